@@ -9,6 +9,9 @@
 // the exact binary value, ties to even (what gfortran writes); an exact zero,
 // negative or not, is written without a sign.
 //
+// Texts are written as passed: where a field's declared length matters (a
+// 12-character name under A15), pass fixed(name, 12) from fixed_text.hpp.
+//
 // Input: Iw ignores blanks, Fw.d / Ew.d / Gw.d imply a decimal point d digits
 // from the right when the field has none; list-directed input takes values
 // separated by blanks or commas, r*v repeats, r* and empty fields are null

@@ -1,0 +1,204 @@
+// Fortran edit rules, checked against what a Fortran compiler writes and
+// reads for the same descriptor and value (the tables were produced by a
+// small gfortran program, one WRITE or READ per row).
+#include "vorx/text_math/fortran_format.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace {
+
+using vorx::fmt;
+using vorx::fvalue;
+
+struct edit_case {
+  const char* format;
+  fvalue value;
+  const char* want;
+};
+
+TEST(FortranFormat, SingleEditDescriptors) {
+  const edit_case cases[] = {
+    {"(f8.1)", fvalue(3.5f), "     3.5"},
+    {"(f5.2)", fvalue(0.125f), " 0.12"},
+    {"(f5.1)", fvalue(0.25f), "  0.2"},
+    {"(f4.1)", fvalue(-0.04f), "-0.0"},
+    {"(f5.1)", fvalue(-0.0f), "  0.0"},
+    {"(f4.3)", fvalue(0.5f), ".500"},
+    {"(f4.3)", fvalue(-0.5f), "****"},
+    {"(f5.3)", fvalue(-0.5f), "-.500"},
+    {"(f3.0)", fvalue(0.3f), " 0."},
+    {"(f0.3)", fvalue(3.14159f), "3.142"},
+    {"(f0.0)", fvalue(2.5f), "2."},
+    {"(f8.3)", fvalue(1e10f), "********"},
+    {"(f10.2)", fvalue(0.125), "      0.12"},
+    {"(f10.2)", fvalue(0.375), "      0.38"},
+    {"(f10.4)", fvalue(-123.45678), " -123.4568"},
+    {"(f6.2)", fvalue(99.995), "100.00"},
+    {"(f6.2)", fvalue(-99.995), "******"},
+    {"(f12.5)", fvalue(1.0e-6f), "     0.00000"},
+    {"(f7.3)", fvalue(-1.0e-6f), " -0.000"},
+    {"(f9.3)", fvalue(1.0e5), "*********"},
+    {"(f5.1)", fvalue(999.96), "*****"},
+    {"(g15.5e2)", fvalue(0.001f), "    0.10000E-02"},
+    {"(g12.4)", fvalue(0.09999f), "  0.9999E-01"},
+    {"(g12.4)", fvalue(9999.6f), "  0.1000E+05"},
+    {"(g12.4e3)", fvalue(1.0e-5f), " 0.1000E-004"},
+    {"(g15.5)", fvalue(0.0f), "     0.0000    "},
+    {"(g14.6)", fvalue(1.0), "   1.00000    "},
+    {"(g14.6)", fvalue(123456.4), "   123456.    "},
+    {"(g14.6)", fvalue(1234567.0), "  0.123457E+07"},
+    {"(g14.6)", fvalue(0.1), "  0.100000    "},
+    {"(g14.6)", fvalue(0.09999996), "  0.100000    "},
+    {"(g10.3)", fvalue(-0.5), "-0.500    "},
+    {"(g8.2)", fvalue(12.0), " 12.    "},
+    {"(g12.4)", fvalue(-1.5e-8f), " -0.1500E-07"},
+    {"(e12.4)", fvalue(0.0f), "  0.0000E+00"},
+    {"(e12.4)", fvalue(12345.678), "  0.1235E+05"},
+    {"(e9.4)", fvalue(0.5f), ".5000E+00"},
+    {"(e10.4)", fvalue(0.5f), "0.5000E+00"},
+    {"(e10.4)", fvalue(-0.5f), "-.5000E+00"},
+    {"(e12.4)", fvalue(1.0e150), "  0.1000+151"},
+    {"(e12.4)", fvalue(1.0e-150), "  0.1000-149"},
+    {"(e12.4e1)", fvalue(1.0e15), "************"},
+    {"(e12.4e3)", fvalue(-2.5e-7), "-0.2500E-006"},
+    {"(e15.7)", fvalue(3.14159265358979), "  0.3141593E+01"},
+    {"(d12.4)", fvalue(12345.678), "  0.1235D+05"},
+    {"(es12.4)", fvalue(12345.0f), "  1.2345E+04"},
+    {"(es10.3)", fvalue(-0.000123456), "-1.235E-04"},
+    {"(es12.4)", fvalue(0.0), "  0.0000E+00"},
+    {"(1pe12.4)", fvalue(0.5f), "  5.0000E-01"},
+    {"(1pe12.4)", fvalue(12345.678), "  1.2346E+04"},
+    {"(1pe13.5e3)", fvalue(6.02214076e23), " 6.02214E+023"},
+    {"(-1pe12.4)", fvalue(0.5f), "  0.0500E+01"},
+    {"(2pe12.4)", fvalue(3.14159), "  31.416E-01"},
+    {"(1pg12.4)", fvalue(0.5), "  0.5000    "},
+    {"(1pg12.4)", fvalue(0.001234), "  1.2340E-03"},
+    {"(i5)", fvalue(42), "   42"},
+    {"(i5)", fvalue(-42), "  -42"},
+    {"(i3)", fvalue(1234), "***"},
+    {"(i5.3)", fvalue(7), "  007"},
+    {"(i3.0)", fvalue(0), "   "},
+    {"(i0)", fvalue(-42), "-42"},
+    {"(i1)", fvalue(-1), "*"},
+    {"(i6.4)", fvalue(-12), " -0012"},
+  };
+  for (const auto& c : cases) {
+    const fvalue items[] = {c.value};
+    EXPECT_EQ(vorx::format_items(c.format, items), c.want) << c.format << " of " << c.value.as_real();
+  }
+}
+
+TEST(FortranFormat, NegativeZeroIsWrittenUnsigned) {
+  // A negated zero (a shift of -0.0 mm, say) prints as 0.0; a small negative
+  // value that rounds to zero keeps its sign.
+  EXPECT_EQ(vorx::write_f(-0.0, 5, 1), "  0.0");
+  EXPECT_EQ(vorx::write_f(-0.04, 5, 1), " -0.0");
+  EXPECT_EQ(vorx::write_e(-0.0, 12, 4), "  0.0000E+00");
+}
+
+TEST(FortranFormat, RecordsGroupsAndReversion) {
+  EXPECT_EQ(fmt("(2(i2,1x),\"|\")", {1, 2, 3, 4, 5}), " 1  2 |\n 3  4 |\n 5");
+  EXPECT_EQ(fmt("(a,(i3))", {"x", 1, 2, 3}), "x  1\n  2\n  3");
+  EXPECT_EQ(fmt("(t5,a,t2,a)", {"xyz", "q"}), " q  xyz");
+  EXPECT_EQ(fmt("(a,5x)", {"abc"}), "abc");  // positioning alone writes nothing
+  EXPECT_EQ(fmt("(a,5x,\"|\")", {"abc"}), "abc     |");
+  EXPECT_EQ(fmt("(sp,f6.2,ss,f6.2)", {1.0, 1.0}), " +1.00  1.00");
+  EXPECT_EQ(fmt("(1p,e12.4,f8.3)", {1.0f, 1.0f}), "  1.0000E+00  10.000");  // kP scales F too
+  EXPECT_EQ(fmt("(l3,\"|\",a3,\"|\",a6,\"|\")", {true, "abcdef", "ab"}), "  T|abc|    ab|");
+  EXPECT_EQ(fmt("(a,i3,/,a)", {"n=", 4, "next"}), "n=  4\nnext");
+  EXPECT_EQ(fmt("(a,i3:,\" more\")", {"n=", 4}), "n=  4");
+  EXPECT_EQ(fmt("('it''s',i2)", {7}), "it's 7");
+  EXPECT_EQ(fmt("(3f6.2)", {1.0, 2.0}), "  1.00  2.00");
+  EXPECT_EQ(fmt("(\"END\")", {}), "END");
+  EXPECT_EQ(fmt("(f6.2)", {"text"}), "******");  // a text under F is an unusable item
+  EXPECT_EQ(fmt("(g0,\"|\")", {3.5f}), "3.50000000|");
+}
+
+TEST(FortranFormat, ListDirectedOutput) {
+  EXPECT_EQ(vorx::list_directed({1.0f, 2.5e10f, -3.25e-5f, 0.0f}),
+            "   1.00000000       2.49999995E+10  -3.25000001E-05   0.00000000    ");
+  EXPECT_EQ(vorx::list_directed({1.0, 2.5e10, 0.0, -1e-300, 2.5e-5}),
+            "   1.0000000000000000        25000000000.000000        0.0000000000000000     "
+            "  -1.0000000000000000E-300   2.5000000000000001E-005");
+  EXPECT_EQ(vorx::list_directed({5, -7, "abc", "de", true, false}), "           5          -7 abcde T F");
+  EXPECT_EQ(vorx::list_directed({"x", 3.0f, "y"}), " x   3.00000000     y");
+  EXPECT_EQ(vorx::list_directed({123456789.0f, 0.1f, 1e-2f, 1e8f, 1e9f, -0.5f}),
+            "   123456792.      0.100000001       9.99999978E-03   100000000.       1.00000000E+09 -0.500000000    ");
+  EXPECT_EQ(vorx::list_directed({"Range: ", 1.5f, 2}), " Range:    1.50000000               2");
+}
+
+TEST(FortranFormat, FieldReaders) {
+  float x = -1;
+  int32_t i = -1, j = -1;
+  EXPECT_EQ(vorx::read_fmt("(f5.2)", "12345", {x}), 0);
+  EXPECT_FLOAT_EQ(x, 123.45f);  // implied decimal point
+  EXPECT_EQ(vorx::read_fmt("(f6.1)", " 1 2 3", {x}), 0);
+  EXPECT_FLOAT_EQ(x, 12.3f);  // blanks are ignored
+  EXPECT_EQ(vorx::read_fmt("(f5.0)", "1.5e2", {x}), 0);
+  EXPECT_FLOAT_EQ(x, 150.0f);
+  EXPECT_EQ(vorx::read_fmt("(f6.1)", "  15-2", {x}), 0);
+  EXPECT_FLOAT_EQ(x, 0.015f);  // exponent without its letter
+  EXPECT_EQ(vorx::read_fmt("(i5)", " 1 2 ", {i}), 0);
+  EXPECT_EQ(i, 12);
+  EXPECT_EQ(vorx::read_fmt("(2i5)", "   12   34", {i, j}), 0);
+  EXPECT_EQ(i, 12);
+  EXPECT_EQ(j, 34);
+  EXPECT_EQ(vorx::read_fmt("(2i5)", "12", {i, j}), 0);  // a short record reads as blanks
+  EXPECT_EQ(i, 12);
+  EXPECT_EQ(j, 0);
+  EXPECT_GT(vorx::read_fmt("(i5)", "  1.5", {i}), 0);
+  EXPECT_EQ(vorx::read_fmt("(i3,2x,i3)", "  7xx  9", {i, j}), 0);
+  EXPECT_EQ(j, 9);
+  EXPECT_EQ(vorx::read_fmt("(i3)", "  1\n  2", {i, j}), 0);  // reversion takes the next record
+  EXPECT_EQ(j, 2);
+  EXPECT_EQ(vorx::read_fmt("(i3)", "  1", {i, j}), vorx::read_end);
+  std::string s;
+  EXPECT_GT(vorx::read_fmt("(a4,t2,i2)", "ab12", {s, i}), 0);  // T2 goes back to "b1", no number
+  EXPECT_EQ(s, "ab12");
+  EXPECT_EQ(vorx::read_fmt("(a4,t3,i2)", "ab12", {s, i}), 0);
+  EXPECT_EQ(i, 12);
+}
+
+TEST(FortranFormat, ListDirectedInput) {
+  struct row {
+    const char* text;
+    float x, y;
+    int32_t i;
+    int status;
+  };
+  // Each row starts from x = y = -1, i = -1.
+  const row rows[] = {
+      {"1.5, ,3", 1.5f, -1.0f, 3, 0},      // an empty field is a null value
+      {"2*4.5 7", 4.5f, 4.5f, 7, 0},       // r*v repeats
+      {"1.0 / 9 9", 1.0f, -1.0f, -1, 0},   // a slash ends the list
+      {"1.0 2.0", 1.0f, 2.0f, -1, -1},     // the record ended first
+      {"2* 5", -1.0f, -1.0f, 5, 0},        // r* is r nulls
+      {"1,2,3", 1.0f, 2.0f, 3, 0},
+      {"  1e2,-3.5D0 , +4", 100.0f, -3.5f, 4, 0},
+      {"x 2 3", -1.0f, -1.0f, -1, 1},
+  };
+  for (const auto& r : rows) {
+    float x = -1, y = -1;
+    int32_t i = -1;
+    const int st = vorx::read_list(r.text, {x, y, i});
+    EXPECT_EQ(st == 0 ? 0 : (st < 0 ? -1 : 1), r.status) << r.text;
+    if (r.status == 1) continue;
+    EXPECT_EQ(x, r.x) << r.text;
+    EXPECT_EQ(y, r.y) << r.text;
+    EXPECT_EQ(i, r.i) << r.text;
+  }
+  std::string s = "zzz";
+  int32_t n = -1;
+  EXPECT_EQ(vorx::read_list("'ab c', 3", {s, n}), 0);
+  EXPECT_EQ(s, "ab c");
+  EXPECT_EQ(n, 3);
+  bool lg = false;
+  EXPECT_EQ(vorx::read_list(".TRUE.", {lg}), 0);
+  EXPECT_TRUE(lg);
+  int32_t k = -1;
+  EXPECT_GT(vorx::read_list("3.5", {k}), 0);  // a real is not an integer
+}
+
+}  // namespace
