@@ -1,0 +1,518 @@
+// The one table of open files behind the unit numbers, and the line files read through it.
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <cstring>
+#include <map>
+#include <memory>
+
+#include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+namespace {
+
+// Reads go through a block buffer of our own: records are cut out of it with
+// memchr, so a file of 10^5 lines costs a handful of system reads.
+constexpr std::size_t block_size = 1 << 16;
+
+struct open_unit_entry {
+  std::FILE* f = nullptr;
+  std::string name;
+  dev_t dev = 0;
+  ino_t ino = 0;
+  bool identified = false;
+  unit_options opt;
+  std::unique_ptr<char[]> buf;  // read-ahead block
+  std::size_t pos = 0;          // next unread byte of buf
+  std::size_t len = 0;          // bytes held in buf
+  bool at_eof = false;          // the file gave no more bytes
+  bool writing = false;         // the last operation was a write
+
+  ~open_unit_entry() {
+    if (f) std::fclose(f);
+  }
+};
+
+// The table itself: the library's one record of which files are open under
+// which numbers.
+std::map<int32_t, std::unique_ptr<open_unit_entry>> open_units;
+
+open_unit_entry* find_unit(int32_t unit) {
+  auto it = open_units.find(unit);
+  return it == open_units.end() ? nullptr : it->second.get();
+}
+
+std::string file_name_of(std::string_view name) { return std::string(trim_right(name)); }
+
+bool can_read(const open_unit_entry& e) { return e.opt.action != unit_action::write; }
+bool can_write(const open_unit_entry& e) { return e.opt.action != unit_action::read; }
+
+// Gives back the bytes read ahead, so that the file position is the logical
+// one before a write or a seek.
+int drop_read_ahead(open_unit_entry& e) {
+  if (e.len > e.pos) {
+    if (std::fseek(e.f, -static_cast<long>(e.len - e.pos), SEEK_CUR) != 0) return errno ? errno : EIO;
+  }
+  e.pos = e.len = 0;
+  e.at_eof = false;
+  return 0;
+}
+
+// Prepares the stream for reading after a write (C requires a flush between them).
+int begin_read(open_unit_entry& e) {
+  if (e.writing) {
+    if (std::fflush(e.f) != 0) return errno ? errno : EIO;
+    e.writing = false;
+  }
+  return 0;
+}
+
+int begin_write(open_unit_entry& e) {
+  if (!e.writing) {
+    if (int st = drop_read_ahead(e)) return st;
+    // A seek to the current place makes the switch from reading legal.
+    if (std::fseek(e.f, 0, SEEK_CUR) != 0) return errno ? errno : EIO;
+    e.writing = true;
+  }
+  return 0;
+}
+
+// Refills the block; false at the end of the file or on an error (st > 0).
+bool refill(open_unit_entry& e, int& st) {
+  st = 0;
+  if (e.at_eof) return false;
+  if (!e.buf) e.buf = std::make_unique<char[]>(block_size);
+  e.pos = 0;
+  e.len = std::fread(e.buf.get(), 1, block_size, e.f);
+  if (e.len == 0) {
+    if (std::ferror(e.f)) {
+      st = errno ? errno : EIO;
+      std::clearerr(e.f);
+    }
+    e.at_eof = true;
+    return false;
+  }
+  return true;
+}
+
+// Exactly n bytes through the block: 0, -1 when the file ends first, > 0 error.
+int read_exact(open_unit_entry& e, unsigned char* dst, std::size_t n) {
+  if (int st = begin_read(e)) return st;
+  while (n > 0) {
+    if (e.pos == e.len) {
+      // Large requests go straight into the caller's memory.
+      if (n >= block_size && !e.at_eof) {
+        const std::size_t got = std::fread(dst, 1, n, e.f);
+        if (got == n) return 0;
+        if (std::ferror(e.f)) {
+          std::clearerr(e.f);
+          return errno ? errno : EIO;
+        }
+        e.at_eof = true;
+        return read_end;
+      }
+      int st = 0;
+      if (!refill(e, st)) return st ? st : read_end;
+    }
+    const std::size_t take = std::min(n, e.len - e.pos);
+    std::memcpy(dst, e.buf.get() + e.pos, take);
+    e.pos += take;
+    dst += take;
+    n -= take;
+  }
+  return 0;
+}
+
+const char* fopen_mode(const unit_options& o, bool exists) {
+  const bool rd = o.action != unit_action::write;
+  const bool wr = o.action != unit_action::read;
+  if (!wr) return "rb";
+  if (o.append) return rd ? "a+b" : "ab";
+  const bool truncate = o.status == unit_status::replace || o.status == unit_status::new_file || !exists;
+  if (truncate) return rd ? "w+b" : "wb";
+  // Keep what is there: open for update without emptying the file.
+  return "r+b";
+}
+
+}  // namespace
+
+int32_t get_logunit() {
+  for (int32_t u = 7; u <= 499; ++u)
+    if (!unit_is_open(u)) return u;
+  return -1;
+}
+
+bool unit_is_open(int32_t unit) { return open_units.count(unit) != 0; }
+
+bool file_exists(std::string_view name) {
+  struct stat st {};
+  const std::string n = file_name_of(name);
+  return !n.empty() && ::stat(n.c_str(), &st) == 0;
+}
+
+int32_t unit_of_file(std::string_view name) {
+  const std::string n = file_name_of(name);
+  struct stat st {};
+  const bool known = !n.empty() && ::stat(n.c_str(), &st) == 0;
+  for (const auto& [unit, e] : open_units) {
+    if (known && e->identified) {
+      if (e->dev == st.st_dev && e->ino == st.st_ino) return unit;
+    } else if (e->name == n) {
+      return unit;
+    }
+  }
+  return -1;
+}
+
+std::string unit_file_name(int32_t unit) {
+  const open_unit_entry* e = find_unit(unit);
+  return e ? e->name : std::string();
+}
+
+int open_unit(int32_t unit, std::string_view name, const unit_options& options) {
+  if (unit <= 0) return unit_bad_number;
+  if (options.form == unit_form::direct && options.recl <= 0) return EINVAL;
+  if (unit_is_open(unit)) close_unit(unit);
+  const std::string n = file_name_of(name);
+  if (n.empty()) return ENOENT;
+  struct stat st {};
+  const bool exists = ::stat(n.c_str(), &st) == 0;
+  if (exists && S_ISDIR(st.st_mode)) return EISDIR;
+  if (options.status == unit_status::old && !exists) return ENOENT;
+  if (options.status == unit_status::new_file && exists) return EEXIST;
+  errno = 0;
+  std::FILE* f = std::fopen(n.c_str(), fopen_mode(options, exists));
+  if (!f) return errno ? errno : EIO;
+  auto e = std::make_unique<open_unit_entry>();
+  e->f = f;
+  e->name = n;
+  e->opt = options;
+  struct stat fs {};
+  if (::fstat(::fileno(f), &fs) == 0) {
+    e->dev = fs.st_dev;
+    e->ino = fs.st_ino;
+    e->identified = true;
+  }
+  open_units[unit] = std::move(e);
+  return 0;
+}
+
+int32_t open_free_unit(std::string_view name, const unit_options& options, int& iostat) {
+  const int32_t unit = get_logunit();
+  if (unit < 0) {
+    iostat = unit_not_open;
+    return -1;
+  }
+  iostat = open_unit(unit, name, options);
+  return iostat == 0 ? unit : -1;
+}
+
+int close_unit(int32_t unit) {
+  auto it = open_units.find(unit);
+  if (it == open_units.end()) return 0;  // closing a closed unit is no error
+  int st = 0;
+  std::FILE* f = it->second->f;
+  it->second->f = nullptr;
+  if (f && std::fclose(f) != 0) st = errno ? errno : EIO;
+  open_units.erase(it);
+  return st;
+}
+
+int close_unit_delete(int32_t unit) {
+  const std::string n = unit_file_name(unit);
+  const int st = close_unit(unit);
+  if (!n.empty() && std::remove(n.c_str()) != 0 && st == 0) return errno ? errno : EIO;
+  return st;
+}
+
+int rewind_unit(int32_t unit) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (e->writing && std::fflush(e->f) != 0) return errno ? errno : EIO;
+  e->writing = false;
+  e->pos = e->len = 0;
+  e->at_eof = false;
+  std::rewind(e->f);
+  return 0;
+}
+
+int flush_unit(int32_t unit) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (e->writing && std::fflush(e->f) != 0) return errno ? errno : EIO;
+  return 0;
+}
+
+int read_record(int32_t unit, std::string& record) {
+  record.clear();
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_read(*e) || e->opt.form != unit_form::formatted) return unit_wrong_access;
+  if (int st = begin_read(*e)) return st;
+  bool any = false;
+  for (;;) {
+    if (e->pos == e->len) {
+      int st = 0;
+      if (!refill(*e, st)) {
+        if (st) return st;
+        // A last line without its line feed is still a record.
+        if (!any) return read_end;
+        break;
+      }
+    }
+    any = true;
+    const char* b = e->buf.get() + e->pos;
+    const std::size_t avail = e->len - e->pos;
+    const void* nl = std::memchr(b, '\n', avail);
+    if (nl) {
+      const std::size_t k = static_cast<std::size_t>(static_cast<const char*>(nl) - b);
+      record.append(b, k);
+      e->pos += k + 1;
+      break;
+    }
+    record.append(b, avail);
+    e->pos = e->len;
+  }
+  // Lines written on systems that end them with CR LF.
+  if (!record.empty() && record.back() == '\r') record.pop_back();
+  return 0;
+}
+
+int write_record(int32_t unit, std::string_view record) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_write(*e) || e->opt.form != unit_form::formatted) return unit_wrong_access;
+  if (int st = begin_write(*e)) return st;
+  if (std::fwrite(record.data(), 1, record.size(), e->f) != record.size() || std::fputc('\n', e->f) == EOF)
+    return errno ? errno : EIO;
+  return 0;
+}
+
+namespace {
+
+uint32_t get_le32(const unsigned char* b) {
+  return static_cast<uint32_t>(b[0]) | (static_cast<uint32_t>(b[1]) << 8) | (static_cast<uint32_t>(b[2]) << 16) |
+         (static_cast<uint32_t>(b[3]) << 24);
+}
+
+void put_le32(unsigned char* b, uint32_t v) {
+  for (int i = 0; i < 4; ++i) b[i] = static_cast<unsigned char>(v >> (8 * i));
+}
+
+}  // namespace
+
+int read_unformatted(int32_t unit, std::vector<unsigned char>& payload) {
+  payload.clear();
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_read(*e) || e->opt.form != unit_form::unformatted) return unit_wrong_access;
+  unsigned char head[4];
+  if (int st = read_exact(*e, head, 4)) return st;
+  const uint32_t n = get_le32(head);
+  // Never trust a count to allocate beyond what the file can hold.
+  struct stat fs {};
+  if (::fstat(::fileno(e->f), &fs) == 0 && S_ISREG(fs.st_mode) && static_cast<std::uint64_t>(n) > static_cast<std::uint64_t>(fs.st_size))
+    return unit_bad_record;
+  payload.resize(n);
+  if (int st = read_exact(*e, payload.data(), n)) return st == read_end ? unit_bad_record : st;
+  unsigned char tail[4];
+  if (int st = read_exact(*e, tail, 4)) return st == read_end ? unit_bad_record : st;
+  if (get_le32(tail) != n) return unit_bad_record;
+  return 0;
+}
+
+int write_unformatted(int32_t unit, std::span<const unsigned char> payload) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_write(*e) || e->opt.form != unit_form::unformatted) return unit_wrong_access;
+  if (payload.size() > 0x7fffffffu) return EFBIG;
+  if (int st = begin_write(*e)) return st;
+  unsigned char head[4];
+  put_le32(head, static_cast<uint32_t>(payload.size()));
+  if (std::fwrite(head, 1, 4, e->f) != 4 || std::fwrite(payload.data(), 1, payload.size(), e->f) != payload.size() ||
+      std::fwrite(head, 1, 4, e->f) != 4)
+    return errno ? errno : EIO;
+  return 0;
+}
+
+int read_bytes(int32_t unit, void* dst, std::size_t n) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_read(*e) || e->opt.form != unit_form::stream) return unit_wrong_access;
+  return read_exact(*e, static_cast<unsigned char*>(dst), n);
+}
+
+int write_bytes(int32_t unit, const void* src, std::size_t n) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_write(*e) || e->opt.form != unit_form::stream) return unit_wrong_access;
+  if (int st = begin_write(*e)) return st;
+  if (std::fwrite(src, 1, n, e->f) != n) return errno ? errno : EIO;
+  return 0;
+}
+
+int set_byte_position(int32_t unit, std::int64_t offset) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (e->opt.form != unit_form::stream) return unit_wrong_access;
+  if (offset < 0) return EINVAL;
+  if (e->writing && std::fflush(e->f) != 0) return errno ? errno : EIO;
+  e->writing = false;
+  e->pos = e->len = 0;
+  e->at_eof = false;
+  if (::fseeko(e->f, static_cast<off_t>(offset), SEEK_SET) != 0) return errno ? errno : EIO;
+  return 0;
+}
+
+int read_direct(int32_t unit, int32_t rec, std::span<unsigned char> dst, std::size_t* got) {
+  if (got) *got = 0;
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_read(*e) || e->opt.form != unit_form::direct) return unit_wrong_access;
+  if (rec < 1) return EINVAL;
+  if (e->writing && std::fflush(e->f) != 0) return errno ? errno : EIO;
+  e->writing = false;
+  e->pos = e->len = 0;
+  e->at_eof = false;
+  const off_t at = static_cast<off_t>(rec - 1) * e->opt.recl;
+  if (::fseeko(e->f, at, SEEK_SET) != 0) return errno ? errno : EIO;
+  const std::size_t want = std::min(dst.size(), static_cast<std::size_t>(e->opt.recl));
+  const std::size_t n = std::fread(dst.data(), 1, want, e->f);
+  if (got) *got = n;
+  if (n == 0 && want > 0) {
+    if (std::ferror(e->f)) {
+      std::clearerr(e->f);
+      return errno ? errno : EIO;
+    }
+    std::clearerr(e->f);
+    return read_end;
+  }
+  std::clearerr(e->f);
+  return 0;
+}
+
+int write_direct(int32_t unit, int32_t rec, std::span<const unsigned char> src) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (!can_write(*e) || e->opt.form != unit_form::direct) return unit_wrong_access;
+  if (rec < 1) return EINVAL;
+  e->pos = e->len = 0;
+  e->at_eof = false;
+  const off_t at = static_cast<off_t>(rec - 1) * e->opt.recl;
+  if (::fseeko(e->f, at, SEEK_SET) != 0) return errno ? errno : EIO;
+  e->writing = true;
+  const std::size_t recl = static_cast<std::size_t>(e->opt.recl);
+  const std::size_t n = std::min(src.size(), recl);
+  if (std::fwrite(src.data(), 1, n, e->f) != n) return errno ? errno : EIO;
+  // A short record is filled with zero bytes to its length.
+  for (std::size_t i = n; i < recl; ++i)
+    if (std::fputc(0, e->f) == EOF) return errno ? errno : EIO;
+  return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Line files
+// ---------------------------------------------------------------------------
+
+namespace {
+
+// The unit to read a named file through: the one it is already open under
+// (rewound), or a free one on which it is opened now and that the guard closes.
+int32_t unit_for_reading(std::string_view filename, bool& was_open, unit_guard& own) {
+  was_open = false;
+  const int32_t free_unit = get_logunit();
+  const int32_t open_as = unit_of_file(filename);
+  if (open_as > 0) {
+    was_open = true;
+    rewind_unit(open_as);
+    return open_as;
+  }
+  if (free_unit < 0) return -1;
+  if (open_unit(free_unit, filename, unit_options{}) != 0) return -1;
+  own.reset(free_unit);
+  return free_unit;
+}
+
+constexpr char upper_ascii(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 32) : c; }
+
+// The first t characters of the record, left-adjusted and cut to the record
+// length, equal those of the start text, letters taken without case.
+bool begins_with_start(std::string_view record, std::string_view start, std::size_t t) {
+  record = record.substr(0, std::min(record.size(), line_record_length));
+  std::size_t b = 0;
+  while (b < record.size() && record[b] == ' ') ++b;
+  record.remove_prefix(b);
+  for (std::size_t i = 0; i < t; ++i) {
+    const char r = i < record.size() ? record[i] : ' ';
+    const char s = i < start.size() ? start[i] : ' ';
+    if (upper_ascii(r) != upper_ascii(s)) return false;
+  }
+  return true;
+}
+
+void count_lines(std::string_view filename, int32_t& n, const std::string_view* start) {
+  n = 0;
+  if (!file_exists(filename)) return;
+  bool was_open = false;
+  unit_guard own;
+  const int32_t unit = unit_for_reading(filename, was_open, own);
+  if (unit < 0) return;
+  const std::size_t t = start ? len_trim(*start) : 0;
+  std::string record;
+  while (read_record(unit, record) == 0) {
+    if (start && begins_with_start(record, *start, t)) break;
+    ++n;
+  }
+  if (was_open) rewind_unit(unit);
+}
+
+}  // namespace
+
+void number_lines(std::string_view filename, int32_t& n) { count_lines(filename, n, nullptr); }
+
+void number_lines(std::string_view filename, int32_t& n, std::string_view input_string) {
+  count_lines(filename, n, &input_string);
+}
+
+void reading_lines(std::string_view filename, int32_t n, std::vector<std::string>& lines, std::size_t elem_len) {
+  init_err_string();
+  const std::string name = file_name_of(filename);
+  if (!file_exists(name)) {
+    raise_error(err_string, err_string_mess, "The file " + name + " does not exist ");
+    return;
+  }
+  if (n <= 0) return;
+  bool was_open = false;
+  unit_guard own;
+  const int32_t unit = unit_for_reading(name, was_open, own);
+  if (unit < 0) {
+    raise_error(err_string, err_string_mess, "The file " + name + " cannot be opened ");
+    return;
+  }
+  const std::size_t count = static_cast<std::size_t>(n);
+  if (lines.size() < count) lines.resize(count);
+  std::string record;
+  for (std::size_t i = 0; i < count; ++i) {
+    const int st = read_record(unit, record);
+    if (st != 0) {
+      // Past the end nothing was read: those lines are blank, and the
+      // caller learns that the file is shorter than it was told.
+      for (std::size_t j = i; j < count; ++j) lines[j].clear();
+      raise_error(err_string, err_string_mess,
+                  "The file " + name + " ends after " + std::to_string(i) + " lines, " + std::to_string(n) +
+                      " were asked for ");
+      return;
+    }
+    if (record.size() > elem_len) record.resize(elem_len);
+    lines[i] = record;
+  }
+}
+
+}  // namespace vorx
