@@ -150,6 +150,138 @@ std::complex<float> trace_c(std::span<const std::complex<float>> a, int rows);
 int32_t trace_i(const mat3i& a);
 float trace_r(const mat3f& a);
 
+// ---------------------------------------------------------------------------
+// Degree trigonometry. The _sp members work in double and narrow once at the
+// end (sin, cos, tan), or take the float arc function and widen its result
+// before converting to degrees. No reduction and no snapping of special
+// angles: sind_dp(180) is 1.2246467991473532e-16.
+// ---------------------------------------------------------------------------
+
+inline constexpr double to_rad = 0.017453292519943295;
+inline constexpr double to_deg = 57.29577951308232;
+
+float sind_sp(float angle);
+float cosd_sp(float angle);
+float tand_sp(float angle);
+float acosd_sp(float x);  // |x| > 1 clamps to 0 or 180
+float asind_sp(float x);  // |x| > 1 clamps to 90 or -90
+float atand_sp(float x);
+float atan2d_sp(float y, float x);
+double sind_dp(double angle);
+double cosd_dp(double angle);
+double tand_dp(double angle);
+double acosd_dp(double x);
+double asind_dp(double x);
+double atand_dp(double x);
+double atan2d_dp(double y, double x);
+
+// Angle of the point (x, y) in [-pi, pi], radians or, with degrees, degrees;
+// 0 when both coordinates are below 1.0e-5 in magnitude.
+void rtan_sp(float y, float x, float& angle, bool degrees = false);
+void rtan_dp(double y, double x, double& angle, bool degrees = false);
+
+// ---------------------------------------------------------------------------
+// Sorting, selection and median
+// ---------------------------------------------------------------------------
+
+// order(1..n) receives the positions (from 1) that list values(1..n)
+// ascending. Quicksort with a median-of-three pivot kept at l, not stable:
+// ties come out in the order these exact steps give, which callers rely on.
+// Clears err_mathgen; sets it with " NSTACK too small in SORT" when more than
+// 25 parts are pending. n is cut to the sizes of values and order.
+void sort_r(std::span<const float> values, int n, std::span<int32_t> order);
+void sort_i(std::span<const int32_t> values, int n, std::span<int32_t> order);
+
+// In-place ascending sort of fixed-length texts by byte value, trailing blanks
+// included (a shorter stored text reads as padded with blanks).
+void sort_strings(std::span<std::string> texts);
+// One partition step about texts(1); marker is the first position (from 1) of
+// the upper part. An empty array gives marker 1.
+void partition(std::span<std::string> texts, int& marker);
+
+// Stable counting sort: q(1..n) receives p(1..n) ordered by keys(p(i)), equal
+// keys in their order in p. The key range is that of the whole keys array.
+// Positions of p outside keys leave q untouched.
+void in_sort(std::span<const int32_t> keys, int n, std::span<const int32_t> p, std::span<int32_t> q);
+
+// Median of x(1..n) by partition selection; x(1..n) is reordered in place
+// (except for n <= 2). n < 1 gives 0.
+void am_median(std::span<float> x, int n, float& median);
+
+// ---------------------------------------------------------------------------
+// Co-prime reduction, gcd, lcm and primes
+// ---------------------------------------------------------------------------
+
+// The first 1000 primes, primes[0] = 2 ... primes[999] = 7919 (the Part's
+// primes(1) .. primes(1000)).
+inline constexpr int num_primes = 1000;
+extern const int32_t primes[num_primes];
+
+// True when no tried prime divides every component. Without limit, the primes
+// up to the first one not below the largest |component| are tried.
+bool co_prime(std::span<const int32_t> v);
+bool co_prime(std::span<const int32_t> v, int32_t limit);
+// w = v divided by the gcd of its components (signs kept), f = that gcd.
+// Vectors whose largest |component| is 7919 or more are copied unreduced.
+void co_prime_vector(std::span<const int32_t> v, std::span<int32_t> w, int32_t* f = nullptr);
+inline void co_prime_vector(std::span<const int32_t> v, std::span<int32_t> w, int32_t& f) { co_prime_vector(v, w, &f); }
+// Euclid by remainders from (max, min); the sign is not normalised:
+// pgcd(-6, 4) = -2. A zero divisor ends the steps: pgcd(n, 0) = n.
+int32_t pgcd(int32_t i, int32_t j);
+// Least common multiple by trial division; a smaller argument of 1 or less
+// gives the larger one.
+int32_t ppcm(int32_t i, int32_t j);
+
+// ---------------------------------------------------------------------------
+// Swaps. Vectors and matrices (any shape, column-major) of equal size exchange
+// every element; the masked members only where the mask is true. Arrays of
+// different sizes exchange their common leading part.
+// ---------------------------------------------------------------------------
+
+template <class T>
+inline void swap_values(T& a, T& b) {
+  T t = a;
+  a = b;
+  b = t;
+}
+template <class T>
+inline void swap_arrays(std::span<T> a, std::span<T> b) {
+  const std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  for (std::size_t k = 0; k < n; ++k) swap_values(a[k], b[k]);
+}
+template <class T>
+inline void masked_swap_arrays(std::span<T> a, std::span<T> b, std::span<const bool> mask) {
+  std::size_t n = a.size() < b.size() ? a.size() : b.size();
+  if (mask.size() < n) n = mask.size();
+  for (std::size_t k = 0; k < n; ++k)
+    if (mask[k]) swap_values(a[k], b[k]);
+}
+
+inline void swap_c(std::complex<float>& a, std::complex<float>& b) { swap_values(a, b); }
+inline void swap_i(int32_t& a, int32_t& b) { swap_values(a, b); }
+inline void swap_sp(float& a, float& b) { swap_values(a, b); }
+inline void swap_dp(double& a, double& b) { swap_values(a, b); }
+inline void swap_cv(std::span<std::complex<float>> a, std::span<std::complex<float>> b) { swap_arrays(a, b); }
+inline void swap_iv(std::span<int32_t> a, std::span<int32_t> b) { swap_arrays(a, b); }
+inline void swap_spv(std::span<float> a, std::span<float> b) { swap_arrays(a, b); }
+inline void swap_dpv(std::span<double> a, std::span<double> b) { swap_arrays(a, b); }
+inline void swap_cm(std::span<std::complex<float>> a, std::span<std::complex<float>> b) { swap_arrays(a, b); }
+inline void swap_im(std::span<int32_t> a, std::span<int32_t> b) { swap_arrays(a, b); }
+inline void swap_spm(std::span<float> a, std::span<float> b) { swap_arrays(a, b); }
+inline void swap_dpm(std::span<double> a, std::span<double> b) { swap_arrays(a, b); }
+inline void swap_im(mat3i& a, mat3i& b) { swap_values(a, b); }
+inline void swap_spm(mat3f& a, mat3f& b) { swap_values(a, b); }
+inline void swap_dpm(mat3d& a, mat3d& b) { swap_values(a, b); }
+inline void masked_swap_r(float& a, float& b, bool mask) {
+  if (mask) swap_values(a, b);
+}
+inline void masked_swap_rv(std::span<float> a, std::span<float> b, std::span<const bool> mask) {
+  masked_swap_arrays(a, b, mask);
+}
+inline void masked_swap_rm(std::span<float> a, std::span<float> b, std::span<const bool> mask) {
+  masked_swap_arrays(a, b, mask);
+}
+
 }  // namespace vorx
 
 #endif

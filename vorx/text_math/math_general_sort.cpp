@@ -1,0 +1,283 @@
+// vorx/text_math/math_general_sort.cpp: index sorts, the text sort and its
+// partition, the stable counting sort by integer keys, and the median by
+// partition selection. The exact orders these produce for ties are part of
+// their contract (the peak search and the reflection writers depend on them),
+// so none of them is a standard-library sort.
+#include <algorithm>
+#include <cstdint>
+#include <cstring>
+#include <limits>
+#include <string>
+#include <vector>
+
+#include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/math_general.hpp"
+
+namespace vorx {
+
+namespace {
+
+// ---- index sort ---------------------------------------------------------------
+
+constexpr int sort_stack_size = 50;  // 25 pending parts of (lower, upper)
+
+// The one quicksort behind sort_r and sort_i. It orders an array o(1..n) of
+// items by key(item); an item is either a position into the caller's values
+// (the values themselves are never moved) or a (value, position) pair held
+// contiguously, which gives the same exchanges with cache-friendly reads.
+// Returns false when the stack is exhausted.
+template <class Item, class Key>
+bool index_quicksort(Item* o0, int n, Key key) {
+  Item* o = o0 - 1;  // o[1..n], as the steps count
+  int stack[sort_stack_size + 1] = {};
+  int s = 0, l = 1, r = n;
+  for (;;) {
+    if (r - l < 7) {
+      // Straight insertion: an entry goes after those equal to it.
+      for (int j = l + 1; j <= r; ++j) {
+        const Item t = o[j];
+        const auto a = key(t);
+        int i = j - 1;
+        for (; i >= l; --i) {
+          if (!(key(o[i]) > a)) break;
+          o[i + 1] = o[i];
+        }
+        o[i + 1] = t;
+      }
+      if (s == 0) return true;
+      l = stack[s - 1];
+      r = stack[s];
+      s -= 2;
+    } else {
+      const int k = (l + r) / 2;
+      std::swap(o[k], o[l + 1]);
+      if (key(o[l + 1]) > key(o[r])) std::swap(o[l + 1], o[r]);
+      if (key(o[l]) > key(o[r])) std::swap(o[l], o[r]);
+      if (key(o[l + 1]) > key(o[l])) std::swap(o[l], o[l + 1]);
+      // v(l+1) <= v(l) <= v(r): the pivot stays at l, the other two bound the scans.
+      const Item t = o[l];
+      const auto a = key(t);
+      int i = l + 1, j = r;
+      for (;;) {
+        do ++i;
+        while (key(o[i]) < a);
+        do --j;
+        while (key(o[j]) > a);
+        if (j < i) break;
+        std::swap(o[i], o[j]);
+      }
+      o[l] = o[j];
+      o[j] = t;
+      s += 2;
+      if (s > sort_stack_size) return false;
+      // The smaller part goes first, so the stack grows with log n only.
+      if (r - i + 1 >= j - l) {
+        stack[s - 1] = i;
+        stack[s] = r;
+        r = j - 1;
+      } else {
+        stack[s - 1] = l;
+        stack[s] = j - 1;
+        l = i;
+      }
+    }
+  }
+}
+
+template <class T>
+struct keyed {
+  T v;
+  int32_t pos;
+};
+
+// Below this size the values fit in cache and the sort reads them through
+// the index array; above it a contiguous copy of (value, position) pairs
+// avoids a cache miss per comparison. Both make the same exchanges.
+constexpr int indirect_limit = 4096;
+
+template <class T>
+void index_sort(std::span<const T> values, int n, std::span<int32_t> order) {
+  init_err_mathgen();
+  if (n > static_cast<int>(values.size())) n = static_cast<int>(values.size());
+  if (n > static_cast<int>(order.size())) n = static_cast<int>(order.size());
+  if (n < 1) return;
+  bool ok;
+  if (n <= indirect_limit) {
+    for (int k = 0; k < n; ++k) order[k] = k + 1;
+    const T* v = values.data() - 1;
+    ok = index_quicksort(order.data(), n, [v](int32_t p) { return v[p]; });
+  } else {
+    std::vector<keyed<T>> w(static_cast<std::size_t>(n));
+    for (int k = 0; k < n; ++k) w[k] = {values[k], k + 1};
+    ok = index_quicksort(w.data(), n, [](const keyed<T>& e) { return e.v; });
+    for (int k = 0; k < n; ++k) order[k] = w[k].pos;
+  }
+  if (!ok) raise_error(err_mathgen, err_mathgen_mess, " NSTACK too small in SORT");
+}
+
+// ---- texts ----------------------------------------------------------------------
+
+// Fixed-length comparison by unsigned byte value; a shorter stored text is
+// padded with blanks, so "ab" and "ab " are equal.
+int compare_fixed(const std::string& a, const std::string& b) {
+  const std::size_t na = a.size(), nb = b.size(), m = na < nb ? na : nb;
+  if (int c = std::memcmp(a.data(), b.data(), m)) return c;
+  const std::string& longer = na > nb ? a : b;
+  for (std::size_t k = m; k < longer.size(); ++k) {
+    const unsigned char ch = static_cast<unsigned char>(longer[k]);
+    if (ch != ' ') return (ch < ' ') == (na > nb) ? -1 : 1;
+  }
+  return 0;
+}
+
+// Partition of t[0..size-1] about a copy of t[0]; returns the 1-based marker.
+int partition_texts(std::string* t, int size) {
+  if (size < 1) return 1;
+  const std::string x = t[0];
+  std::string* tt = t - 1;  // tt[1..size]
+  int i = 0, j = size + 1;
+  for (;;) {
+    do --j;
+    while (compare_fixed(tt[j], x) > 0);
+    do ++i;
+    while (compare_fixed(tt[i], x) < 0);
+    if (i < j)
+      tt[i].swap(tt[j]);
+    else
+      break;
+  }
+  return i == j ? i + 1 : i;
+}
+
+}  // namespace
+
+void sort_r(std::span<const float> values, int n, std::span<int32_t> order) { index_sort(values, n, order); }
+void sort_i(std::span<const int32_t> values, int n, std::span<int32_t> order) { index_sort(values, n, order); }
+
+void partition(std::span<std::string> texts, int& marker) {
+  marker = partition_texts(texts.data(), static_cast<int>(texts.size()));
+}
+
+// Each part is sorted by the same rule as the whole, independently of the
+// others, so the parts are kept on an explicit list instead of the call
+// stack: a sorted input of n texts would otherwise recurse n - 1 deep.
+void sort_strings(std::span<std::string> texts) {
+  struct part {
+    std::size_t first, size;
+  };
+  std::vector<part> pending;
+  pending.push_back({0, texts.size()});
+  while (!pending.empty()) {
+    const part p = pending.back();
+    pending.pop_back();
+    if (p.size < 2) continue;
+    const int marker = partition_texts(texts.data() + p.first, static_cast<int>(p.size));
+    const std::size_t lower = static_cast<std::size_t>(marker - 1);
+    pending.push_back({p.first + lower, p.size - lower});
+    pending.push_back({p.first, lower});
+  }
+}
+
+void in_sort(std::span<const int32_t> keys, int n, std::span<const int32_t> p, std::span<int32_t> q) {
+  if (n > static_cast<int>(p.size())) n = static_cast<int>(p.size());
+  if (n > static_cast<int>(q.size())) n = static_cast<int>(q.size());
+  if (n < 1 || keys.empty()) return;
+  for (int i = 0; i < n; ++i)
+    if (p[i] < 1 || static_cast<std::size_t>(p[i]) > keys.size()) return;
+  const auto [lo_it, hi_it] = std::minmax_element(keys.begin(), keys.end());
+  const int64_t lo = *lo_it, hi = *hi_it;
+  const int64_t range = hi - lo + 1;
+  const int32_t* key = keys.data() - 1;
+  // A range far beyond the entries sorted would cost more in counters than the
+  // sort itself; a stable comparison sort gives exactly the same order.
+  if (range > 4 * static_cast<int64_t>(n) + (int64_t{1} << 20)) {
+    std::vector<int32_t> tmp(p.begin(), p.begin() + n);
+    std::stable_sort(tmp.begin(), tmp.end(), [key](int32_t a, int32_t b) { return key[a] < key[b]; });
+    std::copy(tmp.begin(), tmp.end(), q.begin());
+    return;
+  }
+  std::vector<int32_t> c(static_cast<std::size_t>(range), 0);
+  for (int i = 0; i < n; ++i) ++c[static_cast<std::size_t>(key[p[i]] - lo)];
+  int32_t below = 0;
+  for (auto& ck : c) {
+    const int32_t here = ck;
+    ck = below;
+    below += here;
+  }
+  for (int i = 0; i < n; ++i) {
+    int32_t& slot = c[static_cast<std::size_t>(key[p[i]] - lo)];
+    ++slot;
+    q[slot - 1] = p[i];
+  }
+}
+
+void am_median(std::span<float> xs, int n, float& median) {
+  if (n > static_cast<int>(xs.size())) n = static_cast<int>(xs.size());
+  if (n < 1) {
+    median = 0.0f;
+    return;
+  }
+  float* x = xs.data() - 1;  // x[1..n]
+  if (n == 1) {
+    median = x[1];
+    return;
+  }
+  if (n == 2) {
+    median = (x[1] + x[2]) * 0.5f;
+    return;
+  }
+  const auto larger = [](float p, float q) { return p > q ? p : q; };
+  const auto smaller = [](float p, float q) { return p < q ? p : q; };
+  const int w = n / 2, e = w + 1;
+  const bool odd = (n % 2) != 0;
+  int l = 1, r = n;
+  for (;;) {
+    // Middle value of x(l), x(m), x(r), taken by value only.
+    const int m = (l + r) / 2;
+    const float hi = larger(x[l], x[r]);
+    const float a = x[m] > hi ? hi : larger(x[m], smaller(x[l], x[r]));
+    int i = l, j = r;
+    for (;;) {
+      while (x[i] < a) ++i;
+      while (x[j] > a) --j;
+      if (i >= j) break;
+      std::swap(x[i], x[j]);
+      ++i;
+      --j;
+      if (i > j) break;
+    }
+    if (odd) {
+      if (j < e) l = i;
+      if (i > e) {
+        r = j;
+      } else if (i == j && i == e) {
+        median = a;
+        return;
+      }
+      if (l < r - 1) continue;
+      if (x[l] > x[r]) std::swap(x[l], x[r]);
+      median = x[e];
+      return;
+    }
+    if (j == w && i == e) {
+      // The split falls between the two middle positions.
+      float lower = x[1];
+      for (int k = l; k <= j; ++k) lower = larger(lower, x[k]);
+      float upper = x[n];
+      for (int k = i; k <= r; ++k) upper = smaller(upper, x[k]);
+      median = (lower + upper) * 0.5f;
+      return;
+    }
+    if (j < w) l = i;
+    if (i > e) r = j;
+    if (i == j) {
+      if (i == w) l = w;
+      if (j == e) r = e;
+    }
+    if (l < r - 1) continue;
+    median = (x[w] + x[e]) * 0.5f;
+    return;
+  }
+}
+
+}  // namespace vorx
