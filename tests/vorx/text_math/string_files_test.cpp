@@ -1,0 +1,285 @@
+// File units, the shared table of open files, and line files read through it.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+using namespace vorx;
+
+namespace {
+
+std::string scratch(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/string_files_" + name; }
+
+// Test files are written byte for byte, independently of the unit layer.
+std::string write_file(const std::string& name, const std::string& bytes) {
+  const std::string path = scratch(name);
+  std::ofstream(path, std::ios::binary) << bytes;
+  return path;
+}
+
+}  // namespace
+
+TEST(FileUnits, LogunitHandsOutSevenToFourHundredNinetyNine) {
+  const std::string path = write_file("units.txt", "x\n");
+  ASSERT_EQ(get_logunit(), 7);
+  for (int32_t u = 8; u <= 499; ++u) ASSERT_EQ(open_unit(u, path), 0) << u;
+  EXPECT_EQ(get_logunit(), 7);  // the first free one, though others lie above
+  ASSERT_EQ(open_unit(7, path), 0);
+  int32_t lun = 0;
+  get_logunit(lun);
+  EXPECT_EQ(lun, -1);
+  EXPECT_TRUE(unit_is_open(300));
+  close_unit(300);
+  EXPECT_EQ(get_logunit(), 300);
+  for (int32_t u = 7; u <= 499; ++u) close_unit(u);
+  EXPECT_EQ(get_logunit(), 7);
+  EXPECT_FALSE(unit_is_open(7));
+}
+
+TEST(FileUnits, GuardClosesOnEveryPath) {
+  const std::string path = write_file("guard.txt", "a\nb\n");
+  int32_t unit = -1;
+  {
+    int st = -1;
+    unit_guard g(open_free_unit(path, {}, st));
+    ASSERT_EQ(st, 0);
+    unit = g.get();
+    EXPECT_TRUE(unit_is_open(unit));
+    EXPECT_EQ(unit_of_file(path), unit);
+  }
+  EXPECT_FALSE(unit_is_open(unit));
+  EXPECT_EQ(unit_of_file(path), -1);
+  int st = 0;
+  EXPECT_EQ(open_free_unit(scratch("no_such_file"), {}, st), -1);
+  EXPECT_NE(st, 0);
+}
+
+TEST(FileUnits, TextRecordsRoundTripAndCrLf) {
+  const std::string path = scratch("records.txt");
+  unit_options w;
+  w.action = unit_action::write;
+  w.status = unit_status::replace;
+  int st = 0;
+  unit_guard out(open_free_unit(path, w, st));
+  ASSERT_EQ(st, 0);
+  EXPECT_EQ(write_record(out.get(), "first"), 0);
+  EXPECT_EQ(write_record(out.get(), ""), 0);
+  EXPECT_EQ(write_record(out.get(), "  third  "), 0);
+  std::string none;
+  EXPECT_EQ(read_record(out.get(), none), unit_wrong_access);  // not opened for reading
+  out.reset();
+
+  unit_guard in(open_free_unit(path, {}, st));
+  std::string r;
+  ASSERT_EQ(read_record(in.get(), r), 0);
+  EXPECT_EQ(r, "first");
+  ASSERT_EQ(read_record(in.get(), r), 0);
+  EXPECT_EQ(r, "");
+  ASSERT_EQ(read_record(in.get(), r), 0);
+  EXPECT_EQ(r, "  third  ");
+  EXPECT_EQ(read_record(in.get(), r), read_end);
+  EXPECT_EQ(rewind_unit(in.get()), 0);
+  ASSERT_EQ(read_record(in.get(), r), 0);
+  EXPECT_EQ(r, "first");
+  in.reset();
+
+  const std::string dos = write_file("dos.txt", "one\r\ntwo\r\nlast without end");
+  in.reset(open_free_unit(dos, {}, st));
+  std::vector<std::string> got;
+  while (read_record(in.get(), r) == 0) got.push_back(r);
+  EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "last without end"}));
+}
+
+TEST(FileUnits, UnformattedStreamAndDirectRecords) {
+  const std::string path = scratch("binary.dat");
+  unit_options w;
+  w.action = unit_action::write;
+  w.status = unit_status::replace;
+  w.form = unit_form::unformatted;
+  int st = 0;
+  unit_guard out(open_free_unit(path, w, st));
+  ASSERT_EQ(st, 0);
+  const std::vector<unsigned char> p1{1, 2, 3}, p2(70000, 0xAB);
+  EXPECT_EQ(write_unformatted(out.get(), p1), 0);
+  EXPECT_EQ(write_unformatted(out.get(), p2), 0);
+  out.reset();
+
+  // The framing: a 4-byte little-endian count before and after each payload.
+  unit_options s;
+  s.form = unit_form::stream;
+  unit_guard raw(open_free_unit(path, s, st));
+  unsigned char head[8];
+  ASSERT_EQ(read_bytes(raw.get(), head, 8), 0);
+  EXPECT_EQ(head[0], 3);
+  EXPECT_EQ(head[1] | head[2] | head[3], 0);
+  EXPECT_EQ(head[4], 1);
+  EXPECT_EQ(head[6], 3);
+  ASSERT_EQ(set_byte_position(raw.get(), 7), 0);
+  unsigned char count[4];
+  ASSERT_EQ(read_bytes(raw.get(), count, 4), 0);
+  EXPECT_EQ(count[0] | count[1] << 8 | count[2] << 16, 3);  // the trailing count of record 1
+  raw.reset();
+
+  unit_options r = w;
+  r.action = unit_action::read;
+  r.status = unit_status::old;
+  unit_guard in(open_free_unit(path, r, st));
+  std::vector<unsigned char> got;
+  ASSERT_EQ(read_unformatted(in.get(), got), 0);
+  EXPECT_EQ(got, p1);
+  ASSERT_EQ(read_unformatted(in.get(), got), 0);
+  EXPECT_EQ(got, p2);
+  EXPECT_EQ(read_unformatted(in.get(), got), read_end);
+  in.reset();
+
+  // A broken count is reported, not trusted.
+  const std::string broken = write_file("broken.dat", std::string("\xff\xff\xff\x7f\x01\x02", 6));
+  in.reset(open_free_unit(broken, r, st));
+  EXPECT_EQ(read_unformatted(in.get(), got), unit_bad_record);
+  in.reset();
+
+  const std::string dpath = write_file("direct.dat", "AAAABBBBCC");
+  unit_options d;
+  d.form = unit_form::direct;
+  d.recl = 4;
+  unit_guard da(open_free_unit(dpath, d, st));
+  ASSERT_EQ(st, 0);
+  unsigned char rec[4] = {};
+  std::size_t n = 0;
+  ASSERT_EQ(read_direct(da.get(), 2, rec, &n), 0);
+  EXPECT_EQ(n, 4u);
+  EXPECT_EQ(rec[0], 'B');
+  ASSERT_EQ(read_direct(da.get(), 3, rec, &n), 0);  // a short last record gives what is there
+  EXPECT_EQ(n, 2u);
+  EXPECT_EQ(rec[1], 'C');
+  EXPECT_EQ(read_direct(da.get(), 4, rec, &n), read_end);
+  ASSERT_EQ(read_direct(da.get(), 1, rec, &n), 0);
+  EXPECT_EQ(rec[3], 'A');
+}
+
+TEST(LineFiles, NumberLines) {
+  struct row {
+    const char* name;
+    const char* bytes;
+    const char* start;  // nullptr: every line
+    int32_t want;
+  };
+  const row rows[] = {
+      {"empty.txt", "", nullptr, 0},
+      {"empty.txt", "", "end", 0},
+      {"three.txt", "a\n  END of data\nb\n", "end", 1},  // left-adjusted, letters without case
+      {"three.txt", "a\n  END of data\nb\n", nullptr, 3},
+      {"three.txt", "a\n  END of data\nb\n", "   ", 0},    // a blank start text stops at once
+      {"three.txt", "a\n  END of data\nb\n", " end", 3},   // a leading blank never matches
+      {"three.txt", "a\n  END of data\nb\n", "ENDx", 3},
+      {"nolf.txt", "a\nb", nullptr, 2},
+      {"blanklines.txt", "\n\n\n", nullptr, 3},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.name) + " / " + (r.start ? r.start : "(all)"));
+    const std::string path = write_file(r.name, r.bytes);
+    int32_t n = -1;
+    if (r.start)
+      number_lines(path, n, r.start);
+    else
+      number_lines(path, n);
+    EXPECT_EQ(n, r.want);
+    EXPECT_EQ(unit_of_file(path), -1);  // the unit it took is closed again
+  }
+  int32_t n = -1;
+  err_string = false;
+  number_lines(scratch("missing.txt"), n);
+  EXPECT_EQ(n, 0);
+  EXPECT_FALSE(err_string);
+}
+
+TEST(LineFiles, ReadingLinesCutsLongRecords) {
+  const std::string longline(300, 'x');
+  const std::string path = write_file("long.txt", "short\n" + longline + "\nafter\n");
+  int32_t n = 0;
+  number_lines(path, n);
+  ASSERT_EQ(n, 3);
+  std::vector<std::string> lines;
+  reading_lines(path, n, lines);
+  EXPECT_FALSE(err_string);
+  ASSERT_EQ(lines.size(), 3u);
+  EXPECT_EQ(lines[0], "short");
+  EXPECT_EQ(lines[1], std::string(256, 'x'));
+  EXPECT_EQ(lines[2], "after");  // the rest of the long line is no further record
+}
+
+TEST(LineFiles, ReadingLinesErrors) {
+  const std::string missing = scratch("abc.txt");  // never written
+  std::vector<std::string> lines{"keep"};
+  reading_lines(missing + "   ", 1, lines);
+  EXPECT_TRUE(err_string);
+  EXPECT_EQ(err_string_mess, "The file " + missing + " does not exist ");
+  EXPECT_EQ(lines[0], "keep");
+
+  const std::string path = write_file("two.txt", "l1\nl2\n");
+  reading_lines(path, 0, lines);
+  EXPECT_FALSE(err_string);
+  EXPECT_EQ(lines[0], "keep");
+
+  // Asked for more lines than the file holds: it stops at the end and says so.
+  std::vector<std::string> five(5, "stale");
+  reading_lines(path, 5, five);
+  EXPECT_TRUE(err_string);
+  EXPECT_EQ(err_string_mess, "The file " + path + " ends after 2 lines, 5 were asked for ");
+  EXPECT_EQ(five[0], "l1");
+  EXPECT_EQ(five[1], "l2");
+  for (int i = 2; i < 5; ++i) EXPECT_EQ(five[i], "");
+  EXPECT_EQ(unit_of_file(path), -1);
+}
+
+TEST(LineFiles, AlreadyOpenFileKeepsItsUnit) {
+  const std::string path = write_file("open.txt", "l1\nl2\nl3\nl4\n");
+  int st = 0;
+  unit_guard g(open_free_unit(path, {}, st));
+  const int32_t u = g.get();
+  std::string r;
+  ASSERT_EQ(read_record(u, r), 0);
+  ASSERT_EQ(read_record(u, r), 0);
+  // Reached through another path to the same file.
+  const std::string other = std::string(TESS_BINARY_DIR) + "/./string_files_open.txt";
+  int32_t n = 0;
+  number_lines(other, n);
+  EXPECT_EQ(n, 4);
+  ASSERT_TRUE(unit_is_open(u));
+  ASSERT_EQ(read_record(u, r), 0);
+  EXPECT_EQ(r, "l1");  // left at its start
+
+  std::vector<std::string> lines;
+  reading_lines(path, 2, lines);
+  EXPECT_FALSE(err_string);
+  EXPECT_EQ(lines, (std::vector<std::string>{"l1", "l2"}));
+  ASSERT_TRUE(unit_is_open(u));
+  ASSERT_EQ(read_record(u, r), 0);
+  EXPECT_EQ(r, "l3");  // left after the lines it read
+}
+
+TEST(LineFiles, HundredThousandLines) {
+  std::string bytes;
+  const int count = 100000;
+  bytes.reserve(count * 40);
+  for (int i = 1; i <= count; ++i) bytes += "line " + std::to_string(i) + std::string(i % 7, ' ') + " end\n";
+  const std::string path = write_file("big.txt", bytes);
+  int32_t n = 0;
+  number_lines(path, n);
+  ASSERT_EQ(n, count);
+  int32_t before = 0;
+  number_lines(path, before, "LINE 50000 ");
+  EXPECT_EQ(before, 49999);
+  std::vector<std::string> lines;
+  reading_lines(path, n, lines);
+  ASSERT_FALSE(err_string);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(count));
+  for (int i = 1; i <= count; i += 9973)
+    EXPECT_EQ(lines[i - 1], "line " + std::to_string(i) + std::string(i % 7, ' ') + " end") << "line " << i;
+  EXPECT_EQ(lines.back(), "line 100000" + std::string(100000 % 7, ' ') + " end");
+}
