@@ -1,0 +1,70 @@
+// kit/common_dialogs.cpp: message boxes and choosers, answered by the backend
+// and recorded for WInfoDialog and for the test harness.
+#include "kit/common_dialogs.hpp"
+
+#include "kit/detail.hpp"
+
+namespace kit {
+
+using detail::mstate;
+
+void WMessageBox(int32_t buttons, int32_t icon, int32_t default_button, std::string_view text,
+                 std::string_view title) {
+  message_box_request r{buttons, icon, default_button > 0 ? default_button : 1, text, title};
+  int32_t answer = detail::be().message_box(r);
+  int32_t count = buttons == mb_ok ? 1 : buttons == mb_yes_no_cancel ? 3 : 2;
+  if (answer < 1 || answer > count) answer = count == 1 ? 1 : count;  // closed: the last, cancelling button
+  mstate().common_exit = answer;
+  common_dialog_record rec;
+  rec.what = "message box";
+  rec.buttons = buttons;
+  rec.icon = icon;
+  rec.default_button = default_button;
+  rec.text = std::string(text);
+  rec.title = std::string(title);
+  rec.answer = answer;
+  mstate().common_dialogs.push_back(std::move(rec));
+}
+
+void WSelectFile(std::string_view filter, int32_t flags, std::string& name, std::string_view title) {
+  std::string chosen = name;
+  bool ok = detail::be().select_file({filter, flags, title}, chosen);
+  mstate().common_exit = ok ? answer_first : answer_second;
+  if (ok) name = chosen;
+  common_dialog_record rec;
+  rec.what = "file";
+  rec.filter = std::string(filter);
+  rec.flags = flags;
+  rec.title = std::string(title);
+  rec.answer = mstate().common_exit;
+  rec.result = ok ? chosen : std::string();
+  mstate().common_dialogs.push_back(std::move(rec));
+}
+
+void WSelectDir(int32_t flags, std::string& directory, std::string_view title) {
+  std::string chosen = directory;
+  bool ok = detail::be().select_dir(title, chosen);
+  mstate().common_exit = ok ? answer_first : answer_second;
+  if (ok) directory = chosen;
+  common_dialog_record rec;
+  rec.what = "directory";
+  rec.flags = flags;
+  rec.title = std::string(title);
+  rec.answer = mstate().common_exit;
+  rec.result = ok ? chosen : std::string();
+  mstate().common_dialogs.push_back(std::move(rec));
+}
+
+void WSelectColour(int32_t& colour) {
+  int32_t chosen = colour;
+  bool ok = detail::be().select_colour(chosen);
+  mstate().common_exit = ok ? answer_first : answer_second;
+  if (ok) colour = chosen & 0x00FFFFFF;
+  common_dialog_record rec;
+  rec.what = "colour";
+  rec.answer = mstate().common_exit;
+  rec.result = ok ? std::to_string(colour) : std::string();
+  mstate().common_dialogs.push_back(std::move(rec));
+}
+
+}  // namespace kit

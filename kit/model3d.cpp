@@ -1,0 +1,415 @@
+// kit/model3d.cpp: the 3D model (vertices, facets, materials, solids of
+// revolution, texts) with its light and eye; rendered through OpenGL or
+// projected into a hardcopy file (SVG, PostScript or a bitmap).
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <numbers>
+#include <vector>
+
+#include "kit/detail.hpp"
+#include "kit/image_files.hpp"
+#include "kit/model3d.hpp"
+
+namespace kit {
+
+namespace {
+
+using mat4 = std::array<float, 16>;  // column-major, acting on column vectors
+
+mat4 identity() { return {1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1}; }
+
+mat4 mul(const mat4& a, const mat4& b) {
+  mat4 r{};
+  for (int c = 0; c < 4; ++c)
+    for (int rr = 0; rr < 4; ++rr) {
+      float s = 0.0f;
+      for (int k = 0; k < 4; ++k) s += a[k * 4 + rr] * b[c * 4 + k];
+      r[c * 4 + rr] = s;
+    }
+  return r;
+}
+
+struct vec3f {
+  float x = 0, y = 0, z = 0;
+};
+
+vec3f apply(const mat4& m, vec3f v) {
+  return {m[0] * v.x + m[4] * v.y + m[8] * v.z + m[12], m[1] * v.x + m[5] * v.y + m[9] * v.z + m[13],
+          m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
+}
+
+struct facet {
+  std::vector<int32_t> v;  // 0-based
+  int32_t material = 1;
+};
+
+struct text3d {
+  vec3f at;
+  std::string text;
+  int32_t material = 1;
+};
+
+struct model3d {
+  int32_t max_vertices = 0, max_facets = 0, max_materials = 0;
+  std::vector<vec3f> vertices;
+  std::vector<facet> facets;
+  std::vector<int32_t> materials;  // colour per material, index from 1
+  int32_t material = 1;
+  mat4 m = identity();
+  vec3f eye{0, 0, 10}, target{0, 0, 0}, light{0, 10, 10};
+  std::vector<text3d> texts;
+  int32_t font = 0, orientation = 0;
+  // Hardcopy.
+  int32_t driver = 0;
+  std::string file;
+  bool recording = false;
+  struct line2 {
+    float x1, y1, x2, y2;
+    int32_t colour;
+  };
+  std::vector<line2> lines;
+  std::vector<std::vector<std::array<float, 2>>> polys;
+  std::vector<int32_t> poly_colours;
+};
+
+model3d& md() {
+  static model3d m;
+  return m;
+}
+
+int32_t material_colour(int32_t n) {
+  const model3d& m = md();
+  return n >= 1 && n < static_cast<int32_t>(m.materials.size()) ? m.materials[n] : 0xC0C0C0;
+}
+
+// Eye frame: forward from the eye to the target, y upwards unless looking
+// straight along it.
+void view_frame(vec3f& right, vec3f& up, vec3f& fwd) {
+  const model3d& m = md();
+  fwd = {m.target.x - m.eye.x, m.target.y - m.eye.y, m.target.z - m.eye.z};
+  float n = std::sqrt(fwd.x * fwd.x + fwd.y * fwd.y + fwd.z * fwd.z);
+  if (n == 0.0f) fwd = {0, 0, -1}, n = 1.0f;
+  fwd = {fwd.x / n, fwd.y / n, fwd.z / n};
+  vec3f world_up = std::fabs(fwd.y) > 0.99f ? vec3f{0, 0, 1} : vec3f{0, 1, 0};
+  right = {fwd.y * world_up.z - fwd.z * world_up.y, fwd.z * world_up.x - fwd.x * world_up.z,
+           fwd.x * world_up.y - fwd.y * world_up.x};
+  n = std::sqrt(right.x * right.x + right.y * right.y + right.z * right.z);
+  right = {right.x / n, right.y / n, right.z / n};
+  up = {right.y * fwd.z - right.z * fwd.y, right.z * fwd.x - right.x * fwd.z, right.x * fwd.y - right.y * fwd.x};
+}
+
+// Perspective projection into -1..1 (x right, y up); false behind the eye.
+bool project(vec3f p, float& sx, float& sy) {
+  const model3d& m = md();
+  vec3f r, u, f;
+  view_frame(r, u, f);
+  vec3f d{p.x - m.eye.x, p.y - m.eye.y, p.z - m.eye.z};
+  float z = d.x * f.x + d.y * f.y + d.z * f.z;
+  if (z <= 1e-4f) return false;
+  sx = (d.x * r.x + d.y * r.y + d.z * r.z) / z;
+  sy = (d.x * u.x + d.y * u.y + d.z * u.z) / z;
+  return true;
+}
+
+void record_projection(int32_t method) {
+  model3d& m = md();
+  for (const facet& f : m.facets) {
+    std::vector<std::array<float, 2>> pts;
+    bool ok = true;
+    for (int32_t i : f.v) {
+      float x, y;
+      if (i < 0 || i >= static_cast<int32_t>(m.vertices.size()) || !project(m.vertices[i], x, y)) {
+        ok = false;
+        break;
+      }
+      pts.push_back({x, y});
+    }
+    if (!ok || pts.size() < 2) continue;
+    if (method >= 2) {
+      m.polys.push_back(pts);
+      m.poly_colours.push_back(material_colour(f.material));
+    }
+    for (std::size_t k = 1; k < pts.size(); ++k)
+      m.lines.push_back({pts[k - 1][0], pts[k - 1][1], pts[k][0], pts[k][1], detail::mstate().draw.colour});
+  }
+}
+
+void write_hardcopy() {
+  model3d& m = md();
+  constexpr int W = 800, H = 600;
+  auto sx = [](float x) { return (x * 0.5f + 0.5f) * W; };
+  auto sy = [](float y) { return (0.5f - y * 0.5f) * H; };
+  auto rgb = [](int32_t c) {
+    char b[8];
+    std::snprintf(b, sizeof b, "#%02x%02x%02x", c & 255, c >> 8 & 255, c >> 16 & 255);
+    return std::string(b);
+  };
+  if (m.driver == hardcopy_svg) {
+    std::ofstream o(m.file);
+    o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\">\n";
+    for (std::size_t i = 0; i < m.polys.size(); ++i) {
+      o << "<polygon fill=\"" << rgb(m.poly_colours[i]) << "\" points=\"";
+      for (auto& p : m.polys[i]) o << sx(p[0]) << ',' << sy(p[1]) << ' ';
+      o << "\"/>\n";
+    }
+    for (auto& l : m.lines)
+      o << "<line x1=\"" << sx(l.x1) << "\" y1=\"" << sy(l.y1) << "\" x2=\"" << sx(l.x2) << "\" y2=\"" << sy(l.y2)
+        << "\" stroke=\"" << rgb(l.colour) << "\"/>\n";
+    o << "</svg>\n";
+    if (!o) detail::fail(detail::err_file);
+  } else if (m.driver == hardcopy_postscript) {
+    std::ofstream o(m.file);
+    o << "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 " << W << ' ' << H << "\n";
+    for (auto& l : m.lines)
+      o << ((l.colour & 255) / 255.0) << ' ' << ((l.colour >> 8 & 255) / 255.0) << ' ' << ((l.colour >> 16 & 255) / 255.0)
+        << " setrgbcolor newpath " << sx(l.x1) << ' ' << (H - sy(l.y1)) << " moveto " << sx(l.x2) << ' '
+        << (H - sy(l.y2)) << " lineto stroke\n";
+    o << "showpage\n";
+    if (!o) detail::fail(detail::err_file);
+  } else if (m.driver == hardcopy_bitmap) {
+    raster r;
+    r.resize(W, H, opaque | 0xFFFFFFu);
+    for (auto& l : m.lines) {
+      float x0 = sx(l.x1), y0 = sy(l.y1), x1 = sx(l.x2), y1 = sy(l.y2);
+      int n = static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
+      n = std::min(n, 4 * (W + H));
+      for (int k = 0; k <= n; ++k) {
+        int c = static_cast<int>(x0 + (x1 - x0) * k / n), rr = static_cast<int>(y0 + (y1 - y0) * k / n);
+        if (r.inside(c, rr)) r.at(c, rr) = opaque | static_cast<uint32_t>(l.colour);
+      }
+    }
+    std::string why;
+    if (!write_picture(m.file, r, why)) detail::fail(detail::err_file);
+  } else {
+    detail::fail(detail::err_bad_argument);  // DXF, CGM, HP-GL and printers are not offered here
+  }
+}
+
+}  // namespace
+
+namespace detail {
+
+void reset_model3d() { md() = model3d{}; }
+
+}  // namespace detail
+
+void W3dNew(int32_t max_vertices, int32_t max_facets, int32_t max_materials) {
+  model3d& m = md();
+  int32_t driver = m.driver;
+  std::string file = m.file;
+  bool rec = m.recording;
+  m = model3d{};
+  m.driver = driver;
+  m.file = file;
+  m.recording = rec;
+  m.max_vertices = max_vertices;
+  m.max_facets = max_facets;
+  m.max_materials = max_materials;
+  m.materials.assign(std::max(1, max_materials) + 1, 0xC0C0C0);
+}
+
+void W3dVertices(std::span<const float> x, std::span<const float> y, std::span<const float> z) {
+  model3d& m = md();
+  std::size_t n = std::min({x.size(), y.size(), z.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    if (static_cast<int32_t>(m.vertices.size()) >= m.max_vertices) {
+      detail::fail(detail::err_bad_argument);
+      return;
+    }
+    m.vertices.push_back(apply(m.m, {x[i], y[i], z[i]}));
+  }
+}
+
+void W3dFacet(std::span<const int32_t> vertices) {
+  model3d& m = md();
+  if (static_cast<int32_t>(m.facets.size()) >= m.max_facets) {
+    detail::fail(detail::err_bad_argument);
+    return;
+  }
+  facet f;
+  f.material = m.material;
+  for (int32_t v : vertices) f.v.push_back(v - 1);
+  m.facets.push_back(std::move(f));
+}
+
+void W3dMaterial(int32_t material, int32_t colour) {
+  model3d& m = md();
+  if (material < 1 || material >= static_cast<int32_t>(m.materials.size())) {
+    detail::fail(detail::err_bad_argument);
+    return;
+  }
+  m.materials[material] = colour & 0x00FFFFFF;
+}
+
+void W3dMaterialN(int32_t material) { md().material = material; }
+
+void W3dEye(float x, float y, float z, float tx, float ty, float tz) {
+  md().eye = {x, y, z};
+  md().target = {tx, ty, tz};
+}
+
+void W3dLight(float x, float y, float z) { md().light = {x, y, z}; }
+
+void W3dMatrix(int32_t reset) {
+  if (reset == 0) md().m = identity();
+}
+
+void W3dRotate(float angle, int32_t axis) {
+  float a = angle * std::numbers::pi_v<float> / 180.0f, c = std::cos(a), s = std::sin(a);
+  mat4 r = identity();
+  if (axis == 1) r = {1, 0, 0, 0, 0, c, s, 0, 0, -s, c, 0, 0, 0, 0, 1};
+  else if (axis == 2) r = {c, 0, -s, 0, 0, 1, 0, 0, s, 0, c, 0, 0, 0, 0, 1};
+  else r = {c, s, 0, 0, -s, c, 0, 0, 0, 0, 1, 0, 0, 0, 0, 1};
+  md().m = mul(md().m, r);
+}
+
+void W3dTranslate(float x, float y, float z) {
+  mat4 t = identity();
+  t[12] = x;
+  t[13] = y;
+  t[14] = z;
+  md().m = mul(md().m, t);
+}
+
+void W3dScale(float x, float y, float z) {
+  mat4 s = identity();
+  s[0] = x;
+  s[5] = y;
+  s[10] = z;
+  md().m = mul(md().m, s);
+}
+
+void W3dRevolve(std::span<const float> radius, std::span<const float> height, int32_t segments) {
+  model3d& m = md();
+  std::size_t n = std::min(radius.size(), height.size());
+  if (n < 2 || segments < 3) return;
+  int32_t base = static_cast<int32_t>(m.vertices.size());
+  for (int32_t s = 0; s < segments; ++s) {
+    float a = 2.0f * std::numbers::pi_v<float> * static_cast<float>(s) / static_cast<float>(segments);
+    for (std::size_t i = 0; i < n; ++i)
+      m.vertices.push_back(apply(m.m, {radius[i] * std::cos(a), radius[i] * std::sin(a), height[i]}));
+  }
+  for (int32_t s = 0; s < segments; ++s) {
+    int32_t s2 = (s + 1) % segments;
+    for (std::size_t i = 0; i + 1 < n; ++i) {
+      int32_t a = base + s * static_cast<int32_t>(n) + static_cast<int32_t>(i);
+      int32_t b = base + s2 * static_cast<int32_t>(n) + static_cast<int32_t>(i);
+      m.facets.push_back({{a, a + 1, b + 1, b, a}, m.material});
+    }
+  }
+}
+
+void W3dTextFont(int32_t font) { md().font = font; }
+void W3dTextOrientation(int32_t orientation) { md().orientation = orientation; }
+
+void W3dTextString(std::string_view text) {
+  model3d& m = md();
+  m.texts.push_back({apply(m.m, {0, 0, 0}), std::string(text), m.material});
+}
+
+void W3dShow(int32_t method) {
+  if (md().recording) record_projection(method);
+  else detail::render_model3d_gl(method);
+}
+
+int32_t WInfo3dInteger(int32_t item) {
+  const model3d& m = md();
+  switch (item) {
+    case 1: return static_cast<int32_t>(m.vertices.size());
+    case 2: return static_cast<int32_t>(m.facets.size());
+    case 3: return m.max_vertices;
+    case 4: return m.max_facets;
+    default: return 0;
+  }
+}
+
+void IGrHardcopySelect(int32_t, int32_t driver) { md().driver = driver; }
+
+void WHardcopyOptions(std::string& file) { md().file = file; }
+
+void IGrHardcopy(std::string_view file_or_end) {
+  model3d& m = md();
+  if (file_or_end == "S" || file_or_end == "s") {
+    if (m.recording) write_hardcopy();
+    m.recording = false;
+    m.lines.clear();
+    m.polys.clear();
+    m.poly_colours.clear();
+    return;
+  }
+  if (!file_or_end.empty() && file_or_end.find_first_not_of(' ') != std::string_view::npos) m.file = std::string(file_or_end);
+  if (m.file.empty()) {
+    detail::fail(detail::err_file);
+    return;
+  }
+  m.recording = true;
+}
+
+// Immediate-mode rendering into the current GL target: 0 wireframe, 1 hidden
+// lines, 2 solid unlit, 3-5 lit (flat or smooth shading).
+void detail::render_model3d_gl(int32_t method) {
+  const model3d& m = md();
+  glClearColor(0.75f, 0.75f, 0.75f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+  glEnable(GL_DEPTH_TEST);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glFrustum(-0.5, 0.5, -0.375, 0.375, 1.0, 1000.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  vec3f r, u, f;
+  view_frame(r, u, f);
+  float look[16] = {r.x, u.x, -f.x, 0, r.y, u.y, -f.y, 0, r.z, u.z, -f.z, 0, 0, 0, 0, 1};
+  glMultMatrixf(look);
+  glTranslatef(-m.eye.x, -m.eye.y, -m.eye.z);
+  bool lit = method >= 3;
+  if (lit) {
+    glEnable(GL_LIGHTING);
+    glEnable(GL_LIGHT0);
+    glEnable(GL_COLOR_MATERIAL);
+    float pos[4] = {m.light.x, m.light.y, m.light.z, 1.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, pos);
+    glShadeModel(method == 3 ? GL_FLAT : GL_SMOOTH);
+  } else {
+    glDisable(GL_LIGHTING);
+  }
+  auto colour = [](int32_t c) { glColor3f((c & 255) / 255.0f, (c >> 8 & 255) / 255.0f, (c >> 16 & 255) / 255.0f); };
+  auto vertex = [&](int32_t i) {
+    if (i >= 0 && i < static_cast<int32_t>(m.vertices.size())) glVertex3f(m.vertices[i].x, m.vertices[i].y, m.vertices[i].z);
+  };
+  if (method >= 1) {
+    for (const facet& fc : m.facets) {
+      if (fc.v.size() < 3) continue;
+      colour(method == 1 ? 0xC0C0C0 : material_colour(fc.material));
+      if (lit) {
+        const vec3f& a = m.vertices[std::clamp<int32_t>(fc.v[0], 0, static_cast<int32_t>(m.vertices.size()) - 1)];
+        const vec3f& b = m.vertices[std::clamp<int32_t>(fc.v[1], 0, static_cast<int32_t>(m.vertices.size()) - 1)];
+        const vec3f& c = m.vertices[std::clamp<int32_t>(fc.v[2], 0, static_cast<int32_t>(m.vertices.size()) - 1)];
+        vec3f e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
+        glNormal3f(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
+      }
+      glBegin(GL_POLYGON);
+      for (int32_t i : fc.v) vertex(i);
+      glEnd();
+    }
+  }
+  if (method <= 1) {
+    glDisable(GL_LIGHTING);
+    colour(detail::mstate().draw.colour);
+    for (const facet& fc : m.facets) {
+      glBegin(GL_LINE_STRIP);
+      for (int32_t i : fc.v) vertex(i);
+      glEnd();
+    }
+  }
+  glDisable(GL_LIGHTING);
+  glDisable(GL_DEPTH_TEST);
+  glFlush();
+}
+
+}  // namespace kit
