@@ -41,12 +41,18 @@ struct open_unit_entry {
 };
 
 // The table itself: the library's one record of which files are open under
-// which numbers.
-std::map<int32_t, std::unique_ptr<open_unit_entry>> open_units;
+// which numbers. It is never destroyed, so that a guard in another static
+// object can still close its unit at exit; the C library flushes whatever is
+// left open.
+using unit_table = std::map<int32_t, std::unique_ptr<open_unit_entry>>;
+unit_table& open_units_table() {
+  static unit_table* table = new unit_table;
+  return *table;
+}
 
 open_unit_entry* find_unit(int32_t unit) {
-  auto it = open_units.find(unit);
-  return it == open_units.end() ? nullptr : it->second.get();
+  auto it = open_units_table().find(unit);
+  return it == open_units_table().end() ? nullptr : it->second.get();
 }
 
 std::string file_name_of(std::string_view name) { return std::string(trim_right(name)); }
@@ -149,7 +155,7 @@ int32_t get_logunit() {
   return -1;
 }
 
-bool unit_is_open(int32_t unit) { return open_units.count(unit) != 0; }
+bool unit_is_open(int32_t unit) { return open_units_table().count(unit) != 0; }
 
 bool file_exists(std::string_view name) {
   struct stat st {};
@@ -161,7 +167,7 @@ int32_t unit_of_file(std::string_view name) {
   const std::string n = file_name_of(name);
   struct stat st {};
   const bool known = !n.empty() && ::stat(n.c_str(), &st) == 0;
-  for (const auto& [unit, e] : open_units) {
+  for (const auto& [unit, e] : open_units_table()) {
     if (known && e->identified) {
       if (e->dev == st.st_dev && e->ino == st.st_ino) return unit;
     } else if (e->name == n) {
@@ -200,7 +206,7 @@ int open_unit(int32_t unit, std::string_view name, const unit_options& options) 
     e->ino = fs.st_ino;
     e->identified = true;
   }
-  open_units[unit] = std::move(e);
+  open_units_table()[unit] = std::move(e);
   return 0;
 }
 
@@ -215,13 +221,13 @@ int32_t open_free_unit(std::string_view name, const unit_options& options, int& 
 }
 
 int close_unit(int32_t unit) {
-  auto it = open_units.find(unit);
-  if (it == open_units.end()) return 0;  // closing a closed unit is no error
+  auto it = open_units_table().find(unit);
+  if (it == open_units_table().end()) return 0;  // closing a closed unit is no error
   int st = 0;
   std::FILE* f = it->second->f;
   it->second->f = nullptr;
   if (f && std::fclose(f) != 0) st = errno ? errno : EIO;
-  open_units.erase(it);
+  open_units_table().erase(it);
   return st;
 }
 
