@@ -511,9 +511,13 @@ void reading_lines(std::string_view filename, int32_t n, std::vector<std::string
       // Past the end nothing was read: those lines are blank, and the
       // caller learns that the file is shorter than it was told.
       for (std::size_t j = i; j < count; ++j) lines[j].clear();
-      raise_error(err_string, err_string_mess,
-                  "The file " + name + " ends after " + std::to_string(i) + " lines, " + std::to_string(n) +
-                      " were asked for ");
+      if (st == read_end)
+        raise_error(err_string, err_string_mess,
+                    "The file " + name + " ends after " + std::to_string(i) + " lines, " + std::to_string(n) +
+                        " were asked for ");
+      else
+        raise_error(err_string, err_string_mess,
+                    "The file " + name + " could not be read after " + std::to_string(i) + " lines ");
       return;
     }
     if (record.size() > elem_len) record.resize(elem_len);
