@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include "vorx/symmetry/tables/symmetry_tables.hpp"
+
 #include <algorithm>
 #include <set>
 #include <string>
@@ -236,6 +238,20 @@ TEST(WyckoffTable, RowsStandInNumberOrderWithTheirSettingsTogether) {
                          {"R 3 2", 187},      {"R 3 2:R", 188},   {"P 6", 205},       {"P 6 2 2", 214},
                          {"P 6/M M M", 228},  {"P 21 3", 235},    {"P M -3 M", 260},  {"I A -3 D", 273}};
   for (const auto& p : rows) EXPECT_EQ(wyckoff_row_of(p.key), p.row) << p.key;
+}
+
+// Each key is spelled as the symbol of the same setting in the settings
+// table, so the builder, holding that symbol, finds the row.
+TEST(WyckoffTable, KeysAreTheSymbolsOfTheSettingsTable) {
+  vorx::set_spgr_info();
+  for (const auto& row : vorx::wyckoff_table) {
+    const std::string key = std::string(row.hm_symbol) + std::string(12 - std::string_view(row.hm_symbol).size(), ' ');
+    const auto it = std::find_if(vorx::spgr_info.begin(), vorx::spgr_info.end(),
+                                 [&](const auto& s) { return s.hm_symbol == key; });
+    ASSERT_NE(it, vorx::spgr_info.end()) << row.hm_symbol;
+    EXPECT_EQ(it->it_number, row.it_number) << row.hm_symbol;
+    EXPECT_EQ(trimmed(it->setting_code), row.setting_code) << row.hm_symbol;
+  }
 }
 
 TEST(WyckoffLookup, BySymbolComparesTwelveCharactersExactly) {
