@@ -351,7 +351,8 @@ CELL_CHOICE_MATRIX = {
 # origin choice 1 is p1 - s in origin choice 2. cctbx's own origin shift may
 # differ from these by a translation of the Euclidean normaliser, which would
 # relabel the letters, so the letters of origin choice 1 are carried over with
-# the Tables' shifts.
+# the Tables' shifts. No. 48 has inversion centres of two kinds at +-1/4 from
+# the 222 origin; origin choice 2 sits on the one that keeps letters e and f.
 ORIGIN_SHIFTS = {
     48: (F(-1, 4), F(-1, 4), F(-1, 4)), 50: (F(1, 4), F(1, 4), 0), 59: (F(1, 4), F(1, 4), 0),
     68: (0, F(1, 4), F(1, 4)), 70: (F(1, 8), F(1, 8), F(1, 8)),
@@ -365,11 +366,14 @@ ORIGIN_SHIFTS = {
     203: (F(1, 8), F(1, 8), F(1, 8)), 227: (F(1, 8), F(1, 8), F(1, 8)), 228: (F(3, 8), F(3, 8), F(3, 8)),
 }
 
-# Where cctbx's reference table differs from the triplet the Tables print. Each
-# replacement is another triplet of the same position (the check below proves
-# it), except in No. 224, where cctbx has the two ..2 positions of letters i
-# and j in the other order: the swap is one of letters, and it is carried into
-# the fixture and into the origin-choice-1 row of the same number.
+# Where cctbx's reference table starts from another triplet than the one the
+# Tables print. Each replacement is a triplet of the same position (the check
+# below proves it).
+#
+# In No. 224 cctbx lists the two ..2 positions of 24 points as i and j the
+# other way round; only the letters change, and the swap goes into the table,
+# into the fixture and, through the origin shift, into origin choice 1, whose
+# held row pairs with the Tables' order.
 REFERENCE_FIXES = {
     "I 41 2 2": {"e": "-x,x,0"},
     "P 4 B M": {"b": "0,1/2,z"},
@@ -511,7 +515,8 @@ PINNED = {
     'F D -3 C':      '1/8,1/8,1/8 1/4,1/4,1/4 0,0,0 7/8,1/8,1/8 x,x,x x,1/8,1/8 1/4,y,-y',  # 271
 }
 
-# The origin-choice-1 rows that PINNED does not hold: the Tables' triplets.
+# The origin-choice-1 rows that PINNED does not hold, as the Tables print
+# them; the check below proves that each text lies on its letter's position.
 ORIGIN_CHOICE_1 = {
     "P B A N:1": "0,0,0 1/2,0,0 1/2,0,1/2 0,0,1/2 1/4,1/4,0 1/4,1/4,1/2 x,0,0 x,0,1/2 0,y,0 0,y,1/2 0,0,z 0,1/2,z",
     "P M M N:1": "0,0,z 0,1/2,z 1/4,1/4,0 1/4,1/4,1/2 0,y,z x,0,z",
