@@ -141,8 +141,13 @@ double debye_fixed(const debye_order& o, double x) {
   return value;
 }
 
-// D_n(x) through n! zeta(n + 1) / x^n ... the power series in x.
-double debye_series(int n, double x) {
+// The power series of D_n in x, through B24. It converges for |x| < 2 pi
+// only, and so slowly near that radius that 12 terms are worthless there (at
+// x = 6 the sum for order 5 comes out negative): the series serves up to
+// |x| = 1.5, where it is good to a few units of 1e-16.
+constexpr double debye_series_limit = 1.5;
+
+double debye_power_series(int n, double x) {
   double sum = 0.0;
   double xp = 1.0;
   double fact = 1.0;
@@ -152,6 +157,47 @@ double debye_series(int n, double x) {
     sum += b2k[k - 1] * xp / ((n + 2 * k) * fact);
   }
   return 1.0 - x * n / (2.0 * n + 2.0) + n * sum;
+}
+
+// D_n(x) = n * integral over 0 <= u <= 1 of u^(n-1) phi(x u), phi(s) =
+// s / (e^s - 1), by 24-point Gauss-Legendre quadrature. phi has its nearest
+// poles at s = +-2 pi i, so for |x| <= 2 pi the rule converges to working
+// precision for the orders in use.
+double debye_quadrature(int n, double x) {
+  constexpr int order = 24;
+  constexpr double pi = 3.141592653589793;
+  double sum = 0.0;
+  for (int i = 0; i < order / 2; ++i) {
+    // The i-th positive root of P_24 by Newton's method, and its weight.
+    double z = std::cos(pi * (i + 0.75) / (order + 0.5));
+    double dp = 1.0;
+    for (int it = 0; it < 50; ++it) {
+      double p0 = 1.0, p1 = z;
+      for (int k = 2; k <= order; ++k) {
+        const double p2 = ((2 * k - 1) * z * p1 - (k - 1) * p0) / k;
+        p0 = p1;
+        p1 = p2;
+      }
+      dp = order * (z * p1 - p0) / (z * z - 1.0);
+      const double dz = p1 / dp;
+      z -= dz;
+      if (std::abs(dz) < 1.0e-16) break;
+    }
+    const double w = 2.0 / ((1.0 - z * z) * dp * dp);
+    for (const double u : {0.5 + 0.5 * z, 0.5 - 0.5 * z}) {
+      const double s = x * u;
+      const double phi = s == 0.0 ? 1.0 : s / std::expm1(s);
+      double un = 1.0;
+      for (int k = 1; k < n; ++k) un *= u;
+      sum += w * un * phi;
+    }
+  }
+  return n * 0.5 * sum;
+}
+
+// D_n for |x| <= 2 pi, any order: the series where it converges well.
+double debye_series(int n, double x) {
+  return std::abs(x) <= debye_series_limit ? debye_power_series(n, x) : debye_quadrature(n, x);
 }
 
 double debye_dp_impl(int n, double x) {
