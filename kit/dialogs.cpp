@@ -110,6 +110,15 @@ void assign_radio_groups(dialog_model& d) {
     if (group < 0 || (f.res->style & style_group)) group = static_cast<int32_t>(i);
     f.radio_group = group;
   }
+  // A group that the resources leave without a selection starts on its
+  // first button, as the user sees it.
+  for (std::size_t i = 0; i < d.fields.size(); ++i) {
+    field_model& f = d.fields[i];
+    if (f.type != field_radio || f.radio_group != static_cast<int32_t>(i)) continue;
+    bool any = false;
+    for (const field_model& g : d.fields) any = any || (g.type == field_radio && g.radio_group == f.radio_group && g.checked);
+    if (!any) f.checked = checked;
+  }
 }
 
 int32_t default_focus(const dialog_model& d) {

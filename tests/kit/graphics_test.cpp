@@ -1,0 +1,250 @@
+// Drawing into rasters in user units (y upwards), plot modes, bitmaps and
+// their files, and OpenGL through the headless backend.
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "fixture.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "kit/image_files.hpp"
+#include "kit/model3d.hpp"
+#include "kit/opengl.hpp"
+
+namespace kit_test {
+namespace {
+
+using headless::harness;
+
+constexpr int32_t red = WRGB(255, 0, 0);
+constexpr int32_t white = WRGB(255, 255, 255);
+constexpr int32_t blue = WRGB(0, 0, 255);
+
+class drawing : public kit_fixture {
+ protected:
+  void SetUp() override {
+    kit_fixture::SetUp();
+    WDialogLoad(test_dialog);
+    IGrSelect(target_field, f_picture);
+    IGrPalette(0, white);
+    IGrAreaClear();
+  }
+  int32_t at(int32_t col, int32_t row) { return harness::pixel(target_field, f_picture, test_dialog, col, row); }
+  int32_t width() { return WInfoDrawable(drawable_width); }
+  int32_t height() { return WInfoDrawable(drawable_height); }
+};
+
+TEST_F(drawing, a_thin_filled_rectangle_at_the_top_of_the_units_colours_the_top_row) {
+  IGrUnits(0.0f, 0.0f, 10.0f, 200.0f);
+  IGrFillPattern(fill_solid);
+  IGrColourN(red);
+  IGrRectangle(0.0f, 199.0f, 10.0f, 200.0f);
+  ASSERT_GT(height(), 2);
+  for (int32_t c = 0; c < width(); ++c) EXPECT_EQ(at(c, 0), red) << c;
+  EXPECT_EQ(at(0, 1), white);
+  EXPECT_EQ(at(width() - 1, height() - 1), white);
+}
+
+TEST_F(drawing, outline_and_filled_shapes) {
+  IGrUnits(0.0f, 0.0f, static_cast<float>(width()), static_cast<float>(height()));
+  IGrColourN(blue);
+  IGrFillPattern(fill_hollow);
+  IGrRectangle(10.0f, 10.0f, 30.0f, 30.0f);
+  // Pixel (col, row) covers units [col, col+1) x [H-row-1, H-row).
+  int32_t H = height();
+  EXPECT_EQ(at(10, H - 20), blue);   // left edge
+  EXPECT_EQ(at(20, H - 20), white);  // inside stays clear
+  IGrFillPattern(fill_solid);
+  IGrCircle(50.0f, 20.0f, 8.0f);
+  EXPECT_EQ(at(50, H - 21), blue);   // centre
+  EXPECT_EQ(at(50, H - 35), white);  // outside
+  IGrJoin(0.0f, 0.5f, static_cast<float>(width()), 0.5f);
+  EXPECT_EQ(at(0, H - 1), blue);
+  EXPECT_EQ(at(width() - 1, H - 1), blue);
+  // Far-away ends cost nothing and draw only what is inside.
+  IGrJoin(-1.0e9f, 2.5f, 1.0e9f, 2.5f);
+  EXPECT_EQ(at(5, H - 3), blue);
+}
+
+TEST_F(drawing, exclusive_or_twice_restores_the_picture) {
+  IGrUnits(0.0f, 0.0f, 100.0f, 100.0f);
+  IGrColourN(WRGB(100, 100, 255));
+  IGrPlotMode(plot_xor);
+  IGrFillPattern(fill_hollow);
+  IGrRectangle(20.0f, 20.0f, 60.0f, 60.0f);
+  bool changed = false;
+  for (int32_t r = 0; r < height(); ++r)
+    for (int32_t c = 0; c < width(); ++c) changed = changed || at(c, r) != white;
+  EXPECT_TRUE(changed);
+  IGrRectangle(20.0f, 20.0f, 60.0f, 60.0f);
+  for (int32_t r = 0; r < height(); ++r)
+    for (int32_t c = 0; c < width(); ++c) ASSERT_EQ(at(c, r), white) << c << "," << r;
+}
+
+TEST_F(drawing, texts_are_kept_with_their_place) {
+  IGrUnits(0.0f, 0.0f, 1.0f, 1.0f);
+  IGrColourN(red);
+  WGrTextString(0.2f, 0.3f, "+X");
+  const surface* s = find_surface(target_field, f_picture, test_dialog);
+  ASSERT_EQ(s->texts.size(), 1u);
+  EXPECT_EQ(s->texts[0].text, "+X");
+  EXPECT_EQ(s->texts[0].colour, red);
+}
+
+TEST_F(drawing, bitmaps_move_colours_in_and_out_and_onto_targets) {
+  int32_t b = 0;
+  WBitmapCreate(b, 3, 2);
+  ASSERT_GT(b, 0);
+  const std::vector<int32_t> in{red, white, blue, WRGB(1, 2, 3), WRGB(4, 5, 6), WRGB(7, 8, 9)};
+  WBitmapGetData(b, in);
+  std::vector<int32_t> out(6, -1);
+  WBitmapPutData(b, out);
+  EXPECT_EQ(out, in);
+  // Put unscaled at the area's top left corner.
+  WBitmapPut(b, 0, 0);
+  EXPECT_EQ(at(0, 0), red);
+  EXPECT_EQ(at(2, 0), blue);
+  EXPECT_EQ(at(0, 1), WRGB(1, 2, 3));
+  EXPECT_EQ(at(3, 0), white);
+  // Stretched over the whole area.
+  WBitmapPut(b, 0, 1);
+  EXPECT_EQ(at(width() - 1, height() - 1), WRGB(7, 8, 9));
+  WBitmapResize(b, 6, 4);
+  WBitmapDestroy(b);
+  WBitmapDestroy(b);
+  WBitmapDestroy(0);
+  std::vector<int32_t> untouched(2, 5);
+  WBitmapPutData(b, untouched);
+  EXPECT_EQ(untouched, (std::vector<int32_t>{5, 5}));
+}
+
+TEST_F(drawing, a_bitmap_is_a_target_of_its_own) {
+  int32_t b = 0;
+  WBitmapCreate(b, 10, 10);
+  IGrSelect(target_bitmap, b);
+  IGrUnits(0.0f, 0.0f, 10.0f, 10.0f);
+  IGrColourN(red);
+  IGrPoint(0.5f, 9.5f);
+  std::vector<int32_t> out(100);
+  WBitmapPutData(b, out);
+  EXPECT_EQ(out[0], red);  // the top left pixel: rows run from the top
+  EXPECT_EQ(out[99], white);
+  WBitmapDestroy(b);
+  // The target falls back to the main window.
+  EXPECT_EQ(WInfoDrawable(drawable_kind), target_window);
+}
+
+TEST(picture_files, png_bmp_and_jpeg_keep_the_picture) {
+  raster r;
+  // A smooth picture, so that JPEG's colour subsampling stays small.
+  r.resize(16, 8, opaque);
+  for (int32_t row = 0; row < 8; ++row)
+    for (int32_t col = 0; col < 16; ++col)
+      r.at(col, row) = opaque | static_cast<uint32_t>(WRGB(col * 8, row * 16, 128));
+  struct row {
+    const char* name;
+    int tolerance;
+  };
+  for (const row& f : {row{"pic.png", 0}, row{"pic.bmp", 0}, row{"pic.JPEG", 16}}) {
+    std::string path = std::string(TESS_BINARY_DIR) + "/" + f.name;
+    std::string why;
+    ASSERT_TRUE(write_picture(path, r, why)) << why;
+    raster back;
+    ASSERT_TRUE(read_picture(path, back, why)) << f.name << ": " << why;
+    ASSERT_EQ(back.width, 16);
+    ASSERT_EQ(back.height, 8);
+    for (std::size_t i = 0; i < r.pixels.size(); ++i)
+      for (int s = 0; s < 24; s += 8) {
+        int a = static_cast<int>(r.pixels[i] >> s & 255), b = static_cast<int>(back.pixels[i] >> s & 255);
+        ASSERT_LE(std::abs(a - b), f.tolerance) << f.name << " pixel " << i;
+      }
+  }
+  EXPECT_EQ(format_from_name("dir.v2/picture"), picture_format::unknown);
+  EXPECT_EQ(format_from_name("a/b.Jpg"), picture_format::jpeg);
+}
+
+TEST(picture_files, damaged_files_are_refused_with_a_reason) {
+  std::string path = std::string(TESS_BINARY_DIR) + "/broken.bmp";
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  ASSERT_NE(f, nullptr);
+  const unsigned char head[] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0xFF, 0xFF, 0, 0};
+  std::fwrite(head, 1, sizeof head, f);
+  std::fclose(f);
+  raster r;
+  std::string why;
+  EXPECT_FALSE(read_picture(path, r, why));
+  EXPECT_FALSE(why.empty());
+  EXPECT_FALSE(read_picture(std::string(TESS_BINARY_DIR) + "/no-such-file.png", r, why));
+}
+
+TEST_F(drawing, bitmap_save_and_load_through_the_kit) {
+  int32_t b = 0;
+  WBitmapCreate(b, 4, 4);
+  std::vector<int32_t> in(16, blue);
+  in[0] = red;
+  WBitmapGetData(b, in);
+  std::string path = std::string(TESS_BINARY_DIR) + "/kit_bitmap.png";
+  WBitmapSave(b, path);
+  int32_t c = 0;
+  WBitmapLoad(c, path, bitmap_load_new);
+  ASSERT_GT(c, 0);
+  std::vector<int32_t> out(16);
+  WBitmapPutData(c, out);
+  EXPECT_EQ(out, in);
+  WBitmapLoad(c, std::string(TESS_BINARY_DIR) + "/none.png", bitmap_load_into);
+  EXPECT_NE(WInfoError(error_last), 0);
+}
+
+TEST_F(drawing, opengl_draws_into_a_picture_field) {
+  WglSelect(target_field, f_picture);
+  glClearColor(1.0f, 0.0f, 0.0f, 1.0f);
+  glClear(GL_COLOR_BUFFER_BIT);
+  glMatrixMode(GL_PROJECTION);
+  glLoadIdentity();
+  glOrtho(0.0, 1.0, 0.0, 1.0, -1.0, 1.0);
+  glMatrixMode(GL_MODELVIEW);
+  glLoadIdentity();
+  glColor3f(0.0f, 0.0f, 1.0f);
+  glBegin(GL_QUADS);  // the upper half, y up
+  glVertex2f(0.0f, 0.5f);
+  glVertex2f(1.0f, 0.5f);
+  glVertex2f(1.0f, 1.0f);
+  glVertex2f(0.0f, 1.0f);
+  glEnd();
+  WglSwapBuffers();
+  EXPECT_EQ(at(width() / 2, 1), blue);
+  EXPECT_EQ(at(width() / 2, height() - 2), red);
+  WglSelect(0);
+}
+
+TEST_F(drawing, a_3d_model_goes_into_an_svg_hardcopy) {
+  W3dNew(10, 10, 2);
+  const std::vector<float> x{0, 1, 1, 0}, y{0, 0, 1, 1}, z{0, 0, 0, 0};
+  W3dVertices(x, y, z);
+  const std::vector<int32_t> quad{1, 2, 3, 4, 1};
+  W3dFacet(quad);
+  EXPECT_EQ(WInfo3dInteger(1), 4);
+  EXPECT_EQ(WInfo3dInteger(2), 1);
+  EXPECT_EQ(WInfo3dInteger(3), 10);
+  W3dEye(0.5f, 0.5f, 5.0f, 0.5f, 0.5f, 0.0f);
+  std::string path = std::string(TESS_BINARY_DIR) + "/model.svg";
+  std::remove(path.c_str());
+  IGrHardcopySelect(1, hardcopy_svg);
+  WHardcopyOptions(path);
+  IGrHardcopy("");
+  W3dShow(0);
+  IGrHardcopy("S");
+  std::FILE* f = std::fopen(path.c_str(), "r");
+  ASSERT_NE(f, nullptr);
+  char buf[4096] = {};
+  std::size_t n = std::fread(buf, 1, sizeof buf - 1, f);
+  std::fclose(f);
+  std::string text(buf, n);
+  EXPECT_NE(text.find("<svg"), std::string::npos);
+  EXPECT_NE(text.find("<line"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kit_test

@@ -1,0 +1,86 @@
+// Operating-system services: command lines split into words and run
+// without a shell, time limits, environment and directory listings.
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <string>
+#include <vector>
+
+#include "kit/os.hpp"
+#include "kit/windows.hpp"
+
+namespace {
+
+TEST(command_lines, split_into_words_with_quotes) {
+  struct row {
+    const char* line;
+    std::vector<std::string> words;
+  };
+  const row rows[] = {
+      {"Pemberlith", {"Pemberlith"}},
+      {"  a   b  ", {"a", "b"}},
+      {"open -a Terminal.app '/opt/my dir/Pemberlith'", {"open", "-a", "Terminal.app", "/opt/my dir/Pemberlith"}},
+      {"\"C:/Program Files/ed\"  \"file name.kxl\"", {"C:/Program Files/ed", "file name.kxl"}},
+      {"x\\ y \"q\\\"uote\" ''", {"x y", "q\"uote", ""}},
+      {"a;rm -rf b", {"a;rm", "-rf", "b"}},
+      {"", {}},
+  };
+  for (const row& r : rows) EXPECT_EQ(kit::split_command_line(r.line), r.words) << r.line;
+}
+
+TEST(command_lines, run_without_a_shell) {
+  std::string dir = std::string(TESS_BINARY_DIR) + "/cmd";
+  mkdir(dir.c_str(), 0755);
+  std::string odd = dir + "/a b;touch injected";
+  std::remove(odd.c_str());
+  kit::IOsCommand("touch '" + odd + "'");
+  struct stat st {};
+  EXPECT_EQ(stat(odd.c_str(), &st), 0);
+  EXPECT_NE(stat("injected", &st), 0);
+  EXPECT_EQ(kit::WInfoError(kit::error_os), 0);
+  kit::IOsCommand("no-such-program-anywhere --help");
+  EXPECT_NE(kit::WInfoError(kit::error_os), 0);
+}
+
+TEST(command_lines, a_time_limit_stops_the_program) {
+  auto t0 = std::chrono::steady_clock::now();
+  kit::IOsCommand("sleep 20", 0, 1);
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(s, 5.0);
+  EXPECT_NE(kit::WInfoError(kit::error_os), 0);
+}
+
+TEST(os_services, environment_and_directories) {
+  setenv("TESS_KIT_TEST_VAR", "value 1", 1);
+  std::string v = "old";
+  kit::IOsVariable("TESS_KIT_TEST_VAR", v);
+  EXPECT_EQ(v, "value 1");
+  kit::IOsVariable("TESS_KIT_TEST_UNSET_VAR", v);
+  EXPECT_EQ(v, "");
+
+  std::string dir = std::string(TESS_BINARY_DIR) + "/listing";
+  mkdir(dir.c_str(), 0755);
+  mkdir((dir + "/sub.tif").c_str(), 0755);
+  for (const char* n : {"b.tif", "a.tif", "c.hbin"}) std::fclose(std::fopen((dir + "/" + n).c_str(), "w"));
+  int32_t count = -1;
+  kit::IOsDirCount(dir, "*.tif", count);
+  EXPECT_EQ(count, 2);
+  std::vector<std::string> names;
+  kit::IOsDirList(dir, "*.tif", names);
+  EXPECT_EQ(names, (std::vector<std::string>{"a.tif", "b.tif"}));
+
+  std::string here, back;
+  kit::IOsDirName(here);
+  kit::IOsDirChange(dir);
+  kit::IOsDirName(back);
+  EXPECT_EQ(back.substr(back.size() - 8), "/listing");
+  kit::IOsDirChange("");
+  EXPECT_NE(kit::WInfoError(kit::error_os), 0);
+  kit::IOsDirChange(here);
+}
+
+}  // namespace
