@@ -12,9 +12,9 @@ upper x, y, z, every value within -12..30. How a row gets its box:
 1. Published: the bounding box of the asymmetric unit of International Tables
    vol. A in the row's setting, as cctbx's direct-space asu tables give it
    (the reference unit carried into the setting by its change of basis).
-   Along an axis the box is then moved by whole cells into the range, and an
-   extent of a cell or more becomes 0..24: membership along one axis does not
-   depend on the others, so either step keeps the box a covering one.
+   Along an axis that leaves the range, the box is moved by whole cells into
+   it, or, when it spans a cell or more, becomes 0..24: membership along one
+   axis does not depend on the others, so either step keeps it covering.
 2. Searched: where a setting's published box is looser than the tightest
    box of its space-group type (volume times group order), a coordinate
    descent over the three intervals looks for a smaller covering box; it
@@ -53,6 +53,10 @@ FIXED = {
     611: (-3, -3, 0, 3, 3, 6),
 }
 
+# Rows of which the table fixes some limits only: {row: {position: value}},
+# positions 0-5 as lower x, y, z, upper x, y, z.
+PARTLY_FIXED = {557: {2: -12, 5: 12}}
+
 LOW, HIGH = -12, 30   # range of a limit
 N = 48                # sample grid: centres of N^3 cells, coordinates in 96ths
 D = 2 * N
@@ -80,9 +84,11 @@ def published_box(hall):
     assert all(v.denominator == 1 for v in lo + hi), hall
     box = []
     for l, h in zip((int(v) for v in lo), (int(v) for v in hi)):
-        if h - l >= 24:
+        if LOW <= l and h <= HIGH:
+            pass
+        elif h - l >= 24:
             l, h = 0, 24
-        elif l < LOW or h > HIGH:
+        else:
             while l < 0:
                 l, h = l + 24, h + 24
             while l >= 24:
@@ -111,7 +117,8 @@ class Images:
     def inside(self, axis, lo, hi):
         q = self.q[axis]
         lo, hi = 4 * lo, 4 * hi
-        return ((q >= lo) & (q <= hi)) | (q + D <= hi) | (q - D >= lo)
+        # q lies in [0, 1); the box may reach one cell below or above it.
+        return ((q >= lo) & (q <= hi)) | ((q + D >= lo) & (q + D <= hi)) | ((q - D >= lo) & (q - D <= hi))
 
     def covers(self, box):
         m = self.inside(0, *box[0]) & self.inside(1, *box[1]) & self.inside(2, *box[2])
@@ -215,6 +222,11 @@ def main():
             box = fixed
         result[row] = box
         source[row] = how
+
+    for row, want in PARTLY_FIXED.items():
+        b = result[row]
+        flat = [b[0][0], b[1][0], b[2][0], b[0][1], b[1][1], b[2][1]]
+        assert all(flat[i] == v for i, v in want.items()), ("fixed limits differ", row, flat)
 
     # Every box must cover its cell.
     checked = {}
