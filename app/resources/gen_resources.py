@@ -188,7 +188,7 @@ ATTRIBUTE_WORDS = {
 
 
 def styles(fields):
-    in_group = False
+    prev_radio = False
     for f in fields:
         t, fl = f['kind'], f['flags']
         s = WS_CHILD_VISIBLE
@@ -198,13 +198,13 @@ def styles(fields):
         if t in ('text', 'integer', 'real', 'double', 'listbox', 'grid'):
             s |= BORDER
         if t == 'radio':
-            starts = 'group' in fl or (not in_group and 'join' not in fl)
+            # A run of radio buttons is a group; 'group' splits a run and
+            # 'join' continues the group of the last radio button.
+            starts = 'group' in fl or (not prev_radio and 'join' not in fl)
             s |= 0x9
             if starts:
                 s |= GROUP | TABSTOP
-            in_group = True
-        elif t not in ('label', 'group', 'picture'):
-            in_group = False if 'join' not in fl else in_group
+        prev_radio = t == 'radio'
         if t == 'button':
             s |= 0x1 if 'default' in fl else 0
             s |= 0x80 if 'picture-button' in fl else 0
