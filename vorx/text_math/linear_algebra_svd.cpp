@@ -51,8 +51,9 @@ struct svd_texts<double> {
 // (x, z) -> (x c + z s, -x s + z c).
 template <class T>
 inline void rotate_columns(dense_view<T> m, int nr, int p, int q, T c, T s) {
-  T* cp = m.col(p);
-  T* cq = m.col(q);
+  // Distinct columns never overlap; saying so lets the loop vectorise.
+  T* __restrict cp = m.col(p);
+  T* __restrict cq = m.col(q);
   for (int r = 0; r < nr; ++r) {
     const T x = cp[r];
     const T z = cq[r];
@@ -68,6 +69,38 @@ template <class T>
 inline bool absorbed(T x, T anorm) {
   const T sum = std::abs(x) + anorm;
   return sum == anorm;
+}
+
+// out[j] = sum over k = k0..k1-1 of x[k] m(k, j), for j = j0..j1-1. Each sum
+// runs over k in order from +0, as a plain loop would; taking four columns
+// at once only overlaps the four chains of additions.
+template <class T>
+void column_dots(const T* x, dense_view<T> m, int j0, int j1, int k0, int k1, T* out) {
+  int j = j0;
+  for (; j + 4 <= j1; j += 4) {
+    const T* c0 = m.col(j);
+    const T* c1 = m.col(j + 1);
+    const T* c2 = m.col(j + 2);
+    const T* c3 = m.col(j + 3);
+    T s0 = 0, s1 = 0, s2 = 0, s3 = 0;
+    for (int k = k0; k < k1; ++k) {
+      const T xk = x[k];
+      s0 += xk * c0[k];
+      s1 += xk * c1[k];
+      s2 += xk * c2[k];
+      s3 += xk * c3[k];
+    }
+    out[j] = s0;
+    out[j + 1] = s1;
+    out[j + 2] = s2;
+    out[j + 3] = s3;
+  }
+  for (; j < j1; ++j) {
+    const T* c = m.col(j);
+    T s = 0;
+    for (int k = k0; k < k1; ++k) s += x[k] * c[k];
+    out[j] = s;
+  }
 }
 
 template <class T>
@@ -101,12 +134,8 @@ void svdcmp_impl(dense_view<T> a, std::span<T> w, dense_view<T> v) {
         g = f >= T(0) ? -std::sqrt(s) : std::sqrt(s);
         const T h = f * g - s;
         ci[i] = f - g;
-        for (int j = l; j < n; ++j) {
-          const T* cj = a.col(j);
-          T sum = 0;
-          for (int k = i; k < m; ++k) sum += ci[k] * cj[k];
-          t[j] = sum / h;
-        }
+        column_dots<T>(ci, a, l, n, i, m, t.data());
+        for (int j = l; j < n; ++j) t[j] = t[j] / h;
         for (int j = l; j < n; ++j) {
           T* cj = a.col(j);
           const T tj = t[j];
@@ -162,12 +191,7 @@ void svdcmp_impl(dense_view<T> a, std::span<T> w, dense_view<T> v) {
         for (int j = l; j < n; ++j) row[j] = a(i, j);
         T* vi = v.col(i);
         for (int j = l; j < n; ++j) vi[j] = (row[j] / row[l]) / gi;
-        for (int j = l; j < n; ++j) {
-          const T* vj = v.col(j);
-          T sum = 0;
-          for (int k = l; k < n; ++k) sum += row[k] * vj[k];
-          t[j] = sum;
-        }
+        column_dots<T>(row.data(), v, l, n, l, n, t.data());
         for (int j = l; j < n; ++j) {
           T* vj = v.col(j);
           const T tj = t[j];
@@ -190,12 +214,8 @@ void svdcmp_impl(dense_view<T> a, std::span<T> w, dense_view<T> v) {
     T* ci = a.col(i);
     if (std::abs(gi) > tau) {
       gi = T(1) / gi;
-      for (int j = l; j < n; ++j) {
-        const T* cj = a.col(j);
-        T sum = 0;
-        for (int k = l; k < m; ++k) sum += ci[k] * cj[k];
-        t[j] = (sum / ci[i]) * gi;
-      }
+      column_dots<T>(ci, a, l, n, l, m, t.data());
+      for (int j = l; j < n; ++j) t[j] = (t[j] / ci[i]) * gi;
       for (int j = l; j < n; ++j) {
         T* cj = a.col(j);
         const T tj = t[j];
