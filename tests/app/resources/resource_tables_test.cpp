@@ -234,6 +234,32 @@ TEST_F(resources, tool_bar_tool_tips_strings_and_fonts) {
   EXPECT_EQ(kit::find_font(9), nullptr);
 }
 
+TEST_F(resources, images_are_found_by_identifier_and_kind) {
+  struct row {
+    int32_t id, kind, w, h, hx, hy;
+  };
+  for (const row& r : {row{30102, kit::image_kind_bitmap, 224, 16, -1, -1}, {-1, kit::image_kind_icon, 16, 16, -1, -1},
+                       {2001, kit::image_kind_cursor, 32, 32, 16, 16}, {2002, kit::image_kind_cursor, 32, 32, 16, 17},
+                       {2003, kit::image_kind_cursor, 32, 32, 20, 20}, {2004, kit::image_kind_cursor, 32, 32, 16, 16}}) {
+    const kit::res_image* i = kit::find_image(r.id, r.kind);
+    ASSERT_NE(i, nullptr) << r.id;
+    EXPECT_EQ(i->width, r.w);
+    EXPECT_EQ(i->height, r.h);
+    EXPECT_EQ(i->hot_x, r.hx);
+    EXPECT_EQ(i->hot_y, r.hy);
+    int transparent = 0;
+    for (int p = 0; p < r.w * r.h; ++p) transparent += i->pixels[4 * p + 3] == 255;
+    if (r.kind == kit::image_kind_bitmap) EXPECT_EQ(transparent, 0);
+    else EXPECT_GT(transparent, 0);
+  }
+  EXPECT_EQ(kit::find_image(2003, kit::image_kind_bitmap), nullptr);
+  // The tool-bar background is light grey (blue, green, red order).
+  const kit::res_image* bar = kit::find_image(30102, kit::image_kind_bitmap);
+  EXPECT_EQ(bar->pixels[0], 192);
+  EXPECT_EQ(bar->pixels[1], 192);
+  EXPECT_EQ(bar->pixels[2], 192);
+}
+
 TEST_F(resources, frames_stretch_fields_and_side_tables) {
   struct frame_row {
     int32_t dialog;
