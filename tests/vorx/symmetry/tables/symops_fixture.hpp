@@ -268,10 +268,10 @@ inline std::vector<op> generator_ops(std::string_view list) {
   while (b <= list.size()) {
     std::size_t e = list.find(';', b);
     if (e == std::string_view::npos) e = list.size();
-    std::string_view piece = list.substr(b, e - b);
-    while (!piece.empty() && piece.front() == ' ') piece.remove_prefix(1);
-    while (!piece.empty() && piece.back() == ' ') piece.remove_suffix(1);
-    if (!piece.empty()) gens.push_back(parse_triplet(piece));
+    std::string_view item = list.substr(b, e - b);
+    while (!item.empty() && item.front() == ' ') item.remove_prefix(1);
+    while (!item.empty() && item.back() == ' ') item.remove_suffix(1);
+    if (!item.empty()) gens.push_back(parse_triplet(item));
     b = e + 1;
   }
   return gens;
