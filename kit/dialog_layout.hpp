@@ -1,0 +1,25 @@
+// kit/dialog_layout.hpp: field geometry of dialogs: the resize rule of the
+// resizable dialogs, which the stretch field and its neighbours follow when
+// the user changes the dialog's size.
+#ifndef KIT_DIALOG_LAYOUT_HPP
+#define KIT_DIALOG_LAYOUT_HPP
+
+#include <cstdint>
+#include <vector>
+
+#include "kit/resources.hpp"
+
+namespace kit {
+
+struct field_rect {
+  int32_t x = 0, y = 0, width = 0, height = 0;
+};
+
+// The rectangles of a dialog's fields, in its field order, once the dialog
+// has grown by dw and dh (negative: shrunk), in the units of the resources.
+// A dialog without a stretch field keeps every field in place.
+std::vector<field_rect> resized_field_rects(const res_dialog& dialog, int32_t dw, int32_t dh);
+
+}  // namespace kit
+
+#endif
