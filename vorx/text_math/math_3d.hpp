@@ -101,6 +101,47 @@ void get_cylindr_coord_dp(const vec3d& xyz, double& rho, double& phi, double& ze
 void get_cart_from_cylin_sp(float rho, float phi, float zeta, vec3f& xyz, std::string_view mode = {});
 void get_cart_from_cylin_dp(double rho, double phi, double zeta, vec3d& xyz, std::string_view mode = {});
 
+// The families under their stems, overloaded on the element type.
+inline vec3f cross_product(const vec3f& u, const vec3f& v) { return cross_product_sp(u, v); }
+inline vec3d cross_product(const vec3d& u, const vec3d& v) { return cross_product_dp(u, v); }
+inline vec3i cross_product(const vec3i& u, const vec3i& v) { return cross_product_in(u, v); }
+inline vec3cf cross_product(const vec3cf& u, const vec3cf& v) { return cross_product_cmpl_sp(u, v); }
+inline vec3cd cross_product(const vec3cd& u, const vec3cd& v) { return cross_product_cmpl_dp(u, v); }
+inline mat3f mat_cross(const vec3f& v) { return mat_cross_sp(v); }
+inline mat3d mat_cross(const vec3d& v) { return mat_cross_dp(v); }
+inline mat3i mat_cross(const vec3i& v) { return mat_cross_in(v); }
+inline mat3cf mat_cross(const vec3cf& v) { return mat_cross_cmpl_sp(v); }
+inline mat3cd mat_cross(const vec3cd& v) { return mat_cross_cmpl_dp(v); }
+inline mat3f tensor_product(const vec3f& u, const vec3f& v) { return tensor_product_sp(u, v); }
+inline mat3d tensor_product(const vec3d& u, const vec3d& v) { return tensor_product_dp(u, v); }
+inline mat3i tensor_product(const vec3i& u, const vec3i& v) { return tensor_product_in(u, v); }
+inline mat3cf tensor_product(const vec3cf& u, const vec3cf& v) { return tensor_product_cmpl_sp(u, v); }
+inline mat3cd tensor_product(const vec3cd& u, const vec3cd& v) { return tensor_product_cmpl_dp(u, v); }
+inline void get_spheric_coord(const vec3f& xyz, float& r, float& theta, float& phi, std::string_view mode = {}) {
+  get_spheric_coord_sp(xyz, r, theta, phi, mode);
+}
+inline void get_spheric_coord(const vec3d& xyz, double& r, double& theta, double& phi, std::string_view mode = {}) {
+  get_spheric_coord_dp(xyz, r, theta, phi, mode);
+}
+inline void get_cart_from_spher(float r, float theta, float phi, vec3f& xyz, std::string_view mode = {}) {
+  get_cart_from_spher_sp(r, theta, phi, xyz, mode);
+}
+inline void get_cart_from_spher(double r, double theta, double phi, vec3d& xyz, std::string_view mode = {}) {
+  get_cart_from_spher_dp(r, theta, phi, xyz, mode);
+}
+inline void get_cylindr_coord(const vec3f& xyz, float& rho, float& phi, float& zeta, std::string_view mode = {}) {
+  get_cylindr_coord_sp(xyz, rho, phi, zeta, mode);
+}
+inline void get_cylindr_coord(const vec3d& xyz, double& rho, double& phi, double& zeta, std::string_view mode = {}) {
+  get_cylindr_coord_dp(xyz, rho, phi, zeta, mode);
+}
+inline void get_cart_from_cylin(float rho, float phi, float zeta, vec3f& xyz, std::string_view mode = {}) {
+  get_cart_from_cylin_sp(rho, phi, zeta, xyz, mode);
+}
+inline void get_cart_from_cylin(double rho, double phi, double zeta, vec3d& xyz, std::string_view mode = {}) {
+  get_cart_from_cylin_dp(rho, phi, zeta, xyz, mode);
+}
+
 // ---------------------------------------------------------------------------
 // Small linear systems, 3x3 inverse with a verdict, 3x3 symmetric eigenproblem
 // ---------------------------------------------------------------------------

@@ -180,6 +180,24 @@ double atan2d_dp(double y, double x);
 void rtan_sp(float y, float x, float& angle, bool degrees = false);
 void rtan_dp(double y, double x, double& angle, bool degrees = false);
 
+// The families under their stems, overloaded on the element type.
+inline float sind(float angle) { return sind_sp(angle); }
+inline double sind(double angle) { return sind_dp(angle); }
+inline float cosd(float angle) { return cosd_sp(angle); }
+inline double cosd(double angle) { return cosd_dp(angle); }
+inline float tand(float angle) { return tand_sp(angle); }
+inline double tand(double angle) { return tand_dp(angle); }
+inline float acosd(float x) { return acosd_sp(x); }
+inline double acosd(double x) { return acosd_dp(x); }
+inline float asind(float x) { return asind_sp(x); }
+inline double asind(double x) { return asind_dp(x); }
+inline float atand(float x) { return atand_sp(x); }
+inline double atand(double x) { return atand_dp(x); }
+inline float atan2d(float y, float x) { return atan2d_sp(y, x); }
+inline double atan2d(double y, double x) { return atan2d_dp(y, x); }
+inline void rtan(float y, float x, float& angle, bool degrees = false) { rtan_sp(y, x, angle, degrees); }
+inline void rtan(double y, double x, double& angle, bool degrees = false) { rtan_dp(y, x, angle, degrees); }
+
 // ---------------------------------------------------------------------------
 // Sorting, selection and median
 // ---------------------------------------------------------------------------

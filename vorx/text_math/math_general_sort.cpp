@@ -10,6 +10,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
+
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -17,32 +21,133 @@ namespace vorx {
 
 namespace {
 
+// ---- scans ----------------------------------------------------------------------
+
+// The partition scans of the sort and of the median: the first k >= i with
+// !(v[k] < a), and the last k <= j with !(v[k] > a), on a 1-based array
+// v[1..n]. The callers guarantee such a k (a sentinel); NaN stops a scan as
+// the plain comparison does. On spread values the exit of a short scan is a
+// coin toss for the branch predictor, so four elements are compared at a
+// time where the block lies inside v[1..n]. Among many equal values every
+// scan stops at once, which the plain loop predicts perfectly while the
+// block compare would chain each scan on the last; the callers choose by the
+// three values they sampled for the pivot. Both give the same k.
+#if defined(__SSE2__)
+inline int block_not_below(const float* v, int k, float a) {
+  return _mm_movemask_ps(_mm_cmpnlt_ps(_mm_loadu_ps(v + k), _mm_set1_ps(a)));
+}
+inline int block_not_above(const float* v, int k, float a) {
+  return _mm_movemask_ps(_mm_cmpngt_ps(_mm_loadu_ps(v + k), _mm_set1_ps(a)));
+}
+inline int block_not_below(const int32_t* v, int k, int32_t a) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k));
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmplt_epi32(x, _mm_set1_epi32(a)))) ^ 0xF;
+}
+inline int block_not_above(const int32_t* v, int k, int32_t a) {
+  const __m128i x = _mm_loadu_si128(reinterpret_cast<const __m128i*>(v + k));
+  return _mm_movemask_ps(_mm_castsi128_ps(_mm_cmpgt_epi32(x, _mm_set1_epi32(a)))) ^ 0xF;
+}
+#endif
+
+template <class T>
+inline int scan_not_below(const T* v, int i, int n, T a, bool ties) {
+#if defined(__SSE2__)
+  if (!ties)
+    for (; i + 3 <= n; i += 4)
+      if (const int mask = block_not_below(v, i, a)) return i + __builtin_ctz(static_cast<unsigned>(mask));
+#else
+  (void)n;
+  (void)ties;
+#endif
+  while (v[i] < a) ++i;
+  return i;
+}
+
+template <class T>
+inline int scan_not_above(const T* v, int j, T a, bool ties) {
+#if defined(__SSE2__)
+  if (!ties)
+    for (; j - 3 >= 1; j -= 4)
+      if (const int mask = block_not_above(v, j - 3, a))
+        return j - 3 + (31 - __builtin_clz(static_cast<unsigned>(mask)));
+#else
+  (void)ties;
+#endif
+  while (v[j] > a) --j;
+  return j;
+}
+
 // ---- index sort ---------------------------------------------------------------
 
 constexpr int sort_stack_size = 50;  // 25 pending parts of (lower, upper)
 
-// The one quicksort behind sort_r and sort_i. It orders an array o(1..n) of
-// items by key(item); an item is either a position into the caller's values
-// (the values themselves are never moved) or a (value, position) pair held
-// contiguously, which gives the same exchanges with cache-friendly reads.
-// Returns false when the stack is exhausted.
-template <class Item, class Key>
-bool index_quicksort(Item* o0, int n, Key key) {
-  Item* o = o0 - 1;  // o[1..n], as the steps count
+// Two ways to hold the array being ordered, with the same exchanges. Both
+// count from 1, as the steps do.
+// Through the index array: values are read as values(order(k)) and never move.
+template <class T>
+struct through_order {
+  using item = int32_t;
+  const T* v;  // values[1..n]
+  int32_t* o;  // order[1..n]
+  T key(int k) const { return v[o[k]]; }
+  T key_of(item t) const { return v[t]; }
+  item get(int k) const { return o[k]; }
+  void set(int k, item t) { o[k] = t; }
+  void exchange(int a, int b) { std::swap(o[a], o[b]); }
+  int scan_up(int i, T a, bool) const {
+    while (key(i) < a) ++i;
+    return i;
+  }
+  int scan_down(int j, T a, bool) const {
+    while (key(j) > a) --j;
+    return j;
+  }
+};
+// A contiguous copy of the values moved together with order: one cache line
+// serves many comparisons, and the scans run over the copy four at a time.
+template <class T>
+struct with_copy {
+  struct item {
+    T v;
+    int32_t p;
+  };
+  T* v;        // copy[1..n]
+  int32_t* o;  // order[1..n]
+  int n;
+  T key(int k) const { return v[k]; }
+  T key_of(const item& t) const { return t.v; }
+  item get(int k) const { return {v[k], o[k]}; }
+  void set(int k, const item& t) {
+    v[k] = t.v;
+    o[k] = t.p;
+  }
+  void exchange(int a, int b) {
+    std::swap(v[a], v[b]);
+    std::swap(o[a], o[b]);
+  }
+  int scan_up(int i, T a, bool ties) const { return scan_not_below(v, i, n, a, ties); }
+  int scan_down(int j, T a, bool ties) const { return scan_not_above(v, j, a, ties); }
+};
+
+// The one quicksort behind sort_r and sort_i: median-of-three pivot kept at
+// l, partition, the smaller part first, straight insertion for runs of up to
+// 7. Returns false when the stack is exhausted.
+template <class A>
+bool index_quicksort(A o, int n) {
   int stack[sort_stack_size + 1] = {};
   int s = 0, l = 1, r = n;
   for (;;) {
     if (r - l < 7) {
       // Straight insertion: an entry goes after those equal to it.
       for (int j = l + 1; j <= r; ++j) {
-        const Item t = o[j];
-        const auto a = key(t);
+        const auto t = o.get(j);
+        const auto a = o.key_of(t);
         int i = j - 1;
         for (; i >= l; --i) {
-          if (!(key(o[i]) > a)) break;
-          o[i + 1] = o[i];
+          if (!(o.key(i) > a)) break;
+          o.set(i + 1, o.get(i));
         }
-        o[i + 1] = t;
+        o.set(i + 1, t);
       }
       if (s == 0) return true;
       l = stack[s - 1];
@@ -50,24 +155,23 @@ bool index_quicksort(Item* o0, int n, Key key) {
       s -= 2;
     } else {
       const int k = (l + r) / 2;
-      std::swap(o[k], o[l + 1]);
-      if (key(o[l + 1]) > key(o[r])) std::swap(o[l + 1], o[r]);
-      if (key(o[l]) > key(o[r])) std::swap(o[l], o[r]);
-      if (key(o[l + 1]) > key(o[l])) std::swap(o[l], o[l + 1]);
+      o.exchange(k, l + 1);
+      if (o.key(l + 1) > o.key(r)) o.exchange(l + 1, r);
+      if (o.key(l) > o.key(r)) o.exchange(l, r);
+      if (o.key(l + 1) > o.key(l)) o.exchange(l, l + 1);
       // v(l+1) <= v(l) <= v(r): the pivot stays at l, the other two bound the scans.
-      const Item t = o[l];
-      const auto a = key(t);
+      const auto t = o.get(l);
+      const auto a = o.key_of(t);
+      const bool ties = !(o.key(l + 1) < o.key(r));  // the three samples are equal
       int i = l + 1, j = r;
       for (;;) {
-        do ++i;
-        while (key(o[i]) < a);
-        do --j;
-        while (key(o[j]) > a);
+        i = o.scan_up(i + 1, a, ties);
+        j = o.scan_down(j - 1, a, ties);
         if (j < i) break;
-        std::swap(o[i], o[j]);
+        o.exchange(i, j);
       }
-      o[l] = o[j];
-      o[j] = t;
+      o.set(l, o.get(j));
+      o.set(j, t);
       s += 2;
       if (s > sort_stack_size) return false;
       // The smaller part goes first, so the stack grows with log n only.
@@ -84,16 +188,9 @@ bool index_quicksort(Item* o0, int n, Key key) {
   }
 }
 
-template <class T>
-struct keyed {
-  T v;
-  int32_t pos;
-};
-
-// Below this size the values fit in cache and the sort reads them through
-// the index array; above it a contiguous copy of (value, position) pairs
-// avoids a cache miss per comparison. Both make the same exchanges.
-constexpr int indirect_limit = 4096;
+// Short arrays are sorted through the index array; longer ones on a copy of
+// the values, whose allocation is then small beside the work.
+constexpr int indirect_limit = 64;
 
 template <class T>
 void index_sort(std::span<const T> values, int n, std::span<int32_t> order) {
@@ -101,16 +198,13 @@ void index_sort(std::span<const T> values, int n, std::span<int32_t> order) {
   if (n > static_cast<int>(values.size())) n = static_cast<int>(values.size());
   if (n > static_cast<int>(order.size())) n = static_cast<int>(order.size());
   if (n < 1) return;
+  for (int k = 0; k < n; ++k) order[k] = k + 1;
   bool ok;
   if (n <= indirect_limit) {
-    for (int k = 0; k < n; ++k) order[k] = k + 1;
-    const T* v = values.data() - 1;
-    ok = index_quicksort(order.data(), n, [v](int32_t p) { return v[p]; });
+    ok = index_quicksort(through_order<T>{values.data() - 1, order.data() - 1}, n);
   } else {
-    std::vector<keyed<T>> w(static_cast<std::size_t>(n));
-    for (int k = 0; k < n; ++k) w[k] = {values[k], k + 1};
-    ok = index_quicksort(w.data(), n, [](const keyed<T>& e) { return e.v; });
-    for (int k = 0; k < n; ++k) order[k] = w[k].pos;
+    std::vector<T> copy(values.begin(), values.begin() + n);
+    ok = index_quicksort(with_copy<T>{copy.data() - 1, order.data() - 1, n}, n);
   }
   if (!ok) raise_error(err_mathgen, err_mathgen_mess, " NSTACK too small in SORT");
 }
@@ -236,10 +330,11 @@ void am_median(std::span<float> xs, int n, float& median) {
     const int m = (l + r) / 2;
     const float hi = larger(x[l], x[r]);
     const float a = x[m] > hi ? hi : larger(x[m], smaller(x[l], x[r]));
+    const bool ties = x[l] == x[r] && x[m] == x[r];
     int i = l, j = r;
     for (;;) {
-      while (x[i] < a) ++i;
-      while (x[j] > a) --j;
+      i = scan_not_below(x, i, n, a, ties);
+      j = scan_not_above(x, j, a, ties);
       if (i >= j) break;
       std::swap(x[i], x[j]);
       ++i;
