@@ -114,6 +114,8 @@ void lu_sweeps(const At& at, int n, const int32_t* indx, T* b) {
       for (int c = 0; c < NB; ++c) acc[c] = T(0);
       for (int k = kstart; k < i; ++k) {
         const T aik = at(i, k);
+        // Unrolled, the sums stay in registers instead of on the stack.
+#pragma GCC unroll 8
         for (int c = 0; c < NB; ++c) acc[c] += aik * b[k * NB + c];
       }
       for (int c = 0; c < NB; ++c)
@@ -132,6 +134,7 @@ void lu_sweeps(const At& at, int n, const int32_t* indx, T* b) {
     for (int c = 0; c < NB; ++c) acc[c] = T(0);
     for (int k = i + 1; k < n; ++k) {
       const T aik = at(i, k);
+#pragma GCC unroll 8
       for (int c = 0; c < NB; ++c) acc[c] += aik * b[k * NB + c];
     }
     const T aii = at(i, i);

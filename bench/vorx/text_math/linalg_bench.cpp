@@ -79,14 +79,16 @@ BENCHMARK(BM_svdcmp<double>)->Arg(50)->Arg(500)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Figures (RelWithDebInfo, -O2 SSE2, AMD EPYC, 8 cores shared, GCC 12.2):
-//   invert_matrix  float  n=50: 0.033 ms   n=500:  32 ms
-//   invert_matrix  double n=50: 0.070 ms   n=500:  70 ms
+// Figures (RelWithDebInfo, -O2 SSE2, AMD EPYC, 8 cores shared with other
+// builds, GCC 12.2):
+//   invert_matrix  float  n=50: 0.036 ms   n=500:  35 ms
+//   invert_matrix  double n=50: 0.046 ms   n=500:  58 ms
 //   lu_decomp      double n=50: 0.020 ms   n=500:  17 ms
 //   svdcmp         float  n=50: 0.36 ms    n=500: 275 ms
 //   svdcmp         double n=50: 0.50 ms    n=500: 385 ms
 // The inversion solves eight right-hand sides per sweep over rows of a
-// transposed copy of the factors (a column at a time over the column-major
-// factors took about three times as long at n = 500). The decomposition
-// spends most of its time in the plane rotations of the QR sweeps, which
-// stream both 500 x 500 matrices through the cache on every sweep.
+// transposed copy of the factors; solving one column at a time with
+// lu_backsub on the column-major factors took about 1.3 times as long in all
+// at n = 500 (77 ms against 58 ms, double). The decomposition spends most of
+// its time in the plane rotations of the QR sweeps, which stream both
+// 500 x 500 matrices through the cache on every sweep.
