@@ -1,0 +1,89 @@
+// vorx/geometry/geometry_calc.hpp: module vorx_geometry_calc, the geometry
+// calculations of the library: elementary rotations and rotations from three
+// angles, the angles of an orthogonal matrix in the z-y-z and four-circle
+// conventions, axis and angle of a rotation, the rotation carrying one vector
+// onto another, the Euler frame of three points; angles between vectors,
+// angle and coordinate reductions, dihedral angles, distances and the
+// standard deviations of distances, bond angles and torsion angles.
+//
+// Conventions of the whole header:
+// - Reals are 4-byte floats unless a routine says double; matrices are
+//   mat3f, column-major, acting on column vectors (R * v).
+// - Angles are degrees, except that matrix_rx/ry/rz, matrix_phithechi,
+//   get_phithechi and get_omegachiphi work in radians unless their mode text
+//   begins with "D" or "d", and angle_modn/angle_modv work in radians.
+//   Only the first character of a mode counts; an empty mode means radians.
+// - Rz(a), Ry(a), Rx(a) are the right-handed rotations of a column vector.
+// - Failures go through err_geom / err_geom_mess.
+#ifndef VORX_GEOMETRY_GEOMETRY_CALC_HPP
+#define VORX_GEOMETRY_GEOMETRY_CALC_HPP
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace vorx {
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+inline bool err_geom = false;
+inline std::string err_geom_mess;
+
+void init_err_geom();
+
+// ---------------------------------------------------------------------------
+// Rotation matrices and orientation angles
+// ---------------------------------------------------------------------------
+
+mat3f matrix_rx(float angle, std::string_view mode = {});
+mat3f matrix_ry(float angle, std::string_view mode = {});
+mat3f matrix_rz(float angle, std::string_view mode = {});
+// Rz(phi) Ry(theta) Rz(chi).
+mat3f matrix_phithechi(float phi, float theta, float chi, std::string_view mode = {});
+
+// Rx(angle 1) Ry(angle 2) Rz(angle 3), angles in degrees: z is applied first.
+void set_rotation_matrix(const vec3f& angles, mat3f& rot);
+
+// The angles of R = Rz(phi) Ry(theta) Rz(chi): theta in [0, pi], phi and chi
+// in [-pi, pi]. Where sin(theta) vanishes (the matrix fixes only phi + chi,
+// or phi - chi) phi is 0 and theta exactly 0 or pi. The angles always
+// rebuild R. A matrix that is not orthogonal (sum of |R^T R - I| above 5e-5)
+// sets err_geom and leaves the angles as they were; nothing clears the pair.
+void get_phithechi(const mat3f& r, float& phi, float& theta, float& chi, std::string_view mode = {});
+
+// Four-circle angles of R = Rz(-omega) Ry(chi) Rz(-phi): chi in [0, pi],
+// omega and phi in [-pi, pi]; omega 0 where sin(chi) vanishes. Errors as
+// get_phithechi.
+void get_omegachiphi(const mat3f& r, float& omega, float& chi, float& phi, std::string_view mode = {});
+
+// Axis (a unit vector; zero for the identity) and angle in degrees,
+// 0..180, of the rotation R: R is the right-handed turn by the angle about
+// the axis. At 180 degrees the axis sign is free; its first non-zero
+// component is then made positive.
+void get_anglen_axis_from_rotmat(const mat3f& r, vec3f& axis, float& angle);
+
+// The rotation that turns the direction of v onto that of u, with its axis
+// (v x u, not normalised) and angle in degrees. Parallel vectors give the
+// identity with angle 0 and axis 0; opposite vectors the 180-degree turn
+// about a unit axis perpendicular to v. A zero vector gives the identity.
+void get_matrix_moving_v_to_u(const vec3f& v, const vec3f& u, mat3f& r, vec3f* axis = nullptr,
+                              float* angle = nullptr);
+
+// The Cartesian frame of three points in fractional coordinates (x3 the
+// origin, z towards x1, x in the plane of the three on the side of x2) and
+// its angles by get_phithechi: frame = Rz(phi) Ry(theta) Rz(chi).
+// cr_orth is the crystal-to-Cartesian matrix of the cell.
+void get_euler_from_fract(const vec3f& x1, const vec3f& x2, const vec3f& x3, const mat3f& cr_orth, float& phi,
+                          float& theta, float& chi, mat3f* frame = nullptr, std::string_view mode = {});
+
+}  // namespace vorx
+
+#endif
