@@ -209,6 +209,11 @@ inline void rtan(double y, double x, double& angle, bool degrees = false) { rtan
 // 25 parts are pending. n is cut to the sizes of values and order.
 void sort_r(std::span<const float> values, int n, std::span<int32_t> order);
 void sort_i(std::span<const int32_t> values, int n, std::span<int32_t> order);
+namespace detail {
+// sort_r with a stack of stack_entries integers instead of 50: the only way
+// to reach the exhaustion path on arrays that fit in memory.
+void sort_r_with_stack(std::span<const float> values, int n, std::span<int32_t> order, int stack_entries);
+}  // namespace detail
 
 // In-place ascending sort of fixed-length texts by byte value, trailing blanks
 // included (a shorter stored text reads as padded with blanks).

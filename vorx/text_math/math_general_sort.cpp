@@ -133,7 +133,7 @@ struct with_copy {
 // l, partition, the smaller part first, straight insertion for runs of up to
 // 7. Returns false when the stack is exhausted.
 template <class A>
-bool index_quicksort(A o, int n) {
+bool index_quicksort(A o, int n, int stack_size = sort_stack_size) {
   int stack[sort_stack_size + 1] = {};
   int s = 0, l = 1, r = n;
   for (;;) {
@@ -173,7 +173,7 @@ bool index_quicksort(A o, int n) {
       o.set(l, o.get(j));
       o.set(j, t);
       s += 2;
-      if (s > sort_stack_size) return false;
+      if (s > stack_size) return false;
       // The smaller part goes first, so the stack grows with log n only.
       if (r - i + 1 >= j - l) {
         stack[s - 1] = i;
@@ -193,7 +193,7 @@ bool index_quicksort(A o, int n) {
 constexpr int indirect_limit = 64;
 
 template <class T>
-void index_sort(std::span<const T> values, int n, std::span<int32_t> order) {
+void index_sort(std::span<const T> values, int n, std::span<int32_t> order, int stack_size = sort_stack_size) {
   init_err_mathgen();
   if (n > static_cast<int>(values.size())) n = static_cast<int>(values.size());
   if (n > static_cast<int>(order.size())) n = static_cast<int>(order.size());
@@ -201,10 +201,10 @@ void index_sort(std::span<const T> values, int n, std::span<int32_t> order) {
   for (int k = 0; k < n; ++k) order[k] = k + 1;
   bool ok;
   if (n <= indirect_limit) {
-    ok = index_quicksort(through_order<T>{values.data() - 1, order.data() - 1}, n);
+    ok = index_quicksort(through_order<T>{values.data() - 1, order.data() - 1}, n, stack_size);
   } else {
     std::vector<T> copy(values.begin(), values.begin() + n);
-    ok = index_quicksort(with_copy<T>{copy.data() - 1, order.data() - 1, n}, n);
+    ok = index_quicksort(with_copy<T>{copy.data() - 1, order.data() - 1, n}, n, stack_size);
   }
   if (!ok) raise_error(err_mathgen, err_mathgen_mess, " NSTACK too small in SORT");
 }
@@ -247,6 +247,11 @@ int partition_texts(std::string* t, int size) {
 
 void sort_r(std::span<const float> values, int n, std::span<int32_t> order) { index_sort(values, n, order); }
 void sort_i(std::span<const int32_t> values, int n, std::span<int32_t> order) { index_sort(values, n, order); }
+
+void detail::sort_r_with_stack(std::span<const float> values, int n, std::span<int32_t> order, int stack_entries) {
+  if (stack_entries < 0) stack_entries = 0;
+  index_sort(values, n, order, stack_entries < sort_stack_size ? stack_entries : sort_stack_size);
+}
 
 void partition(std::span<std::string> texts, int& marker) {
   marker = partition_texts(texts.data(), static_cast<int>(texts.size()));

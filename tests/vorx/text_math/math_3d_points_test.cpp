@@ -179,6 +179,13 @@ TEST(Planes, LeastSquaresWithSigmas) {
   EXPECT_NEAR(plane[3] * plane[2], -2.0f, 1e-6f);
 }
 
+TEST(Planes, CollinearPointsAreReported) {
+  std::array<float, 4> plane;
+  get_plane_from_points(3, pts{{{0, 0, 0}}, {{1, 1, 1}}, {{2, 2, 2}}}, pts(3), plane);
+  EXPECT_TRUE(err_math3d);
+  EXPECT_EQ(plane, (std::array<float, 4>{}));
+}
+
 TEST(Planes, ZeroSigmasOfManyPointsAreReported) {
   const pts p{{{0, 0, 0}}, {{1, 0, 0.1f}}, {{0, 1, -0.1f}}, {{1, 1, 0.05f}}};
   std::array<float, 4> plane, sig;

@@ -130,6 +130,27 @@ TEST(SortR, MatchesTheStepsOnLargeInputsWithTies) {
   }
 }
 
+TEST(SortR, StackExhaustionLeavesAPermutation) {
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> d(0, 1);
+  for (int n : {40, 5000}) {
+    std::vector<float> v(n);
+    for (auto& x : v) x = d(gen);
+    vi o(n);
+    detail::sort_r_with_stack(v, n, o, 2);  // room for one pending part
+    EXPECT_TRUE(err_mathgen);
+    EXPECT_EQ(err_mathgen_mess, " NSTACK too small in SORT");
+    vi sorted = o;
+    std::sort(sorted.begin(), sorted.end());
+    vi ident(n);
+    std::iota(ident.begin(), ident.end(), 1);
+    EXPECT_EQ(sorted, ident);
+    sort_r(v, n, o);  // the full stack succeeds and clears the pair
+    EXPECT_FALSE(err_mathgen);
+    EXPECT_EQ(o, reference_sort(v));
+  }
+}
+
 TEST(SortI, AgreesWithSortROnIntegers) {
   std::mt19937 gen(7);
   std::uniform_int_distribution<int> d(-50, 50);
