@@ -1,6 +1,8 @@
 // kit/resources.cpp: the registered resource tables and their look-ups.
 #include "kit/resources.hpp"
 
+#include <zlib.h>
+
 namespace kit {
 
 namespace {
@@ -60,6 +62,19 @@ const res_field* find_field(const res_dialog& d, int32_t field) {
   for (const res_field& f : d.fields)
     if (f.id == field) return &f;
   return nullptr;
+}
+
+bool decode_image(const res_image& image, std::vector<uint8_t>& pixels) {
+  if (image.width < 1 || image.height < 1 || image.compressed_length < 1 || !image.compressed) return false;
+  uLongf size = static_cast<uLongf>(image.width) * image.height * 4;
+  pixels.assign(size, 0);
+  uLongf got = size;
+  if (uncompress(pixels.data(), &got, image.compressed, static_cast<uLong>(image.compressed_length)) != Z_OK ||
+      got != size) {
+    pixels.clear();
+    return false;
+  }
+  return true;
 }
 
 }  // namespace kit

@@ -10,6 +10,7 @@
 
 #include <cstdint>
 #include <span>
+#include <vector>
 
 namespace kit {
 
@@ -65,7 +66,7 @@ inline constexpr int32_t image_kind_icon = 2;
 inline constexpr int32_t image_kind_cursor = 3;
 
 // Pixels are 4 bytes each, blue, green, red, mask (0 drawn, 255 transparent),
-// row after row from the top.
+// row after row from the top, the whole compressed with zlib.
 struct res_image {
   int32_t id;
   int32_t kind;
@@ -73,8 +74,13 @@ struct res_image {
   int32_t height;
   int32_t hot_x;  // -1: no hot spot
   int32_t hot_y;
-  const uint8_t* pixels;
+  int32_t compressed_length;
+  const uint8_t* compressed;
 };
+
+// The image's pixels (blue, green, red, mask); false when the data does not
+// inflate to width x height pixels.
+bool decode_image(const res_image& image, std::vector<uint8_t>& pixels);
 
 // Face = 4 x family + style (family 0 dialog default, 1 sans, 2 serif, 3 mono;
 // style 0 regular, 1 bold, 2 italic, 3 bold italic).

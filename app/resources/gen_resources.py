@@ -35,6 +35,7 @@ a row of their own), in dialog units.
 
 import shlex
 import sys
+import zlib
 
 FIELD_TYPES = {
     'label': 1, 'picture': 2, 'group': 3, 'text': 4, 'integer': 5, 'real': 6, 'double': 7,
@@ -495,7 +496,8 @@ def main(argv):
     out.append('const res_font fonts[] = {%s};' % ', '.join('{%d, %d, %d}' % f for f in fonts))
     for img in images:
         name = 'image_%s_%d' % (str(img['id']).replace('-', 'm'), img['kind'])
-        data = img['data']
+        data = zlib.compress(bytes(img['data']), 9)
+        img['clen'] = len(data)
         out.append('const uint8_t %s[] = {' % name)
         for k in range(0, len(data), 32):
             out.append('    ' + ', '.join(str(v) for v in data[k:k + 32]) + ',')
@@ -503,10 +505,10 @@ def main(argv):
     out.append('const res_image images[] = {')
     for img in images:
         name = 'image_%s_%d' % (str(img['id']).replace('-', 'm'), img['kind'])
-        out.append('    {%d, %d, %d, %d, %d, %d, %s},' % (img['id'], img['kind'], img['w'], img['h'], img['hot'][0],
-                                                     img['hot'][1], name))
+        out.append('    {%d, %d, %d, %d, %d, %d, %d, %s},' % (img['id'], img['kind'], img['w'], img['h'], img['hot'][0],
+                                                         img['hot'][1], img['clen'], name))
     if not images:
-        out.append('    {0, 0, 0, 0, -1, -1, nullptr},')
+        out.append('    {0, 0, 0, 0, -1, -1, 0, nullptr},')
     out.append('};')
     for d in sorted(dialogs, key=lambda d: d['id']):
         emit_dialog(d, out)

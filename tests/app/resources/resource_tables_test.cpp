@@ -247,17 +247,23 @@ TEST_F(resources, images_are_found_by_identifier_and_kind) {
     EXPECT_EQ(i->height, r.h);
     EXPECT_EQ(i->hot_x, r.hx);
     EXPECT_EQ(i->hot_y, r.hy);
+    std::vector<uint8_t> px;
+    ASSERT_TRUE(kit::decode_image(*i, px)) << r.id;
     int transparent = 0;
-    for (int p = 0; p < r.w * r.h; ++p) transparent += i->pixels[4 * p + 3] == 255;
-    if (r.kind == kit::image_kind_bitmap) EXPECT_EQ(transparent, 0);
-    else EXPECT_GT(transparent, 0);
+    for (int p = 0; p < r.w * r.h; ++p) transparent += px[4 * p + 3] == 255;
+    if (r.kind == kit::image_kind_bitmap) {
+      EXPECT_EQ(transparent, 0);
+    } else {
+      EXPECT_GT(transparent, 0);
+    }
   }
   EXPECT_EQ(kit::find_image(2003, kit::image_kind_bitmap), nullptr);
   // The tool-bar background is light grey (blue, green, red order).
-  const kit::res_image* bar = kit::find_image(30102, kit::image_kind_bitmap);
-  EXPECT_EQ(bar->pixels[0], 192);
-  EXPECT_EQ(bar->pixels[1], 192);
-  EXPECT_EQ(bar->pixels[2], 192);
+  std::vector<uint8_t> bar;
+  ASSERT_TRUE(kit::decode_image(*kit::find_image(30102, kit::image_kind_bitmap), bar));
+  EXPECT_EQ(bar[0], 192);
+  EXPECT_EQ(bar[1], 192);
+  EXPECT_EQ(bar[2], 192);
 }
 
 TEST_F(resources, frames_stretch_fields_and_side_tables) {
