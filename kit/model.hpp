@@ -184,6 +184,12 @@ struct kit_state {
 // Read access for backends and the harness.
 const kit_state& state();
 
+// The item of an open menu level that a typed letter chooses, without regard
+// to case: the item whose mnemonic letter it is, else the first item whose
+// text starts (after blanks) with it. The index in `items`, -1 when none;
+// separators and greyed items are passed over.
+int32_t menu_letter_choice(const std::vector<menu_node>& items, char letter);
+
 // The surface of a target, nullptr when it does not exist.
 const surface* find_surface(int32_t kind, int32_t id, int32_t dialog);
 

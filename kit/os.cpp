@@ -60,7 +60,6 @@ void wait_for(pid_t pid, int32_t time_limit) {
     int status = 0;
     pid_t r = waitpid(pid, &status, time_limit > 0 ? WNOHANG : 0);
     if (r == pid) {
-      // 127 from a spawned shell-less child means nothing could run.
       if (WIFEXITED(status) && WEXITSTATUS(status) != 0) detail::fail_os(ECHILD);
       return;
     }
@@ -120,7 +119,7 @@ void IOsCommandArgs(const std::vector<std::string>& argv, int32_t options, int32
   reap_detached();
   pid_t pid = spawn(argv);
   if (pid < 0) return;
-  if (options & 1) {
+  if (!(options & proc_blocked)) {
     detached().push_back(pid);
     return;
   }
@@ -135,8 +134,8 @@ void IOsExecute(std::string_view program) {
   std::string p(program);
   struct stat st {};
   // A document rather than a program goes to the desktop's opener.
-  if (stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXUSR)) IOsCommandArgs({"xdg-open", p}, 1, 0);
-  else IOsCommandArgs({p}, 1, 0);
+  if (stat(p.c_str(), &st) == 0 && !(st.st_mode & S_IXUSR)) IOsCommandArgs({"xdg-open", p}, proc_silent, 0);
+  else IOsCommandArgs({p}, proc_silent, 0);
 }
 
 void IOsVariable(std::string_view name, std::string& value) {

@@ -11,11 +11,18 @@
 
 namespace kit {
 
+// Process options of IOsCommand.
+inline constexpr int32_t proc_silent = 1;   // no console of its own (always so here)
+inline constexpr int32_t proc_blocked = 2;  // wait until the program has ended
+
 // Runs a command line without a shell: the text is split into words (blanks
 // separate them; double or single quotes group; a backslash escapes the next
 // character outside single quotes) and the first word is started with the
-// others as its arguments. Returns when it has ended or, with a positive time
-// limit in seconds, when it was stopped at the limit. options: 1 do not wait.
+// others as its arguments. With proc_blocked it returns when the program has
+// ended or, with a positive time limit in seconds, when it was stopped at the
+// limit; without it the program runs on and the call returns at once. A
+// program that cannot start, ends with a non-zero status or is stopped at the
+// limit leaves an error code for WInfoError(error_os).
 void IOsCommand(std::string_view command, int32_t options = 0, int32_t time_limit = 0);
 // The words IOsCommand makes of a command line.
 std::vector<std::string> split_command_line(std::string_view line);

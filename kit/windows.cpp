@@ -321,6 +321,25 @@ void WHelpFile(std::string_view file) { detail::be().help_file(file); }
 
 // ---- menus -----------------------------------------------------------------
 
+int32_t menu_letter_choice(const std::vector<menu_node>& items, char letter) {
+  auto fold = [](char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; };
+  const char want = fold(letter);
+  for (int pass = 0; pass < 2; ++pass) {
+    for (std::size_t i = 0; i < items.size(); ++i) {
+      const menu_node& n = items[i];
+      if (n.kind == menu_kind_separator || !n.enabled) continue;
+      char c = 0;
+      if (pass == 0 && n.mnemonic >= 0 && static_cast<std::size_t>(n.mnemonic) < n.text.size()) c = n.text[n.mnemonic];
+      if (pass == 1 && n.mnemonic < 0) {
+        std::size_t b = n.text.find_first_not_of(' ');
+        if (b != std::string::npos) c = n.text[b];
+      }
+      if (c && fold(c) == want) return static_cast<int32_t>(i);
+    }
+  }
+  return -1;
+}
+
 void WMenuSetState(int32_t item, int32_t property, int32_t value) {
   bool found = false;
   for (auto& [h, w] : mstate().windows) {

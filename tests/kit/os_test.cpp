@@ -37,21 +37,31 @@ TEST(command_lines, run_without_a_shell) {
   mkdir(dir.c_str(), 0755);
   std::string odd = dir + "/a b;touch injected";
   std::remove(odd.c_str());
-  kit::IOsCommand("touch '" + odd + "'");
+  kit::IOsCommand("touch '" + odd + "'", kit::proc_blocked);
   struct stat st {};
   EXPECT_EQ(stat(odd.c_str(), &st), 0);
   EXPECT_NE(stat("injected", &st), 0);
   EXPECT_EQ(kit::WInfoError(kit::error_os), 0);
-  kit::IOsCommand("no-such-program-anywhere --help");
+  kit::IOsCommand("no-such-program-anywhere --help", kit::proc_blocked);
+  EXPECT_NE(kit::WInfoError(kit::error_os), 0);
+  kit::IOsCommand("false", kit::proc_blocked);
   EXPECT_NE(kit::WInfoError(kit::error_os), 0);
 }
 
 TEST(command_lines, a_time_limit_stops_the_program) {
   auto t0 = std::chrono::steady_clock::now();
-  kit::IOsCommand("sleep 20", 0, 1);
+  kit::IOsCommand("sleep 20", kit::proc_silent | kit::proc_blocked, 1);
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(s, 5.0);
   EXPECT_NE(kit::WInfoError(kit::error_os), 0);
+}
+
+TEST(command_lines, without_waiting_the_call_returns_at_once) {
+  auto t0 = std::chrono::steady_clock::now();
+  kit::IOsCommand("sleep 3");
+  double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(s, 1.0);
+  EXPECT_EQ(kit::WInfoError(kit::error_os), 0);
 }
 
 TEST(os_services, environment_and_directories) {

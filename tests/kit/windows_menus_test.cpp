@@ -57,6 +57,16 @@ TEST_F(window_menus, states_texts_insertion_and_deletion) {
   EXPECT_EQ(WMenuGetState(999, menu_enabled), 0);
 }
 
+TEST_F(window_menus, a_typed_letter_chooses_by_mnemonic_then_by_first_letter) {
+  const auto& file = harness::menu_item(100)->children;  // Open, separator, Sub, Exit (mnemonic on "x")
+  EXPECT_EQ(menu_letter_choice(file, 'X'), 3);
+  EXPECT_EQ(menu_letter_choice(file, 'e'), -1);  // Exit answers to its mnemonic only
+  EXPECT_EQ(menu_letter_choice(file, 'o'), 0);
+  EXPECT_EQ(menu_letter_choice(file, 'S'), 2);
+  WMenuSetState(101, menu_enabled, 0);
+  EXPECT_EQ(menu_letter_choice(harness::menu_item(100)->children, 'o'), -1);
+}
+
 TEST_F(window_menus, the_tool_bar_carries_its_tool_tips) {
   const auto& tb = state().windows.at(0).toolbar;
   ASSERT_EQ(tb.size(), 3u);
