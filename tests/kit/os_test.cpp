@@ -58,7 +58,7 @@ TEST(command_lines, a_time_limit_stops_the_program) {
 
 TEST(command_lines, without_waiting_the_call_returns_at_once) {
   auto t0 = std::chrono::steady_clock::now();
-  kit::IOsCommand("sleep 3");
+  kit::IOsCommand("sleep 1");
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(s, 1.0);
   EXPECT_EQ(kit::WInfoError(kit::error_os), 0);
