@@ -20,6 +20,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -83,6 +84,67 @@ void get_matrix_moving_v_to_u(const vec3f& v, const vec3f& u, mat3f& r, vec3f* a
 // cr_orth is the crystal-to-Cartesian matrix of the cell.
 void get_euler_from_fract(const vec3f& x1, const vec3f& x2, const vec3f& x3, const mat3f& cr_orth, float& phi,
                           float& theta, float& chi, mat3f* frame = nullptr, std::string_view mode = {});
+
+// ---------------------------------------------------------------------------
+// Angles, distances and their standard deviations
+// ---------------------------------------------------------------------------
+
+// Angle in degrees, 0..180, between two vectors of a common length n, in the
+// metric g (n x n, column-major) when one is given: with GD of a cell the
+// vectors are read in crystal axes, with GR in reciprocal axes. 0 when a
+// vector is shorter than 1e-5, when the lengths differ or when the metric is
+// not n x n. Computed in 4-byte reals.
+float angle_uvi(std::span<const int32_t> u, std::span<const int32_t> v, std::span<const float> metric = {});
+float angle_uvr(std::span<const float> u, std::span<const float> v, std::span<const float> metric = {});
+inline float angle_uvi(const vec3i& u, const vec3i& v) { return angle_uvi(std::span(u.x), std::span(v.x)); }
+inline float angle_uvi(const vec3i& u, const vec3i& v, const mat3f& metric) {
+  return angle_uvi(std::span(u.x), std::span(v.x), std::span(metric.a));
+}
+inline float angle_uvr(const vec3f& u, const vec3f& v) { return angle_uvr(std::span(u.x), std::span(v.x)); }
+inline float angle_uvr(const vec3f& u, const vec3f& v, const mat3f& metric) {
+  return angle_uvr(std::span(u.x), std::span(v.x), std::span(metric.a));
+}
+
+// Radians into (-pi, pi] (for angles above -6 pi).
+float angle_modn(float angle);
+std::vector<float> angle_modv(std::span<const float> angles);
+// Fractional coordinates into [0, 1) (for values above -10).
+float coord_modn(float x);
+std::vector<float> coord_modv(std::span<const float> x);
+
+// Dihedral angle in degrees, -180..180, of the chain ri-rj-rk-rn (Cartesian
+// points) or of the bond vectors u, v, w; 0 when two consecutive bonds are
+// parallel. Its sign is opposite to that of torsion_and_sigma.
+float angle_dihedral_ijkn(const vec3f& ri, const vec3f& rj, const vec3f& rk, const vec3f& rn);
+float angle_dihedral_uvw(const vec3f& u, const vec3f& v, const vec3f& w);
+
+// Cartesian distance in angstroms between two points in fractional coordinates.
+float distance_fr(const vec3f& x0, const vec3f& x1, const cell_type& cell);
+double distance_fr_dp(const vec3d& x0, const vec3d& x1, const cell_type& cell);
+// Distance of two points: code absent or "C"/"c" Cartesian, "S"/"s" spherical
+// (r, theta, phi in degrees); any other code gives 0.
+float distance_sc(const vec3f& p1, const vec3f& p2, std::optional<std::string_view> code = std::nullopt);
+
+// The derivatives of Cr_Orth_cel with respect to a, b, c, alpha, beta, gamma
+// (angles per radian), one matrix per parameter, as the cell module gives them.
+using orth_cell_derivatives = std::span<const mat3f, 6>;
+
+// Distance x0-x1 and its standard deviation from the sigmas of both points
+// and of the cell (uncorrelated). Coincident points give sigma 0.
+void distance_and_sigma(const cell_type& cell, orth_cell_derivatives deriv, const vec3f& x0, const vec3f& x1,
+                        const vec3f& s0, const vec3f& s1, float& dis, float& sigma);
+// Angle at the vertex x0 between the bonds to x1 and x2, degrees, and its
+// standard deviation. Clears err_geom; sets it when two atoms coincide
+// (distance of 1e-4 or less), both outputs then 0.
+void angle_and_sigma(const cell_type& cell, orth_cell_derivatives deriv, const vec3f& x1, const vec3f& x0,
+                     const vec3f& x2, const vec3f& s1, const vec3f& s0, const vec3f& s2, float& angle, float& sigma);
+// Torsion angle of the chain x1-x2-x3-x4 (fractional), degrees, positive when
+// seen along 2->3 the bond to 1 turns clockwise onto the bond to 4, and its
+// standard deviation from isotropic atomic sigmas. Clears err_geom; sets it
+// for coincident atoms or a straight chain, both outputs then 0.
+void torsion_and_sigma(const cell_type& cell, const vec3f& x1, const vec3f& x2, const vec3f& x3, const vec3f& x4,
+                       const vec3f& s1, const vec3f& s2, const vec3f& s3, const vec3f& s4, float& torsion,
+                       float& sigma);
 
 }  // namespace vorx
 

@@ -27,6 +27,9 @@ double angle_diff(double a, double b) {
   return std::min(d, 360.0 - d);
 }
 
+// 1e-5 degrees, plus the last place of a 4-byte angle (1.5e-5 above 128).
+double tol(float a) { return 1e-5 + (std::nextafter(std::abs(a), 1e30f) - std::abs(a)); }
+
 mat3f rows(vec3f r0, vec3f r1, vec3f r2) { return mat3f::from_rows(r0, r1, r2); }
 
 TEST(ElementaryRotations, DegreesOnlyWithLeadingD) {
@@ -71,9 +74,9 @@ TEST(EulerAngles, PhiThetaChiRoundTrip) {
     init_err_geom();
     get_phithechi(r, p2, t2, c2, "D");
     ASSERT_FALSE(err_geom);
-    ASSERT_LT(angle_diff(p, p2), 1e-5) << p << ' ' << t << ' ' << c;
-    ASSERT_LT(std::abs(t - t2), 1e-5) << p << ' ' << t << ' ' << c;
-    ASSERT_LT(angle_diff(c, c2), 1e-5) << p << ' ' << t << ' ' << c;
+    ASSERT_LT(angle_diff(p, p2), tol(p)) << p << ' ' << t << ' ' << c;
+    ASSERT_LT(std::abs(t - t2), tol(t)) << p << ' ' << t << ' ' << c;
+    ASSERT_LT(angle_diff(c, c2), tol(c)) << p << ' ' << t << ' ' << c;
     ASSERT_LT(max_diff(matrix_phithechi(p2, t2, c2, "D"), r), 3e-7);
   }
   struct singular_case {
@@ -162,10 +165,9 @@ TEST(FourCircleAngles, OmegaChiPhiRoundTrip) {
     init_err_geom();
     get_omegachiphi(r, om2, ch2, ph2, "D");
     ASSERT_FALSE(err_geom);
-    const double tol = 1e-5;
-    ASSERT_LT(angle_diff(om, om2), tol) << om << ' ' << ch << ' ' << ph;
-    ASSERT_LT(std::abs(ch - ch2), 1e-5) << om << ' ' << ch << ' ' << ph;
-    ASSERT_LT(angle_diff(ph, ph2), tol) << om << ' ' << ch << ' ' << ph;
+    ASSERT_LT(angle_diff(om, om2), tol(om)) << om << ' ' << ch << ' ' << ph;
+    ASSERT_LT(std::abs(ch - ch2), tol(ch)) << om << ' ' << ch << ' ' << ph;
+    ASSERT_LT(angle_diff(ph, ph2), tol(ph)) << om << ' ' << ch << ' ' << ph;
     ASSERT_LT(max_diff(four_circle(om2, ch2, ph2), r), 3e-7);
   }
   struct singular_case {
