@@ -40,9 +40,10 @@ void IOsDirList(std::string_view directory, std::string_view pattern, std::vecto
 
 // Settings store: named, typed values under a key path.
 // Get: type reg_text puts the text into the buffer (cut to the buffer's length
-// and blank-padded to it when the buffer is not empty); reg_integer puts the
-// 32-bit integer into the buffer's first four bytes. An absent name gives type
-// 0 and length 0 and leaves the buffer untouched.
+// and blank-padded to it when the buffer is not empty; an empty text leaves
+// the buffer as it is, with length 0); reg_integer puts the 32-bit integer
+// into the buffer's first four bytes. An absent name gives type 0 and length
+// 0 and leaves the buffer untouched.
 void IOsRegistryGet(std::string_view key, std::string& buffer, std::string_view name, int32_t* type = nullptr,
                     int32_t* length = nullptr);
 // Typed form for an integer value; untouched when absent or not an integer.

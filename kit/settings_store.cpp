@@ -182,8 +182,9 @@ void IOsRegistryGet(std::string_view key, std::string& buffer, std::string_view 
   std::size_t cap = buffer.empty() ? e->value.size() : buffer.size();
   std::string t = e->value.substr(0, cap);
   if (length) *length = static_cast<int32_t>(t.size());
-  // An empty stored text counts as absent for the length, but the buffer
-  // still shows it: blank.
+  // An empty text has nothing to give: the buffer keeps what it holds, as
+  // for an absent name, and only the type tells the two apart.
+  if (t.empty()) return;
   t.resize(cap, ' ');
   buffer = std::move(t);
 }

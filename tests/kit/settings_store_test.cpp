@@ -59,10 +59,14 @@ TEST_F(settings_store, values_keep_their_type_and_value) {
   kit::IOsRegistryGet(key, w, "Openingpath", &type);
   EXPECT_EQ(w, -7);
 
-  kit::IOsRegistryGet(key, buf, "EditorPath", &type, &len);
+  std::string blank(255, ' ');
+  kit::IOsRegistryGet(key, blank, "EditorPath", &type, &len);
   EXPECT_EQ(type, kit::reg_text);
   EXPECT_EQ(len, 0);
-  EXPECT_EQ(buf, std::string(255, ' '));
+  EXPECT_EQ(blank, std::string(255, ' '));
+  std::string kept = "kept";
+  kit::IOsRegistryGet(key, kept, "EditorPath", &type, &len);
+  EXPECT_EQ(kept, "kept");  // an empty text leaves the buffer as it was
 }
 
 TEST_F(settings_store, an_absent_name_leaves_the_buffer_untouched) {
