@@ -227,30 +227,49 @@ def styles(fields):
         f['kitstyle'] = 0x8000 if 'spinner' in fl else 0
 
 
-def layout(d):
-    """Rows in creation order inside the dialog's width, in dialog units."""
+def layout_pass(d, ncols, pitch, pic_h):
+    """One layout; pic_h is the height of each picture and multi-line text.
+    Returns the bottom of the last row."""
     margin, w = 6, d['w']
     inner = max(20, w - 2 * margin)
-    ncols = max(1, min(4, inner // 80))
     colw = inner // ncols
     y, col = margin, 0
-    pic_h = min(max(24, d['h'] // 3), 120)
     for f in d['fields']:
         t = f['kind']
         full = t in ('group', 'grid', 'picture') or 'multi-line' in f['flags']
         if full:
             if col:
-                y, col = y + 14, 0
-            h = {'group': 10, 'picture': pic_h}.get(t, 36)
+                y, col = y + pitch, 0
+            h = 10 if t == 'group' else pic_h
             if t == 'grid':
                 h = 12 + 10 * f['grid'][1]
             f['rect'] = (margin, y, inner, h)
             y += h + 2
         else:
-            f['rect'] = (margin + col * colw, y, colw - 4, 12)
+            f['rect'] = (margin + col * colw, y, colw - 4, pitch - 2)
             col += 1
             if col == ncols:
-                y, col = y + 14, 0
+                y, col = y + pitch, 0
+    return y + (pitch if col else 0)
+
+
+def layout(d):
+    """Rows in creation order inside the dialog, in dialog units: the fewest
+    columns (of at least 40 units) and the roomiest rows that fit its height;
+    pictures and multi-line texts share the height that is left."""
+    inner = max(20, d['w'] - 12)
+    npics = sum(1 for f in d['fields'] if f['kind'] == 'picture' or 'multi-line' in f['flags'])
+    best = None
+    for ncols in range(max(1, min(4, inner // 80)), max(2, min(8, inner // 40)) + 1):
+        for pitch in (14, 12):
+            need = layout_pass(d, ncols, pitch, 0) - 2 * npics
+            pic_h = min(120, max(16, (d['h'] - need) // npics - 2)) if npics else 0
+            bottom = layout_pass(d, ncols, pitch, pic_h)
+            if bottom <= d['h']:
+                return
+            if best is None or bottom < best[0]:
+                best = (bottom, ncols, pitch, pic_h)
+    layout_pass(d, best[1], best[2], best[3])
 
 
 def parse_dialog(path, lines):
