@@ -1,0 +1,444 @@
+// vorx/symmetry/hall_symbol.cpp: the Hall symbol parser. A Hall symbol names
+// the lattice, the inversion and up to four generator matrices with their
+// translations; the parser closes the generators into the reduced operator
+// set of the group (no inversion partners, no centring copies), with
+// translations held in integer twelfths so that comparisons are exact.
+#include <array>
+#include <cmath>
+
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+namespace {
+
+// Lattice letters by lattice index 1..7.
+constexpr std::string_view red = "PABCIRF";
+constexpr std::string_view rotacion = "12346";
+// Axis symbols by axis number 1..6: x, y, z, prime, double prime, star.
+constexpr std::string_view ejes_rotacion = "XYZ'\"*";
+constexpr std::string_view traslacion = "ABCNUVWD";
+constexpr int tras_val[8][3] = {{6, 0, 0}, {0, 6, 0}, {0, 0, 6}, {6, 6, 6}, {3, 0, 0}, {0, 3, 0}, {0, 0, 3}, {3, 3, 3}};
+constexpr std::string_view shift = "12345";
+constexpr int max_table = 24;
+
+enum axis_number { no_axis = 0, ax_x = 1, ax_y = 2, ax_z = 3, ax_prime = 4, ax_dprime = 5, ax_star = 6 };
+
+constexpr mat3i rows(int a0, int a1, int a2, int b0, int b1, int b2, int c0, int c1, int c2) {
+  return mat3i::from_rows({{a0, a1, a2}}, {{b0, b1, b2}}, {{c0, c1, c2}});
+}
+
+const mat3i identidad = mat3i::identity();
+// The generator matrices by order and axis, as images of x, y, z.
+const mat3i x_2 = rows(1, 0, 0, 0, -1, 0, 0, 0, -1);
+const mat3i y_2 = rows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
+const mat3i z_2 = rows(-1, 0, 0, 0, -1, 0, 0, 0, 1);
+const mat3i x_2p = rows(-1, 0, 0, 0, 0, -1, 0, -1, 0);   // -x,-z,-y
+const mat3i y_2p = rows(0, 0, -1, 0, -1, 0, -1, 0, 0);   // -z,-y,-x
+const mat3i z_2p = rows(0, -1, 0, -1, 0, 0, 0, 0, -1);   // -y,-x,-z
+const mat3i x_2pp = rows(-1, 0, 0, 0, 0, 1, 0, 1, 0);    // -x,z,y
+const mat3i y_2pp = rows(0, 0, 1, 0, -1, 0, 1, 0, 0);    // z,-y,x
+const mat3i z_2pp = rows(0, 1, 0, 1, 0, 0, 0, 0, -1);    // y,x,-z
+const mat3i x_3 = rows(1, 0, 0, 0, 0, -1, 0, 1, -1);     // x,-z,y-z
+const mat3i y_3 = rows(-1, 0, 1, 0, 1, 0, -1, 0, 0);     // -x+z,y,-x
+const mat3i z_3 = rows(0, -1, 0, 1, -1, 0, 0, 0, 1);     // -y,x-y,z
+const mat3i xyz_3 = rows(0, 0, 1, 1, 0, 0, 0, 1, 0);     // z,x,y
+const mat3i x_4 = rows(1, 0, 0, 0, 0, -1, 0, 1, 0);      // x,-z,y
+const mat3i y_4 = rows(0, 0, 1, 0, 1, 0, -1, 0, 0);      // z,y,-x
+const mat3i z_4 = rows(0, -1, 0, 1, 0, 0, 0, 0, 1);      // -y,x,z
+const mat3i x_6 = rows(1, 0, 0, 0, 1, -1, 0, 1, 0);      // x,y-z,y
+const mat3i y_6 = rows(0, 0, 1, 0, 1, 0, -1, 0, 1);      // z,y,-x+z
+const mat3i z_6 = rows(1, -1, 0, 1, 0, 0, 0, 0, 1);      // x-y,x,z
+
+// The matrix of an order on an axis; false for a combination that has none.
+bool generator_matrix(int order, int axis, int first_axis, mat3i& m) {
+  switch (order) {
+    case 1:
+      if (axis > ax_z) return false;
+      m = identidad;
+      return true;
+    case 2:
+      switch (axis) {
+        case ax_x: m = x_2; return true;
+        case ax_y: m = y_2; return true;
+        case ax_z: m = z_2; return true;
+        case ax_prime:
+          if (first_axis == ax_x) m = x_2p;
+          else if (first_axis == ax_y) m = y_2p;
+          else if (first_axis == ax_z || first_axis == ax_star) m = z_2p;
+          else return false;
+          return true;
+        case ax_dprime:
+          if (first_axis == ax_x) m = x_2pp;
+          else if (first_axis == ax_y) m = y_2pp;
+          else if (first_axis == ax_z) m = z_2pp;
+          else return false;
+          return true;
+        default:
+          return false;
+      }
+    case 3:
+      switch (axis) {
+        case ax_x: m = x_3; return true;
+        case ax_y: m = y_3; return true;
+        case ax_z: m = z_3; return true;
+        case ax_star: m = xyz_3; return true;
+        default: return false;
+      }
+    case 4:
+      switch (axis) {
+        case ax_x: m = x_4; return true;
+        case ax_y: m = y_4; return true;
+        case ax_z: m = z_4; return true;
+        default: return false;
+      }
+    case 6:
+      switch (axis) {
+        case ax_x: m = x_6; return true;
+        case ax_y: m = y_6; return true;
+        case ax_z: m = z_6; return true;
+        default: return false;
+      }
+    default:
+      return false;
+  }
+}
+
+// A Seitz operator with its translation in twelfths.
+struct seitz {
+  mat3i r;
+  vec3i t;
+};
+
+int mod12(int v) {
+  const int m = v % 12;
+  return m < 0 ? m + 12 : m;
+}
+
+vec3i reduce12(const vec3i& t) { return {{mod12(t[0]), mod12(t[1]), mod12(t[2])}}; }
+
+// Centring translations of the lattice in twelfths.
+int centring_twelfths(char lattice, vec3i (&c)[3]) {
+  switch (lattice) {
+    case 'A': c[0] = {{0, 6, 6}}; return 1;
+    case 'B': c[0] = {{6, 0, 6}}; return 1;
+    case 'C': c[0] = {{6, 6, 0}}; return 1;
+    case 'I': c[0] = {{6, 6, 6}}; return 1;
+    case 'R': c[0] = {{8, 4, 4}}, c[1] = {{4, 8, 8}}; return 2;
+    case 'F': c[0] = {{0, 6, 6}}, c[1] = {{6, 0, 6}}, c[2] = {{6, 6, 0}}; return 3;
+    default: return 0;
+  }
+}
+
+// Brings a product's translation towards the lower half of the cell by one
+// centring translation of the lattice.
+void reduce_by_lattice(char lattice, vec3i& t) {
+  switch (lattice) {
+    case 'A':
+      if (t[1] >= 6 && t[2] >= 6) t[1] -= 6, t[2] -= 6;
+      break;
+    case 'B':
+      if (t[0] >= 6 && t[2] >= 6) t[0] -= 6, t[2] -= 6;
+      break;
+    case 'C':
+      if (t[0] >= 6 && t[1] >= 6) t[0] -= 6, t[1] -= 6;
+      break;
+    case 'I':
+      if (t[0] >= 6 && t[1] >= 6 && t[2] >= 6) t[0] -= 6, t[1] -= 6, t[2] -= 6;
+      break;
+    case 'R':
+      if (t[0] < 8) {
+        if (t[0] >= 4 && t[1] >= 8 && t[2] >= 8) t[0] -= 4, t[1] -= 8, t[2] -= 8;
+      } else if (t[1] >= 4 && t[2] >= 4) {
+        t[0] -= 8, t[1] -= 4, t[2] -= 4;
+      }
+      break;
+    case 'F':
+      if (t[1] >= 6) {
+        if (t[2] >= 6)
+          t[1] -= 6, t[2] -= 6;
+        else if (t[0] >= 6)
+          t[0] -= 6, t[1] -= 6;
+      } else if (t[0] >= 6 && t[2] >= 6) {
+        t[0] -= 6, t[2] -= 6;
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+// The table holds an operator with this rotation whose translation equals t
+// or differs from it by a centring translation (modulo 12).
+bool in_table(const std::array<seitz, max_table>& table, int n, const seitz& op, const vec3i (&c)[3], int nc) {
+  for (int k = 0; k < n; ++k) {
+    const seitz& e = table[static_cast<std::size_t>(k)];
+    if (!(e.r == op.r)) continue;
+    const vec3i d = reduce12(op.t - e.t);
+    if (d[0] == 0 && d[1] == 0 && d[2] == 0) return true;
+    for (int m = 0; m < nc; ++m)
+      if (d == c[m]) return true;
+  }
+  return false;
+}
+
+struct matrix_symbol {
+  int order = 0;
+  int axis = no_axis;
+  int sign = 1;
+  mat3i r{};
+  vec3i t{};
+};
+
+// The parse behind get_so_from_hall; `entered` receives the number of
+// generator matrices entered into the table (entries 2 .. entered + 1).
+void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
+                std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
+                int& generator_count, std::string_view hall, int& entered) {
+  entered = 0;
+  system = 0;
+  centre = 1;
+  lattice_index = 0;
+  n = 0;
+  for (auto& r : rotations) r = mat3i{};
+  for (auto& t : translations) t = vec3f{};
+  lattice_symbol = "  ";
+  centre_position = vec3f{};
+  generator_count = 1;
+  init_err_symm();
+
+  std::size_t b = 0;
+  while (b < hall.size() && hall[b] == ' ') ++b;
+  std::string s = u_case(hall.substr(b, hall_symbol_length));
+  s.resize(len_trim(s));
+
+  // Centre: a leading "-", or a final -1 whose translation letters place the
+  // inversion off the origin.
+  std::size_t lattice_pos = 0;
+  bool drop_origin_inversion = false;
+  if (!s.empty() && s[0] == '-') {
+    centre = 2;
+    lattice_pos = 1;
+    drop_origin_inversion = true;
+  } else {
+    const std::size_t paren = s.find('(');
+    const std::string_view region = std::string_view(s).substr(0, paren);
+    const std::size_t pos = region.rfind("-1");
+    if (pos != std::string_view::npos) {
+      vec3i sum{};
+      for (std::size_t k = pos + 2; k < region.size(); ++k) {
+        const std::size_t l = traslacion.find(region[k]);
+        if (l == std::string_view::npos) continue;
+        for (int i = 0; i < 3; ++i) sum[i] = mod12(sum[i] + tras_val[l][i]);
+      }
+      if (sum[0] != 0 || sum[1] != 0 || sum[2] != 0) {
+        centre = 0;
+        for (int i = 0; i < 3; ++i) centre_position[i] = 0.5f * static_cast<float>(sum[i]) / 12.0f;
+        std::string kept = std::string(trim_right(std::string_view(s).substr(0, pos)));
+        // A change-of-basis vector after the -1 still applies.
+        if (paren != std::string::npos) kept += " " + s.substr(paren);
+        s = kept;
+      } else {
+        centre = 2;
+        drop_origin_inversion = true;
+      }
+    }
+  }
+
+  // Lattice.
+  const char letter = lattice_pos < s.size() ? s[lattice_pos] : ' ';
+  const std::size_t li = red.find(letter);
+  if (letter == ' ' || li == std::string_view::npos) {
+    lattice_index = 0;
+    symm_fail(" IBRAVL is Equal Zero");
+    return;
+  }
+  lattice_index = static_cast<int>(li) + 1;
+
+  // Matrix symbols, each after one blank.
+  std::array<matrix_symbol, 4> sym;
+  int nsym = 0;
+  vec3i basis_shift{};
+  bool has_shift = false;
+  std::size_t pos = lattice_pos + 2;
+  while (pos < s.size()) {
+    if (s[pos] == '(') {
+      // The change-of-basis vector: one character per component.
+      int comp = 0, sign = 1;
+      for (std::size_t k = pos + 1; k + 1 < s.size(); ++k) {
+        const char c = s[k];
+        if (c == ' ') continue;
+        if (c == '-') {
+          sign = -1;
+          continue;
+        }
+        if (comp >= 3) {
+          symm_fail("");
+          return;
+        }
+        const std::size_t d = shift.find(c);
+        if (d != std::string_view::npos) basis_shift[comp] = sign * static_cast<int>(d + 1);
+        sign = 1;
+        ++comp;
+      }
+      has_shift = true;
+      break;
+    }
+    if (nsym == 4) {
+      // No group needs more than four generator matrices.
+      symm_fail("");
+      return;
+    }
+    std::size_t end = s.find(' ', pos);
+    if (end == std::string::npos) end = s.size();
+    const std::string_view word = std::string_view(s).substr(pos, end - pos);
+    matrix_symbol& m = sym[static_cast<std::size_t>(nsym)];
+    std::size_t i = 0;
+    if (i < word.size() && word[i] == '-') {
+      m.sign = -1;
+      ++i;
+    }
+    if (i >= word.size() || rotacion.find(word[i]) == std::string_view::npos) {
+      symm_fail("");
+      return;
+    }
+    m.order = word[i] - '0';
+    m.axis = nsym == 0 ? ax_z : no_axis;
+    const auto default_axis = [&]() {
+      switch (nsym) {
+        case 0: return static_cast<int>(ax_z);
+        case 1: return m.order == 2 && (sym[0].order == 3 || sym[0].order == 6) ? static_cast<int>(ax_prime)
+                                                                                  : static_cast<int>(ax_x);
+        case 2: return m.order == 3 ? static_cast<int>(ax_star) : static_cast<int>(ax_x);
+        default: return static_cast<int>(ax_x);
+      }
+    };
+    for (++i; i < word.size(); ++i) {
+      const char c = word[i];
+      if (const std::size_t a = ejes_rotacion.find(c); a != std::string_view::npos) {
+        m.axis = static_cast<int>(a) + 1;
+      } else if (const std::size_t l = traslacion.find(c); l != std::string_view::npos) {
+        for (int k = 0; k < 3; ++k) m.t[k] += tras_val[l][k];
+      } else if (c >= '1' && c <= '5') {
+        if (m.order != 3 && m.order != 4 && m.order != 6) {
+          symm_fail("");
+          return;
+        }
+        const int axis = m.axis != no_axis ? m.axis : default_axis();
+        // A screw needs one of the three cell axes.
+        if (axis > ax_z) {
+          symm_fail("");
+          return;
+        }
+        m.t = vec3i{};
+        m.t[axis - 1] = 12 * (c - '0') / m.order;
+      }
+    }
+    if (m.axis == no_axis) m.axis = default_axis();
+    mat3i r;
+    if (!generator_matrix(m.order, m.axis, sym[0].axis, r)) {
+      symm_fail("");
+      return;
+    }
+    m.r = m.sign < 0 ? -r : r;
+    ++nsym;
+    pos = end + 1;
+  }
+
+  if (has_shift) {
+    for (int k = 0; k < nsym; ++k) {
+      matrix_symbol& m = sym[static_cast<std::size_t>(k)];
+      m.t = m.t + basis_shift - m.r * basis_shift;
+    }
+  }
+
+  generator_count = nsym;
+  const char lat = red[li];
+  vec3i cent[3];
+  const int ncent = centring_twelfths(lat, cent);
+
+  std::array<seitz, max_table> table;
+  table[0] = {identidad, vec3i{}};
+  int nt = 1;
+  if (!(nsym == 1 && sym[0].order == 1)) {
+    for (int k = 0; k < nsym; ++k) {
+      const seitz g{sym[static_cast<std::size_t>(k)].r, reduce12(sym[static_cast<std::size_t>(k)].t)};
+      // The inversion through the origin is the centre already noted, not a
+      // generator of the reduced set; a generator given twice is entered once.
+      if (drop_origin_inversion && g.r == -identidad && g.t == vec3i{}) continue;
+      if (in_table(table, nt, g, cent, ncent)) continue;
+      table[static_cast<std::size_t>(nt++)] = g;
+    }
+  }
+  entered = nt - 1;
+
+  // Closure, in sweeps over the entries present at the start of each.
+  for (;;) {
+    const int start = nt;
+    for (int a = 1; a < start; ++a) {
+      for (int bb = a; bb < start; ++bb) {
+        const seitz& ea = table[static_cast<std::size_t>(a)];
+        const seitz& eb = table[static_cast<std::size_t>(bb)];
+        seitz p{ea.r * eb.r, reduce12(ea.r * eb.t + ea.t)};
+        reduce_by_lattice(lat, p.t);
+        if (in_table(table, nt, p, cent, ncent)) continue;
+        if (nt == max_table) {
+          symm_fail(" Dimension of Table exceeded (II)");
+          return;
+        }
+        table[static_cast<std::size_t>(nt++)] = p;
+      }
+    }
+    if (nt == start) break;
+  }
+
+  const int room = static_cast<int>(std::min(rotations.size(), translations.size()));
+  if (nt > room) {
+    symm_fail(" Dimension of Table exceeded (II)");
+    return;
+  }
+  n = nt;
+  for (int k = 0; k < nt; ++k) {
+    const seitz& e = table[static_cast<std::size_t>(k)];
+    rotations[static_cast<std::size_t>(k)] = e.r;
+    for (int i = 0; i < 3; ++i) translations[static_cast<std::size_t>(k)][i] = static_cast<float>(e.t[i]) / 12.0f;
+  }
+  char code = ' ';
+  get_crystal_system_r_op(nt, rotations, system, code);
+  lattice_symbol = std::string(1, code) + lat;
+  latsym(std::string(1, lat));
+}
+
+}  // namespace
+
+void get_so_from_hall(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
+                      std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
+                      int& generator_count, std::string_view hall) {
+  int entered = 0;
+  parse_hall(system, centre, lattice_index, n, rotations, translations, lattice_symbol, centre_position,
+             generator_count, hall, entered);
+}
+
+void get_generators_from_hall(std::string_view hall, std::string& generators) {
+  generators.clear();
+  std::array<mat3i, max_table> r;
+  std::array<vec3f, max_table> t;
+  int system = 0, centre = 1, lattice_index = 0, n = 0, ngen = 0, entered = 0;
+  std::string lattice_symbol;
+  vec3f centre_position;
+  parse_hall(system, centre, lattice_index, n, r, t, lattice_symbol, centre_position, ngen, hall, entered);
+  if (err_symm) return;
+  const auto add = [&generators](const mat3i& rot, const vec3f& tr) {
+    if (!generators.empty()) generators += "; ";
+    generators += get_symsymbi(rot, tr);
+  };
+  for (int k = 1; k <= entered; ++k) add(r[static_cast<std::size_t>(k)], t[static_cast<std::size_t>(k)]);
+  if (centre == 2) add(-identidad, vec3f{});
+  if (centre == 0) add(-identidad, 2.0f * centre_position);
+  for (int k = 1; k < nlat; ++k) add(identidad, ltr[static_cast<std::size_t>(k)]);
+  if (generators.empty()) add(identidad, vec3f{});
+}
+
+}  // namespace vorx

@@ -1,0 +1,518 @@
+// vorx/symmetry/spacegroup_build.cpp: set_spacegroup, the constructor of a
+// space group from a number, a Hermann-Mauguin or a Hall symbol: the choice
+// of the settings row and of the parser, the full operator list in its fixed
+// order with its texts, the classes and the centring, and the Wyckoff block
+// with the orbits of its special positions.
+#include <algorithm>
+#include <cmath>
+
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/symmetry/tables/symmetry_tables.hpp"
+#include "vorx/symmetry/tables/wyckoff_table.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/linear_algebra.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+namespace {
+
+// Tabulated symbols that the Hermann-Mauguin parser does not place in their
+// tabulated setting; they are built from their rows' Hall symbols.
+constexpr std::string_view hall_built[7] = {"P N M 21", "P 21 N M", "P M 21 N", "B A M B",
+                                            "C 4 2 21", "C -4 B 2", "F -4 D 2"};
+
+constexpr std::string_view failed_without_message = "Error in the provided symbol/number of the space group";
+
+enum class route_kind : unsigned char { hms, hal, gen, itc, fix };
+
+// Both tables are constants; they are filled the first time a group is
+// built, and every build reads them as filled.
+void ensure_tables() {
+  if (spgr_info.empty()) set_spgr_info();
+  if (wyckoff_info.empty()) set_wyckoff_info();
+}
+
+// The text left-adjusted, upper case, cut or padded to 20 characters.
+std::string normalise(std::string_view text) {
+  std::size_t b = 0;
+  while (b < text.size() && text[b] == ' ') ++b;
+  std::string s = fixed(text.substr(b), hm_symbol_length);
+  ucase(s);
+  return s;
+}
+
+char upper(char c) { return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c; }
+
+// Fixed-field equality of the first `width` characters of a and b, each
+// blank-padded; `fold` compares without letter case.
+bool field_equal(std::string_view a, std::string_view b, std::size_t width, bool fold) {
+  for (std::size_t i = 0; i < width; ++i) {
+    char x = i < a.size() ? a[i] : ' ';
+    char y = i < b.size() ? b[i] : ' ';
+    if (fold) x = upper(x), y = upper(y);
+    if (x != y) return false;
+  }
+  return true;
+}
+
+int row_by_hm(std::string_view key) {
+  for (int r = 1; r <= spgr_info_rows; ++r)
+    if (field_equal(spgr_info_row(r).hm_symbol, key, spgr_hm_length, false)) return r;
+  return 0;
+}
+
+int row_by_hall(std::string_view key) {
+  for (int r = 1; r <= spgr_info_rows; ++r)
+    if (field_equal(spgr_info_row(r).hall_symbol, key, spgr_hall_length, true)) return r;
+  return 0;
+}
+
+int first_row_of_number(int n) {
+  for (int r = 1; r <= spgr_info_rows; ++r)
+    if (spgr_info_row(r).it_number == n) return r;
+  return 0;
+}
+
+int generator_count_by_number(int n) {
+  if (n <= 2) return 0;
+  if (n <= 15 || (n >= 75 && n <= 88) || (n >= 143 && n <= 148) || (n >= 168 && n <= 176)) return 1;
+  if (n <= 194) return 2;
+  return 3;
+}
+
+// The record at the values of a fresh construction. Arrays are emptied but
+// keep their storage, so a record rebuilt in a loop allocates nothing.
+void reset_group(space_group_type& spg) {
+  spg.number = 0;
+  spg.hm_symbol.clear();
+  spg.hall_symbol.clear();
+  spg.general_hall_symbol.clear();
+  spg.crystal_system.clear();
+  spg.laue_symbol.clear();
+  spg.point_group_symbol.clear();
+  spg.table_setting.clear();
+  spg.setting_text.clear();
+  spg.hexagonal = false;
+  spg.lattice_letter = ' ';
+  spg.lattice_symbol.clear();
+  spg.centring_count = 0;
+  spg.centring_vectors.clear();
+  spg.lattice_text.clear();
+  spg.centre_text.clear();
+  spg.centre_flag = 0;
+  spg.centre_coords = vec3f{};
+  spg.reduced_op_count = 0;
+  spg.multiplicity = 0;
+  spg.generator_count = 0;
+  spg.operators.clear();
+  spg.operator_texts.clear();
+  spg.wyckoff.count = 0;
+  for (auto& o : spg.wyckoff.orbits) {
+    o.multiplicity = 0;
+    o.text_count = 0;
+    o.representative.clear();
+    for (auto& t : o.texts) t.clear();
+  }
+  spg.asymmetric_unit = {vec3f{}, vec3f{{1.0f, 1.0f, 1.0f}}};
+}
+
+void copy_row_fields(int row, space_group_type& spg) {
+  const spacegroup_setting_row_type& r = spgr_info_row(row);
+  spg.number = r.it_number;
+  spg.hm_symbol = cut(r.hm_symbol, hm_symbol_length);
+  spg.hall_symbol = cut(r.hall_symbol, hall_symbol_length);
+  get_laue_str(r.laue_index, spg.laue_symbol);
+  get_pointgroup_str(r.pg_index, spg.point_group_symbol);
+  spg.table_setting = cut(r.setting_code, table_setting_length);
+  for (int i = 0; i < 3; ++i) {
+    spg.asymmetric_unit[0][i] = static_cast<float>(r.asu_limits[static_cast<std::size_t>(i)]) / 24.0f;
+    spg.asymmetric_unit[1][i] = static_cast<float>(r.asu_limits[static_cast<std::size_t>(i + 3)]) / 24.0f;
+  }
+}
+
+// The lattice and centre fields, from the parser's results and the lattice
+// work variables it set.
+void copy_lattice_fields(const reduced_set_type& w, space_group_type& spg) {
+  spg.crystal_system = std::string(trim_right(sys_cry(w.system)));
+  spg.lattice_letter = lat_ch;
+  spg.lattice_symbol = w.lattice_symbol;
+  spg.centring_count = nlat;
+  spg.centring_vectors.assign(ltr.begin(), ltr.begin() + std::clamp(nlat, 0, max_centring));
+  spg.lattice_text = std::string(trim_right(latt(w.lattice_index)));
+  spg.centre_text = std::string(centre_flag_text(w.centre));
+  spg.centre_flag = w.centre;
+  spg.centre_coords = w.centre_coords;
+  spg.reduced_op_count = w.count;
+}
+
+void parse_hall_into(std::string_view hall, reduced_set_type& w) {
+  get_so_from_hall(w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
+                   w.centre_coords, w.generator_count, hall);
+}
+
+void parse_hms_into(std::string_view symbol, reduced_set_type& w) {
+  w.centre_coords = vec3f{};
+  w.generator_count = 0;
+  get_so_from_hms(w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
+                  symbol);
+}
+
+// The Wyckoff row of a group: the row keyed by its symbol, else, for a group
+// from a settings row, the row of the same setting under another symbol of
+// the table (the monoclinic rows hold both the full symbol, P 1 21/C 1, and
+// the short one, P 21/C, that keys the Wyckoff table).
+int wyckoff_row_for(const space_group_type& spg, int row) {
+  if (const int w = wyckoff_row_of(spg.hm_symbol); w > 0) return w;
+  if (row == 0 && spg.number > 0) {
+    for (int r = first_row_of_number(spg.number); r > 0 && r <= spgr_info_rows; ++r) {
+      const spacegroup_setting_row_type& t = spgr_info_row(r);
+      if (t.it_number != spg.number) break;
+      if (field_equal(t.hall_symbol, spg.hall_symbol, spgr_hall_length, true)) {
+        row = r;
+        break;
+      }
+    }
+  }
+  if (row == 0) return 0;
+  const spacegroup_setting_row_type& mine = spgr_info_row(row);
+  for (int r = first_row_of_number(mine.it_number); r > 0 && r <= spgr_info_rows; ++r) {
+    const spacegroup_setting_row_type& t = spgr_info_row(r);
+    if (t.it_number != mine.it_number) break;
+    if (t.hall_symbol != mine.hall_symbol) continue;
+    if (const int w = wyckoff_row_of(t.hm_symbol); w > 0) return w;
+  }
+  return 0;
+}
+
+void fill_wyckoff(space_group_type& spg, int row) {
+  const int w = wyckoff_row_for(spg, row);
+  if (w == 0) return;
+  const wyckoff_table_row& wr = wyckoff_table[w - 1];
+  spg.wyckoff.count = wr.special_count;
+  for (int k = 0; k < wr.special_count; ++k) {
+    special_orbit_type& o = spg.wyckoff.orbits[static_cast<std::size_t>(k)];
+    int count = 0;
+    wyckoff_orbit(spg, wr.representatives[k], count, o.texts);
+    o.text_count = count;
+    o.multiplicity = spg.centring_count * count;
+  }
+}
+
+// Equal modulo lattice translations, component by component.
+bool equal_mod1(const vec3f& a, const vec3f& b) {
+  for (int i = 0; i < 3; ++i) {
+    const float d = a[i] - b[i];
+    if (std::fabs(d - std::round(d)) > 0.001f) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+int spacegroup_row_of_number(std::string_view normalised, std::string_view out_of_range_message) {
+  const std::size_t colon = normalised.find(':');
+  const std::string_view body = normalised.substr(0, colon);
+  float values[2];
+  int32_t ivalues[2];
+  int32_t count = 0;
+  const bool string_error = err_string;
+  const std::string string_mess = err_string_mess;
+  getnum(body, values, ivalues, count);
+  // The probe is no failure of the text module.
+  err_string = string_error;
+  err_string_mess = string_mess;
+  if (count != 1) return 0;
+  const int n = ivalues[0];
+  if (n < 1 || n > spg_gen_rows) {
+    symm_fail(out_of_range_message);
+    return -1;
+  }
+  const int first = first_row_of_number(n);
+  if (colon == std::string_view::npos) {
+    // Origin choice 2 is the default of the two-origin groups.
+    if (spgr_info_row(first).hm_symbol.find(':') != std::string::npos && first < spgr_info_rows &&
+        spgr_info_row(first + 1).it_number == n)
+      return first + 1;
+    return first;
+  }
+  // A setting after ":" names a row of the same number with that setting
+  // code (1, 2, H, R, b1, ...); a number without that setting is an error,
+  // not the next row of the table.
+  const std::string_view setting = trim_both(normalised.substr(colon + 1));
+  for (int r = first; r <= spgr_info_rows && spgr_info_row(r).it_number == n; ++r)
+    if (!setting.empty() && field_equal(trim_right(spgr_info_row(r).setting_code), setting, table_setting_length, true))
+      return r;
+  symm_fail(std::string(" The setting ") + std::string(setting) + " is not tabulated for space group number " +
+            std::to_string(n));
+  return -1;
+}
+
+void get_row_generators(int row, std::string& generators) {
+  generators.clear();
+  if (row < 1 || row > spgr_info_rows) return;
+  ensure_tables();
+  const spacegroup_setting_row_type& r = spgr_info_row(row);
+  const bool save_err = err_symm;
+  const std::string save_mess = err_symm_mess;
+  const int standard = spacegroup_row_of_number(std::to_string(r.it_number), "");
+  err_symm = save_err;
+  err_symm_mess = save_mess;
+  if (standard == row) {
+    std::string list;
+    get_generators(std::to_string(r.it_number), list);
+    generators = std::string(trim_both(list));
+    return;
+  }
+  get_generators_from_hall(r.hall_symbol, generators);
+}
+
+void set_spacegroup(std::string_view text, space_group_type& spg, const set_spacegroup_options& options) {
+  reset_group(spg);
+  init_err_symm();
+  ensure_tables();
+
+  const std::string norm = normalise(text);
+  const std::size_t colon = norm.find(':');
+  // The text without its setting, as 20 characters.
+  const std::string plain = colon == std::string::npos ? norm : fixed(norm.substr(0, colon), hm_symbol_length);
+  int row = 0;
+  route_kind route = route_kind::hal;
+  std::string hall_text;
+
+  if (!options.mode) {
+    const int by_number = spacegroup_row_of_number(norm, " Number of Space Group out of limits");
+    if (by_number < 0) return;
+    if (by_number > 0) {
+      row = by_number;
+      hall_text = spgr_info_row(row).hall_symbol;
+      route = route_kind::hal;
+    } else {
+      // The full symbol first: P 4/n:1 and R 3:R name rows of their own.
+      if (colon != std::string::npos) row = row_by_hm(norm);
+      if (row == 0) row = row_by_hm(plain);
+      if (row > 0) {
+        route = route_kind::hms;
+        const std::string_view key = trim_right(spgr_info_row(row).hm_symbol);
+        if (options.hall_switch || std::find(std::begin(hall_built), std::end(hall_built), key) != std::end(hall_built)) {
+          route = route_kind::hal;
+          hall_text = spgr_info_row(row).hall_symbol;
+        }
+      } else if ((row = row_by_hall(plain)) > 0) {
+        route = route_kind::hal;
+        hall_text = spgr_info_row(row).hall_symbol;
+      } else if (options.generators) {
+        route = route_kind::gen;
+      } else {
+        route = route_kind::hal;
+        hall_text = plain;
+      }
+    }
+  } else {
+    std::string_view m = *options.mode;
+    std::size_t b = 0;
+    while (b < m.size() && m[b] == ' ') ++b;
+    std::string mode = fixed(m.substr(b), 3);
+    ucase(mode);
+    if (mode == "HMS") {
+      route = route_kind::hms;
+      row = row_by_hm(norm);
+    } else if (mode == "HAL") {
+      route = route_kind::hal;
+      row = row_by_hall(norm);
+      hall_text = row > 0 ? spgr_info_row(row).hall_symbol : norm;
+    } else if (mode == "ITC") {
+      route = route_kind::itc;
+      row = spacegroup_row_of_number(norm, " The number of the space group should be in the interval [1,230]");
+      if (row < 0) return;
+      if (row == 0) row = row_by_hm(norm);
+    } else if (mode == "GEN") {
+      route = route_kind::gen;
+    } else if (mode == "FIX") {
+      route = route_kind::fix;
+    } else {
+      symm_fail(" Problems in SpaceGroup");
+      return;
+    }
+  }
+
+  reduced_set_type w;
+  switch (route) {
+    case route_kind::hms: {
+      const std::size_t q = text.find(':');
+      bool by_hall = false;
+      if (q == std::string_view::npos) {
+        parse_hms_into(text.substr(0, hm_symbol_length), w);
+      } else if (row == 0) {
+        parse_hms_into(text.substr(0, q), w);
+      } else {
+        parse_hall_into(spgr_info_row(row).hall_symbol, w);
+        by_hall = true;
+      }
+      if (row == 0) {
+        spg.hm_symbol = cut(text, hm_symbol_length);
+        spg.generator_count = 0;
+      } else {
+        copy_row_fields(row, spg);
+      }
+      if (!by_hall) {
+        spg.setting_text = "IT (Generated from Hermann-Mauguin symbol)";
+        if (row > 0) spg.generator_count = generator_count_by_number(spg.number);
+      } else {
+        spg.setting_text = "Generated from Hall symbol";
+        spg.generator_count = std::max(0, w.generator_count);
+      }
+      break;
+    }
+    case route_kind::hal:
+      parse_hall_into(hall_text, w);
+      if (row == 0)
+        spg.hall_symbol = cut(hall_text, hall_symbol_length);
+      else
+        copy_row_fields(row, spg);
+      spg.setting_text = "Generated from Hall symbol";
+      spg.generator_count = std::max(0, w.generator_count);
+      break;
+    case route_kind::gen:
+      spacegroup_from_operators(operator_route::gen, text, norm, 0, options, w, spg);
+      break;
+    case route_kind::itc:
+      spacegroup_from_operators(operator_route::itc, text, norm, row, options, w, spg);
+      break;
+    case route_kind::fix:
+      spacegroup_from_operators(operator_route::fix, text, norm, 0, options, w, spg);
+      break;
+  }
+  if (err_symm) {
+    if (len_trim(err_symm_mess) == 0) err_symm_mess = failed_without_message;
+    return;
+  }
+  copy_lattice_fields(w, spg);
+  // A fixed list names no crystal system.
+  if (route == route_kind::fix) spg.crystal_system.clear();
+
+  // Finishing, common to every route.
+  const int n = std::clamp(spg.reduced_op_count, 0, std::min(w.count, max_reduced_ops));
+  spg.hexagonal = is_hexa(n, std::span<const mat3i>(w.rotations.data(), static_cast<std::size_t>(n)));
+  hexa = spg.hexagonal;
+
+  const bool fixed_list = route == route_kind::fix;
+  const int ncent = std::max(1, spg.centring_count);
+  const bool centric = spg.centre_flag == 0 || spg.centre_flag == 2;
+  spg.multiplicity = fixed_list ? n : n * ncent * (centric ? 2 : 1);
+  spg.operators.resize(static_cast<std::size_t>(spg.multiplicity));
+  for (int k = 0; k < n; ++k)
+    spg.operators[static_cast<std::size_t>(k)] = {w.rotations[static_cast<std::size_t>(k)],
+                                                  w.translations[static_cast<std::size_t>(k)]};
+  if (!fixed_list) {
+    int m = n;
+    if (centric) {
+      const vec3f twice_centre = 2.0f * spg.centre_coords;
+      for (int k = 0; k < n; ++k) {
+        const sym_oper_type& op = spg.operators[static_cast<std::size_t>(k)];
+        const vec3f t = spg.centre_flag == 0 ? twice_centre - op.translation : -op.translation;
+        spg.operators[static_cast<std::size_t>(m++)] = {-op.rotation, modulo_lat(t)};
+      }
+    }
+    const int block = m;
+    for (int c = 1; c < ncent; ++c) {
+      const vec3f& cv = spg.centring_vectors[static_cast<std::size_t>(c)];
+      for (int k = 0; k < block; ++k) {
+        const sym_oper_type& op = spg.operators[static_cast<std::size_t>(k)];
+        spg.operators[static_cast<std::size_t>(m++)] = {op.rotation, modulo_lat(op.translation + cv)};
+      }
+    }
+  }
+  spg.operator_texts.resize(spg.operators.size());
+  for (std::size_t k = 0; k < spg.operators.size(); ++k)
+    spg.operator_texts[k] = get_symsymbi(spg.operators[k].rotation, spg.operators[k].translation);
+
+  if (row == 0) {
+    get_laue_pg(spg, spg.laue_symbol, spg.point_group_symbol);
+    // An operator outside the reference rotations only leaves the orientation
+    // of the point group open; it is no failure of the construction.
+    if (err_symm && err_symm_mess.rfind(" Try to re-write", 0) == 0) init_err_symm();
+  }
+
+  if (spg.centre_flag == 0) {
+    // The inversion partner of the identity: the first one for a symbol
+    // route, the inversion found in the list for a fixed one.
+    std::string gen;
+    if (!fixed_list && n < spg.multiplicity) {
+      gen = spg.operator_texts[static_cast<std::size_t>(n)];
+    } else {
+      for (std::size_t k = 0; k < spg.operators.size(); ++k)
+        if (spg.operators[k].rotation == -mat3i::identity()) {
+          gen = spg.operator_texts[k];
+          break;
+        }
+    }
+    if (!gen.empty()) spg.centre_text = cut(spg.centre_text + "  Gen(-1):" + gen, centre_text_length);
+  }
+
+  if (route == route_kind::gen || route == route_kind::itc || route == route_kind::fix) {
+    const operator_route r =
+        route == route_kind::gen ? operator_route::gen : (route == route_kind::itc ? operator_route::itc : operator_route::fix);
+    complete_operator_route(r, spg);
+    if (err_symm) return;
+  }
+
+  if (len_trim(spg.hm_symbol) > 0) {
+    fill_wyckoff(spg, row);
+    if (spg.hm_symbol.size() > 1) spg.hm_symbol = spg.hm_symbol.substr(0, 1) + l_case(spg.hm_symbol.substr(1));
+  }
+}
+
+void wyckoff_orbit(const space_group_type& spg, std::string_view representative, int& count,
+                   std::span<std::string> texts) {
+  for (auto& t : texts) t.clear();
+  count = 0;
+  const std::string_view rep = trim_both(representative);
+  if (rep.empty() || texts.empty()) return;
+  count = 1;
+  texts[0] = std::string(rep);
+
+  mat3i wi;
+  vec3f t0;
+  // A representative's matrix is singular by nature: the determinant check
+  // has nothing to say about it.
+  const bool save_err = err_symm;
+  const std::string save_mess = err_symm_mess;
+  read_xsym(rep, 1, wi, &t0);
+  err_symm = save_err;
+  err_symm_mess = save_mess;
+
+  // The members found so far, as numbers: images are compared modulo the
+  // lattice and its centring, so neither the way a table text is written nor
+  // a translation that rounds to 1 instead of 0 can make a member count twice.
+  const std::size_t capacity = std::min<std::size_t>(texts.size(), max_orbit_texts);
+  std::array<mat3f, max_orbit_texts> wm;
+  std::array<vec3f, max_orbit_texts> tm;
+  wm[0] = wi.as<float>();
+  tm[0] = t0;
+  const int ncent = std::max(1, spg.centring_count);
+  const int reps = spg.multiplicity / ncent;
+  for (int j = 1; j < reps && j < static_cast<int>(spg.operators.size()); ++j) {
+    const sym_oper_type& op = spg.operators[static_cast<std::size_t>(j)];
+    vec3f t1 = modulo_lat(applyso(op, t0));
+    for (int i = 0; i < 3; ++i)
+      if (t1[i] >= 0.9999f) t1[i] = 0.0f;
+    const mat3f w1 = op.rotation.as<float>() * wm[0];
+    bool found = false;
+    for (int m = 0; m < count && !found; ++m) {
+      if (!(wm[static_cast<std::size_t>(m)] == w1)) continue;
+      for (int c = 0; c < ncent && !found; ++c) {
+        const vec3f cv = c < static_cast<int>(spg.centring_vectors.size()) ? spg.centring_vectors[static_cast<std::size_t>(c)]
+                                                                            : vec3f{};
+        found = equal_mod1(t1 + cv, tm[static_cast<std::size_t>(m)]);
+      }
+    }
+    if (found || static_cast<std::size_t>(count) >= capacity) continue;
+    wm[static_cast<std::size_t>(count)] = w1;
+    tm[static_cast<std::size_t>(count)] = t1;
+    texts[static_cast<std::size_t>(count)] = get_symsymbr(w1, t1, special_text_length);
+    ++count;
+  }
+}
+
+}  // namespace vorx
