@@ -1,0 +1,215 @@
+// Detector offsets: the offsets record and its file (.corr), the corrected
+// copy of an instrument, and the two distortion corrections of a calculated
+// spot position (MOSFLM-type tilt/twist/bulge/cross and Chebyshev series).
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/report_line.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+float& instrument_offsets_type::operator()(int k) {
+  switch (k) {
+    case 1: return dist;
+    case 2: return tilt_x;
+    case 3: return tilt_y;
+    case 4: return tilt_z;
+    case 5: return gamma_c;
+    case 6: return nu_c;
+    case 7: return rod_x;
+    case 8: return rod_y;
+    case 9: return rod_z;
+    case 10: return orig_x;
+    case 11: return orig_z;
+    case 12: return spindle;
+    case 13: case 14: case 15: return cell[static_cast<std::size_t>(k - 13)];
+    case 16: case 17: case 18: return cell_angles[static_cast<std::size_t>(k - 16)];
+    case 19: case 20: case 21: return orient[static_cast<std::size_t>(k - 19)];
+    case 22: return m_tilt;
+    case 23: return m_twist;
+    case 24: return m_bulge;
+    case 25: return m_cross;
+    default: return spare;
+  }
+}
+
+void init_offsets(instrument_offsets_type& offsets) {
+  for (int k = 1; k <= 25; ++k)
+    if (k < 13 || k > 18) offsets(k) = 0.0f;
+}
+
+namespace {
+
+// Lines of the offsets file are records of 132 characters.
+constexpr std::size_t corr_line_length = 132;
+
+bool next_line(int32_t unit, std::string& line) {
+  if (vorx::read_record(unit, line) != 0) return false;
+  if (line.size() > corr_line_length) line.resize(corr_line_length);
+  return true;
+}
+
+// n values in free format from the next lines of the unit, starting on a new
+// line and running over as many as they need. A series of no values still
+// takes its line, as the refinement writes one.
+bool read_series(int32_t unit, int32_t n, float* dst) {
+  std::vector<vorx::ftarget> targets;
+  for (int32_t k = 0; k < n; ++k) targets.emplace_back(dst[k]);
+  std::string text, line;
+  while (next_line(unit, line)) {
+    if (n == 0) return true;
+    text += ' ';
+    text += line;
+    const int st = vorx::read_list(text, targets);
+    if (st != vorx::read_end) return st == vorx::read_ok;
+  }
+  return false;
+}
+
+[[gnu::cold]] void report(std::string_view what, std::string_view file) {
+  put_line(std::nullopt, " => " + std::string(what) + " in file: " + std::string(file));
+}
+
+}  // namespace
+
+void read_offsets(std::string_view filename, instrument_offsets_type& offsets, bool& ok) {
+  offsets = instrument_offsets_type{};
+  ok = false;
+  const std::string file(vorx::trim_right(filename));
+  const int32_t unit = vorx::get_logunit();
+  if (unit < 0 || vorx::open_unit(unit, file) != 0) return;
+  vorx::unit_guard guard(unit);
+  ok = true;
+
+  struct single { const char* key; int component; };
+  static constexpr single singles[] = {
+      {"dist", 1},    {"tilt_x", 2},   {"tilt_y", 3},   {"tilt_z", 4},    {"gamma_c", 5},  {"nu_c", 6},
+      {"rod_x", 7},   {"rod_y", 8},    {"rod_z", 9},    {"spindle", 12},  {"m_tilt", 22},  {"m_twist", 23},
+      {"m_bulge", 24}, {"m_cross", 25}};
+
+  std::string line;
+  while (next_line(unit, line)) {
+    // The keyword is the first word of the line's first 15 characters, in
+    // any case; its values follow it on the line.
+    const std::string head = vorx::l_case(std::string_view(line).substr(0, 15));
+    const std::size_t lead = head.find_first_not_of(' ');
+    if (lead == std::string::npos) continue;
+    const std::size_t stop = head.find(' ', lead);
+    const std::string key = head.substr(lead, stop == std::string::npos ? std::string::npos : stop - lead);
+    const std::string_view values = std::string_view(line).substr(std::min(line.size(), lead + key.size()));
+
+    if (key == "cell") {
+      if (vorx::read_list(values, {offsets.cell[0], offsets.cell[1], offsets.cell[2], offsets.cell_angles[0],
+                                   offsets.cell_angles[1], offsets.cell_angles[2]}) != vorx::read_ok) {
+        ok = false;
+        return;
+      }
+    } else if (key == "orient") {
+      if (vorx::read_list(values, {offsets.orient[0], offsets.orient[1], offsets.orient[2]}) != vorx::read_ok) {
+        ok = false;
+        return;
+      }
+    } else if (key == "chebychev") {
+      // Read in full before anything is stored, so that a bad block leaves
+      // the coefficients in force as they were.
+      int32_t n = 0;
+      if (vorx::read_list(values, {n}) != vorx::read_ok || n < 0) {
+        report("Error reading the number of Chebychev coefficients", file);
+        ok = false;
+        return;
+      }
+      if (n > max_cheb_coeff) {
+        report("Error: " + std::to_string(n) + " Chebychev coefficients, at most " + std::to_string(max_cheb_coeff),
+               file);
+        ok = false;
+        return;
+      }
+      cheb_table c = cheb;
+      if (!read_series(unit, n, c[0].data())) {
+        report("Error reading the x series of Chebychev coefficients", file);
+        ok = false;
+        return;
+      }
+      if (!read_series(unit, n, c[1].data())) {
+        report("Error reading the z series of Chebychev coefficients", file);
+        ok = false;
+        return;
+      }
+      ncoeff = n;
+      cheb = c;
+    } else {
+      for (const single& s : singles) {
+        if (key != s.key) continue;
+        if (vorx::read_list(values, {offsets(s.component)}) != vorx::read_ok) {
+          ok = false;
+          return;
+        }
+        break;
+      }
+    }
+  }
+}
+
+void update_instrument(const laue_diffractometer_type& ldiff, const instrument_offsets_type& offsets,
+                       laue_diffractometer_type& corrected) {
+  corrected = ldiff;
+  corrected.tilted = true;
+  corrected.displaced = true;
+  corrected.dist += offsets.dist;
+  corrected.tilt_x += offsets.tilt_x;
+  corrected.tilt_y += offsets.tilt_y;
+  corrected.tilt_z += offsets.tilt_z;
+  corrected.gamma_c += offsets.gamma_c;
+  corrected.nu_c += offsets.nu_c;
+  corrected.rod[0] += offsets.rod_x;
+  corrected.rod[1] += offsets.rod_y;
+  corrected.rod[2] += offsets.rod_z;
+  corrected.xo += offsets.orig_x;
+  corrected.zo += offsets.orig_z;
+  // Minus the millimetre position of the centre pixel seen from the new origin.
+  corrected.shift_x = -((static_cast<float>(corrected.np_h) * 0.5f - corrected.xo) * corrected.dim_h) /
+                      static_cast<float>(corrected.np_h - 1);
+  corrected.shift_z = -((static_cast<float>(corrected.np_v) * 0.5f - corrected.zo) * corrected.dim_v) /
+                      static_cast<float>(corrected.np_v - 1);
+  calc_rd_rod(corrected);
+}
+
+void corr_xz_chebychev(const std::array<float, 2>& xz, const laue_diffractometer_type& ldiff, int32_t n,
+                       const cheb_table& coeff, std::array<float, 2>& shift, cheb_table* derivs) {
+  n = std::min(n, max_cheb_coeff);
+  const float lo[2] = {ldiff.x_min, ldiff.z_min}, hi[2] = {ldiff.x_max, ldiff.z_max};
+  for (int j = 0; j < 2; ++j) {
+    float t = (2.0f * xz[j] - hi[j] - lo[j]) / (hi[j] - lo[j]);
+    // Beyond the detector limits the arc cosine is undefined: the series is
+    // taken at the nearest limit. A degenerate range gives the centre.
+    if (std::isnan(t)) t = 0.0f;
+    t = std::clamp(t, -1.0f, 1.0f);
+    const float theta = std::acos(t);
+    const auto& c = coeff[static_cast<std::size_t>(j)];
+    float s = -0.5f * c[0];
+    for (int k = 1; k <= n; ++k) {
+      const float ck = std::cos(static_cast<float>(k) * theta);
+      s += c[static_cast<std::size_t>(k - 1)] * ck;
+      if (derivs) (*derivs)[static_cast<std::size_t>(j)][static_cast<std::size_t>(k - 1)] = ck;
+    }
+    if (derivs && n >= 1) (*derivs)[static_cast<std::size_t>(j)][0] -= 0.5f;
+    shift[static_cast<std::size_t>(j)] = s;
+  }
+}
+
+void corr_mosflm(float len, const std::array<float, 4>& mpar, std::array<float, 2>& xz) {
+  // 1/100 degree in radians over the distance, computed in double.
+  const float k = static_cast<float>(1.7453292129831807e-4 / static_cast<double>(len));
+  const float x = xz[0], z = xz[1];
+  const float f = 1.0f + k * (mpar[0] * x + mpar[1] * z + mpar[2] * std::sqrt(x * x + z * z));
+  xz[1] = f * z;
+  xz[0] = f * x + mpar[3] * xz[1];
+}
+
+}  // namespace tessaryne

@@ -1,0 +1,370 @@
+// The instrument record's default values and the .inf instrument file:
+// its reader (with the excluded-region lines an instrument file may carry)
+// and its writer.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/report_line.hpp"
+#include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+[[gnu::cold]] void laue_fail(std::string_view why) {
+  error_laue_mod = true;
+  error_mess_laue_mod.assign(why.substr(0, error_mess_laue_mod_length));
+}
+
+// Lines of the file are records of 120 characters; longer ones are cut.
+constexpr std::size_t inf_line_length = 120;
+
+bool is_blank(char c) { return c == ' '; }
+
+std::string_view skip_blanks(std::string_view s) {
+  std::size_t b = 0;
+  while (b < s.size() && is_blank(s[b])) ++b;
+  return s.substr(b);
+}
+
+// A 3-character text field from a value text: leading blanks dropped, cut to 3.
+std::string field3(std::string_view value) { return vorx::cut(skip_blanks(value), 3); }
+
+bool exceeds(float v) { return std::fabs(v) > 1.0e-4f; }
+
+// The reader's source of lines: its own unit or the caller's.
+class line_source {
+ public:
+  explicit line_source(int32_t unit) : unit_(unit) {}
+  // False at the end of the file or on a line that cannot be read.
+  bool next(std::string& line) {
+    if (vorx::read_record(unit_, line) != 0) return false;
+    if (line.size() > inf_line_length) line.resize(inf_line_length);
+    return true;
+  }
+
+ private:
+  int32_t unit_;
+};
+
+// The excluded-region block of an instrument file. Problems are printed and
+// never fail the read.
+struct region_reader {
+  excluded_regions_type& exclr;
+  std::string_view file;
+  bool max_known = false;
+
+  void rectangles(std::string_view values, line_source& src) {
+    int32_t n = 0, inv = 0;
+    if (!read_region_count(values, n, inv)) {
+      put_line(std::nullopt, " => Warning! Error reading number of rectangular excluded regions in file: " +
+                                 std::string(file));
+      return;
+    }
+    check_inverse_number(inv, n, "rectangular", " ");
+    exclr.nrect = n;
+    exclr.inv_rect = inv;
+    exclr.rect.assign(static_cast<std::size_t>(n), excl_rect_type{});
+    std::string line;
+    bool at_end = false;
+    for (int32_t k = 1; k <= n; ++k) {
+      excl_rect_type r;
+      if (at_end || !src.next(line)) {
+        // A block cut short by the end of the file: the missing rectangles
+        // are reported as unreadable ones.
+        at_end = true;
+        bad_rect(k);
+        continue;
+      }
+      if (vorx::read_list(line, {r.i_min, r.j_min, r.i_max, r.j_max}) != vorx::read_ok) {
+        bad_rect(k);
+        continue;
+      }
+      fit_rect_to_max(exclr, r, max_known);
+      exclr.rect[static_cast<std::size_t>(k - 1)] = r;
+    }
+  }
+
+  // Circles are read in free format over as many lines as they need.
+  void circles(std::string_view values, line_source& src) {
+    int32_t n = 0, inv = 0;
+    if (!read_region_count(values, n, inv)) {
+      put_line(std::nullopt, " => Warning! Error reading number of circular excluded regions in file: " +
+                                 std::string(file));
+      return;
+    }
+    check_inverse_number(inv, n, "circular", " ");
+    exclr.ncirc = n;
+    exclr.inv_circ = inv;
+    exclr.circ.assign(static_cast<std::size_t>(n), excl_circ_type{});
+    std::string text, line;
+    bool at_end = false;
+    for (int32_t k = 1; k <= n; ++k) {
+      excl_circ_type c;
+      int st = vorx::read_end;
+      text.clear();
+      while (!at_end) {
+        if (!src.next(line)) {
+          at_end = true;
+          break;
+        }
+        text += ' ';
+        text += line;
+        st = vorx::read_list(text, {c.i_c, c.j_c, c.radius});
+        if (st != vorx::read_end) break;
+      }
+      if (st != vorx::read_ok) {
+        put_line(std::nullopt, " => Error reading circular excluded region: " + vorx::write_i(k, 3));
+        continue;
+      }
+      exclr.circ[static_cast<std::size_t>(k - 1)] = c;
+    }
+  }
+
+  void bad_rect(int32_t k) {
+    put_line(std::nullopt, " => Error reading rectangular excluded region: " + vorx::write_i(k, 3));
+  }
+
+  void summary() const {
+    if (max_known) {
+      put_line(std::nullopt, " => Maximum ij-indices for excluded regions " + vorx::write_i(exclr.imax, 5) +
+                                 vorx::write_i(exclr.jmax, 5));
+    } else {
+      put_line(std::nullopt, " => Maximum ij-indices for excluded regions not given in the file");
+      put_line(std::nullopt,
+               " => Provisional values: " + vorx::write_i(exclr.imax, 5) + vorx::write_i(exclr.jmax, 5));
+    }
+    for (const auto& l : excluded_regions_listing(exclr, " ")) put_line(std::nullopt, l);
+  }
+};
+
+}  // namespace
+
+bool det_type_is(const laue_diffractometer_type& ldiff, std::string_view kind) {
+  return vorx::l_case(vorx::trim_right(ldiff.det_type)) == vorx::l_case(vorx::trim_right(kind));
+}
+
+void init_err_laue_mod() { vorx::clear_error(error_laue_mod, error_mess_laue_mod); }
+
+void init_laue_instrm(laue_diffractometer_type& ldiff) {
+  const std::string revert_pix = ldiff.revert_pix;
+  const float lambda_c = ldiff.lambda_c;
+  ldiff = laue_diffractometer_type{};
+  ldiff.revert_pix = revert_pix;
+  ldiff.lambda_c = lambda_c;
+  ldiff.np_h = 4000;
+  ldiff.np_v = 2000;
+  ldiff.lambda_min = 0.7f;
+  ldiff.lambda_max = 4.0f;
+  // Half the plate on each side of the beam, as an arc on the cylinder.
+  const float half_h = ldiff.dim_h / 2.0f, half_v = ldiff.dim_v / 2.0f;
+  const float gamma_lim = static_cast<float>(static_cast<double>(half_h / ldiff.dist) * vorx::to_deg);
+  ldiff.gamma_p_min = 0.0f;
+  ldiff.gamma_p_max = gamma_lim;
+  ldiff.gamma_m_min = -gamma_lim;
+  ldiff.gamma_m_max = 0.0f;
+  const float nu_lim = vorx::atan2d_sp(half_v, ldiff.dist);
+  ldiff.nu_min = -nu_lim;
+  ldiff.nu_max = nu_lim;
+  ldiff.d_min = 1.0f;
+  ldiff.x_min = -half_h;
+  ldiff.x_max = half_h;
+  ldiff.z_min = -half_v;
+  ldiff.z_max = half_v;
+  ldiff.xo = static_cast<float>(ldiff.np_h) * 0.5f;
+  ldiff.zo = static_cast<float>(ldiff.np_v) * 0.5f;
+}
+
+void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff,
+                      const read_laue_instrm_options& options) {
+  init_err_laue_mod();
+  ldiff = laue_diffractometer_type{};
+  excluded_regions_type* exclr = options.regions;
+  if (exclr) clear_excluded_regions(*exclr);
+  const std::string file(vorx::trim_right(filename));
+
+  vorx::unit_guard own;
+  int32_t unit = 0;
+  if (options.unit) {
+    unit = *options.unit;
+  } else {
+    unit = vorx::get_logunit();
+    if (unit < 0 || vorx::open_unit(unit, file) != 0) {
+      laue_fail("Read_Laue_Instrm -> Error opening the file: " + file);
+      return;
+    }
+    own.reset(unit);
+  }
+
+  init_laue_instrm(ldiff);
+  ldiff.tilted = ldiff.displaced = ldiff.flip_h = ldiff.flip_v = false;
+
+  auto fail = [&](std::string_view suffix) { laue_fail("Error in file: " + file + std::string(suffix)); };
+
+  line_source src(unit);
+  excluded_regions_type no_regions;  // stands in when the caller passes none; never filled
+  region_reader regions{exclr ? *exclr : no_regions, file};
+  bool origin_given = false;
+  std::string raw;
+  while (src.next(raw)) {
+    const std::string_view line = skip_blanks(raw);
+    if (vorx::trim_right(line).empty() || line[0] == '!' || line[0] == '#') continue;
+    const std::size_t blank = line.find(' ');
+    const std::string_view word = line.substr(0, blank);
+    const std::string_view value = blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
+    const std::string key = vorx::u_case(word.substr(0, 12));
+
+    if (key == "END") break;
+    if (key == "INFO") {
+      ldiff.info = vorx::cut(skip_blanks(value), 80);
+    } else if (key == "NAME") {
+      ldiff.name = vorx::cut(skip_blanks(value), 80);
+    } else if (key == "DET_TYPE") {
+      ldiff.det_type = field3(value);
+    } else if (key == "ROT_ORDER") {
+      ldiff.rot_order = field3(value);
+    } else if (key == "DIST_DET") {
+      if (vorx::read_list(value, {ldiff.dist}) != vorx::read_ok)
+        return fail(", reading the distance sample-detector");
+    } else if (key == "DIM_XZP") {
+      if (vorx::read_list(value, {ldiff.dim_h, ldiff.dim_v, ldiff.np_h, ldiff.np_v}) != vorx::read_ok)
+        return fail(", reading the dimension and pixels of the detector");
+      if (exclr) {
+        exclr->imax = ldiff.np_v;
+        exclr->jmax = ldiff.np_h;
+        regions.max_known = true;
+      }
+    } else if (key == "XZ_ORIGIN") {
+      if (vorx::read_list(value, {ldiff.xo, ldiff.zo}) != vorx::read_ok)
+        return fail(", reading Xo and Zo of detector centre");
+      origin_given = true;
+    } else if (key == "GN_CENTRE") {
+      if (vorx::read_list(value, {ldiff.gamma_c, ldiff.nu_c}) != vorx::read_ok)
+        return fail(", reading Gamma and Nu of detector centre");
+      if (exceeds(ldiff.gamma_c) || exceeds(ldiff.nu_c)) ldiff.displaced = true;
+    } else if (key == "DISP_CENTRE") {
+      if (vorx::read_list(value, {ldiff.rod[0], ldiff.rod[1], ldiff.rod[2]}) != vorx::read_ok)
+        return fail(", reading displacement of detector centre");
+      if (exceeds(ldiff.rod[0]) || exceeds(ldiff.rod[1]) || exceeds(ldiff.rod[2])) ldiff.displaced = true;
+    } else if (key == "TILT_ANGLES") {
+      if (vorx::read_list(value, {ldiff.tilt_x, ldiff.tilt_y, ldiff.tilt_z}) != vorx::read_ok)
+        return fail(", reading the Tilt Angles");
+      if (exceeds(ldiff.tilt_x) || exceeds(ldiff.tilt_y) || exceeds(ldiff.tilt_z)) ldiff.tilted = true;
+    } else if (key == "RESOL") {
+      if (vorx::read_list(value, {ldiff.d_min}) != vorx::read_ok) return fail(", reading the resolution d_min value");
+    } else if (key == "REVERT_PIX") {
+      std::string word1;
+      if (vorx::read_list(value, {word1}) != vorx::read_ok)
+        return fail(", reading if the intensities should be inverted or not");
+      ldiff.revert_pix = vorx::cut(word1, 3);
+    } else if (key == "WAV_LIMITS") {
+      if (vorx::read_list(value, {ldiff.lambda_min, ldiff.lambda_max, ldiff.lambda_c}) != vorx::read_ok) {
+        if (vorx::read_list(value, {ldiff.lambda_min, ldiff.lambda_max}) != vorx::read_ok)
+          return fail(", reading the wavelength limits");
+        ldiff.lambda_c = (ldiff.lambda_min + ldiff.lambda_max) * 0.5f;
+      }
+    } else if (key == "GAM+_LIMITS") {
+      if (vorx::read_list(value, {ldiff.gamma_p_min, ldiff.gamma_p_max}) != vorx::read_ok)
+        return fail(", reading the Gamma(positive) limits");
+    } else if (key == "GAM-_LIMITS") {
+      if (vorx::read_list(value, {ldiff.gamma_m_min, ldiff.gamma_m_max}) != vorx::read_ok)
+        return fail(", reading the Gamma(negative) limits");
+    } else if (key == "NU_LIMITS") {
+      if (vorx::read_list(value, {ldiff.nu_min, ldiff.nu_max}) != vorx::read_ok) return fail(", reading the Nu limits");
+    } else if (key == "X_LIMITS") {
+      if (vorx::read_list(value, {ldiff.x_min, ldiff.x_max}) != vorx::read_ok) return fail(", reading the X limits");
+    } else if (key == "Z_LIMITS") {
+      if (vorx::read_list(value, {ldiff.z_min, ldiff.z_max}) != vorx::read_ok) return fail(", reading the Z limits");
+    } else if (key == "FLIP") {
+      // Capital letters only: a lower-case h or v is not a flip.
+      if (value.find('H') != std::string_view::npos) ldiff.flip_h = true;
+      if (value.find('V') != std::string_view::npos) ldiff.flip_v = true;
+    } else if (key == "EXCL_RECT") {
+      if (exclr) regions.rectangles(value, src);
+    } else if (key == "EXCL_CIRC") {
+      if (exclr) regions.circles(value, src);
+    }
+  }
+
+  // The harmonics of a spot are counted down to the resolution limit or the
+  // shortest wavelength; with neither bound the count never ends.
+  if (ldiff.d_min <= 0.0f && ldiff.lambda_min <= 0.0f)
+    return fail(", resolution d_min and minimum wavelength both zero: no limit for the harmonics");
+
+  if (!origin_given) {
+    ldiff.xo = static_cast<float>(ldiff.np_h) * 0.5f;
+    ldiff.zo = static_cast<float>(ldiff.np_v) * 0.5f;
+    ldiff.shift_x = ldiff.shift_z = 0.0f;
+  } else if (det_type_is(ldiff, "Cyl")) {
+    // An origin given in the corner pixel moves the millimetre coordinates to
+    // the image centre; an origin elsewhere is its own reference.
+    float px = ldiff.xo, pz = ldiff.zo;
+    if (std::fabs(ldiff.xo) < 1.0f && std::fabs(ldiff.zo) < 1.0f) {
+      px = static_cast<float>(ldiff.np_h) * 0.5f;
+      pz = static_cast<float>(ldiff.np_v) * 0.5f;
+    }
+    float x = 0.0f, z = 0.0f;
+    pix_to_mil(ldiff, px, pz, x, z);
+    ldiff.shift_x = -x;
+    ldiff.shift_z = -z;
+  } else {
+    ldiff.shift_x = ldiff.shift_z = 0.0f;
+  }
+  if (det_type_is(ldiff, "Oct")) {
+    // Eight flat detectors of width dim_h / 8 around the sample: tan 22.5 deg.
+    ldiff.dist = static_cast<float>(0.0625 * static_cast<double>(ldiff.dim_h) / 0.41421356237309503);
+  }
+  own.reset();
+  calc_rd_rod(ldiff);
+  if (exclr) regions.summary();
+}
+
+void write_laue_instrm(const laue_diffractometer_type& ldiff, int32_t unit, bool banner) {
+  using vorx::write_f;
+  using vorx::write_i;
+  const std::string pre = banner ? " ->.." : "";
+  auto put = [&](std::string_view key, const std::string& values) {
+    put_line(unit, pre + vorx::fixed(key, 12) + values);
+  };
+  auto f93 = [](float v) { return write_f(v, 9, 3); };
+  if (banner) {
+    put_line(unit, "");
+    put_line(unit, "    ==========================");
+    put_line(unit, "    LAUE-INSTRUMENT PARAMETERS");
+    put_line(unit, "    ==========================");
+    put_line(unit, "");
+  }
+  put("INFO", std::string(vorx::trim_right(ldiff.info)));
+  put("NAME", std::string(vorx::trim_right(ldiff.name)));
+  put("DET_TYPE", vorx::fixed(ldiff.det_type, 3));
+  put("DIST_DET", f93(ldiff.dist));
+  put("DIM_XZP", f93(ldiff.dim_h) + f93(ldiff.dim_v) + write_i(ldiff.np_h, 6) + write_i(ldiff.np_v, 6));
+  if (det_type_is(ldiff, "Cyl")) put("DISP_CENTRE", f93(ldiff.rod[0]) + f93(ldiff.rod[1]) + f93(ldiff.rod[2]));
+  put("GN_CENTRE", f93(ldiff.gamma_c) + f93(ldiff.nu_c));
+  put("XZ_ORIGIN", write_f(ldiff.xo, 9, 1) + write_f(ldiff.zo, 9, 1) + " raster units (pixels) => In mm units: " +
+                       write_f(ldiff.shift_x, 9, 1) + write_f(ldiff.shift_z, 9, 1));
+  put("ROT_ORDER", vorx::fixed(ldiff.rot_order, 3));
+  put("TILT_ANGLES", f93(ldiff.tilt_x) + f93(ldiff.tilt_y) + f93(ldiff.tilt_z));
+  put("RESOL", f93(ldiff.d_min));
+  put("WAV_LIMITS", f93(ldiff.lambda_min) + f93(ldiff.lambda_max));
+  put("GAM+_LIMITS", f93(ldiff.gamma_p_min) + f93(ldiff.gamma_p_max));
+  put("GAM-_LIMITS", f93(ldiff.gamma_m_min) + f93(ldiff.gamma_m_max));
+  put("NU_LIMITS", f93(ldiff.nu_min) + f93(ldiff.nu_max));
+  put("X_LIMITS", f93(ldiff.x_min) + f93(ldiff.x_max));
+  put("Z_LIMITS", f93(ldiff.z_min) + f93(ldiff.z_max));
+  if (ldiff.flip_h || ldiff.flip_v) {
+    std::string f = "   ";
+    if (ldiff.flip_h) f[0] = 'H';
+    if (ldiff.flip_v) f[2] = 'V';
+    put("FLIP", f);
+  }
+  put_line(unit, pre + "END");
+}
+
+}  // namespace tessaryne

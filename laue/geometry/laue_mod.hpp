@@ -1,0 +1,185 @@
+// laue/geometry/laue_mod.hpp: module laue_mod, the Laue instrument model.
+// The instrument record and its .inf file, the detector frame (rotation
+// matrix, pixel <-> millimetre conversions), and the refinable detector
+// offsets with the two distortion corrections (MOSFLM-type and Chebyshev)
+// and the offsets file the refinement leaves beside each image.
+#ifndef LAUE_GEOMETRY_LAUE_MOD_HPP
+#define LAUE_GEOMETRY_LAUE_MOD_HPP
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "laue/geometry/excluded_regions_type.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne {
+
+// ---------------------------------------------------------------------------
+// The instrument record
+// ---------------------------------------------------------------------------
+
+// The Laue diffractometer. The member initialisers are the values of a new
+// record; init_laue_instrm gives the default instrument. Texts are kept
+// without trailing blanks; the 3-character ones are cut to 3.
+struct laue_diffractometer_type {
+  std::string info = "Default Laue Diffractometer as MORLAXE";  // 80
+  std::string name = "LAUE_DIFF";                                // 80
+  std::string det_type = "Cyl";   // "Cyl", "Rec" or "Oct" as written in the file
+  std::string rot_order = "xzy";  // order in which the tilts compose rd
+  std::string revert_pix = "no";  // stored and shown only
+  float dist = 159.155f;          // mm; the radius for "Cyl"
+  float gamma_c = 0.0f, nu_c = 0.0f;                   // degrees, detector centre
+  float tilt_x = 0.0f, tilt_y = 0.0f, tilt_z = 0.0f;  // degrees
+  float dim_h = 800.0f, dim_v = 400.0f;                // mm (arc length across for "Cyl")
+  int32_t np_h = 0, np_v = 0;                          // pixels across (columns) and up (rows)
+  vorx::vec3f rod{};                                   // mm, displacement of the detector centre
+  vorx::mat3f rd = vorx::mat3f::identity();            // detector rotation
+  bool tilted = false;
+  bool displaced = false;
+  bool flip_h = false;
+  bool flip_v = false;
+  float lambda_min = 0.0f, lambda_max = 0.0f, lambda_c = 0.0f;  // angstrom
+  float gamma_p_min = 0.0f, gamma_p_max = 0.0f;                 // degrees
+  float gamma_m_min = 0.0f, gamma_m_max = 0.0f;
+  float nu_min = 0.0f, nu_max = 0.0f;
+  float d_min = 0.0f;  // angstrom
+  float x_min = 0.0f, x_max = 0.0f, z_min = 0.0f, z_max = 0.0f;  // mm
+  float xo = 0.0f, zo = 0.0f;            // origin pixel (0 mm)
+  float shift_x = 0.0f, shift_z = 0.0f;  // mm added to x, z before they become angles
+};
+
+// Detector kinds compare without regard to case ("Cyl", "CYL"), whatever the
+// file wrote; every test of the kind goes through here.
+bool det_type_is(const laue_diffractometer_type& ldiff, std::string_view kind);
+
+// ---------------------------------------------------------------------------
+// Error pair: only the instrument reader sets it, and it clears it on entry.
+// ---------------------------------------------------------------------------
+
+inline constexpr std::size_t error_mess_laue_mod_length = 120;
+inline bool error_laue_mod = false;
+inline std::string error_mess_laue_mod;
+
+void init_err_laue_mod();
+
+// ---------------------------------------------------------------------------
+// Instrument file (.inf)
+// ---------------------------------------------------------------------------
+
+// Every field to the default instrument (4000 x 2000 pixels, origin at the
+// centre, limits from the default size and distance); revert_pix and
+// lambda_c keep their values.
+void init_laue_instrm(laue_diffractometer_type& ldiff);
+
+struct read_laue_instrm_options {
+  // An open input unit read from its current position; the file is then
+  // neither opened nor closed.
+  std::optional<int32_t> unit = std::nullopt;
+  // Receives the EXCL_RECT / EXCL_CIRC lines; without it they are skipped.
+  excluded_regions_type* regions = nullptr;
+};
+
+// Reads an instrument file. The outcome is error_laue_mod with its message.
+void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff,
+                      const read_laue_instrm_options& options = {});
+
+// Writes the instrument as .inf lines at the unit's position (unit 6 when not
+// open in the table: standard output). With banner the lines carry the
+// heading block and the " ->.." prefix of a log.
+void write_laue_instrm(const laue_diffractometer_type& ldiff, int32_t unit, bool banner = false);
+
+// ---------------------------------------------------------------------------
+// Detector frame and pixel coordinates
+// ---------------------------------------------------------------------------
+
+// rd = R1 R2 R3 in the letter order of rot_order (all lower or all upper
+// case of xyz, xzy, zxy, zyx, yxz, yzx; anything else keeps rd); for a flat
+// detector ("Rec") also rod from dist, gamma_c and nu_c.
+void calc_rd_rod(laue_diffractometer_type& ldiff);
+
+// Pixel (from 1, real) to millimetres from the origin pixel, and back, in
+// single precision with the operations in this order. Run over whole images,
+// hence inline.
+inline void pix_to_mil(const laue_diffractometer_type& ldiff, float px, float pz, float& x, float& z) {
+  x = ((px - ldiff.xo) * ldiff.dim_h) / static_cast<float>(ldiff.np_h - 1);
+  z = ((pz - ldiff.zo) * ldiff.dim_v) / static_cast<float>(ldiff.np_v - 1);
+}
+inline void mil_to_pix(const laue_diffractometer_type& ldiff, float x, float z, float& px, float& pz) {
+  px = (static_cast<float>(ldiff.np_h - 1) * x) / ldiff.dim_h + ldiff.xo;
+  pz = (static_cast<float>(ldiff.np_v - 1) * z) / ldiff.dim_v + ldiff.zo;
+}
+
+// ---------------------------------------------------------------------------
+// Detector offsets and distortion corrections
+// ---------------------------------------------------------------------------
+
+// Refinable offsets of the instrument with the refined cell, orientation and
+// distortion parameters: 26 single-precision components numbered from 1
+// (component 26 is spare). A new record is all zeros.
+struct instrument_offsets_type {
+  float dist = 0.0f;                                   // 1, mm
+  float tilt_x = 0.0f, tilt_y = 0.0f, tilt_z = 0.0f;  // 2-4, degrees
+  float gamma_c = 0.0f, nu_c = 0.0f;                   // 5-6, degrees
+  float rod_x = 0.0f, rod_y = 0.0f, rod_z = 0.0f;      // 7-9, mm
+  float orig_x = 0.0f, orig_z = 0.0f;                  // 10-11, pixels
+  float spindle = 0.0f;                                // 12, degrees
+  std::array<float, 3> cell{};                         // 13-15, a b c (values)
+  std::array<float, 3> cell_angles{};                  // 16-18, degrees (values)
+  std::array<float, 3> orient{};                       // 19-21, phi_x phi_y phi_z (values)
+  float m_tilt = 0.0f, m_twist = 0.0f, m_bulge = 0.0f;  // 22-24, 1/100 degree
+  float m_cross = 0.0f;                                 // 25
+  float spare = 0.0f;                                   // 26
+
+  static constexpr int components = 26;
+  // Components 22-25, as corr_mosflm takes them.
+  std::array<float, 4> mosflm() const { return {m_tilt, m_twist, m_bulge, m_cross}; }
+  // Component k = 1..26 (out of range: the spare component).
+  float& operator()(int k);
+  float operator()(int k) const { return const_cast<instrument_offsets_type&>(*this)(k); }
+};
+
+// Chebyshev distortion coefficients: series 0 corrects x, series 1 z;
+// coefficient k (from 1) of series j is cheb[j][k - 1].
+inline constexpr int max_cheb_coeff = 20;
+using cheb_table = std::array<std::array<float, max_cheb_coeff>, 2>;
+
+// Module state of the corrections.
+inline instrument_offsets_type off_set;
+inline instrument_offsets_type sigma_off_set;
+inline cheb_table cheb{};
+inline cheb_table sigma_cheb{};
+inline int32_t ncoeff = 8;
+inline bool cheb_ref = false;
+inline bool apply_offsets = false;
+
+// Components 1-12 and 19-25 to zero; the cell (13-18) is kept.
+void init_offsets(instrument_offsets_type& offsets);
+
+// Reads an offsets file (.corr) into the record, and a "chebychev" block
+// into ncoeff and cheb. ok is false when the file cannot be opened or a line
+// cannot be read; a failing Chebyshev block leaves ncoeff and cheb as they were.
+void read_offsets(std::string_view filename, instrument_offsets_type& offsets, bool& ok);
+
+// The instrument with the offsets added, tilted and displaced set, shifts
+// from the new origin and rd (and rod for "Rec") recomputed.
+void update_instrument(const laue_diffractometer_type& ldiff, const instrument_offsets_type& offsets,
+                       laue_diffractometer_type& corrected);
+
+// Chebyshev shift of a position (x, z mm) over the detector limits of the
+// instrument: shift_j = -c(1)/2 + sum_k c(k) cos(k theta), t = cos theta the
+// position mapped onto [-1, 1] (clamped there outside the limits). With
+// derivs, d shift_j / d c(k) for k = 1..n. n is cut to max_cheb_coeff.
+void corr_xz_chebychev(const std::array<float, 2>& xz, const laue_diffractometer_type& ldiff, int32_t n,
+                       const cheb_table& coeff, std::array<float, 2>& shift, cheb_table* derivs = nullptr);
+
+// MOSFLM-type distortion (tilt, twist, bulge in 1/100 degree, cross term) of
+// a position (x, z mm) in place; len is the detector distance.
+// mpar is m_tilt, m_twist, m_bulge, m_cross (instrument_offsets_type::mosflm()).
+void corr_mosflm(float len, const std::array<float, 4>& mpar, std::array<float, 2>& xz);
+
+}  // namespace tessaryne
+
+#endif

@@ -1,0 +1,293 @@
+// Detector offsets: the offsets file, the corrected instrument and the two
+// distortion corrections of a spot position.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <string>
+
+#include "laue/geometry/laue_mod.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "scratch_files.hpp"
+
+using namespace tessaryne;
+using laue_test::write_file;
+
+namespace {
+
+laue_diffractometer_type default_instrument() {
+  laue_diffractometer_type d;
+  init_laue_instrm(d);
+  return d;
+}
+
+// Module state the offsets reader writes, restored around each test.
+class Offsets : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    cheb = cheb_table{};
+    ncoeff = 8;
+  }
+  void TearDown() override {
+    cheb = cheb_table{};
+    ncoeff = 8;
+  }
+};
+
+// The sum itself: -c1/2 + sum_k c_k T_k(t), T_k by the three-term recurrence.
+double chebyshev_sum(const std::array<float, max_cheb_coeff>& c, int n, double t) {
+  double s = -0.5 * c[0], tkm1 = 1.0, tk = t;
+  for (int k = 1; k <= n; ++k) {
+    s += c[static_cast<std::size_t>(k - 1)] * tk;
+    const double next = 2.0 * t * tk - tkm1;
+    tkm1 = tk;
+    tk = next;
+  }
+  return s;
+}
+
+}  // namespace
+
+TEST_F(Offsets, ComponentsAreNumberedFromOne) {
+  instrument_offsets_type o;
+  for (int k = 1; k <= 26; ++k) o(k) = static_cast<float>(k);
+  EXPECT_EQ(o.dist, 1.0f);
+  EXPECT_EQ(o.rod_z, 9.0f);
+  EXPECT_EQ(o.orig_z, 11.0f);
+  EXPECT_EQ(o.spindle, 12.0f);
+  EXPECT_EQ(o.cell[0], 13.0f);
+  EXPECT_EQ(o.cell_angles[2], 18.0f);
+  EXPECT_EQ(o.orient[0], 19.0f);
+  EXPECT_EQ(o.m_tilt, 22.0f);
+  EXPECT_EQ(o.m_cross, 25.0f);
+  EXPECT_EQ(o.spare, 26.0f);
+  init_offsets(o);
+  for (int k = 1; k <= 25; ++k) EXPECT_EQ(o(k), k >= 13 && k <= 18 ? float(k) : 0.0f) << k;
+}
+
+TEST_F(Offsets, FileWithTheRefinementsLabels) {
+  const std::string path = write_file("labels.corr",
+                                      "Title: offsets of image 1\n"
+                                      "Cell    5.4307  5.4307  5.4307  90.0 90.0 90.0\n"
+                                      "   Dist       0.25\n"
+                                      "   m_Tilt     12\n"
+                                      "   rOD_x      -0.5\n"
+                                      "   orig_x     40\n"  // origin offsets are not read from the file
+                                      "orient 1.5, -2.5 3.5\n"
+                                      "  spindle   0.125  ! degrees\n");
+  instrument_offsets_type o;
+  o.orig_x = 7.0f;
+  bool ok = false;
+  read_offsets(path, o, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(o.dist, 0.25f);
+  EXPECT_EQ(o.m_tilt, 12.0f);
+  EXPECT_EQ(o.rod_x, -0.5f);
+  EXPECT_EQ(o.orig_x, 0.0f);
+  EXPECT_EQ(o.spindle, 0.125f);
+  EXPECT_EQ(o.cell, (std::array<float, 3>{5.4307f, 5.4307f, 5.4307f}));
+  EXPECT_EQ(o.cell_angles, (std::array<float, 3>{90, 90, 90}));
+  EXPECT_EQ(o.orient, (std::array<float, 3>{1.5f, -2.5f, 3.5f}));
+}
+
+TEST_F(Offsets, ChebychevBlock) {
+  const std::string path = write_file("cheb.corr",
+                                      "  Chebychev   3\n"
+                                      " 1 2 3   ! x coefficients\n"
+                                      " 4 5 6   ! z coefficients\n"
+                                      "   dist  0.5\n");
+  instrument_offsets_type o;
+  bool ok = false;
+  cheb[0][5] = 9.0f;  // beyond the count: untouched
+  read_offsets(path, o, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ncoeff, 3);
+  EXPECT_EQ(cheb[0][0], 1.0f);
+  EXPECT_EQ(cheb[0][1], 2.0f);
+  EXPECT_EQ(cheb[0][2], 3.0f);
+  EXPECT_EQ(cheb[1][0], 4.0f);
+  EXPECT_EQ(cheb[1][1], 5.0f);
+  EXPECT_EQ(cheb[1][2], 6.0f);
+  EXPECT_EQ(cheb[0][5], 9.0f);
+  EXPECT_EQ(o.dist, 0.5f);
+}
+
+TEST_F(Offsets, ASeriesMayRunOverSeveralLines) {
+  const std::string path = write_file("cheb_lines.corr", "chebychev 4\n1 2\n3 4 ! x\n5\n6\n7 8\n");
+  instrument_offsets_type o;
+  bool ok = false;
+  read_offsets(path, o, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(ncoeff, 4);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(cheb[0][static_cast<std::size_t>(k)], float(k + 1));
+    EXPECT_EQ(cheb[1][static_cast<std::size_t>(k)], float(k + 5));
+  }
+}
+
+TEST_F(Offsets, BadChebychevBlocksFailAndKeepTheCoefficients) {
+  struct bad_case {
+    const char* text;
+    const char* message;
+  };
+  const bad_case cases[] = {
+      {"chebychev 21\n1\n1\n", "at most 20"},  // more than the table holds
+      {"chebychev many\n1 2\n3 4\n", "number of Chebychev coefficients"},
+      {"chebychev -1\n", "number of Chebychev coefficients"},
+      {"chebychev 2\n1 x\n3 4\n", "x series"},
+      {"chebychev 2\n1 2\n3\n", "z series"},  // the file ends inside the z series
+  };
+  for (const auto& c : cases) {
+    cheb[0] = {7, 7, 7};
+    cheb[1] = {8, 8, 8};
+    ncoeff = 8;
+    instrument_offsets_type o;
+    bool ok = true;
+    testing::internal::CaptureStdout();
+    read_offsets(write_file("bad_cheb.corr", std::string("dist 0.5\n") + c.text + "tilt_x 3\n"), o, ok);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok) << c.text;
+    EXPECT_NE(out.find(c.message), std::string::npos) << c.text << out;
+    EXPECT_EQ(ncoeff, 8) << c.text;
+    EXPECT_EQ(cheb[0][0], 7.0f) << c.text;
+    EXPECT_EQ(cheb[0][1], 7.0f) << c.text;
+    EXPECT_EQ(cheb[1][0], 8.0f) << c.text;
+    EXPECT_EQ(o.dist, 0.5f) << c.text;
+    EXPECT_EQ(o.tilt_x, 0.0f) << c.text;
+  }
+}
+
+TEST_F(Offsets, UnreadableFilesAndValues) {
+  instrument_offsets_type o;
+  o.dist = 3.0f;
+  bool ok = true;
+  read_offsets(laue_test::scratch("no_such.corr"), o, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(o.dist, 0.0f);
+
+  read_offsets(write_file("bad_value.corr", "dist 0.5\ntilt_y abc\nnu_c 2\n"), o, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(o.dist, 0.5f);
+  EXPECT_EQ(o.nu_c, 0.0f);
+
+  // Keywords are whole first words of the first 15 columns.
+  read_offsets(write_file("words.corr", "distance 9\n            dist 4\nm_tilts 1\n"), o, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(o.dist, 0.0f);
+  EXPECT_EQ(o.m_tilt, 0.0f);
+}
+
+TEST_F(Offsets, UpdateInstrumentAddsTheOffsets) {
+  const auto d = default_instrument();
+  laue_diffractometer_type c;
+  update_instrument(d, instrument_offsets_type{}, c);
+  EXPECT_TRUE(c.tilted);
+  EXPECT_TRUE(c.displaced);
+  EXPECT_EQ(c.shift_x, 0.0f);
+  EXPECT_EQ(c.shift_z, 0.0f);
+  EXPECT_EQ(c.dist, d.dist);
+  EXPECT_EQ(c.rd, vorx::mat3f::identity());
+
+  instrument_offsets_type o;
+  o.dist = 1.5f;
+  o.tilt_x = 90.0f;
+  o.rod_y = 2.0f;
+  o.orig_x = -2000.0f;
+  o.orig_z = 999.0f;
+  update_instrument(d, o, c);
+  EXPECT_EQ(c.dist, d.dist + 1.5f);
+  EXPECT_EQ(c.xo, 0.0f);
+  EXPECT_EQ(c.zo, 1999.0f);
+  EXPECT_EQ(c.rod[1], 2.0f);
+  EXPECT_NEAR(c.shift_x, -2000.0 * 800 / 3999, 1e-4);
+  EXPECT_EQ(vorx::write_f(c.shift_x, 9, 3), " -400.100");
+  EXPECT_NEAR(c.shift_z, 999.0 * 400 / 1999, 1e-4);
+  EXPECT_NEAR(c.rd(1, 2), -1.0f, 1e-6f);
+
+  // A flat detector is placed by its corrected distance and angles.
+  auto rec = d;
+  rec.det_type = "Rec";
+  o = {};
+  o.dist = -59.155f;
+  o.gamma_c = 90.0f;
+  o.rod_x = 5.0f;
+  update_instrument(rec, o, c);
+  EXPECT_NEAR(c.rod[0], 100.0f, 1e-3f);
+  EXPECT_NEAR(c.rod[1], 0.0f, 1e-3f);
+}
+
+TEST_F(Offsets, ChebychevShiftIsTheSeriesAtThePosition) {
+  const auto d = default_instrument();
+  cheb_table c{};
+  for (int k = 0; k < 7; ++k) {
+    c[0][static_cast<std::size_t>(k)] = 0.3f * float(k + 1) * (k % 2 ? -1.0f : 1.0f);
+    c[1][static_cast<std::size_t>(k)] = 0.1f / float(k + 1);
+  }
+  for (float x : {-400.0f, -250.0f, -1.0f, 0.0f, 123.4f, 399.0f, 400.0f})
+    for (float z : {-200.0f, -37.5f, 0.0f, 150.0f}) {
+      std::array<float, 2> shift{};
+      corr_xz_chebychev({x, z}, d, 7, c, shift);
+      EXPECT_NEAR(shift[0], chebyshev_sum(c[0], 7, x / 400.0), 2e-5) << x;
+      EXPECT_NEAR(shift[1], chebyshev_sum(c[1], 7, z / 200.0), 2e-5) << z;
+    }
+}
+
+TEST_F(Offsets, ChebychevEdgeCases) {
+  const auto d = default_instrument();
+  std::array<float, 2> shift{};
+  cheb_table c{};
+  c[0][0] = 1.0f;
+  corr_xz_chebychev({0.0f, 0.0f}, d, 3, c, shift);
+  EXPECT_NEAR(shift[0], -0.5f, 1e-6f);  // -0.5 + cos(pi/2)
+  c[0] = {0.0f, 1.0f};
+  corr_xz_chebychev({0.0f, 0.0f}, d, 3, c, shift);
+  EXPECT_NEAR(shift[0], -1.0f, 1e-6f);  // cos(pi)
+  // No terms: only the constant.
+  c[0] = {2.0f, 1.0f};
+  corr_xz_chebychev({100.0f, 0.0f}, d, 0, c, shift);
+  EXPECT_EQ(shift[0], -1.0f);
+  // Zero coefficients: zero shift everywhere.
+  corr_xz_chebychev({100.0f, 50.0f}, d, 8, cheb_table{}, shift);
+  EXPECT_EQ(shift[0], 0.0f);
+  EXPECT_EQ(shift[1], 0.0f);
+  // Beyond the limits the series is taken at the limit, never NaN.
+  c[0] = {0.5f, 0.25f, 0.125f};
+  std::array<float, 2> at_limit{}, beyond{};
+  corr_xz_chebychev({400.0f, -200.0f}, d, 3, c, at_limit);
+  corr_xz_chebychev({450.0f, -300.0f}, d, 3, c, beyond);
+  EXPECT_EQ(beyond, at_limit);
+}
+
+TEST_F(Offsets, ChebychevDerivatives) {
+  const auto d = default_instrument();
+  cheb_table c{}, deriv{};
+  std::array<float, 2> shift{};
+  corr_xz_chebychev({100.0f, -50.0f}, d, 4, c, shift, &deriv);
+  const double tx = 0.25, tz = -0.25;
+  for (int k = 1; k <= 4; ++k) {
+    const double want_x = std::cos(k * std::acos(tx)) - (k == 1 ? 0.5 : 0.0);
+    const double want_z = std::cos(k * std::acos(tz)) - (k == 1 ? 0.5 : 0.0);
+    EXPECT_NEAR(deriv[0][static_cast<std::size_t>(k - 1)], want_x, 1e-6) << k;
+    EXPECT_NEAR(deriv[1][static_cast<std::size_t>(k - 1)], want_z, 1e-6) << k;
+  }
+}
+
+TEST_F(Offsets, MosflmCorrection) {
+  std::array<float, 2> xz{10.0f, 0.0f};
+  corr_mosflm(100.0f, {100.0f, 0.0f, 0.0f, 0.0f}, xz);  // one degree of tilt
+  EXPECT_NEAR(xz[0], 10.017453f, 1e-6f);
+  EXPECT_EQ(xz[1], 0.0f);
+
+  // No parameters: the position is kept.
+  xz = {12.5f, -7.25f};
+  corr_mosflm(159.155f, instrument_offsets_type{}.mosflm(), xz);
+  EXPECT_EQ(xz, (std::array<float, 2>{12.5f, -7.25f}));
+
+  // Twist, bulge and cross term together: f from x, z and the radius, x
+  // gets the cross term times the new z.
+  xz = {30.0f, 40.0f};
+  corr_mosflm(200.0f, {10.0f, -20.0f, 5.0f, 0.01f}, xz);
+  const double k = 1.7453292129831807e-4 / 200.0;
+  const double f = 1.0 + k * (10.0 * 30 - 20.0 * 40 + 5.0 * 50);
+  EXPECT_NEAR(xz[1], f * 40, 1e-5);
+  EXPECT_NEAR(xz[0], f * 30 + 0.01 * f * 40, 1e-5);
+}
