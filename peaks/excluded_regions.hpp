@@ -1,0 +1,65 @@
+// peaks/excluded_regions.hpp: the excluded regions of the detector as the
+// peak searches and the indexing see them: the reader and writer of the
+// EXCL_RECT / EXCL_CIRC lines of job files, the per-pixel exclusion mask
+// mask_excl and the two point tests. The record itself is
+// laue/geometry/excluded_regions_type.hpp (the instrument reader fills it too).
+#ifndef PEAKS_EXCLUDED_REGIONS_HPP
+#define PEAKS_EXCLUDED_REGIONS_HPP
+
+#include <cstdint>
+#include <optional>
+#include <string_view>
+#include <vector>
+
+#include "laue/geometry/excluded_regions_type.hpp"
+#include "peaks/image_view.hpp"
+
+namespace tessaryne {
+
+// Exclusion mask of one image, 1 on excluded pixels, laid out as the images
+// of the stack are (column by column, the row index fastest).
+struct excl_mask_type {
+  bool exists = false;  // set_mask_excl has run
+  int32_t rows = 0;
+  int32_t cols = 0;
+  std::vector<uint8_t> v;
+
+  // Pixel (i, j) from 1; the caller keeps it inside the image.
+  bool operator()(int32_t i, int32_t j) const {
+    return v[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(rows) * static_cast<std::size_t>(j - 1)] != 0;
+  }
+  bool inside(int32_t i, int32_t j) const { return i >= 1 && i <= rows && j >= 1 && j <= cols; }
+  // The view the peak searches take; empty before the first build.
+  cexcl_u8 view() const { return exists ? cexcl_u8(v.data(), rows, cols) : cexcl_u8(); }
+};
+
+// Module state: the mask of the images in the stack, rebuilt by set_mask_excl.
+inline excl_mask_type mask_excl;
+
+// Reads the regions of a job or instrument file (any other line is ignored)
+// and echoes them on the unit (standard output when absent). ok becomes true
+// when the end of the file is reached; a bad count or region line stops the
+// read with its message on standard output and ok false.
+void read_excluded_regions(std::string_view filename, excluded_regions_type& exclr, bool& ok,
+                           std::optional<int32_t> unit = std::nullopt);
+
+// Writes the EXCL_RECT / EXCL_CIRC block at the unit's position, inverse-mask
+// numbers included, so that reading it back gives the same regions.
+void write_excluded_regions(const excluded_regions_type& exclr, int32_t unit);
+
+// Builds mask_excl with the shape of the image (normally image 1 of the
+// stack): excluded are the pixels with a count of 1 or less, those of every
+// region, and those outside the inverse-mask region (the circle when both an
+// inverse circle and an inverse rectangle are set). Regions are clipped to
+// the image; inverse numbers that name no region are ignored.
+void set_mask_excl(const excluded_regions_type& exclr, cimage_i32 image);
+
+// Pixel (i, j) is excluded: outside 1..imax, 1..jmax, else the mask when it
+// exists (outside the mask counts as excluded), else a rectangle (circle)
+// other than the inverse one covers it.
+bool in_rect_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr);
+bool in_circ_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr);
+
+}  // namespace tessaryne
+
+#endif

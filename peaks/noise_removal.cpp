@@ -1,0 +1,172 @@
+// peaks/noise_removal.cpp: bright-spot removal. Isolated bright pixels
+// (zingers, hot pixels) are replaced by the median of their neighbourhood;
+// the older variant finds specks by their slope profile instead.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <vector>
+
+#include "peaks/image_treatment.hpp"
+#include "peaks/peak_search.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/math_general.hpp"
+
+namespace tessaryne {
+
+namespace {
+inline int32_t nint_f(float v) { return static_cast<int32_t>(std::lround(v)); }
+constexpr int32_t noise_block = 50;
+}  // namespace
+
+void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_reporter* progress) {
+  if (progress != nullptr) progress->progresschangesub("Eliminating bright spots");
+  const int32_t nrow = image.nrow, ncol = image.ncol, k = kernel;
+  const float f = 1.0f + static_cast<float>(percent) * 0.01f;
+  const int32_t h = std::max(1, k / 2);
+
+  // Block thresholds over the whole 50 x 50 blocks.
+  const int32_t nby = nrow / noise_block, nbx = ncol / noise_block;
+  const bool blocks = !image.empty() && nrow >= noise_block && ncol >= noise_block;
+  std::vector<int32_t> thr;
+  if (blocks) {
+    thr.resize(static_cast<std::size_t>(nby) * nbx);
+    for (int32_t a = 0; a < nby; ++a) {
+      for (int32_t b = 0; b < nbx; ++b) {
+        int32_t vmax = image(a * noise_block + 1, b * noise_block + 1), vmin = vmax;
+        for (int32_t x = b * noise_block + 1; x <= (b + 1) * noise_block; ++x)
+          for (int32_t z = a * noise_block + 1; z <= (a + 1) * noise_block; ++z) {
+            vmax = std::max(vmax, image(z, x));
+            vmin = std::min(vmin, image(z, x));
+          }
+        const int64_t level = vmin + (4 * (static_cast<int64_t>(vmax) - vmin)) / 5;
+        float s = 0.0f;
+        int32_t n = 0;
+        for (int32_t x = b * noise_block + 1; x <= (b + 1) * noise_block; ++x)
+          for (int32_t z = a * noise_block + 1; z <= (a + 1) * noise_block; ++z)
+            if (image(z, x) <= level) {
+              s += static_cast<float>(image(z, x));
+              ++n;
+            }
+        const float m = s / static_cast<float>(n);
+        thr[static_cast<std::size_t>(a) * nbx + b] = nint_f(m + 6.0f * (m > 0.0f ? std::sqrt(m) : 0.0f));
+      }
+    }
+  }
+
+  // Candidates, judged on the unchanged image; replacements come after.
+  struct change {
+    int32_t z, x, v;
+  };
+  std::vector<change> changes;
+  const int32_t side = k + 1;
+  std::vector<float> buf(k >= 1 ? static_cast<std::size_t>(side) * side : 0);
+  if (k >= 1 && nrow - k >= k + 1 && ncol - k >= k + 1) {
+    for (int32_t j = k + 1; j <= ncol - k; ++j) {
+      const int32_t bcol = std::min((j - 1) / noise_block, nbx - 1);
+      const int32_t* col = image.col(j);
+      for (int32_t i = k + 1; i <= nrow - k; ++i) {
+        const int32_t v = col[i - 1];
+        if (blocks) {
+          const int32_t brow = std::min((i - 1) / noise_block, nby - 1);
+          if (!(v > thr[static_cast<std::size_t>(brow) * nbx + bcol])) continue;
+        }
+        std::size_t q = 0;
+        for (int32_t c = j - h; c <= j - h + k; ++c) {
+          const int32_t* cc = image.col(c);
+          for (int32_t r = i - h; r <= i - h + k; ++r) buf[q++] = static_cast<float>(cc[r - 1]);
+        }
+        float md = 0.0f;
+        vorx::am_median(buf, static_cast<int>(buf.size()), md);
+        if (nint_f(md * f) < v) {
+          const int32_t repl = nint_f(md);
+          // A replacement of 0 reads as "no replacement" and is not made.
+          if (repl != 0) changes.push_back({i, j, repl});
+        }
+      }
+      if (progress != nullptr)
+        progress->progressupdate(static_cast<int32_t>(80.0f + 20.0f * static_cast<float>(j) / static_cast<float>(ncol - k)));
+    }
+  }
+  for (const change& c : changes) image(c.z, c.x) = c.v;
+  const int32_t n = static_cast<int32_t>(changes.size());
+  const float share = image.empty() ? 0.0f
+                                    : static_cast<float>(n) * 100.0f /
+                                          (static_cast<float>(nrow) * static_cast<float>(ncol));
+  std::puts(("=> Number of bright spots removed: " + vorx::write_i(n, 7) + " (" + vorx::write_f(share, 6, 2) + "%)").c_str());
+}
+
+void noise_out_old(float xmin, float ymin, float xmax, float ymax, int32_t n_rings, int32_t slope, image_i32 image,
+                   progress_reporter* progress) {
+  if (image.empty()) return;
+  const int32_t nrow = image.nrow, ncol = image.ncol;
+  const auto rn = [](float v) { return static_cast<int32_t>(std::clamp(std::round(static_cast<double>(v)), -2.0e9, 2.0e9)); };
+  // The window's pixels, clipped to the image; the work runs on its interior.
+  const int32_t wx1 = std::max(rn(xmin), 1), wx2 = std::min(rn(xmax), ncol);
+  const int32_t wz1 = std::max(rn(ymin), 1), wz2 = std::min(rn(ymax), nrow);
+  const int32_t x1 = wx1 + 1, x2 = wx2 - 1, z1 = wz1 + 1, z2 = wz2 - 1;
+  std::vector<uint8_t> mark(image.size(), 0), grown(image.size(), 0);
+  const image_view<uint8_t> m1(mark.data(), nrow, ncol), m2(grown.data(), nrow, ncol);
+
+  if (progress != nullptr) progress->progresschangesub("Looking for bright spots");
+  const cimage_i32 src = image;
+  for (int32_t r = 1; r <= n_rings; ++r) {
+    const std::array<int32_t, 6> with_r{0, slope, r, 0, 0, 0}, with_r1{0, slope, r + 1, 0, 0, 0};
+    for (int32_t x = x1; x <= x2; ++x) {
+      for (int32_t z = z1; z <= z2; ++z) {
+        if (m1(z, x) != 0) continue;
+        bool a = false, b = false;
+        slope_check(x, z, xmin, ymin, xmax, ymax, src, with_r, a);
+        if (!a) continue;
+        slope_check(x, z, xmin, ymin, xmax, ymax, src, with_r1, b);
+        if (!b) m1(z, x) = 1;
+      }
+      if (progress != nullptr)
+        progress->progressupdate(static_cast<int32_t>(
+            (static_cast<float>(x) / xmax / static_cast<float>(n_rings) +
+             static_cast<float>(r - 1) / static_cast<float>(n_rings)) * 80.0f));
+    }
+  }
+
+  if (progress != nullptr) progress->progresschangesub("Creating denoise mask");
+  for (int32_t x = x1; x <= x2; ++x)
+    for (int32_t z = z1; z <= z2; ++z)
+      if (m1(z, x) != 0)
+        for (int32_t c = std::max(x - 1, 1); c <= std::min(x + 1, ncol); ++c)
+          for (int32_t r = std::max(z - 1, 1); r <= std::min(z + 1, nrow); ++r) m2(r, c) = 1;
+  mark.swap(grown);
+
+  if (progress != nullptr) progress->progresschangesub("Destroying noise");
+  // Only marked pixels change and only unmarked ones are read, so the order
+  // of the fill does not matter. The nearest unmarked pixel is looked for
+  // over the whole window.
+  for (int32_t x = x1; x <= x2; ++x) {
+    for (int32_t z = z1; z <= z2; ++z) {
+      if (m1(z, x) == 0) continue;
+      float num = 0.0f, den = 0.0f;
+      int found = 0;
+      const auto look = [&](int32_t dz, int32_t dx) {
+        for (int32_t s = 1;; ++s) {
+          const int32_t r = z + s * dz, c = x + s * dx;
+          if (r < wz1 || r > wz2 || c < wx1 || c > wx2) return;
+          if (m1(r, c) == 0) {
+            num += static_cast<float>(image(r, c)) / static_cast<float>(s);
+            den += 1.0f / static_cast<float>(s);
+            ++found;
+            return;
+          }
+        }
+      };
+      look(-1, 0);
+      look(1, 0);
+      look(0, -1);
+      look(0, 1);
+      image(z, x) = found == 4 ? static_cast<int32_t>(num / den) : 0;
+    }
+    if (progress != nullptr)
+      progress->progressupdate(static_cast<int32_t>(80.0f + static_cast<float>(x) * 20.0f / xmax));
+  }
+}
+
+}  // namespace tessaryne

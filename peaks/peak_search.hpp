@@ -1,0 +1,155 @@
+// peaks/peak_search.hpp: the observed-peak searches of one detector image and
+// what turns their marks into peak lists: the threshold search, the slope
+// search with its pixel slope test and the marking of peak surroundings, the
+// peak lists rebuilt from the mask (with or without integration), the sort by
+// intensity, the background under peaks, and the nodal-spot selection.
+//
+// Images are views of one plane of the image stack (image_view.hpp); rows are
+// z, columns x, both from 1, and every pair is written (z, x). Windows are
+// four reals (xmin, ymin, xmax, ymax): x counts columns, y rows.
+#ifndef TESSARYNE_PEAKS_PEAK_SEARCH_HPP
+#define TESSARYNE_PEAKS_PEAK_SEARCH_HPP
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+
+#include "peaks/image_view.hpp"
+#include "peaks/peak_types.hpp"
+#include "peaks/progress_reporter.hpp"
+
+namespace tessaryne {
+
+// The six search parameters, fnd_param(1..6) at fnd_param[0..5]: minimum
+// distance between peaks, minimum slope, peak 2D radius (slope search) or
+// area in pixels^2 (threshold search), factor of the integration radius,
+// cut-off, block size.
+using fnd_params = std::span<const int32_t, 6>;
+
+// Radius of the integration disk, in pixels, when no caller gives one.
+inline constexpr int32_t integration_radius_default = 10;
+// Background factor of the integration sigma.
+inline constexpr int32_t background_factor_default = 5;
+// Capacity of the threshold search's working list: the seed that would be
+// the 15000th ends the scan.
+inline constexpr int32_t max_threshold_peaks = 15000;
+
+// ---------------------------------------------------------------------------
+// Threshold search
+// ---------------------------------------------------------------------------
+
+// Finds the spots of the whole image as regions above the block threshold
+// background + fnd_param(5) sqrt(background), over blocks of fnd_param(6)
+// pixels; keeps regions of fnd_param(3) pixels or more, drops peaks on
+// excluded pixels, peaks weaker than 1 and the weaker of two peaks closer
+// than fnd_param(1); the list comes out by decreasing intensity. Rewrites the
+// whole mask. mask_excl is non-zero on excluded pixels (an empty view
+// excludes nothing). Progress goes to the sub-texts and the bar only.
+void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                         peak_list_type& peak_list, progress_reporter* progress = nullptr);
+
+// Ellipse of a region from its moment matrix m = [[Sxx, Szx], [Szx, Szz]]
+// (sigma_ellipse) or from the matrix of its quadratic form m^-1 / 2
+// (itens_ellipse): semi-axes sqrt(2 lambda) and the angle of the major axis
+// from the x axis towards z, degrees in (-90, 90]; a circle has angle 0. A
+// direction without spread has semi-axis 0.
+using mat2f = std::array<std::array<float, 2>, 2>;
+void sigma_ellipse(const mat2f& m, float& lmax, float& lmin, float& angle);
+void itens_ellipse(const mat2f& q, float& lmax, float& lmin, float& angle);
+
+// a = trunc(x) when x > a, b = trunc(y) when y < b, c = trunc(z) when z < c.
+void check_limits(int32_t& a, int32_t& b, int32_t& c, float x, float y, float z);
+
+// ---------------------------------------------------------------------------
+// Slope search
+// ---------------------------------------------------------------------------
+
+// Steep pixels (value above 5, not excluded, passing slope_check) of the
+// window that are also the brightest of the (2 fnd_param(1) + 1)^2 square
+// around them (ties go to the greater row, then the greater column; the
+// image's outer rows and columns are never compared) become mask value 1
+// and the list's entries, column by column.
+//
+// excluded is non-zero on excluded pixels (the image's shape). Returns false
+// when the user stopped the search: then the list is empty and the mask is
+// exactly as it was, so no earlier or hand-picked peak is lost; the caller
+// should end its whole run. The window's old marks are replaced only when the
+// search completes.
+bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+               cexcl_u8 excluded, fnd_params fnd_param, peak_list_type& peak_list,
+               progress_reporter* progress = nullptr);
+
+// The slope test of the pixel at column x, row z (x first): going out ring by
+// ring up to fnd_param(3) rings, each ring's mean (pixels strictly inside the
+// window only) must fall below the previous one by more than fnd_param(2). A
+// ring with no pixel inside the window ends the test as not steep.
+void slope_check(int32_t x, int32_t z, float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
+                 fnd_params fnd_param, bool& steep);
+
+// Marks the surroundings of the peaks (1, 2, 5) of the window: the empty
+// pixels of the integration disk of the given radius become 4, and those of
+// them that are steep themselves become 3. Old marks 3 and 4 of the window are
+// cleared first.
+void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+                        fnd_params fnd_param, int32_t integration_radius);
+
+// ---------------------------------------------------------------------------
+// Peak lists from the mask, integration, sorting, background under peaks
+// ---------------------------------------------------------------------------
+
+// One entry per mask value 1, 2 or 5, row by row, sorted by decreasing
+// intensity. Without a background the intensity is the image value; with one
+// every peak is integrated over the disk of the given radius.
+void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
+                      std::optional<cimage_i32> background = std::nullopt);
+
+// Sum of image - background over the pixels of the disk of radius R around
+// peak.pos, and its sigma with f times as many background pixels as the
+// disk's radius suggests. Writes intensity and sigma only. The mask is not
+// read. A disk without pixels gives 0 and 0.
+void integrated_intensity(cimage_i32 image, cmask_i8 mask, cimage_i32 background, peak_type& peak,
+                          int32_t radius = integration_radius_default,
+                          int32_t factor = background_factor_default);
+
+// Exchange sort of peaks[0 .. n-1] by decreasing intensity (not stable: the
+// order of equal intensities is the one these exchanges give).
+void sort_peaklist(std::span<peak_type> peaks, int32_t n);
+
+// Background under peaks: destination = source, then every flagged pixel
+// (mask != 0) of the window takes the mean of the local means around the
+// nearest unflagged pixel up, down, left and right, and four smoothing passes
+// follow. Half-width h of the local means.
+void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
+              int32_t half_width = 5);
+
+// nint of the mean over rows z-n..z+n, columns x-n..x+n of the pixels
+// strictly inside the image's border; a square without such a pixel gives 0.
+void cuad_average(cimage_i32 image, int32_t z, int32_t x, int32_t n, int32_t& result);
+
+// Two lists at once: the pixels marked 1 (column by column) and those marked
+// 2 (row by row), each sorted by decreasing intensity.
+void arrange_double_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& first, peak_list_type& second);
+
+// ---------------------------------------------------------------------------
+// Nodal-spot selection
+// ---------------------------------------------------------------------------
+
+// Chooses n candidate nodal spots among the peaks (1, 2) of the window and
+// marks them 2: option 1 brightest then loneliest, 2 loneliest then
+// brightest, 3 only brightest, 4 only loneliest.
+void point_nodals(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask, int32_t n,
+                  int32_t option);
+// The n brightest peaks of mask_in (value, or value less the mean of the ring
+// at distance half_width without its corners), marked 2 in mask_out.
+void find_max_nodals(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, cmask_i8 mask_in,
+                     mask_i8 mask_out, int32_t n, std::optional<int32_t> half_width = std::nullopt);
+// The n loneliest peaks of mask_in (the Chebyshev distance to the nearest
+// other peak, neighbours taken from mask_out when neighbours_in_output),
+// marked 2 in mask_out.
+void find_lone_nodals(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, cmask_i8 mask_in,
+                      mask_i8 mask_out, int32_t n, bool neighbours_in_output);
+
+}  // namespace tessaryne
+
+#endif

@@ -1,0 +1,293 @@
+// peaks/slope_search.cpp: the slope peak search, its pixel slope test and
+// the marking of the surroundings of peaks.
+//
+// Phase 2 keeps a steep pixel when no pixel of its square is "greater": a
+// higher value, or an equal value on a greater row, or on the same row in a
+// greater column. That is the maximum of the key (value, row, column) over
+// the square, which is separable: a running maximum down each column, then
+// across the row at the steep pixels only. The cost no longer grows with
+// (2d + 1)^2 per steep pixel, so a search that flags many pixels (a radius
+// of 0, a slope of 0) stays linear in the window.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+#include "peaks/peak_search.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+inline int32_t nint_f(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+// The pixels strictly inside the window (and inside the image) that the
+// ring means may use. Pixel numbers are exact in single precision, so
+// "c > xmin" is "c >= floor(xmin) + 1".
+struct ring_window {
+  int32_t zlo, zhi, xlo, xhi;
+};
+
+ring_window interior_of(float xmin, float ymin, float xmax, float ymax, int32_t nrow, int32_t ncol) {
+  const auto lo = [](float v, int32_t n) {
+    const double f = std::floor(static_cast<double>(v)) + 1.0;
+    return static_cast<int32_t>(std::clamp(f, 1.0, static_cast<double>(n) + 1.0));
+  };
+  const auto hi = [](float v, int32_t n) {
+    const double c = std::ceil(static_cast<double>(v)) - 1.0;
+    return static_cast<int32_t>(std::clamp(c, 0.0, static_cast<double>(n)));
+  };
+  return {lo(ymin, nrow), hi(ymax, nrow), lo(xmin, ncol), hi(xmax, ncol)};
+}
+
+// Sum and count of the pixels at Chebyshev distance k from (z, x) that lie
+// in the window's interior: the ring's top and bottom rows in full, its side
+// columns without the corners.
+inline void ring_sum(cimage_i32 img, const ring_window& w, int32_t z, int32_t x, int32_t k, int64_t& sum,
+                     int64_t& count) {
+  sum = 0;
+  count = 0;
+  const int32_t r0 = z - k, r1 = z + k, c0 = x - k, c1 = x + k;
+  const int32_t cc0 = std::max(c0, w.xlo), cc1 = std::min(c1, w.xhi);
+  if (cc0 <= cc1) {
+    const std::size_t stride = static_cast<std::size_t>(img.nrow);
+    if (r0 >= w.zlo && r0 <= w.zhi) {
+      const int32_t* p = &img(r0, cc0);
+      for (int32_t c = cc0; c <= cc1; ++c, p += stride) sum += *p;
+      count += cc1 - cc0 + 1;
+    }
+    if (r1 <= w.zhi && r1 >= w.zlo) {
+      const int32_t* p = &img(r1, cc0);
+      for (int32_t c = cc0; c <= cc1; ++c, p += stride) sum += *p;
+      count += cc1 - cc0 + 1;
+    }
+  }
+  const int32_t rr0 = std::max(r0 + 1, w.zlo), rr1 = std::min(r1 - 1, w.zhi);
+  if (rr0 <= rr1) {
+    if (c0 >= w.xlo && c0 <= w.xhi) {
+      const int32_t* p = img.col(c0);
+      for (int32_t r = rr0; r <= rr1; ++r) sum += p[r - 1];
+      count += rr1 - rr0 + 1;
+    }
+    if (c1 <= w.xhi && c1 >= w.xlo) {
+      const int32_t* p = img.col(c1);
+      for (int32_t r = rr0; r <= rr1; ++r) sum += p[r - 1];
+      count += rr1 - rr0 + 1;
+    }
+  }
+}
+
+// The slope test: each ring mean (integer division) must stay below the
+// previous one by more than the slope. Sums are 64-bit, so they cannot wrap
+// where a 32-bit sum would. A ring with no pixel in the window has no mean:
+// the pixel is not steep.
+inline bool steep_pixel(cimage_i32 img, const ring_window& w, int32_t z, int32_t x, int32_t rings, int32_t slope) {
+  if (rings <= 0) return true;
+  int64_t prev = img(z, x);
+  for (int32_t k = 1; k <= rings; ++k) {
+    int64_t sum, count;
+    ring_sum(img, w, z, x, k, sum, count);
+    if (count == 0) return false;
+    const int64_t mean = sum / count;
+    if (slope + mean >= prev) return false;
+    prev = mean;
+  }
+  return true;
+}
+
+// Integer bounds of a window, clipped to the image.
+struct pixel_box {
+  int32_t x1, x2, z1, z2;
+  bool empty() const { return x1 > x2 || z1 > z2; }
+};
+
+pixel_box rounded_box(float xmin, float ymin, float xmax, float ymax, int32_t nrow, int32_t ncol) {
+  const auto rn = [](float v, int32_t n) {
+    const double r = std::round(static_cast<double>(v));  // halves away from zero
+    return static_cast<int32_t>(std::clamp(r, -1.0, static_cast<double>(n) + 2.0));
+  };
+  pixel_box b{rn(xmin, ncol), rn(xmax, ncol), rn(ymin, nrow), rn(ymax, nrow)};
+  b.x1 = std::max(b.x1, 1);
+  b.z1 = std::max(b.z1, 1);
+  b.x2 = std::min(b.x2, ncol);
+  b.z2 = std::min(b.z2, nrow);
+  return b;
+}
+
+}  // namespace
+
+void slope_check(int32_t x, int32_t z, float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
+                 fnd_params fnd_param, bool& steep) {
+  if (!image.inside(z, x)) {
+    steep = false;
+    return;
+  }
+  const ring_window w = interior_of(xmin, ymin, xmax, ymax, image.nrow, image.ncol);
+  steep = steep_pixel(image, w, z, x, fnd_param[2], fnd_param[1]);
+}
+
+bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask, cexcl_u8 excluded,
+               fnd_params fnd_param, peak_list_type& peak_list, progress_reporter* progress) {
+  peak_list.clear();
+  const int32_t nrow = image.nrow, ncol = image.ncol;
+  if (image.empty() || !mask.same_shape(image) || (!excluded.empty() && !excluded.same_shape(image))) {
+    if (progress != nullptr) progress->progressupdate(100);
+    return true;
+  }
+  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, nrow, ncol);
+  const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
+  const int32_t rings = fnd_param[2], slope = fnd_param[1], d = fnd_param[0];
+  if (progress != nullptr) progress->progresschangesub("Finding points with big slope");
+
+  // Phase 1: steep pixels, flagged row-major over the box.
+  const int32_t bw = box.empty() ? 0 : box.x2 - box.x1 + 1;
+  const int32_t bh = box.empty() ? 0 : box.z2 - box.z1 + 1;
+  std::vector<uint8_t> flag(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
+  const auto flag_at = [&](int32_t z, int32_t x) -> uint8_t& {
+    return flag[static_cast<std::size_t>(z - box.z1) * bw + static_cast<std::size_t>(x - box.x1)];
+  };
+  progress_poll poll(progress);
+  std::size_t nflag = 0;
+  for (int32_t x = box.x1; x <= box.x2; ++x) {
+    const int32_t* col = image.col(x);
+    const uint8_t* ex = excluded.empty() ? nullptr : excluded.col(x);
+    for (int32_t z = box.z1; z <= box.z2; ++z) {
+      if ((ex == nullptr || ex[z - 1] == 0) && col[z - 1] > 5 && steep_pixel(image, w, z, x, rings, slope)) {
+        flag_at(z, x) = 1;
+        ++nflag;
+      }
+      // Stop leaves the mask as it was: nothing has been written to it yet.
+      if (poll.poll()) return false;
+    }
+    if (progress != nullptr)
+      progress->progressupdate(static_cast<int32_t>(static_cast<float>(x) * 80.0f / xmax));
+  }
+  if (progress != nullptr) {
+    progress->progresssetstopstate(false);
+    progress->progresschangesub("Filtering too close peaks");
+  }
+
+  // The search completes from here on: the window's old marks go.
+  for (int32_t x = box.x1; x <= box.x2; ++x)
+    std::fill(mask.col(x) + (box.z1 - 1), mask.col(x) + box.z2, mask_none);
+
+  // Phase 2. Keys order (value, row, column); rows 1 and nrow and columns 1
+  // and ncol are never compared.
+  int32_t count = 0;
+  if (nflag > 0) {
+    const auto key = [&](int32_t r, int32_t c) {
+      return static_cast<int64_t>(image(r, c)) * 4294967296LL +
+             static_cast<int64_t>(static_cast<uint32_t>(r) * static_cast<uint32_t>(ncol + 1) + static_cast<uint32_t>(c));
+    };
+    constexpr int64_t none = std::numeric_limits<int64_t>::min();
+    const int32_t cb = std::max(2, box.x1 - std::max(d, 0)), ce = std::min(ncol - 1, box.x2 + std::max(d, 0));
+    const int32_t vw = ce >= cb ? ce - cb + 1 : 0;
+    // vmax[(z - z1) * vw + (c - cb)]: the largest key of column c over rows
+    // z - d .. z + d, for every row of the box.
+    std::vector<int64_t> vmax(static_cast<std::size_t>(vw) * static_cast<std::size_t>(bh), none);
+    if (d >= 0 && vw > 0) {
+      std::vector<int32_t> dq(static_cast<std::size_t>(nrow) + 1);
+      for (int32_t c = cb; c <= ce; ++c) {
+        int32_t head = 0, tail = 0;  // rows in dq[head..tail), keys decreasing
+        int32_t next = std::max(2, box.z1 - d);
+        for (int32_t z = box.z1; z <= box.z2; ++z) {
+          const int32_t lo = std::max(2, z - d), hi = std::min(nrow - 1, z + d);
+          for (; next <= hi; ++next) {
+            const int64_t k = key(next, c);
+            while (tail > head && key(dq[tail - 1], c) <= k) --tail;
+            dq[tail++] = next;
+          }
+          while (tail > head && dq[head] < lo) ++head;
+          if (tail > head) vmax[static_cast<std::size_t>(z - box.z1) * vw + (c - cb)] = key(dq[head], c);
+        }
+      }
+    }
+    for (int32_t z = box.z1; z <= box.z2; ++z) {
+      const uint8_t* frow = &flag_at(z, box.x1);
+      const int64_t* vrow = vmax.data() + static_cast<std::size_t>(z - box.z1) * vw;
+      for (int32_t x = box.x1; x <= box.x2; ++x) {
+        if (frow[x - box.x1] == 0) continue;
+        bool keep = true;
+        if (d >= 0) {
+          const int32_t lo = std::max(2, x - d), hi = std::min(ncol - 1, x + d);
+          const int64_t own = key(z, x);
+          for (int32_t c = lo; c <= hi; ++c)
+            if (vrow[c - cb] > own) {
+              keep = false;
+              break;
+            }
+        }
+        if (keep) {
+          mask(z, x) = mask_peak;
+          ++count;
+        }
+      }
+      if (progress != nullptr)
+        progress->progressupdate(80 + static_cast<int32_t>(static_cast<float>(z) * 15.0f / ymax));
+    }
+  }
+  if (progress != nullptr) progress->progresschangesub("Finishing jobs");
+
+  // Phase 3: the list, column by column.
+  peak_list.n = count;
+  peak_list.peak.assign(static_cast<std::size_t>(count), peak_type{});
+  std::size_t e = 0;
+  for (int32_t x = box.x1; x <= box.x2 && e < peak_list.peak.size(); ++x) {
+    const int8_t* m = mask.col(x);
+    const int32_t* col = image.col(x);
+    for (int32_t z = box.z1; z <= box.z2; ++z) {
+      if (m[z - 1] != mask_peak) continue;
+      peak_type& p = peak_list.peak[e++];
+      p.pos = {static_cast<float>(z), static_cast<float>(x)};
+      p.intensity = static_cast<float>(col[z - 1]);
+    }
+  }
+  if (progress != nullptr) progress->progressupdate(100);
+  return true;
+}
+
+void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+                        fnd_params fnd_param, int32_t integration_radius) {
+  const int32_t nrow = image.nrow, ncol = image.ncol;
+  if (image.empty() || !mask.same_shape(image)) return;
+  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, nrow, ncol);
+  if (box.empty()) return;
+  for (int32_t x = box.x1; x <= box.x2; ++x) {
+    int8_t* m = mask.col(x);
+    for (int32_t z = box.z1; z <= box.z2; ++z)
+      if (m[z - 1] == mask_region || m[z - 1] == mask_disk) m[z - 1] = mask_none;
+  }
+  const int64_t r = integration_radius;
+  if (r > 0) {
+    const int64_t r2 = r * r;
+    for (int32_t x = box.x1; x <= box.x2; ++x) {
+      for (int32_t z = box.z1; z <= box.z2; ++z) {
+        if (!is_peak_mark(mask(z, x))) continue;
+        const int32_t c0 = static_cast<int32_t>(std::max<int64_t>(x - r, 1));
+        const int32_t c1 = static_cast<int32_t>(std::min<int64_t>(x + r, ncol));
+        for (int32_t c = c0; c <= c1; ++c) {
+          // Rows with (c - x)^2 + (row - z)^2 < r^2: |row - z| <= h.
+          const int64_t room = r2 - static_cast<int64_t>(c - x) * (c - x) - 1;
+          if (room < 0) continue;
+          int64_t h = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
+          while (h * h > room) --h;
+          while ((h + 1) * (h + 1) <= room) ++h;
+          const int32_t rr0 = static_cast<int32_t>(std::max<int64_t>(z - h, 1));
+          const int32_t rr1 = static_cast<int32_t>(std::min<int64_t>(z + h, nrow));
+          int8_t* m = mask.col(c);
+          for (int32_t rr = rr0; rr <= rr1; ++rr)
+            if (m[rr - 1] == mask_none) m[rr - 1] = mask_disk;
+        }
+      }
+    }
+  }
+  const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
+  for (int32_t x = box.x1; x <= box.x2; ++x) {
+    int8_t* m = mask.col(x);
+    for (int32_t z = box.z1; z <= box.z2; ++z)
+      if (m[z - 1] == mask_disk && steep_pixel(image, w, z, x, fnd_param[2], fnd_param[1])) m[z - 1] = mask_region;
+  }
+}
+
+}  // namespace tessaryne
