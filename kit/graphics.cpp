@@ -117,6 +117,7 @@ bool current_pen(pen& p) {
     return false;
   }
   p = {s, mstate().draw.colour, mstate().draw.plot};
+  ++s->serial;
   return true;
 }
 
@@ -465,6 +466,7 @@ void WGrTextString(float x, float y, std::string_view text) {
     return;
   }
   s->texts.push_back({x, y, std::string(text), mstate().draw.colour});
+  ++s->serial;
 }
 
 namespace {
@@ -520,6 +522,7 @@ void IGrLoadImage(std::string_view file) {
   int32_t l, t, w, h;
   area_box(*s, l, t, w, h);
   blit(pic, s->pixels, l, t, w, h);
+  ++s->serial;
 }
 
 void WBitmapCreate(int32_t& handle, int32_t width, int32_t height) {
@@ -556,6 +559,7 @@ void WBitmapPut(int32_t handle, int32_t place, int32_t mode) {
   int32_t l, t, w, h;
   area_box(*s, l, t, w, h);
   const raster& from = b->s.pixels;
+  ++s->serial;
   if (mode == 1) blit(from, s->pixels, l, t, w, h);
   else blit(from, s->pixels, l, t, from.width, from.height);
 }

@@ -62,6 +62,9 @@ struct surface {
   units_map units;
   std::vector<drawn_text> texts;
   bool units_set = false;
+  // Grows with every change of the pixels or texts: a backend repaints a
+  // surface whose serial moved since it last showed it.
+  uint64_t serial = 0;
 };
 
 struct window_model {

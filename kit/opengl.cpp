@@ -93,8 +93,10 @@ void WglSwapBuffers() {
   if (!g.current) return;
   gl_surface& gs = *g.current;
   // The target may have been resized or replaced since the select.
-  if (surface* s = detail::target_surface(gs.kind, gs.id, gs.dialog)) gs.target = &s->pixels;
-  else return;
+  surface* s = detail::target_surface(gs.kind, gs.id, gs.dialog);
+  if (!s) return;
+  gs.target = &s->pixels;
+  ++s->serial;
   detail::be().gl_swap(gs);
   detail::be().surface_drawn(gs.kind, gs.id, gs.dialog);
 }

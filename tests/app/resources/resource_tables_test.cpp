@@ -82,6 +82,9 @@ TEST_F(resources, every_dialog_loads_with_its_fields_as_listed) {
       const kit::field_model& f = m.fields[i];
       SCOPED_TRACE("field " + g[2]);
       EXPECT_EQ(f.id, std::stoi(g[2]));
+      // The generated layout keeps every field inside its dialog.
+      EXPECT_LE(f.res->x + f.res->width, d->width);
+      EXPECT_LE(f.res->y + f.res->height, d->height);
       EXPECT_EQ(f.type, std::stoi(g[3]));
       if (g[4] == "*") {
         EXPECT_FALSE(f.text.empty());
