@@ -90,6 +90,15 @@ const surface* find_surface(int32_t kind, int32_t id, int32_t dialog) {
 
 namespace {
 
+// A pixel index from a coordinate, clamped in floating point first: a far
+// away or non-finite coordinate must not overflow the conversion.
+int32_t to_index(float v, int32_t lo, int32_t hi) {
+  if (!(v == v)) return lo;
+  return static_cast<int32_t>(std::clamp(v, static_cast<float>(lo), static_cast<float>(hi)));
+}
+
+bool finite(float a, float b) { return std::isfinite(a) && std::isfinite(b); }
+
 void plot(raster& r, int32_t col, int32_t row, int32_t colour, int32_t mode) {
   if (!r.inside(col, row)) return;
   uint32_t& p = r.at(col, row);
@@ -127,6 +136,7 @@ void to_px(const surface& s, float gx, float gy, float& px, float& py) { detail:
 // nothing, then steps through the pixels.
 void line_px(const pen& p, float x0, float y0, float x1, float y1) {
   const raster& r = p.s->pixels;
+  if (!finite(x0, y0) || !finite(x1, y1) || r.width < 1 || r.height < 1) return;
   float t0 = 0.0f, t1 = 1.0f, dx = x1 - x0, dy = y1 - y0;
   auto clip = [&](float q, float d) {
     if (d == 0.0f) return q >= 0.0f;
@@ -143,10 +153,10 @@ void line_px(const pen& p, float x0, float y0, float x1, float y1) {
   float W = static_cast<float>(r.width), H = static_cast<float>(r.height);
   if (!clip(x0, -dx) || !clip(W - x0, dx) || !clip(y0, -dy) || !clip(H - y0, dy)) return;
   float ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
-  int32_t c0 = std::clamp(static_cast<int32_t>(std::floor(ax)), 0, r.width - 1);
-  int32_t r0 = std::clamp(static_cast<int32_t>(std::floor(ay)), 0, r.height - 1);
-  int32_t c1 = std::clamp(static_cast<int32_t>(std::floor(bx)), 0, r.width - 1);
-  int32_t r1 = std::clamp(static_cast<int32_t>(std::floor(by)), 0, r.height - 1);
+  int32_t c0 = to_index(std::floor(ax), 0, r.width - 1);
+  int32_t r0 = to_index(std::floor(ay), 0, r.height - 1);
+  int32_t c1 = to_index(std::floor(bx), 0, r.width - 1);
+  int32_t r1 = to_index(std::floor(by), 0, r.height - 1);
   int32_t sx = c0 < c1 ? 1 : -1, sy = r0 < r1 ? 1 : -1;
   int32_t ex = std::abs(c1 - c0), ey = -std::abs(r1 - r0), err = ex + ey;
   for (;;) {
@@ -174,11 +184,16 @@ void line_units(const pen& p, float x1, float y1, float x2, float y2) {
 // Pixel span covered by a coordinate range: at least one pixel, so a
 // rectangle thinner than a pixel still shows.
 void span(float lo, float hi, int32_t limit, int32_t& i0, int32_t& i1) {
+  if (!finite(lo, hi)) {
+    i0 = 0;
+    i1 = -1;
+    return;
+  }
   if (hi < lo) std::swap(lo, hi);
   float flo = std::floor(lo), fhi = std::ceil(hi) - 1.0f;
   if (fhi < flo) fhi = flo;
-  i0 = static_cast<int32_t>(std::max(flo, -1.0f));
-  i1 = static_cast<int32_t>(std::min(fhi, static_cast<float>(limit)));
+  i0 = to_index(flo, -1, limit);
+  i1 = to_index(fhi, -1, limit);
 }
 
 void fill_box(const pen& p, int32_t c0, int32_t r0, int32_t c1, int32_t r1) {
@@ -211,8 +226,10 @@ void polyline_px(const pen& p, const std::vector<float>& xs, const std::vector<f
 void fill_polygon_px(const pen& p, const std::vector<float>& xs, const std::vector<float>& ys) {
   const raster& r = p.s->pixels;
   if (xs.size() < 3) return;
+  for (std::size_t i = 0; i < xs.size(); ++i)
+    if (!finite(xs[i], ys[i])) return;
   float ymin = *std::min_element(ys.begin(), ys.end()), ymax = *std::max_element(ys.begin(), ys.end());
-  int32_t r0 = std::max(0, static_cast<int32_t>(std::floor(ymin))), r1 = std::min(r.height - 1, static_cast<int32_t>(std::ceil(ymax)));
+  int32_t r0 = to_index(std::floor(ymin), 0, r.height - 1), r1 = to_index(std::ceil(ymax), -1, r.height - 1);
   std::vector<float> cuts;
   for (int32_t row = r0; row <= r1; ++row) {
     float yc = static_cast<float>(row) + 0.5f;
@@ -223,8 +240,8 @@ void fill_polygon_px(const pen& p, const std::vector<float>& xs, const std::vect
     }
     std::sort(cuts.begin(), cuts.end());
     for (std::size_t k = 0; k + 1 < cuts.size(); k += 2) {
-      int32_t c0 = std::max(0, static_cast<int32_t>(std::ceil(cuts[k] - 0.5f)));
-      int32_t c1 = std::min(r.width - 1, static_cast<int32_t>(std::floor(cuts[k + 1] - 0.5f)));
+      int32_t c0 = to_index(std::ceil(cuts[k] - 0.5f), 0, r.width);
+      int32_t c1 = to_index(std::floor(cuts[k + 1] - 0.5f), -1, r.width - 1);
       for (int32_t c = c0; c <= c1; ++c) p.dot(c, row);
     }
   }
@@ -237,7 +254,8 @@ void ellipse_points(const surface& s, float x, float y, float radius, float star
   to_px(s, x + radius, y, ex, ey);
   to_px(s, x, y + radius, fx, fy);
   float rx = std::fabs(ex - cx), ry = std::fabs(fy - cy);
-  int32_t n = std::clamp(static_cast<int32_t>(std::fabs(angle) / 360.0f * 2.0f * std::numbers::pi_v<float> * std::max(rx, ry)), 8, 4096);
+  if (!finite(rx, ry) || !finite(start, angle)) rx = ry = angle = 0.0f;
+  int32_t n = to_index(std::fabs(angle) / 360.0f * 2.0f * std::numbers::pi_v<float> * std::max(rx, ry), 8, 4096);
   xs.clear();
   ys.clear();
   for (int32_t i = 0; i <= n; ++i) {
@@ -394,7 +412,7 @@ void IGrPoint(float x, float y) {
   if (!current_pen(p)) return;
   float a, b;
   to_px(*p.s, x, y, a, b);
-  p.dot(static_cast<int32_t>(std::floor(a)), static_cast<int32_t>(std::floor(b)));
+  if (finite(a, b)) p.dot(to_index(std::floor(a), -1, p.s->pixels.width), to_index(std::floor(b), -1, p.s->pixels.height));
 }
 
 void IGrRectangle(float x1, float y1, float x2, float y2) {
@@ -526,7 +544,7 @@ void IGrLoadImage(std::string_view file) {
 }
 
 void WBitmapCreate(int32_t& handle, int32_t width, int32_t height) {
-  if (width < 1 || height < 1) {
+  if (!raster_size_ok(width, height)) {
     fail(detail::err_bad_argument);
     handle = 0;
     return;
@@ -583,7 +601,7 @@ void WBitmapPutData(int32_t handle, std::span<int32_t> colours) {
 void WBitmapResize(int32_t handle, int32_t width, int32_t height) {
   bitmap_model* b = bitmap(handle);
   if (!b) return;
-  if (width < 1 || height < 1) {
+  if (!raster_size_ok(width, height)) {
     fail(detail::err_bad_argument);
     return;
   }

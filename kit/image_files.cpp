@@ -50,7 +50,7 @@ bool read_png(std::FILE* f, raster& out, std::string& why) {
   png_init_io(png, f);
   png_read_info(png, info);
   png_uint_32 w = png_get_image_width(png, info), h = png_get_image_height(png, info);
-  if (w == 0 || h == 0 || w > 65535 || h > 65535) longjmp(png_jmpbuf(png), 1);
+  if (!raster_size_ok(w, h)) longjmp(png_jmpbuf(png), 1);
   png_set_expand(png);
   png_set_strip_16(png);
   png_set_gray_to_rgb(png);
@@ -120,7 +120,7 @@ bool read_jpeg(std::FILE* f, raster& out, std::string& why) {
   jpeg_read_header(&d, TRUE);
   d.out_color_space = JCS_RGB;
   jpeg_start_decompress(&d);
-  if (d.output_width > 65535 || d.output_height > 65535) std::longjmp(err.jump, 1);
+  if (!raster_size_ok(d.output_width, d.output_height)) std::longjmp(err.jump, 1);
   out.resize(static_cast<int32_t>(d.output_width), static_cast<int32_t>(d.output_height), opaque);
   row.resize(static_cast<std::size_t>(d.output_width) * d.output_components);
   while (d.output_scanline < d.output_height) {
@@ -193,7 +193,7 @@ bool read_bmp(std::FILE* f, raster& out, std::string& why) {
   uint32_t compression = le32(&d[30]), colours = le32(&d[46]);
   bool top_down = h < 0;
   if (top_down) h = -h;
-  if (w <= 0 || h <= 0 || w > 65535 || h > 65535) return why = "bad BMP size", false;
+  if (!raster_size_ok(w, h)) return why = "bad BMP size", false;
   if (compression != 0 && !(compression == 3 && bpp == 32)) return why = "compressed BMP not supported", false;
   if (bpp != 24 && bpp != 32 && bpp != 8) return why = "unsupported BMP depth", false;
   std::size_t stride = (static_cast<std::size_t>(w) * bpp / 8 + 3) / 4 * 4;

@@ -123,7 +123,7 @@ bool user_expose(int32_t window) {
 
 bool user_resize(int32_t window, int32_t width, int32_t height) {
   window_model* w = detail::window(window);
-  if (!w || width < 1 || height < 1) return false;
+  if (!w || !raster_size_ok(width, height)) return false;
   w->width = width;
   w->height = height;
   w->canvas.pixels.resize(width, height, opaque | static_cast<uint32_t>(w->colour));

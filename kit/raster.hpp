@@ -21,6 +21,10 @@ struct raster {
 };
 
 inline constexpr uint32_t opaque = 0xFF000000u;
+// The largest raster the kit makes (a gigabyte of pixels): a larger request
+// is refused rather than left to exhaust the memory.
+inline constexpr int64_t max_raster_pixels = int64_t{1} << 28;
+constexpr bool raster_size_ok(int64_t w, int64_t h) { return w > 0 && h > 0 && w * h <= max_raster_pixels; }
 // The packed colour of a pixel without its alpha.
 constexpr int32_t rgb_of(uint32_t pixel) { return static_cast<int32_t>(pixel & 0x00FFFFFFu); }
 

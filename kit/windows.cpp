@@ -77,8 +77,8 @@ void open_window(int32_t handle, const window_options& o) {
   w.handle = handle;
   w.open = true;
   w.flags = o.flags;
-  w.width = o.width > 0 ? o.width : 640;
-  w.height = o.height > 0 ? o.height : 480;
+  w.width = raster_size_ok(o.width, o.height) ? o.width : 640;
+  w.height = raster_size_ok(o.width, o.height) ? o.height : 480;
   int32_t mon = 1;
   monitor_rect m = monitor_of(0, 0, mon);
   w.x = o.x == default_position ? m.x + std::max(0, (m.width - w.width) / 2) : o.x;
@@ -185,7 +185,7 @@ void WindowSizePos(int32_t width, int32_t height, int32_t x, int32_t y) {
   }
   if (x != default_position) w->x = x;
   if (y != default_position) w->y = y;
-  if (width > 0 && height > 0 && (width != w->width || height != w->height)) {
+  if (raster_size_ok(width, height) && (width != w->width || height != w->height)) {
     w->width = width;
     w->height = height;
     w->canvas.pixels.resize(width, height, opaque | static_cast<uint32_t>(w->colour));

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -244,6 +245,31 @@ TEST_F(drawing, a_3d_model_goes_into_an_svg_hardcopy) {
   std::string text(buf, n);
   EXPECT_NE(text.find("<svg"), std::string::npos);
   EXPECT_NE(text.find("<line"), std::string::npos);
+}
+
+}  // namespace
+}  // namespace kit_test
+
+namespace kit_test {
+namespace {
+
+TEST_F(drawing, coordinates_out_of_reach_draw_nothing_and_do_not_fail) {
+  IGrUnits(0.0f, 0.0f, 1.0f, 1.0f);
+  IGrColourN(red);
+  const float nan = std::numeric_limits<float>::quiet_NaN(), inf = std::numeric_limits<float>::infinity();
+  IGrRectangle(nan, 0.0f, 1.0f, 1.0f);
+  IGrJoin(0.0f, nan, 1.0f, 1.0f);
+  IGrPoint(inf, 0.5f);
+  IGrPoint(1.0e30f, -1.0e30f);
+  IGrCircle(0.5f, 0.5f, inf);
+  const std::vector<float> xs{0.0f, nan, 1.0f}, ys{0.0f, 1.0f, 0.0f};
+  IGrPolygon(xs, ys);
+  for (int32_t r = 0; r < height(); ++r)
+    for (int32_t c = 0; c < width(); ++c) ASSERT_EQ(at(c, r), white) << c << "," << r;
+  int32_t b = 7;
+  WBitmapCreate(b, 100000, 100000);
+  EXPECT_EQ(b, 0);
+  EXPECT_NE(WInfoError(error_last), 0);
 }
 
 }  // namespace
