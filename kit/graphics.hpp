@@ -71,7 +71,7 @@ void WBitmapGetData(int32_t handle, std::span<const int32_t> colours);
 void WBitmapPutData(int32_t handle, std::span<int32_t> colours);
 void WBitmapResize(int32_t handle, int32_t width, int32_t height);
 // The picture format follows the file name's extension: .png, .jpg/.jpeg,
-// .bmp (anything else is written as BMP).
+// .pcx, .bmp (anything else is written as BMP). Loading goes by the content.
 void WBitmapSave(int32_t handle, std::string_view file);
 void WBitmapLoad(int32_t& handle, std::string_view file, int32_t option = bitmap_load_new);
 

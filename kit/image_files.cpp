@@ -1,4 +1,5 @@
-// kit/image_files.cpp: PNG through libpng, JPEG through libjpeg, BMP by hand.
+// kit/image_files.cpp: PNG through libpng, JPEG through libjpeg, BMP and PCX
+// by hand.
 #include "kit/image_files.hpp"
 
 #include <csetjmp>
@@ -255,6 +256,86 @@ bool write_bmp(std::FILE* f, const raster& in, std::string& why) {
   return true;
 }
 
+
+// ---- PCX ---------------------------------------------------------------------
+
+// 8-bit pictures with a 256-colour palette at the end, or three planes of
+// red, green and blue; every scan line run-length coded.
+bool read_pcx(std::FILE* f, raster& out, std::string& why) {
+  std::vector<uint8_t> d;
+  uint8_t buf[65536];
+  for (std::size_t n; (n = std::fread(buf, 1, sizeof buf, f)) > 0;) d.insert(d.end(), buf, buf + n);
+  if (d.size() < 128 || d[0] != 10 || d[2] != 1 || d[3] != 8) return why = "unsupported PCX file", false;
+  int32_t w = le16(&d[8]) - le16(&d[4]) + 1, h = le16(&d[10]) - le16(&d[6]) + 1;
+  int32_t planes = d[65], bpl = le16(&d[66]);
+  if (!raster_size_ok(w, h) || (planes != 1 && planes != 3) || bpl < w) return why = "bad PCX header", false;
+  bool paletted = planes == 1;
+  if (paletted && (d.size() < 128 + 769 || d[d.size() - 769] != 12)) return why = "PCX palette missing", false;
+  std::size_t end = paletted ? d.size() - 769 : d.size();
+  const uint8_t* pal = paletted ? &d[d.size() - 768] : nullptr;
+  std::vector<uint8_t> line(static_cast<std::size_t>(bpl) * planes);
+  std::size_t pos = 128;
+  out.resize(w, h, opaque);
+  for (int32_t r = 0; r < h; ++r) {
+    for (std::size_t k = 0; k < line.size();) {
+      if (pos >= end) return why = "truncated PCX file", false;
+      uint8_t b = d[pos++];
+      std::size_t count = 1;
+      if ((b & 0xC0) == 0xC0) {
+        count = b & 0x3F;
+        if (pos >= end) return why = "truncated PCX file", false;
+        b = d[pos++];
+      }
+      for (; count > 0 && k < line.size(); --count) line[k++] = b;
+    }
+    for (int32_t c = 0; c < w; ++c) {
+      if (paletted) {
+        const uint8_t* q = pal + 3 * line[c];
+        out.at(c, r) = pack(q[0], q[1], q[2]);
+      } else {
+        out.at(c, r) = pack(line[c], line[bpl + c], line[2 * bpl + c]);
+      }
+    }
+  }
+  return true;
+}
+
+bool write_pcx(std::FILE* f, const raster& in, std::string& why) {
+  if (in.width > 65535 || in.height > 65535) return why = "too large for PCX", false;
+  int32_t bpl = (in.width + 1) / 2 * 2;
+  std::vector<uint8_t> d(128, 0);
+  d[0] = 10;
+  d[1] = 5;
+  d[2] = 1;
+  d[3] = 8;
+  auto set16 = [&](std::size_t at, int32_t v) {
+    d[at] = static_cast<uint8_t>(v);
+    d[at + 1] = static_cast<uint8_t>(v >> 8);
+  };
+  set16(8, in.width - 1);
+  set16(10, in.height - 1);
+  set16(12, 72);
+  set16(14, 72);
+  d[65] = 3;
+  set16(66, bpl);
+  set16(68, 1);
+  std::vector<uint8_t> plane(bpl);
+  for (int32_t r = 0; r < in.height; ++r) {
+    for (int shift : {0, 8, 16}) {
+      for (int32_t c = 0; c < bpl; ++c) plane[c] = c < in.width ? static_cast<uint8_t>(in.at(c, r) >> shift) : 0;
+      for (int32_t c = 0; c < bpl;) {
+        int32_t run = 1;
+        while (c + run < bpl && run < 63 && plane[c + run] == plane[c]) ++run;
+        if (run > 1 || (plane[c] & 0xC0) == 0xC0) d.push_back(static_cast<uint8_t>(0xC0 | run));
+        d.push_back(plane[c]);
+        c += run;
+      }
+    }
+  }
+  if (std::fwrite(d.data(), 1, d.size(), f) != d.size()) return why = "PCX writing failed", false;
+  return true;
+}
+
 }  // namespace
 
 picture_format format_from_name(std::string_view file) {
@@ -262,6 +343,7 @@ picture_format format_from_name(std::string_view file) {
   if (e == "png") return picture_format::png;
   if (e == "jpg" || e == "jpeg") return picture_format::jpeg;
   if (e == "bmp") return picture_format::bmp;
+  if (e == "pcx") return picture_format::pcx;
   return picture_format::unknown;
 }
 
@@ -276,6 +358,7 @@ bool read_picture(std::string_view file, raster& out, std::string& why) {
   if (n >= 4 && magic[0] == 0x89 && magic[1] == 'P' && magic[2] == 'N' && magic[3] == 'G') return read_png(f.get(), out, why);
   if (n >= 2 && magic[0] == 0xFF && magic[1] == 0xD8) return read_jpeg(f.get(), out, why);
   if (n >= 2 && magic[0] == 'B' && magic[1] == 'M') return read_bmp(f.get(), out, why);
+  if (n >= 3 && magic[0] == 10 && magic[2] == 1) return read_pcx(f.get(), out, why);
   return why = "unknown picture format", false;
 }
 
@@ -287,6 +370,7 @@ bool write_picture(std::string_view file, const raster& in, std::string& why) {
   switch (format_from_name(file)) {
     case picture_format::png: ok = write_png(f.get(), in, why); break;
     case picture_format::jpeg: ok = write_jpeg(f.get(), in, why); break;
+    case picture_format::pcx: ok = write_pcx(f.get(), in, why); break;
     default: ok = write_bmp(f.get(), in, why); break;
   }
   if (std::fclose(f.release()) != 0 && ok) {

@@ -1,5 +1,6 @@
 // kit/image_files.hpp: picture files for bitmaps: PNG (libpng), JPEG
-// (libjpeg) and uncompressed BMP (24 and 32 bits; 8 bits palette on reading).
+// (libjpeg), uncompressed BMP (24 and 32 bits; 8 bits palette on reading) and
+// PCX (24 bits in three planes; 8 bits palette on reading).
 // The format follows the file name's extension, taken from its base name.
 #ifndef KIT_IMAGE_FILES_HPP
 #define KIT_IMAGE_FILES_HPP
@@ -11,7 +12,7 @@
 
 namespace kit {
 
-enum class picture_format { png, jpeg, bmp, unknown };
+enum class picture_format { png, jpeg, bmp, pcx, unknown };
 
 picture_format format_from_name(std::string_view file);
 // false with a reason when the file cannot be read or written.

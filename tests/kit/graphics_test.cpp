@@ -148,7 +148,7 @@ TEST(picture_files, png_bmp_and_jpeg_keep_the_picture) {
     const char* name;
     int tolerance;
   };
-  for (const row& f : {row{"pic.png", 0}, row{"pic.bmp", 0}, row{"pic.JPEG", 16}}) {
+  for (const row& f : {row{"pic.png", 0}, row{"pic.bmp", 0}, row{"pic.pcx", 0}, row{"pic.JPEG", 16}}) {
     std::string path = std::string(TESS_BINARY_DIR) + "/" + f.name;
     std::string why;
     ASSERT_TRUE(write_picture(path, r, why)) << why;
@@ -161,6 +161,16 @@ TEST(picture_files, png_bmp_and_jpeg_keep_the_picture) {
         int a = static_cast<int>(r.pixels[i] >> s & 255), b = static_cast<int>(back.pixels[i] >> s & 255);
         ASSERT_LE(std::abs(a - b), f.tolerance) << f.name << " pixel " << i;
       }
+  }
+  // An odd width pads the lines of BMP and PCX.
+  raster odd;
+  odd.resize(5, 3, opaque);
+  for (std::size_t i = 0; i < odd.pixels.size(); ++i) odd.pixels[i] = opaque | static_cast<uint32_t>(i * 0x0F1E2D);
+  for (const char* name : {"odd.png", "odd.bmp", "odd.pcx"}) {
+    std::string path = std::string(TESS_BINARY_DIR) + "/" + name, why;
+    raster back;
+    ASSERT_TRUE(write_picture(path, odd, why) && read_picture(path, back, why)) << name << ": " << why;
+    EXPECT_EQ(back.pixels, odd.pixels) << name;
   }
   EXPECT_EQ(format_from_name("dir.v2/picture"), picture_format::unknown);
   EXPECT_EQ(format_from_name("a/b.Jpg"), picture_format::jpeg);
