@@ -14,13 +14,15 @@
 #include <limits>
 #include <vector>
 
+#include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 
 namespace tessaryne {
 
 namespace {
 
-inline int32_t nint_f(float v) { return static_cast<int32_t>(std::lround(v)); }
+// A bar value: the integer part, kept finite when a window bound is 0.
+inline int32_t bar_value(float v) { return std::isfinite(v) ? static_cast<int32_t>(std::clamp(v, -1.0e6f, 1.0e6f)) : 0; }
 
 // The pixels strictly inside the window (and inside the image) that the
 // ring means may use. Pixel numbers are exact in single precision, so
@@ -161,7 +163,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
       if (poll.poll()) return false;
     }
     if (progress != nullptr)
-      progress->progressupdate(static_cast<int32_t>(static_cast<float>(x) * 80.0f / xmax));
+      progress->progressupdate(bar_value(static_cast<float>(x) * 80.0f / xmax));
   }
   if (progress != nullptr) {
     progress->progresssetstopstate(false);
@@ -224,7 +226,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
         }
       }
       if (progress != nullptr)
-        progress->progressupdate(80 + static_cast<int32_t>(static_cast<float>(z) * 15.0f / ymax));
+        progress->progressupdate(80 + bar_value(static_cast<float>(z) * 15.0f / ymax));
     }
   }
   if (progress != nullptr) progress->progresschangesub("Finishing jobs");
@@ -245,6 +247,20 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   }
   if (progress != nullptr) progress->progressupdate(100);
   return true;
+}
+
+bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+               const excluded_regions_type& exclr, fnd_params fnd_param, peak_list_type& peak_list,
+               progress_reporter* progress) {
+  // The two point tests, asked once per pixel of the window before the
+  // search, so that its inner loop reads one byte.
+  std::vector<uint8_t> excluded(image.empty() ? 0 : image.size(), 0);
+  const image_view<uint8_t> ex(excluded.data(), image.nrow, image.ncol);
+  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, image.nrow, image.ncol);
+  for (int32_t x = box.x1; x <= box.x2; ++x)
+    for (int32_t z = box.z1; z <= box.z2; ++z)
+      ex(z, x) = in_rect_excluded_region(z, x, exclr) || in_circ_excluded_region(z, x, exclr);
+  return peak_find(xmin, ymin, xmax, ymax, image, mask, cexcl_u8(ex), fnd_param, peak_list, progress);
 }
 
 void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,

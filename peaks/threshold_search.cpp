@@ -16,6 +16,7 @@
 #include <string>
 #include <vector>
 
+#include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
@@ -412,6 +413,11 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   peak_list.peak.resize(kept.size());
   for (int32_t i = 0; i < n; ++i) peak_list.peak[i] = kept[static_cast<std::size_t>(idx[n - 1 - i] - 1)];
   if (progress != nullptr) progress->progressupdate(100);
+}
+
+void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& /*exclr*/,
+                         peak_list_type& peak_list, progress_reporter* progress) {
+  peak_find_threshold(fnd_param, image, mask, mask_excl.view(), peak_list, progress);
 }
 
 }  // namespace tessaryne

@@ -1,0 +1,70 @@
+// tests/peaks/synthetic_image.hpp: detector images made for the peak tests
+// and benchmarks: a flat Poisson background with Gaussian spots at chosen
+// sub-pixel centres, with a fixed seed so that every run sees the same image.
+#ifndef TESSARYNE_TESTS_PEAKS_SYNTHETIC_IMAGE_HPP
+#define TESSARYNE_TESTS_PEAKS_SYNTHETIC_IMAGE_HPP
+
+#include <cmath>
+#include <cstdint>
+#include <random>
+#include <vector>
+
+#include "peaks/image_view.hpp"
+
+namespace peaks_test {
+
+struct spot {
+  double z, x;       // true centre, pixels from 1
+  double amplitude;  // counts above the background at the centre
+  double sigma;      // pixels
+};
+
+// An owned image, column-major with the row fastest, like the image stack.
+struct owned_image {
+  std::vector<int32_t> data;
+  int32_t nrow = 0, ncol = 0;
+  owned_image() = default;
+  owned_image(int32_t rows, int32_t cols, int32_t fill = 0)
+      : data(static_cast<std::size_t>(rows) * cols, fill), nrow(rows), ncol(cols) {}
+  tessaryne::image_i32 view() { return {data.data(), nrow, ncol}; }
+  tessaryne::cimage_i32 cview() const { return {data.data(), nrow, ncol}; }
+  int32_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
+};
+
+// Poisson counts of mean `background` plus, for every spot, Poisson counts of
+// the Gaussian's mean over each pixel within 6 sigma of its centre.
+inline owned_image poisson_image(int32_t nrow, int32_t ncol, double background, const std::vector<spot>& spots,
+                                 uint32_t seed = 12345) {
+  owned_image img(nrow, ncol);
+  std::mt19937 gen(seed);
+  std::poisson_distribution<int32_t> bg(background);
+  for (auto& v : img.data) v = bg(gen);
+  for (const spot& s : spots) {
+    const int32_t reach = static_cast<int32_t>(std::ceil(6.0 * s.sigma));
+    for (int32_t x = static_cast<int32_t>(s.x) - reach; x <= static_cast<int32_t>(s.x) + reach; ++x)
+      for (int32_t z = static_cast<int32_t>(s.z) - reach; z <= static_cast<int32_t>(s.z) + reach; ++z) {
+        if (z < 1 || x < 1 || z > nrow || x > ncol) continue;
+        const double r2 = (z - s.z) * (z - s.z) + (x - s.x) * (x - s.x);
+        const double mean = s.amplitude * std::exp(-r2 / (2.0 * s.sigma * s.sigma));
+        if (mean < 1e-3) continue;
+        std::poisson_distribution<int32_t> p(mean);
+        img.at(z, x) += p(gen);
+      }
+  }
+  return img;
+}
+
+// A regular grid of spots with amplitudes spread over [lo, hi], a little off
+// the pixel centres, for the benchmarks.
+inline std::vector<spot> spot_grid(int32_t nrow, int32_t ncol, int32_t step, double lo, double hi, double sigma) {
+  std::vector<spot> out;
+  std::mt19937 gen(7);
+  std::uniform_real_distribution<double> frac(-0.5, 0.5), amp(lo, hi);
+  for (int32_t x = step / 2; x + step / 2 <= ncol; x += step)
+    for (int32_t z = step / 2; z + step / 2 <= nrow; z += step) out.push_back({z + frac(gen), x + frac(gen), amp(gen), sigma});
+  return out;
+}
+
+}  // namespace peaks_test
+
+#endif

@@ -1,0 +1,405 @@
+// Threshold peak search: a full-size synthetic image with known spots, the
+// empty and overfull cases, the cleaning rules on small hand-made images, and
+// the one-sweep scan checked against a literal row-rescanning search.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "peaks/peak_search.hpp"
+#include "synthetic_image.hpp"
+#include "vorx/text_math/math_general.hpp"
+
+namespace {
+
+using namespace tessaryne;
+using peaks_test::owned_image;
+using peaks_test::spot;
+
+constexpr std::array<int32_t, 6> defaults{30, 8, 30, 3, 8, 50};
+
+struct owned_mask {
+  std::vector<int8_t> data;
+  int32_t nrow, ncol;
+  explicit owned_mask(const owned_image& im) : data(im.data.size(), 0), nrow(im.nrow), ncol(im.ncol) {}
+  mask_i8 view() { return {data.data(), nrow, ncol}; }
+  int8_t at(int32_t z, int32_t x) const { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
+};
+
+int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+// ---------------------------------------------------------------------------
+// The search as literally described: the scan restarts at the start of the
+// seed's row (or the next) after every region, and the row extents are reset
+// for every row before each scan.
+// ---------------------------------------------------------------------------
+void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask, cexcl_u8 excl, peak_list_type& out) {
+  out.clear();
+  const int32_t nrow = img.nrow, ncol = img.ncol, b = fnd[5];
+  for (int32_t x = 1; x <= ncol; ++x)
+    for (int32_t z = 1; z <= nrow; ++z) {
+      mask(z, x) = 0;
+      if (img(z, x) == 0) mask(z, x) = -1;
+      if (!excl.empty() && excl(z, x)) mask(z, x) = -1;
+    }
+  const int32_t nbz = nrow / b, nbx = ncol / b;
+  std::vector<int32_t> bkg(static_cast<std::size_t>(nbz) * nbx), thr(bkg.size());
+  const float c = static_cast<float>(fnd[4]);
+  for (int32_t br = 0; br < nbz; ++br)
+    for (int32_t bc = 0; bc < nbx; ++bc) {
+      int32_t n = 0;
+      float s = 0;
+      for (int32_t x = bc * b + 1; x <= bc * b + b; ++x)
+        for (int32_t z = br * b + 1; z <= br * b + b; ++z)
+          if (mask(z, x) != -1) {
+            ++n;
+            s += static_cast<float>(img(z, x));
+          }
+      const std::size_t k = static_cast<std::size_t>(br) * nbx + bc;
+      if (n == 0) continue;
+      const float m = s / static_cast<float>(n);
+      bkg[k] = nint(m);
+      thr[k] = nint(m + c * std::sqrt(m));
+    }
+  // The test images are multiples of the block size: every pixel has a block.
+  const auto T = [&](int32_t z, int32_t x) { return thr[static_cast<std::size_t>((z - 1) / b) * nbx + (x - 1) / b]; };
+  const auto B = [&](int32_t z, int32_t x) { return bkg[static_cast<std::size_t>((z - 1) / b) * nbx + (x - 1) / b]; };
+  std::vector<int32_t> wd(img.data, img.data + img.size());
+  const image_i32 work(wd.data(), nrow, ncol);
+  std::vector<peak_type> list(15000);
+  std::vector<int32_t> xmin(nrow + 1), xmax(nrow + 1);
+  int32_t p = 0, s = 3;
+  for (;;) {
+    for (int32_t z = 1; z <= nrow; ++z) {
+      xmax[z] = 0;
+      xmin[z] = ncol + 1;
+    }
+    int32_t z0 = 0, x0 = 0;
+    for (int32_t z = s; z <= nrow - 2 && z0 == 0; ++z)
+      for (int32_t x = 3; x <= ncol - 2; ++x)
+        if (mask(z, x) != -1 && work(z, x) > T(z, x)) {
+          z0 = z;
+          x0 = x;
+          break;
+        }
+    if (z0 != 0) ++p;
+    if (p == 15000) {
+      p = 14999;
+      break;
+    }
+    if (z0 == 0) break;
+    int32_t zmax = z0, z = z0, x = x0, dz = 0, dx = 1;
+    bool off = false;
+    for (;;) {
+      if (work(z, x) > T(z, x)) {
+        xmax[z] = std::max(xmax[z], x);
+        xmin[z] = std::min(xmin[z], x);
+        zmax = std::max(zmax, z);
+        const int32_t t = dz;
+        dz = dx;
+        dx = -t;
+      } else {
+        const int32_t t = dz;
+        dz = -dx;
+        dx = t;
+      }
+      z += dz;
+      x += dx;
+      if (z < 1 || x < 1 || z > nrow || x > ncol) {
+        off = true;
+        break;
+      }
+      if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
+    }
+    if (off) {
+      --p;
+      s = z0 + 1;
+      continue;
+    }
+    int32_t npix = 0, S = 0;
+    float I = 0, Sz = 0, Sx = 0, Szv = 0, Sxv = 0;
+    for (int32_t r = z0; r <= zmax; ++r)
+      for (int32_t q = xmin[r]; q <= xmax[r]; ++q)
+        if (work(r, q) > T(r, q)) {
+          const int32_t v = work(r, q) - B(r, q);
+          ++npix;
+          S += v;
+          I += static_cast<float>(v);
+          Sz += static_cast<float>(r);
+          Sx += static_cast<float>(q);
+          Szv += static_cast<float>(r) * static_cast<float>(v);
+          Sxv += static_cast<float>(q) * static_cast<float>(v);
+          work(r, q) = 0;
+          mask(r, q) = 3;
+        }
+    s = z0;
+    if (npix < fnd[2]) {
+      for (int32_t r = z0; r <= zmax; ++r)
+        for (int32_t q = xmin[r]; q <= xmax[r]; ++q)
+          if (mask(r, q) == 3) mask(r, q) = 0;
+      --p;
+      continue;
+    }
+    peak_type e;
+    e.cdm = {Sz / npix, Sx / npix};
+    e.pos = {Szv / I, Sxv / I};
+    const int32_t zr = nint(e.pos[0]), xr = nint(e.pos[1]);
+    if (zr < 1 || xr < 1 || zr > nrow || xr > ncol) {
+      --p;
+      continue;
+    }
+    mask(zr, xr) = 1;
+    float sxx = 0, szz = 0, szx = 0;
+    for (int32_t r = z0; r <= zmax; ++r)
+      for (int32_t q = xmin[r]; q <= xmax[r]; ++q)
+        if (img(r, q) > T(r, q)) {
+          const float w = static_cast<float>(img(r, q) - B(r, q)) / I;
+          const float ddz = static_cast<float>(r) - e.pos[0], ddx = static_cast<float>(q) - e.pos[1];
+          sxx += w * ddx * ddx;
+          szz += w * ddz * ddz;
+          szx += w * ddz * ddx;
+        }
+    sigma_ellipse({{{sxx, szx}, {szx, szz}}}, e.lmax, e.lmin, e.axis_angle);
+    e.npix = npix;
+    e.intensity = static_cast<float>(S);
+    list[p - 1] = e;
+  }
+  if (p == 0) return;
+  std::vector<int32_t> kz(p), kx(p), id(p), q1(p), q2(p);
+  for (int32_t i = 0; i < p; ++i) {
+    kz[i] = nint(list[i].pos[0]);
+    kx[i] = nint(list[i].pos[1]);
+    id[i] = i + 1;
+  }
+  vorx::in_sort(kz, p, id, q1);
+  vorx::in_sort(kx, p, q1, q2);
+  std::vector<peak_type> o(p);
+  for (int32_t i = 0; i < p; ++i) o[i] = list[q2[i] - 1];
+  std::vector<bool> gone(p, false);
+  for (int32_t i = 0; i < p; ++i)
+    if ((!excl.empty() && excl(nint(o[i].pos[0]), nint(o[i].pos[1]))) || o[i].intensity < 1.0f) {
+      gone[i] = true;
+      mask(nint(o[i].pos[0]), nint(o[i].pos[1])) = 0;
+    }
+  const int32_t d = fnd[0];
+  for (int32_t i = 0; i < p - 1; ++i)
+    for (int32_t j = i + 1; j < p; ++j) {
+      if (nint(o[j].pos[1]) - nint(o[i].pos[1]) > d) break;
+      const float a = o[i].pos[0] - o[j].pos[0], bb = o[i].pos[1] - o[j].pos[1];
+      if (a * a + bb * bb < static_cast<float>(d * d)) {
+        const int32_t k = o[i].intensity <= o[j].intensity ? i : j;
+        gone[k] = true;
+        mask(nint(o[k].pos[0]), nint(o[k].pos[1])) = 0;
+      }
+    }
+  std::vector<peak_type> kept;
+  for (int32_t i = 0; i < p; ++i)
+    if (!gone[i]) kept.push_back(o[i]);
+  const int32_t n = static_cast<int32_t>(kept.size());
+  std::vector<float> v(n);
+  std::vector<int32_t> ix(n);
+  for (int32_t i = 0; i < n; ++i) v[i] = kept[i].intensity;
+  if (n > 0) vorx::sort_r(v, n, ix);
+  out.n = n;
+  for (int32_t i = 0; i < n; ++i) out.peak.push_back(kept[ix[n - 1 - i] - 1]);
+}
+
+void expect_same_peak(const peak_type& a, const peak_type& b, int i) {
+  SCOPED_TRACE("peak " + std::to_string(i));
+  EXPECT_EQ(a.npix, b.npix);
+  EXPECT_EQ(a.pos, b.pos);
+  EXPECT_EQ(a.cdm, b.cdm);
+  EXPECT_EQ(a.intensity, b.intensity);
+  EXPECT_EQ(a.lmax, b.lmax);
+  EXPECT_EQ(a.lmin, b.lmin);
+  EXPECT_EQ(a.axis_angle, b.axis_angle);
+}
+
+// ---------------------------------------------------------------------------
+
+TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
+  const int32_t nrow = 2000, ncol = 4000;
+  std::vector<spot> spots;
+  // Twelve spots well apart, in the middle of their blocks, with distinct
+  // brightness; then one inside an excluded rectangle and a close pair.
+  for (int k = 0; k < 12; ++k)
+    spots.push_back({175.0 + 150.0 * k + 0.13 * k, 325.0 + 300.0 * k - 0.21 * k + 0.37, 1500.0 + 400.0 * k, 1.6});
+  const spot excluded{1025.4, 3525.7, 6000.0, 1.6};
+  const spot strong{1725.3, 2025.6, 5000.0, 1.6}, weak{1725.8, 2045.2, 2500.0, 1.6};  // 19.6 px apart
+  spots.push_back(excluded);
+  spots.push_back(strong);
+  spots.push_back(weak);
+  owned_image img = peaks_test::poisson_image(nrow, ncol, 40.0, spots);
+  std::vector<uint8_t> excl(img.data.size(), 0);
+  for (int32_t x = 3480; x <= 3580; ++x)
+    for (int32_t z = 980; z <= 1080; ++z) excl[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)] = 1;
+  owned_mask mask(img);
+  peak_list_type list;
+  peak_find_threshold(defaults, img.cview(), mask.view(), cexcl_u8(excl.data(), nrow, ncol), list);
+
+  std::vector<spot> want(spots.begin(), spots.begin() + 12);
+  want.push_back(strong);
+  std::sort(want.begin(), want.end(), [](const spot& a, const spot& b) { return a.amplitude > b.amplitude; });
+  ASSERT_EQ(list.n, static_cast<int32_t>(want.size()));
+  ASSERT_EQ(list.peak.size(), want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    SCOPED_TRACE("peak " + std::to_string(i));
+    const peak_type& p = list.peak[i];
+    EXPECT_NEAR(p.pos[0], want[i].z, 0.05);
+    EXPECT_NEAR(p.pos[1], want[i].x, 0.05);
+    EXPECT_GE(p.npix, 30);
+    EXPECT_NEAR(p.lmax, p.lmin, 0.3 * p.lmax);  // round spots
+    EXPECT_EQ(mask.at(nint(p.pos[0]), nint(p.pos[1])), mask_peak);
+    if (i > 0) {
+      EXPECT_GT(list.peak[i - 1].intensity, p.intensity);
+    }
+  }
+  // The excluded spot and the weaker of the pair leave no peak mark.
+  EXPECT_NE(mask.at(nint(static_cast<float>(excluded.z)), nint(static_cast<float>(excluded.x))), mask_peak);
+  EXPECT_EQ(mask.at(1726, 2045), mask_none);
+  // Zero counts and excluded pixels are -1 where no region covers them.
+  EXPECT_EQ(mask.at(990, 3490), mask_no_seed);
+}
+
+TEST(ThresholdSearch, EmptyImageGivesEmptyListAndAllMinusOneMask) {
+  owned_image img(100, 150, 0);
+  owned_mask mask(img);
+  peak_list_type list;
+  list.n = 1;
+  list.peak.resize(1);
+  peak_find_threshold(defaults, img.cview(), mask.view(), cexcl_u8(), list);
+  EXPECT_EQ(list.n, 0);
+  EXPECT_TRUE(list.peak.empty());
+  EXPECT_TRUE(std::all_of(mask.data.begin(), mask.data.end(), [](int8_t v) { return v == -1; }));
+}
+
+TEST(ThresholdSearch, TooManyBlobsPrintTheWarningAndKeep14999) {
+  // 2 x 2 blobs every 4 pixels on a 600 x 600 image: 22350 blobs.
+  owned_image img(600, 600, 10);
+  for (int32_t x = 4; x + 1 <= 598; x += 4)
+    for (int32_t z = 4; z + 1 <= 598; z += 4)
+      for (int32_t dx = 0; dx < 2; ++dx)
+        for (int32_t dz = 0; dz < 2; ++dz) img.at(z + dz, x + dx) = 1000;
+  owned_mask mask(img);
+  peak_list_type list;
+  const std::array<int32_t, 6> fnd{1, 8, 2, 3, 8, 50};
+  testing::internal::CaptureStdout();
+  peak_find_threshold(fnd, img.cview(), mask.view(), cexcl_u8(), list);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out, "=> WARNING! maximum number of peaks reached!  14999 ... Increase the CutOff!, now at:   8\n");
+  EXPECT_EQ(list.n, 14999);
+}
+
+// Hand-made spots for the cleaning rules: square blobs of 3 x 3 at chosen
+// pixels on a flat background; min area 9, distance d.
+owned_image blobs(const std::vector<std::array<int32_t, 3>>& zxv) {
+  owned_image img(100, 200, 10);
+  for (const auto& [z, x, v] : zxv)
+    for (int32_t dx = -1; dx <= 1; ++dx)
+      for (int32_t dz = -1; dz <= 1; ++dz) img.at(z + dz, x + dx) = v;
+  return img;
+}
+
+TEST(ThresholdSearch, CleaningRules) {
+  struct cleaning_case {
+    const char* why;
+    std::vector<std::array<int32_t, 3>> blobs;  // (z, x, value)
+    int32_t d;
+    std::vector<std::array<int32_t, 2>> kept;   // (z, x), by decreasing intensity
+  };
+  const cleaning_case cases[] = {
+    {"closer than d: the weaker goes", {{25, 60, 500}, {25, 70, 400}}, 15, {{25, 60}}},
+    {"exactly d apart: both stay", {{25, 60, 500}, {25, 75, 400}}, 15, {{25, 60}, {25, 75}}},
+    {"equal intensities: the first in column order goes", {{25, 60, 500}, {27, 70, 500}}, 15, {{27, 70}}},
+    {"5, 9, 7 in a row: the middle one removes both", {{25, 60, 300}, {25, 70, 700}, {25, 80, 500}}, 15, {{25, 70}}},
+    {"a region below the minimum area is no peak", {{25, 60, 500}}, 15, {{25, 60}}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    owned_image img = blobs(c.blobs);
+    if (std::string(c.why).find("minimum area") != std::string::npos) img.at(20, 150) = 900;  // a lone pixel
+    owned_mask mask(img);
+    peak_list_type list;
+    peak_find_threshold(std::array<int32_t, 6>{c.d, 8, 9, 3, 8, 50}, img.cview(), mask.view(), cexcl_u8(), list);
+    ASSERT_EQ(list.n, static_cast<int32_t>(c.kept.size()));
+    for (std::size_t i = 0; i < c.kept.size(); ++i) {
+      EXPECT_FLOAT_EQ(list.peak[i].pos[0], static_cast<float>(c.kept[i][0]));
+      EXPECT_FLOAT_EQ(list.peak[i].pos[1], static_cast<float>(c.kept[i][1]));
+      EXPECT_EQ(list.peak[i].npix, 9);
+    }
+    EXPECT_EQ(mask.at(20, 150), 0);  // never a peak, never a region mark
+  }
+}
+
+TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
+  // Noisy images at low cut-offs: many regions per row, regions that run off
+  // the image, regions over excluded and zero pixels, too small regions.
+  std::mt19937 gen(99);
+  for (int trial = 0; trial < 12; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    const int32_t nrow = 60 + 20 * (trial % 3), ncol = 80 + 20 * (trial % 2);
+    std::vector<spot> spots;
+    std::uniform_real_distribution<double> uz(1, nrow), ux(1, ncol), ua(50, 400), us(0.8, 3.0);
+    for (int k = 0; k < 25; ++k) spots.push_back({uz(gen), ux(gen), ua(gen), us(gen)});
+    owned_image img = peaks_test::poisson_image(nrow, ncol, 5.0 + trial, spots, 1000 + trial);
+    std::bernoulli_distribution zero(0.03), ex(0.02);
+    std::vector<uint8_t> excl(img.data.size(), 0);
+    for (std::size_t k = 0; k < img.data.size(); ++k) {
+      if (zero(gen)) img.data[k] = 0;
+      if (ex(gen)) excl[k] = 1;
+    }
+    const std::array<int32_t, 6> fnd{3 + trial % 5, 8, 1 + trial % 4, 3, 1 + trial % 3, 10 + 10 * (trial % 2)};
+    owned_mask m1(img), m2(img);
+    peak_list_type fast, slow;
+    const cexcl_u8 ev(excl.data(), nrow, ncol);
+    testing::internal::CaptureStdout();
+    peak_find_threshold(fnd, img.cview(), m1.view(), ev, fast);
+    literal_threshold(fnd, img.cview(), m2.view(), ev, slow);
+    testing::internal::GetCapturedStdout();
+    ASSERT_GT(slow.n, 0);
+    ASSERT_EQ(fast.n, slow.n);
+    for (int32_t i = 0; i < fast.n; ++i) expect_same_peak(fast.peak[i], slow.peak[i], i);
+    EXPECT_EQ(m1.data, m2.data);
+  }
+}
+
+TEST(ThresholdSearch, EllipseOfMomentsAndOfItsQuadraticForm) {
+  struct ellipse_case {
+    mat2f m;  // [[Sxx, Szx], [Szx, Szz]]
+    float lmax, lmin, angle;
+  };
+  const float r2 = std::sqrt(2.0f);
+  const ellipse_case cases[] = {
+    {{{{2, 0}, {0, 2}}}, 2, 2, 0},                             // circle: angle 0
+    {{{{8, 0}, {0, 2}}}, 4, 2, 0},                             // long along x
+    {{{{2, 0}, {0, 8}}}, 4, 2, 90},                            // long along z
+    {{{{5, 3}, {3, 5}}}, 4, 2, 45},                            // eigenvalues 8 and 2 at 45 degrees
+    {{{{5, -3}, {-3, 5}}}, 4, 2, -45},
+    {{{{1, 0}, {0, 0}}}, r2, 0, 0},                            // one row only
+  };
+  for (const auto& c : cases) {
+    float a, b, t;
+    sigma_ellipse(c.m, a, b, t);
+    EXPECT_NEAR(a, c.lmax, 1e-5);
+    EXPECT_NEAR(b, c.lmin, 1e-5);
+    EXPECT_NEAR(t, c.angle, 1e-4);
+    const float det = c.m[0][0] * c.m[1][1] - c.m[0][1] * c.m[1][0];
+    if (det == 0) continue;
+    const mat2f q{{{c.m[1][1] / (2 * det), -c.m[0][1] / (2 * det)}, {-c.m[1][0] / (2 * det), c.m[0][0] / (2 * det)}}};
+    itens_ellipse(q, a, b, t);
+    EXPECT_NEAR(a, c.lmax, 1e-5);
+    EXPECT_NEAR(b, c.lmin, 1e-5);
+    EXPECT_NEAR(t, c.angle, 1e-4);
+  }
+  int32_t a = 1, b = 10, c = 10;
+  check_limits(a, b, c, 4.7f, 3.2f, 12.0f);
+  EXPECT_EQ(a, 4);
+  EXPECT_EQ(b, 3);
+  EXPECT_EQ(c, 10);
+}
+
+}  // namespace
