@@ -1,0 +1,419 @@
+// images/tiff_image.cpp: the detector TIFF reader, its acquisition record
+// and the headerless big-endian 16-bit reader.
+#include "images/tiff_image.hpp"
+
+#include <sys/stat.h>
+
+#include <algorithm>
+#include <bit>
+#include <cmath>
+#include <cstring>
+
+#include "images/console_line.hpp"
+#include "images/pixel_blocks.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+// Length of the open TIFF file, taken when it is opened: records past it
+// read as zeros and the pixel block is checked against it.
+int64_t tiff_file_bytes = 0;
+
+[[gnu::cold]] void tiff_fail(std::string_view why) {
+  tiff_read_error = true;
+  tiff_read_error_message = vorx::cut(why, tiff_read_error_message_length);
+}
+
+int64_t size_of_file(std::string_view name) {
+  struct stat st {};
+  const std::string n(vorx::trim_right(name));
+  if (::stat(n.c_str(), &st) != 0) return 0;
+  return static_cast<int64_t>(st.st_size);
+}
+
+// Makes buffer1 hold the record of the byte at `offset`.
+void load_record_of(int64_t offset) {
+  const int32_t rec = static_cast<int32_t>(offset / tiff_record_length) + 1;
+  if (rec == irec) return;
+  buffer1.fill(0);
+  const int64_t first = static_cast<int64_t>(rec - 1) * tiff_record_length;
+  const int64_t have = std::clamp<int64_t>(tiff_file_bytes - first, 0, tiff_record_length);
+  if (have > 0 && vorx::set_byte_position(iunit, first) == 0)
+    if (vorx::read_bytes(iunit, buffer1.data(), static_cast<std::size_t>(have)) != 0) buffer1.fill(0);
+  irec = rec;
+}
+
+unsigned char byte_at(int64_t offset) {
+  if (offset < 0 || offset >= tiff_file_bytes) return 0;
+  load_record_of(offset);
+  return buffer1[static_cast<std::size_t>(offset % tiff_record_length)];
+}
+
+// One IFD entry as the walk sees it; `field` is the offset of its value field.
+struct tiff_entry {
+  int32_t tag = 0;
+  int32_t type = 0;
+  int32_t count = 0;
+  int64_t field = 0;
+};
+
+// The first integer of an entry: 16-bit values (type 3) or 32-bit ones
+// (type 4), inside the value field when they fit in its four bytes, else at
+// the offset it holds. Nothing for other types.
+std::optional<int64_t> entry_integer(const tiff_entry& e) {
+  const int64_t size = e.type == 3 ? 2 : e.type == 4 ? 4 : 0;
+  if (size == 0) return std::nullopt;
+  const int64_t at = static_cast<int64_t>(e.count) * size <= 4 ? e.field : tiff_read_int4(e.field);
+  return size == 2 ? tiff_read_int2(at) : tiff_read_int4(at);
+}
+
+// The real of an entry: rational (type 5) or double (type 12) at the offset
+// of the value field; a single float (type 11) or an integer is taken too,
+// since files that store a temperature so mean that value.
+std::optional<float> entry_real(const tiff_entry& e) {
+  switch (e.type) {
+    case 5:
+      return tiff_get_rational(tiff_read_int4(e.field));
+    case 12:
+      return tiff_get_double(tiff_read_int4(e.field));
+    case 11:
+      return std::bit_cast<float>(static_cast<uint32_t>(tiff_read_int4(e.field)));
+    case 3:
+    case 4:
+      return static_cast<float>(*entry_integer(e));
+    default:
+      return std::nullopt;
+  }
+}
+
+// YYYY:MM:DD HH:MM:SS becomes HH:MM:SS DD/MM/YYYY.
+std::string rearranged_date(const std::string& s, int32_t count) {
+  std::string time_part = count >= 12 ? s.substr(std::min<std::size_t>(11, s.size())) : std::string();
+  return time_part + " " + vorx::substr1(s, 9, 10) + "/" + vorx::substr1(s, 6, 7) + "/" + vorx::substr1(s, 1, 4);
+}
+
+// The format tags the reader insists on, when the file gives them.
+struct tiff_format {
+  std::optional<int64_t> bits_per_sample;
+  std::optional<int64_t> compression;
+  std::optional<int64_t> samples_per_pixel;
+  bool strips = false;
+};
+
+void store_entry(const tiff_entry& e, int32_t& width, int32_t& height, image_conditions_type& c, int64_t& data_offset,
+                 tiff_format& format) {
+  auto text = [&](std::size_t n) -> std::optional<std::string> {
+    if (e.type != 2) return std::nullopt;
+    return vorx::cut(tiff_get_string(e.field, e.count), n);
+  };
+  auto set_real = [&](float& dst) {
+    if (auto v = entry_real(e)) dst = *v;
+  };
+  auto set_int = [&](int32_t& dst) {
+    if (auto v = entry_integer(e)) dst = static_cast<int32_t>(*v);
+  };
+  switch (e.tag) {
+    case 256:
+      set_int(width);
+      break;
+    case 257:
+      set_int(height);
+      break;
+    case 258:
+      if (auto v = entry_integer(e)) format.bits_per_sample = *v;
+      break;
+    case 259:
+      if (auto v = entry_integer(e)) format.compression = *v;
+      break;
+    case 277:
+      if (auto v = entry_integer(e)) format.samples_per_pixel = *v;
+      break;
+    case 270:
+      if (auto t = text(icd_comment_length)) c.comment = *t;
+      break;
+    case 273:
+      if (auto v = entry_integer(e)) {
+        format.strips = true;
+        data_offset = *v;
+        // Several strips are read as one block, which holds only when they
+        // follow the 8-byte header one after the other.
+        if (e.count > 1 && *v != 8)
+          tiff_fail(" => ERROR: For Multiple strip TIFF file, this routine can handle only MORLAXE TIFF format.");
+      }
+      break;
+    case 282:
+      if (auto v = entry_real(e)) c.x_resolution = static_cast<int32_t>(std::lround(10000.0f * *v));
+      break;
+    case 306:
+      if (e.type == 2) {
+        const int32_t count = std::min(e.count, static_cast<int32_t>(icd_comment_length));
+        c.date_time = vorx::cut(rearranged_date(tiff_get_string(e.field, e.count), count), icd_text_length);
+      }
+      break;
+    case 315:
+      if (auto t = text(icd_text_length)) c.user_name = *t;
+      break;
+    case 316:
+      if (auto t = text(icd_text_length)) c.host_name = *t;
+      break;
+    case 1000:
+      set_real(c.temp_initial);
+      break;
+    case 1001:
+      set_real(c.temp_final);
+      break;
+    case 1002:
+      if (auto t = text(icd_text_length)) c.sample_name = *t;
+      break;
+    case 1003:
+      set_real(c.exposition_time);
+      break;
+    case 1004:
+      set_real(c.spindle_angle);
+      break;
+    case 1005:
+      set_int(c.tag_1005);
+      break;
+    case 1006:
+      set_int(c.tag_1006);
+      break;
+    case 1007:
+      set_int(c.tag_1007);
+      break;
+    case 1008:
+      set_real(c.temp_min);
+      break;
+    case 1009:
+      set_real(c.temp_max);
+      break;
+    default:
+      break;
+  }
+}
+
+// The pixel block of a file read by the header walk: bytes [start, start + n).
+bool fetch_pixels(unsigned char* dst, int64_t start, std::size_t n) {
+  if (start < 0 || start + static_cast<int64_t>(n) > tiff_file_bytes) return false;
+  if (vorx::set_byte_position(iunit, start) != 0) return false;
+  return vorx::read_bytes(iunit, dst, n) == 0;
+}
+
+}  // namespace
+
+void init_tiff_read() {
+  tiff_read_error = false;
+  tiff_read_error_message.clear();
+}
+
+void init_icd(image_conditions_type& conditions) { conditions = image_conditions_type{}; }
+
+int32_t tiff_read_int1(int64_t offset) { return byte_at(offset); }
+
+int32_t tiff_read_int2(int64_t offset) { return byte_at(offset) | (byte_at(offset + 1) << 8); }
+
+int32_t tiff_read_int4(int64_t offset) {
+  const uint32_t v = uint32_t{byte_at(offset)} | (uint32_t{byte_at(offset + 1)} << 8) |
+                     (uint32_t{byte_at(offset + 2)} << 16) | (uint32_t{byte_at(offset + 3)} << 24);
+  return static_cast<int32_t>(v);
+}
+
+float tiff_get_rational(int64_t offset) {
+  const int32_t first = tiff_read_int4(offset);
+  const int32_t second = tiff_read_int4(offset + 4);
+  if (first == 0) return 0.0f;
+  return static_cast<float>(second) / static_cast<float>(first);
+}
+
+float tiff_get_double(int64_t offset) {
+  uint64_t bits = 0;
+  for (int k = 0; k < 8; ++k) bits |= uint64_t{byte_at(offset + k)} << (8 * k);
+  return static_cast<float>(std::bit_cast<double>(bits));
+}
+
+std::string tiff_get_string(int64_t entry_offset, int32_t count) {
+  if (count <= 0) return {};
+  int64_t at = entry_offset;
+  if (count > 4) {
+    at = tiff_read_int4(entry_offset);
+    if (count > static_cast<int32_t>(icd_comment_length)) {
+      console_line(" => Warning: ASCII Tag at ioffset " + vorx::write_i(at, 12) +
+                   " is longer than 1400 characters and will not be fully read.");
+      count = static_cast<int32_t>(icd_comment_length);
+    }
+  }
+  std::string s(static_cast<std::size_t>(count - 1), ' ');
+  for (int32_t k = 0; k + 1 < count; ++k) s[static_cast<std::size_t>(k)] = static_cast<char>(byte_at(at + k));
+  return s;
+}
+
+void open_tif_data(int32_t& width, int32_t& height, image_conditions_type& conditions, int64_t& data_offset,
+                   std::string_view filename, std::optional<int32_t> unit) {
+  irec = -1;
+  const std::string name(vorx::trim_right(filename));
+  iunit = unit ? *unit : vorx::get_logunit();
+  vorx::unit_options o;
+  o.form = vorx::unit_form::stream;
+  if (iunit <= 0 || vorx::open_unit(iunit, name, o) != 0) {
+    tiff_fail(" => ERROR: Unable to open TIF image file: " + name);
+    return;
+  }
+  tiff_file_bytes = size_of_file(name);
+
+  const int32_t b0 = tiff_read_int1(0), b1 = tiff_read_int1(1);
+  if (b0 == 'M' && b1 == 'M') {
+    tiff_fail(" => ERROR: File is not a Laue TIF");
+    return;
+  }
+  if (b0 != 'I' || b1 != 'I') {
+    tiff_fail(" => ERROR: File is not a TIF file");
+    return;
+  }
+  if (tiff_read_int2(2) != 42) {
+    tiff_fail(" => ERROR: File is not a valid TIF file");
+    return;
+  }
+
+  width = 0;
+  height = 0;
+  data_offset = 0;
+  tiff_format format;
+  const int64_t ifd = static_cast<uint32_t>(tiff_read_int4(4));
+  const int32_t entries = tiff_read_int2(ifd);
+  for (int32_t k = 0; k < entries; ++k) {
+    const int64_t at = ifd + 2 + 12 * static_cast<int64_t>(k);
+    tiff_entry e;
+    e.tag = tiff_read_int2(at);
+    e.type = tiff_read_int2(at + 2);
+    e.count = tiff_read_int4(at + 4);
+    e.field = at + 8;
+    store_entry(e, width, height, conditions, data_offset, format);
+  }
+  conditions.npix_h = width;
+  conditions.npix_v = height;
+  conditions.file_name = vorx::cut(name, icd_file_name_length);
+  if (tiff_read_error) return;
+
+  // The pixel loop takes each pixel as one unsigned 16-bit value at its
+  // place: anything else would be read as noise, so it is refused here.
+  if (format.bits_per_sample && *format.bits_per_sample != 16)
+    tiff_fail(" => ERROR: Only 16 bits per sample TIF images can be read, this one has " +
+              std::to_string(*format.bits_per_sample));
+  else if (format.compression && *format.compression != 1)
+    tiff_fail(" => ERROR: Only uncompressed TIF images can be read, compression code: " +
+              std::to_string(*format.compression));
+  else if (format.samples_per_pixel && *format.samples_per_pixel != 1)
+    tiff_fail(" => ERROR: Only one sample per pixel TIF images can be read, this one has " +
+              std::to_string(*format.samples_per_pixel));
+  else if (!format.strips && static_cast<int64_t>(width) * height > 0)
+    tiff_fail(" => ERROR: TIF file without strip offsets: " + name);
+}
+
+void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_t& nrow, int32_t& ncol, bool& ok,
+                     image_conditions_type& conditions, bool column_order) {
+  init_tiff_read();
+  init_icd(conditions);
+  ok = false;
+  const int32_t expected_rows = nrow, expected_cols = ncol;
+  vorx::unit_guard closer;  // unit 77 is closed on every path
+
+  int64_t data_offset = 0;
+  open_tif_data(ncol, nrow, conditions, data_offset, filename, tiff_unit);
+  if (vorx::unit_is_open(tiff_unit)) closer.reset(tiff_unit);
+  if (tiff_read_error) return;
+
+  if (nrow != expected_rows) {
+    tiff_fail("ERROR: Wrong HEIGHT of the image. In the inf file is defined " + vorx::write_i(expected_rows, 6) +
+              "px but the tiff has actually " + vorx::write_i(nrow, 6) + "px.");
+    return;
+  }
+  if (ncol != expected_cols) {
+    tiff_fail("ERROR: Wrong WIDTH of the image. In the inf file is defined " + vorx::write_i(expected_cols, 6) +
+              "px but the tiff has actually " + vorx::write_i(ncol, 6) + "px.");
+    return;
+  }
+  console_line(" => TIFF image with " + vorx::write_i(nrow, 6) + " rows and " + vorx::write_i(ncol, 6) + " columns");
+
+  if (nrow <= 0 || ncol <= 0) return;
+  const std::size_t n = static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol);
+  if (image.size() < n) {
+    tiff_fail(" => ERROR: The image array is too small for the TIF image: " + std::string(vorx::trim_right(filename)));
+    return;
+  }
+  if (data_offset < 0 || data_offset + 2 * static_cast<int64_t>(n) > tiff_file_bytes) {
+    tiff_fail(" => ERROR: TIF image file too short for its pixels: " + std::string(vorx::trim_right(filename)));
+    return;
+  }
+
+  bool read = false;
+  if (column_order) {
+    // The file order is the storage order: read in place, widen in place.
+    read = fetch_pixels(reinterpret_cast<unsigned char*>(image.data()), data_offset, 2 * n);
+    if (read) pixel_blocks::widen_u16_in_place(image.data(), n, false);
+  } else {
+    read = pixel_blocks::read_rows_transposed(
+        fetch_pixels, data_offset, nrow, ncol, 2, image.data(),
+        [](const unsigned char* p) { return static_cast<int32_t>(pixel_blocks::load_u16(p, false)); });
+  }
+  if (!read) {
+    tiff_fail(" => ERROR: Unable to read the pixels of TIF image file: " + std::string(vorx::trim_right(filename)));
+    return;
+  }
+  ok = true;
+}
+
+void write_icd(const image_conditions_type& c, std::optional<int32_t> unit) {
+  auto out = [&](const std::string& line) {
+    if (unit)
+      vorx::write_record(*unit, line);
+    else
+      console_line(line);
+  };
+  auto t = [](const std::string& s) { return std::string(vorx::trim_right(s)); };
+  out(" => Image information from file: " + t(c.file_name));
+  out("    Host_Name           : " + t(c.host_name));
+  out("    Time & Date         : " + t(c.date_time));
+  out("    User                : " + t(c.user_name));
+  out("    Sample              : " + t(c.sample_name));
+  out("    Comment             : " + t(c.comment));
+  out("    Spindle Angle       : " + vorx::write_f(c.spindle_angle, 8, 3));
+  out("    Exposition Time     : " + vorx::write_f(c.exposition_time, 8, 1));
+  out("    Initial  Temperature: " + vorx::write_f(c.temp_initial, 8, 3));
+  out("    Final    Temperature: " + vorx::write_f(c.temp_final, 8, 3));
+  out("    Minimal Temperature : " + vorx::write_f(c.temp_min, 8, 3));
+  out("    Maximal Temperature : " + vorx::write_f(c.temp_max, 8, 3));
+  out("    Number of pixels (H): " + vorx::write_i(c.npix_h, 6));
+  out("    Number of pixels (V): " + vorx::write_i(c.npix_v, 6));
+}
+
+bool read_raw_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<int32_t> image) {
+  console_line(" => Raw file selected");
+  const std::string name(vorx::trim_right(filename));
+  const std::size_t n =
+      nrow > 0 && ncol > 0 ? static_cast<std::size_t>(nrow) * static_cast<std::size_t>(ncol) : std::size_t{0};
+  vorx::unit_options o;
+  o.form = vorx::unit_form::stream;
+  int st = 0;
+  vorx::unit_guard unit(vorx::open_free_unit(name, o, st));
+  if (unit.get() < 0) {
+    console_line(" => ERROR: Unable to open raw image file: " + name);
+    return false;
+  }
+  if (image.size() < n || size_of_file(name) < 2 * static_cast<int64_t>(n)) {
+    console_line(" => ERROR: Raw image file too short for " + std::to_string(nrow) + " x " + std::to_string(ncol) +
+                 " pixels: " + name);
+    return false;
+  }
+  if (n == 0) return true;
+  if (vorx::read_bytes(unit.get(), image.data(), 2 * n) != 0) {
+    console_line(" => ERROR: Unable to read raw image file: " + name);
+    return false;
+  }
+  pixel_blocks::widen_u16_in_place(image.data(), n, true);
+  return true;
+}
+
+}  // namespace tessaryne
