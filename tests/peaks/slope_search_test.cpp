@@ -1,0 +1,303 @@
+// Slope peak search: the slope test against its ring-by-ring description,
+// phase 2 against a plain local-maximum filter, the tie and border rules,
+// exclusion, Stop, and the marking of peak surroundings.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <numeric>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "peaks/excluded_regions.hpp"
+#include "peaks/peak_search.hpp"
+#include "synthetic_image.hpp"
+
+namespace {
+
+using namespace tessaryne;
+using peaks_test::owned_image;
+
+struct owned_mask {
+  std::vector<int8_t> data;
+  int32_t nrow, ncol;
+  explicit owned_mask(const owned_image& im, int8_t fill = 0) : data(im.data.size(), fill), nrow(im.nrow), ncol(im.ncol) {}
+  mask_i8 view() { return {data.data(), nrow, ncol}; }
+  int8_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
+};
+
+std::array<int32_t, 6> params(int32_t dist, int32_t slope, int32_t rings) { return {dist, slope, rings, 3, 8, 50}; }
+
+// The slope test word for word: each ring pixel is tested against the
+// unrounded window bounds in single precision.
+bool literal_slope(int32_t x, int32_t z, float xmin, float ymin, float xmax, float ymax, owned_image& img, int32_t slope,
+                   int32_t rings) {
+  if (rings <= 0) return true;
+  int64_t prev = img.at(z, x);
+  for (int32_t k = 1; k <= rings; ++k) {
+    int64_t sum = 0, n = 0;
+    for (int32_t c = x - k; c <= x + k; ++c) {
+      if (!(static_cast<float>(c) > xmin && static_cast<float>(c) < xmax)) continue;
+      if (static_cast<float>(z - k) > ymin) sum += img.at(z - k, c), ++n;
+      if (static_cast<float>(z + k) < ymax) sum += img.at(z + k, c), ++n;
+    }
+    for (int32_t r = z - k + 1; r <= z + k - 1; ++r) {
+      if (!(static_cast<float>(r) > ymin && static_cast<float>(r) < ymax)) continue;
+      if (static_cast<float>(x - k) > xmin) sum += img.at(r, x - k), ++n;
+      if (static_cast<float>(x + k) < xmax) sum += img.at(r, x + k), ++n;
+    }
+    if (n == 0) return false;
+    const int64_t mean = sum / n;
+    if (slope + mean >= prev) return false;
+    prev = mean;
+  }
+  return true;
+}
+
+TEST(SlopeSearch, SlopeCheckEqualsTheRingByRingTest) {
+  std::vector<peaks_test::spot> spots;
+  std::mt19937 gen(5);
+  std::uniform_real_distribution<double> uz(1, 60), ux(1, 80), ua(100, 3000), us(1.0, 4.0);
+  for (int k = 0; k < 30; ++k) spots.push_back({uz(gen), ux(gen), ua(gen), us(gen)});
+  owned_image img = peaks_test::poisson_image(60, 80, 20.0, spots);
+  struct window {
+    float xmin, ymin, xmax, ymax;
+  };
+  const window windows[] = {{1, 1, 80, 60}, {3.5f, 2.4f, 70.5f, 51.6f}, {10.49f, 10.5f, 11.5f, 40}, {20, 5, 22, 7}};
+  const std::array<int32_t, 6> fnds[] = {params(5, 8, 6), params(5, 0, 12), params(5, 20, 3), params(5, 2, 0)};
+  for (const window& w : windows)
+    for (const auto& f : fnds)
+      for (int32_t x = std::max(1, static_cast<int32_t>(w.xmin)); x <= static_cast<int32_t>(w.xmax); ++x)
+        for (int32_t z = std::max(1, static_cast<int32_t>(w.ymin)); z <= static_cast<int32_t>(w.ymax); ++z) {
+          bool steep = false;
+          slope_check(x, z, w.xmin, w.ymin, w.xmax, w.ymax, img.cview(), f, steep);
+          ASSERT_EQ(steep, literal_slope(x, z, w.xmin, w.ymin, w.xmax, w.ymax, img, f[1], f[2]))
+              << "pixel (" << z << ", " << x << ") window " << w.xmin << " " << w.ymin << " " << w.xmax << " " << w.ymax
+              << " slope " << f[1] << " rings " << f[2];
+        }
+}
+
+TEST(SlopeSearch, SteepOrNot) {
+  owned_image img(40, 40, 10);
+  // A lone bright pixel falls far at the first ring, then stays flat.
+  img.at(20, 20) = 200;
+  bool steep = true;
+  slope_check(20, 20, 1, 1, 40, 40, img.cview(), params(5, 8, 1), steep);
+  EXPECT_TRUE(steep);
+  slope_check(20, 20, 1, 1, 40, 40, img.cview(), params(5, 8, 2), steep);
+  EXPECT_FALSE(steep);  // the second ring mean does not fall below the first
+  // A plateau whose first ring is within the slope of the centre.
+  for (int32_t x = 8; x <= 12; ++x)
+    for (int32_t z = 8; z <= 12; ++z) img.at(z, x) = 100;
+  img.at(10, 10) = 105;
+  slope_check(10, 10, 1, 1, 40, 40, img.cview(), params(5, 8, 1), steep);
+  EXPECT_FALSE(steep);
+  // A window of one pixel has no ring pixel: not steep, no division by 0.
+  slope_check(20, 20, 19.5f, 19.5f, 20.5f, 20.5f, img.cview(), params(5, 0, 1), steep);
+  EXPECT_FALSE(steep);
+  // Outside the image: not steep.
+  slope_check(0, 20, 1, 1, 40, 40, img.cview(), params(5, 0, 1), steep);
+  EXPECT_FALSE(steep);
+}
+
+// The plain filter: the pixel is the largest of its square, the image's
+// outer rows and columns left out of the comparison.
+std::vector<int8_t> local_maxima(owned_image& img, int32_t d, int32_t x1, int32_t x2, int32_t z1, int32_t z2) {
+  std::vector<int8_t> out(img.data.size(), 0);
+  for (int32_t x = x1; x <= x2; ++x)
+    for (int32_t z = z1; z <= z2; ++z) {
+      if (img.at(z, x) <= 5) continue;
+      bool top = true;
+      for (int32_t c = std::max(2, x - d); c <= std::min(img.ncol - 1, x + d) && top; ++c)
+        for (int32_t r = std::max(2, z - d); r <= std::min(img.nrow - 1, z + d); ++r)
+          if (img.at(r, c) > img.at(z, x)) {
+            top = false;
+            break;
+          }
+      if (top) out[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(img.nrow) * (x - 1)] = 1;
+    }
+  return out;
+}
+
+TEST(SlopeSearch, PhaseTwoIsALocalMaximumFilter) {
+  // Distinct values: a shuffled ramp; with no rings every pixel above 5 is
+  // steep and phase 2 alone decides.
+  owned_image img(70, 90);
+  std::iota(img.data.begin(), img.data.end(), 1);
+  std::shuffle(img.data.begin(), img.data.end(), std::mt19937(3));
+  struct window {
+    float xmin, ymin, xmax, ymax;
+  };
+  for (const window w : {window{1, 1, 90, 70}, window{12.6f, 7.4f, 61.5f, 44.5f}})
+    for (const int32_t d : {0, 1, 3, 8, 40}) {
+      SCOPED_TRACE("d " + std::to_string(d) + " window from " + std::to_string(w.xmin));
+      owned_mask mask(img);
+      peak_list_type list;
+      ASSERT_TRUE(peak_find(w.xmin, w.ymin, w.xmax, w.ymax, img.cview(), mask.view(), cexcl_u8(), params(d, 8, 0), list));
+      const int32_t x1 = static_cast<int32_t>(std::lround(w.xmin)), x2 = static_cast<int32_t>(std::lround(w.xmax));
+      const int32_t z1 = static_cast<int32_t>(std::lround(w.ymin)), z2 = static_cast<int32_t>(std::lround(w.ymax));
+      const std::vector<int8_t> want = local_maxima(img, d, x1, x2, z1, z2);
+      EXPECT_EQ(mask.data, want);
+      const int32_t marks = static_cast<int32_t>(std::count(want.begin(), want.end(), 1));
+      ASSERT_EQ(list.n, marks);
+      // The list runs column by column and carries the pixel and its value.
+      for (int32_t i = 0; i < list.n; ++i) {
+        const peak_type& p = list.peak[i];
+        EXPECT_EQ(p.intensity, static_cast<float>(img.at(static_cast<int32_t>(p.pos[0]), static_cast<int32_t>(p.pos[1]))));
+        EXPECT_EQ(p.ref_num, -1);
+        if (i > 0) {
+          const peak_type& q = list.peak[i - 1];
+          EXPECT_TRUE(q.pos[1] < p.pos[1] || (q.pos[1] == p.pos[1] && q.pos[0] < p.pos[0]));
+        }
+      }
+    }
+}
+
+TEST(SlopeSearch, TiesBordersAndExclusion) {
+  struct tie_case {
+    const char* why;
+    std::vector<std::array<int32_t, 3>> pixels;  // (z, x, value) on a background of 1
+    std::vector<std::array<int32_t, 2>> excluded;
+    std::vector<std::array<int32_t, 2>> found;   // in list order
+  };
+  const tie_case cases[] = {
+    {"equal maxima on two rows: the greater row", {{10, 10, 50}, {14, 12, 50}}, {}, {{14, 12}}},
+    {"equal maxima on one row: the greater column", {{10, 10, 50}, {10, 13, 50}}, {}, {{10, 13}}},
+    {"a brighter pixel in the first row is never compared", {{2, 10, 50}, {1, 11, 90}}, {{1, 11}}, {{2, 10}}},
+    {"a brighter excluded pixel still suppresses", {{10, 10, 50}, {12, 12, 90}}, {{12, 12}}, {}},
+    {"values of 5 or less are never peaks", {{10, 10, 5}}, {}, {}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    owned_image img(30, 30, 1);
+    for (const auto& [z, x, v] : c.pixels) img.at(z, x) = v;
+    std::vector<uint8_t> ex(img.data.size(), 0);
+    for (const auto& [z, x] : c.excluded) ex[static_cast<std::size_t>(z - 1) + 30u * (x - 1)] = 1;
+    owned_mask mask(img);
+    peak_list_type list;
+    peak_find(1, 1, 30, 30, img.cview(), mask.view(), cexcl_u8(ex.data(), 30, 30), params(5, 8, 0), list);
+    ASSERT_EQ(list.n, static_cast<int32_t>(c.found.size()));
+    for (std::size_t i = 0; i < c.found.size(); ++i) {
+      EXPECT_EQ(list.peak[i].pos[0], static_cast<float>(c.found[i][0]));
+      EXPECT_EQ(list.peak[i].pos[1], static_cast<float>(c.found[i][1]));
+    }
+  }
+}
+
+TEST(SlopeSearch, FindsSpotsAndHonoursTheRegionsRecord) {
+  const std::vector<peaks_test::spot> spots{{40.2, 50.3, 20000, 2.0}, {90.7, 150.1, 30000, 2.0}, {140.5, 60.5, 25000, 2.5}};
+  owned_image img = peaks_test::poisson_image(200, 220, 30.0, spots);
+  owned_mask mask(img);
+  peak_list_type list;
+  excluded_regions_type exclr;
+  exclr.imax = 200;
+  exclr.jmax = 220;
+  exclr.nrect = 1;
+  exclr.rect.push_back({130, 50, 150, 70});
+  mask_excl = excl_mask_type{};  // no mask built: the rectangle decides
+  ASSERT_TRUE(peak_find(1, 1, 220, 200, img.cview(), mask.view(), exclr, params(30, 8, 3), list));
+  ASSERT_EQ(list.n, 2);
+  EXPECT_EQ(list.peak[0].pos, (std::array<float, 2>{40, 50}));
+  EXPECT_EQ(list.peak[1].pos, (std::array<float, 2>{91, 150}));
+  // A record whose maximum indices are still 0 excludes every pixel.
+  excluded_regions_type unset;
+  peak_find(1, 1, 220, 200, img.cview(), mask.view(), unset, params(30, 8, 3), list);
+  EXPECT_EQ(list.n, 0);
+}
+
+// A progress window that asks to stop at its first poll and records calls.
+struct stopping_window final : progress_reporter {
+  int polls = 0;
+  bool stop_greyed = false;
+  std::vector<std::string> subs;
+  void progresschangesub(std::string_view t) override { subs.emplace_back(t); }
+  void progressupdate(int32_t) override {}
+  bool progressteststate() override {
+    ++polls;
+    return stop_at_first;
+  }
+  void progresssetstopstate(bool enabled) override { stop_greyed = !enabled; }
+  bool stop_at_first = true;
+};
+
+TEST(SlopeSearch, StopLosesNoEarlierPeak) {
+  owned_image img = peaks_test::poisson_image(120, 140, 30.0, {{60.3, 70.2, 30000, 2.0}});
+  owned_mask mask(img);
+  // Peaks found or clicked before: inside the window, and a satellite.
+  mask.at(20, 30) = mask_peak;
+  mask.at(25, 35) = mask_selected;
+  mask.at(90, 100) = mask_satellite;
+  const std::vector<int8_t> before = mask.data;
+  peak_list_type list;
+  list.n = 1;
+  list.peak.resize(1);
+  stopping_window win;
+  EXPECT_FALSE(peak_find(1, 1, 140, 120, img.cview(), mask.view(), cexcl_u8(), params(10, 8, 3), list, &win));
+  EXPECT_EQ(win.polls, 1);
+  EXPECT_EQ(list.n, 0);
+  EXPECT_TRUE(list.peak.empty());
+  EXPECT_EQ(mask.data, before);
+
+  // Run to the end: the window's old marks are replaced, the Stop button
+  // is greyed once the search can no longer stop.
+  stopping_window go;
+  go.stop_at_first = false;
+  EXPECT_TRUE(peak_find(1, 1, 140, 120, img.cview(), mask.view(), cexcl_u8(), params(10, 8, 3), list, &go));
+  EXPECT_GE(go.polls, 1);
+  EXPECT_TRUE(go.stop_greyed);
+  EXPECT_EQ(go.subs, (std::vector<std::string>{"Finding points with big slope", "Filtering too close peaks", "Finishing jobs"}));
+  ASSERT_EQ(list.n, 1);
+  EXPECT_EQ(list.peak[0].pos, (std::array<float, 2>{60, 70}));
+  EXPECT_EQ(mask.at(20, 30), 0);
+  EXPECT_EQ(mask.at(90, 100), 0);
+}
+
+TEST(SlopeSearch, EmptyWindowFindsNothing) {
+  owned_image img(20, 20, 50);
+  owned_mask mask(img, mask_peak);
+  peak_list_type list;
+  stopping_window go;
+  go.stop_at_first = false;
+  EXPECT_TRUE(peak_find(12, 5, 10, 9, img.cview(), mask.view(), cexcl_u8(), params(3, 0, 0), list, &go));
+  EXPECT_EQ(list.n, 0);
+  EXPECT_TRUE(std::all_of(mask.data.begin(), mask.data.end(), [](int8_t v) { return v == mask_peak; }));
+}
+
+TEST(SlopeSearch, SurroundingsOfPeaks) {
+  // Two spots; the second sits on the first one's integration disk.
+  owned_image img = peaks_test::poisson_image(80, 80, 20.0, {{30, 30, 3000, 2.0}, {30, 42, 3000, 2.0}});
+  owned_mask mask(img);
+  mask.at(30, 30) = mask_peak;
+  mask.at(30, 42) = mask_satellite;
+  mask.at(70, 10) = mask_selected;
+  mask.at(5, 5) = mask_no_seed;
+  const int32_t r = 9;
+  const auto fnd = params(10, 8, 3);
+  mask_trt_side_peak(1, 1, 80, 80, img.cview(), mask.view(), fnd, r);
+  const std::vector<int8_t> once = mask.data;
+  for (int32_t x = 1; x <= 80; ++x)
+    for (int32_t z = 1; z <= 80; ++z) {
+      const int8_t v = mask.at(z, x);
+      const auto in_disk = [&](int32_t zc, int32_t xc) { return (z - zc) * (z - zc) + (x - xc) * (x - xc) < r * r; };
+      const bool disk = in_disk(30, 30) || in_disk(30, 42) || in_disk(70, 10);
+      if ((z == 30 && (x == 30 || x == 42)) || (z == 70 && x == 10) || (z == 5 && x == 5)) continue;
+      if (!disk) {
+        EXPECT_EQ(v, 0) << z << " " << x;
+        continue;
+      }
+      bool steep = false;
+      slope_check(x, z, 1, 1, 80, 80, img.cview(), fnd, steep);
+      EXPECT_EQ(v, steep ? mask_region : mask_disk) << z << " " << x;
+    }
+  EXPECT_EQ(mask.at(30, 30), mask_peak);
+  EXPECT_EQ(mask.at(30, 42), mask_satellite);
+  EXPECT_EQ(mask.at(70, 10), mask_selected);
+  EXPECT_EQ(mask.at(5, 5), mask_no_seed);
+  // Pixels next to the spot cores are steep.
+  EXPECT_GT(std::count(mask.data.begin(), mask.data.end(), mask_region), 0);
+  mask_trt_side_peak(1, 1, 80, 80, img.cview(), mask.view(), fnd, r);
+  EXPECT_EQ(mask.data, once);
+}
+
+}  // namespace
