@@ -28,6 +28,7 @@ double or single quotes with backslash escapes):
                              then pixel rows (tile starts the next W-wide
                              block to the right), closed by end
 
+A numeric field without a content starts at "0" (integer) or "0.0000" (real).
 Dialog geometry is not part of the sources: fields are laid out in rows in
 their creation order (group boxes, pictures, grids and multi-line texts take
 a row of their own), in dialog units.
@@ -303,6 +304,11 @@ def parse_dialog(path, lines):
                 raise ResError('%s: unknown dialog line %r' % (where, key))
         else:
             d['fields'].append(parse_field(t, where))
+    # A numeric field whose source gives no content starts at zero, the way
+    # the dialog editor left them.
+    for f in d['fields']:
+        if not f['label'] and f['kind'] in ('integer', 'real', 'double'):
+            f['label'] = '0' if f['kind'] == 'integer' else '0.0000'
     ids = [f['id'] for f in d['fields']]
     if len(ids) != len(set(ids)):
         raise ResError('%s: a field number occurs twice in dialog %d' % (path, d['id']))

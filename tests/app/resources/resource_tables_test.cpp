@@ -88,8 +88,12 @@ TEST_F(resources, every_dialog_loads_with_its_fields_as_listed) {
       EXPECT_EQ(f.type, std::stoi(g[3]));
       if (g[4] == "*") {
         EXPECT_FALSE(f.text.empty());
+      } else if (g[4] == "<none>") {
+        // Numeric fields without a given content start at zero.
+        std::string zero = f.type == kit::field_integer ? "0" : f.type == kit::field_real ? "0.0000" : "";
+        EXPECT_EQ(f.text, zero);
       } else {
-        EXPECT_EQ(f.text, g[4] == "<none>" ? "" : g[4]);
+        EXPECT_EQ(f.text, g[4]);
       }
       if (g[5] == "-") {
         EXPECT_FALSE(f.has_range);

@@ -1,0 +1,57 @@
+// The image-stack arrays: layout, empty and failed allocations.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <limits>
+
+#include "app/state/global_parameters.hpp"
+
+namespace tessaryne {
+namespace {
+
+TEST(ImageStack, ColumnMajorImagesOneAfterAnother) {
+  pixel_array<int32_t> s;
+  ASSERT_TRUE(s.allocate(3, 4, 2));
+  EXPECT_EQ(s.size(), 24u);
+  EXPECT_EQ(s.plane_size(), 12u);
+  for (int32_t v : s.all()) EXPECT_EQ(v, 0);
+  // (row, col, img) at (row-1) + nrow*((col-1) + ncol*(img-1)).
+  s(2, 3, 2) = 7;
+  EXPECT_EQ(s.data()[1 + 3 * (2 + 4 * 1)], 7);
+  EXPECT_EQ(s.image(2).data(), s.data() + 12);
+  EXPECT_EQ(s.image(2)[1 + 3 * 2], 7);
+  EXPECT_EQ(s.plane(2).at(2, 3), 7);
+  EXPECT_EQ(s.plane(2).nrow, 3);
+
+  // Re-allocation starts again from zeros.
+  ASSERT_TRUE(s.allocate(3, 4, 2));
+  EXPECT_EQ(s(2, 3, 2), 0);
+}
+
+TEST(ImageStack, EmptyAndImpossibleAllocations) {
+  pixel_array<int8_t> m;
+  ASSERT_TRUE(m.allocate(5, 6, -2));  // no image: allocated and empty
+  EXPECT_TRUE(m.allocated());
+  EXPECT_EQ(m.nimg(), 0);
+  EXPECT_EQ(m.size(), 0u);
+  EXPECT_EQ(m.nrow(), 5);
+
+  pixel_array<int32_t> huge;
+  const int32_t big = std::numeric_limits<int32_t>::max();
+  EXPECT_FALSE(huge.allocate(big, big, big));  // overflows the size
+  EXPECT_FALSE(huge.allocated());
+  EXPECT_FALSE(huge.allocate(100000, 100000, 1000));  // 4e13 bytes
+  EXPECT_FALSE(huge.allocated());
+
+  per_image_array<float> angles;
+  EXPECT_FALSE(angles.allocated());
+  ASSERT_TRUE(angles.allocate(3, 1.5f));
+  EXPECT_EQ(angles.size(), 3);
+  EXPECT_EQ(angles(3), 1.5f);
+  ASSERT_TRUE(angles.allocate(0));
+  EXPECT_TRUE(angles.allocated());
+  EXPECT_EQ(angles.size(), 0);
+}
+
+}  // namespace
+}  // namespace tessaryne
