@@ -1,14 +1,14 @@
 // images/hbin_reader.cpp: the .hbin file name rule, the text-header reader
 // and the frame reader.
 #include <algorithm>
+#include <cstring>
 #include <filesystem>
 #include <limits>
-#include <cstring>
 #include <string>
 #include <system_error>
 #include <vector>
 
-#include "images/hbin_bytes.hpp"
+#include "images/pixel_blocks.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -109,8 +109,8 @@ struct reader {
 
 }  // namespace
 
-void read_header_2d_image(std::string_view filename, int32_t max_length, header_type& hdr, bool& ok,
-                          std::string& mess, int32_t& unit, const header_text_out& header_text_arg) {
+void read_header_2d_image(std::string_view filename, int32_t max_length, header_type& hdr, bool& ok, std::string& mess,
+                          int32_t& unit, const header_text_out& header_text_arg) {
   hdr = header_type{};
   ok = true;
   mess.clear();
@@ -231,8 +231,8 @@ void read_header_2d_image(std::string_view filename, int32_t max_length, header_
     w = t.next_line(p);
   }
   if (!number_key("Pixel_size_v(mm): ", "No item 'Pixel_size_v(mm):' in file: ", hdr.pixel_size_v)) return;
-  if (!number_key("Sample_Detector_Dist(mm): ", "No item 'Sample_Detector_Dist(mm):' in file: ",
-                  hdr.sample_detector_dist))
+  if (!number_key(
+          "Sample_Detector_Dist(mm): ", "No item 'Sample_Detector_Dist(mm):' in file: ", hdr.sample_detector_dist))
     return;
   if (!number_key("Lambda range(angstroms): ", "No item 'Lambda range(angstroms):' in file: ", hdr.lambda_range[0],
                   hdr.lambda_range[1]))
@@ -248,9 +248,8 @@ void read_header_2d_image(std::string_view filename, int32_t max_length, header_
   // damaged count must not allocate gigabytes, and no frame may be read past
   // the end of the file. per_frame counts the 4-byte values of a block.
   const unsigned __int128 frames = hdr.n_frames > 0 ? static_cast<unsigned>(hdr.n_frames) : 0u;
-  const unsigned __int128 pixel_bytes =
-      static_cast<unsigned __int128>(static_cast<unsigned>(hdr.nrow)) * static_cast<unsigned>(hdr.ncol) *
-      (hdr.nbits == 16 ? 2u : 4u);
+  const unsigned __int128 pixel_bytes = static_cast<unsigned __int128>(static_cast<unsigned>(hdr.nrow)) *
+                                        static_cast<unsigned>(hdr.ncol) * (hdr.nbits == 16 ? 2u : 4u);
   const unsigned __int128 data_bytes = file_size - static_cast<unsigned long long>(length);
   unsigned __int128 per_frame = 0;
   auto frames_fit = [&](unsigned __int128 more_values) {
@@ -265,8 +264,8 @@ void read_header_2d_image(std::string_view filename, int32_t max_length, header_
     group g;
     string_view key;
   };
-  static constexpr group_key groups[] = {{group::comment, "N_comment_Items: "}, {group::scalar, "N_scalar_Items: "},
-                                         {group::vector, "N_vector_Items: "},   {group::matrix, "N_matrix_Items: "},
+  static constexpr group_key groups[] = {{group::comment, "N_comment_Items: "},   {group::scalar, "N_scalar_Items: "},
+                                         {group::vector, "N_vector_Items: "},     {group::matrix, "N_matrix_Items: "},
                                          {group::environment, "N_environment: "}, {group::motor, "N_motors: "}};
   const std::size_t nframes = static_cast<std::size_t>(frames);
   for (const group_key& gk : groups) {
@@ -427,66 +426,18 @@ void read_header_2d_image(std::string_view filename, int32_t max_length, header_
 
 namespace {
 
-// Row-order frames arrive a block of rows at a time and are turned into the
-// column-major plane here; Src is the file's pixel type.
-template <class Src>
-bool read_rows(int32_t unit, std::size_t nrow, std::size_t ncol, int32_t* image) {
-  const std::size_t rows_per_block = std::max<std::size_t>(1, std::min(nrow, (std::size_t{1} << 18) / std::max<std::size_t>(ncol, 1)));
-  std::vector<Src> buf(rows_per_block * ncol);
-  for (std::size_t r0 = 0; r0 < nrow; r0 += rows_per_block) {
-    const std::size_t nr = std::min(rows_per_block, nrow - r0);
-    if (vorx::read_bytes(unit, buf.data(), nr * ncol * sizeof(Src)) != 0) return false;
-    for (std::size_t c = 0; c < ncol; ++c) {
-      int32_t* dst = image + c * nrow + r0;
-      const Src* src = buf.data() + c;
-      for (std::size_t r = 0; r < nr; ++r) {
-        if constexpr (sizeof(Src) == 2)
-          dst[r] = static_cast<int32_t>(hbin_detail::le16_value(src[r * ncol]));
-        else
-          dst[r] = src[r * ncol];
-      }
-    }
-    if constexpr (sizeof(Src) == 4) {
-      // Swapped after the transpose (no-op on little-endian hosts).
-      for (std::size_t c = 0; c < ncol; ++c) hbin_detail::le32_in_place(image + c * nrow + r0, nr);
-    }
-  }
-  return true;
-}
-
-// A column-order 16-bit frame is read in one piece into the upper half of
-// the int32 plane and widened forwards in place: pixel i is written to bytes
-// [4i, 4i + 4), which lie below the 16-bit values still to be read
-// (from 2N + 2i + 2 on) for every i < N. Blocks go through a small local
-// buffer so that the widening loop is a plain vectorisable copy.
-bool read_columns16(int32_t unit, std::size_t npix, int32_t* image) {
-  unsigned char* base = reinterpret_cast<unsigned char*>(image);
-  unsigned char* packed = base + 2 * npix;
-  if (vorx::read_bytes(unit, packed, 2 * npix) != 0) return false;
-  constexpr std::size_t block = 4096;
-  uint16_t tmp[block];
-  for (std::size_t i0 = 0; i0 < npix; i0 += block) {
-    const std::size_t n = std::min(block, npix - i0);
-    std::memcpy(tmp, packed + 2 * i0, 2 * n);
-    int32_t* dst = image + i0;
-    for (std::size_t i = 0; i < n; ++i) dst[i] = static_cast<int32_t>(hbin_detail::le16_value(tmp[i]));
-  }
-  return true;
-}
-
 bool read_value(int32_t unit, float& v) {
-  uint32_t bits;
-  if (vorx::read_bytes(unit, &bits, 4) != 0) return false;
-  hbin_detail::le32_in_place(&bits, 1);
-  std::memcpy(&v, &bits, 4);
+  unsigned char b[4];
+  if (vorx::read_bytes(unit, b, 4) != 0) return false;
+  v = pixel_blocks::load_f32(b, false);
   return true;
 }
 
-// n values of one frame into dst when the record has room, else dropped.
+// n values of one frame into the record at `at` when it has room, else dropped.
 bool read_block(int32_t unit, std::vector<float>& values, std::size_t at, std::size_t n) {
   if (at + n <= values.size()) {
     if (vorx::read_bytes(unit, values.data() + at, 4 * n) != 0) return false;
-    hbin_detail::le32_in_place(values.data() + at, n);
+    pixel_blocks::order_32_in_place(values.data() + at, n, false);
     return true;
   }
   std::vector<float> skip(n);
@@ -522,15 +473,26 @@ bool read_binary_2d_image(int32_t unit, header_type& hdr, std::span<int32_t> ima
   if (image.size() < npix) return failed();
   if (npix == 0) return true;
 
+  // Frames are read in large blocks straight into the plane and converted
+  // there; row-order frames go band by band through a transpose.
   const bool by_columns = vorx::text_equal(hdr.colrow_order, "Column_Order");
+  const bool bits16 = hdr.nbits == 16;
   bool good;
-  if (hdr.nbits == 16) {
-    good = by_columns ? read_columns16(unit, npix, image.data()) : read_rows<uint16_t>(unit, nrow, ncol, image.data());
-  } else if (by_columns) {
-    good = vorx::read_bytes(unit, image.data(), 4 * npix) == 0;
-    if (good) hbin_detail::le32_in_place(image.data(), npix);
+  if (by_columns) {
+    good = vorx::read_bytes(unit, image.data(), (bits16 ? 2 : 4) * npix) == 0;
+    if (good && bits16) pixel_blocks::widen_u16_in_place(image.data(), npix, false);
+    if (good && !bits16) pixel_blocks::order_32_in_place(image.data(), npix, false);
   } else {
-    good = read_rows<int32_t>(unit, nrow, ncol, image.data());
+    // The file is read in order: each band follows the one before.
+    const auto fetch = [unit](unsigned char* buf, int64_t, std::size_t n) {
+      return vorx::read_bytes(unit, buf, n) == 0;
+    };
+    good = bits16 ? pixel_blocks::read_rows_transposed(
+                        fetch, 0, hdr.nrow, hdr.ncol, 2, image.data(),
+                        [](const unsigned char* p) { return static_cast<int32_t>(pixel_blocks::load_u16(p, false)); })
+                  : pixel_blocks::read_rows_transposed(
+                        fetch, 0, hdr.nrow, hdr.ncol, 4, image.data(),
+                        [](const unsigned char* p) { return static_cast<int32_t>(pixel_blocks::load_u32(p, false)); });
   }
   return good ? true : failed();
 }

@@ -1,11 +1,12 @@
 // images/hbin_writer.cpp: the text-header writer and the frame writer of
 // the .hbin format.
 #include <algorithm>
+#include <bit>
 #include <cstring>
 #include <string>
 #include <vector>
 
-#include "images/hbin_bytes.hpp"
+#include "images/pixel_blocks.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -105,7 +106,8 @@ std::string header_body(const header_type& h) {
   b.formatted("Normalization_Tim: " + write_f(h.normalization_time, 12, 5));
   b.formatted("Normalization_Mon: " + write_f(h.normalization_monitor, 12, 5));
   const bool one = h.n_frames < 2;
-  if (h.time) b.formatted(std::string(one ? "Time   : " : "Time   (1st frame): ") + write_f(first_frame(h.time), 12, 1));
+  if (h.time)
+    b.formatted(std::string(one ? "Time   : " : "Time   (1st frame): ") + write_f(first_frame(h.time), 12, 1));
   if (h.monitor)
     b.formatted(std::string(one ? "Monitor: " : "Monitor(1st frame): ") + write_f(first_frame(h.monitor), 12, 1));
   if (h.counts)
@@ -118,8 +120,8 @@ std::string header_body(const header_type& h) {
     if (n == 0) return;
     b.formatted(std::string(count_key) + write_i(n, 6));
     for (int32_t k = 1; k <= n; ++k)
-      b.formatted(std::string(label) + item_no(k) + " (" + name(names, k) + "):" +
-                  write_f(element(values, static_cast<std::size_t>(k - 1)), 12, 5) + "~" + name(units, k));
+      b.formatted(std::string(label) + item_no(k) + " (" + name(names, k) +
+                  "):" + write_f(element(values, static_cast<std::size_t>(k - 1)), 12, 5) + "~" + name(units, k));
   };
   frame_group("N_environment: ", "Environment item #", h.n_environment, h.environment_names, h.environment_units,
               h.environment_values);
@@ -161,8 +163,8 @@ void write_header_2d_image(std::string_view filename, const header_type& hdr, bo
     return;  // the guard closes the file, left empty
   }
   const long long offset = length + 12 + 4 * (static_cast<long long>(hdr.n_environment) + hdr.n_motors);
-  std::string text = "Image Offset: " + write_i(offset, 6) + " bytes\n" + "Header_Length: " + write_i(length, 6) +
-                     " bytes\n";
+  std::string text =
+      "Image Offset: " + write_i(offset, 6) + " bytes\n" + "Header_Length: " + write_i(length, 6) + " bytes\n";
   text += body;
 
   if (guard.get() > 0) {
@@ -179,40 +181,38 @@ void write_header_2d_image(std::string_view filename, const header_type& hdr, bo
 
 namespace {
 
-// Pixels go out through a bounded buffer, in file order, converted on the way.
-template <class Dst, class Convert>
+// Pixels go out through a bounded buffer, in file order; store(bytes, v)
+// puts one converted pixel of value_size bytes.
+template <class Store>
 bool write_pixels(int32_t unit, const int32_t* image, std::size_t nrow, std::size_t ncol, bool by_columns,
-                  Convert convert) {
+                  std::size_t value_size, Store store) {
   const std::size_t npix = nrow * ncol;
   constexpr std::size_t chunk = std::size_t{1} << 16;
-  std::vector<Dst> buf(std::min(chunk, npix));
+  std::vector<unsigned char> buf(std::min(chunk, npix) * value_size);
   std::size_t filled = 0;
-  auto flush = [&] {
-    const bool good = filled == 0 || vorx::write_bytes(unit, buf.data(), filled * sizeof(Dst)) == 0;
-    filled = 0;
-    return good;
-  };
   bool good = true;
-  if (by_columns) {
-    for (std::size_t i = 0; i < npix; ++i) {
-      buf[filled++] = convert(image[i]);
-      if (filled == buf.size()) good = flush() && good;
+  const auto put = [&](int32_t v) {
+    store(buf.data() + filled, v);
+    filled += value_size;
+    if (filled == buf.size()) {
+      good = vorx::write_bytes(unit, buf.data(), filled) == 0 && good;
+      filled = 0;
     }
+  };
+  if (by_columns) {
+    for (std::size_t i = 0; i < npix; ++i) put(image[i]);
   } else {
     for (std::size_t r = 0; r < nrow; ++r)
-      for (std::size_t c = 0; c < ncol; ++c) {
-        buf[filled++] = convert(image[r + c * nrow]);
-        if (filled == buf.size()) good = flush() && good;
-      }
+      for (std::size_t c = 0; c < ncol; ++c) put(image[r + c * nrow]);
   }
-  return flush() && good;
+  if (filled) good = vorx::write_bytes(unit, buf.data(), filled) == 0 && good;
+  return good;
 }
 
 bool write_value(int32_t unit, float v) {
-  uint32_t bits;
-  std::memcpy(&bits, &v, 4);
-  hbin_detail::le32_in_place(&bits, 1);
-  return vorx::write_bytes(unit, &bits, 4) == 0;
+  unsigned char b[4];
+  pixel_blocks::store_u32(b, std::bit_cast<uint32_t>(v), false);
+  return vorx::write_bytes(unit, b, 4) == 0;
 }
 
 }  // namespace
@@ -256,19 +256,18 @@ void write_binary_2d_image(int32_t unit, const header_type& hdr, std::span<const
 
   const bool by_columns = vorx::text_equal(hdr.colrow_order, "Column_Order");
   if (bits16) {
-    good = write_pixels<uint16_t>(unit, image.data(), nrow, ncol, by_columns, [](int32_t v) {
-      const uint16_t u = v <= 0 ? uint16_t{0} : v >= 65535 ? uint16_t{65535} : static_cast<uint16_t>(v);
-      return hbin_detail::le16_value(u);
-    }) && good;
+    good = write_pixels(
+               unit, image.data(), nrow, ncol, by_columns, 2,
+               [](unsigned char* p, int32_t v) {
+                 const uint16_t u = v <= 0 ? uint16_t{0} : v >= 65535 ? uint16_t{65535} : static_cast<uint16_t>(v);
+                 pixel_blocks::store_u16(p, u, false);
+               }) &&
+           good;
   } else {
-    good = write_pixels<int32_t>(unit, image.data(), nrow, ncol, by_columns, [](int32_t v) {
-      uint32_t u;
-      std::memcpy(&u, &v, 4);
-      if constexpr (!hbin_detail::host_is_little) u = hbin_detail::swap32(u);
-      int32_t s;
-      std::memcpy(&s, &u, 4);
-      return s;
-    }) && good;
+    good = write_pixels(
+               unit, image.data(), nrow, ncol, by_columns, 4,
+               [](unsigned char* p, int32_t v) { pixel_blocks::store_u32(p, static_cast<uint32_t>(v), false); }) &&
+           good;
   }
   // A failed write (disk full) must not pass for a written frame.
   if (!good && ok) {

@@ -2,9 +2,9 @@
 #include "images/header_type.hpp"
 
 #include <algorithm>
-#include <cstdio>
 #include <string>
 
+#include "images/console_line.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
@@ -116,8 +116,7 @@ void allocate_header(header_type& hdr, const header_lists& lists) {
     hdr.n_motors = 0;
 
   hdr.header_length = suggested_header_length(hdr);
-  const std::string line = " => Suggested Header_Length:" + vorx::write_i(hdr.header_length, 6) + "\n";
-  std::fwrite(line.data(), 1, line.size(), stdout);
+  console_line(" => Suggested Header_Length:" + vorx::write_i(hdr.header_length, 6));
 }
 
 }  // namespace tessaryne

@@ -42,9 +42,9 @@ struct header_type {
   std::string detector_type;  // "FLAT", "Cyl", "Rec", "HORIZ. CURVED"
   std::string colrow_order;   // "Column_Order", anything else for row order
   std::array<int32_t, header_n_flags> flags{};
-  float pixel_size_h = 0.0f;  // mm
-  float pixel_size_v = 0.0f;  // mm
-  float sample_detector_dist = 0.0f;  // mm
+  float pixel_size_h = 0.0f;            // mm
+  float pixel_size_v = 0.0f;            // mm
+  float sample_detector_dist = 0.0f;    // mm
   std::array<float, 2> lambda_range{};  // angstrom, smallest then largest
   std::string scan_type;                // "ACQ..." : a plain acquisition
   std::array<float, 3> scan_values{};   // start, step, end
@@ -87,7 +87,9 @@ struct header_type {
   float matrix_value(int32_t item, int32_t row, int32_t col) const {
     return matrix_values[idx(item, 9) + static_cast<std::size_t>(3 * (col - 1) + (row - 1))];
   }
-  float& environment_value(int32_t item, int32_t frame) { return environment_values[frame_idx(n_environment, item, frame)]; }
+  float& environment_value(int32_t item, int32_t frame) {
+    return environment_values[frame_idx(n_environment, item, frame)];
+  }
   float environment_value(int32_t item, int32_t frame) const {
     return environment_values[frame_idx(n_environment, item, frame)];
   }
@@ -95,7 +97,9 @@ struct header_type {
   float motor_value(int32_t item, int32_t frame) const { return motor_values[frame_idx(n_motors, item, frame)]; }
 
  private:
-  static std::size_t idx(int32_t item, int per) { return static_cast<std::size_t>(item - 1) * static_cast<std::size_t>(per); }
+  static std::size_t idx(int32_t item, int per) {
+    return static_cast<std::size_t>(item - 1) * static_cast<std::size_t>(per);
+  }
   static std::size_t frame_idx(int32_t n, int32_t item, int32_t frame) {
     return static_cast<std::size_t>(frame - 1) * static_cast<std::size_t>(n) + static_cast<std::size_t>(item - 1);
   }

@@ -48,8 +48,8 @@ struct header_text_out {
 // only for reading. Besides the layout checks, a file too short to hold
 // N_Frames frames of the stated size is refused, so that no frame is ever
 // read past the end of the file.
-void read_header_2d_image(std::string_view filename, int32_t max_length, header_type& hdr, bool& ok,
-                          std::string& mess, int32_t& unit, const header_text_out& header_text = {});
+void read_header_2d_image(std::string_view filename, int32_t max_length, header_type& hdr, bool& ok, std::string& mess,
+                          int32_t& unit, const header_text_out& header_text = {});
 
 // Reads the next frame block of the open file: the frame's per-frame values
 // into element `frame` (from 1) of hdr's arrays, the pixels into `image`

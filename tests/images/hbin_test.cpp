@@ -136,7 +136,8 @@ bool write_file(const std::string& name, const header_type& h, const std::vector
   write_header_2d_image(name, h, ok, mess, unit);
   if (mess_out) *mess_out = mess;
   if (!ok) return false;
-  for (std::size_t f = 0; f < frames.size(); ++f) write_binary_2d_image(unit, h, frames[f], static_cast<int32_t>(f + 1));
+  for (std::size_t f = 0; f < frames.size(); ++f)
+    write_binary_2d_image(unit, h, frames[f], static_cast<int32_t>(f + 1));
   vorx::close_unit(unit);
   return true;
 }

@@ -1,10 +1,10 @@
 // Defaults and sizing of the image header record.
+#include "images/header_type.hpp"
+
 #include <gtest/gtest.h>
 
 #include <string>
 #include <vector>
-
-#include "images/header_type.hpp"
 
 namespace tessaryne {
 namespace {
@@ -48,7 +48,8 @@ TEST(HeaderType, AllocateWithoutListsSuggests1052) {
   EXPECT_EQ(*h.time, std::vector<float>(3, 0.0f));
   EXPECT_EQ(h.monitor->size(), 3u);
   EXPECT_EQ(h.counts->size(), 3u);
-  for (int32_t n : {h.n_comment_items, h.n_scalar_items, h.n_vector_items, h.n_matrix_items, h.n_environment, h.n_motors})
+  for (int32_t n :
+       {h.n_comment_items, h.n_scalar_items, h.n_vector_items, h.n_matrix_items, h.n_environment, h.n_motors})
     EXPECT_EQ(n, 0);
 }
 

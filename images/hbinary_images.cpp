@@ -1,0 +1,108 @@
+// images/hbinary_images.cpp: the image-stack arrays, the header of an image
+// of the instrument and the writing of one .hbin file.
+#include "images/hbinary_images.hpp"
+
+#include <string>
+
+#include "app/state/global_parameters.hpp"
+#include "images/console_line.hpp"
+#include "images/readnwrite_2d_detector_images.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+using vorx::write_i;
+
+// "=> Error allocating <what> for <n> images", n in w columns.
+bool images_failure(const char* what, int w) {
+  console_line(std::string("=> Error allocating ") + what + " for " + write_i(n_img, w) + " images");
+  return false;
+}
+
+bool pixels_failure(const char* what, bool with_images) {
+  std::string s = std::string("=> Error allocating ") + what + " for " + write_i(nrow, 6) + " x " + write_i(ncol, 6);
+  if (with_images) s += " x " + write_i(n_img, 6);
+  console_line(s + " pixels");
+  return false;
+}
+
+}  // namespace
+
+bool reallocate_arrays() {
+  if (!mod_ldiff.allocate(n_img, lauediff)) return images_failure("Mod_LDiff", 6);
+  if (!data2d.allocate(nrow, ncol, n_img)) return pixels_failure("Data2D", true);
+  if (!img_spdl.allocate(n_img, 0.0f)) return images_failure("img_spdl", 3);
+  if (!img_phi_ang.allocate(n_img, 0.0f)) return images_failure("img_phi_ang", 3);
+  if (!img_chi_ang.allocate(n_img, 0.0f)) return images_failure("img_chi_ang", 3);
+  if (!img_gam_ang.allocate(n_img, 0.0f)) return images_failure("img_gam_ang", 3);
+  if (!file_im.allocate(n_img)) return images_failure("File_Im", 3);
+  if (!background2d.allocate(nrow, ncol)) return pixels_failure("background2D", false);
+  // The previous lists go with their peaks.
+  if (!peak_list.allocate(n_img)) return images_failure("Peak_List", 3);
+  if (!vref_list_set.allocate(n_img, false)) return images_failure("VRef_List_Set", 3);
+  if (!mask2d.allocate(nrow, ncol, n_img)) return pixels_failure("Mask2D", true);
+  console_line("=> size(rw,cl) =" + write_i(nrow, 5) + write_i(ncol, 5));
+  return true;
+}
+
+void make_laue_header(const laue_diffractometer_type& ldiff, const std::array<float, 4>& motors,
+                      const std::array<float, 5>& environment, header_type& hdr, bool& ok,
+                      const laue_header_texts& texts) {
+  // Names and units as the family's files carry them, leading blanks included.
+  static const std::string env_names[] = {"   Temp-set", " Temp-regul", "Temp-sample", "Magn. Field", "   Pressure"};
+  static const std::string env_units[] = {"Kelvin", "Kelvin", "Kelvin", " Tesla", "GPasc."};
+  static const std::string motor_names[] = {" Omega", "  Motx", "  Moty", "  Motz"};
+  static const std::string motor_units[] = {"Degrees", "     mm", "     mm", "     mm"};
+
+  hdr = header_type{};
+  init_header(hdr);
+  if (texts.title) hdr.title = vorx::cut(*texts.title, header_title_length);
+  hdr.user_lc_date_time = vorx::cut(ldiff.info, header_user_length);
+  hdr.n_frames = 1;
+  hdr.nbits = 16;
+  hdr.nrow = ldiff.np_v;
+  hdr.ncol = ldiff.np_h;
+  hdr.instrument_name = vorx::cut(ldiff.name, header_instrument_length);
+  hdr.detector_type = vorx::cut(ldiff.det_type, header_code_length);
+  hdr.colrow_order = "Column_Order";
+  hdr.pixel_size_h = ldiff.dim_h / static_cast<float>(ldiff.np_h - 1);
+  hdr.pixel_size_v = ldiff.dim_v / static_cast<float>(ldiff.np_v - 1);
+  hdr.sample_detector_dist = ldiff.dist;
+  hdr.lambda_range = {ldiff.lambda_min, ldiff.lambda_max};
+
+  header_lists lists;
+  lists.environment_names = env_names;
+  lists.motor_names = motor_names;
+  lists.environment_units = env_units;
+  lists.motor_units = motor_units;
+  lists.comment_items = texts.comments;
+  allocate_header(hdr, lists);
+  for (int32_t k = 1; k <= 5; ++k) hdr.environment_value(k, 1) = environment[static_cast<std::size_t>(k - 1)];
+  for (int32_t k = 1; k <= 4; ++k) hdr.motor_value(k, 1) = motors[static_cast<std::size_t>(k - 1)];
+  hdr.scan_type = "ACQ";
+  ok = true;
+}
+
+void write_laue_hbin_file(std::string_view filename, const header_type& hdr, std::span<const int32_t> image, bool& ok) {
+  // The message text of this writer holds 80 characters.
+  constexpr std::size_t mess_length = 80;
+  std::string mess;
+  int32_t unit = -1;
+  write_header_2d_image(filename, hdr, ok, mess, unit);
+  if (ok) write_binary_2d_image(unit, hdr, image, 1, &ok, &mess);
+  // Data still buffered at the close count as written only once it is out.
+  if (unit > 0 && vorx::close_unit(unit) != 0 && ok) {
+    ok = false;
+    mess = "Write_Laue_Hbin_File -> Error closing the file!";
+  }
+  if (!ok) {
+    console_line("=> Problem writing the file: " + std::string(vorx::trim_right(filename)) +
+                 " -> Error Message:" + vorx::cut(mess, mess_length));
+  }
+}
+
+}  // namespace tessaryne
