@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/reflections/geometry_sxtal_detail.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -13,12 +14,7 @@ namespace vorx {
 
 namespace {
 
-// x - 360 trunc((x + 180 s) / 360): open interval (-180, 180) unchanged,
-// 180 and -180 exchanged.
-float symmetric_reduce(float x) {
-  const float s = x < 0.0f ? -1.0f : 1.0f;
-  return x - 360.0f * std::trunc((x + 180.0f * s) / 360.0f);
-}
+using sxtal_detail::symmetric_reduce;
 
 mat3f phi_m(float a) {
   mat3f m;
