@@ -10,13 +10,13 @@
 
 #include "peaks/image_treatment.hpp"
 #include "peaks/peak_search.hpp"
+#include "peaks/rounding.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace tessaryne {
 
 namespace {
-inline int32_t nint_f(float v) { return static_cast<int32_t>(std::lround(v)); }
 constexpr int32_t noise_block = 50;
 }  // namespace
 
@@ -50,7 +50,7 @@ void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_report
               ++n;
             }
         const float m = s / static_cast<float>(n);
-        thr[static_cast<std::size_t>(a) * nbx + b] = nint_f(m + 6.0f * (m > 0.0f ? std::sqrt(m) : 0.0f));
+        thr[static_cast<std::size_t>(a) * nbx + b] = nint_sp(m + 6.0f * (m > 0.0f ? std::sqrt(m) : 0.0f));
       }
     }
   }
@@ -79,8 +79,8 @@ void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_report
         }
         float md = 0.0f;
         vorx::am_median(buf, static_cast<int>(buf.size()), md);
-        if (nint_f(md * f) < v) {
-          const int32_t repl = nint_f(md);
+        if (nint_sp(md * f) < v) {
+          const int32_t repl = nint_sp(md);
           // A replacement of 0 reads as "no replacement" and is not made.
           if (repl != 0) changes.push_back({i, j, repl});
         }

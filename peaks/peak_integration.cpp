@@ -5,8 +5,9 @@
 //
 // Speed of the background: the nearest unflagged pixel in each of the four
 // directions comes from one sweep per direction (the last unflagged pixel
-// seen so far), and every local mean is four look-ups in a summed-area table,
-// so the cost is linear in the image however much of it is flagged.
+// seen so far), and the local mean around such a pixel is taken once for all
+// the flagged pixels that share it, so the cost stays linear in the image
+// however much of it is flagged.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -14,64 +15,30 @@
 #include <vector>
 
 #include "peaks/peak_search.hpp"
+#include "peaks/rounding.hpp"
 
 namespace tessaryne {
 
 namespace {
 
-inline int32_t nint_f(float v) { return static_cast<int32_t>(std::lround(v)); }
-
-// Summed-area table of an image over the pixels strictly inside its border
-// (rows 2..nrow-1, columns 2..ncol-1): the local means of the background
-// use only those pixels.
-class interior_sums {
- public:
-  explicit interior_sums(cimage_i32 img) : nrow_(img.nrow), ncol_(img.ncol) {
-    s_.assign(static_cast<std::size_t>(nrow_ + 1) * static_cast<std::size_t>(ncol_ + 1), 0);
-    for (int32_t x = 1; x <= ncol_; ++x) {
-      const int32_t* c = img.col(x);
-      int64_t run = 0;
-      const bool col_in = x > 1 && x < ncol_;
-      for (int32_t z = 1; z <= nrow_; ++z) {
-        if (col_in && z > 1 && z < nrow_) run += c[z - 1];
-        at(z, x) = at(z, x - 1) + run;
-      }
-    }
-  }
-  // Sum and count over rows z0..z1, columns x0..x1 clipped to the interior.
-  void box(int32_t z0, int32_t z1, int32_t x0, int32_t x1, int64_t& sum, int64_t& count) const {
-    z0 = std::max(z0, 2);
-    x0 = std::max(x0, 2);
-    z1 = std::min(z1, nrow_ - 1);
-    x1 = std::min(x1, ncol_ - 1);
-    if (z0 > z1 || x0 > x1) {
-      sum = 0;
-      count = 0;
-      return;
-    }
-    sum = at(z1, x1) - at(z0 - 1, x1) - at(z1, x0 - 1) + at(z0 - 1, x0 - 1);
-    count = static_cast<int64_t>(z1 - z0 + 1) * (x1 - x0 + 1);
-  }
-
- private:
-  int64_t& at(int32_t z, int32_t x) { return s_[static_cast<std::size_t>(z) + static_cast<std::size_t>(nrow_ + 1) * x]; }
-  int64_t at(int32_t z, int32_t x) const {
-    return s_[static_cast<std::size_t>(z) + static_cast<std::size_t>(nrow_ + 1) * x];
-  }
-  int32_t nrow_, ncol_;
-  std::vector<int64_t> s_;
-};
 
 // Marker of a direction without a value.
 constexpr int32_t no_value = -1;
 
-// nint of the local mean of the square of half-width h around (z, x); a
-// square with no interior pixel has no mean.
-inline int32_t local_mean(const interior_sums& sat, int32_t z, int32_t x, int32_t h) {
-  int64_t sum, count;
-  sat.box(z - h, z + h, x - h, x + h, sum, count);
-  if (count == 0) return no_value;
-  return nint_f(static_cast<float>(sum) / static_cast<float>(count));
+// nint of the mean of the source over the square of half-width h around
+// (z, x), taking only the pixels strictly inside the image's border; a
+// square without such a pixel has no mean.
+inline int32_t local_mean(cimage_i32 src, int32_t z, int32_t x, int32_t h) {
+  const int32_t r0 = std::max(z - h, 2), r1 = std::min(z + h, src.nrow - 1);
+  const int32_t c0 = std::max(x - h, 2), c1 = std::min(x + h, src.ncol - 1);
+  if (r0 > r1 || c0 > c1) return no_value;
+  int64_t sum = 0;
+  for (int32_t c = c0; c <= c1; ++c) {
+    const int32_t* col = src.col(c);
+    for (int32_t r = r0; r <= r1; ++r) sum += col[r - 1];
+  }
+  const int64_t count = static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1);
+  return nint_sp(static_cast<float>(sum) / static_cast<float>(count));
 }
 
 // Peak pixels of the mask (1, 2, 5) in row order: rows outer, columns inner.
@@ -208,48 +175,72 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     std::puts("=> Done!");
     return;
   }
-  const interior_sums sat(source);
   const int32_t wh = z2 - z1 + 1;
+  // The nearest unflagged pixel of a direction, with its local mean once
+  // asked for: a run of flagged pixels shares its ends, so each mean is
+  // taken once per run end rather than once per flagged pixel.
+  struct nearest {
+    int32_t at = 0;  // row or column of the unflagged pixel, 0 when none
+    int32_t mean = 0;
+    bool known = false;
+    void set(int32_t p) {
+      at = p;
+      known = false;
+    }
+  };
+  const auto value = [&](nearest& n, int32_t z, int32_t x) {
+    if (n.at == 0) return no_value;
+    if (!n.known) {
+      n.mean = local_mean(source, z, x, h);
+      n.known = true;
+    }
+    return n.mean;
+  };
 
   // Right: the next unflagged column of each row, sweeping from the last
   // column down to x1; its mean waits in the destination until the
   // ascending sweep collects the other three directions.
-  std::vector<int32_t> side(static_cast<std::size_t>(wh), 0);
+  std::vector<nearest> side(static_cast<std::size_t>(wh));
   for (int32_t x = ncol; x >= x1; --x) {
     const int8_t* m = mask.col(x);
     if (x <= x2) {
       int32_t* d = destination.col(x);
       for (int32_t z = z1; z <= z2; ++z)
-        if (m[z - 1] != 0) d[z - 1] = side[z - z1] > 0 ? local_mean(sat, z, side[z - z1], h) : no_value;
+        if (m[z - 1] != 0) d[z - 1] = value(side[z - z1], z, side[z - z1].at);
     }
     for (int32_t z = z1; z <= z2; ++z)
-      if (m[z - 1] == 0) side[z - z1] = x;
+      if (m[z - 1] == 0) side[z - z1].set(x);
   }
   // Left, up and down, columns ascending.
-  std::fill(side.begin(), side.end(), 0);
-  std::vector<int32_t> down(static_cast<std::size_t>(wh), 0);
+  std::fill(side.begin(), side.end(), nearest{});
+  std::vector<nearest> down(static_cast<std::size_t>(wh));
   for (int32_t x = 1; x <= x2; ++x) {
     const int8_t* m = mask.col(x);
     if (x >= x1) {
       prog_bar(x1, x, x2, "Interpolating");
       // Nearest unflagged row below each row of the window.
-      int32_t next = 0;
+      nearest next;
       for (int32_t z = nrow; z >= z1; --z) {
         if (z <= z2) down[z - z1] = next;
-        if (m[z - 1] == 0) next = z;
+        if (m[z - 1] == 0 && next.at != z) next.set(z);
       }
-      int32_t above = 0;
-      for (int32_t z = 1; z < z1; ++z)
-        if (m[z - 1] == 0) above = z;
+      nearest above;
+      for (int32_t z = z1 - 1; z >= 1; --z)
+        if (m[z - 1] == 0) {
+          above.set(z);
+          break;
+        }
       int32_t* d = destination.col(x);
       for (int32_t z = z1; z <= z2; ++z) {
         if (m[z - 1] == 0) {
-          above = z;
+          above.set(z);
           continue;
         }
-        const int32_t v[4] = {above > 0 ? local_mean(sat, above, x, h) : no_value,
-                              down[z - z1] > 0 ? local_mean(sat, down[z - z1], x, h) : no_value,
-                              side[z - z1] > 0 ? local_mean(sat, z, side[z - z1], h) : no_value, d[z - 1]};
+        nearest& dn = down[z - z1];
+        // Rows of one flagged run share their lower end: the first asks.
+        const int32_t v_down = value(dn, dn.at, x);
+        if (z < z2 && down[z + 1 - z1].at == dn.at) down[z + 1 - z1] = dn;
+        const int32_t v[4] = {value(above, above.at, x), v_down, value(side[z - z1], z, side[z - z1].at), d[z - 1]};
         int64_t sum = 0;
         int32_t cnt = 0;
         for (const int32_t e : v)
@@ -263,28 +254,36 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
       }
     }
     for (int32_t z = z1; z <= z2; ++z)
-      if (m[z - 1] == 0) side[z - z1] = x;
+      if (m[z - 1] == 0 && side[z - z1].at != x) side[z - z1].set(x);
   }
   std::puts("\n=> Done!");
 
   // Four smoothing passes, each a forward and a backward sweep, in place.
+  // nint(0.25 s) in integers while s converts to single precision exactly:
+  // the sweeps are a chain of dependent pixels, and a float round trip per
+  // pixel would set their pace.
+  const auto quarter = [](int64_t s) -> int32_t {
+    if (s > -16777216 && s < 16777216) return s >= 0 ? static_cast<int32_t>((s + 2) >> 2) : -static_cast<int32_t>((2 - s) >> 2);
+    return nint_sp(0.25f * static_cast<float>(s));
+  };
   const int32_t sx1 = std::max(x1, 2), sx2 = std::min(x2, ncol - 1);
   const int32_t sz1 = std::max(z1, 2), sz2 = std::min(z2, nrow - 1);
-  const auto smooth = [&](int32_t z, int32_t x) {
-    const int32_t* c = destination.col(x);
-    const int64_t s = static_cast<int64_t>(c[z - 2]) + c[z] + destination(z, x - 1) + destination(z, x + 1);
-    destination(z, x) = nint_f(0.25f * static_cast<float>(s));
-  };
   for (int32_t pass = 0; pass < 4; ++pass) {
     for (int32_t x = sx1; x <= sx2; ++x) {
       const int8_t* m = mask.col(x);
+      int32_t* c = destination.col(x);
+      const int32_t* l = destination.col(x - 1);
+      const int32_t* r = destination.col(x + 1);
       for (int32_t z = sz1; z <= sz2; ++z)
-        if (m[z - 1] != 0) smooth(z, x);
+        if (m[z - 1] != 0) c[z - 1] = quarter(static_cast<int64_t>(c[z - 2]) + c[z] + l[z - 1] + r[z - 1]);
     }
     for (int32_t x = sx2; x >= sx1; --x) {
       const int8_t* m = mask.col(x);
+      int32_t* c = destination.col(x);
+      const int32_t* l = destination.col(x - 1);
+      const int32_t* r = destination.col(x + 1);
       for (int32_t z = sz2; z >= sz1; --z)
-        if (m[z - 1] != 0) smooth(z, x);
+        if (m[z - 1] != 0) c[z - 1] = quarter(static_cast<int64_t>(c[z - 2]) + c[z] + l[z - 1] + r[z - 1]);
     }
   }
 }
@@ -299,7 +298,7 @@ void cuad_average(cimage_i32 image, int32_t z, int32_t x, int32_t n, int32_t& re
       ++count;
     }
   // A square with no pixel inside the border has no mean.
-  result = count > 0 ? nint_f(static_cast<float>(sum) / static_cast<float>(count)) : 0;
+  result = count > 0 ? nint_sp(static_cast<float>(sum) / static_cast<float>(count)) : 0;
 }
 
 void arrange_double_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& first, peak_list_type& second) {

@@ -14,6 +14,7 @@
 #include <limits>
 #include <vector>
 
+#include "peaks/box_sums.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 
@@ -80,16 +81,39 @@ inline void ring_sum(cimage_i32 img, const ring_window& w, int32_t z, int32_t x,
   }
 }
 
+// Ring sums read from a summed-area table of the window's interior: the
+// ring is its box less the box inside it, eight look-ups whatever k. The
+// searches, which test every pixel of a window, use this form; a single
+// slope_check sums the ring's pixels.
+struct table_rings {
+  const box_sums& t;
+  void operator()(int32_t z, int32_t x, int32_t k, int64_t& sum, int64_t& count) const {
+    int64_t s1, c1, s0, c0;
+    t.box(z - k, z + k, x - k, x + k, s1, c1);
+    t.box(z - k + 1, z + k - 1, x - k + 1, x + k - 1, s0, c0);
+    sum = s1 - s0;
+    count = c1 - c0;
+  }
+};
+struct direct_rings {
+  cimage_i32 img;
+  ring_window w;
+  void operator()(int32_t z, int32_t x, int32_t k, int64_t& sum, int64_t& count) const {
+    ring_sum(img, w, z, x, k, sum, count);
+  }
+};
+
 // The slope test: each ring mean (integer division) must stay below the
 // previous one by more than the slope. Sums are 64-bit, so they cannot wrap
 // where a 32-bit sum would. A ring with no pixel in the window has no mean:
 // the pixel is not steep.
-inline bool steep_pixel(cimage_i32 img, const ring_window& w, int32_t z, int32_t x, int32_t rings, int32_t slope) {
+template <class Rings>
+inline bool steep_pixel(int64_t centre, int32_t z, int32_t x, int32_t rings, int32_t slope, const Rings& ring) {
   if (rings <= 0) return true;
-  int64_t prev = img(z, x);
+  int64_t prev = centre;
   for (int32_t k = 1; k <= rings; ++k) {
     int64_t sum, count;
-    ring_sum(img, w, z, x, k, sum, count);
+    ring(z, x, k, sum, count);
     if (count == 0) return false;
     const int64_t mean = sum / count;
     if (slope + mean >= prev) return false;
@@ -117,6 +141,26 @@ pixel_box rounded_box(float xmin, float ymin, float xmax, float ymax, int32_t nr
   return b;
 }
 
+// Runs f(x, column, rings) for the columns of the box in ascending order,
+// with ring sums from a table of the window's interior built for strips of
+// columns in turn: a ring of at most `rings` around a pixel of the strip
+// stays inside the strip's table, and one strip's storage serves them all.
+// Stops, returning false, when f does.
+template <class F>
+bool for_each_in_strips(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t rings, F&& f) {
+  constexpr int32_t strip = 256;
+  const int32_t reach = std::max(rings, 0);
+  box_sums table;
+  for (int32_t s0 = box.x1; s0 <= box.x2; s0 += strip) {
+    const int32_t s1 = std::min(box.x2, s0 + strip - 1);
+    table.rebuild(img, w.zlo, w.zhi, std::max(w.xlo, s0 - reach), std::min(w.xhi, s1 + reach));
+    const table_rings ring{table};
+    for (int32_t x = s0; x <= s1; ++x)
+      if (!f(x, img.col(x), ring)) return false;
+  }
+  return true;
+}
+
 }  // namespace
 
 void slope_check(int32_t x, int32_t z, float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
@@ -125,8 +169,8 @@ void slope_check(int32_t x, int32_t z, float xmin, float ymin, float xmax, float
     steep = false;
     return;
   }
-  const ring_window w = interior_of(xmin, ymin, xmax, ymax, image.nrow, image.ncol);
-  steep = steep_pixel(image, w, z, x, fnd_param[2], fnd_param[1]);
+  const direct_rings ring{image, interior_of(xmin, ymin, xmax, ymax, image.nrow, image.ncol)};
+  steep = steep_pixel(image(z, x), z, x, fnd_param[2], fnd_param[1], ring);
 }
 
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask, cexcl_u8 excluded,
@@ -142,29 +186,21 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   const int32_t rings = fnd_param[2], slope = fnd_param[1], d = fnd_param[0];
   if (progress != nullptr) progress->progresschangesub("Finding points with big slope");
 
-  // Phase 1: steep pixels, flagged row-major over the box.
-  const int32_t bw = box.empty() ? 0 : box.x2 - box.x1 + 1;
-  const int32_t bh = box.empty() ? 0 : box.z2 - box.z1 + 1;
-  std::vector<uint8_t> flag(static_cast<std::size_t>(bw) * static_cast<std::size_t>(bh), 0);
-  const auto flag_at = [&](int32_t z, int32_t x) -> uint8_t& {
-    return flag[static_cast<std::size_t>(z - box.z1) * bw + static_cast<std::size_t>(x - box.x1)];
-  };
+  // Phase 1: the steep pixels, column by column.
+  std::vector<std::array<int32_t, 2>> steep;  // (z, x)
   progress_poll poll(progress);
-  std::size_t nflag = 0;
-  for (int32_t x = box.x1; x <= box.x2; ++x) {
-    const int32_t* col = image.col(x);
+  const bool done = for_each_in_strips(image, w, box, rings, [&](int32_t x, const int32_t* col, const table_rings& ring) {
     const uint8_t* ex = excluded.empty() ? nullptr : excluded.col(x);
     for (int32_t z = box.z1; z <= box.z2; ++z) {
-      if ((ex == nullptr || ex[z - 1] == 0) && col[z - 1] > 5 && steep_pixel(image, w, z, x, rings, slope)) {
-        flag_at(z, x) = 1;
-        ++nflag;
-      }
+      if ((ex == nullptr || ex[z - 1] == 0) && col[z - 1] > 5 && steep_pixel(col[z - 1], z, x, rings, slope, ring))
+        steep.push_back({z, x});
       // Stop leaves the mask as it was: nothing has been written to it yet.
       if (poll.poll()) return false;
     }
-    if (progress != nullptr)
-      progress->progressupdate(bar_value(static_cast<float>(x) * 80.0f / xmax));
-  }
+    if (progress != nullptr) progress->progressupdate(bar_value(static_cast<float>(x) * 80.0f / xmax));
+    return true;
+  });
+  if (!done) return false;
   if (progress != nullptr) {
     progress->progresssetstopstate(false);
     progress->progresschangesub("Filtering too close peaks");
@@ -174,63 +210,59 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   for (int32_t x = box.x1; x <= box.x2; ++x)
     std::fill(mask.col(x) + (box.z1 - 1), mask.col(x) + box.z2, mask_none);
 
-  // Phase 2. Keys order (value, row, column); rows 1 and nrow and columns 1
-  // and ncol are never compared.
+  // Phase 2, column by column over the steep pixels. vcol holds, for the
+  // 2d + 1 columns around the current one, the largest key of each column
+  // over rows z - d .. z + d; a column's maxima are made only when a steep
+  // pixel needs them.
   int32_t count = 0;
-  if (nflag > 0) {
+  if (!steep.empty()) {
     const auto key = [&](int32_t r, int32_t c) {
       return static_cast<int64_t>(image(r, c)) * 4294967296LL +
              static_cast<int64_t>(static_cast<uint32_t>(r) * static_cast<uint32_t>(ncol + 1) + static_cast<uint32_t>(c));
     };
     constexpr int64_t none = std::numeric_limits<int64_t>::min();
-    const int32_t cb = std::max(2, box.x1 - std::max(d, 0)), ce = std::min(ncol - 1, box.x2 + std::max(d, 0));
-    const int32_t vw = ce >= cb ? ce - cb + 1 : 0;
-    // vmax[(z - z1) * vw + (c - cb)]: the largest key of column c over rows
-    // z - d .. z + d, for every row of the box.
-    std::vector<int64_t> vmax(static_cast<std::size_t>(vw) * static_cast<std::size_t>(bh), none);
-    if (d >= 0 && vw > 0) {
-      std::vector<int32_t> dq(static_cast<std::size_t>(nrow) + 1);
-      for (int32_t c = cb; c <= ce; ++c) {
-        int32_t head = 0, tail = 0;  // rows in dq[head..tail), keys decreasing
-        int32_t next = std::max(2, box.z1 - d);
-        for (int32_t z = box.z1; z <= box.z2; ++z) {
-          const int32_t lo = std::max(2, z - d), hi = std::min(nrow - 1, z + d);
-          for (; next <= hi; ++next) {
-            const int64_t k = key(next, c);
-            while (tail > head && key(dq[tail - 1], c) <= k) --tail;
-            dq[tail++] = next;
-          }
-          while (tail > head && dq[head] < lo) ++head;
-          if (tail > head) vmax[static_cast<std::size_t>(z - box.z1) * vw + (c - cb)] = key(dq[head], c);
+    const int32_t dd = std::max(d, 0);
+    const int32_t bh = box.z2 - box.z1 + 1;
+    const int32_t slots = 2 * dd + 1;
+    std::vector<int64_t> vcol(static_cast<std::size_t>(slots) * static_cast<std::size_t>(bh), none);
+    std::vector<int32_t> made(static_cast<std::size_t>(slots), INT32_MIN);  // column held by each slot
+    std::vector<int32_t> dq(static_cast<std::size_t>(nrow) + 1);
+    const auto column_maxima = [&](int32_t c) -> const int64_t* {
+      const std::size_t slot = static_cast<std::size_t>(c % slots);
+      int64_t* v = vcol.data() + slot * static_cast<std::size_t>(bh);
+      if (made[slot] == c) return v;
+      made[slot] = c;
+      int32_t head = 0, tail = 0;  // rows in dq[head..tail), keys decreasing
+      int32_t next = std::max(2, box.z1 - dd);
+      for (int32_t z = box.z1; z <= box.z2; ++z) {
+        const int32_t lo = std::max(2, z - dd), hi = std::min(nrow - 1, z + dd);
+        for (; next <= hi; ++next) {
+          const int64_t k = key(next, c);
+          while (tail > head && key(dq[tail - 1], c) <= k) --tail;
+          dq[tail++] = next;
         }
+        while (tail > head && dq[head] < lo) ++head;
+        v[z - box.z1] = tail > head ? key(dq[head], c) : none;
       }
-    }
-    for (int32_t z = box.z1; z <= box.z2; ++z) {
-      const uint8_t* frow = &flag_at(z, box.x1);
-      const int64_t* vrow = vmax.data() + static_cast<std::size_t>(z - box.z1) * vw;
-      for (int32_t x = box.x1; x <= box.x2; ++x) {
-        if (frow[x - box.x1] == 0) continue;
-        bool keep = true;
-        if (d >= 0) {
-          const int32_t lo = std::max(2, x - d), hi = std::min(ncol - 1, x + d);
-          const int64_t own = key(z, x);
-          for (int32_t c = lo; c <= hi; ++c)
-            if (vrow[c - cb] > own) {
-              keep = false;
-              break;
-            }
-        }
-        if (keep) {
-          mask(z, x) = mask_peak;
-          ++count;
-        }
+      return v;
+    };
+    for (const auto& [z, x] : steep) {
+      bool keep = true;
+      if (d >= 0) {
+        const int64_t own = key(z, x);
+        for (int32_t c = std::max(2, x - d); c <= std::min(ncol - 1, x + d) && keep; ++c)
+          keep = column_maxima(c)[z - box.z1] <= own;
       }
-      if (progress != nullptr)
-        progress->progressupdate(80 + bar_value(static_cast<float>(z) * 15.0f / ymax));
+      if (keep) {
+        mask(z, x) = mask_peak;
+        ++count;
+      }
     }
   }
-  if (progress != nullptr) progress->progresschangesub("Finishing jobs");
-
+  if (progress != nullptr) {
+    progress->progressupdate(95);
+    progress->progresschangesub("Finishing jobs");
+  }
   // Phase 3: the list, column by column.
   peak_list.n = count;
   peak_list.peak.assign(static_cast<std::size_t>(count), peak_type{});
@@ -299,11 +331,13 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
     }
   }
   const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
-  for (int32_t x = box.x1; x <= box.x2; ++x) {
+  const int32_t rings = fnd_param[2], slope = fnd_param[1];
+  for_each_in_strips(image, w, box, rings, [&](int32_t x, const int32_t* col, const table_rings& ring) {
     int8_t* m = mask.col(x);
     for (int32_t z = box.z1; z <= box.z2; ++z)
-      if (m[z - 1] == mask_disk && steep_pixel(image, w, z, x, fnd_param[2], fnd_param[1])) m[z - 1] = mask_region;
-  }
+      if (m[z - 1] == mask_disk && steep_pixel(col[z - 1], z, x, rings, slope, ring)) m[z - 1] = mask_region;
+    return true;
+  });
 }
 
 }  // namespace tessaryne

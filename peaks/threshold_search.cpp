@@ -18,6 +18,7 @@
 
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
+#include "peaks/rounding.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -25,8 +26,6 @@ namespace tessaryne {
 
 namespace {
 
-// nint of a single-precision value: halves away from zero.
-inline int32_t nint_f(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 // Background and threshold per block, with the tables that take a pixel to
 // its block. Pixels beyond the last whole block take the nearest block; an
@@ -82,8 +81,8 @@ void build_blocks(cimage_i32 image, cmask_i8 mask, int32_t b, float cutoff, bloc
       // held at 0 or more, so that a taken pixel (work value 0) can never be
       // a seed again and the scan always ends.
       const float root = mean > 0.0f ? std::sqrt(mean) : 0.0f;
-      t.bkg[k] = nint_f(mean);
-      t.thr[k] = std::max(nint_f(mean + cutoff * root), 0);
+      t.bkg[k] = nint_sp(mean);
+      t.thr[k] = std::max(nint_sp(mean + cutoff * root), 0);
     }
     if (progress != nullptr)
       progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(br * t.height + 1) /
@@ -308,7 +307,7 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
       // lies off the image.
       const bool centred = std::isfinite(e.pos[0]) && std::isfinite(e.pos[1]) &&
                            std::fabs(e.pos[0]) < 2.0e9f && std::fabs(e.pos[1]) < 2.0e9f;
-      const int32_t zr = centred ? nint_f(e.pos[0]) : 0, xr = centred ? nint_f(e.pos[1]) : 0;
+      const int32_t zr = centred ? nint_sp(e.pos[0]) : 0, xr = centred ? nint_sp(e.pos[1]) : 0;
       if (zr < 1 || xr < 1 || zr > nrow || xr > ncol) {
         std::puts("  WARNING: indices of peak outside the frame!  ... peak discarded");
         --p;
@@ -354,8 +353,8 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   std::vector<int32_t> key_z(static_cast<std::size_t>(p)), key_x(key_z.size()), ident(key_z.size()), by_z(key_z.size()),
       order(key_z.size());
   for (int32_t i = 0; i < p; ++i) {
-    key_z[i] = nint_f(found[i].pos[0]);
-    key_x[i] = nint_f(found[i].pos[1]);
+    key_z[i] = nint_sp(found[i].pos[0]);
+    key_x[i] = nint_sp(found[i].pos[1]);
     ident[i] = i + 1;
   }
   vorx::in_sort(key_z, p, ident, by_z);
@@ -365,11 +364,11 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   found.clear();
   found.shrink_to_fit();
   std::vector<uint8_t> gone(ordered.size(), 0);
-  const auto near_pixel = [&](const peak_type& e) -> int8_t& { return mask(nint_f(e.pos[0]), nint_f(e.pos[1])); };
+  const auto near_pixel = [&](const peak_type& e) -> int8_t& { return mask(nint_sp(e.pos[0]), nint_sp(e.pos[1])); };
 
   for (int32_t i = 0; i < p; ++i) {
     const peak_type& e = ordered[i];
-    if (have_excl && mask_excl(nint_f(e.pos[0]), nint_f(e.pos[1])) != 0) {
+    if (have_excl && mask_excl(nint_sp(e.pos[0]), nint_sp(e.pos[1])) != 0) {
       gone[i] = 1;
       near_pixel(e) = mask_none;
     }
@@ -383,10 +382,10 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   const float d2 = static_cast<float>(min_dist * min_dist);
   for (int32_t i = 0; i + 1 < p; ++i) {
     const peak_type& a = ordered[i];
-    const int32_t ax = nint_f(a.pos[1]);
+    const int32_t ax = nint_sp(a.pos[1]);
     for (int32_t j = i + 1; j < p; ++j) {
       const peak_type& c = ordered[j];
-      if (nint_f(c.pos[1]) - ax > min_dist) break;
+      if (nint_sp(c.pos[1]) - ax > min_dist) break;
       const float ddz = a.pos[0] - c.pos[0], ddx = a.pos[1] - c.pos[1];
       if (ddz * ddz + ddx * ddx < d2) {
         if (a.intensity <= c.intensity) {

@@ -1,0 +1,78 @@
+// bench/peaks/peaks_bench.cpp: the peak searches and the integration of one
+// full-size image (2000 rows x 4000 columns of int32, flat Poisson
+// background of 50 counts, 800 Gaussian spots of 3000 to 30000 counts with a
+// sigma of 10 pixels, the size of neutron Laue spots on an image plate).
+//
+// Last figures (one core of the development machine, RelWithDebInfo):
+//   see the report in the commit that added this file; kept below.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <vector>
+
+#include "peaks/peak_search.hpp"
+#include "tests/peaks/synthetic_image.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+constexpr int32_t rows = 2000, cols = 4000;
+constexpr std::array<int32_t, 6> defaults{30, 8, 30, 3, 8, 50};
+constexpr int32_t integration_radius = 90;  // 3 x 30, the start-up values
+
+const peaks_test::owned_image& full_image() {
+  static const peaks_test::owned_image img =
+      peaks_test::poisson_image(rows, cols, 50.0, peaks_test::spot_grid(rows, cols, 100, 3000.0, 30000.0, 10.0));
+  return img;
+}
+
+void BM_ThresholdSearch(benchmark::State& state) {
+  const auto& img = full_image();
+  std::vector<int8_t> mask(img.data.size());
+  peak_list_type list;
+  for (auto _ : state) {
+    peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
+    benchmark::DoNotOptimize(list.n);
+  }
+  state.counters["peaks"] = list.n;
+}
+
+void BM_SlopeSearch(benchmark::State& state) {
+  const auto& img = full_image();
+  std::vector<int8_t> mask(img.data.size());
+  peak_list_type list;
+  for (auto _ : state) {
+    peak_find(1, 1, cols, rows, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), defaults, list);
+    benchmark::DoNotOptimize(list.n);
+  }
+  state.counters["peaks"] = list.n;
+}
+
+// "Integrate Peaks" on the peaks of a slope search: surroundings, background
+// under peaks, then the list integrated over the background.
+void BM_IntegratePeaks(benchmark::State& state) {
+  const auto& img = full_image();
+  std::vector<int8_t> found(img.data.size());
+  peak_list_type list;
+  peak_find(1, 1, cols, rows, img.cview(), mask_i8(found.data(), rows, cols), cexcl_u8(), defaults, list);
+  std::vector<int8_t> mask;
+  std::vector<int32_t> background(img.data.size());
+  for (auto _ : state) {
+    state.PauseTiming();
+    mask = found;
+    state.ResumeTiming();
+    const mask_i8 m(mask.data(), rows, cols);
+    mask_trt_side_peak(1, 1, cols, rows, img.cview(), m, defaults, integration_radius);
+    cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols));
+    arrange_peaklist(img.cview(), m, list, integration_radius, cimage_i32(background.data(), rows, cols));
+    benchmark::DoNotOptimize(list.n);
+  }
+  state.counters["peaks"] = list.n;
+}
+
+BENCHMARK(BM_ThresholdSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlopeSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond);
+
+}  // namespace

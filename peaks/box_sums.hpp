@@ -1,0 +1,77 @@
+// peaks/box_sums.hpp: summed-area table of one rectangle of an image, so that
+// the sum and count over any box clipped to that rectangle cost four look-ups.
+// The ring means of the slope test and the local means of the background
+// under peaks are differences and quotients of such boxes.
+#ifndef TESSARYNE_PEAKS_BOX_SUMS_HPP
+#define TESSARYNE_PEAKS_BOX_SUMS_HPP
+
+#include <algorithm>
+#include <cstdint>
+#include <vector>
+
+#include "peaks/image_view.hpp"
+
+namespace tessaryne {
+
+class box_sums {
+ public:
+  // Rows zlo..zhi and columns xlo..xhi (from 1) of the image; an empty
+  // rectangle gives empty boxes. 64-bit sums: no count image can wrap them.
+  box_sums() = default;
+  box_sums(cimage_i32 img, int32_t zlo, int32_t zhi, int32_t xlo, int32_t xhi) { rebuild(img, zlo, zhi, xlo, xhi); }
+
+  // The table of another rectangle, in the storage of this one: a search
+  // that walks a window strip by strip touches its memory once.
+  void rebuild(cimage_i32 img, int32_t zlo, int32_t zhi, int32_t xlo, int32_t xhi) {
+    zlo_ = std::max(zlo, 1);
+    zhi_ = std::min(zhi, img.nrow);
+    xlo_ = std::max(xlo, 1);
+    xhi_ = std::min(xhi, img.ncol);
+    if (zlo_ > zhi_ || xlo_ > xhi_) {
+      zhi_ = zlo_ - 1;
+      xhi_ = xlo_ - 1;
+      return;
+    }
+    h_ = static_cast<std::size_t>(zhi_ - zlo_ + 2);
+    s_.resize(h_ * static_cast<std::size_t>(xhi_ - xlo_ + 2));
+    std::fill(s_.begin(), s_.begin() + static_cast<std::ptrdiff_t>(h_), 0);
+    for (int32_t x = xlo_; x <= xhi_; ++x) {
+      const int32_t* c = img.col(x) + (zlo_ - 1);
+      const int64_t* left = &s_[h_ * static_cast<std::size_t>(x - xlo_)];
+      int64_t* here = &s_[h_ * static_cast<std::size_t>(x - xlo_ + 1)];
+      int64_t run = 0;
+      here[0] = 0;
+      for (std::size_t r = 1; r < h_; ++r) {
+        run += c[r - 1];
+        here[r] = left[r] + run;
+      }
+    }
+  }
+
+  // Sum and count over rows z0..z1, columns x0..x1, clipped to the rectangle.
+  void box(int32_t z0, int32_t z1, int32_t x0, int32_t x1, int64_t& sum, int64_t& count) const {
+    z0 = std::max(z0, zlo_);
+    x0 = std::max(x0, xlo_);
+    z1 = std::min(z1, zhi_);
+    x1 = std::min(x1, xhi_);
+    if (z0 > z1 || x0 > x1) {
+      sum = 0;
+      count = 0;
+      return;
+    }
+    const std::size_t r0 = static_cast<std::size_t>(z0 - zlo_), r1 = static_cast<std::size_t>(z1 - zlo_ + 1);
+    const int64_t* a = &s_[h_ * static_cast<std::size_t>(x0 - xlo_)];
+    const int64_t* b = &s_[h_ * static_cast<std::size_t>(x1 - xlo_ + 1)];
+    sum = b[r1] - b[r0] - a[r1] + a[r0];
+    count = static_cast<int64_t>(z1 - z0 + 1) * (x1 - x0 + 1);
+  }
+
+ private:
+  int32_t zlo_ = 1, zhi_ = 0, xlo_ = 1, xhi_ = 0;
+  std::size_t h_ = 0;
+  std::vector<int64_t> s_;
+};
+
+}  // namespace tessaryne
+
+#endif

@@ -1,0 +1,317 @@
+// Peak lists from the mask, the exchange sort, disk integration, the
+// background under peaks (against a walk-and-average version written from
+// its description) and the lists by mark.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <numbers>
+#include <random>
+#include <string>
+#include <vector>
+
+#include "peaks/peak_search.hpp"
+#include "synthetic_image.hpp"
+
+namespace {
+
+using namespace tessaryne;
+using peaks_test::owned_image;
+
+struct owned_mask {
+  std::vector<int8_t> data;
+  int32_t nrow, ncol;
+  owned_mask(int32_t r, int32_t c) : data(static_cast<std::size_t>(r) * c, 0), nrow(r), ncol(c) {}
+  mask_i8 view() { return {data.data(), nrow, ncol}; }
+  cmask_i8 cview() const { return {data.data(), nrow, ncol}; }
+  int8_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
+};
+
+peak_type with_intensity(float v, int32_t tag) {
+  peak_type p;
+  p.intensity = v;
+  p.npix = tag;
+  return p;
+}
+
+TEST(PeakSort, ExchangeSortOrder) {
+  struct sort_case {
+    std::vector<float> in;
+    std::vector<int32_t> want_tags;  // npix carries the original position
+  };
+  const sort_case cases[] = {
+    {{1, 5, 5, 9}, {3, 2, 1, 0}},   // the two 5s change places: not stable
+    {{3, 7, 7, 1}, {1, 2, 0, 3}},   // here the first 7 stays first
+    {{2}, {0}},
+    {{4, 4, 4}, {0, 1, 2}},     // only a strictly greater value moves
+  };
+  for (const auto& c : cases) {
+    std::vector<peak_type> v;
+    for (std::size_t i = 0; i < c.in.size(); ++i) v.push_back(with_intensity(c.in[i], static_cast<int32_t>(i)));
+    sort_peaklist(v, static_cast<int32_t>(v.size()));
+    std::vector<int32_t> got;
+    for (const auto& p : v) got.push_back(p.npix);
+    EXPECT_EQ(got, c.want_tags);
+  }
+}
+
+TEST(ArrangePeaklist, OneEntryPerPeakMark) {
+  owned_image img(6, 5, 0);
+  for (std::size_t k = 0; k < img.data.size(); ++k) img.data[k] = static_cast<int32_t>(k % 7) * 10;
+  owned_mask mask(6, 5);
+  peak_list_type list;
+  arrange_peaklist(img.cview(), mask.cview(), list, 3);
+  EXPECT_EQ(list.n, 0);
+  EXPECT_TRUE(list.peak.empty());
+  mask.at(2, 4) = mask_peak;
+  mask.at(5, 1) = mask_satellite;
+  mask.at(4, 3) = mask_selected;
+  mask.at(1, 1) = mask_no_seed;
+  mask.at(3, 3) = mask_region;
+  mask.at(6, 5) = mask_disk;
+  arrange_peaklist(img.cview(), mask.cview(), list, 3);
+  ASSERT_EQ(list.n, 3);
+  for (const peak_type& p : list.peak) {
+    const int32_t z = static_cast<int32_t>(p.pos[0]), x = static_cast<int32_t>(p.pos[1]);
+    EXPECT_EQ(p.intensity, static_cast<float>(img.at(z, x)));
+    EXPECT_EQ(static_cast<bool>(p.satellite), z == 5 && x == 1);
+    EXPECT_EQ(p.ref_num, -1);
+    EXPECT_EQ(p.sigma, 0);
+  }
+  EXPECT_GE(list.peak[0].intensity, list.peak[1].intensity);
+  EXPECT_GE(list.peak[1].intensity, list.peak[2].intensity);
+}
+
+// The integration written out: every pixel of the square tested.
+void literal_integration(owned_image& img, owned_image& bg, const peak_type& p, int32_t r, int32_t f, float& inten,
+                         float& sigma) {
+  int32_t n = 0, b = 0;
+  float sum = 0;
+  for (int32_t x = std::max(static_cast<int32_t>(std::trunc(p.pos[1] - r)), 1);
+       x <= std::min(static_cast<int32_t>(std::trunc(p.pos[1] + r)), img.ncol); ++x)
+    for (int32_t z = std::max(static_cast<int32_t>(std::trunc(p.pos[0] - r)), 1);
+         z <= std::min(static_cast<int32_t>(std::trunc(p.pos[0] + r)), img.nrow); ++z) {
+      const int32_t dx = static_cast<int32_t>(std::trunc(static_cast<float>(x) - p.pos[1]));
+      const int32_t dz = static_cast<int32_t>(std::trunc(static_cast<float>(z) - p.pos[0]));
+      if (dx * dx + dz * dz >= r * r) continue;
+      ++n;
+      b += bg.at(z, x);
+      sum += static_cast<float>(img.at(z, x) - bg.at(z, x));
+    }
+  const double rb = std::sqrt(n / std::numbers::pi);
+  const int32_t nb = f <= 1 ? static_cast<int32_t>(2 * std::numbers::pi * rb) : static_cast<int32_t>(4 * std::numbers::pi * f * rb);
+  inten = sum;
+  sigma = std::sqrt(sum + static_cast<float>(b) * (1.0f + static_cast<float>(n) / static_cast<float>(nb)));
+}
+
+TEST(IntegratedIntensity, DiskSumAndSigma) {
+  owned_image img = peaks_test::poisson_image(60, 70, 40.0, {{20.3, 30.6, 900, 2.0}, {3.2, 4.1, 900, 2.0}});
+  owned_image bg(60, 70, 40);
+  owned_mask mask(60, 70);
+  struct integ_case {
+    float z, x;
+    int32_t r, f;
+  };
+  // Inside, at the border (part of the disk outside the image), f = 1, 0 and 5.
+  for (const integ_case c : {integ_case{20.3f, 30.6f, 6, 5}, {3.2f, 4.1f, 8, 5}, {20.3f, 30.6f, 6, 1}, {20.5f, 30.5f, 4, 0},
+                             {59.9f, 69.9f, 10, 3}}) {
+    peak_type p;
+    p.pos = {c.z, c.x};
+    p.npix = 17;
+    integrated_intensity(img.cview(), mask.cview(), bg.cview(), p, c.r, c.f);
+    float want_i, want_s;
+    literal_integration(img, bg, p, c.r, c.f, want_i, want_s);
+    EXPECT_EQ(p.intensity, want_i);
+    EXPECT_EQ(p.sigma, want_s);
+    EXPECT_EQ(p.npix, 17);  // nothing else changes
+  }
+  // f = 1 takes 2 pi Rb background pixels, the default ten times more.
+  peak_type p;
+  p.pos = {20, 30};
+  integrated_intensity(img.cview(), mask.cview(), bg.cview(), p);  // radius 10, factor 5
+  float wi, ws;
+  literal_integration(img, bg, p, 10, 5, wi, ws);
+  EXPECT_EQ(p.sigma, ws);
+  // A disk off the image: no pixel, intensity and sigma 0.
+  p.pos = {500, 500};
+  integrated_intensity(img.cview(), mask.cview(), bg.cview(), p, 5, 5);
+  EXPECT_EQ(p.intensity, 0);
+  EXPECT_EQ(p.sigma, 0);
+}
+
+TEST(ArrangePeaklist, IntegratesOverTheBackground) {
+  owned_image img = peaks_test::poisson_image(50, 50, 30.0, {{25, 25, 2000, 2.0}, {10, 40, 1000, 2.0}});
+  owned_image bg(50, 50, 30);
+  owned_mask mask(50, 50);
+  mask.at(25, 25) = mask_peak;
+  mask.at(10, 40) = mask_peak;
+  peak_list_type list;
+  testing::internal::CaptureStdout();
+  arrange_peaklist(img.cview(), mask.cview(), list, 7, bg.cview());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(out.rfind("=> Integrating\n", 0), 0u);
+  EXPECT_NE(out.find("=> Done!"), std::string::npos);
+  ASSERT_EQ(list.n, 2);
+  EXPECT_EQ(list.peak[0].pos, (std::array<float, 2>{25, 25}));
+  float wi, ws;
+  literal_integration(img, bg, list.peak[0], 7, 5, wi, ws);
+  EXPECT_EQ(list.peak[0].intensity, wi);
+  EXPECT_EQ(list.peak[0].sigma, ws);
+}
+
+// The background under peaks as described: walk from each flagged pixel to
+// the nearest unflagged one in four directions, average the squares around
+// them, then smooth.
+void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& src, owned_mask& mask, owned_image& dst,
+                      int32_t h) {
+  dst = src;
+  const int32_t nrow = dst.nrow, ncol = dst.ncol;
+  const int32_t x1 = std::max(static_cast<int32_t>(std::lround(xlo)), 1), x2 = std::min(static_cast<int32_t>(std::lround(xhi)), ncol);
+  const int32_t z1 = std::max(static_cast<int32_t>(std::lround(zlo)), 1), z2 = std::min(static_cast<int32_t>(std::lround(zhi)), nrow);
+  const auto mean = [&](int32_t zc, int32_t xc) {
+    int32_t s = 0, n = 0;
+    for (int32_t c = xc - h; c <= xc + h; ++c)
+      for (int32_t r = zc - h; r <= zc + h; ++r)
+        if (r > 1 && r < src.nrow && c > 1 && c < src.ncol) {
+          s += src.at(r, c);
+          ++n;
+        }
+    return static_cast<int32_t>(std::lround(static_cast<float>(s) / static_cast<float>(n)));
+  };
+  for (int32_t x = x1; x <= x2; ++x)
+    for (int32_t z = z1; z <= z2; ++z) {
+      if (mask.at(z, x) == 0) continue;
+      int32_t v[4] = {-1, -1, -1, -1};
+      for (int32_t r = z - 1; r >= 1; --r)
+        if (mask.at(r, x) == 0) {
+          v[0] = mean(r, x);
+          break;
+        }
+      for (int32_t r = z + 1; r <= nrow; ++r)
+        if (mask.at(r, x) == 0) {
+          v[1] = mean(r, x);
+          break;
+        }
+      for (int32_t c = x - 1; c >= 1; --c)
+        if (mask.at(z, c) == 0) {
+          v[2] = mean(z, c);
+          break;
+        }
+      for (int32_t c = x + 1; c <= ncol; ++c)
+        if (mask.at(z, c) == 0) {
+          v[3] = mean(z, c);
+          break;
+        }
+      int32_t s = 0, n = 0;
+      for (int32_t e : v)
+        if (e != -1) {
+          s += e;
+          ++n;
+        }
+      if (n > 0) dst.at(z, x) = static_cast<int32_t>(static_cast<float>(s) / static_cast<float>(n));
+    }
+  const auto smooth = [&](int32_t z, int32_t x) {
+    if (mask.at(z, x) != 0 && x > 1 && x < ncol && z > 1 && z < nrow)
+      dst.at(z, x) = static_cast<int32_t>(std::lround(
+          0.25f * static_cast<float>(dst.at(z - 1, x) + dst.at(z + 1, x) + dst.at(z, x - 1) + dst.at(z, x + 1))));
+  };
+  for (int pass = 0; pass < 4; ++pass) {
+    for (int32_t x = x1; x <= x2; ++x)
+      for (int32_t z = z1; z <= z2; ++z) smooth(z, x);
+    for (int32_t x = x2; x >= x1; --x)
+      for (int32_t z = z2; z >= z1; --z) smooth(z, x);
+  }
+}
+
+TEST(CutPeak, EqualsTheWalkAndAverageDescription) {
+  std::mt19937 gen(11);
+  struct window {
+    float xlo, zlo, xhi, zhi;
+  };
+  const window windows[] = {{1, 1, 70, 50}, {10.4f, 5.5f, 40.6f, 30.2f}, {60, 1, 90, 12}};
+  for (int trial = 0; trial < 6; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    owned_image src = peaks_test::poisson_image(50, 70, 20.0 + 10 * trial, {{25, 30, 800, 3.0}}, 50 + trial);
+    owned_mask mask(50, 70);
+    std::bernoulli_distribution flag(0.15 + 0.12 * trial);
+    for (auto& m : mask.data) m = flag(gen) ? static_cast<int8_t>(1 + trial % 4) : 0;
+    // Whole columns and rows flagged up to the edges, and a disk.
+    for (int32_t z = 1; z <= 50; ++z) mask.at(z, 20) = 4;
+    for (int32_t x = 1; x <= 70; ++x) mask.at(12, x) = -1;
+    for (int32_t x = 1; x <= 70; ++x)
+      for (int32_t z = 1; z <= 50; ++z)
+        if ((x - 50) * (x - 50) + (z - 35) * (z - 35) < 64) mask.at(z, x) = 3;
+    const window w = windows[trial % 3];
+    owned_image fast(50, 70), slow;
+    const int32_t h = 1 + trial % 5;
+    testing::internal::CaptureStdout();
+    cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src.cview(), mask.cview(), fast.view(), h);
+    testing::internal::GetCapturedStdout();
+    literal_cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src, mask, slow, h);
+    EXPECT_EQ(fast.data, slow.data);
+  }
+}
+
+TEST(CutPeak, PixelWithNoDirectionKeepsItsValue) {
+  // Everything flagged: no direction has a value; the pixels keep the
+  // source values before the smoothing, and the outer rows and columns are
+  // never smoothed.
+  owned_image src(8, 9, 0);
+  for (std::size_t k = 0; k < src.data.size(); ++k) src.data[k] = static_cast<int32_t>(k);
+  owned_mask mask(8, 9);
+  std::fill(mask.data.begin(), mask.data.end(), int8_t{1});
+  owned_image dst(8, 9);
+  testing::internal::CaptureStdout();
+  cut_peak(1, 1, 9, 8, src.cview(), mask.cview(), dst.view());
+  testing::internal::GetCapturedStdout();
+  for (int32_t x = 1; x <= 9; ++x) {
+    EXPECT_EQ(dst.at(1, x), src.at(1, x));
+    EXPECT_EQ(dst.at(8, x), src.at(8, x));
+  }
+  // A linear ramp is its own four-neighbour mean.
+  EXPECT_EQ(dst.data, src.data);
+}
+
+TEST(CuadAverage, MeanInsideTheBorder) {
+  owned_image img(5, 5, 0);
+  for (int32_t x = 1; x <= 5; ++x)
+    for (int32_t z = 1; z <= 5; ++z) img.at(z, x) = 10 * z + x;
+  int32_t r = -7;
+  cuad_average(img.cview(), 3, 3, 1, r);
+  EXPECT_EQ(r, 33);
+  cuad_average(img.cview(), 1, 1, 1, r);  // only (2, 2) is inside the border
+  EXPECT_EQ(r, 22);
+  cuad_average(img.cview(), 1, 1, 0, r);  // no pixel: 0
+  EXPECT_EQ(r, 0);
+}
+
+TEST(ArrangeDoublePeaklist, TwoListsByMark) {
+  owned_image img(12, 10, 1);
+  img.at(10, 5) = 50;
+  img.at(3, 8) = 50;
+  img.at(6, 2) = 70;
+  img.at(4, 4) = 90;
+  img.at(7, 7) = 20;
+  owned_mask mask(12, 10);
+  peak_list_type a, b;
+  arrange_double_peaklist(img.cview(), mask.cview(), a, b);
+  EXPECT_EQ(a.n, 0);
+  EXPECT_EQ(b.n, 0);
+  mask.at(10, 5) = mask_peak;
+  mask.at(3, 8) = mask_peak;
+  mask.at(6, 2) = mask_peak;
+  mask.at(4, 4) = mask_selected;
+  mask.at(7, 7) = mask_satellite;
+  arrange_double_peaklist(img.cview(), mask.cview(), a, b);
+  ASSERT_EQ(a.n, 3);
+  // Equal intensities: the one in column 5 was walked first and stays first.
+  EXPECT_EQ(a.peak[0].pos, (std::array<float, 2>{6, 2}));
+  EXPECT_EQ(a.peak[1].pos, (std::array<float, 2>{10, 5}));
+  EXPECT_EQ(a.peak[2].pos, (std::array<float, 2>{3, 8}));
+  ASSERT_EQ(b.n, 1);
+  EXPECT_EQ(b.peak[0].pos, (std::array<float, 2>{4, 4}));
+  EXPECT_EQ(b.peak[0].intensity, 90);
+}
+
+}  // namespace
