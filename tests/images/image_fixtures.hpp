@@ -121,6 +121,40 @@ inline bytes_t make_tiff(int width, int height, const std::vector<uint16_t>& pix
   return b;
 }
 
+// A .hbin file of `frames` 16-bit column-order frames of nrow x ncol: the
+// text header with the mandatory keys and one line per motor, its length
+// stated exactly, then per frame the motor values and the pixels.
+// pixels(frame, k) gives pixel k (storage order) of a frame, frames from 1.
+template <class Pixel>
+bytes_t make_hbin(int nrow, int ncol, int frames, const std::vector<std::string>& motors,
+                  const std::vector<std::vector<float>>& motor_values, Pixel&& pixels) {
+  auto i6 = [](long v) {
+    std::string s = std::to_string(v);
+    return std::string(s.size() < 6 ? 6 - s.size() : 0, ' ') + s;
+  };
+  std::string body = "Title: by hand\nN_Frames: " + i6(frames) + "\nNbits:   16\nNrow-Ncol: " + i6(nrow) + i6(ncol) +
+                     "\nInstrument_Name: HANDMADE\nDetector_Type: FLAT\nColRow_Order: Column_Order\n"
+                     "Pixel_size_h(mm):      0.20000\nPixel_size_v(mm):      0.20000\n"
+                     "Sample_Detector_Dist(mm):      100.000\nLambda range(angstroms):      0.80000      5.00000\n"
+                     "Scan_Type: ACQ\n";
+  if (!motors.empty()) {
+    body += "N_motors: " + i6(static_cast<long>(motors.size())) + "\n";
+    for (std::size_t m = 0; m < motors.size(); ++m)
+      body += "Motor item #  " + std::to_string(m + 1) + " (" + motors[m] + "):     " +
+              std::to_string(motor_values[0][m]) + "~Degrees\n";
+  }
+  // "Image Offset: " and "Header_Length: " lines are 27 and 28 bytes long.
+  const long length = static_cast<long>(body.size()) + 27 + 28;
+  const std::string text = "Image Offset: " + i6(length + 4 * static_cast<long>(motors.size())) + " bytes\n" +
+                           "Header_Length: " + i6(length) + " bytes\n" + body;
+  bytes_t b(text.begin(), text.end());
+  for (int f = 1; f <= frames; ++f) {
+    for (std::size_t m = 0; m < motors.size(); ++m) push_f32(b, motor_values[static_cast<std::size_t>(f - 1)][m]);
+    for (int k = 0; k < nrow * ncol; ++k) push16(b, static_cast<uint32_t>(pixels(f, k)));
+  }
+  return b;
+}
+
 // What a call writes on standard output, as lines.
 template <class F>
 std::vector<std::string> stdout_lines(F&& f) {
