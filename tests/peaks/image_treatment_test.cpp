@@ -1,0 +1,269 @@
+// Image treatment: bright-spot removal, binning, colour map and curve,
+// column shift, flips, inversion, cylinder resampling, raw save, and the
+// nodal-spot selection.
+#include <gtest/gtest.h>
+
+#include <array>
+#include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <string>
+#include <vector>
+
+#include "peaks/image_treatment.hpp"
+#include "peaks/peak_search.hpp"
+#include "synthetic_image.hpp"
+
+namespace {
+
+using namespace tessaryne;
+using peaks_test::owned_image;
+
+owned_image from_rows(const std::vector<std::vector<int32_t>>& rows) {
+  owned_image img(static_cast<int32_t>(rows.size()), static_cast<int32_t>(rows[0].size()));
+  for (int32_t z = 1; z <= img.nrow; ++z)
+    for (int32_t x = 1; x <= img.ncol; ++x) img.at(z, x) = rows[z - 1][x - 1];
+  return img;
+}
+
+TEST(NoiseOut, HotPixelTakesTheMedian) {
+  owned_image img(100, 120, 0);
+  // A flat background of 100 and 101 in alternate columns: median 100.5.
+  for (int32_t x = 1; x <= 120; ++x)
+    for (int32_t z = 1; z <= 100; ++z) img.at(z, x) = 100 + (x % 2);
+  owned_image want = img;
+  img.at(40, 60) = 5000;
+  want.at(40, 60) = 101;  // the median of its 6 x 6 square (17 of 100, 18 of 101, itself)
+  img.at(3, 3) = 5000;    // closer than K + 1 to the border: never replaced
+  want.at(3, 3) = 5000;
+  testing::internal::CaptureStdout();
+  noise_out(5, 50, img.view());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(img.data, want.data);
+  EXPECT_EQ(out, "=> Number of bright spots removed:       1 (  0.01%)\n");
+}
+
+TEST(NoiseOut, ZeroMedianKeepsThePixel) {
+  owned_image img(60, 60, 0);
+  img.at(30, 30) = 900;
+  testing::internal::CaptureStdout();
+  noise_out(3, 10, img.view());
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(img.at(30, 30), 900);
+  EXPECT_EQ(out, "=> Number of bright spots removed:       0 (  0.00%)\n");
+}
+
+TEST(Binning, BlockAverages) {
+  owned_image img(10, 10);
+  for (int32_t x = 1; x <= 10; ++x)
+    for (int32_t z = 1; z <= 10; ++z) img.at(z, x) = z + 10 * (x - 1);
+  int32_t mr, mc;
+  binning_size(10, 10, 3, mr, mc);
+  EXPECT_EQ(mr, 3);
+  EXPECT_EQ(mc, 3);
+  binning_size(9, 9, 3, mr, mc);
+  EXPECT_EQ(mr, 2);
+  binning_size(3, 10, 3, mr, mc);
+  EXPECT_EQ(mr, 0);  // smaller than n + 1: no output
+  owned_image out(3, 3, -1);
+  binning_matrix_i(img.cview(), 3, out.view());
+  // Block (p, q) covers rows 3p-2..3p and columns 3q-2..3q: its mean is the
+  // centre value 3p-1 + 10(3q-2).
+  for (int32_t q = 1; q <= 3; ++q)
+    for (int32_t p = 1; p <= 3; ++p) EXPECT_EQ(out.at(p, q), 3 * p - 1 + 10 * (3 * q - 2));
+  owned_image one(1, 1, -1);
+  owned_image four(4, 4, 0);
+  four.at(1, 1) = 17;
+  binning_matrix_i(four.cview(), 3, one.view());
+  EXPECT_EQ(one.at(1, 1), 1);  // 17 / 9 truncates
+  std::vector<float> rin(16, 2.5f), rout(1, 0);
+  binning_matrix_r(cimage_f32(rin.data(), 4, 4), 3, image_f32(rout.data(), 1, 1));
+  EXPECT_FLOAT_EQ(rout[0], 2.5f);
+}
+
+TEST(ColourMap, ThemesAndBands) {
+  struct colour_case {
+    int32_t code;
+    float level;
+    std::array<int32_t, 3> rgb;
+  };
+  const colour_case cases[] = {
+    {2, 0.5f, {0, 127, 128}},
+    {4, 1.0f, {50, 0, 50}},
+    {1, 0.0f, {0, 0, 0}},
+    {1, 0.5f, {255, 127, 0}},
+    // (1 - 0.6666667) x 3 x 255 is 254.99998 in single precision: the top
+    // of the heat scale is one step short of white in blue.
+    {1, 1.0f, {255, 255, 254}},
+    {6, 1.0f, {0, 0, 0}},
+    {6, 0.0f, {255, 255, 254}},
+    {3, 0.5f, {127, 127, 127}},
+    {3, 1.0f, {255, 255, 255}},
+    {1, -3.0f, {0, 0, 0}},
+    {3, 7.0f, {255, 255, 255}},
+    {4, 0.0f, {255, 0, 0}},
+    {4, 0.375f, {127, 255, 0}},
+    {4, 0.875f, {25, 0, 152}},
+    {5, 0.0f, {255, 255, 255}},
+    {5, 1.0f, {0, 0, 0}},
+    {5, 0.5f, {127, 255, 0}},
+    {0, 1.0f, {0, 0, 0}},
+    {11, 1.0f, {0, 0, 0}},
+    {10, 0.0f, {0, 0, 0}},
+  };
+  for (const auto& c : cases) {
+    int32_t r, g, b;
+    red_green_blue(c.level, r, g, b, c.code);
+    EXPECT_EQ((std::array<int32_t, 3>{r, g, b}), c.rgb) << "code " << c.code << " level " << c.level;
+  }
+  EXPECT_STREQ(colour_theme_labels[9], "Brigth Dark Rainbow");
+}
+
+TEST(ColourMap, CurvePoints) {
+  std::vector<float> x{1, 2}, y;
+  // Control point at the midpoint: 21 evenly spaced points on the line.
+  calc_curv_points(5, 10, 0, 0, 10, 20, x, y);
+  ASSERT_EQ(x.size(), 21u);
+  ASSERT_EQ(y.size(), 21u);
+  for (int k = 0; k <= 20; ++k) {
+    EXPECT_NEAR(x[k], 0.5f * k, 1e-5);
+    EXPECT_NEAR(y[k], 1.0f * k, 1e-5);
+  }
+  calc_curv_points(0, 1, 0, 0, 1, 1, x, y);
+  EXPECT_FLOAT_EQ(x[10], 0.25f);  // pulled towards the control point
+  EXPECT_FLOAT_EQ(y[10], 0.75f);
+  EXPECT_FLOAT_EQ(x[20], 1.0f);
+}
+
+TEST(Transforms, ColumnShiftTable) {
+  struct shift_case {
+    int32_t s;
+    std::vector<int32_t> want;
+  };
+  const shift_case cases[] = {{1, {2, 3, 4, 1}}, {-1, {4, 1, 2, 3}}, {4, {1, 2, 3, 4}}, {9, {4, 4, 4, 4}},
+                              {0, {1, 2, 3, 4}}, {-9, {1, 1, 1, 1}}};
+  for (const auto& c : cases) {
+    owned_image img = from_rows({{1, 2, 3, 4}});
+    offset_mov(img.view(), c.s);
+    EXPECT_EQ(img.data, c.want) << "shift " << c.s;
+  }
+}
+
+TEST(Transforms, FlipsAndInversion) {
+  const owned_image orig = from_rows({{1, 2, 3}, {4, 5, 6}});
+  owned_image a = orig, b = orig;
+  flip_2d(a.view(), true, false);
+  EXPECT_EQ(a.data, from_rows({{4, 5, 6}, {1, 2, 3}}).data);
+  flip_2d(a.view(), false, true);
+  flip_2d(b.view(), true, true);
+  EXPECT_EQ(a.data, b.data);
+  EXPECT_EQ(b.data, from_rows({{6, 5, 4}, {3, 2, 1}}).data);
+  flip_2d(b.view(), true, true);
+  EXPECT_EQ(b.data, orig.data);
+  flip_2d(b.view(), false, false);
+  EXPECT_EQ(b.data, orig.data);
+  owned_image c = from_rows({{0, 5, 10}});
+  invert_intensities_2d(c.view());
+  EXPECT_EQ(c.data, (std::vector<int32_t>{10, 5, 0}));
+  owned_image d(3, 3, 7);
+  invert_intensities_2d(d.view());
+  EXPECT_EQ(d.data, std::vector<int32_t>(9, 0));
+}
+
+TEST(FenwoldToCylinder, FaceCentresAndUnreachedPixels) {
+  // Eight faces of 100 columns; an all-zero image keeps 0 where detector
+  // pixels land and -1 elsewhere.
+  owned_image img(201, 800, 0);
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(fenwold_to_cylindr(img.view(), 8));
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "=> Number of detectors:    8\n");
+  int minus = 0, zero = 0;
+  for (int32_t v : img.data) (v == -1 ? minus : zero) += (v == -1 || v == 0) ? 1 : 0;
+  EXPECT_EQ(minus + zero, static_cast<int>(img.data.size()));
+  EXPECT_GT(minus, 0);
+  EXPECT_GT(zero, minus);
+  // A bright column at the centre of face 0 (column 50) stays in column 50,
+  // stretched about row 100 by 2 tan(pi/8) x 8 / (2 pi), about 1.055.
+  owned_image line(201, 800, 0);
+  for (int32_t z = 1; z <= 201; ++z) line.at(z, 50) = 1000;
+  testing::internal::CaptureStdout();
+  fenwold_to_cylindr(line.view(), 8);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(line.at(100, 50), 500);  // 2 x 2 means: half of the block is the line
+  EXPECT_EQ(line.at(100, 49), 500);
+  // No detector: refused, image untouched.
+  owned_image keep(4, 4, 3);
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(fenwold_to_cylindr(keep.view(), 0));
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(keep.data, std::vector<int32_t>(16, 3));
+}
+
+std::vector<unsigned char> file_bytes(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  return {std::istreambuf_iterator<char>(f), std::istreambuf_iterator<char>()};
+}
+
+TEST(RawSave, ByteLayoutClippingAndFailures) {
+  const owned_image img = from_rows({{1, 2, 3, 4}, {4, 5, 6, 70000}, {7, 8, 9, -5}});
+  const std::string name = std::string(TESS_BINARY_DIR) + "/raw_save_test.bin";
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(save_zoomed_img(1, 3, 1, 2, img.cview(), name));
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(file_bytes(name), (std::vector<unsigned char>{2, 0, 0, 0, 3, 0, 0, 0, 1, 0, 4, 0, 2, 0, 5, 0, 3, 0, 6, 0}));
+  EXPECT_EQ(out, "=> Saving in file: " + name + ", the image from (    1,    1) to (    3,    2)\n" +
+                     "=> res[dx,dy](pixels)=      3     2\n=> Result image in File: " + name + "\n");
+  // Bounds beyond the image stop at its edge; counts beyond 0..65535 clip.
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(save_zoomed_img(4, 10000, 0, 3, img.cview(), name));
+  const std::string out2 = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(file_bytes(name), (std::vector<unsigned char>{3, 0, 0, 0, 1, 0, 0, 0, 4, 0, 0xff, 0xff, 0, 0}));
+  EXPECT_NE(out2.find("to (10000,    3)"), std::string::npos);
+  EXPECT_NE(out2.find("=> Warning: 2 pixels outside 0..65535 were clipped"), std::string::npos);
+  std::remove(name.c_str());
+  // An unopenable file is a failure, not a success.
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(save_zoomed_img(1, 2, 1, 2, img.cview(), std::string(TESS_BINARY_DIR) + "/no/such/dir/x.bin"));
+  EXPECT_NE(testing::internal::GetCapturedStdout().find("=> Error: the file cannot be created"), std::string::npos);
+}
+
+struct owned_mask {
+  std::vector<int8_t> data;
+  int32_t nrow, ncol;
+  owned_mask(int32_t r, int32_t c) : data(static_cast<std::size_t>(r) * c, 0), nrow(r), ncol(c) {}
+  mask_i8 view() { return {data.data(), nrow, ncol}; }
+  int8_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
+};
+
+TEST(Nodals, SelectionByBrightnessAndLoneliness) {
+  owned_image img(60, 60, 10);
+  owned_mask mask(60, 60);
+  const std::array<std::array<int32_t, 3>, 4> peaks{{{10, 10, 500}, {12, 14, 300}, {40, 40, 400}, {50, 20, 400}}};
+  for (const auto& [z, x, v] : peaks) {
+    img.at(z, x) = v;
+    mask.at(z, x) = mask_peak;
+  }
+  const auto selected = [&] {
+    std::vector<std::array<int32_t, 2>> s;
+    for (int32_t x = 1; x <= 60; ++x)
+      for (int32_t z = 1; z <= 60; ++z)
+        if (mask.at(z, x) == mask_selected) s.push_back({z, x});
+    return s;
+  };
+  testing::internal::CaptureStdout();
+  point_nodals(1, 1, 60, 60, img.cview(), mask.view(), 1, 3);  // brightest
+  EXPECT_EQ(selected(), (std::vector<std::array<int32_t, 2>>{{10, 10}}));
+  point_nodals(1, 1, 60, 60, img.cview(), mask.view(), 1, 3);  // again: same
+  EXPECT_EQ(selected(), (std::vector<std::array<int32_t, 2>>{{10, 10}}));
+  point_nodals(1, 1, 60, 60, img.cview(), mask.view(), 2, 4);  // loneliest two
+  EXPECT_EQ(selected(), (std::vector<std::array<int32_t, 2>>{{50, 20}, {40, 40}}));
+  point_nodals(1, 1, 60, 60, img.cview(), mask.view(), 10, 3);  // fewer than n
+  EXPECT_EQ(selected().size(), 4u);
+  point_nodals(1, 1, 60, 60, img.cview(), mask.view(), 1, 7);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(selected().empty());  // step 1 undid the earlier selection
+  EXPECT_NE(out.find("  3 = only intensity,  4 = only loneliness:    7\nERROR: no selection, nothing to do\n"),
+            std::string::npos);
+}
+
+}  // namespace
