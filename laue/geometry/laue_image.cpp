@@ -1,0 +1,275 @@
+// The sample model with the ellipse of a spot, the calculated Laue image of
+// a reflection list and the background under the spots of a measured image.
+#include "laue/geometry/laue_image.hpp"
+
+#include <algorithm>
+#include <cmath>
+
+#include "laue/geometry/laue_spots.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+constexpr float pi_sp = 3.14159265f;
+constexpr float ln10_sp = 2.30258509f;
+constexpr float image_level = 11.0f;
+constexpr float image_top = 65000.0f;
+
+bool is_sphere(std::string_view shape) {
+  return vorx::trim_right(vorx::l_case(shape.substr(0, 10))) == "sphere";
+}
+
+void ellipse_params(const laue_spot_setup& setup, float dist, const laue_sample_type& sample, float phi,
+                    const laue_ref_type& ref, std::array<float, 3>& ellipse) {
+  ellipse = {0.0f, 0.0f, 0.0f};
+  const float dh = sample.divergence[0], dv = sample.divergence[1];
+  if (is_sphere(sample.shape)) {
+    const float s = sample.size[0];
+    if (std::fabs(dv - dh) < 0.001f) {
+      const float a = s / 2.0f + dist * vorx::tand_sp(dv / 2.0f);
+      ellipse = {a, a, 0.0f};
+      return;
+    }
+    const float av = dist * vorx::tand_sp(dv / 2.0f) + s / 2.0f;
+    const float ah = s / 2.0f + dist * vorx::tand_sp(dh / 2.0f);
+    if (ah > av) {
+      ellipse = {ah, av, 0.0f};
+    } else {
+      ellipse = {av, ah, 90.0f};
+    }
+    return;
+  }
+  // Corner model: the spot seen from the sample's centre and from the ends of
+  // its half-axes turned with the spindle, each widened by the divergence.
+  const vorx::mat3f rz = vorx::matrix_rz(-phi, "D");
+  const float pairs[5][2] = {{ref.gamma, ref.nu},
+                             {ref.gamma + dh / 2.0f, ref.nu},
+                             {ref.gamma - dh / 2.0f, ref.nu},
+                             {ref.gamma, ref.nu + dv / 2.0f},
+                             {ref.gamma, ref.nu - dv / 2.0f}};
+  std::array<std::array<float, 2>, 45> pts;  // (z, x)
+  int np = 0;
+  laue_ref_type copy;
+  copy.status = ref.status;
+  for (int j = 0; j < 3; ++j) {
+    const vorx::vec3f pj = rz * sample.half_axes.column(j);
+    for (int sgn = -1; sgn <= 1; ++sgn) {
+      const vorx::vec3f disp = static_cast<float>(sgn) * pj;
+      for (const auto& gn : pairs) {
+        copy.gamma = gn[0];
+        copy.nu = gn[1];
+        calc_laue_xz_position_ref(setup, copy, &disp);
+        pts[static_cast<std::size_t>(np++)] = {copy.z, copy.x};
+      }
+    }
+  }
+  float best = 0.0f;
+  int bi = -1, bk = -1;
+  for (int i = 0; i < np; ++i) {
+    for (int k = i + 1; k < np; ++k) {
+      const float dz = pts[k][0] - pts[i][0], dx = pts[k][1] - pts[i][1];
+      const float dist_ik = std::sqrt(dx * dx + dz * dz);
+      if (dist_ik > best) {
+        best = dist_ik;
+        bi = i;
+        bk = k;
+      }
+    }
+  }
+  if (bi < 0) return;  // every point the same: no ellipse
+  const float ez = pts[bk][0] - pts[bi][0], ex = pts[bk][1] - pts[bi][1];
+  float b = 0.0f;
+  for (int i = 0; i < np; ++i) {
+    const float pz = pts[i][0] - pts[bi][0], px = pts[i][1] - pts[bi][1];
+    b = std::max(b, std::fabs(px * ez - pz * ex) / best);
+  }
+  ellipse = {best / 2.0f, b, vorx::atan2d_sp(ez, ex)};
+}
+
+// The pixel spacing of the image along one axis; 0 when it has none.
+inline float spacing(float lo, float hi, int32_t n) { return n > 1 ? (hi - lo) / static_cast<float>(n - 1) : 0.0f; }
+
+// First and last pixel (from 1) of the box [p - h, p + h] on an axis of n
+// pixels starting at lo with the spacing step: max(nint((p - lo - h)/step), 0)
+// + 1 to min(nint((p - lo + h)/step) + 1, n). Rounded in double so that a
+// spot far off the image cannot overflow the integer.
+inline void box_range(float p, float lo, float h, float step, int32_t n, int32_t& first, int32_t& last) {
+  auto nint = [n](float v) {
+    const double r = std::round(static_cast<double>(v));
+    return static_cast<int32_t>(std::clamp(r, -2.0, static_cast<double>(n) + 2.0));
+  };
+  first = std::max(nint((p - lo - h) / step), 0) + 1;
+  last = std::min(nint((p - lo + h) / step) + 1, n);
+}
+
+// Marks the pixels strictly within rr of (x, z) unless an excluded pixel lies
+// in the box of half-size 2 rr.
+void mark_spot(const laue_diffractometer_type& ld, float x, float z, float rr, float dx, float dz,
+               std::span<const int8_t> mask, std::vector<uint8_t>& marks) {
+  const int32_t nr = ld.np_v, nc = ld.np_h;
+  int32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+  box_range(z, ld.z_min, 2.0f * rr, dz, nr, r0, r1);
+  box_range(x, ld.x_min, 2.0f * rr, dx, nc, c0, c1);
+  auto at = [nr](int32_t r, int32_t c) {
+    return static_cast<std::size_t>(r - 1) + static_cast<std::size_t>(nr) * static_cast<std::size_t>(c - 1);
+  };
+  for (int32_t c = c0; c <= c1; ++c)
+    for (int32_t r = r0; r <= r1; ++r)
+      if (mask[at(r, c)] == -1) return;
+  for (int32_t c = c0; c <= c1; ++c) {
+    const float px = ld.x_min + static_cast<float>(c - 1) * dx - x;
+    for (int32_t r = r0; r <= r1; ++r) {
+      const float pz = ld.z_min + static_cast<float>(r - 1) * dz - z;
+      if (px * px + pz * pz < rr * rr) marks[at(r, c)] = 1;
+    }
+  }
+}
+
+// Straight-line bridges over the runs of marked pixels of one line of n
+// pixels (element k at v[k * stride]), positions 2 .. n - 1 walked, excluded
+// pixels passed over. A run starts after an unmarked pixel (value R) and ends
+// at the next unmarked one (value S); its k-th of m pixels becomes
+// trunc(R + k (S - R)/m), runs of one pixel stay.
+void bridge_line(int32_t* v, const uint8_t* marks, const int8_t* mask, std::ptrdiff_t stride, int32_t n) {
+  auto at = [stride](int32_t k) { return static_cast<std::ptrdiff_t>(k) * stride; };
+  int32_t prev = 0, start = -1, length = 0;
+  float r_value = 0.0f;
+  for (int32_t k = 1; k <= n - 2; ++k) {
+    if (mask[at(k)] == -1) continue;
+    if (marks[at(k)]) {
+      if (start < 0 && !marks[at(prev)]) {
+        start = k;
+        length = 0;
+        r_value = static_cast<float>(v[at(prev)]);
+      }
+      if (start >= 0) ++length;
+    } else if (start >= 0) {
+      if (length >= 2) {
+        const float s_value = static_cast<float>(v[at(k)]);
+        int32_t j = 0;
+        for (int32_t p = start; p < k; ++p) {
+          if (mask[at(p)] == -1) continue;
+          ++j;
+          v[at(p)] = static_cast<int32_t>(r_value + static_cast<float>(j) * (s_value - r_value) /
+                                                        static_cast<float>(length));
+        }
+      }
+      start = -1;
+    }
+    prev = k;
+  }
+}
+
+}  // namespace
+
+void set_sample(laue_sample_type& sample) {
+  vorx::mat3f rot;
+  vorx::set_rotation_matrix(vorx::vec3f{{sample.angles[0], sample.angles[1], sample.angles[2]}}, rot);
+  for (int j = 0; j < 3; ++j) {
+    vorx::vec3f e{};
+    e[j] = 0.5f * sample.size[static_cast<std::size_t>(j)];
+    const vorx::vec3f col = rot * e;
+    for (int i = 0; i < 3; ++i) sample.half_axes(i, j) = col[i];
+  }
+}
+
+void calc_ellipse_params(const laue_diffractometer_type& ldiff, const laue_sample_type& sample, float phi,
+                         const laue_ref_type& ref, std::array<float, 3>& ellipse) {
+  ellipse_params(laue_spot_setup(ldiff), ldiff.dist, sample, phi, ref, ellipse);
+}
+
+void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, float phi,
+                     const laue_sample_type& sample, laue_image_array<float>& image) {
+  const int32_t nr = std::max(ldiff.np_v, 0), nc = std::max(ldiff.np_h, 0);
+  image.nrow = nr;
+  image.ncol = nc;
+  image.pixels.assign(static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc), image_level);
+  const float dx = spacing(ldiff.x_min, ldiff.x_max, nc), dz = spacing(ldiff.z_min, ldiff.z_max, nr);
+  const laue_spot_setup setup(ldiff);
+  const std::size_t n = std::min(static_cast<std::size_t>(std::max(list.count, 0)), list.reflections.size());
+  std::vector<float> box;  // one spot's profile, reused
+  for (std::size_t k = 0; k < n && dx != 0.0f && dz != 0.0f; ++k) {
+    const laue_ref_type& ref = list.reflections[k];
+    std::array<float, 3> el;
+    ellipse_params(setup, ldiff.dist, sample, phi, ref, el);
+    const float a = el[0], b = el[1];
+    if (!(a > 0.0f && b > 0.0f)) continue;  // no ellipse, no profile
+    const float x = ref.x + ldiff.shift_x, z = ref.z + ldiff.shift_z;
+    const float h = 4.0f * std::max(a, b);
+    int32_t r0 = 0, r1 = 0, c0 = 0, c1 = 0;
+    box_range(z, ldiff.z_min, h, dz, nr, r0, r1);
+    box_range(x, ldiff.x_min, h, dx, nc, c0, c1);
+    if (r0 > r1 || c0 > c1) continue;
+    const float amp = ln10_sp / (pi_sp * a * b);
+    if (amp < 1.0e-8f) continue;  // every value of the box is 0
+    const float ct = vorx::cosd_sp(el[2]), st = vorx::sind_sp(el[2]);
+    const float ia2 = 1.0f / (a * a), ib2 = 1.0f / (b * b);
+    const int32_t rows = r1 - r0 + 1;
+    box.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(c1 - c0 + 1));
+    float sum = 0.0f;
+    std::size_t p = 0;
+    for (int32_t c = c0; c <= c1; ++c) {
+      const float px = ldiff.x_min + static_cast<float>(c - 1) * dx - x;
+      for (int32_t r = r0; r <= r1; ++r, ++p) {
+        const float pz = ldiff.z_min + static_cast<float>(r - 1) * dz - z;
+        const float u = px * ct + pz * st, v = -px * st + pz * ct;
+        box[p] = amp * std::exp(-ln10_sp * (u * u * ia2 + v * v * ib2));
+        sum += box[p];
+      }
+    }
+    if (!(sum > 0.0f)) continue;
+    p = 0;
+    for (int32_t c = c0; c <= c1; ++c) {
+      float* col = &image(r0, c);
+      for (int32_t r = 0; r < rows; ++r, ++p) col[r] += box[p] / sum * ref.int_calc;
+    }
+  }
+  float top = 0.0f;
+  for (float v : image.pixels) top = std::max(top, v);
+  if (!(top > 0.0f)) return;
+  const float scale = image_top / top;
+  for (float& v : image.pixels) v *= scale;
+}
+
+void calc_laue_background(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, int32_t radius,
+                          std::span<const int32_t> image, std::span<const int8_t> mask,
+                          laue_image_array<int32_t>& background) {
+  const int32_t nr = std::max(ldiff.np_v, 0), nc = std::max(ldiff.np_h, 0);
+  const std::size_t size = static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc);
+  background = laue_image_array<int32_t>{};
+  if (image.size() < size || mask.size() < size) return;
+  background.nrow = nr;
+  background.ncol = nc;
+  background.pixels.assign(image.begin(), image.begin() + static_cast<std::ptrdiff_t>(size));
+  std::vector<int32_t> across(background.pixels);
+  std::vector<uint8_t> marks(size, 0);
+  const float dx = spacing(ldiff.x_min, ldiff.x_max, nc), dz = spacing(ldiff.z_min, ldiff.z_max, nr);
+  if (dx != 0.0f && dz != 0.0f) {
+    const float rr = static_cast<float>(radius) * ldiff.dim_h / static_cast<float>(nc - 1);
+    const std::size_t n = std::min(static_cast<std::size_t>(std::max(list.count, 0)), list.reflections.size());
+    for (std::size_t k = 0; k < n; ++k) {
+      const laue_ref_type& ref = list.reflections[k];
+      mark_spot(ldiff, ref.x + ldiff.shift_x, ref.z + ldiff.shift_z, rr, dx, dz, mask, marks);
+    }
+  }
+  const std::ptrdiff_t col_stride = nr;
+  for (int32_t c = 2; c <= nc - 1; ++c) {
+    const std::size_t o = static_cast<std::size_t>(nr) * static_cast<std::size_t>(c - 1);
+    bridge_line(background.pixels.data() + o, marks.data() + o, mask.data() + o, 1, nr);
+  }
+  for (int32_t r = 2; r <= nr - 1; ++r) {
+    const std::size_t o = static_cast<std::size_t>(r - 1);
+    bridge_line(across.data() + o, marks.data() + o, mask.data() + o, col_stride, nc);
+  }
+  for (std::size_t p = 0; p < size; ++p) {
+    background.pixels[p] = static_cast<int32_t>((static_cast<int64_t>(background.pixels[p]) + across[p]) / 2);
+    if (mask[p] == -1) background.pixels[p] = image[p];
+  }
+}
+
+}  // namespace tessaryne
