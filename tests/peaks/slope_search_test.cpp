@@ -78,6 +78,36 @@ TEST(SlopeSearch, SlopeCheckEqualsTheRingByRingTest) {
         }
 }
 
+TEST(SlopeSearch, PhaseOneFlagsExactlyTheSteepPixels) {
+  // Wide enough for the search's ring tables to come in several strips of
+  // columns; with d = 0 every steep pixel above 5 is kept, so the mask shows
+  // phase 1 itself.
+  std::vector<peaks_test::spot> spots;
+  for (int k = 0; k < 40; ++k) spots.push_back({10.0 + (k * 7) % 45, 15.0 + 17.3 * k, 400.0 + 90 * k, 1.5 + (k % 4)});
+  owned_image img = peaks_test::poisson_image(60, 700, 8.0, spots);
+  struct window {
+    float xmin, ymin, xmax, ymax;
+  };
+  for (const window w : {window{1, 1, 700, 60}, window{3.5f, 2.5f, 640.4f, 55.5f}})
+    for (const auto& f : {params(0, 8, 6), params(0, 3, 14)}) {
+      owned_mask mask(img);
+      peak_list_type list;
+      ASSERT_TRUE(peak_find(w.xmin, w.ymin, w.xmax, w.ymax, img.cview(), mask.view(), cexcl_u8(), f, list));
+      int32_t n = 0;
+      for (int32_t x = 1; x <= 700; ++x)
+        for (int32_t z = 1; z <= 60; ++z) {
+          const bool in = x >= std::lround(w.xmin) && x <= std::lround(w.xmax) && z >= std::lround(w.ymin) &&
+                          z <= std::lround(w.ymax);
+          bool steep = false;
+          if (in && img.at(z, x) > 5) slope_check(x, z, w.xmin, w.ymin, w.xmax, w.ymax, img.cview(), f, steep);
+          ASSERT_EQ(mask.at(z, x), steep ? 1 : 0) << "pixel (" << z << ", " << x << ")";
+          n += steep;
+        }
+      EXPECT_EQ(list.n, n);
+      EXPECT_GT(n, 0);
+    }
+}
+
 TEST(SlopeSearch, SteepOrNot) {
   owned_image img(40, 40, 10);
   // A lone bright pixel falls far at the first ring, then stays flat.
