@@ -3,8 +3,12 @@
 // background of 50 counts, 800 Gaussian spots of 3000 to 30000 counts with a
 // sigma of 10 pixels, the size of neutron Laue spots on an image plate).
 //
-// Last figures (one core of the development machine, RelWithDebInfo):
-//   see the report in the commit that added this file; kept below.
+// Last figures, one core of a shared AMD EPYC virtual machine (load about 7),
+// RelWithDebInfo, median of 3:
+//   BM_ThresholdSearch   58-74 ms   800 peaks
+//   BM_SlopeSearch      258-320 ms  755 peaks (spots below 3 x 10^3 counts
+//                                    do not fall by 8 at each of 30 rings)
+//   BM_IntegratePeaks   544-631 ms  755 peaks, radius 90
 #include <benchmark/benchmark.h>
 
 #include <array>
