@@ -8,17 +8,89 @@
 #ifndef TESSARYNE_APP_STATE_IMAGE_STACK_HPP
 #define TESSARYNE_APP_STATE_IMAGE_STACK_HPP
 
+#if __has_include(<sys/mman.h>)
+#include <sys/mman.h>
+#endif
+
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <memory>
 #include <new>
 #include <span>
 #include <type_traits>
+#include <utility>
 
 #include "peaks/image_view.hpp"
 
 namespace tessaryne {
+
+// Zero-filled memory for pixel arrays. Blocks of a stack size come straight
+// from the system as fresh zero pages, aligned for large pages where the
+// system offers them: a first load touches every page of the stack once,
+// and with 4 kB pages that fault count, not the reading, sets the time of a
+// 4 GB load. Small blocks come from calloc.
+class zeroed_block {
+ public:
+  zeroed_block() = default;
+  zeroed_block(const zeroed_block&) = delete;
+  zeroed_block& operator=(const zeroed_block&) = delete;
+  zeroed_block(zeroed_block&& o) noexcept { swap(o); }
+  zeroed_block& operator=(zeroed_block&& o) noexcept {
+    zeroed_block t(std::move(o));
+    swap(t);
+    return *this;
+  }
+  ~zeroed_block() { reset(); }
+
+  bool make(std::size_t bytes) {
+    reset();
+    if (bytes == 0) bytes = 1;
+    if (bytes > SIZE_MAX - large_page) return false;
+#if __has_include(<sys/mman.h>)
+    if (bytes >= large_block) {
+      const std::size_t length = bytes + large_page;
+      void* base = ::mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+      if (base != MAP_FAILED) {
+        const auto at = (reinterpret_cast<std::uintptr_t>(base) + large_page - 1) & ~(large_page - 1);
+        data_ = reinterpret_cast<void*>(at);
+#ifdef MADV_HUGEPAGE
+        ::madvise(data_, bytes, MADV_HUGEPAGE);
+#endif
+        map_base_ = base;
+        map_length_ = length;
+        return true;
+      }
+    }
+#endif
+    data_ = std::calloc(bytes, 1);
+    return data_ != nullptr;
+  }
+  void reset() {
+#if __has_include(<sys/mman.h>)
+    if (map_base_)
+      ::munmap(map_base_, map_length_);
+    else
+#endif
+      std::free(data_);
+    data_ = map_base_ = nullptr;
+    map_length_ = 0;
+  }
+  void* get() const { return data_; }
+
+ private:
+  static constexpr std::size_t large_block = std::size_t{32} << 20;
+  static constexpr std::size_t large_page = std::size_t{2} << 20;
+  void swap(zeroed_block& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(map_base_, o.map_base_);
+    std::swap(map_length_, o.map_length_);
+  }
+  void* data_ = nullptr;
+  void* map_base_ = nullptr;
+  std::size_t map_length_ = 0;
+};
 
 template <class T>
 class pixel_array {
@@ -26,24 +98,42 @@ class pixel_array {
 
  public:
   pixel_array() = default;
-  pixel_array(pixel_array&&) noexcept = default;
-  pixel_array& operator=(pixel_array&&) noexcept = default;
+  pixel_array(pixel_array&& o) noexcept { *this = std::move(o); }
+  pixel_array& operator=(pixel_array&& o) noexcept {
+    if (this != &o) {
+      block_ = std::move(o.block_);
+      p_ = std::exchange(o.p_, nullptr);
+      nrow_ = std::exchange(o.nrow_, 0);
+      ncol_ = std::exchange(o.ncol_, 0);
+      nimg_ = std::exchange(o.nimg_, 0);
+      plane_ = std::exchange(o.plane_, 0);
+      size_ = std::exchange(o.size_, 0);
+    }
+    return *this;
+  }
   pixel_array(const pixel_array&) = delete;
   pixel_array& operator=(const pixel_array&) = delete;
 
-  // Frees what is held, then makes nimg images of nrow x ncol zeros (extents
-  // below 1 count as 0: an allocated, empty array). False, with nothing
-  // held, when the memory cannot be had. The zeros come from calloc, so the
-  // pages of a large stack are only touched when the images are read in.
+  // Makes nimg images of nrow x ncol zeros, discarding what was held
+  // (extents below 1 count as 0: an allocated, empty array). False, with
+  // nothing held, when the memory cannot be had. A block of the same size
+  // as the one held is cleared and kept: loading a series like the last one
+  // then costs a clear instead of touching fresh pages again.
   bool allocate(int32_t nrow, int32_t ncol, int32_t nimg = 1) {
-    release();
     const std::size_t r = extent(nrow), c = extent(ncol), n = extent(nimg);
-    std::size_t plane = 0, total = 0;
-    if (__builtin_mul_overflow(r, c, &plane) || __builtin_mul_overflow(plane, n, &total)) return false;
-    // One element at least, so that an empty array is still allocated.
-    T* p = static_cast<T*>(std::calloc(total ? total : 1, sizeof(T)));
-    if (!p) return false;
-    p_.reset(p);
+    std::size_t plane = 0, total = 0, bytes = 0;
+    if (__builtin_mul_overflow(r, c, &plane) || __builtin_mul_overflow(plane, n, &total) ||
+        __builtin_mul_overflow(total, sizeof(T), &bytes)) {
+      release();
+      return false;
+    }
+    if (allocated() && total == size_) {
+      std::memset(block_.get(), 0, bytes);
+    } else {
+      release();
+      if (!block_.make(bytes)) return false;
+    }
+    p_ = static_cast<T*>(block_.get());
     nrow_ = static_cast<int32_t>(r);
     ncol_ = static_cast<int32_t>(c);
     nimg_ = static_cast<int32_t>(n);
@@ -52,7 +142,8 @@ class pixel_array {
     return true;
   }
   void release() {
-    p_.reset();
+    block_.reset();
+    p_ = nullptr;
     nrow_ = ncol_ = nimg_ = 0;
     plane_ = size_ = 0;
   }
@@ -65,23 +156,20 @@ class pixel_array {
   std::size_t plane_size() const { return plane_; }  // pixels of one image
 
   // Pixel (row, col) of image img, all from 1.
-  T& operator()(int32_t row, int32_t col, int32_t img = 1) { return p_.get()[index(row, col, img)]; }
-  const T& operator()(int32_t row, int32_t col, int32_t img = 1) const { return p_.get()[index(row, col, img)]; }
+  T& operator()(int32_t row, int32_t col, int32_t img = 1) { return p_[index(row, col, img)]; }
+  const T& operator()(int32_t row, int32_t col, int32_t img = 1) const { return p_[index(row, col, img)]; }
 
-  T* data() { return p_.get(); }
-  const T* data() const { return p_.get(); }
-  std::span<T> all() { return {p_.get(), size_}; }
-  std::span<const T> all() const { return {p_.get(), size_}; }
+  T* data() { return p_; }
+  const T* data() const { return p_; }
+  std::span<T> all() { return {p_, size_}; }
+  std::span<const T> all() const { return {p_, size_}; }
   // Image img (from 1), contiguous.
-  std::span<T> image(int32_t img) { return {p_.get() + offset(img), plane_}; }
-  std::span<const T> image(int32_t img) const { return {p_.get() + offset(img), plane_}; }
-  image_view<T> plane(int32_t img) { return {p_.get() + offset(img), nrow_, ncol_}; }
-  image_view<const T> plane(int32_t img) const { return {p_.get() + offset(img), nrow_, ncol_}; }
+  std::span<T> image(int32_t img) { return {p_ + offset(img), plane_}; }
+  std::span<const T> image(int32_t img) const { return {p_ + offset(img), plane_}; }
+  image_view<T> plane(int32_t img) { return {p_ + offset(img), nrow_, ncol_}; }
+  image_view<const T> plane(int32_t img) const { return {p_ + offset(img), nrow_, ncol_}; }
 
  private:
-  struct free_block {
-    void operator()(T* p) const { std::free(p); }
-  };
   static std::size_t extent(int32_t n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
   std::size_t offset(int32_t img) const { return static_cast<std::size_t>(img - 1) * plane_; }
   std::size_t index(int32_t row, int32_t col, int32_t img) const {
@@ -89,7 +177,8 @@ class pixel_array {
            offset(img);
   }
 
-  std::unique_ptr<T, free_block> p_;
+  zeroed_block block_;
+  T* p_ = nullptr;
   int32_t nrow_ = 0, ncol_ = 0, nimg_ = 0;
   std::size_t plane_ = 0, size_ = 0;
 };
