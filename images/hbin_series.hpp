@@ -1,0 +1,43 @@
+// images/hbin_series.hpp: a series of .hbin files loaded into the image
+// stack of the global state (module hbinary_images): the list text split
+// into a directory and names, every header read and checked against the
+// instrument, the stack made anew for the total of frames, every frame read
+// in list order, the angles taken from the headers' motors and the
+// instrument's flips applied.
+#ifndef TESSARYNE_IMAGES_HBIN_SERIES_HPP
+#define TESSARYNE_IMAGES_HBIN_SERIES_HPP
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+#include "app/state/image_stack.hpp"
+#include "images/header_type.hpp"
+
+namespace tessaryne {
+
+// Module state: the headers of the files of the last series, hd(i) for
+// file i from 1 (also the header of image i when every file holds one
+// frame), and their number. The image window fills them too when it loads
+// images of other formats.
+inline per_image_array<header_type> hd;
+inline int32_t n_hd = 0;
+
+// Loads the series named by file_list: either one path, or a directory
+// followed, for each file, by a NUL and the file's name. dir_found false:
+// the directory named does not exist and nothing changed. ok false: a
+// header could not be read, an image size differs from the instrument's,
+// or the stack could not be made; each prints its reason. When a header
+// fails, the image stack (and nrow, ncol, n_img) still hold the previous
+// images. With both true, n_img images stand in data2d with their angles
+// in img_spdl, img_phi_ang, img_chi_ang, img_gam_ang (from the motors
+// "Omega", "Phi", "Chi", "Gamma" of header 1, the last match winning) and
+// their file names in file_im.
+void read_laue_hbin_files(std::string_view file_list, bool& ok, bool& dir_found);
+
+// The text without its trailing blanks, every NUL shown as a blank.
+std::string nulltospace(std::string_view text);
+
+}  // namespace tessaryne
+
+#endif

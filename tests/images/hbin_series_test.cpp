@@ -1,0 +1,191 @@
+// Loading a .hbin series into the image stack: list forms, frames in list
+// order, angles from the motors, flips, and failures that leave the stack.
+#include "images/hbin_series.hpp"
+
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <filesystem>
+
+#include "app/state/global_parameters.hpp"
+#include "image_fixtures.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using namespace image_test;
+using namespace tessaryne;
+
+std::string series_dir() {
+  const std::string d = scratch("series");
+  std::filesystem::create_directories(d);
+  return d;
+}
+
+// The scratch files of these tests live in their own folder.
+const bool made_dir = !series_dir().empty();
+
+// Pixel k of frame f of file `file`: tells every image apart.
+auto pixel_of(int file) {
+  return [file](int f, int k) { return 10000 * file + 100 * f + k; };
+}
+
+// The global stack is shared by the tests of this binary: each leaves it empty.
+struct series_fixture : testing::Test {
+  void SetUp() override {
+    lauediff = laue_diffractometer_type{};
+    lauediff.np_v = 2;
+    lauediff.np_h = 3;
+  }
+  void TearDown() override {
+    data2d.release();
+    mask2d.release();
+    background2d.release();
+    mod_ldiff.release();
+    peak_list.release();
+    vref_list_set.release();
+    file_im.release();
+    img_spdl.release();
+    img_phi_ang.release();
+    img_chi_ang.release();
+    img_gam_ang.release();
+    hd.release();
+    n_hd = 0;
+    n_img = 0;
+    nrow = 450;
+    ncol = 900;
+    lauediff = laue_diffractometer_type{};
+  }
+  std::vector<std::string> load(std::string_view list, bool& ok, bool& dir_found) {
+    return stdout_lines([&] { read_laue_hbin_files(list, ok, dir_found); });
+  }
+};
+
+using HbinSeries = series_fixture;
+
+TEST_F(HbinSeries, TwoFilesOfThreeFrames) {
+  const std::vector<std::string> motors{"Phi", " Omega", "Chi", "omega", "Omega2"};
+  auto values = [](float base) {
+    std::vector<std::vector<float>> v;
+    for (int f = 0; f < 3; ++f) v.push_back({base + f, base + 10 + f, base + 20 + f, -1.0f, base + 30 + f});
+    return v;
+  };
+  write_bytes("series/a.hbin", make_hbin(2, 3, 3, motors, values(100.0f), pixel_of(1)));
+  write_bytes("series/b", make_hbin(2, 3, 3, motors, values(200.0f), pixel_of(2)));
+  write_bytes("series/b.hbin", make_hbin(2, 3, 3, motors, values(200.0f), pixel_of(2)));
+  const std::string list = series_dir() + std::string(1, '\0') + "a.hbin" + std::string(1, '\0') + "b";
+  bool ok = false, dir_found = false;
+  const int32_t free_unit = vorx::get_logunit();
+  const auto lines = load(list, ok, dir_found);
+  ASSERT_TRUE(ok) << testing::PrintToString(lines);
+  ASSERT_TRUE(dir_found);
+  EXPECT_EQ(lines[0], "=> Image_File string: " + series_dir() + " a.hbin b");
+  EXPECT_EQ(lines[1], "=> Directory: " + series_dir() + "/");
+  EXPECT_EQ(lines[2], " File #   1: a.hbin");
+  EXPECT_EQ(n_img, 6);
+  EXPECT_EQ(n_hd, 2);
+  EXPECT_EQ(nrow, 2);
+  EXPECT_EQ(ncol, 3);
+  for (int j = 1; j <= 6; ++j) {
+    const int file = j <= 3 ? 1 : 2, f = (j - 1) % 3 + 1;
+    EXPECT_EQ(data2d(1, 1, j), 10000 * file + 100 * f) << j;
+    EXPECT_EQ(data2d(2, 3, j), 10000 * file + 100 * f + 5) << j;
+    EXPECT_EQ(file_im(j), file == 1 ? "a.hbin" : "b.hbin") << j;
+    const float base = file == 1 ? 100.0f : 200.0f;
+    // "Omega2" is the last name holding Omega; "omega" is not one.
+    EXPECT_FLOAT_EQ(img_spdl(j), base + 30 + (f - 1)) << j;
+    EXPECT_FLOAT_EQ(img_phi_ang(j), base + (f - 1)) << j;
+    EXPECT_FLOAT_EQ(img_chi_ang(j), base + 20 + (f - 1)) << j;
+    EXPECT_FLOAT_EQ(img_gam_ang(j), 0.0f) << j;
+  }
+  EXPECT_FLOAT_EQ(hd(2).motor_value(1, 3), 202.0f) << "every frame's values reach its header";
+  EXPECT_EQ(vorx::get_logunit(), free_unit) << "no unit stays open";
+}
+
+TEST_F(HbinSeries, FlipsApplyAfterReading) {
+  write_bytes("series/f.hbin", make_hbin(2, 3, 1, {}, {}, pixel_of(1)));
+  const std::string path = series_dir() + "/f.hbin";
+  bool ok = false, dir_found = false;
+  lauediff.flip_v = true;
+  load(path, ok, dir_found);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(data2d(1, 1, 1), 10101);  // was row 2
+  EXPECT_EQ(data2d(2, 1, 1), 10100);
+  EXPECT_EQ(data2d(1, 3, 1), 10105);
+  lauediff.flip_v = false;
+  lauediff.flip_h = true;
+  load(path, ok, dir_found);
+  EXPECT_EQ(data2d(1, 1, 1), 10104);  // was column 3
+  lauediff.flip_h = false;
+  load(path, ok, dir_found);
+  EXPECT_EQ(data2d(1, 1, 1), 10100);
+}
+
+TEST_F(HbinSeries, ListForms) {
+  write_bytes("series/img_0001.hbin", make_hbin(2, 3, 1, {}, {}, pixel_of(3)));
+  bool ok = false, dir_found = false;
+  // A bare name, from the working directory; a name without a dot.
+  const std::string here = std::filesystem::current_path().string();
+  ASSERT_EQ(::chdir(series_dir().c_str()), 0);
+  auto lines = load("img_0001   ", ok, dir_found);
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(dir_found);
+  EXPECT_EQ(lines[1], " File #   1: img_0001") << "no directory line";
+  EXPECT_EQ(file_im(1), "img_0001.hbin");
+  EXPECT_EQ(data2d(1, 1, 1), 30100);
+
+  // A directory that ends in "/" gets no second one.
+  lines = load(series_dir() + "/" + std::string(1, '\0') + "img_0001.hbin", ok, dir_found);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(lines[1], "=> Directory: " + series_dir() + "/");
+
+  // A NUL after the last name: an empty name, which cannot be read.
+  lines = load(series_dir() + std::string(1, '\0') + "img_0001.hbin" + std::string(1, '\0'), ok, dir_found);
+  EXPECT_FALSE(ok);
+  EXPECT_TRUE(dir_found);
+  EXPECT_EQ(n_hd, 2);
+
+  // Another extension is refused by the header reader.
+  lines = load(series_dir() + "/img_0001.tif", ok, dir_found);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(lines.back(), "Read_Header_2D_Image -> Error: Image file with extension different from .hbin!");
+
+  const char nul_text[] = {'a', 'b', '\0', 'c', ' ', ' ', ' ', ' ', ' ', ' '};
+  EXPECT_EQ(nulltospace(std::string_view(nul_text, 10)), "ab c");
+  EXPECT_EQ(nulltospace(std::string_view("x\0\0  ", 5)), "x  ");
+}
+
+TEST_F(HbinSeries, FailuresLeaveTheStack) {
+  write_bytes("series/good.hbin", make_hbin(2, 3, 2, {}, {}, pixel_of(4)));
+  bool ok = false, dir_found = false;
+  load(series_dir() + "/good.hbin", ok, dir_found);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(n_img, 2);
+  const int32_t free_unit = vorx::get_logunit();
+
+  // A missing directory changes nothing at all.
+  auto lines = load("/no/such/dir" + std::string(1, '\0') + "good.hbin", ok, dir_found);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(dir_found);
+  EXPECT_EQ(lines.back(), "=> Directory NOT FOUND: /no/such/dir/");
+  EXPECT_EQ(n_hd, 1);
+
+  // A truncated second file, a file of another size: the previous images stay.
+  bytes_t cut = make_hbin(2, 3, 3, {}, {}, pixel_of(5));
+  cut.resize(cut.size() - 1);
+  write_bytes("series/cut.hbin", cut);
+  write_bytes("series/big.hbin", make_hbin(3, 3, 1, {}, {}, pixel_of(6)));
+  for (const char* bad : {"cut.hbin", "big.hbin"}) {
+    lines = load(series_dir() + std::string(1, '\0') + "good.hbin" + std::string(1, '\0') + bad, ok, dir_found);
+    EXPECT_FALSE(ok) << bad;
+    EXPECT_TRUE(dir_found);
+    EXPECT_EQ(n_img, 2) << bad;
+    EXPECT_EQ(data2d(2, 3, 2), 40205) << bad;
+    EXPECT_EQ(vorx::get_logunit(), free_unit) << bad;
+  }
+  EXPECT_EQ(lines[lines.size() - 2], "=> Error: incompatible size of images with that expected from the instrument");
+  EXPECT_EQ(lines.back(), "=> Image size (according to header), Rows & Columns:        3       3");
+}
+
+}  // namespace
