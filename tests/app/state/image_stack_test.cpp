@@ -28,6 +28,24 @@ TEST(ImageStack, ColumnMajorImagesOneAfterAnother) {
   EXPECT_EQ(s(2, 3, 2), 0);
 }
 
+TEST(ImageStack, FullSizeStackMadeAgain) {
+  // Two full-size images: a block from the system, cleared when made again.
+  pixel_array<int32_t> s;
+  ASSERT_TRUE(s.allocate(2000, 4000, 2));
+  s(2000, 4000, 2) = 5;
+  s(1, 1, 1) = 6;
+  const int32_t* before = s.data();
+  ASSERT_TRUE(s.allocate(2000, 4000, 2));
+  EXPECT_EQ(s.data(), before);
+  EXPECT_EQ(s(2000, 4000, 2), 0);
+  EXPECT_EQ(s(1, 1, 1), 0);
+  ASSERT_TRUE(s.allocate(2000, 4000, 1));
+  EXPECT_EQ(s.size(), 8000000u);
+  pixel_array<int32_t> moved = std::move(s);
+  EXPECT_FALSE(s.allocated());
+  EXPECT_EQ(moved.nimg(), 1);
+}
+
 TEST(ImageStack, EmptyAndImpossibleAllocations) {
   pixel_array<int8_t> m;
   ASSERT_TRUE(m.allocate(5, 6, -2));  // no image: allocated and empty
