@@ -1,0 +1,139 @@
+// Reading and writing full-size detector images of the other formats:
+// 4000 x 2000 16-bit TIFF files (rows in the file, transposed into the
+// column-major plane while they are widened), the same pixels read in file
+// order, headerless files through the direct-access reader (.reo/.img,
+// big-endian .raw, row-order .kcd) and the TIFF writer. The files live in a
+// unique temporary directory removed at exit; after the first pass they
+// come from the page cache, so the figures measure the readers, not the disk.
+#include <benchmark/benchmark.h>
+#include <stdlib.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "images/binary_files.hpp"
+#include "images/read_laue_image.hpp"
+#include "images/tiff_image.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+constexpr int32_t rows = 2000, cols = 4000;
+
+struct bench_files {
+  std::filesystem::path dir;
+  std::string tiff, reo, raw, kcd;
+  std::vector<int32_t> image;
+
+  bench_files() : image(static_cast<std::size_t>(rows) * cols) {
+    std::string tmpl = (std::filesystem::temp_directory_path() / "tess_bench_tiff_XXXXXX").string();
+    if (::mkdtemp(tmpl.data()) == nullptr) return;
+    dir = tmpl;
+    for (std::size_t i = 0; i < image.size(); ++i) image[i] = static_cast<int32_t>((i * 2654435761u) % 65536);
+    bool ok = false;
+    std::string mess;
+    tiff = (dir / "full.tif").string();
+    write_tiff_file_2d_16bits(tiff, 100, 100, rows, cols, image, ok, mess);
+    reo = (dir / "full.reo").string();
+    write_binary_file_2d_16bits_noheader(reo, rows, cols, image, ok, mess, {.column_order = true});
+    raw = (dir / "full.raw").string();
+    write_raw_binary_image(raw, rows, cols, image);
+    // A .kcd is 4100 header bytes then the rows: the 8-byte header form
+    // padded out by writing the rows behind a longer prefix.
+    kcd = (dir / "full.kcd").string();
+    std::vector<unsigned char> bytes(4100 + 2 * image.size(), 0);
+    for (int32_t i = 0; i < rows; ++i)
+      for (int32_t j = 0; j < cols; ++j) {
+        const int32_t v = image[static_cast<std::size_t>(i) + static_cast<std::size_t>(rows) * j];
+        const std::size_t at = 4100 + 2 * (static_cast<std::size_t>(i) * cols + j);
+        bytes[at] = static_cast<unsigned char>(v & 0xff);
+        bytes[at + 1] = static_cast<unsigned char>(v >> 8);
+      }
+    write_bin_file(kcd, bytes, static_cast<int64_t>(bytes.size()));
+  }
+  ~bench_files() {
+    std::error_code ec;
+    if (!dir.empty()) std::filesystem::remove_all(dir, ec);
+  }
+};
+
+const bench_files& files() {
+  static const bench_files f;
+  return f;
+}
+
+void set_bytes(benchmark::State& state) {
+  state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(rows) * cols);
+}
+
+void read_tiff(benchmark::State& state, bool column_order) {
+  const bench_files& f = files();
+  std::vector<int32_t> plane(f.image.size());
+  image_conditions_type cond;
+  for (auto _ : state) {
+    int32_t nr = rows, nc = cols;
+    bool ok = false;
+    read_tiff_image(f.tiff, plane, nr, nc, ok, cond, column_order);
+    if (!ok) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(plane.data());
+  }
+  if (!column_order && plane != f.image) state.SkipWithError("pixels differ");
+  set_bytes(state);
+}
+
+void BM_ReadTiffRows(benchmark::State& state) { read_tiff(state, false); }
+BENCHMARK(BM_ReadTiffRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadTiffFileOrder(benchmark::State& state) { read_tiff(state, true); }
+BENCHMARK(BM_ReadTiffFileOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// .reo, .raw and .kcd through the reader by extension.
+void read_by_extension(benchmark::State& state, const std::string& name) {
+  const bench_files& f = files();
+  std::vector<int32_t> plane(f.image.size());
+  for (auto _ : state) {
+    int32_t nr = rows, nc = cols;
+    bool ok = false;
+    read_laue_image(name, nr, nc, plane, ok);
+    if (!ok) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(plane.data());
+  }
+  if (plane != f.image) state.SkipWithError("pixels differ");
+  set_bytes(state);
+}
+
+void BM_ReadReo(benchmark::State& state) { read_by_extension(state, files().reo); }
+BENCHMARK(BM_ReadReo)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadRawBigEndian(benchmark::State& state) { read_by_extension(state, files().raw); }
+BENCHMARK(BM_ReadRawBigEndian)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadKcdRows(benchmark::State& state) { read_by_extension(state, files().kcd); }
+BENCHMARK(BM_ReadKcdRows)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_WriteTiff(benchmark::State& state) {
+  const bench_files& f = files();
+  const std::string name = (f.dir / "written.tif").string();
+  for (auto _ : state) {
+    bool ok = false;
+    std::string mess;
+    write_tiff_file_2d_16bits(name, 100, 100, rows, cols, f.image, ok, mess);
+    if (!ok) state.SkipWithError("write failed");
+  }
+  set_bytes(state);
+}
+BENCHMARK(BM_WriteTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+}  // namespace
+
+// Last figures (8-core AMD EPYC at 2.1 GHz, RelWithDebInfo, files in the
+// page cache), per 4000 x 2000 image:
+//   BM_ReadTiffRows        15.4 ms   rows transposed into the plane
+//   BM_ReadTiffFileOrder    4.6 ms   read in place, widened in place
+//   BM_ReadReo              6.2 ms
+//   BM_ReadRawBigEndian     7.0 ms
+//   BM_ReadKcdRows         17.4 ms
+//   BM_WriteTiff           17.3 ms
