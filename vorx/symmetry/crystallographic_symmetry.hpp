@@ -192,13 +192,18 @@ sym_oper_type product_symop(const sym_oper_type& op1, const sym_oper_type& op2);
 // reads its last one again for the missing rows.
 void read_xsym(std::string_view text, int istart, mat3i& rotation, vec3f* translation = nullptr,
                bool det_check = true);
-// Text of an integer-rotation operator, cut to `length`.
+// Text of an integer-rotation operator, cut to `length`. The overloads with
+// an output text reuse its storage.
 std::string get_symsymbi(const mat3i& rotation, const vec3f& translation,
                          std::size_t length = operator_text_length);
+void get_symsymbi(const mat3i& rotation, const vec3f& translation, std::string& text,
+                  std::size_t length = operator_text_length);
 // Text of a real-rotation operator with fractional coefficients (x/2,
 // 2y/3); special-position coordinates such as x,x,1/4 are written by it.
 std::string get_symsymbr(const mat3f& rotation, const vec3f& translation,
                          std::size_t length = special_text_length);
+void get_symsymbr(const mat3f& rotation, const vec3f& translation, std::string& text,
+                  std::size_t length = special_text_length);
 // The text occurs in "0123456789".
 bool is_digit(std::string_view text);
 // The text, trailing blanks aside, is one of x X y Y z Z.

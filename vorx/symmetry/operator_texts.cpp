@@ -127,38 +127,39 @@ void read_xsym(std::string_view text, int istart, mat3i& rotation, vec3f* transl
     symm_fail(std::string(" The above operator is wrong: ") + std::string(trim_right(text)));
 }
 
-std::string get_symsymbi(const mat3i& rotation, const vec3f& translation, std::size_t length) {
-  std::string out;
-  out.reserve(40);
+void get_symsymbi(const mat3i& rotation, const vec3f& translation, std::string& out, std::size_t length) {
+  out.clear();
   for (int i = 0; i < 3; ++i) {
-    std::string row;
+    if (i > 0) out += ',';
+    const std::size_t row_start = out.size();
     for (int j = 0; j < 3; ++j) {
       const int k = rotation(i, j);
-      if (k == 1) {
-        row += '+';
-        row += letters[j];
-      } else if (k == -1) {
-        row += '-';
-        row += letters[j];
-      } else if (k != 0) {
-        if (k > 0) row += '+';
-        row += write_i(k, 3);
-        row += letters[j];
+      if (k == 0) continue;
+      if (k == 1 || k == -1) {
+        out += k > 0 ? '+' : '-';
+      } else {
+        if (k > 0) out += '+';
+        std::string f = write_i(k, 3);
+        remove_blanks(f);
+        out += f;
       }
+      out += letters[j];
     }
-    if (std::fabs(translation[i]) > 0.0002f) row += fraction(translation[i]);
-    remove_blanks(row);
-    if (!row.empty() && row[0] == '+') row.erase(0, 1);
-    if (i > 0) out += ',';
-    out += row;
+    if (std::fabs(translation[i]) > 0.0002f) out += fraction(translation[i]);
+    // No leading "+" in a row.
+    if (out.size() > row_start && out[row_start] == '+') out.erase(row_start, 1);
   }
   if (out.size() > length) out.resize(length);
+}
+
+std::string get_symsymbi(const mat3i& rotation, const vec3f& translation, std::size_t length) {
+  std::string out;
+  get_symsymbi(rotation, translation, out, length);
   return out;
 }
 
-std::string get_symsymbr(const mat3f& rotation, const vec3f& translation, std::size_t length) {
-  std::string out;
-  out.reserve(40);
+void get_symsymbr(const mat3f& rotation, const vec3f& translation, std::string& out, std::size_t length) {
+  out.clear();
   for (int i = 0; i < 3; ++i) {
     bool written = false;
     float row_sum = 0.0f;
@@ -166,15 +167,16 @@ std::string get_symsymbr(const mat3f& rotation, const vec3f& translation, std::s
       const float a = rotation(i, j);
       row_sum += std::fabs(a);
       if (a == 0.0f) continue;
-      std::string c = fraction(a);
+      std::string c;
       if (std::fabs(std::fabs(a) - 1.0f) <= 0.0002f) {
         // A unit coefficient keeps only its sign, and a leading "+" goes.
         if (a < 0.0f)
           c = "-";
-        else
-          c = written ? "+" : "";
-      } else if (!written && !c.empty() && c[0] == '+') {
-        c.erase(0, 1);
+        else if (written)
+          c = "+";
+      } else {
+        c = fraction(a);
+        if (!written && !c.empty() && c[0] == '+') c.erase(0, 1);
       }
       const std::size_t bar = c.find('/');
       if (bar != std::string::npos && bar > 0 && c[bar - 1] == '1' &&
@@ -195,8 +197,12 @@ std::string get_symsymbr(const mat3f& rotation, const vec3f& translation, std::s
     }
     if (i < 2) out += ',';
   }
-  remove_blanks(out);
   if (out.size() > length) out.resize(length);
+}
+
+std::string get_symsymbr(const mat3f& rotation, const vec3f& translation, std::size_t length) {
+  std::string out;
+  get_symsymbr(rotation, translation, out, length);
   return out;
 }
 

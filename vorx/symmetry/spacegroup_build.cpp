@@ -5,6 +5,7 @@
 // with the orbits of its special positions.
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/symmetry/tables/symmetry_tables.hpp"
@@ -202,8 +203,9 @@ void fill_wyckoff(space_group_type& spg, int row) {
 // Equal modulo lattice translations, component by component.
 bool equal_mod1(const vec3f& a, const vec3f& b) {
   for (int i = 0; i < 3; ++i) {
-    const float d = a[i] - b[i];
-    if (std::fabs(d - std::round(d)) > 0.001f) return false;
+    // Components stay within a few cells: truncating d + 1/2 rounds them.
+    const float d = a[i] - b[i] + 16.0f;
+    if (std::fabs(d - static_cast<float>(static_cast<int>(d + 0.5f))) > 0.001f) return false;
   }
   return true;
 }
@@ -425,7 +427,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   }
   spg.operator_texts.resize(spg.operators.size());
   for (std::size_t k = 0; k < spg.operators.size(); ++k)
-    spg.operator_texts[k] = get_symsymbi(spg.operators[k].rotation, spg.operators[k].translation);
+    get_symsymbi(spg.operators[k].rotation, spg.operators[k].translation, spg.operator_texts[k]);
 
   if (row == 0) {
     get_laue_pg(spg, spg.laue_symbol, spg.point_group_symbol);
@@ -485,32 +487,42 @@ void wyckoff_orbit(const space_group_type& spg, std::string_view representative,
   // The members found so far, as numbers: images are compared modulo the
   // lattice and its centring, so neither the way a table text is written nor
   // a translation that rounds to 1 instead of 0 can make a member count twice.
+  // Image matrices R W are integral; a packed key compares them at once.
   const std::size_t capacity = std::min<std::size_t>(texts.size(), max_orbit_texts);
-  std::array<mat3f, max_orbit_texts> wm;
+  std::array<uint64_t, max_orbit_texts> keys;
   std::array<vec3f, max_orbit_texts> tm;
-  wm[0] = wi.as<float>();
+  const auto key_of = [](const mat3i& m) {
+    uint64_t k = 0;
+    for (int e = 0; e < 9; ++e) k = (k << 7) | static_cast<uint64_t>((m.a[e] + 64) & 0x7f);
+    return k;
+  };
+  keys[0] = key_of(wi);
   tm[0] = t0;
-  const int ncent = std::max(1, spg.centring_count);
-  const int reps = spg.multiplicity / ncent;
+  const int ncent = std::clamp(spg.centring_count, 1, static_cast<int>(spg.centring_vectors.size()));
+  const int reps = spg.multiplicity / std::max(1, spg.centring_count);
   for (int j = 1; j < reps && j < static_cast<int>(spg.operators.size()); ++j) {
     const sym_oper_type& op = spg.operators[static_cast<std::size_t>(j)];
-    vec3f t1 = modulo_lat(applyso(op, t0));
-    for (int i = 0; i < 3; ++i)
-      if (t1[i] >= 0.9999f) t1[i] = 0.0f;
-    const mat3f w1 = op.rotation.as<float>() * wm[0];
+    const mat3i w1 = op.rotation * wi;
+    const uint64_t key = key_of(w1);
+    vec3f t1;
+    bool computed = false;
     bool found = false;
     for (int m = 0; m < count && !found; ++m) {
-      if (!(wm[static_cast<std::size_t>(m)] == w1)) continue;
-      for (int c = 0; c < ncent && !found; ++c) {
-        const vec3f cv = c < static_cast<int>(spg.centring_vectors.size()) ? spg.centring_vectors[static_cast<std::size_t>(c)]
-                                                                            : vec3f{};
-        found = equal_mod1(t1 + cv, tm[static_cast<std::size_t>(m)]);
+      if (keys[static_cast<std::size_t>(m)] != key) continue;
+      if (!computed) {
+        t1 = modulo_lat(applyso(op, t0));
+        computed = true;
       }
+      for (int c = 0; c < ncent && !found; ++c)
+        found = equal_mod1(t1 + spg.centring_vectors[static_cast<std::size_t>(c)], tm[static_cast<std::size_t>(m)]);
     }
     if (found || static_cast<std::size_t>(count) >= capacity) continue;
-    wm[static_cast<std::size_t>(count)] = w1;
+    if (!computed) t1 = modulo_lat(applyso(op, t0));
+    for (int i = 0; i < 3; ++i)
+      if (t1[i] >= 0.9999f) t1[i] = 0.0f;
+    keys[static_cast<std::size_t>(count)] = key;
     tm[static_cast<std::size_t>(count)] = t1;
-    texts[static_cast<std::size_t>(count)] = get_symsymbr(w1, t1, special_text_length);
+    get_symsymbr(w1.as<float>(), t1, texts[static_cast<std::size_t>(count)], special_text_length);
     ++count;
   }
 }

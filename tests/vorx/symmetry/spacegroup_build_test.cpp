@@ -183,6 +183,33 @@ TEST_F(SpaceGroupBuild, SymbolsWithSettingSuffixes) {
   EXPECT_EQ(build("P 4/n").centre_flag, 2);
 }
 
+// The generators of a row generate its group: the International Tables
+// generators for the standard setting of a number, the Hall symbol's for any
+// other row (origin choice 1 of 227 included).
+TEST_F(SpaceGroupBuild, GeneratorsOfEveryRow) {
+  for (int row = 1; row <= spgr_info_rows; ++row) {
+    std::string list;
+    get_row_generators(row, list);
+    ASSERT_FALSE(list.empty()) << row;
+    std::vector<symm_test::xop> gens;
+    std::string_view rest = list;
+    while (!rest.empty()) {
+      const std::size_t semi = rest.find(';');
+      const std::string piece = trimmed(rest.substr(0, semi));
+      symm_test::xop o;
+      ASSERT_TRUE(symm_test::parse_triplet(piece, o)) << row << " " << piece;
+      gens.push_back(o);
+      rest = semi == std::string_view::npos ? std::string_view{} : rest.substr(semi + 1);
+    }
+    const space_group_type g = build(spgr_info_row(row).hall_symbol, "HAL");
+    EXPECT_EQ(symm_test::closure(gens), symm_test::op_set(g)) << row << " " << list;
+  }
+  std::string a, b;
+  get_row_generators(spacegroup_row_of_number("227:1", ""), a);
+  get_row_generators(spacegroup_row_of_number("227", ""), b);
+  EXPECT_NE(a, b);
+}
+
 TEST_F(SpaceGroupBuild, HermannMauguinRoute) {
   space_group_type g = build("p 21/c");
   ASSERT_FALSE(err_symm) << err_symm_mess;
