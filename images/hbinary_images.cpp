@@ -43,6 +43,7 @@ bool reallocate_arrays() {
   if (!background2d.allocate(nrow, ncol)) return pixels_failure("background2D", false);
   // The previous lists go with their peaks.
   if (!peak_list.allocate(n_img)) return images_failure("Peak_List", 3);
+  if (!vref_list.allocate(n_img)) return images_failure("VRef_List", 3);
   if (!vref_list_set.allocate(n_img, false)) return images_failure("VRef_List_Set", 3);
   if (!mask2d.allocate(nrow, ncol, n_img)) return pixels_failure("Mask2D", true);
   console_line("=> size(rw,cl) =" + write_i(nrow, 5) + write_i(ncol, 5));

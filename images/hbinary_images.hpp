@@ -20,8 +20,9 @@ namespace tessaryne {
 // Re-creates the arrays of the image stack in the global state for n_img
 // images of nrow x ncol (extents below 1 as 0), in this order: mod_ldiff
 // (copies of lauediff), data2d, img_spdl, img_phi_ang, img_chi_ang,
-// img_gam_ang, file_im, background2d, peak_list, vref_list_set, mask2d;
-// everything zero, blank, empty or false. Nothing held before survives.
+// img_gam_ang, file_im, background2d, peak_list, vref_list, vref_list_set,
+// mask2d; everything zero, blank, empty or false. Nothing held before
+// survives.
 // Prints "=> size(rw,cl) =" with nrow and ncol when all are made. On an
 // allocation failure it prints "=> Error allocating ..." for that array and
 // returns false at once: the arrays before it are new, it is unallocated,

@@ -21,6 +21,7 @@
 #include "images/header_type.hpp"
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_reflections.hpp"
 #include "peaks/peak_types.hpp"
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
@@ -57,6 +58,7 @@ inline per_image_array<float> img_chi_ang;
 inline per_image_array<float> img_gam_ang;
 inline per_image_array<laue_diffractometer_type> mod_ldiff;  // instrument of each image, offsets applied
 inline per_image_array<peak_list_type> peak_list;            // observed peaks of each image
+inline per_image_array<laue_ref_list_type> vref_list;        // calculated reflections visible on each image
 inline per_image_array<bool> vref_list_set;                  // the visible reflections of the image are computed
 inline pixel_array<int32_t> vref_mask;   // (nrow, ncol) pixels of the visible calculated reflections
 inline pixel_array<int32_t> hkl_mask;    // (nrow, ncol) reflection number per pixel, 0 none
@@ -133,7 +135,9 @@ inline vorx::vec3f near_mouse_r_vec{};
 // Reflections and peaks
 // ---------------------------------------------------------------------------
 
-inline peak_list_type peaks;  // peaks given by the job file
+inline laue_ref_list_type ref_lst;   // all reflections simulated for the crystal and instrument
+inline laue_ref_list_type old_refl;  // copy of ref_lst kept by the orientation and simulation windows
+inline peak_list_type peaks;         // peaks given by the job file
 inline bool peaks_found = false;
 inline bool peaks_threshold = false;
 inline bool ipeak_file = false;

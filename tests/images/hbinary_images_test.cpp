@@ -4,12 +4,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <limits>
 #include <string>
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
+#include "images/hbin_series.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -32,6 +34,7 @@ struct stack_fixture : testing::Test {
     background2d.release();
     mod_ldiff.release();
     peak_list.release();
+    vref_list.release();
     vref_list_set.release();
     file_im.release();
     img_spdl.release();
@@ -75,6 +78,8 @@ TEST_F(ReallocateArrays, EveryArrayMadeAgainFromNothing) {
   file_im(1) = "img.hbin";
   peak_list(2).n = 1;
   peak_list(2).peak.resize(1);
+  vref_list(3).count = 1;
+  vref_list(3).reflections.resize(1);
   vref_list_set(3) = true;
   mod_ldiff(1).dist = 1.0f;  // offsets applied to one image
   lauediff.name = "SECOND";
@@ -88,6 +93,8 @@ TEST_F(ReallocateArrays, EveryArrayMadeAgainFromNothing) {
   EXPECT_EQ(file_im(1), "");
   EXPECT_EQ(peak_list(2).n, 0);
   EXPECT_TRUE(peak_list(2).peak.empty());
+  EXPECT_EQ(vref_list(3).count, 0);
+  EXPECT_TRUE(vref_list(3).reflections.empty());
   EXPECT_FALSE(vref_list_set(3));
   for (int32_t j = 1; j <= 3; ++j) {
     EXPECT_EQ(mod_ldiff(j).name, "SECOND");
@@ -169,7 +176,9 @@ TEST(MakeLaueHeader, DefaultInstrument) {
   EXPECT_EQ(h.comment_items, comments);
 }
 
-TEST(WriteLaueHbinFile, WrittenThenReadBackWithItsOmega) {
+using WriteLaueHbinFile = stack_fixture;
+
+TEST_F(WriteLaueHbinFile, WrittenThenReadBackWithItsOmega) {
   laue_diffractometer_type ldiff;
   init_laue_instrm(ldiff);
   header_type h;
@@ -201,9 +210,23 @@ TEST(WriteLaueHbinFile, WrittenThenReadBackWithItsOmega) {
   ASSERT_EQ(omega, 1);
   EXPECT_EQ(back.motor_value(omega, 1), -37.25f);
   EXPECT_EQ(back.motor_units[0], "Degrees");
+
+  // Loaded as a series of the same instrument: one image, its spindle angle
+  // the Omega passed in.
+  lauediff = ldiff;
+  bool dir_found = false;
+  testing::internal::CaptureStdout();
+  read_laue_hbin_files(name, ok, dir_found);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ok && dir_found);
+  ASSERT_EQ(n_img, 1);
+  EXPECT_EQ(img_spdl(1), -37.25f);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), data2d.image(1).begin()));
+  hd.release();
+  n_hd = 0;
 }
 
-TEST(WriteLaueHbinFile, FailuresArePrinted) {
+TEST_F(WriteLaueHbinFile, FailuresArePrinted) {
   header_type h;
   init_header(h);
   h.nrow = 1;
