@@ -27,7 +27,8 @@ constexpr std::size_t full_name_length = 512;
 constexpr std::size_t ext_length = 5;
 constexpr std::size_t mess_length = 135;  // the direct-access reader's message, as printed
 constexpr int32_t max_length = 3000;      // largest .hbin header accepted, bytes
-constexpr int64_t kcd_header_bytes = 4100;  // the .kcd header, skipped: nothing in it is used
+// The .kcd header (kcd_header, 4100 bytes) is skipped: nothing in it is used.
+constexpr int64_t kcd_header_bytes = 4100;
 
 enum class layout { tiff, reo, raw, mccd, kcd, bn, bin, hbin, unknown };
 
