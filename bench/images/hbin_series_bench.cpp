@@ -146,6 +146,3 @@ BENCHMARK(BM_WriteHbinImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 //   BM_ReadHbinSeriesAgain    903 ms per 100 images  (9 ms per image)
 //   BM_ReadHbinImageWarm     4.86 ms per image       (3.1 GB/s of file data)
 //   BM_WriteHbinImage        29.4 ms per image
-// Of the warm read about 1 ms is the file copy out of the page cache per
-// 4 MB; the backward widening of the 16-bit values takes some 6 ms per
-// image in a cold cache, a forward pass through a small buffer 1.5 ms.
