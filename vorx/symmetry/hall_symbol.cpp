@@ -32,6 +32,7 @@ constexpr mat3i rows(int a0, int a1, int a2, int b0, int b1, int b2, int c0, int
 
 const mat3i identidad = mat3i::identity();
 // The generator matrices by order and axis, as images of x, y, z.
+const mat3i x_1 = identidad;
 const mat3i x_2 = rows(1, 0, 0, 0, -1, 0, 0, 0, -1);
 const mat3i y_2 = rows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
 const mat3i z_2 = rows(-1, 0, 0, 0, -1, 0, 0, 0, 1);
@@ -57,7 +58,7 @@ bool generator_matrix(int order, int axis, int first_axis, mat3i& m) {
   switch (order) {
     case 1:
       if (axis > ax_z) return false;
-      m = identidad;
+      m = x_1;  // the same on every axis
       return true;
     case 2:
       switch (axis) {

@@ -48,6 +48,9 @@ struct hm_state {
   int acentric = 1;
   char lattice = 'P';
 
+  // Marks of the symmetry directions whose position symbol holds an "M".
+  std::array<int, 3> nma{};
+
   char at(int p, int k) const { return hms[static_cast<std::size_t>(p)][static_cast<std::size_t>(k)]; }
   bool begins(int p, char c) const { return at(p, 0) == c; }
   bool holds(int p, char c) const {
@@ -159,7 +162,10 @@ int build_orthorhombic(hm_state& s, op_work* ops) {
       op[d].t[d] = v;
     }
     int with_m = 0;
-    for (int d = 0; d < 3; ++d) with_m += s.holds(d, 'M') ? 1 : 0;
+    for (int d = 0; d < 3; ++d) {
+      s.nma[static_cast<std::size_t>(d)] = s.holds(d, 'M') ? 1 : 0;
+      with_m += s.nma[static_cast<std::size_t>(d)];
+    }
     vec3f shift{};
     bool shifted = false;
     if (s.lattice == 'I' && with_m == 2) {
@@ -167,7 +173,7 @@ int build_orthorhombic(hm_state& s, op_work* ops) {
       shifted = true;
     } else if (s.lattice == 'A' || s.lattice == 'B' || s.lattice == 'C') {
       const int cd = s.lattice - 'A';
-      if ((with_m == 1 || with_m == 2) && !s.holds(cd, 'M')) {
+      if ((with_m == 1 || with_m == 2) && s.nma[static_cast<std::size_t>(cd)] == 0) {
         shift = {{quarter, quarter, quarter}};
         shift[cd] = 0.0f;
         shifted = true;

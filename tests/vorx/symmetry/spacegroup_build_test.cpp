@@ -227,6 +227,15 @@ TEST_F(SpaceGroupBuild, HermannMauguinRoute) {
   EXPECT_EQ(g.lattice_text, "  P: { 000 }");
   EXPECT_TRUE(hexa == false);
 
+  // The Hall switch builds a tabulated symbol from its row's Hall symbol.
+  space_group_type h;
+  set_spacegroup_options o;
+  o.hall_switch = true;
+  set_spacegroup("P 21/c", h, o);
+  EXPECT_EQ(h.setting_text, "Generated from Hall symbol");
+  EXPECT_EQ(h.hm_symbol, "P 21/c");
+  EXPECT_EQ(symm_test::op_set(h), symm_test::op_set(g));
+
   g = build("P -1");
   EXPECT_EQ(g.centre_flag, 2);
   EXPECT_EQ(g.multiplicity, 2);
