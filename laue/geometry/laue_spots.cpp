@@ -34,20 +34,21 @@ inline bool on_detector(const laue_spot_setup& c, float x, float z) {
   return within(x + c.shift_x, c.x_min, c.x_max) && within(z + c.shift_z, c.z_min, c.z_max);
 }
 
-// Where the beam leaving at (gamma, nu) meets the detector, moved by the
-// displacement when one is given. False when it meets no surface; (x, z) is
-// then the detector centre (-sx, -sz).
-bool spot_position(const laue_spot_setup& c, float gamma, float nu, const vorx::vec3f* displacement, float& x,
-                   float& z) {
+// Where the beam leaving at horizontal angle gamma (degrees) in the
+// direction u (unit, or near it: only the direction counts) meets the
+// detector, moved by the displacement when one is given. False when it meets
+// no surface; (x, z) is then the detector centre (-sx, -sz).
+bool spot_position(const laue_spot_setup& c, float gamma, const vorx::vec3f& u, const vorx::vec3f* displacement,
+                   float& x, float& z) {
   x = -c.shift_x;
   z = -c.shift_z;
   if (c.kind == laue_spot_setup::detector::cylinder && c.plain_cylinder && !displacement) {
+    // The arc of gamma across, R tan(nu) up.
     x = c.radius * gamma * pi_sp / 180.0f - c.shift_x;
-    z = c.radius * vorx::tand_sp(nu) - c.shift_z;
+    z = c.radius * (u[2] / std::sqrt(u[0] * u[0] + u[1] * u[1])) - c.shift_z;
     return true;
   }
   if (c.kind == laue_spot_setup::detector::other) return false;
-  const vorx::vec3f u = scattered_direction(gamma, nu);
   if (c.kind == laue_spot_setup::detector::flat) {
     vorx::vec3f pos = c.rod;
     float pos_n = c.rod_normal;
@@ -85,22 +86,27 @@ bool spot_position(const laue_spot_setup& c, float gamma, float nu, const vorx::
 }
 
 // Steps from nu on, common to the white and the monochromatic beam: s is the
-// scattering vector on the Ewald sphere of lambda, d the d-spacing.
-inline void finish_spot(const laue_spot_setup& c, laue_ref_type& r, const vorx::vec3f& s, float lambda, float d) {
+// scattering vector on the Ewald sphere of lambda, d the d-spacing. With
+// on_sphere, lambda (ki + s) is the unit scattered wave vector itself and
+// gives the ray; otherwise (the monochromatic beam at lambda_c, whose point
+// may lie off that sphere) the ray is built from the angles.
+inline void finish_spot(const laue_spot_setup& c, laue_ref_type& r, const vorx::vec3f& s, float lambda, float d,
+                        bool on_sphere) {
   r.status = laue_status_on_detector;
-  const float nu = vorx::asind_sp(lambda * s[2]);
+  const vorx::vec3f kf{{lambda * s[0], lambda * s[1] + 1.0f, lambda * s[2]}};
+  const float nu = vorx::asind_sp(kf[2]);
   r.nu = nu;
   if (!within(nu, c.nu_min, c.nu_max)) {
     r.status = laue_status_nu_limits;
     return;
   }
-  const float gamma = vorx::atan2d_sp(lambda * s[0], lambda * s[1] + 1.0f);
+  const float gamma = vorx::atan2d_sp(kf[0], kf[1]);
   r.gamma = gamma;
   if (!gamma_allowed(c, gamma)) {
     r.status = laue_status_gamma_limits;
     return;
   }
-  const bool hit = spot_position(c, gamma, nu, nullptr, r.x, r.z);
+  const bool hit = spot_position(c, gamma, on_sphere ? kf : scattered_direction(gamma, nu), nullptr, r.x, r.z);
   if (!hit || !on_detector(c, r.x, r.z)) {
     r.status = laue_status_detector_area;
     return;
@@ -111,7 +117,12 @@ inline void finish_spot(const laue_spot_setup& c, laue_ref_type& r, const vorx::
 // Scattering vector and the description-only mode, shared by both beams.
 // True when the caller goes on.
 inline bool start_spot(laue_ref_type& r, const vorx::mat3f& ub, const laue_spot_options& o, vorx::vec3f& q) {
-  q = ub * r.indices;
+  // Written out component by component: the product kept in registers is
+  // a good part of the time of a rejected reflection.
+  const float h = r.indices[0], k = r.indices[1], l = r.indices[2];
+  q[0] = ub(0, 0) * h + ub(0, 1) * k + ub(0, 2) * l;
+  q[1] = ub(1, 0) * h + ub(1, 1) * k + ub(1, 2) * l;
+  q[2] = ub(2, 0) * h + ub(2, 1) * k + ub(2, 2) * l;
   r.scattering_vector = q;
   r.gamma = r.nu = 0.0f;
   if (!o.vector_only) return true;
@@ -187,7 +198,7 @@ void calc_laue_spot_xz_angles(const laue_spot_setup& setup, laue_ref_type& ref, 
     ref.status = laue_status_wavelength;
     return;
   }
-  finish_spot(setup, ref, q, lambda, d);
+  finish_spot(setup, ref, q, lambda, d, true);
 }
 
 void calc_laue_spot_xz_angles(const laue_diffractometer_type& ldiff, laue_ref_type& ref, const vorx::mat3f& ub,
@@ -205,7 +216,7 @@ void calc_laue_spots(const laue_diffractometer_type& ldiff, laue_ref_list_type& 
 bool calc_laue_xz_position_ref(const laue_spot_setup& setup, laue_ref_type& ref, const vorx::vec3f* displacement) {
   ref.x = ref.z = 0.0f;
   if (ref.status != laue_status_on_detector) return false;
-  return spot_position(setup, ref.gamma, ref.nu, displacement, ref.x, ref.z);
+  return spot_position(setup, ref.gamma, scattered_direction(ref.gamma, ref.nu), displacement, ref.x, ref.z);
 }
 
 bool calc_laue_xz_position_ref(const laue_diffractometer_type& ldiff, laue_ref_type& ref,
@@ -215,7 +226,8 @@ bool calc_laue_xz_position_ref(const laue_diffractometer_type& ldiff, laue_ref_t
 
 bool calc_laue_xz_position_gamnu(const laue_diffractometer_type& ldiff, const std::array<float, 2>& gamma_nu,
                                  float& x, float& z, const vorx::vec3f* displacement) {
-  return spot_position(laue_spot_setup(ldiff), gamma_nu[0], gamma_nu[1], displacement, x, z);
+  return spot_position(laue_spot_setup(ldiff), gamma_nu[0], scattered_direction(gamma_nu[0], gamma_nu[1]), displacement,
+                       x, z);
 }
 
 void quadratic_eqn_solver(float a, float b, float c, float& x1, float& x2, bool& ok) {
@@ -354,7 +366,7 @@ void calc_monochromatic_spot_xz_angles(const laue_diffractometer_type& ldiff, la
   }
   ref.lambda = lambda;
   ref.nodal_index = marker;
-  finish_spot(c, ref, s, lambda, d);
+  finish_spot(c, ref, s, lambda, d, false);
 }
 
 }  // namespace tessaryne
