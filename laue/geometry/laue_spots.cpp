@@ -50,17 +50,17 @@ bool spot_position(const laue_spot_setup& c, float gamma, const vorx::vec3f& u, 
   }
   if (c.kind == laue_spot_setup::detector::other) return false;
   if (c.kind == laue_spot_setup::detector::flat) {
-    vorx::vec3f pos = c.rod;
+    vorx::vec3f pos_det = c.rod;
     float pos_n = c.rod_normal;
     if (displacement) {
-      pos += *displacement;
-      pos_n = vorx::dot(pos, c.normal);
+      pos_det += *displacement;
+      pos_n = vorx::dot(pos_det, c.normal);
     }
     const float un = vorx::dot(u, c.normal);
     if (un == 0.0f) return false;  // the plate seen edge-on
     const float t = pos_n / un;
     if (!(t > 0.0f)) return false;  // the plate lies behind the sample on this ray
-    const vorx::vec3f xd = transpose(c.rd) * (t * u - pos);
+    const vorx::vec3f xd = transpose(c.rd) * (t * u - pos_det);
     x = xd[0] - c.shift_x;
     z = xd[2] - c.shift_z;
     return true;

@@ -38,6 +38,13 @@ laue_diffractometer_type corner_origin_cylinder() {
   return d;
 }
 
+// An origin pixel away from the centre, as the refined offsets leave it.
+laue_diffractometer_type shifted(laue_diffractometer_type d) {
+  d.shift_x = 12.5f;
+  d.shift_z = -7.25f;
+  return d;
+}
+
 }  // namespace
 
 TEST(LaueSpot, TenthIdentityOnTheDefaultCylinder) {
@@ -223,6 +230,8 @@ TEST(LaueSpot, PointsAndAnglesRoundTrip) {
       {"plate normal to the beam", flat_plate(120.0f, 300.0f, 260.0f)},
       {"plate at gamma 90, turned to face the sample", flat_plate(100.0f, 200.0f, 200.0f, 90.0f, 0.0f, 0.0f, 0.0f, -90.0f)},
       {"plate tilted", flat_plate(120.0f, 300.0f, 260.0f, 0.0f, 0.0f, 3.0f, -2.0f, 1.0f)},
+      {"plate tilted, origin off its centre", shifted(flat_plate(120.0f, 300.0f, 260.0f, 0.0f, 0.0f, 3.0f, -2.0f, 1.0f))},
+      {"cylinder tilted, origin off its centre", shifted(tilted_cylinder(2.0f, -1.5f, 3.0f))},
   };
   for (const auto& c : cases) {
     const bool plate = det_type_is(c.d, "Rec");
@@ -307,6 +316,26 @@ TEST(LaueSpot, OneFrameForEveryInsideTest) {
     get_gam_nu_from_xz(d, d.x_max - d.shift_x + 0.01f, zc - d.shift_z, g, n, &in, true);
     EXPECT_TRUE(in);  // no area test
     EXPECT_GT(g, 144.0f);
+  }
+  // Spots kept are read back inside, spots off the plate outside, on shifted
+  // detectors of both kinds.
+  const mat3d ubd = random_rotation(21) * b_matrix(6.1, 7.7, 8.3, 90, 98, 90);
+  const vorx::mat3f ub = ubd.as<float>();
+  for (const auto& det : {shifted(flat_plate(90.0f, 200.0f, 160.0f)), shifted(tilted_cylinder(1.0f, 2.0f, -1.0f))}) {
+    int kept = 0, off = 0;
+    for (int h = -7; h <= 7; ++h)
+      for (int k = -7; k <= 7; ++k)
+        for (int l = -7; l <= 7; ++l) {
+          const auto r = spot(det, ub, float(h), float(k), float(l));
+          if (r.status != 0 && r.status != laue_status_detector_area) continue;
+          float g = 0.0f, n = 0.0f;
+          bool in = false;
+          get_gam_nu_from_xz(det, r.x, r.z, g, n, &in);
+          EXPECT_EQ(in, r.status == 0) << det.det_type << " " << h << " " << k << " " << l;
+          (r.status == 0 ? kept : off) += 1;
+        }
+    EXPECT_GT(kept, 10);
+    EXPECT_GT(off, 3);
   }
   // The limits recomputed for the shifted instrument stay centre-referenced.
   auto e = d;
