@@ -1,0 +1,178 @@
+// vorx/reflections/reflections_utilities.hpp: module
+// vorx_reflections_utilities, the reflection records of the library and the
+// routines built on them: the action of symmetry operators on Miller
+// indices, sin(theta)/lambda, equality, equivalence, multiplicity and
+// systematic absence; the full-sphere generators the Laue simulation uses;
+// asymmetric units of reciprocal space and unique reflections; magnetic
+// reflections; reflection conditions; the reflection-list report.
+//
+// Sources, by topic:
+//   reflection_records.cpp     records, operator action, s, equivalence, absence
+//   reflection_generation.cpp  get_maxnumref, the full-sphere generators
+//   asymmetric_units.cpp       asu_* mappings, unique-reflection generators, write_asu
+//   reflection_conditions.cpp  centring, glide-plane and screw-axis conditions
+//   reflist_report.cpp         write_reflist_info
+//
+// Conventions of the whole header:
+// - Miller indices are a row vector: an operator (R, t) sends h to h R with
+//   the phase shift h.t (vecmat's h * R).
+// - s = sin(theta)/lambda = 0.5 sqrt(h GR h^T) in 4-byte reals.
+// - Integer variants compare exactly, real variants within hkl_tolerance
+//   per component.
+// - "Centrosymmetric" means centre flag 0 or 2: both hold the inversion, at
+//   the origin or off it. On indices the position of the centre makes no
+//   difference (h (-R) = -(h R)), so the two flags act alike here.
+// - Reflection numbers keep their 1-based meaning; list storage is 0-based
+//   (ref[i - 1] is reflection i).
+// - The error pair is set only by write_asu.
+#ifndef VORX_REFLECTIONS_REFLECTIONS_UTILITIES_HPP
+#define VORX_REFLECTIONS_REFLECTIONS_UTILITIES_HPP
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace vorx {
+
+// ---------------------------------------------------------------------------
+// Records
+// ---------------------------------------------------------------------------
+
+// Per-component tolerance of every comparison of real indices.
+inline constexpr float hkl_tolerance = 2.0e-4f;
+
+// One reflection of a list. The generators fill h, mult and s; the
+// structure-factor routines fill f_calc, phase, f_real and f_imag; f_obs and
+// sigma_f_obs are read only by the list report; the spares stay zero.
+struct reflection_type {
+  vec3i h{};
+  int32_t mult = 0;
+  float f_obs = 0.0f;
+  float f_calc = 0.0f;  // |F| calculated
+  float sigma_f_obs = 0.0f;
+  float s = 0.0f;  // sin(theta)/lambda, 1/angstrom
+  float spare_c = 0.0f;
+  float phase = 0.0f;   // degrees, 0 <= phase < 360
+  float f_real = 0.0f;  // A
+  float f_imag = 0.0f;  // B
+  float spare_d = 0.0f;
+  float spare_e = 0.0f;
+
+  friend bool operator==(const reflection_type&, const reflection_type&) = default;
+};
+
+// A list owns its records; nref counts them (0 when empty, and the storage
+// then holds nothing).
+struct reflection_list_type {
+  int32_t nref = 0;
+  std::vector<reflection_type> ref;
+
+  // Reflection i, counted from 1.
+  reflection_type& reflection(int32_t i) { return ref[static_cast<std::size_t>(i - 1)]; }
+  const reflection_type& reflection(int32_t i) const { return ref[static_cast<std::size_t>(i - 1)]; }
+};
+
+// What may scatter at a reflection of a magnetic list.
+inline constexpr int32_t contribution_nuclear = 0;   // magnetically absent
+inline constexpr int32_t contribution_magnetic = 1;  // absent by the nuclear test
+inline constexpr int32_t contribution_both = 2;
+
+// The short record of the unique and magnetic generators.
+struct reflect_type {
+  vec3i h{};
+  int32_t mult = 0;
+  float s = 0.0f;
+  int32_t contribution = 0;
+
+  friend bool operator==(const reflect_type&, const reflect_type&) = default;
+};
+
+struct reflect_list_type {
+  int32_t nref = 0;
+  std::vector<reflect_type> ref;
+
+  reflect_type& reflection(int32_t i) { return ref[static_cast<std::size_t>(i - 1)]; }
+  const reflect_type& reflection(int32_t i) const { return ref[static_cast<std::size_t>(i - 1)]; }
+};
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+inline bool err_refl = false;
+inline std::string err_refl_mess;  // blank when no error
+
+void init_err_refl();
+
+// Frees the list; nref = n (0 when absent). n > 0: n all-zero records.
+// n <= 0 allocates nothing.
+void init_reflist(reflection_list_type& list, std::optional<int32_t> n = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Index-level services
+// ---------------------------------------------------------------------------
+
+bool hkl_equali(const vec3i& h, const vec3i& k);
+bool hkl_equalr(const vec3f& h, const vec3f& k);
+
+// h R of the operator's rotation.
+vec3i hr_i(const vec3i& h, const sym_oper_type& op);
+vec3f hr_r(const vec3f& h, const sym_oper_type& op);
+
+// k = h R and phase_k = mod(phase - 360 h.t + 3600, 360), the remainder with
+// the sign of its dividend: h with its phase is equivalent to k with phase_k.
+void hkl_rpi(const vec3i& h, float phase, const sym_oper_type& op, vec3i& k, float& phase_k);
+void hkl_rpr(const vec3f& h, float phase, const sym_oper_type& op, vec3f& k, float& phase_k);
+
+// sin(theta)/lambda.
+float hs_i(const vec3i& h, const cell_type& cell);
+float hs_r(const vec3f& h, const cell_type& cell);
+
+// Unit vector of the reciprocal vector h on the cell's Cartesian axes.
+// h = 0 has no direction and gives the zero vector.
+vec3f unit_cart_hkli(const vec3i& h, const cell_type& cell);
+vec3f unit_cart_hklr(const vec3f& h, const cell_type& cell);
+
+// Systematic absence over every stored operator, centring copies included:
+// h is absent when some operator with h R = h shifts its phase by a
+// non-integral h.t (beyond hkl_tolerance). An empty group makes everything
+// present.
+bool hkl_absenti(const vec3i& h, const space_group_type& spg);
+bool hkl_absentr(const vec3f& h, const space_group_type& spg);
+
+// Absence by the second of n lattice vectors alone (half-integral vectors):
+// true when nint(2 h.t) is odd. n < 2 gives false.
+bool hkl_lat_absent(const vec3i& h, std::span<const vec3f> latt, int32_t n);
+
+// The number of reflections equivalent to h: the size of its orbit under the
+// point group, with Friedel's law (h ~ -h) added when friedel is true. A
+// centrosymmetric group holds -1 already, so friedel changes nothing there.
+int32_t hkl_multi(const vec3i& h, const space_group_type& spg, bool friedel);
+int32_t hkl_multr(const vec3f& h, const space_group_type& spg, bool friedel);
+
+// k is h R for an operator of the point group (the inverted copies of a
+// centrosymmetric group included), or -(h R) when friedel is true.
+bool hkl_equivi(const vec3i& h, const vec3i& k, const space_group_type& spg, bool friedel = false);
+bool hkl_equivr(const vec3f& h, const vec3f& k, const space_group_type& spg, bool friedel = false);
+
+// The distinct equivalents of h into hlist[0 .. mul-1], h first, then the
+// images h R_j in operator order and, for a centrosymmetric group or with
+// friedel, the negatives of those in the same order. hlist needs room for
+// 2 x reduced count entries; its first 2 x reduced count entries are zeroed,
+// and a shorter list keeps only what fits (mul then counts what it holds).
+void hkl_equiv_listi(const vec3i& h, const space_group_type& spg, bool friedel, int32_t& mul,
+                     std::span<vec3i> hlist);
+void hkl_equiv_listr(const vec3f& h, const space_group_type& spg, bool friedel, int32_t& mul,
+                     std::span<vec3f> hlist);
+
+}  // namespace vorx
+
+#endif

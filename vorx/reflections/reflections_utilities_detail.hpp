@@ -1,0 +1,158 @@
+// vorx/reflections/reflections_utilities_detail.hpp: the index kernels that
+// the sources of vorx_reflections_utilities and vorx_propagation_vectors
+// share (operator action, comparisons, absence, multiplicity) and their
+// report-line output; not part of either interface. Integer and real
+// indices go through the same templates, so each rule exists once.
+#ifndef VORX_REFLECTIONS_REFLECTIONS_UTILITIES_DETAIL_HPP
+#define VORX_REFLECTIONS_REFLECTIONS_UTILITIES_DETAIL_HPP
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+#include <type_traits>
+
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/reflections/reflections_utilities.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace vorx::refl_detail {
+
+// Standard output's unit number; it needs no entry in the table of open files.
+inline constexpr int32_t stdout_unit = 6;
+
+// One report line: to the unit when it is open, to standard output for an
+// absent unit or for 6 when nothing is open under that number; any other
+// closed unit takes nothing.
+void put_line(std::optional<int32_t> unit, std::string_view line);
+
+// Both centre flags of a centrosymmetric group: the inverted copies of the
+// reduced operators are in the group whether the centre is at the origin
+// (2) or not (0), and on indices h (-R) = -(h R) either way.
+inline bool centrosymmetric(const space_group_type& spg) { return spg.centre_flag == 0 || spg.centre_flag == 2; }
+
+// Counts that never run past the stored operators.
+inline int reduced_count(const space_group_type& spg) {
+  return std::min<int>(spg.reduced_op_count, static_cast<int>(spg.operators.size()));
+}
+inline int all_count(const space_group_type& spg) {
+  return std::min<int>(spg.multiplicity, static_cast<int>(spg.operators.size()));
+}
+
+template <class T>
+inline bool same(const vec3<T>& a, const vec3<T>& b) {
+  if constexpr (std::is_integral_v<T>) {
+    return a[0] == b[0] && a[1] == b[1] && a[2] == b[2];
+  } else {
+    return std::fabs(a[0] - b[0]) <= hkl_tolerance && std::fabs(a[1] - b[1]) <= hkl_tolerance &&
+           std::fabs(a[2] - b[2]) <= hkl_tolerance;
+  }
+}
+// a = -b, without forming -b.
+template <class T>
+inline bool same_negated(const vec3<T>& a, const vec3<T>& b) {
+  if constexpr (std::is_integral_v<T>) {
+    return a[0] == -b[0] && a[1] == -b[1] && a[2] == -b[2];
+  } else {
+    return std::fabs(a[0] + b[0]) <= hkl_tolerance && std::fabs(a[1] + b[1]) <= hkl_tolerance &&
+           std::fabs(a[2] + b[2]) <= hkl_tolerance;
+  }
+}
+
+template <class T>
+inline T hr_component(const vec3<T>& h, const mat3i& r, int j) {
+  return h[0] * static_cast<T>(r(0, j)) + h[1] * static_cast<T>(r(1, j)) + h[2] * static_cast<T>(r(2, j));
+}
+
+// h R, the row vector times the rotation.
+template <class T>
+inline vec3<T> hr(const vec3<T>& h, const mat3i& r) {
+  return {{hr_component(h, r, 0), hr_component(h, r, 1), hr_component(h, r, 2)}};
+}
+
+// h R = h; stops at the first component that differs, which for almost
+// every operator is the first.
+template <class T>
+inline bool fixes(const vec3<T>& h, const mat3i& r) {
+  for (int j = 0; j < 3; ++j) {
+    const T v = hr_component(h, r, j);
+    if constexpr (std::is_integral_v<T>) {
+      if (v != h[j]) return false;
+    } else {
+      if (std::fabs(v - h[j]) > hkl_tolerance) return false;
+    }
+  }
+  return true;
+}
+
+// The phase shift h.t in 4-byte reals.
+template <class T>
+inline float phase_shift(const vec3<T>& h, const vec3f& t) {
+  return static_cast<float>(h[0]) * t[0] + static_cast<float>(h[1]) * t[1] + static_cast<float>(h[2]) * t[2];
+}
+
+template <class T>
+bool absent(const vec3<T>& h, const space_group_type& spg) {
+  const int n = all_count(spg);
+  const sym_oper_type* ops = spg.operators.data();
+  for (int i = 0; i < n; ++i) {
+    if (!fixes(h, ops[i].rotation)) continue;
+    const float p = phase_shift(h, ops[i].translation);
+    if (std::fabs(p - std::round(p)) > hkl_tolerance) return true;
+  }
+  return false;
+}
+
+// Room for the distinct images of one reflection: a crystallographic point
+// group has at most 48 elements, so its orbits fit; anything beyond is a
+// malformed operator list and is not counted.
+inline constexpr int max_images = 64;
+
+// The distinct images h R_j over the reduced operators, into list[0..count-1]
+// (h first). With plus_minus an image that equals minus a listed one counts
+// as listed: the images are then counted by Friedel pairs.
+template <class T>
+int distinct_images(const vec3<T>& h, const space_group_type& spg, bool plus_minus, std::span<vec3<T>> list) {
+  if (list.empty()) return 0;
+  list[0] = h;
+  int count = 1;
+  const int n = reduced_count(spg);
+  const int cap = static_cast<int>(std::min<std::size_t>(list.size(), max_images));
+  const sym_oper_type* ops = spg.operators.data();
+  for (int j = 1; j < n; ++j) {
+    const vec3<T> k = hr(h, ops[j].rotation);
+    bool listed = false;
+    for (int e = 0; e < count && !listed; ++e) listed = same(k, list[e]) || (plus_minus && same_negated(k, list[e]));
+    if (!listed && count < cap) list[count++] = k;
+  }
+  return count;
+}
+
+// Size of the orbit of h under the point group, with -1 added by friedel.
+// The point group is the reduced rotations, and their negatives for a
+// centrosymmetric group; when -1 belongs (centre or Friedel's law) the orbit
+// is the Friedel pairs of the images, otherwise the images themselves.
+template <class T>
+int32_t multiplicity(const vec3<T>& h, const space_group_type& spg, bool friedel) {
+  const bool plus_minus = friedel || centrosymmetric(spg);
+  std::array<vec3<T>, max_images> list;
+  const int count = distinct_images<T>(h, spg, plus_minus, list);
+  return plus_minus ? 2 * count : count;
+}
+
+template <class T>
+inline float sin_theta_over_lambda(const vec3<T>& h, const mat3f& gr) {
+  const float a = static_cast<float>(h[0]), b = static_cast<float>(h[1]), c = static_cast<float>(h[2]);
+  const float q = gr(0, 0) * (a * a) + gr(1, 1) * (b * b) + gr(2, 2) * (c * c) + 2.0f * gr(0, 1) * a * b +
+                  2.0f * gr(0, 2) * a * c + 2.0f * gr(1, 2) * b * c;
+  // The metric is positive definite; only rounding can push q below zero.
+  return 0.5f * std::sqrt(std::max(q, 0.0f));
+}
+
+}  // namespace vorx::refl_detail
+
+#endif
