@@ -96,11 +96,13 @@ inline float spacing(float lo, float hi, int32_t n) { return n > 1 ? (hi - lo) /
 
 // First and last pixel (from 1) of the box [p - h, p + h] on an axis of n
 // pixels starting at lo with the spacing step: max(nint((p - lo - h)/step), 0)
-// + 1 to min(nint((p - lo + h)/step) + 1, n). Rounded in double so that a
-// spot far off the image cannot overflow the integer.
+// + 1 to min(nint((p - lo + h)/step) + 1, n). Rounded in double and kept
+// near the axis, so that a spot far off the image (or at no position at
+// all) gives an empty box rather than an overflowing integer.
 inline void box_range(float p, float lo, float h, float step, int32_t n, int32_t& first, int32_t& last) {
   auto nint = [n](float v) {
     const double r = std::round(static_cast<double>(v));
+    if (std::isnan(r)) return n + 2;  // no position: an empty box
     return static_cast<int32_t>(std::clamp(r, -2.0, static_cast<double>(n) + 2.0));
   };
   first = std::max(nint((p - lo - h) / step), 0) + 1;

@@ -189,6 +189,10 @@ TEST(LaueImage, DegenerateInputsDrawNothing) {
   laue_image_array<float> img;
   calc_laue_image(d, list_of({off}), 0.0f, s, img);
   for (float v : img.pixels) ASSERT_FLOAT_EQ(v, 65000.0f);
+  // Spots at no position or far beyond the image draw nothing.
+  calc_laue_image(d, list_of({spot_at(NAN, 0.0f, 100.0f), spot_at(0.0f, 3e30f, 100.0f)}), 0.0f,
+                  laue_sample_type{}, img);
+  for (float v : img.pixels) ASSERT_FLOAT_EQ(v, 65000.0f);
   d.np_h = 1;  // no pixel spacing
   calc_laue_image(d, list_of({spot_at(0, 0, 100)}), 0.0f, laue_sample_type{}, img);
   EXPECT_EQ(img.pixels.size(), 101u);
