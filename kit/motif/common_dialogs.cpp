@@ -1,0 +1,523 @@
+// kit/motif/common_dialogs.cpp: message boxes, the file and directory
+// choosers, the colour chooser, each running its own loop until answered;
+// the text editor window and the help viewer.
+#include <Xm/DrawingA.h>
+#include <Xm/FileSB.h>
+#include <Xm/Form.h>
+#include <Xm/Label.h>
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/Protocols.h>
+#include <Xm/PushB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
+#include <Xm/Text.h>
+#include <Xm/TextF.h>
+#include <Xm/ComboBox.h>
+#include <dirent.h>
+#include <fnmatch.h>
+#include <spawn.h>
+#include <sys/stat.h>
+
+#include <cstdio>
+#include <fstream>
+#include <sstream>
+
+#include "kit/common_dialogs.hpp"
+#include "kit/detail.hpp"
+#include "kit/motif/internal.hpp"
+
+extern char** environ;
+
+namespace kit::motif {
+
+namespace {
+
+void answered(Widget, XtPointer answer, XtPointer) {
+  if (motif_backend* b = running())
+    if (common_view* c = b->common()) c->answer = static_cast<int32_t>(reinterpret_cast<intptr_t>(answer));
+}
+
+XtPointer answer_tag(int32_t a) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(a)); }
+
+// The window manager's close box answers like the cancelling button.
+void close_answers(motif_backend& b, Widget shell, int32_t answer) {
+  Atom wm_delete = XmInternAtom(b.dpy(), const_cast<char*>("WM_DELETE_WINDOW"), False);
+  XtVaSetValues(shell, XmNdeleteResponse, XmDO_NOTHING, nullptr);
+  XmAddWMProtocolCallback(shell, wm_delete, answered, answer_tag(answer));
+}
+
+bool is_dir(const std::string& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0 && S_ISDIR(st.st_mode);
+}
+
+bool exists(const std::string& p) {
+  struct stat st {};
+  return stat(p.c_str(), &st) == 0;
+}
+
+std::string xm_text(Widget w, const char* resource) {
+  XmString s = nullptr;
+  XtVaGetValues(w, resource, &s, nullptr);
+  std::string out = from_xm_string(s);
+  if (s) XmStringFree(s);
+  return out;
+}
+
+// "label|*.a;*.b|label|*.c|": the filters of the chooser, in order.
+struct file_filter {
+  std::string label;
+  std::vector<std::string> patterns;
+};
+
+std::vector<file_filter> parse_filters(std::string_view text) {
+  std::vector<std::string> parts;
+  std::size_t i = 0;
+  while (i < text.size()) {
+    std::size_t bar = text.find('|', i);
+    if (bar == std::string_view::npos) bar = text.size();
+    parts.emplace_back(text.substr(i, bar - i));
+    i = bar + 1;
+  }
+  std::vector<file_filter> out;
+  for (std::size_t k = 0; k + 1 < parts.size(); k += 2) {
+    file_filter f;
+    f.label = parts[k];
+    std::string p = parts[k + 1];
+    std::size_t s = 0;
+    while (s <= p.size()) {
+      std::size_t semi = p.find(';', s);
+      if (semi == std::string::npos) semi = p.size();
+      std::string one = p.substr(s, semi - s);
+      std::size_t b = one.find_first_not_of(' '), e = one.find_last_not_of(' ');
+      if (b != std::string::npos) f.patterns.push_back(one.substr(b, e - b + 1));
+      s = semi + 1;
+    }
+    if (f.patterns.empty()) f.patterns.emplace_back("*");
+    out.push_back(std::move(f));
+  }
+  if (out.empty()) out.push_back({"All files", {"*"}});
+  return out;
+}
+
+// The chooser's state while it is open (one at a time).
+struct chooser_state {
+  std::vector<file_filter> filters;
+  std::size_t current = 0;
+  bool directories = false;
+};
+
+chooser_state* the_chooser = nullptr;
+
+// Lists the directory's files that match any pattern of the current filter
+// (the box's own search knows one pattern only).
+void search_files(Widget fsb, XtPointer data) {
+  auto* cbs = static_cast<XmFileSelectionBoxCallbackStruct*>(data);
+  std::string dir = cbs ? from_xm_string(cbs->dir) : std::string();
+  if (dir.empty()) dir = "/";
+  if (dir.back() != '/') dir += '/';
+  std::vector<std::string> names;
+  if (DIR* d = opendir(dir.c_str())) {
+    while (dirent* e = readdir(d)) {
+      std::string n = e->d_name;
+      if (n == "." || n == "..") continue;
+      const bool folder = is_dir(dir + n);
+      if (the_chooser && the_chooser->directories) {
+        if (folder && n[0] != '.') names.push_back(n);
+        continue;
+      }
+      if (folder) continue;
+      bool match = !the_chooser;
+      if (the_chooser)
+        for (const std::string& p : the_chooser->filters[the_chooser->current].patterns)
+          match = match || fnmatch(p.c_str(), n.c_str(), 0) == 0;
+      if (match) names.push_back(n);
+    }
+    closedir(d);
+  }
+  std::sort(names.begin(), names.end());
+  std::vector<XmString> items;
+  for (const std::string& n : names) items.push_back(xm_string(dir + n));
+  XtVaSetValues(fsb, XmNfileListItems, items.empty() ? nullptr : items.data(), XmNfileListItemCount,
+                static_cast<int>(items.size()), XmNlistUpdated, True, nullptr);
+  for (XmString s : items) XmStringFree(s);
+}
+
+void filter_chosen(Widget, XtPointer fsb, XtPointer data) {
+  auto* cbs = static_cast<XmComboBoxCallbackStruct*>(data);
+  if (!the_chooser || !cbs || cbs->item_position < 1) return;
+  the_chooser->current = static_cast<std::size_t>(cbs->item_position - 1);
+  XmFileSelectionDoSearch(static_cast<Widget>(fsb), nullptr);
+}
+
+// Colour chooser: three scales and a sample.
+struct colour_state {
+  Widget scales[3] = {nullptr, nullptr, nullptr};
+  Widget sample = nullptr;
+};
+
+void colour_moved(Widget, XtPointer data, XtPointer) {
+  auto* c = static_cast<colour_state*>(data);
+  motif_backend* b = running();
+  if (!b || !c->sample) return;
+  int v[3] = {0, 0, 0};
+  for (int i = 0; i < 3; ++i) XmScaleGetValue(c->scales[i], &v[i]);
+  XtVaSetValues(c->sample, XmNbackground, b->pixel(v[0] | v[1] << 8 | v[2] << 16), nullptr);
+}
+
+}  // namespace
+
+int32_t motif_backend::message_box(const message_box_request& r) {
+  if (!live()) return r.default_button > 0 ? r.default_button : 1;
+  Arg args[16];
+  Cardinal n = 0;
+  shell_args(args, n);
+  XmString text = xm_string(r.text);
+  std::string title_text(r.title);
+  XtSetArg(args[n], XmNtitle, title_text.c_str()), ++n;
+  XtSetArg(args[n], XmNmessageString, text), ++n;
+  XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), ++n;
+  XtSetArg(args[n], XmNautoUnmanage, False), ++n;
+  const unsigned char default_type = r.default_button == 2   ? XmDIALOG_CANCEL_BUTTON
+                                     : r.default_button == 3 ? XmDIALOG_HELP_BUTTON
+                                                             : XmDIALOG_OK_BUTTON;
+  XtSetArg(args[n], XmNdefaultButtonType, default_type), ++n;
+  Widget parent = parent_shell();
+  char name[] = "message";
+  Widget box = nullptr;
+  switch (r.icon) {
+    case icon_stop: box = XmCreateErrorDialog(parent, name, args, n); break;
+    case icon_question: box = XmCreateQuestionDialog(parent, name, args, n); break;
+    case icon_exclamation: box = XmCreateWarningDialog(parent, name, args, n); break;
+    case icon_information: box = XmCreateInformationDialog(parent, name, args, n); break;
+    default: box = XmCreateMessageDialog(parent, name, args, n); break;
+  }
+  XmStringFree(text);
+  const char* labels[3] = {"OK", nullptr, nullptr};
+  switch (r.buttons) {
+    case mb_ok_cancel: labels[1] = "Cancel"; break;
+    case mb_retry_cancel: labels[0] = "Retry", labels[1] = "Cancel"; break;
+    case mb_yes_no: labels[0] = "Yes", labels[1] = "No"; break;
+    case mb_yes_no_cancel: labels[0] = "Yes", labels[1] = "No", labels[2] = "Cancel"; break;
+    default: break;
+  }
+  const unsigned char children[3] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
+  const char* callbacks[3] = {XmNokCallback, XmNcancelCallback, XmNhelpCallback};
+  int32_t count = 0;
+  for (int i = 0; i < 3; ++i) {
+    Widget b = XmMessageBoxGetChild(box, children[i]);
+    if (!labels[i]) {
+      XtUnmanageChild(b);
+      continue;
+    }
+    ++count;
+    XmString s = xm_string(labels[i]);
+    XtVaSetValues(b, XmNlabelString, s, nullptr);
+    XmStringFree(s);
+    XtAddCallback(box, callbacks[i], answered, answer_tag(i + 1));
+  }
+  Widget shell = XtParent(box);
+  close_answers(*this, shell, count);
+  common_ = {shell, box, "message box", 0, {}};
+  XtManageChild(box);
+  run_until([this] { return common_.answer != 0; });
+  const int32_t answer = common_.answer;
+  XtDestroyWidget(shell);
+  common_ = {};
+  return answer;
+}
+
+bool motif_backend::select_file(const file_request& r, std::string& name) {
+  if (!live()) return false;
+  chooser_state st;
+  st.filters = parse_filters(r.filter);
+  the_chooser = &st;
+  Arg args[16];
+  Cardinal n = 0;
+  shell_args(args, n);
+  std::string title(r.title.empty() ? std::string_view(r.flags & select_save ? "Save" : "Open") : r.title);
+  XtSetArg(args[n], XmNtitle, title.c_str()), ++n;
+  XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), ++n;
+  XtSetArg(args[n], XmNautoUnmanage, False), ++n;
+  XtSetArg(args[n], XmNfileSearchProc, search_files), ++n;
+  XtSetArg(args[n], XmNmustMatch, (r.flags & select_must_exist) != 0), ++n;
+  // Start where the proposed name lies, else in the working directory.
+  std::string start = name;
+  std::string dir;
+  if (!start.empty() && is_dir(start)) {
+    dir = start;
+  } else if (std::size_t slash = start.rfind('/'); slash != std::string::npos) {
+    dir = start.substr(0, slash + 1);
+  } else {
+    char cwd[4096];
+    dir = getcwd(cwd, sizeof cwd) ? cwd : "/";
+  }
+  XmString xdir = xm_string(dir);
+  XtSetArg(args[n], XmNdirectory, xdir), ++n;
+  Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>("chooser"), args, n);
+  XmStringFree(xdir);
+  // The filter's pattern field cannot show "*.a;*.b": the choice of filters
+  // is a list of their labels instead.
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_LABEL));
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT));
+  {
+    Arg ca[4];
+    Cardinal ck = 0;
+    XtSetArg(ca[ck], XmNcomboBoxType, XmDROP_DOWN_LIST), ++ck;
+    Widget combo = XmCreateComboBox(box, const_cast<char*>("types"), ca, ck);
+    std::vector<XmString> items;
+    for (const file_filter& f : st.filters) items.push_back(xm_string(f.label));
+    XtVaSetValues(combo, XmNitems, items.data(), XmNitemCount, static_cast<int>(items.size()),
+                  XmNvisibleItemCount, std::max(1, std::min(8, static_cast<int>(items.size()))), nullptr);
+    XmComboBoxSelectItem(combo, items.front());
+    for (XmString s : items) XmStringFree(s);
+    XtAddCallback(combo, XmNselectionCallback, filter_chosen, box);
+    XtManageChild(combo);
+  }
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
+  if (r.flags & select_multiple)
+    XtVaSetValues(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST), XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
+  if (!start.empty() && !is_dir(start)) {
+    XmString s = xm_string(start[0] == '/' ? start : dir + "/" + start);
+    XtVaSetValues(box, XmNdirSpec, s, nullptr);
+    XmStringFree(s);
+  }
+  XtAddCallback(box, XmNokCallback, answered, answer_tag(1));
+  XtAddCallback(box, XmNcancelCallback, answered, answer_tag(2));
+  Widget shell = XtParent(box);
+  close_answers(*this, shell, 2);
+  common_ = {shell, box, "file", 0, {}};
+  XmFileSelectionDoSearch(box, nullptr);
+  XtManageChild(box);
+  std::string chosen;
+  run_until([&] {
+    if (common_.answer != 1) return common_.answer != 0;
+    // OK: one file, or the directory and the names of several.
+    const std::string here = xm_text(box, XmNdirectory);
+    std::vector<std::string> names;
+    if (r.flags & select_multiple) {
+      XmStringTable items = nullptr;
+      int count = 0;
+      XtVaGetValues(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST), XmNselectedItems, &items, XmNselectedItemCount,
+                    &count, nullptr);
+      for (int i = 0; i < count; ++i) names.push_back(from_xm_string(items[i]));
+    }
+    if (names.size() >= 2) {
+      std::string d = names.front().substr(0, names.front().rfind('/'));
+      chosen = d;
+      for (const std::string& nm : names) {
+        chosen += '\0';
+        chosen += nm.substr(nm.rfind('/') + 1);
+      }
+    } else {
+      chosen = xm_text(box, XmNdirSpec);
+      if (!chosen.empty() && chosen[0] != '/') chosen = here + (here.empty() || here.back() == '/' ? "" : "/") + chosen;
+    }
+    const bool usable = !chosen.empty() && !is_dir(chosen) &&
+                        (!(r.flags & select_must_exist) || names.size() >= 2 || exists(chosen));
+    if (!usable) common_.answer = 0;  // stays open, as a chooser does on a name it cannot take
+    return usable;
+  });
+  const bool ok = common_.answer == 1;
+  XtDestroyWidget(shell);
+  common_ = {};
+  the_chooser = nullptr;
+  if (ok) name = chosen;
+  return ok;
+}
+
+bool motif_backend::select_dir(std::string_view title, std::string& directory) {
+  if (!live()) return false;
+  chooser_state st;
+  st.directories = true;
+  st.filters = parse_filters("");
+  the_chooser = &st;
+  Arg args[12];
+  Cardinal n = 0;
+  shell_args(args, n);
+  std::string t(title.empty() ? std::string_view("Select Directory") : title);
+  XtSetArg(args[n], XmNtitle, t.c_str()), ++n;
+  XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), ++n;
+  XtSetArg(args[n], XmNautoUnmanage, False), ++n;
+  XtSetArg(args[n], XmNfileSearchProc, search_files), ++n;
+  std::string start = directory;
+  if (start.empty() || !is_dir(start)) {
+    char cwd[4096];
+    start = getcwd(cwd, sizeof cwd) ? cwd : "/";
+  }
+  XmString xdir = xm_string(start);
+  XtSetArg(args[n], XmNdirectory, xdir), ++n;
+  Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>("directories"), args, n);
+  XmStringFree(xdir);
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_LABEL));
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT));
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
+  XtAddCallback(box, XmNokCallback, answered, answer_tag(1));
+  XtAddCallback(box, XmNcancelCallback, answered, answer_tag(2));
+  Widget shell = XtParent(box);
+  close_answers(*this, shell, 2);
+  common_ = {shell, box, "directory", 0, {}};
+  XmFileSelectionDoSearch(box, nullptr);
+  {
+    XmString s = xm_string(start);
+    XtVaSetValues(box, XmNdirSpec, s, nullptr);
+    XmStringFree(s);
+  }
+  XtManageChild(box);
+  std::string chosen;
+  run_until([&] {
+    if (common_.answer != 1) return common_.answer != 0;
+    chosen = xm_text(box, XmNdirSpec);
+    if (chosen.empty()) chosen = xm_text(box, XmNdirectory);
+    while (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
+    if (!is_dir(chosen)) common_.answer = 0;
+    return is_dir(chosen);
+  });
+  const bool ok = common_.answer == 1;
+  XtDestroyWidget(shell);
+  common_ = {};
+  the_chooser = nullptr;
+  if (ok) directory = chosen;
+  return ok;
+}
+
+bool motif_backend::select_colour(int32_t& colour) {
+  if (!live()) return false;
+  Arg args[10];
+  Cardinal n = 0;
+  shell_args(args, n);
+  XtSetArg(args[n], XmNtitle, "Colour"), ++n;
+  XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), ++n;
+  XtSetArg(args[n], XmNautoUnmanage, False), ++n;
+  Widget box = XmCreateTemplateDialog(parent_shell(), const_cast<char*>("colour"), args, n);
+  XmString ok = xm_string("OK"), cancel = xm_string("Cancel");
+  XtVaSetValues(box, XmNokLabelString, ok, XmNcancelLabelString, cancel, nullptr);
+  XmStringFree(ok);
+  XmStringFree(cancel);
+  Widget column = XmCreateRowColumn(box, const_cast<char*>("levels"), nullptr, 0);
+  colour_state cs;
+  const char* names[3] = {"Red", "Green", "Blue"};
+  for (int i = 0; i < 3; ++i) {
+    Arg a[10];
+    Cardinal k = 0;
+    XmString t = xm_string(names[i]);
+    XtSetArg(a[k], XmNorientation, XmHORIZONTAL), ++k;
+    XtSetArg(a[k], XmNminimum, 0), ++k;
+    XtSetArg(a[k], XmNmaximum, 255), ++k;
+    XtSetArg(a[k], XmNvalue, colour >> (8 * i) & 255), ++k;
+    XtSetArg(a[k], XmNshowValue, True), ++k;
+    XtSetArg(a[k], XmNtitleString, t), ++k;
+    XtSetArg(a[k], XmNscaleWidth, 256), ++k;
+    cs.scales[i] = XmCreateScale(column, const_cast<char*>("level"), a, k);
+    XmStringFree(t);
+    XtAddCallback(cs.scales[i], XmNvalueChangedCallback, colour_moved, &cs);
+    XtAddCallback(cs.scales[i], XmNdragCallback, colour_moved, &cs);
+    XtManageChild(cs.scales[i]);
+  }
+  Arg sa[4];
+  Cardinal sk = 0;
+  XtSetArg(sa[sk], XmNwidth, 256), ++sk;
+  XtSetArg(sa[sk], XmNheight, 32), ++sk;
+  XtSetArg(sa[sk], XmNbackground, pixel(colour & 0xFFFFFF)), ++sk;
+  cs.sample = XmCreateDrawingArea(column, const_cast<char*>("sample"), sa, sk);
+  XtManageChild(cs.sample);
+  XtManageChild(column);
+  XtAddCallback(box, XmNokCallback, answered, answer_tag(1));
+  XtAddCallback(box, XmNcancelCallback, answered, answer_tag(2));
+  Widget shell = XtParent(box);
+  close_answers(*this, shell, 2);
+  common_ = {shell, box, "colour", 0, {}};
+  XtManageChild(box);
+  run_until([this] { return common_.answer != 0; });
+  const bool chosen = common_.answer == 1;
+  if (chosen) {
+    int v[3] = {0, 0, 0};
+    for (int i = 0; i < 3; ++i) XmScaleGetValue(cs.scales[i], &v[i]);
+    colour = v[0] | v[1] << 8 | v[2] << 16;
+  }
+  XtDestroyWidget(shell);
+  common_ = {};
+  return chosen;
+}
+
+// ---- the editor and the help viewer -------------------------------------------
+
+namespace {
+
+struct editor {
+  Widget shell = nullptr, text = nullptr;
+  std::string file;
+};
+
+void editor_save(Widget, XtPointer data, XtPointer) {
+  auto* e = static_cast<editor*>(data);
+  char* t = XmTextGetString(e->text);
+  std::ofstream out(e->file, std::ios::binary);
+  if (out && t) out << t;
+  if (!out) detail::fail(detail::err_file);
+  XtFree(t);
+}
+
+void editor_close(Widget, XtPointer data, XtPointer) {
+  auto* e = static_cast<editor*>(data);
+  XtDestroyWidget(e->shell);
+}
+
+void editor_gone(Widget, XtPointer data, XtPointer) { delete static_cast<editor*>(data); }
+
+}  // namespace
+
+void motif_backend::edit_file(int32_t, std::string_view file) {
+  if (!live()) return;
+  std::ifstream in{std::string(file), std::ios::binary};
+  std::stringstream ss;
+  if (in) ss << in.rdbuf();
+  auto* e = new editor;
+  e->file = std::string(file);
+  Arg args[10];
+  Cardinal n = 0;
+  shell_args(args, n);
+  XtSetArg(args[n], XmNtitle, e->file.c_str()), ++n;
+  XtSetArg(args[n], XmNwidth, 640), ++n;
+  XtSetArg(args[n], XmNheight, 480), ++n;
+  e->shell = XtCreatePopupShell("editor", topLevelShellWidgetClass, parent_shell(), args, n);
+  XtAddCallback(e->shell, XmNdestroyCallback, editor_gone, e);
+  Widget form = XmCreateForm(e->shell, const_cast<char*>("form"), nullptr, 0);
+  XmString save_s = xm_string("Save"), close_s = xm_string("Close");
+  Widget save = XtVaCreateManagedWidget("save", xmPushButtonWidgetClass, form, XmNlabelString, save_s,
+                                        XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
+  Widget close = XtVaCreateManagedWidget("close", xmPushButtonWidgetClass, form, XmNlabelString, close_s,
+                                         XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET,
+                                         XmNleftWidget, save, nullptr);
+  XmStringFree(save_s);
+  XmStringFree(close_s);
+  Arg ta[10];
+  Cardinal tk = 0;
+  XtSetArg(ta[tk], XmNeditMode, XmMULTI_LINE_EDIT), ++tk;
+  XtSetArg(ta[tk], XmNtopAttachment, XmATTACH_FORM), ++tk;
+  XtSetArg(ta[tk], XmNleftAttachment, XmATTACH_FORM), ++tk;
+  XtSetArg(ta[tk], XmNrightAttachment, XmATTACH_FORM), ++tk;
+  XtSetArg(ta[tk], XmNbottomAttachment, XmATTACH_WIDGET), ++tk;
+  XtSetArg(ta[tk], XmNbottomWidget, save), ++tk;
+  e->text = XmCreateScrolledText(form, const_cast<char*>("text"), ta, tk);
+  const std::string content = ss.str();
+  XmTextSetString(e->text, const_cast<char*>(content.c_str()));
+  XtAddCallback(save, XmNactivateCallback, editor_save, e);
+  XtAddCallback(close, XmNactivateCallback, editor_close, e);
+  XtManageChild(e->text);
+  XtManageChild(form);
+  XtPopup(e->shell, XtGrabNone);
+}
+
+void motif_backend::help_file(std::string_view file) {
+  // The desktop's viewer for the document, started from an argument vector.
+  std::string f(file);
+  char opener[] = "xdg-open";
+  char* argv[] = {opener, f.data(), nullptr};
+  pid_t pid = 0;
+  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0)
+    std::fprintf(stderr, "=> kit: no viewer for %s\n", f.c_str());
+}
+
+}  // namespace kit::motif

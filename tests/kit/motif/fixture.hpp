@@ -1,0 +1,105 @@
+// tests/kit/motif/fixture.hpp: the kit started on the Motif backend with the
+// application's resource tables, and the small helpers the tests use to act
+// on real widgets the way the user does.
+#ifndef TESTS_KIT_MOTIF_FIXTURE_HPP
+#define TESTS_KIT_MOTIF_FIXTURE_HPP
+
+#include <gtest/gtest.h>
+#include <Xm/PushB.h>
+#include <Xm/ToggleB.h>
+#include <Xm/Xm.h>
+
+#include <string>
+
+#include "app/resources/resources.hpp"
+#include "kit/codes.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/image_files.hpp"
+#include "kit/messages.hpp"
+#include "kit/model.hpp"
+#include "kit/motif/backend.hpp"
+#include "kit/motif/testing.hpp"
+#include "kit/windows.hpp"
+
+namespace kit_test {
+
+namespace mt = kit::motif::testing;
+
+class motif_fixture : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tessaryne::register_resources();
+    kit::use_backend(&kit::motif::backend_factory);
+    kit::WInitialise();
+    if (!kit::motif::display_available()) GTEST_SKIP() << "no X display";
+  }
+  void TearDown() override {
+    std::vector<int32_t> loaded;
+    for (const auto& [id, d] : kit::state().dialogs) loaded.push_back(id);
+    for (int32_t id : loaded) kit::WDialogUnload(id);
+    kit::WindowClose();
+    mt::settle();
+  }
+};
+
+// The main window as the application opens it.
+inline void open_main_window(int32_t width = 1000, int32_t height = 500) {
+  kit::window_options o;
+  o.flags = 39;
+  o.width = width;
+  o.height = height;
+  o.menu = 30001;
+  o.toolbar = 30102;
+  o.title = "Tessaryne";
+  o.colour = 0xBFBFBF;
+  kit::WindowOpen(o);
+}
+
+// The next message, waiting for it; the exposures and resizes that a newly
+// mapped window sends are passed over.
+inline std::pair<int32_t, kit::win_message> next_message() {
+  int32_t itype = 0;
+  kit::win_message m;
+  do kit::WMessage(itype, m);
+  while (itype == kit::msg_expose || itype == kit::msg_resize);
+  return {itype, m};
+}
+
+// A click on a push button (or a cascade or menu item): its activate
+// callbacks with the record a real click hands them.
+inline void press(Widget w) {
+  XEvent e{};
+  e.type = ButtonRelease;
+  e.xbutton.display = mt::display();
+  e.xbutton.window = XtWindow(w);
+  e.xbutton.button = 1;
+  XmPushButtonCallbackStruct cbs{};
+  cbs.reason = XmCR_ACTIVATE;
+  cbs.event = &e;
+  cbs.click_count = 1;
+  XtCallCallbacks(w, XmNactivateCallback, &cbs);
+}
+
+// A click on a toggle button: it flips and reports the change.
+inline void click_toggle(Widget w) { XmToggleButtonSetState(w, !XmToggleButtonGetState(w), True); }
+
+inline std::string label_of(Widget w) {
+  XmString s = nullptr;
+  XtVaGetValues(w, XmNlabelString, &s, nullptr);
+  char* t = static_cast<char*>(XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+  std::string out = t ? t : "";
+  XtFree(t);
+  XmStringFree(s);
+  return out;
+}
+
+inline void save_screenshot(Widget w, const std::string& name) {
+  kit::raster r;
+  ASSERT_TRUE(mt::capture(w, r)) << name;
+  std::string why;
+  EXPECT_TRUE(kit::write_picture(std::string(TESS_BINARY_DIR) + "/" + name, r, why)) << why;
+}
+
+}  // namespace kit_test
+
+#endif
