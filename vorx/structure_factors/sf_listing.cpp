@@ -1,0 +1,56 @@
+// vorx/structure_factors/sf_listing.cpp: the listing of a reflection list with
+// its structure factors, as the job's log file records it.
+#include <string>
+
+#include "vorx/structure_factors/sf_detail.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+using namespace sfac_detail;
+
+void write_structure_factors_crys(int32_t unit, const reflection_list_type& reflections,
+                                  std::optional<std::string_view> mode) {
+  // The title follows the radiation code of the tables' own rule, so a list
+  // summed as "NEU" or " nuc" is not titled X-RAYS.
+  const std::string code = sfac_mode_code(mode);
+  if (mode) {
+    write_record(unit, "");
+    write_record(unit, "");
+  }
+  if (sfac_mode_nuclear(code)) {
+    write_record(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)");
+    write_record(unit, "    ===================================================");
+  } else if (code == "ELE") {
+    write_record(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)");
+    write_record(unit, "    ====================================================");
+  } else {
+    write_record(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)");
+    write_record(unit, "    =================================================");
+  }
+  write_record(unit, "");
+  write_record(unit,
+               "   H   K   L   Mult    SinTh/Lda       dspc          |Fc|         Phase          F-Real        "
+               "F-Imag       |Fc|^2      Num");
+  write_record(unit, "");
+
+  const int32_t n = reflection_count(reflections);
+  std::string line;
+  line.reserve(128);
+  for (int32_t k = 0; k < n; ++k) {
+    const reflection_type& r = reflections.ref[static_cast<std::size_t>(k)];
+    // The origin has no d-spacing; 0 stands in for the infinity.
+    const float dspc = r.s > 0.0f ? 0.5f / r.s : 0.0f;
+    const float fc2 = r.f_calc * r.f_calc;
+    line.clear();
+    for (int c = 0; c < 3; ++c) line += write_i(r.h[c], 4);
+    line += write_i(r.mult, 5);
+    for (const float v : {r.s, dspc, r.f_calc, r.phase, r.f_real, r.f_imag}) line += write_f(v, 14, 5);
+    line += write_f(fc2, 14, 3);
+    line += write_i(k + 1, 8);
+    write_record(unit, line);
+  }
+}
+
+}  // namespace vorx

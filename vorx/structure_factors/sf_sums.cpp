@@ -1,0 +1,234 @@
+// vorx/structure_factors/sf_sums.cpp: the structure factors of a reflection
+// list from the module tables: the evaluation that keeps the tables current,
+// the X-ray/electron and nuclear sums, and the partial update of modify_sf.
+#include <cmath>
+#include <string>
+#include <vector>
+
+#include "vorx/structure_factors/sf_detail.hpp"
+#include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+using namespace sfac_detail;
+
+namespace {
+
+// Codes that read the same tables: the two neutron codes are one radiation.
+std::string_view radiation_of(std::string_view code) { return sfac_mode_nuclear(code) ? "NUC" : code; }
+
+// The tables were built, for these very reflections, atom species and group,
+// in this radiation (and, when a wavelength is asked for, at that wavelength).
+bool tables_current(const reflection_list_type& reflections, const atom_list_type& atoms,
+                    const space_group_type& group, std::string_view code, std::optional<float> lambda) {
+  const sf_tables_record& b = sf_tables_built;
+  if (!sf_initialized) return false;
+  if (!tables_fit(reflection_count(reflections), atom_count(atoms), sfac_operator_count(group))) return false;
+  if (radiation_of(b.mode) != radiation_of(code)) return false;
+  if (code == "XRA" && lambda && b.lambda != lambda) return false;
+  return b.centre_flag == group.centre_flag && b.num_lat == group.centring_count &&
+         b.reflections_key == reflections_key(reflections) && b.atoms_key == atoms_key(atoms) &&
+         b.group_key == group_key(group);
+}
+
+// A failed evaluation leaves no value of an earlier one behind.
+[[gnu::cold]] void zero_results(reflection_list_type& reflections) {
+  const int32_t n = reflection_count(reflections);
+  for (int32_t j = 0; j < n; ++j) {
+    reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
+    r.f_calc = 0.0f;
+    r.phase = 0.0f;
+    r.f_real = 0.0f;
+    r.f_imag = 0.0f;
+  }
+}
+
+void store(reflection_type& r, float a, float b) {
+  r.f_calc = std::sqrt(a * a + b * b);
+  float phase = atan2d_sp(b, a);
+  if (phase < 0.0f) phase += 360.0f;
+  // A tiny negative angle plus 360 rounds to 360 in single precision.
+  if (phase >= 360.0f) phase = 0.0f;
+  r.phase = phase;
+  r.f_real = a;
+  r.f_imag = b;
+}
+
+bool sums_fit(const reflection_list_type& reflections, int32_t natoms) {
+  const sf_tables_record& b = sf_tables_built;
+  return natoms >= 0 && natoms <= b.natoms && reflection_count(reflections) == b.nref &&
+         tables_fit(b.nref, b.natoms, b.nops);
+}
+
+void evaluate(reflection_list_type& reflections, const atom_list_type& atoms, const space_group_type& group,
+              std::string_view code) {
+  if (sfac_mode_nuclear(code))
+    sum_ab_neutnuc(reflections, atom_count(atoms), group.centre_flag);
+  else
+    sum_ab(reflections, atom_count(atoms), group.centre_flag);
+}
+
+}  // namespace
+
+void structure_factors(const atom_list_type& atoms, const space_group_type& group, reflection_list_type& reflections,
+                       std::optional<std::string_view> mode, std::optional<float> lambda) {
+  clear_error(err_sfac, err_sfac_mess);
+  const std::string code = sfac_mode_code(mode);
+  if (!sfac_mode_known(code)) {
+    fail_unknown_mode(code);
+    zero_results(reflections);
+    return;
+  }
+  // Tables built for another list, other species, another group or another
+  // radiation would be read out of step (or out of bounds): build anew.
+  if (!tables_current(reflections, atoms, group, code, lambda)) {
+    init_structure_factors(reflections, atoms, group, mode, lambda);
+    if (err_sfac || !sf_initialized) {
+      zero_results(reflections);
+      return;
+    }
+  }
+  calc_table_th(reflections, atoms);
+  if (!err_sfac) calc_table_ab(reflections, atoms, group);
+  if (!err_sfac) evaluate(reflections, atoms, group, code);
+  if (err_sfac) zero_results(reflections);
+}
+
+void sum_ab(reflection_list_type& reflections, int32_t natoms, int32_t centre_flag) {
+  clear_error(err_sfac, err_sfac_mess);
+  if (!sums_fit(reflections, natoms)) {
+    fail_tables_misfit();
+    return;
+  }
+  const auto na = static_cast<std::size_t>(sf_tables_built.natoms);
+  const int32_t nref = sf_tables_built.nref;
+  for (int32_t j = 0; j < nref; ++j) {
+    const std::size_t row = static_cast<std::size_t>(j) * na;
+    const float* f0 = af0.data() + row;
+    const float* t = th.data() + row;
+    const float* aj = ajh.data() + row;
+    const float* bj = bjh.data() + row;
+    float a = 0.0f, b = 0.0f;
+    if (centre_flag == 2) {
+      for (int32_t i = 0; i < natoms; ++i) {
+        a += f0[i] * t[i] * aj[i];
+        b += afpp[static_cast<std::size_t>(i)] * t[i] * aj[i];
+      }
+    } else {
+      // (af0 + i afpp)(ajh + i bjh)
+      for (int32_t i = 0; i < natoms; ++i) {
+        const float fpp = afpp[static_cast<std::size_t>(i)];
+        a += t[i] * (f0[i] * aj[i] - fpp * bj[i]);
+        b += t[i] * (f0[i] * bj[i] + fpp * aj[i]);
+      }
+    }
+    store(reflections.ref[static_cast<std::size_t>(j)], a, b);
+  }
+}
+
+void sum_ab_neutnuc(reflection_list_type& reflections, int32_t natoms, int32_t centre_flag) {
+  clear_error(err_sfac, err_sfac_mess);
+  if (!sums_fit(reflections, natoms)) {
+    fail_tables_misfit();
+    return;
+  }
+  const auto na = static_cast<std::size_t>(sf_tables_built.natoms);
+  const int32_t nref = sf_tables_built.nref;
+  const float* b_len = afp.data();
+  for (int32_t j = 0; j < nref; ++j) {
+    const std::size_t row = static_cast<std::size_t>(j) * na;
+    const float* t = th.data() + row;
+    const float* aj = ajh.data() + row;
+    const float* bj = bjh.data() + row;
+    reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
+    float a = 0.0f;
+    if (centre_flag == 2) {
+      // Real by symmetry: the sign alone carries the phase.
+      for (int32_t i = 0; i < natoms; ++i) a += b_len[i] * t[i] * aj[i];
+      r.f_calc = std::abs(a);
+      r.phase = a >= 0.0f ? 0.0f : 180.0f;
+      r.f_real = a;
+      r.f_imag = 0.0f;
+    } else {
+      float b = 0.0f;
+      for (int32_t i = 0; i < natoms; ++i) {
+        const float bt = b_len[i] * t[i];
+        a += bt * aj[i];
+        b += bt * bj[i];
+      }
+      store(r, a, b);
+    }
+  }
+}
+
+void modify_sf(reflection_list_type& reflections, const atom_list_type& atoms, const space_group_type& group,
+               std::span<const int32_t> indices, int32_t count, std::optional<std::string_view> code,
+               std::optional<std::string_view> mode) {
+  clear_error(err_sfac, err_sfac_mess);
+  const std::string mcode = sfac_mode_code(mode);
+  if (!sfac_mode_known(mcode)) {
+    fail_unknown_mode(mcode);
+    zero_results(reflections);
+    return;
+  }
+  if (!tables_current(reflections, atoms, group, mcode, std::nullopt)) {
+    fail_tables_misfit();
+    zero_results(reflections);
+    return;
+  }
+  const int32_t natoms = atom_count(atoms);
+  const int32_t n = std::max<int32_t>(count, 0);
+  if (static_cast<std::size_t>(n) > indices.size()) {
+    sfac_fail(" The list of atom indices is shorter than its count");
+    zero_results(reflections);
+    return;
+  }
+  for (int32_t k = 0; k < n; ++k) {
+    const int32_t idx = indices[static_cast<std::size_t>(k)];
+    if (idx < 1 || idx > natoms) {
+      sfac_fail(" Atom index " + std::to_string(idx) + " outside the atom list");
+      zero_results(reflections);
+      return;
+    }
+  }
+
+  std::string work = "CO";
+  if (code) {
+    const std::string_view c = *code;
+    const std::size_t b = c.find_first_not_of(' ');
+    work = fixed(b == std::string_view::npos ? std::string_view{} : c.substr(b), 2);
+  }
+  work = u_case(work);
+
+  const int32_t nref = sf_tables_built.nref;
+  const auto na = static_cast<std::size_t>(natoms);
+  if (work == "CO") {
+    // The plain sums, without the anisotropic factor of calc_table_ab.
+    const bool with_sine = group.centre_flag != 2;
+    reflection_ops ops;
+    for (int32_t j = 0; j < nref; ++j) {
+      ops.load(static_cast<std::size_t>(j), sf_tables_built.nops);
+      for (int32_t k = 0; k < n; ++k) {
+        const auto i = static_cast<std::size_t>(indices[static_cast<std::size_t>(k)] - 1);
+        const phase_sums p = sum_phases(ops, atoms.atoms[i].x, nullptr, with_sine);
+        ajh[static_cast<std::size_t>(j) * na + i] = p.a;
+        if (with_sine) bjh[static_cast<std::size_t>(j) * na + i] = p.b;
+      }
+    }
+  } else if (work == "TH") {
+    for (int32_t j = 0; j < nref; ++j) {
+      const float s = reflections.ref[static_cast<std::size_t>(j)].s;
+      const float s2 = s * s;
+      for (int32_t k = 0; k < n; ++k) {
+        const auto i = static_cast<std::size_t>(indices[static_cast<std::size_t>(k)] - 1);
+        th[static_cast<std::size_t>(j) * na + i] = temperature_factor(atoms.atoms[i], s2);
+      }
+    }
+  }
+  evaluate(reflections, atoms, group, mcode);
+}
+
+}  // namespace vorx

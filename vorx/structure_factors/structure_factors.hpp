@@ -1,0 +1,239 @@
+// vorx/structure_factors/structure_factors.hpp: module vorx_structure_factors,
+// the structure factors of a reflection list (nuclear neutron, X-ray and
+// electron scattering), the per-reflection tables they are summed from, the
+// scattering-factor builders of each radiation, the species of a structure
+// and the listing of the results.
+//
+// Sources by topic:
+//   sf_tables.cpp          module tables, init_structure_factors, h.R and h.t,
+//                          temperature-factor and phase-sum tables
+//   neutron_lengths.cpp    Fermi lengths of the atoms (modes NUC, NEU)
+//   xray_tables.cpp        X-ray and electron scattering factors, species arrays
+//   sf_sums.cpp            structure_factors, the sums, modify_sf
+//   sf_listing.cpp         write_structure_factors_crys
+//   scattering_species.cpp scattering_species_type and set_form_factors
+//
+// Tables are module state, sized by init_structure_factors for one reflection
+// list, atom list and group, and stored 0-based with the first index fastest:
+// af0[j + natoms * i] is atom j at reflection i, hr[k + nops * i] operator k
+// at reflection i. sf_tables_built records what they were built for; every
+// reader checks it, so a table is never read for a list it does not fit.
+#ifndef VORX_STRUCTURE_FACTORS_STRUCTURE_FACTORS_HPP
+#define VORX_STRUCTURE_FACTORS_STRUCTURE_FACTORS_HPP
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorx/cell/atom_typedef.hpp"
+#include "vorx/reflections/reflections_utilities.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/tables/scattering_chemical_tables.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace vorx {
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+// The module's error pair has no reset: the operations that can fail clear it
+// on entry.
+inline bool err_sfac = false;
+inline std::string err_sfac_mess;
+
+// h.R of one reflection and one operator.
+struct rotated_index_type {
+  vec3i h{};
+  friend bool operator==(const rotated_index_type&, const rotated_index_type&) = default;
+};
+
+inline std::vector<float> af0;   // (atoms, reflections): f0 (+ f') times the symmetry factor; XRA, ELE
+inline std::vector<float> afp;   // (atoms): Fermi length x factor (NUC/NEU), f' (XRA, unscaled)
+inline std::vector<float> afpp;  // (atoms): f'' x factor (XRA with a wavelength)
+inline std::vector<rotated_index_type> hr;  // (operators, reflections)
+inline std::vector<float> ht;    // (operators, reflections): h.t in cycles
+inline std::vector<float> th;    // (atoms, reflections): occ exp(-biso s^2)
+inline std::vector<float> ajh;   // (atoms, reflections): cosine sums over the operators
+inline std::vector<float> bjh;   // (atoms, reflections): sine sums; zero for centre flag 2
+
+// True once init_structure_factors has built every table without error.
+// Cleared at the start of every initialisation and whenever a builder writes
+// a table of the list behind its back (create_table_fabc_xray with f', f'').
+inline bool sf_initialized = false;
+
+// What the tables were last built for. nops is the number of operators in hr
+// and ht: the reduced operators, followed for centre flag 0 by their partners
+// through the centre of symmetry. The keys fingerprint the reflections'
+// indices and s, the atoms' chemical and scattering symbols, and the group's
+// reduced operators, centre and centring; atom positions, occupancies and
+// displacements are free to change between evaluations.
+struct sf_tables_record {
+  int32_t nref = 0;
+  int32_t natoms = 0;
+  int32_t nops = 0;
+  int32_t centre_flag = 1;
+  int32_t num_lat = 1;
+  std::string mode = "XRA";
+  std::optional<float> lambda;
+  std::uint64_t reflections_key = 0;
+  std::uint64_t atoms_key = 0;
+  std::uint64_t group_key = 0;
+};
+inline sf_tables_record sf_tables_built;
+
+// Species arrays of the last successful create_table_fabc_xray (read by the
+// structure factor of an arbitrary reflection). p_a[j] is the 1-based species
+// of atom j; ff_a[s], ff_b[s] the four a and b coefficients of species s+1.
+inline int32_t nspecies = 0;
+inline std::vector<int32_t> p_a;
+inline std::vector<std::array<float, 4>> ff_a;
+inline std::vector<std::array<float, 4>> ff_b;
+inline std::vector<float> ff_c;
+inline std::vector<float> ff_z;
+
+// ---------------------------------------------------------------------------
+// Radiation modes
+// ---------------------------------------------------------------------------
+
+// The 3-character code of a mode text: "XRA" when absent, otherwise the text
+// moved left past its blanks, cut or blank-padded to 3 and upper-cased. Every
+// operation of the module reads its mode through this one rule.
+std::string sfac_mode_code(std::optional<std::string_view> mode);
+// "XRA", "ELE", "NUC" and "NEU" are the known codes.
+bool sfac_mode_known(std::string_view code);
+// Codes summed with the neutron lengths ("NUC", "NEU").
+bool sfac_mode_nuclear(std::string_view code);
+
+// ---------------------------------------------------------------------------
+// Tables of a reflection list
+// ---------------------------------------------------------------------------
+
+// Clears the error pair and sf_initialized, sizes and zero-fills every table,
+// runs set_fixed_tables and sets sf_initialized on success. An unknown mode
+// fails ("Unknown radiation mode ..."); so does a failing builder.
+void init_structure_factors(const reflection_list_type& reflections, const atom_list_type& atoms,
+                            const space_group_type& group, std::optional<std::string_view> mode = std::nullopt,
+                            std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
+
+// hr, ht and, by mode, af0, afp, afpp with the symmetry factor folded in:
+// 2 for a centre of symmetry at the origin, times num_lat when above 1. The
+// tables must be sized for these lists (init_structure_factors does it).
+void set_fixed_tables(const reflection_list_type& reflections, const atom_list_type& atoms,
+                      const space_group_type& group, std::optional<std::string_view> mode = std::nullopt,
+                      std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
+
+// hr(k, i) = h_i.R_k and ht(k, i) = h_i.t_k over the operators of the tables.
+void create_table_hr_ht(const reflection_list_type& reflections, const space_group_type& group);
+// th(j, i) = occ_j exp(-biso_j s_i^2).
+void calc_table_th(const reflection_list_type& reflections, const atom_list_type& atoms);
+// ajh, bjh: the cosine and sine sums of every atom over the operators, with
+// the anisotropic factor of "aniso" atoms.
+void calc_table_ab(const reflection_list_type& reflections, const atom_list_type& atoms,
+                   const space_group_type& group);
+
+// Number of operators the tables hold for a group: the reduced ones, twice
+// as many for a centre of symmetry off the origin (flag 0).
+int32_t sfac_operator_count(const space_group_type& group);
+
+// ---------------------------------------------------------------------------
+// Scattering-factor builders
+// ---------------------------------------------------------------------------
+
+// afp[j] = coherent neutron scattering length of atom j (1e-12 cm), with a
+// report of the species on the unit.
+void create_table_afp_neutnuc(const atom_list_type& atoms, std::optional<int32_t> unit = std::nullopt);
+
+// af0 = f0(s) + f', and with a wavelength afp = f', afpp = f''.
+void create_table_af0_xray(const reflection_list_type& reflections, const atom_list_type& atoms,
+                           std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
+
+// Species arrays nspecies, p_a, ff_a .. ff_z of an atom list. electrons
+// selects the electron variant (no dispersion terms, atomic numbers in the
+// report); the X-ray variant with a wavelength also writes afp and afpp.
+void create_table_fabc_xray(const atom_list_type& atoms, std::optional<float> lambda = std::nullopt,
+                            bool electrons = false, std::optional<int32_t> unit = std::nullopt);
+
+// af0 = 0.023934 (z - f0(s) - f') / s^2 (Mott-Bethe, angstroms).
+void create_table_af0_electrons(const reflection_list_type& reflections, const atom_list_type& atoms,
+                                std::optional<int32_t> unit = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Structure factors of a reflection list
+// ---------------------------------------------------------------------------
+
+// Makes the tables current (initialising when they are not built, or were
+// built for another list, atom species, group, mode or wavelength),
+// recomputes th, ajh, bjh and writes f_calc, phase, f_real, f_imag of every
+// reflection. Clears the error pair on entry; on a failure every reflection
+// gets zeros and err_sfac says why.
+void structure_factors(const atom_list_type& atoms, const space_group_type& group, reflection_list_type& reflections,
+                       std::optional<std::string_view> mode = std::nullopt,
+                       std::optional<float> lambda = std::nullopt);
+
+// The sums over n atoms: sum_ab with af0 and afpp (X-rays, electrons),
+// sum_ab_neutnuc with afp.
+void sum_ab(reflection_list_type& reflections, int32_t natoms, int32_t centre_flag);
+void sum_ab_neutnuc(reflection_list_type& reflections, int32_t natoms, int32_t centre_flag);
+
+// Recomputes the rows of the listed atoms (1-based positions): code "CO"
+// (default) their phase sums, "TH" their temperature factors; then sums
+// again. Fails without changing a table when an index is out of range, the
+// mode is unknown or the tables do not fit the lists.
+void modify_sf(reflection_list_type& reflections, const atom_list_type& atoms, const space_group_type& group,
+               std::span<const int32_t> indices, int32_t count, std::optional<std::string_view> code = std::nullopt,
+               std::optional<std::string_view> mode = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Listing
+// ---------------------------------------------------------------------------
+
+// The list with its structure factors, appended to the open unit. The title
+// names the radiation of the mode code; without a mode it opens the output
+// directly, with no empty lines before it.
+void write_structure_factors_crys(int32_t unit, const reflection_list_type& reflections,
+                                  std::optional<std::string_view> mode = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Scattering species
+// ---------------------------------------------------------------------------
+
+// The chemically different species of an atom list with what the formulas
+// need of each. Texts are held blank-padded to 6 characters.
+struct scattering_species_type {
+  int32_t species_count = 0;
+  int32_t magnetic_species_count = 0;
+  std::vector<std::string> symbol;           // 6
+  std::vector<std::string> magnetic_symbol;  // 6
+  std::vector<float> b_real;                 // 1e-12 cm
+  std::vector<float> b_imag;
+  std::vector<float> d_fp;
+  std::vector<float> d_fpp;
+  std::vector<xray_form_type> xray_coeff;
+  std::vector<magnetic_form_type> magnetic_coeff;
+};
+
+// Optional arguments of set_form_factors.
+struct set_form_factors_options {
+  std::optional<float> lambda;
+  std::optional<int32_t> unit;
+  const scattering_species_type* additional = nullptr;
+  bool magnetic = false;
+};
+
+void allocate_scattering_species(int32_t n, scattering_species_type& species);
+
+// Fills species from the tables, writes each atom's chem_symbol (normal
+// form), z and species_index[0] (with the magnetic switch species_index[1],
+// the magnetic species). message keeps its length; it is written only on
+// failure. Does not touch err_sfac.
+void set_form_factors(atom_list_type& atoms, scattering_species_type& species, bool& ok, std::string& message,
+                      const set_form_factors_options& options = {});
+
+}  // namespace vorx
+
+#endif
