@@ -68,10 +68,8 @@ void set_widget_text(Widget w, const std::string& s) {
   else XmTextSetString(w, const_cast<char*>(s.c_str()));
 }
 
-// Breaks a caption into lines that fit the field, at blanks, the way a
-// static text control wraps its caption; explicit line breaks stay.
-std::string wrapped(XftFont* font, Display* d, const std::string& text, int32_t width) {
-  if (!font || width <= 0) return text;
+// The caption broken at blanks into lines no wider than `width`.
+std::string wrapped_lines(XftFont* font, Display* d, const std::string& text, int32_t width) {
   auto measure = [&](const std::string& s) {
     XGlyphInfo g{};
     XftTextExtents8(d, font, reinterpret_cast<const FcChar8*>(s.data()), static_cast<int>(s.size()), &g);
@@ -107,6 +105,23 @@ std::string wrapped(XftFont* font, Display* d, const std::string& text, int32_t 
   return out;
 }
 
+// Breaks a caption into lines that fit the field, at blanks, the way a
+// static text control wraps its caption (explicit line breaks stay), and
+// keeps the lines its height holds: the first words of a caption too long
+// for its field stay legible rather than two lines cut in half.
+std::string wrapped(XftFont* font, Display* d, const std::string& text, int32_t width, int32_t height) {
+  if (!font || width <= 0) return text;
+  const std::string all = wrapped_lines(font, d, text, width);
+  const int32_t line_h = std::max(1, font->ascent + font->descent);
+  const int32_t fit = std::max(1, (height + 2) / line_h);
+  std::size_t end = 0;
+  for (int32_t n = 0; n < fit; ++n) {
+    end = all.find('\n', n == 0 ? 0 : end + 1);
+    if (end == std::string::npos) return all;
+  }
+  return all.substr(0, end);
+}
+
 // ---- callbacks ---------------------------------------------------------------
 
 void text_changed(Widget w, XtPointer tag, XtPointer) {
@@ -136,6 +151,20 @@ void text_losing_focus(Widget, XtPointer tag, XtPointer) {
           if (dialog_view* v = bb->dview(id)) bb->settle_focus(*v);
       },
       0);
+}
+
+void text_activated(Widget, XtPointer tag, XtPointer) {
+  motif_backend* b = live_backend();
+  if (!b) return;
+  field_view* f = tag_fv(tag);
+  const dialog_model* dm = detail::dialog(f->d->id);
+  if (!dm) return;
+  for (const field_model& g : dm->fields)
+    if (g.type == field_button && g.res && (g.res->style & style_default_button) && g.state == field_enabled) {
+      b->commit_edit(*f->d, g.id);
+      user_push_button(f->d->id, g.id);
+      return;
+    }
 }
 
 void button_pressed(Widget, XtPointer tag, XtPointer) {
@@ -462,7 +491,15 @@ void create_field(motif_backend& b, dialog_view& v, field_view& f, const res_fie
   XtSetArg(a[k], XmNhighlightThickness, 1), ++k;
   if (XmRenderTable rt = b.font_table(r.font)) XtSetArg(a[k], XmNrenderTable, rt), ++k;
   if (r.style & style_tabstop) XtSetArg(a[k], XmNnavigationType, XmEXCLUSIVE_TAB_GROUP), ++k;
-  XmString empty = xm_string("");
+  // Captions are there from the start: a label laid out for an empty text
+  // and given its text later draws it outside its own height.
+  std::string caption = x_text(m.text);
+  if (r.type == field_label)
+    caption = wrapped(b.xft_font(r.font), b.dpy(), caption, du_to_px_x(r.width), du_to_px_y(r.height));
+  XmString empty = xm_string(caption);
+  if (r.type == field_label || r.type == field_group || r.type == field_button || r.type == field_checkbox ||
+      r.type == field_radio)
+    f.text = m.text;
   switch (r.type) {
     case field_label: {
       const uint32_t align = r.style & 0x3u;
@@ -507,6 +544,7 @@ void create_field(motif_backend& b, dialog_view& v, field_view& f, const res_fie
       f.outer = multi ? XtParent(f.w) : f.w;
       XtAddCallback(f.w, XmNvalueChangedCallback, text_changed, fv_tag(&f));
       XtAddCallback(f.w, XmNlosingFocusCallback, text_losing_focus, fv_tag(&f));
+      if (!multi) XtAddCallback(f.w, XmNactivateCallback, text_activated, fv_tag(&f));
       if (XmRenderTable rt = b.font_table(r.font)) XtVaSetValues(f.w, XmNrenderTable, rt, nullptr);
       if (r.kit_style & kit_style_spinner) {
         Arg aa[4];
@@ -528,7 +566,9 @@ void create_field(motif_backend& b, dialog_view& v, field_view& f, const res_fie
       XtSetArg(a[k], XmNmarginHeight, 0), ++k;
       XtSetArg(a[k], XmNmarginWidth, 2), ++k;
       XtSetArg(a[k], XmNshadowThickness, 1), ++k;
-      XtSetArg(a[k], XmNdefaultButtonShadowThickness, 1), ++k;
+      // No room kept for the default button's extra frame: the buttons fill
+      // their rectangles, and Return still presses the default one.
+      XtSetArg(a[k], XmNdefaultButtonShadowThickness, 0), ++k;
       XtSetArg(a[k], XmNlabelString, empty), ++k;
       f.w = f.outer = XmCreatePushButton(board, const_cast<char*>("button"), a, k);
       XtAddCallback(f.w, XmNactivateCallback, button_pressed, fv_tag(&f));
@@ -686,11 +726,13 @@ void motif_backend::build_dialog(dialog_view& v, const dialog_model& m) {
       if ((pass == 0) != group || !m.fields[i].res) continue;
       create_field(*this, v, *v.fields[i], *m.fields[i].res, m.fields[i]);
     }
-  // Return presses the default button and Escape the cancelling one.
+  // Escape presses the cancelling button. (Return in a text field presses
+  // the default one, from the field's own callback: a bulletin board with a
+  // default button would give every button a frame for the emphasis,
+  // squeezing captions out of the rectangles the layout gives them.)
   for (std::size_t i = 0; i < m.fields.size(); ++i) {
     const field_model& fm = m.fields[i];
     if (fm.type != field_button || !v.fields[i]->w) continue;
-    if (fm.res && (fm.res->style & style_default_button)) XtVaSetValues(v.board, XmNdefaultButton, v.fields[i]->w, nullptr);
     if (fm.id == button_cancel) XtVaSetValues(v.board, XmNcancelButton, v.fields[i]->w, nullptr);
   }
   place_fields(v, m);
@@ -779,9 +821,10 @@ void motif_backend::sync_field(field_view& f, const field_model& m) {
       if (f.text != m.text) {
         std::string caption = x_text(m.text);
         if (f.type == field_label && m.res) {
-          Dimension w = 0;
-          XtVaGetValues(f.w, XmNwidth, &w, nullptr);
-          caption = wrapped(xft_font(m.res->font), dpy(), caption, w > 1 ? w : du_to_px_x(m.res->width));
+          Dimension w = 0, h = 0;
+          XtVaGetValues(f.w, XmNwidth, &w, XmNheight, &h, nullptr);
+          caption = wrapped(xft_font(m.res->font), dpy(), caption, w > 1 ? w : du_to_px_x(m.res->width),
+                            h > 1 ? h : du_to_px_y(m.res->height));
         }
         XmString s = xm_string(caption);
         XtVaSetValues(f.w, XmNlabelString, s, nullptr);

@@ -333,16 +333,7 @@ void motif_backend::build_window(window_view& v, const window_model& m) {
   v.width = m.width;
   v.height = m.height;
 
-  if (!m.status_widths.empty()) {
-    Arg sargs[2];
-    Cardinal sn = 0;
-    XtSetArg(sargs[sn], XmNfractionBase, 10000), ++sn;
-    v.status = XmCreateForm(v.main, const_cast<char*>("status"), sargs, sn);
-    XtManageChild(v.status);
-  }
-
-  XtVaSetValues(v.main, XmNmenuBar, v.menubar, XmNcommandWindow, v.toolbar, XmNworkWindow, v.canvas,
-                XmNmessageWindow, v.status, nullptr);
+  XtVaSetValues(v.main, XmNmenuBar, v.menubar, XmNcommandWindow, v.toolbar, XmNworkWindow, v.canvas, nullptr);
   XtManageChild(v.main);
   XtRealizeWidget(v.shell);
   if (v.toolbar) {
@@ -492,55 +483,72 @@ void motif_backend::sync_toolbar(window_view& v, const window_model& m) {
 }
 
 void motif_backend::sync_status(window_view& v, const window_model& m) {
-  if (m.status_widths.empty() && !v.status) return;
-  if (!v.status) {
-    Arg sargs[2];
-    Cardinal sn = 0;
-    XtSetArg(sargs[sn], XmNfractionBase, 10000), ++sn;
-    v.status = XmCreateForm(v.main, const_cast<char*>("status"), sargs, sn);
-    XtVaSetValues(v.main, XmNmessageWindow, v.status, nullptr);
-    XtManageChild(v.status);
-  }
   if (v.status_widths != m.status_widths) {
-    for (Widget f : v.status_frames) XtDestroyWidget(f);
+    // A new bar is built whole and managed last: a form that is laid out
+    // before its parts exist keeps a height of one pixel.
+    if (v.status) XtDestroyWidget(v.status);
+    v.status = nullptr;
     v.status_frames.clear();
     v.status_labels.clear();
     v.status_texts.clear();
     v.status_widths = m.status_widths;
-    // Widths are in 1/10000 of the window's width, -1 the rest: positions on
-    // a form whose fraction base is 10000.
-    int32_t left = 0;
-    for (std::size_t i = 0; i < m.status_widths.size(); ++i) {
-      const int32_t w = m.status_widths[i];
-      const bool rest = w < 0 || i + 1 == m.status_widths.size();
-      const int32_t right = rest ? 10000 : std::min(10000, left + w);
-      Arg a[12];
-      Cardinal k = 0;
-      XtSetArg(a[k], XmNshadowType, XmSHADOW_IN), ++k;
-      XtSetArg(a[k], XmNtopAttachment, XmATTACH_FORM), ++k;
-      XtSetArg(a[k], XmNbottomAttachment, XmATTACH_FORM), ++k;
-      XtSetArg(a[k], XmNleftAttachment, XmATTACH_POSITION), ++k;
-      XtSetArg(a[k], XmNleftPosition, left), ++k;
-      XtSetArg(a[k], XmNrightAttachment, XmATTACH_POSITION), ++k;
-      XtSetArg(a[k], XmNrightPosition, right), ++k;
-      XtSetArg(a[k], XmNmarginWidth, 0), ++k;
-      XtSetArg(a[k], XmNmarginHeight, 0), ++k;
-      Widget frame = XmCreateFrame(v.status, const_cast<char*>("part"), a, k);
-      Arg la[4];
-      Cardinal lk = 0;
-      XmString empty = xm_string(" ");
-      XtSetArg(la[lk], XmNalignment, XmALIGNMENT_BEGINNING), ++lk;
-      XtSetArg(la[lk], XmNlabelString, empty), ++lk;
-      XtSetArg(la[lk], XmNrecomputeSize, False), ++lk;
-      Widget label = XmCreateLabel(frame, const_cast<char*>("text"), la, lk);
-      XmStringFree(empty);
-      XtManageChild(label);
-      XtManageChild(frame);
-      v.status_frames.push_back(frame);
-      v.status_labels.push_back(label);
-      v.status_texts.emplace_back(" ");
-      left = right;
-      if (rest) break;
+    if (!m.status_widths.empty()) {
+      const XftFont* font = xft_font(0);
+      const int32_t line_h = (font ? font->ascent + font->descent : 13) + 4;
+      Arg sargs[3];
+      Cardinal sn = 0;
+      XtSetArg(sargs[sn], XmNfractionBase, 10000), ++sn;
+      // Its height from the start: the main window lays the bar out at the
+      // height it has when managed.
+      XtSetArg(sargs[sn], XmNheight, line_h + 6), ++sn;
+      v.status = XmCreateForm(v.main, const_cast<char*>("status"), sargs, sn);
+      // Widths are in 1/10000 of the window's width, -1 the rest: positions
+      // on a form whose fraction base is 10000.
+      int32_t left = 0;
+      for (std::size_t i = 0; i < m.status_widths.size(); ++i) {
+        const int32_t w = m.status_widths[i];
+        const bool rest = w < 0 || i + 1 == m.status_widths.size();
+        const int32_t right = rest ? 10000 : std::min(10000, left + w);
+        Arg a[12];
+        Cardinal k = 0;
+        XtSetArg(a[k], XmNshadowType, XmSHADOW_IN), ++k;
+        XtSetArg(a[k], XmNtopAttachment, XmATTACH_FORM), ++k;
+        XtSetArg(a[k], XmNbottomAttachment, XmATTACH_FORM), ++k;
+        XtSetArg(a[k], XmNleftAttachment, XmATTACH_POSITION), ++k;
+        XtSetArg(a[k], XmNleftPosition, left), ++k;
+        XtSetArg(a[k], XmNrightAttachment, XmATTACH_POSITION), ++k;
+        XtSetArg(a[k], XmNrightPosition, right), ++k;
+        XtSetArg(a[k], XmNmarginWidth, 0), ++k;
+        XtSetArg(a[k], XmNmarginHeight, 0), ++k;
+        Widget frame = XmCreateFrame(v.status, const_cast<char*>("part"), a, k);
+        Arg la[6];
+        Cardinal lk = 0;
+        XmString empty = xm_string(" ");
+        XtSetArg(la[lk], XmNalignment, XmALIGNMENT_BEGINNING), ++lk;
+        XtSetArg(la[lk], XmNlabelString, empty), ++lk;
+        XtSetArg(la[lk], XmNrecomputeSize, False), ++lk;
+        XtSetArg(la[lk], XmNheight, line_h), ++lk;
+        Widget label = XmCreateLabel(frame, const_cast<char*>("text"), la, lk);
+        XmStringFree(empty);
+        XtManageChild(label);
+        XtManageChild(frame);
+        v.status_frames.push_back(frame);
+        v.status_labels.push_back(label);
+        v.status_texts.emplace_back(" ");
+        left = right;
+        if (rest) break;
+      }
+      XtVaSetValues(v.main, XmNmessageWindow, v.status, nullptr);
+      XtManageChild(v.status);
+    }
+    // The drawing area keeps its size; the shell takes the bar's height.
+    XtWidgetGeometry want{};
+    XtQueryGeometry(v.main, nullptr, &want);
+    if ((want.request_mode & CWHeight) && XtIsRealized(v.shell)) {
+      syncing = true;
+      XtVaSetValues(v.shell, XmNheight, want.height, nullptr);
+      XtVaSetValues(v.canvas, XmNwidth, v.width, XmNheight, v.height, nullptr);
+      syncing = false;
     }
   }
   for (std::size_t i = 0; i < v.status_labels.size(); ++i) {
