@@ -173,6 +173,118 @@ void hkl_equiv_listi(const vec3i& h, const space_group_type& spg, bool friedel, 
 void hkl_equiv_listr(const vec3f& h, const space_group_type& spg, bool friedel, int32_t& mul,
                      std::span<vec3f> hlist);
 
+// ---------------------------------------------------------------------------
+// Full-sphere generation: every allowed reflection of a shell, equivalents
+// included, as a white beam excites them
+// ---------------------------------------------------------------------------
+
+// Estimated number of reciprocal-lattice points with smin <= s <= smax for a
+// cell of the volume (5 % margin on the outer sphere); with mult (values
+// below 1 taken as 1), the estimate of unique reflections 2 n / mult.
+int32_t get_maxnumref(float smax, float volume, std::optional<float> smin = std::nullopt,
+                      std::optional<int32_t> mult = std::nullopt);
+
+// Loop order and index ranges of the generators. ord names the indices
+// (1 = h, 2 = k, 3 = l) from the fastest (ord[0], innermost) to the slowest
+// (ord[2]); default (3, 2, 1), h outermost. An ord that is no permutation of
+// 1, 2, 3 is replaced by the default. hlim[0] holds the lowest, hlim[1] the
+// highest value of h, k and l; without it index i runs over -m_i .. m_i,
+// m_i = nint(2 smax a_i + 1).
+struct hkl_gen_limits {
+  std::optional<vec3i> ord;
+  std::optional<std::array<vec3i, 2>> hlim;
+};
+
+// Every h /= 0 with smin <= s <= smax that is not systematically absent, in
+// loop order, with its multiplicity (hkl_multi without Friedel's law) and s;
+// every other field zero. The list is always rebuilt.
+void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, float smin, float smax, int32_t& num_ref,
+                        reflection_list_type& list, const hkl_gen_limits& limits = {});
+// The same into the caller's array: every element is reset first; when the
+// array fills up, num_ref is its size and it holds the first reflections in
+// loop order.
+void hkl_gen_sxtal_reflection(const cell_type& cell, const space_group_type& spg, float smin, float smax,
+                              int32_t& num_ref, std::span<reflect_type> reflex, const hkl_gen_limits& limits = {});
+
+// ---------------------------------------------------------------------------
+// Asymmetric units of reciprocal space and unique reflections
+// ---------------------------------------------------------------------------
+//
+// The class of a group's asymmetric unit comes from its IT number (the
+// monoclinic unique axis from the first letter a, b or c of the table
+// setting, "-" skipped, b otherwise); a group without a number in 1..230
+// (231 has none) goes by its Laue class text "-1", "2/m" (axis b), "mmm",
+// "4/m", "4/mmm", "-3", "-3m", "6/m", "6/mmm", "m-3" or "m-3m". Each region
+// holds exactly one member of every orbit of the Laue class (Friedel mates
+// included) and never the origin; trigonal and hexagonal indices are on
+// hexagonal axes:
+//   -1          l > 0, or l = 0 and h > 0, or l = h = 0 and k > 0
+//   2/m (b)     k >= 0, and l > 0 or (l = 0 and h >= 0)
+//   2/m (c)     l >= 0, and k > 0 or (k = 0 and h >= 0)
+//   2/m (a)     h >= 0, and l > 0 or (l = 0 and k >= 0)
+//   mmm         h, k, l >= 0
+//   4/m, 6/m    l >= 0, h >= 0 and k > 0; or h = k = 0 and l > 0
+//   4/mmm, 6/mmm  l >= 0 and 0 <= k <= h
+//   -3          l > 0, h >= 0 and h + k > 0; or h = k = 0 and l > 0; or
+//               l = 0, h > 0 and k >= 0
+//   -31m        0 <= k <= h, and k > 0 or l >= 0
+//   -3m (-3m1)  h, k, l >= 0, and l > 0 or h >= k
+//   m-3         l >= 0, and (h > l and k >= l) or h = k = l
+//   m-3m        h >= k >= l >= 0
+
+// h when h lies in the group's region, -h when -h does, else (0,0,0) (also
+// for a group without a class). Only the sign is chosen: no operator is
+// applied.
+vec3i asu_hkl(const vec3i& h, const space_group_type& spg);
+vec3i asu_hkl_triclinic(const vec3i& h);
+// Axis text left-adjusted, any case; absent or blank means b; a first
+// letter other than a, b, c gives (0,0,0).
+vec3i asu_hkl_monoclinic(const vec3i& h, std::optional<std::string_view> axis = std::nullopt);
+vec3i asu_hkl_orthorhombic(const vec3i& h);
+// Class texts left-adjusted, any case: "4/m" "4/mmm"; "-3" "-3m" "-31m";
+// "6/m" "6/mmm"; "m-3" "m-3m". Any other text gives (0,0,0).
+vec3i asu_hkl_tetragonal(const vec3i& h, std::string_view laue);
+vec3i asu_hkl_trigonal(const vec3i& h, std::string_view laue);
+vec3i asu_hkl_hexagonal(const vec3i& h, std::string_view laue);
+vec3i asu_hkl_cubic(const vec3i& h, std::string_view laue);
+
+// The first image h R_i over the reduced operators that asu_hkl places in
+// the region (its sign chosen there); h itself when none does.
+vec3i get_hequiv_asu(const vec3i& h, const space_group_type& spg);
+
+// Unique reflections of the shell between value1 and value2 (either order):
+// the non-absent members of the region, with hkl_multi(h, spg, friedel) and
+// s, into the array in loop order (h outermost, l innermost); every element
+// is reset first, and generation stops when the array is full.
+void hkl_gen(const cell_type& cell, const space_group_type& spg, bool friedel, float value1, float value2,
+             int32_t& num_ref, std::span<reflect_type> reflex);
+
+// The hkl_uni_ generators. code starting with "r" or "R": the values are
+// d-spacings (s = 1 / 2d). One reflection per class of equivalents: with
+// friedel, the members of the region; without it, also the Bijvoet mate -h
+// of each member that the group does not make equivalent to it. Sorted by
+// s (sort_r) unless no_order is true; complete (when given) becomes false
+// when the capacity stopped the generation.
+void hkl_uni_reflect(const cell_type& cell, const space_group_type& spg, bool friedel, float value1, float value2,
+                     std::string_view code, int32_t& num_ref, std::span<reflect_type> reflex, bool no_order = false,
+                     bool* complete = nullptr);
+// Writes h, mult and s of elements 1..num_ref; other fields and further
+// elements keep their values.
+void hkl_uni_reflection(const cell_type& cell, const space_group_type& spg, bool friedel, float value1,
+                        float value2, std::string_view code, int32_t& num_ref, std::span<reflection_type> reflex,
+                        bool no_order = false, bool* complete = nullptr);
+// Rebuilds the list with at most maxref reflections; nref is the count.
+void hkl_uni_refllist(const cell_type& cell, const space_group_type& spg, bool friedel, float value1, float value2,
+                      std::string_view code, int32_t maxref, reflection_list_type& list, bool no_order = false,
+                      bool* complete = nullptr);
+
+// Two records: " => Reciprocal Asymmetric Unit " and three blanks followed
+// by " [" Laue class "]" and the condition text, 123 characters in all. A
+// Laue class outside the known ones (for a group without an IT number) sets
+// the error pair with " SpaceGroup Laue Wrong" and writes nothing; the pair
+// is never cleared here.
+void write_asu(const space_group_type& spg, std::optional<int32_t> unit = std::nullopt);
+
 }  // namespace vorx
 
 #endif

@@ -153,6 +153,19 @@ inline float sin_theta_over_lambda(const vec3<T>& h, const mat3f& gr) {
   return 0.5f * std::sqrt(std::max(q, 0.0f));
 }
 
+
+// The largest index each generator loop reaches: m_i = nint(2 smax a_i + 1),
+// one beyond the largest index the sphere s <= smax can hold, since
+// |h_i| <= 2 s a_i. Capped so that absurd limits cannot overflow.
+inline vec3i index_limits(const cell_type& cell, float smax) {
+  vec3i m;
+  for (int i = 0; i < 3; ++i) {
+    const float x = 2.0f * smax * cell.lengths[i] + 1.0f;
+    m[i] = !(x > 0.0f) ? 0 : x > 1048576.0f ? 1048576 : static_cast<int32_t>(std::lround(x));
+  }
+  return m;
+}
+
 }  // namespace vorx::refl_detail
 
 #endif

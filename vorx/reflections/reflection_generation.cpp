@@ -1,0 +1,118 @@
+// vorx/reflections/reflection_generation.cpp: the size estimate of a
+// reflection list and the full-sphere generators. The Laue simulation keeps
+// every allowed index of the shell, equivalents included, so these loops run
+// over 10^5-10^6 candidates: nothing is allocated per reflection and only the
+// candidates inside the shell pay for the absence test and the multiplicity.
+#include <algorithm>
+#include <cstdint>
+
+#include "vorx/reflections/reflections_utilities.hpp"
+#include "vorx/reflections/reflections_utilities_detail.hpp"
+
+namespace vorx {
+
+namespace {
+
+using namespace refl_detail;
+
+bool is_permutation_123(const vec3i& ord) {
+  bool seen[3] = {false, false, false};
+  for (int i = 0; i < 3; ++i) {
+    if (ord[i] < 1 || ord[i] > 3 || seen[ord[i] - 1]) return false;
+    seen[ord[i] - 1] = true;
+  }
+  return true;
+}
+
+// The one generation loop. accept(n, h, mult, s) stores reflection n + 1 (n
+// accepted before it) and returns false when there is no room for it;
+// generation then stops with the count so far, the capacity. Returns the
+// number accepted.
+template <class Accept>
+int32_t generate(const cell_type& cell, const space_group_type& spg, float smin, float smax,
+                 const hkl_gen_limits& limits, Accept&& accept) {
+  if (!(smax >= smin) || !(smax > 0.0f)) return 0;
+  const vec3i m = index_limits(cell, smax);
+  vec3i lo{{-m[0], -m[1], -m[2]}}, hi = m;
+  if (limits.hlim) {
+    // Outside the automatic box no index can pass the shell test, so the
+    // ranges are cut to it: same output, and no endless loops over wide ranges.
+    for (int i = 0; i < 3; ++i) {
+      lo[i] = std::max((*limits.hlim)[0][i], lo[i]);
+      hi[i] = std::min((*limits.hlim)[1][i], hi[i]);
+    }
+  }
+  const vec3i ord = limits.ord && is_permutation_123(*limits.ord) ? *limits.ord : vec3i{{3, 2, 1}};
+  const int inner = ord[0] - 1, middle = ord[1] - 1, outer = ord[2] - 1;
+  const mat3f& gr = cell.GR;
+  int32_t num_ref = 0;
+  vec3i h;
+  for (h[outer] = lo[outer]; h[outer] <= hi[outer]; ++h[outer]) {
+    for (h[middle] = lo[middle]; h[middle] <= hi[middle]; ++h[middle]) {
+      for (h[inner] = lo[inner]; h[inner] <= hi[inner]; ++h[inner]) {
+        if (h[0] == 0 && h[1] == 0 && h[2] == 0) continue;
+        const float s = sin_theta_over_lambda(h, gr);
+        if (s > smax || s < smin) continue;
+        if (absent(h, spg)) continue;
+        if (!accept(num_ref, h, multiplicity(h, spg, false), s)) return num_ref;
+        ++num_ref;
+      }
+    }
+  }
+  return num_ref;
+}
+
+}  // namespace
+
+int32_t get_maxnumref(float smax, float volume, std::optional<float> smin, std::optional<int32_t> mult) {
+  float x = 8.0f * smax * smax * smax * 1.05f;
+  if (smin) x = x - 8.0f * *smin * *smin * *smin;
+  const double four_pi = 12.566370614359172;
+  int32_t n = static_cast<int32_t>(static_cast<double>(x) * four_pi * static_cast<double>(volume) / 3.0);
+  if (mult) {
+    const int32_t m = *mult > 0 ? *mult : 1;
+    n = (2 * n) / m;
+  }
+  return n;
+}
+
+void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, float smin, float smax, int32_t& num_ref,
+                        reflection_list_type& list, const hkl_gen_limits& limits) {
+  init_reflist(list);
+  // Every reflection of the shell lies in the automatic box, so its size
+  // bounds the count. The working array reserves the size estimate of the
+  // shell (capped by the box): it does not grow in practice, and a large
+  // cell does not hold the whole box.
+  const vec3i m = index_limits(cell, smax);
+  const int64_t ncap = (2 * int64_t{m[0]} + 1) * (2 * int64_t{m[1]} + 1) * (2 * int64_t{m[2]} + 1);
+  const int64_t estimate =
+      smax > 0.0f ? int64_t{get_maxnumref(smax, cell.volume, smin > 0.0f ? std::optional<float>(smin) : std::nullopt)} + 64
+                  : 0;
+  std::vector<reflect_type> work;
+  work.reserve(static_cast<std::size_t>(std::clamp<int64_t>(estimate, 0, ncap)));
+  num_ref = generate(cell, spg, smin, smax, limits, [&](int32_t n, const vec3i& h, int32_t mult, float s) {
+    if (n >= ncap) return false;
+    work.push_back({h, mult, s, 0});
+    return true;
+  });
+  list.ref.resize(work.size());
+  for (std::size_t i = 0; i < work.size(); ++i) {
+    list.ref[i].h = work[i].h;
+    list.ref[i].mult = work[i].mult;
+    list.ref[i].s = work[i].s;
+  }
+  list.nref = num_ref;
+}
+
+void hkl_gen_sxtal_reflection(const cell_type& cell, const space_group_type& spg, float smin, float smax,
+                              int32_t& num_ref, std::span<reflect_type> reflex, const hkl_gen_limits& limits) {
+  std::fill(reflex.begin(), reflex.end(), reflect_type{});
+  const int64_t capacity = static_cast<int64_t>(reflex.size());
+  num_ref = generate(cell, spg, smin, smax, limits, [&](int32_t n, const vec3i& h, int32_t mult, float s) {
+    if (n >= capacity) return false;
+    reflex[static_cast<std::size_t>(n)] = {h, mult, s, 0};
+    return true;
+  });
+}
+
+}  // namespace vorx
