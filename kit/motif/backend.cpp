@@ -6,6 +6,7 @@
 #include <X11/Xresource.h>
 #include <X11/cursorfont.h>
 #include <X11/extensions/Xinerama.h>
+#include <X11/extensions/Xrandr.h>
 #include <Xm/Protocols.h>
 
 #include <algorithm>
@@ -572,8 +573,22 @@ void motif_backend::timer_set(int32_t id, int32_t period_ms, bool repeat) {
 std::vector<monitor_rect> motif_backend::monitors() {
   if (!dpy_) return {{0, 0, 1920, 1080}};
   std::vector<monitor_rect> out;
-  int event_base = 0, error_base = 0;
-  if (XineramaQueryExtension(dpy_, &event_base, &error_base) && XineramaIsActive(dpy_)) {
+  int event_base = 0, error_base = 0, major = 0, minor = 0;
+  // The monitors of RandR 1.5 first (what a desktop with several outputs,
+  // or an X server with monitors defined on one screen, reports), then
+  // Xinerama's screens, then the one screen.
+  if (XRRQueryExtension(dpy_, &event_base, &error_base) && XRRQueryVersion(dpy_, &major, &minor) &&
+      (major > 1 || (major == 1 && minor >= 5))) {
+    int count = 0;
+    if (XRRMonitorInfo* m = XRRGetMonitors(dpy_, DefaultRootWindow(dpy_), True, &count)) {
+      // The primary monitor is monitor 1.
+      for (int pass = 0; pass < 2; ++pass)
+        for (int i = 0; i < count; ++i)
+          if ((m[i].primary != 0) == (pass == 0)) out.push_back({m[i].x, m[i].y, m[i].width, m[i].height});
+      XRRFreeMonitors(m);
+    }
+  }
+  if (out.empty() && XineramaQueryExtension(dpy_, &event_base, &error_base) && XineramaIsActive(dpy_)) {
     int count = 0;
     if (XineramaScreenInfo* s = XineramaQueryScreens(dpy_, &count)) {
       for (int i = 0; i < count; ++i) out.push_back({s[i].x_org, s[i].y_org, s[i].width, s[i].height});

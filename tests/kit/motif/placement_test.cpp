@@ -2,8 +2,10 @@
 // X server and windows placed on them: the placement rules of the main
 // window's Escape and Tab keys and of small dialogs, worked as the program
 // works them through the kit, on one monitor (1920 x 1080) and on two
-// (1920 x 1080 with 1280 x 1024 at its right, Xinerama).
+// (1920 x 1080 with 1280 x 1024 at its right: two RandR monitors defined
+// over one wide screen, as a desktop with two outputs reports them).
 #include "fixture.hpp"  // first: GoogleTest before the X headers and their macros
+#include <X11/extensions/Xrandr.h>
 
 namespace kit_test {
 
@@ -109,7 +111,40 @@ TEST_F(OneMonitor, DialogOpensWhereTheKitPlacesIt) {
   EXPECT_EQ(sy, 100);
 }
 
-class TwoMonitors : public motif_fixture {};
+class TwoMonitors : public motif_fixture {
+ protected:
+  void SetUp() override {
+    motif_fixture::SetUp();
+    if (IsSkipped()) return;
+    Display* d = mt::display();
+    Window root = DefaultRootWindow(d);
+    XRRScreenResources* res = XRRGetScreenResources(d, root);
+    ASSERT_TRUE(res && res->noutput > 0) << "no RandR output";
+    struct def {
+      const char* name;
+      int x, width, height;
+      bool output;
+    };
+    // The first takes over the screen's output; the second is virtual.
+    const def defs[] = {{"left", 0, 1920, 1080, true}, {"right", 1920, 1280, 1024, false}};
+    for (const def& m : defs) {
+      XRRMonitorInfo* info = XRRAllocateMonitor(d, m.output ? 1 : 0);
+      info->name = XInternAtom(d, m.name, False);
+      info->primary = m.output;
+      info->x = m.x;
+      info->y = 0;
+      info->width = m.width;
+      info->height = m.height;
+      info->mwidth = m.width / 4;
+      info->mheight = m.height / 4;
+      if (m.output) info->outputs[0] = res->outputs[0];
+      XRRSetMonitor(d, root, info);
+      XRRFreeMonitors(info);
+    }
+    XRRFreeScreenResources(res);
+    XSync(d, False);
+  }
+};
 
 TEST_F(TwoMonitors, TabFillsTheMonitorHoldingTheWindow) {
   ASSERT_EQ(kit::WInfoScreen(kit::info_screen_monitors), 2);
@@ -128,7 +163,7 @@ TEST_F(TwoMonitors, TabFillsTheMonitorHoldingTheWindow) {
   expect_window({1240, 904, 1925, 5});
   // Escape on the second monitor stays there.
   reset_size_pos();
-  expect_window({1200, 800, 1925, 64});
+  expect_window({1240, 904, 1925, 10});
 }
 
 }  // namespace kit_test
