@@ -112,7 +112,9 @@ void sum_ab(reflection_list_type& reflections, int32_t natoms, int32_t centre_fl
     const float* aj = ajh.data() + row;
     const float* bj = bjh.data() + row;
     float a = 0.0f, b = 0.0f;
-    if (centre_flag == 2) {
+    if (lattice_absent[static_cast<std::size_t>(j)]) {
+      // extinguished by the centring: A = B = 0
+    } else if (centre_flag == 2) {
       for (int32_t i = 0; i < natoms; ++i) {
         a += f0[i] * t[i] * aj[i];
         b += afpp[static_cast<std::size_t>(i)] * t[i] * aj[i];
@@ -145,20 +147,23 @@ void sum_ab_neutnuc(reflection_list_type& reflections, int32_t natoms, int32_t c
     const float* bj = bjh.data() + row;
     reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
     float a = 0.0f;
+    const bool absent = lattice_absent[static_cast<std::size_t>(j)] != 0;
     if (centre_flag == 2) {
       // Real by symmetry: the sign alone carries the phase.
-      for (int32_t i = 0; i < natoms; ++i) a += b_len[i] * t[i] * aj[i];
+      if (!absent)
+        for (int32_t i = 0; i < natoms; ++i) a += b_len[i] * t[i] * aj[i];
       r.f_calc = std::abs(a);
       r.phase = a >= 0.0f ? 0.0f : 180.0f;
       r.f_real = a;
       r.f_imag = 0.0f;
     } else {
       float b = 0.0f;
-      for (int32_t i = 0; i < natoms; ++i) {
-        const float bt = b_len[i] * t[i];
-        a += bt * aj[i];
-        b += bt * bj[i];
-      }
+      if (!absent)
+        for (int32_t i = 0; i < natoms; ++i) {
+          const float bt = b_len[i] * t[i];
+          a += bt * aj[i];
+          b += bt * bj[i];
+        }
       store(r, a, b);
     }
   }

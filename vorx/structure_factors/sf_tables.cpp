@@ -105,7 +105,7 @@ bool tables_fit(int32_t nref, int32_t natoms, int32_t nops) {
   const auto a = static_cast<std::size_t>(natoms);
   const auto o = static_cast<std::size_t>(nops);
   return af0.size() == a * r && afp.size() == a && afpp.size() == a && hr.size() == o * r && ht.size() == o * r &&
-         th.size() == a * r && ajh.size() == a * r && bjh.size() == a * r;
+         th.size() == a * r && ajh.size() == a * r && bjh.size() == a * r && lattice_absent.size() == r;
 }
 
 void fail_unknown_mode(std::string_view code) {
@@ -171,6 +171,19 @@ void table_operators(const space_group_type& group, std::vector<sym_oper_type>& 
   }
 }
 
+// Some centring vector c gives a non-integral h.c: the centring copies then
+// cancel, whatever the atoms.
+bool centring_extinguishes(const vec3i& h, const space_group_type& group) {
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(group.centring_count, 0)),
+                                              group.centring_vectors.size());
+  for (std::size_t c = 1; c < n; ++c) {
+    const vec3f& t = group.centring_vectors[c];
+    const float p = (float(h[0]) * t[0] + float(h[1]) * t[1]) + float(h[2]) * t[2];
+    if (std::abs(p - std::round(p)) > hkl_tolerance) return true;
+  }
+  return false;
+}
+
 void scale(std::vector<float>& table, float factor) {
   for (float& v : table) v *= factor;
 }
@@ -210,6 +223,7 @@ void init_structure_factors(const reflection_list_type& reflections, const atom_
   if (!fresh_table(afpp, a, "Error on memory for AFPP")) return;
   if (!fresh_table(hr, o * r, "Error on memory for HR")) return;
   if (!fresh_table(ht, o * r, "Error on memory for HTR")) return;
+  if (!fresh_table(lattice_absent, r, "Error on memory for HR")) return;
   if (!fresh_table(th, a * r, "Error on memory for HTR")) return;
   if (!fresh_table(ajh, a * r, "Error in Memory for Aj(h)")) return;
   if (!fresh_table(bjh, a * r, "Error in Memory for Bj(h)")) return;
@@ -280,7 +294,8 @@ void create_table_hr_ht(const reflection_list_type& reflections, const space_gro
   const int32_t nref = reflection_count(reflections);
   const int32_t nops = sfac_operator_count(group);
   if (sf_tables_built.nref != nref || sf_tables_built.nops != nops ||
-      hr.size() != static_cast<std::size_t>(nref) * static_cast<std::size_t>(nops) || ht.size() != hr.size()) {
+      hr.size() != static_cast<std::size_t>(nref) * static_cast<std::size_t>(nops) || ht.size() != hr.size() ||
+      lattice_absent.size() != static_cast<std::size_t>(nref)) {
     fail_tables_misfit();
     return;
   }
@@ -296,6 +311,7 @@ void create_table_hr_ht(const reflection_list_type& reflections, const space_gro
       ht[m] = (hf[0] * op.translation[0] + hf[1] * op.translation[1]) + hf[2] * op.translation[2];
       ++m;
     }
+    lattice_absent[static_cast<std::size_t>(i)] = centring_extinguishes(h, group) ? 1 : 0;
   }
 }
 

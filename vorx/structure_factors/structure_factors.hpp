@@ -60,6 +60,10 @@ inline std::vector<float> ht;    // (operators, reflections): h.t in cycles
 inline std::vector<float> th;    // (atoms, reflections): occ exp(-biso s^2)
 inline std::vector<float> ajh;   // (atoms, reflections): cosine sums over the operators
 inline std::vector<float> bjh;   // (atoms, reflections): sine sums; zero for centre flag 2
+// (reflections): 1 where a centring translation extinguishes the reflection.
+// The centring enters the sums only as the factor num_lat, which is right for
+// the reflections the lattice allows; these get F = 0, as the full sum gives.
+inline std::vector<unsigned char> lattice_absent;
 
 // True once init_structure_factors has built every table without error.
 // Cleared at the start of every initialisation and whenever a builder writes
@@ -127,7 +131,8 @@ void set_fixed_tables(const reflection_list_type& reflections, const atom_list_t
                       const space_group_type& group, std::optional<std::string_view> mode = std::nullopt,
                       std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
 
-// hr(k, i) = h_i.R_k and ht(k, i) = h_i.t_k over the operators of the tables.
+// hr(k, i) = h_i.R_k and ht(k, i) = h_i.t_k over the operators of the tables,
+// and lattice_absent of every reflection.
 void create_table_hr_ht(const reflection_list_type& reflections, const space_group_type& group);
 // th(j, i) = occ_j exp(-biso_j s_i^2).
 void calc_table_th(const reflection_list_type& reflections, const atom_list_type& atoms);
