@@ -8,32 +8,12 @@
 #include <string>
 
 #include "laue/geometry/report_line.hpp"
+#include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace tessaryne {
-
-namespace {
-
-// Systematic absence of integer indices in the group: some operator leaves h
-// unchanged while its phase h.t is not a whole number (2e-4 tolerance). The
-// loop runs over every stored operator, centring copies included, so the
-// lattice absences come out of the same test.
-// TODO(reflections): this is the rule of hkl_absenti of the reflection
-// utilities; call that one as soon as it is in the library.
-bool harmonic_absent(const vorx::vec3i& h, const vorx::space_group_type& spg) {
-  for (const auto& op : spg.operators) {
-    const vorx::vec3i k = h * op.rotation;
-    if (k != h) continue;
-    const float p = static_cast<float>(h[0]) * op.translation[0] + static_cast<float>(h[1]) * op.translation[1] +
-                    static_cast<float>(h[2]) * op.translation[2];
-    if (std::fabs(p - std::round(p)) > 2.0e-4f) return true;
-  }
-  return false;
-}
-
-}  // namespace
 
 std::string_view laue_status_comment(int32_t status, bool with_peak_text) {
   switch (status) {
@@ -98,7 +78,7 @@ void laue_mult(const laue_diffractometer_type& ldiff, const vorx::space_group_ty
     if (d_n / fi < ldiff.d_min) break;
     if (lambda_n / fi < ldiff.lambda_min) break;
     const vorx::vec3i hi{{h0[0] * i, h0[1] * i, h0[2] * i}};
-    if (!harmonic_absent(hi, spg) && lambda_n / fi <= ldiff.lambda_max) ++count;
+    if (!vorx::hkl_absenti(hi, spg) && lambda_n / fi <= ldiff.lambda_max) ++count;
   }
   ref.multiplicity = count;
 }
