@@ -11,6 +11,7 @@
 #include <optional>
 #include <span>
 
+#include "vorx/cell/atom_typedef.hpp"  // err_atmd
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 
