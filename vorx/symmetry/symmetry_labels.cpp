@@ -18,10 +18,10 @@ namespace {
 constexpr int stdout_unit = 6;
 
 // Magnitudes a Seitz translation component may take, with their texts.
-constexpr float seitz_frac[16] = {0.0f,       0.5f,       1.0f / 3.0f, 2.0f / 3.0f, 0.25f,  0.75f,
+constexpr float frac[16] = {0.0f,       0.5f,       1.0f / 3.0f, 2.0f / 3.0f, 0.25f,  0.75f,
                                   1.0f / 6.0f, 5.0f / 6.0f, 0.125f,     0.375f,      0.625f, 0.875f,
                                   1.0f,       2.0f,       3.0f,        4.0f};
-constexpr const char* seitz_fracc[16] = {" 0 ", "1/2", "1/3", "2/3", "1/4", "3/4", "1/6", "5/6",
+constexpr const char* fracc[16] = {" 0 ", "1/2", "1/3", "2/3", "1/4", "3/4", "1/6", "5/6",
                                          "1/8", "3/8", "5/8", "7/8", "1  ", "2  ", "3  ", "4  "};
 
 void put_line(int unit, std::string_view line) {
@@ -68,9 +68,9 @@ void get_seitz(int n, const vec3f& translation, std::string& symbol) {
   for (int j = 0; j < 3; ++j) {
     const float t = translation[j];
     for (int k = 0; k < 16; ++k) {
-      if (std::fabs(seitz_frac[k] - std::fabs(t)) < 0.0002f) {
+      if (std::fabs(frac[k] - std::fabs(t)) < 0.0002f) {
         s += t < 0.0f ? '-' : ' ';
-        s += seitz_fracc[k];
+        s += fracc[k];
         break;
       }
     }
@@ -81,22 +81,22 @@ void get_seitz(int n, const vec3f& translation, std::string& symbol) {
 }
 
 void get_seitz_symbol(int n, int time_inversion, const vec3f& translation, std::string& symbol) {
-  const std::string_view label = hexa ? litvin_point_op_hex_label(n) : litvin_point_op_label(n);
-  if (label.empty()) {
+  const std::string_view operator_symb = hexa ? litvin_point_op_hex_label(n) : litvin_point_op_label(n);
+  if (operator_symb.empty()) {
     symm_fail(" Operator number out of range in get_seitz_symbol");
     return;
   }
   std::string transl;
   for (int j = 0; j < 3; ++j) {
-    std::string f;
-    get_fraction_2dig(translation[j], f);
-    transl += f;
+    std::string fraction;
+    get_fraction_2dig(translation[j], fraction);
+    transl += fraction;
     transl += ',';
   }
   transl.pop_back();  // the final comma
   for (char& ch : transl)
     if (ch == '+') ch = ' ';
-  symbol = pack_string("(" + std::string(trim_right(label)) + " | " + std::string(trim_right(transl)) + ")");
+  symbol = pack_string("(" + std::string(trim_right(operator_symb)) + " | " + std::string(trim_right(transl)) + ")");
   if (time_inversion == -1) symbol += '\'';
 }
 
@@ -133,15 +133,15 @@ void write_sym(int unit, int n, const mat3i& rotation, const vec3f& translation,
     put_line(unit, line + std::string(trim_right(symcod)));
     return;
   }
-  std::string seitz;
-  get_seitz(row, translation, seitz);
+  std::string seitz_symb;
+  get_seitz(row, translation, seitz_symb);
   line += std::string(trim_right(hexa ? intsymd6h(row) : intsymoh(row)));
   line += " :: ";
   line += std::string(trim_right(hexa ? kov_d6h(row) : kov_oh(row)));
   line += " :: ";
   line += std::string(trim_right(symcod));
   line += " :: ";
-  line += std::string(trim_right(seitz));
+  line += std::string(trim_right(seitz_symb));
   put_line(unit, line);
   if (!magnetic) return;
   // The moment actions follow the label rows; the cubic texts have only 13

@@ -1,0 +1,86 @@
+// The table of special Wyckoff positions: P 4/m against a golden file written
+// from the layout, and the sorted form, which lists the positions with the
+// most coordinate texts first.
+#include <gtest/gtest.h>
+
+#include <fstream>
+#include <sstream>
+
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/symmetry/tables/symmetry_tables.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using namespace vorx;
+
+std::string read_file(const std::string& name) {
+  std::ifstream f(name, std::ios::binary);
+  std::stringstream s;
+  s << f.rdbuf();
+  return s.str();
+}
+
+std::string listing(const std::string& tag, const space_group_type& g, bool sort) {
+  const std::string name = std::string(TESS_BINARY_DIR) + "/wyckoff_" + tag + ".txt";
+  unit_options o;
+  o.action = unit_action::write;
+  o.status = unit_status::replace;
+  int iostat = 0;
+  const int unit = open_free_unit(name, o, iostat);
+  EXPECT_GT(unit, 0);
+  write_wyckoff(g.wyckoff, g.hm_symbol, unit, sort);
+  close_unit(unit);
+  return read_file(name);
+}
+
+// The blocks of a listing: the lines of each position, up to its blank line.
+std::vector<std::vector<std::string>> blocks(const std::string& text) {
+  std::vector<std::vector<std::string>> out;
+  std::stringstream in(text);
+  std::string line;
+  for (int k = 0; k < 4; ++k) std::getline(in, line);
+  std::vector<std::string> cur;
+  while (std::getline(in, line)) {
+    if (line == " ") {
+      out.push_back(cur);
+      cur.clear();
+    } else {
+      cur.push_back(line);
+    }
+  }
+  return out;
+}
+
+TEST(WyckoffListing, MatchesGoldenFile) {
+  set_spgr_info();
+  space_group_type g;
+  set_spacegroup("P 4/m", g);
+  ASSERT_FALSE(err_symm);
+  EXPECT_EQ(listing("p4m", g, false), read_file(std::string(TESS_TEST_DIR) + "/golden/wyckoff_listing_P4m.txt"));
+}
+
+TEST(WyckoffListing, SortedByNumberOfTexts) {
+  set_spgr_info();
+  space_group_type g;
+  set_spacegroup("P m m m", g);
+  ASSERT_EQ(g.wyckoff.count, 26);
+  const auto plain = blocks(listing("pmmm", g, false));
+  const auto sorted = blocks(listing("pmmm_sorted", g, true));
+  ASSERT_EQ(plain.size(), 26u);
+  ASSERT_EQ(sorted.size(), 26u);
+  // Letters z .. a down the listing either way; the multiplicities (4 for
+  // the planes, 2 for the lines, 1 for the points) never rise.
+  int last = 1000;
+  for (std::size_t s = 0; s < 26; ++s) {
+    const std::string& first = sorted[s][0];
+    EXPECT_EQ(first[14], static_cast<char>('z' - s));
+    const int mult = std::stoi(first.substr(4, 3));
+    EXPECT_LE(mult, last);
+    last = mult;
+  }
+  EXPECT_EQ(std::stoi(sorted[0][0].substr(4, 3)), 4);
+  EXPECT_EQ(std::stoi(sorted[25][0].substr(4, 3)), 1);
+}
+
+}  // namespace
