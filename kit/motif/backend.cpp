@@ -108,16 +108,41 @@ std::string x_text(std::string_view text) {
 }
 
 XmString xm_string(std::string_view text) {
-  std::string t = x_text(text);
-  return XmStringGenerate(const_cast<char*>(t.c_str()), const_cast<char*>(XmFONTLIST_DEFAULT_TAG), XmCHARSET_TEXT,
-                          nullptr);
+  // Line by line, with separators between: a line break in the text is a
+  // line break on the screen.
+  const std::string t = x_text(text);
+  XmString out = nullptr;
+  std::size_t i = 0;
+  for (;;) {
+    std::size_t nl = t.find('\n', i);
+    std::string line = t.substr(i, nl == std::string::npos ? std::string::npos : nl - i);
+    XmString part = XmStringGenerate(const_cast<char*>(line.c_str()), const_cast<char*>(XmFONTLIST_DEFAULT_TAG),
+                                     XmCHARSET_TEXT, nullptr);
+    out = out ? XmStringConcatAndFree(out, part) : part;
+    if (nl == std::string::npos) break;
+    out = XmStringConcatAndFree(out, XmStringSeparatorCreate());
+    i = nl + 1;
+  }
+  return out;
 }
 
 std::string from_xm_string(XmString s) {
-  if (!s) return {};
-  char* t = static_cast<char*>(XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-  std::string out = t ? t : "";
-  XtFree(t);
+  std::string out;
+  XmStringContext ctx = nullptr;
+  if (!s || !XmStringInitContext(&ctx, s)) return out;
+  unsigned int length = 0;
+  XtPointer value = nullptr;
+  for (;;) {
+    XmStringComponentType type = XmStringGetNextTriple(ctx, &length, &value);
+    if (type == XmSTRING_COMPONENT_END) break;
+    if ((type == XmSTRING_COMPONENT_TEXT || type == XmSTRING_COMPONENT_LOCALE_TEXT) && value)
+      out.append(static_cast<const char*>(value), length);
+    else if (type == XmSTRING_COMPONENT_SEPARATOR)
+      out += '\n';
+    XtFree(static_cast<char*>(value));
+    value = nullptr;
+  }
+  XmStringFreeContext(ctx);
   return out;
 }
 

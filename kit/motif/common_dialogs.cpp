@@ -151,6 +151,17 @@ void filter_chosen(Widget, XtPointer fsb, XtPointer data) {
   XmFileSelectionDoSearch(static_cast<Widget>(fsb), nullptr);
 }
 
+// OK of a chooser answers at once, whatever the box would do with the
+// selection itself (move into a directory, refuse a name not in its list):
+// the chooser's own loop decides on the selection.
+void take_ok(Widget box) {
+  Widget ok = XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON);
+  XtRemoveAllCallbacks(ok, XmNactivateCallback);
+  XtAddCallback(ok, XmNactivateCallback, answered, answer_tag(1));
+  XtAddCallback(box, XmNokCallback, answered, answer_tag(1));  // Return in the selection
+  XtAddCallback(box, XmNcancelCallback, answered, answer_tag(2));
+}
+
 // Colour chooser: three scales and a sample.
 struct colour_state {
   Widget scales[3] = {nullptr, nullptr, nullptr};
@@ -241,7 +252,9 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
   XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), ++n;
   XtSetArg(args[n], XmNautoUnmanage, False), ++n;
   XtSetArg(args[n], XmNfileSearchProc, search_files), ++n;
-  XtSetArg(args[n], XmNmustMatch, (r.flags & select_must_exist) != 0), ++n;
+  // Whether the file must exist is checked on OK below: the box's own
+  // check knows only names in its list, not several selected ones.
+  XtSetArg(args[n], XmNmustMatch, False), ++n;
   // Start where the proposed name lies, else in the working directory.
   std::string start = name;
   std::string dir;
@@ -283,8 +296,7 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
     XtVaSetValues(box, XmNdirSpec, s, nullptr);
     XmStringFree(s);
   }
-  XtAddCallback(box, XmNokCallback, answered, answer_tag(1));
-  XtAddCallback(box, XmNcancelCallback, answered, answer_tag(2));
+  take_ok(box);
   Widget shell = XtParent(box);
   close_answers(*this, shell, 2);
   common_ = {shell, box, "file", 0, {}};
@@ -314,8 +326,9 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
       chosen = xm_text(box, XmNdirSpec);
       if (!chosen.empty() && chosen[0] != '/') chosen = here + (here.empty() || here.back() == '/' ? "" : "/") + chosen;
     }
-    const bool usable = !chosen.empty() && !is_dir(chosen) &&
-                        (!(r.flags & select_must_exist) || names.size() >= 2 || exists(chosen));
+    // Several names come from the list, so they exist.
+    const bool usable = names.size() >= 2 || (!chosen.empty() && !is_dir(chosen) &&
+                                               (!(r.flags & select_must_exist) || exists(chosen)));
     if (!usable) common_.answer = 0;  // stays open, as a chooser does on a name it cannot take
     return usable;
   });
@@ -341,6 +354,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
   XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), ++n;
   XtSetArg(args[n], XmNautoUnmanage, False), ++n;
   XtSetArg(args[n], XmNfileSearchProc, search_files), ++n;
+  XtSetArg(args[n], XmNfileTypeMask, XmFILE_DIRECTORY), ++n;
   std::string start = directory;
   if (start.empty() || !is_dir(start)) {
     char cwd[4096];
@@ -353,8 +367,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_LABEL));
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT));
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
-  XtAddCallback(box, XmNokCallback, answered, answer_tag(1));
-  XtAddCallback(box, XmNcancelCallback, answered, answer_tag(2));
+  take_ok(box);
   Widget shell = XtParent(box);
   close_answers(*this, shell, 2);
   common_ = {shell, box, "directory", 0, {}};
@@ -384,15 +397,17 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
 
 bool motif_backend::select_colour(int32_t& colour) {
   if (!live()) return false;
-  Arg args[10];
+  Arg args[12];
   Cardinal n = 0;
   shell_args(args, n);
   XtSetArg(args[n], XmNtitle, "Colour"), ++n;
   XtSetArg(args[n], XmNdialogStyle, XmDIALOG_FULL_APPLICATION_MODAL), ++n;
   XtSetArg(args[n], XmNautoUnmanage, False), ++n;
-  Widget box = XmCreateTemplateDialog(parent_shell(), const_cast<char*>("colour"), args, n);
+  // A template dialog makes the buttons whose labels it is created with.
   XmString ok = xm_string("OK"), cancel = xm_string("Cancel");
-  XtVaSetValues(box, XmNokLabelString, ok, XmNcancelLabelString, cancel, nullptr);
+  XtSetArg(args[n], XmNokLabelString, ok), ++n;
+  XtSetArg(args[n], XmNcancelLabelString, cancel), ++n;
+  Widget box = XmCreateTemplateDialog(parent_shell(), const_cast<char*>("colour"), args, n);
   XmStringFree(ok);
   XmStringFree(cancel);
   Widget column = XmCreateRowColumn(box, const_cast<char*>("levels"), nullptr, 0);

@@ -1,0 +1,216 @@
+// tests/kit/motif/common_dialogs_test.cpp: message boxes with their button
+// sets and icons, the file chooser with "label|*.a;*.b|" filters and several
+// files, the directory chooser and the colour chooser, each answered on its
+// widgets from inside its own loop.
+#include "fixture.hpp"  // first: GoogleTest before the X headers and their macros
+#include <Xm/FileSB.h>
+#include <Xm/List.h>
+#include <Xm/MessageB.h>
+#include <Xm/RowColumn.h>
+#include <Xm/Scale.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <fstream>
+#include <functional>
+
+#include "kit/common_dialogs.hpp"
+#include "kit/graphics.hpp"
+
+namespace kit_test {
+
+namespace {
+
+std::string xm_to_text(XmString s) {
+  char* t = static_cast<char*>(XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
+  std::string out = t ? t : "";
+  XtFree(t);
+  return out;
+}
+
+// A scratch directory with a few files, removed afterwards.
+struct scratch {
+  std::string dir;
+  scratch() {
+    char t[] = "/tmp/kit_motif_XXXXXX";
+    dir = mkdtemp(t);
+    for (const char* n : {"a.kxl", "b.KXL", "c.txt"}) std::ofstream(dir + "/" + n) << "x";
+    mkdir((dir + "/sub").c_str(), 0700);
+  }
+  ~scratch() {
+    for (const char* n : {"a.kxl", "b.KXL", "c.txt"}) unlink((dir + "/" + n).c_str());
+    rmdir((dir + "/sub").c_str());
+    rmdir(dir.c_str());
+  }
+};
+
+std::vector<std::string> list_items(Widget list) {
+  XmStringTable items = nullptr;
+  int count = 0;
+  XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, nullptr);
+  std::vector<std::string> out;
+  for (int i = 0; i < count; ++i) out.push_back(xm_to_text(items[i]));
+  return out;
+}
+
+// Answers the next box or chooser with `step`; should the step fail to close
+// it, it is cancelled a second later rather than left to hang the test.
+void answer(std::function<void()> step) {
+  mt::when_idle([step = std::move(step)] {
+    step();
+    mt::when_idle(
+        [] {
+          Widget box = mt::common_dialog();
+          if (!box) return;
+          ADD_FAILURE() << "the dialog was left open";
+          Widget cancel = XmIsFileSelectionBox(box) ? XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON)
+                                                    : XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
+          if (cancel) press(cancel);
+        },
+        1000);
+  });
+}
+
+}  // namespace
+
+class MotifCommonDialogs : public motif_fixture {};
+
+TEST_F(MotifCommonDialogs, MessageBoxesShowTheirButtonsAndAnswer) {
+  open_main_window(700, 300);
+  struct row {
+    int32_t buttons, icon;
+    std::vector<std::string> labels;
+    unsigned char press;  // the child pressed
+    int32_t answer;
+  };
+  const row rows[] = {
+      {kit::mb_ok, kit::icon_information, {"OK"}, XmDIALOG_OK_BUTTON, 1},
+      {kit::mb_yes_no, kit::icon_question, {"Yes", "No"}, XmDIALOG_CANCEL_BUTTON, 2},
+      {kit::mb_ok_cancel, kit::icon_exclamation, {"OK", "Cancel"}, XmDIALOG_OK_BUTTON, 1},
+      {kit::mb_retry_cancel, kit::icon_stop, {"Retry", "Cancel"}, XmDIALOG_CANCEL_BUTTON, 2},
+      {kit::mb_yes_no_cancel, kit::icon_question, {"Yes", "No", "Cancel"}, XmDIALOG_HELP_BUTTON, 3},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.labels.front() + " set " + std::to_string(r.buttons));
+    answer([&r] {
+      std::string what;
+      Widget box = mt::common_dialog(&what);
+      ASSERT_NE(box, nullptr);
+      EXPECT_EQ(what, "message box");
+      const unsigned char kids[3] = {XmDIALOG_OK_BUTTON, XmDIALOG_CANCEL_BUTTON, XmDIALOG_HELP_BUTTON};
+      for (std::size_t i = 0; i < 3; ++i) {
+        Widget b = XmMessageBoxGetChild(box, kids[i]);
+        EXPECT_EQ(XtIsManaged(b), i < r.labels.size());
+        if (i < r.labels.size()) {
+          EXPECT_EQ(label_of(b), r.labels[i]);
+        }
+      }
+      // A carriage return in the text is a line break.
+      XmString text = nullptr;
+      XtVaGetValues(box, XmNmessageString, &text, nullptr);
+      EXPECT_EQ(XmStringLineCount(text), 2);
+      XmStringFree(text);
+      if (r.buttons == kit::mb_yes_no) {
+        mt::settle();
+        save_screenshot(XtParent(box), "message_box.png");
+      }
+      press(XmMessageBoxGetChild(box, r.press));
+    });
+    kit::WMessageBox(r.buttons, r.icon, 1, "Do you want to quit Tessaryne?\rReally?", "Information Message");
+    EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), r.answer);
+    EXPECT_EQ(mt::common_dialog(), nullptr);
+  }
+}
+
+TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {
+  open_main_window(700, 300);
+  scratch s;
+  std::string name = s.dir + "/";
+  answer([&s] {
+    Widget box = mt::common_dialog();
+    ASSERT_NE(box, nullptr);
+    // Both patterns of the first filter, and no directory among the files.
+    EXPECT_EQ(list_items(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST)),
+              (std::vector<std::string>{s.dir + "/a.kxl", s.dir + "/b.KXL"}));
+    mt::settle();
+    save_screenshot(XtParent(box), "file_chooser.png");
+    XmListSelectPos(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST), 2, True);
+    press(XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON));
+  });
+  kit::WSelectFile("KXL files|*.kxl;*.KXL|All files|*.*|", kit::select_must_exist, name, "Open KXL file");
+  EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), 1);
+  EXPECT_EQ(name, s.dir + "/b.KXL");
+
+  // Several files: the directory, then each name after a NUL.
+  name = s.dir + "/";
+  answer([] {
+    Widget list = XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_LIST);
+    std::vector<std::string> items = list_items(list);
+    ASSERT_EQ(items.size(), 3u);  // "*.*" lists c.txt too
+    unsigned char policy = 0;
+    XtVaGetValues(list, XmNselectionPolicy, &policy, nullptr);
+    EXPECT_EQ(policy, XmEXTENDED_SELECT);
+    // What a click and a control-click on two names leave selected.
+    XmString chosen[2] = {XmStringCreateLocalized(items[0].data()), XmStringCreateLocalized(items[2].data())};
+    XtVaSetValues(list, XmNselectedItems, chosen, XmNselectedItemCount, 2, nullptr);
+    XmStringFree(chosen[0]);
+    XmStringFree(chosen[1]);
+    press(XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON));
+  });
+  kit::WSelectFile("All files|*.*|", 152, name, "Open Laue Image");
+  EXPECT_EQ(name, s.dir + std::string(1, '\0') + "a.kxl" + std::string(1, '\0') + "c.txt");
+
+  // Cancel leaves the name alone.
+  name = "unchanged";
+  answer([] { press(XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_CANCEL_BUTTON)); });
+  kit::WSelectFile("All files|*.*|", 0, name, "Open");
+  EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), 2);
+  EXPECT_EQ(name, "unchanged");
+}
+
+TEST_F(MotifCommonDialogs, DirectoryAndColourChoosers) {
+  open_main_window(700, 300);
+  scratch s;
+  std::string dir = s.dir;
+  answer([&s] {
+    std::string what;
+    Widget box = mt::common_dialog(&what);
+    EXPECT_EQ(what, "directory");
+    XmString spec = XmStringCreateLocalized(const_cast<char*>((s.dir + "/sub").c_str()));
+    XtVaSetValues(box, XmNdirSpec, spec, nullptr);
+    XmStringFree(spec);
+    press(XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON));
+  });
+  kit::WSelectDir(0, dir, "Default opening path");
+  EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), 1);
+  EXPECT_EQ(dir, s.dir + "/sub");
+
+  int32_t colour = kit::WRGB(10, 20, 30);
+  answer([] {
+    std::string what;
+    Widget box = mt::common_dialog(&what);
+    EXPECT_EQ(what, "colour");
+    // The three scales start at the given colour; the user moves green.
+    WidgetList kids = nullptr;
+    Cardinal n = 0;
+    Widget column = nullptr;
+    XtVaGetValues(box, XmNchildren, &kids, XmNnumChildren, &n, nullptr);
+    for (Cardinal i = 0; i < n; ++i)
+      if (XmIsRowColumn(kids[i])) column = kids[i];
+    ASSERT_NE(column, nullptr);
+    XtVaGetValues(column, XmNchildren, &kids, XmNnumChildren, &n, nullptr);
+    std::vector<Widget> scales;
+    for (Cardinal i = 0; i < n; ++i)
+      if (XmIsScale(kids[i])) scales.push_back(kids[i]);
+    ASSERT_EQ(scales.size(), 3u);
+    int v = 0;
+    XmScaleGetValue(scales[2], &v);
+    EXPECT_EQ(v, 30);
+    XmScaleSetValue(scales[1], 200);
+    press(XmMessageBoxGetChild(box, XmDIALOG_OK_BUTTON));
+  });
+  kit::WSelectColour(colour);
+  EXPECT_EQ(colour, kit::WRGB(10, 200, 30));
+}
+
+}  // namespace kit_test
