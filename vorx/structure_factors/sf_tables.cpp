@@ -344,9 +344,6 @@ void calc_table_ab(const reflection_list_type& reflections, const atom_list_type
     fail_tables_misfit();
     return;
   }
-  std::fill(ajh.begin(), ajh.end(), 0.0f);
-  std::fill(bjh.begin(), bjh.end(), 0.0f);
-
   // Only the exact lower-case keyword switches the anisotropic factor on.
   std::vector<const adp6*> betas(static_cast<std::size_t>(natoms), nullptr);
   for (int32_t j = 0; j < natoms; ++j) {
@@ -358,6 +355,8 @@ void calc_table_ab(const reflection_list_type& reflections, const atom_list_type
   // both sums are needed.
   const bool with_sine = group.centre_flag != 2;
 
+  // Every entry of both tables is written below, the zero sums of an empty
+  // operator list included.
   reflection_ops ops;
   for (int32_t i = 0; i < nref; ++i) {
     ops.load(static_cast<std::size_t>(i), nops);
