@@ -268,6 +268,7 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
   }
   XmString xdir = xm_string(dir);
   XtSetArg(args[n], XmNdirectory, xdir), ++n;
+  XtSetArg(args[n], XmNwidth, 520), ++n;  // room for long directory and file names
   Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>("chooser"), args, n);
   XmStringFree(xdir);
   // The filter's pattern field cannot show "*.a;*.b": the choice of filters
@@ -362,6 +363,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
   }
   XmString xdir = xm_string(start);
   XtSetArg(args[n], XmNdirectory, xdir), ++n;
+  XtSetArg(args[n], XmNwidth, 520), ++n;
   Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>("directories"), args, n);
   XmStringFree(xdir);
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_LABEL));
