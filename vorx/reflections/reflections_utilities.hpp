@@ -285,6 +285,48 @@ void hkl_uni_refllist(const cell_type& cell, const space_group_type& spg, bool f
 // is never cleared here.
 void write_asu(const space_group_type& spg, std::optional<int32_t> unit = std::nullopt);
 
+// ---------------------------------------------------------------------------
+// Reflection conditions, established by trial: a condition holds when every
+// reflection of a small index box (free indices -6..6) that it forbids is
+// systematically absent. Conditions 1-6 are the centrings, 7-39 the glide
+// planes, 40-58 the screw axes; beyond the centrings each is examined only
+// for the crystal systems, lattices or Laue classes where it can occur.
+// ---------------------------------------------------------------------------
+
+inline constexpr int ref_condition_count = 58;
+inline constexpr std::size_t ref_condition_length = 80;
+
+// The 58 descriptions, each blank-padded to exactly 80 characters; row n is
+// printed under condition number n. Filled by init_ref_cond only.
+inline std::array<std::string, ref_condition_count> hkl_ref_conditions;
+// The entry points fill the texts on their first call.
+inline bool hkl_ref_cond_ini = false;
+
+void init_ref_cond();
+
+// The three sections on an open unit (6, when not open, is standard output).
+void search_extinctions_iunit(const space_group_type& spg, int32_t iunit);
+// The same report as lines of text, trailing blanks removed: lines holds
+// exactly nlines entries (between 15 and 70, none longer than 90). The lines
+// are built in memory: no file is involved.
+void search_extinctions_file(const space_group_type& spg, int32_t& nlines, std::vector<std::string>& lines);
+// One section each. Without a unit the tests still run and nothing is
+// written. The texts must have been filled (init_ref_cond) before.
+void integral_conditions(const space_group_type& spg, std::optional<int32_t> iunit = std::nullopt);
+void glide_planes_conditions(const space_group_type& spg, std::optional<int32_t> iunit = std::nullopt);
+void screw_axis_conditions(const space_group_type& spg, std::optional<int32_t> iunit = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Reflection list report
+// ---------------------------------------------------------------------------
+
+// The table of reflections 1..nref (indices, multiplicity, s, |Fobs|, its
+// sigma, |Fc| and their difference), then the count and the extremes of h,
+// k and l over those reflections. mode starting with "NUC" or "nuc" gives
+// the neutron title; unit absent: standard output.
+void write_reflist_info(const reflection_list_type& rfl, std::optional<int32_t> iunit = std::nullopt,
+                        std::optional<std::string_view> mode = std::nullopt);
+
 }  // namespace vorx
 
 #endif
