@@ -234,8 +234,9 @@ void allocate_scattering_species(int32_t n, scattering_species_type& species);
 
 // Fills species from the tables, writes each atom's chem_symbol (normal
 // form), z and species_index[0] (with the magnetic switch species_index[1],
-// the magnetic species). message keeps its length; it is written only on
-// failure. Does not touch err_sfac.
+// the magnetic species). ok false and message set on failure (a missing
+// Fermi length or X-ray row); message is not touched on success. Does not
+// touch err_sfac. The magnetic form-factor tables stay loaded afterwards.
 void set_form_factors(atom_list_type& atoms, scattering_species_type& species, bool& ok, std::string& message,
                       const set_form_factors_options& options = {});
 
