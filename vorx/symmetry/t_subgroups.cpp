@@ -98,18 +98,15 @@ void get_t_subgroups(const space_group_type& spg, std::span<space_group_type> su
   count = l;
 
   if (membership) {
+    // Looked up as texts, whatever order the subgroup lists its operators
+    // in: the generator mode orders them by its own closure.
     membership->assign(static_cast<std::size_t>(spg.multiplicity), std::vector<bool>(static_cast<std::size_t>(capacity), false));
     for (int i = 0; i < l; ++i) {
       const space_group_type& s = out[i];
-      std::size_t cursor = 0;
       for (int j = 0; j < spg.multiplicity && j < static_cast<int>(spg.operator_texts.size()); ++j) {
-        for (std::size_t k = cursor; k < s.operator_texts.size(); ++k) {
-          if (text_equal(s.operator_texts[k], spg.operator_texts[static_cast<std::size_t>(j)])) {
-            (*membership)[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] = true;
-            cursor = k + 1;
-            break;
-          }
-        }
+        const std::string& t = spg.operator_texts[static_cast<std::size_t>(j)];
+        (*membership)[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)] =
+            std::any_of(s.operator_texts.begin(), s.operator_texts.end(), [&t](const std::string& u) { return text_equal(u, t); });
       }
     }
   }
