@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <bit>
 #include <cmath>
-#include <cstring>
 #include <new>
 #include <string>
 #include <vector>
@@ -35,23 +34,19 @@ int32_t reduced_count(const space_group_type& group) {
 
 namespace {
 
-// FNV-1a over the bytes of the values: cheap next to one evaluation and
-// enough to tell one list from another.
+// FNV-1a over 32-bit words: cheap next to one evaluation (a few operations per
+// reflection) and enough to tell one list from another.
 struct hasher {
   std::uint64_t h = 14695981039346656037ull;
-  void bytes(const void* p, std::size_t n) {
-    const auto* c = static_cast<const unsigned char*>(p);
-    for (std::size_t k = 0; k < n; ++k) {
-      h ^= c[k];
-      h *= 1099511628211ull;
-    }
+  void i32(int32_t v) {
+    h ^= static_cast<std::uint32_t>(v);
+    h *= 1099511628211ull;
   }
-  void i32(int32_t v) { bytes(&v, sizeof v); }
   void f32(float v) { i32(std::bit_cast<int32_t>(v)); }
   void text(std::string_view s) {
     s = trim_right(s);
     i32(static_cast<int32_t>(s.size()));
-    bytes(s.data(), s.size());
+    for (const char c : s) i32(static_cast<unsigned char>(c));
   }
 };
 
@@ -92,7 +87,7 @@ std::uint64_t group_key(const space_group_type& group) {
   for (int c = 0; c < 3; ++c) k.f32(group.centre_coords[c]);
   for (int32_t m = 0; m < n; ++m) {
     const sym_oper_type& op = group.operators[static_cast<std::size_t>(m)];
-    k.bytes(op.rotation.a, sizeof op.rotation.a);
+    for (const int32_t r : op.rotation.a) k.i32(r);
     for (int c = 0; c < 3; ++c) k.f32(op.translation[c]);
   }
   return k.h;
