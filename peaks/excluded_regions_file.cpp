@@ -3,7 +3,6 @@
 #include <algorithm>
 #include <string>
 
-#include "laue/geometry/report_line.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -11,6 +10,8 @@
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
+
+using vorx::put_line;
 
 namespace {
 

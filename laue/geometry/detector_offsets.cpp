@@ -7,12 +7,13 @@
 #include <vector>
 
 #include "laue/geometry/laue_mod.hpp"
-#include "laue/geometry/report_line.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
+
+using vorx::put_line;
 
 float& instrument_offsets_type::operator()(int k) {
   switch (k) {

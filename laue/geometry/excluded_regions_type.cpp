@@ -4,10 +4,12 @@
 
 #include <algorithm>
 
-#include "laue/geometry/report_line.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {
+
+using vorx::put_line;
 
 void clear_excluded_regions(excluded_regions_type& exclr) { exclr = excluded_regions_type{}; }
 

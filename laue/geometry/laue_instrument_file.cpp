@@ -6,7 +6,6 @@
 #include <string>
 
 #include "laue/geometry/laue_mod.hpp"
-#include "laue/geometry/report_line.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -14,6 +13,8 @@
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
+
+using vorx::put_line;
 
 namespace {
 

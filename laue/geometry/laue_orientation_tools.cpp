@@ -6,13 +6,15 @@
 #include <string>
 
 #include "laue/geometry/laue_spots.hpp"
-#include "laue/geometry/report_line.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
 
 namespace tessaryne {
+
+using vorx::put_line;
 
 void get_u_r_from_xzhkl(const laue_diffractometer_type& ldiff, float x, float z, const vorx::mat3f& b,
                         const vorx::vec3f& hkl, vorx::vec3f& kf, vorx::mat3f& r, bool& in_area) {

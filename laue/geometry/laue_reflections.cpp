@@ -7,13 +7,16 @@
 #include <cmath>
 #include <string>
 
-#include "laue/geometry/report_line.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace tessaryne {
+
+using vorx::put_line;
+using vorx::stdout_unit;
 
 std::string_view laue_status_comment(int32_t status, bool with_peak_text) {
   switch (status) {

@@ -14,16 +14,14 @@
 #include <vector>
 
 #include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace vorx::cell_detail {
 
-// Standard output's unit number; it needs no entry in the table of open files.
-inline constexpr int32_t stdout_unit = 6;
-
-// One line of a report. A unit open in the table gets the record; an absent
-// unit, or 6 when nothing is open under that number, means standard output.
-void put_line(std::optional<int32_t> unit, std::string_view line);
+// Report lines go through the library's one line writer.
+using vorx::put_line;
+using vorx::stdout_unit;
 
 // Payload of one unformatted record, built item after item without padding.
 // Numbers are little-endian whatever the host; logicals are 32-bit with true

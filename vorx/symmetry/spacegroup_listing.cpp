@@ -15,21 +15,8 @@ namespace vorx {
 
 namespace {
 
-constexpr int stdout_unit = 6;
 constexpr std::size_t half_line = 50;
 constexpr std::size_t buffer_lines = 192;
-
-// One record: on the unit when it is open, on standard output for unit 6
-// when nothing is open under that number; any other closed unit takes nothing.
-void put_line(int unit, std::string_view line) {
-  if (unit_is_open(unit)) {
-    write_record(unit, line);
-    return;
-  }
-  if (unit != stdout_unit) return;
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-}
 
 std::string i3(int v) { return write_i(v, 3); }
 std::string f63(float v) { return write_f(v, 6, 3); }

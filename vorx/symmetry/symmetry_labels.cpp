@@ -15,7 +15,6 @@ namespace vorx {
 
 namespace {
 
-constexpr int stdout_unit = 6;
 
 // Magnitudes a Seitz translation component may take, with their texts.
 constexpr float frac[16] = {0.0f,       0.5f,       1.0f / 3.0f, 2.0f / 3.0f, 0.25f,  0.75f,
@@ -23,16 +22,6 @@ constexpr float frac[16] = {0.0f,       0.5f,       1.0f / 3.0f, 2.0f / 3.0f, 0.
                                   1.0f,       2.0f,       3.0f,        4.0f};
 constexpr const char* fracc[16] = {" 0 ", "1/2", "1/3", "2/3", "1/4", "3/4", "1/6", "5/6",
                                          "1/8", "3/8", "5/8", "7/8", "1  ", "2  ", "3  ", "4  "};
-
-void put_line(int unit, std::string_view line) {
-  if (unit_is_open(unit)) {
-    write_record(unit, line);
-    return;
-  }
-  if (unit != stdout_unit) return;
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-}
 
 // Row of the frame's label tables (x_oh, intsymoh, kov_oh: 1..48; x_d6h,
 // intsymd6h, kov_d6h: 1..24) for a rotation, 0 with the pair set when the

@@ -525,4 +525,14 @@ void reading_lines(std::string_view filename, int32_t n, std::vector<std::string
   }
 }
 
+void put_line(std::optional<int32_t> unit, std::string_view line) {
+  if (unit && unit_is_open(*unit)) {
+    write_record(*unit, line);
+    return;
+  }
+  if (unit && *unit != stdout_unit) return;
+  std::fwrite(line.data(), 1, line.size(), stdout);
+  std::fputc('\n', stdout);
+}
+
 }  // namespace vorx

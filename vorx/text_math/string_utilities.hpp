@@ -22,6 +22,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -194,6 +195,13 @@ int flush_unit(int32_t unit);
 // Formatted units: one record (line) without its terminator.
 int read_record(int32_t unit, std::string& record);
 int write_record(int32_t unit, std::string_view record);
+
+// Standard output's unit number: it needs no entry in the table of open files.
+inline constexpr int32_t stdout_unit = 6;
+// One line of a report: to the unit when it is open; an absent unit, or 6
+// when nothing is open under that number, means standard output; any other
+// unit that is not open takes nothing.
+void put_line(std::optional<int32_t> unit, std::string_view line);
 // Unformatted sequential units: one framed record.
 int read_unformatted(int32_t unit, std::vector<unsigned char>& payload);
 int write_unformatted(int32_t unit, std::span<const unsigned char> payload);
