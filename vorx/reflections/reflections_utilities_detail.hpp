@@ -95,53 +95,90 @@ inline float phase_shift(const vec3<T>& h, const vec3f& t) {
   return static_cast<float>(h[0]) * t[0] + static_cast<float>(h[1]) * t[1] + static_cast<float>(h[2]) * t[2];
 }
 
-template <class T>
-bool absent(const vec3<T>& h, const space_group_type& spg) {
+// How the operator list repeats: operators 0 .. block-1 and, for each
+// further copy c, operators c block .. (c+1) block - 1 with the same
+// rotations in the same order (the centring copies). The plain layout,
+// block = every operator and one copy, holds for any list.
+struct operator_layout {
+  int block = 0;
+  int copies = 1;
+};
+
+inline operator_layout plain_layout(const space_group_type& spg) { return {all_count(spg), 1}; }
+
+// The centring blocks of the list, checked operator by operator: the
+// generators test each rotation once and then the phases of its copies.
+// Any list that does not repeat that way keeps the plain layout.
+inline operator_layout centring_layout(const space_group_type& spg) {
   const int n = all_count(spg);
+  const int copies = spg.centring_count;
+  if (copies < 2 || n % copies != 0) return plain_layout(spg);
+  const int block = n / copies;
   const sym_oper_type* ops = spg.operators.data();
-  for (int i = 0; i < n; ++i) {
+  for (int c = 1; c < copies; ++c)
+    for (int i = 0; i < block; ++i)
+      if (!(ops[c * block + i].rotation == ops[i].rotation)) return plain_layout(spg);
+  return {block, copies};
+}
+
+// Systematic absence: some operator with h R = h has a phase shift h.t
+// that is not integral.
+template <class T>
+bool absent(const vec3<T>& h, const space_group_type& spg, operator_layout layout) {
+  const sym_oper_type* ops = spg.operators.data();
+  for (int i = 0; i < layout.block; ++i) {
     if (!fixes(h, ops[i].rotation)) continue;
-    const float p = phase_shift(h, ops[i].translation);
-    if (std::fabs(p - std::round(p)) > hkl_tolerance) return true;
+    for (int c = 0; c < layout.copies; ++c) {
+      const float p = phase_shift(h, ops[c * layout.block + i].translation);
+      if (std::fabs(p - std::round(p)) > hkl_tolerance) return true;
+    }
   }
   return false;
 }
 
-// Room for the distinct images of one reflection: a crystallographic point
-// group has at most 48 elements, so its orbits fit; anything beyond is a
-// malformed operator list and is not counted.
-inline constexpr int max_images = 64;
-
-// The distinct images h R_j over the reduced operators, into list[0..count-1]
-// (h first). With plus_minus an image that equals minus a listed one counts
-// as listed: the images are then counted by Friedel pairs.
 template <class T>
-int distinct_images(const vec3<T>& h, const space_group_type& spg, bool plus_minus, std::span<vec3<T>> list) {
-  if (list.empty()) return 0;
-  list[0] = h;
-  int count = 1;
-  const int n = reduced_count(spg);
-  const int cap = static_cast<int>(std::min<std::size_t>(list.size(), max_images));
-  const sym_oper_type* ops = spg.operators.data();
-  for (int j = 1; j < n; ++j) {
-    const vec3<T> k = hr(h, ops[j].rotation);
-    bool listed = false;
-    for (int e = 0; e < count && !listed; ++e) listed = same(k, list[e]) || (plus_minus && same_negated(k, list[e]));
-    if (!listed && count < cap) list[count++] = k;
-  }
-  return count;
+bool absent(const vec3<T>& h, const space_group_type& spg) {
+  return absent(h, spg, plain_layout(spg));
 }
 
-// Size of the orbit of h under the point group, with -1 added by friedel.
-// The point group is the reduced rotations, and their negatives for a
-// centrosymmetric group; when -1 belongs (centre or Friedel's law) the orbit
-// is the Friedel pairs of the images, otherwise the images themselves.
+// a R = -a; stops at the first component that differs.
+template <class T>
+inline bool reverses(const vec3<T>& h, const mat3i& r) {
+  for (int j = 0; j < 3; ++j) {
+    const T v = hr_component(h, r, j);
+    if constexpr (std::is_integral_v<T>) {
+      if (v != -h[j]) return false;
+    } else {
+      if (std::fabs(v + h[j]) > hkl_tolerance) return false;
+    }
+  }
+  return true;
+}
+
+// Size of the orbit of h under the point group, with -1 added by friedel,
+// as the order of the group over the order of the stabiliser of h. The
+// reduced rotations S are the point group of an acentric group; for a
+// centrosymmetric one the point group is S with the negatives -S, and -R
+// fixes h exactly when R reverses it. Friedel's law adds -S in the same
+// way. One pass over S with early exits, instead of comparing every image
+// with every other: this runs once per reflection of a Laue simulation.
 template <class T>
 int32_t multiplicity(const vec3<T>& h, const space_group_type& spg, bool friedel) {
   const bool plus_minus = friedel || centrosymmetric(spg);
-  std::array<vec3<T>, max_images> list;
-  const int count = distinct_images<T>(h, spg, plus_minus, list);
-  return plus_minus ? 2 * count : count;
+  const int n = reduced_count(spg);
+  if (n < 1) return plus_minus ? 2 : 1;
+  const sym_oper_type* ops = spg.operators.data();
+  int fixing = 0, reversing = 0;
+  for (int j = 0; j < n; ++j) {
+    if (fixes(h, ops[j].rotation)) {
+      ++fixing;
+    } else if (plus_minus && reverses(h, ops[j].rotation)) {
+      ++reversing;
+    }
+  }
+  const int order = plus_minus ? 2 * n : n;
+  const int stabiliser = std::max(fixing + reversing, 1);
+  return order / stabiliser;
 }
 
 template <class T>
