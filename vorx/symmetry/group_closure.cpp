@@ -131,9 +131,9 @@ struct closure_table {
   int n = 0;
 };
 
-int find_rotation(const closure_table& tab, const mat3i& r) {
-  for (int k = 0; k < tab.n; ++k)
-    if (tab.e[static_cast<std::size_t>(k)].r == r) return k;
+int find_rotation(const closure_table& tabla, const mat3i& r) {
+  for (int k = 0; k < tabla.n; ++k)
+    if (tabla.e[static_cast<std::size_t>(k)].r == r) return k;
   return -1;
 }
 
@@ -141,40 +141,40 @@ int find_rotation(const closure_table& tab, const mat3i& r) {
 // with the same rotation and a translation that differs by no lattice vector
 // means the lattice is larger than the pure translations said: the
 // difference is handed back in `extra`.
-attempt_result enter(closure_table& tab, const seitz& op, const lattice_24& lat, std::string_view overflow,
+attempt_result enter(closure_table& tabla, const seitz& op, const lattice_24& lat, std::string_view overflow,
                      bool count_in_message, vec3i& extra) {
-  const int k = find_rotation(tab, op.r);
+  const int k = find_rotation(tabla, op.r);
   if (k >= 0) {
-    const vec3i d = op.t - tab.e[static_cast<std::size_t>(k)].t;
+    const vec3i d = op.t - tabla.e[static_cast<std::size_t>(k)].t;
     if (lat.contains(d)) return attempt_result::done;
     extra = mod_den(d);
     return attempt_result::new_translation;
   }
-  if (tab.n == max_table) {
+  if (tabla.n == max_table) {
     std::string why(overflow);
-    if (count_in_message) why += std::to_string(tab.n + 1);
+    if (count_in_message) why += std::to_string(tabla.n + 1);
     symm_fail(why);
     return attempt_result::failed;
   }
-  tab.e[static_cast<std::size_t>(tab.n++)] = {op.r, lat.representative(op.t)};
+  tabla.e[static_cast<std::size_t>(tabla.n++)] = {op.r, lat.representative(op.t)};
   return attempt_result::done;
 }
 
 // Products of all pairs, in passes until a pass adds nothing.
-attempt_result close_products(closure_table& tab, const lattice_24& lat, vec3i& extra) {
+attempt_result close_products(closure_table& tabla, const lattice_24& lat, vec3i& extra) {
   for (;;) {
-    const int start = tab.n;
+    const int start = tabla.n;
     for (int i = 0; i < start; ++i) {
       for (int j = i; j < start; ++j) {
         for (int turn = 0; turn < (i == j ? 1 : 2); ++turn) {
-          const seitz& a = tab.e[static_cast<std::size_t>(turn == 0 ? i : j)];
-          const seitz& b = tab.e[static_cast<std::size_t>(turn == 0 ? j : i)];
-          const attempt_result r = enter(tab, times(a, b), lat, " Dimension of Table exceeded (II): ", true, extra);
+          const seitz& a = tabla.e[static_cast<std::size_t>(turn == 0 ? i : j)];
+          const seitz& b = tabla.e[static_cast<std::size_t>(turn == 0 ? j : i)];
+          const attempt_result r = enter(tabla, times(a, b), lat, " Dimension of Table exceeded (II): ", true, extra);
           if (r != attempt_result::done) return r;
         }
       }
     }
-    if (tab.n == start) return attempt_result::done;
+    if (tabla.n == start) return attempt_result::done;
   }
 }
 
@@ -257,56 +257,56 @@ attempt_result close_once(const std::vector<seitz>& input, closure_result& out, 
     inversions.push_back(g[k]);
   }
 
-  closure_table tab;
-  tab.e[0] = {identity3, vec3i{}};
-  tab.n = 1;
+  closure_table tabla;
+  tabla.e[0] = {identity3, vec3i{}};
+  tabla.n = 1;
   int ngen = 0;
   for (std::size_t k = 0; k < g.size(); ++k) {
     if (!alive[k] || g[k].r == mat3i{}) continue;
-    if (tab.n == max_table) {
+    if (tabla.n == max_table) {
       symm_fail(" Dimension of Table exceeded (I)");
       return attempt_result::failed;
     }
-    tab.e[static_cast<std::size_t>(tab.n++)] = g[k];
+    tabla.e[static_cast<std::size_t>(tabla.n++)] = g[k];
     ++ngen;
   }
 
   // Powers of each generator, then all products.
   for (int k = 1; k <= ngen; ++k) {
-    const seitz gen = tab.e[static_cast<std::size_t>(k)];
+    const seitz gen = tabla.e[static_cast<std::size_t>(k)];
     const int r = axes_rotation(gen.r);
     const int order = (r == -1 || r == -3) ? -2 * r : std::abs(r);
     seitz p = gen;
     for (int m = 1; m < order; ++m) {
-      const attempt_result res = enter(tab, p, lat, " Dimension of Table exceeded (I)", false, extra);
+      const attempt_result res = enter(tabla, p, lat, " Dimension of Table exceeded (I)", false, extra);
       if (res != attempt_result::done) return res;
       p = times(p, gen);
     }
   }
-  if (attempt_result r = close_products(tab, lat, extra); r != attempt_result::done) return r;
-  const int proper_closure = tab.n;
-  const bool inversion_in_closure = find_rotation(tab, inversion3) >= 0;
+  if (attempt_result r = close_products(tabla, lat, extra); r != attempt_result::done) return r;
+  const int proper_closure = tabla.n;
+  const bool inversion_in_closure = find_rotation(tabla, inversion3) >= 0;
 
   // The given inversions join the closed set; a second inversion that
   // differs from the first by no lattice vector is a lattice translation.
   for (const seitz& inv : inversions)
-    if (attempt_result r = enter(tab, inv, lat, " Dimension of Table exceeded (I)", false, extra);
+    if (attempt_result r = enter(tabla, inv, lat, " Dimension of Table exceeded (I)", false, extra);
         r != attempt_result::done)
       return r;
   if (!inversions.empty())
-    if (attempt_result r = close_products(tab, lat, extra); r != attempt_result::done) return r;
+    if (attempt_result r = close_products(tabla, lat, extra); r != attempt_result::done) return r;
 
   out = closure_result{};
   out.letter = letter;
   out.lattice_index = lattice_index_of(letter);
   out.centring = latc;
   out.generator_count = ngen;
-  const int inv = find_rotation(tab, inversion3);
+  const int inv = find_rotation(tabla, inversion3);
   if (inv < 0) {
     out.centre = 1;
-    out.reduced.assign(tab.e.begin(), tab.e.begin() + tab.n);
+    out.reduced.assign(tabla.e.begin(), tabla.e.begin() + tabla.n);
   } else {
-    const vec3i ti = tab.e[static_cast<std::size_t>(inv)].t;
+    const vec3i ti = tabla.e[static_cast<std::size_t>(inv)].t;
     if (lat.contains(ti)) {
       out.centre = 2;
     } else {
@@ -316,13 +316,13 @@ attempt_result close_once(const std::vector<seitz>& input, closure_result& out, 
     if (!inversion_in_closure) {
       // The closure of the other generators is the reduced set; the
       // inversion doubles it.
-      out.reduced.assign(tab.e.begin(), tab.e.begin() + proper_closure);
+      out.reduced.assign(tabla.e.begin(), tabla.e.begin() + proper_closure);
     } else {
       // The inversion came from products, so both members of pairs R, -R
       // stand in the table: the reduced set keeps the proper rotation of
       // each pair, a subgroup whose inversion partners are the rest.
-      for (int k = 0; k < tab.n; ++k)
-        if (determ_a_i(tab.e[static_cast<std::size_t>(k)].r) > 0) out.reduced.push_back(tab.e[static_cast<std::size_t>(k)]);
+      for (int k = 0; k < tabla.n; ++k)
+        if (determ_a_i(tabla.e[static_cast<std::size_t>(k)].r) > 0) out.reduced.push_back(tabla.e[static_cast<std::size_t>(k)]);
     }
   }
   return attempt_result::done;
@@ -332,8 +332,9 @@ bool to_24ths(const vec3f& t, vec3i& out) {
   for (int i = 0; i < 3; ++i) {
     const float v = t[i] * static_cast<float>(den);
     const long n = std::lround(v);
-    // Four decimals in a file (0.3333) stay well within this.
-    if (std::fabs(v - static_cast<float>(n)) > 0.05f) return false;
+    // Two decimals in a file (0.33, 0.67, 0.17) are still read as the
+    // fraction they stand for; 0.1 or 0.3 are no crystallographic translation.
+    if (std::fabs(v - static_cast<float>(n)) > 0.15f) return false;
     out[i] = mod_den(static_cast<int>(n % den));
   }
   return true;

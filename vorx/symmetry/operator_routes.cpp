@@ -257,6 +257,26 @@ void spacegroup_from_operators(operator_route route, std::string_view text, std:
 
 void complete_operator_route(operator_route route, space_group_type& spg) {
   if (route == operator_route::gen) get_hallsymb_from_gener(spg);
+  if (route == operator_route::fix) {
+    // The Laue class and point group count the axes of a reduced set; a
+    // fixed list holds its rotations with centring copies and inversion
+    // partners, so they are read off its distinct rotations, one of each
+    // pair R, -R, with the centre the pairs show.
+    space_group_type reduced;
+    reduced.centre_flag = 1;
+    for (const sym_oper_type& op : spg.operators) {
+      const auto same = [&op](const sym_oper_type& o) { return o.rotation == op.rotation; };
+      const auto opposite = [&op](const sym_oper_type& o) { return o.rotation == -op.rotation; };
+      if (std::any_of(reduced.operators.begin(), reduced.operators.end(), same)) continue;
+      if (std::any_of(reduced.operators.begin(), reduced.operators.end(), opposite)) {
+        reduced.centre_flag = 2;
+        continue;
+      }
+      reduced.operators.push_back(op);
+    }
+    reduced.reduced_op_count = static_cast<int32_t>(reduced.operators.size());
+    get_laue_pg(reduced, spg.laue_symbol, spg.point_group_symbol);
+  }
 }
 
 }  // namespace vorx

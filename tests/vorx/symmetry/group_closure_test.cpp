@@ -258,6 +258,7 @@ TEST_F(GroupClosure, ClosureCases) {
     EXPECT_EQ(r.ncent, c.ncent) << c.why;
     EXPECT_EQ(trimmed(r.lattice), c.lattice) << c.why;
     EXPECT_EQ(r.lattice_symbol.substr(1), c.lattice) << c.why;
+    EXPECT_EQ(r.lattice_index, static_cast<int>(std::string_view("PABCIRFZ").find(c.lattice[0])) + 1) << c.why;
     // The reduced set holds no rotation twice and no pair R, -R.
     std::set<std::array<int, 9>> rots;
     for (const auto& o : r.ops) {
@@ -472,6 +473,12 @@ TEST_F(GroupClosure, FixedListsKeepOrderAndMultiplicity) {
     EXPECT_EQ(g.centring_count, ref.centring_count) << row;
     EXPECT_EQ(g.centre_flag == 1, ref.centre_flag == 1) << row;
     EXPECT_EQ(g.lattice_symbol[0], ref.lattice_symbol[0]) << row;
+    // Its point group, read off the list, is as large as the list says.
+    EXPECT_EQ(symm_test::point_group_order(trimmed(g.point_group_symbol)) * g.centring_count, g.multiplicity)
+        << row << " " << g.point_group_symbol;
+    EXPECT_EQ(symm_test::point_group_order(trimmed(g.laue_symbol)), 2 * ref.multiplicity / ref.centring_count /
+                                                                          (ref.centre_flag == 1 ? 1 : 2))
+        << row << " " << g.laue_symbol;
   }
 }
 
