@@ -108,3 +108,15 @@ BENCHMARK_CAPTURE(BM_InitTables, xra, "XRA")->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
+
+// Last figures (RelWithDebInfo, AMD EPYC VM of 8 cores under a load of about
+// 7, one thread):
+//   BM_TemperatureTable          15.5 ms   4.0M exponentials
+//   BM_PhaseTable                 118 ms   8.0M cosines (centre at the origin: no sines)
+//   BM_InitTables/nuc            2.08 ms
+//   BM_InitTables/xra            8.90 ms
+//   BM_StructureFactors/nuc       123 ms
+//   BM_StructureFactors/xra       119 ms
+//   BM_StructureFactors/nuc_aniso 132 ms   half the atoms anisotropic
+// About 60 % of the phase table is the single-precision cosine of the C
+// library, 25 % the table loop around it.
