@@ -16,24 +16,24 @@ void write_structure_factors_crys(int32_t unit, const reflection_list_type& refl
   // summed as "NEU" or " nuc" is not titled X-RAYS.
   const std::string code = sfac_mode_code(mode);
   if (mode) {
-    write_record(unit, "");
-    write_record(unit, "");
+    put_line(unit, "");
+    put_line(unit, "");
   }
   if (sfac_mode_nuclear(code)) {
-    write_record(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)");
-    write_record(unit, "    ===================================================");
+    put_line(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(NEUTRONS)");
+    put_line(unit, "    ===================================================");
   } else if (code == "ELE") {
-    write_record(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)");
-    write_record(unit, "    ====================================================");
+    put_line(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(ELECTRONS)");
+    put_line(unit, "    ====================================================");
   } else {
-    write_record(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)");
-    write_record(unit, "    =================================================");
+    put_line(unit, "    LIST OF REFLECTIONS AND STRUCTURE FACTORS(X-RAYS)");
+    put_line(unit, "    =================================================");
   }
-  write_record(unit, "");
-  write_record(unit,
+  put_line(unit, "");
+  put_line(unit,
                "   H   K   L   Mult    SinTh/Lda       dspc          |Fc|         Phase          F-Real        "
                "F-Imag       |Fc|^2      Num");
-  write_record(unit, "");
+  put_line(unit, "");
 
   const int32_t n = reflection_count(reflections);
   std::string line;
@@ -49,7 +49,7 @@ void write_structure_factors_crys(int32_t unit, const reflection_list_type& refl
     for (const float v : {r.s, dspc, r.f_calc, r.phase, r.f_real, r.f_imag}) line += write_f(v, 14, 5);
     line += write_f(fc2, 14, 3);
     line += write_i(k + 1, 8);
-    write_record(unit, line);
+    put_line(unit, line);
   }
 }
 

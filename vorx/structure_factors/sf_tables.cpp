@@ -112,7 +112,7 @@ void fail_tables_misfit() {
 }
 
 void put(std::optional<int32_t> unit, std::string_view line) {
-  if (unit) write_record(*unit, line);
+  if (unit) put_line(*unit, line);
 }
 
 }  // namespace sfac_detail
