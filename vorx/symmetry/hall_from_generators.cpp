@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "vorx/symmetry/group_closure.hpp"
+#include "vorx/symmetry/hall_matrices.hpp"
 #include "vorx/symmetry/tables/symmetry_tables.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -22,33 +23,10 @@ namespace vorx {
 
 namespace {
 
-constexpr mat3i rows(int a0, int a1, int a2, int b0, int b1, int b2, int c0, int c1, int c2) {
-  return mat3i::from_rows({{a0, a1, a2}}, {{b0, b1, b2}}, {{c0, c1, c2}});
-}
+using namespace hall;
+constexpr mat3i z_1 = x_1;
 
-// Hall's rotation matrices, as images of x, y, z.
-constexpr mat3i z_1 = mat3i::identity();
-constexpr mat3i x_2 = rows(1, 0, 0, 0, -1, 0, 0, 0, -1);
-constexpr mat3i y_2 = rows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
-constexpr mat3i z_2 = rows(-1, 0, 0, 0, -1, 0, 0, 0, 1);
-constexpr mat3i x_3 = rows(1, 0, 0, 0, 0, -1, 0, 1, -1);
-constexpr mat3i y_3 = rows(-1, 0, 1, 0, 1, 0, -1, 0, 0);
-constexpr mat3i z_3 = rows(0, -1, 0, 1, -1, 0, 0, 0, 1);
-constexpr mat3i x_4 = rows(1, 0, 0, 0, 0, -1, 0, 1, 0);
-constexpr mat3i y_4 = rows(0, 0, 1, 0, 1, 0, -1, 0, 0);
-constexpr mat3i z_4 = rows(0, -1, 0, 1, 0, 0, 0, 0, 1);
-constexpr mat3i x_6 = rows(1, 0, 0, 0, 1, -1, 0, 1, 0);
-constexpr mat3i y_6 = rows(0, 0, 1, 0, 1, 0, -1, 0, 1);
-constexpr mat3i z_6 = rows(1, -1, 0, 1, 0, 0, 0, 0, 1);
-constexpr mat3i x_2p = rows(-1, 0, 0, 0, 0, -1, 0, -1, 0);
-constexpr mat3i y_2p = rows(0, 0, -1, 0, -1, 0, -1, 0, 0);
-constexpr mat3i z_2p = rows(0, -1, 0, -1, 0, 0, 0, 0, -1);
-constexpr mat3i x_2pp = rows(-1, 0, 0, 0, 0, 1, 0, 1, 0);
-constexpr mat3i y_2pp = rows(0, 0, 1, 0, -1, 0, 1, 0, 0);
-constexpr mat3i z_2pp = rows(0, 1, 0, 1, 0, 0, 0, 0, -1);
-constexpr mat3i xyz_3 = rows(0, 0, 1, 1, 0, 0, 0, 1, 0);
-
-// The candidates for a generator: every matrix above but the identity.
+// The candidates for a generator: every Hall matrix but the identity.
 constexpr std::array<mat3i, 19> catalogue = {x_2, y_2,  z_2,  x_3,  y_3,   z_3,   x_4,   y_4,   z_4,  x_6,
                                              y_6, z_6, x_2p, y_2p, z_2p, x_2pp, y_2pp, z_2pp, xyz_3};
 

@@ -7,6 +7,7 @@
 #include <cmath>
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/symmetry/hall_matrices.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -26,32 +27,8 @@ constexpr int max_table = 24;
 
 enum axis_number { no_axis = 0, ax_x = 1, ax_y = 2, ax_z = 3, ax_prime = 4, ax_dprime = 5, ax_star = 6 };
 
-constexpr mat3i rows(int a0, int a1, int a2, int b0, int b1, int b2, int c0, int c1, int c2) {
-  return mat3i::from_rows({{a0, a1, a2}}, {{b0, b1, b2}}, {{c0, c1, c2}});
-}
-
-const mat3i identidad = mat3i::identity();
-// The generator matrices by order and axis, as images of x, y, z.
-const mat3i x_1 = identidad;
-const mat3i x_2 = rows(1, 0, 0, 0, -1, 0, 0, 0, -1);
-const mat3i y_2 = rows(-1, 0, 0, 0, 1, 0, 0, 0, -1);
-const mat3i z_2 = rows(-1, 0, 0, 0, -1, 0, 0, 0, 1);
-const mat3i x_2p = rows(-1, 0, 0, 0, 0, -1, 0, -1, 0);   // -x,-z,-y
-const mat3i y_2p = rows(0, 0, -1, 0, -1, 0, -1, 0, 0);   // -z,-y,-x
-const mat3i z_2p = rows(0, -1, 0, -1, 0, 0, 0, 0, -1);   // -y,-x,-z
-const mat3i x_2pp = rows(-1, 0, 0, 0, 0, 1, 0, 1, 0);    // -x,z,y
-const mat3i y_2pp = rows(0, 0, 1, 0, -1, 0, 1, 0, 0);    // z,-y,x
-const mat3i z_2pp = rows(0, 1, 0, 1, 0, 0, 0, 0, -1);    // y,x,-z
-const mat3i x_3 = rows(1, 0, 0, 0, 0, -1, 0, 1, -1);     // x,-z,y-z
-const mat3i y_3 = rows(-1, 0, 1, 0, 1, 0, -1, 0, 0);     // -x+z,y,-x
-const mat3i z_3 = rows(0, -1, 0, 1, -1, 0, 0, 0, 1);     // -y,x-y,z
-const mat3i xyz_3 = rows(0, 0, 1, 1, 0, 0, 0, 1, 0);     // z,x,y
-const mat3i x_4 = rows(1, 0, 0, 0, 0, -1, 0, 1, 0);      // x,-z,y
-const mat3i y_4 = rows(0, 0, 1, 0, 1, 0, -1, 0, 0);      // z,y,-x
-const mat3i z_4 = rows(0, -1, 0, 1, 0, 0, 0, 0, 1);      // -y,x,z
-const mat3i x_6 = rows(1, 0, 0, 0, 1, -1, 0, 1, 0);      // x,y-z,y
-const mat3i y_6 = rows(0, 0, 1, 0, 1, 0, -1, 0, 1);      // z,y,-x+z
-const mat3i z_6 = rows(1, -1, 0, 1, 0, 0, 0, 0, 1);      // x-y,x,z
+using namespace hall;
+const mat3i identidad = x_1;
 
 // The matrix of an order on an axis; false for a combination that has none.
 bool generator_matrix(int order, int axis, int first_axis, mat3i& m) {
