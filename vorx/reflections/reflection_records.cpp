@@ -62,27 +62,6 @@ bool equivalent(const vec3<T>& h, const vec3<T>& k, const space_group_type& spg,
   return false;
 }
 
-// The distinct images h R_j over the reduced operators, into list[0..count-1]
-// (h first), as many as the list holds. With plus_minus an image that
-// equals minus a listed one counts as listed: the images are then counted
-// by Friedel pairs.
-template <class T>
-int distinct_images(const vec3<T>& h, const space_group_type& spg, bool plus_minus, std::span<vec3<T>> list) {
-  if (list.empty()) return 0;
-  list[0] = h;
-  int count = 1;
-  const int n = reduced_count(spg);
-  const int cap = static_cast<int>(std::min<std::size_t>(list.size(), INT32_MAX));
-  const sym_oper_type* ops = spg.operators.data();
-  for (int j = 1; j < n; ++j) {
-    const vec3<T> k = hr(h, ops[j].rotation);
-    bool listed = false;
-    for (int e = 0; e < count && !listed; ++e) listed = same(k, list[e]) || (plus_minus && same_negated(k, list[e]));
-    if (!listed && count < cap) list[count++] = k;
-  }
-  return count;
-}
-
 template <class T>
 void equivalents(const vec3<T>& h, const space_group_type& spg, bool friedel, int32_t& mul, std::span<vec3<T>> hlist) {
   const int n = reduced_count(spg);
@@ -91,7 +70,7 @@ void equivalents(const vec3<T>& h, const space_group_type& spg, bool friedel, in
   // When the negatives are appended, an image equal to minus a listed one
   // would appear twice; such images are identified with their mate.
   const bool plus_minus = friedel || centrosymmetric(spg);
-  const int count = distinct_images<T>(h, spg, plus_minus, hlist);
+  const int count = distinct_images<T>(h, spg.operators.data(), n, plus_minus, hlist);
   if (!plus_minus) {
     mul = count;
     return;

@@ -12,6 +12,8 @@
 //   asymmetric_units.cpp       asu_* mappings, unique-reflection generators, write_asu
 //   reflection_conditions.cpp  centring, glide-plane and screw-axis conditions
 //   reflist_report.cpp         write_reflist_info
+//   magnetic_reflections.hpp   the magnetic tests and hkl_gen_shub, templates
+//                              over the magnetic space-group record
 //
 // Conventions of the whole header:
 // - Miller indices are a row vector: an operator (R, t) sends h to h R with

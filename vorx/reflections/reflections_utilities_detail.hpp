@@ -122,10 +122,9 @@ inline operator_layout centring_layout(const space_group_type& spg) {
 }
 
 // Systematic absence: some operator with h R = h has a phase shift h.t
-// that is not integral.
+// that is not integral. ops holds layout.block x layout.copies operators.
 template <class T>
-bool absent(const vec3<T>& h, const space_group_type& spg, operator_layout layout) {
-  const sym_oper_type* ops = spg.operators.data();
+bool absent(const vec3<T>& h, const sym_oper_type* ops, operator_layout layout) {
   for (int i = 0; i < layout.block; ++i) {
     if (!fixes(h, ops[i].rotation)) continue;
     for (int c = 0; c < layout.copies; ++c) {
@@ -137,8 +136,32 @@ bool absent(const vec3<T>& h, const space_group_type& spg, operator_layout layou
 }
 
 template <class T>
+bool absent(const vec3<T>& h, const space_group_type& spg, operator_layout layout) {
+  return absent(h, spg.operators.data(), layout);
+}
+
+template <class T>
 bool absent(const vec3<T>& h, const space_group_type& spg) {
-  return absent(h, spg, plain_layout(spg));
+  return absent(h, spg.operators.data(), plain_layout(spg));
+}
+
+// The distinct images h R_j of operators 0..n-1, into list[0..count-1] (h
+// first), as many as the list holds. With plus_minus an image that equals
+// minus a listed one counts as listed: the images are then counted by
+// Friedel pairs.
+template <class T>
+int distinct_images(const vec3<T>& h, const sym_oper_type* ops, int n, bool plus_minus, std::span<vec3<T>> list) {
+  if (list.empty()) return 0;
+  list[0] = h;
+  int count = 1;
+  const std::size_t cap = list.size();
+  for (int j = 1; j < n; ++j) {
+    const vec3<T> k = hr(h, ops[j].rotation);
+    bool listed = false;
+    for (int e = 0; e < count && !listed; ++e) listed = same(k, list[e]) || (plus_minus && same_negated(k, list[e]));
+    if (!listed && static_cast<std::size_t>(count) < cap) list[count++] = k;
+  }
+  return count;
 }
 
 // a R = -a; stops at the first component that differs.
