@@ -4,7 +4,10 @@
 // extremes.
 #include <gtest/gtest.h>
 
+#include <unistd.h>
+
 #include <cstdio>
+#include <cstdlib>
 #include <fstream>
 #include <set>
 #include <string>
@@ -133,7 +136,11 @@ TEST(RefConditions, SectionsWithoutAUnitWriteNothing) {
 }
 
 TEST(RefConditions, NoScratchFileInTheWorkingDirectory) {
-  // A user's file that happens to bear the old scratch name survives.
+  // A user's file that happens to bear the old scratch name survives. The
+  // test works in the build's scratch directory, whatever it was started in.
+  char* here = ::getcwd(nullptr, 0);
+  ASSERT_NE(here, nullptr);
+  ASSERT_EQ(::chdir(TESS_BINARY_DIR), 0);
   {
     std::ofstream f("search_extin_xyx.tmp");
     f << "my data\n";
@@ -144,6 +151,8 @@ TEST(RefConditions, NoScratchFileInTheWorkingDirectory) {
   EXPECT_GT(n, 15);
   EXPECT_EQ(file_lines("search_extin_xyx.tmp"), (std::vector<std::string>{"my data"}));
   std::remove("search_extin_xyx.tmp");
+  EXPECT_EQ(::chdir(here), 0);
+  std::free(here);
 }
 
 reflection_list_type two_reflections_three_stored() {
