@@ -12,6 +12,7 @@
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
 

@@ -13,13 +13,12 @@
 #include "vorx/reflections/reflections_utilities_detail.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace vorx {
 
 namespace {
-
-using refl_detail::put_line;
 
 char lattice_letter(std::string_view lattice) {
   const std::string_view t = trim_both(lattice);

@@ -10,6 +10,7 @@
 #include "vorx/reflections/reflections_utilities_detail.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
 
@@ -89,7 +90,7 @@ class report_sink {
     if (lines_) {
       lines_->emplace_back(trim_right(text));
     } else if (unit_) {
-      refl_detail::put_line(unit_, text);
+      put_line(unit_, text);
     }
   }
 

@@ -5,28 +5,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
-#include <cstdio>
 
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/reflections/reflections_utilities_detail.hpp"
 #include "vorx/text_math/error_pair.hpp"
-#include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
-
-namespace refl_detail {
-
-void put_line(std::optional<int32_t> unit, std::string_view line) {
-  if (unit && unit_is_open(*unit)) {
-    write_record(*unit, line);
-    return;
-  }
-  if (unit && *unit != stdout_unit) return;
-  std::fwrite(line.data(), 1, line.size(), stdout);
-  std::fputc('\n', stdout);
-}
-
-}  // namespace refl_detail
 
 namespace {
 

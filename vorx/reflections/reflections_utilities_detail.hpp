@@ -1,8 +1,8 @@
 // vorx/reflections/reflections_utilities_detail.hpp: the index kernels that
 // the sources of vorx_reflections_utilities and vorx_propagation_vectors
-// share (operator action, comparisons, absence, multiplicity) and their
-// report-line output; not part of either interface. Integer and real
-// indices go through the same templates, so each rule exists once.
+// share (operator action, comparisons, absence, multiplicity); not part of
+// either interface. Integer and real indices go through the same
+// templates, so each rule exists once.
 #ifndef VORX_REFLECTIONS_REFLECTIONS_UTILITIES_DETAIL_HPP
 #define VORX_REFLECTIONS_REFLECTIONS_UTILITIES_DETAIL_HPP
 
@@ -10,9 +10,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
-#include <optional>
 #include <span>
-#include <string_view>
 #include <type_traits>
 
 #include "vorx/cell/crystal_metrics.hpp"
@@ -21,14 +19,6 @@
 #include "vorx/text_math/vecmat.hpp"
 
 namespace vorx::refl_detail {
-
-// Standard output's unit number; it needs no entry in the table of open files.
-inline constexpr int32_t stdout_unit = 6;
-
-// One report line: to the unit when it is open, to standard output for an
-// absent unit or for 6 when nothing is open under that number; any other
-// closed unit takes nothing.
-void put_line(std::optional<int32_t> unit, std::string_view line);
 
 // Both centre flags of a centrosymmetric group: the inverted copies of the
 // reduced operators are in the group whether the centre is at the origin

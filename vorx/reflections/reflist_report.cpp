@@ -8,13 +8,14 @@
 #include "vorx/reflections/reflections_utilities_detail.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
 
 void write_reflist_info(const reflection_list_type& rfl, std::optional<int32_t> iunit,
                         std::optional<std::string_view> mode) {
-  const std::optional<int32_t> unit = iunit ? iunit : std::optional<int32_t>(refl_detail::stdout_unit);
-  const auto out = [&](std::string_view line) { refl_detail::put_line(unit, line); };
+  const std::optional<int32_t> unit = iunit ? iunit : std::optional<int32_t>(stdout_unit);
+  const auto out = [&](std::string_view line) { put_line(unit, line); };
   if (mode) {
     const std::string m3 = substr1(*mode, 1, 3);
     out("");
