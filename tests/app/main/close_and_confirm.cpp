@@ -5,16 +5,13 @@
 // on), the main window's close box again, and Return on the question, which
 // takes its default button, Yes. Succeeds when the main window is gone
 // within the time limits.
-#include <X11/Xatom.h>
 #include <X11/Xlib.h>
-#include <X11/Xutil.h>
 #include <X11/keysym.h>
 
 #include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <functional>
-#include <string>
 #include <thread>
 
 namespace {
