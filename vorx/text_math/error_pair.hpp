@@ -1,6 +1,7 @@
 // vorx/text_math/error_pair.hpp: the library's error-flag convention, the
-// module_error_pair. Every module owns a logical flag and a 150-character message (err_string /
-// err_string_mess, err_symm / err_symm_mess, ...) with a reset init_err_*.
+// module_error_pair. Every module owns a logical flag and a 150-character
+// message (err_string / err_string_mess, err_symm / err_symm_mess, ...) with
+// a reset init_err_*.
 // Routines set both through one cold helper; callers test the flag right after
 // their call. No exception crosses a module boundary and nothing is printed.
 #ifndef VORX_TEXT_MATH_ERROR_PAIR_HPP
