@@ -136,6 +136,67 @@ mat3f rot_matrix(const vec3f& axis, float angle, const cell_type* cell = nullptr
 inline mat3f rot_matrix(const vec3f& axis, float angle, const cell_type& cell) { return rot_matrix(axis, angle, &cell); }
 
 // ---------------------------------------------------------------------------
+// Cell strain and metric derivatives
+// ---------------------------------------------------------------------------
+
+// Strain between two cells whose vectors are the columns of a0 and a1 (one
+// Cartesian frame). With G = a0 a1^-1 and F = a1 a0^-1: mode 1 the
+// Lagrangian form in G, 1/2 G^T G - (G + G^T) + 3/2 I; mode 2 I - 1/2 (G +
+// G^T); mode 3 the Green-Lagrange strain 1/2 (F^T F - I); mode 4 the small
+// strain 1/2 (F + F^T) - I. Every result is symmetric and vanishes for
+// identical cells. Any other mode gives 0.1 on the diagonal. A singular
+// matrix to invert gives NaN everywhere: no strain is defined then.
+mat3f calc_cell_strain(int32_t mode, const mat3f& a0, const mat3f& a1);
+// The deformation gradient F = c1 c0^-1 carrying the cell vectors of c0 onto
+// those of c1; the identity when c0 is singular.
+mat3f calc_deformation_tensor(const mat3f& c0, const mat3f& c1);
+// a^T F^T F a: the metric of the cell whose vectors are the columns of F a.
+mat3f calc_deformed_metric(const mat3f& a, const mat3f& f);
+// a, b, c, alpha, beta, gamma (degrees) of a metric tensor, from its
+// diagonal and upper triangle; volume sqrt|det G| when asked for. A zero
+// diagonal entry gives a zero length and NaN angles at it.
+void cell_from_metric(const mat3f& g, std::array<float, 6>& cell_par, float* volume = nullptr);
+// Reorders and re-signs the eigenvectors (columns, with their values) so
+// that column i is the input vector with the largest |component i|, turned
+// to make that component non-negative. A vector dominant on two axes fills
+// both columns.
+void orient_eigenvectors(vec3f& values, mat3f& vectors);
+
+// The derivatives of Cr_Orth_cel with respect to a, b, c (per angstrom) and
+// alpha, beta, gamma (per radian), one matrix per parameter, as a
+// derivative array (i, j, k) with i fastest. CarType: "CA" (absent or blank)
+// or "AB", read as set_crystal_cell reads it; the cell's own CarType is not
+// consulted. "BA" and "BC" set err_crys with "CarType not supported in
+// Get_Deriv_Orth_Cell", any other pair with "Invalid CarType in call to
+// Get_Deriv_Orth_Cell"; the derivatives are then all zero. Never clears
+// err_crys.
+void get_deriv_orth_cell(const cell_type& cell, std::array<mat3f, 6>& deriv,
+                         std::optional<std::string_view> CarType = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Zone-axis basis
+// ---------------------------------------------------------------------------
+
+// Layer nlayer of the lattice vectors h with uvw . h = nlayer and its two
+// shortest non-co-linear vectors rx and ry.
+struct zone_axis_type {
+  int32_t nlayer = 0;
+  vec3i uvw{};
+  vec3i rx{};
+  vec3i ry{};
+};
+
+// The zero layer of u: the two shortest non-co-linear reciprocal vectors h
+// with u . h = 0 and d-spacing of at least dmin, or, when a mode text is
+// given (its content is not read), the two shortest direct vectors t with
+// u . t = 0 and length of at most dmin. Indices are searched up to
+// 3 max|u_i|. ok tells that both were found; rx and ry mean nothing
+// otherwise. Each vector is turned to have at most one negative index, and
+// none when it has a single non-zero one. u may be zone.uvw itself.
+void get_basis_from_uvw(float dmin, const vec3i& u, const cell_type& cell, zone_axis_type& zone, bool& ok,
+                        std::optional<std::string_view> mode = std::nullopt);
+
+// ---------------------------------------------------------------------------
 // Unformatted cell record
 // ---------------------------------------------------------------------------
 
