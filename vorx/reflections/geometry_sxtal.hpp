@@ -71,6 +71,15 @@ void genub(const mat3f& b, const vec3f& h1, const vec3f& h2, const vec3f& o1, co
 void get_ub_from_hkl_hkl_omega(float wave, const cell_type& cell, const vec3f& h1, const vec3f& h2, float omega,
                                mat3f& ub, bool& ok, std::string& message);
 
+// UB from a zone axis zone.uvw set vertical and one reflection h of that
+// zone, omega being the angle of h. The second reflection is the shortest of
+// the zone (d of 1 angstrom at least) not co-linear with h, from
+// get_basis_from_uvw, which fills zone. ok false with a message (UB
+// untouched) when |uvw . h| > 0.01 or the zone has no basis; with a zero UB
+// when the triads fail.
+void get_ub_from_uvw_hkl_omega(float wave, const cell_type& cell, zone_axis_type& zone, const vec3f& h, float omega,
+                               mat3f& ub, bool& ok, std::string& message);
+
 // Cell parameters (a, b, c, alpha, beta, gamma) and reciprocal parameters
 // from UB; with a unit, a report of the cell, UB, its inverse and the angles
 // between the reciprocal and the diffractometer axes.
