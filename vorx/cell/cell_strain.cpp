@@ -7,6 +7,7 @@
 #include <string>
 
 #include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/cell/record_io.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/linear_algebra.hpp"
@@ -92,25 +93,15 @@ namespace {
 
 enum class deriv_frame { ca, ab, unsupported, invalid };
 
-// Frame codes as set_crystal_cell reads them (left-justified, upper case,
-// two characters; one letter stands for its frame, an unknown letter for
-// CA), but only the frames with derivatives written out below are accepted.
+// Frame codes as set_crystal_cell reads them, but only the frames with
+// derivatives written out below are accepted.
 deriv_frame deriv_frame_code(std::optional<std::string_view> code) {
-  if (!code) return deriv_frame::ca;
-  std::string_view s = *code;
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  const std::string two = fixed(u_case(s.substr(0, 2)), 2);
-  if (two[0] != ' ' && two[1] != ' ') {
-    if (two == "CA") return deriv_frame::ca;
-    if (two == "AB") return deriv_frame::ab;
-    if (two == "BA" || two == "BC") return deriv_frame::unsupported;
-    return deriv_frame::invalid;
-  }
-  switch (two[0]) {
-    case 'A': return deriv_frame::ab;
-    case 'B': return deriv_frame::unsupported;
-    default: return deriv_frame::ca;
-  }
+  bool invalid = false;
+  const std::string two = cell_detail::frame_code(code, invalid);
+  if (invalid) return deriv_frame::invalid;
+  if (two == "CA") return deriv_frame::ca;
+  if (two == "AB") return deriv_frame::ab;
+  return deriv_frame::unsupported;
 }
 
 [[gnu::cold]] void crys_fail(std::string_view why) { raise_error(err_crys, err_crys_mess, why); }

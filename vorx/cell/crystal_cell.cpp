@@ -4,6 +4,7 @@
 #include <string>
 
 #include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/cell/record_io.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -62,25 +63,6 @@ bool reciprocal_cell(const vec3f& l, const vec3f& ang, vec3f& rl, vec3f& ra, flo
   return true;
 }
 
-// The frame a code names: left-justified, upper case, two characters.
-// invalid: two letters that name no frame.
-std::string frame_code(std::optional<std::string_view> code, bool& invalid) {
-  invalid = false;
-  if (!code) return "CA";
-  std::string_view s = *code;
-  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
-  const std::string two = fixed(u_case(s.substr(0, 2)), 2);
-  if (two[0] != ' ' && two[1] != ' ') {
-    if (two == "CA" || two == "AB" || two == "BC" || two == "BA") return two;
-    invalid = true;
-    return "CA";
-  }
-  switch (two[0]) {
-    case 'A': return "AB";
-    case 'B': return "BC";
-    default: return "CA";
-  }
-}
 
 // Standard deviation of the volume by first-order propagation:
 // sigma_V^2 = sum (dV/dp sigma_p)^2 with dV/da = V/a (likewise b, c) and
@@ -107,12 +89,36 @@ float volume_sigma_core(const vec3f& l, const vec3f& ang, const vec3f& sl, const
 
 }  // namespace
 
+namespace cell_detail {
+
+// The frame a code names: left-justified, upper case, two characters.
+// invalid: two letters that name no frame.
+std::string frame_code(std::optional<std::string_view> code, bool& invalid) {
+  invalid = false;
+  if (!code) return "CA";
+  std::string_view s = *code;
+  while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
+  const std::string two = fixed(u_case(s.substr(0, 2)), 2);
+  if (two[0] != ' ' && two[1] != ' ') {
+    if (two == "CA" || two == "AB" || two == "BC" || two == "BA") return two;
+    invalid = true;
+    return "CA";
+  }
+  switch (two[0]) {
+    case 'A': return "AB";
+    case 'B': return "BC";
+    default: return "CA";
+  }
+}
+
+}  // namespace cell_detail
+
 void init_err_crys() { clear_error(err_crys, err_crys_mess); }
 
 std::string get_cryst_orthog_matrix(const vec3f& lengths, const vec3f& angles, mat3f& matrix,
                                     std::optional<std::string_view> CarType) {
   bool invalid = false;
-  const std::string code = frame_code(CarType, invalid);
+  const std::string code = cell_detail::frame_code(CarType, invalid);
   if (invalid) crys_fail("Invalid CarType in call to Get_Cryst_Orthog_Matrix. Reset to default");
 
   const float a = lengths[0], b = lengths[1], c = lengths[2];

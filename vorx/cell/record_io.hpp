@@ -19,6 +19,11 @@
 
 namespace vorx::cell_detail {
 
+// The frame a Cartesian-frame code names ("CA", "AB", "BC", "BA"; one
+// letter stands for its frame, anything else for CA): left-justified, upper
+// case, two characters. invalid: two letters that name no frame.
+std::string frame_code(std::optional<std::string_view> code, bool& invalid);
+
 // Report lines go through the library's one line writer.
 using vorx::put_line;
 using vorx::stdout_unit;

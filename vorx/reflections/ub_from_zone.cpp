@@ -6,6 +6,7 @@
 
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/reflections/geometry_sxtal_detail.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -38,11 +39,8 @@ void get_ub_from_uvw_hkl_omega(float wave, const cell_type& cell, zone_axis_type
   const float phi12 = acosd_sp(dot(h, g * h2) / d1 / d2);
   // Each scattering vector lies at (its omega - its theta) in the horizontal
   // plane; h2 follows h by the angle between them, on the positive side.
-  const auto observed = [](float dstar, float theta, float w) {
-    return matrix_rz(w, "D") * vec3f{{dstar * cosd_sp(theta), -dstar * sind_sp(theta), 0.0f}};
-  };
-  const vec3f o1 = observed(d1, theta1, omega);
-  const vec3f o2 = observed(d2, theta2, omega - theta1 + theta2 + phi12);
+  const vec3f o1 = sxtal_detail::horizontal_vector(d1, theta1, omega);
+  const vec3f o2 = sxtal_detail::horizontal_vector(d2, theta2, omega - theta1 + theta2 + phi12);
   int32_t ierr = 0;
   genub(cell.BL_M, h, h2, o1, o2, ub, ierr);
   if (ierr != 0) {

@@ -4,6 +4,7 @@
 
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/reflections/geometry_sxtal_detail.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -83,12 +84,7 @@ void genub(const mat3f& b, const vec3f& h1, const vec3f& h2, const vec3f& o1, co
 
 namespace {
 
-// d*, theta and the observed vector of a reflection lying in the horizontal
-// plane at the angle w - theta.
-vec3f horizontal_vector(float dstar, float theta, float w) {
-  const vec3f s{{dstar * cosd_sp(theta), -dstar * sind_sp(theta), 0.0f}};
-  return matrix_rz(w, "D") * s;
-}
+using sxtal_detail::horizontal_vector;
 
 }  // namespace
 
