@@ -235,8 +235,8 @@ void am_median(std::span<float> x, int n, float& median);
 // Co-prime reduction, gcd, lcm and primes
 // ---------------------------------------------------------------------------
 
-// The first 1000 primes, primes[0] = 2 ... primes[999] = 7919 (the Part's
-// primes(1) .. primes(1000)).
+// The first 1000 primes, primes[0] = 2 ... primes[999] = 7919 (prime number
+// k counted from 1 is primes[k - 1]).
 inline constexpr int num_primes = 1000;
 extern const int32_t primes[num_primes];
 
