@@ -140,16 +140,17 @@ LISTED = """
 1|D|Deuterium|2.00797|0.6671|0|0
 """
 
-# Values wrong against Sears (1992) and the atomic weight of deuterium,
-# replaced by the published ones: symbol -> {field: value}.
+# Neutron constants wrong against Sears (1992), replaced by the published
+# ones: symbol -> {field: value}. Rows built on another row keep what they
+# take from it: "BS" is boron with the length of boron-11 (weight and
+# cross-sections of natural boron), and the weight of "D " is hydrogen's
+# plus one; neither is a neutron constant gone wrong.
 CORRECTIONS = {
     "SM": {"fermi_length": "0.080"},  # 0.80 fm; the old value was ten times too large
     "NE": {"abs_xs": "0.039"},        # was 0.0039
     "HF": {"abs_xs": "104.1"},        # was 74, the value of lutetium
     "GD": {"inc_xs": "151"},          # was 0
-    "D": {"atomic_mass": "2.0141", "inc_xs": "2.05", "abs_xs": "0.000519"},  # were 2.00797, 0, 0
-    # boron-11 kept the weight and cross-sections of natural boron: 10.81, 1.7, 767
-    "BS": {"atomic_mass": "11.0093", "inc_xs": "0.21", "abs_xs": "0.0055"},
+    "D": {"inc_xs": "2.05", "abs_xs": "0.000519"},  # were 0, 0
 }
 
 # covalent radius, second radius, atomic volume, oxidation states, ionic radii

@@ -127,9 +127,9 @@ const listed_element listed[] = {
     {"LR", "Lawrencium", 103, 260.0f, 0.0f, 0.0f, 0.0f},
     {"KU", "", 104, 261.0f, 0.0f, 0.0f, 0.0f},
     {"HA", "", 105, 262.0f, 0.0f, 0.0f, 0.0f},
-    {"BS", "Boron-11", 5, 11.0093f, 0.665f, 0.21f, 0.0055f},  // mended, mass was 10.81, inc was 1.7, abs was 767
+    {"BS", "Boron-11", 5, 10.81f, 0.665f, 1.7f, 767.0f},  // boron with the length of boron-11
     {"ZE", "Zero-scatter", 1, 0.0f, 0.0f, 0.0f, 0.0f},
-    {"D ", "Deuterium", 1, 2.0141f, 0.6671f, 2.05f, 0.000519f},  // mended, mass was 2.00797, inc was 0, abs was 0
+    {"D ", "Deuterium", 1, 2.00797f, 0.6671f, 2.05f, 0.000519f},  // mended, inc was 0, abs was 0
 };
 
 TEST(ElementTable, EveryRowHoldsItsListedConstants) {
