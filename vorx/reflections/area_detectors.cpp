@@ -2,7 +2,6 @@
 // position-sensitive or time-of-flight area detector and which scattering
 // vector a pixel stands for; crystal settings for the flat-cone geometry.
 #include <cmath>
-#include <cstdio>
 
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
@@ -10,6 +9,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
 
@@ -309,11 +309,6 @@ void get_flatcone_angles_n64(const vec3f& v, float mu, float psi1, float psi2, i
   mat3f rt;
   get_matrix_moving_v_to_u(v, dl, rt);
   if (rot) *rot = rt;
-  auto into_180 = [](float a) {
-    while (a > 180.0f) a -= 360.0f;
-    while (a < -180.0f) a += 360.0f;
-    return a;
-  };
   for (std::size_t i = 0; i < steps; ++i) {
     const float psi = psi1 + static_cast<float>(i) * step;
     const mat3f r = rot_matrix(dl, psi) * rt;
@@ -321,9 +316,7 @@ void get_flatcone_angles_n64(const vec3f& v, float mu, float psi1, float psi2, i
     float om = 0.0f, ch = 0.0f, ph = 0.0f;
     get_omegachiphi(r, om, ch, ph, "D");
     if (err_geom) {
-      const std::string_view mess = trim_right(err_geom_mess);
-      std::fwrite(mess.data(), 1, mess.size(), stdout);
-      std::fputc('\n', stdout);
+      put_line(std::nullopt, trim_right(err_geom_mess));
       continue;
     }
     const float first[3] = {om, ch, ph};
@@ -337,7 +330,7 @@ void get_flatcone_angles_n64(const vec3f& v, float mu, float psi1, float psi2, i
     }
     // The same rotation with chi of the other sign; it is stored in the
     // -180..180 form in which it was tested.
-    const float second[3] = {into_180(om + 180.0f), into_180(-ch), into_180(ph + 180.0f)};
+    const float second[3] = {chkin180(om + 180.0f), chkin180(-ch), chkin180(ph + 180.0f)};
     if (in_limits_sp(3, limits, second)) {
       psi_v[i] = psi;
       om_v[i] = second[0];

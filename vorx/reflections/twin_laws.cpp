@@ -47,8 +47,6 @@ bool new_domain(int& counter) {
   return true;
 }
 
-void put(int32_t unit, std::string_view line) { write_record(unit, line); }
-
 std::string vec_f(const vec3f& v) { return fmt("(3f10.5)", {v[0], v[1], v[2]}); }
 
 }  // namespace
@@ -136,68 +134,68 @@ void read_twinlaw(twinlaw_type& law, bool& ok, std::optional<int32_t> unit, cons
 }
 
 void write_twinlaw(twinlaw_type& law, int32_t unit, const cell_type* cell) {
-  put(unit, "");
-  put(unit, "    INFORMATION GIVEN IN THE TWIN-LAW COMMANDS");
-  put(unit, "    ------------------------------------------");
-  put(unit, "");
-  put(unit, " => Name of the twin-law: " + std::string(trim_right(law.law_name)));
+  put_line(unit, "");
+  put_line(unit, "    INFORMATION GIVEN IN THE TWIN-LAW COMMANDS");
+  put_line(unit, "    ------------------------------------------");
+  put_line(unit, "");
+  put_line(unit, " => Name of the twin-law: " + std::string(trim_right(law.law_name)));
   switch (law.law_type) {
     case 1:
-      put(unit, " => Type of the twin-law:  TWIN_typ=1 ");
-      put(unit, "         The domains contributing to an observation have indices      ");
-      put(unit, "         obtained from the input (h,k,l) by multiplying the vector    ");
-      put(unit, "         (hkl) by the matrix P, so (hkl)n = P (hkl) {n=1, ndomains}   ");
-      put(unit, "         The domains contributing to each observation are those that  ");
-      put(unit, "         give integer indices (hkl)n after applying the matrix P.     ");
-      put(unit, "         The new indices are (hkl)n.                                  ");
+      put_line(unit, " => Type of the twin-law:  TWIN_typ=1 ");
+      put_line(unit, "         The domains contributing to an observation have indices      ");
+      put_line(unit, "         obtained from the input (h,k,l) by multiplying the vector    ");
+      put_line(unit, "         (hkl) by the matrix P, so (hkl)n = P (hkl) {n=1, ndomains}   ");
+      put_line(unit, "         The domains contributing to each observation are those that  ");
+      put_line(unit, "         give integer indices (hkl)n after applying the matrix P.     ");
+      put_line(unit, "         The new indices are (hkl)n.                                  ");
       break;
     case 2:
-      put(unit, " => Type of the twin-law:  TWIN_typ=2 ");
-      put(unit, "         The input indices are given w.r.t. the super-lattice. It is   ");
-      put(unit, "         supposed that a sub-lattice exist and the orientation of the  ");
-      put(unit, "         superlattice could have different orientational domains.      ");
-      put(unit, "         Each domain is entered as a matrix relating the superlattice  ");
-      put(unit, "         direct cell to the parent sub-lattice.                        ");
+      put_line(unit, " => Type of the twin-law:  TWIN_typ=2 ");
+      put_line(unit, "         The input indices are given w.r.t. the super-lattice. It is   ");
+      put_line(unit, "         supposed that a sub-lattice exist and the orientation of the  ");
+      put_line(unit, "         superlattice could have different orientational domains.      ");
+      put_line(unit, "         Each domain is entered as a matrix relating the superlattice  ");
+      put_line(unit, "         direct cell to the parent sub-lattice.                        ");
       break;
     case 3:
-      put(unit, " => Type of the twin-law:  TWIN_typ=3 ");
-      put(unit, "         The input indices correspond to the first domain. The orientation ");
-      put(unit, "         of the first domain with respect to a cartesian frame is given    ");
-      put(unit, "         by the user as well as for the other domains.                     ");
-      put(unit, "         Each domain is given by the orientation in the Cartesian frame    ");
-      put(unit, "         of each cell parameter a, b, c. Only the direction is needed.      ");
+      put_line(unit, " => Type of the twin-law:  TWIN_typ=3 ");
+      put_line(unit, "         The input indices correspond to the first domain. The orientation ");
+      put_line(unit, "         of the first domain with respect to a cartesian frame is given    ");
+      put_line(unit, "         by the user as well as for the other domains.                     ");
+      put_line(unit, "         Each domain is given by the orientation in the Cartesian frame    ");
+      put_line(unit, "         of each cell parameter a, b, c. Only the direction is needed.      ");
       break;
     case 4:
-      put(unit, " => Type of the twin-law:  TWIN_typ=4 ");
-      put(unit, "         The input indices correspond to the first domain. The orientation       ");
-      put(unit, "         of the n-domain (n/=1) is obtained by a rotation matrix for which       ");
-      put(unit, "         only the direction in the Busing-Levy cartesian frame attached to the   ");
-      put(unit, "         crystal and the value of the angle are given. The program calculates    ");
-      put(unit, "         the Cartesian vectors  z1(n)= U R(n) B h for h indices corresponding to ");
-      put(unit, "         all equivalent reflections plus those that have a close value of        ");
-      put(unit, "         d-spacing. If |z1(n)-z1(1)| < delta the corresponding indices may       ");
-      put(unit, "         contribute to the total intensity.                                      ");
-      put(unit, "          ");
+      put_line(unit, " => Type of the twin-law:  TWIN_typ=4 ");
+      put_line(unit, "         The input indices correspond to the first domain. The orientation       ");
+      put_line(unit, "         of the n-domain (n/=1) is obtained by a rotation matrix for which       ");
+      put_line(unit, "         only the direction in the Busing-Levy cartesian frame attached to the   ");
+      put_line(unit, "         crystal and the value of the angle are given. The program calculates    ");
+      put_line(unit, "         the Cartesian vectors  z1(n)= U R(n) B h for h indices corresponding to ");
+      put_line(unit, "         all equivalent reflections plus those that have a close value of        ");
+      put_line(unit, "         d-spacing. If |z1(n)-z1(1)| < delta the corresponding indices may       ");
+      put_line(unit, "         contribute to the total intensity.                                      ");
+      put_line(unit, "          ");
       break;
     default:
       break;
   }
   const int nd = std::min<int>(law.n_domains, max_twin_domains);
-  put(unit, fmt("(a,i3)", {" => Number of matrices describing the twin-law: ", law.n_domains}));
+  put_line(unit, fmt("(a,i3)", {" => Number of matrices describing the twin-law: ", law.n_domains}));
 
   if (law.law_type == 4) {
     for (int d = 2; d <= nd; ++d) {
       const int n = d - 1;
-      put(unit, "");
-      put(unit, fmt("(a,i3)", {" => Input axis and angle for domain Number: ", d}));
-      put(unit, "            [uvw]=[" + vec_f(law.domain_axis[n]) + "]   ang=" + fmt("(f10.5)", {law.domain_angle[n]}));
-      put(unit, "    Rotation matrix: ");
-      for (int r = 0; r < 3; ++r) put(unit, std::string(19, ' ') + vec_f(law.domain_mat[n].row(r)));
+      put_line(unit, "");
+      put_line(unit, fmt("(a,i3)", {" => Input axis and angle for domain Number: ", d}));
+      put_line(unit, "            [uvw]=[" + vec_f(law.domain_axis[n]) + "]   ang=" + fmt("(f10.5)", {law.domain_angle[n]}));
+      put_line(unit, "    Rotation matrix: ");
+      for (int r = 0; r < 3; ++r) put_line(unit, std::string(19, ' ') + vec_f(law.domain_mat[n].row(r)));
     }
   } else {
     for (int d = 1; d <= nd; ++d) {
-      put(unit, fmt("(a,i3)", {" => Input matrix for domain Number: ", d}));
-      for (int r = 0; r < 3; ++r) put(unit, std::string(19, ' ') + vec_f(law.domain_mat[d - 1].row(r)));
+      put_line(unit, fmt("(a,i3)", {" => Input matrix for domain Number: ", d}));
+      for (int r = 0; r < 3; ++r) put_line(unit, std::string(19, ' ') + vec_f(law.domain_mat[d - 1].row(r)));
     }
   }
 
@@ -207,7 +205,7 @@ void write_twinlaw(twinlaw_type& law, int32_t unit, const cell_type* cell) {
     sxtgeom_fail(" => Error: fow TWIN_typ=3, cell must be given!");
     return;
   }
-  put(unit, " => Final direct and inverse matrices acting on (hkl): ");
+  put_line(unit, " => Final direct and inverse matrices acting on (hkl): ");
   // Domain 1 as read serves every domain, so it is taken before the loop
   // overwrites it.
   mat3f first_inv, first_bt_gr;
@@ -233,9 +231,9 @@ void write_twinlaw(twinlaw_type& law, int32_t unit, const cell_type* cell) {
     if (type == 3) p = cell->GD * transpose(invert_sp(directions(law.domain_mat[n]))) * first_bt_gr;
     law.domain_mat[n] = p;
     law.domain_mat_inv[n] = invert_sp(p);
-    put(unit, fmt("(a,i3)", {" => Matrices for domain Number: ", d}));
+    put_line(unit, fmt("(a,i3)", {" => Matrices for domain Number: ", d}));
     for (int r = 0; r < 3; ++r)
-      put(unit, std::string(9, ' ') + vec_f(p.row(r)) + std::string(5, ' ') + vec_f(law.domain_mat_inv[n].row(r)));
+      put_line(unit, std::string(9, ' ') + vec_f(p.row(r)) + std::string(5, ' ') + vec_f(law.domain_mat_inv[n].row(r)));
   }
 }
 

@@ -123,8 +123,6 @@ double metric_angle(const mat3d& g, int i, int j) {
   return acosd_dp(x);
 }
 
-void put(std::optional<int32_t> unit, std::string_view line) { write_record(*unit, line); }
-
 }  // namespace
 
 void cell_fr_ub(const mat3f& ub, std::optional<int32_t> unit, std::array<float, 6>* direct,
@@ -161,30 +159,30 @@ void cell_fr_ub(const mat3f& ub, std::optional<int32_t> unit, std::array<float, 
       angle[i][j] = acosd_dp(x);
     }
 
-  put(unit, "");
-  put(unit, " => Parameters deduced from the UB matrix ");
-  put(unit, fmt("(a,3f12.5,4x,3f9.4)", {" => Direct     cell dimensions: ", static_cast<float>(dc[0]),
+  put_line(unit, "");
+  put_line(unit, " => Parameters deduced from the UB matrix ");
+  put_line(unit, fmt("(a,3f12.5,4x,3f9.4)", {" => Direct     cell dimensions: ", static_cast<float>(dc[0]),
                                          static_cast<float>(dc[1]), static_cast<float>(dc[2]),
                                          static_cast<float>(dc[3]), static_cast<float>(dc[4]),
                                          static_cast<float>(dc[5])}));
-  put(unit, fmt("(a,3f12.8,4x,3f9.4)", {" => Reciprocal cell dimensions: ", static_cast<float>(rc[0]),
+  put_line(unit, fmt("(a,3f12.8,4x,3f9.4)", {" => Reciprocal cell dimensions: ", static_cast<float>(rc[0]),
                                          static_cast<float>(rc[1]), static_cast<float>(rc[2]),
                                          static_cast<float>(rc[3]), static_cast<float>(rc[4]),
                                          static_cast<float>(rc[5])}));
-  put(unit, "");
-  put(unit, " =>               UB-Matrix                                          Inverse of UB-Matrix ");
-  put(unit, "           A*            B*            C*                 X(PH=0,CH=0)  Y(PH=90,CH=0)    Z(CHI=90)");
+  put_line(unit, "");
+  put_line(unit, " =>               UB-Matrix                                          Inverse of UB-Matrix ");
+  put_line(unit, "           A*            B*            C*                 X(PH=0,CH=0)  Y(PH=90,CH=0)    Z(CHI=90)");
   const char* row_label[3] = {"  X", "  Y", "  Z"};
   const char* inv_label[3] = {"          H", "          K", "          L"};
   for (int r = 0; r < 3; ++r)
-    put(unit, fmt("(a,3f14.8,a,3f14.8)", {row_label[r], ub(r, 0), ub(r, 1), ub(r, 2), inv_label[r], ubinv(r, 0),
+    put_line(unit, fmt("(a,3f14.8,a,3f14.8)", {row_label[r], ub(r, 0), ub(r, 1), ub(r, 2), inv_label[r], ubinv(r, 0),
                                           ubinv(r, 1), ubinv(r, 2)}));
-  put(unit, "");
-  put(unit, "    With all diffractometer angles set to 0, the angles between the ");
-  put(unit, "    reciprocal (A*,B*,C*) and diffractometer (X,Y,Z) axes are ...");
+  put_line(unit, "");
+  put_line(unit, "    With all diffractometer angles set to 0, the angles between the ");
+  put_line(unit, "    reciprocal (A*,B*,C*) and diffractometer (X,Y,Z) axes are ...");
   const char* angle_label[3] = {"    (A*-X  B*-X  C*-X)  (", "    (A*-Y  B*-Y  C*-Y)  (", "    (A*-Z  B*-Z  C*-Z)  ("};
   for (int i = 0; i < 3; ++i)
-    put(unit, fmt("(a,3f12.4,a)", {angle_label[i], static_cast<float>(angle[i][0]), static_cast<float>(angle[i][1]),
+    put_line(unit, fmt("(a,3f12.4,a)", {angle_label[i], static_cast<float>(angle[i][0]), static_cast<float>(angle[i][1]),
                                    static_cast<float>(angle[i][2]), ")"}));
 }
 
