@@ -4,6 +4,7 @@
 // over 10^5-10^6 candidates: nothing is allocated per reflection and only the
 // candidates inside the shell pay for the absence test and the multiplicity.
 #include <algorithm>
+#include <cmath>
 #include <cstdint>
 
 #include "vorx/reflections/reflections_utilities.hpp"
@@ -69,12 +70,16 @@ int32_t get_maxnumref(float smax, float volume, std::optional<float> smin, std::
   float x = 8.0f * smax * smax * smax * 1.05f;
   if (smin) x = x - 8.0f * *smin * *smin * *smin;
   const double four_pi = 12.566370614359172;
-  int32_t n = static_cast<int32_t>(static_cast<double>(x) * four_pi * static_cast<double>(volume) / 3.0);
+  // Held to the integer range: an absurd shell or volume (or a NaN) must not
+  // make the conversion undefined.
+  const double v = static_cast<double>(x) * four_pi * static_cast<double>(volume) / 3.0;
+  const double limit = static_cast<double>(INT32_MAX);
+  int64_t n = std::isnan(v) ? 0 : static_cast<int64_t>(std::clamp(v, -limit, limit));
   if (mult) {
-    const int32_t m = *mult > 0 ? *mult : 1;
-    n = (2 * n) / m;
+    const int64_t m = *mult > 0 ? *mult : 1;
+    n = std::clamp<int64_t>((2 * n) / m, -INT32_MAX, INT32_MAX);
   }
-  return n;
+  return static_cast<int32_t>(n);
 }
 
 void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, float smin, float smax, int32_t& num_ref,

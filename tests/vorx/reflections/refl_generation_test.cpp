@@ -23,6 +23,9 @@ TEST(GetMaxnumref, VolumeOfTheShellInReciprocalSpace) {
   EXPECT_EQ(get_maxnumref(0.5f, 100.0f, 0.5f), 20);
   EXPECT_EQ(get_maxnumref(0.5f, 100.0f, std::nullopt, 0), 878);  // mult 0 taken as 1
   EXPECT_EQ(get_maxnumref(0.5f, 100.0f, std::nullopt, 4), 219);
+  // A shell far beyond any count saturates instead of wrapping round.
+  EXPECT_EQ(get_maxnumref(1.0e4f, 1.0e6f), INT32_MAX);
+  EXPECT_EQ(get_maxnumref(1.0e4f, 1.0e6f, std::nullopt, 1), INT32_MAX);
 }
 
 struct gen_case {
