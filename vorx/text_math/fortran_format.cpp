@@ -26,9 +26,12 @@ std::string justify(std::string s, int w) {
 // Exact decimal expansion of |v| rounded to nearest, ties to even, as printf
 // and gfortran round: to_chars with a precision is correctly rounded.
 std::string fixed_digits(double v, int d) {
-  char buf[400];
-  auto r = std::to_chars(buf, buf + sizeof buf, std::fabs(v), std::chars_format::fixed, d);
-  return std::string(buf, r.ptr);
+  // Room for the 309 integer digits of the largest double and d decimals, so
+  // that a wide field never truncates the conversion.
+  std::string buf(static_cast<std::size_t>(std::max(d, 0)) + 320, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, d);
+  buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
+  return buf;
 }
 
 // |v| rounded to sig significant digits: the digits and the exponent x of the
@@ -41,9 +44,10 @@ void sig_digits(double v, int sig, std::string& digits, int& x) {
     x = 0;
     return;
   }
-  char buf[64];
-  auto r = std::to_chars(buf, buf + sizeof buf, v, std::chars_format::scientific, sig - 1);
-  std::string_view s(buf, static_cast<std::size_t>(r.ptr - buf));
+  // Sized by the digits asked for: E80.70 needs more than a fixed buffer holds.
+  std::string buf(static_cast<std::size_t>(sig) + 16, '\0');
+  auto r = std::to_chars(buf.data(), buf.data() + buf.size(), v, std::chars_format::scientific, sig - 1);
+  std::string_view s(buf.data(), static_cast<std::size_t>(r.ptr - buf.data()));
   const auto epos = s.find('e');
   digits.clear();
   for (char c : s.substr(0, epos))
@@ -186,7 +190,6 @@ struct node {
   int w = -1, d = -1, e = 0, m = -1;
   std::string text;
   std::vector<node> kids;
-  bool top_group = false;
 };
 
 struct parser {
@@ -206,7 +209,7 @@ struct parser {
   char up() const { return p < f.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(f[p]))) : '\0'; }
 
   // Parses items until the closing parenthesis of the current group.
-  std::vector<node> items(int depth) {
+  std::vector<node> items() {
     std::vector<node> out;
     for (;;) {
       skip();
@@ -230,8 +233,7 @@ struct parser {
         ++p;
         nd.kind = op::group;
         nd.repeat = count < 0 ? 1 : count;
-        nd.kids = items(depth + 1);
-        nd.top_group = depth == 1;
+        nd.kids = items();
       } else if (c == '\'' || c == '"') {
         const char q = f[p++];
         nd.kind = op::lit;
@@ -337,19 +339,17 @@ struct parser {
 std::vector<node> parse_format(std::string_view fmt, bool& ok) {
   parser ps{fmt};
   ps.skip();
-  std::vector<node> top;
-  if (ps.p < fmt.size() && fmt[ps.p] == '(') {
-    ++ps.p;
-    top = ps.items(1);
-  } else {
-    top = ps.items(1);
-  }
+  if (ps.p < fmt.size() && fmt[ps.p] == '(') ++ps.p;
+  std::vector<node> top = ps.items();
   ok = !ps.bad;
   return top;
 }
 
+// True when a walk over v consumes at least one item: a data descriptor that
+// a zero repeat count does not switch off.
 bool has_data(const std::vector<node>& v) {
   for (const auto& n : v) {
+    if (n.repeat <= 0) continue;
     if (n.kind == op::data) return true;
     if (n.kind == op::group && has_data(n.kids)) return true;
   }
@@ -528,7 +528,9 @@ std::vector<std::string> format_records(std::string_view format, std::span<const
   wk.walk(top);
   if (!wk.stopped && next < items.size() && has_data(top)) {
     const std::vector<node> rev = reversion_part(top);
-    while (!wk.stopped && next < items.size()) {
+    // A reverted part without data descriptors would repeat for ever: the
+    // items left over are not written, as a Fortran run stops there too.
+    while (!wk.stopped && next < items.size() && has_data(rev)) {
       out.push_back(std::move(rec.buf));
       rec = record{};
       wk.walk(rev);
@@ -851,6 +853,7 @@ int read_items(std::string_view format, std::string_view records, std::span<cons
   wk.walk(top);
   if (status == read_ok && !wk.stopped && next < targets.size() && has_data(top)) {
     const std::vector<node> rev = reversion_part(top);
+    if (!has_data(rev)) return read_bad_value;
     while (status == read_ok && !wk.stopped && next < targets.size()) {
       ++ri;
       pos = 0;
@@ -947,7 +950,11 @@ int read_list(std::string_view rec, std::span<const ftarget> targets) {
         tok.push_back(rec[p++]);
       }
     } else {
-      while (p < n && !is_sep(rec[p])) tok.push_back(rec[p++]);
+      // A quote right after "r*" opens the repeated text (3*'a b').
+      while (p < n && !is_sep(rec[p])) {
+        if ((rec[p] == '\'' || rec[p] == '"') && !tok.empty() && tok.back() == '*') break;
+        tok.push_back(rec[p++]);
+      }
     }
     // r*v and r*: a repeat count of identical values or of nulls.
     const auto star = quoted ? std::string::npos : tok.find('*');

@@ -116,6 +116,23 @@ TEST(FortranFormat, RecordsGroupsAndReversion) {
   EXPECT_EQ(fmt("(g0,\"|\")", {3.5f}), "3.50000000|");
 }
 
+TEST(FortranFormat, FormatsThatCannotTakeTheItems) {
+  // Reversion to a group without data descriptors, or data switched off by a
+  // zero repeat: the items left over are not written, and the call returns.
+  EXPECT_EQ(fmt("(i4,2('x'))", {1, 2}), "   1xx");
+  EXPECT_EQ(fmt("(0(i4))", {1}), "");
+  int32_t i = -1, j = -1;
+  EXPECT_GT(vorx::read_fmt("(i2,2('x'))", "12\n34", {i, j}), 0);
+  EXPECT_EQ(i, 12);
+  // More digits than a short buffer holds: the exact binary value of 1/3
+  // (0.333333333333333314829616256247390992939472198486328125) padded with zeros.
+  const std::string e = vorx::write_e(1.0 / 3.0, 80, 70);
+  EXPECT_EQ(e, "    0.333333333333333314829616256247390992939472198486328125" + std::string(16, '0') + "E+00");
+  const std::string f = vorx::write_f(1.0e300, 400, 60);
+  EXPECT_EQ(f.substr(0, 68), std::string(38, ' ') + "100000000000000005250476025520");
+  EXPECT_EQ(f.substr(339), "." + std::string(60, '0'));
+}
+
 TEST(FortranFormat, ListDirectedOutput) {
   EXPECT_EQ(vorx::list_directed({1.0f, 2.5e10f, -3.25e-5f, 0.0f}),
             "   1.00000000       2.49999995E+10  -3.25000001E-05   0.00000000    ");
@@ -194,6 +211,10 @@ TEST(FortranFormat, ListDirectedInput) {
   EXPECT_EQ(vorx::read_list("'ab c', 3", {s, n}), 0);
   EXPECT_EQ(s, "ab c");
   EXPECT_EQ(n, 3);
+  std::string t1, t2;
+  EXPECT_EQ(vorx::read_list("2*'a b'", {t1, t2}), 0);  // a repeated quoted text
+  EXPECT_EQ(t1, "a b");
+  EXPECT_EQ(t2, "a b");
   bool lg = false;
   EXPECT_EQ(vorx::read_list(".TRUE.", {lg}), 0);
   EXPECT_TRUE(lg);
