@@ -2,7 +2,6 @@
 // space for each Laue class, the mapping of a reflection onto it, the
 // unique-reflection generators and the one-line description of the unit.
 #include <algorithm>
-#include <cctype>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -88,11 +87,7 @@ vec3i map_to_region(asu_class c, const vec3i& h) {
 }
 
 // Left-adjusted and lower-cased, trailing blanks dropped.
-std::string normalised(std::string_view text) {
-  std::string t(trim_both(text));
-  for (char& ch : t) ch = static_cast<char>(std::tolower(static_cast<unsigned char>(ch)));
-  return t;
-}
+std::string normalised(std::string_view text) { return l_case(trim_both(text)); }
 
 asu_class monoclinic_axis(const space_group_type& spg) {
   const std::string code(trim_both(spg.table_setting));

@@ -29,18 +29,6 @@ mat3f chi_m(float a) {
 
 float norm3(const vec3f& v) { return std::sqrt(dot(v, v)); }
 
-// Equatorial chi and phi of a vector: phi brings it into the xz plane, chi
-// up to it from x.
-void equatorial(const vec3f& z1, float& ch, float& ph) {
-  if (z1[0] == 0.0f && z1[1] == 0.0f) {
-    ph = 0.0f;
-    ch = z1[2] < 0.0f ? -90.0f : 90.0f;
-  } else {
-    ph = atan2d_sp(z1[1], z1[0]);
-    ch = atan2d_sp(z1[2], std::sqrt(z1[0] * z1[0] + z1[1] * z1[1]));
-  }
-}
-
 }  // namespace
 
 void phi_mat(float phi, mat3f& m) {
@@ -125,7 +113,17 @@ void normal(vec3f& z, int32_t& ierr) {
   ierr = 0;
 }
 
-void equatorial_chi_phi(const vec3f& z1, float& ch, float& ph) { equatorial(z1, ch, ph); }
+// Phi brings the vector into the xz plane, chi lifts it there from x; along
+// the vertical phi is free and taken as 0.
+void equatorial_chi_phi(const vec3f& z1, float& ch, float& ph) {
+  if (z1[0] == 0.0f && z1[1] == 0.0f) {
+    ph = 0.0f;
+    ch = z1[2] < 0.0f ? -90.0f : 90.0f;
+  } else {
+    ph = atan2d_sp(z1[1], z1[0]);
+    ch = atan2d_sp(z1[2], std::sqrt(z1[0] * z1[0] + z1[1] * z1[1]));
+  }
+}
 
 void get_dspacing_theta(float wave, const vec3f& z1, float& ds, float& th, int32_t& ierr) {
   const float dstar = norm3(z1);
@@ -178,7 +176,7 @@ void dspace(float wave, const vec3f& vhkl, const std::array<float, 6>& cell_par,
 
 void angs_4c_bisecting(float wave, const vec3f& z1, float& tth, float& om, float& ch, float& ph, int32_t& ierr) {
   if (!(z1[0] == 0.0f && z1[1] == 0.0f)) ierr = 0;
-  equatorial(z1, ch, ph);
+  equatorial_chi_phi(z1, ch, ph);
   const float dstar = norm3(z1);
   if (dstar <= 1.0e-4f) {
     ierr = 1;
@@ -292,7 +290,7 @@ void get_gaomnu_frchiphi(float wave, const vec3f& z1, float ch, float ph, float&
 void fixdnu(float wave, const vec3f& z1, float nu, float& ch, float& ph, float& ga, float& om, int32_t& ierr) {
   if (!(z1[0] == 0.0f && z1[1] == 0.0f)) ierr = 0;
   float chi_e;
-  equatorial(z1, chi_e, ph);
+  equatorial_chi_phi(z1, chi_e, ph);
   const float dstar = norm3(z1);
   const float s = 0.5f * wave * dstar;
   if (dstar <= 1.0e-4f || std::abs(s) > 1.0f) {
