@@ -520,7 +520,8 @@ void reading_lines(std::string_view filename, int32_t n, std::vector<std::string
                     "The file " + name + " could not be read after " + std::to_string(i) + " lines ");
       return;
     }
-    if (record.size() > elem_len) record.resize(elem_len);
+    // A record is 256 characters whatever the element holds.
+    record.resize(std::min({record.size(), elem_len, line_record_length}));
     lines[i] = record;
   }
 }

@@ -318,7 +318,8 @@ void findfmt(int32_t iunit, std::string& aline, std::string_view fildt, std::str
         }
       }
       lline = static_cast<int32_t>(len_trim(aline));
-      if (options.idebug >= 1) write_record(options.idebug, trim_right(aline));
+      // The echo goes where a report line would: unit 6 is standard output.
+      if (options.idebug >= 1) put_line(options.idebug, trim_right(aline));
       if (lline == 0 || aline[0] == '!' || aline[0] == '#') {
         ++line_nb;
         continue;

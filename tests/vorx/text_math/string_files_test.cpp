@@ -211,6 +211,8 @@ TEST(LineFiles, ReadingLinesCutsLongRecords) {
   EXPECT_EQ(lines[0], "short");
   EXPECT_EQ(lines[1], std::string(256, 'x'));
   EXPECT_EQ(lines[2], "after");  // the rest of the long line is no further record
+  reading_lines(path, n, lines, 400);  // a wider element still gets a 256-character record
+  EXPECT_EQ(lines[1], std::string(256, 'x'));
 }
 
 TEST(LineFiles, ReadingLinesErrors) {
