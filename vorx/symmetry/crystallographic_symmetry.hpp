@@ -357,16 +357,19 @@ enum class operator_route : unsigned char { gen, itc, fix };
 // table fields, setting text, generator count) for a route from operators,
 // leaving the lattice work variables set; the common finishing of
 // set_spacegroup then copies the lattice and centre fields, expands the
-// operators (a fixed list keeps them as given) and writes their texts.
+// operators (a fixed list keeps them as given), writes their texts and, for
+// "GEN", gives the group its Hall symbol (get_hallsymb_from_gener).
 // `normalised` is the text left-adjusted, upper case, 20 characters; `row`
 // the settings row chosen for "ITC" (0 for none). Reports through the error
 // pair.
 void spacegroup_from_operators(operator_route route, std::string_view text, std::string_view normalised,
                                int row, const set_spacegroup_options& options, reduced_set_type& work,
                                space_group_type& spg);
-// The last step of a route from operators, on the finished operators and
-// texts and before the Wyckoff block (the Hall symbol of a generated group).
-void complete_operator_route(operator_route route, space_group_type& spg);
+// Laue class and point group of a fixed operator list, as get_laue_pg gives
+// them for a reduced set on the same axes: the list holds its rotations with
+// centring copies and inversion partners, so one of each pair R, -R counts.
+// Reports as get_laue_pg.
+void fixed_list_laue_pg(const space_group_type& spg, std::string& laue, std::string& point_group);
 
 // The settings row a number with an optional setting selects ("227" the
 // origin-choice-2 row, "227:1" the origin-choice-1 row, "146:R" the

@@ -24,6 +24,23 @@ int lattice_index_of(char letter) {
   return p == std::string_view::npos ? 0 : static_cast<int>(p) + 1;
 }
 
+// One rotation of each pair R, -R, the first met in list order: the axes a
+// reduced set counts. A complete list holds them with their centring copies
+// and inversion partners. `paired` tells whether some R met its -R.
+std::vector<mat3i> one_of_each_pair(std::span<const mat3i> rotations, bool* paired = nullptr) {
+  std::vector<mat3i> distinct;
+  if (paired) *paired = false;
+  for (const mat3i& r : rotations) {
+    if (std::find(distinct.begin(), distinct.end(), r) != distinct.end()) continue;
+    if (std::find(distinct.begin(), distinct.end(), -r) != distinct.end()) {
+      if (paired) *paired = true;
+      continue;
+    }
+    distinct.push_back(r);
+  }
+  return distinct;
+}
+
 // Reads n operator texts into the work operators; false, with the pair set
 // by the reader, at the first text it refuses.
 bool read_operators(std::span<const std::string> texts, int n, reduced_set_type& work) {
@@ -224,16 +241,7 @@ void get_so_from_fix(int& system, int& centre, int& lattice_index, int n, std::s
       centre_coords = 0.5f * t;
     }
   }
-  // The crystal system counts the axes of a reduced set: one rotation of
-  // each pair R, -R, each once. A complete list holds them with their
-  // centring copies and inversion partners.
-  std::vector<mat3i> distinct;
-  for (int k = 0; k < n; ++k) {
-    const mat3i& r = rotations[static_cast<std::size_t>(k)];
-    if (std::find(distinct.begin(), distinct.end(), r) == distinct.end() &&
-        std::find(distinct.begin(), distinct.end(), -r) == distinct.end())
-      distinct.push_back(r);
-  }
+  const std::vector<mat3i> distinct = one_of_each_pair(rotations.first(static_cast<std::size_t>(n)));
   char code = ' ';
   get_crystal_system_r_op(static_cast<int>(distinct.size()), distinct, system, code);
   if (err_symm) return;
@@ -255,28 +263,20 @@ void spacegroup_from_operators(operator_route route, std::string_view text, std:
   }
 }
 
-void complete_operator_route(operator_route route, space_group_type& spg) {
-  if (route == operator_route::gen) get_hallsymb_from_gener(spg);
-  if (route == operator_route::fix) {
-    // The Laue class and point group count the axes of a reduced set; a
-    // fixed list holds its rotations with centring copies and inversion
-    // partners, so they are read off its distinct rotations, one of each
-    // pair R, -R, with the centre the pairs show.
-    space_group_type reduced;
-    reduced.centre_flag = 1;
-    for (const sym_oper_type& op : spg.operators) {
-      const auto same = [&op](const sym_oper_type& o) { return o.rotation == op.rotation; };
-      const auto opposite = [&op](const sym_oper_type& o) { return o.rotation == -op.rotation; };
-      if (std::any_of(reduced.operators.begin(), reduced.operators.end(), same)) continue;
-      if (std::any_of(reduced.operators.begin(), reduced.operators.end(), opposite)) {
-        reduced.centre_flag = 2;
-        continue;
-      }
-      reduced.operators.push_back(op);
-    }
-    reduced.reduced_op_count = static_cast<int32_t>(reduced.operators.size());
-    get_laue_pg(reduced, spg.laue_symbol, spg.point_group_symbol);
-  }
+void fixed_list_laue_pg(const space_group_type& spg, std::string& laue, std::string& point_group) {
+  std::vector<mat3i> rotations;
+  rotations.reserve(spg.operators.size());
+  for (const sym_oper_type& op : spg.operators) rotations.push_back(op.rotation);
+  bool paired = false;
+  const std::vector<mat3i> distinct = one_of_each_pair(rotations, &paired);
+  // A reduced set on the list's own axes, with the centre the pairs show:
+  // the hexagonal flag decides between the 3m1 and 31m orientations.
+  space_group_type reduced;
+  reduced.hexagonal = spg.hexagonal;
+  reduced.centre_flag = paired ? 2 : 1;
+  for (const mat3i& r : distinct) reduced.operators.push_back({r, vec3f{}});
+  reduced.reduced_op_count = reduced.multiplicity = static_cast<int32_t>(reduced.operators.size());
+  get_laue_pg(reduced, laue, point_group);
 }
 
 }  // namespace vorx

@@ -8,6 +8,7 @@
 #include <cstdint>
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/symmetry/group_closure.hpp"
 #include "vorx/symmetry/tables/symmetry_tables.hpp"
 #include "vorx/symmetry/tables/wyckoff_table.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -430,7 +431,10 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
     get_symsymbi(spg.operators[k].rotation, spg.operators[k].translation, spg.operator_texts[k]);
 
   if (row == 0) {
-    get_laue_pg(spg, spg.laue_symbol, spg.point_group_symbol);
+    if (fixed_list)
+      fixed_list_laue_pg(spg, spg.laue_symbol, spg.point_group_symbol);
+    else
+      get_laue_pg(spg, spg.laue_symbol, spg.point_group_symbol);
     // An operator outside the reference rotations only leaves the orientation
     // of the point group open; it is no failure of the construction.
     if (err_symm && err_symm_mess.rfind(" Try to re-write", 0) == 0) init_err_symm();
@@ -452,10 +456,8 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
     if (!gen.empty()) spg.centre_text = cut(spg.centre_text + "  Gen(-1):" + gen, centre_text_length);
   }
 
-  if (route == route_kind::gen || route == route_kind::itc || route == route_kind::fix) {
-    const operator_route r =
-        route == route_kind::gen ? operator_route::gen : (route == route_kind::itc ? operator_route::itc : operator_route::fix);
-    complete_operator_route(r, spg);
+  if (route == route_kind::gen) {
+    get_hallsymb_from_gener(spg);
     if (err_symm) return;
   }
 

@@ -459,7 +459,9 @@ TEST_F(GroupClosure, RoutesFromOperators) {
 }
 
 // Every tabulated group as a fixed list, its operators in reverse order
-// after the identity: kept exactly, with the centring of its identities.
+// after the identity: kept exactly, with the centring of its identities,
+// and with the classes of the group in its own orientation (31m or 3m1 on
+// hexagonal axes, -42m or -4m2).
 TEST_F(GroupClosure, FixedListsKeepOrderAndMultiplicity) {
   for (int row = 1; row <= spgr_info_rows; ++row) {
     const auto& r = spgr_info_row(row);
@@ -479,6 +481,9 @@ TEST_F(GroupClosure, FixedListsKeepOrderAndMultiplicity) {
     EXPECT_EQ(symm_test::point_group_order(trimmed(g.laue_symbol)), 2 * ref.multiplicity / ref.centring_count /
                                                                           (ref.centre_flag == 1 ? 1 : 2))
         << row << " " << g.laue_symbol;
+    const auto [laue, pg] = symm_test::table_classes(row);
+    EXPECT_EQ(trimmed(g.laue_symbol), laue) << row << " " << r.hm_symbol;
+    EXPECT_EQ(trimmed(g.point_group_symbol), ref.centre_flag == 1 ? pg : laue) << row << " " << r.hm_symbol;
   }
 }
 

@@ -114,24 +114,6 @@ TEST(LaueClass, ReportsMissingOperators) {
   EXPECT_EQ(symm_test::trimmed(pg), "");
 }
 
-// What get_laue_pg writes for a table row: its own Laue texts for the
-// trigonal classes, the point group for acentric groups and the Laue class
-// for centric ones.
-std::pair<std::string, std::string> expected_classes(int row) {
-  const auto& r = spgr_info_row(row);
-  std::string laue = symm_test::trimmed(laue_class(r.laue_index));
-  if (laue == "-3 R") laue = "-3";
-  if (laue == "-3m R" || laue == "-3m1") laue = "-3m";
-  std::string pg = symm_test::trimmed(point_group(r.pg_index));
-  // Two cells turned by 45 degrees about c: the table gives the class in the
-  // orientation of the standard cell, where P -4 b 2 is -4m2 and I -4 2 d is
-  // -42m; on the turned axes their two-folds and mirrors swap directions.
-  const std::string hm = symm_test::trimmed(r.hm_symbol);
-  if (hm == "C -4 B 2") pg = "-42m";
-  if (hm == "F -4 D 2") pg = "-4m2";
-  return {laue, pg};
-}
-
 // Every tabulated setting, with each of its reduced operators in turn moved
 // to the front: the classes follow from the group, not from which two-fold
 // or mirror is listed first.
@@ -144,7 +126,7 @@ TEST(LaueClass, EverySettingInEveryOperatorOrder) {
     space_group_type g;
     set_spacegroup(spgr_info_row(row).hall_symbol, g, hall);
     ASSERT_FALSE(err_symm) << row;
-    const auto [laue, pg] = expected_classes(row);
+    const auto [laue, pg] = symm_test::table_classes(row);
     const int n = g.reduced_op_count;
     for (int first = 1; first < std::max(2, n); ++first) {
       space_group_type h = g;

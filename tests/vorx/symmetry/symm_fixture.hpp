@@ -12,6 +12,7 @@
 #include <set>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -193,6 +194,25 @@ inline std::string trimmed(std::string_view s) {
   while (!s.empty() && s.back() == ' ') s.remove_suffix(1);
   while (!s.empty() && s.front() == ' ') s.remove_prefix(1);
   return std::string(s);
+}
+
+// The Laue class and point group that get_laue_pg finds for the group of a
+// settings row: the table's classes with the trigonal Laue texts written
+// "-3" and "-3m" for every axes. The point group is that of an acentric
+// group; a centric one has its Laue class.
+inline std::pair<std::string, std::string> table_classes(int row) {
+  const auto& r = vorx::spgr_info_row(row);
+  std::string laue = trimmed(vorx::laue_class(r.laue_index));
+  if (laue == "-3 R") laue = "-3";
+  if (laue == "-3m R" || laue == "-3m1") laue = "-3m";
+  std::string pg = trimmed(vorx::point_group(r.pg_index));
+  // Two cells turned by 45 degrees about c: the table gives the class in the
+  // orientation of the standard cell, where P -4 b 2 is -4m2 and I -4 2 d is
+  // -42m; on the turned axes their two-folds and mirrors swap directions.
+  const std::string hm = trimmed(r.hm_symbol);
+  if (hm == "C -4 B 2") pg = "-42m";
+  if (hm == "F -4 D 2") pg = "-4m2";
+  return {laue, pg};
 }
 
 }  // namespace symm_test
