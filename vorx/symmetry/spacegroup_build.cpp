@@ -119,20 +119,6 @@ void reset_group(space_group_type& spg) {
   spg.asymmetric_unit = {vec3f{}, vec3f{{1.0f, 1.0f, 1.0f}}};
 }
 
-void copy_row_fields(int row, space_group_type& spg) {
-  const spacegroup_setting_row_type& r = spgr_info_row(row);
-  spg.number = r.it_number;
-  spg.hm_symbol = cut(r.hm_symbol, hm_symbol_length);
-  spg.hall_symbol = cut(r.hall_symbol, hall_symbol_length);
-  get_laue_str(r.laue_index, spg.laue_symbol);
-  get_pointgroup_str(r.pg_index, spg.point_group_symbol);
-  spg.table_setting = cut(r.setting_code, table_setting_length);
-  for (int i = 0; i < 3; ++i) {
-    spg.asymmetric_unit[0][i] = static_cast<float>(r.asu_limits[static_cast<std::size_t>(i)]) / 24.0f;
-    spg.asymmetric_unit[1][i] = static_cast<float>(r.asu_limits[static_cast<std::size_t>(i + 3)]) / 24.0f;
-  }
-}
-
 // The lattice and centre fields, from the parser's results and the lattice
 // work variables it set.
 void copy_lattice_fields(const reduced_set_type& w, space_group_type& spg) {
@@ -356,7 +342,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
         spg.hm_symbol = cut(text, hm_symbol_length);
         spg.generator_count = 0;
       } else {
-        copy_row_fields(row, spg);
+        set_row_fields(row, spg);
       }
       if (!by_hall) {
         spg.setting_text = "IT (Generated from Hermann-Mauguin symbol)";
@@ -372,7 +358,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       if (row == 0)
         spg.hall_symbol = cut(hall_text, hall_symbol_length);
       else
-        copy_row_fields(row, spg);
+        set_row_fields(row, spg);
       spg.setting_text = "Generated from Hall symbol";
       spg.generator_count = std::max(0, w.generator_count);
       break;
