@@ -53,7 +53,7 @@ class backend {
 
   // Brings pending user input into the kit through kit/input.hpp. With block,
   // returns only once something was posted (or the source of input is gone:
-  // then it posts a close request of the main window).
+  // then it calls detail::post_no_input).
   virtual void pump(bool block) = 0;
 
   virtual std::vector<monitor_rect> monitors() = 0;
@@ -90,9 +90,10 @@ class backend {
 
 using backend_factory = std::unique_ptr<backend> (*)();
 
-// Chooses the backend that the next WInitialise starts. Without a choice the
-// kit runs a null backend: no display, every chooser cancelled, and a close
-// request of the main window whenever it waits for input.
+// Chooses the backend that the next WInitialise starts. Without a choice (or
+// with nullptr) the kit runs a null backend: no display, every chooser
+// cancelled, and whenever it waits for input a modal dialog is cancelled, or
+// else the main window is asked to close.
 void use_backend(backend_factory factory);
 // The running backend (the null backend before WInitialise).
 backend& current_backend();

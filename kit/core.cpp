@@ -12,16 +12,13 @@ namespace kit {
 namespace {
 
 // Without a display nothing can answer: choosers are cancelled, boxes take
-// their default button, and waiting for input ends the program's loop with a
-// close request, so nothing waits forever.
+// their default button, and waiting for input cancels a modal dialog or ends
+// the program's loop with a close request, so nothing waits forever.
 class null_backend final : public backend {
  public:
   const char* name() const override { return "null"; }
   void pump(bool block) override {
-    if (block) {
-      win_message m;
-      detail::mstate().queue.push_back({msg_close_request, m});
-    }
+    if (block) detail::post_no_input();
   }
   std::vector<monitor_rect> monitors() override { return {{0, 0, 1920, 1080}}; }
   int32_t message_box(const message_box_request& r) override { return r.default_button > 0 ? r.default_button : 1; }
@@ -91,6 +88,21 @@ bool post(int32_t kind, const win_message& m) {
   return true;
 }
 
+void post_no_input() {
+  kit_state& s = core().s;
+  // A modal dialog's loop waits for one of its own buttons, and a close
+  // request of the main window would only queue up behind it.
+  for (const auto& [id, d] : s.dialogs)
+    if (d.shown == dialog_modal) {
+      win_message m;
+      m.win = id;
+      m.value1 = button_cancel;
+      s.queue.push_back({msg_push_button, m});
+      return;
+    }
+  s.queue.push_back({msg_close_request, win_message{}});
+}
+
 }  // namespace detail
 
 void WInitialise() {
@@ -99,9 +111,9 @@ void WInitialise() {
   detail::reset_dialogs();
   detail::reset_graphics();
   detail::reset_model3d();
-  if (c.factory && c.factory != c.running) {
+  if (c.factory != c.running) {
     c.b.reset();
-    c.b = c.factory();
+    c.b = c.factory ? c.factory() : std::make_unique<null_backend>();
     c.running = c.factory;
   }
   kit_state& s = c.s;

@@ -499,7 +499,7 @@ void motif_backend::field_updated(int32_t dialog, int32_t field) {
 void motif_backend::pump(bool block) {
   auto& q = detail::mstate().queue;
   if (!dpy_) {
-    if (block) detail::post(msg_close_request, win_message{});
+    if (block) detail::post_no_input();
     return;
   }
   const std::size_t before = q.size();
@@ -519,7 +519,7 @@ void motif_backend::pump(bool block) {
     for (auto& [id, v] : dialogs_) visible = visible || v->shown_type != 0;
     if (!visible) {
       // Nothing on screen can give input any more: end the program's loop.
-      detail::post(msg_close_request, win_message{});
+      detail::post_no_input();
       return;
     }
     XFlush(dpy_);

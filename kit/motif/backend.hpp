@@ -5,9 +5,10 @@
 //   kit::WInitialise();
 //
 // The display is the one $DISPLAY names. Without a display the backend still
-// starts and behaves like the kit's null backend (choosers cancelled, a close
-// request whenever the kit waits), so a program never hangs on a missing X
-// server; display_available() tells the two apart.
+// starts and behaves like the kit's null backend (choosers cancelled, and a
+// modal dialog cancelled or a close request whenever the kit waits), so a
+// program never hangs on a missing X server; display_available() tells the
+// two apart.
 #ifndef KIT_MOTIF_BACKEND_HPP
 #define KIT_MOTIF_BACKEND_HPP
 

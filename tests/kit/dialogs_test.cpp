@@ -307,6 +307,24 @@ TEST_F(dialog_lifecycle, a_local_loop_whose_script_runs_dry_fails_instead_of_han
       headless::script_dry);
 }
 
+// With no display nothing can press a button: the modal loop ends as if the
+// dialog were cancelled, and the program's own loop then gets a close request.
+TEST(null_backend, a_modal_dialog_is_cancelled_instead_of_waiting_for_ever) {
+  use_backend(nullptr);
+  register_resources(tables().tables);
+  WInitialise();
+  WindowOpen({.width = 400, .height = 300, .title = "Test"});
+  WDialogLoad(test_dialog);
+  WDialogShow(dialog_centred, dialog_centred, 0, dialog_modal);
+  EXPECT_EQ(WInfoDialog(info_exit_button), button_cancel);
+  int32_t kind = 0;
+  win_message m;
+  WMessage(kind, m);
+  EXPECT_EQ(kind, msg_close_request);
+  EXPECT_EQ(m.win, main_window);
+  WindowClose();
+}
+
 TEST_F(dialog_lifecycle, message_boxes_and_choosers_record_their_answers) {
   h.answer_box(answer_second).answer_file("/tmp/a.kxl").cancel_file();
   WMessageBox(mb_yes_no, icon_question, 1, "Do you want to quit Tessaryne?", "Information Message");
