@@ -9,7 +9,6 @@
 
 #include "vorx/symmetry/group_closure.hpp"
 #include "vorx/text_math/fixed_text.hpp"
-#include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -18,22 +17,6 @@ namespace vorx {
 namespace {
 
 constexpr float null_tolerance = 0.0002f;
-
-// The signed order of a rotation that is no crystallographic one, from its
-// determinant and trace; 0 when they name none either.
-int signed_order(const mat3i& r) {
-  const int d = determ_a_i(r);
-  switch (trace_i(r)) {
-    case 3: return d == 1 ? 1 : 0;
-    case 2: return d == 1 ? 6 : 0;
-    case 1: return d == 1 ? 4 : -2;
-    case 0: return d == 1 ? 3 : -3;
-    case -1: return d == 1 ? 2 : -4;
-    case -2: return d == -1 ? -6 : 0;
-    case -3: return d == -1 ? -1 : 0;
-    default: return 0;
-  }
-}
 
 // The short form of an element symbol: "4+ (0,0,1/4) 0,0,z" gives
 // "4(0,0,1/4)", "3+ x,x,x" gives "3", "m x,y,0" gives "m".
@@ -51,7 +34,9 @@ std::string short_element_symbol(const mat3i& r, const vec3f& t) {
     if (const std::size_t plus = word.find('+'); plus != std::string::npos) word.erase(plus);
     return word;
   }
-  return std::to_string(signed_order(r));
+  // No crystallographic rotation: its signed order by the rule that left the
+  // symbol blank, that is 0.
+  return std::to_string(axes_rotation(r));
 }
 
 }  // namespace

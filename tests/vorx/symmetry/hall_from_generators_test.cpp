@@ -181,6 +181,8 @@ TEST_F(HallFromGenerators, GeneratorSymbols) {
       {{"P", "x,y,-z"}, "P m"},
       {{"P", "x+1/2,y,z"}, "P t(1/2,0,0)"},
       {{"P", "x,y,z"}, "P 1"},
+      // Determinant 2: no rotation of any order, whatever its trace.
+      {{"P", "2x,-y,-z"}, "P 0"},
       {{"x+1/3,y+1/3,z", "-x,-y,z"}, "Z 2"},
       {{}, "P"},
   };
