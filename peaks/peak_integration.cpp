@@ -71,25 +71,27 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
   int32_t n = 0;
   int64_t b = 0;  // a 32-bit sum in the original arithmetic; 64 bits cannot wrap
   float sum = 0.0f;
-  if (za <= zb) {
-    std::vector<int64_t> dz2(static_cast<std::size_t>(zb - za + 1));
-    for (int32_t z = za; z <= zb; ++z) {
-      const int64_t dz = tr(static_cast<float>(z) - z0);
-      dz2[z - za] = dz * dz;
+  // Rows of a column inside the disk: trunc(z - z0) grows with z, so those
+  // with trunc(z - z0)^2 below what the column leaves of R^2 are one run,
+  // found from both ends; the sum then runs over that run alone.
+  const auto dz2 = [&](int32_t z) {
+    const int64_t dz = tr(static_cast<float>(z) - z0);
+    return dz * dz;
+  };
+  for (int32_t x = xa; x <= xb; ++x) {
+    const int64_t dx = tr(static_cast<float>(x) - x0);
+    const int64_t room = r2 - dx * dx;
+    if (room <= 0) continue;
+    int32_t lo = za, hi = zb;
+    while (lo <= hi && dz2(lo) >= room) ++lo;
+    while (hi >= lo && dz2(hi) >= room) --hi;
+    const int32_t* im = image.col(x);
+    const int32_t* bg = background.col(x);
+    for (int32_t z = lo; z <= hi; ++z) {
+      b += bg[z - 1];
+      sum += static_cast<float>(im[z - 1] - bg[z - 1]);
     }
-    for (int32_t x = xa; x <= xb; ++x) {
-      const int64_t dx = tr(static_cast<float>(x) - x0);
-      const int64_t room = r2 - dx * dx;
-      if (room <= 0) continue;
-      const int32_t* im = image.col(x);
-      const int32_t* bg = background.col(x);
-      for (int32_t z = za; z <= zb; ++z) {
-        if (dz2[z - za] >= room) continue;
-        ++n;
-        b += bg[z - 1];
-        sum += static_cast<float>(im[z - 1] - bg[z - 1]);
-      }
-    }
+    if (lo <= hi) n += hi - lo + 1;
   }
   peak.intensity = sum;
   if (n == 0) {
