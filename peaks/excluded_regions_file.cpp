@@ -19,8 +19,6 @@ namespace {
 // to 132 characters, by their first characters only.
 constexpr std::size_t region_line_length = 132;
 
-bool starts_with(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
-
 // The numbers of a keyword line: the text after the first blank that
 // follows the keyword.
 std::string_view values_after(std::string_view line, std::size_t key_length) {
@@ -50,7 +48,7 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
     copy.erase(0, lead);
     if (copy.size() > region_line_length) copy.resize(region_line_length);
 
-    if (starts_with(copy, "dim_xzp")) {
+    if (copy.starts_with("dim_xzp")) {
       float h = 0.0f, v = 0.0f;
       int32_t np_h = 0, np_v = 0;
       if (vorx::read_list(values_after(copy, 7), {h, v, np_h, np_v}) == vorx::read_ok) {
@@ -58,7 +56,7 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
         exclr.imax = np_v;
         max_known = true;
       }
-    } else if (starts_with(copy, "excl_rect")) {
+    } else if (copy.starts_with("excl_rect")) {
       int32_t n = 0, inv = 0;
       if (!read_region_count(values_after(copy, 9), n, inv)) {
         warn("=> Warning! Error reading number of rectangular excluded regions in " + file);
@@ -80,7 +78,7 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
         exclr.rect[static_cast<std::size_t>(k - 1)] = r;
       }
       i += static_cast<std::size_t>(n);
-    } else if (starts_with(copy, "excl_circ")) {
+    } else if (copy.starts_with("excl_circ")) {
       int32_t n = 0, inv = 0;
       if (!read_region_count(values_after(copy, 9), n, inv)) {
         warn("=> Warning! Error reading number of circular excluded regions in " + file);

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "peaks/image_treatment.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -17,14 +18,10 @@ void put_le32(std::vector<unsigned char>& out, int32_t v) {
   const uint32_t u = static_cast<uint32_t>(v);
   for (int s = 0; s < 32; s += 8) out.push_back(static_cast<unsigned char>(u >> s));
 }
-std::string_view trimmed(std::string_view s) {
-  const std::size_t e = s.find_last_not_of(' ');
-  return e == std::string_view::npos ? std::string_view() : s.substr(0, e + 1);
-}
 }  // namespace
 
 bool save_zoomed_img(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cimage_i32 image, std::string_view filename) {
-  const std::string name(trimmed(filename));
+  const std::string name(vorx::trim_right(filename));
   std::puts(("=> Saving in file: " + name + ", the image from (" + vorx::write_i(x1, 5) + "," + vorx::write_i(z1, 5) +
              ") to (" + vorx::write_i(x2, 5) + "," + vorx::write_i(z2, 5) + ")")
                 .c_str());
