@@ -221,9 +221,12 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
              static_cast<int64_t>(static_cast<uint32_t>(r) * static_cast<uint32_t>(ncol + 1) + static_cast<uint32_t>(c));
     };
     constexpr int64_t none = std::numeric_limits<int64_t>::min();
-    const int32_t dd = std::max(d, 0);
+    // A distance beyond the image's extent looks at the whole image, as that
+    // extent does: held there, x +- d cannot overflow, and the store keeps no
+    // more columns than the image has.
+    const int32_t dd = std::clamp(d, 0, std::max(nrow, ncol));
     const int32_t bh = box.z2 - box.z1 + 1;
-    const int32_t slots = 2 * dd + 1;
+    const int32_t slots = std::min(2 * dd + 1, ncol);
     std::vector<int64_t> vcol(static_cast<std::size_t>(slots) * static_cast<std::size_t>(bh), none);
     std::vector<int32_t> made(static_cast<std::size_t>(slots), INT32_MIN);  // column held by each slot
     std::vector<int32_t> dq(static_cast<std::size_t>(nrow) + 1);
@@ -250,7 +253,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
       bool keep = true;
       if (d >= 0) {
         const int64_t own = key(z, x);
-        for (int32_t c = std::max(2, x - d); c <= std::min(ncol - 1, x + d) && keep; ++c)
+        for (int32_t c = std::max(2, x - dd); c <= std::min(ncol - 1, x + dd) && keep; ++c)
           keep = column_maxima(c)[z - box.z1] <= own;
       }
       if (keep) {

@@ -139,9 +139,10 @@ std::vector<int8_t> local_maxima(owned_image& img, int32_t d, int32_t x1, int32_
     for (int32_t z = z1; z <= z2; ++z) {
       if (img.at(z, x) <= 5) continue;
       bool top = true;
-      for (int32_t c = std::max(2, x - d); c <= std::min(img.ncol - 1, x + d) && top; ++c)
-        for (int32_t r = std::max(2, z - d); r <= std::min(img.nrow - 1, z + d); ++r)
-          if (img.at(r, c) > img.at(z, x)) {
+      const int64_t dd = d;
+      for (int64_t c = std::max<int64_t>(2, x - dd); c <= std::min<int64_t>(img.ncol - 1, x + dd) && top; ++c)
+        for (int64_t r = std::max<int64_t>(2, z - dd); r <= std::min<int64_t>(img.nrow - 1, z + dd); ++r)
+          if (img.at(static_cast<int32_t>(r), static_cast<int32_t>(c)) > img.at(z, x)) {
             top = false;
             break;
           }
@@ -160,7 +161,8 @@ TEST(SlopeSearch, PhaseTwoIsALocalMaximumFilter) {
     float xmin, ymin, xmax, ymax;
   };
   for (const window w : {window{1, 1, 90, 70}, window{12.6f, 7.4f, 61.5f, 44.5f}})
-    for (const int32_t d : {0, 1, 3, 8, 40}) {
+    // A distance from a job file may be far beyond the image.
+    for (const int32_t d : {0, 1, 3, 8, 40, 2000000000}) {
       SCOPED_TRACE("d " + std::to_string(d) + " window from " + std::to_string(w.xmin));
       owned_mask mask(img);
       peak_list_type list;
