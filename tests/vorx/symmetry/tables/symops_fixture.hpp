@@ -1,8 +1,9 @@
 // tests/vorx/symmetry/tables/symops_fixture.hpp: exact symmetry operators for
-// the table tests. Rotations are integer matrices, translations whole 24ths
-// of a cell edge reduced into [0, 24), so groups compare as plain sets. The
-// triplet reader and the small Hall-symbol reader here are the tests' own:
-// they check the tables against crystallography, not against library code.
+// the table tests and, through symm_fixture.hpp, the space-group tests.
+// Rotations are integer matrices, translations whole 24ths of a cell edge
+// reduced into [0, 24), so groups compare as plain sets. The triplet reader,
+// the closure and the small Hall-symbol reader here are the tests' own: they
+// check the library against crystallography, not against its own code.
 #ifndef TESTS_VORX_SYMMETRY_TABLES_SYMOPS_FIXTURE_HPP
 #define TESTS_VORX_SYMMETRY_TABLES_SYMOPS_FIXTURE_HPP
 
@@ -56,48 +57,62 @@ inline op compose(const op& a, const op& b) {
   return c;
 }
 
-// Coordinate triplet such as "-x+y,y+1/2,-z+3/4" (blanks ignored).
-inline op parse_triplet(std::string_view text) {
-  op o;
-  int row = 0;
+// Coordinate triplet such as "-x+y,y+1/2,-z+3/4", "X,2y,z+1" or the locus
+// "x,x,1/4": letters of either case with integer factors, and integers or
+// fractions whose value is a whole number of 24ths (blanks ignored). False
+// for anything else.
+inline bool parse_triplet(std::string_view text, op& o) {
+  o = op{};
+  int comp = 0;
   std::size_t i = 0;
-  auto fail = [&] { throw std::runtime_error("bad triplet: " + std::string(text)); };
-  while (row < 3) {
+  const auto letter = [](char c) { return c == 'x' || c == 'y' || c == 'z' || c == 'X' || c == 'Y' || c == 'Z'; };
+  while (comp < 3) {
     int sign = 1;
-    bool any = false;
     while (i < text.size() && text[i] != ',') {
-      char c = text[i];
+      const char c = text[i];
       if (c == ' ') {
         ++i;
       } else if (c == '+' || c == '-') {
         sign = c == '-' ? -1 : 1;
         ++i;
-      } else if (c == 'x' || c == 'y' || c == 'z') {
-        o.r[3 * row + (c - 'x')] += sign;
+      } else if (letter(c)) {
+        o.r[3 * comp + ((c | 0x20) - 'x')] += sign;
         sign = 1;
-        any = true;
         ++i;
       } else if (c >= '0' && c <= '9') {
-        int p = 0, q = 0;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') p = 10 * p + (text[i++] - '0');
-        if (i >= text.size() || text[i] != '/') fail();
-        ++i;
-        while (i < text.size() && text[i] >= '0' && text[i] <= '9') q = 10 * q + (text[i++] - '0');
-        if (q == 0 || (den * p) % q != 0) fail();
-        o.t[row] = mod_den(o.t[row] + sign * den * p / q);
+        int num = 0;
+        while (i < text.size() && text[i] >= '0' && text[i] <= '9') num = 10 * num + (text[i++] - '0');
+        if (i < text.size() && letter(text[i])) {
+          o.r[3 * comp + ((text[i] | 0x20) - 'x')] += sign * num;
+          ++i;
+        } else {
+          int d = 1;
+          if (i < text.size() && text[i] == '/') {
+            ++i;
+            d = 0;
+            while (i < text.size() && text[i] >= '0' && text[i] <= '9') d = 10 * d + (text[i++] - '0');
+          }
+          if (d == 0 || (den * num) % d != 0) return false;
+          o.t[comp] = mod_den(o.t[comp] + sign * den * num / d);
+        }
         sign = 1;
       } else {
-        fail();
+        return false;
       }
     }
-    if (!any) fail();
-    ++row;
-    if (row < 3) {
-      if (i >= text.size()) fail();
+    ++comp;
+    if (comp < 3) {
+      if (i >= text.size()) return false;
       ++i;  // the comma
     }
   }
-  if (i != text.size()) fail();
+  return i >= text.size();
+}
+
+// The same, for texts that must be triplets.
+inline op parse_triplet(std::string_view text) {
+  op o;
+  if (!parse_triplet(text, o)) throw std::runtime_error("bad triplet: " + std::string(text));
   return o;
 }
 
