@@ -132,6 +132,7 @@ void WInitialise() {
 
 void WMessage(int32_t& itype, win_message& message) {
   kit_state& s = core().s;
+  detail::reap_children();
   while (s.queue.empty()) core().b->pump(true);
   itype = s.queue.front().kind;
   message = s.queue.front().m;
@@ -140,6 +141,7 @@ void WMessage(int32_t& itype, win_message& message) {
 
 void WMessagePeek(int32_t& itype, win_message& message) {
   kit_state& s = core().s;
+  detail::reap_children();
   if (s.queue.empty()) core().b->pump(false);
   if (s.queue.empty()) {
     itype = msg_none;

@@ -61,6 +61,9 @@ void build_toolbar(window_model& w, int32_t toolbar_id);
 // A numeric field's text reads as a number inside the field's range.
 bool numeric_text_valid(const field_model& f, std::string_view text);
 
+// Collects the programs started without waiting that have ended.
+void reap_children();
+
 void reset_dialogs();
 void reset_graphics();
 void reset_gl();

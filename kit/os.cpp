@@ -24,16 +24,11 @@ namespace kit {
 
 namespace {
 
-// Children started without waiting are reaped at the next start, so none
-// stays a zombie for long.
+// Children started without waiting: reaped as they end (looked at with each
+// message and each start), so none stays a zombie.
 std::vector<pid_t>& detached() {
   static std::vector<pid_t> pids;
   return pids;
-}
-
-void reap_detached() {
-  auto& v = detached();
-  v.erase(std::remove_if(v.begin(), v.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }), v.end());
 }
 
 pid_t spawn(const std::vector<std::string>& argv) {
@@ -84,6 +79,12 @@ void wait_for(pid_t pid, int32_t time_limit) {
 
 }  // namespace
 
+void detail::reap_children() {
+  auto& v = detached();
+  if (v.empty()) return;
+  v.erase(std::remove_if(v.begin(), v.end(), [](pid_t p) { return waitpid(p, nullptr, WNOHANG) != 0; }), v.end());
+}
+
 std::vector<std::string> split_command_line(std::string_view line) {
   std::vector<std::string> words;
   std::string w;
@@ -116,7 +117,7 @@ std::vector<std::string> split_command_line(std::string_view line) {
 }
 
 void IOsCommandArgs(const std::vector<std::string>& argv, int32_t options, int32_t time_limit) {
-  reap_detached();
+  detail::reap_children();
   pid_t pid = spawn(argv);
   if (pid < 0) return;
   if (!(options & proc_blocked)) {

@@ -16,18 +16,15 @@
 #include <Xm/ComboBox.h>
 #include <dirent.h>
 #include <fnmatch.h>
-#include <spawn.h>
 #include <sys/stat.h>
 
-#include <cstdio>
 #include <fstream>
 #include <sstream>
 
 #include "kit/common_dialogs.hpp"
 #include "kit/detail.hpp"
 #include "kit/motif/internal.hpp"
-
-extern char** environ;
+#include "kit/os.hpp"
 
 namespace kit::motif {
 
@@ -528,13 +525,9 @@ void motif_backend::edit_file(int32_t, std::string_view file) {
 }
 
 void motif_backend::help_file(std::string_view file) {
-  // The desktop's viewer for the document, started from an argument vector.
-  std::string f(file);
-  char opener[] = "xdg-open";
-  char* argv[] = {opener, f.data(), nullptr};
-  pid_t pid = 0;
-  if (posix_spawnp(&pid, opener, nullptr, nullptr, argv, environ) != 0)
-    std::fprintf(stderr, "=> kit: no viewer for %s\n", f.c_str());
+  // The desktop's viewer for the document, started like any other program
+  // without waiting (the kit collects it when it ends).
+  IOsCommandArgs({"xdg-open", std::string(file)}, proc_silent);
 }
 
 }  // namespace kit::motif

@@ -2,14 +2,18 @@
 // without a shell, time limits, environment and directory listings.
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
+#include <thread>
 #include <cstdio>
 #include <cstdlib>
 #include <string>
 #include <vector>
 
+#include "kit/messages.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
 
@@ -62,6 +66,24 @@ TEST(command_lines, without_waiting_the_call_returns_at_once) {
   double s = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
   EXPECT_LT(s, 1.0);
   EXPECT_EQ(kit::WInfoError(kit::error_os), 0);
+}
+
+// A viewer or editor started without waiting must not stay a zombie until
+// the next program starts: the message loop collects it. Run in a child
+// process of its own, so that no other test's programs are its children.
+TEST(command_lines, a_program_that_ended_is_collected_by_the_message_loop) {
+  EXPECT_EXIT(
+      {
+        kit::IOsCommand("true");
+        std::this_thread::sleep_for(std::chrono::milliseconds(300));
+        int32_t kind = 0;
+        kit::win_message m;
+        kit::WMessagePeek(kind, m);
+        // _exit: the forked child must not run the exit handlers of libraries
+        // whose threads stayed behind in the parent.
+        _exit(waitpid(-1, nullptr, WNOHANG) == -1 && errno == ECHILD ? 0 : 1);
+      },
+      ::testing::ExitedWithCode(0), "");
 }
 
 TEST(os_services, environment_and_directories) {
