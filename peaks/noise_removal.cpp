@@ -60,9 +60,13 @@ void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_report
     int32_t z, x, v;
   };
   std::vector<change> changes;
-  const int32_t side = k + 1;
-  std::vector<float> buf(k >= 1 ? static_cast<std::size_t>(side) * side : 0);
-  if (k >= 1 && nrow - k >= k + 1 && ncol - k >= k + 1) {
+  // The square must fit inside the image with a margin of K on each side;
+  // asked in 64 bits, since K is typed by the user, and only then is the
+  // kernel buffer sized from it.
+  const int64_t k64 = k;
+  if (k >= 1 && nrow - k64 >= k64 + 1 && ncol - k64 >= k64 + 1) {
+    const std::size_t side = static_cast<std::size_t>(k) + 1;
+    std::vector<float> buf(side * side);
     for (int32_t j = k + 1; j <= ncol - k; ++j) {
       const int32_t bcol = std::min((j - 1) / noise_block, nbx - 1);
       const int32_t* col = image.col(j);

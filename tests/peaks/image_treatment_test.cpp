@@ -53,6 +53,19 @@ TEST(NoiseOut, ZeroMedianKeepsThePixel) {
   EXPECT_EQ(out, "=> Number of bright spots removed:       0 (  0.00%)\n");
 }
 
+TEST(NoiseOut, KernelsWiderThanTheImageChangeNothing) {
+  // Kernel sizes typed far beyond the image: no square fits, nothing moves.
+  owned_image img(60, 60, 10);
+  img.at(30, 30) = 900;
+  const owned_image want = img;
+  for (const int32_t k : {30, 100000, 2147483647}) {
+    testing::internal::CaptureStdout();
+    noise_out(k, 10, img.view());
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "=> Number of bright spots removed:       0 (  0.00%)\n") << k;
+    EXPECT_EQ(img.data, want.data) << k;
+  }
+}
+
 TEST(Binning, BlockAverages) {
   owned_image img(10, 10);
   for (int32_t x = 1; x <= 10; ++x)
