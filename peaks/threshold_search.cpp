@@ -379,7 +379,8 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
       near_pixel(ordered[i]) = mask_none;
     }
   }
-  const float d2 = static_cast<float>(min_dist * min_dist);
+  // d squared in 64 bits: a distance from a job file may exceed 46340.
+  const float d2 = static_cast<float>(static_cast<int64_t>(min_dist) * min_dist);
   for (int32_t i = 0; i + 1 < p; ++i) {
     const peak_type& a = ordered[i];
     const int32_t ax = nint_sp(a.pos[1]);

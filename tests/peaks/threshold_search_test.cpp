@@ -317,6 +317,7 @@ TEST(ThresholdSearch, CleaningRules) {
     {"equal intensities: the first in column order goes", {{25, 60, 500}, {27, 70, 500}}, 15, {{27, 70}}},
     {"5, 9, 7 in a row: the middle one removes both", {{25, 60, 300}, {25, 70, 700}, {25, 80, 500}}, 15, {{25, 70}}},
     {"a region below the minimum area is no peak", {{25, 60, 500}}, 15, {{25, 60}}},
+    {"a distance beyond the image: only the brightest stays", {{25, 60, 500}, {80, 170, 400}}, 50000, {{25, 60}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
