@@ -155,7 +155,9 @@ void write_wyckoff(const special_orbit_list_type& wyckoff, std::string_view symb
     const int k = order[static_cast<std::size_t>(n - s)];
     const special_orbit_type& o = wyckoff.orbits[static_cast<std::size_t>(k - 1)];
     std::string carm = i3(o.multiplicity);
-    std::string site = std::string(1, alphabet[static_cast<std::size_t>(n - s)]) + std::string(11, ' ');
+    // A position keeps its own letter in either order: the letter names the
+    // Wyckoff position, not its place in the listing.
+    std::string site = std::string(1, alphabet[static_cast<std::size_t>(k - 1)]) + std::string(11, ' ');
     const int m = std::min(o.text_count, max_orbit_texts);
     for (int line = 0; m > 0 && line < (m + 2) / 3; ++line) {
       std::string rec(109, ' ');

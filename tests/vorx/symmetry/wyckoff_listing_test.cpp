@@ -3,6 +3,7 @@
 // most coordinate texts first.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -69,15 +70,17 @@ TEST(WyckoffListing, SortedByNumberOfTexts) {
   const auto sorted = blocks(listing("pmmm_sorted", g, true));
   ASSERT_EQ(plain.size(), 26u);
   ASSERT_EQ(sorted.size(), 26u);
-  // Letters z .. a down the listing either way; the multiplicities (4 for
-  // the planes, 2 for the lines, 1 for the points) never rise.
+  // The plain listing runs from the last letter to the first. The sorted one
+  // has the positions with the most texts first (4 for the planes, 2 for the
+  // lines, 1 for the points), each under its own letter: the blocks are
+  // those of the plain listing, letters included, in another order.
+  for (std::size_t s = 0; s < 26; ++s) EXPECT_EQ(plain[s][0][14], static_cast<char>('z' - s));
   int last = 1000;
-  for (std::size_t s = 0; s < 26; ++s) {
-    const std::string& first = sorted[s][0];
-    EXPECT_EQ(first[14], static_cast<char>('z' - s));
-    const int mult = std::stoi(first.substr(4, 3));
+  for (const auto& block : sorted) {
+    const int mult = std::stoi(block[0].substr(4, 3));
     EXPECT_LE(mult, last);
     last = mult;
+    EXPECT_NE(std::find(plain.begin(), plain.end(), block), plain.end()) << block[0];
   }
   EXPECT_EQ(std::stoi(sorted[0][0].substr(4, 3)), 4);
   EXPECT_EQ(std::stoi(sorted[25][0].substr(4, 3)), 1);
