@@ -18,6 +18,7 @@ namespace {
 
 using namespace tessaryne;
 using peaks_test::owned_image;
+using peaks_test::owned_mask;
 
 owned_image from_rows(const std::vector<std::vector<int32_t>>& rows) {
   owned_image img(static_cast<int32_t>(rows.size()), static_cast<int32_t>(rows[0].size()));
@@ -239,14 +240,6 @@ TEST(RawSave, ByteLayoutClippingAndFailures) {
   EXPECT_FALSE(save_zoomed_img(1, 2, 1, 2, img.cview(), std::string(TESS_BINARY_DIR) + "/no/such/dir/x.bin"));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("=> Error: the file cannot be created"), std::string::npos);
 }
-
-struct owned_mask {
-  std::vector<int8_t> data;
-  int32_t nrow, ncol;
-  owned_mask(int32_t r, int32_t c) : data(static_cast<std::size_t>(r) * c, 0), nrow(r), ncol(c) {}
-  mask_i8 view() { return {data.data(), nrow, ncol}; }
-  int8_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
-};
 
 TEST(Nodals, SelectionByBrightnessAndLoneliness) {
   owned_image img(60, 60, 10);

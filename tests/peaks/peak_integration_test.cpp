@@ -18,15 +18,7 @@ namespace {
 
 using namespace tessaryne;
 using peaks_test::owned_image;
-
-struct owned_mask {
-  std::vector<int8_t> data;
-  int32_t nrow, ncol;
-  owned_mask(int32_t r, int32_t c) : data(static_cast<std::size_t>(r) * c, 0), nrow(r), ncol(c) {}
-  mask_i8 view() { return {data.data(), nrow, ncol}; }
-  cmask_i8 cview() const { return {data.data(), nrow, ncol}; }
-  int8_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
-};
+using peaks_test::owned_mask;
 
 peak_type with_intensity(float v, int32_t tag) {
   peak_type p;

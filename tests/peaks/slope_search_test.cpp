@@ -18,14 +18,7 @@ namespace {
 
 using namespace tessaryne;
 using peaks_test::owned_image;
-
-struct owned_mask {
-  std::vector<int8_t> data;
-  int32_t nrow, ncol;
-  explicit owned_mask(const owned_image& im, int8_t fill = 0) : data(im.data.size(), fill), nrow(im.nrow), ncol(im.ncol) {}
-  mask_i8 view() { return {data.data(), nrow, ncol}; }
-  int8_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
-};
+using peaks_test::owned_mask;
 
 std::array<int32_t, 6> params(int32_t dist, int32_t slope, int32_t rings) { return {dist, slope, rings, 3, 8, 50}; }
 

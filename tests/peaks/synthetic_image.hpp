@@ -31,6 +31,21 @@ struct owned_image {
   int32_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
 };
 
+// A peak mask of an image's shape, stored like it.
+struct owned_mask {
+  std::vector<int8_t> data;
+  int32_t nrow = 0, ncol = 0;
+  owned_mask(int32_t rows, int32_t cols, int8_t fill = 0)
+      : data(static_cast<std::size_t>(rows) * cols, fill), nrow(rows), ncol(cols) {}
+  explicit owned_mask(const owned_image& im, int8_t fill = 0) : owned_mask(im.nrow, im.ncol, fill) {}
+  tessaryne::mask_i8 view() { return {data.data(), nrow, ncol}; }
+  tessaryne::cmask_i8 cview() const { return {data.data(), nrow, ncol}; }
+  int8_t& at(int32_t z, int32_t x) { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
+  int8_t at(int32_t z, int32_t x) const {
+    return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)];
+  }
+};
+
 // Poisson counts of mean `background` plus, for every spot, Poisson counts of
 // the Gaussian's mean over each pixel within 6 sigma of its centre.
 inline owned_image poisson_image(int32_t nrow, int32_t ncol, double background, const std::vector<spot>& spots,

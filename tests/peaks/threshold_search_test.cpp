@@ -18,17 +18,10 @@ namespace {
 
 using namespace tessaryne;
 using peaks_test::owned_image;
+using peaks_test::owned_mask;
 using peaks_test::spot;
 
 constexpr std::array<int32_t, 6> defaults{30, 8, 30, 3, 8, 50};
-
-struct owned_mask {
-  std::vector<int8_t> data;
-  int32_t nrow, ncol;
-  explicit owned_mask(const owned_image& im) : data(im.data.size(), 0), nrow(im.nrow), ncol(im.ncol) {}
-  mask_i8 view() { return {data.data(), nrow, ncol}; }
-  int8_t at(int32_t z, int32_t x) const { return data[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; }
-};
 
 int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 
