@@ -3,37 +3,22 @@
 // and the Wyckoff table.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <sstream>
 
+#include "listing_fixture.hpp"
 #include "symm_fixture.hpp"
 #include "vorx/text_math/fixed_text.hpp"
-#include "vorx/text_math/string_utilities.hpp"
 
 namespace {
 
 using namespace vorx;
 
-std::string read_file(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
+using listing_test::golden;
 
 // What the listing writes on a unit, as one text.
 template <class F>
 std::string captured(const std::string& tag, F&& write) {
-  const std::string name = std::string(TESS_BINARY_DIR) + "/listing_" + tag + ".txt";
-  unit_options o;
-  o.action = unit_action::write;
-  o.status = unit_status::replace;
-  int iostat = 0;
-  const int unit = open_free_unit(name, o, iostat);
-  EXPECT_GT(unit, 0) << iostat;
-  write(unit);
-  close_unit(unit);
-  return read_file(name);
+  return listing_test::captured("listing_" + tag, write);
 }
 
 std::vector<std::string> lines_of(const std::string& s) {
@@ -56,7 +41,7 @@ TEST_F(Listing, ShortFormMatchesGoldenFiles) {
     set_spacegroup(symbol, g);
     ASSERT_FALSE(err_symm) << err_symm_mess;
     const std::string got = captured(file, [&](int unit) { write_spacegroup(g, unit); });
-    EXPECT_EQ(got, read_file(std::string(TESS_TEST_DIR) + "/golden/" + file)) << symbol;
+    EXPECT_EQ(got, golden(file)) << symbol;
   }
 }
 

@@ -3,15 +3,13 @@
 // one-operator listing against a golden file written from its layout.
 #include <gtest/gtest.h>
 
-#include <fstream>
 #include <set>
-#include <sstream>
 
+#include "listing_fixture.hpp"
 #include "symm_fixture.hpp"
 #include "vorx/symmetry/symmetry_labels.hpp"
 #include "vorx/symmetry/tables/symmetry_tables.hpp"
 #include "vorx/text_math/fixed_text.hpp"
-#include "vorx/text_math/string_utilities.hpp"
 
 namespace {
 
@@ -179,48 +177,35 @@ TEST(SymmetryLabels, EveryTableOperationAgreesWithItsGeometry) {
   }
 }
 
-std::string read_file(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 TEST(SymmetryLabels, OperatorListingMatchesGoldenFile) {
-  const std::string name = std::string(TESS_BINARY_DIR) + "/operator_listing.txt";
-  unit_options o;
-  o.action = unit_action::write;
-  o.status = unit_status::replace;
-  int iostat = 0;
-  const int unit = open_free_unit(name, o, iostat);
-  ASSERT_GT(unit, 0);
-  const auto sym = [unit](int n, std::string_view text, float phase, bool magnetic) {
-    mat3i r;
-    vec3f t;
-    read_xsym(text, 1, r, &t);
-    write_sym(unit, n, r, t, phase, magnetic);
-  };
-  {
-    const frame cubic(false);
-    sym(1, "x,y,z", 0.0f, false);
-    sym(2, "-x,-y,z+1/2", 0.25f, true);
-    sym(5, "z+1/2,x+1/2,y", -1.5f, true);
-    sym(12, "-x,-y,-z", 0.0f, true);
-    sym(100, "x+1,y,z-3/4", 12.34567f, true);
-    sym(3, "-y,x-y,z", 0.0f, true);
-    EXPECT_TRUE(err_symm);
-  }
-  {
-    const frame hexagonal(true);
-    sym(2, "-y,x-y,z+1/3", 0.5f, true);
-    EXPECT_FALSE(err_symm);
-    sym(14, "y,-x+y,-z", 1.0f, true);
-    sym(4, "z,x,y", 0.0f, true);
-    EXPECT_TRUE(err_symm);
-  }
-  init_err_symm();
-  close_unit(unit);
-  EXPECT_EQ(read_file(name), read_file(std::string(TESS_TEST_DIR) + "/golden/operator_listing.txt"));
+  const std::string got = listing_test::captured("operator_listing", [](int unit) {
+    const auto sym = [unit](int n, std::string_view text, float phase, bool magnetic) {
+      mat3i r;
+      vec3f t;
+      read_xsym(text, 1, r, &t);
+      write_sym(unit, n, r, t, phase, magnetic);
+    };
+    {
+      const frame cubic(false);
+      sym(1, "x,y,z", 0.0f, false);
+      sym(2, "-x,-y,z+1/2", 0.25f, true);
+      sym(5, "z+1/2,x+1/2,y", -1.5f, true);
+      sym(12, "-x,-y,-z", 0.0f, true);
+      sym(100, "x+1,y,z-3/4", 12.34567f, true);
+      sym(3, "-y,x-y,z", 0.0f, true);
+      EXPECT_TRUE(err_symm);
+    }
+    {
+      const frame hexagonal(true);
+      sym(2, "-y,x-y,z+1/3", 0.5f, true);
+      EXPECT_FALSE(err_symm);
+      sym(14, "y,-x+y,-z", 1.0f, true);
+      sym(4, "z,x,y", 0.0f, true);
+      EXPECT_TRUE(err_symm);
+    }
+    init_err_symm();
+  });
+  EXPECT_EQ(got, listing_test::golden("operator_listing.txt"));
 }
 
 }  // namespace

@@ -4,35 +4,18 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <fstream>
 #include <sstream>
 
+#include "listing_fixture.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/symmetry/tables/symmetry_tables.hpp"
-#include "vorx/text_math/string_utilities.hpp"
 
 namespace {
 
 using namespace vorx;
 
-std::string read_file(const std::string& name) {
-  std::ifstream f(name, std::ios::binary);
-  std::stringstream s;
-  s << f.rdbuf();
-  return s.str();
-}
-
 std::string listing(const std::string& tag, const space_group_type& g, bool sort) {
-  const std::string name = std::string(TESS_BINARY_DIR) + "/wyckoff_" + tag + ".txt";
-  unit_options o;
-  o.action = unit_action::write;
-  o.status = unit_status::replace;
-  int iostat = 0;
-  const int unit = open_free_unit(name, o, iostat);
-  EXPECT_GT(unit, 0);
-  write_wyckoff(g.wyckoff, g.hm_symbol, unit, sort);
-  close_unit(unit);
-  return read_file(name);
+  return listing_test::captured("wyckoff_" + tag, [&](int unit) { write_wyckoff(g.wyckoff, g.hm_symbol, unit, sort); });
 }
 
 // The blocks of a listing: the lines of each position, up to its blank line.
@@ -58,7 +41,7 @@ TEST(WyckoffListing, MatchesGoldenFile) {
   space_group_type g;
   set_spacegroup("P 4/m", g);
   ASSERT_FALSE(err_symm);
-  EXPECT_EQ(listing("p4m", g, false), read_file(std::string(TESS_TEST_DIR) + "/golden/wyckoff_listing_P4m.txt"));
+  EXPECT_EQ(listing("p4m", g, false), listing_test::golden("wyckoff_listing_P4m.txt"));
 }
 
 TEST(WyckoffListing, SortedByNumberOfTexts) {
