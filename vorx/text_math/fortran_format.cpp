@@ -201,9 +201,18 @@ struct parser {
     while (p < f.size() && (f[p] == ' ' || f[p] == ',')) ++p;
   }
   bool digit() const { return p < f.size() && f[p] >= '0' && f[p] <= '9'; }
+  // No record needs a width, count or position of a million: a larger number
+  // makes the format unusable rather than overflow or ask for gigabytes.
+  static constexpr int max_number = 999999;
   int number() {
     int n = 0;
-    while (digit()) n = n * 10 + (f[p++] - '0');
+    while (digit()) {
+      n = n * 10 + (f[p++] - '0');
+      if (n > max_number) {
+        bad = true;
+        n = max_number;
+      }
+    }
     return n;
   }
   char up() const { return p < f.size() ? static_cast<char>(std::toupper(static_cast<unsigned char>(f[p]))) : '\0'; }

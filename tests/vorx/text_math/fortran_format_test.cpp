@@ -121,6 +121,8 @@ TEST(FortranFormat, FormatsThatCannotTakeTheItems) {
   // zero repeat: the items left over are not written, and the call returns.
   EXPECT_EQ(fmt("(i4,2('x'))", {1, 2}), "   1xx");
   EXPECT_EQ(fmt("(0(i4))", {1}), "");
+  EXPECT_EQ(fmt("(i99999999999)", {1}), "********");  // an absurd width is a bad format
+  EXPECT_EQ(fmt("(2000000000x,a)", {"a"}), "********");
   int32_t i = -1, j = -1;
   EXPECT_GT(vorx::read_fmt("(i2,2('x'))", "12\n34", {i, j}), 0);
   EXPECT_EQ(i, 12);
