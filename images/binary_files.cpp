@@ -77,18 +77,13 @@ void read_binary_array(std::string_view filename, int64_t offset, int32_t nrow, 
   };
   bool read = false;
   if (opt.column_order || ncol == 1) {
-    // File order is storage order: read into the array's own bytes, then
-    // convert there.
-    read = fetch(reinterpret_cast<unsigned char*>(dst.data()), offset, total);
-    if (read) {
-      if constexpr (std::is_same_v<T, int32_t>) {
-        if (size == 2)
-          pixel_blocks::widen_u16_in_place(dst.data(), n, big);
-        else
-          pixel_blocks::order_32_in_place(dst.data(), n, big);
-      } else {
-        pixel_blocks::order_32_in_place(dst.data(), n, big);
-      }
+    // File order is storage order: 4-byte values are read into the array's
+    // own bytes and put in host order there, 16-bit ones widened into it.
+    if (size == 2) {
+      if constexpr (std::is_same_v<T, int32_t>) read = pixel_blocks::read_u16_widened(fetch, offset, n, dst.data(), big);
+    } else {
+      read = fetch(reinterpret_cast<unsigned char*>(dst.data()), offset, total);
+      if (read) pixel_blocks::order_32_in_place(dst.data(), n, big);
     }
   } else {
     read = pixel_blocks::read_rows_transposed(fetch, offset, nrow, ncol, size, dst.data(),

@@ -7,8 +7,8 @@
 // One file at a time, always on unit 111 of the library's shared table; a
 // file is open only during one call and is closed before every return. A
 // file is seen as 2048-byte records read through a one-record cache
-// (`buffer`, `last_rec`); ranges are read in large blocks straight into the
-// destination. Failures come back as ok = false and a message, never by
+// (`buffer`, `last_rec`); ranges are read in large blocks, 4-byte values
+// straight into the destination, 16-bit ones through a small buffer. Failures come back as ok = false and a message, never by
 // stopping; " Everything is OK" when nothing failed.
 //
 // Two-dimensional arrays are contiguous nrow x ncol planes, column-major

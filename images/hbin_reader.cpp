@@ -473,20 +473,19 @@ bool read_binary_2d_image(int32_t unit, header_type& hdr, std::span<int32_t> ima
   if (image.size() < npix) return failed();
   if (npix == 0) return true;
 
-  // Frames are read in large blocks straight into the plane and converted
-  // there; row-order frames go band by band through a transpose.
+  // Column-order frames are read in large blocks into the plane (16-bit
+  // ones widened on the way); row-order frames go band by band through a
+  // transpose. The file is read in order: each block follows the one before.
   const bool by_columns = vorx::text_equal(hdr.colrow_order, "Column_Order");
   const bool bits16 = hdr.nbits == 16;
+  const auto fetch = [unit](unsigned char* buf, int64_t, std::size_t n) { return vorx::read_bytes(unit, buf, n) == 0; };
   bool good;
-  if (by_columns) {
-    good = vorx::read_bytes(unit, image.data(), (bits16 ? 2 : 4) * npix) == 0;
-    if (good && bits16) pixel_blocks::widen_u16_in_place(image.data(), npix, false);
-    if (good && !bits16) pixel_blocks::order_32_in_place(image.data(), npix, false);
+  if (by_columns && bits16) {
+    good = pixel_blocks::read_u16_widened(fetch, 0, npix, image.data(), false);
+  } else if (by_columns) {
+    good = vorx::read_bytes(unit, image.data(), 4 * npix) == 0;
+    if (good) pixel_blocks::order_32_in_place(image.data(), npix, false);
   } else {
-    // The file is read in order: each band follows the one before.
-    const auto fetch = [unit](unsigned char* buf, int64_t, std::size_t n) {
-      return vorx::read_bytes(unit, buf, n) == 0;
-    };
     good = bits16 ? pixel_blocks::read_rows_transposed(
                         fetch, 0, hdr.nrow, hdr.ncol, 2, image.data(),
                         [](const unsigned char* p) { return static_cast<int32_t>(pixel_blocks::load_u16(p, false)); })

@@ -1,8 +1,10 @@
 // images/pixel_blocks.hpp: the pixel loops shared by the readers of
-// headerless and TIFF images in this folder. Files are read in large blocks
-// straight into the destination and converted there; a file that holds its
-// rows one after the other is read band by band and transposed into the
-// column-major plane (row index fastest) of the image stack.
+// headerless and TIFF images in this folder. 4-byte values are read in
+// large blocks straight into the destination and put in host order there;
+// 16-bit values go through a small buffer and are widened into it; a file
+// that holds its rows one after the other is read band by band and
+// transposed into the column-major plane (row index fastest) of the image
+// stack.
 #ifndef TESSARYNE_IMAGES_PIXEL_BLOCKS_HPP
 #define TESSARYNE_IMAGES_PIXEL_BLOCKS_HPP
 
@@ -39,16 +41,46 @@ inline void store_u32(unsigned char* p, uint32_t v, bool big) {
   }
 }
 
-// The first 2n bytes of dst hold n 16-bit file values; they become n
-// unsigned int32 values in place. Walking down from the last value never
-// overwrites a value not yet read: value i lands on bytes 4i..4i+3, which
-// hold file values 2i and 2i + 1, both at or above i.
-inline void widen_u16_in_place(int32_t* dst, std::size_t n, bool big) {
-  auto* bytes = reinterpret_cast<unsigned char*>(dst);
-  for (std::size_t i = n; i-- > 0;) {
-    const uint16_t v = load_u16(bytes + 2 * i, big);
-    dst[i] = static_cast<int32_t>(v);
+namespace detail {
+
+// m file values of `in` into out as unsigned int32; whole blocks of a fixed
+// length give the compiler a loop it turns into vector code.
+template <bool Swap>
+inline void widen_u16(int32_t* out, const uint16_t* in, std::size_t m) {
+  constexpr std::size_t block = 1024;
+  auto widen = [](int32_t* o, const uint16_t* v, std::size_t k) {
+    for (std::size_t i = 0; i < k; ++i) o[i] = Swap ? static_cast<uint16_t>((v[i] >> 8) | (v[i] << 8)) : v[i];
+  };
+  std::size_t i = 0;
+  for (; i + block <= m; i += block) widen(out + i, in + i, block);
+  widen(out + i, in + i, m - i);
+}
+
+}  // namespace detail
+
+// n 16-bit file values from byte `start` on into dst as unsigned int32
+// values, read chunk by chunk through a buffer that stays in cache: the
+// plane is written once, rather than filled with the file's bytes and then
+// passed over again to widen them (twice the memory traffic on a
+// full-size image). fetch(buffer, first byte, byte count) reads bytes of
+// the file and returns false on failure. Returns false when a fetch fails;
+// the chunks read before stay in dst.
+template <class Fetch>
+bool read_u16_widened(Fetch&& fetch, int64_t start, std::size_t n, int32_t* dst, bool big) {
+  constexpr std::size_t chunk = std::size_t{1} << 16;  // values per read: 128 kB of file
+  std::vector<uint16_t> buf(std::min(chunk, n));
+  const bool swap = big != (std::endian::native == std::endian::big);
+  for (std::size_t done = 0; done < n;) {
+    const std::size_t m = std::min(chunk, n - done);
+    if (!fetch(reinterpret_cast<unsigned char*>(buf.data()), start + 2 * static_cast<int64_t>(done), 2 * m))
+      return false;
+    if (swap)
+      detail::widen_u16<true>(dst + done, buf.data(), m);
+    else
+      detail::widen_u16<false>(dst + done, buf.data(), m);
+    done += m;
   }
+  return true;
 }
 
 // n 4-byte file values in place into host order.

@@ -244,11 +244,13 @@ void read_simple_binary_image(std::string_view filename, int32_t nrow, int32_t n
                  std::to_string(ncol) + " pixels)");
     return;
   }
-  if (n > 0 && vorx::read_bytes(unit, image.data(), 2 * n) != 0) {
+  const auto fetch = [unit](unsigned char* buf, int64_t, std::size_t bytes) {
+    return vorx::read_bytes(unit, buf, bytes) == 0;
+  };
+  if (!pixel_blocks::read_u16_widened(fetch, 0, n, image.data(), false)) {
     console_line(" => Error reading in file: " + name);
     return;
   }
-  pixel_blocks::widen_u16_in_place(image.data(), n, false);
   ok = true;
 }
 

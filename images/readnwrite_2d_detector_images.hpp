@@ -11,8 +11,8 @@
 // callers print the messages.
 //
 // Images are contiguous nrow x ncol planes of int32, column-major (row index
-// fastest), the layout of the image stack: frames are read straight into the
-// caller's plane and converted there.
+// fastest), the layout of the image stack: frames are read in large blocks
+// into the caller's plane, converted on the way or in place.
 #ifndef TESSARYNE_IMAGES_READNWRITE_2D_DETECTOR_IMAGES_HPP
 #define TESSARYNE_IMAGES_READNWRITE_2D_DETECTOR_IMAGES_HPP
 

@@ -350,9 +350,8 @@ void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_
 
   bool read = false;
   if (column_order) {
-    // The file order is the storage order: read in place, widen in place.
-    read = fetch_pixels(reinterpret_cast<unsigned char*>(image.data()), data_offset, 2 * n);
-    if (read) pixel_blocks::widen_u16_in_place(image.data(), n, false);
+    // The file order is the storage order.
+    read = pixel_blocks::read_u16_widened(fetch_pixels, data_offset, n, image.data(), false);
   } else {
     read = pixel_blocks::read_rows_transposed(
         fetch_pixels, data_offset, nrow, ncol, 2, image.data(),
@@ -407,12 +406,13 @@ bool read_raw_image(std::string_view filename, int32_t nrow, int32_t ncol, std::
                  " pixels: " + name);
     return false;
   }
-  if (n == 0) return true;
-  if (vorx::read_bytes(unit.get(), image.data(), 2 * n) != 0) {
+  const auto fetch = [&unit](unsigned char* buf, int64_t, std::size_t bytes) {
+    return vorx::read_bytes(unit.get(), buf, bytes) == 0;
+  };
+  if (!pixel_blocks::read_u16_widened(fetch, 0, n, image.data(), true)) {
     console_line(" => ERROR: Unable to read raw image file: " + name);
     return false;
   }
-  pixel_blocks::widen_u16_in_place(image.data(), n, true);
   return true;
 }
 

@@ -6,7 +6,7 @@
 // Images are contiguous nrow x ncol planes of int32, column-major (row index
 // fastest), the layout of the image stack. A TIFF file holds its rows one
 // after the other, so the ordinary ("row order") read transposes while it
-// converts; the column-order read copies straight through.
+// converts; the column-order read widens the pixels in file order.
 //
 // The TIFF reader keeps its own error pair (tiff_read_error and its message)
 // and prints one line per image read; the files are units of the library's

@@ -3,8 +3,8 @@
 // the stack with its mask), the load a measured scan makes. The files are
 // written once into a unique temporary directory and removed at exit, so
 // after the first pass they come from the page cache: the figures measure
-// the reader (block read straight into the stack, widening in place), not
-// the disk.
+// the reader (frames read in blocks and widened into the stack), not the
+// disk.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 
@@ -144,5 +144,7 @@ BENCHMARK(BM_WriteHbinImage)->Unit(benchmark::kMillisecond)->UseRealTime();
 // this machine, which is why a fresh stack costs more than the reading):
 //   BM_ReadHbinSeriesFresh   2696 ms per 100 images  (27 ms per image)
 //   BM_ReadHbinSeriesAgain    903 ms per 100 images  (9 ms per image)
-//   BM_ReadHbinImageWarm     4.86 ms per image       (3.1 GB/s of file data)
+//   BM_ReadHbinImageWarm     3.84 ms per image       (3.9 GB/s of file data;
+//                            5.7 to 6.2 ms when the frame was read whole
+//                            into the plane and widened there afterwards)
 //   BM_WriteHbinImage        29.4 ms per image

@@ -132,8 +132,13 @@ BENCHMARK(BM_WriteTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Last figures (8-core AMD EPYC at 2.1 GHz, RelWithDebInfo, files in the
 // page cache), per 4000 x 2000 image:
 //   BM_ReadTiffRows        15.4 ms   rows transposed into the plane
-//   BM_ReadTiffFileOrder    4.6 ms   read in place, widened in place
-//   BM_ReadReo              6.2 ms
-//   BM_ReadRawBigEndian     7.0 ms
+//   BM_ReadTiffFileOrder    2.7 ms   read through a 128 kB buffer, widened into the plane
+//   BM_ReadReo              4.3 ms   (the same way)
+//   BM_ReadRawBigEndian     4.3 ms   (the same way)
 //   BM_ReadKcdRows         17.4 ms
 //   BM_WriteTiff           17.3 ms
+// Reading the whole file into the plane and widening it there afterwards
+// took 4.6 to 5.0 ms (file order), 6.2 to 6.9 ms (.reo) and 6.2 to 7.4 ms
+// (.raw) in the same runs: the plane is then written twice and read once
+// more. A blocked widening in place was no faster than the plain one on a
+// full-size image (both some 3.8 ms, bound by memory).
