@@ -29,9 +29,10 @@ const vorx::mat3f tenth = 0.1f * vorx::mat3f::identity();
 
 // The default cylinder read from a file whose origin is the corner pixel:
 // millimetres then run from the corner and the centre shift is (-400.1, -200.1).
-laue_diffractometer_type corner_origin_cylinder() {
+// Each test names its own file: ctest runs the tests side by side.
+laue_diffractometer_type corner_origin_cylinder(const std::string& file) {
   laue_diffractometer_type d;
-  read_laue_instrm(write_file("corner_origin.inf",
+  read_laue_instrm(write_file(file,
                               "DET_TYPE Cyl\nDIST_DET 159.155\nDIM_XZP 800 400 4000 2000\nXZ_ORIGIN 0 0\nEND\n"),
                    d);
   EXPECT_FALSE(error_laue_mod) << error_mess_laue_mod;
@@ -135,7 +136,7 @@ TEST(LaueSpot, CorruptMatrixIsRejectedNotPlaced) {
 // Every spot of a general crystal in a random orientation, on a cylinder
 // whose millimetres start at the corner pixel, against the physics in double.
 TEST(LaueSpot, RandomCrystalObeysBraggEwaldAndTheCylinder) {
-  const auto d = corner_origin_cylinder();
+  const auto d = corner_origin_cylinder("corner_origin_random.inf");
   ASSERT_NEAR(d.shift_x, -400.100f, 1e-3f);
   ASSERT_NEAR(d.shift_z, -200.100f, 1e-3f);
   const mat3d ubd = random_rotation(7) * b_matrix(7.31, 9.87, 11.42, 83.5, 104.2, 96.7);
@@ -283,7 +284,7 @@ TEST(LaueSpot, CentredPointsOfTheDefaultCylinder) {
 // of "inside the detector" use the centre-referenced position, so a spot the
 // prediction keeps is read back as inside, over the whole plate.
 TEST(LaueSpot, OneFrameForEveryInsideTest) {
-  const auto d = corner_origin_cylinder();
+  const auto d = corner_origin_cylinder("corner_origin_frame.inf");
   EXPECT_FLOAT_EQ(d.x_min, -400.0f);
   EXPECT_FLOAT_EQ(d.x_max, 400.0f);
   const float R = d.dist;
