@@ -558,7 +558,8 @@ int32_t WInfoDialog(int32_t item) {
 
 namespace {
 
-grid_cell* cell(int32_t field, int32_t column, int32_t row, int32_t* column_type = nullptr) {
+// The cell of a grid field of the current dialog; `owner` is its field.
+grid_cell* cell(int32_t field, int32_t column, int32_t row, field_model** owner = nullptr) {
   field_model* f = current_field(field);
   if (!f) return nullptr;
   if (f->type != field_grid) {
@@ -569,7 +570,7 @@ grid_cell* cell(int32_t field, int32_t column, int32_t row, int32_t* column_type
     fail(detail::err_bad_argument);
     return nullptr;
   }
-  if (column_type) *column_type = f->column_types[column - 1];
+  if (owner) *owner = f;
   return &f->cells[row - 1][column - 1];
 }
 
@@ -596,7 +597,11 @@ void WGridGetReal(int32_t field, int32_t column, int32_t row, float& value) {
 }
 
 void WGridPutReal(int32_t field, int32_t column, int32_t row, double value) {
-  if (grid_cell* c = cell(field, column, row)) c->text = format_real(value, default_real_format, true);
+  field_model* f = nullptr;
+  if (grid_cell* c = cell(field, column, row, &f)) {
+    c->text = format_real(value, default_real_format, true);
+    changed(*f);
+  }
 }
 
 void WGridGetInteger(int32_t field, int32_t column, int32_t row, int32_t& value) {
@@ -608,7 +613,11 @@ void WGridGetInteger(int32_t field, int32_t column, int32_t row, int32_t& value)
 }
 
 void WGridPutInteger(int32_t field, int32_t column, int32_t row, int32_t value) {
-  if (grid_cell* c = cell(field, column, row)) c->text = std::to_string(value);
+  field_model* f = nullptr;
+  if (grid_cell* c = cell(field, column, row, &f)) {
+    c->text = std::to_string(value);
+    changed(*f);
+  }
 }
 
 void WGridGetCheckBox(int32_t field, int32_t column, int32_t row, int32_t& state) {
@@ -616,7 +625,11 @@ void WGridGetCheckBox(int32_t field, int32_t column, int32_t row, int32_t& state
 }
 
 void WGridPutCheckBox(int32_t field, int32_t column, int32_t row, int32_t state) {
-  if (grid_cell* c = cell(field, column, row)) c->state = state != 0 ? checked : unchecked;
+  field_model* f = nullptr;
+  if (grid_cell* c = cell(field, column, row, &f)) {
+    c->state = state != 0 ? checked : unchecked;
+    changed(*f);
+  }
 }
 
 }  // namespace kit

@@ -503,16 +503,12 @@ void motif_backend::pump(bool block) {
     return;
   }
   const std::size_t before = q.size();
-  auto quiet_pass = [&] {
-    for (auto& [id, v] : dialogs_)
-      if (v->shown_type)
-        if (const dialog_model* d = detail::dialog(id)) sync_dialog(*v, *d);
-    repaint();
-  };
-  quiet_pass();
+  // Widgets follow the model through the notifications; only the drawn
+  // surfaces are copied out here, once per burst of drawing.
+  repaint();
   XFlush(dpy_);
   while (XtAppPending(app_)) XtAppProcessEvent(app_, XtIMAll);
-  quiet_pass();
+  repaint();
   if (!block) return;
   while (q.size() == before) {
     bool visible = !windows_.empty() || common_.shell;
@@ -524,7 +520,7 @@ void motif_backend::pump(bool block) {
     }
     XFlush(dpy_);
     XtAppProcessEvent(app_, XtIMAll);
-    quiet_pass();
+    repaint();
   }
 }
 
@@ -567,9 +563,6 @@ void motif_backend::settle() {
       XtAppProcessEvent(app_, XtIMXEvent | XtIMTimer);
       any = true;
     }
-    for (auto& [id, v] : dialogs_)
-      if (v->shown_type)
-        if (const dialog_model* d = detail::dialog(id)) sync_dialog(*v, *d);
     quiet = any ? 0 : quiet + 1;
     if (!any) {
       struct timespec t {0, 20 * 1000 * 1000};

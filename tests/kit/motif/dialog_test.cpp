@@ -225,6 +225,13 @@ TEST_F(MotifDialog, GridAndProgressFollowTheModel) {
   int32_t harm = 0;
   kit::WGridGetInteger(1380, 4, 3, harm);
   EXPECT_EQ(harm, 2);
+  // A value the program puts while the dialog is on screen shows at once.
+  kit::WGridPutInteger(1380, 4, 1, 3);
+  mt::settle();
+  EXPECT_EQ(text_of(mt::grid_cell(112, 1380, 4, 1)), "3");
+  kit::WGridPutCheckBox(1380, 5, 1, 0);
+  mt::settle();
+  EXPECT_FALSE(XmToggleButtonGetState(mt::grid_cell(112, 1380, 5, 1)));
   save_screenshot(mt::dialog_shell(112), "dialog_112.png");
 
   kit::WDialogLoad(141);
