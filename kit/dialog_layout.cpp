@@ -4,6 +4,10 @@
 // goes by the box.
 #include "kit/dialog_layout.hpp"
 
+#include <algorithm>
+
+#include "kit/detail.hpp"
+
 namespace kit {
 
 namespace {
@@ -58,6 +62,18 @@ std::vector<field_rect> resized_field_rects(const res_dialog& d, int32_t dw, int
     }
   }
   return out;
+}
+
+std::vector<field_rect> field_rects_px(const res_dialog& d, int32_t width, int32_t height) {
+  using detail::du_to_px_x;
+  using detail::du_to_px_y;
+  // Pixels back to dialog units for the rule, and its rectangles to pixels.
+  const int32_t dw = (width - du_to_px_x(d.width)) * 2 / 3;
+  const int32_t dh = (height - du_to_px_y(d.height)) * 8 / 13;
+  std::vector<field_rect> r = resized_field_rects(d, dw, dh);
+  for (field_rect& f : r)
+    f = {du_to_px_x(f.x), du_to_px_y(f.y), std::max(1, du_to_px_x(f.width)), std::max(1, du_to_px_y(f.height))};
+  return r;
 }
 
 }  // namespace kit

@@ -20,6 +20,11 @@ struct field_rect {
 // A dialog without a stretch field keeps every field in place.
 std::vector<field_rect> resized_field_rects(const res_dialog& dialog, int32_t dw, int32_t dh);
 
+// The same in pixels for the dialog shown at width x height pixels (its
+// resources' size when it has not been resized); every rectangle is at least
+// one pixel wide and high.
+std::vector<field_rect> field_rects_px(const res_dialog& dialog, int32_t width, int32_t height);
+
 }  // namespace kit
 
 #endif

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "kit/detail.hpp"
+#include "kit/dialog_layout.hpp"
 #include "kit/input.hpp"
 
 namespace kit {
@@ -115,6 +116,14 @@ bool user_close_window(int32_t window) {
   return true;
 }
 
+bool user_move_window(int32_t window, int32_t x, int32_t y) {
+  window_model* w = detail::window(window);
+  if (!w) return false;
+  w->x = x;
+  w->y = y;
+  return true;
+}
+
 bool user_expose(int32_t window) {
   if (!detail::window(window)) return false;
   post(msg_expose, from(window));
@@ -169,6 +178,39 @@ bool user_close_dialog(int32_t dialog) {
   win_message m = from(dialog);
   m.value1 = button_cancel;
   post(msg_push_button, m);
+  return true;
+}
+
+namespace {
+
+// A surface of a new size that keeps the old pixels at its top left.
+void regrow(surface& s, int32_t width, int32_t height, uint32_t fill) {
+  raster& r = s.pixels;
+  if (r.width == width && r.height == height) return;
+  raster old = std::move(r);
+  r.resize(width, height, fill);
+  for (int32_t row = 0; row < std::min(height, old.height); ++row)
+    std::copy_n(&old.pixels[static_cast<std::size_t>(row) * old.width], std::min(width, old.width),
+                &r.pixels[static_cast<std::size_t>(row) * width]);
+  ++s.serial;
+}
+
+}  // namespace
+
+bool user_resize_dialog(int32_t dialog, int32_t width, int32_t height) {
+  dialog_model* d = detail::dialog(dialog);
+  if (!d || !d->res || !raster_size_ok(width, height)) return false;
+  if (width == d->width_px && height == d->height_px) return true;
+  d->width_px = width;
+  d->height_px = height;
+  regrow(d->canvas, width, height, opaque | 0xC0C0C0u);
+  const std::vector<field_rect> rects = field_rects_px(*d->res, width, height);
+  for (std::size_t i = 0; i < d->fields.size() && i < rects.size(); ++i)
+    if (surface* p = d->fields[i].picture.get()) regrow(*p, rects[i].width, rects[i].height, opaque | 0xFFFFFFu);
+  win_message m = from(dialog);
+  m.value1 = width;
+  m.value2 = height;
+  post(msg_resize, m);
   return true;
 }
 

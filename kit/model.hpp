@@ -119,7 +119,7 @@ struct dialog_model {
   std::vector<field_model> fields;
   int32_t shown = 0;  // 0 hidden, else the show type
   int32_t x = 0, y = 0;
-  int32_t width_px = 0, height_px = 0;
+  int32_t width_px = 0, height_px = 0;  // now: the resources' size until the user resizes it
   int32_t focus = 0;
   int32_t exit_button = 0;
   surface canvas;  // the dialog's own surface (IGrSelect target_field, 0)

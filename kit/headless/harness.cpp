@@ -195,6 +195,11 @@ harness& harness::resize(int32_t window, int32_t width, int32_t height) {
              [=] { require(user_resize(window, width, height), describe("resize window", window)); });
 }
 
+harness& harness::resize_dialog(int32_t dialog, int32_t width, int32_t height) {
+  return add(describe("resize dialog", dialog),
+             [=] { require(user_resize_dialog(dialog, width, height), describe("resize dialog", dialog)); });
+}
+
 harness& harness::tick(int32_t timer) {
   return add(describe("timer", timer), [=] { user_timer(timer); });
 }

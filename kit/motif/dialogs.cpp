@@ -342,8 +342,10 @@ void board_configured(Widget, XtPointer tag, XEvent* e, Boolean*) {
   const int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(tag));
   dialog_view* v = b->dview(id);
   const dialog_model* m = detail::dialog(id);
-  if (v && m && (e->xconfigure.width != v->width_px || e->xconfigure.height != v->height_px))
+  if (v && m && (e->xconfigure.width != v->width_px || e->xconfigure.height != v->height_px)) {
+    user_resize_dialog(id, e->xconfigure.width, e->xconfigure.height);
     b->place_fields(*v, *m);
+  }
 }
 
 // Grid cells.
@@ -758,14 +760,11 @@ void motif_backend::place_fields(dialog_view& v, const dialog_model& m) {
   }
   v.width_px = bw;
   v.height_px = bh;
-  // Pixels back to dialog units for the resize rule.
-  const int32_t dw = (static_cast<int32_t>(bw) - m.width_px) * 2 / 3;
-  const int32_t dh = (static_cast<int32_t>(bh) - m.height_px) * 8 / 13;
-  const std::vector<field_rect> rects = resized_field_rects(r, dw, dh);
+  const std::vector<field_rect> rects = field_rects_px(r, bw, bh);
   for (std::size_t i = 0; i < v.fields.size() && i < rects.size(); ++i) {
     field_view& f = *v.fields[i];
     if (!f.outer) continue;
-    px_rect p = to_px(rects[i]);
+    px_rect p{rects[i].x, rects[i].y, rects[i].width, rects[i].height};
     Widget main = f.outer;
     if (f.type == field_combo) p.h = std::max(p.h, 18);
     if (!f.extra.empty() && is_text_type(f.type)) {

@@ -375,19 +375,15 @@ void motif_backend::sync_window(window_view& v, const window_model& m) {
 }
 
 void motif_backend::window_configured(window_view& v) {
-  // The user moved the window (or the window manager placed it): the kit
-  // learns the new place through its own call, as the program would.
+  // The user moved the window (or the window manager placed it).
   Window child = 0;
   int x = 0, y = 0;
   XTranslateCoordinates(dpy(), XtWindow(v.shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
   const window_model* m = detail::window(v.handle);
   if (!m || (m->x == x && m->y == y) || (v.x == m->x && v.y == m->y && x == v.x && y == v.y)) return;
-  const int32_t current = detail::mstate().current_window;
   v.x = x;
   v.y = y;
-  WindowSelect(v.handle);
-  WindowSizePos(m->width, m->height, x, y);
-  WindowSelect(current);
+  user_move_window(v.handle, x, y);
 }
 
 void motif_backend::sync_menu(window_view& v, const window_model& m) {

@@ -22,6 +22,9 @@ inline constexpr int32_t test_menu = 31001;
 inline constexpr int32_t test_toolbar = 31002;
 inline constexpr int32_t test_dialog = 901;
 inline constexpr int32_t template_dialog = 902;
+// A resizable dialog: picture 31 (60 x 50 dialog units) takes up the change
+// of size, button 32 stands right of it.
+inline constexpr int32_t resizable_dialog = 903;
 
 // Fields of dialog 901.
 enum : int32_t {
@@ -73,6 +76,7 @@ struct fixture_tables {
   std::vector<res_string> strings;
   std::vector<res_field> fields;
   std::vector<res_field> template_fields;
+  std::vector<res_field> resizable_fields;
   std::vector<res_dialog> dialogs;
   std::vector<const char*> options{"one", "two", "three"};
   resource_tables tables;
@@ -148,8 +152,18 @@ struct fixture_tables {
               make_field(f_bare_track, field_trackbar)};
     template_fields = {make_field(1, field_real, "kx"), make_field(2, field_integer, "harm"),
                        make_field(3, field_checkbox, "mult")};
+    res_field stretch = make_field(31, field_picture);
+    stretch.x = stretch.y = 5;
+    stretch.width = 60;
+    stretch.height = 50;
+    res_field beside = make_field(32, field_button, "Save");
+    beside.x = 70;
+    beside.y = 5;
+    beside.width = 25;
+    resizable_fields = {stretch, beside};
     dialogs = {{test_dialog, "Test dialog", 200, 150, 0x80C80084u, 0, 0, 0, fields},
-               {template_dialog, "", 300, 16, 4u, 0, 0, 0, template_fields}};
+               {template_dialog, "", 300, 16, 4u, 0, 0, 0, template_fields},
+               {resizable_dialog, "Resizable", 100, 80, 0x80CC0004u, 0, 0, 31, resizable_fields}};
     tables.menus = menus;
     tables.accelerators = accels;
     tables.toolbars = toolbars;

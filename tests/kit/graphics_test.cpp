@@ -8,8 +8,10 @@
 #include <vector>
 
 #include "fixture.hpp"
+#include "kit/dialog_layout.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
+#include "kit/messages.hpp"
 #include "kit/image_files.hpp"
 #include "kit/model3d.hpp"
 #include "kit/opengl.hpp"
@@ -206,6 +208,39 @@ TEST_F(drawing, bitmap_save_and_load_through_the_kit) {
   EXPECT_EQ(out, in);
   WBitmapLoad(c, std::string(TESS_BINARY_DIR) + "/none.png", bitmap_load_into);
   EXPECT_NE(WInfoError(error_last), 0);
+}
+
+// The user enlarges a resizable dialog: its stretch picture gets a surface
+// of the size it now shows (what was drawn stays at its top left), and the
+// program hears of the new size to draw the rest.
+TEST_F(drawing, a_stretch_picture_follows_the_dialog_the_user_resizes) {
+  WMessageEnable(msg_resize, 1);
+  WDialogLoad(resizable_dialog);
+  WDialogShow(0, 0, 0, dialog_modeless);
+  IGrSelect(target_field, 31);
+  EXPECT_EQ(width(), 90);   // 60 units
+  EXPECT_EQ(height(), 81);  // 50 units
+  IGrUnits(0.0f, 0.0f, 90.0f, 81.0f);
+  IGrColourN(red);
+  IGrRectangle(0.0f, 80.0f, 1.0f, 81.0f);  // the top left pixel
+  // 30 pixels wider is 20 units, 26 pixels higher 16 units.
+  h.resize_dialog(resizable_dialog, 180, 156);
+  int32_t kind = 0;
+  win_message m;
+  WMessage(kind, m);
+  EXPECT_EQ(kind, msg_resize);
+  EXPECT_EQ(m.win, resizable_dialog);
+  EXPECT_EQ(m.value1, 180);
+  EXPECT_EQ(m.value2, 156);
+  EXPECT_EQ(width(), 120);   // 80 units
+  EXPECT_EQ(height(), 107);  // 66 units
+  EXPECT_EQ(harness::pixel(target_field, 31, resizable_dialog, 0, 0), red);
+  EXPECT_EQ(harness::pixel(target_field, 31, resizable_dialog, 119, 106), white);
+  EXPECT_EQ(WInfoDialog(info_dialog_width), 180);
+  // The button right of the picture moves with the right edge.
+  const std::vector<field_rect> r = field_rects_px(*find_dialog(resizable_dialog), 180, 156);
+  EXPECT_EQ(r[1].x, 135);  // 90 units
+  EXPECT_EQ(r[1].width, 37);
 }
 
 TEST_F(drawing, opengl_draws_into_a_picture_field) {
