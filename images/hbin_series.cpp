@@ -35,7 +35,9 @@ series_list split_list(std::string_view file_list) {
     if (slash == std::string_view::npos) {
       s.names.push_back(vorx::cut(text, name_length));
     } else {
-      s.directory = std::string(text.substr(0, slash));
+      // A file in the root keeps "/" as its directory: with none it would be
+      // looked for in the working directory.
+      s.directory = slash == 0 ? std::string("/") : std::string(text.substr(0, slash));
       s.names.push_back(vorx::cut(text.substr(slash + 1), name_length));
     }
     return s;

@@ -146,6 +146,15 @@ TEST_F(HbinSeries, ListForms) {
   EXPECT_TRUE(dir_found);
   EXPECT_EQ(n_hd, 2);
 
+  // A path in the root is opened there, not in the working directory that
+  // holds a file of that name.
+  ASSERT_EQ(::chdir(series_dir().c_str()), 0);
+  lines = load("/img_0001.hbin", ok, dir_found);
+  ASSERT_EQ(::chdir(here.c_str()), 0);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(lines[1], "=> Directory: /");
+  EXPECT_EQ(lines.back(), "Read_Header_2D_Image -> Error opening the file: /img_0001.hbin");
+
   // Another extension is refused by the header reader.
   lines = load(series_dir() + "/img_0001.tif", ok, dir_found);
   EXPECT_FALSE(ok);
