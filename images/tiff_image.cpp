@@ -254,10 +254,13 @@ void open_tif_data(int32_t& width, int32_t& height, image_conditions_type& condi
                    std::string_view filename, std::optional<int32_t> unit) {
   irec = -1;
   const std::string name(vorx::trim_right(filename));
-  iunit = unit ? *unit : vorx::get_logunit();
+  // Opening a unit that is in use would close the file another part of the
+  // program holds there: a free one serves instead.
+  iunit = unit && !vorx::unit_is_open(*unit) ? *unit : vorx::get_logunit();
   vorx::unit_options o;
   o.form = vorx::unit_form::stream;
   if (iunit <= 0 || vorx::open_unit(iunit, name, o) != 0) {
+    iunit = -1;
     tiff_fail(" => ERROR: Unable to open TIF image file: " + name);
     return;
   }
@@ -318,11 +321,11 @@ void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_
   init_icd(conditions);
   ok = false;
   const int32_t expected_rows = nrow, expected_cols = ncol;
-  vorx::unit_guard closer;  // unit 77 is closed on every path
+  vorx::unit_guard closer;  // the TIFF file is closed on every path
 
   int64_t data_offset = 0;
   open_tif_data(ncol, nrow, conditions, data_offset, filename, tiff_unit);
-  if (vorx::unit_is_open(tiff_unit)) closer.reset(tiff_unit);
+  if (iunit > 0) closer.reset(iunit);
   if (tiff_read_error) return;
 
   if (nrow != expected_rows) {

@@ -10,8 +10,8 @@
 //
 // The TIFF reader keeps its own error pair (tiff_read_error and its message)
 // and prints one line per image read; the files are units of the library's
-// shared table (string_utilities.hpp), the TIFF file always unit 77, closed
-// before every return.
+// shared table (string_utilities.hpp), the TIFF file unit 77 (a free one
+// while another file holds 77), closed before every return.
 #ifndef TESSARYNE_IMAGES_TIFF_IMAGE_HPP
 #define TESSARYNE_IMAGES_TIFF_IMAGE_HPP
 
@@ -96,9 +96,10 @@ void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_
                      image_conditions_type& conditions, bool column_order = false);
 
 // The header step of read_tiff_image: opens the file under `unit` (a free
-// one when absent) and walks the first directory into width, height, data
-// offset and the record. On an error tiff_read_error is set; either way the
-// file stays open under iunit for the pixels, and the caller closes it.
+// one when absent, or when another file holds it) and walks the first
+// directory into width, height, data offset and the record. On an error
+// tiff_read_error is set; once opened, the file stays open under iunit for
+// the pixels, and the caller closes it (iunit is -1 when it was not opened).
 void open_tif_data(int32_t& width, int32_t& height, image_conditions_type& conditions, int64_t& data_offset,
                    std::string_view filename, std::optional<int32_t> unit = std::nullopt);
 

@@ -52,6 +52,26 @@ TEST(TiffRead, RowAndColumnOrder) {
   EXPECT_EQ(px(r.image, 3, 1, 2), 4);
 }
 
+TEST(TiffRead, UnitHeldElsewhereIsLeftAlone) {
+  // Another file open on unit 77: the image is read all the same, and that
+  // file stays open where it was.
+  const std::string other = write_bytes("t_other.txt", {'x'});
+  ASSERT_EQ(vorx::open_unit(tessaryne::tiff_unit, other), 0);
+  const std::string path = write_bytes("t_unit.tif", make_tiff(2, 1, {5, 6}, {}));
+  std::vector<int32_t> img(2, -7);
+  int32_t nrow = 1, ncol = 2;
+  bool ok = false;
+  image_conditions_type cond;
+  const int32_t free_unit = vorx::get_logunit();
+  stdout_lines([&] { read_tiff_image(path, img, nrow, ncol, ok, cond); });
+  EXPECT_TRUE(ok) << tessaryne::tiff_read_error_message;
+  EXPECT_EQ(img, (std::vector<int32_t>{5, 6}));
+  EXPECT_TRUE(vorx::unit_is_open(tessaryne::tiff_unit));
+  EXPECT_EQ(vorx::unit_file_name(tessaryne::tiff_unit), other);
+  EXPECT_EQ(vorx::get_logunit(), free_unit) << "the unit used instead is given back";
+  vorx::close_unit(tessaryne::tiff_unit);
+}
+
 TEST(TiffRead, LargerImageTransposes) {
   // Enough rows for several bands of the transposing read.
   const int w = 300, h = 517;
