@@ -12,26 +12,18 @@
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 
 namespace tessaryne {
 
-namespace {
-
-// Without trailing blanks: a variable of blanks counts as unset.
-std::string trimmed(std::string s) {
-  s.erase(s.find_last_not_of(' ') + 1);
-  return s;
-}
-
-}  // namespace
-
 void set_family_directories() {
+  // Without trailing blanks: a variable of blanks counts as unset.
   std::string dir;
   kit::IOsVariable("MORVATINE", dir);
-  dir = trimmed(dir);
+  dir.resize(vorx::len_trim(dir));
   if (dir.empty()) {
     kit::IOsVariable("PARDOVIN", dir);
-    dir = trimmed(dir);
+    dir.resize(vorx::len_trim(dir));
   }
   if (dir.empty()) {
     // Help documents and the family's tools are then looked for relative to
