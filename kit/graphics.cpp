@@ -5,6 +5,7 @@
 #include <numbers>
 
 #include "kit/detail.hpp"
+#include "kit/glyphs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/image_files.hpp"
 
@@ -477,14 +478,66 @@ void WGrTextOrientation(int32_t alignment, float angle) {
   mstate().draw.text_angle = angle;
 }
 
+namespace {
+
+// Draws a text with the kit's bitmap font. The character cell is the size
+// WGrTextFont asks (fractions of the area), never smaller than the font's
+// own pixels so that small texts stay legible; (x, y) is the start (centre,
+// end) of the baseline and the text turns counter-clockwise by the angle.
+// Each pixel of the rotated box is mapped back into the text and takes the
+// glyph's bit there.
+void raster_text(const pen& p, float x, float y, std::string_view text) {
+  using detail::glyph_cap_rows;
+  using detail::glyph_columns;
+  using detail::glyph_rows;
+  const draw_state& d = mstate().draw;
+  const raster& r = p.s->pixels;
+  if (text.empty() || r.width < 1 || r.height < 1) return;
+  const detail::area_px a = detail::area_of(*p.s);
+  float cw = std::max(static_cast<float>(glyph_columns + 1), d.text_width * (a.right - a.left));
+  float ch = std::max(static_cast<float>(glyph_cap_rows), d.text_height * (a.bottom - a.top));
+  if (!finite(cw, ch) || !finite(d.text_angle, 0.0f)) return;
+  // A character as high as the whole raster is as far as a text needs to go.
+  cw = std::min(cw, static_cast<float>(std::max(r.width, r.height)));
+  ch = std::min(ch, static_cast<float>(std::max(r.width, r.height)));
+  float ox, oy;
+  to_px(*p.s, x, y, ox, oy);
+  if (!finite(ox, oy)) return;
+  const float length = cw * static_cast<float>(text.size());
+  const float u0 = d.text_align == 1 ? -0.5f * length : d.text_align == 2 ? -length : 0.0f;
+  const float v0 = -ch * static_cast<float>(glyph_rows - glyph_cap_rows) / glyph_cap_rows;
+  const float t = d.text_angle * std::numbers::pi_v<float> / 180.0f, c = std::cos(t), sn = std::sin(t);
+  // The pixel box around the turned text, clipped to the raster.
+  float xmin = ox, xmax = ox, ymin = oy, ymax = oy;
+  for (float u : {u0, u0 + length})
+    for (float v : {v0, ch}) {
+      const float px = ox + u * c - v * sn, py = oy - u * sn - v * c;
+      xmin = std::min(xmin, px), xmax = std::max(xmax, px), ymin = std::min(ymin, py), ymax = std::max(ymax, py);
+    }
+  const int32_t c0 = to_index(std::floor(xmin), 0, r.width - 1), c1 = to_index(std::ceil(xmax), -1, r.width - 1);
+  const int32_t r0 = to_index(std::floor(ymin), 0, r.height - 1), r1 = to_index(std::ceil(ymax), -1, r.height - 1);
+  for (int32_t row = r0; row <= r1; ++row)
+    for (int32_t col = c0; col <= c1; ++col) {
+      const float dx = static_cast<float>(col) + 0.5f - ox, dy = static_cast<float>(row) + 0.5f - oy;
+      const float u = dx * c - dy * sn - u0, v = -dx * sn - dy * c;
+      if (u < 0.0f || u >= length || v < v0 || v >= ch) continue;
+      const auto k = static_cast<std::size_t>(u / cw);
+      if (k >= text.size()) continue;
+      const int32_t gc = static_cast<int32_t>((u - static_cast<float>(k) * cw) / cw * (glyph_columns + 1));
+      const int32_t gr = static_cast<int32_t>((ch - v) / ch * glyph_cap_rows);
+      if (gc >= glyph_columns || gr < 0 || gr >= glyph_rows) continue;
+      if (detail::glyph(text[k])[gr] >> (glyph_columns - 1 - gc) & 1) p.dot(col, row);
+    }
+}
+
+}  // namespace
+
 void WGrTextString(float x, float y, std::string_view text) {
-  surface* s = detail::current_surface();
-  if (!s) {
-    fail(detail::err_no_window);
-    return;
-  }
-  s->texts.push_back({x, y, std::string(text), mstate().draw.colour});
-  ++s->serial;
+  pen p;
+  if (!current_pen(p)) return;
+  // Kept as text too, for the tests and for a vector hardcopy.
+  p.s->texts.push_back({x, y, std::string(text), p.colour});
+  raster_text(p, x, y, text);
 }
 
 namespace {

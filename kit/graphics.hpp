@@ -49,10 +49,14 @@ void IGrCircle(float x, float y, float radius);
 void IGrArc(float x, float y, float radius, float start, float angle);
 void IGrPolygon(std::span<const float> x, std::span<const float> y);
 
-// Text: font code, character width and height as fractions of the area.
+// Text: font code, character width and height as fractions of the area
+// (0, or a size below the kit's bitmap font, gives the font's own size; the
+// font is the kit's one whatever the code).
 void WGrTextFont(int32_t font, float width = 0.0f, float height = 0.0f);
-// alignment 0 left, 1 centre, 2 right; angle in degrees.
+// alignment 0 left, 1 centre, 2 right of (x, y); angle in degrees,
+// counter-clockwise.
 void WGrTextOrientation(int32_t alignment, float angle = 0.0f);
+// Draws a text with (x, y) on its baseline.
 void WGrTextString(float x, float y, std::string_view text);
 
 // Reads a picture file (PNG, JPEG, BMP) and draws it over the current area.

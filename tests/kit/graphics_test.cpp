@@ -96,6 +96,50 @@ TEST_F(drawing, texts_are_kept_with_their_place) {
   EXPECT_EQ(s->texts[0].colour, red);
 }
 
+// Texts reach the pixels: a "T" at the font's own size, level and turned
+// upwards (the labels of a profile plot run upwards), with the units one
+// pixel each so that the glyph's pixels can be named.
+TEST_F(drawing, texts_are_drawn_into_the_pixels_level_and_turned) {
+  const float h = static_cast<float>(height());
+  IGrUnits(0.0f, 0.0f, static_cast<float>(width()), h);
+  IGrColourN(red);
+  WGrTextFont(1, 0.0f, 0.0f);
+  struct pixel_case {
+    float angle;
+    int32_t col, row;
+    bool on;
+    const char* what;
+  };
+  // The baseline starts at pixel corner (10, 20): the bar of the T is the
+  // seventh row above it, the stem runs down to the baseline.
+  const pixel_case cases[] = {
+      {0.0f, 10, 13, true, "left end of the bar"},  {0.0f, 14, 13, true, "right end of the bar"},
+      {0.0f, 15, 13, false, "past the bar"},        {0.0f, 12, 19, true, "foot of the stem"},
+      {0.0f, 12, 20, false, "below the baseline"},  {0.0f, 11, 16, false, "beside the stem"},
+      {90.0f, 3, 19, true, "bar, start"},           {90.0f, 3, 15, true, "bar, end"},
+      {90.0f, 3, 14, false, "past the bar"},        {90.0f, 9, 17, true, "foot of the stem"},
+      {90.0f, 10, 17, false, "below the baseline"}, {90.0f, 6, 18, false, "beside the stem"},
+  };
+  for (float angle : {0.0f, 90.0f}) {
+    IGrAreaClear();
+    WGrTextOrientation(0, angle);
+    WGrTextString(10.0f, h - 20.0f, "T");
+    for (const pixel_case& c : cases) {
+      if (c.angle != angle) continue;
+      EXPECT_EQ(at(c.col, c.row), c.on ? red : white) << c.what << " at " << angle;
+    }
+  }
+  // A larger cell scales the glyph: twice the font's size doubles the bar.
+  IGrAreaClear();
+  WGrTextOrientation(0, 0.0f);
+  WGrTextFont(1, 12.0f / static_cast<float>(width()), 14.0f / h);
+  WGrTextString(10.0f, h - 30.0f, "T");
+  EXPECT_EQ(at(10, 16), red);
+  EXPECT_EQ(at(19, 17), red);
+  EXPECT_EQ(at(20, 16), white);
+  EXPECT_EQ(at(14, 29), red);
+}
+
 TEST_F(drawing, bitmaps_move_colours_in_and_out_and_onto_targets) {
   int32_t b = 0;
   WBitmapCreate(b, 3, 2);
