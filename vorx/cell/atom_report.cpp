@@ -17,7 +17,6 @@ namespace {
 constexpr double pi = 3.141592653589793;
 constexpr double pi_squared = 9.869604401089358;
 
-
 std::string tail_of(const atom_type& a) {
   // A blank info leaves nothing after the numbers.
   return std::string(trim_right("  " + a.info));
@@ -25,15 +24,12 @@ std::string tail_of(const atom_type& a) {
 
 std::string active_mark(const atom_type& a) { return a.active ? " " : "-"; }
 
-void put(std::optional<int32_t> unit, const std::string& records) {
-  // A format with "/" gives several records joined by line feeds.
-  std::size_t start = 0;
-  for (;;) {
-    const std::size_t nl = records.find('\n', start);
-    cell_detail::put_line(unit, std::string_view(records).substr(start, nl - start));
-    if (nl == std::string::npos) break;
-    start = nl + 1;
-  }
+void put(std::optional<int32_t> unit, std::string_view line) { cell_detail::put_line(unit, line); }
+
+// The items under a format, one report line per record ("/" starts a new one).
+void put_fmt(std::optional<int32_t> unit, std::string_view format, std::initializer_list<fvalue> items) {
+  for (const std::string& r : format_records(format, std::span<const fvalue>(items.begin(), items.size())))
+    put(unit, r);
 }
 
 void atom_line(std::optional<int32_t> unit, int32_t level, const atom_type& a) {
@@ -41,20 +37,20 @@ void atom_line(std::optional<int32_t> unit, int32_t level, const atom_type& a) {
   const std::string chem = fixed(a.chem_symbol, 2);
   switch (level) {
     case 0:
-      put(unit, fmt("(T5,A,T16,A,T21,5F10.4,I9,A)",
-                    {label, chem, a.x[0], a.x[1], a.x[2], a.biso, a.occ, a.mult, tail_of(a)}));
+      put_fmt(unit, "(T5,A,T16,A,T21,5F10.4,I9,A)",
+              {label, chem, a.x[0], a.x[1], a.x[2], a.biso, a.occ, a.mult, tail_of(a)});
       break;
     case 1:
-      put(unit, fmt("(T5,A,T16,A,T21,7F10.4,T96,A,T97,I9,A)",
-                    {label, chem, a.x[0], a.x[1], a.x[2], a.biso, a.occ, a.moment, a.charge, active_mark(a), a.mult,
-                     tail_of(a)}));
+      put_fmt(
+          unit, "(T5,A,T16,A,T21,7F10.4,T96,A,T97,I9,A)",
+          {label, chem, a.x[0], a.x[1], a.x[2], a.biso, a.occ, a.moment, a.charge, active_mark(a), a.mult, tail_of(a)});
       break;
     case 2:
       // The active mark goes right after the occupancy, so that it overwrites
       // none of the numbers before it.
-      put(unit, fmt("(T5,A,T16,A,T21,5F10.4,A,I9,3F10.4,A)",
-                    {label, chem, a.x[0], a.x[1], a.x[2], a.biso, a.occ, active_mark(a), a.mult, a.m_xyz[0],
-                     a.m_xyz[1], a.m_xyz[2], tail_of(a)}));
+      put_fmt(unit, "(T5,A,T16,A,T21,5F10.4,A,I9,3F10.4,A)",
+              {label, chem, a.x[0], a.x[1], a.x[2], a.biso, a.occ, active_mark(a), a.mult, a.m_xyz[0], a.m_xyz[1],
+               a.m_xyz[2], tail_of(a)});
       break;
     default:
       break;
@@ -63,10 +59,10 @@ void atom_line(std::optional<int32_t> unit, int32_t level, const atom_type& a) {
 
 void tensor_line(std::optional<int32_t> unit, const std::string* label, std::string_view name, const adp6& v) {
   if (label)
-    put(unit, fmt("(T5,A,T16,A,6F12.6)", {fixed(*label, atom_label_length), fixed(name, 4), v[0], v[1], v[2], v[3],
-                                          v[4], v[5]}));
+    put_fmt(unit, "(T5,A,T16,A,6F12.6)",
+            {fixed(*label, atom_label_length), fixed(name, 4), v[0], v[1], v[2], v[3], v[4], v[5]});
   else
-    put(unit, fmt("(T16,A,6F12.6)", {fixed(name, 4), v[0], v[1], v[2], v[3], v[4], v[5]}));
+    put_fmt(unit, "(T16,A,6F12.6)", {fixed(name, 4), v[0], v[1], v[2], v[3], v[4], v[5]});
 }
 
 // Principal axes of the ellipsoid of the betas: the U tensor turned
@@ -83,16 +79,16 @@ void principal_axes(std::optional<int32_t> unit, const adp6& b, const cell_type&
   put(unit, "               U-Eigen Value(A**2) ----       Eigen vector(Orth. syst.)     R.M.S (Angstroms)");
   for (int k = 0; k < 3; ++k) {
     if (e[k] < 0.0f)
-      put(unit, fmt("(T16,F10.5,A,3(1X,F10.5),A)", {e[k], "          --- ", vec(0, k), vec(1, k), vec(2, k),
-                                                     "   -> Matrix U non-positive definite!"}));
+      put_fmt(unit, "(T16,F10.5,A,3(1X,F10.5),A)",
+              {e[k], "          --- ", vec(0, k), vec(1, k), vec(2, k), "   -> Matrix U non-positive definite!"});
     else
-      put(unit, fmt("(T16,F10.5,A,3(1X,F10.5),A,F14.5)",
-                    {e[k], "          ---(", vec(0, k), vec(1, k), vec(2, k), ")", std::sqrt(e[k])}));
+      put_fmt(unit, "(T16,F10.5,A,3(1X,F10.5),A,F14.5)",
+              {e[k], "          ---(", vec(0, k), vec(1, k), vec(2, k), ")", std::sqrt(e[k])});
   }
   const float ueq = (e[0] + e[1] + e[2]) / 3.0f;
-  put(unit, fmt("(A,F8.4)", {"               Isotropic temperature factor Uequiv(A**2): ", ueq}));
+  put_fmt(unit, "(A,F8.4)", {"               Isotropic temperature factor Uequiv(A**2): ", ueq});
   const float beq = static_cast<float>(static_cast<double>(8.0f * ueq) * pi_squared);
-  put(unit, fmt("(A,F8.4,/)", {"               Isotropic temperature factor Bequiv(A**2): ", beq}));
+  put_fmt(unit, "(A,F8.4,/)", {"               Isotropic temperature factor Bequiv(A**2): ", beq});
 }
 
 void aniso_block(std::optional<int32_t> unit, const atom_type& a, const cell_type* cell) {
@@ -128,26 +124,28 @@ void write_atom_list(const atom_list_type& list, std::optional<int32_t> level, s
                      const cell_type* cell) {
   if (!unit) unit = cell_detail::stdout_unit;
   if (list.natoms == 0) {
-    put(unit, fmt("(/,A,/)", {"  => No atoms provided!"}));
+    put_fmt(unit, "(/,A,/)", {"  => No atoms provided!"});
     return;
   }
   const int32_t lev = level.value_or(0);
-  put(unit, fmt("(/,A)", {"        Atoms information:"}));
-  put(unit, fmt("(A,/)", {"        ------------------"}));
+  put_fmt(unit, "(/,A)", {"        Atoms information:"});
+  put_fmt(unit, "(A,/)", {"        ------------------"});
   switch (lev) {
     case 0:
-      put(unit, fmt("(T5,A)", {"Atom      Chem        x/a       y/b       z/c       Biso     Occ       Mult"}));
-      put(unit, fmt("(T5,A)", {std::string(75, '=')}));
+      put_fmt(unit, "(T5,A)", {"Atom      Chem        x/a       y/b       z/c       Biso     Occ       Mult"});
+      put_fmt(unit, "(T5,A)", {std::string(75, '=')});
       break;
     case 1:
-      put(unit, fmt("(T5,A)", {"Atom      Chem        x/a       y/b       z/c       Biso      Occ     Moment    "
-                               "Charge   Active   Mult"}));
-      put(unit, fmt("(T5,A)", {std::string(102, '=')}));
+      put_fmt(unit, "(T5,A)",
+              {"Atom      Chem        x/a       y/b       z/c       Biso      Occ     Moment    "
+               "Charge   Active   Mult"});
+      put_fmt(unit, "(T5,A)", {std::string(102, '=')});
       break;
     case 2:
-      put(unit, fmt("(T5,A)", {"Atom      Chem        x/a       y/b       z/c       Biso     Occ       Mult      "
-                               "Mx       My       Mz    Active"}));
-      put(unit, fmt("(T5,A)", {std::string(111, '=')}));
+      put_fmt(unit, "(T5,A)",
+              {"Atom      Chem        x/a       y/b       z/c       Biso     Occ       Mult      "
+               "Mx       My       Mz    Active"});
+      put_fmt(unit, "(T5,A)", {std::string(111, '=')});
       break;
     default:
       break;
@@ -161,8 +159,9 @@ void write_atom_list(const atom_list_type& list, std::optional<int32_t> level, s
     atom_line(unit, lev, a);
   }
   if (!any_aniso) return;
-  put(unit, fmt("(/,/,T5,A)", {"Atom       Type      T_11        T_22        T_33        T_12        T_13        T_23"}));
-  put(unit, fmt("(T5,A)", {std::string(85, '=')}));
+  put_fmt(unit, "(/,/,T5,A)",
+          {"Atom       Type      T_11        T_22        T_33        T_12        T_13        T_23"});
+  put_fmt(unit, "(T5,A)", {std::string(85, '=')});
   for (std::size_t i = 0; i < n; ++i)
     if (text_equal(list.atoms[i].thermal_type, "aniso")) aniso_block(unit, list.atoms[i], cell);
 }
