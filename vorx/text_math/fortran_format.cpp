@@ -85,8 +85,9 @@ std::string edit_f(double v, int w, int d, int k, const sign_mode& sm) {
   // A value that rounds to zero keeps its minus sign, as Fortran writes -0.0
   // for -0.04 under F4.1; only an exact negative zero loses it.
   std::string s = sign_of(v, sm) + body;
-  if (w > 0 && static_cast<int>(s.size()) > w && body.size() > 1 && body[0] == '0' && body[1] == '.') {
-    // The zero before the point is optional when the field is too narrow.
+  if (w > 0 && static_cast<int>(s.size()) > w && d > 0 && body.size() > 1 && body[0] == '0' && body[1] == '.') {
+    // The zero before the point is optional when the field is too narrow,
+    // as long as a digit remains: F1.0 of 0.4 is "*", not ".".
     s = sign_of(v, sm) + body.substr(1);
   }
   if (w == 0 && body.size() > 1 && body[0] == '0' && body[1] == '.') return s;
@@ -138,19 +139,24 @@ std::string edit_e(double v, int w, int d, int e, int k, bool sci, char letter, 
 std::string edit_g(double v, int w, int d, int e, int k, const sign_mode& sm) {
   if (!std::isfinite(v)) return special_value(v, w, sm);
   const int n = e > 0 ? e + 2 : 4;
+  // The fixed form in w - n columns and n blanks; a number that does not fit
+  // fills the whole field with asterisks, its blanks included.
+  const auto fixed_form = [&](int decimals) {
+    if (w > 0 && w - n < 1) return stars(w);
+    const std::string f = edit_f(v, w > 0 ? w - n : 0, decimals, 0, sm);
+    if (w > 0 && f.find_first_not_of('*') == std::string::npos) return stars(w);
+    return f + std::string(static_cast<std::size_t>(n), ' ');
+  };
   if (v == 0.0) {
     if (d == 0) return edit_e(v, w, d, e, k, false, 'E', sm);
-    return edit_f(v, w > 0 ? w - n : 0, d - 1, 0, sm) + std::string(static_cast<std::size_t>(n), ' ');
+    return fixed_form(d - 1);
   }
   std::string digits;
   int x = 0;
   sig_digits(v, std::max(d, 1), digits, x);
   // After rounding to d significant digits: 0.1 <= N < 10**d chooses the
   // fixed form with d - x decimals.
-  if (d > 0 && x >= 0 && x <= d) {
-    std::string f = edit_f(v, w > 0 ? w - n : 0, d - x, 0, sm);
-    return f + std::string(static_cast<std::size_t>(n), ' ');
-  }
+  if (d > 0 && x >= 0 && x <= d) return fixed_form(d - x);
   return edit_e(v, w, d, e, k, false, 'E', sm);
 }
 

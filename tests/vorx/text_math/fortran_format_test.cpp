@@ -54,6 +54,12 @@ TEST(FortranFormat, SingleEditDescriptors) {
     {"(g10.3)", fvalue(-0.5), "-0.500    "},
     {"(g8.2)", fvalue(12.0), " 12.    "},
     {"(g12.4)", fvalue(-1.5e-8f), " -0.1500E-07"},
+    {"(g5.3)", fvalue(1.0), "*****"},  // the fixed form does not fit: the whole field
+    {"(g6.2)", fvalue(12.5), "******"},
+    {"(g4.1)", fvalue(0.5), "****"},    // no column left for the fixed form
+    {"(g8.3)", fvalue(-12.5), "********"},
+    {"(f1.0)", fvalue(0.4), "*"},       // a lone point is no number
+    {"(f2.1)", fvalue(0.04), ".0"},
     {"(e12.4)", fvalue(0.0f), "  0.0000E+00"},
     {"(e12.4)", fvalue(12345.678), "  0.1235E+05"},
     {"(e9.4)", fvalue(0.5f), ".5000E+00"},
