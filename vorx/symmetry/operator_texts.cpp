@@ -91,7 +91,9 @@ void read_xsym(std::string_view text, int istart, mat3i& rotation, vec3f* transl
         if (q < len && letter_column(text[q]) >= 0) {
           factor = d;  // a digit just before a letter is its factor
         } else if (in_fraction) {
-          denominator = 10 * denominator + d;  // 1/12 is one twelfth
+          // 1/12 is one twelfth; a run of digits no denominator has stops
+          // growing instead of overflowing.
+          if (denominator < 100000000) denominator = 10 * denominator + d;
         } else {
           if (!number) number_sign = static_cast<float>(sign);
           number = true;

@@ -97,6 +97,9 @@ void get_stabilizerc(const vec3f& x, const space_group_type& spg, int& order, st
   const int n = op_count(spg);
   for (int m = 2; m <= n; ++m) {
     const vec3f d0 = applyso(op(spg, m), x) - x;
+    // A difference of a million cells, or no number at all, has lost every
+    // digit the fixed-point test looks at (and no whole vector holds it).
+    if (!(std::fabs(d0[0]) < 1.0e6f && std::fabs(d0[1]) < 1.0e6f && std::fabs(d0[2]) < 1.0e6f)) continue;
     vec3i shift;
     vec3f d;
     for (int i = 0; i < 3; ++i) {

@@ -45,6 +45,14 @@ TEST(OperatorTexts, ReadXsymGrammar) {
     EXPECT_EQ(r, rows(c.r)) << c.text << " (" << c.why << ")";
     for (int i = 0; i < 3; ++i) EXPECT_FLOAT_EQ(t[i], c.t[i]) << c.text << " (" << c.why << ")";
   }
+  // A denominator of twenty digits is read as a huge one, not as whatever
+  // an overflowing integer makes of it.
+  mat3i r;
+  vec3f t;
+  read_xsym("x+1/99999999999999999999,y,z", 1, r, &t);
+  EXPECT_FALSE(err_symm) << err_symm_mess;
+  EXPECT_GE(t[0], 0.0f);
+  EXPECT_LT(t[0], 1.0e-8f);
 }
 
 TEST(OperatorTexts, ReadXsymShortTextsAndStartPosition) {

@@ -3,6 +3,7 @@
 // stabiliser counted by the test; then the switches of the orbit routines.
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <map>
 
 #include "site_fixture.hpp"
@@ -146,6 +147,13 @@ TEST_F(Orbits, StabiliserEntriesByTranslationThenOperator) {
   EXPECT_EQ(atr[1], (vec3f{{0.0f, 1.0f, 0.0f}}));
   EXPECT_EQ(atr[2], (vec3f{{1.0f, 0.0f, 1.0f}}));
   EXPECT_EQ(atr[3], (vec3f{{1.0f, 1.0f, 1.0f}}));
+  // A site that is no number, or far beyond any cell, is fixed by the
+  // identity alone.
+  for (const vec3f x : {vec3f{{std::nanf(""), 0.0f, 0.0f}}, vec3f{{1.0e30f, 1.0e30f, 1.0e30f}}}) {
+    get_stabilizerc(x, g, order, ptr, atr);
+    EXPECT_EQ(order, 1);
+    EXPECT_EQ(ptr, (std::vector<int32_t>{1}));
+  }
 }
 
 TEST_F(Orbits, OrbitSwitches) {
