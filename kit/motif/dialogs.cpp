@@ -544,6 +544,9 @@ void create_field(motif_backend& b, dialog_view& v, field_view& f, const res_fie
       const bool multi = multi_line(r);
       f.w = text_widget(board, r, multi);
       f.outer = multi ? XtParent(f.w) : f.w;
+      // The text inside a scrolled window is managed with it; showing and
+      // hiding the field goes by the window.
+      if (multi) XtManageChild(f.w);
       XtAddCallback(f.w, XmNvalueChangedCallback, text_changed, fv_tag(&f));
       XtAddCallback(f.w, XmNlosingFocusCallback, text_losing_focus, fv_tag(&f));
       if (!multi) XtAddCallback(f.w, XmNactivateCallback, text_activated, fv_tag(&f));
