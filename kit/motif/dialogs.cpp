@@ -723,14 +723,8 @@ void motif_backend::build_dialog(dialog_view& v, const dialog_model& m) {
     f->type = fm.type;
     v.fields.push_back(std::move(f));
   }
-  // Group boxes first: later siblings lie above earlier ones, and the
-  // fields a box frames must stay visible on top of it.
-  for (int pass = 0; pass < 2; ++pass)
-    for (std::size_t i = 0; i < m.fields.size(); ++i) {
-      const bool group = m.fields[i].type == field_group;
-      if ((pass == 0) != group || !m.fields[i].res) continue;
-      create_field(*this, v, *v.fields[i], *m.fields[i].res, m.fields[i]);
-    }
+  for (std::size_t i = 0; i < m.fields.size(); ++i)
+    if (m.fields[i].res) create_field(*this, v, *v.fields[i], *m.fields[i].res, m.fields[i]);
   // Escape presses the cancelling button. (Return in a text field presses
   // the default one, from the field's own callback: a bulletin board with a
   // default button would give every button a frame for the emphasis,
@@ -751,6 +745,10 @@ void motif_backend::build_dialog(dialog_view& v, const dialog_model& m) {
   for (std::size_t i = 0; i < m.fields.size(); ++i) sync_field(*v.fields[i], m.fields[i]);
   XtManageChild(v.board);
   XtRealizeWidget(v.shell);
+  // The fields a group box frames lie inside it: the box goes below them
+  // (the toolkit stacks its first children on top).
+  for (auto& f : v.fields)
+    if (f->type == field_group && f->outer) XLowerWindow(dpy(), XtWindow(f->outer));
 }
 
 void motif_backend::place_fields(dialog_view& v, const dialog_model& m) {
