@@ -845,6 +845,9 @@ void motif_backend::sync_field(field_view& f, const field_model& m) {
       if (f.text != shown) {
         set_widget_text(f.w, shown);
         f.text = shown;
+        // Numbers stand right-aligned in their format: a field narrower than
+        // the text shows its end, the digits, rather than the leading blanks.
+        if (f.type != field_text && XmIsTextField(f.w)) XmTextFieldShowPosition(f.w, XmTextFieldGetLastPosition(f.w));
       }
       break;
     }
