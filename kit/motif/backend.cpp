@@ -733,13 +733,20 @@ bool capture(Widget w, raster& out) {
   Window child = 0;
   int rx = 0, ry = 0;
   XTranslateCoordinates(d, XtWindow(w), a.root, 0, 0, &rx, &ry, &child);
-  XImage* im = XGetImage(d, a.root, rx, ry, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height),
-                         AllPlanes, ZPixmap);
+  // Only the part on the screen can be read; a window partly off it gives
+  // that part.
+  XWindowAttributes ra{};
+  XGetWindowAttributes(d, a.root, &ra);
+  const int x0 = std::max(rx, 0), y0 = std::max(ry, 0);
+  const int width = std::min(rx + a.width, ra.width) - x0, height = std::min(ry + a.height, ra.height) - y0;
+  if (width < 1 || height < 1) return false;
+  XImage* im = XGetImage(d, a.root, x0, y0, static_cast<unsigned>(width), static_cast<unsigned>(height), AllPlanes,
+                         ZPixmap);
   if (!im) return false;
-  out.resize(a.width, a.height, opaque);
+  out.resize(width, height, opaque);
   const unsigned long masks[3] = {im->red_mask, im->green_mask, im->blue_mask};
-  for (int y = 0; y < a.height; ++y)
-    for (int x = 0; x < a.width; ++x) {
+  for (int y = 0; y < height; ++y)
+    for (int x = 0; x < width; ++x) {
       unsigned long p = XGetPixel(im, x, y);
       uint32_t rgb = 0;
       for (int c = 0; c < 3; ++c) {

@@ -48,7 +48,8 @@ void when_idle(std::function<void()> step, int32_t delay_ms = 0);
 void settle();
 
 // The pixels of a widget's window as the screen shows them (rows from the
-// top), children included; false when it is not on screen.
+// top), children included, cut to the screen; false when it is not on
+// screen.
 bool capture(Widget w, raster& out);
 
 }  // namespace kit::motif::testing
