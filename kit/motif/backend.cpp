@@ -334,10 +334,7 @@ Cursor motif_backend::cursor_for(int32_t shape) {
   return c;
 }
 
-void motif_backend::show_raster(Widget w, const raster& r, shown_raster& shown, uint64_t serial, bool force) {
-  if (!w || !XtIsRealized(w) || r.width <= 0 || r.height <= 0) return;
-  if (!force && shown.serial == serial) return;
-  shown.serial = serial;
+XImage* motif_backend::image_of(const raster& r, shown_raster& shown) {
   XImage*& im = shown.image;
   if (im && (im->width != r.width || im->height != r.height)) {
     XDestroyImage(im);
@@ -349,7 +346,7 @@ void motif_backend::show_raster(Widget w, const raster& r, shown_raster& shown, 
                       static_cast<unsigned>(r.height), 32, 0);
     if (!im) {
       std::free(data);
-      return;
+      return nullptr;
     }
   }
   const bool fast = im->bits_per_pixel == 32 && im->byte_order == LSBFirst && bits_[0] == 8 && bits_[1] == 8 &&
@@ -366,6 +363,15 @@ void motif_backend::show_raster(Widget w, const raster& r, shown_raster& shown, 
       for (int32_t col = 0; col < r.width; ++col) XPutPixel(im, col, row, pixel(rgb_of(src[col])));
     }
   }
+  return im;
+}
+
+void motif_backend::show_raster(Widget w, const raster& r, shown_raster& shown, uint64_t serial, bool force) {
+  if (!w || !XtIsRealized(w) || r.width <= 0 || r.height <= 0) return;
+  if (!force && shown.serial == serial) return;
+  shown.serial = serial;
+  XImage* im = image_of(r, shown);
+  if (!im) return;
   Dimension ww = 0, wh = 0;
   XtVaGetValues(w, XmNwidth, &ww, XmNheight, &wh, nullptr);
   XPutImage(dpy_, XtWindow(w), gc_, im, 0, 0, 0, 0, std::min<unsigned>(ww, static_cast<unsigned>(r.width)),
@@ -445,6 +451,7 @@ void motif_backend::repaint() {
       if (f->type == field_picture)
         if (const field_model* fm = d->field(f->id); fm && fm->picture)
           show_raster(f->w, fm->picture->pixels, f->shown, fm->picture->serial, false);
+    show_surface(*v, *d);
   }
 }
 
@@ -476,6 +483,7 @@ void motif_backend::dialog_unloaded(int32_t dialog) {
   auto it = dialogs_.find(dialog);
   if (it == dialogs_.end()) return;
   if (it->second->shell) XtDestroyWidget(it->second->shell);
+  if (it->second->surface) XFreePixmap(dpy_, it->second->surface);
   dialogs_.erase(it);
 }
 

@@ -937,6 +937,23 @@ void motif_backend::sync_field(field_view& f, const field_model& m) {
   syncing = false;
 }
 
+void motif_backend::show_surface(dialog_view& v, const dialog_model& m) {
+  const raster& r = m.canvas.pixels;
+  // Serial 0: nothing drawn yet, the board keeps its plain background.
+  if (!v.board || !XtIsRealized(v.board) || m.canvas.serial == v.surface_serial || r.width < 1 || r.height < 1)
+    return;
+  v.surface_serial = m.canvas.serial;
+  Pixmap p = XCreatePixmap(dpy(), XtWindow(v.board), static_cast<unsigned>(r.width), static_cast<unsigned>(r.height),
+                           static_cast<unsigned>(depth()));
+  shown_raster image;
+  if (XImage* im = image_of(r, image))
+    XPutImage(dpy(), p, gc(), im, 0, 0, 0, 0, static_cast<unsigned>(r.width), static_cast<unsigned>(r.height));
+  XSetWindowBackgroundPixmap(dpy(), XtWindow(v.board), p);
+  if (v.surface) XFreePixmap(dpy(), v.surface);
+  v.surface = p;
+  XClearArea(dpy(), XtWindow(v.board), 0, 0, 0, 0, True);
+}
+
 void motif_backend::settle_focus(dialog_view& v) {
   if (!v.leaving || !v.shell) return;
   Widget focus = XmGetFocusWidget(v.shell);

@@ -106,6 +106,10 @@ struct dialog_view {
   int32_t edited = 0;       // a text field typed into and not left yet
   int32_t leaving = 0;      // a text field that lost the focus, waiting for the next one
   int32_t width_px = 0, height_px = 0;  // the board's size the fields were placed for
+  // What the program drew on the dialog's own surface, shown as the board's
+  // background (fields stand on it).
+  Pixmap surface = 0;
+  uint64_t surface_serial = 0;
   field_view* field(int32_t id);
 };
 
@@ -163,6 +167,10 @@ class motif_backend final : public backend {
   XftFont* xft_font(int32_t number);
   // Copies a raster into a widget's window (its top left part when sizes differ).
   void show_raster(Widget w, const raster& r, shown_raster& shown, uint64_t serial, bool force);
+  // The raster in the display's pixel layout, in `shown`'s image.
+  XImage* image_of(const raster& r, shown_raster& shown);
+  GC gc() const { return gc_; }
+  int depth() const { return depth_; }
   Cursor cursor_for(int32_t shape);
 
   window_view* wview(int32_t handle);
@@ -187,6 +195,7 @@ class motif_backend final : public backend {
   void sync_dialog(dialog_view& v, const dialog_model& m);
   void sync_field(field_view& f, const field_model& m);
   void place_fields(dialog_view& v, const dialog_model& m);
+  void show_surface(dialog_view& v, const dialog_model& m);
   void settle_focus(dialog_view& v);
   void commit_edit(dialog_view& v, int32_t entered);
   bool ensure_dialog(int32_t id);  // builds and realizes a loaded dialog's widgets

@@ -11,6 +11,7 @@
 #include <Xm/ToggleB.h>
 
 #include "kit/detail.hpp"
+#include "kit/graphics.hpp"
 
 namespace kit_test {
 
@@ -206,6 +207,24 @@ TEST_F(MotifDialog, ModalDialogRunsItsLoopAndKeepsTheTypedValues) {
   kit::WDialogSelect(131);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
   EXPECT_EQ(kit::WInfoDialog(kit::info_exit_button), kit::button_cancel);
+}
+
+// What the program draws on a dialog's own surface (the axes around the
+// curve of dialog 113) shows behind its fields.
+TEST_F(MotifDialog, DrawingOnTheDialogSurfaceShows) {
+  open_main_window();
+  kit::WDialogLoad(113);
+  kit::WDialogShow(40, 40, 0, kit::dialog_modeless);
+  kit::IGrSelect(kit::target_field, 0);
+  kit::IGrUnits(0.0f, 0.0f, 100.0f, 100.0f);
+  kit::IGrColourN(kit::WRGB(0, 0, 255));
+  kit::IGrRectangle(0.0f, 0.0f, 2.0f, 2.0f);  // the bottom left corner, where no field stands
+  kit::WFlushBuffer();
+  mt::settle();
+  kit::raster r;
+  ASSERT_TRUE(mt::capture(mt::dialog_shell(113), r));
+  EXPECT_EQ(kit::rgb_of(r.at(1, r.height - 2)), kit::WRGB(0, 0, 255));
+  EXPECT_EQ(kit::rgb_of(r.at(r.width - 2, r.height - 2)), 0xC0C0C0);
 }
 
 TEST_F(MotifDialog, GridAndProgressFollowTheModel) {
