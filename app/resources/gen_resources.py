@@ -8,7 +8,9 @@ font table or image set, in a line format ('#' starts a comment; texts in
 double or single quotes with backslash escapes):
 
   dialog ID "Title"          size W H / frame KIND / stretch F / resize N /
-                             fields, then one field per line:
+                             fields, then one field per line, and at the
+                             end optionally layout and its lines (the
+                             arrangement of the fields, dialog_layout.py):
   ID TYPE ["caption"] [attributes]
       TYPE: label picture group text integer real double button checkbox
             radio combo listbox progress grid trackbar
@@ -29,14 +31,18 @@ double or single quotes with backslash escapes):
                              block to the right), closed by end
 
 A numeric field without a content starts at "0" (integer) or "0.0000" (real).
-Dialog geometry is not part of the sources: fields are laid out in rows in
-their creation order (group boxes, pictures, grids and multi-line texts take
-a row of their own), in dialog units.
+Dialog geometry is made by dialog_layout.py from the layout section, or from
+the creation order when there is none, in dialog units.
 """
 
+import os
 import shlex
 import sys
 import zlib
+
+sys.path.insert(0, os.path.dirname(os.path.abspath(__file__)))
+sys.dont_write_bytecode = True  # no cache files in the source tree
+import dialog_layout  # noqa: E402
 
 FIELD_TYPES = {
     'label': 1, 'picture': 2, 'group': 3, 'text': 4, 'integer': 5, 'real': 6, 'double': 7,
@@ -228,58 +234,18 @@ def styles(fields):
         f['kitstyle'] = 0x8000 if 'spinner' in fl else 0
 
 
-def layout_pass(d, ncols, pitch, pic_h):
-    """One layout; pic_h is the height of each picture and multi-line text.
-    Returns the bottom of the last row."""
-    margin, w = 6, d['w']
-    inner = max(20, w - 2 * margin)
-    colw = inner // ncols
-    y, col = margin, 0
-    for f in d['fields']:
-        t = f['kind']
-        full = t in ('group', 'grid', 'picture') or 'multi-line' in f['flags']
-        if full:
-            if col:
-                y, col = y + pitch, 0
-            h = 10 if t == 'group' else pic_h
-            if t == 'grid':
-                h = 12 + 10 * f['grid'][1]
-            f['rect'] = (margin, y, inner, h)
-            y += h + 2
-        else:
-            f['rect'] = (margin + col * colw, y, colw - 4, pitch - 2)
-            col += 1
-            if col == ncols:
-                y, col = y + pitch, 0
-    return y + (pitch if col else 0)
-
-
-def layout(d):
-    """Rows in creation order inside the dialog, in dialog units: the fewest
-    columns (of at least 40 units) and the roomiest rows that fit its height;
-    pictures and multi-line texts share the height that is left."""
-    inner = max(20, d['w'] - 12)
-    npics = sum(1 for f in d['fields'] if f['kind'] == 'picture' or 'multi-line' in f['flags'])
-    best = None
-    for ncols in range(max(1, min(4, inner // 80)), max(2, min(8, inner // 40)) + 1):
-        for pitch in (14, 12):
-            need = layout_pass(d, ncols, pitch, 0) - 2 * npics
-            pic_h = min(120, max(16, (d['h'] - need) // npics - 2)) if npics else 0
-            bottom = layout_pass(d, ncols, pitch, pic_h)
-            if bottom <= d['h']:
-                return
-            if best is None or bottom < best[0]:
-                best = (bottom, ncols, pitch, pic_h)
-    layout_pass(d, best[1], best[2], best[3])
-
-
 def parse_dialog(path, lines):
     d = None
     in_fields = False
+    layout_lines = None
     for n, line in lines:
         where = '%s:%d' % (path, n)
         t = tokens(line, where)
-        if not in_fields:
+        if layout_lines is not None:
+            layout_lines.append(t)
+        elif in_fields and t[0] == 'layout':
+            layout_lines = []
+        elif not in_fields:
             key = t[0]
             if key == 'dialog':
                 d = dict(id=int(t[1]), title=t[2] if len(t) > 2 else '', w=0, h=0, style=FRAMES['fixed'],
@@ -313,7 +279,9 @@ def parse_dialog(path, lines):
     if len(ids) != len(set(ids)):
         raise ResError('%s: a field number occurs twice in dialog %d' % (path, d['id']))
     styles(d['fields'])
-    layout(d)
+    d['layout'] = None
+    if layout_lines is not None:
+        d['layout'] = dialog_layout.parse_layout(d, layout_lines, path)
     return d
 
 
@@ -536,6 +504,7 @@ def main(argv):
         out.append('    {0, 0, 0, 0, -1, -1, 0, nullptr},')
     out.append('};')
     for d in sorted(dialogs, key=lambda d: d['id']):
+        dialog_layout.place(d, fonts)
         emit_dialog(d, out)
     out.append('const res_dialog dialogs[] = {')
     for d in sorted(dialogs, key=lambda d: d['id']):
@@ -564,6 +533,6 @@ def main(argv):
 if __name__ == '__main__':
     try:
         main(sys.argv)
-    except (ResError, ValueError, KeyError, IndexError) as e:
+    except (ResError, dialog_layout.LayoutError, ValueError, KeyError, IndexError) as e:
         sys.stderr.write('gen_resources: %s\n' % e)
         sys.exit(1)

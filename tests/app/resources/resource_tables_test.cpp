@@ -383,3 +383,50 @@ TEST_F(resources, numeric_fields_keep_their_ranges_and_formats) {
 }
 
 }  // namespace
+
+namespace {
+
+// The generated layout as a person sees it: no field covers another, except
+// a group box around the fields it frames (wholly inside it) and the pairs
+// of fields that stand in one place and are shown one at a time (146).
+TEST(dialog_layout, no_field_covers_another_unless_a_group_box_frames_it) {
+  struct box {
+    int l, t, r, b;
+  };
+  auto box_of = [](const kit::res_field& f) { return box{f.x, f.y, f.x + f.width, f.y + f.height}; };
+  auto inside = [](const box& o, const box& i) { return o.l <= i.l && o.t <= i.t && o.r >= i.r && o.b >= i.b; };
+  for (const kit::res_dialog& d : tessaryne::resource_tables().dialogs) {
+    if (d.id == 126) continue;  // the column templates of a grid, never shown
+    SCOPED_TRACE("dialog " + std::to_string(d.id));
+    for (std::size_t i = 0; i < d.fields.size(); ++i) {
+      const kit::res_field& a = d.fields[i];
+      const box ab = box_of(a);
+      EXPECT_GT(a.width, 0) << a.id;
+      EXPECT_GT(a.height, 0) << a.id;
+      for (std::size_t j = i + 1; j < d.fields.size(); ++j) {
+        const kit::res_field& b = d.fields[j];
+        const box bb = box_of(b);
+        const bool overlap = ab.l < bb.r && bb.l < ab.r && ab.t < bb.b && bb.t < ab.b;
+        if (!overlap) continue;
+        const bool framed = (a.type == kit::field_group && inside(ab, bb)) || (b.type == kit::field_group && inside(bb, ab));
+        const bool one_place = ab.l == bb.l && ab.t == bb.t && ab.r == bb.r && ab.b == bb.b;
+        EXPECT_TRUE(framed || one_place) << "fields " << a.id << " and " << b.id << " overlap";
+      }
+    }
+  }
+}
+
+// Group boxes frame fields: none of them is an empty frame.
+TEST(dialog_layout, every_group_box_frames_fields) {
+  for (const kit::res_dialog& d : tessaryne::resource_tables().dialogs)
+    for (const kit::res_field& g : d.fields) {
+      if (g.type != kit::field_group) continue;
+      int framed = 0;
+      for (const kit::res_field& f : d.fields)
+        if (&f != &g && f.x >= g.x && f.y >= g.y && f.x + f.width <= g.x + g.width && f.y + f.height <= g.y + g.height)
+          ++framed;
+      EXPECT_GT(framed, 0) << "dialog " << d.id << " group " << g.id;
+    }
+}
+
+}  // namespace

@@ -1,7 +1,8 @@
 // tests/kit/motif/dialog_test.cpp: dialogs on real widgets: every field of a
-// loaded dialog shown at its place, the user's work in the widgets reaching
-// the model and the program's calls reaching the widgets, modal dialogs and
-// their values afterwards, and a screenshot.
+// loaded dialog shown at its place, every dialog's captions whole, the user's
+// work in the widgets reaching the model and the program's calls reaching the
+// widgets, modal dialogs and their values afterwards, drawing on a dialog,
+// and a screenshot of every dialog.
 #include "fixture.hpp"  // first: GoogleTest before the X headers and their macros
 #include <Xm/ArrowB.h>
 #include <Xm/ComboBox.h>
@@ -9,6 +10,9 @@
 #include <Xm/Scale.h>
 #include <Xm/TextF.h>
 #include <Xm/ToggleB.h>
+
+#include <algorithm>
+#include <vector>
 
 #include "kit/detail.hpp"
 #include "kit/graphics.hpp"
@@ -70,6 +74,71 @@ TEST_F(MotifDialog, LoadedDialogShowsAllItsFieldsInPlace) {
   EXPECT_TRUE(XmToggleButtonGetState(mt::field_widget(139, 1023)));
   EXPECT_FALSE(XmToggleButtonGetState(mt::field_widget(139, 1024)));
   save_screenshot(shell, "dialog_139.png");
+}
+
+// Every dialog of the application as the user sees it: every field on
+// screen, group boxes under the fields they frame, each caption whole
+// (wrapped lines, no words dropped) inside its widget, and a screenshot of
+// each written for a person to look at.
+TEST_F(MotifDialog, EveryDialogShowsItsCaptionsWhole) {
+  open_main_window();
+  auto squeezed = [](const std::string& t) {
+    std::string out;
+    for (char c : t)
+      if (c != ' ' && c != '\n' && c != '\r') out.push_back(c);
+    return out;
+  };
+  for (const kit::res_dialog& r : tessaryne::resource_tables().dialogs) {
+    SCOPED_TRACE("dialog " + std::to_string(r.id));
+    kit::WDialogLoad(r.id);
+    kit::WDialogShow(20, 20, 0, kit::dialog_modeless);
+    mt::settle();
+    // Every field is on screen, the group boxes under the fields they frame.
+    Window root = 0, parent = 0, *kids = nullptr;
+    unsigned int count = 0;
+    XQueryTree(mt::display(), XtWindow(XtNameToWidget(mt::dialog_shell(r.id), "board")), &root, &parent, &kids,
+               &count);
+    std::vector<Window> stack(kids, kids + count);  // bottom first
+    XFree(kids);
+    auto level = [&](Widget w) {
+      while (w && XtParent(w) && std::find(stack.begin(), stack.end(), XtWindow(w)) == stack.end()) w = XtParent(w);
+      return std::find(stack.begin(), stack.end(), XtWindow(w)) - stack.begin();
+    };
+    std::ptrdiff_t highest_group = -1, lowest_field = static_cast<std::ptrdiff_t>(stack.size());
+    for (const kit::field_model& f : kit::state().dialogs.at(r.id).fields) {
+      Widget w = mt::field_widget(r.id, f.id);
+      XWindowAttributes a{};
+      XGetWindowAttributes(mt::display(), XtWindow(w), &a);
+      EXPECT_EQ(a.map_state, IsViewable) << "field " << f.id;
+      if (f.type == kit::field_group) highest_group = std::max(highest_group, level(w));
+      else lowest_field = std::min(lowest_field, level(w));
+    }
+    EXPECT_LT(highest_group, lowest_field);
+    for (const kit::field_model& f : kit::state().dialogs.at(r.id).fields) {
+      if (f.text.empty() || (f.type != kit::field_label && f.type != kit::field_button &&
+                             f.type != kit::field_checkbox && f.type != kit::field_radio))
+        continue;
+      Widget w = mt::field_widget(r.id, f.id);
+      XmString s = nullptr;
+      XmRenderTable rt = nullptr;
+      Dimension width = 0, height = 0, margin = 0, shadow = 0, highlight = 0, indicator = 0, spacing = 0;
+      XtVaGetValues(w, XmNlabelString, &s, XmNrenderTable, &rt, XmNwidth, &width, XmNheight, &height,
+                    XmNmarginWidth, &margin, XmNshadowThickness, &shadow, XmNhighlightThickness, &highlight,
+                    nullptr);
+      if (f.type == kit::field_checkbox || f.type == kit::field_radio)
+        XtVaGetValues(w, XmNindicatorSize, &indicator, XmNspacing, &spacing, nullptr);
+      Dimension ew = 0, eh = 0;
+      XmStringExtent(rt, s, &ew, &eh);
+      const std::string shown = label_of(w);
+      XmStringFree(s);
+      EXPECT_EQ(squeezed(shown), squeezed(f.text)) << "field " << f.id << " shows \"" << shown << "\"";
+      const int frame = 2 * (margin + shadow + highlight) + indicator + spacing;
+      EXPECT_LE(ew + frame, width) << "field " << f.id << " \"" << f.text << "\"";
+      EXPECT_LE(eh, height + 2) << "field " << f.id << " \"" << f.text << "\"";
+    }
+    save_screenshot(mt::dialog_shell(r.id), "dialog_" + std::to_string(r.id) + ".png");
+    kit::WDialogUnload(r.id);
+  }
 }
 
 TEST_F(MotifDialog, WidgetsAndModelStayInStepBothWays) {
