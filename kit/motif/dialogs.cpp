@@ -265,16 +265,6 @@ void spin_down(Widget, XtPointer tag, XtPointer) {
   if (live_backend()) spin(tag_fv(tag), -1);
 }
 
-int32_t kit_state_bits(unsigned int state) {
-  int32_t m = 0;
-  if (state & ControlMask) m |= mod_ctrl;
-  if (state & ShiftMask) m |= mod_shift;
-  if (state & Button1Mask) m |= held_left;
-  if (state & Button2Mask) m |= held_middle;
-  if (state & Button3Mask) m |= held_right;
-  return m;
-}
-
 void picture_event(Widget, XtPointer tag, XEvent* e, Boolean*) {
   if (!running()) return;
   field_view* f = tag_fv(tag);
@@ -284,12 +274,12 @@ void picture_event(Widget, XtPointer tag, XEvent* e, Boolean*) {
       const int32_t button = static_cast<int32_t>(e->xbutton.button);
       if (button > 5 || (e->type == ButtonRelease && button >= 4)) return;
       user_field_mouse(f->d->id, f->id, e->type == ButtonPress ? msg_mouse_down : msg_mouse_up, button,
-                       e->xbutton.x, e->xbutton.y, kit_state_bits(e->xbutton.state));
+                       e->xbutton.x, e->xbutton.y, kit_modifiers(e->xbutton.state));
       break;
     }
     case MotionNotify:
       user_field_mouse(f->d->id, f->id, msg_mouse_move, 0, e->xmotion.x, e->xmotion.y,
-                       kit_state_bits(e->xmotion.state));
+                       kit_modifiers(e->xmotion.state));
       break;
     default: break;
   }

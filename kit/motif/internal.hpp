@@ -19,6 +19,7 @@
 #include <vector>
 
 #include "kit/backend.hpp"
+#include "kit/codes.hpp"
 #include "kit/model.hpp"
 
 namespace kit::motif {
@@ -240,6 +241,17 @@ class motif_backend final : public backend {
 
 // The running Motif backend, nullptr when another one runs.
 motif_backend* running();
+
+// The kit's modifier and button-state bits of an X event's state.
+inline int32_t kit_modifiers(unsigned int state) {
+  int32_t m = 0;
+  if (state & ControlMask) m |= mod_ctrl;
+  if (state & ShiftMask) m |= mod_shift;
+  if (state & Button1Mask) m |= held_left;
+  if (state & Button2Mask) m |= held_middle;
+  if (state & Button3Mask) m |= held_right;
+  return m;
+}
 
 // X text of a kit text: carriage returns become line breaks.
 std::string x_text(std::string_view text);

@@ -75,16 +75,6 @@ void close_box(Widget, XtPointer tag, XtPointer) {
   if (running()) user_close_window(tag_window(tag));
 }
 
-int32_t kit_modifiers(unsigned int state) {
-  int32_t m = 0;
-  if (state & ControlMask) m |= mod_ctrl;
-  if (state & ShiftMask) m |= mod_shift;
-  if (state & Button1Mask) m |= held_left;
-  if (state & Button2Mask) m |= held_middle;
-  if (state & Button3Mask) m |= held_right;
-  return m;
-}
-
 void canvas_event(Widget, XtPointer tag, XEvent* e, Boolean*) {
   motif_backend* b = running();
   if (!b) return;
