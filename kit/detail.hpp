@@ -58,6 +58,8 @@ menu_node* find_menu_node(std::vector<menu_node>& nodes, int32_t id);
 void build_menu(window_model& w, int32_t menu_id);
 void build_toolbar(window_model& w, int32_t toolbar_id);
 
+// Selects a radio button and clears the others of its group.
+void select_radio(dialog_model& d, const field_model& f);
 // A numeric field's text reads as a number inside the field's range.
 bool numeric_text_valid(const field_model& f, std::string_view text);
 

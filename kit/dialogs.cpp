@@ -1,6 +1,6 @@
 // kit/dialogs.cpp: loaded dialogs, their fields and the modal loop.
 #include <algorithm>
-#include <cstring>
+#include <initializer_list>
 
 #include "kit/detail.hpp"
 #include "kit/dialogs.hpp"
@@ -130,6 +130,11 @@ int32_t default_focus(const dialog_model& d) {
 
 }  // namespace
 
+void select_radio(dialog_model& d, const field_model& f) {
+  for (field_model& g : d.fields)
+    if (g.type == field_radio && g.radio_group == f.radio_group) g.checked = &g == &f ? checked : unchecked;
+}
+
 bool numeric_text_valid(const field_model& f, std::string_view text) {
   if (f.type == field_integer) {
     int32_t v = 0;
@@ -254,15 +259,22 @@ namespace {
 
 void changed(const field_model& f) { detail::be().field_updated(mstate().current_dialog, f.id); }
 
+// The current dialog's field when it is of one of the types, else nullptr
+// with the failure recorded.
+field_model* typed_field(int32_t fid, std::initializer_list<int32_t> types) {
+  field_model* f = current_field(fid);
+  if (f && std::find(types.begin(), types.end(), f->type) == types.end()) {
+    fail(detail::err_wrong_type);
+    return nullptr;
+  }
+  return f;
+}
+
 }  // namespace
 
 void WDialogGetReal(int32_t field, double& value) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_real, field_double});
   if (!f) return;
-  if (f->type != field_real && f->type != field_double) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   double v = 0.0;
   if (read_real_text(f->valid_text, v)) value = v;
   else if (is_blank(f->valid_text)) value = 0.0;
@@ -275,12 +287,8 @@ void WDialogGetReal(int32_t field, float& value) {
 }
 
 void WDialogPutReal(int32_t field, double value, std::string_view format) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_real, field_double, field_text});
   if (!f) return;
-  if (f->type != field_real && f->type != field_double && f->type != field_text) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   std::string_view fmt = format.empty() ? std::string_view(f->format.empty() ? default_real_format : f->format)
                                         : format;
   f->text = format_real(value, fmt, f->type != field_double);
@@ -289,36 +297,24 @@ void WDialogPutReal(int32_t field, double value, std::string_view format) {
 }
 
 void WDialogGetInteger(int32_t field, int32_t& value) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_integer});
   if (!f) return;
-  if (f->type != field_integer) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   int32_t v = 0;
   if (read_integer_text(f->valid_text, v)) value = v;
   else if (is_blank(f->valid_text)) value = 0;
 }
 
 void WDialogPutInteger(int32_t field, int32_t value) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_integer, field_text});
   if (!f) return;
-  if (f->type != field_integer && f->type != field_text) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   f->text = std::to_string(value);
   f->valid_text = f->text;
   changed(*f);
 }
 
 void WDialogRangeInteger(int32_t field, int32_t lower, int32_t upper) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_integer});
   if (!f) return;
-  if (f->type != field_integer) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   f->has_range = lower <= upper;
   f->lower = lower;
   f->upper = upper;
@@ -326,12 +322,8 @@ void WDialogRangeInteger(int32_t field, int32_t lower, int32_t upper) {
 }
 
 void WDialogRangeReal(int32_t field, double lower, double upper) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_real, field_double});
   if (!f) return;
-  if (f->type != field_real && f->type != field_double) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   f->has_range = lower <= upper;
   f->lower = lower;
   f->upper = upper;
@@ -371,33 +363,21 @@ void WDialogPutString(int32_t field, std::string_view text) {
 }
 
 void WDialogGetCheckBox(int32_t field, int32_t& state) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_checkbox, field_radio});
   if (!f) return;
-  if (f->type != field_checkbox && f->type != field_radio) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   state = f->checked;
 }
 
 void WDialogPutCheckBox(int32_t field, int32_t state) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_checkbox});
   if (!f) return;
-  if (f->type != field_checkbox) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   f->checked = state != 0 ? checked : unchecked;
   changed(*f);
 }
 
 void WDialogGetRadioButton(int32_t field, int32_t& position) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_radio});
   if (!f) return;
-  if (f->type != field_radio) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   dialog_model* d = detail::dialog(mstate().current_dialog);
   int32_t pos = 0, found = 0;
   for (const field_model& g : d->fields) {
@@ -409,44 +389,30 @@ void WDialogGetRadioButton(int32_t field, int32_t& position) {
 }
 
 void WDialogPutRadioButton(int32_t field) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_radio});
   if (!f) return;
-  if (f->type != field_radio) {
-    fail(detail::err_wrong_type);
-    return;
-  }
-  dialog_model* d = detail::dialog(mstate().current_dialog);
-  for (field_model& g : d->fields)
-    if (g.type == field_radio && g.radio_group == f->radio_group) g.checked = &g == f ? checked : unchecked;
+  detail::select_radio(*detail::dialog(mstate().current_dialog), *f);
   changed(*f);
 }
 
 void WDialogGetTrackbar(int32_t field, int32_t& position) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_trackbar});
   if (!f) return;
-  if (f->type != field_trackbar) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   position = f->track_pos;
 }
 
 void WDialogPutTrackbar(int32_t field, int32_t position) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_trackbar});
   if (!f) return;
-  if (f->type != field_trackbar) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   f->track_pos = std::clamp(position, f->track_min, f->track_max);
   changed(*f);
 }
 
 void WDialogRangeTrackbar(int32_t field, int32_t minimum, int32_t maximum) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_trackbar});
   if (!f) return;
-  if (f->type != field_trackbar || minimum >= maximum) {
-    fail(f->type != field_trackbar ? detail::err_wrong_type : detail::err_bad_argument);
+  if (minimum >= maximum) {
+    fail(detail::err_bad_argument);
     return;
   }
   f->track_min = minimum;
@@ -456,12 +422,8 @@ void WDialogRangeTrackbar(int32_t field, int32_t minimum, int32_t maximum) {
 }
 
 void WDialogPutOption(int32_t field, int32_t option) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_combo, field_listbox});
   if (!f) return;
-  if (f->type != field_combo && f->type != field_listbox) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   if (option < 0 || option > static_cast<int32_t>(f->options.size())) {
     fail(detail::err_bad_argument);
     return;
@@ -471,24 +433,16 @@ void WDialogPutOption(int32_t field, int32_t option) {
 }
 
 void WDialogPutMenu(int32_t field, std::span<const std::string> options, int32_t selected) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_combo, field_listbox});
   if (!f) return;
-  if (f->type != field_combo && f->type != field_listbox) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   f->options.assign(options.begin(), options.end());
   f->option = selected >= 0 && selected <= static_cast<int32_t>(options.size()) ? selected : 0;
   changed(*f);
 }
 
 void WDialogGetMenu(int32_t field, int32_t& option) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_combo, field_listbox});
   if (!f) return;
-  if (f->type != field_combo && f->type != field_listbox) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   option = f->option;
 }
 
@@ -499,23 +453,15 @@ void WDialogGetMenu(int32_t field, int32_t& option, std::string& text) {
 }
 
 void WDialogPutProgressBar(int32_t field, int32_t value) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_progress});
   if (!f) return;
-  if (f->type != field_progress) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   f->progress = f->progress_max > f->progress_min ? std::clamp(value, f->progress_min, f->progress_max) : value;
   changed(*f);
 }
 
 void WDialogRangeProgressBar(int32_t field, int32_t minimum, int32_t maximum) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_progress});
   if (!f) return;
-  if (f->type != field_progress) {
-    fail(detail::err_wrong_type);
-    return;
-  }
   f->progress_min = minimum;
   f->progress_max = maximum;
   changed(*f);
@@ -560,12 +506,8 @@ namespace {
 
 // The cell of a grid field of the current dialog; `owner` is its field.
 grid_cell* cell(int32_t field, int32_t column, int32_t row, field_model** owner = nullptr) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_grid});
   if (!f) return nullptr;
-  if (f->type != field_grid) {
-    fail(detail::err_wrong_type);
-    return nullptr;
-  }
   if (column < 1 || row < 1 || row > f->grid_rows || column > static_cast<int32_t>(f->column_types.size())) {
     fail(detail::err_bad_argument);
     return nullptr;
@@ -577,10 +519,10 @@ grid_cell* cell(int32_t field, int32_t column, int32_t row, field_model** owner 
 }  // namespace
 
 void WGridRows(int32_t field, int32_t rows) {
-  field_model* f = current_field(field);
+  field_model* f = typed_field(field, {field_grid});
   if (!f) return;
-  if (f->type != field_grid || rows < 0) {
-    fail(f->type != field_grid ? detail::err_wrong_type : detail::err_bad_argument);
+  if (rows < 0) {
+    fail(detail::err_bad_argument);
     return;
   }
   f->grid_rows = rows;

@@ -260,8 +260,7 @@ bool user_choose_radio(int32_t dialog, int32_t field) {
   dialog_model* d = nullptr;
   field_model* f = live_field(dialog, field, &d);
   if (!f || f->type != field_radio) return false;
-  for (field_model& g : d->fields)
-    if (g.type == field_radio && g.radio_group == f->radio_group) g.checked = &g == f ? checked : unchecked;
+  detail::select_radio(*d, *f);
   return changed_in_place(dialog, field);
 }
 
