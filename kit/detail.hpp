@@ -48,6 +48,8 @@ surface* target_surface(int32_t kind, int32_t id, int32_t dialog);
 surface* current_surface();
 void pixels_to_units(const surface& s, int32_t px, int32_t py, float& gx, float& gy);
 void units_to_pixels(const surface& s, float gx, float gy, float& px, float& py);
+// A line between two points in pixels, clipped to the raster, in one colour.
+void draw_segment(surface& s, float x0, float y0, float x1, float y1, int32_t colour);
 
 // Dialog-unit conversion of the kit's default dialog font.
 inline constexpr int32_t du_to_px_x(int32_t du) { return du * 3 / 2; }

@@ -175,6 +175,14 @@ void line_px(const pen& p, float x0, float y0, float x1, float y1) {
   }
 }
 
+}  // namespace
+
+void detail::draw_segment(surface& s, float x0, float y0, float x1, float y1, int32_t colour) {
+  line_px(pen{&s, colour, plot_normal}, x0, y0, x1, y1);
+}
+
+namespace {
+
 void line_units(const pen& p, float x1, float y1, float x2, float y2) {
   float a, b, c, d;
   to_px(*p.s, x1, y1, a, b);

@@ -172,19 +172,13 @@ void write_hardcopy() {
     o << "showpage\n";
     if (!o) detail::fail(detail::err_file);
   } else if (m.driver == hardcopy_bitmap) {
-    raster r;
-    r.resize(W, H, opaque | 0xFFFFFFu);
-    for (auto& l : m.lines) {
-      float x0 = sx(l.x1), y0 = sy(l.y1), x1 = sx(l.x2), y1 = sy(l.y2);
-      int n = static_cast<int>(std::max(std::fabs(x1 - x0), std::fabs(y1 - y0))) + 1;
-      n = std::min(n, 4 * (W + H));
-      for (int k = 0; k <= n; ++k) {
-        int c = static_cast<int>(x0 + (x1 - x0) * k / n), rr = static_cast<int>(y0 + (y1 - y0) * k / n);
-        if (r.inside(c, rr)) r.at(c, rr) = opaque | static_cast<uint32_t>(l.colour);
-      }
-    }
+    // Lines near the eye project far out: the kit's clipped line drawing
+    // takes them safely.
+    surface page;
+    page.pixels.resize(W, H, opaque | 0xFFFFFFu);
+    for (auto& l : m.lines) detail::draw_segment(page, sx(l.x1), sy(l.y1), sx(l.x2), sy(l.y2), l.colour);
     std::string why;
-    if (!write_picture(m.file, r, why)) detail::fail(detail::err_file);
+    if (!write_picture(m.file, page.pixels, why)) detail::fail(detail::err_file);
   } else {
     detail::fail(detail::err_bad_argument);  // DXF, CGM, HP-GL and printers are not offered here
   }

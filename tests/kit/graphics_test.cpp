@@ -336,6 +336,36 @@ TEST_F(drawing, a_3d_model_goes_into_an_svg_hardcopy) {
   EXPECT_NE(text.find("<line"), std::string::npos);
 }
 
+// A bitmap hardcopy draws the model's edges; an edge that passes just in
+// front of the eye projects thousands of pages away and is clipped, not a
+// fault.
+TEST_F(drawing, a_3d_model_goes_into_a_bitmap_hardcopy) {
+  W3dNew(10, 10, 2);
+  const std::vector<float> x{0, 1, 1, 0, 0.6f}, y{0, 0, 1, 1, 0.5f}, z{0, 0, 0, 0, 4.999f};
+  W3dVertices(x, y, z);
+  const std::vector<int32_t> quad{1, 2, 3, 4, 1}, spike{1, 5};
+  W3dFacet(quad);
+  W3dFacet(spike);
+  W3dEye(0.5f, 0.5f, 5.0f, 0.5f, 0.5f, 0.0f);
+  IGrColourN(red);
+  std::string path = std::string(TESS_BINARY_DIR) + "/model.png";
+  std::remove(path.c_str());
+  IGrHardcopySelect(1, hardcopy_bitmap);
+  WHardcopyOptions(path);
+  IGrHardcopy("");
+  W3dShow(0);
+  IGrHardcopy("S");
+  raster page;
+  std::string why;
+  ASSERT_TRUE(read_picture(path, page, why)) << why;
+  int32_t drawn = 0;
+  for (uint32_t p : page.pixels) drawn += rgb_of(p) == red;
+  // The square, a tenth of the page wide and high (80 by 60 pixels), and
+  // the spike from its corner out past the page's right edge, 440 pixels
+  // away, along the square's bottom edge at first.
+  EXPECT_GT(drawn, 2 * (80 + 60) + 300);
+}
+
 }  // namespace
 }  // namespace kit_test
 
