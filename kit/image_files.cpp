@@ -189,12 +189,15 @@ bool read_bmp(std::FILE* f, raster& out, std::string& why) {
   if (d.size() < 54 || d[0] != 'B' || d[1] != 'M') return why = "not a BMP file", false;
   uint32_t offset = le32(&d[10]), hsize = le32(&d[14]);
   if (hsize < 40 || 14 + hsize > d.size()) return why = "unsupported BMP header", false;
-  int32_t w = static_cast<int32_t>(le32(&d[18])), h = static_cast<int32_t>(le32(&d[22]));
+  // A negative height means rows from the top; in 64 bits, so that the
+  // most negative height cannot overflow on the way.
+  const int64_t w64 = static_cast<int32_t>(le32(&d[18])), h_signed = static_cast<int32_t>(le32(&d[22]));
   uint16_t bpp = le16(&d[28]);
   uint32_t compression = le32(&d[30]), colours = le32(&d[46]);
-  bool top_down = h < 0;
-  if (top_down) h = -h;
-  if (!raster_size_ok(w, h)) return why = "bad BMP size", false;
+  const bool top_down = h_signed < 0;
+  const int64_t h64 = top_down ? -h_signed : h_signed;
+  if (!raster_size_ok(w64, h64)) return why = "bad BMP size", false;
+  const auto w = static_cast<int32_t>(w64), h = static_cast<int32_t>(h64);
   if (compression != 0 && !(compression == 3 && bpp == 32)) return why = "compressed BMP not supported", false;
   if (bpp != 24 && bpp != 32 && bpp != 8) return why = "unsupported BMP depth", false;
   std::size_t stride = (static_cast<std::size_t>(w) * bpp / 8 + 3) / 4 * 4;

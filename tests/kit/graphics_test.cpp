@@ -224,15 +224,32 @@ TEST(picture_files, png_bmp_and_jpeg_keep_the_picture) {
 
 TEST(picture_files, damaged_files_are_refused_with_a_reason) {
   std::string path = std::string(TESS_BINARY_DIR) + "/broken.bmp";
-  std::FILE* f = std::fopen(path.c_str(), "wb");
-  ASSERT_NE(f, nullptr);
-  const unsigned char head[] = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0, 0xFF, 0xFF, 0, 0};
-  std::fwrite(head, 1, sizeof head, f);
-  std::fclose(f);
   raster r;
   std::string why;
-  EXPECT_FALSE(read_picture(path, r, why));
-  EXPECT_FALSE(why.empty());
+  // A header cut short, and whole 24-bit headers of sizes no picture has
+  // (the most negative height would overflow on turning it round).
+  struct size_case {
+    uint32_t width, height;
+    const char* what;
+  };
+  const size_case sizes[] = {{0x0000FFFFu, 0, "header cut short"},
+                             {1, 0x80000000u, "most negative height"},
+                             {0xFFFFFFFFu, 1, "negative width"},
+                             {0x00010000u, 0x00010000u, "beyond the size limit"}};
+  for (const size_case& c : sizes) {
+    std::vector<unsigned char> head = {'B', 'M', 0, 0, 0, 0, 0, 0, 0, 0, 54, 0, 0, 0, 40, 0, 0, 0};
+    for (uint32_t v : {c.width, c.height})
+      for (int i = 0; i < 4; ++i) head.push_back(static_cast<unsigned char>(v >> (8 * i)));
+    if (c.height != 0) head.resize(54, 0), head[26] = 1, head[28] = 24;
+    else head.resize(22);
+    std::FILE* f = std::fopen(path.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fwrite(head.data(), 1, head.size(), f);
+    std::fclose(f);
+    why.clear();
+    EXPECT_FALSE(read_picture(path, r, why)) << c.what;
+    EXPECT_FALSE(why.empty()) << c.what;
+  }
   EXPECT_FALSE(read_picture(std::string(TESS_BINARY_DIR) + "/no-such-file.png", r, why));
 }
 
