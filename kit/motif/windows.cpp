@@ -148,8 +148,10 @@ Pixmap tool_picture(motif_backend& b, Widget parent, const res_image& img, int32
   XtVaGetValues(parent, XmNbackground, &bg, nullptr);
   Display* d = b.dpy();
   const int h = std::min(size, img.height);
+  // The depth of the visual the shells were made with, which need not be
+  // the screen's default one.
   Pixmap p = XCreatePixmap(d, XtWindow(parent), static_cast<unsigned>(size), static_cast<unsigned>(h),
-                           static_cast<unsigned>(DefaultDepthOfScreen(XtScreen(parent))));
+                           static_cast<unsigned>(b.depth()));
   GC gc = XCreateGC(d, p, 0, nullptr);
   for (int y = 0; y < h; ++y)
     for (int x = 0; x < size; ++x) {
@@ -268,7 +270,6 @@ void motif_backend::build_window(window_view& v, const window_model& m) {
   Arg args[16];
   Cardinal n = 0;
   shell_args(args, n);
-  XmString title = nullptr;
   XtSetArg(args[n], XmNtitle, m.title.c_str()), ++n;
   XtSetArg(args[n], XmNiconName, m.title.c_str()), ++n;
   XtSetArg(args[n], XmNx, m.x), ++n;
@@ -278,7 +279,6 @@ void motif_backend::build_window(window_view& v, const window_model& m) {
   XtSetArg(args[n], XmNtoolTipEnable, True), ++n;
   v.shell = XtCreatePopupShell(v.handle == main_window ? "main" : "child", topLevelShellWidgetClass, parent_shell(),
                                args, n);
-  (void)title;
   v.title = m.title;
   Atom wm_delete = XmInternAtom(dpy(), const_cast<char*>("WM_DELETE_WINDOW"), False);
   XmAddWMProtocolCallback(v.shell, wm_delete, close_box, item_tag(v.handle, 0));
