@@ -296,6 +296,34 @@ TEST_F(MotifDialog, DrawingOnTheDialogSurfaceShows) {
   EXPECT_EQ(kit::rgb_of(r.at(r.width - 2, r.height - 2)), 0xC0C0C0);
 }
 
+// The user enlarges the resizable profile dialog: its plot field grows with
+// it, in the widgets and in the surface the program draws into.
+TEST_F(MotifDialog, ResizingADialogGrowsItsStretchPicture) {
+  open_main_window();
+  kit::WMessageEnable(kit::msg_resize, 1);
+  kit::WDialogLoad(103);
+  kit::WDialogShow(40, 40, 0, kit::dialog_modeless);
+  mt::settle();
+  kit::IGrSelect(kit::target_field, 1052);
+  const int32_t w0 = kit::WInfoDrawable(kit::drawable_width), h0 = kit::WInfoDrawable(kit::drawable_height);
+  Dimension bw = 0, bh = 0;
+  Widget board = XtNameToWidget(mt::dialog_shell(103), "board");
+  XtVaGetValues(board, XmNwidth, &bw, XmNheight, &bh, nullptr);
+  XtVaSetValues(mt::dialog_shell(103), XmNwidth, bw + 60, XmNheight, bh + 52, nullptr);
+  mt::settle();
+  kit::IGrSelect(kit::target_field, 1052);
+  EXPECT_EQ(kit::WInfoDrawable(kit::drawable_width), w0 + 60);
+  EXPECT_EQ(kit::WInfoDrawable(kit::drawable_height), h0 + 52);
+  Dimension pw = 0;
+  XtVaGetValues(mt::field_widget(103, 1052), XmNwidth, &pw, nullptr);
+  EXPECT_EQ(pw, w0 + 60);
+  int32_t kind = 0;
+  kit::win_message m;
+  do kit::WMessage(kind, m);
+  while (kind != kit::msg_resize || m.win != 103);
+  EXPECT_EQ(m.value1, bw + 60);
+}
+
 TEST_F(MotifDialog, GridAndProgressFollowTheModel) {
   open_main_window();
   kit::WDialogLoad(112);
