@@ -48,6 +48,9 @@ surface* target_surface(int32_t kind, int32_t id, int32_t dialog);
 surface* current_surface();
 void pixels_to_units(const surface& s, int32_t px, int32_t py, float& gx, float& gy);
 void units_to_pixels(const surface& s, float gx, float gy, float& px, float& py);
+// Cuts a segment to the box 0..width by 0..height; false when nothing of it
+// lies inside.
+bool clip_segment(float& x0, float& y0, float& x1, float& y1, float width, float height);
 // A line between two points in pixels, clipped to the raster, in one colour.
 void draw_segment(surface& s, float x0, float y0, float x1, float y1, int32_t colour);
 

@@ -133,27 +133,13 @@ bool current_pen(pen& p) {
 
 void to_px(const surface& s, float gx, float gy, float& px, float& py) { detail::units_to_pixels(s, gx, gy, px, py); }
 
-// Clips the segment to the raster (Liang-Barsky), so a far-away end costs
-// nothing, then steps through the pixels.
+// Clips the segment to the raster, so a far-away end costs nothing, then
+// steps through the pixels.
 void line_px(const pen& p, float x0, float y0, float x1, float y1) {
   const raster& r = p.s->pixels;
   if (!finite(x0, y0) || !finite(x1, y1) || r.width < 1 || r.height < 1) return;
-  float t0 = 0.0f, t1 = 1.0f, dx = x1 - x0, dy = y1 - y0;
-  auto clip = [&](float q, float d) {
-    if (d == 0.0f) return q >= 0.0f;
-    float t = q / d;
-    if (d < 0.0f) {
-      if (t > t1) return false;
-      t0 = std::max(t0, t);
-    } else {
-      if (t < t0) return false;
-      t1 = std::min(t1, t);
-    }
-    return true;
-  };
-  float W = static_cast<float>(r.width), H = static_cast<float>(r.height);
-  if (!clip(x0, -dx) || !clip(W - x0, dx) || !clip(y0, -dy) || !clip(H - y0, dy)) return;
-  float ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
+  float ax = x0, ay = y0, bx = x1, by = y1;
+  if (!detail::clip_segment(ax, ay, bx, by, static_cast<float>(r.width), static_cast<float>(r.height))) return;
   int32_t c0 = to_index(std::floor(ax), 0, r.width - 1);
   int32_t r0 = to_index(std::floor(ay), 0, r.height - 1);
   int32_t c1 = to_index(std::floor(bx), 0, r.width - 1);
@@ -176,6 +162,34 @@ void line_px(const pen& p, float x0, float y0, float x1, float y1) {
 }
 
 }  // namespace
+
+// Liang-Barsky: the parameter range of the segment inside each of the four
+// half-planes, narrowed in turn. In double: with one end far away, a float
+// parameter would misplace the cut by whole pixels.
+bool detail::clip_segment(float& x0, float& y0, float& x1, float& y1, float width, float height) {
+  double t0 = 0.0, t1 = 1.0, dx = static_cast<double>(x1) - x0, dy = static_cast<double>(y1) - y0;
+  auto clip = [&](double q, double d) {
+    if (d == 0.0) return q >= 0.0;
+    double t = q / d;
+    if (d < 0.0) {
+      if (t > t1) return false;
+      t0 = std::max(t0, t);
+    } else {
+      if (t < t0) return false;
+      t1 = std::min(t1, t);
+    }
+    return true;
+  };
+  if (!clip(x0, -dx) || !clip(static_cast<double>(width) - x0, dx) || !clip(y0, -dy) ||
+      !clip(static_cast<double>(height) - y0, dy))
+    return false;
+  double ax = x0 + t0 * dx, ay = y0 + t0 * dy, bx = x0 + t1 * dx, by = y0 + t1 * dy;
+  x0 = static_cast<float>(ax);
+  y0 = static_cast<float>(ay);
+  x1 = static_cast<float>(bx);
+  y1 = static_cast<float>(by);
+  return true;
+}
 
 void detail::draw_segment(surface& s, float x0, float y0, float x1, float y1, int32_t colour) {
   line_px(pen{&s, colour, plot_normal}, x0, y0, x1, y1);

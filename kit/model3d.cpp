@@ -1,17 +1,17 @@
 // kit/model3d.cpp: the 3D model (vertices, facets, materials, solids of
 // revolution, texts) with its light and eye; rendered through OpenGL or
-// projected into a hardcopy file (SVG, PostScript or a bitmap).
+// projected into a hardcopy file (a bitmap, or a vector file through
+// kit/hardcopy_vector.hpp).
 #include <GL/gl.h>
 
 #include <algorithm>
 #include <array>
 #include <cmath>
-#include <cstdio>
-#include <fstream>
 #include <numbers>
 #include <vector>
 
 #include "kit/detail.hpp"
+#include "kit/hardcopy_vector.hpp"
 #include "kit/image_files.hpp"
 #include "kit/model3d.hpp"
 
@@ -144,34 +144,7 @@ void write_hardcopy() {
   constexpr int W = 800, H = 600;
   auto sx = [](float x) { return (x * 0.5f + 0.5f) * W; };
   auto sy = [](float y) { return (0.5f - y * 0.5f) * H; };
-  auto rgb = [](int32_t c) {
-    char b[8];
-    std::snprintf(b, sizeof b, "#%02x%02x%02x", c & 255, c >> 8 & 255, c >> 16 & 255);
-    return std::string(b);
-  };
-  if (m.driver == hardcopy_svg) {
-    std::ofstream o(m.file);
-    o << "<svg xmlns=\"http://www.w3.org/2000/svg\" width=\"" << W << "\" height=\"" << H << "\">\n";
-    for (std::size_t i = 0; i < m.polys.size(); ++i) {
-      o << "<polygon fill=\"" << rgb(m.poly_colours[i]) << "\" points=\"";
-      for (auto& p : m.polys[i]) o << sx(p[0]) << ',' << sy(p[1]) << ' ';
-      o << "\"/>\n";
-    }
-    for (auto& l : m.lines)
-      o << "<line x1=\"" << sx(l.x1) << "\" y1=\"" << sy(l.y1) << "\" x2=\"" << sx(l.x2) << "\" y2=\"" << sy(l.y2)
-        << "\" stroke=\"" << rgb(l.colour) << "\"/>\n";
-    o << "</svg>\n";
-    if (!o) detail::fail(detail::err_file);
-  } else if (m.driver == hardcopy_postscript) {
-    std::ofstream o(m.file);
-    o << "%!PS-Adobe-3.0\n%%BoundingBox: 0 0 " << W << ' ' << H << "\n";
-    for (auto& l : m.lines)
-      o << ((l.colour & 255) / 255.0) << ' ' << ((l.colour >> 8 & 255) / 255.0) << ' ' << ((l.colour >> 16 & 255) / 255.0)
-        << " setrgbcolor newpath " << sx(l.x1) << ' ' << (H - sy(l.y1)) << " moveto " << sx(l.x2) << ' '
-        << (H - sy(l.y2)) << " lineto stroke\n";
-    o << "showpage\n";
-    if (!o) detail::fail(detail::err_file);
-  } else if (m.driver == hardcopy_bitmap) {
+  if (m.driver == hardcopy_bitmap) {
     // Lines near the eye project far out: the kit's clipped line drawing
     // takes them safely.
     surface page;
@@ -179,9 +152,22 @@ void write_hardcopy() {
     for (auto& l : m.lines) detail::draw_segment(page, sx(l.x1), sy(l.y1), sx(l.x2), sy(l.y2), l.colour);
     std::string why;
     if (!write_picture(m.file, page.pixels, why)) detail::fail(detail::err_file);
-  } else {
-    detail::fail(detail::err_bad_argument);  // DXF, CGM, HP-GL and printers are not offered here
+    return;
   }
+  if (!detail::vector_driver(m.driver)) {
+    detail::fail(detail::err_bad_argument);  // printers and metafiles are not offered here
+    return;
+  }
+  detail::vector_page page;
+  page.width = W;
+  page.height = H;
+  for (std::size_t i = 0; i < m.polys.size(); ++i) {
+    detail::vector_page::polygon& p = page.polygons.emplace_back();
+    for (auto& q : m.polys[i]) p.points.push_back({sx(q[0]), sy(q[1])});
+    p.colour = m.poly_colours[i];
+  }
+  for (auto& l : m.lines) page.lines.push_back({{sx(l.x1), sy(l.y1)}, {sx(l.x2), sy(l.y2)}, l.colour});
+  if (!detail::write_vector_hardcopy(m.driver, m.file, page)) detail::fail(detail::err_file);
 }
 
 }  // namespace
