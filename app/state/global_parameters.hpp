@@ -104,7 +104,7 @@ inline int32_t nkvec = 0;
 inline std::array<int32_t, 4> nharm{1, 1, 1, 1};
 inline bool kvec_given = false;
 inline bool kvec_supress = false;
-inline std::array<vorx::group_k_type, 2> g_k{};  // little groups of propagation vectors 1 and 2: g_k[k - 1]
+inline std::array<vorx::group_k_type, 4> g_k{};  // little group and star of propagation vector k: g_k[k - 1]
 inline std::array<bool, 4> multik{};
 inline float dklim = 1.5f;
 inline vorx::twinlaw_type tw;
