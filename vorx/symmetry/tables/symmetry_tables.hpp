@@ -102,10 +102,21 @@ struct setting_equivalence_row_type {
   std::string za;           // 18
 };
 
-// Rows 1..230 (by International Tables number) at [0..229]; empty until its
-// filling routine runs.
+inline constexpr int setting_equivalence_count = 230;
+inline constexpr std::size_t schoenflies_length = 6;
+inline constexpr std::size_t equiv_ml_length = 17;
+inline constexpr std::size_t equiv_ko_length = 18;
+inline constexpr std::size_t equiv_bc_length = 32;
+inline constexpr std::size_t equiv_za_length = 18;
+
+// Rows 1..230 (by International Tables number) at [0..229], each field
+// blank-padded to its width; empty until the first set_system_equiv. Its
+// reader refuses numbers outside 1..230 before indexing.
 inline std::vector<setting_equivalence_row_type> system_equiv;
 
+// Allocates system_equiv on the first call, then (re)writes all 230 rows in
+// place, so a row changed between two calls is restored. Reports nothing.
+void set_system_equiv();
 // Frees system_equiv when it is allocated; otherwise does nothing.
 void remove_system_equiv();
 

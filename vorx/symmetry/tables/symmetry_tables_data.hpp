@@ -27,6 +27,17 @@ extern const spgr_row spgr_rows[spgr_info_rows];
 // Row texts of spg_gen as published, before padding to 120 characters.
 extern const char* const spg_gen_texts[spg_gen_rows];
 
+// One row of the setting-equivalence table, texts without trailing blanks.
+struct setting_equivalence_row {
+  const char* schoenflies;
+  const char* ml;
+  const char* ko;
+  const char* bc;
+  const char* za;
+};
+
+extern const setting_equivalence_row setting_equivalence_rows[setting_equivalence_count];
+
 // Fixed-width texts, each exactly as wide as its table.
 extern const char* const laue_class_texts[laue_class_count];
 extern const char* const point_group_texts[point_group_count];
