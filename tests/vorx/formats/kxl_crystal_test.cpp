@@ -1,0 +1,223 @@
+// The crystal part of the keyword file: cell with sigmas, the order of the
+// space-group keywords, generators and operator lists, phases, completion of
+// the atoms, and the item readers.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "formats_test_util.hpp"
+#include "vorx/formats/io_formats.hpp"
+
+namespace vorx {
+namespace {
+
+using test::lines_of;
+
+struct structure {
+  cell_type cell;
+  space_group_type spg;
+  atom_list_type atoms;
+};
+
+structure read_kxl(const std::string& text, std::optional<int32_t> phase = std::nullopt,
+                   job_info_type* job = nullptr) {
+  const auto lines = lines_of(text);
+  structure s;
+  init_err_form();
+  readn_set_xtal_kxl(lines, static_cast<int32_t>(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, phase, job);
+  return s;
+}
+
+TEST(KxlCrystal, CellWithUncertainties) {
+  const structure s = read_kxl("cell 5.4321(3) 5.4321(3) 5.4321(3) 90 90 90\nspgr P m -3 m\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  for (int i = 0; i < 3; ++i) {
+    EXPECT_FLOAT_EQ(s.cell.lengths[i], 5.4321f);
+    EXPECT_NEAR(s.cell.length_sigmas[i], 0.0003f, 1e-8f);
+    EXPECT_FLOAT_EQ(s.cell.angle_sigmas[i], 0.0f);
+  }
+  EXPECT_EQ(s.spg.multiplicity, 48);
+  EXPECT_EQ(s.atoms.natoms, 0);
+
+  for (const char* bad : {"cell 5 5 5 90 90\nspgr P 1\n", "cell 5 5 5 90 90 90 90\nspgr P 1\n", "spgr P 1\n"}) {
+    SCOPED_TRACE(bad);
+    read_kxl(bad);
+    EXPECT_TRUE(err_form);
+    EXPECT_EQ(err_form_mess, " Bad Cell Parameters...");
+  }
+}
+
+TEST(KxlCrystal, SpaceGroupKeywords) {
+  struct row {
+    const char* text;
+    int number;  // of the group built
+    const char* why;
+  };
+  const row rows[] = {
+      {"cell 4 5 6 90 100 90\nspaceg P -1\nspgr P 21/c\n", 14, "spgr wins wherever it stands"},
+      {"cell 4 5 6 90 100 90\nshub P 1\nspaceg P 2/m\n", 10, "spaceg before shub"},
+      {"cell 4 5 6 90 100 90\nspgr 14\n", 14, "a number"},
+      {"cell 4 5 6 90 100 90\nspgr -P 2ybc\n", 14, "a Hall symbol"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const structure s = read_kxl(r.text);
+    EXPECT_FALSE(err_form) << err_form_mess;
+    EXPECT_EQ(s.spg.number, r.number);
+  }
+  std::string symbol;
+  const auto lines = lines_of("spgr P 21/c   ! monoclinic\nsubg P 1 21 1\n");
+  read_file_spg(lines, 1, 2, symbol);
+  EXPECT_EQ(symbol, "P 21/c   ! monoclini");
+  read_file_spg(lines, 1, 2, symbol, true);
+  EXPECT_EQ(symbol, "P 1 21 1");
+  read_file_spg(lines_of("cell 1 1 1 90 90 90\n"), 1, 1, symbol);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, " Problems reading the Space Group symbol/number");
+}
+
+TEST(KxlCrystal, GeneratorsAndOperatorLists) {
+  // Two generators of P 21/c; the symm lines of P 1 are not used.
+  structure s = read_kxl(
+      "cell 4 5 6 90 100 90\n"
+      "GEN -x,y+1/2,-z\n"
+      "  gen -x,-y,-z\n"
+      "symm x,y,z\nsymm x,y,z\nsymm x,y,z\n");
+  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(s.spg.multiplicity, 4);
+  EXPECT_EQ(s.spg.centre_flag, 2);
+
+  // The complete list of 2/m, no atoms.
+  s = read_kxl("cell 4 5 6 90 100 90\nsymm x,y,z\nsymm -x,y,-z\nsymm -x,-y,-z\nsymm x,-y,z\n");
+  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(s.spg.multiplicity, 4);
+  EXPECT_EQ(s.atoms.natoms, 0);
+
+  read_kxl("cell 4 5 6 90 100 90\natom O1 O 0 0 0\n");
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, " Problems reading the Space Group symbol/number");
+}
+
+TEST(KxlCrystal, Phases) {
+  const std::string two =
+      "cell 9 9 9 90 90 90\n"     // belongs to no phase
+      "phase_1 first\n"
+      "cell 4 4 4 90 90 90\nspgr P m -3 m\n"
+      "phase_2 second\n"
+      "cell 6 6 6 90 90 120\nspgr P 63/m m c\n"
+      "atom C1 C 0.33333 0.66667 0.25\n";
+  structure s = read_kxl(two, 1);
+  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_FLOAT_EQ(s.cell.lengths[0], 4.0f);
+  EXPECT_EQ(s.atoms.natoms, 0);
+  s = read_kxl(two, 2);
+  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_FLOAT_EQ(s.cell.lengths[0], 6.0f);
+  EXPECT_EQ(s.spg.multiplicity, 24);
+
+  // Without phases, phase 2 is the last line alone.
+  read_kxl("cell 4 4 4 90 90 90\nspgr P 1\n", 2);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, " Bad Cell Parameters...");
+  read_kxl("cell 4 4 4 90 90 90\nspgr P 1\n", 21);
+  EXPECT_TRUE(err_form);
+}
+
+TEST(KxlCrystal, AtomsAreCompletedByTheGroup) {
+  // P 21/c: general multiplicity 4; the inversion centre at the origin has
+  // multiplicity 2.
+  const structure s = read_kxl(
+      "cell 5 6 7 90 95 90\nspgr P 21/c\n"
+      "atom O1 O 0.1 0.2 0.3 0.5\n"
+      "atom Fe1 Fe 0 0 0 0.4 0\n"
+      "atom Fe2 Fe 0 0 0 0.4 0.25\n"
+      "atom Cu1 Cu 0.1 0.2 0.3 0.7\n"
+      "u_ij 0.01 0.02 0.03 0 0.001 0\n"
+      "atom Zn1 Zn 0.1 0.2 0.3\n"
+      "b_ij 0.4 0.4 0.4 0 0 0\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(s.atoms.natoms, 5);
+  const auto& a = s.atoms.atoms;
+  EXPECT_EQ(a[0].mult, 4);
+  EXPECT_FLOAT_EQ(a[0].occ, 1.0f);
+  EXPECT_EQ(a[1].mult, 2);
+  EXPECT_FLOAT_EQ(a[1].occ, 0.5f);
+  EXPECT_FLOAT_EQ(a[2].occ, 0.25f);  // given, kept
+  // U to beta: beta_11 = 2 pi^2 U_11 a*^2; for beta = 95 degrees
+  // a* = 1 / (a sin beta).
+  const float astar = 1.0f / (5.0f * std::sin(95.0f * 3.14159265f / 180.0f));
+  EXPECT_EQ(a[3].u_type, "beta");
+  EXPECT_EQ(a[3].thermal_type, "aniso");
+  EXPECT_NEAR(a[3].u[0], 19.739208f * 0.01f * astar * astar, 1e-6f);
+  EXPECT_NEAR(a[3].u[1], 19.739208f * 0.02f / 36.0f, 1e-6f);  // b* = 1/b
+  // B to beta: beta_22 = B_22 b*^2 / 4.
+  EXPECT_EQ(a[4].u_type, "beta");
+  EXPECT_NEAR(a[4].u[1], 0.25f * 0.4f / 36.0f, 1e-7f);
+}
+
+TEST(KxlCrystal, AFailingLastAtomStopsTheReading) {
+  const structure s = read_kxl(
+      "cell 5 6 7 90 95 90\nspgr P 21/c\n"
+      "atom O1 O 0.1 0.2\n"           // left out, not the last one
+      "atom O2 O 0.1 0.2 0.3\n"
+      "atom O3 O 0.1 0.2 0.3\n"
+      "u_ij 0.01 0.02 0.03\n");        // the last atom's line fails
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, "  Error reading the anisotropic thermal parameters of atom:O3                  ");
+  ASSERT_EQ(s.atoms.natoms, 1);
+  EXPECT_EQ(s.atoms.atoms[0].label, "O2");
+  EXPECT_EQ(s.atoms.atoms[0].mult, 0);  // not completed
+}
+
+TEST(KxlCrystal, WavelengthRangeAndTransformation) {
+  struct wave_row {
+    const char* line;
+    float l1, l2, ratio;
+  };
+  const wave_row waves[] = {{"title only", 1.54056f, 1.54056f, 0.0f},
+                            {"wave 0.7107", 0.7107f, 0.7107f, 0.0f},
+                            {"Wave 0.7107 0.7136", 0.7107f, 0.7136f, 0.5f},
+                            {"wave 0.7107 0.7136 0.6", 0.7107f, 0.7136f, 0.6f}};
+  for (const wave_row& r : waves) {
+    SCOPED_TRACE(r.line);
+    float l1 = 0, l2 = 0, ratio = 0;
+    read_file_lambda(lines_of(r.line), 1, 1, l1, l2, ratio);
+    EXPECT_FLOAT_EQ(l1, r.l1);
+    EXPECT_FLOAT_EQ(l2, r.l2);
+    EXPECT_FLOAT_EQ(ratio, r.ratio);
+  }
+  float lo = 0, hi = 0;
+  read_file_rngsintl(lines_of("nothing"), 1, 1, lo, hi);
+  EXPECT_EQ(lo, 0.0f);
+  EXPECT_EQ(hi, 1.0f);
+  read_file_rngsintl(lines_of("rngsl 0.8"), 1, 1, lo, hi);
+  EXPECT_EQ(hi, 0.8f);
+  read_file_rngsintl(lines_of("rngsl 0.1 0.8"), 1, 1, lo, hi);
+  EXPECT_EQ(lo, 0.1f);
+
+  mat3f m{};
+  vec3f o{};
+  read_file_transf(lines_of("trans 1 0 0 0 1 0 0 0 1 0.5 0 0"), 1, 1, m, o);
+  EXPECT_FALSE(err_form);
+  EXPECT_EQ(m, mat3f::identity());
+  EXPECT_EQ(o, (vec3f{{0.5f, 0.0f, 0.0f}}));
+  read_file_transf(lines_of("# trans 2 0 0 0 2 0 0 0 2 0 0 0\nTrans a+b,-a+b,c;1/2,0,0"), 1, 2, m, o);
+  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(m, mat3f::from_rows({{1, 1, 0}}, {{-1, 1, 0}}, {{0, 0, 1}}));  // row i: new axis i
+  EXPECT_FLOAT_EQ(o[0], 0.5f);
+  read_file_transf(lines_of("trans"), 1, 1, m, o);
+  EXPECT_EQ(err_form_mess, " Bad matrix/origin setting...");
+  read_file_transf(lines_of("trans a,b"), 1, 1, m, o);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess.rfind(" Bad matrix/origin setting in string: a,b -> ", 0), 0u) << err_form_mess;
+
+  std::array<float, 6> c{};
+  read_file_cellc(lines_of("unit_cell 3 4 5 90 90 120"), 1, 1, c);
+  EXPECT_FALSE(err_form);
+  EXPECT_EQ(c[5], 120.0f);
+  read_file_cellc(lines_of("cell 3(1) 4 5 90 90 120"), 1, 1, c);
+  EXPECT_EQ(err_form_mess, " Bad Cell Parameters...");
+}
+
+}  // namespace
+}  // namespace vorx

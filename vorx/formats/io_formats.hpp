@@ -1,0 +1,188 @@
+// vorx/formats/io_formats.hpp: module vorx_io_formats, the crystal-structure
+// files of the library: the keyword file (.kxl) with its crystal part, atoms
+// and job block, CIF items and structures, and their writers. The line lists
+// and the module's error pair live in file_list.hpp, included here.
+//
+// Sources by topic:
+//   structure_split.cpp  the dispatcher over the format readers
+//   kxl_crystal.cpp      keyword file: cell, space group, phases, item readers
+//   kxl_atoms.cpp        keyword-file atom and anisotropic lines
+//   job_info.cpp         the job block
+//   kxl_writers.cpp      keyword-file writers
+//   cif_items.cpp        CIF data items and the one-line CELL record
+//   cif_reader.cpp       CIF structures and atom loops
+//   cif_writer.cpp       CIF files
+//
+// Conventions of the whole header:
+// - A block of lines is a span of texts and 1-based first and last line
+//   numbers, both inclusive; the last is capped at the span's size.
+// - Texts are std::string without enforced padding (fixed_text.hpp); a
+//   field's declared length is the length it is cut to.
+// - Failures go through err_form / err_form_mess; which routine clears the
+//   pair on entry is said with each routine. Errors of the cell and
+//   space-group constructors stay in their own modules' pairs.
+#ifndef VORX_FORMATS_IO_FORMATS_HPP
+#define VORX_FORMATS_IO_FORMATS_HPP
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorx/cell/atom_typedef.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/formats/file_list.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace vorx {
+
+// ---------------------------------------------------------------------------
+// Job block
+// ---------------------------------------------------------------------------
+
+struct interval_type {
+  float lower = 0.0f;
+  float upper = 0.0f;
+};
+
+inline constexpr std::size_t job_title_length = 120;
+inline constexpr std::size_t job_pattern_type_length = 16;
+inline constexpr std::size_t job_phase_name_length = 128;
+inline constexpr std::size_t job_command_length = 128;
+
+// The job to be done with a structure: title, diffraction patterns with
+// their ranges, phase names and free command lines. Per-pattern vectors hold
+// pattern_count entries, phase_names phase_count, command_lines
+// command_count (empty when there is none). The initial state has no
+// entries and zero counts.
+struct job_info_type {
+  std::string title;
+  int32_t phase_count = 0;
+  int32_t pattern_count = 0;
+  int32_t command_count = 0;
+  std::vector<std::string> pattern_types;
+  std::vector<std::string> phase_names;
+  std::vector<std::string> command_lines;
+  std::vector<interval_type> stl_ranges;        // sin(theta)/lambda, 1/angstrom
+  std::vector<interval_type> q_ranges;          // 4 pi sin(theta)/lambda
+  std::vector<interval_type> d_ranges;          // angstrom
+  std::vector<interval_type> two_theta_ranges;  // degrees
+  std::vector<interval_type> energy_ranges;
+  std::vector<interval_type> tof_ranges;
+  std::vector<interval_type> wavelengths;  // lower: lambda1, upper: lambda2
+  std::vector<float> wavelength_ratios;
+  std::vector<float> d_conversion_1;
+  std::vector<float> d_conversion_2;
+};
+
+// The job block of lines first..last. Reports nothing through err_form: a
+// pattern line the free-format decoder cannot read stops the block there,
+// with the decoder's ierr_fmt telling why.
+void get_job_info(std::span<const std::string> lines, int32_t first, int32_t last, job_info_type& job);
+
+// ---------------------------------------------------------------------------
+// Dispatcher
+// ---------------------------------------------------------------------------
+
+// Lines the structure readers see: longer lines are cut here.
+inline constexpr std::size_t structure_line_length = 132;
+
+// Reads a structure file once into lines of 132 characters and hands them
+// to the reader of the format. Optional arguments:
+// - mode: the format, by its first three characters without case: "cif",
+//   "pcr", "shx"; anything else, or none, is the keyword file;
+// - phase: the phase of a keyword file, CIF or PCR file (default 1);
+// - job_info: the job block, filled by the keyword-file reader only;
+// - file_list: lines already in memory (the file is then not read), or an
+//   empty list that receives the file's lines cut to 132 characters;
+// - frame: the Cartesian frame code of the cell.
+// The space group and atoms (and the job block) are reset on entry, the
+// cell is not. Clears err_form; success is err_form false.
+void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, space_group_type& space_group,
+                                    atom_list_type& atoms, std::optional<std::string_view> mode = std::nullopt,
+                                    std::optional<int32_t> phase = std::nullopt, job_info_type* job_info = nullptr,
+                                    file_list_type* file_list = nullptr,
+                                    std::optional<std::string_view> frame = std::nullopt);
+
+// The format readers behind the dispatcher: count lines of 132 characters,
+// the phase a data block (CIF, PCR) or none (SHELX). They leave err_form as
+// their callers cleared it unless they fail.
+void readn_set_xtal_cif(std::span<const std::string> lines, int32_t count, cell_type& cell,
+                        space_group_type& space_group, atom_list_type& atoms,
+                        std::optional<std::string_view> frame = std::nullopt,
+                        std::optional<int32_t> phase = std::nullopt);
+void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_type& cell,
+                        space_group_type& space_group, atom_list_type& atoms,
+                        std::optional<std::string_view> frame = std::nullopt,
+                        std::optional<int32_t> phase = std::nullopt);
+void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_type& cell,
+                        space_group_type& space_group, atom_list_type& atoms,
+                        std::optional<std::string_view> frame = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Keyword file: crystal part
+// ---------------------------------------------------------------------------
+
+inline constexpr int32_t kxl_max_phases = 20;
+inline constexpr int32_t kxl_max_operators = 192;
+inline constexpr std::size_t kxl_operator_length = 40;
+inline constexpr std::size_t kxl_spg_length = 20;
+
+// The structure of phase `phase` (1..20, default 1) of count lines: cell,
+// space group (symbol, generators or operator list) and atoms, each atom
+// completed with its multiplicity, default occupancy and betas. The job
+// block of the phase's lines goes to job_info when given. The space group,
+// atoms and job block are reset on entry; err_form tells the result.
+void readn_set_xtal_kxl(std::span<const std::string> lines, int32_t count, cell_type& cell,
+                        space_group_type& space_group, atom_list_type& atoms,
+                        std::optional<std::string_view> frame = std::nullopt,
+                        std::optional<int32_t> phase = std::nullopt, job_info_type* job_info = nullptr);
+
+// The item readers below clear err_form on entry.
+
+// "cell": six values with optional uncertainties into the cell (frame code
+// as the cell constructor takes it, "A" by default).
+void read_file_cellt(std::span<const std::string> lines, int32_t first, int32_t last, cell_type& cell,
+                     std::optional<std::string_view> frame = std::nullopt);
+// "cell": six plain numbers a, b, c, alpha, beta, gamma.
+void read_file_cellc(std::span<const std::string> lines, int32_t first, int32_t last,
+                     std::array<float, 6>& constants);
+// The space-group text of "spgr" (or "subg" when subgroup is true), else
+// "spaceg", else "shub", cut to symbol_length characters.
+void read_file_spg(std::span<const std::string> lines, int32_t first, int32_t last, std::string& symbol,
+                   bool subgroup = false, std::size_t symbol_length = kxl_spg_length);
+// "wave": lambda1, lambda2 and their intensity ratio (defaults 1.54056).
+void read_file_lambda(std::span<const std::string> lines, int32_t first, int32_t last, float& lambda1,
+                      float& lambda2, float& ratio);
+// "rngsl": the sin(theta)/lambda range (defaults 0 and 1).
+void read_file_rngsintl(std::span<const std::string> lines, int32_t first, int32_t last, float& minimum,
+                        float& maximum);
+// "trans": a matrix (row by row) and an origin shift as twelve numbers, or
+// a text such as a+b,-a+b,c;1/2,0,0.
+void read_file_transf(std::span<const std::string> lines, int32_t first, int32_t last, mat3f& matrix,
+                      vec3f& origin);
+
+// ---------------------------------------------------------------------------
+// Keyword-file atoms
+// ---------------------------------------------------------------------------
+
+// One atom line:
+//   atom label type x y z [Biso [occ [moment [charge ...]]]] [Moment: mx my mz] [# info]
+// Clears err_form and resets the atom on entry.
+void read_atom(std::string_view line, atom_type& atom);
+// The anisotropic line after an atom line; u_type is "u_ij", "b_ij" or
+// "beta". Clears err_form on entry.
+void read_uvals(std::string_view line, atom_type& atom, std::string_view u_type);
+// Every atom line of lines first..last, each with the anisotropic line that
+// follows it (looked for up to the end of the whole span, not the block).
+// A failing atom is left out; err_form is what the last atom line left.
+// natoms becomes the number of atoms read.
+void read_file_atomlist(std::span<const std::string> lines, int32_t first, int32_t last, atom_list_type& atoms);
+
+}  // namespace vorx
+
+#endif

@@ -1,0 +1,56 @@
+// vorx/formats/structure_split.cpp: the entrance to the structure readers. A
+// file is read once into lines of 132 characters and handed to the reader
+// of its format; a caller's line list spares the reading.
+#include <algorithm>
+
+#include "vorx/formats/io_formats.hpp"
+#include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, space_group_type& space_group,
+                                    atom_list_type& atoms, std::optional<std::string_view> mode_in,
+                                    std::optional<int32_t> phase, job_info_type* job_info, file_list_type* list,
+                                    std::optional<std::string_view> frame) {
+  space_group = space_group_type{};
+  atoms = atom_list_type{};
+  if (job_info) *job_info = job_info_type{};
+  init_err_form();
+
+  std::vector<std::string> work;
+  int32_t count = 0;
+  if (list && list->line_count != 0) {
+    count = std::min<int32_t>(list->line_count, static_cast<int32_t>(list->lines.size()));
+    work.reserve(static_cast<std::size_t>(count));
+    for (int32_t i = 1; i <= count; ++i) work.push_back(cut(list->line(i), structure_line_length));
+  } else {
+    const std::string_view name = trim_right(filename);
+    number_lines(name, count);
+    if (count <= 0) {
+      raise_error(err_form, err_form_mess, "The file " + std::string(name) + " contains nothing");
+      return;
+    }
+    reading_lines(name, count, work, structure_line_length);
+    work.resize(static_cast<std::size_t>(count));
+    if (list) {
+      list->line_count = count;
+      list->lines = work;
+    }
+  }
+
+  const std::string mode = mode_in ? l_case(substr1(*mode_in, 1, 3)) : std::string("   ");
+  const std::span<const std::string> lines(work);
+  if (mode == "cif") {
+    readn_set_xtal_cif(lines, count, cell, space_group, atoms, frame, phase);
+  } else if (mode == "pcr") {
+    readn_set_xtal_pcr(lines, count, cell, space_group, atoms, frame, phase);
+  } else if (mode == "shx") {
+    readn_set_xtal_shx(lines, count, cell, space_group, atoms, frame);
+  } else {
+    readn_set_xtal_kxl(lines, count, cell, space_group, atoms, frame, phase, job_info);
+  }
+}
+
+}  // namespace vorx
