@@ -183,6 +183,60 @@ void read_uvals(std::string_view line, atom_type& atom, std::string_view u_type)
 // natoms becomes the number of atoms read.
 void read_file_atomlist(std::span<const std::string> lines, int32_t first, int32_t last, atom_list_type& atoms);
 
+// ---------------------------------------------------------------------------
+// CIF items
+// ---------------------------------------------------------------------------
+//
+// Each reader looks its data name up in the block first..last (first moves
+// to the line found), fills only its own outputs and reports nothing: an
+// absent or unreadable item leaves its default.
+
+// The six cell values (default 1, 1, 1, 90, 90, 90) and their uncertainties.
+void read_cif_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& vcell,
+                   std::array<float, 6>* std_cell = nullptr);
+// Quoted Hermann-Mauguin symbol, its setting suffix normalised (":R",
+// ":1"); blank when absent or unquoted.
+void read_cif_hm(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& spgr,
+                 std::size_t length = 20);
+void read_cif_hall(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& hall,
+                   std::size_t length = 20);
+// Quoted operator texts of the symmetry loop; n_oper of them (no more than
+// op_symb holds).
+void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_oper,
+                   std::span<std::string> op_symb, std::size_t length = 60);
+void read_cif_title(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title);
+void read_cif_chemicalname(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& name);
+// The formula sum: element symbols and, when n_elem is given, their counts.
+void read_cif_cont(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_elem_type,
+                   std::span<std::string> elem_type, std::span<float> n_elem = {});
+void read_cif_lambda(std::span<const std::string> lines, int32_t& first, int32_t last, float& lambda);
+// Pressure in GPa (the file gives kPa) and its uncertainty.
+void read_cif_pressure(std::span<const std::string> lines, int32_t& first, int32_t last, float& p, float& cp);
+void read_cif_temp(std::span<const std::string> lines, int32_t& first, int32_t last, float& t, float& ct);
+void read_cif_z(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& z);
+// A line "CELL a b c alpha beta gamma"; the line loses its first word.
+// Clears err_form; sets it when the keyword or the six numbers are wrong.
+void read_cell(std::string& line, std::array<float, 6>& vcell);
+
+// The atom loops of a CIF block: atoms read (n_atom of them) into the list.
+void read_cif_atom(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_atom,
+                   atom_list_type& atoms);
+
+// ---------------------------------------------------------------------------
+// Keyword file writers
+// ---------------------------------------------------------------------------
+//
+// Lines go to a text unit the caller opened (standard output for 6). Every
+// number with a standard deviation is written as value(sd).
+
+// TITLE (with a comment), header comment, Cell, Spgr, then the atoms.
+void write_kxl_atom_list_type(int32_t unit, const cell_type& cell, const space_group_type& spg,
+                              const atom_list_type& atoms, std::optional<std::string_view> comment = std::nullopt);
+// The atoms: Atom lines, each with its anisotropic line and, given a cell,
+// the same terms in the other convention as a comment.
+void write_atoms_kxl_atm(const atom_list_type& atoms, std::optional<int32_t> unit = std::nullopt,
+                         const cell_type* cell = nullptr);
+
 }  // namespace vorx
 
 #endif

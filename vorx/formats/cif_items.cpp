@@ -1,0 +1,316 @@
+// vorx/formats/cif_items.cpp: data items of a CIF block looked up as text:
+// the value is what follows the data name on its line, with a few fixed
+// exceptions (a value on the next line, quoted texts, text fields). Also the
+// one-line CELL record.
+#include <algorithm>
+#include <cctype>
+
+#include "vorx/formats/io_formats.hpp"
+#include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+namespace {
+
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
+
+std::string line_at(std::span<const std::string> lines, int32_t n) {
+  if (n < 1 || n > static_cast<int32_t>(lines.size())) return {};
+  return std::string(trim_both(lines[static_cast<std::size_t>(n - 1)]));
+}
+
+// The value text of a data name; found tells whether the name is in the
+// block (the keyword reader alone cannot tell a blank value from no name).
+std::string value_of(std::span<const std::string> lines, int32_t& first, int32_t last, std::string_view name,
+                     bool& found) {
+  std::string text;
+  int32_t n = first;
+  read_key_str(lines, n, last, name, text);
+  const std::string at = line_at(lines, n);
+  found = n >= 1 && !at.empty() && at[0] != '!' && l_case(at).find(l_case(name)) != std::string::npos;
+  if (found) first = n;
+  return text;
+}
+
+// The value, or the whole next line when nothing follows the name.
+std::string value_or_next(std::span<const std::string> lines, int32_t& first, int32_t last, std::string_view name,
+                          bool& found) {
+  std::string text = value_of(lines, first, last, name, found);
+  if (found && len_trim(text) == 0) text = line_at(lines, first + 1);
+  return text;
+}
+
+// The text strictly between the first and the last quote of one kind, single
+// quotes tried first; false when neither kind gives a pair.
+bool between_quotes(std::string& text, bool double_too = true) {
+  for (char q : {'\'', '"'}) {
+    if (q == '"' && !double_too) break;
+    const std::size_t a = text.find(q), b = text.rfind(q);
+    if (a != std::string::npos && b != std::string::npos && b > a) {
+      text = text.substr(a + 1, b - a - 1);
+      return true;
+    }
+  }
+  return false;
+}
+
+std::string unquoted_symbol(std::string text, std::size_t length) {
+  text = cut(trim_both(cut(text, length)), length);
+  if (text == "?" || text == "#") return {};
+  if (!between_quotes(text)) return {};
+  return cut(text, length);
+}
+
+char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
+
+// The settings written as suffixes of a Hermann-Mauguin symbol (H, R, S, Z,
+// S1, Z1 and their colon forms) in the library's ":R" / ":1" / plain form.
+std::string normalise_hm_ending(std::string s) {
+  const std::size_t n = len_trim(s);
+  if (n < 2) return s;
+  const char c = upper(s[n - 1]), p = upper(s[n - 2]);
+  auto head = [&](std::size_t k) { return s.substr(0, n - k); };
+  switch (c) {
+    case '1':
+      if (p == 'Z' || p == 'S') return head(2) + ":1";
+      return s;
+    case 'S':
+    case 'Z':
+      if (p == 'H') return head(2);
+      if (p == 'R') return head(2) + ":R";
+      return head(1);
+    case 'R':
+      if (p == 'H') return head(2);
+      // Already in the ":R" form: left alone rather than doubling the colon.
+      if (p == ':') return s;
+      return head(1) + ":R";
+    case 'H':
+      return p == ':' ? head(2) : head(1);
+    default:
+      return s;
+  }
+}
+
+// Exactly one number (and its uncertainty) in a value text.
+bool one_value_std(std::string_view text, float& v, float& s) {
+  std::array<float, 2> vv{}, ss{};
+  int32_t n = 0;
+  if (len_trim(text) == 0) return false;
+  getnum_std(text, vv, ss, n);
+  if (n != 1) return false;
+  v = vv[0];
+  s = ss[0];
+  return true;
+}
+
+bool one_number(std::string_view text, float& v, int32_t* iv = nullptr) {
+  std::array<float, 2> vv{};
+  std::array<int32_t, 2> ii{};
+  int32_t n = 0;
+  getnum(text, vv, ii, n);
+  if (n != 1 || err_string) return false;
+  v = vv[0];
+  if (iv) *iv = ii[0];
+  return true;
+}
+
+// A count written after an element symbol: the number readers would take a
+// lone "e" for zero, so the count must begin like a number (Fe2 is Fe, 2).
+bool count_after(std::string_view tail, float& count) {
+  if (tail.empty() || !(std::isdigit(static_cast<unsigned char>(tail[0])) || tail[0] == '.')) return false;
+  return one_number(tail, count);
+}
+
+}  // namespace
+
+void read_cif_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& vcell,
+                   std::array<float, 6>* std_cell) {
+  vcell = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
+  std::array<float, 6> sig{};
+  static constexpr std::string_view names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                                "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  for (int k = 0; k < 6; ++k) {
+    int32_t n = first;
+    std::string text;
+    read_key_str(lines, n, last, names[k], text);
+    float v = 0, s = 0;
+    if (one_value_std(text, v, s)) {
+      vcell[static_cast<std::size_t>(k)] = v;
+      sig[static_cast<std::size_t>(k)] = s;
+    }
+  }
+  if (std_cell) *std_cell = sig;
+}
+
+void read_cif_hm(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& spgr,
+                 std::size_t length) {
+  const int32_t entry = first;
+  bool found = false;
+  std::string text = value_of(lines, first, last, "_symmetry_space_group_name_H-M", found);
+  if (len_trim(text) == 0) {
+    first = entry;
+    text = value_or_next(lines, first, last, "_space_group_name_H-M_alt", found);
+  }
+  spgr = unquoted_symbol(text, length);
+  if (!spgr.empty()) spgr = cut(normalise_hm_ending(spgr), length);
+}
+
+void read_cif_hall(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& hall,
+                   std::size_t length) {
+  bool found = false;
+  std::string text = value_or_next(lines, first, last, "_symmetry_space_group_name_Hall", found);
+  if (len_trim(text) == 0) text = value_or_next(lines, first, last, "_space_group_name_Hall", found);
+  hall = unquoted_symbol(text, length);
+}
+
+void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_oper,
+                   std::span<std::string> op_symb, std::size_t length) {
+  for (auto& t : op_symb) t.clear();
+  n_oper = 0;
+  bool found = false;
+  int32_t n = first;
+  std::string text = value_of(lines, n, last, "_symmetry_equiv_pos_as_xyz", found);
+  if (!found) {
+    n = first;
+    text = value_of(lines, n, last, "_space_group_symop_operation_xyz", found);
+  }
+  if (!found) return;
+  first = n;
+  auto add = [&](std::string t) {
+    if (static_cast<std::size_t>(n_oper) < op_symb.size()) op_symb[static_cast<std::size_t>(n_oper++)] = cut(t, length);
+  };
+  text = std::string(trim_both(text));
+  if (!text.empty() && text[0] != '#' && text[0] != '?' && between_quotes(text)) add(text);
+  const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  for (int32_t i = n + 1; i <= end; ++i) {
+    std::string l = line_at(lines, i);
+    if (l.empty()) {
+      first = i + 1;
+      break;
+    }
+    if (l[0] == '#' || l[0] == '?') continue;
+    if (between_quotes(l)) add(l);
+  }
+}
+
+void read_cif_title(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title) {
+  bool found = false;
+  title = value_or_next(lines, first, last, "_publ_section_title", found);
+  if (title == "; ?" || title == "#") {
+    title.clear();
+    return;
+  }
+  // The text-field form: the name alone, a line with the ";" that opens the
+  // field, then the title.
+  if (found && len_trim(title) <= 3) title = line_at(lines, first + 2);
+  between_quotes(title);
+}
+
+void read_cif_chemicalname(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& name) {
+  bool found = false;
+  name = value_of(lines, first, last, "_chemical_name_common", found);
+  if (len_trim(name) == 0) name = value_of(lines, first, last, "_chemical_name_systematic", found);
+  if (name == "; ?" || name == "#") {
+    name.clear();
+    return;
+  }
+  between_quotes(name);
+}
+
+void read_cif_cont(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_elem_type,
+                   std::span<std::string> elem_type, std::span<float> n_elem) {
+  n_elem_type = 0;
+  for (auto& t : elem_type) t.clear();
+  std::fill(n_elem.begin(), n_elem.end(), 0.0f);
+  bool found = false;
+  std::string text(trim_both(value_or_next(lines, first, last, "_chemical_formula_sum", found)));
+  if (text.empty() || text[0] == '?') return;
+  if (!between_quotes(text, false)) return;
+  std::array<std::string, 15> words;
+  int32_t nd = 0;
+  getword(text, words, nd, 10);
+  nd = std::min<int32_t>({nd, static_cast<int32_t>(words.size()), static_cast<int32_t>(elem_type.size())});
+  if (nd <= 0) return;
+  n_elem_type = nd;
+  for (int32_t k = 0; k < nd; ++k) {
+    const std::string w(trim_right(words[static_cast<std::size_t>(k)]));
+    std::string symbol = w.substr(0, 2);
+    float count = 1.0f;
+    if (w.size() == 1) {
+      symbol = w;
+    } else if (count_after(std::string_view(w).substr(1), count)) {
+      symbol = w.substr(0, 1);
+    } else if (w.size() >= 3 && count_after(std::string_view(w).substr(2), count)) {
+      symbol = w.substr(0, 2);
+    } else {
+      count = 1.0f;
+    }
+    elem_type[static_cast<std::size_t>(k)] = symbol;
+    if (static_cast<std::size_t>(k) < n_elem.size()) n_elem[static_cast<std::size_t>(k)] = count;
+  }
+}
+
+void read_cif_lambda(std::span<const std::string> lines, int32_t& first, int32_t last, float& lambda) {
+  lambda = 0.71073f;
+  bool found = false;
+  const std::string text = value_of(lines, first, last, "_diffrn_radiation_wavelength", found);
+  float v = 0;
+  if (found && one_number(text, v)) lambda = v;
+}
+
+void read_cif_pressure(std::span<const std::string> lines, int32_t& first, int32_t last, float& p, float& cp) {
+  p = 0.0f;
+  cp = 1.0e-5f;
+  bool found = false;
+  const std::string text = value_of(lines, first, last, "_diffrn_ambient_pressure", found);
+  float v = 0, s = 0;
+  // The file gives kilopascal.
+  if (found && one_value_std(text, v, s)) {
+    p = v * 1.0e-6f;
+    cp = s * 1.0e-6f;
+  }
+}
+
+void read_cif_temp(std::span<const std::string> lines, int32_t& first, int32_t last, float& t, float& ct) {
+  t = 298.0f;
+  ct = 1.0f;
+  bool found = false;
+  const std::string text = value_of(lines, first, last, "_diffrn_ambient_temperature", found);
+  float v = 0, s = 0;
+  if (found && one_value_std(text, v, s)) {
+    t = v;
+    ct = s;
+  }
+}
+
+void read_cif_z(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& z) {
+  z = 0;
+  bool found = false;
+  const std::string text = value_of(lines, first, last, "_cell_formula_units_Z", found);
+  float v = 0;
+  int32_t iv = 0;
+  if (found && one_number(text, v, &iv)) z = iv;
+}
+
+void read_cell(std::string& line, std::array<float, 6>& vcell) {
+  init_err_form();
+  std::string word;
+  cutst(line, nullptr, &word);
+  if (u_case(substr1(word, 1, 4)) != "CELL") {
+    form_fail(" Error reading the CELL keyword");
+    return;
+  }
+  std::array<float, 7> v{};
+  std::array<int32_t, 7> iv{};
+  int32_t n = 0;
+  getnum(line, v, iv, n);
+  if (n != 6) {
+    form_fail(" Error reading the Cell Parameters");
+    return;
+  }
+  std::copy_n(v.begin(), 6, vcell.begin());
+}
+
+}  // namespace vorx
