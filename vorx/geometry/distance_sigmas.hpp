@@ -4,10 +4,32 @@
 #ifndef VORX_GEOMETRY_DISTANCE_SIGMAS_HPP
 #define VORX_GEOMETRY_DISTANCE_SIGMAS_HPP
 
+#include <array>
+#include <optional>
+#include <span>
+
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace vorx {
+
+// The cell to compute sigmas with and the derivatives of its Cr_Orth_cel,
+// both in one frame: the cell itself when its frame is CA or AB, otherwise a
+// copy whose matrix is rebuilt in frame AB. Build it once for many distances.
+class cell_derivatives {
+ public:
+  explicit cell_derivatives(const cell_type& given);
+  cell_derivatives(const cell_derivatives&) = delete;  // cell_ may point into copy_
+  cell_derivatives& operator=(const cell_derivatives&) = delete;
+
+  const cell_type& cell() const { return *cell_; }
+  std::span<const mat3f, 6> deriv() const { return deriv_; }
+
+ private:
+  std::optional<cell_type> copy_;
+  std::array<mat3f, 6> deriv_{};
+  const cell_type* cell_ = nullptr;
+};
 
 // As the forms of geometry_calc.hpp that take a derivative array. The
 // derivatives must belong to the frame of Cr_Orth_cel they are combined
