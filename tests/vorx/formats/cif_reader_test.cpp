@@ -1,0 +1,176 @@
+// CIF structures: the choice of the data block, the symbol before the Hall
+// symbol before the operators, the atom and anisotropic loops, and the
+// completion of the atoms by the group.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "formats_test_util.hpp"
+#include "vorx/formats/io_formats.hpp"
+
+namespace vorx {
+namespace {
+
+using test::lines_of;
+
+struct structure {
+  cell_type cell;
+  space_group_type spg;
+  atom_list_type atoms;
+};
+
+structure read_cif(const std::string& text, std::optional<int32_t> phase = std::nullopt) {
+  const auto lines = lines_of(text);
+  structure s;
+  init_err_form();
+  readn_set_xtal_cif(lines, static_cast<int32_t>(lines.size()), s.cell, s.spg, s.atoms, std::nullopt, phase);
+  return s;
+}
+
+const char* const spinel =
+    "data_spinel\n"
+    "_cell_length_a 8.3940(5)\n_cell_length_b 8.3940(5)\n_cell_length_c 8.3940(5)\n"
+    "_cell_angle_alpha 90\n_cell_angle_beta 90\n_cell_angle_gamma 90\n"
+    "_symmetry_space_group_name_H-M 'F d -3 m :2'\n"
+    "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+    "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_U_iso_or_equiv\n"
+    "Fe1 Fe 0.125 0.125 0.125 1.0 0.01\n"
+    "O1 O2- 0.2612(2) 0.2612(2) 0.2612(2) 1.0 0.0120(5)\n"
+    "\n";
+
+TEST(CifReader, StructureWithUncertainties) {
+  const structure s = read_cif(spinel);
+  ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_FLOAT_EQ(s.cell.lengths[0], 8.394f);
+  EXPECT_NEAR(s.cell.length_sigmas[0], 0.0005f, 1e-8f);
+  EXPECT_NEAR(s.cell.volume, 8.394 * 8.394 * 8.394, 0.01);
+  EXPECT_EQ(s.spg.number, 227);
+  EXPECT_EQ(s.spg.multiplicity, 192);
+  ASSERT_EQ(s.atoms.natoms, 2);
+  const atom_type& fe = s.atoms.atoms[0];
+  EXPECT_EQ(fe.chem_symbol, "Fe");
+  EXPECT_EQ(fe.mult, 8);  // 8a of F d -3 m, origin at -3m
+  EXPECT_NEAR(fe.occ, 8.0f / 192.0f, 1e-7f);
+  EXPECT_FLOAT_EQ(fe.biso, 0.7895683f);
+  const atom_type& o = s.atoms.atoms[1];
+  EXPECT_EQ(o.chem_symbol, "O");
+  EXPECT_EQ(o.scatt_symbol, "O2-");
+  EXPECT_EQ(o.mult, 32);  // 32e on the 3-fold axis
+  EXPECT_FLOAT_EQ(o.x[0], 0.2612f);
+  EXPECT_NEAR(o.x_sigma[0], 0.0002f, 1e-8f);
+  EXPECT_NEAR(o.biso_sigma, 78.95683f * 0.0005f, 1e-6f);
+}
+
+TEST(CifReader, DataBlocks) {
+  const std::string body =
+      "_cell_length_a 4\n_symmetry_space_group_name_H-M 'P 1'\n"
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 0 0 0\n\n";
+  const std::string other =
+      "_cell_length_a 6\n_symmetry_space_group_name_H-M 'P -1'\n"
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nN1 0 0 0\n\n";
+  struct row {
+    std::string text;
+    int32_t phase;
+    float a;
+    const char* why;
+  };
+  const row rows[] = {
+      {"data_global\n_cell_length_a 9\ndata_a\n" + body + "data_b\n" + other, 1, 4, "global block before"},
+      {"data_global\n_cell_length_a 9\ndata_a\n" + body + "data_b\n" + other, 2, 6, "the global block skipped"},
+      {"DATA_A\n" + body + "data_global\n_cell_length_a 9\ndata_b\n" + other, 3, 6, "a global block between counts"},
+      {body, 1, 4, "no data_ line: one block"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const structure s = read_cif(r.text, r.phase);
+    EXPECT_FALSE(err_form) << err_form_mess;
+    EXPECT_FLOAT_EQ(s.cell.lengths[0], r.a);
+  }
+  read_cif("data_a\n" + body, 2);  // beyond the blocks: the last line alone
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, " Error reading atoms");
+}
+
+TEST(CifReader, SymbolHallOrOperators) {
+  const std::string atoms =
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 0.1 0.2 0.3\n\n";
+  struct row {
+    std::string head;
+    int multiplicity;
+    bool error;
+  };
+  const row rows[] = {
+      {"_symmetry_space_group_name_H-M 'P 21/c'\n_symmetry_space_group_name_Hall 'P 1'\n", 4, false},
+      {"_symmetry_space_group_name_H-M P21/c\n_symmetry_space_group_name_Hall '-P 2ybc'\n", 4, false},
+      {"loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n\n", 2, false},
+      {"_cell_length_a 5\n", 0, true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.head);
+    const structure s = read_cif("data_x\n" + r.head + atoms);
+    EXPECT_EQ(err_form, r.error) << err_form_mess;
+    EXPECT_EQ(s.spg.multiplicity, r.multiplicity);
+    EXPECT_EQ(s.atoms.natoms, 1);
+  }
+  EXPECT_EQ(err_form_mess, " => No Space Group/No Symmetry information in this file ");
+}
+
+TEST(CifReader, AtomLoops) {
+  const structure s = read_cif(
+      "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+      "_symmetry_space_group_name_H-M 'P 1'\n"
+      "loop_\n_atom_site_label\n_atom_site_calc_flag\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_B_iso_or_equiv\n"
+      "O1 d 0.1 0.2 0.3 0.5 1.0\n"
+      "# a comment line\n"
+      "Cu1 d 0.5 0.5 0.5 1.0 ?\n"
+      "Cu1 d 0.0 0.5 0.5 0.25 .\n"
+      "Zn1 d 0.5 0.5\n"           // too few words: the list ends
+      "Zn2 d 0.5 0.5 0.0 1 1\n"
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+      "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
+      "Cu1 0.01 0.02 0.03 0 0 0\n"
+      "Cu1 0.04(1) 0.02 0.03 0 0 0\n"
+      "Xx1 0.04 0.02 0.03 0 0 0\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(s.atoms.natoms, 3);
+  // The first fully occupied atom comes first.
+  EXPECT_EQ(s.atoms.atoms[0].label, "Cu1");
+  EXPECT_EQ(s.atoms.atoms[1].label, "O1");
+  EXPECT_EQ(s.atoms.atoms[0].chem_symbol, "Cu");
+  EXPECT_FLOAT_EQ(s.atoms.atoms[1].occ, 0.5f);
+  EXPECT_FLOAT_EQ(s.atoms.atoms[1].biso, 1.0f);
+  EXPECT_NEAR(s.atoms.atoms[1].u_equiv, 0.01266515f, 1e-8f);
+  // Two anisotropic lines for one label: one for each atom of that label,
+  // converted to betas: beta_11 = 2 pi^2 U_11 / a^2 on orthogonal axes.
+  for (int i : {0, 2}) {
+    const atom_type& cu = s.atoms.atoms[i];
+    EXPECT_EQ(cu.thermal_type, "aniso");
+    EXPECT_EQ(cu.u_type, "beta");
+    EXPECT_EQ(cu.biso, 0.0f);
+    EXPECT_NEAR(cu.u[1], 19.739208f * 0.02f / 36.0f, 1e-6f);
+  }
+  EXPECT_NEAR(s.atoms.atoms[0].u[0], 19.739208f * 0.01f / 25.0f, 1e-6f);
+  EXPECT_NEAR(s.atoms.atoms[2].u[0], 19.739208f * 0.04f / 25.0f, 1e-6f);
+  EXPECT_NEAR(s.atoms.atoms[2].u_sigma[0], 0.01f, 1e-7f);  // left as read
+
+  read_cif("data_x\n_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+           "_atom_site_fract_y\nC1 0 0\n");
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, " Error reading atoms");
+}
+
+TEST(CifReader, ThroughTheDispatcher) {
+  const std::string path = test::write_scratch("spinel.cif", spinel);
+  cell_type cell;
+  space_group_type spg;
+  atom_list_type atoms;
+  readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
+  std::remove(path.c_str());
+  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(atoms.natoms, 2);
+  EXPECT_EQ(cell.CarType, "AB");
+}
+
+}  // namespace
+}  // namespace vorx

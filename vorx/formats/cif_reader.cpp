@@ -1,0 +1,328 @@
+// vorx/formats/cif_reader.cpp: a crystal structure from one data block of a
+// CIF file held as lines: the choice of the block, cell, space group from
+// the Hermann-Mauguin or Hall symbol or the operators, the atom loop and the
+// anisotropic loop, and the completion of the atoms in the library's own
+// conventions (occupancies relative to the general position, Biso, betas).
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "vorx/formats/io_formats.hpp"
+#include "vorx/symmetry/orbits.hpp"
+#include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+namespace {
+
+constexpr int32_t cif_max_blocks = 250;
+constexpr int32_t cif_max_operators = 192;
+constexpr std::size_t cif_operator_length = 60;
+constexpr std::size_t cif_words = 15;
+constexpr std::size_t cif_word_length = 20;
+constexpr float eight_pi2 = 78.95683f;
+
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
+
+std::string adjusted(std::span<const std::string> lines, int32_t n) {
+  return std::string(trim_both(lines[static_cast<std::size_t>(n - 1)]));
+}
+
+bool starts_with(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
+
+// First character upper-cased, the second lower-cased unless it is a digit
+// or a charge sign (Fe3+ gives Fe, O1 gives O, CA1 gives Ca).
+std::string chem_symbol_of(std::string_view word) {
+  const char c1 = static_cast<char>(std::toupper(static_cast<unsigned char>(char_at(word, 1))));
+  const char c2 = char_at(word, 2);
+  if (std::string_view("1234567890+-").find(c2) != std::string_view::npos) return std::string(1, c1);
+  return cut(std::string{c1, static_cast<char>(std::tolower(static_cast<unsigned char>(c2)))}, 2);
+}
+
+// A value and its uncertainty from one word; 0 and 0 for "?", "." or text.
+void value_sigma(std::string_view word, float& v, float& s) {
+  std::array<float, 1> vv{}, ss{};
+  int32_t n = 0;
+  v = s = 0.0f;
+  if (len_trim(word) == 0) return;
+  getnum_std(word, vv, ss, n);
+  if (n >= 1 && !err_string) {
+    v = vv[0];
+    s = ss[0];
+  }
+}
+
+// Columns of a loop header, from 1; 0 where the item is absent.
+struct loop_columns {
+  std::array<int32_t, 8> col{};
+  int32_t first_data = 0;  // 0: the header runs to the block's end
+  int32_t found() const {
+    return static_cast<int32_t>(std::count_if(col.begin(), col.end(), [](int32_t c) { return c > 0; }));
+  }
+};
+
+loop_columns read_header(std::span<const std::string> lines, int32_t start, int32_t last,
+                         std::span<const std::string_view> items, std::span<const std::string_view> counted) {
+  loop_columns h;
+  int32_t column = 0;
+  for (int32_t i = start; i <= last; ++i) {
+    const std::string l = adjusted(lines, i);
+    bool header = false;
+    for (std::size_t k = 0; k < items.size() && !header; ++k)
+      if (starts_with(l, items[k])) {
+        h.col[k] = ++column;
+        header = true;
+      }
+    for (std::size_t k = 0; k < counted.size() && !header; ++k)
+      if (starts_with(l, counted[k])) {
+        ++column;
+        header = true;
+      }
+    if (!header) {
+      h.first_data = i;
+      return h;
+    }
+  }
+  return h;
+}
+
+// Word of a 1-based column; blank beyond the words the line gave.
+std::string_view word_at(const std::array<std::string, cif_words>& words, int32_t nd, int32_t col) {
+  if (col < 1 || col > nd) return {};
+  return words[static_cast<std::size_t>(col - 1)];
+}
+
+int32_t split_words(std::string_view line, std::array<std::string, cif_words>& words) {
+  int32_t nd = 0;
+  getword(line, words, nd, cif_word_length);
+  return std::min<int32_t>(nd, static_cast<int32_t>(cif_words));
+}
+
+}  // namespace
+
+void read_cif_atom(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_atom,
+                   atom_list_type& atoms) {
+  atoms = atom_list_type{};
+  n_atom = 0;
+  last = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  const int32_t block_first = std::max(first, 1);
+  if (last < block_first) {
+    form_fail(" Error reading atoms");
+    return;
+  }
+  std::vector<atom_type> work(static_cast<std::size_t>(last - block_first + 1));
+  for (atom_type& a : work) a.occ = 0.0f;
+
+  // The atom loop: its header begins after the "loop_" above the label item.
+  std::string text;
+  int32_t at = block_first;
+  read_key_strval(lines, at, last, "_atom_site_label", text);
+  int32_t start = at;
+  for (int32_t i = at; i >= block_first; --i)
+    if (l_case(adjusted(lines, i)) == "loop_") {
+      start = i + 1;
+      break;
+    }
+  static constexpr std::string_view site_items[8] = {
+      "_atom_site_label",   "_atom_site_type_symbol", "_atom_site_fract_x",        "_atom_site_fract_y",
+      "_atom_site_fract_z", "_atom_site_occupancy",   "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv"};
+  static constexpr std::string_view site_counted[2] = {"_atom_site_", "_oxford_atom_site_"};
+  const loop_columns h = read_header(lines, start, last, site_items, site_counted);
+  enum { c_label, c_type, c_x, c_y, c_z, c_occ, c_u, c_b };
+  if (h.col[c_x] == 0 || h.col[c_y] == 0 || h.col[c_z] == 0) {
+    form_fail(" Error reading atoms");
+    return;
+  }
+  const int32_t n_items = h.found();
+  std::array<std::string, cif_words> words;
+  if (h.first_data > 0) {
+    for (int32_t i = h.first_data; i <= last; ++i) {
+      const std::string l = adjusted(lines, i);
+      if (!l.empty() && (l[0] == '#' || l[0] == '?')) continue;
+      if (l.empty() || l[0] == '_' || starts_with(l, "loop_")) break;
+      const int32_t nd = split_words(l, words);
+      if (nd < n_items) break;
+      atom_type& a = work[static_cast<std::size_t>(n_atom++)];
+      const std::string label(word_at(words, nd, h.col[c_label]));
+      a.label = cut(label, atom_label_length);
+      if (h.col[c_type] > 0) {
+        const std::string_view type = word_at(words, nd, h.col[c_type]);
+        a.scatt_symbol = cut(type, 4);
+        a.chem_symbol = chem_symbol_of(type);
+      } else {
+        a.chem_symbol = chem_symbol_of(label);
+        a.scatt_symbol = a.chem_symbol;
+      }
+      for (int k = 0; k < 3; ++k) value_sigma(word_at(words, nd, h.col[c_x + k]), a.x[k], a.x_sigma[k]);
+      if (h.col[c_occ] > 0) {
+        value_sigma(word_at(words, nd, h.col[c_occ]), a.occ, a.occ_sigma);
+      } else {
+        a.occ = 1.0f;
+        a.occ_sigma = 0.0f;
+      }
+      float v = 0, s = 0;
+      if (h.col[c_u] > 0) {
+        value_sigma(word_at(words, nd, h.col[c_u]), v, s);
+        a.u_equiv = v;
+        a.biso = eight_pi2 * v;
+        a.biso_sigma = eight_pi2 * s;
+      } else if (h.col[c_b] > 0) {
+        value_sigma(word_at(words, nd, h.col[c_b]), v, s);
+        a.u_equiv = v / eight_pi2;
+        a.biso = v;
+        a.biso_sigma = s;
+      }
+      a.u_type = "u_ij";
+      a.thermal_type = "isotr";
+    }
+  }
+
+  // The anisotropic loop.
+  at = block_first;
+  read_key_strval(lines, at, last, "_atom_site_aniso_", text);
+  static constexpr std::string_view aniso_items[8] = {
+      "_atom_site_aniso_label", "_atom_site_aniso_type_symbol", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
+      "_atom_site_aniso_U_33",  "_atom_site_aniso_U_12",        "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
+  static constexpr std::string_view aniso_counted[1] = {"_atom_site_aniso"};
+  const loop_columns ha = read_header(lines, at, last, aniso_items, aniso_counted);
+  const bool all_u = ha.col[0] > 0 && std::all_of(ha.col.begin() + 2, ha.col.end(), [](int32_t c) { return c > 0; });
+  if (all_u && ha.first_data > 0) {
+    const int32_t n_cols = ha.found();
+    for (int32_t i = ha.first_data; i <= last; ++i) {
+      const std::string l = adjusted(lines, i);
+      if (!l.empty() && (l[0] == '#' || l[0] == '?')) continue;
+      if (l.empty()) break;
+      const int32_t nd = split_words(l, words);
+      if (nd < n_cols) break;
+      const std::string_view label = trim_right(word_at(words, nd, ha.col[0]));
+      for (int32_t k = 0; k < n_atom; ++k) {
+        atom_type& a = work[static_cast<std::size_t>(k)];
+        if (a.thermal_type == "aniso" || trim_right(a.label) != label) continue;
+        for (int j = 0; j < 6; ++j) value_sigma(word_at(words, nd, ha.col[2 + j]), a.u[j], a.u_sigma[j]);
+        a.thermal_type = "aniso";
+        a.biso = a.biso_sigma = 0.0f;
+        break;
+      }
+    }
+  }
+
+  // Occupancies relative to the largest read; a block whose occupancies are
+  // all zero is left as read rather than divided by zero.
+  float omax = 0.0f;
+  for (const atom_type& a : work) omax = std::max(omax, a.occ);
+  if (omax > 0.0f)
+    for (atom_type& a : work) a.occ /= omax;
+  for (int32_t k = 0; k < n_atom; ++k)
+    if (std::fabs(work[static_cast<std::size_t>(k)].occ - 1.0f) < 1.0e-4f) {
+      if (k != 0) std::swap(work[0], work[static_cast<std::size_t>(k)]);
+      break;
+    }
+  if (n_atom > 0) {
+    work.resize(static_cast<std::size_t>(n_atom));
+    atoms.atoms = std::move(work);
+    atoms.natoms = n_atom;
+  }
+  first = at;
+}
+
+void readn_set_xtal_cif(std::span<const std::string> lines, int32_t count, cell_type& cell,
+                        space_group_type& space_group, atom_list_type& atoms, std::optional<std::string_view> frame,
+                        std::optional<int32_t> phase) {
+  space_group = space_group_type{};
+  atoms = atom_list_type{};
+  const int32_t n_lines = std::min<int32_t>(count, static_cast<int32_t>(lines.size()));
+  if (n_lines < 1) {
+    form_fail(" Error reading atoms");
+    return;
+  }
+
+  // Data blocks: the first begins at the first "data_" line that is not a
+  // global block; from there on every "data_" line begins one.
+  std::vector<int32_t> table(cif_max_blocks, n_lines);
+  table[0] = 1;
+  int32_t from = 1;
+  for (int32_t i = 1; i <= n_lines; ++i) {
+    const std::string l = l_case(adjusted(lines, i));
+    if (starts_with(l, "data_") && !starts_with(l, "data_global")) {
+      table[0] = from = i;
+      break;
+    }
+  }
+  int32_t n_blocks = 0;
+  for (int32_t i = from; i <= n_lines; ++i) {
+    if (!starts_with(l_case(adjusted(lines, i)), "data_")) continue;
+    if (n_blocks >= cif_max_blocks - 1) {
+      form_fail(" => Too many phases in this file ");
+      return;
+    }
+    table[static_cast<std::size_t>(n_blocks++)] = i;
+  }
+  const int32_t p = phase.value_or(1);
+  if (p < 1 || p > cif_max_blocks - 1) {
+    form_fail(" => Phase number out of range (1 to 249)");
+    return;
+  }
+  const int32_t first = table[static_cast<std::size_t>(p - 1)];
+  const int32_t last = table[static_cast<std::size_t>(p)];
+
+  std::array<float, 6> v{}, s{};
+  int32_t n = first;
+  read_cif_cell(lines, n, last, v, &s);
+  set_crystal_cell({{v[0], v[1], v[2]}}, {{v[3], v[4], v[5]}}, cell, frame ? *frame : std::string_view("A"),
+                   vec3f{{s[0], s[1], s[2]}}, vec3f{{s[3], s[4], s[5]}});
+  cell.length_sigmas = {{s[0], s[1], s[2]}};
+  cell.angle_sigmas = {{s[3], s[4], s[5]}};
+  if (err_form) return;
+
+  n = first;
+  int32_t n_atom = 0;
+  read_cif_atom(lines, n, last, n_atom, atoms);
+  if (err_form) return;
+
+  std::string symbol;
+  n = first;
+  read_cif_hm(lines, n, last, symbol, kxl_spg_length);
+  if (symbol.empty()) {
+    n = first;
+    read_cif_hall(lines, n, last, symbol, kxl_spg_length);
+  }
+  if (!symbol.empty()) {
+    set_spacegroup(symbol, space_group);
+  } else {
+    std::vector<std::string> ops(cif_max_operators);
+    int32_t n_ops = 0;
+    n = first;
+    read_cif_symm(lines, n, last, n_ops, ops, cif_operator_length);
+    if (n_ops == 0) {
+      form_fail(" => No Space Group/No Symmetry information in this file ");
+      return;
+    }
+    set_spacegroup(" ", space_group,
+                   {.generators = std::span<const std::string>(ops.data(), static_cast<std::size_t>(n_ops)),
+                    .generator_count = n_ops,
+                    .mode = "GEN"});
+  }
+
+  const float general = static_cast<float>(std::max(space_group.multiplicity, 1));
+  for (atom_type& a : atoms.atoms) {
+    a.mult = get_multip_pos_crys(a.x, space_group);
+    a.occ = a.occ * static_cast<float>(a.mult) / general;
+    if (a.occ < 1.0e-5f) a.occ = static_cast<float>(a.mult) / general;
+    if (a.thermal_type == "isotr") {
+      a.biso = eight_pi2 * a.u_equiv;
+    } else if (a.thermal_type == "aniso") {
+      if (a.u_type == "u_ij")
+        a.u = convert_u_betas(a.u, cell);
+      else if (a.u_type == "b_ij")
+        a.u = convert_b_betas(a.u, cell);
+      a.u_type = "beta";
+    } else {
+      a.biso = eight_pi2 * a.u_equiv;
+      a.thermal_type = "isotr";
+    }
+  }
+}
+
+}  // namespace vorx
