@@ -197,6 +197,123 @@ void get_basis_from_uvw(float dmin, const vec3i& u, const cell_type& cell, zone_
                         std::optional<std::string_view> mode = std::nullopt);
 
 // ---------------------------------------------------------------------------
+// Cell transformations
+// ---------------------------------------------------------------------------
+// Transformation matrices hold the new basis vectors as rows, in components
+// of the old basis (a'_i = sum_j M(i,j) a_j), unless told otherwise. New
+// cells are built by set_crystal_cell in the default frame, without sigmas.
+
+// celln from cell and mat: new metric mat GD mat^T, or with matkind "IT"
+// or "it" (first two characters, exactly) the International Tables reading
+// by columns, mat^T GD mat. err_crys reports what set_crystal_cell reports.
+void change_setting_cell(const cell_type& cell, const mat3f& mat, cell_type& celln,
+                         std::optional<std::string_view> matkind = std::nullopt);
+
+// The first integer matrix (entries -2..2, determinant +1, searched with
+// element (1,1) slowest and (3,3) fastest, column by column) that takes cell
+// to celln: the sum of the absolute differences of the six parameters
+// (angstroms and degrees alike) below tol (default 0.3). ok false when none
+// does; trm then means nothing. err_crys is left as building the last trial
+// cell leaves it.
+void get_transfm_matrix(const cell_type& cell, const cell_type& celln, mat3f& trm, bool& ok,
+                        std::optional<float> tol = std::nullopt);
+
+// The primitive cell of a centred one for the lattice letter lat (its first
+// non-blank character, either case: A, B, C, F, I or R, the last for the
+// obverse hexagonal setting), and the matrix whose rows are the primitive
+// vectors in the centred basis. Any other letter copies the cell whole and
+// gives the identity.
+void get_primitive_cell(std::string_view lat, const cell_type& centred_cell, cell_type& primitive_cell,
+                        mat3f& transfm);
+
+// ---------------------------------------------------------------------------
+// Niggli reduction
+// ---------------------------------------------------------------------------
+
+// The Niggli matrix, 2 rows by 3 columns stored by columns:
+// (A, b.c, B, a.c, C, a.b) with A = a.a, B = b.b, C = c.c.
+using niggli_mat_type = std::array<float, 6>;
+// (A/C, B/C, 2 b.c/C, 2 a.c/C, 2 a.b/C) of the reduced cell.
+using niggli_point_type = std::array<float, 5>;
+
+// What a reduction may hand back besides the reduced lattice itself. Each is
+// written only on success. trans: integer entries -2..2, determinant +1, rows
+// the reduced vectors in the starting basis; the identity when the search
+// for it finds nothing.
+struct niggli_outputs {
+  niggli_point_type* niggli_point = nullptr;
+  cell_type* cell = nullptr;  // the reduced cell (celln of niggli_cell_type)
+  mat3f* trans = nullptr;
+};
+
+// Krivy-Gruber reduction of n_mat to the Niggli cell, with the tolerance
+// 1.0e-4 (ABC)^(1/6) on every comparison. n_mat is replaced on success and
+// on failure. More than 100 passes sets err_crys (" The limit of iterations
+// in Niggli_Cell_NiggliMat has been reached!") and writes no output. trans is
+// searched for only when the cell is asked for too.
+void niggli_cell_nigglimat(niggli_mat_type& n_mat, const niggli_outputs& out = {});
+// params a, b, c, alpha, beta, gamma replaced by the reduced ones.
+void niggli_cell_abc(std::array<float, 6>& params, const niggli_outputs& out = {});
+// The six scalars are replaced only when no cell is asked for. Clears
+// err_crys; angles of which one plus 1 degree exceeds the sum of the other
+// two fail with " The provided angles cannot set a unit cell!".
+void niggli_cell_params(float& a, float& b, float& c, float& alpha, float& beta, float& gamma,
+                        const niggli_outputs& out = {});
+// cell is replaced by its reduced cell only when out.cell (celln) is absent.
+// Clears err_crys; trans refers to the basis of cell.
+void niggli_cell_type(cell_type& cell, const niggli_outputs& out = {});
+// Three basis vectors by their Cartesian components; only read. Vectors with
+// |det| < 1.0e-4 fail with " The three input vectors are nor linearly
+// independent!".
+void niggli_cell_vect(const vec3f& a, const vec3f& b, const vec3f& c, const niggli_outputs& out = {});
+
+// ---------------------------------------------------------------------------
+// Two-fold axes and the conventional cell
+// ---------------------------------------------------------------------------
+
+inline constexpr int max_twofold_axes = 12;
+
+// The two-fold axes a lattice metric admits, shortest first. Only the first
+// naxes entries mean anything; the others stay zero.
+struct twofold_axes_type {
+  int32_t naxes = 0;
+  float tol = 3.0f;                                // angular tolerance (degrees) they were found with
+  std::array<vec3f, max_twofold_axes> caxes{};     // Cartesian components of u a + v b + w c
+  std::array<vec3i, max_twofold_axes> dtw{};       // [u v w]
+  std::array<vec3i, max_twofold_axes> rtw{};       // (h k l) matched with the axis
+  std::array<int32_t, max_twofold_axes> dota{};    // |u h + v k + w l|: 1 or 2
+  std::array<float, max_twofold_axes> crossa{};    // angle (degrees) between the axis and its (h k l)
+  std::array<float, max_twofold_axes> maxes{};     // length of the axis (angstroms)
+  vec3f a{}, b{}, c{};                             // the cell's basis in its Cartesian frame
+};
+
+// Lattice rows [u v w] (indices -2..2) within tol degrees (inclusive) of the
+// normal of a plane (h k l) with |u h + v k + w l| of 1 or 2, at most 12,
+// each row once, sorted by length. No failure: a lattice without axes gives
+// naxes 0.
+void get_twofold_axes(const cell_type& cell, float tol, twofold_axes_type& twofold);
+
+// The conventional cell named by the number and arrangement of the two-fold
+// axes (1 monoclinic, 3 orthorhombic or rhombohedral, 5 tetragonal, 7
+// hexagonal, 9 cubic), right-handed, with its rows tr in the input basis
+// (det tr: the volume ratio, hence the centring) and a description in
+// message. ltol: length tolerance in angstroms (default 0.2). On failure ok
+// is false, cell untouched and message says why.
+void get_conventional_cell(const twofold_axes_type& twofold, cell_type& cell, mat3i& tr, std::string& message,
+                           bool& ok, std::optional<float> ltol = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Crystal family
+// ---------------------------------------------------------------------------
+
+// Family, its one-letter symbol and crystal system that the six parameters
+// show as they stand (lengths and angles equal within 1.0e-4, compared with
+// a and alpha). Parameters that fit no family set err_crys (" Error
+// obtaining Crystal Familiy") and leave the texts blank; err_crys is not
+// cleared on success.
+void get_cryst_family(const cell_type& cell, std::string& family, std::string& symbol, std::string& system);
+
+// ---------------------------------------------------------------------------
 // Unformatted cell record
 // ---------------------------------------------------------------------------
 
