@@ -130,12 +130,12 @@ void print_distances(int32_t lun, float dmax, const cell_type& cell, const space
 // ---------------------------------------------------------------------------
 
 struct dist_angle_sigma_options {
-  std::optional<int32_t> lun;        // listing, when positive
-  std::optional<int32_t> lun_restr;  // restraints file, opened and closed here
-  std::optional<int32_t> lun_cif;    // an open unit for the CIF geometry block
-  std::optional<std::string> restr_file;  // default "VORX_Restraints.tpcr"
-  std::optional<float> restr_dmax;        // default dmax
-  std::optional<float> restr_amin;        // default 45 degrees
+  std::optional<int32_t> lun{};        // listing, when positive
+  std::optional<int32_t> lun_restr{};  // restraints file, opened and closed here
+  std::optional<int32_t> lun_cif{};    // an open unit for the CIF geometry block
+  std::optional<std::string> restr_file{};  // default "VORX_Restraints.tpcr"
+  std::optional<float> restr_dmax{};        // default dmax
+  std::optional<float> restr_amin{};        // default 45 degrees
 };
 
 // Every distance from 0.001 to dmax (both included) from each atom of the
