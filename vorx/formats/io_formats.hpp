@@ -223,6 +223,24 @@ void read_cif_atom(std::span<const std::string> lines, int32_t& first, int32_t l
                    atom_list_type& atoms);
 
 // ---------------------------------------------------------------------------
+// Phases of CIF and PCR files
+// ---------------------------------------------------------------------------
+//
+// The file is opened by name. Outputs: the number of phases, a name and a
+// line range (first, last; 1-based) for each, no more than the arrays hold.
+// Clear err_form on entry and report through it.
+
+// By the extension: "CIF" or "PCR", any case.
+void get_phases_file(std::string_view filename, int32_t& n_ph, std::span<std::string> names,
+                     std::span<std::array<int32_t, 2>> ranges);
+// One phase per "data_" block (not "data_global"); no block is no error.
+void get_nphases_ciffile(std::string_view filename, int32_t& n_ph, std::span<std::string> names,
+                         std::span<std::array<int32_t, 2>> ranges);
+// One phase per "Data for PHASE" group, as many as the file announces.
+void get_nphases_pcrfile(std::string_view filename, int32_t& n_ph, std::span<std::string> names,
+                         std::span<std::array<int32_t, 2>> ranges);
+
+// ---------------------------------------------------------------------------
 // Keyword file writers
 // ---------------------------------------------------------------------------
 //
