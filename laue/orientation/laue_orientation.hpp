@@ -1,0 +1,51 @@
+// laue/orientation/laue_orientation.hpp: the current orientation of the
+// crystal and the map of the visible reflections on the image. The current
+// orientation is kept in the global state as the UB matrix at zero spindle
+// (current_ub), its rotation U (current_u, angles curr_u_angles), the
+// goniometer rotation of the image (current_r) and the laboratory matrix
+// M = current_r UB (current_m); everything that turns the crystal goes
+// through update_orientation so that the five stay consistent.
+#ifndef LAUE_ORIENTATION_LAUE_ORIENTATION_HPP
+#define LAUE_ORIENTATION_LAUE_ORIENTATION_HPP
+
+#include <array>
+#include <optional>
+#include <string_view>
+
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_reflections.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne {
+
+// The angles for which R = Rx(phi_x) Ry(phi_y) Rz(phi_z), each in [0, 2 pi)
+// (radians), or in [0, 360) degrees with the mode "D" or "d".
+void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z, std::string_view mode = {});
+
+// What the orientation is taken from; every field may be absent. The
+// goniometer rotation is Rz(-spindle) Ry(chi) Rz(phi). The orientation
+// comes from the first present of ub, lab_matrix, lab_angles, u_angles;
+// with none of them the current UB is kept and only the rotation changes.
+struct orientation_update {
+  std::optional<vorx::vec3f> lab_angles;  // kept as curr_orient; M = Rx Ry Rz of them
+  std::optional<float> spindle;           // degrees
+  std::optional<vorx::mat3f> ub;
+  std::optional<vorx::mat3f> lab_matrix;  // M, the UB with the goniometer rotation applied
+  std::optional<vorx::vec3f> u_angles;    // phi_x, phi_y, phi_z in degrees
+  std::optional<std::array<float, 2>> chi_phi;  // degrees
+};
+
+// Sets current_u, current_ub, current_m, current_r, current_rot (= current_r
+// current_u), curr_u_angles and curr_orient from the update, with the B
+// matrix bl of the global state.
+void update_orientation(const orientation_update& update);
+
+// Rebuilds vref_mask (nrow x ncol of the image stack, zeros): the nearest
+// pixel of each reflection's spot that lies on the image holds the
+// reflection's number in the list (a later reflection on the same pixel
+// replaces an earlier one); pixels excluded by the exclusion mask hold -1.
+void set_mask_hkl(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list);
+
+}  // namespace tessaryne
+
+#endif

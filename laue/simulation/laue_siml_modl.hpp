@@ -1,0 +1,156 @@
+// laue/simulation/laue_siml_modl.hpp: module laue_siml_modl, the Laue
+// pattern of the crystal. Once per crystal and instrument every reflection
+// the white beam can excite is generated with its nuclear structure factor
+// (hkl); for each orientation the visible ones are placed on the detector
+// with their intensities (ref_lst, icorr); the simulated reflections are
+// written as lists and calculated images, integrated on the measured image
+// and sampled along profile cuts; raw binary images are read and written.
+//
+// Everything works on the global application state and reports on standard
+// output as "=> " lines; the structure-factor and star listings go to the
+// job's log on unit i_sf.
+#ifndef LAUE_SIMULATION_LAUE_SIML_MODL_HPP
+#define LAUE_SIMULATION_LAUE_SIML_MODL_HPP
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "app/state/image_stack.hpp"
+#include "laue/geometry/laue_image.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_reflections.hpp"
+#include "vorx/reflections/reflections_utilities.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne {
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+inline vorx::reflection_list_type hkl;  // every reflection the beam can excite, with |F|
+inline float stlmax = 0.0f;             // 1 / (2 d_min)
+inline vorx::vec3i ord{{3, 2, 1}};      // generation loop order: h slowest, l fastest
+inline int32_t maxnumref = 0;           // estimate, then the number generated
+inline int32_t ref_capacity = 0;        // entries allocated in ref_lst by the generation
+inline vorx::space_group_type sp_gr;    // P -1 (etc.) of the lattice, for {k, -k} stars
+inline vorx::mat3f mrub{};              // UB of the last visible-list computation
+// The rotation of the last angles given to each visible-list operation; the
+// twin domains are placed with it.
+inline vorx::mat3f siml_u = vorx::mat3f::identity();
+inline vorx::mat3f siml_u_mono = vorx::mat3f::identity();
+inline laue_sample_type sample;  // the simulated sample of the calculated image
+
+// ---------------------------------------------------------------------------
+// Reflection generation
+// ---------------------------------------------------------------------------
+
+// Reads instrm_file into lauediff (with the excluded regions into exclr when
+// read_excluded is set), decides the monochromatic switch from the relative
+// wavelength spread (below 2 %) and regenerates. size_changed (when given)
+// is true unless an instrument was loaded before with the same pixel counts.
+void read_instrument(bool* size_changed = nullptr, bool read_excluded = false);
+
+// With struc_fact_new, the reflections up to the instrument's resolution and
+// their nuclear structure factors (listed on i_sf); always re-sizes ref_lst
+// for the band, the propagation-vector stars and the twin domains, and
+// copies the B matrices into bl and bl_inv.
+void reflection_generation(bool verbose = true);
+
+// The star of propagation vector ik (1..4) in g_k, reduced to one arm, to
+// the pair {k, -k}, augmented with -k or kept whole as multik asks.
+void regenerateksatellites(int32_t ik);
+
+// ---------------------------------------------------------------------------
+// Visible reflections
+// ---------------------------------------------------------------------------
+
+// Optional arguments of the visible-list computations.
+struct recalc_options {
+  std::optional<vorx::mat3f> ub;                   // in place of the angles
+  bool all_reflections = false;                    // every excited reflection, with its status
+  const laue_diffractometer_type* instrument = nullptr;  // in place of lauediff
+};
+
+// White beam: ref_lst and icorr for UB = Rx Ry Rz(phi) bl (or the given
+// UB), satellites and twin domains included, spot positions corrected for
+// the detector distortion, intensities L P E lambda^3 |F|^2 S.
+void recalc_reflection_list(float phi_x, float phi_y, float phi_z, const recalc_options& options = {});
+
+// Nearly monochromatic beam on lauediff: ref_lst with plain |F|^2.
+void recalc_reflection_list_monochromatic(float phi_x, float phi_y, float phi_z,
+                                          std::optional<vorx::mat3f> ub = std::nullopt);
+
+// ---------------------------------------------------------------------------
+// Reflection files and calculated image
+// ---------------------------------------------------------------------------
+
+struct reflection_file_options {
+  bool visible = false;    // the visible list instead of every excited reflection
+  bool intensity = false;  // the intensity list (and incident_spectrum.dat)
+  bool calc = false;       // the calculated image as well
+  std::optional<std::string> file;   // default "Reflections_File.hkl"
+  const laue_sample_type* sample = nullptr;
+  std::optional<float> spindle;      // degrees
+  pixel_array<int32_t>* calc_image = nullptr;
+};
+
+void write_reflection_file(const reflection_file_options& options = {});
+
+// Fills calcimage_header from the sample for option 1; resets it otherwise
+// (the next calculated image is then written as a raw binary image).
+void set_calcimage_header(const laue_sample_type& sample, int32_t option);
+
+// End hook of the simulation.
+void finl();
+
+// ---------------------------------------------------------------------------
+// Raw binary images: two 4-byte sizes (rows, columns) and 16-bit words,
+// column after column; counts 32768..65535 are held as negative words.
+// ---------------------------------------------------------------------------
+
+// ok true when an image of exactly nrow x ncol was read into image (at
+// least nrow * ncol elements).
+void read_binary_image(std::string_view file, int32_t nrow, int32_t ncol, std::span<int32_t> image, bool& ok);
+// Each value as its low 16 bits. False when the file cannot be written.
+bool write_binary_image(std::string_view file, int32_t nrow, int32_t ncol, std::span<const int32_t> image);
+
+// ---------------------------------------------------------------------------
+// Integration at the calculated spots of the current image
+// ---------------------------------------------------------------------------
+
+void integrate_circular_boundary(int32_t siz_circl_cut, int32_t edg_circl_cut);
+void integrate_circular_boundary_old(int32_t siz_circl_cut, int32_t edg_circl_cut);
+// Writes the visible reflections, by ascending 2theta, with their integrated
+// intensities (the harmonics of one spot share its pixel position), and the
+// first 200 lines on the console.
+void write_integrated_reflections(std::string_view filename, laue_ref_list_type& reflections);
+// The name of the integrated-intensity file of an image file.
+std::string integrated_file_name(std::string_view image_name);
+
+// Marks the integration areas of the calculated spots of hkl_mask in the box
+// (columns xmin..xmax, rows ymin..ymax, pixels): 1 at each spot centre, 4 on
+// the still empty pixels closer than radius. image is not read.
+void mask_trt_f_calculated_pos(float xmin, float ymin, float xmax, float ymax, image_view<const int32_t> image,
+                               int32_t radius, image_view<int8_t> mask);
+
+// ---------------------------------------------------------------------------
+// Profile cut
+// ---------------------------------------------------------------------------
+
+// Samples image along (dx, dz) from (x0, z0) (column, row): npts =
+// |(dx, dz)| + 1, and trunc(npts) samples, each the pixel on the line plus
+// its diagonal neighbour, with the indices of the reflection hkl_mask marks
+// there. profile and indices (3 per sample) are cleared whole first; samples
+// beyond their size are not written.
+void prof_cut(image_view<const int32_t> image, float dx, float dz, float x0, float z0, float& npts,
+              std::span<int32_t> profile, std::span<int32_t> indices);
+
+}  // namespace tessaryne
+
+#endif

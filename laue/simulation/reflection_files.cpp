@@ -1,0 +1,218 @@
+// Reflection list files (every excited reflection with its status, the
+// visible ones, or the visible ones with their intensity model), the
+// incident-spectrum template beside the intensity list, and the calculated
+// detector image with its header.
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <ctime>
+#include <limits>
+#include <numeric>
+#include <string>
+#include <vector>
+
+#include "app/state/global_parameters.hpp"
+#include "images/hbinary_images.hpp"
+#include "laue/simulation/laue_intensity_mod.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+constexpr std::string_view rule = "       -------------------------------------------------------- ";
+constexpr std::string_view status_header =
+    "   h   k   l   Intensity    2theta  d-spacing    Gamma      Nu      Lambda      X         Z     Status    Mult"
+    "   Nodal Domain";
+constexpr std::string_view intensity_header =
+    "   h   k   l   2theta   d-spacing   Lambda   Flux(L)     Gamma      Nu         X         Z    Mult     Int-Obs"
+    "        Int-Calc   Lorentz  Efficiency  Absorption   Domain";
+constexpr std::string_view spectrum_first_line =
+    "Incident_Spectrum     ####    <--- Put here the number of (Lambda, Flux(Lambda)) points below";
+
+// yyyy:mm:dd  hh:mm:ss of the local clock.
+std::string date_and_time() {
+  const std::time_t now = std::time(nullptr);
+  std::tm t{};
+  localtime_r(&now, &t);
+  char buf[80];
+  std::snprintf(buf, sizeof buf, "%04d:%02d:%02d  %02d:%02d:%02d", t.tm_year + 1900, t.tm_mon + 1, t.tm_mday, t.tm_hour,
+                t.tm_min, t.tm_sec);
+  return buf;
+}
+
+int32_t nint_index(float v) {
+  if (!(std::fabs(v) < 1.0e9f)) return 0;
+  return static_cast<int32_t>(std::lround(v));
+}
+
+int32_t create_text_file(const std::string& name) {
+  int st = 0;
+  const int32_t unit =
+      vorx::open_free_unit(name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  if (unit < 0) vorx::put_line(std::nullopt, "=> Error creating the file: " + name);
+  return unit;
+}
+
+// The index that orders the reflections by the chosen key.
+std::vector<int32_t> writing_order(const laue_ref_list_type& list, bool visible, bool intensity) {
+  const int32_t n = list.count;
+  std::vector<int32_t> order(static_cast<std::size_t>(std::max(n, 0)));
+  std::iota(order.begin(), order.end(), 1);
+  if (!visible || n < 2) return order;
+  std::vector<float> key(order.size());
+  for (int32_t k = 1; k <= n; ++k)
+    key[static_cast<std::size_t>(k - 1)] = intensity ? list.reflection(k).lambda : list.reflection(k).two_theta;
+  vorx::sort_r(key, n, order);
+  return order;
+}
+
+float correction(const std::vector<float>& v, int32_t k, float otherwise) {
+  return k >= 1 && k <= icorr.nref && static_cast<std::size_t>(k) <= v.size() ? v[static_cast<std::size_t>(k - 1)]
+                                                                            : otherwise;
+}
+
+// The calculated counts as 4-byte integers, truncated toward zero.
+void fill_counts(const laue_image_array<float>& calc, pixel_array<int32_t>& out) {
+  out.allocate(calc.nrow, calc.ncol);
+  int32_t* p = out.data();
+  const std::size_t n = std::min(out.size(), calc.pixels.size());
+  constexpr float top = 2147483520.0f;  // the largest float below 2^31
+  for (std::size_t k = 0; k < n; ++k) {
+    const float v = calc.pixels[k];
+    p[k] = v >= top ? std::numeric_limits<int32_t>::max() : v <= -top ? std::numeric_limits<int32_t>::min()
+                                                                     : static_cast<int32_t>(v == v ? v : 0.0f);
+  }
+}
+
+}  // namespace
+
+void write_reflection_file(const reflection_file_options& opt) {
+  if (opt.calc_image && opt.calc_image->allocated()) opt.calc_image->release();
+  if (!opt.intensity) {
+    recalc_options ro;
+    ro.ub = mrub;
+    ro.all_reflections = !opt.visible;
+    recalc_reflection_list(0.0f, 0.0f, 0.0f, ro);
+  }
+  if (opt.spindle) {
+    mrub = vorx::matrix_rz(-*opt.spindle, "D") * current_ub;
+    recalc_options ro;
+    ro.ub = mrub;
+    recalc_reflection_list(0.0f, 0.0f, 0.0f, ro);
+  }
+  const std::string name = opt.file ? std::string(vorx::trim_right(*opt.file)) : std::string("Reflections_File.hkl");
+  const int32_t lun = create_text_file(name);
+  if (lun < 0) return;
+  vorx::unit_guard close_list(lun);
+  const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
+
+  out(rule);
+  out("       --------- Reflection List from Vantorel   -------- ");
+  out(rule);
+  out("");
+  if (opt.visible) {
+    out("  => The list of visible reflections (Status=0) is output");
+  } else {
+    out("  => The full list of excited reflections is output");
+    out("      WARNING: Only the values of reflections with Status=0 are meaningful");
+    out("      Status=0 reflection on the detector at the current orientation");
+    out("      Status=1 reflection Outside Nu-limits");
+    out("      Status=2 reflection Outside Gamma-limits");
+    out("      Status=3 reflection Outside detector area");
+  }
+  const std::vector<int32_t> order = writing_order(ref_lst, opt.visible, opt.visible && opt.intensity);
+  out(date_and_time() + "   File: " + std::string(vorx::trim_right(kxl_file)));
+  out("");
+
+  if (!opt.intensity) {
+    out(status_header);
+    for (const int32_t k : order) {
+      laue_ref_type& r = ref_lst.reflection(k);
+      laue_mult(lauediff, spg, r);
+      out(vorx::fmt("(3i4,f12.1,7f10.4,3i8,i6)",
+                    {nint_index(r.indices[0]), nint_index(r.indices[1]), nint_index(r.indices[2]), r.int_obs,
+                     r.two_theta, r.d_spacing, r.gamma, r.nu, r.lambda, r.x, r.z, r.status, r.multiplicity,
+                     r.nodal_index, r.domain}));
+    }
+    return;
+  }
+
+  {
+    const int32_t spec = create_text_file("incident_spectrum.dat");
+    vorx::unit_guard close_spec(spec);
+    if (spec > 0) vorx::write_record(spec, spectrum_first_line);
+    out(intensity_header);
+    float last = 0.0f;
+    for (const int32_t k : order) {
+      laue_ref_type& r = ref_lst.reflection(k);
+      laue_mult(lauediff, spg, r);
+      const float flux = correction(icorr.flux, k, 1.0f);
+      out(vorx::fmt("(3i4,4f10.4,4f10.2,i6,2f14.3,3f10.4,i6)",
+                    {nint_index(r.indices[0]), nint_index(r.indices[1]), nint_index(r.indices[2]), r.two_theta,
+                     r.d_spacing, r.lambda, flux, r.gamma, r.nu, r.x, r.z, r.multiplicity, r.int_obs, r.int_calc,
+                     correction(icorr.lorentz, k, 1.0f), correction(icorr.efficiency, k, 1.0f),
+                     correction(icorr.absorption, k, 1.0f), r.domain}));
+      if (r.lambda - last > 0.001f) {
+        if (spec > 0) vorx::write_record(spec, vorx::fmt("(2f14.5)", {r.lambda, flux}));
+        last = r.lambda;
+      }
+    }
+  }
+
+  if (!opt.calc || !opt.spindle) return;
+  laue_image_array<float> calc;
+  calc_laue_image(lauediff, ref_lst, *opt.spindle, opt.sample ? *opt.sample : sample, calc);
+  if (!opt.calc_image) return;
+  fill_counts(calc, *opt.calc_image);
+  const std::span<const int32_t> pixels(opt.calc_image->data(), opt.calc_image->size());
+  if (vorx::len_trim(calcimage_header.title) == 0) {
+    if (vorx::len_trim(calcimage_file) == 0) calcimage_file = "laue_image.img";
+    write_binary_image(calcimage_file, calc.nrow, calc.ncol, pixels);
+  } else {
+    if (vorx::len_trim(calcimage_file) == 0) calcimage_file = "laue_image.hbin";
+    bool ok = false;
+    write_laue_hbin_file(vorx::trim_right(calcimage_file), calcimage_header, pixels, ok);
+  }
+}
+
+void set_calcimage_header(const laue_sample_type& smp, int32_t option) {
+  init_header(calcimage_header);
+  if (option != 1) return;
+  const std::array<float, 4> motors{spindle_value, 0.0f, 0.0f, 0.0f};
+  const std::array<float, 5> environment{300.0f, 300.0f, 300.0f, 0.0f, 0.0f};
+  std::string shape = vorx::l_case(smp.shape);
+  const std::size_t lead = std::min(shape.find_first_not_of(' '), shape.size());
+  shape = shape.substr(lead) + std::string(lead, ' ');
+  const bool sphere = vorx::fixed(shape, 6) == "sphere";
+  const auto numbers = [](std::initializer_list<float> v) {
+    std::string s;
+    for (float x : v) s += vorx::write_f(x, 10, 5);
+    return s;
+  };
+  const vorx::mat3f& ub = current_ub;
+  std::vector<std::string> comments{
+      sphere ? " Spherical sample of diameter (mm):            " + numbers({smp.size[0]})
+             : " Dimensions of the sample along x,y,z (mm):    " + numbers({smp.size[0], smp.size[1], smp.size[2]}),
+      " Rotation angles to put sample at zero-motors: " + numbers({smp.angles[0], smp.angles[1], smp.angles[2]}),
+      " Mosaic (eta) along H,K and L:                 " + numbers({smp.mosaic[0], smp.mosaic[1], smp.mosaic[2]}),
+      " Orientation UB-matrix(:,1):                   " + numbers({ub(0, 0), ub(1, 0), ub(2, 0)}),
+      " Orientation UB-matrix(:,2):                   " + numbers({ub(0, 1), ub(1, 1), ub(2, 1)}),
+      " Orientation UB-matrix(:,3):                   " + numbers({ub(0, 2), ub(1, 2), ub(2, 2)}),
+      " Horizontal divergence (degrees):              " + numbers({smp.divergence[0]}),
+      " Vertical   divergence (degrees):              " + numbers({smp.divergence[1]}),
+  };
+  for (std::string& c : comments) c = vorx::cut(c, 132);
+  bool ok = false;
+  laue_header_texts texts;
+  texts.comments = std::span<const std::string>(comments);
+  texts.title = "Calculated image from TESSARYNE program";
+  make_laue_header(lauediff, motors, environment, calcimage_header, ok, texts);
+}
+
+}  // namespace tessaryne

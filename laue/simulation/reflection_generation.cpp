@@ -1,0 +1,171 @@
+// The reflections a white beam can excite: generated once per crystal and
+// resolution with their nuclear structure factors, the simulated list sized
+// for the wavelength band, and the stars of the propagation vectors that
+// give the satellites.
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <string>
+
+#include "app/state/global_parameters.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+#include "vorx/reflections/propagation_vectors.hpp"
+#include "vorx/structure_factors/structure_factors.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
+
+int32_t clamp_count(int64_t n) {
+  return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
+}
+
+// The generation proper, once the crystal and the instrument are known.
+void generate(bool verbose) {
+  if (struc_fact_new) {
+    ord = vorx::vec3i{{3, 2, 1}};
+    stlmax = 1.0f / (2.0f * lauediff.d_min);
+    if (!std::isfinite(stlmax) || stlmax <= 0.0f) {
+      // Without a resolution the sphere of reflections has no end.
+      if (verbose) say("=> HKLs have NOT been generated");
+      return;
+    }
+    const int64_t estimate = int64_t{std::max(spg.centre_flag, 1)} * spg.reduced_op_count *
+                             vorx::get_maxnumref(stlmax, cell.volume, std::nullopt, spg.multiplicity);
+    maxnumref = clamp_count(estimate);
+    if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", maxnumref, " stlmax: ", stlmax}));
+    vorx::hkl_gen_sxtal_list(cell, spg, 0.0f, stlmax, maxnumref, hkl, {.ord = ord, .hlim = std::nullopt});
+    if (verbose) say(vorx::fmt("(a,i6,a)", {"=> Generated ", hkl.nref, " reflections"}));
+    if (a.natoms >= 1) {
+      atoms_given = true;
+      vorx::init_structure_factors(hkl, a, spg, "NUC", std::nullopt, i_sf);
+      vorx::structure_factors(a, spg, hkl, "NUC");
+      vorx::write_structure_factors_crys(i_sf, hkl, "NUC");
+      if (verbose)
+        say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
+                                     lauediff.d_min, " Angstroms"}));
+    }
+    struc_fact_new = false;
+  }
+
+  const int32_t nref = hkl.nref;
+  const float lmin = lauediff.lambda_min, lmax = lauediff.lambda_max;
+  int64_t n = 0;
+  if (std::fabs(lmin - lmax) < 1.0e-4f) {
+    n = nref / std::max(spg.multiplicity, 1);
+  } else {
+    const float cubes = 1.0f / (lmin * lmin * lmin) - 1.0f / (lmax * lmax * lmax);
+    const double shell = static_cast<double>(cell.volume) * 8.377580659244133 * static_cast<double>(cubes);
+    n = std::isfinite(shell) ? std::min<int64_t>(nref, static_cast<int64_t>(std::clamp(shell, 0.0, 2.0e9))) : nref;
+  }
+  if (verbose) {
+    say(vorx::fmt("(a,3f10.4)", {"=> Lambda min, max, d_min: ", lmin, lmax, lauediff.d_min}));
+    say(vorx::fmt("(a,i7)", {"=> Estimated maximum number of stimulated reflections: ", clamp_count(n)}));
+  }
+  if (kvec_given) {
+    int64_t arms = 0;
+    for (int32_t j = 0; j < std::clamp(nkvec, 0, static_cast<int32_t>(g_k.size())); ++j)
+      arms += g_k[static_cast<std::size_t>(j)].num_arms;
+    n *= arms + 1;
+    if (verbose)
+      say(vorx::fmt("(a,i7)", {"=> Maximum number of stimulated reflections, including k-vectors: ", clamp_count(n)}));
+  }
+  if (tw.n_domains > 1) {
+    n *= tw.n_domains;
+    if (verbose)
+      say(vorx::fmt("(a,i7)", {"=> Total maximum number of stimulated reflections, due to twinning: ", clamp_count(n)}));
+  }
+  ref_capacity = clamp_count(n);
+  allocate_laue_ref_list(ref_lst, ref_capacity);
+  bl = cell.BL_M;
+  bl_inv = cell.BL_Minv;
+  if (verbose) {
+    say("        Busing-Levy                       Orth_Cr_cel");
+    for (int i = 0; i < 3; ++i)
+      say(vorx::fmt("(3f10.5,4x,3f10.5)", {bl(i, 0), bl(i, 1), bl(i, 2), cell.Orth_Cr_cel(i, 0),
+                                           cell.Orth_Cr_cel(i, 1), cell.Orth_Cr_cel(i, 2)}));
+    say("=> HKLs have been generated");
+  }
+}
+
+}  // namespace
+
+void read_instrument(bool* size_changed, bool read_excluded) {
+  const bool loaded_before = instrm_loaded;
+  const int32_t old_h = loaded_before ? lauediff.np_h : 0, old_v = loaded_before ? lauediff.np_v : 0;
+  if (size_changed) *size_changed = true;
+  read_laue_instrm(instrm_file, lauediff, {.unit = std::nullopt, .regions = read_excluded ? &exclr : nullptr});
+  if (error_laue_mod) {
+    instrm_loaded = false;
+    say("     Mess: " + std::string(vorx::trim_right(error_mess_laue_mod)));
+    return;
+  }
+  instrm_loaded = true;
+  if (size_changed && loaded_before && lauediff.np_h == old_h && lauediff.np_v == old_v) *size_changed = false;
+  const float spread = (lauediff.lambda_max - lauediff.lambda_min) / lauediff.lambda_c;
+  monochromatic = spread < 0.02f;
+  if (cell_loaded)
+    generate(true);
+  else
+    say("=> HKLs have NOT been generated");
+  if (monochromatic) {
+    say(vorx::fmt("(a,f7.2,a)", {"=> The wavelength spread is less than 2%: ", 100.0f * spread, "%"}));
+    say("   The beam is (quasi) monochromatic ");
+  } else {
+    say(vorx::fmt("(a,f7.2,a)", {"=> The wavelength spread is: ", 100.0f * spread, "%"}));
+  }
+}
+
+void reflection_generation(bool verbose) {
+  if (!instrm_loaded || !cell_loaded) {
+    if (verbose) say("=> HKLs have NOT been generated");
+    return;
+  }
+  generate(verbose);
+}
+
+void regenerateksatellites(int32_t ik) {
+  if (ik < 1 || ik > static_cast<int32_t>(g_k.size())) return;
+  const vorx::vec3f& k = kvec[static_cast<std::size_t>(ik - 1)];
+  vorx::group_k_type& gk = g_k[static_cast<std::size_t>(ik - 1)];
+  vorx::k_star(k, spg, gk);
+  vorx::write_group_k(gk, i_sf);
+  const bool all = multik[static_cast<std::size_t>(ik - 1)];
+  std::string_view mess;
+  if (gk.k_eqv_minus_k) {
+    if (all) {
+      mess = "=> All arms of the star will be considered for satellite generation";
+    } else {
+      gk.num_arms = 1;
+      mess = "=> Only 1 arm of the star will be considered for satellite generation";
+    }
+  } else if (!all) {
+    vorx::set_spacegroup(std::string(1, spg.lattice_letter) + " -1", sp_gr);
+    vorx::k_star(k, sp_gr, gk);
+    mess = "=> Only the pair {k,-k} will be considered for satellite generation";
+  } else if (gk.parent_group.centre_flag == 1) {
+    // A star of more than half the arm capacity cannot take its opposites
+    // whole; it keeps those that fit.
+    const int32_t nk = gk.num_arms;
+    const int32_t added = std::min(nk, vorx::max_star_arms - nk);
+    for (int32_t j = 0; j < added; ++j)
+      gk.star_arms[static_cast<std::size_t>(nk + j)] = -1.0f * gk.star_arms[static_cast<std::size_t>(j)];
+    gk.num_arms = nk + added;
+    mess = "=> The star has been augmented with {-k} for satellite generation";
+  } else {
+    mess = "=> All arms of the star will be considered for satellite generation";
+  }
+  vorx::put_line(i_sf, "");
+  vorx::put_line(i_sf, mess);
+  vorx::put_line(i_sf, "");
+}
+
+void finl() {}
+
+}  // namespace tessaryne

@@ -1,0 +1,178 @@
+// Generation of the reflections a white beam can excite, the instrument
+// that sets the band, and the stars of the propagation vectors.
+#include <cmath>
+#include <set>
+
+#include "simulation_fixtures.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+// Lattice points h /= 0 of a cubic cell of edge a with |h| / (2a) <= smax
+// passing the centring test.
+template <class Keep>
+int32_t count_points(float a_len, float smax, Keep keep) {
+  const int m = static_cast<int>(std::ceil(2.0f * a_len * smax)) + 1;
+  int32_t n = 0;
+  for (int h = -m; h <= m; ++h)
+    for (int k = -m; k <= m; ++k)
+      for (int l = -m; l <= m; ++l) {
+        if (h == 0 && k == 0 && l == 0) continue;
+        const double s = std::sqrt(double(h * h + k * k + l * l)) / (2.0 * a_len);
+        if (s <= smax && keep(h, k, l)) ++n;
+      }
+  return n;
+}
+
+TEST(ReflectionGeneration, EveryLatticePointWithinTheResolution) {
+  struct row { const char* group; bool (*keep)(int, int, int); };
+  const row rows[] = {
+      {"P m -3 m", [](int, int, int) { return true; }},
+      {"F m -3 m", [](int h, int k, int l) { return (h + k) % 2 == 0 && (k + l) % 2 == 0; }},
+      {"I m -3 m", [](int h, int k, int l) { return (h + k + l) % 2 == 0; }},
+  };
+  for (const row& r : rows) {
+    sim_test::simulate_setup(5.0f, r.group, 0.8f, 3.2f, 0.7f);
+    EXPECT_FALSE(struc_fact_new) << r.group;
+    EXPECT_NEAR(stlmax, 1.0f / 1.4f, 1e-6f);
+    // Near the sphere's surface s is computed in single precision; compare
+    // with a hair's margin.
+    const int32_t want = count_points(5.0f, stlmax * (1.0f - 1e-6f), r.keep);
+    EXPECT_EQ(hkl.nref, want) << r.group;
+    EXPECT_EQ(maxnumref, hkl.nref) << r.group;
+    std::set<std::array<int, 3>> seen;
+    for (const auto& h : hkl.ref) {
+      EXPECT_TRUE(r.keep(h.h[0], h.h[1], h.h[2])) << r.group;
+      seen.insert({h.h[0], h.h[1], h.h[2]});
+    }
+    EXPECT_EQ(seen.size(), hkl.ref.size()) << r.group << ": the whole sphere, no reflection twice";
+    // h varies slowest, l fastest.
+    ASSERT_GE(hkl.nref, 2);
+    EXPECT_LE(hkl.ref[0].h[0], hkl.ref.back().h[0]);
+    EXPECT_EQ(hkl.ref[0].h[0], hkl.ref[1].h[0]);
+    EXPECT_EQ(bl(0, 0), cell.BL_M(0, 0));
+    EXPECT_EQ(ref_lst.count, ref_capacity);
+  }
+}
+
+TEST(ReflectionGeneration, CapacityFollowsTheBandAndKeepsTheReflections) {
+  sim_test::simulate_setup(5.0f, "P m -3 m", 0.8f, 3.2f, 0.7f);
+  const int32_t nref = hkl.nref;
+  const int32_t wide = ref_capacity;
+  // The shell between the two Ewald spheres holds at most every reflection.
+  EXPECT_LE(wide, nref);
+  EXPECT_GT(wide, 0);
+  lauediff.lambda_min = 1.5f;
+  lauediff.d_min = 2.0f;  // a new resolution, not regenerated
+  reflection_generation(false);
+  EXPECT_EQ(hkl.nref, nref);
+  EXPECT_LT(ref_capacity, wide);
+  // A monochromatic beam: one reflection in multiplicity-many.
+  lauediff.lambda_min = lauediff.lambda_max = 1.5f;
+  reflection_generation(false);
+  EXPECT_EQ(ref_capacity, nref / 48);
+  // Twinning multiplies the room.
+  tw.n_domains = 3;
+  reflection_generation(false);
+  EXPECT_EQ(ref_capacity, 3 * (nref / 48));
+}
+
+TEST(ReflectionGeneration, NothingWithoutCrystalOrInstrument) {
+  sim_test::simulate_setup();
+  const int32_t nref = hkl.nref;
+  instrm_loaded = false;
+  struc_fact_new = true;
+  testing::internal::CaptureStdout();
+  reflection_generation();
+  EXPECT_EQ(testing::internal::GetCapturedStdout(), "=> HKLs have NOT been generated\n");
+  EXPECT_EQ(hkl.nref, nref);
+  EXPECT_TRUE(struc_fact_new);
+}
+
+// Instrument files written by the instrument writer with the band given.
+std::string instrument_file(const std::string& name, float lmin, float lmax) {
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);
+  ld.lambda_min = lmin;
+  ld.lambda_max = lmax;
+  ld.d_min = 0.8f;
+  const std::string path = sim_test::scratch(name);
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      path, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  write_laue_instrm(ld, unit);
+  vorx::close_unit(unit);
+  return path;
+}
+
+TEST(ReadInstrument, MonochromaticSwitchFollowsTheSpread) {
+  sim_test::reset_simulation();
+  sim_test::load_cubic(5.0f, "P m -3 m");
+  instrm_loaded = false;
+  struct row { float lmin, lmax; bool mono; };
+  // Spreads 0, 1/64, 1/32 and 1/2 of the central wavelength.
+  const row rows[] = {{2.0f, 2.0f, true}, {2.0f - 1.0f / 64, 2.0f + 1.0f / 64, true},
+                      {2.0f - 1.0f / 32, 2.0f + 1.0f / 32, false}, {1.5f, 2.5f, false}, {2.0f, 2.0f, true}};
+  int i = 0;
+  for (const row& r : rows) {
+    instrm_file = instrument_file("instrument_" + std::to_string(i++) + ".inf", r.lmin, r.lmax);
+    bool size_changed = false;
+    testing::internal::CaptureStdout();
+    read_instrument(&size_changed);
+    const std::string out = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(instrm_loaded) << out;
+    EXPECT_EQ(monochromatic, r.mono) << r.lmin << " " << r.lmax;
+    EXPECT_EQ(size_changed, i == 1) << "only the first instrument is new in size";
+    EXPECT_NE(out.find(r.mono ? "   The beam is (quasi) monochromatic " : "=> The wavelength spread is: "),
+              std::string::npos);
+    EXPECT_NE(out.find("=> HKLs have been generated"), std::string::npos);
+  }
+}
+
+TEST(ReadInstrument, UnreadableFile) {
+  sim_test::reset_simulation();
+  instrm_file = sim_test::scratch("no_such_instrument.inf");
+  bool size_changed = false;
+  testing::internal::CaptureStdout();
+  read_instrument(&size_changed);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(instrm_loaded);
+  EXPECT_TRUE(size_changed);
+  EXPECT_EQ(out.rfind("     Mess: ", 0), 0u) << out;
+}
+
+TEST(KSatellites, StarReducedOrAugmented) {
+  struct row {
+    const char* group;
+    vorx::vec3f k;
+    bool all;
+    int32_t arms;
+    const char* why;
+  };
+  const row rows[] = {
+      {"P m -3 m", {{0.5f, 0.0f, 0.0f}}, false, 1, "k = -k: one arm"},
+      {"P m -3 m", {{0.5f, 0.0f, 0.0f}}, true, 3, "k = -k: the whole star of X"},
+      {"P 21 3", {{0.1f, 0.2f, 0.3f}}, false, 2, "the pair {k, -k}"},
+      {"P 21 3", {{0.1f, 0.2f, 0.3f}}, true, 24, "acentric: 12 arms and their opposites"},
+      {"P m -3 m", {{0.1f, 0.2f, 0.3f}}, true, 48, "centric: -k is among the 48 arms already"},
+  };
+  for (const row& r : rows) {
+    sim_test::reset_simulation();
+    sim_test::load_cubic(5.0f, r.group);
+    kvec[0] = r.k;
+    multik[0] = r.all;
+    regenerateksatellites(1);
+    const vorx::group_k_type& gk = g_k[0];
+    ASSERT_EQ(gk.num_arms, r.arms) << r.why;
+    // Every arm lies on the star of k or of -k: same length in a cubic cell.
+    for (int32_t j = 0; j < gk.num_arms; ++j)
+      EXPECT_NEAR(vorx::dot(gk.star_arms[j], gk.star_arms[j]), vorx::dot(r.k, r.k), 1e-5f) << r.why;
+    if (r.arms == 24) {
+      for (int c = 0; c < 3; ++c) EXPECT_FLOAT_EQ(gk.star_arms[12][c], -gk.star_arms[0][c]);
+    }
+  }
+}
+
+}  // namespace

@@ -1,0 +1,98 @@
+// Fixtures of the simulation tests: a cubic crystal, the default
+// cylindrical instrument with a chosen band, the global switches of the
+// simulation put back to their start values, and scratch files.
+#ifndef TESTS_LAUE_SIMULATION_SIMULATION_FIXTURES_HPP
+#define TESTS_LAUE_SIMULATION_SIMULATION_FIXTURES_HPP
+
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "app/state/global_parameters.hpp"
+#include "laue/geometry/laue_spots.hpp"
+#include "laue/simulation/laue_intensity_mod.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+
+namespace sim_test {
+
+inline std::string scratch(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/" + name; }
+
+inline std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+// The simulation's inputs at their start values: no satellites, no twins,
+// no distortion correction, nothing generated.
+inline void reset_simulation() {
+  using namespace tessaryne;
+  kvec_given = false;
+  kvec_supress = false;
+  nkvec = 0;
+  nharm = {1, 1, 1, 1};
+  multik = {};
+  dklim = 1.5f;
+  twin_given = false;
+  tw = vorx::twinlaw_type{};
+  cheb_ref = false;
+  apply_offsets = false;
+  struc_fact_new = true;
+  a = vorx::atom_list_type{};
+  atoms_given = false;
+  hkl = vorx::reflection_list_type{};
+  ref_lst = laue_ref_list_type{};
+  icorr = intensity_corrections_type{};
+}
+
+// A cubic crystal of edge a in the group of the symbol.
+inline void load_cubic(float edge, std::string_view group) {
+  using namespace tessaryne;
+  vorx::set_crystal_cell(vorx::vec3f{{edge, edge, edge}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
+  vorx::set_spacegroup(group, spg);
+  cell_loaded = true;
+}
+
+// The default cylindrical detector (4000 x 2000 pixels) with the band and
+// resolution given.
+inline void load_instrument(float lambda_min, float lambda_max, float d_min) {
+  using namespace tessaryne;
+  init_laue_instrm(lauediff);
+  lauediff.lambda_min = lambda_min;
+  lauediff.lambda_max = lambda_max;
+  lauediff.lambda_c = 0.5f * (lambda_min + lambda_max);
+  lauediff.d_min = d_min;
+  instrm_loaded = true;
+}
+
+// Crystal, instrument and generation in one step, every |F| set to one.
+inline void simulate_setup(float edge = 5.0f, std::string_view group = "P m -3 m", float lmin = 0.8f,
+                           float lmax = 3.2f, float dmin = 0.7f) {
+  reset_simulation();
+  load_cubic(edge, group);
+  load_instrument(lmin, lmax, dmin);
+  tessaryne::reflection_generation(false);
+  for (auto& r : tessaryne::hkl.ref) r.f_calc = 1.0f;
+}
+
+// The working directory of a test that writes files named by the program.
+struct in_scratch_dir {
+  std::filesystem::path old;
+  explicit in_scratch_dir(const std::string& name) : old(std::filesystem::current_path()) {
+    const std::filesystem::path dir = scratch(name);
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+  }
+  ~in_scratch_dir() { std::filesystem::current_path(old); }
+};
+
+}  // namespace sim_test
+
+#endif
