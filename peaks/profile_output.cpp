@@ -1,0 +1,129 @@
+// peaks/profile_output.cpp: the parameter file (".pik") and the plot file
+// (".xrf") of a good profile fit, for the record and for the plotter.
+#include <algorithm>
+#include <string>
+#include <string_view>
+
+#include "peaks/profile_fitting.hpp"
+#include "peaks/rounding.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne::laue_pvprof_fitting {
+namespace {
+
+using vorx::write_e;
+using vorx::write_f;
+using vorx::write_i;
+
+// Opens a file for writing under a free unit, replacing an older one. A
+// file that cannot be created is told on standard output and skipped.
+int32_t open_for_writing(const std::string& name) {
+  vorx::unit_options opt;
+  opt.action = vorx::unit_action::write;
+  opt.status = vorx::unit_status::replace;
+  int iostat = 0;
+  const int32_t u = vorx::open_free_unit(name, opt, iostat);
+  if (u < 0) vorx::put_line(std::nullopt, " => Cannot write the file: " + name + " ioErr=" + std::to_string(iostat));
+  return u;
+}
+
+void write_parameter_file(const std::string& name, const vh_profile_type& profile, std::span<const float> x,
+                          float chi2) {
+  const int32_t u = open_for_writing(name);
+  if (u < 0) return;
+  vorx::unit_guard guard(u);
+  auto out = [u](const std::string& l) { vorx::write_record(u, l); };
+  const auto& v = vs.pv;
+  const auto& s = vs.spv;
+  const auto& r = vs.code;
+  const int32_t n = profile.n_points;
+  out(std::string(vorx::trim_right(title)));
+  out("! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Weight Corr Constr   %  Method");
+  out(write_f(x[0], 10, 4) + write_f(x[n - 1], 10, 4) + write_i(n_ba, 6) + write_i(profile.n_peaks, 6) +
+      write_i(c.maxfun, 6) + write_i(c.iw, 6) + write_i(c.corrmax, 6) + write_i(nint_sp(c.boxp), 6));
+  out("!  Global Profile Parameters:");
+  static const char* const labels[4] = {" <= Parameter v-W     sigma & code ", " <= Parameter v-Eta0    \"   &  \"   ",
+                                        " <= Parameter h-W       \"   &  \"   ", " <= Parameter h-Eta0    \"   &  \"   "};
+  for (int j = 0; j < 4; ++j)
+    out(write_f(v[j], 14, 3) + write_f(s[j], 14, 3) + "    " + write_i(r[j], 2) + "     " + labels[j]);
+  out("!  Background Parameters:");
+  out("!    Pixel number   Background    Sigma    Flag");
+  for (int32_t b = 1; b <= n_ba; ++b)
+    out(write_f(background_x[b - 1], 14, 4) + write_f(v[3 + b], 14, 4) + write_f(s[3 + b], 14, 4) +
+        write_i(r[3 + b], 6));
+  out("!  Reflection Parameters:");
+  out("!     Intensity   v-Position      v-ShFWHM      v-ShETA     h-Position      h-ShFWHM      h-ShETA               "
+      "Flags");
+  const int32_t peaks = std::min(profile.n_peaks, max_profile_peaks);
+  for (int32_t p = 1; p <= peaks; ++p) {
+    const int32_t j0 = n_ba + 5 + 7 * (p - 1) - 1;
+    std::string values = write_f(v[j0], 14, 3), sigmas = write_f(s[j0], 14, 3);
+    for (int q = 1; q <= 6; ++q) {
+      values += write_f(v[j0 + q], 14, 4);
+      sigmas += write_f(s[j0 + q], 14, 4);
+    }
+    for (int q = 0; q <= 6; ++q) values += write_i(r[j0 + q], 3);
+    out(values);
+    out(sigmas);
+  }
+  out("!  Chi2 = " + write_e(chi2, 14, 4));
+}
+
+void write_plot_file(const std::string& name, const vh_profile_type& profile, std::span<const float> x,
+                     std::span<const float> y_obs, std::span<const float> y_calc) {
+  const int32_t u = open_for_writing(name);
+  if (u < 0) return;
+  vorx::unit_guard guard(u);
+  auto out = [u](const std::string& l) { vorx::write_record(u, l); };
+  const int32_t n = profile.n_points;
+  const int32_t peaks = std::min(profile.n_peaks, max_profile_peaks);
+  float ymin = 1.0e9f, ymax = -1.0e9f;
+  for (int32_t i = 0; i < n; ++i) {
+    ymin = std::min(ymin, y_obs[i]);
+    ymax = std::max(ymax, y_obs[i]);
+  }
+  // The difference curve and the peak markers lie below the data.
+  const float shift = ymin - 0.2f * (ymax - ymin);
+  const float marker = ymin - 0.1f * (ymax - ymin);
+
+  out(" " + std::string(vorx::trim_right(title)));
+  out(" => Data file name: " + std::string(vorx::trim_right(filedat)));
+  out(" => Scattering Variable: Distance");
+  out(" => Numb.of.points: " + write_i(n, 9));
+  out(" => Numb.of.peaks : " + write_i(2 * profile.n_peaks, 9));
+  out(std::string("    2Theta     Yobs       Ycalc       Yobs-Ycal    Backg      Position     Posr           Intensity"
+                  "        FWHM          Eta") +
+      "      h k l");
+  auto curves = [&](int32_t i) {
+    return write_f(x[i], 10, 4) + write_f(y_obs[i], 12, 2) + write_f(y_calc[i], 12, 2) +
+           write_f(y_obs[i] - y_calc[i] + shift, 12, 2) + write_f(backa(x[i]), 12, 2);
+  };
+  const int32_t marked = std::min(n, 2 * peaks);
+  for (int32_t i = 0; i < marked; ++i) {
+    const bool vertical = i < peaks;
+    const int32_t k = vertical ? i + 1 : i + 1 - peaks;
+    const int32_t j0 = n_ba + 5 + 7 * (k - 1) - 1;
+    const float position = vs.pv[vertical ? j0 + 1 : j0 + 4];
+    const int d = vertical ? 2 : 4;
+    const float fw = vertical ? fwhmv[k - 1] : fwhmh[k - 1];
+    const float et = vertical ? etav[k - 1] : etah[k - 1];
+    out(curves(i) + write_f(position, 12, 4) + write_f(marker, 12, 2) + " " + write_f(vs.pv[j0], 16, 2) +
+        write_f(fw, 14, d) + write_f(et, 14, d) + "  " + std::string(vorx::trim_right(comment_hkl[k - 1])));
+  }
+  for (int32_t i = marked; i < n; ++i) out(curves(i));
+}
+
+}  // namespace
+
+void output_plot(const vh_profile_type& profile, std::span<const float> x, std::span<const float> y_obs,
+                 std::span<const float> y_calc, float chi2) {
+  const auto n = static_cast<std::size_t>(std::max(profile.n_points, 0));
+  if (n == 0 || x.size() < n || y_obs.size() < n || y_calc.size() < n) return;
+  const std::string code(vorx::trim_right(filecode));
+  write_parameter_file(code + ".pik", profile, x, chi2);
+  write_plot_file(code + ".xrf", profile, x, y_obs, y_calc);
+}
+
+}  // namespace tessaryne::laue_pvprof_fitting
