@@ -57,41 +57,41 @@ void cif_writer::start(int32_t unit, const space_group_type& spg) {
   put_line(unit_, rule);
   put_line(unit_, "#                       MOLECULAR GEOMETRY                                    #");
   put_line(unit_, rule);
-  bond_lines_.clear();
-  angle_lines_.clear();
+  cif_bond_lines.clear();
+  cif_angle_lines.clear();
 }
 
 void cif_writer::bond(std::string_view label_i, std::string_view label_k, int32_t op, const vec3f& trans, float dd,
                       float sdd) {
-  if (bond_lines_.size() >= max_bonds) return;
-  bond_lines_.push_back(fixed(label_i, 4) + "  " + fixed(label_k, 4) + " " + fixed(value_sd(dd, sdd), 12) +
+  if (cif_bond_lines.size() >= max_bonds) return;
+  cif_bond_lines.push_back(fixed(label_i, 4) + "  " + fixed(label_k, 4) + " " + fixed(value_sd(dd, sdd), 12) +
                         fixed(site_symmetry(op, trans) + " ?", 12));
 }
 
 void cif_writer::angle(const angle_triple& t) {
-  if (angle_lines_.size() >= max_angles || !(t.ang1 > min_cif_angle)) return;
-  angle_lines_.push_back(fixed(t.nam1, 4) + " " + fixed(t.nam, 4) + " " + fixed(t.nam2, 6) +
+  if (cif_angle_lines.size() >= max_angles || !(t.ang1 > min_cif_angle)) return;
+  cif_angle_lines.push_back(fixed(t.nam1, 4) + " " + fixed(t.nam, 4) + " " + fixed(t.nam2, 6) +
                          fixed(value_sd(t.ang1, t.sig1), 12) + " " + site_symmetry(t.op_j, t.trans_j) + " " +
                          site_symmetry(t.op_k, t.trans_k) + " ?");
 }
 
 void cif_writer::finish() {
-  if (!bond_lines_.empty()) {
+  if (!cif_bond_lines.empty()) {
     for (const char* line : {"loop_", "   _geom_bond_atom_site_label_1", "   _geom_bond_atom_site_label_2",
                              "   _geom_bond_distance", "   _geom_bond_site_symmetry_2", "   _geom_bond_publ_flag"})
       put_line(unit_, line);
-    for (const std::string& l : bond_lines_) put_line(unit_, trim_right(l));
+    for (const std::string& l : cif_bond_lines) put_line(unit_, trim_right(l));
   }
-  if (!angle_lines_.empty()) {
+  if (!cif_angle_lines.empty()) {
     put_line(unit_, "");
     for (const char* line : {"loop_", "   _geom_angle_atom_site_label_1", "   _geom_angle_atom_site_label_2",
                              "   _geom_angle_atom_site_label_3", "   _geom_angle", "   _geom_angle_site_symmetry_1",
                              "   _geom_angle_site_symmetry_3", "   _geom_angle_publ_flag"})
       put_line(unit_, line);
-    for (const std::string& l : angle_lines_) put_line(unit_, trim_right(l));
+    for (const std::string& l : cif_angle_lines) put_line(unit_, trim_right(l));
   }
-  bond_lines_.clear();
-  angle_lines_.clear();
+  cif_bond_lines.clear();
+  cif_angle_lines.clear();
 }
 
 }  // namespace vorx::detail

@@ -77,8 +77,18 @@ bool search_images(const search_frame& f, const vec3f& x0, const vec3f& x, const
   const std::size_t nops = ops == nullptr ? 1 : ops->size();
   for (std::size_t s = 0; s < nops; ++s) {
     const vec3f y = ops == nullptr ? x : applyso((*ops)[s], x);
+    // The plane test of one axis does not depend on the other translations:
+    // a whole row is skipped when no centring vector brings it within reach.
+    // The same float expressions as below, so nothing else changes.
+    const auto reachable = [&](int axis, int32_t t_axis) {
+      for (const vec3f& c : centrings)
+        if (std::abs(y[axis] + (static_cast<float>(t_axis) + c[axis]) - x0[axis]) * f.q[axis] <= f.dmax) return true;
+      return false;
+    };
     for (int32_t t1 = -f.n[0]; t1 <= f.n[0]; ++t1) {
+      if (!reachable(0, t1)) continue;
       for (int32_t t2 = -f.n[1]; t2 <= f.n[1]; ++t2) {
+        if (!reachable(1, t2)) continue;
         for (int32_t t3 = -f.n[2]; t3 <= f.n[2]; ++t3) {
           const vec3f tw{{static_cast<float>(t1), static_cast<float>(t2), static_cast<float>(t3)}};
           for (const vec3f& c : centrings) {

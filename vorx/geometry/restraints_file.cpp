@@ -85,9 +85,9 @@ bool restraints_writer::start(int32_t unit, std::string_view file, const space_g
   identity_index_ = first;
   itnum_.assign(spg.operators.size(), 0);
   for (std::size_t j = 0; j < spg.operators.size(); ++j) searchop(spg.operators[j].rotation, first, last, itnum_[j]);
-  restr_lines_.clear();
-  dfix_lines_.clear();
-  afix_lines_.clear();
+  restr_lines.clear();
+  dfix_lines.clear();
+  afix_lines.clear();
   return true;
 }
 
@@ -103,17 +103,17 @@ void restraints_writer::distance(std::string_view label_i, std::string_view labe
   // The same two labels either way round with the same distance and sigma
   // (columns 51 on) are one candidate, from whichever end or image it came.
   const std::string_view l(line);
-  for (std::size_t p = restr_lines_.size(); p-- > 0;) {
-    const std::string_view s(restr_lines_[p]);
+  for (std::size_t p = restr_lines.size(); p-- > 0;) {
+    const std::string_view s(restr_lines[p]);
     const bool same_pair = (l.substr(0, 4) == s.substr(0, 4) && l.substr(6, 4) == s.substr(6, 4)) ||
                            (l.substr(0, 4) == s.substr(6, 4) && l.substr(6, 4) == s.substr(0, 4));
     if (same_pair && l.substr(50) == s.substr(50)) return;
   }
-  push_capped(restr_lines_, line);
+  push_capped(restr_lines, line);
   std::string dfix = fmt("(a,2f9.5)", {"DFIX ", dd, sdd}) + "  " + std::string(trim_right(label_i)) + "  " +
                      std::string(trim_right(label_k));
   append_trimmed(dfix, symmetry_code(op, trans));
-  push_capped(dfix_lines_, std::move(dfix));
+  push_capped(dfix_lines, std::move(dfix));
 }
 
 void restraints_writer::angle_header(std::string_view label_i) {
@@ -127,10 +127,10 @@ void restraints_writer::store_angle_line(const std::string& line, bool unchecked
     const std::size_t u = line.find('_');
     const std::size_t m = u == std::string::npos ? len_trim(line) : u + 1;
     const std::string head = fixed(line, line_length).substr(0, m);
-    for (std::size_t p = afix_lines_.size(); p-- > 0;)
-      if (fixed(afix_lines_[p], line_length).substr(0, m) == head) return;
+    for (std::size_t p = afix_lines.size(); p-- > 0;)
+      if (fixed(afix_lines[p], line_length).substr(0, m) == head) return;
   }
-  push_capped(afix_lines_, line);
+  push_capped(afix_lines, line);
 }
 
 void restraints_writer::angle(const angle_triple& t) {
@@ -164,7 +164,7 @@ void restraints_writer::angle(const angle_triple& t) {
     append_trimmed(line, c2);
     return line;
   };
-  const bool unchecked = afix_lines_.empty();
+  const bool unchecked = afix_lines.empty();
   if (t.ang3 >= amin_) store_angle_line(afix(t.ang3, t.sig3, "  " + label + " " + std::string(nam1), code_j, nam2, code_k), unchecked);
   if (t.ang2 >= amin_) store_angle_line(afix(t.ang2, t.sig2, "  " + label + " " + std::string(nam2), code_k, nam1, code_j), unchecked);
   if (at_centre_j) store_angle_line(afix(t.ang1, t.sig1, " " + std::string(nam1) + "  " + label, "", nam2, code_k), unchecked);
@@ -173,14 +173,14 @@ void restraints_writer::angle(const angle_triple& t) {
 
 void restraints_writer::finish() {
   if (unit_ < 0) return;
-  const int32_t n_dfix = static_cast<int32_t>(restr_lines_.size());
-  const int32_t n_afix = static_cast<int32_t>(afix_lines_.size());
+  const int32_t n_dfix = static_cast<int32_t>(restr_lines.size());
+  const int32_t n_afix = static_cast<int32_t>(afix_lines.size());
   write_record(unit_, "");
   write_record(unit_, "=> Total number of independent distances: " + write_i(n_dfix, 5));
   write_record(unit_, "   List of possible restraints: ");
   write_record(unit_, "");
   write_record(unit_, " At1   At2  ITnum     T1        T2        T3          DIST   SIGMA");
-  for (const std::string& l : restr_lines_) write_record(unit_, "  " + std::string(trim_right(l)));
+  for (const std::string& l : restr_lines) write_record(unit_, "  " + std::string(trim_right(l)));
   write_record(unit_, "");
   write_record(unit_, "   ========================================= ");
   write_record(unit_, "   List of possible restraints in KXL format ");
@@ -188,10 +188,10 @@ void restraints_writer::finish() {
   write_record(unit_, "");
   write_record(unit_, "");
   write_record(unit_, "=> Total number of independent distance restraints: " + write_i(n_dfix, 5));
-  for (const std::string& l : dfix_lines_) write_record(unit_, trim_right(l));
+  for (const std::string& l : dfix_lines) write_record(unit_, trim_right(l));
   write_record(unit_, "");
   write_record(unit_, "=> Total number of possible angle restraints: " + write_i(n_afix, 5));
-  for (const std::string& l : afix_lines_) write_record(unit_, trim_right(l));
+  for (const std::string& l : afix_lines) write_record(unit_, trim_right(l));
   abandon();
 }
 

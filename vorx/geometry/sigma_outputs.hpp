@@ -55,7 +55,7 @@ class restraints_writer {
   float dmax_ = 0.0f, amin_ = 0.0f;
   int32_t identity_index_ = 1;
   std::vector<int32_t> itnum_;
-  std::vector<std::string> restr_lines_, dfix_lines_, afix_lines_;
+  std::vector<std::string> restr_lines, dfix_lines, afix_lines;
 };
 
 // The symmetry part of a CIF data block and its bond and angle loops.
@@ -68,7 +68,7 @@ class cif_writer {
 
  private:
   int32_t unit_ = -1;
-  std::vector<std::string> bond_lines_, angle_lines_;
+  std::vector<std::string> cif_bond_lines, cif_angle_lines;
 };
 
 }  // namespace vorx::detail

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -97,7 +98,12 @@ TEST(SetNewAsymunit, DoubledCellSplitsTheAtom) {
   const auto old = equiv_atoms("Fe1", {{{0.1f, 0.2f, 0.3f}}, {{0.9f, 0.8f, 0.7f}}});
   const mat3f doubling = mat3f::from_rows({{2, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}});
   atom_list_type out;
+  // The debugging file goes to the working directory: keep it in scratch space.
+  const std::filesystem::path here = std::filesystem::current_path();
+  std::filesystem::current_path(TESS_BINARY_DIR);
   set_new_asymunit(g, old, doubling, vec3f{}, out, std::nullopt, true);
+  const auto dbg = read_lines("similar_debug.lis");
+  std::filesystem::current_path(here);
   ASSERT_FALSE(err_geom) << err_geom_mess;
   ASSERT_EQ(out.natoms, 2);
   EXPECT_EQ(out.atoms[0].label, "Fe1");
@@ -105,7 +111,6 @@ TEST(SetNewAsymunit, DoubledCellSplitsTheAtom) {
   expect_near(out.atoms[0].x, {{0.05f, 0.2f, 0.3f}}, "Fe1");
   expect_near(out.atoms[1].x, {{0.45f, 0.8f, 0.7f}}, "Fe1a");
   EXPECT_EQ(out.atoms[0].mult + out.atoms[1].mult, 4);
-  const auto dbg = read_lines("similar_debug.lis");
   ASSERT_GE(dbg.size(), 4u);
   EXPECT_EQ(dbg[0], "  Debugging SIMILAR calculations  ");
   EXPECT_EQ(dbg[3], "   1  Atom: Fe1                  at (  0.1000  0.2000  0.3000) trasform to (  0.0500  0.2000  0.3000)");
