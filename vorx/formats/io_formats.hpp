@@ -255,6 +255,21 @@ void write_kxl_atom_list_type(int32_t unit, const cell_type& cell, const space_g
 void write_atoms_kxl_atm(const atom_list_type& atoms, std::optional<int32_t> unit = std::nullopt,
                          const cell_type* cell = nullptr);
 
+// ---------------------------------------------------------------------------
+// CIF writer
+// ---------------------------------------------------------------------------
+
+// Form 0: the single-crystal submission form with the structure filled in;
+// 1: its powder variant; 2: the structural data alone (3 or more: the same
+// without the section 6 heading; negative: the parts common to forms 0 and
+// 1). code names the data block ("data_?" when blank). The file is replaced.
+// Nothing is reported unless the file cannot be opened or written (err_form).
+void write_cif_template(std::string_view filename, int32_t form, std::string_view code, const cell_type& cell,
+                        const space_group_type& spg, const atom_list_type& atoms);
+// The lines write_cif_template writes.
+std::vector<std::string> cif_template_lines(int32_t form, std::string_view code, const cell_type& cell,
+                                            const space_group_type& spg, const atom_list_type& atoms);
+
 }  // namespace vorx
 
 #endif
