@@ -213,6 +213,23 @@ TEST(RestraintsFile, LimitsOfDistanceAndAngle) {
   EXPECT_EQ(count_containing(lines, "AFIX    56.310"), 0);
 }
 
+// A hexagonal group names its rotations in the table of 6/mmm, whose
+// identity is row 25: the vertex line at the central atom is still made,
+// and shows that row.
+TEST(RestraintsFile, HexagonalGroupKeepsTheVertexLine) {
+  molecule m;
+  m.cell = make_cell({{10, 10, 10}}, {{90, 90, 120}});
+  m.p1 = make_group("P 6");
+  ASSERT_TRUE(m.p1.hexagonal);
+  m.atoms = make_atoms({{"O", {{0.35f, 0.12f, 0.05f}}}, {"H1", {{0.45f, 0.12f, 0.05f}}}, {"H2", {{0.35f, 0.12f, 0.90f}}}});
+  const auto lines = restraints_of(m, 2.0f);
+  const auto help = after(lines, "=> Help for possible angle restraints around atom O", 3);
+  ASSERT_EQ(help.size(), 3u);
+  EXPECT_EQ(help[0].substr(0, 30), "O       H1     H2     25  25  ");
+  EXPECT_EQ(help[1].substr(0, 30), "H1     O       H2     25  25  ");
+  EXPECT_EQ(help[2].substr(0, 8), "=> Help ");
+}
+
 TEST(RestraintsFile, SymmetryCodes) {
   const struct {
     int32_t op;
@@ -246,6 +263,32 @@ TEST(CifGeometry, BondAndAngleLoops) {
   });
   EXPECT_EQ(count_containing(empty, "loop_"), 1);
   EXPECT_EQ(count_containing(empty, "_geom"), 0);
+}
+
+// The bond loop holds the first 1500 bonds found; the table holds them all.
+TEST(CifGeometry, BondLoopStopsAt1500Rows) {
+  const cell_type cell = make_cell({{5, 5, 5}});
+  atom_list_type atoms;
+  allocate_atom_list(32, atoms);
+  int32_t n = 0;
+  const vec3f fcc[] = {{{0, 0, 0}}, {{0.5f, 0.5f, 0}}, {{0.5f, 0, 0.5f}}, {{0, 0.5f, 0.5f}}};
+  for (int i = 0; i < 2; ++i)
+    for (int j = 0; j < 2; ++j)
+      for (int k = 0; k < 2; ++k)
+        for (const vec3f& f : fcc) {
+          atoms.atoms[static_cast<std::size_t>(n)].label = "Cu" + std::to_string(n + 1);
+          atoms.atoms[static_cast<std::size_t>(n++)].x = {{(i + f[0]) / 2, (j + f[1]) / 2, (k + f[2]) / 2}};
+        }
+  const auto lines = capture("many_bonds.cif", [&](int32_t u) {
+    calc_dist_angle_sigma(3.6f, 0.0f, cell, make_group("P 1"), atoms, {.lun_cif = u});
+  });
+  ASSERT_FALSE(err_geom) << err_geom_mess;
+  // 12 + 6 + 24 + 12 neighbours of a face-centred site within 3.6 A (a = 2.5).
+  int32_t total = 0;
+  for (int32_t c : coord_info.neighbour_count) total += c;
+  EXPECT_EQ(total, 32 * 54);
+  const auto rows = after(lines, "   _geom_bond_publ_flag", 2000);
+  EXPECT_EQ(rows.size(), 1500u);
 }
 
 TEST(CalcDistAngleSigma, TooManyNeighboursLeavesTheRestraintsWithoutSummary) {
