@@ -190,6 +190,21 @@ TEST(CalcDistAngle, RightAngleAtTheCentralAtom) {
   EXPECT_EQ(count_containing(lines, want_j), 2);
 }
 
+// Two atoms of the list on one site are both neighbours, but make no
+// triangle with each other: no angle of theirs is listed, and nothing
+// divides by their zero distance.
+TEST(CalcDistAngle, AtomsOnOneSiteGiveNoAngle) {
+  const cell_type cell = make_cell({{10, 10, 10}});
+  const atom_list_type atoms =
+      make_atoms({{"O", {{0.5f, 0.5f, 0.5f}}}, {"H1", {{0.6f, 0.5f, 0.5f}}}, {"H1b", {{0.6f, 0.5f, 0.5f}}}});
+  const auto lines =
+      capture("one_site.txt", [&](int32_t u) { calc_dist_angle(2.0f, 2.0f, cell, make_group("P 1"), atoms, u); });
+  EXPECT_EQ(count_of(0), 2);
+  EXPECT_EQ(count_containing(lines, "Atm-1"), 0);
+  EXPECT_EQ(count_containing(lines, "NaN"), 0);
+  EXPECT_EQ(count_containing(lines, "nan"), 0);
+}
+
 // The inverted operators R+1 .. 2R in two columns, twelve lines at most,
 // with a blank line after them when fewer are filled.
 TEST(CalcDistAngle, OperatorBlockOfCentrosymmetricGroups) {
