@@ -30,17 +30,17 @@ inline space_group_type make_group(const char* symbol) {
   return g;
 }
 
-struct atom_spec {
+struct atom_def {
   const char* label;
   vec3f x;
   vec3f sigma{};
 };
 
-inline atom_list_type make_atoms(std::initializer_list<atom_spec> specs) {
+inline atom_list_type make_atoms(std::initializer_list<atom_def> defs) {
   atom_list_type list;
-  allocate_atom_list(static_cast<int32_t>(specs.size()), list);
+  allocate_atom_list(static_cast<int32_t>(defs.size()), list);
   std::size_t i = 0;
-  for (const atom_spec& s : specs) {
+  for (const atom_def& s : defs) {
     list.atoms[i].label = s.label;
     list.atoms[i].x = s.x;
     list.atoms[i].x_sigma = s.sigma;
