@@ -11,10 +11,6 @@ namespace {
 }
 }  // namespace
 
-void readn_set_xtal_pcr(std::span<const std::string>, int32_t, cell_type&, space_group_type&, atom_list_type&,
-                        std::optional<std::string_view>, std::optional<int32_t>) {
-  not_available("PCR");
-}
 void readn_set_xtal_shx(std::span<const std::string>, int32_t, cell_type&, space_group_type&, atom_list_type&,
                         std::optional<std::string_view>) {
   not_available("SHELX");

@@ -3,6 +3,7 @@
 // listed before a structure is read.
 #include <algorithm>
 
+#include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -34,13 +35,6 @@ bool read_all(std::string_view filename, std::size_t length, std::vector<std::st
   return true;
 }
 
-int32_t numbers_of(std::string_view line, std::array<float, 10>& v) {
-  std::array<int32_t, 10> iv{};
-  int32_t n = 0;
-  getnum(line, v, iv, n);
-  return n;
-}
-
 }  // namespace
 
 void get_nphases_ciffile(std::string_view filename, int32_t& n_ph, std::span<std::string> names,
@@ -69,57 +63,23 @@ void get_nphases_pcrfile(std::string_view filename, int32_t& n_ph, std::span<std
   if (!read_all(filename, 80, lines)) return;
   const int32_t n = static_cast<int32_t>(lines.size());
   for (auto& r : ranges) r = {1, n};
-  auto line = [&](int32_t i) { return std::string(trim_both(lines[static_cast<std::size_t>(i - 1)])); };
-
-  bool multi = false;
-  for (int32_t i = 1; i <= n && !multi; ++i) {
-    const std::string l = line(i);
-    multi = !l.empty() && l[0] != '!' && l.find("NPATT ") != std::string::npos;
-  }
-  int32_t announced = 0;
-  std::array<float, 10> v{};
-  if (multi) {
-    for (int32_t i = 1; i < n; ++i)
-      if (line(i).rfind("!Nph", 0) == 0 && numbers_of(line(i + 1), v) > 1) {
-        announced = static_cast<int32_t>(v[0]);
-        break;
-      }
-  } else {
-    for (int32_t i = 2; i <= n; ++i) {
-      const std::string l = line(i);
-      if (l.empty() || l[0] == '!') continue;
-      if (numbers_of(l, v) > 3) {
-        announced = static_cast<int32_t>(v[2]);
-        break;
-      }
-    }
-  }
-  if (announced <= 0) {
+  const std::size_t room = std::min(names.size(), ranges.size());
+  const detail::pcr_phases ph = detail::find_pcr_phases(lines, room);
+  if (ph.result == detail::pcr_phases::status::no_phase_info) {
     form_fail(" No Phase information was found in this PCR file. Please, check it! ");
     return;
   }
-  n_ph = announced;
-  const int32_t room = static_cast<int32_t>(std::min(names.size(), ranges.size()));
-  int32_t located = 0;
-  bool seeking = true;
-  for (int32_t i = 1; i <= n && located < announced && located < room; ++i) {
-    const std::string l = line(i);
-    if (seeking) {
-      if (lines[static_cast<std::size_t>(i - 1)].find("Data for PHASE") != std::string::npos) seeking = false;
-      continue;
-    }
-    if (!l.empty() && l[0] == '!') continue;
-    ranges[static_cast<std::size_t>(located)][0] = i;
-    names[static_cast<std::size_t>(located)] = l;
-    ++located;
-    seeking = true;
+  n_ph = ph.announced;
+  for (std::size_t k = 0; k < ph.starts.size(); ++k) {
+    ranges[k][0] = ph.starts[k];
+    names[k] = std::string(trim_both(lines[static_cast<std::size_t>(ph.starts[k] - 1)]));
   }
-  if (located < std::min(announced, room)) {
+  if (ph.result == detail::pcr_phases::status::locating_failed) {
     form_fail(" Locating Phases failed in this PCR. Please, check it!");
     return;
   }
   // More phases than the caller's arrays hold: those that fit are listed.
-  n_ph = std::min(announced, room);
+  n_ph = static_cast<int32_t>(ph.starts.size());
   for (int32_t k = 0; k + 1 < n_ph; ++k)
     ranges[static_cast<std::size_t>(k)][1] = ranges[static_cast<std::size_t>(k + 1)][0] - 1;
   if (n_ph > 0) ranges[static_cast<std::size_t>(n_ph - 1)][1] = n;

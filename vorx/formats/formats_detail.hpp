@@ -1,0 +1,27 @@
+// vorx/formats/formats_detail.hpp: pieces the readers of vorx_io_formats
+// share and nobody else calls.
+#ifndef VORX_FORMATS_FORMATS_DETAIL_HPP
+#define VORX_FORMATS_FORMATS_DETAIL_HPP
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+namespace vorx::detail {
+
+// Where the phases of a PCR file begin: the number of phases the file
+// announces and the first line (1-based) of each located, at most
+// max_phases of them.
+struct pcr_phases {
+  enum class status { ok, no_phase_info, locating_failed };
+  status result = status::ok;
+  int32_t announced = 0;
+  std::vector<int32_t> starts;
+};
+
+pcr_phases find_pcr_phases(std::span<const std::string> lines, std::size_t max_phases);
+
+}  // namespace vorx::detail
+
+#endif
