@@ -115,6 +115,28 @@ void put(std::optional<int32_t> unit, std::string_view line) {
   if (unit) put_line(*unit, line);
 }
 
+void table_operators(const space_group_type& group, std::vector<sym_oper_type>& ops) {
+  const int32_t n = reduced_count(group);
+  ops.assign(group.operators.begin(), group.operators.begin() + n);
+  if (group.centre_flag != 0) return;
+  const vec3f twice_centre = 2.0f * group.centre_coords;
+  for (int32_t k = 0; k < n; ++k) {
+    const sym_oper_type& op = group.operators[static_cast<std::size_t>(k)];
+    ops.push_back({-op.rotation, twice_centre - op.translation});
+  }
+}
+
+bool centring_extinguishes(const vec3i& h, const space_group_type& group) {
+  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(group.centring_count, 0)),
+                                              group.centring_vectors.size());
+  for (std::size_t c = 1; c < n; ++c) {
+    const vec3f& t = group.centring_vectors[c];
+    const float p = (float(h[0]) * t[0] + float(h[1]) * t[1]) + float(h[2]) * t[2];
+    if (std::abs(p - std::round(p)) > hkl_tolerance) return true;
+  }
+  return false;
+}
+
 }  // namespace sfac_detail
 
 using namespace sfac_detail;
@@ -136,48 +158,6 @@ bool sfac_mode_known(std::string_view code) {
 bool sfac_mode_nuclear(std::string_view code) { return code == "NUC" || code == "NEU"; }
 
 namespace {
-
-// A table freed, then sized and zero-filled; false (table left empty) when
-// the storage cannot be had.
-template <class T>
-bool fresh_table(std::vector<T>& table, std::size_t n, std::string_view message) {
-  std::vector<T>().swap(table);
-  try {
-    table.assign(n, T{});
-  } catch (const std::bad_alloc&) {
-    std::vector<T>().swap(table);
-    sfac_fail(message);
-    return false;
-  }
-  return true;
-}
-
-// The operators of the tables: the reduced ones and, for a centre of symmetry
-// off the origin, each one's partner through the centre, x -> 2c - (R x + t).
-// Without the partners the sums of such a group would miss half the structure.
-void table_operators(const space_group_type& group, std::vector<sym_oper_type>& ops) {
-  const int32_t n = reduced_count(group);
-  ops.assign(group.operators.begin(), group.operators.begin() + n);
-  if (group.centre_flag != 0) return;
-  const vec3f twice_centre = 2.0f * group.centre_coords;
-  for (int32_t k = 0; k < n; ++k) {
-    const sym_oper_type& op = group.operators[static_cast<std::size_t>(k)];
-    ops.push_back({-op.rotation, twice_centre - op.translation});
-  }
-}
-
-// Some centring vector c gives a non-integral h.c: the centring copies then
-// cancel, whatever the atoms.
-bool centring_extinguishes(const vec3i& h, const space_group_type& group) {
-  const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(group.centring_count, 0)),
-                                              group.centring_vectors.size());
-  for (std::size_t c = 1; c < n; ++c) {
-    const vec3f& t = group.centring_vectors[c];
-    const float p = (float(h[0]) * t[0] + float(h[1]) * t[1]) + float(h[2]) * t[2];
-    if (std::abs(p - std::round(p)) > hkl_tolerance) return true;
-  }
-  return false;
-}
 
 void scale(std::vector<float>& table, float factor) {
   for (float& v : table) v *= factor;

@@ -12,6 +12,10 @@
 //   sf_sums.cpp            structure_factors, the sums, modify_sf
 //   sf_listing.cpp         write_structure_factors_crys
 //   scattering_species.cpp scattering_species_type and set_form_factors
+//   additional_factors.cpp additional_scattering_factors from keyword lines
+//   sf_single.cpp          one structure factor at a time, with derivatives:
+//                          a reflection of the prepared list, any reflection,
+//                          and all three radiations from a species record
 //
 // Tables are module state, sized by init_structure_factors for one reflection
 // list, atom list and group, and stored 0-based with the first index fastest:
@@ -22,6 +26,7 @@
 #define VORX_STRUCTURE_FACTORS_STRUCTURE_FACTORS_HPP
 
 #include <array>
+#include <complex>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -30,6 +35,7 @@
 #include <vector>
 
 #include "vorx/cell/atom_typedef.hpp"
+#include "vorx/formats/file_list.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/tables/scattering_chemical_tables.hpp"
@@ -239,6 +245,75 @@ void allocate_scattering_species(int32_t n, scattering_species_type& species);
 // touch err_sfac. The magnetic form-factor tables stay loaded afterwards.
 void set_form_factors(atom_list_type& atoms, scattering_species_type& species, bool& ok, std::string& message,
                       const set_form_factors_options& options = {});
+
+// User-supplied values per species name from keyword lines: "B_name" with
+// the real and imaginary Fermi length, "DELT_name" with f' and f'',
+// "XCOEFF_name" with a1..a4, b1..b4, c (keywords in any case, at the start
+// of the line after its blanks; the name is cut to 4 and keeps its case).
+// One entry per keyword line, at most 20; values a line does not give are 0.
+// The result is meant as the additional record of set_form_factors. ok false
+// with message on a line whose numbers cannot be read or on too many lines;
+// additional then holds no entry. message is blank on success.
+void additional_scattering_factors(const file_list_type& lines, scattering_species_type& additional, bool& ok,
+                                   std::string& message);
+
+// ---------------------------------------------------------------------------
+// One structure factor at a time
+// ---------------------------------------------------------------------------
+// sf2 is |F|^2, or with a mode text beginning with "P" (either case) the
+// Friedel mean (|F(h)|^2 + |F(-h)|^2) / 2. derivatives: the caller's array;
+// the derivative of sf2 by each atom parameter with a refinement code c
+// (1-based) is added to element c, with the sign of the parameter's
+// multiplier; codes 0 and codes beyond the array add nothing. Parameters, in
+// order: x, biso, occ, and the six betas of u (11, 22, 33, 12, 13, 23).
+// Reflections that the lattice centring extinguishes give F = 0.
+
+// a1 exp(-b1 s^2) + ... + a4 exp(-b4 s^2) + c at s = sin(theta)/lambda.
+float fj(float s, const std::array<float, 4>& a, const std::array<float, 4>& b, float c);
+
+// init_structure_factors, then the temperature factors th of every atom and
+// reflection; after a failure th is not filled.
+void init_calc_strfactors(const reflection_list_type& reflections, const atom_list_type& atoms,
+                          const space_group_type& group, std::optional<std::string_view> mode = std::nullopt,
+                          std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
+
+// Reflection nn (from 1) of the list prepared by init_calc_strfactors, sn its
+// (sin(theta)/lambda)^2. A radiation beginning with "N" (upper case only)
+// takes the neutron lengths, any other the tables' af0. Occupancies and biso
+// are read through th only. Tables that do not fit nn, the atoms or the group
+// set err_sfac and give sf2 = 0, F = 0.
+void calc_strfactor(std::string_view mode, std::string_view radiation, int32_t nn, float sn,
+                    const atom_list_type& atoms, const space_group_type& group, float& sf2,
+                    std::optional<std::span<float>> derivatives = std::nullopt, std::complex<float>* F = nullptr);
+
+// Neutron, X-ray and electron structure factors of the scattering vector h
+// (real indices) at sn = (sin(theta)/lambda)^2, from the species record that
+// set_form_factors built for these atoms. The electron value is the Fourier
+// sum of Z - f0 alone. An atom whose species_index lies outside the record
+// sets err_sfac and gives three zeros.
+void calc_general_strfactor(const vec3f& h, float sn, const atom_list_type& atoms, const space_group_type& group,
+                            const scattering_species_type& species, std::complex<float>& Fn,
+                            std::complex<float>& Fx, std::complex<float>& Fe);
+
+// Prepares calc_hkl_strfactor for an atom list: afp and afpp sized for the
+// atoms and zeroed, then "XRA" (the default; with a wavelength also f', f'')
+// and "ELE" build the species coefficient tables, "NUC" the neutron
+// lengths, any other code nothing. The tables of a reflection list are no
+// longer valid afterwards. sf_initialized is set on success.
+void init_calc_hkl_strfactors(const atom_list_type& atoms, std::optional<std::string_view> mode = std::nullopt,
+                              std::optional<float> lambda = std::nullopt,
+                              std::optional<int32_t> unit = std::nullopt);
+
+// Any reflection h at sn = (sin(theta)/lambda)^2, its scattering factors
+// evaluated on the spot: radiation "N" neutron lengths, "X" X-ray form
+// factors plus f', "E" electron factors by Mott-Bethe (0 at sn = 0); f''
+// always. h is used as passed (no reduction, no absence test). Another
+// radiation letter, or tables not prepared for these atoms, set err_sfac
+// and give sf2 = 0, F = 0.
+void calc_hkl_strfactor(std::string_view mode, std::string_view radiation, const vec3i& h, float sn,
+                        const atom_list_type& atoms, const space_group_type& group, float& sf2,
+                        std::optional<std::span<float>> derivatives = std::nullopt,
+                        std::complex<float>* F = nullptr);
 
 }  // namespace vorx
 

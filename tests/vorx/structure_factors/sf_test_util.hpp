@@ -10,12 +10,15 @@
 #include <complex>
 #include <fstream>
 #include <functional>
+#include <map>
+#include <utility>
 #include <string>
 #include <vector>
 
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/tables/scattering_chemical_tables.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace sfac_test {
@@ -159,6 +162,85 @@ inline double f0_of(const xray_form_type& r, double s) {
   double f = r.c;
   for (int k = 0; k < 4; ++k) f += r.a[k] * std::exp(-double(r.b[k]) * s * s);
   return f;
+}
+
+// ---------------------------------------------------------------- table look-ups
+
+inline float fermi(std::string_view symbol) {
+  float b = 0.0f;
+  get_fermi_length(symbol, b);
+  return b;
+}
+
+// The form-factor rows of the keys, copied: the builders release the table.
+inline std::map<std::string, xray_form_type> rows_of(std::initializer_list<std::string_view> keys) {
+  set_xray_form();
+  std::map<std::string, xray_form_type> out;
+  for (std::string_view k : keys) {
+    const int r = xray_form_index(k);
+    EXPECT_GT(r, 0) << k;
+    if (r > 0) out[std::string(k)] = xray_form[static_cast<std::size_t>(r - 1)];
+  }
+  remove_xray_form();
+  return out;
+}
+
+// f' and f'' at the Cu K-alpha column.
+inline std::pair<double, double> cu_dispersion(std::string_view element) {
+  set_delta_fp_fpp();
+  const int r = anomalous_scfac_index(element);
+  EXPECT_GT(r, 0) << element;
+  const auto d = anomalous_scfac[static_cast<std::size_t>(r - 1)];
+  remove_delta_fp_fpp();
+  return {d.fp[2], d.fpp[2]};
+}
+
+// ---------------------------------------------------------------- structures
+
+struct structure_case {
+  const char* symbol;
+  int centre_flag;
+  cell_type cl;
+  atom_list_type at;
+};
+
+// A general-position atom has occupancy 1; a special one its multiplicity
+// over the general one. Each structure mixes both, with an anisotropic atom.
+inline std::vector<structure_case> structures() {
+  std::vector<structure_case> out;
+  {
+    atom_type fe = atom("Fe", "Fe+2", {{0.1231f, 0.3377f, 0.2145f}}, 1.0f, 0.6f);
+    atom_type o = atom("O", "O", {{0.4172f, 0.0819f, 0.3611f}}, 1.0f, 1.1f);
+    o.thermal_type = "aniso";
+    o.u = {0.004f, 0.007f, 0.003f, 0.0005f, -0.0008f, 0.0011f};
+    atom_type c = atom("C", "C", {{0, 0, 0}}, 2.0f / 4.0f, 0.9f);  // 2a
+    out.push_back({"P 1 21/c 1", 2, cell(5.12f, 7.33f, 9.01f, 90, 103.5f, 90), atoms({fe, o, c})});
+  }
+  {
+    atom_type fe = atom("Fe", "Fe", {{0.0712f, 0.1888f, 0.3011f}}, 1.0f, 0.4f);
+    atom_type o = atom("O", "O", {{0.3315f, 0.4125f, 0.1179f}}, 1.0f, 0.8f);
+    atom_type n = atom("N", "N", {{0.6123f, 0.2211f, 0.8312f}}, 1.0f, 1.3f);
+    n.thermal_type = "aniso";
+    n.u = {0.006f, 0.004f, 0.005f, -0.001f, 0.0007f, 0.0002f};
+    out.push_back({"P 21 21 21", 1, cell(6.01f, 7.77f, 8.32f), atoms({fe, o, n})});
+  }
+  {
+    atom_type fe = atom("Fe", "Fe+3", {{0, 0.2211f, 0.25f}}, 4.0f / 8.0f, 0.5f);  // 4e
+    atom_type o = atom("O", "O", {{0.1412f, 0.0713f, 0.4022f}}, 1.0f, 0.9f);
+    atom_type c = atom("C", "C", {{0.3317f, 0.3813f, 0.1206f}}, 1.0f, 1.2f);
+    c.thermal_type = "aniso";
+    c.u = {0.003f, 0.006f, 0.004f, 0.0004f, 0.0009f, -0.0006f};
+    out.push_back({"C 1 2/c 1", 2, cell(9.77f, 8.11f, 6.43f, 90, 110.2f, 90), atoms({fe, o, c})});
+  }
+  {
+    atom_type fe = atom("Fe", "Fe", {{0, 0, 0}}, 2.0f / 8.0f, 0.5f);  // 2a of origin choice 1
+    atom_type o = atom("O", "O", {{0.1187f, 0.3092f, 0.0715f}}, 1.0f, 0.8f);
+    o.thermal_type = "aniso";
+    o.u = {0.005f, 0.004f, 0.006f, 0.0006f, -0.0004f, 0.0009f};
+    atom_type c = atom("C", "C", {{0.4311f, 0.1712f, 0.3618f}}, 1.0f, 1.0f);
+    out.push_back({"P n n n:1", 0, cell(7.02f, 8.15f, 6.61f), atoms({fe, o, c})});
+  }
+  return out;
 }
 
 }  // namespace sfac_test

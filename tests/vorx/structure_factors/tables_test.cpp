@@ -13,12 +13,6 @@ using namespace sfac_test;
 
 namespace {
 
-float fermi(std::string_view symbol) {
-  float b = 0.0f;
-  get_fermi_length(symbol, b);
-  return b;
-}
-
 struct fe_o_structure {
   space_group_type g = group("P 1 21/c 1");
   cell_type cl = cell(5.12f, 7.33f, 9.01f, 90, 103.5f, 90);
