@@ -6,6 +6,7 @@
 #include <benchmark/benchmark.h>
 
 #include <cmath>
+#include <span>
 #include <vector>
 
 #include "vorx/cell/crystal_metrics.hpp"
@@ -99,8 +100,60 @@ void BM_PhaseTable(benchmark::State& state) {
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
+// One structure factor at a time over the whole list, as a refinement asks
+// for them: from the prepared tables, and evaluated on the spot; with
+// derivatives, every parameter of every atom refined.
+void code_everything(atom_list_type& atoms) {
+  int code = 1;
+  for (atom_type& a : atoms.atoms) {
+    for (int k = 0; k < 3; ++k) a.x_code[k] = code++;
+    a.biso_code = code++;
+    a.occ_code = code++;
+    for (auto& c : a.u_code) c = code++;
+  }
+}
+
+void BM_ListedReflections(benchmark::State& state, bool derivatives) {
+  structure st = make(true);
+  code_everything(st.atoms);
+  init_calc_strfactors(st.list, st.atoms, st.g, "XRA", 1.54059f);
+  std::vector<float> d(static_cast<std::size_t>(11 * num_atoms));
+  for (auto _ : state) {
+    float total = 0;
+    for (int n = 1; n <= num_reflections; ++n) {
+      const float s = st.list.ref[static_cast<std::size_t>(n - 1)].s;
+      float sf2 = 0;
+      if (derivatives)
+        calc_strfactor("S", "X", n, s * s, st.atoms, st.g, sf2, std::span<float>(d));
+      else
+        calc_strfactor("S", "X", n, s * s, st.atoms, st.g, sf2);
+      total += sf2;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * num_reflections);
+}
+
+void BM_ArbitraryReflections(benchmark::State& state) {
+  structure st = make(true);
+  init_calc_hkl_strfactors(st.atoms, "XRA", 1.54059f);
+  for (auto _ : state) {
+    float total = 0;
+    for (const reflection_type& r : st.list.ref) {
+      float sf2 = 0;
+      calc_hkl_strfactor("S", "X", r.h, r.s * r.s, st.atoms, st.g, sf2);
+      total += sf2;
+    }
+    benchmark::DoNotOptimize(total);
+  }
+  state.SetItemsProcessed(state.iterations() * num_reflections);
+}
+
 }  // namespace
 
+BENCHMARK_CAPTURE(BM_ListedReflections, plain, false)->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_ListedReflections, derivatives, true)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ArbitraryReflections)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_TemperatureTable)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_PhaseTable)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_InitTables, nuc, "NUC")->Unit(benchmark::kMillisecond);
@@ -120,3 +173,8 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::
 //   BM_StructureFactors/nuc_aniso 132 ms   half the atoms anisotropic
 // About 60 % of the phase table is the single-precision cosine of the C
 // library, 25 % the table loop around it.
+// One reflection at a time, X-rays with f'', half the atoms anisotropic (same
+// machine, load about 7):
+//   BM_ListedReflections/plain        187 ms   from the tables, sines and cosines
+//   BM_ListedReflections/derivatives  455 ms   1100 coded parameters
+//   BM_ArbitraryReflections           271 ms   h.R and form factors on the spot
