@@ -460,31 +460,51 @@ void lm_run(lm_problem& pb, int32_t m, fit_controls_type& c, fit_parameters_type
   // The sigmas belong to the final point: the Jacobian of an earlier point
   // is taken again there.
   if ((!out.jacobian_final || pb.recompute_final) && !pb.jacobian(x, f, jac)) return;
-  std::vector<double> cov(static_cast<std::size_t>(n) * n, 0.0);
-  for (int j = 0; j < n; ++j)
-    for (int k = 0; k <= j; ++k) {
-      double s = 0.0;
-      for (int i = 0; i < m; ++i) s += jac[i + static_cast<std::size_t>(j) * m] * jac[i + static_cast<std::size_t>(k) * m];
-      cov[j + k * n] = s;
-      cov[k + j * n] = s;
-    }
-  // Inverse of the curvature matrix through its Cholesky factor; a singular
-  // curvature (a parameter the data do not fix) leaves every sigma 0.
-  if (!cholesky(cov, n)) return;
-  std::vector<double> inv(static_cast<std::size_t>(n) * n), col(n);
+  // A parameter the model does not depend on at all (a zero column) gets
+  // no sigma; the others are inverted among themselves.
+  std::vector<int> live;
   for (int j = 0; j < n; ++j) {
+    double s = 0.0;
+    for (int i = 0; i < m; ++i) s += jac[i + static_cast<std::size_t>(j) * m] * jac[i + static_cast<std::size_t>(j) * m];
+    if (s > 0.0 && std::isfinite(s)) live.push_back(j);
+  }
+  const int nl = static_cast<int>(live.size());
+  if (nl == 0) return;
+  std::vector<double> curv(static_cast<std::size_t>(nl) * nl, 0.0);
+  for (int a = 0; a < nl; ++a)
+    for (int b = 0; b <= a; ++b) {
+      const double* ca = &jac[static_cast<std::size_t>(live[a]) * m];
+      const double* cb = &jac[static_cast<std::size_t>(live[b]) * m];
+      double s = 0.0;
+      for (int i = 0; i < m; ++i) s += ca[i] * cb[i];
+      curv[a + b * nl] = s;
+      curv[b + a * nl] = s;
+    }
+  // Inverse of the curvature matrix through its Cholesky factor. Parameters
+  // that the data fix only together (a curvature singular to rounding) are
+  // held apart by a ridge far below any real curvature; their sigmas then
+  // come out huge, which is what they are. Beyond that every sigma stays 0.
+  std::vector<double> fac = curv;
+  if (!cholesky(fac, nl)) {
+    fac = curv;
+    for (int a = 0; a < nl; ++a) fac[a + a * nl] *= 1.0 + 1.0e-10;
+    if (!cholesky(fac, nl)) return;
+  }
+  std::vector<double> inv(static_cast<std::size_t>(nl) * nl), col(nl);
+  for (int b = 0; b < nl; ++b) {
     std::fill(col.begin(), col.end(), 0.0);
-    col[j] = 1.0;
-    forward_solve(cov, n, col);
-    backward_solve(cov, n, col);
-    for (int i = 0; i < n; ++i) inv[i + j * n] = col[i];
+    col[b] = 1.0;
+    forward_solve(fac, nl, col);
+    backward_solve(fac, nl, col);
+    for (int a = 0; a < nl; ++a) inv[a + b * nl] = col[a];
   }
   const double scale = reduced(out.fnorm);
-  for (int k = 0; k < n; ++k) vs.spv[slot[k]] = static_cast<float>(std::sqrt(std::fabs(inv[k + k * n] * scale)));
-  for (int j = 0; j < n; ++j)
-    for (int i = 0; i < n; ++i) {
-      const double d = std::sqrt(inv[i + i * n] * inv[j + j * n]);
-      correl[i + j * n] = d > 0.0 ? inv[i + j * n] / d : 0.0;
+  for (int a = 0; a < nl; ++a)
+    vs.spv[slot[live[a]]] = static_cast<float>(std::sqrt(std::fabs(inv[a + a * nl] * scale)));
+  for (int b = 0; b < nl; ++b)
+    for (int a = 0; a < nl; ++a) {
+      const double d = std::sqrt(inv[a + a * nl] * inv[b + b * nl]);
+      correl[live[a] + live[b] * static_cast<std::size_t>(n)] = d > 0.0 ? inv[a + b * nl] / d : 0.0;
     }
 }
 

@@ -168,37 +168,48 @@ TEST(LmEngine, LinearModelGivesNormalEquationSolutionAndItsCovariance) {
     const double r = y[i] - sol[0] - sol[1] * t[i] - sol[2] * t[i] * t[i];
     ssq += r * r;
   }
-  const double chi2_want = ssq / (m - 3);
 
-  fit_parameters_type vs;
-  vs.np = 3;
-  for (int j = 0; j < 3; ++j) vs.code[j] = 1;
-  fit_controls_type c = conditions();
-  auto model = [&](int32_t mm, int32_t, std::span<const float> x, std::span<float> fvec, std::span<float> fjac,
-                   int32_t& iflag) {
-    for (int i = 0; i < mm; ++i) {
-      if (iflag == 1) fvec[i] = static_cast<float>(y[i] - x[0] - x[1] * t[i] - x[2] * t[i] * t[i]);
-      if (iflag == 2) {
-        fjac[i] = -1.0f;
-        fjac[i + mm] = static_cast<float>(-t[i]);
-        fjac[i + 2 * mm] = static_cast<float>(-t[i] * t[i]);
+  // A fourth free parameter that the model ignores gets no sigma and
+  // changes nothing else.
+  for (bool dummy : {false, true}) {
+    SCOPED_TRACE(dummy ? "with an ignored parameter" : "three parameters");
+    fit_parameters_type vs;
+    vs.np = dummy ? 4 : 3;
+    for (int j = 0; j < vs.np; ++j) vs.code[j] = 1;
+    vs.pv[3] = 7.0f;
+    fit_controls_type c = conditions();
+    auto model = [&](int32_t mm, int32_t n, std::span<const float> x, std::span<float> fvec, std::span<float> fjac,
+                     int32_t& iflag) {
+      for (int i = 0; i < mm; ++i) {
+        if (iflag == 1) fvec[i] = static_cast<float>(y[i] - x[0] - x[1] * t[i] - x[2] * t[i] * t[i]);
+        if (iflag == 2) {
+          fjac[i] = -1.0f;
+          fjac[i + mm] = static_cast<float>(-t[i]);
+          fjac[i + 2 * mm] = static_cast<float>(-t[i] * t[i]);
+          if (n == 4) fjac[i + 3 * mm] = 0.0f;
+        }
       }
+    };
+    float chi2 = 0.0f;
+    std::string texte;
+    lm_der(model, m, c, vs, chi2, true, texte);
+    EXPECT_TRUE(c.reached) << texte;
+    const int dof = m - vs.np;
+    for (int j = 0; j < 3; ++j) {
+      const double sigma = std::sqrt(inv_diag[j] * ssq / dof);
+      EXPECT_NEAR(vs.pv[j], sol[j], 1e-4) << "parameter " << j;
+      EXPECT_NEAR(vs.spv[j], sigma, 1e-4 * sigma) << "sigma " << j;
     }
-  };
-  float chi2 = 0.0f;
-  std::string texte;
-  lm_der(model, m, c, vs, chi2, true, texte);
-  EXPECT_TRUE(c.reached) << texte;
-  for (int j = 0; j < 3; ++j) {
-    EXPECT_NEAR(vs.pv[j], sol[j], 1e-4) << "parameter " << j;
-    EXPECT_NEAR(vs.spv[j], std::sqrt(inv_diag[j] * chi2_want), 1e-4 * std::sqrt(inv_diag[j] * chi2_want))
-        << "sigma " << j;
+    EXPECT_NEAR(chi2, ssq / dof, 1e-5 * ssq / dof);
+    if (dummy) {
+      EXPECT_EQ(vs.pv[3], 7.0f);
+      EXPECT_EQ(vs.spv[3], 0.0f);
+    }
+    // Correlations from A'A itself: 1 on the diagonal, symmetric.
+    ASSERT_EQ(correl.size(), static_cast<std::size_t>(vs.np * vs.np));
+    EXPECT_NEAR(correl[1 + 1 * vs.np], 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(correl[1], correl[vs.np]);
   }
-  EXPECT_NEAR(chi2, chi2_want, 1e-5 * chi2_want);
-  // The correlation of the constant with the linear term, from A'A itself.
-  ASSERT_EQ(correl.size(), 9u);
-  EXPECT_NEAR(correl[4], 1.0, 1e-12);
-  EXPECT_DOUBLE_EQ(correl[1], correl[3]);
 }
 
 TEST(LmEngine, ImproperInputIsRefusedWithoutCallingTheModel) {
