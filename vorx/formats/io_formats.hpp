@@ -241,6 +241,35 @@ void get_nphases_pcrfile(std::string_view filename, int32_t& n_ph, std::span<std
                          std::span<std::array<int32_t, 2>> ranges);
 
 // ---------------------------------------------------------------------------
+// SHELX files
+// ---------------------------------------------------------------------------
+//
+// Instructions are searched from a running start line (first, moved to the
+// line found), so they must come in the order CELL, ZERR, LATT, SYMM, SFAC,
+// FVAR, atoms. Nothing here touches err_form.
+
+// CELL (lambda and six parameters) and ZERR (Z and six deviations).
+void read_shx_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& cell_values,
+                   std::array<float, 6>* std_values = nullptr, float* lambda = nullptr, int32_t* z = nullptr);
+// LATT: 1 when absent.
+void read_shx_latt(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& lattice_code);
+// Every SYMM text; first ends after the last one (line 1 when none).
+void read_shx_symm(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& operator_count,
+                   std::span<std::string> operator_texts);
+// SFAC element names (2 characters) and, when unit_counts is given, UNIT.
+void read_shx_cont(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& element_count,
+                   std::span<std::string> element_names, std::span<float> unit_counts = {});
+// FVAR: the free variables (1.0 and a count of 1 when absent).
+void read_shx_fvar(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& fvar_count,
+                   std::span<float> fvar);
+void read_shx_titl(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title);
+// The atom lines of first..last, their codes decoded with the free
+// variables; elem_atm are the SFAC names.
+void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t last, int32_t fvar_count,
+                   std::span<const float> fvar, std::span<const std::string> elem_atm, const cell_type& cell,
+                   atom_list_type& atoms);
+
+// ---------------------------------------------------------------------------
 // Keyword file writers
 // ---------------------------------------------------------------------------
 //

@@ -1,0 +1,300 @@
+// vorx/formats/shx_reader.cpp: a crystal structure from a SHELX instruction or
+// result file: CELL, ZERR, LATT, SYMM, SFAC, FVAR and the atom lines, with the
+// SHELX codes for fixed parameters, free variables and riding displacement
+// parameters decoded.
+#include <algorithm>
+#include <cctype>
+#include <cmath>
+
+#include "vorx/formats/io_formats.hpp"
+#include "vorx/symmetry/orbits.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+namespace {
+
+constexpr float eight_pi2 = 78.95683f;
+constexpr std::size_t shx_max_generators = 192;
+constexpr std::size_t shx_generator_length = 60;
+constexpr std::size_t shx_operator_length = 80;
+
+struct numbers {
+  std::array<float, 30> v{};
+  std::array<int32_t, 30> i{};
+  int32_t n = 0;
+};
+
+// The numbers after a keyword; the running start line moves to its line.
+numbers key_numbers(std::span<const std::string> lines, int32_t& first, int32_t last, std::string_view key) {
+  numbers r;
+  read_key_value(lines, first, last, key, r.v, r.i, r.n);
+  return r;
+}
+
+// Exactly one number in a word.
+bool numeric(std::string_view word, float& v) {
+  std::array<float, 2> vv{};
+  std::array<int32_t, 2> ii{};
+  int32_t n = 0;
+  getnum(word, vv, ii, n);
+  if (n != 1 || err_string) return false;
+  v = vv[0];
+  return true;
+}
+
+// An occupancy written with the SHELX codes: 10 + p fixed, 10m + p for p
+// times free variable m, -(10m + p) for p times (fv(m) - 1).
+float decode_occupancy(float v, int32_t fvar_count, std::span<const float> fvar) {
+  const float a = std::fabs(v);
+  if (a <= 10.0f) return v;
+  const int32_t m = static_cast<int32_t>(a / 10.0f);
+  const bool by_variable = m >= 2 && m <= fvar_count && static_cast<std::size_t>(m) <= fvar.size() &&
+                           a > 10.0f * static_cast<float>(m);
+  if (by_variable) {
+    const float p = a - 10.0f * static_cast<float>(m);
+    const float f = fvar[static_cast<std::size_t>(m - 1)];
+    return v > 0.0f ? p * f : p * (f - 1.0f);
+  }
+  return v > 0.0f ? v - 10.0f : v;
+}
+
+// A line the keyword search would take: the keyword anywhere, without case,
+// on a line that is neither blank nor a "!" comment.
+bool has_key(std::string_view line, std::string_view key) {
+  const std::string_view t = trim_both(line);
+  return !t.empty() && t[0] != '!' && u_case(t).find(u_case(key)) != std::string::npos;
+}
+
+bool is_hydrogen(std::string_view symbol) { return trim_right(symbol) == "H" || trim_right(symbol) == "h"; }
+
+}  // namespace
+
+void read_shx_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& cell_values,
+                   std::array<float, 6>* std_values, float* lambda, int32_t* z) {
+  cell_values = {};
+  if (std_values) *std_values = {};
+  if (lambda) *lambda = 0.0f;
+  if (z) *z = 0;
+  numbers c = key_numbers(lines, first, last, "CELL");
+  if (c.n == 7) {
+    if (lambda) *lambda = c.v[0];
+    std::copy_n(c.v.begin() + 1, 6, cell_values.begin());
+  }
+  numbers e = key_numbers(lines, first, last, "ZERR");
+  if (e.n == 7) {
+    if (z) *z = e.i[0];
+    if (std_values) std::copy_n(e.v.begin() + 1, 6, std_values->begin());
+  }
+}
+
+void read_shx_latt(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& lattice_code) {
+  const numbers l = key_numbers(lines, first, last, "LATT");
+  lattice_code = l.n == 1 ? l.i[0] : 1;
+}
+
+void read_shx_symm(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& operator_count,
+                   std::span<std::string> operator_texts) {
+  for (auto& t : operator_texts) t.clear();
+  operator_count = 0;
+  bool any = false;
+  const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  for (;;) {
+    int32_t at = first;
+    std::string text;
+    read_key_strval(lines, at, end, "SYMM", text);
+    // The search leaves the start line alone when it finds nothing, and when
+    // it finds the keyword on that very line.
+    const bool hit = at != first || (at >= 1 && at <= end && has_key(lines[static_cast<std::size_t>(at - 1)], "SYMM"));
+    if (!hit) break;
+    any = true;
+    if (len_trim(text) > 0 && static_cast<std::size_t>(operator_count) < operator_texts.size())
+      operator_texts[static_cast<std::size_t>(operator_count++)] = cut(text, shx_operator_length);
+    first = at + 1;
+  }
+  if (!any) first = 1;
+}
+
+void read_shx_cont(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& element_count,
+                   std::span<std::string> element_names, std::span<float> unit_counts) {
+  element_count = 0;
+  for (auto& t : element_names) t.clear();
+  std::fill(unit_counts.begin(), unit_counts.end(), 0.0f);
+  std::string text;
+  read_key_strval(lines, first, last, "SFAC", text);
+  if (len_trim(text) > 0) {
+    getword(text, element_names, element_count, 2);
+    element_count = std::min<int32_t>(element_count, static_cast<int32_t>(element_names.size()));
+  }
+  if (unit_counts.empty()) return;
+  const numbers u = key_numbers(lines, first, last, "UNIT");
+  if (u.n >= 1) std::copy_n(u.v.begin(), std::min<std::size_t>(unit_counts.size(), 15), unit_counts.begin());
+}
+
+void read_shx_fvar(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& fvar_count,
+                   std::span<float> fvar) {
+  std::fill(fvar.begin(), fvar.end(), 1.0f);
+  fvar_count = 1;
+  const numbers f = key_numbers(lines, first, last, "FVAR");
+  if (f.n < 1) return;
+  fvar_count = std::min<int32_t>(f.n, static_cast<int32_t>(fvar.size()));
+  std::fill(fvar.begin(), fvar.end(), 0.0f);
+  std::copy_n(f.v.begin(), std::min<std::size_t>(fvar.size(), 15), fvar.begin());
+}
+
+void read_shx_titl(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title) {
+  read_key_strval(lines, first, last, "TITL", title);
+}
+
+void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t last, int32_t fvar_count,
+                   std::span<const float> fvar, std::span<const std::string> elem_atm, const cell_type& cell,
+                   atom_list_type& atoms) {
+  atoms = atom_list_type{};
+  last = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  std::vector<atom_type> work;
+  std::array<std::string, 15> w;
+  for (int32_t i = std::max(first, 1); i <= last; ++i) {
+    const std::string line = cut(lines[static_cast<std::size_t>(i - 1)], 80);
+    if (line.empty()) continue;
+    int32_t nd = 0;
+    getword(line, w, nd, 30);
+    nd = std::min<int32_t>(nd, 15);
+    std::array<float, 8> v{};
+    auto numeric_words = [&](int32_t upto) {
+      for (int32_t k = 2; k <= upto; ++k)
+        if (!numeric(w[static_cast<std::size_t>(k - 1)], v[static_cast<std::size_t>(k - 2)])) return false;
+      return true;
+    };
+    atom_type a;
+    if (nd == 5 && numeric_words(5)) {
+      a.label = cut(w[0], 4);
+    } else if (nd == 6 && numeric_words(6)) {
+      a.label = cut(w[0], atom_label_length);
+      a.occ = v[4];
+    } else if ((nd == 7 || nd == 8) && numeric_words(7)) {
+      a.label = cut(w[0], atom_label_length);
+      a.occ = v[4];
+      a.u_equiv = v[5];
+      a.thermal_type = "isotr";
+    } else if (nd == 9 && numeric_words(8) && i < static_cast<int32_t>(lines.size())) {
+      numbers next;
+      getnum(lines[static_cast<std::size_t>(i)], next.v, next.i, next.n);
+      if (next.n != 4 || err_string) continue;
+      a.label = cut(w[0], atom_label_length);
+      a.occ = v[4];
+      a.u = {v[5], v[6], next.v[0], next.v[3], next.v[2], next.v[1]};
+      a.thermal_type = "aniso";
+    } else {
+      continue;
+    }
+    // An SFAC number that names no element gives a blank symbol.
+    const int32_t sfac = static_cast<int32_t>(v[0]);
+    if (sfac >= 1 && sfac <= static_cast<int32_t>(elem_atm.size())) {
+      const std::string& e = elem_atm[static_cast<std::size_t>(sfac - 1)];
+      if (!e.empty())
+        a.chem_symbol = cut(std::string{static_cast<char>(std::toupper(static_cast<unsigned char>(char_at(e, 1)))),
+                                        static_cast<char>(std::tolower(static_cast<unsigned char>(char_at(e, 2))))},
+                            2);
+    }
+    a.x = {{v[1], v[2], v[3]}};
+    a.u_type = "u_ij";
+    work.push_back(std::move(a));
+  }
+
+  for (std::size_t k = 0; k < work.size(); ++k) {
+    atom_type& a = work[k];
+    for (int j = 0; j < 3; ++j)
+      if (a.x[j] >= 10.0f) a.x[j] -= 10.0f;
+    a.occ = decode_occupancy(a.occ, fvar_count, fvar);
+    if (a.thermal_type == "aniso") {
+      a.u_equiv = u_equiv(cell, a.u);
+      a.biso = eight_pi2 * a.u_equiv;
+    } else if (a.u_equiv < 0.0f && std::fabs(a.u_equiv) >= 0.5f && std::fabs(a.u_equiv) <= 5.0f && k > 0) {
+      for (std::size_t p = k; p-- > 0;) {
+        if (is_hydrogen(work[p].chem_symbol)) continue;
+        a.u_equiv = std::fabs(a.u_equiv) * work[p].u_equiv;
+        a.biso = eight_pi2 * a.u_equiv;
+        break;
+      }
+    }
+  }
+  atoms.natoms = static_cast<int32_t>(work.size());
+  atoms.atoms = std::move(work);
+}
+
+void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_type& cell,
+                        space_group_type& space_group, atom_list_type& atoms, std::optional<std::string_view> frame) {
+  atoms = atom_list_type{};
+  space_group = space_group_type{};
+  const std::span<const std::string> l =
+      lines.first(static_cast<std::size_t>(std::clamp<int32_t>(count, 0, static_cast<int32_t>(lines.size()))));
+  const int32_t n = static_cast<int32_t>(l.size());
+  int32_t start = 1;
+
+  std::array<float, 6> c{}, s{};
+  read_shx_cell(l, start, n, c, &s);
+  set_crystal_cell({{c[0], c[1], c[2]}}, {{c[3], c[4], c[5]}}, cell, frame ? *frame : std::string_view("A"),
+                   vec3f{{s[0], s[1], s[2]}}, vec3f{{s[3], s[4], s[5]}});
+  cell.length_sigmas = {{s[0], s[1], s[2]}};
+  cell.angle_sigmas = {{s[3], s[4], s[5]}};
+
+  int32_t latt = 1;
+  read_shx_latt(l, start, n, latt);
+  std::vector<std::string> symm(shx_max_generators);
+  int32_t n_symm = 0;
+  read_shx_symm(l, start, n, n_symm, symm);
+  for (int32_t k = 0; k < n_symm; ++k) symm[static_cast<std::size_t>(k)] = cut(symm[static_cast<std::size_t>(k)], shx_generator_length);
+  std::vector<const char*> extra;
+  if (latt >= 1) extra.push_back("-X,-Y,-Z");
+  switch (std::abs(latt)) {
+    case 2: extra.push_back("X+1/2,Y+1/2,Z+1/2"); break;
+    case 3:
+      extra.push_back("X+2/3,Y+1/3,Z+1/3");
+      extra.push_back("X+1/3,Y+2/3,Z+2/3");
+      break;
+    case 4:
+      extra.push_back("X,Y+1/2,Z+1/2");
+      extra.push_back("X+1/2,Y,Z+1/2");
+      extra.push_back("X+1/2,Y+1/2,Z");
+      break;
+    case 5: extra.push_back("X,Y+1/2,Z+1/2"); break;
+    case 6: extra.push_back("X+1/2,Y,Z+1/2"); break;
+    case 7: extra.push_back("X+1/2,Y+1/2,Z"); break;
+    default: break;
+  }
+  // More generators than the table holds: the last ones are dropped.
+  for (const char* e : extra)
+    if (static_cast<std::size_t>(n_symm) < symm.size()) symm[static_cast<std::size_t>(n_symm++)] = e;
+  if (n_symm == 0) symm[static_cast<std::size_t>(n_symm++)] = "X,Y,Z";
+  set_spacegroup(" ", space_group,
+                 {.generators = std::span<const std::string>(symm.data(), static_cast<std::size_t>(n_symm)),
+                  .generator_count = n_symm,
+                  .mode = "gen"});
+
+  std::array<std::string, 15> elem;
+  int32_t n_elem = 0;
+  read_shx_cont(l, start, n, n_elem, elem);
+  std::array<float, 15> fvar{};
+  int32_t fvar_count = 1;
+  read_shx_fvar(l, start, n, fvar_count, fvar);
+  read_shx_atom(l, start, n, fvar_count, fvar, std::span<const std::string>(elem.data(), static_cast<std::size_t>(n_elem)),
+                cell, atoms);
+
+  for (atom_type& a : atoms.atoms) {
+    a.mult = get_multip_pos_crys(a.x, space_group);
+    if (a.thermal_type == "isotr") {
+      a.biso = eight_pi2 * a.u_equiv;
+    } else if (a.thermal_type == "aniso") {
+      a.u_equiv = u_equiv(cell, a.u);
+      a.biso = eight_pi2 * a.u_equiv;
+      if (a.u_type == "u_ij")
+        a.u = convert_u_betas(a.u, cell);
+      else if (a.u_type == "b_ij")
+        a.u = convert_b_betas(a.u, cell);
+      a.u_type = "beta";
+    }
+  }
+}
+
+}  // namespace vorx
