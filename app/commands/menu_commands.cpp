@@ -1,0 +1,228 @@
+// app/commands/menu_commands.cpp: the menu and tool-bar commands 40001 to
+// 40167. Every command ends by recomputing the greyed items. A command whose
+// subsystem is not part of this build answers with one message box that
+// says so, never silently.
+#include <cstdio>
+#include <string>
+
+#include "app/commands/cycle_subs.hpp"
+#include "app/commands/image_window.hpp"
+#include "app/state/global_parameters.hpp"
+#include "app/update_check.hpp"
+#include "app/utilities.hpp"
+#include "app/version.hpp"
+#include "kit/common_dialogs.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/menus.hpp"
+#include "kit/os.hpp"
+#include "kit/resources.hpp"
+#include "kit/windows.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+std::string trim(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
+
+void say(const char* line) {
+  std::puts(line);
+  std::fflush(stdout);
+}
+
+// The option the program's makers never built.
+void not_implemented() {
+  kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "Sorry, this option is not yet implemented.",
+                   "Information Message");
+}
+
+void help_document(const char* file) { kit::WHelpFile(trim(var_docs) + file); }
+
+// The calculator and the conventional-cell tool of the family. The program's
+// path is one argument: blanks or shell characters in the family directory
+// cannot change what is run.
+void start_family_tool(const char* program) {
+  if (trim(op_system) == "MACO")
+    kit::IOsCommandArgs({"open", "-a", "Terminal.app", trim(morvatine_directory) + program});
+  else
+    kit::IOsCommandArgs({program});
+}
+
+void about() {
+  kit::WDialogLoad(144);
+  kit::WDialogPutString(1058, date_version);
+  kit::WDialogPutString(1033, version);
+  kit::WDialogPutString(1383, own_revision);
+  kit::WDialogPutString(1384, revision_date);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
+  kit::WDialogUnload(144);
+}
+
+void contrast() { initialize_dialogs(); }
+
+// The job-file chooser: the picked name becomes the current job file and
+// the top of the recent list.
+void open_kxl(bool& picked) {
+  checkworkingdirectory();
+  filenam = " ";
+  kit::WSelectFile("KXL files|*.kxl;*.KXL|", kit::select_must_exist, filenam, "Open KXL file");
+  picked = !trim(filenam).empty() && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first;
+  if (!picked) {
+    filenam = " ";
+    return;
+  }
+  kxl_file = trim(filenam);
+  add_last_opened_kxl();
+}
+
+void reload_current_kxl() {
+  const std::string name = trim(kxl_file);
+  if (!vorx::file_exists(name)) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
+    std::printf("=> File not found: <%s>\n", name.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  command_not_available(40166);
+}
+
+void first_image() {
+  if (n_img < 1) return;
+  img_n = 2;
+  kit::WMenuSetState(cmd_last_image, kit::menu_enabled, 1);
+  kit::WMenuSetState(cmd_first_image, kit::menu_enabled, 0);
+  kit::WMenuSetState(cmd_previous_image, kit::menu_enabled, 0);
+  kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 1);
+  change_exp_img(-1);
+}
+
+void last_image() {
+  if (n_img < 1) return;
+  img_n = n_img - 1;
+  kit::WMenuSetState(cmd_last_image, kit::menu_enabled, 0);
+  kit::WMenuSetState(cmd_first_image, kit::menu_enabled, 1);
+  kit::WMenuSetState(cmd_previous_image, kit::menu_enabled, 1);
+  kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 0);
+  change_exp_img(+1);
+}
+
+bool no_action(int32_t id) {
+  switch (id) {
+    // Submenu titles, and identifiers that no menu or tool bar carries.
+    case 40005: case 40014: case 40015: case 40018: case 40024: case 40029: case 40034: case 40070:
+    case 40075: case 40082: case 40085: case 40096: case 40101: case 40111: case 40117: case 40145:
+    case 40150: case 40158: case 40032: case 40039: case 40040: case 40041: case 40071: case 40072:
+    case 40073: case 40074: case 40078:
+      return true;
+    default: return id >= 40045 && id <= 40064;
+  }
+}
+
+void dispatch(int32_t id, bool& quit) {
+  switch (id) {
+    // ---- File
+    case cmd_exit: quit = true; return;
+    case cmd_open:
+      open_kxl(fpicd);
+      if (!fpicd) return;
+      initializetessaryne();
+      finishopeningfile();
+      if (img_opn) contrast();
+      return;
+    case cmd_reset_all: initializetessaryne(); return;
+    case 40123: case 40124: case 40125: case 40126:
+      openmenufile(id - 40122);
+      if (img_opn) contrast();
+      return;
+    case 40151: case 40152: not_implemented(); return;
+    case 40166: reload_current_kxl(); return;
+    case 40002:
+      dummy_image = false;
+      command_not_available(id);
+      return;
+    case 40112:
+      dummy_image = false;
+      contrast();
+      command_not_available(id);
+      return;
+    case 40012:
+      inigraf();
+      contrast();
+      return;
+    // ---- Image Tools
+    case 40065: previousimage(); return;
+    case 40044: nextimage(); return;
+    case 40167: not_implemented(); return;
+    case 40113: case 40114:
+      if (n_img >= 2) command_not_available(id);
+      return;
+    // ---- Peaks Tools
+    case 40098:
+      say(" => Complete mask");
+      command_not_available(id);
+      return;
+    // ---- Instrument
+    case 40153: switchbool(showexcluded, 40153); return;
+    // ---- Orientation Refinement
+    case 40118:
+      if (apply_offsets)
+        command_not_available(id);
+      else
+        kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "The Apply_Offset status is off", "Apply Offsets");
+      return;
+    // ---- Windows
+    case 40154: not_implemented(); return;
+    // ---- External Programs
+    case 40143: start_family_tool("Pemberlith"); return;
+    case 40094: start_family_tool("Halvenrow"); return;
+    // ---- Help
+    case 40155: updatecheck(); return;
+    case 40095: help_document("Tessaryne.pdf"); return;
+    case 40134: help_document("fenwold2cyl.pdf"); return;
+    case 40136: help_document("Ostrevin.pdf"); return;
+    case 40137: help_document("Torvelle.pdf"); return;
+    case 40138: help_document("Brackenfold.pdf"); return;
+    case 40139: help_document("Gannis_Way.pdf"); return;
+    case 40140: help_document("Halvenrow.pdf"); return;
+    case 40144: help_document("Pemberlith.pdf"); return;
+    case 40141: help_document("Laue_BasicEquations.pdf"); return;
+    case 40142: help_document("Fenwold_to_cylindrical.pdf"); return;
+    case 40083: about(); return;
+    // ---- tool bar
+    case cmd_first_image: first_image(); return;
+    case cmd_last_image: last_image(); return;
+    default: break;
+  }
+  if (!no_action(id)) command_not_available(id);
+}
+
+}  // namespace
+
+std::string command_title(int32_t command) {
+  if (const kit::res_menu* menu = kit::find_menu(30001))
+    for (const kit::res_menu_item& item : menu->items)
+      if (item.id == command && item.text) return item.text;
+  if (const char* tip = kit::find_string(command)) return tip;
+  return "Command " + std::to_string(command);
+}
+
+void command_not_available(int32_t command) {
+  kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
+                   "\"" + command_title(command) + "\" is not available yet in this version of Tessaryne.",
+                   "Information Message");
+}
+
+void switchbool(bool& flag, int32_t item) {
+  flag = kit::WMenuGetState(item, kit::menu_checked) != 1;
+  kit::WMenuSetState(item, kit::menu_checked, flag ? 1 : 0);
+}
+
+void handlemenu(bool& quit) {
+  const int32_t id = message.value1;
+  if (id >= cmd_first && id <= cmd_last) dispatch(id, quit);
+  check_grayed();
+}
+
+}  // namespace tessaryne

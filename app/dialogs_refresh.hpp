@@ -1,0 +1,58 @@
+// app/dialogs_refresh.hpp: module tessaryne_dialogs_refresh: the angle
+// sliders of the modeless dialogs 106 "Orienting Angles" and 104
+// "Orientation Simulation" kept in step with the program's angles, and slider
+// settings turned back into angles.
+//
+// A slider is a track bar 0..100 between an integer lower and upper limit,
+// with a real field showing the angle: angle = lower + position (upper -
+// lower) / 100. The callers load and show the dialogs; nothing here opens
+// one or shows a message.
+#ifndef TESSARYNE_APP_DIALOGS_REFRESH_HPP
+#define TESSARYNE_APP_DIALOGS_REFRESH_HPP
+
+#include <array>
+#include <cstdint>
+
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne {
+
+// The track-bar position of an angle inside its limits; limits 0 and 0 ask
+// for the one-degree window [floor(angle), floor(angle) + 1].
+void calc_slid_pos(float angle, int32_t& lower, int32_t& upper, int32_t& position);
+// The angle of a position inside its limits.
+float slid_angle(int32_t position, int32_t lower, int32_t upper);
+
+// Dialog 106: the three rotation sliders on one-degree windows around the
+// angles (radians when in_radians, else degrees), then the limit check.
+void slidedialogchangeangles(float ax, float ay, float az, bool in_radians);
+// The same for curr_orient.
+void slidedialogsetcurrentangles();
+// Every lower limit below its upper one and both inside their ranges.
+void slidedialogchecklimits();
+// The three angles (degrees) of the rotation sliders, shown in their fields.
+void updatesliders(vorx::vec3f& angles);
+// The spindle slider of the current dialog: the angle is shown, and minus it
+// in radians returned.
+void updatespindle(float& rotation);
+
+// Dialog 104: Omega, Chi, Phi and Psi (degrees) on their sliders; with
+// one_degree the first three on one-degree windows, else on the standard
+// limits.
+void set_simulation_sliders(const std::array<float, 4>& angles, bool one_degree = false);
+void simulation_slidedialogchecklimits();
+// The orientation angles (degrees) of the crystal turned by the slider
+// angles Omega, Chi and Phi.
+void simulation_updatesliders(vorx::vec3f& angles);
+// Turns the crystal by the Psi slider about the axis of field 1163 and
+// repositions the sliders; the orientation angles (degrees) of the turned UB.
+// False, with nothing changed, when the axis text does not hold three numbers.
+bool simulation_psi_slider(vorx::vec3f& angles);
+
+// The angles (radians, each in [0, 2 pi); degrees in [0, 360) with mode "D")
+// for which r = Rx(phi_x) Ry(phi_y) Rz(phi_z).
+void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z, bool degrees);
+
+}  // namespace tessaryne
+
+#endif

@@ -1,0 +1,422 @@
+// tests/app/commands_test.cpp: the program's run from the start state to a
+// confirmed quit, the dispatcher of the message loop, every menu command,
+// stepping through images, opening recent jobs and the contrast state.
+#include <algorithm>
+#include <cmath>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/commands/cycle_subs.hpp"
+#include "app/commands/image_window.hpp"
+#include "app/state/global_parameters.hpp"
+#include "app/utilities.hpp"
+#include "kit/menus.hpp"
+#include "shell_fixture.hpp"
+
+namespace {
+
+using kit::headless::harness;
+using shell_test::shell;
+
+// The items of the File menu, with the separators.
+std::vector<int32_t> file_menu() {
+  std::vector<int32_t> ids;
+  if (const kit::menu_node* file = harness::menu_item(40111))
+    for (const kit::menu_node& n : file->children) ids.push_back(n.id);
+  return ids;
+}
+
+// A menu item's state, or a tool-bar button's for the commands that only the
+// tool bar carries.
+bool enabled(int32_t id) {
+  if (const kit::menu_node* n = harness::menu_item(id)) return n->enabled;
+  const kit::toolbar_button* b = harness::tool_button(id);
+  return b && b->enabled;
+}
+
+TEST_F(shell, ProgramRunsFromTheStartStateToAConfirmedQuit) {
+  bool window_checked = false, still_open_after_no = false;
+  h->then([&] {
+     const kit::kit_state& s = kit::state();
+     ASSERT_EQ(s.windows.count(kit::main_window), 1u);
+     const kit::window_model& w = s.windows.at(kit::main_window);
+     EXPECT_EQ(w.title, "Tessaryne");
+     EXPECT_EQ(w.width, 1000);
+     EXPECT_EQ(w.height, 500);
+     EXPECT_EQ(w.menu_id, 30001);
+     EXPECT_EQ(w.toolbar_id, 30102);
+     EXPECT_EQ(w.status_widths, (std::vector<int32_t>{6000, -1}));
+     for (int32_t kind : {2, 3, 4, 5, 6, 8, 10}) EXPECT_TRUE(s.enabled[kind]) << "kind " << kind;
+     EXPECT_FALSE(s.enabled[kit::msg_timer]);
+     EXPECT_EQ(tessaryne::op_system, "LINU");
+     EXPECT_FALSE(enabled(40002)) << "Open Laue Images waits for a job";
+     EXPECT_FALSE(enabled(40044));
+     EXPECT_TRUE(enabled(tessaryne::cmd_open));
+     // An empty store leaves the placeholder, then the separator, then Exit.
+     const std::vector<int32_t> ids = file_menu();
+     auto exit = std::find(ids.begin(), ids.end(), tessaryne::cmd_exit);
+     ASSERT_NE(exit, ids.end());
+     ASSERT_GE(exit - ids.begin(), 2);
+     EXPECT_EQ(exit[-1], 0);
+     EXPECT_EQ(exit[-2], 40123);
+     EXPECT_EQ(harness::menu_item(40123)->text, "no history");
+     window_checked = true;
+   })
+      .key(0, kit::key_escape)
+      .then([] {
+        // Escape placed the main window on the harness's 1920 x 1080 monitor.
+        EXPECT_EQ(kit::WInfoWindow(kit::info_window_width), 1200);
+        EXPECT_EQ(kit::WInfoWindow(kit::info_window_x), 340);
+      })
+      .close(0)
+      .then([&] { still_open_after_no = kit::state().windows.count(kit::main_window) == 1; })
+      .command(tessaryne::cmd_exit);
+  h->answer_box(kit::answer_second).answer_box(kit::answer_first);
+
+  EXPECT_EQ(tessaryne::run_tessaryne(), 0);
+
+  EXPECT_TRUE(window_checked);
+  EXPECT_TRUE(still_open_after_no) << "No goes on with the loop";
+  EXPECT_EQ(kit::state().windows.count(kit::main_window), 0u) << "the main window is closed at the end";
+  EXPECT_EQ(h->pending(), 0u);
+  ASSERT_EQ(boxes().size(), 2u) << "one question per way out, nothing else";
+  for (const kit::common_dialog_record& b : boxes()) {
+    EXPECT_EQ(b.text, "Do you want to quit Tessaryne?");
+    EXPECT_EQ(b.title, "Information Message");
+    EXPECT_EQ(b.buttons, kit::mb_yes_no);
+    EXPECT_EQ(b.icon, kit::icon_question);
+    EXPECT_EQ(b.default_button, 1);
+  }
+}
+
+// Only a close request and File > Exit ask to quit; the flag is cleared for
+// every other message, and a close request changes nothing else.
+TEST_F(shell, LoopmessageSetsQuitOnlyForTheWaysOut) {
+  tessaryne::initializetessaryne();
+  tessaryne::n_img = 3;
+  tessaryne::img_n = 2;
+  struct row {
+    int32_t kind, value1;
+    bool quit;
+  };
+  const row rows[] = {
+      {kit::msg_close_request, 0, true}, {kit::msg_command, tessaryne::cmd_exit, true},
+      {kit::msg_command, 40092, false},  {kit::msg_key_down, 'q', false},
+      {kit::msg_push_button, 2, false},  {kit::msg_timer, 1, false},
+      {kit::msg_command, 39999, false},  {kit::msg_command, 40168, false},
+  };
+  for (const row& r : rows) {
+    tessaryne::itype = r.kind;
+    tessaryne::message = {};
+    tessaryne::message.value1 = r.value1;
+    bool quit = !r.quit;
+    tessaryne::loopmessage(quit);
+    EXPECT_EQ(quit, r.quit) << "kind " << r.kind << " value " << r.value1;
+  }
+  EXPECT_EQ(tessaryne::img_n, 2);
+  EXPECT_EQ(tessaryne::n_img, 3);
+}
+
+void send(int32_t kind, int32_t win, int32_t value1 = 0, int32_t value2 = 0) {
+  tessaryne::itype = kind;
+  tessaryne::message = {};
+  tessaryne::message.win = win;
+  tessaryne::message.value1 = value1;
+  tessaryne::message.value2 = value2;
+  bool quit = false;
+  tessaryne::loopmessage(quit);
+}
+
+TEST_F(shell, FocusFollowsTheWindowOfTheLastMessageAndCtrlSwitchesToZoom) {
+  tessaryne::initializetessaryne();
+  EXPECT_EQ(tessaryne::main_win_foc, -1);
+  send(kit::msg_field_changed, 106, 1010, 1010);
+  EXPECT_EQ(tessaryne::main_win_foc, 0) << "a field of a dialog takes the focus";
+  send(kit::msg_field_changed, 999, 5, 5);
+  EXPECT_EQ(tessaryne::main_win_foc, 0) << "also a dialog nobody serves";
+  send(kit::msg_mouse_move, 0);
+  EXPECT_EQ(tessaryne::main_win_foc, -1);
+  send(kit::msg_push_button, 117, 2);
+  EXPECT_EQ(tessaryne::main_win_foc, 0);
+
+  tessaryne::mouse_function = 0;
+  send(kit::msg_mouse_down, 0, kit::mouse_left, kit::mod_ctrl | kit::mod_shift);
+  EXPECT_EQ(tessaryne::mouse_function, 0) << "Ctrl with Shift is not Ctrl alone";
+  send(kit::msg_mouse_down, 0, kit::mouse_left, kit::mod_ctrl);
+  EXPECT_EQ(tessaryne::mouse_function, 1);
+  send(kit::msg_mouse_up, 0, kit::mouse_left, kit::mod_ctrl);
+  EXPECT_EQ(tessaryne::mouse_function, 1) << "the tool stays switched after the release";
+}
+
+// Every identifier 40001..40167 is answered: the commands of this build act,
+// those of subsystems not in it say so in a message box, and the menu titles
+// and unused identifiers do nothing.
+TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
+  tessaryne::var_docs = "/opt/suite/Docs/";
+  const std::set<int32_t> no_action = {40005, 40014, 40015, 40018, 40024, 40029, 40034, 40070, 40075, 40082,
+                                       40085, 40096, 40101, 40111, 40117, 40145, 40150, 40158, 40032, 40039,
+                                       40040, 40041, 40071, 40072, 40073, 40074, 40078};
+  struct special {
+    int32_t id;
+    const char* box;  // "" none
+  };
+  const special specials[] = {
+      {40003, ""},  // quit flag only
+      {40031, ""},  {40012, ""},  {40153, ""},  {40113, ""}, {40114, ""},  // one image or none: nothing
+      {40065, ""},  {40044, ""},  {40107, ""},  {40106, ""}, {40143, ""},  {40094, ""},
+      {40017, ""},  // a cancelled chooser
+      {40151, "Sorry, this option is not yet implemented."},
+      {40152, "Sorry, this option is not yet implemented."},
+      {40167, "Sorry, this option is not yet implemented."},
+      {40154, "Sorry, this option is not yet implemented."},
+      {40118, "The Apply_Offset status is off"},
+      {40166, "File not found: "},
+      {40123, "File not found: "}, {40124, "File not found: "}, {40125, "File not found: "}, {40126, "File not found: "},
+      {40155, "No address of the update feed is set (setting UpdateFeedAddress)."},
+  };
+  const std::vector<std::pair<int32_t, const char*>> help = {
+      {40095, "Tessaryne.pdf"}, {40134, "fenwold2cyl.pdf"}, {40136, "Ostrevin.pdf"}, {40137, "Torvelle.pdf"},
+      {40138, "Brackenfold.pdf"}, {40139, "Gannis_Way.pdf"}, {40140, "Halvenrow.pdf"}, {40144, "Pemberlith.pdf"},
+      {40141, "Laue_BasicEquations.pdf"}, {40142, "Fenwold_to_cylindrical.pdf"}};
+
+  for (int32_t id = tessaryne::cmd_first; id <= tessaryne::cmd_last; ++id) {
+    // Each command from the start state; the re-initialisation inside Reset
+    // All and the job openings starts the kit's record of boxes afresh, so
+    // it is counted from there.
+    tessaryne::initializetessaryne();
+    const std::size_t boxes_before = box_texts().size();
+    const std::size_t help_before = h->help_files.size();
+    const std::size_t dialogs_before = boxes().size();
+    if (id == 40083) h->push(144, 1);
+    tessaryne::itype = kit::msg_command;
+    tessaryne::message = {};
+    tessaryne::message.value1 = id;
+    bool quit = false;
+    tessaryne::loopmessage(quit);
+    EXPECT_EQ(quit, id == tessaryne::cmd_exit) << id;
+    const std::vector<std::string> texts = box_texts();
+    const std::vector<std::string> added(texts.begin() + static_cast<std::ptrdiff_t>(boxes_before), texts.end());
+
+    const auto sp = std::find_if(std::begin(specials), std::end(specials), [&](const special& s) { return s.id == id; });
+    const auto hp = std::find_if(help.begin(), help.end(), [&](const auto& p) { return p.first == id; });
+    if (no_action.count(id) || (id >= 40045 && id <= 40064)) {
+      EXPECT_TRUE(added.empty()) << id << " has no action";
+    } else if (sp != std::end(specials)) {
+      if (*sp->box == '\0') {
+        EXPECT_TRUE(added.empty()) << id;
+      } else {
+        ASSERT_EQ(added.size(), 1u) << id;
+        EXPECT_EQ(added[0], sp->box) << id;
+      }
+    } else if (hp != help.end()) {
+      EXPECT_TRUE(added.empty()) << id;
+      ASSERT_EQ(h->help_files.size(), help_before + 1) << id;
+      EXPECT_EQ(h->help_files.back(), std::string("/opt/suite/Docs/") + hp->second) << id;
+    } else if (id == 40083) {
+      EXPECT_TRUE(added.empty());
+      EXPECT_EQ(h->pending(), 0u) << "the About box was shown and closed";
+    } else {
+      ASSERT_EQ(added.size(), 1u) << id << " must say that it is not available";
+      EXPECT_EQ(added[0], "\"" + tessaryne::command_title(id) + "\" is not available yet in this version of Tessaryne.")
+          << id;
+    }
+    if (id == tessaryne::cmd_open) {
+      ASSERT_EQ(boxes().size(), dialogs_before + 1);
+      EXPECT_EQ(boxes().back().what, "file");
+      EXPECT_EQ(boxes().back().filter, "KXL files|*.kxl;*.KXL|");
+    }
+  }
+  EXPECT_EQ(tessaryne::command_title(40092), "Generate a Dummy Image");
+  EXPECT_EQ(tessaryne::command_title(40128), "show calculated spots") << "a tool-bar button's tool tip";
+}
+
+TEST_F(shell, AboutBoxShowsTheVersion) {
+  tessaryne::initializetessaryne();
+  std::vector<std::string> seen;
+  h->then([&] {
+     for (int32_t f : {1058, 1033, 1383, 1384}) seen.push_back(harness::field_text(144, f));
+   }).push(144, 1);
+  send(kit::msg_command, 0, 40083);
+  EXPECT_EQ(seen, (std::vector<std::string>{"June - 2019", "1.7 - beta 1", "343", "2020-05-27 19:52:30"}));
+  EXPECT_FALSE(harness::dialog_loaded(144));
+}
+
+TEST_F(shell, ShowExcludedRegionsTogglesTheFlagAndItsCheckMark) {
+  tessaryne::initializetessaryne();
+  tessaryne::showexcluded = false;
+  for (bool want : {true, false, true}) {
+    send(kit::msg_command, 0, 40153);
+    EXPECT_EQ(tessaryne::showexcluded, want);
+    EXPECT_EQ(kit::WMenuGetState(40153, kit::menu_checked), want ? 1 : 0);
+  }
+}
+
+// ---- stepping through images ---------------------------------------------------------
+
+class images : public shell {
+ protected:
+  void load(int32_t n, int32_t shown) {
+    tessaryne::initializetessaryne();
+    tessaryne::n_img = n;
+    tessaryne::img_n = shown;
+    for (int32_t id : {40107, 40065, 40044, 40106}) kit::WMenuSetState(id, kit::menu_enabled, 1);
+  }
+  static std::vector<bool> navigation() {
+    return {enabled(40107), enabled(40065), enabled(40044), enabled(40106)};
+  }
+};
+
+TEST_F(images, StepsGreyTheNavigationAtTheEnds) {
+  struct row {
+    int32_t n, from, how, to;
+    std::vector<bool> first_prev_next_last;
+    const char* why;
+  };
+  const int32_t prev = tessaryne::cmd_previous_image, next = tessaryne::cmd_next_image;
+  const int32_t left = -kit::key_left, right = -kit::key_right;  // negative: a key
+  const row rows[] = {
+      {3, 2, prev, 1, {false, false, true, true}, "to the first image"},
+      {3, 2, next, 3, {true, true, false, false}, "to the last image"},
+      {3, 1, prev, 1, {true, true, true, true}, "nothing before the first"},
+      {3, 3, next, 3, {true, true, true, true}, "nothing after the last"},
+      {3, 2, left, 1, {false, false, true, true}, "cursor left steps as Previous"},
+      {3, 2, right, 3, {true, true, false, false}, "cursor right steps as Next"},
+      {1, 1, prev, 1, {true, true, true, true}, "one image: previous does nothing"},
+      {1, 1, next, 1, {true, true, true, true}, "one image: next does nothing"},
+      {4, 2, next, 3, {true, true, true, true}, "in the middle everything stays enabled"},
+      {1, 1, tessaryne::cmd_first_image, 1, {false, false, true, true}, "First with one image shows image 1"},
+      {1, 1, tessaryne::cmd_last_image, 1, {true, true, false, false}, "Last with one image shows image 1"},
+      {5, 3, tessaryne::cmd_first_image, 1, {false, false, true, true}, "First"},
+      {5, 3, tessaryne::cmd_last_image, 5, {true, true, false, false}, "Last"},
+  };
+  for (const row& r : rows) {
+    load(r.n, r.from);
+    if (r.how < 0)
+      send(kit::msg_key_down, 0, -r.how);
+    else
+      send(kit::msg_command, 0, r.how);
+    EXPECT_EQ(tessaryne::img_n, r.to) << r.why;
+    EXPECT_EQ(navigation(), r.first_prev_next_last) << r.why;
+  }
+}
+
+TEST_F(images, ArithmeticOfTwoImagesNeedsTwo) {
+  for (int32_t n : {1, 2}) {
+    load(n, 1);
+    const std::size_t before = box_texts().size();
+    send(kit::msg_command, 0, 40113);
+    send(kit::msg_command, 0, 40114);
+    EXPECT_EQ(box_texts().size() - before, n >= 2 ? 2u : 0u) << n << " images";
+  }
+}
+
+// ---- jobs ---------------------------------------------------------------------------------
+
+TEST_F(shell, RecentEntryWhoseFileWasDeletedStaysOnTopAndLeavesTheApplicationEmpty) {
+  shell_test::scratch_dir dir("recent");
+  const std::string gone = dir.file("gone.kxl");
+  const std::string other = dir.file("other.kxl");
+  dir.write("other.kxl", "TITLE x\n");
+  tessaryne::initializetessaryne();
+  tessaryne::lastopened = {other, gone, "", ""};
+  tessaryne::menu_items = 4;
+  tessaryne::n_img = 2;
+  tessaryne::cell_loaded = true;
+  const std::string cwd = std::filesystem::current_path().string();
+
+  send(kit::msg_command, 0, 40124);
+
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), "File not found: " + gone);
+  EXPECT_EQ(boxes().back().title, "Error Message");
+  EXPECT_EQ(tessaryne::lastopened[0], gone);
+  EXPECT_EQ(tessaryne::lastopened[1], other);
+  EXPECT_EQ(tessaryne::kxl_file, gone);
+  EXPECT_EQ(tessaryne::n_img, 0);
+  EXPECT_FALSE(tessaryne::cell_loaded);
+  EXPECT_EQ(std::filesystem::current_path().string(), dir.str()) << "the working directory is the job's folder";
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(shell, ReinitialisingTwiceLeavesTheStateOfOnce) {
+  struct snapshot {
+    int32_t n_img, img_n, nrow, ncol, main_win_foc, np_h, np_v, circl_siz, fnd2;
+    bool flags[8];
+    std::string status;
+    bool operator==(const snapshot& o) const {
+      return n_img == o.n_img && img_n == o.img_n && nrow == o.nrow && ncol == o.ncol &&
+             main_win_foc == o.main_win_foc && np_h == o.np_h && np_v == o.np_v && circl_siz == o.circl_siz &&
+             fnd2 == o.fnd2 && std::equal(std::begin(flags), std::end(flags), std::begin(o.flags)) &&
+             status == o.status;
+    }
+  };
+  const auto take = [] {
+    using namespace tessaryne;
+    return snapshot{n_img, img_n, nrow, ncol, main_win_foc, lauediff.np_h, lauediff.np_v, circl_siz, fnd_param[1],
+                    {orient_known, instrm_loaded, cell_loaded, struc_fact_new, img_opn, just_resized_win, resiz,
+                     fpicd},
+                    harness::status(0, 1)};
+  };
+  tessaryne::n_img = 7;
+  tessaryne::data2d.allocate(4, 5, 2);
+  tessaryne::orient_known = true;
+  tessaryne::initializetessaryne();
+  const snapshot once = take();
+  tessaryne::initializetessaryne();
+  EXPECT_TRUE(take() == once);
+  EXPECT_EQ(once.n_img, 0);
+  EXPECT_EQ(once.np_h, 4000);
+  EXPECT_EQ(once.np_v, 2000);
+  EXPECT_EQ(once.fnd2, 8);
+  EXPECT_TRUE(once.flags[3]) << "struc_fact_new";
+  EXPECT_FALSE(tessaryne::data2d.allocated());
+}
+
+// ---- contrast -------------------------------------------------------------------------------
+
+TEST_F(shell, ContrastStateFromTheImagesAndTheSettings) {
+  tessaryne::initsettings();
+  struct row {
+    int32_t lo, hi;  // counts of the loaded images; lo > hi: none loaded
+    int32_t cmin, cmax;
+    float i_min, i_max;
+    int32_t min_c, max_c;
+    float x_contr;
+  };
+  const row rows[] = {
+      {1, 0, 0, 65535, 0.0f, 1.0f, 0, 65535, 0.5f},
+      {1, 0, 0, 0, 0.0f, 0.12f, 0, 7864, 0.06f},
+      {100, 1100, 0, 600, -0.1f, 0.5f, -10, 550, 0.2f},
+  };
+  for (const row& r : rows) {
+    tessaryne::data2d.release();
+    if (r.lo <= r.hi) {
+      tessaryne::data2d.allocate(2, 3, 1);
+      std::span<int32_t> all = tessaryne::data2d.all();
+      std::fill(all.begin(), all.end(), (r.lo + r.hi) / 2);
+      all[0] = r.lo;
+      all[5] = r.hi;
+    }
+    tessaryne::setting(tessaryne::set_contrast_min).int_value = r.cmin;
+    tessaryne::setting(tessaryne::set_contrast_max).int_value = r.cmax;
+    tessaryne::initialize_dialogs();
+    EXPECT_FLOAT_EQ(tessaryne::i_min, r.i_min) << r.cmax;
+    EXPECT_FLOAT_EQ(tessaryne::i_max, r.i_max) << r.cmax;
+    EXPECT_EQ(tessaryne::min_contrast, r.min_c) << r.cmax;
+    EXPECT_EQ(tessaryne::max_contrast, r.max_c) << r.cmax;
+    EXPECT_FLOAT_EQ(tessaryne::x_contr, r.x_contr) << r.cmax;
+    ASSERT_EQ(tessaryne::x_bz.size(), 21u);
+    EXPECT_FLOAT_EQ(tessaryne::x_bz.front(), r.i_min);
+    EXPECT_FLOAT_EQ(tessaryne::x_bz.back(), r.i_max);
+    EXPECT_FLOAT_EQ(tessaryne::y_bz.back(), 1.0f);
+  }
+  // A stack of one count everywhere has no range, yet the curve stays finite.
+  tessaryne::data2d.allocate(2, 2, 1);
+  tessaryne::setting(tessaryne::set_contrast_max).int_value = 65535;
+  tessaryne::initialize_dialogs();
+  for (float v : tessaryne::x_bz) EXPECT_TRUE(std::isfinite(v));
+  tessaryne::data2d.release();
+}
+
+}  // namespace

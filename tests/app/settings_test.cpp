@@ -1,0 +1,202 @@
+// tests/app/settings_test.cpp: the persistent settings and the recent job
+// files of the File menu, against the kit's settings store.
+#include <array>
+#include <string>
+
+#include "app/state/global_parameters.hpp"
+#include "app/utilities.hpp"
+#include "kit/menus.hpp"
+#include "shell_fixture.hpp"
+
+namespace {
+
+using shell_test::shell;
+using tessaryne::setting;
+
+constexpr std::string_view key = tessaryne::settings_key;
+
+TEST_F(shell, SettingsDefaultsFromAnEmptyStoreWriteNothing) {
+  tessaryne::initsettings();
+  struct row {
+    int32_t pos;
+    const char* name;
+    int32_t kind;
+    const char* text;
+    int32_t value;
+  };
+  const row rows[] = {
+      {1, "ContrastMin", 4, "", 0},
+      {2, "ContrastMax", 4, "", 65535},
+      {3, "Openingpath", 4, "", 0},
+      {4, "PeakExp1", 1, "  0   0   0 255 1", 0},
+      {7, "PeakExp4", 1, "  0 255 255 255 1", 0},
+      {8, "PeakCalcNuc", 1, "255 255 255 255 2", 0},
+      {9, "PeakCalcMag1", 1, "255   0   0 255 3", 0},
+      {13, "PeakTWIN2", 1, "255 255   0 255 2", 0},
+      {14, "PeakTWIN3", 1, "255 255   0 255 2", 0},
+      {15, "EditorPath", 1, "", 0},
+      {16, "ImageMaxX", 4, "", 2048},
+      {17, "ImageMaxY", 4, "", 1024},
+      {18, "StereoExpSize", 4, "", 20},
+      {19, "StereoCalcSize", 4, "", 10},
+      {20, "SleepTimeImgPlay", 4, "", 500},
+      {21, "PointSize", 4, "", 20},
+      {22, "ColorTheme", 4, "", 1},
+      {23, "ContrastFrac", 4, "", 12},
+  };
+  for (const row& r : rows) {
+    const tessaryne::settingsvalue& s = setting(r.pos);
+    EXPECT_EQ(s.name, r.name) << r.pos;
+    EXPECT_EQ(s.kind, r.kind) << r.pos;
+    EXPECT_EQ(s.text_value, r.text) << r.pos;
+    EXPECT_EQ(s.int_value, r.value) << r.pos;
+  }
+  EXPECT_FALSE(store_exists()) << "reading the settings writes nothing";
+}
+
+TEST_F(shell, SettingsOfTheWrongTypeReadAsZeroOrBlank) {
+  kit::IOsRegistryPut(key, "twelve", "ContrastFrac");
+  kit::IOsRegistryPut(key, 7, "PeakExp2");
+  kit::IOsRegistryPut(key, 3, "ColorTheme");
+  kit::IOsRegistryPut(key, std::string(300, 'x'), "EditorPath");
+  tessaryne::initsettings();
+  EXPECT_EQ(setting(tessaryne::set_contrast_frac).int_value, 0) << "not the default 12";
+  EXPECT_EQ(setting(5).text_value, "");
+  EXPECT_EQ(setting(tessaryne::set_color_theme).int_value, 3);
+  EXPECT_EQ(setting(tessaryne::set_editor_path).text_value, std::string(255, 'x')) << "cut to 255 characters";
+}
+
+TEST_F(shell, SettingsSavedAndReadBackForEveryPosition) {
+  tessaryne::initsettings();
+  for (int32_t p = 1; p <= tessaryne::settings_count; ++p) {
+    tessaryne::settingsvalue& s = setting(p);
+    if (s.kind == tessaryne::setting_integer)
+      s.int_value = 1000 + p;
+    else if (p != tessaryne::set_editor_path)
+      s.text_value = " " + std::to_string(p) + " 1 2 3";
+  }
+  tessaryne::saveallregistry();
+  // The names in the store are the settings' own, and a blank text is an
+  // empty text value.
+  int32_t type = 0;
+  std::string text(10, ' ');
+  int32_t length = -1;
+  kit::IOsRegistryGet(key, text, "EditorPath", &type, &length);
+  EXPECT_EQ(type, kit::reg_text);
+  EXPECT_EQ(length, 0);
+  int32_t sleep = 0;
+  kit::IOsRegistryGet(key, sleep, "SleepTimeImgPlay", &type);
+  EXPECT_EQ(sleep, 1020);
+
+  for (tessaryne::settingsvalue& s : tessaryne::settings) s = {};
+  tessaryne::initsettings();
+  for (int32_t p = 1; p <= tessaryne::settings_count; ++p) {
+    const tessaryne::settingsvalue& s = setting(p);
+    if (s.kind == tessaryne::setting_integer)
+      EXPECT_EQ(s.int_value, 1000 + p) << p;
+    else
+      EXPECT_EQ(s.text_value, p == tessaryne::set_editor_path ? "" : " " + std::to_string(p) + " 1 2 3") << p;
+  }
+}
+
+// ---- recent files -----------------------------------------------------------------
+
+class recent : public shell {
+ protected:
+  void SetUp() override {
+    shell::SetUp();
+    open_window();
+    tessaryne::lastopened = {};
+    tessaryne::menu_items = 4;
+    tessaryne::kxl_file.clear();
+  }
+  static std::string item_text(int32_t id) {
+    const kit::menu_node* n = kit::headless::harness::menu_item(id);
+    return n ? n->text : "<none>";
+  }
+  static bool item_enabled(int32_t id) {
+    const kit::menu_node* n = kit::headless::harness::menu_item(id);
+    return n && n->enabled;
+  }
+  // The recent-file items of the File menu, in menu order.
+  static std::vector<int32_t> items() {
+    std::vector<int32_t> ids;
+    if (const kit::menu_node* file = kit::headless::harness::menu_item(40111))
+      for (const kit::menu_node& n : file->children)
+        if (n.id >= 40123 && n.id <= 40126) ids.push_back(n.id);
+    return ids;
+  }
+  static std::string stored(int32_t k) {
+    std::string v;
+    int32_t type = 0;
+    kit::IOsRegistryGet(key, v, "LastOpenedFile" + std::to_string(k), &type);
+    return type == kit::reg_text ? v : "<absent>";
+  }
+  static void open(const std::string& file) {
+    tessaryne::kxl_file = file;
+    tessaryne::add_last_opened_kxl();
+  }
+};
+
+TEST_F(recent, FirstRunThenTwoJobsOpened) {
+  tessaryne::load_preferences();
+  EXPECT_EQ(items(), (std::vector<int32_t>{40123}));
+  EXPECT_EQ(item_text(40123), "no history");
+  EXPECT_FALSE(item_enabled(40123));
+  EXPECT_EQ(tessaryne::menu_items, 0);
+  EXPECT_EQ(tessaryne::kxl_file, "");
+
+  open("/data/run1/job_a.kxl");
+  EXPECT_EQ(items(), (std::vector<int32_t>{40123}));
+  EXPECT_EQ(item_text(40123), "job_a.kxl");
+  EXPECT_TRUE(item_enabled(40123));
+  EXPECT_EQ(tessaryne::menu_items, 1);
+  EXPECT_EQ(stored(1), "/data/run1/job_a.kxl");
+  EXPECT_EQ(stored(2), "<absent>");
+
+  open("/data/run2/job_b.kxl");
+  EXPECT_EQ(items(), (std::vector<int32_t>{40123, 40124}));
+  EXPECT_EQ(item_text(40123), "job_b.kxl");
+  EXPECT_EQ(item_text(40124), "job_a.kxl");
+  EXPECT_EQ(stored(2), "/data/run1/job_a.kxl");
+}
+
+TEST_F(recent, ReopeningMovesTheFileToTheTopAndLosesNothing) {
+  for (const char* f : {"/j/1.kxl", "/j/2.kxl", "/j/3.kxl", "/j/4.kxl"}) open(f);
+  // Entries now 4, 3, 2, 1.
+  struct row {
+    const char* reopen;
+    std::array<const char*, 4> after;
+    const char* why;
+  };
+  const row rows[] = {
+      {"/j/2.kxl", {"/j/2.kxl", "/j/4.kxl", "/j/3.kxl", "/j/1.kxl"}, "entry 3: 1 and 2 move down, 4 stays"},
+      {"/j/1.kxl", {"/j/1.kxl", "/j/2.kxl", "/j/4.kxl", "/j/3.kxl"}, "entry 4: the others move down"},
+      {"/j/1.kxl", {"/j/1.kxl", "/j/2.kxl", "/j/4.kxl", "/j/3.kxl"}, "entry 1: nothing moves"},
+      {"/j/5.kxl", {"/j/5.kxl", "/j/1.kxl", "/j/2.kxl", "/j/4.kxl"}, "a new file: the last drops out"},
+  };
+  for (const row& r : rows) {
+    open(r.reopen);
+    for (int32_t k = 1; k <= 4; ++k) {
+      EXPECT_EQ(tessaryne::lastopened[static_cast<std::size_t>(k - 1)], r.after[static_cast<std::size_t>(k - 1)])
+          << r.why << ", entry " << k;
+      EXPECT_EQ(stored(k), r.after[static_cast<std::size_t>(k - 1)]) << r.why << ", stored " << k;
+      const std::string path = r.after[static_cast<std::size_t>(k - 1)];
+      EXPECT_EQ(item_text(40122 + k), path.substr(3)) << r.why << ", item " << k;
+    }
+    EXPECT_EQ(items(), (std::vector<int32_t>{40123, 40124, 40125, 40126})) << r.why;
+  }
+}
+
+TEST_F(recent, StoredListComesBackAtStartUp) {
+  kit::IOsRegistryPut(key, "/x/old.kxl", "LastOpenedFile1");
+  kit::IOsRegistryPut(key, "plain.kxl", "LastOpenedFile2");
+  tessaryne::load_preferences();
+  EXPECT_EQ(items(), (std::vector<int32_t>{40123, 40124}));
+  EXPECT_EQ(item_text(40123), "old.kxl");
+  EXPECT_EQ(item_text(40124), "plain.kxl") << "a path without a separator is shown whole";
+  EXPECT_EQ(tessaryne::menu_items, 2);
+  EXPECT_EQ(tessaryne::kxl_file, "/x/old.kxl");
+}
+
+}  // namespace
