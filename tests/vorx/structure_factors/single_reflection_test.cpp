@@ -51,6 +51,35 @@ std::complex<float> hkl_f(char radiation, const vec3i& h, float s, const atom_li
   return f;
 }
 
+
+// Gives every parameter of every atom its own code, from 1: x(3), biso, occ,
+// u(6); 11 per atom.
+atom_list_type coded(atom_list_type at) {
+  int code = 1;
+  for (atom_type& a : at.atoms) {
+    for (int k = 0; k < 3; ++k) {
+      a.x_code[k] = code++;
+      a.x_multiplier[k] = 1;
+    }
+    a.biso_code = code++;
+    a.biso_multiplier = 1;
+    a.occ_code = code++;
+    a.occ_multiplier = 1;
+    for (int m = 0; m < 6; ++m) {
+      a.u_code[static_cast<std::size_t>(m)] = code++;
+      a.u_multiplier[static_cast<std::size_t>(m)] = 1;
+    }
+  }
+  return at;
+}
+
+float& parameter(atom_type& a, int p) {
+  if (p < 3) return a.x[p];
+  if (p == 3) return a.biso;
+  if (p == 4) return a.occ;
+  return a.u[static_cast<std::size_t>(p - 5)];
+}
+
 }  // namespace
 
 TEST(FormFactor, FjIsTheFourGaussianSum) {
@@ -96,8 +125,11 @@ TEST(ArbitraryReflection, AgainstTheFullOperatorSum) {
 // The prepared-list path reads the module tables and must give what the
 // list evaluation and the arbitrary-reflection path give.
 TEST(ListedReflection, AgreesWithTheListAndWithArbitraryReflections) {
-  for (const structure_case& sc : structures()) {
-    SCOPED_TRACE(sc.symbol);
+  for (const structure_case& plain : structures()) {
+    SCOPED_TRACE(plain.symbol);
+    structure_case sc = plain;
+    sc.at = coded(plain.at);
+    const std::size_t nparam = 11 * sc.at.atoms.size();
     const space_group_type g = group(sc.symbol);
     reflection_list_type list = box(sc.cl, 2);
     for (const char* mode : {"NUC", "XRA"}) {
@@ -109,11 +141,14 @@ TEST(ListedReflection, AgreesWithTheListAndWithArbitraryReflections) {
       init_calc_strfactors(list, sc.at, g, mode, lambda);
       ASSERT_FALSE(err_sfac) << err_sfac_mess;
       std::vector<std::complex<float>> listed;
+      std::vector<std::vector<float>> listed_d;
       for (int n = 1; n <= list.nref; ++n) {
         const reflection_type& r = list.ref[static_cast<std::size_t>(n - 1)];
         float sf2 = -1;
         std::complex<float> f;
-        calc_strfactor("S", std::string(1, radiation), n, r.s * r.s, sc.at, g, sf2, std::nullopt, &f);
+        listed_d.emplace_back(nparam, 0.0f);
+        calc_strfactor("S", std::string(1, radiation), n, r.s * r.s, sc.at, g, sf2, std::span<float>(listed_d.back()),
+                       &f);
         ASSERT_FALSE(err_sfac) << err_sfac_mess;
         EXPECT_NEAR(f.real(), r.f_real, 1e-5 * (1 + r.f_calc)) << n;
         EXPECT_NEAR(f.imag(), r.f_imag, 1e-5 * (1 + r.f_calc)) << n;
@@ -123,8 +158,13 @@ TEST(ListedReflection, AgreesWithTheListAndWithArbitraryReflections) {
       init_for(radiation, sc.at);
       for (int n = 1; n <= list.nref; ++n) {
         const reflection_type& r = list.ref[static_cast<std::size_t>(n - 1)];
-        const std::complex<float> f = hkl_f(radiation, r.h, r.s, sc.at, g);
+        std::vector<float> d(nparam, 0.0f);
+        float sf2 = 0;
+        const std::complex<float> f = hkl_f(radiation, r.h, r.s, sc.at, g, &sf2, std::span<float>(d));
         EXPECT_NEAR(std::abs(f - listed[static_cast<std::size_t>(n - 1)]), 0.0, 1e-5 * (1 + std::abs(f))) << n;
+        for (std::size_t k = 0; k < nparam; ++k)
+          EXPECT_NEAR(d[k], listed_d[static_cast<std::size_t>(n - 1)][k], 1e-5 * std::abs(d[k]) + 1e-4 * (1 + sf2))
+              << n << " parameter " << k + 1;
       }
     }
   }
@@ -161,38 +201,6 @@ TEST(ListedReflection, RadiationLetterAndTablesThatDoNotFit) {
 }
 
 // ---------------------------------------------------------------- derivatives
-
-namespace {
-
-// Gives every parameter of every atom its own code, from 1: x(3), biso, occ,
-// u(6); 11 per atom.
-atom_list_type coded(atom_list_type at) {
-  int code = 1;
-  for (atom_type& a : at.atoms) {
-    for (int k = 0; k < 3; ++k) {
-      a.x_code[k] = code++;
-      a.x_multiplier[k] = 1;
-    }
-    a.biso_code = code++;
-    a.biso_multiplier = 1;
-    a.occ_code = code++;
-    a.occ_multiplier = 1;
-    for (int m = 0; m < 6; ++m) {
-      a.u_code[static_cast<std::size_t>(m)] = code++;
-      a.u_multiplier[static_cast<std::size_t>(m)] = 1;
-    }
-  }
-  return at;
-}
-
-float& parameter(atom_type& a, int p) {
-  if (p < 3) return a.x[p];
-  if (p == 3) return a.biso;
-  if (p == 4) return a.occ;
-  return a.u[static_cast<std::size_t>(p - 5)];
-}
-
-}  // namespace
 
 TEST(Derivatives, AgainstCentralDifferences) {
   // Acentric with f'' (every term of the formulas at work), centric (cosines
