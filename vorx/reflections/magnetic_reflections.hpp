@@ -5,8 +5,9 @@
 // for.
 //
 // The routines are templates over the magnetic space-group record of the
-// symmetry module (magnetic_space_group_type); they read only these of its
-// fields:
+// symmetry module (magnetic_space_group_type, vorx/symmetry/
+// magnetic_symmetry.hpp), compiled once for it in magnetic_reflections.cpp;
+// any record with these fields serves:
 //   group_type                  1 to 4 (2: paramagnetic)
 //   centring_count, centring_vectors[i]          vec3f, [0] the null vector
 //   anticentring_count, anticentring_vectors[i]  vec3f
@@ -27,6 +28,7 @@
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/reflections/reflections_utilities_detail.hpp"
+#include "vorx/symmetry/magnetic_symmetry.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace vorx {
@@ -191,6 +193,14 @@ void hkl_gen_shub(const cell_type& cell, const G& g, float smax, int32_t& num_re
   }
   num_ref = static_cast<int32_t>(reflex.size());
 }
+
+// The magnetic space-group record's instances live in magnetic_reflections.cpp.
+extern template bool hkl_absent_sh(const vec3i&, const magnetic_space_group_type&);
+extern template bool hkl_equiv_sh(const vec3i&, const vec3i&, const magnetic_space_group_type&);
+extern template int32_t hkl_mult_sh(const vec3i&, const magnetic_space_group_type&);
+extern template bool mhkl_absent(const vec3i&, const magnetic_space_group_type&);
+extern template void hkl_gen_shub(const cell_type&, const magnetic_space_group_type&, float, int32_t&,
+                                  std::vector<reflect_type>&);
 
 }  // namespace vorx
 

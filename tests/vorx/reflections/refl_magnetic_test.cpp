@@ -1,7 +1,8 @@
-// Magnetic reflections on a stand-in for the magnetic space-group record
-// with the fields the routines read: absences, equivalence and
-// multiplicity, the extinction test by group type, and the generated list
-// against the classes of equivalents of its shell.
+// Magnetic reflections on the library's magnetic space-group record:
+// absences, equivalence and multiplicity, the extinction test by group
+// type, the generated list against the classes of equivalents of its shell,
+// and a black-and-white group from the magnetic setting change, whose
+// nuclear and magnetic reflections fall on alternate layers.
 #include <gtest/gtest.h>
 
 #include <map>
@@ -12,28 +13,14 @@
 #include "refl_test_support.hpp"
 #include "vorx/reflections/magnetic_reflections.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
+#include "vorx/symmetry/magnetic_symmetry.hpp"
 
 namespace vorx {
 namespace {
 
 using namespace refl_test;
 
-struct moment_op {
-  mat3i rotation{};
-  float time_inversion = 1.0f;
-};
-
-struct magnetic_group {
-  int32_t group_type = 0;
-  int32_t centring_count = 0;
-  std::vector<vec3f> centring_vectors;
-  int32_t anticentring_count = 0;
-  std::vector<vec3f> anticentring_vectors;
-  int32_t reduced_op_count = 0;
-  int32_t multiplicity = 0;
-  std::vector<sym_oper_type> operators;
-  std::vector<moment_op> magnetic_operators;
-};
+using magnetic_group = magnetic_space_group_type;
 
 // The magnetic group of a space group whose operators keep time, primed
 // where `primed` says (by operator number from 1): moments turn by
@@ -51,7 +38,7 @@ magnetic_group from_space_group(const space_group_type& g, int type, const std::
     const int det = r(0, 0) * (r(1, 1) * r(2, 2) - r(1, 2) * r(2, 1)) - r(0, 1) * (r(1, 0) * r(2, 2) - r(1, 2) * r(2, 0)) +
                     r(0, 2) * (r(1, 0) * r(2, 1) - r(1, 1) * r(2, 0));
     const int t = primed.count(i + 1) ? -1 : 1;
-    m.magnetic_operators.push_back({(det * t) * r, static_cast<float>(t)});
+    m.magnetic_operators.push_back(msym_oper_type{(det * t) * r, static_cast<float>(t)});
   }
   return m;
 }
@@ -174,6 +161,43 @@ TEST(HklGenShub, FriedelPairsFallTogether) {
   EXPECT_EQ(out[0].h, (vec3i{{1, 0, 0}}));
   EXPECT_EQ(out[0].mult, 2);
   EXPECT_EQ(out[0].contribution, contribution_both);
+}
+
+// P_a 1: the cell doubled along a, the half translation carrying time
+// inversion. Built as P 1 with an anti-translation and brought through the
+// magnetic setting change, which finds the anti-translation itself. The
+// nuclear structure repeats with a/2, so nuclear reflections need h even;
+// the moments reverse from one half cell to the next, so magnetic ones need
+// h odd.
+TEST(HklGenShub, BlackAndWhiteGroupAlternatesLayers) {
+  magnetic_group g;
+  g.group_type = 4;
+  g.lattice_type = "P";
+  g.centring_count = 1;
+  g.centring_vectors = {vec3f{}};
+  g.reduced_op_count = g.multiplicity = 2;
+  g.operators = {{mat3i::identity(), {}}, {mat3i::identity(), {{0.5f, 0, 0}}}};
+  g.magnetic_operators = {msym_oper_type{mat3i::identity(), 1.0f}, msym_oper_type{-mat3i::identity(), -1.0f}};
+  magnetic_group paired;
+  setting_change_maggroup("a,b,c;0,0,0", g, paired);
+  ASSERT_FALSE(err_symm) << err_symm_mess;
+  ASSERT_EQ(paired.anticentring_count, 1);
+  EXPECT_EQ(paired.anticentring_vectors[0], (vec3f{{0.5f, 0, 0}}));
+
+  EXPECT_TRUE(hkl_absent_sh({{1, 0, 0}}, paired));
+  EXPECT_FALSE(hkl_absent_sh({{2, 1, 0}}, paired));
+  EXPECT_FALSE(mhkl_absent({{1, 0, 0}}, paired));
+  EXPECT_TRUE(mhkl_absent({{2, 1, 0}}, paired));
+
+  const cell_type cl = cell(8.0f, 5.0f, 6.0f);
+  std::vector<reflect_type> out;
+  int32_t n = 0;
+  hkl_gen_shub(cl, paired, 0.3f, n, out);
+  ASSERT_GT(n, 10);
+  for (const auto& r : out) {
+    SCOPED_TRACE(std::to_string(r.h[0]) + " " + std::to_string(r.h[1]) + " " + std::to_string(r.h[2]));
+    EXPECT_EQ(r.contribution, r.h[0] % 2 == 0 ? contribution_nuclear : contribution_magnetic);
+  }
 }
 
 }  // namespace
