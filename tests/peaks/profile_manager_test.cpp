@@ -102,6 +102,42 @@ TEST(ProfileFit, SyntheticSpotIsRecovered) {
   EXPECT_FALSE(std::filesystem::exists(filecode + ".xrf"));
 }
 
+TEST(ProfileFit, TwoOverlappingSpotsAreSeparated) {
+  // Two peaks 12 points apart in both profiles, the second one weaker and
+  // wider; only the weaker one may have widths of its own.
+  df = vh_profile_type{};
+  df.n_vert = 51;
+  df.n_hori = 51;
+  df.n_points = 102;
+  df.n_peaks = 2;
+  df.peak_pos = {19.5f, 51.0f + 20.5f, 32.0f, 51.0f + 33.0f};
+  noise_source rng;
+  for (int i = 1; i <= df.n_points; ++i) {
+    const bool v = i <= df.n_vert;
+    const double y = 300.0 + 3.0e5 * pseudo_voigt(i - (v ? 20.0 : 71.0), 6.0, 0.1) +
+                     1.0e5 * pseudo_voigt(i - (v ? 32.5 : 84.0), 8.0, 0.1);
+    df.x.push_back(static_cast<float>(i));
+    df.y_obs.push_back(static_cast<float>(y + std::sqrt(y) * rng.normal()));
+    df.sigma.push_back(static_cast<float>(std::sqrt(y)));
+  }
+  df.y_calc.assign(df.n_points, 0.0f);
+  prt_screen = false;
+  vh_fit_quality q;
+  quendal_manager(fit_settings(), false, -1, q);
+  ASSERT_FALSE(q.failed);
+  EXPECT_EQ(q.iterations, c.nfev);
+  EXPECT_NEAR(rint[0], 3.0e5, 0.03 * 3.0e5);
+  EXPECT_NEAR(rint[1], 1.0e5, 0.05 * 1.0e5);
+  EXPECT_NEAR(pos_v[0], 20.0, 0.15);
+  EXPECT_NEAR(pos_h[1], 84.0, 0.3);
+  EXPECT_NEAR(fwhmv[0], 6.0, 0.3);
+  EXPECT_NEAR(fwhmv[1], 8.0, 0.8);
+  const int k2 = n_ba + 4 + 7;
+  EXPECT_EQ(vs.code[k2 + 2], 1) << "the weaker peak's widths were freed";
+  EXPECT_EQ(vs.code[n_ba + 4 + 2], 0) << "the strongest keeps the global widths";
+  EXPECT_NEAR(q.chi2, 1.0, 0.5);
+}
+
 TEST(ProfileFit, FullOutputWritesListingParameterAndPlotFiles) {
   make_spot(spot{}, true);
   const std::string listing = filecode + ".out";

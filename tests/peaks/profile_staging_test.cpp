@@ -97,6 +97,19 @@ TEST(ProfileStart, ShortVerticalProfileAndTheIntensityFloor) {
   EXPECT_EQ(vs.nampar[n_ba + 11], "Intensity_002");
 }
 
+TEST(ProfileStart, SmallWidthsOnLongProfilesStayWithinTheRoom) {
+  // 2 nint(394 / 1) - 1 candidates per profile would overrun the room for
+  // background points; they are spread over the section instead.
+  make_profiles(400, 400, {{200.0f, 600.0f}});
+  vh_fit_settings s;
+  s.fwhm_v = 1.0f;
+  s.fwhm_h = 1.0f;
+  initialize_params(s);
+  EXPECT_LE(n_ba, max_background_points);
+  EXPECT_GT(n_ba, 50);
+  EXPECT_EQ(vs.np, 4 + n_ba + 7);
+}
+
 // A fit state after a run: two peaks, values and sigmas set per case.
 struct check_fixture {
   check_fixture() {
