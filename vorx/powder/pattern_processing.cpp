@@ -5,6 +5,7 @@
 #include <limits>
 
 #include "vorx/powder/diffraction_patterns.hpp"
+#include "vorx/powder/pattern_detail.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -16,19 +17,11 @@ namespace vorx {
 
 namespace {
 
-void fail(std::string_view why) { raise_error(err_diffpatt, err_diffpatt_mess, why); }
+using pattern_detail::fail;
+using pattern_detail::y_limits;
 
 std::span<const float> first(const std::vector<float>& v, int32_t n) {
   return std::span<const float>(v).first(std::min<std::size_t>(v.size(), static_cast<std::size_t>(std::max(n, 0))));
-}
-
-void y_limits(diffraction_pattern_type& p) {
-  p.y_min = std::numeric_limits<float>::max();
-  p.y_max = -std::numeric_limits<float>::max();
-  for (int32_t i = 0; i < p.num_points; ++i) {
-    p.y_min = std::min(p.y_min, p.y[static_cast<std::size_t>(i)]);
-    p.y_max = std::max(p.y_max, p.y[static_cast<std::size_t>(i)]);
-  }
 }
 
 }  // namespace
@@ -53,7 +46,8 @@ void calc_background(diffraction_pattern_type& p, int32_t cycles, int32_t half_w
   if (hi - lo + 1 != c) return fail("Error in total numbers of points into the defined range");
   const auto n = static_cast<std::size_t>(half_width), cc = static_cast<std::size_t>(c);
   const auto y = [&](int32_t i) { return p.y[static_cast<std::size_t>(i - 1)]; };
-  std::vector<float> buf(cc + 2 * n), work(cc + 2 * n);
+  std::vector<float> smoothing_buffer(cc + 2 * n), work(cc + 2 * n);
+  std::vector<float>& buf = smoothing_buffer;
   float mn = y(lo), sum = 0.0f;
   for (int32_t i = lo; i <= hi; ++i) {
     mn = std::min(mn, y(i));
