@@ -99,10 +99,14 @@ void setting_change_maggroup(std::string_view setting, const magnetic_space_grou
     std::swap(p, qp);
   }
 
+  // The change applied: the inverse one changes the cell volume by 1/d, and
+  // the lattice points searched and the operators expected follow that.
+  const float applied = inverse && *inverse ? 1.0f / d : d;
+
   // Translations of the new cell.
   std::vector<vec3f> list;
   const std::size_t nc = std::min(static_cast<std::size_t>(std::max(group_in.centring_count, 0)), group_in.centring_vectors.size());
-  collect_new_translations(q, std::span<const vec3f>(group_in.centring_vectors.data(), nc), d, list);
+  collect_new_translations(q, std::span<const vec3f>(group_in.centring_vectors.data(), nc), applied, list);
   int count = static_cast<int>(list.size());
   list.resize(max_centring);
   char letter = 'P';
@@ -122,7 +126,7 @@ void setting_change_maggroup(std::string_view setting, const magnetic_space_grou
   group_out.magnetic_point_group = group_in.magnetic_point_group;
   const int old_mult = std::min({group_in.multiplicity, static_cast<int>(group_in.operators.size()),
                                  static_cast<int>(group_in.magnetic_operators.size())});
-  const int n_new = static_cast<int>(std::lround(d * static_cast<float>(group_in.multiplicity)));
+  const int n_new = static_cast<int>(std::lround(applied * static_cast<float>(group_in.multiplicity)));
   group_out.multiplicity = n_new;
 
   const auto fail_count = [&] {

@@ -152,7 +152,8 @@ void get_stabilizerm(const vec3f& x, const magnetic_space_group_type& group, int
 
 // The group in the setting "a',b',c';p1,p2,p3" (new basis in the old one,
 // then the new origin in old coordinates), or by the inverse change when
-// `inverse` is true. Centring and anti-centring translations, operators with
+// `inverse` is true (the cell then changes by 1/det, and so does the number
+// of operators expected). Centring and anti-centring translations, operators with
 // their magnetic parts and texts, the centre of symmetry and the
 // transformation texts ("... -> det:   1.0000") are rebuilt. Clears the pair;
 // failures " => The string containing the setting change is empty!",

@@ -368,6 +368,20 @@ TEST_F(MagneticSymmetry, SettingChangeBiggerAndSmallerCells) {
     EXPECT_EQ(out.operators.size(), 8u);
     EXPECT_EQ(out.transform_to_standard, "a/2,b,c;0,0,0 -> det:   0.5000");
     expect_axial(out);
+    // The inverse change takes the doubled cell back to the group itself.
+    magnetic_space_group_type back;
+    setting_change_maggroup("2a,b,c;0,0,0", out, back, true);
+    ASSERT_FALSE(err_symm) << err_symm_mess;
+    EXPECT_EQ(back.centring_count, 1);
+    EXPECT_EQ(back.transform_to_standard, "2a,b,c;0,0,0 -> det:   2.0000");
+    EXPECT_EQ(back.transform_from_standard, "a/2,b,c;0,0,0 -> det:   0.5000");
+    const auto ops = [](const magnetic_space_group_type& m) {
+      std::set<std::pair<symm_test::xop, float>> s;
+      for (std::size_t k = 0; k < m.operators.size(); ++k)
+        s.insert({symm_test::from_lib(m.operators[k]), m.magnetic_operators[k].time_inversion});
+      return s;
+    };
+    EXPECT_TRUE(ops(back) == ops(g));
   }
   {
     // The primitive cell of a C lattice: the centring copies coincide.
