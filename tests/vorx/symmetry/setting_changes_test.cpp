@@ -142,6 +142,29 @@ TEST_F(SettingChanges, MillerLoveSettingOfP21cIsP1121a) {
   EXPECT_EQ(g.operator_texts[1], get_symsymbi(g.operators[1].rotation, g.operators[1].translation));
 }
 
+// Miller and Love tabulate the groups with two origins at origin 1, Kovalev
+// the diamond groups 227 and 228 too: the origin shifts of their table rows
+// must give the settings table's origin-choice-1 groups.
+TEST_F(SettingChanges, OriginShiftsReachOriginChoiceOne) {
+  const int two_origins[] = {48,  50,  59,  68,  70,  85,  86,  88,  125, 126, 129,
+                             130, 133, 134, 137, 138, 141, 142, 201, 203, 222, 224};
+  for (int n : two_origins) {
+    SCOPED_TRACE(n);
+    space_group_type g = build(std::to_string(n));
+    std::string t1, t2;
+    setting_change_conv("IT", "ML", g, t1, t2);
+    ASSERT_FALSE(err_symm);
+    EXPECT_TRUE(op_set(g) == op_set(build(std::to_string(n) + ":1")));
+  }
+  for (int n : {227, 228}) {
+    SCOPED_TRACE(n);
+    space_group_type g = build(std::to_string(n));
+    std::string t1, t2;
+    setting_change_conv("IT", "KO", g, t1, t2);
+    EXPECT_TRUE(op_set(g) == op_set(build(std::to_string(n) + ":1")));
+  }
+}
+
 TEST_F(SettingChanges, BetweenTwoTabulationsThroughTheStandard) {
   // Row 22 holds the identity for both Miller-Love and Kovalev.
   space_group_type g = build("22");
