@@ -269,6 +269,18 @@ void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t la
                    std::span<const float> fvar, std::span<const std::string> elem_atm, const cell_type& cell,
                    atom_list_type& atoms);
 
+// A starting instruction file: code 0 a Patterson start, 1 direct methods,
+// 2 a refinement block with the atoms at fixed occupancies, other values
+// neither. A group whose inversion centre lies off the origin gets an error
+// line after ZERR and nothing more. The file is replaced; err_form only when
+// it cannot be opened or written.
+void write_shx_template(std::string_view filename, int32_t code, std::string_view title, float lambda, int32_t z,
+                        const cell_type& cell, const space_group_type& spg, const atom_list_type& atoms);
+// The lines write_shx_template writes.
+std::vector<std::string> shx_template_lines(int32_t code, std::string_view title, float lambda, int32_t z,
+                                            const cell_type& cell, const space_group_type& spg,
+                                            const atom_list_type& atoms);
+
 // ---------------------------------------------------------------------------
 // Keyword file writers
 // ---------------------------------------------------------------------------
