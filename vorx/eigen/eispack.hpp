@@ -1,0 +1,155 @@
+// vorx/eigen/eispack.hpp: the library's eigen-solver, module vorx_eispack.
+// Double-precision kernels after the classic EISPACK routines of the same
+// names and the drivers that chain them for one class of problem each.
+//
+// Conventions shared by every routine here:
+// - Matrices are dense, stored by columns, with leading dimension n unless a
+//   routine says otherwise; arrays are passed as spans over the caller's
+//   storage. Indices in results (error codes, block numbers) count from 1.
+// - Complex quantities are two real arrays, real and imaginary parts.
+// - Kernels report through an integer error code (0 = success); drivers pass
+//   the kernel's code back and raise the module's error pair with a fixed
+//   message. The pair is never cleared by the module: a caller that wants to
+//   know about one call tests that call's code or resets the pair first.
+// - Work arrays live for one call. The error pair is the only module state
+//   (besides the printing routines' own), so one thread at a time.
+#ifndef VORX_EIGEN_EISPACK_HPP
+#define VORX_EIGEN_EISPACK_HPP
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+
+namespace vorx {
+
+// ---------------------------------------------------------------------------
+// Module frame
+// ---------------------------------------------------------------------------
+
+inline constexpr std::size_t eispack_message_length = 150;
+
+inline bool err_eispack = false;
+inline std::string err_eispack_mess = std::string(eispack_message_length, ' ');
+
+// Sets the pair; the text is blank-padded or cut to its 150-character field.
+[[gnu::cold]] inline void eispack_fail(std::string_view why) {
+  err_eispack = true;
+  err_eispack_mess.assign(why.substr(0, std::min(why.size(), eispack_message_length)));
+  err_eispack_mess.resize(eispack_message_length, ' ');
+}
+
+// sqrt(a^2 + b^2) by an iteration that never squares a or b unscaled, so it
+// neither overflows nor underflows for finite arguments. Agrees with the
+// exact value to a few ulps (pythag(3, 4) is 5.000000000000002).
+inline double pythag(double a, double b) {
+  // The iteration below never settles on NaN or on two infinities.
+  if (std::isnan(a) || std::isnan(b)) return std::nan("");
+  if (std::isinf(a) || std::isinf(b)) return HUGE_VAL;
+  double p = std::max(std::fabs(a), std::fabs(b));
+  if (p == 0.0) return p;
+  double r = std::min(std::fabs(a), std::fabs(b)) / p;
+  r = r * r;
+  for (;;) {
+    const double t = 4.0 + r;
+    if (t == 4.0) return p;
+    const double s = r / t;
+    const double u = 1.0 + s + s;
+    p = u * p;
+    const double q = s / u;
+    r = q * q * r;
+  }
+}
+
+// (cr + i ci) = (ar + i ai) / (br + i bi), scaled by |br| + |bi| so that the
+// squares stay in range. A zero divisor is not checked: IEEE results follow.
+inline void cdiv(double ar, double ai, double br, double bi, double& cr, double& ci) {
+  double s = std::fabs(br) + std::fabs(bi);
+  const double ars = ar / s, ais = ai / s, brs = br / s, bis = bi / s;
+  s = brs * brs + bis * bis;
+  cr = (ars * brs + ais * bis) / s;
+  ci = (ais * brs - ars * bis) / s;
+}
+
+// (yr + i yi) = sqrt(xr + i xi), the branch with yr >= 0 and yi of the sign
+// of xi. The tests run in this order on the inputs as passed, so xr = 0 takes
+// both parts from s.
+inline void csroot(double xr, double xi, double& yr, double& yi) {
+  const double tr = xr, ti = xi;
+  double s = std::sqrt(0.5 * (pythag(tr, ti) + std::fabs(tr)));
+  if (tr >= 0.0) yr = s;
+  if (ti < 0.0) s = -s;
+  if (tr <= 0.0) yi = s;
+  if (tr < 0.0) yr = 0.5 * (ti / yi);
+  if (tr > 0.0) yi = 0.5 * (ti / yr);
+}
+
+using eig_vec = std::span<double>;
+using eig_cvec = std::span<const double>;
+using eig_ivec = std::span<std::int32_t>;
+using eig_civec = std::span<const std::int32_t>;
+
+// ---------------------------------------------------------------------------
+// Real symmetric matrices: Householder tridiagonalisation (eispack_tred.cpp)
+// ---------------------------------------------------------------------------
+
+void tred1(int n, eig_vec a, eig_vec d, eig_vec e, eig_vec e2);
+void tred2(int n, eig_cvec a, eig_vec d, eig_vec e, eig_vec z);
+void trbak1(int n, eig_cvec a, eig_cvec e, int m, eig_vec z);
+void tred3(int n, int nv, eig_vec a, eig_vec d, eig_vec e, eig_vec e2);
+void trbak3(int n, int nv, eig_cvec a, int m, eig_vec z);
+
+// ---------------------------------------------------------------------------
+// Symmetric tridiagonal QL (eispack_tql.cpp)
+// ---------------------------------------------------------------------------
+
+void tql1(int n, eig_vec d, eig_vec e, std::int32_t& ierr);
+void tql2(int n, eig_vec d, eig_vec e, eig_vec z, std::int32_t& ierr);
+void tqlrat(int n, eig_vec d, eig_vec e2, std::int32_t& ierr);
+void imtql1(int n, eig_vec d, eig_vec e, std::int32_t& ierr);
+void imtql2(int n, eig_vec d, eig_vec e, eig_vec z, std::int32_t& ierr);
+void imtqlv(int n, eig_cvec d, eig_cvec e, eig_vec e2, eig_vec w, eig_ivec ind,
+            std::int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Non-symmetric tridiagonal matrices with non-negative off-diagonal products
+// (eispack_figi.cpp); t is n-by-3: sub-diagonal, diagonal, super-diagonal.
+// ---------------------------------------------------------------------------
+
+void figi(int n, eig_cvec t, eig_vec d, eig_vec e, eig_vec e2, std::int32_t& ierr);
+void figi2(int n, eig_cvec t, eig_vec d, eig_vec e, eig_vec z, std::int32_t& ierr);
+void bakvec(int n, eig_cvec t, eig_vec e, int m, eig_vec z, std::int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Bisection, Sturm counts, inverse iteration, rational QR
+// (eispack_bisect.cpp, eispack_tinvit.cpp)
+// ---------------------------------------------------------------------------
+
+void bisect(int n, double& eps1, eig_cvec d, eig_cvec e, eig_vec e2, double lb, double ub,
+            int mm, std::int32_t& m, eig_vec w, eig_ivec ind, std::int32_t& ierr);
+void tridib(int n, double& eps1, eig_cvec d, eig_cvec e, eig_vec e2, double& lb, double& ub,
+            int m11, int m, eig_vec w, eig_ivec ind, std::int32_t& ierr);
+std::int32_t sturm_sequence(eig_cvec d, eig_cvec e, eig_cvec e2, int n, int p, int q, double x);
+
+void tinvit(int n, eig_cvec d, eig_cvec e, eig_cvec e2, int m, eig_cvec w, eig_civec ind,
+            eig_vec z, std::int32_t& ierr);
+void ratqr(int n, double& eps1, eig_cvec d, eig_cvec e, eig_vec e2, int m, eig_vec w,
+           eig_ivec ind, eig_vec bd, bool smallest, int idef, std::int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Real symmetric and tridiagonal drivers (eispack_drivers_sym.cpp)
+// ---------------------------------------------------------------------------
+
+void rs(int n, eig_vec a, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
+void rsp(int n, int nv, eig_vec a, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
+void rsm(int n, eig_vec a, eig_vec w, int m, eig_vec z, std::int32_t& ierr);
+void rst(int n, eig_vec w, eig_vec e, bool matz, eig_vec z, std::int32_t& ierr);
+void rt(int n, eig_cvec t, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
+void rspp(int n, int nv, eig_vec a, eig_vec w, bool matz, eig_vec z, int m, bool smallest,
+          std::int32_t& ierr);
+
+}  // namespace vorx
+
+#endif
