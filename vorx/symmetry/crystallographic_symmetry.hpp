@@ -18,6 +18,10 @@
 //   spacegroup_build.cpp    set_spacegroup, Wyckoff orbits
 //   operator_routes.cpp     groups built from operators (modes GEN, ITC, FIX)
 //   spacegroup_listing.cpp  write_spacegroup, write_wyckoff
+// and, with headers of their own: group_closure.hpp (groups from
+// operators), orbits.hpp, symmetry_labels.hpp, group_algebra.hpp,
+// setting_changes.hpp (other settings, the binary record, symmetry codes)
+// and magnetic_symmetry.hpp (magnetic space groups).
 //
 // Conventions of the whole header:
 // - An operator maps a fractional position x to R x + t; R is an integer
