@@ -31,11 +31,11 @@ inline constexpr int32_t max_background_points = 100;
 
 // The two profiles of one profile fit.
 struct vh_profile_type {
-  int32_t n_points = 0;  // n_vert + n_hori
-  int32_t n_vert = 0;    // rows of the box
-  int32_t n_hori = 0;    // columns of the box
-  int32_t centre_z = 0;  // box centre, pixel row
-  int32_t centre_x = 0;  // box centre, pixel column
+  int32_t n_points = 0;             // n_vert + n_hori
+  int32_t n_vert = 0;               // rows of the box
+  int32_t n_hori = 0;               // columns of the box
+  int32_t centre_z = 0;             // box centre, pixel row
+  int32_t centre_x = 0;             // box centre, pixel column
   int32_t z_first = 0, z_last = 0;  // rows of the box, inclusive, 1-based
   int32_t x_first = 0, x_last = 0;  // columns of the box
   int32_t n_peaks = 0;
@@ -76,7 +76,9 @@ struct vh_fit_quality {
 
 inline vh_profile_type df;
 inline bool prt_screen = false;
-inline std::vector<std::string> comment_hkl = std::vector<std::string>(max_profile_peaks);  // 30 characters each
+// Labels of the peak components, 30 characters each: entries k and
+// n_peaks + k both label peak k.
+inline std::vector<std::string> comment_hkl = std::vector<std::string>(max_profile_peaks);
 inline std::string filecode;  // 80 characters
 inline std::string title;     // 132 characters
 inline std::string filedat;   // 80 characters
@@ -105,9 +107,9 @@ inline peak_array sfwhmv{}, setav{}, sfwhmh{}, setah{};
 
 // Unit-area peak shapes of full width h at half maximum.
 struct shape_value {
-  float dx0 = 0.0f;  // derivative by the position
-  float dh = 0.0f;   // derivative by the FWHM
-  float deta = 0.0f; // derivative by the mixing (pseudo-Voigt only)
+  float dx0 = 0.0f;   // derivative by the position
+  float dh = 0.0f;    // derivative by the FWHM
+  float deta = 0.0f;  // derivative by the mixing (pseudo-Voigt only)
   float value = 0.0f;
 };
 shape_value gaussian(float x, float x0, float h);

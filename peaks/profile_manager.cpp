@@ -132,8 +132,8 @@ void quendal_manager(const vh_fit_settings& settings, bool full_output, int32_t 
   // A record the model cannot work on (no points, arrays that do not match
   // the counts, more peaks than there is room for) is a failed fit.
   const auto n = static_cast<std::size_t>(std::max(df.n_points, 0));
-  if (df.n_points < 1 || df.n_vert < 0 || df.n_vert > df.n_points || df.n_peaks < 0 ||
-      df.n_peaks > max_profile_peaks || df.x.size() < n || df.y_obs.size() < n || df.sigma.size() < n ||
+  if (df.n_points < 1 || df.n_vert < 0 || df.n_vert > df.n_points || df.n_peaks < 0 || df.n_peaks > max_profile_peaks ||
+      df.x.size() < n || df.y_obs.size() < n || df.sigma.size() < n ||
       df.peak_pos.size() < 2 * static_cast<std::size_t>(df.n_peaks)) {
     q = vh_fit_quality{};
     q.failed = true;

@@ -193,8 +193,8 @@ void profile_patt(int32_t m, int32_t n, std::span<const float> x, std::span<floa
     if (chi <= chiold) {
       c.nfev += 1;
       if (prt_screen)
-        vorx::put_line(std::nullopt, " => Iteration number: " + vorx::write_i(c.nfev, 6) + "  Chi2=" +
-                                          vorx::write_g(chi, 12, 4));
+        vorx::put_line(std::nullopt,
+                       " => Iteration number: " + vorx::write_i(c.nfev, 6) + "  Chi2=" + vorx::write_g(chi, 12, 4));
       chiold = chi;
     }
   } else if (iflag == 2) {

@@ -45,7 +45,8 @@ void write_parameter_file(const std::string& name, const vh_profile_type& profil
       write_i(c.maxfun, 6) + write_i(c.iw, 6) + write_i(c.corrmax, 6) + write_i(nint_sp(c.boxp), 6));
   out("!  Global Profile Parameters:");
   static const char* const labels[4] = {" <= Parameter v-W     sigma & code ", " <= Parameter v-Eta0    \"   &  \"   ",
-                                        " <= Parameter h-W       \"   &  \"   ", " <= Parameter h-Eta0    \"   &  \"   "};
+                                        " <= Parameter h-W       \"   &  \"   ",
+                                        " <= Parameter h-Eta0    \"   &  \"   "};
   for (int j = 0; j < 4; ++j)
     out(write_f(v[j], 14, 3) + write_f(s[j], 14, 3) + "    " + write_i(r[j], 2) + "     " + labels[j]);
   out("!  Background Parameters:");

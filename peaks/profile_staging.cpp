@@ -109,8 +109,8 @@ void initialize_params(const vh_fit_settings& settings) {
     // A start outside the profile is read at its nearest end.
     const int32_t iv = std::clamp(nint_sp(pv_), 1, std::max(df.n_points, 1));
     const int32_t ih = std::clamp(nint_sp(ph), 1, std::max(df.n_points, 1));
-    const float e = (df.y_obs[iv - 1] + df.y_obs[ih - 1] - backa(pv_) - backa(ph)) *
-                    (settings.fwhm_v + settings.fwhm_h) / 4.0f;
+    const float e =
+        (df.y_obs[iv - 1] + df.y_obs[ih - 1] - backa(pv_) - backa(ph)) * (settings.fwhm_v + settings.fwhm_h) / 4.0f;
     v[k] = std::max(5.0f, e);
     code[k] = 1;
   }

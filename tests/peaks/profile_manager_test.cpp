@@ -22,7 +22,8 @@ namespace {
 
 // Unit-area pseudo-Voigt of FWHM h, in double, written out from its formula.
 double pseudo_voigt(double d, double h, double eta) {
-  const double g = 2.0 * std::sqrt(std::log(2.0) / std::numbers::pi) / h * std::exp(-4.0 * std::log(2.0) * d * d / (h * h));
+  const double g =
+      2.0 * std::sqrt(std::log(2.0) / std::numbers::pi) / h * std::exp(-4.0 * std::log(2.0) * d * d / (h * h));
   const double l = 2.0 / (std::numbers::pi * h) / (1.0 + 4.0 * d * d / (h * h));
   return eta * l + (1.0 - eta) * g;
 }
@@ -95,7 +96,8 @@ TEST(ProfileFit, SyntheticSpotIsRecovered) {
   EXPECT_NEAR(q.chi2, 1.0, 0.5);
   // The calculated profile is the model at the final values.
   double worst = 0.0;
-  for (int i = 0; i < df.n_points; ++i) worst = std::max(worst, static_cast<double>(std::fabs(df.y_calc[i] - df.y_obs[i]) / df.sigma[i]));
+  for (int i = 0; i < df.n_points; ++i)
+    worst = std::max(worst, static_cast<double>(std::fabs(df.y_calc[i] - df.y_obs[i]) / df.sigma[i]));
   EXPECT_LT(worst, 4.5);
   // Without full output no files are written.
   EXPECT_FALSE(std::filesystem::exists(filecode + ".pik"));

@@ -65,7 +65,8 @@ TEST(ProfileShapes, UnitAreaAndFullWidthAtHalfMaximum) {
     EXPECT_NEAR(pv(x0 + h / 2) / peak, 0.5, 1e-6);
     EXPECT_NEAR(pv(x0 - h / 2) / peak, 0.5, 1e-6);
     // Peak heights of unit-area shapes: 2 sqrt(ln 2 / pi) / H and 2 / (pi H).
-    const double want = eta * 2.0 / (std::numbers::pi * h) + (1 - eta) * 2.0 * std::sqrt(std::log(2.0) / std::numbers::pi) / h;
+    const double want =
+        eta * 2.0 / (std::numbers::pi * h) + (1 - eta) * 2.0 * std::sqrt(std::log(2.0) / std::numbers::pi) / h;
     EXPECT_NEAR(peak, want, 1e-6);
   }
 }
@@ -74,15 +75,18 @@ TEST(ProfileShapes, DerivativesMatchDifferences) {
   struct row {
     float x, x0, eta, h;
   };
-  const row rows[] = {{3.0f, 5.0f, 0.2f, 4.0f}, {12.5f, 10.0f, 0.8f, 3.0f}, {10.0f, 10.0f, 0.5f, 6.0f},
-                      {40.0f, 10.0f, 0.5f, 5.0f}};
+  const row rows[] = {
+      {3.0f, 5.0f, 0.2f, 4.0f}, {12.5f, 10.0f, 0.8f, 3.0f}, {10.0f, 10.0f, 0.5f, 6.0f}, {40.0f, 10.0f, 0.5f, 5.0f}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.x);
     const shape_value v = psvoigtian(r.x, r.x0, r.eta, r.h);
     const float e = 1e-2f;
-    const double dx0 = (psvoigtian(r.x, r.x0 + e, r.eta, r.h).value - psvoigtian(r.x, r.x0 - e, r.eta, r.h).value) / (2 * e);
-    const double dh = (psvoigtian(r.x, r.x0, r.eta, r.h + e).value - psvoigtian(r.x, r.x0, r.eta, r.h - e).value) / (2 * e);
-    const double de = (psvoigtian(r.x, r.x0, r.eta + e, r.h).value - psvoigtian(r.x, r.x0, r.eta - e, r.h).value) / (2 * e);
+    const double dx0 =
+        (psvoigtian(r.x, r.x0 + e, r.eta, r.h).value - psvoigtian(r.x, r.x0 - e, r.eta, r.h).value) / (2 * e);
+    const double dh =
+        (psvoigtian(r.x, r.x0, r.eta, r.h + e).value - psvoigtian(r.x, r.x0, r.eta, r.h - e).value) / (2 * e);
+    const double de =
+        (psvoigtian(r.x, r.x0, r.eta + e, r.h).value - psvoigtian(r.x, r.x0, r.eta - e, r.h).value) / (2 * e);
     const double scale = std::fabs(v.value) / r.h + 1e-6;
     EXPECT_NEAR(v.dx0, dx0, 2e-3 * scale);
     EXPECT_NEAR(v.dh, dh, 2e-3 * scale);
@@ -143,7 +147,8 @@ TEST(ProfileModel, BackgroundIntervalsAndTheirDerivatives) {
 
 TEST(ProfileModel, DerivativesOfEverySlotMatchDifferences) {
   model_fixture fx(20, 20, {1.0f, 20.0f, 21.0f, 40.0f}, {3.0f, 4.0f, 5.0f, 6.0f}, 2);
-  const float init[2][7] = {{800.0f, 9.0f, 0.7f, 0.05f, 30.0f, -0.4f, 0.1f}, {300.0f, 13.0f, -0.3f, 0.1f, 27.0f, 0.5f, -0.05f}};
+  const float init[2][7] = {{800.0f, 9.0f, 0.7f, 0.05f, 30.0f, -0.4f, 0.1f},
+                            {300.0f, 13.0f, -0.3f, 0.1f, 27.0f, 0.5f, -0.05f}};
   for (int p = 1; p <= 2; ++p)
     for (int q = 0; q < 7; ++q) vs.pv[model_fixture::slot(p, q)] = init[p - 1][q];
   for (int i : {8, 11, 26, 33}) {
@@ -175,7 +180,7 @@ TEST(ProfileModel, PeakCutAndMixingFloor) {
   vs.pv[k + 1] = 10.0f;
   vs.pv[k + 3] = -0.5f;  // vertical mixing 0.3 - 0.5 below 0
   vs.pv[k + 4] = 60.0f;
-  vs.pv[k + 6] = 0.9f;   // horizontal mixing 1.5, above 1, kept
+  vs.pv[k + 6] = 0.9f;  // horizontal mixing 1.5, above 1, kept
   fit_parameters_type st = vs;
   float y = 0.0f;
   // |2 d / H| = 2 * 200 / 5 = 80 exactly: no contribution (H = 5).

@@ -162,8 +162,8 @@ TEST(ProfileChecking, BackgroundGlobalWidthsAndMixings) {
 TEST(ProfileChecking, WeakPeaksAreResetStrongOnesReleased) {
   struct row {
     float i, s;
-    bool reset;          // intensity back to 0.1 and all codes 0
-    float sigma_after;   // of the intensity
+    bool reset;         // intensity back to 0.1 and all codes 0
+    float sigma_after;  // of the intensity
     bool positions_free;
     const char* why;
   };

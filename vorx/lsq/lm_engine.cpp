@@ -10,14 +10,13 @@
 // of the sum of squares decides whether the step is taken and how delta
 // changes. D holds the largest column norms of J seen so far, which makes
 // the method invariant under a scaling of the parameters.
-#include "vorx/lsq/optimization_lsq.hpp"
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
 #include <string>
 #include <vector>
 
+#include "vorx/lsq/optimization_lsq.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -32,15 +31,15 @@ constexpr double step_bound_factor = 100.0;
 
 enum class lm_end {
   none,
-  ftol,         // relative reduction of the sum of squares within tol
-  xtol,         // relative change of x within tol
-  both,         // both of the above
-  orthogonal,   // residuals orthogonal to the Jacobian's columns
-  maxfev,       // the residual budget is spent
-  ftol_small,   // no further reduction possible
-  xtol_small,   // no further improvement of x possible
-  model_stop,   // the model set a negative iflag
-  not_finite,   // the model gives residuals that are no numbers at the start
+  ftol,        // relative reduction of the sum of squares within tol
+  xtol,        // relative change of x within tol
+  both,        // both of the above
+  orthogonal,  // residuals orthogonal to the Jacobian's columns
+  maxfev,      // the residual budget is spent
+  ftol_small,  // no further reduction possible
+  xtol_small,  // no further improvement of x possible
+  model_stop,  // the model set a negative iflag
+  not_finite,  // the model gives residuals that are no numbers at the start
 };
 
 // Either engine's way of reaching the model, the same calls for both.
@@ -127,7 +126,7 @@ void backward_solve(const std::vector<double>& l, int n, std::vector<double>& b)
 
 // Scratch of the step computation, sized once per run.
 struct step_work {
-  std::vector<double> b;   // factor of J'J + lambda D'D
+  std::vector<double> b;  // factor of J'J + lambda D'D
   std::vector<double> z;
   std::vector<double> dp;  // D p
 };
@@ -354,10 +353,14 @@ lm_outcome lm_drive(lm_problem& pb, std::vector<float>& x, std::vector<float>& f
       if (end == lm_end::none) {
         // Convergence wins over these when both hold: with tol at the
         // rounding level they coincide.
-        if (pb.nfev >= pb.maxfun) end = lm_end::maxfev;
-        else if (std::fabs(actred) <= epsmch && prered <= epsmch && 0.5 * ratio <= 1.0) end = lm_end::ftol_small;
-        else if (delta <= epsmch * xnorm) end = lm_end::xtol_small;
-        else if (gnorm <= epsmch) end = lm_end::orthogonal;
+        if (pb.nfev >= pb.maxfun)
+          end = lm_end::maxfev;
+        else if (std::fabs(actred) <= epsmch && prered <= epsmch && 0.5 * ratio <= 1.0)
+          end = lm_end::ftol_small;
+        else if (delta <= epsmch * xnorm)
+          end = lm_end::xtol_small;
+        else if (gnorm <= epsmch)
+          end = lm_end::orthogonal;
       }
       if (end != lm_end::none) {
         out.end = end;
@@ -447,8 +450,8 @@ void lm_run(lm_problem& pb, int32_t m, fit_controls_type& c, fit_parameters_type
   const int dof = m - n;
   const auto reduced = [&](double fnorm) { return fnorm * fnorm / (dof > 0 ? dof : 1); };
   texte = end_message(out.end, reduced(out.fnorm_start), c);
-  c.reached = out.end == lm_end::ftol || out.end == lm_end::xtol || out.end == lm_end::both ||
-              out.end == lm_end::orthogonal;
+  c.reached =
+      out.end == lm_end::ftol || out.end == lm_end::xtol || out.end == lm_end::both || out.end == lm_end::orthogonal;
   chi2 = static_cast<float>(reduced(out.fnorm));
   for (int k = 0; k < n; ++k) vs.pv[slot[k]] = x[k];
   for (int j = 0; j < np; ++j) vs.spv[j] = 0.0f;
@@ -465,7 +468,8 @@ void lm_run(lm_problem& pb, int32_t m, fit_controls_type& c, fit_parameters_type
   std::vector<int> live;
   for (int j = 0; j < n; ++j) {
     double s = 0.0;
-    for (int i = 0; i < m; ++i) s += jac[i + static_cast<std::size_t>(j) * m] * jac[i + static_cast<std::size_t>(j) * m];
+    for (int i = 0; i < m; ++i)
+      s += jac[i + static_cast<std::size_t>(j) * m] * jac[i + static_cast<std::size_t>(j) * m];
     if (s > 0.0 && std::isfinite(s)) live.push_back(j);
   }
   const int nl = static_cast<int>(live.size());

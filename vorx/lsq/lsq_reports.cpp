@@ -52,8 +52,8 @@ void write_final_list(float chi2, int32_t lun, const fit_parameters_type& vs) {
   int k = 0;
   for (int j : free_slots(vs)) {
     ++k;
-    put_line(lun, write_i(k, 8) + "   " + fixed(trim_right(vs.nampar[j]), lsq_name_length) +
-                      write_g(vs.pv[j], 16, 7) + write_g(vs.spv[j], 16, 7));
+    put_line(lun, write_i(k, 8) + "   " + fixed(trim_right(vs.nampar[j]), lsq_name_length) + write_g(vs.pv[j], 16, 7) +
+                      write_g(vs.spv[j], 16, 7));
   }
   put_line(lun, "");
   put_line(lun, " => Final value of Chi2: " + write_g(chi2, 12, 5));
@@ -84,8 +84,8 @@ void info_lsq_output(float chi2, float flambda, int32_t nobs, std::span<const fl
   const double free_obs = static_cast<double>(n) - static_cast<double>(free_slots(vs).size());
   const double rex = sum_w_obs2 > 0.0 && free_obs > 0.0 ? 100.0 * std::sqrt(free_obs / sum_w_obs2) : 0.0;
   put_line(lun, "");
-  put_line(lun, "  Rfact= " + write_f(rfact, 10, 3) + "   Rwfact= " + write_f(rwfact, 10, 3) + "   Rex= " +
-                    write_f(rex, 10, 3));
+  put_line(lun, "  Rfact= " + write_f(rfact, 10, 3) + "   Rwfact= " + write_f(rwfact, 10, 3) +
+                    "   Rex= " + write_f(rex, 10, 3));
   put_line(lun, "  Final value of Marquardt F-Lambda = " + write_g(flambda, 12, 5));
   write_correlations(lun, c, vs);
   write_final_list(chi2, lun, vs);

@@ -12,11 +12,11 @@
 #define VORX_LSQ_OPTIMIZATION_LSQ_HPP
 
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 #include <type_traits>
-#include <memory>
 #include <utility>
 #include <vector>
 
@@ -29,27 +29,27 @@ inline constexpr std::size_t lsq_name_length = 40;
 
 // The conditions of a fit.
 struct fit_controls_type {
-  int32_t constr = 0;      // box constraints on (not used by lm_der / lm_dif)
-  bool reached = false;    // the last engine run converged
-  int32_t corrmax = 50;    // correlations above this percentage are reported
-  int32_t nfev = 0;        // first counter: the models count in it (the profile fit's iterations)
-  int32_t njev = 0;        // second counter: the models count in it
-  int32_t maxfun = 0;      // most residual evaluations (iflag = 1) of one engine run
-  int32_t npvar = 0;       // number of free parameters; the engines set it from the codes
-  int32_t iw = 0;          // used only by the classic Marquardt fit
-  int32_t nprint = 0;      // print request every nprint iterations, 0: none
-  float tol = 0.0f;        // tolerance on the sum of squares and on the parameter changes
-  float boxp = 0.0f;       // box width, percent of the starting values (not used by lm_der / lm_dif)
+  int32_t constr = 0;    // box constraints on (not used by lm_der / lm_dif)
+  bool reached = false;  // the last engine run converged
+  int32_t corrmax = 50;  // correlations above this percentage are reported
+  int32_t nfev = 0;      // first counter: the models count in it (the profile fit's iterations)
+  int32_t njev = 0;      // second counter: the models count in it
+  int32_t maxfun = 0;    // most residual evaluations (iflag = 1) of one engine run
+  int32_t npvar = 0;     // number of free parameters; the engines set it from the codes
+  int32_t iw = 0;        // used only by the classic Marquardt fit
+  int32_t nprint = 0;    // print request every nprint iterations, 0: none
+  float tol = 0.0f;      // tolerance on the sum of squares and on the parameter changes
+  float boxp = 0.0f;     // box width, percent of the starting values (not used by lm_der / lm_dif)
 };
 
 // A parameter record: every refinable quantity of a model, free or fixed.
 struct fit_parameters_type {
-  int32_t np = 0;                                          // number of parameters in use
-  bool code_comp = false;                                  // codes are packing numbers (left false)
-  std::vector<float> pv = std::vector<float>(max_free_par, 0.0f);   // values
-  std::vector<float> spv = std::vector<float>(max_free_par, 0.0f);  // standard deviations
-  std::vector<float> dpv = std::vector<float>(max_free_par, 0.0f);  // auxiliary (derivatives of a model value)
-  std::vector<int16_t> code = std::vector<int16_t>(max_free_par, 0);  // 0 fixed, else refined
+  int32_t np = 0;                                                            // number of parameters in use
+  bool code_comp = false;                                                    // codes are packing numbers (left false)
+  std::vector<float> pv = std::vector<float>(max_free_par, 0.0f);            // values
+  std::vector<float> spv = std::vector<float>(max_free_par, 0.0f);           // standard deviations
+  std::vector<float> dpv = std::vector<float>(max_free_par, 0.0f);           // auxiliary (derivatives of a model value)
+  std::vector<int16_t> code = std::vector<int16_t>(max_free_par, 0);         // 0 fixed, else refined
   std::vector<std::string> nampar = std::vector<std::string>(max_free_par);  // names, 40 characters at most
 };
 
@@ -69,7 +69,7 @@ class function_ref<R(A...)> {
   // A plain function, passed by name or by address.
   function_ref(R (*f)(A...)) noexcept : call_(&call_fn) { u_.fn = reinterpret_cast<void (*)()>(f); }
   template <class F, class = std::enable_if_t<!std::is_same_v<std::decay_t<F>, function_ref> &&
-                                             !std::is_convertible_v<F, R (*)(A...)>>>
+                                              !std::is_convertible_v<F, R (*)(A...)>>>
   function_ref(F&& f) noexcept : call_(&call_obj<std::remove_reference_t<F>>) {
     u_.obj = const_cast<void*>(static_cast<const void*>(std::addressof(f)));
   }
@@ -82,7 +82,9 @@ class function_ref<R(A...)> {
   };
   static R call_fn(target t, A... a) { return reinterpret_cast<R (*)(A...)>(t.fn)(std::forward<A>(a)...); }
   template <class F>
-  static R call_obj(target t, A... a) { return (*static_cast<F*>(t.obj))(std::forward<A>(a)...); }
+  static R call_obj(target t, A... a) {
+    return (*static_cast<F*>(t.obj))(std::forward<A>(a)...);
+  }
   target u_{};
   R (*call_)(target, A...);
 };
@@ -90,11 +92,12 @@ class function_ref<R(A...)> {
 // Model with an analytic Jacobian: fvec(m) residuals at x(n) when iflag = 1,
 // fjac (m by n, by columns: fjac[i + j m]) at x when iflag = 2, a print
 // request when iflag = 0. A negative iflag stops the fit.
-using lm_der_model =
-    function_ref<void(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, std::span<float> fjac, int32_t& iflag)>;
+using lm_der_model = function_ref<void(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec,
+                                       std::span<float> fjac, int32_t& iflag)>;
 // Model for the difference engine: the residuals at x, iflag 1 for a trial
 // point, 2 for one column of the difference Jacobian, 0 a print request.
-using lm_dif_model = function_ref<void(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, int32_t& iflag)>;
+using lm_dif_model =
+    function_ref<void(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, int32_t& iflag)>;
 
 // Minimises the sum of squares of the m residuals of the model over the free
 // parameters of vs. On entry chi2 = 1.0E35, the message blank and the

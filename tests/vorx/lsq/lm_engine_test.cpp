@@ -219,7 +219,8 @@ TEST(LmEngine, ImproperInputIsRefusedWithoutCallingTheModel) {
     float tol;
     const char* why;
   };
-  const row rows[] = {{10, 0, 1e-5f, "no free parameter"}, {2, 3, 1e-5f, "more free parameters than points"},
+  const row rows[] = {{10, 0, 1e-5f, "no free parameter"},
+                      {2, 3, 1e-5f, "more free parameters than points"},
                       {10, 2, -1.0f, "negative tolerance"}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -237,8 +238,8 @@ TEST(LmEngine, ImproperInputIsRefusedWithoutCallingTheModel) {
     EXPECT_EQ(calls, 0);
     EXPECT_EQ(chi2, 1.0e35f);
     EXPECT_FALSE(c.reached);
-    EXPECT_EQ(texte.rfind("Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters: ", 0),
-              0u)
+    EXPECT_EQ(
+        texte.rfind("Improper input parameters in LM-optimization (n,m,tol): nb of free (refined) parameters: ", 0), 0u)
         << texte;
     EXPECT_NE(texte.find(", number of observations: " + std::to_string(r.m)), std::string::npos) << texte;
   }
