@@ -392,7 +392,7 @@ void get_so_from_gener(int& system, int& centre, int& lattice_index, int& count,
   lattice_index = 0;
   centre_position = vec3f{};
   lattice_symbol = "  ";
-  lattice = " ";
+  lattice.assign(1, ' ');
   generator_count = 0;
   nlat = 0;
   ltr.fill(vec3f{});

@@ -216,7 +216,10 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
         for (int i = 0; i < 3; ++i) centre_position[i] = 0.5f * static_cast<float>(sum[i]) / 12.0f;
         std::string kept = std::string(trim_right(std::string_view(s).substr(0, pos)));
         // A change-of-basis vector after the -1 still applies.
-        if (paren != std::string::npos) kept += " " + s.substr(paren);
+        if (paren != std::string::npos) {
+          kept += ' ';
+          kept.append(s, paren);
+        }
         s = kept;
       } else {
         centre = 2;

@@ -148,8 +148,8 @@ void get_crystal_system_r_st(int n, std::span<const std::string> texts, int& sys
 }
 
 void get_laue_pg(const space_group_type& spg, std::string& laue, std::string& point_group) {
-  laue = " ";
-  point_group = " ";
+  laue.assign(1, ' ');
+  point_group.assign(1, ' ');
   init_err_symm();
   const int n = std::min<int>(spg.reduced_op_count, static_cast<int>(spg.operators.size()));
   if (n <= 0) {

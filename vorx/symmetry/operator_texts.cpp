@@ -173,7 +173,7 @@ void get_symsymbr(const mat3f& rotation, const vec3f& translation, std::string& 
       if (std::fabs(std::fabs(a) - 1.0f) <= 0.0002f) {
         // A unit coefficient keeps only its sign, and a leading "+" goes.
         if (a < 0.0f)
-          c = "-";
+          c.assign(1, '-');
         else if (written)
           c = "+";
       } else {

@@ -46,13 +46,17 @@ void get_seitz(int n, const vec3f& translation, std::string& symbol) {
       symm_fail(" Operator number out of range in get_seitz");
       return;
     }
-    s = "{" + std::string(x_d6h(n).substr(1, 12)) + "|";
+    s.assign(1, '{');
+    s.append(x_d6h(n).substr(1, 12));
+    s += '|';
   } else {
     if (n < 1 || n > oh_count) {
       symm_fail(" Operator number out of range in get_seitz");
       return;
     }
-    s = "{" + std::string(x_oh(n).substr(1, 8)) + "|";
+    s.assign(1, '{');
+    s.append(x_oh(n).substr(1, 8));
+    s += '|';
   }
   for (int j = 0; j < 3; ++j) {
     const float t = translation[j];
@@ -85,7 +89,12 @@ void get_seitz_symbol(int n, int time_inversion, const vec3f& translation, std::
   transl.pop_back();  // the final comma
   for (char& ch : transl)
     if (ch == '+') ch = ' ';
-  symbol = pack_string("(" + std::string(trim_right(operator_symb)) + " | " + std::string(trim_right(transl)) + ")");
+  std::string joined(1, '(');
+  joined.append(trim_right(operator_symb));
+  joined.append(" | ");
+  joined.append(trim_right(transl));
+  joined += ')';
+  symbol = pack_string(joined);
   if (time_inversion == -1) symbol += '\'';
 }
 

@@ -311,7 +311,10 @@ std::string check_symbol(const mat3i& r, const vec3f& tf, const std::string& sym
   const mat3i r2 = r * r;
   const v3 rt = times(r, t);
   if (!locus_fixed(l, r2, {rt[0] + t[0], rt[1] + t[1], rt[2] + t[2]})) return "rotoinversion axis";
-  if (head != "-" + std::to_string(n) + sense_of(l)) return "rotoinversion kind or sense";
+  std::string want(1, '-');
+  want += std::to_string(n);
+  want += sense_of(l);
+  if (head != want) return "rotoinversion kind or sense";
   return "";
 }
 
