@@ -150,6 +150,44 @@ void rt(int n, eig_cvec t, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
 void rspp(int n, int nv, eig_vec a, eig_vec w, bool matz, eig_vec z, int m, bool smallest,
           std::int32_t& ierr);
 
+// ---------------------------------------------------------------------------
+// Complex Hermitian matrices (eispack_hermitian.cpp). tau is 2-by-n, the
+// phases that make the tridiagonal matrix real. The packed form holds real
+// parts in the lower triangle and imaginary parts transposed above it.
+// ---------------------------------------------------------------------------
+
+void htridi(int n, eig_vec ar, eig_vec ai, eig_vec d, eig_vec e, eig_vec e2, eig_vec tau);
+void htribk(int n, eig_cvec ar, eig_cvec ai, eig_cvec tau, int m, eig_vec zr, eig_vec zi);
+void htrid3(int n, eig_vec a, eig_vec d, eig_vec e, eig_vec e2, eig_vec tau);
+void htrib3(int n, eig_cvec a, eig_cvec tau, int m, eig_vec zr, eig_vec zi);
+void ch(int n, eig_vec ar, eig_vec ai, eig_vec w, bool matz, eig_vec zr, eig_vec zi,
+        std::int32_t& ierr);
+void ch3(int n, eig_vec a, eig_vec w, bool matz, eig_vec zr, eig_vec zi, std::int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Generalised symmetric problems, B positive definite
+// (eispack_generalized.cpp). A negative order to reduc/reduc2 means the
+// Cholesky factor (strict lower triangle of B and dl) is supplied.
+// ---------------------------------------------------------------------------
+
+void reduc(int n, eig_vec a, eig_vec b, eig_vec dl, std::int32_t& ierr);
+void reduc2(int n, eig_vec a, eig_vec b, eig_vec dl, std::int32_t& ierr);
+void rebak(int n, eig_cvec b, eig_cvec dl, int m, eig_vec z);
+void rebakb(int n, eig_cvec b, eig_cvec dl, int m, eig_vec z);
+void rsg(int n, eig_vec a, eig_vec b, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
+void rsgab(int n, eig_vec a, eig_vec b, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
+void rsgba(int n, eig_vec a, eig_vec b, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Singular values (eispack_svd.cpp). svd: A m-by-n (read only), U m-by-n,
+// V n-by-n, singular values unordered. minfit: A and B with leading
+// dimension nm; A returns V, B returns U^T B.
+// ---------------------------------------------------------------------------
+
+void svd(int m, int n, eig_cvec a, eig_vec w, bool matu, eig_vec u, bool matv, eig_vec v,
+         std::int32_t& ierr);
+void minfit(int nm, int m, int n, eig_vec a, eig_vec w, int ip, eig_vec b, std::int32_t& ierr);
+
 }  // namespace vorx
 
 #endif
