@@ -3,6 +3,7 @@
 // model solved by its normal equations, and the covariance of that model.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
 #include <cmath>
 #include <fstream>
@@ -209,6 +210,58 @@ TEST(LmEngine, LinearModelGivesNormalEquationSolutionAndItsCovariance) {
     ASSERT_EQ(correl.size(), static_cast<std::size_t>(vs.np * vs.np));
     EXPECT_NEAR(correl[1 + 1 * vs.np], 1.0, 1e-12);
     EXPECT_DOUBLE_EQ(correl[1], correl[vs.np]);
+  }
+}
+
+// Standard test functions of unconstrained least squares, from their usual
+// starts, with their known minima.
+TEST(LmEngine, ClassicHardProblemsReachTheirMinima) {
+  struct problem {
+    const char* name;
+    int m, n;
+    std::vector<float> start, solution;
+    void (*f)(std::span<const float> x, std::span<float> fv);
+  };
+  const problem problems[] = {
+      {"Rosenbrock", 2, 2, {-1.2f, 1.0f}, {1.0f, 1.0f},
+       [](std::span<const float> x, std::span<float> fv) {
+         fv[0] = 10.0f * (x[1] - x[0] * x[0]);
+         fv[1] = 1.0f - x[0];
+       }},
+      {"helical valley", 3, 3, {-1.0f, 0.0f, 0.0f}, {1.0f, 0.0f, 0.0f},
+       [](std::span<const float> x, std::span<float> fv) {
+         const double th = std::atan2(static_cast<double>(x[1]), static_cast<double>(x[0])) / (2.0 * std::acos(-1.0));
+         fv[0] = static_cast<float>(10.0 * (x[2] - 10.0 * th));
+         fv[1] = static_cast<float>(10.0 * (std::hypot(static_cast<double>(x[0]), static_cast<double>(x[1])) - 1.0));
+         fv[2] = x[2];
+       }},
+      {"Bard", 15, 3, {1.0f, 1.0f, 1.0f}, {0.0824106f, 1.13304f, 2.3437f},
+       [](std::span<const float> x, std::span<float> fv) {
+         const double y[15] = {0.14, 0.18, 0.22, 0.25, 0.29, 0.32, 0.35, 0.39, 0.37, 0.58, 0.73, 0.96, 1.34, 2.10, 4.39};
+         for (int i = 1; i <= 15; ++i) {
+           const double u = i, v = 16 - i, w = std::min(u, v);
+           fv[i - 1] = static_cast<float>(y[i - 1] - (x[0] + u / (x[1] * v + x[2] * w)));
+         }
+       }},
+  };
+  for (const problem& p : problems) {
+    SCOPED_TRACE(p.name);
+    fit_parameters_type vs;
+    vs.np = p.n;
+    for (int j = 0; j < p.n; ++j) {
+      vs.pv[j] = p.start[j];
+      vs.code[j] = 1;
+    }
+    fit_controls_type c = conditions();
+    c.tol = 1.0e-7f;
+    auto model = [&](int32_t, int32_t, std::span<const float> x, std::span<float> fvec, int32_t& iflag) {
+      if (iflag != 0) p.f(x, fvec);
+    };
+    float chi2 = 0.0f;
+    std::string texte;
+    lm_dif(model, p.m, c, vs, chi2, texte);
+    EXPECT_TRUE(c.reached) << texte;
+    for (int j = 0; j < p.n; ++j) EXPECT_NEAR(vs.pv[j], p.solution[j], 2e-3) << "parameter " << j << ": " << texte;
   }
 }
 
