@@ -23,6 +23,7 @@
 #include "laue/geometry/laue_image.hpp"
 #include "laue/geometry/laue_mod.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "vorx/formats/file_list.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
@@ -45,6 +46,7 @@ inline vorx::mat3f mrub{};              // UB of the last visible-list computati
 inline vorx::mat3f siml_u = vorx::mat3f::identity();
 inline vorx::mat3f siml_u_mono = vorx::mat3f::identity();
 inline laue_sample_type sample;  // the simulated sample of the calculated image
+inline vorx::file_list_type fich_kxl;  // lines of the last job file, 132 characters each
 
 // ---------------------------------------------------------------------------
 // Reflection generation
@@ -65,6 +67,24 @@ void reflection_generation(bool verbose = true);
 // The star of propagation vector ik (1..4) in g_k, reduced to one arm, to
 // the pair {k, -k}, augmented with -k or kept whole as multik asks.
 void regenerateksatellites(int32_t ik);
+// The reduction alone, on the star already in g_k, with its message to the
+// unit when one is given.
+void reduce_star(int32_t ik, std::optional<int32_t> log_unit);
+
+// ---------------------------------------------------------------------------
+// Job files
+// ---------------------------------------------------------------------------
+
+// Loads the job file kxl_file into the global state: crystal, log file,
+// orientation, mosaic and divergence, twins, propagation vectors, excluded
+// regions, and (read_instr) the instrument; without reload also the image
+// list, the job's peaks and the detector offsets. ok tells that the file
+// exists.
+void read_kxl_file(bool& ok, bool read_instr = false, bool* resize = nullptr, bool reload = false);
+
+// The peaks of the job's peaks file (the image's indexed and unindexed peaks,
+// or its peak-search list) into peaks, with the spindle angle of the image.
+void load_job_peaks();
 
 // ---------------------------------------------------------------------------
 // Visible reflections

@@ -130,12 +130,10 @@ void reflection_generation(bool verbose) {
   generate(verbose);
 }
 
-void regenerateksatellites(int32_t ik) {
+void reduce_star(int32_t ik, std::optional<int32_t> log_unit) {
   if (ik < 1 || ik > static_cast<int32_t>(g_k.size())) return;
   const vorx::vec3f& k = kvec[static_cast<std::size_t>(ik - 1)];
   vorx::group_k_type& gk = g_k[static_cast<std::size_t>(ik - 1)];
-  vorx::k_star(k, spg, gk);
-  vorx::write_group_k(gk, i_sf);
   const bool all = multik[static_cast<std::size_t>(ik - 1)];
   std::string_view mess;
   if (gk.k_eqv_minus_k) {
@@ -161,9 +159,18 @@ void regenerateksatellites(int32_t ik) {
   } else {
     mess = "=> All arms of the star will be considered for satellite generation";
   }
-  vorx::put_line(i_sf, "");
-  vorx::put_line(i_sf, mess);
-  vorx::put_line(i_sf, "");
+  if (!log_unit) return;
+  vorx::put_line(*log_unit, "");
+  vorx::put_line(*log_unit, mess);
+  vorx::put_line(*log_unit, "");
+}
+
+void regenerateksatellites(int32_t ik) {
+  if (ik < 1 || ik > static_cast<int32_t>(g_k.size())) return;
+  vorx::group_k_type& gk = g_k[static_cast<std::size_t>(ik - 1)];
+  vorx::k_star(kvec[static_cast<std::size_t>(ik - 1)], spg, gk);
+  vorx::write_group_k(gk, i_sf);
+  reduce_star(ik, i_sf);
 }
 
 void finl() {}

@@ -1,0 +1,211 @@
+// Reading a job keyword file into the global state: orientation keywords
+// and their precedence, simulation parameters, propagation vectors,
+// excluded regions, image list, the job's peaks and the offsets block.
+#include <cmath>
+#include <fstream>
+
+#include "simulation_fixtures.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+// A job of a cubic crystal of 5 A edge with the lines given after it.
+std::string write_job(const std::string& name, const std::string& body) {
+  const std::string path = sim_test::scratch(name);
+  std::ofstream(path) << "TITLE test job\nCell 5.0 5.0 5.0 90 90 90\nSPGR P m -3 m\n" << body;
+  return path;
+}
+
+// The shell's resets before a new job, and the reading itself; the console
+// output is returned.
+std::string read_job(const std::string& path, bool& ok, bool read_instr = false) {
+  sim_test::reset_simulation();
+  orient_known = init_ub_given = init_orient_given = false;
+  instrm_loaded = false;
+  peaks_found = ipeak_file = upeak_file = peaks_threshold = false;
+  peaks = peak_list_type{};
+  off_set = instrument_offsets_type{};
+  multik = {};
+  image_directory.clear();
+  image_file.clear();
+  program_name = "Tessaryne";
+  kxl_file = path;
+  testing::internal::CaptureStdout();
+  read_kxl_file(ok, read_instr);
+  return testing::internal::GetCapturedStdout();
+}
+
+void expect_angles(const vorx::vec3f& got, float a1, float a2, float a3, const char* what) {
+  // Angles compare round the circle: 360 is 0.
+  const float want[3] = {a1, a2, a3};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(std::remainder(got[i] - want[i], 360.0f), 0.0f, 1e-3f) << what << " angle " << i;
+}
+
+TEST(JobFile, MissingFileAndUnreadableCrystal) {
+  const sim_test::in_scratch_dir dir("job_missing");
+  bool ok = true;
+  read_job(sim_test::scratch("no_such_job.kxl"), ok);
+  EXPECT_FALSE(ok);
+  const std::string path = sim_test::scratch("no_cell.kxl");
+  std::ofstream(path) << "TITLE nothing\n";
+  const std::string out = read_job(path, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(cell_loaded);
+  EXPECT_NE(out.find("\n=> "), std::string::npos);
+}
+
+TEST(JobFile, OrientationPrecedence) {
+  const sim_test::in_scratch_dir dir("job_orient");
+  struct row {
+    const char* name;
+    const char* body;
+    bool known, ub_given;
+    std::array<float, 3> angles;  // of U, when known
+    const char* message;
+  };
+  const row rows[] = {
+      {"o1.kxl", "ORIENT 10 20 30\n", true, false, {10, 20, 30}, "=> Current orientation read: "},
+      {"o2.kxl", "ORIENTATION 10 20 30\n", true, false, {0, 0, 0}, "=> Current orientation read: "},
+      {"o3.kxl", "UB_MATRIX\n 0.2 0 0\n 0 0.2 0\n 0 0 0.2\nORIENT 10 20 30\n", true, true, {0, 0, 0},
+       "=> Read UB-matrix: "},
+      {"o4.kxl", "ORIENT 10 20 30\nUB_MATRIX\n 0.2 0 0\n 0 0.2 0\n 0 0 0.2\n", true, false, {10, 20, 30},
+       "=> Current orientation read: "},
+      {"o5.kxl", "UB_MATRIX\n 0.2 0 0\n 0 0.2\n 0 0 0.2\n", false, false, {0, 0, 0}, "=> Error Reading the UB-matrix! "},
+      {"o6.kxl", "OR_UVW 1 0 0 1 0 0\n", false, false, {0, 0, 0},
+       "=> Error calculating UB from uvw & hkl ... assuming standard orientation! "},
+  };
+  for (const row& r : rows) {
+    bool ok = false;
+    const std::string out = read_job(write_job(r.name, r.body), ok);
+    ASSERT_TRUE(cell_loaded) << r.name << out;
+    EXPECT_EQ(orient_known, r.known) << r.name;
+    EXPECT_EQ(init_ub_given, r.ub_given) << r.name;
+    EXPECT_NE(out.find(r.message), std::string::npos) << r.name << out;
+    expect_angles(curr_u_angles, r.angles[0], r.angles[1], r.angles[2], r.name);
+  }
+}
+
+TEST(JobFile, DirectionAlongTheBeam) {
+  const sim_test::in_scratch_dir dir("job_uvw");
+  bool ok = false;
+  const std::string out = read_job(write_job("uvw.kxl", "OR_UVW 1 1 0 0 0 1\n"), ok);
+  ASSERT_TRUE(orient_known) << out;
+  // [1 1 0] along y, (0 0 1) along z.
+  const vorx::vec3f d = current_ub * (cell.GD * vorx::vec3f{{1.0f, 1.0f, 0.0f}});
+  const float len = std::sqrt(vorx::dot(d, d));
+  EXPECT_NEAR(d[1] / len, 1.0f, 1e-5f);
+  const vorx::vec3f q = current_ub * vorx::vec3f{{0.0f, 0.0f, 1.0f}};
+  EXPECT_NEAR(q[2] * 5.0f, 1.0f, 1e-5f);
+}
+
+TEST(JobFile, SimulationParametersAndPropagationVectors) {
+  const sim_test::in_scratch_dir dir("job_params");
+  bool ok = false;
+  const std::string out = read_job(
+      write_job("params.kxl",
+                "MOSAIC_SPREAD 18\nDIVERGENCE_MIN x\nKVEC 0.5 0 0 multik harmonic 2\nKVEC 0 0.5 0\nKVEC 0 0 0.5\n"
+                "KVEC 0.5 0.5 0\nKVEC 0.5 0.5 0.5\nDKMIN 2.5\n"),
+      ok);
+  EXPECT_NEAR(mosaic_spread, 0.005235988f, 1e-9f);  // 18 minutes is 0.3 degrees
+  EXPECT_NEAR(max_divergence, 0.0034906585f, 1e-9f);
+  EXPECT_NE(out.find("=> Error reading maximum divergence, set to default: "), std::string::npos);
+  EXPECT_EQ(nkvec, 4) << "a fifth vector is ignored";
+  EXPECT_TRUE(kvec_given);
+  EXPECT_EQ(nharm[0], 2);
+  EXPECT_TRUE(multik[0]);
+  EXPECT_FALSE(multik[1]);
+  EXPECT_EQ(g_k[0].num_arms, 3) << "all arms of X in m-3m";
+  EXPECT_EQ(g_k[1].num_arms, 1);
+  EXPECT_FLOAT_EQ(dklim, 2.5f);
+  EXPECT_EQ(tw.n_domains, 1);
+  EXPECT_NE(out.find("=> Finishing Looking for Twin commands, n_twins: 1"), std::string::npos);
+}
+
+TEST(JobFile, ExcludedRegionsAndImageList) {
+  const sim_test::in_scratch_dir dir("job_images");
+  struct row { const char* body; std::string want; };
+  const row rows[] = {
+      {"EXCL_RECT 2\n1 2 3 4\n5 6 7 8\nEXCL_CIRC 1\n10 20 5\nIMAGE_FILES 2\n/data/img1.tif\nimg2.tif\n",
+       std::string("/data\0img1.tif\0img2.tif", 23)},
+      {"IMAGE_FILES 2\nimg1.tif\nimg2.tif\n", std::string("img1.tif\0img2.tif", 17)},
+      {"IMAGE_DIRECTORY /exp/run\nIMAGE_FILES 2\nimg1.tif\n\n", std::string("/exp/run\0img1.tif", 17)},
+  };
+  int i = 0;
+  for (const row& r : rows) {
+    bool ok = false;
+    read_job(write_job("images" + std::to_string(i++) + ".kxl", r.body), ok);
+    EXPECT_EQ(image_file, r.want) << r.body;
+    EXPECT_FALSE(dummy_image);
+  }
+  bool ok = false;
+  read_job(write_job("regions.kxl", rows[0].body), ok);
+  ASSERT_EQ(exclr.nrect, 2);
+  EXPECT_EQ(exclr.rect[1], (excl_rect_type{5, 6, 7, 8}));
+  ASSERT_EQ(exclr.ncirc, 1);
+  EXPECT_EQ(exclr.circ[0], (excl_circ_type{10, 20, 5}));
+}
+
+TEST(JobFile, PeaksOfTheJobAndOffsets) {
+  const sim_test::in_scratch_dir dir("job_peaks");
+  {
+    std::ofstream p("img7_peaks.inf");
+    p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img7.tif\nSPINDLE   35.5   3  0.1\n";
+    p << "10.0 5.0 1 0 0 100\n-20.0 2.0 0 1 0 200\n";  // one line short of three
+    std::ofstream u("img7_unindexed_peaks.inf");
+    u << "unindexed\n1 1.0 1.0 50\n2 2.0 2.0 60\n    2\n";
+  }
+  bool ok = false;
+  const std::string out =
+      read_job(write_job("peaks.kxl",
+                         "ORIENT 10 20 30\nIMAGE_DIRECTORY " + sim_test::scratch("job_peaks") +
+                             "\nPEAKS_FILE img7_peaks.inf\nOFFSETS\nDIST 1.5\nM_TWIST 0.25\nCHEBYCHEV 2\n 1 2\n 3 4\n"
+                             "LOCAL_RODY 1 0.5\nTILT_X bad\nTILT_Y 9\nEND_OFFSETS\n"),
+               ok);
+  EXPECT_NE(out.find(" opened with lun=  156"), std::string::npos) << out;
+  EXPECT_FLOAT_EQ(spindle_value, 35.5f);
+  ASSERT_EQ(peaks.n, 4) << "two indexed peaks read, then the two unindexed";
+  EXPECT_FLOAT_EQ(peaks.peak[1].intensity, 200.0f);
+  EXPECT_FLOAT_EQ(peaks.peak[3].intensity, 60.0f);
+  float px = 0.0f, pz = 0.0f;
+  mil_to_pix(lauediff, -20.0f, 2.0f, px, pz);
+  EXPECT_FLOAT_EQ(peaks.peak[1].pos[1], px);
+  EXPECT_FLOAT_EQ(peaks.peak[1].pos[0], pz);
+  EXPECT_TRUE(ipeak_file && upeak_file && peaks_found);
+  EXPECT_EQ(image_file, sim_test::scratch("job_peaks") + std::string(1, '\0') + "img7.tif");
+
+  EXPECT_TRUE(apply_offsets);
+  EXPECT_FLOAT_EQ(off_set(1), 1.5f);
+  EXPECT_FLOAT_EQ(off_set(23), 0.25f);
+  EXPECT_FLOAT_EQ(off_set(8), 0.5f);
+  EXPECT_EQ(ncoeff, 2);
+  EXPECT_FLOAT_EQ(cheb[1][1], 4.0f);
+  EXPECT_FLOAT_EQ(off_set(13), 5.0f) << "the crystal's own cell line fills the cell components";
+  EXPECT_FLOAT_EQ(off_set(19), 10.0f);
+  EXPECT_FLOAT_EQ(off_set(3), 0.0f) << "the block ends at its first unreadable value";
+  // The orientation after the offsets turns with the image's spindle.
+  EXPECT_NEAR(current_r(0, 1), vorx::matrix_rz(-35.5f, "D")(0, 1), 1e-6f);
+  apply_offsets = false;
+}
+
+TEST(JobFile, JobCodeAndLog) {
+  const sim_test::in_scratch_dir dir("job_log");
+  bool ok = false;
+  const std::string path = write_job("run.v2", "");
+  std::filesystem::rename(path, sim_test::scratch("job_log/myjob"));
+  read_job(sim_test::scratch("job_log/myjob"), ok);
+  EXPECT_EQ(filecod, "myjob");
+  ASSERT_EQ(vorx::unit_of_file("myjob.log"), i_sf);
+  read_job(sim_test::scratch("job_log/myjob"), ok);  // a reload appends
+  vorx::flush_unit(i_sf);
+  const auto lines = sim_test::read_lines("myjob.log");
+  int banners = 0;
+  for (const auto& l : lines) banners += l == "                    ------ PROGRAM TESSARYNE ------";
+  EXPECT_EQ(banners, 2);
+  vorx::close_unit(i_sf);
+}
+
+}  // namespace
