@@ -123,6 +123,14 @@ void figi2(int n, eig_cvec t, eig_vec d, eig_vec e, eig_vec z, std::int32_t& ier
 void bakvec(int n, eig_cvec t, eig_vec e, int m, eig_vec z, std::int32_t& ierr);
 
 // ---------------------------------------------------------------------------
+// Symmetric band matrices (eispack_band.cpp). a is n-by-mb: the diagonal in
+// column mb, the k-th sub-diagonal in the last n-k places of column mb-k.
+// ---------------------------------------------------------------------------
+
+void bandr(int n, int mb, eig_vec a, eig_vec d, eig_vec e, eig_vec e2, bool matz, eig_vec z);
+void rsb(int n, int mb, eig_vec a, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
+
+// ---------------------------------------------------------------------------
 // Bisection, Sturm counts, inverse iteration, rational QR
 // (eispack_bisect.cpp, eispack_tinvit.cpp)
 // ---------------------------------------------------------------------------
@@ -132,6 +140,10 @@ void bisect(int n, double& eps1, eig_cvec d, eig_cvec e, eig_vec e2, double lb, 
 void tridib(int n, double& eps1, eig_cvec d, eig_cvec e, eig_vec e2, double& lb, double& ub,
             int m11, int m, eig_vec w, eig_ivec ind, std::int32_t& ierr);
 std::int32_t sturm_sequence(eig_cvec d, eig_cvec e, eig_cvec e2, int n, int p, int q, double x);
+
+// Eigenvalues in [lb, ub) with their vectors, block by block (eispack_bisect.cpp).
+void tsturm(int n, double& eps1, eig_cvec d, eig_cvec e, eig_vec e2, double lb, double ub,
+            int mm, std::int32_t& m, eig_vec w, eig_vec z, std::int32_t& ierr);
 
 void tinvit(int n, eig_cvec d, eig_cvec e, eig_cvec e2, int m, eig_cvec w, eig_civec ind,
             eig_vec z, std::int32_t& ierr);

@@ -49,6 +49,26 @@ inline void set_identity(int n, rmat z) {
   }
 }
 
+// Inverse iteration on one diagonal block p..q of a symmetric tridiagonal
+// matrix, shared by tinvit and tsturm: the factor of T - x1 I with row
+// interchanges, and up to five back substitutions from a starting vector.
+struct tridiagonal_inverse_iteration {
+  std::vector<double> u1_, u2_, u3_, mult_, vec_;
+  explicit tridiagonal_inverse_iteration(int n)
+      : u1_(static_cast<std::size_t>(n) + 3), u2_(u1_.size()), u3_(u1_.size()),
+        mult_(u1_.size()), vec_(u1_.size(), 0.0) {}
+  double& vec(int i) { return vec_[static_cast<std::size_t>(i) - 1]; }
+
+  // Factors T - x1 I on rows p..q and sets the starting vector to uk.
+  void factor(cvec d, cvec e, int p, int q, double x1, double uk, double eps3);
+  // Iterates until the 1-norm of the vector reaches 1, orthogonalising each
+  // iterate against the columns `against` of z in that order. Returns false
+  // after five back substitutions without success. On success scale is the
+  // reciprocal of the vector's Euclidean length. s is the restart row.
+  bool iterate(cvec e, int p, int q, rmat z, std::span<const int> against, double eps4, int& s,
+               double& scale);
+};
+
 }  // namespace vorx::eispack_detail
 
 #endif

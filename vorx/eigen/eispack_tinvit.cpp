@@ -12,6 +12,78 @@ namespace vorx {
 
 using namespace eispack_detail;
 
+void tridiagonal_inverse_iteration::factor(cvec d, cvec e, int p, int q, double x1, double uk,
+                                           double eps3) {
+  rvec U1(u1_.data()), U2(u2_.data()), U3(u3_.data()), mult(mult_.data()), v1(vec_.data());
+  double u = d(p) - x1;
+  double v = p < q ? e(p + 1) : 0.0;
+  for (int i = p; i <= q; ++i) v1(i) = uk;
+  for (int i = p + 1; i <= q; ++i) {
+    if (std::fabs(e(i)) >= std::fabs(u)) {
+      const double xu = u / e(i);
+      mult(i) = xu;
+      U1(i - 1) = e(i);
+      U2(i - 1) = d(i) - x1;
+      U3(i - 1) = i != q ? e(i + 1) : 0.0;
+      u = v - xu * U2(i - 1);
+      v = -xu * U3(i - 1);
+    } else {
+      const double xu = e(i) / u;
+      mult(i) = xu;
+      U1(i - 1) = u;
+      U2(i - 1) = v;
+      U3(i - 1) = 0.0;
+      u = d(i) - x1 - xu * v;
+      if (i != q) v = e(i + 1);
+    }
+  }
+  if (u == 0.0) u = eps3;
+  U1(q) = u;
+  U2(q) = 0.0;
+  U3(q) = 0.0;
+}
+
+bool tridiagonal_inverse_iteration::iterate(cvec e, int p, int q, rmat z,
+                                            std::span<const int> against, double eps4, int& s,
+                                            double& scale) {
+  rvec U1(u1_.data()), U2(u2_.data()), U3(u3_.data()), mult(mult_.data()), v1(vec_.data());
+  for (int its = 1;; ++its) {
+    for (int i = q; i >= p; --i) {
+      double t = v1(i);
+      if (i + 1 <= q) t -= v1(i + 1) * U2(i);
+      if (i + 2 <= q) t -= v1(i + 2) * U3(i);
+      v1(i) = t / U1(i);
+    }
+    for (int j : against) {
+      double xu = 0.0;
+      for (int i = p; i <= q; ++i) xu += v1(i) * z(i, j);
+      for (int i = p; i <= q; ++i) v1(i) -= xu * z(i, j);
+    }
+    double norm = 0.0;
+    for (int i = p; i <= q; ++i) norm += std::fabs(v1(i));
+    if (norm >= 1.0) {
+      double len = 0.0;
+      for (int i = p; i <= q; ++i) len = pythag(len, v1(i));
+      scale = 1.0 / len;
+      return true;
+    }
+    if (its == 5) return false;
+    if (norm == 0.0) {
+      // A new starting direction for each restart.
+      v1(s) = eps4;
+      ++s;
+      if (s > q) s = p;
+    } else {
+      const double xu = eps4 / norm;
+      for (int i = p; i <= q; ++i) v1(i) *= xu;
+    }
+    for (int i = p + 1; i <= q; ++i) {
+      if (U1(i - 1) == e(i)) std::swap(v1(i - 1), v1(i));
+      v1(i) -= mult(i) * v1(i - 1);
+    }
+  }
+}
+
 void tinvit(int n, eig_cvec d_, eig_cvec e_, eig_cvec e2_, int m, eig_cvec w_, eig_civec ind_,
             eig_vec z_, std::int32_t& ierr) {
   ierr = 0;
@@ -19,9 +91,9 @@ void tinvit(int n, eig_cvec d_, eig_cvec e_, eig_cvec e2_, int m, eig_cvec w_, e
   cvec d(d_), e(e_), e2(e2_), w(w_);
   vec1<const std::int32_t> ind(ind_);
   rmat z(z_, n);
-  const std::size_t nn = static_cast<std::size_t>(n) + 3;
-  std::vector<double> u1_(nn), u2_(nn), u3_(nn), mult_(nn), vec_(nn, 0.0);
-  rvec U1(u1_.data()), U2(u2_.data()), U3(u3_.data()), mult(mult_.data()), vec(vec_.data());
+  tridiagonal_inverse_iteration it(n);
+  std::vector<int> against;
+  against.reserve(static_cast<std::size_t>(m));
 
   const double order = 1.0 - e2(1);
   int q = 0, tag = 0;
@@ -34,12 +106,11 @@ void tinvit(int n, eig_cvec d_, eig_cvec e_, eig_cvec e2_, int m, eig_cvec w_, e
     int s = 0, group = 0;
     for (int r = 1; r <= m; ++r) {
       if (ind(r) != tag) continue;
-      int its = 1;
       double x1 = w(r);
       double scale = 1.0;
       if (s == 0 && p == q) {
         // One-row block: its eigenvector is a unit vector.
-        vec(p) = 1.0;
+        it.vec(p) = 1.0;
       } else {
         if (s == 0) {
           double norm = std::fabs(d(p));
@@ -58,78 +129,21 @@ void tinvit(int n, eig_cvec d_, eig_cvec e_, eig_cvec e2_, int m, eig_cvec w_, e
           // Equal or misordered values are pushed apart along the order.
           if (order * (x1 - x0) <= 0.0) x1 = x0 + order * eps3;
         }
-        // Factor T - x1 I with row interchanges.
-        double u = d(p) - x1;
-        double v = p < n ? e(p + 1) : 0.0;
-        for (int i = p; i <= q; ++i) vec(i) = uk;
-        for (int i = p + 1; i <= q; ++i) {
-          if (std::fabs(e(i)) >= std::fabs(u)) {
-            const double xu = u / e(i);
-            mult(i) = xu;
-            U1(i - 1) = e(i);
-            U2(i - 1) = d(i) - x1;
-            U3(i - 1) = i != q ? e(i + 1) : 0.0;
-            u = v - xu * U2(i - 1);
-            v = -xu * U3(i - 1);
-          } else {
-            const double xu = e(i) / u;
-            mult(i) = xu;
-            U1(i - 1) = u;
-            U2(i - 1) = v;
-            U3(i - 1) = 0.0;
-            u = d(i) - x1 - xu * v;
-            if (i != q) v = e(i + 1);
-          }
+        it.factor(d, e, p, q, x1, uk, eps3);
+        // The group's earlier members of this block, nearest first.
+        against.clear();
+        for (int j = r; static_cast<int>(against.size()) < group;) {
+          do --j;
+          while (ind(j) != tag);
+          against.push_back(j);
         }
-        if (u == 0.0) u = eps3;
-        U1(q) = u;
-        U2(q) = 0.0;
-        U3(q) = 0.0;
-        for (;;) {
-          for (int i = q; i >= p; --i) {
-            double t = vec(i);
-            if (i + 1 <= q) t -= vec(i + 1) * U2(i);
-            if (i + 2 <= q) t -= vec(i + 2) * U3(i);
-            vec(i) = t / U1(i);
-          }
-          for (int jj = 1, j = r; jj <= group; ++jj) {
-            do --j;
-            while (ind(j) != tag);
-            double xu = 0.0;
-            for (int i = p; i <= q; ++i) xu += vec(i) * z(i, j);
-            for (int i = p; i <= q; ++i) vec(i) -= xu * z(i, j);
-          }
-          double norm = 0.0;
-          for (int i = p; i <= q; ++i) norm += std::fabs(vec(i));
-          if (norm >= 1.0) {
-            double len = 0.0;
-            for (int i = p; i <= q; ++i) len = pythag(len, vec(i));
-            scale = 1.0 / len;
-            break;
-          }
-          if (its == 5) {
-            ierr = -r;
-            scale = 0.0;
-            break;
-          }
-          if (norm == 0.0) {
-            // A new starting direction for each restart.
-            vec(s) = eps4;
-            ++s;
-            if (s > q) s = p;
-          } else {
-            const double xu = eps4 / norm;
-            for (int i = p; i <= q; ++i) vec(i) *= xu;
-          }
-          for (int i = p + 1; i <= q; ++i) {
-            if (U1(i - 1) == e(i)) std::swap(vec(i - 1), vec(i));
-            vec(i) -= mult(i) * vec(i - 1);
-          }
-          ++its;
+        if (!it.iterate(e, p, q, z, against, eps4, s, scale)) {
+          ierr = -r;
+          scale = 0.0;
         }
       }
       for (int i = 1; i <= n; ++i) z(i, r) = 0.0;
-      for (int i = p; i <= q; ++i) z(i, r) = vec(i) * scale;
+      for (int i = p; i <= q; ++i) z(i, r) = it.vec(i) * scale;
       x0 = x1;
     }
   } while (q < n);

@@ -447,4 +447,82 @@ TEST(EispackTinvit, DoubleEigenvalueInOneBlock) {
   EXPECT_LT(orthonormality_error(z, 3, 2), 1e-12);
 }
 
+// A random symmetric band matrix, dense and in band storage.
+void random_band(int n, int mb, unsigned seed, mat& dense, vec& band) {
+  dense = random_symmetric(n, seed);
+  band.assign(static_cast<std::size_t>(n) * mb, 0.0);
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < n; ++i) {
+      if (i - j >= mb || j - i >= mb) at(dense, n, i, j) = 0.0;
+      else if (i >= j) band[static_cast<std::size_t>(mb - 1 - (i - j)) * n + i] = at(dense, n, i, j);
+    }
+}
+
+TEST(EispackBand, RsbAgainstDense) {
+  // n = 70 passes k = 64, where the rotation scales are renormalised.
+  for (int mb : {1, 2, 3, 6, 70}) {
+    SCOPED_TRACE(mb);
+    const int n = 70;
+    mat dense;
+    vec band;
+    random_band(n, mb, 40u + mb, dense, band);
+    mat a = dense, zd;
+    vec wd(n);
+    std::int32_t ierr = -1;
+    vorx::rs(n, a, wd, false, zd, ierr);
+    ASSERT_EQ(ierr, 0);
+    vec b = band, w(n);
+    mat z(n * n);
+    vorx::rsb(n, mb, b, w, true, z, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(w[i], wd[i], 1e-12) << i;
+    EXPECT_LT(eigen_residual(dense, n, w, z, n), 1e-12);
+    EXPECT_LT(orthonormality_error(z, n, n), 1e-12);
+    b = band;
+    vorx::rsb(n, mb, b, w, false, z, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(w[i], wd[i], 1e-12) << i;
+  }
+  struct bcase { int mb; const char* mess; };
+  const bcase bad[] = {{0, " RSB - Fatal error!: MB <= 0"}, {4, " RSB - Fatal error!: N < MB"}};
+  for (const auto& c : bad) {
+    vec b(12, 1.0), w(3, 9.0), z(9);
+    std::int32_t ierr = 0;
+    vorx::rsb(3, c.mb, b, w, false, z, ierr);
+    EXPECT_EQ(ierr, 36);
+    EXPECT_EQ(trimmed(err_eispack_mess), c.mess);
+    EXPECT_EQ(w, vec(3, 9.0));
+  }
+}
+
+TEST(EispackTsturm, IntervalVectorsAndBlockOrder) {
+  const int n = 16;
+  const vec want = laplacian_spectrum(n);
+  vec d, e;
+  laplacian(n, d, e);
+  vec e2(n, 1.0), w(n);
+  mat z(n * n);
+  std::int32_t m = 0, ierr = -1;
+  double eps1 = 0.0;
+  vorx::tsturm(n, eps1, d, e, e2, want[5], 0.5 * (want[10] + want[11]), n, m, w, z, ierr);
+  ASSERT_EQ(ierr, 0);
+  ASSERT_EQ(m, 6);  // want[5] itself lies on lb and is included
+  for (int i = 0; i < m; ++i) EXPECT_NEAR(w[i], want[5 + i], 1e-14);
+  EXPECT_LT(eigen_residual(tridiagonal_dense(d, e), n, w, z, m), 1e-13);
+  EXPECT_LT(orthonormality_error(z, n, m), 1e-13);
+
+  // Blocks keep their order: 5 from the upper one-row block, then 1.
+  vec d2 = {5.0, 1.0}, e2b = {0.0, 0.0}, w2(2);
+  const vec ez = {0.0, 0.0};
+  mat z2(4);
+  vorx::tsturm(2, eps1, d2, ez, e2b, 0.0, 10.0, 2, m, w2, z2, ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(w2, (vec{5.0, 1.0}));
+  EXPECT_EQ(z2, identity(2));
+
+  vorx::tsturm(n, eps1, d, e, e2, 0.0, 4.0, 3, m, w, z, ierr);
+  EXPECT_EQ(ierr, 3 * n + 1);
+  EXPECT_EQ(m, n);
+}
+
 }  // namespace
