@@ -1,0 +1,252 @@
+// view/image_trt.hpp: module image_trt, the main image window. Its state
+// (the view window, the open-image flag, the textures, the contrast curve,
+// the mouse tool and drags, the profile-cut and real-time zoom state) and
+// its operations: the image stack's allocation, opening and reading images,
+// the display copies and textures, the repaint with its overlays, the mouse
+// tools and handlers, the real-time zoom, the status-bar read-out, start-up
+// and reset, the view window and zoom, and the image-series commands.
+//
+// Units: the view window (xmin..xmax, ymin..ymax) is in image pixels, x
+// along the columns, y along the rows growing upwards; pixel (c, r) covers
+// c +- 0.5, r +- 0.5. It is also the kit's graphics units of the main
+// window, so a pointer position in a message is an image position.
+#ifndef TESSARYNE_VIEW_IMAGE_TRT_HPP
+#define TESSARYNE_VIEW_IMAGE_TRT_HPP
+
+#include <array>
+#include <cstdint>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/messages.hpp"
+#include "app/state/image_stack.hpp"
+#include "laue/geometry/laue_reflections.hpp"
+#include "peaks/image_view.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne {
+
+// ---- current message of the kit: kind and record, as the last WMessage of
+// the main loop (or of a dialog's own loop) wrote them ------------------------
+inline int32_t itype = 0;
+inline kit::win_message message;
+
+// ---- view window and drawing area ----------------------------------------
+inline float xmin = 0.0f;
+inline float xmax = 900.0f;
+inline float ymin = 0.0f;
+inline float ymax = 450.0f;
+inline int32_t win_x_siz = 0;  // drawing area, screen pixels
+inline int32_t win_y_siz = 0;
+
+// ---- open images and textures ----------------------------------------------
+inline bool img_opn = false;
+inline per_image_array<uint32_t> textures;  // OpenGL texture name of each image
+inline per_image_array<bool> imageflags;    // the texture holds the image's current rendering
+inline int32_t currentimage = 0;            // image whose texture was last requested
+inline int32_t paint_x = 0;                 // texels of the last texture built (powers of two)
+inline int32_t paint_y = 0;
+
+// ---- contrast --------------------------------------------------------------
+inline int32_t min_contrast = 0;
+inline int32_t max_contrast = 5000;
+// The contrast curve, points 0..n: x_bz ascending intensity fractions, y_bz
+// output levels. Empty until the contrast dialog fills it; an empty curve
+// maps a fraction to itself.
+inline std::vector<float> x_bz;
+inline std::vector<float> y_bz;
+inline int32_t auto_rescale = 0;   // 1: limits from the pixels of the view window
+inline int32_t one_img_scale = 0;  // 1: limits from the current image alone
+inline bool adjusting_contrast = false;
+inline bool complete_mask = false;
+
+// ---- mouse tool and drags ----------------------------------------------------
+inline int32_t mouse_function = 0;  // 0 move, 1 zoom by drag, 2 peaks, 3 satellites
+inline bool moveear = false;
+inline bool zoomear = false;
+inline bool peakear = false;
+inline float xini = 0.0f, yini = 0.0f;  // at the last press
+inline float xold = 0.0f, yold = 0.0f;  // last pointer position of a drag
+inline int32_t xnm = 0, ynm = 0;        // snap position: column and row a peak click acts on
+inline float xdragoffset = 0.0f, ydragoffset = 0.0f;
+inline float xnr_old = 0.0f, ynr_old = 0.0f;
+inline int32_t selectedcalcpst = 0;
+inline float x_milm = 0.0f, z_milm = 0.0f;
+inline bool iwillswap = false;
+inline int32_t current_reflection = 0;
+inline bool blockortho = false;  // keep the projection of the previous repaint
+
+// Rotation-spot pick.
+inline bool orient_m = false;
+inline bool inioriennt = false;
+inline float x_ini_or = 0.0f, y_ini_or = 0.0f;
+inline float x_to_move = 0.0f, y_to_move = 0.0f;
+inline float x_nr = 0.0f, y_nr = 0.0f;  // pixel position of the calculated spot nearest the pointer
+inline vorx::vec3f tmp_near_mouse_r_vec{};
+
+// ---- profile cut -------------------------------------------------------------
+inline bool cortar = false;
+inline bool inicut = false;
+inline bool ini_bend = false;
+inline bool ini_bend_drag = false;
+inline float x1_curv = 0.0f, y1_curv = 0.0f;
+inline float x2_curv = 0.0f, y2_curv = 0.0f;
+inline float xm_curv = 0.0f, ym_curv = 0.0f;
+inline float x_pline = 0.0f, y_pline = 0.0f;
+inline std::vector<float> x_bezier;  // empty: no cut curve
+inline std::vector<float> y_bezier;
+inline int32_t bezier_thicknes = 0;
+
+// ---- real-time zoom and manual peaks ----------------------------------------
+inline bool rt_diag = false;
+inline int32_t rtbmp = 0;  // kit bitmap of the zoom picture
+inline int32_t membmp = 0;
+inline int32_t zm_siz = 60;
+inline bool fpic = false;
+inline constexpr std::size_t img_tmp_z_size = 91204;  // 302 x 302
+inline std::array<int32_t, img_tmp_z_size> img_tmp_z{};
+
+// ---- stereographic projection and simulation display ---------------------------
+inline int32_t n_r_cal = 0;
+inline float x_rot = 0.0f, y_rot = 0.0f;
+inline float siz_pnt_cal = 0.0f;
+inline float siz_pnt_exp = 0.0f;
+inline bool show_multip = true;
+inline bool slid_ard = false;
+inline bool quit = false;
+inline bool just_resized_win = false;
+
+// ---- status-bar texts, kept from call to call -------------------------------------
+inline std::string HCHAR, STBAR_2ND, STBAR_3RD, STBAR_4RD;
+inline std::string IMGN, STBAR_CONT, STBAR_PIX_2ND;
+inline std::array<int32_t, 3> KINDEX{};
+inline vorx::vec3f KV{};
+inline std::array<int32_t, 3> HO{};
+
+// Dialogs and fields the window uses.
+inline constexpr int32_t dlg_real_time_zoom = 102;
+inline constexpr int32_t dlg_linear_profile = 103;
+inline constexpr int32_t dlg_orienting_angles = 106;
+inline constexpr int32_t dlg_goto_image = 133;
+inline constexpr int32_t dlg_average_images = 136;
+inline constexpr int32_t dlg_substract_images = 137;
+inline constexpr int32_t dlg_information = 154;
+
+// ==== operations ======================================================================
+
+// Contrast curve: intensity fraction t to display level v.
+void convert_1_1(float t, float& v);
+
+// Image stack.
+void resize_arrs(bool& ok);
+void clear_cache();
+
+// Opening a series.
+void open_exp_img();
+void open_exp_images();
+void multiple_files_from_string(std::string_view text, std::vector<std::string>& files, bool names_only = false);
+void set_menus_state();
+void activate_offsets();
+void check_peak_file();
+
+// One image by its file extension.
+void read_laue_images();
+
+// Display copy and image information.
+void resizeloadedimage(int32_t i);
+void get_info_current_image();
+
+// Textures.
+void opgl_arrays(bool& ok);
+void paint(int32_t img);
+void redo_opgl_stuff();
+void gettexturesize(int32_t w, int32_t h, int32_t& tw, int32_t& th);
+
+// Repaint.
+void putpaint();
+void front_f();
+void main_win();
+void movepaint();
+void oglrectangle(float x1, float y1, float x2, float y2, float& nx, float& ny);
+void paint_calculated_mask();
+void paint_calc(laue_ref_list_type& list);
+
+// Mouse tools, cursor and handlers.
+void setmousefunction(int32_t code);
+void setcursor();
+void orient_flags();
+void xy_in_win(bool& inside);
+void mainwindowmousedown(float x, float y);
+void mainwindowmousemove();
+void mainwindowmouseup();
+void mainwindowlocalzoom(float x, float y);
+
+// Profile cuts. The work arrays hold m_points samples (h, k, l by sample
+// for the index arrays), allocated once at the first use of the tool.
+inline int32_t m_points = 0;
+inline std::vector<int32_t> curve_profile;
+inline std::vector<int32_t> cprof_part;
+inline std::vector<int32_t> cprof_tmp;
+inline std::vector<int32_t> hkl_1d;  // 3 per sample
+inline std::vector<int32_t> hkl_1d_part;
+inline std::vector<int32_t> hkl_1d_tmp;
+inline std::vector<int32_t> hkl_lst;
+inline int32_t cut_lg = 0;
+
+void flag_cut();
+void allocate_cut_variables();
+void dlog_start_cut();
+void end_cut();
+void repaintbezier();
+void udate_bend();
+void pushcut();
+// The profile of a straight cut from (xini, yini) by (dx, dz), and of the
+// curve through the points (x, y).
+void pushcut_2nd_part(float dx, float dz);
+void curve_vars();
+void calculate_bend();
+void paint_bezier_cut(std::span<const float> x, std::span<const float> y);
+void paint_cut(int32_t n);
+void repaintcut();
+
+// Real-time zoom.
+void realtime_pointer();
+void get_zoomed_image(float x, float y, int32_t& xnm, int32_t& ynm, cimage_i32 image, std::span<int32_t> rgb);
+void mainwindowmousewheel();
+
+// Status bar.
+void mousemov_status_bar();
+void rtime_statusbar(float x, float y);
+void get_nearest_indexed_peak(float x, float y, int32_t& index);
+void updt_mvm();
+void p_square_current();
+void p_square_previous();
+
+// Start-up and reset.
+void ini_subs();
+void inigraf();
+void inicoord();
+void enablmessage();
+void set_ini_state();
+
+// View window and zoom.
+void resetzoom();
+void changezoombystep(float factor);
+void scaling_calc();
+void fixaspectratio();
+void zoom();
+void dragtozoom();
+
+// Image-series commands.
+void change_exp_img(int32_t step);
+void show_all_images(bool forward);
+void dlog_goto_image();
+void dlog_average_images();
+void dlog_substract_images();
+void invert_all_img_intensities();
+
+}  // namespace tessaryne
+
+#endif

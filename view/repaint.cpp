@@ -1,0 +1,310 @@
+// view/repaint.cpp: the repaint of the main window: the front page without
+// images; with images the texture of the current image over the view
+// window, then the observed peaks, the calculated spots, the excluded
+// regions and the profile-cut band, shown by one buffer swap.
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+#include <string>
+#include <utility>
+
+#include "app/state/global_parameters.hpp"
+#include "kit/graphics.hpp"
+#include "kit/opengl.hpp"
+#include "kit/windows.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "view/image_trt.hpp"
+#include "view/opengl_primitives.hpp"
+#include "app/utilities.hpp"
+#include "app/version.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+peaktype style_from_setting(int32_t position) {
+  peaktype p;  // red, green, blue, alpha 0, style 1 until the text is read
+  p.peakcreatefromfreeformat(setting(position).text_value);
+  return p;
+}
+
+void set_colour(const peaktype& p) {
+  const std::array<float, 4> c = p.peakgetoglcolor();
+  glColor4fv(c.data());
+}
+
+int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+void draw_front_page() {
+  kit::IGrFillPattern(kit::fill_solid);
+  kit::IGrSelect(kit::target_window, kit::main_window);
+  kit::IGrPalette(0, kit::WRGB(191, 191, 191));
+  kit::IGrArea(0.0f, 0.0f, 1.0f, 1.0f);
+  kit::IGrUnits(0.0f, 0.0f, 1.0f, 1.0f);
+  kit::IGrAreaClear();
+  win_x_siz = kit::WInfoDrawable(kit::drawable_width);
+  win_y_siz = kit::WInfoDrawable(kit::drawable_height);
+  if (win_x_siz > 0 && win_y_siz > 0) {
+    const float hx = 400.0f / static_cast<float>(win_x_siz), hy = 237.0f / static_cast<float>(win_y_siz);
+    kit::IGrArea(0.5f - hx, 0.5f - hy, 0.5f + hx, 0.5f + hy);
+    kit::IGrLoadImage(std::string(vorx::trim_right(morvatine_directory)) + "bg.png");
+  }
+  kit::IGrArea(0.0f, 0.0f, 1.0f, 1.0f);
+  kit::IGrColour("Blue");
+  kit::WGrTextFont(102, 0.018f, 0.07f);
+  kit::IGrPlotMode(kit::plot_normal);
+  kit::WGrTextOrientation(1, 0.0f);
+  kit::WGrTextString(0.5f, 0.25f, vorx::trim_right(compilation_type));
+  kit::WGrTextString(0.5f, 0.15f,
+                     "Version: " + std::string(vorx::trim_right(version)) + " (" +
+                         std::string(vorx::trim_right(date_version)) + ")");
+  kit::WGrTextFont(102, 0.01f, 0.045f);
+  kit::WGrTextString(0.5f, 0.10f, "SVN Version: " + std::string(revision_date));
+}
+
+void end_of_repaint() {
+  repaint = true;
+  xnr_old = xmin - 50.0f;
+  ynr_old = ymin - 50.0f;
+}
+
+// The straight band of a cut from a to b with half width w; no direction
+// when both ends coincide, and then nothing is drawn.
+bool straight_band(float xa, float ya, float xb, float yb, float w, double (&q)[4][2], float& nx, float& ny) {
+  const float dx = xa - xb, dy = ya - yb;
+  const float len = std::sqrt(dx * dx + dy * dy);
+  if (!(len > 0.0f)) return false;
+  nx = -dy / len;
+  ny = dx / len;
+  const double ox = static_cast<double>(-dy * w / len), oy = static_cast<double>(dx * w / len);
+  q[0][0] = xa + ox, q[0][1] = ya + oy;
+  q[1][0] = xb + ox, q[1][1] = yb + oy;
+  q[2][0] = xb - ox, q[2][1] = yb - oy;
+  q[3][0] = xa - ox, q[3][1] = ya - oy;
+  return true;
+}
+
+void draw_band(const double (&q)[4][2]) {
+  glColor3f(0.0f, 0.0f, 0.0f);
+  glBegin(GL_LINE_LOOP);
+  for (const auto& v : q) glVertex2d(v[0], v[1]);
+  glEnd();
+  glColor3f(1.0f, 1.0f, 1.0f);
+}
+
+}  // namespace
+
+void front_f() { draw_front_page(); }
+
+void main_win() {
+  kit::IGrSelect(kit::target_window, kit::main_window);
+  kit::IGrFillPattern(kit::fill_solid);
+  kit::IGrUnits(xmin, ymin, xmax, ymax);
+}
+
+void putpaint() {
+  // Without a texture that could be built the window has nothing but the
+  // front page to show; asking paint for one would come straight back here.
+  const bool drawable = img_opn && imageflags.allocated() && currentimage >= 1 &&
+                        currentimage <= imageflags.size() && currentimage <= textures.size();
+  if (!drawable) {
+    draw_front_page();
+    end_of_repaint();
+    return;
+  }
+  std::array<peaktype, 4> exp_style;
+  for (int32_t k = 0; k < 4; ++k) exp_style[static_cast<std::size_t>(k)] = style_from_setting(set_peak_exp1 + k);
+  if (!imageflags(currentimage)) {
+    paint(currentimage);
+    return;
+  }
+
+  glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+  glMatrixMode(GL_PROJECTION);
+  glViewport(0, 0, win_x_siz, win_y_siz);
+  if (!blockortho) updateoglcoords(xmin, xmax, ymin, ymax, xdragoffset, ydragoffset);
+  glMatrixMode(GL_MODELVIEW);
+  glPixelStorei(GL_UNPACK_ALIGNMENT, 1);
+  glDrawBuffer(GL_FRONT_AND_BACK);
+  glLoadIdentity();
+  glDrawBuffer(GL_BACK);
+  glClear(GL_COLOR_BUFFER_BIT);
+
+  // The image quad: pixel (c, r) of the full image covers c +- 0.5, r +- 0.5
+  // whatever the size of the display copy.
+  glEnable(GL_TEXTURE_2D);
+  glBindTexture(GL_TEXTURE_2D, textures(currentimage));
+  const float s = static_cast<float>(ncolsmall) / static_cast<float>(std::max(paint_x, 1));
+  const float t = static_cast<float>(nrowsmall) / static_cast<float>(std::max(paint_y, 1));
+  const float top = static_cast<float>(nrow) + 0.5f, right = static_cast<float>(ncol) + 0.5f;
+  glBegin(GL_POLYGON);
+  glTexCoord2f(0.0f, t);
+  glVertex2f(0.5f, top);
+  glTexCoord2f(0.0f, 0.0f);
+  glVertex2f(0.5f, 0.5f);
+  glTexCoord2f(s, 0.0f);
+  glVertex2f(right, 0.5f);
+  glTexCoord2f(s, t);
+  glVertex2f(right, top);
+  glEnd();
+  glDisable(GL_TEXTURE_2D);
+
+  // Observed peaks of the shown image, inside the view window.
+  if (img_n >= 1 && img_n <= mask2d.nimg() && mask2d.nrow() == nrow && mask2d.ncol() == ncol) {
+    const cmask_i8 mask = std::as_const(mask2d).plane(img_n);
+    const int32_t c0 = std::max(static_cast<int32_t>(xmin), 1), c1 = std::min(static_cast<int32_t>(xmax), ncol);
+    const int32_t r0 = std::max(static_cast<int32_t>(ymin), 1), r1 = std::min(static_cast<int32_t>(ymax), nrow);
+    const float siz = static_cast<float>(circl_siz);
+    const peaktype& p1 = exp_style[0];
+    const peaktype& p2 = exp_style[1];
+    for (int32_t x = c0; x <= c1; ++x) {
+      const int8_t* col = mask.col(x);
+      for (int32_t y = r0; y <= r1; ++y) {
+        const int8_t m = col[y - 1];
+        if (m == 0) continue;
+        const float fx = static_cast<float>(x), fy = static_cast<float>(y);
+        if (m == 1 || m == 2) {
+          set_colour(p1);
+          oglshape(fx, fy, siz, false, p1.style);
+          if (m == 2) {
+            oglcross(fx, fy, siz, false);
+            oglshape(fx, fy, 1.5f * siz, false, p1.style);
+          }
+        } else if (m == 5) {
+          set_colour(p2);
+          oglshape(fx, fy, siz, false, p2.style);
+        }
+        if (complete_mask) {
+          if (m == 3) oglcross(fx, fy, 0.25f, false);
+          if (m == 4) oglplus(fx, fy, 0.25f, false);
+          if (m == 5) oglrect(fx, fy, 0.2f, false);
+        }
+      }
+    }
+    oglsetdefaultcolor();
+  }
+
+  if (slid_diag) paint_calc(ref_lst);
+
+  if (showexcluded) {
+    for (int32_t k = 1; k <= exclr.nrect && k <= static_cast<int32_t>(exclr.rect.size()); ++k) {
+      const excl_rect_type& r = exclr.rect[static_cast<std::size_t>(k - 1)];
+      if (k == exclr.inv_rect)
+        glColor4f(0.0f, 1.0f, 0.0f, 0.7f);
+      else
+        glColor4f(1.0f, 0.0f, 0.0f, 0.7f);
+      oglexcludedrectangle(static_cast<float>(r.j_min), static_cast<float>(r.i_min), static_cast<float>(r.j_max),
+                           static_cast<float>(r.i_max));
+    }
+    for (int32_t k = 1; k <= exclr.ncirc && k <= static_cast<int32_t>(exclr.circ.size()); ++k) {
+      const excl_circ_type& c = exclr.circ[static_cast<std::size_t>(k - 1)];
+      if (k == exclr.inv_circ)
+        glColor4f(0.0f, 1.0f, 0.0f, 0.7f);
+      else
+        glColor4f(1.0f, 0.0f, 0.0f, 0.7f);
+      const float rho = static_cast<float>(c.radius), cr = static_cast<float>(c.i_c), cc = static_cast<float>(c.j_c);
+      oglellipse(cc - rho, cr - rho, cc + rho, cr + rho);
+    }
+    oglsetdefaultcolor();
+  }
+
+  if (cortar) repaintcut();
+
+  if (!iwillswap) {
+    kit::WglSwapBuffers();
+    kit::WFlushBuffer();
+  }
+  end_of_repaint();
+}
+
+void movepaint() {
+  xdragoffset = xini - message.gx;
+  ydragoffset = yini - message.gy;
+  putpaint();
+}
+
+void oglrectangle(float x1, float y1, float x2, float y2, float& nx, float& ny) {
+  double q[4][2];
+  if (straight_band(x1, y1, x2, y2, static_cast<float>(bezier_thicknes), q, nx, ny)) draw_band(q);
+}
+
+void paint_calculated_mask() {
+  if (!slid_diag || !hkl_mask.allocated()) return;
+  kit::IGrColourN(kit::WRGB(111, 255, 111));
+  kit::IGrFillPattern(kit::fill_hollow);
+  kit::IGrPlotMode(kit::plot_xor);
+  const float s = static_cast<float>(circl_siz);
+  for (int32_t i = 1; i <= std::min(ncol, hkl_mask.ncol()); ++i)
+    for (int32_t j = 1; j <= std::min(nrow, hkl_mask.nrow()); ++j)
+      if (hkl_mask(j, i) != 0) {
+        const float fi = static_cast<float>(i), fj = static_cast<float>(j);
+        kit::IGrRectangle(fi - s, fj + s, fi + s, fj - s);
+      }
+  kit::IGrPlotMode(kit::plot_normal);
+}
+
+void paint_calc(laue_ref_list_type& list) {
+  std::array<peaktype, 7> st;  // nuclear, magnetic 1..4, twin 2, twin 3
+  st[0] = style_from_setting(set_peak_calc_nuc);
+  for (int32_t k = 0; k < 4; ++k) st[static_cast<std::size_t>(1 + k)] = style_from_setting(set_peak_calc_mag1 + k);
+  st[5] = style_from_setting(set_peak_twin2);
+  st[6] = style_from_setting(set_peak_twin3);
+
+  // The ownership map is the detector's size; the simulation dialogs make it,
+  // but a repaint must not write past a missing one.
+  if (!hkl_mask.allocated() || hkl_mask.nrow() != nrow || hkl_mask.ncol() != ncol) {
+    if (!hkl_mask.allocate(nrow, ncol, 1)) return;
+  }
+  std::fill(hkl_mask.data(), hkl_mask.data() + hkl_mask.size(), 0);
+  const float siz = static_cast<float>(circl_siz);
+  oglplus(lauediff.xo, lauediff.zo, 2.0f * siz, false);
+
+  auto index_sum = [&list](int32_t r) {
+    const vorx::vec3f& h = list.reflection(r).indices;
+    return std::abs(nint(h[0])) + std::abs(nint(h[1])) + std::abs(nint(h[2]));
+  };
+  const int32_t count = std::min<int32_t>(list.count, static_cast<int32_t>(list.reflections.size()));
+  for (int32_t i = 1; i <= count; ++i) {
+    laue_ref_type& ref = list.reflection(i);
+    x_milm = ref.x;
+    z_milm = ref.z;
+    if (show_multip) laue_mult(lauediff, spg, ref);
+    float px = 0, pz = 0;
+    mil_to_pix(lauediff, x_milm, z_milm, px, pz);
+    const int32_t ix = std::clamp(nint(px), 1, ncol);
+    const int32_t iz = std::clamp(nint(pz), 1, nrow);
+    const bool highlight = i == selectedcalcpst;
+    int32_t& owner = hkl_mask(iz, ix);
+    if (owner == 0) {
+      const int32_t k = ref.kvec_index;
+      const peaktype* p = nullptr;
+      if (k != 0) {
+        const int32_t m = ((k - 1) % 4 + 4) % 4;
+        p = &st[static_cast<std::size_t>(1 + m)];
+      } else if (ref.domain < 2) {
+        p = &st[0];
+      } else if (ref.domain == 2) {
+        p = &st[5];
+      } else {
+        // Domains above 3 have no style of their own: they share the last twin's.
+        p = &st[6];
+      }
+      set_colour(*p);
+      const float fx = static_cast<float>(ix), fz = static_cast<float>(iz);
+      oglshape(fx, fz, siz, highlight, p->style);
+      if (show_multip) {
+        const int32_t m = ref.multiplicity;
+        if (m == 2 || m >= 4) oglcross(fx, fz, 1.5f * siz, highlight);
+        if (m >= 3) oglbigcross(fx, fz, siz, highlight);
+      }
+      owner = i;
+    } else if (index_sum(i) < index_sum(owner)) {
+      owner = i;
+    }
+  }
+  oglsetdefaultcolor();
+}
+
+}  // namespace tessaryne

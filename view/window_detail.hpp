@@ -1,0 +1,29 @@
+// view/window_detail.hpp: steps shared by several operations of the image
+// window and not offered to the rest of the program.
+#ifndef TESSARYNE_VIEW_WINDOW_DETAIL_HPP
+#define TESSARYNE_VIEW_WINDOW_DETAIL_HPP
+
+#include <cstdint>
+#include <string>
+
+namespace tessaryne::detail {
+
+// One console line.
+void say(const std::string& line);
+// The view window fitted to the whole image for the current window size.
+void whole_image_view();
+// The view takes the window's aspect around the rectangle (left, right,
+// bottom, top): the range that fits is kept, the other gets equal margins,
+// never negative.
+void fit_rectangle(float left, float right, float bottom, float top);
+// The view set to the rectangle with corners (xa, ya), (xb, yb), clipped to
+// the image and widened to the window's aspect; then the image is painted.
+void zoom_rectangle(float xa, float ya, float xb, float yb);
+// A peak click at the snap position on the shown image's mask.
+void peak_click();
+// The cursor of the current tool and drag.
+void cursor_rule();
+
+}  // namespace tessaryne::detail
+
+#endif
