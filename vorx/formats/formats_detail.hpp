@@ -6,9 +6,20 @@
 #include <cstdint>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
+namespace vorx {
+struct file_list_type;
+}
+
 namespace vorx::detail {
+
+// The lines a structure reader works on, cut to 132 characters: those of a
+// filled list, else the file's (an empty list given receives them). A missing
+// or empty file sets err_form and gives false.
+bool structure_lines(std::string_view filename, file_list_type* list, std::vector<std::string>& work,
+                     int32_t& count);
 
 // Where the phases of a PCR file begin: the number of phases the file
 // announces and the first line (1-based) of each located, at most

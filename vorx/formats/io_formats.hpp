@@ -35,6 +35,7 @@
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/formats/file_list.hpp"
+#include "vorx/molecules/molecular_crystals.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
@@ -282,6 +283,23 @@ std::vector<std::string> shx_template_lines(int32_t code, std::string_view title
                                             const atom_list_type& atoms);
 
 // ---------------------------------------------------------------------------
+// Molecular crystals
+// ---------------------------------------------------------------------------
+
+// The molecular-crystal counterpart of readn_set_xtal_structure_split: cell,
+// group and free atoms by the format's reader and, from a keyword file, the
+// molecules of the phase. Resets molcrys (and job_info); clears err_form.
+void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal_type& molcrys,
+                                    std::optional<std::string_view> mode = std::nullopt,
+                                    std::optional<int32_t> phase = std::nullopt, job_info_type* job_info = nullptr,
+                                    file_list_type* file_list = nullptr,
+                                    std::optional<std::string_view> frame = std::nullopt);
+// The molecule blocks of one phase of a keyword file, each placed by an
+// XYZ_FRAME line that follows it; molcrys.cell must be set.
+void readn_set_xtal_kxl_molec(std::span<const std::string> lines, int32_t nlines, molecular_crystal_type& molcrys,
+                              std::optional<int32_t> phase = std::nullopt);
+
+// ---------------------------------------------------------------------------
 // Keyword file writers
 // ---------------------------------------------------------------------------
 //
@@ -295,6 +313,13 @@ void write_kxl_atom_list_type(int32_t unit, const cell_type& cell, const space_g
 // the same terms in the other convention as a comment.
 void write_atoms_kxl_atm(const atom_list_type& atoms, std::optional<int32_t> unit = std::nullopt,
                          const cell_type* cell = nullptr);
+// Header lines from the crystal's cell and group, then write_atoms_kxl_molx.
+void write_kxl_molcrys(int32_t unit, const molecular_crystal_type& molcrys,
+                       std::optional<std::string_view> comment = std::nullopt);
+// The free atoms (nothing without any) and one MOLEX block per molecule.
+void write_atoms_kxl_molx(const molecular_crystal_type& molcrys, std::optional<int32_t> unit = std::nullopt);
+// The free atoms only ("!  No atoms ..." without any).
+void write_atoms_kxl_molx_orig(const molecular_crystal_type& molcrys, std::optional<int32_t> unit = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // CIF writer

@@ -2,6 +2,7 @@
 // back: title, cell with standard deviations, space group, atoms with their
 // anisotropic terms. Every line the reader must pass over begins with "!".
 #include <algorithm>
+#include <cctype>
 
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -40,23 +41,21 @@ void header_lines(int32_t unit, const cell_type& cell, const space_group_type& s
   put_line(unit, "Spgr  " + fixed(spg.hm_symbol, 20));
 }
 
-}  // namespace
-
-void write_atoms_kxl_atm(const atom_list_type& atoms, std::optional<int32_t> unit, const cell_type* cell) {
-  const int32_t u = unit.value_or(stdout_unit);
-  const int32_t n = std::min<int32_t>(atoms.natoms, static_cast<int32_t>(atoms.atoms.size()));
+// The free-atom section of the first n atoms.
+void atom_section(std::span<const atom_type> list, int32_t n, int32_t u, const cell_type* cell) {
+  n = std::min<int32_t>(n, static_cast<int32_t>(list.size()));
   if (n <= 0) {
     put_line(u, "!  No atoms ...");
     return;
   }
   std::size_t width = 4;
   for (int32_t i = 0; i < n; ++i)
-    width = std::max(width, len_trim(cut(atoms.atoms[static_cast<std::size_t>(i)].label, atom_label_length)));
+    width = std::max(width, len_trim(cut(list[static_cast<std::size_t>(i)].label, atom_label_length)));
   put_line(u, "!     " + std::string(width - 3, ' ') +
                   "Atom  Type     x/a           y/b           z/c           Biso          Occ           Spin    "
                   "Charge    Info");
   for (int32_t i = 0; i < n; ++i) {
-    const atom_type& a = atoms.atoms[static_cast<std::size_t>(i)];
+    const atom_type& a = list[static_cast<std::size_t>(i)];
     std::string line = "Atom   " + write_a(cut(a.label, atom_label_length), static_cast<int>(width + 1)) + "  " +
                        fixed(a.chem_symbol, 2) + "   ";
     for (int k = 0; k < 3; ++k) line += vs(a.x[k], a.x_sigma[k], 14);
@@ -77,6 +76,71 @@ void write_atoms_kxl_atm(const atom_list_type& atoms, std::optional<int32_t> uni
       if (cell) put_line(u, "!Beta  " + six_fields(convert_u_betas(a.u, *cell), convert_u_betas(a.u_sigma, *cell)));
     }
   }
+}
+
+// The MOLEX block of one molecule.
+void molecule_block(const molecule_type& m, int32_t u) {
+  put_line(u, "");
+  put_line(u, "MOLEX  " + write_i(m.natoms, 3) + "  " + cut(m.name, molecule_name_length) + "  " +
+                  fixed(m.coordinates_type, 1));
+  put_line(u, "!    Xc         Yc          Zc        Phi        Theta      Chi     TypeAngles TypeThermal");
+  std::string l;
+  for (int k = 0; k < 3; ++k) l += write_f(m.centre[k], 11, 5);
+  for (int k = 0; k < 3; ++k) l += write_f(m.orient[k], 11, 5);
+  put_line(u, l + std::string(6, ' ') + fixed(m.orient_type, 1) + std::string(10, ' ') + fixed(m.tls_flags, 3));
+  l.clear();
+  for (int k = 0; k < 3; ++k) l += write_i(m.centre_int_codes[k], 10);
+  for (int k = 0; k < 3; ++k) l += write_i(m.orient_int_codes[k], 10);
+  put_line(u, l + "  " + " ! Refinemencodes");
+  const char c = static_cast<char>(std::toupper(static_cast<unsigned char>(fixed(m.coordinates_type, 1)[0])));
+  switch (c) {
+    case 'C':
+      put_line(u, "!Atom   Type        XC          YC          ZC    N1  N2  N3      Biso        Occ ");
+      break;
+    case 'F':
+      put_line(u, "!Atom   Type        X           Y           Z     N1  N2  N3      Biso        Occ ");
+      break;
+    case 'S':
+      put_line(u, "!Atom   Type    distance      Theta       Phi     N1  N2  N3      Biso        Occ ");
+      break;
+    case 'Z':
+      put_line(u, "!Atom   Type    distance  Bond-Angle Torsion-Ang  N1  N2  N3      Biso        Occ ");
+      break;
+    default:
+      put_line(u, "!Atom   Type      Coor1       Coor2       Coor3   N1  N2  N3      Biso        Occ ");
+      break;
+  }
+  const std::size_t n = std::min<std::size_t>({static_cast<std::size_t>(std::max(m.natoms, 0)), m.atom_label.size(),
+                                               m.atom_symbol.size(), m.coords.size(), m.connectivity.size(),
+                                               m.biso.size(), m.occ.size()});
+  for (std::size_t i = 0; i < n; ++i) {
+    l = fixed(m.atom_label[i], molecule_label_length) + "  " + fixed(m.atom_symbol[i], molecule_symbol_length);
+    for (int k = 0; k < 3; ++k) l += write_f(m.coords[i][k], 12, 5);
+    for (int k = 0; k < 3; ++k) l += write_i(m.connectivity[i][k], 4);
+    put_line(u, l + write_f(m.biso[i], 12, 5) + write_f(m.occ[i], 12, 5));
+  }
+}
+
+}  // namespace
+
+void write_atoms_kxl_atm(const atom_list_type& atoms, std::optional<int32_t> unit, const cell_type* cell) {
+  atom_section(atoms.atoms, atoms.natoms, unit.value_or(stdout_unit), cell);
+}
+
+void write_atoms_kxl_molx(const molecular_crystal_type& molcrys, std::optional<int32_t> unit) {
+  const int32_t u = unit.value_or(stdout_unit);
+  if (molcrys.n_free_atoms > 0) atom_section(molcrys.atoms, molcrys.n_free_atoms, u, &molcrys.cell);
+  const int32_t nm = std::min<int32_t>(molcrys.n_molecules, static_cast<int32_t>(molcrys.molecules.size()));
+  for (int32_t i = 0; i < nm; ++i) molecule_block(molcrys.molecules[static_cast<std::size_t>(i)], u);
+}
+
+void write_atoms_kxl_molx_orig(const molecular_crystal_type& molcrys, std::optional<int32_t> unit) {
+  atom_section(molcrys.atoms, molcrys.n_free_atoms, unit.value_or(stdout_unit), &molcrys.cell);
+}
+
+void write_kxl_molcrys(int32_t unit, const molecular_crystal_type& molcrys, std::optional<std::string_view> comment) {
+  header_lines(unit, molcrys.cell, molcrys.spg, comment);
+  write_atoms_kxl_molx(molcrys, unit);
 }
 
 void write_kxl_atom_list_type(int32_t unit, const cell_type& cell, const space_group_type& spg,

@@ -3,12 +3,43 @@
 // of its format; a caller's line list spares the reading.
 #include <algorithm>
 
+#include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
+
+namespace detail {
+
+bool structure_lines(std::string_view filename, file_list_type* list, std::vector<std::string>& work,
+                     int32_t& count) {
+  work.clear();
+  count = 0;
+  if (list && list->line_count != 0) {
+    count = std::min<int32_t>(list->line_count, static_cast<int32_t>(list->lines.size()));
+    work.reserve(static_cast<std::size_t>(count));
+    for (int32_t i = 1; i <= count; ++i) work.push_back(cut(list->line(i), structure_line_length));
+    return true;
+  }
+  const std::string_view name = trim_right(filename);
+  number_lines(name, count);
+  if (count <= 0) {
+    count = 0;
+    raise_error(err_form, err_form_mess, "The file " + std::string(name) + " contains nothing");
+    return false;
+  }
+  reading_lines(name, count, work, structure_line_length);
+  work.resize(static_cast<std::size_t>(count));
+  if (list) {
+    list->line_count = count;
+    list->lines = work;
+  }
+  return true;
+}
+
+}  // namespace detail
 
 void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, space_group_type& space_group,
                                     atom_list_type& atoms, std::optional<std::string_view> mode_in,
@@ -21,24 +52,7 @@ void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, 
 
   std::vector<std::string> work;
   int32_t count = 0;
-  if (list && list->line_count != 0) {
-    count = std::min<int32_t>(list->line_count, static_cast<int32_t>(list->lines.size()));
-    work.reserve(static_cast<std::size_t>(count));
-    for (int32_t i = 1; i <= count; ++i) work.push_back(cut(list->line(i), structure_line_length));
-  } else {
-    const std::string_view name = trim_right(filename);
-    number_lines(name, count);
-    if (count <= 0) {
-      raise_error(err_form, err_form_mess, "The file " + std::string(name) + " contains nothing");
-      return;
-    }
-    reading_lines(name, count, work, structure_line_length);
-    work.resize(static_cast<std::size_t>(count));
-    if (list) {
-      list->line_count = count;
-      list->lines = work;
-    }
-  }
+  if (!detail::structure_lines(filename, list, work, count)) return;
 
   const std::string mode = mode_in ? l_case(substr1(*mode_in, 1, 3)) : std::string("   ");
   const std::span<const std::string> lines(work);
