@@ -200,20 +200,19 @@ void get_z1_from_pixel_num(int32_t npx, int32_t npz, int32_t nfr, const sxtal_nu
   const bool omega_scan = scan == "omega", phi_scan = scan == "phi", q_scan = scan == "q-scan";
   if (omega_scan || phi_scan || q_scan) {
     // The angles of the frame: its values 4 on (time, monitor, counts first).
-    const std::size_t need = q_scan ? 7 : 4;
-    if (nfr < 1 || static_cast<std::size_t>(nfr) > numor.frame_values.size() ||
-        numor.frame_values[static_cast<std::size_t>(nfr - 1)].size() < need) {
+    const int32_t need = q_scan ? 7 : 4;
+    const frame_array& f = numor.frame_values;
+    if (nfr < 1 || nfr > f.cols || f.rows < need) {
       z1 = vec3f{};
       return;
     }
-    const std::vector<float>& f = numor.frame_values[static_cast<std::size_t>(nfr - 1)];
-    if (omega_scan) om = f[3];
-    if (phi_scan) ph = f[3];
+    if (omega_scan) om = f(4, nfr);
+    if (phi_scan) ph = f(4, nfr);
     if (q_scan) {
-      gam = f[3];
-      om = f[4];
-      ch = f[5];
-      ph = f[6];
+      gam = f(4, nfr);
+      om = f(5, nfr);
+      ch = f(6, nfr);
+      ph = f(7, nfr);
     }
   }
   z1 = pixel_z1(current_orient.wave, static_cast<float>(npx), static_cast<float>(npz), gam, om, ch, ph);

@@ -182,7 +182,13 @@ TEST(PixelVectors, ScatteringVectorOfAPixel) {
   current_orient.wave = wave;
   sxtal_numor_type num;
   num.angles = {ph, ch, 99.0f, gam_det, 0.0f};
-  num.frame_values = {{1, 2, 3, 11.0f, 0, 0, 0}, {1, 2, 3, om, 0, 0, 0}};
+  num.frame_values.allocate(7, 2);
+  auto set_frame = [&](int32_t f, std::initializer_list<float> v) {
+    int32_t r = 1;
+    for (float x : v) num.frame_values(r++, f) = x;
+  };
+  set_frame(1, {1, 2, 3, 11.0f, 0, 0, 0});
+  set_frame(2, {1, 2, 3, om, 0, 0, 0});
   num.n_frames = 2;
   vec3f want, got;
   get_z1_from_pixel_ang(wave, 60, 30, gam_det, om, ch, ph, want);
@@ -190,7 +196,7 @@ TEST(PixelVectors, ScatteringVectorOfAPixel) {
   get_z1_from_pixel_num(60, 30, 2, num, got);
   EXPECT_LT(vdiff(got, want), 1e-6);
   num.scan_type = "q-scan";
-  num.frame_values[0] = {1, 2, 3, gam_det, om, ch, ph};
+  set_frame(1, {1, 2, 3, gam_det, om, ch, ph});
   num.angles = {0, 0, 0, 0, 0};
   get_z1_from_pixel_num(60, 30, 1, num, got);
   EXPECT_LT(vdiff(got, want), 1e-6);

@@ -1,0 +1,36 @@
+// vorx/instruments/numor_detail.hpp: what the numor readers share.
+#ifndef VORX_INSTRUMENTS_NUMOR_DETAIL_HPP
+#define VORX_INSTRUMENTS_NUMOR_DETAIL_HPP
+
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "vorx/instruments/qvt_instrm_data.hpp"
+
+namespace vorx::numor_detail {
+
+void fail(std::string_view why);
+
+// The file as 80-character lines; empty when it has none.
+std::vector<std::string> load_lines(std::string_view filename);
+
+// First and last line of block l (from 1) of kind k (1..7), zeros when the
+// file has no such block.
+struct block {
+  int32_t first = 0, last = 0;
+  bool exists() const { return first > 0; }
+};
+block block_of(int k, int32_t l);
+
+// The frame number written as the readers name it: an I5 field, trimmed.
+std::string frame_text(int32_t frame);
+// A numor in six digits with leading zeros.
+std::string numor_text(int32_t numor);
+
+// Characters i..j (from 1) of a text, blank past its end.
+std::string chars(std::string_view s, std::size_t i, std::size_t j);
+
+}  // namespace vorx::numor_detail
+
+#endif

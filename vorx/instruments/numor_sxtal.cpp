@@ -1,0 +1,265 @@
+// vorx/instruments/numor_sxtal.cpp: the single-crystal numor readers: M7,
+// N64 and N68 from the whole file, N62 frame by frame from the open file.
+#include <algorithm>
+#include <cstdio>
+#include <filesystem>
+
+#include "vorx/instruments/numor_detail.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+using namespace numor_detail;
+
+namespace {
+
+constexpr int R = 1, A = 2, F = 4, I = 5;
+
+float fval(int32_t k) { return k >= 1 && k <= static_cast<int32_t>(rvalues.size()) ? rvalues[static_cast<std::size_t>(k - 1)] : 0.0f; }
+int32_t ival(int32_t k) { return k >= 1 && k <= static_cast<int32_t>(ivalues.size()) ? ivalues[static_cast<std::size_t>(k - 1)] : 0; }
+
+void read_fi(const std::vector<std::string>& lines, int k, int32_t l) {
+  const block b = block_of(k, l);
+  if (k == F) {
+    nval_f = 0;
+    rvalues.clear();
+    if (b.exists()) read_f_keytype(lines, b.first, b.last);
+  } else {
+    nval_i = 0;
+    ivalues.clear();
+    if (b.exists()) read_i_keytype(lines, b.first, b.last);
+  }
+}
+
+std::string a_text(const std::vector<std::string>& lines, int32_t l, int32_t& nchar) {
+  nchar = 0;
+  std::string t;
+  const block b = block_of(A, l);
+  if (b.exists()) read_a_keytype(lines, b.first, b.last, nchar, t, 80);
+  return t;
+}
+
+enum class point_test { none, n64, n68 };
+
+// The header values every single-crystal reader takes. False when the
+// numor was made with a point detector (the message is set).
+bool header_values(const std::vector<std::string>& lines, sxtal_numor_type& num, point_test test, std::string_view name,
+                   bool q_scan_default) {
+  {
+    const block b = block_of(R, 1);
+    int32_t numor = 0, third = 0;
+    if (b.exists()) read_r_keytype(lines, b.first, b.last, numor, third);
+    num.numor = numor;
+  }
+  int32_t nchar = 0;
+  std::string t = a_text(lines, 1, nchar);
+  if (nchar > 0) {
+    num.instrument = std::string(trim_right(chars(t, 1, 4)));
+    num.header = std::string(trim_right(chars(t, 5, 14) + "   " + chars(t, 15, 32)));
+  }
+  t = a_text(lines, 2, nchar);
+  if (nchar > 0) {
+    num.title = std::string(trim_right(chars(t, 1, 60)));
+    num.scan_type = std::string(trim_right(chars(t, 73, 80)));
+    if (q_scan_default && num.scan_type.empty()) num.scan_type = "q-scan";
+  }
+  read_fi(lines, I, 1);
+  if (nval_i > 0) {
+    if (test != point_test::none && ival(2) != 2) {
+      fail("This numor was made using Point detector in the " + std::string(name) + " Instrument");
+      return false;
+    }
+    num.principal_angle = ival(4);
+    num.n_angles = ival(5);
+    num.n_frames = ival(7);
+    num.angle_calc_type = ival(9);
+    num.nbdata = ival(24);
+    for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(25 + k);
+  }
+  read_fi(lines, F, 1);
+  if (nval_f > 0) {
+    for (int k = 0; k < 3; ++k) num.hkl_min[static_cast<std::size_t>(k)] = fval(1 + k);
+    for (int k = 0; k < 5; ++k) num.angles[static_cast<std::size_t>(k)] = fval(4 + k);
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) num.ub(i, j) = fval(8 + 3 * i + j + 1);
+    num.wavelength = fval(18);
+    for (int k = 0; k < 3; ++k) {
+      num.hkl_max[static_cast<std::size_t>(k)] = fval(22 + k);
+      num.delta_hkl[static_cast<std::size_t>(k)] = fval(25 + k);
+      num.scan[static_cast<std::size_t>(k)] = fval(36 + k);
+    }
+    num.detector_distance = fval(30);
+    num.preset = fval(39);
+    num.coupling_factor = fval(43);
+    for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(46 + k);
+  }
+  return true;
+}
+
+// One frame's F block into column col; false with the message set.
+bool frame_values_of(sxtal_numor_type& num, int32_t col, int32_t frame, bool exact, bool& q_scan) {
+  if (nval_f < 1 && !exact) return true;  // an empty block leaves its column zero
+  const bool bad = exact ? nval_f < 1 || nval_f != num.n_angles + 3 : nval_f <= 3;
+  if (bad) {
+    fail("Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + frame_text(frame) + ", Numor:" +
+         numor_text(num.numor));
+    return false;
+  }
+  const int32_t rows = std::min(nval_f, num.frame_values.rows);  // surplus values have no row
+  for (int32_t j = 1; j <= rows; ++j) num.frame_values(j, col) = j == 2 || j == 3 ? fval(j) : fval(j) * 0.001f;
+  if (nval_f >= 6) q_scan = true;
+  return true;
+}
+
+bool counts_of(sxtal_numor_type& num, int32_t col, int32_t frame) {
+  if (nval_i != num.nbdata) {
+    fail("Problem reading Counts in the Frame: " + frame_text(frame));
+    return false;
+  }
+  for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, col) = static_cast<float>(ival(i));
+  return true;
+}
+
+void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::string_view name, point_test test) {
+  init_sxtal_numor(num);
+  err_qvtdata = false;
+  const std::vector<std::string> lines = load_lines(filename);
+  if (lines.empty())
+    return fail(" Problems trying to read the Numor for " + std::string(name) + " Instrument in file " +
+                std::string(trim_right(filename)));
+  number_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
+  set_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
+  int32_t nchar = 0;
+  if (chars(a_text(lines, 1, nchar), 1, 4).find(name) == std::string::npos)
+    return fail("This numor does not correspond with " + std::string(name) + " Format");
+  if (!header_values(lines, num, test, name, true)) return;
+  if (instrm_info_only) return;
+  // Every frame brings its own F and I block after those of the header.
+  if (n_keytypes[F - 1] < num.n_frames + 1 || n_keytypes[I - 1] < num.n_frames + 1)
+    return fail("This numor does not correspond with " + std::string(name) + " Format");
+  num.counts.allocate(num.nbdata, num.n_frames);
+  num.frame_values.allocate(num.n_angles + 3, num.n_frames);
+  bool q_scan = false;
+  for (int32_t k = 1; k <= num.n_frames; ++k) {
+    read_fi(lines, F, k + 1);
+    if (!frame_values_of(num, k, k, test == point_test::n68, q_scan)) return;
+    read_fi(lines, I, k + 1);
+    if (!counts_of(num, k, k)) return;
+  }
+  if (q_scan && test != point_test::n68) num.scan_type = "q-scan";
+}
+
+// Reads n lines of the unit; false at its end.
+bool read_lines(int32_t unit, int32_t n, std::vector<std::string>& out) {
+  out.assign(static_cast<std::size_t>(std::max(n, 0)), std::string());
+  for (std::string& l : out) {
+    if (read_record(unit, l) != 0) return false;
+    if (l.size() > 80) l.resize(80);
+  }
+  return true;
+}
+
+bool skip_lines(int32_t unit, int64_t n) {
+  std::string l;
+  for (int64_t k = 0; k < n; ++k)
+    if (read_record(unit, l) != 0) return false;
+  return true;
+}
+
+}  // namespace
+
+void read_numor_m7(std::string_view filename, sxtal_numor_type& num) { whole_file_reader(filename, num, "M7", point_test::none); }
+void read_numor_n64(std::string_view filename, sxtal_numor_type& num) { whole_file_reader(filename, num, "N64", point_test::n64); }
+void read_numor_n68(std::string_view filename, sxtal_numor_type& num) { whole_file_reader(filename, num, "N68", point_test::n68); }
+void read_numor_n62_nxs() {}
+
+void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optional<std::span<const int32_t>> frames) {
+  init_err_qvtdata();
+  const std::string name(trim_right(filename));
+  std::error_code ec;
+  if (!std::filesystem::exists(name, ec)) return fail(" The file " + name + " does not exist.");
+  int32_t unit = unit_of_file(name);
+  if (unit <= 0) {
+    int ios = 0;
+    unit = open_free_unit(name, unit_options{}, ios);
+    if (unit < 0) return fail(" The file " + name + " does not exist.");
+  }
+  if (trim_right(num.filename) != name) {
+    init_sxtal_numor(num);
+    num.filename = name;
+    define_numor_header_frame_size(name, num.header_lines, num.frame_lines);
+    if (err_qvtdata) return;
+    rewind_unit(unit);
+    std::vector<std::string> header;
+    read_lines(unit, num.header_lines, header);
+    number_keytypes_on_file(header, static_cast<int32_t>(header.size()));
+    set_keytypes_on_file(header, static_cast<int32_t>(header.size()));
+    int32_t nchar = 0;
+    if (u_case(chars(a_text(header, 1, nchar), 1, 4)).find("N62") == std::string::npos)
+      return fail("This numor does not match with N62 Format");
+    header_values(header, num, point_test::none, "N62", false);
+    if (err_qvtdata) return;
+  }
+  if (instrm_info_only) return;
+  num.frame_list.clear();
+  std::vector<int32_t> wanted;
+  if (frames) {
+    for (int32_t f : *frames)
+      if (f >= 1 && f <= num.n_frames) wanted.push_back(f);
+    if (wanted.empty()) return fail(" Invalid frames selection.");
+  } else {
+    for (int32_t f = 1; f <= num.n_frames; ++f) wanted.push_back(f);
+  }
+  num.frame_list = wanted;
+  const auto m = static_cast<int32_t>(wanted.size());
+  num.counts.allocate(num.nbdata, m);
+  num.frame_values.allocate(num.n_angles + 3, m);
+  // The frames are found by their line numbers: from the start of the file,
+  // past the header and the frames before.
+  std::vector<std::string> lines;
+  int32_t next = 0;  // the frame whose first line the file stands at, 0 when unknown
+  bool q_scan = false;
+  for (int32_t i = 1; i <= m; ++i) {
+    const int32_t f = wanted[static_cast<std::size_t>(i - 1)];
+    if (f != next) {
+      rewind_unit(unit);
+      if (!skip_lines(unit, static_cast<int64_t>(num.header_lines) + static_cast<int64_t>(f - 1) * num.frame_lines))
+        return fail("Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + frame_text(f) +
+                    ", Numor:" + numor_text(num.numor));
+    }
+    read_lines(unit, num.frame_lines, lines);
+    next = f + 1;
+    number_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
+    set_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
+    read_fi(lines, F, 1);
+    if (!frame_values_of(num, i, f, true, q_scan)) return;
+    read_fi(lines, I, 1);
+    if (!counts_of(num, i, f)) return;
+  }
+}
+
+void read_sxtal_numor(std::string_view filename, std::string_view instrm, sxtal_numor_type& num,
+                      std::optional<bool> info, std::optional<std::span<const int32_t>> frames) {
+  init_err_qvtdata();
+  if (trim_both(filename).empty() || trim_both(instrm).empty()) return;
+  const std::string code(trim_right(u_case(trim_both(instrm))));
+  const std::string name(trim_right(filename));
+  if (name.find(".Z") != std::string::npos)
+    return fail(" Numor file is compressed. Please uncompress the numor before to use this routine");
+  const bool only = info.value_or(false);
+  if (only) instrm_info_only = true;
+  if (code == "M7") read_numor_m7(name, num);
+  else if (code == "N64") read_numor_n64(name, num);
+  else if (code == "N68") read_numor_n68(name, num);
+  else if (code == "N62" || code == "N62_HB") {
+    put_line(std::nullopt, " => Reading ASCII files");
+    read_numor_n62(name, num, frames);
+  } else {
+    fail(" Not Implemented for the SXTAL Instrument name: " + std::string(trim_right(instrm)));
+  }
+  if (only) instrm_info_only = false;
+}
+
+}  // namespace vorx
