@@ -200,6 +200,28 @@ void svd(int m, int n, eig_cvec a, eig_vec w, bool matu, eig_vec u, bool matv, e
          std::int32_t& ierr);
 void minfit(int nm, int m, int n, eig_vec a, eig_vec w, int ip, eig_vec b, std::int32_t& ierr);
 
+// ---------------------------------------------------------------------------
+// Real general matrices: balancing (eispack_balance.cpp), Hessenberg
+// reduction (eispack_hessenberg.cpp), QR (eispack_hqr.cpp) and drivers
+// (eispack_drivers_general.cpp). A complex pair of eigenvalues takes two
+// consecutive places, positive imaginary part first; its eigenvector takes
+// two columns, real part then imaginary part.
+// ---------------------------------------------------------------------------
+
+void balanc(int n, eig_vec a, std::int32_t& low, std::int32_t& high, eig_vec scale);
+void balbak(int n, int low, int high, eig_cvec scale, int m, eig_vec z);
+void orthes(int n, int low, int high, eig_vec a, eig_vec ort);
+void ortran(int n, int low, int high, eig_cvec a, eig_vec ort, eig_vec z);
+void ortbak(int n, int low, int high, eig_cvec a, eig_vec ort, int m, eig_vec z);
+void elmhes(int n, int low, int high, eig_vec a, eig_ivec p);
+void eltran(int n, int low, int high, eig_cvec a, eig_civec p, eig_vec z);
+void elmbak(int n, int low, int high, eig_cvec a, eig_civec p, int m, eig_vec z);
+void hqr(int n, int low, int high, eig_vec h, eig_vec wr, eig_vec wi, std::int32_t& ierr);
+void hqr2(int n, int low, int high, eig_vec h, eig_vec wr, eig_vec wi, eig_vec z,
+          std::int32_t& ierr);
+void rg_ort(int n, eig_vec a, eig_vec wr, eig_vec wi, bool matz, eig_vec z, std::int32_t& ierr);
+void rg_elm(int n, eig_vec a, eig_vec wr, eig_vec wi, bool matz, eig_vec z, std::int32_t& ierr);
+
 }  // namespace vorx
 
 #endif
