@@ -36,6 +36,7 @@
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/molecules/molecular_crystals.hpp"
+#include "vorx/powder/diffraction_patterns.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
@@ -335,6 +336,22 @@ void write_cif_template(std::string_view filename, int32_t form, std::string_vie
 // The lines write_cif_template writes.
 std::vector<std::string> cif_template_lines(int32_t form, std::string_view code, const cell_type& cell,
                                             const space_group_type& spg, const atom_list_type& atoms);
+
+// The "data_profile" block of a powder pattern: placeholders of instrument
+// and specimen, the radiation, the four agreement factors when given (R_p,
+// R_wp, R_exp, chi2) and the intensities of every point whose status is not
+// 0. The pattern record has no zero shift of its own: it is an argument here.
+// A file already open in the program gets the block appended on its unit;
+// otherwise the file is created. The file is left open afterwards, so that
+// further blocks can follow: its unit is unit_of_file(filename). err_form
+// only when the file cannot be opened or written.
+void write_cif_powder_profile(std::string_view filename, const diffraction_pattern_type& pattern,
+                              const std::array<float, 4>* r_factors = nullptr, float zero_shift = 0.0f);
+// The lines of that block; date_time is the "#   Date: ...  Time: ..."
+// text of the stamp (blank: the local clock now).
+std::vector<std::string> cif_powder_profile_lines(const diffraction_pattern_type& pattern,
+                                                  const std::array<float, 4>* r_factors, float zero_shift,
+                                                  std::string_view date_time);
 
 }  // namespace vorx
 
