@@ -78,6 +78,10 @@ inline void cdiv(double ar, double ai, double br, double bi, double& cr, double&
 // both parts from s.
 inline void csroot(double xr, double xi, double& yr, double& yi) {
   const double tr = xr, ti = xi;
+  if (std::isnan(tr)) {  // no branch below would assign
+    yr = yi = tr;
+    return;
+  }
   double s = std::sqrt(0.5 * (pythag(tr, ti) + std::fabs(tr)));
   if (tr >= 0.0) yr = s;
   if (ti < 0.0) s = -s;
@@ -221,6 +225,24 @@ void hqr2(int n, int low, int high, eig_vec h, eig_vec wr, eig_vec wi, eig_vec z
           std::int32_t& ierr);
 void rg_ort(int n, eig_vec a, eig_vec wr, eig_vec wi, bool matz, eig_vec z, std::int32_t& ierr);
 void rg_elm(int n, eig_vec a, eig_vec wr, eig_vec wi, bool matz, eig_vec z, std::int32_t& ierr);
+
+// ---------------------------------------------------------------------------
+// Complex general matrices as real and imaginary parts: balancing
+// (eispack_balance.cpp), unitary reduction and complex QR with the cg_qr
+// driver (eispack_complex_qr.cpp). Eigenvalues are not sorted.
+// ---------------------------------------------------------------------------
+
+void cbal(int n, eig_vec ar, eig_vec ai, std::int32_t& low, std::int32_t& high, eig_vec scale);
+void cbabk2(int n, int low, int high, eig_cvec scale, int m, eig_vec zr, eig_vec zi);
+void corth(int n, int low, int high, eig_vec ar, eig_vec ai, eig_vec ur, eig_vec ui);
+void cortb(int n, int low, int high, eig_cvec ar, eig_cvec ai, eig_vec ur, eig_vec ui, int m,
+           eig_vec zr, eig_vec zi);
+void comqr(int n, int low, int high, eig_vec hr, eig_vec hi, eig_vec wr, eig_vec wi,
+           std::int32_t& ierr);
+void comqr2(int n, int low, int high, eig_vec ur, eig_vec ui, eig_vec hr, eig_vec hi, eig_vec wr,
+            eig_vec wi, eig_vec zr, eig_vec zi, std::int32_t& ierr);
+void cg_qr(int n, eig_vec ar, eig_vec ai, eig_vec wr, eig_vec wi, bool matz, eig_vec zr,
+           eig_vec zi, std::int32_t& ierr);
 
 }  // namespace vorx
 
