@@ -35,6 +35,7 @@
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/formats/file_list.hpp"
+#include "vorx/geometry/point_lists.hpp"
 #include "vorx/molecules/molecular_crystals.hpp"
 #include "vorx/powder/diffraction_patterns.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -167,6 +168,11 @@ void read_file_rngsintl(std::span<const std::string> lines, int32_t first, int32
 // a text such as a+b,-a+b,c;1/2,0,0.
 void read_file_transf(std::span<const std::string> lines, int32_t first, int32_t last, mat3f& matrix,
                       vec3f& origin);
+
+// The atom lines of the block as points: label, tag 0 and position; lines
+// that do not read as atoms are left out. err_form is what the last atom
+// line left.
+void read_file_pointlist(std::span<const std::string> lines, int32_t first, int32_t last, point_list_type& points);
 
 // ---------------------------------------------------------------------------
 // Keyword-file atoms

@@ -149,6 +149,28 @@ void read_file_transf(std::span<const std::string> lines, int32_t first, int32_t
     form_fail(" Bad matrix/origin setting in string: " + kept + " -> " + std::string(trim_right(err_string_mess)));
 }
 
+void read_file_pointlist(std::span<const std::string> lines, int32_t first, int32_t last, point_list_type& points) {
+  const int32_t end = last_line(lines, last);
+  std::size_t n = 0;
+  atom_type atom;
+  for (int32_t i = std::max(first, 1); i <= end; ++i) {
+    const std::string_view line = trim_both(lines[static_cast<std::size_t>(i - 1)]);
+    if (l_case(substr1(line, 1, 4)) != "atom") continue;
+    read_atom(line, atom);
+    if (err_form) continue;
+    // The caller sizes the list; a list too small grows rather than being
+    // written past its end.
+    if (n >= points.names.size()) points.names.resize(n + 1);
+    if (n >= points.orbit_number.size()) points.orbit_number.resize(n + 1);
+    if (n >= points.coords.size()) points.coords.resize(n + 1);
+    points.names[n] = cut(atom.label, atom_label_length);
+    points.orbit_number[n] = 0;
+    points.coords[n] = atom.x;
+    ++n;
+  }
+  points.num_points = static_cast<int32_t>(n);
+}
+
 void readn_set_xtal_kxl(std::span<const std::string> lines, int32_t count, cell_type& cell,
                         space_group_type& space_group, atom_list_type& atoms, std::optional<std::string_view> frame,
                         std::optional<int32_t> phase, job_info_type* job_info) {

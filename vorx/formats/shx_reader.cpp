@@ -241,10 +241,10 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
 
   int32_t latt = 1;
   read_shx_latt(l, start, n, latt);
-  std::vector<std::string> symm(shx_max_generators);
+  std::vector<std::string> symm_car(shx_max_generators);
   int32_t n_symm = 0;
-  read_shx_symm(l, start, n, n_symm, symm);
-  for (int32_t k = 0; k < n_symm; ++k) symm[static_cast<std::size_t>(k)] = cut(symm[static_cast<std::size_t>(k)], shx_generator_length);
+  read_shx_symm(l, start, n, n_symm, symm_car);
+  for (int32_t k = 0; k < n_symm; ++k) symm_car[static_cast<std::size_t>(k)] = cut(symm_car[static_cast<std::size_t>(k)], shx_generator_length);
   std::vector<const char*> extra;
   if (latt >= 1) extra.push_back("-X,-Y,-Z");
   switch (std::abs(latt)) {
@@ -265,10 +265,10 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
   }
   // More generators than the table holds: the last ones are dropped.
   for (const char* e : extra)
-    if (static_cast<std::size_t>(n_symm) < symm.size()) symm[static_cast<std::size_t>(n_symm++)] = e;
-  if (n_symm == 0) symm[static_cast<std::size_t>(n_symm++)] = "X,Y,Z";
+    if (static_cast<std::size_t>(n_symm) < symm_car.size()) symm_car[static_cast<std::size_t>(n_symm++)] = e;
+  if (n_symm == 0) symm_car[static_cast<std::size_t>(n_symm++)] = "X,Y,Z";
   set_spacegroup(" ", space_group,
-                 {.generators = std::span<const std::string>(symm.data(), static_cast<std::size_t>(n_symm)),
+                 {.generators = std::span<const std::string>(symm_car.data(), static_cast<std::size_t>(n_symm)),
                   .generator_count = n_symm,
                   .mode = "gen"});
 

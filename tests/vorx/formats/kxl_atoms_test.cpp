@@ -124,5 +124,17 @@ TEST(KxlAtoms, AtomList) {
   EXPECT_TRUE(err_form);  // a seventh term is refused
 }
 
+TEST(KxlAtoms, PointList) {
+  const auto lines = lines_of("atom O1 O 0.1 0.2 0.3\natom O2 O 0.5\nAtom Fe1 Fe 0.5 0.5 0.5\nu_ij 1 2 3\n");
+  point_list_type points;
+  int32_t ier = 0;
+  allocate_point_list(4, points, ier);
+  read_file_pointlist(lines, 1, 4, points);
+  ASSERT_EQ(points.num_points, 2);
+  EXPECT_EQ(points.names[1], "Fe1");
+  EXPECT_EQ(points.coords[1], (vec3f{{0.5f, 0.5f, 0.5f}}));
+  EXPECT_EQ(points.orbit_number[0], 0);
+}
+
 }  // namespace
 }  // namespace vorx
