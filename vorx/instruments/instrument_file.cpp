@@ -567,12 +567,20 @@ void write_current_instrm_data(std::optional<int32_t> lun, bool keyword_form) {
     }
     resolution();
     put("DET_OFF " + f(c.det_offsets[0], 10, 4) + f(c.det_offsets[1], 10, 4) + f(c.det_offsets[2], 10, 4));
-    // The table as the file holds it: np_vert rows of np_horiz values.
+    // The table as the file holds it: np_vert rows of np_horiz values. The
+    // reader takes 120 characters of a line, so a row goes on over lines of
+    // 15 values, which it reads as one record.
     if (!laue && c.np_vert <= 512 && c.np_horiz <= 512 && c.alphas.rows == c.np_vert && c.alphas.cols == c.np_horiz) {
       put("DET_ALPHAS");
       for (int32_t r = 1; r <= c.np_vert; ++r) {
         std::string line;
-        for (int32_t k = 1; k <= c.np_horiz; ++k) line += f(c.alphas(r, k), 8, 4);
+        for (int32_t k = 1; k <= c.np_horiz; ++k) {
+          line += f(c.alphas(r, k), 8, 4);
+          if (k % 15 == 0 && k < c.np_horiz) {
+            put(line);
+            line.clear();
+          }
+        }
         put(line);
       }
     }

@@ -188,7 +188,11 @@ struct generic_numor_type {
   basic_numr_type extra_values;
 };
 void read_numor_generic(std::string_view filename, generic_numor_type& record);
-void write_numor_info(const generic_numor_type& record, std::optional<int32_t> lun = std::nullopt);
+void write_generic_numor(const generic_numor_type& num, std::optional<int32_t> unit = std::nullopt);
+void write_headerinfo_powder_numor(const powder_numor_type& num, std::optional<int32_t> unit = std::nullopt);
+void write_powder_numor(const powder_numor_type& num, std::optional<int32_t> unit = std::nullopt);
+void write_headerinfo_sxtal_numor(const sxtal_numor_type& num, std::optional<int32_t> unit = std::nullopt);
+void write_sxtal_numor(const sxtal_numor_type& num, std::optional<int32_t> unit = std::nullopt);
 
 // ---- the current instrument and orientation
 inline constexpr int max_angular_motors = 15;
@@ -279,6 +283,50 @@ void read_numor_n68(std::string_view filename, sxtal_numor_type& num);
 void read_numor_n62(std::string_view filename, sxtal_numor_type& num,
                     std::optional<std::span<const int32_t>> frames = std::nullopt);
 void read_numor_n62_nxs();
+
+// ---- detector calibrations and powder numors into patterns
+struct calibration_detector_type {
+  std::string name;  // "K7Q", "K8R", "Q5" or "P48"
+  int32_t n_det = 0, n_cells = 0;
+  std::vector<float> positions;  // n_det
+  frame_array effic;              // (n_cells, n_det)
+  std::vector<char> active;       // (n_cells, n_det) by columns, 1 = takes part
+  bool is_active(int32_t cell, int32_t det) const {
+    return active[static_cast<std::size_t>(cell - 1) + static_cast<std::size_t>(n_cells) * static_cast<std::size_t>(det - 1)] != 0;
+  }
+};
+inline bool set_calibration_detector = false;
+inline std::vector<int32_t> ipoint;  // P48 cells in ascending position, from 1
+
+void read_calibration_file(std::string_view filename, std::string_view instrm, calibration_detector_type& cal);
+void read_calibration_file_k7q(std::string_view filename, calibration_detector_type& cal);
+void read_calibration_file_k8r(std::string_view filename, calibration_detector_type& cal);
+void read_calibration_file_q5(std::string_view filename, calibration_detector_type& cal);
+void read_calibration_file_p48(std::string_view filename, calibration_detector_type& cal);
+
+// How a K7R/P48 numor is laid on the angle axis with a calibration.
+enum class k7r_mode { nominal, calibrated_angles, ordered_counts };
+
+void powdernumors_to_diffpattern(std::span<const powder_numor_type> numors, int32_t n, std::span<const bool> active_flags,
+                                 diffraction_pattern_type& pattern, std::optional<float> norm_monitor = std::nullopt,
+                                 std::optional<int32_t> detector = std::nullopt,
+                                 const calibration_detector_type* calibration = nullptr,
+                                 k7r_mode mode = k7r_mode::nominal);
+void adding_numors_k7r_p48(std::span<const powder_numor_type> numors, int32_t n, std::span<const bool> active_flags,
+                           powder_numor_type& numor, const calibration_detector_type* calibration = nullptr);
+void numork7rp48_to_diffpattern(const powder_numor_type& numor, diffraction_pattern_type& pattern,
+                                std::optional<float> norm_monitor = std::nullopt,
+                                const calibration_detector_type* calibration = nullptr,
+                                k7r_mode mode = k7r_mode::nominal);
+void adding_numors_q5_diffpattern(std::span<const powder_numor_type> numors, int32_t n,
+                                  std::span<const bool> active_flags, diffraction_pattern_type& pattern,
+                                  std::optional<float> norm_monitor = std::nullopt,
+                                  std::optional<int32_t> detector = std::nullopt,
+                                  const calibration_detector_type* calibration = nullptr);
+void adding_numors_k7q_diffpattern(std::span<const powder_numor_type> numors, int32_t n,
+                                   std::span<const bool> active_flags, diffraction_pattern_type& pattern,
+                                   std::optional<float> norm_monitor = std::nullopt,
+                                   const calibration_detector_type* calibration = nullptr);
 
 // ---- data directories
 inline std::string qvt_data_directory = "c:\\diffraction_Windows\\qvtdata\\";

@@ -1,0 +1,207 @@
+// vorx/instruments/data_paths.cpp: the institute's data tree: the data root
+// and temporary directory from the environment, the instrument directories,
+// the year-cycle counter, and the search for a numor file by instrument and
+// number, decompressing a compressed one into the temporary directory.
+#include <cstdlib>
+#include <ctime>
+#include <filesystem>
+#include <fcntl.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "vorx/instruments/numor_detail.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace vorx {
+
+using numor_detail::fail;
+
+namespace {
+
+std::string env(const char* name) {
+  const char* v = std::getenv(name);
+  return v ? std::string(trim_right(v)) : std::string();
+}
+
+std::string with_slash(std::string d) {
+  if (!trim_both(d).empty() && d.back() != '/') d += '/';
+  return d;
+}
+
+std::string yearcycle_text(int32_t year, int32_t cycle) {
+  const std::string five = write_i(year, 4, 4) + write_i(cycle, 1);
+  return five.substr(2, 3);
+}
+
+bool file_exists(const std::string& path) {
+  std::error_code ec;
+  return std::filesystem::is_regular_file(std::string(trim_right(path)), ec);
+}
+
+// The decompressor is started directly, with the compressed file as one
+// argument and its output in the copy: no shell sees the paths.
+void decompress(const std::string& compressed, const std::string& copy) {
+  std::vector<std::string> words;
+  for (std::size_t i = 0; i < uncompresscommand.size();) {
+    while (i < uncompresscommand.size() && uncompresscommand[i] == ' ') ++i;
+    std::size_t j = uncompresscommand.find(' ', i);
+    if (j == std::string::npos) j = uncompresscommand.size();
+    if (j > i) words.push_back(uncompresscommand.substr(i, j - i));
+    i = j;
+  }
+  if (words.empty()) return;
+  words.push_back(compressed);
+  const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  if (out < 0) return;
+  const pid_t pid = ::fork();
+  if (pid == 0) {
+    ::dup2(out, STDOUT_FILENO);
+    std::vector<char*> argv;
+    for (std::string& w : words) argv.push_back(w.data());
+    argv.push_back(nullptr);
+    ::execvp(argv[0], argv.data());
+    ::_exit(127);
+  }
+  ::close(out);
+  if (pid > 0) {
+    int status = 0;
+    ::waitpid(pid, &status, 0);  // its exit status is not examined: the reader of the copy reports a bad one
+  }
+}
+
+}  // namespace
+
+void initialize_numors_directory() {
+  qvt_data_directory = env("QVTDATA");
+  if (trim_both(qvt_data_directory).empty()) qvt_data_directory = default_qvt_data_root;
+  qvt_data_directory = with_slash(qvt_data_directory);
+  got_qvt_data_directory = directory_exists(qvt_data_directory);
+}
+
+void initialize_temp_directory() {
+  qvt_temp_directory = env("TEMP");
+  if (qvt_temp_directory.empty()) qvt_temp_directory = env("TMP");
+  if (qvt_temp_directory.empty()) qvt_temp_directory = env("HOME");
+  qvt_temp_directory = with_slash(qvt_temp_directory);
+  got_qvt_temp_directory = directory_exists(qvt_temp_directory);
+}
+
+void initialize_data_directory() {
+  initialize_numors_directory();
+  initialize_temp_directory();
+}
+
+void set_qvt_data_directory(std::string_view dirname) {
+  init_err_qvtdata();
+  if (trim_both(dirname).empty()) {
+    qvt_data_directory.clear();
+    got_qvt_data_directory = true;
+    return;
+  }
+  qvt_data_directory = with_slash(std::string(trim_right(dirname)));
+  got_qvt_data_directory = directory_exists(qvt_data_directory);
+  if (!got_qvt_data_directory) fail("The QVT directory: '" + std::string(trim_right(qvt_data_directory)) + "' doesn't exist");
+}
+
+void set_instrm_directory(std::optional<std::string_view> working_dir, std::optional<std::string_view> instrm,
+                          std::optional<int32_t> iyear, std::optional<int32_t> icycle) {
+  init_err_qvtdata();
+  if (working_dir) {
+    const std::string d(trim_right(*working_dir));
+    if (trim_both(d).empty()) return fail("Provided working directory string is empty");
+    instrm_directory = with_slash(d);
+  } else {
+    if (!instrm) return fail("A working directory or an instrument name must be at least provided.");
+    if (trim_both(*instrm).empty()) return fail("An instrument name must be at least provided");
+    const std::string root(trim_right(qvt_data_directory)), name(trim_right(*instrm));
+    instrm_directory = iyear && icycle ? root + yearcycle_text(*iyear, *icycle) + "/" + name + "/" : root + "data/" + name + "/";
+  }
+  instrm_directory_set = directory_exists(instrm_directory);
+  if (!instrm_directory_set) {
+    fail("The INSTRM directory: '" + std::string(trim_right(instrm_directory)) + "' doesn't exist");
+    instrm_directory.clear();
+  }
+}
+
+void set_instrm_geometry_directory(std::optional<std::string_view> dirname) {
+  if (!dirname) {
+    instrm_geometry_directory.clear();
+    instrm_geometry_directory_set = true;
+    return;
+  }
+  instrm_geometry_directory = with_slash(std::string(trim_right(*dirname)));
+  init_err_qvtdata();
+  instrm_geometry_directory_set = directory_exists(instrm_geometry_directory);
+  if (!instrm_geometry_directory_set) {
+    fail("The INSTRM Geometry directory doesn't exist, current directory assumed");
+    instrm_geometry_directory.clear();
+  }
+}
+
+void define_uncompress_program(std::string_view command) { uncompresscommand = cut(command, 512); }
+
+void get_next_yearcycle(std::string& yearcycle, std::optional<bool> reset) {
+  if (reset && *reset) {
+    const std::time_t t = std::time(nullptr);
+    std::tm local{};
+    localtime_r(&t, &local);
+    year_qvtdata = (local.tm_year + 1900) % 100;
+    cycle_number = 7;
+  } else if (!reset) {
+    if (cycle_number == 1) {
+      cycle_number = 7;
+      year_qvtdata = year_qvtdata == 0 ? 99 : year_qvtdata - 1;
+    } else {
+      --cycle_number;
+    }
+  }
+  yearcycle = year_qvtdata == 72 ? std::string() : yearcycle_text(year_qvtdata, cycle_number);
+}
+
+void get_absolute_data_path(int32_t numor, std::string_view instrm, std::string& pathdir, std::optional<int32_t> iyear,
+                            std::optional<int32_t> icycle, std::string* actual_path) {
+  pathdir.clear();
+  if (actual_path) actual_path->clear();
+  if (!got_qvt_data_directory) initialize_data_directory();
+  if (!got_qvt_data_directory || !got_qvt_temp_directory) return;
+  if (trim_both(uncompresscommand).empty()) uncompresscommand = "gzip -q -d -c";
+  const std::string number = write_i(numor, 6, 6);
+  std::string inst = l_case(cut(std::string(trim_both(instrm)), 8));
+  std::string sub;
+  for (const char* with_sub : {"k7r", "p48", "m7", "n63", "n62", "n68"})
+    if (inst == with_sub) sub = inst + "_" + number.substr(1, 1) + "/";
+  const std::string root(trim_right(qvt_data_directory));
+  auto path_in = [&](const std::string& dir) { return root + dir + "/" + inst + "/" + sub + number; };
+  auto candidate = [&](const std::string& p) {
+    pathdir = p;
+    if (actual_path) *actual_path = p;
+    return file_exists(p);
+  };
+  auto compressed = [&](const std::string& p) {
+    pathdir = p + ".Z";
+    if (!file_exists(pathdir)) return false;
+    const std::string copy = std::string(trim_right(qvt_temp_directory)) + number;
+    decompress(pathdir, copy);
+    if (actual_path) *actual_path = pathdir;
+    pathdir = copy;
+    return true;
+  };
+  if (iyear && icycle) {
+    const std::string p = path_in(yearcycle_text(*iyear, *icycle));
+    if (candidate(p) || compressed(p)) return;
+  }
+  if (candidate(path_in("data")) || candidate(path_in("data-1"))) return;
+  std::string yc;
+  get_next_yearcycle(yc, true);
+  while (!trim_both(yc).empty()) {
+    const std::string p = path_in(yc);
+    if (candidate(p) || compressed(p)) return;
+    get_next_yearcycle(yc);
+  }
+  pathdir.clear();
+  if (actual_path) actual_path->clear();
+}
+
+}  // namespace vorx
