@@ -18,6 +18,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "app/state/image_stack.hpp"
 #include "laue/geometry/laue_image.hpp"
@@ -85,6 +86,42 @@ void read_kxl_file(bool& ok, bool read_instr = false, bool* resize = nullptr, bo
 // The peaks of the job's peaks file (the image's indexed and unindexed peaks,
 // or its peak-search list) into peaks, with the spindle angle of the image.
 void load_job_peaks();
+
+// Optional arguments of the job file writer.
+struct kxl_write_options {
+  std::optional<int32_t> nf;                        // last image number
+  std::optional<std::string> code_ext;              // template of image names, "run_.tif"
+  std::optional<std::span<const std::string>> list_files;  // explicit names, entry i at [i - 1]
+  bool adjust = false;                              // the spindle-adjust instruction
+};
+
+// A new job file: the head (title, cell, space group, instrument), then for
+// a reference image ni other than -1 the blocks kxl_file_cond selects:
+// orientation, images, threshold and slope peak-search conditions, current
+// peaks (with an orient peaks file per image) and indexing conditions.
+void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
+                    std::string_view instrm_name, int32_t ni, const kxl_write_options& options = {});
+
+// The orient peaks file of image n: the peaks marked 2, then those marked 1,
+// as millimetre positions with their intensities.
+void peak_write(int32_t n, std::string_view fil_nam);
+
+// A small peak record that nothing fills or reads.
+struct simple_peaks_type {
+  int32_t n = 0;
+  std::vector<float> x, z, intensity;
+};
+void allocate_simple_peaks(int32_t n, simple_peaks_type& sp);
+
+// The refinement job file code.kxl from the offsets record (cell, angles,
+// detector offsets, or zeros with zero_offsets), the Chebyshev coefficients,
+// the least-squares conditions and the parameter lines (a bare "VARY" line
+// is left out).
+void write_refinement_file(std::string_view code, std::span<const std::string> vary_lines, float correl, float tol,
+                           int32_t maxfun, bool zero_offsets = false);
+
+// An empty line and " => Date: dd/mm/yyyy  Time: hh:mm:ss.sss" on the unit.
+void datim(int32_t lun);
 
 // ---------------------------------------------------------------------------
 // Visible reflections
