@@ -1,0 +1,190 @@
+// tests/app/dialogs_refresh_test.cpp: positions and angles of the sliders of
+// the orienting-angles and simulation dialogs, their limit checks, and the
+// orientation angles that the simulation sliders give.
+#include <cmath>
+
+#include "app/dialogs_refresh.hpp"
+#include "app/state/global_parameters.hpp"
+#include "kit/dialogs.hpp"
+#include "shell_fixture.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+
+namespace {
+
+using shell_test::shell;
+using namespace tessaryne;
+
+int32_t get_int(int32_t field) {
+  int32_t v = -9999;
+  kit::WDialogGetInteger(field, v);
+  return v;
+}
+int32_t get_track(int32_t field) {
+  int32_t v = -9999;
+  kit::WDialogGetTrackbar(field, v);
+  return v;
+}
+void put_slider(int32_t lower_field, int32_t lower, int32_t upper_field, int32_t upper, int32_t track, int32_t pos) {
+  kit::WDialogPutInteger(lower_field, lower);
+  kit::WDialogPutInteger(upper_field, upper);
+  kit::WDialogPutTrackbar(track, pos);
+}
+
+TEST(SliderPosition, OfAnAngleAndBack) {
+  struct row {
+    float angle;
+    int32_t lower, upper, want_lower, want_upper, position;
+  };
+  const row rows[] = {
+      {37.6f, 0, 0, 37, 38, 60}, {37.0f, 0, 0, 37, 38, 0},     {-12.3f, 0, 0, -13, -12, 70},
+      {0.0f, -180, 180, -180, 180, 50}, {0.0f, 0, 180, 0, 180, 0}, {45.0f, 0, 180, 0, 180, 25},
+  };
+  for (const row& r : rows) {
+    int32_t lower = r.lower, upper = r.upper, position = -1;
+    calc_slid_pos(r.angle, lower, upper, position);
+    EXPECT_EQ(lower, r.want_lower) << r.angle;
+    EXPECT_EQ(upper, r.want_upper) << r.angle;
+    EXPECT_EQ(position, r.position) << r.angle;
+  }
+  EXPECT_FLOAT_EQ(slid_angle(100, 10, 20), 20.0f);
+  EXPECT_FLOAT_EQ(slid_angle(0, 10, 20), 10.0f);
+  EXPECT_FLOAT_EQ(slid_angle(50, -180, 180), 0.0f);
+}
+
+TEST(SliderPosition, AnglesAboutXYZComeBackFromTheirMatrix) {
+  const float rows[][3] = {{10, 20, 30}, {350, 45, 200}, {0, 0, 90}, {123, 300, 5}};
+  for (const auto& a : rows) {
+    const vorx::mat3f r = vorx::matrix_rx(a[0], "D") * vorx::matrix_ry(a[1], "D") * vorx::matrix_rz(a[2], "D");
+    float x = 0, y = 0, z = 0;
+    get_phi_xyz(r, x, y, z, true);
+    const vorx::mat3f back = vorx::matrix_rx(x, "D") * vorx::matrix_ry(y, "D") * vorx::matrix_rz(z, "D");
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(back(i, j), r(i, j), 1e-5) << a[0] << " " << a[1] << " " << a[2];
+    for (float v : {x, y, z}) {
+      EXPECT_GE(v, 0.0f);
+      EXPECT_LT(v, 360.0f);
+    }
+  }
+}
+
+class sliders : public shell {
+ protected:
+  void SetUp() override {
+    shell::SetUp();
+    open_window();
+    kit::WDialogLoad(104);
+    kit::WDialogLoad(106);
+    current_u = vorx::mat3f::identity();
+    current_ub = vorx::mat3f::identity();
+  }
+};
+
+TEST_F(sliders, OrientingDialogLimitsAreChecked) {
+  struct row {
+    int32_t lower, upper, want_lower, want_upper;
+  };
+  const row rows[] = {{50, 50, 49, 51}, {10, 5, 7, 9}, {-20, 10, 0, 10}, {100, 400, 100, 360}, {0, 0, 0, 1}};
+  for (const row& r : rows) {
+    kit::WDialogSelect(106);
+    for (int32_t f : {1017, 1018, 1019}) kit::WDialogPutInteger(f, r.lower);
+    for (int32_t f : {1020, 1021, 1022}) kit::WDialogPutInteger(f, r.upper);
+    slidedialogchecklimits();
+    kit::WDialogSelect(106);
+    for (int32_t f : {1017, 1018, 1019}) EXPECT_EQ(get_int(f), r.want_lower) << r.lower << " " << r.upper;
+    for (int32_t f : {1020, 1021, 1022}) EXPECT_EQ(get_int(f), r.want_upper) << r.lower << " " << r.upper;
+  }
+}
+
+TEST_F(sliders, SimulationDialogLimitsAreChecked) {
+  kit::WDialogSelect(104);
+  put_slider(1029, -200, 1030, 200, 1123, 0);
+  put_slider(1208, 10, 1209, 10, 1206, 0);
+  put_slider(1211, -180, 1212, 180, 1207, 0);
+  simulation_slidedialogchecklimits();
+  kit::WDialogSelect(104);
+  EXPECT_EQ(get_int(1029), -180);
+  EXPECT_EQ(get_int(1030), 180);
+  EXPECT_EQ(get_int(1208), 9);
+  EXPECT_EQ(get_int(1209), 11);
+  EXPECT_EQ(get_int(1211), 0) << "phi runs from 0";
+  EXPECT_EQ(get_int(1212), 180);
+}
+
+TEST_F(sliders, AnglesOntoTheSliders) {
+  slidedialogchangeangles(0.5f, 0.0f, 359.5f * 0.017453292f, true);
+  kit::WDialogSelect(106);
+  EXPECT_EQ(get_int(1017), 28) << "0.5 radians are 28.65 degrees";
+  EXPECT_EQ(get_int(1020), 29);
+  EXPECT_EQ(get_track(1010), 65);
+  EXPECT_EQ(get_int(1018), 0);
+  EXPECT_EQ(get_int(1021), 1);
+  EXPECT_EQ(get_int(1019), 359);
+  EXPECT_EQ(get_int(1022), 360);
+
+  set_simulation_sliders({-90.0f, 45.0f, 10.0f, 90.0f});
+  kit::WDialogSelect(104);
+  EXPECT_EQ(get_int(1208), 0);
+  EXPECT_EQ(get_int(1209), 180);
+  EXPECT_EQ(get_track(1206), 25) << "chi";
+  EXPECT_EQ(get_int(1029), -180);
+  EXPECT_EQ(get_track(1123), 25) << "omega";
+  EXPECT_EQ(get_track(1412), 75) << "psi";
+  set_simulation_sliders({-90.5f, 45.0f, 10.0f, 90.0f}, true);
+  kit::WDialogSelect(104);
+  EXPECT_EQ(get_int(1029), -91);
+  EXPECT_EQ(get_int(1030), -90);
+  EXPECT_EQ(get_track(1123), 50);
+}
+
+TEST_F(sliders, SlidersBackToAngles) {
+  kit::WDialogSelect(106);
+  put_slider(1123, 0, 1124, 90, 1122, 50);
+  float rotation = 0.0f;
+  updatespindle(rotation);
+  EXPECT_NEAR(rotation, -0.7853982f, 1e-7);
+  double shown = 0.0;
+  kit::WDialogGetReal(1125, shown);
+  EXPECT_NEAR(shown, 45.0, 1e-4);
+
+  put_slider(1017, 10, 1020, 20, 1010, 100);
+  put_slider(1018, 10, 1021, 20, 1042, 0);
+  put_slider(1019, 0, 1022, 100, 1012, 30);
+  vorx::vec3f a{};
+  updatesliders(a);
+  EXPECT_FLOAT_EQ(a[0], 20.0f);
+  EXPECT_FLOAT_EQ(a[1], 10.0f);
+  EXPECT_FLOAT_EQ(a[2], 30.0f);
+
+  // The crystal turned by phi = 30 about z alone is a rotation of 30 about z.
+  kit::WDialogSelect(104);
+  put_slider(1029, 0, 1030, 100, 1123, 0);
+  put_slider(1208, 0, 1209, 100, 1206, 0);
+  put_slider(1211, 0, 1212, 100, 1207, 30);
+  simulation_updatesliders(a);
+  EXPECT_NEAR(a[0], 0.0f, 1e-4);
+  EXPECT_NEAR(a[1], 0.0f, 1e-4);
+  EXPECT_NEAR(a[2], 30.0f, 1e-4);
+}
+
+TEST_F(sliders, PsiTurnsAboutTheTypedAxis) {
+  kit::WDialogSelect(104);
+  kit::WDialogPutString(1163, "0  0   1");
+  put_slider(1409, -180, 1410, 180, 1412, 75);
+  vorx::vec3f a{};
+  ASSERT_TRUE(simulation_psi_slider(a));
+  EXPECT_NEAR(a[0], 0.0f, 1e-4);
+  EXPECT_NEAR(a[1], 0.0f, 1e-4);
+  EXPECT_NEAR(a[2], 90.0f, 1e-3) << "90 degrees about z";
+  kit::WDialogSelect(104);
+  EXPECT_EQ(get_int(1211), -90) << "phi = -90 on a one-degree window";
+  EXPECT_EQ(get_int(1212), -89);
+  EXPECT_EQ(get_track(1412), 75);
+
+  kit::WDialogPutString(1163, "1 2");
+  kit::WDialogPutTrackbar(1412, 10);
+  EXPECT_FALSE(simulation_psi_slider(a)) << "an axis of two numbers is refused";
+  kit::WDialogSelect(104);
+  EXPECT_EQ(get_int(1211), -90) << "nothing changed";
+}
+
+}  // namespace
