@@ -1,0 +1,114 @@
+// vorx/magnetic/magnetic_structures.hpp: the magnetic part of module
+// vorx_io_formats. Magnetic space groups built from the database or from
+// the lines of keyword and PCR files, the canonical form of an operator
+// list read from a magnetic CIF file, and the symmetry constraints of
+// magnetic moments with their refinement codes.
+//
+//   magnetic_group_setup.cpp   set_magnetic_space_group
+//   magnetic_group_lines.cpp   readn_set_magnetic_space_group
+//   magnetic_cleanup.cpp       cleanup_symmetry_operators
+//   moment_constraints.cpp     get_moment_ctr, get_refinement_codes
+//
+// Failures go through err_form / err_form_mess (vorx/formats/file_list.hpp);
+// setting changes through err_symm / err_symm_mess.
+//
+// Refinement codes: 0 for a value not refined, sign(f) (10 k + |f|) for one
+// refined through parameter k with multiplier f; the j-th free parameter is
+// letter j of cdd.
+#ifndef VORX_MAGNETIC_MAGNETIC_STRUCTURES_HPP
+#define VORX_MAGNETIC_MAGNETIC_STRUCTURES_HPP
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+
+#include "vorx/symmetry/magnetic_symmetry.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace vorx {
+
+inline constexpr std::string_view cdd = "abcdefghijklmnopqrstuvwxyz";
+
+// ---------------------------------------------------------------------------
+// Groups from the database
+// ---------------------------------------------------------------------------
+
+struct magnetic_group_request {
+  std::optional<std::string> parent;  // "symbol [number] [transformation]"
+  std::optional<bool> mcif_flag;      // moment texts in mx, my, mz
+  bool keep_database = false;         // leave the table loaded after the call
+  std::optional<bool> inverse_setting;
+};
+
+// Group `symbol` (its number 1..1651, or its BNS or OG symbol, compared
+// exactly) of the database in its standard setting, then, unless `setting`
+// is blank or "a,b,c;0,0,0", in that setting. Loads the database on every
+// call and frees it afterwards unless keep_database. Clears err_form;
+// failures " => The number of the Shubnikov group: " num " is illegal!",
+// " => The BNS symbol: " symbol " is illegal! ", the database's own message
+// when it cannot be loaded; a failing setting change sets err_symm.
+void set_magnetic_space_group(std::string_view symbol, std::string_view setting, magnetic_space_group_type& group,
+                              const magnetic_group_request& request = {});
+
+// ---------------------------------------------------------------------------
+// Groups from keyword lines
+// ---------------------------------------------------------------------------
+
+// The group described by lines first_line..last_line (from 1) of `lines`:
+// mode "kxl" (a SHUBNIKOV line), "database" (symbol, transformation to the
+// standard and parent lines, also chosen whenever the block holds both
+// "transform to standard:" and "<--nonmagnetic") or "pcr" (the explicit
+// list of operators, centring and anti-centring vectors). Does not clear
+// err_form; the caller does.
+void readn_set_magnetic_space_group(std::span<const std::string> lines, int32_t first_line, int32_t last_line,
+                                    magnetic_space_group_type& group, std::string_view mode,
+                                    std::optional<std::string_view> notation = {});
+
+// ---------------------------------------------------------------------------
+// Operators read from a magnetic CIF file
+// ---------------------------------------------------------------------------
+
+// Puts the raw operator list of `group` in canonical order: the identity
+// first (the time-reversed inversion at the origin second when present),
+// centring and anti-centring translations taken out, the centre found, the
+// reduced set rebuilt into the full list and every text written again.
+// centred: 2 centre at the origin, 0 off the origin, 1 none. Sets err_form
+// false after finding the identity; failures "The identity operator is not
+// provided in the mCIF file" and " Warning! Multip=" n " Calculated Multip: " m.
+void cleanup_symmetry_operators(magnetic_space_group_type& group);
+
+// ---------------------------------------------------------------------------
+// Constraints on magnetic moments
+// ---------------------------------------------------------------------------
+
+// A stabiliser the caller already has, as get_stabilizerm gives it (the
+// identity first, 1-based operator numbers).
+struct site_stabilizer {
+  int32_t order = 0;
+  std::span<const int32_t> ops;
+  std::span<const vec3f> shifts;
+};
+
+// Constrains moment[0..2] of an atom at `position` to what the operators
+// that fix the site allow, and writes the refinement codes of the three
+// components, advancing num_codes by the number of free parameters. Codes
+// all zero on entry: nothing happens. A grey group or a site whose moment
+// matrices average to zero gets a zero moment and zero codes. An optional
+// listing on a text unit.
+void get_moment_ctr(const vec3f& position, std::span<float> moment, const magnetic_space_group_type& group,
+                    int32_t& num_codes, std::span<float> codes, const site_stabilizer* stabilizer = nullptr,
+                    std::optional<int32_t> listing_unit = {});
+
+// The free parameters of n values kept invariant by a symmetry whose
+// average representation matrix (n x n, by columns; used as work space) is
+// given: their number, and per component the multiplier, the letter ("0"
+// when fixed) and the constrained value.
+void get_refinement_codes(int32_t n, std::span<const float> values, std::span<double> matrix, int32_t& num_free,
+                          std::span<float> multipliers, std::span<std::string> code_letters,
+                          std::span<float> constrained_values);
+
+}  // namespace vorx
+
+#endif
