@@ -9,7 +9,9 @@
 #define LAUE_ORIENTATION_LAUE_ORIENTATION_HPP
 
 #include <array>
+#include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 
 #include "laue/geometry/laue_mod.hpp"
@@ -17,6 +19,15 @@
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
+
+// The conditions of the orientation search and of the indexing of peaks.
+struct indexing_conditions_type {
+  std::string ang_type = "XYZ";  // 3 characters
+  bool coprime = false;
+  int32_t nmax_ref = 30, nmax_sol = 10, norient = 4, maxind = 3, exhaust = 0;
+  float angtol = 3.0f, dmmtol = 3.0f, ang_min = 30.0f, ang_max = 150.0f;
+  bool strict = true;
+};
 
 // The angles for which R = Rx(phi_x) Ry(phi_y) Rz(phi_z), each in [0, 2 pi)
 // (radians), or in [0, 360) degrees with the mode "D" or "d".
