@@ -227,6 +227,21 @@ void rg_ort(int n, eig_vec a, eig_vec wr, eig_vec wi, bool matz, eig_vec z, std:
 void rg_elm(int n, eig_vec a, eig_vec wr, eig_vec wi, bool matz, eig_vec z, std::int32_t& ierr);
 
 // ---------------------------------------------------------------------------
+// Real generalised problem A x = lambda B x by QZ (eispack_qz.cpp).
+// lambda = (alfr + i alfi) / beta with beta >= 0; qzit leaves its tolerance
+// for B in b(n, 1), where qzval and qzvec read it.
+// ---------------------------------------------------------------------------
+
+void qzhes(int n, eig_vec a, eig_vec b, bool matz, eig_vec z);
+void qzit(int n, eig_vec a, eig_vec b, double eps1, bool matz, eig_vec z, std::int32_t& ierr);
+void qzval(int n, eig_vec a, eig_vec b, eig_vec alfr, eig_vec alfi, eig_vec beta, bool matz,
+           eig_vec z);
+void qzvec(int n, eig_cvec a, eig_vec b, eig_cvec alfr, eig_cvec alfi, eig_cvec beta,
+           eig_vec z);
+void rgg(int n, eig_vec a, eig_vec b, eig_vec alfr, eig_vec alfi, eig_vec beta, bool matz,
+         eig_vec z, std::int32_t& ierr);
+
+// ---------------------------------------------------------------------------
 // Complex general matrices as real and imaginary parts: balancing
 // (eispack_balance.cpp), unitary reduction and complex QR with the cg_qr
 // driver (eispack_complex_qr.cpp). Eigenvalues are not sorted.
