@@ -20,6 +20,23 @@ void block_mean_copy(cimage_i32 image, image_i32 copy, int32_t f) {
     return;
   }
   const int64_t cells = static_cast<int64_t>(f) * f;
+  auto store = [](int64_t sum, int64_t mean) {
+    return mean > 65025 ? 65025 : (sum < 0 ? 0 : static_cast<int32_t>(mean));
+  };
+  if (f == 2 && 2 * nr <= image.nrow && 2 * nc <= image.ncol) {
+    // The usual halving, with no block overhanging the image: two columns
+    // in, one out, with no clamping in the loop.
+    for (int32_t c = 1; c <= nc; ++c) {
+      const int32_t* a = image.col(2 * c - 1);
+      const int32_t* b = image.col(2 * c);
+      int32_t* out = copy.col(c);
+      for (int32_t r = 0; r < nr; ++r) {
+        const int64_t sum = int64_t{a[2 * r]} + a[2 * r + 1] + b[2 * r] + b[2 * r + 1];
+        out[r] = store(sum, sum / 4);
+      }
+    }
+    return;
+  }
   for (int32_t c = 1; c <= nc; ++c) {
     int32_t* out = copy.col(c);
     const int32_t c0 = (c - 1) * f + 1;
@@ -36,8 +53,7 @@ void block_mean_copy(cimage_i32 image, image_i32 copy, int32_t f) {
           for (int32_t i = 0; i < f; ++i) sum += col[std::min(r0 + i, image.nrow - 1)];
         }
       }
-      const int64_t mean = sum / cells;
-      out[r - 1] = mean > 65025 ? 65025 : (sum < 0 ? 0 : static_cast<int32_t>(mean));
+      out[r - 1] = store(sum, sum / cells);
     }
   }
 }
