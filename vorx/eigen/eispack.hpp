@@ -259,6 +259,25 @@ void comqr2(int n, int low, int high, eig_vec ur, eig_vec ui, eig_vec hr, eig_ve
 void cg_qr(int n, eig_vec ar, eig_vec ai, eig_vec wr, eig_vec wi, bool matz, eig_vec zr,
            eig_vec zi, std::int32_t& ierr);
 
+// ---------------------------------------------------------------------------
+// Listings on standard output, test matrices and the time stamp
+// (eispack_print.cpp). Matrices are m-by-n with leading dimension m.
+// ---------------------------------------------------------------------------
+
+void i4vec_print(int n, eig_civec a, std::string_view title);
+void r8vec_print(int n, eig_cvec a, std::string_view title);
+void r8vec2_print(int n, eig_cvec a1, eig_cvec a2, std::string_view title);
+void r8mat_print(int m, int n, eig_cvec a, std::string_view title);
+void r8mat_print_some(int m, int n, eig_cvec a, int ilo, int jlo, int ihi, int jhi,
+                      std::string_view title);
+void r8mat_identity(int n, eig_vec a);
+void r8mat_uniform_01(int m, int n, std::int32_t& seed, eig_vec r);
+// The time stamp's line for given local date and time values; timestamp()
+// prints it for now.
+std::string timestamp_line(int year, int month, int day, int hour, int minute, int second,
+                           int millisecond);
+void timestamp();
+
 }  // namespace vorx
 
 #endif
