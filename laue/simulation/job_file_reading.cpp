@@ -185,13 +185,13 @@ void orientation_pass() {
 }
 
 void simulation_parameters_pass() {
-  struct spec {
+  struct parameter {
     std::string_view key;
     float* value;
     float fallback;
     std::string_view error, read, converted;
   };
-  const spec specs[] = {
+  const parameter params[] = {
       {"mosaic_spread", &mosaic_spread, 0.005235988f, "=> Error reading Mosaic spread, set to default: ",
        "=> Mosaic spread read: ", "=> Mosaic spread     : "},
       {"divergence_min", &max_divergence, 0.0034906585f, "=> Error reading maximum divergence, set to default: ",
@@ -200,7 +200,7 @@ void simulation_parameters_pass() {
   const int32_t n = job_count();
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(i));
-    for (const spec& s : specs) {
+    for (const parameter& s : params) {
       if (!begins(adj, s.key)) continue;
       float v = 0.0f;
       if (!read_ok(vorx::read_list(from_column(adj, s.key.size() + 1), {v}))) {

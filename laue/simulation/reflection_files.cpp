@@ -144,9 +144,9 @@ void write_reflection_file(const reflection_file_options& opt) {
   }
 
   {
-    const int32_t spec = create_text_file("incident_spectrum.dat");
-    vorx::unit_guard close_spec(spec);
-    if (spec > 0) vorx::write_record(spec, spectrum_first_line);
+    const int32_t spectrum_unit = create_text_file("incident_spectrum.dat");
+    vorx::unit_guard close_spectrum(spectrum_unit);
+    if (spectrum_unit > 0) vorx::write_record(spectrum_unit, spectrum_first_line);
     out(intensity_header);
     float last = 0.0f;
     for (const int32_t k : order) {
@@ -159,7 +159,7 @@ void write_reflection_file(const reflection_file_options& opt) {
                      correction(icorr.lorentz, k, 1.0f), correction(icorr.efficiency, k, 1.0f),
                      correction(icorr.absorption, k, 1.0f), r.domain}));
       if (r.lambda - last > 0.001f) {
-        if (spec > 0) vorx::write_record(spec, vorx::fmt("(2f14.5)", {r.lambda, flux}));
+        if (spectrum_unit > 0) vorx::write_record(spectrum_unit, vorx::fmt("(2f14.5)", {r.lambda, flux}));
         last = r.lambda;
       }
     }

@@ -6,6 +6,7 @@
 
 #include "simulation_fixtures.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -189,6 +190,33 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   // The orientation after the offsets turns with the image's spindle.
   EXPECT_NEAR(current_r(0, 1), vorx::matrix_rz(-35.5f, "D")(0, 1), 1e-6f);
   apply_offsets = false;
+}
+
+TEST(JobFile, PeakSearchListReplacesTheIndexingFiles) {
+  const sim_test::in_scratch_dir dir("job_fpeaks");
+  {
+    std::ofstream p("img8_peaks.inf");
+    p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img8.tif\nSPINDLE   -5.0   3  0.1\n";
+    p << "10.0 5.0 1 0 0 100\n-20.0 2.0 0 1 0 200\n1 1 0 0 0 300\n";
+    std::ofstream f("img8.fpeaks");
+    f << "peak list\n";
+    const char* format = "(2i6,2f10.2,4x,2f10.2,4x,f8.0,3f10.2)";
+    f << vorx::fmt(format, {3, 12, 10.5f, 20.5f, 11.0f, 21.0f, 777.0f, 3.0f, 2.0f, 0.5f}) << "\n";
+    f << vorx::fmt(format, {9, 12, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f}) << "\n";  // no such peak
+    f << vorx::fmt(format, {1, 5, 1.0f, 2.0f, 3.0f, 4.0f, 55.0f, 1.0f, 1.0f, 1.0f}) << "\n";
+  }
+  bool ok = false;
+  read_job(write_job("fpeaks.kxl", "ORIENT 0 0 0\nIMAGE_DIRECTORY " + sim_test::scratch("job_fpeaks") +
+                                       "\nPEAKS_FILE img8_peaks.inf\n"),
+           ok);
+  ASSERT_EQ(peaks.n, 3);
+  EXPECT_FLOAT_EQ(peaks.peak[2].intensity, 777.0f);
+  EXPECT_EQ(peaks.peak[2].npix, 12);
+  EXPECT_EQ(peaks.peak[2].pos, (std::array<float, 2>{11.0f, 21.0f}));
+  EXPECT_FLOAT_EQ(peaks.peak[0].intensity, 55.0f);
+  EXPECT_EQ(peaks.peak[1].intensity, 0.0f) << "a peak no line names stays a default peak";
+  EXPECT_TRUE(peaks_threshold && peaks_found);
+  EXPECT_FLOAT_EQ(spindle_value, -5.0f);
 }
 
 TEST(JobFile, JobCodeAndLog) {

@@ -104,20 +104,20 @@ TEST(ReflectionFiles, IntensityListAndSpectrumTemplate) {
     last = lambda;
     EXPECT_EQ(column(lines[i], 147, 10), 1.0f) << "absorption is never set";
   }
-  const auto spec = sim_test::read_lines("incident_spectrum.dat");
-  ASSERT_GE(spec.size(), 2u);
-  EXPECT_EQ(spec[0], "Incident_Spectrum     ####    <--- Put here the number of (Lambda, Flux(Lambda)) points below");
+  const auto spectrum = sim_test::read_lines("incident_spectrum.dat");
+  ASSERT_GE(spectrum.size(), 2u);
+  EXPECT_EQ(spectrum[0], "Incident_Spectrum     ####    <--- Put here the number of (Lambda, Flux(Lambda)) points below");
   float prev = 0.0f;
-  for (std::size_t i = 1; i < spec.size(); ++i) {
-    ASSERT_EQ(spec[i].size(), 28u);
-    const float l = column(spec[i], 1, 14), f = column(spec[i], 15, 14);
+  for (std::size_t i = 1; i < spectrum.size(); ++i) {
+    ASSERT_EQ(spectrum[i].size(), 28u);
+    const float l = column(spectrum[i], 1, 14), f = column(spectrum[i], 15, 14);
     EXPECT_GT(l - prev, 0.001f - 1e-5f);
     prev = l;
     float want = 0.0f;
     incident_spectrum_maxwellian(l, 300.0f, want);
     EXPECT_NEAR(f, want, 1e-4f + 1e-4f * want);
   }
-  EXPECT_LE(spec.size() - 1, static_cast<std::size_t>(ref_lst.count));
+  EXPECT_LE(spectrum.size() - 1, static_cast<std::size_t>(ref_lst.count));
 }
 
 TEST(ReflectionFiles, EmptyList) {
