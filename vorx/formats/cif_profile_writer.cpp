@@ -8,6 +8,7 @@
 #include <ctime>
 
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/powder/diffraction_patterns.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"

@@ -35,13 +35,15 @@
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/formats/file_list.hpp"
-#include "vorx/geometry/point_lists.hpp"
-#include "vorx/molecules/molecular_crystals.hpp"
-#include "vorx/powder/diffraction_patterns.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace vorx {
+
+// Records of other modules that only pass through here by reference.
+struct molecular_crystal_type;    // vorx/molecules/molecular_crystals.hpp
+struct diffraction_pattern_type;  // vorx/powder/diffraction_patterns.hpp
+struct point_list_type;           // vorx/geometry/point_lists.hpp
 
 // ---------------------------------------------------------------------------
 // Job block

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/geometry/point_lists.hpp"
 #include "vorx/symmetry/orbits.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"

@@ -5,6 +5,7 @@
 #include <cctype>
 
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/molecules/molecular_crystals.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

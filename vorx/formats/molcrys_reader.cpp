@@ -6,6 +6,7 @@
 
 #include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/molecules/molecular_crystals.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"

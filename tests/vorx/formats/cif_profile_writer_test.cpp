@@ -6,6 +6,7 @@
 
 #include "formats_test_util.hpp"
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/powder/diffraction_patterns.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

@@ -5,6 +5,7 @@
 
 #include "formats_test_util.hpp"
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/geometry/point_lists.hpp"
 
 namespace vorx {
 namespace {

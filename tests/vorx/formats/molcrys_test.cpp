@@ -7,6 +7,7 @@
 
 #include "formats_test_util.hpp"
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/molecules/molecular_crystals.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
