@@ -256,6 +256,21 @@ void comqr(int n, int low, int high, eig_vec hr, eig_vec hi, eig_vec wr, eig_vec
            std::int32_t& ierr);
 void comqr2(int n, int low, int high, eig_vec ur, eig_vec ui, eig_vec hr, eig_vec hi, eig_vec wr,
             eig_vec wi, eig_vec zr, eig_vec zi, std::int32_t& ierr);
+// Elimination reduction, the LR method and cg_lr; inverse iteration on a
+// complex Hessenberg matrix for the eigenvalues marked in select
+// (eispack_complex_lr.cpp).
+void comhes(int n, int low, int high, eig_vec ar, eig_vec ai, eig_ivec piv);
+void combak(int n, int low, int high, eig_cvec ar, eig_cvec ai, eig_civec piv, int m,
+            eig_vec zr, eig_vec zi);
+void comlr(int n, int low, int high, eig_vec hr, eig_vec hi, eig_vec wr, eig_vec wi,
+           std::int32_t& ierr);
+void comlr2(int n, int low, int high, eig_civec piv, eig_vec hr, eig_vec hi, eig_vec wr,
+            eig_vec wi, eig_vec zr, eig_vec zi, std::int32_t& ierr);
+void cg_lr(int n, eig_vec ar, eig_vec ai, eig_vec wr, eig_vec wi, bool matz, eig_vec zr,
+           eig_vec zi, std::int32_t& ierr);
+void cinvit(int n, eig_cvec hr, eig_cvec hi, eig_vec wr, eig_cvec wi, std::span<const bool> select,
+            int mm, std::int32_t& m, eig_vec zr, eig_vec zi, std::int32_t& ierr);
+
 void cg_qr(int n, eig_vec ar, eig_vec ai, eig_vec wr, eig_vec wi, bool matz, eig_vec zr,
            eig_vec zi, std::int32_t& ierr);
 

@@ -73,6 +73,78 @@ void corth(int n, int low, int high, eig_vec ar_, eig_vec ai_, eig_vec ur_, eig_
   }
 }
 
+// Eigenvectors of the triangular matrix left by the complex QR or LR
+// iteration, by back substitution, then carried through the accumulated
+// transformation in z. norm is the largest |re| + |im| of the triangle.
+void eispack_detail::complex_triangle_vectors(int n, int low, int high, rmat hr, rmat hi, rvec wr,
+                                              rvec wi, rmat zr, rmat zi, double norm) {
+  // A NaN norm has no meaningful vectors; the perturbation loop would not end.
+  if (std::isnan(norm)) return;
+  for (int en = n; en >= 2; --en) {
+    const double xr = wr(en), xi = wi(en);
+    hr(en, en) = 1.0;
+    hi(en, en) = 0.0;
+    for (int i = en - 1; i >= 1; --i) {
+      double zzr = 0.0, zzi = 0.0;
+      for (int j = i + 1; j <= en; ++j) {
+        zzr += hr(i, j) * hr(j, en) - hi(i, j) * hi(j, en);
+        zzi += hr(i, j) * hi(j, en) + hi(i, j) * hr(j, en);
+      }
+      double yr = xr - wr(i), yi = xi - wi(i);
+      if (yr == 0.0 && yi == 0.0) {
+        // A repeated eigenvalue: the smallest multiple of norm still
+        // negligible against it.
+        yr = norm;
+        do yr = 0.01 * yr;
+        while (norm + yr > norm);
+      }
+      double cr, ci;
+      cdiv(zzr, zzi, yr, yi, cr, ci);
+      hr(i, en) = cr;
+      hi(i, en) = ci;
+      const double v = std::fabs(hr(i, en)) + std::fabs(hi(i, en));
+      if (v != 0.0 && !(v + 1.0 / v > v)) {
+        for (int j = i; j <= en; ++j) {
+          hr(j, en) /= v;
+          hi(j, en) /= v;
+        }
+      }
+    }
+  }
+  // Isolated rows. Their diagonal entry is 1 unless an overflow guard divided
+  // the column, and the vector keeps one scale only if that is carried too.
+  for (int i = 1; i <= n - 1; ++i) {
+    if (i >= low && i <= high) continue;
+    if (i >= 2) {
+      zr(i, i) = hr(i, i);
+      zi(i, i) = hi(i, i);
+    }
+    for (int j = i + 1; j <= n; ++j) {
+      zr(i, j) = hr(i, j);
+      zi(i, j) = hi(i, j);
+    }
+  }
+  if (high < n) {
+    // Row n is isolated too: its diagonal entry is that of column n.
+    zr(n, n) = hr(n, n);
+    zi(n, n) = hi(n, n);
+  }
+  // Column low is formed too when low >= 2, where its diagonal is the
+  // back-substitution's (possibly divided) 1; at low = 1 it holds an eigenvalue.
+  for (int j = n; j >= std::max(low, 2); --j) {
+    const int m = std::min(j, high);
+    for (int i = low; i <= high; ++i) {
+      double sr = 0.0, si = 0.0;
+      for (int k = low; k <= m; ++k) {
+        sr += zr(i, k) * hr(k, j) - zi(i, k) * hi(k, j);
+        si += zr(i, k) * hi(k, j) + zi(i, k) * hr(k, j);
+      }
+      zr(i, j) = sr;
+      zi(i, j) = si;
+    }
+  }
+}
+
 namespace {
 
 // Applies the reflections recorded by corth, last first, to columns of z:
@@ -298,71 +370,7 @@ void comqr_impl(int n, int low, int high, rvec ur, rvec ui, rmat hr, rmat hi, rv
   for (int i = 1; i <= n; ++i)
     for (int j = i; j <= n; ++j) norm = std::max(norm, std::fabs(hr(i, j)) + std::fabs(hi(i, j)));
   if (n == 1 || norm == 0.0) return;
-  // A NaN norm has no meaningful vectors; the perturbation loop would not end.
-  if (std::isnan(norm)) return;
-  for (en = n; en >= 2; --en) {
-    const double xr = wr(en), xi = wi(en);
-    hr(en, en) = 1.0;
-    hi(en, en) = 0.0;
-    for (int i = en - 1; i >= 1; --i) {
-      double zzr = 0.0, zzi = 0.0;
-      for (int j = i + 1; j <= en; ++j) {
-        zzr += hr(i, j) * hr(j, en) - hi(i, j) * hi(j, en);
-        zzi += hr(i, j) * hi(j, en) + hi(i, j) * hr(j, en);
-      }
-      double yr = xr - wr(i), yi = xi - wi(i);
-      if (yr == 0.0 && yi == 0.0) {
-        // A repeated eigenvalue: the smallest multiple of norm still
-        // negligible against it.
-        yr = norm;
-        do yr = 0.01 * yr;
-        while (norm + yr > norm);
-      }
-      double cr, ci;
-      cdiv(zzr, zzi, yr, yi, cr, ci);
-      hr(i, en) = cr;
-      hi(i, en) = ci;
-      const double v = std::fabs(hr(i, en)) + std::fabs(hi(i, en));
-      if (v != 0.0 && !(v + 1.0 / v > v)) {
-        for (int j = i; j <= en; ++j) {
-          hr(j, en) /= v;
-          hi(j, en) /= v;
-        }
-      }
-    }
-  }
-  // Isolated rows. Their diagonal entry is 1 unless an overflow guard divided
-  // the column, and the vector keeps one scale only if that is carried too.
-  for (int i = 1; i <= n - 1; ++i) {
-    if (i >= low && i <= high) continue;
-    if (i >= 2) {
-      zr(i, i) = hr(i, i);
-      zi(i, i) = hi(i, i);
-    }
-    for (int j = i + 1; j <= n; ++j) {
-      zr(i, j) = hr(i, j);
-      zi(i, j) = hi(i, j);
-    }
-  }
-  if (high < n) {
-    // Row n is isolated too: its diagonal entry is that of column n.
-    zr(n, n) = hr(n, n);
-    zi(n, n) = hi(n, n);
-  }
-  // Column low is formed too when low >= 2, where its diagonal is the
-  // back-substitution's (possibly divided) 1; at low = 1 it holds an eigenvalue.
-  for (int j = n; j >= std::max(low, 2); --j) {
-    const int m = std::min(j, high);
-    for (int i = low; i <= high; ++i) {
-      double sr = 0.0, si = 0.0;
-      for (int k = low; k <= m; ++k) {
-        sr += zr(i, k) * hr(k, j) - zi(i, k) * hi(k, j);
-        si += zr(i, k) * hi(k, j) + zi(i, k) * hr(k, j);
-      }
-      zr(i, j) = sr;
-      zi(i, j) = si;
-    }
-  }
+  complex_triangle_vectors(n, low, high, hr, hi, wr, wi, zr, zi, norm);
 }
 
 }  // namespace

@@ -69,6 +69,12 @@ struct tridiagonal_inverse_iteration {
                double& scale);
 };
 
+// Eigenvectors of the triangular matrix that the complex QR and LR
+// iterations leave (in hr, hi, eigenvalues in wr, wi), carried through the
+// accumulated transformation z. Shared by comqr2 and comlr2.
+void complex_triangle_vectors(int n, int low, int high, rmat hr, rmat hi, rvec wr, rvec wi,
+                              rmat zr, rmat zi, double norm);
+
 }  // namespace vorx::eispack_detail
 
 #endif

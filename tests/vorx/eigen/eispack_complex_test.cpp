@@ -244,4 +244,91 @@ TEST(EispackComplexQr, NaNRunsOutOfSweeps) {
             " CG_QR - Fatal error!: Nonzero error return from COMQR2.");
 }
 
+TEST(EispackComplexLr, AgreesWithQrAndSatisfiesAz) {
+  for (int n : {1, 4, 12, 20}) {
+    SCOPED_TRACE(n);
+    const mat ar0 = random_matrix(n, n, 7u * n), ai0 = random_matrix(n, n, 7u * n + 1);
+    mat ar = ar0, ai = ai0, zr(n * n), zi(n * n);
+    vec wr(n), wi(n);
+    std::int32_t ierr = -1;
+    vorx::cg_lr(n, ar, ai, wr, wi, true, zr, zi, ierr);
+    ASSERT_EQ(ierr, 0);
+    EXPECT_LT(complex_residual(ar0, ai0, n, wr, wi, zr, zi), 1e-11 * n);
+    mat br = ar0, bi = ai0;
+    vec qr(n), qi(n), lr(n), li(n);
+    vorx::cg_qr(n, br, bi, qr, qi, false, zr, zi, ierr);
+    ASSERT_EQ(ierr, 0);
+    br = ar0;
+    bi = ai0;
+    vorx::cg_lr(n, br, bi, lr, li, false, zr, zi, ierr);
+    ASSERT_EQ(ierr, 0);
+    const auto a = sorted_values(qr, qi), b = sorted_values(lr, li), c = sorted_values(wr, wi);
+    for (int i = 0; i < n; ++i) {
+      EXPECT_LT(std::abs(a[i] - b[i]), 1e-11 * n);
+      EXPECT_LT(std::abs(a[i] - c[i]), 1e-11 * n);
+    }
+  }
+  // One element: Ar(1,1) comes back as the norm |re| + |im|.
+  mat ar = {3.0}, ai = {-2.0}, zr(1), zi(1);
+  vec wr(1), wi(1);
+  std::int32_t ierr = -1;
+  vorx::cg_lr(1, ar, ai, wr, wi, true, zr, zi, ierr);
+  EXPECT_EQ(wr[0], 3.0);
+  EXPECT_EQ(wi[0], -2.0);
+  EXPECT_EQ(ar[0], 5.0);
+  EXPECT_EQ(zr[0], 1.0);
+}
+
+TEST(EispackComplexLr, PivotBySizeNotModulus) {
+  // Candidates 1.5 and 0.8 + 0.8i in column 1: the second has the larger
+  // |re| + |im| (1.6) though the smaller modulus.
+  mat ar = {1.0, 1.5, 0.8, 1.0, 1.0, 1.0, 1.0, 1.0, 1.0};
+  mat ai = {0.0, 0.0, 0.8, 0.0, 0.0, 0.0, 0.0, 0.0, 0.0};
+  std::vector<std::int32_t> piv(3, 0);
+  vorx::comhes(3, 1, 3, ar, ai, piv);
+  EXPECT_EQ(piv[1], 3);
+  EXPECT_EQ(at(ar, 3, 1, 0), 0.8);
+  EXPECT_EQ(at(ai, 3, 1, 0), 0.8);
+}
+
+TEST(EispackCinvit, VectorsOfAHessenbergMatrix) {
+  const int n = 8;
+  mat hr = random_matrix(n, n, 81), hi = random_matrix(n, n, 82);
+  vec ur(n), ui(n);
+  vorx::corth(n, 1, n, hr, hi, ur, ui);
+  for (int j = 0; j < n; ++j)
+    for (int i = j + 2; i < n; ++i) at(hr, n, i, j) = at(hi, n, i, j) = 0.0;
+  mat cr = hr, ci = hi;
+  vec wr(n), wi(n);
+  std::int32_t ierr = -1;
+  vorx::comqr(n, 1, n, cr, ci, wr, wi, ierr);
+  ASSERT_EQ(ierr, 0);
+  bool sel[8];
+  for (int i = 0; i < n; ++i) sel[i] = true;
+  mat zr(n * n), zi(n * n);
+  std::int32_t m = -1;
+  vorx::cinvit(n, hr, hi, wr, wi, std::span<const bool>(sel, n), n, m, zr, zi, ierr);
+  ASSERT_EQ(ierr, 0);
+  ASSERT_EQ(m, n);
+  EXPECT_LT(complex_residual(hr, hi, n, wr, wi, zr, zi), 1e-12);
+  // The largest component is exactly 1.
+  for (int j = 0; j < n; ++j) {
+    double best = 0;
+    int at_best = 0;
+    for (int i = 0; i < n; ++i) {
+      const double x = std::hypot(at(zr, n, i, j), at(zi, n, i, j));
+      if (x > best) {
+        best = x;
+        at_best = i;
+      }
+    }
+    EXPECT_EQ(at(zr, n, at_best, j), 1.0);
+    EXPECT_EQ(at(zi, n, at_best, j), 0.0);
+  }
+  // No room at all.
+  vorx::cinvit(n, hr, hi, wr, wi, std::span<const bool>(sel, n), 0, m, zr, zi, ierr);
+  EXPECT_EQ(ierr, -(2 * n + 1));
+  EXPECT_EQ(m, 0);
+}
+
 }  // namespace
