@@ -4,9 +4,9 @@
 // anisotropic loop, and the completion of the atoms in the library's own
 // conventions (occupancies relative to the general position, Biso, betas).
 #include <algorithm>
-#include <cctype>
 #include <cmath>
 
+#include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/symmetry/orbits.hpp"
 #include "vorx/text_math/error_pair.hpp"
@@ -31,15 +31,6 @@ std::string adjusted(std::span<const std::string> lines, int32_t n) {
 }
 
 bool starts_with(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
-
-// First character upper-cased, the second lower-cased unless it is a digit
-// or a charge sign (Fe3+ gives Fe, O1 gives O, CA1 gives Ca).
-std::string chem_symbol_of(std::string_view word) {
-  const char c1 = static_cast<char>(std::toupper(static_cast<unsigned char>(char_at(word, 1))));
-  const char c2 = char_at(word, 2);
-  if (std::string_view("1234567890+-").find(c2) != std::string_view::npos) return std::string(1, c1);
-  return cut(std::string{c1, static_cast<char>(std::tolower(static_cast<unsigned char>(c2)))}, 2);
-}
 
 // A value and its uncertainty from one word; 0 and 0 for "?", "." or text.
 void value_sigma(std::string_view word, float& v, float& s) {
@@ -150,9 +141,9 @@ void read_cif_atom(std::span<const std::string> lines, int32_t& first, int32_t l
       if (h.col[c_type] > 0) {
         const std::string_view type = word_at(words, nd, h.col[c_type]);
         a.scatt_symbol = cut(type, 4);
-        a.chem_symbol = chem_symbol_of(type);
+        a.chem_symbol = detail::chem_symbol_from(type);
       } else {
-        a.chem_symbol = chem_symbol_of(label);
+        a.chem_symbol = detail::chem_symbol_from(label);
         a.scatt_symbol = a.chem_symbol;
       }
       for (int k = 0; k < 3; ++k) value_sigma(word_at(words, nd, h.col[c_x + k]), a.x[k], a.x_sigma[k]);

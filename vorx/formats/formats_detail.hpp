@@ -31,6 +31,11 @@ struct pcr_phases {
   std::vector<int32_t> starts;
 };
 
+// The chemical symbol a type or label word begins with: its first character
+// upper-cased, followed by its second lower-cased unless that is a digit or a
+// charge sign (Fe3+ gives Fe, O2- gives O, CA1 gives Ca).
+std::string chem_symbol_from(std::string_view word);
+
 pcr_phases find_pcr_phases(std::span<const std::string> lines, std::size_t max_phases);
 
 }  // namespace vorx::detail

@@ -4,6 +4,7 @@
 #include <cctype>
 #include <cmath>
 
+#include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -59,6 +60,16 @@ std::string upper4(std::string_view s) { return u_case(substr1(s, 1, 4)); }
 
 }  // namespace
 
+namespace detail {
+
+std::string chem_symbol_from(std::string_view word) {
+  const char c1 = upper(char_at(word, 1)), c2 = char_at(word, 2);
+  if (std::string_view("0123456789+-").find(c2) != std::string_view::npos) return std::string(1, c1);
+  return cut(std::string{c1, lower(c2)}, 2);
+}
+
+}  // namespace detail
+
 void read_atom(std::string_view line_in, atom_type& atom) {
   init_err_form();
   atom = atom_type{};
@@ -85,11 +96,7 @@ void read_atom(std::string_view line_in, atom_type& atom) {
   const std::string label20 = fixed(atom.label, atom_label_length);
 
   if (moment.empty()) {
-    const char c2 = char_at(type, 2);
-    if (std::string_view("0123456789+-").find(c2) != std::string_view::npos)
-      atom.chem_symbol = std::string(1, upper(char_at(type, 1)));
-    else
-      atom.chem_symbol = cut(std::string{upper(char_at(type, 1)), lower(c2)}, 2);
+    atom.chem_symbol = detail::chem_symbol_from(type);
   } else {
     const char c1 = upper(char_at(type, 1));
     if (c1 != 'M' && c1 != 'J') {

@@ -3,7 +3,6 @@
 // phases, the cell line, the space-group line, the number of atoms and the
 // atom lines with their anisotropic betas.
 #include <algorithm>
-#include <cctype>
 
 #include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
@@ -201,11 +200,7 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
     if (nb.n < 5) continue;
     atom_type& a = atoms.atoms[static_cast<std::size_t>(read)];
     a.label = cut(label, atom_label_length);
-    const char c1 = static_cast<char>(std::toupper(static_cast<unsigned char>(char_at(type, 1))));
-    const char c2 = char_at(type, 2);
-    a.chem_symbol = std::string_view("1234567890+-").find(c2) != std::string_view::npos
-                        ? std::string(1, c1)
-                        : cut(std::string{c1, static_cast<char>(std::tolower(static_cast<unsigned char>(c2)))}, 2);
+    a.chem_symbol = detail::chem_symbol_from(type);
     a.x = {{nb.v[0], nb.v[1], nb.v[2]}};
     a.mult = get_multip_pos_crys(a.x, space_group);
     a.biso = nb.v[3];
