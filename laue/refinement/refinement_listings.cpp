@@ -1,0 +1,146 @@
+// laue/refinement/refinement_listings.cpp: what the refined model predicts,
+// written down: the reflections each peak set puts on the detector (one file
+// per set, by 2theta) and the observed-calculated listing of the log.
+#include <algorithm>
+#include <cmath>
+#include <numbers>
+#include <string>
+#include <vector>
+
+#include "laue/refinement/torvelle_mod.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+void generate_reflections(const laue_diffractometer_type& ldiff) {
+  const float smax = 1.0f / (2.0f * ldiff.d_min);
+  int32_t num = 0;
+  vorx::hkl_gen_limits limits;
+  limits.ord = vorx::vec3i{{3, 2, 1}};
+  vorx::hkl_gen_sxtal_list(cell, spg, 0.0f, smax, num, hkl, limits);
+  const double v = cell.volume, lmin = ldiff.lambda_min, lmax = ldiff.lambda_max, dmin = ldiff.d_min;
+  const double c = std::max(spg.centring_count, 1);
+  double estimate;
+  if (lmax < 2.0 * dmin)
+    estimate = std::numbers::pi / 4.0 * v * (lmax - lmin) / c / (dmin * dmin * dmin * dmin);
+  else
+    estimate = std::min<double>(hkl.nref, 4.0 * std::numbers::pi / 3.0 * v *
+                                              (1.0 / (lmin * lmin * lmin) - 1.0 / (lmax * lmax * lmax)) / c);
+  // The estimate only reserves room: the list grows when more spots fall on
+  // the detector than it foresaw.
+  const int32_t n = std::isfinite(estimate) ? static_cast<int32_t>(std::clamp(estimate, 0.0, 1.0e7)) : 0;
+  allocate_laue_ref_list(ref_list, n);
+}
+
+void calc_visible_reflections_list(const laue_diffractometer_type& ldiff, const vorx::mat3f& ub) {
+  laue_ref_type ref;
+  init_laue_ref(ref);
+  ref_list.count = 0;
+  if (hkl.nref <= 0) return;
+  const laue_spot_setup setup(ldiff);
+  const bool correct = cheb_ref || apply_offsets;
+  const std::array<float, 4> mosflm = off_set.mosflm();
+  for (int32_t i = 1; i <= hkl.nref; ++i) {
+    const vorx::vec3i& h = hkl.reflection(i).h;
+    ref.indices = {{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])}};
+    calc_laue_spot_xz_angles(setup, ref, ub);
+    if (ref.status != laue_status_on_detector) continue;
+    if (correct) {
+      std::array<float, 2> pos{ref.x, ref.z};
+      corr_mosflm(ldiff.dist, mosflm, pos);
+      std::array<float, 2> shift{0.0f, 0.0f};
+      corr_xz_chebychev(pos, ldiff, ncoeff, cheb, shift);
+      ref.x = pos[0] + shift[0];
+      ref.z = pos[1] + shift[1];
+    }
+    if (static_cast<std::size_t>(ref_list.count) >= ref_list.reflections.size()) ref_list.reflections.push_back(ref);
+    else ref_list.reflections[static_cast<std::size_t>(ref_list.count)] = ref;
+    ++ref_list.count;
+  }
+}
+
+bool write_visible_reflections_file(std::string_view filename, const laue_diffractometer_type& ldiff,
+                                    float spindle) {
+  vorx::unit_options opt;
+  opt.action = vorx::unit_action::write;
+  opt.status = vorx::unit_status::replace;
+  int iostat = 0;
+  vorx::unit_guard unit(vorx::open_free_unit(filename, opt, iostat));
+  if (unit.get() < 0) return false;
+  const int32_t u = unit.get();
+  vorx::put_line(u, "       ---------------------------------------------------- ");
+  vorx::put_line(u, "       --------- Reflection List from Torvelle --------- ");
+  vorx::put_line(u, "       ---------------------------------------------------- ");
+  vorx::put_line(u, "");
+  vorx::put_line(u, "  => The list of visible reflections (Status=0) is output");
+  vorx::put_line(u, "     The corrected spindle angle for the image is: " + vorx::write_f(spindle, 8, 3));
+  vorx::put_line(u, "     The X,Z positions in mm and pixels are corrected for distortions ");
+  vorx::put_line(u, "     Lambda_Min: " + vorx::write_f(ldiff.lambda_min, 8, 5));
+  vorx::put_line(u, "     Lambda_Max: " + vorx::write_f(ldiff.lambda_max, 8, 5));
+  vorx::put_line(u, "     D_Min     : " + vorx::write_f(ldiff.d_min, 8, 5));
+  vorx::put_line(u, "     Number of reflections in the image: " + vorx::write_i(ref_list.count, 6));
+  vorx::put_line(u, "");
+  vorx::put_line(u, "   h   k   l   2theta   d-spacing    Gamma     Nu       Lambda    X(mm)     Z(mm)     X(pix)    "
+                    "Z(pix)   Mult   Nodal-index");
+  const int32_t n = ref_list.count;
+  std::vector<float> tth(static_cast<std::size_t>(n));
+  std::vector<int32_t> order(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) tth[static_cast<std::size_t>(i)] = ref_list.reflections[static_cast<std::size_t>(i)].two_theta;
+  if (n > 0) vorx::sort_r(tth, n, order);
+  std::string row;
+  for (int32_t i = 0; i < n; ++i) {
+    laue_ref_type& r = ref_list.reflection(order[static_cast<std::size_t>(i)]);
+    laue_mult(ldiff, spg, r);
+    float px, pz;
+    mil_to_pix(ldiff, r.x, r.z, px, pz);
+    row.clear();
+    for (int c = 0; c < 3; ++c) row += vorx::write_i(std::lround(r.indices[c]), 4);
+    for (float v : {r.two_theta, r.d_spacing, r.gamma, r.nu, r.lambda, r.x, r.z}) row += vorx::write_f(v, 10, 4);
+    row += vorx::write_f(px, 10, 2) + vorx::write_f(pz, 10, 2);
+    row += vorx::write_i(r.multiplicity, 6) + vorx::write_i(r.nodal_index, 6);
+    vorx::put_line(u, row);
+  }
+  vorx::flush_unit(u);
+  return true;
+}
+
+void write_obscal(int32_t lun, float& rms, int32_t& n) {
+  rms = 0.0f;
+  n = 0;
+  for (int32_t s = 1; s <= obc.nset; ++s) {
+    vorx::put_line(lun, "");
+    vorx::put_line(lun, " => List of observed and calculated Laue spot positions for set #" + vorx::write_i(s, 3));
+    vorx::put_line(lun, "    With spindle angle: " + vorx::write_f(obc.spindle[static_cast<std::size_t>(s - 1)], 9, 3));
+    vorx::put_line(lun, "");
+    vorx::put_line(lun, "    Spot#      Xobs      Zobs     Xcalc     Zcalc      Dist       H    K    L      Intensity");
+    n = 0;
+    float sum2 = 0.0f, sum = 0.0f;
+    for (int32_t k = 1; k <= obc.npeaks[static_cast<std::size_t>(s - 1)]; ++k) {
+      const laue_ref_type& c = obc.cal(k, s);
+      if (c.status != laue_status_on_detector) continue;
+      const laue_ref_type& o = obc.obs(k, s);
+      const float dx = o.x - c.x, dz = o.z - c.z;
+      const float dist = std::sqrt(dx * dx + dz * dz);
+      ++n;
+      sum2 += dist * dist;
+      sum += dist;
+      std::string line = vorx::write_i(k, 9);
+      for (float v : {o.x, o.z, c.x, c.z, dist}) line += vorx::write_f(v, 10, 3);
+      line += "   ";
+      for (int j = 0; j < 3; ++j) line += vorx::write_i(std::lround(c.indices[j]), 5);
+      line += vorx::write_f(o.int_obs, 14, 0);
+      vorx::put_line(lun, line);
+    }
+    // A set with no spot on the detector has no distances to average: its
+    // figures are shown as zero rather than as the quotient 0/0.
+    rms = n > 0 ? std::sqrt(sum2 / static_cast<float>(n)) : 0.0f;
+    const float average = n > 0 ? sum / static_cast<float>(n) : 0.0f;
+    vorx::put_line(lun, " => Root mean square error: " + vorx::write_f(rms, 8, 4) + " mm" +
+                            "    Average |Obs-Calc| distance: " + vorx::write_f(average, 8, 4) + " mm");
+    vorx::put_line(lun, " => Number of indexed spots: " + vorx::write_i(n, 4));
+  }
+}
+
+}  // namespace tessaryne

@@ -1,0 +1,183 @@
+// laue/refinement/torvelle_mod.hpp: module torvelle_mod, the model of the
+// UB matrix and instrument refinement. The peak sets observed on one or more
+// images, the readers of the refinement job file (peak file and starting
+// orientation, offsets, Chebyshev coefficients, VARY lines and fit
+// conditions), the vector of refinable parameters, the residual that the
+// forward-difference Levenberg-Marquardt engine minimises, the reflection
+// lists written per set after the fit and the observed-calculated listing.
+//
+// The state lives as long as the application: every run re-reads what it
+// uses. Reals are single precision, as the parameter record holds them.
+#ifndef LAUE_REFINEMENT_TORVELLE_MOD_HPP
+#define LAUE_REFINEMENT_TORVELLE_MOD_HPP
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "laue/geometry/excluded_regions_type.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_reflections.hpp"
+#include "laue/geometry/laue_spots.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/lsq/optimization_lsq.hpp"
+#include "vorx/reflections/reflections_utilities.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne {
+
+// ---------------------------------------------------------------------------
+// Peak sets: observed spots beside the spots the model calculates for them
+// ---------------------------------------------------------------------------
+
+// Spots are stored set after set with a stride of the largest set (slot k,
+// set s at obs[(s - 1) * max_peaks + k - 1]); obs() and cal() take the
+// 1-based slot and set.
+struct obscalc_reflection_list {
+  int32_t nset = 0;
+  int32_t max_peaks = 0;               // slots per set, the largest npeaks
+  std::vector<int32_t> npeaks;         // per set
+  std::vector<float> spindle;          // degrees
+  std::vector<float> spindle_offset;   // degrees, refinable
+  std::vector<vorx::vec3f> local_rod;  // mm, refinable per-set sample displacement
+  std::vector<float> rms;              // mm, from the indexing; 1.0 when not given
+  std::vector<laue_ref_type> obs_spots;
+  std::vector<laue_ref_type> cal_spots;
+  std::vector<std::string> set_name;  // 80
+
+  laue_ref_type& obs(int32_t k, int32_t s) { return obs_spots[slot(k, s)]; }
+  laue_ref_type& cal(int32_t k, int32_t s) { return cal_spots[slot(k, s)]; }
+  const laue_ref_type& obs(int32_t k, int32_t s) const { return obs_spots[slot(k, s)]; }
+  const laue_ref_type& cal(int32_t k, int32_t s) const { return cal_spots[slot(k, s)]; }
+  std::size_t slot(int32_t k, int32_t s) const {
+    return static_cast<std::size_t>(s - 1) * static_cast<std::size_t>(max_peaks) + static_cast<std::size_t>(k - 1);
+  }
+};
+
+// Empty record: no sets and no arrays.
+void clear_obscalc(obscalc_reflection_list& obc);
+// nset sets with every per-set field zero (names blank) and max_peaks slots
+// each, every spot initialised.
+void allocate_obscalc(obscalc_reflection_list& obc, int32_t nset, int32_t max_peaks);
+
+// ---------------------------------------------------------------------------
+// Module state
+// ---------------------------------------------------------------------------
+
+inline std::string kxl_file;      // 132: the refinement job file, <code>.kxl
+inline std::string peaks_file;    // 132
+inline std::string instrm_file;   // 132: the instrument file the job names
+inline vorx::vec3f phi_angls{};   // degrees, phi_x phi_y phi_z
+inline obscalc_reflection_list obc;
+inline int32_t nobs = 0;       // spots of all sets, unindexed ones included
+inline int32_t unindexed = 0;  // spots without indices
+inline vorx::cell_type cell;
+inline vorx::space_group_type spg;
+inline laue_diffractometer_type lauediff;    // the instrument as read
+inline laue_diffractometer_type m_lauediff;  // with the vector's offsets added
+inline excluded_regions_type exclr;
+inline vorx::mat3f bl{}, bl_inv{};
+inline vorx::mat3f current_u = vorx::mat3f::identity();
+inline vorx::mat3f current_ub{};
+inline vorx::fit_controls_type cond;
+inline vorx::fit_parameters_type vs;
+inline vorx::fit_parameters_type lvs;  // the vector as it stood before the last evaluation
+inline bool local_disp = false;        // per-set displacements refined in place of rOD
+inline float x_zero = 0.0f, z_zero = 0.0f;  // mm, shift of the pixel origin
+// The best average distance accepted so far. It carries over from one run to
+// the next; reset_refinement_model puts it back for a fresh run.
+inline float sumdist_old = 1.0e30f;
+inline bool ref_started = false;
+inline int32_t i_out = -1;  // unit of the refinement log, -1: none
+
+// Reflections of the crystal up to the resolution, and the visible ones of
+// the set being written.
+inline vorx::reflection_list_type hkl;
+inline laue_ref_list_type ref_list;
+
+// Fixed positions of the parameter vector (1-based).
+inline constexpr int32_t vs_cell = 1;         // 1-6
+inline constexpr int32_t vs_angles = 7;       // 7-9
+inline constexpr int32_t vs_offsets = 10;     // 10-20
+inline constexpr int32_t vs_mosflm = 21;      // 21-24
+inline constexpr int32_t vs_fixed_count = 24;
+
+// Position of the spindle offset of set s, of Chebyshev coefficient k of
+// series j (0 x, 1 z) and of component c (0..2) of the local displacement of
+// set s, for ns sets and nc coefficients.
+constexpr int32_t vs_spindle_pos(int32_t s) { return vs_fixed_count + s; }
+constexpr int32_t vs_cheb_pos(int32_t ns, int32_t k, int32_t j) { return vs_fixed_count + ns + 2 * k - 1 + j; }
+constexpr int32_t vs_rod_pos(int32_t ns, int32_t nc, int32_t s, int32_t c) {
+  return vs_fixed_count + ns + 2 * nc + 3 * (s - 1) + 1 + c;
+}
+
+// ---------------------------------------------------------------------------
+// Job-file and peak-file readers. Each takes an optional log unit.
+// ---------------------------------------------------------------------------
+
+void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, bool& ok,
+                                std::optional<int32_t> lun = std::nullopt);
+void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, bool& ok,
+                        std::optional<int32_t> lun = std::nullopt);
+void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offsets, obscalc_reflection_list& list,
+                             bool& ok, std::optional<int32_t> lun = std::nullopt);
+void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& ok,
+                    std::optional<int32_t> lun = std::nullopt);
+// VARY lines (at most 50) go into lines when it is given.
+void read_vary_and_conditions(std::string_view kxl, bool& ok, std::optional<int32_t> lun = std::nullopt,
+                              int32_t* n_vary_lines = nullptr, std::vector<std::string>* vary_lines = nullptr);
+// More than 50 VARY lines end the program with this message; the reader
+// reports it and returns ok false instead, so that the application lives on.
+inline constexpr std::string_view too_many_vary_lines = "  => ERROR! Too many (>50) VARY lines! ";
+inline constexpr int32_t max_vary_lines = 50;
+
+// ---------------------------------------------------------------------------
+// Parameter vector
+// ---------------------------------------------------------------------------
+
+// Builds vs from cell, phi_angls, off_set, obc and cheb; lists it on the log.
+void set_initial_state_vector(std::optional<int32_t> lun = std::nullopt);
+void set_nampar();
+// The vector of ns sets and nc coefficients (with local displacements or
+// not) fits the record's room of 3000 positions.
+bool vector_fits(int32_t ns, int32_t nc, bool local);
+// Fitted values and their standard deviations into off_set, sigma_off_set,
+// cheb and sigma_cheb.
+void update_off_set();
+
+// ---------------------------------------------------------------------------
+// Model and residual
+// ---------------------------------------------------------------------------
+
+void update_instrument_parameters();
+void update_mosflm_parameters();
+void update_spindle_offsets();
+void update_chebychev();
+void update_rod_offsets();
+void update_all();
+// The weighted distance of spot i (1..nobs, over all sets).
+void spot_distance(int32_t i, float& dist, int32_t& counted, float& sigma);
+// The residual handed to lm_dif.
+void dist_over_sigma(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, int32_t& iflag);
+// sumdist_old back to 1.0e30 and ref_started false: a fresh run.
+void reset_refinement_model();
+
+// ---------------------------------------------------------------------------
+// Reflection lists after the fit and the observed-calculated listing
+// ---------------------------------------------------------------------------
+
+void generate_reflections(const laue_diffractometer_type& ldiff);
+void calc_visible_reflections_list(const laue_diffractometer_type& ldiff, const vorx::mat3f& ub);
+// False when the file cannot be created.
+bool write_visible_reflections_file(std::string_view filename, const laue_diffractometer_type& ldiff,
+                                    float spindle);
+void write_obscal(int32_t lun, float& rms, int32_t& n);
+
+}  // namespace tessaryne
+
+#endif
