@@ -41,11 +41,14 @@ class window_test : public ::testing::Test {
     // The window's own flags outlive a re-initialisation, as in the program.
     orient_m = inioriennt = fpic = rt_diag = false;
     mouse_function = 0;
+    show_multip = true;
+    twin_given = false;
     zm_siz = 60;
     register_resources();
     initsettings();
     ini_subs();
     inigraf();
+    lauediff = laue_diffractometer_type{};
     lauediff.np_h = cols;
     lauediff.np_v = rows;
     lauediff.dim_h = 63.0f;  // 1 mm per pixel

@@ -1,0 +1,200 @@
+// tests/view/readers_overlays_test.cpp: images read by their endings, the
+// display size chosen for large detectors, the calculated spots with their
+// pixel-ownership map, and the reflection read-out of the status bar.
+#include <gtest/gtest.h>
+
+#include <cstdio>
+
+#include "kit/codes.hpp"
+#include "tests/view/window_fixture.hpp"
+
+namespace view_test {
+namespace {
+
+using kit::headless::harness;
+
+TEST_F(window_test, BnValuesRoundHalvesAwayFromZeroAndFlipsTurnTheImage) {
+  const std::string path = (dir_ / "one.bn").string();
+  std::FILE* f = std::fopen(path.c_str(), "wb");
+  // Row by row: (1,1) = 2.5, (1,2) = -2.5, the rest r + 100 c.
+  for (int32_t r = 1; r <= rows; ++r)
+    for (int32_t c = 1; c <= cols; ++c) {
+      float v = static_cast<float>(r + 100 * c);
+      if (r == 1 && c == 1) v = 2.5f;
+      if (r == 1 && c == 2) v = -2.5f;
+      std::fwrite(&v, sizeof v, 1, f);
+    }
+  std::fclose(f);
+  image_file = path;
+  open_exp_images();
+  ASSERT_TRUE(img_opn);
+  EXPECT_EQ(n_img, 1);
+  EXPECT_EQ(data2d(1, 1, 1), 3);
+  EXPECT_EQ(data2d(1, 2, 1), -3);
+  EXPECT_EQ(data2d(5, 9, 1), 5 + 900);
+  lauediff.flip_h = lauediff.flip_v = true;
+  open_exp_images();
+  EXPECT_EQ(data2d(rows, cols, 1), 3) << "both flips turn the image by 180 degrees";
+  EXPECT_EQ(data2d(rows, cols - 1, 1), -3);
+}
+
+TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
+  const std::string path = (dir_ / "one.asc").string();
+  std::FILE* f = std::fopen(path.c_str(), "w");
+  for (int32_t r = 1; r <= rows; ++r)
+    for (int32_t c = 1; c <= cols; ++c) std::fprintf(f, "%d 99\n", r * 1000 + c);
+  std::fclose(f);
+  image_file = path;
+  open_exp_images();
+  ASSERT_TRUE(img_opn);
+  EXPECT_EQ(data2d(3, 5, 1), 3005);
+
+  // A .reo that cannot be read still shows an image of 20 counts.
+  image_file = (dir_ / "missing.reo").string();
+  open_exp_images();
+  EXPECT_TRUE(img_opn);
+  EXPECT_EQ(data2d(7, 7, 1), 20);
+
+  // A short .raw: read failure, no image.
+  const std::string shortraw = (dir_ / "short.raw").string();
+  f = std::fopen(shortraw.c_str(), "wb");
+  std::fputs("abcd", f);
+  std::fclose(f);
+  image_file = shortraw;
+  open_exp_images();
+  EXPECT_FALSE(img_opn);
+}
+
+TEST_F(window_test, DisplaySizeHalvesLargeDetectorsTogether) {
+  struct row {
+    int32_t max_x, max_y, nc, nr, want_c, want_r;
+  };
+  const row table[] = {
+      {2048, 1024, 900, 450, 900, 450},
+      {2048, 1024, 4000, 2000, 2000, 1000},
+      {1000, 1024, 4000, 2000, 1000, 500},
+      {0, 0, 4000, 2000, 1, 1},  // a working size below 1 still ends
+  };
+  n_img = 1;
+  for (const row& r : table) {
+    setting(set_image_max_x).int_value = r.max_x;
+    setting(set_image_max_y).int_value = r.max_y;
+    ncol = r.nc;
+    nrow = r.nr;
+    bool ok = false;
+    opgl_arrays(ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(ncolsmall, r.want_c) << r.max_x << " " << r.nc;
+    EXPECT_EQ(nrowsmall, r.want_r) << r.max_x << " " << r.nc;
+    EXPECT_EQ(data2dsmall.nrow(), r.want_r);
+  }
+  int32_t tw = 0, th = 0;
+  gettexturesize(2000, 1, tw, th);
+  EXPECT_EQ(tw, 2048);
+  EXPECT_EQ(th, 1);
+  gettexturesize(1024, 900, tw, th);
+  EXPECT_EQ(tw, 1024);
+  EXPECT_EQ(th, 1024);
+}
+
+laue_ref_type spot(float h, float k, float l, float x_mm, float z_mm) {
+  laue_ref_type r;
+  r.indices = {h, k, l};
+  r.x = x_mm;
+  r.z = z_mm;
+  r.nodal_index = 1;
+  r.lambda = 1.5f;
+  return r;
+}
+
+TEST_F(window_test, CalculatedSpotsOwnTheirPixelBySmallestIndices) {
+  open_series();
+  slid_diag = true;
+  show_multip = false;
+  circl_siz = 3;
+  // The origin pixel is (32, 16): 1 mm per pixel.
+  struct row {
+    std::vector<laue_ref_type> list;
+    int32_t owner;
+    const char* why;
+  };
+  const row table[] = {
+      {{spot(1, 1, 0, 0, 0), spot(2, 2, 0, 0, 0)}, 1, "(1 1 0) first keeps the pixel"},
+      {{spot(2, 2, 0, 0, 0), spot(1, 1, 0, 0, 0)}, 2, "(1 1 0) second takes it over"},
+      {{spot(3, 0, 0, 0, 0), spot(0, 0, 3, 0, 0)}, 1, "equal sums keep the first"},
+  };
+  for (const row& r : table) {
+    ref_lst.reflections = r.list;
+    ref_lst.count = static_cast<int32_t>(r.list.size());
+    putpaint();
+    EXPECT_EQ(hkl_mask(16, 32, 1), r.owner) << r.why;
+  }
+  // A spot far left of the detector is drawn on column 1.
+  ref_lst.reflections = {spot(1, 0, 0, -100.0f, 2.0f)};
+  ref_lst.count = 1;
+  putpaint();
+  EXPECT_EQ(hkl_mask(18, 1, 1), 1);
+  ref_lst.reflections.clear();
+  ref_lst.count = 0;
+  putpaint();
+  int32_t owned = 0;
+  for (int32_t v : hkl_mask.all()) owned += v != 0;
+  EXPECT_EQ(owned, 0) << "an empty list leaves the map clear";
+}
+
+TEST_F(window_test, MagneticSpotsTakeTheMagneticStyles) {
+  setting(set_color_theme).int_value = 3;
+  open_series();
+  slid_diag = true;
+  show_multip = false;
+  circl_siz = 4;
+  laue_ref_type m = spot(1, 0, 0, 10.0f, 0.0f);  // pixel (42, 16)
+  m.kvec_index = 5;  // (5 - 1) mod 4 = 0: "PeakCalcMag1", a red diamond
+  ref_lst.reflections = {m};
+  ref_lst.count = 1;
+  putpaint();
+  int32_t red = 0;
+  for (float r = 10; r <= 22; r += 0.25f)
+    for (float c = 36; c <= 48; c += 0.25f) {
+      const int32_t p = shown(c, r);
+      if ((p & 0xFF) > (p >> 8 & 0xFF) + 50) ++red;  // smoothed lines blend
+    }
+  EXPECT_GT(red, 10);
+}
+
+TEST_F(window_test, ReflectionReadOutOfTheNearestSpot) {
+  open_series();
+  slid_diag = true;
+  show_multip = false;
+  laue_ref_type a = spot(2, 4, 6, 0.0f, 0.0f);
+  a.nodal_index = 2;
+  laue_ref_type b = spot(1, 0, 0, 20.0f, 5.0f);
+  ref_lst.reflections = {a, b};
+  ref_lst.count = 2;
+  pointer(kit::msg_mouse_move, 32.4f, 16.2f);
+  mousemov_status_bar();
+  EXPECT_EQ(selectedcalcpst, 1);
+  const std::string p1 = harness::status(0, 1);
+  EXPECT_EQ(p1.rfind("b.raw: (h k l)=    1    2    3    (x,z)=    0.00    0.00   Lambda:   1.5000", 0), 0u) << p1;
+  EXPECT_EQ(harness::status(0, 2), "(  32,  16)-pix");
+  EXPECT_EQ(harness::status(0, 3), " Num.Ref:       2");
+  EXPECT_FLOAT_EQ(x_nr, 32.0f);
+  EXPECT_FLOAT_EQ(y_nr, 16.0f);
+  pointer(kit::msg_mouse_move, 51.0f, 20.0f);
+  mousemov_status_bar();
+  EXPECT_EQ(selectedcalcpst, 2);
+  twin_given = true;
+  mousemov_status_bar();
+  EXPECT_EQ(harness::status(0, 3), "  Dom: 1 Num.Ref:       2");
+  twin_given = false;
+  // A click with the slider dialog open picks the nearest reflection.
+  setmousefunction(2);
+  pointer(kit::msg_mouse_down, 33.0f, 17.0f);
+  mainwindowmousedown(33.0f, 17.0f);
+  pointer(kit::msg_mouse_up, 33.0f, 17.0f);
+  mainwindowmouseup();
+  EXPECT_EQ(current_reflection, 1);
+}
+
+}  // namespace
+}  // namespace view_test
