@@ -5,6 +5,9 @@
 // with their intensities (ref_lst, icorr); the simulated reflections are
 // written as lists and calculated images, integrated on the measured image
 // and sampled along profile cuts; raw binary images are read and written.
+// The job keyword file is read into the global state and written back, as a
+// job for the application or the sibling programs and as the refinement's
+// job (whose own reader is in laue_utilities_mod.hpp).
 //
 // Everything works on the global application state and reports on standard
 // output as "=> " lines; the structure-factor and star listings go to the

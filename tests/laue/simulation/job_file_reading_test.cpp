@@ -219,6 +219,31 @@ TEST(JobFile, PeakSearchListReplacesTheIndexingFiles) {
   EXPECT_FLOAT_EQ(spindle_value, -5.0f);
 }
 
+TEST(JobFile, InstrumentAndNuclearStructureFactors) {
+  const sim_test::in_scratch_dir dir("job_sf");
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);
+  ld.lambda_min = 0.8f;
+  ld.lambda_max = 3.2f;
+  ld.d_min = 1.0f;
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      "inst.inf", {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  write_laue_instrm(ld, unit);
+  vorx::close_unit(unit);
+  bool ok = false;
+  const std::string out = read_job(write_job("sf.kxl", "INSTRM inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.0\n"), ok, true);
+  ASSERT_TRUE(instrm_loaded) << out;
+  ASSERT_TRUE(atoms_given) << out;
+  ASSERT_GT(hkl.nref, 0);
+  // One nickel atom at the origin of a primitive cell (the omitted
+  // occupancy is that of the site): every reflection has |F| equal to the
+  // coherent scattering length of Ni, 10.3 fm.
+  for (const auto& r : hkl.ref) EXPECT_NEAR(r.f_calc, 1.03f, 0.01f) << r.h[0] << r.h[1] << r.h[2];
+  EXPECT_FALSE(monochromatic);
+  EXPECT_GT(ref_lst.count, 0);
+}
+
 TEST(JobFile, JobCodeAndLog) {
   const sim_test::in_scratch_dir dir("job_log");
   bool ok = false;
