@@ -292,7 +292,9 @@ void set_magnetic_space_group(std::string_view symbol, std::string_view setting,
       return;
     }
   }
-  const std::string_view set = trim_right(setting);
+  // Leading blanks too: the database form of the keyword lines passes the
+  // setting with the blanks that follow its key.
+  const std::string_view set = trim_both(setting);
   const bool change = !set.empty() && set != "a,b,c;0,0,0";
 
   magnetic_space_group_type work;
