@@ -12,7 +12,7 @@
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne {
+namespace tessaryne::torvelle_mod {
 
 void generate_reflections(const laue_diffractometer_type& ldiff) {
   const float smax = 1.0f / (2.0f * ldiff.d_min);
@@ -143,4 +143,4 @@ void write_obscal(int32_t lun, float& rms, int32_t& n) {
   }
 }
 
-}  // namespace tessaryne
+}  // namespace tessaryne::torvelle_mod

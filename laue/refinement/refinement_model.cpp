@@ -13,7 +13,7 @@
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne {
+namespace tessaryne::torvelle_mod {
 
 namespace {
 
@@ -344,4 +344,4 @@ void reset_refinement_model() {
   ref_started = false;
 }
 
-}  // namespace tessaryne
+}  // namespace tessaryne::torvelle_mod

@@ -13,7 +13,7 @@
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne {
+namespace tessaryne::torvelle_mod {
 
 namespace {
 
@@ -524,4 +524,4 @@ void read_vary_and_conditions(std::string_view kxl, bool& ok, std::optional<int3
   }
 }
 
-}  // namespace tessaryne
+}  // namespace tessaryne::torvelle_mod

@@ -8,6 +8,9 @@
 //
 // The state lives as long as the application: every run re-reads what it
 // uses. Reals are single precision, as the parameter record holds them.
+// The refinement's crystal, instrument and orientation are its own, apart
+// from the application's current ones of the same names: hence the
+// namespace of their own.
 #ifndef LAUE_REFINEMENT_TORVELLE_MOD_HPP
 #define LAUE_REFINEMENT_TORVELLE_MOD_HPP
 
@@ -29,7 +32,7 @@
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
-namespace tessaryne {
+namespace tessaryne::torvelle_mod {
 
 // ---------------------------------------------------------------------------
 // Peak sets: observed spots beside the spots the model calculates for them
@@ -178,6 +181,6 @@ bool write_visible_reflections_file(std::string_view filename, const laue_diffra
                                     float spindle);
 void write_obscal(int32_t lun, float& rms, int32_t& n);
 
-}  // namespace tessaryne
+}  // namespace tessaryne::torvelle_mod
 
 #endif

@@ -13,6 +13,7 @@
 namespace {
 
 using namespace tessaryne;
+using namespace tessaryne::torvelle_mod;
 
 constexpr int32_t spots_per_set = 2500;
 
