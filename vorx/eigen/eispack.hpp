@@ -223,6 +223,10 @@ void elmbak(int n, int low, int high, eig_cvec a, eig_civec p, int m, eig_vec z)
 void hqr(int n, int low, int high, eig_vec h, eig_vec wr, eig_vec wi, std::int32_t& ierr);
 void hqr2(int n, int low, int high, eig_vec h, eig_vec wr, eig_vec wi, eig_vec z,
           std::int32_t& ierr);
+// Inverse iteration for the eigenvalues marked in select (eispack_invit.cpp);
+// a selected complex pair fills two columns, and its second flag is cleared.
+void invit(int n, eig_cvec a, eig_vec wr, eig_cvec wi, std::span<bool> select, int mm,
+           std::int32_t& m, eig_vec z, std::int32_t& ierr);
 void rg_ort(int n, eig_vec a, eig_vec wr, eig_vec wi, bool matz, eig_vec z, std::int32_t& ierr);
 void rg_elm(int n, eig_vec a, eig_vec wr, eig_vec wi, bool matz, eig_vec z, std::int32_t& ierr);
 

@@ -336,4 +336,55 @@ TEST(EispackHqr, SmallCasesAndFailureMessage) {
   EXPECT_EQ(ierr, 0);
 }
 
+TEST(EispackInvit, SelectedVectorsOfAHessenbergMatrix) {
+  const int n = 10;
+  mat h = random_matrix(n, n, 313);
+  vec ort(n);
+  vorx::orthes(n, 1, n, h, ort);
+  for (int j = 0; j < n; ++j)
+    for (int i = j + 2; i < n; ++i) at(h, n, i, j) = 0.0;
+  mat hc = h;
+  vec wr(n), wi(n);
+  std::int32_t ierr = -1;
+  vorx::hqr(n, 1, n, hc, wr, wi, ierr);
+  ASSERT_EQ(ierr, 0);
+  int pairs = 0;
+  for (int i = 0; i < n; ++i) pairs += wi[i] > 0.0;
+  ASSERT_GT(pairs, 0);  // the fixture has complex pairs
+
+  bool sel[n];
+  for (bool& b : sel) b = true;
+  mat z(n * n);
+  std::int32_t m = -1;
+  vorx::invit(n, h, wr, wi, std::span<bool>(sel, n), n, m, z, ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(m, n);
+  for (int i = 0; i < n; ++i) {
+    if (wi[i] < 0.0) {
+      EXPECT_FALSE(sel[i]);  // second member of each pair cleared
+    }
+  }
+  EXPECT_LT(general_residual(h, n, wr, wi, z), 1e-12);
+
+  // Only one real eigenvalue, with a column limit of 1; then no room at all.
+  int real_at = 0;
+  while (wi[real_at] != 0.0) ++real_at;
+  bool one[n] = {};
+  one[real_at] = true;
+  mat z1(n);
+  vorx::invit(n, h, wr, wi, std::span<bool>(one, n), 1, m, z1, ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(m, 1);
+  double res = 0;
+  for (int i = 0; i < n; ++i) {
+    double s = -wr[real_at] * z1[i];
+    for (int k = 0; k < n; ++k) s += at(h, n, i, k) * z1[k];
+    res = std::max(res, std::fabs(s));
+  }
+  EXPECT_LT(res, 1e-12);
+  vorx::invit(n, h, wr, wi, std::span<bool>(one, n), 0, m, z1, ierr);
+  EXPECT_EQ(ierr, -(2 * n + 1));
+  EXPECT_EQ(m, 0);
+}
+
 }  // namespace
