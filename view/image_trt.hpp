@@ -15,6 +15,7 @@
 
 #include <array>
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -238,6 +239,24 @@ void scaling_calc();
 void fixaspectratio();
 void zoom();
 void dragtozoom();
+
+// Dummy and calculated image: a stack of one image, "Dummy_Image", dark
+// (20 counts, 200 in the middle) or the calculated image given (nrow x ncol).
+void gen_dum_img(std::optional<cimage_i32> calc = std::nullopt);
+
+// Image buffer file: a list of image files, one per line.
+void open_buffer_file();
+
+// Job, instrument and picture files. The export writes the area of columns
+// x_from..x_to and rows z_from..z_to of `image` through the linear contrast
+// limits and the colour theme, top row first, in the format of the name's
+// extension.
+inline std::vector<int32_t> imgtmp;  // colours of the picture being exported
+void open_kxl(bool& ok);
+void open_inst(bool& ok);
+void save_instrument_file();
+void exporttofile(int32_t x_from, int32_t x_to, int32_t z_from, int32_t z_to, cimage_i32 image,
+                  std::string_view file);
 
 // Image-series commands.
 void change_exp_img(int32_t step);

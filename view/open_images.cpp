@@ -47,6 +47,13 @@ int32_t offsets_check = 0;
 void common_end() {
   if (data2d.allocated() && data2d.nimg() >= 1) set_mask_excl(exclr, std::as_const(data2d).plane(1));
   set_menus_state();
+  detail::offsets_beside_images();
+  check_peak_file();
+}
+
+}  // namespace
+
+void detail::offsets_beside_images() {
   for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i) {
     const std::string name = trimmed(file_im(i));
     if (name.find('.') == std::string::npos) continue;
@@ -62,10 +69,7 @@ void common_end() {
     apply_offsets = false;
     activate_offsets();
   }
-  check_peak_file();
 }
-
-}  // namespace
 
 void multiple_files_from_string(std::string_view text, std::vector<std::string>& files, bool names_only) {
   using vorx::fmt;

@@ -21,6 +21,10 @@ void fit_rectangle(float left, float right, float bottom, float top);
 void zoom_rectangle(float xa, float ya, float xb, float yb);
 // A peak click at the snap position on the shown image's mask.
 void peak_click();
+// The offsets file beside each image's name (stem + ".corr"), where one can
+// be read: the image's instrument copy and the cell follow it, and the
+// offsets are switched on.
+void offsets_beside_images();
 // The cursor of the current tool and drag.
 void cursor_rule();
 
