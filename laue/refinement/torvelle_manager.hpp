@@ -1,0 +1,67 @@
+// laue/refinement/torvelle_manager.hpp: module torvelle_manager, the driver
+// of one UB matrix and instrument refinement run and the result files it
+// leaves: the corrected instrument, the updated job file, the job files of
+// the two sibling integration programs and the offsets file of a single
+// peak set. The refined values reach the caller through off_set,
+// sigma_off_set, cheb and sigma_cheb of the Laue geometry.
+#ifndef LAUE_REFINEMENT_TORVELLE_MANAGER_HPP
+#define LAUE_REFINEMENT_TORVELLE_MANAGER_HPP
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "images/tiff_image.hpp"
+#include "laue/refinement/torvelle_mod.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne::torvelle_manager {
+
+// ---------------------------------------------------------------------------
+// Driver state: filled in the order of a run, read by the result writers.
+// ---------------------------------------------------------------------------
+
+inline int32_t lun = -1;               // the log <code>.ubr while a run is on
+inline std::string title;              // 256
+inline image_file_names image_files;   // only its directory is used
+inline bool ok = false;
+inline std::vector<std::string> vary_lines;  // as read, at most 50
+inline int32_t n_vary_lines = 0;
+inline float chi2 = 0.0f;
+inline float rms = 0.0f;  // mm, of the last set listed
+inline int32_t n = 0;     // spots listed in the last set
+inline std::string texte;  // 256: the fit's closing message
+inline std::string texto;  // 1024: the reflection files written, each followed by ","
+inline float spindle = 0.0f;  // degrees, offset included
+inline vorx::mat3f rl{};
+inline double tini = 0.0, tfin = 0.0;  // process CPU seconds
+
+// One complete refinement of the job <code>.kxl (trailing blanks ignored).
+// It reports only through its files, the console and the offsets state.
+void torvelle(std::string_view code);
+
+// ---------------------------------------------------------------------------
+// Result files, each written to the unit the driver has just opened.
+// ---------------------------------------------------------------------------
+
+void write_new_kxl(int32_t unit);
+void write_bkfx(int32_t unit);
+void write_tsol(int32_t unit);
+void write_corr_file(int32_t unit);
+// A short job file pointing at <code>_instrm.inf; nothing calls it.
+void write_corr_kxl(int32_t unit, std::string_view code);
+
+// Naming of the per-set files: the set name cut before its last "_orient",
+// else before its last "."; else the whole trimmed name (may be empty).
+std::string set_code(std::string_view set_name);
+// The reflection file of set s: its code, or "Set_" and s in three digits
+// when the code is empty, then ".hkl".
+std::string reflection_file_name(std::string_view set_name, int32_t s);
+// The image type of the integration job files: the extension of the first
+// set's name, upper case, 5 characters; the default when there is none.
+std::string image_type(std::string_view default_type);
+
+}  // namespace tessaryne::torvelle_manager
+
+#endif

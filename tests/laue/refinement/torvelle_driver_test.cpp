@@ -1,0 +1,254 @@
+// The refinement driver end to end: a job file and a peak file written as
+// the application writes them, with spots simulated by the Laue geometry
+// from a known orientation and detector distance, refined from a perturbed
+// start; the result files, the naming of the per-set files, and the runs
+// that stop early.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "laue/refinement/torvelle_manager.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using namespace tessaryne;
+namespace tm = tessaryne::torvelle_mod;
+namespace mgr = tessaryne::torvelle_manager;
+namespace fs = std::filesystem;
+
+std::vector<std::string> lines_of(const fs::path& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+bool has_line(const std::vector<std::string>& lines, const std::string& want) {
+  for (const auto& l : lines)
+    if (l == want) return true;
+  return false;
+}
+
+// A scratch directory that is the working directory while it lives.
+struct in_dir {
+  fs::path old = fs::current_path();
+  explicit in_dir(const std::string& name) {
+    const fs::path p = fs::path(TESS_BINARY_DIR) / name;
+    fs::remove_all(p);
+    fs::create_directories(p);
+    fs::current_path(p);
+  }
+  ~in_dir() { fs::current_path(old); }
+};
+
+constexpr float true_angles[3] = {12.0f, -25.0f, 40.0f};
+constexpr float true_dist = 0.6f;
+
+// The instrument file, and the peak file of the given sets: each spot the
+// true crystal puts on the moved detector, in the layout of the indexing.
+void write_inputs(const std::vector<std::pair<std::string, float>>& sets, int per_set) {
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);
+  {
+    vorx::unit_options opt{vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0,
+                           false};
+    int st = 0;
+    vorx::unit_guard u(vorx::open_free_unit("inst.inf", opt, st));
+    write_laue_instrm(ld, u.get());
+  }
+  vorx::space_group_type g;
+  vorx::set_spacegroup("P 21 21 21", g);
+  vorx::cell_type c;
+  vorx::set_crystal_cell({{5.61f, 7.13f, 9.32f}}, {{90.f, 90.f, 90.f}}, c);
+  vorx::mat3f b, u;
+  vorx::genb(c, b);
+  vorx::set_rotation_matrix({{true_angles[0], true_angles[1], true_angles[2]}}, u);
+  laue_diffractometer_type det = ld;
+  det.dist += true_dist;
+  det.tilted = det.displaced = true;
+  calc_rd_rod(det);
+  tm::cell = c;
+  tm::spg = g;
+  tm::generate_reflections(det);
+
+  std::ofstream out("peaks.inf");
+  out << "NUMBER OF DATA SETS:" << vorx::write_i(static_cast<int>(sets.size()), 3) << "\n";
+  for (const auto& [name, w] : sets) {
+    tm::calc_visible_reflections_list(det, vorx::matrix_rz(-w, "D") * (u * b));
+    const int step = tm::ref_list.count / per_set;
+    out << "NEW DATA SET :    " << name << "\n";
+    out << "SPINDLE " << vorx::write_f(w, 10, 4) << vorx::write_i(per_set, 6) << "  reflections, initial RMS: "
+        << vorx::write_f(0.1, 8, 4) << "\n";
+    for (int k = 0; k < per_set; ++k) {
+      const laue_ref_type& r = tm::ref_list.reflection(1 + k * step);
+      const float j = 0.004f * static_cast<float>((k * 7) % 5 - 2);
+      out << vorx::write_f(r.x + j, 11, 4) << vorx::write_f(r.z - j, 11, 4) << "   ";
+      for (int i = 0; i < 3; ++i) out << vorx::write_i(std::lround(r.indices[i]), 5);
+      out << vorx::write_f(1000.0 + k, 14, 0) << "\n";
+    }
+  }
+}
+
+void write_job(const std::string& code, bool with_peaks = true) {
+  std::ofstream job(code + ".kxl");
+  job << "Title: simulated crystal\n"
+         "Cell   5.61 7.13 9.32 90 90 90\n"
+         "SpGr  P 21 21 21\n"
+         "IMAGE_DIRECTORY /exp/data\n";
+  if (with_peaks) job << "PEAKS_FILE  peaks.inf     ! indexed\n";
+  job << "INSTR  inst.inf\n"
+         "ORIENT    12.3  -25.2  39.8\n"
+         "OFFSETS\n"
+         "  Dist       0.0\n  Tilt_x     0.0\n  Tilt_y     0.0\n  Tilt_z     0.0\n  Gamma_c    0.0\n"
+         "  Nu_c       0.0\n  rOD_x      0.0\n  rOD_y      0.0\n  rOD_z      0.0\n  orig_x     0.0\n"
+         "  orig_z     0.0\n"
+         "END_OFFSETS\n"
+         "CHEBYCHEV    8\n"
+         "  0 0 0 0 0 0 0 0   !x\n  0 0 0 0 0 0 0 0   !z\n"
+         "END_CHEBYCHEV\n"
+         "LSQ_CONDITIONS\n  Corrmax   50.000\n  Maxfun   2000\n  Tol    1.0e-6\nEND_LSQ_CONDITIONS\n"
+         "VARY  Phi_angls\n"
+         "VARY  Dist_offset\n";
+}
+
+class Driver : public ::testing::Test {
+ protected:
+  void SetUp() override {
+    tm::reset_refinement_model();
+    off_set = instrument_offsets_type();
+    cheb_ref = false;
+    apply_offsets = false;
+  }
+  std::string run(const std::string& code) {
+    testing::internal::CaptureStdout();
+    mgr::torvelle(code);
+    return testing::internal::GetCapturedStdout();
+  }
+};
+
+TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
+  const in_dir dir("driver_one");
+  write_inputs({{"img_0012_orient.tif", 0.0f}}, 60);
+  write_job("job");
+  const std::string out = run("job");
+
+  for (int k = 0; k < 3; ++k)
+    EXPECT_NEAR(off_set(19 + k), true_angles[k], std::max(4.0f * sigma_off_set(19 + k), 2.0e-3f))
+        << "angle " << k << "\n" << out;
+  EXPECT_NEAR(off_set(1), true_dist, std::max(4.0f * sigma_off_set(1), 5.0e-3f));
+  EXPECT_GT(sigma_off_set(19), 0.0f);
+
+  for (const char* f : {"job.ubr", "job_instrm.inf", "job_new.kxl", "job.bkf", "job.tsol", "img_0012.hkl",
+                        "img_0012.corr"})
+    EXPECT_TRUE(fs::exists(f)) << f;
+  EXPECT_NE(out.find(" => Writing reflection file: img_0012.hkl"), std::string::npos);
+  EXPECT_NE(out.find(" => List of reflections in files : img_0012.hkl, -> to be read by integration programs"),
+            std::string::npos);
+
+  const auto kxl = lines_of("job_new.kxl");
+  ASSERT_GT(kxl.size(), 40u);
+  EXPECT_EQ(kxl[0], "Title : simulated crystal  Updated!");
+  EXPECT_EQ(kxl[11], "ORIENT   " + vorx::write_f(off_set(19), 10, 4) + vorx::write_f(off_set(20), 10, 4) +
+                         vorx::write_f(off_set(21), 10, 4));
+  EXPECT_TRUE(has_line(kxl, "   Dist       " + vorx::write_f(off_set(1), 10, 5)));
+  EXPECT_TRUE(has_line(kxl, "   Tol           0.100E-05"));
+  EXPECT_TRUE(has_line(kxl, "   Maxfun        2000"));
+  EXPECT_TRUE(has_line(kxl, "PEAKS_FILE  peaks.inf"));
+  EXPECT_EQ(kxl.back().size(), 132u) << "instruction lines keep their 132 columns";
+
+  const auto bkf = lines_of("job.bkf");
+  EXPECT_EQ(bkf[6], "  Nfiles:   1  TIF        full_output   50");
+  EXPECT_EQ(bkf.back().substr(0, 34), "img_0012" + std::string(26, ' '));
+  EXPECT_EQ(bkf.back().substr(34, 3), "6.5");
+  const auto tsol = lines_of("job.tsol");
+  EXPECT_EQ(tsol.back(), "img_0012" + std::string(31, ' ') + "   18              6              80");
+
+  const auto corr = lines_of("img_0012.corr");
+  EXPECT_EQ(corr[1].substr(0, 29), "!  Info: From Torvelle, Chi2:");
+  EXPECT_EQ(corr[10], "ORIENT   " + vorx::write_f(off_set(19), 12, 5) + vorx::write_f(off_set(20), 12, 5) +
+                          vorx::write_f(off_set(21), 12, 5));
+
+  // The reflection file lists the refined model's spots by 2theta.
+  const auto hkl = lines_of("img_0012.hkl");
+  ASSERT_GT(hkl.size(), 14u);
+  float last = 0.0f;
+  for (std::size_t i = 13; i < hkl.size(); ++i) {
+    const float tth = std::stof(hkl[i].substr(12, 10));
+    EXPECT_GE(tth, last) << hkl[i];
+    last = tth;
+  }
+
+  const auto log = lines_of("job.ubr");
+  EXPECT_TRUE(has_line(log, " => Normal end of program: TORVELLINE  "));
+  EXPECT_TRUE(has_line(log, "    Spot#      Xobs      Zobs     Xcalc     Zcalc      Dist       H    K    L      Intensity"));
+}
+
+TEST_F(Driver, SeveralSetsWriteNoOffsetsFile) {
+  const in_dir dir("driver_two");
+  write_inputs({{"a.b.c", 0.0f}, {"_orient.tif", 30.0f}}, 30);
+  write_job("two");
+  run("two");
+  EXPECT_TRUE(fs::exists("a.b.hkl"));
+  EXPECT_TRUE(fs::exists("Set_002.hkl"));
+  EXPECT_FALSE(fs::exists("a.b.corr"));
+  const auto tsol = lines_of("two.tsol");
+  EXPECT_EQ(tsol[6], "  Nfiles:   2  C          full_output   50");
+  // An empty code leaves blanks up to the values' column.
+  EXPECT_EQ(tsol.back(), std::string(39, ' ') + "   18              6              80");
+}
+
+TEST_F(Driver, RunsThatStopEarlyLeaveOnlyTheLog) {
+  const in_dir dir("driver_stop");
+  std::string out = run("nojob");
+  EXPECT_NE(out.find(" => File: nojob.kxl doesn't exist!"), std::string::npos);
+  const auto log = lines_of("nojob.ubr");
+  ASSERT_EQ(log.size(), 14u);
+  EXPECT_EQ(log[4], "  " + std::string(72, '*'));
+  EXPECT_EQ(log[5].size(), 74u);
+  EXPECT_EQ(log[10].substr(0, 13 + 5), "  *" + std::string(10, ' ') + "This ");
+
+  write_inputs({{"img.tif", 0.0f}}, 10);
+  write_job("nopeaks", false);
+  out = run("nopeaks");
+  EXPECT_NE(out.find(" => Error reading the name of the peaks file or orientation angles in nopeaks.kxl"),
+            std::string::npos);
+  EXPECT_FALSE(fs::exists("nopeaks_new.kxl"));
+}
+
+TEST(ResultNames, SetCodesReflectionFilesAndImageTypes) {
+  struct row {
+    const char* set;
+    const char* code;
+    const char* hkl;
+  };
+  const row rows[] = {{"img_0012_orient.tif", "img_0012", "img_0012.hkl"},
+                      {"img_0012.tif", "img_0012", "img_0012.hkl"},
+                      {"a.b.c", "a.b", "a.b.hkl"},
+                      {"plain", "plain", "plain.hkl"},
+                      {"", "", "Set_003.hkl"},
+                      {"_orient.tif", "", "Set_003.hkl"},
+                      {".tif", "", "Set_003.hkl"}};
+  for (const row& r : rows) {
+    EXPECT_EQ(mgr::set_code(r.set), r.code) << r.set;
+    EXPECT_EQ(mgr::reflection_file_name(r.set, 3), r.hkl) << r.set;
+  }
+  tm::allocate_obscalc(tm::obc, 1, 0);
+  tm::obc.set_name[0] = "img_01.hbin";
+  EXPECT_EQ(mgr::image_type("TIF"), "HBIN ");
+  tm::obc.set_name[0] = "img_01";
+  EXPECT_EQ(mgr::image_type("TIF"), "TIF  ");
+  EXPECT_EQ(mgr::image_type("TIFF"), "TIFF ");
+  tm::allocate_obscalc(tm::obc, 0, 0);
+  EXPECT_EQ(mgr::image_type("TIFF"), "TIFF ");
+}
+
+}  // namespace
