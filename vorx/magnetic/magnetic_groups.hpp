@@ -8,6 +8,7 @@
 //
 //   magnetic_database.cpp  allocation and the text reader
 //   magnetic_binary.cpp    the binary copy
+//   magnetic_db_listing.cpp listings of one group
 //
 // Storage follows the file: every group holds exactly the operators, lattice
 // vectors and sites it lists, so a loaded table takes a few megabytes rather
@@ -21,6 +22,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "vorx/text_math/vecmat.hpp"
@@ -112,6 +114,9 @@ inline bool database_allocated = false;
 inline bool err_magg = false;
 inline std::string err_magg_mess;  // up to 256 characters
 
+// Wyckoff position texts of the readable listing in the magnetic-CIF form.
+inline bool mcif = false;
+
 inline std::array<point_op_entry, 48> point_op_table;      // non-hexagonal
 inline std::array<point_op_entry, 24> point_op_hex_table;  // hexagonal
 inline std::vector<magnetic_group_entry> magnetic_group_table;  // 1651 once allocated
@@ -143,6 +148,29 @@ void read_magnetic_data();
 // early or counts beyond the capacities set it.
 void write_magnetic_binary();
 void read_magnetic_binary();
+
+// ---- listings of one group of a loaded table (num in 1..1651) -------------
+
+// Readable description: header, operators as Seitz symbols, lattice
+// translations and Wyckoff positions; for type 4 both descriptions and the
+// transformation between them. With `lun` given (its presence, not its
+// value) the lattice and position lists come one per line. With a setting
+// matrix and origin both given, only the Wyckoff positions, transformed to
+// that setting (forward_setting false: the setting leads back to the
+// standard). og_or_bns "OG" lists the OG positions of a type-4 group.
+struct magnetic_listing_setting {
+  mat3f matrix{};
+  vec3f origin{};
+  bool forward_setting = true;
+};
+void write_magnetic_data(int32_t num, std::optional<int32_t> lun = {},
+                         const std::optional<magnetic_listing_setting>& setting = {},
+                         std::optional<std::string_view> og_or_bns = {});
+
+// The same items one per line without titles, always BNS then (type 4) OG.
+void write_magnetic_data_ascii(int32_t num, int32_t lun);
+// The same items as records of a sequential unformatted unit.
+void write_magnetic_data_binary(int32_t num, int32_t lun);
 
 }  // namespace vorx
 
