@@ -122,6 +122,16 @@ TEST(CifWriter, StructuralDataForm) {
   EXPECT_FALSE(has(f3, "# 6. CRYSTAL DATA"));
 }
 
+TEST(CifWriter, EmptyGroupAndAtomList) {
+  // Loop headers without rows: no operator of a group never built, no atom.
+  cell_type cell;
+  const auto l = cif_template_lines(2, "x", cell, space_group_type{}, atom_list_type{});
+  const auto ops = std::find(l.begin(), l.end(), "    _symmetry_equiv_pos_as_xyz");
+  ASSERT_NE(ops, l.end());
+  EXPECT_EQ(ops[1], " ");
+  EXPECT_EQ(l.back(), "    _atom_site_adp_type");
+}
+
 TEST(CifWriter, FormsHoldTheirBlocks) {
   const structure s = mno();
   const auto f0 = cif_template_lines(0, "MnO", s.cell, s.spg, s.atoms);
