@@ -134,6 +134,15 @@ void bakvec(int n, eig_cvec t, eig_vec e, int m, eig_vec z, std::int32_t& ierr);
 void bandr(int n, int mb, eig_vec a, eig_vec d, eig_vec e, eig_vec e2, bool matz, eig_vec z);
 void rsb(int n, int mb, eig_vec a, eig_vec w, bool matz, eig_vec z, std::int32_t& ierr);
 
+// One eigenvalue of a band matrix by shifted QR with deflation (nm rows in
+// the array, the order n shrinking between calls), and band inverse
+// iteration or shifted band systems (eispack_band_qr.cpp). e21 of bandv:
+// 0 ascending, 2 descending eigenvalues; 1 / -1 symmetric / non-symmetric
+// systems (the non-symmetric band has 2 mb - 1 columns).
+void bqr(int nm, int n, int mb, eig_vec a, double& t, double& r, std::int32_t& ierr);
+void bandv(int n, int mbw, eig_cvec a, double e21, int m, eig_cvec w, eig_vec z,
+           std::int32_t& ierr);
+
 // ---------------------------------------------------------------------------
 // Bisection, Sturm counts, inverse iteration, rational QR
 // (eispack_bisect.cpp, eispack_tinvit.cpp)

@@ -525,4 +525,82 @@ TEST(EispackTsturm, IntervalVectorsAndBlockOrder) {
   EXPECT_EQ(m, n);
 }
 
+TEST(EispackBand, BqrDeflatesToAllEigenvalues) {
+  for (int mb : {1, 2, 4}) {
+    SCOPED_TRACE(mb);
+    const int n = 12;
+    mat dense;
+    vec band;
+    random_band(n, mb, 70u + mb, dense, band);
+    mat a = dense, zd;
+    vec wd(n);
+    std::int32_t ierr = -1;
+    vorx::rs(n, a, wd, false, zd, ierr);
+    ASSERT_EQ(ierr, 0);
+    vec found;
+    double t = 0.0, r = 0.0, r_prev = 0.0;
+    for (int order = n; order >= 1; --order) {
+      vorx::bqr(n, order, mb, band, t, r, ierr);
+      ASSERT_EQ(ierr, 0) << order;
+      EXPECT_GE(r, r_prev);
+      r_prev = r;
+      found.push_back(t);
+    }
+    std::sort(found.begin(), found.end());
+    for (int i = 0; i < n; ++i) EXPECT_NEAR(found[i], wd[i], 1e-12) << i;
+  }
+}
+
+TEST(EispackBand, BandvVectorsAndSystems) {
+  const int n = 15, mb = 3;
+  mat dense;
+  vec band;
+  random_band(n, mb, 90, dense, band);
+  mat a = dense, zd;
+  vec w(n);
+  std::int32_t ierr = -1;
+  vorx::rs(n, a, w, false, zd, ierr);
+  ASSERT_EQ(ierr, 0);
+  mat z(n * n);
+  vorx::bandv(n, mb, band, 0.0, n, w, z, ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_LT(eigen_residual(dense, n, w, z, n), 1e-12);
+  EXPECT_LT(orthonormality_error(z, n, 3), 1e-10);
+
+  // Shifted systems (A - s I) x = b, symmetric and in non-symmetric storage.
+  const vec shifts = {0.3, -1.7};
+  const mat rhs = random_matrix(n, 2, 91);
+  // The non-symmetric matrix: the upper band of A scaled by 1.5.
+  mat skew = dense;
+  for (int j = 0; j < n; ++j)
+    for (int i = 0; i < j; ++i) at(skew, n, i, j) *= 1.5;
+  vec nonsym(static_cast<std::size_t>(n) * (2 * mb - 1), 0.0);
+  for (int i = 0; i < n; ++i)
+    for (int k = 0; k < mb; ++k) {
+      nonsym[static_cast<std::size_t>(k) * n + i] = band[static_cast<std::size_t>(k) * n + i];
+      if (k >= 1 && i + k < n) {  // super-diagonal k in column mb + k, rows 1..n-k
+        nonsym[static_cast<std::size_t>(mb - 1 + k) * n + i] = at(skew, n, i, i + k);
+      }
+    }
+  for (double e21 : {1.0, -1.0}) {
+    mat x = rhs;
+    vorx::bandv(n, e21 > 0 ? mb : 2 * mb - 1, e21 > 0 ? band : nonsym, e21, 2, shifts, x, ierr);
+    ASSERT_EQ(ierr, 0) << e21;
+    const mat& amat = e21 > 0 ? dense : skew;
+    for (int c = 0; c < 2; ++c)
+      for (int i = 0; i < n; ++i) {
+        double s = -shifts[c] * at(x, n, i, c) - at(rhs, n, i, c);
+        for (int k = 0; k < n; ++k) s += at(amat, n, i, k) * at(x, n, k, c);
+        EXPECT_NEAR(s, 0.0, 1e-12) << e21 << "," << c << "," << i;
+      }
+  }
+  // A diagonal matrix: unit vectors.
+  vec diag = {1.0, 3.0, 2.0}, wd = {1.0, 2.0, 3.0};
+  mat zz(9);
+  vorx::bandv(3, 1, diag, 0.0, 3, wd, zz, ierr);
+  ASSERT_EQ(ierr, 0);
+  const int rows[] = {0, 2, 1};
+  for (int j = 0; j < 3; ++j) EXPECT_NEAR(std::fabs(at(zz, 3, rows[j], j)), 1.0, 1e-14) << j;
+}
+
 }  // namespace
