@@ -37,7 +37,10 @@ void triple(vec3f& p, vec3f& q, mat3f& t, int32_t& ierr) {
   }
   vec3f t3 = cross_product_sp(p, q);
   const float tt = dot(t3, t3);
-  if (tt > 0.0f) {
+  // With p of unit length tt = |q|^2 sin^2 of their angle: vectors parallel
+  // to the precision of single reals leave a cross product of rounding
+  // errors, whose direction means nothing.
+  if (tt > 1.0e-10f * dot(q, q)) {
     ierr = 0;
     t3 = t3 / std::sqrt(tt);
   } else {

@@ -119,6 +119,10 @@ TEST(GenUB, RebuildsUBFromTwoOfItsReflections) {
   genub(id, {{1, 0, 0}}, {{2, 0, 0}}, {{1, 0, 0}}, {{0, 2, 0}}, ub, ierr);
   EXPECT_EQ(ierr, -1);
   EXPECT_EQ(ub, mat3f{});
+  // Parallel up to single-precision rounding: (1,1,1) and (3,3,3) scaled by
+  // 1/3 and back leave a cross product of rounding errors only.
+  genub(id, {{0.1f, 0.1f, 0.1f}}, {{0.3f, 0.3f, 0.3f}}, {{1, 0, 0}}, {{0, 2, 0}}, ub, ierr);
+  EXPECT_EQ(ierr, -1);
 
   const cell_type cell = oblique();
   mat3f b;
