@@ -1,0 +1,302 @@
+// Readers of the refinement job file and of the indexed peak file, and the
+// observed-calculated listing.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "laue/refinement/torvelle_mod.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using namespace tessaryne;
+using namespace tessaryne::torvelle_mod;
+namespace fs = std::filesystem;
+
+std::string scratch_file(const std::string& name, const std::string& text) {
+  const fs::path dir = fs::path(TESS_BINARY_DIR) / "readers";
+  fs::create_directories(dir);
+  const std::string p = (dir / name).string();
+  std::ofstream(p) << text;
+  return p;
+}
+
+std::vector<std::string> lines_of(const std::string& p) {
+  std::ifstream in(p);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+int32_t open_log(const std::string& name) {
+  vorx::unit_options opt{vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false};
+  int st = 0;
+  return vorx::open_free_unit((fs::path(TESS_BINARY_DIR) / "readers" / name).string(), opt, st);
+}
+
+TEST(PeaksFileAndOrient, EitherOrderAnyCaseAndItsFailures) {
+  struct row {
+    const char* text;
+    bool ok;
+    const char* name;
+  };
+  const row rows[] = {
+      {"ORIENT 1 2 3\nPEAKS_FILE  p.inf\n", true, "p.inf"},
+      {"   peaks_file   p.inf     ! the indexing's file\nOrient 1,2,3\n", true, "p.inf"},
+      {"PEAKS_FILE a.inf\nPEAKS_FILE p.inf\nORIENT 1 2 3\nPEAKS_FILE late.inf\n", true, "p.inf"},
+      {"PEAKS_FILE p.inf\nORIENT 1 two 3\n", false, "p.inf"},
+      {"PEAKS_FILE p.inf\n", false, "p.inf"},
+  };
+  for (const row& r : rows) {
+    const std::string f = scratch_file("orient.kxl", r.text);
+    phi_angls = {};
+    std::string name;
+    bool ok = !r.ok;
+    read_peaks_file_and_orient(f, name, ok);
+    EXPECT_EQ(ok, r.ok) << r.text;
+    EXPECT_EQ(name, r.name) << r.text;
+    if (r.ok) {
+      EXPECT_EQ(phi_angls, (vorx::vec3f{{1.0f, 2.0f, 3.0f}})) << r.text;
+    }
+  }
+  std::string name = "old";
+  bool ok = true;
+  read_peaks_file_and_orient("/nonexistent/job.kxl", name, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(name, "");
+}
+
+TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
+  const std::string f = scratch_file("two.inf",
+                                     "NUMBER OF DATA SETS:  2\n"
+                                     "NEW DATA SET :    img_1.tif\n"
+                                     "SPINDLE    45.0000     3  reflections, initial RMS:   0.2500\n"
+                                     "    12.5000    -3.2000        0    0    0           150.\n"
+                                     "     1.0000     2.0000        1    2    3           400.\n"
+                                     "     1.5000     2.5000        1   -2    3           100.\n"
+                                     "new data set : not a header\n"
+                                     "NEW DATA SET :    img_2.tif\n"
+                                     "SPINDLE    90.0000     5     77 beyond column 26\n"
+                                     "  1 1 1 1 1 10\n  2 2 2 2 2 20\n  3 3 3 3 3 30\n  4 4 4 4 4 40\n  5 5 5 5 5 50\n");
+  const int32_t log = open_log("two.log");
+  obscalc_reflection_list list;
+  bool ok = false;
+  read_indexed_peaks(f, list, ok, log);
+  vorx::close_unit(log);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(list.nset, 2);
+  EXPECT_EQ(list.max_peaks, 5);
+  EXPECT_EQ(list.npeaks, (std::vector<int32_t>{3, 5}));
+  EXPECT_EQ(list.spindle, (std::vector<float>{45.0f, 90.0f}));
+  EXPECT_EQ(list.set_name[0], "img_1.tif");
+  EXPECT_EQ(list.rms, (std::vector<float>{0.25f, 1.0f})) << "no colon: 1.0";
+  EXPECT_EQ(nobs, 8);
+  EXPECT_EQ(unindexed, 1);
+  EXPECT_EQ(list.obs(1, 1).status, laue_status_non_indexed);
+  EXPECT_EQ(list.cal(1, 1).status, laue_status_non_indexed);
+  EXPECT_FLOAT_EQ(list.obs(1, 1).x, 12.5f);
+  EXPECT_FLOAT_EQ(list.obs(2, 1).sigma_obs, 20.0f);
+  EXPECT_EQ(list.cal(3, 1).indices, (vorx::vec3f{{1.0f, -2.0f, 3.0f}}));
+  EXPECT_EQ(list.obs(4, 1).int_obs, 0.0f) << "slots past the set stay initialised";
+  EXPECT_FLOAT_EQ(list.obs(5, 2).int_obs, 50.0f);
+  const auto lines = lines_of((fs::path(TESS_BINARY_DIR) / "readers" / "two.log").string());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), "      Set #  1   45.000       3"), lines.end());
+  EXPECT_NE(std::find(lines.begin(), lines.end(), " => Total number of unindexed spots:      1"), lines.end());
+
+  // A damaged row leaves no half-filled record; no colon on the first line
+  // gives no sets at all.
+  read_indexed_peaks(scratch_file("bad.inf", "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\nSPINDLE 0.0 2 :\n1 2 3 4 5 6\n"
+                                             "1 2 x\n"),
+                     list, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(list.nset, 0);
+  read_indexed_peaks(scratch_file("none.inf", "NUMBER OF DATA SETS\n"), list, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(list.nset, 0);
+  EXPECT_EQ(nobs, 0);
+  read_indexed_peaks("/nonexistent/p.inf", list, ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(OffsetsBlock, KeywordsInTableOrderAndTheEndLine) {
+  obscalc_reflection_list list;
+  allocate_obscalc(list, 2, 1);
+  instrument_offsets_type off;
+  bool ok = false;
+  read_offsets_parameters(scratch_file("off.kxl",
+                                       "OFFSETS\n   Dist        0.5\n   Tilt_x      0.015\n   tilt_y   9.0\n"
+                                       "   m_Tilt  Tilt_x 0.02\n   Spindle 2 -0.35\n   Spindle 7 1.0\n"
+                                       "   L_rODz 1 0.3\n   orig_z     -1.5\n   m_Cross 0.001\nEND_OFFSETS\n"
+                                       "   Dist 99\n"),
+                          off, list, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FLOAT_EQ(off(1), 0.5f);
+  EXPECT_FLOAT_EQ(off(2), 0.02f) << "Tilt_x comes before m_Tilt";
+  EXPECT_EQ(off(3), 0.0f) << "keywords keep their case";
+  EXPECT_EQ(off(22), 0.0f);
+  EXPECT_FLOAT_EQ(off(11), -1.5f);
+  EXPECT_FLOAT_EQ(off(25), 0.001f);
+  EXPECT_FLOAT_EQ(list.spindle_offset[1], -0.35f);
+  EXPECT_FLOAT_EQ(list.local_rod[0][2], 0.3f);
+
+  // An indented end line is no end: the block runs on to the end of the file.
+  read_offsets_parameters(scratch_file("off2.kxl", "OFFSETS\n Dist 0.5\n  END_OFFSETS\n Dist 0.7\n"), off, list, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FLOAT_EQ(off(1), 0.7f);
+  read_offsets_parameters(scratch_file("off3.kxl", "Dist 0.5\n"), off, list, ok);
+  EXPECT_FALSE(ok);
+}
+
+TEST(ChebyshevBlock, SeriesOverSeveralLinesAndTheFlag) {
+  cheb_table c{};
+  for (auto& s : c) s.fill(9.0f);
+  int32_t nc = 0;
+  bool ok = false;
+  cheb_ref = false;
+  read_chebychev(scratch_file("c1.kxl", "CHEBYCHEV 3\n 0.1 0.2\n 0.3\n 0 0 0\nEND_CHEBYCHEV\n"), nc, c, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(nc, 3);
+  EXPECT_FLOAT_EQ(c[0][0], 0.1f);
+  EXPECT_FLOAT_EQ(c[0][2], 0.3f);
+  EXPECT_EQ(c[1][0], 0.0f);
+  EXPECT_EQ(c[0][3], 0.0f) << "every coefficient is cleared first";
+  EXPECT_TRUE(cheb_ref);
+
+  // All zeros leave the flag as it was; the application's own block reads.
+  cheb_ref = false;
+  read_chebychev(scratch_file("c2.kxl", "CHEBYCHEV    8\n 0 0 0 0 0 0 0 0   !x\n 0 0 0 0 0 0 0 0   !z\nEND_CHEBYCHEV\n"),
+                 nc, c, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(nc, 8);
+  EXPECT_FALSE(cheb_ref);
+  // A series cut short by the end of the file is no block.
+  read_chebychev(scratch_file("c3.kxl", "CHEBYCHEV 3\n 0.1 0.2 0.3\n 0.1\n"), nc, c, ok);
+  EXPECT_FALSE(ok);
+  // A count beyond the table's room is held to 20: the rest of each line is
+  // passed over and nothing lands outside the table.
+  std::string row;
+  for (int k = 0; k < 25; ++k) row += " 0.5";
+  read_chebychev(scratch_file("c4.kxl", "CHEBYCHEV 25\n" + row + "\n" + row + "\n"), nc, c, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(nc, max_cheb_coeff);
+  EXPECT_FLOAT_EQ(c[1][max_cheb_coeff - 1], 0.5f);
+}
+
+std::set<int> free_positions() {
+  std::set<int> s;
+  for (int p = 1; p <= vorx::max_free_par; ++p)
+    if (vs.code[static_cast<std::size_t>(p - 1)] != 0) s.insert(p);
+  return s;
+}
+
+TEST(VaryLines, PositionsFreedByEachKeyword) {
+  struct row {
+    int32_t nset;
+    std::vector<int32_t> npeaks;
+    const char* vary;
+    std::set<int> want;
+    bool local;
+  };
+  const row rows[] = {
+      {1, {10}, "VARY A B Gamma", {1, 2, 6}, false},
+      {1, {10}, "VARY Gamma_c_offset", {14}, false},
+      {1, {10}, "VARY phi_angls dist_offset", {7, 8, 9, 10}, false},
+      {1, {10}, "VARY  Offsets all", {10, 11, 12, 13, 14, 15, 16, 17, 18, 19, 20}, false},
+      {1, {10}, "VARY spindle_offsets", {}, false},
+      {3, {40, 55, 55}, "VARY spindle_offsets", {25, 27}, false},
+      {3, {40, 55, 55}, "VARY spindle_offset 1 3 4", {25, 27}, false},
+      {2, {10, 10}, "VARY Chebychev 1 3 9", {27, 28, 31, 32}, false},
+      {2, {10, 10}, "VARY spindle_offset 2 chebychev 1", {26, 27, 28}, false},
+      {1, {10}, "VARY rod_x_offset local_rod", {42, 43, 44}, true},
+      {1, {10}, "VARY cheb all", {26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41}, false},
+  };
+  for (const row& r : rows) {
+    allocate_obscalc(obc, r.nset, 1);
+    obc.npeaks = r.npeaks;
+    ncoeff = 8;
+    const std::string f = scratch_file("vary.kxl", std::string("LSQ_CONDITIONS\nEND_LSQ_CONDITIONS\n") + r.vary + "\n");
+    bool ok = false;
+    read_vary_and_conditions(f, ok);
+    EXPECT_TRUE(ok) << r.vary;
+    EXPECT_EQ(free_positions(), r.want) << r.vary;
+    EXPECT_EQ(local_disp, r.local) << r.vary;
+    EXPECT_EQ(cond.npvar, static_cast<int32_t>(r.want.size())) << r.vary;
+  }
+}
+
+TEST(VaryLines, ConditionsBlockAndItsFailures) {
+  allocate_obscalc(obc, 1, 1);
+  obc.npeaks = {5};
+  ncoeff = 8;
+  bool ok = false;
+  int32_t nv = 0;
+  std::vector<std::string> lines;
+  const int32_t log = open_log("cond.log");
+  read_vary_and_conditions(scratch_file("c.kxl", "LSQ_CONDITIONS\n  Corrmax   50.000\n  Tol    2.0e-4\n  boxp 20\n"
+                                                 "END_LSQ_CONDITIONS\nVARY  Cell\nvary phi_x  \n"),
+                           ok, log, &nv, &lines);
+  vorx::close_unit(log);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(cond.corrmax, 50);
+  EXPECT_FLOAT_EQ(cond.tol, 2.0e-4f);
+  EXPECT_EQ(cond.constr, 1);
+  EXPECT_EQ(cond.maxfun, 100 * (7 + 1)) << "no maxfun: 100 per free parameter and one";
+  EXPECT_EQ(nv, 2);
+  EXPECT_EQ(lines, (std::vector<std::string>{"VARY  Cell", "vary phi_x"}));
+  const auto logged = lines_of((fs::path(TESS_BINARY_DIR) / "readers" / "cond.log").string());
+  EXPECT_NE(std::find(logged.begin(), logged.end(), "      Tolerance for convergence:  0.20000E-03"), logged.end());
+
+  read_vary_and_conditions(scratch_file("c2.kxl", "LSQ_CONDITIONS\n boxp 300\nEND\nVARY a\n"), ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(cond.constr, 0);
+  read_vary_and_conditions(scratch_file("c3.kxl", "VARY a\n"), ok);
+  EXPECT_FALSE(ok) << "no conditions block";
+  read_vary_and_conditions(scratch_file("c4.kxl", "LSQ_CONDITIONS\nEND\n"), ok);
+  EXPECT_FALSE(ok) << "no VARY line";
+
+  // A job with more than 50 VARY lines is refused, not obeyed halfway.
+  std::string many = "LSQ_CONDITIONS\nEND\n";
+  for (int i = 0; i < 51; ++i) many += "VARY a\n";
+  testing::internal::CaptureStdout();
+  read_vary_and_conditions(scratch_file("c5.kxl", many), ok);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  EXPECT_NE(out.find("  => ERROR! Too many (>50) VARY lines! "), std::string::npos);
+}
+
+TEST(ObsCalcListing, ListsSpotsOnTheDetectorAndReturnsTheLastSet) {
+  allocate_obscalc(obc, 2, 2);
+  obc.npeaks = {2, 2};
+  obc.spindle = {10.0f, 20.0f};
+  // Set 1: one spot 0.3 mm off, one off the detector. Set 2: spots 0.1 and
+  // 0.2 mm off.
+  const float d[2][2] = {{0.3f, 0.0f}, {0.1f, 0.2f}};
+  for (int s = 1; s <= 2; ++s)
+    for (int k = 1; k <= 2; ++k) {
+      obc.obs(k, s).x = 1.0f;
+      obc.obs(k, s).int_obs = 1234.4f;
+      obc.cal(k, s).x = 1.0f + d[s - 1][k - 1];
+      obc.cal(k, s).indices = {{1.0f, 1.9999f, -3.0f}};
+      obc.cal(k, s).status = (s == 1 && k == 2) ? laue_status_detector_area : 0;
+    }
+  const int32_t log = open_log("obscal.log");
+  float rms = 0.0f;
+  int32_t n = 0;
+  write_obscal(log, rms, n);
+  vorx::close_unit(log);
+  EXPECT_EQ(n, 2);
+  EXPECT_NEAR(rms, std::sqrt((0.01f + 0.04f) / 2.0f), 1e-6f);
+  const auto lines = lines_of((fs::path(TESS_BINARY_DIR) / "readers" / "obscal.log").string());
+  EXPECT_EQ(lines[1], " => List of observed and calculated Laue spot positions for set #  1");
+  EXPECT_EQ(lines[2], "    With spindle angle:    10.000");
+  EXPECT_EQ(lines[5], "        1     1.000     0.000     1.300     0.000     0.300       1    2   -3         1234.");
+  EXPECT_EQ(lines[6], " => Root mean square error:   0.3000 mm    Average |Obs-Calc| distance:   0.3000 mm");
+  EXPECT_EQ(lines[7], " => Number of indexed spots:    1");
+}
+
+}  // namespace
