@@ -258,6 +258,16 @@ void save_instrument_file();
 void exporttofile(int32_t x_from, int32_t x_to, int32_t z_from, int32_t z_to, cimage_i32 image,
                   std::string_view file);
 
+// Excluded-region editing (the record passed is normally exclr).
+struct excluded_regions_type;
+void add_rectangular_excluded_region(excluded_regions_type& regions, float& x1, float& y1, float& x2, float& y2);
+void undo_rectangular_excluded_region(excluded_regions_type& regions);
+void exluded_region_limits(float& x1, float& y1, float& x2, float& y2);
+void swap_real(float& a, float& b);
+void paint_exclud_region_fig();
+void draw_ellipse(float x1, float y1, float x2, float y2);
+void complete_mask_on_off();
+
 // Image-series commands.
 void change_exp_img(int32_t step);
 void show_all_images(bool forward);
