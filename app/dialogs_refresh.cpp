@@ -7,6 +7,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "kit/dialogs.hpp"
+#include "laue/orientation/laue_orientation.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -172,7 +173,7 @@ void simulation_updatesliders(vorx::vec3f& angles) {
   kit::WDialogPutReal(phi_slider.value, phi);
   const vorx::mat3f r =
       vorx::matrix_rz(-omega, "D") * vorx::matrix_ry(chi, "D") * vorx::matrix_rz(phi, "D") * current_u;
-  get_phi_xyz(r, angles[0], angles[1], angles[2], true);
+  get_phi_xyz(r, angles[0], angles[1], angles[2], "D");
 }
 
 bool simulation_psi_slider(vorx::vec3f& angles) {
@@ -187,21 +188,8 @@ bool simulation_psi_slider(vorx::vec3f& angles) {
   float omega = 0.0f, chi = 0.0f, phi = 0.0f;
   vorx::get_omegachiphi(r, omega, chi, phi, "D");
   set_simulation_sliders({omega, chi, phi, psi}, true);
-  get_phi_xyz(r * current_ub, angles[0], angles[1], angles[2], true);
+  get_phi_xyz(r * current_ub, angles[0], angles[1], angles[2], "D");
   return true;
-}
-
-void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z, bool degrees) {
-  constexpr float two_pi = 6.2831855f;
-  phi_x = -std::atan2(r(1, 2), r(2, 2));
-  const vorx::mat3f r1 = vorx::matrix_rx(-phi_x) * r;
-  phi_y = std::atan2(r1(0, 2), r1(2, 2));
-  const vorx::mat3f r2 = vorx::matrix_ry(-phi_y) * r1;
-  phi_z = std::atan2(r2(1, 0), r2(0, 0));
-  for (float* a : {&phi_x, &phi_y, &phi_z}) {
-    if (*a < 0.0f) *a += two_pi;
-    if (degrees) *a = static_cast<float>(static_cast<double>(*a) * degrees_per_radian);
-  }
 }
 
 }  // namespace tessaryne

@@ -49,10 +49,6 @@ void simulation_updatesliders(vorx::vec3f& angles);
 // False, with nothing changed, when the axis text does not hold three numbers.
 bool simulation_psi_slider(vorx::vec3f& angles);
 
-// The angles (radians, each in [0, 2 pi); degrees in [0, 360) with mode "D")
-// for which r = Rx(phi_x) Ry(phi_y) Rz(phi_z).
-void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z, bool degrees);
-
 }  // namespace tessaryne
 
 #endif

@@ -6,8 +6,9 @@
 #include <limits>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/image_window.hpp"
+#include "app/commands/simulation_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
+#include "view/image_trt.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
@@ -16,6 +17,7 @@
 #include "kit/messages.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
 #include "peaks/image_treatment.hpp"
 
 namespace tessaryne {
@@ -142,6 +144,7 @@ int run_tessaryne() {
   }
   // Nothing is saved here: settings are written when they change and the
   // recent files when a job file is opened.
+  finl();
   kit::WindowClose();
   return 0;
 }

@@ -1,16 +1,21 @@
 // app/commands/job_opening.cpp: opening a job from the File menu or from a
 // recent-file entry, and stepping to the previous or next image.
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <string>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/image_window.hpp"
+#include "app/commands/simulation_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
+#include "view/image_trt.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -21,6 +26,25 @@ namespace {
 std::string trim(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
 
 void enable(int32_t id, bool on) { kit::WMenuSetState(id, kit::menu_enabled, on ? 1 : 0); }
+
+// A detector length in millimetres as pixels across the current instrument.
+int32_t size_mm2px(float mm) {
+  if (lauediff.np_h < 2 || lauediff.dim_h <= 0.0f) return 0;
+  return static_cast<int32_t>(std::lround(mm * static_cast<float>(lauediff.np_h - 1) / lauediff.dim_h));
+}
+
+// The job's peaks marked in the image's mask, which is cleared first.
+void mark_peaks(int32_t img) {
+  if (!mask2d.allocated() || img > mask2d.nimg()) return;
+  std::span<int8_t> plane = mask2d.image(img);
+  std::fill(plane.begin(), plane.end(), int8_t{0});
+  const peak_list_type& list = peak_list(img);
+  for (int32_t p = 0; p < list.n && p < static_cast<int32_t>(list.peak.size()); ++p) {
+    const int32_t row = static_cast<int32_t>(std::lround(list.peak[static_cast<std::size_t>(p)].pos[0]));
+    const int32_t col = static_cast<int32_t>(std::lround(list.peak[static_cast<std::size_t>(p)].pos[1]));
+    if (row >= 1 && row <= mask2d.nrow() && col >= 1 && col <= mask2d.ncol()) mask2d(row, col, img) = 1;
+  }
+}
 
 void enable_navigation() {
   for (int32_t id : {cmd_first_image, cmd_previous_image, cmd_last_image, cmd_next_image}) enable(id, true);
@@ -42,18 +66,43 @@ void openmenufile(int32_t n) {
 void finishopeningfile() {
   initializetessaryne();
   const std::string name = trim(kxl_file);
-  if (!vorx::file_exists(name)) {
+  bool found = false;
+  read_kxl_file(found, true, &resiz);
+  if (!found) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
     std::printf("=> File not found: <%s>\n", name.c_str());
     std::fflush(stdout);
     return;
   }
-  // The job reader (crystal, instrument, images, peaks and offsets of the
-  // job) is not part of this build: say so rather than open half a job.
-  kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
-                   "Reading job files is not available yet in this version of Tessaryne: " + name +
-                       " was not opened.",
-                   "Information Message");
+  if (!cell_loaded) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "Error reading the unit cell or the space group symbol",
+                     "Information");
+    return;
+  }
+  if (instrm_loaded && resiz) {
+    circl_siz = size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f);
+    enable(40002, true);
+    inicoord();
+    hkl_mask.allocate(nrow, ncol);
+    main_win();
+  }
+  open_exp_images();
+  if (img_opn) {
+    if (ipeak_file && img_n >= 1 && img_n <= peak_list.size()) {
+      peak_list(img_n) = peaks;
+      mark_peaks(img_n);
+    }
+    if (apply_offsets) {
+      // Switched on again together with its menu check mark.
+      apply_offsets = false;
+      activate_offsets();
+      if (img_n >= 1 && img_n <= mod_ldiff.size()) update_instrument(lauediff, off_set, mod_ldiff(img_n));
+    }
+  } else {
+    std::puts("=> Image(s) not opened, offsets not activated!");
+    std::fflush(stdout);
+  }
+  setcursor();
 }
 
 void previousimage() {

@@ -6,8 +6,9 @@
 #include <string>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/image_window.hpp"
+#include "app/commands/simulation_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
+#include "view/image_trt.hpp"
 #include "app/update_check.hpp"
 #include "app/utilities.hpp"
 #include "app/version.hpp"
@@ -18,6 +19,7 @@
 #include "kit/resources.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -79,13 +81,15 @@ void open_kxl(bool& picked) {
 
 void reload_current_kxl() {
   const std::string name = trim(kxl_file);
-  if (!vorx::file_exists(name)) {
+  bool found = false;
+  // The job again, without its image list.
+  read_kxl_file(found, false, nullptr, true);
+  if (!found) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
     std::printf("=> File not found: <%s>\n", name.c_str());
     std::fflush(stdout);
     return;
   }
-  command_not_available(40166);
 }
 
 void first_image() {
@@ -96,6 +100,7 @@ void first_image() {
   kit::WMenuSetState(cmd_previous_image, kit::menu_enabled, 0);
   kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 1);
   change_exp_img(-1);
+  mousemov_status_bar();
 }
 
 void last_image() {
@@ -106,6 +111,7 @@ void last_image() {
   kit::WMenuSetState(cmd_previous_image, kit::menu_enabled, 1);
   kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 0);
   change_exp_img(+1);
+  mousemov_status_bar();
 }
 
 bool no_action(int32_t id) {
@@ -128,10 +134,14 @@ void dispatch(int32_t id, bool& quit) {
       open_kxl(fpicd);
       if (!fpicd) return;
       initializetessaryne();
+      front_f();
       finishopeningfile();
       if (img_opn) contrast();
       return;
-    case cmd_reset_all: initializetessaryne(); return;
+    case cmd_reset_all:
+      initializetessaryne();
+      front_f();
+      return;
     case 40123: case 40124: case 40125: case 40126:
       openmenufile(id - 40122);
       if (img_opn) contrast();
@@ -140,7 +150,8 @@ void dispatch(int32_t id, bool& quit) {
     case 40166: reload_current_kxl(); return;
     case 40002:
       dummy_image = false;
-      command_not_available(id);
+      open_exp_img();
+      if (img_opn) contrast();
       return;
     case 40112:
       dummy_image = false;
@@ -152,19 +163,35 @@ void dispatch(int32_t id, bool& quit) {
       contrast();
       return;
     // ---- Image Tools
+    case 40033: invert_all_img_intensities(); return;
+    case 40004: flag_cut(); return;
     case 40065: previousimage(); return;
     case 40044: nextimage(); return;
+    case 40108: show_all_images(true); return;
+    case 40109: show_all_images(false); return;
+    case 40110: dlog_goto_image(); return;
     case 40167: not_implemented(); return;
-    case 40113: case 40114:
-      if (n_img >= 2) command_not_available(id);
+    case 40113:
+      if (n_img >= 2) dlog_average_images();
       return;
+    case 40114:
+      if (n_img >= 2) dlog_substract_images();
+      return;
+    // ---- Peaks Tools
+    case 40020: setmousefunction(2); return;
     // ---- Peaks Tools
     case 40098:
       say(" => Complete mask");
       command_not_available(id);
       return;
     // ---- Instrument
-    case 40153: switchbool(showexcluded, 40153); return;
+    case 40153:
+      switchbool(showexcluded, 40153);
+      putpaint();
+      return;
+    // ---- Calculation Tools
+    case 40013: orient_flags(); return;
+    case 40115: activate_offsets(); return;
     // ---- Orientation Refinement
     case 40118:
       if (apply_offsets)
@@ -193,6 +220,12 @@ void dispatch(int32_t id, bool& quit) {
     // ---- tool bar
     case cmd_first_image: first_image(); return;
     case cmd_last_image: last_image(); return;
+    case 40130: setmousefunction(0); return;
+    case 40131: setmousefunction(1); return;
+    case 40127: setmousefunction(2); return;
+    case 40161: setmousefunction(3); return;
+    case 40132: changezoombystep(2.0f); return;
+    case 40135: changezoombystep(0.5f); return;
     default: break;
   }
   if (!no_action(id)) command_not_available(id);

@@ -2,12 +2,18 @@
 // loop and its handlers of keys, push buttons, the mouse, window changes and
 // field changes.
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/image_window.hpp"
+#include "app/commands/simulation_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/window_placement.hpp"
 #include "kit/codes.hpp"
+#include "view/image_trt.hpp"
 
 namespace tessaryne {
+
+namespace {
+constexpr int32_t dlg_cut = 103;
+constexpr int32_t fld_cut_thickness = 1163;
+}  // namespace
 
 void loopmessage(bool& quit) {
   quit = false;
@@ -28,54 +34,92 @@ void loopmessage(bool& quit) {
 
 void handlekeypress() {
   switch (message.value1) {
+    case '+': case 'Q': case 'q': case kit::key_keypad_plus: changezoombystep(2.0f); break;
+    case '-': case 'A': case 'a': case kit::key_keypad_minus: changezoombystep(0.5f); break;
     case kit::key_right: nextimage(); break;
     case kit::key_left: previousimage(); break;
     case kit::key_escape: resetwindowsizepos(); break;
     case kit::key_tab: maximizewindowsize(); break;
-    default: break;  // the zoom keys belong to the image window's view
+    default: break;
   }
 }
 
 void handlebutton() {
-  // The modeless dialogs whose buttons come here (102, 103, 104, 106, 117,
-  // 146, 154) are opened by commands of the image window and the simulation
-  // dialogs; a button of any other window has no action.
-  main_win_foc = message.win == kit::main_window ? -1 : 0;
+  const int32_t dialog = message.win;
+  const int32_t button = message.value1;
+  if (button == kit::button_cancel) {
+    if (dialog == dlg_cut) end_cut();
+  } else if (dialog == 102) {
+    mainwindowmousewheel();
+  }
+  // The other modeless dialogs (104, 106, 117, 146, 154) are opened by the
+  // simulation dialogs and the shell's own dialogs of a later share; their
+  // buttons have no action until those exist.
+  main_win_foc = dialog == kit::main_window ? -1 : 0;
 }
 
 void handlemousedown() {
   if (message.win != kit::main_window) return;
-  if (message.value1 == kit::mouse_left && message.value2 == kit::mod_ctrl && mouse_function == 0) {
-    // Ctrl with a press in the move-canvas tool zooms by drag instead.
-    moveear = false;
-    mouse_function = 1;
+  if (message.value1 == kit::mouse_left) {
+    if (message.value2 == kit::mod_ctrl && mouse_function == 0) {
+      // Ctrl with a press in the move-canvas tool zooms by drag instead.
+      moveear = false;
+      setmousefunction(1);
+    }
+    mainwindowmousedown(message.gx, message.gy);
+  } else if (message.value1 == kit::mouse_wheel_up || message.value1 == kit::mouse_wheel_down) {
+    mainwindowmousewheel();
   }
 }
 
 void handlemouseup() {
-  if (main_win_foc != -1 || !img_opn) return;
-  if (message.win == kit::main_window && message.value1 == kit::mouse_left && message.value2 == kit::mod_ctrl &&
-      mouse_function == 0)
-    mouse_function = 1;
+  if (main_win_foc == -1 && img_opn && message.win == kit::main_window) {
+    if (message.value1 == kit::mouse_left) {
+      if (message.value2 == kit::mod_ctrl) {
+        if (mouse_function == 0) {
+          moveear = false;
+          setmousefunction(1);
+        }
+        mainwindowlocalzoom(message.gx, message.gy);
+      } else {
+        mainwindowmouseup();
+      }
+    } else if (message.value1 == kit::mouse_right) {
+      resetzoom();
+      putpaint();
+    }
+  }
 }
 
 void handlemousemove() {
   if (message.win != kit::main_window) return;
-  inwin = false;
+  xy_in_win(inwin);
+  if (inwin) mainwindowmousemove();
+  if (!moveear) realtime_pointer();
+  if (!moveear) mousemov_status_bar();
   main_win_foc = -1;
 }
 
 void handlewindowchange() {
-  // Repaint and rescaling are the image window's.
+  if (message.win != kit::main_window) return;
+  if (itype == kit::msg_resize)
+    scaling_calc();
+  else
+    putpaint();
 }
 
 void handlefieldchange() {
-  main_win_foc = message.win == kit::main_window ? -1 : 0;
+  if (message.win == kit::main_window) {
+    main_win_foc = -1;
+    return;
+  }
+  main_win_foc = 0;
+  if (message.win == dlg_cut && message.value2 == fld_cut_thickness) repaintbezier();
 }
 
 void updatesafterimagechange() {
-  // The status-bar read-out and the slider and profile dialogs that follow
-  // the current image belong to the image window and the simulation dialogs.
+  mousemov_status_bar();
+  if (cut_diag) repaintbezier();
 }
 
 }  // namespace tessaryne

@@ -8,8 +8,9 @@
 #include <vector>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/image_window.hpp"
+#include "app/commands/simulation_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
+#include "view/image_trt.hpp"
 #include "app/utilities.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
@@ -180,7 +181,11 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
       {40138, "Brackenfold.pdf"}, {40139, "Gannis_Way.pdf"}, {40140, "Halvenrow.pdf"}, {40144, "Pemberlith.pdf"},
       {40141, "Laue_BasicEquations.pdf"}, {40142, "Fenwold_to_cylindrical.pdf"}};
 
+  // Served by the image window, whose own tests cover them.
+  const std::set<int32_t> image_window = {40002, 40033, 40004, 40108, 40109, 40110, 40020, 40013, 40115,
+                                          40130, 40131, 40127, 40161, 40132, 40135};
   for (int32_t id = tessaryne::cmd_first; id <= tessaryne::cmd_last; ++id) {
+    if (image_window.count(id)) continue;
     // Each command from the start state; the re-initialisation inside Reset
     // All and the job openings starts the kit's record of boxes afresh, so
     // it is counted from there.
@@ -302,13 +307,21 @@ TEST_F(images, StepsGreyTheNavigationAtTheEnds) {
 }
 
 TEST_F(images, ArithmeticOfTwoImagesNeedsTwo) {
-  for (int32_t n : {1, 2}) {
-    load(n, 1);
-    const std::size_t before = box_texts().size();
-    send(kit::msg_command, 0, 40113);
-    send(kit::msg_command, 0, 40114);
-    EXPECT_EQ(box_texts().size() - before, n >= 2 ? 2u : 0u) << n << " images";
-  }
+  load(1, 1);
+  send(kit::msg_command, 0, 40113);
+  send(kit::msg_command, 0, 40114);
+  EXPECT_TRUE(boxes().empty()) << "one image: nothing happens";
+  EXPECT_EQ(h->pending(), 0u);
+
+  load(2, 1);
+  std::vector<int32_t> shown;
+  h->then([&] { shown.push_back(harness::dialog_shown(136) ? 136 : 0); })
+      .push(136, kit::button_cancel)
+      .then([&] { shown.push_back(harness::dialog_shown(137) ? 137 : 0); })
+      .push(137, kit::button_cancel);
+  send(kit::msg_command, 0, 40113);
+  send(kit::msg_command, 0, 40114);
+  EXPECT_EQ(shown, (std::vector<int32_t>{136, 137})) << "two images: the dialogs open";
 }
 
 // ---- jobs ---------------------------------------------------------------------------------
@@ -336,6 +349,31 @@ TEST_F(shell, RecentEntryWhoseFileWasDeletedStaysOnTopAndLeavesTheApplicationEmp
   EXPECT_EQ(tessaryne::n_img, 0);
   EXPECT_FALSE(tessaryne::cell_loaded);
   EXPECT_EQ(std::filesystem::current_path().string(), dir.str()) << "the working directory is the job's folder";
+  std::filesystem::current_path(cwd);
+}
+
+TEST_F(shell, RecentJobsOpenThroughTheJobReader) {
+  shell_test::scratch_dir dir("jobs");
+  dir.write("nocell.kxl", "Title no crystal here\n");
+  dir.write("cubic.kxl", "Title cubic\nCell 5.0 5.0 5.0 90 90 90\nSpgr P m -3 m\n");
+  const std::string cwd = std::filesystem::current_path().string();
+  tessaryne::initializetessaryne();
+  tessaryne::lastopened = {dir.file("nocell.kxl"), dir.file("cubic.kxl"), "", ""};
+  tessaryne::menu_items = 4;
+
+  send(kit::msg_command, 0, 40123);
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0], "Error reading the unit cell or the space group symbol");
+  EXPECT_EQ(boxes()[0].title, "Information");
+  EXPECT_FALSE(tessaryne::cell_loaded);
+
+  send(kit::msg_command, 0, 40124);
+  EXPECT_TRUE(box_texts().empty()) << "a job without images opens without a box";
+  EXPECT_TRUE(tessaryne::cell_loaded);
+  EXPECT_NEAR(tessaryne::cell.lengths[0], 5.0f, 1e-6);
+  EXPECT_FALSE(tessaryne::img_opn);
+  EXPECT_EQ(tessaryne::lastopened[0], dir.file("cubic.kxl"));
+  EXPECT_EQ(tessaryne::lastopened[1], dir.file("nocell.kxl"));
   std::filesystem::current_path(cwd);
 }
 

@@ -7,7 +7,6 @@
 #include "app/state/global_parameters.hpp"
 #include "kit/dialogs.hpp"
 #include "shell_fixture.hpp"
-#include "vorx/geometry/geometry_calc.hpp"
 
 namespace {
 
@@ -49,22 +48,6 @@ TEST(SliderPosition, OfAnAngleAndBack) {
   EXPECT_FLOAT_EQ(slid_angle(100, 10, 20), 20.0f);
   EXPECT_FLOAT_EQ(slid_angle(0, 10, 20), 10.0f);
   EXPECT_FLOAT_EQ(slid_angle(50, -180, 180), 0.0f);
-}
-
-TEST(SliderPosition, AnglesAboutXYZComeBackFromTheirMatrix) {
-  const float rows[][3] = {{10, 20, 30}, {350, 45, 200}, {0, 0, 90}, {123, 300, 5}};
-  for (const auto& a : rows) {
-    const vorx::mat3f r = vorx::matrix_rx(a[0], "D") * vorx::matrix_ry(a[1], "D") * vorx::matrix_rz(a[2], "D");
-    float x = 0, y = 0, z = 0;
-    get_phi_xyz(r, x, y, z, true);
-    const vorx::mat3f back = vorx::matrix_rx(x, "D") * vorx::matrix_ry(y, "D") * vorx::matrix_rz(z, "D");
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) EXPECT_NEAR(back(i, j), r(i, j), 1e-5) << a[0] << " " << a[1] << " " << a[2];
-    for (float v : {x, y, z}) {
-      EXPECT_GE(v, 0.0f);
-      EXPECT_LT(v, 360.0f);
-    }
-  }
 }
 
 class sliders : public shell {
