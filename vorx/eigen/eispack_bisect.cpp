@@ -91,7 +91,8 @@ bool block_values(int n, double& eps1, cvec d, cvec e, cvec e2, double lb, doubl
     if (x0 > rv5(k)) x0 = rv5(k);
     for (;;) {
       x1 = (xu + x0) * 0.5;
-      if ((x0 - xu) <= std::fabs(eps1)) break;
+      // Written as a negated test so that a NaN bound ends the loop too.
+      if (!((x0 - xu) > std::fabs(eps1))) break;
       const double tst1 = 2.0 * (std::fabs(xu) + std::fabs(x0));
       const double tst2 = tst1 + (x0 - xu);
       if (tst2 == tst1) break;
@@ -198,7 +199,7 @@ void tridib(int n, double& eps1, eig_cvec d_, eig_cvec e_, eig_vec e2_, double& 
     for (;;) {
       const double v = x1;
       x1 = xu + (x0 - xu) * 0.5;
-      if (x1 == v) return false;
+      if (x1 == v || std::isnan(x1)) return false;
       const int s = sturm_count(d, e, ce2, 1, n, x1);
       if (s < target) {
         xu = x1;

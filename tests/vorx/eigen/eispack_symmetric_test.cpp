@@ -394,6 +394,16 @@ TEST(EispackBisect, BlocksTiesAndEnds) {
   EXPECT_EQ(ierr, 0);
   EXPECT_LE(m, 0);
 
+  // NaN data end in finite time.
+  const vec dn = {2.0, std::nan(""), 2.0};
+  const vec en = {0.0, 1.0, 1.0};
+  vec e2n = {0.0, 1.0, 1.0}, wn(3);
+  ivec indn(3);
+  double epsn = 0.0, lbn = 0, ubn = 0;
+  vorx::bisect(3, epsn, dn, en, e2n, -10.0, 10.0, 3, m, wn, indn, ierr);
+  vorx::tridib(3, epsn, dn, en, e2n, lbn, ubn, 2, 1, wn, indn, ierr);
+  EXPECT_NE(ierr, 0);
+
   EXPECT_EQ(vorx::sturm_sequence(d, e, e2, 5, 4, 3, 0.0), 3);
   EXPECT_EQ(vorx::sturm_sequence(d, e, e2, 5, 1, 5, 2.5), 3);  // 1, 1, 2 below 2.5
   // An exactly zero pivot: 2 - 2 = 0 at row 1; no division by zero.
