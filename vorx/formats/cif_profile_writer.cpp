@@ -12,24 +12,19 @@
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/instruments/qvt_instrm_data.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace vorx {
 
 namespace {
 
-// "#   Date: dd/mm/yyyy  Time: hh:mm:ss.sss" of the local clock.
+// The stamp of the library's clock service, in the 30 characters the
+// profile file has room for.
 std::string date_time_text() {
-  const auto now = std::chrono::system_clock::now();
-  const std::time_t t = std::chrono::system_clock::to_time_t(now);
-  const long ms = static_cast<long>(
-      std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000);
-  std::tm tm{};
-  localtime_r(&t, &tm);
-  char buf[64];
-  std::snprintf(buf, sizeof buf, "#   Date: %02d/%02d/%04d  Time: %02d:%02d:%02d.%03ld", tm.tm_mday, tm.tm_mon + 1,
-                tm.tm_year + 1900, tm.tm_hour, tm.tm_min, tm.tm_sec, ms);
-  return buf;
+  std::string stamp;
+  write_date_time(std::nullopt, &stamp, 30);
+  return stamp;
 }
 
 class profile_text {
