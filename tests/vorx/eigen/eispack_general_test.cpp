@@ -226,6 +226,32 @@ TEST(EispackGeneral, IsolatedRowAndSymmetricBlock) {
   }
 }
 
+TEST(EispackGeneral, DefectiveBlockKeepsFiniteVectors) {
+  // Rows (2, 1), (1e-20, 2): a double eigenvalue 2 to working precision; the
+  // back substitution meets w = 0 and must replace it, not divide by it.
+  for (driver drv : drivers) {
+    mat a = {2.0, 1e-20, 1.0, 2.0}, z(4);
+    vec wr(2), wi(2);
+    std::int32_t ierr = -1;
+    drv(2, a, wr, wi, true, z, ierr);
+    ASSERT_EQ(ierr, 0);
+    for (double x : z) EXPECT_TRUE(std::isfinite(x));
+    EXPECT_NEAR(wr[0], 2.0, 1e-9);
+    EXPECT_NEAR(wr[1], 2.0, 1e-9);
+  }
+  // Upper triangular with distinct diagonal: 1 in its own place, zeros below.
+  mat t = {1.0, 0.0, 0.0, 2.0, 3.0, 0.0, 4.0, 5.0, 6.0}, z = identity(3);
+  vec wr(3), wi(3);
+  std::int32_t ierr = -1;
+  vorx::hqr2(3, 1, 3, t, wr, wi, z, ierr);
+  ASSERT_EQ(ierr, 0);
+  EXPECT_EQ(wr, (vec{1.0, 3.0, 6.0}));
+  for (int j = 0; j < 3; ++j) {
+    EXPECT_EQ(at(z, 3, j, j), 1.0);
+    for (int i = j + 1; i < 3; ++i) EXPECT_EQ(at(z, 3, i, j), 0.0);
+  }
+}
+
 TEST(EispackBalance, ExchangesAndScaling) {
   struct bcase {
     mat in, out;

@@ -290,6 +290,21 @@ TEST(EispackSvd, DiagonalAndZeroSigns) {
     EXPECT_EQ(at(u, 3, i, i), ud[i]) << i;
     EXPECT_EQ(at(v, 3, i, i), vd[i]) << i;
   }
+  // The zero matrix: negative zeros, V = -I, U with ones on its diagonal.
+  const mat zero(12, 0.0);
+  mat uz(12), vz(9);
+  vec wz(3);
+  vorx::svd(4, 3, zero, wz, true, uz, true, vz, ierr);
+  ASSERT_EQ(ierr, 0);
+  for (double s : wz) {
+    EXPECT_EQ(s, 0.0);
+    EXPECT_TRUE(std::signbit(s));
+  }
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 3; ++i) EXPECT_EQ(at(vz, 3, i, j), i == j ? -1.0 : 0.0);
+  for (int j = 0; j < 3; ++j)
+    for (int i = 0; i < 4; ++i) EXPECT_EQ(at(uz, 4, i, j), i == j ? 1.0 : 0.0);
+
   // Neither flag: V untouched.
   mat v2(9, 7.0), u2(9);
   vorx::svd(3, 3, a, w, false, u2, false, v2, ierr);
