@@ -8,6 +8,8 @@
 //   magnetic_group_lines.cpp   readn_set_magnetic_space_group
 //   magnetic_cleanup.cpp       cleanup_symmetry_operators
 //   moment_constraints.cpp     get_moment_ctr, get_refinement_codes
+//   magnetic_structure_kxl.cpp readn_set_xtal_kxl_shub, readn_set_xtal_structure_magn
+//   mcif_writer.cpp            write_mcif
 //
 // Failures go through err_form / err_form_mess (vorx/formats/file_list.hpp);
 // setting changes through err_symm / err_symm_mess.
@@ -24,6 +26,10 @@
 #include <string>
 #include <string_view>
 
+#include "vorx/cell/atom_typedef.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/formats/file_list.hpp"
+#include "vorx/formats/io_formats.hpp"
 #include "vorx/symmetry/magnetic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
@@ -108,6 +114,43 @@ void get_moment_ctr(const vec3f& position, std::span<float> moment, const magnet
 void get_refinement_codes(int32_t n, std::span<const float> values, std::span<double> matrix, int32_t& num_free,
                           std::span<float> multipliers, std::span<std::string> code_letters,
                           std::span<float> constrained_values);
+
+// ---------------------------------------------------------------------------
+// Magnetic structures
+// ---------------------------------------------------------------------------
+
+// Phase `phase` (default 1; blocks start at "phase_" lines) of a keyword
+// file: the cell (" Bad Cell Parameters..." when it lacks six values), the
+// group named on its "spgr", "spaceg" or "shub" line (number, BNS or OG
+// symbol, optionally a setting in braces) from the database, and the atoms
+// with their multiplicities, default occupancies (multiplicity over the
+// group's) and anisotropic values as betas. Clears err_form.
+void readn_set_xtal_kxl_shub(std::span<const std::string> lines, int32_t n, cell_type& cell,
+                             magnetic_space_group_type& group, atom_list_type& atoms,
+                             std::optional<std::string_view> frame = {}, std::optional<int32_t> phase = {},
+                             job_info_type* job = nullptr);
+
+struct magnetic_structure_request {
+  std::optional<std::string_view> mode;  // "cif" (any case) for a magnetic CIF file
+  std::optional<int32_t> phase;
+  job_info_type* job = nullptr;
+  file_list_type* file_list = nullptr;  // lines to use, or filled with the file's
+  std::optional<std::string_view> frame;
+};
+
+// A magnetic structure from a file, or from the lines of a non-empty file
+// list. "The file " name " contains nothing" for a missing or empty file.
+// Magnetic CIF files are refused with a message for now.
+void readn_set_xtal_structure_magn(std::string_view filename, cell_type& cell, magnetic_space_group_type& group,
+                                   atom_list_type& atoms, const magnetic_structure_request& request = {});
+
+// The structure as a magnetic CIF text on an open unit. The cell written is
+// `cell` when the group's cell_given is set, else second_cell when given,
+// else none. Occupancies are written per site (times multiplicity over the
+// atom's multiplicity), B as U, moments only of atoms with a moment of at
+// least 0.01.
+void write_mcif(int32_t lun, const cell_type& cell, const magnetic_space_group_type& group,
+                const atom_list_type& atoms, const cell_type* second_cell = nullptr);
 
 }  // namespace vorx
 
