@@ -15,6 +15,12 @@
 namespace tessaryne::torvelle_mod {
 
 void generate_reflections(const laue_diffractometer_type& ldiff) {
+  // Without a resolution there is no sphere to generate within.
+  if (!(ldiff.d_min > 0.0f)) {
+    hkl = vorx::reflection_list_type();
+    allocate_laue_ref_list(ref_list, 0);
+    return;
+  }
   const float smax = 1.0f / (2.0f * ldiff.d_min);
   int32_t num = 0;
   vorx::hkl_gen_limits limits;

@@ -337,6 +337,10 @@ void torvelle(std::string_view code_in) {
   log(" => Modified instrument taking into account the given offsets:");
   write_laue_instrm(tm::m_lauediff, lun);
 
+  // Each run judges its trials against its own best: a best average carried
+  // over from an earlier run would refuse every trial of this one and leave
+  // the starting orientation as the refined one.
+  tm::reset_refinement_model();
   texte.clear();
   vorx::lm_dif(tm::dist_over_sigma, tm::nobs, tm::cond, tm::vs, chi2, texte);
   tm::write_obscal(lun, rms, n);

@@ -92,8 +92,8 @@ inline vorx::fit_parameters_type vs;
 inline vorx::fit_parameters_type lvs;  // the vector as it stood before the last evaluation
 inline bool local_disp = false;        // per-set displacements refined in place of rOD
 inline float x_zero = 0.0f, z_zero = 0.0f;  // mm, shift of the pixel origin
-// The best average distance accepted so far. It carries over from one run to
-// the next; reset_refinement_model puts it back for a fresh run.
+// The best average distance accepted so far; the driver puts it back with
+// reset_refinement_model at the start of every run.
 inline float sumdist_old = 1.0e30f;
 inline bool ref_started = false;
 inline int32_t i_out = -1;  // unit of the refinement log, -1: none

@@ -55,7 +55,7 @@ constexpr float true_dist = 0.6f;
 
 // The instrument file, and the peak file of the given sets: each spot the
 // true crystal puts on the moved detector, in the layout of the indexing.
-void write_inputs(const std::vector<std::pair<std::string, float>>& sets, int per_set) {
+void write_inputs(const std::vector<std::pair<std::string, float>>& sets, int per_set, float scatter = 0.004f) {
   laue_diffractometer_type ld;
   init_laue_instrm(ld);
   {
@@ -90,7 +90,7 @@ void write_inputs(const std::vector<std::pair<std::string, float>>& sets, int pe
         << vorx::write_f(0.1, 8, 4) << "\n";
     for (int k = 0; k < per_set; ++k) {
       const laue_ref_type& r = tm::ref_list.reflection(1 + k * step);
-      const float j = 0.004f * static_cast<float>((k * 7) % 5 - 2);
+      const float j = scatter * static_cast<float>((k * 7) % 5 - 2);
       out << vorx::write_f(r.x + j, 11, 4) << vorx::write_f(r.z - j, 11, 4) << "   ";
       for (int i = 0; i < 3; ++i) out << vorx::write_i(std::lround(r.indices[i]), 5);
       out << vorx::write_f(1000.0 + k, 14, 0) << "\n";
@@ -122,8 +122,9 @@ void write_job(const std::string& code, bool with_peaks = true) {
 
 class Driver : public ::testing::Test {
  protected:
+  // The model's best average is left as earlier tests left it: each run
+  // must start its own.
   void SetUp() override {
-    tm::reset_refinement_model();
     off_set = instrument_offsets_type();
     cheb_ref = false;
     apply_offsets = false;
@@ -137,8 +138,14 @@ class Driver : public ::testing::Test {
 
 TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
   const in_dir dir("driver_one");
-  write_inputs({{"img_0012_orient.tif", 0.0f}}, 60);
+  // A first run on spots without scatter reaches a far smaller average
+  // distance than the run under test can; the second run in the session
+  // must still keep its own improvements and replace the first one's files.
+  write_inputs({{"img_0012_orient.tif", 0.0f}}, 60, 0.0f);
   write_job("job");
+  run("job");
+  write_inputs({{"img_0012_orient.tif", 0.0f}}, 60);
+  off_set = instrument_offsets_type();
   const std::string out = run("job");
 
   for (int k = 0; k < 3; ++k)
@@ -189,6 +196,15 @@ TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
 
   const auto log = lines_of("job.ubr");
   EXPECT_TRUE(has_line(log, " => Normal end of program: TORVELLINE  "));
+  // The final U reported is that of the refined angles.
+  vorx::mat3f u;
+  vorx::set_rotation_matrix({{off_set(19), off_set(20), off_set(21)}}, u);
+  std::size_t at = 0;
+  while (at < log.size() && log[at] != " => Final U and UB matrices: ") ++at;
+  ASSERT_LT(at + 3, log.size());
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      EXPECT_NEAR(std::stof(log[at + 1 + i].substr(4 + 10 * j, 10)), u(i, j), 2.0e-5f) << "U(" << i << "," << j << ")";
   EXPECT_TRUE(has_line(log, "    Spot#      Xobs      Zobs     Xcalc     Zcalc      Dist       H    K    L      Intensity"));
 }
 
