@@ -25,6 +25,7 @@
 #include "app/state/image_stack.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "peaks/image_view.hpp"
+#include "peaks/peak_types.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
@@ -267,6 +268,19 @@ void swap_real(float& a, float& b);
 void paint_exclud_region_fig();
 void draw_ellipse(float x1, float y1, float x2, float y2);
 void complete_mask_on_off();
+
+// Peak editing on the current image, the spot list of one image (to a file
+// or, without the flag, to the console), and the detector-length
+// conversions along its horizontal axis.
+void fpeak();
+void clear_pk();
+void clear_all_peaks();
+void peek_peak();
+void print_to_console();
+void size_mm2px(float mm, int32_t& pixels);
+void size_px2mm(int32_t pixels, float& mm);
+void chang_siz(int32_t size);
+void peak_sav_writ(int32_t count, const peak_list_type& list, std::string_view file, float angle, bool to_file);
 
 // Image-series commands.
 void change_exp_img(int32_t step);
