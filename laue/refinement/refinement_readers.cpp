@@ -206,7 +206,10 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
     ++s;
     const std::size_t colon = line.find(':');
     float r = 1.0f;
-    if (colon == std::string::npos || !read_one(tail(line, colon + 1), r)) r = 1.0f;
+    // Each spot is weighed by 0.2 of this figure: a zero or negative one would
+    // give weights that are not finite, so it counts as not given.
+    if (colon == std::string::npos || !read_one(tail(line, colon + 1), r) || !(r > 0.0f) || !std::isfinite(r))
+      r = 1.0f;
     list.rms[static_cast<std::size_t>(s - 1)] = r;
     for (int32_t m = 1; m <= list.npeaks[static_cast<std::size_t>(s - 1)]; ++m) {
       float v[6];

@@ -239,6 +239,34 @@ TEST_F(RefinementModel, UnindexedAndOffDetectorSpotsWeighNothingButKeepTheirPlac
   EXPECT_NEAR(dist * dist, jitter(5) * jitter(5) + jitter(10) * jitter(10), 1.0e-6f);
 }
 
+TEST_F(RefinementModel, LocalDisplacementsReplaceTheGlobalOne) {
+  const truth t;
+  simulate(t, 3);
+  start_from(t.lengths, t.angles, &t);
+  // Refined per set: set 2 sees the nominal centre displacement plus its own,
+  // whatever the global rOD values of the vector say.
+  local_disp = true;
+  obc.local_rod[1] = {{0.4f, -0.3f, 0.2f}};
+  set_initial_state_vector();
+  vs.pv[15] = 5.0f;  // rOD_x_offset
+  update_instrument_parameters();
+  update_all();
+  float dist, sigma;
+  int32_t counted;
+  spot_distance(5, dist, counted, sigma);  // set 2, spot 2
+  laue_diffractometer_type ld = moved_detector(lauediff, t);
+  for (int c = 0; c < 3; ++c) ld.rod[c] = lauediff.rod[c] + obc.local_rod[1][c];
+  calc_rd_rod(ld);
+  laue_ref_type want;
+  want.indices = obc.cal(2, 2).indices;
+  calc_laue_spot_xz_angles(ld, want, vorx::matrix_rz(-t.spindle[1], "D") * true_ub(t));
+  ASSERT_EQ(want.status, 0);
+  EXPECT_NEAR(obc.cal(2, 2).x, want.x, 1.0e-3f);
+  EXPECT_NEAR(obc.cal(2, 2).z, want.z, 1.0e-3f);
+  EXPECT_GT(std::fabs(want.x - obc.obs(2, 2).x) + std::fabs(want.z - obc.obs(2, 2).z), 0.05f)
+      << "the displacement must move the spot for the test to mean anything";
+}
+
 TEST_F(RefinementModel, CellTiesFollowTheCrystalSystem) {
   struct row {
     const char* group;

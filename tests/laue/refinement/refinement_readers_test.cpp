@@ -115,6 +115,11 @@ TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
                      list, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(list.nset, 0);
+  read_indexed_peaks(scratch_file("zero.inf", "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\nSPINDLE 0.0 1 : 0.0000\n"
+                                              "1 2 3 4 5 6\n"),
+                     list, ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(list.rms[0], 1.0f) << "a zero RMS would make the weights infinite";
   read_indexed_peaks(scratch_file("none.inf", "NUMBER OF DATA SETS\n"), list, ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(list.nset, 0);
