@@ -36,18 +36,18 @@ void report_line(std::string_view line) {
   vorx::put_line(report_lun == -1 ? std::nullopt : std::optional<int32_t>(report_lun), line);
 }
 
-void details_int(std::string_view text, int64_t n) {
+void xml_report_details_int_(std::string_view text, int64_t n) {
   if (report_details) report_line(trim(text) + " " + std::to_string(n));
 }
-void details_string(std::string_view text, std::string_view text2) {
+void xml_report_details_string_(std::string_view text, std::string_view text2) {
   if (report_details) report_line(trim(text) + " " + trim(text2));
 }
-void errors_int(std::string_view text, int64_t n, std::optional<int32_t> line = std::nullopt) {
+void xml_report_errors_int_(std::string_view text, int64_t n, std::optional<int32_t> line = std::nullopt) {
   if (!report_errors && !report_details) return;
   report_line(trim(text) + " " + std::to_string(n));
   if (line) report_line("   At or near line " + std::to_string(*line));
 }
-void errors_string(std::string_view text, std::string_view text2, std::optional<int32_t> line = std::nullopt) {
+void xml_report_errors_string_(std::string_view text, std::string_view text2, std::optional<int32_t> line = std::nullopt) {
   if (!report_errors && !report_details) return;
   report_line(trim(text) + " " + trim(text2));
   if (line) report_line("   At or near line " + std::to_string(*line));
@@ -55,7 +55,7 @@ void errors_string(std::string_view text, std::string_view text2, std::optional<
 
 void close_file(xml_file_type& info) {
   if (info.file_unit >= 0) vorx::close_unit(info.file_unit);
-  details_int("XML_CLOSE: Closing file with LU-number", info.file_unit);
+  xml_report_details_int_("XML_CLOSE: Closing file with LU-number", info.file_unit);
   info.file_unit = -1;
 }
 
@@ -66,7 +66,7 @@ int read_line(const xml_file_type& info, std::string& line) {
   return status;
 }
 
-void compress(std::vector<std::string>& data, int32_t& count) {
+void xml_compress_(std::vector<std::string>& data, int32_t& count) {
   int32_t first = 0;
   while (first < count && blank(data[static_cast<std::size_t>(first)])) ++first;
   int32_t kept = 0;
@@ -75,7 +75,7 @@ void compress(std::vector<std::string>& data, int32_t& count) {
   count = kept;
 }
 
-void replace_entities(std::string& line) {
+void xml_replace_entities_(std::string& line) {
   std::string out;
   out.reserve(line.size());
   std::size_t i = 0;
@@ -118,14 +118,14 @@ void xml_open(xml_file_type& info, std::string_view fname, bool must_read) {
   for (int32_t u = 10; u <= 99 && unit < 0; ++u)
     if (!vorx::unit_is_open(u)) unit = u;
   if (unit < 0) {
-    errors_string("XML_OPEN: no free unit from 10 to 99 for the file:", name);
+    xml_report_errors_string_("XML_OPEN: no free unit from 10 to 99 for the file:", name);
     info.file_unit = -1;
     info.failed = true;
     return;
   }
   info.file_unit = unit;
   if (must_read && !vorx::file_exists(name)) {
-    errors_string("XML_OPEN: file does not exist:", name);
+    xml_report_errors_string_("XML_OPEN: file does not exist:", name);
     info.file_unit = -1;
     info.failed = true;
     return;
@@ -137,13 +137,13 @@ void xml_open(xml_file_type& info, std::string_view fname, bool must_read) {
   }
   if (vorx::open_unit(unit, name, options) != 0) {
     // A directory, a file without the right to read it or a full disk.
-    errors_string("XML_OPEN: cannot open the file:", name);
+    xml_report_errors_string_("XML_OPEN: cannot open the file:", name);
     info.file_unit = -1;
     info.failed = true;
     return;
   }
-  details_string("XML_OPEN: opened file", name);
-  details_int("at LU-number:", unit);
+  xml_report_details_string_("XML_OPEN: opened file", name);
+  xml_report_details_int_("at LU-number:", unit);
   if (!must_read) {
     vorx::write_record(unit, "<?xml version=\"1.0\"?>");
     return;
@@ -151,9 +151,9 @@ void xml_open(xml_file_type& info, std::string_view fname, bool must_read) {
   for (;;) {
     std::string line;
     if (read_line(info, line) != 0) {
-      errors_int("XML_OPEN: error reading file with LU-number:", unit);
+      xml_report_errors_int_("XML_OPEN: error reading file with LU-number:", unit);
       info.failed = true;
-      errors_string("Possibly no line starting with \"<?xml\"", "");
+      xml_report_errors_string_("Possibly no line starting with \"<?xml\"", "");
       close_file(info);
       return;
     }
@@ -163,9 +163,9 @@ void xml_open(xml_file_type& info, std::string_view fname, bool must_read) {
       return;
     }
     if (line.find("?>") != npos) continue;
-    errors_int("XML_OPEN: error reading file with LU-number:", unit);
+    xml_report_errors_int_("XML_OPEN: error reading file with LU-number:", unit);
     info.failed = true;
-    errors_string("Line starting with \"<?xml\" should end with \"?>\"", "");
+    xml_report_errors_string_("Line starting with \"<?xml\" should end with \"?>\"", "");
     return;
   }
 }
@@ -187,7 +187,7 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
   attrib_count = 0;
   data_count = 0;
   if (info.file_unit < 0) {
-    details_string("XML_GET on closed file", "");
+    xml_report_details_string_("XML_GET on closed file", "");
     return;
   }
   std::string& buf = info.line_buffer;
@@ -200,7 +200,7 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
     std::string line;
     const int status = read_line(info, line);
     if (status != 0) {
-      errors_string("XML_GET - end of tag not found", "(buffer too small?)", info.line_count);
+      xml_report_errors_string_("XML_GET - end of tag not found", "(buffer too small?)", info.line_count);
       info.failed = true;
       close_file(info);
       return;
@@ -221,7 +221,7 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
     tag = k > 2 ? buf.substr(2, k - 2) : std::string();
   } else if (buf.starts_with("<")) {
     tag = k > 1 ? buf.substr(1, k - 1) : std::string();
-    details_string("XML_GET - tag found:", tag);
+    xml_report_details_string_("XML_GET - tag found:", tag);
   } else {
     tag_found = false;
   }
@@ -240,7 +240,7 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
         } else if (gt != npos) {
           buf = adjustl(after(buf, gt));
         } else {
-          errors_string("XML_GET - wrong ending of tag", buf, info.line_count);
+          xml_report_errors_string_("XML_GET - wrong ending of tag", buf, info.line_count);
           info.failed = true;
           close_file(info);
           return;
@@ -255,7 +255,7 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
         const std::size_t q1 = buf.find('"');
         const std::size_t q2 = q1 == npos ? npos : buf.find('"', q1 + 1);
         if (q2 == npos) {
-          errors_string("XML_GET - malformed attribute-value pair:", buf, info.line_count);
+          xml_report_errors_string_("XML_GET - malformed attribute-value pair:", buf, info.line_count);
           info.failed = true;
           close_file(info);
           return;
@@ -263,7 +263,7 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
         a[1] = cut(buf.substr(q1 + 1, q2 - q1 - 1), lengths.attrib);
         buf = adjustl(after(buf, q2));
       } else {
-        errors_string("XML_GET - more attributes than could be stored:", buf, info.line_count);
+        xml_report_errors_string_("XML_GET - more attributes than could be stored:", buf, info.line_count);
         info.attribs_truncated = true;
         buf.clear();
         break;
@@ -274,7 +274,7 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
   const std::string_view end_mark = comment ? "-->" : "<";
   for (;;) {
     if (data_count + 1 > static_cast<int32_t>(data.size())) {
-      errors_string("XML_GET - more data lines than could be stored:", buf, info.line_count);
+      xml_report_errors_string_("XML_GET - more data lines than could be stored:", buf, info.line_count);
       info.data_truncated = true;
       break;
     }
@@ -289,22 +289,22 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
     std::string next;
     const int status = read_line(info, next);
     if (status < 0) {
-      details_int("XML_GET - end of file found - LU-number:", info.file_unit);
+      xml_report_details_int_("XML_GET - end of file found - LU-number:", info.file_unit);
       info.at_end = true;
       break;
     }
     if (status > 0) {
-      errors_int("XML_GET - error reading file with LU-number", info.file_unit, info.line_count);
+      xml_report_errors_int_("XML_GET - error reading file with LU-number", info.file_unit, info.line_count);
       info.failed = true;
       break;
     }
     ++info.line_count;
     buf = trim(next);
   }
-  if (info.compress_data) compress(data, data_count);
-  for (int32_t i = 0; i < data_count; ++i) replace_entities(data[static_cast<std::size_t>(i)]);
-  details_int("XML_GET - number of attributes:", attrib_count);
-  details_int("XML_GET - number of data lines:", data_count);
+  if (info.compress_data) xml_compress_(data, data_count);
+  for (int32_t i = 0; i < data_count; ++i) xml_replace_entities_(data[static_cast<std::size_t>(i)]);
+  xml_report_details_int_("XML_GET - number of attributes:", attrib_count);
+  xml_report_details_int_("XML_GET - number of data lines:", data_count);
 }
 
 bool xml_ok(const xml_file_type& info) {
@@ -329,39 +329,58 @@ int32_t xml_find_attrib(const std::vector<xml_attrib>& attribs, int32_t attrib_c
   return -1;
 }
 
+namespace {
+
+void xml_put_open_tag_(xml_file_type& info, const std::string& tag, const std::vector<xml_attrib>& attribs,
+                       int32_t attrib_count) {
+  vorx::write_record(info.file_unit, indentation(info.depth) + "<" + tag + attribute_text(attribs, attrib_count) + ">");
+  ++info.depth;
+}
+
+void xml_put_close_tag_(xml_file_type& info, const std::string& tag) {
+  --info.depth;
+  vorx::write_record(info.file_unit, indentation(info.depth) + "</" + tag + ">");
+}
+
+// The end tag repeats the tag as the caller passed it, not left-adjusted.
+void xml_put_element_(xml_file_type& info, const std::string& tag, std::string_view passed_tag,
+                      const std::vector<xml_attrib>& attribs, int32_t attrib_count,
+                      const std::vector<std::string>& data, int32_t data_count) {
+  bool any = false;
+  for (int32_t i = 0; i < attrib_count && i < static_cast<int32_t>(attribs.size()); ++i)
+    any = any || !blank(attribs[static_cast<std::size_t>(i)][1]);
+  for (int32_t i = 0; i < data_count && i < static_cast<int32_t>(data.size()); ++i)
+    any = any || !blank(data[static_cast<std::size_t>(i)]);
+  if (!any) return;
+  std::string line = indentation(info.depth) + "<" + tag + attribute_text(attribs, attrib_count);
+  if (data_count <= 0) {
+    vorx::write_record(info.file_unit, line + "/>");
+    return;
+  }
+  line += ">";
+  for (int32_t i = 0; i < data_count && i < static_cast<int32_t>(data.size()); ++i) {
+    if (i > 0) {
+      vorx::write_record(info.file_unit, line);
+      line.clear();
+    }
+    line += " " + trim(data[static_cast<std::size_t>(i)]);
+  }
+  vorx::write_record(info.file_unit, line + " </" + std::string(passed_tag) + ">");
+}
+
+}  // namespace
+
 void xml_put(xml_file_type& info, std::string_view tag, const std::vector<xml_attrib>& attribs, int32_t attrib_count,
              const std::vector<std::string>& data, int32_t data_count, std::string_view kind) {
   if (info.file_unit < 0) return;
   const std::size_t lead = tag.find_first_not_of(' ');
   const std::string left_tag = lead == npos ? std::string() : std::string(tag.substr(lead));
-  if (kind == "open") {
-    vorx::write_record(info.file_unit, indentation(info.depth) + "<" + left_tag + attribute_text(attribs, attrib_count) + ">");
-    ++info.depth;
-  } else if (kind == "close") {
-    --info.depth;
-    vorx::write_record(info.file_unit, indentation(info.depth) + "</" + left_tag + ">");
-  } else if (kind == "elem") {
-    bool any = false;
-    for (int32_t i = 0; i < attrib_count && i < static_cast<int32_t>(attribs.size()); ++i)
-      any = any || !blank(attribs[static_cast<std::size_t>(i)][1]);
-    for (int32_t i = 0; i < data_count && i < static_cast<int32_t>(data.size()); ++i)
-      any = any || !blank(data[static_cast<std::size_t>(i)]);
-    if (!any) return;
-    std::string line = indentation(info.depth) + "<" + left_tag + attribute_text(attribs, attrib_count);
-    if (data_count <= 0) {
-      vorx::write_record(info.file_unit, line + "/>");
-      return;
-    }
-    line += ">";
-    for (int32_t i = 0; i < data_count && i < static_cast<int32_t>(data.size()); ++i) {
-      if (i > 0) {
-        vorx::write_record(info.file_unit, line);
-        line.clear();
-      }
-      line += " " + trim(data[static_cast<std::size_t>(i)]);
-    }
-    vorx::write_record(info.file_unit, line + " </" + std::string(tag) + ">");
-  }
+  if (kind == "open")
+    xml_put_open_tag_(info, left_tag, attribs, attrib_count);
+  else if (kind == "close")
+    xml_put_close_tag_(info, left_tag);
+  else if (kind == "elem")
+    xml_put_element_(info, left_tag, tag, attribs, attrib_count, data, data_count);
 }
 
 void xml_close(xml_file_type& info) { close_file(info); }

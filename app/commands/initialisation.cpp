@@ -8,7 +8,6 @@
 #include "app/commands/cycle_subs.hpp"
 #include "app/commands/simulation_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
-#include "view/image_trt.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
@@ -19,6 +18,7 @@
 #include "laue/geometry/laue_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "peaks/image_treatment.hpp"
+#include "view/image_trt.hpp"
 
 namespace tessaryne {
 

@@ -8,7 +8,6 @@
 #include "app/commands/cycle_subs.hpp"
 #include "app/commands/simulation_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
-#include "view/image_trt.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/menus.hpp"
@@ -16,6 +15,7 @@
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
+#include "view/image_trt.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
