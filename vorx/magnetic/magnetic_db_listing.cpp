@@ -174,17 +174,17 @@ void write_magnetic_data(int32_t num, std::optional<int32_t> lun, const std::opt
   std::string setting_text;
   if (setting) {
     setting_frame f;
-    f.t = transpose(setting->matrix);
+    f.t = transpose(setting->setting_mat);
     int ifail = 0;
     matrix_inverse(f.t, f.u, ifail);
     if (ifail != 0) {
       put_line(stdout_unit, " => Inversion Matrix Failed in: write_magnetic_data!");
       return;
     }
-    f.origin = setting->origin;
+    f.origin = setting->orig;
     f.forward = setting->forward_setting;
     if (f.forward)
-      get_trasfm_symbol(rounded(setting->matrix), f.origin, setting_text, true, 30);
+      get_trasfm_symbol(rounded(setting->setting_mat), f.origin, setting_text, true, 30);
     else
       get_trasfm_symbol(rounded(transpose(f.u)), -f.origin, setting_text, true, 30);
     frame = f;

@@ -124,6 +124,55 @@ inline std::vector<magnetic_group_entry> magnetic_group_table;  // 1651 once all
 // Group num (1..1651) of an allocated table.
 inline magnetic_group_entry& magnetic_group(int32_t num) { return magnetic_group_table[static_cast<std::size_t>(num - 1)]; }
 
+// ---- the table by its items, indices from 1 as (position, site, group) ------
+
+inline const std::string& point_op_label(int32_t n) { return point_op_table[static_cast<std::size_t>(n - 1)].label; }
+inline const std::string& point_op_xyz(int32_t n) { return point_op_table[static_cast<std::size_t>(n - 1)].xyz; }
+inline const mat3i& point_op_matrix(int32_t n) { return point_op_table[static_cast<std::size_t>(n - 1)].matrix; }
+inline const std::string& point_op_hex_label(int32_t n) { return point_op_hex_table[static_cast<std::size_t>(n - 1)].label; }
+inline const std::string& point_op_hex_xyz(int32_t n) { return point_op_hex_table[static_cast<std::size_t>(n - 1)].xyz; }
+inline const mat3i& point_op_hex_matrix(int32_t n) { return point_op_hex_table[static_cast<std::size_t>(n - 1)].matrix; }
+
+namespace magnetic_detail {
+inline const magnetic_op_entry& op(bool og, int32_t l, int32_t k) {
+  const auto& g = magnetic_group(k);
+  return (og ? g.ops_og : g.ops_bns)[static_cast<std::size_t>(l - 1)];
+}
+inline const magnetic_lattice_entry& lattice(bool og, int32_t l, int32_t k) {
+  const auto& g = magnetic_group(k);
+  return (og ? g.lattice_og : g.lattice_bns)[static_cast<std::size_t>(l - 1)];
+}
+inline const wyckoff_site_entry& site(int32_t l, int32_t k) { return magnetic_group(k).wyckoff[static_cast<std::size_t>(l - 1)]; }
+inline const wyckoff_position_entry& position(bool og, int32_t m, int32_t l, int32_t k) {
+  const auto& s = site(l, k);
+  return (og ? s.og : s.bns)[static_cast<std::size_t>(m - 1)];
+}
+}  // namespace magnetic_detail
+
+inline int32_t ops_bns_point_op(int32_t l, int32_t k) { return magnetic_detail::op(false, l, k).point_op; }
+inline const std::array<int32_t, 3>& ops_bns_trans(int32_t l, int32_t k) { return magnetic_detail::op(false, l, k).trans; }
+inline int32_t ops_bns_trans_denom(int32_t l, int32_t k) { return magnetic_detail::op(false, l, k).trans_denom; }
+inline int32_t ops_bns_timeinv(int32_t l, int32_t k) { return magnetic_detail::op(false, l, k).timeinv; }
+inline int32_t ops_og_point_op(int32_t l, int32_t k) { return magnetic_detail::op(true, l, k).point_op; }
+inline const std::array<int32_t, 3>& ops_og_trans(int32_t l, int32_t k) { return magnetic_detail::op(true, l, k).trans; }
+inline int32_t ops_og_trans_denom(int32_t l, int32_t k) { return magnetic_detail::op(true, l, k).trans_denom; }
+inline int32_t ops_og_timeinv(int32_t l, int32_t k) { return magnetic_detail::op(true, l, k).timeinv; }
+inline const std::array<int32_t, 3>& lattice_bns_vectors(int32_t l, int32_t k) { return magnetic_detail::lattice(false, l, k).vector; }
+inline int32_t lattice_bns_vectors_denom(int32_t l, int32_t k) { return magnetic_detail::lattice(false, l, k).denom; }
+inline const std::array<int32_t, 3>& lattice_og_vectors(int32_t l, int32_t k) { return magnetic_detail::lattice(true, l, k).vector; }
+inline int32_t lattice_og_vectors_denom(int32_t l, int32_t k) { return magnetic_detail::lattice(true, l, k).denom; }
+inline int32_t wyckoff_pos_count(int32_t l, int32_t k) { return magnetic_detail::site(l, k).pos_count; }
+inline int32_t wyckoff_mult(int32_t l, int32_t k) { return magnetic_detail::site(l, k).mult; }
+inline char wyckoff_label(int32_t l, int32_t k) { return magnetic_detail::site(l, k).label; }
+inline const std::array<int32_t, 3>& wyckoff_bns_fract(int32_t m, int32_t l, int32_t k) { return magnetic_detail::position(false, m, l, k).fract; }
+inline int32_t wyckoff_bns_fract_denom(int32_t m, int32_t l, int32_t k) { return magnetic_detail::position(false, m, l, k).fract_denom; }
+inline const mat3i& wyckoff_bns_xyz(int32_t m, int32_t l, int32_t k) { return magnetic_detail::position(false, m, l, k).xyz; }
+inline const mat3i& wyckoff_bns_mag(int32_t m, int32_t l, int32_t k) { return magnetic_detail::position(false, m, l, k).mag; }
+inline const std::array<int32_t, 3>& wyckoff_og_fract(int32_t m, int32_t l, int32_t k) { return magnetic_detail::position(true, m, l, k).fract; }
+inline int32_t wyckoff_og_fract_denom(int32_t m, int32_t l, int32_t k) { return magnetic_detail::position(true, m, l, k).fract_denom; }
+inline const mat3i& wyckoff_og_xyz(int32_t m, int32_t l, int32_t k) { return magnetic_detail::position(true, m, l, k).xyz; }
+inline const mat3i& wyckoff_og_mag(int32_t m, int32_t l, int32_t k) { return magnetic_detail::position(true, m, l, k).mag; }
+
 // ---- lifecycle ------------------------------------------------------------
 
 // Once: the table of 1651 empty groups. A second call does nothing.
@@ -159,8 +208,8 @@ void read_magnetic_binary();
 // that setting (forward_setting false: the setting leads back to the
 // standard). og_or_bns "OG" lists the OG positions of a type-4 group.
 struct magnetic_listing_setting {
-  mat3f matrix{};
-  vec3f origin{};
+  mat3f setting_mat{};
+  vec3f orig{};
   bool forward_setting = true;
 };
 void write_magnetic_data(int32_t num, std::optional<int32_t> lun = {},

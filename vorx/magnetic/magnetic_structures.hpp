@@ -92,9 +92,9 @@ void cleanup_symmetry_operators(magnetic_space_group_type& group);
 // A stabiliser the caller already has, as get_stabilizerm gives it (the
 // identity first, 1-based operator numbers).
 struct site_stabilizer {
-  int32_t order = 0;
-  std::span<const int32_t> ops;
-  std::span<const vec3f> shifts;
+  int32_t stab_order = 0;
+  std::span<const int32_t> stab_ops;
+  std::span<const vec3f> stab_shifts;
 };
 
 // Constrains moment[0..2] of an atom at `position` to what the operators

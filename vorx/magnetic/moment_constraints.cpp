@@ -134,9 +134,9 @@ void get_moment_ctr(const vec3f& position, std::span<float> moment, const magnet
   int order = 0;
   std::vector<int32_t> ops;
   std::vector<vec3f> shifts;
-  if (stabilizer && !stabilizer->ops.empty() && !stabilizer->shifts.empty()) {
-    order = std::min<int>(stabilizer->order, static_cast<int>(stabilizer->ops.size()));
-    ops.assign(stabilizer->ops.begin(), stabilizer->ops.begin() + order);
+  if (stabilizer && !stabilizer->stab_ops.empty() && !stabilizer->stab_shifts.empty()) {
+    order = std::min<int>(stabilizer->stab_order, static_cast<int>(stabilizer->stab_ops.size()));
+    ops.assign(stabilizer->stab_ops.begin(), stabilizer->stab_ops.begin() + order);
   } else {
     get_stabilizerm(position, group, order, ops, shifts);
     list(" => Stabilizer without identity, order:" + write_i(order, 3));

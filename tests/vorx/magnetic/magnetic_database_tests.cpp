@@ -90,6 +90,16 @@ TEST_F(DatabaseReader, LoadsTheHandWrittenGroups) {
   EXPECT_EQ(p21c.xyz, mat3i::from_rows({{-1, 0, 0}}, {{0, 1, 0}}, {{0, 0, -1}}));
   EXPECT_EQ(p21c.mag, mat3i::from_rows({{1, 0, 0}}, {{0, -1, 0}}, {{0, 0, 1}}));
   EXPECT_EQ(magnetic_group(9).lattice_bns[3], (magnetic_lattice_entry{{1, 1, 0}, 2}));
+  // The same items by their (position, site, group) indices.
+  EXPECT_EQ(wyckoff_bns_mag(2, 1, 8), p21c.mag);
+  EXPECT_EQ(wyckoff_bns_fract(2, 1, 8), (std::array<int32_t, 3>{0, 1, 1}));
+  EXPECT_EQ(wyckoff_bns_fract_denom(2, 1, 8), 2);
+  EXPECT_EQ(wyckoff_mult(1, 9), 4);
+  EXPECT_EQ(wyckoff_label(1, 8), 'e');
+  EXPECT_EQ(ops_og_timeinv(2, 3), -1);
+  EXPECT_EQ(ops_bns_point_op(4, 8), 27);
+  EXPECT_EQ(lattice_og_vectors(3, 3), (std::array<int32_t, 3>{0, 0, 2}));
+  EXPECT_EQ(point_op_label(48), "op48");
 
   EXPECT_EQ(magnetic_group(10).spacegroup_label_bns, "ABCDEFGHIJKLMN");  // cut to 14
   EXPECT_EQ(magnetic_group(1651).nlabel_bns, "1651.1");

@@ -114,7 +114,7 @@ TEST_F(DatabaseListing, TypeFourChoicesAndSettings) {
 
   // Doubled axes: the constant parts halve.
   magnetic_listing_setting doubled{mat3f::identity(), {}, true};
-  for (float& v : doubled.matrix.a) v *= 2.0f;
+  for (float& v : doubled.setting_mat.a) v *= 2.0f;
   lines = listed([&](int32_t lun) { write_magnetic_data(3, lun, doubled); });
   EXPECT_TRUE(has("   The operators are transformed from the standard setting to: (2a,2b,2c; 0,0,0)"));
   EXPECT_TRUE(has("   #  2: (x,y,z+1/4;-u,-v,-w)"));
