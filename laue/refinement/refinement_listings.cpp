@@ -32,8 +32,8 @@ void generate_reflections(const laue_diffractometer_type& ldiff) {
   if (lmax < 2.0 * dmin)
     estimate = std::numbers::pi / 4.0 * v * (lmax - lmin) / c / (dmin * dmin * dmin * dmin);
   else
-    estimate = std::min<double>(hkl.nref, 4.0 * std::numbers::pi / 3.0 * v *
-                                              (1.0 / (lmin * lmin * lmin) - 1.0 / (lmax * lmax * lmax)) / c);
+    estimate = std::min<double>(
+        hkl.nref, 4.0 * std::numbers::pi / 3.0 * v * (1.0 / (lmin * lmin * lmin) - 1.0 / (lmax * lmax * lmax)) / c);
   // The estimate only reserves room: the list grows when more spots fall on
   // the detector than it foresaw.
   const int32_t n = std::isfinite(estimate) ? static_cast<int32_t>(std::clamp(estimate, 0.0, 1.0e7)) : 0;
@@ -61,14 +61,15 @@ void calc_visible_reflections_list(const laue_diffractometer_type& ldiff, const 
       ref.x = pos[0] + shift[0];
       ref.z = pos[1] + shift[1];
     }
-    if (static_cast<std::size_t>(ref_list.count) >= ref_list.reflections.size()) ref_list.reflections.push_back(ref);
-    else ref_list.reflections[static_cast<std::size_t>(ref_list.count)] = ref;
+    if (static_cast<std::size_t>(ref_list.count) >= ref_list.reflections.size())
+      ref_list.reflections.push_back(ref);
+    else
+      ref_list.reflections[static_cast<std::size_t>(ref_list.count)] = ref;
     ++ref_list.count;
   }
 }
 
-bool write_visible_reflections_file(std::string_view filename, const laue_diffractometer_type& ldiff,
-                                    float spindle) {
+bool write_visible_reflections_file(std::string_view filename, const laue_diffractometer_type& ldiff, float spindle) {
   vorx::unit_options opt;
   opt.action = vorx::unit_action::write;
   opt.status = vorx::unit_status::replace;
@@ -88,12 +89,14 @@ bool write_visible_reflections_file(std::string_view filename, const laue_diffra
   vorx::put_line(u, "     D_Min     : " + vorx::write_f(ldiff.d_min, 8, 5));
   vorx::put_line(u, "     Number of reflections in the image: " + vorx::write_i(ref_list.count, 6));
   vorx::put_line(u, "");
-  vorx::put_line(u, "   h   k   l   2theta   d-spacing    Gamma     Nu       Lambda    X(mm)     Z(mm)     X(pix)    "
-                    "Z(pix)   Mult   Nodal-index");
+  vorx::put_line(u,
+                 "   h   k   l   2theta   d-spacing    Gamma     Nu       Lambda    X(mm)     Z(mm)     X(pix)    "
+                 "Z(pix)   Mult   Nodal-index");
   const int32_t n = ref_list.count;
   std::vector<float> tth(static_cast<std::size_t>(n));
   std::vector<int32_t> order(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) tth[static_cast<std::size_t>(i)] = ref_list.reflections[static_cast<std::size_t>(i)].two_theta;
+  for (int32_t i = 0; i < n; ++i)
+    tth[static_cast<std::size_t>(i)] = ref_list.reflections[static_cast<std::size_t>(i)].two_theta;
   if (n > 0) vorx::sort_r(tth, n, order);
   std::string row;
   for (int32_t i = 0; i < n; ++i) {

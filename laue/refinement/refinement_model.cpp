@@ -18,10 +18,10 @@ namespace tessaryne::torvelle_mod {
 namespace {
 
 constexpr const char* fixed_names[vs_fixed_count] = {
-    "Cell-a",         "Cell-b",        "Cell-c",        "Cell-alpha",    "Cell-beta",      "Cell-gamma",
-    "Phi_x",          "Phi_y",         "Phi_z",         "Dist_offset",   "Tilt_x_offset",  "Tilt_y_offset",
-    "Tilt_z_offset",  "Gamma_c_offset", "Nu_c_offset",  "rOD_x_offset",  "rOD_y_offset",   "rOD_z_offset",
-    "orig_x_offset",  "orig_z_offset", "m_Tilt",        "m_Twist",       "m_Bulge",        "m_Cross"};
+    "Cell-a",        "Cell-b",         "Cell-c",      "Cell-alpha",   "Cell-beta",     "Cell-gamma",
+    "Phi_x",         "Phi_y",          "Phi_z",       "Dist_offset",  "Tilt_x_offset", "Tilt_y_offset",
+    "Tilt_z_offset", "Gamma_c_offset", "Nu_c_offset", "rOD_x_offset", "rOD_y_offset",  "rOD_z_offset",
+    "orig_x_offset", "orig_z_offset",  "m_Tilt",      "m_Twist",      "m_Bulge",       "m_Cross"};
 
 // Value and code of position p (1-based); beyond the record's room a value
 // reads as 0 and a code as fixed, so that no index leaves the arrays.

@@ -49,8 +49,7 @@ bool read_job_lines(std::string_view name, std::vector<std::string>& lines) {
   int iostat = 0;
   vorx::unit_guard unit(vorx::open_free_unit(name, {}, iostat));
   if (unit.get() < 0) return false;
-  while (vorx::read_record(unit.get(), rec) == 0)
-    lines.push_back(rec.substr(0, std::min(rec.size(), record_length)));
+  while (vorx::read_record(unit.get(), rec) == 0) lines.push_back(rec.substr(0, std::min(rec.size(), record_length)));
   return true;
 }
 
@@ -208,8 +207,7 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
     float r = 1.0f;
     // Each spot is weighed by 0.2 of this figure: a zero or negative one would
     // give weights that are not finite, so it counts as not given.
-    if (colon == std::string::npos || !read_one(tail(line, colon + 1), r) || !(r > 0.0f) || !std::isfinite(r))
-      r = 1.0f;
+    if (colon == std::string::npos || !read_one(tail(line, colon + 1), r) || !(r > 0.0f) || !std::isfinite(r)) r = 1.0f;
     list.rms[static_cast<std::size_t>(s - 1)] = r;
     for (int32_t m = 1; m <= list.npeaks[static_cast<std::size_t>(s - 1)]; ++m) {
       float v[6];
@@ -239,7 +237,8 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
   log_line(lun, " => Input number of different peak-sets: " + vorx::write_i(list.nset, 4));
   log_line(lun, " => Spindle angle and number of peaks for each set: ");
   for (int32_t k = 1; k <= list.nset; ++k)
-    log_line(lun, "      Set #" + vorx::write_i(k, 3) + vorx::write_f(list.spindle[static_cast<std::size_t>(k - 1)], 9, 3) +
+    log_line(lun, "      Set #" + vorx::write_i(k, 3) +
+                      vorx::write_f(list.spindle[static_cast<std::size_t>(k - 1)], 9, 3) +
                       vorx::write_i(list.npeaks[static_cast<std::size_t>(k - 1)], 8));
   log_line(lun, "");
   log_line(lun, " => Total number of           spots: " + vorx::write_i(nobs, 6));
@@ -260,11 +259,11 @@ void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offs
     int component;  // 0: a per-set value
     int set_field;  // per-set: 0 spindle, 1..3 local rOD x, y, z
   };
-  static constexpr key keys[] = {
-      {"Dist", 1, 0},    {"Tilt_x", 2, 0},  {"Tilt_y", 3, 0},  {"Tilt_z", 4, 0},   {"Gamma_c", 5, 0},
-      {"Nu_c", 6, 0},    {"rOD_x", 7, 0},   {"rOD_y", 8, 0},   {"rOD_z", 9, 0},    {"orig_x", 10, 0},
-      {"orig_z", 11, 0}, {"Spindle", 0, 0}, {"L_rODx", 0, 1},  {"L_rODy", 0, 2},   {"L_rODz", 0, 3},
-      {"m_Tilt", 22, 0}, {"m_Twist", 23, 0}, {"m_Bulge", 24, 0}, {"m_Cross", 25, 0}};
+  static constexpr key keys[] = {{"Dist", 1, 0},     {"Tilt_x", 2, 0},   {"Tilt_y", 3, 0},  {"Tilt_z", 4, 0},
+                                 {"Gamma_c", 5, 0},  {"Nu_c", 6, 0},     {"rOD_x", 7, 0},   {"rOD_y", 8, 0},
+                                 {"rOD_z", 9, 0},    {"orig_x", 10, 0},  {"orig_z", 11, 0}, {"Spindle", 0, 0},
+                                 {"L_rODx", 0, 1},   {"L_rODy", 0, 2},   {"L_rODz", 0, 3},  {"m_Tilt", 22, 0},
+                                 {"m_Twist", 23, 0}, {"m_Bulge", 24, 0}, {"m_Cross", 25, 0}};
   std::size_t i = 0;
   while (i < lines.size() && !starts_with_nocase(left_adjusted(lines[i]), "offsets")) ++i;
   if (i < lines.size()) {
@@ -302,13 +301,20 @@ void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offs
     const char* label;
     int component;
     const char* unit;
-  } rows[] = {{"          Dist", 1, " mm"},           {"        Tilt_x", 2, " deg."},
-              {"        Tilt_y", 3, " deg."},         {"        Tilt_z", 4, " deg."},
-              {"       Gamma_c", 5, " deg."},         {"          Nu_c", 6, " deg."},
-              {"         rOD_x", 7, " mm"},           {"         rOD_y", 8, " mm"},
-              {"         rOD_z", 9, " mm"},           {"        orig_x", 10, " pixels"},
-              {"        orig_z", 11, " pixels"},      {"  Mosflm_Tilt ", 22, " 1/100 deg."},
-              {"  Mosflm_Twist", 23, " 1/100 deg."},  {"  Mosflm_Bulge", 24, " 1/100 deg."},
+  } rows[] = {{"          Dist", 1, " mm"},
+              {"        Tilt_x", 2, " deg."},
+              {"        Tilt_y", 3, " deg."},
+              {"        Tilt_z", 4, " deg."},
+              {"       Gamma_c", 5, " deg."},
+              {"          Nu_c", 6, " deg."},
+              {"         rOD_x", 7, " mm"},
+              {"         rOD_y", 8, " mm"},
+              {"         rOD_z", 9, " mm"},
+              {"        orig_x", 10, " pixels"},
+              {"        orig_z", 11, " pixels"},
+              {"  Mosflm_Tilt ", 22, " 1/100 deg."},
+              {"  Mosflm_Twist", 23, " 1/100 deg."},
+              {"  Mosflm_Bulge", 24, " 1/100 deg."},
               {"  Mosflm_Cross", 25, " "}};
   log_line(lun, "");
   log_line(lun, " => Input OFFSET and distortion values: ");
@@ -337,8 +343,7 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
     while (got < n) {
       if (++i >= lines.size()) return false;
       std::array<float, max_cheb_coeff> v{};
-      const std::size_t k =
-          read_numbers(lines[i], std::span<float>(v.data(), static_cast<std::size_t>(n - got)));
+      const std::size_t k = read_numbers(lines[i], std::span<float>(v.data(), static_cast<std::size_t>(n - got)));
       if (k == 0) return false;
       for (std::size_t j = 0; j < k; ++j) out[static_cast<std::size_t>(got) + j] = v[j];
       got += static_cast<int32_t>(k);
@@ -366,7 +371,8 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
   const int32_t n = std::clamp(nc, 0, max_cheb_coeff);
   for (int j = 0; j < 2; ++j) {
     std::string row = head[j];
-    for (int32_t k = 0; k < n; ++k) row += vorx::write_f(coeff[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 8, 4);
+    for (int32_t k = 0; k < n; ++k)
+      row += vorx::write_f(coeff[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 8, 4);
     log_line(lun, row);
   }
 }
@@ -414,9 +420,15 @@ void read_vary_and_conditions(std::string_view kxl, bool& ok, std::optional<int3
                 cond.boxp = v;
                 cond.constr = (v > 0.0f && v < 300.0f) ? 1 : 0;
                 break;
-              case 1: cond.corrmax = as_integer(v); break;
-              case 2: cond.maxfun = as_integer(v); break;
-              default: cond.tol = v; break;
+              case 1:
+                cond.corrmax = as_integer(v);
+                break;
+              case 2:
+                cond.maxfun = as_integer(v);
+                break;
+              default:
+                cond.tol = v;
+                break;
             }
           }
           break;

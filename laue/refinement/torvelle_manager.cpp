@@ -132,7 +132,8 @@ void offset_blocks(int32_t unit, int w, int d) {
   static constexpr const char* tails[2] = {"   !x ", "   !z "};
   for (int j = 0; j < 2; ++j) {
     std::string row;
-    for (int32_t k = 0; k < nc; ++k) row += write_f(cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 10, 5);
+    for (int32_t k = 0; k < nc; ++k)
+      row += write_f(cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 10, 5);
     put(unit, row + tails[j]);
   }
   put(unit, "END_CHEBYCHEV   ");
@@ -217,8 +218,9 @@ void write_bkfx(int32_t unit) {
   put(unit, nfiles_line(image_type("TIF")));
   for (int32_t s = 1; s <= tm::obc.nset; ++s) {
     put(unit, " ");
-    put(unit, "!  CodeFile                   max. noise cutoff_model   contour_Level   fill_fract     peak_mult   "
-              "core_mult   cutoff_allpeaks  Max_neighbours");
+    put(unit,
+        "!  CodeFile                   max. noise cutoff_model   contour_Level   fill_fract     peak_mult   "
+        "core_mult   cutoff_allpeaks  Max_neighbours");
     put(unit, code_in_columns(s, 35) +
                   "6.5           3.0          0.5            0.8            4.0        1.5            2.0            "
                   "10.0   ");
@@ -237,7 +239,8 @@ void write_tsol(int32_t unit) {
   put(unit, "  INSTR " + std::string(vorx::trim_right(tm::instrm_file)));
   put(unit, "!  ");
   put(unit, "!                                      FWHM(pixels)    thickness    Box-size(pixels)");
-  for (int32_t s = 1; s <= tm::obc.nset; ++s) put(unit, code_in_columns(s, 40) + "   18              6              80");
+  for (int32_t s = 1; s <= tm::obc.nset; ++s)
+    put(unit, code_in_columns(s, 40) + "   18              6              80");
 }
 
 void write_corr_file(int32_t unit) {
@@ -306,8 +309,7 @@ void torvelle(std::string_view code_in) {
   tm::bl_inv = vorx::invert_sp(tm::bl);
 
   tm::read_peaks_file_and_orient(tm::kxl_file, tm::peaks_file, ok, lun);
-  if (!ok)
-    return end_with(" => Error reading the name of the peaks file or orientation angles in " + tm::kxl_file);
+  if (!ok) return end_with(" => Error reading the name of the peaks file or orientation angles in " + tm::kxl_file);
   tm::read_indexed_peaks(tm::peaks_file, tm::obc, ok, lun);
   if (!ok) return end_with(" => Error reading the indexed peaks in " + tm::peaks_file);
   tm::read_offsets_parameters(tm::kxl_file, off_set, tm::obc, ok, lun);
@@ -325,8 +327,7 @@ void torvelle(std::string_view code_in) {
   matrix_block();
 
   tm::read_vary_and_conditions(tm::kxl_file, ok, lun, &n_vary_lines, &vary_lines);
-  if (!ok)
-    return end_with(" => Error reading the VARY instruction and/or refinement conditions in " + tm::kxl_file);
+  if (!ok) return end_with(" => Error reading the VARY instruction and/or refinement conditions in " + tm::kxl_file);
   if (!tm::vector_fits(tm::obc.nset, ncoeff, tm::local_disp))
     return end_with(" => Too many peak sets for the refinement: more than " + std::to_string(vorx::max_free_par) +
                     " parameters");

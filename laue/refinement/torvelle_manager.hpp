@@ -22,17 +22,17 @@ namespace tessaryne::torvelle_manager {
 // Driver state: filled in the order of a run, read by the result writers.
 // ---------------------------------------------------------------------------
 
-inline int32_t lun = -1;               // the log <code>.ubr while a run is on
-inline std::string title;              // 256
-inline image_file_names image_files;   // only its directory is used
+inline int32_t lun = -1;              // the log <code>.ubr while a run is on
+inline std::string title;             // 256
+inline image_file_names image_files;  // only its directory is used
 inline bool ok = false;
 inline std::vector<std::string> vary_lines;  // as read, at most 50
 inline int32_t n_vary_lines = 0;
 inline float chi2 = 0.0f;
-inline float rms = 0.0f;  // mm, of the last set listed
-inline int32_t n = 0;     // spots listed in the last set
-inline std::string texte;  // 256: the fit's closing message
-inline std::string texto;  // 1024: the reflection files written, each followed by ","
+inline float rms = 0.0f;      // mm, of the last set listed
+inline int32_t n = 0;         // spots listed in the last set
+inline std::string texte;     // 256: the fit's closing message
+inline std::string texto;     // 1024: the reflection files written, each followed by ","
 inline float spindle = 0.0f;  // degrees, offset included
 inline vorx::mat3f rl{};
 inline double tini = 0.0, tfin = 0.0;  // process CPU seconds

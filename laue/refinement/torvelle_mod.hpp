@@ -72,10 +72,10 @@ void allocate_obscalc(obscalc_reflection_list& obc, int32_t nset, int32_t max_pe
 // Module state
 // ---------------------------------------------------------------------------
 
-inline std::string kxl_file;      // 132: the refinement job file, <code>.kxl
-inline std::string peaks_file;    // 132
-inline std::string instrm_file;   // 132: the instrument file the job names
-inline vorx::vec3f phi_angls{};   // degrees, phi_x phi_y phi_z
+inline std::string kxl_file;     // 132: the refinement job file, <code>.kxl
+inline std::string peaks_file;   // 132
+inline std::string instrm_file;  // 132: the instrument file the job names
+inline vorx::vec3f phi_angls{};  // degrees, phi_x phi_y phi_z
 inline obscalc_reflection_list obc;
 inline int32_t nobs = 0;       // spots of all sets, unindexed ones included
 inline int32_t unindexed = 0;  // spots without indices
@@ -89,8 +89,8 @@ inline vorx::mat3f current_u = vorx::mat3f::identity();
 inline vorx::mat3f current_ub{};
 inline vorx::fit_controls_type cond;
 inline vorx::fit_parameters_type vs;
-inline vorx::fit_parameters_type lvs;  // the vector as it stood before the last evaluation
-inline bool local_disp = false;        // per-set displacements refined in place of rOD
+inline vorx::fit_parameters_type lvs;       // the vector as it stood before the last evaluation
+inline bool local_disp = false;             // per-set displacements refined in place of rOD
 inline float x_zero = 0.0f, z_zero = 0.0f;  // mm, shift of the pixel origin
 // The best average distance accepted so far; the driver puts it back with
 // reset_refinement_model at the start of every run.
@@ -104,10 +104,10 @@ inline vorx::reflection_list_type hkl;
 inline laue_ref_list_type ref_list;
 
 // Fixed positions of the parameter vector (1-based).
-inline constexpr int32_t vs_cell = 1;         // 1-6
-inline constexpr int32_t vs_angles = 7;       // 7-9
-inline constexpr int32_t vs_offsets = 10;     // 10-20
-inline constexpr int32_t vs_mosflm = 21;      // 21-24
+inline constexpr int32_t vs_cell = 1;      // 1-6
+inline constexpr int32_t vs_angles = 7;    // 7-9
+inline constexpr int32_t vs_offsets = 10;  // 10-20
+inline constexpr int32_t vs_mosflm = 21;   // 21-24
 inline constexpr int32_t vs_fixed_count = 24;
 
 // Position of the spindle offset of set s, of Chebyshev coefficient k of
@@ -177,8 +177,7 @@ void reset_refinement_model();
 void generate_reflections(const laue_diffractometer_type& ldiff);
 void calc_visible_reflections_list(const laue_diffractometer_type& ldiff, const vorx::mat3f& ub);
 // False when the file cannot be created.
-bool write_visible_reflections_file(std::string_view filename, const laue_diffractometer_type& ldiff,
-                                    float spindle);
+bool write_visible_reflections_file(std::string_view filename, const laue_diffractometer_type& ldiff, float spindle);
 void write_obscal(int32_t lun, float& rms, int32_t& n);
 
 }  // namespace tessaryne::torvelle_mod

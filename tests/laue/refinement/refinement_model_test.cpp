@@ -317,8 +317,15 @@ TEST_F(RefinementModel, VectorLayoutNamesAndWriteBack) {
     std::vector<std::pair<int, const char*>> names;
   };
   const row rows[] = {
-      {1, 8, false, 41, {{25, "Spindle_Offset_1"}, {26, "Chebychev_Coeff_x_1"}, {27, "Chebychev_Coeff_z_1"},
-                         {41, "Chebychev_Coeff_z_8"}, {42, ""}}},
+      {1,
+       8,
+       false,
+       41,
+       {{25, "Spindle_Offset_1"},
+        {26, "Chebychev_Coeff_x_1"},
+        {27, "Chebychev_Coeff_z_1"},
+        {41, "Chebychev_Coeff_z_8"},
+        {42, ""}}},
       {1, 8, true, 44, {{42, "Local_rOD_x_1"}, {44, "Local_rOD_z_1"}}},
       {2, 0, true, 32, {{27, "Local_rOD_x_1"}, {32, "Local_rOD_z_2"}, {14, "Gamma_c_offset"}}},
       {12, 0, false, 36, {{33, "Spindle_Offset_9"}, {34, "Spindle_Offset_10"}}},

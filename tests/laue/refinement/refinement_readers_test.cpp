@@ -72,17 +72,18 @@ TEST(PeaksFileAndOrient, EitherOrderAnyCaseAndItsFailures) {
 }
 
 TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
-  const std::string f = scratch_file("two.inf",
-                                     "NUMBER OF DATA SETS:  2\n"
-                                     "NEW DATA SET :    img_1.tif\n"
-                                     "SPINDLE    45.0000     3  reflections, initial RMS:   0.2500\n"
-                                     "    12.5000    -3.2000        0    0    0           150.\n"
-                                     "     1.0000     2.0000        1    2    3           400.\n"
-                                     "     1.5000     2.5000        1   -2    3           100.\n"
-                                     "new data set : not a header\n"
-                                     "NEW DATA SET :    img_2.tif\n"
-                                     "SPINDLE    90.0000     5     77 beyond column 26\n"
-                                     "  1 1 1 1 1 10\n  2 2 2 2 2 20\n  3 3 3 3 3 30\n  4 4 4 4 4 40\n  5 5 5 5 5 50\n");
+  const std::string f =
+      scratch_file("two.inf",
+                   "NUMBER OF DATA SETS:  2\n"
+                   "NEW DATA SET :    img_1.tif\n"
+                   "SPINDLE    45.0000     3  reflections, initial RMS:   0.2500\n"
+                   "    12.5000    -3.2000        0    0    0           150.\n"
+                   "     1.0000     2.0000        1    2    3           400.\n"
+                   "     1.5000     2.5000        1   -2    3           100.\n"
+                   "new data set : not a header\n"
+                   "NEW DATA SET :    img_2.tif\n"
+                   "SPINDLE    90.0000     5     77 beyond column 26\n"
+                   "  1 1 1 1 1 10\n  2 2 2 2 2 20\n  3 3 3 3 3 30\n  4 4 4 4 4 40\n  5 5 5 5 5 50\n");
   const int32_t log = open_log("two.log");
   obscalc_reflection_list list;
   bool ok = false;
@@ -110,13 +111,15 @@ TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
 
   // A damaged row leaves no half-filled record; no colon on the first line
   // gives no sets at all.
-  read_indexed_peaks(scratch_file("bad.inf", "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\nSPINDLE 0.0 2 :\n1 2 3 4 5 6\n"
-                                             "1 2 x\n"),
+  read_indexed_peaks(scratch_file("bad.inf",
+                                  "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\nSPINDLE 0.0 2 :\n1 2 3 4 5 6\n"
+                                  "1 2 x\n"),
                      list, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(list.nset, 0);
-  read_indexed_peaks(scratch_file("zero.inf", "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\nSPINDLE 0.0 1 : 0.0000\n"
-                                              "1 2 3 4 5 6\n"),
+  read_indexed_peaks(scratch_file("zero.inf",
+                                  "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\nSPINDLE 0.0 1 : 0.0000\n"
+                                  "1 2 3 4 5 6\n"),
                      list, ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(list.rms[0], 1.0f) << "a zero RMS would make the weights infinite";
@@ -174,8 +177,9 @@ TEST(ChebyshevBlock, SeriesOverSeveralLinesAndTheFlag) {
 
   // All zeros leave the flag as it was; the application's own block reads.
   cheb_ref = false;
-  read_chebychev(scratch_file("c2.kxl", "CHEBYCHEV    8\n 0 0 0 0 0 0 0 0   !x\n 0 0 0 0 0 0 0 0   !z\nEND_CHEBYCHEV\n"),
-                 nc, c, ok);
+  read_chebychev(
+      scratch_file("c2.kxl", "CHEBYCHEV    8\n 0 0 0 0 0 0 0 0   !x\n 0 0 0 0 0 0 0 0   !z\nEND_CHEBYCHEV\n"), nc, c,
+      ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(nc, 8);
   EXPECT_FALSE(cheb_ref);
@@ -242,8 +246,9 @@ TEST(VaryLines, ConditionsBlockAndItsFailures) {
   int32_t nv = 0;
   std::vector<std::string> lines;
   const int32_t log = open_log("cond.log");
-  read_vary_and_conditions(scratch_file("c.kxl", "LSQ_CONDITIONS\n  Corrmax   50.000\n  Tol    2.0e-4\n  boxp 20\n"
-                                                 "END_LSQ_CONDITIONS\nVARY  Cell\nvary phi_x  \n"),
+  read_vary_and_conditions(scratch_file("c.kxl",
+                                        "LSQ_CONDITIONS\n  Corrmax   50.000\n  Tol    2.0e-4\n  boxp 20\n"
+                                        "END_LSQ_CONDITIONS\nVARY  Cell\nvary phi_x  \n"),
                            ok, log, &nv, &lines);
   vorx::close_unit(log);
   EXPECT_TRUE(ok);

@@ -59,8 +59,7 @@ void write_inputs(const std::vector<std::pair<std::string, float>>& sets, int pe
   laue_diffractometer_type ld;
   init_laue_instrm(ld);
   {
-    vorx::unit_options opt{vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0,
-                           false};
+    vorx::unit_options opt{vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false};
     int st = 0;
     vorx::unit_guard u(vorx::open_free_unit("inst.inf", opt, st));
     write_laue_instrm(ld, u.get());
@@ -86,8 +85,8 @@ void write_inputs(const std::vector<std::pair<std::string, float>>& sets, int pe
     tm::calc_visible_reflections_list(det, vorx::matrix_rz(-w, "D") * (u * b));
     const int step = tm::ref_list.count / per_set;
     out << "NEW DATA SET :    " << name << "\n";
-    out << "SPINDLE " << vorx::write_f(w, 10, 4) << vorx::write_i(per_set, 6) << "  reflections, initial RMS: "
-        << vorx::write_f(0.1, 8, 4) << "\n";
+    out << "SPINDLE " << vorx::write_f(w, 10, 4) << vorx::write_i(per_set, 6)
+        << "  reflections, initial RMS: " << vorx::write_f(0.1, 8, 4) << "\n";
     for (int k = 0; k < per_set; ++k) {
       const laue_ref_type& r = tm::ref_list.reflection(1 + k * step);
       const float j = scatter * static_cast<float>((k * 7) % 5 - 2);
@@ -150,12 +149,13 @@ TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
 
   for (int k = 0; k < 3; ++k)
     EXPECT_NEAR(off_set(19 + k), true_angles[k], std::max(4.0f * sigma_off_set(19 + k), 2.0e-3f))
-        << "angle " << k << "\n" << out;
+        << "angle " << k << "\n"
+        << out;
   EXPECT_NEAR(off_set(1), true_dist, std::max(4.0f * sigma_off_set(1), 5.0e-3f));
   EXPECT_GT(sigma_off_set(19), 0.0f);
 
-  for (const char* f : {"job.ubr", "job_instrm.inf", "job_new.kxl", "job.bkf", "job.tsol", "img_0012.hkl",
-                        "img_0012.corr"})
+  for (const char* f :
+       {"job.ubr", "job_instrm.inf", "job_new.kxl", "job.bkf", "job.tsol", "img_0012.hkl", "img_0012.corr"})
     EXPECT_TRUE(fs::exists(f)) << f;
   EXPECT_NE(out.find(" => Writing reflection file: img_0012.hkl"), std::string::npos);
   EXPECT_NE(out.find(" => List of reflections in files : img_0012.hkl, -> to be read by integration programs"),
@@ -205,7 +205,8 @@ TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j)
       EXPECT_NEAR(std::stof(log[at + 1 + i].substr(4 + 10 * j, 10)), u(i, j), 2.0e-5f) << "U(" << i << "," << j << ")";
-  EXPECT_TRUE(has_line(log, "    Spot#      Xobs      Zobs     Xcalc     Zcalc      Dist       H    K    L      Intensity"));
+  EXPECT_TRUE(
+      has_line(log, "    Spot#      Xobs      Zobs     Xcalc     Zcalc      Dist       H    K    L      Intensity"));
 }
 
 TEST_F(Driver, SeveralSetsWriteNoOffsetsFile) {
