@@ -212,6 +212,10 @@ void calculate_bend();
 void paint_bezier_cut(std::span<const float> x, std::span<const float> y);
 void paint_cut(int32_t n);
 void repaintcut();
+// Profile files: the profile of the current image (XYDATA), or of the
+// current curve on every image with a list file of their names.
+void save_cut();
+void save_cut_all();
 
 // Real-time zoom.
 void realtime_pointer();

@@ -2,9 +2,14 @@
 // its strip profile, then bent into a curve, then the tool closed.
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <fstream>
+#include <vector>
+
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "tests/view/window_fixture.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 
 namespace view_test {
 namespace {
@@ -52,6 +57,28 @@ TEST_F(window_test, StraightCutSumsItsStripAndBendsIntoACurve) {
   mainwindowmouseup();
   EXPECT_FALSE(ini_bend);
   EXPECT_FALSE(ini_bend_drag);
+
+  // Every image's profile along the curve, with the list naming the files.
+  const std::string stem = (dir_ / "cut_").string();
+  h.answer_file(stem + ".dat");
+  save_cut_all();
+  EXPECT_EQ(img_n, 2);
+  std::ifstream list(stem + ".buf");
+  std::string l1, l2;
+  std::getline(list, l1);
+  std::getline(list, l2);
+  EXPECT_EQ(l1, stem + "1.dat");
+  EXPECT_EQ(l2, stem + "2.dat");
+  std::ifstream prof(stem + "2.dat");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(prof, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), static_cast<std::size_t>(5 + cut_lg));
+  EXPECT_EQ(lines[0], "XYDATA");
+  EXPECT_EQ(lines[1].size(), 104u);
+  EXPECT_EQ(lines[1].substr(0, 29), "TITLE: Image data file: b.raw");
+  EXPECT_EQ(lines[2], "Spindle angle:     0.0000");
+  const float v = static_cast<float>(curve_profile[0]);
+  EXPECT_EQ(lines[5], vorx::fmt("(4f12.2)", {0.01f, v, std::sqrt(v), 0.0f}) + "      !");
 
   flag_cut();
   EXPECT_FALSE(cortar);
