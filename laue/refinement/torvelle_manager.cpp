@@ -6,6 +6,7 @@
 #include <cctype>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "laue/simulation/laue_utilities_mod.hpp"
@@ -344,6 +345,17 @@ void torvelle(std::string_view code_in) {
   tm::reset_refinement_model();
   texte.clear();
   vorx::lm_dif(tm::dist_over_sigma, tm::nobs, tm::cond, tm::vs, chi2, texte);
+  // The engine's last call may have been a Jacobian column or a trial it
+  // refused, and a fit that could not start made no call at all: the
+  // listing is of the spots at the fitted values, so the model is evaluated
+  // there once more (a print request, which keeps the point it is given).
+  {
+    std::vector<float> x, fvec(static_cast<std::size_t>(std::max(tm::nobs, 0)));
+    for (int32_t p = 0; p < tm::vs.np; ++p)
+      if (tm::vs.code[static_cast<std::size_t>(p)] != 0) x.push_back(tm::vs.pv[static_cast<std::size_t>(p)]);
+    int32_t iflag = 0;
+    tm::dist_over_sigma(tm::nobs, static_cast<int32_t>(x.size()), x, fvec, iflag);
+  }
   tm::write_obscal(lun, rms, n);
   console(" => " + std::string(vorx::trim_right(texte)));
   vorx::info_lsq_lm_vs(chi2, lun, tm::cond, tm::vs);

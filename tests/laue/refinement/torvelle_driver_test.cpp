@@ -153,6 +153,11 @@ TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
         << out;
   EXPECT_NEAR(off_set(1), true_dist, std::max(4.0f * sigma_off_set(1), 5.0e-3f));
   EXPECT_GT(sigma_off_set(19), 0.0f);
+  // The listed spots are those of the fitted values. A distance per spot is
+  // no smooth residual, so the fit ends a little above the scatter put on the
+  // simulated spots (0.008 mm RMS), far below the 2.4 mm it started from.
+  EXPECT_LT(mgr::rms, 0.03f);
+  EXPECT_EQ(mgr::n, 60);
 
   for (const char* f :
        {"job.ubr", "job_instrm.inf", "job_new.kxl", "job.bkf", "job.tsol", "img_0012.hkl", "img_0012.corr"})
@@ -239,6 +244,33 @@ TEST_F(Driver, RunsThatStopEarlyLeaveOnlyTheLog) {
   EXPECT_NE(out.find(" => Error reading the name of the peaks file or orientation angles in nopeaks.kxl"),
             std::string::npos);
   EXPECT_FALSE(fs::exists("nopeaks_new.kxl"));
+}
+
+TEST_F(Driver, AFitThatCannotStartStillListsTheSpotsOfTheStartingModel) {
+  const in_dir dir("driver_nofree");
+  write_inputs({{"img.tif", 0.0f}}, 20);
+  write_job("none");
+  {
+    std::ofstream job("none.kxl", std::ios::app);
+    job << "VARY nothing known\n";
+  }
+  // Only the unknown line frees nothing: drop the two real ones.
+  std::vector<std::string> keep;
+  for (const auto& l : lines_of("none.kxl"))
+    if (l.rfind("VARY  ", 0) != 0) keep.push_back(l);
+  {
+    std::ofstream job("none.kxl");
+    for (const auto& l : keep) job << l << "\n";
+  }
+  const std::string out = run("none");
+  EXPECT_NE(out.find(" => Improper input parameters in LM-optimization"), std::string::npos) << out;
+  EXPECT_NE(out.find(" => Final   Chi2: ***************"), std::string::npos);
+  // Spots at the starting angles, a few tenths of a degree off: millimetres,
+  // not the hundreds an uncomputed list would show.
+  EXPECT_EQ(mgr::n, 20);
+  EXPECT_LT(mgr::rms, 5.0f);
+  EXPECT_GT(mgr::rms, 0.1f);
+  EXPECT_TRUE(fs::exists("img.corr"));
 }
 
 TEST(ResultNames, SetCodesReflectionFilesAndImageTypes) {
