@@ -2,6 +2,7 @@
 // 40167. Every command ends by recomputing the greyed items. A command whose
 // subsystem is not part of this build answers with one message box that
 // says so, never silently.
+#include <algorithm>
 #include <cstdio>
 #include <string>
 
@@ -21,6 +22,7 @@
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "view/image_trt.hpp"
 #include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
@@ -90,6 +92,35 @@ void reload_current_kxl() {
     std::fflush(stdout);
     return;
   }
+}
+
+// "The file: <name> has been created" and the question whether to see it.
+void show_a_list(const std::string& first_line, const char* title) {
+  kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1, first_line + '\r' + "Do you want to see the results?", title);
+  // The program's text editor belongs to the dialogs not built yet.
+  if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first)
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
+                     "The text editor is not available yet in this version of Tessaryne.", "Information Message");
+}
+
+void full_reflection_list() {
+  write_reflection_file();
+  show_a_list("The file: Reflections_File.hkl has been created", "Full Reflection List");
+}
+
+void visible_reflection_list() {
+  if (img_n >= 1 && img_n <= vref_list_set.size() && vref_list_set(img_n) && img_n <= vref_list.size()) {
+    const laue_ref_list_type& v = vref_list(img_n);
+    const int32_t count = std::min<int32_t>(v.count, static_cast<int32_t>(v.reflections.size()));
+    std::printf(" => Assigning VRef to Ref ....%s reflections\n", vorx::write_i(count, 6).c_str());
+    std::fflush(stdout);
+    ref_lst.count = count;
+    ref_lst.reflections.assign(v.reflections.begin(), v.reflections.begin() + count);
+  }
+  reflection_file_options visible;
+  visible.visible = true;
+  write_reflection_file(visible);
+  show_a_list("The file: Reflections_File.hkl has been created", "Visible Reflection List");
 }
 
 void first_image() {
@@ -191,6 +222,8 @@ void dispatch(int32_t id, bool& quit) {
       return;
     // ---- Calculation Tools
     case 40013: orient_flags(); return;
+    case 40036: full_reflection_list(); return;
+    case 40037: visible_reflection_list(); return;
     case 40115: activate_offsets(); return;
     // ---- Orientation Refinement
     case 40118:

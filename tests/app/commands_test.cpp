@@ -10,10 +10,10 @@
 #include "app/commands/cycle_subs.hpp"
 #include "app/commands/simulation_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
-#include "view/image_trt.hpp"
 #include "app/utilities.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
+#include "view/image_trt.hpp"
 
 namespace {
 
@@ -175,6 +175,8 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
       {40166, "File not found: "},
       {40123, "File not found: "}, {40124, "File not found: "}, {40125, "File not found: "}, {40126, "File not found: "},
       {40155, "No address of the update feed is set (setting UpdateFeedAddress)."},
+      {40036, "The file: Reflections_File.hkl has been created\rDo you want to see the results?"},
+      {40037, "The file: Reflections_File.hkl has been created\rDo you want to see the results?"},
   };
   const std::vector<std::pair<int32_t, const char*>> help = {
       {40095, "Tessaryne.pdf"}, {40134, "fenwold2cyl.pdf"}, {40136, "Ostrevin.pdf"}, {40137, "Torvelle.pdf"},
@@ -194,6 +196,7 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
     const std::size_t help_before = h->help_files.size();
     const std::size_t dialogs_before = boxes().size();
     if (id == 40083) h->push(144, 1);
+    if (id == 40036 || id == 40037) h->answer_box(kit::answer_second);
     tessaryne::itype = kit::msg_command;
     tessaryne::message = {};
     tessaryne::message.value1 = id;
