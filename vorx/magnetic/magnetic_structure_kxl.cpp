@@ -135,9 +135,7 @@ void readn_set_xtal_structure_magn(std::string_view filename, cell_type& cell, m
   }
   const std::string mode = request.mode ? l_case(std::string(request.mode->substr(0, 3))) : std::string();
   if (mode == "cif") {
-    // The magnetic CIF reader is not part of the library yet: say so rather
-    // than read the file as a keyword file.
-    form_fail(" => Reading magnetic CIF files is not available: " + name);
+    readn_set_magnetic_structure_mcif(name, cell, group, atoms);
     return;
   }
   readn_set_xtal_kxl_shub(lines, static_cast<int32_t>(lines.size()), cell, group, atoms, request.frame,

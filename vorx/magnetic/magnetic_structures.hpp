@@ -10,6 +10,7 @@
 //   moment_constraints.cpp     get_moment_ctr, get_refinement_codes
 //   magnetic_structure_kxl.cpp readn_set_xtal_kxl_shub, readn_set_xtal_structure_magn
 //   mcif_writer.cpp            write_mcif
+//   mcif_reader.cpp            readn_set_magnetic_structure_mcif
 //
 // Failures go through err_form / err_form_mess (vorx/formats/file_list.hpp);
 // setting changes through err_symm / err_symm_mess.
@@ -140,9 +141,18 @@ struct magnetic_structure_request {
 
 // A magnetic structure from a file, or from the lines of a non-empty file
 // list. "The file " name " contains nothing" for a missing or empty file.
-// Magnetic CIF files are refused with a message for now.
 void readn_set_xtal_structure_magn(std::string_view filename, cell_type& cell, magnetic_space_group_type& group,
                                    atom_list_type& atoms, const magnetic_structure_request& request = {});
+
+// A magnetic structure from a magnetic CIF file: the magnetic cell (only
+// when the file gives its length a), the group from its operator and
+// centring loops put in canonical form, irreps, propagation vectors, and
+// the atoms of the asymmetric unit with moments, constraints and scattering
+// symbols (the magnetic form-factor key where the table holds one). The
+// occupancy of the file, per site, becomes relative to the general
+// position. Clears err_form; failures name the loop or item that failed.
+void readn_set_magnetic_structure_mcif(std::string_view filename, cell_type& cell, magnetic_space_group_type& group,
+                                       atom_list_type& atoms);
 
 // The structure as a magnetic CIF text on an open unit. The cell written is
 // `cell` when the group's cell_given is set, else second_cell when given,

@@ -110,7 +110,8 @@ TEST_F(MagneticStructure, ReaderByFileKind) {
 
   req.mode = "Cif";
   readn_set_xtal_structure_magn(path, cell, group, atoms, req);
-  EXPECT_TRUE(err_form);  // refused, not read as a keyword file
+  EXPECT_TRUE(err_form);  // read as a magnetic CIF file: no operators there
+  EXPECT_EQ(err_form_mess.rfind(" No symmetry operators have been provided in the MCIF file ", 0), 0u);
 }
 
 TEST_F(MagneticStructure, MagneticCifText) {
