@@ -134,8 +134,8 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
 // VARY lines (at most 50) go into lines when it is given.
 void read_vary_and_conditions(std::string_view kxl, bool& ok, std::optional<int32_t> lun = std::nullopt,
                               int32_t* n_vary_lines = nullptr, std::vector<std::string>* vary_lines = nullptr);
-// More than 50 VARY lines end the program with this message; the reader
-// reports it and returns ok false instead, so that the application lives on.
+// A job with more than 50 VARY lines: the reader writes this message on
+// standard output and refuses the job (ok false); the application lives on.
 inline constexpr std::string_view too_many_vary_lines = "  => ERROR! Too many (>50) VARY lines! ";
 inline constexpr int32_t max_vary_lines = 50;
 
