@@ -57,7 +57,7 @@ void assign_letters(int n, std::span<const float> values, const std::vector<int>
   std::vector<bool> settled(static_cast<std::size_t>(n));
   for (int i = 0; i < n; ++i) {
     const auto u = static_cast<std::size_t>(i);
-    letters[u] = "0";
+    letters[u].assign(1, '0');
     constrained[u] = 0.0f;
     multipliers[u] = 0.0f;
     settled[u] = std::fabs(values[u]) < zero_tolerance;
@@ -67,7 +67,7 @@ void assign_letters(int n, std::span<const float> values, const std::vector<int>
     for (int i = 0; i < n; ++i) {
       const auto u = static_cast<std::size_t>(i);
       constrained[u] = static_cast<float>(free_values[0] * col[i]);
-      if (std::fabs(constrained[u]) > zero_tolerance) letters[u] = "a";
+      if (std::fabs(constrained[u]) > zero_tolerance) letters[u].assign(1, 'a');
       multipliers[u] = static_cast<float>(col[i]);
     }
     return;

@@ -178,9 +178,23 @@ inline std::string magnetic_data_text(int wrong_point_op = 0, int wrong_number =
   s += hand_groups;
   const int last = truncated ? 1000 : 1651;
   for (int k = 10; k <= last; ++k) {
-    const std::string label = k == 10 ? "ABCDEFGHIJKLMNOP" : "F" + std::to_string(k);
-    s += "1 1 \"" + std::to_string(k) + ".1\" \"" + label + "\" 1 1 1 \"" + std::to_string(k) + ".1.1\" \"" +
-         label + "\"\n";
+    // appended piecewise: joining a literal to a temporary upsets the
+    // compiler's overlap check
+    const std::string number = std::to_string(k);
+    std::string label = "F";
+    if (k == 10)
+      label = "ABCDEFGHIJKLMNOP";
+    else
+      label += number;
+    s += "1 1 \"";
+    s += number;
+    s += ".1\" \"";
+    s += label;
+    s += "\" 1 1 1 \"";
+    s += number;
+    s += ".1.1\" \"";
+    s += label;
+    s += "\"\n";
     s += p1_body;
   }
   return s;
