@@ -111,6 +111,17 @@ inline constexpr std::size_t img_tmp_z_size = 91204;  // 302 x 302
 inline std::array<int32_t, img_tmp_z_size> img_tmp_z{};
 
 // ---- stereographic projection and simulation display ---------------------------
+// One point of the stereogram (the equator is the unit circle), with the
+// domain and the three flags of its reflection.
+struct stereo_point {
+  float x = 0.0f, y = 0.0f;
+  int32_t domain = 0;
+  std::array<int32_t, 3> flags{};
+};
+inline std::vector<stereo_point> calc_proy;  // entry i: reflection i of ref_lst
+inline std::vector<stereo_point> exp_dpos;   // peak pixels of the current image, x and z in mm
+inline std::vector<stereo_point> exp_proy;   // the same in the stereogram
+inline int32_t nun_ex_p = 0;
 inline int32_t n_r_cal = 0;
 inline float x_rot = 0.0f, y_rot = 0.0f;
 inline float siz_pnt_cal = 0.0f;
@@ -285,6 +296,12 @@ void size_mm2px(float mm, int32_t& pixels);
 void size_px2mm(int32_t pixels, float& mm);
 void chang_siz(int32_t size);
 void peak_sav_writ(int32_t count, const peak_list_type& list, std::string_view file, float angle, bool to_file);
+
+// Stereographic projection: of one vector (pole the beam axis y, without
+// its sign), of the current image's peak pixels, and the window's drawing.
+void get_stproj_recvec(const vorx::vec3f& v, float& xs, float& ys);
+void calc_stereo(const laue_diffractometer_type& instrument);
+void paint_stereo_projection(int32_t number = -1);
 
 // Image-series commands.
 void change_exp_img(int32_t step);

@@ -43,6 +43,10 @@ class window_test : public ::testing::Test {
     mouse_function = 0;
     show_multip = true;
     twin_given = false;
+    slid_diag = view_stereo = false;
+    ref_lst = laue_ref_list_type{};
+    calc_proy.clear();
+    n_r_cal = 0;
     zm_siz = 60;
     register_resources();
     initsettings();

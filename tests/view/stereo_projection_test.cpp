@@ -1,0 +1,70 @@
+// tests/view/stereo_projection_test.cpp: the stereogram of a vector, of the
+// current image's peak pixels, and the h k l read-out of the window.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "kit/codes.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "tests/view/window_fixture.hpp"
+
+namespace view_test {
+namespace {
+
+using kit::headless::harness;
+
+TEST(Stereogram, PoleIsTheBeamAxisWithoutItsSign) {
+  struct row {
+    vorx::vec3f v;
+    float xs, ys;
+  };
+  const row table[] = {
+      {{1, 0, 0}, 1, 0},
+      {{0, 0, 1}, 0, 1},
+      {{0, 1, 0}, 0, 0},
+      {{0, -1, 0}, 0, 0},
+      {{1, -1, 0}, std::tan(3.14159265f / 8), 0},
+      {{1, 1, 0}, std::tan(3.14159265f / 8), 0},
+      {{0, 2, -2}, 0, -std::tan(3.14159265f / 8)},
+  };
+  for (const row& r : table) {
+    float xs = 9, ys = 9;
+    get_stproj_recvec(r.v, xs, ys);
+    EXPECT_NEAR(xs, r.xs, 1e-6) << r.v[0] << " " << r.v[1] << " " << r.v[2];
+    EXPECT_NEAR(ys, r.ys, 1e-6) << r.v[0] << " " << r.v[1] << " " << r.v[2];
+  }
+}
+
+TEST_F(window_test, PeakPixelsBecomeStereogramPointsAndTheReadOutShowsHkl) {
+  open_series();
+  calc_stereo(lauediff);
+  EXPECT_EQ(nun_ex_p, 0);
+  mask2d(16, 32, 2) = 1;
+  mask2d(16, 40, 2) = 5;
+  mask2d(20, 40, 2) = 3;  // a working mark is no peak
+  calc_stereo(lauediff);
+  ASSERT_EQ(nun_ex_p, 2);
+  EXPECT_FLOAT_EQ(exp_dpos[0].x, 0.0f);
+  EXPECT_FLOAT_EQ(exp_dpos[1].x, 8.0f);
+
+  kit::WDialogLoad(117);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
+  kit::WBitmapCreate(stereo_mem_bmp, 10, 10);
+  view_stereo = true;
+  laue_ref_type r;
+  r.indices = {-12.7f, 3.2f, 100.0f};
+  ref_lst.reflections = {r};
+  ref_lst.count = 1;
+  calc_proy = {stereo_point{0.1f, 0.2f, 1, {0, 0, 0}}};
+  n_r_cal = 1;
+  paint_stereo_projection(1);
+  EXPECT_EQ(harness::field_text(117, 1116), "-12   3 100");
+  kit::WDialogPutString(1116, "kept");
+  paint_stereo_projection();
+  EXPECT_EQ(harness::field_text(117, 1116), "kept");
+  view_stereo = false;
+}
+
+}  // namespace
+}  // namespace view_test
