@@ -52,6 +52,8 @@ TEST_F(shell, SettingsDefaultsFromAnEmptyStoreWriteNothing) {
     EXPECT_EQ(s.int_value, r.value) << r.pos;
   }
   EXPECT_FALSE(store_exists()) << "reading the settings writes nothing";
+  EXPECT_EQ(key, "HKEY_CURRENT_USER\\Software\\Brindelow\\Tessaryne");
+  EXPECT_EQ(key.size(), 46u);
 }
 
 TEST_F(shell, SettingsOfTheWrongTypeReadAsZeroOrBlank) {

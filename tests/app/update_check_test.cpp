@@ -164,6 +164,10 @@ TEST_F(update, FailuresAreReportedPlainly) {
   kit::IOsRegistryPut(tessaryne::settings_key, "", tessaryne::update_feed_setting);
   tessaryne::updatecheck();
   EXPECT_EQ(shown().back(), "No address of the update feed is set (setting UpdateFeedAddress).");
+  tessaryne::op_system = "MACO";
+  tessaryne::updatecheck();
+  EXPECT_EQ(shown().back(), "No address of the maker's web page is set (setting UpdatePageAddress).");
+  tessaryne::op_system = "LINU";
 }
 
 }  // namespace
