@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/dialogs/contrast_state.hpp"
+#include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
