@@ -295,6 +295,11 @@ void print_to_console();
 void size_mm2px(float mm, int32_t& pixels);
 void size_px2mm(int32_t pixels, float& mm);
 void chang_siz(int32_t size);
+// Peak files: every peak of every image into "Peaks_All_Images.pks", and
+// the import of spot positions (mm, or pixels after "!unit=px") that
+// replace the current image's peaks.
+void save_all_peaks();
+void import_exp_peaks();
 void peak_sav_writ(int32_t count, const peak_list_type& list, std::string_view file, float angle, bool to_file);
 
 // Stereographic projection: of one vector (pole the beam axis y, without

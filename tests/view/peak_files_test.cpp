@@ -1,0 +1,75 @@
+// tests/view/peak_files_test.cpp: the all-peaks table and the import of
+// spot positions in pixels or millimetres.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+
+#include "tests/view/window_fixture.hpp"
+
+namespace view_test {
+namespace {
+
+TEST_F(window_test, ImportTakesPixelsOrMillimetres) {
+  open_series();
+  const std::string file = (dir_ / "spots.peaks").string();
+  {
+    std::ofstream f(file);
+    f << "!unit=px some words\n10.9 5.2\n! a comment\n20 7\n30\n8\n";
+  }
+  h.answer_file(file);
+  import_exp_peaks();
+  peak_list_type& list = peak_list(2);
+  ASSERT_EQ(list.n, 3);
+  EXPECT_EQ(mask2d(5, 10, 2), 1) << "10.9 pixels is column 10";
+  EXPECT_EQ(mask2d(7, 20, 2), 1);
+  EXPECT_EQ(mask2d(8, 30, 2), 1) << "a record of one number takes the second from the next";
+  EXPECT_GE(list.peak[0].intensity, list.peak[1].intensity) << "sorted by intensity";
+  {
+    std::ofstream f(file);
+    f << "! XZ_spots\n0.0 0.0\n10.0 -2.0\n";
+  }
+  h.answer_file(file);
+  import_exp_peaks();
+  ASSERT_EQ(list.n, 2);
+  EXPECT_EQ(mask2d(16, 32, 2), 1) << "0 mm is the origin pixel";
+  EXPECT_EQ(mask2d(14, 42, 2), 1);
+  EXPECT_EQ(mask2d(5, 10, 2), 0) << "the earlier mask is cleared";
+  {
+    std::ofstream f(file);
+    f << "0 0\n500 0\n";
+  }
+  h.answer_file(file);
+  import_exp_peaks();
+  EXPECT_EQ(list.n, 0) << "a peak off the image cancels the import";
+  EXPECT_EQ(mask2d(16, 32, 2), 0);
+  h.cancel_file();
+  import_exp_peaks();
+  EXPECT_EQ(list.n, 0);
+}
+
+TEST_F(window_test, AllPeaksTableNumbersRowsAcrossImages) {
+  open_series();
+  for (int32_t i = 1; i <= 2; ++i) {
+    peak_list(i).peak.assign(static_cast<std::size_t>(4 - i), peak_type{});
+    peak_list(i).n = 4 - i;
+  }
+  img_spdl(2) = 12.5f;
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  save_all_peaks();
+  std::filesystem::current_path(cwd);
+  std::ifstream f(dir_ / "Peaks_All_Images.pks");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(f, l);) lines.push_back(l);
+  ASSERT_EQ(lines.size(), 2u + 3u + 2u);
+  EXPECT_EQ(lines[0].size(), 175u);
+  EXPECT_EQ(lines[1], "  " + std::string(177, '='));
+  EXPECT_EQ(lines[2].substr(0, 18), "     1     1     1");
+  EXPECT_EQ(lines[5].substr(0, 18), "     4     2     1");
+  EXPECT_EQ(lines[5].substr(lines[5].size() - 36), "      12.500       0.000       0.000");
+  EXPECT_EQ(lines[6].size(), 24u + 48u + 12u + 24u + 36u) << "no angles after the first row of an image";
+}
+
+}  // namespace
+}  // namespace view_test
