@@ -1,0 +1,25 @@
+// dialogs/experiment_dialogs.hpp: the modal dialogs that edit the
+// experiment the simulation works with: the wavelength range and resolution
+// (dialog 101), the detector geometry (109) and the simulated sample (148).
+#ifndef TESSARYNE_DIALOGS_EXPERIMENT_DIALOGS_HPP
+#define TESSARYNE_DIALOGS_EXPERIMENT_DIALOGS_HPP
+
+namespace tessaryne {
+
+// Whether the sample dialog has been opened in this run: only the first
+// opening fills the spindle check box and its field.
+inline bool sample_dialog_called = false;
+
+// Wavelength limits and d-min of lauediff (and of the current image's copy
+// when images are open); struc_fact_new tells whether the range grew.
+void wave_dialog();
+// The whole detector geometry of lauediff, and the image size when no images
+// are open.
+void instrument_dialog();
+// The simulated sample and the output names of the calculated image; ok is
+// false on Cancel.
+void sample_dialog(bool& ok);
+
+}  // namespace tessaryne
+
+#endif

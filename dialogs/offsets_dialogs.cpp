@@ -1,0 +1,150 @@
+// dialogs/offsets_dialogs.cpp: the offsets display and the re-indexing
+// dialog.
+#include "dialogs/offsets_dialogs.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <initializer_list>
+#include <utility>
+
+#include "app/state/global_parameters.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/messages.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "view/image_trt.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
+
+// " " then, for each item, its value(sigma) piece after `gap` blanks.
+std::string value_sigma_line(std::initializer_list<std::pair<float, float>> items, std::string_view gap = "  ") {
+  std::string line = " ";
+  for (const auto& [value, sigma] : items) {
+    std::string piece;
+    vorx::setnum_std(value, sigma, piece);
+    line = trimmed(line) + std::string(gap) + trimmed(vorx::cut(piece, 60));
+  }
+  return vorx::cut(line, 132);
+}
+
+std::string cheb_line(int series) {
+  std::string line = " ";
+  const int32_t n = std::min(ncoeff, max_cheb_coeff);
+  for (int32_t k = 0; k < n; ++k) {
+    std::string piece;
+    vorx::setnum_std(cheb[series][k], sigma_cheb[series][k], piece);
+    line = trimmed(line) + "  " + trimmed(piece);
+  }
+  return vorx::cut(line, 132);
+}
+
+std::string stem_of(std::string_view name) {
+  const std::string t = trimmed(name);
+  const std::size_t slash = t.rfind('/');
+  const std::size_t dot = t.rfind('.');
+  // A dot inside a directory name is not the start of an extension.
+  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return t;
+  return t.substr(0, dot);
+}
+
+// Rows of a peak file less its fixed lines; a missing or truncated file
+// counts none rather than a negative number.
+int32_t peak_rows(const std::string& file, int32_t fixed_lines) {
+  int32_t n = 0;
+  vorx::number_lines(file, n);
+  return std::max(0, n - fixed_lines);
+}
+
+}  // namespace
+
+std::string indexed_peaks_file(std::string_view image_name) { return stem_of(image_name) + "_peaks.inf"; }
+std::string unindexed_peaks_file(std::string_view image_name) { return stem_of(image_name) + "_unindexed_peaks.inf"; }
+
+void show_offsets() {
+  kit::WDialogLoad(140);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  kit::WDialogSelect(140);
+  const instrument_offsets_type& v = off_set;
+  const instrument_offsets_type& s = sigma_off_set;
+  kit::WDialogPutString(1316, value_sigma_line({{v.cell[0], s.cell[0]}, {v.cell[1], s.cell[1]}, {v.cell[2], s.cell[2]},
+                                                {v.cell_angles[0], s.cell_angles[0]},
+                                                {v.cell_angles[1], s.cell_angles[1]},
+                                                {v.cell_angles[2], s.cell_angles[2]}}));
+  kit::WDialogPutString(1304,
+                        value_sigma_line({{v.orient[0], s.orient[0]}, {v.orient[1], s.orient[1]}, {v.orient[2], s.orient[2]}}));
+  kit::WDialogPutString(1307, value_sigma_line({{v.dist, s.dist}}));
+  kit::WDialogPutString(1317, value_sigma_line({{v.spindle, s.spindle}}));
+  kit::WDialogPutString(1302, value_sigma_line({{v.tilt_x, s.tilt_x}, {v.tilt_y, s.tilt_y}, {v.tilt_z, s.tilt_z}}));
+  kit::WDialogPutString(1303, value_sigma_line({{v.rod_x, s.rod_x}, {v.rod_y, s.rod_y}, {v.rod_z, s.rod_z}}));
+  kit::WDialogPutString(1306, value_sigma_line({{v.gamma_c, s.gamma_c}, {v.nu_c, s.nu_c}}));
+  kit::WDialogPutString(1305, value_sigma_line({{v.orig_x, s.orig_x}, {v.orig_z, s.orig_z}}));
+  kit::WDialogPutString(1314, cheb_line(0));
+  kit::WDialogPutString(1315, cheb_line(1));
+  // The MOSFLM terms are spaced to sit under their column headings.
+  std::string mosflm = value_sigma_line({{v.m_tilt, s.m_tilt}});
+  for (const auto& [value, sigma] : {std::pair{v.m_twist, s.m_twist}, {v.m_bulge, s.m_bulge}, {v.m_cross, s.m_cross}}) {
+    std::string piece;
+    vorx::setnum_std(value, sigma, piece);
+    mosflm = trimmed(mosflm) + std::string(13, ' ') + trimmed(piece);
+  }
+  kit::WDialogPutString(1350, vorx::cut(mosflm, 132));
+
+  int32_t kind = 0;
+  kit::win_message message;
+  for (;;) {
+    kit::WMessage(kind, message);
+    if (kind == kit::msg_push_button && message.value1 == kit::button_ok) break;
+    if (kind == kit::msg_expose) putpaint();
+  }
+  kit::WDialogHide();
+  kit::WDialogUnload(140);
+}
+
+void reindex_observed_reflections() {
+  kit::WDialogLoad(142);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  kit::WDialogSelect(142);
+  kit::WDialogPutString(1318, vorx::write_f(TOL, 8, 3));
+  const std::string name = img_n >= 1 && img_n <= file_im.size() ? file_im(img_n) : std::string();
+  const std::string fileind = vorx::cut(indexed_peaks_file(name), 132);
+  const std::string fileund = vorx::cut(unindexed_peaks_file(name), 132);
+  const auto show_counts = [&] {
+    kit::WDialogPutString(1319, vorx::write_i(peak_rows(fileind, 3), 5));
+    kit::WDialogPutString(1320, vorx::write_i(peak_rows(fileund, 2), 5));
+  };
+  show_counts();
+
+  int32_t kind = 0;
+  kit::win_message message;
+  for (;;) {
+    kit::WMessage(kind, message);
+    if (kind == kit::msg_expose) {
+      putpaint();
+      continue;
+    }
+    if (kind != kit::msg_push_button) continue;
+    // Cancel closes as Close does: a button that did nothing would leave the
+    // user no way out but Close.
+    if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) break;
+    if (message.value1 == 1202) {
+      std::string text;
+      kit::WDialogGetString(1318, text);
+      float t = TOL;
+      if (vorx::read_list(text, {t}) == vorx::read_ok && t > 0.0f) TOL = t;
+      kit::WDialogPutString(1318, vorx::write_f(TOL, 8, 3));
+      std::puts(" => Re-indexing needs the indexing of observed peaks, not part of this version");
+      std::fflush(stdout);
+      show_counts();
+    }
+  }
+  kit::WDialogHide();
+  kit::WDialogUnload(142);
+}
+
+}  // namespace tessaryne

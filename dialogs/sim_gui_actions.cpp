@@ -1,0 +1,109 @@
+// dialogs/sim_gui_actions.cpp: the small actions of the slider state: the
+// spindle slider, saving the orientation, the multiplicity toggle and the
+// text editor.
+#include <cstdio>
+#include <string>
+
+#include "app/dialogs_refresh.hpp"
+#include "app/state/global_parameters.hpp"
+#include "app/utilities.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/menus.hpp"
+#include "kit/os.hpp"
+#include "kit/windows.hpp"
+#include "view/image_trt.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+constexpr int32_t dlg_orienting = 106;
+constexpr int32_t fld_spindle_track = 1122;
+constexpr int32_t fld_spindle_lower = 1123;
+constexpr int32_t fld_spindle_upper = 1124;
+constexpr int32_t fld_spindle_value = 1125;
+
+std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
+
+}  // namespace
+
+void spindle_update(std::optional<float> angle) {
+  kit::WDialogSelect(dlg_orienting);
+  float value = 0.0f;
+  if (angle) {
+    value = *angle;
+    kit::WDialogPutReal(fld_spindle_value, value);
+  } else {
+    kit::WDialogGetReal(fld_spindle_value, value);
+  }
+  int32_t lower = 0, upper = 0, position = 0;
+  calc_slid_pos(value, lower, upper, position);
+  kit::WDialogPutTrackbar(fld_spindle_track, position);
+  kit::WDialogPutInteger(fld_spindle_lower, lower);
+  kit::WDialogPutInteger(fld_spindle_upper, upper);
+}
+
+void save_orient() {
+  std::printf("=> Saving (phi_x ,phi_y ,phi_z): %s\n",
+              vorx::fmt("(3f9.4)", {curr_orient[0], curr_orient[1], curr_orient[2]}).c_str());
+  std::fflush(stdout);
+  kxl_file_cond[0] = 1;
+  orient_img_n = img_n;
+  saved_u_angles = curr_u_angles;
+  orient_known = true;
+  // The re-indexing of the image's observed peaks against the saved
+  // orientation waits for the indexing module; a dummy or calculated image
+  // is never re-indexed.
+}
+
+void show_multiplicity_on_off() {
+  multiplicity_mark = 1 - multiplicity_mark;
+  show_multip = !show_multip;
+  kit::WMenuSetState(40122, kit::menu_checked, multiplicity_mark);
+}
+
+std::vector<std::string> editor_command(std::string_view editor_path, std::string_view file) {
+  const std::string path = trimmed(editor_path);
+  std::vector<std::string> words;
+  if (path.find('"') != std::string::npos)
+    words = kit::split_command_line(path);
+  else
+    words.push_back(path);
+  words.push_back(trimmed(file));
+  return words;
+}
+
+void prog_editor(std::string_view file) {
+  const std::string editor = trimmed(setting(set_editor_path).text_value);
+  if (editor.empty()) {
+    if (ic_editor > 0) return;
+    int32_t handle = 0;
+    kit::WindowOpenChild(handle, {.flags = 0, .width = 640, .height = 480, .title = "Morvatine Editor"});
+    ic_editor = handle;
+    kit::WEditFile(trimmed(file));
+    int32_t kind = 0;
+    kit::win_message message;
+    do {
+      kit::WMessage(kind, message);
+    } while (kind != kit::msg_close_request);
+    kit::WindowCloseChild(handle);
+  } else {
+    kit::IOsCommandArgs(editor_command(editor, file));
+  }
+  ic_editor = -1;
+}
+
+void ini_vec() { guimat = vorx::mat3f::identity(); }
+
+void handling_of_one_or_several_events(int32_t& kind, kit::win_message& message) {
+  if (cycle_times > 0)
+    kit::WMessagePeek(kind, message);
+  else
+    kit::WMessage(kind, message);
+  cycle_times = kind == kit::msg_none ? cycle_times - 1 : 5;
+}
+
+}  // namespace tessaryne
