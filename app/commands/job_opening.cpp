@@ -27,12 +27,6 @@ std::string trim(std::string_view s) { return std::string(s.substr(0, vorx::len_
 
 void enable(int32_t id, bool on) { kit::WMenuSetState(id, kit::menu_enabled, on ? 1 : 0); }
 
-// A detector length in millimetres as pixels across the current instrument.
-int32_t size_mm2px(float mm) {
-  if (lauediff.np_h < 2 || lauediff.dim_h <= 0.0f) return 0;
-  return static_cast<int32_t>(std::lround(mm * static_cast<float>(lauediff.np_h - 1) / lauediff.dim_h));
-}
-
 // The job's peaks marked in the image's mask, which is cleared first.
 void mark_peaks(int32_t img) {
   if (!mask2d.allocated() || img > mask2d.nimg()) return;
@@ -80,7 +74,7 @@ void finishopeningfile() {
     return;
   }
   if (instrm_loaded && resiz) {
-    circl_siz = size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f);
+    size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
     enable(40002, true);
     inicoord();
     hkl_mask.allocate(nrow, ncol);

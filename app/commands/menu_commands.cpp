@@ -8,6 +8,7 @@
 
 #include "app/commands/cycle_subs.hpp"
 #include "app/commands/simulation_dialogs.hpp"
+#include "app/peak_save_dialog.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/update_check.hpp"
 #include "app/utilities.hpp"
@@ -66,21 +67,6 @@ void about() {
 
 void contrast() { initialize_dialogs(); }
 
-// The job-file chooser: the picked name becomes the current job file and
-// the top of the recent list.
-void open_kxl(bool& picked) {
-  checkworkingdirectory();
-  filenam = " ";
-  kit::WSelectFile("KXL files|*.kxl;*.KXL|", kit::select_must_exist, filenam, "Open KXL file");
-  picked = !trim(filenam).empty() && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first;
-  if (!picked) {
-    filenam = " ";
-    return;
-  }
-  kxl_file = trim(filenam);
-  add_last_opened_kxl();
-}
-
 void reload_current_kxl() {
   const std::string name = trim(kxl_file);
   bool found = false;
@@ -121,6 +107,34 @@ void visible_reflection_list() {
   visible.visible = true;
   write_reflection_file(visible);
   show_a_list("The file: Reflections_File.hkl has been created", "Visible Reflection List");
+}
+
+// Regenerate: the reflections of the crystal and the instrument again.
+void regenerate(bool new_structure_factors) {
+  if (new_structure_factors) struc_fact_new = true;
+  if (cell_loaded && instrm_loaded) reflection_generation();
+}
+
+void load_instrument() {
+  open_inst(fpicd);
+  if (fpicd) {
+    read_instrument(&resiz);
+    if (instrm_loaded && resiz) {
+      bool reallocated = false;
+      resize_arrs(reallocated);
+      size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
+      if (reallocated) hkl_mask.allocate(nrow, ncol);
+    }
+  }
+  regenerate(true);
+}
+
+void peak_save() {
+  dlog_peak_save(
+      [](int32_t num, const peak_list_type& list, const std::string& file, float spindle, bool write) {
+        peak_sav_writ(num, list, file, spindle, write);
+      },
+      [] { putpaint(); });
 }
 
 void first_image() {
@@ -187,8 +201,12 @@ void dispatch(int32_t id, bool& quit) {
     case 40112:
       dummy_image = false;
       contrast();
-      command_not_available(id);
+      open_buffer_file();
       return;
+    case 40022: load_instrument(); return;
+    case 40025: save_instrument_file(); return;
+    case 40092: gen_dum_img(); return;
+    case 40007: peak_save(); return;
     case 40012:
       inigraf();
       contrast();
@@ -213,8 +231,11 @@ void dispatch(int32_t id, bool& quit) {
     // ---- Peaks Tools
     case 40098:
       say(" => Complete mask");
-      command_not_available(id);
+      complete_mask_on_off();
       return;
+    case 40006: fpeak(); return;
+    case 40011: clear_pk(); return;
+    case 40133: clear_all_peaks(); return;
     // ---- Instrument
     case 40153:
       switchbool(showexcluded, 40153);

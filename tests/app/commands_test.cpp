@@ -103,7 +103,7 @@ TEST_F(shell, LoopmessageSetsQuitOnlyForTheWaysOut) {
   };
   const row rows[] = {
       {kit::msg_close_request, 0, true}, {kit::msg_command, tessaryne::cmd_exit, true},
-      {kit::msg_command, 40092, false},  {kit::msg_key_down, 'q', false},
+      {kit::msg_command, 40005, false},  {kit::msg_key_down, kit::key_up, false},
       {kit::msg_push_button, 2, false},  {kit::msg_timer, 1, false},
       {kit::msg_command, 39999, false},  {kit::msg_command, 40168, false},
   };
@@ -167,6 +167,8 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
       {40031, ""},  {40012, ""},  {40153, ""},  {40113, ""}, {40114, ""},  // one image or none: nothing
       {40065, ""},  {40044, ""},  {40107, ""},  {40106, ""}, {40143, ""},  {40094, ""},
       {40017, ""},  // a cancelled chooser
+      {40022, ""},  // a cancelled chooser, and no crystal to regenerate
+      {40007, ""},  // no images
       {40151, "Sorry, this option is not yet implemented."},
       {40152, "Sorry, this option is not yet implemented."},
       {40167, "Sorry, this option is not yet implemented."},
@@ -184,8 +186,9 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
       {40141, "Laue_BasicEquations.pdf"}, {40142, "Fenwold_to_cylindrical.pdf"}};
 
   // Served by the image window, whose own tests cover them.
-  const std::set<int32_t> image_window = {40002, 40033, 40004, 40108, 40109, 40110, 40020, 40013, 40115,
-                                          40130, 40131, 40127, 40161, 40132, 40135};
+  const std::set<int32_t> image_window = {40002, 40033, 40004, 40108, 40109, 40110, 40020, 40013, 40115, 40130,
+                                          40131, 40127, 40161, 40132, 40135, 40025, 40092, 40112, 40098, 40006,
+                                          40011, 40133};
   for (int32_t id = tessaryne::cmd_first; id <= tessaryne::cmd_last; ++id) {
     if (image_window.count(id)) continue;
     // Each command from the start state; the re-initialisation inside Reset
