@@ -1,0 +1,249 @@
+// dialogs/launchers.cpp: the launchers of the sibling programs.
+#include "dialogs/launchers.hpp"
+
+#include <cstdio>
+#include <fstream>
+
+#include "app/state/global_parameters.hpp"
+#include "app/utilities.hpp"
+#include "kit/common_dialogs.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/messages.hpp"
+#include "kit/os.hpp"
+#include "view/image_trt.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
+
+std::string left_adjusted(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : trimmed(s.substr(first));
+}
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+void start(const std::vector<std::string>& argv) {
+  std::string line = " =>";
+  for (const std::string& w : argv) line += " " + w;
+  say(line);
+  kit::IOsCommandArgs(argv);
+}
+
+void file_launcher(const char* filter, const char* title, const char* program) {
+  std::string name;
+  kit::WSelectFile(filter, 168, name, title);
+  if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first) return;
+  if (trimmed(name).empty()) return;
+  start(file_launcher_command(program, name));
+}
+
+bool windows(std::string_view system) { return system.substr(0, 4) == "WIND"; }
+
+// Escapes for an AppleScript string literal.
+std::string applescript_escaped(std::string_view text) {
+  std::string out;
+  for (const char c : text) {
+    if (c == '\\' || c == '"') out += '\\';
+    out += c;
+  }
+  return out;
+}
+
+}  // namespace
+
+std::string shell_quoted(std::string_view text) {
+  std::string out = "'";
+  for (const char c : text) {
+    if (c == '\'')
+      out += "'\\''";
+    else
+      out += c;
+  }
+  return out + "'";
+}
+
+std::vector<std::string> file_launcher_command(std::string_view program, std::string_view chosen_path) {
+  const std::string path = trimmed(chosen_path);
+  const std::size_t slash = path.rfind('/');
+  const std::string base = left_adjusted(slash == std::string::npos ? path : path.substr(slash + 1));
+  return {std::string(program), base};
+}
+
+std::vector<std::string> ostrevin_command(std::string_view code, float delta, int32_t steps, std::string_view system) {
+  char step[64];
+  std::snprintf(step, sizeof step, "%.6f", static_cast<double>(delta));
+  return {windows(system) ? "ostrevin.exe" : "Ostrevin", trimmed(code), left_adjusted(step), std::to_string(steps)};
+}
+
+std::vector<std::string> gannisway_command(std::string_view code, std::string_view directory,
+                                           std::string_view suite_directory, std::string_view system) {
+  if (trimmed(system) != "MACO") return {"Gannisway", trimmed(code)};
+  const std::string dir = trimmed(directory);
+  // "~" is the home directory only when the shell sees it bare.
+  const std::string cd = "cd " + (dir == "~" ? dir : shell_quoted(dir));
+  const std::string run = shell_quoted(trimmed(suite_directory) + "Gannisway") + " " + shell_quoted(trimmed(code));
+  return {"osascript", "-e", "tell application \"Terminal\" to do script \"" + applescript_escaped(cd + ";" + run) + "\""};
+}
+
+std::string job_code_of(std::string_view path, std::string_view separator) {
+  const std::string p = trimmed(path);
+  const std::size_t sep = p.rfind(separator);
+  const std::size_t start = sep == std::string::npos ? 0 : sep + separator.size();
+  const std::size_t ext = p.rfind(".kxl");
+  if (ext == std::string::npos || ext < start) return {};
+  return p.substr(start, ext - start);
+}
+
+void run_kelpmoor() { file_launcher("sat or SAT files|*.sat;*.SAT|", "Select Satellites Input file", "Kelpmoor"); }
+void run_torvelle() { file_launcher("KXL or TORVEX files|*.kxl;*.torvex|", "Select Torvelle Input file", "Torvelle"); }
+void run_brackenfold_qvt() { file_launcher("Bkf files|*.bkf|", "Select Brackenfold file", "Brackenfold"); }
+void run_intarsol() { file_launcher("Tsol files|*.tsol|", "Select Intarsol file", "Intarsol"); }
+void run_pellvane() { file_launcher("KXL files|*.kxl|", "Select KXL file for Normalization", "Pellvane"); }
+void run_fenwold2cyl() { file_launcher("Buffer files|*.buf|", "Select buffer file for fenwold2cyl", "fenwold2cyl"); }
+
+void run_orient() {
+  say(" => CALLing Ostrevin");
+  SEP_CHAR = windows(op_system) ? "\\" : "/";
+  kit::WDialogLoad(119);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  kit::WDialogSelect(119);
+  kit::WDialogFieldState(1146, kit::field_disabled);
+  kit::WDialogFieldState(1145, kit::field_disabled);
+  float delta = 1.0f;
+  int32_t steps = 50;
+  int32_t kind = 0;
+  kit::win_message message;
+  for (;;) {
+    kit::WMessage(kind, message);
+    if (kind == kit::msg_expose) {
+      putpaint();
+      continue;
+    }
+    if (kind != kit::msg_push_button) continue;
+    if (message.value1 == 1147) {
+      kit::WDialogFieldState(1146, kit::field_enabled);
+      kit::WDialogFieldState(1145, kit::field_enabled);
+    } else if (message.value1 == 1148) {
+      say(" => browsing");
+      bool picked = false;
+      open_kxl(picked);
+      kit::WDialogSelect(119);
+      if (picked) {
+        F_CODE = job_code_of(kxl_file, SEP_CHAR);
+        say(" => f_code=(" + F_CODE + ")");
+        kit::WDialogPutString(1144, F_CODE);
+      }
+    } else if (message.value1 == kit::button_ok) {
+      kit::WDialogGetReal(1145, delta);
+      kit::WDialogGetInteger(1146, steps);
+      kit::WDialogGetString(1144, F_CODE);
+      if (!trimmed(F_CODE).empty()) break;
+      say(" => No File Code");
+    } else if (message.value1 == kit::button_cancel) {
+      kit::WDialogHide();
+      kit::WDialogUnload(119);
+      say(" => Run Ostrevin canceled!");
+      return;
+    }
+  }
+  kit::WDialogHide();
+  kit::WDialogUnload(119);
+  say(" => Runing Ostrevin");
+  start(ostrevin_command(F_CODE, delta, steps, op_system));
+}
+
+void run_gannisway() {
+  say(" => CALLing Gannisway");
+  kit::WDialogLoad(124);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  kit::WDialogSelect(124);
+  int32_t kind = 0;
+  kit::win_message message;
+  for (;;) {
+    kit::WMessage(kind, message);
+    if (kind == kit::msg_expose) {
+      putpaint();
+      continue;
+    }
+    if (kind != kit::msg_push_button) continue;
+    if (message.value1 == 1002) {
+      checkworkingdirectory();
+      kit::WSelectFile("KXL files|*.kxl|", 136, gannisway_code, "Open KXL-File");
+      kit::WDialogSelect(124);
+      kit::WDialogPutString(1001, gannisway_code);
+      const std::string name = trimmed(gannisway_code);
+      const std::size_t slash = name.rfind('/');
+      if (name.size() > 4 && slash != std::string::npos) {
+        F_DIR = name.substr(0, slash);
+        gannisway_code = name.substr(slash + 1);
+        kit::WDialogPutString(1001, gannisway_code);
+      } else {
+        F_DIR = "~";
+      }
+    } else if (message.value1 == kit::button_ok) {
+      kit::WDialogGetString(1001, gannisway_code);
+      if (!trimmed(gannisway_code).empty()) break;
+      say(" => No valid File Code");
+    } else if (message.value1 == kit::button_cancel) {
+      kit::WDialogHide();
+      kit::WDialogUnload(124);
+      say(" => Run Gannisway Canceled!");
+      return;
+    }
+  }
+  kit::WDialogHide();
+  kit::WDialogUnload(124);
+  say(" => Gannisway <" + trimmed(gannisway_code) + ">");
+  start(gannisway_command(gannisway_code, F_DIR, morvatine_directory, op_system));
+}
+
+std::vector<std::string> brk_fld_lines(const float (&parameters)[8]) {
+  std::vector<std::string> lines;
+  lines.push_back("BRACKENFOLD parameter file: Version" + vorx::write_i(1, 2));
+  for (const float p : parameters) lines.push_back(vorx::write_f(p, 8, 3));
+  lines.push_back(vorx::write_f(lauediff.xo, 10, 3) + vorx::write_f(lauediff.zo, 10, 3) +
+                  vorx::write_f(795.775f, 10, 3));
+  lines.push_back(vorx::write_i(exclr.ncirc, 8));
+  if (exclr.circ.empty()) lines.emplace_back();
+  for (const excl_circ_type& c : exclr.circ)
+    lines.push_back(vorx::write_i(c.j_c, 8) + vorx::write_i(c.i_c, 8) + vorx::write_i(c.radius, 8));
+  lines.push_back(vorx::write_i(exclr.nrect, 8));
+  if (exclr.rect.empty()) lines.emplace_back();
+  for (const excl_rect_type& r : exclr.rect)
+    lines.push_back(vorx::write_i(r.j_min, 8) + vorx::write_i(r.j_max, 8) + vorx::write_i(r.i_min, 8) +
+                    vorx::write_i(r.i_max, 8));
+  return lines;
+}
+
+void create_brk_fd_param_file() {
+  say(" => Creating a parameter file for <brackenfold>");
+  kit::WDialogLoad(135);
+  kit::WDialogSelect(135);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
+  float p[8]{};
+  for (int32_t k = 0; k < 8; ++k) kit::WDialogGetReal(1204 + k, p[k]);
+  const int32_t exit_button = kit::WInfoDialog(kit::info_exit_button);
+  kit::WDialogUnload(135);
+  if (exit_button != kit::button_ok) return;
+  const std::string myfile = "brk_fld.par";
+  std::ofstream out(myfile, std::ios::trunc);
+  if (!out) {
+    say("create_brk_fd_param_file ioErr=" + std::to_string(1) + " " + myfile);
+    return;
+  }
+  const std::vector<std::string> lines = brk_fld_lines(p);
+  for (const std::string& l : lines) out << l << '\n';
+  out.close();
+  say(" => Writing in" + myfile);
+  for (std::size_t k = 0; k < lines.size(); ++k) say(k == 0 ? " => " + lines[k] : lines[k]);
+}
+
+}  // namespace tessaryne
