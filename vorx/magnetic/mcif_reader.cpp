@@ -79,11 +79,12 @@ std::string moment_text(const mat3i& m) {
 }
 
 struct mcif_blocks {
-  std::vector<std::string> sym, cent, atm, mom, kv, irreps, scatt, constr;
+  std::vector<std::string> SYM_STRINGS, CENT_STRINGS, ATM_STRINGS, MOM_STRINGS, KV_STRINGS, IRREPS_STRINGS,
+      MAG_SCATT_STRING, CONSTR_STRINGS;
   int32_t n_op_a = 0, n_op_b = 0, n_cent = 0;
   bool four_column_rows = false;  // rows "id xyz mxmymz time-inversion"
-  std::array<int, 11> lugar{};    // columns of the atom-site items, 1-based
-  std::array<int, 8> irrep_pos{};
+  std::array<int, 11> LUGAR{};  // columns of the atom-site items, 1-based
+  std::array<int, 8> IRREP_POS{};
   bool kxkykz_form = false, symmform_present = false, cent_no_mxmymz = false;
   vec3f lengths{}, angles{}, length_sigmas{}, angle_sigmas{};
 };
@@ -219,8 +220,8 @@ class mcif_scan {
       return true;
     }
     if (first == "_irrep_id") {
-      b.irrep_pos.fill(0);
-      b.irrep_pos[1] = 1;
+      b.IRREP_POS.fill(0);
+      b.IRREP_POS[1] = 1;
       int col = 1;
       std::size_t i = l + 1;
       for (; i <= l + 6; ++i) {
@@ -233,9 +234,9 @@ class mcif_scan {
         else if (contains(h, "_irrep_modes_number")) pos = 6;
         else if (contains(h, "_irrep_presence")) pos = 7;
         if (pos == 0) break;
-        b.irrep_pos[static_cast<std::size_t>(pos)] = ++col;
+        b.IRREP_POS[static_cast<std::size_t>(pos)] = ++col;
       }
-      return rows(i, b.irreps, next);
+      return rows(i, b.IRREPS_STRINGS, next);
     }
     if (first == "_magnetic_propagation_vector_seq_id") {
       std::size_t i = l + 1;
@@ -247,37 +248,37 @@ class mcif_scan {
         }
       }
       if (i == l + 1) return fail(" Error reading the propagation vector loop");
-      if (!rows(i, b.kv, next)) return false;
-      g_.kvector_count = static_cast<int32_t>(b.kv.size());
-      g_.kvectors.assign(b.kv.size(), vec3f{});
-      g_.kvector_labels.assign(b.kv.size(), std::string());
+      if (!rows(i, b.KV_STRINGS, next)) return false;
+      g_.kvector_count = static_cast<int32_t>(b.KV_STRINGS.size());
+      g_.kvectors.assign(b.KV_STRINGS.size(), vec3f{});
+      g_.kvector_labels.assign(b.KV_STRINGS.size(), std::string());
       return true;
     }
     if (first == "_atom_type_symbol") {
       for (std::size_t i = l + 1; i <= l + 3; ++i)
         if (!contains(at(i), "_atom_type_symbol")) return fail(" Error reading the _atom_type_symbol in loop");
-      return rows(l + 4, b.scatt, next);
+      return rows(l + 4, b.MAG_SCATT_STRING, next);
     }
     if (first == "_magnetic_atom_site_moment_symmetry_constraints_label") {
       if (!contains(at(l + 1), "_atom_site_magnetic_moment_symmetry_constraints_mxmymz"))
         return fail(" Error reading the magnetic_atom_site_moment_symmetry_constraints loop");
       g_.constraints_given = true;
-      return rows(l + 2, b.constr, next);
+      return rows(l + 2, b.CONSTR_STRINGS, next);
     }
     if (first == "_magnetic_space_group_symop_id") {
       for (std::size_t i = l + 1; i <= l + 3; ++i)
         if (!contains(at(i), "_magnetic_space_group_symop_operation"))
           return fail(" Error reading the _magnetic_space_group_symop_operation loop");
-      if (!rows(l + 4, b.sym, next)) return false;
-      b.n_op_a = g_.multiplicity = static_cast<int32_t>(b.sym.size());
+      if (!rows(l + 4, b.SYM_STRINGS, next)) return false;
+      b.n_op_a = g_.multiplicity = static_cast<int32_t>(b.SYM_STRINGS.size());
       b.four_column_rows = true;
       return true;
     }
     if (first == "_space_group_symop_magn_operation.id" || first == "_space_group_symop_magn.id") {
       if (!contains(at(l + 1), "_space_group_symop_magn_operation.xyz"))
         return fail(" Error reading the _space_group_symop_magn_operation loop");
-      if (!rows(l + 2, b.sym, next)) return false;
-      b.n_op_a = g_.multiplicity = static_cast<int32_t>(b.sym.size());
+      if (!rows(l + 2, b.SYM_STRINGS, next)) return false;
+      b.n_op_a = g_.multiplicity = static_cast<int32_t>(b.SYM_STRINGS.size());
       b.four_column_rows = false;
       return true;
     }
@@ -285,15 +286,15 @@ class mcif_scan {
       for (std::size_t i = l + 1; i <= l + 2; ++i)
         if (!any(i, "_space_group_symop.magn_operation", "_space_group_symop_magn_operation"))
           return fail(" Error reading the _space_group_symop_magn_operation loop");
-      if (!rows(l + 3, b.sym, next)) return false;
-      b.n_op_b = static_cast<int32_t>(b.sym.size());
+      if (!rows(l + 3, b.SYM_STRINGS, next)) return false;
+      b.n_op_b = static_cast<int32_t>(b.SYM_STRINGS.size());
       return true;
     }
     if (first == "_space_group_symop_magn_id") {
       if (!any(l + 1, "_space_group_symop.magn_operation", "_space_group_symop_magn_operation"))
         return fail(" Error reading the _space_group_symop.magn_operation loop");
-      if (!rows(l + 2, b.sym, next)) return false;
-      b.n_op_b = static_cast<int32_t>(b.sym.size());
+      if (!rows(l + 2, b.SYM_STRINGS, next)) return false;
+      b.n_op_b = static_cast<int32_t>(b.SYM_STRINGS.size());
       return true;
     }
     if (first == "_space_group_symop.magn_centering_id") {
@@ -302,22 +303,22 @@ class mcif_scan {
           return fail(" Error reading the _space_group_symop_magn_centering loop");
       if (!any(l + 2, "_space_group_symop.magn_centering_mxmymz", "_space_group_symop_magn_centering_mxmymz"))
         b.cent_no_mxmymz = true;
-      if (!rows(l + 3, b.cent, next)) return false;
-      b.n_cent = static_cast<int32_t>(b.cent.size());
+      if (!rows(l + 3, b.CENT_STRINGS, next)) return false;
+      b.n_cent = static_cast<int32_t>(b.CENT_STRINGS.size());
       return true;
     }
     if (first == "_space_group_symop_magn_centering.id") {
       if (!contains(at(l + 1), "_space_group_symop_magn_centering.xyz"))
         return fail(" Error reading the _space_group_symop_magn_centering.xyz loop");
-      if (!rows(l + 2, b.cent, next)) return false;
-      b.n_cent = static_cast<int32_t>(b.cent.size());
+      if (!rows(l + 2, b.CENT_STRINGS, next)) return false;
+      b.n_cent = static_cast<int32_t>(b.CENT_STRINGS.size());
       return true;
     }
     if (first == "_magnetic_atom_site_label" || first == "_atom_site_label") {
       std::size_t start = l + 1;
       while (start <= l + 10 && left(at(start)).rfind('_', 0) == 0) ++start;
-      b.lugar.fill(0);
-      b.lugar[1] = 1;
+      b.LUGAR.fill(0);
+      b.LUGAR[1] = 1;
       int col = 1;
       static constexpr std::array<std::pair<std::string_view, int>, 9> items = {
           {{"_atom_site_type_symbol", 2}, {"_atom_site_fract_x", 3}, {"_atom_site_fract_y", 4},
@@ -331,11 +332,11 @@ class mcif_scan {
             break;
           }
         if (pos == 0) break;
-        b.lugar[static_cast<std::size_t>(pos)] = ++col;
+        b.LUGAR[static_cast<std::size_t>(pos)] = ++col;
       }
-      if (b.lugar[3] == 0 || b.lugar[4] == 0 || b.lugar[5] == 0)
+      if (b.LUGAR[3] == 0 || b.LUGAR[4] == 0 || b.LUGAR[5] == 0)
         return fail(" Error reading the asymmetric unit of magnetic atoms");
-      return rows(start, b.atm, next, true);
+      return rows(start, b.ATM_STRINGS, next, true);
     }
     if (first == "_magnetic_atom_site_moment_label" || first == "_atom_site_moment_label" ||
         first == "_atom_site_moment.label") {
@@ -343,7 +344,7 @@ class mcif_scan {
         if (!any(i, "_atom_site_moment_crystalaxis", "_atom_site_moment.crystalaxis"))
           return fail(" Error reading the magnetic_atom_site_moment loop");
       b.symmform_present = contains(at(l + 4), "_atom_site_moment.symmform");
-      return rows(b.symmform_present ? l + 5 : l + 4, b.mom, next);
+      return rows(b.symmform_present ? l + 5 : l + 4, b.MOM_STRINGS, next);
     }
     next = l + 1;  // a loop we do not read: its lines are looked at as items
     return true;
@@ -385,9 +386,9 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
     g.operator_texts.assign(n, {});
     g.moment_texts.assign(n, {});
     for (std::size_t k = 0; k < n; ++k) {
-      const auto w = words_of(left(b.sym[k]));
+      const auto w = words_of(left(b.SYM_STRINGS[k]));
       int32_t p = 0;
-      if (w.size() < 4 || read_list(w[3], {p}) != read_ok) return time_fail(b.sym[k]);
+      if (w.size() < 4 || read_list(w[3], {p}) != read_ok) return time_fail(b.SYM_STRINGS[k]);
       g.operator_texts[k] = cut(w[1], 40);
       g.moment_texts[k] = cut(w[2], 40);
       g.magnetic_operators[k].time_inversion = static_cast<float>(p);
@@ -405,10 +406,10 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
     g.operator_texts.assign(total, {});
     g.moment_texts.assign(total, {});
     for (std::size_t k = 0; k < n; ++k) {
-      const auto w = words_of(left(b.sym[k]));
+      const auto w = words_of(left(b.SYM_STRINGS[k]));
       int p = 0;
       std::string xyz;
-      if (w.size() < 2 || !split_time_inversion(w[1], xyz, p)) return time_fail(b.sym[k]);
+      if (w.size() < 2 || !split_time_inversion(w[1], xyz, p)) return time_fail(b.SYM_STRINGS[k]);
       auto& op = g.operators[k];
       auto& mop = g.magnetic_operators[k];
       g.operator_texts[k] = cut(xyz, 40);
@@ -426,10 +427,10 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
     }
     std::size_t m = n;
     for (std::size_t c = 1; c < cents; ++c) {
-      const auto w = words_of(left(b.cent[c]));
+      const auto w = words_of(left(b.CENT_STRINGS[c]));
       int p = 0;
       std::string xyz;
-      if (w.size() < 2 || !split_time_inversion(w[1], xyz, p)) return time_fail(b.cent[c]);
+      if (w.size() < 2 || !split_time_inversion(w[1], xyz, p)) return time_fail(b.CENT_STRINGS[c]);
       mat3i r;
       vec3f t{};
       read_xsym(xyz, 1, r, &t);
@@ -454,7 +455,7 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
   g.irrep_directions.clear();
   g.irrep_actions.clear();
   g.irrep_modes.clear();
-  for (const auto& row : b.irreps) {
+  for (const auto& row : b.IRREPS_STRINGS) {
     const auto w = words_of(row);
     if (w.empty()) continue;
     if (w[0] == "?") {
@@ -467,7 +468,7 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
       break;
     }
     auto word = [&](int pos) -> std::string {
-      const int c = b.irrep_pos[static_cast<std::size_t>(pos)];
+      const int c = b.IRREP_POS[static_cast<std::size_t>(pos)];
       return c > 0 && static_cast<std::size_t>(c) <= w.size() ? w[static_cast<std::size_t>(c - 1)] : std::string();
     };
     auto integer = [&](int pos) {
@@ -483,8 +484,8 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
     g.irrep_modes.push_back(integer(6));
   }
 
-  for (std::size_t k = 0; k < b.kv.size(); ++k) {
-    const std::string row = left(b.kv[k]);
+  for (std::size_t k = 0; k < b.KV_STRINGS.size(); ++k) {
+    const std::string row = left(b.KV_STRINGS[k]);
     const std::size_t blank = row.find(' ');
     g.kvector_labels[k] = cut(row.substr(0, blank), 15);
     std::string text = blank == std::string::npos ? std::string() : left(row.substr(blank));
@@ -522,20 +523,20 @@ bool same_label(std::string_view atom_label, std::string_view row_label) {
 }
 
 bool build_atoms(const mcif_blocks& b, const magnetic_space_group_type& g, atom_list_type& atoms) {
-  if (b.atm.empty()) {
+  if (b.ATM_STRINGS.empty()) {
     atoms.natoms = 0;
     return true;
   }
-  allocate_atom_list(static_cast<int32_t>(b.atm.size()), atoms);
-  for (std::size_t k = 0; k < b.atm.size(); ++k) {
-    const auto w = words_of(b.atm[k]);
+  allocate_atom_list(static_cast<int32_t>(b.ATM_STRINGS.size()), atoms);
+  for (std::size_t k = 0; k < b.ATM_STRINGS.size(); ++k) {
+    const auto w = words_of(b.ATM_STRINGS[k]);
     auto word = [&](int pos) -> std::string {
-      const int c = b.lugar[static_cast<std::size_t>(pos)];
+      const int c = b.LUGAR[static_cast<std::size_t>(pos)];
       return c > 0 && static_cast<std::size_t>(c) <= w.size() ? w[static_cast<std::size_t>(c - 1)] : std::string();
     };
     atom_type& a = atoms.atoms[k];
     a.label = cut(word(1), 20);
-    if (b.lugar[2] > 0) {
+    if (b.LUGAR[2] > 0) {
       a.scatt_symbol = cut(word(2), 4);
       a.chem_symbol = chemical_symbol(word(2));
     } else {
@@ -544,12 +545,12 @@ bool build_atoms(const mcif_blocks& b, const magnetic_space_group_type& g, atom_
     }
     for (int i = 0; i < 3; ++i) number_of(word(3 + i), a.x[i], a.x_sigma[i]);
     float v = 0, s = 0;
-    if (b.lugar[6] > 0) {
+    if (b.LUGAR[6] > 0) {
       number_of(word(6), v, s);
       a.u_equiv = v;
       a.biso = eight_pi2 * v;
       a.biso_sigma = eight_pi2 * s;
-    } else if (b.lugar[10] > 0) {
+    } else if (b.LUGAR[10] > 0) {
       number_of(word(10), v, s);
       a.u_equiv = v / eight_pi2;
       a.biso = v;
@@ -557,9 +558,9 @@ bool build_atoms(const mcif_blocks& b, const magnetic_space_group_type& g, atom_
     }
     a.u_type = "u_ij";
     float occ = 1.0f, occ_s = 0.0f;
-    if (b.lugar[7] > 0) number_of(word(7), occ, occ_s);
+    if (b.LUGAR[7] > 0) number_of(word(7), occ, occ_s);
     int32_t mult = 0;
-    if (b.lugar[8] > 0 && read_list(word(8), {mult}) == read_ok) {
+    if (b.LUGAR[8] > 0 && read_list(word(8), {mult}) == read_ok) {
     } else {
       std::vector<vec3f> orbit;
       get_morbit_pos(a.x, g, mult, orbit);
@@ -568,15 +569,15 @@ bool build_atoms(const mcif_blocks& b, const magnetic_space_group_type& g, atom_
     // The file's occupancy is per site; ours is relative to the general position.
     a.occ = g.multiplicity > 0 ? static_cast<float>(mult) * occ / static_cast<float>(g.multiplicity) : occ;
     a.occ_sigma = occ_s;
-    if (b.lugar[9] > 0) a.wyckoff = left(word(9)).substr(0, 1);
+    if (b.LUGAR[9] > 0) a.wyckoff = left(word(9)).substr(0, 1);
   }
 
   const std::size_t expected = b.symmform_present ? 5 : 4;
-  for (std::size_t k = 0; k < b.mom.size(); ++k) {
-    const auto w = words_of(b.mom[k]);
+  for (std::size_t k = 0; k < b.MOM_STRINGS.size(); ++k) {
+    const auto w = words_of(b.MOM_STRINGS[k]);
     if (w.size() != expected) {
       form_fail(" Error reading magnetic moment #" + write_i(static_cast<long long>(k + 1), 4) +
-                " -> 4-5 items expected in this line: 'Label mx my mz', read: " + std::string(trim_right(b.mom[k])));
+                " -> 4-5 items expected in this line: 'Label mx my mz', read: " + std::string(trim_right(b.MOM_STRINGS[k])));
       return false;
     }
     const std::string label = cut(w[0], 10);
@@ -587,7 +588,7 @@ bool build_atoms(const mcif_blocks& b, const magnetic_space_group_type& g, atom_
     }
   }
 
-  for (const auto& row0 : b.constr) {
+  for (const auto& row0 : b.CONSTR_STRINGS) {
     const std::string row = left(row0);
     const std::size_t blank = row.find(' ');
     const std::string label = cut(row.substr(0, blank), 10);
@@ -612,7 +613,7 @@ bool build_atoms(const mcif_blocks& b, const magnetic_space_group_type& g, atom_
     }
   }
 
-  for (const auto& row : b.scatt) {
+  for (const auto& row : b.MAG_SCATT_STRING) {
     const auto w = words_of(row);
     if (w.size() < 2) continue;
     for (auto& a : atoms.atoms) {
