@@ -34,6 +34,9 @@ class save_zoomed : public dialogs {
     lauediff.np_v = 2000;
     lauediff.xo = 2000.0f;
     lauediff.zo = 1000.0f;
+    lauediff.lambda_min = 0.8f;
+    lauediff.lambda_max = 3.2f;
+    lauediff.d_min = 0.7f;
   }
   std::string out(const std::string& name) const { return (dir_ / name).string(); }
   // The proposed field contents, read while the dialog is up.
@@ -77,6 +80,7 @@ TEST_F(save_zoomed, BinaryAreaWithItsFlatDetector) {
   EXPECT_NEAR(d.z_min, -50.0125f, 0.01f);
   EXPECT_TRUE(det_type_is(d, "Rec"));
   EXPECT_EQ(d.name, "Flat Detector from img1.tif");
+  EXPECT_FLOAT_EQ(d.lambda_max, 3.2f);
   // On a cylinder gamma is the arc length over the radius: columns 1 to
   // 1000 lie 399.9 to 200.1 mm off the origin, all on one side.
   const double g1 = 180.0 / M_PI * (1 - 2000) * 800.0 / 3999.0 / 159.155;
@@ -92,7 +96,8 @@ TEST_F(save_zoomed, BinaryAreaWithItsFlatDetector) {
     EXPECT_NEAR(d.gamma_p_max, hi, 0.05);
   }
   EXPECT_NEAR(std::fabs(d.tilt_z), std::fabs(d.gamma_c), 1e-4);
-  EXPECT_NEAR(std::fabs(d.gamma_c), 180.0 / M_PI * 499.5 * 800.0 / 3999.0 / 159.155, 0.05);
+  // The centre of the area, column 1 + 1000 / 2.
+  EXPECT_NEAR(std::fabs(d.gamma_c), 180.0 / M_PI * 1499.0 * 800.0 / 3999.0 / 159.155, 0.05);
 }
 
 TEST_F(save_zoomed, AreaAcrossTheBeamSplitsTheGammaLimits) {
