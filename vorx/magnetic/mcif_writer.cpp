@@ -137,9 +137,11 @@ void write_mcif(int32_t lun, const cell_type& cell, const magnetic_space_group_t
 
   line("");
   line("loop_");
-  line("_space_group_magn_symop_operation.id");
-  line("_space_group_magn_symop_operation.xyz");
-  line("_space_group_magn_symop_operation.mxmymz");
+  // The names the magnetic CIF reader knows, so that a file written here
+  // reads back with its operators.
+  line("_space_group_symop_magn_operation.id");
+  line("_space_group_symop_magn_operation.xyz");
+  line("_space_group_symop_magn_operation.mxmymz");
   for (int32_t i = 0; i < group.multiplicity; ++i) {
     const auto u = static_cast<std::size_t>(i);
     std::string sign = write_i(std::lround(group.magnetic_operators[u].time_inversion), 2);

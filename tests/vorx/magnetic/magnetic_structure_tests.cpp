@@ -172,4 +172,40 @@ TEST_F(MagneticStructure, MagneticCifText) {
   EXPECT_EQ(lines.back(), "");
 }
 
+TEST_F(MagneticStructure, MagneticCifTextReadsBack) {
+  readn_set_xtal_kxl_shub(kxl, static_cast<int32_t>(kxl.size()), cell, group, atoms, {}, 2);
+  ASSERT_FALSE(err_form) << err_form_mess;
+  atoms.atoms[0].m_xyz = vec3f{{1.0f, 0.0f, 2.0f}};
+  atoms.atoms[0].moment = 2.2f;
+  const std::string path = db.path() + "/back.mcif";
+  int st = 0;
+  const int32_t lun = open_free_unit(path, {unit_action::write, unit_status::replace}, st);
+  write_mcif(lun, cell, group, atoms);
+  close_unit(lun);
+
+  cell_type cell2;
+  magnetic_space_group_type group2;
+  atom_list_type atoms2;
+  readn_set_magnetic_structure_mcif(path, cell2, group2, atoms2);
+  ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_FLOAT_EQ(cell2.lengths[0], cell.lengths[0]);
+  EXPECT_FLOAT_EQ(cell2.angles[1], cell.angles[1]);
+  EXPECT_EQ(group2.bns_symbol, group.bns_symbol);
+  EXPECT_EQ(group2.parent_number, 14);
+  ASSERT_EQ(group2.multiplicity, group.multiplicity);
+  for (std::size_t i = 0; i < group.operators.size(); ++i) {
+    bool found = false;
+    for (std::size_t k = 0; k < group2.operators.size() && !found; ++k)
+      found = group2.operators[k] == group.operators[i] &&
+              group2.magnetic_operators[k].rotation == group.magnetic_operators[i].rotation &&
+              group2.magnetic_operators[k].time_inversion == group.magnetic_operators[i].time_inversion;
+    EXPECT_TRUE(found) << "operator " << i + 1;
+  }
+  ASSERT_EQ(atoms2.natoms, 2);
+  EXPECT_EQ(atoms2.atoms[0].mult, 2);
+  EXPECT_FLOAT_EQ(atoms2.atoms[0].occ, atoms.atoms[0].occ);
+  EXPECT_EQ(atoms2.atoms[0].m_xyz, atoms.atoms[0].m_xyz);
+  EXPECT_NEAR(atoms2.atoms[1].x[2], 0.3f, 1e-5f);
+}
+
 }  // namespace
