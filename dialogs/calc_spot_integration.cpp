@@ -1,0 +1,117 @@
+// dialogs/calc_spot_integration.cpp: integration from calculated spots.
+#include "dialogs/calc_spot_integration.hpp"
+
+#include <algorithm>
+#include <cstdio>
+
+#include "app/state/global_parameters.hpp"
+#include "kit/common_dialogs.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/messages.hpp"
+#include "kit/opengl.hpp"
+#include "kit/windows.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+#include "peaks/peak_search.hpp"
+#include "view/image_trt.hpp"
+#include "view/opengl_primitives.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+
+namespace tessaryne {
+
+void alloc_hkl_mask() {
+  hkl_mask.release();
+  tmp_hkl_mask.release();
+  hkl_mask.allocate(nrow, ncol);
+  tmp_hkl_mask.allocate(nrow, ncol);
+}
+
+void paint_circle(int32_t size, int32_t border) {
+  float r1 = static_cast<float>(size - border);
+  if (r1 <= 0.0f) r1 = 1.0f;
+  const float r2 = static_cast<float>(size + border);
+  putpaint();
+  // The map may be smaller than the image size when the instrument changed
+  // since the images were opened; only what it holds is drawn.
+  const int32_t rows = std::min(nrow, hkl_mask.nrow()), cols = std::min(ncol, hkl_mask.ncol());
+  for (int32_t j = 1; j <= cols; ++j)
+    for (int32_t i = 1; i <= rows; ++i)
+      if (hkl_mask(i, j) != 0) {
+        oglcircle(static_cast<float>(j), static_cast<float>(i), r1, 12, false);
+        oglcircle(static_cast<float>(j), static_cast<float>(i), r2, 24, false);
+      }
+  kit::WglSwapBuffers();
+  kit::WFlushBuffer();
+}
+
+void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
+  ok = false;
+  kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, 1,
+                   "Remember that positions of experimental spots will be overwritten with calculated positions",
+                   "Question");
+  if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first) return;
+  size = cut_circl_siz_old;
+  border = edg_circl_cut_old;
+  iwillswap = true;
+  paint_circle(size, border);
+
+  kit::WDialogLoad(134);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  kit::WDialogSelect(134);
+  kit::WDialogPutTrackbar(1202, size);
+  kit::WDialogPutTrackbar(1203, border);
+  kit::WDialogPutInteger(1397, size);
+  kit::WDialogPutInteger(1396, border);
+  int32_t kind = 0;
+  kit::win_message message;
+  for (;;) {
+    kit::WMessage(kind, message);
+    int32_t new_size = 0, new_border = 0;
+    kit::WDialogGetTrackbar(1202, new_size);
+    kit::WDialogGetTrackbar(1203, new_border);
+    kit::WDialogPutInteger(1397, new_size);
+    kit::WDialogPutInteger(1396, new_border);
+    if (kind == kit::msg_push_button) break;
+    if (new_size == size && new_border == border) {
+      if (kind == kit::msg_expose) paint_circle(size, border);
+      continue;
+    }
+    size = new_size;
+    border = limited_border(size, new_border);
+    if (border != new_border) kit::WDialogPutTrackbar(1203, border);
+    kit::WDialogPutInteger(1397, size);
+    kit::WDialogPutInteger(1396, border);
+    paint_circle(size, border);
+  }
+  if (message.value1 == 1) {
+    cut_circl_siz_old = size;
+    edg_circl_cut_old = border;
+    ok = true;
+  }
+  kit::WDialogHide();
+  kit::WDialogUnload(134);
+  iwillswap = false;
+  if (!ok) return;
+
+  std::puts("  Integrate from calc spots");
+  std::puts("  Remember that positions of experimental spots");
+  std::puts("  will be overwritten with calculated positions");
+  std::puts("  treating mask");
+  const bool stack = img_n >= 1 && img_n <= data2d.nimg() && img_n <= mask2d.nimg() &&
+                     hkl_mask.nrow() == data2d.nrow() && hkl_mask.ncol() == data2d.ncol();
+  if (stack) {
+    mask_trt_f_calculated_pos(xmin, ymin, xmax, ymax, data2d.plane(img_n), size, mask2d.plane(img_n));
+    std::puts("  Cutting the peaks");
+    if (background2d.nrow() != data2d.nrow() || background2d.ncol() != data2d.ncol())
+      background2d.allocate(data2d.nrow(), data2d.ncol());
+    cut_peak(xmin, ymin, xmax, ymax, data2d.plane(img_n), mask2d.plane(img_n), background2d.plane(1), border);
+  } else {
+    // The calculated spots no longer match the image arrays (or there is no
+    // image): nothing is marked rather than writing past them.
+    std::puts("  No image matching the calculated spots: mask and background not changed");
+  }
+  std::printf("%s\n", vorx::fmt("(a,i5)", {"  siz_circl_cut =", size}).c_str());
+  std::printf("%s\n", vorx::fmt("(a,i5)", {"  edg_circl_cut =", border}).c_str());
+  std::fflush(stdout);
+}
+
+}  // namespace tessaryne

@@ -1,0 +1,106 @@
+// Integration from calculated spots: the border held to half the size, the
+// offered values kept only on "Integrate", and the mask rebuilt from the
+// calculated spots inside the view alone.
+#include "dialogs/calc_spot_integration.hpp"
+#include "dialogs_fixture.hpp"
+#include "kit/dialogs.hpp"
+
+namespace simdialogs_test {
+namespace {
+
+class calc_spots : public simdialogs {
+ protected:
+  void SetUp() override {
+    simdialogs::SetUp();
+    nrow = 20;
+    ncol = 30;
+    n_img = img_n = 1;
+    ASSERT_TRUE(data2d.allocate(nrow, ncol, 1));
+    ASSERT_TRUE(mask2d.allocate(nrow, ncol, 1));
+    for (int32_t c = 1; c <= ncol; ++c)
+      for (int32_t r = 1; r <= nrow; ++r) data2d(r, c, 1) = 100;
+    alloc_hkl_mask();
+    for (int32_t c = 1; c <= ncol; ++c)
+      for (int32_t r = 1; r <= nrow; ++r) hkl_mask(r, c) = 0;
+    cut_circl_siz_old = 20;
+    edg_circl_cut_old = 5;
+  }
+  void TearDown() override {
+    data2d.release();
+    mask2d.release();
+    background2d.release();
+    hkl_mask.release();
+    tmp_hkl_mask.release();
+    simdialogs::TearDown();
+  }
+};
+
+TEST_F(calc_spots, BorderIsHeldToHalfTheSize) {
+  EXPECT_EQ(limited_border(20, 15), 10);
+  EXPECT_EQ(limited_border(21, 15), 10);
+  EXPECT_EQ(limited_border(20, 7), 7);
+  std::string border_shown;
+  int32_t border_track = 0;
+  h.answer_box(kit::answer_first);
+  h.trackbar(134, 1203, 15)
+      .then([&] {
+        border_shown = kit::headless::harness::field_text(134, 1396);
+        kit::WDialogGetTrackbar(1203, border_track);
+      })
+      .push(134, 2);
+  bool ok = true;
+  int32_t size = 0, border = 0;
+  integrate_f_calc_spots(ok, size, border);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(border_track, 10);
+  EXPECT_NE(border_shown.find("10"), std::string::npos) << border_shown;
+  EXPECT_EQ(edg_circl_cut_old, 5) << "Cancel keeps the offered values";
+}
+
+TEST_F(calc_spots, QuestionCancelledChangesNothing) {
+  h.answer_box(kit::answer_second);
+  bool ok = true;
+  int32_t size = 0, border = 0;
+  mask2d(3, 3, 1) = 2;
+  integrate_f_calc_spots(ok, size, border);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(mask2d(3, 3, 1), 2);
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(134));
+}
+
+TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
+  hkl_mask(10, 10) = 5;
+  hkl_mask(10, 12) = 6;  // a second centre inside the first disc keeps its 1
+  hkl_mask(5, 27) = 7;   // outside the view
+  mask2d(5, 27, 1) = 2;
+  mask2d(12, 15, 1) = 2;  // inside the view, cleared first
+  xmin = 1.0f;
+  ymin = 1.0f;
+  xmax = 20.0f;
+  ymax = 20.0f;
+  h.answer_box(kit::answer_first);
+  h.trackbar(134, 1202, 3).trackbar(134, 1203, 1).push(134, 1);
+  bool ok = false;
+  int32_t size = 0, border = 0;
+  testing::internal::CaptureStdout();
+  integrate_f_calc_spots(ok, size, border);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(size, 3);
+  EXPECT_EQ(border, 1);
+  EXPECT_EQ(cut_circl_siz_old, 3);
+  EXPECT_EQ(edg_circl_cut_old, 1);
+  EXPECT_EQ(mask2d(10, 10, 1), 1);
+  EXPECT_EQ(mask2d(10, 12, 1), 1);
+  EXPECT_EQ(mask2d(10, 8, 1), 4);   // squared distance 4 below 9
+  EXPECT_EQ(mask2d(10, 7, 1), 0);   // 9 is not below 9
+  EXPECT_EQ(mask2d(12, 15, 1), 0);
+  EXPECT_EQ(mask2d(5, 27, 1), 2) << "outside the view the mask is kept";
+  ASSERT_TRUE(background2d.allocated());
+  EXPECT_EQ(background2d(10, 10), 100) << "a flat image interpolates to itself";
+  EXPECT_NE(out.find("  siz_circl_cut =    3"), std::string::npos) << out;
+  EXPECT_NE(out.find("  edg_circl_cut =    1"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace simdialogs_test
