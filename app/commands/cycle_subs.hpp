@@ -12,6 +12,10 @@
 #include <string>
 #include <vector>
 
+// The contrast state (tot_max, tot_min, i_min, i_max, x_contr, y_contr)
+// that the start state computes lives with the contrast dialog.
+#include "app/dialogs/contrast_state.hpp"
+
 namespace tessaryne {
 
 // ---- module state --------------------------------------------------------------
@@ -23,14 +27,6 @@ inline bool inwin = false;   // the mouse lies inside the image view
 inline int32_t iflags = 128;
 inline std::string filter;   // the chooser's file-type filter
 inline std::string filenam;  // the chosen file
-
-// Contrast state of the dialogs (module tessaryne_dialogs).
-inline int32_t tot_max = 65535;
-inline int32_t tot_min = 0;
-inline float i_min = 0.0f;
-inline float i_max = 1.0f;
-inline float x_contr = 0.5f;
-inline float y_contr = 0.5f;
 
 // Command identifiers the dispatcher and its tests name.
 inline constexpr int32_t cmd_first = 40001;

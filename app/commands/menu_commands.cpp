@@ -8,6 +8,10 @@
 
 #include "app/commands/cycle_subs.hpp"
 #include "app/commands/simulation_dialogs.hpp"
+#include "app/dialogs/contrast_dialog.hpp"
+#include "app/dialogs/image_dialogs.hpp"
+#include "app/dialogs/peak_search_dialogs.hpp"
+#include "app/dialogs/save_zoomed_dialogs.hpp"
 #include "app/peak_save_dialog.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/update_check.hpp"
@@ -220,6 +224,12 @@ void dispatch(int32_t id, bool& quit) {
     case 40109: show_all_images(false); return;
     case 40110: dlog_goto_image(); return;
     case 40167: not_implemented(); return;
+    case 40008: dlog_contrast(); return;
+    case 40100:
+      dlog_fenwold_to_cylindr();
+      main_win();
+      paint(img_n);
+      return;
     case 40113:
       if (n_img >= 2) dlog_average_images();
       return;
@@ -228,6 +238,20 @@ void dispatch(int32_t id, bool& quit) {
       return;
     // ---- Peaks Tools
     case 40020: setmousefunction(2); return;
+    case 40043: find_peaks_threshold(); return;
+    case 40001: find_peaks_kob(); return;
+    case 40042: find_peaks_kob(true); return;
+    case 40129: dlog_exclud_region(); return;
+    case 40164:
+      say(" => Saving zoomed image as *.bin");
+      dlog_save_zoomed_img();
+      say(" => Done!");
+      return;
+    case 40165:
+      say(" => Saving zoomed image(s) as *.jpeg");
+      dlog_save_zoomed_img_jpeg();
+      say(" => Done!");
+      return;
     // ---- Peaks Tools
     case 40098:
       say(" => Complete mask");

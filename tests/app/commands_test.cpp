@@ -189,8 +189,10 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
   const std::set<int32_t> image_window = {40002, 40033, 40004, 40108, 40109, 40110, 40020, 40013, 40115, 40130,
                                           40131, 40127, 40161, 40132, 40135, 40025, 40092, 40112, 40098, 40006,
                                           40011, 40133};
+  // Served by the shell's own dialogs, whose tests are theirs.
+  const std::set<int32_t> dialogs = {40008, 40100, 40043, 40001, 40042, 40129, 40164, 40165};
   for (int32_t id = tessaryne::cmd_first; id <= tessaryne::cmd_last; ++id) {
-    if (image_window.count(id)) continue;
+    if (image_window.count(id) || dialogs.count(id)) continue;
     // Each command from the start state; the re-initialisation inside Reset
     // All and the job openings starts the kit's record of boxes afresh, so
     // it is counted from there.
