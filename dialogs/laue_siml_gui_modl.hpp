@@ -21,6 +21,8 @@ namespace tessaryne {
 // orientation, and the slider angles (degrees) of dialog 106.
 inline vorx::mat3f guimat = vorx::mat3f::identity();
 inline float phi_x = 0.0f, phi_y = 0.0f, phi_z = 0.0f;
+// The same angles in radians, from which guimat is rebuilt.
+inline float phi_x_rad = 0.0f, phi_y_rad = 0.0f, phi_z_rad = 0.0f;
 // The image whose orientation was saved last.
 inline int32_t orient_img_n = 0;
 // Mouse buttons held on the stereographic picture.
@@ -50,6 +52,33 @@ void prog_editor(std::string_view file);
 // own, so no character of a file name can change what is run.
 std::vector<std::string> editor_command(std::string_view editor_path, std::string_view file);
 void ini_vec();
+
+// ---- live rotation ----------------------------------------------------------
+// Handlers of dialog 106 "Orienting Angles": the rotation sliders (angles),
+// the spindle slider (spindle) or both (all); each ends by recomputing the
+// reflections and repainting the image and the stereogram. No-ops while no
+// image set is open.
+void updatesliderdialog(bool angles = false, bool spindle = false, bool all = false);
+// The same for dialog 104 "Orientation Simulation" (all does not imply the
+// spindle there).
+void simulation_updatesliderdialog(bool angles = false, bool spindle = false, bool all = false);
+void simulation_update_psi_sliderdialog();
+// Recomputes and repaints, with new degree angles when given.
+void re_calc_paint(std::optional<vorx::vec3f> angles = std::nullopt);
+// guimat from the radian angles.
+void reorient();
+// The radian angles out of guimat (each in [0, 2 pi)), guimat rebuilt from
+// them and the degree angles from the radians.
+void calc_rot();
+// New radian angles (from degrees; the current ones without) rebuild guimat
+// when they differ; a NaN counts as a difference.
+void setcurrentorientationtoangles(std::optional<vorx::vec3f> angles = std::nullopt);
+// One drag step in the stereographic picture (units -1..1).
+void rot_vect(float x_old, float y_old, float x_new, float y_new);
+// The main reflection nearest (x, y) in the stereogram, 1-based, or -1.
+void fnd_hkl_proy(float x, float y, int32_t& index);
+// The stereogram list from ref_lst; at least one entry.
+void ld_dib();
 // One message: polled without waiting five times in a row, then waited for.
 void handling_of_one_or_several_events(int32_t& kind, kit::win_message& message);
 
