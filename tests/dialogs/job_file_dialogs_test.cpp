@@ -1,0 +1,82 @@
+// New job-file dialogs: what they offer from the loaded job or the example
+// values, the cell line, and Cancel writing nothing.
+#include <filesystem>
+
+#include "dialogs/job_file_dialogs.hpp"
+#include "dialogs_fixture.hpp"
+
+namespace simdialogs_test {
+namespace {
+
+TEST_F(simdialogs, CellTextLayout) {
+  cell.lengths = {5.4309f, 5.4309f, 12.5f};
+  cell.angles = {90.0f, 90.0f, 120.0f};
+  EXPECT_EQ(cell_text(), "   5.43090   5.43090  12.50000   90.000   90.000  120.000");
+}
+
+TEST_F(simdialogs, JobDialogsOfferTheLoadedJobOrTheExamples) {
+  struct row {
+    bool loaded;
+    int32_t dialog;
+    const char* want_name;
+  };
+  const row rows[] = {{false, 118, "My_KXL_File.kxl"}, {true, 118, "abc_new.kxl"}, {true, 147, "abc_or.kxl"}};
+  filecod = "abc";
+  instrm_file = "laue.inf";
+  cell.lengths = {5.0f, 6.0f, 7.0f};
+  cell.angles = {90.0f, 90.0f, 90.0f};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.want_name);
+    cell_loaded = r.loaded;
+    std::string name, cell_shown, symbol, inf;
+    h.then([&] {
+       name = kit::headless::harness::field_text(r.dialog, 1125);
+       cell_shown = kit::headless::harness::field_text(r.dialog, 1127);
+       symbol = kit::headless::harness::field_text(r.dialog, 1129);
+       inf = kit::headless::harness::field_text(r.dialog, 1133);
+     }).push(r.dialog, 2);
+    testing::internal::CaptureStdout();
+    if (r.dialog == 118)
+      create_kxl_file();
+    else
+      create_kxl_ostrevane();
+    EXPECT_NE(testing::internal::GetCapturedStdout().find(" => Writing KXL-file canceled!"), std::string::npos);
+    EXPECT_EQ(name, r.want_name);
+    if (!r.loaded) {
+      EXPECT_EQ(cell_shown, "  5.000   5.000   5.000    90.0  90.0  90.0");
+      EXPECT_EQ(symbol, "P -1");
+      EXPECT_EQ(inf, "My_Instrm_File.inf");
+    } else {
+      EXPECT_EQ(cell_shown, "   5.00000   6.00000   7.00000   90.000   90.000   90.000");
+      EXPECT_EQ(inf, "laue.inf");
+    }
+    EXPECT_FALSE(kit::headless::harness::dialog_loaded(r.dialog));
+  }
+  EXPECT_EQ(kxl_file_cond, (std::array<int32_t, 6>{1, 1, 1, 0, 0, 1})) << "the batch job's blocks";
+  cell_loaded = false;
+}
+
+TEST_F(simdialogs, NewJobStopsAtABlankInstrumentName) {
+  const std::string job = (dir_ / "new.kxl").string();
+  h.answer_file(job);
+  h.answer_file("");
+  kxl_file_cond.fill(1);
+  kxl_new();
+  EXPECT_FALSE(std::filesystem::exists(job));
+  EXPECT_EQ(kxl_file_cond, (std::array<int32_t, 6>{}));
+}
+
+TEST_F(simdialogs, NewJobWritesTheJobAndTheInstrument) {
+  const std::string job = (dir_ / "new.kxl").string(), inf = (dir_ / "new.inf").string();
+  h.answer_file(job);
+  h.answer_file(inf);
+  testing::internal::CaptureStdout();
+  kxl_new();
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(std::filesystem::exists(job));
+  EXPECT_TRUE(std::filesystem::exists(inf));
+  EXPECT_NE(out.find("=> No orienting instructions in KXL file"), std::string::npos) << out;
+}
+
+}  // namespace
+}  // namespace simdialogs_test
