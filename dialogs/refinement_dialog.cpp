@@ -1,0 +1,280 @@
+// dialogs/refinement_dialog.cpp: the refinement dialog and the script for
+// the sibling refinement program.
+#include "dialogs/refinement_dialog.hpp"
+
+#include <cstdio>
+#include <fstream>
+
+#include "app/dialogs_refresh.hpp"
+#include "app/state/global_parameters.hpp"
+#include "dialogs/offsets_dialogs.hpp"
+#include "kit/common_dialogs.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/messages.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/refinement/torvelle_manager.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+#include "view/image_trt.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+constexpr int32_t dlg = 138;
+
+std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
+
+void say(const std::string& line) {
+  std::printf("%s\n", line.c_str());
+  std::fflush(stdout);
+}
+
+// Check box of IC entry k (from 1).
+constexpr std::array<int32_t, 32> check_boxes{1226, 1227, 1228, 1229, 1230, 1231, 1235, 1236, 1237, 1244, 1245,
+                                              1247, 1250, 1251, 1252, 1256, 1260, 1267, 1273, 1274, 1284, 1286,
+                                              1287, 1288, 1289, 1290, 1282, 1293, 1346, 1347, 1348, 1349};
+constexpr std::array<int32_t, 8> cheb_x_fields{1291, 1276, 1277, 1278, 1279, 1280, 1283, 1300};
+constexpr std::array<int32_t, 8> cheb_z_fields{1292, 1294, 1295, 1296, 1297, 1298, 1281, 1285};
+
+// The real fields and the off_set component each holds.
+struct real_field {
+  int32_t field, component;
+};
+constexpr real_field offset_fields[] = {
+    {1220, 13}, {1221, 14}, {1222, 15}, {1223, 16}, {1224, 17}, {1225, 18}, {1232, 19}, {1233, 20}, {1234, 21},
+    {1241, 2},  {1242, 3},  {1243, 4},  {1253, 7},  {1248, 8},  {1249, 9},  {1254, 10}, {1255, 11}, {1264, 5},
+    {1266, 6},  {1014, 1},  {1342, 22}, {1343, 23}, {1344, 24}, {1345, 25}};
+
+void read_boxes(int32_t from, int32_t to) {
+  for (int32_t k = from; k <= to; ++k) {
+    int32_t state = 0;
+    kit::WDialogGetCheckBox(check_boxes[static_cast<std::size_t>(k - 1)], state);
+    IC[static_cast<std::size_t>(k - 1)] = state == kit::checked ? 1 : 0;
+  }
+}
+
+void put_boxes(int32_t from, int32_t to) {
+  for (int32_t k = from; k <= to; ++k)
+    kit::WDialogPutCheckBox(check_boxes[static_cast<std::size_t>(k - 1)], IC[static_cast<std::size_t>(k - 1)]);
+}
+
+std::string image_stem(std::string_view name) {
+  const std::string t = trimmed(name);
+  const std::size_t dot = t.rfind('.');
+  return dot == std::string::npos ? t : t.substr(0, dot);
+}
+
+void refine() {
+  read_boxes(1, 32);
+  int32_t n_cheb = 0;
+  VARY_LINES = vary_lines_of(IC, n_cheb);
+  // a, b and c refined together leave the scale undetermined: a stays fixed.
+  if (IC[0] == 1 && IC[1] == 1 && IC[2] == 1) IC[0] = 0;
+  ncoeff = n_cheb;
+  if (n_cheb >= 1) cheb_ref = true;
+  apply_offsets = false;
+  activate_offsets();
+  write_refinement_file(trimmed(FILEREF), VARY_LINES, CORREL, refinement_tol, MAXFUN);
+  torvelle_manager::torvelle(trimmed(FILEREF));
+  curr_u_angles = {off_set(19), off_set(20), off_set(21)};
+  acell.lengths = {off_set(13), off_set(14), off_set(15)};
+  acell.angles = {off_set(16), off_set(17), off_set(18)};
+  refinement_called = true;
+  orientation_update u;
+  u.lab_angles = vorx::vec3f{off_set(19), off_set(20), off_set(21)};
+  if (img_n >= 1 && img_n <= img_spdl.size()) u.spindle = img_spdl(img_n);
+  update_orientation(u);
+  say(" => Orientation updated!");
+  update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
+  say(" => Fields updated!");
+  if (img_n >= 1 && img_n <= mod_ldiff.size()) update_instrument(lauediff, off_set, mod_ldiff(img_n));
+  say(" => Instrument updated!");
+}
+
+}  // namespace
+
+std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb) {
+  const auto on = [&](int32_t k) { return ic[static_cast<std::size_t>(k - 1)] == 1; };
+  std::array<std::string, 9> lines{};
+  if (on(1) && on(2) && on(3)) ic[0] = 0;
+  const auto group = [&](int32_t from, std::initializer_list<const char*> items) {
+    std::string line = "VARY";
+    int32_t k = from;
+    for (const char* item : items) {
+      if (on(k)) line += item;
+      ++k;
+    }
+    return line;
+  };
+  lines[0] = group(1, {"  a", "  b", "  c", "  alpha", "  beta", "  gamma"});
+  lines[1] = on(7) && on(8) && on(9) ? "VARY  Phi_angls" : group(7, {"  Phi_x", "  Phi_y", "  Phi_z"});
+  lines[2] = group(10, {"  Tilt_x_offset", "  Tilt_y_offset", "  Tilt_z_offset"});
+  lines[3] = group(13, {"  rOD_x_offset", "  rOD_y_offset", "  rOD_z_offset"});
+  lines[4] = group(16, {"  Orig_x_offset", "  Orig_z_offset"});
+  lines[5] = group(18, {"  Gamma_c_offset", "  Nu_c_offset"});
+  if (on(20)) lines[6] = "VARY  Dist_offset";
+  lines[7] = group(29, {"  m_Tilt", "  m_Twist", "  m_Bulge", "  m_Cross"});
+  n_cheb = 0;
+  std::string cheb_line = "VARY  Chebychev";
+  for (int32_t j = 1; j <= 8; ++j)
+    if (on(20 + j)) {
+      ++n_cheb;
+      cheb_line += " " + vorx::write_i(j, 2);
+    }
+  if (n_cheb >= 1) lines[8] = cheb_line;
+  return lines;
+}
+
+std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::string& image_base,
+                                      const std::string& ext, int32_t first, int32_t last) {
+  std::vector<std::string> lines = {"! Script File created by Tessaryne/Vantorel, to be used with Torvelle",
+                                    "KXL_FILE  " + trimmed(kxl_code) + ".kxl",
+                                    "N_IMAGES  " + vorx::write_i(last - first + 1, 4)};
+  for (int32_t i = first; i <= last; ++i)
+    lines.push_back(vorx::pack_string(trimmed(image_base) + vorx::write_i(i, 6)) + trimmed(ext));
+  return lines;
+}
+
+void read_fields_refinement_procedure(std::string& code, float& tol, float& correl, int32_t& maxfun) {
+  kit::WDialogSelect(dlg);
+  kit::WDialogGetString(1219, code);
+  code = vorx::cut(code, 80);
+  for (const real_field& f : offset_fields) kit::WDialogGetReal(f.field, off_set(f.component));
+  for (std::size_t j = 0; j < 8; ++j) {
+    kit::WDialogGetReal(cheb_x_fields[j], cheb[0][j]);
+    kit::WDialogGetReal(cheb_z_fields[j], cheb[1][j]);
+  }
+  kit::WDialogGetReal(1238, tol);
+  kit::WDialogGetReal(1239, correl);
+  kit::WDialogGetInteger(1240, maxfun);
+}
+
+void update_fields_refinement_procedure(float tol, float correl, int32_t maxfun) {
+  kit::WDialogSelect(dlg);
+  for (const real_field& f : offset_fields) kit::WDialogPutReal(f.field, off_set(f.component));
+  for (std::size_t j = 0; j < 8; ++j) {
+    kit::WDialogPutReal(cheb_x_fields[j], cheb[0][j]);
+    kit::WDialogPutReal(cheb_z_fields[j], cheb[1][j]);
+  }
+  kit::WDialogPutReal(1238, tol);
+  kit::WDialogPutReal(1239, correl);
+  kit::WDialogPutInteger(1240, maxfun);
+}
+
+void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_t maxfun, float tol, float correl) {
+  say(" => Generating a Script for  Torvelle ....");
+  kit::WDialogSelect(dlg);
+  std::string image_base;
+  kit::WDialogGetString(1217, image_base);
+  image_base = trimmed(vorx::cut(image_base, 80));
+  if (image_base.empty()) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "Code of images followed by .extension should be given",
+                     "Create *.torvex script");
+    return;
+  }
+  std::string ext = ".tif";
+  const std::size_t k = image_base.find('.');
+  if (k != std::string::npos) {
+    ext = trimmed(image_base.substr(k)).substr(0, 10);
+    image_base = image_base.substr(0, k);
+  }
+  std::string kxl_code;
+  kit::WDialogGetString(1218, kxl_code);
+  int32_t first = 0, last = 0;
+  kit::WDialogGetInteger(1214, first);
+  kit::WDialogGetInteger(1213, last);
+  write_refinement_file(trimmed(kxl_code), vary_lines, correl, tol, maxfun, true);
+  const std::string script = trimmed(image_base) + ".torvex";
+  std::ofstream out(script, std::ios::trunc);
+  if (!out) {
+    say("Create_Torvelle_Script ioErr=1 " + trimmed(image_base));
+    return;
+  }
+  for (const std::string& line : torvex_lines(kxl_code, image_base, ext, first, last)) out << line << '\n';
+}
+
+void refinement_procedure() {
+  if (!IC_SET) {
+    IC.fill(0);
+    for (std::size_t k = 6; k < 15; ++k) IC[k] = 1;
+    IC_SET = true;
+  }
+  kit::WDialogLoad(dlg);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  kit::WDialogSelect(dlg);
+  off_set(13) = acell.lengths[0];
+  off_set(14) = acell.lengths[1];
+  off_set(15) = acell.lengths[2];
+  off_set(16) = acell.angles[0];
+  off_set(17) = acell.angles[1];
+  off_set(18) = acell.angles[2];
+  off_set(19) = curr_u_angles[0];
+  off_set(20) = curr_u_angles[1];
+  off_set(21) = curr_u_angles[2];
+  update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
+  const std::string image = img_n >= 1 && img_n <= file_im.size() ? trimmed(file_im(img_n)) : std::string();
+  say(" => Current image: " + vorx::write_i(img_n, 3) + ": " + image);
+  FILEREF = vorx::cut(image_stem(image) + "_ref", 80);
+  kit::WDialogPutString(1219, FILEREF);
+  kit::WDialogPutString(1218, FILEREF);
+  kit::WDialogPutString(1217, image);
+  kit::WDialogPutInteger(1214, 1);
+  kit::WDialogPutInteger(1213, n_img);
+  put_boxes(1, 32);
+
+  int32_t kind = 0;
+  kit::win_message message;
+  for (;;) {
+    kit::WMessage(kind, message);
+    if (kind == kit::msg_expose) {
+      putpaint();
+      continue;
+    }
+    if (kind != kit::msg_push_button) continue;
+    const int32_t button = message.value1;
+    if (button == 1 || button == 1301) {
+      read_fields_refinement_procedure(FILEREF, refinement_tol, CORREL, MAXFUN);
+      VARY_LINES.fill(std::string());
+      if (button == 1) {
+        slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
+        kit::WDialogSelect(dlg);
+        kit::WDialogHide();
+        kit::WDialogUnload(dlg);
+        main_win();
+        slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
+        return;
+      }
+      refine();
+      kit::WDialogSelect(dlg);
+    } else if (button == 1071) {
+      create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);
+    } else if (button == 1322) {
+      reindex_observed_reflections();
+      kit::WDialogSelect(dlg);
+    } else if (button == 1324) {
+      if (apply_offsets)
+        show_offsets();
+      else
+        kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "The Apply_Offset status is off", "Apply Offsets");
+      kit::WDialogSelect(dlg);
+    } else if (button == 1325 || button == 1326) {
+      for (std::size_t k = 20; k < 28; ++k) IC[k] = button == 1326 ? 1 : 0;
+      if (button == 1325)
+        for (auto& series : cheb) series.fill(0.0f);
+      kit::WDialogSelect(dlg);
+      put_boxes(21, 28);
+      update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
+    } else {
+      say(" => Refinement canceled!");
+      kit::WDialogHide();
+      kit::WDialogUnload(dlg);
+      return;
+    }
+  }
+}
+
+}  // namespace tessaryne

@@ -1,0 +1,141 @@
+// Refinement dialog: the VARY lines of the check boxes, the first opening,
+// Close keeping the typed numbers, the Chebyshev buttons and the script.
+#include <filesystem>
+#include <fstream>
+
+#include "dialogs/refinement_dialog.hpp"
+#include "dialogs_fixture.hpp"
+#include "kit/dialogs.hpp"
+#include "laue/geometry/laue_mod.hpp"
+
+namespace simdialogs_test {
+namespace {
+
+std::array<int32_t, 32> ticked(std::initializer_list<int32_t> ks) {
+  std::array<int32_t, 32> ic{};
+  for (const int32_t k : ks) ic[static_cast<std::size_t>(k - 1)] = 1;
+  return ic;
+}
+
+TEST_F(simdialogs, VaryLinesOfTheCheckBoxes) {
+  struct row {
+    const char* why;
+    std::array<int32_t, 32> ic;
+    std::size_t line;
+    const char* want;
+    int32_t want_cheb;
+  };
+  const row rows[] = {
+      {"a, b and c: a stays fixed", ticked({1, 2, 3, 5}), 0, "VARY  b  c  beta", 0},
+      {"all three angles", ticked({7, 8, 9}), 1, "VARY  Phi_angls", 0},
+      {"two angles", ticked({7, 8}), 1, "VARY  Phi_x  Phi_y", 0},
+      {"no tilt: VARY alone", ticked({}), 2, "VARY", 0},
+      {"rOD", ticked({13, 15}), 3, "VARY  rOD_x_offset  rOD_z_offset", 0},
+      {"no Dist: blank", ticked({}), 6, "", 0},
+      {"Dist", ticked({20}), 6, "VARY  Dist_offset", 0},
+      {"MOSFLM", ticked({30, 32}), 7, "VARY  m_Twist  m_Cross", 0},
+      {"Cheb-3 and Cheb-5", ticked({23, 25}), 8, "VARY  Chebychev  3  5", 2},
+      {"no Chebyshev: blank", ticked({}), 8, "", 0},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    int32_t n = -1;
+    const std::array<std::string, 9> lines = vary_lines_of(r.ic, n);
+    EXPECT_EQ(lines[r.line], r.want);
+    EXPECT_EQ(n, r.want_cheb);
+  }
+}
+
+TEST_F(simdialogs, TorvexScriptLines) {
+  EXPECT_EQ(torvex_lines("X", "img", ".tif", 1, 3),
+            (std::vector<std::string>{"! Script File created by Tessaryne/Vantorel, to be used with Torvelle",
+                                      "KXL_FILE  X.kxl", "N_IMAGES     3", "img1.tif", "img2.tif", "img3.tif"}));
+  EXPECT_EQ(torvex_lines("X", "my run_", ".hbin", 999998, 999999).back(), "myrun_999999.hbin");
+  EXPECT_EQ(torvex_lines("X", "img", ".tif", 5, 3).size(), 3u) << "last below first: no image line";
+}
+
+class refinement : public simdialogs {
+ protected:
+  void SetUp() override {
+    simdialogs::SetUp();
+    ASSERT_TRUE(file_im.allocate(2));
+    file_im(1) = "a.b.tif";
+    n_img = 2;
+    img_n = 1;
+    off_set = instrument_offsets_type{};
+    cheb = cheb_table{};
+  }
+  void TearDown() override {
+    file_im.release();
+    simdialogs::TearDown();
+  }
+};
+
+TEST_F(refinement, FirstOpeningAndCloseKeepingTheTypedNumbers) {
+  IC_SET = false;
+  std::string code, tol, maxfun;
+  int32_t phix = 0, a = 0, rodz = 0, orig_x = 0;
+  h.then([&] {
+     code = kit::headless::harness::field_text(138, 1219);
+     tol = kit::headless::harness::field_text(138, 1238);
+     maxfun = kit::headless::harness::field_text(138, 1240);
+     kit::WDialogGetCheckBox(1235, phix);
+     kit::WDialogGetCheckBox(1226, a);
+     kit::WDialogGetCheckBox(1252, rodz);
+     kit::WDialogGetCheckBox(1256, orig_x);
+   })
+      .type(138, 1014, "0.75")
+      .type(138, 1291, "0.5")
+      .check(138, 1226, true)
+      .push(138, 1);
+  refinement_procedure();
+  EXPECT_EQ(code, "a.b_ref");
+  EXPECT_NE(maxfun.find("800"), std::string::npos);
+  EXPECT_EQ(phix, 1);
+  EXPECT_EQ(rodz, 1);
+  EXPECT_EQ(a, 0);
+  EXPECT_EQ(orig_x, 0);
+  EXPECT_FLOAT_EQ(off_set(1), 0.75f);
+  EXPECT_FLOAT_EQ(cheb[0][0], 0.5f);
+  EXPECT_EQ(IC[0], 0) << "check-box edits reach IC only through Refine";
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(138));
+}
+
+TEST_F(refinement, NullifyClearsEveryCoefficientAndTheBoxes) {
+  for (auto& series : cheb) series.fill(1.0f);
+  IC.fill(1);
+  IC_SET = true;
+  int32_t box = -1;
+  h.push(138, 1325).then([&] { kit::WDialogGetCheckBox(1293, box); }).push(138, 1);
+  refinement_procedure();
+  EXPECT_EQ(box, 0);
+  for (const auto& series : cheb)
+    for (const float c : series) EXPECT_EQ(c, 0.0f);
+  for (std::size_t k = 20; k < 28; ++k) EXPECT_EQ(IC[k], 0);
+}
+
+TEST_F(refinement, ScriptNeedsAnImageCode) {
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  IC_SET = true;
+  h.type(138, 1217, "").push(138, 1071).type(138, 1217, "img.tif").type(138, 1218, "X").type(138, 1213, "3")
+      .push(138, 1071).push(138, 1);
+  refinement_procedure();
+  const std::vector<std::string> boxes = box_texts();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.front(), "Code of images followed by .extension should be given");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "X.kxl"));
+  std::ifstream script(dir_ / "img.torvex");
+  std::string line, last;
+  int lines = 0;
+  while (std::getline(script, line)) {
+    last = line;
+    ++lines;
+  }
+  EXPECT_EQ(lines, 6);
+  EXPECT_EQ(last, "img3.tif");
+  std::filesystem::current_path(old);
+}
+
+}  // namespace
+}  // namespace simdialogs_test
