@@ -66,9 +66,10 @@ class progress_poll {
 
 // Console progress bar of 60 characters, rewritten in place on standard
 // output: "[" + f slashes + (60 - f) dashes + "]" + label, with
-// f = trunc(60 (current - lo) / (hi - lo)), lo and hi the smaller and larger
-// of first and last. Drawn only when f changes; the last f drawn is shared by
-// every caller.
+// f = trunc((current - lo) / (hi - lo) 60), lo and hi the smaller and larger
+// of first and last (f = 0 when they are equal). Drawn only when f differs
+// from pbarp_old, the length last drawn by any caller (-1 before the first).
+inline int32_t pbarp_old = -1;
 void prog_bar(int32_t first, int32_t current, int32_t last, std::string_view label);
 
 }  // namespace tessaryne
