@@ -1,0 +1,281 @@
+// view/model3d_controls.cpp: the controls of the 3D view beyond its mouse
+// and menu: observer and light placed by angles and a distance with their
+// trackbar dialogs and two-panel sketches, the scale factors, the model's
+// counts, and the hardcopy of the model into a file or onto the printer.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "app/state/global_parameters.hpp"
+#include "kit/common_dialogs.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/graphics.hpp"
+#include "kit/messages.hpp"
+#include "kit/model3d.hpp"
+#include "kit/windows.hpp"
+#include "view/image_trt.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+constexpr float deg = 0.017453292f;
+
+void position_from_angles(float d, float elev, float rot, float& x, float& y, float& z) {
+  y = d * std::sin(elev * deg);
+  z = d * std::cos(elev * deg) * std::cos(rot * deg);
+  x = d * std::cos(elev * deg) * std::sin(rot * deg);
+}
+
+std::string f82(float v) { return std::string(vorx::trim_right(vorx::write_f(v, 8, 2))); }
+
+void error_box(std::string_view text) { kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Error Message"); }
+
+// The sketch of a position: a top view (rotation) and a side view
+// (elevation) of the model with the marker of the observer or the light.
+void draw_sketch(int32_t& bmp, int32_t background, int32_t marker, float rot, float elev, int32_t picture) {
+  if (bmp != 0) kit::WBitmapDestroy(bmp);
+  kit::WBitmapCreate(bmp, 300, 100);
+  kit::IGrSelect(kit::target_bitmap, bmp);
+  kit::IGrUnits(0.0f, 0.0f, 300.0f, 100.0f);
+  kit::IGrPalette(0, background);
+  kit::IGrAreaClear();
+  kit::IGrColourN(kit::WRGB(0, 0, 0));
+  kit::IGrFillPattern(kit::fill_hollow);
+  kit::IGrRectangle(0.0f, 0.0f, 150.0f, 100.0f);
+  kit::IGrRectangle(150.0f, 0.0f, 300.0f, 100.0f);
+  kit::IGrJoin(75.0f, 5.0f, 75.0f, 95.0f);
+  kit::IGrJoin(20.0f, 50.0f, 130.0f, 50.0f);
+  kit::WGrTextFont(101, 0.04f, 0.16f);
+  kit::WGrTextString(135.0f, 60.0f, "+X");
+  kit::WGrTextString(100.0f, 10.0f, "+Z");
+  kit::WGrTextString(205.0f, 90.0f, "+Y");
+  kit::WGrTextString(205.0f, 10.0f, "-Y");
+  kit::IGrCircle(75.0f, 50.0f, 40.0f);
+  kit::IGrArc(225.0f, 50.0f, 40.0f, 270.0f, 180.0f);
+  for (float cx : {75.0f, 225.0f}) {
+    kit::IGrFillPattern(kit::fill_solid);
+    kit::IGrColourN(color);
+    kit::IGrRectangle(cx - 6.0f, 46.0f, cx + 6.0f, 54.0f);
+    kit::IGrFillPattern(kit::fill_hollow);
+    kit::IGrColourN(kit::WRGB(0, 0, 255));
+    kit::IGrRectangle(cx - 6.0f, 46.0f, cx + 6.0f, 54.0f);
+  }
+  const float px[2] = {75.0f + 40.0f * std::sin(rot * deg), 225.0f + 40.0f * std::cos(elev * deg)};
+  const float py[2] = {50.0f - 40.0f * std::cos(rot * deg), 50.0f + 40.0f * std::sin(elev * deg)};
+  for (int k = 0; k < 2; ++k) {
+    kit::IGrFillPattern(kit::fill_solid);
+    kit::IGrColourN(marker);
+    kit::IGrCircle(px[k], py[k], 5.0f);
+    kit::IGrFillPattern(kit::fill_hollow);
+    kit::IGrColourN(kit::WRGB(0, 0, 255));
+    kit::IGrCircle(px[k], py[k], 5.0f);
+  }
+  kit::IGrSelect(kit::target_field, picture);
+  kit::WBitmapPut(bmp);
+  kit::IGrSelect(kit::target_window, iwin_gl);
+  kit::IGrUnits(igrx_min, igry_min, igrx_max, igry_max);
+}
+
+// The local loop of a position dialog: trackbar moves apply at once, the
+// close buttons end it, every other message is dropped (a running spin
+// stands still meanwhile).
+template <class OnField>
+void position_loop(int32_t dialog, OnField on_field) {
+  for (;;) {
+    int32_t kind = 0;
+    kit::win_message m;
+    kit::WMessage(kind, m);
+    if (m.win != dialog) continue;
+    if (kind == kit::msg_push_button && (m.value1 == 2 || m.value1 == 1257)) break;
+    if (kind == kit::msg_close_request) break;
+    if (kind == kit::msg_field_changed && m.value1 == m.value2) on_field(m.value1);
+  }
+}
+
+// Replays the model with the current light, eye and method into the
+// hardcopy opened under `name`.
+void replay(std::string_view name) {
+  kit::IGrHardcopy(name);
+  kit::W3dLight(litxpos, litypos, litzpos);
+  kit::W3dEye(obsxpos, obsypos, obszpos);
+  kit::W3dShow(method);
+  kit::IGrHardcopy("S");
+}
+
+bool blank(const std::string& s) { return vorx::len_trim(s) == 0; }
+
+}  // namespace
+
+void model3d_obscalcpos() { position_from_angles(obsdistance, obsangelev, obsangrot, obsxpos, obsypos, obszpos); }
+void model3d_litcalcpos() { position_from_angles(litdistance, litangelev, litangrot, litxpos, litypos, litzpos); }
+
+void model3d_obscontrolupdate() {
+  kit::WDialogSelect(dlg_m3d_obspos);
+  kit::WDialogPutString(1268, f82(obsxpos));
+  kit::WDialogPutString(1269, f82(obsypos));
+  kit::WDialogPutString(1270, f82(obszpos));
+  kit::WindowSelect(iwin_gl);
+  kit::WindowOutStatusBar(3, " Rotation : " + f82(obsangrot));
+  kit::WindowOutStatusBar(4, " Elevation : " + f82(obsangelev));
+  kit::WDialogSelect(dlg_m3d_obspos);
+  draw_sketch(ibmpobs, kit::WRGB(194, 162, 156), kit::WRGB(255, 50, 50), obsangrot, obsangelev, 1311);
+}
+
+void model3d_litcontrolupdate() {
+  kit::WDialogSelect(dlg_m3d_litpos);
+  kit::WDialogPutString(1271, f82(litxpos));
+  kit::WDialogPutString(1272, f82(litypos));
+  kit::WDialogPutString(1293, f82(litzpos));
+  draw_sketch(ibmplit, kit::WRGB(100, 162, 80), kit::WRGB(220, 220, 220), litangrot, litangelev, 1045);
+}
+
+void dialog_m3d_obspos() {
+  kit::WDialogLoad(dlg_m3d_obspos);
+  irot = static_cast<int32_t>(obsangrot);
+  ielev = static_cast<int32_t>(obsangelev);
+  idist = static_cast<int32_t>(obsdistance);
+  kit::WDialogPutTrackbar(1265, irot);
+  kit::WDialogPutTrackbar(1262, idist);
+  kit::WDialogPutTrackbar(1263, ielev);
+  model3d_obscalcpos();
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  model3d_obscontrolupdate();
+  kit::WMessageEnable(kit::msg_field_changed, 1);
+  position_loop(dlg_m3d_obspos, [](int32_t field) {
+    kit::WDialogSelect(dlg_m3d_obspos);
+    int32_t v = 0;
+    if (field == 1263) {
+      kit::WDialogGetTrackbar(1263, v);
+      obsangelev = std::clamp(static_cast<float>(v), -89.9f, 89.9f);
+    } else if (field == 1265) {
+      kit::WDialogGetTrackbar(1265, v);
+      obsangrot = static_cast<float>(v);
+    } else if (field == 1262) {
+      kit::WDialogGetTrackbar(1262, v);
+      obsdistance = static_cast<float>(v);
+    } else {
+      return;
+    }
+    model3d_obscalcpos();
+    model3d_obscontrolupdate();
+    model3d_showmodel();
+  });
+  kit::WDialogUnload(dlg_m3d_obspos);
+  kit::WMessageEnable(kit::msg_field_changed, 0);
+}
+
+void dialog_m3d_litpos() {
+  kit::WDialogLoad(dlg_m3d_litpos);
+  ilitrot = static_cast<int32_t>(litangrot);
+  ilitelev = static_cast<int32_t>(litangelev);
+  kit::WDialogPutTrackbar(1259, ilitrot);
+  kit::WDialogPutTrackbar(1258, ilitelev);
+  model3d_litcalcpos();
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  model3d_litcontrolupdate();
+  kit::WMessageEnable(kit::msg_field_changed, 1);
+  position_loop(dlg_m3d_litpos, [](int32_t field) {
+    kit::WDialogSelect(dlg_m3d_litpos);
+    int32_t v = 0;
+    if (field == 1258) {
+      kit::WDialogGetTrackbar(1258, v);
+      litangelev = static_cast<float>(v);
+    } else if (field == 1259) {
+      kit::WDialogGetTrackbar(1259, v);
+      litangrot = static_cast<float>(v);
+    } else {
+      return;
+    }
+    model3d_litcalcpos();
+    model3d_litcontrolupdate();
+    model3d_showmodel();
+  });
+  kit::WDialogUnload(dlg_m3d_litpos);
+  kit::WMessageEnable(kit::msg_field_changed, 0);
+}
+
+void dialog_m3d_scaling() {
+  kit::WDialogLoad(dlg_m3d_scaling);
+  kit::WDialogPutReal(1308, xscale);
+  kit::WDialogPutReal(1309, yscale);
+  kit::WDialogPutReal(1310, zscale);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
+  if (kit::WInfoDialog(kit::info_exit_button) == kit::button_ok) {
+    float a = 0.0f, b = 0.0f, c = 0.0f;
+    kit::WDialogGetReal(1308, a);
+    kit::WDialogGetReal(1309, b);
+    kit::WDialogGetReal(1310, c);
+    const auto bad = [](float v) { return !(v >= 0.2f && v <= 5.0f); };
+    if (bad(a) || bad(b) || bad(c)) {
+      error_box("Invalid value. Try again.");
+    } else {
+      xscale = a;
+      yscale = b;
+      zscale = c;
+      model3d_buildmodel();
+      model3d_showmodel();
+    }
+  }
+  kit::WDialogUnload(dlg_m3d_scaling);
+}
+
+void dialog_m3d_infomodel() {
+  kit::WDialogLoad(dlg_m3d_infomodel);
+  kit::WDialogPutInteger(1246, kit::WInfo3dInteger(1));
+  kit::WDialogPutInteger(1261, kit::WInfo3dInteger(2));
+  kit::WDialogPutInteger(1312, kit::WInfo3dInteger(3));
+  kit::WDialogPutInteger(1313, kit::WInfo3dInteger(4));
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
+  kit::WDialogUnload(dlg_m3d_infomodel);
+}
+
+void m3d_saveasfile() {
+  kit::WDialogLoad(dlg_m3d_format);
+  if (!vorx::text_equal(op_system, "WIND")) kit::WDialogFieldState(1285, kit::field_disabled);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
+  if (kit::WInfoDialog(kit::info_exit_button) != kit::button_ok) {
+    kit::WDialogUnload(dlg_m3d_format);
+    return;
+  }
+  int32_t option = 0;
+  kit::WDialogGetRadioButton(1020, option);
+  kit::WDialogUnload(dlg_m3d_format);
+  // Drivers by the kit's names, so that each option writes the format its
+  // text promises.
+  static constexpr int32_t drivers[6] = {kit::hardcopy_postscript, kit::hardcopy_svg, kit::hardcopy_bitmap,
+                                         kit::hardcopy_dxf,        kit::hardcopy_cgm, kit::hardcopy_metafile};
+  if (option < 1 || option > 6) return;
+  kit::IGrHardcopySelect(1, drivers[option - 1]);
+  std::string file = "filename";
+  kit::WHardcopyOptions(file);
+  if (blank(file)) {
+    error_box("Incorrect Filename ");
+    return;
+  }
+  replay(file);
+}
+
+void m3d_printmodel() {
+  std::string file = "filename.ps";
+  if (vorx::text_equal(op_system, "LINU") || vorx::text_equal(op_system, "MACO")) {
+    kit::IGrHardcopySelect(1, kit::hardcopy_postscript);
+    kit::WHardcopyOptions(file);
+    if (blank(file)) {
+      error_box("Incorrect Filename ");
+      return;
+    }
+    replay(" ");
+  } else if (vorx::text_equal(op_system, "WIND")) {
+    kit::IGrHardcopySelect(1, kit::hardcopy_printer);
+    std::string none;
+    kit::WHardcopyOptions(none);
+    replay(" ");
+  } else {
+    error_box("Error detecting the Operating System");
+  }
+}
+
+}  // namespace tessaryne
