@@ -391,6 +391,13 @@ void dialog_m3d_infomodel();
 void m3d_saveasfile();
 void m3d_printmodel();
 
+// The calculated reflections visible on image `img` at the current
+// orientation into vref_list(img), with vref_mask rebuilt for it; and the
+// current image's peak list rebuilt from its hand-marked pixels (mask 1 main
+// peaks, 5 satellites), with the satellite job file when there are any.
+void setting_vref_list(int32_t img);
+void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask);
+
 }  // namespace tessaryne
 
 #endif
