@@ -14,6 +14,7 @@
 #include "kit/model3d.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
+#include "laue/geometry/laue_mod.hpp"
 #include "view/image_trt.hpp"
 #include "window_fixture.hpp"
 
@@ -313,6 +314,33 @@ TEST_F(model3d_test, ViewOfTheWindowOpensAndClosesTheChild) {
   EXPECT_EQ(zdata.nc, 40);
   EXPECT_EQ(xx.size(), 19u * 40u);
   EXPECT_EQ(kit::headless::harness::menu_item(40054, next), nullptr);  // the child is gone
+}
+
+TEST_F(model3d_test, LargeViewIsBinnedAndReportedInMillimetres) {
+  // 450 x 600 pixels: 270 000, binned by 3 into 150 x 200 cells.
+  std::vector<int32_t> img(450 * 600, 7);
+  xmin = 0, xmax = 599, ymin = 0, ymax = 449;
+  instrm_loaded = true;
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  h.close(probe + 1);
+  view_3d(cimage_i32{img.data(), 450, 600});
+  instrm_loaded = false;
+  EXPECT_EQ(range3d.cell, (std::array<int32_t, 4>{1, 150, 1, 200}));
+  float x1, z1, x2, z2;
+  pix_to_mil(lauediff, 0, 0, x1, z1);
+  pix_to_mil(lauediff, 599, 449, x2, z2);
+  EXPECT_EQ(range3d.lim, (std::array<float, 4>{z1, z2, x1, x2}));
+  ASSERT_EQ(zdata.nr, 150);
+  ASSERT_EQ(zdata.nc, 200);
+  // Block means of a flat image; the last row and column, which the
+  // binning does not reach when the size is a multiple of 3, hold zero.
+  EXPECT_EQ(zdata(1, 1), 7.0f);
+  EXPECT_EQ(zdata(149, 199), 7.0f);
+  EXPECT_EQ(zdata(75, 100), 7.0f);  // the opening smoothing keeps a constant
+  EXPECT_EQ(zdata(150, 200), 0.0f);
+  EXPECT_EQ(compressed_matrix.size(), 150u * 200u);
 }
 
 }  // namespace
