@@ -231,6 +231,19 @@ TEST_F(model3d_test, ObserverDialogTruncatesAndClampsTheElevation) {
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(dlg_m3d_obspos));
 }
 
+TEST_F(model3d_test, LightDialogMovesTheLightAtItsFixedDistance) {
+  open_region();
+  model3d_buildmodel();
+  h.trackbar(dlg_m3d_litpos, 1259, 90).trackbar(dlg_m3d_litpos, 1258, 0).push(dlg_m3d_litpos, 1257);
+  dialog_m3d_litpos();
+  // Rotation 90 moves the light from +z to +x; the distance stays 12.
+  EXPECT_NEAR(litxpos, 12.0f, 1e-4f);
+  EXPECT_NEAR(litypos, 0.0f, 1e-4f);
+  EXPECT_NEAR(litzpos, 0.0f, 1e-4f);
+  EXPECT_EQ(litdistance, 12.0f);
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(dlg_m3d_litpos));
+}
+
 TEST_F(model3d_test, ScaleDialogAcceptsOnlyTheRange) {
   open_region();
   model3d_buildmodel();
