@@ -184,6 +184,8 @@ void find_peaks_kob(std::optional<bool> integrate) {
   }
   pw.progresshide();
   putpaint();
+  // The background left under the peaks, as a height field of the view.
+  if (integration && background2d.allocated()) view_3d(background2d.plane(1));
   peaks_found = true;
   peaks_threshold = false;
 }

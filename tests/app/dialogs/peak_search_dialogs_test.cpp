@@ -4,6 +4,7 @@
 #include "app/dialogs/peak_search_dialogs.hpp"
 
 #include "dialogs_fixture.hpp"
+#include "kit/windows.hpp"
 
 namespace dialogs_test {
 namespace {
@@ -93,7 +94,15 @@ TEST_F(dialogs, IntegrationAfterThresholdSearch) {
   ASSERT_EQ(peak_list(1).n, 3);
   // Integration radius 4 x 3 pixels: the spots' flanks lie inside it.
   h.type(105, 1002, "4").push(105, 1);
+  // The integration ends in the 3D view of the background, a child window
+  // whose handle is the next one the kit hands out; it is closed here.
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  bool view_open = false;
+  h.then([&] { view_open = kit::headless::harness::status(probe + 1, 5) == "Model 3D"; }).close(probe + 1);
   find_peaks_kob(true);
+  EXPECT_TRUE(view_open);
   EXPECT_TRUE(peaks_found);
   EXPECT_FALSE(peaks_threshold);
   // The integration leaves the job-file blocks of the search.
