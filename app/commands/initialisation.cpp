@@ -6,7 +6,8 @@
 #include <limits>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/simulation_dialogs.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/menu_greying.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"

@@ -7,8 +7,15 @@
 #include <string>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/simulation_dialogs.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/menu_greying.hpp"
+#include "app/dialogs/cell_editor_dialog.hpp"
 #include "app/dialogs/contrast_dialog.hpp"
+#include "app/dialogs/manual_change_dialog.hpp"
+#include "app/dialogs/orient_window.hpp"
+#include "app/dialogs/preferences_dialog.hpp"
+#include "app/dialogs/stereo_window.hpp"
+#include "app/dialogs/tool_windows.hpp"
 #include "app/dialogs/image_dialogs.hpp"
 #include "app/dialogs/peak_search_dialogs.hpp"
 #include "app/dialogs/save_zoomed_dialogs.hpp"
@@ -17,6 +24,14 @@
 #include "app/update_check.hpp"
 #include "app/utilities.hpp"
 #include "app/version.hpp"
+#include "dialogs/experiment_dialogs.hpp"
+#include "dialogs/job_file_dialogs.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/launchers.hpp"
+#include "dialogs/offsets_dialogs.hpp"
+#include "dialogs/profile_box_dialog.hpp"
+#include "dialogs/profile_fitting_dialog.hpp"
+#include "dialogs/refinement_dialog.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
@@ -87,10 +102,7 @@ void reload_current_kxl() {
 // "The file: <name> has been created" and the question whether to see it.
 void show_a_list(const std::string& first_line, const char* title) {
   kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1, first_line + '\r' + "Do you want to see the results?", title);
-  // The program's text editor belongs to the dialogs not built yet.
-  if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first)
-    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
-                     "The text editor is not available yet in this version of Tessaryne.", "Information Message");
+  if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) prog_editor("Reflections_File.hkl");
 }
 
 void full_reflection_list() {
@@ -270,16 +282,50 @@ void dispatch(int32_t id, bool& quit) {
     case 40036: full_reflection_list(); return;
     case 40037: visible_reflection_list(); return;
     case 40115: activate_offsets(); return;
+    case 40038: dlog_preferences(); return;
+    case 40027:
+      dlog_edit_cell();
+      regenerate(true);
+      return;
+    case 40102: dlog_manualchange(); return;
+    case 40146: dlog_rt_zoom(); return;
+    case 40147: toggle_stereo(); return;
+    case 40148: switchorientslidewindow(); return;
+    case 40149: toggle_info_current_image(); return;
+    case 40023:
+      if (img_n >= 1) view_3d(data2d.plane(img_n));
+      return;
+    case 40160:
+      if (img_n >= 1) load_manselected_peaks(data2d.plane(img_n), mask2d.plane(img_n));
+      return;
+    case 40066: create_kxl_file(); return;
+    case 40156: create_kxl_ostrevane(); return;
+    // ---- Instrument and profiles
+    case 40019: instrument_dialog(); return;
+    case 40021: wave_dialog(); return;
+    case 40016: square_dialog(); return;
+    case 40009: vh_profilefitting_dialog(); return;
+    case 40122: show_multiplicity_on_off(); return;
     // ---- Orientation Refinement
+    case 40116: refinement_procedure(); return;
+    case 40119: reindex_observed_reflections(); return;
     case 40118:
       if (apply_offsets)
-        command_not_available(id);
+        show_offsets();
       else
         kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "The Apply_Offset status is off", "Apply Offsets");
       return;
     // ---- Windows
     case 40154: not_implemented(); return;
     // ---- External Programs
+    case 40162: run_kelpmoor(); return;
+    case 40069: run_torvelle(); return;
+    case 40026: run_brackenfold_qvt(); return;
+    case 40121: run_intarsol(); return;
+    case 40028: run_pellvane(); return;
+    case 40035: run_fenwold2cyl(); return;
+    case 40068: run_orient(); return;
+    case 40097: run_gannisway(); return;
     case 40143: start_family_tool("Pemberlith"); return;
     case 40094: start_family_tool("Halvenrow"); return;
     // ---- Help

@@ -2,7 +2,12 @@
 // loop and its handlers of keys, push buttons, the mouse, window changes and
 // field changes.
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/simulation_dialogs.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/menu_greying.hpp"
+#include "app/dialogs/manual_change_dialog.hpp"
+#include "app/dialogs/orient_window.hpp"
+#include "app/dialogs/stereo_window.hpp"
+#include "app/dialogs/tool_windows.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/window_placement.hpp"
 #include "kit/codes.hpp"
@@ -13,6 +18,9 @@ namespace tessaryne {
 namespace {
 constexpr int32_t dlg_cut = 103;
 constexpr int32_t fld_cut_thickness = 1163;
+// The modeless windows whose messages come through the main loop.
+constexpr int32_t dlg_rt_zoom = 102, dlg_orient = 106, dlg_info = 154;
+constexpr int32_t fld_orient_stereo = 1121;
 }  // namespace
 
 void loopmessage(bool& quit) {
@@ -47,18 +55,25 @@ void handlekeypress() {
 void handlebutton() {
   const int32_t dialog = message.win;
   const int32_t button = message.value1;
-  if (button == kit::button_cancel) {
+  if (dialog == dlg_manual_change) {
+    manualchange_pushbutton();
+  } else if (button == kit::button_cancel) {
     if (dialog == dlg_cut) end_cut();
-  } else if (dialog == 102) {
+    if (dialog == dlg_stereo) close_stereo();
+    if (dialog == dlg_orient) close_orient();
+    if (dialog == dlg_rt_zoom) dlog_rt_zoom();
+    if (dialog == dlg_info) close_info_current_image();
+  } else if (dialog == dlg_orient) {
+    slidedialogpushbutton();
+    updatesliderdialog(false, false, true);
+  } else if (dialog == dlg_rt_zoom) {
     mainwindowmousewheel();
   }
-  // The other modeless dialogs (104, 106, 117, 146, 154) are opened by the
-  // simulation dialogs and the shell's own dialogs of a later share; their
-  // buttons have no action until those exist.
   main_win_foc = dialog == kit::main_window ? -1 : 0;
 }
 
 void handlemousedown() {
+  if (message.win == dlg_stereo) return stereomousedown();
   if (message.win != kit::main_window) return;
   if (message.value1 == kit::mouse_left) {
     if (message.value2 == kit::mod_ctrl && mouse_function == 0) {
@@ -73,6 +88,7 @@ void handlemousedown() {
 }
 
 void handlemouseup() {
+  if (message.win == dlg_stereo) return stereomouseup();
   if (main_win_foc == -1 && img_opn && message.win == kit::main_window) {
     if (message.value1 == kit::mouse_left) {
       if (message.value2 == kit::mod_ctrl) {
@@ -92,6 +108,7 @@ void handlemouseup() {
 }
 
 void handlemousemove() {
+  if (message.win == dlg_stereo) return stereomousemove();
   if (message.win != kit::main_window) return;
   xy_in_win(inwin);
   if (inwin) mainwindowmousemove();
@@ -101,6 +118,7 @@ void handlemousemove() {
 }
 
 void handlewindowchange() {
+  if (message.win == dlg_stereo) return stereoupdate();
   if (message.win != kit::main_window) return;
   if (itype == kit::msg_resize)
     scaling_calc();
@@ -115,6 +133,9 @@ void handlefieldchange() {
   }
   main_win_foc = 0;
   if (message.win == dlg_cut && message.value2 == fld_cut_thickness) repaintbezier();
+  if (message.win == dlg_manual_change) manualchange_fieldchanged();
+  if (message.win == dlg_stereo) stereofieldchange();
+  if (message.win == dlg_orient && message.value2 == fld_orient_stereo) stereocheckboxchanged();
 }
 
 void updatesafterimagechange() {

@@ -8,7 +8,8 @@
 #include <vector>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/commands/simulation_dialogs.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/menu_greying.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/menus.hpp"
@@ -190,7 +191,13 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
                                           40131, 40127, 40161, 40132, 40135, 40025, 40092, 40112, 40098, 40006,
                                           40011, 40133};
   // Served by the shell's own dialogs, whose tests are theirs.
-  const std::set<int32_t> dialogs = {40008, 40100, 40043, 40001, 40042, 40129, 40164, 40165};
+  const std::set<int32_t> dialogs = {40008, 40100, 40043, 40001, 40042, 40129, 40164, 40165,
+                                     // the application's dialogs and tool windows
+                                     40038, 40027, 40102, 40146, 40147, 40148, 40149, 40023, 40160,
+                                     // the simulation, orientation and refinement dialogs
+                                     40066, 40156, 40019, 40021, 40016, 40009, 40122, 40116, 40119,
+                                     // the sibling programs, which a test must not start
+                                     40162, 40069, 40026, 40121, 40028, 40035, 40068, 40097};
   for (int32_t id = tessaryne::cmd_first; id <= tessaryne::cmd_last; ++id) {
     if (image_window.count(id) || dialogs.count(id)) continue;
     // Each command from the start state; the re-initialisation inside Reset
