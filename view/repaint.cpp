@@ -188,27 +188,7 @@ void putpaint() {
 
   if (slid_diag) paint_calc(ref_lst);
 
-  if (showexcluded) {
-    for (int32_t k = 1; k <= exclr.nrect && k <= static_cast<int32_t>(exclr.rect.size()); ++k) {
-      const excl_rect_type& r = exclr.rect[static_cast<std::size_t>(k - 1)];
-      if (k == exclr.inv_rect)
-        glColor4f(0.0f, 1.0f, 0.0f, 0.7f);
-      else
-        glColor4f(1.0f, 0.0f, 0.0f, 0.7f);
-      oglexcludedrectangle(static_cast<float>(r.j_min), static_cast<float>(r.i_min), static_cast<float>(r.j_max),
-                           static_cast<float>(r.i_max));
-    }
-    for (int32_t k = 1; k <= exclr.ncirc && k <= static_cast<int32_t>(exclr.circ.size()); ++k) {
-      const excl_circ_type& c = exclr.circ[static_cast<std::size_t>(k - 1)];
-      if (k == exclr.inv_circ)
-        glColor4f(0.0f, 1.0f, 0.0f, 0.7f);
-      else
-        glColor4f(1.0f, 0.0f, 0.0f, 0.7f);
-      const float rho = static_cast<float>(c.radius), cr = static_cast<float>(c.i_c), cc = static_cast<float>(c.j_c);
-      oglellipse(cc - rho, cr - rho, cc + rho, cr + rho);
-    }
-    oglsetdefaultcolor();
-  }
+  if (showexcluded) paint_exclud_region_fig();
 
   if (cortar) repaintcut();
 
