@@ -161,15 +161,7 @@ void open_exp_images() {
       img_opn = false;
       return;
     }
-    for (int32_t i = 1; i <= n_img; ++i) {
-      img_n = i;
-      const std::string name = i <= file_im.size() ? trimmed(file_im(i)) : std::string();
-      startworking("Resizing image " + name + ".");
-      resizeloadedimage(i);
-      startworking("Painting image " + name + ".");
-      paint(i);
-      stopworking();
-    }
+    detail::resize_and_paint_all();
     common_end();
     return;
   }

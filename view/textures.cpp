@@ -16,6 +16,7 @@
 #include "kit/dialogs.hpp"
 #include "view/display_kernels.hpp"
 #include "view/image_trt.hpp"
+#include "view/window_detail.hpp"
 #include "app/utilities.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -161,6 +162,13 @@ void redo_opgl_stuff() {
     say(" Problem with OpenGL arrays!");
     return;
   }
+  detail::resize_and_paint_all();
+  img_n = n_img;
+}
+
+// Every image of the stack reduced and turned into its texture again, each
+// with its busy text.
+void detail::resize_and_paint_all() {
   for (int32_t i = 1; i <= n_img; ++i) {
     img_n = i;
     const std::string name = i <= file_im.size() ? trimmed(file_im(i)) : std::string();
@@ -170,7 +178,6 @@ void redo_opgl_stuff() {
     paint(i);
     stopworking();
   }
-  img_n = n_img;
 }
 
 void get_info_current_image() {

@@ -27,6 +27,8 @@ void peak_click();
 void offsets_beside_images();
 // The cursor of the current tool and drag.
 void cursor_rule();
+// Every image of the stack resized and painted again, img_n moving along.
+void resize_and_paint_all();
 
 }  // namespace tessaryne::detail
 
