@@ -13,9 +13,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "laue/geometry/laue_mod.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
@@ -32,6 +34,15 @@ struct indexing_conditions_type {
 // The angles for which R = Rx(phi_x) Ry(phi_y) Rz(phi_z), each in [0, 2 pi)
 // (radians), or in [0, 360) degrees with the mode "D" or "d".
 void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z, std::string_view mode = {});
+
+// The angles for which R = Rz(phi_z) Ry(phi_y) Rx(phi_x), each in
+// (-pi, pi] (radians), or in (-180, 180] degrees with the mode "D" or "d".
+void get_phi_zyx(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z, std::string_view mode = {});
+
+// The distinct directions equivalent to [uvw] under the rotations of the
+// space group (count of them in list, [uvw] itself among them).
+void uvw_equiv_list(const vorx::vec3f& uvw, const vorx::space_group_type& spg, int32_t& count,
+                    std::vector<vorx::vec3f>& list);
 
 // What the orientation is taken from; every field may be absent. The
 // goniometer rotation is Rz(-spindle) Ry(chi) Rz(phi). The orientation
