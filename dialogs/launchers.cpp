@@ -20,10 +20,7 @@ namespace {
 
 std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
 
-std::string left_adjusted(std::string_view s) {
-  const std::size_t first = s.find_first_not_of(' ');
-  return first == std::string_view::npos ? std::string() : trimmed(s.substr(first));
-}
+std::string left_adjusted(std::string_view s) { return trimmed(vorx::left_adjusted(s)); }
 
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());

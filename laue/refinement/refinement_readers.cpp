@@ -17,12 +17,11 @@ namespace tessaryne::torvelle_mod {
 
 namespace {
 
+using vorx::left_adjusted;
+
+
 constexpr std::size_t record_length = 132;
 
-std::string left_adjusted(std::string_view s) {
-  const std::size_t b = s.find_first_not_of(' ');
-  return b == std::string_view::npos ? std::string() : std::string(s.substr(b));
-}
 
 bool starts_with_nocase(std::string_view line, std::string_view key) {
   return line.size() >= key.size() && vorx::l_case(line.substr(0, key.size())) == key;

@@ -18,10 +18,6 @@ using numor_detail::fail;
 
 namespace {
 
-std::string left_adjusted(std::string_view s) {
-  const std::size_t i = s.find_first_not_of(' ');
-  return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
-}
 
 // Free-format values of one text; false when they are not all there.
 bool values_of(std::string_view text, std::span<const ftarget> targets) {

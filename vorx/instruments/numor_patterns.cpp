@@ -18,14 +18,6 @@ using numor_detail::fail;
 
 namespace {
 
-void y_limits(diffraction_pattern_type& p) {
-  p.y_min = std::numeric_limits<float>::max();
-  p.y_max = -std::numeric_limits<float>::max();
-  for (int32_t i = 0; i < p.num_points && static_cast<std::size_t>(i) < p.y.size(); ++i) {
-    p.y_min = std::min(p.y_min, p.y[static_cast<std::size_t>(i)]);
-    p.y_max = std::max(p.y_max, p.y[static_cast<std::size_t>(i)]);
-  }
-}
 
 bool flag(std::span<const bool> f, int32_t i) { return i >= 1 && static_cast<std::size_t>(i) <= f.size() && f[static_cast<std::size_t>(i - 1)]; }
 
@@ -144,7 +136,7 @@ void numork7rp48_to_diffpattern(const powder_numor_type& numor, diffraction_patt
       p.y[static_cast<std::size_t>(i)] *= f;
       p.sigma[static_cast<std::size_t>(i)] *= f * f;
     }
-  y_limits(p);
+  pattern_y_limits(p);
 }
 
 namespace {
@@ -188,7 +180,7 @@ void average_on_grid(std::vector<curve>& curves, float step, const powder_numor_
   p.sample_temperature = first.environment[2];
   p.conversion_constants[0] = first.wavelength;
   if (err_diffpatt || npts < 1) {
-    y_limits(p);
+    pattern_y_limits(p);
     return;
   }
   for (long i = 0; i < npts; ++i) {
@@ -222,7 +214,7 @@ void average_on_grid(std::vector<curve>& curves, float step, const powder_numor_
       p.contributions[k] = 0;
     }
   }
-  y_limits(p);
+  pattern_y_limits(p);
 }
 
 }  // namespace

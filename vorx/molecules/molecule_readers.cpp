@@ -17,10 +17,6 @@ using molecule_detail::fail;
 
 constexpr std::size_t line_width = 150;
 
-std::string left_adjusted(std::string_view s) {
-  std::size_t i = s.find_first_not_of(' ');
-  return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
-}
 
 // A line of a block as the readers see it: left-adjusted, 150 characters.
 std::string block_line(std::string_view raw, bool adjust_first) {

@@ -53,6 +53,10 @@ void init_err_diffpatt();
 // Sizes all seven arrays to num_points (count, when given, is stored first).
 void allocate_diffraction_pattern(diffraction_pattern_type& pattern, std::optional<int32_t> count = std::nullopt);
 
+// y_min and y_max over points 1..num_points (the largest real and its
+// negative when there is none).
+void pattern_y_limits(diffraction_pattern_type& pattern);
+
 // ---- writers; excluded has one flag per point (true: bridge or leave out)
 void write_pattern_freeformat(std::string_view out_file, diffraction_pattern_type& pattern,
                               std::span<const bool> excluded = {}, std::optional<float> range_min = std::nullopt,

@@ -13,10 +13,6 @@ namespace vorx::pattern_detail {
 
 void fail(std::string_view why) { raise_error(err_diffpatt, err_diffpatt_mess, why); }
 
-std::string left_adjusted(std::string_view s) {
-  std::size_t i = s.find_first_not_of(" \t");
-  return i == std::string_view::npos ? std::string() : std::string(s.substr(i));
-}
 
 bool line_cursor::next(std::string& out, std::size_t width) {
   if (pos >= lines.size()) return false;
@@ -145,7 +141,11 @@ bool field_int(std::string_view line, std::size_t col, std::size_t w, int32_t& v
   return read_i(f, v) == 0;
 }
 
-void y_limits(diffraction_pattern_type& p) {
+}  // namespace vorx::pattern_detail
+
+namespace vorx {
+
+void pattern_y_limits(diffraction_pattern_type& p) {
   p.y_min = std::numeric_limits<float>::max();
   p.y_max = -std::numeric_limits<float>::max();
   const auto n = std::min<std::size_t>(p.y.size(), static_cast<std::size_t>(std::max(p.num_points, 0)));
@@ -154,6 +154,10 @@ void y_limits(diffraction_pattern_type& p) {
     p.y_max = std::max(p.y_max, p.y[i]);
   }
 }
+
+}  // namespace vorx
+
+namespace vorx::pattern_detail {
 
 void zero_conditions(diffraction_pattern_type& p) {
   p.sample_temperature = p.setpoint_temperature = p.scale_factor = p.monitor = 0.0f;

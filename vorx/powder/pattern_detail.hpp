@@ -47,13 +47,12 @@ bool read_free_text(std::string_view text, float& value);
 bool field_real(std::string_view line, std::size_t col, std::size_t w, int d, float& v);
 bool field_int(std::string_view line, std::size_t col, std::size_t w, int32_t& v);
 
-void y_limits(diffraction_pattern_type& p);
+inline void y_limits(diffraction_pattern_type& p) { pattern_y_limits(p); }
 // Temperatures, scale factor and monitor at zero, as most readers start.
 void zero_conditions(diffraction_pattern_type& p);
 // x(i) = x_min + (i - 1) step for every point.
 void constant_x(diffraction_pattern_type& p);
 
-std::string left_adjusted(std::string_view s);
 
 }  // namespace vorx::pattern_detail
 

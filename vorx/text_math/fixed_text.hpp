@@ -41,6 +41,13 @@ inline std::string fixed(std::string_view s, std::size_t n) {
 // cut to n and stripped of trailing blanks.
 inline std::string cut(std::string_view s, std::size_t n) { return std::string(trim_right(s.substr(0, n))); }
 
+// Fortran adjustl: the text from its first non-blank character on (a blank
+// text gives an empty one); trailing blanks carry no meaning and are kept.
+inline std::string left_adjusted(std::string_view s) {
+  const std::size_t first = s.find_first_not_of(' ');
+  return first == std::string_view::npos ? std::string() : std::string(s.substr(first));
+}
+
 // Equality of two fixed-length texts: the shorter is padded with blanks.
 constexpr bool text_equal(std::string_view a, std::string_view b) { return trim_right(a) == trim_right(b); }
 
