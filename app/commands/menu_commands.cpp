@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/commands/cycle_subs.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
@@ -19,6 +20,7 @@
 #include "app/dialogs/image_dialogs.hpp"
 #include "app/dialogs/peak_search_dialogs.hpp"
 #include "app/dialogs/save_zoomed_dialogs.hpp"
+#include "app/dialogs/simulation_laboratory.hpp"
 #include "app/peak_save_dialog.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/update_check.hpp"
@@ -30,6 +32,7 @@
 #include "dialogs/launchers.hpp"
 #include "dialogs/offsets_dialogs.hpp"
 #include "dialogs/profile_box_dialog.hpp"
+#include "dialogs/calc_spot_integration.hpp"
 #include "dialogs/profile_fitting_dialog.hpp"
 #include "dialogs/refinement_dialog.hpp"
 #include "kit/common_dialogs.hpp"
@@ -39,6 +42,7 @@
 #include "kit/resources.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "view/image_trt.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -175,6 +179,82 @@ void last_image() {
   mousemov_status_bar();
 }
 
+// A job from nothing: the crystal, the default instrument with its
+// parameters, the wavelength band, then the job file itself.
+void new_job() {
+  say(" => KXL from the scratch");
+  dlog_edit_cell();
+  init_laue_instrm(lauediff);
+  instrument_dialog();
+  wave_dialog();
+  kxl_new();
+}
+
+void integrate_calculated_positions() {
+  re_calc_paint();
+  say(" => Peak Integration (starting from calculated positions)");
+  bool doif = false;
+  int32_t size = 0, border = 0;
+  integrate_f_calc_spots(doif, size, border);
+  if (doif) {
+    if (background2d.allocated()) view_3d(std::as_const(background2d).plane(1));
+    re_calc_paint();
+    putpaint();
+    kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, 1, "Continue ?", "Question");
+  }
+  if (doif && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
+    integrate_circular_boundary(size, border);
+    print_to_console();
+  } else {
+    say(" => Integration Cancelled!");
+  }
+}
+
+void calculated_image() {
+  bool ok = false;
+  sample_dialog(ok);
+  if (!ok) return;
+  reflection_file_options o;
+  o.visible = true;
+  o.intensity = true;
+  o.calc = true;
+  o.file = hkl_file;
+  o.sample = &sample;
+  o.spindle = spindle_value;
+  o.calc_image = &calc_image;
+  write_reflection_file(o);
+  kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
+                   "The file:" + trim(hkl_file) + " has been created" + '\r' + "Do you want to see the results?",
+                   "Visible Reflection List with Intensities");
+  if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) prog_editor(trim(hkl_file));
+  kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
+                   std::string("The image has been created") + '\r' + "Do you want to see the image?",
+                   "Calculated Image");
+  if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
+    if (calc_image.allocated())
+      gen_dum_img(std::as_const(calc_image).plane(1));
+    else
+      gen_dum_img();
+  }
+}
+
+void show_calculated_spots() {
+  switchbool(slid_diag, 40128);
+  if (img_opn && img_n >= 1 && img_n <= img_spdl.size()) {
+    orientation_update u;
+    u.spindle = img_spdl(img_n);
+    u.u_angles = curr_u_angles;
+    update_orientation(u);
+  }
+  save_orient();
+  if (slid_diag) {
+    kit::WDialogLoad(dlg_orienting_angles);
+    restore_orient();
+    updatesliderdialog(false, false, true);
+  }
+  putpaint();
+}
+
 bool no_action(int32_t id) {
   switch (id) {
     // Submenu titles, and identifiers that no menu or tool bar carries.
@@ -223,6 +303,9 @@ void dispatch(int32_t id, bool& quit) {
     case 40025: save_instrument_file(); return;
     case 40092: gen_dum_img(); return;
     case 40007: peak_save(); return;
+    case 40099: new_job(); return;
+    case 40159: import_exp_peaks(); return;
+    case 40105: save_all_peaks(); return;
     case 40012:
       inigraf();
       contrast();
@@ -300,11 +383,15 @@ void dispatch(int32_t id, bool& quit) {
       return;
     case 40066: create_kxl_file(); return;
     case 40156: create_kxl_ostrevane(); return;
+    case 40103: calculated_image(); return;
+    case 40157: simulation_switchorientslidewindow(); return;
+    case 40128: show_calculated_spots(); return;
     // ---- Instrument and profiles
     case 40019: instrument_dialog(); return;
     case 40021: wave_dialog(); return;
     case 40016: square_dialog(); return;
     case 40009: vh_profilefitting_dialog(); return;
+    case 40091: integrate_calculated_positions(); return;
     case 40122: show_multiplicity_on_off(); return;
     // ---- Orientation Refinement
     case 40116: refinement_procedure(); return;

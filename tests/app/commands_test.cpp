@@ -196,6 +196,7 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
                                      40038, 40027, 40102, 40146, 40147, 40148, 40149, 40023, 40160,
                                      // the simulation, orientation and refinement dialogs
                                      40066, 40156, 40019, 40021, 40016, 40009, 40122, 40116, 40119,
+                                     40099, 40103, 40091, 40128, 40159, 40105, 40157,
                                      // the sibling programs, which a test must not start
                                      40162, 40069, 40026, 40121, 40028, 40035, 40068, 40097};
   for (int32_t id = tessaryne::cmd_first; id <= tessaryne::cmd_last; ++id) {
@@ -270,6 +271,30 @@ TEST_F(shell, ShowExcludedRegionsTogglesTheFlagAndItsCheckMark) {
     EXPECT_EQ(tessaryne::showexcluded, want);
     EXPECT_EQ(kit::WMenuGetState(40153, kit::menu_checked), want ? 1 : 0);
   }
+}
+
+// The laboratory-rotation window through the loop: opened by its command,
+// its buttons handed on, closed by its Cancel; the calculated spots switched
+// on and off from the tool bar with the orienting-angles dialog as their
+// store.
+TEST_F(shell, LaboratoryWindowAndCalculatedSpotsThroughTheLoop) {
+  tessaryne::initializetessaryne();
+  send(kit::msg_command, 0, 40157);
+  EXPECT_TRUE(harness::dialog_loaded(104));
+  EXPECT_TRUE(tessaryne::sim_slid_diag);
+  send(kit::msg_push_button, 104, 1417);  // zero the sliders: stays open
+  EXPECT_TRUE(harness::dialog_loaded(104));
+  send(kit::msg_push_button, 104, kit::button_cancel);
+  EXPECT_FALSE(harness::dialog_loaded(104));
+  EXPECT_FALSE(tessaryne::sim_slid_diag);
+
+  tessaryne::slid_diag = false;
+  send(kit::msg_command, 0, 40128);
+  EXPECT_TRUE(tessaryne::slid_diag);
+  EXPECT_TRUE(harness::dialog_loaded(106));
+  EXPECT_EQ(kit::WMenuGetState(40128, kit::menu_checked), 1);
+  send(kit::msg_command, 0, 40128);
+  EXPECT_FALSE(tessaryne::slid_diag);
 }
 
 // ---- stepping through images ---------------------------------------------------------
