@@ -9,6 +9,7 @@
 // detector through the forward geometry, never the whole simulation.
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <vector>
 
 #include "laue/geometry/laue_spots.hpp"
@@ -16,6 +17,7 @@
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/math_3d.hpp"
+#include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
@@ -27,16 +29,8 @@ constexpr int32_t min_resolution = 10;
 constexpr int32_t coarse_steps = 30;  // per axis, at most, on the first grid
 constexpr std::size_t kept = 24;      // candidates refined from each level
 
-int32_t gcd2(int32_t x, int32_t y) {
-  x = std::abs(x);
-  y = std::abs(y);
-  while (y != 0) {
-    const int32_t t = x % y;
-    x = y;
-    y = t;
-  }
-  return x;
-}
+// The largest common divisor of three indices, 0 for three zeros.
+int32_t gcd3(int32_t a, int32_t b, int32_t c) { return std::abs(vorx::pgcd(vorx::pgcd(a, b), c)); }
 
 // The overlap of the spots of an orientation with the observed peaks.
 class mask_overlap {
@@ -47,7 +41,7 @@ class mask_overlap {
     for (int32_t h = -m; h <= m; ++h)
       for (int32_t k = -m; k <= m; ++k)
         for (int32_t l = -m; l <= m; ++l) {
-          if (gcd2(gcd2(h, k), l) != 1) continue;
+          if (gcd3(h, k, l) != 1) continue;
           row r;
           r.h = vorx::vec3f{{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
           // The first harmonic the group lets through stands for the row:
@@ -292,7 +286,7 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
     for (int32_t k = std::min(hkl[2], hkl[3]); k <= std::max(hkl[2], hkl[3]); ++k)
       for (int32_t l = std::min(hkl[4], hkl[5]); l <= std::max(hkl[4], hkl[5]); ++l) {
         // A multiple of a row lies on the same spot: the row stands for it.
-        if (gcd2(gcd2(h, k), l) != 1) continue;
+        if (gcd3(h, k, l) != 1) continue;
         const vorx::vec3f hv{{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
         vorx::mat3f r0{};
         vorx::get_matrix_moving_v_to_u(in.cell->BL_M * hv, dir, r0);

@@ -37,17 +37,8 @@ constexpr int32_t min_indexed = 3;
 // Beyond this the pair table of a triclinic crystal outgrows memory.
 constexpr std::size_t max_pairs = 20000000;
 
-int32_t gcd2(int32_t x, int32_t y) {
-  x = std::abs(x);
-  y = std::abs(y);
-  while (y != 0) {
-    const int32_t t = x % y;
-    x = y;
-    y = t;
-  }
-  return x;
-}
-int32_t gcd3(int32_t a, int32_t b, int32_t c) { return gcd2(gcd2(a, b), c); }
+// The largest common divisor of three indices, 0 for three zeros.
+int32_t gcd3(int32_t a, int32_t b, int32_t c) { return std::abs(vorx::pgcd(vorx::pgcd(a, b), c)); }
 
 vorx::vec3f unit(const vorx::vec3f& v) {
   const float len = std::sqrt(vorx::dot(v, v));
