@@ -503,10 +503,12 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
       std::stable_sort(best.begin(), best.end(),
                        [](const ranked& a, const ranked& b) { return a.score.better_than(b.score); });
       if (static_cast<int32_t>(best.size()) > nmax_sol) best.resize(static_cast<std::size_t>(nmax_sol));
+      if (cond.exhaust == 0 && best.front().score.count >= enough) {
+        done = true;
+        break;
+      }
     }
-    if (capped) break;
-    if (cond.exhaust == 0 && !best.empty() && best.front().score.count >= enough) done = true;
-    if (done) break;
+    if (capped || done) break;
   }
 
   solutions = orient_solution_list{};

@@ -128,7 +128,7 @@ struct orient_search_limits {
 // (strict false) drop that test, for a band, resolution or group not well
 // known. The UB of a solution is re-fitted to all the directions it indexes.
 // With exhaust 0 the search stops once a solution indexes three quarters of
-// the spots and every orienting spot. No solution: nsol 0 and mess says why.
+// the spots (at least three). No solution: nsol 0 and mess says why.
 void get_orient_from_xz_spots(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                               const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
                               const indexing_conditions_type& cond, orient_solution_list& solutions,

@@ -7,6 +7,11 @@
 //
 // Goals: 30 spots under 50 ms, 100 spots with maxind 5 under 0.5 s, the
 // full mask search under 5 s, on one core.
+//
+// Last figures (shared 8-core machine under load, CPU time): cubic 30 spots
+// 1.7 ms, monoclinic 30 spots 8.5 ms, monoclinic 100 spots maxind 5 352 ms,
+// tables for maxind 5 64 ms, mask search over 0..360^3 247 ms (67 times a
+// plain pass over the mask bytes).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -18,6 +23,7 @@
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/reflections/reflections_utilities.hpp"
 
 namespace {
 
