@@ -29,8 +29,11 @@ constexpr std::string_view msg_cap = "Maximum number of solution reached";
 
 // Two solutions closer than this (degrees, up to the Laue class) are one.
 constexpr float same_solution_deg = 1.0f;
-// The largest index of a row that may index a spot, when maxind is smaller.
-constexpr int32_t min_index_limit = 6;
+// The largest index of a row that may index a spot when the instrument
+// gives no resolution, and the most ever tried (each index is one more
+// rounding per spot and candidate).
+constexpr int32_t default_index_limit = 6;
+constexpr int32_t max_index_limit = 16;
 // At least this many spots make a solution: the two orienting spots and one
 // that confirms them.
 constexpr int32_t min_indexed = 3;
@@ -134,7 +137,7 @@ class candidate_scorer {
   candidate_scorer(const orient_tables& t, const laue_diffractometer_type& ldiff, const std::vector<observed_spot>& spots,
                    const indexing_conditions_type& cond)
       : t_(t), ldiff_(ldiff), setup_(ldiff), spots_(spots), tol2_(cond.dmmtol * cond.dmmtol), strict_(cond.strict),
-        index_limit_(std::max(cond.maxind, min_index_limit)) {
+        index_limit_(std::max(t.index_limit, 1)) {
     // A direction error delta turns the scattered beam by 2 delta, so a spot
     // within dmmtol of its row's spot is within dmmtol / dist of the row in
     // angle; rows farther off are not placed on the detector at all.
@@ -155,6 +158,19 @@ class candidate_scorer {
       out.sumsq += d2;
       for (int i = 0; i < 3; ++i) out.hkl[3 * k + static_cast<std::size_t>(i)] = h[i];
     }
+  }
+
+  // Whether one of the spots from..to - 1 other than a and b is indexed: a
+  // quick test on the orienting spots before every spot is scored.
+  bool confirms(const vorx::mat3f& ub, int32_t to, int32_t a, int32_t b) const {
+    const vorx::mat3f ub_inv = vorx::invert_sp(ub);
+    for (int32_t k = 0; k < to; ++k) {
+      if (k == a || k == b) continue;
+      float d2 = 0.0f;
+      int32_t h[3];
+      if (index_spot(ub, ub_inv, spots_[static_cast<std::size_t>(k)], h, d2)) return true;
+    }
+    return false;
   }
 
   // UB re-fitted to every direction the candidate indexes.
@@ -230,7 +246,7 @@ class candidate_scorer {
   const std::vector<observed_spot>& spots_;
   float tol2_ = 0.0f;
   bool strict_ = true;
-  int32_t index_limit_ = min_index_limit;
+  int32_t index_limit_ = default_index_limit;
   float cos_max_ = 1.0f;
 };
 
@@ -286,6 +302,15 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
   t.spg = spg;
   t.maxind = cond.maxind;
   t.strict = cond.strict;
+  const float d_lim = std::max(ldiff.d_min, 0.5f * ldiff.lambda_min);
+  if (d_lim > 0.0f) {
+    const float longest = std::max({cell.lengths[0], cell.lengths[1], cell.lengths[2]});
+    const float bound = std::ceil(longest / d_lim);
+    t.index_limit = bound < static_cast<float>(max_index_limit) ? static_cast<int32_t>(bound) : max_index_limit;
+  } else {
+    t.index_limit = default_index_limit;
+  }
+  t.index_limit = std::max(t.index_limit, cond.maxind);
 
   // The proper rotations of the Laue class: R, or -R for an improper one
   // (the Laue class holds the inversion).
@@ -472,6 +497,9 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
       vorx::genub(t.b, t.rows[static_cast<std::size_t>(it->first)].h, t.rows[static_cast<std::size_t>(it->second)].h,
             obs[static_cast<std::size_t>(op.a)].dir, obs[static_cast<std::size_t>(op.b)].dir, ub, ierr);
       if (ierr != 0) continue;
+      // A solution indexes a third spot; with more orienting spots than the
+      // pair, one of them must be it (all but two of them may be spurious).
+      if (norient > 2 && !scorer.confirms(ub, norient, op.a, op.b)) continue;
       scorer.score(ub, sc);
       if (sc.count < min_indexed) continue;
       if (static_cast<int32_t>(best.size()) >= nmax_sol && !sc.better_than(best.back().score)) continue;

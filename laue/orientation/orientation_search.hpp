@@ -99,6 +99,10 @@ struct orient_tables {
   std::vector<int32_t> slot;  // row of (h, k, l), |indices| <= maxind, in loop order; -1 not co-prime
   std::vector<pair> pairs;    // by increasing angle
   int32_t maxind = 0;
+  // The largest index of a row that can index a spot: |h_i| = |a_i . q| is
+  // at most a_i / d for a reflection of spacing d, so the resolution (and
+  // half the shortest wavelength) bound it; never below maxind.
+  int32_t index_limit = 0;
   bool strict = true;
   bool ok = false;
   std::string message;  // why the tables could not be built
@@ -121,8 +125,8 @@ struct orient_search_limits {
 // direction (scattering_vector, any length; else it is taken from x, z
 // through the instrument). The first norient spots orient, all of them
 // index. Each candidate is scored against every spot: a spot is indexed when
-// the nearest row of the candidate falls within dmmtol mm of it on the
-// detector. With strict, the row must also be reachable: a harmonic not
+// the nearest row of the candidate (indices up to the tables' index_limit)
+// falls within dmmtol mm of it on the detector. With strict, the row must also be reachable: a harmonic not
 // systematically absent, within the resolution, whose wavelength at that
 // spot's Bragg angle lies in the instrument's band; relaxed conditions
 // (strict false) drop that test, for a band, resolution or group not well

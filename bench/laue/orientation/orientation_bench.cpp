@@ -9,7 +9,7 @@
 // full mask search under 5 s, on one core.
 //
 // Last figures (shared 8-core machine under load, CPU time): cubic 30 spots
-// 1.7 ms, monoclinic 30 spots 8.5 ms, monoclinic 100 spots maxind 5 352 ms,
+// 1.3 ms, monoclinic 30 spots 4.4 ms, monoclinic 100 spots maxind 5 102 ms,
 // tables for maxind 5 64 ms, mask search over 0..360^3 247 ms (67 times a
 // plain pass over the mask bytes).
 #include <benchmark/benchmark.h>

@@ -124,6 +124,28 @@ TEST(OrientationSearch, TablesFollowTheLaueClassAndTheMetric) {
   EXPECT_TRUE(seen);
 }
 
+// A rotation about a laboratory axis: about z it is Rz; about any axis it
+// keeps the axis and turns a perpendicular vector by the angle.
+TEST(OrientationSearch, RotationAroundAVector) {
+  vorx::mat3f r = vorx::mat3f::identity();
+  rotate_around_a_vector(vorx::vec3f{{0, 0, 2}}, 0.5f, r);
+  const vorx::mat3f rz = vorx::matrix_rz(0.5f);
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(r.a[k], rz.a[k], 1e-6f);
+  const vorx::vec3f axis{{1, -2, 0.5f}};
+  const vorx::mat3f start = vorx::matrix_rx(0.3f);
+  vorx::mat3f m = start;
+  rotate_around_a_vector(axis, 1.1f, m);
+  const vorx::mat3f turn = m * transpose(start);  // premultiplied: m = turn start
+  const vorx::vec3f kept = turn * axis;
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(kept[i], axis[i], 1e-5f);
+  const vorx::vec3f p{{2, 1, 0}};  // perpendicular to the axis
+  const vorx::vec3f q = turn * p;
+  EXPECT_NEAR(std::acos(vorx::dot(p, q) / vorx::dot(p, p)), 1.1f, 1e-5f);
+  vorx::mat3f same = start;
+  rotate_around_a_vector(vorx::vec3f{}, 1.0f, same);
+  EXPECT_EQ(same, start);
+}
+
 // Bad input: a clear message, no solution.
 TEST(OrientationSearch, BadInputGivesAMessageAndNoSolution) {
   const crystal_case cubic{"P m -3 m", 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
