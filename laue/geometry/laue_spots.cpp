@@ -230,6 +230,16 @@ bool calc_laue_xz_position_gamnu(const laue_diffractometer_type& ldiff, const st
                        x, z);
 }
 
+bool calc_laue_xz_position_kf(const laue_spot_setup& setup, const vorx::vec3f& kf, float& x, float& z) {
+  const float len = std::sqrt(vorx::dot(kf, kf));
+  if (!(len > 0.0f)) return false;
+  const float nu = vorx::asind_sp(std::clamp(kf[2] / len, -1.0f, 1.0f));
+  if (!within(nu, setup.nu_min, setup.nu_max)) return false;
+  const float gamma = vorx::atan2d_sp(kf[0], kf[1]);
+  if (!gamma_allowed(setup, gamma)) return false;
+  return spot_position(setup, gamma, kf, nullptr, x, z) && on_detector(setup, x, z);
+}
+
 void quadratic_eqn_solver(float a, float b, float c, float& x1, float& x2, bool& ok) {
   constexpr float eps = 1.0e-35f;
   x1 = x2 = 0.0f;

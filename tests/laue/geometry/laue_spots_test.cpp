@@ -617,3 +617,39 @@ TEST(MonochromaticSpot, BandSpheresAndMarkers) {
   EXPECT_EQ(r.status, -2);
   EXPECT_EQ(r.lambda, 0.0f);
 }
+
+namespace {
+
+// The spot of a beam given by its direction is the spot of any reflection
+// scattered along it, on every detector kind; rays the reflection path
+// rejects for nu, gamma or area are rejected too.
+TEST(LaueSpot, DirectionOfTheBeamGivesTheReflectionsSpot) {
+  const laue_diffractometer_type kinds[] = {default_cylinder(), tilted_cylinder(1.5f, -2.0f, 1.0f, {{0.8f, -0.5f, 1.2f}}),
+                                            flat_plate(120.0f, 250.0f, 250.0f), flat_plate(120.0f, 250.0f, 250.0f, 180.0f)};
+  const vorx::mat3f ub = (random_rotation(11) * b_matrix(5.1, 8.2, 9.3, 90.0, 104.0, 90.0)).as<float>();
+  for (const laue_diffractometer_type& d : kinds) {
+    const laue_spot_setup setup(d);
+    int same = 0;
+    for (int h = -6; h <= 6; ++h)
+      for (int k = -6; k <= 6; ++k)
+        for (int l = -6; l <= 6; ++l) {
+          laue_ref_type r;
+          init_laue_ref(r);
+          r.indices = vorx::vec3f{{float(h), float(k), float(l)}};
+          calc_laue_spot_xz_angles(setup, r, ub);
+          if (r.status < 0) continue;
+          const vorx::vec3f kf{{r.lambda * r.scattering_vector[0], r.lambda * r.scattering_vector[1] + 1.0f,
+                                r.lambda * r.scattering_vector[2]}};
+          float x = 0.0f, z = 0.0f;
+          const bool hit = calc_laue_xz_position_kf(setup, kf, x, z);
+          EXPECT_EQ(hit, r.status == 0) << d.det_type << " " << h << " " << k << " " << l;
+          if (!hit || r.status != 0) continue;
+          EXPECT_NEAR(x, r.x, 2e-3f);
+          EXPECT_NEAR(z, r.z, 2e-3f);
+          ++same;
+        }
+    EXPECT_GT(same, 10) << d.det_type << " gamma_c " << d.gamma_c;
+  }
+}
+
+}  // namespace
