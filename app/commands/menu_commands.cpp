@@ -1,7 +1,5 @@
 // app/commands/menu_commands.cpp: the menu and tool-bar commands 40001 to
-// 40167. Every command ends by recomputing the greyed items. A command whose
-// subsystem is not part of this build answers with one message box that
-// says so, never silently.
+// 40167. Every command ends by recomputing the greyed items.
 #include <algorithm>
 #include <cstdio>
 #include <string>
@@ -31,6 +29,8 @@
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/launchers.hpp"
 #include "dialogs/offsets_dialogs.hpp"
+#include "dialogs/orientation_dialogs.hpp"
+#include "dialogs/indexing_commands.hpp"
 #include "dialogs/profile_box_dialog.hpp"
 #include "dialogs/calc_spot_integration.hpp"
 #include "dialogs/profile_fitting_dialog.hpp"
@@ -255,17 +255,42 @@ void show_calculated_spots() {
   putpaint();
 }
 
-bool no_action(int32_t id) {
-  switch (id) {
-    // Submenu titles, and identifiers that no menu or tool bar carries.
-    case 40005: case 40014: case 40015: case 40018: case 40024: case 40029: case 40034: case 40070:
-    case 40075: case 40082: case 40085: case 40096: case 40101: case 40111: case 40117: case 40145:
-    case 40150: case 40158: case 40032: case 40039: case 40040: case 40041: case 40071: case 40072:
-    case 40073: case 40074: case 40078:
-      return true;
-    default: return id >= 40045 && id <= 40064;
-  }
+// The orienting-angles window opens first, on the spindle of the image, so
+// that the orientation found is shown and can be turned at once.
+void orientation_prologue() {
+  if (slid_diag) return;
+  dlog_open_orient();
+  if (img_n >= 1 && img_n <= img_spdl.size()) spindle_update(img_spdl(img_n));
 }
+
+// The text editor on a file the user chooses.
+void edit_a_file(std::string_view filter, std::string_view title, int32_t flags = 128) {
+  std::string name = " ";
+  kit::WSelectFile(filter, flags, name, title);
+  if (!trim(name).empty()) prog_editor(trim(name));
+}
+
+struct edit_command {
+  int32_t id;
+  const char* filter;
+  const char* title;
+};
+
+constexpr edit_command edit_commands[] = {
+    {40093, "Any file|*.*|", "Editing a text file"},
+    {40076, "IDX files|*.idx;*.IDX|", "Editing IDX-Files"},
+    {40077, "PEAK files|*.peak;*.PEAK|", "Editing PEAK-Files"},
+    {40079, "INF files|*.inf;*.INF|", "Editing INF-Files"},
+    {40080, "UBR files|*.ubr;*.UBR|", "Editing UBR-Files"},
+    {40081, "HKL files|*.hkl;*.HKL|", "Editing HKL-Files"},
+    {40084, "BKF files|*.bkf;*.BKF|", "Editing BKF-Files"},
+    {40086, "ELL files|*.ell;*.ELL|", "Editing ELL-Files"},
+    {40087, "MODELS files|*.models+;*.MODELS+|", "Editing MODELS+-Files"},
+    {40088, "NEIGHBOURS files|*.neighbours+;*.NEIGHBOURS+|", "Editing NEIGHBOURS+-Files"},
+    {40089, "FLAGS files|*.flags+;*.FLAGS+|", "Editing FLAGS+-Files"},
+    {40090, "INT files|*.int;*.INT|", "Editing INT-Files"},
+    {40163, "SAT files|*.sat;*.SAT|", "Editing Sat-Files"},
+};
 
 void dispatch(int32_t id, bool& quit) {
   switch (id) {
@@ -304,6 +329,7 @@ void dispatch(int32_t id, bool& quit) {
     case 40092: gen_dum_img(); return;
     case 40007: peak_save(); return;
     case 40099: new_job(); return;
+    case 40067: edit_a_file("KXL files|*.kxl;*.KXL|", "Editing KXL-File", 136); return;
     case 40159: import_exp_peaks(); return;
     case 40105: save_all_peaks(); return;
     case 40012:
@@ -362,6 +388,19 @@ void dispatch(int32_t id, bool& quit) {
       return;
     // ---- Calculation Tools
     case 40013: orient_flags(); return;
+    case 40010:
+      orientation_prologue();
+      orient_angles_compare_dialog();
+      return;
+    case 40030:
+      orientation_prologue();
+      orient_nodals_dialog();
+      return;
+    case 40104:
+      orientation_prologue();
+      orient_all_dialog();
+      return;
+    case 40120: save_indexed_peaks_all_images(); return;
     case 40036: full_reflection_list(); return;
     case 40037: visible_reflection_list(); return;
     case 40115: activate_offsets(); return;
@@ -439,7 +478,8 @@ void dispatch(int32_t id, bool& quit) {
     case 40135: changezoombystep(0.5f); return;
     default: break;
   }
-  if (!no_action(id)) command_not_available(id);
+  for (const edit_command& e : edit_commands)
+    if (e.id == id) return edit_a_file(e.filter, e.title);
 }
 
 }  // namespace
@@ -450,12 +490,6 @@ std::string command_title(int32_t command) {
       if (item.id == command && item.text) return item.text;
   if (const char* tip = kit::find_string(command)) return tip;
   return "Command " + std::to_string(command);
-}
-
-void command_not_available(int32_t command) {
-  kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
-                   "\"" + command_title(command) + "\" is not available yet in this version of Tessaryne.",
-                   "Information Message");
 }
 
 void switchbool(bool& flag, int32_t item) {
