@@ -56,24 +56,6 @@ std::string matrix_rows(const vorx::mat3f& m) {
   return out;
 }
 
-std::string saving_line() {
-  return "=> Saving (phi_x ,phi_y ,phi_z): " + vorx::write_f(curr_orient[0], 9, 4) + vorx::write_f(curr_orient[1], 9, 4) +
-         vorx::write_f(curr_orient[2], 9, 4);
-}
-
-// What the three searches do once an orientation is current: it becomes the
-// saved orientation of the image, and the image's peaks are indexed.
-void keep_and_index() {
-  kxl_file_cond[0] = 1;
-  orient_img_n = img_n;
-  saved_u_angles = curr_u_angles;
-  orient_known = true;
-  if (apply_offsets && img_n <= mod_ldiff.size())
-    output_indexed_reflections(mod_ldiff(img_n), cnd.dmmtol);
-  else if (!dummy_image)
-    output_indexed_reflections(lauediff, cnd.dmmtol);
-}
-
 // The angles a fine orientation returned become the current orientation.
 void apply_fine_angles(float a_x, float a_y, float a_z) {
   say(" => Here is the result: " + vorx::write_f(a_x, 10, 4) + vorx::write_f(a_y, 10, 4) + vorx::write_f(a_z, 10, 4));
@@ -87,8 +69,7 @@ void apply_fine_angles(float a_x, float a_y, float a_z) {
   say(" =>  Rotation-matrix: ");
   say("");
   say(matrix_rows(current_rot));
-  say(saving_line());
-  keep_and_index();
+  save_orient();
   putpaint();
 }
 
@@ -248,8 +229,7 @@ void orient_angles_compare_dialog() {
   u.spindle = img_spdl(img_n);
   u.ub = chosen.ub;
   update_orientation(u);
-  say(saving_line());
-  keep_and_index();
+  save_orient();
 }
 
 void orient_nodals_dialog() {
