@@ -273,7 +273,9 @@ int get_pointgroup_num(std::string_view text);
 // Hall symbol (first 16 characters, any case). system 1..7, centre flag as
 // centre_flag, lattice index 1..7 (P A B C I R F), n operators into the
 // spans (room for 24 at least), lattice symbol such as "oP", centre
-// position for centre flag 0, generator count. Clears the pair; failures " IBRAVL is Equal Zero", " Dimension of Table
+// position for centre flag 0, generator count. A change-of-basis vector
+// "(0 0 1)" (twelfths) moves every operator, the inversion included.
+// Clears the pair; failures " IBRAVL is Equal Zero", " Dimension of Table
 // exceeded (II)" and errors without a message for malformed matrix symbols
 // and for a pure translation that is no centring.
 // `strict` is for a text that must be a Hall symbol as written: the whole

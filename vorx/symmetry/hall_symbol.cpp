@@ -413,11 +413,16 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
   vec3i cent[3];
   const int ncent = centring_twelfths(lat, cent);
 
+  // The change of basis acts on every operator, the inversion included:
+  // t' = t + v - R v, so the inversion's translation gains 2 v.
   if (has_shift) {
     for (int k = 0; k < nsym; ++k) {
       matrix_symbol& m = sym[static_cast<std::size_t>(k)];
       m.t = m.t + basis_shift - m.r * basis_shift;
     }
+    if (centre != 1) inversion = reduce12(inversion + 2 * basis_shift);
+    // A shift by half an edge leaves the inversion at the origin.
+    if (centre != 1) centre = inversion == vec3i{} ? 2 : 0;
   }
   if (centre == 0)
     for (int i = 0; i < 3; ++i) centre_position[i] = 0.5f * static_cast<float>(inversion[i]) / 12.0f;
@@ -432,7 +437,7 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
       const seitz g{sym[static_cast<std::size_t>(k)].r, reduce12(sym[static_cast<std::size_t>(k)].t)};
       // The inversion of the noted centre is no generator of the reduced
       // set; a generator given twice is entered once.
-      if (centre == 2 && g.r == -identidad && g.t == vec3i{}) continue;
+      if (centre != 1 && g.r == -identidad && reduce12(g.t - inversion) == vec3i{}) continue;
       if (in_table(table, nt, g, cent, ncent)) continue;
       table[static_cast<std::size_t>(nt++)] = g;
     }

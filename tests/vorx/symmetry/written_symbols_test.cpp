@@ -1,6 +1,6 @@
 // Space-group texts as people write them: every tabulated symbol written
-// compact and in lower case, the spellings of papers and CIF files, and the
-// texts that are no group.
+// compact and in lower case, the spellings of papers and CIF files, the
+// texts that are no group, and Hall symbols with a change of basis.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -179,6 +179,44 @@ TEST_F(WrittenSymbols, TextsThatAreNoGroupAreRefused) {
   // In the Hall mode a free symbol is read as strictly.
   build("P 2/m", "HAL");
   EXPECT_EQ(err_symm_mess, not_a_group);
+}
+
+// A change of basis by v moves every operator: t' = t + v - R v, the
+// inversion included, so a centre at the origin moves to v.
+TEST_F(WrittenSymbols, HallChangeOfBasisMovesEveryOperator) {
+  space_group_type g = build("-P 1 (0 0 1)");
+  ASSERT_FALSE(err_symm) << err_symm_mess;
+  EXPECT_EQ(symm_test::texts(g), "x,y,z; -x,-y,-z+1/6");
+  EXPECT_EQ(g.centre_flag, 0);
+  EXPECT_FLOAT_EQ(g.centre_coords[2], 1.0f / 12.0f);
+
+  // A shift by half a cell edge keeps -x,-y,-z.
+  g = build("-P 1 (0 0 6)");
+  EXPECT_TRUE(err_symm);  // 6 is outside the digits the notation allows
+  g = build("-P 2 (3 0 0)");
+  ASSERT_FALSE(err_symm) << err_symm_mess;
+  EXPECT_EQ(g.centre_flag, 0);
+
+  int shifted = 0;
+  for (int row = 1; row <= spgr_info_rows; ++row) {
+    const std::string hall = trimmed(spgr_info_row(row).hall_symbol);
+    const space_group_type base = build(hall, "HAL");
+    ASSERT_FALSE(err_symm) << row;
+    if (base.centre_flag == 1) continue;
+    const std::string text = hall + " (0 0 1)";
+    const space_group_type moved = build(text, "HAL");
+    ASSERT_FALSE(err_symm) << text << ": " << err_symm_mess;
+    // The test's own shift, in 24ths: v = (0, 0, 2).
+    std::set<symm_test::xop> want;
+    for (symm_test::xop o : symm_test::op_list(base)) {
+      for (int i = 0; i < 3; ++i) o.t[i] = symm_test::mod_den(o.t[i] + (i == 2 ? 2 : 0) - 2 * o.r[3 * i + 2]);
+      want.insert(o);
+    }
+    EXPECT_EQ(symm_test::op_set(moved), want) << text;
+    EXPECT_EQ(moved.multiplicity, base.multiplicity) << text;
+    ++shifted;
+  }
+  EXPECT_GT(shifted, 300);
 }
 
 }  // namespace
