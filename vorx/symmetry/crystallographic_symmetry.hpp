@@ -274,7 +274,8 @@ int get_pointgroup_num(std::string_view text);
 // centre_flag, lattice index 1..7 (P A B C I R F), n operators into the
 // spans (room for 24 at least), lattice symbol such as "oP", centre
 // position for centre flag 0, generator count. A change-of-basis vector
-// "(0 0 1)" (twelfths) moves every operator, the inversion included.
+// "(0 0 1)" (twelfths) moves every operator, the inversion included; the
+// centre flag is 2 whenever -x,-y,-z is an operator modulo the centring.
 // Clears the pair; failures " IBRAVL is Equal Zero", " Dimension of Table
 // exceeded (II)" and errors without a message for malformed matrix symbols
 // and for a pure translation that is no centring.

@@ -420,12 +420,19 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
       matrix_symbol& m = sym[static_cast<std::size_t>(k)];
       m.t = m.t + basis_shift - m.r * basis_shift;
     }
-    if (centre != 1) inversion = reduce12(inversion + 2 * basis_shift);
-    // A shift by half an edge leaves the inversion at the origin.
-    if (centre != 1) centre = inversion == vec3i{} ? 2 : 0;
+    if (centre != 1) inversion = inversion + 2 * basis_shift;
   }
-  if (centre == 0)
+  // The centre follows from the group: with -x,-y,-z itself an operator
+  // (the inversion's translation null or a centring translation) the centre
+  // is at the origin, otherwise at half the translation.
+  if (centre != 1) {
+    const vec3i ti = reduce12(inversion);
+    bool at_origin = ti == vec3i{};
+    for (int m = 0; m < ncent && !at_origin; ++m) at_origin = ti == cent[m];
+    centre = at_origin ? 2 : 0;
+    inversion = at_origin ? vec3i{} : ti;
     for (int i = 0; i < 3; ++i) centre_position[i] = 0.5f * static_cast<float>(inversion[i]) / 12.0f;
+  }
 
   generator_count = nsym;
 
@@ -437,7 +444,12 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
       const seitz g{sym[static_cast<std::size_t>(k)].r, reduce12(sym[static_cast<std::size_t>(k)].t)};
       // The inversion of the noted centre is no generator of the reduced
       // set; a generator given twice is entered once.
-      if (centre != 1 && g.r == -identidad && reduce12(g.t - inversion) == vec3i{}) continue;
+      if (centre != 1 && g.r == -identidad) {
+        const vec3i d = reduce12(g.t - inversion);
+        bool same = d == vec3i{};
+        for (int m = 0; m < ncent && !same; ++m) same = d == cent[m];
+        if (same) continue;
+      }
       if (in_table(table, nt, g, cent, ncent)) continue;
       table[static_cast<std::size_t>(nt++)] = g;
     }

@@ -1,6 +1,7 @@
 // Space-group texts as people write them: every tabulated symbol written
 // compact and in lower case, the spellings of papers and CIF files, the
-// texts that are no group, and Hall symbols with a change of basis.
+// texts that are no group, Hall symbols with a change of basis, and the
+// centre flag of every row checked against the group's own operators.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -217,6 +218,40 @@ TEST_F(WrittenSymbols, HallChangeOfBasisMovesEveryOperator) {
     ++shifted;
   }
   EXPECT_GT(shifted, 300);
+}
+
+// The centre flag of every row, by every route, against the operators: 1
+// without -x,-y,-z among the rotations, 2 when -x,-y,-z itself is an
+// operator, else 0 with the centre at half the inversion's translation.
+TEST_F(WrittenSymbols, CentreFlagFollowsTheGroup) {
+  for (int row = 1; row <= spgr_info_rows; ++row) {
+    const auto& r = spgr_info_row(row);
+    for (const bool by_hall : {true, false}) {
+      const space_group_type g = by_hall ? build(r.hall_symbol, "HAL") : build(r.hm_symbol);
+      const std::string what = std::to_string(row) + " " + trimmed(by_hall ? r.hall_symbol : r.hm_symbol);
+      ASSERT_FALSE(err_symm) << what;
+      bool inversion = false, at_origin = false;
+      const sym_oper_type* first = nullptr;
+      for (const auto& op : g.operators) {
+        if (op.rotation != -mat3i::identity()) continue;
+        inversion = true;
+        if (!first) first = &op;
+        const symm_test::xop x = symm_test::from_lib(op);
+        at_origin = at_origin || (x.t[0] == 0 && x.t[1] == 0 && x.t[2] == 0);
+      }
+      const int want = !inversion ? 1 : at_origin ? 2 : 0;
+      EXPECT_EQ(g.centre_flag, want) << what;
+      if (want == 0) {
+        for (int i = 0; i < 3; ++i)
+          EXPECT_NEAR(2.0f * g.centre_coords[i], first->translation[i], 1e-5) << what;
+      }
+    }
+  }
+  for (const int row : {362, 365}) {
+    const space_group_type g = build(spgr_info_row(row).hm_symbol);
+    EXPECT_EQ(g.centre_flag, 2) << row;
+    EXPECT_EQ(g.centre_text, "Centric (-1 at origin)") << row;
+  }
 }
 
 }  // namespace
