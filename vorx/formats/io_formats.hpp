@@ -256,7 +256,11 @@ void get_nphases_pcrfile(std::string_view filename, int32_t& n_ph, std::span<std
 //
 // Instructions are searched from a running start line (first, moved to the
 // line found), so they must come in the order CELL, ZERR, LATT, SYMM, SFAC,
-// FVAR, atoms. Nothing here touches err_form.
+// FVAR, atoms. The structure reader works on the records as SHELX reads
+// them (80 columns, "!" comments dropped, "=" continuations joined) and
+// refuses, through err_form, a file without a usable CELL line, SYMM and
+// LATT lines that make no group, an occupancy code naming a free variable
+// that no FVAR gives, and a riding atom with nothing to ride on.
 
 // CELL (lambda and six parameters) and ZERR (Z and six deviations).
 void read_shx_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& cell_values,
@@ -269,12 +273,18 @@ void read_shx_symm(std::span<const std::string> lines, int32_t& first, int32_t l
 // SFAC element names (2 characters) and, when unit_counts is given, UNIT.
 void read_shx_cont(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& element_count,
                    std::span<std::string> element_names, std::span<float> unit_counts = {});
-// FVAR: the free variables (1.0 and a count of 1 when absent).
+// FVAR: the free variables (1.0 and a count of 1 when absent); further FVAR
+// lines continue the numbering, and first ends on the last of them.
 void read_shx_fvar(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& fvar_count,
                    std::span<float> fvar);
 void read_shx_titl(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title);
 // The atom lines of first..last, their codes decoded with the free
-// variables; elem_atm are the SFAC names.
+// variables; elem_atm are the SFAC names. Instruction lines and the Q peaks
+// of a result file are no atoms, and the scan ends at HKLF or END. An
+// anisotropic atom is one record of twelve words, however its "=" split it.
+// Sets err_form (the atoms are kept) for an occupancy code naming a free
+// variable beyond fvar_count and for a riding atom with no non-hydrogen atom
+// before it.
 void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t last, int32_t fvar_count,
                    std::span<const float> fvar, std::span<const std::string> elem_atm, const cell_type& cell,
                    atom_list_type& atoms);
