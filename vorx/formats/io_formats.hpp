@@ -115,7 +115,10 @@ void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, 
 
 // The format readers behind the dispatcher: count lines of 132 characters,
 // the phase a data block (CIF, PCR) or none (SHELX). They leave err_form as
-// their callers cleared it unless they fail.
+// their callers cleared it unless they fail; a space-group text the builder
+// refuses is such a failure. The CIF reader builds the group from the
+// block's own operators when they form one (the symbol then only names it),
+// else from the symbol, and says in warn_form when the two disagree.
 void readn_set_xtal_cif(std::span<const std::string> lines, int32_t count, cell_type& cell,
                         space_group_type& space_group, atom_list_type& atoms,
                         std::optional<std::string_view> frame = std::nullopt,
@@ -210,8 +213,9 @@ void read_cif_hm(std::span<const std::string> lines, int32_t& first, int32_t las
                  std::size_t length = 20);
 void read_cif_hall(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& hall,
                    std::size_t length = 20);
-// Quoted operator texts of the symmetry loop; n_oper of them (no more than
-// op_symb holds).
+// The operator texts of the symmetry item: its column of a loop (beside a
+// site number or not) or its single value, quoted or not, text fields and
+// comments passed over; n_oper of them (no more than op_symb holds).
 void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_oper,
                    std::span<std::string> op_symb, std::size_t length = 60);
 void read_cif_title(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title);
@@ -229,6 +233,7 @@ void read_cif_z(std::span<const std::string> lines, int32_t& first, int32_t last
 void read_cell(std::string& line, std::array<float, 6>& vcell);
 
 // The atom loops of a CIF block: atoms read (n_atom of them) into the list.
+// Names inside text fields and comments are not seen.
 void read_cif_atom(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_atom,
                    atom_list_type& atoms);
 

@@ -52,9 +52,13 @@ bool build_spacegroup(std::string_view text, space_group_type& spg, const set_sp
                       std::string_view source) {
   set_spacegroup(text, spg, options);
   if (!err_symm) return true;
+  spacegroup_refused(source);
+  return false;
+}
+
+void spacegroup_refused(std::string_view source) {
   raise_error(err_form, err_form_mess,
               " => Space group " + std::string(source) + " not accepted: " + std::string(trim_both(err_symm_mess)));
-  return false;
 }
 
 }  // namespace detail
