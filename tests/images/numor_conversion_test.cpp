@@ -353,6 +353,15 @@ TEST_F(numor_conversion, truncated_run_gives_the_message_and_no_file) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(out2.back(), " => Problem reading Time, Monitor, Counts, Angles parameters in the Frame: 3, Numor:001234");
   EXPECT_EQ(files(), (std::vector<std::string>{"cut.m7", "short.n62"}));
+  // The finished file cannot take its name: nothing is left behind.
+  s.instrument = "M7";
+  s.written_frames = -1;
+  write_run("whole.m7", s);
+  fs::create_directory("whole.m7.hbin");
+  stdout_lines([&] { numor_to_hbin("whole.m7", "m7", ok, mess); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(mess, "Error renaming the new file to: whole.m7.hbin");
+  EXPECT_EQ(files(), (std::vector<std::string>{"cut.m7", "short.n62", "whole.m7", "whole.m7.hbin"}));
 }
 
 TEST_F(numor_conversion, omega_scan_split_and_summed) {
@@ -434,8 +443,19 @@ TEST_F(numor_conversion, omega_scan_names_detectors_and_orientation_file) {
     EXPECT_NEAR(b.hdr.matrix_value(1, 2, 2), 2.0f, 1e-6);
     EXPECT_NEAR(b.hdr.lambda_range[0], 0.8f, 1e-6);
   }
-  const auto out = stdout_lines([&] { EXPECT_FALSE(convert_sxtal_numors("K7Q", 56, 1.0f, true, o)); });
+  auto out = stdout_lines([&] { EXPECT_FALSE(convert_sxtal_numors("K7Q", 56, 1.0f, true, o)); });
   EXPECT_TRUE(has_line(out, " => Instrument: K7Q not supported"));
+  EXPECT_EQ(files(), (std::vector<std::string>{"runs", "scan7_0001.hbin", "ubfrom.qrz"}));
+  // Output that cannot be written; the text header shown after each name.
+  o.out_name = "missing/scan7";
+  o.show_header = true;
+  out = stdout_lines([&] { EXPECT_FALSE(convert_sxtal_numors("N64", 56, 0.0f, true, o)); });
+  EXPECT_EQ(out.back(), " => Header: Write_Header_2D_Image -> Error opening the file: missing/scan7_0001.hbin");
+  o.out_name = "scan7";
+  out = stdout_lines([&] { EXPECT_TRUE(convert_sxtal_numors("N64", 56, 0.0f, true, o)); });
+  const auto at = std::find(out.begin(), out.end(), " => Reading Numor and Writing file: scan7_0001.hbin");
+  ASSERT_TRUE(at != out.end() && at + 1 != out.end());
+  EXPECT_TRUE(at[1].starts_with("Image Offset: ")) << at[1];
   EXPECT_EQ(files(), (std::vector<std::string>{"runs", "scan7_0001.hbin", "ubfrom.qrz"}));
 }
 
