@@ -113,8 +113,23 @@ bool frame_values_of(sxtal_numor_type& num, int32_t col, int32_t frame, bool exa
   return true;
 }
 
-bool counts_of(sxtal_numor_type& num, int32_t col, int32_t frame) {
-  if (nval_i != num.nbdata) {
+// The I block just read (block l of the lines) holds every count it
+// announces: a file cut inside a frame must not pass for a frame whose
+// missing counts are zeros. A value line of r counts in (10I8) reaches
+// column 8 r, so a line cut short shows in its length.
+bool counts_complete(const std::vector<std::string>& lines, int32_t l) {
+  if (nval_i <= 0) return true;
+  const block b = block_of(I, l);
+  const int32_t need = (nval_i + 9) / 10;
+  const int32_t first_value = b.first + ntext + 2;
+  if (!b.exists() || b.last - first_value + 1 < need) return false;
+  const int32_t last_needed = first_value + need - 1;
+  const auto rem = static_cast<std::size_t>(nval_i - 10 * (need - 1));
+  return len_trim(lines[static_cast<std::size_t>(last_needed - 1)]) >= 8 * rem;
+}
+
+bool counts_of(sxtal_numor_type& num, int32_t col, int32_t frame, bool complete) {
+  if (nval_i != num.nbdata || !complete) {
     fail("Problem reading Counts in the Frame: " + frame_text(frame));
     return false;
   }
@@ -146,7 +161,7 @@ void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::st
     read_fi(lines, F, k + 1);
     if (!frame_values_of(num, k, k, test == point_test::n68, q_scan)) return;
     read_fi(lines, I, k + 1);
-    if (!counts_of(num, k, k)) return;
+    if (!counts_of(num, k, k, counts_complete(lines, k + 1))) return;
   }
   if (q_scan && test != point_test::n68) num.scan_type = "q-scan";
 }
@@ -229,14 +244,14 @@ void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optio
         return fail("Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + frame_text(f) +
                     ", Numor:" + numor_text(num.numor));
     }
-    read_lines(unit, num.frame_lines, lines);
+    const bool whole = read_lines(unit, num.frame_lines, lines);
     next = f + 1;
     number_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
     set_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
     read_fi(lines, F, 1);
     if (!frame_values_of(num, i, f, true, q_scan)) return;
     read_fi(lines, I, 1);
-    if (!counts_of(num, i, f)) return;
+    if (!counts_of(num, i, f, whole && counts_complete(lines, 1))) return;
   }
 }
 

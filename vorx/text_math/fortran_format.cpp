@@ -879,8 +879,9 @@ int read_items(std::string_view format, std::string_view records, std::span<cons
   return status;
 }
 
-int read_list(std::string_view rec, std::span<const ftarget> targets) {
-  std::size_t p = 0, next = 0;
+int read_list(std::string_view rec, std::span<const ftarget> targets, std::size_t& next) {
+  std::size_t p = 0;
+  next = 0;
   const std::size_t n = rec.size();
   auto is_sep = [](char c) { return c == ' ' || c == ',' || c == '/' || c == '\t'; };
   // Pending repeat of the last value read: r*v or r* (null).
@@ -926,7 +927,10 @@ int read_list(std::string_view rec, std::span<const ftarget> targets) {
     // Skip blanks; one comma (after the blanks) ends the previous value.
     while (p < n && (rec[p] == ' ' || rec[p] == '\t')) ++p;
     if (p >= n) return read_end;
-    if (rec[p] == '/') return read_ok;
+    if (rec[p] == '/') {
+      next = targets.size();
+      return read_ok;
+    }
     if (rec[p] == ',') {
       if (first) {
         // A comma before any value: the first item is null.
@@ -943,7 +947,10 @@ int read_list(std::string_view rec, std::span<const ftarget> targets) {
         continue;
       }
       if (p >= n) return read_end;
-      if (rec[p] == '/') return read_ok;
+      if (rec[p] == '/') {
+        next = targets.size();
+        return read_ok;
+      }
     }
     first = false;
     // One value: quoted text, or the characters up to the next separator.
@@ -994,6 +1001,11 @@ int read_list(std::string_view rec, std::span<const ftarget> targets) {
     ++next;
   }
   return read_ok;
+}
+
+int read_list(std::string_view rec, std::span<const ftarget> targets) {
+  std::size_t taken = 0;
+  return read_list(rec, targets, taken);
 }
 
 }  // namespace vorx

@@ -138,6 +138,10 @@ int read_list(std::string_view record, std::span<const ftarget> targets);
 inline int read_list(std::string_view record, std::initializer_list<ftarget> targets) {
   return read_list(record, std::span<const ftarget>(targets.begin(), targets.size()));
 }
+// The same, telling how many targets the record served (a value or a null),
+// so that a read over several records can go on with the rest on the next
+// one when the status is read_end; after a slash every target counts.
+int read_list(std::string_view record, std::span<const ftarget> targets, std::size_t& taken);
 
 }  // namespace vorx
 

@@ -149,6 +149,27 @@ TEST(numor_sxtal, n62_reads_the_frames_asked_for) {
   std::remove(path.c_str());
 }
 
+// A file cut inside its last frame must not give that frame's missing
+// counts as zeros: the whole-file and the frame-by-frame reader both fail.
+TEST(numor_sxtal, a_file_cut_inside_a_frame_fails) {
+  for (const std::string code : {"M7  ", "N62 "}) {
+    numor_file f = sxtal_numor(code, 2, 6, 25);  // three value lines a frame, the last of 5 counts
+    f.lines.back().resize(20);                   // two and a half counts left
+    const std::string path = f.write("cut.numor");
+    sxtal_numor_type num;
+    read_sxtal_numor(path, code, num);
+    EXPECT_TRUE(err_qvtdata) << code;
+    EXPECT_EQ(err_qvtdata_mess, "Problem reading Counts in the Frame: 2") << code;
+    f.lines.pop_back();  // the last line gone whole
+    f.write("cut.numor");
+    num = sxtal_numor_type{};
+    read_sxtal_numor(path, code, num);
+    EXPECT_EQ(err_qvtdata_mess, "Problem reading Counts in the Frame: 2") << code;
+    if (int32_t u = unit_of_file(path); u > 0) close_unit(u);
+    std::remove(path.c_str());
+  }
+}
+
 TEST(numor_frames, line_counts_and_detector_shapes) {
   const std::string path = sxtal_numor("M7  ", 2, 6).write("frames.numor");
   int32_t header = 0, frame = 0;

@@ -228,6 +228,22 @@ TEST(FortranFormat, ListDirectedInput) {
   EXPECT_TRUE(lg);
   int32_t k = -1;
   EXPECT_GT(vorx::read_list("3.5", {k}), 0);  // a real is not an integer
+
+  // How many targets a record served, for a read that goes on over the
+  // next record: values and nulls count, a slash serves them all.
+  const struct {
+    const char* text;
+    int status;
+    std::size_t taken;
+  } served[] = {{"1.0 2.0", -1, 2}, {"7,", -1, 1}, {",", -1, 1}, {"2*3", -1, 2}, {"", -1, 0},
+                {"1 / ", 0, 3},     {"1 2 3 4", 0, 3}};
+  for (const auto& r : served) {
+    float a = 0, b = 0, c = 0;
+    const vorx::ftarget t[] = {a, b, c};
+    std::size_t taken = 99;
+    EXPECT_EQ(vorx::read_list(r.text, t, taken), r.status) << r.text;
+    EXPECT_EQ(taken, r.taken) << r.text;
+  }
 }
 
 }  // namespace
