@@ -130,7 +130,8 @@ void sort_peaklist(std::span<peak_type> peaks, int32_t n);
 // Background under peaks: destination = source, then every flagged pixel
 // (mask != 0) of the window takes the mean of the local means around the
 // nearest unflagged pixel up, down, left and right, and four smoothing passes
-// follow. Half-width h of the local means.
+// follow. A local mean takes the unflagged pixels of the square of
+// half-width h (inside the image's border) only.
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width = 5);
 
