@@ -120,23 +120,11 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
 void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
   n = std::min<int32_t>(n, static_cast<int32_t>(peaks.size()));
   if (n < 2) return;
-  // The exchanges run on (intensity, entry) pairs and the records move once
-  // at the end: the same order, without copying whole records n^2 / 2 times.
-  struct item {
-    float v;
-    int32_t k;
-  };
-  std::vector<item> a(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) a[i] = {peaks[i].intensity, i};
-  for (int32_t i = 0; i + 1 < n; ++i) {
-    item top = a[i];
-    for (int32_t j = i + 1; j < n; ++j) {
-      if (a[j].v > top.v) std::swap(a[j], top);
-    }
-    a[i] = top;
-  }
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = peaks[static_cast<std::size_t>(i)].intensity;
+  const std::vector<int32_t> from = exchange_sort_order(v);
   std::vector<peak_type> copy(peaks.begin(), peaks.begin() + n);
-  for (int32_t i = 0; i < n; ++i) peaks[i] = copy[static_cast<std::size_t>(a[i].k)];
+  for (int32_t i = 0; i < n; ++i) peaks[static_cast<std::size_t>(i)] = copy[static_cast<std::size_t>(from[static_cast<std::size_t>(i)])];
 }
 
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,

@@ -11,7 +11,10 @@
 //   BM_IntegratePeaks   544-631 ms  755 peaks, radius 90
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
+#include <random>
 #include <vector>
 
 #include "peaks/peak_search.hpp"
@@ -24,6 +27,14 @@ using namespace tessaryne;
 constexpr int32_t rows = 2000, cols = 4000;
 constexpr std::array<int32_t, 6> defaults{30, 8, 30, 3, 8, 50};
 constexpr int32_t integration_radius = 90;  // 3 x 30, the start-up values
+
+// Processor time of this thread, seconds: the machine is shared, and a
+// kernel and its limit measured in the same run compare fairly on it.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
 
 const peaks_test::owned_image& full_image() {
   static const peaks_test::owned_image img =
@@ -75,8 +86,40 @@ void BM_IntegratePeaks(benchmark::State& state) {
   state.counters["peaks"] = list.n;
 }
 
+// sort_peaklist on 10^5 peaks whose intensities are counts (many equal
+// values), against std::stable_sort of the same records by decreasing
+// intensity in the same run.
+void BM_SortPeaks(benchmark::State& state) {
+  std::vector<peak_type> peaks(100000);
+  std::mt19937 gen(9);
+  std::uniform_int_distribution<int32_t> counts(0, 30000);
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    peaks[i].intensity = static_cast<float>(counts(gen));
+    peaks[i].npix = static_cast<int32_t>(i);
+  }
+  std::vector<peak_type> work;
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    work = peaks;
+    double t0 = cpu_seconds();
+    sort_peaklist(work, static_cast<int32_t>(work.size()));
+    ours += cpu_seconds() - t0;
+    benchmark::DoNotOptimize(work.data());
+    work = peaks;
+    t0 = cpu_seconds();
+    std::stable_sort(work.begin(), work.end(), [](const peak_type& a, const peak_type& b) { return a.intensity > b.intensity; });
+    peer += cpu_seconds() - t0;
+    benchmark::DoNotOptimize(work.data());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sort_ms"] = 1e3 * ours / n;
+  state.counters["stable_sort_ms"] = 1e3 * peer / n;
+  state.counters["ratio"] = ours / peer;
+}
+
 BENCHMARK(BM_ThresholdSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -45,6 +46,39 @@ TEST(PeakSort, ExchangeSortOrder) {
     std::vector<int32_t> got;
     for (const auto& p : v) got.push_back(p.npix);
     EXPECT_EQ(got, c.want_tags);
+  }
+}
+
+// The exchange sort itself, the order the fast one must reproduce.
+std::vector<int32_t> plain_exchange_order(std::vector<float> v) {
+  std::vector<int32_t> from(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) from[i] = static_cast<int32_t>(i);
+  for (std::size_t i = 0; i + 1 < v.size(); ++i)
+    for (std::size_t j = i + 1; j < v.size(); ++j)
+      if (v[j] > v[i]) {
+        std::swap(v[i], v[j]);
+        std::swap(from[i], from[j]);
+      }
+  return from;
+}
+
+TEST(PeakSort, SameOrderAsTheExchangesOnRandomLists) {
+  std::mt19937 gen(3);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int trial = 0; trial < 400; ++trial) {
+    // Few distinct values, so that ties are many; now and then a NaN, and
+    // the two zeros, which compare equal.
+    // The long lists hold runs of one value longer and shorter than the
+    // ones rotated in place.
+    const int32_t n = trial < 390 ? 1 + static_cast<int32_t>(gen() % 60) : 3000;
+    const int32_t distinct = 1 + static_cast<int32_t>(gen() % (trial % 3 == 0 ? 3 : trial < 390 ? 25 : 200));
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (float& e : v) {
+      const uint32_t r = gen() % 100;
+      e = r == 0 && trial % 4 == 1 ? nan : r == 1 ? -0.0f : static_cast<float>(gen() % distinct);
+    }
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_EQ(exchange_sort_order(v), plain_exchange_order(v));
   }
 }
 
