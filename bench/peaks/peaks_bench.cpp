@@ -15,6 +15,7 @@
 #include <array>
 #include <ctime>
 #include <random>
+#include <thread>
 #include <vector>
 
 #include "peaks/peak_search.hpp"
@@ -36,6 +37,26 @@ double cpu_seconds() {
   return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
 }
 
+// The limit of a pass over an image: one plain read of all its counts.
+int64_t plain_pass(const peaks_test::owned_image& img) {
+  int64_t s = 0;
+  for (const int32_t v : img.data) s += v;
+  return s;
+}
+
+// Reports a kernel's processor time per call against the plain pass over the
+// same image, both measured in this run.
+void report_against_pass(benchmark::State& state, const peaks_test::owned_image& img, double kernel_seconds) {
+  constexpr int passes = 20;
+  const double t0 = cpu_seconds();
+  for (int i = 0; i < passes; ++i) benchmark::DoNotOptimize(plain_pass(img));
+  const double pass = (cpu_seconds() - t0) / passes;
+  const double kernel = kernel_seconds / static_cast<double>(state.iterations());
+  state.counters["kernel_ms"] = 1e3 * kernel;
+  state.counters["pass_ms"] = 1e3 * pass;
+  state.counters["ratio"] = kernel / pass;
+}
+
 const peaks_test::owned_image& full_image() {
   static const peaks_test::owned_image img =
       peaks_test::poisson_image(rows, cols, 50.0, peaks_test::spot_grid(rows, cols, 100, 3000.0, 30000.0, 10.0));
@@ -46,11 +67,34 @@ void BM_ThresholdSearch(benchmark::State& state) {
   const auto& img = full_image();
   std::vector<int8_t> mask(img.data.size());
   peak_list_type list;
+  double spent = 0;
   for (auto _ : state) {
+    const double t0 = cpu_seconds();
     peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
+    spent += cpu_seconds() - t0;
     benchmark::DoNotOptimize(list.n);
   }
   state.counters["peaks"] = list.n;
+  report_against_pass(state, img, spent);
+}
+
+// The first search of a thread (of the program): nothing kept from an
+// earlier call.
+void BM_ThresholdSearchFirstCall(benchmark::State& state) {
+  const auto& img = full_image();
+  std::vector<int8_t> mask(img.data.size());
+  peak_list_type list;
+  double spent = 0;
+  for (auto _ : state) {
+    std::thread([&] {
+      const double t0 = cpu_seconds();
+      peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
+      spent += cpu_seconds() - t0;
+    }).join();
+    benchmark::DoNotOptimize(list.n);
+  }
+  state.counters["peaks"] = list.n;
+  report_against_pass(state, img, spent);
 }
 
 void BM_SlopeSearch(benchmark::State& state) {
@@ -118,6 +162,7 @@ void BM_SortPeaks(benchmark::State& state) {
 }
 
 BENCHMARK(BM_ThresholdSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThresholdSearchFirstCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
