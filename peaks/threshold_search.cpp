@@ -393,20 +393,21 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
     {
       int32_t z = z0, x = x0, dz = 0, dx = 1;
       bool off = false;
+      int32_t* const xlo = xmin_r.data();
+      int32_t* const xhi = xmax_r.data();
       for (;;) {
-        if (inside(z, x)) {
-          xmax_r[z] = std::max(xmax_r[z], x);
-          xmin_r[z] = std::min(xmin_r[z], x);
-          zmax = std::max(zmax, z);
-          ztop = std::min(ztop, z);
-          const int32_t tt = dz;
-          dz = dx;
-          dx = -tt;
-        } else {
-          const int32_t tt = dz;
-          dz = -dx;
-          dx = tt;
-        }
+        // Inside and outside alternate without a pattern: the step is taken
+        // without a branch on them.
+        const std::size_t o = at(z, x);
+        const bool in = !is_taken(msk_p[o]) & (img_p[o] > thr_at(z, x));
+        xhi[z] = std::max(xhi[z], in ? x : 0);
+        xlo[z] = std::min(xlo[z], in ? x : INT32_MAX);
+        zmax = std::max(zmax, in ? z : zmax);
+        ztop = std::min(ztop, in ? z : ztop);
+        // Inside: turn to (dx, -dz); outside: to (-dx, dz).
+        const int32_t turn = in ? 1 : -1, tt = dz;
+        dz = turn * dx;
+        dx = -turn * tt;
         z += dz;
         x += dx;
         if (z < 1 || x < 1 || z > nrow || x > ncol) {
