@@ -37,6 +37,14 @@ std::vector<uint8_t> bytes_of(const fs::path& file) {
   return {std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>()};
 }
 
+std::vector<fuzz_target> all_targets() {
+  std::vector<fuzz_target> all;
+  for (auto table : {tessaryne::fuzz::vorx_fuzz_targets(), tessaryne::fuzz::laue_fuzz_targets(),
+                     tessaryne::fuzz::image_fuzz_targets(), tessaryne::fuzz::shell_fuzz_targets()})
+    all.insert(all.end(), table.begin(), table.end());
+  return all;
+}
+
 class CorpusReplay : public ::testing::TestWithParam<fuzz_target> {};
 
 TEST_P(CorpusReplay, EveryInputGivesItsMessage) {
@@ -72,8 +80,7 @@ TEST_P(CorpusReplay, EveryInputGivesItsMessage) {
   EXPECT_GT(replayed, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P(Readers, CorpusReplay, ::testing::ValuesIn(tessaryne::fuzz::fuzz_targets().begin(),
-                                                                     tessaryne::fuzz::fuzz_targets().end()),
+INSTANTIATE_TEST_SUITE_P(Readers, CorpusReplay, ::testing::ValuesIn(all_targets()),
                          [](const ::testing::TestParamInfo<fuzz_target>& info) { return std::string(info.param.name); });
 
 }  // namespace
