@@ -31,6 +31,18 @@ bool mask_input(orient_mask_input& in) {
   return true;
 }
 
+// A mask search on the image shown; the angles change only when it found some.
+template <class Search>
+bool on_current_mask(vorx::vec3f& angles, Search search) {
+  orient_mask_input in;
+  if (!mask_input(in)) return false;
+  bool ok = false;
+  vorx::vec3f a = angles;
+  search(in, a, ok);
+  if (ok) angles = a;
+  return ok;
+}
+
 }  // namespace
 
 void output_indexed_reflections(const laue_diffractometer_type& ldiff, float tol, std::optional<int32_t> img) {
@@ -67,23 +79,15 @@ void save_indexed_peaks_all_images() {
 void orient_from_current_spots(std::string& mess) { get_orient_from_xz_spots(cell, spg, lauediff, orefl, cnd, s, mess); }
 
 bool f_a_orient_current(std::array<int32_t, 10>& orn, vorx::vec3f& angles) {
-  orient_mask_input in;
-  if (!mask_input(in)) return false;
-  bool ok = false;
-  vorx::vec3f a = angles;
-  f_a_orient(cnd, orn, in, a[0], a[1], a[2], ok);
-  if (ok) angles = a;
-  return ok;
+  return on_current_mask(angles, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
+    f_a_orient(cnd, orn, in, a[0], a[1], a[2], ok);
+  });
 }
 
 bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, vorx::vec3f& angles) {
-  orient_mask_input in;
-  if (!mask_input(in)) return false;
-  bool ok = false;
-  vorx::vec3f a = angles;
-  f_a_orient_1(cnd, hkl, in, a[0], a[1], a[2], ok);
-  if (ok) angles = a;
-  return ok;
+  return on_current_mask(angles, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
+    f_a_orient_1(cnd, hkl, in, a[0], a[1], a[2], ok);
+  });
 }
 
 }  // namespace tessaryne

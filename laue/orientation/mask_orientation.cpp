@@ -37,22 +37,9 @@ class mask_overlap {
  public:
   mask_overlap(const orient_mask_input& in, const indexing_conditions_type& cond)
       : in_(in), setup_(*in.ldiff), b_(in.cell->BL_M), strict_(cond.strict) {
-    const int32_t m = std::clamp(cond.maxind, 1, 20);
-    for (int32_t h = -m; h <= m; ++h)
-      for (int32_t k = -m; k <= m; ++k)
-        for (int32_t l = -m; l <= m; ++l) {
-          if (gcd3(h, k, l) != 1) continue;
-          row r;
-          r.h = vorx::vec3f{{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
-          // The first harmonic the group lets through stands for the row:
-          // its wavelength decides whether the spot is lit.
-          for (int32_t n = 1; n <= 32 && r.first == 0; ++n)
-            if (!vorx::hkl_absenti(vorx::vec3i{{n * h, n * k, n * l}}, *in.spg)) r.first = n;
-          if (r.first == 0) continue;
-          const vorx::vec3f q = b_ * r.h;
-          r.d1 = 1.0f / std::sqrt(vorx::dot(q, q));
-          rows_.push_back(r);
-        }
+    build_orient_tables(*in.cell, *in.spg, *in.ldiff, cond, tables_, false);
+    for (const orient_tables::row& r : tables_.rows)
+      if (!strict_ || r.reachable) rows_.push_back(&r);
     const laue_diffractometer_type& ld = *in.ldiff;
     const float mx = ld.np_h > 1 ? ld.dim_h / static_cast<float>(ld.np_h - 1) : 1.0f;
     const float mz = ld.np_v > 1 ? ld.dim_v / static_cast<float>(ld.np_v - 1) : 1.0f;
@@ -79,18 +66,14 @@ class mask_overlap {
     const vorx::mat3f m = spindle_ * u * b_;
     const laue_diffractometer_type& ld = *in_.ldiff;
     int32_t ncalc = 0, nover = 0;
-    for (const row& r : rows_) {
-      const vorx::vec3f q = m * r.h;
+    for (const orient_tables::row* r : rows_) {
+      const vorx::vec3f q = m * r->h;
       if (!(q[1] < 0.0f)) continue;
       const float qn = std::sqrt(vorx::dot(q, q));
       const vorx::vec3f nq = q / qn;
-      if (strict_) {
-        // lambda = 2 d sin(theta) of the first present harmonic, in the band
-        // and within the resolution.
-        const float d = r.d1 / static_cast<float>(r.first);
-        const float lambda = -2.0f * d * nq[1];
-        if (!(d >= ld.d_min) || !(lambda >= ld.lambda_min && lambda <= ld.lambda_max)) continue;
-      }
+      // A harmonic present in the group, within the resolution and in the
+      // band at this Bragg angle lights the spot.
+      if (strict_ && (r->harmonics & harmonics_in_band(ld, r->d1, -nq[1])) == 0u) continue;
       const vorx::vec3f kf = vorx::vec3f{{0.0f, 1.0f, 0.0f}} - (2.0f * nq[1]) * nq;
       float x = 0.0f, z = 0.0f;
       if (!calc_laue_xz_position_kf(setup_, kf, x, z)) continue;
@@ -110,11 +93,6 @@ class mask_overlap {
   }
 
  private:
-  struct row {
-    vorx::vec3f h{};
-    float d1 = 0.0f;
-    int32_t first = 0;
-  };
   struct grid {
     int32_t bin = 0, nbz = 0, nbx = 0;
     std::vector<uint8_t> obs;
@@ -145,7 +123,8 @@ class mask_overlap {
   vorx::mat3f spindle_ = vorx::mat3f::identity();
   bool strict_ = true;
   float mm_per_pixel_ = 1.0f;
-  std::vector<row> rows_;
+  orient_tables tables_;
+  std::vector<const orient_tables::row*> rows_;
   std::vector<grid> grids_;
   std::vector<uint32_t> stamp_;
   uint32_t stamp_id_ = 0;

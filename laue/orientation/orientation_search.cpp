@@ -52,24 +52,6 @@ vorx::vec3f as_vec(const int32_t c[3]) {
   return {{static_cast<float>(c[0]), static_cast<float>(c[1]), static_cast<float>(c[2])}};
 }
 
-// The harmonics n (bit n - 1, n <= 32) of a row of d-spacing d1 that lie
-// within the resolution and, at a Bragg angle with sine sin_t, in the band
-// (lambda_n = 2 (d1 / n) sin(theta)). A negative sin_t asks for the
-// resolution and the shortest wavelength alone (any angle up to 90 degrees).
-uint32_t harmonics_in_band(const laue_diffractometer_type& ldiff, float d1, float sin_t) {
-  float n_hi = ldiff.d_min > 0.0f ? d1 / ldiff.d_min : 32.0f;
-  const float st = sin_t < 0.0f ? 1.0f : sin_t;
-  if (ldiff.lambda_min > 0.0f) n_hi = std::min(n_hi, 2.0f * d1 * st / ldiff.lambda_min);
-  const float n_lo = sin_t >= 0.0f && ldiff.lambda_max > 0.0f ? 2.0f * d1 * st / ldiff.lambda_max : 1.0f;
-  if (!(n_hi >= 1.0f) || !(n_lo <= 32.0f)) return 0u;
-  const int32_t lo = std::max(1, static_cast<int32_t>(std::ceil(n_lo)));
-  const int32_t hi = std::min(32, static_cast<int32_t>(std::floor(std::min(n_hi, 32.0f))));
-  if (hi < lo) return 0u;
-  const uint32_t upto = hi >= 32 ? 0xffffffffu : ((1u << hi) - 1u);
-  const uint32_t below = (1u << (lo - 1)) - 1u;
-  return upto & ~below;
-}
-
 // Bits of the harmonics n h (n <= 32) that the group does not extinguish;
 // only those in wanted are looked at.
 uint32_t present_harmonics(const int32_t c[3], const vorx::space_group_type& spg, uint32_t wanted = 0xffffffffu) {
@@ -263,6 +245,20 @@ void fail(orient_solution_list& solutions, std::string& mess, std::string_view w
 
 }  // namespace
 
+uint32_t harmonics_in_band(const laue_diffractometer_type& ldiff, float d1, float sin_t) {
+  float n_hi = ldiff.d_min > 0.0f ? d1 / ldiff.d_min : 32.0f;
+  const float st = sin_t < 0.0f ? 1.0f : sin_t;
+  if (ldiff.lambda_min > 0.0f) n_hi = std::min(n_hi, 2.0f * d1 * st / ldiff.lambda_min);
+  const float n_lo = sin_t >= 0.0f && ldiff.lambda_max > 0.0f ? 2.0f * d1 * st / ldiff.lambda_max : 1.0f;
+  if (!(n_hi >= 1.0f) || !(n_lo <= 32.0f)) return 0u;
+  const int32_t lo = std::max(1, static_cast<int32_t>(std::ceil(n_lo)));
+  const int32_t hi = std::min(32, static_cast<int32_t>(std::floor(std::min(n_hi, 32.0f))));
+  if (hi < lo) return 0u;
+  const uint32_t upto = hi >= 32 ? 0xffffffffu : ((1u << hi) - 1u);
+  const uint32_t below = (1u << (lo - 1)) - 1u;
+  return upto & ~below;
+}
+
 void rotate_around_a_vector(const vorx::vec3f& axis, float angle, vorx::mat3f& r) {
   const double len = std::sqrt(static_cast<double>(vorx::dot(axis, axis)));
   if (!(len > 0.0)) return;
@@ -283,7 +279,7 @@ void rotate_around_a_vector(const vorx::vec3f& axis, float angle, vorx::mat3f& r
 
 void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                          const laue_diffractometer_type& ldiff, const indexing_conditions_type& cond,
-                         orient_tables& t) {
+                         orient_tables& t, bool with_pairs) {
   t = orient_tables{};
   if (!(cell.volume > 0.0f) || !(vorx::determ_a_r(cell.BL_M) > 0.0f)) {
     t.message = " The cell is not set: the orientation search needs the cell parameters";
@@ -372,6 +368,10 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
       const int32_t at = t.slot[static_cast<std::size_t>(((c[0] + m) * n + (c[1] + m)) * n + (c[2] + m))];
       if (at >= 0) seen[static_cast<std::size_t>(at)] = 1;
     }
+  }
+  if (!with_pairs) {
+    t.ok = true;
+    return;
   }
   if (reps.size() * all.size() > max_pairs) {
     t.message = " Too many reciprocal rows for the pair table: reduce the maximum Miller index";

@@ -109,10 +109,17 @@ struct orient_tables {
 };
 
 // The tables of the crystal; tables.ok false with its message for a cell or
-// group that is not set or a maxind below 1.
+// group that is not set or a maxind below 1. Without with_pairs only the
+// rows are built (the mask searches need no pair table).
 void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                          const laue_diffractometer_type& ldiff, const indexing_conditions_type& cond,
-                         orient_tables& tables);
+                         orient_tables& tables, bool with_pairs = true);
+
+// The harmonics n (bit n - 1, n <= 32) of a row of d-spacing d1 that lie
+// within the instrument's resolution and, for a spot whose Bragg angle has
+// the sine sin_t, in its band (lambda_n = 2 (d1 / n) sin(theta)). A negative
+// sin_t asks for the resolution and the shortest wavelength alone.
+uint32_t harmonics_in_band(const laue_diffractometer_type& ldiff, float d1, float sin_t);
 
 // Bounds of one search: the candidates (pairs of orienting spots matched
 // with pairs of rows) scored at most, the reason for the message "Maximum

@@ -9,8 +9,8 @@
 // full mask search under 5 s, on one core.
 //
 // Last figures (shared 8-core machine under load, CPU time): cubic 30 spots
-// 1.3 ms, monoclinic 30 spots 4.4 ms, monoclinic 100 spots maxind 5 102 ms,
-// tables for maxind 5 64 ms, mask search over 0..360^3 247 ms (67 times a
+// 1.3 ms, monoclinic 30 spots 4.6 ms, monoclinic 100 spots maxind 5 110 ms,
+// tables for maxind 5 60 ms, mask search over 0..360^3 333 ms (94 times a
 // plain pass over the mask bytes).
 #include <benchmark/benchmark.h>
 

@@ -26,6 +26,8 @@ struct round_trip_case {
   crystal_case crystal;
   const char* detector;  // orient_test::make_detector
   vorx::vec3f angles;    // true U angles
+  bool strict = true;    // false: relaxed conditions
+  int32_t exhaust = 0;   // non-zero: every pair of orienting spots tried
 };
 
 const round_trip_case round_trips[] = {
@@ -35,6 +37,8 @@ const round_trip_case round_trips[] = {
     {{"P -1", 5.2f, 6.3f, 7.4f, 82.0f, 95.0f, 103.0f}, "tilted cylinder", {{123.0f, 8.0f, 99.0f}}},
     {{"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f}, "cylinder", {{10.0f, 200.0f, 45.0f}}},
     {{"F m -3 m", 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f}, "tilted cylinder", {{250.0f, 40.0f, 5.0f}}},
+    {{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f}, "cylinder", {{70.0f, 300.0f, 150.0f}}, false, 0},
+    {{"P -1", 5.2f, 6.3f, 7.4f, 82.0f, 95.0f, 103.0f}, "flat forward", {{5.0f, 95.0f, 185.0f}}, true, 1},
 };
 
 TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
@@ -51,6 +55,8 @@ TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
 
     indexing_conditions_type cond;
     cond.norient = 5;
+    cond.strict = c.strict;
+    cond.exhaust = c.exhaust;
     orient_tables tables;
     build_orient_tables(cell, spg, lauediff, cond, tables);
     ASSERT_TRUE(tables.ok) << tables.message;
