@@ -9,10 +9,12 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_limit.hpp"
 #include "images/binary_files.hpp"
 #include "images/read_laue_image.hpp"
 #include "images/tiff_image.hpp"
@@ -73,6 +75,7 @@ void read_tiff(benchmark::State& state, bool column_order) {
   const bench_files& f = files();
   std::vector<int32_t> plane(f.image.size());
   image_conditions_type cond;
+  const bench_limit::loop_timer timer(true);
   for (auto _ : state) {
     int32_t nr = rows, nc = cols;
     bool ok = false;
@@ -81,6 +84,14 @@ void read_tiff(benchmark::State& state, bool column_order) {
     benchmark::DoNotOptimize(plane.data());
   }
   if (!column_order && plane != f.image) state.SkipWithError("pixels differ");
+  // Limit: memcpy of the file's 16 MB of pixels.
+  std::vector<unsigned char> from(2 * f.image.size(), 1), to(2 * f.image.size());
+  bench_limit::report(state, timer, bench_limit::best_seconds(
+                                        [&] {
+                                          std::memcpy(to.data(), from.data(), from.size());
+                                          benchmark::DoNotOptimize(to.data());
+                                        },
+                                        true));
   set_bytes(state);
 }
 
