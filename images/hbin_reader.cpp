@@ -486,9 +486,7 @@ bool read_binary_2d_image(int32_t unit, header_type& hdr, std::span<int32_t> ima
     good = vorx::read_bytes(unit, image.data(), 4 * npix) == 0;
     if (good) pixel_blocks::order_32_in_place(image.data(), npix, false);
   } else {
-    good = bits16 ? pixel_blocks::read_rows_transposed(
-                        fetch, 0, hdr.nrow, hdr.ncol, 2, image.data(),
-                        [](const unsigned char* p) { return static_cast<int32_t>(pixel_blocks::load_u16(p, false)); })
+    good = bits16 ? pixel_blocks::read_u16_rows_transposed(fetch, 0, hdr.nrow, hdr.ncol, image.data(), false)
                   : pixel_blocks::read_rows_transposed(
                         fetch, 0, hdr.nrow, hdr.ncol, 4, image.data(),
                         [](const unsigned char* p) { return static_cast<int32_t>(pixel_blocks::load_u32(p, false)); });

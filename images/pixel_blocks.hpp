@@ -56,6 +56,13 @@ inline void widen_u16(int32_t* out, const uint16_t* in, std::size_t m) {
   widen(out + i, in + i, m - i);
 }
 
+// Rows 0..nb-1 of a band of 16-bit file values (cols to a row, row after
+// row) into the column-major plane dst of nr rows: value (r, c) to
+// dst[c * nr + r], its bytes swapped when `swap`. Blocks of 8 x 8 values go
+// through registers; the values of no whole block one by one.
+void transpose_u16_band(const unsigned char* band, int32_t nb, int32_t cols, int32_t* dst, std::size_t nr,
+                        bool swap);
+
 }  // namespace detail
 
 // n 16-bit file values from byte `start` on into dst as unsigned int32
@@ -122,6 +129,30 @@ bool read_rows_transposed(Fetch&& fetch, int64_t start, int32_t rows, int32_t co
       const unsigned char* in = buf.data() + static_cast<std::size_t>(c) * value_size;
       for (int32_t r = 0; r < nb; ++r) out[r] = convert(in + static_cast<std::size_t>(r) * row_bytes);
     }
+  }
+  return true;
+}
+
+// read_rows_transposed of unsigned 16-bit values into int32 (`big` the
+// file's byte order), through the blocked transpose.
+template <class Fetch>
+bool read_u16_rows_transposed(Fetch&& fetch, int64_t start, int32_t rows, int32_t cols, int32_t* dst, bool big) {
+  if (rows <= 0 || cols <= 0) return true;
+  const std::size_t row_bytes = 2 * static_cast<std::size_t>(cols);
+  // Bands of some 1 MB, a multiple of 8 rows where the rows are short
+  // enough: each column of the plane is then written in runs of 512 bytes
+  // or more (128 rows of a 4000-wide image); bands of 256 kB, runs of two
+  // cache lines a page apart, took twice as long, bound by the writes.
+  int32_t band = static_cast<int32_t>(std::clamp<std::size_t>((std::size_t{1} << 20) / row_bytes, 1, 256));
+  if (band >= 8) band = band / 8 * 8;
+  std::vector<unsigned char> buf(row_bytes * static_cast<std::size_t>(band));
+  const bool swap = big != (std::endian::native == std::endian::big);
+  for (int32_t r0 = 0; r0 < rows; r0 += band) {
+    const int32_t nb = std::min(band, rows - r0);
+    if (!fetch(buf.data(), start + static_cast<int64_t>(r0) * static_cast<int64_t>(row_bytes),
+               row_bytes * static_cast<std::size_t>(nb)))
+      return false;
+    detail::transpose_u16_band(buf.data(), nb, cols, dst + r0, static_cast<std::size_t>(rows), swap);
   }
   return true;
 }

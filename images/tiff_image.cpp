@@ -356,9 +356,7 @@ void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_
     // The file order is the storage order.
     read = pixel_blocks::read_u16_widened(fetch_pixels, data_offset, n, image.data(), false);
   } else {
-    read = pixel_blocks::read_rows_transposed(
-        fetch_pixels, data_offset, nrow, ncol, 2, image.data(),
-        [](const unsigned char* p) { return static_cast<int32_t>(pixel_blocks::load_u16(p, false)); });
+    read = pixel_blocks::read_u16_rows_transposed(fetch_pixels, data_offset, nrow, ncol, image.data(), false);
   }
   if (!read) {
     tiff_fail(" => ERROR: Unable to read the pixels of TIF image file: " + std::string(vorx::trim_right(filename)));

@@ -9,10 +9,12 @@
 #include <stdlib.h>
 
 #include <cstdint>
+#include <cstring>
 #include <filesystem>
 #include <string>
 #include <vector>
 
+#include "bench/bench_limit.hpp"
 #include "images/binary_files.hpp"
 #include "images/read_laue_image.hpp"
 #include "images/tiff_image.hpp"
@@ -73,6 +75,7 @@ void read_tiff(benchmark::State& state, bool column_order) {
   const bench_files& f = files();
   std::vector<int32_t> plane(f.image.size());
   image_conditions_type cond;
+  const bench_limit::loop_timer timer(true);
   for (auto _ : state) {
     int32_t nr = rows, nc = cols;
     bool ok = false;
@@ -81,6 +84,14 @@ void read_tiff(benchmark::State& state, bool column_order) {
     benchmark::DoNotOptimize(plane.data());
   }
   if (!column_order && plane != f.image) state.SkipWithError("pixels differ");
+  // Limit: memcpy of the file's 16 MB of pixels.
+  std::vector<unsigned char> from(2 * f.image.size(), 1), to(2 * f.image.size());
+  bench_limit::report(state, timer, bench_limit::best_seconds(
+                                        [&] {
+                                          std::memcpy(to.data(), from.data(), from.size());
+                                          benchmark::DoNotOptimize(to.data());
+                                        },
+                                        true));
   set_bytes(state);
 }
 
@@ -129,16 +140,20 @@ BENCHMARK(BM_WriteTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// Last figures (8-core AMD EPYC at 2.1 GHz, RelWithDebInfo, files in the
-// page cache), per 4000 x 2000 image:
-//   BM_ReadTiffRows        15.4 ms   rows transposed into the plane
-//   BM_ReadTiffFileOrder    2.7 ms   read through a 128 kB buffer, widened into the plane
+// Last figures (8-core AMD EPYC VM with AVX-512, RelWithDebInfo, files in
+// the page cache, shared with other builds at a load of 10 to 25), per
+// 4000 x 2000 image; x_limit is the time over memcpy of the file's 16 MB,
+// timed in the same run (0.7 ms: both buffers stay in the large last-level
+// cache):
+//   BM_ReadTiffRows        5.3-7.4 ms  x_limit 8-13  (12.3 ms before, transposed one value at a time)
+//   BM_ReadTiffFileOrder   3.8-4.2 ms  x_limit 7.4   read through a 128 kB buffer, widened into the plane
 //   BM_ReadReo              4.3 ms   (the same way)
 //   BM_ReadRawBigEndian     4.3 ms   (the same way)
 //   BM_ReadKcdRows         17.4 ms
 //   BM_WriteTiff           17.3 ms
-// Reading the whole file into the plane and widening it there afterwards
-// took 4.6 to 5.0 ms (file order), 6.2 to 6.9 ms (.reo) and 6.2 to 7.4 ms
-// (.raw) in the same runs: the plane is then written twice and read once
-// more. A blocked widening in place was no faster than the plain one on a
-// full-size image (both some 3.8 ms, bound by memory).
+// Most of what is left is the system's copy of the file into the band (the
+// read itself) and the 32 MB of the plane, written in runs of 512 bytes a
+// column. Reading the whole file into the plane and widening it there
+// afterwards took 4.6 to 5.0 ms (file order), 6.2 to 6.9 ms (.reo) and 6.2
+// to 7.4 ms (.raw) in the same runs: the plane is then written twice and
+// read once more.

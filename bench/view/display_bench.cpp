@@ -127,9 +127,13 @@ BENCHMARK(BM_intensity_limits)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Figures (RelWithDebInfo, 8-core x86-64 shared with other builds, Google
-// Benchmark built as DEBUG):
-//   BM_block_mean_copy         7.0 ms  (1.4 G pixels/s of the full image)
-//   BM_texture_texels_table    6.6-8.7 ms (2000 x 1000 copy)
-//   BM_texture_texels_direct  72-91 ms  (counts wider than the image: no table)
-//   BM_intensity_limits        8.8 ms
+// Figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with AVX-512,
+// shared with other builds at a load of 10 to 25); x_limit is the time over
+// the limit timed in the same run (memcpy of the image for the block mean,
+// the colour-table pass for the texels, a vector OR over the pixels for the
+// limits); "before" is the scalar code in the same conditions.
+//                               now         before     limit     x_limit
+//   BM_block_mean_copy          5.1 ms      5.5 ms     1.8 ms    3.6
+//   BM_texture_texels_table     4.9 ms      8.2 ms     4.4 ms    1.2 (its own limit)
+//   BM_texture_texels_direct   12-16 ms     80 ms      4.2-7 ms  2.4-3.0
+//   BM_intensity_limits         1.2 ms      9.1 ms     1.0 ms    1.2

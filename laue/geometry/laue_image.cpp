@@ -202,11 +202,13 @@ inline constexpr int spots_per_batch = 8;
   const float first_row = static_cast<float>(sp.r0 - 1), rows_f = static_cast<float>(rows);
   float* col_box = box.data();
   for (int32_t c = sp.c0; c <= sp.c1; ++c, col_box += stride) {
-    // The image column this box column is added to later, fetched now.
+    // The image column this box column is added to later, fetched now into
+    // the second-level cache (the boxes of the batch would push it out of
+    // the first).
     const float* col = g.image + static_cast<std::size_t>(sp.r0 - 1) +
                        static_cast<std::size_t>(g.nrow) * static_cast<std::size_t>(c - 1);
-    for (std::size_t k = 0; k < rows; k += 16) __builtin_prefetch(col + k, 1);
-    __builtin_prefetch(col + rows - 1, 1);
+    for (std::size_t k = 0; k < rows; k += 16) __builtin_prefetch(col + k, 1, 2);
+    __builtin_prefetch(col + rows - 1, 1, 2);
     const float px = g.x_min + static_cast<float>(c - 1) * g.dx - sp.x;
     vf8 row = ramp + first_row, k_lane = ramp;  // row - 1 and k of every lane, whole numbers
     for (std::size_t k = 0; k < stride; k += lanes, row += 8.0f, k_lane += 8.0f) {

@@ -7,10 +7,13 @@
 
 #include <cstdint>
 #include <cstring>
+#include <random>
 #include <vector>
 
 namespace {
 
+using tessaryne::pixel_blocks::read_rows_transposed;
+using tessaryne::pixel_blocks::read_u16_rows_transposed;
 using tessaryne::pixel_blocks::read_u16_widened;
 
 TEST(PixelBlocks, ReadWidenedMatchesAPlainRead) {
@@ -46,6 +49,38 @@ TEST(PixelBlocks, ReadWidenedMatchesAPlainRead) {
   EXPECT_EQ(plane[0], 257);
   EXPECT_EQ(plane[65535], 257);
   EXPECT_EQ(plane[65536], -5);
+}
+
+// The blocked transpose of 16-bit rows against the plain transposing read,
+// value by value: a full-size 4000 x 2000 image and shapes that leave rows
+// and columns outside the blocks of eight and the bands.
+TEST(PixelBlocks, BlockedTransposeMatchesThePlainOne) {
+  struct shape {
+    int32_t rows, cols;
+  };
+  std::mt19937 gen(9);
+  std::vector<unsigned char> file;
+  std::vector<int32_t> fast, plain;
+  for (const shape sh : {shape{2000, 4000}, shape{1, 1}, shape{7, 9}, shape{131, 17}, shape{300, 403}}) {
+    const std::size_t n = static_cast<std::size_t>(sh.rows) * static_cast<std::size_t>(sh.cols);
+    file.resize(5 + 2 * n);
+    for (unsigned char& b : file) b = static_cast<unsigned char>(gen());
+    const auto fetch = [&](unsigned char* to, int64_t first, std::size_t bytes) {
+      if (first < 0 || static_cast<std::size_t>(first) + bytes > file.size()) return false;
+      std::memcpy(to, file.data() + first, bytes);
+      return true;
+    };
+    for (const bool big : {false, true}) {
+      if (big && n > 1000000) continue;  // the byte order once on the smaller shapes
+      fast.assign(n, -1);
+      plain.assign(n, -2);
+      ASSERT_TRUE(read_u16_rows_transposed(fetch, 5, sh.rows, sh.cols, fast.data(), big));
+      ASSERT_TRUE(read_rows_transposed(fetch, 5, sh.rows, sh.cols, 2, plain.data(), [big](const unsigned char* p) {
+        return static_cast<int32_t>(tessaryne::pixel_blocks::load_u16(p, big));
+      }));
+      EXPECT_TRUE(fast == plain) << sh.rows << " x " << sh.cols << (big ? " big-endian" : "");
+    }
+  }
 }
 
 }  // namespace

@@ -74,3 +74,12 @@ void BM_calc_laue_image(benchmark::State& state) {
 BENCHMARK(BM_calc_laue_image)->Arg(12000)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Last figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with
+// AVX-512, shared with other builds at a load of 10 to 25), 12,000 spots,
+// 16.9M box pixels on 4000 x 2000:
+//   now     63-68 ms CPU   limit 24.9 ms (vector exponential)   x_limit 3.1
+//   before    163 ms CPU   (scalar expf, a division a pixel)    x_limit 8.7
+// Of what is left, a third is the read-modify-write of the image under the
+// boxes (random places, a column of a box a page from the next), the flat
+// level and the final scaling two passes over 32 MB.

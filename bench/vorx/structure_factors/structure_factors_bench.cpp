@@ -217,19 +217,25 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
 
-// Last figures (RelWithDebInfo, AMD EPYC VM of 8 cores under a load of about
-// 7, one thread):
-//   BM_TemperatureTable          15.5 ms   4.0M exponentials
-//   BM_PhaseTable                 118 ms   8.0M cosines (centre at the origin: no sines)
-//   BM_InitTables/nuc            2.08 ms
-//   BM_InitTables/xra            8.90 ms
-//   BM_StructureFactors/nuc       123 ms
-//   BM_StructureFactors/xra       119 ms
-//   BM_StructureFactors/nuc_aniso 132 ms   half the atoms anisotropic
-// About 60 % of the phase table is the single-precision cosine of the C
-// library, 25 % the table loop around it.
-// One reflection at a time, X-rays with f'', half the atoms anisotropic (same
-// machine, load about 7):
+// Last figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with
+// AVX-512, shared with seven other builds at a load of 10 to 25). x_limit is
+// the time over the vector cosine (or exponential) of as many terms, timed
+// in the same run; "before" is the scalar cosf/expf loop of the same tables
+// in the same conditions.
+//                                  now      before   limit    x_limit
+//   BM_TemperatureTable           7.7 ms   22.7 ms   6.1 ms   1.3   4.0M exponentials
+//   BM_PhaseTable                24.5 ms    143 ms  11.2 ms   2.4   8.0M cosines (no sines: centre at the origin)
+//   BM_StructureFactors/nuc      36.9 ms    163 ms  11.4 ms   3.6
+//   BM_StructureFactors/xra      38.1 ms    165 ms
+//   BM_StructureFactors/nuc_aniso 62.9 ms   188 ms            half the atoms anisotropic
+//   BM_InitTables/nuc             3-5 ms   5.9 ms
+//   BM_FirstInitTables         200-350 ms            the first build of a process
+// cctbx's direct sum on the same atoms and reflections (cctbx_direct_sum.py,
+// same machine and hour): 535 ms, 14.5 times BM_StructureFactors/nuc.
+// The first build of a process stays slow on this virtual machine, where
+// the system hands out fresh pages at some 4 ms a megabyte: the 65 MB of
+// zeroed tables are written on the spot. Later builds of a list of the same
+// size keep the storage. One reflection at a time (unchanged):
 //   BM_ListedReflections/plain        187 ms   from the tables, sines and cosines
 //   BM_ListedReflections/derivatives  455 ms   1100 coded parameters
 //   BM_ArbitraryReflections           271 ms   h.R and form factors on the spot
