@@ -101,11 +101,15 @@ void BM_SlopeSearch(benchmark::State& state) {
   const auto& img = full_image();
   std::vector<int8_t> mask(img.data.size());
   peak_list_type list;
+  double spent = 0;
   for (auto _ : state) {
+    const double t0 = cpu_seconds();
     peak_find(1, 1, cols, rows, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), defaults, list);
+    spent += cpu_seconds() - t0;
     benchmark::DoNotOptimize(list.n);
   }
   state.counters["peaks"] = list.n;
+  report_against_pass(state, img, spent);
 }
 
 // "Integrate Peaks" on the peaks of a slope search: surroundings, background
@@ -117,17 +121,31 @@ void BM_IntegratePeaks(benchmark::State& state) {
   peak_find(1, 1, cols, rows, img.cview(), mask_i8(found.data(), rows, cols), cexcl_u8(), defaults, list);
   std::vector<int8_t> mask;
   std::vector<int32_t> background(img.data.size());
+  double spent = 0, side = 0, cut = 0, integ = 0;
   for (auto _ : state) {
     state.PauseTiming();
     mask = found;
     state.ResumeTiming();
     const mask_i8 m(mask.data(), rows, cols);
+    const double t0 = cpu_seconds();
     mask_trt_side_peak(1, 1, cols, rows, img.cview(), m, defaults, integration_radius);
+    const double t1 = cpu_seconds();
     cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols));
+    const double t2 = cpu_seconds();
     arrange_peaklist(img.cview(), m, list, integration_radius, cimage_i32(background.data(), rows, cols));
+    const double t3 = cpu_seconds();
+    spent += t3 - t0;
+    side += t1 - t0;
+    cut += t2 - t1;
+    integ += t3 - t2;
     benchmark::DoNotOptimize(list.n);
   }
+  const double n = static_cast<double>(state.iterations());
   state.counters["peaks"] = list.n;
+  state.counters["surroundings_ms"] = 1e3 * side / n;
+  state.counters["cut_peak_ms"] = 1e3 * cut / n;
+  state.counters["integration_ms"] = 1e3 * integ / n;
+  report_against_pass(state, img, spent);
 }
 
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
