@@ -204,7 +204,7 @@ bool for_each_in_strips(cimage_i32 img, const ring_window& w, const pixel_box& b
 // (za > zb when there are none). In 32-bit lanes, so that it vectorises,
 // when no sum or difference can wrap there.
 void first_ring_pass(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t x, int32_t slope,
-                     const uint8_t* ex, std::vector<uint8_t>& pass, int32_t& za, int32_t& zb) {
+                     int32_t above, const uint8_t* ex, std::vector<uint8_t>& pass, int32_t& za, int32_t& zb) {
   za = std::max(box.z1, w.zlo + 1);
   zb = std::min(box.z2, w.zhi - 1);
   if (x - 1 < w.xlo || x + 1 > w.xhi || za > zb || slope < -(1 << 26) || slope > (1 << 26)) {
@@ -235,7 +235,7 @@ void first_ring_pass(cimage_i32 img, const ring_window& w, const pixel_box& box,
     const int32_t s = l0[i] + l0[i + 1] + l0[i + 2] + r0[i] + r0[i + 1] + r0[i + 2] + c0[i] + c0[i + 2];
     const int32_t mean = (s + ((s >> 31) & 7)) >> 3;  // s / 8, towards zero
     const int32_t v = c0[i + 1];
-    out[i] = static_cast<uint8_t>((v > 5) & (slope + mean < v));
+    out[i] = static_cast<uint8_t>((v > above) & (slope + mean < v));
   }
   if (ex != nullptr)
     for (int32_t i = 0; i < n; ++i) out[i] &= static_cast<uint8_t>(ex[za - 1 + i] == 0);
@@ -276,7 +276,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
     // the window's interior, that ring is tested for the whole column at
     // once, and only the pixels that pass go through the rings one by one.
     int32_t za = 0, zb = -1;
-    if (rings > 0) first_ring_pass(image, w, box, x, slope, ex, first_ring, za, zb);
+    if (rings > 0) first_ring_pass(image, w, box, x, slope, 5, ex, first_ring, za, zb);
     for (int32_t z = box.z1; z <= box.z2; ++z) {
       const bool maybe = z >= za && z <= zb ? first_ring[static_cast<std::size_t>(z - za)] != 0
                                             : (ex == nullptr || ex[z - 1] == 0) && col[z - 1] > 5;
@@ -455,10 +455,18 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
   }
   const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
   const int32_t rings = fnd_param[2], slope = fnd_param[1];
+  std::vector<uint8_t> first_ring;
   for_each_in_strips(image, w, box, rings, [&](int32_t x, const int32_t* col, const table_rings& ring) {
     int8_t* m = mask.col(x);
-    for (int32_t z = box.z1; z <= box.z2; ++z)
-      if (m[z - 1] == mask_disk && steep_pixel(col[z - 1], z, x, rings, slope, ring)) m[z - 1] = mask_region;
+    // The first ring for the whole column at once, as in the search; no
+    // least value applies here.
+    int32_t za = 0, zb = -1;
+    if (rings > 0) first_ring_pass(image, w, box, x, slope, INT32_MIN, nullptr, first_ring, za, zb);
+    for (int32_t z = box.z1; z <= box.z2; ++z) {
+      if (m[z - 1] != mask_disk) continue;
+      if (z >= za && z <= zb && first_ring[static_cast<std::size_t>(z - za)] == 0) continue;
+      if (steep_pixel(col[z - 1], z, x, rings, slope, ring)) m[z - 1] = mask_region;
+    }
     return true;
   });
 }
