@@ -142,6 +142,13 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
     const int64_t dz = tr(static_cast<float>(z) - z0);
     return dz * dz;
   };
+  // The single-precision sum is exact while the magnitudes of its terms add
+  // up to less than 2^24: every partial sum is then an integer it holds.
+  // Up to there the sum runs in integers, in lanes; from the column where
+  // the bound would be passed on, term by term in single precision, in the
+  // same order, from the same exact value.
+  int64_t exact = 0, bound = 0;
+  bool in_float = false;
   for (int32_t x = xa; x <= xb; ++x) {
     const int64_t dx = tr(static_cast<float>(x) - x0);
     const int64_t room = r2 - dx * dx;
@@ -149,14 +156,31 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
     int32_t lo = za, hi = zb;
     while (lo <= hi && dz2(lo) >= room) ++lo;
     while (hi >= lo && dz2(hi) >= room) --hi;
-    const int32_t* im = image.col(x);
-    const int32_t* bg = background.col(x);
-    for (int32_t z = lo; z <= hi; ++z) {
-      b += bg[z - 1];
-      sum += static_cast<float>(im[z - 1] - bg[z - 1]);
+    if (lo > hi) continue;
+    const int32_t* im = image.col(x) + (lo - 1);
+    const int32_t* bg = background.col(x) + (lo - 1);
+    const int32_t len = hi - lo + 1;
+    int64_t bs = 0, s = 0, a = 0;
+    for (int32_t k = 0; k < len; ++k) {
+      const int64_t d = static_cast<int64_t>(im[k]) - bg[k];
+      bs += bg[k];
+      s += d;
+      a += d < 0 ? -d : d;
     }
-    if (lo <= hi) n += hi - lo + 1;
+    b += bs;
+    n += len;
+    if (!in_float && bound + a < 16777216) {
+      exact += s;
+      bound += a;
+      continue;
+    }
+    if (!in_float) {
+      in_float = true;
+      sum = static_cast<float>(exact);
+    }
+    for (int32_t k = 0; k < len; ++k) sum += static_cast<float>(im[k] - bg[k]);
   }
+  if (!in_float) sum = static_cast<float>(exact);
   peak.intensity = sum;
   if (n == 0) {
     // No pixel in the disk: nothing measured, no spread.
