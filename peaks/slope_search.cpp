@@ -132,10 +132,11 @@ inline bool steep_pixel(int64_t centre, int32_t z, int32_t x, int32_t rings, int
   if (rings <= 0 || z - rings < w.zlo || z + rings > w.zhi || x - rings < w.xlo || x + rings > w.xhi || rings > 100000)
     return steep_pixel<table_rings>(centre, z, x, rings, slope, ring);
   int64_t prev = centre, inner = centre;
+  const std::ptrdiff_t zi = ring.t.row_index(z);
   for (int32_t k = 1; k <= rings; ++k) {
     const int64_t* a = ring.t.prefix_column(x - k - 1);
     const int64_t* b = ring.t.prefix_column(x + k);
-    const int64_t box = b[z + k] - b[z - k - 1] - a[z + k] + a[z - k - 1];
+    const int64_t box = b[zi + k] - b[zi - k - 1] - a[zi + k] + a[zi - k - 1];
     const int64_t sum = box - inner;
     inner = box;
     const int64_t count = 8 * static_cast<int64_t>(k);

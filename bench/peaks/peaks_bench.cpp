@@ -3,12 +3,9 @@
 // background of 50 counts, 800 Gaussian spots of 3000 to 30000 counts with a
 // sigma of 10 pixels, the size of neutron Laue spots on an image plate).
 //
-// Last figures, one core of a shared AMD EPYC virtual machine (load about 7),
-// RelWithDebInfo, median of 3:
-//   BM_ThresholdSearch   58-74 ms   800 peaks
-//   BM_SlopeSearch      258-320 ms  755 peaks (spots below 3 x 10^3 counts
-//                                    do not fall by 8 at each of 30 rings)
-//   BM_IntegratePeaks   544-631 ms  755 peaks, radius 90
+// Every kernel is timed in processor time of its thread and set against a
+// plain pass over the same image in the same run (counter ratio); the sort
+// against std::stable_sort of the same records. Figures at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -186,3 +183,23 @@ BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Figures, one core of a shared 8-core AMD EPYC virtual machine under a load
+// of 17 to 27 (seven other builds), RelWithDebInfo, processor time per call;
+// ranges over several runs. A plain pass over the image took 2.8-4.7 ms in
+// the same runs.
+//   before (same machine, same day):
+//     BM_ThresholdSearch    61 ms, about 20 x the pass; a first call in a
+//                           process 0.14-0.5 s (40 MB of fresh pages)
+//     BM_SlopeSearch       353-442 ms
+//     BM_IntegratePeaks    625-669 ms (surroundings 202, background under
+//                          peaks 333, integration 90)
+//     sort_peaklist, 10^5 peaks: quadratic (several seconds)
+//   now:
+//     BM_ThresholdSearch            27-36 ms, ratio 6.4-10
+//     BM_ThresholdSearchFirstCall   31-39 ms, ratio 8-13 (as later calls)
+//     BM_SlopeSearch               121-187 ms, ratio 33-42
+//     BM_IntegratePeaks            329-337 ms, ratio 110-120 (surroundings
+//                                  112-122, background 159-166,
+//                                  integration 50-56)
+//     BM_SortPeaks                  19-22 ms, 1.8 x std::stable_sort
