@@ -48,6 +48,12 @@ class box_sums {
     }
   }
 
+  // The table itself for the look-ups of a caller that keeps inside the
+  // rectangle: prefix_column(x)[row_index(z)] is the sum over rows zlo..z
+  // and columns xlo..x, for z from zlo - 1 and x from xlo - 1 (those give 0).
+  const int64_t* prefix_column(int32_t x) const { return s_.data() + h_ * static_cast<std::size_t>(x - xlo_ + 1); }
+  std::ptrdiff_t row_index(int32_t z) const { return static_cast<std::ptrdiff_t>(z - zlo_ + 1); }
+
   // Sum and count over rows z0..z1, columns x0..x1, clipped to the rectangle.
   void box(int32_t z0, int32_t z1, int32_t x0, int32_t x1, int64_t& sum, int64_t& count) const {
     z0 = std::max(z0, zlo_);

@@ -48,6 +48,63 @@ inline int32_t local_mean(cimage_i32 src, cmask_i8 mask, int32_t z, int32_t x, i
   return nint_sp(static_cast<float>(sum) / static_cast<float>(count));
 }
 
+// nint(0.25 s) in integers while s converts to single precision exactly:
+// the sweeps are a chain of dependent pixels, and a float round trip per
+// pixel would set their pace.
+inline int32_t quarter(int64_t s) {
+  if (s > -16777216 && s < 16777216) return s >= 0 ? static_cast<int32_t>((s + 2) >> 2) : -static_cast<int32_t>((2 - s) >> 2);
+  return nint_sp(0.25f * static_cast<float>(s));
+}
+
+// One sweep of the smoothing over columns sx1..sx2 and rows sz1..sz2, in
+// place: forward (dir 1, columns and rows ascending) or backward. A flagged
+// pixel becomes the rounded mean of its four neighbours, the one before it
+// in its column and the column before it as the sweep left them, the two
+// after it as they were. The columns go in groups of four, each a row behind
+// the one before: then every pixel's inputs are ready a step earlier, the
+// four chains of dependent pixels run side by side, and the order of the
+// updates that matters is the plain sweep's.
+template <int dir>
+void smoothing_sweep(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2) {
+  constexpr int32_t lanes = 4;
+  const int32_t nx = sx2 - sx1 + 1, nz = sz2 - sz1 + 1;
+  const std::ptrdiff_t step = dir;  // along a column, from the pixel before to the one after
+  for (int32_t g = 0; g < nx; g += lanes) {
+    const int32_t used = std::min(lanes, nx - g);
+    int32_t* col[lanes];
+    const int8_t* m[lanes];
+    const int32_t* after[lanes];  // the column after, as it was
+    int32_t prev[lanes];          // each lane's last pixel, as the sweep left it
+    const int32_t first = dir > 0 ? sz1 : sz2;  // row of the first pixel
+    for (int32_t j = 0; j < lanes; ++j) {
+      const int32_t x = dir > 0 ? sx1 + g + std::min(j, used - 1) : sx2 - g - std::min(j, used - 1);
+      col[j] = d.col(x) + (first - 1);
+      m[j] = mask.col(x) + (first - 1);
+      after[j] = d.col(x + dir) + (first - 1);
+      prev[j] = col[j][-step];
+    }
+    // The column before the group, finished by this sweep.
+    const int32_t* before0 = d.col((dir > 0 ? sx1 + g : sx2 - g) - dir) + (first - 1);
+    for (int32_t t = 0; t < nz + used - 1; ++t) {
+      // Lanes from the last down, so that prev of the lane before still
+      // holds its pixel of this row.
+#pragma GCC unroll 4
+      for (int32_t j = lanes - 1; j >= 0; --j) {
+        const int32_t i = t - j;
+        if (j >= used || i < 0 || i >= nz) continue;
+        const std::ptrdiff_t o = step * i;
+        const int32_t before = j == 0 ? before0[o] : prev[j - 1];
+        int32_t v = col[j][o];
+        if (m[j][o] != 0) {
+          v = quarter(static_cast<int64_t>(prev[j]) + col[j][o + step] + before + after[j][o]);
+          col[j][o] = v;
+        }
+        prev[j] = v;
+      }
+    }
+  }
+}
+
 // Peak pixels of the mask (1, 2, 5) in row order: rows outer, columns inner.
 void peak_pixels_by_rows(cmask_i8 mask, std::vector<std::array<int32_t, 2>>& zx) {
   zx.clear();
@@ -85,6 +142,13 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
     const int64_t dz = tr(static_cast<float>(z) - z0);
     return dz * dz;
   };
+  // The single-precision sum is exact while the magnitudes of its terms add
+  // up to less than 2^24: every partial sum is then an integer it holds.
+  // Up to there the sum runs in integers, in lanes; from the column where
+  // the bound would be passed on, term by term in single precision, in the
+  // same order, from the same exact value.
+  int64_t exact = 0, bound = 0;
+  bool in_float = false;
   for (int32_t x = xa; x <= xb; ++x) {
     const int64_t dx = tr(static_cast<float>(x) - x0);
     const int64_t room = r2 - dx * dx;
@@ -92,14 +156,31 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
     int32_t lo = za, hi = zb;
     while (lo <= hi && dz2(lo) >= room) ++lo;
     while (hi >= lo && dz2(hi) >= room) --hi;
-    const int32_t* im = image.col(x);
-    const int32_t* bg = background.col(x);
-    for (int32_t z = lo; z <= hi; ++z) {
-      b += bg[z - 1];
-      sum += static_cast<float>(im[z - 1] - bg[z - 1]);
+    if (lo > hi) continue;
+    const int32_t* im = image.col(x) + (lo - 1);
+    const int32_t* bg = background.col(x) + (lo - 1);
+    const int32_t len = hi - lo + 1;
+    int64_t bs = 0, s = 0, a = 0;
+    for (int32_t k = 0; k < len; ++k) {
+      const int64_t d = static_cast<int64_t>(im[k]) - bg[k];
+      bs += bg[k];
+      s += d;
+      a += d < 0 ? -d : d;
     }
-    if (lo <= hi) n += hi - lo + 1;
+    b += bs;
+    n += len;
+    if (!in_float && bound + a < 16777216) {
+      exact += s;
+      bound += a;
+      continue;
+    }
+    if (!in_float) {
+      in_float = true;
+      sum = static_cast<float>(exact);
+    }
+    for (int32_t k = 0; k < len; ++k) sum += static_cast<float>(im[k] - bg[k]);
   }
+  if (!in_float) sum = static_cast<float>(exact);
   peak.intensity = sum;
   if (n == 0) {
     // No pixel in the disk: nothing measured, no spread.
@@ -256,32 +337,12 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   std::puts("\n=> Done!");
 
   // Four smoothing passes, each a forward and a backward sweep, in place.
-  // nint(0.25 s) in integers while s converts to single precision exactly:
-  // the sweeps are a chain of dependent pixels, and a float round trip per
-  // pixel would set their pace.
-  const auto quarter = [](int64_t s) -> int32_t {
-    if (s > -16777216 && s < 16777216) return s >= 0 ? static_cast<int32_t>((s + 2) >> 2) : -static_cast<int32_t>((2 - s) >> 2);
-    return nint_sp(0.25f * static_cast<float>(s));
-  };
   const int32_t sx1 = std::max(x1, 2), sx2 = std::min(x2, ncol - 1);
   const int32_t sz1 = std::max(z1, 2), sz2 = std::min(z2, nrow - 1);
+  if (sx1 > sx2 || sz1 > sz2) return;
   for (int32_t pass = 0; pass < 4; ++pass) {
-    for (int32_t x = sx1; x <= sx2; ++x) {
-      const int8_t* m = mask.col(x);
-      int32_t* c = destination.col(x);
-      const int32_t* l = destination.col(x - 1);
-      const int32_t* r = destination.col(x + 1);
-      for (int32_t z = sz1; z <= sz2; ++z)
-        if (m[z - 1] != 0) c[z - 1] = quarter(static_cast<int64_t>(c[z - 2]) + c[z] + l[z - 1] + r[z - 1]);
-    }
-    for (int32_t x = sx2; x >= sx1; --x) {
-      const int8_t* m = mask.col(x);
-      int32_t* c = destination.col(x);
-      const int32_t* l = destination.col(x - 1);
-      const int32_t* r = destination.col(x + 1);
-      for (int32_t z = sz2; z >= sz1; --z)
-        if (m[z - 1] != 0) c[z - 1] = quarter(static_cast<int64_t>(c[z - 2]) + c[z] + l[z - 1] + r[z - 1]);
-    }
+    smoothing_sweep<1>(destination, mask, sx1, sx2, sz1, sz2);
+    smoothing_sweep<-1>(destination, mask, sx1, sx2, sz1, sz2);
   }
 }
 

@@ -87,6 +87,8 @@ inline void ring_sum(cimage_i32 img, const ring_window& w, int32_t z, int32_t x,
 // slope_check sums the ring's pixels.
 struct table_rings {
   const box_sums& t;
+  ring_window w;
+  const double* inv_count;  // 1 / 8k for the rings k of the search
   void operator()(int32_t z, int32_t x, int32_t k, int64_t& sum, int64_t& count) const {
     int64_t s1, c1, s0, c0;
     t.box(z - k, z + k, x - k, x + k, s1, c1);
@@ -122,6 +124,39 @@ inline bool steep_pixel(int64_t centre, int32_t z, int32_t x, int32_t rings, int
   return true;
 }
 
+// The same test read from the table. Where all the rings lie in the window's
+// interior (most pixels), every ring has 8k pixels and each box is the last
+// one grown by a ring: four look-ups per ring, no clipping.
+inline bool steep_pixel(int64_t centre, int32_t z, int32_t x, int32_t rings, int32_t slope, const table_rings& ring) {
+  const ring_window& w = ring.w;
+  if (rings <= 0 || z - rings < w.zlo || z + rings > w.zhi || x - rings < w.xlo || x + rings > w.xhi || rings > 100000)
+    return steep_pixel<table_rings>(centre, z, x, rings, slope, ring);
+  int64_t prev = centre, inner = centre;
+  const std::ptrdiff_t zi = ring.t.row_index(z);
+  for (int32_t k = 1; k <= rings; ++k) {
+    const int64_t* a = ring.t.prefix_column(x - k - 1);
+    const int64_t* b = ring.t.prefix_column(x + k);
+    const int64_t box = b[zi + k] - b[zi - k - 1] - a[zi + k] + a[zi - k - 1];
+    const int64_t sum = box - inner;
+    inner = box;
+    const int64_t count = 8 * static_cast<int64_t>(k);
+    // sum / count towards zero without a division: the product with the
+    // reciprocal is off by at most one, which the exact check mends.
+    const int64_t mag = sum < 0 ? -sum : sum;
+    int64_t q = static_cast<int64_t>(static_cast<double>(mag) * ring.inv_count[k]);
+    if (mag >= (int64_t{1} << 50))
+      q = mag / count;
+    else if (q * count > mag)
+      --q;
+    else if ((q + 1) * count <= mag)
+      ++q;
+    const int64_t mean = sum < 0 ? -q : q;
+    if (slope + mean >= prev) return false;
+    prev = mean;
+  }
+  return true;
+}
+
 // Integer bounds of a window, clipped to the image.
 struct pixel_box {
   int32_t x1, x2, z1, z2;
@@ -151,14 +186,60 @@ bool for_each_in_strips(cimage_i32 img, const ring_window& w, const pixel_box& b
   constexpr int32_t strip = 256;
   const int32_t reach = std::max(rings, 0);
   box_sums table;
+  std::vector<double> inv(static_cast<std::size_t>(reach) + 1, 0.0);
+  for (int32_t k = 1; k <= reach; ++k) inv[static_cast<std::size_t>(k)] = 1.0 / (8.0 * k);
   for (int32_t s0 = box.x1; s0 <= box.x2; s0 += strip) {
     const int32_t s1 = std::min(box.x2, s0 + strip - 1);
     table.rebuild(img, w.zlo, w.zhi, std::max(w.xlo, s0 - reach), std::min(w.xhi, s1 + reach));
-    const table_rings ring{table};
+    const table_rings ring{table, w, inv.data()};
     for (int32_t x = s0; x <= s1; ++x)
       if (!f(x, img.col(x), ring)) return false;
   }
   return true;
+}
+
+// The first ring of the pixels of column x whose eight neighbours all lie in
+// the window's interior, rows za..zb: pass[z - za] is 1 when the pixel is
+// above 5, not excluded, and its neighbours' mean (integer division) falls
+// below it by more than the slope; the other pixels are left to the caller
+// (za > zb when there are none). In 32-bit lanes, so that it vectorises,
+// when no sum or difference can wrap there.
+void first_ring_pass(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t x, int32_t slope,
+                     int32_t above, const uint8_t* ex, std::vector<uint8_t>& pass, int32_t& za, int32_t& zb) {
+  za = std::max(box.z1, w.zlo + 1);
+  zb = std::min(box.z2, w.zhi - 1);
+  if (x - 1 < w.xlo || x + 1 > w.xhi || za > zb || slope < -(1 << 26) || slope > (1 << 26)) {
+    za = 0;
+    zb = -1;
+    return;
+  }
+  const int32_t* l = img.col(x - 1);
+  const int32_t* c = img.col(x);
+  const int32_t* r = img.col(x + 1);
+  const int32_t n = zb - za + 1;
+  // |value| < 2^26 everywhere: the sum of eight stays below 2^29.
+  constexpr int32_t lim = 1 << 26;
+  int32_t big = 0;
+  for (int32_t z = za - 2; z <= zb; ++z)
+    big |= (l[z] >= lim) | (l[z] <= -lim) | (c[z] >= lim) | (c[z] <= -lim) | (r[z] >= lim) | (r[z] <= -lim);
+  if (big != 0) {
+    za = 0;
+    zb = -1;
+    return;
+  }
+  pass.resize(static_cast<std::size_t>(n));
+  uint8_t* out = pass.data();
+  const int32_t* l0 = l + (za - 2);
+  const int32_t* c0 = c + (za - 2);
+  const int32_t* r0 = r + (za - 2);
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t s = l0[i] + l0[i + 1] + l0[i + 2] + r0[i] + r0[i + 1] + r0[i + 2] + c0[i] + c0[i + 2];
+    const int32_t mean = (s + ((s >> 31) & 7)) >> 3;  // s / 8, towards zero
+    const int32_t v = c0[i + 1];
+    out[i] = static_cast<uint8_t>((v > above) & (slope + mean < v));
+  }
+  if (ex != nullptr)
+    for (int32_t i = 0; i < n; ++i) out[i] &= static_cast<uint8_t>(ex[za - 1 + i] == 0);
 }
 
 }  // namespace
@@ -189,11 +270,18 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   // Phase 1: the steep pixels, column by column.
   std::vector<std::array<int32_t, 2>> steep;  // (z, x)
   progress_poll poll(progress);
+  std::vector<uint8_t> first_ring;
   const bool done = for_each_in_strips(image, w, box, rings, [&](int32_t x, const int32_t* col, const table_rings& ring) {
     const uint8_t* ex = excluded.empty() ? nullptr : excluded.col(x);
+    // Most pixels fail at the first ring; where its eight pixels all lie in
+    // the window's interior, that ring is tested for the whole column at
+    // once, and only the pixels that pass go through the rings one by one.
+    int32_t za = 0, zb = -1;
+    if (rings > 0) first_ring_pass(image, w, box, x, slope, 5, ex, first_ring, za, zb);
     for (int32_t z = box.z1; z <= box.z2; ++z) {
-      if ((ex == nullptr || ex[z - 1] == 0) && col[z - 1] > 5 && steep_pixel(col[z - 1], z, x, rings, slope, ring))
-        steep.push_back({z, x});
+      const bool maybe = z >= za && z <= zb ? first_ring[static_cast<std::size_t>(z - za)] != 0
+                                            : (ex == nullptr || ex[z - 1] == 0) && col[z - 1] > 5;
+      if (maybe && steep_pixel(col[z - 1], z, x, rings, slope, ring)) steep.push_back({z, x});
       // Stop leaves the mask as it was: nothing has been written to it yet.
       if (poll.poll()) return false;
     }
@@ -249,9 +337,42 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
       }
       return v;
     };
+    // A steep pixel next to a greater one goes at once: on the flanks of a
+    // spot that is nearly every steep pixel, and only the local maxima are
+    // left for their whole square.
+    std::vector<std::array<int32_t, 2>> local;
+    const int32_t near = std::min(dd, 1);
     for (const auto& [z, x] : steep) {
+      if (d < 0) {
+        local.push_back({z, x});
+        continue;
+      }
+      const int64_t own = key(z, x);
+      bool greater = false;
+      for (int32_t c = std::max(2, x - near); c <= std::min(ncol - 1, x + near); ++c)
+        for (int32_t r = std::max(2, z - near); r <= std::min(nrow - 1, z + near); ++r) greater |= key(r, c) > own;
+      if (!greater) local.push_back({z, x});
+    }
+    // Their squares pixel by pixel, or the maxima of every column they
+    // need, whichever reads fewer pixels.
+    const double side = 2.0 * dd + 1.0;
+    const double direct = static_cast<double>(local.size()) * side * side;
+    const double by_columns = std::min(static_cast<double>(ncol), static_cast<double>(local.size()) * side) *
+                              (static_cast<double>(bh) + side) * 4.0;
+    for (const auto& [z, x] : local) {
       bool keep = true;
-      if (d >= 0) {
+      if (d >= 0 && direct <= by_columns) {
+        const int32_t v = image(z, x);
+        const int32_t r0 = std::max(2, z - dd), r1 = std::min(nrow - 1, z + dd);
+        for (int32_t c = std::max(2, x - dd); c <= std::min(ncol - 1, x + dd) && keep; ++c) {
+          const int32_t* col = image.col(c);
+          int32_t top = INT32_MIN;
+          for (int32_t r = r0; r <= r1; ++r) top = std::max(top, col[r - 1]);
+          if (top > v) keep = false;
+          if (top != v) continue;
+          for (int32_t r = r0; r <= r1 && keep; ++r) keep = !(col[r - 1] == v && (r > z || (r == z && c > x)));
+        }
+      } else if (d >= 0) {
         const int64_t own = key(z, x);
         for (int32_t c = std::max(2, x - dd); c <= std::min(ncol - 1, x + dd) && keep; ++c)
           keep = column_maxima(c)[z - box.z1] <= own;
@@ -335,10 +456,18 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
   }
   const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
   const int32_t rings = fnd_param[2], slope = fnd_param[1];
+  std::vector<uint8_t> first_ring;
   for_each_in_strips(image, w, box, rings, [&](int32_t x, const int32_t* col, const table_rings& ring) {
     int8_t* m = mask.col(x);
-    for (int32_t z = box.z1; z <= box.z2; ++z)
-      if (m[z - 1] == mask_disk && steep_pixel(col[z - 1], z, x, rings, slope, ring)) m[z - 1] = mask_region;
+    // The first ring for the whole column at once, as in the search; no
+    // least value applies here.
+    int32_t za = 0, zb = -1;
+    if (rings > 0) first_ring_pass(image, w, box, x, slope, INT32_MIN, nullptr, first_ring, za, zb);
+    for (int32_t z = box.z1; z <= box.z2; ++z) {
+      if (m[z - 1] != mask_disk) continue;
+      if (z >= za && z <= zb && first_ring[static_cast<std::size_t>(z - za)] == 0) continue;
+      if (steep_pixel(col[z - 1], z, x, rings, slope, ring)) m[z - 1] = mask_region;
+    }
     return true;
   });
 }

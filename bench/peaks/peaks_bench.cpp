@@ -3,12 +3,9 @@
 // background of 50 counts, 800 Gaussian spots of 3000 to 30000 counts with a
 // sigma of 10 pixels, the size of neutron Laue spots on an image plate).
 //
-// Last figures, one core of a shared AMD EPYC virtual machine (load about 7),
-// RelWithDebInfo, median of 3:
-//   BM_ThresholdSearch   58-74 ms   800 peaks
-//   BM_SlopeSearch      258-320 ms  755 peaks (spots below 3 x 10^3 counts
-//                                    do not fall by 8 at each of 30 rings)
-//   BM_IntegratePeaks   544-631 ms  755 peaks, radius 90
+// Every kernel is timed in processor time of its thread and set against a
+// plain pass over the same image in the same run (counter ratio); the sort
+// against std::stable_sort of the same records. Figures at the end.
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -101,11 +98,15 @@ void BM_SlopeSearch(benchmark::State& state) {
   const auto& img = full_image();
   std::vector<int8_t> mask(img.data.size());
   peak_list_type list;
+  double spent = 0;
   for (auto _ : state) {
+    const double t0 = cpu_seconds();
     peak_find(1, 1, cols, rows, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), defaults, list);
+    spent += cpu_seconds() - t0;
     benchmark::DoNotOptimize(list.n);
   }
   state.counters["peaks"] = list.n;
+  report_against_pass(state, img, spent);
 }
 
 // "Integrate Peaks" on the peaks of a slope search: surroundings, background
@@ -117,17 +118,31 @@ void BM_IntegratePeaks(benchmark::State& state) {
   peak_find(1, 1, cols, rows, img.cview(), mask_i8(found.data(), rows, cols), cexcl_u8(), defaults, list);
   std::vector<int8_t> mask;
   std::vector<int32_t> background(img.data.size());
+  double spent = 0, side = 0, cut = 0, integ = 0;
   for (auto _ : state) {
     state.PauseTiming();
     mask = found;
     state.ResumeTiming();
     const mask_i8 m(mask.data(), rows, cols);
+    const double t0 = cpu_seconds();
     mask_trt_side_peak(1, 1, cols, rows, img.cview(), m, defaults, integration_radius);
+    const double t1 = cpu_seconds();
     cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols));
+    const double t2 = cpu_seconds();
     arrange_peaklist(img.cview(), m, list, integration_radius, cimage_i32(background.data(), rows, cols));
+    const double t3 = cpu_seconds();
+    spent += t3 - t0;
+    side += t1 - t0;
+    cut += t2 - t1;
+    integ += t3 - t2;
     benchmark::DoNotOptimize(list.n);
   }
+  const double n = static_cast<double>(state.iterations());
   state.counters["peaks"] = list.n;
+  state.counters["surroundings_ms"] = 1e3 * side / n;
+  state.counters["cut_peak_ms"] = 1e3 * cut / n;
+  state.counters["integration_ms"] = 1e3 * integ / n;
+  report_against_pass(state, img, spent);
 }
 
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
@@ -168,3 +183,23 @@ BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
+
+// Figures, one core of a shared 8-core AMD EPYC virtual machine under a load
+// of 17 to 27 (seven other builds), RelWithDebInfo, processor time per call;
+// ranges over several runs. A plain pass over the image took 2.8-4.7 ms in
+// the same runs.
+//   before (same machine, same day):
+//     BM_ThresholdSearch    61 ms, about 20 x the pass; a first call in a
+//                           process 0.14-0.5 s (40 MB of fresh pages)
+//     BM_SlopeSearch       353-442 ms
+//     BM_IntegratePeaks    625-669 ms (surroundings 202, background under
+//                          peaks 333, integration 90)
+//     sort_peaklist, 10^5 peaks: quadratic (several seconds)
+//   now:
+//     BM_ThresholdSearch            27-36 ms, ratio 6.4-10
+//     BM_ThresholdSearchFirstCall   31-39 ms, ratio 8-13 (as later calls)
+//     BM_SlopeSearch               121-187 ms, ratio 33-42
+//     BM_IntegratePeaks            329-337 ms, ratio 110-120 (surroundings
+//                                  112-122, background 159-166,
+//                                  integration 50-56)
+//     BM_SortPeaks                  19-22 ms, 1.8 x std::stable_sort

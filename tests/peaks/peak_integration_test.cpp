@@ -166,6 +166,31 @@ TEST(IntegratedIntensity, DiskSumAndSigma) {
   EXPECT_EQ(p.sigma, 0);
 }
 
+TEST(IntegratedIntensity, FullSizeEqualsTheLiteralSum) {
+  // Random counts up to 2 x 10^4 over a full-size image: most disks pass
+  // 2^24 counts, where the single-precision sum starts to round.
+  const int32_t nrow = 2000, ncol = 4000;
+  owned_image img(nrow, ncol), bg(nrow, ncol);
+  std::mt19937 gen(23);
+  for (std::size_t k = 0; k < img.data.size(); ++k) {
+    img.data[k] = static_cast<int32_t>(gen() % 20000);
+    bg.data[k] = static_cast<int32_t>(gen() % 60);
+  }
+  owned_mask mask(nrow, ncol);
+  std::uniform_real_distribution<float> uz(-20, nrow + 20), ux(-20, ncol + 20);
+  for (int i = 0; i < 300; ++i) {
+    peak_type p;
+    p.pos = {uz(gen), ux(gen)};
+    const int32_t r = 2 + static_cast<int32_t>(gen() % 40);
+    integrated_intensity(img.cview(), mask.cview(), bg.cview(), p, r, 5);
+    float want_i, want_s;
+    literal_integration(img, bg, p, r, 5, want_i, want_s);
+    ASSERT_EQ(p.intensity, want_i) << "peak " << i;
+    // A disk off the image has no spread (the formula would give 0 / 0).
+    ASSERT_EQ(p.sigma, std::isnan(want_s) ? 0.0f : want_s) << "peak " << i;
+  }
+}
+
 TEST(ArrangePeaklist, IntegratesOverTheBackground) {
   owned_image img = peaks_test::poisson_image(50, 50, 30.0, {{25, 25, 2000, 2.0}, {10, 40, 1000, 2.0}});
   owned_image bg(50, 50, 30);
@@ -277,6 +302,29 @@ TEST(CutPeak, EqualsTheWalkAndAverageDescription) {
     literal_cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src, mask, slow, h);
     EXPECT_EQ(fast.data, slow.data);
   }
+}
+
+TEST(CutPeak, FullSizeEqualsTheDescription) {
+  const int32_t nrow = 2000, ncol = 4000;
+  owned_image src(nrow, ncol);
+  owned_mask mask(nrow, ncol);
+  std::mt19937 gen(29);
+  for (std::size_t k = 0; k < src.data.size(); ++k) {
+    src.data[k] = 30 + static_cast<int32_t>(gen() % 40);
+    mask.data[k] = gen() % 8 == 0 ? 4 : 0;
+  }
+  for (int i = 0; i < 200; ++i) {
+    const int32_t zc = 1 + static_cast<int32_t>(gen() % nrow), xc = 1 + static_cast<int32_t>(gen() % ncol);
+    for (int32_t x = std::max(1, xc - 12); x <= std::min(ncol, xc + 12); ++x)
+      for (int32_t z = std::max(1, zc - 12); z <= std::min(nrow, zc + 12); ++z)
+        if ((x - xc) * (x - xc) + (z - zc) * (z - zc) < 144) mask.at(z, x) = 4;
+  }
+  owned_image fast(nrow, ncol), slow;
+  testing::internal::CaptureStdout();
+  cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src.cview(), mask.cview(), fast.view(), 1);
+  testing::internal::GetCapturedStdout();
+  literal_cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src, mask, slow, 1);
+  EXPECT_EQ(fast.data, slow.data);
 }
 
 TEST(CutPeak, PixelWithNoDirectionKeepsItsValue) {

@@ -101,6 +101,48 @@ TEST(SlopeSearch, PhaseOneFlagsExactlyTheSteepPixels) {
     }
 }
 
+TEST(SlopeSearch, FullSizeSearchEqualsThePlainTests) {
+  // A full-size image of noise and smooth spots: the search's steep pixels
+  // (d = 0) against slope_check pixel by pixel, and its peaks (d = 30)
+  // against the plain square around each of them.
+  const int32_t nrow = 2000, ncol = 4000;
+  owned_image img(nrow, ncol);
+  std::mt19937 gen(17);
+  for (int32_t& v : img.data) v = 20 + static_cast<int32_t>(gen() % 15);
+  std::uniform_real_distribution<double> uz(1, nrow), ux(1, ncol), ua(300, 5000), us(3.0, 10.0);
+  for (int k = 0; k < 200; ++k) {
+    const double zc = uz(gen), xc = ux(gen), a = ua(gen), sg = us(gen);
+    const int32_t reach = static_cast<int32_t>(4 * sg);
+    for (int32_t x = std::max(1, static_cast<int32_t>(xc) - reach); x <= std::min(ncol, static_cast<int32_t>(xc) + reach); ++x)
+      for (int32_t z = std::max(1, static_cast<int32_t>(zc) - reach); z <= std::min(nrow, static_cast<int32_t>(zc) + reach); ++z)
+        img.at(z, x) += static_cast<int32_t>(a * std::exp(-((z - zc) * (z - zc) + (x - xc) * (x - xc)) / (2 * sg * sg)));
+  }
+  owned_mask steep_mask(img), peaks(img);
+  peak_list_type list;
+  const float w[4] = {1.4f, 2.6f, 3999.5f, 1998.5f};  // xmin, ymin, xmax, ymax
+  ASSERT_TRUE(peak_find(w[0], w[1], w[2], w[3], img.cview(), steep_mask.view(), cexcl_u8(), params(0, 3, 12), list));
+  ASSERT_TRUE(peak_find(w[0], w[1], w[2], w[3], img.cview(), peaks.view(), cexcl_u8(), params(30, 3, 12), list));
+  int32_t n_steep = 0, n_peaks = 0;
+  for (int32_t x = 1; x <= ncol; ++x)
+    for (int32_t z = 1; z <= nrow; ++z) {
+      bool steep = false;
+      const bool in = x >= 1 && x <= 4000 && z >= 3 && z <= 1999;  // the rounded window
+      if (in && img.at(z, x) > 5) slope_check(x, z, w[0], w[1], w[2], w[3], img.cview(), params(0, 3, 12), steep);
+      ASSERT_EQ(steep_mask.at(z, x), steep ? 1 : 0) << "pixel (" << z << ", " << x << ")";
+      n_steep += steep;
+      bool top = steep;
+      for (int32_t c = std::max(2, x - 30); c <= std::min(ncol - 1, x + 30) && top; ++c)
+        for (int32_t r = std::max(2, z - 30); r <= std::min(nrow - 1, z + 30) && top; ++r) {
+          const int32_t v = img.at(r, c), own = img.at(z, x);
+          top = !(v > own || (v == own && (r > z || (r == z && c > x))));
+        }
+      ASSERT_EQ(peaks.at(z, x), top ? 1 : 0) << "pixel (" << z << ", " << x << ")";
+      n_peaks += top;
+    }
+  EXPECT_GT(n_steep, 1000);
+  EXPECT_GT(n_peaks, 100);
+}
+
 TEST(SlopeSearch, SteepOrNot) {
   owned_image img(40, 40, 10);
   // A lone bright pixel falls far at the first ring, then stays flat.
