@@ -91,6 +91,11 @@ void add_last_opened_kxl() {
   refresh_file_menu(l);
 }
 
+void show_recent_files() {
+  menu_items = recent_count;
+  refresh_file_menu(lengths());
+}
+
 void load_preferences() {
   for (int32_t k = 1; k <= recent_count; ++k) {
     std::string buffer(path_length, ' ');

@@ -86,6 +86,9 @@ void add_last_opened_kxl();
 void load_preferences();
 // The rebuild of the items for the given lengths of entries 1 to 4.
 void refresh_file_menu(const std::array<int32_t, recent_count>& lengths);
+// A main menu built afresh from the resources (the kit restarted) holds the
+// four placeholders again: the list in memory goes back into it.
+void show_recent_files();
 
 // ---- busy state, working directory --------------------------------------------
 

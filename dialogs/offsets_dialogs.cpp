@@ -8,9 +8,11 @@
 #include <utility>
 
 #include "app/state/global_parameters.hpp"
+#include "dialogs/indexing_commands.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "laue/orientation/orientation_search.hpp"
 #include "view/image_trt.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -44,15 +46,6 @@ std::string cheb_line(int series) {
   return vorx::cut(line, 132);
 }
 
-std::string stem_of(std::string_view name) {
-  const std::string t = trimmed(name);
-  const std::size_t slash = t.rfind('/');
-  const std::size_t dot = t.rfind('.');
-  // A dot inside a directory name is not the start of an extension.
-  if (dot == std::string::npos || (slash != std::string::npos && dot < slash)) return t;
-  return t.substr(0, dot);
-}
-
 // Rows of a peak file less its fixed lines; a missing or truncated file
 // counts none rather than a negative number.
 int32_t peak_rows(const std::string& file, int32_t fixed_lines) {
@@ -62,9 +55,6 @@ int32_t peak_rows(const std::string& file, int32_t fixed_lines) {
 }
 
 }  // namespace
-
-std::string indexed_peaks_file(std::string_view image_name) { return stem_of(image_name) + "_peaks.inf"; }
-std::string unindexed_peaks_file(std::string_view image_name) { return stem_of(image_name) + "_unindexed_peaks.inf"; }
 
 void show_offsets() {
   kit::WDialogLoad(140);
@@ -112,8 +102,8 @@ void reindex_observed_reflections() {
   kit::WDialogSelect(142);
   kit::WDialogPutString(1318, vorx::write_f(TOL, 8, 3));
   const std::string name = img_n >= 1 && img_n <= file_im.size() ? file_im(img_n) : std::string();
-  const std::string fileind = vorx::cut(indexed_peaks_file(name), 132);
-  const std::string fileund = vorx::cut(unindexed_peaks_file(name), 132);
+  const std::string fileind = vorx::cut(indexed_peaks_file_name(name), 132);
+  const std::string fileund = vorx::cut(unindexed_peaks_file_name(name), 132);
   const auto show_counts = [&] {
     kit::WDialogPutString(1319, vorx::write_i(peak_rows(fileind, 3), 5));
     kit::WDialogPutString(1320, vorx::write_i(peak_rows(fileund, 2), 5));
@@ -138,8 +128,7 @@ void reindex_observed_reflections() {
       float t = TOL;
       if (vorx::read_list(text, {t}) == vorx::read_ok && t > 0.0f) TOL = t;
       kit::WDialogPutString(1318, vorx::write_f(TOL, 8, 3));
-      std::puts(" => Re-indexing needs the indexing of observed peaks, not part of this version");
-      std::fflush(stdout);
+      if (img_n >= 1 && img_n <= mod_ldiff.size()) output_indexed_reflections(mod_ldiff(img_n), TOL);
       show_counts();
     }
   }

@@ -18,11 +18,6 @@ void show_offsets();
 // Dialog 142 until Close (or Cancel).
 void reindex_observed_reflections();
 
-// The two peak files of an image: its name up to the last "." followed by
-// "_peaks.inf" and by "_unindexed_peaks.inf".
-std::string indexed_peaks_file(std::string_view image_name);
-std::string unindexed_peaks_file(std::string_view image_name);
-
 }  // namespace tessaryne
 
 #endif

@@ -7,11 +7,13 @@
 #include "app/dialogs_refresh.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
+#include "dialogs/indexing_commands.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
+#include "laue/orientation/orientation_search.hpp"
 #include "view/image_trt.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -54,9 +56,11 @@ void save_orient() {
   orient_img_n = img_n;
   saved_u_angles = curr_u_angles;
   orient_known = true;
-  // The re-indexing of the image's observed peaks against the saved
-  // orientation waits for the indexing module; a dummy or calculated image
-  // is never re-indexed.
+  // A dummy or calculated image has no observed peaks of its own.
+  if (apply_offsets && img_n >= 1 && img_n <= mod_ldiff.size())
+    output_indexed_reflections(mod_ldiff(img_n), cnd.dmmtol);
+  else if (!dummy_image)
+    output_indexed_reflections(lauediff, cnd.dmmtol);
 }
 
 void show_multiplicity_on_off() {

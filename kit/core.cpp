@@ -107,7 +107,14 @@ void post_no_input() {
 
 void WInitialise() {
   kit_core& c = core();
+  // A second start (a job opened again) ends what the first one showed: the
+  // backend closes the old windows and dialogs before the model forgets them,
+  // or they stay on the screen without an owner.
   detail::reset_gl();
+  if (c.s.initialised && c.factory == c.running) {
+    for (const auto& [id, d] : c.s.dialogs) c.b->dialog_unloaded(id);
+    WindowClose();
+  }
   detail::reset_dialogs();
   detail::reset_graphics();
   detail::reset_model3d();

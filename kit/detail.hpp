@@ -79,6 +79,9 @@ void reset_model3d();
 void render_model3d_gl(int32_t method);
 // Frees the GL surfaces of a window or dialog that goes away.
 void release_gl_of(int32_t kind, int32_t id, int32_t dialog);
+// A window's GL surface takes the window's new size; the current one is
+// made current again, so that what is drawn next fills the whole window.
+void resize_gl_of_window(int32_t handle);
 
 }  // namespace kit::detail
 

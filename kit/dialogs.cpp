@@ -289,8 +289,11 @@ void WDialogGetReal(int32_t field, float& value) {
 void WDialogPutReal(int32_t field, double value, std::string_view format) {
   field_model* f = typed_field(field, {field_real, field_double, field_text});
   if (!f) return;
-  std::string_view fmt = format.empty() ? std::string_view(f->format.empty() ? default_real_format : f->format)
-                                        : format;
+  // Each branch a view of its own: a conditional of a const char* and a
+  // std::string would make a temporary string that dies with the line.
+  std::string_view fmt = !format.empty()     ? format
+                         : !f->format.empty() ? std::string_view(f->format)
+                                              : std::string_view(default_real_format);
   f->text = format_real(value, fmt, f->type != field_double);
   f->valid_text = f->text;
   changed(*f);

@@ -136,6 +136,7 @@ bool user_resize(int32_t window, int32_t width, int32_t height) {
   w->width = width;
   w->height = height;
   w->canvas.pixels.resize(width, height, opaque | static_cast<uint32_t>(w->colour));
+  detail::resize_gl_of_window(window);
   win_message m = from(window);
   m.value1 = width;
   m.value2 = height;
@@ -234,6 +235,10 @@ bool user_leave_field(int32_t dialog, int32_t field, int32_t entered) {
   dialog_model* d = nullptr;
   field_model* f = live_field(dialog, field, &d);
   if (!f) return false;
+  // The focus is where the user put it before the backend hears of the
+  // field's new text: told first, it would move the focus back to the old
+  // field, which then is left once more.
+  d->focus = entered;
   if (f->type == field_integer || f->type == field_real || f->type == field_double) {
     // A text that is not a number, or outside the range, goes back to the
     // last valid value: the program never reads a value it did not allow.
@@ -241,7 +246,6 @@ bool user_leave_field(int32_t dialog, int32_t field, int32_t entered) {
     else f->text = f->valid_text;
     detail::be().field_updated(dialog, field);
   }
-  d->focus = entered;
   win_message m = from(dialog);
   m.value1 = field;
   m.value2 = entered;

@@ -43,6 +43,19 @@ void release_gl_of(int32_t kind, int32_t id, int32_t dialog) {
   }
 }
 
+void resize_gl_of_window(int32_t handle) {
+  gl_registry& g = gl();
+  auto it = g.surfaces.find(key{target_window, handle, 0});
+  surface* s = target_surface(target_window, handle, 0);
+  if (it == g.surfaces.end() || !s) return;
+  gl_surface& gs = it->second;
+  if (gs.width == std::max(1, s->pixels.width) && gs.height == std::max(1, s->pixels.height)) return;
+  gs.width = std::max(1, s->pixels.width);
+  gs.height = std::max(1, s->pixels.height);
+  gs.target = &s->pixels;
+  if (g.current == &gs && !be().gl_make_current(gs)) g.current = nullptr;
+}
+
 void reset_gl() {
   gl_registry& g = gl();
   for (auto& [k, s] : g.surfaces) be().gl_release(s);

@@ -189,6 +189,14 @@ void WindowSizePos(int32_t width, int32_t height, int32_t x, int32_t y) {
     w->width = width;
     w->height = height;
     w->canvas.pixels.resize(width, height, opaque | static_cast<uint32_t>(w->colour));
+    detail::resize_gl_of_window(w->handle);
+    // A window the program resizes is reported resized like one the user
+    // drags larger: the program lays out and draws its view from the notice.
+    win_message m;
+    m.win = w->handle;
+    m.value1 = width;
+    m.value2 = height;
+    detail::post(msg_resize, m);
   }
   detail::be().window_updated(w->handle);
 }

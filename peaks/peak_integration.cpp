@@ -25,19 +25,26 @@ namespace {
 // Marker of a direction without a value.
 constexpr int32_t no_value = -1;
 
-// nint of the mean of the source over the square of half-width h around
-// (z, x), taking only the pixels strictly inside the image's border; a
-// square without such a pixel has no mean.
-inline int32_t local_mean(cimage_i32 src, int32_t z, int32_t x, int32_t h) {
+// nint of the mean of the source over the unflagged pixels (mask 0) of the
+// square of half-width h around (z, x) that lie strictly inside the image's
+// border; a square without such a pixel has no mean. Flagged pixels are left
+// out because they are what is being replaced: near a spot they are its own
+// flanks, and taking them in raised the background under every spot.
+inline int32_t local_mean(cimage_i32 src, cmask_i8 mask, int32_t z, int32_t x, int32_t h) {
   const int32_t r0 = std::max(z - h, 2), r1 = std::min(z + h, src.nrow - 1);
   const int32_t c0 = std::max(x - h, 2), c1 = std::min(x + h, src.ncol - 1);
   if (r0 > r1 || c0 > c1) return no_value;
-  int64_t sum = 0;
+  int64_t sum = 0, count = 0;
   for (int32_t c = c0; c <= c1; ++c) {
     const int32_t* col = src.col(c);
-    for (int32_t r = r0; r <= r1; ++r) sum += col[r - 1];
+    const int8_t* m = mask.col(c);
+    for (int32_t r = r0; r <= r1; ++r) {
+      const bool free = m[r - 1] == 0;
+      sum += free ? col[r - 1] : 0;
+      count += free;
+    }
   }
-  const int64_t count = static_cast<int64_t>(r1 - r0 + 1) * (c1 - c0 + 1);
+  if (count == 0) return no_value;
   return nint_sp(static_cast<float>(sum) / static_cast<float>(count));
 }
 
@@ -113,23 +120,11 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
 void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
   n = std::min<int32_t>(n, static_cast<int32_t>(peaks.size()));
   if (n < 2) return;
-  // The exchanges run on (intensity, entry) pairs and the records move once
-  // at the end: the same order, without copying whole records n^2 / 2 times.
-  struct item {
-    float v;
-    int32_t k;
-  };
-  std::vector<item> a(static_cast<std::size_t>(n));
-  for (int32_t i = 0; i < n; ++i) a[i] = {peaks[i].intensity, i};
-  for (int32_t i = 0; i + 1 < n; ++i) {
-    item top = a[i];
-    for (int32_t j = i + 1; j < n; ++j) {
-      if (a[j].v > top.v) std::swap(a[j], top);
-    }
-    a[i] = top;
-  }
+  std::vector<float> v(static_cast<std::size_t>(n));
+  for (int32_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = peaks[static_cast<std::size_t>(i)].intensity;
+  const std::vector<int32_t> from = exchange_sort_order(v);
   std::vector<peak_type> copy(peaks.begin(), peaks.begin() + n);
-  for (int32_t i = 0; i < n; ++i) peaks[i] = copy[static_cast<std::size_t>(a[i].k)];
+  for (int32_t i = 0; i < n; ++i) peaks[static_cast<std::size_t>(i)] = copy[static_cast<std::size_t>(from[static_cast<std::size_t>(i)])];
 }
 
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
@@ -193,7 +188,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   const auto value = [&](nearest& n, int32_t z, int32_t x) {
     if (n.at == 0) return no_value;
     if (!n.known) {
-      n.mean = local_mean(source, z, x, h);
+      n.mean = local_mean(source, mask, z, x, h);
       n.known = true;
     }
     return n.mean;

@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <vector>
 
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "peaks/image_view.hpp"
@@ -123,14 +124,20 @@ void integrated_intensity(cimage_i32 image, cmask_i8 mask, cimage_i32 background
                           int32_t radius = integration_radius_default,
                           int32_t factor = background_factor_default);
 
-// Exchange sort of peaks[0 .. n-1] by decreasing intensity (not stable: the
-// order of equal intensities is the one these exchanges give).
+// peaks[0 .. n-1] by decreasing intensity in the order of the exchange sort
+// (for i, for j > i: exchange when intensity(j) > intensity(i)), which is
+// not stable: equal intensities come out as those exchanges leave them.
 void sort_peaklist(std::span<peak_type> peaks, int32_t n);
+// The same order for any values, in O(n log n): entry i of the sorted list is
+// v[from[i]]. Entries that are NaN keep their places, as the exchanges leave
+// them.
+std::vector<int32_t> exchange_sort_order(std::span<const float> v);
 
 // Background under peaks: destination = source, then every flagged pixel
 // (mask != 0) of the window takes the mean of the local means around the
 // nearest unflagged pixel up, down, left and right, and four smoothing passes
-// follow. Half-width h of the local means.
+// follow. A local mean takes the unflagged pixels of the square of
+// half-width h (inside the image's border) only.
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width = 5);
 

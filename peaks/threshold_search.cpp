@@ -2,17 +2,24 @@
 // above a block-wise threshold, traced along their boundary, filled row by
 // row, measured (centroid, ellipse, intensity) and then cleaned.
 //
-// Speed: after each region the search goes on from the row of its seed. The
+// Speed. The search makes no copy of the image: the pixels that regions take
+// are told apart by working values of the mask, turned back into the final
+// marks after the scan, and the seeds come from a per-row list of the pixels
+// above their threshold, gathered in the one pass that also builds the mask
+// and the block sums. After each region the scan goes on from its seed: the
 // pixels of that row before the seed were already found not to be seeds and
-// a region only ever takes pixels (their work value becomes 0), so the scan
-// resumes at the seed itself instead of the start of the row: one sweep over
-// the image instead of one row rescan per region. The only pixel a region can
-// turn into a seed is the one its centroid marks 1 (a pixel that was -1); the
-// scan resumes there when it lies before the seed in the seed's row.
+// a region only ever takes or rejects pixels, so nothing before the seed can
+// become one, except the pixel a centroid marks 1 (a pixel that was -1),
+// which is looked at apart. The work tables are kept from call to call.
+//
+// A region whose trace steps off the image is left as it is, and its pixels
+// (connected to its seed across sides) seed nothing more; the scan goes on in
+// the seed's row, so that the spots sharing its rows are traced and filled
+// whole.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
-#include <cstring>
 #include <string>
 #include <vector>
 
@@ -27,6 +34,20 @@ namespace tessaryne {
 namespace {
 
 
+// Working values of the mask during the scan, told apart from the Part's
+// marks so that no copy of the image is needed; finish_marks turns them into
+// the final values.
+constexpr int8_t taken_none = 6;      // taken by a region that was too small: 0
+constexpr int8_t taken_peak = 7;      // taken, and a centroid's pixel: 1
+constexpr int8_t rejected_none = 8;   // in a region that ran off the image: 0
+constexpr int8_t rejected_peak = 9;   // that, and a centroid's pixel: 1
+constexpr int8_t rejected_dead = 10;  // that, and a -1 pixel: -1
+
+inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
+inline bool is_rejected(int8_t m) { return m >= rejected_none; }
+// Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
+inline bool may_seed(int8_t m) { return m == mask_none || m == mask_peak; }
+
 // Background and threshold per block, with the tables that take a pixel to
 // its block. Pixels beyond the last whole block take the nearest block; an
 // image smaller than one block in a direction is one block that way.
@@ -39,54 +60,174 @@ struct block_table {
   int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
 };
 
-void build_blocks(cimage_i32 image, cmask_i8 mask, int32_t b, float cutoff, block_table& t,
-                  progress_reporter* progress) {
-  const int32_t nrow = image.nrow, ncol = image.ncol;
-  t.nbz = nrow / b;
-  t.nbx = ncol / b;
-  t.height = b;
-  t.width = b;
-  if (t.nbz == 0) {
-    t.nbz = 1;
-    t.height = nrow;
-  }
-  if (t.nbx == 0) {
-    t.nbx = 1;
-    t.width = ncol;
-  }
-  t.bkg.assign(static_cast<std::size_t>(t.nbz) * t.nbx, 0);
-  t.thr.assign(t.bkg.size(), 0);
-  t.row_base.assign(static_cast<std::size_t>(nrow) + 1, 0);
-  t.col_off.assign(static_cast<std::size_t>(ncol) + 1, 0);
-  for (int32_t z = 1; z <= nrow; ++z) t.row_base[z] = std::min((z - 1) / t.height, t.nbz - 1) * t.nbx;
-  for (int32_t x = 1; x <= ncol; ++x) t.col_off[x] = std::min((x - 1) / t.width, t.nbx - 1);
+// Everything the search needs besides the image and the mask, kept from one
+// call to the next so that a search allocates nothing once the first one has
+// run on an image of that size.
+struct threshold_scratch {
+  block_table blk;
+  std::vector<int64_t> sum;
+  std::vector<uint8_t> any_negative;
+  std::vector<int32_t> count;
+  // Seed candidates, one bit per pixel in row order, each row in whole
+  // words: bit (x - 1) % 64 of word (x - 1) / 64 of row z.
+  std::vector<uint64_t> seeds;
+  std::size_t words = 0;
+  std::vector<int32_t> xmin_r, xmax_r;
+  std::vector<std::array<int32_t, 2>> extra;  // centroid pixels that became seeds
+  std::vector<std::array<int32_t, 2>> todo;
+  std::vector<peak_type> found;
+};
 
-  for (int32_t br = 0; br < t.nbz; ++br) {
-    for (int32_t bc = 0; bc < t.nbx; ++bc) {
-      int32_t n = 0;
-      float s = 0.0f;
-      for (int32_t x = bc * t.width + 1; x <= bc * t.width + t.width; ++x) {
-        const int32_t* d = image.col(x);
-        const int8_t* m = mask.col(x);
-        for (int32_t z = br * t.height + 1; z <= br * t.height + t.height; ++z) {
-          if (m[z - 1] == mask_no_seed) continue;
-          ++n;
-          s += static_cast<float>(d[z - 1]);
+// The mask's first values (0, or -1 on zero counts and excluded pixels), the
+// background and threshold of every block, and the seed candidates (pixels
+// of the seed area above their threshold that are not -1) in row order: one
+// pass over the image, block row by block row.
+void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cutoff, threshold_scratch& t,
+             progress_reporter* progress) {
+  const int32_t nrow = image.nrow, ncol = image.ncol;
+  block_table& k = t.blk;
+  k.nbz = nrow / b;
+  k.nbx = ncol / b;
+  k.height = b;
+  k.width = b;
+  if (k.nbz == 0) {
+    k.nbz = 1;
+    k.height = nrow;
+  }
+  if (k.nbx == 0) {
+    k.nbx = 1;
+    k.width = ncol;
+  }
+  k.bkg.assign(static_cast<std::size_t>(k.nbz) * k.nbx, 0);
+  k.thr.assign(k.bkg.size(), 0);
+  k.row_base.resize(static_cast<std::size_t>(nrow) + 1);
+  k.col_off.resize(static_cast<std::size_t>(ncol) + 1);
+  k.row_base[0] = k.col_off[0] = 0;
+  for (int32_t z = 1; z <= nrow; ++z) k.row_base[z] = std::min((z - 1) / k.height, k.nbz - 1) * k.nbx;
+  for (int32_t x = 1; x <= ncol; ++x) k.col_off[x] = std::min((x - 1) / k.width, k.nbx - 1);
+  const std::size_t nblocks = k.bkg.size();
+  t.sum.assign(nblocks, 0);
+  t.any_negative.assign(nblocks, 0);
+  t.count.assign(nblocks, 0);
+  t.words = (static_cast<std::size_t>(ncol) + 63) / 64;
+  t.seeds.assign((static_cast<std::size_t>(nrow) + 1) * t.words, 0);
+  const bool have_excl = !excl.empty();
+  const int32_t x_blocks = k.nbx * k.width;  // columns that belong to a block
+  const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
+
+  // The mask's first values and the block sums, down the columns as the
+  // image lies in memory.
+  for (int32_t x = 1; x <= ncol; ++x) {
+    const int32_t* d = image.col(x);
+    int8_t* m = mask.col(x);
+    if (have_excl) {
+      const uint8_t* e = excl.col(x);
+      for (int32_t z = 0; z < nrow; ++z) m[z] = static_cast<int8_t>(-static_cast<int8_t>((d[z] == 0) | (e[z] != 0)));
+    } else {
+      for (int32_t z = 0; z < nrow; ++z) m[z] = static_cast<int8_t>(-static_cast<int8_t>(d[z] == 0));
+    }
+    if (x > x_blocks) continue;
+    const int32_t bc = k.col_off[x];
+    for (int32_t br = 0; br < k.nbz; ++br) {
+      const int32_t* dd = d + static_cast<std::size_t>(br) * k.height;
+      const int8_t* mm = m + static_cast<std::size_t>(br) * k.height;
+      int64_t sum = 0;
+      int32_t bits = 0, alive = 0;
+      if (k.height <= 65536) {
+        // In 32-bit lanes, so that it vectorises: the low and high halves
+        // of the values summed apart cannot wrap over 65536 rows.
+        uint32_t lo = 0;
+        int32_t hi = 0;
+        for (int32_t z = 0; z < k.height; ++z) {
+          const int32_t keep = mm[z] + 1;  // the mask holds 0 or -1 here
+          const int32_t v = dd[z] & -keep;
+          lo += static_cast<uint32_t>(v) & 0xFFFFu;
+          hi += v >> 16;
+          bits |= v;
+          alive += keep;
+        }
+        sum = static_cast<int64_t>(hi) * 65536 + lo;
+      } else {
+        for (int32_t z = 0; z < k.height; ++z) {
+          const int32_t keep = mm[z] + 1;
+          const int32_t v = dd[z] & -keep;
+          sum += v;
+          bits |= v;
+          alive += keep;
         }
       }
-      const std::size_t k = static_cast<std::size_t>(br) * t.nbx + bc;
+      const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
+      t.sum[kb] += sum;
+      t.any_negative[kb] |= bits < 0;
+      t.count[kb] += alive;
+    }
+  }
+
+  for (int32_t br = 0; br < k.nbz; ++br) {
+    const int32_t r0 = br * k.height + 1, r1 = br * k.height + k.height;
+    for (int32_t bc = 0; bc < k.nbx; ++bc) {
+      const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
+      const int32_t n = t.count[kb];
       if (n == 0) continue;  // bkg and thr stay 0
+      // The sum in single precision, pixel by pixel down the columns. With
+      // no negative value and a total below 2^24 every partial sum is an
+      // exact integer, and the exact total is the same number.
+      float s = 0.0f;
+      if (!t.any_negative[kb] && t.sum[kb] < 16777216) {
+        s = static_cast<float>(t.sum[kb]);
+      } else {
+        for (int32_t x = bc * k.width + 1; x <= bc * k.width + k.width; ++x) {
+          const int32_t* d = image.col(x);
+          const int8_t* m = mask.col(x);
+          for (int32_t z = r0; z <= r1; ++z)
+            if (m[z - 1] != mask_no_seed) s += static_cast<float>(d[z - 1]);
+        }
+      }
       const float mean = s / static_cast<float>(n);
       // A block of negative counts has no counting sigma; its threshold is
-      // held at 0 or more, so that a taken pixel (work value 0) can never be
-      // a seed again and the scan always ends.
+      // held at 0 or more, so that a taken pixel can never be a seed again
+      // and the scan always ends.
       const float root = mean > 0.0f ? std::sqrt(mean) : 0.0f;
-      t.bkg[k] = nint_sp(mean);
-      t.thr[k] = std::max(nint_sp(mean + cutoff * root), 0);
+      k.bkg[kb] = nint_sp(mean);
+      k.thr[kb] = std::max(nint_sp(mean + cutoff * root), 0);
     }
     if (progress != nullptr)
-      progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(br * t.height + 1) /
+      progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(br * k.height + 1) /
                                                     static_cast<float>(nrow)));
+  }
+
+  // Seed candidates, column by column; one threshold holds for a column's
+  // rows of one block row (the rows after the last whole block take the
+  // last). Most stretches hold none, which a branch-free look finds first.
+  for (int32_t x = xs_lo; x <= xs_hi; ++x) {
+    const int32_t* d = image.col(x);
+    const int8_t* m = mask.col(x);
+    const int32_t* thr_col = k.thr.data() + k.col_off[x];
+    const std::size_t bit_word = static_cast<std::size_t>(x - 1) / 64;
+    const uint64_t bit = uint64_t{1} << ((x - 1) % 64);
+    for (int32_t br = 0; br < k.nbz; ++br) {
+      const int32_t c0 = std::max(br * k.height + 1, zs_lo);
+      const int32_t c1 = std::min(br == k.nbz - 1 ? nrow : br * k.height + k.height, zs_hi);
+      if (c0 > c1) continue;
+      const int32_t thr = thr_col[static_cast<std::size_t>(br) * k.nbx];
+      int32_t above = 0;
+      for (int32_t z = c0 - 1; z < c1; ++z) above |= d[z] > thr;
+      if (above == 0) continue;
+      for (int32_t z = c0 - 1; z < c1; ++z)
+        if (d[z] > thr && m[z] != mask_no_seed) t.seeds[static_cast<std::size_t>(z + 1) * t.words + bit_word] |= bit;
+    }
+  }
+}
+
+// The final marks from the working values: 6 to 9 leave their lowest bit
+// (0 or 1), 10 was -1.
+void finish_marks(mask_i8 mask) {
+  int8_t* m = mask.data;
+  const std::size_t n = mask.size();
+  for (std::size_t i = 0; i < n; ++i) {
+    const int8_t c = m[i];
+    const int8_t low = static_cast<int8_t>(c & 1);
+    m[i] = c < taken_none ? c : c == rejected_dead ? mask_no_seed : low;
   }
 }
 
@@ -158,66 +299,82 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   const int32_t min_dist = fnd_param[0];
   const int32_t min_area = fnd_param[2];
   const float cutoff = static_cast<float>(fnd_param[4]);
-  const std::size_t npx = image.size();
-
-  // Mask: 0, then -1 on zero counts and excluded pixels.
-  for (std::size_t k = 0; k < npx; ++k) {
-    const bool dead = image.data[k] == 0 || (have_excl && mask_excl.data[k] != 0);
-    mask.data[k] = dead ? mask_no_seed : mask_none;
-  }
 
   if (progress != nullptr) progress->progresschangesub("Local background calculation");
-  block_table blk;
-  build_blocks(image, mask, b, cutoff, blk, progress);
-
-  std::vector<int32_t> work(image.data, image.data + npx);
-  image_i32 wk(work.data(), nrow, ncol);
+  static thread_local threshold_scratch t;
+  prepare(image, have_excl ? mask_excl : cexcl_u8(), mask, b, cutoff, t, progress);
+  const block_table& blk = t.blk;
   if (progress != nullptr) progress->progresschangesub("Processing frames");
 
-  const auto thr_at = [&](int32_t z, int32_t x) { return blk.thr[blk.index(z, x)]; };
-  const auto bkg_at = [&](int32_t z, int32_t x) { return blk.bkg[blk.index(z, x)]; };
+  // Plain pointers in the loops: the mask's bytes may alias anything, and
+  // through the views and tables every store would reload them.
+  const int32_t* const thr_p = blk.thr.data();
+  const int32_t* const bkg_p = blk.bkg.data();
+  const int32_t* const row_p = blk.row_base.data();
+  const int32_t* const col_p = blk.col_off.data();
+  const int32_t* const img_p = image.data;
+  int8_t* const msk_p = mask.data;
+  const std::size_t stride = static_cast<std::size_t>(nrow);
+  const auto at = [=](int32_t z, int32_t x) { return static_cast<std::size_t>(z - 1) + stride * static_cast<std::size_t>(x - 1); };
+  const auto thr_at = [=](int32_t z, int32_t x) { return thr_p[row_p[z] + col_p[x]]; };
+  // Inside a region: above the threshold and not taken by another one (the
+  // mask is not consulted otherwise: a region may run over -1 pixels).
+  const auto inside = [=](int32_t z, int32_t x) {
+    const std::size_t o = at(z, x);
+    return !is_taken(msk_p[o]) && img_p[o] > thr_at(z, x);
+  };
+  const auto is_seed = [=](int32_t z, int32_t x) {
+    const std::size_t o = at(z, x);
+    return may_seed(msk_p[o]) && img_p[o] > thr_at(z, x);
+  };
 
-  // Seed candidates, row-major (z - 1) * ncol + (x - 1), so that the scan
-  // for the next seed runs over contiguous bytes. A flag may be stale (its
-  // pixel taken since); the scan checks the live condition when it stops.
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
-  std::vector<uint8_t> cand;
-  const bool can_seed = zs_lo <= zs_hi && xs_lo <= xs_hi;
-  if (can_seed) {
-    cand.assign(npx, 0);
-    for (int32_t x = xs_lo; x <= xs_hi; ++x) {
-      const int32_t* d = image.col(x);
-      const int8_t* m = mask.col(x);
-      for (int32_t z = zs_lo; z <= zs_hi; ++z)
-        if (m[z - 1] != mask_no_seed && d[z - 1] > thr_at(z, x))
-          cand[static_cast<std::size_t>(z - 1) * ncol + (x - 1)] = 1;
-    }
-  }
-  const auto is_seed = [&](int32_t z, int32_t x) { return mask(z, x) != mask_no_seed && wk(z, x) > thr_at(z, x); };
-
-  std::vector<int32_t> xmin_r(static_cast<std::size_t>(nrow) + 2, ncol + 1), xmax_r(static_cast<std::size_t>(nrow) + 2, 0);
-  std::vector<peak_type> found(max_threshold_peaks);
+  t.xmin_r.assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
+  t.xmax_r.assign(static_cast<std::size_t>(nrow) + 2, 0);
+  std::vector<int32_t>& xmin_r = t.xmin_r;
+  std::vector<int32_t>& xmax_r = t.xmax_r;
+  std::vector<peak_type>& found = t.found;
+  t.extra.clear();
+  uint64_t* const seeds = t.seeds.data();
+  const std::size_t words = t.words;
+  const auto seed_word = [=](int32_t z, int32_t x) { return seeds + static_cast<std::size_t>(z) * words + static_cast<std::size_t>(x - 1) / 64; };
+  const auto drop_seed = [=](int32_t z, int32_t x) { *seed_word(z, x) &= ~(uint64_t{1} << ((x - 1) % 64)); };
+  int32_t scan_z = zs_lo, scan_x = xs_lo;  // no candidate before this pixel is a seed
+  int32_t restart = zs_lo;  // the row where the scan restarts after a region
   int32_t p = 0;
-  int32_t scan_z = zs_lo, scan_x = xs_lo;  // where the search for the next seed starts
+  const auto before = [](const std::array<int32_t, 2>& a, const std::array<int32_t, 2>& b) {
+    return a[0] < b[0] || (a[0] == b[0] && a[1] < b[1]);
+  };
 
-  while (can_seed) {
-    // Step 5: the next seed at or after (scan_z, scan_x) in row order.
+  for (;;) {
+    // Step 5: the next seed in row order from the start of row `restart`.
+    // A candidate was above its threshold when it was set, and the image and
+    // thresholds do not change: only its mark can have, and the regions
+    // drop the candidates they take or reject.
     int32_t z0 = 0, x0 = 0;
-    for (int32_t z = scan_z; z <= zs_hi && z0 == 0; ++z) {
-      uint8_t* row = cand.data() + static_cast<std::size_t>(z - 1) * ncol;
-      int32_t x = (z == scan_z) ? scan_x : xs_lo;
-      while (x <= xs_hi) {
-        void* hit = std::memchr(row + (x - 1), 1, static_cast<std::size_t>(xs_hi - x + 1));
-        if (hit == nullptr) break;
-        x = static_cast<int32_t>(static_cast<uint8_t*>(hit) - row) + 1;
-        if (is_seed(z, x)) {
-          z0 = z;
-          x0 = x;
-          break;
-        }
-        row[x - 1] = 0;
-        ++x;
+    while (scan_z <= zs_hi && z0 == 0) {
+      const uint64_t* row = seeds + static_cast<std::size_t>(scan_z) * words;
+      std::size_t w = static_cast<std::size_t>(scan_x - 1) / 64;
+      uint64_t bits = row[w] & (~uint64_t{0} << ((scan_x - 1) % 64));
+      while (bits == 0 && ++w < words) bits = row[w];
+      if (bits == 0) {
+        ++scan_z;
+        scan_x = xs_lo;
+        continue;
       }
+      const int32_t x = static_cast<int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))) + 1;
+      if (may_seed(msk_p[at(scan_z, x)])) {
+        z0 = scan_z;
+        x0 = x;
+      } else {
+        drop_seed(scan_z, x);
+      }
+      scan_x = x;
+    }
+    std::erase_if(t.extra, [&](const auto& e) { return e[0] < restart || !is_seed(e[0], e[1]); });
+    if (!t.extra.empty() && (z0 == 0 || before(t.extra.front(), {z0, x0}))) {
+      z0 = t.extra.front()[0];
+      x0 = t.extra.front()[1];
     }
     if (z0 != 0) ++p;
     if (progress != nullptr) progress->progressupdate(30 + p % 60);
@@ -229,26 +386,28 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
       break;
     }
     if (z0 == 0) break;
+    restart = z0;
 
     // Step 6: square tracing of the region's boundary.
     int32_t zmax = z0, ztop = z0;
     {
       int32_t z = z0, x = x0, dz = 0, dx = 1;
       bool off = false;
+      int32_t* const xlo = xmin_r.data();
+      int32_t* const xhi = xmax_r.data();
       for (;;) {
-        if (wk(z, x) > thr_at(z, x)) {
-          xmax_r[z] = std::max(xmax_r[z], x);
-          xmin_r[z] = std::min(xmin_r[z], x);
-          zmax = std::max(zmax, z);
-          ztop = std::min(ztop, z);
-          const int32_t t = dz;
-          dz = dx;
-          dx = -t;
-        } else {
-          const int32_t t = dz;
-          dz = -dx;
-          dx = t;
-        }
+        // Inside and outside alternate without a pattern: the step is taken
+        // without a branch on them.
+        const std::size_t o = at(z, x);
+        const bool in = !is_taken(msk_p[o]) & (img_p[o] > thr_at(z, x));
+        xhi[z] = std::max(xhi[z], in ? x : 0);
+        xlo[z] = std::min(xlo[z], in ? x : INT32_MAX);
+        zmax = std::max(zmax, in ? z : zmax);
+        ztop = std::min(ztop, in ? z : ztop);
+        // Inside: turn to (dx, -dz); outside: to (-dx, dz).
+        const int32_t turn = in ? 1 : -1, tt = dz;
+        dz = turn * dx;
+        dx = -turn * tt;
         z += dz;
         x += dx;
         if (z < 1 || x < 1 || z > nrow || x > ncol) {
@@ -258,13 +417,28 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
       }
       if (off) {
+        // Abandoned: its pixels stay as they are and seed nothing more.
         --p;
         for (int32_t r = ztop; r <= zmax; ++r) {
           xmin_r[r] = ncol + 1;
           xmax_r[r] = 0;
         }
-        scan_z = z0 + 1;
-        scan_x = xs_lo;
+        const auto reject = [&](int32_t zz, int32_t xx) {
+          int8_t& m = mask(zz, xx);
+          m = m == mask_no_seed ? rejected_dead : m == mask_peak ? rejected_peak : rejected_none;
+          drop_seed(zz, xx);
+          t.todo.push_back({zz, xx});
+        };
+        t.todo.clear();
+        reject(z0, x0);
+        while (!t.todo.empty()) {
+          const auto [r, q] = t.todo.back();
+          t.todo.pop_back();
+          const int32_t nb[4][2] = {{r - 1, q}, {r + 1, q}, {r, q - 1}, {r, q + 1}};
+          for (const auto& [zz, xx] : nb)
+            if (zz >= 1 && xx >= 1 && zz <= nrow && xx <= ncol && !is_rejected(msk_p[at(zz, xx)]) && inside(zz, xx))
+              reject(zz, xx);
+        }
         continue;
       }
     }
@@ -272,10 +446,14 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
     // Step 7: fill rows z0..zmax over their extents, row by row.
     region_sums r;
     for (int32_t z = z0; z <= zmax; ++z) {
-      for (int32_t x = xmin_r[z]; x <= xmax_r[z]; ++x) {
-        int32_t& w = wk(z, x);
-        if (!(w > thr_at(z, x))) continue;
-        const int32_t v = w - bkg_at(z, x);
+      const int32_t xa = xmin_r[z], xb = xmax_r[z];
+      const int32_t rb = row_p[z];
+      for (int32_t x = xa; x <= xb; ++x) {
+        const std::size_t o = at(z, x);
+        const int32_t kb = rb + col_p[x];
+        const int32_t d = img_p[o];
+        if (is_taken(msk_p[o]) || !(d > thr_p[kb])) continue;
+        const int32_t v = d - bkg_p[kb];
         ++r.npix;
         r.s += v;
         const float fv = static_cast<float>(v), fz = static_cast<float>(z), fx = static_cast<float>(x);
@@ -284,20 +462,19 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         r.sx += fx;
         r.szv += fz * fv;
         r.sxv += fx * fv;
-        w = 0;
-        mask(z, x) = mask_region;
+        msk_p[o] = mask_region;
+        drop_seed(z, x);
       }
     }
 
-    scan_z = z0;
-    scan_x = x0;
     if (r.npix < min_area) {
       // Step 8.1: too small; its pixels stay taken.
       for (int32_t z = z0; z <= zmax; ++z)
         for (int32_t x = xmin_r[z]; x <= xmax_r[z]; ++x)
-          if (mask(z, x) == mask_region) mask(z, x) = mask_none;
+          if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = taken_none;
       --p;
     } else {
+      if (found.size() < static_cast<std::size_t>(p)) found.resize(static_cast<std::size_t>(p));
       peak_type& e = found[static_cast<std::size_t>(p - 1)];
       e = peak_type{};
       e.cdm = {r.sz / static_cast<float>(r.npix), r.sx / static_cast<float>(r.npix)};
@@ -312,27 +489,31 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         std::puts("  WARNING: indices of peak outside the frame!  ... peak discarded");
         --p;
       } else {
-        mask(zr, xr) = mask_peak;
+        int8_t& m = mask(zr, xr);
+        const bool was_dead = m == mask_no_seed;
+        m = is_taken(m) ? taken_peak : is_rejected(m) ? rejected_peak : mask_peak;
         // The one pixel a region can turn into a seed: see the file comment.
-        if (zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && is_seed(zr, xr)) {
-          cand[static_cast<std::size_t>(zr - 1) * ncol + (xr - 1)] = 1;
-          if (zr == z0 && xr < x0) scan_x = xr;
-        }
+        if (was_dead && zr >= restart && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && is_seed(zr, xr))
+          t.extra.insert(std::upper_bound(t.extra.begin(), t.extra.end(), std::array<int32_t, 2>{zr, xr}, before),
+                         {zr, xr});
         // Step 9: moments over the same ranges, from the image itself.
         float sxx = 0, szz = 0, szx = 0;
         for (int32_t z = z0; z <= zmax; ++z) {
-          for (int32_t x = xmin_r[z]; x <= xmax_r[z]; ++x) {
-            const int32_t d = image(z, x);
-            if (!(d > thr_at(z, x))) continue;
-            const float w = static_cast<float>(d - bkg_at(z, x)) / r.i;
+          const int32_t xa = xmin_r[z], xb = xmax_r[z];
+          const int32_t rb = row_p[z];
+          for (int32_t x = xa; x <= xb; ++x) {
+            const int32_t kb = rb + col_p[x];
+            const int32_t d = img_p[at(z, x)];
+            if (!(d > thr_p[kb])) continue;
+            const float w = static_cast<float>(d - bkg_p[kb]) / r.i;
             const float ddz = static_cast<float>(z) - e.pos[0], ddx = static_cast<float>(x) - e.pos[1];
             sxx += w * ddx * ddx;
             szz += w * ddz * ddz;
             szx += w * ddz * ddx;
           }
         }
-        const mat2f m{{{sxx, szx}, {szx, szz}}};
-        sigma_ellipse(m, e.lmax, e.lmin, e.axis_angle);
+        const mat2f mm{{{sxx, szx}, {szx, szz}}};
+        sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
         e.npix = r.npix;
         e.intensity = static_cast<float>(r.s);
       }
@@ -342,6 +523,7 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
       xmax_r[z] = 0;
     }
   }
+  finish_marks(mask);
 
   // Step 10 onwards: cleaning.
   if (progress != nullptr) {
@@ -361,8 +543,6 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   vorx::in_sort(key_x, p, by_z, order);
   std::vector<peak_type> ordered(static_cast<std::size_t>(p));
   for (int32_t i = 0; i < p; ++i) ordered[i] = found[static_cast<std::size_t>(order[i] - 1)];
-  found.clear();
-  found.shrink_to_fit();
   std::vector<uint8_t> gone(ordered.size(), 0);
   const auto near_pixel = [&](const peak_type& e) -> int8_t& { return mask(nint_sp(e.pos[0]), nint_sp(e.pos[1])); };
 

@@ -6,6 +6,8 @@
 #include <string>
 #include <vector>
 
+#include <GL/gl.h>
+
 #include "app/state/global_parameters.hpp"
 #include "images/hbin_series.hpp"
 #include "kit/common_dialogs.hpp"
@@ -43,6 +45,101 @@ std::string stem_of(std::string_view name) {
 
 // Procedure-owned between calls: the check value of the offsets item.
 int32_t offsets_check = 0;
+
+// What a failed opening must leave as it was: the images shown before, with
+// everything kept per image and the display copies. Moved out before the
+// arrays are rebuilt and moved back when an image cannot be read.
+struct shown_stack {
+  pixel_array<int32_t> data, background, small;
+  pixel_array<int8_t> mask;
+  per_image_array<std::string> files;
+  per_image_array<float> spindle, chi, phi, gamma;
+  per_image_array<laue_diffractometer_type> instruments;
+  per_image_array<peak_list_type> peaks;
+  per_image_array<laue_ref_list_type> refs;
+  per_image_array<bool> refs_set, flags;
+  per_image_array<header_type> headers;
+  per_image_array<uint32_t> names;
+  int32_t images = 0, shown = 0, headers_n = 0, rows = 0, cols = 0, rows_small = 0, cols_small = 0, current = 0;
+  bool open = false;
+  std::string files_text;
+  float view[4] = {};
+};
+
+shown_stack take_stack() {
+  shown_stack s;
+  s.data = std::move(data2d);
+  s.mask = std::move(mask2d);
+  s.background = std::move(background2d);
+  s.small = std::move(data2dsmall);
+  s.files = std::move(file_im);
+  s.spindle = std::move(img_spdl);
+  s.chi = std::move(img_chi_ang);
+  s.phi = std::move(img_phi_ang);
+  s.gamma = std::move(img_gam_ang);
+  s.instruments = std::move(mod_ldiff);
+  s.peaks = std::move(peak_list);
+  s.refs = std::move(vref_list);
+  s.refs_set = std::move(vref_list_set);
+  s.flags = std::move(imageflags);
+  s.headers = std::move(hd);
+  s.names = std::move(textures);
+  s.images = n_img;
+  s.shown = img_n;
+  s.headers_n = n_hd;
+  s.rows = nrow;
+  s.cols = ncol;
+  s.rows_small = nrowsmall;
+  s.cols_small = ncolsmall;
+  s.current = currentimage;
+  s.open = img_opn;
+  s.files_text = image_file;
+  s.view[0] = xmin;
+  s.view[1] = xmax;
+  s.view[2] = ymin;
+  s.view[3] = ymax;
+  return s;
+}
+
+void put_back(shown_stack&& s) {
+  data2d = std::move(s.data);
+  mask2d = std::move(s.mask);
+  background2d = std::move(s.background);
+  data2dsmall = std::move(s.small);
+  file_im = std::move(s.files);
+  img_spdl = std::move(s.spindle);
+  img_chi_ang = std::move(s.chi);
+  img_phi_ang = std::move(s.phi);
+  img_gam_ang = std::move(s.gamma);
+  mod_ldiff = std::move(s.instruments);
+  peak_list = std::move(s.peaks);
+  vref_list = std::move(s.refs);
+  vref_list_set = std::move(s.refs_set);
+  hd = std::move(s.headers);
+  // The textures of the failed set go back to the driver; the images shown
+  // before get new names and are drawn again from their display copies.
+  if (textures.size() > 0) glDeleteTextures(textures.size(), textures.begin());
+  textures = std::move(s.names);
+  if (textures.size() > 0) glGenTextures(textures.size(), textures.begin());
+  imageflags = std::move(s.flags);
+  for (bool& f : imageflags) f = false;
+  n_img = s.images;
+  img_n = s.shown;
+  n_hd = s.headers_n;
+  nrow = s.rows;
+  ncol = s.cols;
+  nrowsmall = s.rows_small;
+  ncolsmall = s.cols_small;
+  currentimage = s.current;
+  img_opn = s.open;
+  image_file = std::move(s.files_text);
+  exclr.imax = nrow;
+  exclr.jmax = ncol;
+  xmin = s.view[0];
+  xmax = s.view[1];
+  ymin = s.view[2];
+  ymax = s.view[3];
+}
 
 void common_end() {
   if (data2d.allocated() && data2d.nimg() >= 1) set_mask_excl(exclr, std::as_const(data2d).plane(1));
@@ -168,6 +265,9 @@ void open_exp_images() {
 
   std::vector<std::string> files;
   multiple_files_from_string(image_file, files);
+  shown_stack before = take_stack();
+  image_file = before.files_text;
+  detail::image_read_failure.clear();
   n_img = static_cast<int32_t>(files.size());
   file_im.allocate(n_img);
   hd.allocate(n_img, header_type{});
@@ -178,10 +278,9 @@ void open_exp_images() {
   resize_arrs(ok);
   if (!ok) {
     img_opn = false;
-    say("=> Error Allocating arrays for Images. Reduce the number of images");
-    return;
+    detail::image_read_failed("=> Error Allocating arrays for Images. Reduce the number of images");
   }
-  for (int32_t i = 1; i <= n_img; ++i) {
+  for (int32_t i = 1; ok && i <= n_img; ++i) {
     const std::string& f = files[static_cast<std::size_t>(i - 1)];
     image_file = f;
     file_im(i) = vorx::cut(trimmed(after_last_slash(f)), 80);
@@ -189,6 +288,20 @@ void open_exp_images() {
     startworking("Opening image " + trimmed(file_im(i)) + ".");
     read_laue_images();
     stopworking();
+    // One image that cannot be read stops the series: the user is told why,
+    // and the images shown before stay as they were.
+    if (!detail::image_read_failure.empty()) break;
+  }
+  if (!detail::image_read_failure.empty()) {
+    const std::string why = detail::image_read_failure;
+    put_back(std::move(before));
+    main_win();
+    if (img_opn)
+      paint(img_n);
+    else
+      putpaint();
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why, "Error Message");
+    return;
   }
   common_end();
 }

@@ -6,6 +6,7 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <filesystem>
 #include <string>
 #include <vector>
 
@@ -64,7 +65,7 @@ bool read_plain(const std::string& path, layout kind, image_i32 image) {
   int iostat = 0;
   const int32_t unit = vorx::open_free_unit(path, opt, iostat);
   if (unit < 0 || iostat != 0) {
-    say(" ===> Error opening image file " + path);
+    detail::image_read_failed(" ===> Error opening image file " + path);
     return false;
   }
   const std::size_t n = image.size();
@@ -95,7 +96,7 @@ bool read_plain(const std::string& path, layout kind, image_i32 image) {
     const char* what = kind == layout::bn ? " ===> Error reading BN image file "
                        : kind == layout::raw ? " ===> Error reading RAW image file "
                                              : " ===> Error reading ASC image file ";
-    say(what + path);
+    detail::image_read_failed(what + path);
   }
   return ok;
 }
@@ -106,6 +107,11 @@ void no_image_read() {
 }
 
 }  // namespace
+
+void detail::image_read_failed(const std::string& line) {
+  say(line);
+  if (image_read_failure.empty()) image_read_failure = std::string(vorx::trim_both(line));
+}
 
 void read_laue_images() {
   using vorx::fmt;
@@ -123,7 +129,7 @@ void read_laue_images() {
   bool tiff_present = false;
   say(fmt("(a,i5,a,i5,a)", {"=> Trial to read and image of Nrow=", nrow, " and Ncol=", ncol, " pixels"}));
   if (data2d.nrow() != nrow || data2d.ncol() != ncol) {
-    say(" ===> The image stack does not have the size of the instrument's detector");
+    detail::image_read_failed(" ===> The image stack does not have the size of the instrument's detector");
     no_image_read();
     return;
   }
@@ -135,10 +141,22 @@ void read_laue_images() {
 
   if (ends_with_any(path, {".tif", ".TIF"})) {
     say("=> tif file selected");
+    // The reader takes uncompressed 16-bit images only: a file shorter than
+    // such an image of the detector's size was cut short, whatever its
+    // header then says about the image's size.
+    std::error_code ec;
+    const std::uintmax_t bytes = std::filesystem::file_size(path, ec);
+    const std::uintmax_t least = 8 + 2 * static_cast<std::uintmax_t>(nrow) * static_cast<std::uintmax_t>(ncol);
+    if (!ec && bytes < least) {
+      img_opn = false;
+      return detail::image_read_failed(" ===> The TIF file " + path + " is cut short: it holds " +
+                                       std::to_string(bytes) + " bytes, an image of " + std::to_string(nrow) + " x " +
+                                       std::to_string(ncol) + " pixels needs " + std::to_string(least));
+    }
     int32_t nr = nrow, nc = ncol;
     read_tiff_image(path, slice, nr, nc, ok, icd);
     if (tiff_read_error) {
-      say(" ===> " + trimmed(tiff_read_error_message));
+      detail::image_read_failed(" ===> " + trimmed(tiff_read_error_message));
     } else if (ncol > 6000) {
       std::string comment = icd.comment;
       const detector_values_type values{static_cast<float>(nrow), static_cast<float>(ncol),
@@ -157,7 +175,7 @@ void read_laue_images() {
     }
     if (!ok) {
       img_opn = false;
-      say(" ===> Error reading TIF file " + path);
+      detail::image_read_failed(" ===> Error reading TIF file " + path);
       say("      No image is read! ");
       return;
     }
@@ -176,8 +194,9 @@ void read_laue_images() {
         read_laue_image(path, nr, nc, slice, ok);
       }
       if (!ok) {
-        say(" ===> The file " + path + " couldn't be read properly. NO IMAGE is read!");
-        if (!reo) return;
+        const std::string line = " ===> The file " + path + " couldn't be read properly. NO IMAGE is read!";
+        if (!reo) return detail::image_read_failed(line);
+        say(line);
         say(" ===> A dummy image is generated!");
         std::fill(slice.begin(), slice.end(), 20);
       }

@@ -29,6 +29,11 @@ void offsets_beside_images();
 void cursor_rule();
 // Every image of the stack resized and painted again, img_n moving along.
 void resize_and_paint_all();
+// The first reason an image of the series being opened could not be read
+// (the console's own line); empty while every read went well.
+inline std::string image_read_failure;
+// A read that failed: the console line, kept as the reason when it is the first.
+void image_read_failed(const std::string& line);
 
 }  // namespace tessaryne::detail
 

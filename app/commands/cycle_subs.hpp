@@ -65,9 +65,6 @@ void updatesafterimagechange();
 // The check mark of `item` toggled, and `flag` following it.
 void switchbool(bool& flag, int32_t item);
 
-// The one answer to a command whose subsystem is not built yet: a message
-// box that says so.
-void command_not_available(int32_t command);
 // The name of a command as the menu or the tool bar shows it.
 std::string command_title(int32_t command);
 

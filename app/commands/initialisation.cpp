@@ -75,6 +75,7 @@ void initializetessaryne() {
   initsettings();
   inigraf();
   ini_subs();
+  show_recent_files();
   ini_sim_gui();
   checkworkingdirectory();
   if (stereo_mem_bmp != 0) {

@@ -1,10 +1,9 @@
 // app/commands/menu_commands.cpp: the menu and tool-bar commands 40001 to
-// 40167. Every command ends by recomputing the greyed items. A command whose
-// subsystem is not part of this build answers with one message box that
-// says so, never silently.
+// 40167. Every command ends by recomputing the greyed items.
 #include <algorithm>
 #include <cstdio>
 #include <string>
+#include <utility>
 
 #include "app/commands/cycle_subs.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
@@ -19,6 +18,7 @@
 #include "app/dialogs/image_dialogs.hpp"
 #include "app/dialogs/peak_search_dialogs.hpp"
 #include "app/dialogs/save_zoomed_dialogs.hpp"
+#include "app/dialogs/simulation_laboratory.hpp"
 #include "app/peak_save_dialog.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/update_check.hpp"
@@ -29,7 +29,10 @@
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/launchers.hpp"
 #include "dialogs/offsets_dialogs.hpp"
+#include "dialogs/orientation_dialogs.hpp"
+#include "dialogs/indexing_commands.hpp"
 #include "dialogs/profile_box_dialog.hpp"
+#include "dialogs/calc_spot_integration.hpp"
 #include "dialogs/profile_fitting_dialog.hpp"
 #include "dialogs/refinement_dialog.hpp"
 #include "kit/common_dialogs.hpp"
@@ -39,6 +42,7 @@
 #include "kit/resources.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "view/image_trt.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -175,17 +179,118 @@ void last_image() {
   mousemov_status_bar();
 }
 
-bool no_action(int32_t id) {
-  switch (id) {
-    // Submenu titles, and identifiers that no menu or tool bar carries.
-    case 40005: case 40014: case 40015: case 40018: case 40024: case 40029: case 40034: case 40070:
-    case 40075: case 40082: case 40085: case 40096: case 40101: case 40111: case 40117: case 40145:
-    case 40150: case 40158: case 40032: case 40039: case 40040: case 40041: case 40071: case 40072:
-    case 40073: case 40074: case 40078:
-      return true;
-    default: return id >= 40045 && id <= 40064;
+// A job from nothing: the crystal, the default instrument with its
+// parameters, the wavelength band, then the job file itself.
+void new_job() {
+  say(" => KXL from the scratch");
+  dlog_edit_cell();
+  init_laue_instrm(lauediff);
+  instrument_dialog();
+  wave_dialog();
+  kxl_new();
+}
+
+void integrate_calculated_positions() {
+  re_calc_paint();
+  say(" => Peak Integration (starting from calculated positions)");
+  bool doif = false;
+  int32_t size = 0, border = 0;
+  integrate_f_calc_spots(doif, size, border);
+  if (doif) {
+    if (background2d.allocated()) view_3d(std::as_const(background2d).plane(1));
+    re_calc_paint();
+    putpaint();
+    kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, 1, "Continue ?", "Question");
+  }
+  if (doif && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
+    integrate_circular_boundary(size, border);
+    print_to_console();
+  } else {
+    say(" => Integration Cancelled!");
   }
 }
+
+void calculated_image() {
+  bool ok = false;
+  sample_dialog(ok);
+  if (!ok) return;
+  reflection_file_options o;
+  o.visible = true;
+  o.intensity = true;
+  o.calc = true;
+  o.file = hkl_file;
+  o.sample = &sample;
+  o.spindle = spindle_value;
+  o.calc_image = &calc_image;
+  write_reflection_file(o);
+  kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
+                   "The file:" + trim(hkl_file) + " has been created" + '\r' + "Do you want to see the results?",
+                   "Visible Reflection List with Intensities");
+  if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) prog_editor(trim(hkl_file));
+  kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
+                   std::string("The image has been created") + '\r' + "Do you want to see the image?",
+                   "Calculated Image");
+  if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
+    if (calc_image.allocated())
+      gen_dum_img(std::as_const(calc_image).plane(1));
+    else
+      gen_dum_img();
+  }
+}
+
+void show_calculated_spots() {
+  switchbool(slid_diag, 40128);
+  if (img_opn && img_n >= 1 && img_n <= img_spdl.size()) {
+    orientation_update u;
+    u.spindle = img_spdl(img_n);
+    u.u_angles = curr_u_angles;
+    update_orientation(u);
+  }
+  save_orient();
+  if (slid_diag) {
+    kit::WDialogLoad(dlg_orienting_angles);
+    restore_orient();
+    updatesliderdialog(false, false, true);
+  }
+  putpaint();
+}
+
+// The orienting-angles window opens first, on the spindle of the image, so
+// that the orientation found is shown and can be turned at once.
+void orientation_prologue() {
+  if (slid_diag) return;
+  dlog_open_orient();
+  if (img_n >= 1 && img_n <= img_spdl.size()) spindle_update(img_spdl(img_n));
+}
+
+// The text editor on a file the user chooses.
+void edit_a_file(std::string_view filter, std::string_view title, int32_t flags = 128) {
+  std::string name = " ";
+  kit::WSelectFile(filter, flags, name, title);
+  if (!trim(name).empty()) prog_editor(trim(name));
+}
+
+struct edit_command {
+  int32_t id;
+  const char* filter;
+  const char* title;
+};
+
+constexpr edit_command edit_commands[] = {
+    {40093, "Any file|*.*|", "Editing a text file"},
+    {40076, "IDX files|*.idx;*.IDX|", "Editing IDX-Files"},
+    {40077, "PEAK files|*.peak;*.PEAK|", "Editing PEAK-Files"},
+    {40079, "INF files|*.inf;*.INF|", "Editing INF-Files"},
+    {40080, "UBR files|*.ubr;*.UBR|", "Editing UBR-Files"},
+    {40081, "HKL files|*.hkl;*.HKL|", "Editing HKL-Files"},
+    {40084, "BKF files|*.bkf;*.BKF|", "Editing BKF-Files"},
+    {40086, "ELL files|*.ell;*.ELL|", "Editing ELL-Files"},
+    {40087, "MODELS files|*.models+;*.MODELS+|", "Editing MODELS+-Files"},
+    {40088, "NEIGHBOURS files|*.neighbours+;*.NEIGHBOURS+|", "Editing NEIGHBOURS+-Files"},
+    {40089, "FLAGS files|*.flags+;*.FLAGS+|", "Editing FLAGS+-Files"},
+    {40090, "INT files|*.int;*.INT|", "Editing INT-Files"},
+    {40163, "SAT files|*.sat;*.SAT|", "Editing Sat-Files"},
+};
 
 void dispatch(int32_t id, bool& quit) {
   switch (id) {
@@ -223,6 +328,10 @@ void dispatch(int32_t id, bool& quit) {
     case 40025: save_instrument_file(); return;
     case 40092: gen_dum_img(); return;
     case 40007: peak_save(); return;
+    case 40099: new_job(); return;
+    case 40067: edit_a_file("KXL files|*.kxl;*.KXL|", "Editing KXL-File", 136); return;
+    case 40159: import_exp_peaks(); return;
+    case 40105: save_all_peaks(); return;
     case 40012:
       inigraf();
       contrast();
@@ -279,6 +388,19 @@ void dispatch(int32_t id, bool& quit) {
       return;
     // ---- Calculation Tools
     case 40013: orient_flags(); return;
+    case 40010:
+      orientation_prologue();
+      orient_angles_compare_dialog();
+      return;
+    case 40030:
+      orientation_prologue();
+      orient_nodals_dialog();
+      return;
+    case 40104:
+      orientation_prologue();
+      orient_all_dialog();
+      return;
+    case 40120: save_indexed_peaks_all_images(); return;
     case 40036: full_reflection_list(); return;
     case 40037: visible_reflection_list(); return;
     case 40115: activate_offsets(); return;
@@ -300,11 +422,15 @@ void dispatch(int32_t id, bool& quit) {
       return;
     case 40066: create_kxl_file(); return;
     case 40156: create_kxl_ostrevane(); return;
+    case 40103: calculated_image(); return;
+    case 40157: simulation_switchorientslidewindow(); return;
+    case 40128: show_calculated_spots(); return;
     // ---- Instrument and profiles
     case 40019: instrument_dialog(); return;
     case 40021: wave_dialog(); return;
     case 40016: square_dialog(); return;
     case 40009: vh_profilefitting_dialog(); return;
+    case 40091: integrate_calculated_positions(); return;
     case 40122: show_multiplicity_on_off(); return;
     // ---- Orientation Refinement
     case 40116: refinement_procedure(); return;
@@ -352,7 +478,8 @@ void dispatch(int32_t id, bool& quit) {
     case 40135: changezoombystep(0.5f); return;
     default: break;
   }
-  if (!no_action(id)) command_not_available(id);
+  for (const edit_command& e : edit_commands)
+    if (e.id == id) return edit_a_file(e.filter, e.title);
 }
 
 }  // namespace
@@ -363,12 +490,6 @@ std::string command_title(int32_t command) {
       if (item.id == command && item.text) return item.text;
   if (const char* tip = kit::find_string(command)) return tip;
   return "Command " + std::to_string(command);
-}
-
-void command_not_available(int32_t command) {
-  kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
-                   "\"" + command_title(command) + "\" is not available yet in this version of Tessaryne.",
-                   "Information Message");
 }
 
 void switchbool(bool& flag, int32_t item) {

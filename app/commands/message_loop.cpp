@@ -6,6 +6,7 @@
 #include "dialogs/menu_greying.hpp"
 #include "app/dialogs/manual_change_dialog.hpp"
 #include "app/dialogs/orient_window.hpp"
+#include "app/dialogs/simulation_laboratory.hpp"
 #include "app/dialogs/stereo_window.hpp"
 #include "app/dialogs/tool_windows.hpp"
 #include "app/state/global_parameters.hpp"
@@ -61,11 +62,15 @@ void handlebutton() {
     if (dialog == dlg_cut) end_cut();
     if (dialog == dlg_stereo) close_stereo();
     if (dialog == dlg_orient) close_orient();
+    if (dialog == dlg_simulation) close_simulation();
     if (dialog == dlg_rt_zoom) dlog_rt_zoom();
     if (dialog == dlg_info) close_info_current_image();
   } else if (dialog == dlg_orient) {
     slidedialogpushbutton();
     updatesliderdialog(false, false, true);
+  } else if (dialog == dlg_simulation) {
+    simulation_slidedialogpushbutton();
+    simulation_updatesliderdialog(false, false, true);
   } else if (dialog == dlg_rt_zoom) {
     mainwindowmousewheel();
   }
@@ -136,6 +141,11 @@ void handlefieldchange() {
   if (message.win == dlg_manual_change) manualchange_fieldchanged();
   if (message.win == dlg_stereo) stereofieldchange();
   if (message.win == dlg_orient && message.value2 == fld_orient_stereo) stereocheckboxchanged();
+  if (message.win == dlg_simulation) {
+    const int32_t f = message.value2;
+    if (f == 1123 || f == 1206 || f == 1207) simulation_updatesliderdialog(true);
+    if (f == 1412) simulation_update_psi_sliderdialog();
+  }
 }
 
 void updatesafterimagechange() {

@@ -46,8 +46,13 @@ void restore_orient() {
   kit::WDialogSelect(dlg_orienting_angles);
   spindle_update(img_spdl(img_n));
   kit::WDialogSelect(dlg_orienting_angles);
-  for (int k = 0; k < 3; ++k) kit::WDialogPutReal(fld_angles[k], curr_orient[k]);
-  turn_to(curr_orient);
+  // No angles kept yet (a job gives its orientation as U angles, which keep
+  // none): the sliders start from the orientation the image has, as the
+  // laboratory angles of its rotation, rather than turn the crystal to zero.
+  vorx::vec3f shown = curr_orient;
+  if (shown[0] == 0.0f && shown[1] == 0.0f && shown[2] == 0.0f) get_phi_xyz(current_rot, shown[0], shown[1], shown[2], "D");
+  for (int k = 0; k < 3; ++k) kit::WDialogPutReal(fld_angles[k], shown[k]);
+  turn_to(shown);
 }
 
 void dlog_open_orient() {

@@ -11,7 +11,11 @@
 //   BM_IntegratePeaks   544-631 ms  755 peaks, radius 90
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <array>
+#include <ctime>
+#include <random>
+#include <thread>
 #include <vector>
 
 #include "peaks/peak_search.hpp"
@@ -25,6 +29,34 @@ constexpr int32_t rows = 2000, cols = 4000;
 constexpr std::array<int32_t, 6> defaults{30, 8, 30, 3, 8, 50};
 constexpr int32_t integration_radius = 90;  // 3 x 30, the start-up values
 
+// Processor time of this thread, seconds: the machine is shared, and a
+// kernel and its limit measured in the same run compare fairly on it.
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The limit of a pass over an image: one plain read of all its counts.
+int64_t plain_pass(const peaks_test::owned_image& img) {
+  int64_t s = 0;
+  for (const int32_t v : img.data) s += v;
+  return s;
+}
+
+// Reports a kernel's processor time per call against the plain pass over the
+// same image, both measured in this run.
+void report_against_pass(benchmark::State& state, const peaks_test::owned_image& img, double kernel_seconds) {
+  constexpr int passes = 20;
+  const double t0 = cpu_seconds();
+  for (int i = 0; i < passes; ++i) benchmark::DoNotOptimize(plain_pass(img));
+  const double pass = (cpu_seconds() - t0) / passes;
+  const double kernel = kernel_seconds / static_cast<double>(state.iterations());
+  state.counters["kernel_ms"] = 1e3 * kernel;
+  state.counters["pass_ms"] = 1e3 * pass;
+  state.counters["ratio"] = kernel / pass;
+}
+
 const peaks_test::owned_image& full_image() {
   static const peaks_test::owned_image img =
       peaks_test::poisson_image(rows, cols, 50.0, peaks_test::spot_grid(rows, cols, 100, 3000.0, 30000.0, 10.0));
@@ -35,11 +67,34 @@ void BM_ThresholdSearch(benchmark::State& state) {
   const auto& img = full_image();
   std::vector<int8_t> mask(img.data.size());
   peak_list_type list;
+  double spent = 0;
   for (auto _ : state) {
+    const double t0 = cpu_seconds();
     peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
+    spent += cpu_seconds() - t0;
     benchmark::DoNotOptimize(list.n);
   }
   state.counters["peaks"] = list.n;
+  report_against_pass(state, img, spent);
+}
+
+// The first search of a thread (of the program): nothing kept from an
+// earlier call.
+void BM_ThresholdSearchFirstCall(benchmark::State& state) {
+  const auto& img = full_image();
+  std::vector<int8_t> mask(img.data.size());
+  peak_list_type list;
+  double spent = 0;
+  for (auto _ : state) {
+    std::thread([&] {
+      const double t0 = cpu_seconds();
+      peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
+      spent += cpu_seconds() - t0;
+    }).join();
+    benchmark::DoNotOptimize(list.n);
+  }
+  state.counters["peaks"] = list.n;
+  report_against_pass(state, img, spent);
 }
 
 void BM_SlopeSearch(benchmark::State& state) {
@@ -75,8 +130,41 @@ void BM_IntegratePeaks(benchmark::State& state) {
   state.counters["peaks"] = list.n;
 }
 
+// sort_peaklist on 10^5 peaks whose intensities are counts (many equal
+// values), against std::stable_sort of the same records by decreasing
+// intensity in the same run.
+void BM_SortPeaks(benchmark::State& state) {
+  std::vector<peak_type> peaks(100000);
+  std::mt19937 gen(9);
+  std::uniform_int_distribution<int32_t> counts(0, 30000);
+  for (std::size_t i = 0; i < peaks.size(); ++i) {
+    peaks[i].intensity = static_cast<float>(counts(gen));
+    peaks[i].npix = static_cast<int32_t>(i);
+  }
+  std::vector<peak_type> work;
+  double ours = 0, peer = 0;
+  for (auto _ : state) {
+    work = peaks;
+    double t0 = cpu_seconds();
+    sort_peaklist(work, static_cast<int32_t>(work.size()));
+    ours += cpu_seconds() - t0;
+    benchmark::DoNotOptimize(work.data());
+    work = peaks;
+    t0 = cpu_seconds();
+    std::stable_sort(work.begin(), work.end(), [](const peak_type& a, const peak_type& b) { return a.intensity > b.intensity; });
+    peer += cpu_seconds() - t0;
+    benchmark::DoNotOptimize(work.data());
+  }
+  const double n = static_cast<double>(state.iterations());
+  state.counters["sort_ms"] = 1e3 * ours / n;
+  state.counters["stable_sort_ms"] = 1e3 * peer / n;
+  state.counters["ratio"] = ours / peer;
+}
+
 BENCHMARK(BM_ThresholdSearch)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThresholdSearchFirstCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 
 }  // namespace

@@ -7,9 +7,12 @@
 
 #include <climits>
 #include <cstdint>
+#include <cstring>
 #include <vector>
 
+#include "bench/bench_limit.hpp"
 #include "view/display_kernels.hpp"
+#include "vorx/text_math/vector_math.hpp"
 
 namespace {
 
@@ -30,33 +33,56 @@ std::vector<int32_t> detector_image() {
 void BM_block_mean_copy(benchmark::State& state) {
   std::vector<int32_t> img = detector_image();
   std::vector<int32_t> copy(static_cast<std::size_t>(rows / 2) * (cols / 2));
+  const bench_limit::loop_timer timer;
   for (auto _ : state) {
     block_mean_copy({img.data(), rows, cols}, {copy.data(), rows / 2, cols / 2}, 2);
     benchmark::DoNotOptimize(copy.data());
   }
+  // Limit: memcpy of the image (it reads every pixel once, as the copy does).
+  std::vector<int32_t> to(img.size());
+  bench_limit::report(state, timer, bench_limit::best_seconds([&] {
+    std::memcpy(to.data(), img.data(), img.size() * sizeof(int32_t));
+    benchmark::DoNotOptimize(to.data());
+  }));
   state.SetItemsProcessed(state.iterations() * rows * cols);
 }
 BENCHMARK(BM_block_mean_copy)->Unit(benchmark::kMillisecond);
 
-void texels(benchmark::State& state, int32_t scale) {
-  std::vector<int32_t> img = detector_image();
-  std::vector<int32_t> copy(static_cast<std::size_t>(rows / 2) * (cols / 2));
-  block_mean_copy({img.data(), rows, cols}, {copy.data(), rows / 2, cols / 2}, 2);
-  for (int32_t& v : copy) v *= scale;
-  const cimage_i32 view{copy.data(), rows / 2, cols / 2};
+// The display copy of the busy image with its counts times `scale`, its
+// limits and a bent contrast curve of 21 points.
+struct texel_input {
+  std::vector<int32_t> copy;
   int32_t lo = INT32_MAX, hi = INT32_MIN;
-  intensity_limits(view, 1, rows / 2, 1, cols / 2, lo, hi);
   std::vector<float> xb, yb;
-  for (int i = 0; i <= 20; ++i) {  // a bent contrast curve of 21 points
-    const float t = static_cast<float>(i) / 20.0f;
-    xb.push_back(0.05f + 0.9f * t);
-    yb.push_back(t * (2.0f - t));
+  cimage_i32 view() const { return {copy.data(), rows / 2, cols / 2}; }
+  explicit texel_input(int32_t scale) : copy(static_cast<std::size_t>(rows / 2) * (cols / 2)) {
+    std::vector<int32_t> img = detector_image();
+    block_mean_copy({img.data(), rows, cols}, {copy.data(), rows / 2, cols / 2}, 2);
+    for (int32_t& v : copy) v *= scale;
+    intensity_limits(view(), 1, rows / 2, 1, cols / 2, lo, hi);
+    for (int i = 0; i <= 20; ++i) {
+      const float t = static_cast<float>(i) / 20.0f;
+      xb.push_back(0.05f + 0.9f * t);
+      yb.push_back(t * (2.0f - t));
+    }
   }
+};
+
+void texels(benchmark::State& state, int32_t scale) {
+  const texel_input in(scale);
   std::vector<uint8_t> out(2048u * 1024u * 3u);
+  const bench_limit::loop_timer timer;
   for (auto _ : state) {
-    texture_texels(view, lo, hi, xb, yb, 4, 2048, out);
+    texture_texels(in.view(), in.lo, in.hi, in.xb, in.yb, 4, 2048, out);
     benchmark::DoNotOptimize(out.data());
   }
+  // Limit: the texels of the same copy through the colour table, a lookup
+  // per pixel.
+  const texel_input narrow(1);
+  bench_limit::report(state, timer, bench_limit::best_seconds([&] {
+    texture_texels(narrow.view(), narrow.lo, narrow.hi, narrow.xb, narrow.yb, 4, 2048, out);
+    benchmark::DoNotOptimize(out.data());
+  }));
   state.SetItemsProcessed(state.iterations() * (rows / 2) * (cols / 2));
 }
 
@@ -65,13 +91,36 @@ void BM_texture_texels_direct(benchmark::State& state) { texels(state, 1000); }
 BENCHMARK(BM_texture_texels_table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_texture_texels_direct)->Unit(benchmark::kMillisecond);
 
+// Limit of the limits: one vectorised pass over the same pixels that only
+// ORs them together, the least a pass that reads them all can cost.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+int32_t or_pass(const int32_t* p, std::size_t n) {
+  using vorx::simd::vi8;
+  vi8 acc[4] = {};
+  std::size_t i = 0;
+  for (; i + 32 <= n; i += 32)
+    for (int k = 0; k < 4; ++k) {
+      vi8 v;
+      std::memcpy(&v, p + i + 8 * k, sizeof v);
+      acc[k] |= v;
+    }
+  int32_t out = 0;
+  for (; i < n; ++i) out |= p[i];
+  for (const vi8& a : acc)
+    for (int q = 0; q < 8; ++q) out |= a[q];
+  return out;
+}
+
 void BM_intensity_limits(benchmark::State& state) {
   std::vector<int32_t> img = detector_image();
+  const bench_limit::loop_timer timer;
   for (auto _ : state) {
     int32_t lo = INT32_MAX, hi = INT32_MIN;
     intensity_limits({img.data(), rows, cols}, 1, rows, 1, cols, lo, hi);
     benchmark::DoNotOptimize(lo + hi);
   }
+  bench_limit::report(state, timer,
+                      bench_limit::best_seconds([&] { benchmark::DoNotOptimize(or_pass(img.data(), img.size())); }));
   state.SetItemsProcessed(state.iterations() * rows * cols);
 }
 BENCHMARK(BM_intensity_limits)->Unit(benchmark::kMillisecond);

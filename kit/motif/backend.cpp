@@ -166,9 +166,18 @@ motif_backend::~motif_backend() {
   if (dpy_) {
     glXMakeCurrent(dpy_, None, nullptr);
     if (share_) glXDestroyContext(dpy_, share_);
-    for (auto& [n, f] : fonts_) XftFontClose(dpy_, f);
     if (gc_) XFreeGC(dpy_, gc_);
     if (root_) XtDestroyWidget(root_);
+    // The widgets hold copies of the render tables; ours go once no widget
+    // is left. A table's rendition closes the Xft font it was given, so only
+    // the fonts no table took are closed here.
+    for (auto& [n, t] : font_tables_)
+      if (t) XmRenderTableFree(t);
+    for (auto& [n, f] : fonts_) {
+      auto t = font_tables_.find(n);
+      if (f && (t == font_tables_.end() || !t->second)) XftFontClose(dpy_, f);
+    }
+    font_tables_.clear();
     XtCloseDisplay(dpy_);
   }
   if (vi_) XFree(vi_);

@@ -955,15 +955,30 @@ void motif_backend::settle_focus(dialog_view& v) {
     v.leaving = 0;
     return;
   }
+  // The widgets now have the focus where the user or the program put it.
+  if (entered) v.focus = entered;
+  const dialog_model* m = detail::dialog(v.id);
+  if (m && entered && m->focus == entered && v.edited != v.leaving) {
+    // The program moved the focus there itself: the field left holds
+    // nothing the user typed, so there is nothing to report (reported, its
+    // handler could move the focus again, and so on for ever).
+    v.leaving = 0;
+    return;
+  }
   commit_edit(v, entered);
 }
 
 void motif_backend::commit_edit(dialog_view& v, int32_t entered) {
-  const int32_t left = v.leaving ? v.leaving : v.edited;
+  // The field losing the focus, and the one typed into (the user may type
+  // into the next field before the leave of the last was settled): each is
+  // reported once, except the one the focus is in, whose edit goes on.
+  const int32_t pending[2] = {v.leaving, v.edited != v.leaving ? v.edited : 0};
   v.leaving = 0;
-  v.edited = 0;
-  if (!left || left == entered) return;
-  user_leave_field(v.id, left, entered);
+  for (int32_t left : pending) {
+    if (!left || left == entered) continue;
+    if (left == v.edited) v.edited = 0;
+    user_leave_field(v.id, left, entered);
+  }
 }
 
 }  // namespace kit::motif

@@ -4,9 +4,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "laue/geometry/laue_spots.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/vector_math.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -167,6 +169,122 @@ void bridge_line(int32_t* v, const uint8_t* marks, const int8_t* mask, std::ptrd
   }
 }
 
+// One spot's profile: its position, ellipse and weight, and its box of
+// pixels (rows r0..r1, columns c0..c1, from 1).
+struct spot_profile {
+  float x, z;      // spot position, mm
+  float ct, st;    // cos and sin of the ellipse's angle
+  float ia2, ib2;  // 1/a^2, 1/b^2
+  float amp;       // ln 10 / (pi a b)
+  float weight;    // int_calc
+  int32_t r0, r1, c0, c1;
+};
+
+// Pixel grid of the image: the point of pixel (r, c) and the image itself.
+struct pixel_grid {
+  float x_min, z_min, dx, dz;
+  float* image;
+  int32_t nrow;
+};
+
+inline constexpr int spots_per_batch = 8;
+
+// The profile over the box of one spot, column by column, eight rows at a
+// time, each value as the scalar expression forms it; each column padded
+// with zeros to whole vectors. Returns the padded column length.
+[[gnu::always_inline]] inline std::size_t fill_box(const spot_profile& sp, const pixel_grid& g, std::vector<float>& box) {
+  using namespace vorx::simd;
+  const auto rows = static_cast<std::size_t>(sp.r1 - sp.r0 + 1);
+  const std::size_t stride = (rows + lanes - 1) / lanes * lanes;
+  box.resize(stride * static_cast<std::size_t>(sp.c1 - sp.c0 + 1));
+  vf8 ramp{};
+  for (int q = 0; q < lanes; ++q) ramp[q] = static_cast<float>(q);
+  const float first_row = static_cast<float>(sp.r0 - 1), rows_f = static_cast<float>(rows);
+  float* col_box = box.data();
+  for (int32_t c = sp.c0; c <= sp.c1; ++c, col_box += stride) {
+    // The image column this box column is added to later, fetched now.
+    const float* col = g.image + static_cast<std::size_t>(sp.r0 - 1) +
+                       static_cast<std::size_t>(g.nrow) * static_cast<std::size_t>(c - 1);
+    for (std::size_t k = 0; k < rows; k += 16) __builtin_prefetch(col + k, 1);
+    __builtin_prefetch(col + rows - 1, 1);
+    const float px = g.x_min + static_cast<float>(c - 1) * g.dx - sp.x;
+    vf8 row = ramp + first_row, k_lane = ramp;  // row - 1 and k of every lane, whole numbers
+    for (std::size_t k = 0; k < stride; k += lanes, row += 8.0f, k_lane += 8.0f) {
+      const vf8 pz = g.z_min + row * g.dz - sp.z;
+      const vf8 u = px * sp.ct + pz * sp.st, v = -px * sp.st + pz * sp.ct;
+      const vf8 value = sp.amp * exp8(-ln10_sp * (u * u * sp.ia2 + v * v * sp.ib2));
+      store(col_box + k, k_lane < rows_f ? value : splat(0.0f));
+    }
+  }
+  return stride;
+}
+
+// Up to eight spots, in list order: their boxes, then the sums of the boxes
+// (each taken pixel by pixel in its box's own order, column by column and
+// down each, as a sequential sum is; the eight sums run side by side, and
+// the zeros that pad the boxes add nothing), then each box over its sum and
+// scaled into the image, spot after spot.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void add_spots(const spot_profile* spots, int count, const pixel_grid& g,
+               std::array<std::vector<float>, spots_per_batch>& boxes) {
+  using namespace vorx::simd;
+  std::size_t stride[spots_per_batch] = {}, longest = 0;
+  for (int k = 0; k < count; ++k) {
+    stride[k] = fill_box(spots[k], g, boxes[static_cast<std::size_t>(k)]);
+    longest = std::max(longest, boxes[static_cast<std::size_t>(k)].size());
+  }
+  const float* p[spots_per_batch];
+  for (int k = 0; k < spots_per_batch; ++k) {
+    std::vector<float>& box = boxes[static_cast<std::size_t>(k)];
+    if (k >= count) box.clear();
+    box.resize(longest, 0.0f);
+    p[k] = box.data();
+  }
+  float sum[spots_per_batch] = {};
+  for (std::size_t i = 0; i < longest; ++i) {
+#pragma GCC unroll 8
+    for (int k = 0; k < spots_per_batch; ++k) sum[k] += p[k][i];
+  }
+  for (int k = 0; k < count; ++k) {
+    const spot_profile& sp = spots[k];
+    if (!(sum[k] > 0.0f)) continue;
+    const auto rows = static_cast<std::size_t>(sp.r1 - sp.r0 + 1);
+    // One reciprocal per spot for a division per pixel: the share of a pixel
+    // moves by a unit in the last place at most.
+    const float per_sum = 1.0f / sum[k];
+    const float* col_box = p[k];
+    for (int32_t c = sp.c0; c <= sp.c1; ++c, col_box += stride[k]) {
+      float* col = g.image + static_cast<std::size_t>(sp.r0 - 1) +
+                   static_cast<std::size_t>(g.nrow) * static_cast<std::size_t>(c - 1);
+      std::size_t r = 0;
+      for (; r + lanes <= rows; r += lanes) store(col + r, load(col + r) + load(col_box + r) * per_sum * sp.weight);
+      for (; r < rows; ++r) col[r] += col_box[r] * per_sum * sp.weight;
+    }
+  }
+}
+
+// The largest pixel (0 when none is positive), then every pixel times
+// 65000 over it.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void scale_to_top(std::vector<float>& pixels) {
+  using namespace vorx::simd;
+  vf8 top8 = splat(0.0f);
+  std::size_t i = 0;
+  const std::size_t n = pixels.size();
+  float* p = pixels.data();
+  for (; i + lanes <= n; i += lanes) {
+    const vf8 v = load(p + i);
+    top8 = top8 < v ? v : top8;
+  }
+  float top = 0.0f;
+  for (int q = 0; q < lanes; ++q) top = std::max(top, top8[q]);
+  for (; i < n; ++i) top = std::max(top, p[i]);
+  if (!(top > 0.0f)) return;
+  const float scale = image_top / top;
+  for (i = 0; i + lanes <= n; i += lanes) store(p + i, load(p + i) * scale);
+  for (; i < n; ++i) p[i] *= scale;
+}
+
 }  // namespace
 
 void set_sample(laue_sample_type& sample) {
@@ -194,7 +312,11 @@ void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_
   const float dx = spacing(ldiff.x_min, ldiff.x_max, nc), dz = spacing(ldiff.z_min, ldiff.z_max, nr);
   const laue_spot_setup setup(ldiff);
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(list.count, 0)), list.reflections.size());
-  std::vector<float> box;  // one spot's profile, reused
+  // Spots go in batches of eight, their boxes kept from batch to batch.
+  std::array<std::vector<float>, spots_per_batch> boxes;
+  std::array<spot_profile, spots_per_batch> batch;
+  int in_batch = 0;
+  const pixel_grid grid{ldiff.x_min, ldiff.z_min, dx, dz, image.pixels.data(), nr};
   for (std::size_t k = 0; k < n && dx != 0.0f && dz != 0.0f; ++k) {
     const laue_ref_type& ref = list.reflections[k];
     std::array<float, 3> el;
@@ -209,33 +331,16 @@ void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_
     if (r0 > r1 || c0 > c1) continue;
     const float amp = ln10_sp / (pi_sp * a * b);
     if (amp < 1.0e-8f) continue;  // every value of the box is 0
-    const float ct = vorx::cosd_sp(el[2]), st = vorx::sind_sp(el[2]);
-    const float ia2 = 1.0f / (a * a), ib2 = 1.0f / (b * b);
-    const int32_t rows = r1 - r0 + 1;
-    box.resize(static_cast<std::size_t>(rows) * static_cast<std::size_t>(c1 - c0 + 1));
-    float sum = 0.0f;
-    std::size_t p = 0;
-    for (int32_t c = c0; c <= c1; ++c) {
-      const float px = ldiff.x_min + static_cast<float>(c - 1) * dx - x;
-      for (int32_t r = r0; r <= r1; ++r, ++p) {
-        const float pz = ldiff.z_min + static_cast<float>(r - 1) * dz - z;
-        const float u = px * ct + pz * st, v = -px * st + pz * ct;
-        box[p] = amp * std::exp(-ln10_sp * (u * u * ia2 + v * v * ib2));
-        sum += box[p];
-      }
-    }
-    if (!(sum > 0.0f)) continue;
-    p = 0;
-    for (int32_t c = c0; c <= c1; ++c) {
-      float* col = &image(r0, c);
-      for (int32_t r = 0; r < rows; ++r, ++p) col[r] += box[p] / sum * ref.int_calc;
+    batch[static_cast<std::size_t>(in_batch++)] = {x,      z,      vorx::cosd_sp(el[2]), vorx::sind_sp(el[2]),
+                                                   1.0f / (a * a), 1.0f / (b * b), amp, ref.int_calc,
+                                                   r0,     r1,     c0,     c1};
+    if (in_batch == spots_per_batch) {
+      add_spots(batch.data(), in_batch, grid, boxes);
+      in_batch = 0;
     }
   }
-  float top = 0.0f;
-  for (float v : image.pixels) top = std::max(top, v);
-  if (!(top > 0.0f)) return;
-  const float scale = image_top / top;
-  for (float& v : image.pixels) v *= scale;
+  if (in_batch > 0) add_spots(batch.data(), in_batch, grid, boxes);
+  scale_to_top(image.pixels);
 }
 
 void calc_laue_background(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, int32_t radius,

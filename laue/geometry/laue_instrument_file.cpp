@@ -69,27 +69,28 @@ struct region_reader {
       return;
     }
     check_inverse_number(inv, n, "rectangular", " ");
-    exclr.nrect = n;
-    exclr.inv_rect = inv;
-    exclr.rect.assign(static_cast<std::size_t>(n), excl_rect_type{});
+    exclr.rect.clear();
     std::string line;
-    bool at_end = false;
     for (int32_t k = 1; k <= n; ++k) {
       excl_rect_type r;
-      if (at_end || !src.next(line)) {
-        // A block cut short by the end of the file: the missing rectangles
-        // are reported as unreadable ones.
-        at_end = true;
+      if (!src.next(line)) {
+        // Each rectangle has a line of its own: the count is bounded by the
+        // lines that follow it, so the record is not sized from the number
+        // alone, and a short block is reported once.
         bad_rect(k);
-        continue;
+        break;
       }
       if (vorx::read_list(line, {r.i_min, r.j_min, r.i_max, r.j_max}) != vorx::read_ok) {
         bad_rect(k);
-        continue;
+        r = excl_rect_type{};
+      } else {
+        fit_rect_to_max(exclr, r, max_known);
       }
-      fit_rect_to_max(exclr, r, max_known);
-      exclr.rect[static_cast<std::size_t>(k - 1)] = r;
+      exclr.rect.push_back(r);
     }
+    exclr.nrect = static_cast<int32_t>(exclr.rect.size());
+    if (exclr.nrect < n) cut_short(n, exclr.nrect, "rectangular", inv);
+    exclr.inv_rect = inv;
   }
 
   // Circles are read in free format over as many lines as they need.
@@ -101,20 +102,22 @@ struct region_reader {
       return;
     }
     check_inverse_number(inv, n, "circular", " ");
-    exclr.ncirc = n;
-    exclr.inv_circ = inv;
-    exclr.circ.assign(static_cast<std::size_t>(n), excl_circ_type{});
+    exclr.circ.clear();
     std::string text, line;
     bool at_end = false;
-    for (int32_t k = 1; k <= n; ++k) {
+    // Every circle starts on a line of its own, so the lines that follow
+    // bound the count just as for the rectangles.
+    for (int32_t k = 1; k <= n && !at_end; ++k) {
       excl_circ_type c;
       int st = vorx::read_end;
+      bool started = false;
       text.clear();
-      while (!at_end) {
+      while (true) {
         if (!src.next(line)) {
           at_end = true;
           break;
         }
+        started = true;
         text += ' ';
         text += line;
         st = vorx::read_list(text, {c.i_c, c.j_c, c.radius});
@@ -122,10 +125,21 @@ struct region_reader {
       }
       if (st != vorx::read_ok) {
         put_line(std::nullopt, " => Error reading circular excluded region: " + vorx::write_i(k, 3));
-        continue;
+        c = excl_circ_type{};
       }
-      exclr.circ[static_cast<std::size_t>(k - 1)] = c;
+      if (started) exclr.circ.push_back(c);
     }
+    exclr.ncirc = static_cast<int32_t>(exclr.circ.size());
+    if (exclr.ncirc < n) cut_short(n, exclr.ncirc, "circular", inv);
+    exclr.inv_circ = inv;
+  }
+
+  // A block that the end of the file cut short keeps the regions that had
+  // lines; an inverse number beyond them is dropped with its warning.
+  static void cut_short(int32_t wanted, int32_t got, std::string_view kind, int32_t& inv) {
+    put_line(std::nullopt, " => End of file after " + std::to_string(got) + " of the " + std::to_string(wanted) + " " +
+                               std::string(kind) + " excluded regions");
+    check_inverse_number(inv, got, kind, " ");
   }
 
   void bad_rect(int32_t k) {

@@ -22,6 +22,13 @@ namespace {
 
 constexpr float pi_sp = 3.14159265f;
 
+// Relative rounding of a plate's distance from the sample, computed in
+// single precision from its distance and centre angles.
+constexpr float plane_rounding = 1.0e-5f;
+// Sine of the smallest angle between a ray and a flat plate that records a
+// spot (about half a degree).
+constexpr float min_plate_incidence = 0.01f;
+
 inline bool within(float v, float lo, float hi) { return v >= lo && v <= hi; }
 
 // The gamma limits of the side of the beam the angle is on.
@@ -57,9 +64,15 @@ bool spot_position(const laue_spot_setup& c, float gamma, const vorx::vec3f& u, 
       pos_n = vorx::dot(pos_det, c.normal);
     }
     const float un = vorx::dot(u, c.normal);
-    if (un == 0.0f) return false;  // the plate seen edge-on
     const float t = pos_n / un;
-    if (!(t > 0.0f)) return false;  // the plate lies behind the sample on this ray
+    // The crossing must lie ahead of the sample by more than the rounding of
+    // the plate's position: a plate whose plane holds the sample is seen
+    // edge-on, and single precision puts the sample a few nanometres to one
+    // side of it, where every ray would meet the plane at the sample itself.
+    // Nor may the ray graze the plate: below the smallest incidence the
+    // crossing moves by more than a hundred times the error of the ray.
+    if (!(t > plane_rounding * std::sqrt(vorx::dot(pos_det, pos_det)))) return false;
+    if (!(std::fabs(un) >= min_plate_incidence * std::sqrt(vorx::dot(u, u)))) return false;
     const vorx::vec3f xd = transpose(c.rd) * (t * u - pos_det);
     x = xd[0] - c.shift_x;
     z = xd[2] - c.shift_z;
@@ -228,6 +241,16 @@ bool calc_laue_xz_position_gamnu(const laue_diffractometer_type& ldiff, const st
                                  float& x, float& z, const vorx::vec3f* displacement) {
   return spot_position(laue_spot_setup(ldiff), gamma_nu[0], scattered_direction(gamma_nu[0], gamma_nu[1]), displacement,
                        x, z);
+}
+
+bool calc_laue_xz_position_kf(const laue_spot_setup& setup, const vorx::vec3f& kf, float& x, float& z) {
+  const float len = std::sqrt(vorx::dot(kf, kf));
+  if (!(len > 0.0f)) return false;
+  const float nu = vorx::asind_sp(std::clamp(kf[2] / len, -1.0f, 1.0f));
+  if (!within(nu, setup.nu_min, setup.nu_max)) return false;
+  const float gamma = vorx::atan2d_sp(kf[0], kf[1]);
+  if (!gamma_allowed(setup, gamma)) return false;
+  return spot_position(setup, gamma, kf, nullptr, x, z) && on_detector(setup, x, z);
 }
 
 void quadratic_eqn_solver(float a, float b, float c, float& x1, float& x2, bool& ok) {

@@ -132,6 +132,13 @@ bool calc_laue_xz_position_ref(const laue_spot_setup& setup, laue_ref_type& ref,
 bool calc_laue_xz_position_gamnu(const laue_diffractometer_type& ldiff, const std::array<float, 2>& gamma_nu,
                                  float& x, float& z, const vorx::vec3f* displacement = nullptr);
 
+// The spot of a beam scattered along kf (unit, or near it: only the
+// direction counts), with the nu, gamma and area tests of the spot
+// calculation: false when the beam leaves outside the limits or meets no
+// detector. The orientation searches place candidate rows through this,
+// without building a reflection record per row.
+bool calc_laue_xz_position_kf(const laue_spot_setup& setup, const vorx::vec3f& kf, float& x, float& z);
+
 // Real roots of a s^2 + b s + c = 0 (x1 >= x2 for a > 0; one root twice for a
 // linear equation or a vanishing discriminant). No root: ok false, 0, 0.
 void quadratic_eqn_solver(float a, float b, float c, float& x1, float& x2, bool& ok);

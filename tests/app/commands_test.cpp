@@ -151,9 +151,8 @@ TEST_F(shell, FocusFollowsTheWindowOfTheLastMessageAndCtrlSwitchesToZoom) {
   EXPECT_EQ(tessaryne::mouse_function, 1) << "the tool stays switched after the release";
 }
 
-// Every identifier 40001..40167 is answered: the commands of this build act,
-// those of subsystems not in it say so in a message box, and the menu titles
-// and unused identifiers do nothing.
+// Every identifier 40001..40167 is answered: the commands act, and the menu
+// titles and unused identifiers do nothing.
 TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
   tessaryne::var_docs = "/opt/suite/Docs/";
   const std::set<int32_t> no_action = {40005, 40014, 40015, 40018, 40024, 40029, 40034, 40070, 40075, 40082,
@@ -196,6 +195,7 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
                                      40038, 40027, 40102, 40146, 40147, 40148, 40149, 40023, 40160,
                                      // the simulation, orientation and refinement dialogs
                                      40066, 40156, 40019, 40021, 40016, 40009, 40122, 40116, 40119,
+                                     40099, 40103, 40091, 40128, 40159, 40105, 40157, 40010, 40030, 40104, 40120,
                                      // the sibling programs, which a test must not start
                                      40162, 40069, 40026, 40121, 40028, 40035, 40068, 40097};
   for (int32_t id = tessaryne::cmd_first; id <= tessaryne::cmd_last; ++id) {
@@ -237,9 +237,11 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
       EXPECT_TRUE(added.empty());
       EXPECT_EQ(h->pending(), 0u) << "the About box was shown and closed";
     } else {
-      ASSERT_EQ(added.size(), 1u) << id << " must say that it is not available";
-      EXPECT_EQ(added[0], "\"" + tessaryne::command_title(id) + "\" is not available yet in this version of Tessaryne.")
-          << id;
+      // The edit-file commands: a chooser for their kind of file, cancelled.
+      EXPECT_TRUE(added.empty()) << id << ": " << (added.empty() ? "" : added[0]);
+      ASSERT_EQ(boxes().size(), dialogs_before + 1) << id << " acts";
+      EXPECT_EQ(boxes().back().what, "file") << id;
+      EXPECT_EQ(boxes().back().flags, id == 40067 ? 136 : 128) << id;
     }
     if (id == tessaryne::cmd_open) {
       ASSERT_EQ(boxes().size(), dialogs_before + 1);
@@ -270,6 +272,30 @@ TEST_F(shell, ShowExcludedRegionsTogglesTheFlagAndItsCheckMark) {
     EXPECT_EQ(tessaryne::showexcluded, want);
     EXPECT_EQ(kit::WMenuGetState(40153, kit::menu_checked), want ? 1 : 0);
   }
+}
+
+// The laboratory-rotation window through the loop: opened by its command,
+// its buttons handed on, closed by its Cancel; the calculated spots switched
+// on and off from the tool bar with the orienting-angles dialog as their
+// store.
+TEST_F(shell, LaboratoryWindowAndCalculatedSpotsThroughTheLoop) {
+  tessaryne::initializetessaryne();
+  send(kit::msg_command, 0, 40157);
+  EXPECT_TRUE(harness::dialog_loaded(104));
+  EXPECT_TRUE(tessaryne::sim_slid_diag);
+  send(kit::msg_push_button, 104, 1417);  // zero the sliders: stays open
+  EXPECT_TRUE(harness::dialog_loaded(104));
+  send(kit::msg_push_button, 104, kit::button_cancel);
+  EXPECT_FALSE(harness::dialog_loaded(104));
+  EXPECT_FALSE(tessaryne::sim_slid_diag);
+
+  tessaryne::slid_diag = false;
+  send(kit::msg_command, 0, 40128);
+  EXPECT_TRUE(tessaryne::slid_diag);
+  EXPECT_TRUE(harness::dialog_loaded(106));
+  EXPECT_EQ(kit::WMenuGetState(40128, kit::menu_checked), 1);
+  send(kit::msg_command, 0, 40128);
+  EXPECT_FALSE(tessaryne::slid_diag);
 }
 
 // ---- stepping through images ---------------------------------------------------------

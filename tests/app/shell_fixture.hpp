@@ -17,6 +17,8 @@
 #include <vector>
 
 #include "app/resources/resources.hpp"
+#include "app/state/global_parameters.hpp"
+#include "app/utilities.hpp"
 #include "kit/headless/harness.hpp"
 #include "kit/model.hpp"
 #include "kit/os.hpp"
@@ -81,6 +83,11 @@ class shell : public ::testing::Test {
     h = std::make_unique<kit::headless::harness>();
     tessaryne::register_resources();
     kit::WInitialise();
+    // The recent-file list lives in memory for the whole run: an earlier
+    // test's jobs must not be this test's history.
+    tessaryne::lastopened = {};
+    tessaryne::menu_items = tessaryne::recent_count;
+    tessaryne::kxl_file.clear();
   }
   void TearDown() override {
     h.reset();

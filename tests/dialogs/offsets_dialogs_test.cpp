@@ -6,6 +6,7 @@
 #include "dialogs/offsets_dialogs.hpp"
 #include "dialogs_fixture.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "laue/orientation/orientation_search.hpp"
 
 namespace simdialogs_test {
 namespace {
@@ -54,10 +55,10 @@ TEST_F(simdialogs, OffsetsLinesHoldValueSigmaItems) {
 }
 
 TEST_F(simdialogs, PeakFileNamesComeFromTheImageStem) {
-  EXPECT_EQ(indexed_peaks_file("img_001.tif"), "img_001_peaks.inf");
-  EXPECT_EQ(unindexed_peaks_file("img_001.tif"), "img_001_unindexed_peaks.inf");
-  EXPECT_EQ(indexed_peaks_file("run.2/img"), "run.2/img_peaks.inf");
-  EXPECT_EQ(indexed_peaks_file("a.b.tif  "), "a.b_peaks.inf");
+  EXPECT_EQ(indexed_peaks_file_name("img_001.tif"), "img_001_peaks.inf");
+  EXPECT_EQ(unindexed_peaks_file_name("img_001.tif"), "img_001_unindexed_peaks.inf");
+  EXPECT_EQ(indexed_peaks_file_name("run.2/img"), "run.2/img_peaks.inf");
+  EXPECT_EQ(indexed_peaks_file_name("a.b.tif  "), "a.b_peaks.inf");
 }
 
 TEST_F(simdialogs, ReindexDialogCountsPeakRowsAndKeepsItsTolerance) {

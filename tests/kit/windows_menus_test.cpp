@@ -106,6 +106,12 @@ TEST_F(window_menus, child_windows_screen_and_system) {
   h.command(101, child).close(child);
   int32_t kind = 0;
   win_message m;
+  // The new size is reported as a resize of the window, as the user's is.
+  WMessage(kind, m);
+  EXPECT_EQ(kind, msg_resize);
+  EXPECT_EQ(m.win, child);
+  EXPECT_EQ(m.value1, 1200);
+  EXPECT_EQ(m.value2, 800);
   WMessage(kind, m);
   EXPECT_EQ(m.win, child);
   EXPECT_EQ(m.value1, 101);

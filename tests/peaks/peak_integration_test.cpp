@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <limits>
 #include <numbers>
 #include <random>
 #include <string>
@@ -45,6 +46,39 @@ TEST(PeakSort, ExchangeSortOrder) {
     std::vector<int32_t> got;
     for (const auto& p : v) got.push_back(p.npix);
     EXPECT_EQ(got, c.want_tags);
+  }
+}
+
+// The exchange sort itself, the order the fast one must reproduce.
+std::vector<int32_t> plain_exchange_order(std::vector<float> v) {
+  std::vector<int32_t> from(v.size());
+  for (std::size_t i = 0; i < v.size(); ++i) from[i] = static_cast<int32_t>(i);
+  for (std::size_t i = 0; i + 1 < v.size(); ++i)
+    for (std::size_t j = i + 1; j < v.size(); ++j)
+      if (v[j] > v[i]) {
+        std::swap(v[i], v[j]);
+        std::swap(from[i], from[j]);
+      }
+  return from;
+}
+
+TEST(PeakSort, SameOrderAsTheExchangesOnRandomLists) {
+  std::mt19937 gen(3);
+  const float nan = std::numeric_limits<float>::quiet_NaN();
+  for (int trial = 0; trial < 400; ++trial) {
+    // Few distinct values, so that ties are many; now and then a NaN, and
+    // the two zeros, which compare equal.
+    // The long lists hold runs of one value longer and shorter than the
+    // ones rotated in place.
+    const int32_t n = trial < 390 ? 1 + static_cast<int32_t>(gen() % 60) : 3000;
+    const int32_t distinct = 1 + static_cast<int32_t>(gen() % (trial % 3 == 0 ? 3 : trial < 390 ? 25 : 200));
+    std::vector<float> v(static_cast<std::size_t>(n));
+    for (float& e : v) {
+      const uint32_t r = gen() % 100;
+      e = r == 0 && trial % 4 == 1 ? nan : r == 1 ? -0.0f : static_cast<float>(gen() % distinct);
+    }
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    ASSERT_EQ(exchange_sort_order(v), plain_exchange_order(v));
   }
 }
 
@@ -153,8 +187,8 @@ TEST(ArrangePeaklist, IntegratesOverTheBackground) {
 }
 
 // The background under peaks as described: walk from each flagged pixel to
-// the nearest unflagged one in four directions, average the squares around
-// them, then smooth.
+// the nearest unflagged one in four directions, average the unflagged pixels
+// of the squares around them, then smooth.
 void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& src, owned_mask& mask, owned_image& dst,
                       int32_t h) {
   dst = src;
@@ -165,11 +199,11 @@ void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& s
     int32_t s = 0, n = 0;
     for (int32_t c = xc - h; c <= xc + h; ++c)
       for (int32_t r = zc - h; r <= zc + h; ++r)
-        if (r > 1 && r < src.nrow && c > 1 && c < src.ncol) {
+        if (r > 1 && r < src.nrow && c > 1 && c < src.ncol && mask.at(r, c) == 0) {
           s += src.at(r, c);
           ++n;
         }
-    return static_cast<int32_t>(std::lround(static_cast<float>(s) / static_cast<float>(n)));
+    return n == 0 ? -1 : static_cast<int32_t>(std::lround(static_cast<float>(s) / static_cast<float>(n)));
   };
   for (int32_t x = x1; x <= x2; ++x)
     for (int32_t z = z1; z <= z2; ++z) {
@@ -263,6 +297,117 @@ TEST(CutPeak, PixelWithNoDirectionKeepsItsValue) {
   }
   // A linear ramp is its own four-neighbour mean.
   EXPECT_EQ(dst.data, src.data);
+}
+
+// Known spots integrated the way the slope-search driver's integration mode
+// does it: the disks around the marked peaks (mask_trt_side_peak), the
+// background under them (cut_peak, half-width 5), then the integration over
+// that background (arrange_peaklist). Spots of sigma 2 px at sub-pixel
+// centres, 60 spots of 3 x 10^3 to 5 x 10^4 counts on a flat 50.
+struct known_spots {
+  static constexpr int32_t nrow = 280, ncol = 400;
+  static constexpr double level = 50.0;
+  std::vector<peaks_test::spot> spots;
+  known_spots() {
+    std::mt19937 gen(5);
+    std::uniform_real_distribution<double> frac(-0.5, 0.5), lg(std::log(120.0), std::log(2000.0));
+    for (int32_t i = 0; i < 6; ++i)
+      for (int32_t j = 0; j < 10; ++j) spots.push_back({25.0 + 45 * i + frac(gen), 22.0 + 40 * j + frac(gen), std::exp(lg(gen)), 2.0});
+  }
+  // The expected counts of each spot inside the integration disk of the
+  // radius around its marked pixel: what an exact background leaves.
+  std::vector<double> counts(int32_t radius) const {
+    std::vector<double> out;
+    for (const auto& sp : spots) {
+      const double zc = std::round(sp.z), xc = std::round(sp.x);
+      double sum = 0.0;
+      peaks_test::for_each_spot_pixel(sp, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
+        if ((z - zc) * (z - zc) + (x - xc) * (x - xc) < radius * radius) sum += mean;
+      });
+      out.push_back(sum);
+    }
+    return out;
+  }
+  // The integrated list of one noisy image, entry k for spot k.
+  std::vector<peak_type> integrate(uint32_t seed, int32_t radius) const {
+    const owned_image img = peaks_test::poisson_image(nrow, ncol, level, spots, seed);
+    owned_mask mask(nrow, ncol);
+    for (const auto& sp : spots) mask.at(static_cast<int32_t>(std::lround(sp.z)), static_cast<int32_t>(std::lround(sp.x))) = mask_peak;
+    const std::array<int32_t, 6> fnd{30, 8, 2, radius / 2, 8, 50};
+    owned_image bg(nrow, ncol);
+    peak_list_type list;
+    testing::internal::CaptureStdout();
+    mask_trt_side_peak(1, 1, ncol, nrow, img.cview(), mask.view(), fnd, radius);
+    cut_peak(1, 1, ncol, nrow, img.cview(), mask.cview(), bg.view());
+    arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview());
+    testing::internal::GetCapturedStdout();
+    std::vector<peak_type> by_spot(spots.size());
+    EXPECT_EQ(list.n, static_cast<int32_t>(spots.size()));
+    for (const peak_type& p : list.peak)
+      for (std::size_t k = 0; k < spots.size(); ++k)
+        if (p.pos[0] == std::round(spots[k].z) && p.pos[1] == std::round(spots[k].x)) by_spot[k] = p;
+    return by_spot;
+  }
+};
+
+double median(std::vector<double> v) {
+  std::sort(v.begin(), v.end());
+  const std::size_t n = v.size();
+  return n % 2 == 1 ? v[n / 2] : 0.5 * (v[n / 2 - 1] + v[n / 2]);
+}
+
+TEST(IntegrationFlow, IntensitiesWithoutBiasAtSmallRadii) {
+  const known_spots k;
+  std::vector<std::size_t> by_counts(k.spots.size());
+  for (std::size_t i = 0; i < by_counts.size(); ++i) by_counts[i] = i;
+  std::sort(by_counts.begin(), by_counts.end(), [&](std::size_t a, std::size_t b) { return k.spots[a].amplitude < k.spots[b].amplitude; });
+  const std::size_t quarter = by_counts.size() / 4;
+  for (const int32_t radius : {6, 8, 10}) {
+    SCOPED_TRACE("radius " + std::to_string(radius));
+    const std::vector<peak_type> got = k.integrate(77, radius);
+    const std::vector<double> want = k.counts(radius);
+    std::vector<double> ratio(got.size()), weak, strong;
+    for (std::size_t i = 0; i < got.size(); ++i) ratio[i] = got[i].intensity / want[i];
+    for (std::size_t q = 0; q < quarter; ++q) {
+      weak.push_back(ratio[by_counts[q]]);
+      strong.push_back(ratio[by_counts[by_counts.size() - 1 - q]]);
+    }
+    // At 6 px (3 sigma) the unflagged ring around the disk still holds about
+    // 1 % of the peak height, which the interpolation and the smoothing take
+    // for background: 2.7 % low there, whatever the local means do.
+    EXPECT_NEAR(median(ratio), 1.0, radius == 6 ? 0.03 : 0.02);
+    EXPECT_NEAR(median(weak), median(strong), 0.03 * median(strong));
+  }
+}
+
+// The sigma of the formula, evaluated over the background under the peaks,
+// against the scatter of the intensities over repeated noisy images.
+TEST(IntegrationFlow, SigmaMatchesTheScatterOfRepeatedImages) {
+  const known_spots k;
+  constexpr int32_t repeats = 24, radius = 8;
+  std::vector<double> sum(k.spots.size()), sum2(k.spots.size()), sig(k.spots.size());
+  for (uint32_t seed = 1; seed <= repeats; ++seed) {
+    const std::vector<peak_type> got = k.integrate(1000 + seed, radius);
+    for (std::size_t i = 0; i < got.size(); ++i) {
+      sum[i] += got[i].intensity;
+      sum2[i] += static_cast<double>(got[i].intensity) * got[i].intensity;
+      sig[i] += got[i].sigma / static_cast<double>(repeats);
+    }
+  }
+  std::vector<double> ratio;
+  for (std::size_t i = 0; i < k.spots.size(); ++i) {
+    const double mean = sum[i] / repeats;
+    const double scatter = std::sqrt((sum2[i] - repeats * mean * mean) / (repeats - 1));
+    ratio.push_back(sig[i] / scatter);
+  }
+  // The formula counts 4 pi f Rb background pixels (497 at this radius);
+  // the interpolation draws on the band of about 300 unflagged pixels around
+  // the disk, so the formula runs some 15 % below the scatter. Without the
+  // background term, or on a background biased by the spots' flanks, the
+  // ratio leaves this band.
+  const double m = median(ratio);
+  EXPECT_GT(m, 0.75);
+  EXPECT_LT(m, 1.1);
 }
 
 TEST(CuadAverage, MeanInsideTheBorder) {

@@ -46,6 +46,28 @@ struct owned_mask {
   }
 };
 
+// Calls f(z, x, mean) for every pixel of the image within 6 sigma of the
+// spot's centre whose mean count from the spot (the Gaussian at the pixel's
+// centre) is 10^-3 or more: the pixels that poisson_image draws for it.
+template <class F>
+void for_each_spot_pixel(const spot& s, int32_t nrow, int32_t ncol, F&& f) {
+  const int32_t reach = static_cast<int32_t>(std::ceil(6.0 * s.sigma));
+  for (int32_t x = static_cast<int32_t>(s.x) - reach; x <= static_cast<int32_t>(s.x) + reach; ++x)
+    for (int32_t z = static_cast<int32_t>(s.z) - reach; z <= static_cast<int32_t>(s.z) + reach; ++z) {
+      if (z < 1 || x < 1 || z > nrow || x > ncol) continue;
+      const double r2 = (z - s.z) * (z - s.z) + (x - s.x) * (x - s.x);
+      const double mean = s.amplitude * std::exp(-r2 / (2.0 * s.sigma * s.sigma));
+      if (mean >= 1e-3) f(z, x, mean);
+    }
+}
+
+// The expected counts of a spot on the image: the sum of its pixel means.
+inline double spot_counts(const spot& s, int32_t nrow, int32_t ncol) {
+  double sum = 0.0;
+  for_each_spot_pixel(s, nrow, ncol, [&](int32_t, int32_t, double mean) { sum += mean; });
+  return sum;
+}
+
 // Poisson counts of mean `background` plus, for every spot, Poisson counts of
 // the Gaussian's mean over each pixel within 6 sigma of its centre.
 inline owned_image poisson_image(int32_t nrow, int32_t ncol, double background, const std::vector<spot>& spots,
@@ -54,18 +76,11 @@ inline owned_image poisson_image(int32_t nrow, int32_t ncol, double background, 
   std::mt19937 gen(seed);
   std::poisson_distribution<int32_t> bg(background);
   for (auto& v : img.data) v = bg(gen);
-  for (const spot& s : spots) {
-    const int32_t reach = static_cast<int32_t>(std::ceil(6.0 * s.sigma));
-    for (int32_t x = static_cast<int32_t>(s.x) - reach; x <= static_cast<int32_t>(s.x) + reach; ++x)
-      for (int32_t z = static_cast<int32_t>(s.z) - reach; z <= static_cast<int32_t>(s.z) + reach; ++z) {
-        if (z < 1 || x < 1 || z > nrow || x > ncol) continue;
-        const double r2 = (z - s.z) * (z - s.z) + (x - s.x) * (x - s.x);
-        const double mean = s.amplitude * std::exp(-r2 / (2.0 * s.sigma * s.sigma));
-        if (mean < 1e-3) continue;
-        std::poisson_distribution<int32_t> p(mean);
-        img.at(z, x) += p(gen);
-      }
-  }
+  for (const spot& s : spots)
+    for_each_spot_pixel(s, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
+      std::poisson_distribution<int32_t> p(mean);
+      img.at(z, x) += p(gen);
+    });
   return img;
 }
 

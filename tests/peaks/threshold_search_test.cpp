@@ -27,8 +27,9 @@ int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 // ---------------------------------------------------------------------------
 // The search as literally described: the scan restarts at the start of the
-// seed's row (or the next) after every region, and the row extents are reset
-// for every row before each scan.
+// seed's row after every region, and the row extents are reset for every row
+// before each scan. A region that runs off the image is left as it is, and
+// its pixels (connected to the seed across sides) seed nothing more.
 // ---------------------------------------------------------------------------
 void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask, cexcl_u8 excl, peak_list_type& out) {
   out.clear();
@@ -65,6 +66,9 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
   const image_i32 work(wd.data(), nrow, ncol);
   std::vector<peak_type> list(15000);
   std::vector<int32_t> xmin(nrow + 1), xmax(nrow + 1);
+  // Pixels of regions that ran off the image: never seeds again.
+  std::vector<uint8_t> rejected(img.size(), 0);
+  const auto rej = [&](int32_t z, int32_t x) -> uint8_t& { return rejected[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; };
   int32_t p = 0, s = 3;
   for (;;) {
     for (int32_t z = 1; z <= nrow; ++z) {
@@ -74,7 +78,7 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
     int32_t z0 = 0, x0 = 0;
     for (int32_t z = s; z <= nrow - 2 && z0 == 0; ++z)
       for (int32_t x = 3; x <= ncol - 2; ++x)
-        if (mask(z, x) != -1 && work(z, x) > T(z, x)) {
+        if (mask(z, x) != -1 && work(z, x) > T(z, x) && !rej(z, x)) {
           z0 = z;
           x0 = x;
           break;
@@ -109,8 +113,22 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
       if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
     }
     if (off) {
+      // The region stays as it is but seeds nothing more; the scan goes on
+      // in its row.
       --p;
-      s = z0 + 1;
+      std::vector<std::array<int32_t, 2>> todo{{z0, x0}};
+      rej(z0, x0) = 1;
+      while (!todo.empty()) {
+        const auto [r, q] = todo.back();
+        todo.pop_back();
+        const int32_t nb[4][2] = {{r - 1, q}, {r + 1, q}, {r, q - 1}, {r, q + 1}};
+        for (const auto& [a, c] : nb)
+          if (a >= 1 && c >= 1 && a <= nrow && c <= ncol && !rej(a, c) && work(a, c) > T(a, c)) {
+            rej(a, c) = 1;
+            todo.push_back({a, c});
+          }
+      }
+      s = z0;
       continue;
     }
     int32_t npix = 0, S = 0;
@@ -256,6 +274,13 @@ TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
   EXPECT_EQ(mask.at(1726, 2045), mask_none);
   // Zero counts and excluded pixels are -1 where no region covers them.
   EXPECT_EQ(mask.at(990, 3490), mask_no_seed);
+  // The search as described gives the same list and mask at full size.
+  owned_mask literal_mask(img);
+  peak_list_type literal;
+  literal_threshold(defaults, img.cview(), literal_mask.view(), cexcl_u8(excl.data(), nrow, ncol), literal);
+  ASSERT_EQ(literal.n, list.n);
+  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
+  EXPECT_EQ(mask.data, literal_mask.data);
 }
 
 TEST(ThresholdSearch, EmptyImageGivesEmptyListAndAllMinusOneMask) {
@@ -359,6 +384,25 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
     for (int32_t i = 0; i < fast.n; ++i) expect_same_peak(fast.peak[i], slow.peak[i], i);
     EXPECT_EQ(m1.data, m2.data);
   }
+}
+
+TEST(ThresholdSearch, SpotOnTheEdgeLeavesTheSpotsInItsRowsAlone) {
+  // The spot at the left edge runs off the image and is no peak; two spots
+  // share its rows, one with the same first row, one starting lower.
+  const int32_t nrow = 200, ncol = 300;
+  const spot edge{100.3, 1.8, 2000.0, 1.6}, same_rows{100.4, 150.6, 1800.0, 1.6}, lower{103.7, 250.2, 1500.0, 1.6};
+  owned_image img = peaks_test::poisson_image(nrow, ncol, 40.0, {edge, same_rows, lower});
+  owned_mask mask(img);
+  peak_list_type list;
+  peak_find_threshold(std::array<int32_t, 6>{30, 8, 9, 3, 8, 50}, img.cview(), mask.view(), cexcl_u8(), list);
+  ASSERT_EQ(list.n, 2);
+  for (const spot& sp : {same_rows, lower}) {
+    const peak_type& p = std::abs(list.peak[0].pos[1] - sp.x) < std::abs(list.peak[1].pos[1] - sp.x) ? list.peak[0] : list.peak[1];
+    EXPECT_NEAR(p.pos[0], sp.z, 0.2);
+    EXPECT_NEAR(p.pos[1], sp.x, 0.2);
+  }
+  // The edge spot's pixels are left as they were: no region mark.
+  EXPECT_EQ(mask.at(100, 3), mask_none);
 }
 
 TEST(ThresholdSearch, EllipseOfMomentsAndOfItsQuadraticForm) {

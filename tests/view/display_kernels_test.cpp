@@ -4,6 +4,7 @@
 
 #include <climits>
 #include <cmath>
+#include <random>
 #include <vector>
 
 #include "peaks/image_treatment.hpp"
@@ -155,6 +156,96 @@ TEST(IntensityLimits, WindowIsClippedToTheImage) {
   intensity_limits(img.cview(), 5, 9, 1, 4, lo2, hi2);
   EXPECT_EQ(lo2, INT32_MAX);
   EXPECT_EQ(hi2, INT32_MIN);
+}
+
+// The vector kernels against the plain rules on random counts of a full-size
+// display copy (2000 x 1000, counts wider than the image so that no colour
+// table is built): every texel and the limits to the bit.
+std::vector<int32_t> random_counts(std::size_t n, int32_t lo, int32_t hi, unsigned seed) {
+  std::mt19937 gen(seed);
+  std::uniform_int_distribution<int32_t> u(lo, hi);
+  std::vector<int32_t> v(n);
+  for (int32_t& x : v) x = u(gen);
+  return v;
+}
+
+int count_texel_errors(const plane& copy, int32_t lo, int32_t hi, const std::vector<float>& xb,
+                       const std::vector<float>& yb, int32_t theme, int32_t tex_w) {
+  std::vector<uint8_t> texels(static_cast<std::size_t>(tex_w) * 3 * static_cast<std::size_t>(copy.nr), 0);
+  texture_texels({copy.v.data(), copy.nr, copy.nc}, lo, hi, xb, yb, theme, tex_w, texels);
+  int errors = 0;
+  for (int32_t c = 1; c <= copy.nc; ++c)
+    for (int32_t r = 1; r <= copy.nr; ++r) {
+      int32_t want[3];
+      slow_texel(copy.v[static_cast<std::size_t>((r - 1) + copy.nr * (c - 1))], lo, hi, xb, yb, theme, want);
+      const std::size_t o = (static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(tex_w) + (c - 1)) * 3;
+      for (int q = 0; q < 3; ++q)
+        if (texels[o + q] != static_cast<uint8_t>(want[q]) && ++errors <= 5)
+          ADD_FAILURE() << "theme " << theme << " pixel " << r << "," << c << " byte " << q;
+    }
+  // Texels beyond the copy's columns stay black.
+  for (int32_t r = 1; r <= copy.nr; ++r)
+    for (int32_t b = copy.nc * 3; b < tex_w * 3; ++b)
+      errors += texels[static_cast<std::size_t>(r - 1) * static_cast<std::size_t>(tex_w) * 3 + b] != 0;
+  return errors;
+}
+
+TEST(TextureTexels, DirectKernelAgreesWithTheRulesOnAFullSizeCopy) {
+  plane copy(1000, 2000);
+  copy.v = random_counts(copy.v.size(), -3000000, 70000000, 3);
+  std::vector<float> xb, yb;
+  for (int i = 0; i <= 20; ++i) {  // a bent contrast curve of 21 points, as the dialog makes it
+    const float t = static_cast<float>(i) / 20.0f;
+    xb.push_back(0.05f + 0.9f * t);
+    yb.push_back(t * (2.0f - t));
+  }
+  EXPECT_EQ(count_texel_errors(copy, 0, 60000000, xb, yb, 4, 2048), 0);
+}
+
+TEST(TextureTexels, DirectKernelAgreesWithTheRulesForEveryThemeAndCurve) {
+  // 37 rows: four vectors and a scalar tail in every column.
+  plane copy(37, 64);
+  copy.v = random_counts(copy.v.size(), -200000, 1200000, 5);
+  copy.v[0] = 0;  // exactly the lower limit: level 0
+  copy.v[1] = 1000000;  // exactly the upper limit: level 1
+  const std::vector<std::vector<float>> curves[] = {
+      {{0.0f, 0.3f, 1.0f}, {0.0f, 0.7f, 1.0f}},
+      // Points that turn back, a repeated abscissa, a single point, none.
+      {{0.1f, 0.6f, 0.4f, 0.4f, 0.9f}, {0.0f, 0.5f, 0.2f, 0.8f, 1.0f}},
+      {{0.2f, 0.5f, 0.5f, 0.8f}, {0.1f, 0.3f, 0.9f, 1.0f}},
+      {{0.5f}, {0.5f}},
+      {{}, {}}};
+  for (const auto& cv : curves)
+    for (int32_t theme = 0; theme <= 11; ++theme)
+      EXPECT_EQ(count_texel_errors(copy, 0, 1000000, cv[0], cv[1], theme, 66), 0)
+          << "theme " << theme << ", curve of " << cv[0].size() << " points";
+  // A flat image: every count at the one limit (0 / 0).
+  plane flat(9, 3, 77);
+  EXPECT_EQ(count_texel_errors(flat, 77, 77, curves[0][0], curves[0][1], 2, 4), 0);
+}
+
+TEST(IntensityLimits, VectorPassAgreesWithAPlainLoopOnAFullSizeImage) {
+  plane img(2000, 4000);
+  img.v = random_counts(img.v.size(), -1000000, 1000000, 7);
+  img.v[12345] = INT32_MIN;
+  img.v[7654321] = INT32_MAX;
+  struct window {
+    int32_t r0, r1, c0, c1;
+  };
+  for (const window w : {window{1, 2000, 1, 4000}, window{1, 2000, 3, 3}, window{17, 1033, 5, 3999},
+                         window{6, 6, 1, 4000}, window{1, 7, 2, 2}}) {
+    int32_t lo = INT32_MAX, hi = INT32_MIN, want_lo = INT32_MAX, want_hi = INT32_MIN;
+    intensity_limits(img.cview(), w.r0, w.r1, w.c0, w.c1, lo, hi);
+    for (int32_t c = w.c0; c <= w.c1; ++c) {
+      const int32_t* col = img.v.data() + static_cast<std::size_t>(img.nr) * static_cast<std::size_t>(c - 1);
+      for (int32_t r = w.r0 - 1; r < w.r1; ++r) {
+        want_lo = std::min(want_lo, col[r]);
+        want_hi = std::max(want_hi, col[r]);
+      }
+    }
+    EXPECT_EQ(lo, want_lo) << w.r0 << " " << w.r1 << " " << w.c0 << " " << w.c1;
+    EXPECT_EQ(hi, want_hi) << w.r0 << " " << w.r1 << " " << w.c0 << " " << w.c1;
+  }
 }
 
 }  // namespace

@@ -4,7 +4,11 @@
 #include <gtest/gtest.h>
 
 #include <cstdio>
+#include <fstream>
+#include <iterator>
+#include <vector>
 
+#include "images/binary_files.hpp"
 #include "kit/codes.hpp"
 #include "tests/view/window_fixture.hpp"
 
@@ -55,14 +59,71 @@ TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
   EXPECT_TRUE(img_opn);
   EXPECT_EQ(data2d(7, 7, 1), 20);
 
-  // A short .raw: read failure, no image.
+  // A short .raw: the read fails, the user is told, and the image shown
+  // before stays.
   const std::string shortraw = (dir_ / "short.raw").string();
   f = std::fopen(shortraw.c_str(), "wb");
   std::fputs("abcd", f);
   std::fclose(f);
   image_file = shortraw;
   open_exp_images();
-  EXPECT_FALSE(img_opn);
+  EXPECT_TRUE(img_opn);
+  EXPECT_EQ(data2d(7, 7, 1), 20);
+  ASSERT_FALSE(harness::common_dialogs().empty());
+  EXPECT_EQ(harness::common_dialogs().back().text, "===> Error reading RAW image file " + shortraw);
+}
+
+// A series that cannot be read leaves the images shown before as they were,
+// and the user sees why in a message box.
+TEST_F(window_test, UnreadableImagesAreReportedAndLeaveTheShownSeries) {
+  open_series();
+  ASSERT_TRUE(img_opn);
+  ASSERT_EQ(n_img, 2);
+  img_n = 2;
+  const std::vector<int32_t> before(data2d.all().begin(), data2d.all().end());
+
+  std::vector<int32_t> counts(static_cast<std::size_t>(rows) * cols, 100);
+  bool ok = false;
+  std::string why;
+  const std::string whole = (dir_ / "whole.tif").string();
+  write_tiff_file_2d_16bits(whole, 1, 1, rows, cols, counts, ok, why);
+  ASSERT_TRUE(ok) << why;
+  // Cut inside the pixels, and cut inside the 8-byte header.
+  for (std::size_t keep : {std::size_t{1000}, std::size_t{6}}) {
+    std::ifstream in(whole, std::ios::binary);
+    std::string bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    std::ofstream(dir_ / ("cut" + std::to_string(keep) + ".tif"), std::ios::binary) << bytes.substr(0, keep);
+  }
+  struct row {
+    std::string files;  // what the chooser returned
+    const char* why;
+    const char* says;
+  };
+  const std::string dir = dir_.string();
+  const row table[] = {
+      {dir + "/gone.tif", "missing file", "Unable to open TIF image file: " },
+      {dir + "/cut1000.tif", "pixels cut short", "is cut short: it holds 1000 bytes, an image of 32 x 64 pixels needs 4104"},
+      {dir + "/cut6.tif", "header cut short", "is cut short: it holds 6 bytes"},
+      {dir + std::string(1, '\0') + "whole.tif" + std::string(1, '\0') + "gone.tif", "second of two missing",
+       "gone.tif"},
+  };
+  for (const row& r : table) {
+    SCOPED_TRACE(r.why);
+    const std::size_t boxes = harness::common_dialogs().size();
+    image_file = r.files;
+    open_exp_images();
+    ASSERT_EQ(harness::common_dialogs().size(), boxes + 1);
+    const kit::common_dialog_record& box = harness::common_dialogs().back();
+    EXPECT_EQ(box.what, "message box");
+    EXPECT_EQ(box.title, "Error Message");
+    EXPECT_NE(box.text.find(r.says), std::string::npos) << box.text;
+    EXPECT_TRUE(img_opn);
+    EXPECT_EQ(n_img, 2);
+    EXPECT_EQ(img_n, 2);
+    EXPECT_EQ(nrow, rows);
+    EXPECT_EQ(file_im(1), "a.raw");
+    EXPECT_TRUE(std::equal(before.begin(), before.end(), data2d.all().begin(), data2d.all().end()));
+  }
 }
 
 TEST_F(window_test, DisplaySizeHalvesLargeDetectorsTogether) {

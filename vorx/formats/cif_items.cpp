@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cctype>
 
+#include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -123,7 +124,79 @@ bool count_after(std::string_view tail, float& count) {
   return one_number(tail, count);
 }
 
+bool starts_with(std::string_view s, std::string_view key) { return s.substr(0, key.size()) == key; }
+
+// A line that ends a loop's values: a data name, another loop, a block.
+bool ends_values(std::string_view l) {
+  if (!l.empty() && l[0] == '_') return true;
+  const std::string low = l_case(l.substr(0, 7));
+  for (std::string_view key : {"loop_", "data_", "save_", "global_", "stop_"})
+    if (starts_with(low, key)) return true;
+  return false;
+}
+
 }  // namespace
+
+namespace detail {
+
+std::vector<std::string> cif_values(std::string_view line, std::size_t* comment_at) {
+  std::vector<std::string> out;
+  if (comment_at) *comment_at = std::string_view::npos;
+  const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
+  std::size_t i = 0;
+  const std::size_t n = line.size();
+  while (i < n) {
+    while (i < n && blank(line[i])) ++i;
+    if (i >= n) break;
+    const char c = line[i];
+    if (c == '#') {
+      if (comment_at) *comment_at = i;
+      break;
+    }
+    std::size_t j = i;
+    if (c == '\'' || c == '"') {
+      j = i + 1;
+      while (j < n && !(line[j] == c && (j + 1 == n || blank(line[j + 1])))) ++j;
+      // An unclosed quote runs to the end of the line.
+      out.emplace_back(line.substr(i + 1, j - i - 1));
+      i = j + 1;
+      continue;
+    }
+    while (j < n && !blank(line[j])) ++j;
+    out.emplace_back(line.substr(i, j - i));
+    i = j;
+  }
+  return out;
+}
+
+std::vector<std::string> cif_visible_lines(std::span<const std::string> lines) {
+  std::vector<std::string> out;
+  out.reserve(lines.size());
+  bool in_text = false;
+  for (const std::string& l : lines) {
+    // A text field opens and closes with a ";" in the first column.
+    if (!l.empty() && l[0] == ';') {
+      in_text = !in_text;
+      out.emplace_back("#");
+      continue;
+    }
+    if (in_text) {
+      out.emplace_back("#");
+      continue;
+    }
+    std::size_t hash = std::string_view::npos;
+    if (l.find('#') != std::string::npos) cif_values(l, &hash);
+    if (hash == std::string_view::npos) {
+      out.push_back(l);
+    } else {
+      std::string kept(trim_right(std::string_view(l).substr(0, hash)));
+      out.push_back(len_trim(kept) == 0 ? std::string("#") : std::move(kept));
+    }
+  }
+  return out;
+}
+
+}  // namespace detail
 
 void read_cif_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& vcell,
                    std::array<float, 6>* std_cell) {
@@ -169,29 +242,49 @@ void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t l
                    std::span<std::string> op_symb, std::size_t length) {
   for (auto& t : op_symb) t.clear();
   n_oper = 0;
+  const std::vector<std::string> vis = detail::cif_visible_lines(lines);
+  const std::span<const std::string> v(vis);
   bool found = false;
   int32_t n = first;
-  std::string text = value_of(lines, n, last, "_symmetry_equiv_pos_as_xyz", found);
+  std::string text = value_of(v, n, last, "_symmetry_equiv_pos_as_xyz", found);
   if (!found) {
     n = first;
-    text = value_of(lines, n, last, "_space_group_symop_operation_xyz", found);
+    text = value_of(v, n, last, "_space_group_symop_operation_xyz", found);
   }
   if (!found) return;
   first = n;
-  auto add = [&](std::string t) {
-    if (static_cast<std::size_t>(n_oper) < op_symb.size()) op_symb[static_cast<std::size_t>(n_oper++)] = cut(t, length);
-  };
-  text = std::string(trim_both(text));
-  if (!text.empty() && text[0] != '#' && text[0] != '?' && between_quotes(text)) add(text);
   const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
-  for (int32_t i = n + 1; i <= end; ++i) {
-    std::string l = line_at(lines, i);
+
+  // The operators are one column of a loop (the site number often stands
+  // beside them), or a single value after the name; quoted or not, for
+  // x,y,z without blanks needs no quotes.
+  int32_t header = n, column = 0, columns = 1;
+  while (header > 1 && !line_at(v, header - 1).empty() && line_at(v, header - 1)[0] == '_') --header;
+  int32_t i = n + 1;
+  if (header > 1 && l_case(line_at(v, header - 1)) == "loop_") {
+    columns = 0;
+    for (i = header; i <= end; ++i) {
+      const std::string l = line_at(v, i);
+      if (l == "#") continue;
+      if (l.empty() || l[0] != '_') break;
+      if (i == n) column = columns;
+      ++columns;
+    }
+  }
+  std::vector<std::string> values = detail::cif_values(text);
+  for (; i <= end; ++i) {
+    const std::string l = line_at(v, i);
     if (l.empty()) {
       first = i + 1;
       break;
     }
-    if (l[0] == '#' || l[0] == '?') continue;
-    if (between_quotes(l)) add(l);
+    if (l[0] == '#') continue;
+    if (ends_values(l)) break;
+    for (std::string& value : detail::cif_values(l)) values.push_back(std::move(value));
+  }
+  for (std::size_t k = static_cast<std::size_t>(column); k < values.size(); k += static_cast<std::size_t>(columns)) {
+    if (values[k] == "?" || values[k] == "." || values[k].empty()) continue;
+    if (static_cast<std::size_t>(n_oper) < op_symb.size()) op_symb[static_cast<std::size_t>(n_oper++)] = cut(values[k], length);
   }
 }
 

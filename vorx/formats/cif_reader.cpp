@@ -1,13 +1,16 @@
 // vorx/formats/cif_reader.cpp: a crystal structure from one data block of a
 // CIF file held as lines: the choice of the block, cell, space group from
-// the Hermann-Mauguin or Hall symbol or the operators, the atom loop and the
-// anisotropic loop, and the completion of the atoms in the library's own
-// conventions (occupancies relative to the general position, Biso, betas).
+// the file's own operators when they form a group, else the Hermann-Mauguin
+// or Hall symbol, the atom loop and the anisotropic loop, and the completion
+// of the atoms in the library's own conventions (occupancies relative to the
+// general position, Biso, betas). Text fields and comments are hidden from
+// every search first.
 #include <algorithm>
 #include <cmath>
 
 #include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/symmetry/group_algebra.hpp"
 #include "vorx/symmetry/orbits.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -60,6 +63,7 @@ loop_columns read_header(std::span<const std::string> lines, int32_t start, int3
   int32_t column = 0;
   for (int32_t i = start; i <= last; ++i) {
     const std::string l = adjusted(lines, i);
+    if (l == "#") continue;  // a comment or text-field line between the names
     bool header = false;
     for (std::size_t k = 0; k < items.size() && !header; ++k)
       if (starts_with(l, items[k])) {
@@ -91,10 +95,103 @@ int32_t split_words(std::string_view line, std::array<std::string, cif_words>& w
   return std::min<int32_t>(nd, static_cast<int32_t>(cif_words));
 }
 
+// The symbol as the builder reads a setting: "F d -3 m :1" (a blank before
+// the choice, as COD writes it) is "F d -3 m:1", not origin choice 2.
+std::string setting_joined(std::string symbol) {
+  const std::size_t colon = symbol.find(':');
+  if (colon == std::string::npos) return symbol;
+  std::size_t b = colon;
+  while (b > 0 && symbol[b - 1] == ' ') --b;
+  return symbol.erase(b, colon - b);
+}
+
+// The listed operators, read and taken modulo the lattice, counted once
+// each; 0 when one of them does not read as an operator.
+int32_t distinct_operators(std::span<const std::string> ops) {
+  std::vector<sym_oper_type> seen;
+  for (const std::string& text : ops) {
+    sym_oper_type op;
+    read_xsym(text, 1, op.rotation, &op.translation, true);
+    if (err_symm) return 0;
+    const bool known = std::any_of(seen.begin(), seen.end(), [&](const sym_oper_type& s) {
+      if (s.rotation != op.rotation) return false;
+      for (int j = 0; j < 3; ++j) {
+        const float d = s.translation[j] - op.translation[j];
+        if (std::fabs(d - std::round(d)) > 1.0e-3f) return false;
+      }
+      return true;
+    });
+    if (!known) seen.push_back(op);
+  }
+  return static_cast<int32_t>(seen.size());
+}
+
+[[gnu::cold]] void note(std::string_view why) { raise_error(warn_form, warn_form_mess, why); }
+
+// The group of a block. The file's own operators win when they form a
+// group: a symbol that names the same group only names it (the record then
+// carries the symbol's table identity), one that names another group or is
+// refused is said once in warn_form. Operators that do not form a group
+// give way to a symbol; without a usable symbol they are generators, as a
+// block without any symbol has them. Neither usable: err_form, with the
+// builder's reason.
+bool block_group(std::string_view symbol, std::span<const std::string> ops, space_group_type& spg) {
+  space_group_type by_symbol, by_ops;
+  bool symbol_ok = false, ops_ok = false, ops_closed = false;
+  std::string symbol_why, ops_why;
+  if (!symbol.empty()) {
+    set_spacegroup(setting_joined(std::string(symbol)), by_symbol);
+    symbol_ok = !err_symm;
+    symbol_why = std::string(trim_both(err_symm_mess));
+  }
+  if (!ops.empty()) {
+    set_spacegroup(" ", by_ops,
+                   {.generators = ops, .generator_count = static_cast<int32_t>(ops.size()), .mode = "GEN"});
+    ops_ok = !err_symm;
+    ops_why = std::string(trim_both(err_symm_mess));
+    // Every listed operator is in the group they generate, so as many
+    // distinct ones as the group has elements means they are the group.
+    ops_closed = ops_ok && distinct_operators(ops) == by_ops.multiplicity;
+  }
+  const std::string quoted = "'" + std::string(symbol) + "'";
+  init_err_symm();
+  if (ops_closed) {
+    if (symbol_ok && spgr_equal(by_symbol, by_ops) && by_symbol.multiplicity == by_ops.multiplicity) {
+      spg = std::move(by_symbol);
+      return true;
+    }
+    if (symbol_ok)
+      note(" => The symmetry operators of the file are used: the symbol " + quoted + " names another group");
+    else if (!symbol.empty())
+      note(" => The symmetry operators of the file are used: the symbol " + quoted + " is refused (" + symbol_why +
+           ")");
+    spg = std::move(by_ops);
+    return true;
+  }
+  if (symbol_ok) {
+    if (!ops.empty()) note(" => The symbol " + quoted + " is used: the symmetry operators of the file form no group");
+    spg = std::move(by_symbol);
+    return true;
+  }
+  if (ops_ok) {
+    if (!symbol.empty())
+      note(" => The group the symmetry operators generate is used: the symbol " + quoted + " is refused (" +
+           symbol_why + ")");
+    spg = std::move(by_ops);
+    return true;
+  }
+  err_symm = true;
+  err_symm_mess = symbol.empty() ? ops_why : symbol_why;
+  detail::spacegroup_refused(symbol.empty() ? std::string_view("of the symmetry operators") : quoted);
+  return false;
+}
+
 }  // namespace
 
-void read_cif_atom(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_atom,
+void read_cif_atom(std::span<const std::string> all_lines, int32_t& first, int32_t last, int32_t& n_atom,
                    atom_list_type& atoms) {
+  const std::vector<std::string> visible = detail::cif_visible_lines(all_lines);
+  const std::span<const std::string> lines(visible);
   atoms = atom_list_type{};
   n_atom = 0;
   last = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
@@ -218,12 +315,16 @@ void read_cif_atom(std::span<const std::string> lines, int32_t& first, int32_t l
   first = at;
 }
 
-void readn_set_xtal_cif(std::span<const std::string> lines, int32_t count, cell_type& cell,
+void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, cell_type& cell,
                         space_group_type& space_group, atom_list_type& atoms, std::optional<std::string_view> frame,
                         std::optional<int32_t> phase) {
   space_group = space_group_type{};
   atoms = atom_list_type{};
-  const int32_t n_lines = std::min<int32_t>(count, static_cast<int32_t>(lines.size()));
+  clear_error(warn_form, warn_form_mess);
+  const int32_t n_lines = std::min<int32_t>(count, static_cast<int32_t>(all_lines.size()));
+  const std::vector<std::string> visible =
+      detail::cif_visible_lines(all_lines.first(static_cast<std::size_t>(std::max(n_lines, 0))));
+  const std::span<const std::string> lines(visible);
   if (n_lines < 1) {
     form_fail(" Error reading atoms");
     return;
@@ -279,22 +380,16 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int32_t count, cell_
     n = first;
     read_cif_hall(lines, n, last, symbol, kxl_spg_length);
   }
-  if (!symbol.empty()) {
-    set_spacegroup(symbol, space_group);
-  } else {
-    std::vector<std::string> ops(cif_max_operators);
-    int32_t n_ops = 0;
-    n = first;
-    read_cif_symm(lines, n, last, n_ops, ops, cif_operator_length);
-    if (n_ops == 0) {
-      form_fail(" => No Space Group/No Symmetry information in this file ");
-      return;
-    }
-    set_spacegroup(" ", space_group,
-                   {.generators = std::span<const std::string>(ops.data(), static_cast<std::size_t>(n_ops)),
-                    .generator_count = n_ops,
-                    .mode = "GEN"});
+  std::vector<std::string> ops(cif_max_operators);
+  int32_t n_ops = 0;
+  n = first;
+  read_cif_symm(lines, n, last, n_ops, ops, cif_operator_length);
+  if (symbol.empty() && n_ops == 0) {
+    form_fail(" => No Space Group/No Symmetry information in this file ");
+    return;
   }
+  if (!block_group(symbol, std::span<const std::string>(ops.data(), static_cast<std::size_t>(n_ops)), space_group))
+    return;
 
   const float general = static_cast<float>(std::max(space_group.multiplicity, 1));
   for (atom_type& a : atoms.atoms) {
@@ -304,10 +399,14 @@ void readn_set_xtal_cif(std::span<const std::string> lines, int32_t count, cell_
     if (a.thermal_type == "isotr") {
       a.biso = eight_pi2 * a.u_equiv;
     } else if (a.thermal_type == "aniso") {
-      if (a.u_type == "u_ij")
+      // Biso from the Ueq of the tensor, as the SHELX reader gives it.
+      if (a.u_type == "u_ij") {
+        a.u_equiv = u_equiv(cell, a.u);
+        a.biso = eight_pi2 * a.u_equiv;
         a.u = convert_u_betas(a.u, cell);
-      else if (a.u_type == "b_ij")
+      } else if (a.u_type == "b_ij") {
         a.u = convert_b_betas(a.u, cell);
+      }
       a.u_type = "beta";
     } else {
       a.biso = eight_pi2 * a.u_equiv;

@@ -20,6 +20,12 @@ inline std::string err_form_mess;
 
 void init_err_form();
 
+// A note of a reader that read its file but had to choose between two things
+// the file says (a CIF whose operators and symbol name different groups):
+// set beside success, cleared by that reader on entry.
+inline bool warn_form = false;
+inline std::string warn_form_mess;
+
 // ---------------------------------------------------------------------------
 // Line lists
 // ---------------------------------------------------------------------------

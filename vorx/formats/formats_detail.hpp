@@ -11,6 +11,8 @@
 
 namespace vorx {
 struct file_list_type;
+struct space_group_type;
+struct set_spacegroup_options;
 }
 
 namespace vorx::detail {
@@ -37,6 +39,34 @@ struct pcr_phases {
 std::string chem_symbol_from(std::string_view word);
 
 pcr_phases find_pcr_phases(std::span<const std::string> lines, std::size_t max_phases);
+
+// The values of one CIF line: blank-separated, a value that begins with a
+// quote running to the same quote followed by a blank or the line's end (so
+// 'x, y, z' is one value and O'Neil stays whole). A "#" that begins a value
+// starts a comment, which ends the line; comment_at receives its position
+// (npos when there is none).
+std::vector<std::string> cif_values(std::string_view line, std::size_t* comment_at = nullptr);
+
+// The lines as the CIF readers search them: every line of a ";" text field
+// and every line that is only a comment becomes "#" (a line all readers pass
+// over), and comments after values are cut off; other lines are kept. A data
+// name quoted in a text field or commented out is then not taken for the
+// item, and "loop_ # atoms" is a loop_ line.
+std::vector<std::string> cif_visible_lines(std::span<const std::string> lines);
+
+// A count the number readers gave as a real, as an integer when it lies in
+// lo..hi; false for anything else (infinite, NaN, out of range), which a
+// plain conversion would turn into undefined behaviour.
+bool count_in_range(float v, int32_t lo, int32_t hi, int32_t& count);
+
+// set_spacegroup, with the builder's refusal passed on as the reader's own
+// error (err_form): a text that is no group must not read as some group.
+// `source` names what the group was built from in the message ("'P 21/q'",
+// "the SYMM lines"). The builder's own pair is left as it set it.
+bool build_spacegroup(std::string_view text, space_group_type& spg, const set_spacegroup_options& options,
+                      std::string_view source);
+// The message of that refusal, raised from the builder's pair as it stands.
+void spacegroup_refused(std::string_view source);
 
 }  // namespace vorx::detail
 

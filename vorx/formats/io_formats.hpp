@@ -115,7 +115,10 @@ void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, 
 
 // The format readers behind the dispatcher: count lines of 132 characters,
 // the phase a data block (CIF, PCR) or none (SHELX). They leave err_form as
-// their callers cleared it unless they fail.
+// their callers cleared it unless they fail; a space-group text the builder
+// refuses is such a failure. The CIF reader builds the group from the
+// block's own operators when they form one (the symbol then only names it),
+// else from the symbol, and says in warn_form when the two disagree.
 void readn_set_xtal_cif(std::span<const std::string> lines, int32_t count, cell_type& cell,
                         space_group_type& space_group, atom_list_type& atoms,
                         std::optional<std::string_view> frame = std::nullopt,
@@ -210,8 +213,9 @@ void read_cif_hm(std::span<const std::string> lines, int32_t& first, int32_t las
                  std::size_t length = 20);
 void read_cif_hall(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& hall,
                    std::size_t length = 20);
-// Quoted operator texts of the symmetry loop; n_oper of them (no more than
-// op_symb holds).
+// The operator texts of the symmetry item: its column of a loop (beside a
+// site number or not) or its single value, quoted or not, text fields and
+// comments passed over; n_oper of them (no more than op_symb holds).
 void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_oper,
                    std::span<std::string> op_symb, std::size_t length = 60);
 void read_cif_title(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title);
@@ -229,6 +233,7 @@ void read_cif_z(std::span<const std::string> lines, int32_t& first, int32_t last
 void read_cell(std::string& line, std::array<float, 6>& vcell);
 
 // The atom loops of a CIF block: atoms read (n_atom of them) into the list.
+// Names inside text fields and comments are not seen.
 void read_cif_atom(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_atom,
                    atom_list_type& atoms);
 
@@ -256,7 +261,11 @@ void get_nphases_pcrfile(std::string_view filename, int32_t& n_ph, std::span<std
 //
 // Instructions are searched from a running start line (first, moved to the
 // line found), so they must come in the order CELL, ZERR, LATT, SYMM, SFAC,
-// FVAR, atoms. Nothing here touches err_form.
+// FVAR, atoms. The structure reader works on the records as SHELX reads
+// them (80 columns, "!" comments dropped, "=" continuations joined) and
+// refuses, through err_form, a file without a usable CELL line, SYMM and
+// LATT lines that make no group, an occupancy code naming a free variable
+// that no FVAR gives, and a riding atom with nothing to ride on.
 
 // CELL (lambda and six parameters) and ZERR (Z and six deviations).
 void read_shx_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& cell_values,
@@ -269,12 +278,18 @@ void read_shx_symm(std::span<const std::string> lines, int32_t& first, int32_t l
 // SFAC element names (2 characters) and, when unit_counts is given, UNIT.
 void read_shx_cont(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& element_count,
                    std::span<std::string> element_names, std::span<float> unit_counts = {});
-// FVAR: the free variables (1.0 and a count of 1 when absent).
+// FVAR: the free variables (1.0 and a count of 1 when absent); further FVAR
+// lines continue the numbering, and first ends on the last of them.
 void read_shx_fvar(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& fvar_count,
                    std::span<float> fvar);
 void read_shx_titl(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title);
 // The atom lines of first..last, their codes decoded with the free
-// variables; elem_atm are the SFAC names.
+// variables; elem_atm are the SFAC names. Instruction lines and the Q peaks
+// of a result file are no atoms, and the scan ends at HKLF or END. An
+// anisotropic atom is one record of twelve words, however its "=" split it.
+// Sets err_form (the atoms are kept) for an occupancy code naming a free
+// variable beyond fvar_count and for a riding atom with no non-hydrogen atom
+// before it.
 void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t last, int32_t fvar_count,
                    std::span<const float> fvar, std::span<const std::string> elem_atm, const cell_type& cell,
                    atom_list_type& atoms);

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/geometry/point_lists.hpp"
 #include "vorx/symmetry/orbits.hpp"
@@ -204,7 +205,7 @@ void readn_set_xtal_kxl(std::span<const std::string> lines, int32_t count, cell_
   init_err_form();
   const std::string symbol = space_group_text(lines, first, last, "spgr", kxl_spg_length);
   if (!symbol.empty()) {
-    set_spacegroup(symbol, space_group);
+    if (!detail::build_spacegroup(symbol, space_group, {}, "'" + std::string(trim_right(symbol)) + "'")) return;
   } else {
     std::vector<std::string> gen, symm;
     for (int32_t i = first; i <= last; ++i) {
@@ -220,10 +221,12 @@ void readn_set_xtal_kxl(std::span<const std::string> lines, int32_t count, cell_
     }
     const bool by_gen = !gen.empty();
     const std::vector<std::string>& ops = by_gen ? gen : symm;
-    set_spacegroup(" ", space_group,
-                   {.generators = std::span<const std::string>(ops),
-                    .generator_count = static_cast<int32_t>(ops.size()),
-                    .mode = by_gen ? "gen" : "fix"});
+    if (!detail::build_spacegroup(" ", space_group,
+                                  {.generators = std::span<const std::string>(ops),
+                                   .generator_count = static_cast<int32_t>(ops.size()),
+                                   .mode = by_gen ? "gen" : "fix"},
+                                  by_gen ? "of the GEN lines" : "of the SYMM lines"))
+      return;
   }
 
   int32_t n_atoms = 0;
@@ -235,8 +238,6 @@ void readn_set_xtal_kxl(std::span<const std::string> lines, int32_t count, cell_
   atoms.atoms.resize(static_cast<std::size_t>(atoms.natoms));
   if (err_form) return;
 
-  // A group that failed to build has no operators: the occupancy then falls
-  // back to the site's own multiplicity instead of dividing by zero.
   const float general = static_cast<float>(std::max(space_group.multiplicity, 1));
   for (atom_type& at : atoms.atoms) {
     at.mult = get_multip_pos_crys(at.x, space_group);

@@ -3,6 +3,7 @@
 // phases, the cell line, the space-group line, the number of atoms and the
 // atom lines with their anisotropic betas.
 #include <algorithm>
+#include <limits>
 
 #include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
@@ -51,6 +52,13 @@ std::string before_hash(std::string l) {
   return l;
 }
 
+// The number of phases a line announces, read as a real: a value that is no
+// count (negative, infinite, beyond any integer) announces none.
+int32_t phase_count(float v) {
+  int32_t n = 0;
+  return detail::count_in_range(v, 0, std::numeric_limits<int32_t>::max(), n) ? n : 0;
+}
+
 }  // namespace
 
 namespace detail {
@@ -65,7 +73,7 @@ pcr_phases find_pcr_phases(std::span<const std::string> lines, std::size_t max_p
       if (f.at(i).rfind("!Nph", 0) == 0) {
         const numbers nb = numbers_of(f.at(i + 1));
         if (nb.n > 1) {
-          r.announced = static_cast<int32_t>(nb.v[0]);
+          r.announced = phase_count(nb.v[0]);
           break;
         }
       }
@@ -74,7 +82,7 @@ pcr_phases find_pcr_phases(std::span<const std::string> lines, std::size_t max_p
       if (!f.data(i)) continue;
       const numbers nb = numbers_of(f.at(i));
       if (nb.n > 3) {
-        r.announced = static_cast<int32_t>(nb.v[2]);
+        r.announced = phase_count(nb.v[2]);
         break;
       }
     }
@@ -159,7 +167,7 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
       form_fail(" => Problems reading Space group on PCR file ");
       return;
     }
-    set_spacegroup(symbol, space_group);
+    if (!detail::build_spacegroup(symbol, space_group, {}, "'" + symbol + "'")) return;
     break;
   }
 

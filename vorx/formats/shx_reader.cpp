@@ -1,13 +1,16 @@
 // vorx/formats/shx_reader.cpp: a crystal structure from a SHELX instruction or
 // result file: CELL, ZERR, LATT, SYMM, SFAC, FVAR and the atom lines, with the
 // SHELX codes for fixed parameters, free variables and riding displacement
-// parameters decoded.
+// parameters decoded. Instructions are read as SHELX reads them: 80 columns,
+// "!" comments dropped, a record ending in "=" joined with its continuation.
 #include <algorithm>
 #include <cctype>
 #include <cmath>
 
+#include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/symmetry/orbits.hpp"
+#include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -19,6 +22,12 @@ constexpr float eight_pi2 = 78.95683f;
 constexpr std::size_t shx_max_generators = 192;
 constexpr std::size_t shx_generator_length = 60;
 constexpr std::size_t shx_operator_length = 80;
+constexpr std::size_t shx_record_length = 80;
+// SHELXL numbers its free variables up to 99 (the occupancy code 991 names
+// the last one).
+constexpr std::size_t shx_max_fvar = 99;
+
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
 
 struct numbers {
   std::array<float, 30> v{};
@@ -33,31 +42,41 @@ numbers key_numbers(std::span<const std::string> lines, int32_t& first, int32_t 
   return r;
 }
 
-// Exactly one number in a word.
+// Exactly one finite number in a word (1E39 overflows to infinity).
 bool numeric(std::string_view word, float& v) {
   std::array<float, 2> vv{};
   std::array<int32_t, 2> ii{};
   int32_t n = 0;
   getnum(word, vv, ii, n);
-  if (n != 1 || err_string) return false;
+  if (n != 1 || err_string || !std::isfinite(vv[0])) return false;
   v = vv[0];
   return true;
 }
 
 // An occupancy written with the SHELX codes: 10 + p fixed, 10m + p for p
-// times free variable m, -(10m + p) for p times (fv(m) - 1).
-float decode_occupancy(float v, int32_t fvar_count, std::span<const float> fvar) {
+// times free variable m, -(10m + p) for p times (1 - fv(m)), the second part
+// of a disorder refined against the first. False when the code names a free
+// variable that FVAR does not give.
+bool decode_occupancy(float v, int32_t fvar_count, std::span<const float> fvar, float& occ) {
+  occ = v;
   const float a = std::fabs(v);
-  if (a <= 10.0f) return v;
-  const int32_t m = static_cast<int32_t>(a / 10.0f);
-  const bool by_variable = m >= 2 && m <= fvar_count && static_cast<std::size_t>(m) <= fvar.size() &&
-                           a > 10.0f * static_cast<float>(m);
-  if (by_variable) {
-    const float p = a - 10.0f * static_cast<float>(m);
-    const float f = fvar[static_cast<std::size_t>(m - 1)];
-    return v > 0.0f ? p * f : p * (f - 1.0f);
+  if (a <= 10.0f) return true;
+  // Beyond the codes of the last free variable: the fixed-value rule, and no
+  // conversion of a huge value to an integer.
+  int32_t m = 0;
+  if (!detail::count_in_range(a / 10.0f, 1, static_cast<int32_t>(shx_max_fvar), m)) {
+    occ = v > 0.0f ? v - 10.0f : v;
+    return true;
   }
-  return v > 0.0f ? v - 10.0f : v;
+  const float p = a - 10.0f * static_cast<float>(m);
+  if (m >= 2 && p > 0.0f) {
+    if (m > fvar_count || static_cast<std::size_t>(m) > fvar.size()) return false;
+    const float f = fvar[static_cast<std::size_t>(m - 1)];
+    occ = v > 0.0f ? p * f : p * (1.0f - f);
+    return true;
+  }
+  occ = v > 0.0f ? v - 10.0f : v;
+  return true;
 }
 
 // A line the keyword search would take: the keyword anywhere, without case,
@@ -67,7 +86,65 @@ bool has_key(std::string_view line, std::string_view key) {
   return !t.empty() && t[0] != '!' && u_case(t).find(u_case(key)) != std::string::npos;
 }
 
-bool is_hydrogen(std::string_view symbol) { return trim_right(symbol) == "H" || trim_right(symbol) == "h"; }
+// Deuterium rides like hydrogen.
+bool is_hydrogen(std::string_view symbol) {
+  const std::string_view s = trim_right(symbol);
+  return s == "H" || s == "h" || s == "D" || s == "d";
+}
+
+std::string first_word_upper(std::string_view line) {
+  const std::string_view t = trim_both(line);
+  return u_case(t.substr(0, std::min(t.find(' '), t.size())));
+}
+
+// The instruction names of SHELXL: a line that begins with one of them is no
+// atom, however numeric the rest (UNIT 4 8 2 2, ZERR, SUMP, BASF ...).
+bool is_instruction(std::string_view word) {
+  static constexpr std::string_view names[] = {
+      "ABIN", "ACTA", "AFIX", "ANIS", "ANSC", "ANSR", "BASF", "BIND", "BLOC", "BOND", "BUMP", "CELL", "CGLS",
+      "CHIV", "CONF", "CONN", "DAMP", "DANG", "DEFS", "DELU", "DFIX", "DISP", "EADP", "END",  "EQIV", "EXTI",
+      "EXYZ", "FEND", "FLAT", "FMAP", "FRAG", "FREE", "FVAR", "GRID", "HFIX", "HKLF", "HOPE", "HTAB", "ISOR",
+      "LATT", "LAUE", "LIST", "L.S.", "MERG", "MOLE", "MORE", "MOVE", "MPLA", "NCSY", "NEUT", "OMIT", "PART",
+      "PATT", "PLAN", "PRIG", "REM",  "RESI", "RIGU", "RTAB", "SADI", "SAME", "SFAC", "SHEL", "SIMU", "SIZE",
+      "SPEC", "STIR", "SUMP", "SWAT", "SYMM", "TEMP", "TIME", "TITL", "TREF", "TWIN", "TWST", "UNIT", "WGHT",
+      "WIGL", "WPDB", "XNPD", "ZERR"};
+  const std::string_view w = word.substr(0, std::min<std::size_t>(word.size(), 4));
+  return std::find(std::begin(names), std::end(names), w) != std::end(names);
+}
+
+// Q1, Q2, ... are the difference-map peaks of a result file, not atoms.
+bool is_q_peak(std::string_view word) {
+  return word.size() >= 2 && word[0] == 'Q' && std::isdigit(static_cast<unsigned char>(word[1]));
+}
+
+// The instructions of lines first..last as SHELX reads them: each record cut
+// to 80 columns, its "!" comment dropped, and a record that ends in "="
+// joined with the line that continues it (the anisotropic U may be split
+// after U22 or after U33: both are SHELX). A final "=" with no line after it
+// stays, so that the record reads as no atom. REM and TITL texts do not
+// continue.
+std::vector<std::string> shx_records(std::span<const std::string> lines, int32_t first, int32_t last) {
+  std::vector<std::string> out;
+  last = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  for (int32_t i = std::max(first, 1); i <= last; ++i) {
+    auto record = [&](int32_t k) {
+      std::string r = cut(lines[static_cast<std::size_t>(k - 1)], shx_record_length);
+      if (const std::size_t bang = r.find('!'); bang != std::string::npos) r.resize(bang);
+      r.resize(len_trim(r));
+      return r;
+    };
+    std::string r = record(i);
+    const std::string word = first_word_upper(r);
+    if (word != "REM" && word != "TITL")
+      while (!r.empty() && r.back() == '=' && i < last) {
+        r.pop_back();
+        r += ' ';
+        r += record(++i);
+      }
+    out.push_back(std::move(r));
+  }
+  return out;
+}
 
 }  // namespace
 
@@ -138,29 +215,49 @@ void read_shx_fvar(std::span<const std::string> lines, int32_t& first, int32_t l
   fvar_count = 1;
   const numbers f = key_numbers(lines, first, last, "FVAR");
   if (f.n < 1) return;
-  fvar_count = std::min<int32_t>(f.n, static_cast<int32_t>(fvar.size()));
   std::fill(fvar.begin(), fvar.end(), 0.0f);
-  std::copy_n(f.v.begin(), std::min<std::size_t>(fvar.size(), 15), fvar.begin());
+  std::size_t n = 0;
+  auto take = [&](const numbers& line) {
+    for (int32_t k = 0; k < std::min<int32_t>(line.n, static_cast<int32_t>(line.v.size())) && n < fvar.size(); ++k)
+      fvar[n++] = line.v[static_cast<std::size_t>(k)];
+  };
+  take(f);
+  // Long lists go on further FVAR lines, each continuing the numbering.
+  const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  for (int32_t i = first + 1; i <= end; ++i) {
+    const std::string_view l = lines[static_cast<std::size_t>(i - 1)];
+    if (first_word_upper(l) != "FVAR") continue;
+    numbers more;
+    getnum(trim_both(l).substr(4), more.v, more.i, more.n);
+    if (err_string) break;
+    take(more);
+    first = i;
+  }
+  fvar_count = static_cast<int32_t>(n);
 }
 
 void read_shx_titl(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title) {
   read_key_strval(lines, first, last, "TITL", title);
 }
 
-void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t last, int32_t fvar_count,
-                   std::span<const float> fvar, std::span<const std::string> elem_atm, const cell_type& cell,
-                   atom_list_type& atoms) {
+namespace {
+
+// The atoms of records already cut and joined by shx_records.
+void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, std::span<const float> fvar,
+                      std::span<const std::string> elem_atm, const cell_type& cell, atom_list_type& atoms) {
   atoms = atom_list_type{};
-  last = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
   std::vector<atom_type> work;
   std::array<std::string, 15> w;
-  for (int32_t i = std::max(first, 1); i <= last; ++i) {
-    const std::string line = cut(lines[static_cast<std::size_t>(i - 1)], 80);
-    if (line.empty()) continue;
+  for (const std::string& line : records) {
+    if (len_trim(line) == 0) continue;
     int32_t nd = 0;
     getword(line, w, nd, 30);
     nd = std::min<int32_t>(nd, 15);
-    std::array<float, 8> v{};
+    const std::string name = u_case(w[0]);
+    // Nothing after the reflection-data instruction or END is structure.
+    if (name == "HKLF" || name == "END") break;
+    if (is_instruction(name) || is_q_peak(name)) continue;
+    std::array<float, 11> v{};
     auto numeric_words = [&](int32_t upto) {
       for (int32_t k = 2; k <= upto; ++k)
         if (!numeric(w[static_cast<std::size_t>(k - 1)], v[static_cast<std::size_t>(k - 2)])) return false;
@@ -177,20 +274,20 @@ void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t la
       a.occ = v[4];
       a.u_equiv = v[5];
       a.thermal_type = "isotr";
-    } else if (nd == 9 && numeric_words(8) && i < static_cast<int32_t>(lines.size())) {
-      numbers next;
-      getnum(lines[static_cast<std::size_t>(i)], next.v, next.i, next.n);
-      if (next.n != 4 || err_string) continue;
+    } else if (nd == 12 && numeric_words(12)) {
+      // name sfac x y z occ U11 U22 U33 U23 U13 U12, the library order being
+      // U11 U22 U33 U12 U13 U23.
       a.label = cut(w[0], atom_label_length);
       a.occ = v[4];
-      a.u = {v[5], v[6], next.v[0], next.v[3], next.v[2], next.v[1]};
+      a.u = {v[5], v[6], v[7], v[10], v[9], v[8]};
       a.thermal_type = "aniso";
     } else {
       continue;
     }
-    // An SFAC number that names no element gives a blank symbol.
-    const int32_t sfac = static_cast<int32_t>(v[0]);
-    if (sfac >= 1 && sfac <= static_cast<int32_t>(elem_atm.size())) {
+    // An SFAC number that names no element gives a blank symbol; the range
+    // is checked on the real, whose conversion could otherwise overflow.
+    int32_t sfac = 0;
+    if (detail::count_in_range(v[0], 1, static_cast<int32_t>(elem_atm.size()), sfac)) {
       const std::string& e = elem_atm[static_cast<std::size_t>(sfac - 1)];
       if (!e.empty())
         a.chem_symbol = cut(std::string{static_cast<char>(std::toupper(static_cast<unsigned char>(char_at(e, 1)))),
@@ -202,38 +299,75 @@ void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t la
     work.push_back(std::move(a));
   }
 
+  bool ok = true;
   for (std::size_t k = 0; k < work.size(); ++k) {
     atom_type& a = work[k];
     for (int j = 0; j < 3; ++j)
       if (a.x[j] >= 10.0f) a.x[j] -= 10.0f;
-    a.occ = decode_occupancy(a.occ, fvar_count, fvar);
+    const float code = a.occ;
+    if (!decode_occupancy(code, fvar_count, fvar, a.occ) && ok) {
+      form_fail(" => The occupancy of atom " + std::string(trim_right(a.label)) +
+                " names a free variable that no FVAR line gives");
+      ok = false;
+    }
     if (a.thermal_type == "aniso") {
       a.u_equiv = u_equiv(cell, a.u);
       a.biso = eight_pi2 * a.u_equiv;
-    } else if (a.u_equiv < 0.0f && std::fabs(a.u_equiv) >= 0.5f && std::fabs(a.u_equiv) <= 5.0f && k > 0) {
-      for (std::size_t p = k; p-- > 0;) {
-        if (is_hydrogen(work[p].chem_symbol)) continue;
-        a.u_equiv = std::fabs(a.u_equiv) * work[p].u_equiv;
-        a.biso = eight_pi2 * a.u_equiv;
-        break;
+    } else if (a.u_equiv < 0.0f && std::fabs(a.u_equiv) >= 0.5f && std::fabs(a.u_equiv) <= 5.0f) {
+      // A riding atom: the factor times the Ueq of the last atom before it
+      // that is not a hydrogen.
+      std::size_t p = k;
+      while (p > 0 && is_hydrogen(work[p - 1].chem_symbol)) --p;
+      if (p == 0) {
+        if (ok)
+          form_fail(" => Atom " + std::string(trim_right(a.label)) +
+                    " rides (negative U) on no atom: none but hydrogens before it");
+        ok = false;
+        continue;
       }
+      a.u_equiv = std::fabs(a.u_equiv) * work[p - 1].u_equiv;
+      a.biso = eight_pi2 * a.u_equiv;
     }
   }
   atoms.natoms = static_cast<int32_t>(work.size());
   atoms.atoms = std::move(work);
 }
 
+// The cell lengths positive and the angles between 0 and 180 degrees, all
+// finite: anything else is no cell (a missing or malformed CELL line gives
+// zeros).
+bool usable_cell(const std::array<float, 6>& c) {
+  for (int k = 0; k < 3; ++k)
+    if (!(std::isfinite(c[k]) && c[k] > 0.0f)) return false;
+  for (int k = 3; k < 6; ++k)
+    if (!(std::isfinite(c[k]) && c[k] > 0.0f && c[k] < 180.0f)) return false;
+  return true;
+}
+
+}  // namespace
+
+void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t last, int32_t fvar_count,
+                   std::span<const float> fvar, std::span<const std::string> elem_atm, const cell_type& cell,
+                   atom_list_type& atoms) {
+  atoms_of_records(shx_records(lines, first, last), fvar_count, fvar, elem_atm, cell, atoms);
+}
+
 void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_type& cell,
                         space_group_type& space_group, atom_list_type& atoms, std::optional<std::string_view> frame) {
   atoms = atom_list_type{};
   space_group = space_group_type{};
-  const std::span<const std::string> l =
-      lines.first(static_cast<std::size_t>(std::clamp<int32_t>(count, 0, static_cast<int32_t>(lines.size()))));
+  const std::size_t n_given = static_cast<std::size_t>(std::clamp<int32_t>(count, 0, static_cast<int32_t>(lines.size())));
+  const std::vector<std::string> records = shx_records(lines, 1, static_cast<int32_t>(n_given));
+  const std::span<const std::string> l(records);
   const int32_t n = static_cast<int32_t>(l.size());
   int32_t start = 1;
 
   std::array<float, 6> c{}, s{};
   read_shx_cell(l, start, n, c, &s);
+  if (!usable_cell(c)) {
+    form_fail(" => Problems reading Cell Parameters on SHELX file ");
+    return;
+  }
   set_crystal_cell({{c[0], c[1], c[2]}}, {{c[3], c[4], c[5]}}, cell, frame ? *frame : std::string_view("A"),
                    vec3f{{s[0], s[1], s[2]}}, vec3f{{s[3], s[4], s[5]}});
   cell.length_sigmas = {{s[0], s[1], s[2]}};
@@ -244,7 +378,8 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
   std::vector<std::string> symm_car(shx_max_generators);
   int32_t n_symm = 0;
   read_shx_symm(l, start, n, n_symm, symm_car);
-  for (int32_t k = 0; k < n_symm; ++k) symm_car[static_cast<std::size_t>(k)] = cut(symm_car[static_cast<std::size_t>(k)], shx_generator_length);
+  for (int32_t k = 0; k < n_symm; ++k)
+    symm_car[static_cast<std::size_t>(k)] = cut(symm_car[static_cast<std::size_t>(k)], shx_generator_length);
   std::vector<const char*> extra;
   if (latt >= 1) extra.push_back("-X,-Y,-Z");
   switch (std::abs(latt)) {
@@ -267,19 +402,21 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
   for (const char* e : extra)
     if (static_cast<std::size_t>(n_symm) < symm_car.size()) symm_car[static_cast<std::size_t>(n_symm++)] = e;
   if (n_symm == 0) symm_car[static_cast<std::size_t>(n_symm++)] = "X,Y,Z";
-  set_spacegroup(" ", space_group,
-                 {.generators = std::span<const std::string>(symm_car.data(), static_cast<std::size_t>(n_symm)),
-                  .generator_count = n_symm,
-                  .mode = "gen"});
+  if (!detail::build_spacegroup(" ", space_group,
+                                {.generators = std::span<const std::string>(symm_car.data(), static_cast<std::size_t>(n_symm)),
+                                 .generator_count = n_symm,
+                                 .mode = "gen"},
+                                "of the SYMM and LATT lines"))
+    return;
 
   std::array<std::string, 15> elem;
   int32_t n_elem = 0;
   read_shx_cont(l, start, n, n_elem, elem);
-  std::array<float, 15> fvar{};
+  std::array<float, shx_max_fvar> fvar{};
   int32_t fvar_count = 1;
   read_shx_fvar(l, start, n, fvar_count, fvar);
-  read_shx_atom(l, start, n, fvar_count, fvar, std::span<const std::string>(elem.data(), static_cast<std::size_t>(n_elem)),
-                cell, atoms);
+  atoms_of_records(l.subspan(static_cast<std::size_t>(std::clamp(start, 1, std::max(n, 1)) - 1)), fvar_count, fvar,
+                   std::span<const std::string>(elem.data(), static_cast<std::size_t>(n_elem)), cell, atoms);
 
   for (atom_type& a : atoms.atoms) {
     a.mult = get_multip_pos_crys(a.x, space_group);

@@ -5,6 +5,7 @@
 
 #include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -37,6 +38,27 @@ bool structure_lines(std::string_view filename, file_list_type* list, std::vecto
     list->lines = work;
   }
   return true;
+}
+
+bool count_in_range(float v, int32_t lo, int32_t hi, int32_t& count) {
+  // In double the limits are exact; written so that NaN fails too.
+  const double d = v;
+  if (!(d >= lo && d <= hi)) return false;
+  count = static_cast<int32_t>(d);
+  return true;
+}
+
+bool build_spacegroup(std::string_view text, space_group_type& spg, const set_spacegroup_options& options,
+                      std::string_view source) {
+  set_spacegroup(text, spg, options);
+  if (!err_symm) return true;
+  spacegroup_refused(source);
+  return false;
+}
+
+void spacegroup_refused(std::string_view source) {
+  raise_error(err_form, err_form_mess,
+              " => Space group " + std::string(source) + " not accepted: " + std::string(trim_both(err_symm_mess)));
 }
 
 }  // namespace detail

@@ -2,6 +2,7 @@
 #include "vorx/powder/pattern_detail.hpp"
 
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <limits>
 
@@ -32,7 +33,7 @@ namespace {
 
 // One item of a free-format list.
 struct item {
-  enum kind_t { value, null, slash } kind;
+  enum kind_t { value, null, slash, bad } kind;
   std::string text;
   long repeat = 1;
 };
@@ -69,10 +70,19 @@ std::vector<item> items_of(std::string_view s) {
     std::string tok(s.substr(i, j - i));
     item it{item::value, tok, 1};
     if (std::size_t star = tok.find('*'); star != std::string::npos && star > 0 &&
-                                          std::all_of(tok.begin(), tok.begin() + static_cast<long>(star), ::isdigit)) {
-      it.repeat = std::stol(tok.substr(0, star));
-      it.text = tok.substr(star + 1);
-      if (it.text.empty()) it.kind = item::null;
+                                          std::all_of(tok.begin(), tok.begin() + static_cast<long>(star),
+                                                      [](char d) { return d >= '0' && d <= '9'; })) {
+      // A repeat count is a default integer: one beyond its range makes the
+      // item unreadable rather than the read abort.
+      long r = 0;
+      const auto [end, ec] = std::from_chars(tok.data(), tok.data() + star, r);
+      if (ec != std::errc{} || end != tok.data() + star || r > std::numeric_limits<int32_t>::max()) {
+        it.kind = item::bad;
+      } else {
+        it.repeat = r;
+        it.text = tok.substr(star + 1);
+        if (it.text.empty()) it.kind = item::null;
+      }
     }
     out.push_back(it);
     after_value = true;
@@ -86,6 +96,10 @@ std::vector<item> items_of(std::string_view s) {
 bool feed(std::string_view record, std::span<const ftarget> targets, std::size_t& next, bool& bad) {
   for (const item& it : items_of(record)) {
     if (it.kind == item::slash) return true;
+    if (it.kind == item::bad) {
+      bad = true;
+      return false;
+    }
     for (long r = 0; r < it.repeat && next < targets.size(); ++r, ++next) {
       if (it.kind == item::null) continue;
       if (read_list(it.text, {targets[next]}) != 0) {
@@ -99,6 +113,28 @@ bool feed(std::string_view record, std::span<const ftarget> targets, std::size_t
 }
 
 }  // namespace
+
+int32_t count_of(float v, bool round) {
+  double d = static_cast<double>(v);
+  if (std::isnan(d)) return 0;
+  d = round ? std::round(d) : std::trunc(d);
+  if (d >= 2147483647.0) return std::numeric_limits<int32_t>::max();
+  if (d <= -2147483648.0) return std::numeric_limits<int32_t>::min();
+  return static_cast<int32_t>(d);
+}
+
+bool room_for(const line_cursor& c, int64_t points, std::size_t per_line) {
+  const auto left = static_cast<int64_t>(c.lines.size() - std::min(c.pos, c.lines.size()));
+  return points <= left * static_cast<int64_t>(per_line);
+}
+
+bool free_room_for(const line_cursor& c, int64_t points) {
+  int64_t values = 0;
+  for (std::size_t k = c.pos; k < c.lines.size() && values < points; ++k)
+    for (const item& it : items_of(c.lines[k]))
+      if (it.kind == item::value || it.kind == item::null) values += it.repeat;
+  return points <= values;
+}
 
 bool read_free(line_cursor& c, std::span<const ftarget> targets) {
   std::size_t next = 0;

@@ -31,6 +31,26 @@ struct line_cursor {
 };
 line_cursor read_all(int32_t unit);
 
+// A point count computed as a real: truncated toward zero, or with round
+// the nearest integer (halves away from zero); saturated to the 32-bit
+// range, and 0 for NaN. The conversion itself would be undefined for a
+// quotient of a huge range by a tiny step; the reader then refuses the count
+// as too small or as more than the file holds.
+int32_t count_of(float v, bool round = false);
+// True when the lines left after the cursor can hold `points` points laid
+// out per_line to a line. Readers test it before they size the arrays, so
+// that a short file cannot ask for gigabytes.
+bool room_for(const line_cursor& c, int64_t points, std::size_t per_line);
+// The same for values in free format, where r*v gives r values.
+bool free_room_for(const line_cursor& c, int64_t points);
+// Readers whose data may end early (the points not read stay 0) cannot bound
+// a count by the lines left alone: they refuse one beyond both those lines
+// and a ceiling far above the pattern of any instrument.
+inline constexpr int64_t max_short_file_points = 1000000;
+inline bool room_or_short(const line_cursor& c, int64_t points, std::size_t per_line) {
+  return points <= max_short_file_points || room_for(c, points, per_line);
+}
+
 // Values in free format (blanks or commas between them, r*v repeats, a
 // slash ends the list, two commas leave a value unchanged) starting on the
 // next line and continuing on the following ones. False on a value that is

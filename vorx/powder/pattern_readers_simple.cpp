@@ -98,7 +98,7 @@ void read_pattern_free(int32_t unit, diffraction_pattern_type& p, std::string_vi
       p.num_points = n;
       p.x_min = xmin;
       p.step = step;
-      p.x_max = p.x_min + static_cast<float>(p.num_points - 1) * p.step;
+      p.x_max = p.x_min + static_cast<float>(int64_t{p.num_points} - 1) * p.step;
       break;
     }
     if (mdi) {
@@ -119,7 +119,7 @@ void read_pattern_free(int32_t unit, diffraction_pattern_type& p, std::string_vi
       p.x_min = v[0];
       p.step = v[1];
       p.x_max = v[2];
-      p.num_points = static_cast<int32_t>(std::lround((p.x_max - p.x_min) / p.step + 1.0f));
+      p.num_points = count_of((p.x_max - p.x_min) / p.step + 1.0f, true);
       break;
     }
     std::array<std::string, 10> words;
@@ -135,7 +135,7 @@ void read_pattern_free(int32_t unit, diffraction_pattern_type& p, std::string_vi
         p.step = v[1];
         p.x_max = v[2];
         if (p.step <= 1.0e-6f) return fail(" Error in Intensity file, Step value was zero!");
-        p.num_points = static_cast<int32_t>(std::lround((p.x_max - p.x_min) / p.step + 1.0f));
+        p.num_points = count_of((p.x_max - p.x_min) / p.step + 1.0f, true);
         if (!title_set) {
           std::size_t at = l.find(words[2]);
           if (at != std::string::npos && at + words[2].size() < len_trim(l))
@@ -154,6 +154,7 @@ void read_pattern_free(int32_t unit, diffraction_pattern_type& p, std::string_vi
   }
   if (p.num_points <= 10 || p.x_min > p.x_max || p.step > p.x_max)
     return fail(" Error in Intensity file, Problems reading 2Theta_ini, Step, 2Theta_end !");
+  if (!free_room_for(c, p.num_points)) return fail(" Error in Intensity file, Number of intensities values is wrong!!");
   allocate_diffraction_pattern(p);
   if (!read_free(c, std::span<float>(p.y)))
     return fail(" Error in Intensity file, Number of intensities values is wrong!!");
@@ -171,8 +172,9 @@ void read_pattern_k7q_k8r_old(int32_t unit, diffraction_pattern_type& p) {
   if (!three_reals(c, p.x_min, p.step, p.x_max)) return fail(instr_message);
   p.title = " No title: data format -> old K7Q";
   zero_conditions(p);
-  p.num_points = p.step != 0.0f ? static_cast<int32_t>((p.x_max - p.x_min) / p.step + 1.5f) : 0;
+  p.num_points = p.step != 0.0f ? count_of((p.x_max - p.x_min) / p.step + 1.5f) : 0;
   if (p.num_points <= 0) return fail(points_message);
+  if (!room_for(c, p.num_points, 10)) return fail(instr_message);
   allocate_diffraction_pattern(p);
   std::vector<int32_t> counters(p.y.size());
   if (!counter_pairs(c, 6, p.num_points, counters, p.y)) return fail(instr_message);
@@ -191,8 +193,12 @@ void read_pattern_dmc(int32_t unit, diffraction_pattern_type& p) {
   if (!c.next(line)) return fail(" Error in Intensity file (second line), check your instr parameter!");
   if (!three_reals(c, p.x_min, p.step, p.x_max))
     return fail(" Error reading 2theta_min,step,2theta_max (third line), check your instr parameter!");
-  p.num_points = p.step != 0.0f ? static_cast<int32_t>((p.x_max - p.x_min) / p.step + 1.005f) : 0;
+  p.num_points = p.step != 0.0f ? count_of((p.x_max - p.x_min) / p.step + 1.005f) : 0;
   if (p.num_points < 20) return fail(" Number of points too low! check your instr parameter!");
+  // The intensity block may end early: a range over a tiny step must still
+  // not size the arrays at gigabytes.
+  if (!room_or_short(c, p.num_points, 10))
+    return fail(" Error in Intensity file (intensities), check your instr parameter!");
   allocate_diffraction_pattern(p);
   auto ten_per_line = [&](std::vector<float>& dst, std::size_t count, bool& ended) {
     ended = false;
@@ -245,8 +251,10 @@ void read_pattern_nls(int32_t unit, diffraction_pattern_type& p) {
   }
   const ftarget t[] = {p.x_min, p.step, p.x_max};
   if (!read_free_text(line, t)) return fail(range_message);
-  p.num_points = p.step != 0.0f ? static_cast<int32_t>((p.x_max - p.x_min) / p.step + 1.5f) : 0;
+  p.num_points = p.step != 0.0f ? count_of((p.x_max - p.x_min) / p.step + 1.5f) : 0;
   if (p.num_points <= 0) return fail(points_message);
+  // Ten points take two lines.
+  if (!room_for(c, p.num_points, 5)) return fail(" Error in (NLS) Intensity file, check your instr parameter!1");
   allocate_diffraction_pattern(p);
   // Pairs of lines: ten intensities, then their ten sigmas; the last pair
   // holds what is left.
@@ -280,8 +288,8 @@ void read_pattern_time_variable(int32_t unit, diffraction_pattern_type& p) {
   for (int k = 0; k < 3; ++k)
     if (!c.next(line)) return fail(instr_message_2);
   if (!three_reals(c, p.x_min, p.step, p.x_max)) return fail(instr_message_2);
-  p.num_points = p.step != 0.0f ? static_cast<int32_t>((p.x_max - p.x_min) / p.step + 1.5f) : 0;
-  if (p.num_points <= 0) return fail(instr_message_2);
+  p.num_points = p.step != 0.0f ? count_of((p.x_max - p.x_min) / p.step + 1.5f) : 0;
+  if (p.num_points <= 0 || !room_for(c, p.num_points, 5)) return fail(instr_message_2);
   allocate_diffraction_pattern(p);
   const std::size_t n = p.y.size();
   std::vector<float> t(n);
@@ -359,6 +367,7 @@ void read_pattern_g41(int32_t unit, diffraction_pattern_type& p) {
   if (!read_free_text(line, params)) return fail(instr_message);
   p.monitor = monitor;
   if (p.num_points <= 0) return fail(points_message);
+  if (!free_room_for(c, p.num_points)) return fail(instr_message);
   allocate_diffraction_pattern(p);
   if (!three_reals(c, p.x_min, p.step, p.x_max) || !read_free(c, std::span<float>(p.y))) return fail(instr_message);
   if (flag != 0) {
@@ -385,8 +394,10 @@ void read_pattern_k7q_k8r(int32_t unit, diffraction_pattern_type& p) {
     return fail(instr_message);
   p.monitor = a;
   const float f = b >= 1.0f ? a / b : 1.0f;
-  const long m = p.step > 0.0f ? std::lround(18.0f / p.step) : 0;
+  const long m = p.step > 0.0f ? count_of(18.0f / p.step, true) : 0;
   if (m <= 0 || m > 100000000) return fail(points_message);
+  // The scan may stop at its end mark well before the m lines.
+  if (!room_or_short(c, 10 * int64_t{m}, 10)) return fail(instr_message);
   p.num_points = static_cast<int32_t>(10 * m);
   allocate_diffraction_pattern(p);
   std::vector<int32_t> counters(p.y.size());

@@ -115,7 +115,9 @@ void read_pattern_gsas(int32_t unit, diffraction_pattern_type& p, std::optional<
     b = split_bank(line);
   }
   p.num_points = b.points;
-  if (p.num_points <= 0) return fail(" Error in Intensity file, check your instr parameter!");
+  // Ten values a line at most; the data may end early.
+  if (p.num_points <= 0 || !room_or_short(c, p.num_points, 10))
+    return fail(" Error in Intensity file, check your instr parameter!");
   allocate_diffraction_pattern(p);
   const std::size_t n = p.y.size();
   const std::string bintyp(trim_right(b.bintyp)), datyp(trim_right(b.datyp));
@@ -340,8 +342,8 @@ void read_pattern_xysigma(int32_t unit, diffraction_pattern_type& p, bool gr, st
     p.step = n >= 2 ? (p.x[n - 1] - p.x[0]) / static_cast<float>(n - 1) : 0.0f;
   } else if (n >= 2 && inter_step > 0.0f) {
     const float d = p.x[n - 1] - p.x[0];
-    const auto m = static_cast<std::size_t>(d / inter_step + 1.05f);
-    if (m <= cap) {
+    const int32_t m = count_of(d / inter_step + 1.05f);
+    if (m >= 1 && static_cast<std::size_t>(m) <= cap) {
       p.step = inter_step;
       p.num_points = static_cast<int32_t>(m);
     } else {
@@ -389,6 +391,8 @@ void read_pattern_cif(int32_t unit, diffraction_pattern_type& p) {
   const ftarget t[] = {n};
   if (!read_free_text(substr1(c.lines[npoints - 1], 27, 120), t))
     return fail(" Error reading the number of points in the pattern, check your CIF file!");
+  // One point a line; the loop may end early.
+  if (!room_or_short(c, n, 1)) return fail(" Error reading the number of points in the pattern, check your CIF file!");
   p.num_points = n;
   allocate_diffraction_pattern(p);
   if (err_diffpatt) return;

@@ -77,9 +77,11 @@ void read_pattern_socabim(int32_t unit, diffraction_pattern_type& p) {
   }
   if (p.num_points < 1) {
     if (p.step <= 1.0e-6f) return fail(" Error in Intensity file, Number of points negative or zero!");
-    p.num_points = static_cast<int32_t>(std::lround((160.0f - p.x_min) / p.step + 1.0f));
+    p.num_points = count_of((160.0f - p.x_min) / p.step + 1.0f, true);
     if (p.num_points < 1) return fail(" Error in Intensity file, Number of points negative or zero!");
   }
+  // Up to thirty values a line, and the data may end early.
+  if (!room_or_short(c, p.num_points, 30)) return fail(instr_message);
   allocate_diffraction_pattern(p);
   const bool angle = kind == counts_2theta || kind == cps_2theta;
   do {
@@ -184,6 +186,9 @@ void read_pattern_panalytical_csv(int32_t unit, diffraction_pattern_type& p) {
     return;
   }
   if (p.num_points < 1) return fail(" Error in (Csv)Intensity file, Number of points negative or zero!");
+  // One point a line, and the points may end early.
+  if (!room_or_short(c, p.num_points, 1))
+    return fail(" Error in (Csv)Intensity file, Number of points larger than the file holds!");
   allocate_diffraction_pattern(p);
   const auto cap = static_cast<int32_t>(p.y.size());
   int32_t i = 0;
@@ -235,7 +240,8 @@ void read_pattern_panalytical_jcp(int32_t unit, diffraction_pattern_type& p) {
     else if (line.starts_with("## DELTAX=")) ok = value(11, p.step);
     else if (line.starts_with("## NPOINTS=")) ok = value(12, p.num_points) && p.num_points >= 1;
     else if (line.starts_with("## XYDATA= X++<Y..Y>")) {
-      if (p.num_points < 1) return fail(eof);
+      // An abscissa and up to five values a line, to the last point.
+      if (p.num_points < 1 || !room_for(c, p.num_points, 5)) return fail(eof);
       allocate_diffraction_pattern(p);
       const auto n = static_cast<std::size_t>(p.num_points);
       for (std::size_t i = 0; i < n; i += 5) {
@@ -292,14 +298,13 @@ void read_pattern_panalytical_udf(int32_t unit, diffraction_pattern_type& p) {
       }
     } else if (line.starts_with("ScanStepSize,")) {
       value(14, p.step);
-      const float n = p.step != 0.0f ? (p.x_max - p.x_min) / p.step + 1.2f : 0.0f;
-      p.num_points = n >= 1.0f && n < 2.0e9f ? static_cast<int32_t>(n) : 0;
+      p.num_points = p.step != 0.0f ? std::max(count_of((p.x_max - p.x_min) / p.step + 1.2f), 0) : 0;
       if (p.num_points <= 0) return fail(eof);
     } else if (line.starts_with("RawScan")) {
       break;
     }
   }
-  if (p.num_points <= 0) return fail(eof);
+  if (p.num_points <= 0 || !room_for(c, p.num_points, 8)) return fail(eof);
   allocate_diffraction_pattern(p);
   const auto n = static_cast<std::size_t>(p.num_points);
   for (std::size_t k = 0; k < n; k += 8) {

@@ -299,14 +299,8 @@ void calc_table_th(const reflection_list_type& reflections, const atom_list_type
     fail_tables_misfit();
     return;
   }
-  float* out = th.data();
-  for (int32_t i = 0; i < nref; ++i) {
-    const float s = reflections.ref[static_cast<std::size_t>(i)].s;
-    const float s2 = s * s;
-    for (int32_t j = 0; j < natoms; ++j) {
-      *out++ = temperature_factor(atoms.atoms[static_cast<std::size_t>(j)], s2);
-    }
-  }
+  fill_temperature_table(std::span(atoms.atoms).first(static_cast<std::size_t>(natoms)),
+                         std::span(reflections.ref).first(static_cast<std::size_t>(nref)), th.data());
 }
 
 void calc_table_ab(const reflection_list_type& reflections, const atom_list_type& atoms,
@@ -330,20 +324,8 @@ void calc_table_ab(const reflection_list_type& reflections, const atom_list_type
   // both sums are needed.
   const bool with_sine = group.centre_flag != 2;
 
-  // Every entry of both tables is written below, the zero sums of an empty
-  // operator list included.
-  reflection_ops ops;
-  for (int32_t i = 0; i < nref; ++i) {
-    ops.load(static_cast<std::size_t>(i), nops);
-    float* a_row = ajh.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(natoms);
-    float* b_row = bjh.data() + static_cast<std::size_t>(i) * static_cast<std::size_t>(natoms);
-    for (int32_t j = 0; j < natoms; ++j) {
-      const phase_sums p =
-          sum_phases(ops, atoms.atoms[static_cast<std::size_t>(j)].x, betas[static_cast<std::size_t>(j)], with_sine);
-      a_row[j] = p.a;
-      b_row[j] = p.b;
-    }
-  }
+  fill_phase_table(std::span(atoms.atoms).first(static_cast<std::size_t>(natoms)), betas, nref, nops, with_sine,
+                   ajh.data(), bjh.data());
 }
 
 }  // namespace vorx

@@ -273,12 +273,21 @@ int get_pointgroup_num(std::string_view text);
 // Hall symbol (first 16 characters, any case). system 1..7, centre flag as
 // centre_flag, lattice index 1..7 (P A B C I R F), n operators into the
 // spans (room for 24 at least), lattice symbol such as "oP", centre
-// position for centre flag 0, generator count. Clears the pair; failures
-// " IBRAVL is Equal Zero", " Dimension of Table exceeded (II)" and errors
-// without a message for malformed matrix symbols.
+// position for centre flag 0, generator count. A change-of-basis vector
+// "(0 0 1)" (twelfths) moves every operator, the inversion included; the
+// centre flag is 2 whenever -x,-y,-z is an operator modulo the centring.
+// Clears the pair; failures " IBRAVL is Equal Zero", " Dimension of Table
+// exceeded (II)" and errors without a message for malformed matrix symbols
+// and for a pure translation that is no centring.
+// `strict` is for a text that must be a Hall symbol as written: the whole
+// text is read, and what the lenient reading skips is an error (characters
+// without meaning, a screw digit not right after its order or not below it,
+// a 1 beside other matrices, an identity with a translation, two axes in
+// one matrix, a change-of-basis vector other than three components -5..5
+// between "(" and a final ")").
 void get_so_from_hall(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
                       std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
-                      int& generator_count, std::string_view hall);
+                      int& generator_count, std::string_view hall, bool strict = false);
 // The generators a Hall symbol names, as ";"-separated operator texts: its
 // generator matrices, then the inversion and the centring translations of
 // the lattice (the identity alone for P 1). Blank, with the pair set, when

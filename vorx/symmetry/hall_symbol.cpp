@@ -170,11 +170,33 @@ struct matrix_symbol {
   vec3i t{};
 };
 
+// The change-of-basis vector of a strict parse: "(" three components, each
+// an optional "-" and one digit 0..5 (twelfths), apart by blanks, ")" last.
+bool strict_basis_vector(std::string_view v, vec3i& shift12) {
+  if (v.size() < 2 || v.front() != '(' || v.back() != ')') return false;
+  int comp = 0;
+  std::size_t k = 1;
+  while (k + 1 < v.size()) {
+    if (v[k] == ' ') {
+      ++k;
+      continue;
+    }
+    int sign = 1;
+    if (v[k] == '-') sign = -1, ++k;
+    if (k + 1 >= v.size() || v[k] < '0' || v[k] > '5' || comp == 3) return false;
+    shift12[comp++] = sign * (v[k] - '0');
+    ++k;
+    if (k + 1 < v.size() && v[k] != ' ') return false;
+  }
+  return comp == 3;
+}
+
 // The parse behind get_so_from_hall; `entered` receives the number of
 // generator matrices entered into the table (entries 2 .. entered + 1).
+// `strict` reads the whole text and refuses what the lenient reading skips.
 void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
                 std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
-                int& generator_count, std::string_view hall, int& entered) {
+                int& generator_count, std::string_view hall, int& entered, bool strict) {
   entered = 0;
   system = 0;
   centre = 1;
@@ -189,17 +211,17 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
 
   std::size_t b = 0;
   while (b < hall.size() && hall[b] == ' ') ++b;
-  std::string s = u_case(hall.substr(b, hall_symbol_length));
+  std::string s = u_case(strict ? hall.substr(b) : hall.substr(b, hall_symbol_length));
   s.resize(len_trim(s));
 
   // Centre: a leading "-", or a final -1 whose translation letters place the
-  // inversion off the origin.
+  // inversion off the origin. `inversion` is the inversion's translation in
+  // twelfths before any change of basis.
   std::size_t lattice_pos = 0;
-  bool drop_origin_inversion = false;
+  vec3i inversion{};
   if (!s.empty() && s[0] == '-') {
     centre = 2;
     lattice_pos = 1;
-    drop_origin_inversion = true;
   } else {
     const std::size_t paren = s.find('(');
     const std::string_view region = std::string_view(s).substr(0, paren);
@@ -211,9 +233,22 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
         if (l == std::string_view::npos) continue;
         for (int i = 0; i < 3; ++i) sum[i] = mod12(sum[i] + tras_val[l][i]);
       }
+      centre = 2;
       if (sum[0] != 0 || sum[1] != 0 || sum[2] != 0) {
         centre = 0;
-        for (int i = 0; i < 3; ++i) centre_position[i] = 0.5f * static_cast<float>(sum[i]) / 12.0f;
+        inversion = sum;
+        if (strict) {
+          // Only translation letters may follow the -1.
+          for (std::size_t k = pos + 2; k < region.size(); ++k)
+            if (traslacion.find(region[k]) == std::string_view::npos && region[k] != ' ') {
+              symm_fail("");
+              return;
+            }
+          if (pos == 0 || s[pos - 1] != ' ' || trim_right(region).substr(pos).find(' ') != std::string_view::npos) {
+            symm_fail("");
+            return;
+          }
+        }
         std::string kept = std::string(trim_right(std::string_view(s).substr(0, pos)));
         // A change-of-basis vector after the -1 still applies.
         if (paren != std::string::npos) {
@@ -221,9 +256,6 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
           kept.append(s, paren);
         }
         s = kept;
-      } else {
-        centre = 2;
-        drop_origin_inversion = true;
       }
     }
   }
@@ -237,6 +269,11 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
     return;
   }
   lattice_index = static_cast<int>(li) + 1;
+  // A strict symbol has one blank after its lattice letter.
+  if (strict && lattice_pos + 1 < s.size() && s[lattice_pos + 1] != ' ') {
+    symm_fail("");
+    return;
+  }
 
   // Matrix symbols, each after one blank.
   std::array<matrix_symbol, 4> sym;
@@ -246,6 +283,14 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
   std::size_t pos = lattice_pos + 2;
   while (pos < s.size()) {
     if (s[pos] == '(') {
+      if (strict) {
+        if (nsym == 0 || !strict_basis_vector(std::string_view(s).substr(pos), basis_shift)) {
+          symm_fail("");
+          return;
+        }
+        has_shift = true;
+        break;
+      }
       // The change-of-basis vector: one character per component.
       int comp = 0, sign = 1;
       for (std::size_t k = pos + 1; k + 1 < s.size(); ++k) {
@@ -296,14 +341,27 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
         default: return static_cast<int>(ax_x);
       }
     };
+    const std::size_t order_at = i;
+    bool axis_given = false;
     for (++i; i < word.size(); ++i) {
       const char c = word[i];
       if (const std::size_t a = ejes_rotacion.find(c); a != std::string_view::npos) {
+        // One axis to a matrix: a second one would replace the first unseen.
+        if (strict && axis_given) {
+          symm_fail("");
+          return;
+        }
+        axis_given = true;
         m.axis = static_cast<int>(a) + 1;
       } else if (const std::size_t l = traslacion.find(c); l != std::string_view::npos) {
         for (int k = 0; k < 3; ++k) m.t[k] += tras_val[l][k];
       } else if (c >= '1' && c <= '5') {
         if (m.order != 3 && m.order != 4 && m.order != 6) {
+          symm_fail("");
+          return;
+        }
+        // A screw subscript follows its order and is below it: 31, 43, 65.
+        if (strict && (i != order_at + 1 || c - '0' >= m.order)) {
           symm_fail("");
           return;
         }
@@ -315,6 +373,11 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
         }
         m.t = vec3i{};
         m.t[axis - 1] = 12 * (c - '0') / m.order;
+      } else if (strict) {
+        // A character with no meaning in a matrix symbol: the text is no
+        // Hall symbol (P 2/m, P 21/c) rather than one to read around.
+        symm_fail("");
+        return;
       }
     }
     if (m.axis == no_axis) m.axis = default_axis();
@@ -327,18 +390,51 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
     ++nsym;
     pos = end + 1;
   }
+  if (strict) {
+    // The identity names a group alone (P 1, -P 1) and the inversion is
+    // -1; beside other matrices a 1 is a misread Hermann-Mauguin symbol
+    // (C 1 1 2), not a generator.
+    // An identity with a translation would be entered as nothing.
+    for (int k = 0; k < nsym; ++k) {
+      const matrix_symbol& m = sym[static_cast<std::size_t>(k)];
+      if (m.order == 1 && ((m.sign > 0 && nsym > 1) || reduce12(m.t) != vec3i{})) {
+        symm_fail("");
+        return;
+      }
+    }
+    // Only P -1ac, whose matrix is the centre, may name none.
+    if (nsym == 0 && centre != 0) {
+      symm_fail("");
+      return;
+    }
+  }
 
+  const char lat = red[li];
+  vec3i cent[3];
+  const int ncent = centring_twelfths(lat, cent);
+
+  // The change of basis acts on every operator, the inversion included:
+  // t' = t + v - R v, so the inversion's translation gains 2 v.
   if (has_shift) {
     for (int k = 0; k < nsym; ++k) {
       matrix_symbol& m = sym[static_cast<std::size_t>(k)];
       m.t = m.t + basis_shift - m.r * basis_shift;
     }
+    if (centre != 1) inversion = inversion + 2 * basis_shift;
+  }
+  // The centre follows from the group: with -x,-y,-z itself an operator
+  // (the inversion's translation null or a centring translation) the centre
+  // is at the origin, otherwise at half the translation.
+  if (centre != 1) {
+    const vec3i ti = reduce12(inversion);
+    bool at_origin = ti == vec3i{};
+    for (int m = 0; m < ncent && !at_origin; ++m) at_origin = ti == cent[m];
+    centre = at_origin ? 2 : 0;
+    inversion = at_origin ? vec3i{} : ti;
+    for (int i = 0; i < 3; ++i) centre_position[i] = 0.5f * static_cast<float>(inversion[i]) / 12.0f;
   }
 
   generator_count = nsym;
-  const char lat = red[li];
-  vec3i cent[3];
-  const int ncent = centring_twelfths(lat, cent);
 
   std::array<seitz, max_table> table;
   table[0] = {identidad, vec3i{}};
@@ -346,9 +442,14 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
   if (!(nsym == 1 && sym[0].order == 1)) {
     for (int k = 0; k < nsym; ++k) {
       const seitz g{sym[static_cast<std::size_t>(k)].r, reduce12(sym[static_cast<std::size_t>(k)].t)};
-      // The inversion through the origin is the centre already noted, not a
-      // generator of the reduced set; a generator given twice is entered once.
-      if (drop_origin_inversion && g.r == -identidad && g.t == vec3i{}) continue;
+      // The inversion of the noted centre is no generator of the reduced
+      // set; a generator given twice is entered once.
+      if (centre != 1 && g.r == -identidad) {
+        const vec3i d = reduce12(g.t - inversion);
+        bool same = d == vec3i{};
+        for (int m = 0; m < ncent && !same; ++m) same = d == cent[m];
+        if (same) continue;
+      }
       if (in_table(table, nt, g, cent, ncent)) continue;
       table[static_cast<std::size_t>(nt++)] = g;
     }
@@ -374,6 +475,14 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
     }
     if (nt == start) break;
   }
+  // A translation that is no centring of the lattice would make the set no
+  // space group of this lattice: P63/mmc read as a Hall symbol is a
+  // three-fold with a c translation, whose cube is x,y,z+1/2.
+  for (int k = 1; k < nt; ++k)
+    if (table[static_cast<std::size_t>(k)].r == identidad) {
+      symm_fail("");
+      return;
+    }
 
   const int room = static_cast<int>(std::min(rotations.size(), translations.size()));
   if (nt > room) {
@@ -396,10 +505,10 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
 
 void get_so_from_hall(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
                       std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
-                      int& generator_count, std::string_view hall) {
+                      int& generator_count, std::string_view hall, bool strict) {
   int entered = 0;
   parse_hall(system, centre, lattice_index, n, rotations, translations, lattice_symbol, centre_position,
-             generator_count, hall, entered);
+             generator_count, hall, entered, strict);
 }
 
 void get_generators_from_hall(std::string_view hall, std::string& generators) {
@@ -409,7 +518,7 @@ void get_generators_from_hall(std::string_view hall, std::string& generators) {
   int system = 0, centre = 1, lattice_index = 0, n = 0, ngen = 0, entered = 0;
   std::string lattice_symbol;
   vec3f centre_position;
-  parse_hall(system, centre, lattice_index, n, r, t, lattice_symbol, centre_position, ngen, hall, entered);
+  parse_hall(system, centre, lattice_index, n, r, t, lattice_symbol, centre_position, ngen, hall, entered, false);
   if (err_symm) return;
   const auto add = [&generators](const mat3i& rot, const vec3f& tr) {
     if (!generators.empty()) generators += "; ";

@@ -58,16 +58,183 @@ bool field_equal(std::string_view a, std::string_view b, std::size_t width, bool
   return true;
 }
 
+// A key longer than the table's field names no row: "P 1 21/C 1   X" is
+// not P 1 21/C 1.
 int row_by_hm(std::string_view key) {
+  if (len_trim(key) > spgr_hm_length) return 0;
   for (int r = 1; r <= spgr_info_rows; ++r)
     if (field_equal(spgr_info_row(r).hm_symbol, key, spgr_hm_length, false)) return r;
   return 0;
 }
 
 int row_by_hall(std::string_view key) {
+  if (len_trim(key) > spgr_hall_length) return 0;
   for (int r = 1; r <= spgr_info_rows; ++r)
     if (field_equal(spgr_info_row(r).hall_symbol, key, spgr_hall_length, true)) return r;
   return 0;
+}
+
+// ---------------------------------------------------------------------------
+// Hermann-Mauguin symbols as people write them: P21/c, p 21/c, Fm-3m, Fm3m,
+// P6_3/mmc, P 21/n 21/m 21/a. Each form is brought to the table's spelling
+// before the look-up; none of this runs for a text the table holds as it is.
+
+// Upper case, blanks around the symbol gone and runs of them one, no "_"
+// before a subscript, and the typographic bars as "-": the minus sign
+// U+2212 and a combining macron or overline (U+0304, U+0305) after its digit.
+std::string written_form(std::string_view text) {
+  std::string s;
+  s.reserve(text.size() + 4);
+  for (std::size_t k = 0; k < text.size(); ++k) {
+    const unsigned char c = static_cast<unsigned char>(text[k]);
+    if (c == 0xE2 && k + 2 < text.size() && static_cast<unsigned char>(text[k + 1]) == 0x88 &&
+        static_cast<unsigned char>(text[k + 2]) == 0x92) {
+      s += '-';
+      k += 2;
+    } else if (c == 0xCC && k + 1 < text.size() &&
+               (static_cast<unsigned char>(text[k + 1]) == 0x84 || static_cast<unsigned char>(text[k + 1]) == 0x85) &&
+               !s.empty() && s.back() >= '1' && s.back() <= '6') {
+      s.insert(s.size() - 1, 1, '-');
+      ++k;
+    } else if (c == '_') {
+      continue;
+    } else if (c == ' ' || c == '\t') {
+      if (!s.empty() && s.back() != ' ') s += ' ';
+    } else {
+      s += upper(static_cast<char>(c));
+    }
+  }
+  while (!s.empty() && s.back() == ' ') s.pop_back();
+  return s;
+}
+
+// The row whose symbol, blanks removed, is the key (blanks removed too).
+// The table's symbols stay apart that way: only rows that share one
+// spelling, and with it their group, meet (P 1 2/C 1 at 111 and 113).
+int row_by_compact(std::string_view key) {
+  for (int r = 1; r <= spgr_info_rows; ++r) {
+    const std::string& t = spgr_info_row(r).hm_symbol;
+    std::size_t i = 0, j = 0;
+    for (;;) {
+      while (i < t.size() && t[i] == ' ') ++i;
+      while (j < key.size() && key[j] == ' ') ++j;
+      if (i == t.size() || j == key.size()) break;
+      if (t[i] != key[j]) break;
+      ++i, ++j;
+    }
+    if (i == t.size() && j == key.size()) return r;
+  }
+  return 0;
+}
+
+// The cubic symbols written with a plain 3 for the bar (Fm3m, Pn3, Ia3d):
+// a 3 right after a plane letter is a -3 there and nowhere else.
+std::string with_bar_three(std::string_view c) {
+  std::string s;
+  for (std::size_t k = 0; k < c.size(); ++k) {
+    if (c[k] == '3' && k >= 2 && std::string_view("ABCDMN").find(c[k - 1]) != std::string_view::npos) s += '-';
+    s += c[k];
+  }
+  return s;
+}
+
+// The short symbol of a full one written with blanks: P 21/n 21/m 21/a is
+// P n m a, P 4/m 2/m 2/m is P 4/m m m, F 4/m -3 2/m is F m -3 m, R -3 2/c
+// is R -3 c. The rotation part before a "/" goes from every position but
+// the principal axis of a tetragonal, trigonal or hexagonal symbol. The
+// monoclinic full symbols are in the table as they stand; nothing else
+// changes. Empty when the text is no such full symbol.
+std::string short_of_full(std::string_view w) {
+  std::vector<std::string_view> part;
+  for (std::size_t k = 0; k < w.size();) {
+    const std::size_t e = std::min(w.find(' ', k), w.size());
+    part.push_back(w.substr(k, e - k));
+    k = e + 1;
+  }
+  if (part.size() < 3 || part.size() > 4) return {};
+  const auto starts_three = [](std::string_view p) { return p.starts_with("3") || p.starts_with("-3"); };
+  const bool cubic = starts_three(part[2]);
+  int slashed = 0;
+  for (std::size_t k = 1; k < part.size(); ++k) slashed += part[k].find('/') != std::string_view::npos ? 1 : 0;
+  const bool principal = !cubic && (starts_three(part[1]) || part[1].starts_with("4") || part[1].starts_with("6") ||
+                                    part[1].starts_with("-4") || part[1].starts_with("-6"));
+  const bool orthorhombic = !cubic && !principal && part.size() == 4 && slashed == 3;
+  if (!cubic && !principal && !orthorhombic) return {};
+  std::string s(part[0]);
+  bool changed = false;
+  for (std::size_t k = 1; k < part.size(); ++k) {
+    std::string_view p = part[k];
+    const std::size_t bar = p.find('/');
+    if (bar != std::string_view::npos && !(principal && k == 1)) {
+      p = p.substr(bar + 1);
+      changed = true;
+    }
+    s += ' ';
+    s += p;
+  }
+  return changed ? s : std::string{};
+}
+
+// The row of a Hermann-Mauguin symbol as people write it, or of a Hall
+// symbol written with loose blanks (`hall` set then); 0 when neither. With
+// a setting after ":" the row of that setting is taken when the table has
+// one (P4/n:1, R-3m:R), else the symbol's own row (":2", ":H" and the
+// table's defaults).
+int row_by_written_symbol(std::string_view text, bool& hall) {
+  hall = false;
+  const std::string w = written_form(text);
+  const std::size_t colon = w.find(':');
+  const std::string body = std::string(trim_right(std::string_view(w).substr(0, colon)));
+  std::string suffix;
+  if (colon != std::string::npos) {
+    for (char c : std::string_view(w).substr(colon + 1))
+      if (c != ' ') suffix += c;
+  }
+  if (body.empty()) return 0;
+  if (const int r = row_by_hall(body); r > 0) {
+    hall = true;
+    return r;
+  }
+  const std::string shortened = short_of_full(body);
+  // The setting asked for first in every spelling: Fd3m:1 is F d -3 m:1,
+  // not the F d 3 m of origin choice 2.
+  for (const bool with_setting : {true, false}) {
+    if (with_setting && suffix.empty()) continue;
+    for (const std::string* b : {&body, &shortened}) {
+      if (b->empty()) continue;
+      for (const std::string& key : {*b, with_bar_three(*b)})
+        if (const int r = row_by_compact(with_setting ? key + ":" + suffix : key); r > 0) return r;
+    }
+  }
+  return 0;
+}
+
+// The operators of a group built from a free Hall symbol form a group:
+// products stay in the set and no operator comes twice (C 3 is no group: a
+// C centring does not go with a three-fold axis). Translations are compared
+// in 24ths, which every Hall symbol and its centre use.
+bool closes_into_group(const std::vector<sym_oper_type>& ops) {
+  const auto key_of = [](const mat3i& r, const vec3f& t) {
+    uint64_t k = 0;
+    for (int e = 0; e < 9; ++e) k = (k << 3) | static_cast<uint64_t>((r.a[e] + 3) & 7);
+    for (int i = 0; i < 3; ++i) {
+      const long n = std::lround(static_cast<double>(t[i]) * 24.0);
+      k = (k << 5) | static_cast<uint64_t>(((n % 24) + 24) % 24);
+    }
+    return k;
+  };
+  std::vector<uint64_t> keys;
+  keys.reserve(ops.size());
+  for (const sym_oper_type& o : ops) keys.push_back(key_of(o.rotation, o.translation));
+  std::sort(keys.begin(), keys.end());
+  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) return false;
+  for (const sym_oper_type& a : ops)
+    for (const sym_oper_type& b : ops) {
+      const mat3i r = a.rotation * b.rotation;
+      const vec3f t = a.rotation.as<float>() * b.translation + a.translation;
+      if (!std::binary_search(keys.begin(), keys.end(), key_of(r, t))) return false;
+    }
+  return true;
 }
 
 int first_row_of_number(int n) {
@@ -134,9 +301,9 @@ void copy_lattice_fields(const reduced_set_type& w, space_group_type& spg) {
   spg.reduced_op_count = w.count;
 }
 
-void parse_hall_into(std::string_view hall, reduced_set_type& w) {
+void parse_hall_into(std::string_view hall, reduced_set_type& w, bool strict = false) {
   get_so_from_hall(w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
-                   w.centre_coords, w.generator_count, hall);
+                   w.centre_coords, w.generator_count, hall, strict);
 }
 
 void parse_hms_into(std::string_view symbol, reduced_set_type& w) {
@@ -211,7 +378,8 @@ int spacegroup_row_of_number(std::string_view normalised, std::string_view out_o
   // The probe is no failure of the text module.
   err_string = string_error;
   err_string_mess = string_mess;
-  if (count != 1) return 0;
+  // A number followed by other words ("14 abc") names no group.
+  if (count != 1 || trim_both(body).find(' ') != std::string_view::npos) return 0;
   const int n = ivalues[0];
   if (n < 1 || n > spg_gen_rows) {
     symm_fail(out_of_range_message);
@@ -262,12 +430,19 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   ensure_tables();
 
   const std::string norm = normalise(text);
-  const std::size_t colon = norm.find(':');
-  // The text without its setting, as 20 characters.
-  const std::string plain = colon == std::string::npos ? norm : fixed(norm.substr(0, colon), hm_symbol_length);
+  // The whole text, upper case and without its blanks around: the look-ups
+  // compare all of it, not only the characters a field would keep.
+  const std::string full = u_case(trim_both(text));
+  const std::size_t colon = full.find(':');
+  const std::string full_plain = std::string(trim_right(std::string_view(full).substr(0, colon)));
   int row = 0;
   route_kind route = route_kind::hal;
   std::string hall_text;
+  // The Hermann-Mauguin text the parser reads: the text itself, or the
+  // table's spelling of a symbol found as it was written.
+  std::string hms_text(text);
+  // A free Hall symbol, read as it stands.
+  bool free_hall = false;
 
   if (!options.mode) {
     const int by_number = spacegroup_row_of_number(norm, " Number of Space Group out of limits");
@@ -278,23 +453,32 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       route = route_kind::hal;
     } else {
       // The full symbol first: P 4/n:1 and R 3:R name rows of their own.
-      if (colon != std::string::npos) row = row_by_hm(norm);
-      if (row == 0) row = row_by_hm(plain);
-      if (row > 0) {
+      if (colon != std::string::npos) row = row_by_hm(full);
+      if (row == 0) row = row_by_hm(full_plain);
+      bool by_hm = row > 0;
+      if (row == 0 && (row = row_by_hall(full_plain)) == 0) {
+        bool hall = false;
+        if ((row = row_by_written_symbol(text, hall)) > 0 && !hall) {
+          by_hm = true;
+          hms_text = std::string(trim_right(spgr_info_row(row).hm_symbol));
+        }
+      }
+      if (row > 0 && by_hm) {
         route = route_kind::hms;
         const std::string_view key = trim_right(spgr_info_row(row).hm_symbol);
         if (options.hall_switch || std::find(std::begin(hall_built), std::end(hall_built), key) != std::end(hall_built)) {
           route = route_kind::hal;
           hall_text = spgr_info_row(row).hall_symbol;
         }
-      } else if ((row = row_by_hall(plain)) > 0) {
+      } else if (row > 0) {
         route = route_kind::hal;
         hall_text = spgr_info_row(row).hall_symbol;
       } else if (options.generators) {
         route = route_kind::gen;
       } else {
         route = route_kind::hal;
-        hall_text = plain;
+        hall_text = written_form(full_plain);
+        free_hall = true;
       }
     }
   } else {
@@ -308,8 +492,9 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       row = row_by_hm(norm);
     } else if (mode == "HAL") {
       route = route_kind::hal;
-      row = row_by_hall(norm);
-      hall_text = row > 0 ? spgr_info_row(row).hall_symbol : norm;
+      row = row_by_hall(full);
+      free_hall = row == 0;
+      hall_text = row > 0 ? spgr_info_row(row).hall_symbol : written_form(full);
     } else if (mode == "ITC") {
       route = route_kind::itc;
       row = spacegroup_row_of_number(norm, " The number of the space group should be in the interval [1,230]");
@@ -328,12 +513,13 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   reduced_set_type w;
   switch (route) {
     case route_kind::hms: {
-      const std::size_t q = text.find(':');
+      const std::string_view source = hms_text;
+      const std::size_t q = source.find(':');
       bool by_hall = false;
       if (q == std::string_view::npos) {
-        parse_hms_into(text.substr(0, hm_symbol_length), w);
+        parse_hms_into(source.substr(0, hm_symbol_length), w);
       } else if (row == 0) {
-        parse_hms_into(text.substr(0, q), w);
+        parse_hms_into(source.substr(0, q), w);
       } else {
         parse_hall_into(spgr_info_row(row).hall_symbol, w);
         by_hall = true;
@@ -354,7 +540,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       break;
     }
     case route_kind::hal:
-      parse_hall_into(hall_text, w);
+      parse_hall_into(hall_text, w, free_hall);
       if (row == 0)
         spg.hall_symbol = cut(hall_text, hall_symbol_length);
       else
@@ -383,6 +569,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   // Finishing, common to every route.
   const int n = std::clamp(spg.reduced_op_count, 0, std::min(w.count, max_reduced_ops));
   spg.hexagonal = is_hexa(n, std::span<const mat3i>(w.rotations.data(), static_cast<std::size_t>(n)));
+  const bool hexa_before = hexa;
   hexa = spg.hexagonal;
 
   const bool fixed_list = route == route_kind::fix;
@@ -411,6 +598,12 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
         spg.operators[static_cast<std::size_t>(m++)] = {op.rotation, modulo_lat(op.translation + cv)};
       }
     }
+  }
+  if (free_hall && !closes_into_group(spg.operators)) {
+    reset_group(spg);
+    hexa = hexa_before;
+    symm_fail(failed_without_message);
+    return;
   }
   spg.operator_texts.resize(spg.operators.size());
   for (std::size_t k = 0; k < spg.operators.size(); ++k)

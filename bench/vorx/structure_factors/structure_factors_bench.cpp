@@ -9,8 +9,10 @@
 #include <span>
 #include <vector>
 
+#include "bench/bench_limit.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
+#include "vorx/text_math/vector_math.hpp"
 
 namespace {
 
@@ -60,6 +62,52 @@ structure make(bool aniso) {
   return st;
 }
 
+// The limits: n single-precision cosines (or exponentials) of the vector
+// kernels over a buffer that stays in cache, the least any table of n terms
+// can cost; built for the best vector unit, as the kernels are.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void vector_pass(const float* in, float* out, std::size_t m, bool exp) {
+  for (std::size_t i = 0; i < m; i += simd::lanes) {
+    const simd::vf8 x = simd::load(in + i);
+    if (exp) {
+      simd::store(out + i, simd::exp8(x));
+    } else {
+      simd::vd8 s, c;
+      simd::sincos_d<false>(simd::widen(x), s, c);
+      simd::store(out + i, simd::narrow(c));
+    }
+  }
+}
+
+double vector_limit(std::size_t n, bool exp) {
+  std::vector<float> in(1 << 14), out(1 << 14);
+  for (std::size_t i = 0; i < in.size(); ++i) in[i] = exp ? -0.001f * float(i % 5000) : 0.37f * float(i % 977);
+  return bench_limit::best_seconds([&] {
+    for (std::size_t done = 0; done < n; done += in.size()) vector_pass(in.data(), out.data(), in.size(), exp);
+    benchmark::DoNotOptimize(out.data());
+  });
+}
+
+std::size_t phase_terms(const structure& st) {
+  return std::size_t{num_atoms} * num_reflections * static_cast<std::size_t>(sfac_operator_count(st.g));
+}
+
+// The first build of the process, before any table exists (what a job's
+// first reflection list costs), then the first evaluation: one iteration
+// each, registered before every other benchmark of this binary.
+void BM_FirstInitTables(benchmark::State& state) {
+  structure st = make(false);
+  for (auto _ : state) {
+    double t0 = bench_limit::now(true);
+    init_structure_factors(st.list, st.atoms, st.g, "NUC");
+    const double build = bench_limit::now(true) - t0;
+    t0 = bench_limit::now(true);
+    structure_factors(st.atoms, st.g, st.list, "NUC");
+    state.counters["first_evaluation_ms"] = 1e3 * (bench_limit::now(true) - t0);
+    state.SetIterationTime(build);
+  }
+}
+
 void BM_InitTables(benchmark::State& state, const char* mode) {
   structure st = make(false);
   for (auto _ : state) {
@@ -72,10 +120,12 @@ void BM_InitTables(benchmark::State& state, const char* mode) {
 void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) {
   structure st = make(aniso);
   init_structure_factors(st.list, st.atoms, st.g, mode);
+  const bench_limit::loop_timer timer;
   for (auto _ : state) {
     structure_factors(st.atoms, st.g, st.list, mode);
     benchmark::DoNotOptimize(st.list.ref.data());
   }
+  bench_limit::report(state, timer, vector_limit(phase_terms(st), false));
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
@@ -83,20 +133,24 @@ void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) 
 void BM_TemperatureTable(benchmark::State& state) {
   structure st = make(false);
   init_structure_factors(st.list, st.atoms, st.g, "NUC");
+  const bench_limit::loop_timer timer;
   for (auto _ : state) {
     calc_table_th(st.list, st.atoms);
     benchmark::DoNotOptimize(th.data());
   }
+  bench_limit::report(state, timer, vector_limit(std::size_t{num_atoms} * num_reflections, true));
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
 void BM_PhaseTable(benchmark::State& state) {
   structure st = make(false);
   init_structure_factors(st.list, st.atoms, st.g, "NUC");
+  const bench_limit::loop_timer timer;
   for (auto _ : state) {
     calc_table_ab(st.list, st.atoms, st.g);
     benchmark::DoNotOptimize(ajh.data());
   }
+  bench_limit::report(state, timer, vector_limit(phase_terms(st), false));
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
@@ -151,6 +205,7 @@ void BM_ArbitraryReflections(benchmark::State& state) {
 
 }  // namespace
 
+BENCHMARK(BM_FirstInitTables)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListedReflections, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListedReflections, derivatives, true)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ArbitraryReflections)->Unit(benchmark::kMillisecond);

@@ -2,6 +2,7 @@
 // errors and derived fields, and the excluded-region lines it may carry.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -462,16 +463,39 @@ TEST(InstrumentFileRegions, ProblemsArePrintedAndNeverFailTheRead) {
       << out;
 }
 
-TEST(InstrumentFileRegions, ABlockCutShortReportsEachMissingRectangle) {
-  excluded_regions_type r;
-  testing::internal::CaptureStdout();
-  read_text("regions_short.inf", "EXCL_RECT 3\n1 2 3 4\n", &r);
-  const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(error_laue_mod);
-  EXPECT_EQ(r.rect[0], (excl_rect_type{1, 2, 3, 4}));
-  EXPECT_NE(out.find(" => Error reading rectangular excluded region:   2\n"
-                     " => Error reading rectangular excluded region:   3\n"),
-            std::string::npos)
-      << out;
-  EXPECT_NE(out.find(" => NO circular excluded regions \n"), std::string::npos) << out;
+// Every region starts on a line of its own: a count beyond the lines that
+// follow keeps the regions that had lines, reported once, however large the
+// count (an 18-byte file once printed two million lines and succeeded).
+TEST(InstrumentFileRegions, ABlockCutShortKeepsTheRegionsThatHadLines) {
+  const struct {
+    const char* text;
+    int32_t nrect, ncirc;
+    const char* report;
+  } rows[] = {
+      {"EXCL_RECT 3\n1 2 3 4\n", 1, 0,
+       " => Error reading rectangular excluded region:   2\n"
+       " => End of file after 1 of the 3 rectangular excluded regions\n"},
+      {"EXCL_RECT 3 3\n1 2 3 4\n5 6 7 8\n", 2, 0,
+       " => End of file after 2 of the 3 rectangular excluded regions\n"
+       " => Warning! Inverse mask number 3 is not one of the 2 rectangular excluded regions: ignored\n"},
+      {"EXCL_CIRC 1000000", 0, 0,
+       " => Error reading circular excluded region:   1\n"
+       " => End of file after 0 of the 1000000 circular excluded regions\n"},
+      {"EXCL_CIRC 3\n1 2 3\n4 5\n", 0, 2,
+       " => Error reading circular excluded region:   2\n"
+       " => End of file after 2 of the 3 circular excluded regions\n"},
+  };
+  for (const auto& row : rows) {
+    excluded_regions_type r;
+    testing::internal::CaptureStdout();
+    read_text("regions_short.inf", row.text, &r);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(error_laue_mod) << row.text;
+    EXPECT_EQ(r.nrect, row.nrect) << row.text;
+    EXPECT_EQ(r.rect.size(), static_cast<std::size_t>(row.nrect)) << row.text;
+    EXPECT_EQ(r.ncirc, row.ncirc) << row.text;
+    EXPECT_EQ(r.circ.size(), static_cast<std::size_t>(r.ncirc)) << row.text;
+    EXPECT_NE(out.find(row.report), std::string::npos) << out;
+    EXPECT_LT(std::count(out.begin(), out.end(), '\n'), 12) << row.text;
+  }
 }

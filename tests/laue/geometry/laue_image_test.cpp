@@ -2,12 +2,15 @@
 // ellipses, the calculated image and the background under spots.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <numeric>
+#include <random>
 #include <vector>
 
 #include "laue/geometry/laue_image.hpp"
 #include "spot_fixtures.hpp"
+#include "vorx/text_math/math_general.hpp"
 
 using namespace tessaryne;
 
@@ -237,4 +240,79 @@ TEST(LaueBackground, SpotsAreBridgedFromTheirSurroundings) {
   // Arrays smaller than the image give nothing.
   calc_laue_background(d, list, 3, std::span<const int32_t>(measured.pixels).first(10), mask, bg);
   EXPECT_TRUE(bg.pixels.empty());
+}
+
+namespace {
+
+// The calculated image written out plainly, one scalar exponential and one
+// division per pixel: what the vector kernel is held against.
+std::vector<float> plain_laue_image(const laue_diffractometer_type& d, const laue_ref_list_type& list,
+                                    const laue_sample_type& s) {
+  const int32_t nr = d.np_v, nc = d.np_h;
+  std::vector<float> img(static_cast<std::size_t>(nr) * static_cast<std::size_t>(nc), 11.0f);
+  const float dx = (d.x_max - d.x_min) / static_cast<float>(nc - 1), dz = (d.z_max - d.z_min) / static_cast<float>(nr - 1);
+  const float ln10 = 2.30258509f, pi = 3.14159265f;
+  auto range = [](float p, float lo, float h, float step, int32_t n, int32_t& first, int32_t& last) {
+    first = std::max(static_cast<int32_t>(std::lround((p - lo - h) / step)), 0) + 1;
+    last = std::min(static_cast<int32_t>(std::lround((p - lo + h) / step)) + 1, n);
+  };
+  std::vector<float> box;
+  for (const laue_ref_type& ref : list.reflections) {
+    std::array<float, 3> el;
+    calc_ellipse_params(d, s, 0.0f, ref, el);
+    const float a = el[0], b = el[1], h = 4.0f * std::max(a, b);
+    const float x = ref.x + d.shift_x, z = ref.z + d.shift_z;
+    int32_t r0, r1, c0, c1;
+    range(z, d.z_min, h, dz, nr, r0, r1);
+    range(x, d.x_min, h, dx, nc, c0, c1);
+    if (r0 > r1 || c0 > c1) continue;
+    const float amp = ln10 / (pi * a * b);
+    const float ct = vorx::cosd_sp(el[2]), st = vorx::sind_sp(el[2]);
+    const float ia2 = 1.0f / (a * a), ib2 = 1.0f / (b * b);
+    box.clear();
+    float sum = 0.0f;
+    for (int32_t c = c0; c <= c1; ++c) {
+      const float px = d.x_min + static_cast<float>(c - 1) * dx - x;
+      for (int32_t r = r0; r <= r1; ++r) {
+        const float pz = d.z_min + static_cast<float>(r - 1) * dz - z;
+        const float u = px * ct + pz * st, v = -px * st + pz * ct;
+        box.push_back(amp * std::exp(-ln10 * (u * u * ia2 + v * v * ib2)));
+        sum += box.back();
+      }
+    }
+    std::size_t p = 0;
+    for (int32_t c = c0; c <= c1; ++c)
+      for (int32_t r = r0; r <= r1; ++r, ++p)
+        img[static_cast<std::size_t>(r - 1) + static_cast<std::size_t>(nr) * static_cast<std::size_t>(c - 1)] +=
+            box[p] / sum * ref.int_calc;
+  }
+  const float top = *std::max_element(img.begin(), img.end());
+  for (float& v : img) v *= 65000.0f / top;
+  return img;
+}
+
+}  // namespace
+
+// The vector kernel against the plain loops on the full 4000 x 2000 detector:
+// 3000 spots at random places (some over the edges), every pixel within 1e-6.
+TEST(LaueImage, VectorKernelAgreesWithThePlainLoops) {
+  const laue_diffractometer_type d = laue_test::default_cylinder();
+  laue_sample_type s;
+  s.size = {1.2f, 1.2f, 1.2f};
+  s.divergence = {0.15f, 0.35f};  // an ellipse turned by 90 degrees, a = 0.6 + dist tan(0.175)
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<float> ux(d.x_min - 3.0f, d.x_max + 3.0f), uz(d.z_min - 3.0f, d.z_max + 3.0f),
+      ui(0.0f, 5000.0f);
+  std::vector<laue_ref_type> spots;
+  for (int k = 0; k < 3000; ++k) spots.push_back(spot_at(ux(gen), uz(gen), ui(gen)));
+  const laue_ref_list_type list = list_of(std::move(spots));
+  laue_image_array<float> img;
+  calc_laue_image(d, list, 0.0f, s, img);
+  const std::vector<float> want = plain_laue_image(d, list, s);
+  ASSERT_EQ(img.pixels.size(), want.size());
+  int bad = 0;
+  for (std::size_t p = 0; p < want.size(); ++p)
+    if (!(std::fabs(img.pixels[p] - want[p]) <= 1e-6f * std::fabs(want[p])) && ++bad <= 5)
+      ADD_FAILURE() << "pixel " << p << ": " << img.pixels[p] << " against " << want[p];
+  EXPECT_EQ(bad, 0);
 }

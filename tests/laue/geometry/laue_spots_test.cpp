@@ -217,6 +217,49 @@ TEST(LaueSpot, FlatPlateNormalToTheBeam) {
   EXPECT_GT(placed, 20);
 }
 
+// A plate whose centre stands at gamma_c without being turned to face the
+// sample, down to edge-on at 90 degrees, where its plane holds the sample and
+// no ray leaving the sample meets it. Every spot reported on the plate must
+// be where the ray, in double and with the exact plate, crosses the plate.
+TEST(LaueSpot, ObliqueAndEdgeOnPlatesGiveOnlyTrueCrossings) {
+  const double D = 159.155, W = 800, H = 400;
+  const mat3d ubd = random_rotation(5) * b_matrix(5.43, 5.43, 5.43, 90.0, 90.0, 90.0);
+  const vorx::mat3f ub = ubd.as<float>();
+  const struct {
+    float gamma_c;
+    int min_placed;
+  } cases[] = {{60.0f, 50}, {85.0f, 0}, {90.0f, 0}};
+  for (const auto& c : cases) {
+    const auto d = flat_plate(float(D), float(W), float(H), c.gamma_c);
+    // The exact plate: untilted, so its normal is y; its centre at gamma_c,
+    // with the cosine of 90 degrees exactly 0.
+    const double gc = c.gamma_c * deg;
+    const vec3d centre{{D * std::sin(gc), c.gamma_c == 90.0f ? 0.0 : D * std::cos(gc), 0.0}};
+    int placed = 0;
+    for (int h = -12; h <= 12; ++h)
+      for (int k = -12; k <= 12; ++k)
+        for (int l = -12; l <= 12; ++l) {
+          const auto r = spot(d, ub, float(h), float(k), float(l));
+          if (r.status != 0) continue;
+          ++placed;
+          const std::string row = std::to_string(c.gamma_c) + ": " + std::to_string(h) + " " + std::to_string(k) + " " +
+                                  std::to_string(l);
+          const exact_spot e = exact(ub.as<double>() * vec3d{{double(h), double(k), double(l)}});
+          const double t = centre[1] / e.kf[1];
+          ASSERT_TRUE(t > 0 && std::isfinite(t)) << row << ": the ray never meets the plate";
+          const double x = t * e.kf[0] - centre[0], z = t * e.kf[2] - centre[2];
+          EXPECT_LE(std::fabs(x), W / 2 + 0.01) << row;
+          EXPECT_LE(std::fabs(z), H / 2 + 0.01) << row;
+          EXPECT_NEAR(r.x, x, 0.05) << row;
+          EXPECT_NEAR(r.z, z, 0.05) << row;
+        }
+    EXPECT_GE(placed, c.min_placed) << c.gamma_c;
+    if (c.gamma_c == 90.0f) {
+      EXPECT_EQ(placed, 0);
+    }
+  }
+}
+
 // Detector point -> angles is the inverse of angles -> detector point.
 TEST(LaueSpot, PointsAndAnglesRoundTrip) {
   struct detector_case {
@@ -617,3 +660,39 @@ TEST(MonochromaticSpot, BandSpheresAndMarkers) {
   EXPECT_EQ(r.status, -2);
   EXPECT_EQ(r.lambda, 0.0f);
 }
+
+namespace {
+
+// The spot of a beam given by its direction is the spot of any reflection
+// scattered along it, on every detector kind; rays the reflection path
+// rejects for nu, gamma or area are rejected too.
+TEST(LaueSpot, DirectionOfTheBeamGivesTheReflectionsSpot) {
+  const laue_diffractometer_type kinds[] = {default_cylinder(), tilted_cylinder(1.5f, -2.0f, 1.0f, {{0.8f, -0.5f, 1.2f}}),
+                                            flat_plate(120.0f, 250.0f, 250.0f), flat_plate(120.0f, 250.0f, 250.0f, 180.0f)};
+  const vorx::mat3f ub = (random_rotation(11) * b_matrix(5.1, 8.2, 9.3, 90.0, 104.0, 90.0)).as<float>();
+  for (const laue_diffractometer_type& d : kinds) {
+    const laue_spot_setup setup(d);
+    int same = 0;
+    for (int h = -6; h <= 6; ++h)
+      for (int k = -6; k <= 6; ++k)
+        for (int l = -6; l <= 6; ++l) {
+          laue_ref_type r;
+          init_laue_ref(r);
+          r.indices = vorx::vec3f{{float(h), float(k), float(l)}};
+          calc_laue_spot_xz_angles(setup, r, ub);
+          if (r.status < 0) continue;
+          const vorx::vec3f kf{{r.lambda * r.scattering_vector[0], r.lambda * r.scattering_vector[1] + 1.0f,
+                                r.lambda * r.scattering_vector[2]}};
+          float x = 0.0f, z = 0.0f;
+          const bool hit = calc_laue_xz_position_kf(setup, kf, x, z);
+          EXPECT_EQ(hit, r.status == 0) << d.det_type << " " << h << " " << k << " " << l;
+          if (!hit || r.status != 0) continue;
+          EXPECT_NEAR(x, r.x, 2e-3f);
+          EXPECT_NEAR(z, r.z, 2e-3f);
+          ++same;
+        }
+    EXPECT_GT(same, 10) << d.det_type << " gamma_c " << d.gamma_c;
+  }
+}
+
+}  // namespace

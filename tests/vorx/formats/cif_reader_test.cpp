@@ -142,14 +142,16 @@ TEST(CifReader, AtomLoops) {
   EXPECT_FLOAT_EQ(s.atoms.atoms[1].biso, 1.0f);
   EXPECT_NEAR(s.atoms.atoms[1].u_equiv, 0.01266515f, 1e-8f);
   // Two anisotropic lines for one label: one for each atom of that label,
-  // converted to betas: beta_11 = 2 pi^2 U_11 / a^2 on orthogonal axes.
+  // converted to betas: beta_11 = 2 pi^2 U_11 / a^2 on orthogonal axes, with
+  // Biso from Ueq, the mean of U11, U22 and U33 there.
   for (int i : {0, 2}) {
     const atom_type& cu = s.atoms.atoms[i];
     EXPECT_EQ(cu.thermal_type, "aniso");
     EXPECT_EQ(cu.u_type, "beta");
-    EXPECT_EQ(cu.biso, 0.0f);
     EXPECT_NEAR(cu.u[1], 19.739208f * 0.02f / 36.0f, 1e-6f);
   }
+  EXPECT_NEAR(s.atoms.atoms[0].biso, 78.95683f * 0.02f, 1e-5f);
+  EXPECT_NEAR(s.atoms.atoms[2].u_equiv, 0.03f, 1e-7f);
   EXPECT_NEAR(s.atoms.atoms[0].u[0], 19.739208f * 0.01f / 25.0f, 1e-6f);
   EXPECT_NEAR(s.atoms.atoms[2].u[0], 19.739208f * 0.04f / 25.0f, 1e-6f);
   EXPECT_NEAR(s.atoms.atoms[2].u_sigma[0], 0.01f, 1e-7f);  // left as read
@@ -170,6 +172,119 @@ TEST(CifReader, ThroughTheDispatcher) {
   EXPECT_FALSE(err_form) << err_form_mess;
   EXPECT_EQ(atoms.natoms, 2);
   EXPECT_EQ(cell.CarType, "AB");
+}
+
+// Atoms of a monoclinic test block: one on a general position, one on the
+// inversion centre at the origin.
+const std::string two_atoms =
+    "_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta 100\n"
+    "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\n"
+    "C1 0.1 0.2 0.3\nO1 0 0 0\n\n";
+
+// The four operators of P 1 21/c 1 written every way a CIF may hold them.
+TEST(CifReader, OperatorSpellings) {
+  struct row {
+    std::string loop;
+    const char* why;
+  };
+  const row rows[] = {
+      {"loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n'x, -y+1/2, z+1/2'\n",
+       "single quotes"},
+      {"loop_\n_symmetry_equiv_pos_as_xyz\n\"x, y, z\"\n\"-x, y+1/2, -z+1/2\"\n\"-x, -y, -z\"\n\"x, -y+1/2, z+1/2\"\n",
+       "double quotes"},
+      {"loop_\n_space_group_symop_operation_xyz\nx,y,z\n-x,y+1/2,-z+1/2\n-x,-y,-z\nx,-y+1/2,z+1/2\n", "unquoted"},
+      {"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1 x,y,z\n2 '-x, y+1/2, -z+1/2'\n"
+       "3 -x,-y,-z\n4 \"x, -y+1/2, z+1/2\"\n",
+       "beside the site number, mixed"},
+      {"loop_ # symmetry\n_space_group_symop_operation_xyz\n# the identity\nx,y,z # first\n-x,y+1/2,-z+1/2\n"
+       "-x,-y,-z\nx,-y+1/2,z+1/2\n",
+       "comments"},
+      {"loop_\n_space_group_symop_operation_xyz\nx,y,z -x,y+1/2,-z+1/2\n-x,-y,-z x,-y+1/2,z+1/2\n",
+       "two values on a line"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const structure s = read_cif("data_x\n" + r.loop + two_atoms);
+    ASSERT_FALSE(err_form) << err_form_mess;
+    EXPECT_EQ(s.spg.number, 14);
+    EXPECT_EQ(s.spg.multiplicity, 4);
+    ASSERT_EQ(s.atoms.natoms, 2);
+    EXPECT_EQ(s.atoms.atoms[0].mult, 4);
+    EXPECT_EQ(s.atoms.atoms[1].mult, 2);
+  }
+}
+
+TEST(CifReader, OperatorsBeforeTheSymbol) {
+  const std::string p21c_ops =
+      "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y+1/2, -z+1/2'\n'-x, -y, -z'\n'x, -y+1/2, z+1/2'\n";
+  const std::string p2m_ops = "loop_\n_symmetry_equiv_pos_as_xyz\n'x, y, z'\n'-x, y, -z'\n'-x, -y, -z'\n'x, -y, z'\n";
+  struct row {
+    std::string head;
+    int number, multiplicity, general_site;
+    bool noted;
+    const char* why;
+  };
+  const row rows[] = {
+      {"_symmetry_space_group_name_H-M 'P 21/c'\n" + p21c_ops, 14, 4, 4, false, "they agree: no note"},
+      {"_symmetry_space_group_name_H-M 'P -1'\n" + p2m_ops, 10, 4, 4, true, "the operators win"},
+      {"_symmetry_space_group_name_H-M 'P 21/q'\n" + p21c_ops, 14, 4, 4, true, "a refused symbol"},
+      {"_symmetry_space_group_name_H-M 'P 2/m'\nloop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n'x,-y,z'\n",
+       10, 4, 4, true, "operators that form no group give way"},
+      {"_symmetry_space_group_name_H-M 'P 2/m'\n", 10, 4, 4, false, "the symbol alone"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const structure s = read_cif("data_x\n" + r.head + two_atoms);
+    ASSERT_FALSE(err_form) << err_form_mess;
+    EXPECT_EQ(s.spg.number, r.number);
+    EXPECT_EQ(s.spg.multiplicity, r.multiplicity);
+    EXPECT_EQ(s.atoms.atoms[0].mult, r.general_site);
+    EXPECT_EQ(warn_form, r.noted) << warn_form_mess;
+  }
+  EXPECT_EQ(read_cif("data_x\n_symmetry_space_group_name_H-M 'P 21/c'\n" + p21c_ops + two_atoms).spg.hm_symbol,
+            "P 21/c");
+  // A refused symbol and no operators: the reader fails, not a group of no
+  // operators.
+  const structure s = read_cif("data_x\n_symmetry_space_group_name_H-M 'P 21/q'\n" + two_atoms);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess.rfind(" => Space group 'P 21/q' not accepted: ", 0), 0u) << err_form_mess;
+  EXPECT_EQ(s.atoms.natoms, 2);  // read, not completed
+}
+
+TEST(CifReader, OriginChoiceAfterABlank) {
+  // Silicon at 0,0,0 is 8a of F d -3 m in origin choice 1, 16c in choice 2.
+  for (const char* symbol : {"F d -3 m :1", "F d -3 m:1", "F d -3 m S1"}) {
+    SCOPED_TRACE(symbol);
+    const structure s = read_cif(std::string("data_si\n_cell_length_a 5.431\n_cell_length_b 5.431\n_cell_length_c "
+                                             "5.431\n_space_group_name_H-M_alt '") +
+                                 symbol + "'\nloop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n"
+                                          "_atom_site_fract_z\nSi1 0 0 0\n\n");
+    ASSERT_FALSE(err_form) << err_form_mess;
+    EXPECT_EQ(s.spg.number, 227);
+    EXPECT_EQ(s.atoms.atoms[0].mult, 8);
+    EXPECT_NEAR(s.atoms.atoms[0].occ, 8.0f / 192.0f, 1e-7f);
+  }
+}
+
+TEST(CifReader, TextFieldsAndCommentsHideNames) {
+  const structure s = read_cif(
+      "data_tf\n_publ_section_comment\n;\n The anisotropic loop was\n_atom_site_aniso_label\n"
+      "data_not_a_block\n taken from elsewhere.\n;\n"
+      "_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+      "# _symmetry_space_group_name_H-M 'P 1'\n_symmetry_space_group_name_H-M 'P -1'\n"
+      "loop_ # the atoms\n_atom_site_label\n# a comment among the names\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_U_iso_or_equiv\nC1 0.1 0.2 0.3 0.02 # refined\nO1 0.3 0.2 0.1 0.03\n\n"
+      "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
+      "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\nC1 0.01 0.02 0.06 0 0 0\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(s.spg.multiplicity, 2);
+  ASSERT_EQ(s.atoms.natoms, 2);
+  const atom_type& c = s.atoms.atoms[0];
+  EXPECT_EQ(c.thermal_type, "aniso");
+  EXPECT_NEAR(c.u_equiv, 0.03f, 1e-7f);  // on orthogonal axes the mean of U11, U22, U33
+  EXPECT_NEAR(c.biso, 78.95683f * 0.03f, 1e-5f);
+  EXPECT_NEAR(c.u[2], 19.739208f * 0.06f / 49.0f, 1e-7f);
+  EXPECT_EQ(s.atoms.atoms[1].thermal_type, "isotr");
 }
 
 }  // namespace

@@ -155,14 +155,18 @@ TEST(KxlCrystal, AtomsAreCompletedByTheGroup) {
   EXPECT_NEAR(a[4].u[1], 0.25f * 0.4f / 36.0f, 1e-7f);
 }
 
-TEST(KxlCrystal, AGroupThatFailsLeavesFiniteOccupancies) {
-  // The constructor's failure stays in its own pair; the atoms must still
-  // come out usable, not divided by a general multiplicity of zero.
-  const structure s = read_kxl("cell 5 6 7 90 95 90\nspgr Q 99/z\natom O1 O 0.1 0.2 0.3\n");
-  EXPECT_FALSE(err_form) << err_form_mess;
+TEST(KxlCrystal, ASymbolThatIsNoGroupIsRefused) {
+  // The builder's refusal becomes the reader's own: no atoms completed by a
+  // group that was never built.
+  const structure s = read_kxl("cell 5 6 7 90 95 90\nspgr P 21/q\natom O1 O 0.1 0.2 0.3\n");
+  EXPECT_TRUE(err_form);
   EXPECT_TRUE(err_symm);
-  ASSERT_EQ(s.atoms.natoms, 1);
-  EXPECT_TRUE(std::isfinite(s.atoms.atoms[0].occ));
+  EXPECT_EQ(err_form_mess.rfind(" => Space group 'P 21/q' not accepted: ", 0), 0u) << err_form_mess;
+  EXPECT_FLOAT_EQ(s.cell.lengths[2], 7.0f);
+  EXPECT_EQ(s.atoms.natoms, 0);
+  read_kxl("cell 5 6 7 90 95 90\ngen x,y\ngen 2x,y,z\natom O1 O 0.1 0.2 0.3\n");
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess.rfind(" => Space group of the GEN lines not accepted: ", 0), 0u) << err_form_mess;
 }
 
 TEST(KxlCrystal, AFailingLastAtomStopsTheReading) {

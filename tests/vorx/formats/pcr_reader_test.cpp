@@ -78,6 +78,12 @@ TEST(PcrReader, PhaseCountForms) {
   EXPECT_EQ(err_form_mess, " No Phase information was found in this PCR file. Please, check it! ");
   read_pcr(lines_of("COMM x\n1 5 2 0\nData for PHASE 1\nP\n"));
   EXPECT_EQ(err_form_mess, " Locating Phases failed in this PCR. Please, check it!");
+  // A count beyond any integer, or negative, announces no phase.
+  for (const char* text : {"COMM x\n1 5 1E39 0\nData for PHASE 1\nP\n", "COMM x\n1 5 -2 0\n",
+                           "NPATT 1\n!Nph\n-1E39 0 0\nData for PHASE 1\nP\n"}) {
+    read_pcr(lines_of(text));
+    EXPECT_EQ(err_form_mess, " No Phase information was found in this PCR file. Please, check it! ") << text;
+  }
 }
 
 TEST(PcrReader, BadCellSpaceGroupAndAtomCount) {
@@ -92,6 +98,11 @@ TEST(PcrReader, BadCellSpaceGroupAndAtomCount) {
   s = read_pcr(lines_of(head + "!Nat\n123456 0 0\nP 1   <--Space\n"));
   EXPECT_FALSE(err_form) << err_form_mess;
   EXPECT_EQ(s.atoms.natoms, 12345);
+  // A symbol the builder refuses is the reader's error, not some group.
+  s = read_pcr(lines_of(head + "!Nat\n1\nP 21/q   <--Space\n"));
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess.rfind(" => Space group 'P 21/q' not accepted: ", 0), 0u) << err_form_mess;
+  EXPECT_EQ(s.atoms.natoms, 0);
 }
 
 }  // namespace

@@ -21,6 +21,7 @@ struct structure {
 
 structure read_shx(const std::vector<std::string>& lines) {
   structure s;
+  init_err_form();
   readn_set_xtal_shx(lines, static_cast<int32_t>(lines.size()), s.cell, s.spg, s.atoms);
   return s;
 }
@@ -52,11 +53,11 @@ TEST(ShxReader, ResultFile) {
   EXPECT_FLOAT_EQ(a[1].occ, 0.6f);                   // 21: free variable 2
   EXPECT_NEAR(a[1].u_equiv, 1.2 * ueq, 1e-6);        // rides on C1
   EXPECT_NEAR(a[2].u_equiv, 1.2 * ueq, 1e-6);        // after another hydrogen: still C1
-  EXPECT_NEAR(a[2].occ, -0.4f, 1e-6f);               // -21: fv(2) - 1
+  EXPECT_NEAR(a[2].occ, 0.4f, 1e-6f);                // -21: 1 - fv(2), the other part
   EXPECT_EQ(a[3].chem_symbol, "N");
   EXPECT_FLOAT_EQ(a[3].occ, 0.5f);
   EXPECT_NEAR(a[3].biso, 78.95683f * 0.05f, 1e-5f);
-  EXPECT_FLOAT_EQ(a[4].occ, 21.0f);                  // 31: no third free variable
+  EXPECT_FLOAT_EQ(a[4].occ, 0.25f);                  // 31: fv(3), from the second FVAR line
   EXPECT_EQ(a[4].mult, 4);
 }
 
@@ -76,11 +77,8 @@ TEST(ShxReader, LatticeCodes) {
 }
 
 TEST(ShxReader, InstructionOrderAndLineForms) {
-  // A CELL line without the wavelength is not taken.
-  structure s = read_shx(lines_of("CELL 5 6 7 90 90 90\n"));
-  EXPECT_EQ(s.cell.lengths[0], 0.0f);
   // A SYMM line before CELL is not seen.
-  s = read_shx(lines_of("SYMM -X,-Y,Z\nCELL 1 5 5 5 90 90 90\nLATT -1\n"));
+  structure s = read_shx(lines_of("SYMM -X,-Y,Z\nCELL 1 5 5 5 90 90 90\nLATT -1\n"));
   EXPECT_EQ(s.spg.multiplicity, 1);
   s = read_shx(lines_of(
       "CELL 1 5 5 5 90 90 90\nLATT -1\nSFAC C CL\nUNIT 4 8 2 2\n"
@@ -88,12 +86,12 @@ TEST(ShxReader, InstructionOrderAndLineForms) {
       "C1234 1 0.1 0.2 0.3 11\n"
       "CL1 2 0.1 0.2 0.3 11 0.01 0.02 =\n 0.01 0.02 0.03\n"  // continuation of three numbers
       "X1 7 0.1 0.2 0.3 11\n"));
-  ASSERT_EQ(s.atoms.natoms, 4);
-  // Without FVAR the scan starts at SFAC: the UNIT line reads as an atom.
-  EXPECT_EQ(s.atoms.atoms[0].label, "UNIT");
-  EXPECT_EQ(s.atoms.atoms[1].label, "C123");
-  EXPECT_EQ(s.atoms.atoms[2].label, "C1234");
-  EXPECT_EQ(s.atoms.atoms[3].chem_symbol, "");  // SFAC number 7 names nothing
+  ASSERT_FALSE(err_form) << err_form_mess;
+  // Without FVAR the scan starts at SFAC, and UNIT is an instruction, no atom.
+  ASSERT_EQ(s.atoms.natoms, 3);
+  EXPECT_EQ(s.atoms.atoms[0].label, "C123");
+  EXPECT_EQ(s.atoms.atoms[1].label, "C1234");
+  EXPECT_EQ(s.atoms.atoms[2].chem_symbol, "");  // SFAC number 7 names nothing
 
   int32_t first = 1, count = 0;
   std::vector<std::string> ops(3);
@@ -113,6 +111,116 @@ TEST(ShxReader, InstructionOrderAndLineForms) {
   EXPECT_EQ(n, 2);
   EXPECT_EQ(names[0], "Fe");
   EXPECT_EQ(units[1], 12.0f);
+}
+
+// One anisotropic atom in every split SHELX allows: the record is the same
+// twelve words whatever lines the "=" marks cut it into.
+TEST(ShxReader, AnisotropicLayouts) {
+  const std::string head = "CELL 0.71073 5 6 7 90 100 90\nLATT -1\nSFAC C\nFVAR 1.0\n";
+  struct row {
+    const char* atom;
+    const char* why;
+  };
+  const row rows[] = {
+      {"C1 1 0.1 0.2 0.3 11 0.02 0.03 =\n 0.04 0.001 0.002 0.003\n", "split after U22"},
+      {"C1 1 0.1 0.2 0.3 11 0.02 0.03 0.04 =\n 0.001 0.002 0.003\n", "split after U33 (Olex2)"},
+      {"C1 1 0.1 0.2 0.3 11 0.02 0.03 0.04 0.001 0.002 0.003\n", "one line"},
+      {"C1 1 0.1 0.2 0.3 11 =\n 0.02 0.03 0.04 0.001 =\n 0.002 0.003\n", "three lines"},
+      {"C1 1 0.1 0.2 0.3 11 0.02 0.03 0.04 = ! a comment\n 0.001 0.002 0.003\n", "comment after the mark"},
+  };
+  // SHELX order U11 U22 U33 U23 U13 U12; on these axes a* = 1/(a sin beta),
+  // b* = 1/b, c* = 1/(c sin beta), and beta_ij = 2 pi^2 U_ij a*_i a*_j.
+  const double be = 100.0 * 3.14159265358979 / 180.0, sb = std::sin(be);
+  const double as = 1 / (5 * sb), bs = 1.0 / 6, cs = 1 / (7 * sb), tpi2 = 19.739208;
+  const double ueq = (0.02 + 0.04 + 2 * 0.002 * std::cos(be)) / (3 * sb * sb) + 0.03 / 3;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const structure s = read_shx(lines_of(head + r.atom + "HKLF 4\n"));
+    ASSERT_FALSE(err_form) << err_form_mess;
+    ASSERT_EQ(s.atoms.natoms, 1);
+    const atom_type& a = s.atoms.atoms[0];
+    EXPECT_EQ(a.thermal_type, "aniso");
+    EXPECT_FLOAT_EQ(a.occ, 1.0f);
+    EXPECT_NEAR(a.u_equiv, ueq, 1e-6);
+    EXPECT_NEAR(a.biso, 78.95683 * ueq, 1e-4);
+    EXPECT_NEAR(a.u[2], tpi2 * 0.04 * cs * cs, 1e-7);  // beta_33
+    EXPECT_NEAR(a.u[3], tpi2 * 0.003 * as * bs, 1e-7);  // beta_12 from U12, the last number
+    EXPECT_NEAR(a.u[4], tpi2 * 0.002 * as * cs, 1e-7);  // beta_13
+    EXPECT_NEAR(a.u[5], tpi2 * 0.001 * bs * cs, 1e-7);  // beta_23 from U23, the fourth
+  }
+}
+
+TEST(ShxReader, FreeVariablesOnEveryFvarLine) {
+  const structure s = read_shx(lines_of(
+      "CELL 0.71073 10 10 10 90 90 90\nLATT -1\nSFAC C O\n"
+      "FVAR 1.0 0.5\nFVAR 0.7 0.2\n"
+      "PART 1\nO1A 2 0.1 0.1 0.1 31.0 0.05\nPART 2\nO1B 2 0.1 0.2 0.1 -31.0 0.05\nPART 0\n"
+      "C1 1 0.3 0.3 0.3 21.0 0.05\nC2 1 0.3 0.3 0.4 -20.5 0.05\nC3 1 0.3 0.3 0.45 41.0 0.05\n"
+      "C4 1 0.3 0.3 0.5 10.5 0.05\nC5 1 0.3 0.3 0.5 0.25 0.05\n"));
+  ASSERT_FALSE(err_form) << err_form_mess;
+  // fv(1..4) = 1.0, 0.5, 0.7, 0.2; 10m + p is p fv(m), -(10m + p) is p (1 - fv(m)).
+  const float want[] = {0.7f, 0.3f, 0.5f, 0.25f, 0.2f, 0.5f, 0.25f};
+  ASSERT_EQ(s.atoms.natoms, 7);
+  for (int k = 0; k < 7; ++k) EXPECT_NEAR(s.atoms.atoms[k].occ, want[k], 1e-6f) << s.atoms.atoms[k].label;
+
+  read_shx(lines_of("CELL 0.71073 10 10 10 90 90 90\nSFAC C\nFVAR 1.0 0.5\nC1 1 0.3 0.3 0.3 31.0 0.05\n"));
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, " => The occupancy of atom C1 names a free variable that no FVAR line gives");
+}
+
+TEST(ShxReader, ResultFileExtrasAreNoAtoms) {
+  const structure s = read_shx(lines_of(
+      "TITL x in P-1\nCELL 0.71073 10 10 10 90 90 90\nZERR 2 0.001 0.001 0.001 0 0 0\nLATT 1\nSFAC C\nUNIT 4\n"
+      "C1 1 0.1 0.2 0.3 11 0.05\n"
+      "REM 1 0.1 0.2 0.3 11 0.05\n"
+      "SUMP 1 0.01 1 2 1 3\n"
+      "Q1 1 0.2 0.2 0.2 11 0.05 1.23\n"
+      "HKLF 4\nEND\nWGHT 0.1 0.2\nQ2 1 0.3 0.3 0.3 11 0.05 0.9\nC9 1 0.5 0.5 0.5 11 0.05\n"));
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(s.atoms.natoms, 1);
+  EXPECT_EQ(s.atoms.atoms[0].label, "C1");
+}
+
+TEST(ShxReader, RidingHydrogens) {
+  const std::string head = "CELL 0.71073 10 10 10 90 90 90\nSFAC C H\nFVAR 1\n";
+  structure s = read_shx(lines_of(head +
+                                  "C1 1 0.1 0.2 0.3 11 0.04\nH1A 2 0.1 0.2 0.4 11 -1.5\n"
+                                  "H1B 2 0.1 0.3 0.4 11 -1.2\nC2 1 0.3 0.2 0.3 11 0.03\nH2 2 0.3 0.2 0.4 11 -1.2\n"));
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(s.atoms.natoms, 5);
+  EXPECT_NEAR(s.atoms.atoms[1].u_equiv, 0.06f, 1e-7f);
+  EXPECT_NEAR(s.atoms.atoms[2].u_equiv, 0.048f, 1e-7f);  // after a hydrogen: still C1
+  EXPECT_NEAR(s.atoms.atoms[2].biso, 78.95683f * 0.048f, 1e-5f);
+  EXPECT_NEAR(s.atoms.atoms[4].u_equiv, 0.036f, 1e-7f);  // the last non-hydrogen before it
+  // Nothing to ride on: said, not kept as U -1.2 (Biso -95).
+  s = read_shx(lines_of(head + "H1 2 0.1 0.2 0.4 11 -1.2\nC1 1 0.1 0.2 0.3 11 0.04\n"));
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, " => Atom H1 rides (negative U) on no atom: none but hydrogens before it");
+  EXPECT_EQ(s.atoms.natoms, 2);
+}
+
+TEST(ShxReader, RefusedCellsAndGroups) {
+  struct row {
+    const char* text;
+    const char* message;
+  };
+  const std::string cell_message = " => Problems reading Cell Parameters on SHELX file ";
+  const row rows[] = {
+      {"CELL0.71073 5 6 7 90 90 90\nSFAC C\nC1 1 0 0 0 11 0.01\n", cell_message.c_str()},
+      {"CELL 5 6 7 90 90 90\nSFAC C\nC1 1 0 0 0 11 0.01\n", cell_message.c_str()},  // no wavelength
+      {"TITL no cell\nSFAC C\nC1 1 0 0 0 11 0.01\n", cell_message.c_str()},
+      {"CELL 0.71073 5 0 7 90 90 90\nSFAC C\n", cell_message.c_str()},
+      {"CELL 0.71073 5 6 7 90 90 90\nSYMM 2X,Y,Z\nSFAC C\nC1 1 0 0 0 11 0.01\n",
+       " => Space group of the SYMM and LATT lines not accepted: The matrix corresponding to a generator has a "
+       "determinant with absolute value different of 1."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const structure s = read_shx(lines_of(r.text));
+    EXPECT_TRUE(err_form);
+    EXPECT_EQ(err_form_mess, r.message);
+    EXPECT_EQ(s.atoms.natoms, 0);
+  }
 }
 
 }  // namespace

@@ -31,11 +31,22 @@ point_list_type points(std::initializer_list<std::pair<const char*, vec3f>> p) {
   return l;
 }
 
+// The geometry module keeps its error flag between calls and some routines
+// never clear it: every test starts from a clear flag, whatever ran before
+// it in this process.
+class GeometryModuleTest : public ::testing::Test {
+ protected:
+  void SetUp() override { init_err_geom(); }
+};
+using PointList = GeometryModuleTest;
+using SetNewAsymunit = GeometryModuleTest;
+using GetTransfList = GeometryModuleTest;
+
 void expect_near(const vec3f& a, const vec3f& b, const char* what) {
   for (int c = 0; c < 3; ++c) EXPECT_NEAR(a[c], b[c], 1e-5f) << what << " component " << c;
 }
 
-TEST(PointList, AllocationKeepsExistingExtents) {
+TEST_F(PointList, AllocationKeepsExistingExtents) {
   point_list_type l;
   int32_t ier = -1;
   allocate_point_list(0, l, ier);
@@ -56,7 +67,7 @@ TEST(PointList, AllocationKeepsExistingExtents) {
   EXPECT_TRUE(l.names.empty());
 }
 
-TEST(PointList, OrbitsMergeOperatorImagesAndCentringCopies) {
+TEST_F(PointList, OrbitsMergeOperatorImagesAndCentringCopies) {
   const space_group_type g = make_group("I 2 2 2");
   point_list_type l = points({{"a", {{0.1f, 0.2f, 0.3f}}},
                               {"b", {{0.6f, 0.7f, 0.8f}}},   // a + (1/2,1/2,1/2)
@@ -77,7 +88,7 @@ atom_equiv_list_type equiv_atoms(const char* label, std::vector<vec3f> x) {
   return e;
 }
 
-TEST(SetNewAsymunit, SameSettingKeepsOneAtomPerOrbit) {
+TEST_F(SetNewAsymunit, SameSettingKeepsOneAtomPerOrbit) {
   const space_group_type g = make_group("P -1");
   const auto old = equiv_atoms("Fe1", {{{0.1f, 0.2f, 0.3f}}, {{0.9f, 0.8f, 0.7f}}});
   atom_list_type out;
@@ -93,7 +104,7 @@ TEST(SetNewAsymunit, SameSettingKeepsOneAtomPerOrbit) {
 
 // Doubling a: the cell holds twice the positions, in two orbits of P -1,
 // so the atom splits into Fe1 and Fe1a.
-TEST(SetNewAsymunit, DoubledCellSplitsTheAtom) {
+TEST_F(SetNewAsymunit, DoubledCellSplitsTheAtom) {
   const space_group_type g = make_group("P -1");
   const auto old = equiv_atoms("Fe1", {{{0.1f, 0.2f, 0.3f}}, {{0.9f, 0.8f, 0.7f}}});
   const mat3f doubling = mat3f::from_rows({{2, 0, 0}}, {{0, 1, 0}}, {{0, 0, 1}});
@@ -118,7 +129,7 @@ TEST(SetNewAsymunit, DoubledCellSplitsTheAtom) {
 
 // With "IT" the columns are the new axes; any other kind (even "It") means
 // the rows. Here b' = a + b against a' = a + b.
-TEST(SetNewAsymunit, MatrixKind) {
+TEST_F(SetNewAsymunit, MatrixKind) {
   const space_group_type g = make_group("P 1");
   const auto old = equiv_atoms("O", {{{0.5f, 0.25f, 0.0f}}});
   const mat3f m = mat3f::from_rows({{1, 1, 0}}, {{0, 1, 0}}, {{0, 0, 1}});
@@ -135,7 +146,7 @@ TEST(SetNewAsymunit, MatrixKind) {
   }
 }
 
-TEST(SetNewAsymunit, Failures) {
+TEST_F(SetNewAsymunit, Failures) {
   const space_group_type g = make_group("P 1");
   atom_list_type out;
   set_new_asymunit(g, equiv_atoms("O", {{{0.5f, 0.25f, 0.0f}}}), mat3f{}, vec3f{}, out);
@@ -150,7 +161,7 @@ TEST(SetNewAsymunit, Failures) {
 
 // Every point of the new cell, back in old coordinates, is an old point up
 // to a whole old translation, and there are |det M| times as many.
-TEST(GetTransfList, NewCellHoldsDetTimesThePoints) {
+TEST_F(GetTransfList, NewCellHoldsDetTimesThePoints) {
   const point_list_type old = points({{"O1", {{0.1f, 0.2f, 0.3f}}}, {"O2", {{0.5f, 0.5f, 0.6f}}}});
   const vec3f origin{{0.25f, 0, 0}};
   const struct {
@@ -180,7 +191,7 @@ TEST(GetTransfList, NewCellHoldsDetTimesThePoints) {
   }
 }
 
-TEST(GetTransfList, DoubledAxisHalvesTheCoordinate) {
+TEST_F(GetTransfList, DoubledAxisHalvesTheCoordinate) {
   const point_list_type old = points({{"O 2", {{0.1f, 0.2f, 0.3f}}}});
   point_list_type out;
   int32_t ier = 0, ifail = 0;
@@ -199,7 +210,7 @@ TEST(GetTransfList, DoubledAxisHalvesTheCoordinate) {
   EXPECT_EQ(out.num_points, 2);
 }
 
-TEST(GetTransfList, LongNamesKeepTheirNumber) {
+TEST_F(GetTransfList, LongNamesKeepTheirNumber) {
   const point_list_type old = points({{"Abcdefghijklmnopqrst", {{0.1f, 0.2f, 0.3f}}}});
   point_list_type out;
   int32_t ier = 0, ifail = 0;

@@ -1,0 +1,60 @@
+// bench/bench_limit.hpp: how far a kernel is from its limit. Each benchmark
+// of a per-pixel or per-reflection kernel also times, in the same run, the
+// least work over the same data (a plain pass over the bytes, memcpy, a
+// vectorised exponential or cosine over the same count) and reports it with
+// the ratio of the two, so that a figure read on a loaded machine still
+// says how much is left to gain.
+#ifndef TESSARYNE_BENCH_BENCH_LIMIT_HPP
+#define TESSARYNE_BENCH_BENCH_LIMIT_HPP
+
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+
+namespace bench_limit {
+
+// Seconds of this thread's processor time (the clock Google Benchmark
+// reports by default), or of the wall clock for benchmarks that use real time.
+inline double now(bool real_time) {
+  timespec ts{};
+  clock_gettime(real_time ? CLOCK_MONOTONIC : CLOCK_THREAD_CPUTIME_ID, &ts);
+  return static_cast<double>(ts.tv_sec) + 1e-9 * static_cast<double>(ts.tv_nsec);
+}
+
+// The best of `repeats` runs of f, in seconds: the least the limit takes.
+template <class F>
+double best_seconds(F&& f, bool real_time = false, int repeats = 7) {
+  double best = 1e30;
+  for (int r = 0; r < repeats; ++r) {
+    const double t0 = now(real_time);
+    f();
+    best = std::min(best, now(real_time) - t0);
+  }
+  return best;
+}
+
+// Times the benchmark loop on the clock Google Benchmark reports, so that
+// the ratio to the limit can be set when the loop is done:
+//   bench_limit::loop_timer timer;
+//   for (auto _ : state) ...;
+//   bench_limit::report(state, timer, limit_seconds);
+struct loop_timer {
+  bool real_time;
+  double start;
+  explicit loop_timer(bool real = false) : real_time(real), start(now(real)) {}
+  double elapsed() const { return now(real_time) - start; }
+};
+
+// Counters limit_ms (the limit's time) and x_limit (the benchmark's time per
+// iteration over the limit's).
+inline void report(benchmark::State& state, const loop_timer& timer, double limit_seconds) {
+  const auto iterations = std::max<benchmark::IterationCount>(state.iterations(), 1);
+  const double per_iteration = timer.elapsed() / static_cast<double>(iterations);
+  state.counters["limit_ms"] = limit_seconds * 1e3;
+  state.counters["x_limit"] = per_iteration / limit_seconds;
+}
+
+}  // namespace bench_limit
+
+#endif

@@ -1,0 +1,299 @@
+// dialogs/orientation_dialogs.cpp: the automatic orientation searches.
+#include "dialogs/orientation_dialogs.hpp"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "app/dialogs_refresh.hpp"
+#include "app/state/global_parameters.hpp"
+#include "dialogs/indexing_commands.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
+#include "kit/codes.hpp"
+#include "kit/common_dialogs.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/messages.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_spots.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "view/image_trt.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+void say(const std::string& line) {
+  std::puts(line.c_str());
+  std::fflush(stdout);
+}
+
+bool current_image() { return img_n >= 1 && img_n <= n_img && mask2d.allocated() && data2d.allocated(); }
+
+void not_enough_peaks() {
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "Not enough peaks", "Impossible to orient");
+}
+
+// Reads kit messages until a push button; an expose repaints the main window.
+int32_t wait_for_button() {
+  int32_t kind = 0;
+  kit::win_message m;
+  for (;;) {
+    kit::WMessage(kind, m);
+    if (kind == kit::msg_push_button) return m.value1;
+    if (kind == kit::msg_expose) putpaint();
+  }
+}
+
+std::string matrix_rows(const vorx::mat3f& m) {
+  std::string out;
+  for (int i = 0; i < 3; ++i)
+    out += std::string(10, ' ') + vorx::write_f(m(i, 0), 12, 5) + vorx::write_f(m(i, 1), 12, 5) +
+           vorx::write_f(m(i, 2), 12, 5) + (i < 2 ? "\n" : "");
+  return out;
+}
+
+// The angles a fine orientation returned become the current orientation.
+void apply_fine_angles(float a_x, float a_y, float a_z) {
+  say(" => Here is the result: " + vorx::write_f(a_x, 10, 4) + vorx::write_f(a_y, 10, 4) + vorx::write_f(a_z, 10, 4));
+  ANG_IN = {a_x, a_y, a_z};
+  main_win_foc = 0;
+  slidedialogchangeangles(a_x, a_y, a_z, false);
+  orientation_update u;
+  u.lab_angles = ANG_IN;
+  u.spindle = img_spdl(img_n);
+  update_orientation(u);
+  say(" =>  Rotation-matrix: ");
+  say("");
+  say(matrix_rows(current_rot));
+  save_orient();
+  putpaint();
+}
+
+void put_conditions(const indexing_conditions_type& c, int32_t n) {
+  kit::WDialogPutInteger(1005, c.nmax_sol);
+  kit::WDialogPutInteger(1053, c.norient);
+  kit::WDialogPutInteger(1087, n);
+  kit::WDialogPutInteger(1054, c.maxind);
+  kit::WDialogPutInteger(1055, c.exhaust);
+  kit::WDialogPutReal(1056, c.angtol);
+  kit::WDialogPutReal(1057, c.dmmtol);
+  kit::WDialogPutReal(1058, c.ang_min);
+  kit::WDialogPutReal(1059, c.ang_max);
+  kit::WDialogPutCheckBox(1060, c.coprime ? kit::checked : kit::unchecked);
+  kit::WDialogPutCheckBox(1190, c.strict ? kit::unchecked : kit::checked);
+}
+
+void get_conditions(indexing_conditions_type& c, int32_t& n) {
+  kit::WDialogGetInteger(1005, c.nmax_sol);
+  kit::WDialogGetInteger(1053, c.norient);
+  kit::WDialogGetInteger(1087, n);
+  kit::WDialogGetInteger(1054, c.maxind);
+  kit::WDialogGetInteger(1055, c.exhaust);
+  kit::WDialogGetReal(1056, c.angtol);
+  kit::WDialogGetReal(1057, c.dmmtol);
+  kit::WDialogGetReal(1058, c.ang_min);
+  kit::WDialogGetReal(1059, c.ang_max);
+  int32_t box = 0;
+  kit::WDialogGetCheckBox(1060, box);
+  c.coprime = box == kit::checked;
+  kit::WDialogGetCheckBox(1190, box);
+  c.strict = box != kit::checked;
+}
+
+// Copies one mask peak into a spot of the list.
+void put_spot(const laue_diffractometer_type& ldiff, const found_peak& p, laue_ref_type& spot) {
+  spot = laue_ref_type{};
+  spot.status = laue_status_on_detector;
+  pix_to_mil(ldiff, static_cast<float>(p.x), static_cast<float>(p.z), spot.x, spot.z);
+  calc_spherical_angles_from_xz(ldiff, spot, true);
+  spot.int_obs = p.intensity;
+}
+
+}  // namespace
+
+std::vector<found_peak> brightest_found_peaks(std::vector<found_peak> found, std::size_t take) {
+  const std::size_t n = found.size();
+  take = std::min(take, n);
+  for (std::size_t p = 0; p < take && p + 1 < n; ++p)
+    for (std::size_t q = p + 1; q < n; ++q)
+      if (found[q].intensity > found[p].intensity) std::swap(found[p], found[q]);
+  found.resize(take);
+  return found;
+}
+
+void build_orienting_spots(const laue_diffractometer_type& ldiff, cmask_i8 mask, cimage_i32 counts, int32_t n,
+                           laue_ref_list_type& spots) {
+  std::vector<found_peak> marked, found;
+  for (int32_t i = 1; i <= mask.nrow; ++i)
+    for (int32_t j = 1; j <= mask.ncol; ++j) {
+      const int8_t v = mask(i, j);
+      if (v == mask_selected) marked.push_back({j, i, static_cast<float>(counts(i, j))});
+      if (v == mask_peak) found.push_back({j, i, static_cast<float>(counts(i, j))});
+    }
+  // At most n entries, and never more than the mask holds.
+  const std::size_t total = static_cast<std::size_t>(std::max(n, 0));
+  if (marked.size() > total) marked.resize(total);
+  const std::vector<found_peak> brightest = brightest_found_peaks(std::move(found), total - marked.size());
+  const auto count = static_cast<int32_t>(marked.size() + brightest.size());
+  allocate_laue_ref_list(spots, count);
+  spots.count = count;
+  int32_t k = 1;
+  for (const found_peak& p : marked) put_spot(ldiff, p, spots.reflection(k++));
+  for (const found_peak& p : brightest) put_spot(ldiff, p, spots.reflection(k++));
+}
+
+int32_t retained_solution(const orient_solution_list& solutions) {
+  float best_rms = 9.0e10f;
+  int32_t best = 0;
+  for (int32_t l = 1; l <= solutions.nsol && l <= static_cast<int32_t>(solutions.order.size()); ++l) {
+    const int32_t k = solutions.order[static_cast<std::size_t>(l - 1)];
+    if (solutions.solution(k).rms < best_rms) {
+      best_rms = solutions.solution(k).rms;
+      best = k;
+    }
+  }
+  return best;
+}
+
+void diag_a_orient(bool& ok, indexing_conditions_type& conditions, int32_t& n) {
+  kit::WDialogLoad(dlg_orient_compare);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  put_conditions(conditions, n);
+  ok = wait_for_button() == kit::button_ok;
+  if (ok)
+    get_conditions(conditions, n);
+  else
+    say(" => Orientation canceled!");
+  kit::WDialogHide();
+  kit::WDialogUnload(dlg_orient_compare);
+  putpaint();
+}
+
+void orient_angles_compare_dialog() {
+  cnd.norient = 5;
+  if (nrow < 1 || !current_image()) return not_enough_peaks();
+  int32_t p_count = 0, m_count = 0;
+  const cmask_i8 mask = std::as_const(mask2d).plane(img_n);
+  for (int32_t i = 1; i <= nrow; ++i)
+    for (int32_t j = 1; j <= ncol; ++j) {
+      const int8_t v = mask(i, j);
+      if (v == mask_peak || v == mask_selected) ++p_count;
+      if (v == mask_selected) ++m_count;
+    }
+  if (p_count < 3) return not_enough_peaks();
+  cnd.norient = std::max(m_count, 5);
+  int32_t n = std::min(p_count, 30);
+
+  bool ok = false;
+  diag_a_orient(ok, cnd, n);
+  if (!ok) return;
+  say(" => Starting automatic orientation routine based on angular comparison. Peaks used: " + vorx::write_i(n, 6));
+
+  build_orienting_spots(lauediff, mask, std::as_const(data2d).plane(img_n), n, orefl);
+  orient_from_current_spots(MESS);
+  if (s.nsol == 0) {
+    say(" => Problem: " + std::string(vorx::trim_right(MESS)));
+    return;
+  }
+  orient_img_n = img_n;
+  say(" => did it!");
+  say(" => Number of solutions found: " + vorx::write_i(s.nsol, 3));
+
+  for (int32_t l = 1; l <= s.nsol; ++l) {
+    const int32_t k = s.order[static_cast<std::size_t>(l - 1)];
+    const orient_solution_type& sol = s.solution(k);
+    say("");
+    say(" => Solution #" + vorx::write_i(k, 6) + " RMS: " + vorx::write_f(sol.rms, 8, 4) + "    " +
+        "  Indexed: " + vorx::write_i(sol.nindexed, 4));
+    say(" =>  UB-matrix: ");
+    say("");
+    say(matrix_rows(sol.ub));
+    say(" =>  Phix,Phiy,Phiz: " + vorx::write_f(sol.angles[0], 12, 5) + vorx::write_f(sol.angles[1], 12, 5) +
+        vorx::write_f(sol.angles[2], 12, 5));
+  }
+  const int32_t best = retained_solution(s);
+  if (best == 0) return;  // every RMS unusable: nothing to apply
+
+  const orient_solution_type& chosen = s.solution(best);
+  main_win_foc = 0;
+  TMP_ANG = chosen.angles;
+  say(" => Solution retained " + vorx::write_i(best, 3) + " with RMS:" + vorx::write_f(chosen.rms, 8, 4));
+  say("    Phi>0 (Phix,Phiy,Phiz) = " + vorx::write_f(TMP_ANG[0], 12, 5) + vorx::write_f(TMP_ANG[1], 12, 5) +
+      vorx::write_f(TMP_ANG[2], 12, 5));
+  orientation_update u;
+  u.lab_angles = TMP_ANG;
+  u.spindle = img_spdl(img_n);
+  u.ub = chosen.ub;
+  update_orientation(u);
+  save_orient();
+}
+
+void orient_nodals_dialog() {
+  kit::WDialogLoad(dlg_orient_nodals);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  if (wait_for_button() != kit::button_ok) {
+    kit::WDialogHide();
+    kit::WDialogUnload(dlg_orient_nodals);
+    return;
+  }
+  const int32_t fields[6] = {1192, 1193, 1194, 1195, 1196, 1197};
+  for (int k = 0; k < 6; ++k) kit::WDialogGetInteger(fields[k], HKL_CONDT[static_cast<std::size_t>(k)]);
+  float steps = 0.0f;
+  kit::WDialogGetReal(1191, steps);
+  // A real field read as a count: the fraction is cut off towards zero.
+  HKL_CONDT[6] = steps >= -2.0e9f && steps <= 2.0e9f ? static_cast<int32_t>(steps) : 0;
+  kit::WDialogHide();
+  kit::WDialogUnload(dlg_orient_nodals);
+  if (!current_image()) return;
+
+  vorx::vec3f a{};
+  // Without a nodal spot there are no angles: the orientation stays.
+  if (!f_a_orient_1_current(HKL_CONDT, a)) return;
+  apply_fine_angles(a[0], a[1], a[2]);
+}
+
+void orient_all_dialog() {
+  kit::WDialogLoad(dlg_orient_all);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  const int32_t from[3] = {1086, 1076, 1078}, to[3] = {1075, 1077, 1079}, step[3] = {1080, 1081, 1082};
+  for (;;) {
+    const int32_t button = wait_for_button();
+    if (button == kit::button_ok) break;
+    if (button == kit::button_cancel) {
+      kit::WDialogHide();
+      kit::WDialogUnload(dlg_orient_all);
+      return;
+    }
+    if (button != 1174) continue;
+    int32_t d = 0;
+    kit::WDialogGetInteger(1175, d);
+    say("IDF_BUTTON_Curr_as_Start");
+    say("plus less =" + vorx::write_i(d, 3));
+    const float angles[3] = {phi_x, phi_y, phi_z};
+    for (int k = 0; k < 3; ++k) {
+      const auto r = static_cast<int32_t>(std::lround(angles[k]));
+      kit::WDialogPutInteger(from[k], std::max(r - d, 0));
+      kit::WDialogPutInteger(to[k], std::min(r + d, 360));
+      kit::WDialogPutInteger(step[k], 1);
+    }
+  }
+  for (int k = 0; k < 3; ++k) {
+    kit::WDialogGetInteger(from[k], ORN_COND[static_cast<std::size_t>(3 * k)]);
+    kit::WDialogGetInteger(to[k], ORN_COND[static_cast<std::size_t>(3 * k + 1)]);
+    kit::WDialogGetInteger(step[k], ORN_COND[static_cast<std::size_t>(3 * k + 2)]);
+  }
+  kit::WDialogGetInteger(1341, ORN_COND[9]);
+  kit::WDialogHide();
+  kit::WDialogUnload(dlg_orient_all);
+  if (!current_image()) return;
+
+  vorx::vec3f a{};
+  if (!f_a_orient_current(ORN_COND, a)) return;
+  apply_fine_angles(a[0], a[1], a[2]);
+}
+
+}  // namespace tessaryne

@@ -1,0 +1,148 @@
+// laue/orientation/indexed_peaks.cpp: the observed peaks of an image
+// indexed by the visible reflections of its orientation, the two peak files
+// the refinement and the job files read back, and the peak mask rebuilt from
+// a peak list.
+#include <algorithm>
+#include <cmath>
+#include <string>
+
+#include "laue/geometry/laue_spots.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
+
+// The name up to the last "." of its base name: a dot in a directory is no
+// extension.
+std::string stem_of(std::string_view name) {
+  const std::string_view n = vorx::trim_right(name);
+  const std::size_t slash = n.rfind('/');
+  const std::size_t dot = n.rfind('.');
+  const bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  return std::string(has_ext ? n.substr(0, dot) : n);
+}
+
+int32_t create(const std::string& name) {
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  if (unit < 0) say("=> Error creating the file: " + name);
+  return unit;
+}
+
+int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
+
+}  // namespace
+
+std::string indexed_peaks_file_name(std::string_view image_name) { return stem_of(image_name) + "_peaks.inf"; }
+std::string unindexed_peaks_file_name(std::string_view image_name) {
+  return stem_of(image_name) + "_unindexed_peaks.inf";
+}
+
+int32_t index_observed_peaks(const laue_diffractometer_type& ldiff, const laue_ref_list_type& visible, float tol,
+                             peak_list_type& peaks, laue_ref_list_type& obs, float& rms) {
+  const int32_t n = std::min<int32_t>(peaks.n, static_cast<int32_t>(peaks.peak.size()));
+  allocate_laue_ref_list(obs, n);
+  const int32_t nv = std::min<int32_t>(visible.count, static_cast<int32_t>(visible.reflections.size()));
+  int32_t nind = 0;
+  double sumsq = 0.0;
+  const float tol2 = tol * tol;
+  for (int32_t i = 1; i <= n; ++i) {
+    peak_type& p = peaks.peak[static_cast<std::size_t>(i - 1)];
+    laue_ref_type& o = obs.reflection(i);
+    pix_to_mil(ldiff, p.pos[1], p.pos[0], o.x, o.z);
+    o.int_obs = p.intensity;
+    o.sigma_obs = p.sigma;
+    calc_spherical_angles_from_xz(ldiff, o, true);
+    p.ref_num = -1;
+    int32_t best = 0;
+    float best_d2 = tol2;
+    // The nearest visible spot; among harmonics on one spot the first listed.
+    for (int32_t j = 1; j <= nv; ++j) {
+      const laue_ref_type& v = visible.reflection(j);
+      if (v.status != laue_status_on_detector) continue;
+      const float d2 = (v.x - o.x) * (v.x - o.x) + (v.z - o.z) * (v.z - o.z);
+      if (d2 < best_d2 || (best == 0 && d2 <= best_d2)) {
+        best = j;
+        best_d2 = d2;
+      }
+    }
+    if (best == 0) {
+      o.indices = vorx::vec3f{};
+      o.status = laue_status_non_indexed;
+      continue;
+    }
+    o.indices = visible.reflection(best).indices;
+    p.ref_num = best;
+    ++nind;
+    sumsq += best_d2;
+  }
+  rms = nind > 0 ? static_cast<float>(std::sqrt(sumsq / nind)) : 0.0f;
+  return nind;
+}
+
+bool write_indexed_peak_files(std::string_view image_name, float spindle, const laue_ref_list_type& obs, float rms,
+                              float tol) {
+  const std::string name(vorx::trim_right(image_name));
+  const int32_t n = std::min<int32_t>(obs.count, static_cast<int32_t>(obs.reflections.size()));
+  int32_t nind = 0;
+  for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
+
+  const vorx::unit_guard ip(create(indexed_peaks_file_name(name)));
+  const vorx::unit_guard up(create(unindexed_peaks_file_name(name)));
+  if (ip.get() < 0 || up.get() < 0) return false;
+  vorx::write_record(ip.get(), "NUMBER OF DATA SETS:  1");
+  vorx::write_record(up.get(), "  UNINDEXED PEAKS OF IMAGE: " + name);
+  if (nind == 0) {
+    say(vorx::fmt("(a,f8.3,a)",
+                  {"=> No reflection has been indexed with the given tolerance: ", tol, " ... increase the tolerance!"}));
+    return true;
+  }
+  vorx::write_record(ip.get(), "NEW DATA SET :    " + name);
+  vorx::write_record(ip.get(), vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", spindle, nind, "  reflections, initial RMS: ", rms}));
+  int32_t nu = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const laue_ref_type& o = obs.reflection(i);
+    if (o.status == laue_status_non_indexed) {
+      vorx::write_record(up.get(), vorx::fmt("(i6,2f11.4,f14.0)", {++nu, o.x, o.z, o.int_obs}));
+      continue;
+    }
+    vorx::write_record(ip.get(), vorx::fmt("(2f11.4,3x,3i5,f14.0)", {o.x, o.z, nint(o.indices[0]), nint(o.indices[1]),
+                                                                       nint(o.indices[2]), o.int_obs}));
+  }
+  vorx::write_record(up.get(), vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", nu}));
+  return true;
+}
+
+int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,
+                                   peak_list_type& peaks, std::string_view image_name, float spindle,
+                                   laue_ref_list_type& obs) {
+  if (std::min<int32_t>(peaks.n, static_cast<int32_t>(peaks.peak.size())) <= 4) return -1;
+  float rms = 0.0f;
+  const int32_t nind = index_observed_peaks(ldiff, visible, tol, peaks, obs, rms);
+  if (!write_indexed_peak_files(image_name, spindle, obs, rms, tol)) return -1;
+  return nind;
+}
+
+void set_mask_peak_list(const laue_diffractometer_type& /*ldiff*/, const peak_list_type& peaks, mask_i8 mask) {
+  if (mask.empty()) return;
+  std::fill(mask.data, mask.data + mask.size(), mask_none);
+  const int32_t n = std::min<int32_t>(peaks.n, static_cast<int32_t>(peaks.peak.size()));
+  for (int32_t i = 0; i < n; ++i) {
+    const peak_type& p = peaks.peak[static_cast<std::size_t>(i)];
+    // A position off the image (or not a number) marks nothing.
+    if (!(p.pos[0] >= 0.5f && p.pos[0] < static_cast<float>(mask.nrow) + 0.5f && p.pos[1] >= 0.5f &&
+          p.pos[1] < static_cast<float>(mask.ncol) + 0.5f))
+      continue;
+    const int32_t z = nint(p.pos[0]), x = nint(p.pos[1]);
+    if (mask.inside(z, x)) mask.at(z, x) = p.satellite ? mask_satellite : mask_peak;
+  }
+}
+
+}  // namespace tessaryne

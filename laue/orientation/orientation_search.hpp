@@ -1,0 +1,223 @@
+// laue/orientation/orientation_search.hpp: the orientation of the crystal
+// found from the observed Laue spots (module laue_siml_modl): the search by
+// angles between scattering directions, the fine orientation by overlap of
+// calculated and observed spot masks, the indexing of the observed peaks of
+// an image with its two peak files, and the module state the orientation
+// dialogs share (cnd, s, orefl).
+//
+// A Laue spot gives a direction only: every harmonic n (hkl) of a row lands
+// on the same spot. The searches therefore work with co-prime rows of the
+// reciprocal lattice and unit scattering directions in the laboratory; a
+// candidate orientation is judged by where the instrument's own forward
+// geometry puts the rows on the detector, so every detector kind, tilt and
+// offset is handled in one place (laue_spots.hpp).
+//
+// Nothing here reads the application's global state: the crystal, the
+// instrument, the spots, the mask and the conditions come in as arguments.
+#ifndef LAUE_ORIENTATION_ORIENTATION_SEARCH_HPP
+#define LAUE_ORIENTATION_ORIENTATION_SEARCH_HPP
+
+#include <array>
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_reflections.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "peaks/image_view.hpp"
+#include "peaks/peak_types.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne {
+
+// ---------------------------------------------------------------------------
+// Records and module state
+// ---------------------------------------------------------------------------
+
+// One orientation: the spots it indexes, their RMS distance on the detector
+// (mm), the angles of U = Rx Ry Rz (degrees, each in [0, 360)) and UB.
+struct orient_solution_type {
+  int32_t nindexed = 0;
+  float rms = 0.0f;
+  vorx::vec3f angles{};
+  vorx::mat3f ub{};
+};
+
+// The solutions of a search; order(l), l = 1..nsol, is the number (from 1)
+// of the l-th best: most spots indexed first, then the smaller RMS.
+struct orient_solution_list {
+  int32_t nsol = 0;
+  std::vector<int32_t> order;
+  std::vector<orient_solution_type> sol;
+
+  orient_solution_type& solution(int32_t k) { return sol[static_cast<std::size_t>(k - 1)]; }
+  const orient_solution_type& solution(int32_t k) const { return sol[static_cast<std::size_t>(k - 1)]; }
+};
+
+inline indexing_conditions_type cnd;  // the conditions of the last search, kept between uses
+inline orient_solution_list s;        // the solutions of the last search
+inline laue_ref_list_type orefl;      // the observed spots of the current image
+
+// Premultiplies r by the rotation through angle (radians) about the
+// laboratory axis (any length; a zero axis leaves r as it is).
+void rotate_around_a_vector(const vorx::vec3f& axis, float angle, vorx::mat3f& r);
+
+// ---------------------------------------------------------------------------
+// Orientation from the observed spots
+// ---------------------------------------------------------------------------
+
+// The rows of one crystal under one set of conditions, built once and reused
+// for every image: the co-prime rows with indices up to maxind (with
+// coprime false the multiples fold onto their rows, which gives the same
+// set), their reciprocal directions, and the table of angles between pairs,
+// sorted so that matching an observed angle is a range look-up. The first
+// row of a pair is one representative of its orbit under the proper
+// rotations of the Laue class: the other assignments give the same
+// orientations turned by a symmetry operation.
+struct orient_tables {
+  struct row {
+    vorx::vec3f h{};      // co-prime indices
+    vorx::vec3f dir{};    // B h / |B h|
+    float d1 = 0.0f;      // d-spacing of h itself
+    uint32_t harmonics = 0;  // bit n - 1: the harmonic n h is not systematically absent (n <= 32)
+    bool reachable = false;  // some harmonic lies within the resolution and can meet the band
+  };
+  struct pair {
+    float angle = 0.0f;  // degrees
+    int32_t first = 0;   // representative row
+    int32_t second = 0;
+  };
+  vorx::mat3f b{};
+  vorx::mat3f b_inv{};
+  vorx::space_group_type spg;               // for the absences of rows beyond the table
+  std::vector<vorx::mat3f> laue_rotations;  // proper rotations of the Laue class, acting on h as a row
+  std::vector<row> rows;
+  std::vector<int32_t> slot;  // row of (h, k, l), |indices| <= maxind, in loop order; -1 not co-prime
+  std::vector<pair> pairs;    // by increasing angle
+  int32_t maxind = 0;
+  // The largest index of a row that can index a spot: |h_i| = |a_i . q| is
+  // at most a_i / d for a reflection of spacing d, so the resolution (and
+  // half the shortest wavelength) bound it; never below maxind.
+  int32_t index_limit = 0;
+  bool strict = true;
+  bool ok = false;
+  std::string message;  // why the tables could not be built
+};
+
+// The tables of the crystal; tables.ok false with its message for a cell or
+// group that is not set or a maxind below 1.
+void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg,
+                         const laue_diffractometer_type& ldiff, const indexing_conditions_type& cond,
+                         orient_tables& tables);
+
+// Bounds of one search: the candidates (pairs of orienting spots matched
+// with pairs of rows) scored at most, the reason for the message "Maximum
+// number of solution reached".
+struct orient_search_limits {
+  int32_t max_candidates = 400000;
+};
+
+// The orientation from the spots: x, z (mm) and, when given, the scattering
+// direction (scattering_vector, any length; else it is taken from x, z
+// through the instrument). The first norient spots orient, all of them
+// index. Each candidate is scored against every spot: a spot is indexed when
+// the nearest row of the candidate (indices up to the tables' index_limit)
+// falls within dmmtol mm of it on the detector. With strict, the row must also be reachable: a harmonic not
+// systematically absent, within the resolution, whose wavelength at that
+// spot's Bragg angle lies in the instrument's band; relaxed conditions
+// (strict false) drop that test, for a band, resolution or group not well
+// known. The UB of a solution is re-fitted to all the directions it indexes.
+// With exhaust 0 the search stops once a solution indexes three quarters of
+// the spots (at least three). No solution: nsol 0 and mess says why.
+void get_orient_from_xz_spots(const vorx::cell_type& cell, const vorx::space_group_type& spg,
+                              const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
+                              const indexing_conditions_type& cond, orient_solution_list& solutions,
+                              std::string& mess);
+// The same on prepared tables (of the same crystal and conditions).
+void get_orient_from_xz_spots(const orient_tables& tables, const laue_diffractometer_type& ldiff,
+                              const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                              orient_solution_list& solutions, std::string& mess,
+                              const orient_search_limits& limits = {});
+
+// The misorientation (degrees) between two UB matrices of the crystal of the
+// tables: the smallest rotation taking ub_b onto ub_a or onto one of its
+// copies under the Laue class.
+float laue_misorientation(const orient_tables& tables, const vorx::mat3f& ub_a, const vorx::mat3f& ub_b);
+
+// ---------------------------------------------------------------------------
+// Fine orientation by mask overlap
+// ---------------------------------------------------------------------------
+
+// What the mask searches compare: the crystal, the instrument of the image,
+// the image's spindle angle and its peak mask (1, 2 and 5 mark peaks).
+struct orient_mask_input {
+  const vorx::cell_type* cell = nullptr;
+  const vorx::space_group_type* spg = nullptr;
+  const laue_diffractometer_type* ldiff = nullptr;
+  cmask_i8 mask;
+  float spindle = 0.0f;  // degrees
+};
+
+// The angles (degrees) of U = Rx Ry Rz that best overlap the calculated
+// spots with the observed peaks, both binned by the resolution (pixels per
+// bin) of orn(10): x from, x to, x step, y ..., z ..., resolution. A
+// resolution below 10 is raised to 10 and written back. The ranges are
+// searched coarse to fine: a first grid of at most about 30 steps per axis,
+// then the best candidates are refined with halved steps until the step is
+// below both the given steps and the angle that moves a spot by half a bin;
+// final_step (when given) receives that last step. ok false (angles not
+// set) when the input lacks a crystal, an instrument or a mask.
+void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
+                float& a_x, float& a_y, float& a_z, bool& ok, float* final_step = nullptr);
+
+// The fine orientation about the spot marked 2 (the first such pixel, rows
+// outer, columns inner): every index triple of the ranges hkl(1..6) is put on
+// that spot's direction and turned about it in hkl(7) steps per rotation;
+// the best overlap is then refined by f_a_orient within two steps of it.
+// Without a marked spot it prints "=> NO nodal spot selected" and ok is
+// false, the angles not set.
+void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
+                  float& a_x, float& a_y, float& a_z, bool& ok);
+
+// ---------------------------------------------------------------------------
+// Indexing of the observed peaks and the peak files
+// ---------------------------------------------------------------------------
+
+// Rebuilds obs from the peaks (x, z mm from the peak positions, intensity,
+// angles and direction) and indexes each by the nearest visible reflection
+// (status 0) within tol mm: its indices, and its number in ref_num of the
+// peak; the others keep zero indices, status 4 and ref_num -1. Returns the
+// count indexed; rms is their RMS distance (mm, 0 when none).
+int32_t index_observed_peaks(const laue_diffractometer_type& ldiff, const laue_ref_list_type& visible, float tol,
+                             peak_list_type& peaks, laue_ref_list_type& obs, float& rms);
+
+// The two peak files of an image from its indexed spots: the image name up
+// to the last "." of its base name, with "_peaks.inf" and
+// "_unindexed_peaks.inf". With nothing indexed both hold only their first
+// line and the console says so. False when a file cannot be written.
+bool write_indexed_peak_files(std::string_view image_name, float spindle, const laue_ref_list_type& obs, float rms,
+                              float tol);
+
+// The indexing step of an image once its visible reflections are known:
+// with more than 4 peaks, index_observed_peaks and the two files; with 4 or
+// fewer, nothing is written (obs and the peaks are left as they are).
+// Returns the count indexed (-1 when no file was written).
+int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,
+                                   peak_list_type& peaks, std::string_view image_name, float spindle,
+                                   laue_ref_list_type& obs);
+
+// The names of the two files of an image.
+std::string indexed_peaks_file_name(std::string_view image_name);
+std::string unindexed_peaks_file_name(std::string_view image_name);
+
+// Clears the mask and marks the pixel nearest each peak of the list (5 for
+// a satellite, 1 otherwise); peaks off the mask are passed over.
+void set_mask_peak_list(const laue_diffractometer_type& ldiff, const peak_list_type& peaks, mask_i8 mask);
+
+}  // namespace tessaryne
+
+#endif

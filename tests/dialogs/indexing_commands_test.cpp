@@ -1,0 +1,97 @@
+// The indexing commands on the application state: every image indexed at
+// its own spindle angle into its two peak files, the orientation of the
+// image shown put back.
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <filesystem>
+#include <string>
+
+#include "app/state/global_parameters.hpp"
+#include "dialogs/indexing_commands.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
+  const std::filesystem::path old = std::filesystem::current_path();
+  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "indexing_commands";
+  std::filesystem::create_directories(dir);
+  std::filesystem::current_path(dir);
+
+  vorx::set_crystal_cell(vorx::vec3f{{5.0f, 5.0f, 5.0f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
+  vorx::set_spacegroup("P m -3 m", spg);
+  init_laue_instrm(lauediff);
+  lauediff.lambda_min = 0.8f;
+  lauediff.lambda_max = 3.5f;
+  lauediff.d_min = 0.9f;
+  cell_loaded = instrm_loaded = struc_fact_new = true;
+  kvec_given = twin_given = apply_offsets = cheb_ref = false;
+  reflection_generation(false);
+
+  n_img = 2;
+  img_n = 1;
+  ASSERT_TRUE(vref_list.allocate(2) && vref_list_set.allocate(2, false) && peak_list.allocate(2) &&
+              file_im.allocate(2, std::string()) && img_spdl.allocate(2, 0.0f));
+  file_im(1) = "img_a.tif";
+  file_im(2) = "img_b.tif";
+  img_spdl(2) = 30.0f;
+  const vorx::vec3f angles{{10.0f, 20.0f, 30.0f}};
+  std::vector<vorx::vec3f> want[3];
+  for (int32_t i = 1; i <= 2; ++i) {
+    orientation_update u;
+    u.spindle = img_spdl(i);
+    u.u_angles = angles;
+    update_orientation(u);
+    recalc_reflection_list(angles[0], angles[1], angles[2], {.ub = current_m, .all_reflections = false, .instrument = nullptr});
+    peak_list_type& pl = peak_list(i);
+    for (int32_t k = 1; k <= ref_lst.count && pl.n < 8; ++k) {
+      const laue_ref_type& r = ref_lst.reflection(k);
+      peak_type p;
+      float px = 0.0f, pz = 0.0f;
+      mil_to_pix(lauediff, r.x, r.z, px, pz);
+      p.pos = {pz, px};
+      p.intensity = 100.0f;
+      pl.peak.push_back(p);
+      ++pl.n;
+      want[i].push_back(r.indices);
+    }
+    ASSERT_EQ(pl.n, 8);
+  }
+  orientation_update back;
+  back.spindle = 0.0f;
+  back.u_angles = angles;
+  update_orientation(back);
+  const vorx::mat3f m_before = current_m;
+
+  cnd = indexing_conditions_type{};
+  save_indexed_peaks_all_images();
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(current_m.a[k], m_before.a[k], 1e-6f);
+  for (int32_t i = 1; i <= 2; ++i) {
+    SCOPED_TRACE(file_im(i));
+    torvelle_mod::obscalc_reflection_list obc;
+    bool ok = false;
+    torvelle_mod::read_indexed_peaks(i == 1 ? "img_a_peaks.inf" : "img_b_peaks.inf", obc, ok);
+    ASSERT_TRUE(ok);
+    EXPECT_EQ(obc.npeaks[0], 8);
+    EXPECT_FLOAT_EQ(obc.spindle[0], img_spdl(i));
+    EXPECT_TRUE(vref_list_set(i));
+    // Harmonics share a spot: the indices are those of a row through it.
+    for (int32_t m = 1; m <= 8; ++m) {
+      const vorx::vec3f h = obc.obs(m, 1).indices, w = want[i][static_cast<std::size_t>(m - 1)];
+      const vorx::vec3f c = vorx::vec3f{{h[1] * w[2] - h[2] * w[1], h[2] * w[0] - h[0] * w[2], h[0] * w[1] - h[1] * w[0]}};
+      EXPECT_EQ(c, vorx::vec3f{}) << "peak " << m;
+    }
+  }
+  n_img = img_n = 0;
+  std::filesystem::current_path(old);
+}
+
+}  // namespace

@@ -1,0 +1,59 @@
+// What the reader families share: the scratch file the bytes go to, the
+// variant line, and the look-up of a target in its table.
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdlib>
+#include <filesystem>
+#include <fstream>
+
+#include "tests/fuzz/targets/fuzz_targets.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne::fuzz {
+
+namespace {
+
+// The scratch directory, made once per process and removed at exit.
+const std::string& scratch_dir() {
+  static const std::string dir = [] {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tess_fuzz_XXXXXX";
+    if (!mkdtemp(pattern.data())) std::abort();
+    std::atexit([] { std::filesystem::remove_all(scratch_dir()); });
+    return pattern;
+  }();
+  return dir;
+}
+
+}  // namespace
+
+std::string scratch(std::span<const uint8_t> bytes, std::string_view extension) {
+  const std::string path = scratch_dir() + "/input" + std::string(extension);
+  std::ofstream out(path, std::ios::binary | std::ios::trunc);
+  out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
+  return path;
+}
+
+std::string_view variant(std::span<const uint8_t>& bytes) {
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  if (!text.starts_with('@')) return {};
+  const std::size_t eol = text.find('\n');
+  const std::size_t end = eol == std::string_view::npos ? text.size() : eol;
+  bytes = bytes.subspan(std::min(end + 1, bytes.size()));
+  return text.substr(1, std::min<std::size_t>(end - 1, 16));
+}
+
+std::string_view pick(std::string_view v, std::span<const std::string_view> choices) {
+  for (std::string_view c : choices)
+    if (vorx::u_case(c) == vorx::u_case(v)) return c;
+  return choices[0];
+}
+
+const fuzz_target* find_fuzz_target(std::span<const fuzz_target> table, std::string_view name) {
+  for (const fuzz_target& t : table)
+    if (t.name == name) return &t;
+  return nullptr;
+}
+
+}  // namespace tessaryne::fuzz

@@ -1,0 +1,212 @@
+// The indexing of observed peaks and the two peak files: the lines against
+// the layout (Fortran F11.4, I5, F14.0 ...) written out by hand, and the
+// files read back by the job's peak reader and by the refinement's.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "app/state/global_parameters.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+std::vector<std::string> read_lines(const std::string& path) {
+  std::ifstream in(path);
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  return lines;
+}
+
+struct in_scratch_dir {
+  std::filesystem::path old;
+  explicit in_scratch_dir(const std::string& name) : old(std::filesystem::current_path()) {
+    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / name;
+    std::filesystem::remove_all(dir);
+    std::filesystem::create_directories(dir);
+    std::filesystem::current_path(dir);
+  }
+  ~in_scratch_dir() { std::filesystem::current_path(old); }
+};
+
+// One millimetre per pixel, origin at pixel (201, 401): a peak at pixel
+// (z, x) lies at (x - 401, z - 201) mm.
+laue_diffractometer_type unit_instrument() {
+  laue_diffractometer_type d;
+  init_laue_instrm(d);
+  d.np_h = 801;
+  d.np_v = 401;
+  d.dim_h = 800.0f;
+  d.dim_v = 400.0f;
+  d.xo = 401.0f;
+  d.zo = 201.0f;
+  return d;
+}
+
+struct peak_case {
+  float x_mm, z_mm, intensity;
+  int h, k, l;  // 0 0 0: no visible reflection near it
+};
+
+const peak_case peak_cases[] = {
+    {50.25f, 10.0f, 1234.0f, 1, -2, 3},  {-120.5f, -33.75f, 98765.0f, 0, 0, 1},
+    {0.125f, 150.0f, 7.0f, -4, 1, 0},    {250.0f, -100.5f, 555.0f, 2, 2, -1},
+    {-300.0f, 80.0f, 41.0f, 0, 0, 0},    {310.5f, 12.0f, 9.0f, 1, 1, 1},
+};
+
+struct peak_fixture {
+  laue_diffractometer_type inst = unit_instrument();
+  laue_ref_list_type visible;
+  peak_list_type peaks;
+
+  // Each visible spot 0.3 mm to the right of its peak: the RMS is 0.3.
+  explicit peak_fixture(float offset = 0.3f) {
+    for (const peak_case& c : peak_cases) {
+      peak_type p;
+      p.pos = {c.z_mm + inst.zo, c.x_mm + inst.xo};
+      p.intensity = c.intensity;
+      peaks.peak.push_back(p);
+      if (c.h == 0 && c.k == 0 && c.l == 0) continue;
+      laue_ref_type r;
+      init_laue_ref(r);
+      r.status = 0;
+      r.x = c.x_mm + offset;
+      r.z = c.z_mm;
+      r.indices = vorx::vec3f{{float(c.h), float(c.k), float(c.l)}};
+      visible.reflections.push_back(r);
+    }
+    // A reflection off the detector is never taken.
+    laue_ref_type off;
+    init_laue_ref(off);
+    off.status = 3;
+    off.x = -300.0f;
+    off.z = 80.0f;
+    off.indices = vorx::vec3f{{7, 7, 7}};
+    visible.reflections.push_back(off);
+    visible.count = static_cast<int32_t>(visible.reflections.size());
+    peaks.n = static_cast<int32_t>(peaks.peak.size());
+  }
+};
+
+TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
+  const in_scratch_dir dir("indexed_peaks");
+  peak_fixture f;
+  laue_ref_list_type obs;
+  ASSERT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "scan_001.tif", 12.5f, obs), 5);
+  EXPECT_EQ(obs.count, 6);
+  EXPECT_EQ(f.peaks.peak[0].ref_num, 1);
+  EXPECT_EQ(f.peaks.peak[4].ref_num, -1);
+  EXPECT_EQ(obs.reflection(5).status, laue_status_non_indexed);
+
+  // SPINDLE, F10.4, I6, the text, F8.4; rows 2F11.4, 3X, 3I5, F14.0.
+  const std::vector<std::string> want = {
+      "NUMBER OF DATA SETS:  1",
+      "NEW DATA SET :    scan_001.tif",
+      "SPINDLE    12.5000     5  reflections, initial RMS:   0.3000",
+      "    50.2500    10.0000       1   -2    3         1234.",
+      "  -120.5000   -33.7500       0    0    1        98765.",
+      "     0.1250   150.0000      -4    1    0            7.",
+      "   250.0000  -100.5000       2    2   -1          555.",
+      "   310.5000    12.0000       1    1    1            9.",
+  };
+  EXPECT_EQ(read_lines("scan_001_peaks.inf"), want);
+  const std::vector<std::string> want_u = {
+      "  UNINDEXED PEAKS OF IMAGE: scan_001.tif",
+      "     1  -300.0000    80.0000           41.",
+      "  TOTAL NUMBER OF UNINDEXED PEAKS:      1",
+  };
+  EXPECT_EQ(read_lines("scan_001_unindexed_peaks.inf"), want_u);
+
+  // The refinement's reader.
+  torvelle_mod::obscalc_reflection_list obc;
+  bool ok = false;
+  torvelle_mod::read_indexed_peaks("scan_001_peaks.inf", obc, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(obc.nset, 1);
+  EXPECT_EQ(obc.npeaks[0], 5);
+  EXPECT_FLOAT_EQ(obc.spindle[0], 12.5f);
+  EXPECT_FLOAT_EQ(obc.rms[0], 0.3f);
+  EXPECT_EQ(obc.set_name[0], "scan_001.tif");
+  int m = 0;
+  for (const peak_case& c : peak_cases) {
+    if (c.h == 0 && c.k == 0 && c.l == 0) continue;
+    ++m;
+    const laue_ref_type& o = obc.obs(m, 1);
+    EXPECT_FLOAT_EQ(o.x, c.x_mm);
+    EXPECT_FLOAT_EQ(o.z, c.z_mm);
+    EXPECT_EQ(o.indices, (vorx::vec3f{{float(c.h), float(c.k), float(c.l)}}));
+    EXPECT_FLOAT_EQ(o.int_obs, c.intensity);
+  }
+
+  // The job's reader: the indexed peaks, then the unindexed one, at their
+  // pixel positions.
+  lauediff = f.inst;
+  fich_kxl = vorx::file_list_type{};
+  fich_kxl.lines = {"IMAGE_DIRECTORY .", "PEAKS_FILE scan_001_peaks.inf"};
+  fich_kxl.line_count = 2;
+  image_directory = ".";
+  peaks = peak_list_type{};
+  load_job_peaks();
+  ASSERT_EQ(peaks.n, 6);
+  EXPECT_FLOAT_EQ(spindle_value, 12.5f);
+  int k = 0;
+  for (int pass = 0; pass < 2; ++pass)
+    for (const peak_case& c : peak_cases) {
+      const bool indexed = !(c.h == 0 && c.k == 0 && c.l == 0);
+      if (indexed != (pass == 0)) continue;
+      const peak_type& p = peaks.peak[static_cast<std::size_t>(k++)];
+      EXPECT_NEAR(p.pos[1], c.x_mm + f.inst.xo, 1e-3f);
+      EXPECT_NEAR(p.pos[0], c.z_mm + f.inst.zo, 1e-3f);
+      EXPECT_FLOAT_EQ(p.intensity, c.intensity);
+    }
+}
+
+TEST(IndexedPeaks, NothingIndexedOrTooFewPeaks) {
+  const in_scratch_dir dir("indexed_peaks_none");
+  {
+    peak_fixture f(5.0f);  // every visible spot 5 mm away
+    laue_ref_list_type obs;
+    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "run.hbin", 0.0f, obs), 0);
+    EXPECT_EQ(read_lines("run_peaks.inf"), std::vector<std::string>{"NUMBER OF DATA SETS:  1"});
+    EXPECT_EQ(read_lines("run_unindexed_peaks.inf"), std::vector<std::string>{"  UNINDEXED PEAKS OF IMAGE: run.hbin"});
+  }
+  {
+    peak_fixture f;
+    f.peaks.peak.resize(4);
+    f.peaks.n = 4;
+    laue_ref_list_type obs;
+    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "four.tif", 0.0f, obs), -1);
+    EXPECT_FALSE(std::filesystem::exists("four_peaks.inf"));
+    EXPECT_FALSE(std::filesystem::exists("four_unindexed_peaks.inf"));
+  }
+  // The stem comes from the base name: a dot in a directory is no extension.
+  EXPECT_EQ(indexed_peaks_file_name("data.v2/scan"), "data.v2/scan_peaks.inf");
+  EXPECT_EQ(unindexed_peaks_file_name("data/scan.2.tif"), "data/scan.2_unindexed_peaks.inf");
+}
+
+TEST(IndexedPeaks, MaskOfAPeakList) {
+  std::vector<int8_t> pixels(20 * 30, 3);
+  const mask_i8 mask(pixels.data(), 20, 30);
+  peak_list_type pl;
+  peak_type a, b, off;
+  a.pos = {4.4f, 7.6f};
+  b.pos = {20.0f, 30.0f};
+  b.satellite = true;
+  off.pos = {25.0f, 3.0f};
+  pl.peak = {a, b, off};
+  pl.n = 3;
+  set_mask_peak_list(unit_instrument(), pl, mask);
+  EXPECT_EQ(mask.at(4, 8), mask_peak);
+  EXPECT_EQ(mask.at(20, 30), mask_satellite);
+  int marked = 0;
+  for (int8_t v : pixels) marked += v != 0;
+  EXPECT_EQ(marked, 2);
+}
+
+}  // namespace

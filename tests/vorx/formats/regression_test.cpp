@@ -1,0 +1,50 @@
+// Inputs that once crashed a structure reader or made it convert an
+// overflowing real to an integer, replayed through the dispatcher: each must
+// give its message or a sound structure, and nothing undefined on the way.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "vorx/formats/io_formats.hpp"
+
+namespace vorx {
+namespace {
+
+TEST(ReaderRegression, CorpusReplays) {
+  struct row {
+    const char* file;
+    const char* mode;
+    const char* message;  // nullptr: read without error
+    int atoms;
+    const char* symbol;  // of every atom read
+  };
+  const row rows[] = {
+      {"shx_occupancy_overflow.res", "shx", nullptr, 2, "C"},  // 1E39 is no number
+      {"shx_sfac_overflow.res", "shx", nullptr, 2, ""},         // no SFAC number names an element
+      {"shx_no_cell.res", "shx", " => Problems reading Cell Parameters on SHELX file ", 0, ""},
+      {"pcr_infinite_phases.pcr", "pcr", " No Phase information was found in this PCR file. Please, check it! ", 0,
+       ""},
+      {"pcr_infinite_phases_npatt.pcr", "pcr",
+       " No Phase information was found in this PCR file. Please, check it! ", 0, ""},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file);
+    cell_type cell;
+    space_group_type spg;
+    atom_list_type atoms;
+    readn_set_xtal_structure_split(std::string(TESS_TEST_DIR) + "/data/regression/" + r.file, cell, spg, atoms,
+                                   r.mode);
+    EXPECT_EQ(err_form, r.message != nullptr) << err_form_mess;
+    if (r.message) {
+      EXPECT_EQ(err_form_mess, r.message);
+    }
+    ASSERT_EQ(atoms.natoms, r.atoms);
+    for (const atom_type& a : atoms.atoms) {
+      EXPECT_TRUE(std::isfinite(a.occ)) << a.label;
+      EXPECT_EQ(a.chem_symbol, r.symbol) << a.label;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace vorx

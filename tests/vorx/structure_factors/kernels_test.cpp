@@ -1,0 +1,112 @@
+// The vectorised temperature-factor and phase-sum tables against the plain
+// one-atom loops they replace (temperature_factor, sum_phases), on a list of
+// full size: every entry within 1e-6 of the plain value (relative, or
+// absolute below 1: a sum over the operators of terms below 1 that cancel).
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "sf_test_util.hpp"
+#include "vorx/structure_factors/sf_detail.hpp"
+
+namespace {
+
+using namespace sfac_test;
+using namespace vorx::sfac_detail;
+
+struct random_structure {
+  space_group_type g;
+  atom_list_type at;
+  reflection_list_type list;
+};
+
+// natoms atoms at random positions, every third anisotropic (positive
+// betas), and the first nref reflections of an index box with their s; the
+// last few with indices so large that the phases leave the vector
+// reduction's range.
+random_structure make(std::string_view symbol, int32_t natoms, int32_t nref) {
+  random_structure st;
+  st.g = group(symbol);
+  const cell_type cl = cell(9.3f, 11.1f, 13.7f);
+  std::mt19937 gen(11);
+  std::uniform_real_distribution<float> u(-0.2f, 1.2f), b(0.1f, 4.0f), beta(0.0005f, 0.006f);
+  const char* const elements[] = {"C", "O", "N", "Fe", "H"};
+  std::vector<atom_type> list;
+  for (int32_t j = 0; j < natoms; ++j) {
+    atom_type a = atom(elements[j % 5], elements[j % 5], {{u(gen), u(gen), u(gen)}}, 0.5f + 0.5f * u(gen), b(gen));
+    if (j % 3 == 0) {
+      a.thermal_type = "aniso";
+      a.u = {beta(gen), beta(gen), beta(gen), 0.1f * beta(gen), -0.1f * beta(gen), 0.1f * beta(gen)};
+    }
+    list.push_back(a);
+  }
+  st.at = atoms(std::move(list));
+  const int n = 17;
+  std::vector<reflection_type> r;
+  for (int h = -n; h <= n && static_cast<int32_t>(r.size()) < nref - 3; ++h)
+    for (int k = -n; k <= n && static_cast<int32_t>(r.size()) < nref - 3; ++k)
+      for (int l = -n; l <= n && static_cast<int32_t>(r.size()) < nref - 3; ++l)
+        if (h != 0 || k != 0 || l != 0) r.push_back(refl({{h, k, l}}, hs_i({{h, k, l}}, cl)));
+  for (const vec3i h : {vec3i{{20001, 3, -7}}, vec3i{{-1, 40003, 2}}, vec3i{{5, 6, 90001}}})
+    r.push_back(refl(h, 0.5f));
+  st.list = list_of(std::move(r));
+  return st;
+}
+
+float tolerance(float plain) { return 1.0e-6f * std::max(1.0f, std::fabs(plain)); }
+
+void check_against_plain(const random_structure& st) {
+  init_structure_factors(st.list, st.at, st.g, "NUC");
+  ASSERT_FALSE(err_sfac) << err_sfac_mess;
+  calc_table_th(st.list, st.at);
+  calc_table_ab(st.list, st.at, st.g);
+  ASSERT_FALSE(err_sfac) << err_sfac_mess;
+
+  const bool with_sine = st.g.centre_flag != 2;
+  const auto na = static_cast<std::size_t>(st.at.natoms);
+  const int32_t nops = sfac_operator_count(st.g);
+  std::vector<const adp6*> betas;
+  for (const atom_type& a : st.at.atoms) betas.push_back(a.thermal_type == "aniso" ? &a.u : nullptr);
+  reflection_ops ops;
+  int bad = 0, exact = 0, sines = 0;
+  for (std::size_t i = 0; i < st.list.ref.size() && bad < 10; ++i) {
+    const float s = st.list.ref[i].s;
+    ops.load(i, nops);
+    for (std::size_t j = 0; j < na; ++j) {
+      const atom_type& a = st.at.atoms[j];
+      const float t = temperature_factor(a, s * s);
+      const phase_sums p = sum_phases(ops, a.x, betas[j], with_sine);
+      const std::size_t e = i * na + j;
+      exact += ajh[e] == p.a;
+      if (std::fabs(th[e] - t) > tolerance(t) || std::fabs(ajh[e] - p.a) > tolerance(p.a) ||
+          std::fabs(bjh[e] - p.b) > tolerance(p.b)) {
+        ADD_FAILURE() << "reflection " << i << " atom " << j << ": th " << th[e] << " / " << t << ", ajh "
+                      << ajh[e] << " / " << p.a << ", bjh " << bjh[e] << " / " << p.b;
+        ++bad;
+      }
+      sines += bjh[e] != 0.0f;
+    }
+  }
+  if (!with_sine) {
+    EXPECT_EQ(sines, 0);
+  }
+  // The phases beyond the vector reduction go to the C library, as in the
+  // plain loop: the same bits.
+  for (std::size_t i = st.list.ref.size() - 3; i < st.list.ref.size(); ++i) {
+    ops.load(i, nops);
+    const atom_type& a = st.at.atoms[1];
+    EXPECT_EQ(ajh[i * na + 1], sum_phases(ops, a.x, nullptr, with_sine).a) << i;
+  }
+  // Nearly every sum agrees to the bit: the difference is the last bit of
+  // a library cosine.
+  EXPECT_GT(exact, static_cast<int>(0.8 * static_cast<double>(na * st.list.ref.size())));
+}
+
+TEST(SfacKernels, FullSizeAcentricWithSines) { check_against_plain(make("P 21 21 21", 100, 40000)); }
+
+TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) { check_against_plain(make("P 1 21/c 1", 13, 3000)); }
+
+}  // namespace
