@@ -86,6 +86,10 @@ std::vector<vorx::ftarget> count_targets(std::span<int32_t> image);
 bool read_text_frame(text_run_file& in, int32_t frame, std::span<int32_t> image,
                      std::span<const vorx::ftarget> targets, frame_values& values, std::string& why);
 
+// The frame writer's failure left the frame out of the file (as opposed
+// to a frame written with saturated counts).
+inline bool frame_not_written(std::string_view mess) { return mess.starts_with("Write_Binary_2D_Image -> Error"); }
+
 // A .hbin file written under a temporary name beside its own and renamed
 // over it once complete; dropped (the temporary removed) when not.
 class staged_hbin {

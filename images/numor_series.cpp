@@ -203,14 +203,21 @@ bool convert_sxtal_numors(std::string_view instrm, int32_t numor, float omega_ra
     const std::string_view header_prefix = !split && leftover ? " => " : " => Header: ";
     const std::string_view image_prefix = !split && leftover ? " => " : " => Image: ";
     report(ok, header_prefix);
-    const bool writing = ok;
+    bool writing = ok;
+    // A frame the writer could not put out leaves a file that announces
+    // more than it holds: the group's file is dropped.
+    const auto put_frame = [&](std::span<const int32_t> image, int32_t j) {
+      write_binary_2d_image(out.unit(), hdr, image, j, &ok, &mess);
+      report(ok, image_prefix);
+      if (!ok && frame_not_written(mess)) {
+        out.discard();
+        writing = false;
+      }
+    };
     // A group whose header failed is still read, so that the next groups
     // stay in step with the run file.
     if (split) {
-      if (writing) {
-        write_binary_2d_image(out.unit(), hdr, frame, 1, &ok, &mess);
-        report(ok, image_prefix);
-      }
+      if (writing) put_frame(frame, 1);
       for (int32_t j = 2; j <= frames; ++j) {
         if (!next_frame(frame, frame_targets, v)) {
           read_problem(in, why);
@@ -221,10 +228,7 @@ bool convert_sxtal_numors(std::string_view instrm, int32_t numor, float omega_ra
         (*hdr.monitor)[f] = v.monitor;
         (*hdr.counts)[f] = v.counts;
         hdr.motor_value(omega_motor, j) = v.omega;
-        if (writing) {
-          write_binary_2d_image(out.unit(), hdr, frame, j, &ok, &mess);
-          report(ok, image_prefix);
-        }
+        if (writing) put_frame(frame, j);
       }
     } else {
       for (int32_t j = 2; j <= frames; ++j) {
@@ -238,10 +242,7 @@ bool convert_sxtal_numors(std::string_view instrm, int32_t numor, float omega_ra
         add_frame(sum, frame);
       }
       hdr.motor_value(omega_motor, 1) = v.omega;
-      if (writing) {
-        write_binary_2d_image(out.unit(), hdr, sum, 1, &ok, &mess);
-        report(ok, image_prefix);
-      }
+      if (writing) put_frame(sum, 1);
     }
     if (writing && !out.commit(mess)) report(false, header_prefix);
   }
@@ -305,6 +306,7 @@ void convert_n62_numors(int32_t numor, bool& ok) {
     }
     write_binary_2d_image(out.unit(), hdr, image, j, &ok, &mess);
     if (!ok) console_line(" => Image: " + vorx::cut(mess, mess_length));
+    if (!ok && frame_not_written(mess)) return;  // the file would lack frames: none is kept
   }
   // The result stays that of the last frame unless the file cannot be kept.
   if (!out.commit(mess)) {

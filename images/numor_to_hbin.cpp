@@ -195,7 +195,7 @@ void numor_header(const vorx::sxtal_numor_type& num, const numor_geometry& geome
 }
 
 int32_t nint_count(float v) {
-  if (!(v == v)) return 0;
+  if (std::isnan(v)) return 0;
   const float lo = static_cast<float>(std::numeric_limits<int32_t>::min());
   const float hi = 2147483520.0f;  // the largest float below 2^31
   return static_cast<int32_t>(std::lround(std::clamp(v, lo, hi)));
