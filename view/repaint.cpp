@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 #include <utility>
 
@@ -14,6 +15,7 @@
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "peaks/image_treatment.hpp"
 #include "view/image_trt.hpp"
 #include "view/opengl_primitives.hpp"
 #include "app/utilities.hpp"
@@ -24,10 +26,26 @@ namespace tessaryne {
 
 namespace {
 
+// A marker in the colour of the image's background would not be seen (black
+// markers on the default black theme): it is drawn in the theme's colour of
+// the brightest level instead. The stored colour stays as the user chose it.
+peaktype seen_on_theme(peaktype p) {
+  const int32_t theme = setting(set_color_theme).int_value;
+  int32_t r0 = 0, g0 = 0, b0 = 0, r1 = 0, g1 = 0, b1 = 0;
+  red_green_blue(0.0f, r0, g0, b0, theme);
+  red_green_blue(1.0f, r1, g1, b1, theme);
+  if (std::abs(p.red - r0) + std::abs(p.green - g0) + std::abs(p.blue - b0) < 96) {
+    p.red = r1;
+    p.green = g1;
+    p.blue = b1;
+  }
+  return p;
+}
+
 peaktype style_from_setting(int32_t position) {
   peaktype p;  // red, green, blue, alpha 0, style 1 until the text is read
   p.peakcreatefromfreeformat(setting(position).text_value);
-  return p;
+  return seen_on_theme(p);
 }
 
 void set_colour(const peaktype& p) {

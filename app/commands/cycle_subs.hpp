@@ -61,6 +61,9 @@ void handlemousemove();
 void handlewindowchange();
 void handlefieldchange();
 void updatesafterimagechange();
+// The message box of an instrument file that could not be read: not found,
+// empty, or the reader's own message.
+void report_instrument_failure();
 
 // The check mark of `item` toggled, and `flag` following it.
 void switchbool(bool& flag, int32_t item);

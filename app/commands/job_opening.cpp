@@ -58,10 +58,26 @@ void openmenufile(int32_t n) {
   finishopeningfile();
 }
 
+void report_instrument_failure() {
+  const std::string name = trim(instrm_file);
+  std::string why;
+  if (!vorx::file_exists(name))
+    why = "Instrument file NOT found: " + name;
+  else if (!instrument_file_has_content(name))
+    why = "The instrument file is empty: " + name;
+  else if (error_laue_mod)
+    why = trim(error_mess_laue_mod);
+  else
+    why = "Error reading the instrument file: " + name;
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why, "Error Message");
+}
+
 void finishopeningfile() {
   initializetessaryne();
   const std::string name = trim(kxl_file);
   bool found = false;
+  // Only the job's own INSTRM line names its instrument.
+  instrm_file.clear();
   read_kxl_file(found, true, &resiz);
   if (!found) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
@@ -74,6 +90,7 @@ void finishopeningfile() {
                      "Information");
     return;
   }
+  if (!instrm_loaded && !trim(instrm_file).empty()) report_instrument_failure();
   if (instrm_loaded && resiz) {
     size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
     enable(40002, true);

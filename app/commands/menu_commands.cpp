@@ -138,7 +138,18 @@ void regenerate(bool new_structure_factors) {
 void load_instrument() {
   open_inst(fpicd);
   if (fpicd) {
-    read_instrument(&resiz);
+    // A file that cannot be read leaves the instrument loaded before, with
+    // its excluded regions, in place.
+    const laue_diffractometer_type before = lauediff;
+    const bool loaded_before = instrm_loaded;
+    if (instrument_file_has_content(instrm_file)) read_instrument(&resiz);
+    else instrm_loaded = false;
+    if (!instrm_loaded) {
+      report_instrument_failure();
+      lauediff = before;
+      instrm_loaded = loaded_before;
+      return;
+    }
     if (instrm_loaded && resiz) {
       bool reallocated = false;
       resize_arrs(reallocated);

@@ -19,6 +19,7 @@ namespace tessaryne {
 namespace {
 constexpr int32_t dlg_cut = 103;
 constexpr int32_t fld_cut_thickness = 1163;
+constexpr int32_t btn_save_cut = 1191, btn_save_cut_all = 1385;
 // The modeless windows whose messages come through the main loop.
 constexpr int32_t dlg_rt_zoom = 102, dlg_orient = 106, dlg_info = 154;
 constexpr int32_t fld_orient_stereo = 1121;
@@ -73,6 +74,9 @@ void handlebutton() {
     simulation_updatesliderdialog(false, false, true);
   } else if (dialog == dlg_rt_zoom) {
     mainwindowmousewheel();
+  } else if (dialog == dlg_cut) {
+    if (button == btn_save_cut) save_cut();
+    if (button == btn_save_cut_all) save_cut_all();
   }
   main_win_foc = dialog == kit::main_window ? -1 : 0;
 }
@@ -141,10 +145,15 @@ void handlefieldchange() {
   if (message.win == dlg_manual_change) manualchange_fieldchanged();
   if (message.win == dlg_stereo) stereofieldchange();
   if (message.win == dlg_orient && message.value2 == fld_orient_stereo) stereocheckboxchanged();
+  // The sliders of the two orientation windows turn the crystal as they move.
+  const int32_t field = message.value2;
   if (message.win == dlg_simulation) {
-    const int32_t f = message.value2;
-    if (f == 1123 || f == 1206 || f == 1207) simulation_updatesliderdialog(true);
-    if (f == 1412) simulation_update_psi_sliderdialog();
+    if (field == 1123 || field == 1206 || field == 1207) simulation_updatesliderdialog(true, false, false);
+    if (field == 1412) simulation_update_psi_sliderdialog();
+  }
+  if (message.win == dlg_orient) {
+    if (field == 1010 || field == 1012 || field == 1042) updatesliderdialog(true, false, false);
+    if (field == 1122) updatesliderdialog(false, true, false);
   }
 }
 

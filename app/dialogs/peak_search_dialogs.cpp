@@ -12,6 +12,7 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
+#include "kit/windows.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "view/image_trt.hpp"
@@ -124,6 +125,19 @@ void start_progress(progresswindow& pw, const char* main_text, int32_t count) {
   pw.progressshow();
 }
 
+// How many peaks the search found, where the user looks: the status bar
+// (and the console). A search that finds nothing must say so too.
+void tell_found(int32_t first, int32_t last) {
+  int32_t total = 0;
+  for (int32_t i = first; i <= last; ++i)
+    if (i >= 1 && i <= peak_list.size()) total += peak_list(i).n;
+  const std::string what = std::to_string(total) + (total == 1 ? " peak" : " peaks") + " found in ";
+  const std::string text = first == last ? what + "image " + std::to_string(first)
+                                         : what + "images " + std::to_string(first) + " to " + std::to_string(last);
+  say(" => " + text);
+  kit::WindowOutStatusBar(1, text);
+}
+
 }  // namespace
 
 void dlog_peak(std::array<int32_t, 6>& param, bool& run, bool& all_images) {
@@ -184,6 +198,7 @@ void find_peaks_kob(std::optional<bool> integrate) {
   }
   pw.progresshide();
   putpaint();
+  tell_found(first, last);
   // The background left under the peaks, as a height field of the view.
   if (integration && background2d.allocated()) view_3d(background2d.plane(1));
   peaks_found = true;
@@ -207,6 +222,7 @@ void find_peaks_threshold() {
   peaks_threshold = true;
   pw.progresshide();
   putpaint();
+  tell_found(first, last);
   peaks_found = true;
   kxl_file_cond[1] = 1;
   kxl_file_cond[2] = 1;

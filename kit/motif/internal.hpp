@@ -62,6 +62,7 @@ struct window_view {
   std::vector<Widget> status_frames, status_labels;
   std::vector<int32_t> status_widths;
   std::vector<std::string> status_texts;
+  std::vector<int32_t> status_layout;  // left edge and width of each part, as last applied
   std::string title;
   int32_t cursor = -1;
   int32_t x = 0, y = 0, width = 0, height = 0;  // as last applied
@@ -190,6 +191,8 @@ class motif_backend final : public backend {
   void sync_menu(window_view& v, const window_model& m);
   void sync_toolbar(window_view& v, const window_model& m);
   void sync_status(window_view& v, const window_model& m);
+  void layout_status(window_view& v);
+  void fit_shell(window_view& v);
   void window_configured(window_view& v);
   // dialogs.cpp
   void build_dialog(dialog_view& v, const dialog_model& m);

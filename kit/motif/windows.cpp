@@ -141,7 +141,11 @@ void shell_configured(Widget, XtPointer tag, XEvent* e, Boolean*) {
 
 // Pictures of a tool bar: square i of the bitmap that carries the tool
 // bar's identifier.
-Pixmap tool_picture(motif_backend& b, Widget parent, const res_image& img, int32_t index, int32_t size) {
+// Greyed, the picture of a button that cannot be pressed: each pixel's
+// brightness, lightened, so the picture still shows which button it is
+// (without one the toolkit shows an empty button).
+Pixmap tool_picture(motif_backend& b, Widget parent, const res_image& img, int32_t index, int32_t size,
+                    bool greyed = false) {
   std::vector<uint8_t> px;
   if (!decode_image(img, px) || (index + 1) * size > img.width) return XmUNSPECIFIED_PIXMAP;
   Pixel bg = 0;
@@ -158,7 +162,12 @@ Pixmap tool_picture(motif_backend& b, Widget parent, const res_image& img, int32
       const uint8_t* q = &px[(static_cast<std::size_t>(y) * img.width + index * size + x) * 4];
       // Light grey is the pictures' background: the button's own shows there.
       const bool background = q[3] == 255 || (q[0] == 192 && q[1] == 192 && q[2] == 192);
-      XSetForeground(d, gc, background ? bg : b.pixel(q[2] | q[1] << 8 | q[0] << 16));
+      int32_t colour = q[2] | q[1] << 8 | q[0] << 16;
+      if (greyed) {
+        const int32_t grey = 128 + (q[0] * 30 + q[1] * 59 + q[2] * 11) / 200;
+        colour = grey | grey << 8 | grey << 16;
+      }
+      XSetForeground(d, gc, background ? bg : b.pixel(colour));
       XDrawPoint(d, p, gc, x, y);
     }
   XFreeGC(d, gc);
@@ -350,6 +359,7 @@ void motif_backend::sync_window(window_view& v, const window_model& m) {
     syncing = false;
     v.width = m.width;
     v.height = m.height;
+    fit_shell(v);
   }
   if (v.x != m.x || v.y != m.y) {
     XtVaSetValues(v.shell, XmNx, m.x, XmNy, m.y, nullptr);
@@ -421,15 +431,18 @@ void motif_backend::sync_toolbar(window_view& v, const window_model& m) {
         t.w = XmCreateSeparator(v.toolbar, const_cast<char*>("gap"), a, k);
       } else {
         Pixmap p = img ? tool_picture(*this, v.toolbar, *img, picture, size) : XmUNSPECIFIED_PIXMAP;
+        Pixmap grey = img ? tool_picture(*this, v.toolbar, *img, picture, size, true) : XmUNSPECIFIED_PIXMAP;
         ++picture;
         if (p != XmUNSPECIFIED_PIXMAP) v.pixmaps.push_back(p);
-        Arg a[12];
+        if (grey != XmUNSPECIFIED_PIXMAP) v.pixmaps.push_back(grey);
+        Arg a[14];
         Cardinal k = 0;
         XmString tip = b.tooltip.empty() ? nullptr : xm_string(b.tooltip);
         XmString alt = xm_string(std::to_string(b.command));
         if (p != XmUNSPECIFIED_PIXMAP) {
           XtSetArg(a[k], XmNlabelType, XmPIXMAP), ++k;
           XtSetArg(a[k], XmNlabelPixmap, p), ++k;
+          if (grey != XmUNSPECIFIED_PIXMAP) XtSetArg(a[k], XmNlabelInsensitivePixmap, grey), ++k;
         } else {
           XtSetArg(a[k], XmNlabelString, alt), ++k;
         }
@@ -481,29 +494,29 @@ void motif_backend::sync_status(window_view& v, const window_model& m) {
     if (!m.status_widths.empty()) {
       const XftFont* font = xft_font(0);
       const int32_t line_h = (font ? font->ascent + font->descent : 13) + 4;
-      Arg sargs[3];
+      Arg sargs[4];
       Cardinal sn = 0;
       XtSetArg(sargs[sn], XmNfractionBase, 10000), ++sn;
+      // The bar keeps its height whatever its parts ask: laid out again, it
+      // would otherwise shrink to a pixel and give the drawing area the rest.
+      XtSetArg(sargs[sn], XmNresizePolicy, XmRESIZE_NONE), ++sn;
       // Its height from the start: the main window lays the bar out at the
       // height it has when managed.
       XtSetArg(sargs[sn], XmNheight, line_h + 6), ++sn;
       v.status = XmCreateForm(v.main, const_cast<char*>("status"), sargs, sn);
-      // Widths are in 1/10000 of the window's width, -1 the rest: positions
-      // on a form whose fraction base is 10000.
-      int32_t left = 0;
+      // Widths are in 1/10000 of the window's width, -1 the rest.
       for (std::size_t i = 0; i < m.status_widths.size(); ++i) {
-        const int32_t w = m.status_widths[i];
-        const bool rest = w < 0 || i + 1 == m.status_widths.size();
-        const int32_t right = rest ? 10000 : std::min(10000, left + w);
+        const bool rest = m.status_widths[i] < 0 || i + 1 == m.status_widths.size();
+        // Placed in pixels by layout_status: a part is never narrower
+        // than its text.
         Arg a[12];
         Cardinal k = 0;
         XtSetArg(a[k], XmNshadowType, XmSHADOW_IN), ++k;
         XtSetArg(a[k], XmNtopAttachment, XmATTACH_FORM), ++k;
         XtSetArg(a[k], XmNbottomAttachment, XmATTACH_FORM), ++k;
-        XtSetArg(a[k], XmNleftAttachment, XmATTACH_POSITION), ++k;
-        XtSetArg(a[k], XmNleftPosition, left), ++k;
-        XtSetArg(a[k], XmNrightAttachment, XmATTACH_POSITION), ++k;
-        XtSetArg(a[k], XmNrightPosition, right), ++k;
+        XtSetArg(a[k], XmNleftAttachment, XmATTACH_FORM), ++k;
+        XtSetArg(a[k], XmNleftOffset, 0), ++k;
+        XtSetArg(a[k], XmNrightAttachment, rest ? XmATTACH_FORM : XmATTACH_NONE), ++k;
         XtSetArg(a[k], XmNmarginWidth, 0), ++k;
         XtSetArg(a[k], XmNmarginHeight, 0), ++k;
         Widget frame = XmCreateFrame(v.status, const_cast<char*>("part"), a, k);
@@ -521,21 +534,13 @@ void motif_backend::sync_status(window_view& v, const window_model& m) {
         v.status_frames.push_back(frame);
         v.status_labels.push_back(label);
         v.status_texts.emplace_back(" ");
-        left = right;
         if (rest) break;
       }
       XtVaSetValues(v.main, XmNmessageWindow, v.status, nullptr);
       XtManageChild(v.status);
     }
-    // The drawing area keeps its size; the shell takes the bar's height.
-    XtWidgetGeometry want{};
-    XtQueryGeometry(v.main, nullptr, &want);
-    if ((want.request_mode & CWHeight) && XtIsRealized(v.shell)) {
-      syncing = true;
-      XtVaSetValues(v.shell, XmNheight, want.height, nullptr);
-      XtVaSetValues(v.canvas, XmNwidth, v.width, XmNheight, v.height, nullptr);
-      syncing = false;
-    }
+    v.status_layout.clear();
+    fit_shell(v);
   }
   for (std::size_t i = 0; i < v.status_labels.size(); ++i) {
     const std::string text = i < m.status_texts.size() && !m.status_texts[i].empty() ? m.status_texts[i] : " ";
@@ -544,6 +549,54 @@ void motif_backend::sync_status(window_view& v, const window_model& m) {
       v.status_texts[i] = text;
     }
   }
+  layout_status(v);
+}
+
+void motif_backend::fit_shell(window_view& v) {
+  // The drawing area keeps its size; the shell takes the height of the bars
+  // around it, or the status bar is squeezed to nothing.
+  XtWidgetGeometry want{};
+  XtQueryGeometry(v.main, nullptr, &want);
+  if ((want.request_mode & CWHeight) && XtIsRealized(v.shell)) {
+    syncing = true;
+    XtVaSetValues(v.shell, XmNheight, want.height, nullptr);
+    XtVaSetValues(v.canvas, XmNwidth, v.width, XmNheight, v.height, nullptr);
+    syncing = false;
+  }
+}
+
+void motif_backend::layout_status(window_view& v) {
+  if (!v.status || v.status_frames.empty()) return;
+  const int32_t total = std::max<int32_t>(v.width, 1);
+  const std::size_t n = v.status_frames.size();
+  std::vector<int32_t> layout;  // left edge and width of each part
+  int32_t x = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const bool rest = i + 1 == n;
+    int32_t width = rest ? total - x : static_cast<int32_t>(static_cast<int64_t>(v.status_widths[i]) * total / 10000);
+    if (!rest) {
+      // The text with the frame's shadows and a little air on each side.
+      XmRenderTable rt = nullptr;
+      XtVaGetValues(v.status_labels[i], XmNrenderTable, &rt, nullptr);
+      XmString s = xm_string(v.status_texts[i]);
+      const int32_t need = (rt ? static_cast<int32_t>(XmStringWidth(rt, s)) : 0) + 12;
+      XmStringFree(s);
+      // The part that takes the rest keeps a little room.
+      width = std::clamp(std::max(width, need), 1, std::max(1, total - x - 8));
+    }
+    layout.push_back(x);
+    layout.push_back(width);
+    x += width;
+  }
+  if (layout == v.status_layout) return;
+  v.status_layout = layout;
+  syncing = true;
+  // The last part too gets its width, so that no part asks the form to be
+  // wider than the window.
+  for (std::size_t i = 0; i < n; ++i)
+    XtVaSetValues(v.status_frames[i], XmNleftOffset, layout[2 * i], XmNwidth, std::max(1, layout[2 * i + 1]),
+                  nullptr);
+  syncing = false;
 }
 
 }  // namespace kit::motif

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -324,9 +325,20 @@ bool instrument_pass(bool* resize) {
   for (int32_t i = 1; i <= n; ++i) {
     if (!begins(adjusted(job_line(i)), "instr")) continue;
     instrm_file = after_first_blank(vorx::trim_right(job_line(i)));
+    // A relative name is relative to the job file's folder, wherever the
+    // program was started from.
+    const std::string job(vorx::trim_right(kxl_file));
+    if (const std::size_t slash = job.rfind('/'); !instrm_file.empty() && instrm_file[0] != '/' &&
+                                                  slash != std::string::npos)
+      instrm_file = job.substr(0, slash + 1) + instrm_file;
     say("=> Instrument file: " + instrm_file);
     if (!vorx::file_exists(instrm_file)) {
       say("=> Instrument file NOT found!");
+      instrm_loaded = false;
+      return false;
+    }
+    if (!instrument_file_has_content(instrm_file)) {
+      say("=> Instrument file is empty!");
       instrm_loaded = false;
       return false;
     }
@@ -449,6 +461,16 @@ void offsets_pass() {
 }
 
 }  // namespace
+
+bool instrument_file_has_content(const std::string& name) {
+  std::ifstream in(std::string(vorx::trim_right(name)));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t at = line.find_first_not_of(" \t\r");
+    if (at != std::string::npos && line[at] != '!' && line[at] != '#') return true;
+  }
+  return false;
+}
 
 void read_kxl_file(bool& ok, bool read_instr, bool* resize, bool reload) {
   say("");

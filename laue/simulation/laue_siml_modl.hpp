@@ -61,6 +61,10 @@ inline vorx::file_list_type fich_kxl;  // lines of the last job file, 132 charac
 // wavelength spread (below 2 %) and regenerates. size_changed (when given)
 // is true unless an instrument was loaded before with the same pixel counts.
 void read_instrument(bool* size_changed = nullptr, bool read_excluded = false);
+// True when the file holds a line other than blanks and comments ("!", "#"):
+// one without names no instrument, and reading it would put the defaults in
+// the place of one.
+bool instrument_file_has_content(const std::string& name);
 
 // With struc_fact_new, the reflections up to the instrument's resolution and
 // their nuclear structure factors (listed on i_sf); always re-sizes ref_lst

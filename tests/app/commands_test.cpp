@@ -3,6 +3,7 @@
 // stepping through images, opening recent jobs and the contrast state.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <set>
 #include <string>
 #include <vector>
@@ -12,6 +13,8 @@
 #include "dialogs/menu_greying.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
 #include "view/image_trt.hpp"
@@ -415,6 +418,68 @@ TEST_F(shell, RecentJobsOpenThroughTheJobReader) {
   EXPECT_FALSE(tessaryne::img_opn);
   EXPECT_EQ(tessaryne::lastopened[0], dir.file("cubic.kxl"));
   EXPECT_EQ(tessaryne::lastopened[1], dir.file("nocell.kxl"));
+  std::filesystem::current_path(cwd);
+}
+
+// The job's instrument named relative to the job's folder, opened from
+// another folder; an empty or missing instrument file is told in a box, and
+// an instrument file chosen from the menu that cannot be read leaves the
+// loaded instrument in place.
+TEST_F(shell, InstrumentFilesOfJobsAndMenuAreFoundOrReported) {
+  shell_test::scratch_dir dir("instrument");
+  tessaryne::laue_diffractometer_type ld;
+  tessaryne::init_laue_instrm(ld);
+  ld.np_h = 640;
+  ld.np_v = 320;
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      dir.file("det.inf"), {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false},
+      st);
+  tessaryne::write_laue_instrm(ld, unit);
+  vorx::close_unit(unit);
+  dir.write("empty.inf", "\n  \n! nothing but a comment\n");
+  const std::string crystal = "Title nickel\nCell 3.52 3.52 3.52 90 90 90\nSpgr F m -3 m\n";
+  dir.write("good.kxl", crystal + "INSTRM det.inf\n");
+  dir.write("empty.kxl", crystal + "INSTRM empty.inf\n");
+  dir.write("missing.kxl", crystal + "INSTRM gone.inf\n");
+  const std::string cwd = std::filesystem::current_path().string();
+  struct row {
+    const char* job;
+    bool loaded;
+    std::string box;  // "" for none
+  };
+  const row table[] = {
+      {"good.kxl", true, ""},
+      {"empty.kxl", false, "The instrument file is empty: " + dir.file("empty.inf")},
+      {"missing.kxl", false, "Instrument file NOT found: " + dir.file("gone.inf")},
+  };
+  for (const row& r : table) {
+    SCOPED_TRACE(r.job);
+    std::filesystem::current_path(std::filesystem::temp_directory_path());
+    tessaryne::kxl_file = dir.file(r.job);
+    tessaryne::finishopeningfile();
+    EXPECT_TRUE(tessaryne::cell_loaded);
+    EXPECT_EQ(tessaryne::instrm_loaded, r.loaded);
+    if (r.loaded) {
+      EXPECT_EQ(tessaryne::lauediff.np_h, 640);
+      EXPECT_TRUE(box_texts().empty());
+    } else {
+      ASSERT_EQ(box_texts().size(), 1u);
+      EXPECT_EQ(box_texts()[0], r.box);
+    }
+  }
+
+  // From the menu, after the good job: the empty file changes nothing.
+  tessaryne::kxl_file = dir.file("good.kxl");
+  tessaryne::finishopeningfile();
+  ASSERT_TRUE(tessaryne::instrm_loaded);
+  h->answer_file(dir.file("empty.inf"));
+  send(kit::msg_command, 0, 40022);
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), "The instrument file is empty: " + dir.file("empty.inf"));
+  EXPECT_TRUE(tessaryne::instrm_loaded);
+  EXPECT_EQ(tessaryne::lauediff.np_h, 640);
+  EXPECT_EQ(tessaryne::lauediff.np_v, 320);
   std::filesystem::current_path(cwd);
 }
 

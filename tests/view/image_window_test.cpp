@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstdlib>
 
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
@@ -122,6 +123,41 @@ TEST_F(window_test, PeakMarksAreDrawnOverTheImage) {
   mask2d(16, 30, 1) = 1;
   putpaint();
   EXPECT_EQ(region(), before);
+}
+
+// A marker of the background's colour would not be seen: on a theme that
+// starts black, black markers are drawn in the theme's brightest colour; a
+// visible colour is drawn as stored, and the stored setting never changes.
+TEST_F(window_test, MarkersInvisibleOnTheThemeTakeItsBrightColour) {
+  setting(set_color_theme).int_value = 1;
+  int32_t r0 = 0, g0 = 0, b0 = 0, r1 = 0, g1 = 0, b1 = 0;
+  red_green_blue(0.0f, r0, g0, b0, 1);
+  red_green_blue(1.0f, r1, g1, b1, 1);
+  ASSERT_LT(r0 + g0 + b0, 96) << "the default theme starts dark";
+  struct row {
+    const char* style;
+    int32_t want;  // packed as the harness reads pixels
+  };
+  const row table[] = {{"0 0 0 255 1", kit::WRGB(r1, g1, b1)}, {"255 0 0 255 1", kit::WRGB(255, 0, 0)}};
+  open_series();
+  circl_siz = 3;
+  mask2d(16, 30, 2) = 1;
+  for (const row& r : table) {
+    SCOPED_TRACE(r.style);
+    setting(set_peak_exp1).text_value = r.style;
+    putpaint();
+    // The ring's lines are smoothed: its middle comes close to the colour.
+    auto near = [&](int32_t c) {
+      for (int shift : {0, 8, 16})
+        if (std::abs((c >> shift & 0xFF) - (r.want >> shift & 0xFF)) > 24) return false;
+      return true;
+    };
+    int32_t hits = 0;
+    for (float y = 10; y <= 22; y += 0.25f)
+      for (float x = 24; x <= 36; x += 0.25f) hits += near(shown(x, y));
+    EXPECT_GT(hits, 0) << "the ring in the colour drawn";
+    EXPECT_EQ(setting(set_peak_exp1).text_value, r.style);
+  }
 }
 
 TEST_F(window_test, ViewFitsTheWindowAndZoomsByStep) {

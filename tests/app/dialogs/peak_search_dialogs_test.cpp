@@ -24,6 +24,8 @@ TEST_F(dialogs, ThresholdSearchOfAllImagesFindsEverySpot) {
   EXPECT_TRUE(peaks_threshold);
   EXPECT_EQ(kxl_file_cond, (std::array<int32_t, 6>{0, 1, 1, 0, 0, 0}));
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(116));
+  EXPECT_EQ(kit::headless::harness::status(0, 1),
+            std::to_string(spots1.size() + spots2.size()) + " peaks found in images 1 to 2");
 }
 
 TEST_F(dialogs, ViewingImageSearchesOnlyTheImageShown) {
@@ -33,6 +35,7 @@ TEST_F(dialogs, ViewingImageSearchesOnlyTheImageShown) {
   find_peaks_threshold();
   EXPECT_EQ(peak_list(1).n, 0);
   expect_spots(peak_list(2), spots2);
+  EXPECT_EQ(kit::headless::harness::status(0, 1), std::to_string(spots2.size()) + " peaks found in image 2");
 }
 
 // A value below the smallest the search can use is put back into the field

@@ -392,6 +392,14 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                      return ok;
                    },
                    5.0});
+  steps.push_back({"the status bar below the enlarged image", nullptr, [] {
+                     Widget part = mt::status_part(0, 1);
+                     if (!on_screen(part)) return false;
+                     Dimension h = 0;
+                     XtVaGetValues(XtParent(XtParent(part)), XmNheight, &h, nullptr);
+                     return h > 10;
+                   },
+                   3.0});
   steps.push_back({"a menu still opens", [] { click(mt::menu_item(0, 40111)); },
                    [] { return on_screen(mt::menu_item(0, tessaryne::cmd_open)); }});
   // The last two steps end the run: Escape closes the menu, the close box

@@ -156,8 +156,13 @@ TEST_F(MotifMainWindow, ToolBarShowsPicturesAndToolTips) {
     ASSERT_NE(t, nullptr) << b.command;
     unsigned char type = 0;
     XmString tip = nullptr;
-    XtVaGetValues(t, XmNlabelType, &type, XmNtoolTipString, &tip, nullptr);
+    Pixmap greyed = XmUNSPECIFIED_PIXMAP;
+    XtVaGetValues(t, XmNlabelType, &type, XmNtoolTipString, &tip, XmNlabelInsensitivePixmap, &greyed, nullptr);
     pictures += type == XmPIXMAP;
+    // A greyed button shows its picture greyed, not an empty button.
+    if (type == XmPIXMAP) {
+      EXPECT_NE(greyed, XmUNSPECIFIED_PIXMAP) << b.command;
+    }
     if (tip) {
       ++tips;
       char* text =
@@ -264,6 +269,37 @@ TEST_F(MotifMainWindow, StatusBarSizeAndScreenshot) {
   XtVaGetValues(XtParent(mt::status_part(0, 2)), XmNwidth, &p2, nullptr);
   EXPECT_NEAR(p1, 500, 3);
   EXPECT_NEAR(p2, 500, 3);
+  // Parts too narrow for their texts (8 % and 1.5 % of the window) grow to
+  // show them whole; the last part takes what is left.
+  const int32_t narrow[] = {800, 150, 150, -1};
+  kit::WindowStatusBarParts(narrow);
+  const char* texts[] = {"spots.tif: (h k l)= ( 1 -1  3)", "X: 1234.5 Z: 876.5", "I(  1): 65535", "2Theta: 91.2"};
+  for (int32_t k = 0; k < 4; ++k) kit::WindowOutStatusBar(k + 1, texts[k]);
+  mt::settle();
+  Position right = 0;
+  for (int32_t k = 1; k <= 4; ++k) {
+    Widget label = mt::status_part(0, k);
+    ASSERT_NE(label, nullptr);
+    XmRenderTable rt = nullptr;
+    XmString s = nullptr;
+    XtVaGetValues(label, XmNrenderTable, &rt, XmNlabelString, &s, nullptr);
+    Dimension width = 0;
+    Position x = 0;
+    XtVaGetValues(XtParent(label), XmNwidth, &width, XmNx, &x, nullptr);
+    if (k < 4) {
+      EXPECT_GE(width, XmStringWidth(rt, s)) << texts[k - 1];
+    }
+    EXPECT_GE(x, right) << "part " << k << " overlaps the one before";
+    right = static_cast<Position>(x + width);
+    XmStringFree(s);
+  }
+  EXPECT_LE(right, 1000);
+  XtVaGetValues(mt::canvas(0), XmNwidth, &cw, XmNheight, &ch, nullptr);
+  EXPECT_EQ(cw, 1000);
+  EXPECT_EQ(ch, 500);
+  Dimension bar = 0;
+  XtVaGetValues(XtParent(XtParent(mt::status_part(0, 1))), XmNheight, &bar, nullptr);
+  EXPECT_GT(bar, 10) << "the status bar is squeezed";
   // Something drawn on the window's surface shows on the screen.
   save_screenshot(mt::window_shell(0), "main_window.png");
 }
