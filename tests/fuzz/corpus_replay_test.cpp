@@ -11,10 +11,16 @@
 #include <fstream>
 #include <iterator>
 #include <map>
+#include <ostream>
 #include <string>
 #include <vector>
 
 #include "tests/fuzz/targets/fuzz_targets.hpp"
+
+namespace tessaryne::fuzz {
+// Test names and messages show the family by its name.
+inline void PrintTo(const fuzz_target& t, std::ostream* os) { *os << t.name; }
+}  // namespace tessaryne::fuzz
 
 namespace {
 

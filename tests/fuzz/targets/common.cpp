@@ -14,15 +14,16 @@ namespace tessaryne::fuzz {
 
 namespace {
 
-// The scratch directory, made once per process and removed at exit.
+// The scratch directory, made once per process and removed at exit. Never
+// destroyed: the removal runs from atexit, after the statics' destructors.
 const std::string& scratch_dir() {
-  static const std::string dir = [] {
+  static const std::string& dir = *new std::string([] {
     const char* tmp = std::getenv("TMPDIR");
     std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tess_fuzz_XXXXXX";
     if (!mkdtemp(pattern.data())) std::abort();
     std::atexit([] { std::filesystem::remove_all(scratch_dir()); });
     return pattern;
-  }();
+  }());
   return dir;
 }
 
