@@ -326,11 +326,14 @@ bool instrument_pass(bool* resize) {
     if (!begins(adjusted(job_line(i)), "instr")) continue;
     instrm_file = after_first_blank(vorx::trim_right(job_line(i)));
     // A relative name is relative to the job file's folder, wherever the
-    // program was started from.
+    // program was started from; a name found only from the working
+    // directory is still taken from there.
     const std::string job(vorx::trim_right(kxl_file));
     if (const std::size_t slash = job.rfind('/'); !instrm_file.empty() && instrm_file[0] != '/' &&
-                                                  slash != std::string::npos)
-      instrm_file = job.substr(0, slash + 1) + instrm_file;
+                                                  slash != std::string::npos) {
+      const std::string beside = job.substr(0, slash + 1) + instrm_file;
+      if (vorx::file_exists(beside) || !vorx::file_exists(instrm_file)) instrm_file = beside;
+    }
     say("=> Instrument file: " + instrm_file);
     if (!vorx::file_exists(instrm_file)) {
       say("=> Instrument file NOT found!");

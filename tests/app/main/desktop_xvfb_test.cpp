@@ -4,7 +4,7 @@
 // as they do on a desktop. The program's own loop runs; each step acts, then
 // waits (within a bound) for the widgets or the program to show the result.
 // A watchdog ends the run when the program stops answering.
-#include <gtest/gtest.h>
+#include "tests/kit/motif/fixture.hpp"  // first: GoogleTest before the X headers and their macros
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -47,6 +47,8 @@
 namespace {
 
 namespace mt = kit::motif::testing;
+using kit_test::on_screen;
+using kit_test::save_screenshot;
 using clock_type = std::chrono::steady_clock;
 
 constexpr int32_t image_rows = 400, image_cols = 800;
@@ -54,12 +56,6 @@ constexpr int32_t dlg_orient = 106;
 constexpr int32_t fld_angles[3] = {1013, 1014, 1015};
 
 // ---- the user's hands: events through the X server ---------------------------
-
-bool on_screen(Widget w) {
-  if (!w || !XtIsRealized(w)) return false;
-  XWindowAttributes a{};
-  return XGetWindowAttributes(mt::display(), XtWindow(w), &a) && a.map_state == IsViewable;
-}
 
 // The pointer onto the middle of a widget (or gadget: it draws in its
 // parent's window, at its own place there).
@@ -75,8 +71,7 @@ void pointer_to(Widget w) {
   }
   Window child = 0;
   int x = 0, y = 0;
-  XTranslateCoordinates(d, XtWindowOfObject(w), DefaultRootWindow(d), ox + width / 2, oy + height / 2, &x, &y,
-                        &child);
+  XTranslateCoordinates(d, XtWindowOfObject(w), DefaultRootWindow(d), ox + width / 2, oy + height / 2, &x, &y, &child);
   XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
 }
 
@@ -167,8 +162,8 @@ class script {
     step& s = steps_[at_];
     if (!acted_) {
       acted_ = true;
-      deadline_ = clock_type::now() + std::chrono::duration_cast<clock_type::duration>(
-                                          std::chrono::duration<double>(s.seconds));
+      deadline_ = clock_type::now() +
+                  std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(s.seconds));
       if (s.act) s.act();
     }
     if (!s.done || s.done()) {
@@ -203,7 +198,8 @@ std::string write_job(const std::filesystem::path& dir) {
     for (int32_t r = s[0] - 4; r <= s[0] + 4; ++r)
       for (int32_t c = s[1] - 4; c <= s[1] + 4; ++c) {
         const double q = std::hypot(r - s[0], c - s[1]);
-        img[static_cast<std::size_t>(c) * image_rows + r] = 40000 + static_cast<int32_t>(25000.0 * std::exp(-q * q / 4.0));
+        img[static_cast<std::size_t>(c) * image_rows + r] =
+            40000 + static_cast<int32_t>(25000.0 * std::exp(-q * q / 4.0));
       }
   bool ok = false;
   std::string why;
@@ -230,20 +226,16 @@ std::string write_job(const std::filesystem::path& dir) {
                                        "Atom Ni NI 0.0 0.0 0.0 0.0\n"
                                        "INSTRM detector.inf\n"
                                        "ORIENT 10 20 30\n"
-                                       "IMAGE_DIRECTORY " << dir.string() << "\n"
+                                       "IMAGE_DIRECTORY "
+                                    << dir.string()
+                                    << "\n"
                                        "IMAGE_FILES 1\nspots.tif\n";
   return (dir / "nickel.kxl").string();
 }
 
-void save_screenshot(Widget w, const std::string& name) {
-  mt::settle();
-  kit::raster r;
-  ASSERT_TRUE(mt::capture(w, r)) << name;
-  std::string why;
-  EXPECT_TRUE(kit::write_picture(std::string(TESS_BINARY_DIR) + "/" + name, r, why)) << why;
+uint32_t rgb(const kit::raster& r, int x, int y) {
+  return r.pixels[static_cast<std::size_t>(y) * r.width + x] & 0xFFFFFFu;
 }
-
-uint32_t rgb(const kit::raster& r, int x, int y) { return r.pixels[static_cast<std::size_t>(y) * r.width + x] & 0xFFFFFFu; }
 
 // The drawing area shows the image where the view puts it, over the whole
 // window: the bright spots of the image, wherever the colour table puts the
@@ -321,8 +313,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
     return std::vector<step>{
         {"open the File menu", [] { click(mt::menu_item(0, 40111)); },
          [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }},
-        {"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); }, nullptr,
-         0.0},
+        {"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); }, nullptr, 0.0},
     };
   };
   auto focus_in = [](int32_t field) {
@@ -336,27 +327,35 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
   steps.push_back({"the main window", nullptr, main_shown});
   for (step& s : open_recent()) steps.push_back(s);
   steps.push_back({"the job's image shown", nullptr, job_open, 20.0});
-  steps.push_back({"screenshot of the image", [] { save_screenshot(mt::window_shell(0), "desktop_image.png"); },
+  steps.push_back({"screenshot of the image",
+                   [] {
+                     mt::settle();
+                     save_screenshot(mt::window_shell(0), "desktop_image.png");
+                   },
                    nullptr});
-  steps.push_back({"F5 opens the orienting angles", [] {
+  steps.push_back({"F5 opens the orienting angles",
+                   [] {
                      pointer_to(mt::canvas(0));
                      key(XK_F5);
                    },
                    [] { return on_screen(mt::dialog_shell(dlg_orient)); }});
-  steps.push_back({"the fields show the job's orientation", nullptr, [] {
-                     const kit::dialog_model* d = kit::state().dialogs.count(dlg_orient)
-                                                       ? &kit::state().dialogs.at(dlg_orient)
-                                                       : nullptr;
+  steps.push_back({"the fields show the job's orientation", nullptr,
+                   [] {
+                     const kit::dialog_model* d =
+                         kit::state().dialogs.count(dlg_orient) ? &kit::state().dialogs.at(dlg_orient) : nullptr;
                      return d && std::abs(std::strtod(d->field(fld_angles[0])->text.c_str(), nullptr)) > 1e-3;
                    },
                    3.0});
-  steps.push_back({"click into X and type 20", [] {
+  steps.push_back({"click into X and type 20",
+                   [] {
                      click(mt::field_widget(dlg_orient, fld_angles[0]));
                      type("20");
                    },
                    focus_in(fld_angles[0])});
-  steps.push_back({"click into Y", [] { click(mt::field_widget(dlg_orient, fld_angles[1])); }, focus_in(fld_angles[1])});
-  steps.push_back({"click into Z and type 37", [] {
+  steps.push_back(
+      {"click into Y", [] { click(mt::field_widget(dlg_orient, fld_angles[1])); }, focus_in(fld_angles[1])});
+  steps.push_back({"click into Z and type 37",
+                   [] {
                      click(mt::field_widget(dlg_orient, fld_angles[2]));
                      type("37");
                    },
@@ -370,11 +369,16 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                    },
                    3.0});
   steps.push_back({"screenshot of the orienting angles",
-                   [] { save_screenshot(mt::dialog_shell(dlg_orient), "desktop_orienting_angles.png"); }, nullptr});
+                   [] {
+                     mt::settle();
+                     save_screenshot(mt::dialog_shell(dlg_orient), "desktop_orienting_angles.png");
+                   },
+                   nullptr});
   for (step& s : open_recent()) steps.push_back(s);
   steps.push_back({"the job's image shown again", nullptr, job_open, 20.0});
   steps.push_back({"one main window", nullptr, [] { return count_windows("Tessaryne") == 1; }, 3.0});
-  steps.push_back({"Tab enlarges the window", [] {
+  steps.push_back({"Tab enlarges the window",
+                   [] {
                      pointer_to(mt::canvas(0));
                      key(XK_Tab);
                    },
@@ -384,7 +388,11 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                      return w > 1200;
                    }});
   steps.push_back({"screenshot of the enlarged window",
-                   [] { save_screenshot(mt::window_shell(0), "desktop_enlarged.png"); }, nullptr});
+                   [] {
+                     mt::settle();
+                     save_screenshot(mt::window_shell(0), "desktop_enlarged.png");
+                   },
+                   nullptr});
   steps.push_back({"the image drawn over the enlarged window", nullptr,
                    [&why] {
                      const bool ok = image_where_the_view_puts_it(why);
@@ -392,7 +400,8 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                      return ok;
                    },
                    5.0});
-  steps.push_back({"the status bar below the enlarged image", nullptr, [] {
+  steps.push_back({"the status bar below the enlarged image", nullptr,
+                   [] {
                      Widget part = mt::status_part(0, 1);
                      if (!on_screen(part)) return false;
                      Dimension h = 0;
@@ -404,13 +413,14 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                    [] { return on_screen(mt::menu_item(0, tessaryne::cmd_open)); }});
   // The last two steps end the run: Escape closes the menu, the close box
   // asks the question and Yes ends the program.
-  steps.push_back({"ask to quit", [] {
+  steps.push_back({"ask to quit",
+                   [] {
                      key(XK_Escape);
                      kit::user_close_window(0);
                    },
                    [] { return mt::common_dialog() && on_screen(XtParent(mt::common_dialog())); }});
-  steps.push_back({"answer Yes", [] { click(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); },
-                   nullptr});
+  steps.push_back(
+      {"answer Yes", [] { click(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
   script s(std::move(steps));
   s.start();

@@ -53,10 +53,14 @@ std::vector<std::string> list_items(Widget list) {
   return out;
 }
 
-// Answers the next box or chooser with `step`; should the step fail to close
-// it, it is cancelled a second later rather than left to hang the test.
-void answer(std::function<void()> step) {
-  mt::when_idle([step = std::move(step)] {
+// Answers the next box or chooser with `step` once it is on screen and
+// `ready` holds; should the step fail to close it, it is cancelled a second
+// later rather than left to hang the test.
+void answer(std::function<void()> step, std::function<bool()> ready = [] { return true; }) {
+  auto shown = [ready = std::move(ready)] {
+    return mt::common_dialog() && on_screen(XtParent(mt::common_dialog())) && ready();
+  };
+  when_ready(shown, [step = std::move(step)] {
     step();
     mt::when_idle(
         [] {
@@ -136,6 +140,9 @@ TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {
     save_screenshot(XtParent(box), "file_chooser.png");
     XmListSelectPos(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST), 2, True);
     press(XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON));
+  }, [] {
+    // The chooser has scanned its folder: two files match the filter.
+    return list_items(XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_LIST)).size() == 2;
   });
   kit::WSelectFile("KXL files|*.kxl;*.KXL|All files|*.*|", kit::select_must_exist, name, "Open KXL file");
   EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), 1);
@@ -156,7 +163,7 @@ TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {
     XmStringFree(chosen[0]);
     XmStringFree(chosen[1]);
     press(XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON));
-  });
+  }, [] { return list_items(XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_LIST)).size() == 3; });
   kit::WSelectFile("All files|*.*|", 152, name, "Open Laue Image");
   EXPECT_EQ(name, s.dir + std::string(1, '\0') + "a.kxl" + std::string(1, '\0') + "c.txt");
 

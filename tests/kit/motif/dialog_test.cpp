@@ -246,7 +246,7 @@ TEST_F(MotifDialog, ModalDialogRunsItsLoopAndKeepsTheTypedValues) {
   open_main_window();
   kit::WDialogLoad(131);
   // Typed values: one inside the range, one outside it (put back), then OK.
-  mt::when_idle([] {
+  when_ready([] { return dialog_on_screen(131); }, [] {
     type_into(mt::field_widget(131, 1308), "2.50");
     type_into(mt::field_widget(131, 1309), "9.00");
     press(mt::field_widget(131, 1));
@@ -261,7 +261,7 @@ TEST_F(MotifDialog, ModalDialogRunsItsLoopAndKeepsTheTypedValues) {
   EXPECT_EQ(kit::state().dialogs.at(131).shown, 0);
 
   // Shown again, the widgets hold the model's values; the close box cancels.
-  mt::when_idle([] {
+  when_ready([] { return dialog_on_screen(131); }, [] {
     EXPECT_EQ(text_of(mt::field_widget(131, 1308)), "2.50");
     Display* d = mt::display();
     XEvent close{};

@@ -9,6 +9,8 @@
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
 
+#include <chrono>
+#include <functional>
 #include <string>
 
 #include "app/resources/resources.hpp"
@@ -92,6 +94,38 @@ inline std::string label_of(Widget w) {
   XmStringFree(s);
   return out;
 }
+
+// The widget's window is mapped and viewable on the screen.
+inline bool on_screen(Widget w) {
+  if (!w || !XtIsRealized(w)) return false;
+  XWindowAttributes a{};
+  return XGetWindowAttributes(mt::display(), XtWindow(w), &a) && a.map_state == IsViewable;
+}
+
+// Runs `step` from inside the kit's loop once `ready` holds: the widget's own
+// state (a dialog mapped, a list filled), looked at every 20 ms, not the
+// first idle moment, which under load comes before the widget is done. After
+// `seconds` the wait is reported as failed and the step runs all the same, so
+// that it can close what it waited for.
+inline void when_ready(std::function<bool()> ready, std::function<void()> step, double seconds = 5.0) {
+  const auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(static_cast<int>(seconds * 1000));
+  struct poll {
+    static void again(std::function<bool()> ready, std::function<void()> step,
+                      std::chrono::steady_clock::time_point end) {
+      if (ready()) return step();
+      if (std::chrono::steady_clock::now() > end) {
+        ADD_FAILURE() << "the widget did not reach the state waited for";
+        return step();
+      }
+      mt::when_idle([ready = std::move(ready), step = std::move(step), end]() mutable { again(ready, step, end); },
+                    20);
+    }
+  };
+  mt::when_idle([ready = std::move(ready), step = std::move(step), end]() mutable { poll::again(ready, step, end); });
+}
+
+// The dialog of `dialog` on screen.
+inline bool dialog_on_screen(int32_t dialog) { return on_screen(mt::dialog_shell(dialog)); }
 
 inline void save_screenshot(Widget w, const std::string& name) {
   kit::raster r;
