@@ -75,3 +75,8 @@ BENCHMARK_CAPTURE(BM_OneGroup, Refused, "P 21/q")->Unit(benchmark::kMicrosecond)
 // is 11-17 us a build; by number 8.3-12 ms; F m -3 m (192 operators, eleven
 // special positions) 58-86 us; P 21/c 3.5-5.5 us; P m m m (26 positions)
 // 16-24 us. The operator texts and the Wyckoff orbits take most of the time.
+// With the written spellings and the strict Hall reading (same host, loaded,
+// CPU time, three runs against the build before them in the same session):
+// by symbol 7.2-10.7 ms against 7.1-10.6, by number 8.3-12.6 against
+// 8.4-12.3, P 21/c 3.7-6.1 us against 3.5-5.8; compact lower-case texts
+// 9.2-14.5 ms (the exact look-ups fail first); a refused text 9-10 us.
