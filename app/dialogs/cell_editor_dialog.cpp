@@ -73,6 +73,22 @@ void take_new_state() {
     kit::WDialogGetReal(fld_lengths[k], lengths[k]);
     kit::WDialogGetReal(fld_angles[k], angles[k]);
   }
+  // A symbol that names no group would leave the crystal without
+  // operators: say why and keep the cell and group loaded before.
+  {
+    vorx::space_group_type typed;
+    vorx::set_spacegroup(trimmed(typed_symbol()), typed);
+    if (vorx::err_symm) {
+      const std::string why = trimmed(vorx::trim_both(vorx::err_symm_mess));
+      kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                       "The space group \"" + trimmed(typed_symbol()) + "\" is not accepted: " + why +
+                           ". The cell and the space group are left as they were.",
+                       "Error");
+      say(" => Space group not accepted: " + why);
+      struc_fact_new = false;
+      return;
+    }
+  }
   spg.hm_symbol = typed_symbol();
   kit::WDialogGetReal(fld_dklim, dklim);
   vorx::set_spacegroup(trimmed(spg.hm_symbol), spg);

@@ -18,6 +18,7 @@
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -497,6 +498,13 @@ void read_kxl_file(bool& ok, bool read_instr, bool* resize, bool reload) {
   vorx::readn_set_xtal_structure_split(kxl_file, cell, spg, a, "KXL", std::nullopt, nullptr, &fich_kxl);
   if (vorx::err_form) {
     say("=> " + std::string(vorx::trim_right(vorx::err_form_mess)));
+    cell_loaded = false;
+    return;
+  }
+  // A space-group text that names no group leaves a group without
+  // operators: the crystal is not loaded, whatever the reader reported.
+  if (spg.multiplicity < 1) {
+    say("=> " + std::string(vorx::trim_right(vorx::err_symm_mess)));
     cell_loaded = false;
     return;
   }

@@ -8,6 +8,7 @@
 #include "peaks/excluded_regions.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/formats/io_formats.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -89,6 +90,13 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
     if (vorx::err_form) {
       say(vorx::trim_right(vorx::err_form_mess));
       fail(" From Read_File_Spg: " + std::string(vorx::trim_right(vorx::err_form_mess)));
+      return;
+    }
+    // A space-group text that names no group leaves a group without
+    // operators, whatever the structure reader reported.
+    if (spg.multiplicity < 1) {
+      say(vorx::trim_right(vorx::err_symm_mess));
+      fail(" From Read_File_Spg: " + std::string(vorx::trim_right(vorx::err_symm_mess)));
       return;
     }
   } else {

@@ -127,8 +127,10 @@ int row_by_compact(std::string_view key) {
   return 0;
 }
 
-// The cubic symbols written with a plain 3 for the bar (Fm3m, Pn3, Ia3d):
-// a 3 right after a plane letter is a -3 there and nowhere else.
+// The older cubic symbols write a plain 3 for the bar. The table holds them
+// for the standard settings (F M 3 M) but not for origin choice 1: Fd3m:1
+// is F d -3 m:1. A 3 right after a plane letter is a -3 there and nowhere
+// else.
 std::string with_bar_three(std::string_view c) {
   std::string s;
   for (std::size_t k = 0; k < c.size(); ++k) {

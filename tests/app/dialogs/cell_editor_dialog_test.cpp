@@ -118,6 +118,29 @@ TEST_F(cell_editor, VectorsFromTheGridAndTheirClearing) {
   }
 }
 
+// A symbol that names no group is refused on OK with its reason; the cell
+// and group of the job stay. A compact spelling is the table's group.
+TEST_F(cell_editor, RefusedSymbolOnOkKeepsTheLoadedCell) {
+  load_cell();
+  const std::size_t boxes_before = harness::common_dialogs().size();
+  h.answer_box(kit::answer_second).type(112, 1049, "P 21/q").type(112, 1033, "9.0").push(112, 1);
+  dlog_edit_cell();
+  const auto& boxes = harness::common_dialogs();
+  ASSERT_EQ(boxes.size() - boxes_before, 2u);  // on leaving the field, and on OK
+  EXPECT_EQ(boxes.back().title, "Error");
+  EXPECT_NE(boxes.back().text.find("Error in the provided symbol/number of the space group"), std::string::npos)
+      << boxes.back().text;
+  EXPECT_EQ(spg.number, 14);
+  EXPECT_EQ(spg.multiplicity, 4);
+  EXPECT_FLOAT_EQ(cell.lengths[0], 5.0f);
+  EXPECT_FALSE(struc_fact_new);
+
+  h.type(112, 1049, "Fm-3m").push(112, 1);
+  dlog_edit_cell();
+  EXPECT_EQ(spg.number, 225);
+  EXPECT_EQ(spg.hm_symbol, "F m -3 m");
+}
+
 TEST_F(cell_editor, CancelKeepsTheNewCountButNotTheVectors) {
   load_cell();
   h.type(112, 1375, "3").grid(112, 1380, 1, 3, "0.25").type(112, 1033, "9.0").push(112, 2);

@@ -59,6 +59,27 @@ TEST(JobFile, MissingFileAndUnreadableCrystal) {
   EXPECT_NE(out.find("\n=> "), std::string::npos);
 }
 
+// The group is read as people write it, and a text that is no group leaves
+// the crystal unloaded instead of becoming P 1.
+TEST(JobFile, SpaceGroupWrittenCompactOrNoGroupAtAll) {
+  const sim_test::in_scratch_dir dir("job_spgr");
+  bool ok = false;
+  std::string path = sim_test::scratch("compact.kxl");
+  std::ofstream(path) << "TITLE compact\nCell 5.0 6.0 7.0 90 100 90\nSPGR P21/c\n";
+  read_job(path, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(cell_loaded);
+  EXPECT_EQ(spg.number, 14);
+  EXPECT_EQ(spg.multiplicity, 4);
+
+  path = sim_test::scratch("nogroup.kxl");
+  std::ofstream(path) << "TITLE no group\nCell 5.0 6.0 7.0 90 100 90\nSPGR P21/q\n";
+  const std::string out = read_job(path, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(cell_loaded);
+  EXPECT_NE(out.find("\n=> "), std::string::npos) << out;
+}
+
 TEST(JobFile, OrientationPrecedence) {
   const sim_test::in_scratch_dir dir("job_orient");
   struct row {

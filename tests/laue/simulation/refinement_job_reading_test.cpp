@@ -125,6 +125,9 @@ TEST(RefinementJobReading, Failures) {
       {"noinst.kxl", "CELL 5 5 5 90 90 90\nSPGR P m -3 m\n", " => No instrument filename found in: noinst.kxl"},
       {"missing.kxl", "CELL 5 5 5 90 90 90\nSPGR P m -3 m\nINSTRM nowhere.inf\n",
        " => The instrument file: nowhere.inf  doesn't exist!"},
+      // A text that is no group is no P 1.
+      {"nogroup.kxl", "CELL 5 5 5 90 90 90\nSPGR P21/q\nINSTRM nowhere.inf\n",
+       " From Read_File_Spg: Error in the provided symbol/number of the space group"},
   };
   for (const row& w : rows) {
     std::ofstream(w.name) << w.body;

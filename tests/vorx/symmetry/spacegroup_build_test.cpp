@@ -12,15 +12,8 @@
 namespace {
 
 using namespace vorx;
+using symm_test::build;
 using symm_test::trimmed;
-
-space_group_type build(std::string_view text, std::optional<std::string_view> mode = {}) {
-  space_group_type g;
-  set_spacegroup_options o;
-  o.mode = mode;
-  set_spacegroup(text, g, o);
-  return g;
-}
 
 class SpaceGroupBuild : public ::testing::Test {
  protected:

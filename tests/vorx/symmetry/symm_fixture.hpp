@@ -7,6 +7,7 @@
 #define TESTS_VORX_SYMMETRY_SYMM_FIXTURE_HPP
 
 #include <cmath>
+#include <optional>
 #include <set>
 #include <string>
 #include <string_view>
@@ -69,6 +70,15 @@ inline std::string texts(const vorx::space_group_type& g, int n = -1) {
     s += g.operator_texts[static_cast<std::size_t>(k)];
   }
   return s;
+}
+
+// The group of a text, by the route its mode names (none: the text's own).
+inline vorx::space_group_type build(std::string_view text, std::optional<std::string_view> mode = {}) {
+  vorx::space_group_type g;
+  vorx::set_spacegroup_options o;
+  o.mode = mode;
+  vorx::set_spacegroup(text, g, o);
+  return g;
 }
 
 // The generators of spg_gen row n, read by the tests' own reader.

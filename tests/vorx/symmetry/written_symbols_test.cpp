@@ -12,15 +12,8 @@
 namespace {
 
 using namespace vorx;
+using symm_test::build;
 using symm_test::trimmed;
-
-space_group_type build(std::string_view text, std::optional<std::string_view> mode = {}) {
-  space_group_type g;
-  set_spacegroup_options o;
-  o.mode = mode;
-  set_spacegroup(text, g, o);
-  return g;
-}
 
 std::string without_blanks(std::string_view s) {
   std::string t;
@@ -198,12 +191,16 @@ TEST_F(WrittenSymbols, HallChangeOfBasisMovesEveryOperator) {
   ASSERT_FALSE(err_symm) << err_symm_mess;
   EXPECT_EQ(g.centre_flag, 0);
 
-  int shifted = 0;
+  // Every row's symbol, acentric ones too: a shifted symbol is no row's, so
+  // it is also read by the strict reading of a free Hall symbol.
+  int centric = 0;
   for (int row = 1; row <= spgr_info_rows; ++row) {
     const std::string hall = trimmed(spgr_info_row(row).hall_symbol);
     const space_group_type base = build(hall, "HAL");
     ASSERT_FALSE(err_symm) << row;
-    if (base.centre_flag == 1) continue;
+    if (base.centre_flag != 1) ++centric;
+    // A few trigonal rows carry a vector already; a second one is refused.
+    if (hall.find('(') != std::string::npos) continue;
     const std::string text = hall + " (0 0 1)";
     const space_group_type moved = build(text, "HAL");
     ASSERT_FALSE(err_symm) << text << ": " << err_symm_mess;
@@ -215,9 +212,8 @@ TEST_F(WrittenSymbols, HallChangeOfBasisMovesEveryOperator) {
     }
     EXPECT_EQ(symm_test::op_set(moved), want) << text;
     EXPECT_EQ(moved.multiplicity, base.multiplicity) << text;
-    ++shifted;
   }
-  EXPECT_GT(shifted, 300);
+  EXPECT_GT(centric, 300);
 }
 
 // The centre flag of every row, by every route, against the operators: 1
