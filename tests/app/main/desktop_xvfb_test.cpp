@@ -31,6 +31,8 @@
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
+#include "dialogs/menu_greying.hpp"
+#include "dialogs/orientation_dialogs.hpp"
 #include "images/binary_files.hpp"
 #include "kit/backend.hpp"
 #include "kit/image_files.hpp"
@@ -41,6 +43,7 @@
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "peaks/peak_types.hpp"
 #include "view/image_trt.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -409,6 +412,48 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                      return h > 10;
                    },
                    3.0});
+  // The angle search from its menu: dialog 110 shows the spot count of the
+  // peaks marked on the image, and Cancel leaves the orientation as it was.
+  auto ub_before = std::make_shared<vorx::mat3f>();
+  steps.push_back({"peaks marked on the image", [ub_before] {
+                     const int32_t cols[5] = {100, 250, 400, 550, 700};
+                     for (int32_t k = 0; k < 5; ++k) tessaryne::mask2d(100 + 40 * k, cols[k], 1) = tessaryne::mask_peak;
+                     tessaryne::peaks_found = true;
+                     tessaryne::check_grayed();
+                     *ub_before = tessaryne::current_ub;
+                   },
+                   nullptr});
+  steps.push_back({"open Calculation Tools", [] { click(mt::menu_item(0, 40015)); },
+                   [] { return on_screen(mt::menu_item(0, 40024)); }});
+  steps.push_back({"open Automatic Orientation", [] { click(mt::menu_item(0, 40024)); },
+                   [] { return on_screen(mt::menu_item(0, 40010)); }});
+  steps.push_back({"choose the angle comparison", [] { click(mt::menu_item(0, 40010)); },
+                   [] { return on_screen(mt::dialog_shell(tessaryne::dlg_orient_compare)); }});
+  steps.push_back({"the dialog shows the five peaks", nullptr, [] {
+                     const kit::dialog_model* d = kit::state().dialogs.count(tessaryne::dlg_orient_compare)
+                                                       ? &kit::state().dialogs.at(tessaryne::dlg_orient_compare)
+                                                       : nullptr;
+                     return d && d->field(1087) && std::atoi(d->field(1087)->text.c_str()) == 5;
+                   },
+                   3.0});
+  auto shown_at = std::make_shared<clock_type::time_point>();
+  steps.push_back({"the dialog drawn", [shown_at] { *shown_at = clock_type::now(); },
+                   [shown_at] {
+                     XSync(mt::display(), False);
+                     return clock_type::now() - *shown_at > std::chrono::milliseconds(400);
+                   },
+                   2.0});
+  steps.push_back({"screenshot of the orientation conditions",
+                   [] { save_screenshot(mt::dialog_shell(tessaryne::dlg_orient_compare), "desktop_orientation_conditions.png"); },
+                   nullptr});
+  steps.push_back({"Cancel closes it", [] { click(mt::field_widget(tessaryne::dlg_orient_compare, 2)); },
+                   [] { return !kit::state().dialogs.count(tessaryne::dlg_orient_compare); }});
+  steps.push_back({"the orientation is unchanged", nullptr, [ub_before] {
+                     for (int k = 0; k < 9; ++k)
+                       if (tessaryne::current_ub.a[k] != ub_before->a[k]) return false;
+                     return true;
+                   },
+                   1.0});
   steps.push_back({"a menu still opens", [] { click(mt::menu_item(0, 40111)); },
                    [] { return on_screen(mt::menu_item(0, tessaryne::cmd_open)); }});
   // The last two steps end the run: Escape closes the menu, the close box
