@@ -249,6 +249,14 @@ TEST(CifReader, OperatorsBeforeTheSymbol) {
   EXPECT_TRUE(err_form);
   EXPECT_EQ(err_form_mess.rfind(" => Space group 'P 21/q' not accepted: ", 0), 0u) << err_form_mess;
   EXPECT_EQ(s.atoms.natoms, 2);  // read, not completed
+  // The compact spellings of CIF files: "P21/c" is No. 14, "P21/q" no group.
+  const structure compact = read_cif("data_x\n_symmetry_space_group_name_H-M 'P21/c'\n" + two_atoms);
+  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(compact.spg.number, 14);
+  EXPECT_EQ(compact.spg.multiplicity, 4);
+  read_cif("data_x\n_symmetry_space_group_name_H-M 'P21/q'\n" + two_atoms);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess.rfind(" => Space group 'P21/q' not accepted: ", 0), 0u) << err_form_mess;
 }
 
 TEST(CifReader, OriginChoiceAfterABlank) {
