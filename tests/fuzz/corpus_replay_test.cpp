@@ -46,7 +46,7 @@ std::vector<uint8_t> bytes_of(const fs::path& file) {
 std::vector<fuzz_target> all_targets() {
   std::vector<fuzz_target> all;
   for (auto table : {tessaryne::fuzz::vorx_fuzz_targets(), tessaryne::fuzz::laue_fuzz_targets(),
-                     tessaryne::fuzz::image_fuzz_targets(), tessaryne::fuzz::shell_fuzz_targets()})
+                     tessaryne::fuzz::images_fuzz_targets(), tessaryne::fuzz::shell_fuzz_targets()})
     all.insert(all.end(), table.begin(), table.end());
   return all;
 }

@@ -28,7 +28,7 @@ struct fuzz_target {
 // file), the image files, and the shell's XML reader.
 std::span<const fuzz_target> vorx_fuzz_targets();
 std::span<const fuzz_target> laue_fuzz_targets();
-std::span<const fuzz_target> image_fuzz_targets();
+std::span<const fuzz_target> images_fuzz_targets();
 std::span<const fuzz_target> shell_fuzz_targets();
 
 // The target of that name in a table, or nullptr.

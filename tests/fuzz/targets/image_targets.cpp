@@ -64,6 +64,6 @@ constexpr fuzz_target targets[] = {{"tiff", run_tiff}, {"hbin", run_hbin}, {"ima
 
 }  // namespace
 
-std::span<const fuzz_target> image_fuzz_targets() { return targets; }
+std::span<const fuzz_target> images_fuzz_targets() { return targets; }
 
 }  // namespace tessaryne::fuzz
