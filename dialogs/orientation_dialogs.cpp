@@ -70,7 +70,9 @@ void apply_fine_angles(float a_x, float a_y, float a_z) {
   say("");
   say(matrix_rows(current_rot));
   save_orient();
-  putpaint();
+  // The calculated spots of the main window (and the angles the sliders
+  // report) are those of the orientation found.
+  re_calc_paint(curr_orient);
 }
 
 void put_conditions(const indexing_conditions_type& c, int32_t n) {
@@ -229,7 +231,9 @@ void orient_angles_compare_dialog() {
   u.spindle = img_spdl(img_n);
   u.ub = chosen.ub;
   update_orientation(u);
+  slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
   save_orient();
+  re_calc_paint(curr_orient);
 }
 
 void orient_nodals_dialog() {
