@@ -16,7 +16,6 @@
 #include <vector>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/dialogs_refresh.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/orientation_dialogs.hpp"
@@ -171,8 +170,13 @@ vorx::mat3f ub_of(const vorx::vec3f& angles) {
 TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   using namespace tessaryne;
   shell_test::scratch_dir dir("road");
-  const fs::path cwd = fs::current_path();
-  fs::current_path(dir.str());
+  // The job's folder is the working directory, as after File > Open, and
+  // the old one comes back however the test ends.
+  struct in_folder {
+    fs::path old = fs::current_path();
+    explicit in_folder(const std::string& d) { fs::current_path(d); }
+    ~in_folder() { fs::current_path(old); }
+  } folder(dir.str());
   open_window();
   initializetessaryne();
   write_job(dir.str());
@@ -225,13 +229,10 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   // Refinement of the orientation and of b and c (a keeps the scale)
   // against both images: the job file as the refinement dialog writes it,
   // pointed at the two sets together.
-  off_set(13) = acell.lengths[0];
-  off_set(14) = acell.lengths[1];
-  off_set(15) = acell.lengths[2];
-  off_set(16) = acell.angles[0];
-  off_set(17) = acell.angles[1];
-  off_set(18) = acell.angles[2];
-  for (int k = 0; k < 3; ++k) off_set(19 + k) = curr_u_angles[k];
+  // The dialog opened and closed takes the cell and the orientation into the
+  // offsets record that the job file is written from.
+  h->push(138, 1);
+  send(kit::msg_command, 40116);
   std::array<int32_t, 32> ic{};
   for (int32_t k : {2, 3, 7, 8, 9}) ic[static_cast<std::size_t>(k - 1)] = 1;
   int32_t n_cheb = 0;
@@ -304,7 +305,6 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(spindle_value, 0.0f);
   EXPECT_GE(peaks.n, indexed_first);
-  fs::current_path(cwd);
 }
 
 }  // namespace
