@@ -75,6 +75,7 @@ bool progresswindow::progressteststate() {
   int32_t kind = kit::msg_none;
   kit::win_message m;
   kit::WMessagePeek(kind, m);
+  if (kind == kit::msg_expose && repaint) repaint();
   if (kind != kit::msg_push_button) return false;
   if (m.value1 != fld_progress_pause) return true;
   kit::WDialogSelect(dlg_progress);

@@ -31,6 +31,9 @@ class progresswindow final : public progress_reporter {
   int32_t value = 0;  // of the current part, 0..100
   int32_t part = 1;   // from 1
   int32_t previous_dialog = 0;
+  // Called for an expose taken while the job polls, so that the window
+  // under the dialog keeps its picture during a long job.
+  void (*repaint)() = nullptr;
 
   // Loads and shows dialog 141 semi-modeless, remembering the dialog that
   // was current, and puts the two texts.

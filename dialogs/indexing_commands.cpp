@@ -2,10 +2,16 @@
 // the application's current image, crystal and orientation.
 #include "dialogs/indexing_commands.hpp"
 
+#include <cstdio>
+#include <string>
+#include <utility>
+
+#include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
+#include "view/image_trt.hpp"
 
 namespace tessaryne {
 
@@ -21,21 +27,22 @@ const laue_diffractometer_type& instrument_of(int32_t i) {
   return apply_offsets && i >= 1 && i <= mod_ldiff.size() ? mod_ldiff(i) : lauediff;
 }
 
-bool mask_input(orient_mask_input& in) {
+bool mask_input(orient_mask_input& in, progress_reporter* progress) {
   if (!image_ready(img_n) || !mask2d.allocated() || img_n > mask2d.nimg()) return false;
   in.cell = &cell;
   in.spg = &spg;
   in.ldiff = &instrument_of(img_n);
   in.mask = mask2d.plane(img_n);
   in.spindle = img_spdl(img_n);
+  in.progress = progress;
   return true;
 }
 
 // A mask search on the image shown; the angles change only when it found some.
 template <class Search>
-bool on_current_mask(vorx::vec3f& angles, Search search) {
+bool on_current_mask(vorx::vec3f& angles, progress_reporter* progress, Search search) {
   orient_mask_input in;
-  if (!mask_input(in)) return false;
+  if (!mask_input(in, progress)) return false;
   bool ok = false;
   vorx::vec3f a = angles;
   search(in, a, ok);
@@ -59,8 +66,17 @@ void output_indexed_reflections(const laue_diffractometer_type& ldiff, float tol
   if (n >= 0 && i == img_n) ipeak_file = upeak_file = true;
 }
 
-void save_indexed_peaks_all_images() {
+bool save_indexed_peaks_all_images(progress_reporter* progress) {
+  bool stopped = false;
   for (int32_t i = 1; i <= n_img; ++i) {
+    if (progress) {
+      if (progress->progressteststate()) {
+        stopped = true;
+        break;
+      }
+      progress->progresschangesub("Image " + std::to_string(i) + " of " + std::to_string(n_img));
+      progress->progressupdate(100 * (i - 1) / n_img);
+    }
     if (!image_ready(i)) continue;
     orientation_update u;
     u.spindle = img_spdl(i);
@@ -74,18 +90,34 @@ void save_indexed_peaks_all_images() {
     u.u_angles = curr_u_angles;
     update_orientation(u);
   }
+  return !stopped;
 }
 
-void orient_from_current_spots(std::string& mess) { get_orient_from_xz_spots(cell, spg, lauediff, orefl, cnd, s, mess); }
+void save_indexed_peaks_all_images_command() {
+  progresswindow pw;
+  pw.main_text = "Indexing all images";
+  pw.sub_text = "Initializing";
+  pw.repaint = putpaint;
+  pw.progressshow();
+  if (!save_indexed_peaks_all_images(&pw)) std::puts(" => Indexing of the images stopped");
+  pw.progresshide();
+  putpaint();
+}
 
-bool f_a_orient_current(std::array<int32_t, 10>& orn, vorx::vec3f& angles) {
-  return on_current_mask(angles, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
+void orient_from_current_spots(std::string& mess, progress_reporter* progress) {
+  orient_solution_list found;
+  get_orient_from_xz_spots(cell, spg, lauediff, orefl, cnd, found, mess, {.progress = progress});
+  if (mess != orient_search_stopped) s = std::move(found);
+}
+
+bool f_a_orient_current(std::array<int32_t, 10>& orn, vorx::vec3f& angles, progress_reporter* progress) {
+  return on_current_mask(angles, progress, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
     f_a_orient(cnd, orn, in, a[0], a[1], a[2], ok);
   });
 }
 
-bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, vorx::vec3f& angles) {
-  return on_current_mask(angles, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
+bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, vorx::vec3f& angles, progress_reporter* progress) {
+  return on_current_mask(angles, progress, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
     f_a_orient_1(cnd, hkl, in, a[0], a[1], a[2], ok);
   });
 }

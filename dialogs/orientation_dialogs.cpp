@@ -8,6 +8,7 @@
 #include <utility>
 
 #include "app/dialogs_refresh.hpp"
+#include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/indexing_commands.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
@@ -48,6 +49,28 @@ int32_t wait_for_button() {
   }
 }
 
+// The progress window of a search, shown while it lives; the main window
+// keeps repainting under it.
+class search_window {
+ public:
+  explicit search_window(const char* what) {
+    pw_.main_text = what;
+    pw_.sub_text = "Initializing";
+    pw_.repaint = putpaint;
+    pw_.progressshow();
+  }
+  ~search_window() {
+    pw_.progresshide();
+    putpaint();
+  }
+  search_window(const search_window&) = delete;
+  search_window& operator=(const search_window&) = delete;
+  progress_reporter* get() { return &pw_; }
+
+ private:
+  progresswindow pw_;
+};
+
 std::string matrix_rows(const vorx::mat3f& m) {
   std::string out;
   for (int i = 0; i < 3; ++i)
@@ -70,7 +93,9 @@ void apply_fine_angles(float a_x, float a_y, float a_z) {
   say("");
   say(matrix_rows(current_rot));
   save_orient();
-  putpaint();
+  // The calculated spots of the main window (and the angles the sliders
+  // report) are those of the orientation found.
+  re_calc_paint(curr_orient);
 }
 
 void put_conditions(const indexing_conditions_type& c, int32_t n) {
@@ -194,8 +219,12 @@ void orient_angles_compare_dialog() {
   say(" => Starting automatic orientation routine based on angular comparison. Peaks used: " + vorx::write_i(n, 6));
 
   build_orienting_spots(lauediff, mask, std::as_const(data2d).plane(img_n), n, orefl);
-  orient_from_current_spots(MESS);
-  if (s.nsol == 0) {
+  {
+    search_window window("Orientation by angles");
+    orient_from_current_spots(MESS, window.get());
+  }
+  // A stopped search left the solutions of the last one: none of them applies.
+  if (MESS == orient_search_stopped || s.nsol == 0) {
     say(" => Problem: " + std::string(vorx::trim_right(MESS)));
     return;
   }
@@ -229,7 +258,9 @@ void orient_angles_compare_dialog() {
   u.spindle = img_spdl(img_n);
   u.ub = chosen.ub;
   update_orientation(u);
+  slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
   save_orient();
+  re_calc_paint(curr_orient);
 }
 
 void orient_nodals_dialog() {
@@ -252,7 +283,12 @@ void orient_nodals_dialog() {
 
   vorx::vec3f a{};
   // Without a nodal spot there are no angles: the orientation stays.
-  if (!f_a_orient_1_current(HKL_CONDT, a)) return;
+  bool found = false;
+  {
+    search_window window("Rotation about a nodal");
+    found = f_a_orient_1_current(HKL_CONDT, a, window.get());
+  }
+  if (!found) return;
   apply_fine_angles(a[0], a[1], a[2]);
 }
 
@@ -292,7 +328,12 @@ void orient_all_dialog() {
   if (!current_image()) return;
 
   vorx::vec3f a{};
-  if (!f_a_orient_current(ORN_COND, a)) return;
+  bool found = false;
+  {
+    search_window window("All possible rotations");
+    found = f_a_orient_current(ORN_COND, a, window.get());
+  }
+  if (!found) return;
   apply_fine_angles(a[0], a[1], a[2]);
 }
 

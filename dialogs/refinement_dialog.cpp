@@ -7,6 +7,7 @@
 
 #include "app/dialogs_refresh.hpp"
 #include "app/state/global_parameters.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/offsets_dialogs.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
@@ -244,7 +245,9 @@ void refinement_procedure() {
         kit::WDialogSelect(dlg);
         kit::WDialogHide();
         kit::WDialogUnload(dlg);
-        main_win();
+        // The calculated spots follow the refined orientation the sliders
+        // now show: the integration at calculated positions takes them.
+        re_calc_paint(curr_orient);
         slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
         return;
       }

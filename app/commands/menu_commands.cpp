@@ -411,7 +411,7 @@ void dispatch(int32_t id, bool& quit) {
       orientation_prologue();
       orient_all_dialog();
       return;
-    case 40120: save_indexed_peaks_all_images(); return;
+    case 40120: save_indexed_peaks_all_images_command(); return;
     case 40036: full_reflection_list(); return;
     case 40037: visible_reflection_list(); return;
     case 40115: activate_offsets(); return;

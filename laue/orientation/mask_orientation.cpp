@@ -10,6 +10,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <string>
 #include <vector>
 
 #include "laue/geometry/laue_spots.hpp"
@@ -151,6 +152,23 @@ struct scored {
   float score = 0.0f;
 };
 
+// The count of orientations tried, shown in the progress window now and
+// then, and the window asked whether to stop.
+class search_progress {
+ public:
+  explicit search_progress(progress_reporter* reporter) : reporter_(reporter), poll_(reporter) {}
+  bool stop() {
+    if (reporter_ && ++tried_ % 8192 == 0)
+      reporter_->progresschangesub("Orientations tried: " + std::to_string(tried_));
+    return poll_.poll();
+  }
+
+ private:
+  progress_reporter* reporter_;
+  progress_poll poll_;
+  int64_t tried_ = 0;
+};
+
 void keep_best(std::vector<scored>& v) {
   std::stable_sort(v.begin(), v.end(), [](const scored& p, const scored& q) { return p.score > q.score; });
   if (v.size() > kept) v.resize(kept);
@@ -180,6 +198,7 @@ void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& o
   const float finest =
       static_cast<float>(deg * 0.25 * static_cast<double>(res) * overlap.mm_per_pixel() / std::max(in.ldiff->dist, 1.0f));
 
+  search_progress progress(in.progress);
   std::vector<scored> cand;
   {
     const int32_t bin = overlap.bin_for_step(std::max({step[0], step[1], step[2]}), res);
@@ -188,6 +207,7 @@ void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& o
     for (int32_t i = 0; i < n[0]; ++i)
       for (int32_t j = 0; j < n[1]; ++j)
         for (int32_t k = 0; k < n[2]; ++k) {
+          if (progress.stop()) return;
           const vorx::vec3f a{{from[0] + static_cast<float>(i) * step[0], from[1] + static_cast<float>(j) * step[1],
                                from[2] + static_cast<float>(k) * step[2]}};
           const float sc = overlap.score(u_of(a), bin);
@@ -207,6 +227,7 @@ void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& o
       for (int i = -1; i <= 1; ++i)
         for (int j = -1; j <= 1; ++j)
           for (int k = -1; k <= 1; ++k) {
+            if (progress.stop()) return;
             const vorx::vec3f a{{c.a[0] + static_cast<float>(i) * step[0], c.a[1] + static_cast<float>(j) * step[1],
                                  c.a[2] + static_cast<float>(k) * step[2]}};
             next.push_back({a, overlap.score(u_of(a), bin)});
@@ -259,6 +280,7 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
   // The lab rotation R turns into the crystal's U through the spindle:
   // R = Rz(-spindle) U.
   const vorx::mat3f unspin = vorx::matrix_rz(in.spindle, "D");
+  search_progress progress(in.progress);
   float best = -1.0f;
   vorx::mat3f best_u = vorx::mat3f::identity();
   for (int32_t h = std::min(hkl[0], hkl[1]); h <= std::max(hkl[0], hkl[1]); ++h)
@@ -270,6 +292,7 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
         vorx::mat3f r0{};
         vorx::get_matrix_moving_v_to_u(in.cell->BL_M * hv, dir, r0);
         for (int32_t t = 0; t < steps; ++t) {
+          if (progress.stop()) return;
           vorx::mat3f r = r0;
           rotate_around_a_vector(dir, turn * static_cast<float>(t), r);
           const vorx::mat3f u = unspin * r;

@@ -415,10 +415,10 @@ float laue_misorientation(const orient_tables& t, const vorx::mat3f& ub_a, const
 void get_orient_from_xz_spots(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                               const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
                               const indexing_conditions_type& cond, orient_solution_list& solutions,
-                              std::string& mess) {
+                              std::string& mess, const orient_search_limits& limits) {
   orient_tables t;
   build_orient_tables(cell, spg, ldiff, cond, t);
-  get_orient_from_xz_spots(t, ldiff, spots, cond, solutions, mess);
+  get_orient_from_xz_spots(t, ldiff, spots, cond, solutions, mess, limits);
 }
 
 void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_type& ldiff,
@@ -483,6 +483,13 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
   int64_t candidates = 0;
   bool capped = false, done = false;
   score_result sc, sc2;
+  progress_poll stop(limits.progress);
+  const auto show_count = [&](std::size_t pairs_done) {
+    if (!limits.progress) return;
+    limits.progress->progresschangesub("Candidates tried: " + std::to_string(candidates));
+    limits.progress->progressupdate(static_cast<int32_t>(100 * pairs_done / opairs.size()));
+  };
+  show_count(0);
   for (const obs_pair& op : opairs) {
     const auto lo = std::lower_bound(t.pairs.begin(), t.pairs.end(), op.angle - cond.angtol,
                                      [](const orient_tables::pair& p, float v) { return p.angle < v; });
@@ -491,7 +498,8 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
         capped = true;
         break;
       }
-      ++candidates;
+      if (stop.poll()) return fail(solutions, mess, orient_search_stopped);
+      if (++candidates % 4096 == 0) show_count(static_cast<std::size_t>(&op - opairs.data()));
       vorx::mat3f ub{};
       int32_t ierr = 0;
       vorx::genub(t.b, t.rows[static_cast<std::size_t>(it->first)].h, t.rows[static_cast<std::size_t>(it->second)].h,
@@ -538,6 +546,7 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
     }
     if (capped || done) break;
   }
+  show_count(opairs.size());
 
   solutions = orient_solution_list{};
   solutions.nsol = static_cast<int32_t>(best.size());

@@ -28,6 +28,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/image_view.hpp"
 #include "peaks/peak_types.hpp"
+#include "peaks/progress_reporter.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
@@ -121,12 +122,18 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
 // sin_t asks for the resolution and the shortest wavelength alone.
 uint32_t harmonics_in_band(const laue_diffractometer_type& ldiff, float d1, float sin_t);
 
+
 // Bounds of one search: the candidates (pairs of orienting spots matched
 // with pairs of rows) scored at most, the reason for the message "Maximum
-// number of solution reached".
+// number of solution reached". A progress window, when given, shows the
+// count of candidates tried and is polled between them: Stop ends the
+// search with no solution and orient_search_stopped as its message.
 struct orient_search_limits {
   int32_t max_candidates = 400000;
+  progress_reporter* progress = nullptr;
 };
+
+inline constexpr std::string_view orient_search_stopped = " The orientation search was stopped: nothing has been changed";
 
 // The orientation from the spots: x, z (mm) and, when given, the scattering
 // direction (scattering_vector, any length; else it is taken from x, z
@@ -143,7 +150,7 @@ struct orient_search_limits {
 void get_orient_from_xz_spots(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                               const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
                               const indexing_conditions_type& cond, orient_solution_list& solutions,
-                              std::string& mess);
+                              std::string& mess, const orient_search_limits& limits = {});
 // The same on prepared tables (of the same crystal and conditions).
 void get_orient_from_xz_spots(const orient_tables& tables, const laue_diffractometer_type& ldiff,
                               const laue_ref_list_type& spots, const indexing_conditions_type& cond,
@@ -160,13 +167,16 @@ float laue_misorientation(const orient_tables& tables, const vorx::mat3f& ub_a, 
 // ---------------------------------------------------------------------------
 
 // What the mask searches compare: the crystal, the instrument of the image,
-// the image's spindle angle and its peak mask (1, 2 and 5 mark peaks).
+// the image's spindle angle and its peak mask (1, 2 and 5 mark peaks). A
+// progress window, when given, shows the orientations tried and is polled
+// between them: Stop ends the search with ok false, the angles not set.
 struct orient_mask_input {
   const vorx::cell_type* cell = nullptr;
   const vorx::space_group_type* spg = nullptr;
   const laue_diffractometer_type* ldiff = nullptr;
   cmask_i8 mask;
   float spindle = 0.0f;  // degrees
+  progress_reporter* progress = nullptr;
 };
 
 // The angles (degrees) of U = Rx Ry Rz that best overlap the calculated

@@ -68,6 +68,14 @@ TEST_F(progress, PollingServesPauseAndCancel) {
   kit::win_message m;
   kit::WMessagePeek(kind, m);
   EXPECT_EQ(kind, kit::msg_none) << "and are lost";
+  // An expose taken by the poll repaints the window under the dialog.
+  static int repaints = 0;
+  w.repaint = [] { ++repaints; };
+  h->expose(0);
+  h->play_one();
+  EXPECT_FALSE(w.progressteststate());
+  EXPECT_EQ(repaints, 1);
+  w.repaint = nullptr;
 
   h->push(dlg_progress, kit::button_cancel);
   h->play_one();

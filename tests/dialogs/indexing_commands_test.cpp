@@ -14,7 +14,9 @@
 #include "laue/refinement/torvelle_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "tests/laue/orientation/orientation_fixtures.hpp"
 
 namespace {
 
@@ -72,7 +74,16 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   const vorx::mat3f m_before = current_m;
 
   cnd = indexing_conditions_type{};
-  save_indexed_peaks_all_images();
+  // Stopped before the first image: no file written, the orientation as it was.
+  for (const char* f : {"img_a_peaks.inf", "img_b_peaks.inf", "img_a_unindexed_peaks.inf"})
+    std::filesystem::remove(f);
+  orient_test::stopping_reporter stop(0);
+  EXPECT_FALSE(save_indexed_peaks_all_images(&stop));
+  EXPECT_FALSE(std::filesystem::exists("img_a_peaks.inf"));
+  EXPECT_FALSE(vref_list_set(1));
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(current_m.a[k], m_before.a[k]);
+
+  EXPECT_TRUE(save_indexed_peaks_all_images());
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(current_m.a[k], m_before.a[k], 1e-6f);
   for (int32_t i = 1; i <= 2; ++i) {
     SCOPED_TRACE(file_im(i));
@@ -92,6 +103,30 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   }
   n_img = img_n = 0;
   std::filesystem::current_path(old);
+}
+
+TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
+  orient_test::load_crystal({"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
+  orient_test::make_detector("cylinder", lauediff);
+  vorx::mat3f u{};
+  vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, u);
+  orient_test::observed_pattern(u * cell.BL_M, 30, 0.1f, 0, 5u, orefl);
+  cnd = indexing_conditions_type{};
+  s = orient_solution_list{};
+  s.nsol = 1;
+  s.order = {1};
+  s.sol.resize(1);
+  s.sol[0].rms = 0.25f;
+  std::string mess;
+  orient_test::stopping_reporter stop(0);
+  orient_from_current_spots(mess, &stop);
+  EXPECT_EQ(mess, orient_search_stopped);
+  ASSERT_EQ(s.nsol, 1);
+  EXPECT_EQ(s.sol[0].rms, 0.25f);
+
+  orient_from_current_spots(mess);
+  ASSERT_GE(s.nsol, 1) << mess;
+  EXPECT_NE(s.sol[0].rms, 0.25f);
 }
 
 }  // namespace

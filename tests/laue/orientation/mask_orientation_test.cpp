@@ -100,4 +100,23 @@ TEST(MaskOrientation, AboutTheMarkedNodalSpot) {
   EXPECT_LT(f.error_of(ax, ay, az), 0.5f);
 }
 
+TEST(MaskOrientation, StopThroughTheProgressWindowSetsNoAngles) {
+  mask_fixture f;
+  orient_test::stopping_reporter stop(0);
+  f.in.progress = &stop;
+  std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
+  float ax = -1.0f, ay = -1.0f, az = -1.0f;
+  bool ok = true;
+  f_a_orient(f.cond, orn, f.in, ax, ay, az, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ax, -1.0f);
+  EXPECT_EQ(stop.looks, 1);
+
+  const mask_i8 m(f.pixels.data(), lauediff.np_v, lauediff.np_h);
+  m.at(lauediff.np_v / 2, lauediff.np_h / 3) = mask_selected;
+  f_a_orient_1(f.cond, {-1, 1, -1, 1, -1, 1, 300}, f.in, ax, ay, az, ok);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ax, -1.0f);
+}
+
 }  // namespace

@@ -17,6 +17,7 @@
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/simulation/laue_intensity_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
+#include "peaks/progress_reporter.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 
@@ -131,6 +132,22 @@ inline void observed_pattern(const vorx::mat3f& ub, int32_t n, float jitter, int
     calc_spherical_angles_from_xz(d, s, true);
   }
 }
+
+// A progress window that answers Stop from its (after + 1)-th look on and
+// keeps the sub-texts it was shown.
+struct stopping_reporter final : tessaryne::progress_reporter {
+  explicit stopping_reporter(int32_t after) : after_(after) {}
+  void progresschangesub(std::string_view text) override { texts.emplace_back(text); }
+  void progressupdate(int32_t) override {}
+  bool progressteststate() override { return ++looks > after_; }
+  void progresssetstopstate(bool) override {}
+
+  int32_t looks = 0;
+  std::vector<std::string> texts;
+
+ private:
+  int32_t after_;
+};
 
 }  // namespace orient_test
 

@@ -257,4 +257,35 @@ TEST(OrientationSearch, CandidateCapSaysSo) {
   EXPECT_LE(sol.nsol, 3);
 }
 
+TEST(OrientationSearch, StopThroughTheProgressWindowGivesNoSolution) {
+  orient_test::load_crystal({"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
+  orient_test::make_detector("cylinder", lauediff);
+  vorx::mat3f u{};
+  vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, u);
+  laue_ref_list_type spots;
+  orient_test::observed_pattern(u * cell.BL_M, 30, 0.1f, 0, 5u, spots);
+  indexing_conditions_type cond;
+  cond.exhaust = 1;
+  orient_tables t;
+  build_orient_tables(cell, spg, lauediff, cond, t);
+
+  orient_test::stopping_reporter stop_now(0);
+  orient_solution_list sol;
+  std::string mess;
+  get_orient_from_xz_spots(t, lauediff, spots, cond, sol, mess, {.progress = &stop_now});
+  EXPECT_EQ(sol.nsol, 0);
+  EXPECT_EQ(mess, orient_search_stopped);
+  EXPECT_EQ(stop_now.looks, 1);
+
+  // A window that never stops only shows the count: the search finds what
+  // it finds without one.
+  orient_test::stopping_reporter never(1 << 30);
+  get_orient_from_xz_spots(t, lauediff, spots, cond, sol, mess, {.progress = &never});
+  ASSERT_GE(sol.nsol, 1) << mess;
+  EXPECT_LT(laue_misorientation(t, sol.solution(sol.order[0]).ub, u * cell.BL_M), 0.1f);
+  ASSERT_FALSE(never.texts.empty());
+  EXPECT_EQ(never.texts.front(), "Candidates tried: 0");
+  EXPECT_EQ(never.texts.back().rfind("Candidates tried: ", 0), 0u);
+}
+
 }  // namespace

@@ -1,0 +1,310 @@
+// tests/app/job_road_test.cpp: the whole road of a job through the menu
+// commands, on a series the program's own simulation makes of a known
+// crystal: File > Open, the threshold peak search on both images, the
+// orientation by angle comparison on the first, the indexed peak files of
+// both images, the refinement of UB and cell against both, and the
+// integration at the calculated positions. The orientation found and
+// refined is held against the crystal's true one, and every file written on
+// the way is read back by the readers that use it.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "app/commands/cycle_subs.hpp"
+#include "app/state/global_parameters.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_dialogs.hpp"
+#include "dialogs/refinement_dialog.hpp"
+#include "images/hbinary_images.hpp"
+#include "kit/codes.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "laue/refinement/torvelle_manager.hpp"
+#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+#include "shell_fixture.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/formats/file_list.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "view/image_trt.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using shell_test::shell;
+namespace fs = std::filesystem;
+
+constexpr int32_t rows = 500, cols = 1000;  // a coarse copy of the default cylinder
+constexpr float spindles[2] = {0.0f, 30.0f};
+constexpr float true_angles[3] = {70.0f, 300.0f, 150.0f};
+const char* const image_names[2] = {"road_000.hbin", "road_030.hbin"};
+
+void send(int32_t kind, int32_t value1) {
+  tessaryne::itype = kind;
+  tessaryne::message = {};
+  tessaryne::message.value1 = value1;
+  bool quit = false;
+  tessaryne::loopmessage(quit);
+}
+
+std::vector<std::string> lines_of(const std::string& name) {
+  std::ifstream in(name);
+  std::vector<std::string> v;
+  for (std::string l; std::getline(in, l);) v.push_back(l);
+  return v;
+}
+
+tessaryne::laue_diffractometer_type road_instrument() {
+  tessaryne::laue_diffractometer_type d;
+  tessaryne::init_laue_instrm(d);
+  d.np_h = cols;
+  d.np_v = rows;
+  d.xo = cols / 2.0f;
+  d.zo = rows / 2.0f;
+  d.lambda_min = 0.8f;
+  d.lambda_max = 3.5f;
+  d.d_min = 0.9f;
+  return d;
+}
+
+// The crystal into the global state as the job file will give it.
+void load_crystal() {
+  using namespace tessaryne;
+  kvec_given = twin_given = cheb_ref = apply_offsets = atoms_given = false;
+  nkvec = 0;
+  struc_fact_new = true;
+  vorx::set_crystal_cell(vorx::vec3f{{5.5f, 7.7f, 5.4f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
+  vorx::set_spacegroup("P n m a", spg);
+  cell_loaded = instrm_loaded = true;
+  bl = cell.BL_M;
+  bl_inv = cell.BL_Minv;
+}
+
+// One image of the true crystal at the spindle angle, as the program
+// predicts it: every spot of the visible list (harmonics on one pixel
+// summed), the 80 brightest painted as round spots over a flat background.
+std::vector<int32_t> simulated_image(float spindle) {
+  using namespace tessaryne;
+  orientation_update u;
+  u.spindle = spindle;
+  u.u_angles = vorx::vec3f{{true_angles[0], true_angles[1], true_angles[2]}};
+  update_orientation(u);
+  reflection_generation(false);
+  for (auto& r : hkl.ref) r.f_calc = 1.0f;
+  recalc_reflection_list(0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = &lauediff});
+  std::map<std::pair<int32_t, int32_t>, float> spots;
+  for (int32_t k = 1; k <= ref_lst.count; ++k) {
+    const laue_ref_type& r = ref_lst.reflection(k);
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(lauediff, r.x, r.z, px, pz);
+    const auto col = static_cast<int32_t>(std::lround(px)), row = static_cast<int32_t>(std::lround(pz));
+    if (col >= 6 && col <= cols - 5 && row >= 6 && row <= rows - 5) spots[{row, col}] += r.int_calc;
+  }
+  std::vector<std::pair<float, std::pair<int32_t, int32_t>>> bright;
+  for (const auto& [at, i] : spots) bright.push_back({i, at});
+  std::stable_sort(bright.begin(), bright.end(), [](const auto& p, const auto& q) { return p.first > q.first; });
+  if (bright.size() > 80) bright.resize(80);
+
+  // Column after column, as the image stack and the .hbin frame hold it.
+  std::vector<int32_t> image(static_cast<std::size_t>(rows) * cols, 100);
+  const float top = bright.front().first;
+  for (const auto& [i, at] : bright) {
+    const float peak = 600.0f + 30000.0f * std::sqrt(i / top);
+    for (int32_t r = at.first - 5; r <= at.first + 5; ++r)
+      for (int32_t c = at.second - 5; c <= at.second + 5; ++c) {
+        const float q2 = static_cast<float>((r - at.first) * (r - at.first) + (c - at.second) * (c - at.second));
+        int32_t& v = image[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
+        v = std::min(v + static_cast<int32_t>(peak * std::exp(-q2 / 8.0f)), 65000);
+      }
+  }
+  return image;
+}
+
+// The instrument file, the two images and the job file, in the folder.
+void write_job(const std::string& dir) {
+  using namespace tessaryne;
+  lauediff = road_instrument();
+  load_crystal();
+  int st = 0;
+  {
+    vorx::unit_guard unit(vorx::open_free_unit(
+        dir + "/road_instrm.inf",
+        {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
+    write_laue_instrm(lauediff, unit.get());
+  }
+  for (int k = 0; k < 2; ++k) {
+    header_type hdr;
+    bool ok = false;
+    testing::internal::CaptureStdout();
+    make_laue_header(lauediff, {spindles[k], 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
+    write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(spindles[k]), ok);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << image_names[k];
+  }
+  std::ofstream(dir + "/road.kxl") << "Title orthorhombic crystal on a coarse cylinder\n"
+                                      "Cell 5.5 7.7 5.4 90 90 90\n"
+                                      "Spgr P n m a\n"
+                                      "INSTRM road_instrm.inf\n"
+                                      "IMAGE_DIRECTORY " << dir << "\n"
+                                      "IMAGE_FILES 2\n" << image_names[0] << "\n" << image_names[1] << "\n";
+}
+
+std::string stem(const std::string& image) { return image.substr(0, image.rfind('.')); }
+
+// The orientation of U angles as a UB with the job's cell, for the
+// comparison up to the Laue class.
+vorx::mat3f ub_of(const vorx::vec3f& angles) {
+  vorx::mat3f u;
+  vorx::set_rotation_matrix(angles, u);
+  return u * tessaryne::cell.BL_M;
+}
+
+TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
+  using namespace tessaryne;
+  shell_test::scratch_dir dir("road");
+  // The job's folder is the working directory, as after File > Open, and
+  // the old one comes back however the test ends.
+  struct in_folder {
+    fs::path old = fs::current_path();
+    explicit in_folder(const std::string& d) { fs::current_path(d); }
+    ~in_folder() { fs::current_path(old); }
+  } folder(dir.str());
+  open_window();
+  initializetessaryne();
+  write_job(dir.str());
+  cnd = indexing_conditions_type{};
+  testing::internal::CaptureStdout();
+
+  // File > Open.
+  h->answer_file(dir.file("road.kxl"));
+  send(kit::msg_command, cmd_open);
+  ASSERT_TRUE(cell_loaded && instrm_loaded && img_opn) << testing::internal::GetCapturedStdout();
+  ASSERT_EQ(n_img, 2);
+  EXPECT_EQ(img_spdl(1), 0.0f);
+  EXPECT_EQ(img_spdl(2), 30.0f);
+  if (img_n != 1) send(kit::msg_command, cmd_first_image);
+  ASSERT_EQ(img_n, 1);
+
+  // Peaks Tools > threshold search, all images.
+  h->type(116, 1002, "10").type(116, 1003, "10").radio(116, 1152).push(116, kit::button_ok);
+  send(kit::msg_command, 40043);
+  for (int32_t i = 1; i <= 2; ++i) EXPECT_GE(peak_list(i).n, 40) << "image " << i;
+
+  // Angle comparison on the first image, the dialog's conditions as offered.
+  h->push(110, kit::button_ok);
+  send(kit::msg_command, 40010);
+  ASSERT_GE(s.nsol, 1) << MESS;
+  EXPECT_TRUE(orient_known);
+  orient_tables tables;
+  build_orient_tables(cell, spg, lauediff, cnd, tables, false);
+  ASSERT_TRUE(tables.ok) << tables.message;
+  const vorx::mat3f truth = ub_of({{true_angles[0], true_angles[1], true_angles[2]}});
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(curr_u_angles)), 0.5f);
+
+  // Both images indexed into their peak files.
+  send(kit::msg_command, 40120);
+  torvelle_mod::obscalc_reflection_list sets[2];
+  std::vector<std::string> both = {"NUMBER OF DATA SETS:  2"};
+  for (int k = 0; k < 2; ++k) {
+    const std::string name = stem(image_names[k]) + "_peaks.inf";
+    bool ok = false;
+    torvelle_mod::read_indexed_peaks(name, sets[k], ok, std::nullopt);
+    ASSERT_TRUE(ok) << name;
+    ASSERT_EQ(sets[k].nset, 1);
+    EXPECT_EQ(sets[k].spindle[0], spindles[k]);
+    EXPECT_GE(sets[k].npeaks[0], 30) << name;
+    const std::vector<std::string> lines = lines_of(name);
+    both.insert(both.end(), lines.begin() + 1, lines.end());
+    EXPECT_TRUE(fs::exists(stem(image_names[k]) + "_unindexed_peaks.inf"));
+  }
+
+  // Refinement of the orientation and of b and c (a keeps the scale)
+  // against both images: the job file as the refinement dialog writes it,
+  // pointed at the two sets together.
+  // The dialog opened and closed takes the cell and the orientation into the
+  // offsets record that the job file is written from.
+  h->push(138, 1);
+  send(kit::msg_command, 40116);
+  std::array<int32_t, 32> ic{};
+  for (int32_t k : {2, 3, 7, 8, 9}) ic[static_cast<std::size_t>(k - 1)] = 1;
+  int32_t n_cheb = 0;
+  const std::array<std::string, 9> vary = vary_lines_of(ic, n_cheb);
+  write_refinement_file("road_ref", vary, CORREL, refinement_tol, MAXFUN);
+  {
+    std::ofstream out("road_both_peaks.inf");
+    for (const std::string& l : both) out << l << "\n";
+  }
+  std::vector<std::string> job = lines_of("road_ref.kxl");
+  for (std::string& l : job)
+    if (l.rfind("PEAKS_FILE", 0) == 0) l = "PEAKS_FILE    road_both_peaks.inf";
+  {
+    std::ofstream out("road_ref.kxl");
+    for (const std::string& l : job) out << l << "\n";
+  }
+  torvelle_manager::torvelle("road_ref");
+  const vorx::vec3f refined{{off_set(19), off_set(20), off_set(21)}};
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(refined)), 0.05f);
+  EXPECT_NEAR(off_set(14), 7.7f, 0.01f);
+  EXPECT_NEAR(off_set(15), 5.4f, 0.01f);
+  EXPECT_LT(torvelle_manager::rms, 1.0f);
+  for (const char* f : {"road_ref.ubr", "road_ref_new.kxl", "road_ref_instrm.inf"}) EXPECT_TRUE(fs::exists(f)) << f;
+
+  // The refined orientation applied as the dialog applies it and saved,
+  // which indexes the first image again; then the integration at the
+  // calculated positions of that image.
+  curr_u_angles = refined;
+  orientation_update u;
+  u.lab_angles = refined;
+  u.spindle = img_spdl(1);
+  update_orientation(u);
+  h->push(138, 1);
+  send(kit::msg_command, 40116);
+  save_orient();
+  // The background left under the spots is shown in the 3D window, which
+  // the user closes before confirming.
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  h->answer_box(kit::answer_first).push(134, 1).close(probe + 1).answer_box(kit::answer_first);
+  send(kit::msg_command, 40091);
+  const std::string out = testing::internal::GetCapturedStdout();
+  // Every file written reads back.
+  const std::vector<std::string> integ = lines_of(integrated_file_name(image_names[0]));
+  int32_t integrated = 0, strong = 0;
+  for (std::size_t i = 8; i < integ.size(); ++i) {
+    int32_t h_ = 0, k_ = 0, l_ = 0;
+    float obs = 0.0f, sigma = 0.0f;
+    if (vorx::read_fmt("(3i4,2f12.1)", integ[i], {h_, k_, l_, obs, sigma}) != vorx::read_ok) continue;
+    ++integrated;
+    if (obs > 10.0f * sigma && sigma > 0.0f) ++strong;
+  }
+  EXPECT_GE(integrated, 40) << out.substr(out.size() > 4000 ? out.size() - 4000 : 0);
+  EXPECT_GE(strong, 40);
+
+  laue_diffractometer_type back;
+  read_laue_instrm("road_ref_instrm.inf", back);
+  EXPECT_FALSE(error_laue_mod) << error_mess_laue_mod;
+  EXPECT_EQ(back.np_h, cols);
+  // The job's peaks reader on the refinement job: the first image's indexed
+  // and unindexed peaks, at its spindle angle.
+  vorx::file_to_filelist("road_ref_new.kxl", fich_kxl);
+  const int32_t indexed_first = sets[0].npeaks[0];
+  peaks = peak_list_type{};
+  for (std::string& l : fich_kxl.lines)
+    if (l.rfind("PEAKS_FILE", 0) == 0) l = "PEAKS_FILE  " + stem(image_names[0]) + "_peaks.inf";
+  testing::internal::CaptureStdout();
+  load_job_peaks();
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(spindle_value, 0.0f);
+  EXPECT_GE(peaks.n, indexed_first);
+}
+
+}  // namespace
