@@ -245,6 +245,7 @@ void refinement_procedure() {
         kit::WDialogSelect(dlg);
         kit::WDialogHide();
         kit::WDialogUnload(dlg);
+        main_win();
         // The calculated spots follow the refined orientation the sliders
         // now show: the integration at calculated positions takes them.
         re_calc_paint(curr_orient);
