@@ -18,16 +18,6 @@ namespace {
 
 void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
 
-// The name up to the last "." of its base name: a dot in a directory is no
-// extension.
-std::string stem_of(std::string_view name) {
-  const std::string_view n = vorx::trim_right(name);
-  const std::size_t slash = n.rfind('/');
-  const std::size_t dot = n.rfind('.');
-  const bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-  return std::string(has_ext ? n.substr(0, dot) : n);
-}
-
 int32_t create(const std::string& name) {
   int st = 0;
   const int32_t unit = vorx::open_free_unit(
@@ -40,9 +30,9 @@ int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 }  // namespace
 
-std::string indexed_peaks_file_name(std::string_view image_name) { return stem_of(image_name) + "_peaks.inf"; }
+std::string indexed_peaks_file_name(std::string_view image_name) { return vorx::file_stem(image_name) + "_peaks.inf"; }
 std::string unindexed_peaks_file_name(std::string_view image_name) {
-  return stem_of(image_name) + "_unindexed_peaks.inf";
+  return vorx::file_stem(image_name) + "_unindexed_peaks.inf";
 }
 
 int32_t index_observed_peaks(const laue_diffractometer_type& ldiff, const laue_ref_list_type& visible, float tol,

@@ -28,15 +28,9 @@ int32_t create(const std::string& name) {
   return unit;
 }
 
-// The name up to the last "." of its base name (the whole name without
-// one), in the 80-character work text of the writers. A dot in a directory
-// is no extension.
-std::string without_extension(std::string_view name) {
-  const std::string work = vorx::cut(name, 80);
-  const std::size_t slash = work.rfind('/');
-  const std::size_t dot = work.rfind('.');
-  return dot == std::string::npos || (slash != std::string::npos && dot < slash) ? work : work.substr(0, dot);
-}
+// The name without its extension, in the 80-character work text of the
+// writers.
+std::string without_extension(std::string_view name) { return vorx::file_stem(vorx::cut(name, 80)); }
 
 std::string generated_name(const std::string& templ, int32_t j) {
   const std::string t = vorx::fixed(templ, 40);

@@ -99,6 +99,9 @@ void get_dirname(std::string_view filename, std::string& directory);
 // From the last "." of the base name (after the last "/"), the dot included
 // unless dotted is false; blank when the base name has no dot.
 void get_extension(std::string_view filename, std::string& extension, bool dotted = true);
+// The name without that extension: up to the last "." of the base name, the
+// whole (trimmed) name when the base name has no dot.
+std::string file_stem(std::string_view filename);
 
 // Every occurrence of sub replaced by repl (both with their full lengths,
 // trailing blanks included). When repl contains sub the occurrences are cut

@@ -200,6 +200,13 @@ void get_extension(std::string_view filename, std::string& extension, bool dotte
   extension = std::string(base.substr(dotted ? p : p + 1));
 }
 
+std::string file_stem(std::string_view filename) {
+  std::string extension;
+  get_extension(filename, extension);
+  const std::string_view name = trim_right(filename);
+  return std::string(name.substr(0, name.size() - extension.size()));
+}
+
 namespace {
 
 std::string cut_to(std::string s, std::size_t n) {

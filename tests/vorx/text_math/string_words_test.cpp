@@ -159,7 +159,10 @@ TEST(StringPaths, BaseDirAndExtension) {
     EXPECT_EQ(dir, r.dir);
     EXPECT_EQ(ext, r.ext);
     EXPECT_EQ(bare, r.ext_bare);
+    // The stem and the extension make the (trimmed) name again.
+    EXPECT_EQ(file_stem(r.name) + ext, std::string(trim_right(r.name)));
   }
+  EXPECT_EQ(file_stem("run.1/img.tar.gz  "), "run.1/img.tar");
   std::string base;
   get_basename("a::b::c", "::", base);  // begins after the first character of the separator
   EXPECT_EQ(base, ":c");
