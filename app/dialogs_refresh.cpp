@@ -10,14 +10,13 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {
 
 namespace {
 
-constexpr double degrees_per_radian = 57.29577951308232;
-constexpr double radians_per_degree = 0.017453292519943295;
 
 constexpr int32_t dlg_orient = 106;
 constexpr int32_t dlg_simulation = 104;
@@ -89,7 +88,7 @@ void check_limits(int32_t dialog, const slider_fields (&f)[3], const limit_range
   for (int i = 0; i < 3; ++i) kit::WDialogPutInteger(f[i].upper, upper[i]);
 }
 
-float to_degrees(float radians) { return static_cast<float>(static_cast<double>(radians) * degrees_per_radian); }
+float to_degrees(float radians) { return static_cast<float>(static_cast<double>(radians) * vorx::to_deg); }
 
 }  // namespace
 
@@ -136,7 +135,7 @@ void updatesliders(vorx::vec3f& angles) {
 void updatespindle(float& rotation) {
   const float spindle = read_slider(spindle_slider);
   kit::WDialogPutReal(spindle_slider.value, spindle);
-  rotation = static_cast<float>(-static_cast<double>(spindle) * radians_per_degree);
+  rotation = static_cast<float>(-static_cast<double>(spindle) * vorx::to_rad);
 }
 
 void set_simulation_sliders(const std::array<float, 4>& angles, bool one_degree) {

@@ -22,10 +22,12 @@ namespace {
 
 std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
 
+// Unlike the file-name stem elsewhere, a name without an extension gives no
+// stem at all: the box files are then named by their numbers alone.
 std::string stem_of(std::string_view image) {
-  const std::string t = trimmed(image);
-  const std::size_t dot = t.rfind('.');
-  return dot == std::string::npos ? std::string() : t.substr(0, dot);
+  std::string extension;
+  vorx::get_extension(image, extension);
+  return extension.empty() ? std::string() : vorx::file_stem(image);
 }
 
 struct box {

@@ -15,6 +15,7 @@
 #include "view/image_trt.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
@@ -22,7 +23,7 @@ namespace tessaryne {
 
 namespace {
 
-constexpr float rad_to_deg = 57.29578f;
+constexpr float rad_to_deg = static_cast<float>(vorx::to_deg);
 
 float to_rad(float degrees) { return static_cast<float>(static_cast<double>(degrees) * std::numbers::pi / 180.0); }
 

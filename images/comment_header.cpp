@@ -7,6 +7,7 @@
 #include <string_view>
 #include <vector>
 
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -222,7 +223,7 @@ void set_header(header_type& header, std::string& text, std::size_t text_length,
   if (g5 < 1.0f) {
     header.instrument_name = "FENWOLD (Cylindrical Shape)";
     header.detector_type = "CYL";
-    header.pixel_size_h = per(static_cast<double>(g3) * 2.0 * 3.141592653589793, header.ncol - 1);
+    header.pixel_size_h = per(static_cast<double>(g3) * 2.0 * vorx::pi, header.ncol - 1);
     header.pixel_size_v = header.nrow != 1 ? g4 / static_cast<float>(header.nrow - 1) : 0.0f;
     header.sample_detector_dist = g3;
   } else {

@@ -212,12 +212,10 @@ void read_reo_image(std::string_view filename, int32_t nrow, int32_t ncol, std::
   report_direct(ok, mess);
 }
 
-void read_simple_binary_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<int32_t> image,
-                              bool& ok) {
-  ok = false;
+bin_image_result read_bin_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<int32_t> image) {
+  bin_image_result r;
   const std::string name(vorx::trim_right(filename));
-  if (!vorx::file_exists(name)) return;
-  // A file already open is read on its own unit and left open.
+  if (!vorx::file_exists(name)) return r;
   vorx::unit_guard own;
   int32_t unit = vorx::unit_of_file(name);
   if (unit > 0) {
@@ -227,31 +225,61 @@ void read_simple_binary_image(std::string_view filename, int32_t nrow, int32_t n
     unit = vorx::open_free_unit(name, {vorx::unit_action::read, vorx::unit_status::old, vorx::unit_form::stream, 0, false},
                                 st);
     if (unit < 0) {
-      console_line(" => Error opening file: " + name);
-      return;
+      r.status = bin_image_status::not_opened;
+      return r;
     }
     own.reset(unit);
   }
   std::array<unsigned char, 8> head{};
-  if (vorx::read_bytes(unit, head.data(), head.size()) != 0) return;
-  const auto rows = static_cast<int32_t>(pixel_blocks::load_u32(head.data(), false));
-  const auto cols = static_cast<int32_t>(pixel_blocks::load_u32(head.data() + 4, false));
-  if (rows != nrow || cols != ncol) return;
-  if (!image_holds(image, nrow, ncol, name)) return;
+  if (vorx::read_bytes(unit, head.data(), head.size()) != 0) {
+    r.status = bin_image_status::no_sizes;
+    return r;
+  }
+  r.rows = static_cast<int32_t>(pixel_blocks::load_u32(head.data(), false));
+  r.cols = static_cast<int32_t>(pixel_blocks::load_u32(head.data() + 4, false));
+  if (r.rows != nrow || r.cols != ncol || nrow < 0 || ncol < 0) {
+    r.status = bin_image_status::other_sizes;
+    return r;
+  }
   const std::size_t n = pixels(nrow, ncol);
+  if (image.size() < n) {
+    r.status = bin_image_status::array_too_small;
+    return r;
+  }
   if (size_of_file(name) < 8 + 2 * static_cast<int64_t>(n)) {
-    console_line(" => Error reading in file: " + name + " (too short for " + std::to_string(nrow) + " x " +
-                 std::to_string(ncol) + " pixels)");
-    return;
+    r.status = bin_image_status::too_short;
+    return r;
   }
   const auto fetch = [unit](unsigned char* buf, int64_t, std::size_t bytes) {
     return vorx::read_bytes(unit, buf, bytes) == 0;
   };
-  if (!pixel_blocks::read_u16_widened(fetch, 0, n, image.data(), false)) {
-    console_line(" => Error reading in file: " + name);
-    return;
+  r.status = pixel_blocks::read_u16_widened(fetch, 0, n, image.data(), false) ? bin_image_status::read
+                                                                               : bin_image_status::not_read;
+  return r;
+}
+
+void read_simple_binary_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<int32_t> image,
+                              bool& ok) {
+  const std::string name(vorx::trim_right(filename));
+  const bin_image_result r = read_bin_image(name, nrow, ncol, image);
+  ok = r.status == bin_image_status::read;
+  switch (r.status) {
+    case bin_image_status::not_opened:
+      console_line(" => Error opening file: " + name);
+      break;
+    case bin_image_status::array_too_small:
+      image_holds(image, nrow, ncol, name);
+      break;
+    case bin_image_status::too_short:
+      console_line(" => Error reading in file: " + name + " (too short for " + std::to_string(nrow) + " x " +
+                   std::to_string(ncol) + " pixels)");
+      break;
+    case bin_image_status::not_read:
+      console_line(" => Error reading in file: " + name);
+      break;
+    default:
+      break;
   }
-  ok = true;
 }
 
 bool write_simple_binary_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<const int32_t> image) {

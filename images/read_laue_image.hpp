@@ -54,6 +54,20 @@ struct read_laue_image_options {
 void read_laue_image(std::string_view filename, int32_t& nrow, int32_t& ncol, std::span<int32_t> image, bool& ok,
                      const read_laue_image_options& options = {});
 
+// What reading a .bin file (two 4-byte sizes, rows then columns, then the
+// pixels as 16-bit words column after column, little-endian) came to, for
+// callers that report it in their own words.
+enum class bin_image_status { missing, not_opened, no_sizes, other_sizes, array_too_small, too_short, not_read, read };
+struct bin_image_result {
+  bin_image_status status = bin_image_status::missing;
+  int32_t rows = 0, cols = 0;  // the sizes of the file's header; 0 when it has none
+};
+// Reads the .bin layout without a word on the console. A file another part
+// of the program holds open is read from its start on that unit and stays
+// open; one opened here is closed on every path. Sizes other than nrow and
+// ncol, or negative ones, are refused, and so is a file too short for its
+// pixels; words above 32767 are the counts 32768..65535.
+bin_image_result read_bin_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<int32_t> image);
 // The .bin layout. A missing file, or one of other sizes, gives ok false
 // silently (the image untouched); one too short for its pixels prints why.
 void read_simple_binary_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<int32_t> image,

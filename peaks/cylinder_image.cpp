@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "peaks/image_treatment.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {
@@ -28,7 +29,7 @@ struct octagon_geometry {
   octagon_geometry(double a, double b, double c, double d, int32_t nzo, int32_t nxo, int32_t ncz, int32_t ncx) {
     h = (nxo - 1) / 16.0;
     l = h / 0.41421356237309503;
-    wc = (ncx - 1) / (2.0 * 3.141592653589793);
+    wc = (ncx - 1) / (2.0 * vorx::pi);
     m = ncx / 8;
     vr = (b / a) * (nxo - 1) / (nzo - 1);
     f = c * (ncz - 1) / (2.0 * d);
@@ -72,7 +73,7 @@ bool fenwold_to_cylindr(image_i32 image, int32_t ndet, bool keep_complete) {
   const float w = static_cast<float>(nx) / static_cast<float>(ndet);
   const float eight_over = 8.0f / static_cast<float>(ndet);
   const double r = static_cast<double>((static_cast<float>(nx) / sixteen_tan_pi8) * eight_over);
-  const double rc = nx / 6.283185307179586 * static_cast<double>(eight_over);
+  const double rc = nx / vorx::two_pi * static_cast<double>(eight_over);
   const int32_t z0 = nz / 2;
   std::vector<int32_t> out(image.size(), -1);
   const image_i32 res(out.data(), nz, nx);

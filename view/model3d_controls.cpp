@@ -14,6 +14,7 @@
 #include "kit/model3d.hpp"
 #include "kit/windows.hpp"
 #include "view/image_trt.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
@@ -21,7 +22,7 @@ namespace tessaryne {
 
 namespace {
 
-constexpr float deg = 0.017453292f;
+constexpr float deg = static_cast<float>(vorx::to_rad);
 
 void position_from_angles(float d, float elev, float rot, float& x, float& y, float& z) {
   y = d * std::sin(elev * deg);

@@ -38,11 +38,6 @@ std::string after_last_slash(std::string_view s) {
 }
 
 // The name up to its last "." (the whole name without one).
-std::string stem_of(std::string_view name) {
-  const std::size_t p = name.rfind('.');
-  return std::string(p == std::string_view::npos ? name : name.substr(0, p));
-}
-
 // Procedure-owned between calls: the check value of the offsets item.
 int32_t offsets_check = 0;
 
@@ -154,7 +149,7 @@ void detail::offsets_beside_images() {
   for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i) {
     const std::string name = trimmed(file_im(i));
     if (name.find('.') == std::string::npos) continue;
-    const std::string corr = stem_of(name) + ".corr";
+    const std::string corr = vorx::file_stem(name) + ".corr";
     if (!vorx::file_exists(corr)) continue;
     instrument_offsets_type offsets;
     bool ok = false;
@@ -333,7 +328,7 @@ void check_peak_file() {
     return;
   }
   std::string code = vorx::cut(file_im(img_n), 132);
-  if (code.find('.') != std::string::npos) code = stem_of(code);
+  if (code.find('.') != std::string::npos) code = vorx::file_stem(code);
   code = trimmed(code);
   ipeak_file = vorx::file_exists(code + "_peaks.inf");
   upeak_file = vorx::file_exists(code + "_unindexed_peaks.inf");

@@ -8,6 +8,7 @@
 #include "kit/codes.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
@@ -41,7 +42,7 @@ struct pt {
 
 // Angles in double, sines and cosines of their single-precision values.
 pt ngon_point(int32_t k, int32_t n) {
-  const float th = static_cast<float>(static_cast<double>(k) * 2.0 * 3.14159265358979323846 / static_cast<double>(n));
+  const float th = static_cast<float>(static_cast<double>(k) * 2.0 * vorx::pi / static_cast<double>(n));
   return {std::sin(th), std::cos(th)};
 }
 

@@ -23,6 +23,7 @@
 #include "view/image_trt.hpp"
 #include "app/utilities.hpp"
 #include "view/window_detail.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -160,7 +161,7 @@ void read_laue_images() {
     } else if (ncol > 6000) {
       std::string comment = icd.comment;
       const detector_values_type values{static_cast<float>(nrow), static_cast<float>(ncol),
-                                        lauediff.dim_h / 6.2831855f, lauediff.dim_v, 0.0f};
+                                        lauediff.dim_h / static_cast<float>(vorx::two_pi), lauediff.dim_v, 0.0f};
       set_header(hd(img_n), comment, 1400, values);
       if (hd(img_n).n_motors > 0 && !hd(img_n).motor_values.empty()) img_spdl(img_n) = hd(img_n).motor_value(1, 1);
       header_built = true;

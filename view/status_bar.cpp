@@ -12,6 +12,7 @@
 #include "laue/geometry/laue_mod.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "view/image_trt.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
@@ -25,7 +26,7 @@ int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 std::string trimmed(std::string_view s) { return std::string(vorx::trim_right(s)); }
 
-constexpr double deg = 3.14159265358979323846 / 180.0;
+constexpr double deg = vorx::pi / 180.0;
 
 // 2theta of the detector point (mm) and d for the reference wavelength; on
 // the direct beam d has no value and is shown as 0.

@@ -13,6 +13,7 @@
 #include <cmath>
 
 #include "laue/geometry/laue_spots.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -100,7 +101,7 @@ void get_xy_stereo_proy_from_xz(const laue_diffractometer_type& ldiff, float x, 
   const vorx::vec3f u = scattered_direction(gamma, nu);
   // acos(u_y) is 2theta; the scattering direction lies 90 - theta from -y.
   const float r =
-      static_cast<float>(std::tan((3.141592653589793 - static_cast<double>(std::acos(std::clamp(u[1], -1.0f, 1.0f)))) / 4.0));
+      static_cast<float>(std::tan((vorx::pi - static_cast<double>(std::acos(std::clamp(u[1], -1.0f, 1.0f)))) / 4.0));
   const float phi = std::atan2(u[2], u[0]);
   xp = r * std::cos(phi);
   yp = r * std::sin(phi);
@@ -114,7 +115,7 @@ void calc_spherical_angles_from_xz(const laue_diffractometer_type& ldiff, laue_r
   if (det_type_is(ldiff, "Cyl") && !ldiff.tilted && !ldiff.displaced) {
     const float r = ldiff.dist;
     ref.nu = vorx::atand_sp(zs / r);
-    ref.gamma = static_cast<float>(static_cast<double>(xs) / (3.141592653589793 / 180.0) / static_cast<double>(r));
+    ref.gamma = static_cast<float>(static_cast<double>(xs) / (vorx::pi / 180.0) / static_cast<double>(r));
   } else {
     vorx::vec3f u;
     if (point_direction(ldiff, xs, zs, u)) angles_of(u, ref.gamma, ref.nu);

@@ -8,6 +8,7 @@
 
 #include "laue/geometry/laue_spots.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/vector_math.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/math_general.hpp"
@@ -17,7 +18,7 @@ namespace tessaryne {
 
 namespace {
 
-constexpr float pi_sp = 3.14159265f;
+constexpr float pi_sp = static_cast<float>(vorx::pi);
 constexpr float ln10_sp = 2.30258509f;
 constexpr float image_level = 11.0f;
 constexpr float image_top = 65000.0f;

@@ -14,13 +14,14 @@
 #include <algorithm>
 #include <cmath>
 
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace tessaryne {
 
 namespace {
 
-constexpr float pi_sp = 3.14159265f;
+constexpr float pi_sp = static_cast<float>(vorx::pi);
 
 // Relative rounding of a plate's distance from the sample, computed in
 // single precision from its distance and centre angles.

@@ -4,13 +4,14 @@
 #include <cmath>
 
 #include "laue/geometry/laue_image.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace tessaryne {
 
 namespace {
-constexpr float two_pi_sp = 6.28318531f;
-constexpr float pi_sp = 3.14159265f;
+constexpr float two_pi_sp = static_cast<float>(vorx::two_pi);
+constexpr float pi_sp = static_cast<float>(vorx::pi);
 }  // namespace
 
 float gaussian_2d(const std::array<float, 2>& point, const std::array<float, 2>& centre,

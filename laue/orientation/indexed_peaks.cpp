@@ -18,14 +18,6 @@ namespace {
 
 void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
 
-int32_t create(const std::string& name) {
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  if (unit < 0) say("=> Error creating the file: " + name);
-  return unit;
-}
-
 int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 }  // namespace
@@ -84,8 +76,8 @@ bool write_indexed_peak_files(std::string_view image_name, float spindle, const 
   int32_t nind = 0;
   for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
 
-  const vorx::unit_guard ip(create(indexed_peaks_file_name(name)));
-  const vorx::unit_guard up(create(unindexed_peaks_file_name(name)));
+  const vorx::unit_guard ip(create_text_file(indexed_peaks_file_name(name)));
+  const vorx::unit_guard up(create_text_file(unindexed_peaks_file_name(name)));
   if (ip.get() < 0 || up.get() < 0) return false;
   vorx::write_record(ip.get(), "NUMBER OF DATA SETS:  1");
   vorx::write_record(up.get(), "  UNINDEXED PEAKS OF IMAGE: " + name);

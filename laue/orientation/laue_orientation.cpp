@@ -7,12 +7,13 @@
 #include "app/state/global_parameters.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_3d.hpp"
 
 namespace tessaryne {
 
 void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z, std::string_view mode) {
-  constexpr float two_pi = 6.2831853071795864769f;
+  constexpr float two_pi = static_cast<float>(vorx::two_pi);
   phi_x = -std::atan2(r(1, 2), r(2, 2));
   const vorx::mat3f r1 = vorx::matrix_rx(-phi_x) * r;
   phi_y = std::atan2(r1(0, 2), r1(2, 2));
@@ -20,7 +21,7 @@ void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z,
   phi_z = std::atan2(r2(1, 0), r2(0, 0));
   for (float* p : {&phi_x, &phi_y, &phi_z}) {
     if (*p < 0.0f) *p += two_pi;
-    if (mode == "D" || mode == "d") *p *= 57.29577951308232f;
+    if (mode == "D" || mode == "d") *p *= static_cast<float>(vorx::to_deg);
   }
 }
 

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "laue/orientation/laue_orientation.hpp"
+#include "vorx/text_math/constants.hpp"
 
 namespace tessaryne {
 
@@ -11,12 +12,12 @@ void get_phi_zyx(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z,
   // x-y-z decomposition of the transpose already gives the negated angles.
   get_phi_xyz(transpose(r), phi_x, phi_y, phi_z);
   const bool degrees = mode == "D" || mode == "d";
-  constexpr float pi = 3.14159265358979324f;
+  constexpr float pi = static_cast<float>(vorx::pi);
   for (float* p : {&phi_x, &phi_y, &phi_z}) {
     float a = -*p;  // in (-2 pi, 0]
     if (a <= -pi) a += 2.0f * pi;
     if (degrees) {
-      a *= 57.29577951308232f;
+      a *= static_cast<float>(vorx::to_deg);
       if (a > 180.0f) a -= 360.0f;
       if (a <= -180.0f) a += 360.0f;
     }

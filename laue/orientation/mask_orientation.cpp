@@ -17,6 +17,7 @@
 #include "laue/orientation/orientation_search.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -25,7 +26,7 @@ namespace tessaryne {
 
 namespace {
 
-constexpr double deg = 57.29577951308232;
+constexpr double deg = vorx::to_deg;
 constexpr int32_t min_resolution = 10;
 constexpr int32_t coarse_steps = 30;  // per axis, at most, on the first grid
 constexpr std::size_t kept = 24;      // candidates refined from each level
@@ -275,7 +276,7 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
 
   mask_overlap overlap(in, cond);
   const int32_t steps = std::max(hkl[6], 1);
-  const float turn = static_cast<float>(2.0 * 3.141592653589793 / steps);
+  const float turn = static_cast<float>(2.0 * vorx::pi / steps);
   const int32_t bin = overlap.bin_for_step(static_cast<float>(360.0 / steps), min_resolution);
   // The lab rotation R turns into the crystal's U through the spindle:
   // R = Rz(-spindle) U.

@@ -16,6 +16,7 @@
 #include "laue/geometry/laue_spots.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/linear_algebra.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
@@ -385,7 +386,7 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
     for (int32_t j : all) {
       if (j == i) continue;
       const float cs = std::clamp(vorx::dot(di, t.rows[static_cast<std::size_t>(j)].dir), -1.0f, 1.0f);
-      const float ang = static_cast<float>(std::acos(static_cast<double>(cs)) * 57.29577951308232);
+      const float ang = static_cast<float>(std::acos(static_cast<double>(cs)) * vorx::to_deg);
       // Parallel rows give no second direction.
       if (ang < 0.5f || ang > 179.5f || ang < lo || ang > hi) continue;
       t.pairs.push_back({ang, i, j});
@@ -407,7 +408,7 @@ float laue_misorientation(const orient_tables& t, const vorx::mat3f& ub_a, const
     // precision cannot tell angles below a few hundredths of a degree.
     const vorx::mat3d d = ub_a.as<double>() * vorx::invert_dp((ub_b * transpose(r)).as<double>());
     const double c = std::clamp(0.5 * (d(0, 0) + d(1, 1) + d(2, 2) - 1.0), -1.0, 1.0);
-    best = std::min(best, static_cast<float>(std::acos(c) * 57.29577951308232));
+    best = std::min(best, static_cast<float>(std::acos(c) * vorx::to_deg));
   }
   return best;
 }
@@ -469,7 +470,7 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
     for (int32_t b = a + 1; b < norient; ++b) {
       const float cs =
           std::clamp(vorx::dot(obs[static_cast<std::size_t>(a)].dir, obs[static_cast<std::size_t>(b)].dir), -1.0f, 1.0f);
-      const float ang = static_cast<float>(std::acos(static_cast<double>(cs)) * 57.29577951308232);
+      const float ang = static_cast<float>(std::acos(static_cast<double>(cs)) * vorx::to_deg);
       if (ang >= cond.ang_min && ang <= cond.ang_max) opairs.push_back({a, b, ang});
     }
   if (opairs.empty())

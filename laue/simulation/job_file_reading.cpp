@@ -19,6 +19,7 @@
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -29,7 +30,7 @@ namespace tessaryne {
 namespace {
 
 constexpr std::size_t job_line_width = 132;
-constexpr double minutes_to_radians = 0.017453292519943295 / 60.0;
+constexpr double minutes_to_radians = vorx::to_rad / 60.0;
 
 void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
 

@@ -20,14 +20,6 @@ namespace {
 
 void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
 
-int32_t create(const std::string& name) {
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  if (unit < 0) say("=> Error creating the file: " + name);
-  return unit;
-}
-
 // The name without its extension, in the 80-character work text of the
 // writers.
 std::string without_extension(std::string_view name) { return vorx::file_stem(vorx::cut(name, 80)); }
@@ -54,7 +46,7 @@ void peak_write(int32_t n, std::string_view fil_nam) {
   if (n < 1 || n > data2d.nimg() || n > mask2d.nimg() || n > img_spdl.size()) return;
   peak_list_type a_list, b_list;
   arrange_double_peaklist(data2d.plane(n), mask2d.plane(n), a_list, b_list);
-  const int32_t lun = create(std::string(vorx::trim_right(fil_nam)));
+  const int32_t lun = create_text_file(std::string(vorx::trim_right(fil_nam)));
   if (lun < 0) return;
   const vorx::unit_guard close_it(lun);
   vorx::write_record(lun, "For use by another application ");
@@ -73,7 +65,7 @@ void peak_write(int32_t n, std::string_view fil_nam) {
 
 void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
                     std::string_view instrm_name, int32_t ni, const kxl_write_options& opt) {
-  const int32_t lun = create(std::string(vorx::trim_right(kxl_name)));
+  const int32_t lun = create_text_file(std::string(vorx::trim_right(kxl_name)));
   if (lun < 0) return;
   const vorx::unit_guard close_it(lun);
   const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
@@ -168,7 +160,7 @@ void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std
 
 void write_refinement_file(std::string_view code, std::span<const std::string> vary_lines, float correl, float tol,
                            int32_t maxfun, bool zero_offsets) {
-  const int32_t lun = create(std::string(vorx::trim_right(code)) + ".kxl");
+  const int32_t lun = create_text_file(std::string(vorx::trim_right(code)) + ".kxl");
   if (lun < 0) return;
   const vorx::unit_guard close_it(lun);
   const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };

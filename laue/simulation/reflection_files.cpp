@@ -51,14 +51,6 @@ int32_t nint_index(float v) {
   return static_cast<int32_t>(std::lround(v));
 }
 
-int32_t create_text_file(const std::string& name) {
-  int st = 0;
-  const int32_t unit =
-      vorx::open_free_unit(name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  if (unit < 0) vorx::put_line(std::nullopt, "=> Error creating the file: " + name);
-  return unit;
-}
-
 // The index that orders the reflections by the chosen key.
 std::vector<int32_t> writing_order(const laue_ref_list_type& list, bool visible, bool intensity) {
   const int32_t n = list.count;

@@ -145,13 +145,8 @@ void integrate_circular_boundary_old(int32_t siz_circl_cut, int32_t edg_circl_cu
 
 void write_integrated_reflections(std::string_view filename, laue_ref_list_type& refl) {
   const std::string name(vorx::trim_right(filename));
-  int st = 0;
-  const int32_t lun = vorx::open_free_unit(
-      name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  if (lun < 0) {
-    say("=> Error creating the file: " + name);
-    return;
-  }
+  const int32_t lun = create_text_file(name);
+  if (lun < 0) return;
   vorx::unit_guard close_file(lun);
   const auto both = [lun](std::string_view line) {
     vorx::write_record(lun, line);

@@ -17,6 +17,9 @@ TEST_F(simdialogs, ProfileFileNames) {
   EXPECT_EQ(square_file_name_pixels("run1.tif", 5, 17, 10), "run1_0005-0017_0010.xys");
   EXPECT_EQ(square_file_name_pixels("run1.tif", -3, 12345, 10), "run1_****-****_0010.xys");
   EXPECT_EQ(square_file_name_pixels("noext", 1, 2, 3), "_0001-0002_0003.xys");
+  // A dot in a directory is no extension of the image's name.
+  EXPECT_EQ(square_file_name_pixels("runs.v2/noext", 1, 2, 3), "_0001-0002_0003.xys");
+  EXPECT_EQ(square_file_name_pixels("runs.v2/run1.tif", 1, 2, 3), "runs.v2/run1_0001-0002_0003.xys");
   EXPECT_EQ(square_file_name_hkl("run1.tif", {2, 0, -4}, 80), "run1_(2_0_-4)_80.xys");
 }
 

@@ -132,6 +132,47 @@ TEST(ReadLaueImage, BinLayoutAndItsWriters) {
   EXPECT_FALSE(write_raw_binary_image(scratch("by_ext/no/w.raw"), 1, 3, std::vector<int32_t>{1, 2, 3}));
 }
 
+// The .bin reader both image layers share: what it found, told apart for
+// the callers' own messages, and an image left alone on every refusal.
+TEST(ReadLaueImage, BinReaderOutcomes) {
+  const auto bin = [](const std::string& name, uint32_t rows, uint32_t cols, int words) {
+    bytes_t b;
+    push32(b, rows);
+    push32(b, cols);
+    for (int k = 0; k < words; ++k) push16(b, static_cast<uint32_t>(40000 + k));
+    return write_bytes("by_ext/" + name, b);
+  };
+  struct row {
+    std::string path;
+    int32_t nrow, ncol;
+    std::size_t room;
+    bin_image_status want;
+    const char* why;
+  };
+  const row rows[] = {
+      {scratch("by_ext/none.bin"), 2, 3, 6, bin_image_status::missing, "no file"},
+      {write_bytes("by_ext/head.bin", bytes_t{2, 0, 0, 0, 3}), 2, 3, 6, bin_image_status::no_sizes, "header cut"},
+      {bin("sizes.bin", 2, 3, 6), 3, 2, 6, bin_image_status::other_sizes, "sizes swapped"},
+      {bin("minus.bin", 0xffffffffu, 2, 0), -1, 2, 6, bin_image_status::other_sizes, "negative sizes, as asked"},
+      {bin("room.bin", 2, 3, 6), 2, 3, 5, bin_image_status::array_too_small, "array of 5 for 6 pixels"},
+      {bin("short.bin", 2, 3, 5), 2, 3, 6, bin_image_status::too_short, "5 words for 6 pixels"},
+      {bin("good.bin", 2, 3, 6), 2, 3, 6, bin_image_status::read, "whole"},
+      {bin("empty.bin", 0, 3, 0), 0, 3, 6, bin_image_status::read, "no pixels"},
+  };
+  for (const row& r : rows) {
+    std::vector<int32_t> image(r.room, -9);
+    const bin_image_result got = read_bin_image(r.path, r.nrow, r.ncol, image);
+    EXPECT_EQ(got.status, r.want) << r.why;
+    EXPECT_EQ(vorx::unit_of_file(r.path), -1) << r.why;
+    if (got.status == bin_image_status::read) {
+      for (std::size_t k = 0; k < static_cast<std::size_t>(r.nrow * r.ncol); ++k)
+        EXPECT_EQ(image[k], 40000 + static_cast<int32_t>(k)) << r.why;
+    } else {
+      EXPECT_EQ(image, std::vector<int32_t>(r.room, -9)) << r.why;
+    }
+  }
+}
+
 TEST(ReadLaueImage, MccdRowsReversed) {
   std::vector<uint16_t> pix{1, 2, 3, 4, 5, 6};  // 3 rows of 2
   image_conditions_type cond;

@@ -6,6 +6,7 @@
 
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/record_io.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -14,7 +15,6 @@ namespace vorx {
 
 namespace {
 
-constexpr double pi = 3.141592653589793;
 constexpr double pi_squared = 9.869604401089358;
 
 std::string tail_of(const atom_type& a) {

@@ -5,6 +5,7 @@
 
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/cell/record_io.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -18,7 +19,6 @@ namespace {
 // Angles below this stand for a right angle; sigma sums below it for none.
 constexpr float small_angle = 1.0e-5f;
 constexpr float small_sigma = 1.0e-5f;
-constexpr double deg_to_rad = 0.017453292519943295;
 
 const char* const bad_cell_message = " Bad cell parameters ";
 const char* const open_cell_message =
@@ -81,9 +81,9 @@ float volume_sigma_core(const vec3f& l, const vec3f& ang, const vec3f& sl, const
   const double ta = sl[0] * b * c * q;
   const double tb = sl[1] * a * c * q;
   const double tc = sl[2] * a * b * q;
-  const double tal = (ca - cb * cg) * s_a * abc / q * (sa[0] * deg_to_rad);
-  const double tbe = (cb - ca * cg) * s_b * abc / q * (sa[1] * deg_to_rad);
-  const double tga = (cg - ca * cb) * s_g * abc / q * (sa[2] * deg_to_rad);
+  const double tal = (ca - cb * cg) * s_a * abc / q * (sa[0] * to_rad);
+  const double tbe = (cb - ca * cg) * s_b * abc / q * (sa[1] * to_rad);
+  const double tga = (cg - ca * cb) * s_g * abc / q * (sa[2] * to_rad);
   return static_cast<float>(std::sqrt(ta * ta + tb * tb + tc * tc + tal * tal + tbe * tbe + tga * tga));
 }
 

@@ -1,13 +1,15 @@
 // vorx/eigen/eispack_tql.cpp: eigenvalues (and vectors) of a symmetric
 // tridiagonal matrix by the QL method, with explicit shifts (tql1, tql2),
 // in its rational square-root-free form (tqlrat), and with implicit shifts
-// (imtql1, imtql2, imtqlv). Each variant pair shares one body; the vector
-// update is compiled in only where vectors are accumulated.
+// (imtql1, imtql2, imtqlv, on the library's one implicit-shift kernel,
+// text_math/tridiagonal_ql.hpp). Each variant pair shares one body; the
+// vector update is compiled in only where vectors are accumulated.
 #include <cmath>
 #include <vector>
 
 #include "vorx/eigen/eispack.hpp"
 #include "vorx/eigen/eispack_detail.hpp"
+#include "vorx/text_math/tridiagonal_ql.hpp"
 
 namespace vorx {
 
@@ -137,76 +139,48 @@ void imtql_impl(int n, rvec d, rvec e, rmat z, rvec e2, ivec ind, std::int32_t& 
   }
   for (int i = 2; i <= n; ++i) e(i - 1) = e(i);
   e(n) = 0.0;
-  for (int l = 1; l <= n; ++l) {
-    int j = 0;
-    for (;;) {
-      int m = l;
-      bool zero_square = false;
-      for (; m < n; ++m) {
-        const double tst1 = std::fabs(d(m)) + std::fabs(d(m + 1));
-        const double tst2 = tst1 + std::fabs(e(m));
-        if (tst2 == tst1) break;
-        if constexpr (Kind == imtql_kind::blocks) {
-          if (e2(m + 1) == 0.0) {
-            zero_square = true;
-            break;
-          }
-        }
-      }
+  const auto split = [&](int l) {
+    int m = l;
+    bool zero_square = false;
+    for (; m < n; ++m) {
+      const double tst1 = std::fabs(d(m)) + std::fabs(d(m + 1));
+      const double tst2 = tst1 + std::fabs(e(m));
+      if (tst2 == tst1) break;
       if constexpr (Kind == imtql_kind::blocks) {
-        if (zero_square) {
-          k_split = m;
-          ++tag;
-        } else if (m > k_split) {
-          if (m != n) e2(m + 1) = 0.0;
-          k_split = m;
-          ++tag;
-        }
-      }
-      double p = d(l);
-      if (m == l) break;
-      if (j == 30) {
-        ierr = l;
-        return;
-      }
-      ++j;
-      double g = (d(l + 1) - p) / (2.0 * e(l));
-      double r = pythag(g, 1.0);
-      g = d(m) - p + e(l) / (g + dsign(r, g));
-      double s = 1.0, c = 1.0;
-      p = 0.0;
-      bool underflow = false;
-      for (int i = m - 1; i >= l; --i) {
-        const double f = s * e(i);
-        const double b = c * e(i);
-        r = pythag(f, g);
-        e(i + 1) = r;
-        if (r == 0.0) {
-          // The rotation's length underflowed: deflate here and search again.
-          d(i + 1) -= p;
-          e(m) = 0.0;
-          underflow = true;
+        if (e2(m + 1) == 0.0) {
+          zero_square = true;
           break;
         }
-        s = f / r;
-        c = g / r;
-        g = d(i + 1) - p;
-        r = (d(i) - g) * s + 2.0 * c * b;
-        p = s * r;
-        d(i + 1) = g + p;
-        g = c * r - b;
-        if constexpr (Kind == imtql_kind::vectors) {
-          for (int k = 1; k <= n; ++k) {
-            const double fz = z(k, i + 1);
-            z(k, i + 1) = s * z(k, i) + c * fz;
-            z(k, i) = c * z(k, i) - s * fz;
-          }
-        }
       }
-      if (underflow) continue;
-      d(l) -= p;
-      e(l) = g;
-      e(m) = 0.0;
+    }
+    if constexpr (Kind == imtql_kind::blocks) {
+      if (zero_square) {
+        k_split = m;
+        ++tag;
+      } else if (m > k_split) {
+        if (m != n) e2(m + 1) = 0.0;
+        k_split = m;
+        ++tag;
+      }
+    }
+    return m;
+  };
+  const auto length = [](double a, double b) { return pythag(a, b); };
+  // Only a length that underflowed to zero deflates.
+  const auto vanishes = [](double r) { return r == 0.0; };
+  const auto rotate = [&](int i, double s, double c) {
+    if constexpr (Kind == imtql_kind::vectors) {
+      for (int k = 1; k <= n; ++k) {
+        const double fz = z(k, i + 1);
+        z(k, i + 1) = s * z(k, i) + c * fz;
+        z(k, i) = c * z(k, i) - s * fz;
+      }
+    }
+  };
+  for (int l = 1; l <= n; ++l) {
+    if (!ql_detail::implicit_ql<double>(l, d, e, 30, split, length, vanishes, rotate)) {
+      ierr = l;
+      return;
     }
     if constexpr (Kind == imtql_kind::values) {
       insert_ascending(d, l, d(l));

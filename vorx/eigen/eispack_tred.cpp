@@ -1,10 +1,12 @@
 // vorx/eigen/eispack_tred.cpp: Householder reduction of a real symmetric
-// matrix to tridiagonal form, in full (tred1, tred2) and packed (tred3)
+// matrix to tridiagonal form, in full (tred1, tred2; tred2 on the library's
+// one kernel, text_math/householder_tridiagonal.hpp) and packed (tred3)
 // storage, and the back-transformations of eigenvectors (trbak1, trbak3).
 #include <cmath>
 
 #include "vorx/eigen/eispack.hpp"
 #include "vorx/eigen/eispack_detail.hpp"
+#include "vorx/text_math/householder_tridiagonal.hpp"
 
 namespace vorx {
 
@@ -74,85 +76,9 @@ void tred1(int n, eig_vec a_, eig_vec d_, eig_vec e_, eig_vec e2_) {
 }
 
 void tred2(int n, eig_cvec a_, eig_vec d_, eig_vec e_, eig_vec z_) {
-  cmat a(a_, n);
-  rmat z(z_, n);
-  rvec d(d_), e(e_);
-  for (int i = 1; i <= n; ++i)
-    for (int j = i; j <= n; ++j) z(j, i) = a(j, i);
-  for (int i = 1; i <= n; ++i) d(i) = a(n, i);
-
-  for (int i = n; i >= 2; --i) {
-    const int l = i - 1;
-    double h = 0.0, scale = 0.0;
-    for (int k = 1; k <= l; ++k) scale += std::fabs(d(k));
-    if (scale == 0.0) {
-      e(i) = d(l);
-      for (int j = 1; j <= l; ++j) {
-        d(j) = z(l, j);
-        z(i, j) = 0.0;
-        z(j, i) = 0.0;
-      }
-      d(i) = 0.0;
-      continue;
-    }
-    for (int k = 1; k <= l; ++k) {
-      d(k) /= scale;
-      h += d(k) * d(k);
-    }
-    double f = d(l);
-    double g = -dsign(std::sqrt(h), f);
-    e(i) = scale * g;
-    h -= f * g;
-    d(l) = f - g;
-    for (int j = 1; j <= l; ++j) e(j) = 0.0;
-    for (int j = 1; j <= l; ++j) {
-      f = d(j);
-      z(j, i) = f;
-      g = e(j) + z(j, j) * f;
-      for (int k = j + 1; k <= l; ++k) {
-        g += z(k, j) * d(k);
-        e(k) += z(k, j) * f;
-      }
-      e(j) = g;
-    }
-    f = 0.0;
-    for (int j = 1; j <= l; ++j) {
-      e(j) /= h;
-      f += e(j) * d(j);
-    }
-    const double hh = 0.5 * f / h;
-    for (int j = 1; j <= l; ++j) e(j) -= hh * d(j);
-    for (int j = 1; j <= l; ++j) {
-      f = d(j);
-      g = e(j);
-      for (int k = j; k <= l; ++k) z(k, j) = z(k, j) - f * e(k) - g * d(k);
-      d(j) = z(l, j);
-      z(i, j) = 0.0;
-    }
-    d(i) = h;
-  }
-
-  for (int i = 2; i <= n; ++i) {
-    const int l = i - 1;
-    z(n, l) = z(l, l);
-    z(l, l) = 1.0;
-    const double h = d(i);
-    if (h != 0.0) {
-      for (int k = 1; k <= l; ++k) d(k) = z(k, i) / h;
-      for (int j = 1; j <= l; ++j) {
-        double g = 0.0;
-        for (int k = 1; k <= l; ++k) g += z(k, i) * z(k, j);
-        for (int k = 1; k <= l; ++k) z(k, j) -= g * d(k);
-      }
-    }
-    for (int k = 1; k <= l; ++k) z(k, i) = 0.0;
-  }
-  for (int i = 1; i <= n; ++i) {
-    d(i) = z(n, i);
-    z(n, i) = 0.0;
-  }
-  z(n, n) = 1.0;
-  e(1) = 0.0;
+  const auto exactly_zero = [](double x) { return x == 0.0; };
+  householder_detail::householder_tridiagonal<double>(n, cmat(a_, n), rvec(d_), rvec(e_), rmat(z_, n), exactly_zero,
+                                                      false, true);
 }
 
 void trbak1(int n, eig_cvec a_, eig_cvec e_, int m, eig_vec z_) {

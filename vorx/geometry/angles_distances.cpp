@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
@@ -67,7 +68,7 @@ float angle_uvr(std::span<const float> u, std::span<const float> v, std::span<co
 }
 
 float angle_modn(float angle) {
-  constexpr double pi = 3.141592653589793, two_pi = 6.283185307179586, six_pi = 18.84955592153876;
+  constexpr double six_pi = 6.0 * pi;
   const float t = static_cast<float>(std::fmod(static_cast<double>(angle) + six_pi, two_pi));
   return t > pi ? static_cast<float>(t - two_pi) : t;
 }

@@ -13,6 +13,7 @@
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/geometry/neighbour_search.hpp"
 #include "vorx/geometry/sigma_outputs.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -23,7 +24,6 @@ namespace vorx {
 
 namespace {
 
-constexpr double degrees_per_radian = 57.29577951308232;
 
 std::string value_sd(float v, float s) {
   std::string text;
@@ -33,7 +33,7 @@ std::string value_sd(float v, float s) {
 
 // The square root in single precision, scaled to degrees in double.
 float sigma_degrees(float a, float b, float c) {
-  return static_cast<float>(degrees_per_radian * static_cast<double>(std::sqrt(a * a + b * b + c * c)));
+  return static_cast<float>(to_deg * static_cast<double>(std::sqrt(a * a + b * b + c * c)));
 }
 
 }  // namespace

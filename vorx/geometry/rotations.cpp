@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
@@ -16,7 +17,6 @@ namespace vorx {
 
 namespace {
 
-constexpr double pi_dp = 3.141592653589793;
 
 bool degrees(std::string_view mode) { return !mode.empty() && (mode[0] == 'D' || mode[0] == 'd'); }
 
@@ -63,7 +63,7 @@ zyz_angles decompose_zyz(const mat3f& r) {
     z.middle = std::atan2(st, r33);
   } else {
     z.first = 0.0;
-    z.middle = r33 >= 0.0 ? 0.0 : pi_dp;
+    z.middle = r33 >= 0.0 ? 0.0 : pi;
   }
   const double c = std::cos(z.first), s = std::sin(z.first);
   const double m21 = c * r(1, 0) - s * r(0, 0);

@@ -29,6 +29,7 @@
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/reflections/reflections_utilities_detail.hpp"
 #include "vorx/symmetry/magnetic_symmetry.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace vorx {
@@ -82,7 +83,6 @@ int32_t hkl_mult_sh(const vec3i& h, const G& g) {
 // for any other type.
 template <class G>
 bool mhkl_absent(const vec3i& h, const G& g) {
-  constexpr double two_pi = 6.283185307179586;
   switch (g.group_type) {
     case 2:
       return true;

@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vorx/reflections/magnetic_reflections.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -85,7 +86,7 @@ void calc_mag_structure_factor(std::string_view, const reflect_type& reflection,
       }
       const float ht = hnn[0] * op.translation[0] + hnn[1] * op.translation[1] + hnn[2] * op.translation[2];
       const float hx = H[0] * X[0] + H[1] * X[1] + H[2] * X[2];
-      const auto phi = static_cast<float>(6.283185307179586 * static_cast<double>(ht + hx));
+      const auto phi = static_cast<float>(two_pi * static_cast<double>(ht + hx));
       const float cp = std::cos(phi), sp = std::sin(phi);
       cn += temp * cp;
       if (with_sine) sn += temp * sp;

@@ -1,7 +1,8 @@
 // vorx/text_math/linear_algebra_eigen.cpp: eigenvalues and eigenvectors of
 // real symmetric and complex Hermitian matrices in single precision:
-// Householder tridiagonalisation, QL iteration with implicit shifts, the
-// descending sort, and the two drivers.
+// Householder tridiagonalisation and QL iteration with implicit shifts (the
+// library's kernels, with this module's tolerances), the descending sort,
+// and the two drivers.
 #include <algorithm>
 #include <cmath>
 #include <complex>
@@ -11,8 +12,10 @@
 #include <vector>
 
 #include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/householder_tridiagonal.hpp"
 #include "vorx/text_math/linear_algebra.hpp"
 #include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/tridiagonal_ql.hpp"
 
 namespace vorx {
 
@@ -38,64 +41,8 @@ struct vec1 {
 void tred_impl(dense_view<float> av, int n, float* dp, float* ep, bool want_q) {
   const mat1 a{av};
   const vec1 d{dp}, e{ep};
-  for (int i = n; i >= 2; --i) {
-    const int l = i - 1;
-    float h = 0.0f;
-    float scale = 0.0f;
-    if (l > 1)
-      for (int k = 1; k <= l; ++k) scale += std::abs(a(i, k));
-    if (l == 1 || !above_tol(scale)) {
-      e(i) = a(i, l);
-    } else {
-      for (int k = 1; k <= l; ++k) {
-        a(i, k) = a(i, k) / scale;
-        h += a(i, k) * a(i, k);
-      }
-      float f = a(i, l);
-      float g = f >= 0.0f ? -std::sqrt(h) : std::sqrt(h);
-      e(i) = scale * g;
-      h = h - f * g;
-      a(i, l) = f - g;
-      f = 0.0f;
-      for (int j = 1; j <= l; ++j) {
-        if (want_q) a(j, i) = a(i, j) / h;
-        float g1 = 0.0f;
-        for (int k = 1; k <= j; ++k) g1 += a(j, k) * a(i, k);
-        float g2 = 0.0f;
-        for (int k = j + 1; k <= l; ++k) g2 += a(k, j) * a(i, k);
-        g = g1 + g2;
-        e(j) = g / h;
-        f += e(j) * a(i, j);
-      }
-      const float hh = f / (h + h);
-      for (int j = 1; j <= l; ++j) {
-        f = a(i, j);
-        g = e(j) - hh * f;
-        e(j) = g;
-        for (int k = 1; k <= j; ++k) a(j, k) = a(j, k) - (f * e(k) + g * a(i, k));
-      }
-    }
-    d(i) = h;
-  }
-  if (n >= 1) e(1) = 0.0f;
-  if (!want_q) {
-    for (int i = 1; i <= n; ++i) d(i) = a(i, i);
-    return;
-  }
-  if (n >= 1) d(1) = 0.0f;
-  for (int i = 1; i <= n; ++i) {
-    const int l = i - 1;
-    if (above_tol(std::abs(d(i))) && l >= 1) {
-      for (int j = 1; j <= l; ++j) {
-        float g = 0.0f;
-        for (int k = 1; k <= l; ++k) g += a(i, k) * a(k, j);
-        for (int k = 1; k <= l; ++k) a(k, j) = a(k, j) - g * a(k, i);
-      }
-    }
-    d(i) = a(i, i);
-    a(i, i) = 1.0f;
-    for (int j = 1; j <= l; ++j) a(j, i) = a(i, j) = 0.0f;
-  }
+  const auto negligible = [](float x) { return !above_tol(std::abs(x)); };
+  householder_detail::householder_tridiagonal<float>(n, a, d, e, a, negligible, true, want_q);
 }
 
 // Off-diagonal e(m) is negligible when the residue of adding it to the two
@@ -117,57 +64,29 @@ void tqli_impl(float* dp, float* ep, int n, dense_view<float>* zv, std::string_v
   if (n < 1) return;
   for (int i = 2; i <= n; ++i) e(i - 1) = e(i);
   e(n) = 0.0f;
-  for (int l = 1; l <= n; ++l) {
-    int iter = 0;
-    for (;;) {
-      int m = l;
-      for (; m <= n - 1; ++m)
-        if (negligible_offdiag(e(m), d(m), d(m + 1))) break;
-      if (m == l) break;
-      if (iter == 200) {
-        mathgen_fail(too_many);
-        break;
-      }
-      ++iter;
-      float g = (d(l + 1) - d(l)) / (2.0f * e(l));
-      float r = std::sqrt(g * g + 1.0f);
-      g = d(m) - d(l) + e(l) / (g >= 0.0f ? g + r : g - r);
-      float s = 1.0f, c = 1.0f, p = 0.0f;
-      bool restart = false;
-      for (int i = m - 1; i >= l; --i) {
-        float f = s * e(i);
-        const float b = c * e(i);
-        r = std::sqrt(f * f + g * g);
-        e(i + 1) = r;
-        if (!above_tol(std::abs(r))) {
-          d(i + 1) = d(i + 1) - p;
-          e(m) = 0.0f;
-          restart = true;
-          break;
-        }
-        s = f / r;
-        c = g / r;
-        g = d(i + 1) - p;
-        r = (d(i) - g) * s + 2.0f * c * b;
-        p = s * r;
-        d(i + 1) = g + p;
-        g = c * r - b;
-        if (zv) {
-          float* zi = zv->col(i - 1);
-          float* zi1 = zv->col(i);
-          for (int k = 0; k < n; ++k) {
-            f = zi1[k];
-            zi1[k] = s * zi[k] + c * f;
-            zi[k] = c * zi[k] - s * f;
-          }
-        }
-      }
-      if (restart) continue;
-      d(l) = d(l) - p;
-      e(l) = g;
-      e(m) = 0.0f;
+  const auto split = [&](int l) {
+    int m = l;
+    for (; m <= n - 1; ++m)
+      if (negligible_offdiag(e(m), d(m), d(m + 1))) break;
+    return m;
+  };
+  // Square roots of sums of squares taken directly, without scaling.
+  const auto length = [](float a, float b) { return std::sqrt(a * a + b * b); };
+  const auto vanishes = [](float r) { return !above_tol(std::abs(r)); };
+  const auto rotate = [&](int i, float s, float c) {
+    if (!zv) return;
+    float* zi = zv->col(i - 1);
+    float* zi1 = zv->col(i);
+    for (int k = 0; k < n; ++k) {
+      const float f = zi1[k];
+      zi1[k] = s * zi[k] + c * f;
+      zi[k] = c * zi[k] - s * f;
     }
-  }
+  };
+  // An eigenvalue that does not converge is left as reached; the others
+  // are still found.
+  for (int l = 1; l <= n; ++l)
+    if (!ql_detail::implicit_ql<float>(l, d, e, 200, split, length, vanishes, rotate)) mathgen_fail(too_many);
 }
 
 // Descending order, the last of equal largest values first; the columns of v

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <limits>
 
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
@@ -92,7 +93,6 @@ mat3<T> cofactor_inverse(const mat3<T>& a) {
 
 bool degrees_mode(std::string_view mode) { return !mode.empty() && (mode[0] == 'D' || mode[0] == 'd'); }
 
-constexpr double pi_dp = 3.141592653589793;
 
 }  // namespace
 
@@ -167,7 +167,7 @@ void get_spheric_coord_sp(const vec3f& xyz, float& r, float& theta, float& phi, 
     float t = xyz[2] / r;
     if (std::abs(t) > 1.0f) t = t < 0.0f ? -1.0f : 1.0f;
     theta = std::acos(t);
-    const float from_pi = static_cast<float>(static_cast<double>(theta) - pi_dp);
+    const float from_pi = static_cast<float>(static_cast<double>(theta) - pi);
     // On the z axis the azimuth is undefined and taken as 0.
     if (theta < eps || std::abs(from_pi) < eps)
       phi = 0.0f;
@@ -189,7 +189,7 @@ void get_spheric_coord_dp(const vec3d& xyz, double& r, double& theta, double& ph
     double t = xyz[2] / r;
     if (std::abs(t) > 1.0) t = t < 0.0 ? -1.0 : 1.0;
     theta = std::acos(t);
-    if (theta < tol || std::abs(theta - pi_dp) < tol)
+    if (theta < tol || std::abs(theta - pi) < tol)
       phi = 0.0;
     else
       phi = std::atan2(xyz[1], xyz[0]);

@@ -19,6 +19,7 @@
 #include <span>
 #include <string>
 
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace vorx {
@@ -156,9 +157,6 @@ float trace_r(const mat3f& a);
 // before converting to degrees. No reduction and no snapping of special
 // angles: sind_dp(180) is 1.2246467991473532e-16.
 // ---------------------------------------------------------------------------
-
-inline constexpr double to_rad = 0.017453292519943295;
-inline constexpr double to_deg = 57.29577951308232;
 
 float sind_sp(float angle);
 float cosd_sp(float angle);

@@ -3,6 +3,7 @@
 // header), so the 4-byte members are not simply the float library calls.
 #include <cmath>
 
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace vorx {
@@ -39,8 +40,6 @@ double atan2d_dp(double y, double x) { return std::atan2(y, x) * to_deg; }
 
 namespace {
 
-constexpr double pi_dp = 3.141592653589793;
-constexpr double half_pi_dp = 1.5707963267948966;
 // The tolerance is a 4-byte constant in both members; the 8-byte member
 // compares against its widened value 9.999999747378752e-6.
 constexpr float rtan_tol = 1.0e-5f;
@@ -55,14 +54,14 @@ void rtan_sp(float y, float x, float& angle, bool degrees) {
   }
   float f;
   if (ax < rtan_tol) {
-    f = 1.5707964f;
+    f = static_cast<float>(half_pi);
   } else {
     float g;
     if (ax > ay)
       g = std::atan(ay / ax);
     else
-      g = static_cast<float>(half_pi_dp - static_cast<double>(std::atan(ax / ay)));
-    f = x >= 0.0f ? g : static_cast<float>(pi_dp - static_cast<double>(g));
+      g = static_cast<float>(half_pi - static_cast<double>(std::atan(ax / ay)));
+    f = x >= 0.0f ? g : static_cast<float>(pi - static_cast<double>(g));
   }
   angle = y < 0.0f ? -f : f;
   if (degrees) angle = static_cast<float>(static_cast<double>(angle) * to_deg);
@@ -77,10 +76,10 @@ void rtan_dp(double y, double x, double& angle, bool degrees) {
   }
   double f;
   if (ax < tol) {
-    f = half_pi_dp;
+    f = half_pi;
   } else {
-    const double g = ax > ay ? std::atan(ay / ax) : half_pi_dp - std::atan(ax / ay);
-    f = x >= 0.0 ? g : pi_dp - g;
+    const double g = ax > ay ? std::atan(ay / ax) : half_pi - std::atan(ax / ay);
+    f = x >= 0.0 ? g : pi - g;
   }
   angle = y < 0.0 ? -f : f;
   if (degrees) angle *= to_deg;

@@ -1,6 +1,7 @@
 // vorx/text_math/special_functions.cpp: Bessel functions J0, J1 and Jn, the
 // Debye functions, the Chebyshev evaluator, the error function and the
 // factorials.
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/special_functions.hpp"
 
 #include <cmath>
@@ -80,7 +81,6 @@ constexpr double debye_xlow = 4.2146848510894035e-8;
 constexpr double debye_xlim1 = 35.35050620855721;
 constexpr double debye_xlim2 = 708.3964185322641;
 constexpr double debye_cheb_floor = 2.220446049250313e-18;
-constexpr double two_pi = 6.283185307179586;
 
 const debye_order debye_orders[4] = {
     {1, adeb1, 0.25, {1.0, -9.0, 36.0}, true, 0.6079271018540267, std::numeric_limits<double>::infinity(),
@@ -165,7 +165,6 @@ double debye_power_series(int n, double x) {
 // precision for the orders in use.
 double debye_quadrature(int n, double x) {
   constexpr int order = 24;
-  constexpr double pi = 3.141592653589793;
   double sum = 0.0;
   for (int i = 0; i < order / 2; ++i) {
     // The i-th positive root of P_24 by Newton's method, and its weight.

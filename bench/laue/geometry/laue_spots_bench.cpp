@@ -9,6 +9,7 @@
 
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/geometry/laue_spots.hpp"
+#include "vorx/text_math/constants.hpp"
 
 namespace {
 
@@ -18,7 +19,7 @@ constexpr int32_t n_reflections = 500000;
 
 // Busing-Levy B of a general cell in double.
 vorx::mat3d b_matrix(double a, double b, double c, double al, double be, double ga) {
-  const double d = 3.141592653589793 / 180.0;
+  const double d = vorx::pi / 180.0;
   const double ca = std::cos(al * d), cb = std::cos(be * d), cg = std::cos(ga * d);
   const double sa = std::sin(al * d), sb = std::sin(be * d), sg = std::sin(ga * d);
   const double v = a * b * c * std::sqrt(1 - ca * ca - cb * cb - cg * cg + 2 * ca * cb * cg);
