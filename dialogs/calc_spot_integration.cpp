@@ -6,6 +6,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
@@ -63,17 +64,18 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
   kit::WDialogPutInteger(1396, border);
   int32_t kind = 0;
   kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
+  kit::dialog_loop loop;
+  // Every message, not only the track bars' own, reads the bars back.
+  loop.message = [&](int32_t kind, const kit::win_message&) {
     int32_t new_size = 0, new_border = 0;
     kit::WDialogGetTrackbar(1202, new_size);
     kit::WDialogGetTrackbar(1203, new_border);
     kit::WDialogPutInteger(1397, new_size);
     kit::WDialogPutInteger(1396, new_border);
-    if (kind == kit::msg_push_button) break;
+    if (kind == kit::msg_push_button) return true;
     if (new_size == size && new_border == border) {
       if (kind == kit::msg_expose) paint_circle(size, border);
-      continue;
+      return false;
     }
     size = new_size;
     border = limited_border(size, new_border);
@@ -81,7 +83,9 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
     kit::WDialogPutInteger(1397, size);
     kit::WDialogPutInteger(1396, border);
     paint_circle(size, border);
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop, kind, message);
   if (message.value1 == 1) {
     cut_circl_siz_old = size;
     edg_circl_cut_old = border;

@@ -9,6 +9,7 @@
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
@@ -167,23 +168,22 @@ void dlog_edit_cell() {
     refreshkvecgrid();
     kit::WDialogPutReal(fld_dklim, dklim);
   }
-  for (;;) {
-    kit::WDialogSelect(dlg_edit_cell);
-    kit::WMessage(itype, message);
-    kit::WDialogSelect(dlg_edit_cell);
-    if (itype == kit::msg_push_button) break;
-    if (itype == kit::msg_expose) {
-      putpaint();
-    } else if (itype == kit::msg_field_changed) {
-      if (message.value1 == fld_nkvec) {
-        kit::WDialogGetInteger(fld_nkvec, nkvec);
-        nkvec = vector_count(nkvec);
-        refreshkvecgrid();
-      } else if (message.value1 == fld_symbol) {
-        check_symbol();
-      }
+  kit::dialog_loop loop;
+  loop.dialog = dlg_edit_cell;
+  loop.reselect = true;
+  loop.push_button = [](const kit::win_message&) { return true; };
+  loop.expose = putpaint;
+  loop.field_changed = [&](const kit::win_message& message) {
+    if (message.value1 == fld_nkvec) {
+      kit::WDialogGetInteger(fld_nkvec, nkvec);
+      nkvec = vector_count(nkvec);
+      refreshkvecgrid();
+    } else if (message.value1 == fld_symbol) {
+      check_symbol();
     }
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop, itype, message);
   kit::WDialogSelect(dlg_edit_cell);
   if (message.value1 == kit::button_ok)
     take_new_state();

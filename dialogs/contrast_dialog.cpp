@@ -10,6 +10,7 @@
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/codes.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
@@ -233,30 +234,37 @@ void dlog_contrast() {
   adjusting_contrast = true;
 
   int32_t button = kit::button_cancel;
-  for (;;) {
-    kit::WDialogSelect(dlg_contrast);
+  kit::dialog_loop loop;
+  loop.dialog = dlg_contrast;
+  loop.reselect = true;
+  loop.before_wait = [] {
     // Mouse positions in the curve field then arrive as curve coordinates.
     kit::IGrSelect(kit::target_field, fld_curve);
     kit::IGrUnits(0.0f, 0.0f, 1.0f, 1.0f);
-    kit::WMessage(itype, message);
-    kit::WDialogSelect(dlg_contrast);
-    if (itype == kit::msg_push_button) {
-      if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) {
-        button = message.value1;
-        break;
-      }
-      if (message.value1 == btn_limits) limits_button();
-      if (message.value1 == btn_defaults) defaults_button();
-    } else if (itype == kit::msg_mouse_down && message.value3 == 1 && message.value4 == fld_curve) {
-      curve_click(message.gx, message.gy);
-    } else if (itype == kit::msg_field_changed) {
-      field_changed(message.value2);
-    } else if (itype == kit::msg_expose) {
-      contrast_dialog_update();
-      main_win();
-      putpaint();
+  };
+  loop.push_button = [&](const kit::win_message& m) {
+    if (m.value1 == kit::button_ok || m.value1 == kit::button_cancel) {
+      button = m.value1;
+      return true;
     }
-  }
+    if (m.value1 == btn_limits) limits_button();
+    if (m.value1 == btn_defaults) defaults_button();
+    return false;
+  };
+  loop.field_changed = [](const kit::win_message& m) {
+    field_changed(m.value2);
+    return false;
+  };
+  loop.expose = [] {
+    contrast_dialog_update();
+    main_win();
+    putpaint();
+  };
+  loop.message = [](int32_t kind, const kit::win_message& m) {
+    if (kind == kit::msg_mouse_down && m.value3 == 1 && m.value4 == fld_curve) curve_click(m.gx, m.gy);
+    return false;
+  };
+  kit::run_dialog_loop(loop, itype, message);
 
   if (button == kit::button_ok) {
     setting(set_color_theme).writeregistry();

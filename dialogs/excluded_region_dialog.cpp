@@ -6,6 +6,7 @@
 #include "dialogs/image_dialogs.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
@@ -41,15 +42,15 @@ void dlog_exclud_region() {
   putpaint();
   bool in_main = false, held = false;
   float x0 = 0.0f, y0 = 0.0f;
-  for (;;) {
-    kit::WDialogSelect(dlg_excluded_regions);
-    kit::WMessage(itype, message);
+  kit::dialog_loop loop;
+  loop.dialog = dlg_excluded_regions;
+  loop.message = [&](int32_t itype, const kit::win_message& message) {
     const float x = message.gx, y = message.gy;
     if (itype == kit::msg_mouse_move) {
       in_main = message.win == 0;
-      if (!in_main) continue;
+      if (!in_main) return false;
       main_win();
-      if (!held) continue;
+      if (!held) return false;
       paint_exclud_region_fig();
       kit::IGrFillPattern(kit::fill_hollow);
       if (mode == mode_circle) {
@@ -89,10 +90,12 @@ void dlog_exclud_region() {
         kit::WDialogUnload(dlg_excluded_regions);
         if (message.value1 == kit::button_ok && data2d.allocated() && data2d.nimg() >= 1)
           set_mask_excl(exclr, data2d.plane(1));
-        return;
+        return true;
       }
     }
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop, itype, message);
 }
 
 }  // namespace tessaryne

@@ -5,11 +5,13 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_image.hpp"
@@ -32,13 +34,7 @@ void show_modal(int32_t dialog) {
 // Waits for the first push button, repainting the main window on expose
 // messages when asked; its number.
 int32_t wait_button(bool repaint_on_expose) {
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_push_button) return message.value1;
-    if (kind == kit::msg_expose && repaint_on_expose) putpaint();
-  }
+  return kit::wait_for_button(repaint_on_expose ? std::function<void()>(putpaint) : std::function<void()>());
 }
 
 void close_dialog(int32_t dialog) {

@@ -6,6 +6,7 @@
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "peaks/image_treatment.hpp"
@@ -85,16 +86,14 @@ void dlog_fenwold_to_cylindr() {
   kit::WDialogLoad(dlg_image_transformations);
   kit::WDialogSelect(dlg_image_transformations);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  for (;;) {
-    kit::WDialogSelect(dlg_image_transformations);
-    kit::WMessage(itype, message);
-    if (itype == kit::msg_push_button) {
-      if (message.value1 == btn_apply) apply_transformations();
-      if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) break;
-    } else if (itype == kit::msg_expose) {
-      putpaint();
-    }
-  }
+  kit::dialog_loop loop;
+  loop.dialog = dlg_image_transformations;
+  loop.expose = putpaint;
+  loop.push_button = [](const kit::win_message& m) {
+    if (m.value1 == btn_apply) apply_transformations();
+    return m.value1 == kit::button_ok || m.value1 == kit::button_cancel;
+  };
+  kit::run_dialog_loop(loop, itype, message);
   kit::WDialogSelect(dlg_image_transformations);
   kit::WDialogHide();
   kit::WDialogUnload(dlg_image_transformations);

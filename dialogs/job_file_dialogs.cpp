@@ -10,6 +10,7 @@
 #include "app/state/global_parameters.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
@@ -60,14 +61,14 @@ void fill_job_fields(const char* suffix) {
 }
 
 int32_t wait_button_or(const std::function<void(int32_t)>& on_change) {
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_push_button) return message.value1;
-    if (kind == kit::msg_expose) putpaint();
-    if (kind == kit::msg_field_changed && on_change) on_change(message.value2);
-  }
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [](const kit::win_message&) { return true; };
+  loop.field_changed = [&](const kit::win_message& m) {
+    if (on_change) on_change(m.value2);
+    return false;
+  };
+  return kit::run_dialog_loop(loop).value1;
 }
 
 }  // namespace

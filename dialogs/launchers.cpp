@@ -7,6 +7,7 @@
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
@@ -116,15 +117,10 @@ void run_orient() {
   kit::WDialogFieldState(1145, kit::field_disabled);
   float delta = 1.0f;
   int32_t steps = 50;
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
+  bool cancelled = false;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
     if (message.value1 == 1147) {
       kit::WDialogFieldState(1146, kit::field_enabled);
       kit::WDialogFieldState(1145, kit::field_enabled);
@@ -142,14 +138,20 @@ void run_orient() {
       kit::WDialogGetReal(1145, delta);
       kit::WDialogGetInteger(1146, steps);
       kit::WDialogGetString(1144, F_CODE);
-      if (!trimmed(F_CODE).empty()) break;
+      if (!trimmed(F_CODE).empty()) return true;
       say(" => No File Code");
     } else if (message.value1 == kit::button_cancel) {
-      kit::WDialogHide();
-      kit::WDialogUnload(119);
-      say(" => Run Ostrevin canceled!");
-      return;
+      cancelled = true;
+      return true;
     }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
+  if (cancelled) {
+    kit::WDialogHide();
+    kit::WDialogUnload(119);
+    say(" => Run Ostrevin canceled!");
+    return;
   }
   kit::WDialogHide();
   kit::WDialogUnload(119);
@@ -162,15 +164,10 @@ void run_gannisway() {
   kit::WDialogLoad(124);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   kit::WDialogSelect(124);
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
+  bool cancelled = false;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
     if (message.value1 == 1002) {
       checkworkingdirectory();
       kit::WSelectFile("KXL files|*.kxl|", 136, gannisway_code, "Open KXL-File");
@@ -187,14 +184,20 @@ void run_gannisway() {
       }
     } else if (message.value1 == kit::button_ok) {
       kit::WDialogGetString(1001, gannisway_code);
-      if (!trimmed(gannisway_code).empty()) break;
+      if (!trimmed(gannisway_code).empty()) return true;
       say(" => No valid File Code");
     } else if (message.value1 == kit::button_cancel) {
-      kit::WDialogHide();
-      kit::WDialogUnload(124);
-      say(" => Run Gannisway Canceled!");
-      return;
+      cancelled = true;
+      return true;
     }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
+  if (cancelled) {
+    kit::WDialogHide();
+    kit::WDialogUnload(124);
+    say(" => Run Gannisway Canceled!");
+    return;
   }
   kit::WDialogHide();
   kit::WDialogUnload(124);

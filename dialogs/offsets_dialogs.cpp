@@ -9,6 +9,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "dialogs/indexing_commands.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -85,13 +86,10 @@ void show_offsets() {
   }
   kit::WDialogPutString(1350, vorx::cut(mosflm, 132));
 
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_push_button && message.value1 == kit::button_ok) break;
-    if (kind == kit::msg_expose) putpaint();
-  }
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [](const kit::win_message& m) { return m.value1 == kit::button_ok; };
+  kit::run_dialog_loop(loop);
   kit::WDialogHide();
   kit::WDialogUnload(140);
 }
@@ -110,18 +108,12 @@ void reindex_observed_reflections() {
   };
   show_counts();
 
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
     // Cancel closes as Close does: a button that did nothing would leave the
     // user no way out but Close.
-    if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) break;
+    if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) return true;
     if (message.value1 == 1202) {
       std::string text;
       kit::WDialogGetString(1318, text);
@@ -131,7 +123,9 @@ void reindex_observed_reflections() {
       if (img_n >= 1 && img_n <= mod_ldiff.size()) output_indexed_reflections(mod_ldiff(img_n), TOL);
       show_counts();
     }
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
   kit::WDialogHide();
   kit::WDialogUnload(142);
 }

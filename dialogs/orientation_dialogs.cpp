@@ -14,6 +14,7 @@
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -39,15 +40,7 @@ void not_enough_peaks() {
 }
 
 // Reads kit messages until a push button; an expose repaints the main window.
-int32_t wait_for_button() {
-  int32_t kind = 0;
-  kit::win_message m;
-  for (;;) {
-    kit::WMessage(kind, m);
-    if (kind == kit::msg_push_button) return m.value1;
-    if (kind == kit::msg_expose) putpaint();
-  }
-}
+int32_t wait_for_button() { return kit::wait_for_button(putpaint); }
 
 // The progress window of a search, shown while it lives; the main window
 // keeps repainting under it.

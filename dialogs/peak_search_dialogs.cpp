@@ -10,6 +10,7 @@
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/windows.hpp"
@@ -50,9 +51,10 @@ void dialog_step(int32_t dialog, int32_t first_radio, std::span<const param_fiel
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   for (const param_field& f : fields) kit::WDialogPutInteger(f.field, param[f.element - 1]);
   kit::WDialogPutRadioButton(first_radio);
-  for (;;) {
-    // The expose of the main window below may have drawn elsewhere.
-    kit::WDialogSelect(dialog);
+  kit::dialog_loop loop;
+  // The expose of the main window below may have drawn elsewhere.
+  loop.dialog = dialog;
+  loop.before_wait = [&] {
     for (const param_field& f : fields) {
       int32_t v = param[f.element - 1];
       kit::WDialogGetInteger(f.field, v);
@@ -62,10 +64,10 @@ void dialog_step(int32_t dialog, int32_t first_radio, std::span<const param_fiel
       }
       param[f.element - 1] = v;
     }
-    kit::WMessage(itype, message);
-    if (itype == kit::msg_push_button) break;
-    if (itype == kit::msg_expose) putpaint();
-  }
+  };
+  loop.expose = putpaint;
+  loop.push_button = [](const kit::win_message&) { return true; };
+  kit::run_dialog_loop(loop, itype, message);
   kit::WDialogSelect(dialog);
   if (message.value1 == kit::button_ok) {
     run = true;

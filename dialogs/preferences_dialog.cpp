@@ -12,6 +12,7 @@
 #include "app/utilities.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
@@ -124,67 +125,69 @@ void dlog_preferences() {
   kit::WDialogPutTrackbar(fld_size_bar, truncated(10.0f * mm));
   preferencesupdatepeak();
 
-  for (;;) {
-    kit::WDialogSelect(dlg_preferences);
-    kit::WMessage(itype, message);
-    kit::WDialogSelect(dlg_preferences);
-    if (itype == kit::msg_push_button) {
-      const int32_t button = message.value1;
-      if (button == btn_colour) {
-        int32_t colour = 0;
-        kit::WSelectColour(colour);
-        if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
-          settingsvalue& s = chosen_class();
-          peaktype p = style_of(s);
-          kit::WRGBsplit(colour, p.red, p.green, p.blue);
-          s.text_value = p.peakgetfreeformat();
-          preferencesupdatepeak();
-        }
-      } else if (button == btn_browse) {
-        std::string name;
-        kit::WSelectFile("Program files|*.exe|", 0, name, "Select your editor executable");
-        if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
-          kit::WDialogSelect(dlg_preferences);
-          kit::WDialogPutString(fld_editor, vorx::cut(name, name.size()));
-        }
-      } else if (button == btn_apply) {
-        restore_main_drawing();
-      } else if (button == kit::button_ok || button == kit::button_cancel) {
-        if (button == kit::button_ok) save();
-        restore_main_drawing();
-        kit::WDialogSelect(dlg_preferences);
-        kit::WDialogHide();
-        kit::WDialogUnload(dlg_preferences);
-        return;
-      }
-    } else if (itype == kit::msg_field_changed) {
-      const int32_t left = message.value1, entered = message.value2;
-      if (left == fld_peak_class && entered == fld_peak_class) {
-        preferencesupdatepeak();
-      } else if (left == fld_shape && entered == fld_shape) {
+  kit::dialog_loop loop;
+  loop.dialog = dlg_preferences;
+  loop.reselect = true;
+  loop.push_button = [](const kit::win_message& message) {
+    const int32_t button = message.value1;
+    if (button == btn_colour) {
+      int32_t colour = 0;
+      kit::WSelectColour(colour);
+      if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
         settingsvalue& s = chosen_class();
         peaktype p = style_of(s);
-        kit::WDialogGetMenu(fld_shape, p.style);
+        kit::WRGBsplit(colour, p.red, p.green, p.blue);
         s.text_value = p.peakgetfreeformat();
         preferencesupdatepeak();
-      } else if (left == fld_theme && entered == fld_theme) {
-        kit::WDialogGetMenu(fld_theme, setting(set_color_theme).int_value);
-      } else if (left == fld_size_bar && entered == fld_size_bar) {
-        int32_t position = 0;
-        kit::WDialogGetTrackbar(fld_size_bar, position);
-        const float size = static_cast<float>(position) / 10.0f;
-        kit::WDialogPutReal(fld_size_mm, size, "(F8.1)");
-        size_from_mm(size);
-      } else if (left == fld_size_mm || entered == fld_size_mm) {
-        float size = 0.0f;
-        kit::WDialogGetReal(fld_size_mm, size);
-        size_mm2px(size, circl_siz);
-        kit::WDialogSelect(dlg_preferences);
-        kit::WDialogPutTrackbar(fld_size_bar, truncated(10.0f * size));
-        putpaint();
       }
+    } else if (button == btn_browse) {
+      std::string name;
+      kit::WSelectFile("Program files|*.exe|", 0, name, "Select your editor executable");
+      if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
+        kit::WDialogSelect(dlg_preferences);
+        kit::WDialogPutString(fld_editor, vorx::cut(name, name.size()));
+      }
+    } else if (button == btn_apply) {
+      restore_main_drawing();
+    } else if (button == kit::button_ok || button == kit::button_cancel) {
+      if (button == kit::button_ok) save();
+      restore_main_drawing();
+      kit::WDialogSelect(dlg_preferences);
+      kit::WDialogHide();
+      kit::WDialogUnload(dlg_preferences);
+      return true;
     }
-  }
+    return false;
+  };
+  loop.field_changed = [](const kit::win_message& message) {
+    const int32_t left = message.value1, entered = message.value2;
+    if (left == fld_peak_class && entered == fld_peak_class) {
+      preferencesupdatepeak();
+    } else if (left == fld_shape && entered == fld_shape) {
+      settingsvalue& s = chosen_class();
+      peaktype p = style_of(s);
+      kit::WDialogGetMenu(fld_shape, p.style);
+      s.text_value = p.peakgetfreeformat();
+      preferencesupdatepeak();
+    } else if (left == fld_theme && entered == fld_theme) {
+      kit::WDialogGetMenu(fld_theme, setting(set_color_theme).int_value);
+    } else if (left == fld_size_bar && entered == fld_size_bar) {
+      int32_t position = 0;
+      kit::WDialogGetTrackbar(fld_size_bar, position);
+      const float size = static_cast<float>(position) / 10.0f;
+      kit::WDialogPutReal(fld_size_mm, size, "(F8.1)");
+      size_from_mm(size);
+    } else if (left == fld_size_mm || entered == fld_size_mm) {
+      float size = 0.0f;
+      kit::WDialogGetReal(fld_size_mm, size);
+      size_mm2px(size, circl_siz);
+      kit::WDialogSelect(dlg_preferences);
+      kit::WDialogPutTrackbar(fld_size_bar, truncated(10.0f * size));
+      putpaint();
+    }
+    return false;
+  };
+  kit::run_dialog_loop(loop, itype, message);
 }
 
 }  // namespace tessaryne

@@ -7,6 +7,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -77,17 +78,18 @@ void square_dialog() {
   kit::WDialogSelect(151);
   HKL = {0, 0, 0};
   const bool image = img_n >= 1 && img_n <= data2d.nimg();
-  int32_t kind = 0;
-  kit::win_message msg;
-  for (;;) {
-    kit::WMessage(kind, msg);
-    if (kind == kit::msg_expose) putpaint();
-    if (kind != kit::msg_push_button) continue;
-    if (msg.value1 == kit::button_cancel) break;
-    if (msg.value1 != kit::button_ok) continue;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& msg) {
+    if (msg.value1 == kit::button_cancel) {
+      kit::WDialogHide();
+      kit::WDialogUnload(151);
+      return true;
+    }
+    if (msg.value1 != kit::button_ok) return false;
     if (!image) {
       info_box("There is no image to take profiles from", "Profile box");
-      continue;
+      return false;
     }
 
     bool on_reflection = false;
@@ -121,7 +123,7 @@ void square_dialog() {
       }
       if (found == 0) {
         info_box("Reflection (" + trimmed(HKL_STRING) + ") not found!", "Reflection missed");
-        continue;
+        return false;
       }
       float px = 0.0f, pz = 0.0f;
       mil_to_pix(lauediff, list.reflection(found).x, list.reflection(found).z, px, pz);
@@ -132,7 +134,7 @@ void square_dialog() {
       kit::WDialogGetInteger(1420, zc);
       if (xc == 0 && zc == 0) {
         info_box("Reflections are not activated: save the current orientation!", "Reflections not activated");
-        continue;
+        return false;
       }
     }
     int32_t length = 0;
@@ -174,7 +176,7 @@ void square_dialog() {
     const int32_t unit = vorx::open_free_unit(FILEN, opt, iostat);
     if (unit < 0 || iostat != 0) {
       info_box("The profile file " + FILEN + " cannot be created", "Profile box");
-      continue;
+      return false;
     }
     const auto put = [unit](const std::string& line) { vorx::put_line(unit, line); };
     put("TITLE: Vertical and horizontal profile for image: " + name + " around reflection: " + trimmed(HKL_STRING));
@@ -205,10 +207,9 @@ void square_dialog() {
     std::printf("%s\n", vorx::fmt("(a,2i6)", {" => and Vertical profile between: ", b.z1, b.z2}).c_str());
     std::printf(" => In file: %s\n", FILEN.c_str());
     std::fflush(stdout);
-    return;
-  }
-  kit::WDialogHide();
-  kit::WDialogUnload(151);
+    return true;
+  };
+  kit::run_dialog_loop(loop);
 }
 
 }  // namespace tessaryne

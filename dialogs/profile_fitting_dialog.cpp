@@ -10,6 +10,7 @@
 #include "dialogs/fitted_parameters_dialog.hpp"
 #include "images/hbin_series.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
@@ -74,17 +75,11 @@ void vh_profilefitting_dialog() {
   std::vector<std::array<float, 2>> start;
   std::string code;
 
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
     const int32_t button = message.value1;
-    if (button == kit::button_ok || button == kit::button_cancel) break;
+    if (button == kit::button_ok || button == kit::button_cancel) return true;
     if (button == 1424) {
       setmousefunction(2);
       if (current_reflection >= 1 && current_reflection <= static_cast<int32_t>(ref_lst.reflections.size())) {
@@ -101,7 +96,7 @@ void vh_profilefitting_dialog() {
       text = vorx::cut(text, 30);
       if (vorx::len_trim(text) < 5) {
         box_message("No reflection has been selected!", "Reflection not activated");
-        continue;
+        return false;
       }
       int32_t h = 0, k = 0, l = 0;
       // Text that is not three integers is treated as a reflection not found.
@@ -126,13 +121,13 @@ void vh_profilefitting_dialog() {
       }
       if (found == 0) {
         box_message("The written reflection has not been found! ... Try a multiple!", "Reflection not activated");
-        continue;
+        return false;
       }
       spot_centre(ref_lst.reflection(found), cz, cx);
       if (!(img_n >= 1 && img_n <= vref_list_set.size() && vref_list_set(img_n) && img_n <= vref_list.size() &&
             img_n <= data2d.nimg())) {
         box_message("Reflections are not activated: save the current orientation!", "Reflections not activated");
-        continue;
+        return false;
       }
       kit::WDialogGetReal(1429, scale);
       float fwhm = 15.0f;
@@ -291,20 +286,22 @@ void vh_profilefitting_dialog() {
     } else if (button == 1425) {
       if (!full_output) {
         box_message("For running Gravelot-2006 \"full_output\" is needed!", "full_output not activated");
-        continue;
+        return false;
       }
       std::string dir;
       kit::IOsVariable("PARDOVIN", dir);
       dir = trimmed(vorx::cut(dir, 132));
       if (dir.empty()) {
         box_message("To run Gravelot-2006, the PARDOVIN variable should be defined!", "PARDOVIN not activated");
-        continue;
+        return false;
       }
       if (dir.back() != '/') dir += '/';
       say(" => Command: " + dir + "gravelot-2006 " + code + ".xrf");
       kit::IOsCommandArgs({dir + "gravelot-2006", code + ".xrf"});
     }
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
   kit::WDialogHide();
   kit::WDialogUnload(145);
 }

@@ -10,6 +10,7 @@
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/offsets_dialogs.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -227,15 +228,9 @@ void refinement_procedure() {
   kit::WDialogPutInteger(1213, n_img);
   put_boxes(1, 32);
 
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
     const int32_t button = message.value1;
     if (button == 1 || button == 1301) {
       read_fields_refinement_procedure(FILEREF, refinement_tol, CORREL, MAXFUN);
@@ -250,7 +245,7 @@ void refinement_procedure() {
         // now show: the integration at calculated positions takes them.
         re_calc_paint(curr_orient);
         slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
-        return;
+        return true;
       }
       refine();
       kit::WDialogSelect(dlg);
@@ -276,9 +271,11 @@ void refinement_procedure() {
       say(" => Refinement canceled!");
       kit::WDialogHide();
       kit::WDialogUnload(dlg);
-      return;
+      return true;
     }
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
 }
 
 }  // namespace tessaryne

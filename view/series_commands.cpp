@@ -8,6 +8,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/orientation/laue_orientation.hpp"
@@ -46,19 +47,16 @@ int32_t image_number_from(int32_t field) {
 
 // The local loop of the average and difference dialogs: true for OK.
 bool run_image_pair_dialog() {
-  for (;;) {
-    int32_t kind = 0;
-    kit::win_message m;
-    kit::WMessage(kind, m);
-    if (kind == kit::msg_expose) {
-      putpaint();
-    } else if (kind == kit::msg_close_request) {
-      return false;
-    } else if (kind == kit::msg_push_button) {
-      if (m.value1 == kit::button_cancel) return false;
-      if (m.value1 == kit::button_ok) return true;
-    }
-  }
+  bool ok = false;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.close_request = [](const kit::win_message&) { return true; };
+  loop.push_button = [&](const kit::win_message& m) {
+    ok = m.value1 == kit::button_ok;
+    return ok || m.value1 == kit::button_cancel;
+  };
+  kit::run_dialog_loop(loop);
+  return ok;
 }
 
 void rebuild_and_show(int32_t a) {
@@ -121,29 +119,23 @@ void dlog_goto_image() {
   kit::WDialogSelect(dlg_goto_image);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   kit::WDialogPutInteger(1203, goto_remembered);
-  for (bool done = false; !done;) {
-    int32_t kind = 0;
-    kit::win_message m;
-    kit::WMessage(kind, m);
-    if (kind == kit::msg_expose) {
-      putpaint();
-    } else if (kind == kit::msg_close_request) {
-      done = true;
-    } else if (kind == kit::msg_push_button) {
-      if (m.value1 == kit::button_ok || m.value1 == 1202) {
-        kit::WDialogSelect(dlg_goto_image);
-        int32_t v = 1;
-        kit::WDialogGetInteger(1203, v);
-        v = std::max(1, std::min(v, n_img));
-        kit::WDialogPutInteger(1203, v);
-        img_n = v;
-        paint(img_n);
-        if (m.value1 == kit::button_ok) done = true;
-      } else if (m.value1 == kit::button_cancel) {
-        done = true;
-      }
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.close_request = [](const kit::win_message&) { return true; };
+  loop.push_button = [](const kit::win_message& m) {
+    if (m.value1 == kit::button_ok || m.value1 == 1202) {
+      kit::WDialogSelect(dlg_goto_image);
+      int32_t v = 1;
+      kit::WDialogGetInteger(1203, v);
+      v = std::max(1, std::min(v, n_img));
+      kit::WDialogPutInteger(1203, v);
+      img_n = v;
+      paint(img_n);
+      return m.value1 == kit::button_ok;
     }
-  }
+    return m.value1 == kit::button_cancel;
+  };
+  kit::run_dialog_loop(loop);
   kit::WDialogSelect(dlg_goto_image);
   kit::WDialogHide();
   kit::WDialogUnload(dlg_goto_image);
