@@ -5,6 +5,7 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
@@ -73,9 +74,9 @@ std::string square_file_name_hkl(std::string_view image, const std::array<int32_
 }
 
 void square_dialog() {
-  kit::WDialogLoad(151);
+  kit::WDialogLoad(fields::profile_box::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(151);
+  kit::WDialogSelect(fields::profile_box::dialog);
   HKL = {0, 0, 0};
   const bool image = img_n >= 1 && img_n <= data2d.nimg();
   kit::dialog_loop loop;
@@ -83,7 +84,7 @@ void square_dialog() {
   loop.push_button = [&](const kit::win_message& msg) {
     if (msg.value1 == kit::button_cancel) {
       kit::WDialogHide();
-      kit::WDialogUnload(151);
+      kit::WDialogUnload(fields::profile_box::dialog);
       return true;
     }
     if (msg.value1 != kit::button_ok) return false;
@@ -95,7 +96,7 @@ void square_dialog() {
     bool on_reflection = false;
     const bool visible = img_n <= vref_list_set.size() && vref_list_set(img_n) && img_n <= vref_list.size();
     if (visible) {
-      kit::WDialogGetString(1423, HKL_STRING);
+      kit::WDialogGetString(fields::profile_box::reflection, HKL_STRING);
       HKL_STRING = vorx::cut(HKL_STRING, 30);
       int32_t h = 0, k = 0, l = 0;
       if (vorx::len_trim(HKL_STRING) >= 5 && vorx::read_list(HKL_STRING, {h, k, l}) == vorx::read_ok) {
@@ -130,15 +131,15 @@ void square_dialog() {
       xc = static_cast<int32_t>(std::lround(px));
       zc = static_cast<int32_t>(std::lround(pz));
     } else {
-      kit::WDialogGetInteger(1422, xc);
-      kit::WDialogGetInteger(1420, zc);
+      kit::WDialogGetInteger(fields::profile_box::x_centre, xc);
+      kit::WDialogGetInteger(fields::profile_box::z_centre, zc);
       if (xc == 0 && zc == 0) {
         info_box("Reflections are not activated: save the current orientation!", "Reflections not activated");
         return false;
       }
     }
     int32_t length = 0;
-    kit::WDialogGetInteger(1421, length);
+    kit::WDialogGetInteger(fields::profile_box::length, length);
 
     box b = make_box(xc, zc, length);
     std::vector<int32_t> ind;
@@ -202,7 +203,7 @@ void square_dialog() {
     }
     vorx::close_unit(unit);
     kit::WDialogHide();
-    kit::WDialogUnload(151);
+    kit::WDialogUnload(fields::profile_box::dialog);
     std::printf("%s\n", vorx::fmt("(a,2i6)", {" => Written Horizontal profile between: ", b.x1, b.x2}).c_str());
     std::printf("%s\n", vorx::fmt("(a,2i6)", {" => and Vertical profile between: ", b.z1, b.z2}).c_str());
     std::printf(" => In file: %s\n", FILEN.c_str());

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
@@ -80,7 +81,7 @@ void change_exp_img(int32_t step) {
   paint(img_n);
   if (slid_diag) {
     kit::WDialogSelect(dlg_orienting_angles);
-    kit::WDialogPutReal(1125, spindle);
+    kit::WDialogPutReal(fields::orienting_angles::spindle, spindle);
     new_spindle = true;
     main_win_foc = -1;
     orientation_update up;
@@ -118,17 +119,17 @@ void dlog_goto_image() {
   kit::WDialogLoad(dlg_goto_image);
   kit::WDialogSelect(dlg_goto_image);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogPutInteger(1203, goto_remembered);
+  kit::WDialogPutInteger(fields::goto_image::image, goto_remembered);
   kit::dialog_loop loop;
   loop.expose = putpaint;
   loop.close_request = [](const kit::win_message&) { return true; };
   loop.push_button = [](const kit::win_message& m) {
-    if (m.value1 == kit::button_ok || m.value1 == 1202) {
+    if (m.value1 == kit::button_ok || m.value1 == fields::goto_image::apply) {
       kit::WDialogSelect(dlg_goto_image);
       int32_t v = 1;
-      kit::WDialogGetInteger(1203, v);
+      kit::WDialogGetInteger(fields::goto_image::image, v);
       v = std::max(1, std::min(v, n_img));
-      kit::WDialogPutInteger(1203, v);
+      kit::WDialogPutInteger(fields::goto_image::image, v);
       img_n = v;
       paint(img_n);
       return m.value1 == kit::button_ok;
@@ -150,9 +151,10 @@ void dlog_average_images() {
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   if (run_image_pair_dialog()) {
     kit::WDialogSelect(dlg_average_images);
-    const int32_t a = image_number_from(1214), b = image_number_from(1213);
+    const int32_t a = image_number_from(fields::average_images::first_image),
+                  b = image_number_from(fields::average_images::last_image);
     int32_t mode = 1;
-    kit::WDialogGetRadioButton(1321, mode);
+    kit::WDialogGetRadioButton(fields::average_images::sum, mode);
     if (n_img >= 1 && data2d.nimg() >= std::max(a, b)) {
       const int32_t s = b >= a ? 1 : -1;
       std::span<int32_t> dst = data2d.image(a);
@@ -181,7 +183,8 @@ void dlog_substract_images() {
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   if (run_image_pair_dialog()) {
     kit::WDialogSelect(dlg_substract_images);
-    const int32_t a = image_number_from(1215), b = image_number_from(1216);
+    const int32_t a = image_number_from(fields::image_difference::first_image),
+                  b = image_number_from(fields::image_difference::last_image);
     if (n_img >= 1 && data2d.nimg() >= std::max(a, b)) {
       std::span<int32_t> dst = data2d.image(a);
       std::span<const int32_t> src = std::as_const(data2d).image(b);

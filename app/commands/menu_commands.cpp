@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/commands/cycle_subs.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "dialogs/cell_editor_dialog.hpp"
@@ -79,13 +80,13 @@ void start_family_tool(const char* program) {
 }
 
 void about() {
-  kit::WDialogLoad(144);
-  kit::WDialogPutString(1058, date_version);
-  kit::WDialogPutString(1033, version);
-  kit::WDialogPutString(1383, own_revision);
-  kit::WDialogPutString(1384, revision_date);
+  kit::WDialogLoad(fields::about::dialog);
+  kit::WDialogPutString(fields::about::date, date_version);
+  kit::WDialogPutString(fields::about::version, version);
+  kit::WDialogPutString(fields::about::revision, own_revision);
+  kit::WDialogPutString(fields::about::revision_date, revision_date);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
-  kit::WDialogUnload(144);
+  kit::WDialogUnload(fields::about::dialog);
 }
 
 void contrast() { initialize_dialogs(); }
