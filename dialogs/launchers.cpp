@@ -226,13 +226,15 @@ std::vector<std::string> brk_fld_lines(const float (&parameters)[8]) {
 
 void create_brk_fd_param_file() {
   say(" => Creating a parameter file for <brackenfold>");
-  kit::WDialogLoad(135);
-  kit::WDialogSelect(135);
+  kit::WDialogLoad(fields::brackenfold::dialog);
+  kit::WDialogSelect(fields::brackenfold::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
   float p[8]{};
-  for (int32_t k = 0; k < 8; ++k) kit::WDialogGetReal(1204 + k, p[k]);
+  // The eight parameters are fields that follow one another.
+  static_assert(fields::brackenfold::max_noise == fields::brackenfold::cutoff_model + 7);
+  for (int32_t k = 0; k < 8; ++k) kit::WDialogGetReal(fields::brackenfold::cutoff_model + k, p[k]);
   const int32_t exit_button = kit::WInfoDialog(kit::info_exit_button);
-  kit::WDialogUnload(135);
+  kit::WDialogUnload(fields::brackenfold::dialog);
   if (exit_button != kit::button_ok) return;
   const std::string myfile = "brk_fld.par";
   std::ofstream out(myfile, std::ios::trunc);
