@@ -8,6 +8,7 @@
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
@@ -81,9 +82,11 @@ void save_one_image(int32_t i, const peak_file_writer& peak_sav_writ, const main
   std::fflush(stdout);
   kit::WDialogPutString(fld_peak_file, fil_nam);
 
-  for (;;) {
-    int32_t num = 0, mn = 0;
-    kit::WDialogSelect(dlg_peak_save);
+  int32_t num = 0, mn = 0;
+  kit::dialog_loop loop;
+  loop.dialog = dlg_peak_save;
+  loop.before_wait = [&] {
+    num = mn = 0;
     kit::WDialogGetInteger(fld_peak_num, num);
     kit::WDialogGetInteger(fld_peak_min, mn);
     if (intensity(list, n) > static_cast<float>(mn)) {
@@ -102,10 +105,8 @@ void save_one_image(int32_t i, const peak_file_writer& peak_sav_writ, const main
       num = n;
       kit::WDialogPutInteger(fld_peak_num, num);
     }
-
-    int32_t kind = 0;
-    kit::win_message m;
-    kit::WMessage(kind, m);
+  };
+  loop.message = [&](int32_t kind, const kit::win_message& m) {
     if (kind == kit::msg_push_button) {
       kit::WDialogSelect(dlg_peak_save);
       if (m.value1 == kit::button_ok) {
@@ -116,7 +117,7 @@ void save_one_image(int32_t i, const peak_file_writer& peak_sav_writ, const main
       kit::WDialogSelect(dlg_peak_save);
       kit::WDialogHide();
       kit::WDialogUnload(dlg_peak_save);
-      return;
+      return true;
     }
     if (kind == kit::msg_mouse_down && m.value3 == 1 && m.value4 == fld_peak_curve) {
       mn = static_cast<int32_t>(m.gx / 50.0f * intensity(list, 1));
@@ -138,7 +139,9 @@ void save_one_image(int32_t i, const peak_file_writer& peak_sav_writ, const main
     }
     old_num = num;
     old_n_min = mn;
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 #include "app/progress_window.hpp"
 
 #include "kit/codes.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -81,9 +82,7 @@ bool progresswindow::progressteststate() {
   kit::WDialogSelect(dlg_progress);
   kit::WDialogPutString(fld_progress_pause, "Resume");
   // Paused: everything but a push button is dropped until one arrives.
-  do kit::WMessage(kind, m);
-  while (kind != kit::msg_push_button);
-  if (m.value1 != fld_progress_pause) return true;
+  if (kit::wait_for_button() != fld_progress_pause) return true;
   kit::WDialogSelect(dlg_progress);
   kit::WDialogPutString(fld_progress_pause, "Pause");
   return false;

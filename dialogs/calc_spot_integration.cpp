@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cstdio>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
@@ -54,41 +56,44 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
   iwillswap = true;
   paint_circle(size, border);
 
-  kit::WDialogLoad(134);
+  kit::WDialogLoad(fields::cutting_area::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(134);
-  kit::WDialogPutTrackbar(1202, size);
-  kit::WDialogPutTrackbar(1203, border);
-  kit::WDialogPutInteger(1397, size);
-  kit::WDialogPutInteger(1396, border);
+  kit::WDialogSelect(fields::cutting_area::dialog);
+  kit::WDialogPutTrackbar(fields::cutting_area::size_bar, size);
+  kit::WDialogPutTrackbar(fields::cutting_area::border_bar, border);
+  kit::WDialogPutInteger(fields::cutting_area::size, size);
+  kit::WDialogPutInteger(fields::cutting_area::border, border);
   int32_t kind = 0;
   kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
+  kit::dialog_loop loop;
+  // Every message, not only the track bars' own, reads the bars back.
+  loop.message = [&](int32_t kind, const kit::win_message&) {
     int32_t new_size = 0, new_border = 0;
-    kit::WDialogGetTrackbar(1202, new_size);
-    kit::WDialogGetTrackbar(1203, new_border);
-    kit::WDialogPutInteger(1397, new_size);
-    kit::WDialogPutInteger(1396, new_border);
-    if (kind == kit::msg_push_button) break;
+    kit::WDialogGetTrackbar(fields::cutting_area::size_bar, new_size);
+    kit::WDialogGetTrackbar(fields::cutting_area::border_bar, new_border);
+    kit::WDialogPutInteger(fields::cutting_area::size, new_size);
+    kit::WDialogPutInteger(fields::cutting_area::border, new_border);
+    if (kind == kit::msg_push_button) return true;
     if (new_size == size && new_border == border) {
       if (kind == kit::msg_expose) paint_circle(size, border);
-      continue;
+      return false;
     }
     size = new_size;
     border = limited_border(size, new_border);
-    if (border != new_border) kit::WDialogPutTrackbar(1203, border);
-    kit::WDialogPutInteger(1397, size);
-    kit::WDialogPutInteger(1396, border);
+    if (border != new_border) kit::WDialogPutTrackbar(fields::cutting_area::border_bar, border);
+    kit::WDialogPutInteger(fields::cutting_area::size, size);
+    kit::WDialogPutInteger(fields::cutting_area::border, border);
     paint_circle(size, border);
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop, kind, message);
   if (message.value1 == 1) {
     cut_circl_siz_old = size;
     edg_circl_cut_old = border;
     ok = true;
   }
   kit::WDialogHide();
-  kit::WDialogUnload(134);
+  kit::WDialogUnload(fields::cutting_area::dialog);
   iwillswap = false;
   if (!ok) return;
 

@@ -5,11 +5,14 @@
 
 #include <cmath>
 #include <cstdio>
+#include <functional>
 #include <string>
 #include <vector>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_image.hpp"
@@ -32,13 +35,7 @@ void show_modal(int32_t dialog) {
 // Waits for the first push button, repainting the main window on expose
 // messages when asked; its number.
 int32_t wait_button(bool repaint_on_expose) {
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_push_button) return message.value1;
-    if (kind == kit::msg_expose && repaint_on_expose) putpaint();
-  }
+  return kit::wait_for_button(repaint_on_expose ? std::function<void()>(putpaint) : std::function<void()>());
 }
 
 void close_dialog(int32_t dialog) {
@@ -96,18 +93,18 @@ class real_fields {
 }  // namespace
 
 void wave_dialog() {
-  show_modal(101);
+  show_modal(fields::wavelength::dialog);
   real_fields f;
   const float old_lambda_min = lauediff.lambda_min;
   const float old_d_min = lauediff.d_min;
-  f.put(1030, lauediff.lambda_min);
-  f.put(1034, lauediff.lambda_max);
-  f.put(1041, lauediff.d_min);
+  f.put(fields::wavelength::lambda_min, lauediff.lambda_min);
+  f.put(fields::wavelength::lambda_max, lauediff.lambda_max);
+  f.put(fields::wavelength::d_min, lauediff.d_min);
   const int32_t button = wait_button(true);
   if (button == kit::button_ok) {
-    lauediff.lambda_min = f.get(1030);
-    lauediff.lambda_max = f.get(1034);
-    lauediff.d_min = f.get(1041);
+    lauediff.lambda_min = f.get(fields::wavelength::lambda_min);
+    lauediff.lambda_max = f.get(fields::wavelength::lambda_max);
+    lauediff.d_min = f.get(fields::wavelength::d_min);
     if (img_opn && img_n >= 1 && img_n <= mod_ldiff.size()) {
       mod_ldiff(img_n).lambda_min = lauediff.lambda_min;
       mod_ldiff(img_n).lambda_max = lauediff.lambda_max;
@@ -119,7 +116,7 @@ void wave_dialog() {
   } else {
     struc_fact_new = false;
   }
-  close_dialog(101);
+  close_dialog(fields::wavelength::dialog);
   if (button == kit::button_ok) {
     std::puts(" => New wavelength parameters adjusted");
     std::fflush(stdout);
@@ -128,37 +125,37 @@ void wave_dialog() {
 
 void instrument_dialog() {
   laue_diffractometer_type& d = lauediff;
-  show_modal(109);
+  show_modal(fields::instrument::dialog);
   real_fields f;
-  kit::WDialogPutString(1096, d.info);
-  kit::WDialogPutString(1097, d.name);
-  kit::WDialogPutRadioButton(det_type_is(d, "Rec") ? 1013 : 1012);
-  kit::WDialogPutInteger(1019, d.np_v);
-  kit::WDialogPutInteger(1023, d.np_h);
-  f.put(1017, d.dist);
-  f.put(1016, d.dim_v);
-  f.put(1021, d.dim_h);
-  f.put(1112, d.gamma_p_min);
-  f.put(1113, d.gamma_p_max);
-  f.put(1061, d.gamma_m_min);
-  f.put(1062, d.gamma_m_max);
-  f.put(1063, d.nu_min);
-  f.put(1064, d.nu_max);
-  f.put(1065, d.x_min);
-  f.put(1066, d.x_max);
-  f.put(1067, d.z_min);
-  f.put(1068, d.z_max);
-  kit::WDialogPutString(1098, d.rot_order);
-  f.put(1099, d.tilt_x);
-  f.put(1100, d.tilt_y);
-  f.put(1101, d.tilt_z);
-  f.put(1102, d.gamma_c);
-  f.put(1103, d.nu_c);
-  f.put(1116, d.rod[0]);
-  f.put(1117, d.rod[1]);
-  f.put(1118, d.rod[2]);
-  f.put(1188, d.xo);
-  f.put(1189, d.zo);
+  kit::WDialogPutString(fields::instrument::info, d.info);
+  kit::WDialogPutString(fields::instrument::name, d.name);
+  kit::WDialogPutRadioButton(det_type_is(d, "Rec") ? fields::instrument::flat : fields::instrument::cylindrical);
+  kit::WDialogPutInteger(fields::instrument::rows, d.np_v);
+  kit::WDialogPutInteger(fields::instrument::columns, d.np_h);
+  f.put(fields::instrument::distance, d.dist);
+  f.put(fields::instrument::v_dimension, d.dim_v);
+  f.put(fields::instrument::h_dimension, d.dim_h);
+  f.put(fields::instrument::gamma_p_min, d.gamma_p_min);
+  f.put(fields::instrument::gamma_p_max, d.gamma_p_max);
+  f.put(fields::instrument::gamma_m_min, d.gamma_m_min);
+  f.put(fields::instrument::gamma_m_max, d.gamma_m_max);
+  f.put(fields::instrument::nu_min, d.nu_min);
+  f.put(fields::instrument::nu_max, d.nu_max);
+  f.put(fields::instrument::x_min, d.x_min);
+  f.put(fields::instrument::x_max, d.x_max);
+  f.put(fields::instrument::z_min, d.z_min);
+  f.put(fields::instrument::z_max, d.z_max);
+  kit::WDialogPutString(fields::instrument::rot_order, d.rot_order);
+  f.put(fields::instrument::tilt_x, d.tilt_x);
+  f.put(fields::instrument::tilt_y, d.tilt_y);
+  f.put(fields::instrument::tilt_z, d.tilt_z);
+  f.put(fields::instrument::gamma_c, d.gamma_c);
+  f.put(fields::instrument::nu_c, d.nu_c);
+  f.put(fields::instrument::rod_x, d.rod[0]);
+  f.put(fields::instrument::rod_y, d.rod[1]);
+  f.put(fields::instrument::rod_z, d.rod[2]);
+  f.put(fields::instrument::x_origin, d.xo);
+  f.put(fields::instrument::z_origin, d.zo);
 
   std::printf(" => LaueDiff%s\n",
               vorx::list_directed({d.info, d.name, d.det_type, d.rot_order, d.dist, d.gamma_c, d.nu_c, d.tilt_x,
@@ -176,11 +173,11 @@ void instrument_dialog() {
   if (wait_button(true) != kit::button_ok) {
     std::puts(" => Instrument modifications canceled!");
     std::fflush(stdout);
-    close_dialog(109);
+    close_dialog(fields::instrument::dialog);
     return;
   }
 
-  const int32_t rows = get_integer(1019), cols = get_integer(1023);
+  const int32_t rows = get_integer(fields::instrument::rows), cols = get_integer(fields::instrument::columns);
   // The image arrays keep the size they were opened with: with images open a
   // new pixel count would let later code index past them, so it is refused.
   if (n_img > 0 && (rows != nrow || cols != ncol)) {
@@ -192,33 +189,33 @@ void instrument_dialog() {
   }
   d.np_h = ncol;
   d.np_v = nrow;
-  d.gamma_p_min = f.get(1112);
-  d.gamma_p_max = f.get(1113);
-  d.gamma_m_min = f.get(1061);
-  d.gamma_m_max = f.get(1062);
-  d.nu_min = f.get(1063);
-  d.nu_max = f.get(1064);
-  d.x_min = f.get(1065);
-  d.x_max = f.get(1066);
-  d.z_min = f.get(1067);
-  d.z_max = f.get(1068);
-  d.dist = f.get(1017);
-  d.dim_v = f.get(1016);
-  d.dim_h = f.get(1021);
-  d.tilt_x = f.get(1099);
-  d.tilt_y = f.get(1100);
-  d.tilt_z = f.get(1101);
+  d.gamma_p_min = f.get(fields::instrument::gamma_p_min);
+  d.gamma_p_max = f.get(fields::instrument::gamma_p_max);
+  d.gamma_m_min = f.get(fields::instrument::gamma_m_min);
+  d.gamma_m_max = f.get(fields::instrument::gamma_m_max);
+  d.nu_min = f.get(fields::instrument::nu_min);
+  d.nu_max = f.get(fields::instrument::nu_max);
+  d.x_min = f.get(fields::instrument::x_min);
+  d.x_max = f.get(fields::instrument::x_max);
+  d.z_min = f.get(fields::instrument::z_min);
+  d.z_max = f.get(fields::instrument::z_max);
+  d.dist = f.get(fields::instrument::distance);
+  d.dim_v = f.get(fields::instrument::v_dimension);
+  d.dim_h = f.get(fields::instrument::h_dimension);
+  d.tilt_x = f.get(fields::instrument::tilt_x);
+  d.tilt_y = f.get(fields::instrument::tilt_y);
+  d.tilt_z = f.get(fields::instrument::tilt_z);
   if (std::fabs(d.tilt_x) > 1.0e-4f || std::fabs(d.tilt_y) > 1.0e-4f || std::fabs(d.tilt_z) > 1.0e-4f)
     d.tilted = true;
-  d.gamma_c = f.get(1102);
-  d.nu_c = f.get(1103);
-  d.xo = f.get(1188);
-  d.zo = f.get(1189);
-  d.info = get_string(1096);
-  d.name = get_string(1097);
-  d.rot_order = get_string(1098);
+  d.gamma_c = f.get(fields::instrument::gamma_c);
+  d.nu_c = f.get(fields::instrument::nu_c);
+  d.xo = f.get(fields::instrument::x_origin);
+  d.zo = f.get(fields::instrument::z_origin);
+  d.info = get_string(fields::instrument::info);
+  d.name = get_string(fields::instrument::name);
+  d.rot_order = get_string(fields::instrument::rot_order);
   int32_t geometry = 1;
-  kit::WDialogGetRadioButton(1012, geometry);
+  kit::WDialogGetRadioButton(fields::instrument::cylindrical, geometry);
   d.det_type = geometry == 1 ? "Cyl" : "Rec";
 
   float px = d.xo, pz = d.zo;
@@ -232,7 +229,7 @@ void instrument_dialog() {
   d.shift_z = -z;
 
   if (det_type_is(d, "Cyl")) {
-    d.rod = {f.get(1116), f.get(1117), f.get(1118)};
+    d.rod = {f.get(fields::instrument::rod_x), f.get(fields::instrument::rod_y), f.get(fields::instrument::rod_z)};
     if (std::fabs(d.rod[0]) > 1.0e-4f || std::fabs(d.rod[1]) > 1.0e-4f || std::fabs(d.rod[2]) > 1.0e-4f)
       d.displaced = true;
   }
@@ -249,28 +246,28 @@ void instrument_dialog() {
     if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) calc_angular_laue_limits(d);
   }
   instrm_loaded = true;
-  close_dialog(109);
+  close_dialog(fields::instrument::dialog);
 }
 
 void sample_dialog(bool& ok) {
-  show_modal(148);
-  kit::WDialogPutString(1341, "Reflections_File.hkl");
-  kit::WDialogPutString(1390, "Image_File.img");
-  kit::WDialogPutString(1340, sample.shape);
-  kit::WDialogPutReal(1329, sample.size[0]);
-  kit::WDialogPutReal(1330, sample.size[1]);
-  kit::WDialogPutReal(1331, sample.size[2]);
-  kit::WDialogPutReal(1336, sample.angles[0]);
-  kit::WDialogPutReal(1337, sample.angles[1]);
-  kit::WDialogPutReal(1338, sample.angles[2]);
-  kit::WDialogPutReal(1332, sample.mosaic[0]);
-  kit::WDialogPutReal(1333, sample.mosaic[1]);
-  kit::WDialogPutReal(1334, sample.mosaic[2]);
-  kit::WDialogPutReal(1327, sample.divergence[0]);
-  kit::WDialogPutReal(1328, sample.divergence[1]);
+  show_modal(fields::sample::dialog);
+  kit::WDialogPutString(fields::sample::reflection_file, "Reflections_File.hkl");
+  kit::WDialogPutString(fields::sample::image_file, "Image_File.img");
+  kit::WDialogPutString(fields::sample::shape, sample.shape);
+  kit::WDialogPutReal(fields::sample::size_1, sample.size[0]);
+  kit::WDialogPutReal(fields::sample::size_2, sample.size[1]);
+  kit::WDialogPutReal(fields::sample::size_3, sample.size[2]);
+  kit::WDialogPutReal(fields::sample::angle_1, sample.angles[0]);
+  kit::WDialogPutReal(fields::sample::angle_2, sample.angles[1]);
+  kit::WDialogPutReal(fields::sample::angle_3, sample.angles[2]);
+  kit::WDialogPutReal(fields::sample::mosaic_h, sample.mosaic[0]);
+  kit::WDialogPutReal(fields::sample::mosaic_k, sample.mosaic[1]);
+  kit::WDialogPutReal(fields::sample::mosaic_l, sample.mosaic[2]);
+  kit::WDialogPutReal(fields::sample::divergence_h, sample.divergence[0]);
+  kit::WDialogPutReal(fields::sample::divergence_v, sample.divergence[1]);
   if (!sample_dialog_called) {
-    kit::WDialogPutCheckBox(1339, kit::checked);
-    kit::WDialogPutReal(1335, spindle_value);
+    kit::WDialogPutCheckBox(fields::sample::change_spindle, kit::checked);
+    kit::WDialogPutReal(fields::sample::spindle, spindle_value);
     sample_dialog_called = true;
   }
   for (;;) {
@@ -278,26 +275,27 @@ void sample_dialog(bool& ok) {
     if (button == kit::button_ok) break;
     if (button == kit::button_cancel) {
       ok = false;
-      close_dialog(148);
+      close_dialog(fields::sample::dialog);
       return;
     }
   }
-  hkl_file = get_string(1341).substr(0, 512);
-  calcimage_file = get_string(1390).substr(0, 512);
+  hkl_file = get_string(fields::sample::reflection_file).substr(0, 512);
+  calcimage_file = get_string(fields::sample::image_file).substr(0, 512);
   int32_t choice = 1;
-  kit::WDialogGetRadioButton(1391, choice);
-  sample.shape = get_string(1340).substr(0, 12);
-  sample.size = {get_real(1329), get_real(1330), get_real(1331)};
-  sample.angles = {get_real(1336), get_real(1337), get_real(1338)};
-  sample.mosaic = {get_real(1332), get_real(1333), get_real(1334)};
-  sample.divergence = {get_real(1327), get_real(1328)};
+  kit::WDialogGetRadioButton(fields::sample::add_header, choice);
+  sample.shape = get_string(fields::sample::shape).substr(0, 12);
+  sample.size = {get_real(fields::sample::size_1), get_real(fields::sample::size_2), get_real(fields::sample::size_3)};
+  sample.angles = {get_real(fields::sample::angle_1), get_real(fields::sample::angle_2), get_real(fields::sample::angle_3)};
+  sample.mosaic = {get_real(fields::sample::mosaic_h), get_real(fields::sample::mosaic_k),
+                   get_real(fields::sample::mosaic_l)};
+  sample.divergence = {get_real(fields::sample::divergence_h), get_real(fields::sample::divergence_v)};
   int32_t take_spindle = kit::unchecked;
-  kit::WDialogGetCheckBox(1339, take_spindle);
-  if (take_spindle == kit::checked) spindle_value = get_real(1335);
+  kit::WDialogGetCheckBox(fields::sample::change_spindle, take_spindle);
+  if (take_spindle == kit::checked) spindle_value = get_real(fields::sample::spindle);
   set_sample(sample);
   set_calcimage_header(sample, choice);
   ok = true;
-  close_dialog(148);
+  close_dialog(fields::sample::dialog);
 }
 
 }  // namespace tessaryne

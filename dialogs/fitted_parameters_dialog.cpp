@@ -5,7 +5,9 @@
 #include <cmath>
 #include <vector>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "peaks/profile_fitting.hpp"
@@ -96,19 +98,16 @@ std::string vh_fitted_parameters_text(float scale, std::span<const std::array<fl
 void show_vh_fitted_parameters(float scale, std::span<const std::array<float, 2>> start,
                                std::span<const int32_t> peaks) {
   const std::string text = vh_fitted_parameters_text(scale, start, peaks);
-  kit::WDialogLoad(152);
+  kit::WDialogLoad(fields::fitted_parameters::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(152);
-  kit::WDialogPutString(1428, text);
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_push_button && message.value1 == kit::button_ok) break;
-    if (kind == kit::msg_expose) putpaint();
-  }
+  kit::WDialogSelect(fields::fitted_parameters::dialog);
+  kit::WDialogPutString(fields::fitted_parameters::parameters, text);
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [](const kit::win_message& m) { return m.value1 == kit::button_ok; };
+  kit::run_dialog_loop(loop);
   kit::WDialogHide();
-  kit::WDialogUnload(152);
+  kit::WDialogUnload(fields::fitted_parameters::dialog);
 }
 
 }  // namespace tessaryne

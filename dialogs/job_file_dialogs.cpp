@@ -7,9 +7,11 @@
 #include <functional>
 #include <span>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
@@ -31,7 +33,9 @@ void say(const std::string& line) {
 }
 
 // The "Yes" and "No" buttons of the six blocks, in flag order.
-constexpr std::array<int32_t, 6> yes_buttons{1137, 1134, 1138, 1141, 1157, 1143};
+constexpr std::array<int32_t, 6> yes_buttons{fields::kxl_file::orientation_yes, fields::kxl_file::images_yes,
+                                             fields::kxl_file::threshold_yes,   fields::kxl_file::kob_yes,
+                                             fields::kxl_file::peaks_yes,       fields::kxl_file::conditions_yes};
 
 bool selected(int32_t button) {
   int32_t position = 0;
@@ -45,29 +49,35 @@ std::string get_text(int32_t field, std::size_t length) {
   return trimmed(s.substr(0, std::min(s.size(), length)));
 }
 
+// Both job-file dialogs fill these four fields, under one number each.
+static_assert(fields::kxl_file::kxl_file == fields::kxl_ostrevane::kxl_file &&
+              fields::kxl_file::cell == fields::kxl_ostrevane::cell &&
+              fields::kxl_file::space_group == fields::kxl_ostrevane::space_group &&
+              fields::kxl_file::instrument_file == fields::kxl_ostrevane::instrument_file);
+
 void fill_job_fields(const char* suffix) {
   if (!cell_loaded) {
-    kit::WDialogPutString(1125, "My_KXL_File.kxl");
-    kit::WDialogPutString(1127, "  5.000   5.000   5.000    90.0  90.0  90.0");
-    kit::WDialogPutString(1129, "P -1");
-    kit::WDialogPutString(1133, "My_Instrm_File.inf");
+    kit::WDialogPutString(fields::kxl_file::kxl_file, "My_KXL_File.kxl");
+    kit::WDialogPutString(fields::kxl_file::cell, "  5.000   5.000   5.000    90.0  90.0  90.0");
+    kit::WDialogPutString(fields::kxl_file::space_group, "P -1");
+    kit::WDialogPutString(fields::kxl_file::instrument_file, "My_Instrm_File.inf");
   } else {
-    kit::WDialogPutString(1125, trimmed(filecod) + suffix);
-    kit::WDialogPutString(1127, trimmed(cell_text()));
-    kit::WDialogPutString(1129, trimmed(spg.hm_symbol));
-    kit::WDialogPutString(1133, trimmed(instrm_file));
+    kit::WDialogPutString(fields::kxl_file::kxl_file, trimmed(filecod) + suffix);
+    kit::WDialogPutString(fields::kxl_file::cell, trimmed(cell_text()));
+    kit::WDialogPutString(fields::kxl_file::space_group, trimmed(spg.hm_symbol));
+    kit::WDialogPutString(fields::kxl_file::instrument_file, trimmed(instrm_file));
   }
 }
 
 int32_t wait_button_or(const std::function<void(int32_t)>& on_change) {
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_push_button) return message.value1;
-    if (kind == kit::msg_expose) putpaint();
-    if (kind == kit::msg_field_changed && on_change) on_change(message.value2);
-  }
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [](const kit::win_message&) { return true; };
+  loop.field_changed = [&](const kit::win_message& m) {
+    if (on_change) on_change(m.value2);
+    return false;
+  };
+  return kit::run_dialog_loop(loop).value1;
 }
 
 }  // namespace
@@ -101,9 +111,9 @@ void kxl_new() {
 }
 
 void create_kxl_file() {
-  kit::WDialogLoad(118);
+  kit::WDialogLoad(fields::kxl_file::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(118);
+  kit::WDialogSelect(fields::kxl_file::dialog);
   fill_job_fields("_new.kxl");
   for (std::size_t k = 0; k < 6; ++k)
     if (kxl_file_cond[k] == 1) kit::WDialogPutRadioButton(yes_buttons[k]);
@@ -111,35 +121,36 @@ void create_kxl_file() {
   // the experimental peaks exclude both.
   const auto keep_rows_consistent = [](int32_t field) {
     switch (field) {
-      case 1134:
-        if (!selected(1138) && !selected(1141)) {
-          kit::WDialogPutRadioButton(1138);
-          kit::WDialogPutRadioButton(1160);
+      case fields::kxl_file::images_yes:
+        if (!selected(fields::kxl_file::threshold_yes) && !selected(fields::kxl_file::kob_yes)) {
+          kit::WDialogPutRadioButton(fields::kxl_file::threshold_yes);
+          kit::WDialogPutRadioButton(fields::kxl_file::kob_no);
         }
-        kit::WDialogPutRadioButton(1158);
+        kit::WDialogPutRadioButton(fields::kxl_file::peaks_no);
         break;
-      case 1138:
-        kit::WDialogPutRadioButton(1134);
-        kit::WDialogPutRadioButton(1160);
-        kit::WDialogPutRadioButton(1158);
+      case fields::kxl_file::threshold_yes:
+        kit::WDialogPutRadioButton(fields::kxl_file::images_yes);
+        kit::WDialogPutRadioButton(fields::kxl_file::kob_no);
+        kit::WDialogPutRadioButton(fields::kxl_file::peaks_no);
         break;
-      case 1141:
-        kit::WDialogPutRadioButton(1134);
-        kit::WDialogPutRadioButton(1159);
-        kit::WDialogPutRadioButton(1158);
+      case fields::kxl_file::kob_yes:
+        kit::WDialogPutRadioButton(fields::kxl_file::images_yes);
+        kit::WDialogPutRadioButton(fields::kxl_file::threshold_no);
+        kit::WDialogPutRadioButton(fields::kxl_file::peaks_no);
         break;
-      case 1157:
-        kit::WDialogPutRadioButton(1161);
-        kit::WDialogPutRadioButton(1159);
-        kit::WDialogPutRadioButton(1160);
+      case fields::kxl_file::peaks_yes:
+        kit::WDialogPutRadioButton(fields::kxl_file::images_no);
+        kit::WDialogPutRadioButton(fields::kxl_file::threshold_no);
+        kit::WDialogPutRadioButton(fields::kxl_file::kob_no);
         break;
       default: break;
     }
   };
   const int32_t button = wait_button_or(keep_rows_consistent);
   if (button == kit::button_ok) {
-    const std::string job = get_text(1125, 80), cell_line = get_text(1127, 80);
-    const std::string symbol = get_text(1129, 20), inf = get_text(1133, 80);
+    const std::string job = get_text(fields::kxl_file::kxl_file, 80), cell_line = get_text(fields::kxl_file::cell, 80);
+    const std::string symbol = get_text(fields::kxl_file::space_group, 20),
+                      inf = get_text(fields::kxl_file::instrument_file, 80);
     for (std::size_t k = 0; k < 6; ++k) kxl_file_cond[k] = selected(yes_buttons[k]) ? 1 : 0;
     if (orient_img_n == 0) orient_img_n = img_n;
     write_kxl_file(job, cell_line, symbol, inf, orient_img_n);
@@ -147,22 +158,22 @@ void create_kxl_file() {
     say(" => Writing KXL-file canceled!");
   }
   kit::WDialogHide();
-  kit::WDialogUnload(118);
+  kit::WDialogUnload(fields::kxl_file::dialog);
 }
 
 void create_kxl_ostrevane() {
-  kit::WDialogLoad(147);
+  kit::WDialogLoad(fields::kxl_ostrevane::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(147);
+  kit::WDialogSelect(fields::kxl_ostrevane::dialog);
   std::string directory = trimmed(current_directory);
   fill_job_fields("_or.kxl");
   kxl_file_cond = {1, 1, 1, 0, 0, 1};
   int32_t button = 0;
   for (;;) {
     button = wait_button_or(nullptr);
-    if (button != 1387) break;
+    if (button != fields::kxl_ostrevane::browse) break;
     kit::WSelectDir(0, directory, "Select Directory of Images");
-    kit::WDialogSelect(147);
+    kit::WDialogSelect(fields::kxl_ostrevane::dialog);
     directory = trimmed(directory);
     if (!directory.empty() && directory.back() == '/') directory.pop_back();
     std::string pattern = "*.tif";
@@ -179,7 +190,7 @@ void create_kxl_ostrevane() {
     ostrevane_images.clear();
     ostrevane_directory = directory;
     if (count > 0) {
-      kit::WDialogPutString(1386, directory);
+      kit::WDialogPutString(fields::kxl_ostrevane::directory, directory);
       std::vector<std::string> names;
       kit::IOsDirList(directory, pattern, names);
       image_directory = directory;
@@ -189,17 +200,20 @@ void create_kxl_ostrevane() {
         say(vorx::write_i(static_cast<int32_t>(i + 1), 8) + "    " + ostrevane_images.back());
       }
     } else {
-      kit::WDialogPutString(1386, "");
+      kit::WDialogPutString(fields::kxl_ostrevane::directory, "");
     }
     if (!trimmed(kxl_directory).empty()) kit::IOsDirChange(trimmed(kxl_directory));
   }
   if (button == kit::button_ok) {
-    const std::string cell_line = get_text(1127, 80), job = get_text(1125, 80);
-    const std::string symbol = get_text(1129, 20), inf = get_text(1133, 80);
-    const std::string code = get_text(1217, 40), dir = get_text(1386, 512);
+    const std::string cell_line = get_text(fields::kxl_ostrevane::cell, 80),
+                      job = get_text(fields::kxl_ostrevane::kxl_file, 80);
+    const std::string symbol = get_text(fields::kxl_ostrevane::space_group, 20),
+                      inf = get_text(fields::kxl_ostrevane::instrument_file, 80);
+    const std::string code = get_text(fields::kxl_ostrevane::image_code, 40),
+                      dir = get_text(fields::kxl_ostrevane::directory, 512);
     int32_t first = 0, last = 0;
-    kit::WDialogGetInteger(1214, first);
-    kit::WDialogGetInteger(1213, last);
+    kit::WDialogGetInteger(fields::kxl_ostrevane::first_image, first);
+    kit::WDialogGetInteger(fields::kxl_ostrevane::last_image, last);
     kxl_write_options options;
     options.adjust = true;
     if (dir.empty()) {
@@ -219,7 +233,7 @@ void create_kxl_ostrevane() {
     say(" => Writing KXL-file canceled!");
   }
   kit::WDialogHide();
-  kit::WDialogUnload(147);
+  kit::WDialogUnload(fields::kxl_ostrevane::dialog);
 }
 
 }  // namespace tessaryne

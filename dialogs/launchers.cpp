@@ -4,9 +4,11 @@
 #include <cstdio>
 #include <fstream>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
@@ -109,95 +111,97 @@ void run_fenwold2cyl() { file_launcher("Buffer files|*.buf|", "Select buffer fil
 void run_orient() {
   say(" => CALLing Ostrevin");
   SEP_CHAR = windows(op_system) ? "\\" : "/";
-  kit::WDialogLoad(119);
+  kit::WDialogLoad(fields::launch_ostrevin::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(119);
-  kit::WDialogFieldState(1146, kit::field_disabled);
-  kit::WDialogFieldState(1145, kit::field_disabled);
+  kit::WDialogSelect(fields::launch_ostrevin::dialog);
+  kit::WDialogFieldState(fields::launch_ostrevin::steps, kit::field_disabled);
+  kit::WDialogFieldState(fields::launch_ostrevin::delta, kit::field_disabled);
   float delta = 1.0f;
   int32_t steps = 50;
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
-    if (message.value1 == 1147) {
-      kit::WDialogFieldState(1146, kit::field_enabled);
-      kit::WDialogFieldState(1145, kit::field_enabled);
-    } else if (message.value1 == 1148) {
+  bool cancelled = false;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
+    if (message.value1 == fields::launch_ostrevin::edit_parameters) {
+      kit::WDialogFieldState(fields::launch_ostrevin::steps, kit::field_enabled);
+      kit::WDialogFieldState(fields::launch_ostrevin::delta, kit::field_enabled);
+    } else if (message.value1 == fields::launch_ostrevin::browse) {
       say(" => browsing");
       bool picked = false;
       open_kxl(picked);
-      kit::WDialogSelect(119);
+      kit::WDialogSelect(fields::launch_ostrevin::dialog);
       if (picked) {
         F_CODE = job_code_of(kxl_file, SEP_CHAR);
         say(" => f_code=(" + F_CODE + ")");
-        kit::WDialogPutString(1144, F_CODE);
+        kit::WDialogPutString(fields::launch_ostrevin::file_code, F_CODE);
       }
     } else if (message.value1 == kit::button_ok) {
-      kit::WDialogGetReal(1145, delta);
-      kit::WDialogGetInteger(1146, steps);
-      kit::WDialogGetString(1144, F_CODE);
-      if (!trimmed(F_CODE).empty()) break;
+      kit::WDialogGetReal(fields::launch_ostrevin::delta, delta);
+      kit::WDialogGetInteger(fields::launch_ostrevin::steps, steps);
+      kit::WDialogGetString(fields::launch_ostrevin::file_code, F_CODE);
+      if (!trimmed(F_CODE).empty()) return true;
       say(" => No File Code");
     } else if (message.value1 == kit::button_cancel) {
-      kit::WDialogHide();
-      kit::WDialogUnload(119);
-      say(" => Run Ostrevin canceled!");
-      return;
+      cancelled = true;
+      return true;
     }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
+  if (cancelled) {
+    kit::WDialogHide();
+    kit::WDialogUnload(fields::launch_ostrevin::dialog);
+    say(" => Run Ostrevin canceled!");
+    return;
   }
   kit::WDialogHide();
-  kit::WDialogUnload(119);
+  kit::WDialogUnload(fields::launch_ostrevin::dialog);
   say(" => Runing Ostrevin");
   start(ostrevin_command(F_CODE, delta, steps, op_system));
 }
 
 void run_gannisway() {
   say(" => CALLing Gannisway");
-  kit::WDialogLoad(124);
+  kit::WDialogLoad(fields::launch_gannisway::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(124);
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
-    if (message.value1 == 1002) {
+  kit::WDialogSelect(fields::launch_gannisway::dialog);
+  bool cancelled = false;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
+    if (message.value1 == fields::launch_gannisway::browse) {
       checkworkingdirectory();
       kit::WSelectFile("KXL files|*.kxl|", 136, gannisway_code, "Open KXL-File");
-      kit::WDialogSelect(124);
-      kit::WDialogPutString(1001, gannisway_code);
+      kit::WDialogSelect(fields::launch_gannisway::dialog);
+      kit::WDialogPutString(fields::launch_gannisway::kxl_file, gannisway_code);
       const std::string name = trimmed(gannisway_code);
       const std::size_t slash = name.rfind('/');
       if (name.size() > 4 && slash != std::string::npos) {
         F_DIR = name.substr(0, slash);
         gannisway_code = name.substr(slash + 1);
-        kit::WDialogPutString(1001, gannisway_code);
+        kit::WDialogPutString(fields::launch_gannisway::kxl_file, gannisway_code);
       } else {
         F_DIR = "~";
       }
     } else if (message.value1 == kit::button_ok) {
-      kit::WDialogGetString(1001, gannisway_code);
-      if (!trimmed(gannisway_code).empty()) break;
+      kit::WDialogGetString(fields::launch_gannisway::kxl_file, gannisway_code);
+      if (!trimmed(gannisway_code).empty()) return true;
       say(" => No valid File Code");
     } else if (message.value1 == kit::button_cancel) {
-      kit::WDialogHide();
-      kit::WDialogUnload(124);
-      say(" => Run Gannisway Canceled!");
-      return;
+      cancelled = true;
+      return true;
     }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
+  if (cancelled) {
+    kit::WDialogHide();
+    kit::WDialogUnload(fields::launch_gannisway::dialog);
+    say(" => Run Gannisway Canceled!");
+    return;
   }
   kit::WDialogHide();
-  kit::WDialogUnload(124);
+  kit::WDialogUnload(fields::launch_gannisway::dialog);
   say(" => Gannisway <" + trimmed(gannisway_code) + ">");
   start(gannisway_command(gannisway_code, F_DIR, morvatine_directory, op_system));
 }
@@ -222,13 +226,15 @@ std::vector<std::string> brk_fld_lines(const float (&parameters)[8]) {
 
 void create_brk_fd_param_file() {
   say(" => Creating a parameter file for <brackenfold>");
-  kit::WDialogLoad(135);
-  kit::WDialogSelect(135);
+  kit::WDialogLoad(fields::brackenfold::dialog);
+  kit::WDialogSelect(fields::brackenfold::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
   float p[8]{};
-  for (int32_t k = 0; k < 8; ++k) kit::WDialogGetReal(1204 + k, p[k]);
+  // The eight parameters are fields that follow one another.
+  static_assert(fields::brackenfold::max_noise == fields::brackenfold::cutoff_model + 7);
+  for (int32_t k = 0; k < 8; ++k) kit::WDialogGetReal(fields::brackenfold::cutoff_model + k, p[k]);
   const int32_t exit_button = kit::WInfoDialog(kit::info_exit_button);
-  kit::WDialogUnload(135);
+  kit::WDialogUnload(fields::brackenfold::dialog);
   if (exit_button != kit::button_ok) return;
   const std::string myfile = "brk_fld.par";
   std::ofstream out(myfile, std::ios::trunc);

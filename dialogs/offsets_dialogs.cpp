@@ -7,8 +7,10 @@
 #include <initializer_list>
 #include <utility>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/indexing_commands.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -57,25 +59,30 @@ int32_t peak_rows(const std::string& file, int32_t fixed_lines) {
 }  // namespace
 
 void show_offsets() {
-  kit::WDialogLoad(140);
+  kit::WDialogLoad(fields::offsets::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(140);
+  kit::WDialogSelect(fields::offsets::dialog);
   const instrument_offsets_type& v = off_set;
   const instrument_offsets_type& s = sigma_off_set;
-  kit::WDialogPutString(1316, value_sigma_line({{v.cell[0], s.cell[0]}, {v.cell[1], s.cell[1]}, {v.cell[2], s.cell[2]},
-                                                {v.cell_angles[0], s.cell_angles[0]},
-                                                {v.cell_angles[1], s.cell_angles[1]},
-                                                {v.cell_angles[2], s.cell_angles[2]}}));
-  kit::WDialogPutString(1304,
-                        value_sigma_line({{v.orient[0], s.orient[0]}, {v.orient[1], s.orient[1]}, {v.orient[2], s.orient[2]}}));
-  kit::WDialogPutString(1307, value_sigma_line({{v.dist, s.dist}}));
-  kit::WDialogPutString(1317, value_sigma_line({{v.spindle, s.spindle}}));
-  kit::WDialogPutString(1302, value_sigma_line({{v.tilt_x, s.tilt_x}, {v.tilt_y, s.tilt_y}, {v.tilt_z, s.tilt_z}}));
-  kit::WDialogPutString(1303, value_sigma_line({{v.rod_x, s.rod_x}, {v.rod_y, s.rod_y}, {v.rod_z, s.rod_z}}));
-  kit::WDialogPutString(1306, value_sigma_line({{v.gamma_c, s.gamma_c}, {v.nu_c, s.nu_c}}));
-  kit::WDialogPutString(1305, value_sigma_line({{v.orig_x, s.orig_x}, {v.orig_z, s.orig_z}}));
-  kit::WDialogPutString(1314, cheb_line(0));
-  kit::WDialogPutString(1315, cheb_line(1));
+  kit::WDialogPutString(fields::offsets::cell, value_sigma_line({{v.cell[0], s.cell[0]},
+                                                                 {v.cell[1], s.cell[1]},
+                                                                 {v.cell[2], s.cell[2]},
+                                                                 {v.cell_angles[0], s.cell_angles[0]},
+                                                                 {v.cell_angles[1], s.cell_angles[1]},
+                                                                 {v.cell_angles[2], s.cell_angles[2]}}));
+  kit::WDialogPutString(
+      fields::offsets::orientation,
+      value_sigma_line({{v.orient[0], s.orient[0]}, {v.orient[1], s.orient[1]}, {v.orient[2], s.orient[2]}}));
+  kit::WDialogPutString(fields::offsets::distance, value_sigma_line({{v.dist, s.dist}}));
+  kit::WDialogPutString(fields::offsets::spindle, value_sigma_line({{v.spindle, s.spindle}}));
+  kit::WDialogPutString(fields::offsets::tilts,
+                        value_sigma_line({{v.tilt_x, s.tilt_x}, {v.tilt_y, s.tilt_y}, {v.tilt_z, s.tilt_z}}));
+  kit::WDialogPutString(fields::offsets::origin_vector,
+                        value_sigma_line({{v.rod_x, s.rod_x}, {v.rod_y, s.rod_y}, {v.rod_z, s.rod_z}}));
+  kit::WDialogPutString(fields::offsets::gamma_nu, value_sigma_line({{v.gamma_c, s.gamma_c}, {v.nu_c, s.nu_c}}));
+  kit::WDialogPutString(fields::offsets::origin_pixels, value_sigma_line({{v.orig_x, s.orig_x}, {v.orig_z, s.orig_z}}));
+  kit::WDialogPutString(fields::offsets::chebyshev_x, cheb_line(0));
+  kit::WDialogPutString(fields::offsets::chebyshev_z, cheb_line(1));
   // The MOSFLM terms are spaced to sit under their column headings.
   std::string mosflm = value_sigma_line({{v.m_tilt, s.m_tilt}});
   for (const auto& [value, sigma] : {std::pair{v.m_twist, s.m_twist}, {v.m_bulge, s.m_bulge}, {v.m_cross, s.m_cross}}) {
@@ -83,57 +90,50 @@ void show_offsets() {
     vorx::setnum_std(value, sigma, piece);
     mosflm = trimmed(mosflm) + std::string(13, ' ') + trimmed(piece);
   }
-  kit::WDialogPutString(1350, vorx::cut(mosflm, 132));
+  kit::WDialogPutString(fields::offsets::mosflm, vorx::cut(mosflm, 132));
 
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_push_button && message.value1 == kit::button_ok) break;
-    if (kind == kit::msg_expose) putpaint();
-  }
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [](const kit::win_message& m) { return m.value1 == kit::button_ok; };
+  kit::run_dialog_loop(loop);
   kit::WDialogHide();
-  kit::WDialogUnload(140);
+  kit::WDialogUnload(fields::offsets::dialog);
 }
 
 void reindex_observed_reflections() {
-  kit::WDialogLoad(142);
+  kit::WDialogLoad(fields::reindex::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(142);
-  kit::WDialogPutString(1318, vorx::write_f(TOL, 8, 3));
+  kit::WDialogSelect(fields::reindex::dialog);
+  kit::WDialogPutString(fields::reindex::tolerance, vorx::write_f(TOL, 8, 3));
   const std::string name = img_n >= 1 && img_n <= file_im.size() ? file_im(img_n) : std::string();
   const std::string fileind = vorx::cut(indexed_peaks_file_name(name), 132);
   const std::string fileund = vorx::cut(unindexed_peaks_file_name(name), 132);
   const auto show_counts = [&] {
-    kit::WDialogPutString(1319, vorx::write_i(peak_rows(fileind, 3), 5));
-    kit::WDialogPutString(1320, vorx::write_i(peak_rows(fileund, 2), 5));
+    kit::WDialogPutString(fields::reindex::indexed, vorx::write_i(peak_rows(fileind, 3), 5));
+    kit::WDialogPutString(fields::reindex::unindexed, vorx::write_i(peak_rows(fileund, 2), 5));
   };
   show_counts();
 
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
     // Cancel closes as Close does: a button that did nothing would leave the
     // user no way out but Close.
-    if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) break;
-    if (message.value1 == 1202) {
+    if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) return true;
+    if (message.value1 == fields::reindex::apply) {
       std::string text;
-      kit::WDialogGetString(1318, text);
+      kit::WDialogGetString(fields::reindex::tolerance, text);
       float t = TOL;
       if (vorx::read_list(text, {t}) == vorx::read_ok && t > 0.0f) TOL = t;
-      kit::WDialogPutString(1318, vorx::write_f(TOL, 8, 3));
+      kit::WDialogPutString(fields::reindex::tolerance, vorx::write_f(TOL, 8, 3));
       if (img_n >= 1 && img_n <= mod_ldiff.size()) output_indexed_reflections(mod_ldiff(img_n), TOL);
       show_counts();
     }
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
   kit::WDialogHide();
-  kit::WDialogUnload(142);
+  kit::WDialogUnload(fields::reindex::dialog);
 }
 
 }  // namespace tessaryne

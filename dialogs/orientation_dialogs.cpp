@@ -9,11 +9,13 @@
 
 #include "app/dialogs_refresh.hpp"
 #include "app/progress_window.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/indexing_commands.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -39,15 +41,7 @@ void not_enough_peaks() {
 }
 
 // Reads kit messages until a push button; an expose repaints the main window.
-int32_t wait_for_button() {
-  int32_t kind = 0;
-  kit::win_message m;
-  for (;;) {
-    kit::WMessage(kind, m);
-    if (kind == kit::msg_push_button) return m.value1;
-    if (kind == kit::msg_expose) putpaint();
-  }
-}
+int32_t wait_for_button() { return kit::wait_for_button(putpaint); }
 
 // The progress window of a search, shown while it lives; the main window
 // keeps repainting under it.
@@ -99,33 +93,33 @@ void apply_fine_angles(float a_x, float a_y, float a_z) {
 }
 
 void put_conditions(const indexing_conditions_type& c, int32_t n) {
-  kit::WDialogPutInteger(1005, c.nmax_sol);
-  kit::WDialogPutInteger(1053, c.norient);
-  kit::WDialogPutInteger(1087, n);
-  kit::WDialogPutInteger(1054, c.maxind);
-  kit::WDialogPutInteger(1055, c.exhaust);
-  kit::WDialogPutReal(1056, c.angtol);
-  kit::WDialogPutReal(1057, c.dmmtol);
-  kit::WDialogPutReal(1058, c.ang_min);
-  kit::WDialogPutReal(1059, c.ang_max);
-  kit::WDialogPutCheckBox(1060, c.coprime ? kit::checked : kit::unchecked);
-  kit::WDialogPutCheckBox(1190, c.strict ? kit::unchecked : kit::checked);
+  kit::WDialogPutInteger(fields::orient_compare::max_solutions, c.nmax_sol);
+  kit::WDialogPutInteger(fields::orient_compare::orienting_reflections, c.norient);
+  kit::WDialogPutInteger(fields::orient_compare::indexing_reflections, n);
+  kit::WDialogPutInteger(fields::orient_compare::max_index, c.maxind);
+  kit::WDialogPutInteger(fields::orient_compare::exhaustive, c.exhaust);
+  kit::WDialogPutReal(fields::orient_compare::angle_tolerance, c.angtol);
+  kit::WDialogPutReal(fields::orient_compare::distance_tolerance, c.dmmtol);
+  kit::WDialogPutReal(fields::orient_compare::min_angle, c.ang_min);
+  kit::WDialogPutReal(fields::orient_compare::max_angle, c.ang_max);
+  kit::WDialogPutCheckBox(fields::orient_compare::coprime_only, c.coprime ? kit::checked : kit::unchecked);
+  kit::WDialogPutCheckBox(fields::orient_compare::relaxed, c.strict ? kit::unchecked : kit::checked);
 }
 
 void get_conditions(indexing_conditions_type& c, int32_t& n) {
-  kit::WDialogGetInteger(1005, c.nmax_sol);
-  kit::WDialogGetInteger(1053, c.norient);
-  kit::WDialogGetInteger(1087, n);
-  kit::WDialogGetInteger(1054, c.maxind);
-  kit::WDialogGetInteger(1055, c.exhaust);
-  kit::WDialogGetReal(1056, c.angtol);
-  kit::WDialogGetReal(1057, c.dmmtol);
-  kit::WDialogGetReal(1058, c.ang_min);
-  kit::WDialogGetReal(1059, c.ang_max);
+  kit::WDialogGetInteger(fields::orient_compare::max_solutions, c.nmax_sol);
+  kit::WDialogGetInteger(fields::orient_compare::orienting_reflections, c.norient);
+  kit::WDialogGetInteger(fields::orient_compare::indexing_reflections, n);
+  kit::WDialogGetInteger(fields::orient_compare::max_index, c.maxind);
+  kit::WDialogGetInteger(fields::orient_compare::exhaustive, c.exhaust);
+  kit::WDialogGetReal(fields::orient_compare::angle_tolerance, c.angtol);
+  kit::WDialogGetReal(fields::orient_compare::distance_tolerance, c.dmmtol);
+  kit::WDialogGetReal(fields::orient_compare::min_angle, c.ang_min);
+  kit::WDialogGetReal(fields::orient_compare::max_angle, c.ang_max);
   int32_t box = 0;
-  kit::WDialogGetCheckBox(1060, box);
+  kit::WDialogGetCheckBox(fields::orient_compare::coprime_only, box);
   c.coprime = box == kit::checked;
-  kit::WDialogGetCheckBox(1190, box);
+  kit::WDialogGetCheckBox(fields::orient_compare::relaxed, box);
   c.strict = box != kit::checked;
 }
 
@@ -271,10 +265,12 @@ void orient_nodals_dialog() {
     kit::WDialogUnload(dlg_orient_nodals);
     return;
   }
-  const int32_t fields[6] = {1192, 1193, 1194, 1195, 1196, 1197};
-  for (int k = 0; k < 6; ++k) kit::WDialogGetInteger(fields[k], HKL_CONDT[static_cast<std::size_t>(k)]);
+  const int32_t limits[6] = {fields::orient_nodals::h_from, fields::orient_nodals::h_to,
+                             fields::orient_nodals::k_from, fields::orient_nodals::k_to,
+                             fields::orient_nodals::l_from, fields::orient_nodals::l_to};
+  for (int k = 0; k < 6; ++k) kit::WDialogGetInteger(limits[k], HKL_CONDT[static_cast<std::size_t>(k)]);
   float steps = 0.0f;
-  kit::WDialogGetReal(1191, steps);
+  kit::WDialogGetReal(fields::orient_nodals::steps, steps);
   // A real field read as a count: the fraction is cut off towards zero.
   HKL_CONDT[6] = steps >= -2.0e9f && steps <= 2.0e9f ? static_cast<int32_t>(steps) : 0;
   kit::WDialogHide();
@@ -295,7 +291,9 @@ void orient_nodals_dialog() {
 void orient_all_dialog() {
   kit::WDialogLoad(dlg_orient_all);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  const int32_t from[3] = {1086, 1076, 1078}, to[3] = {1075, 1077, 1079}, step[3] = {1080, 1081, 1082};
+  const int32_t from[3] = {fields::orient_all::x_from, fields::orient_all::y_from, fields::orient_all::z_from},
+                to[3] = {fields::orient_all::x_to, fields::orient_all::y_to, fields::orient_all::z_to},
+                step[3] = {fields::orient_all::x_step, fields::orient_all::y_step, fields::orient_all::z_step};
   for (;;) {
     const int32_t button = wait_for_button();
     if (button == kit::button_ok) break;
@@ -304,9 +302,9 @@ void orient_all_dialog() {
       kit::WDialogUnload(dlg_orient_all);
       return;
     }
-    if (button != 1174) continue;
+    if (button != fields::orient_all::current_as_start) continue;
     int32_t d = 0;
-    kit::WDialogGetInteger(1175, d);
+    kit::WDialogGetInteger(fields::orient_all::plus_minus, d);
     say("IDF_BUTTON_Curr_as_Start");
     say("plus less =" + vorx::write_i(d, 3));
     const float angles[3] = {phi_x, phi_y, phi_z};
@@ -322,7 +320,7 @@ void orient_all_dialog() {
     kit::WDialogGetInteger(to[k], ORN_COND[static_cast<std::size_t>(3 * k + 1)]);
     kit::WDialogGetInteger(step[k], ORN_COND[static_cast<std::size_t>(3 * k + 2)]);
   }
-  kit::WDialogGetInteger(1341, ORN_COND[9]);
+  kit::WDialogGetInteger(fields::orient_all::mask_resolution, ORN_COND[9]);
   kit::WDialogHide();
   kit::WDialogUnload(dlg_orient_all);
   if (!current_image()) return;

@@ -5,8 +5,10 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -74,28 +76,29 @@ std::string square_file_name_hkl(std::string_view image, const std::array<int32_
 }
 
 void square_dialog() {
-  kit::WDialogLoad(151);
+  kit::WDialogLoad(fields::profile_box::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(151);
+  kit::WDialogSelect(fields::profile_box::dialog);
   HKL = {0, 0, 0};
   const bool image = img_n >= 1 && img_n <= data2d.nimg();
-  int32_t kind = 0;
-  kit::win_message msg;
-  for (;;) {
-    kit::WMessage(kind, msg);
-    if (kind == kit::msg_expose) putpaint();
-    if (kind != kit::msg_push_button) continue;
-    if (msg.value1 == kit::button_cancel) break;
-    if (msg.value1 != kit::button_ok) continue;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& msg) {
+    if (msg.value1 == kit::button_cancel) {
+      kit::WDialogHide();
+      kit::WDialogUnload(fields::profile_box::dialog);
+      return true;
+    }
+    if (msg.value1 != kit::button_ok) return false;
     if (!image) {
       info_box("There is no image to take profiles from", "Profile box");
-      continue;
+      return false;
     }
 
     bool on_reflection = false;
     const bool visible = img_n <= vref_list_set.size() && vref_list_set(img_n) && img_n <= vref_list.size();
     if (visible) {
-      kit::WDialogGetString(1423, HKL_STRING);
+      kit::WDialogGetString(fields::profile_box::reflection, HKL_STRING);
       HKL_STRING = vorx::cut(HKL_STRING, 30);
       int32_t h = 0, k = 0, l = 0;
       if (vorx::len_trim(HKL_STRING) >= 5 && vorx::read_list(HKL_STRING, {h, k, l}) == vorx::read_ok) {
@@ -123,22 +126,22 @@ void square_dialog() {
       }
       if (found == 0) {
         info_box("Reflection (" + trimmed(HKL_STRING) + ") not found!", "Reflection missed");
-        continue;
+        return false;
       }
       float px = 0.0f, pz = 0.0f;
       mil_to_pix(lauediff, list.reflection(found).x, list.reflection(found).z, px, pz);
       xc = static_cast<int32_t>(std::lround(px));
       zc = static_cast<int32_t>(std::lround(pz));
     } else {
-      kit::WDialogGetInteger(1422, xc);
-      kit::WDialogGetInteger(1420, zc);
+      kit::WDialogGetInteger(fields::profile_box::x_centre, xc);
+      kit::WDialogGetInteger(fields::profile_box::z_centre, zc);
       if (xc == 0 && zc == 0) {
         info_box("Reflections are not activated: save the current orientation!", "Reflections not activated");
-        continue;
+        return false;
       }
     }
     int32_t length = 0;
-    kit::WDialogGetInteger(1421, length);
+    kit::WDialogGetInteger(fields::profile_box::length, length);
 
     box b = make_box(xc, zc, length);
     std::vector<int32_t> ind;
@@ -176,7 +179,7 @@ void square_dialog() {
     const int32_t unit = vorx::open_free_unit(FILEN, opt, iostat);
     if (unit < 0 || iostat != 0) {
       info_box("The profile file " + FILEN + " cannot be created", "Profile box");
-      continue;
+      return false;
     }
     const auto put = [unit](const std::string& line) { vorx::put_line(unit, line); };
     put("TITLE: Vertical and horizontal profile for image: " + name + " around reflection: " + trimmed(HKL_STRING));
@@ -202,15 +205,14 @@ void square_dialog() {
     }
     vorx::close_unit(unit);
     kit::WDialogHide();
-    kit::WDialogUnload(151);
+    kit::WDialogUnload(fields::profile_box::dialog);
     std::printf("%s\n", vorx::fmt("(a,2i6)", {" => Written Horizontal profile between: ", b.x1, b.x2}).c_str());
     std::printf("%s\n", vorx::fmt("(a,2i6)", {" => and Vertical profile between: ", b.z1, b.z2}).c_str());
     std::printf(" => In file: %s\n", FILEN.c_str());
     std::fflush(stdout);
-    return;
-  }
-  kit::WDialogHide();
-  kit::WDialogUnload(151);
+    return true;
+  };
+  kit::run_dialog_loop(loop);
 }
 
 }  // namespace tessaryne

@@ -6,10 +6,12 @@
 #include <cmath>
 #include <cstdio>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/fitted_parameters_dialog.hpp"
 #include "images/hbin_series.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
@@ -61,9 +63,9 @@ std::string image_code_stem(std::string_view name) {
 }  // namespace
 
 void vh_profilefitting_dialog() {
-  kit::WDialogLoad(145);
+  kit::WDialogLoad(fields::profile_fitting::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
-  kit::WDialogSelect(145);
+  kit::WDialogSelect(fields::profile_fitting::dialog);
   std::array<int32_t, 3> hkl{};
   std::string text;
   int32_t cz = 0, cx = 0;
@@ -74,34 +76,28 @@ void vh_profilefitting_dialog() {
   std::vector<std::array<float, 2>> start;
   std::string code;
 
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
     const int32_t button = message.value1;
-    if (button == kit::button_ok || button == kit::button_cancel) break;
-    if (button == 1424) {
+    if (button == kit::button_ok || button == kit::button_cancel) return true;
+    if (button == fields::profile_fitting::selected_reflection) {
       setmousefunction(2);
       if (current_reflection >= 1 && current_reflection <= static_cast<int32_t>(ref_lst.reflections.size())) {
         const laue_ref_type& r = ref_lst.reflection(current_reflection);
         text = i4(rounded(r.indices));
-        kit::WDialogPutString(1423, text);
+        kit::WDialogPutString(fields::profile_fitting::reflection, text);
         spot_centre(r, cz, cx);
         current_reflection = 0;
         setmousefunction(0);
       }
-    } else if (button == 1301) {
+    } else if (button == fields::profile_fitting::refine) {
       full_output = false;
-      kit::WDialogGetString(1423, text);
+      kit::WDialogGetString(fields::profile_fitting::reflection, text);
       text = vorx::cut(text, 30);
       if (vorx::len_trim(text) < 5) {
         box_message("No reflection has been selected!", "Reflection not activated");
-        continue;
+        return false;
       }
       int32_t h = 0, k = 0, l = 0;
       // Text that is not three integers is treated as a reflection not found.
@@ -119,31 +115,31 @@ void vh_profilefitting_dialog() {
             if (rounded(ref_lst.reflection(i).indices) == hkl) found = i;
           if (found != 0) {
             text = i4(hkl);
-            kit::WDialogPutString(1423, text);
+            kit::WDialogPutString(fields::profile_fitting::reflection, text);
             setmousefunction(0);
           }
         }
       }
       if (found == 0) {
         box_message("The written reflection has not been found! ... Try a multiple!", "Reflection not activated");
-        continue;
+        return false;
       }
       spot_centre(ref_lst.reflection(found), cz, cx);
       if (!(img_n >= 1 && img_n <= vref_list_set.size() && vref_list_set(img_n) && img_n <= vref_list.size() &&
             img_n <= data2d.nimg())) {
         box_message("Reflections are not activated: save the current orientation!", "Reflections not activated");
-        continue;
+        return false;
       }
-      kit::WDialogGetReal(1429, scale);
+      kit::WDialogGetReal(fields::profile_fitting::scale, scale);
       float fwhm = 15.0f;
-      kit::WDialogGetReal(1430, fwhm);
+      kit::WDialogGetReal(fields::profile_fitting::fwhm, fwhm);
       settings.fwhm_v = settings.fwhm_h = fwhm;
       int32_t length = 80;
-      kit::WDialogGetInteger(1421, length);
+      kit::WDialogGetInteger(fields::profile_fitting::length, length);
       int32_t state = 0;
-      kit::WDialogGetCheckBox(1426, state);
+      kit::WDialogGetCheckBox(fields::profile_fitting::full_output, state);
       full_output = state == kit::checked;
-      kit::WDialogGetCheckBox(1427, state);
+      kit::WDialogGetCheckBox(fields::profile_fitting::xys_file, state);
       if (state == kit::checked) profile_file = true;
 
       const laue_ref_list_type& visible = vref_list(img_n);
@@ -201,11 +197,14 @@ void vh_profilefitting_dialog() {
         spot_of(vh_peak_list[static_cast<std::size_t>(p - 1)], x, z);
         start[static_cast<std::size_t>(p - 1)] = {z, x};
         d.pos(1, p) = 1.0f + static_cast<float>(d.n_vert - 1) * (z - static_cast<float>(z1)) / zspan;
-        d.pos(2, p) = static_cast<float>(d.n_vert + 1) + static_cast<float>(d.n_hori - 1) * (x - static_cast<float>(x1)) / xspan;
-        const std::array<int32_t, 3> hp = rounded(visible.reflection(vh_peak_list[static_cast<std::size_t>(p - 1)]).indices);
+        d.pos(2, p) =
+            static_cast<float>(d.n_vert + 1) + static_cast<float>(d.n_hori - 1) * (x - static_cast<float>(x1)) / xspan;
+        const std::array<int32_t, 3> hp =
+            rounded(visible.reflection(vh_peak_list[static_cast<std::size_t>(p - 1)]).indices);
         const std::string label = "(" + i4(hp) + ")";
         if (p - 1 < pv::max_profile_peaks) pv::comment_hkl[static_cast<std::size_t>(p - 1)] = label;
-        if (d.n_peaks + p - 1 < pv::max_profile_peaks) pv::comment_hkl[static_cast<std::size_t>(d.n_peaks + p - 1)] = label;
+        if (d.n_peaks + p - 1 < pv::max_profile_peaks)
+          pv::comment_hkl[static_cast<std::size_t>(d.n_peaks + p - 1)] = label;
       }
       d.x.resize(static_cast<std::size_t>(d.n_points));
       d.y_obs.assign(static_cast<std::size_t>(d.n_points), 0.0f);
@@ -285,28 +284,30 @@ void vh_profilefitting_dialog() {
         box_message("Integration of the current peaks failed!", "Bad Integration");
       }
       if (listing > 0) vorx::close_unit(listing);
-    } else if (button == 1324) {
+    } else if (button == fields::profile_fitting::show_sigmas) {
       show_vh_fitted_parameters(scale, start, vh_peak_list);
-      kit::WDialogSelect(145);
-    } else if (button == 1425) {
+      kit::WDialogSelect(fields::profile_fitting::dialog);
+    } else if (button == fields::profile_fitting::gravelot) {
       if (!full_output) {
         box_message("For running Gravelot-2006 \"full_output\" is needed!", "full_output not activated");
-        continue;
+        return false;
       }
       std::string dir;
       kit::IOsVariable("PARDOVIN", dir);
       dir = trimmed(vorx::cut(dir, 132));
       if (dir.empty()) {
         box_message("To run Gravelot-2006, the PARDOVIN variable should be defined!", "PARDOVIN not activated");
-        continue;
+        return false;
       }
       if (dir.back() != '/') dir += '/';
       say(" => Command: " + dir + "gravelot-2006 " + code + ".xrf");
       kit::IOsCommandArgs({dir + "gravelot-2006", code + ".xrf"});
     }
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
   kit::WDialogHide();
-  kit::WDialogUnload(145);
+  kit::WDialogUnload(fields::profile_fitting::dialog);
 }
 
 }  // namespace tessaryne

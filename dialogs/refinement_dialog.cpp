@@ -6,10 +6,12 @@
 #include <fstream>
 
 #include "app/dialogs_refresh.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/offsets_dialogs.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -142,16 +144,16 @@ std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::st
 
 void read_fields_refinement_procedure(std::string& code, float& tol, float& correl, int32_t& maxfun) {
   kit::WDialogSelect(dlg);
-  kit::WDialogGetString(1219, code);
+  kit::WDialogGetString(fields::refinement::refinement_code, code);
   code = vorx::cut(code, 80);
   for (const real_field& f : offset_fields) kit::WDialogGetReal(f.field, off_set(f.component));
   for (std::size_t j = 0; j < 8; ++j) {
     kit::WDialogGetReal(cheb_x_fields[j], cheb[0][j]);
     kit::WDialogGetReal(cheb_z_fields[j], cheb[1][j]);
   }
-  kit::WDialogGetReal(1238, tol);
-  kit::WDialogGetReal(1239, correl);
-  kit::WDialogGetInteger(1240, maxfun);
+  kit::WDialogGetReal(fields::refinement::tolerance, tol);
+  kit::WDialogGetReal(fields::refinement::correlations, correl);
+  kit::WDialogGetInteger(fields::refinement::max_evaluations, maxfun);
 }
 
 void update_fields_refinement_procedure(float tol, float correl, int32_t maxfun) {
@@ -161,16 +163,16 @@ void update_fields_refinement_procedure(float tol, float correl, int32_t maxfun)
     kit::WDialogPutReal(cheb_x_fields[j], cheb[0][j]);
     kit::WDialogPutReal(cheb_z_fields[j], cheb[1][j]);
   }
-  kit::WDialogPutReal(1238, tol);
-  kit::WDialogPutReal(1239, correl);
-  kit::WDialogPutInteger(1240, maxfun);
+  kit::WDialogPutReal(fields::refinement::tolerance, tol);
+  kit::WDialogPutReal(fields::refinement::correlations, correl);
+  kit::WDialogPutInteger(fields::refinement::max_evaluations, maxfun);
 }
 
 void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_t maxfun, float tol, float correl) {
   say(" => Generating a Script for  Torvelle ....");
   kit::WDialogSelect(dlg);
   std::string image_base;
-  kit::WDialogGetString(1217, image_base);
+  kit::WDialogGetString(fields::refinement::image_code, image_base);
   image_base = trimmed(vorx::cut(image_base, 80));
   if (image_base.empty()) {
     kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "Code of images followed by .extension should be given",
@@ -184,10 +186,10 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
     image_base = image_base.substr(0, k);
   }
   std::string kxl_code;
-  kit::WDialogGetString(1218, kxl_code);
+  kit::WDialogGetString(fields::refinement::kxl_code, kxl_code);
   int32_t first = 0, last = 0;
-  kit::WDialogGetInteger(1214, first);
-  kit::WDialogGetInteger(1213, last);
+  kit::WDialogGetInteger(fields::refinement::first_image, first);
+  kit::WDialogGetInteger(fields::refinement::last_image, last);
   write_refinement_file(trimmed(kxl_code), vary_lines, correl, tol, maxfun, true);
   const std::string script = trimmed(image_base) + ".torvex";
   std::ofstream out(script, std::ios::trunc);
@@ -220,24 +222,18 @@ void refinement_procedure() {
   const std::string image = img_n >= 1 && img_n <= file_im.size() ? trimmed(file_im(img_n)) : std::string();
   say(" => Current image: " + vorx::write_i(img_n, 3) + ": " + image);
   FILEREF = vorx::cut(image_stem(image) + "_ref", 80);
-  kit::WDialogPutString(1219, FILEREF);
-  kit::WDialogPutString(1218, FILEREF);
-  kit::WDialogPutString(1217, image);
-  kit::WDialogPutInteger(1214, 1);
-  kit::WDialogPutInteger(1213, n_img);
+  kit::WDialogPutString(fields::refinement::refinement_code, FILEREF);
+  kit::WDialogPutString(fields::refinement::kxl_code, FILEREF);
+  kit::WDialogPutString(fields::refinement::image_code, image);
+  kit::WDialogPutInteger(fields::refinement::first_image, 1);
+  kit::WDialogPutInteger(fields::refinement::last_image, n_img);
   put_boxes(1, 32);
 
-  int32_t kind = 0;
-  kit::win_message message;
-  for (;;) {
-    kit::WMessage(kind, message);
-    if (kind == kit::msg_expose) {
-      putpaint();
-      continue;
-    }
-    if (kind != kit::msg_push_button) continue;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.push_button = [&](const kit::win_message& message) {
     const int32_t button = message.value1;
-    if (button == 1 || button == 1301) {
+    if (button == 1 || button == fields::refinement::refine) {
       read_fields_refinement_procedure(FILEREF, refinement_tol, CORREL, MAXFUN);
       VARY_LINES.fill(std::string());
       if (button == 1) {
@@ -250,24 +246,24 @@ void refinement_procedure() {
         // now show: the integration at calculated positions takes them.
         re_calc_paint(curr_orient);
         slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
-        return;
+        return true;
       }
       refine();
       kit::WDialogSelect(dlg);
-    } else if (button == 1071) {
+    } else if (button == fields::refinement::torvex_script) {
       create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);
-    } else if (button == 1322) {
+    } else if (button == fields::refinement::reindex) {
       reindex_observed_reflections();
       kit::WDialogSelect(dlg);
-    } else if (button == 1324) {
+    } else if (button == fields::refinement::show_sigmas) {
       if (apply_offsets)
         show_offsets();
       else
         kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "The Apply_Offset status is off", "Apply Offsets");
       kit::WDialogSelect(dlg);
-    } else if (button == 1325 || button == 1326) {
-      for (std::size_t k = 20; k < 28; ++k) IC[k] = button == 1326 ? 1 : 0;
-      if (button == 1325)
+    } else if (button == fields::refinement::nullify_chebyshev || button == fields::refinement::refine_chebyshev) {
+      for (std::size_t k = 20; k < 28; ++k) IC[k] = button == fields::refinement::refine_chebyshev ? 1 : 0;
+      if (button == fields::refinement::nullify_chebyshev)
         for (auto& series : cheb) series.fill(0.0f);
       kit::WDialogSelect(dlg);
       put_boxes(21, 28);
@@ -276,9 +272,11 @@ void refinement_procedure() {
       say(" => Refinement canceled!");
       kit::WDialogHide();
       kit::WDialogUnload(dlg);
-      return;
+      return true;
     }
-  }
+    return false;
+  };
+  kit::run_dialog_loop(loop);
 }
 
 }  // namespace tessaryne

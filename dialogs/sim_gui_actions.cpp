@@ -9,6 +9,7 @@
 #include "app/utilities.hpp"
 #include "dialogs/indexing_commands.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/os.hpp"
@@ -88,11 +89,9 @@ void prog_editor(std::string_view file) {
     kit::WindowOpenChild(handle, {.flags = 0, .width = 640, .height = 480, .title = "Morvatine Editor"});
     ic_editor = handle;
     kit::WEditFile(trimmed(file));
-    int32_t kind = 0;
-    kit::win_message message;
-    do {
-      kit::WMessage(kind, message);
-    } while (kind != kit::msg_close_request);
+    kit::dialog_loop loop;
+    loop.close_request = [](const kit::win_message&) { return true; };
+    kit::run_dialog_loop(loop);
     kit::WindowCloseChild(handle);
   } else {
     kit::IOsCommandArgs(editor_command(editor, file));

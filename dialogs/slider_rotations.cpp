@@ -7,6 +7,7 @@
 #include <numbers>
 
 #include "app/dialogs_refresh.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "kit/dialogs.hpp"
@@ -59,8 +60,8 @@ void apply_spindle() {
 }
 
 void show_angles_104() {
-  kit::WDialogSelect(104);
-  kit::WDialogPutString(1323, vorx::cut(vorx::fmt("(3f10.3)", {phi_x, phi_y, phi_z}), 80));
+  kit::WDialogSelect(fields::orientation_simulation::dialog);
+  kit::WDialogPutString(fields::orientation_simulation::angles, vorx::cut(vorx::fmt("(3f10.3)", {phi_x, phi_y, phi_z}), 80));
 }
 
 void recompute_and_repaint() {

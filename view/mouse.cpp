@@ -8,6 +8,7 @@
 #include <cmath>
 
 #include "app/state/global_parameters.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
@@ -115,7 +116,7 @@ void mainwindowmousedown(float x, float y) {
   main_win();
   if (cortar) {
     kit::WDialogSelect(dlg_linear_profile);
-    kit::WDialogGetTrackbar(1163, bezier_thicknes);
+    kit::WDialogGetTrackbar(fields::linear_profile::thickness, bezier_thicknes);
     if (bezier_thicknes == 0) bezier_thicknes = 1;
     main_win();
     if (ini_bend) {

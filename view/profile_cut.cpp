@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
@@ -78,7 +79,7 @@ void dlog_start_cut() {
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
   cut_diag = true;
   kit::WDialogSelect(dlg_linear_profile);
-  kit::IGrSelect(kit::target_field, 1052);
+  kit::IGrSelect(kit::target_field, fields::linear_profile::picture);
   kit::IGrAreaClear();
   xold = yold = x_pline = y_pline = x1_curv = y1_curv = x2_curv = y2_curv = 1.0f;
 }
@@ -96,7 +97,7 @@ void end_cut() {
 
 void repaintbezier() {
   kit::WDialogSelect(dlg_linear_profile);
-  kit::WDialogGetTrackbar(1163, bezier_thicknes);
+  kit::WDialogGetTrackbar(fields::linear_profile::thickness, bezier_thicknes);
   if (bezier_thicknes == 0) bezier_thicknes = 1;
   udate_bend();
 }
@@ -177,7 +178,7 @@ void paint_bezier_cut(std::span<const float> x, std::span<const float> y) {
 void paint_cut(int32_t n) {
   n = std::min(n, m_points);
   kit::WDialogSelect(dlg_linear_profile);
-  kit::IGrSelect(kit::target_field, 1052);
+  kit::IGrSelect(kit::target_field, fields::linear_profile::picture);
   kit::IGrPlotMode(kit::plot_normal);
   if (n >= 1) {
     const auto first = curve_profile.begin(), last = curve_profile.begin() + n;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
@@ -123,7 +124,7 @@ void realtime_pointer() {
   const std::size_t n = static_cast<std::size_t>(zm_siz + 1) * static_cast<std::size_t>(zm_siz + 1);
   kit::WBitmapGetData(rtbmp, std::span<const int32_t>(img_tmp_z.data(), n));
   kit::WDialogSelect(dlg_real_time_zoom);
-  kit::IGrSelect(kit::target_field, 1361);
+  kit::IGrSelect(kit::target_field, fields::real_time_zoom::picture);
   kit::WBitmapPut(rtbmp, 0, 1);
   main_win();
 }
@@ -131,9 +132,9 @@ void realtime_pointer() {
 void mainwindowmousewheel() {
   if (!img_opn) return;
   const int32_t v = message.value1;
-  if (v == 4 || v == 1359)
+  if (v == 4 || v == fields::real_time_zoom::zoom_out)
     zm_siz = std::min(zm_siz + 10, 300);
-  else if (v == 5 || v == 1360)
+  else if (v == 5 || v == fields::real_time_zoom::zoom_in)
     zm_siz = std::max(zm_siz - 10, 20);
   kit::WBitmapResize(rtbmp, zm_siz + 1, zm_siz + 1);
   if (!rt_diag) {

@@ -7,7 +7,9 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/orientation/laue_orientation.hpp"
@@ -46,19 +48,16 @@ int32_t image_number_from(int32_t field) {
 
 // The local loop of the average and difference dialogs: true for OK.
 bool run_image_pair_dialog() {
-  for (;;) {
-    int32_t kind = 0;
-    kit::win_message m;
-    kit::WMessage(kind, m);
-    if (kind == kit::msg_expose) {
-      putpaint();
-    } else if (kind == kit::msg_close_request) {
-      return false;
-    } else if (kind == kit::msg_push_button) {
-      if (m.value1 == kit::button_cancel) return false;
-      if (m.value1 == kit::button_ok) return true;
-    }
-  }
+  bool ok = false;
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.close_request = [](const kit::win_message&) { return true; };
+  loop.push_button = [&](const kit::win_message& m) {
+    ok = m.value1 == kit::button_ok;
+    return ok || m.value1 == kit::button_cancel;
+  };
+  kit::run_dialog_loop(loop);
+  return ok;
 }
 
 void rebuild_and_show(int32_t a) {
@@ -82,7 +81,7 @@ void change_exp_img(int32_t step) {
   paint(img_n);
   if (slid_diag) {
     kit::WDialogSelect(dlg_orienting_angles);
-    kit::WDialogPutReal(1125, spindle);
+    kit::WDialogPutReal(fields::orienting_angles::spindle, spindle);
     new_spindle = true;
     main_win_foc = -1;
     orientation_update up;
@@ -120,30 +119,24 @@ void dlog_goto_image() {
   kit::WDialogLoad(dlg_goto_image);
   kit::WDialogSelect(dlg_goto_image);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogPutInteger(1203, goto_remembered);
-  for (bool done = false; !done;) {
-    int32_t kind = 0;
-    kit::win_message m;
-    kit::WMessage(kind, m);
-    if (kind == kit::msg_expose) {
-      putpaint();
-    } else if (kind == kit::msg_close_request) {
-      done = true;
-    } else if (kind == kit::msg_push_button) {
-      if (m.value1 == kit::button_ok || m.value1 == 1202) {
-        kit::WDialogSelect(dlg_goto_image);
-        int32_t v = 1;
-        kit::WDialogGetInteger(1203, v);
-        v = std::max(1, std::min(v, n_img));
-        kit::WDialogPutInteger(1203, v);
-        img_n = v;
-        paint(img_n);
-        if (m.value1 == kit::button_ok) done = true;
-      } else if (m.value1 == kit::button_cancel) {
-        done = true;
-      }
+  kit::WDialogPutInteger(fields::goto_image::image, goto_remembered);
+  kit::dialog_loop loop;
+  loop.expose = putpaint;
+  loop.close_request = [](const kit::win_message&) { return true; };
+  loop.push_button = [](const kit::win_message& m) {
+    if (m.value1 == kit::button_ok || m.value1 == fields::goto_image::apply) {
+      kit::WDialogSelect(dlg_goto_image);
+      int32_t v = 1;
+      kit::WDialogGetInteger(fields::goto_image::image, v);
+      v = std::max(1, std::min(v, n_img));
+      kit::WDialogPutInteger(fields::goto_image::image, v);
+      img_n = v;
+      paint(img_n);
+      return m.value1 == kit::button_ok;
     }
-  }
+    return m.value1 == kit::button_cancel;
+  };
+  kit::run_dialog_loop(loop);
   kit::WDialogSelect(dlg_goto_image);
   kit::WDialogHide();
   kit::WDialogUnload(dlg_goto_image);
@@ -158,9 +151,10 @@ void dlog_average_images() {
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   if (run_image_pair_dialog()) {
     kit::WDialogSelect(dlg_average_images);
-    const int32_t a = image_number_from(1214), b = image_number_from(1213);
+    const int32_t a = image_number_from(fields::average_images::first_image),
+                  b = image_number_from(fields::average_images::last_image);
     int32_t mode = 1;
-    kit::WDialogGetRadioButton(1321, mode);
+    kit::WDialogGetRadioButton(fields::average_images::sum, mode);
     if (n_img >= 1 && data2d.nimg() >= std::max(a, b)) {
       const int32_t s = b >= a ? 1 : -1;
       std::span<int32_t> dst = data2d.image(a);
@@ -189,7 +183,8 @@ void dlog_substract_images() {
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   if (run_image_pair_dialog()) {
     kit::WDialogSelect(dlg_substract_images);
-    const int32_t a = image_number_from(1215), b = image_number_from(1216);
+    const int32_t a = image_number_from(fields::image_difference::first_image),
+                  b = image_number_from(fields::image_difference::last_image);
     if (n_img >= 1 && data2d.nimg() >= std::max(a, b)) {
       std::span<int32_t> dst = data2d.image(a);
       std::span<const int32_t> src = std::as_const(data2d).image(b);

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
@@ -72,7 +73,7 @@ void calc_stereo(const laue_diffractometer_type& instrument) {
 void paint_stereo_projection(int32_t number) {
   if (!view_stereo || !img_opn) return;
   kit::WDialogSelect(dlg_stereo);
-  kit::IGrSelect(kit::target_field, 1036);
+  kit::IGrSelect(kit::target_field, fields::stereo::projection);
   const int32_t w = kit::WInfoDrawable(kit::drawable_width), h = kit::WInfoDrawable(kit::drawable_height);
   kit::IGrColourModel(24);
   kit::IGrFillPattern(kit::fill_solid);
@@ -107,18 +108,18 @@ void paint_stereo_projection(int32_t number) {
     }
   }
   kit::WDialogSelect(dlg_stereo);
-  kit::IGrSelect(kit::target_field, 1036);
+  kit::IGrSelect(kit::target_field, fields::stereo::projection);
   kit::IGrPlotMode(kit::plot_normal);
   kit::WBitmapPut(stereo_mem_bmp, 0, 0);
 
-  kit::IGrSelect(kit::target_field, 1037);
+  kit::IGrSelect(kit::target_field, fields::stereo::observed);
   kit::IGrUnits(-1.0f, -1.0f, 1.0f, 1.0f);
   kit::IGrColourN(kit::WRGB(0, 0, 0));
   kit::IGrAreaClear();
   for (int32_t n = 0; n < n_exp; ++n)
     kit::IGrPoint(exp_proy[static_cast<std::size_t>(n)].x, exp_proy[static_cast<std::size_t>(n)].y);
 
-  kit::IGrSelect(kit::target_field, 1038);
+  kit::IGrSelect(kit::target_field, fields::stereo::calculated);
   kit::IGrUnits(-1.0f, -1.0f, 1.0f, 1.0f);
   kit::IGrAreaClear();
   kit::IGrColourN(kit::WRGB(255, 0, 0));
@@ -138,7 +139,7 @@ void paint_stereo_projection(int32_t number) {
     const vorx::vec3f& hkl = ref_lst.reflection(number).indices;
     const std::string text = vorx::fmt("(3(i3,1x))", {static_cast<int32_t>(hkl[0]), static_cast<int32_t>(hkl[1]),
                                                        static_cast<int32_t>(hkl[2])});
-    kit::WDialogPutString(1116, vorx::trim_right(text));
+    kit::WDialogPutString(fields::stereo::reflection, vorx::trim_right(text));
   }
 }
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "images/hbin_series.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
 #include "kit/common_dialogs.hpp"
@@ -201,7 +202,7 @@ void get_info_current_image() {
     if (text.size() > buffer_length) text.resize(buffer_length);
     text = trimmed(text);
   }
-  kit::WDialogPutString(1351, text);
+  kit::WDialogPutString(fields::information::text, text);
 }
 
 }  // namespace tessaryne

@@ -14,7 +14,7 @@
 
 // The contrast state (tot_max, tot_min, i_min, i_max, x_contr, y_contr)
 // that the start state computes lives with the contrast dialog.
-#include "app/dialogs/contrast_state.hpp"
+#include "dialogs/contrast_state.hpp"
 
 namespace tessaryne {
 

@@ -6,19 +6,20 @@
 #include <utility>
 
 #include "app/commands/cycle_subs.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/menu_greying.hpp"
-#include "app/dialogs/cell_editor_dialog.hpp"
-#include "app/dialogs/contrast_dialog.hpp"
-#include "app/dialogs/manual_change_dialog.hpp"
-#include "app/dialogs/orient_window.hpp"
-#include "app/dialogs/preferences_dialog.hpp"
-#include "app/dialogs/stereo_window.hpp"
-#include "app/dialogs/tool_windows.hpp"
-#include "app/dialogs/image_dialogs.hpp"
-#include "app/dialogs/peak_search_dialogs.hpp"
-#include "app/dialogs/save_zoomed_dialogs.hpp"
-#include "app/dialogs/simulation_laboratory.hpp"
+#include "dialogs/cell_editor_dialog.hpp"
+#include "dialogs/contrast_dialog.hpp"
+#include "dialogs/manual_change_dialog.hpp"
+#include "dialogs/orient_window.hpp"
+#include "dialogs/preferences_dialog.hpp"
+#include "dialogs/stereo_window.hpp"
+#include "dialogs/tool_windows.hpp"
+#include "dialogs/image_dialogs.hpp"
+#include "dialogs/peak_search_dialogs.hpp"
+#include "dialogs/save_zoomed_dialogs.hpp"
+#include "dialogs/simulation_laboratory.hpp"
 #include "app/peak_save_dialog.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/update_check.hpp"
@@ -79,13 +80,13 @@ void start_family_tool(const char* program) {
 }
 
 void about() {
-  kit::WDialogLoad(144);
-  kit::WDialogPutString(1058, date_version);
-  kit::WDialogPutString(1033, version);
-  kit::WDialogPutString(1383, own_revision);
-  kit::WDialogPutString(1384, revision_date);
+  kit::WDialogLoad(fields::about::dialog);
+  kit::WDialogPutString(fields::about::date, date_version);
+  kit::WDialogPutString(fields::about::version, version);
+  kit::WDialogPutString(fields::about::revision, own_revision);
+  kit::WDialogPutString(fields::about::revision_date, revision_date);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
-  kit::WDialogUnload(144);
+  kit::WDialogUnload(fields::about::dialog);
 }
 
 void contrast() { initialize_dialogs(); }

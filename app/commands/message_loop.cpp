@@ -4,11 +4,12 @@
 #include "app/commands/cycle_subs.hpp"
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/menu_greying.hpp"
-#include "app/dialogs/manual_change_dialog.hpp"
-#include "app/dialogs/orient_window.hpp"
-#include "app/dialogs/simulation_laboratory.hpp"
-#include "app/dialogs/stereo_window.hpp"
-#include "app/dialogs/tool_windows.hpp"
+#include "dialogs/manual_change_dialog.hpp"
+#include "dialogs/orient_window.hpp"
+#include "dialogs/simulation_laboratory.hpp"
+#include "dialogs/stereo_window.hpp"
+#include "dialogs/tool_windows.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/window_placement.hpp"
 #include "kit/codes.hpp"
@@ -148,12 +149,16 @@ void handlefieldchange() {
   // The sliders of the two orientation windows turn the crystal as they move.
   const int32_t field = message.value2;
   if (message.win == dlg_simulation) {
-    if (field == 1123 || field == 1206 || field == 1207) simulation_updatesliderdialog(true, false, false);
-    if (field == 1412) simulation_update_psi_sliderdialog();
+    namespace sim = fields::orientation_simulation;
+    if (field == sim::omega_slider || field == sim::chi_slider || field == sim::phi_slider)
+      simulation_updatesliderdialog(true, false, false);
+    if (field == sim::psi_slider) simulation_update_psi_sliderdialog();
   }
   if (message.win == dlg_orient) {
-    if (field == 1010 || field == 1012 || field == 1042) updatesliderdialog(true, false, false);
-    if (field == 1122) updatesliderdialog(false, true, false);
+    namespace angles = fields::orienting_angles;
+    if (field == angles::x_slider || field == angles::z_slider || field == angles::y_slider)
+      updatesliderdialog(true, false, false);
+    if (field == angles::spindle_slider) updatesliderdialog(false, true, false);
   }
 }
 

@@ -2,12 +2,17 @@
 """Compiles the resource sources (*.res) of app/resources into constant tables.
 
 Usage: gen_resources.py OUTPUT.cpp INPUT.res...
+       gen_resources.py --fields OUTPUT.hpp INPUT.res...
+
+The second form writes the header of the named dialog fields instead: for
+every dialog with a name, a namespace tessaryne::fields::NAME holding the
+dialog's number as `dialog` and each named field's number under its name.
 
 Each source holds one menu, dialog, accelerator table, tool bar, string table,
 font table or image set, in a line format ('#' starts a comment; texts in
 double or single quotes with backslash escapes):
 
-  dialog ID "Title"          size W H / frame KIND / stretch F / resize N /
+  dialog ID "Title"          name NAME / size W H / frame KIND / stretch F / resize N /
                              fields, then one field per line, and at the
                              end optionally layout and its lines (the
                              arrangement of the fields, dialog_layout.py):
@@ -19,7 +24,8 @@ double or single quotes with backslash escapes):
             range A B, at-least A, format "(F8.1)", track MIN MAX TICK PAGE
             [at POS], progress MIN MAX, options "a" "b"... [selected N],
             font N, colour R G B, shortcut 'c', grid COLS ROWS template D,
-            exstyle N, filled, frame, centred, right, sunken
+            exstyle N, filled, frame, centred, right, sunken,
+            name NAME (the field's constant in the fields header)
   menu ID                    items indented two blanks per level:
   ID "text" [mnemonic N] [accel "Ctrl+Q"]   or   separator
   accelerators MENU          rows: COMMAND KEYSYM [ctrl]
@@ -36,6 +42,7 @@ the creation order when there is none, in dialog units.
 """
 
 import os
+import re
 import shlex
 import sys
 import zlib
@@ -182,6 +189,8 @@ def parse_field(toks, where):
             f['grid'] = [int(cols), int(rows), int(tmpl), 0]
         elif a == 'exstyle':
             f['exstyle'] = int(take(1)[0], 0)
+        elif a == 'name':
+            f['name'] = identifier(take(1)[0], where)
         else:
             raise ResError('%s: unknown attribute %r' % (where, a))
     return f
@@ -191,8 +200,24 @@ ATTRIBUTE_WORDS = {
     'default', 'picture-button', 'read-only', 'multi-line', 'spinner', 'vertical', 'group', 'join',
     'filled', 'frame', 'centred', 'right', 'sunken', 'checked', 'initially', 'max', 'range',
     'at-least', 'format', 'track', 'progress', 'options', 'selected', 'font', 'colour', 'shortcut',
-    'grid', 'exstyle',
+    'grid', 'exstyle', 'name',
 }
+
+IDENTIFIER = re.compile(r'[a-z][a-z0-9_]*$')
+# Words a constant may not take: C++ keywords near the names fields get, and
+# the dialog's own number.
+RESERVED = {'dialog', 'default', 'delete', 'new', 'auto', 'register', 'export', 'float', 'int', 'char',
+            'bool', 'double', 'long', 'short', 'signed', 'unsigned', 'void', 'const', 'static', 'switch',
+            'case', 'break', 'continue', 'return', 'if', 'else', 'for', 'while', 'do', 'goto', 'this',
+            'true', 'false', 'class', 'struct', 'union', 'enum', 'namespace', 'using', 'template',
+            'typename', 'operator', 'private', 'public', 'protected', 'friend', 'virtual', 'inline',
+            'and', 'or', 'not', 'xor', 'try', 'catch', 'throw', 'sizeof', 'typedef', 'volatile'}
+
+
+def identifier(word, where):
+    if not IDENTIFIER.match(word) or word in RESERVED:
+        raise ResError('%s: %r is no name for a constant (lower case, digits and _)' % (where, word))
+    return word
 
 
 def styles(fields):
@@ -249,7 +274,7 @@ def parse_dialog(path, lines):
             key = t[0]
             if key == 'dialog':
                 d = dict(id=int(t[1]), title=t[2] if len(t) > 2 else '', w=0, h=0, style=FRAMES['fixed'],
-                         resize=0, font=0, stretch=0, fields=[])
+                         resize=0, font=0, stretch=0, fields=[], name=None)
             elif d is None:
                 raise ResError('%s: a dialog source starts with "dialog"' % where)
             elif key == 'size':
@@ -264,6 +289,8 @@ def parse_dialog(path, lines):
                 d['resize'] = int(t[1])
             elif key == 'font':
                 d['font'] = int(t[1])
+            elif key == 'name':
+                d['name'] = identifier(t[1], where)
             elif key == 'fields':
                 in_fields = True
             else:
@@ -278,6 +305,11 @@ def parse_dialog(path, lines):
     ids = [f['id'] for f in d['fields']]
     if len(ids) != len(set(ids)):
         raise ResError('%s: a field number occurs twice in dialog %d' % (path, d['id']))
+    names = [f['name'] for f in d['fields'] if 'name' in f]
+    if len(names) != len(set(names)):
+        raise ResError('%s: a field name occurs twice in dialog %d' % (path, d['id']))
+    if names and d['name'] is None:
+        raise ResError('%s: dialog %d names fields but not itself' % (path, d['id']))
     styles(d['fields'])
     d['layout'] = None
     if layout_lines is not None:
@@ -425,7 +457,51 @@ def finish_image(img, where):
     return img
 
 
+def write_if_changed(output, text):
+    try:
+        with open(output, encoding='utf-8') as f:
+            if f.read() == text:
+                return
+    except OSError:
+        pass
+    with open(output, 'w', encoding='utf-8') as f:
+        f.write(text)
+
+
+def fields_header(dialogs):
+    out = ['// Generated by app/resources/gen_resources.py from the resource sources',
+           '// in app/resources/*.res: edit those, not this file. The numbers of the',
+           '// named dialogs and of their named fields.',
+           '#ifndef TESSARYNE_APP_RESOURCES_DIALOG_FIELDS_HPP', '#define TESSARYNE_APP_RESOURCES_DIALOG_FIELDS_HPP',
+           '', '#include <cstdint>', '', 'namespace tessaryne::fields {', '']
+    seen = {}
+    for d in sorted(dialogs, key=lambda d: d['id']):
+        if d['name'] is None:
+            continue
+        if d['name'] in seen:
+            raise ResError('dialogs %d and %d have one name, %s' % (seen[d['name']], d['id'], d['name']))
+        seen[d['name']] = d['id']
+        out.append('// %d %s' % (d['id'], c_text(d['title'])))
+        out.append('namespace %s {' % d['name'])
+        out.append('inline constexpr int32_t dialog = %d;' % d['id'])
+        for f in d['fields']:
+            if 'name' in f:
+                out.append('inline constexpr int32_t %s = %d;' % (f['name'], f['id']))
+        out.append('}  // namespace %s' % d['name'])
+        out.append('')
+    out += ['}  // namespace tessaryne::fields', '', '#endif', '']
+    return '\n'.join(out)
+
+
 def main(argv):
+    if len(argv) >= 4 and argv[1] == '--fields':
+        dialogs = []
+        for path in sorted(argv[3:]):
+            lines = list(source_lines(path))
+            if lines and tokens(lines[0][1], path)[0] == 'dialog':
+                dialogs.append(parse_dialog(path, lines))
+        write_if_changed(argv[2], fields_header(dialogs))
+        return
     if len(argv) < 3:
         raise SystemExit(__doc__)
     output, inputs = argv[1], sorted(argv[2:])
@@ -519,15 +595,7 @@ def main(argv):
             '  t.images = std::span<const res_image>(images, %d);' % len(images),
             '  t.fonts = fonts;', '  t.dialogs = dialogs;', '  return t;', '}', '',
             '}  // namespace tessaryne', '']
-    text = '\n'.join(out)
-    try:
-        with open(output, encoding='utf-8') as f:
-            if f.read() == text:
-                return
-    except OSError:
-        pass
-    with open(output, 'w', encoding='utf-8') as f:
-        f.write(text)
+    write_if_changed(output, '\n'.join(out))
 
 
 if __name__ == '__main__':

@@ -1,0 +1,30 @@
+// dialogs/orient_window.hpp: dialog 106, "Orienting Angles": the
+// window beside the image in which three sliders turn the crystal about
+// the laboratory axes and a fourth sets the spindle, each move
+// re-simulating the pattern of the current image. It also keeps, saves and
+// restores the orientation of the current image and switches the
+// stereographic window. Its messages come through the main loop.
+#ifndef TESSARYNE_DIALOGS_ORIENT_WINDOW_HPP
+#define TESSARYNE_DIALOGS_ORIENT_WINDOW_HPP
+
+#include <cstdint>
+
+namespace tessaryne {
+
+inline constexpr int32_t cmd_orienting_angles = 40148;
+
+void dlog_open_orient();
+// Unloads the window; the calculated spots stay on the image.
+void close_orient();
+// Command 40148: closes the window while its item bears the check mark,
+// opens it otherwise.
+void switchorientslidewindow();
+// A push button of the window (the button in message.value1).
+void slidedialogpushbutton();
+// The orientation of the current image from the kept angles, shown in the
+// window. Nothing without an open image set.
+void restore_orient();
+
+}  // namespace tessaryne
+
+#endif

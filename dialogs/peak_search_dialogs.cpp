@@ -1,0 +1,235 @@
+// dialogs/peak_search_dialogs.cpp: the peak-search parameter dialogs and
+// the drivers that run the searches of the peaks folder over the stack.
+#include "dialogs/peak_search_dialogs.hpp"
+
+#include <algorithm>
+#include <cstdio>
+#include <span>
+#include <string>
+
+#include "app/progress_window.hpp"
+#include "app/state/global_parameters.hpp"
+#include "kit/codes.hpp"
+#include "kit/dialog_loop.hpp"
+#include "kit/dialogs.hpp"
+#include "kit/messages.hpp"
+#include "kit/windows.hpp"
+#include "peaks/excluded_regions.hpp"
+#include "peaks/peak_search.hpp"
+#include "view/image_trt.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+void say(const std::string& line) {
+  std::fputs(line.c_str(), stdout);
+  std::fputc('\n', stdout);
+  std::fflush(stdout);
+}
+
+// One integer field and the element of fnd_param (from 1) it edits, with
+// the smallest value the search can work with.
+struct param_field {
+  int32_t field;
+  int32_t element;
+  int32_t smallest;
+};
+
+// In the order the fields are read back.
+constexpr param_field slope_fields[] = {{1002, 3, 1}, {1003, 1, 3}, {1004, 2, 0}};
+// The area of a peak of the threshold search needs two pixels at least; the
+// same element as a radius in the slope dialog can be 1.
+constexpr param_field threshold_fields[] = {{1119, 5, 1}, {1120, 6, 5}, {1002, 3, 2}, {1003, 1, 3}};
+
+void dialog_step(int32_t dialog, int32_t first_radio, std::span<const param_field> fields,
+                 std::array<int32_t, 6>& param, bool& run, bool& all_images) {
+  run = false;
+  all_images = false;
+  kit::WDialogLoad(dialog);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
+  for (const param_field& f : fields) kit::WDialogPutInteger(f.field, param[f.element - 1]);
+  kit::WDialogPutRadioButton(first_radio);
+  kit::dialog_loop loop;
+  // The expose of the main window below may have drawn elsewhere.
+  loop.dialog = dialog;
+  loop.before_wait = [&] {
+    for (const param_field& f : fields) {
+      int32_t v = param[f.element - 1];
+      kit::WDialogGetInteger(f.field, v);
+      if (v < f.smallest) {
+        v = f.smallest;
+        kit::WDialogPutInteger(f.field, v);
+      }
+      param[f.element - 1] = v;
+    }
+  };
+  loop.expose = putpaint;
+  loop.push_button = [](const kit::win_message&) { return true; };
+  kit::run_dialog_loop(loop, itype, message);
+  kit::WDialogSelect(dialog);
+  if (message.value1 == kit::button_ok) {
+    run = true;
+    int32_t position = 1;
+    kit::WDialogGetRadioButton(first_radio, position);
+    all_images = position != 1;
+  }
+  kit::WDialogHide();
+  kit::WDialogUnload(dialog);
+}
+
+// The image number in a five-character field, without its leading blanks.
+std::string image_number(int32_t i) {
+  std::string s = vorx::write_i(i, 5);
+  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+}
+
+// The images of a run: the one shown, or all of them, limited to what the
+// stack and its per-image arrays actually hold.
+void run_range(bool all_images, int32_t& first, int32_t& last) {
+  const int32_t held = std::min({n_img, data2d.nimg(), mask2d.nimg(), peak_list.size()});
+  first = all_images ? 1 : img_n;
+  last = all_images ? n_img : img_n;
+  first = std::max(first, 1);
+  last = std::min(last, held);
+}
+
+void announce_image(int32_t i) {
+  std::string name = i <= file_im.size() ? file_im(i) : std::string();
+  name.resize(file_im_length, ' ');
+  say(" => Img #" + vorx::write_i(i, 3) + "  File: " + name);
+}
+
+// The main window's view clipped to the image, the same for every image.
+struct clipped_view {
+  float x1, y1, x2, y2;
+};
+clipped_view clipped() {
+  return {std::max(1.0f, xmin), std::max(1.0f, ymin), std::min(xmax, static_cast<float>(ncol)),
+          std::min(ymax, static_cast<float>(nrow))};
+}
+
+// The radius the integration uses: fnd_param(3) times the factor
+// fnd_param(4), or times 3 without a factor.
+int32_t integration_radius() {
+  return fnd_param[3] >= 1 ? fnd_param[2] * fnd_param[3] : 3 * fnd_param[2];
+}
+
+void start_progress(progresswindow& pw, const char* main_text, int32_t count) {
+  pw.main_text = main_text;
+  pw.sub_text = "Initializing";
+  // An empty run still shows one part: the bar divides by the count.
+  pw.parts = std::max(count, 1);
+  pw.value = 0;
+  pw.part = 1;
+  pw.previous_dialog = 0;
+  pw.progressshow();
+}
+
+// How many peaks the search found, where the user looks: the status bar
+// (and the console). A search that finds nothing must say so too.
+void tell_found(int32_t first, int32_t last) {
+  int32_t total = 0;
+  for (int32_t i = first; i <= last; ++i)
+    if (i >= 1 && i <= peak_list.size()) total += peak_list(i).n;
+  const std::string what = std::to_string(total) + (total == 1 ? " peak" : " peaks") + " found in ";
+  const std::string text = first == last ? what + "image " + std::to_string(first)
+                                         : what + "images " + std::to_string(first) + " to " + std::to_string(last);
+  say(" => " + text);
+  kit::WindowOutStatusBar(1, text);
+}
+
+}  // namespace
+
+void dlog_peak(std::array<int32_t, 6>& param, bool& run, bool& all_images) {
+  dialog_step(dlg_peak_finding, 1131, slope_fields, param, run, all_images);
+  if (!run) say(" => Peak finding canceled!");
+}
+
+void dlog_peak_threshold(std::array<int32_t, 6>& param, bool& run, bool& all_images) {
+  dialog_step(dlg_peak_finding_threshold, 1151, threshold_fields, param, run, all_images);
+  say(!run ? " => Peak finding (Threshold) canceled!" : all_images ? " => All images" : " => One image");
+}
+
+void find_peaks_kob(std::optional<bool> integrate) {
+  const bool integration = integrate.has_value();
+  bool run = false, all = false;
+  dlog_peak(fnd_param, run, all);
+  if (!run) return;
+  int32_t first = 0, last = 0;
+  run_range(all, first, last);
+  progresswindow pw;
+  start_progress(pw, "Peaks", last - first + 1);
+  const clipped_view w = clipped();
+  const int32_t radius = integration_radius();
+  if (integration && (!background2d.allocated() || background2d.nrow() != nrow || background2d.ncol() != ncol))
+    background2d.allocate(nrow, ncol);
+  for (int32_t i = first; i <= last; ++i) {
+    announce_image(i);
+    const cimage_i32 image = data2d.plane(i);
+    const mask_i8 mask = mask2d.plane(i);
+    peak_list_type& list = peak_list(i);
+    if (!integration) {
+      pw.progresschangemain("Finding peaks, image " + image_number(i) + ".");
+      say(" => Calling Peak_Find with x-y range: " +
+          vorx::fmt("(4f8.1)", {xmin, ymin, xmax, ymax}));
+      // A stopped search leaves the mask as it was: the list is rebuilt
+      // from it all the same, and the run goes on with the next image.
+      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, fnd_param, list, &pw);
+      pw.progresschangesub("Sorting peaks");
+      arrange_peaklist(image, mask, list, radius);
+    } else {
+      pw.progresschangemain("Integrating peaks, image " + image_number(i) + ".");
+      mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, fnd_param, radius);
+      if (background2d.allocated()) {
+        cut_peak(w.x1, w.y1, w.x2, w.y2, image, mask, background2d.plane(1));
+        arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)));
+      } else {
+        arrange_peaklist(image, mask, list, radius);
+      }
+    }
+    pw.progressnextpart();
+  }
+  // The integration keeps the job-file blocks of the search that found the peaks.
+  if (!integration) {
+    kxl_file_cond[1] = 1;
+    kxl_file_cond[2] = 0;
+    kxl_file_cond[3] = 1;
+    kxl_file_cond[4] = 0;
+  }
+  pw.progresshide();
+  putpaint();
+  tell_found(first, last);
+  // The background left under the peaks, as a height field of the view.
+  if (integration && background2d.allocated()) view_3d(background2d.plane(1));
+  peaks_found = true;
+  peaks_threshold = false;
+}
+
+void find_peaks_threshold() {
+  bool run = false, all = false;
+  dlog_peak_threshold(fnd_param, run, all);
+  if (!run) return;
+  int32_t first = 0, last = 0;
+  run_range(all, first, last);
+  progresswindow pw;
+  start_progress(pw, "Threshold peak finding", last - first + 1);
+  for (int32_t i = first; i <= last; ++i) {
+    announce_image(i);
+    pw.progresschangemain("Finding peaks, image " + image_number(i) + ".");
+    peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, peak_list(i), &pw);
+    pw.progressnextpart();
+  }
+  peaks_threshold = true;
+  pw.progresshide();
+  putpaint();
+  tell_found(first, last);
+  peaks_found = true;
+  kxl_file_cond[1] = 1;
+  kxl_file_cond[2] = 1;
+  kxl_file_cond[3] = 0;
+  kxl_file_cond[4] = 0;
+}
+
+}  // namespace tessaryne

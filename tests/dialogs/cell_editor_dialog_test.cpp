@@ -1,0 +1,155 @@
+// Cell editor: a new cell's proposal, the symbol check on leaving its field,
+// the vectors taken on OK, and what Cancel leaves.
+#include "dialogs/cell_editor_dialog.hpp"
+
+#include "image_stack_fixture.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+
+namespace dialogs_test {
+namespace {
+
+using kit::headless::harness;
+
+class cell_editor : public dialogs {
+ protected:
+  void SetUp() override {
+    dialogs::SetUp();
+    cell_loaded = false;
+    nkvec = 0;
+    kvec = {};
+    nharm = {1, 1, 1, 1};
+    multik = {};
+    kvec_given = false;
+    dklim = 1.5f;
+  }
+  static double real(int32_t field) { return std::stod(harness::field_text(112, field)); }
+  // A cell of P 21/c with two vectors, as a job would have left it.
+  void load_cell() {
+    vorx::set_spacegroup("P 21/c", spg);
+    vorx::set_crystal_cell({5.0f, 6.0f, 7.0f}, {90.0f, 100.0f, 90.0f}, cell);
+    cell_loaded = true;
+    nkvec = 2;
+    kvec[0] = {0.5f, 0.0f, 0.0f};
+    kvec[1] = {0.0f, 0.5f, 0.0f};
+    nharm = {2, 1, 1, 1};
+    multik = {false, true, false, false};
+  }
+};
+
+TEST_F(cell_editor, NewCellIsProposedAndTakenOnOk) {
+  std::string symbol;
+  double a = 0, alpha = 0;
+  int32_t rows = 0, state = -1;
+  h.then([&] {
+    symbol = harness::field_text(112, 1049);
+    a = real(1033);
+    alpha = real(1047);
+    rows = harness::field(112, 1380)->grid_rows;
+    state = harness::field_state(112, 1380);
+  });
+  h.type(112, 1049, "P 1").type(112, 1033, "4.5").type(112, 1047, "120").push(112, 1);
+  dlog_edit_cell();
+  EXPECT_EQ(symbol, "type Sps Grp");
+  EXPECT_DOUBLE_EQ(a, 5.0);
+  EXPECT_DOUBLE_EQ(alpha, 90.0);
+  EXPECT_EQ(rows, 1);
+  EXPECT_EQ(state, kit::field_disabled);
+  EXPECT_EQ(spg.number, 1);
+  EXPECT_FLOAT_EQ(cell.lengths[0], 4.5f);
+  EXPECT_FLOAT_EQ(cell.angles[2], 120.0f);
+  EXPECT_TRUE(cell_loaded);
+  EXPECT_TRUE(struc_fact_new);
+  EXPECT_FALSE(kvec_given);
+}
+
+TEST_F(cell_editor, SymbolIsNormalisedOrReplacedOnLeavingItsField) {
+  struct row {
+    const char* typed;
+    int32_t answer;  // to the box, 0 when none comes
+    const char* want;
+    bool box;
+  };
+  const row rows[] = {
+      {"p -1", 0, "P -1", false},
+      {"p 21/c", 0, "P 21/c", false},
+      {"nonsense", kit::answer_first, "P 1", true},
+      {"nonsense", kit::answer_second, "nonsense", true},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.typed);
+    const std::size_t boxes_before = harness::common_dialogs().size();
+    if (r.answer) h.answer_box(r.answer);
+    std::string shown;
+    h.type(112, 1049, r.typed).then([&] { shown = harness::field_text(112, 1049); }).push(112, 2);
+    dlog_edit_cell();
+    EXPECT_EQ(vorx::cut(shown, 20), r.want);
+    EXPECT_EQ(harness::common_dialogs().size() - boxes_before, r.box ? 1u : 0u);
+    EXPECT_FALSE(struc_fact_new);
+    EXPECT_FALSE(cell_loaded);
+  }
+}
+
+TEST_F(cell_editor, VectorsFromTheGridAndTheirClearing) {
+  load_cell();
+  std::string k1;
+  h.then([&] { k1 = harness::field(112, 1380)->cells.at(0).at(0).text; });
+  h.type(112, 1375, "3").grid(112, 1380, 1, 3, "0.25").grid(112, 1380, 3, 3, "0.5").grid(112, 1380, 4, 3, "3");
+  h.grid(112, 1380, 5, 3, "1").push(112, 1);
+  dlog_edit_cell();
+  EXPECT_NEAR(std::stod(k1), 0.5, 1e-6);
+  ASSERT_EQ(nkvec, 3);
+  EXPECT_TRUE(kvec_given);
+  EXPECT_FLOAT_EQ(kvec[2][0], 0.25f);
+  EXPECT_FLOAT_EQ(kvec[2][2], 0.5f);
+  EXPECT_EQ(nharm[2], 3);
+  EXPECT_TRUE(multik[2]);
+  EXPECT_TRUE(multik[1]);
+  EXPECT_FLOAT_EQ(kvec[0][0], 0.5f);  // kept through the grid
+  EXPECT_EQ(spg.number, 14);
+
+  h.type(112, 1375, "0").push(112, 1);
+  dlog_edit_cell();
+  EXPECT_EQ(nkvec, 0);
+  EXPECT_FALSE(kvec_given);
+  for (int k = 0; k < 4; ++k) {
+    EXPECT_EQ(kvec[k], (vorx::vec3f{0, 0, 0}));
+    EXPECT_EQ(nharm[k], 1);
+    EXPECT_FALSE(multik[k]);
+  }
+}
+
+// A symbol that names no group is refused on OK with its reason; the cell
+// and group of the job stay. A compact spelling is the table's group.
+TEST_F(cell_editor, RefusedSymbolOnOkKeepsTheLoadedCell) {
+  load_cell();
+  const std::size_t boxes_before = harness::common_dialogs().size();
+  h.answer_box(kit::answer_second).type(112, 1049, "P 21/q").type(112, 1033, "9.0").push(112, 1);
+  dlog_edit_cell();
+  const auto& boxes = harness::common_dialogs();
+  ASSERT_EQ(boxes.size() - boxes_before, 2u);  // on leaving the field, and on OK
+  EXPECT_EQ(boxes.back().title, "Error");
+  EXPECT_NE(boxes.back().text.find("Error in the provided symbol/number of the space group"), std::string::npos)
+      << boxes.back().text;
+  EXPECT_EQ(spg.number, 14);
+  EXPECT_EQ(spg.multiplicity, 4);
+  EXPECT_FLOAT_EQ(cell.lengths[0], 5.0f);
+  EXPECT_FALSE(struc_fact_new);
+
+  h.type(112, 1049, "Fm-3m").push(112, 1);
+  dlog_edit_cell();
+  EXPECT_EQ(spg.number, 225);
+  EXPECT_EQ(spg.hm_symbol, "F m -3 m");
+}
+
+TEST_F(cell_editor, CancelKeepsTheNewCountButNotTheVectors) {
+  load_cell();
+  h.type(112, 1375, "3").grid(112, 1380, 1, 3, "0.25").type(112, 1033, "9.0").push(112, 2);
+  dlog_edit_cell();
+  EXPECT_EQ(nkvec, 3);
+  EXPECT_FLOAT_EQ(kvec[2][0], 0.0f);
+  EXPECT_FLOAT_EQ(cell.lengths[0], 5.0f);
+  EXPECT_FALSE(struc_fact_new);
+}
+
+}  // namespace
+}  // namespace dialogs_test

@@ -1,0 +1,196 @@
+// Contrast dialog: the limits buttons, the two track bars that keep in
+// order, clicks in the curve field, the theme and the switches, and what OK
+// and Cancel keep.
+#include "dialogs/contrast_dialog.hpp"
+
+#include "dialogs/contrast_state.hpp"
+#include "image_stack_fixture.hpp"
+#include "kit/os.hpp"
+
+namespace dialogs_test {
+namespace {
+
+class contrast : public dialogs {
+ protected:
+  void SetUp() override {
+    dialogs::SetUp();
+    make_stack(20, 30, {{}, {}});
+    ASSERT_TRUE(imageflags.allocate(n_img, true));
+    tot_min = 0;
+    tot_max = 10000;
+    i_min = 0.0f;
+    i_max = 0.5f;
+    x_contr = 0.25f;
+    y_contr = 0.5f;
+    auto_rescale = 1;
+    one_img_scale = 1;
+    setting(set_color_theme).int_value = 1;
+    setting(set_contrast_frac).int_value = 12;
+    min_contrast = 0;
+    max_contrast = 5000;
+  }
+  void TearDown() override {
+    imageflags.release();
+    dialogs::TearDown();
+  }
+  static int32_t trackbar(int32_t field) { return kit::headless::harness::field(107, field)->track_pos; }
+  // The theme as stored, or -1 when the store has none.
+  static int32_t stored_theme() {
+    settingsvalue v = setting(set_color_theme);
+    v.int_value = -1;
+    v.readregistry();
+    return v.int_value;
+  }
+};
+
+TEST_F(contrast, LimitsButtonMakesAStraightRampBetweenTheLimits) {
+  int32_t start = -1, end = -1;
+  std::string auto_box;
+  h.type(107, 1072, "1000").type(107, 1070, "3000").push(107, 1073).then([&] {
+    start = trackbar(1164);
+    end = trackbar(1165);
+    auto_box = std::to_string(kit::headless::harness::field(107, 1114)->checked);
+  });
+  h.push(107, 1);
+  dlog_contrast();
+  EXPECT_FLOAT_EQ(i_min, 0.1f);
+  EXPECT_FLOAT_EQ(i_max, 0.3f);
+  EXPECT_FLOAT_EQ(x_contr, 0.2f);
+  EXPECT_FLOAT_EQ(y_contr, 0.5f);
+  EXPECT_EQ(start, 10);
+  EXPECT_EQ(end, 30);
+  EXPECT_EQ(auto_box, "0");
+  EXPECT_EQ(auto_rescale, 0);
+  EXPECT_EQ(one_img_scale, 0);
+  EXPECT_EQ(min_contrast, 1000);
+  EXPECT_EQ(max_contrast, 3000);
+  EXPECT_EQ(show_min_lim, 1000);
+  EXPECT_EQ(show_max_lim, 3000);
+  // The display's curve: from the start to the end, the middle level in
+  // the middle, since the control point lies on the straight line.
+  ASSERT_EQ(x_bz.size(), 21u);
+  EXPECT_FLOAT_EQ(x_bz.front(), 0.1f);
+  EXPECT_FLOAT_EQ(x_bz.back(), 0.3f);
+  EXPECT_NEAR(x_bz[10], 0.2f, 1e-6f);
+  EXPECT_NEAR(y_bz[10], 0.5f, 1e-6f);
+  for (bool f : imageflags) EXPECT_FALSE(f);
+  EXPECT_FALSE(adjusting_contrast);
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(107));
+  EXPECT_EQ(stored_theme(), 1);
+}
+
+TEST_F(contrast, LimitsAreClampedAndAZeroUpperLimitUsesTheFraction) {
+  h.type(107, 1072, "-500").type(107, 1070, "0").push(107, 1073).push(107, 1);
+  dlog_contrast();
+  EXPECT_FLOAT_EQ(i_min, 0.0f);
+  EXPECT_FLOAT_EQ(i_max, 0.12f);
+  // A zero upper limit leaves the export limits alone.
+  EXPECT_EQ(max_contrast, 5000);
+  EXPECT_EQ(show_min_lim, 0);
+
+  h.type(107, 1072, "-500").type(107, 1070, "20000").push(107, 1073).push(107, 1);
+  dlog_contrast();
+  EXPECT_FLOAT_EQ(i_min, 0.0f);
+  EXPECT_FLOAT_EQ(i_max, 1.0f);
+  EXPECT_EQ(min_contrast, -500);  // as typed
+  EXPECT_EQ(max_contrast, 20000);
+  EXPECT_EQ(show_max_lim, 10000);
+}
+
+TEST_F(contrast, TrackBarsDragEachOtherAlong) {
+  struct row {
+    float from_min, from_max;
+    int32_t moved, position;
+    float want_min, want_max;
+    int32_t want_start, want_end;
+  };
+  const row rows[] = {
+      {0.0f, 0.5f, 1164, 70, 0.7f, 0.7f, 70, 70},  // the start pushes the end
+      {0.0f, 0.5f, 1164, 20, 0.2f, 0.5f, 20, 50},
+      {0.3f, 0.5f, 1165, 10, 0.1f, 0.1f, 10, 10},  // the end pulls the start
+      {0.2f, 0.5f, 1165, 90, 0.2f, 0.9f, 20, 90},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.moved) + " to " + std::to_string(r.position));
+    i_min = r.from_min;
+    i_max = r.from_max;
+    x_contr = 0.45f;
+    int32_t start = -1, end = -1;
+    h.trackbar(107, r.moved, r.position).then([&] {
+      start = trackbar(1164);
+      end = trackbar(1165);
+    });
+    h.push(107, 1);
+    dlog_contrast();
+    EXPECT_FLOAT_EQ(i_min, r.want_min);
+    EXPECT_FLOAT_EQ(i_max, r.want_max);
+    EXPECT_EQ(start, r.want_start);
+    EXPECT_EQ(end, r.want_end);
+    // The control point is held between the two.
+    EXPECT_GE(x_contr, i_min);
+    EXPECT_LE(x_contr, i_max);
+  }
+}
+
+TEST_F(contrast, ClicksBeyondTheCurveMoveItsEnds) {
+  i_min = 0.2f;
+  i_max = 0.5f;
+  int32_t end = -1;
+  h.click_field(107, 1016, 0.9f, 0.7f).then([&] { end = trackbar(1165); }).push(107, 1);
+  dlog_contrast();
+  EXPECT_NEAR(i_max, 0.9f, 0.02f);
+  EXPECT_NEAR(x_contr, 0.9f, 0.02f);
+  EXPECT_NEAR(y_contr, 0.7f, 0.02f);
+  EXPECT_EQ(end, static_cast<int32_t>(100.0f * x_contr));
+  EXPECT_FLOAT_EQ(i_min, 0.2f);
+
+  int32_t start = -1;
+  h.click_field(107, 1016, 0.05f, 0.3f).then([&] { start = trackbar(1164); }).push(107, 1);
+  dlog_contrast();
+  EXPECT_NEAR(i_min, 0.05f, 0.02f);
+  EXPECT_EQ(start, static_cast<int32_t>(100.0f * x_contr));
+  EXPECT_NEAR(i_max, 0.9f, 0.02f);
+}
+
+TEST_F(contrast, CancelRestoresCurveThemeAndSwitchesButNotTheLimits) {
+  h.radio(107, 1155).check(107, 1069, false).type(107, 1072, "2000").type(107, 1070, "4000").push(107, 1073);
+  int32_t theme_inside = 0;
+  h.then([&] { theme_inside = setting(set_color_theme).int_value; }).push(107, 2);
+  dlog_contrast();
+  EXPECT_EQ(theme_inside, 4);
+  EXPECT_EQ(setting(set_color_theme).int_value, 1);
+  EXPECT_EQ(stored_theme(), -1);
+  EXPECT_FLOAT_EQ(i_min, 0.0f);
+  EXPECT_FLOAT_EQ(i_max, 0.5f);
+  EXPECT_FLOAT_EQ(x_contr, 0.25f);
+  EXPECT_EQ(auto_rescale, 1);
+  EXPECT_EQ(one_img_scale, 1);
+  EXPECT_EQ(min_contrast, 2000);
+  EXPECT_EQ(max_contrast, 4000);
+  // The display's curve follows the restored state.
+  EXPECT_FLOAT_EQ(x_bz.back(), 0.5f);
+}
+
+TEST_F(contrast, OpensWithTheStateShownAndHeatForAnUnknownTheme) {
+  setting(set_color_theme).int_value = 0;
+  i_min = 0.125f;  // 12.5 rounds away from zero
+  i_max = 0.5f;
+  std::string heat, limits;
+  int32_t start = -1, upper = -1;
+  h.then([&] {
+     heat = std::to_string(kit::headless::harness::field(107, 1050)->checked);
+     limits = kit::headless::harness::field_text(107, 1328);
+     start = trackbar(1164);
+     upper = std::stoi(kit::headless::harness::field_text(107, 1070));
+   }).push(107, 1);
+  dlog_contrast();
+  EXPECT_EQ(heat, "1");
+  EXPECT_EQ(limits, " Global Intensity Limits => min =      0, max =  10000");
+  EXPECT_EQ(start, 13);
+  EXPECT_EQ(upper, 10000);
+  EXPECT_EQ(max_contrast, 5000);
+  EXPECT_EQ(setting(set_color_theme).int_value, 0);
+}
+
+}  // namespace
+}  // namespace dialogs_test

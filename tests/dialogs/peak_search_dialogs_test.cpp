@@ -1,0 +1,122 @@
+// Peak-search dialogs and drivers: the searches run from their dialogs over
+// the chosen images, the parameters are held to their smallest values, and
+// the flags read by the menus and the job-file writer follow the search.
+#include "dialogs/peak_search_dialogs.hpp"
+
+#include "image_stack_fixture.hpp"
+#include "kit/windows.hpp"
+
+namespace dialogs_test {
+namespace {
+
+const std::vector<spot> spots1 = {{20, 30}, {60, 100}, {45, 150}};
+const std::vector<spot> spots2 = {{30, 40}, {70, 120}};
+
+TEST_F(dialogs, ThresholdSearchOfAllImagesFindsEverySpot) {
+  make_stack(90, 180, {spots1, spots2});
+  h.type(116, 1002, "5").type(116, 1003, "10").radio(116, 1152).push(116, 1);
+  find_peaks_threshold();
+  expect_spots(peak_list(1), spots1);
+  expect_spots(peak_list(2), spots2);
+  EXPECT_EQ(fnd_param[2], 5);
+  EXPECT_EQ(fnd_param[0], 10);
+  EXPECT_TRUE(peaks_found);
+  EXPECT_TRUE(peaks_threshold);
+  EXPECT_EQ(kxl_file_cond, (std::array<int32_t, 6>{0, 1, 1, 0, 0, 0}));
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(116));
+  EXPECT_EQ(kit::headless::harness::status(0, 1),
+            std::to_string(spots1.size() + spots2.size()) + " peaks found in images 1 to 2");
+}
+
+TEST_F(dialogs, ViewingImageSearchesOnlyTheImageShown) {
+  make_stack(90, 180, {spots1, spots2});
+  img_n = 2;
+  h.type(116, 1002, "5").push(116, 1);
+  find_peaks_threshold();
+  EXPECT_EQ(peak_list(1).n, 0);
+  expect_spots(peak_list(2), spots2);
+  EXPECT_EQ(kit::headless::harness::status(0, 1), std::to_string(spots2.size()) + " peaks found in image 2");
+}
+
+// A value below the smallest the search can use is put back into the field
+// at the next message; what was typed stays even when the dialog is
+// cancelled, and nothing is searched then.
+TEST_F(dialogs, SmallValuesAreRaisedAndKeptOnCancel) {
+  struct row {
+    int32_t dialog, field;
+    const char* typed;
+    int32_t element, want;
+  };
+  const row rows[] = {
+      {116, 1003, "0", 1, 3}, {116, 1002, "1", 3, 2}, {116, 1120, "2", 6, 5}, {116, 1119, "-4", 5, 1},
+      {105, 1003, "0", 1, 3}, {105, 1002, "1", 3, 1}, {105, 1002, "0", 3, 1}, {105, 1004, "-1", 2, 0},
+  };
+  make_stack(90, 180, {spots1});
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::to_string(r.dialog) + " field " + std::to_string(r.field) + " typed " + r.typed);
+    std::string shown;
+    h.type(r.dialog, r.field, r.typed)
+        .then([&] { shown = kit::headless::harness::field_text(r.dialog, r.field); })
+        .push(r.dialog, 2);
+    if (r.dialog == 116)
+      find_peaks_threshold();
+    else
+      find_peaks_kob();
+    EXPECT_EQ(fnd_param[static_cast<std::size_t>(r.element - 1)], r.want);
+    EXPECT_EQ(std::stoi(shown), r.want);
+    EXPECT_EQ(peak_list(1).n, 0);
+    EXPECT_FALSE(peaks_found);
+  }
+  // The next opening shows the kept value.
+  std::string shown;
+  h.then([&] { shown = kit::headless::harness::field_text(116, 1003); }).push(116, 2);
+  find_peaks_threshold();
+  EXPECT_EQ(std::stoi(shown), 3);
+}
+
+TEST_F(dialogs, SlopeSearchCoversOnlyTheZoomedArea) {
+  make_stack(90, 180, {spots1, spots2});
+  h.type(105, 1003, "10").type(105, 1002, "3").type(105, 1004, "5").radio(105, 1132).push(105, 1);
+  // Reaches beyond the image's left and bottom edges: clipped to it.
+  xmin = -20.0f;
+  xmax = 110.0f;
+  ymin = -5.0f;
+  ymax = 80.0f;
+  find_peaks_kob();
+  expect_spots(peak_list(1), {{20, 30}, {60, 100}});
+  expect_spots(peak_list(2), {{30, 40}});
+  EXPECT_TRUE(peaks_found);
+  EXPECT_FALSE(peaks_threshold);
+  EXPECT_EQ(kxl_file_cond, (std::array<int32_t, 6>{0, 1, 0, 1, 0, 0}));
+}
+
+TEST_F(dialogs, IntegrationAfterThresholdSearch) {
+  make_stack(90, 180, {spots1});
+  h.type(116, 1002, "5").type(116, 1003, "10").push(116, 1);
+  find_peaks_threshold();
+  ASSERT_EQ(peak_list(1).n, 3);
+  // Integration radius 4 x 3 pixels: the spots' flanks lie inside it.
+  h.type(105, 1002, "4").push(105, 1);
+  // The integration ends in the 3D view of the background, a child window
+  // whose handle is the next one the kit hands out; it is closed here.
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  bool view_open = false;
+  h.then([&] { view_open = kit::headless::harness::status(probe + 1, 5) == "Model 3D"; }).close(probe + 1);
+  find_peaks_kob(true);
+  EXPECT_TRUE(view_open);
+  EXPECT_TRUE(peaks_found);
+  EXPECT_FALSE(peaks_threshold);
+  // The integration leaves the job-file blocks of the search.
+  EXPECT_EQ(kxl_file_cond, (std::array<int32_t, 6>{0, 1, 1, 0, 0, 0}));
+  ASSERT_TRUE(background2d.allocated());
+  // The background under a spot is the flat level around it, and the
+  // integrated intensity is the spot's volume, 2 pi sigma^2 times its height.
+  for (const spot& s : spots1) EXPECT_NEAR(background2d(s.z, s.x), 100, 3);
+  ASSERT_EQ(peak_list(1).n, 3);
+  for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(peak_list(1).peak[j].intensity, 2.0 * M_PI * 2.25 * 3000.0, 500.0);
+}
+
+}  // namespace
+}  // namespace dialogs_test

@@ -1,0 +1,93 @@
+// Preferences dialog: the circle size from the track bar, Save of the
+// settings, marker shapes and colours that take effect at once and reach
+// the store only with Save.
+#include "dialogs/preferences_dialog.hpp"
+
+#include "image_stack_fixture.hpp"
+#include "kit/graphics.hpp"
+#include "view/opengl_primitives.hpp"
+
+namespace dialogs_test {
+namespace {
+
+class preferences : public dialogs {
+ protected:
+  // The setting as the store holds it, or the marker text when none.
+  static settingsvalue stored(int32_t position) {
+    settingsvalue v = setting(position);
+    v.text_value = "absent";
+    v.int_value = -1;
+    v.readregistry();
+    return v;
+  }
+  static peaktype style(int32_t position) {
+    peaktype p;
+    p.peakcreatefromfreeformat(setting(position).text_value);
+    return p;
+  }
+};
+
+TEST_F(preferences, TrackBarSetsTheCircleSize) {
+  std::string shown;
+  h.trackbar(139, 1035, 35).then([&] { shown = kit::headless::harness::field_text(139, 1389); }).push(139, 2);
+  dlog_preferences();
+  EXPECT_EQ(shown, "     3.5");
+  int32_t want = 0;
+  size_mm2px(3.5f, want);
+  EXPECT_EQ(circl_siz, want);
+  // Cancel writes nothing.
+  EXPECT_EQ(stored(set_point_size).int_value, -1);
+}
+
+TEST_F(preferences, SaveStoresTheFields) {
+  h.type(139, 1389, "2.0").type(139, 1352, "17").type(139, 1432, "40").type(139, 1338, "/usr/bin/vi   ");
+  h.push(139, 1);
+  dlog_preferences();
+  EXPECT_EQ(stored(set_point_size).int_value, 20);
+  EXPECT_EQ(stored(set_contrast_min).int_value, 17);
+  EXPECT_EQ(stored(set_contrast_frac).int_value, 40);
+  EXPECT_EQ(stored(set_editor_path).text_value, "/usr/bin/vi");
+  int32_t want = 0;
+  size_mm2px(2.0f, want);
+  EXPECT_EQ(circl_siz, want);
+}
+
+TEST_F(preferences, ShapeAndColourChangeAtOnceAndReachTheStoreOnlyOnSave) {
+  setting(set_peak_calc_nuc).text_value = "   200   100    50   180     1";
+  h.option(139, 1353, 5).option(139, 1355, 8);
+  h.answer_colour(kit::WRGB(10, 20, 30));
+  h.option(139, 1353, 1).push(139, 1354).push(139, 2);
+  const peaktype before = style(set_peak_exp1);
+  dlog_preferences();
+  const peaktype nuc = style(set_peak_calc_nuc);
+  EXPECT_EQ(nuc.style, 8);
+  EXPECT_EQ(nuc.red, 200);
+  EXPECT_EQ(nuc.green, 100);
+  EXPECT_EQ(nuc.blue, 50);
+  EXPECT_EQ(nuc.alpha, 180);
+  const peaktype exp1 = style(set_peak_exp1);
+  EXPECT_EQ(exp1.red, 10);
+  EXPECT_EQ(exp1.green, 20);
+  EXPECT_EQ(exp1.blue, 30);
+  EXPECT_EQ(exp1.alpha, before.alpha);
+  EXPECT_EQ(exp1.style, before.style);
+  EXPECT_EQ(stored(set_peak_calc_nuc).text_value, "absent");
+
+  h.push(139, 1);
+  dlog_preferences();
+  EXPECT_EQ(stored(set_peak_exp1).text_value, setting(set_peak_exp1).text_value);
+}
+
+TEST_F(preferences, ThemeComboAndButtonsThatChangeNothing) {
+  setting(set_color_theme).int_value = 3;
+  h.push(139, 1339).radio(139, 1024).option(139, 1388, 7).push(139, 2);
+  const std::string path = setting(set_opening_path).text_value;
+  const int32_t size = circl_siz;
+  dlog_preferences();
+  EXPECT_EQ(setting(set_color_theme).int_value, 7);
+  EXPECT_EQ(setting(set_opening_path).text_value, path);
+  EXPECT_EQ(circl_siz, size);
+}
+
+}  // namespace
+}  // namespace dialogs_test
