@@ -11,6 +11,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
 #include <numbers>
 #include <vector>
 
@@ -65,7 +66,7 @@ inline int32_t quarter(int64_t s) {
 // four chains of dependent pixels run side by side, and the order of the
 // updates that matters is the plain sweep's.
 template <int dir>
-void smoothing_sweep(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2) {
+void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2) {
   constexpr int32_t lanes = 4;
   const int32_t nx = sx2 - sx1 + 1, nz = sz2 - sz1 + 1;
   const std::ptrdiff_t step = dir;  // along a column, from the pixel before to the one after
@@ -105,6 +106,136 @@ void smoothing_sweep(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32
   }
 }
 
+using i32x8 = int32_t __attribute__((vector_size(32)));
+using i8x8 = int8_t __attribute__((vector_size(8)));
+
+// Columns of one wave of the smoothing and its skewed working copy. Lane j
+// (a column) works on row t - j at step t, so the pixels of one step depend
+// only on those of the step before: the columns of a wave run side by side
+// in vectors, and each pixel still sees the neighbours the plain sweep gives
+// it (before it in its column and in the column before: already updated;
+// after it: not yet). Step t of lane j sits at wave[(t + 1) * wave_stride +
+// j + 1]; lane -1 is the column before the wave, lane wave_lanes the column
+// after it.
+constexpr int32_t wave_vectors = 4, wave_lanes = 8 * wave_vectors, wave_stride = wave_lanes + 2;
+// Every value of a wave below this in magnitude keeps the sum of four in
+// 32-bit lanes and within single precision's exact integers.
+constexpr int32_t wave_bound = 1 << 22;
+
+struct wave_buffers {
+  std::vector<int32_t> value;
+  std::vector<int8_t> flag;  // wave_lanes per step
+  explicit wave_buffers(int32_t nz)
+      : value(static_cast<std::size_t>(nz + wave_lanes + 2) * wave_stride, 0),
+        flag(static_cast<std::size_t>(nz + wave_lanes + 2) * wave_lanes, 0) {}
+};
+
+// The steps of one wave, in place in its buffers: the flagged pixel becomes
+// nint(0.25 s) of its four neighbours, s < 2^24; halves go away from zero,
+// which for an arithmetic shift is (s + 2 - [s < 0]) >> 2.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void wave_steps(int32_t* value, const int8_t* flag, int32_t steps) {
+  i32x8 prev[wave_vectors];
+  for (int32_t v = 0; v < wave_vectors; ++v) std::memcpy(&prev[v], value + 1 + 8 * v, sizeof(i32x8));
+  for (int32_t t = 0; t < steps; ++t) {
+    int32_t* row = value + static_cast<std::size_t>(t + 1) * wave_stride;
+    const int32_t* next = row + wave_stride;
+    const i32x8 edge = i32x8{} + row[-wave_stride];
+    i32x8 out[wave_vectors];
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < wave_vectors; ++v) {
+      i32x8 down, right, cur;
+      std::memcpy(&down, next + 1 + 8 * v, sizeof down);
+      std::memcpy(&right, next + 2 + 8 * v, sizeof right);
+      std::memcpy(&cur, row + 1 + 8 * v, sizeof cur);
+      i8x8 f8;
+      std::memcpy(&f8, flag + static_cast<std::size_t>(t) * wave_lanes + 8 * v, sizeof f8);
+      const i32x8 f = __builtin_convertvector(f8, i32x8);
+      const i32x8 left = __builtin_shuffle(v == 0 ? edge : prev[v - 1], prev[v], i32x8{7, 8, 9, 10, 11, 12, 13, 14});
+      const i32x8 sum = prev[v] + left + down + right;
+      const i32x8 q = (sum + 2 + (sum >> 31)) >> 2;
+      out[v] = f != 0 ? q : cur;
+    }
+    for (int32_t v = 0; v < wave_vectors; ++v) {
+      prev[v] = out[v];
+      std::memcpy(row + 1 + 8 * v, &out[v], sizeof(i32x8));
+    }
+  }
+}
+
+// One sweep of the smoothing, forward (dir 1) or backward, wave by wave. A
+// wave with a value too large for its 32-bit lanes goes through the scalar
+// lanes instead, with the same results.
+template <int dir>
+void smoothing_sweep(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2,
+                     wave_buffers& buf) {
+  const int32_t nx = sx2 - sx1 + 1, nz = sz2 - sz1 + 1;
+  const int32_t first = dir > 0 ? sz1 : sz2;  // row of step 0
+  for (int32_t g = 0; g < nx; g += wave_lanes) {
+    const int32_t used = std::min(wave_lanes, nx - g);
+    const int32_t x0 = dir > 0 ? sx1 + g : sx2 - g;  // column of lane 0
+    // Lanes -1 .. used with rows -1 .. nz (the rows before and after the
+    // sweep are its fixed ends), skewed; lane -1 is read from row 0 on.
+    int32_t big = 0;
+    for (int32_t j = -1; j <= used; ++j) {
+      const int32_t* col = d.col(x0 + dir * j) + (first - 1);
+      int32_t* w = buf.value.data() + (j + 1);
+      for (int32_t i = j < 0 ? 0 : -1; i <= nz; ++i) {
+        const int32_t v = col[dir * i];
+        w[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride] = v;
+        big |= static_cast<int32_t>(v >= wave_bound || v <= -wave_bound);
+      }
+    }
+    if (big != 0) {
+      // Stale values this large must not reach the lanes of later waves.
+      std::fill(buf.value.begin(), buf.value.end(), 0);
+      const int32_t xa = dir > 0 ? x0 : x0 - used + 1, xb = dir > 0 ? x0 + used - 1 : x0;
+      smoothing_sweep_lanes<dir>(d, mask, xa, xb, sz1, sz2);
+      continue;
+    }
+    std::fill(buf.flag.begin(), buf.flag.end(), int8_t{0});
+    for (int32_t j = 0; j < used; ++j) {
+      const int8_t* m = mask.col(x0 + dir * j) + (first - 1);
+      int8_t* f = buf.flag.data() + static_cast<std::size_t>(j) * wave_lanes + j;
+      for (int32_t i = 0; i < nz; ++i) f[static_cast<std::ptrdiff_t>(i) * wave_lanes] = static_cast<int8_t>(m[dir * i] != 0);
+    }
+    wave_steps(buf.value.data(), buf.flag.data(), nz + used - 1);
+    for (int32_t j = 0; j < used; ++j) {
+      int32_t* col = d.col(x0 + dir * j) + (first - 1);
+      const int32_t* w = buf.value.data() + static_cast<std::size_t>(j + 1) * wave_stride + (j + 1);
+      for (int32_t i = 0; i < nz; ++i) col[dir * i] = w[static_cast<std::ptrdiff_t>(i) * wave_stride];
+    }
+  }
+}
+
+// The flags of the background under peaks: every non-zero mark, and the
+// pixels within `margin` rows and columns of a positive one (a peak, its
+// disk, a spot region). A disk just as wide as the integration leaves its
+// flanks in the first pixels outside it, a percent of the peak height at
+// three sigma; taken as background they lower every intensity, the weak
+// ones most. The marks -1 (zero counts, excluded pixels) grow nothing: on a
+// weak image they are scattered everywhere, and margins around them would
+// leave little to interpolate from.
+void grow_marks(cmask_i8 mask, int32_t margin, std::vector<int8_t>& out) {
+  const int32_t nrow = mask.nrow, ncol = mask.ncol;
+  out.resize(mask.size());
+  std::vector<int8_t> across(static_cast<std::size_t>(nrow));
+  for (int32_t x = 1; x <= ncol; ++x) {
+    std::fill(across.begin(), across.end(), int8_t{0});
+    for (int32_t c = std::max(x - margin, 1); c <= std::min(x + margin, ncol); ++c) {
+      const int8_t* m = mask.col(c);
+      for (int32_t z = 0; z < nrow; ++z) across[static_cast<std::size_t>(z)] |= static_cast<int8_t>(m[z] > 0);
+    }
+    const int8_t* m = mask.col(x);
+    int8_t* o = out.data() + static_cast<std::size_t>(nrow) * static_cast<std::size_t>(x - 1);
+    for (int32_t z = 0; z < nrow; ++z) o[z] = static_cast<int8_t>(m[z] != 0);
+    for (int32_t d = -std::min(margin, nrow); d <= std::min(margin, nrow); ++d) {
+      const int32_t lo = std::max(0, -d), hi = std::min(nrow, nrow - d);
+      for (int32_t z = lo; z < hi; ++z) o[z] |= across[static_cast<std::size_t>(z + d)];
+    }
+  }
+}
+
 // Peak pixels of the mask (1, 2, 5) in row order: rows outer, columns inner.
 void peak_pixels_by_rows(cmask_i8 mask, std::vector<std::array<int32_t, 2>>& zx) {
   zx.clear();
@@ -115,6 +246,24 @@ void peak_pixels_by_rows(cmask_i8 mask, std::vector<std::array<int32_t, 2>>& zx)
   }
   // Collected column by column; a stable sort by row gives row order.
   std::stable_sort(zx.begin(), zx.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
+}
+
+// Sums over one column's run of the disk: the background, the differences
+// image - background and their magnitudes, in 64 bits (no image wraps them).
+struct run_sums {
+  int64_t background = 0, difference = 0, magnitude = 0;
+};
+
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+run_sums sum_run(const int32_t* im, const int32_t* bg, int32_t len) {
+  int64_t bs = 0, s = 0, a = 0;
+  for (int32_t k = 0; k < len; ++k) {
+    const int64_t d = static_cast<int64_t>(im[k]) - bg[k];
+    bs += bg[k];
+    s += d;
+    a += d < 0 ? -d : d;
+  }
+  return {bs, s, a};
 }
 
 }  // namespace
@@ -138,8 +287,9 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
   // Rows of a column inside the disk: trunc(z - z0) grows with z, so those
   // with trunc(z - z0)^2 below what the column leaves of R^2 are one run,
   // found from both ends; the sum then runs over that run alone.
+  const auto dz_of = [&](int32_t z) { return tr(static_cast<float>(z) - z0); };
   const auto dz2 = [&](int32_t z) {
-    const int64_t dz = tr(static_cast<float>(z) - z0);
+    const int64_t dz = dz_of(z);
     return dz * dz;
   };
   // The single-precision sum is exact while the magnitudes of its terms add
@@ -149,25 +299,31 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
   // same order, from the same exact value.
   int64_t exact = 0, bound = 0;
   bool in_float = false;
-  for (int32_t x = xa; x <= xb; ++x) {
+  const int64_t zt = tr(z0);
+  for (int32_t x = za <= zb ? xa : xb + 1; x <= xb; ++x) {
     const int64_t dx = tr(static_cast<float>(x) - x0);
     const int64_t room = r2 - dx * dx;
     if (room <= 0) continue;
-    int32_t lo = za, hi = zb;
-    while (lo <= hi && dz2(lo) >= room) ++lo;
-    while (hi >= lo && dz2(hi) >= room) --hi;
+    // trunc(z - z0) grows with z: the rows before the run are a prefix of
+    // the column and those after it a suffix. Both ends lie near z0 -+ the
+    // root of what is left of R^2; from there each is walked to the exact
+    // test (the float offsets can move it by a row).
+    const auto before = [&](int32_t z) { return dz_of(z) < 0 && dz2(z) >= room; };
+    const auto after = [&](int32_t z) { return dz_of(z) > 0 && dz2(z) >= room; };
+    const auto reach = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
+    int32_t lo = static_cast<int32_t>(std::clamp<int64_t>(zt - reach, za, zb + 1));
+    int32_t hi = static_cast<int32_t>(std::clamp<int64_t>(zt + reach, za - 1, zb));
+    while (lo > za && !before(lo - 1)) --lo;
+    while (lo <= zb && before(lo)) ++lo;
+    while (hi < zb && !after(hi + 1)) ++hi;
+    while (hi >= za && after(hi)) --hi;
     if (lo > hi) continue;
     const int32_t* im = image.col(x) + (lo - 1);
     const int32_t* bg = background.col(x) + (lo - 1);
     const int32_t len = hi - lo + 1;
-    int64_t bs = 0, s = 0, a = 0;
-    for (int32_t k = 0; k < len; ++k) {
-      const int64_t d = static_cast<int64_t>(im[k]) - bg[k];
-      bs += bg[k];
-      s += d;
-      a += d < 0 ? -d : d;
-    }
-    b += bs;
+    const run_sums rs = sum_run(im, bg, len);
+    const int64_t s = rs.difference, a = rs.magnitude;
+    b += rs.background;
     n += len;
     if (!in_float && bound + a < 16777216) {
       exact += s;
@@ -241,8 +397,14 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
 }
 
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
-              int32_t half_width) {
+              int32_t half_width, int32_t margin) {
   if (source.empty() || !source.same_shape(destination) || !mask.same_shape(source)) return;
+  // Buffer of the grown flags, kept for the next image of the same size.
+  thread_local std::vector<int8_t> grown;
+  if (margin > 0) {
+    grow_marks(mask, std::min(margin, std::max(mask.nrow, mask.ncol)), grown);
+    mask = cmask_i8(grown.data(), mask.nrow, mask.ncol);
+  }
   std::copy(source.data, source.data + source.size(), destination.data);
   const int32_t nrow = destination.nrow, ncol = destination.ncol;
   const auto rn = [](float v) { return static_cast<int32_t>(std::clamp(std::round(static_cast<double>(v)), -2.0e9, 2.0e9)); };
@@ -340,9 +502,10 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   const int32_t sx1 = std::max(x1, 2), sx2 = std::min(x2, ncol - 1);
   const int32_t sz1 = std::max(z1, 2), sz2 = std::min(z2, nrow - 1);
   if (sx1 > sx2 || sz1 > sz2) return;
+  wave_buffers buf(sz2 - sz1 + 1);
   for (int32_t pass = 0; pass < 4; ++pass) {
-    smoothing_sweep<1>(destination, mask, sx1, sx2, sz1, sz2);
-    smoothing_sweep<-1>(destination, mask, sx1, sx2, sz1, sz2);
+    smoothing_sweep<1>(destination, mask, sx1, sx2, sz1, sz2, buf);
+    smoothing_sweep<-1>(destination, mask, sx1, sx2, sz1, sz2, buf);
   }
 }
 
