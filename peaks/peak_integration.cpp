@@ -12,16 +12,55 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <new>
 #include <numbers>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
 
+#include <sys/mman.h>
+
 namespace tessaryne {
 
 namespace {
 
+
+// Zeroed scratch memory of n values straight from the system, in huge pages
+// where it gives them: the waves of a full image take some 40 MB, and
+// faulting that in page by page costs more than the smoothing itself. Empty
+// when the memory is not to be had.
+template <class T>
+class zeroed_pages {
+ public:
+  explicit zeroed_pages(std::size_t n) {
+    constexpr std::size_t huge = std::size_t{2} << 20;
+    const std::size_t bytes = (n * sizeof(T) + huge - 1) / huge * huge;
+    if (bytes == 0) return;
+    void* m = mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return;
+    base_ = m;
+    mapped_ = bytes + huge;
+    const auto addr = reinterpret_cast<std::uintptr_t>(m);
+    void* aligned = reinterpret_cast<void*>((addr + huge - 1) / huge * huge);
+    madvise(aligned, bytes, MADV_HUGEPAGE);
+    data_ = static_cast<T*>(aligned);
+  }
+  zeroed_pages(const zeroed_pages&) = delete;
+  zeroed_pages& operator=(const zeroed_pages&) = delete;
+  ~zeroed_pages() {
+    if (base_ != nullptr) munmap(base_, mapped_);
+  }
+  T* data() const { return data_; }
+  bool empty() const { return data_ == nullptr; }
+
+ private:
+  void* base_ = nullptr;
+  std::size_t mapped_ = 0;
+  T* data_ = nullptr;
+};
 
 // Marker of a direction without a value.
 constexpr int32_t no_value = -1;
@@ -109,50 +148,80 @@ void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2,
 using i32x8 = int32_t __attribute__((vector_size(32)));
 using i8x8 = int8_t __attribute__((vector_size(8)));
 
-// Columns of one wave of the smoothing and its skewed working copy. Lane j
-// (a column) works on row t - j at step t, so the pixels of one step depend
-// only on those of the step before: the columns of a wave run side by side
-// in vectors, and each pixel still sees the neighbours the plain sweep gives
-// it (before it in its column and in the column before: already updated;
-// after it: not yet). Step t of lane j sits at wave[(t + 1) * wave_stride +
-// j + 1]; lane -1 is the column before the wave, lane wave_lanes the column
-// after it.
+// The smoothing in waves. The window's columns go in waves of wave_lanes;
+// in its wave, column j keeps its row i at storage row i + j + 1, so that a
+// storage row holds one anti-diagonal. The pixels of an anti-diagonal do not
+// depend on one another in either sweep: a forward sweep takes the storage
+// rows in ascending order, a backward one in descending order, each row in
+// vectors, and every pixel still sees the neighbours the plain sweep gives
+// it. Each wave carries a copy of the column before it (lane -1) and the one
+// after it (lane wave_lanes), refreshed from the neighbouring waves before
+// the wave is swept; rows -1 and nz are the sweep's fixed ends.
 constexpr int32_t wave_vectors = 4, wave_lanes = 8 * wave_vectors, wave_stride = wave_lanes + 2;
-// Every value of a wave below this in magnitude keeps the sum of four in
-// 32-bit lanes and within single precision's exact integers.
+// Every value below this in magnitude keeps the sum of four in 32-bit lanes
+// and within single precision's exact integers; the rounded means of the
+// smoothing never leave the range of the values they start from.
 constexpr int32_t wave_bound = 1 << 22;
 
-struct wave_buffers {
-  std::vector<int32_t> value;
-  std::vector<int8_t> flag;  // wave_lanes per step
-  explicit wave_buffers(int32_t nz)
-      : value(static_cast<std::size_t>(nz + wave_lanes + 2) * wave_stride, 0),
-        flag(static_cast<std::size_t>(nz + wave_lanes + 2) * wave_lanes, 0) {}
+inline bool beyond_wave(int32_t v) { return static_cast<uint32_t>(v) + (wave_bound - 1) >= 2u * wave_bound - 1; }
+
+struct waves {
+  int32_t nz = 0, nx = 0, count = 0, rows = 0;
+  zeroed_pages<int32_t> value;  // count x rows x wave_stride
+  zeroed_pages<int8_t> flag;    // count x rows x wave_lanes, 0 outside the window
+  waves(int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2)
+      : nz(sz2 - sz1 + 1),
+        nx(sx2 - sx1 + 1),
+        count((nx + wave_lanes - 1) / wave_lanes),
+        rows(nz + wave_lanes + 2),
+        value(static_cast<std::size_t>(count) * rows * wave_stride),
+        flag(static_cast<std::size_t>(count) * rows * wave_lanes) {}
+  bool empty() const { return value.empty() || flag.empty(); }
+  int32_t* at(int32_t g, int32_t s) const {
+    return value.data() + (static_cast<std::size_t>(g) * rows + s) * wave_stride;
+  }
+  const int8_t* flags(int32_t g, int32_t s) const {
+    return flag.data() + (static_cast<std::size_t>(g) * rows + s) * wave_lanes;
+  }
+  int32_t used(int32_t g) const { return std::min(wave_lanes, nx - g * wave_lanes); }
 };
 
-// The steps of one wave, in place in its buffers: the flagged pixel becomes
-// nint(0.25 s) of its four neighbours, s < 2^24; halves go away from zero,
-// which for an arithmetic shift is (s + 2 - [s < 0]) >> 2.
+// One pass over the anti-diagonals s0 .. s1 of a wave, ascending (dir 1) or
+// descending. The flagged pixel becomes nint(0.25 s) of its four neighbours,
+// s < 2^24; halves go away from zero, which for an arithmetic shift is
+// (s + 2 - [s < 0]) >> 2. Forward, the updated neighbours are the storage
+// row before (same lane and lane - 1), backward the row after (same lane and
+// lane + 1).
+template <int dir>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void wave_steps(int32_t* value, const int8_t* flag, int32_t steps) {
+void wave_pass(int32_t* value, const int8_t* flag, int32_t s0, int32_t s1) {
+  constexpr int32_t shift = dir > 0 ? -1 : 1;  // lane offset of the updated neighbour
   i32x8 prev[wave_vectors];
-  for (int32_t v = 0; v < wave_vectors; ++v) std::memcpy(&prev[v], value + 1 + 8 * v, sizeof(i32x8));
-  for (int32_t t = 0; t < steps; ++t) {
-    int32_t* row = value + static_cast<std::size_t>(t + 1) * wave_stride;
-    const int32_t* next = row + wave_stride;
-    const i32x8 edge = i32x8{} + row[-wave_stride];
+  const int32_t start = dir > 0 ? s0 : s1;
+  for (int32_t v = 0; v < wave_vectors; ++v)
+    std::memcpy(&prev[v], value + static_cast<std::size_t>(start - dir) * wave_stride + 1 + 8 * v, sizeof(i32x8));
+  for (int32_t n = 0; n <= s1 - s0; ++n) {
+    const int32_t srow = start + dir * n;
+    int32_t* row = value + static_cast<std::size_t>(srow) * wave_stride;
+    const int32_t* done = row - dir * wave_stride;  // already swept
+    const int32_t* ahead = row + dir * wave_stride;  // not yet
+    const i32x8 edge = i32x8{} + done[dir > 0 ? 0 : wave_lanes + 1];
     i32x8 out[wave_vectors];
 #pragma GCC unroll 4
     for (int32_t v = 0; v < wave_vectors; ++v) {
-      i32x8 down, right, cur;
-      std::memcpy(&down, next + 1 + 8 * v, sizeof down);
-      std::memcpy(&right, next + 2 + 8 * v, sizeof right);
+      i32x8 a0, a1, cur;
+      std::memcpy(&a0, ahead + 1 + 8 * v, sizeof a0);
+      std::memcpy(&a1, ahead + 1 - shift + 8 * v, sizeof a1);
       std::memcpy(&cur, row + 1 + 8 * v, sizeof cur);
       i8x8 f8;
-      std::memcpy(&f8, flag + static_cast<std::size_t>(t) * wave_lanes + 8 * v, sizeof f8);
+      std::memcpy(&f8, flag + static_cast<std::size_t>(srow) * wave_lanes + 8 * v, sizeof f8);
       const i32x8 f = __builtin_convertvector(f8, i32x8);
-      const i32x8 left = __builtin_shuffle(v == 0 ? edge : prev[v - 1], prev[v], i32x8{7, 8, 9, 10, 11, 12, 13, 14});
-      const i32x8 sum = prev[v] + left + down + right;
+      i32x8 side;
+      if constexpr (dir > 0)
+        side = __builtin_shuffle(v == 0 ? edge : prev[v - 1], prev[v], i32x8{7, 8, 9, 10, 11, 12, 13, 14});
+      else
+        side = __builtin_shuffle(prev[v], v == wave_vectors - 1 ? edge : prev[v + 1], i32x8{1, 2, 3, 4, 5, 6, 7, 8});
+      const i32x8 sum = prev[v] + side + a0 + a1;
       const i32x8 q = (sum + 2 + (sum >> 31)) >> 2;
       out[v] = f != 0 ? q : cur;
     }
@@ -163,47 +232,55 @@ void wave_steps(int32_t* value, const int8_t* flag, int32_t steps) {
   }
 }
 
-// One sweep of the smoothing, forward (dir 1) or backward, wave by wave. A
-// wave with a value too large for its 32-bit lanes goes through the scalar
-// lanes instead, with the same results.
-template <int dir>
-void smoothing_sweep(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2,
-                     wave_buffers& buf) {
-  const int32_t nx = sx2 - sx1 + 1, nz = sz2 - sz1 + 1;
-  const int32_t first = dir > 0 ? sz1 : sz2;  // row of step 0
-  for (int32_t g = 0; g < nx; g += wave_lanes) {
-    const int32_t used = std::min(wave_lanes, nx - g);
-    const int32_t x0 = dir > 0 ? sx1 + g : sx2 - g;  // column of lane 0
-    // Lanes -1 .. used with rows -1 .. nz (the rows before and after the
-    // sweep are its fixed ends), skewed; lane -1 is read from row 0 on.
-    int32_t big = 0;
+// The window's columns sx1..sx2 and rows sz1 - 1 .. sz2 + 1 into waves, with
+// the columns beside the window as the outer waves' fixed neighbours.
+void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, waves& w) {
+  for (int32_t g = 0; g < w.count; ++g) {
+    const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
     for (int32_t j = -1; j <= used; ++j) {
-      const int32_t* col = d.col(x0 + dir * j) + (first - 1);
-      int32_t* w = buf.value.data() + (j + 1);
-      for (int32_t i = j < 0 ? 0 : -1; i <= nz; ++i) {
-        const int32_t v = col[dir * i];
-        w[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride] = v;
-        big |= static_cast<int32_t>(v >= wave_bound || v <= -wave_bound);
-      }
+      const int32_t* col = d.col(x0 + j) + (sz1 - 1);
+      int32_t* out = w.at(g, 0) + (j + 1);
+      for (int32_t i = j < 0 ? 0 : -1; i <= w.nz; ++i) out[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride] = col[i];
+      if (j < 0 || j == used) continue;
+      const int8_t* m = mask.col(x0 + j) + (sz1 - 1);
+      int8_t* f = w.flag.data() + static_cast<std::size_t>(g) * w.rows * wave_lanes + j;
+      for (int32_t i = 0; i < w.nz; ++i) f[static_cast<std::ptrdiff_t>(i + j + 1) * wave_lanes] = static_cast<int8_t>(m[i] != 0);
     }
-    if (big != 0) {
-      // Stale values this large must not reach the lanes of later waves.
-      std::fill(buf.value.begin(), buf.value.end(), 0);
-      const int32_t xa = dir > 0 ? x0 : x0 - used + 1, xb = dir > 0 ? x0 + used - 1 : x0;
-      smoothing_sweep_lanes<dir>(d, mask, xa, xb, sz1, sz2);
-      continue;
-    }
-    std::fill(buf.flag.begin(), buf.flag.end(), int8_t{0});
+  }
+}
+
+// The columns before and after wave g as their waves now hold them.
+void refresh_edges(waves& w, int32_t g) {
+  if (g > 0) {
+    const int32_t* src = w.at(g - 1, 0) + wave_lanes;  // lane wave_lanes - 1
+    int32_t* dst = w.at(g, 0);                        // lane -1
+    for (int32_t i = 0; i <= w.nz; ++i)
+      dst[static_cast<std::size_t>(i) * wave_stride] = src[static_cast<std::size_t>(i + wave_lanes) * wave_stride];
+  }
+  if (g + 1 < w.count && w.used(g) == wave_lanes) {
+    const int32_t* src = w.at(g + 1, 0) + 1;           // lane 0
+    int32_t* dst = w.at(g, 0) + wave_lanes + 1;        // lane wave_lanes
+    for (int32_t i = -1; i <= w.nz; ++i)
+      dst[static_cast<std::size_t>(i + wave_lanes + 1) * wave_stride] = src[static_cast<std::size_t>(i + 1) * wave_stride];
+  }
+}
+
+template <int dir>
+void sweep_waves(waves& w) {
+  for (int32_t k = 0; k < w.count; ++k) {
+    const int32_t g = dir > 0 ? k : w.count - 1 - k;
+    refresh_edges(w, g);
+    wave_pass<dir>(w.at(g, 0), w.flags(g, 0), 1, w.nz + w.used(g) - 1);
+  }
+}
+
+void empty_waves(const waves& w, image_i32 d, int32_t sx1, int32_t sz1) {
+  for (int32_t g = 0; g < w.count; ++g) {
+    const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
     for (int32_t j = 0; j < used; ++j) {
-      const int8_t* m = mask.col(x0 + dir * j) + (first - 1);
-      int8_t* f = buf.flag.data() + static_cast<std::size_t>(j) * wave_lanes + j;
-      for (int32_t i = 0; i < nz; ++i) f[static_cast<std::ptrdiff_t>(i) * wave_lanes] = static_cast<int8_t>(m[dir * i] != 0);
-    }
-    wave_steps(buf.value.data(), buf.flag.data(), nz + used - 1);
-    for (int32_t j = 0; j < used; ++j) {
-      int32_t* col = d.col(x0 + dir * j) + (first - 1);
-      const int32_t* w = buf.value.data() + static_cast<std::size_t>(j + 1) * wave_stride + (j + 1);
-      for (int32_t i = 0; i < nz; ++i) col[dir * i] = w[static_cast<std::ptrdiff_t>(i) * wave_stride];
+      int32_t* col = d.col(x0 + j) + (sz1 - 1);
+      const int32_t* in = w.value.data() + static_cast<std::size_t>(g) * w.rows * wave_stride + (j + 1);
+      for (int32_t i = 0; i < w.nz; ++i) col[i] = in[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride];
     }
   }
 }
@@ -216,9 +293,8 @@ void smoothing_sweep(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32
 // ones most. The marks -1 (zero counts, excluded pixels) grow nothing: on a
 // weak image they are scattered everywhere, and margins around them would
 // leave little to interpolate from.
-void grow_marks(cmask_i8 mask, int32_t margin, std::vector<int8_t>& out) {
+void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out) {
   const int32_t nrow = mask.nrow, ncol = mask.ncol;
-  out.resize(mask.size());
   std::vector<int8_t> across(static_cast<std::size_t>(nrow));
   for (int32_t x = 1; x <= ncol; ++x) {
     std::fill(across.begin(), across.end(), int8_t{0});
@@ -227,7 +303,7 @@ void grow_marks(cmask_i8 mask, int32_t margin, std::vector<int8_t>& out) {
       for (int32_t z = 0; z < nrow; ++z) across[static_cast<std::size_t>(z)] |= static_cast<int8_t>(m[z] > 0);
     }
     const int8_t* m = mask.col(x);
-    int8_t* o = out.data() + static_cast<std::size_t>(nrow) * static_cast<std::size_t>(x - 1);
+    int8_t* o = out + static_cast<std::size_t>(nrow) * static_cast<std::size_t>(x - 1);
     for (int32_t z = 0; z < nrow; ++z) o[z] = static_cast<int8_t>(m[z] != 0);
     for (int32_t d = -std::min(margin, nrow); d <= std::min(margin, nrow); ++d) {
       const int32_t lo = std::max(0, -d), hi = std::min(nrow, nrow - d);
@@ -399,10 +475,11 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width, int32_t margin) {
   if (source.empty() || !source.same_shape(destination) || !mask.same_shape(source)) return;
-  // Buffer of the grown flags, kept for the next image of the same size.
-  thread_local std::vector<int8_t> grown;
+  // The flags with their margins, in place of the mask from here on.
+  zeroed_pages<int8_t> grown(margin > 0 ? mask.size() : 0);
   if (margin > 0) {
-    grow_marks(mask, std::min(margin, std::max(mask.nrow, mask.ncol)), grown);
+    if (grown.empty()) throw std::bad_alloc();
+    grow_marks(mask, std::min(margin, std::max(mask.nrow, mask.ncol)), grown.data());
     mask = cmask_i8(grown.data(), mask.nrow, mask.ncol);
   }
   std::copy(source.data, source.data + source.size(), destination.data);
@@ -502,11 +579,30 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   const int32_t sx1 = std::max(x1, 2), sx2 = std::min(x2, ncol - 1);
   const int32_t sz1 = std::max(z1, 2), sz2 = std::min(z2, nrow - 1);
   if (sx1 > sx2 || sz1 > sz2) return;
-  wave_buffers buf(sz2 - sz1 + 1);
-  for (int32_t pass = 0; pass < 4; ++pass) {
-    smoothing_sweep<1>(destination, mask, sx1, sx2, sz1, sz2, buf);
-    smoothing_sweep<-1>(destination, mask, sx1, sx2, sz1, sz2, buf);
+  // The smoothing in waves when every value of the window and its border
+  // fits their lanes, else in the scalar lanes; the results are the same.
+  bool big = false;
+  for (int32_t x = sx1 - 1; x <= sx2 + 1 && !big; ++x) {
+    const int32_t* col = destination.col(x);
+    uint32_t out = 0;
+    for (int32_t z = sz1 - 1; z <= sz2 + 1; ++z) out |= static_cast<uint32_t>(beyond_wave(col[z - 1]));
+    big = out != 0;
   }
+  std::optional<waves> w;
+  if (!big) w.emplace(sx1, sx2, sz1, sz2);
+  if (!w || w->empty()) {
+    for (int32_t pass = 0; pass < 4; ++pass) {
+      smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
+      smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
+    }
+    return;
+  }
+  fill_waves(destination, mask, sx1, sz1, *w);
+  for (int32_t pass = 0; pass < 4; ++pass) {
+    sweep_waves<1>(*w);
+    sweep_waves<-1>(*w);
+  }
+  empty_waves(*w, destination, sx1, sz1);
 }
 
 void cuad_average(cimage_i32 image, int32_t z, int32_t x, int32_t n, int32_t& result) {
