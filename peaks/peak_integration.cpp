@@ -522,25 +522,24 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     const int8_t* m = mask.col(x);
     if (x <= x2) {
       int32_t* d = destination.col(x);
+      for (int32_t z = z1; z <= z2; ++z) {
+        nearest& r = side[z - z1];
+        if (m[z - 1] != 0)
+          d[z - 1] = value(r, z, r.at);
+        else
+          r.set(x);
+      }
+    } else {
       for (int32_t z = z1; z <= z2; ++z)
-        if (m[z - 1] != 0) d[z - 1] = value(side[z - z1], z, side[z - z1].at);
+        if (m[z - 1] == 0) side[z - z1].set(x);
     }
-    for (int32_t z = z1; z <= z2; ++z)
-      if (m[z - 1] == 0) side[z - z1].set(x);
   }
   // Left, up and down, columns ascending.
   std::fill(side.begin(), side.end(), nearest{});
-  std::vector<nearest> down(static_cast<std::size_t>(wh));
   for (int32_t x = 1; x <= x2; ++x) {
     const int8_t* m = mask.col(x);
     if (x >= x1) {
       prog_bar(x1, x, x2, "Interpolating");
-      // Nearest unflagged row below each row of the window.
-      nearest next;
-      for (int32_t z = nrow; z >= z1; --z) {
-        if (z <= z2) down[z - z1] = next;
-        if (m[z - 1] == 0 && next.at != z) next.set(z);
-      }
       nearest above;
       for (int32_t z = z1 - 1; z >= 1; --z)
         if (m[z - 1] == 0) {
@@ -548,26 +547,32 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
           break;
         }
       int32_t* d = destination.col(x);
-      for (int32_t z = z1; z <= z2; ++z) {
+      const int32_t* own = source.col(x);
+      int32_t z = z1;
+      while (z <= z2) {
         if (m[z - 1] == 0) {
           above.set(z);
+          ++z;
           continue;
         }
-        nearest& dn = down[z - z1];
-        // Rows of one flagged run share their lower end: the first asks.
-        const int32_t v_down = value(dn, dn.at, x);
-        if (z < z2 && down[z + 1 - z1].at == dn.at) down[z + 1 - z1] = dn;
-        const int32_t v[4] = {value(above, above.at, x), v_down, value(side[z - z1], z, side[z - z1].at), d[z - 1]};
-        int64_t sum = 0;
-        int32_t cnt = 0;
-        for (const int32_t e : v)
-          if (e != no_value) {
-            sum += e;
-            ++cnt;
-          }
-        // Without any direction there is nothing to interpolate from: the
-        // pixel keeps its own value.
-        d[z - 1] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : source(z, x);
+        // A flagged run shares the unflagged pixels above and below it.
+        int32_t e = z;
+        while (e <= nrow && m[e - 1] != 0) ++e;
+        nearest below;
+        if (e <= nrow) below.set(e);
+        const int32_t v_up = value(above, above.at, x), v_down = value(below, below.at, x);
+        const int32_t s_ud = (v_up != no_value ? v_up : 0) + (v_down != no_value ? v_down : 0);
+        const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
+        for (const int32_t end = std::min(e - 1, z2); z <= end; ++z) {
+          nearest& l = side[z - z1];
+          const int32_t v_left = value(l, z, l.at), v_right = d[z - 1];
+          const int64_t sum = static_cast<int64_t>(s_ud) + (v_left != no_value ? v_left : 0) +
+                              (v_right != no_value ? v_right : 0);
+          const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
+          // Without any direction there is nothing to interpolate from: the
+          // pixel keeps its own value.
+          d[z - 1] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : own[z - 1];
+        }
       }
     }
     for (int32_t z = z1; z <= z2; ++z)
