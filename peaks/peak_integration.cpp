@@ -7,7 +7,9 @@
 // directions comes from one sweep per direction (the last unflagged pixel
 // seen so far), and the local mean around such a pixel is taken once for all
 // the flagged pixels that share it, so the cost stays linear in the image
-// however much of it is flagged.
+// however much of it is flagged. The smoothing's in-place sweeps run along
+// anti-diagonals of a skewed copy, whose pixels do not depend on one another,
+// in vectors.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -165,23 +167,18 @@ constexpr int32_t wave_bound = 1 << 22;
 
 inline bool beyond_wave(int32_t v) { return static_cast<uint32_t>(v) + (wave_bound - 1) >= 2u * wave_bound - 1; }
 
+// The waves of one window in memory set up by the caller.
 struct waves {
   int32_t nz = 0, nx = 0, count = 0, rows = 0;
-  zeroed_pages<int32_t> value;  // count x rows x wave_stride
-  zeroed_pages<int8_t> flag;    // count x rows x wave_lanes, 0 outside the window
+  int32_t* value = nullptr;  // count x rows x wave_stride
+  int8_t* flag = nullptr;    // count x rows x wave_lanes, 0 outside the window
   waves(int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2)
-      : nz(sz2 - sz1 + 1),
-        nx(sx2 - sx1 + 1),
-        count((nx + wave_lanes - 1) / wave_lanes),
-        rows(nz + wave_lanes + 2),
-        value(static_cast<std::size_t>(count) * rows * wave_stride),
-        flag(static_cast<std::size_t>(count) * rows * wave_lanes) {}
-  bool empty() const { return value.empty() || flag.empty(); }
-  int32_t* at(int32_t g, int32_t s) const {
-    return value.data() + (static_cast<std::size_t>(g) * rows + s) * wave_stride;
-  }
+      : nz(sz2 - sz1 + 1), nx(sx2 - sx1 + 1), count((nx + wave_lanes - 1) / wave_lanes), rows(nz + wave_lanes + 2) {}
+  std::size_t values() const { return static_cast<std::size_t>(count) * rows * wave_stride; }
+  std::size_t flags() const { return static_cast<std::size_t>(count) * rows * wave_lanes; }
+  int32_t* at(int32_t g, int32_t s) const { return value + (static_cast<std::size_t>(g) * rows + s) * wave_stride; }
   const int8_t* flags(int32_t g, int32_t s) const {
-    return flag.data() + (static_cast<std::size_t>(g) * rows + s) * wave_lanes;
+    return flag + (static_cast<std::size_t>(g) * rows + s) * wave_lanes;
   }
   int32_t used(int32_t g) const { return std::min(wave_lanes, nx - g * wave_lanes); }
 };
@@ -243,7 +240,7 @@ void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, waves& w)
       for (int32_t i = j < 0 ? 0 : -1; i <= w.nz; ++i) out[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride] = col[i];
       if (j < 0 || j == used) continue;
       const int8_t* m = mask.col(x0 + j) + (sz1 - 1);
-      int8_t* f = w.flag.data() + static_cast<std::size_t>(g) * w.rows * wave_lanes + j;
+      int8_t* f = w.flag + static_cast<std::size_t>(g) * w.rows * wave_lanes + j;
       for (int32_t i = 0; i < w.nz; ++i) f[static_cast<std::ptrdiff_t>(i + j + 1) * wave_lanes] = static_cast<int8_t>(m[i] != 0);
     }
   }
@@ -279,7 +276,7 @@ void empty_waves(const waves& w, image_i32 d, int32_t sx1, int32_t sz1) {
     const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
     for (int32_t j = 0; j < used; ++j) {
       int32_t* col = d.col(x0 + j) + (sz1 - 1);
-      const int32_t* in = w.value.data() + static_cast<std::size_t>(g) * w.rows * wave_stride + (j + 1);
+      const int32_t* in = w.value + static_cast<std::size_t>(g) * w.rows * wave_stride + (j + 1);
       for (int32_t i = 0; i < w.nz; ++i) col[i] = in[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride];
     }
   }
@@ -343,6 +340,25 @@ run_sums sum_run(const int32_t* im, const int32_t* bg, int32_t len) {
 }
 
 }  // namespace
+
+// Pages of the work, grown when an image needs more than they hold.
+struct background_work::buffers {
+  std::unique_ptr<zeroed_pages<int8_t>> grown, flag;
+  std::unique_ptr<zeroed_pages<int32_t>> value;
+  std::size_t grown_n = 0, flag_n = 0, value_n = 0;
+  template <class T>
+  static T* ensure(std::unique_ptr<zeroed_pages<T>>& p, std::size_t& have, std::size_t n) {
+    if (n > have || !p) {
+      p.reset();
+      p = std::make_unique<zeroed_pages<T>>(n);
+      have = p->empty() ? 0 : n;
+    }
+    return p->data();
+  }
+};
+
+background_work::background_work() : b_(std::make_unique<buffers>()) {}
+background_work::~background_work() = default;
 
 void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 background, peak_type& peak, int32_t radius,
                           int32_t factor) {
@@ -474,13 +490,20 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
 
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width, int32_t margin) {
+  background_work work;
+  cut_peak(xlo, zlo, xhi, zhi, source, mask, destination, half_width, margin, work);
+}
+
+void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
+              int32_t half_width, int32_t margin, background_work& work) {
+  background_work::buffers& buf = work.get();
   if (source.empty() || !source.same_shape(destination) || !mask.same_shape(source)) return;
   // The flags with their margins, in place of the mask from here on.
-  zeroed_pages<int8_t> grown(margin > 0 ? mask.size() : 0);
   if (margin > 0) {
-    if (grown.empty()) throw std::bad_alloc();
-    grow_marks(mask, std::min(margin, std::max(mask.nrow, mask.ncol)), grown.data());
-    mask = cmask_i8(grown.data(), mask.nrow, mask.ncol);
+    int8_t* grown = background_work::buffers::ensure(buf.grown, buf.grown_n, mask.size());
+    if (grown == nullptr) throw std::bad_alloc();
+    grow_marks(mask, std::min(margin, std::max(mask.nrow, mask.ncol)), grown);
+    mask = cmask_i8(grown, mask.nrow, mask.ncol);
   }
   std::copy(source.data, source.data + source.size(), destination.data);
   const int32_t nrow = destination.nrow, ncol = destination.ncol;
@@ -593,21 +616,27 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     for (int32_t z = sz1 - 1; z <= sz2 + 1; ++z) out |= static_cast<uint32_t>(beyond_wave(col[z - 1]));
     big = out != 0;
   }
-  std::optional<waves> w;
-  if (!big) w.emplace(sx1, sx2, sz1, sz2);
-  if (!w || w->empty()) {
+  waves w(sx1, sx2, sz1, sz2);
+  if (!big) {
+    // Lanes outside the window must carry no flag; stale values elsewhere
+    // in the copy passed the bound and only feed lanes that are not kept.
+    w.value = background_work::buffers::ensure(buf.value, buf.value_n, w.values());
+    w.flag = background_work::buffers::ensure(buf.flag, buf.flag_n, w.flags());
+    if (w.flag != nullptr) std::memset(w.flag, 0, w.flags());
+  }
+  if (big || w.value == nullptr || w.flag == nullptr) {
     for (int32_t pass = 0; pass < 4; ++pass) {
       smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
       smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
     }
     return;
   }
-  fill_waves(destination, mask, sx1, sz1, *w);
+  fill_waves(destination, mask, sx1, sz1, w);
   for (int32_t pass = 0; pass < 4; ++pass) {
-    sweep_waves<1>(*w);
-    sweep_waves<-1>(*w);
+    sweep_waves<1>(w);
+    sweep_waves<-1>(w);
   }
-  empty_waves(*w, destination, sx1, sz1);
+  empty_waves(w, destination, sx1, sz1);
 }
 
 void cuad_average(cimage_i32 image, int32_t z, int32_t x, int32_t n, int32_t& result) {

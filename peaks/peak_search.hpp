@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -146,6 +147,24 @@ std::vector<int32_t> exchange_sort_order(std::span<const float> v);
 // flagged too; the marks -1 grow no margin.
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width = 5, int32_t margin = background_margin_default);
+
+// Working memory of the background under peaks. A caller that treats
+// several images of one size keeps one, so that the tens of megabytes of
+// the smoothing's copy are set up once rather than for every image.
+class background_work {
+ public:
+  background_work();
+  ~background_work();
+  background_work(const background_work&) = delete;
+  background_work& operator=(const background_work&) = delete;
+  struct buffers;
+  buffers& get() { return *b_; }
+
+ private:
+  std::unique_ptr<buffers> b_;
+};
+void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
+              int32_t half_width, int32_t margin, background_work& work);
 
 // nint of the mean over rows z-n..z+n, columns x-n..x+n of the pixels
 // strictly inside the image's border; a square without such a pixel gives 0.

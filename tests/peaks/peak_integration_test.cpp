@@ -281,6 +281,7 @@ TEST(CutPeak, EqualsTheWalkAndAverageDescription) {
     float xlo, zlo, xhi, zhi;
   };
   const window windows[] = {{1, 1, 70, 50}, {10.4f, 5.5f, 40.6f, 30.2f}, {60, 1, 90, 12}};
+  background_work work;
   for (int trial = 0; trial < 6; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     owned_image src = peaks_test::poisson_image(50, 70, 20.0 + 10 * trial, {{25, 30, 800, 3.0}}, 50 + trial);
@@ -294,13 +295,20 @@ TEST(CutPeak, EqualsTheWalkAndAverageDescription) {
       for (int32_t z = 1; z <= 50; ++z)
         if ((x - 50) * (x - 50) + (z - 35) * (z - 35) < 64) mask.at(z, x) = 3;
     const window w = windows[trial % 3];
-    owned_image fast(50, 70), slow;
+    owned_image fast(50, 70), kept(50, 70), slow;
     const int32_t h = 1 + trial % 5;
     testing::internal::CaptureStdout();
     cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src.cview(), mask.cview(), fast.view(), h, 0);
+    // The same with working memory that earlier images of other windows
+    // and sizes have used.
+    cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src.cview(), mask.cview(), kept.view(), h, 0, work);
+    const owned_image other = peaks_test::poisson_image(90, 40 + 30 * trial, 30.0, {}, 7);
+    owned_image other_bg(other.nrow, other.ncol);
+    cut_peak(1, 1, static_cast<float>(other.ncol), 90, other.cview(), owned_mask(other, 4).cview(), other_bg.view(), h, 0, work);
     testing::internal::GetCapturedStdout();
     literal_cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src, mask, slow, h);
     EXPECT_EQ(fast.data, slow.data);
+    EXPECT_EQ(kept.data, slow.data);
   }
 }
 
