@@ -165,6 +165,9 @@ void find_peaks_kob(std::optional<bool> integrate) {
   const int32_t radius = integration_radius();
   if (integration && (!background2d.allocated() || background2d.nrow() != nrow || background2d.ncol() != ncol))
     background2d.allocate(nrow, ncol);
+  // The images of a stack share one size: the background's working memory
+  // serves them all.
+  background_work work;
   for (int32_t i = first; i <= last; ++i) {
     announce_image(i);
     const cimage_i32 image = data2d.plane(i);
@@ -183,7 +186,7 @@ void find_peaks_kob(std::optional<bool> integrate) {
       pw.progresschangemain("Integrating peaks, image " + image_number(i) + ".");
       mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, fnd_param, radius);
       if (background2d.allocated()) {
-        cut_peak(w.x1, w.y1, w.x2, w.y2, image, mask, background2d.plane(1));
+        cut_peak(w.x1, w.y1, w.x2, w.y2, image, mask, background2d.plane(1), 5, background_margin_default, work);
         arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)));
       } else {
         arrange_peaklist(image, mask, list, radius);

@@ -7,20 +7,62 @@
 // directions comes from one sweep per direction (the last unflagged pixel
 // seen so far), and the local mean around such a pixel is taken once for all
 // the flagged pixels that share it, so the cost stays linear in the image
-// however much of it is flagged.
+// however much of it is flagged. The smoothing's in-place sweeps run along
+// anti-diagonals of a skewed copy, whose pixels do not depend on one another,
+// in vectors.
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstring>
+#include <new>
 #include <numbers>
+#include <optional>
+#include <utility>
 #include <vector>
 
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
 
+#include <sys/mman.h>
+
 namespace tessaryne {
 
 namespace {
 
+
+// Zeroed scratch memory of n values straight from the system, in huge pages
+// where it gives them: the waves of a full image take some 40 MB, and
+// faulting that in page by page costs more than the smoothing itself. Empty
+// when the memory is not to be had.
+template <class T>
+class zeroed_pages {
+ public:
+  explicit zeroed_pages(std::size_t n) {
+    constexpr std::size_t huge = std::size_t{2} << 20;
+    const std::size_t bytes = (n * sizeof(T) + huge - 1) / huge * huge;
+    if (bytes == 0) return;
+    void* m = mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (m == MAP_FAILED) return;
+    base_ = m;
+    mapped_ = bytes + huge;
+    const auto addr = reinterpret_cast<std::uintptr_t>(m);
+    void* aligned = reinterpret_cast<void*>((addr + huge - 1) / huge * huge);
+    madvise(aligned, bytes, MADV_HUGEPAGE);
+    data_ = static_cast<T*>(aligned);
+  }
+  zeroed_pages(const zeroed_pages&) = delete;
+  zeroed_pages& operator=(const zeroed_pages&) = delete;
+  ~zeroed_pages() {
+    if (base_ != nullptr) munmap(base_, mapped_);
+  }
+  T* data() const { return data_; }
+  bool empty() const { return data_ == nullptr; }
+
+ private:
+  void* base_ = nullptr;
+  std::size_t mapped_ = 0;
+  T* data_ = nullptr;
+};
 
 // Marker of a direction without a value.
 constexpr int32_t no_value = -1;
@@ -65,7 +107,7 @@ inline int32_t quarter(int64_t s) {
 // four chains of dependent pixels run side by side, and the order of the
 // updates that matters is the plain sweep's.
 template <int dir>
-void smoothing_sweep(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2) {
+void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2) {
   constexpr int32_t lanes = 4;
   const int32_t nx = sx2 - sx1 + 1, nz = sz2 - sz1 + 1;
   const std::ptrdiff_t step = dir;  // along a column, from the pixel before to the one after
@@ -105,6 +147,168 @@ void smoothing_sweep(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32
   }
 }
 
+using i32x8 = int32_t __attribute__((vector_size(32)));
+using i8x8 = int8_t __attribute__((vector_size(8)));
+
+// The smoothing in waves. The window's columns go in waves of wave_lanes;
+// in its wave, column j keeps its row i at storage row i + j + 1, so that a
+// storage row holds one anti-diagonal. The pixels of an anti-diagonal do not
+// depend on one another in either sweep: a forward sweep takes the storage
+// rows in ascending order, a backward one in descending order, each row in
+// vectors, and every pixel still sees the neighbours the plain sweep gives
+// it. Each wave carries a copy of the column before it (lane -1) and the one
+// after it (lane wave_lanes), refreshed from the neighbouring waves before
+// the wave is swept; rows -1 and nz are the sweep's fixed ends.
+constexpr int32_t wave_vectors = 4, wave_lanes = 8 * wave_vectors, wave_stride = wave_lanes + 2;
+// Every value below this in magnitude keeps the sum of four in 32-bit lanes
+// and within single precision's exact integers; the rounded means of the
+// smoothing never leave the range of the values they start from.
+constexpr int32_t wave_bound = 1 << 22;
+
+inline bool beyond_wave(int32_t v) { return static_cast<uint32_t>(v) + (wave_bound - 1) >= 2u * wave_bound - 1; }
+
+// The waves of one window in memory set up by the caller.
+struct waves {
+  int32_t nz = 0, nx = 0, count = 0, rows = 0;
+  int32_t* value = nullptr;  // count x rows x wave_stride
+  int8_t* flag = nullptr;    // count x rows x wave_lanes, 0 outside the window
+  waves(int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2)
+      : nz(sz2 - sz1 + 1), nx(sx2 - sx1 + 1), count((nx + wave_lanes - 1) / wave_lanes), rows(nz + wave_lanes + 2) {}
+  std::size_t values() const { return static_cast<std::size_t>(count) * rows * wave_stride; }
+  std::size_t flags() const { return static_cast<std::size_t>(count) * rows * wave_lanes; }
+  int32_t* at(int32_t g, int32_t s) const { return value + (static_cast<std::size_t>(g) * rows + s) * wave_stride; }
+  const int8_t* flags(int32_t g, int32_t s) const {
+    return flag + (static_cast<std::size_t>(g) * rows + s) * wave_lanes;
+  }
+  int32_t used(int32_t g) const { return std::min(wave_lanes, nx - g * wave_lanes); }
+};
+
+// One pass over the anti-diagonals s0 .. s1 of a wave, ascending (dir 1) or
+// descending. The flagged pixel becomes nint(0.25 s) of its four neighbours,
+// s < 2^24; halves go away from zero, which for an arithmetic shift is
+// (s + 2 - [s < 0]) >> 2. Forward, the updated neighbours are the storage
+// row before (same lane and lane - 1), backward the row after (same lane and
+// lane + 1).
+template <int dir>
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void wave_pass(int32_t* value, const int8_t* flag, int32_t s0, int32_t s1) {
+  constexpr int32_t shift = dir > 0 ? -1 : 1;  // lane offset of the updated neighbour
+  i32x8 prev[wave_vectors];
+  const int32_t start = dir > 0 ? s0 : s1;
+  for (int32_t v = 0; v < wave_vectors; ++v)
+    std::memcpy(&prev[v], value + static_cast<std::size_t>(start - dir) * wave_stride + 1 + 8 * v, sizeof(i32x8));
+  for (int32_t n = 0; n <= s1 - s0; ++n) {
+    const int32_t srow = start + dir * n;
+    int32_t* row = value + static_cast<std::size_t>(srow) * wave_stride;
+    const int32_t* done = row - dir * wave_stride;  // already swept
+    const int32_t* ahead = row + dir * wave_stride;  // not yet
+    const i32x8 edge = i32x8{} + done[dir > 0 ? 0 : wave_lanes + 1];
+    i32x8 out[wave_vectors];
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < wave_vectors; ++v) {
+      i32x8 a0, a1, cur;
+      std::memcpy(&a0, ahead + 1 + 8 * v, sizeof a0);
+      std::memcpy(&a1, ahead + 1 - shift + 8 * v, sizeof a1);
+      std::memcpy(&cur, row + 1 + 8 * v, sizeof cur);
+      i8x8 f8;
+      std::memcpy(&f8, flag + static_cast<std::size_t>(srow) * wave_lanes + 8 * v, sizeof f8);
+      const i32x8 f = __builtin_convertvector(f8, i32x8);
+      i32x8 side;
+      if constexpr (dir > 0)
+        side = __builtin_shuffle(v == 0 ? edge : prev[v - 1], prev[v], i32x8{7, 8, 9, 10, 11, 12, 13, 14});
+      else
+        side = __builtin_shuffle(prev[v], v == wave_vectors - 1 ? edge : prev[v + 1], i32x8{1, 2, 3, 4, 5, 6, 7, 8});
+      const i32x8 sum = prev[v] + side + a0 + a1;
+      const i32x8 q = (sum + 2 + (sum >> 31)) >> 2;
+      out[v] = f != 0 ? q : cur;
+    }
+    for (int32_t v = 0; v < wave_vectors; ++v) {
+      prev[v] = out[v];
+      std::memcpy(row + 1 + 8 * v, &out[v], sizeof(i32x8));
+    }
+  }
+}
+
+// The window's columns sx1..sx2 and rows sz1 - 1 .. sz2 + 1 into waves, with
+// the columns beside the window as the outer waves' fixed neighbours.
+void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, waves& w) {
+  for (int32_t g = 0; g < w.count; ++g) {
+    const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
+    for (int32_t j = -1; j <= used; ++j) {
+      const int32_t* col = d.col(x0 + j) + (sz1 - 1);
+      int32_t* out = w.at(g, 0) + (j + 1);
+      for (int32_t i = j < 0 ? 0 : -1; i <= w.nz; ++i) out[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride] = col[i];
+      if (j < 0 || j == used) continue;
+      const int8_t* m = mask.col(x0 + j) + (sz1 - 1);
+      int8_t* f = w.flag + static_cast<std::size_t>(g) * w.rows * wave_lanes + j;
+      for (int32_t i = 0; i < w.nz; ++i) f[static_cast<std::ptrdiff_t>(i + j + 1) * wave_lanes] = static_cast<int8_t>(m[i] != 0);
+    }
+  }
+}
+
+// The columns before and after wave g as their waves now hold them.
+void refresh_edges(waves& w, int32_t g) {
+  if (g > 0) {
+    const int32_t* src = w.at(g - 1, 0) + wave_lanes;  // lane wave_lanes - 1
+    int32_t* dst = w.at(g, 0);                        // lane -1
+    for (int32_t i = 0; i <= w.nz; ++i)
+      dst[static_cast<std::size_t>(i) * wave_stride] = src[static_cast<std::size_t>(i + wave_lanes) * wave_stride];
+  }
+  if (g + 1 < w.count && w.used(g) == wave_lanes) {
+    const int32_t* src = w.at(g + 1, 0) + 1;           // lane 0
+    int32_t* dst = w.at(g, 0) + wave_lanes + 1;        // lane wave_lanes
+    for (int32_t i = -1; i <= w.nz; ++i)
+      dst[static_cast<std::size_t>(i + wave_lanes + 1) * wave_stride] = src[static_cast<std::size_t>(i + 1) * wave_stride];
+  }
+}
+
+template <int dir>
+void sweep_waves(waves& w) {
+  for (int32_t k = 0; k < w.count; ++k) {
+    const int32_t g = dir > 0 ? k : w.count - 1 - k;
+    refresh_edges(w, g);
+    wave_pass<dir>(w.at(g, 0), w.flags(g, 0), 1, w.nz + w.used(g) - 1);
+  }
+}
+
+void empty_waves(const waves& w, image_i32 d, int32_t sx1, int32_t sz1) {
+  for (int32_t g = 0; g < w.count; ++g) {
+    const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
+    for (int32_t j = 0; j < used; ++j) {
+      int32_t* col = d.col(x0 + j) + (sz1 - 1);
+      const int32_t* in = w.value + static_cast<std::size_t>(g) * w.rows * wave_stride + (j + 1);
+      for (int32_t i = 0; i < w.nz; ++i) col[i] = in[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride];
+    }
+  }
+}
+
+// The flags of the background under peaks: every non-zero mark, and the
+// pixels within `margin` rows and columns of a positive one (a peak, its
+// disk, a spot region). A disk just as wide as the integration leaves its
+// flanks in the first pixels outside it, a percent of the peak height at
+// three sigma; taken as background they lower every intensity, the weak
+// ones most. The marks -1 (zero counts, excluded pixels) grow nothing: on a
+// weak image they are scattered everywhere, and margins around them would
+// leave little to interpolate from.
+void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out) {
+  const int32_t nrow = mask.nrow, ncol = mask.ncol;
+  std::vector<int8_t> across(static_cast<std::size_t>(nrow));
+  for (int32_t x = 1; x <= ncol; ++x) {
+    std::fill(across.begin(), across.end(), int8_t{0});
+    for (int32_t c = std::max(x - margin, 1); c <= std::min(x + margin, ncol); ++c) {
+      const int8_t* m = mask.col(c);
+      for (int32_t z = 0; z < nrow; ++z) across[static_cast<std::size_t>(z)] |= static_cast<int8_t>(m[z] > 0);
+    }
+    const int8_t* m = mask.col(x);
+    int8_t* o = out + static_cast<std::size_t>(nrow) * static_cast<std::size_t>(x - 1);
+    for (int32_t z = 0; z < nrow; ++z) o[z] = static_cast<int8_t>(m[z] != 0);
+    for (int32_t d = -std::min(margin, nrow); d <= std::min(margin, nrow); ++d) {
+      const int32_t lo = std::max(0, -d), hi = std::min(nrow, nrow - d);
+      for (int32_t z = lo; z < hi; ++z) o[z] |= across[static_cast<std::size_t>(z + d)];
+    }
+  }
+}
+
 // Peak pixels of the mask (1, 2, 5) in row order: rows outer, columns inner.
 void peak_pixels_by_rows(cmask_i8 mask, std::vector<std::array<int32_t, 2>>& zx) {
   zx.clear();
@@ -117,7 +321,44 @@ void peak_pixels_by_rows(cmask_i8 mask, std::vector<std::array<int32_t, 2>>& zx)
   std::stable_sort(zx.begin(), zx.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
 }
 
+// Sums over one column's run of the disk: the background, the differences
+// image - background and their magnitudes, in 64 bits (no image wraps them).
+struct run_sums {
+  int64_t background = 0, difference = 0, magnitude = 0;
+};
+
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+run_sums sum_run(const int32_t* im, const int32_t* bg, int32_t len) {
+  int64_t bs = 0, s = 0, a = 0;
+  for (int32_t k = 0; k < len; ++k) {
+    const int64_t d = static_cast<int64_t>(im[k]) - bg[k];
+    bs += bg[k];
+    s += d;
+    a += d < 0 ? -d : d;
+  }
+  return {bs, s, a};
+}
+
 }  // namespace
+
+// Pages of the work, grown when an image needs more than they hold.
+struct background_work::buffers {
+  std::unique_ptr<zeroed_pages<int8_t>> grown, flag;
+  std::unique_ptr<zeroed_pages<int32_t>> value;
+  std::size_t grown_n = 0, flag_n = 0, value_n = 0;
+  template <class T>
+  static T* ensure(std::unique_ptr<zeroed_pages<T>>& p, std::size_t& have, std::size_t n) {
+    if (n > have || !p) {
+      p.reset();
+      p = std::make_unique<zeroed_pages<T>>(n);
+      have = p->empty() ? 0 : n;
+    }
+    return p->data();
+  }
+};
+
+background_work::background_work() : b_(std::make_unique<buffers>()) {}
+background_work::~background_work() = default;
 
 void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 background, peak_type& peak, int32_t radius,
                           int32_t factor) {
@@ -138,8 +379,9 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
   // Rows of a column inside the disk: trunc(z - z0) grows with z, so those
   // with trunc(z - z0)^2 below what the column leaves of R^2 are one run,
   // found from both ends; the sum then runs over that run alone.
+  const auto dz_of = [&](int32_t z) { return tr(static_cast<float>(z) - z0); };
   const auto dz2 = [&](int32_t z) {
-    const int64_t dz = tr(static_cast<float>(z) - z0);
+    const int64_t dz = dz_of(z);
     return dz * dz;
   };
   // The single-precision sum is exact while the magnitudes of its terms add
@@ -149,25 +391,31 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
   // same order, from the same exact value.
   int64_t exact = 0, bound = 0;
   bool in_float = false;
-  for (int32_t x = xa; x <= xb; ++x) {
+  const int64_t zt = tr(z0);
+  for (int32_t x = za <= zb ? xa : xb + 1; x <= xb; ++x) {
     const int64_t dx = tr(static_cast<float>(x) - x0);
     const int64_t room = r2 - dx * dx;
     if (room <= 0) continue;
-    int32_t lo = za, hi = zb;
-    while (lo <= hi && dz2(lo) >= room) ++lo;
-    while (hi >= lo && dz2(hi) >= room) --hi;
+    // trunc(z - z0) grows with z: the rows before the run are a prefix of
+    // the column and those after it a suffix. Both ends lie near z0 -+ the
+    // root of what is left of R^2; from there each is walked to the exact
+    // test (the float offsets can move it by a row).
+    const auto before = [&](int32_t z) { return dz_of(z) < 0 && dz2(z) >= room; };
+    const auto after = [&](int32_t z) { return dz_of(z) > 0 && dz2(z) >= room; };
+    const auto reach = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
+    int32_t lo = static_cast<int32_t>(std::clamp<int64_t>(zt - reach, za, zb + 1));
+    int32_t hi = static_cast<int32_t>(std::clamp<int64_t>(zt + reach, za - 1, zb));
+    while (lo > za && !before(lo - 1)) --lo;
+    while (lo <= zb && before(lo)) ++lo;
+    while (hi < zb && !after(hi + 1)) ++hi;
+    while (hi >= za && after(hi)) --hi;
     if (lo > hi) continue;
     const int32_t* im = image.col(x) + (lo - 1);
     const int32_t* bg = background.col(x) + (lo - 1);
     const int32_t len = hi - lo + 1;
-    int64_t bs = 0, s = 0, a = 0;
-    for (int32_t k = 0; k < len; ++k) {
-      const int64_t d = static_cast<int64_t>(im[k]) - bg[k];
-      bs += bg[k];
-      s += d;
-      a += d < 0 ? -d : d;
-    }
-    b += bs;
+    const run_sums rs = sum_run(im, bg, len);
+    const int64_t s = rs.difference, a = rs.magnitude;
+    b += rs.background;
     n += len;
     if (!in_float && bound + a < 16777216) {
       exact += s;
@@ -241,8 +489,22 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
 }
 
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
-              int32_t half_width) {
+              int32_t half_width, int32_t margin) {
+  background_work work;
+  cut_peak(xlo, zlo, xhi, zhi, source, mask, destination, half_width, margin, work);
+}
+
+void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
+              int32_t half_width, int32_t margin, background_work& work) {
+  background_work::buffers& buf = work.get();
   if (source.empty() || !source.same_shape(destination) || !mask.same_shape(source)) return;
+  // The flags with their margins, in place of the mask from here on.
+  if (margin > 0) {
+    int8_t* grown = background_work::buffers::ensure(buf.grown, buf.grown_n, mask.size());
+    if (grown == nullptr) throw std::bad_alloc();
+    grow_marks(mask, std::min(margin, std::max(mask.nrow, mask.ncol)), grown);
+    mask = cmask_i8(grown, mask.nrow, mask.ncol);
+  }
   std::copy(source.data, source.data + source.size(), destination.data);
   const int32_t nrow = destination.nrow, ncol = destination.ncol;
   const auto rn = [](float v) { return static_cast<int32_t>(std::clamp(std::round(static_cast<double>(v)), -2.0e9, 2.0e9)); };
@@ -283,25 +545,24 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     const int8_t* m = mask.col(x);
     if (x <= x2) {
       int32_t* d = destination.col(x);
+      for (int32_t z = z1; z <= z2; ++z) {
+        nearest& r = side[z - z1];
+        if (m[z - 1] != 0)
+          d[z - 1] = value(r, z, r.at);
+        else
+          r.set(x);
+      }
+    } else {
       for (int32_t z = z1; z <= z2; ++z)
-        if (m[z - 1] != 0) d[z - 1] = value(side[z - z1], z, side[z - z1].at);
+        if (m[z - 1] == 0) side[z - z1].set(x);
     }
-    for (int32_t z = z1; z <= z2; ++z)
-      if (m[z - 1] == 0) side[z - z1].set(x);
   }
   // Left, up and down, columns ascending.
   std::fill(side.begin(), side.end(), nearest{});
-  std::vector<nearest> down(static_cast<std::size_t>(wh));
   for (int32_t x = 1; x <= x2; ++x) {
     const int8_t* m = mask.col(x);
     if (x >= x1) {
       prog_bar(x1, x, x2, "Interpolating");
-      // Nearest unflagged row below each row of the window.
-      nearest next;
-      for (int32_t z = nrow; z >= z1; --z) {
-        if (z <= z2) down[z - z1] = next;
-        if (m[z - 1] == 0 && next.at != z) next.set(z);
-      }
       nearest above;
       for (int32_t z = z1 - 1; z >= 1; --z)
         if (m[z - 1] == 0) {
@@ -309,26 +570,32 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
           break;
         }
       int32_t* d = destination.col(x);
-      for (int32_t z = z1; z <= z2; ++z) {
+      const int32_t* own = source.col(x);
+      int32_t z = z1;
+      while (z <= z2) {
         if (m[z - 1] == 0) {
           above.set(z);
+          ++z;
           continue;
         }
-        nearest& dn = down[z - z1];
-        // Rows of one flagged run share their lower end: the first asks.
-        const int32_t v_down = value(dn, dn.at, x);
-        if (z < z2 && down[z + 1 - z1].at == dn.at) down[z + 1 - z1] = dn;
-        const int32_t v[4] = {value(above, above.at, x), v_down, value(side[z - z1], z, side[z - z1].at), d[z - 1]};
-        int64_t sum = 0;
-        int32_t cnt = 0;
-        for (const int32_t e : v)
-          if (e != no_value) {
-            sum += e;
-            ++cnt;
-          }
-        // Without any direction there is nothing to interpolate from: the
-        // pixel keeps its own value.
-        d[z - 1] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : source(z, x);
+        // A flagged run shares the unflagged pixels above and below it.
+        int32_t e = z;
+        while (e <= nrow && m[e - 1] != 0) ++e;
+        nearest below;
+        if (e <= nrow) below.set(e);
+        const int32_t v_up = value(above, above.at, x), v_down = value(below, below.at, x);
+        const int32_t s_ud = (v_up != no_value ? v_up : 0) + (v_down != no_value ? v_down : 0);
+        const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
+        for (const int32_t end = std::min(e - 1, z2); z <= end; ++z) {
+          nearest& l = side[z - z1];
+          const int32_t v_left = value(l, z, l.at), v_right = d[z - 1];
+          const int64_t sum = static_cast<int64_t>(s_ud) + (v_left != no_value ? v_left : 0) +
+                              (v_right != no_value ? v_right : 0);
+          const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
+          // Without any direction there is nothing to interpolate from: the
+          // pixel keeps its own value.
+          d[z - 1] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : own[z - 1];
+        }
       }
     }
     for (int32_t z = z1; z <= z2; ++z)
@@ -340,10 +607,36 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   const int32_t sx1 = std::max(x1, 2), sx2 = std::min(x2, ncol - 1);
   const int32_t sz1 = std::max(z1, 2), sz2 = std::min(z2, nrow - 1);
   if (sx1 > sx2 || sz1 > sz2) return;
-  for (int32_t pass = 0; pass < 4; ++pass) {
-    smoothing_sweep<1>(destination, mask, sx1, sx2, sz1, sz2);
-    smoothing_sweep<-1>(destination, mask, sx1, sx2, sz1, sz2);
+  // The smoothing in waves when every value of the window and its border
+  // fits their lanes, else in the scalar lanes; the results are the same.
+  bool big = false;
+  for (int32_t x = sx1 - 1; x <= sx2 + 1 && !big; ++x) {
+    const int32_t* col = destination.col(x);
+    uint32_t out = 0;
+    for (int32_t z = sz1 - 1; z <= sz2 + 1; ++z) out |= static_cast<uint32_t>(beyond_wave(col[z - 1]));
+    big = out != 0;
   }
+  waves w(sx1, sx2, sz1, sz2);
+  if (!big) {
+    // Lanes outside the window must carry no flag; stale values elsewhere
+    // in the copy passed the bound and only feed lanes that are not kept.
+    w.value = background_work::buffers::ensure(buf.value, buf.value_n, w.values());
+    w.flag = background_work::buffers::ensure(buf.flag, buf.flag_n, w.flags());
+    if (w.flag != nullptr) std::memset(w.flag, 0, w.flags());
+  }
+  if (big || w.value == nullptr || w.flag == nullptr) {
+    for (int32_t pass = 0; pass < 4; ++pass) {
+      smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
+      smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
+    }
+    return;
+  }
+  fill_waves(destination, mask, sx1, sz1, w);
+  for (int32_t pass = 0; pass < 4; ++pass) {
+    sweep_waves<1>(w);
+    sweep_waves<-1>(w);
+  }
+  empty_waves(w, destination, sx1, sz1);
 }
 
 void cuad_average(cimage_i32 image, int32_t z, int32_t x, int32_t n, int32_t& result) {

@@ -12,6 +12,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -33,6 +34,10 @@ using fnd_params = std::span<const int32_t, 6>;
 inline constexpr int32_t integration_radius_default = 10;
 // Background factor of the integration sigma.
 inline constexpr int32_t background_factor_default = 5;
+// Pixels around the marks of a peak that the background under peaks neither
+// draws on nor keeps: the ring just outside an integration disk still holds
+// the spot's flanks.
+inline constexpr int32_t background_margin_default = 2;
 // Capacity of the threshold search's working list: the seed that would be
 // the 15000th ends the scan.
 inline constexpr int32_t max_threshold_peaks = 15000;
@@ -137,9 +142,29 @@ std::vector<int32_t> exchange_sort_order(std::span<const float> v);
 // (mask != 0) of the window takes the mean of the local means around the
 // nearest unflagged pixel up, down, left and right, and four smoothing passes
 // follow. A local mean takes the unflagged pixels of the square of
-// half-width h (inside the image's border) only.
+// half-width h (inside the image's border) only. Pixels within `margin`
+// (rows and columns) of a peak's mark (a positive mask value) count as
+// flagged too; the marks -1 grow no margin.
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
-              int32_t half_width = 5);
+              int32_t half_width = 5, int32_t margin = background_margin_default);
+
+// Working memory of the background under peaks. A caller that treats
+// several images of one size keeps one, so that the tens of megabytes of
+// the smoothing's copy are set up once rather than for every image.
+class background_work {
+ public:
+  background_work();
+  ~background_work();
+  background_work(const background_work&) = delete;
+  background_work& operator=(const background_work&) = delete;
+  struct buffers;
+  buffers& get() { return *b_; }
+
+ private:
+  std::unique_ptr<buffers> b_;
+};
+void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
+              int32_t half_width, int32_t margin, background_work& work);
 
 // nint of the mean over rows z-n..z+n, columns x-n..x+n of the pixels
 // strictly inside the image's border; a square without such a pixel gives 0.

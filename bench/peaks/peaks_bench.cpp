@@ -110,14 +110,17 @@ void BM_SlopeSearch(benchmark::State& state) {
 }
 
 // "Integrate Peaks" on the peaks of a slope search: surroundings, background
-// under peaks, then the list integrated over the background.
-void BM_IntegratePeaks(benchmark::State& state) {
+// under peaks, then the list integrated over the background. With the
+// start-up radius of 90 px the disks cover the whole image; a radius of
+// 30 px (three sigma of these spots) leaves most of it unflagged.
+void integrate_peaks(benchmark::State& state, int32_t radius) {
   const auto& img = full_image();
   std::vector<int8_t> found(img.data.size());
   peak_list_type list;
   peak_find(1, 1, cols, rows, img.cview(), mask_i8(found.data(), rows, cols), cexcl_u8(), defaults, list);
   std::vector<int8_t> mask;
   std::vector<int32_t> background(img.data.size());
+  background_work work;  // kept from image to image, as the dialogs keep it
   double spent = 0, side = 0, cut = 0, integ = 0;
   for (auto _ : state) {
     state.PauseTiming();
@@ -125,11 +128,12 @@ void BM_IntegratePeaks(benchmark::State& state) {
     state.ResumeTiming();
     const mask_i8 m(mask.data(), rows, cols);
     const double t0 = cpu_seconds();
-    mask_trt_side_peak(1, 1, cols, rows, img.cview(), m, defaults, integration_radius);
+    mask_trt_side_peak(1, 1, cols, rows, img.cview(), m, defaults, radius);
     const double t1 = cpu_seconds();
-    cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols));
+    cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols), 5, background_margin_default,
+             work);
     const double t2 = cpu_seconds();
-    arrange_peaklist(img.cview(), m, list, integration_radius, cimage_i32(background.data(), rows, cols));
+    arrange_peaklist(img.cview(), m, list, radius, cimage_i32(background.data(), rows, cols));
     const double t3 = cpu_seconds();
     spent += t3 - t0;
     side += t1 - t0;
@@ -144,6 +148,9 @@ void BM_IntegratePeaks(benchmark::State& state) {
   state.counters["integration_ms"] = 1e3 * integ / n;
   report_against_pass(state, img, spent);
 }
+
+void BM_IntegratePeaks(benchmark::State& state) { integrate_peaks(state, integration_radius); }
+void BM_IntegratePeaksRadius30(benchmark::State& state) { integrate_peaks(state, 30); }
 
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
 // values), against std::stable_sort of the same records by decreasing
@@ -179,7 +186,8 @@ void BM_SortPeaks(benchmark::State& state) {
 BENCHMARK(BM_ThresholdSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThresholdSearchFirstCall)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+BENCHMARK(BM_IntegratePeaksRadius30)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
@@ -199,7 +207,20 @@ BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 //     BM_ThresholdSearch            27-36 ms, ratio 6.4-10
 //     BM_ThresholdSearchFirstCall   31-39 ms, ratio 8-13 (as later calls)
 //     BM_SlopeSearch               121-187 ms, ratio 33-42
-//     BM_IntegratePeaks            329-337 ms, ratio 110-120 (surroundings
-//                                  112-122, background 159-166,
-//                                  integration 50-56)
+//     BM_IntegratePeaks            272-394 ms, ratio 70-98 (surroundings
+//                                  116-176, background 129-181,
+//                                  integration 27-38), load 18-23
+//     BM_IntegratePeaksRadius30    293-307 ms, ratio 64-109 (surroundings
+//                                  106-117, background 160-185,
+//                                  integration 16-18)
 //     BM_SortPeaks                  19-22 ms, 1.8 x std::stable_sort
+// The background under peaks alone, best of seven calls in one process,
+// the build before these changes linked beside this one and run in turn
+// (load about 20): the whole image flagged (radius 90) 292-304 ms before,
+// 107 ms now with the working memory kept; disks of radius 8 every 40 px
+// 140-149 ms before, 139-141 ms now, with the two-pixel margins flagged as
+// well. Of the 107 ms the eight sweeps over the skewed copy take about 45
+// (memory-bound: some 80 MB read and written per sweep), its filling and
+// emptying 25, the interpolation about 40. Without kept memory a call
+// faults in 50 MB; in huge pages where the system has them, else 40-80 ms
+// more on this machine.

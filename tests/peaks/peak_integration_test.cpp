@@ -281,6 +281,7 @@ TEST(CutPeak, EqualsTheWalkAndAverageDescription) {
     float xlo, zlo, xhi, zhi;
   };
   const window windows[] = {{1, 1, 70, 50}, {10.4f, 5.5f, 40.6f, 30.2f}, {60, 1, 90, 12}};
+  background_work work;
   for (int trial = 0; trial < 6; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     owned_image src = peaks_test::poisson_image(50, 70, 20.0 + 10 * trial, {{25, 30, 800, 3.0}}, 50 + trial);
@@ -294,13 +295,76 @@ TEST(CutPeak, EqualsTheWalkAndAverageDescription) {
       for (int32_t z = 1; z <= 50; ++z)
         if ((x - 50) * (x - 50) + (z - 35) * (z - 35) < 64) mask.at(z, x) = 3;
     const window w = windows[trial % 3];
-    owned_image fast(50, 70), slow;
+    owned_image fast(50, 70), kept(50, 70), slow;
     const int32_t h = 1 + trial % 5;
     testing::internal::CaptureStdout();
-    cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src.cview(), mask.cview(), fast.view(), h);
+    cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src.cview(), mask.cview(), fast.view(), h, 0);
+    // The same with working memory that earlier images of other windows
+    // and sizes have used.
+    cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src.cview(), mask.cview(), kept.view(), h, 0, work);
+    const owned_image other = peaks_test::poisson_image(90, 40 + 30 * trial, 30.0, {}, 7);
+    owned_image other_bg(other.nrow, other.ncol);
+    cut_peak(1, 1, static_cast<float>(other.ncol), 90, other.cview(), owned_mask(other, 4).cview(), other_bg.view(), h, 0, work);
     testing::internal::GetCapturedStdout();
     literal_cut_peak(w.xlo, w.zlo, w.xhi, w.zhi, src, mask, slow, h);
     EXPECT_EQ(fast.data, slow.data);
+    EXPECT_EQ(kept.data, slow.data);
+  }
+}
+
+// The mask as the background sees it with a margin: every non-zero mark,
+// and the pixels within `margin` rows and columns of a positive one.
+owned_mask grown_by_hand(const owned_mask& mask, int32_t margin) {
+  owned_mask out(mask.nrow, mask.ncol);
+  for (int32_t x = 1; x <= mask.ncol; ++x)
+    for (int32_t z = 1; z <= mask.nrow; ++z) {
+      bool near = mask.at(z, x) != 0;
+      for (int32_t c = x - margin; c <= x + margin; ++c)
+        for (int32_t r = z - margin; r <= z + margin; ++r)
+          near = near || (r >= 1 && c >= 1 && r <= mask.nrow && c <= mask.ncol && mask.at(r, c) > 0);
+      out.at(z, x) = near ? 1 : 0;
+    }
+  return out;
+}
+
+TEST(CutPeak, MarginAroundPeakMarksOnly) {
+  // Sparse peak marks and disks, and marks -1 scattered and along a row:
+  // with a margin the result is that of no margin on the grown mask, where
+  // the -1 marks have grown nothing.
+  std::mt19937 gen(17);
+  for (const int32_t margin : {1, 2, 3}) {
+    SCOPED_TRACE("margin " + std::to_string(margin));
+    owned_image src = peaks_test::poisson_image(60, 80, 40.0, {{30, 40, 900, 2.0}, {8, 70, 400, 2.0}}, 90 + margin);
+    owned_mask mask(60, 80);
+    for (auto& m : mask.data) {
+      const uint32_t r = gen() % 100;
+      m = r < 1 ? int8_t{1} : r < 11 ? int8_t{-1} : int8_t{0};
+    }
+    for (int32_t x = 1; x <= 80; ++x) mask.at(45, x) = -1;
+    for (int32_t x = 1; x <= 80; ++x)
+      for (int32_t z = 1; z <= 60; ++z) {
+        if ((x - 40) * (x - 40) + (z - 30) * (z - 30) < 36) mask.at(z, x) = 4;
+        if ((x - 70) * (x - 70) + (z - 8) * (z - 8) < 25) mask.at(z, x) = 3;
+      }
+    mask.at(30, 40) = mask_peak;
+    mask.at(8, 70) = mask_satellite;
+    const owned_mask grown = grown_by_hand(mask, margin);
+    owned_image fast(60, 80), slow;
+    testing::internal::CaptureStdout();
+    cut_peak(3.4f, 1, 78, 59.6f, src.cview(), mask.cview(), fast.view(), 5, margin);
+    testing::internal::GetCapturedStdout();
+    owned_mask g = grown;
+    literal_cut_peak(3.4f, 1, 78, 59.6f, src, g, slow, 5);
+    EXPECT_EQ(fast.data, slow.data);
+    // Next to the row of -1 marks, away from any peak mark, pixels keep
+    // their counts.
+    int32_t kept = 0;
+    for (int32_t x = 4; x <= 78; ++x)
+      if (grown.at(44, x) == 0) {
+        EXPECT_EQ(fast.at(44, x), src.at(44, x));
+        ++kept;
+      }
+    EXPECT_GT(kept, 20);
   }
 }
 
@@ -321,9 +385,30 @@ TEST(CutPeak, FullSizeEqualsTheDescription) {
   }
   owned_image fast(nrow, ncol), slow;
   testing::internal::CaptureStdout();
-  cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src.cview(), mask.cview(), fast.view(), 1);
+  cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src.cview(), mask.cview(), fast.view(), 1, 0);
   testing::internal::GetCapturedStdout();
   literal_cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src, mask, slow, 1);
+  EXPECT_EQ(fast.data, slow.data);
+}
+
+TEST(CutPeak, LargeCountsInSomeColumns) {
+  // Counts past 2^22 in a band of columns: the smoothing's sums of four
+  // leave the 32-bit lanes there (and single precision's exact integers),
+  // beside columns of ordinary counts.
+  std::mt19937 gen(31);
+  owned_image src(61, 150);
+  owned_mask mask(61, 150);
+  for (int32_t x = 1; x <= 150; ++x)
+    for (int32_t z = 1; z <= 61; ++z) {
+      const bool big = x >= 70 && x <= 76;
+      src.at(z, x) = big ? 10000000 + static_cast<int32_t>(gen() % 120000000) : static_cast<int32_t>(gen() % 200);
+      mask.at(z, x) = gen() % 3 != 0 ? int8_t{4} : int8_t{0};
+    }
+  owned_image fast(61, 150), slow;
+  testing::internal::CaptureStdout();
+  cut_peak(2, 1, 149, 61, src.cview(), mask.cview(), fast.view(), 1, 0);
+  testing::internal::GetCapturedStdout();
+  literal_cut_peak(2, 1, 149, 61, src, mask, slow, 1);
   EXPECT_EQ(fast.data, slow.data);
 }
 
@@ -349,9 +434,9 @@ TEST(CutPeak, PixelWithNoDirectionKeepsItsValue) {
 
 // Known spots integrated the way the slope-search driver's integration mode
 // does it: the disks around the marked peaks (mask_trt_side_peak), the
-// background under them (cut_peak, half-width 5), then the integration over
-// that background (arrange_peaklist). Spots of sigma 2 px at sub-pixel
-// centres, 60 spots of 3 x 10^3 to 5 x 10^4 counts on a flat 50.
+// background under them (cut_peak, half-width 5, its default margin), then
+// the integration over that background (arrange_peaklist). Spots of sigma
+// 2 px at sub-pixel centres, 60 spots of 3 x 10^3 to 5 x 10^4 counts on a flat 50.
 struct known_spots {
   static constexpr int32_t nrow = 280, ncol = 400;
   static constexpr double level = 50.0;
@@ -377,7 +462,7 @@ struct known_spots {
     return out;
   }
   // The integrated list of one noisy image, entry k for spot k.
-  std::vector<peak_type> integrate(uint32_t seed, int32_t radius) const {
+  std::vector<peak_type> integrate(uint32_t seed, int32_t radius, int32_t margin = background_margin_default) const {
     const owned_image img = peaks_test::poisson_image(nrow, ncol, level, spots, seed);
     owned_mask mask(nrow, ncol);
     for (const auto& sp : spots) mask.at(static_cast<int32_t>(std::lround(sp.z)), static_cast<int32_t>(std::lround(sp.x))) = mask_peak;
@@ -386,7 +471,7 @@ struct known_spots {
     peak_list_type list;
     testing::internal::CaptureStdout();
     mask_trt_side_peak(1, 1, ncol, nrow, img.cview(), mask.view(), fnd, radius);
-    cut_peak(1, 1, ncol, nrow, img.cview(), mask.cview(), bg.view());
+    cut_peak(1, 1, ncol, nrow, img.cview(), mask.cview(), bg.view(), 5, margin);
     arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview());
     testing::internal::GetCapturedStdout();
     std::vector<peak_type> by_spot(spots.size());
@@ -420,10 +505,11 @@ TEST(IntegrationFlow, IntensitiesWithoutBiasAtSmallRadii) {
       weak.push_back(ratio[by_counts[q]]);
       strong.push_back(ratio[by_counts[by_counts.size() - 1 - q]]);
     }
-    // At 6 px (3 sigma) the unflagged ring around the disk still holds about
-    // 1 % of the peak height, which the interpolation and the smoothing take
-    // for background: 2.7 % low there, whatever the local means do.
-    EXPECT_NEAR(median(ratio), 1.0, radius == 6 ? 0.03 : 0.02);
+    // The true counts are those inside the disk: what a disk can measure.
+    // At 6 px (3 sigma) the ring just outside it still holds about 1 % of
+    // the peak height; taken for background (no margin) it left every
+    // intensity 2.7 % low, the weak quarter 3.5 %.
+    EXPECT_NEAR(median(ratio), 1.0, 0.02);
     EXPECT_NEAR(median(weak), median(strong), 0.03 * median(strong));
   }
 }
@@ -448,13 +534,13 @@ TEST(IntegrationFlow, SigmaMatchesTheScatterOfRepeatedImages) {
     const double scatter = std::sqrt((sum2[i] - repeats * mean * mean) / (repeats - 1));
     ratio.push_back(sig[i] / scatter);
   }
-  // The formula counts 4 pi f Rb background pixels (497 at this radius);
-  // the interpolation draws on the band of about 300 unflagged pixels around
-  // the disk, so the formula runs some 15 % below the scatter. Without the
-  // background term, or on a background biased by the spots' flanks, the
-  // ratio leaves this band.
+  // The formula counts 4 pi f Rb background pixels (497 at this radius)
+  // and comes within a few percent of the scatter. Without the margin the
+  // smoothing drew on the single raw pixels of the disk's rim, whose noise
+  // no mean had reduced, and the formula ran 15 % below the scatter; without
+  // the background term it runs lower still.
   const double m = median(ratio);
-  EXPECT_GT(m, 0.75);
+  EXPECT_GT(m, 0.9);
   EXPECT_LT(m, 1.1);
 }
 
