@@ -198,7 +198,12 @@ BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 //   now:
 //     BM_ThresholdSearch            27-36 ms, ratio 6.4-10
 //     BM_ThresholdSearchFirstCall   31-39 ms, ratio 8-13 (as later calls)
-//     BM_SlopeSearch               121-187 ms, ratio 33-42
+//     BM_SlopeSearch               121-187 ms, ratio 33-42; then 126-133 ms
+//                                  against 50-55 ms (ratio 14-15) once
+//                                  rings 1 and 2 went eight pixels at a
+//                                  time and the few pixels steep beyond
+//                                  them through a 32-bit table, eight rows
+//                                  at a time (goal 60 ms)
 //     BM_IntegratePeaks            329-337 ms, ratio 110-120 (surroundings
 //                                  112-122, background 159-166,
 //                                  integration 50-56)
