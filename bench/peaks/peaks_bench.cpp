@@ -207,7 +207,7 @@ BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 //                                  thread's 1 MB of fresh work tables still
 //                                  costs some 5 ms on this machine
 //     BM_SlopeSearch               121-187 ms, ratio 33-42; then 126-133 ms
-//                                  against 50-55 ms (ratio 14-15) once
+//                                  against 44-55 ms (ratio 14-15) once
 //                                  rings 1 and 2 went eight pixels at a
 //                                  time and the few pixels steep beyond
 //                                  them through a 32-bit table, eight rows

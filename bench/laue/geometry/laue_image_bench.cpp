@@ -78,7 +78,7 @@ BENCHMARK(BM_calc_laue_image)->Arg(12000)->Unit(benchmark::kMillisecond);
 // Last figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with
 // AVX-512, shared with other builds at a load of 10 to 25), 12,000 spots,
 // 16.9M box pixels on 4000 x 2000:
-//   now     22.5-24 ms CPU limit 21.4-23 ms                     x_limit 1.22-1.29
+//   now     22.5-26 ms CPU limit 21.4-25 ms                     x_limit 1.22-1.33
 //   before  63-68 ms CPU   limit 24.9 ms (vector exponential)   x_limit 3.1
 //   first   163 ms CPU     (scalar expf, a division a pixel)    x_limit 8.7
 // The sample is a sphere, whose ellipse lies along the axes: its
