@@ -9,9 +9,12 @@
 // (2d + 1)^2 per steep pixel, so a search that flags many pixels (a radius
 // of 0, a slope of 0) stays linear in the window.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <limits>
+#include <span>
 #include <vector>
 
 #include "peaks/box_sums.hpp"
@@ -242,6 +245,340 @@ void first_ring_pass(cimage_i32 img, const ring_window& w, const pixel_box& box,
     for (int32_t i = 0; i < n; ++i) out[i] &= static_cast<uint8_t>(ex[za - 1 + i] == 0);
 }
 
+
+// The slope test's rings 1..min(rings, upto) summed from the image itself:
+// 0 when the pixel is not steep, 1 when it is, 2 when it passed those rings
+// and more remain.
+int ring_prefix(cimage_i32 img, const ring_window& w, int64_t centre, int32_t z, int32_t x, int32_t rings,
+                int32_t slope, int32_t upto) {
+  int64_t prev = centre;
+  const int32_t last = std::min(rings, upto);
+  for (int32_t k = 1; k <= last; ++k) {
+    int64_t sum, count;
+    ring_sum(img, w, z, x, k, sum, count);
+    if (count == 0) return 0;
+    const int64_t mean = sum / count;
+    if (slope + mean >= prev) return 0;
+    prev = mean;
+  }
+  return rings > upto ? 2 : 1;
+}
+
+using vi8 = int32_t __attribute__((vector_size(32)));
+// A pixel that passed the first rings: state 1 steep, 2 to be settled from
+// a table of its strip, 0 not steep.
+struct candidate {
+  int32_t z, x, state;
+};
+using vu8 = uint8_t __attribute__((vector_size(8)));
+
+[[gnu::always_inline]] inline vi8 load8(const int32_t* p) {
+  vi8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
+}
+
+// The sums of three and of five rows around each of n rows of one column
+// (col[-2] to col[n + 1] are read): the columns' parts of the boxes that
+// rings 1 and 2 are differences of. False, with the sums not to be used,
+// when a value read reaches 2^26 in magnitude.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+bool vertical_sums(const int32_t* col, int32_t n, int32_t* __restrict v3, int32_t* __restrict v5) {
+  constexpr int32_t lim = 1 << 26;
+  int32_t i = 0;
+  vi8 big{};
+  for (; i + 8 <= n; i += 8) {
+    const vi8 c = load8(col + i);
+    const vi8 t = load8(col + i - 1) + c + load8(col + i + 1);
+    const vi8 f = t + load8(col + i - 2) + load8(col + i + 2);
+    big |= (c >= lim) | (c <= -lim);
+    std::memcpy(v3 + i, &t, sizeof t);
+    std::memcpy(v5 + i, &f, sizeof f);
+  }
+  int32_t any = 0;
+  for (int q = 0; q < 8; ++q) any |= big[q];
+  for (int32_t k = i; k < n; ++k) {
+    v3[k] = col[k - 1] + col[k] + col[k + 1];
+    v5[k] = v3[k] + col[k - 2] + col[k + 2];
+  }
+  for (int32_t k = -2; k < 0; ++k) any |= (col[k] >= lim) | (col[k] <= -lim);
+  for (int32_t k = i; k < n + 2; ++k) any |= (col[k] >= lim) | (col[k] <= -lim);
+  return any == 0;
+}
+
+// Rings 1 and 2 (only 1 when !two) of n pixels of one column at once, from
+// the vertical sums of its neighbours (v3 of columns x - 1..x + 1, v5 of
+// x - 2..x + 2): out[i] is 1 when the pixel is above `above` and each ring
+// mean (integer division, towards zero) falls below the value before it by
+// more than the slope. In 32-bit lanes: the caller holds every value below
+// 2^26 in magnitude, so no box of 25 of them can wrap.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void inner_rings_pass(const int32_t* const* v3, const int32_t* const* v5, const int32_t* centre, int32_t n,
+                      int32_t slope, int32_t above, bool two, uint8_t* __restrict out) {
+  int32_t i = 0;
+  const vi8 all = two ? vi8{} : vi8{} - 1;
+  for (; i + 8 <= n; i += 8) {
+    const vi8 v = load8(centre + i);
+    const vi8 b3 = load8(v3[0] + i) + load8(v3[1] + i) + load8(v3[2] + i);
+    const vi8 b5 = load8(v5[0] + i) + load8(v5[1] + i) + load8(v5[2] + i) + load8(v5[3] + i) + load8(v5[4] + i);
+    const vi8 s1 = b3 - v, s2 = b5 - b3;
+    const vi8 m1 = (s1 + ((s1 >> 31) & 7)) >> 3;
+    const vi8 m2 = (s2 + ((s2 >> 31) & 15)) >> 4;
+    const vi8 pass = (v > above) & (slope + m1 < v) & ((slope + m2 < m1) | all);
+    const vu8 bytes = __builtin_convertvector(pass & 1, vu8);
+    std::memcpy(out + i, &bytes, sizeof bytes);
+  }
+  for (; i < n; ++i) {
+    const int32_t v = centre[i];
+    const int32_t s1 = v3[0][i] + v3[1][i] + v3[2][i] - v;
+    const int32_t s2 = v5[0][i] + v5[1][i] + v5[2][i] + v5[3][i] + v5[4][i] - (s1 + v);
+    const int32_t m1 = s1 / 8, m2 = s2 / 16;
+    out[i] = static_cast<uint8_t>((v > above) && (slope + m1 < v) && (!two || slope + m2 < m1));
+  }
+}
+
+// A summed-area table of one rectangle of the image in 32-bit words, sums
+// taken modulo 2^32: a ring's sum is a difference of boxes and comes out
+// exact whenever it lies within 32 bits, which holds when 8 rings x the
+// largest magnitude in the rectangle does (fits()). Half the memory of the
+// 64-bit table, and vector lanes of eight.
+class box_sums32 {
+ public:
+  void rebuild(cimage_i32 img, int32_t zlo, int32_t zhi, int32_t xlo, int32_t xhi) {
+    zlo_ = std::max(zlo, 1);
+    zhi_ = std::min(zhi, img.nrow);
+    xlo_ = std::max(xlo, 1);
+    xhi_ = std::min(xhi, img.ncol);
+    top_ = 0;
+    if (zlo_ > zhi_ || xlo_ > xhi_) {
+      zhi_ = zlo_ - 1;
+      xhi_ = xlo_ - 1;
+      return;
+    }
+    h_ = static_cast<std::size_t>(zhi_ - zlo_ + 2);
+    s_.resize(h_ * static_cast<std::size_t>(xhi_ - xlo_ + 2));
+    std::fill(s_.begin(), s_.begin() + static_cast<std::ptrdiff_t>(h_), 0u);
+    uint32_t top = 0;
+    for (int32_t x = xlo_; x <= xhi_; ++x) {
+      const int32_t* c = img.col(x) + (zlo_ - 1);
+      const uint32_t* left = &s_[h_ * static_cast<std::size_t>(x - xlo_)];
+      uint32_t* here = &s_[h_ * static_cast<std::size_t>(x - xlo_ + 1)];
+      uint32_t run = 0;
+      here[0] = 0;
+      for (std::size_t r = 1; r < h_; ++r) {
+        const int32_t v = c[r - 1];
+        const uint32_t mag = v < 0 ? 0u - static_cast<uint32_t>(v) : static_cast<uint32_t>(v);
+        top = std::max(top, mag);
+        run += static_cast<uint32_t>(v);
+        here[r] = left[r] + run;
+      }
+    }
+    top_ = top;
+  }
+  // Every ring of up to `rings` within the rectangle has an exact 32-bit sum.
+  bool fits(int32_t rings) const {
+    return static_cast<uint64_t>(top_) * 8u * static_cast<uint64_t>(std::max(rings, 1)) < (uint64_t{1} << 31);
+  }
+  const uint32_t* prefix_column(int32_t x) const { return s_.data() + h_ * static_cast<std::size_t>(x - xlo_ + 1); }
+  std::ptrdiff_t row_index(int32_t z) const { return static_cast<std::ptrdiff_t>(z - zlo_ + 1); }
+  // Sum (modulo 2^32) and count over rows z0..z1, columns x0..x1, clipped.
+  void box(int32_t z0, int32_t z1, int32_t x0, int32_t x1, uint32_t& sum, int64_t& count) const {
+    z0 = std::max(z0, zlo_);
+    x0 = std::max(x0, xlo_);
+    z1 = std::min(z1, zhi_);
+    x1 = std::min(x1, xhi_);
+    if (z0 > z1 || x0 > x1) {
+      sum = 0;
+      count = 0;
+      return;
+    }
+    const std::size_t r0 = static_cast<std::size_t>(z0 - zlo_), r1 = static_cast<std::size_t>(z1 - zlo_ + 1);
+    const uint32_t* a = &s_[h_ * static_cast<std::size_t>(x0 - xlo_)];
+    const uint32_t* b = &s_[h_ * static_cast<std::size_t>(x1 - xlo_ + 1)];
+    sum = b[r1] - b[r0] - a[r1] + a[r0];
+    count = static_cast<int64_t>(z1 - z0 + 1) * (x1 - x0 + 1);
+  }
+
+ private:
+  int32_t zlo_ = 1, zhi_ = 0, xlo_ = 1, xhi_ = 0;
+  uint32_t top_ = 0;
+  std::size_t h_ = 0;
+  std::vector<uint32_t> s_;
+};
+
+struct table32_rings {
+  const box_sums32& t;
+  void operator()(int32_t z, int32_t x, int32_t k, int64_t& sum, int64_t& count) const {
+    uint32_t s1, s0;
+    int64_t c1, c0;
+    t.box(z - k, z + k, x - k, x + k, s1, c1);
+    t.box(z - k + 1, z + k - 1, x - k + 1, x + k - 1, s0, c0);
+    sum = static_cast<int32_t>(s1 - s0);
+    count = c1 - c0;
+  }
+};
+
+using vd8 = double __attribute__((vector_size(64)));
+
+// The slope test of the eight pixels of rows z..z + 7 of column x whose
+// lanes are set in `lanes` (-1), all their rings in the window's interior
+// and inside the table: each ring's sum from four looks a lane, its mean by
+// a division in double precision, which is the integer quotient exactly
+// for any 32-bit sum and a count below 2^21. The lanes that stay steep
+// are left set.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void steep_lanes(const box_sums32& t, const int32_t* centre, int32_t z, int32_t x, int32_t rings, int32_t slope,
+                 int32_t* lanes_io) {
+  vi8 lanes = load8(lanes_io);
+  const vi8 v = load8(centre);
+  vi8 prev = v, inner = v;
+  const std::ptrdiff_t zi = t.row_index(z);
+  for (int32_t k = 1; k <= rings; ++k) {
+    const int32_t* a = reinterpret_cast<const int32_t*>(t.prefix_column(x - k - 1));
+    const int32_t* b = reinterpret_cast<const int32_t*>(t.prefix_column(x + k));
+    using vu = uint32_t __attribute__((vector_size(32)));
+    const vu box = (vu)load8(b + zi + k) - (vu)load8(b + zi - k - 1) - (vu)load8(a + zi + k) + (vu)load8(a + zi - k - 1);
+    const vi8 sum = (vi8)(box - (vu)inner);
+    inner = (vi8)box;
+    const vd8 q = __builtin_convertvector(sum, vd8) / (8.0 * static_cast<double>(k));
+    const vi8 mean = __builtin_convertvector(q, vi8);
+    lanes &= slope + mean < prev;
+    int32_t any = 0;
+    for (int q8 = 0; q8 < 8; ++q8) any |= lanes[q8];
+    if (any == 0) break;
+    prev = mean;
+  }
+  std::memcpy(lanes_io, &lanes, sizeof lanes);
+}
+
+// The steep pixels among `found` (rows of columns of one strip, in order)
+// whose state is 2, settled from a table of the strip.
+void settle_deep(cimage_i32 img, const ring_window& w, int32_t s0, int32_t s1, int32_t rings, int32_t slope,
+                 box_sums32& t32, box_sums& t64, const std::vector<double>& inv, std::span<candidate> found) {
+  const int32_t reach = std::max(rings, 0);
+  t32.rebuild(img, w.zlo, w.zhi, std::max(w.xlo, s0 - reach), std::min(w.xhi, s1 + reach));
+  if (!t32.fits(rings) || slope <= -(1 << 26) || slope >= (1 << 26) || rings > 100000) {
+    t64.rebuild(img, w.zlo, w.zhi, std::max(w.xlo, s0 - reach), std::min(w.xhi, s1 + reach));
+    const table_rings ring{t64, w, inv.data()};
+    for (candidate& c : found)
+      if (c.state == 2) c.state = steep_pixel(img(c.z, c.x), c.z, c.x, rings, slope, ring) ? 1 : 0;
+    return;
+  }
+  const table32_rings ring{t32};
+  for (std::size_t i = 0; i < found.size();) {
+    candidate& c = found[i];
+    if (c.state != 2) {
+      ++i;
+      continue;
+    }
+    // Eight rows from this one, when all their rings lie in the interior.
+    if (c.x - rings >= w.xlo && c.x + rings <= w.xhi && c.z - rings >= w.zlo && c.z + 7 + rings <= w.zhi) {
+      int32_t keep[8] = {};
+      std::size_t j = i;
+      for (; j < found.size() && found[j].x == c.x && found[j].z <= c.z + 7; ++j)
+        if (found[j].state == 2) keep[found[j].z - c.z] = -1;
+      steep_lanes(t32, img.col(c.x) + (c.z - 1), c.z, c.x, rings, slope, keep);
+      for (std::size_t q = i; q < j; ++q)
+        if (found[q].state == 2) found[q].state = keep[found[q].z - c.z] != 0 ? 1 : 0;
+      i = j;
+      continue;
+    }
+    c.state = steep_pixel(img(c.z, c.x), c.z, c.x, rings, slope, ring) ? 1 : 0;
+    ++i;
+  }
+}
+
+// Phase 1 of the search: the steep pixels of the box above 5 and not
+// excluded, in column order. Rings 1 and 2 are tested for whole columns at
+// once where all their pixels lie in the window's interior; the few pixels
+// that pass go on ring by ring from the image, and the rarer ones still
+// steep after `direct_rings` rings through a summed-area table of their strip
+// of columns, built only for a strip that has such pixels. False when Stop
+// was pressed.
+bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t rings, int32_t slope,
+                  cexcl_u8 excluded, float xmax, progress_poll& poll, progress_reporter* progress,
+                  std::vector<std::array<int32_t, 2>>& steep) {
+  constexpr int32_t strip = 256, direct_rings = 4, above = 5;
+  constexpr int32_t lim = 1 << 26;
+  const int32_t reach = std::max(rings, 0);
+  // The rows whose rings 1 and 2 lie in the interior, and their vertical
+  // sums for five columns in turn.
+  const int32_t za = std::max(box.z1, w.zlo + 2), zb = std::min(box.z2, w.zhi - 2);
+  const int32_t n = rings >= 1 && slope > -lim && slope < lim ? std::max(zb - za + 1, 0) : 0;
+  const std::size_t un = static_cast<std::size_t>(n);
+  std::vector<int32_t> v3(5 * un), v5(5 * un);
+  std::array<int32_t, 5> made;
+  made.fill(INT32_MIN);
+  std::array<bool, 5> small{};
+  std::vector<uint8_t> pass((un + 7) / 8 * 8, 0);
+  const auto column_sums = [&](int32_t c) {
+    const std::size_t slot = static_cast<std::size_t>(c % 5);
+    if (made[slot] != c) {
+      made[slot] = c;
+      small[slot] = vertical_sums(img.col(c) + (za - 1), n, v3.data() + slot * un, v5.data() + slot * un);
+    }
+    return slot;
+  };
+
+  box_sums table;
+  box_sums32 table32;
+  std::vector<double> inv(static_cast<std::size_t>(reach) + 1, 0.0);
+  for (int32_t k = 1; k <= reach; ++k) inv[static_cast<std::size_t>(k)] = 1.0 / (8.0 * k);
+  std::vector<candidate> found;
+  for (int32_t s0 = box.x1; s0 <= box.x2; s0 += strip) {
+    const int32_t s1 = std::min(box.x2, s0 + strip - 1);
+    found.clear();
+    bool deep = false;
+    for (int32_t x = s0; x <= s1; ++x) {
+      const uint8_t* ex = excluded.empty() ? nullptr : excluded.col(x);
+      const int32_t* col = img.col(x);
+      const auto test = [&](int32_t z) {
+        const int r = ring_prefix(img, w, col[z - 1], z, x, rings, slope, direct_rings);
+        if (r != 0) found.push_back({z, x, r});
+        deep |= r == 2;
+      };
+      const auto plain = [&](int32_t z) {
+        if ((ex == nullptr || ex[z - 1] == 0) && col[z - 1] > above) test(z);
+      };
+      bool vec = n > 0 && x - 2 >= w.xlo && x + 2 <= w.xhi;
+      std::array<std::size_t, 5> slot{};
+      for (int32_t j = 0; j < 5 && vec; ++j) {
+        slot[static_cast<std::size_t>(j)] = column_sums(x - 2 + j);
+        vec = small[slot[static_cast<std::size_t>(j)]];
+      }
+      if (!vec) {
+        for (int32_t z = box.z1; z <= box.z2; ++z) plain(z);
+      } else {
+        for (int32_t z = box.z1; z < za; ++z) plain(z);
+        const int32_t* s3[3] = {v3.data() + slot[1] * un, v3.data() + slot[2] * un, v3.data() + slot[3] * un};
+        const int32_t* s5[5] = {v5.data() + slot[0] * un, v5.data() + slot[1] * un, v5.data() + slot[2] * un,
+                                v5.data() + slot[3] * un, v5.data() + slot[4] * un};
+        inner_rings_pass(s3, s5, col + (za - 1), n, slope, above, rings >= 2, pass.data());
+        if (ex != nullptr)
+          for (int32_t i = 0; i < n; ++i) pass[static_cast<std::size_t>(i)] &= static_cast<uint8_t>(ex[za - 1 + i] == 0);
+        // Few pixels pass: whole words of eight flags at a time.
+        for (std::size_t i = 0; i < un; i += 8) {
+          uint64_t bits;
+          std::memcpy(&bits, pass.data() + i, 8);
+          for (; bits != 0; bits &= bits - 1) {
+            const int32_t z = za + static_cast<int32_t>(i) + std::countr_zero(bits) / 8;
+            found.push_back({z, x, rings <= 2 ? 1 : 2});
+            deep |= rings > 2;
+          }
+        }
+        for (int32_t z = zb + 1; z <= box.z2; ++z) plain(z);
+      }
+      // Stop leaves the mask as it was: nothing has been written to it yet.
+      if (poll.poll()) return false;
+      if (progress != nullptr) progress->progressupdate(bar_value(static_cast<float>(x) * 80.0f / xmax));
+    }
+    if (deep) settle_deep(img, w, s0, s1, rings, slope, table32, table, inv, found);
+    for (const candidate& c : found)
+      if (c.state == 1) steep.push_back({c.z, c.x});
+  }
+  return true;
+}
+
 }  // namespace
 
 void slope_check(int32_t x, int32_t z, float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
@@ -270,25 +607,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   // Phase 1: the steep pixels, column by column.
   std::vector<std::array<int32_t, 2>> steep;  // (z, x)
   progress_poll poll(progress);
-  std::vector<uint8_t> first_ring;
-  const bool done = for_each_in_strips(image, w, box, rings, [&](int32_t x, const int32_t* col, const table_rings& ring) {
-    const uint8_t* ex = excluded.empty() ? nullptr : excluded.col(x);
-    // Most pixels fail at the first ring; where its eight pixels all lie in
-    // the window's interior, that ring is tested for the whole column at
-    // once, and only the pixels that pass go through the rings one by one.
-    int32_t za = 0, zb = -1;
-    if (rings > 0) first_ring_pass(image, w, box, x, slope, 5, ex, first_ring, za, zb);
-    for (int32_t z = box.z1; z <= box.z2; ++z) {
-      const bool maybe = z >= za && z <= zb ? first_ring[static_cast<std::size_t>(z - za)] != 0
-                                            : (ex == nullptr || ex[z - 1] == 0) && col[z - 1] > 5;
-      if (maybe && steep_pixel(col[z - 1], z, x, rings, slope, ring)) steep.push_back({z, x});
-      // Stop leaves the mask as it was: nothing has been written to it yet.
-      if (poll.poll()) return false;
-    }
-    if (progress != nullptr) progress->progressupdate(bar_value(static_cast<float>(x) * 80.0f / xmax));
-    return true;
-  });
-  if (!done) return false;
+  if (!steep_pixels(image, w, box, rings, slope, excluded, xmax, poll, progress, steep)) return false;
   if (progress != nullptr) {
     progress->progresssetstopstate(false);
     progress->progresschangesub("Filtering too close peaks");
@@ -394,7 +713,20 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   for (int32_t x = box.x1; x <= box.x2 && e < peak_list.peak.size(); ++x) {
     const int8_t* m = mask.col(x);
     const int32_t* col = image.col(x);
-    for (int32_t z = box.z1; z <= box.z2; ++z) {
+    // The window holds 0 but at its peaks: eight marks at a time.
+    int32_t z = box.z1;
+    for (; z + 7 <= box.z2; z += 8) {
+      uint64_t word;
+      std::memcpy(&word, m + (z - 1), 8);
+      if (word == 0) continue;
+      for (int32_t q = z; q < z + 8 && e < peak_list.peak.size(); ++q) {
+        if (m[q - 1] != mask_peak) continue;
+        peak_type& p = peak_list.peak[e++];
+        p.pos = {static_cast<float>(q), static_cast<float>(x)};
+        p.intensity = static_cast<float>(col[q - 1]);
+      }
+    }
+    for (; z <= box.z2 && e < peak_list.peak.size(); ++z) {
       if (m[z - 1] != mask_peak) continue;
       peak_type& p = peak_list.peak[e++];
       p.pos = {static_cast<float>(z), static_cast<float>(x)};

@@ -43,6 +43,10 @@ constexpr int8_t rejected_none = 8;   // in a region that ran off the image: 0
 constexpr int8_t rejected_peak = 9;   // that, and a centroid's pixel: 1
 constexpr int8_t rejected_dead = 10;  // that, and a -1 pixel: -1
 
+// The neighbourhood fetched ahead of a trace: columns seed +- 40, rows
+// seed .. seed + 80, the extent of a large spot.
+constexpr int32_t prefetch_half_width = 40, prefetch_rows = 80;
+
 inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
 inline bool is_rejected(int8_t m) { return m >= rejected_none; }
 // Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
@@ -117,7 +121,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
 
   // The mask's first values and the block sums, down the columns as the
   // image lies in memory.
-  for (int32_t x = 1; x <= ncol; ++x) {
+  const auto first_values = [&](int32_t x) {
     const int32_t* d = image.col(x);
     int8_t* m = mask.col(x);
     if (have_excl) {
@@ -126,7 +130,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
     } else {
       for (int32_t z = 0; z < nrow; ++z) m[z] = static_cast<int8_t>(-static_cast<int8_t>(d[z] == 0));
     }
-    if (x > x_blocks) continue;
+    if (x > x_blocks) return;
     const int32_t bc = k.col_off[x];
     for (int32_t br = 0; br < k.nbz; ++br) {
       const int32_t* dd = d + static_cast<std::size_t>(br) * k.height;
@@ -161,11 +165,11 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       t.any_negative[kb] |= bits < 0;
       t.count[kb] += alive;
     }
-  }
+  };
 
-  for (int32_t br = 0; br < k.nbz; ++br) {
-    const int32_t r0 = br * k.height + 1, r1 = br * k.height + k.height;
-    for (int32_t bc = 0; bc < k.nbx; ++bc) {
+  const auto thresholds = [&](int32_t bc) {
+    for (int32_t br = 0; br < k.nbz; ++br) {
+      const int32_t r0 = br * k.height + 1, r1 = br * k.height + k.height;
       const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
       const int32_t n = t.count[kb];
       if (n == 0) continue;  // bkg and thr stay 0
@@ -191,15 +195,12 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       k.bkg[kb] = nint_sp(mean);
       k.thr[kb] = std::max(nint_sp(mean + cutoff * root), 0);
     }
-    if (progress != nullptr)
-      progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(br * k.height + 1) /
-                                                    static_cast<float>(nrow)));
-  }
+  };
 
   // Seed candidates, column by column; one threshold holds for a column's
   // rows of one block row (the rows after the last whole block take the
   // last). Most stretches hold none, which a branch-free look finds first.
-  for (int32_t x = xs_lo; x <= xs_hi; ++x) {
+  const auto seed_candidates = [&](int32_t x) {
     const int32_t* d = image.col(x);
     const int8_t* m = mask.col(x);
     const int32_t* thr_col = k.thr.data() + k.col_off[x];
@@ -216,6 +217,20 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       for (int32_t z = c0 - 1; z < c1; ++z)
         if (d[z] > thr && m[z] != mask_no_seed) t.seeds[static_cast<std::size_t>(z + 1) * t.words + bit_word] |= bit;
     }
+  };
+
+  // One pass over the image, a block column at a time (some hundreds of
+  // kilobytes, which stay in cache): the mask's first values and block sums
+  // of its columns, the thresholds of its blocks, then its seed candidates.
+  // Columns after the last whole block take the last block column's
+  // thresholds and go with it.
+  for (int32_t bc = 0; bc < k.nbx; ++bc) {
+    const int32_t x0 = bc * k.width + 1, x1 = bc == k.nbx - 1 ? ncol : x0 + k.width - 1;
+    for (int32_t x = x0; x <= x1; ++x) first_values(x);
+    thresholds(bc);
+    for (int32_t x = std::max(x0, xs_lo); x <= std::min(x1, xs_hi); ++x) seed_candidates(x);
+    if (progress != nullptr)
+      progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(x1) / static_cast<float>(ncol)));
   }
 }
 
@@ -388,7 +403,22 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
     if (z0 == 0) break;
     restart = z0;
 
-    // Step 6: square tracing of the region's boundary.
+    // Step 6: square tracing of the region's boundary. Each step's pixel
+    // decides the next, so a trace waits on every cache miss in turn: the
+    // neighbourhood below the seed, where a spot lies, is fetched at once
+    // first (counts and marks), as many misses in flight as the memory
+    // takes.
+    {
+      const int32_t c0 = std::max(1, x0 - prefetch_half_width), c1 = std::min(ncol, x0 + prefetch_half_width);
+      const int32_t r1 = std::min(nrow, z0 + prefetch_rows);
+      for (int32_t c = c0; c <= c1; ++c) {
+        const std::size_t o = at(z0, c), e = at(r1, c);
+        for (std::size_t q = o; q <= e; q += 16) __builtin_prefetch(img_p + q);
+        __builtin_prefetch(img_p + e);
+        for (std::size_t q = o; q <= e; q += 64) __builtin_prefetch(msk_p + q);
+        __builtin_prefetch(msk_p + e);
+      }
+    }
     int32_t zmax = z0, ztop = z0;
     {
       int32_t z = z0, x = x0, dz = 0, dx = 1;

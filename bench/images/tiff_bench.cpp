@@ -157,3 +157,9 @@ BENCHMARK(BM_WriteTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 // afterwards took 4.6 to 5.0 ms (file order), 6.2 to 6.9 ms (.reo) and 6.2
 // to 7.4 ms (.raw) in the same runs: the plane is then written twice and
 // read once more.
+// Later figures (same machine, a load of 8 to 20), BM_ReadTiffRows 6.9-7.5
+// ms, x_limit 12.6-14.3 against memcpy at 0.73-0.88 ms. A profile gives the
+// transpose 46 % of the time and the system's copy of the file 8 %; the
+// transpose is bound by its stores, a column's 512 bytes a band spread over
+// 4000 columns 8000 bytes apart. Tried and left: streaming stores past the
+// cache (7.1 ms, no gain) and bands of 2 MB (6.8-9.2 ms, no gain).

@@ -204,9 +204,22 @@ BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 //                          peaks 333, integration 90)
 //     sort_peaklist, 10^5 peaks: quadratic (several seconds)
 //   now:
-//     BM_ThresholdSearch            27-36 ms, ratio 6.4-10
-//     BM_ThresholdSearchFirstCall   31-39 ms, ratio 8-13 (as later calls)
-//     BM_SlopeSearch               121-187 ms, ratio 33-42
+//     BM_ThresholdSearch            27-36 ms, ratio 6.4-10; then 29-39 ms
+//                                  (ratio 7.2-9.9) against 21.4-22.5 ms,
+//                                  ratio 6.5-7.8, median 7.7 (goal 8), once
+//                                  a trace's neighbourhood was fetched
+//                                  before it and the preparation made one
+//                                  pass, a block column at a time
+//     BM_ThresholdSearchFirstCall   31-39 ms, ratio 8-13 (as later calls);
+//                                  now 27-29 ms, ratio 5.4-9.7: a new
+//                                  thread's 1 MB of fresh work tables still
+//                                  costs some 5 ms on this machine
+//     BM_SlopeSearch               121-187 ms, ratio 33-42; then 126-133 ms
+//                                  against 44-55 ms (ratio 14-15) once
+//                                  rings 1 and 2 went eight pixels at a
+//                                  time and the few pixels steep beyond
+//                                  them through a 32-bit table, eight rows
+//                                  at a time (goal 60 ms)
 //     BM_IntegratePeaks            272-394 ms, ratio 70-98 (surroundings
 //                                  116-176, background 129-181,
 //                                  integration 27-38), load 18-23

@@ -179,6 +179,13 @@ struct spot_profile {
   float amp;       // ln 10 / (pi a b)
   float weight;    // int_calc
   int32_t r0, r1, c0, c1;
+  // The exponent's coefficients of px^2 and pz^2, and whether its cross
+  // term 2 px pz ct st (1/a^2 - 1/b^2) moves no value of the box by more
+  // than 1e-5 of itself (an ellipse along the axes, as a sphere's is): the
+  // profile is then nearly a column factor times a row factor, and its
+  // exponentials are taken once a row and once a column.
+  bool separable;
+  float cx, cz;
 };
 
 // Pixel grid of the image: the point of pixel (r, c) and the image itself.
@@ -190,18 +197,89 @@ struct pixel_grid {
 
 inline constexpr int spots_per_batch = 8;
 
+// x rounded to a multiple of 2^-10 (to nearest, by the magic constant):
+// two such values of magnitude below 2^12 add exactly in single precision.
+[[gnu::always_inline]] inline vorx::simd::vd8 on_grid(vorx::simd::vd8 x) {
+  using namespace vorx::simd;
+  const vd8 lo = splat(-4096.0), hi = splat(4096.0);
+  vd8 xc = x < lo ? lo : x;
+  xc = xc > hi ? hi : xc;
+  return ((xc * 1024.0 + round_magic) - round_magic) * (1.0 / 1024.0);
+}
+
 // The profile over the box of one spot, column by column, eight rows at a
 // time, each value as the scalar expression forms it; each column padded
 // with zeros to whole vectors. Returns the padded column length.
-[[gnu::always_inline]] inline std::size_t fill_box(const spot_profile& sp, const pixel_grid& g, std::vector<float>& box) {
+[[gnu::always_inline]] inline std::size_t fill_box(const spot_profile& sp, const pixel_grid& g, std::vector<float>& box,
+                                                  std::vector<float>& factors) {
   using namespace vorx::simd;
   const auto rows = static_cast<std::size_t>(sp.r1 - sp.r0 + 1);
   const std::size_t stride = (rows + lanes - 1) / lanes * lanes;
-  box.resize(stride * static_cast<std::size_t>(sp.c1 - sp.c0 + 1));
+  const auto cols = static_cast<std::size_t>(sp.c1 - sp.c0 + 1);
+  box.resize(stride * cols);
   vf8 ramp{};
   for (int q = 0; q < lanes; ++q) ramp[q] = static_cast<float>(q);
   const float first_row = static_cast<float>(sp.r0 - 1), rows_f = static_cast<float>(rows);
   float* col_box = box.data();
+  if (sp.separable) {
+    // e^arg for the argument the expression below forms, pixel by pixel,
+    // as e^ar e^ac e^d: ar and ac are the row's and the column's parts of
+    // the exponent in double precision (their exponentials once a row and
+    // once a column), d = arg - ar - ac the little that is left (the
+    // dropped cross term and the roundings of arg), and e^d = 1 + d within
+    // 1e-9 wherever the value is not 0. ar and ac are split into a multiple
+    // of 2^-10 and a rest, so that the sum of the two multiples and its
+    // difference to arg are exact in single precision.
+    const std::size_t cstride = (cols + lanes - 1) / lanes * lanes;
+    factors.resize(4 * stride + 4 * cstride);
+    float* const g_r = factors.data();
+    float* const ar_hi = g_r + stride;
+    float* const ar_lo = ar_hi + stride;
+    float* const pz_r = ar_lo + stride;
+    float* const f_c = pz_r + stride;
+    float* const ac_hi = f_c + cstride;
+    float* const ac_lo = ac_hi + cstride;
+    float* const px_c = ac_lo + cstride;
+    const double ln10_d = ln10_sp;
+    vf8 row = ramp + first_row, k_lane = ramp;
+    for (std::size_t k = 0; k < stride; k += lanes, row += 8.0f, k_lane += 8.0f) {
+      const vf8 pz = g.z_min + row * g.dz - sp.z;
+      const vd8 pzd = widen(pz);
+      const vd8 ar = -ln10_d * static_cast<double>(sp.cz) * pzd * pzd;
+      const vf8 hi = narrow(on_grid(ar));
+      store(pz_r + k, pz);
+      store(ar_hi + k, hi);
+      store(ar_lo + k, narrow(ar - widen(hi)));
+      store(g_r + k, k_lane < rows_f ? narrow(exp_d(ar)) : splat(0.0f));
+    }
+    vf8 col = ramp + static_cast<float>(sp.c0 - 1);
+    for (std::size_t k = 0; k < cstride; k += lanes, col += 8.0f) {
+      const vf8 px = g.x_min + col * g.dx - sp.x;
+      const vd8 pxd = widen(px);
+      const vd8 ac = -ln10_d * static_cast<double>(sp.cx) * pxd * pxd;
+      const vf8 hi = narrow(on_grid(ac));
+      store(px_c + k, px);
+      store(ac_hi + k, hi);
+      store(ac_lo + k, narrow(ac - widen(hi)));
+      store(f_c + k, narrow(static_cast<double>(sp.amp) * exp_d(ac)));
+    }
+    for (std::size_t c = 0; c < cols; ++c, col_box += stride) {
+      const float* colp = g.image + static_cast<std::size_t>(sp.r0 - 1) +
+                          static_cast<std::size_t>(g.nrow) * (static_cast<std::size_t>(sp.c0 - 1) + c);
+      for (std::size_t k = 0; k < rows; k += 16) __builtin_prefetch(colp + k, 1, 2);
+      __builtin_prefetch(colp + rows - 1, 1, 2);
+      const float px = px_c[c], f = f_c[c], bh = ac_hi[c], bl = ac_lo[c];
+      const float pxc = px * sp.ct, pxs = -px * sp.st;
+      for (std::size_t k = 0; k < stride; k += lanes) {
+        const vf8 pz = load(pz_r + k);
+        const vf8 u = pxc + pz * sp.st, v = pxs + pz * sp.ct;
+        const vf8 arg = -ln10_sp * (u * u * sp.ia2 + v * v * sp.ib2);
+        const vf8 d = (arg - (load(ar_hi + k) + bh)) - (load(ar_lo + k) + bl);
+        store(col_box + k, f * load(g_r + k) * (1.0f + d));
+      }
+    }
+    return stride;
+  }
   for (int32_t c = sp.c0; c <= sp.c1; ++c, col_box += stride) {
     // The image column this box column is added to later, fetched now into
     // the second-level cache (the boxes of the batch would push it out of
@@ -229,11 +307,11 @@ inline constexpr int spots_per_batch = 8;
 // scaled into the image, spot after spot.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 void add_spots(const spot_profile* spots, int count, const pixel_grid& g,
-               std::array<std::vector<float>, spots_per_batch>& boxes) {
+               std::array<std::vector<float>, spots_per_batch>& boxes, std::vector<float>& factors) {
   using namespace vorx::simd;
   std::size_t stride[spots_per_batch] = {}, longest = 0;
   for (int k = 0; k < count; ++k) {
-    stride[k] = fill_box(spots[k], g, boxes[static_cast<std::size_t>(k)]);
+    stride[k] = fill_box(spots[k], g, boxes[static_cast<std::size_t>(k)], factors);
     longest = std::max(longest, boxes[static_cast<std::size_t>(k)].size());
   }
   const float* p[spots_per_batch];
@@ -317,6 +395,7 @@ void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_
   const std::size_t n = std::min(static_cast<std::size_t>(std::max(list.count, 0)), list.reflections.size());
   // Spots go in batches of eight, their boxes kept from batch to batch.
   std::array<std::vector<float>, spots_per_batch> boxes;
+  std::vector<float> factors;
   std::array<spot_profile, spots_per_batch> batch;
   int in_batch = 0;
   const pixel_grid grid{ldiff.x_min, ldiff.z_min, dx, dz, image.pixels.data(), nr};
@@ -334,15 +413,26 @@ void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_
     if (r0 > r1 || c0 > c1) continue;
     const float amp = ln10_sp / (pi_sp * a * b);
     if (amp < 1.0e-8f) continue;  // every value of the box is 0
-    batch[static_cast<std::size_t>(in_batch++)] = {x,      z,      vorx::cosd_sp(el[2]), vorx::sind_sp(el[2]),
-                                                   1.0f / (a * a), 1.0f / (b * b), amp, ref.int_calc,
-                                                   r0,     r1,     c0,     c1};
+    const float ct = vorx::cosd_sp(el[2]), st = vorx::sind_sp(el[2]);
+    const float ia2 = 1.0f / (a * a), ib2 = 1.0f / (b * b);
+    // The largest px^2 + pz^2 of the box, from its corners.
+    const auto far = [](float lo, float step, int32_t first, int32_t last, float p) {
+      const double d0 = lo + static_cast<double>(first - 1) * step - p, d1 = lo + static_cast<double>(last - 1) * step - p;
+      return std::max(d0 * d0, d1 * d1);
+    };
+    const double reach2 = far(ldiff.x_min, dx, c0, c1, x) + far(ldiff.z_min, dz, r0, r1, z);
+    const double cross = 2.0 * std::fabs(static_cast<double>(ct) * st) * std::fabs(static_cast<double>(ia2) - ib2) *
+                         reach2 * static_cast<double>(ln10_sp);
+    const bool separable = cross <= 1.0e-5 && reach2 * std::max(ia2, ib2) < 1.0e6;
+    batch[static_cast<std::size_t>(in_batch++)] = {x,   z,     ct,    st,    ia2,       ib2,
+                                                   amp, ref.int_calc, r0, r1, c0, c1,
+                                                   separable, ct * ct * ia2 + st * st * ib2, st * st * ia2 + ct * ct * ib2};
     if (in_batch == spots_per_batch) {
-      add_spots(batch.data(), in_batch, grid, boxes);
+      add_spots(batch.data(), in_batch, grid, boxes, factors);
       in_batch = 0;
     }
   }
-  if (in_batch > 0) add_spots(batch.data(), in_batch, grid, boxes);
+  if (in_batch > 0) add_spots(batch.data(), in_batch, grid, boxes, factors);
   scale_to_top(image.pixels);
 }
 

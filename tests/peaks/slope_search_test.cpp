@@ -101,6 +101,35 @@ TEST(SlopeSearch, PhaseOneFlagsExactlyTheSteepPixels) {
     }
 }
 
+TEST(SlopeSearch, PhaseOneHoldsForLargeCountsAndLowSlopes) {
+  // The search sums rings in 32-bit lanes where no sum can wrap and in 64
+  // bits elsewhere: counts scaled past each of those bounds, and a negative
+  // slope under which nearly every pixel is steep through all its rings.
+  std::vector<peaks_test::spot> spots;
+  for (int k = 0; k < 30; ++k) spots.push_back({12.0 + (k * 11) % 50, 20.0 + 21.7 * k, 300.0 + 70 * k, 2.0 + (k % 3)});
+  const owned_image base = peaks_test::poisson_image(70, 680, 10.0, spots);
+  struct case_ {
+    int32_t scale, slope, rings;
+  };
+  for (const case_ c : {case_{1, -3, 9}, case_{30000, 8, 14}, case_{5000000, 8, 5}, case_{1, -20, 40}}) {
+    owned_image img = base;
+    for (int32_t& v : img.data) v *= c.scale;
+    owned_mask mask(img);
+    peak_list_type list;
+    const auto f = params(0, c.slope * c.scale, c.rings);
+    ASSERT_TRUE(peak_find(1.5f, 1, 679.5f, 70, img.cview(), mask.view(), cexcl_u8(), f, list));
+    int32_t n = 0;
+    for (int32_t x = 2; x <= 680; ++x)
+      for (int32_t z = 1; z <= 70; ++z) {
+        bool steep = false;
+        if (img.at(z, x) > 5) slope_check(x, z, 1.5f, 1, 679.5f, 70, img.cview(), f, steep);
+        ASSERT_EQ(mask.at(z, x), steep ? 1 : 0) << "scale " << c.scale << " pixel (" << z << ", " << x << ")";
+        n += steep;
+      }
+    EXPECT_GT(n, 0) << "scale " << c.scale;
+  }
+}
+
 TEST(SlopeSearch, FullSizeSearchEqualsThePlainTests) {
   // A full-size image of noise and smooth spots: the search's steep pixels
   // (d = 0) against slope_check pixel by pixel, and its peaks (d = 30)

@@ -78,8 +78,14 @@ BENCHMARK(BM_calc_laue_image)->Arg(12000)->Unit(benchmark::kMillisecond);
 // Last figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with
 // AVX-512, shared with other builds at a load of 10 to 25), 12,000 spots,
 // 16.9M box pixels on 4000 x 2000:
-//   now     63-68 ms CPU   limit 24.9 ms (vector exponential)   x_limit 3.1
-//   before    163 ms CPU   (scalar expf, a division a pixel)    x_limit 8.7
+//   now     22.5-26 ms CPU limit 21.4-25 ms                     x_limit 1.22-1.33
+//   before  63-68 ms CPU   limit 24.9 ms (vector exponential)   x_limit 3.1
+//   first   163 ms CPU     (scalar expf, a division a pixel)    x_limit 8.7
+// The sample is a sphere, whose ellipse lies along the axes: its
+// exponentials are taken once a row and once a column of a box, and each
+// pixel's value is their product corrected to the pixel's own argument. A
+// turned ellipse (any other sample shape) keeps one exponential a pixel,
+// about 3 x the limit.
 // Of what is left, a third is the read-modify-write of the image under the
 // boxes (random places, a column of a box a page from the next), the flat
 // level and the final scaling two passes over 32 MB.

@@ -239,3 +239,12 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::
 //   BM_ListedReflections/plain        187 ms   from the tables, sines and cosines
 //   BM_ListedReflections/derivatives  455 ms   1100 coded parameters
 //   BM_ArbitraryReflections           271 ms   h.R and form factors on the spot
+// Later figures (same machine and day): BM_FirstInitTables 847-1097 ms
+// against BM_InitTables/nuc 3.5-5.3 ms. The cost is the machine's own: a
+// plain std::vector<float> of 16 MB zero-filled in a fresh process took
+// 288-437 ms, 0.4-0.9 ms once the storage was reused; advising huge pages
+// (the tables from whole 2 MB pages) gave 17 ms in one run and 200-314 ms
+// in others, as the system had huge pages to give, and prefaulting the
+// block in one call (MADV_POPULATE_WRITE) nothing. Not zeroing th, ajh and
+// bjh at the build would only move their first touch into the first
+// evaluation.

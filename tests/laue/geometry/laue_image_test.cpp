@@ -293,13 +293,23 @@ std::vector<float> plain_laue_image(const laue_diffractometer_type& d, const lau
 
 }  // namespace
 
-// The vector kernel against the plain loops on the full 4000 x 2000 detector:
-// 3000 spots at random places (some over the edges), every pixel within 1e-6.
-TEST(LaueImage, VectorKernelAgreesWithThePlainLoops) {
+// The vector kernels against the plain loops on the full 4000 x 2000
+// detector: 3000 spots at random places (some over the edges), every pixel
+// within 1e-6; a sphere's ellipse lies along the axes (its exponentials
+// taken a row and a column at a time), a turned block's does not.
+class LaueImageKernels : public ::testing::TestWithParam<bool> {};
+
+TEST_P(LaueImageKernels, AgreeWithThePlainLoops) {
   const laue_diffractometer_type d = laue_test::default_cylinder();
   laue_sample_type s;
   s.size = {1.2f, 1.2f, 1.2f};
   s.divergence = {0.15f, 0.35f};  // an ellipse turned by 90 degrees, a = 0.6 + dist tan(0.175)
+  if (GetParam()) {
+    s.shape = "block";
+    s.size = {1.4f, 0.5f, 0.9f};
+    s.angles = {25.0f, 40.0f, 10.0f};
+    set_sample(s);
+  }
   std::mt19937 gen(17);
   std::uniform_real_distribution<float> ux(d.x_min - 3.0f, d.x_max + 3.0f), uz(d.z_min - 3.0f, d.z_max + 3.0f),
       ui(0.0f, 5000.0f);
@@ -314,5 +324,7 @@ TEST(LaueImage, VectorKernelAgreesWithThePlainLoops) {
   for (std::size_t p = 0; p < want.size(); ++p)
     if (!(std::fabs(img.pixels[p] - want[p]) <= 1e-6f * std::fabs(want[p])) && ++bad <= 5)
       ADD_FAILURE() << "pixel " << p << ": " << img.pixels[p] << " against " << want[p];
+  EXPECT_LT(*std::min_element(want.begin(), want.end()), 1000.0f);  // spots were drawn
   EXPECT_EQ(bad, 0);
 }
+INSTANTIATE_TEST_SUITE_P(Samples, LaueImageKernels, ::testing::Values(false, true));
