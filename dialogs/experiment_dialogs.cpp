@@ -295,7 +295,7 @@ void sample_dialog(bool& ok) {
   kit::WDialogGetCheckBox(1339, take_spindle);
   if (take_spindle == kit::checked) spindle_value = get_real(1335);
   set_sample(sample);
-  set_calcimage_header(sample, choice);
+  set_calcimage_header(job(), sample, choice);
   ok = true;
   close_dialog(148);
 }

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
-#include "images/hbin_series.hpp"
+#include "images/series/hbin_series.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
