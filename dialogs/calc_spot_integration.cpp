@@ -104,7 +104,7 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
   const bool stack = img_n >= 1 && img_n <= data2d.nimg() && img_n <= mask2d.nimg() &&
                      hkl_mask.nrow() == data2d.nrow() && hkl_mask.ncol() == data2d.ncol();
   if (stack) {
-    mask_trt_f_calculated_pos(xmin, ymin, xmax, ymax, data2d.plane(img_n), size, mask2d.plane(img_n));
+    mask_trt_f_calculated_pos(job(), xmin, ymin, xmax, ymax, data2d.plane(img_n), size, mask2d.plane(img_n));
     std::puts("  Cutting the peaks");
     if (background2d.nrow() != data2d.nrow() || background2d.ncol() != data2d.ncol())
       background2d.allocate(data2d.nrow(), data2d.ncol());

@@ -8,7 +8,7 @@
 
 #include <cstdint>
 
-#include "app/state/image_stack.hpp"
+#include "laue/job/image_stack.hpp"
 
 namespace tessaryne {
 

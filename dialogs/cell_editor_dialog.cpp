@@ -110,7 +110,7 @@ void take_new_state() {
       kit::WGridGetCheckBox(fld_grid, 5, i, mult);
       multik[static_cast<std::size_t>(i - 1)] = mult == 1;
     }
-    for (int32_t i = 1; i <= nkvec; ++i) regenerateksatellites(i);
+    for (int32_t i = 1; i <= nkvec; ++i) regenerateksatellites(job(), i);
     kvec_given = true;
   }
   cell_loaded = true;

@@ -293,7 +293,7 @@ void sample_dialog(bool& ok) {
   kit::WDialogGetCheckBox(fields::sample::change_spindle, take_spindle);
   if (take_spindle == kit::checked) spindle_value = get_real(fields::sample::spindle);
   set_sample(sample);
-  set_calcimage_header(sample, choice);
+  set_calcimage_header(job(), sample, choice);
   ok = true;
   close_dialog(fields::sample::dialog);
 }

@@ -58,10 +58,10 @@ void output_indexed_reflections(const laue_diffractometer_type& ldiff, float tol
   recalc_options o;
   o.ub = current_m;
   o.instrument = &ldiff;
-  recalc_reflection_list(curr_u_angles[0], curr_u_angles[1], curr_u_angles[2], o);
+  recalc_reflection_list(job(), curr_u_angles[0], curr_u_angles[1], curr_u_angles[2], o);
   vref_list(i) = ref_lst;
   vref_list_set(i) = true;
-  set_mask_hkl(ldiff, vref_list(i));
+  set_mask_hkl(job(), ldiff, vref_list(i));
   const int32_t n = index_and_write_peak_files(ldiff, tol, vref_list(i), peak_list(i), file_im(i), img_spdl(i), orefl);
   if (n >= 0 && i == img_n) ipeak_file = upeak_file = true;
 }
@@ -81,14 +81,14 @@ bool save_indexed_peaks_all_images(progress_reporter* progress) {
     orientation_update u;
     u.spindle = img_spdl(i);
     u.u_angles = curr_u_angles;
-    update_orientation(u);
+    update_orientation(job(), u);
     output_indexed_reflections(instrument_of(i), cnd.dmmtol, i);
   }
   if (image_ready(img_n)) {
     orientation_update u;
     u.spindle = img_spdl(img_n);
     u.u_angles = curr_u_angles;
-    update_orientation(u);
+    update_orientation(job(), u);
   }
   return !stopped;
 }

@@ -96,7 +96,7 @@ void kxl_new() {
   std::string inf = "MyLaueInst.inf";
   kit::WSelectFile("INF files|*.inf;*.INF|", kit::select_save, inf, "Save INF-File");
   if (trimmed(inf).empty()) return;
-  write_kxl_file(trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
+  write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
   vorx::unit_options opt;
   opt.action = vorx::unit_action::write;
   opt.status = vorx::unit_status::replace;
@@ -153,7 +153,7 @@ void create_kxl_file() {
                       inf = get_text(fields::kxl_file::instrument_file, 80);
     for (std::size_t k = 0; k < 6; ++k) kxl_file_cond[k] = selected(yes_buttons[k]) ? 1 : 0;
     if (orient_img_n == 0) orient_img_n = img_n;
-    write_kxl_file(job, cell_line, symbol, inf, orient_img_n);
+    write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n);
   } else if (button == kit::button_cancel) {
     say(" => Writing KXL-file canceled!");
   }
@@ -219,11 +219,11 @@ void create_kxl_ostrevane() {
     if (dir.empty()) {
       options.nf = last;
       options.code_ext = code;
-      write_kxl_file(job, cell_line, symbol, inf, first, options);
+      write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, first, options);
     } else if (!ostrevane_images.empty() && dir == ostrevane_directory) {
       options.nf = static_cast<int32_t>(ostrevane_images.size());
       options.list_files = std::span<const std::string>(ostrevane_images);
-      write_kxl_file(job, cell_line, symbol, inf, 1, options);
+      write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, 1, options);
     } else {
       // A directory typed by hand was never searched: there is no image
       // list to write, and a list from another directory must not be used.

@@ -110,12 +110,12 @@ void recompute(bool geometry) {
     calc_rd_rod(lauediff);
     calc_angular_laue_limits(lauediff);
   }
-  regenerateksatellites(1);
-  regenerateksatellites(2);
+  regenerateksatellites(job(), 1);
+  regenerateksatellites(job(), 2);
   const vorx::vec3f lengths = cell.lengths, angles = cell.angles;
   vorx::set_crystal_cell(lengths, angles, cell);
   struc_fact_new = true;
-  reflection_generation(false);
+  reflection_generation(job(), false);
   re_calc_paint();
 }
 

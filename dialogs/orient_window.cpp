@@ -42,7 +42,7 @@ void restore_orient() {
   u.u_angles = curr_u_angles;
   if (img_n <= img_chi_ang.size() && img_n <= img_phi_ang.size())
     u.chi_phi = std::array<float, 2>{img_chi_ang(img_n), img_phi_ang(img_n)};
-  update_orientation(u);
+  update_orientation(job(), u);
   kit::WDialogSelect(dlg_orienting_angles);
   spindle_update(img_spdl(img_n));
   kit::WDialogSelect(dlg_orienting_angles);
@@ -100,7 +100,7 @@ void slidedialogpushbutton() {
         orientation_update u;
         u.lab_angles = vorx::vec3f{phi_x, phi_y, phi_z};
         u.spindle = img_spdl(img_n);
-        update_orientation(u);
+        update_orientation(job(), u);
       }
       save_orient();
       break;

@@ -82,7 +82,7 @@ void apply_fine_angles(float a_x, float a_y, float a_z) {
   orientation_update u;
   u.lab_angles = ANG_IN;
   u.spindle = img_spdl(img_n);
-  update_orientation(u);
+  update_orientation(job(), u);
   say(" =>  Rotation-matrix: ");
   say("");
   say(matrix_rows(current_rot));
@@ -251,7 +251,7 @@ void orient_angles_compare_dialog() {
   u.lab_angles = TMP_ANG;
   u.spindle = img_spdl(img_n);
   u.ub = chosen.ub;
-  update_orientation(u);
+  update_orientation(job(), u);
   slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
   save_orient();
   re_calc_paint(curr_orient);

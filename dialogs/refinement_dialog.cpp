@@ -81,7 +81,7 @@ void refine() {
   if (n_cheb >= 1) cheb_ref = true;
   apply_offsets = false;
   activate_offsets();
-  write_refinement_file(trimmed(FILEREF), VARY_LINES, CORREL, refinement_tol, MAXFUN);
+  write_refinement_file(job(), trimmed(FILEREF), VARY_LINES, CORREL, refinement_tol, MAXFUN);
   torvelle_manager::torvelle(trimmed(FILEREF));
   curr_u_angles = {off_set(19), off_set(20), off_set(21)};
   acell.lengths = {off_set(13), off_set(14), off_set(15)};
@@ -90,7 +90,7 @@ void refine() {
   orientation_update u;
   u.lab_angles = vorx::vec3f{off_set(19), off_set(20), off_set(21)};
   if (img_n >= 1 && img_n <= img_spdl.size()) u.spindle = img_spdl(img_n);
-  update_orientation(u);
+  update_orientation(job(), u);
   say(" => Orientation updated!");
   update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
   say(" => Fields updated!");
@@ -190,7 +190,7 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   int32_t first = 0, last = 0;
   kit::WDialogGetInteger(fields::refinement::first_image, first);
   kit::WDialogGetInteger(fields::refinement::last_image, last);
-  write_refinement_file(trimmed(kxl_code), vary_lines, correl, tol, maxfun, true);
+  write_refinement_file(job(), trimmed(kxl_code), vary_lines, correl, tol, maxfun, true);
   const std::string script = trimmed(image_base) + ".torvex";
   std::ofstream out(script, std::ios::trunc);
   if (!out) {

@@ -177,7 +177,7 @@ void dlog_simulation_laboratory() {
     } else {
       u.u_angles = saved_u_angles;
     }
-    update_orientation(u);
+    update_orientation(job(), u);
   } else {
     // Without images the window shows the sliders at zero and the crystal's
     // orientation as it stands.
@@ -230,7 +230,7 @@ void simulation_restore_orient(std::optional<vorx::mat3f> lab_matrix) {
     u.u_angles = saved_u_angles;
     u.chi_phi = image_chi_phi();
   }
-  update_orientation(u);
+  update_orientation(job(), u);
   spindle_update(spindle);
   kit::WDialogSelect(dlg_simulation);
   kit::WDialogPutReal(fld_omega, spindle);
@@ -269,7 +269,7 @@ void simulation_slidedialogpushbutton() {
         orientation_update u;
         u.lab_angles = angles;
         u.spindle = img_spdl(img_n);
-        update_orientation(u);
+        update_orientation(job(), u);
       }
       kit::WDialogSelect(dlg_simulation);
       show_angles(fld_u_angles, curr_u_angles);

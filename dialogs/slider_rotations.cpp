@@ -66,11 +66,11 @@ void show_angles_104() {
 
 void recompute_and_repaint() {
   if (monochromatic) {
-    recalc_reflection_list_monochromatic(phi_x, phi_y, phi_z);
+    recalc_reflection_list_monochromatic(job(), phi_x, phi_y, phi_z);
   } else {
     recalc_options options;
     if (apply_offsets && img_n >= 1 && img_n <= mod_ldiff.size()) options.instrument = &mod_ldiff(img_n);
-    recalc_reflection_list(phi_x, phi_y, phi_z, options);
+    recalc_reflection_list(job(), phi_x, phi_y, phi_z, options);
   }
   main_win();
   putpaint();

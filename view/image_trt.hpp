@@ -22,7 +22,7 @@
 #include <vector>
 
 #include "kit/messages.hpp"
-#include "app/state/image_stack.hpp"
+#include "laue/job/image_stack.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "peaks/image_view.hpp"
 #include "peaks/peak_types.hpp"

@@ -36,13 +36,13 @@ void setting_vref_list(int32_t img) {
   orientation_update u;
   u.spindle = img_spdl.size() >= img ? img_spdl(img) : 0.0f;
   u.u_angles = curr_u_angles;
-  update_orientation(u);
+  update_orientation(job(), u);
   recalc_options o;
   o.ub = current_m;
-  recalc_reflection_list(curr_u_angles[0], curr_u_angles[1], curr_u_angles[2], o);
+  recalc_reflection_list(job(), curr_u_angles[0], curr_u_angles[1], curr_u_angles[2], o);
   vref_list(img) = ref_lst;
   vref_list_set(img) = true;
-  set_mask_hkl(lauediff, vref_list(img));
+  set_mask_hkl(job(), lauediff, vref_list(img));
 }
 
 void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {

@@ -9,7 +9,7 @@
 #include <GL/gl.h>
 
 #include "app/state/global_parameters.hpp"
-#include "images/hbin_series.hpp"
+#include "images/series/hbin_series.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
@@ -227,7 +227,7 @@ void open_exp_images() {
   if (image_file.find(".hbin") != std::string::npos) {
     clear_cache();
     bool read = false, dir_found = false;
-    read_laue_hbin_files(image_file, read, dir_found);
+    read_laue_hbin_files(job(), image_file, read, dir_found);
     auto current_name = []() {
       return img_n >= 1 && img_n <= file_im.size() ? trimmed(file_im(img_n)) : std::string();
     };

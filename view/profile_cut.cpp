@@ -39,7 +39,7 @@ int32_t strip(float dx, float dz, float x0, float z0, float nx, float nz, std::v
   float npts = 0.0f;
   const int32_t h = bezier_thicknes;
   for (int32_t m = -h; m <= h; ++m) {
-    prof_cut(std::as_const(data2d).plane(img_n), dx, dz, x0 + static_cast<float>(m) * nx,
+    prof_cut(job(), std::as_const(data2d).plane(img_n), dx, dz, x0 + static_cast<float>(m) * nx,
              z0 + static_cast<float>(m) * nz, npts, cprof_tmp, hkl_1d_tmp);
     add_into(prof, cprof_tmp);
     add_into(idx, hkl_1d_tmp);

@@ -12,8 +12,8 @@
 
 #include "app/state/global_parameters.hpp"
 #include "images/comment_header.hpp"
-#include "images/hbin_series.hpp"
-#include "images/hbinary_images.hpp"
+#include "images/series/hbin_series.hpp"
+#include "images/series/hbinary_images.hpp"
 #include "images/read_laue_image.hpp"
 #include "images/tiff_image.hpp"
 #include "kit/graphics.hpp"
@@ -248,7 +248,7 @@ void read_laue_images() {
   up.spindle = img_spdl(img_n);
   up.chi_phi = std::array<float, 2>{img_chi_ang(img_n), img_phi_ang(img_n)};
   up.u_angles = curr_u_angles;
-  update_orientation(up);
+  update_orientation(job(), up);
   exclr.imax = nrow;
   exclr.jmax = ncol;
   say(fmt("(a,f8.3)", {"=> Spindle Angle", img_spdl(img_n)}));

@@ -87,7 +87,7 @@ void change_exp_img(int32_t step) {
     orientation_update up;
     up.spindle = spindle;
     up.u_angles = curr_u_angles;
-    update_orientation(up);
+    update_orientation(job(), up);
   }
   say(fmt("(a,3f10.3)", {"=> Current Orient (Phi_x,Phi_y,Phi_z): ", curr_orient[0], curr_orient[1], curr_orient[2]}));
   check_peak_file();

@@ -11,7 +11,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "app/resources/dialog_fields.hpp"
-#include "images/hbin_series.hpp"
+#include "images/series/hbin_series.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"

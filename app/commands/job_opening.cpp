@@ -78,7 +78,7 @@ void finishopeningfile() {
   bool found = false;
   // Only the job's own INSTRM line names its instrument.
   instrm_file.clear();
-  read_kxl_file(found, true, &resiz);
+  read_kxl_file(job(), found, true, &resiz);
   if (!found) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
     std::printf("=> File not found: <%s>\n", name.c_str());

@@ -95,7 +95,7 @@ void reload_current_kxl() {
   const std::string name = trim(kxl_file);
   bool found = false;
   // The job again, without its image list.
-  read_kxl_file(found, false, nullptr, true);
+  read_kxl_file(job(), found, false, nullptr, true);
   if (!found) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
     std::printf("=> File not found: <%s>\n", name.c_str());
@@ -111,7 +111,7 @@ void show_a_list(const std::string& first_line, const char* title) {
 }
 
 void full_reflection_list() {
-  write_reflection_file();
+  write_reflection_file(job());
   show_a_list("The file: Reflections_File.hkl has been created", "Full Reflection List");
 }
 
@@ -126,14 +126,14 @@ void visible_reflection_list() {
   }
   reflection_file_options visible;
   visible.visible = true;
-  write_reflection_file(visible);
+  write_reflection_file(job(), visible);
   show_a_list("The file: Reflections_File.hkl has been created", "Visible Reflection List");
 }
 
 // Regenerate: the reflections of the crystal and the instrument again.
 void regenerate(bool new_structure_factors) {
   if (new_structure_factors) struc_fact_new = true;
-  if (cell_loaded && instrm_loaded) reflection_generation();
+  if (cell_loaded && instrm_loaded) reflection_generation(job());
 }
 
 void load_instrument() {
@@ -143,7 +143,7 @@ void load_instrument() {
     // its excluded regions, in place.
     const laue_diffractometer_type before = lauediff;
     const bool loaded_before = instrm_loaded;
-    if (instrument_file_has_content(instrm_file)) read_instrument(&resiz);
+    if (instrument_file_has_content(instrm_file)) read_instrument(job(), &resiz);
     else instrm_loaded = false;
     if (!instrm_loaded) {
       report_instrument_failure();
@@ -215,7 +215,7 @@ void integrate_calculated_positions() {
     kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, 1, "Continue ?", "Question");
   }
   if (doif && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
-    integrate_circular_boundary(size, border);
+    integrate_circular_boundary(job(), size, border);
     print_to_console();
   } else {
     say(" => Integration Cancelled!");
@@ -234,7 +234,7 @@ void calculated_image() {
   o.sample = &sample;
   o.spindle = spindle_value;
   o.calc_image = &calc_image;
-  write_reflection_file(o);
+  write_reflection_file(job(), o);
   kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
                    "The file:" + trim(hkl_file) + " has been created" + '\r' + "Do you want to see the results?",
                    "Visible Reflection List with Intensities");
@@ -256,7 +256,7 @@ void show_calculated_spots() {
     orientation_update u;
     u.spindle = img_spdl(img_n);
     u.u_angles = curr_u_angles;
-    update_orientation(u);
+    update_orientation(job(), u);
   }
   save_orient();
   if (slid_diag) {

@@ -1,167 +1,126 @@
 // app/state/global_parameters.hpp: module morvatine_global_parameters, the
 // state the whole application shares: the image stack with its per-image
 // arrays, the instrument, the crystal, the current orientation, the peaks,
-// file and directory names and the flags that tell what is loaded. It has no
-// operations: every subsystem reads and writes these variables directly, on
-// the one application thread, and there is exactly one of each.
+// file and directory names and the flags that tell what is loaded. The
+// record itself is job_state (laue/job/job_state.hpp), below the science
+// that takes it as an argument; here is the application's one instance of
+// it, reached through job(), and, so that the shell and its dialogs read as
+// they always did, one reference of each variable's name bound to its
+// member. The references never dangle: the instance lives for the whole
+// program, and assigning a new record to job() replaces its contents in
+// place. They are bound at constant initialisation, so no static
+// initialiser elsewhere can see one unbound.
 //
-// Initial values are those at program start; the re-initialisation of the
-// shell brings them back. Images: data2d(row, col, img), row = z (up the
-// detector), col = x (across), one image contiguous and column-major; every
-// per-image array is indexed by image number 1 to n_img. Angles in degrees
-// unless stated, detector lengths in mm, positions on the image in pixels.
+// Below, the flags of the shell's own windows and dialogs, which nothing
+// under the application reads.
 #ifndef TESSARYNE_APP_STATE_GLOBAL_PARAMETERS_HPP
 #define TESSARYNE_APP_STATE_GLOBAL_PARAMETERS_HPP
 
-#include <array>
 #include <cstdint>
 #include <string>
 
-#include "app/state/image_stack.hpp"
-#include "images/header_type.hpp"
-#include "laue/geometry/excluded_regions_type.hpp"
-#include "laue/geometry/laue_mod.hpp"
-#include "laue/geometry/laue_reflections.hpp"
-#include "peaks/peak_types.hpp"
-#include "vorx/cell/atom_typedef.hpp"
-#include "vorx/cell/crystal_metrics.hpp"
-#include "vorx/reflections/geometry_sxtal.hpp"
-#include "vorx/reflections/propagation_vectors.hpp"
-#include "vorx/symmetry/crystallographic_symmetry.hpp"
-#include "vorx/text_math/vecmat.hpp"
+#include "laue/job/job_state.hpp"
 
 namespace tessaryne {
 
-// Declared lengths of the texts; values are held without trailing blanks.
-inline constexpr std::size_t program_name_length = 80;
-inline constexpr std::size_t path_length = 512;
-inline constexpr std::size_t image_file_length = 90000;
-inline constexpr std::size_t file_im_length = 80;
+namespace detail {
+inline job_state the_job;
+}  // namespace detail
 
-// ---------------------------------------------------------------------------
-// Image stack and per-image arrays
-// ---------------------------------------------------------------------------
+// The job of the application.
+inline job_state& job() { return detail::the_job; }
 
-inline int32_t n_img = 0;                  // images loaded
-inline int32_t img_n = 0;                  // image shown, 1..n_img; 0 when none
-inline int32_t nrow = 450;                 // rows of every image
-inline int32_t ncol = 900;                 // columns of every image
-inline pixel_array<int32_t> data2d;        // (nrow, ncol, n_img) counts
-inline pixel_array<int8_t> mask2d;         // (nrow, ncol, n_img) peak mask
-inline pixel_array<int32_t> background2d;  // (nrow, ncol): one for the stack
-inline pixel_array<int32_t> data2dsmall;   // (nrowsmall, ncolsmall, n_img) display copies
-inline int32_t nrowsmall = 450;
-inline int32_t ncolsmall = 900;
-inline per_image_array<std::string> file_im;  // file name without directory, 80 characters
-inline per_image_array<float> img_spdl;       // spindle angle
-inline per_image_array<float> img_phi_ang;
-inline per_image_array<float> img_chi_ang;
-inline per_image_array<float> img_gam_ang;
-inline per_image_array<laue_diffractometer_type> mod_ldiff;  // instrument of each image, offsets applied
-inline per_image_array<peak_list_type> peak_list;            // observed peaks of each image
-inline per_image_array<laue_ref_list_type> vref_list;        // calculated reflections visible on each image
-inline per_image_array<bool> vref_list_set;                  // the visible reflections of the image are computed
-inline pixel_array<int32_t> vref_mask;   // (nrow, ncol) pixels of the visible calculated reflections
-inline pixel_array<int32_t> hkl_mask;    // (nrow, ncol) reflection number per pixel, 0 none
-inline pixel_array<int32_t> calc_image;  // (nrow, ncol) calculated Laue image
-inline header_type calcimage_header;     // header written with the calculated image
-inline std::string image_file;           // image list of the job, 90000 characters
-inline std::string image_directory;
-inline bool dummy_image = false;  // the stack holds a generated image
-inline bool new_spindle = false;  // the spindle angle changed with the current image
-inline bool repaint = false;      // a repaint is pending
-
-// ---------------------------------------------------------------------------
-// Instrument, sample and geometry
-// ---------------------------------------------------------------------------
-
-// A new record is the start instrument: "LAUE_DIFF", cylindrical, 159.155 mm,
-// 800 x 400 mm, identity detector matrix, every other number 0.
-inline laue_diffractometer_type lauediff;
-inline std::string instrm_file;
-inline bool instrm_loaded = false;
-inline excluded_regions_type exclr;
-inline bool showexcluded = false;
-inline bool monochromatic = false;
-inline float mosaic_spread = 0.0052360f;   // radians (0.3 degree)
-inline float max_divergence = 0.0034907f;  // radians (0.2 degree)
-inline float spindle_value = 0.0f;
-inline int32_t circl_siz = 10;  // pixels
-
-// ---------------------------------------------------------------------------
-// Crystal
-// ---------------------------------------------------------------------------
-
-inline vorx::cell_type cell;
-inline vorx::cell_type acell;
-inline vorx::space_group_type spg;
-inline vorx::atom_list_type a;
-inline bool cell_loaded = false;
-inline bool atoms_given = false;
-inline bool struc_fact_new = true;
-inline std::array<vorx::vec3f, 4> kvec{};  // propagation vector k is kvec[k - 1]
-inline int32_t nkvec = 0;
-inline std::array<int32_t, 4> nharm{1, 1, 1, 1};
-inline bool kvec_given = false;
-inline bool kvec_supress = false;
-inline std::array<vorx::group_k_type, 4> g_k{};  // little group and star of propagation vector k: g_k[k - 1]
-inline std::array<bool, 4> multik{};
-inline float dklim = 1.5f;
-inline vorx::twinlaw_type tw;
-inline bool twin_given = false;
-inline int32_t i_sf = 31;  // unit of the job's output listing
-
-// ---------------------------------------------------------------------------
-// Orientation
-// ---------------------------------------------------------------------------
-
-inline vorx::mat3f current_ub{};
-inline vorx::mat3f current_u{};
-inline vorx::mat3f current_m{};
-inline vorx::mat3f current_r{};
-inline vorx::mat3f current_rot{};
-inline vorx::vec3f curr_u_angles{};  // phi_x, phi_y, phi_z
-inline vorx::vec3f curr_orient{};
-inline vorx::vec3f saved_u_angles{};
-inline vorx::mat3f saved_ub{};
-inline vorx::mat3f bl{};  // Busing-Levy B of the cell
-inline vorx::mat3f bl_inv{};
-inline bool orient_known = false;
-inline bool init_ub_given = false;
-inline bool init_orient_given = false;
-inline bool newly_rotated = false;
-inline bool drag_orient = false;
-inline vorx::vec3f near_mouse_r_vec{};
-
-// ---------------------------------------------------------------------------
-// Reflections and peaks
-// ---------------------------------------------------------------------------
-
-inline laue_ref_list_type ref_lst;   // all reflections simulated for the crystal and instrument
-inline laue_ref_list_type old_refl;  // copy of ref_lst kept by the orientation and simulation windows
-inline peak_list_type peaks;         // peaks given by the job file
-inline bool peaks_found = false;
-inline bool peaks_threshold = false;
-inline bool ipeak_file = false;
-inline bool upeak_file = false;
-// Minimum distance, minimum slope, peak radius or minimum area, integration
-// radius factor, cut-off, block size.
-inline std::array<int32_t, 6> fnd_param{30, 0, 30, 3, 8, 50};
-inline std::array<int32_t, 6> kxl_file_cond{};  // blocks the job-file writer writes
-
-// ---------------------------------------------------------------------------
-// Files, directories and names
-// ---------------------------------------------------------------------------
-
-inline std::string program_name;         // set to "Tessaryne" by the entry point
-inline std::string morvatine_directory;  // ends in "/" once set
-inline std::string var_docs;
-inline std::string kxl_file;
-inline std::string kxl_directory;
-inline std::string current_directory;
-inline std::string filecod;
-inline std::string hkl_file;
-inline std::string calcimage_file;
+inline constinit auto& n_img = detail::the_job.n_img;
+inline constinit auto& img_n = detail::the_job.img_n;
+inline constinit auto& nrow = detail::the_job.nrow;
+inline constinit auto& ncol = detail::the_job.ncol;
+inline constinit auto& data2d = detail::the_job.data2d;
+inline constinit auto& mask2d = detail::the_job.mask2d;
+inline constinit auto& background2d = detail::the_job.background2d;
+inline constinit auto& data2dsmall = detail::the_job.data2dsmall;
+inline constinit auto& nrowsmall = detail::the_job.nrowsmall;
+inline constinit auto& ncolsmall = detail::the_job.ncolsmall;
+inline constinit auto& file_im = detail::the_job.file_im;
+inline constinit auto& img_spdl = detail::the_job.img_spdl;
+inline constinit auto& img_phi_ang = detail::the_job.img_phi_ang;
+inline constinit auto& img_chi_ang = detail::the_job.img_chi_ang;
+inline constinit auto& img_gam_ang = detail::the_job.img_gam_ang;
+inline constinit auto& mod_ldiff = detail::the_job.mod_ldiff;
+inline constinit auto& peak_list = detail::the_job.peak_list;
+inline constinit auto& vref_list = detail::the_job.vref_list;
+inline constinit auto& vref_list_set = detail::the_job.vref_list_set;
+inline constinit auto& vref_mask = detail::the_job.vref_mask;
+inline constinit auto& hkl_mask = detail::the_job.hkl_mask;
+inline constinit auto& calc_image = detail::the_job.calc_image;
+inline constinit auto& calcimage_header = detail::the_job.calcimage_header;
+inline constinit auto& image_file = detail::the_job.image_file;
+inline constinit auto& image_directory = detail::the_job.image_directory;
+inline constinit auto& dummy_image = detail::the_job.dummy_image;
+inline constinit auto& new_spindle = detail::the_job.new_spindle;
+inline constinit auto& repaint = detail::the_job.repaint;
+inline constinit auto& lauediff = detail::the_job.lauediff;
+inline constinit auto& instrm_file = detail::the_job.instrm_file;
+inline constinit auto& instrm_loaded = detail::the_job.instrm_loaded;
+inline constinit auto& exclr = detail::the_job.exclr;
+inline constinit auto& showexcluded = detail::the_job.showexcluded;
+inline constinit auto& monochromatic = detail::the_job.monochromatic;
+inline constinit auto& mosaic_spread = detail::the_job.mosaic_spread;
+inline constinit auto& max_divergence = detail::the_job.max_divergence;
+inline constinit auto& spindle_value = detail::the_job.spindle_value;
+inline constinit auto& circl_siz = detail::the_job.circl_siz;
+inline constinit auto& cell = detail::the_job.cell;
+inline constinit auto& acell = detail::the_job.acell;
+inline constinit auto& spg = detail::the_job.spg;
+inline constinit auto& a = detail::the_job.a;
+inline constinit auto& cell_loaded = detail::the_job.cell_loaded;
+inline constinit auto& atoms_given = detail::the_job.atoms_given;
+inline constinit auto& struc_fact_new = detail::the_job.struc_fact_new;
+inline constinit auto& kvec = detail::the_job.kvec;
+inline constinit auto& nkvec = detail::the_job.nkvec;
+inline constinit auto& nharm = detail::the_job.nharm;
+inline constinit auto& kvec_given = detail::the_job.kvec_given;
+inline constinit auto& kvec_supress = detail::the_job.kvec_supress;
+inline constinit auto& g_k = detail::the_job.g_k;
+inline constinit auto& multik = detail::the_job.multik;
+inline constinit auto& dklim = detail::the_job.dklim;
+inline constinit auto& tw = detail::the_job.tw;
+inline constinit auto& twin_given = detail::the_job.twin_given;
+inline constinit auto& i_sf = detail::the_job.i_sf;
+inline constinit auto& current_ub = detail::the_job.current_ub;
+inline constinit auto& current_u = detail::the_job.current_u;
+inline constinit auto& current_m = detail::the_job.current_m;
+inline constinit auto& current_r = detail::the_job.current_r;
+inline constinit auto& current_rot = detail::the_job.current_rot;
+inline constinit auto& curr_u_angles = detail::the_job.curr_u_angles;
+inline constinit auto& curr_orient = detail::the_job.curr_orient;
+inline constinit auto& saved_u_angles = detail::the_job.saved_u_angles;
+inline constinit auto& saved_ub = detail::the_job.saved_ub;
+inline constinit auto& bl = detail::the_job.bl;
+inline constinit auto& bl_inv = detail::the_job.bl_inv;
+inline constinit auto& orient_known = detail::the_job.orient_known;
+inline constinit auto& init_ub_given = detail::the_job.init_ub_given;
+inline constinit auto& init_orient_given = detail::the_job.init_orient_given;
+inline constinit auto& newly_rotated = detail::the_job.newly_rotated;
+inline constinit auto& drag_orient = detail::the_job.drag_orient;
+inline constinit auto& near_mouse_r_vec = detail::the_job.near_mouse_r_vec;
+inline constinit auto& ref_lst = detail::the_job.ref_lst;
+inline constinit auto& old_refl = detail::the_job.old_refl;
+inline constinit auto& peaks = detail::the_job.peaks;
+inline constinit auto& peaks_found = detail::the_job.peaks_found;
+inline constinit auto& peaks_threshold = detail::the_job.peaks_threshold;
+inline constinit auto& ipeak_file = detail::the_job.ipeak_file;
+inline constinit auto& upeak_file = detail::the_job.upeak_file;
+inline constinit auto& fnd_param = detail::the_job.fnd_param;
+inline constinit auto& kxl_file_cond = detail::the_job.kxl_file_cond;
+inline constinit auto& program_name = detail::the_job.program_name;
+inline constinit auto& morvatine_directory = detail::the_job.morvatine_directory;
+inline constinit auto& var_docs = detail::the_job.var_docs;
+inline constinit auto& kxl_file = detail::the_job.kxl_file;
+inline constinit auto& kxl_directory = detail::the_job.kxl_directory;
+inline constinit auto& current_directory = detail::the_job.current_directory;
+inline constinit auto& filecod = detail::the_job.filecod;
+inline constinit auto& hkl_file = detail::the_job.hkl_file;
+inline constinit auto& calcimage_file = detail::the_job.calcimage_file;
 
 // ---------------------------------------------------------------------------
 // Windows, dialogs and flags of the shell

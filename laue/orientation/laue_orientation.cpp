@@ -4,7 +4,6 @@
 #include <cmath>
 #include <cstdint>
 
-#include "app/state/global_parameters.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/constants.hpp"
@@ -25,42 +24,42 @@ void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z,
   }
 }
 
-void update_orientation(const orientation_update& up) {
+void update_orientation(job_state& js, const orientation_update& up) {
   vorx::mat3f rot = vorx::mat3f::identity();
   if (up.spindle) rot = vorx::matrix_rz(-*up.spindle, "D");
   if (up.chi_phi) rot = rot * vorx::matrix_ry((*up.chi_phi)[0], "D") * vorx::matrix_rz((*up.chi_phi)[1], "D");
-  current_r = rot;
+  js.current_r = rot;
   const vorx::mat3f rot_inv = transpose(rot);  // a rotation: its inverse is its transpose
 
-  if (up.lab_angles) curr_orient = *up.lab_angles;
+  if (up.lab_angles) js.curr_orient = *up.lab_angles;
   if (up.ub) {
-    current_ub = *up.ub;
+    js.current_ub = *up.ub;
   } else if (up.lab_matrix) {
-    current_ub = rot_inv * *up.lab_matrix;
+    js.current_ub = rot_inv * *up.lab_matrix;
   } else if (up.lab_angles) {
     vorx::mat3f m{};
     vorx::set_rotation_matrix(*up.lab_angles, m);
-    current_ub = rot_inv * (m * bl);
+    js.current_ub = rot_inv * (m * js.bl);
   } else if (up.u_angles) {
     vorx::mat3f u{};
     vorx::set_rotation_matrix(*up.u_angles, u);
-    current_ub = u * bl;
+    js.current_ub = u * js.bl;
   }
-  current_m = rot * current_ub;
+  js.current_m = rot * js.current_ub;
 
   if (up.u_angles && !up.ub && !up.lab_matrix && !up.lab_angles) {
-    vorx::set_rotation_matrix(*up.u_angles, current_u);
-    curr_u_angles = *up.u_angles;
+    vorx::set_rotation_matrix(*up.u_angles, js.current_u);
+    js.curr_u_angles = *up.u_angles;
   } else {
-    current_u = current_ub * bl_inv;
-    get_phi_xyz(current_u, curr_u_angles[0], curr_u_angles[1], curr_u_angles[2], "D");
+    js.current_u = js.current_ub * js.bl_inv;
+    get_phi_xyz(js.current_u, js.curr_u_angles[0], js.curr_u_angles[1], js.curr_u_angles[2], "D");
   }
-  current_rot = rot * current_u;
+  js.current_rot = rot * js.current_u;
 }
 
-void set_mask_hkl(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list) {
-  vref_mask.allocate(nrow, ncol);
-  const int32_t rows = vref_mask.nrow(), cols = vref_mask.ncol();
+void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list) {
+  js.vref_mask.allocate(js.nrow, js.ncol);
+  const int32_t rows = js.vref_mask.nrow(), cols = js.vref_mask.ncol();
   for (int32_t i = 1; i <= list.count; ++i) {
     const laue_ref_type& r = list.reflection(i);
     float px = 0.0f, pz = 0.0f;
@@ -71,11 +70,11 @@ void set_mask_hkl(const laue_diffractometer_type& ldiff, const laue_ref_list_typ
       continue;
     const auto c = static_cast<int32_t>(std::lround(px));
     const auto row = static_cast<int32_t>(std::lround(pz));
-    if (c >= 1 && c <= cols && row >= 1 && row <= rows) vref_mask(row, c) = i;
+    if (c >= 1 && c <= cols && row >= 1 && row <= rows) js.vref_mask(row, c) = i;
   }
   if (mask_excl.exists && mask_excl.rows == rows && mask_excl.cols == cols) {
-    int32_t* m = vref_mask.data();
-    const std::size_t n = vref_mask.size();
+    int32_t* m = js.vref_mask.data();
+    const std::size_t n = js.vref_mask.size();
     for (std::size_t k = 0; k < n; ++k)
       if (mask_excl.v[k] != 0) m[k] = -1;
   }

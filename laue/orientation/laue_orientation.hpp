@@ -1,6 +1,6 @@
 // laue/orientation/laue_orientation.hpp: the current orientation of the
 // crystal and the map of the visible reflections on the image. The current
-// orientation is kept in the global state as the UB matrix at zero spindle
+// orientation is kept in the job's state as the UB matrix at zero spindle
 // (current_ub), its rotation U (current_u, angles curr_u_angles), the
 // goniometer rotation of the image (current_r) and the laboratory matrix
 // M = current_r UB (current_m); everything that turns the crystal goes
@@ -17,6 +17,7 @@
 
 #include "laue/geometry/laue_mod.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/job/job_state.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
@@ -59,14 +60,14 @@ struct orientation_update {
 
 // Sets current_u, current_ub, current_m, current_r, current_rot (= current_r
 // current_u), curr_u_angles and curr_orient from the update, with the B
-// matrix bl of the global state.
-void update_orientation(const orientation_update& update);
+// matrix bl of the job.
+void update_orientation(job_state& js, const orientation_update& update);
 
-// Rebuilds vref_mask (nrow x ncol of the image stack, zeros): the nearest
+// Rebuilds the job's vref_mask (nrow x ncol of the image stack, zeros): the nearest
 // pixel of each reflection's spot that lies on the image holds the
 // reflection's number in the list (a later reflection on the same pixel
 // replaces an earlier one); pixels excluded by the exclusion mask hold -1.
-void set_mask_hkl(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list);
+void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list);
 
 }  // namespace tessaryne
 

@@ -1,4 +1,4 @@
-// Reading a job keyword file into the global state. Every keyword is looked
+// Reading a job keyword file into the job's state. Every keyword is looked
 // for over the whole file on a lower-case, left-adjusted copy of each line
 // (cut to 132 characters); numbers are read in free format from the column
 // after the keyword's letters, names and matrix rows from the line as
@@ -10,7 +10,6 @@
 #include <string>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "peaks/excluded_regions.hpp"
@@ -76,15 +75,15 @@ void write_matrix_rows(std::string_view head, const vorx::mat3f& m) {
 }
 
 // The log of the job: connected on i_sf unless another unit already holds it.
-std::optional<int32_t> open_log() {
-  const bool tess = vorx::text_equal(program_name, "Tessaryne");
-  const bool vant = vorx::text_equal(program_name, "Vantorel");
+std::optional<int32_t> open_log(job_state& js) {
+  const bool tess = vorx::text_equal(js.program_name, "Tessaryne");
+  const bool vant = vorx::text_equal(js.program_name, "Vantorel");
   if (!tess && !vant) return std::nullopt;
-  const std::string name = filecod + (tess ? ".log" : ".sfa");
+  const std::string name = js.filecod + (tess ? ".log" : ".sfa");
   int32_t unit = vorx::unit_of_file(name);
-  if (unit < 0 && vorx::open_unit(i_sf, name, {vorx::unit_action::write, vorx::unit_status::replace,
+  if (unit < 0 && vorx::open_unit(js.i_sf, name, {vorx::unit_action::write, vorx::unit_status::replace,
                                                vorx::unit_form::formatted, 0, false}) == 0)
-    unit = i_sf;
+    unit = js.i_sf;
   if (unit < 0) {
     say(tess ? "=> File .log is already opened. Another Tessaryne is probably running."
              : "=> File .sfa is already opened. Another Vantorel probably running.");
@@ -110,13 +109,13 @@ std::optional<int32_t> open_log() {
   vorx::put_line(unit, "");
   for (std::string_view l : banner) vorx::put_line(unit, l);
   vorx::put_line(unit, "");
-  vorx::write_crystal_cell(cell, unit);
-  vorx::write_spacegroup(spg, unit);
-  if (a.natoms > 0) vorx::write_atom_list(a, std::nullopt, unit);
+  vorx::write_crystal_cell(js.cell, unit);
+  vorx::write_spacegroup(js.spg, unit);
+  if (js.a.natoms > 0) vorx::write_atom_list(js.a, std::nullopt, unit);
   return unit;
 }
 
-void orientation_pass() {
+void orientation_pass(job_state& js) {
   const int32_t n = job_count();
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(i));
@@ -127,38 +126,38 @@ void orientation_pass() {
     if (is_orient) {
       vorx::vec3f ang{};
       if (!read_ok(vorx::read_list(from_column(adj, 7), {ang[0], ang[1], ang[2]}))) ang = {};
-      curr_u_angles = ang;
-      saved_u_angles = ang;
+      js.curr_u_angles = ang;
+      js.saved_u_angles = ang;
       say(vorx::fmt("(a,3f9.4)", {"=> Current orientation read: ", ang[0], ang[1], ang[2]}));
-      update_orientation({.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt,
+      update_orientation(js, {.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt,
                           .lab_matrix = std::nullopt, .u_angles = ang, .chi_phi = std::nullopt});
-      init_orient_given = true;
-      orient_known = true;
+      js.init_orient_given = true;
+      js.orient_known = true;
       return;
     }
     vorx::mat3f ub{};
     if (is_uvw) {
       std::array<int32_t, 6> v{};
       if (!read_ok(vorx::read_list(from_column(adj, 7), {v[0], v[1], v[2], v[3], v[4], v[5]}))) {
-        curr_u_angles = {};
+        js.curr_u_angles = {};
         say("=> Error Reading uvw and hkl for orienting ... assuming standard orientation! ");
         return;
       }
       // [u v w] as the reciprocal vector G uvw, whose B image is the
       // Cartesian direction of the lattice row.
       const vorx::vec3f uvw{{float(v[0]), float(v[1]), float(v[2])}};
-      const vorx::vec3f h1 = cell.GD * uvw;
+      const vorx::vec3f h1 = js.cell.GD * uvw;
       const vorx::vec3f h2{{float(v[3]), float(v[4]), float(v[5])}};
       int32_t ierr = 0;
       // Parallel vectors fix no orientation; in single precision their
       // cross product is rarely exactly zero, so the test has a margin.
-      const vorx::vec3f c1 = bl * h1, c2 = bl * h2;
+      const vorx::vec3f c1 = js.bl * h1, c2 = js.bl * h2;
       const vorx::vec3f c12 = vorx::cross_product_sp(c1, c2);
       if (vorx::dot(c12, c12) <= 1.0e-10f * vorx::dot(c1, c1) * vorx::dot(c2, c2)) ierr = -1;
       if (ierr == 0)
-        vorx::genub(bl, h1, h2, vorx::vec3f{{0.0f, 1.0f, 0.0f}}, vorx::vec3f{{0.0f, 0.0f, 1.0f}}, ub, ierr);
+        vorx::genub(js.bl, h1, h2, vorx::vec3f{{0.0f, 1.0f, 0.0f}}, vorx::vec3f{{0.0f, 0.0f, 1.0f}}, ub, ierr);
       if (ierr != 0) {
-        curr_u_angles = {};
+        js.curr_u_angles = {};
         say("=> Error calculating UB from uvw & hkl ... assuming standard orientation! ");
         return;
       }
@@ -170,24 +169,24 @@ void orientation_pass() {
       for (int r = 0; rows_ok && r < 3; ++r)
         rows_ok = read_ok(vorx::read_list(job_line(i + 1 + r), {ub(r, 0), ub(r, 1), ub(r, 2)}));
       if (!rows_ok) {
-        curr_u_angles = {};
+        js.curr_u_angles = {};
         say("=> Error Reading the UB-matrix! ");
         return;
       }
       write_matrix_rows("=> Read UB-matrix: ", ub);
     }
-    current_ub = ub;
-    update_orientation({.lab_angles = std::nullopt, .spindle = 0.0f, .ub = ub, .lab_matrix = std::nullopt,
+    js.current_ub = ub;
+    update_orientation(js, {.lab_angles = std::nullopt, .spindle = 0.0f, .ub = ub, .lab_matrix = std::nullopt,
                         .u_angles = std::nullopt, .chi_phi = std::array<float, 2>{0.0f, 0.0f}});
-    saved_ub = current_ub;
-    init_ub_given = true;
-    saved_u_angles = curr_u_angles;
-    orient_known = true;
+    js.saved_ub = js.current_ub;
+    js.init_ub_given = true;
+    js.saved_u_angles = js.curr_u_angles;
+    js.orient_known = true;
     return;
   }
 }
 
-void simulation_parameters_pass() {
+void simulation_parameters_pass(job_state& js) {
   struct parameter {
     std::string_view key;
     float* value;
@@ -195,9 +194,9 @@ void simulation_parameters_pass() {
     std::string_view error, read, converted;
   };
   const parameter params[] = {
-      {"mosaic_spread", &mosaic_spread, 0.005235988f, "=> Error reading Mosaic spread, set to default: ",
+      {"mosaic_spread", &js.mosaic_spread, 0.005235988f, "=> Error reading Mosaic spread, set to default: ",
        "=> Mosaic spread read: ", "=> Mosaic spread     : "},
-      {"divergence_min", &max_divergence, 0.0034906585f, "=> Error reading maximum divergence, set to default: ",
+      {"divergence_min", &js.max_divergence, 0.0034906585f, "=> Error reading maximum divergence, set to default: ",
        "=> Maximum divergence read: ", "=> Maximum divergence     : "},
   };
   const int32_t n = job_count();
@@ -218,21 +217,21 @@ void simulation_parameters_pass() {
   }
 }
 
-void twin_pass(std::optional<int32_t> log) {
+void twin_pass(job_state& js, std::optional<int32_t> log) {
   say("=> Looking for Twin commands");
   bool found = false;
-  vorx::read_twinlaw(tw, found, std::nullopt, &fich_kxl);
-  if (found && tw.n_domains > 1) {
-    twin_given = true;
-    if (log) vorx::write_twinlaw(tw, *log, &cell);
+  vorx::read_twinlaw(js.tw, found, std::nullopt, &fich_kxl);
+  if (found && js.tw.n_domains > 1) {
+    js.twin_given = true;
+    if (log) vorx::write_twinlaw(js.tw, *log, &js.cell);
   } else {
     say(vorx::trim_right(vorx::err_sxtgeom_mess));
-    tw.n_domains = 1;
+    js.tw.n_domains = 1;
   }
-  say(vorx::fmt("(a,i2)", {"=> Finishing Looking for Twin commands, n_twins:", tw.n_domains}));
+  say(vorx::fmt("(a,i2)", {"=> Finishing Looking for Twin commands, n_twins:", js.tw.n_domains}));
 }
 
-void kvec_pass(std::optional<int32_t> log) {
+void kvec_pass(job_state& js, std::optional<int32_t> log) {
   int32_t nk = 0;
   const int32_t n = job_count();
   for (int32_t i = 1; i <= n; ++i) {
@@ -242,35 +241,35 @@ void kvec_pass(std::optional<int32_t> log) {
       if (!read_ok(vorx::read_list(from_column(adj, 5), {k[0], k[1], k[2]}))) continue;
       ++nk;
       const std::size_t j = static_cast<std::size_t>(nk - 1);
-      kvec[j] = k;
+      js.kvec[j] = k;
       say(vorx::fmt("(a,3f9.4)", {"=> k-vector: ", k[0], k[1], k[2]}));
       if (const std::size_t at = adj.find("harmonic"); at != std::string::npos) {
         int32_t h = 1;
         if (!read_ok(vorx::read_list(std::string_view(adj).substr(at + 8), {h}))) h = 1;
-        nharm[j] = h;
+        js.nharm[j] = h;
       }
-      if (adj.find("multik") != std::string::npos) multik[j] = true;
-      vorx::k_star(k, spg, g_k[j]);
-      if (log) vorx::write_group_k(g_k[j], *log);
-      reduce_star(nk, log);
+      if (adj.find("multik") != std::string::npos) js.multik[j] = true;
+      vorx::k_star(k, js.spg, js.g_k[j]);
+      if (log) vorx::write_group_k(js.g_k[j], *log);
+      reduce_star(js, nk, log);
     } else if (begins(adj, "dkmin")) {
       float d = 1.5f;
       if (!read_ok(vorx::read_list(from_column(adj, 6), {d}))) d = 1.5f;
-      dklim = d;
+      js.dklim = d;
       if (log) {
         vorx::put_line(*log, vorx::fmt("(a,f8.4)", {"=> The minimum d-spacing for satellites is: ", d}));
         vorx::put_line(*log, "");
       }
     }
   }
-  nkvec = nk;
-  if (nk > 0) kvec_given = true;
+  js.nkvec = nk;
+  if (nk > 0) js.kvec_given = true;
 }
 
-void excluded_regions_pass() {
-  exclr.nrect = exclr.ncirc = 0;
-  exclr.rect.clear();
-  exclr.circ.clear();
+void excluded_regions_pass(job_state& js) {
+  js.exclr.nrect = js.exclr.ncirc = 0;
+  js.exclr.rect.clear();
+  js.exclr.circ.clear();
   const int32_t n = job_count();
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(i));
@@ -281,25 +280,25 @@ void excluded_regions_pass() {
       count = 0;
       say(std::string(rect ? "=> Warning! Error reading number of rectangular excluded regions in "
                            : "=> Warning! Error reading number of circular excluded regions in ") +
-          std::string(vorx::trim_right(kxl_file)));
+          std::string(vorx::trim_right(js.kxl_file)));
     }
     count = std::clamp(count, 0, max_excluded_regions);
     if (rect) {
-      exclr.nrect = count;
-      exclr.rect.assign(static_cast<std::size_t>(count), excl_rect_type{});
+      js.exclr.nrect = count;
+      js.exclr.rect.assign(static_cast<std::size_t>(count), excl_rect_type{});
     } else {
-      exclr.ncirc = count;
-      exclr.circ.assign(static_cast<std::size_t>(count), excl_circ_type{});
+      js.exclr.ncirc = count;
+      js.exclr.circ.assign(static_cast<std::size_t>(count), excl_circ_type{});
     }
     for (int32_t k = 1; k <= count; ++k) {
       ++i;
       const std::string line = i <= n ? job_line(i) : std::string();
       bool good = false;
       if (rect) {
-        excl_rect_type& r = exclr.rect[static_cast<std::size_t>(k - 1)];
+        excl_rect_type& r = js.exclr.rect[static_cast<std::size_t>(k - 1)];
         good = i <= n && read_ok(vorx::read_list(line, {r.i_min, r.j_min, r.i_max, r.j_max}));
       } else {
-        excl_circ_type& c = exclr.circ[static_cast<std::size_t>(k - 1)];
+        excl_circ_type& c = js.exclr.circ[static_cast<std::size_t>(k - 1)];
         good = i <= n && read_ok(vorx::read_list(line, {c.i_c, c.j_c, c.radius}));
       }
       if (!good)
@@ -308,64 +307,64 @@ void excluded_regions_pass() {
                                  k}));
     }
   }
-  say(vorx::fmt("(a,i5)", {"=> Number of rectangular excluded regions: ", exclr.nrect}));
-  if (exclr.nrect > 0) {
+  say(vorx::fmt("(a,i5)", {"=> Number of rectangular excluded regions: ", js.exclr.nrect}));
+  if (js.exclr.nrect > 0) {
     say("    i-min j-min    i-max j-max  ");
-    for (const excl_rect_type& r : exclr.rect)
+    for (const excl_rect_type& r : js.exclr.rect)
       say(vorx::fmt("(2i5,2x,2i5,2x)", {r.i_min, r.j_min, r.i_max, r.j_max}));
   }
-  say(vorx::fmt("(a,i5)", {"=> Number of circular excluded regions   : ", exclr.ncirc}));
-  if (exclr.ncirc > 0) {
+  say(vorx::fmt("(a,i5)", {"=> Number of circular excluded regions   : ", js.exclr.ncirc}));
+  if (js.exclr.ncirc > 0) {
     say("    i-cent j-cent    radius  ");
-    for (const excl_circ_type& c : exclr.circ) say(vorx::fmt("(2i5,2x,i4)", {c.i_c, c.j_c, c.radius}));
+    for (const excl_circ_type& c : js.exclr.circ) say(vorx::fmt("(2i5,2x,i4)", {c.i_c, c.j_c, c.radius}));
   }
 }
 
 // Returns whether the instrument was read in this call.
-bool instrument_pass(bool* resize) {
+bool instrument_pass(job_state& js, bool* resize) {
   const int32_t n = job_count();
   for (int32_t i = 1; i <= n; ++i) {
     if (!begins(adjusted(job_line(i)), "instr")) continue;
-    instrm_file = after_first_blank(vorx::trim_right(job_line(i)));
+    js.instrm_file = after_first_blank(vorx::trim_right(job_line(i)));
     // A relative name is relative to the job file's folder, wherever the
     // program was started from; a name found only from the working
     // directory is still taken from there.
-    const std::string job(vorx::trim_right(kxl_file));
-    if (const std::size_t slash = job.rfind('/'); !instrm_file.empty() && instrm_file[0] != '/' &&
+    const std::string job(vorx::trim_right(js.kxl_file));
+    if (const std::size_t slash = job.rfind('/'); !js.instrm_file.empty() && js.instrm_file[0] != '/' &&
                                                   slash != std::string::npos) {
-      const std::string beside = job.substr(0, slash + 1) + instrm_file;
-      if (vorx::file_exists(beside) || !vorx::file_exists(instrm_file)) instrm_file = beside;
+      const std::string beside = job.substr(0, slash + 1) + js.instrm_file;
+      if (vorx::file_exists(beside) || !vorx::file_exists(js.instrm_file)) js.instrm_file = beside;
     }
-    say("=> Instrument file: " + instrm_file);
-    if (!vorx::file_exists(instrm_file)) {
+    say("=> Instrument file: " + js.instrm_file);
+    if (!vorx::file_exists(js.instrm_file)) {
       say("=> Instrument file NOT found!");
-      instrm_loaded = false;
+      js.instrm_loaded = false;
       return false;
     }
-    if (!instrument_file_has_content(instrm_file)) {
+    if (!instrument_file_has_content(js.instrm_file)) {
       say("=> Instrument file is empty!");
-      instrm_loaded = false;
+      js.instrm_loaded = false;
       return false;
     }
-    read_instrument(resize);
-    if (exclr.nrect == 0 && exclr.ncirc == 0) {
+    read_instrument(js, resize);
+    if (js.exclr.nrect == 0 && js.exclr.ncirc == 0) {
       bool found = false;
-      read_excluded_regions(instrm_file, exclr, found);
+      read_excluded_regions(js.instrm_file, js.exclr, found);
       if (!found) say("=> No excluded regions found!");
     }
-    return instrm_loaded;
+    return js.instrm_loaded;
   }
   return false;
 }
 
-void image_list_pass() {
+void image_list_pass(job_state& js) {
   const int32_t n = job_count();
   bool dir_given = false, own_dir = false;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(i));
     if (begins(adj, "image_directory")) {
       const std::string line = vorx::cut(job_line(i), job_line_width);
-      image_directory = std::string(vorx::trim_both(from_column(line, 16)));
+      js.image_directory = std::string(vorx::trim_both(from_column(line, 16)));
       dir_given = true;
       continue;
     }
@@ -373,8 +372,8 @@ void image_list_pass() {
     say("=> Reading image list");
     int32_t count = 0;
     if (!read_ok(vorx::read_list(from_column(adj, 12), {count}))) count = 0;
-    dummy_image = false;
-    image_file.clear();
+    js.dummy_image = false;
+    js.image_file.clear();
     for (int32_t k = 1; k <= count && i + k <= n; ++k) {
       const std::string line(vorx::trim_both(job_line(i + k)));
       if (line.empty()) continue;
@@ -382,23 +381,23 @@ void image_list_pass() {
       const std::size_t slash = name.rfind('/');
       if (slash != std::string::npos) {
         if (k == 1) {
-          image_file += name.substr(0, slash) + '\0';
+          js.image_file += name.substr(0, slash) + '\0';
           own_dir = true;
         }
-        image_file += name.substr(slash + 1) + '\0';
+        js.image_file += name.substr(slash + 1) + '\0';
       } else {
-        image_file += name + '\0';
+        js.image_file += name + '\0';
       }
     }
     break;
   }
-  if (dir_given && !own_dir) image_file = std::string(vorx::trim_right(image_directory)) + '\0' + image_file;
+  if (dir_given && !own_dir) js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + js.image_file;
   // The last separator goes: the kit's multiple selection ends with a name.
-  if (!image_file.empty() && image_file.back() == '\0') image_file.back() = ' ';
-  image_file = vorx::cut(image_file, image_file_length);
+  if (!js.image_file.empty() && js.image_file.back() == '\0') js.image_file.back() = ' ';
+  js.image_file = vorx::cut(js.image_file, image_file_length);
 }
 
-void offsets_pass() {
+void offsets_pass(job_state& js) {
   const int32_t n = job_count();
   bool any = false;
   for (int32_t i = 1; i <= n && !any; ++i) any = adjusted(job_line(i)).find("offsets") != std::string::npos;
@@ -459,10 +458,10 @@ void offsets_pass() {
     if (!good) break;  // the block ends at its first unreadable value
   }
   apply_offsets = true;
-  update_orientation({.lab_angles = std::nullopt, .spindle = spindle_value, .ub = std::nullopt,
-                      .lab_matrix = std::nullopt, .u_angles = curr_u_angles, .chi_phi = std::nullopt});
-  orient_known = true;
-  init_orient_given = true;
+  update_orientation(js, {.lab_angles = std::nullopt, .spindle = js.spindle_value, .ub = std::nullopt,
+                      .lab_matrix = std::nullopt, .u_angles = js.curr_u_angles, .chi_phi = std::nullopt});
+  js.orient_known = true;
+  js.init_orient_given = true;
 }
 
 }  // namespace
@@ -477,67 +476,68 @@ bool instrument_file_has_content(const std::string& name) {
   return false;
 }
 
-void read_kxl_file(bool& ok, bool read_instr, bool* resize, bool reload) {
+void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool reload) {
   say("");
   say("Start reading a KXL file --------------------------------------");
-  say("=> File opened as KXL: " + std::string(vorx::trim_right(kxl_file)));
+  say("=> File opened as KXL: " + std::string(vorx::trim_right(js.kxl_file)));
   say("");
-  ok = vorx::file_exists(kxl_file);
+  ok = vorx::file_exists(js.kxl_file);
   if (!ok) return;
 
   // The job code is the base name without its extension: a dot in a
   // directory of the path is no extension.
   {
-    const std::string_view name = vorx::trim_right(kxl_file);
+    const std::string_view name = vorx::trim_right(js.kxl_file);
     const std::size_t slash = name.rfind('/');
     std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
     if (const std::size_t dot = base.rfind('.'); dot != std::string_view::npos) base = base.substr(0, dot);
-    filecod = std::string(base);
+    js.filecod = std::string(base);
   }
 
   fich_kxl = vorx::file_list_type{};
-  vorx::readn_set_xtal_structure_split(kxl_file, cell, spg, a, "KXL", std::nullopt, nullptr, &fich_kxl);
+  vorx::readn_set_xtal_structure_split(js.kxl_file, js.cell, js.spg, js.a, "KXL", std::nullopt, nullptr, &fich_kxl);
   if (vorx::err_form) {
     say("=> " + std::string(vorx::trim_right(vorx::err_form_mess)));
-    cell_loaded = false;
+    js.cell_loaded = false;
     return;
   }
   // A space-group text that names no group leaves a group without
   // operators: the crystal is not loaded, whatever the reader reported.
-  if (spg.multiplicity < 1) {
+  if (js.spg.multiplicity < 1) {
     say("=> " + std::string(vorx::trim_right(vorx::err_symm_mess)));
-    cell_loaded = false;
+    js.cell_loaded = false;
     return;
   }
-  cell_loaded = true;
-  struc_fact_new = true;
-  acell = cell;
-  const std::optional<int32_t> log = open_log();
+  js.cell_loaded = true;
+  js.struc_fact_new = true;
+  js.acell = js.cell;
+  const std::optional<int32_t> log = open_log(js);
 
-  bl = cell.BL_M;
-  bl_inv = cell.BL_Minv;
-  curr_u_angles = {};
-  update_orientation({.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt, .lab_matrix = std::nullopt,
-                      .u_angles = curr_u_angles, .chi_phi = std::nullopt});
-  orientation_pass();
+  js.bl = js.cell.BL_M;
+  js.bl_inv = js.cell.BL_Minv;
+  js.curr_u_angles = {};
+  update_orientation(js, {.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt, .lab_matrix = std::nullopt,
+                      .u_angles = js.curr_u_angles, .chi_phi = std::nullopt});
+  orientation_pass(js);
   say("");
   say("         Current UB-Matrix    ");
-  for (int i = 0; i < 3; ++i) say(vorx::fmt("(3f10.5)", {current_ub(i, 0), current_ub(i, 1), current_ub(i, 2)}));
+  for (int i = 0; i < 3; ++i)
+    say(vorx::fmt("(3f10.5)", {js.current_ub(i, 0), js.current_ub(i, 1), js.current_ub(i, 2)}));
 
-  simulation_parameters_pass();
-  twin_pass(log);
-  kvec_pass(log);
-  excluded_regions_pass();
-  const bool instrument_read = read_instr && instrument_pass(resize);
+  simulation_parameters_pass(js);
+  twin_pass(js, log);
+  kvec_pass(js, log);
+  excluded_regions_pass(js);
+  const bool instrument_read = read_instr && instrument_pass(js, resize);
   if (reload) {
-    reflection_generation();
+    reflection_generation(js);
     return;
   }
-  image_list_pass();
-  if (instrm_loaded && !instrument_read) reflection_generation();
-  if (!orient_known) return;
-  load_job_peaks();
-  offsets_pass();
+  image_list_pass(js);
+  if (js.instrm_loaded && !instrument_read) reflection_generation(js);
+  if (!js.orient_known) return;
+  load_job_peaks(js);
+  offsets_pass(js);
 }
 
 }  // namespace tessaryne

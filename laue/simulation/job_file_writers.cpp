@@ -7,7 +7,6 @@
 #include <ctime>
 #include <string>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "peaks/peak_search.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -42,28 +41,28 @@ void allocate_simple_peaks(int32_t n, simple_peaks_type& sp) {
   sp.intensity.assign(m, 0.0f);
 }
 
-void peak_write(int32_t n, std::string_view fil_nam) {
-  if (n < 1 || n > data2d.nimg() || n > mask2d.nimg() || n > img_spdl.size()) return;
+void peak_write(job_state& js, int32_t n, std::string_view fil_nam) {
+  if (n < 1 || n > js.data2d.nimg() || n > js.mask2d.nimg() || n > js.img_spdl.size()) return;
   peak_list_type a_list, b_list;
-  arrange_double_peaklist(data2d.plane(n), mask2d.plane(n), a_list, b_list);
+  arrange_double_peaklist(js.data2d.plane(n), js.mask2d.plane(n), a_list, b_list);
   const int32_t lun = create_text_file(std::string(vorx::trim_right(fil_nam)));
   if (lun < 0) return;
   const vorx::unit_guard close_it(lun);
   vorx::write_record(lun, "For use by another application ");
   vorx::write_record(lun, "if you modify the following lines, you ll get what you deserve");
-  vorx::write_record(lun, vorx::fmt("(a,i8,f10.4)", {"XZ_spots  ", a_list.n + b_list.n, img_spdl(n)}));
+  vorx::write_record(lun, vorx::fmt("(a,i8,f10.4)", {"XZ_spots  ", a_list.n + b_list.n, js.img_spdl(n)}));
   int32_t k = 0;
   for (const peak_list_type* list : {&b_list, &a_list}) {
     for (int32_t i = 0; i < list->n; ++i) {
       const peak_type& p = list->peak[static_cast<std::size_t>(i)];
       float x = 0.0f, z = 0.0f;
-      pix_to_mil(lauediff, p.pos[1], p.pos[0], x, z);
+      pix_to_mil(js.lauediff, p.pos[1], p.pos[0], x, z);
       vorx::write_record(lun, vorx::fmt("(2f12.4,f14.1,i8)", {x, z, p.intensity, ++k}));
     }
   }
 }
 
-void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
+void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
                     std::string_view instrm_name, int32_t ni, const kxl_write_options& opt) {
   const int32_t lun = create_text_file(std::string(vorx::trim_right(kxl_name)));
   if (lun < 0) return;
@@ -81,11 +80,11 @@ void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std
     say("=> No orienting instructions in KXL file");
     return;
   }
-  const auto on = [](int k) { return kxl_file_cond[static_cast<std::size_t>(k - 1)] == 1; };
+  const auto on = [&js](int k) { return js.kxl_file_cond[static_cast<std::size_t>(k - 1)] == 1; };
   if (on(1)) {
     out("");
     out("! Orientation angles of U-matrix (Phi_x, Phi_y, Phi_z)");
-    out(vorx::fmt("(a,3f11.5)", {"ORIENT ", curr_u_angles[0], curr_u_angles[1], curr_u_angles[2]}));
+    out(vorx::fmt("(a,3f11.5)", {"ORIENT ", js.curr_u_angles[0], js.curr_u_angles[1], js.curr_u_angles[2]}));
   }
   if (on(2)) {
     if (opt.adjust) {
@@ -93,17 +92,17 @@ void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std
       out("!   Instruction for Ostrevin");
       out("Adjust_Spindle");
     }
-    if (vorx::len_trim(image_directory) > 0 && !opt.list_files) {
+    if (vorx::len_trim(js.image_directory) > 0 && !opt.list_files) {
       out("");
       out("!   Directory of images:");
-      out("IMAGE_DIRECTORY  " + std::string(vorx::trim_right(image_directory)));
+      out("IMAGE_DIRECTORY  " + std::string(vorx::trim_right(js.image_directory)));
     }
-    if (n_img >= 1 && !opt.nf) {
+    if (js.n_img >= 1 && !opt.nf) {
       out("");
       out("!   List of image file names:");
-      out(vorx::fmt("(a,i4)", {"IMAGE_FILES ", n_img}));
-      for (int32_t i = 1; i <= std::min(n_img, file_im.size()); ++i)
-        out("   " + std::string(vorx::trim_right(file_im(i))));
+      out(vorx::fmt("(a,i4)", {"IMAGE_FILES ", js.n_img}));
+      for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i)
+        out("   " + std::string(vorx::trim_right(js.file_im(i))));
     } else if (ni >= 1 && opt.nf && opt.code_ext) {
       out("");
       out("!   List of image file names:");
@@ -125,29 +124,29 @@ void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std
     out("");
     out("!      Conditions for Peak_Find_Threshold (ZQ) (common to all images)");
     out("!                  CutOff   BlockSz   Min.Area  Min.Dist");
-    out(vorx::fmt("(a,4i10)", {"Peak_Find_ZQ ", fnd_param[4], fnd_param[5], fnd_param[2], fnd_param[0]}));
+    out(vorx::fmt("(a,4i10)", {"Peak_Find_ZQ ", js.fnd_param[4], js.fnd_param[5], js.fnd_param[2], js.fnd_param[0]}));
   }
   if (on(4)) {
     out("");
     out("!      Conditions for Peak_Find (KOB) (common to all images)");
     out("!               Min.Dist   Min.Slope  Min.Area");
-    out(vorx::fmt("(a,3i10)", {"Peak_Find_KOB ", fnd_param[0], fnd_param[1], fnd_param[2]}));
+    out(vorx::fmt("(a,3i10)", {"Peak_Find_KOB ", js.fnd_param[0], js.fnd_param[1], js.fnd_param[2]}));
   }
   if (on(5)) {
     out("");
     out("!     Current Peaks");
-    out(vorx::fmt("(a,i4)", {"peaks_files ", n_img}));
+    out(vorx::fmt("(a,i4)", {"peaks_files ", js.n_img}));
     const auto one = [&](int32_t i) {
-      if (i < 1 || i > file_im.size()) return;
-      const std::string name = vorx::cut(without_extension(file_im(i)) + "_orient_pk.peak", 80);
+      if (i < 1 || i > js.file_im.size()) return;
+      const std::string name = vorx::cut(without_extension(js.file_im(i)) + "_orient_pk.peak", 80);
       out("   " + name);
-      peak_write(i, name);
+      peak_write(js, i, name);
     };
     one(ni);
-    for (int32_t i = 1; i <= n_img; ++i)
+    for (int32_t i = 1; i <= js.n_img; ++i)
       if (i != ni) one(i);
     out("end_peaks_files");
-    peaks_found = true;
+    js.peaks_found = true;
   }
   if (on(6)) {
     out("");
@@ -158,8 +157,8 @@ void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std
   }
 }
 
-void write_refinement_file(std::string_view code, std::span<const std::string> vary_lines, float correl, float tol,
-                           int32_t maxfun, bool zero_offsets) {
+void write_refinement_file(job_state& js, std::string_view code, std::span<const std::string> vary_lines, float correl,
+                           float tol, int32_t maxfun, bool zero_offsets) {
   const int32_t lun = create_text_file(std::string(vorx::trim_right(code)) + ".kxl");
   if (lun < 0) return;
   const vorx::unit_guard close_it(lun);
@@ -169,12 +168,12 @@ void write_refinement_file(std::string_view code, std::span<const std::string> v
   out(vorx::fmt("(a,3f12.5,3f10.4)",
                 {"Cell ", off_set(13), off_set(14), off_set(15), off_set(16), off_set(17), off_set(18)}));
   out("!     Space Group");
-  out("SpGr  " + std::string(vorx::trim_right(spg.hm_symbol)));
+  out("SpGr  " + std::string(vorx::trim_right(js.spg.hm_symbol)));
   out("!     External Files");
-  out("IMAGE_DIRECTORY " + std::string(vorx::trim_right(image_directory)));
-  const std::string image = img_n >= 1 && img_n <= file_im.size() ? file_im(img_n) : std::string();
+  out("IMAGE_DIRECTORY " + std::string(vorx::trim_right(js.image_directory)));
+  const std::string image = js.img_n >= 1 && js.img_n <= js.file_im.size() ? js.file_im(js.img_n) : std::string();
   out("PEAKS_FILE    " + std::string(vorx::trim_right(without_extension(image))) + "_peaks.inf");
-  out("INSTR         " + std::string(vorx::trim_right(instrm_file)));
+  out("INSTR         " + std::string(vorx::trim_right(js.instrm_file)));
   out("!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
   out(vorx::fmt("(a,3f11.5)", {"ORIENT  ", off_set(19), off_set(20), off_set(21)}));
   out("      ");

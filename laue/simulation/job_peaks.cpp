@@ -4,7 +4,6 @@
 #include <algorithm>
 #include <string>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -36,15 +35,15 @@ int32_t count_lines(const std::string& name) {
 }
 
 // Peak position (z, x) in pixels of a spot at (x, z) mm.
-void place(peak_type& p, float x, float z) {
+void place(job_state& js, peak_type& p, float x, float z) {
   float px = 0.0f, pz = 0.0f;
-  mil_to_pix(lauediff, x, z, px, pz);
+  mil_to_pix(js.lauediff, x, z, px, pz);
   p.pos = {pz, px};
 }
 
 }  // namespace
 
-void load_job_peaks() {
+void load_job_peaks(job_state& js) {
   std::string name;
   bool dir_given = false;
   const int32_t n = std::min<int32_t>(fich_kxl.line_count, static_cast<int32_t>(fich_kxl.lines.size()));
@@ -75,13 +74,13 @@ void load_job_peaks() {
   const std::size_t colon = l2.find(':');
   if (colon == std::string::npos) return;
   const std::string image = vorx::cut(vorx::trim_both(std::string_view(l2).substr(colon + 1)), 132);
-  image_file = std::string(vorx::trim_right(image_directory)) + '\0' + image;
+  js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + image;
   if (vorx::read_record(peaks_unit, l3) != 0) {
     say("=> Error reading in " + name + " for spindle keyword");
     return;
   }
   int32_t npk = 0;
-  if (vorx::read_list(l3.size() > 8 ? std::string_view(l3).substr(8) : std::string_view(), {spindle_value, npk}) !=
+  if (vorx::read_list(l3.size() > 8 ? std::string_view(l3).substr(8) : std::string_view(), {js.spindle_value, npk}) !=
       vorx::read_ok) {
     say("=> Error reading in " + name + " for spindle value and number of indexed peaks");
     return;
@@ -91,8 +90,8 @@ void load_job_peaks() {
   const std::size_t under = name.find("_peak");
   const std::string companion = under == std::string::npos ? std::string() : name.substr(0, under + 1) + "unindexed_peaks.inf";
   const int32_t nu = companion.empty() ? 0 : std::max(count_lines(companion) - 2, 0);
-  peaks.peak.assign(static_cast<std::size_t>(npk + nu), peak_type{});
-  peaks.n = npk + nu;
+  js.peaks.peak.assign(static_cast<std::size_t>(npk + nu), peak_type{});
+  js.peaks.n = npk + nu;
 
   const std::size_t dot = image.rfind('.');
   const std::string search_list = (dot == std::string::npos ? image + "." : image.substr(0, dot + 1)) + "fpeaks";
@@ -115,9 +114,9 @@ void load_job_peaks() {
         if (j < 1 || j > npk + nu) continue;
         p.npix = npix;
         p.ref_num = -1;
-        peaks.peak[static_cast<std::size_t>(j - 1)] = p;
+        js.peaks.peak[static_cast<std::size_t>(j - 1)] = p;
       }
-      if (lines_read >= 3) peaks_threshold = peaks_found = true;
+      if (lines_read >= 3) js.peaks_threshold = js.peaks_found = true;
     }
   } else {
     say("=> Reading indexed peaks in " + name);
@@ -129,9 +128,9 @@ void load_job_peaks() {
         npk = k - 1;
         break;
       }
-      peak_type& p = peaks.peak[static_cast<std::size_t>(k - 1)];
+      peak_type& p = js.peaks.peak[static_cast<std::size_t>(k - 1)];
       p.intensity = inten;
-      place(p, x, z);
+      place(js, p, x, z);
     }
     pf.reset();
     const vorx::unit_guard cf(vorx::file_exists(companion) ? open_for_reading(companion) : -1);
@@ -142,20 +141,20 @@ void load_job_peaks() {
       for (int32_t m = 1; m <= nu && cf.get() > 0; ++m) {
         float num = 0.0f, x = 0.0f, z = 0.0f, inten = 0.0f;
         if (vorx::read_record(cf.get(), rec) != 0 || vorx::read_list(rec, {num, x, z, inten}) != vorx::read_ok) break;
-        peak_type& p = peaks.peak[static_cast<std::size_t>(npk + m - 1)];
+        peak_type& p = js.peaks.peak[static_cast<std::size_t>(npk + m - 1)];
         p.intensity = inten;
-        place(p, x, z);
+        place(js, p, x, z);
       }
       // Unread indexed lines shorten the list: the unindexed peaks follow
       // the indexed ones that were read.
       const int32_t total = npk + nu;
-      peaks.peak.resize(static_cast<std::size_t>(total));
-      peaks.n = total;
-      if (peaks.n > 3) peaks_found = true;
+      js.peaks.peak.resize(static_cast<std::size_t>(total));
+      js.peaks.n = total;
+      if (js.peaks.n > 3) js.peaks_found = true;
     }
   }
-  if (npk > 0) ipeak_file = true;
-  if (nu > 0) upeak_file = true;
+  if (npk > 0) js.ipeak_file = true;
+  if (nu > 0) js.upeak_file = true;
 }
 
 }  // namespace tessaryne

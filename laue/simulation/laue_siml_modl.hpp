@@ -5,11 +5,11 @@
 // with their intensities (ref_lst, icorr); the simulated reflections are
 // written as lists and calculated images, integrated on the measured image
 // and sampled along profile cuts; raw binary images are read and written.
-// The job keyword file is read into the global state and written back, as a
+// The job keyword file is read into the job's state and written back, as a
 // job for the application or the sibling programs and as the refinement's
 // job (whose own reader is in laue_utilities_mod.hpp).
 //
-// Everything works on the global application state and reports on standard
+// Everything works on the job's state passed in and reports on standard
 // output as "=> " lines; the structure-factor and star listings go to the
 // job's log on unit i_sf.
 #ifndef LAUE_SIMULATION_LAUE_SIML_MODL_HPP
@@ -23,10 +23,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/image_stack.hpp"
 #include "laue/geometry/laue_image.hpp"
 #include "laue/geometry/laue_mod.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/job/job_state.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -60,7 +60,7 @@ inline vorx::file_list_type fich_kxl;  // lines of the last job file, 132 charac
 // read_excluded is set), decides the monochromatic switch from the relative
 // wavelength spread (below 2 %) and regenerates. size_changed (when given)
 // is true unless an instrument was loaded before with the same pixel counts.
-void read_instrument(bool* size_changed = nullptr, bool read_excluded = false);
+void read_instrument(job_state& js, bool* size_changed = nullptr, bool read_excluded = false);
 // True when the file holds a line other than blanks and comments ("!", "#"):
 // one without names no instrument, and reading it would put the defaults in
 // the place of one.
@@ -70,29 +70,29 @@ bool instrument_file_has_content(const std::string& name);
 // their nuclear structure factors (listed on i_sf); always re-sizes ref_lst
 // for the band, the propagation-vector stars and the twin domains, and
 // copies the B matrices into bl and bl_inv.
-void reflection_generation(bool verbose = true);
+void reflection_generation(job_state& js, bool verbose = true);
 
 // The star of propagation vector ik (1..4) in g_k, reduced to one arm, to
 // the pair {k, -k}, augmented with -k or kept whole as multik asks.
-void regenerateksatellites(int32_t ik);
+void regenerateksatellites(job_state& js, int32_t ik);
 // The reduction alone, on the star already in g_k, with its message to the
 // unit when one is given.
-void reduce_star(int32_t ik, std::optional<int32_t> log_unit);
+void reduce_star(job_state& js, int32_t ik, std::optional<int32_t> log_unit);
 
 // ---------------------------------------------------------------------------
 // Job files
 // ---------------------------------------------------------------------------
 
-// Loads the job file kxl_file into the global state: crystal, log file,
+// Loads the job file kxl_file into the job's state: crystal, log file,
 // orientation, mosaic and divergence, twins, propagation vectors, excluded
 // regions, and (read_instr) the instrument; without reload also the image
 // list, the job's peaks and the detector offsets. ok tells that the file
 // exists.
-void read_kxl_file(bool& ok, bool read_instr = false, bool* resize = nullptr, bool reload = false);
+void read_kxl_file(job_state& js, bool& ok, bool read_instr = false, bool* resize = nullptr, bool reload = false);
 
 // The peaks of the job's peaks file (the image's indexed and unindexed peaks,
 // or its peak-search list) into peaks, with the spindle angle of the image.
-void load_job_peaks();
+void load_job_peaks(job_state& js);
 
 // Optional arguments of the job file writer.
 struct kxl_write_options {
@@ -106,12 +106,12 @@ struct kxl_write_options {
 // a reference image ni other than -1 the blocks kxl_file_cond selects:
 // orientation, images, threshold and slope peak-search conditions, current
 // peaks (with an orient peaks file per image) and indexing conditions.
-void write_kxl_file(std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
+void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
                     std::string_view instrm_name, int32_t ni, const kxl_write_options& options = {});
 
 // The orient peaks file of image n: the peaks marked 2, then those marked 1,
 // as millimetre positions with their intensities.
-void peak_write(int32_t n, std::string_view fil_nam);
+void peak_write(job_state& js, int32_t n, std::string_view fil_nam);
 
 // A small peak record that nothing fills or reads.
 struct simple_peaks_type {
@@ -124,8 +124,8 @@ void allocate_simple_peaks(int32_t n, simple_peaks_type& sp);
 // detector offsets, or zeros with zero_offsets), the Chebyshev coefficients,
 // the least-squares conditions and the parameter lines (a bare "VARY" line
 // is left out).
-void write_refinement_file(std::string_view code, std::span<const std::string> vary_lines, float correl, float tol,
-                           int32_t maxfun, bool zero_offsets = false);
+void write_refinement_file(job_state& js, std::string_view code, std::span<const std::string> vary_lines, float correl,
+                           float tol, int32_t maxfun, bool zero_offsets = false);
 
 // An empty line and " => Date: dd/mm/yyyy  Time: hh:mm:ss.sss" on the unit.
 void datim(int32_t lun);
@@ -144,10 +144,10 @@ struct recalc_options {
 // White beam: ref_lst and icorr for UB = Rx Ry Rz(phi) bl (or the given
 // UB), satellites and twin domains included, spot positions corrected for
 // the detector distortion, intensities L P E lambda^3 |F|^2 S.
-void recalc_reflection_list(float phi_x, float phi_y, float phi_z, const recalc_options& options = {});
+void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z, const recalc_options& options = {});
 
 // Nearly monochromatic beam on lauediff: ref_lst with plain |F|^2.
-void recalc_reflection_list_monochromatic(float phi_x, float phi_y, float phi_z,
+void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,
                                           std::optional<vorx::mat3f> ub = std::nullopt);
 
 // ---------------------------------------------------------------------------
@@ -164,11 +164,11 @@ struct reflection_file_options {
   pixel_array<int32_t>* calc_image = nullptr;
 };
 
-void write_reflection_file(const reflection_file_options& options = {});
+void write_reflection_file(job_state& js, const reflection_file_options& options = {});
 
 // Fills calcimage_header from the sample for option 1; resets it otherwise
 // (the next calculated image is then written as a raw binary image).
-void set_calcimage_header(const laue_sample_type& sample, int32_t option);
+void set_calcimage_header(job_state& js, const laue_sample_type& sample, int32_t option);
 
 // End hook of the simulation.
 void finl();
@@ -188,20 +188,20 @@ bool write_binary_image(std::string_view file, int32_t nrow, int32_t ncol, std::
 // Integration at the calculated spots of the current image
 // ---------------------------------------------------------------------------
 
-void integrate_circular_boundary(int32_t siz_circl_cut, int32_t edg_circl_cut);
-void integrate_circular_boundary_old(int32_t siz_circl_cut, int32_t edg_circl_cut);
+void integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
+void integrate_circular_boundary_old(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
 // Writes the visible reflections, by ascending 2theta, with their integrated
 // intensities (the harmonics of one spot share its pixel position), and the
 // first 200 lines on the console.
-void write_integrated_reflections(std::string_view filename, laue_ref_list_type& reflections);
+void write_integrated_reflections(job_state& js, std::string_view filename, laue_ref_list_type& reflections);
 // The name of the integrated-intensity file of an image file.
 std::string integrated_file_name(std::string_view image_name);
 
 // Marks the integration areas of the calculated spots of hkl_mask in the box
 // (columns xmin..xmax, rows ymin..ymax, pixels): 1 at each spot centre, 4 on
 // the still empty pixels closer than radius. image is not read.
-void mask_trt_f_calculated_pos(float xmin, float ymin, float xmax, float ymax, image_view<const int32_t> image,
-                               int32_t radius, image_view<int8_t> mask);
+void mask_trt_f_calculated_pos(job_state& js, float xmin, float ymin, float xmax, float ymax,
+                               image_view<const int32_t> image, int32_t radius, image_view<int8_t> mask);
 
 // ---------------------------------------------------------------------------
 // Profile cut
@@ -212,7 +212,7 @@ void mask_trt_f_calculated_pos(float xmin, float ymin, float xmax, float ymax, i
 // its diagonal neighbour, with the indices of the reflection hkl_mask marks
 // there. profile and indices (3 per sample) are cleared whole first; samples
 // beyond their size are not written.
-void prof_cut(image_view<const int32_t> image, float dx, float dz, float x0, float z0, float& npts,
+void prof_cut(job_state& js, image_view<const int32_t> image, float dx, float dz, float x0, float z0, float& npts,
               std::span<int32_t> profile, std::span<int32_t> indices);
 
 }  // namespace tessaryne

@@ -2,7 +2,7 @@
 // job-file reader of the refinement and of the sibling indexing programs:
 // the crystal, the instrument with its excluded regions, the image or peak
 // file lists with their per-file peak-search and indexing conditions and
-// the starting orientation, handed back without touching the global state.
+// the starting orientation, handed back without touching the job's state.
 #ifndef LAUE_SIMULATION_LAUE_UTILITIES_MOD_HPP
 #define LAUE_SIMULATION_LAUE_UTILITIES_MOD_HPP
 

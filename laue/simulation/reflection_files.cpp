@@ -11,8 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
-#include "images/hbinary_images.hpp"
+#include "images/series/hbinary_images.hpp"
 #include "laue/simulation/laue_intensity_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -84,19 +83,19 @@ void fill_counts(const laue_image_array<float>& calc, pixel_array<int32_t>& out)
 
 }  // namespace
 
-void write_reflection_file(const reflection_file_options& opt) {
+void write_reflection_file(job_state& js, const reflection_file_options& opt) {
   if (opt.calc_image && opt.calc_image->allocated()) opt.calc_image->release();
   if (!opt.intensity) {
     recalc_options ro;
     ro.ub = mrub;
     ro.all_reflections = !opt.visible;
-    recalc_reflection_list(0.0f, 0.0f, 0.0f, ro);
+    recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
   if (opt.spindle) {
-    mrub = vorx::matrix_rz(-*opt.spindle, "D") * current_ub;
+    mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub;
     recalc_options ro;
     ro.ub = mrub;
-    recalc_reflection_list(0.0f, 0.0f, 0.0f, ro);
+    recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
   const std::string name = opt.file ? std::string(vorx::trim_right(*opt.file)) : std::string("Reflections_File.hkl");
   const int32_t lun = create_text_file(name);
@@ -118,15 +117,15 @@ void write_reflection_file(const reflection_file_options& opt) {
     out("      Status=2 reflection Outside Gamma-limits");
     out("      Status=3 reflection Outside detector area");
   }
-  const std::vector<int32_t> order = writing_order(ref_lst, opt.visible, opt.visible && opt.intensity);
-  out(date_and_time() + "   File: " + std::string(vorx::trim_right(kxl_file)));
+  const std::vector<int32_t> order = writing_order(js.ref_lst, opt.visible, opt.visible && opt.intensity);
+  out(date_and_time() + "   File: " + std::string(vorx::trim_right(js.kxl_file)));
   out("");
 
   if (!opt.intensity) {
     out(status_header);
     for (const int32_t k : order) {
-      laue_ref_type& r = ref_lst.reflection(k);
-      laue_mult(lauediff, spg, r);
+      laue_ref_type& r = js.ref_lst.reflection(k);
+      laue_mult(js.lauediff, js.spg, r);
       out(vorx::fmt("(3i4,f12.1,7f10.4,3i8,i6)",
                     {nint_index(r.indices[0]), nint_index(r.indices[1]), nint_index(r.indices[2]), r.int_obs,
                      r.two_theta, r.d_spacing, r.gamma, r.nu, r.lambda, r.x, r.z, r.status, r.multiplicity,
@@ -142,8 +141,8 @@ void write_reflection_file(const reflection_file_options& opt) {
     out(intensity_header);
     float last = 0.0f;
     for (const int32_t k : order) {
-      laue_ref_type& r = ref_lst.reflection(k);
-      laue_mult(lauediff, spg, r);
+      laue_ref_type& r = js.ref_lst.reflection(k);
+      laue_mult(js.lauediff, js.spg, r);
       const float flux = correction(icorr.flux, k, 1.0f);
       out(vorx::fmt("(3i4,4f10.4,4f10.2,i6,2f14.3,3f10.4,i6)",
                     {nint_index(r.indices[0]), nint_index(r.indices[1]), nint_index(r.indices[2]), r.two_theta,
@@ -159,24 +158,24 @@ void write_reflection_file(const reflection_file_options& opt) {
 
   if (!opt.calc || !opt.spindle) return;
   laue_image_array<float> calc;
-  calc_laue_image(lauediff, ref_lst, *opt.spindle, opt.sample ? *opt.sample : sample, calc);
+  calc_laue_image(js.lauediff, js.ref_lst, *opt.spindle, opt.sample ? *opt.sample : sample, calc);
   if (!opt.calc_image) return;
   fill_counts(calc, *opt.calc_image);
   const std::span<const int32_t> pixels(opt.calc_image->data(), opt.calc_image->size());
-  if (vorx::len_trim(calcimage_header.title) == 0) {
-    if (vorx::len_trim(calcimage_file) == 0) calcimage_file = "laue_image.img";
-    write_binary_image(calcimage_file, calc.nrow, calc.ncol, pixels);
+  if (vorx::len_trim(js.calcimage_header.title) == 0) {
+    if (vorx::len_trim(js.calcimage_file) == 0) js.calcimage_file = "laue_image.img";
+    write_binary_image(js.calcimage_file, calc.nrow, calc.ncol, pixels);
   } else {
-    if (vorx::len_trim(calcimage_file) == 0) calcimage_file = "laue_image.hbin";
+    if (vorx::len_trim(js.calcimage_file) == 0) js.calcimage_file = "laue_image.hbin";
     bool ok = false;
-    write_laue_hbin_file(vorx::trim_right(calcimage_file), calcimage_header, pixels, ok);
+    write_laue_hbin_file(vorx::trim_right(js.calcimage_file), js.calcimage_header, pixels, ok);
   }
 }
 
-void set_calcimage_header(const laue_sample_type& smp, int32_t option) {
-  init_header(calcimage_header);
+void set_calcimage_header(job_state& js, const laue_sample_type& smp, int32_t option) {
+  init_header(js.calcimage_header);
   if (option != 1) return;
-  const std::array<float, 4> motors{spindle_value, 0.0f, 0.0f, 0.0f};
+  const std::array<float, 4> motors{js.spindle_value, 0.0f, 0.0f, 0.0f};
   const std::array<float, 5> environment{300.0f, 300.0f, 300.0f, 0.0f, 0.0f};
   std::string shape = vorx::l_case(smp.shape);
   const std::size_t lead = std::min(shape.find_first_not_of(' '), shape.size());
@@ -187,7 +186,7 @@ void set_calcimage_header(const laue_sample_type& smp, int32_t option) {
     for (float x : v) s += vorx::write_f(x, 10, 5);
     return s;
   };
-  const vorx::mat3f& ub = current_ub;
+  const vorx::mat3f& ub = js.current_ub;
   std::vector<std::string> comments{
       sphere ? " Spherical sample of diameter (mm):            " + numbers({smp.size[0]})
              : " Dimensions of the sample along x,y,z (mm):    " + numbers({smp.size[0], smp.size[1], smp.size[2]}),
@@ -204,7 +203,7 @@ void set_calcimage_header(const laue_sample_type& smp, int32_t option) {
   laue_header_texts texts;
   texts.comments = std::span<const std::string>(comments);
   texts.title = "Calculated image from TESSARYNE program";
-  make_laue_header(lauediff, motors, environment, calcimage_header, ok, texts);
+  make_laue_header(js.lauediff, motors, environment, js.calcimage_header, ok, texts);
 }
 
 }  // namespace tessaryne

@@ -8,7 +8,6 @@
 #include <limits>
 #include <string>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
@@ -27,94 +26,94 @@ int32_t clamp_count(int64_t n) {
 }
 
 // The generation proper, once the crystal and the instrument are known.
-void generate(bool verbose) {
-  if (struc_fact_new) {
+void generate(job_state& js, bool verbose) {
+  if (js.struc_fact_new) {
     ord = vorx::vec3i{{3, 2, 1}};
-    stlmax = 1.0f / (2.0f * lauediff.d_min);
+    stlmax = 1.0f / (2.0f * js.lauediff.d_min);
     if (!std::isfinite(stlmax) || stlmax <= 0.0f) {
       // Without a resolution the sphere of reflections has no end.
       if (verbose) say("=> HKLs have NOT been generated");
       return;
     }
-    const int64_t estimate = int64_t{std::max(spg.centre_flag, 1)} * spg.reduced_op_count *
-                             vorx::get_maxnumref(stlmax, cell.volume, std::nullopt, spg.multiplicity);
+    const int64_t estimate = int64_t{std::max(js.spg.centre_flag, 1)} * js.spg.reduced_op_count *
+                             vorx::get_maxnumref(stlmax, js.cell.volume, std::nullopt, js.spg.multiplicity);
     maxnumref = clamp_count(estimate);
     if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", maxnumref, " stlmax: ", stlmax}));
-    vorx::hkl_gen_sxtal_list(cell, spg, 0.0f, stlmax, maxnumref, hkl, {.ord = ord, .hlim = std::nullopt});
+    vorx::hkl_gen_sxtal_list(js.cell, js.spg, 0.0f, stlmax, maxnumref, hkl, {.ord = ord, .hlim = std::nullopt});
     if (verbose) say(vorx::fmt("(a,i6,a)", {"=> Generated ", hkl.nref, " reflections"}));
-    if (a.natoms >= 1) {
-      atoms_given = true;
-      vorx::init_structure_factors(hkl, a, spg, "NUC", std::nullopt, i_sf);
-      vorx::structure_factors(a, spg, hkl, "NUC");
-      vorx::write_structure_factors_crys(i_sf, hkl, "NUC");
+    if (js.a.natoms >= 1) {
+      js.atoms_given = true;
+      vorx::init_structure_factors(hkl, js.a, js.spg, "NUC", std::nullopt, js.i_sf);
+      vorx::structure_factors(js.a, js.spg, hkl, "NUC");
+      vorx::write_structure_factors_crys(js.i_sf, hkl, "NUC");
       if (verbose)
         say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
-                                     lauediff.d_min, " Angstroms"}));
+                                     js.lauediff.d_min, " Angstroms"}));
     }
-    struc_fact_new = false;
+    js.struc_fact_new = false;
   }
 
   const int32_t nref = hkl.nref;
-  const float lmin = lauediff.lambda_min, lmax = lauediff.lambda_max;
+  const float lmin = js.lauediff.lambda_min, lmax = js.lauediff.lambda_max;
   int64_t n = 0;
   if (std::fabs(lmin - lmax) < 1.0e-4f) {
-    n = nref / std::max(spg.multiplicity, 1);
+    n = nref / std::max(js.spg.multiplicity, 1);
   } else {
     const float cubes = 1.0f / (lmin * lmin * lmin) - 1.0f / (lmax * lmax * lmax);
-    const double shell = static_cast<double>(cell.volume) * 8.377580659244133 * static_cast<double>(cubes);
+    const double shell = static_cast<double>(js.cell.volume) * 8.377580659244133 * static_cast<double>(cubes);
     n = std::isfinite(shell) ? std::min<int64_t>(nref, static_cast<int64_t>(std::clamp(shell, 0.0, 2.0e9))) : nref;
   }
   if (verbose) {
-    say(vorx::fmt("(a,3f10.4)", {"=> Lambda min, max, d_min: ", lmin, lmax, lauediff.d_min}));
+    say(vorx::fmt("(a,3f10.4)", {"=> Lambda min, max, d_min: ", lmin, lmax, js.lauediff.d_min}));
     say(vorx::fmt("(a,i7)", {"=> Estimated maximum number of stimulated reflections: ", clamp_count(n)}));
   }
-  if (kvec_given) {
+  if (js.kvec_given) {
     int64_t arms = 0;
-    for (int32_t j = 0; j < std::clamp(nkvec, 0, static_cast<int32_t>(g_k.size())); ++j)
-      arms += g_k[static_cast<std::size_t>(j)].num_arms;
+    for (int32_t j = 0; j < std::clamp(js.nkvec, 0, static_cast<int32_t>(js.g_k.size())); ++j)
+      arms += js.g_k[static_cast<std::size_t>(j)].num_arms;
     n *= arms + 1;
     if (verbose)
       say(vorx::fmt("(a,i7)", {"=> Maximum number of stimulated reflections, including k-vectors: ", clamp_count(n)}));
   }
-  if (tw.n_domains > 1) {
-    n *= tw.n_domains;
+  if (js.tw.n_domains > 1) {
+    n *= js.tw.n_domains;
     if (verbose)
       say(vorx::fmt("(a,i7)", {"=> Total maximum number of stimulated reflections, due to twinning: ", clamp_count(n)}));
   }
   ref_capacity = clamp_count(n);
-  allocate_laue_ref_list(ref_lst, ref_capacity);
-  bl = cell.BL_M;
-  bl_inv = cell.BL_Minv;
+  allocate_laue_ref_list(js.ref_lst, ref_capacity);
+  js.bl = js.cell.BL_M;
+  js.bl_inv = js.cell.BL_Minv;
   if (verbose) {
     say("        Busing-Levy                       Orth_Cr_cel");
     for (int i = 0; i < 3; ++i)
-      say(vorx::fmt("(3f10.5,4x,3f10.5)", {bl(i, 0), bl(i, 1), bl(i, 2), cell.Orth_Cr_cel(i, 0),
-                                           cell.Orth_Cr_cel(i, 1), cell.Orth_Cr_cel(i, 2)}));
+      say(vorx::fmt("(3f10.5,4x,3f10.5)", {js.bl(i, 0), js.bl(i, 1), js.bl(i, 2), js.cell.Orth_Cr_cel(i, 0),
+                                           js.cell.Orth_Cr_cel(i, 1), js.cell.Orth_Cr_cel(i, 2)}));
     say("=> HKLs have been generated");
   }
 }
 
 }  // namespace
 
-void read_instrument(bool* size_changed, bool read_excluded) {
-  const bool loaded_before = instrm_loaded;
-  const int32_t old_h = loaded_before ? lauediff.np_h : 0, old_v = loaded_before ? lauediff.np_v : 0;
+void read_instrument(job_state& js, bool* size_changed, bool read_excluded) {
+  const bool loaded_before = js.instrm_loaded;
+  const int32_t old_h = loaded_before ? js.lauediff.np_h : 0, old_v = loaded_before ? js.lauediff.np_v : 0;
   if (size_changed) *size_changed = true;
-  read_laue_instrm(instrm_file, lauediff, {.unit = std::nullopt, .regions = read_excluded ? &exclr : nullptr});
+  read_laue_instrm(js.instrm_file, js.lauediff, {.unit = std::nullopt, .regions = read_excluded ? &js.exclr : nullptr});
   if (error_laue_mod) {
-    instrm_loaded = false;
+    js.instrm_loaded = false;
     say("     Mess: " + std::string(vorx::trim_right(error_mess_laue_mod)));
     return;
   }
-  instrm_loaded = true;
-  if (size_changed && loaded_before && lauediff.np_h == old_h && lauediff.np_v == old_v) *size_changed = false;
-  const float spread = (lauediff.lambda_max - lauediff.lambda_min) / lauediff.lambda_c;
-  monochromatic = spread < 0.02f;
-  if (cell_loaded)
-    generate(true);
+  js.instrm_loaded = true;
+  if (size_changed && loaded_before && js.lauediff.np_h == old_h && js.lauediff.np_v == old_v) *size_changed = false;
+  const float spread = (js.lauediff.lambda_max - js.lauediff.lambda_min) / js.lauediff.lambda_c;
+  js.monochromatic = spread < 0.02f;
+  if (js.cell_loaded)
+    generate(js, true);
   else
     say("=> HKLs have NOT been generated");
-  if (monochromatic) {
+  if (js.monochromatic) {
     say(vorx::fmt("(a,f7.2,a)", {"=> The wavelength spread is less than 2%: ", 100.0f * spread, "%"}));
     say("   The beam is (quasi) monochromatic ");
   } else {
@@ -122,19 +121,19 @@ void read_instrument(bool* size_changed, bool read_excluded) {
   }
 }
 
-void reflection_generation(bool verbose) {
-  if (!instrm_loaded || !cell_loaded) {
+void reflection_generation(job_state& js, bool verbose) {
+  if (!js.instrm_loaded || !js.cell_loaded) {
     if (verbose) say("=> HKLs have NOT been generated");
     return;
   }
-  generate(verbose);
+  generate(js, verbose);
 }
 
-void reduce_star(int32_t ik, std::optional<int32_t> log_unit) {
-  if (ik < 1 || ik > static_cast<int32_t>(g_k.size())) return;
-  const vorx::vec3f& k = kvec[static_cast<std::size_t>(ik - 1)];
-  vorx::group_k_type& gk = g_k[static_cast<std::size_t>(ik - 1)];
-  const bool all = multik[static_cast<std::size_t>(ik - 1)];
+void reduce_star(job_state& js, int32_t ik, std::optional<int32_t> log_unit) {
+  if (ik < 1 || ik > static_cast<int32_t>(js.g_k.size())) return;
+  const vorx::vec3f& k = js.kvec[static_cast<std::size_t>(ik - 1)];
+  vorx::group_k_type& gk = js.g_k[static_cast<std::size_t>(ik - 1)];
+  const bool all = js.multik[static_cast<std::size_t>(ik - 1)];
   std::string_view mess;
   if (gk.k_eqv_minus_k) {
     if (all) {
@@ -144,7 +143,7 @@ void reduce_star(int32_t ik, std::optional<int32_t> log_unit) {
       mess = "=> Only 1 arm of the star will be considered for satellite generation";
     }
   } else if (!all) {
-    vorx::set_spacegroup(std::string(1, spg.lattice_letter) + " -1", sp_gr);
+    vorx::set_spacegroup(std::string(1, js.spg.lattice_letter) + " -1", sp_gr);
     vorx::k_star(k, sp_gr, gk);
     mess = "=> Only the pair {k,-k} will be considered for satellite generation";
   } else if (gk.parent_group.centre_flag == 1) {
@@ -165,12 +164,12 @@ void reduce_star(int32_t ik, std::optional<int32_t> log_unit) {
   vorx::put_line(*log_unit, "");
 }
 
-void regenerateksatellites(int32_t ik) {
-  if (ik < 1 || ik > static_cast<int32_t>(g_k.size())) return;
-  vorx::group_k_type& gk = g_k[static_cast<std::size_t>(ik - 1)];
-  vorx::k_star(kvec[static_cast<std::size_t>(ik - 1)], spg, gk);
-  vorx::write_group_k(gk, i_sf);
-  reduce_star(ik, i_sf);
+void regenerateksatellites(job_state& js, int32_t ik) {
+  if (ik < 1 || ik > static_cast<int32_t>(js.g_k.size())) return;
+  vorx::group_k_type& gk = js.g_k[static_cast<std::size_t>(ik - 1)];
+  vorx::k_star(js.kvec[static_cast<std::size_t>(ik - 1)], js.spg, gk);
+  vorx::write_group_k(gk, js.i_sf);
+  reduce_star(js, ik, js.i_sf);
 }
 
 void finl() {}

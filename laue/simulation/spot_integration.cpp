@@ -6,7 +6,6 @@
 #include <string>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "peaks/peak_search.hpp"
@@ -34,15 +33,16 @@ int32_t nint_clamped(float v) {
   return static_cast<int32_t>(std::lround(v));
 }
 
-bool current_image_ready() {
-  return img_n >= 1 && img_n <= n_img && data2d.allocated() && mask2d.allocated() && img_n <= data2d.nimg() &&
-         img_n <= mask2d.nimg() && img_n <= vref_list.size() && img_n <= peak_list.size() && img_n <= file_im.size();
+bool current_image_ready(job_state& js) {
+  return js.img_n >= 1 && js.img_n <= js.n_img && js.data2d.allocated() && js.mask2d.allocated() &&
+         js.img_n <= js.data2d.nimg() && js.img_n <= js.mask2d.nimg() && js.img_n <= js.vref_list.size() &&
+         js.img_n <= js.peak_list.size() && js.img_n <= js.file_im.size();
 }
 
 // The background handed to the integration: the stack's one, or none when
 // it does not match the images (the integration then leaves the peak alone).
-cimage_i32 background_view() {
-  return background2d.allocated() ? background2d.plane(1) : cimage_i32();
+cimage_i32 background_view(job_state& js) {
+  return js.background2d.allocated() ? js.background2d.plane(1) : cimage_i32();
 }
 
 // The observed intensity of a reflection from its integrated peak.
@@ -51,8 +51,8 @@ void take_peak(laue_ref_type& r, const peak_type& p) {
   r.sigma_obs = p.sigma;
 }
 
-void finish(int32_t img) {
-  write_integrated_reflections(integrated_file_name(file_im(img)), vref_list(img));
+void finish(job_state& js, int32_t img) {
+  write_integrated_reflections(js, integrated_file_name(js.file_im(img)), js.vref_list(img));
   say("=> Done!");
 }
 
@@ -68,16 +68,16 @@ std::string integrated_file_name(std::string_view image_name) {
   return vorx::cut(std::string(has_ext ? name.substr(0, dot) : name) + "_IntegInt.hkl", 256);
 }
 
-void integrate_circular_boundary(int32_t siz_circl_cut, int32_t edg_circl_cut) {
+void integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut) {
   say("=> Integrating Intensities");
-  if (!current_image_ready()) return;
-  const int32_t img = img_n;
-  const laue_diffractometer_type& inst = apply_offsets && img <= mod_ldiff.size() ? mod_ldiff(img) : lauediff;
-  set_mask_hkl(inst, vref_list(img));
-  peak_list_type& pl = peak_list(img);
+  if (!current_image_ready(js)) return;
+  const int32_t img = js.img_n;
+  const laue_diffractometer_type& inst = apply_offsets && img <= js.mod_ldiff.size() ? js.mod_ldiff(img) : js.lauediff;
+  set_mask_hkl(js, inst, js.vref_list(img));
+  peak_list_type& pl = js.peak_list(img);
   pl.clear();
-  const int32_t* vm = vref_mask.data();
-  const std::size_t npix = vref_mask.size();
+  const int32_t* vm = js.vref_mask.data();
+  const std::size_t npix = js.vref_mask.size();
   const auto n_marked = static_cast<int32_t>(std::count_if(vm, vm + npix, [](int32_t v) { return v != 0; }));
   if (n_marked >= 1) {
     pl.peak.assign(static_cast<std::size_t>(n_marked), peak_type{});
@@ -87,20 +87,20 @@ void integrate_circular_boundary(int32_t siz_circl_cut, int32_t edg_circl_cut) {
   // The spots in the order of the image's rows (row by row, columns
   // increasing), gathered by one pass down the columns as the image lies in
   // memory; the numbering of the peaks follows that order.
-  const int32_t rows = vref_mask.nrow(), cols = vref_mask.ncol();
+  const int32_t rows = js.vref_mask.nrow(), cols = js.vref_mask.ncol();
   std::vector<std::pair<int32_t, int32_t>> spots;  // (row, column)
-  if (hkl_mask.allocated() && hkl_mask.nrow() == rows && hkl_mask.ncol() == cols) {
+  if (js.hkl_mask.allocated() && js.hkl_mask.nrow() == rows && js.hkl_mask.ncol() == cols) {
     for (int32_t j = 1; j <= cols; ++j) {
-      const int32_t* col = hkl_mask.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(j - 1);
+      const int32_t* col = js.hkl_mask.data() + static_cast<std::size_t>(rows) * static_cast<std::size_t>(j - 1);
       for (int32_t i = 1; i <= rows; ++i)
         if (col[i - 1] != 0) spots.emplace_back(i, j);
     }
   }
   std::stable_sort(spots.begin(), spots.end(), [](const auto& p, const auto& q) { return p.first < q.first; });
 
-  const cimage_i32 image = data2d.plane(img);
-  const cmask_i8 mask = mask2d.plane(img);
-  const cimage_i32 background = background_view();
+  const cimage_i32 image = js.data2d.plane(img);
+  const cmask_i8 mask = js.mask2d.plane(img);
+  const cimage_i32 background = background_view(js);
   int32_t k = 0;
   std::size_t next = 0;
   for (int32_t i = 1; i <= rows; ++i) {
@@ -112,38 +112,38 @@ void integrate_circular_boundary(int32_t siz_circl_cut, int32_t edg_circl_cut) {
       peak_type& p = pl.peak[static_cast<std::size_t>(k++)];
       const int32_t j = spots[next].second;
       p.pos = {static_cast<float>(i), static_cast<float>(j)};
-      p.ref_num = vref_mask(i, j);
+      p.ref_num = js.vref_mask(i, j);
       integrated_intensity(image, mask, background, p, siz_circl_cut, edg_circl_cut);
     }
   }
   if (k >= 2) sort_peaklist(pl.peak, k);
 
-  laue_ref_list_type& vis = vref_list(img);
+  laue_ref_list_type& vis = js.vref_list(img);
   for (const peak_type& p : pl.peak)
     if (p.ref_num > 0 && p.ref_num <= vis.count) take_peak(vis.reflection(p.ref_num), p);
-  finish(img);
+  finish(js, img);
 }
 
-void integrate_circular_boundary_old(int32_t siz_circl_cut, int32_t edg_circl_cut) {
-  if (!current_image_ready()) return;
-  const int32_t img = img_n;
-  const cimage_i32 image = data2d.plane(img);
-  const cmask_i8 mask = mask2d.plane(img);
-  const cimage_i32 background = background_view();
-  laue_ref_list_type& vis = vref_list(img);
+void integrate_circular_boundary_old(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut) {
+  if (!current_image_ready(js)) return;
+  const int32_t img = js.img_n;
+  const cimage_i32 image = js.data2d.plane(img);
+  const cmask_i8 mask = js.mask2d.plane(img);
+  const cimage_i32 background = background_view(js);
+  laue_ref_list_type& vis = js.vref_list(img);
   for (int32_t i = 1; i <= vis.count; ++i) {
     laue_ref_type& r = vis.reflection(i);
     peak_type p;
     float px = 0.0f, pz = 0.0f;
-    mil_to_pix(lauediff, r.x, r.z, px, pz);
+    mil_to_pix(js.lauediff, r.x, r.z, px, pz);
     p.pos = {pz, px};
     integrated_intensity(image, mask, background, p, siz_circl_cut, edg_circl_cut);
     take_peak(r, p);
   }
-  finish(img);
+  finish(js, img);
 }
 
-void write_integrated_reflections(std::string_view filename, laue_ref_list_type& refl) {
+void write_integrated_reflections(job_state& js, std::string_view filename, laue_ref_list_type& refl) {
   const std::string name(vorx::trim_right(filename));
   const int32_t lun = create_text_file(name);
   if (lun < 0) return;
@@ -183,9 +183,9 @@ void write_integrated_reflections(std::string_view filename, laue_ref_list_type&
   int32_t s = 1;
   while (s <= n) {
     laue_ref_type& first = refl.reflection(order[static_cast<std::size_t>(s - 1)]);
-    laue_mult(lauediff, spg, first);
+    laue_mult(js.lauediff, js.spg, first);
     float xp = 0.0f, zp = 0.0f;
-    mil_to_pix(lauediff, first.x, first.z, xp, zp);
+    mil_to_pix(js.lauediff, first.x, first.z, xp, zp);
     const int32_t m = first.multiplicity;
     if (m < 2) {
       line(s, first, first.int_obs, first.sigma_obs, xp, zp);
@@ -197,7 +197,7 @@ void write_integrated_reflections(std::string_view filename, laue_ref_list_type&
     const int32_t last = std::min(s + m - 1, n);
     for (int32_t t = s; t <= last; ++t) {
       laue_ref_type& r = refl.reflection(order[static_cast<std::size_t>(t - 1)]);
-      laue_mult(lauediff, spg, r);
+      laue_mult(js.lauediff, js.spg, r);
       if (t < last)
         line(t, r, -1.0f, 0.1f, xp, zp);
       else
@@ -207,20 +207,20 @@ void write_integrated_reflections(std::string_view filename, laue_ref_list_type&
   }
 }
 
-void mask_trt_f_calculated_pos(float xmin, float ymin, float xmax, float ymax, image_view<const int32_t> /*image*/,
-                               int32_t radius, image_view<int8_t> mask) {
+void mask_trt_f_calculated_pos(job_state& js, float xmin, float ymin, float xmax, float ymax,
+                               image_view<const int32_t> /*image*/, int32_t radius, image_view<int8_t> mask) {
   const int32_t nr = mask.nrow, nc = mask.ncol;
   if (mask.empty()) return;
   const int32_t c1 = std::max(nint_clamped(xmin), 1), c2 = std::min(nint_clamped(xmax), nc);
   const int32_t r1 = std::max(nint_clamped(ymin), 1), r2 = std::min(nint_clamped(ymax), nr);
   if (c1 > c2 || r1 > r2) return;
   for (int32_t c = c1; c <= c2; ++c) std::fill(mask.col(c) + (r1 - 1), mask.col(c) + r2, int8_t{0});
-  if (!hkl_mask.allocated()) return;
-  const int32_t hr = std::min(r2, hkl_mask.nrow()), hc = std::min(c2, hkl_mask.ncol());
+  if (!js.hkl_mask.allocated()) return;
+  const int32_t hr = std::min(r2, js.hkl_mask.nrow()), hc = std::min(c2, js.hkl_mask.ncol());
   const int64_t rad2 = int64_t{radius} * radius;
   for (int32_t c = c1; c <= hc; ++c) {
     for (int32_t r = r1; r <= hr; ++r) {
-      if (hkl_mask(r, c) == 0) continue;
+      if (js.hkl_mask(r, c) == 0) continue;
       mask(r, c) = mask_peak;
       const int32_t ra = std::max(r - radius, 1), rb = std::min(r + radius, nr);
       const int32_t ca = std::max(c - radius, 1), cb = std::min(c + radius, nc);

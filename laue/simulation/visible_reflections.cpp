@@ -10,7 +10,6 @@
 #include <algorithm>
 #include <cstddef>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/simulation/laue_intensity_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
@@ -25,6 +24,8 @@ enum class spot_model { white, monochromatic };
 // One computation: the instrument, the matrix of the domain being done, and
 // what qualifies a candidate for storing.
 struct visible_pass {
+  explicit visible_pass(job_state& job) : js(job) {}
+  job_state& js;
   spot_model model = spot_model::white;
   const laue_diffractometer_type* inst = nullptr;
   laue_spot_setup setup;
@@ -35,11 +36,11 @@ struct visible_pass {
   int32_t n = 0;
 
   void evaluate(const vorx::mat3f& m, bool satellite) {
-    const laue_spot_options opt{false, satellite ? std::optional<float>(dklim) : std::nullopt};
+    const laue_spot_options opt{false, satellite ? std::optional<float>(js.dklim) : std::nullopt};
     if (model == spot_model::white)
       calc_laue_spot_xz_angles(setup, ref, m, opt);
     else
-      calc_monochromatic_spot_xz_angles(*inst, ref, m, mosaic_spread, max_divergence, opt);
+      calc_monochromatic_spot_xz_angles(*inst, ref, m, js.mosaic_spread, js.max_divergence, opt);
   }
 
   void store(int32_t domain, const float* f_calc) {
@@ -50,9 +51,9 @@ struct visible_pass {
       ref.x += shift[0];
       ref.z += shift[1];
     }
-    if (static_cast<std::size_t>(n) >= ref_lst.reflections.size())
-      ref_lst.reflections.resize(std::max<std::size_t>(2 * ref_lst.reflections.size(), 1024));
-    laue_ref_type& e = ref_lst.reflections[static_cast<std::size_t>(n)];
+    if (static_cast<std::size_t>(n) >= js.ref_lst.reflections.size())
+      js.ref_lst.reflections.resize(std::max<std::size_t>(2 * js.ref_lst.reflections.size(), 1024));
+    laue_ref_type& e = js.ref_lst.reflections[static_cast<std::size_t>(n)];
     ++n;
     e = ref;
     e.domain = domain;
@@ -67,12 +68,12 @@ struct visible_pass {
     evaluate(m, false);
     store(domain, &h.f_calc);
     if (!satellites) return;
-    for (int32_t j = 1; j <= std::min<int32_t>(nkvec, static_cast<int32_t>(g_k.size())); ++j) {
-      const vorx::group_k_type& gk = g_k[static_cast<std::size_t>(j - 1)];
+    for (int32_t j = 1; j <= std::min<int32_t>(js.nkvec, static_cast<int32_t>(js.g_k.size())); ++j) {
+      const vorx::group_k_type& gk = js.g_k[static_cast<std::size_t>(j - 1)];
       const int32_t arms = std::clamp(gk.num_arms, 0, vorx::max_star_arms);
       for (int32_t l = 1; l <= arms; ++l) {
         const vorx::vec3f& k = gk.star_arms[static_cast<std::size_t>(l - 1)];
-        for (int32_t mh = 1; mh <= nharm[static_cast<std::size_t>(j - 1)]; ++mh) {
+        for (int32_t mh = 1; mh <= js.nharm[static_cast<std::size_t>(j - 1)]; ++mh) {
           ref.indices = hf + static_cast<float>(mh) * k;
           ref.kvec_index = j;
           ref.star_arm = l;
@@ -92,63 +93,64 @@ struct visible_pass {
 // The orientation matrix, and the rotation that places the twin domains:
 // the one of the angles, or, with a UB given, that UB's own rotation
 // UB bl^-1 (the rotation of older angles would put the domains elsewhere).
-vorx::mat3f orientation(float phi_x, float phi_y, float phi_z, const std::optional<vorx::mat3f>& ub,
+vorx::mat3f orientation(job_state& js, float phi_x, float phi_y, float phi_z, const std::optional<vorx::mat3f>& ub,
                         vorx::mat3f& saved_u, vorx::mat3f& u) {
   if (ub) {
     mrub = *ub;
-    u = *ub * bl_inv;
+    u = *ub * js.bl_inv;
   } else {
     vorx::set_rotation_matrix(vorx::vec3f{{phi_x, phi_y, phi_z}}, saved_u);
-    mrub = saved_u * bl;
+    mrub = saved_u * js.bl;
     u = saved_u;
   }
   return mrub;
 }
 
-void twin_domains(visible_pass& pass, const vorx::mat3f& u) {
-  if (!twin_given || tw.n_domains < 2) return;
-  const int32_t nd = std::min<int32_t>(tw.n_domains, static_cast<int32_t>(tw.domain_mat.size()));
-  for (int32_t d = 2; d <= nd; ++d) pass.domain(u * (tw.domain_mat[static_cast<std::size_t>(d - 1)] * bl), d);
+void twin_domains(job_state& js, visible_pass& pass, const vorx::mat3f& u) {
+  if (!js.twin_given || js.tw.n_domains < 2) return;
+  const int32_t nd = std::min<int32_t>(js.tw.n_domains, static_cast<int32_t>(js.tw.domain_mat.size()));
+  for (int32_t d = 2; d <= nd; ++d) pass.domain(u * (js.tw.domain_mat[static_cast<std::size_t>(d - 1)] * js.bl), d);
 }
 
-void finish_list(int32_t n) {
+void finish_list(job_state& js, int32_t n) {
   // Entries past the stored ones keep what they held; only the count moves.
-  if (ref_lst.reflections.size() < static_cast<std::size_t>(n)) ref_lst.reflections.resize(static_cast<std::size_t>(n));
-  ref_lst.count = n;
+  if (js.ref_lst.reflections.size() < static_cast<std::size_t>(n))
+    js.ref_lst.reflections.resize(static_cast<std::size_t>(n));
+  js.ref_lst.count = n;
 }
 
 }  // namespace
 
-void recalc_reflection_list(float phi_x, float phi_y, float phi_z, const recalc_options& options) {
-  const laue_diffractometer_type inst = options.instrument ? *options.instrument : lauediff;
-  visible_pass pass;
+void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z, const recalc_options& options) {
+  const laue_diffractometer_type inst = options.instrument ? *options.instrument : js.lauediff;
+  visible_pass pass(js);
   pass.model = spot_model::white;
   pass.inst = &inst;
   pass.setup = laue_spot_setup(inst);
   pass.all = options.all_reflections;
   pass.distortion = !options.all_reflections && (cheb_ref || apply_offsets);
-  pass.satellites = kvec_given && !kvec_supress;
+  pass.satellites = js.kvec_given && !js.kvec_supress;
   vorx::mat3f u{};
-  const vorx::mat3f m = orientation(phi_x, phi_y, phi_z, options.ub, siml_u, u);
+  const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, options.ub, siml_u, u);
   init_laue_ref(pass.ref);
   pass.domain(m, 1);
-  if (!options.all_reflections) twin_domains(pass, u);
+  if (!options.all_reflections) twin_domains(js, pass, u);
   const int32_t n = pass.n;
-  finish_list(n);
+  finish_list(js, n);
 
   bool ok = false;
   allocate_corrections(n, icorr, ok);
   if (!ok) return;
   const float p = polarization(0.0f, 0.0f, 0.0f);
   for (int32_t k = 1; k <= n; ++k) {
-    laue_ref_type& e = ref_lst.reflection(k);
+    laue_ref_type& e = js.ref_lst.reflection(k);
     const std::size_t at = static_cast<std::size_t>(k - 1);
     const float l = lorentz_factor(e.two_theta);
     float s = 0.0f;
     incident_spectrum_maxwellian(e.lambda, 300.0f, s);
     // The obliquity is the one of the instrument record itself, whichever
     // instrument placed the spots.
-    const float eff = geom_efficiency(lauediff, e);
+    const float eff = geom_efficiency(js.lauediff, e);
     const float lam = e.lambda;
     e.int_calc = l * p * eff * lam * lam * lam * e.int_calc * s;
     icorr.lambda3[at] = lam * lam * lam;
@@ -159,17 +161,18 @@ void recalc_reflection_list(float phi_x, float phi_y, float phi_z, const recalc_
   }
 }
 
-void recalc_reflection_list_monochromatic(float phi_x, float phi_y, float phi_z, std::optional<vorx::mat3f> ub) {
-  visible_pass pass;
+void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,
+                                          std::optional<vorx::mat3f> ub) {
+  visible_pass pass(js);
   pass.model = spot_model::monochromatic;
-  pass.inst = &lauediff;
-  pass.satellites = kvec_given && !kvec_supress;
+  pass.inst = &js.lauediff;
+  pass.satellites = js.kvec_given && !js.kvec_supress;
   vorx::mat3f u{};
-  const vorx::mat3f m = orientation(phi_x, phi_y, phi_z, ub, siml_u_mono, u);
+  const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, ub, siml_u_mono, u);
   init_laue_ref(pass.ref);
   pass.domain(m, 1);
-  twin_domains(pass, u);
-  finish_list(pass.n);
+  twin_domains(js, pass, u);
+  finish_list(js, pass.n);
 }
 
 }  // namespace tessaryne

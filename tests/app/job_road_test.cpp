@@ -20,7 +20,7 @@
 #include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/orientation_dialogs.hpp"
 #include "dialogs/refinement_dialog.hpp"
-#include "images/hbinary_images.hpp"
+#include "images/series/hbinary_images.hpp"
 #include "kit/codes.hpp"
 #include "laue/geometry/laue_mod.hpp"
 #include "laue/orientation/laue_orientation.hpp"
@@ -96,10 +96,10 @@ std::vector<int32_t> simulated_image(float spindle) {
   orientation_update u;
   u.spindle = spindle;
   u.u_angles = vorx::vec3f{{true_angles[0], true_angles[1], true_angles[2]}};
-  update_orientation(u);
-  reflection_generation(false);
+  update_orientation(job(), u);
+  reflection_generation(job(), false);
   for (auto& r : hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = &lauediff});
+  recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = &lauediff});
   std::map<std::pair<int32_t, int32_t>, float> spots;
   for (int32_t k = 1; k <= ref_lst.count; ++k) {
     const laue_ref_type& r = ref_lst.reflection(k);
@@ -237,7 +237,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   for (int32_t k : {2, 3, 7, 8, 9}) ic[static_cast<std::size_t>(k - 1)] = 1;
   int32_t n_cheb = 0;
   const std::array<std::string, 9> vary = vary_lines_of(ic, n_cheb);
-  write_refinement_file("road_ref", vary, CORREL, refinement_tol, MAXFUN);
+  write_refinement_file(job(), "road_ref", vary, CORREL, refinement_tol, MAXFUN);
   {
     std::ofstream out("road_both_peaks.inf");
     for (const std::string& l : both) out << l << "\n";
@@ -264,7 +264,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   orientation_update u;
   u.lab_angles = refined;
   u.spindle = img_spdl(1);
-  update_orientation(u);
+  update_orientation(tessaryne::job(), u);
   h->push(138, 1);
   send(kit::msg_command, 40116);
   save_orient();
@@ -301,7 +301,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   for (std::string& l : fich_kxl.lines)
     if (l.rfind("PEAKS_FILE", 0) == 0) l = "PEAKS_FILE  " + stem(image_names[0]) + "_peaks.inf";
   testing::internal::CaptureStdout();
-  load_job_peaks();
+  load_job_peaks(tessaryne::job());
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(spindle_value, 0.0f);
   EXPECT_GE(peaks.n, indexed_first);

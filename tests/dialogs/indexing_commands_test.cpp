@@ -36,7 +36,7 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   lauediff.d_min = 0.9f;
   cell_loaded = instrm_loaded = struc_fact_new = true;
   kvec_given = twin_given = apply_offsets = cheb_ref = false;
-  reflection_generation(false);
+  reflection_generation(job(), false);
 
   n_img = 2;
   img_n = 1;
@@ -51,8 +51,9 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
     orientation_update u;
     u.spindle = img_spdl(i);
     u.u_angles = angles;
-    update_orientation(u);
-    recalc_reflection_list(angles[0], angles[1], angles[2], {.ub = current_m, .all_reflections = false, .instrument = nullptr});
+    update_orientation(job(), u);
+    recalc_reflection_list(job(), angles[0], angles[1], angles[2],
+                           {.ub = current_m, .all_reflections = false, .instrument = nullptr});
     peak_list_type& pl = peak_list(i);
     for (int32_t k = 1; k <= ref_lst.count && pl.n < 8; ++k) {
       const laue_ref_type& r = ref_lst.reflection(k);
@@ -70,7 +71,7 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   orientation_update back;
   back.spindle = 0.0f;
   back.u_angles = angles;
-  update_orientation(back);
+  update_orientation(job(), back);
   const vorx::mat3f m_before = current_m;
 
   cnd = indexing_conditions_type{};
@@ -106,11 +107,11 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
 }
 
 TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
-  orient_test::load_crystal({"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
+  orient_test::load_crystal(tessaryne::job(), {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
   orient_test::make_detector("cylinder", lauediff);
   vorx::mat3f u{};
   vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, u);
-  orient_test::observed_pattern(u * cell.BL_M, 30, 0.1f, 0, 5u, orefl);
+  orient_test::observed_pattern(tessaryne::job(), u * cell.BL_M, 30, 0.1f, 0, 5u, orefl);
   cnd = indexing_conditions_type{};
   s = orient_solution_list{};
   s.nsol = 1;

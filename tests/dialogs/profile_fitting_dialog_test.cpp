@@ -6,7 +6,7 @@
 
 #include "dialogs/profile_fitting_dialog.hpp"
 #include "dialogs_fixture.hpp"
-#include "images/hbin_series.hpp"
+#include "images/series/hbin_series.hpp"
 
 namespace simdialogs_test {
 namespace {

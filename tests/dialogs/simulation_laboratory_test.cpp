@@ -29,7 +29,7 @@ class laboratory : public dialogs {
     bl_inv = cell.BL_Minv;
     orientation_update u;
     u.u_angles = vorx::vec3f{10.0f, 20.0f, 30.0f};
-    update_orientation(u);
+    update_orientation(job(), u);
     dlog_simulation_laboratory();
   }
   void TearDown() override {

@@ -6,8 +6,8 @@
 // the visible spots.
 #include <benchmark/benchmark.h>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/geometry/laue_image.hpp"
+#include "laue/job/job_state.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 
@@ -15,18 +15,21 @@ namespace {
 
 using namespace tessaryne;
 
+// The job the benchmarks simulate.
+job_state js;
+
 void setup(float edge) {
-  vorx::set_crystal_cell(vorx::vec3f{{edge, edge, edge}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
-  vorx::set_spacegroup("P m -3 m", spg);
-  cell_loaded = true;
-  init_laue_instrm(lauediff);  // 4000 x 2000 pixels
-  lauediff.lambda_min = 0.8f;
-  lauediff.lambda_max = 3.2f;
-  lauediff.lambda_c = 2.0f;
-  lauediff.d_min = 0.5f;
-  instrm_loaded = true;
-  struc_fact_new = true;
-  reflection_generation(false);
+  vorx::set_crystal_cell(vorx::vec3f{{edge, edge, edge}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, js.cell);
+  vorx::set_spacegroup("P m -3 m", js.spg);
+  js.cell_loaded = true;
+  init_laue_instrm(js.lauediff);  // 4000 x 2000 pixels
+  js.lauediff.lambda_min = 0.8f;
+  js.lauediff.lambda_max = 3.2f;
+  js.lauediff.lambda_c = 2.0f;
+  js.lauediff.d_min = 0.5f;
+  js.instrm_loaded = true;
+  js.struc_fact_new = true;
+  reflection_generation(js, false);
   for (auto& r : hkl.ref) r.f_calc = 1.0f;
 }
 
@@ -34,50 +37,50 @@ void BM_visible_list(benchmark::State& state) {
   setup(static_cast<float>(state.range(0)));
   float phi = 0.0f;
   for (auto _ : state) {
-    recalc_reflection_list(10.0f + phi, 20.0f, 30.0f);
+    recalc_reflection_list(js, 10.0f + phi, 20.0f, 30.0f);
     phi += 0.01f;
-    benchmark::DoNotOptimize(ref_lst.count);
+    benchmark::DoNotOptimize(js.ref_lst.count);
   }
   state.counters["generated"] = static_cast<double>(hkl.nref);
-  state.counters["visible"] = static_cast<double>(ref_lst.count);
+  state.counters["visible"] = static_cast<double>(js.ref_lst.count);
 }
 BENCHMARK(BM_visible_list)->Arg(15)->Arg(25)->Unit(benchmark::kMillisecond);
 
 void BM_full_list(benchmark::State& state) {
   setup(static_cast<float>(state.range(0)));
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   const recalc_options all{mrub, true, nullptr};
   for (auto _ : state) {
-    recalc_reflection_list(0.0f, 0.0f, 0.0f, all);
-    benchmark::DoNotOptimize(ref_lst.count);
+    recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, all);
+    benchmark::DoNotOptimize(js.ref_lst.count);
   }
-  state.counters["excited"] = static_cast<double>(ref_lst.count);
+  state.counters["excited"] = static_cast<double>(js.ref_lst.count);
 }
 BENCHMARK(BM_full_list)->Arg(15)->Unit(benchmark::kMillisecond);
 
 void BM_monochromatic_list(benchmark::State& state) {
   setup(15.0f);
-  lauediff.lambda_min = 1.5f;
-  lauediff.lambda_max = 1.52f;
-  lauediff.lambda_c = 1.51f;
+  js.lauediff.lambda_min = 1.5f;
+  js.lauediff.lambda_max = 1.52f;
+  js.lauediff.lambda_c = 1.51f;
   for (auto _ : state) {
-    recalc_reflection_list_monochromatic(10.0f, 20.0f, 30.0f);
-    benchmark::DoNotOptimize(ref_lst.count);
+    recalc_reflection_list_monochromatic(js, 10.0f, 20.0f, 30.0f);
+    benchmark::DoNotOptimize(js.ref_lst.count);
   }
-  state.counters["visible"] = static_cast<double>(ref_lst.count);
+  state.counters["visible"] = static_cast<double>(js.ref_lst.count);
 }
 BENCHMARK(BM_monochromatic_list)->Unit(benchmark::kMillisecond);
 
 void BM_calculated_image(benchmark::State& state) {
   setup(15.0f);
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   laue_sample_type smp;
   laue_image_array<float> image;
   for (auto _ : state) {
-    calc_laue_image(lauediff, ref_lst, 0.0f, smp, image);
+    calc_laue_image(js.lauediff, js.ref_lst, 0.0f, smp, image);
     benchmark::DoNotOptimize(image.pixels.data());
   }
-  state.counters["spots"] = static_cast<double>(ref_lst.count);
+  state.counters["spots"] = static_cast<double>(js.ref_lst.count);
 }
 BENCHMARK(BM_calculated_image)->Unit(benchmark::kMillisecond);
 

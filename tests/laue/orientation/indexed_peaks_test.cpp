@@ -8,10 +8,10 @@
 #include <string>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/torvelle_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
+#include "tests/laue/test_job.hpp"
 
 namespace {
 
@@ -146,21 +146,21 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
 
   // The job's reader: the indexed peaks, then the unindexed one, at their
   // pixel positions.
-  lauediff = f.inst;
+  js.lauediff = f.inst;
   fich_kxl = vorx::file_list_type{};
   fich_kxl.lines = {"IMAGE_DIRECTORY .", "PEAKS_FILE scan_001_peaks.inf"};
   fich_kxl.line_count = 2;
-  image_directory = ".";
-  peaks = peak_list_type{};
-  load_job_peaks();
-  ASSERT_EQ(peaks.n, 6);
-  EXPECT_FLOAT_EQ(spindle_value, 12.5f);
+  js.image_directory = ".";
+  js.peaks = peak_list_type{};
+  load_job_peaks(js);
+  ASSERT_EQ(js.peaks.n, 6);
+  EXPECT_FLOAT_EQ(js.spindle_value, 12.5f);
   int k = 0;
   for (int pass = 0; pass < 2; ++pass)
     for (const peak_case& c : peak_cases) {
       const bool indexed = !(c.h == 0 && c.k == 0 && c.l == 0);
       if (indexed != (pass == 0)) continue;
-      const peak_type& p = peaks.peak[static_cast<std::size_t>(k++)];
+      const peak_type& p = js.peaks.peak[static_cast<std::size_t>(k++)];
       EXPECT_NEAR(p.pos[1], c.x_mm + f.inst.xo, 1e-3f);
       EXPECT_NEAR(p.pos[0], c.z_mm + f.inst.zo, 1e-3f);
       EXPECT_FLOAT_EQ(p.intensity, c.intensity);

@@ -1,9 +1,9 @@
 // The current orientation and the pixel map of the visible reflections.
 #include <gtest/gtest.h>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/excluded_regions.hpp"
+#include "tests/laue/test_job.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 
@@ -34,29 +34,29 @@ TEST(Orientation, AnglesOfARotationRebuildIt) {
 }
 
 TEST(Orientation, AnglesUbAndSpindleAgree) {
-  vorx::set_crystal_cell(vorx::vec3f{{4.0f, 5.0f, 6.0f}}, vorx::vec3f{{90.0f, 100.0f, 90.0f}}, cell);
-  bl = cell.BL_M;
-  bl_inv = cell.BL_Minv;
+  vorx::set_crystal_cell(vorx::vec3f{{4.0f, 5.0f, 6.0f}}, vorx::vec3f{{90.0f, 100.0f, 90.0f}}, js.cell);
+  js.bl = js.cell.BL_M;
+  js.bl_inv = js.cell.BL_Minv;
   const vorx::vec3f ang{{15.0f, 25.0f, 35.0f}};
-  update_orientation({.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt, .lab_matrix = std::nullopt,
+  update_orientation(js, {.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt, .lab_matrix = std::nullopt,
                       .u_angles = ang, .chi_phi = std::nullopt});
   vorx::mat3f u{};
   vorx::set_rotation_matrix(ang, u);
-  expect_near(current_ub, u * bl, 1e-6f, "UB = U B");
-  const vorx::mat3f ub = current_ub;
+  expect_near(js.current_ub, u * js.bl, 1e-6f, "UB = U B");
+  const vorx::mat3f ub = js.current_ub;
   // The same UB handed in gives back the angles and U.
-  update_orientation({.lab_angles = std::nullopt, .spindle = 40.0f, .ub = ub, .lab_matrix = std::nullopt,
+  update_orientation(js, {.lab_angles = std::nullopt, .spindle = 40.0f, .ub = ub, .lab_matrix = std::nullopt,
                       .u_angles = std::nullopt, .chi_phi = std::array<float, 2>{0.0f, 0.0f}});
-  expect_near(current_u, u, 2e-5f, "U from UB");
-  for (int i = 0; i < 3; ++i) EXPECT_NEAR(curr_u_angles[i], ang[i], 2e-3f);
+  expect_near(js.current_u, u, 2e-5f, "U from UB");
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(js.curr_u_angles[i], ang[i], 2e-3f);
   // The spindle turns the laboratory matrix, not the crystal's UB.
-  expect_near(current_ub, ub, 0.0f, "UB kept");
-  expect_near(current_m, vorx::matrix_rz(-40.0f, "D") * ub, 1e-6f, "M = Rz(-spindle) UB");
+  expect_near(js.current_ub, ub, 0.0f, "UB kept");
+  expect_near(js.current_m, vorx::matrix_rz(-40.0f, "D") * ub, 1e-6f, "M = Rz(-spindle) UB");
   // M handed in gives the UB back.
-  const vorx::mat3f m = current_m;
-  update_orientation({.lab_angles = std::nullopt, .spindle = 40.0f, .ub = std::nullopt, .lab_matrix = m,
+  const vorx::mat3f m = js.current_m;
+  update_orientation(js, {.lab_angles = std::nullopt, .spindle = 40.0f, .ub = std::nullopt, .lab_matrix = m,
                       .u_angles = std::nullopt, .chi_phi = std::nullopt});
-  expect_near(current_ub, ub, 1e-6f, "UB from M");
+  expect_near(js.current_ub, ub, 1e-6f, "UB from M");
 }
 
 TEST(Orientation, ReflectionMapOfTheImage) {
@@ -67,8 +67,8 @@ TEST(Orientation, ReflectionMapOfTheImage) {
   ld.dim_h = 29.0f;
   ld.dim_v = 19.0f;
   ld.xo = ld.zo = 0.0f;  // pixel = mm
-  nrow = 20;
-  ncol = 30;
+  js.nrow = 20;
+  js.ncol = 30;
   laue_ref_list_type list;
   allocate_laue_ref_list(list, 4);
   const float spots[4][2] = {{5.4f, 3.6f}, {5.2f, 4.4f}, {-3.0f, 2.0f}, {12.0f, 8.0f}};  // (x, z)
@@ -81,11 +81,11 @@ TEST(Orientation, ReflectionMapOfTheImage) {
   mask_excl.cols = 30;
   mask_excl.v.assign(600, 0);
   mask_excl.v[static_cast<std::size_t>((8 - 1) + 20 * (12 - 1))] = 1;  // the pixel of spot 4
-  set_mask_hkl(ld, list);
-  EXPECT_EQ(vref_mask(4, 5), 2) << "the later reflection on one pixel wins";
-  EXPECT_EQ(vref_mask(8, 12), -1) << "excluded";
+  set_mask_hkl(js, ld, list);
+  EXPECT_EQ(js.vref_mask(4, 5), 2) << "the later reflection on one pixel wins";
+  EXPECT_EQ(js.vref_mask(8, 12), -1) << "excluded";
   int32_t marked = 0;
-  for (int32_t v : vref_mask.all()) marked += v != 0;
+  for (int32_t v : js.vref_mask.all()) marked += v != 0;
   EXPECT_EQ(marked, 2) << "the spot off the image marks nothing";
   mask_excl = excl_mask_type{};
 }

@@ -5,9 +5,9 @@
 #include <cmath>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "orientation_fixtures.hpp"
+#include "tests/laue/test_job.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 
 namespace {
@@ -24,18 +24,18 @@ struct mask_fixture {
   int32_t nodal = 0;  // a visible reflection on a row of indices up to 1
 
   mask_fixture() {
-    orient_test::load_crystal({"F m -3 m", 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f});
-    orient_test::make_detector("cylinder", lauediff);
+    orient_test::load_crystal(js, {"F m -3 m", 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f});
+    orient_test::make_detector("cylinder", js.lauediff);
     vorx::set_rotation_matrix(truth, u);
     laue_ref_list_type spots;
-    orient_test::observed_pattern(u * cell.BL_M, 1000, 0.0f, 0, 1u, spots);
-    const int32_t rows = lauediff.np_v, cols = lauediff.np_h;
+    orient_test::observed_pattern(js, u * js.cell.BL_M, 1000, 0.0f, 0, 1u, spots);
+    const int32_t rows = js.lauediff.np_v, cols = js.lauediff.np_h;
     pixels.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0);
     const mask_i8 m(pixels.data(), rows, cols);
-    for (int32_t k = 1; k <= ref_lst.count; ++k) {
-      const laue_ref_type& r = ref_lst.reflection(k);
+    for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+      const laue_ref_type& r = js.ref_lst.reflection(k);
       float px = 0.0f, pz = 0.0f;
-      mil_to_pix(lauediff, r.x, r.z, px, pz);
+      mil_to_pix(js.lauediff, r.x, r.z, px, pz);
       const int32_t x = static_cast<int32_t>(std::lround(px)), z = static_cast<int32_t>(std::lround(pz));
       for (int32_t i = z - 2; i <= z + 2; ++i)
         for (int32_t j = x - 2; j <= x + 2; ++j)
@@ -43,17 +43,17 @@ struct mask_fixture {
       const vorx::vec3f& h = r.indices;
       if (nodal == 0 && std::fabs(h[0]) <= 1 && std::fabs(h[1]) <= 1 && std::fabs(h[2]) <= 1) nodal = k;
     }
-    in.cell = &cell;
-    in.spg = &spg;
-    in.ldiff = &lauediff;
+    in.cell = &js.cell;
+    in.spg = &js.spg;
+    in.ldiff = &js.lauediff;
     in.mask = m;
-    build_orient_tables(cell, spg, lauediff, cond, tables);
+    build_orient_tables(js.cell, js.spg, js.lauediff, cond, tables);
   }
 
   float error_of(float ax, float ay, float az) const {
     vorx::mat3f found{};
     vorx::set_rotation_matrix(vorx::vec3f{{ax, ay, az}}, found);
-    return laue_misorientation(tables, found * cell.BL_M, u * cell.BL_M);
+    return laue_misorientation(tables, found * js.cell.BL_M, u * js.cell.BL_M);
   }
 };
 
@@ -90,10 +90,10 @@ TEST(MaskOrientation, AboutTheMarkedNodalSpot) {
   EXPECT_EQ(ax, -1.0f);
 
   ASSERT_GT(f.nodal, 0);
-  const laue_ref_type& r = ref_lst.reflection(f.nodal);
+  const laue_ref_type& r = js.ref_lst.reflection(f.nodal);
   float px = 0.0f, pz = 0.0f;
-  mil_to_pix(lauediff, r.x, r.z, px, pz);
-  const mask_i8 m(f.pixels.data(), lauediff.np_v, lauediff.np_h);
+  mil_to_pix(js.lauediff, r.x, r.z, px, pz);
+  const mask_i8 m(f.pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
   m.at(static_cast<int32_t>(std::lround(pz)), static_cast<int32_t>(std::lround(px))) = mask_selected;
   f_a_orient_1(f.cond, hkl, f.in, ax, ay, az, ok);
   ASSERT_TRUE(ok);
@@ -112,8 +112,8 @@ TEST(MaskOrientation, StopThroughTheProgressWindowSetsNoAngles) {
   EXPECT_EQ(ax, -1.0f);
   EXPECT_EQ(stop.looks, 1);
 
-  const mask_i8 m(f.pixels.data(), lauediff.np_v, lauediff.np_h);
-  m.at(lauediff.np_v / 2, lauediff.np_h / 3) = mask_selected;
+  const mask_i8 m(f.pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+  m.at(js.lauediff.np_v / 2, js.lauediff.np_h / 3) = mask_selected;
   f_a_orient_1(f.cond, {-1, 1, -1, 1, -1, 1, 300}, f.in, ax, ay, az, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(ax, -1.0f);

@@ -13,11 +13,11 @@
 #include <utility>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/simulation/laue_intensity_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "peaks/progress_reporter.hpp"
+#include "tests/laue/test_job.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 
@@ -40,23 +40,23 @@ struct lcg {
   }
 };
 
-// The crystal into the global state, with the simulation switched to its
+// The crystal into the job, with the simulation switched to its
 // plain form (no satellites, twins or distortion).
-inline void load_crystal(const crystal_case& c) {
+inline void load_crystal(tessaryne::job_state& js, const crystal_case& c) {
   using namespace tessaryne;
-  kvec_given = false;
-  nkvec = 0;
-  twin_given = false;
+  js.kvec_given = false;
+  js.nkvec = 0;
+  js.twin_given = false;
   cheb_ref = false;
   apply_offsets = false;
-  struc_fact_new = true;
-  atoms_given = false;
-  vorx::set_crystal_cell(vorx::vec3f{{c.a, c.b, c.c}}, vorx::vec3f{{c.alpha, c.beta, c.gamma}}, cell);
-  vorx::set_spacegroup(c.group, spg);
-  cell_loaded = true;
-  instrm_loaded = true;
-  bl = cell.BL_M;
-  bl_inv = cell.BL_Minv;
+  js.struc_fact_new = true;
+  js.atoms_given = false;
+  vorx::set_crystal_cell(vorx::vec3f{{c.a, c.b, c.c}}, vorx::vec3f{{c.alpha, c.beta, c.gamma}}, js.cell);
+  vorx::set_spacegroup(c.group, js.spg);
+  js.cell_loaded = true;
+  js.instrm_loaded = true;
+  js.bl = js.cell.BL_M;
+  js.bl_inv = js.cell.BL_Minv;
 }
 
 // "cylinder" (the default instrument), "tilted cylinder", "flat forward"
@@ -88,20 +88,20 @@ inline void make_detector(std::string_view kind, tessaryne::laue_diffractometer_
   }
 }
 
-// The spots of UB on the global instrument: harmonics on one spot merged
+// The spots of UB on the job's instrument: harmonics on one spot merged
 // (their intensities summed), the n brightest, each jittered by up to
 // +-jitter mm in x and z, and n_spurious spots at random places on the
 // detector mixed in (one among the first five). Every spot as the
 // orientation dialog makes it: x, z, intensity and its angles.
-inline void observed_pattern(const vorx::mat3f& ub, int32_t n, float jitter, int32_t n_spurious, uint64_t seed,
-                             tessaryne::laue_ref_list_type& spots) {
+inline void observed_pattern(tessaryne::job_state& js, const vorx::mat3f& ub, int32_t n, float jitter,
+                             int32_t n_spurious, uint64_t seed, tessaryne::laue_ref_list_type& spots) {
   using namespace tessaryne;
-  reflection_generation(false);
+  reflection_generation(js, false);
   for (auto& r : hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
   std::map<std::pair<int64_t, int64_t>, std::pair<float, std::pair<float, float>>> merged;
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
-    const laue_ref_type& r = ref_lst.reflection(k);
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+    const laue_ref_type& r = js.ref_lst.reflection(k);
     const std::pair<int64_t, int64_t> key{std::llround(r.x * 100.0f), std::llround(r.z * 100.0f)};
     auto& e = merged[key];
     e.first += r.int_calc;
@@ -115,8 +115,9 @@ inline void observed_pattern(const vorx::mat3f& ub, int32_t n, float jitter, int
   lcg rng(seed);
   std::vector<std::pair<float, std::pair<float, float>>> list;
   for (const auto& b : bright)
-    list.push_back({b.first, {b.second.first + rng.uniform(-jitter, jitter), b.second.second + rng.uniform(-jitter, jitter)}});
-  const laue_diffractometer_type& d = lauediff;
+    list.push_back(
+        {b.first, {b.second.first + rng.uniform(-jitter, jitter), b.second.second + rng.uniform(-jitter, jitter)}});
+  const laue_diffractometer_type& d = js.lauediff;
   for (int32_t k = 0; k < n_spurious; ++k) {
     const float x = rng.uniform(0.9f * d.x_min, 0.9f * d.x_max) - d.shift_x;
     const float z = rng.uniform(0.9f * d.z_min, 0.9f * d.z_max) - d.shift_z;

@@ -10,11 +10,11 @@
 #include <string>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "orientation_fixtures.hpp"
+#include "tests/laue/test_job.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 
 namespace {
@@ -44,13 +44,13 @@ const round_trip_case round_trips[] = {
 TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
   for (const round_trip_case& c : round_trips) {
     SCOPED_TRACE(std::string(c.crystal.group) + " on the " + c.detector);
-    orient_test::load_crystal(c.crystal);
-    orient_test::make_detector(c.detector, lauediff);
+    orient_test::load_crystal(js, c.crystal);
+    orient_test::make_detector(c.detector, js.lauediff);
     vorx::mat3f u{};
     vorx::set_rotation_matrix(c.angles, u);
-    const vorx::mat3f ub_true = u * cell.BL_M;
+    const vorx::mat3f ub_true = u * js.cell.BL_M;
     laue_ref_list_type spots;
-    orient_test::observed_pattern(ub_true, 30, 0.1f, 5, 7u, spots);
+    orient_test::observed_pattern(js, ub_true, 30, 0.1f, 5, 7u, spots);
     ASSERT_EQ(spots.count, 35);
 
     indexing_conditions_type cond;
@@ -58,11 +58,11 @@ TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
     cond.strict = c.strict;
     cond.exhaust = c.exhaust;
     orient_tables tables;
-    build_orient_tables(cell, spg, lauediff, cond, tables);
+    build_orient_tables(js.cell, js.spg, js.lauediff, cond, tables);
     ASSERT_TRUE(tables.ok) << tables.message;
     orient_solution_list sol;
     std::string mess;
-    get_orient_from_xz_spots(tables, lauediff, spots, cond, sol, mess);
+    get_orient_from_xz_spots(tables, js.lauediff, spots, cond, sol, mess);
     ASSERT_GE(sol.nsol, 1) << mess;
     const orient_solution_type& first = sol.solution(sol.order[0]);
     EXPECT_LT(laue_misorientation(tables, first.ub, ub_true), 0.1f);
@@ -71,7 +71,7 @@ TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
     // The angles describe the UB of the solution.
     vorx::mat3f ua{};
     vorx::set_rotation_matrix(first.angles, ua);
-    const vorx::mat3f from_angles = ua * cell.BL_M;
+    const vorx::mat3f from_angles = ua * js.cell.BL_M;
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(from_angles.a[k], first.ub.a[k], 1e-4f);
     // Solutions are ranked and distinct up to the Laue class.
     for (int32_t l = 2; l <= sol.nsol; ++l) {
@@ -99,11 +99,11 @@ TEST(OrientationSearch, TablesFollowTheLaueClassAndTheMetric) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.crystal.group);
-    orient_test::load_crystal(c.crystal);
-    orient_test::make_detector("cylinder", lauediff);
+    orient_test::load_crystal(js, c.crystal);
+    orient_test::make_detector("cylinder", js.lauediff);
     indexing_conditions_type cond;
     orient_tables t;
-    build_orient_tables(cell, spg, lauediff, cond, t);
+    build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
     ASSERT_TRUE(t.ok) << t.message;
     EXPECT_EQ(t.laue_rotations.size(), c.rotations);
     EXPECT_TRUE(std::is_sorted(t.pairs.begin(), t.pairs.end(),
@@ -115,9 +115,9 @@ TEST(OrientationSearch, TablesFollowTheLaueClassAndTheMetric) {
     }
     EXPECT_EQ(t.rows.size() % 2, 0u);
   }
-  orient_test::load_crystal({"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f});
+  orient_test::load_crystal(js, {"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f});
   orient_tables t;
-  build_orient_tables(cell, spg, lauediff, indexing_conditions_type{}, t);
+  build_orient_tables(js.cell, js.spg, js.lauediff, indexing_conditions_type{}, t);
   bool seen = false;
   for (const auto& p : t.pairs) {
     const auto& a = t.rows[static_cast<std::size_t>(p.first)].h;
@@ -155,15 +155,15 @@ TEST(OrientationSearch, RotationAroundAVector) {
 // Bad input: a clear message, no solution.
 TEST(OrientationSearch, BadInputGivesAMessageAndNoSolution) {
   const crystal_case cubic{"P m -3 m", 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f};
-  orient_test::load_crystal(cubic);
-  orient_test::make_detector("cylinder", lauediff);
+  orient_test::load_crystal(js, cubic);
+  orient_test::make_detector("cylinder", js.lauediff);
   const auto spot = [](float x, float z) {
     laue_ref_type r;
     init_laue_ref(r);
     r.status = 0;
     r.x = x;
     r.z = z;
-    calc_spherical_angles_from_xz(lauediff, r, true);
+    calc_spherical_angles_from_xz(js.lauediff, r, true);
     return r;
   };
   const auto list_of = [](std::vector<laue_ref_type> v) {
@@ -190,19 +190,34 @@ TEST(OrientationSearch, BadInputGivesAMessageAndNoSolution) {
     indexing_conditions_type cond;
     const char* message;
   } cases[] = {
-      {"two spots", cell, spg, list_of({spot(100, 0), spot(-150, 50)}), {}, " At least three observed spots are needed to find an orientation"},
-      {"no cell", no_cell, spg, three, {}, " The cell is not set: the orientation search needs the cell parameters"},
-      {"no group", cell, no_group, three, {}, " The space group is not set: the orientation search needs the space group"},
-      {"one line", cell, spg, same_place, {}, " The observed spots lie on one line: their directions do not fix an orientation"},
-      {"zero tolerance", cell, spg, three, zero_tol, " The angular and distance tolerances must be positive"},
-      {"not a number", cell, spg, with_nan, {}, " Spot 2 has no valid position (x, z) on the detector"},
+      {"two spots",
+       js.cell,
+       js.spg,
+       list_of({spot(100, 0), spot(-150, 50)}),
+       {},
+       " At least three observed spots are needed to find an orientation"},
+      {"no cell", no_cell, js.spg, three, {}, " The cell is not set: the orientation search needs the cell parameters"},
+      {"no group",
+       js.cell,
+       no_group,
+       three,
+       {},
+       " The space group is not set: the orientation search needs the space group"},
+      {"one line",
+       js.cell,
+       js.spg,
+       same_place,
+       {},
+       " The observed spots lie on one line: their directions do not fix an orientation"},
+      {"zero tolerance", js.cell, js.spg, three, zero_tol, " The angular and distance tolerances must be positive"},
+      {"not a number", js.cell, js.spg, with_nan, {}, " Spot 2 has no valid position (x, z) on the detector"},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.why);
     orient_solution_list sol;
     sol.nsol = 4;  // what a previous search left
     std::string mess;
-    get_orient_from_xz_spots(c.c, c.g, lauediff, c.spots, c.cond, sol, mess);
+    get_orient_from_xz_spots(c.c, c.g, js.lauediff, c.spots, c.cond, sol, mess);
     EXPECT_EQ(sol.nsol, 0);
     EXPECT_TRUE(sol.order.empty());
     EXPECT_EQ(mess, c.message);
@@ -211,15 +226,15 @@ TEST(OrientationSearch, BadInputGivesAMessageAndNoSolution) {
 
 // Three spots whose angles match no pair of rows of the crystal.
 TEST(OrientationSearch, InconsistentSpotsGiveNoSolution) {
-  orient_test::load_crystal({"P m -3 m", 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
-  orient_test::make_detector("cylinder", lauediff);
+  orient_test::load_crystal(js, {"P m -3 m", 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
+  orient_test::make_detector("cylinder", js.lauediff);
   laue_ref_list_type spots;
   allocate_laue_ref_list(spots, 3);
   const float xz[3][2] = {{100, 0}, {-150, 50}, {210, -60}};
   for (int i = 0; i < 3; ++i) {
     spots.reflections[static_cast<std::size_t>(i)].x = xz[i][0];
     spots.reflections[static_cast<std::size_t>(i)].z = xz[i][1];
-    calc_spherical_angles_from_xz(lauediff, spots.reflections[static_cast<std::size_t>(i)], true);
+    calc_spherical_angles_from_xz(js.lauediff, spots.reflections[static_cast<std::size_t>(i)], true);
   }
   indexing_conditions_type cond;
   cond.maxind = 1;
@@ -235,44 +250,44 @@ TEST(OrientationSearch, InconsistentSpotsGiveNoSolution) {
     }
   orient_solution_list sol;
   std::string mess;
-  get_orient_from_xz_spots(cell, spg, lauediff, spots, cond, sol, mess);
+  get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots, cond, sol, mess);
   EXPECT_EQ(sol.nsol, 0);
   EXPECT_EQ(mess, " No solution has been found! change the conditions ... think! ");
 }
 
 TEST(OrientationSearch, CandidateCapSaysSo) {
-  orient_test::load_crystal({"F m -3 m", 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f});
-  orient_test::make_detector("cylinder", lauediff);
+  orient_test::load_crystal(js, {"F m -3 m", 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f});
+  orient_test::make_detector("cylinder", js.lauediff);
   vorx::mat3f u{};
   vorx::set_rotation_matrix(vorx::vec3f{{17.0f, 33.0f, 61.0f}}, u);
   laue_ref_list_type spots;
-  orient_test::observed_pattern(u * cell.BL_M, 30, 0.1f, 0, 3u, spots);
+  orient_test::observed_pattern(js, u * js.cell.BL_M, 30, 0.1f, 0, 3u, spots);
   indexing_conditions_type cond;
   orient_tables t;
-  build_orient_tables(cell, spg, lauediff, cond, t);
+  build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
   orient_solution_list sol;
   std::string mess;
-  get_orient_from_xz_spots(t, lauediff, spots, cond, sol, mess, {.max_candidates = 3});
+  get_orient_from_xz_spots(t, js.lauediff, spots, cond, sol, mess, {.max_candidates = 3});
   EXPECT_EQ(mess, "Maximum number of solution reached");
   EXPECT_LE(sol.nsol, 3);
 }
 
 TEST(OrientationSearch, StopThroughTheProgressWindowGivesNoSolution) {
-  orient_test::load_crystal({"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
-  orient_test::make_detector("cylinder", lauediff);
+  orient_test::load_crystal(js, {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
+  orient_test::make_detector("cylinder", js.lauediff);
   vorx::mat3f u{};
   vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, u);
   laue_ref_list_type spots;
-  orient_test::observed_pattern(u * cell.BL_M, 30, 0.1f, 0, 5u, spots);
+  orient_test::observed_pattern(js, u * js.cell.BL_M, 30, 0.1f, 0, 5u, spots);
   indexing_conditions_type cond;
   cond.exhaust = 1;
   orient_tables t;
-  build_orient_tables(cell, spg, lauediff, cond, t);
+  build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
 
   orient_test::stopping_reporter stop_now(0);
   orient_solution_list sol;
   std::string mess;
-  get_orient_from_xz_spots(t, lauediff, spots, cond, sol, mess, {.progress = &stop_now});
+  get_orient_from_xz_spots(t, js.lauediff, spots, cond, sol, mess, {.progress = &stop_now});
   EXPECT_EQ(sol.nsol, 0);
   EXPECT_EQ(mess, orient_search_stopped);
   EXPECT_EQ(stop_now.looks, 1);
@@ -280,9 +295,9 @@ TEST(OrientationSearch, StopThroughTheProgressWindowGivesNoSolution) {
   // A window that never stops only shows the count: the search finds what
   // it finds without one.
   orient_test::stopping_reporter never(1 << 30);
-  get_orient_from_xz_spots(t, lauediff, spots, cond, sol, mess, {.progress = &never});
+  get_orient_from_xz_spots(t, js.lauediff, spots, cond, sol, mess, {.progress = &never});
   ASSERT_GE(sol.nsol, 1) << mess;
-  EXPECT_LT(laue_misorientation(t, sol.solution(sol.order[0]).ub, u * cell.BL_M), 0.1f);
+  EXPECT_LT(laue_misorientation(t, sol.solution(sol.order[0]).ub, u * js.cell.BL_M), 0.1f);
   ASSERT_FALSE(never.texts.empty());
   EXPECT_EQ(never.texts.front(), "Candidates tried: 0");
   EXPECT_EQ(never.texts.back().rfind("Candidates tried: ", 0), 0u);

@@ -24,18 +24,18 @@ std::string write_job(const std::string& name, const std::string& body) {
 // output is returned.
 std::string read_job(const std::string& path, bool& ok, bool read_instr = false) {
   sim_test::reset_simulation();
-  orient_known = init_ub_given = init_orient_given = false;
-  instrm_loaded = false;
-  peaks_found = ipeak_file = upeak_file = peaks_threshold = false;
-  peaks = peak_list_type{};
+  js.orient_known = js.init_ub_given = js.init_orient_given = false;
+  js.instrm_loaded = false;
+  js.peaks_found = js.ipeak_file = js.upeak_file = js.peaks_threshold = false;
+  js.peaks = peak_list_type{};
   off_set = instrument_offsets_type{};
-  multik = {};
-  image_directory.clear();
-  image_file.clear();
-  program_name = "Tessaryne";
-  kxl_file = path;
+  js.multik = {};
+  js.image_directory.clear();
+  js.image_file.clear();
+  js.program_name = "Tessaryne";
+  js.kxl_file = path;
   testing::internal::CaptureStdout();
-  read_kxl_file(ok, read_instr);
+  read_kxl_file(js, ok, read_instr);
   return testing::internal::GetCapturedStdout();
 }
 
@@ -55,7 +55,7 @@ TEST(JobFile, MissingFileAndUnreadableCrystal) {
   std::ofstream(path) << "TITLE nothing\n";
   const std::string out = read_job(path, ok);
   EXPECT_TRUE(ok);
-  EXPECT_FALSE(cell_loaded);
+  EXPECT_FALSE(js.cell_loaded);
   EXPECT_NE(out.find("\n=> "), std::string::npos);
 }
 
@@ -68,15 +68,15 @@ TEST(JobFile, SpaceGroupWrittenCompactOrNoGroupAtAll) {
   std::ofstream(path) << "TITLE compact\nCell 5.0 6.0 7.0 90 100 90\nSPGR P21/c\n";
   read_job(path, ok);
   EXPECT_TRUE(ok);
-  EXPECT_TRUE(cell_loaded);
-  EXPECT_EQ(spg.number, 14);
-  EXPECT_EQ(spg.multiplicity, 4);
+  EXPECT_TRUE(js.cell_loaded);
+  EXPECT_EQ(js.spg.number, 14);
+  EXPECT_EQ(js.spg.multiplicity, 4);
 
   path = sim_test::scratch("nogroup.kxl");
   std::ofstream(path) << "TITLE no group\nCell 5.0 6.0 7.0 90 100 90\nSPGR P21/q\n";
   const std::string out = read_job(path, ok);
   EXPECT_TRUE(ok);
-  EXPECT_FALSE(cell_loaded);
+  EXPECT_FALSE(js.cell_loaded);
   EXPECT_NE(out.find("\n=> "), std::string::npos) << out;
 }
 
@@ -103,11 +103,11 @@ TEST(JobFile, OrientationPrecedence) {
   for (const row& r : rows) {
     bool ok = false;
     const std::string out = read_job(write_job(r.name, r.body), ok);
-    ASSERT_TRUE(cell_loaded) << r.name << out;
-    EXPECT_EQ(orient_known, r.known) << r.name;
-    EXPECT_EQ(init_ub_given, r.ub_given) << r.name;
+    ASSERT_TRUE(js.cell_loaded) << r.name << out;
+    EXPECT_EQ(js.orient_known, r.known) << r.name;
+    EXPECT_EQ(js.init_ub_given, r.ub_given) << r.name;
     EXPECT_NE(out.find(r.message), std::string::npos) << r.name << out;
-    expect_angles(curr_u_angles, r.angles[0], r.angles[1], r.angles[2], r.name);
+    expect_angles(js.curr_u_angles, r.angles[0], r.angles[1], r.angles[2], r.name);
   }
 }
 
@@ -115,12 +115,12 @@ TEST(JobFile, DirectionAlongTheBeam) {
   const sim_test::in_scratch_dir dir("job_uvw");
   bool ok = false;
   const std::string out = read_job(write_job("uvw.kxl", "OR_UVW 1 1 0 0 0 1\n"), ok);
-  ASSERT_TRUE(orient_known) << out;
+  ASSERT_TRUE(js.orient_known) << out;
   // [1 1 0] along y, (0 0 1) along z.
-  const vorx::vec3f d = current_ub * (cell.GD * vorx::vec3f{{1.0f, 1.0f, 0.0f}});
+  const vorx::vec3f d = js.current_ub * (js.cell.GD * vorx::vec3f{{1.0f, 1.0f, 0.0f}});
   const float len = std::sqrt(vorx::dot(d, d));
   EXPECT_NEAR(d[1] / len, 1.0f, 1e-5f);
-  const vorx::vec3f q = current_ub * vorx::vec3f{{0.0f, 0.0f, 1.0f}};
+  const vorx::vec3f q = js.current_ub * vorx::vec3f{{0.0f, 0.0f, 1.0f}};
   EXPECT_NEAR(q[2] * 5.0f, 1.0f, 1e-5f);
 }
 
@@ -132,18 +132,18 @@ TEST(JobFile, SimulationParametersAndPropagationVectors) {
                 "MOSAIC_SPREAD 18\nDIVERGENCE_MIN x\nKVEC 0.5 0 0 multik harmonic 2\nKVEC 0 0.5 0\nKVEC 0 0 0.5\n"
                 "KVEC 0.5 0.5 0\nKVEC 0.5 0.5 0.5\nDKMIN 2.5\n"),
       ok);
-  EXPECT_NEAR(mosaic_spread, 0.005235988f, 1e-9f);  // 18 minutes is 0.3 degrees
-  EXPECT_NEAR(max_divergence, 0.0034906585f, 1e-9f);
+  EXPECT_NEAR(js.mosaic_spread, 0.005235988f, 1e-9f);  // 18 minutes is 0.3 degrees
+  EXPECT_NEAR(js.max_divergence, 0.0034906585f, 1e-9f);
   EXPECT_NE(out.find("=> Error reading maximum divergence, set to default: "), std::string::npos);
-  EXPECT_EQ(nkvec, 4) << "a fifth vector is ignored";
-  EXPECT_TRUE(kvec_given);
-  EXPECT_EQ(nharm[0], 2);
-  EXPECT_TRUE(multik[0]);
-  EXPECT_FALSE(multik[1]);
-  EXPECT_EQ(g_k[0].num_arms, 3) << "all arms of X in m-3m";
-  EXPECT_EQ(g_k[1].num_arms, 1);
-  EXPECT_FLOAT_EQ(dklim, 2.5f);
-  EXPECT_EQ(tw.n_domains, 1);
+  EXPECT_EQ(js.nkvec, 4) << "a fifth vector is ignored";
+  EXPECT_TRUE(js.kvec_given);
+  EXPECT_EQ(js.nharm[0], 2);
+  EXPECT_TRUE(js.multik[0]);
+  EXPECT_FALSE(js.multik[1]);
+  EXPECT_EQ(js.g_k[0].num_arms, 3) << "all arms of X in m-3m";
+  EXPECT_EQ(js.g_k[1].num_arms, 1);
+  EXPECT_FLOAT_EQ(js.dklim, 2.5f);
+  EXPECT_EQ(js.tw.n_domains, 1);
   EXPECT_NE(out.find("=> Finishing Looking for Twin commands, n_twins: 1"), std::string::npos);
 }
 
@@ -160,15 +160,15 @@ TEST(JobFile, ExcludedRegionsAndImageList) {
   for (const row& r : rows) {
     bool ok = false;
     read_job(write_job("images" + std::to_string(i++) + ".kxl", r.body), ok);
-    EXPECT_EQ(image_file, r.want) << r.body;
-    EXPECT_FALSE(dummy_image);
+    EXPECT_EQ(js.image_file, r.want) << r.body;
+    EXPECT_FALSE(js.dummy_image);
   }
   bool ok = false;
   read_job(write_job("regions.kxl", rows[0].body), ok);
-  ASSERT_EQ(exclr.nrect, 2);
-  EXPECT_EQ(exclr.rect[1], (excl_rect_type{5, 6, 7, 8}));
-  ASSERT_EQ(exclr.ncirc, 1);
-  EXPECT_EQ(exclr.circ[0], (excl_circ_type{10, 20, 5}));
+  ASSERT_EQ(js.exclr.nrect, 2);
+  EXPECT_EQ(js.exclr.rect[1], (excl_rect_type{5, 6, 7, 8}));
+  ASSERT_EQ(js.exclr.ncirc, 1);
+  EXPECT_EQ(js.exclr.circ[0], (excl_circ_type{10, 20, 5}));
 }
 
 TEST(JobFile, PeaksOfTheJobAndOffsets) {
@@ -188,16 +188,16 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
                              "LOCAL_RODY 1 0.5\nTILT_X bad\nTILT_Y 9\nEND_OFFSETS\n"),
                ok);
   EXPECT_NE(out.find(" opened with lun=  156"), std::string::npos) << out;
-  EXPECT_FLOAT_EQ(spindle_value, 35.5f);
-  ASSERT_EQ(peaks.n, 4) << "two indexed peaks read, then the two unindexed";
-  EXPECT_FLOAT_EQ(peaks.peak[1].intensity, 200.0f);
-  EXPECT_FLOAT_EQ(peaks.peak[3].intensity, 60.0f);
+  EXPECT_FLOAT_EQ(js.spindle_value, 35.5f);
+  ASSERT_EQ(js.peaks.n, 4) << "two indexed peaks read, then the two unindexed";
+  EXPECT_FLOAT_EQ(js.peaks.peak[1].intensity, 200.0f);
+  EXPECT_FLOAT_EQ(js.peaks.peak[3].intensity, 60.0f);
   float px = 0.0f, pz = 0.0f;
-  mil_to_pix(lauediff, -20.0f, 2.0f, px, pz);
-  EXPECT_FLOAT_EQ(peaks.peak[1].pos[1], px);
-  EXPECT_FLOAT_EQ(peaks.peak[1].pos[0], pz);
-  EXPECT_TRUE(ipeak_file && upeak_file && peaks_found);
-  EXPECT_EQ(image_file, sim_test::scratch("job_peaks") + std::string(1, '\0') + "img7.tif");
+  mil_to_pix(js.lauediff, -20.0f, 2.0f, px, pz);
+  EXPECT_FLOAT_EQ(js.peaks.peak[1].pos[1], px);
+  EXPECT_FLOAT_EQ(js.peaks.peak[1].pos[0], pz);
+  EXPECT_TRUE(js.ipeak_file && js.upeak_file && js.peaks_found);
+  EXPECT_EQ(js.image_file, sim_test::scratch("job_peaks") + std::string(1, '\0') + "img7.tif");
 
   EXPECT_TRUE(apply_offsets);
   EXPECT_FLOAT_EQ(off_set(1), 1.5f);
@@ -209,7 +209,7 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   EXPECT_FLOAT_EQ(off_set(19), 10.0f);
   EXPECT_FLOAT_EQ(off_set(3), 0.0f) << "the block ends at its first unreadable value";
   // The orientation after the offsets turns with the image's spindle.
-  EXPECT_NEAR(current_r(0, 1), vorx::matrix_rz(-35.5f, "D")(0, 1), 1e-6f);
+  EXPECT_NEAR(js.current_r(0, 1), vorx::matrix_rz(-35.5f, "D")(0, 1), 1e-6f);
   apply_offsets = false;
 }
 
@@ -230,14 +230,14 @@ TEST(JobFile, PeakSearchListReplacesTheIndexingFiles) {
   read_job(write_job("fpeaks.kxl", "ORIENT 0 0 0\nIMAGE_DIRECTORY " + sim_test::scratch("job_fpeaks") +
                                        "\nPEAKS_FILE img8_peaks.inf\n"),
            ok);
-  ASSERT_EQ(peaks.n, 3);
-  EXPECT_FLOAT_EQ(peaks.peak[2].intensity, 777.0f);
-  EXPECT_EQ(peaks.peak[2].npix, 12);
-  EXPECT_EQ(peaks.peak[2].pos, (std::array<float, 2>{11.0f, 21.0f}));
-  EXPECT_FLOAT_EQ(peaks.peak[0].intensity, 55.0f);
-  EXPECT_EQ(peaks.peak[1].intensity, 0.0f) << "a peak no line names stays a default peak";
-  EXPECT_TRUE(peaks_threshold && peaks_found);
-  EXPECT_FLOAT_EQ(spindle_value, -5.0f);
+  ASSERT_EQ(js.peaks.n, 3);
+  EXPECT_FLOAT_EQ(js.peaks.peak[2].intensity, 777.0f);
+  EXPECT_EQ(js.peaks.peak[2].npix, 12);
+  EXPECT_EQ(js.peaks.peak[2].pos, (std::array<float, 2>{11.0f, 21.0f}));
+  EXPECT_FLOAT_EQ(js.peaks.peak[0].intensity, 55.0f);
+  EXPECT_EQ(js.peaks.peak[1].intensity, 0.0f) << "a peak no line names stays a default peak";
+  EXPECT_TRUE(js.peaks_threshold && js.peaks_found);
+  EXPECT_FLOAT_EQ(js.spindle_value, -5.0f);
 }
 
 TEST(JobFile, InstrumentAndNuclearStructureFactors) {
@@ -254,15 +254,15 @@ TEST(JobFile, InstrumentAndNuclearStructureFactors) {
   vorx::close_unit(unit);
   bool ok = false;
   const std::string out = read_job(write_job("sf.kxl", "INSTRM inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.0\n"), ok, true);
-  ASSERT_TRUE(instrm_loaded) << out;
-  ASSERT_TRUE(atoms_given) << out;
+  ASSERT_TRUE(js.instrm_loaded) << out;
+  ASSERT_TRUE(js.atoms_given) << out;
   ASSERT_GT(hkl.nref, 0);
   // One nickel atom at the origin of a primitive cell (the omitted
   // occupancy is that of the site): every reflection has |F| equal to the
   // coherent scattering length of Ni, 10.3 fm.
   for (const auto& r : hkl.ref) EXPECT_NEAR(r.f_calc, 1.03f, 0.01f) << r.h[0] << r.h[1] << r.h[2];
-  EXPECT_FALSE(monochromatic);
-  EXPECT_GT(ref_lst.count, 0);
+  EXPECT_FALSE(js.monochromatic);
+  EXPECT_GT(js.ref_lst.count, 0);
 }
 
 TEST(JobFile, JobCodeAndLog) {
@@ -271,15 +271,15 @@ TEST(JobFile, JobCodeAndLog) {
   const std::string path = write_job("run.v2", "");
   std::filesystem::rename(path, sim_test::scratch("job_log/myjob"));
   read_job(sim_test::scratch("job_log/myjob"), ok);
-  EXPECT_EQ(filecod, "myjob");
-  ASSERT_EQ(vorx::unit_of_file("myjob.log"), i_sf);
+  EXPECT_EQ(js.filecod, "myjob");
+  ASSERT_EQ(vorx::unit_of_file("myjob.log"), js.i_sf);
   read_job(sim_test::scratch("job_log/myjob"), ok);  // a reload appends
-  vorx::flush_unit(i_sf);
+  vorx::flush_unit(js.i_sf);
   const auto lines = sim_test::read_lines("myjob.log");
   int banners = 0;
   for (const auto& l : lines) banners += l == "                    ------ PROGRAM TESSARYNE ------";
   EXPECT_EQ(banners, 2);
-  vorx::close_unit(i_sf);
+  vorx::close_unit(js.i_sf);
 }
 
 }  // namespace

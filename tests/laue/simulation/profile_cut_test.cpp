@@ -20,7 +20,7 @@ struct cut_image {
 };
 
 TEST(ProfileCut, SamplesAlongTheLine) {
-  hkl_mask.allocate(20, 20);
+  js.hkl_mask.allocate(20, 20);
   const cut_image img;
   std::vector<int32_t> prof(10, -1), idx(30, -1);
   float npts = 0.0f;
@@ -30,7 +30,7 @@ TEST(ProfileCut, SamplesAlongTheLine) {
                       {0, 5, 6.0f, 6, 1}, {3, -4, 6.0f, 6, 1}};
   for (const row& r : rows) {
     prof.assign(10, -1);
-    prof_cut(img.view(), r.dx, r.dz, 5.0f, 8.0f, npts, prof, idx);
+    prof_cut(js, img.view(), r.dx, r.dz, 5.0f, 8.0f, npts, prof, idx);
     EXPECT_FLOAT_EQ(npts, r.npts) << r.dx << "," << r.dz;
     const float len = std::sqrt(r.dx * r.dx + r.dz * r.dz);
     for (int k = 1; k <= 10; ++k) {
@@ -46,19 +46,19 @@ TEST(ProfileCut, SamplesAlongTheLine) {
 }
 
 TEST(ProfileCut, BorderSamplesAndMarkedReflections) {
-  hkl_mask.allocate(20, 20);
-  allocate_laue_ref_list(ref_lst, 2);
-  ref_lst.reflection(1).indices = vorx::vec3f{{1.0f, -2.0f, 3.0f}};
-  ref_lst.reflection(2).indices = vorx::vec3f{{-1.5f, 0.0f, 2.49f}};  // halves away from zero
+  js.hkl_mask.allocate(20, 20);
+  allocate_laue_ref_list(js.ref_lst, 2);
+  js.ref_lst.reflection(1).indices = vorx::vec3f{{1.0f, -2.0f, 3.0f}};
+  js.ref_lst.reflection(2).indices = vorx::vec3f{{-1.5f, 0.0f, 2.49f}};  // halves away from zero
   const cut_image img;
   std::vector<int32_t> prof(30), idx(90, -1);
   float npts = 0.0f;
   // Along row 10 from column 0: x = 1 is the border, x = 19 beyond the last
   // sampled column (ncol - 2).
-  hkl_mask(10, 3) = 1;   // on the line
-  hkl_mask(11, 6) = 2;   // only on the neighbour of x = 5
-  hkl_mask(10, 7) = 99;  // no such reflection
-  prof_cut(img.view(), 19.0f, 0.0f, 0.0f, 10.0f, npts, prof, idx);
+  js.hkl_mask(10, 3) = 1;   // on the line
+  js.hkl_mask(11, 6) = 2;   // only on the neighbour of x = 5
+  js.hkl_mask(10, 7) = 99;  // no such reflection
+  prof_cut(js, img.view(), 19.0f, 0.0f, 0.0f, 10.0f, npts, prof, idx);
   EXPECT_EQ(prof[0], 0);
   EXPECT_EQ(prof[17], cut_image::at(10, 18) + cut_image::at(11, 19));
   EXPECT_EQ(prof[18], 0);
@@ -67,10 +67,10 @@ TEST(ProfileCut, BorderSamplesAndMarkedReflections) {
   EXPECT_EQ(std::vector<int32_t>(idx.begin() + 18, idx.begin() + 21), (std::vector<int32_t>{0, 0, 0}));
   // Arrays shorter than the cut take what fits and nothing more.
   std::vector<int32_t> p2(3, -1), i2(6, -1);
-  prof_cut(img.view(), 19.0f, 0.0f, 0.0f, 10.0f, npts, p2, i2);
+  prof_cut(js, img.view(), 19.0f, 0.0f, 0.0f, 10.0f, npts, p2, i2);
   EXPECT_EQ(p2[2], 0);  // two samples fit the index array
   EXPECT_EQ(p2[1], cut_image::at(10, 2) + cut_image::at(11, 3));
-  hkl_mask.release();
+  js.hkl_mask.release();
 }
 
 }  // namespace

@@ -59,16 +59,16 @@ struct reading {
 TEST(RefinementJobReading, TheRefinementsOwnFile) {
   const sim_test::in_scratch_dir dir("refine_read");
   sim_test::load_cubic(5.0f, "P m -3 m");
-  n_img = img_n = 1;
-  file_im.allocate(1, std::string("img3.tif"));
-  image_directory = "/exp/data";
-  instrm_file = instrument_with_regions("refine_read/inst.inf");
+  js.n_img = js.img_n = 1;
+  js.file_im.allocate(1, std::string("img3.tif"));
+  js.image_directory = "/exp/data";
+  js.instrm_file = instrument_with_regions("refine_read/inst.inf");
   off_set = instrument_offsets_type{};
   for (int k = 13; k <= 15; ++k) off_set(k) = 5.0f;
   for (int k = 16; k <= 18; ++k) off_set(k) = 90.0f;
   off_set(20) = 7.5f;
   const std::vector<std::string> vary(9, "VARY");
-  write_refinement_file("ref", vary, 50.0f, 1.0e-5f, 100);
+  write_refinement_file(js, "ref", vary, 50.0f, 1.0e-5f, 100);
   reading r;
   r.run("ref.kxl");
   EXPECT_FALSE(error_laue_utilities) << error_mess_laue_utilities;

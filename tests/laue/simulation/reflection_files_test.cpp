@@ -28,15 +28,15 @@ reflection_file_options options(bool visible, bool intensity) {
 
 void simulate_at_angles() {
   sim_test::simulate_setup();
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  current_ub = mrub;
-  kxl_file = "job.kxl";
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  js.current_ub = mrub;
+  js.kxl_file = "job.kxl";
 }
 
 TEST(ReflectionFiles, FullListInListOrderWithTheLegend) {
   const sim_test::in_scratch_dir dir("refl_full");
   simulate_at_angles();
-  write_reflection_file();
+  write_reflection_file(js);
   const auto lines = sim_test::read_lines("Reflections_File.hkl");
   ASSERT_GE(lines.size(), 13u);
   EXPECT_EQ(lines[0], rule);
@@ -50,12 +50,12 @@ TEST(ReflectionFiles, FullListInListOrderWithTheLegend) {
       << lines[10];
   EXPECT_EQ(lines[11], "");
   EXPECT_EQ(lines[12].size(), 125u);
-  ASSERT_EQ(lines.size(), 13u + static_cast<std::size_t>(ref_lst.count));
+  ASSERT_EQ(lines.size(), 13u + static_cast<std::size_t>(js.ref_lst.count));
   bool outside = false;
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
     const std::string& l = lines[12 + static_cast<std::size_t>(k)];
     ASSERT_EQ(l.size(), 124u);
-    const laue_ref_type& r = ref_lst.reflection(k);
+    const laue_ref_type& r = js.ref_lst.reflection(k);
     EXPECT_EQ(column(l, 1, 4), r.indices[0]);
     EXPECT_EQ(column(l, 9, 4), r.indices[2]);
     EXPECT_EQ(column(l, 95, 8), float(r.status));
@@ -68,11 +68,11 @@ TEST(ReflectionFiles, FullListInListOrderWithTheLegend) {
 TEST(ReflectionFiles, VisibleListByAscendingTwoTheta) {
   const sim_test::in_scratch_dir dir("refl_visible");
   simulate_at_angles();
-  write_reflection_file(options(true, false));
+  write_reflection_file(js, options(true, false));
   const auto lines = sim_test::read_lines("Reflections_File.hkl");
   EXPECT_EQ(lines[4], "  => The list of visible reflections (Status=0) is output");
   EXPECT_EQ(lines[6], "");
-  ASSERT_EQ(lines.size(), 8u + static_cast<std::size_t>(ref_lst.count));
+  ASSERT_EQ(lines.size(), 8u + static_cast<std::size_t>(js.ref_lst.count));
   float last = -1.0f;
   for (std::size_t i = 8; i < lines.size(); ++i) {
     const std::string& l = lines[i];
@@ -91,9 +91,9 @@ TEST(ReflectionFiles, IntensityListAndSpectrumTemplate) {
   simulate_at_angles();
   reflection_file_options o = options(true, true);
   o.file = "inten.hkl  ";
-  write_reflection_file(o);
+  write_reflection_file(js, o);
   const auto lines = sim_test::read_lines("inten.hkl");
-  ASSERT_EQ(lines.size(), 8u + static_cast<std::size_t>(ref_lst.count));
+  ASSERT_EQ(lines.size(), 8u + static_cast<std::size_t>(js.ref_lst.count));
   EXPECT_EQ(lines[7].size(), 169u);
   EXPECT_EQ(lines[7].substr(127), "  Lorentz  Efficiency  Absorption   Domain");
   float last = -1.0f;
@@ -117,14 +117,14 @@ TEST(ReflectionFiles, IntensityListAndSpectrumTemplate) {
     incident_spectrum_maxwellian(l, 300.0f, want);
     EXPECT_NEAR(f, want, 1e-4f + 1e-4f * want);
   }
-  EXPECT_LE(spectrum.size() - 1, static_cast<std::size_t>(ref_lst.count));
+  EXPECT_LE(spectrum.size() - 1, static_cast<std::size_t>(js.ref_lst.count));
 }
 
 TEST(ReflectionFiles, EmptyList) {
   const sim_test::in_scratch_dir dir("refl_empty");
   sim_test::reset_simulation();
-  recalc_reflection_list(0.0f, 0.0f, 0.0f);
-  write_reflection_file(options(true, true));
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f);
+  write_reflection_file(js, options(true, true));
   EXPECT_EQ(sim_test::read_lines("Reflections_File.hkl").size(), 8u);
   EXPECT_EQ(sim_test::read_lines("incident_spectrum.dat").size(), 1u);
 }
@@ -132,23 +132,23 @@ TEST(ReflectionFiles, EmptyList) {
 TEST(ReflectionFiles, CalculatedImageRawOrWithHeader) {
   const sim_test::in_scratch_dir dir("refl_image");
   simulate_at_angles();
-  lauediff.np_h = 400;  // a tenth of the detector's pixels each way
-  lauediff.np_v = 200;
-  lauediff.xo = 200.0f;
-  lauediff.zo = 100.0f;
+  js.lauediff.np_h = 400;  // a tenth of the detector's pixels each way
+  js.lauediff.np_v = 200;
+  js.lauediff.xo = 200.0f;
+  js.lauediff.zo = 100.0f;
   std::filesystem::remove("laue_image.img");
-  calcimage_file.clear();
+  js.calcimage_file.clear();
   laue_sample_type smp;
-  set_calcimage_header(smp, 0);
-  EXPECT_TRUE(calcimage_header.title.empty());
+  set_calcimage_header(js, smp, 0);
+  EXPECT_TRUE(js.calcimage_header.title.empty());
   pixel_array<int32_t> image;
   reflection_file_options o = options(true, true);
   o.calc = true;
   o.sample = &smp;
   o.spindle = 0.0f;
   o.calc_image = &image;
-  write_reflection_file(o);
-  EXPECT_EQ(calcimage_file, "laue_image.img");
+  write_reflection_file(js, o);
+  EXPECT_EQ(js.calcimage_file, "laue_image.img");
   ASSERT_TRUE(image.allocated());
   ASSERT_EQ(image.nrow(), 200);
   ASSERT_EQ(image.ncol(), 400);
@@ -166,17 +166,17 @@ TEST(ReflectionFiles, CalculatedImageRawOrWithHeader) {
 
   smp.shape = " SPHERE";
   testing::internal::CaptureStdout();
-  set_calcimage_header(smp, 1);
+  set_calcimage_header(js, smp, 1);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(calcimage_header.title, "Calculated image from TESSARYNE program");
-  ASSERT_EQ(calcimage_header.n_comment_items, 8);
-  EXPECT_EQ(calcimage_header.comment_items[0].substr(0, 47), " Spherical sample of diameter (mm):            ");
+  EXPECT_EQ(js.calcimage_header.title, "Calculated image from TESSARYNE program");
+  ASSERT_EQ(js.calcimage_header.n_comment_items, 8);
+  EXPECT_EQ(js.calcimage_header.comment_items[0].substr(0, 47), " Spherical sample of diameter (mm):            ");
   smp.shape = "Cylinder";
   testing::internal::CaptureStdout();
-  set_calcimage_header(smp, 1);
+  set_calcimage_header(js, smp, 1);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(calcimage_header.comment_items[0].substr(0, 47), " Dimensions of the sample along x,y,z (mm):    ");
-  EXPECT_EQ(calcimage_header.comment_items[0].size(), 47u + 30u);
+  EXPECT_EQ(js.calcimage_header.comment_items[0].substr(0, 47), " Dimensions of the sample along x,y,z (mm):    ");
+  EXPECT_EQ(js.calcimage_header.comment_items[0].size(), 47u + 30u);
 }
 
 }  // namespace

@@ -35,7 +35,7 @@ TEST(ReflectionGeneration, EveryLatticePointWithinTheResolution) {
   };
   for (const row& r : rows) {
     sim_test::simulate_setup(5.0f, r.group, 0.8f, 3.2f, 0.7f);
-    EXPECT_FALSE(struc_fact_new) << r.group;
+    EXPECT_FALSE(js.struc_fact_new) << r.group;
     EXPECT_NEAR(stlmax, 1.0f / 1.4f, 1e-6f);
     // Near the sphere's surface s is computed in single precision; compare
     // with a hair's margin.
@@ -52,8 +52,8 @@ TEST(ReflectionGeneration, EveryLatticePointWithinTheResolution) {
     ASSERT_GE(hkl.nref, 2);
     EXPECT_LE(hkl.ref[0].h[0], hkl.ref.back().h[0]);
     EXPECT_EQ(hkl.ref[0].h[0], hkl.ref[1].h[0]);
-    EXPECT_EQ(bl(0, 0), cell.BL_M(0, 0));
-    EXPECT_EQ(ref_lst.count, ref_capacity);
+    EXPECT_EQ(js.bl(0, 0), js.cell.BL_M(0, 0));
+    EXPECT_EQ(js.ref_lst.count, ref_capacity);
   }
 }
 
@@ -64,31 +64,31 @@ TEST(ReflectionGeneration, CapacityFollowsTheBandAndKeepsTheReflections) {
   // The shell between the two Ewald spheres holds at most every reflection.
   EXPECT_LE(wide, nref);
   EXPECT_GT(wide, 0);
-  lauediff.lambda_min = 1.5f;
-  lauediff.d_min = 2.0f;  // a new resolution, not regenerated
-  reflection_generation(false);
+  js.lauediff.lambda_min = 1.5f;
+  js.lauediff.d_min = 2.0f;  // a new resolution, not regenerated
+  reflection_generation(js, false);
   EXPECT_EQ(hkl.nref, nref);
   EXPECT_LT(ref_capacity, wide);
   // A monochromatic beam: one reflection in multiplicity-many.
-  lauediff.lambda_min = lauediff.lambda_max = 1.5f;
-  reflection_generation(false);
+  js.lauediff.lambda_min = js.lauediff.lambda_max = 1.5f;
+  reflection_generation(js, false);
   EXPECT_EQ(ref_capacity, nref / 48);
   // Twinning multiplies the room.
-  tw.n_domains = 3;
-  reflection_generation(false);
+  js.tw.n_domains = 3;
+  reflection_generation(js, false);
   EXPECT_EQ(ref_capacity, 3 * (nref / 48));
 }
 
 TEST(ReflectionGeneration, NothingWithoutCrystalOrInstrument) {
   sim_test::simulate_setup();
   const int32_t nref = hkl.nref;
-  instrm_loaded = false;
-  struc_fact_new = true;
+  js.instrm_loaded = false;
+  js.struc_fact_new = true;
   testing::internal::CaptureStdout();
-  reflection_generation();
+  reflection_generation(js);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "=> HKLs have NOT been generated\n");
   EXPECT_EQ(hkl.nref, nref);
-  EXPECT_TRUE(struc_fact_new);
+  EXPECT_TRUE(js.struc_fact_new);
 }
 
 // Instrument files written by the instrument writer with the band given.
@@ -110,20 +110,20 @@ std::string instrument_file(const std::string& name, float lmin, float lmax) {
 TEST(ReadInstrument, MonochromaticSwitchFollowsTheSpread) {
   sim_test::reset_simulation();
   sim_test::load_cubic(5.0f, "P m -3 m");
-  instrm_loaded = false;
+  js.instrm_loaded = false;
   struct row { float lmin, lmax; bool mono; };
   // Spreads 0, 1/64, 1/32 and 1/2 of the central wavelength.
   const row rows[] = {{2.0f, 2.0f, true}, {2.0f - 1.0f / 64, 2.0f + 1.0f / 64, true},
                       {2.0f - 1.0f / 32, 2.0f + 1.0f / 32, false}, {1.5f, 2.5f, false}, {2.0f, 2.0f, true}};
   int i = 0;
   for (const row& r : rows) {
-    instrm_file = instrument_file("instrument_" + std::to_string(i++) + ".inf", r.lmin, r.lmax);
+    js.instrm_file = instrument_file("instrument_" + std::to_string(i++) + ".inf", r.lmin, r.lmax);
     bool size_changed = false;
     testing::internal::CaptureStdout();
-    read_instrument(&size_changed);
+    read_instrument(js, &size_changed);
     const std::string out = testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(instrm_loaded) << out;
-    EXPECT_EQ(monochromatic, r.mono) << r.lmin << " " << r.lmax;
+    ASSERT_TRUE(js.instrm_loaded) << out;
+    EXPECT_EQ(js.monochromatic, r.mono) << r.lmin << " " << r.lmax;
     EXPECT_EQ(size_changed, i == 1) << "only the first instrument is new in size";
     EXPECT_NE(out.find(r.mono ? "   The beam is (quasi) monochromatic " : "=> The wavelength spread is: "),
               std::string::npos);
@@ -133,12 +133,12 @@ TEST(ReadInstrument, MonochromaticSwitchFollowsTheSpread) {
 
 TEST(ReadInstrument, UnreadableFile) {
   sim_test::reset_simulation();
-  instrm_file = sim_test::scratch("no_such_instrument.inf");
+  js.instrm_file = sim_test::scratch("no_such_instrument.inf");
   bool size_changed = false;
   testing::internal::CaptureStdout();
-  read_instrument(&size_changed);
+  read_instrument(js, &size_changed);
   const std::string out = testing::internal::GetCapturedStdout();
-  EXPECT_FALSE(instrm_loaded);
+  EXPECT_FALSE(js.instrm_loaded);
   EXPECT_TRUE(size_changed);
   EXPECT_EQ(out.rfind("     Mess: ", 0), 0u) << out;
 }
@@ -161,10 +161,10 @@ TEST(KSatellites, StarReducedOrAugmented) {
   for (const row& r : rows) {
     sim_test::reset_simulation();
     sim_test::load_cubic(5.0f, r.group);
-    kvec[0] = r.k;
-    multik[0] = r.all;
-    regenerateksatellites(1);
-    const vorx::group_k_type& gk = g_k[0];
+    js.kvec[0] = r.k;
+    js.multik[0] = r.all;
+    regenerateksatellites(js, 1);
+    const vorx::group_k_type& gk = js.g_k[0];
     ASSERT_EQ(gk.num_arms, r.arms) << r.why;
     // Every arm lies on the star of k or of -k: same length in a cubic cell.
     for (int32_t j = 0; j < gk.num_arms; ++j)

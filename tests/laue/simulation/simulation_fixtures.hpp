@@ -12,10 +12,10 @@
 #include <string_view>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/simulation/laue_intensity_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
+#include "tests/laue/test_job.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 
@@ -34,42 +34,42 @@ inline std::vector<std::string> read_lines(const std::string& path) {
 // no distortion correction, nothing generated.
 inline void reset_simulation() {
   using namespace tessaryne;
-  kvec_given = false;
-  kvec_supress = false;
-  nkvec = 0;
-  nharm = {1, 1, 1, 1};
-  multik = {};
-  dklim = 1.5f;
-  twin_given = false;
-  tw = vorx::twinlaw_type{};
+  js.kvec_given = false;
+  js.kvec_supress = false;
+  js.nkvec = 0;
+  js.nharm = {1, 1, 1, 1};
+  js.multik = {};
+  js.dklim = 1.5f;
+  js.twin_given = false;
+  js.tw = vorx::twinlaw_type{};
   cheb_ref = false;
   apply_offsets = false;
-  struc_fact_new = true;
-  a = vorx::atom_list_type{};
-  atoms_given = false;
+  js.struc_fact_new = true;
+  js.a = vorx::atom_list_type{};
+  js.atoms_given = false;
   hkl = vorx::reflection_list_type{};
-  ref_lst = laue_ref_list_type{};
+  js.ref_lst = laue_ref_list_type{};
   icorr = intensity_corrections_type{};
 }
 
 // A cubic crystal of edge a in the group of the symbol.
 inline void load_cubic(float edge, std::string_view group) {
   using namespace tessaryne;
-  vorx::set_crystal_cell(vorx::vec3f{{edge, edge, edge}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
-  vorx::set_spacegroup(group, spg);
-  cell_loaded = true;
+  vorx::set_crystal_cell(vorx::vec3f{{edge, edge, edge}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, js.cell);
+  vorx::set_spacegroup(group, js.spg);
+  js.cell_loaded = true;
 }
 
 // The default cylindrical detector (4000 x 2000 pixels) with the band and
 // resolution given.
 inline void load_instrument(float lambda_min, float lambda_max, float d_min) {
   using namespace tessaryne;
-  init_laue_instrm(lauediff);
-  lauediff.lambda_min = lambda_min;
-  lauediff.lambda_max = lambda_max;
-  lauediff.lambda_c = 0.5f * (lambda_min + lambda_max);
-  lauediff.d_min = d_min;
-  instrm_loaded = true;
+  init_laue_instrm(js.lauediff);
+  js.lauediff.lambda_min = lambda_min;
+  js.lauediff.lambda_max = lambda_max;
+  js.lauediff.lambda_c = 0.5f * (lambda_min + lambda_max);
+  js.lauediff.d_min = d_min;
+  js.instrm_loaded = true;
 }
 
 // Crystal, instrument and generation in one step, every |F| set to one.
@@ -78,7 +78,7 @@ inline void simulate_setup(float edge = 5.0f, std::string_view group = "P m -3 m
   reset_simulation();
   load_cubic(edge, group);
   load_instrument(lmin, lmax, dmin);
-  tessaryne::reflection_generation(false);
+  tessaryne::reflection_generation(js, false);
   for (auto& r : tessaryne::hkl.ref) r.f_calc = 1.0f;
 }
 

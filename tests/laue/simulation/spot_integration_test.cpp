@@ -33,12 +33,12 @@ TEST(SpotIntegration, FileNames) {
 }
 
 TEST(SpotIntegration, MaskAroundCalculatedSpots) {
-  hkl_mask.allocate(20, 20);
-  hkl_mask(10, 10) = 7;
-  hkl_mask(2, 19) = 3;
+  js.hkl_mask.allocate(20, 20);
+  js.hkl_mask(10, 10) = 7;
+  js.hkl_mask(2, 19) = 3;
   std::vector<int8_t> m(400, 5);
   image_view<int8_t> mask(m.data(), 20, 20);
-  mask_trt_f_calculated_pos(9.6f, 2.4f, 25.0f, 30.0f, {}, 3, mask);  // columns 10..20, rows 2..20
+  mask_trt_f_calculated_pos(js, 9.6f, 2.4f, 25.0f, 30.0f, {}, 3, mask);  // columns 10..20, rows 2..20
   EXPECT_EQ(mask(10, 10), mask_peak);
   EXPECT_EQ(mask(10, 13), mask_none) << "distance 3 is not inside radius 3";
   EXPECT_EQ(mask(12, 12), mask_disk) << "distance^2 8 is";
@@ -49,9 +49,9 @@ TEST(SpotIntegration, MaskAroundCalculatedSpots) {
   EXPECT_EQ(mask(3, 20), mask_disk);
   // An empty box changes nothing.
   const std::vector<int8_t> before = m;
-  mask_trt_f_calculated_pos(15.0f, 5.0f, 10.0f, 8.0f, {}, 3, mask);
+  mask_trt_f_calculated_pos(js, 15.0f, 5.0f, 10.0f, 8.0f, {}, 3, mask);
   EXPECT_EQ(m, before);
-  hkl_mask.release();
+  js.hkl_mask.release();
 }
 
 // One image of 40 rows by 60 columns, 1 mm pixels from pixel (0, 0), a flat
@@ -60,30 +60,30 @@ struct integration_image {
   integration_image() {
     sim_test::reset_simulation();
     sim_test::load_cubic(5.0f, "P m -3 m");
-    init_laue_instrm(lauediff);
-    lauediff.np_h = 60;
-    lauediff.np_v = 40;
-    lauediff.dim_h = 59.0f;
-    lauediff.dim_v = 39.0f;
-    lauediff.xo = lauediff.zo = 0.0f;
-    lauediff.lambda_min = 1.0f;
-    lauediff.lambda_max = 2.0f;
-    lauediff.d_min = 0.5f;
+    init_laue_instrm(js.lauediff);
+    js.lauediff.np_h = 60;
+    js.lauediff.np_v = 40;
+    js.lauediff.dim_h = 59.0f;
+    js.lauediff.dim_v = 39.0f;
+    js.lauediff.xo = js.lauediff.zo = 0.0f;
+    js.lauediff.lambda_min = 1.0f;
+    js.lauediff.lambda_max = 2.0f;
+    js.lauediff.d_min = 0.5f;
     apply_offsets = false;
-    n_img = img_n = 1;
-    nrow = 40;
-    ncol = 60;
-    data2d.allocate(nrow, ncol, 1);
-    mask2d.allocate(nrow, ncol, 1);
-    background2d.allocate(nrow, ncol);
-    std::fill(data2d.all().begin(), data2d.all().end(), 5);
-    std::fill(background2d.all().begin(), background2d.all().end(), 5);
-    peak_list.allocate(1);
-    vref_list.allocate(1);
-    file_im.allocate(1, std::string("run12.tif"));
-    hkl_mask.allocate(nrow, ncol);
+    js.n_img = js.img_n = 1;
+    js.nrow = 40;
+    js.ncol = 60;
+    js.data2d.allocate(js.nrow, js.ncol, 1);
+    js.mask2d.allocate(js.nrow, js.ncol, 1);
+    js.background2d.allocate(js.nrow, js.ncol);
+    std::fill(js.data2d.all().begin(), js.data2d.all().end(), 5);
+    std::fill(js.background2d.all().begin(), js.background2d.all().end(), 5);
+    js.peak_list.allocate(1);
+    js.vref_list.allocate(1);
+    js.file_im.allocate(1, std::string("run12.tif"));
+    js.hkl_mask.allocate(js.nrow, js.ncol);
     mask_excl = excl_mask_type{};
-    laue_ref_list_type& v = vref_list(1);
+    laue_ref_list_type& v = js.vref_list(1);
     allocate_laue_ref_list(v, 2);
     const float spots[2][2] = {{20.0f, 10.0f}, {40.0f, 30.0f}};  // (x, z) mm = (column, row)
     for (int i = 0; i < 2; ++i) {
@@ -94,14 +94,14 @@ struct integration_image {
       r.two_theta = 30.0f + 10.0f * static_cast<float>(i);
       r.x = spots[i][0];
       r.z = spots[i][1];
-      hkl_mask(static_cast<int32_t>(r.z), static_cast<int32_t>(r.x)) = 100 + i;
+      js.hkl_mask(static_cast<int32_t>(r.z), static_cast<int32_t>(r.x)) = 100 + i;
     }
-    data2d(10, 20, 1) += 100;
-    data2d(30, 40, 1) -= 50;
+    js.data2d(10, 20, 1) += 100;
+    js.data2d(30, 40, 1) -= 50;
   }
   ~integration_image() {
     mask_excl = excl_mask_type{};
-    hkl_mask.release();
+    js.hkl_mask.release();
   }
 };
 
@@ -109,15 +109,15 @@ TEST(SpotIntegration, IntensitiesReachTheVisibleReflections) {
   const sim_test::in_scratch_dir dir("integration");
   const integration_image img;
   testing::internal::CaptureStdout();
-  integrate_circular_boundary(3, 2);
+  integrate_circular_boundary(js, 3, 2);
   const std::string out = testing::internal::GetCapturedStdout();
-  const peak_list_type& pl = peak_list(1);
+  const peak_list_type& pl = js.peak_list(1);
   ASSERT_EQ(pl.n, 2);
   EXPECT_EQ(pl.peak[0].ref_num, 1);  // the brighter first
   EXPECT_FLOAT_EQ(pl.peak[0].intensity, 100.0f);
   EXPECT_EQ(pl.peak[0].pos, (std::array<float, 2>{10.0f, 20.0f}));
   EXPECT_FLOAT_EQ(pl.peak[1].intensity, -50.0f);
-  const laue_ref_list_type& v = vref_list(1);
+  const laue_ref_list_type& v = js.vref_list(1);
   EXPECT_FLOAT_EQ(v.reflection(1).int_obs, 100.0f);
   EXPECT_FLOAT_EQ(v.reflection(2).int_obs, 0.1f) << "a negative intensity is stored as 0.1";
   EXPECT_EQ(v.reflection(1).sigma_obs, pl.peak[0].sigma);
@@ -142,30 +142,30 @@ TEST(SpotIntegration, ExcludedPixelsLengthenThePeakList) {
   const sim_test::in_scratch_dir dir("integration_excl");
   const integration_image img;
   mask_excl.exists = true;
-  mask_excl.rows = nrow;
-  mask_excl.cols = ncol;
-  mask_excl.v.assign(static_cast<std::size_t>(nrow * ncol), 0);
+  mask_excl.rows = js.nrow;
+  mask_excl.cols = js.ncol;
+  mask_excl.v.assign(static_cast<std::size_t>(js.nrow * js.ncol), 0);
   mask_excl.v[0] = mask_excl.v[1] = mask_excl.v[2] = 1;
   testing::internal::CaptureStdout();
-  integrate_circular_boundary(3, 2);
+  integrate_circular_boundary(js, 3, 2);
   testing::internal::GetCapturedStdout();
-  const peak_list_type& pl = peak_list(1);
+  const peak_list_type& pl = js.peak_list(1);
   ASSERT_EQ(pl.n, 5);
   for (int p = 2; p < 5; ++p) {
     EXPECT_EQ(pl.peak[p].ref_num, -1);
     EXPECT_EQ(pl.peak[p].intensity, 0.0f);
   }
-  EXPECT_FLOAT_EQ(vref_list(1).reflection(1).int_obs, 100.0f);
+  EXPECT_FLOAT_EQ(js.vref_list(1).reflection(1).int_obs, 100.0f);
 }
 
 TEST(SpotIntegration, HarmonicsShareTheirSpot) {
   const sim_test::in_scratch_dir dir("integration_harmonics");
   sim_test::reset_simulation();
   sim_test::load_cubic(5.0f, "P m -3 m");
-  init_laue_instrm(lauediff);
-  lauediff.lambda_min = 0.9f;
-  lauediff.lambda_max = 3.1f;
-  lauediff.d_min = 0.5f;
+  init_laue_instrm(js.lauediff);
+  js.lauediff.lambda_min = 0.9f;
+  js.lauediff.lambda_max = 3.1f;
+  js.lauediff.d_min = 0.5f;
   laue_ref_list_type list;
   allocate_laue_ref_list(list, 4);
   // (n00), n = 1..3, on one spot: lambda / n stays in the band up to n = 3.
@@ -187,7 +187,7 @@ TEST(SpotIntegration, HarmonicsShareTheirSpot) {
   single.two_theta = 20.0f;
   single.int_obs = 5.0f;
   testing::internal::CaptureStdout();
-  write_integrated_reflections("harmonics.hkl", list);
+  write_integrated_reflections(js, "harmonics.hkl", list);
   testing::internal::GetCapturedStdout();
   const auto lines = sim_test::read_lines("harmonics.hkl");
   ASSERT_EQ(lines.size(), 12u);
@@ -205,7 +205,7 @@ TEST(SpotIntegration, ConsoleShowsTheFirst200) {
   const sim_test::in_scratch_dir dir("integration_many");
   sim_test::reset_simulation();
   sim_test::load_cubic(5.0f, "P m -3 m");
-  init_laue_instrm(lauediff);
+  init_laue_instrm(js.lauediff);
   laue_ref_list_type list;
   allocate_laue_ref_list(list, 250);
   for (int32_t k = 1; k <= 250; ++k) {
@@ -214,7 +214,7 @@ TEST(SpotIntegration, ConsoleShowsTheFirst200) {
     r.two_theta = 250.0f - float(k) * 0.5f;  // the file reverses the order
   }
   testing::internal::CaptureStdout();
-  write_integrated_reflections("many.hkl", list);
+  write_integrated_reflections(js, "many.hkl", list);
   const auto console = split_lines(testing::internal::GetCapturedStdout());
   const auto lines = sim_test::read_lines("many.hkl");
   EXPECT_EQ(lines.size(), 8u + 250u);

@@ -20,18 +20,18 @@ void expect_laue_condition(const laue_ref_type& r, const char* what) {
   const float h2 = r.indices[0] * r.indices[0] + r.indices[1] * r.indices[1] + r.indices[2] * r.indices[2];
   EXPECT_NEAR(r.d_spacing, edge / std::sqrt(h2), 2e-4f) << what;
   EXPECT_NEAR(r.lambda, 2.0f * r.d_spacing * sind(0.5f * r.two_theta), 2e-4f) << what;
-  EXPECT_GE(r.lambda, lauediff.lambda_min) << what;
-  EXPECT_LE(r.lambda, lauediff.lambda_max) << what;
-  EXPECT_GE(r.d_spacing, lauediff.d_min) << what;
+  EXPECT_GE(r.lambda, js.lauediff.lambda_min) << what;
+  EXPECT_LE(r.lambda, js.lauediff.lambda_max) << what;
+  EXPECT_GE(r.d_spacing, js.lauediff.d_min) << what;
 }
 
 TEST(VisibleReflections, EverySpotObeysBraggsLaw) {
   sim_test::simulate_setup(edge, "P m -3 m", 0.8f, 3.2f, 0.7f);
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  ASSERT_GT(ref_lst.count, 20);
-  ASSERT_EQ(icorr.nref, ref_lst.count);
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
-    const laue_ref_type& r = ref_lst.reflection(k);
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  ASSERT_GT(js.ref_lst.count, 20);
+  ASSERT_EQ(icorr.nref, js.ref_lst.count);
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+    const laue_ref_type& r = js.ref_lst.reflection(k);
     EXPECT_EQ(r.status, 0);
     EXPECT_EQ(r.domain, 1);
     expect_laue_condition(r, "visible");
@@ -46,21 +46,21 @@ TEST(VisibleReflections, EverySpotObeysBraggsLaw) {
   }
   vorx::mat3f u{};
   vorx::set_rotation_matrix(vorx::vec3f{{10.0f, 20.0f, 30.0f}}, u);
-  EXPECT_EQ(mrub(0, 1), (u * bl)(0, 1));
+  EXPECT_EQ(mrub(0, 1), (u * js.bl)(0, 1));
 }
 
 TEST(VisibleReflections, FullListHoldsTheVisibleOnesAndTheRest) {
   sim_test::simulate_setup(edge, "P m -3 m", 0.8f, 3.2f, 0.7f);
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   std::map<std::array<int, 3>, laue_ref_type> visible;
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
-    const auto& r = ref_lst.reflection(k);
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+    const auto& r = js.ref_lst.reflection(k);
     visible[{int(r.indices[0]), int(r.indices[1]), int(r.indices[2])}] = r;
   }
-  recalc_reflection_list(0.0f, 0.0f, 0.0f, {.ub = mrub, .all_reflections = true, .instrument = nullptr});
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = mrub, .all_reflections = true, .instrument = nullptr});
   int32_t on_detector = 0, elsewhere = 0;
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
-    const laue_ref_type& r = ref_lst.reflection(k);
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+    const laue_ref_type& r = js.ref_lst.reflection(k);
     ASSERT_GE(r.status, 0);
     EXPECT_LE(r.status, 3);
     if (r.status != 0) {
@@ -79,115 +79,115 @@ TEST(VisibleReflections, FullListHoldsTheVisibleOnesAndTheRest) {
 
 TEST(VisibleReflections, GivenUbEqualsItsAngles) {
   sim_test::simulate_setup();
-  recalc_reflection_list(33.0f, -12.0f, 71.0f);
-  const int32_t n = ref_lst.count;
-  const float x = ref_lst.reflection(n).x;
+  recalc_reflection_list(js, 33.0f, -12.0f, 71.0f);
+  const int32_t n = js.ref_lst.count;
+  const float x = js.ref_lst.reflection(n).x;
   const vorx::mat3f ub = mrub;
-  recalc_reflection_list(0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
-  EXPECT_EQ(ref_lst.count, n);
-  EXPECT_EQ(ref_lst.reflection(n).x, x);
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
+  EXPECT_EQ(js.ref_lst.count, n);
+  EXPECT_EQ(js.ref_lst.reflection(n).x, x);
 }
 
 TEST(VisibleReflections, ListGrowsBeyondTheEstimate) {
   sim_test::simulate_setup();
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  const int32_t n = ref_lst.count;
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  const int32_t n = js.ref_lst.count;
   ASSERT_GT(n, 5);
-  allocate_laue_ref_list(ref_lst, 5);
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  EXPECT_EQ(ref_lst.count, n);
-  for (int32_t k = 1; k <= n; ++k) EXPECT_EQ(ref_lst.reflection(k).status, 0);
+  allocate_laue_ref_list(js.ref_lst, 5);
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  EXPECT_EQ(js.ref_lst.count, n);
+  for (int32_t k = 1; k <= n; ++k) EXPECT_EQ(js.ref_lst.reflection(k).status, 0);
 }
 
 TEST(VisibleReflections, SatellitesOfAPropagationVector) {
   sim_test::simulate_setup();
-  kvec[0] = vorx::vec3f{{0.5f, 0.0f, 0.0f}};
-  multik[0] = false;
-  regenerateksatellites(1);
-  nkvec = 1;
-  kvec_given = true;
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  const int32_t with_mains = ref_lst.count;
+  js.kvec[0] = vorx::vec3f{{0.5f, 0.0f, 0.0f}};
+  js.multik[0] = false;
+  regenerateksatellites(js, 1);
+  js.nkvec = 1;
+  js.kvec_given = true;
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  const int32_t with_mains = js.ref_lst.count;
   int32_t sats = 0;
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
-    const laue_ref_type& r = ref_lst.reflection(k);
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+    const laue_ref_type& r = js.ref_lst.reflection(k);
     if (r.kvec_index == 0) continue;
     ++sats;
     EXPECT_EQ(r.star_arm, 1);
     EXPECT_EQ(r.harmonic, 1);
     EXPECT_EQ(r.int_calc, 0.0f);  // satellites carry no structure factor
-    EXPECT_GE(r.d_spacing, dklim);
+    EXPECT_GE(r.d_spacing, js.dklim);
     // Half-integral first index, lambda = 2 d sin(theta) all the same.
     EXPECT_FLOAT_EQ(std::fabs(r.indices[0] - std::trunc(r.indices[0])), 0.5f);
     EXPECT_NEAR(r.lambda, 2.0f * r.d_spacing * sind(0.5f * r.two_theta), 2e-4f);
   }
   EXPECT_GT(sats, 0);
   // Above every d-spacing no satellite survives; suppressed, none is tried.
-  dklim = 100.0f;
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  EXPECT_EQ(ref_lst.count, with_mains - sats);
-  dklim = 1.5f;
-  kvec_supress = true;
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  EXPECT_EQ(ref_lst.count, with_mains - sats);
+  js.dklim = 100.0f;
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  EXPECT_EQ(js.ref_lst.count, with_mains - sats);
+  js.dklim = 1.5f;
+  js.kvec_supress = true;
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  EXPECT_EQ(js.ref_lst.count, with_mains - sats);
 }
 
 TEST(VisibleReflections, TwinDomains) {
   sim_test::simulate_setup();
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  const int32_t single = ref_lst.count;
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  const int32_t single = js.ref_lst.count;
   struct row { bool given; int32_t domains; int32_t want_factor; };
   const row rows[] = {{true, 2, 2}, {true, 1, 1}, {false, 2, 1}};
   for (const row& r : rows) {
-    twin_given = r.given;
-    tw.n_domains = r.domains;
+    js.twin_given = r.given;
+    js.tw.n_domains = r.domains;
     // Domain 2 related by the identity: the same spots once more.
-    tw.domain_mat[1] = vorx::mat3f::identity();
-    recalc_reflection_list(10.0f, 20.0f, 30.0f);
-    EXPECT_EQ(ref_lst.count, r.want_factor * single) << r.given << " " << r.domains;
+    js.tw.domain_mat[1] = vorx::mat3f::identity();
+    recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+    EXPECT_EQ(js.ref_lst.count, r.want_factor * single) << r.given << " " << r.domains;
     if (r.want_factor == 2) {
-      EXPECT_EQ(ref_lst.reflection(single + 1).domain, 2);
-      EXPECT_EQ(ref_lst.reflection(single + 1).x, ref_lst.reflection(1).x);
+      EXPECT_EQ(js.ref_lst.reflection(single + 1).domain, 2);
+      EXPECT_EQ(js.ref_lst.reflection(single + 1).x, js.ref_lst.reflection(1).x);
     }
   }
 }
 
 TEST(VisibleReflections, DistortionShiftsOnlyTheSpots) {
   sim_test::simulate_setup();
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  const laue_ref_type plain = ref_lst.reflection(1);
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  const laue_ref_type plain = js.ref_lst.reflection(1);
   cheb = {};
   cheb[0][0] = 2.0f;  // x shift -c(1)/2 + c(1) cos(theta)
   cheb_ref = true;
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   std::array<float, 2> shift{};
-  corr_xz_chebychev({plain.x, plain.z}, lauediff, ncoeff, cheb, shift);
-  EXPECT_FLOAT_EQ(ref_lst.reflection(1).x, plain.x + shift[0]);
-  EXPECT_EQ(ref_lst.reflection(1).gamma, plain.gamma);
+  corr_xz_chebychev({plain.x, plain.z}, js.lauediff, ncoeff, cheb, shift);
+  EXPECT_FLOAT_EQ(js.ref_lst.reflection(1).x, plain.x + shift[0]);
+  EXPECT_EQ(js.ref_lst.reflection(1).gamma, plain.gamma);
   cheb_ref = false;
 }
 
 TEST(VisibleReflections, MonochromaticBeam) {
   sim_test::simulate_setup(edge, "P m -3 m", 1.5f, 1.52f, 0.7f);
-  recalc_reflection_list_monochromatic(10.0f, 20.0f, 30.0f);
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
-    const laue_ref_type& r = ref_lst.reflection(k);
+  recalc_reflection_list_monochromatic(js, 10.0f, 20.0f, 30.0f);
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+    const laue_ref_type& r = js.ref_lst.reflection(k);
     EXPECT_EQ(r.status, 0);
     EXPECT_GE(r.nodal_index, 0);
     EXPECT_LE(r.nodal_index, 3);
     EXPECT_EQ(r.int_calc, 1.0f);  // plain |F|^2
   }
   // Far fewer spots than the white beam gives.
-  const int32_t mono = ref_lst.count;
-  lauediff.lambda_max = 3.2f;
-  recalc_reflection_list(10.0f, 20.0f, 30.0f);
-  EXPECT_LT(mono, ref_lst.count);
+  const int32_t mono = js.ref_lst.count;
+  js.lauediff.lambda_max = 3.2f;
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  EXPECT_LT(mono, js.ref_lst.count);
 }
 
 TEST(VisibleReflections, NothingGenerated) {
   sim_test::reset_simulation();
-  recalc_reflection_list(1.0f, 2.0f, 3.0f);
-  EXPECT_EQ(ref_lst.count, 0);
+  recalc_reflection_list(js, 1.0f, 2.0f, 3.0f);
+  EXPECT_EQ(js.ref_lst.count, 0);
   EXPECT_EQ(icorr.nref, 0);
 }
 

@@ -13,9 +13,9 @@
 #include <string>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
-#include "images/hbinary_images.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
+#include "images/series/hbinary_images.hpp"
+#include "laue/job/job_state.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -71,38 +71,41 @@ bool read_one(const std::string& name, std::span<int32_t> plane, header_type& h)
 // fresh: the stack memory is new for every load (a first load: the time
 // includes the first touch of 4 GB of pages); otherwise a stack of the same
 // size is already held and is cleared (the next series of a session).
-void read_series(benchmark::State& state, bool fresh) {
+void read_series(benchmark::State& state, job_state& js, bool fresh) {
   const series_files& f = files();
   header_type h;
   for (auto _ : state) {
     if (fresh) {
       state.PauseTiming();
-      data2d.release();
-      mask2d.release();
+      js.data2d.release();
+      js.mask2d.release();
       state.ResumeTiming();
     }
-    n_img = series_length;
-    nrow = f.header.nrow;
-    ncol = f.header.ncol;
-    if (!reallocate_arrays()) {
+    js.n_img = series_length;
+    js.nrow = f.header.nrow;
+    js.ncol = f.header.ncol;
+    if (!reallocate_arrays(js)) {
       state.SkipWithError("stack not allocated");
       break;
     }
     for (int j = 1; j <= series_length; ++j)
-      if (!read_one(f.names[static_cast<std::size_t>(j - 1)], data2d.image(j), h)) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(data2d.data());
+      if (!read_one(f.names[static_cast<std::size_t>(j - 1)], js.data2d.image(j), h))
+        state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(js.data2d.data());
   }
   state.SetItemsProcessed(state.iterations() * series_length);
-  state.SetBytesProcessed(state.iterations() * series_length * 2 * static_cast<int64_t>(data2d.plane_size()));
+  state.SetBytesProcessed(state.iterations() * series_length * 2 * static_cast<int64_t>(js.data2d.plane_size()));
 }
 
-void BM_ReadHbinSeriesFresh(benchmark::State& state) { read_series(state, true); }
+void BM_ReadHbinSeriesFresh(benchmark::State& state) {
+  job_state js;
+  read_series(state, js, true);
+}
 BENCHMARK(BM_ReadHbinSeriesFresh)->Unit(benchmark::kMillisecond)->Iterations(2)->UseRealTime();
 
 void BM_ReadHbinSeriesAgain(benchmark::State& state) {
-  read_series(state, false);
-  data2d.release();
-  mask2d.release();
+  job_state js;
+  read_series(state, js, false);
 }
 BENCHMARK(BM_ReadHbinSeriesAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
 

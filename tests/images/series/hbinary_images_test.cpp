@@ -1,6 +1,6 @@
-// The image-stack arrays of the global state, the header of an image of the
+// The image-stack arrays of a job, the header of an image of the
 // instrument and the writing of one .hbin file.
-#include "images/hbinary_images.hpp"
+#include "images/series/hbinary_images.hpp"
 
 #include <gtest/gtest.h>
 
@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
-#include "images/hbin_series.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
+#include "images/series/hbin_series.hpp"
+#include "laue/job/job_state.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
@@ -26,107 +26,89 @@ std::string scratch(const std::string& leaf) {
   return (dir / leaf).string();
 }
 
-// The global stack is shared by the tests of this binary: each leaves it empty.
+// Each test works on a job of its own.
 struct stack_fixture : testing::Test {
-  void TearDown() override {
-    data2d.release();
-    mask2d.release();
-    background2d.release();
-    mod_ldiff.release();
-    peak_list.release();
-    vref_list.release();
-    vref_list_set.release();
-    file_im.release();
-    img_spdl.release();
-    img_phi_ang.release();
-    img_chi_ang.release();
-    img_gam_ang.release();
-    n_img = 0;
-    nrow = 450;
-    ncol = 900;
-    lauediff = laue_diffractometer_type{};
+  job_state js;
+  std::string reallocate_and_capture(bool& result) {
+    testing::internal::CaptureStdout();
+    result = reallocate_arrays(js);
+    return testing::internal::GetCapturedStdout();
   }
 };
-
-std::string reallocate_and_capture(bool& result) {
-  testing::internal::CaptureStdout();
-  result = reallocate_arrays();
-  return testing::internal::GetCapturedStdout();
-}
 
 using ReallocateArrays = stack_fixture;
 
 TEST_F(ReallocateArrays, EveryArrayMadeAgainFromNothing) {
-  n_img = 3;
-  nrow = 4;
-  ncol = 5;
-  lauediff.name = "FIRST";
+  js.n_img = 3;
+  js.nrow = 4;
+  js.ncol = 5;
+  js.lauediff.name = "FIRST";
   bool made = false;
   EXPECT_EQ(reallocate_and_capture(made), "=> size(rw,cl) =    4    5\n");
   ASSERT_TRUE(made);
-  EXPECT_EQ(data2d.nimg(), 3);
-  EXPECT_EQ(mask2d.nrow(), 4);
-  EXPECT_EQ(background2d.nimg(), 1);
-  EXPECT_EQ(mod_ldiff(3).name, "FIRST");
+  EXPECT_EQ(js.data2d.nimg(), 3);
+  EXPECT_EQ(js.mask2d.nrow(), 4);
+  EXPECT_EQ(js.background2d.nimg(), 1);
+  EXPECT_EQ(js.mod_ldiff(3).name, "FIRST");
 
   // Fill everything, change the instrument, and make the stack again.
-  data2d(4, 5, 3) = 9;
-  mask2d(1, 1, 1) = 1;
-  background2d(2, 2) = 5;
-  img_spdl(2) = 30.0f;
-  img_gam_ang(1) = 4.0f;
-  file_im(1) = "img.hbin";
-  peak_list(2).n = 1;
-  peak_list(2).peak.resize(1);
-  vref_list(3).count = 1;
-  vref_list(3).reflections.resize(1);
-  vref_list_set(3) = true;
-  mod_ldiff(1).dist = 1.0f;  // offsets applied to one image
-  lauediff.name = "SECOND";
+  js.data2d(4, 5, 3) = 9;
+  js.mask2d(1, 1, 1) = 1;
+  js.background2d(2, 2) = 5;
+  js.img_spdl(2) = 30.0f;
+  js.img_gam_ang(1) = 4.0f;
+  js.file_im(1) = "img.hbin";
+  js.peak_list(2).n = 1;
+  js.peak_list(2).peak.resize(1);
+  js.vref_list(3).count = 1;
+  js.vref_list(3).reflections.resize(1);
+  js.vref_list_set(3) = true;
+  js.mod_ldiff(1).dist = 1.0f;  // offsets applied to one image
+  js.lauediff.name = "SECOND";
   ASSERT_EQ(reallocate_and_capture(made), "=> size(rw,cl) =    4    5\n");
   ASSERT_TRUE(made);
-  EXPECT_EQ(data2d(4, 5, 3), 0);
-  EXPECT_EQ(mask2d(1, 1, 1), 0);
-  EXPECT_EQ(background2d(2, 2), 0);
-  EXPECT_EQ(img_spdl(2), 0.0f);
-  EXPECT_EQ(img_gam_ang(1), 0.0f);
-  EXPECT_EQ(file_im(1), "");
-  EXPECT_EQ(peak_list(2).n, 0);
-  EXPECT_TRUE(peak_list(2).peak.empty());
-  EXPECT_EQ(vref_list(3).count, 0);
-  EXPECT_TRUE(vref_list(3).reflections.empty());
-  EXPECT_FALSE(vref_list_set(3));
+  EXPECT_EQ(js.data2d(4, 5, 3), 0);
+  EXPECT_EQ(js.mask2d(1, 1, 1), 0);
+  EXPECT_EQ(js.background2d(2, 2), 0);
+  EXPECT_EQ(js.img_spdl(2), 0.0f);
+  EXPECT_EQ(js.img_gam_ang(1), 0.0f);
+  EXPECT_EQ(js.file_im(1), "");
+  EXPECT_EQ(js.peak_list(2).n, 0);
+  EXPECT_TRUE(js.peak_list(2).peak.empty());
+  EXPECT_EQ(js.vref_list(3).count, 0);
+  EXPECT_TRUE(js.vref_list(3).reflections.empty());
+  EXPECT_FALSE(js.vref_list_set(3));
   for (int32_t j = 1; j <= 3; ++j) {
-    EXPECT_EQ(mod_ldiff(j).name, "SECOND");
-    EXPECT_EQ(mod_ldiff(j).dist, lauediff.dist);
+    EXPECT_EQ(js.mod_ldiff(j).name, "SECOND");
+    EXPECT_EQ(js.mod_ldiff(j).dist, js.lauediff.dist);
   }
 }
 
 TEST_F(ReallocateArrays, NoImagesAndFailedAllocation) {
-  n_img = 0;
-  nrow = 6;
-  ncol = 7;
+  js.n_img = 0;
+  js.nrow = 6;
+  js.ncol = 7;
   bool made = false;
   EXPECT_EQ(reallocate_and_capture(made), "=> size(rw,cl) =    6    7\n");
   EXPECT_TRUE(made);
-  EXPECT_TRUE(data2d.allocated());
-  EXPECT_EQ(data2d.size(), 0u);
-  EXPECT_EQ(img_spdl.size(), 0);
-  EXPECT_EQ(background2d.size(), 42u);
+  EXPECT_TRUE(js.data2d.allocated());
+  EXPECT_EQ(js.data2d.size(), 0u);
+  EXPECT_EQ(js.img_spdl.size(), 0);
+  EXPECT_EQ(js.background2d.size(), 42u);
 
   // A stack too large for any memory: the arrays before Data2D are new, the
   // ones after it keep what they held.
-  img_spdl.allocate(2, 8.0f);
-  n_img = 1000;
-  nrow = 2000000000;
-  ncol = 2000000000;
+  js.img_spdl.allocate(2, 8.0f);
+  js.n_img = 1000;
+  js.nrow = 2000000000;
+  js.ncol = 2000000000;
   EXPECT_EQ(reallocate_and_capture(made), "=> Error allocating Data2D for ****** x ****** x   1000 pixels\n");
   EXPECT_FALSE(made);
-  EXPECT_EQ(mod_ldiff.size(), 1000);
-  EXPECT_FALSE(data2d.allocated());
-  EXPECT_EQ(img_spdl.size(), 2);
-  EXPECT_EQ(img_spdl(1), 8.0f);
-  EXPECT_EQ(background2d.size(), 42u);
+  EXPECT_EQ(js.mod_ldiff.size(), 1000);
+  EXPECT_FALSE(js.data2d.allocated());
+  EXPECT_EQ(js.img_spdl.size(), 2);
+  EXPECT_EQ(js.img_spdl(1), 8.0f);
+  EXPECT_EQ(js.background2d.size(), 42u);
 }
 
 TEST(MakeLaueHeader, DefaultInstrument) {
@@ -213,15 +195,15 @@ TEST_F(WriteLaueHbinFile, WrittenThenReadBackWithItsOmega) {
 
   // Loaded as a series of the same instrument: one image, its spindle angle
   // the Omega passed in.
-  lauediff = ldiff;
+  js.lauediff = ldiff;
   bool dir_found = false;
   testing::internal::CaptureStdout();
-  read_laue_hbin_files(name, ok, dir_found);
+  read_laue_hbin_files(js, name, ok, dir_found);
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(ok && dir_found);
-  ASSERT_EQ(n_img, 1);
-  EXPECT_EQ(img_spdl(1), -37.25f);
-  EXPECT_TRUE(std::equal(image.begin(), image.end(), data2d.image(1).begin()));
+  ASSERT_EQ(js.n_img, 1);
+  EXPECT_EQ(js.img_spdl(1), -37.25f);
+  EXPECT_TRUE(std::equal(image.begin(), image.end(), js.data2d.image(1).begin()));
   hd.release();
   n_hd = 0;
 }

@@ -1,14 +1,14 @@
 // Loading a .hbin series into the image stack: list forms, frames in list
 // order, angles from the motors, flips, and failures that leave the stack.
-#include "images/hbin_series.hpp"
+#include "images/series/hbin_series.hpp"
 
 #include <gtest/gtest.h>
 #include <unistd.h>
 
 #include <filesystem>
 
-#include "app/state/global_parameters.hpp"
-#include "image_fixtures.hpp"
+#include "laue/job/job_state.hpp"
+#include "tests/images/image_fixtures.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -30,34 +30,21 @@ auto pixel_of(int file) {
   return [file](int f, int k) { return 10000 * file + 100 * f + k; };
 }
 
-// The global stack is shared by the tests of this binary: each leaves it empty.
+// Each test loads into a job of its own; the headers of the series are
+// module state, emptied after each.
 struct series_fixture : testing::Test {
+  job_state js;
   void SetUp() override {
-    lauediff = laue_diffractometer_type{};
-    lauediff.np_v = 2;
-    lauediff.np_h = 3;
+    js.lauediff = laue_diffractometer_type{};
+    js.lauediff.np_v = 2;
+    js.lauediff.np_h = 3;
   }
   void TearDown() override {
-    data2d.release();
-    mask2d.release();
-    background2d.release();
-    mod_ldiff.release();
-    peak_list.release();
-    vref_list_set.release();
-    file_im.release();
-    img_spdl.release();
-    img_phi_ang.release();
-    img_chi_ang.release();
-    img_gam_ang.release();
     hd.release();
     n_hd = 0;
-    n_img = 0;
-    nrow = 450;
-    ncol = 900;
-    lauediff = laue_diffractometer_type{};
   }
   std::vector<std::string> load(std::string_view list, bool& ok, bool& dir_found) {
-    return stdout_lines([&] { read_laue_hbin_files(list, ok, dir_found); });
+    return stdout_lines([&] { read_laue_hbin_files(js, list, ok, dir_found); });
   }
 };
 
@@ -82,21 +69,21 @@ TEST_F(HbinSeries, TwoFilesOfThreeFrames) {
   EXPECT_EQ(lines[0], "=> Image_File string: " + series_dir() + " a.hbin b");
   EXPECT_EQ(lines[1], "=> Directory: " + series_dir() + "/");
   EXPECT_EQ(lines[2], " File #   1: a.hbin");
-  EXPECT_EQ(n_img, 6);
+  EXPECT_EQ(js.n_img, 6);
   EXPECT_EQ(n_hd, 2);
-  EXPECT_EQ(nrow, 2);
-  EXPECT_EQ(ncol, 3);
+  EXPECT_EQ(js.nrow, 2);
+  EXPECT_EQ(js.ncol, 3);
   for (int j = 1; j <= 6; ++j) {
     const int file = j <= 3 ? 1 : 2, f = (j - 1) % 3 + 1;
-    EXPECT_EQ(data2d(1, 1, j), 10000 * file + 100 * f) << j;
-    EXPECT_EQ(data2d(2, 3, j), 10000 * file + 100 * f + 5) << j;
-    EXPECT_EQ(file_im(j), file == 1 ? "a.hbin" : "b.hbin") << j;
+    EXPECT_EQ(js.data2d(1, 1, j), 10000 * file + 100 * f) << j;
+    EXPECT_EQ(js.data2d(2, 3, j), 10000 * file + 100 * f + 5) << j;
+    EXPECT_EQ(js.file_im(j), file == 1 ? "a.hbin" : "b.hbin") << j;
     const float base = file == 1 ? 100.0f : 200.0f;
     // "Omega2" is the last name holding Omega; "omega" is not one.
-    EXPECT_FLOAT_EQ(img_spdl(j), base + 30 + (f - 1)) << j;
-    EXPECT_FLOAT_EQ(img_phi_ang(j), base + (f - 1)) << j;
-    EXPECT_FLOAT_EQ(img_chi_ang(j), base + 20 + (f - 1)) << j;
-    EXPECT_FLOAT_EQ(img_gam_ang(j), 0.0f) << j;
+    EXPECT_FLOAT_EQ(js.img_spdl(j), base + 30 + (f - 1)) << j;
+    EXPECT_FLOAT_EQ(js.img_phi_ang(j), base + (f - 1)) << j;
+    EXPECT_FLOAT_EQ(js.img_chi_ang(j), base + 20 + (f - 1)) << j;
+    EXPECT_FLOAT_EQ(js.img_gam_ang(j), 0.0f) << j;
   }
   EXPECT_FLOAT_EQ(hd(2).motor_value(1, 3), 202.0f) << "every frame's values reach its header";
   EXPECT_EQ(vorx::get_logunit(), free_unit) << "no unit stays open";
@@ -106,19 +93,19 @@ TEST_F(HbinSeries, FlipsApplyAfterReading) {
   write_bytes("series/f.hbin", make_hbin(2, 3, 1, {}, {}, pixel_of(1)));
   const std::string path = series_dir() + "/f.hbin";
   bool ok = false, dir_found = false;
-  lauediff.flip_v = true;
+  js.lauediff.flip_v = true;
   load(path, ok, dir_found);
   ASSERT_TRUE(ok);
-  EXPECT_EQ(data2d(1, 1, 1), 10101);  // was row 2
-  EXPECT_EQ(data2d(2, 1, 1), 10100);
-  EXPECT_EQ(data2d(1, 3, 1), 10105);
-  lauediff.flip_v = false;
-  lauediff.flip_h = true;
+  EXPECT_EQ(js.data2d(1, 1, 1), 10101);  // was row 2
+  EXPECT_EQ(js.data2d(2, 1, 1), 10100);
+  EXPECT_EQ(js.data2d(1, 3, 1), 10105);
+  js.lauediff.flip_v = false;
+  js.lauediff.flip_h = true;
   load(path, ok, dir_found);
-  EXPECT_EQ(data2d(1, 1, 1), 10104);  // was column 3
-  lauediff.flip_h = false;
+  EXPECT_EQ(js.data2d(1, 1, 1), 10104);  // was column 3
+  js.lauediff.flip_h = false;
   load(path, ok, dir_found);
-  EXPECT_EQ(data2d(1, 1, 1), 10100);
+  EXPECT_EQ(js.data2d(1, 1, 1), 10100);
 }
 
 TEST_F(HbinSeries, ListForms) {
@@ -132,8 +119,8 @@ TEST_F(HbinSeries, ListForms) {
   EXPECT_TRUE(ok);
   EXPECT_TRUE(dir_found);
   EXPECT_EQ(lines[1], " File #   1: img_0001") << "no directory line";
-  EXPECT_EQ(file_im(1), "img_0001.hbin");
-  EXPECT_EQ(data2d(1, 1, 1), 30100);
+  EXPECT_EQ(js.file_im(1), "img_0001.hbin");
+  EXPECT_EQ(js.data2d(1, 1, 1), 30100);
 
   // A directory that ends in "/" gets no second one.
   lines = load(series_dir() + "/" + std::string(1, '\0') + "img_0001.hbin", ok, dir_found);
@@ -170,7 +157,7 @@ TEST_F(HbinSeries, FailuresLeaveTheStack) {
   bool ok = false, dir_found = false;
   load(series_dir() + "/good.hbin", ok, dir_found);
   ASSERT_TRUE(ok);
-  ASSERT_EQ(n_img, 2);
+  ASSERT_EQ(js.n_img, 2);
   const int32_t free_unit = vorx::get_logunit();
 
   // A missing directory changes nothing at all.
@@ -189,8 +176,8 @@ TEST_F(HbinSeries, FailuresLeaveTheStack) {
     lines = load(series_dir() + std::string(1, '\0') + "good.hbin" + std::string(1, '\0') + bad, ok, dir_found);
     EXPECT_FALSE(ok) << bad;
     EXPECT_TRUE(dir_found);
-    EXPECT_EQ(n_img, 2) << bad;
-    EXPECT_EQ(data2d(2, 3, 2), 40205) << bad;
+    EXPECT_EQ(js.n_img, 2) << bad;
+    EXPECT_EQ(js.data2d(2, 3, 2), 40205) << bad;
     EXPECT_EQ(vorx::get_logunit(), free_unit) << bad;
   }
   EXPECT_EQ(lines[lines.size() - 2], "=> Error: incompatible size of images with that expected from the instrument");

@@ -1,18 +1,18 @@
-// images/hbin_series.hpp: a series of .hbin files loaded into the image
-// stack of the global state (module hbinary_images): the list text split
+// images/series/hbin_series.hpp: a series of .hbin files loaded into the
+// image stack of a job (module hbinary_images): the list text split
 // into a directory and names, every header read and checked against the
 // instrument, the stack made anew for the total of frames, every frame read
 // in list order, the angles taken from the headers' motors and the
 // instrument's flips applied.
-#ifndef TESSARYNE_IMAGES_HBIN_SERIES_HPP
-#define TESSARYNE_IMAGES_HBIN_SERIES_HPP
+#ifndef TESSARYNE_IMAGES_SERIES_HBIN_SERIES_HPP
+#define TESSARYNE_IMAGES_SERIES_HBIN_SERIES_HPP
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 
-#include "app/state/image_stack.hpp"
 #include "images/header_type.hpp"
+#include "laue/job/job_state.hpp"
 
 namespace tessaryne {
 
@@ -33,7 +33,7 @@ inline int32_t n_hd = 0;
 // in img_spdl, img_phi_ang, img_chi_ang, img_gam_ang (from the motors
 // "Omega", "Phi", "Chi", "Gamma" of header 1, the last match winning) and
 // their file names in file_im.
-void read_laue_hbin_files(std::string_view file_list, bool& ok, bool& dir_found);
+void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, bool& dir_found);
 
 // The text without its trailing blanks, every NUL shown as a blank.
 std::string nulltospace(std::string_view text);

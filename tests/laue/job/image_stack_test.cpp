@@ -4,7 +4,7 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/state/global_parameters.hpp"
+#include "laue/job/image_stack.hpp"
 
 namespace tessaryne {
 namespace {

@@ -1,14 +1,14 @@
-// images/hbin_series.cpp: loading a series of .hbin files into the image stack.
-#include "images/hbin_series.hpp"
+// images/series/hbin_series.cpp: loading a series of .hbin files into the
+// image stack of a job.
+#include "images/series/hbin_series.hpp"
 
 #include <array>
 #include <filesystem>
 #include <vector>
 
-#include "app/state/global_parameters.hpp"
 #include "images/console_line.hpp"
-#include "images/hbinary_images.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
+#include "images/series/hbinary_images.hpp"
 #include "peaks/image_treatment.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -83,7 +83,7 @@ std::string nulltospace(std::string_view text) {
   return s;
 }
 
-void read_laue_hbin_files(std::string_view file_list, bool& ok, bool& dir_found) {
+void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, bool& dir_found) {
   ok = true;
   console_line("=> Image_File string: " + std::string(vorx::trim_right(nulltospace(file_list))));
   series_list list = split_list(file_list);
@@ -124,7 +124,7 @@ void read_laue_hbin_files(std::string_view file_list, bool& ok, bool& dir_found)
       ok = false;
       return;
     }
-    if (hd(i).nrow != lauediff.np_v || hd(i).ncol != lauediff.np_h) {
+    if (hd(i).nrow != js.lauediff.np_v || hd(i).ncol != js.lauediff.np_h) {
       console_line("=> Error: incompatible size of images with that expected from the instrument");
       console_line("=> Image size (according to header), Rows & Columns: " + vorx::write_i(hd(i).nrow, 8) +
                    vorx::write_i(hd(i).ncol, 8));
@@ -134,18 +134,18 @@ void read_laue_hbin_files(std::string_view file_list, bool& ok, bool& dir_found)
     total += std::max(hd(i).n_frames, 0);
   }
 
-  nrow = hd(1).nrow;
-  ncol = hd(1).ncol;
+  js.nrow = hd(1).nrow;
+  js.ncol = hd(1).ncol;
   console_line("=> Number of images: " + vorx::write_i(total, 4));
-  n_img = total;
-  if (!reallocate_arrays()) {
+  js.n_img = total;
+  if (!reallocate_arrays(js)) {
     ok = false;  // no frame may go into a stack that is not there
     return;
   }
 
   const std::array<int32_t, 4> motor{motor_index(hd(1), "Omega"), motor_index(hd(1), "Phi"),
                                      motor_index(hd(1), "Chi"), motor_index(hd(1), "Gamma")};
-  per_image_array<float>* const angle[4] = {&img_spdl, &img_phi_ang, &img_chi_ang, &img_gam_ang};
+  per_image_array<float>* const angle[4] = {&js.img_spdl, &js.img_phi_ang, &js.img_chi_ang, &js.img_gam_ang};
 
   int32_t j = 0;
   for (int32_t i = 1; i <= nfiles && ok; ++i) {
@@ -162,7 +162,7 @@ void read_laue_hbin_files(std::string_view file_list, bool& ok, bool& dir_found)
     for (int32_t f = 1; f <= h.n_frames; ++f) {
       ++j;
       console_line("=> Reading image #" + vorx::write_i(j, 3));
-      if (!header_ok || !read_binary_2d_image(unit, h, data2d.image(j), f)) {
+      if (!header_ok || !read_binary_2d_image(unit, h, js.data2d.image(j), f)) {
         console_line("=> Error reading frame" + vorx::write_i(f, 4) + " of file: " + dir + name);
         ok = false;
         break;
@@ -172,12 +172,12 @@ void read_laue_hbin_files(std::string_view file_list, bool& ok, bool& dir_found)
         if (motor[static_cast<std::size_t>(k)] > 0 && motor_in(h, motor[static_cast<std::size_t>(k)], f, v))
           (*angle[k])(j) = v;
       }
-      file_im(j) = vorx::cut(shown, file_im_length);
+      js.file_im(j) = vorx::cut(shown, file_im_length);
     }
   }
 
-  if (lauediff.flip_h || lauediff.flip_v)
-    for (int32_t k = 1; k <= n_img; ++k) flip_2d(data2d.plane(k), lauediff.flip_v, lauediff.flip_h);
+  if (js.lauediff.flip_h || js.lauediff.flip_v)
+    for (int32_t k = 1; k <= js.n_img; ++k) flip_2d(js.data2d.plane(k), js.lauediff.flip_v, js.lauediff.flip_h);
 }
 
 }  // namespace tessaryne

@@ -1,10 +1,9 @@
-// images/hbinary_images.cpp: the image-stack arrays, the header of an image
+// images/series/hbinary_images.cpp: the image-stack arrays, the header of an image
 // of the instrument and the writing of one .hbin file.
-#include "images/hbinary_images.hpp"
+#include "images/series/hbinary_images.hpp"
 
 #include <string>
 
-#include "app/state/global_parameters.hpp"
 #include "images/console_line.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -18,35 +17,36 @@ namespace {
 using vorx::write_i;
 
 // "=> Error allocating <what> for <n> images", n in w columns.
-bool images_failure(const char* what, int w) {
-  console_line(std::string("=> Error allocating ") + what + " for " + write_i(n_img, w) + " images");
+bool images_failure(const job_state& js, const char* what, int w) {
+  console_line(std::string("=> Error allocating ") + what + " for " + write_i(js.n_img, w) + " images");
   return false;
 }
 
-bool pixels_failure(const char* what, bool with_images) {
-  std::string s = std::string("=> Error allocating ") + what + " for " + write_i(nrow, 6) + " x " + write_i(ncol, 6);
-  if (with_images) s += " x " + write_i(n_img, 6);
+bool pixels_failure(const job_state& js, const char* what, bool with_images) {
+  std::string s =
+      std::string("=> Error allocating ") + what + " for " + write_i(js.nrow, 6) + " x " + write_i(js.ncol, 6);
+  if (with_images) s += " x " + write_i(js.n_img, 6);
   console_line(s + " pixels");
   return false;
 }
 
 }  // namespace
 
-bool reallocate_arrays() {
-  if (!mod_ldiff.allocate(n_img, lauediff)) return images_failure("Mod_LDiff", 6);
-  if (!data2d.allocate(nrow, ncol, n_img)) return pixels_failure("Data2D", true);
-  if (!img_spdl.allocate(n_img, 0.0f)) return images_failure("img_spdl", 3);
-  if (!img_phi_ang.allocate(n_img, 0.0f)) return images_failure("img_phi_ang", 3);
-  if (!img_chi_ang.allocate(n_img, 0.0f)) return images_failure("img_chi_ang", 3);
-  if (!img_gam_ang.allocate(n_img, 0.0f)) return images_failure("img_gam_ang", 3);
-  if (!file_im.allocate(n_img)) return images_failure("File_Im", 3);
-  if (!background2d.allocate(nrow, ncol)) return pixels_failure("background2D", false);
+bool reallocate_arrays(job_state& js) {
+  if (!js.mod_ldiff.allocate(js.n_img, js.lauediff)) return images_failure(js, "Mod_LDiff", 6);
+  if (!js.data2d.allocate(js.nrow, js.ncol, js.n_img)) return pixels_failure(js, "Data2D", true);
+  if (!js.img_spdl.allocate(js.n_img, 0.0f)) return images_failure(js, "img_spdl", 3);
+  if (!js.img_phi_ang.allocate(js.n_img, 0.0f)) return images_failure(js, "img_phi_ang", 3);
+  if (!js.img_chi_ang.allocate(js.n_img, 0.0f)) return images_failure(js, "img_chi_ang", 3);
+  if (!js.img_gam_ang.allocate(js.n_img, 0.0f)) return images_failure(js, "img_gam_ang", 3);
+  if (!js.file_im.allocate(js.n_img)) return images_failure(js, "File_Im", 3);
+  if (!js.background2d.allocate(js.nrow, js.ncol)) return pixels_failure(js, "background2D", false);
   // The previous lists go with their peaks.
-  if (!peak_list.allocate(n_img)) return images_failure("Peak_List", 3);
-  if (!vref_list.allocate(n_img)) return images_failure("VRef_List", 3);
-  if (!vref_list_set.allocate(n_img, false)) return images_failure("VRef_List_Set", 3);
-  if (!mask2d.allocate(nrow, ncol, n_img)) return pixels_failure("Mask2D", true);
-  console_line("=> size(rw,cl) =" + write_i(nrow, 5) + write_i(ncol, 5));
+  if (!js.peak_list.allocate(js.n_img)) return images_failure(js, "Peak_List", 3);
+  if (!js.vref_list.allocate(js.n_img)) return images_failure(js, "VRef_List", 3);
+  if (!js.vref_list_set.allocate(js.n_img, false)) return images_failure(js, "VRef_List_Set", 3);
+  if (!js.mask2d.allocate(js.nrow, js.ncol, js.n_img)) return pixels_failure(js, "Mask2D", true);
+  console_line("=> size(rw,cl) =" + write_i(js.nrow, 5) + write_i(js.ncol, 5));
   return true;
 }
 

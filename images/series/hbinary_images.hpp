@@ -1,9 +1,9 @@
-// images/hbinary_images.hpp: module hbinary_images, the image stack of the
-// global state and the .hbin files of the current instrument: re-creating
-// every per-image array for a new stack, the header of an image taken with
-// the instrument, and writing one image with its header as a .hbin file.
-#ifndef TESSARYNE_IMAGES_HBINARY_IMAGES_HPP
-#define TESSARYNE_IMAGES_HBINARY_IMAGES_HPP
+// images/series/hbinary_images.hpp: module hbinary_images, the image stack
+// of a job and the .hbin files of the current instrument: re-creating every
+// per-image array for a new stack, the header of an image taken with the
+// instrument, and writing one image with its header as a .hbin file.
+#ifndef TESSARYNE_IMAGES_SERIES_HBINARY_IMAGES_HPP
+#define TESSARYNE_IMAGES_SERIES_HBINARY_IMAGES_HPP
 
 #include <array>
 #include <cstdint>
@@ -14,10 +14,11 @@
 
 #include "images/header_type.hpp"
 #include "laue/geometry/laue_mod.hpp"
+#include "laue/job/job_state.hpp"
 
 namespace tessaryne {
 
-// Re-creates the arrays of the image stack in the global state for n_img
+// Re-creates the arrays of the image stack of the job for n_img
 // images of nrow x ncol (extents below 1 as 0), in this order: mod_ldiff
 // (copies of lauediff), data2d, img_spdl, img_phi_ang, img_chi_ang,
 // img_gam_ang, file_im, background2d, peak_list, vref_list, vref_list_set,
@@ -28,7 +29,7 @@ namespace tessaryne {
 // returns false at once: the arrays before it are new, it is unallocated,
 // the ones after it keep their previous allocation; the caller must then
 // not read images into the stack.
-bool reallocate_arrays();
+bool reallocate_arrays(job_state& js);
 
 // The optional parts of a header made from the instrument.
 struct laue_header_texts {

@@ -1,12 +1,12 @@
-// app/state/image_stack.hpp: the owning arrays of the image stack. A
+// laue/job/image_stack.hpp: the owning arrays of the image stack. A
 // pixel_array holds nimg images of nrow x ncol pixels in one zero-filled
 // block, each image contiguous and column-major (row index fastest), so one
 // image is a plain span the readers fill directly and the peak routines view
 // without a copy. A per_image_array holds one element per image. Both count
 // images, rows and columns from 1 at their accessors and are move-only: a
 // stack of 100 full-size images is 4 GB and is never copied by accident.
-#ifndef TESSARYNE_APP_STATE_IMAGE_STACK_HPP
-#define TESSARYNE_APP_STATE_IMAGE_STACK_HPP
+#ifndef TESSARYNE_LAUE_JOB_IMAGE_STACK_HPP
+#define TESSARYNE_LAUE_JOB_IMAGE_STACK_HPP
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>

@@ -1,0 +1,171 @@
+// laue/job/job_state.hpp: the state of one job, held as one plain record:
+// the image stack with its per-image arrays, the instrument, the crystal,
+// the current orientation, the reflections and peaks, and the file names
+// and flags that tell what is loaded. The science that reads a series,
+// simulates, indexes and refines takes the parts it uses by reference; the
+// application holds one instance of it.
+//
+// A new record holds the values at program start. Images: data2d(row, col,
+// img), row = z (up the detector), col = x (across), one image contiguous
+// and column-major; every per-image array is indexed by image number 1 to
+// n_img. Angles in degrees unless stated, detector lengths in mm, positions
+// on the image in pixels. The record is move-only, as its image arrays are.
+#ifndef TESSARYNE_LAUE_JOB_JOB_STATE_HPP
+#define TESSARYNE_LAUE_JOB_JOB_STATE_HPP
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <string>
+
+#include "images/header_type.hpp"
+#include "laue/geometry/excluded_regions_type.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_reflections.hpp"
+#include "laue/job/image_stack.hpp"
+#include "peaks/peak_types.hpp"
+#include "vorx/cell/atom_typedef.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/reflections/propagation_vectors.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/vecmat.hpp"
+
+namespace tessaryne {
+
+// Declared lengths of the texts; values are held without trailing blanks.
+inline constexpr std::size_t program_name_length = 80;
+inline constexpr std::size_t path_length = 512;
+inline constexpr std::size_t image_file_length = 90000;
+inline constexpr std::size_t file_im_length = 80;
+
+struct job_state {
+  // ---------------------------------------------------------------------------
+  // Image stack and per-image arrays
+  // ---------------------------------------------------------------------------
+
+  int32_t n_img = 0;                  // images loaded
+  int32_t img_n = 0;                  // image shown, 1..n_img; 0 when none
+  int32_t nrow = 450;                 // rows of every image
+  int32_t ncol = 900;                 // columns of every image
+  pixel_array<int32_t> data2d;        // (nrow, ncol, n_img) counts
+  pixel_array<int8_t> mask2d;         // (nrow, ncol, n_img) peak mask
+  pixel_array<int32_t> background2d;  // (nrow, ncol): one for the stack
+  pixel_array<int32_t> data2dsmall;   // (nrowsmall, ncolsmall, n_img) display copies
+  int32_t nrowsmall = 450;
+  int32_t ncolsmall = 900;
+  per_image_array<std::string> file_im;  // file name without directory, 80 characters
+  per_image_array<float> img_spdl;       // spindle angle
+  per_image_array<float> img_phi_ang;
+  per_image_array<float> img_chi_ang;
+  per_image_array<float> img_gam_ang;
+  per_image_array<laue_diffractometer_type> mod_ldiff;  // instrument of each image, offsets applied
+  per_image_array<peak_list_type> peak_list;            // observed peaks of each image
+  per_image_array<laue_ref_list_type> vref_list;        // calculated reflections visible on each image
+  per_image_array<bool> vref_list_set;                  // the visible reflections of the image are computed
+  pixel_array<int32_t> vref_mask;   // (nrow, ncol) pixels of the visible calculated reflections
+  pixel_array<int32_t> hkl_mask;    // (nrow, ncol) reflection number per pixel, 0 none
+  pixel_array<int32_t> calc_image;  // (nrow, ncol) calculated Laue image
+  header_type calcimage_header;     // header written with the calculated image
+  std::string image_file;           // image list of the job, 90000 characters
+  std::string image_directory;
+  bool dummy_image = false;  // the stack holds a generated image
+  bool new_spindle = false;  // the spindle angle changed with the current image
+  bool repaint = false;      // a repaint is pending
+
+  // ---------------------------------------------------------------------------
+  // Instrument, sample and geometry
+  // ---------------------------------------------------------------------------
+
+  // A new record is the start instrument: "LAUE_DIFF", cylindrical, 159.155 mm,
+  // 800 x 400 mm, identity detector matrix, every other number 0.
+  laue_diffractometer_type lauediff;
+  std::string instrm_file;
+  bool instrm_loaded = false;
+  excluded_regions_type exclr;
+  bool showexcluded = false;
+  bool monochromatic = false;
+  float mosaic_spread = 0.0052360f;   // radians (0.3 degree)
+  float max_divergence = 0.0034907f;  // radians (0.2 degree)
+  float spindle_value = 0.0f;
+  int32_t circl_siz = 10;  // pixels
+
+  // ---------------------------------------------------------------------------
+  // Crystal
+  // ---------------------------------------------------------------------------
+
+  vorx::cell_type cell;
+  vorx::cell_type acell;
+  vorx::space_group_type spg;
+  vorx::atom_list_type a;
+  bool cell_loaded = false;
+  bool atoms_given = false;
+  bool struc_fact_new = true;
+  std::array<vorx::vec3f, 4> kvec{};  // propagation vector k is kvec[k - 1]
+  int32_t nkvec = 0;
+  std::array<int32_t, 4> nharm{1, 1, 1, 1};
+  bool kvec_given = false;
+  bool kvec_supress = false;
+  std::array<vorx::group_k_type, 4> g_k{};  // little group and star of propagation vector k: g_k[k - 1]
+  std::array<bool, 4> multik{};
+  float dklim = 1.5f;
+  vorx::twinlaw_type tw;
+  bool twin_given = false;
+  int32_t i_sf = 31;  // unit of the job's output listing
+
+  // ---------------------------------------------------------------------------
+  // Orientation
+  // ---------------------------------------------------------------------------
+
+  vorx::mat3f current_ub{};
+  vorx::mat3f current_u{};
+  vorx::mat3f current_m{};
+  vorx::mat3f current_r{};
+  vorx::mat3f current_rot{};
+  vorx::vec3f curr_u_angles{};  // phi_x, phi_y, phi_z
+  vorx::vec3f curr_orient{};
+  vorx::vec3f saved_u_angles{};
+  vorx::mat3f saved_ub{};
+  vorx::mat3f bl{};  // Busing-Levy B of the cell
+  vorx::mat3f bl_inv{};
+  bool orient_known = false;
+  bool init_ub_given = false;
+  bool init_orient_given = false;
+  bool newly_rotated = false;
+  bool drag_orient = false;
+  vorx::vec3f near_mouse_r_vec{};
+
+  // ---------------------------------------------------------------------------
+  // Reflections and peaks
+  // ---------------------------------------------------------------------------
+
+  laue_ref_list_type ref_lst;   // all reflections simulated for the crystal and instrument
+  laue_ref_list_type old_refl;  // copy of ref_lst kept by the orientation and simulation windows
+  peak_list_type peaks;         // peaks given by the job file
+  bool peaks_found = false;
+  bool peaks_threshold = false;
+  bool ipeak_file = false;
+  bool upeak_file = false;
+  // Minimum distance, minimum slope, peak radius or minimum area, integration
+  // radius factor, cut-off, block size.
+  std::array<int32_t, 6> fnd_param{30, 0, 30, 3, 8, 50};
+  std::array<int32_t, 6> kxl_file_cond{};  // blocks the job-file writer writes
+
+  // ---------------------------------------------------------------------------
+  // Files, directories and names
+  // ---------------------------------------------------------------------------
+
+  std::string program_name;         // set to "Tessaryne" by the entry point
+  std::string morvatine_directory;  // ends in "/" once set
+  std::string var_docs;
+  std::string kxl_file;
+  std::string kxl_directory;
+  std::string current_directory;
+  std::string filecod;
+  std::string hkl_file;
+  std::string calcimage_file;
+};
+
+}  // namespace tessaryne
+
+#endif

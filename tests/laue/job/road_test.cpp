@@ -1,0 +1,189 @@
+// The road of a job on the science alone, with a job record of its own and
+// no application: a series of two .hbin images of a known crystal written
+// here, read back into the stack, the pattern simulated, the orientation
+// searched from the peaks of the first image, the peaks indexed into their
+// file and the UB refined against it. The orientation found and the one
+// refined are held against the crystal's true one.
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <map>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "images/series/hbin_series.hpp"
+#include "images/series/hbinary_images.hpp"
+#include "laue/geometry/laue_mod.hpp"
+#include "laue/job/job_state.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "laue/refinement/torvelle_manager.hpp"
+#include "laue/simulation/laue_siml_modl.hpp"
+#include "peaks/peak_search.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+namespace {
+
+namespace fs = std::filesystem;
+
+constexpr int32_t rows = 500, cols = 1000;  // a coarse copy of the default cylinder
+const vorx::vec3f true_angles{{70.0f, 300.0f, 150.0f}};
+
+// The job's crystal and instrument, as a job file would give them.
+void load_job(job_state& js) {
+  init_laue_instrm(js.lauediff);
+  js.lauediff.np_h = cols;
+  js.lauediff.np_v = rows;
+  js.lauediff.xo = cols / 2.0f;
+  js.lauediff.zo = rows / 2.0f;
+  js.lauediff.lambda_min = 0.8f;
+  js.lauediff.lambda_max = 3.5f;
+  js.lauediff.d_min = 0.9f;
+  vorx::set_crystal_cell(vorx::vec3f{{5.5f, 7.7f, 5.4f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, js.cell);
+  vorx::set_spacegroup("P n m a", js.spg);
+  js.bl = js.cell.BL_M;
+  js.bl_inv = js.cell.BL_Minv;
+  js.cell_loaded = js.instrm_loaded = true;
+}
+
+// The image of the true crystal at a spindle angle as the simulation of its
+// own job predicts it: the 80 brightest spots of the visible list painted
+// as round spots on a flat background, column after column.
+std::vector<int32_t> simulated_image(float spindle) {
+  job_state truth;
+  load_job(truth);
+  orientation_update turned;
+  turned.spindle = spindle;
+  turned.u_angles = true_angles;
+  update_orientation(truth, turned);
+  reflection_generation(truth, false);
+  for (auto& r : hkl.ref) r.f_calc = 1.0f;
+  recalc_reflection_list(truth, 0.0f, 0.0f, 0.0f, {.ub = truth.current_m, .instrument = &truth.lauediff});
+  std::map<std::pair<int32_t, int32_t>, float> spots;
+  for (int32_t k = 1; k <= truth.ref_lst.count; ++k) {
+    const laue_ref_type& r = truth.ref_lst.reflection(k);
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(truth.lauediff, r.x, r.z, px, pz);
+    const auto c = static_cast<int32_t>(std::lround(px)), row = static_cast<int32_t>(std::lround(pz));
+    if (c >= 6 && c <= cols - 5 && row >= 6 && row <= rows - 5) spots[{row, c}] += r.int_calc;
+  }
+  std::vector<std::pair<float, std::pair<int32_t, int32_t>>> bright;
+  for (const auto& [at, i] : spots) bright.push_back({i, at});
+  std::stable_sort(bright.begin(), bright.end(), [](const auto& p, const auto& q) { return p.first > q.first; });
+  if (bright.size() > 80) bright.resize(80);
+  std::vector<int32_t> image(static_cast<std::size_t>(rows) * cols, 100);
+  for (const auto& [i, at] : bright)
+    for (int32_t r = at.first - 5; r <= at.first + 5; ++r)
+      for (int32_t c = at.second - 5; c <= at.second + 5; ++c) {
+        const float q2 = static_cast<float>((r - at.first) * (r - at.first) + (c - at.second) * (c - at.second));
+        const float peak = 600.0f + 30000.0f * std::sqrt(i / bright.front().first);
+        int32_t& v = image[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
+        v = std::min(v + static_cast<int32_t>(peak * std::exp(-q2 / 8.0f)), 65000);
+      }
+  return image;
+}
+
+// A scratch folder that is the working directory while the test runs: the
+// peak and refinement files are written beside the job, as by the program.
+struct in_scratch_folder {
+  fs::path old = fs::current_path();
+  explicit in_scratch_folder(const fs::path& d) {
+    fs::create_directories(d);
+    fs::current_path(d);
+  }
+  ~in_scratch_folder() { fs::current_path(old); }
+};
+
+vorx::mat3f ub_of(const job_state& js, const vorx::vec3f& angles) {
+  vorx::mat3f u;
+  vorx::set_rotation_matrix(angles, u);
+  return u * js.cell.BL_M;
+}
+
+TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
+  const in_scratch_folder folder(fs::path(TESS_BINARY_DIR) / "road");
+  testing::internal::CaptureStdout();
+  job_state js;
+  load_job(js);
+  {
+    int st = 0;
+    vorx::unit_guard unit(vorx::open_free_unit("road.inf", {vorx::unit_action::write, vorx::unit_status::replace,
+                                                            vorx::unit_form::formatted, 0, false}, st));
+    write_laue_instrm(js.lauediff, unit.get());
+  }
+  js.instrm_file = "road.inf";
+  js.image_directory = fs::current_path().string();
+  for (const float spindle : {0.0f, 30.0f}) {
+    header_type hdr;
+    bool ok = false;
+    make_laue_header(js.lauediff, {spindle, 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
+    write_laue_hbin_file(spindle == 0.0f ? "road_000.hbin" : "road_030.hbin", hdr, simulated_image(spindle), ok);
+    ASSERT_TRUE(ok);
+  }
+
+  // --- the road ---
+  bool ok = false, dir_found = false;
+  const std::string list = fs::current_path().string() + '\0' + "road_000.hbin" + '\0' + "road_030.hbin";
+  read_laue_hbin_files(js, list, ok, dir_found);
+  ASSERT_TRUE(ok && dir_found && js.n_img == 2);
+  js.img_n = 1;
+  reflection_generation(js, false);
+  peak_find_threshold(js.fnd_param, js.data2d.plane(1), js.mask2d.plane(1), cexcl_u8(), js.peak_list(1));
+  ASSERT_GE(js.peak_list(1).n, 40);
+  laue_ref_list_type spots;
+  for (int32_t k = 0; k < std::min(js.peak_list(1).n, 30); ++k) {
+    laue_ref_type r;
+    init_laue_ref(r);
+    pix_to_mil(js.lauediff, js.peak_list(1).peak[k].pos[1], js.peak_list(1).peak[k].pos[0], r.x, r.z);
+    spots.reflections.push_back(r);
+  }
+  spots.count = static_cast<int32_t>(spots.reflections.size());
+  indexing_conditions_type cond;
+  cond.norient = 5;
+  orient_solution_list found;
+  std::string mess;
+  get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots, cond, found, mess);
+  ASSERT_GE(found.nsol, 1) << mess;
+  orientation_update best;
+  best.spindle = js.img_spdl(1);
+  best.ub = found.solution(found.order[0]).ub;
+  update_orientation(js, best);
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.current_m});
+  laue_ref_list_type obs;
+  float rms = 0.0f;
+  ASSERT_GE(index_observed_peaks(js.lauediff, js.ref_lst, 3.0f, js.peak_list(1), obs, rms), 30);
+  ASSERT_TRUE(write_indexed_peak_files("road_000.hbin", js.img_spdl(1), obs, rms, 3.0f));
+  for (int k = 0; k < 3; ++k) {
+    off_set(13 + k) = js.cell.lengths[k];
+    off_set(16 + k) = js.cell.angles[k];
+    off_set(19 + k) = js.curr_u_angles[k];
+  }
+  const std::vector<std::string> vary{"VARY  b  c", "VARY  Phi_angls"};
+  write_refinement_file(js, "road_ref", vary, 50.0f, 1.0e-6f, 800);
+  torvelle_manager::torvelle("road_ref");
+  // --- end of the road ---
+
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(js.img_spdl(2), 30.0f);
+  orient_tables tables;
+  build_orient_tables(js.cell, js.spg, js.lauediff, cond, tables, false);
+  ASSERT_TRUE(tables.ok) << tables.message;
+  const vorx::mat3f truth = ub_of(js, true_angles);
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, js.curr_u_angles)), 0.5f);
+  const vorx::vec3f refined{{off_set(19), off_set(20), off_set(21)}};
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, refined)), 0.05f)
+      << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+  EXPECT_NEAR(off_set(14), 7.7f, 0.01f);
+  EXPECT_NEAR(off_set(15), 5.4f, 0.01f);
+  EXPECT_LT(torvelle_manager::rms, 1.0f);
+}
+
+}  // namespace
+}  // namespace tessaryne
