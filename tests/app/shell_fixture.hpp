@@ -19,6 +19,7 @@
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
+#include "app/window_placement.hpp"
 #include "kit/headless/harness.hpp"
 #include "kit/model.hpp"
 #include "kit/os.hpp"
@@ -88,6 +89,11 @@ class shell : public ::testing::Test {
     tessaryne::lastopened = {};
     tessaryne::menu_items = tessaryne::recent_count;
     tessaryne::kxl_file.clear();
+    // A placement test may have left another set of monitors in the table,
+    // which is refreshed only when a window reports a monitor beyond it.
+    tessaryne::moni_info.clear();
+    tessaryne::nmoni = 0;
+    tessaryne::nmonisave = 0;
   }
   void TearDown() override {
     h.reset();
