@@ -61,11 +61,14 @@ void answer(std::function<void()> step, std::function<bool()> ready = [] { retur
     return mt::common_dialog() && on_screen(XtParent(mt::common_dialog())) && ready();
   };
   when_ready(shown, [step = std::move(step)] {
+    Widget answered = mt::common_dialog();
     step();
+    // Only the dialog this step answered: a second later the next test may
+    // have a dialog of its own open.
     mt::when_idle(
-        [] {
+        [answered] {
           Widget box = mt::common_dialog();
-          if (!box) return;
+          if (!box || box != answered) return;
           ADD_FAILURE() << "the dialog was left open";
           Widget cancel = XmIsFileSelectionBox(box) ? XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON)
                                                     : XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
