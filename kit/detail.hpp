@@ -77,6 +77,8 @@ void reset_gl();
 void reset_model3d();
 // Draws the 3D model into the current GL target.
 void render_model3d_gl(int32_t method);
+// The pixel size of the current GL surface; false when none is current.
+bool current_gl_size(int32_t& width, int32_t& height);
 // Frees the GL surfaces of a window or dialog that goes away.
 void release_gl_of(int32_t kind, int32_t id, int32_t dialog);
 // A window's GL surface takes the window's new size; the current one is

@@ -337,9 +337,20 @@ void detail::render_model3d_gl(int32_t method) {
   glClearColor(0.75f, 0.75f, 0.75f, 1.0f);
   glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
   glEnable(GL_DEPTH_TEST);
+  // The viewport a context starts with is its window's size when first made
+  // current, often before the window has its final size: the surface would
+  // stay in a corner. The whole surface, and the view's height follows its
+  // shape so that the model keeps its proportions.
+  int32_t width = 4, height = 3;
+  if (detail::current_gl_size(width, height)) glViewport(0, 0, width, height);
+  // A field of view of about 20 degrees: a model some 4 units across, seen
+  // from the usual 20 units away, fills half the window and more; a wide
+  // angle leaves it a speck in the middle.
+  constexpr double half_width = 0.18;
+  const double half_height = half_width * std::max(1, height) / std::max(1, width);
   glMatrixMode(GL_PROJECTION);
   glLoadIdentity();
-  glFrustum(-0.5, 0.5, -0.375, 0.375, 1.0, 1000.0);
+  glFrustum(-half_width, half_width, -half_height, half_height, 1.0, 1000.0);
   glMatrixMode(GL_MODELVIEW);
   glLoadIdentity();
   vec3f r, u, f;

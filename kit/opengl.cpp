@@ -43,6 +43,14 @@ void release_gl_of(int32_t kind, int32_t id, int32_t dialog) {
   }
 }
 
+bool current_gl_size(int32_t& width, int32_t& height) {
+  const gl_surface* s = gl().current;
+  if (!s) return false;
+  width = s->width;
+  height = s->height;
+  return true;
+}
+
 void resize_gl_of_window(int32_t handle) {
   gl_registry& g = gl();
   auto it = g.surfaces.find(key{target_window, handle, 0});

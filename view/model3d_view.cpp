@@ -229,6 +229,10 @@ void model3d_main() {
   kit::WMenuSetState(40055, kit::menu_enabled, 0);
   kit::WindowOutStatusBar(5, "Model 3D");
 
+  // The units are the drawing target's own, and the mouse reports in them:
+  // set on the main window instead, they leave the drag steps here in the
+  // window's default 0..1 and the view all but still.
+  kit::IGrSelect(kit::target_window, iwin_gl);
   kit::IGrColourModel(24);
   kit::IGrArea(0.0f, 0.0f, 1.0f, 1.0f);
   kit::IGrUnits(igrx_min, igry_min, igrx_max, igry_max);

@@ -24,6 +24,7 @@ constexpr int32_t btn_save_cut = 1191, btn_save_cut_all = 1385;
 // The modeless windows whose messages come through the main loop.
 constexpr int32_t dlg_rt_zoom = 102, dlg_orient = 106, dlg_info = 154;
 constexpr int32_t fld_orient_stereo = 1121;
+constexpr int32_t btn_rotate_typed = 1032;
 }  // namespace
 
 void loopmessage(bool& quit) {
@@ -69,7 +70,13 @@ void handlebutton() {
     if (dialog == dlg_info) close_info_current_image();
   } else if (dialog == dlg_orient) {
     slidedialogpushbutton();
-    updatesliderdialog(false, false, true);
+    // The typed angles are the orientation at the spindle angle shown:
+    // applying the spindle slider once more would rebuild the orientation
+    // from the image's own and undo them.
+    if (button == btn_rotate_typed)
+      updatesliderdialog(true, false, false);
+    else
+      updatesliderdialog(false, false, true);
   } else if (dialog == dlg_simulation) {
     simulation_slidedialogpushbutton();
     simulation_updatesliderdialog(false, false, true);

@@ -18,6 +18,7 @@
 #include <fnmatch.h>
 #include <sys/stat.h>
 
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 
@@ -107,6 +108,55 @@ struct chooser_state {
 
 chooser_state* the_chooser = nullptr;
 
+// The room a list gives its items' text: its width less its frame and
+// margins.
+int list_text_room(Widget list) {
+  Dimension width = 0, highlight = 0, shadow = 0, margin = 0;
+  XtVaGetValues(list, XmNwidth, &width, XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow,
+                XmNlistMarginWidth, &margin, nullptr);
+  return static_cast<int>(width) - 2 * (highlight + shadow + margin) - 4;
+}
+
+// The lists hold whole paths and show their last part.
+std::string shown_part(std::string path) {
+  while (path.size() > 1 && path.back() == '/') path.pop_back();
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string::npos ? path : path.substr(slash + 1);
+}
+
+int widest_item(Widget list) {
+  XmStringTable items = nullptr;
+  int count = 0;
+  XmRenderTable fonts = nullptr;
+  XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &fonts, nullptr);
+  int widest = 0;
+  for (int i = 0; i < count; ++i) {
+    XmString shown = xm_string(shown_part(from_xm_string(items[i])));
+    widest = std::max(widest, static_cast<int>(XmStringWidth(fonts, shown)));
+    XmStringFree(shown);
+  }
+  return widest;
+}
+
+// A chooser's box shares its width between the folder list and the file
+// list, and a list cuts what is wider than itself: the box grows until the
+// longest name of either list shows whole, as far as the screen allows.
+void fit_names(Widget fsb) {
+  if (!XtIsRealized(fsb)) return;
+  int short_by = 0;
+  for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
+    Widget list = XmFileSelectionBoxGetChild(fsb, child);
+    if (list && XtIsManaged(list)) short_by = std::max(short_by, widest_item(list) - list_text_room(list));
+  }
+  if (short_by <= 0) return;
+  Dimension width = 0;
+  XtVaGetValues(fsb, XmNwidth, &width, nullptr);
+  // Both lists take a share of the growth.
+  const int screen = WidthOfScreen(XtScreen(fsb));
+  const int wanted = std::min(static_cast<int>(width) + 2 * short_by + 8, screen - 40);
+  if (wanted > width) XtVaSetValues(fsb, XmNwidth, static_cast<Dimension>(wanted), nullptr);
+}
+
 // Lists the directory's files that match any pattern of the current filter
 // (the box's own search knows one pattern only).
 void search_files(Widget fsb, XtPointer data) {
@@ -139,6 +189,7 @@ void search_files(Widget fsb, XtPointer data) {
   XtVaSetValues(fsb, XmNfileListItems, items.empty() ? nullptr : items.data(), XmNfileListItemCount,
                 static_cast<int>(items.size()), XmNlistUpdated, True, nullptr);
   for (XmString s : items) XmStringFree(s);
+  fit_names(fsb);
 }
 
 void filter_chosen(Widget, XtPointer fsb, XtPointer data) {
@@ -300,6 +351,7 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
   common_ = {shell, box, "file", 0, {}};
   XmFileSelectionDoSearch(box, nullptr);
   XtManageChild(box);
+  fit_names(box);
   std::string chosen;
   run_until([&] {
     if (common_.answer != 1) return common_.answer != 0;
@@ -377,6 +429,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
     XmStringFree(s);
   }
   XtManageChild(box);
+  fit_names(box);
   std::string chosen;
   run_until([&] {
     if (common_.answer != 1) return common_.answer != 0;

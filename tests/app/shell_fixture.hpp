@@ -24,6 +24,7 @@
 #include "kit/model.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
+#include "tests/scratch_dir.hpp"
 
 namespace shell_test {
 
@@ -57,7 +58,7 @@ class scratch_dir {
  public:
   explicit scratch_dir(const std::string& tag) {
     static int serial = 0;
-    path_ = std::filesystem::path(TESS_BINARY_DIR) /
+    path_ = std::filesystem::path(tess_test::scratch_dir()) /
             ("scratch_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);

@@ -13,6 +13,7 @@
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/torvelle_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -24,7 +25,7 @@ using namespace tessaryne;
 
 TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   const std::filesystem::path old = std::filesystem::current_path();
-  const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / "indexing_commands";
+  const std::filesystem::path dir = std::filesystem::path(tess_test::scratch_dir()) / "indexing_commands";
   std::filesystem::create_directories(dir);
   std::filesystem::current_path(dir);
 

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "images/readnwrite_2d_detector_images.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
@@ -20,7 +21,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string scratch(const std::string& leaf) {
-  const fs::path dir = fs::path(TESS_BINARY_DIR) / "hbin_scratch";
+  const fs::path dir = fs::path(tess_test::scratch_dir()) / "hbin_scratch";
   fs::create_directories(dir);
   return (dir / leaf).string();
 }

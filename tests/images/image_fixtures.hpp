@@ -14,11 +14,14 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
+
+
 namespace image_test {
 
 using bytes_t = std::vector<unsigned char>;
 
-inline std::string scratch(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/" + name; }
+inline std::string scratch(const std::string& name) { return tess_test::scratch_dir() + "/" + name; }
 
 inline std::string write_bytes(const std::string& name, const bytes_t& b) {
   const std::string path = scratch(name);

@@ -15,6 +15,7 @@
 #include "image_fixtures.hpp"
 #include "images/numor_conversion.hpp"
 #include "images/readnwrite_2d_detector_images.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
@@ -179,7 +180,8 @@ class numor_conversion : public testing::Test {
   void SetUp() override {
     home_ = fs::current_path();
     const auto* info = testing::UnitTest::GetInstance()->current_test_info();
-    dir_ = fs::path(TESS_BINARY_DIR) / "numor_scratch" / (std::string(info->test_suite_name()) + "." + info->name());
+    dir_ = fs::path(tess_test::scratch_dir()) / "numor_scratch" /
+           (std::string(info->test_suite_name()) + "." + info->name());
     fs::remove_all(dir_);
     fs::create_directories(dir_);
     fs::current_path(dir_);

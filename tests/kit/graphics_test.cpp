@@ -15,6 +15,7 @@
 #include "kit/image_files.hpp"
 #include "kit/model3d.hpp"
 #include "kit/opengl.hpp"
+#include "tests/scratch_dir.hpp"
 
 namespace kit_test {
 namespace {
@@ -195,7 +196,7 @@ TEST(picture_files, png_bmp_and_jpeg_keep_the_picture) {
     int tolerance;
   };
   for (const row& f : {row{"pic.png", 0}, row{"pic.bmp", 0}, row{"pic.pcx", 0}, row{"pic.JPEG", 16}}) {
-    std::string path = std::string(TESS_BINARY_DIR) + "/" + f.name;
+    std::string path = tess_test::scratch_dir() + "/" + f.name;
     std::string why;
     ASSERT_TRUE(write_picture(path, r, why)) << why;
     raster back;
@@ -213,7 +214,7 @@ TEST(picture_files, png_bmp_and_jpeg_keep_the_picture) {
   odd.resize(5, 3, opaque);
   for (std::size_t i = 0; i < odd.pixels.size(); ++i) odd.pixels[i] = opaque | static_cast<uint32_t>(i * 0x0F1E2D);
   for (const char* name : {"odd.png", "odd.bmp", "odd.pcx"}) {
-    std::string path = std::string(TESS_BINARY_DIR) + "/" + name, why;
+    std::string path = tess_test::scratch_dir() + "/" + name, why;
     raster back;
     ASSERT_TRUE(write_picture(path, odd, why) && read_picture(path, back, why)) << name << ": " << why;
     EXPECT_EQ(back.pixels, odd.pixels) << name;
@@ -223,7 +224,7 @@ TEST(picture_files, png_bmp_and_jpeg_keep_the_picture) {
 }
 
 TEST(picture_files, damaged_files_are_refused_with_a_reason) {
-  std::string path = std::string(TESS_BINARY_DIR) + "/broken.bmp";
+  std::string path = tess_test::scratch_dir() + "/broken.bmp";
   raster r;
   std::string why;
   // A header cut short, and whole 24-bit headers of sizes no picture has
@@ -250,7 +251,7 @@ TEST(picture_files, damaged_files_are_refused_with_a_reason) {
     EXPECT_FALSE(read_picture(path, r, why)) << c.what;
     EXPECT_FALSE(why.empty()) << c.what;
   }
-  EXPECT_FALSE(read_picture(std::string(TESS_BINARY_DIR) + "/no-such-file.png", r, why));
+  EXPECT_FALSE(read_picture(tess_test::scratch_dir() + "/no-such-file.png", r, why));
 }
 
 TEST_F(drawing, bitmap_save_and_load_through_the_kit) {
@@ -259,7 +260,7 @@ TEST_F(drawing, bitmap_save_and_load_through_the_kit) {
   std::vector<int32_t> in(16, blue);
   in[0] = red;
   WBitmapGetData(b, in);
-  std::string path = std::string(TESS_BINARY_DIR) + "/kit_bitmap.png";
+  std::string path = tess_test::scratch_dir() + "/kit_bitmap.png";
   WBitmapSave(b, path);
   int32_t c = 0;
   WBitmapLoad(c, path, bitmap_load_new);
@@ -267,7 +268,7 @@ TEST_F(drawing, bitmap_save_and_load_through_the_kit) {
   std::vector<int32_t> out(16);
   WBitmapPutData(c, out);
   EXPECT_EQ(out, in);
-  WBitmapLoad(c, std::string(TESS_BINARY_DIR) + "/none.png", bitmap_load_into);
+  WBitmapLoad(c, tess_test::scratch_dir() + "/none.png", bitmap_load_into);
   EXPECT_NE(WInfoError(error_last), 0);
 }
 
@@ -336,7 +337,7 @@ TEST_F(drawing, a_3d_model_goes_into_an_svg_hardcopy) {
   EXPECT_EQ(WInfo3dInteger(2), 1);
   EXPECT_EQ(WInfo3dInteger(3), 10);
   W3dEye(0.5f, 0.5f, 5.0f, 0.5f, 0.5f, 0.0f);
-  std::string path = std::string(TESS_BINARY_DIR) + "/model.svg";
+  std::string path = tess_test::scratch_dir() + "/model.svg";
   std::remove(path.c_str());
   IGrHardcopySelect(1, hardcopy_svg);
   WHardcopyOptions(path);
@@ -365,7 +366,7 @@ TEST_F(drawing, a_3d_model_goes_into_a_bitmap_hardcopy) {
   W3dFacet(spike);
   W3dEye(0.5f, 0.5f, 5.0f, 0.5f, 0.5f, 0.0f);
   IGrColourN(red);
-  std::string path = std::string(TESS_BINARY_DIR) + "/model.png";
+  std::string path = tess_test::scratch_dir() + "/model.png";
   std::remove(path.c_str());
   IGrHardcopySelect(1, hardcopy_bitmap);
   WHardcopyOptions(path);

@@ -16,6 +16,7 @@
 #include "kit/graphics.hpp"
 #include "kit/hardcopy_vector.hpp"
 #include "kit/model3d.hpp"
+#include "tests/scratch_dir.hpp"
 
 namespace kit_test {
 namespace {
@@ -400,7 +401,7 @@ const format formats[] = {
 };
 
 found write_and_read(const format& f, const vector_page& page) {
-  std::string path = std::string(TESS_BINARY_DIR) + "/hardcopy_test." + f.name;
+  std::string path = tess_test::scratch_dir() + "/hardcopy_test." + f.name;
   std::remove(path.c_str());
   EXPECT_TRUE(detail::write_vector_hardcopy(f.driver, path, page)) << f.name;
   return f.read(slurp(path), page.width, page.height);
@@ -547,7 +548,7 @@ TEST_F(hardcopy, a_3d_model_goes_into_every_vector_file) {
   // Corners at +-0.1 of the half page from its middle, y downwards.
   const std::vector<pt> square{{360, 330}, {440, 330}, {440, 270}, {360, 270}};
   for (const format& f : formats) {
-    found got = f.read(draw(f.driver, std::string(TESS_BINARY_DIR) + "/model3d." + f.name), 800, 600);
+    found got = f.read(draw(f.driver, tess_test::scratch_dir() + "/model3d." + f.name), 800, 600);
     ASSERT_EQ(got.fault, "") << f.name;
     ASSERT_EQ(got.polygons.size(), 1u) << f.name;
     EXPECT_TRUE(same_polygon(got.polygons[0].points, square, 0.01 + f.tolerance)) << f.name;
@@ -565,11 +566,11 @@ TEST_F(hardcopy, a_3d_model_goes_into_every_vector_file) {
     for (std::size_t at = text.find(what); at != std::string::npos; at = text.find(what, at + 1)) ++n;
     return n;
   };
-  std::string svg = draw(hardcopy_svg, std::string(TESS_BINARY_DIR) + "/model3d.svg");
+  std::string svg = draw(hardcopy_svg, tess_test::scratch_dir() + "/model3d.svg");
   EXPECT_EQ(count(svg, "<polygon fill=\"#0000ff\""), 1u);
   EXPECT_EQ(count(svg, "stroke=\"#ff0000\""), 4u);
   EXPECT_TRUE(svg.ends_with("</svg>\n"));
-  std::string ps = draw(hardcopy_postscript, std::string(TESS_BINARY_DIR) + "/model3d.ps");
+  std::string ps = draw(hardcopy_postscript, tess_test::scratch_dir() + "/model3d.ps");
   EXPECT_EQ(count(ps, "0 0 1 setrgbcolor newpath 360 270 moveto"), 1u);
   EXPECT_EQ(count(ps, "closepath fill"), 1u);
   EXPECT_EQ(count(ps, "1 0 0 setrgbcolor"), 4u);
@@ -583,7 +584,7 @@ TEST_F(hardcopy, a_file_that_cannot_be_written_or_a_driver_without_files_is_an_e
     const char* file;
     int32_t error;
   };
-  const std::string writable = std::string(TESS_BINARY_DIR) + "/model3d.none";
+  const std::string writable = tess_test::scratch_dir() + "/model3d.none";
   const row rows[] = {{hardcopy_dxf, "/nonexistent-directory/model.dxf", 8},
                       {hardcopy_cgm, "/nonexistent-directory/model.cgm", 8},
                       {hardcopy_printer, writable.c_str(), 9}};

@@ -16,6 +16,7 @@
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
+#include "tests/scratch_dir.hpp"
 
 namespace {
 
@@ -37,7 +38,7 @@ TEST(command_lines, split_into_words_with_quotes) {
 }
 
 TEST(command_lines, run_without_a_shell) {
-  std::string dir = std::string(TESS_BINARY_DIR) + "/cmd";
+  std::string dir = tess_test::scratch_dir() + "/cmd";
   mkdir(dir.c_str(), 0755);
   std::string odd = dir + "/a b;touch injected";
   std::remove(odd.c_str());
@@ -94,7 +95,7 @@ TEST(os_services, environment_and_directories) {
   kit::IOsVariable("TESS_KIT_TEST_UNSET_VAR", v);
   EXPECT_EQ(v, "");
 
-  std::string dir = std::string(TESS_BINARY_DIR) + "/listing";
+  std::string dir = tess_test::scratch_dir() + "/listing";
   mkdir(dir.c_str(), 0755);
   mkdir((dir + "/sub.tif").c_str(), 0755);
   for (const char* n : {"b.tif", "a.tif", "c.hbin"}) std::fclose(std::fopen((dir + "/" + n).c_str(), "w"));

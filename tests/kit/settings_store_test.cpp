@@ -11,6 +11,7 @@
 #include <string>
 
 #include "kit/os.hpp"
+#include "tests/scratch_dir.hpp"
 
 namespace {
 
@@ -19,7 +20,7 @@ constexpr const char* key = "HKEY_CURRENT_USER\\Software\\Brindelow\\Tessaryne";
 class settings_store : public ::testing::Test {
  protected:
   void SetUp() override {
-    path_ = std::string(TESS_BINARY_DIR) + "/settings_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
+    path_ = tess_test::scratch_dir() + "/settings_" + ::testing::UnitTest::GetInstance()->current_test_info()->name();
     std::remove(path_.c_str());
     setenv("TESSARYNE_SETTINGS", path_.c_str(), 1);
   }

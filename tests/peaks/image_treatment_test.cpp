@@ -12,6 +12,7 @@
 
 #include "peaks/image_treatment.hpp"
 #include "peaks/peak_search.hpp"
+#include "tests/scratch_dir.hpp"
 #include "synthetic_image.hpp"
 
 namespace {
@@ -220,7 +221,7 @@ std::vector<unsigned char> file_bytes(const std::string& name) {
 
 TEST(RawSave, ByteLayoutClippingAndFailures) {
   const owned_image img = from_rows({{1, 2, 3, 4}, {4, 5, 6, 70000}, {7, 8, 9, -5}});
-  const std::string name = std::string(TESS_BINARY_DIR) + "/raw_save_test.bin";
+  const std::string name = tess_test::scratch_dir() + "/raw_save_test.bin";
   testing::internal::CaptureStdout();
   EXPECT_TRUE(save_zoomed_img(1, 3, 1, 2, img.cview(), name));
   const std::string out = testing::internal::GetCapturedStdout();
@@ -237,7 +238,7 @@ TEST(RawSave, ByteLayoutClippingAndFailures) {
   std::remove(name.c_str());
   // An unopenable file is a failure, not a success.
   testing::internal::CaptureStdout();
-  EXPECT_FALSE(save_zoomed_img(1, 2, 1, 2, img.cview(), std::string(TESS_BINARY_DIR) + "/no/such/dir/x.bin"));
+  EXPECT_FALSE(save_zoomed_img(1, 2, 1, 2, img.cview(), tess_test::scratch_dir() + "/no/such/dir/x.bin"));
   EXPECT_NE(testing::internal::GetCapturedStdout().find("=> Error: the file cannot be created"), std::string::npos);
 }
 

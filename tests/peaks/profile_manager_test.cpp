@@ -15,6 +15,7 @@
 #include <vector>
 
 #include "peaks/profile_fitting.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne::laue_pvprof_fitting {
@@ -60,7 +61,7 @@ void make_spot(const spot& s, bool noisy) {
   }
   df.y_calc.assign(df.n_points, 0.0f);
   prt_screen = false;
-  filecode = std::string(TESS_BINARY_DIR) + "/fit_spot";
+  filecode = tess_test::scratch_dir() + "/fit_spot";
   title = "Synthetic spot";
   filedat = filecode + ".xys";
   comment_hkl[0] = "  1  1  0";
@@ -194,7 +195,7 @@ TEST(ProfileFit, ProfilesThatCannotBeWeighedFailAndKeepTheStart) {
 }
 
 TEST(ProfileFit, ProfileFileIsReadBack) {
-  const std::string name = std::string(TESS_BINARY_DIR) + "/read_back.xys";
+  const std::string name = tess_test::scratch_dir() + "/read_back.xys";
   {
     std::ofstream out(name);
     out << "TITLE: Vertical and horizontal profile for image: a.hbin around reflection:   1  2  3\n"

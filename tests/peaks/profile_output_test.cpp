@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "peaks/profile_fitting.hpp"
+#include "tests/scratch_dir.hpp"
 
 namespace tessaryne::laue_pvprof_fitting {
 namespace {
@@ -35,7 +36,7 @@ void six_point_fit() {
   df.peak_pos = {2, 4, 1, 6};
   title = "Spot 1   ";
   filedat = "spot.xys  ";
-  filecode = std::string(TESS_BINARY_DIR) + "/spot";
+  filecode = tess_test::scratch_dir() + "/spot";
   comment_hkl[0] = "  1  2  3   ";
   comment_hkl[1] = " -1  0  2";
   n_ba = 2;

@@ -329,6 +329,27 @@ TEST_F(model3d_test, ViewOfTheWindowOpensAndClosesTheChild) {
   EXPECT_EQ(kit::headless::harness::menu_item(40054, next), nullptr);  // the child is gone
 }
 
+TEST_F(model3d_test, DragAcrossTheWindowTurnsTheView) {
+  std::vector<int32_t> img(32 * 64, 5);
+  xmin = 1, xmax = 40, ymin = 2, ymax = 20;
+  instrm_loaded = false;
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  const int32_t next = probe + 1;
+  // A quarter of the window's width (its units run to 1200) to the right
+  // turns the view by 45 degrees the other way; a drag up raises the eye.
+  float rotation = 0.0f, elevation = 0.0f;
+  h.drag(next, 300.0f, 400.0f, 600.0f, 400.0f)
+      .then([&] { rotation = obsangrot; })
+      .drag(next, 600.0f, 400.0f, 600.0f, 300.0f)
+      .then([&] { elevation = obsangelev; })
+      .close(next);
+  view_3d(cimage_i32{img.data(), 32, 64});
+  EXPECT_NEAR(rotation, -45.0f - 45.0f, 0.5f);
+  EXPECT_NEAR(elevation, 22.5f + 100.0f * 180.0f / 800.0f, 0.5f);
+}
+
 TEST_F(model3d_test, LargeViewIsBinnedAndReportedInMillimetres) {
   // 450 x 600 pixels: 270 000, binned by 3 into 150 x 200 cells.
   std::vector<int32_t> img(450 * 600, 7);

@@ -10,6 +10,7 @@
 #include <X11/extensions/XTest.h>
 #include <X11/keysym.h>
 #include <Xm/MessageB.h>
+#include <Xm/Scale.h>
 #include <Xm/Xm.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -23,18 +24,24 @@
 #include <filesystem>
 #include <fstream>
 #include <functional>
+#include <memory>
 #include <string>
 #include <thread>
+#include <utility>
 #include <vector>
 
 #include "app/commands/cycle_subs.hpp"
+#include "app/dialogs/orient_window.hpp"
+#include "app/dialogs/peak_search_dialogs.hpp"
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
+#include "dialogs/laue_siml_gui_modl.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "dialogs/orientation_dialogs.hpp"
 #include "images/binary_files.hpp"
 #include "kit/backend.hpp"
+#include "kit/codes.hpp"
 #include "kit/image_files.hpp"
 #include "kit/input.hpp"
 #include "kit/model.hpp"
@@ -57,6 +64,9 @@ using clock_type = std::chrono::steady_clock;
 constexpr int32_t image_rows = 400, image_cols = 800;
 constexpr int32_t dlg_orient = 106;
 constexpr int32_t fld_angles[3] = {1013, 1014, 1015};
+constexpr int32_t fld_tracks[3] = {1010, 1042, 1012};
+constexpr int32_t fld_lower[3] = {1017, 1018, 1019}, fld_upper[3] = {1020, 1021, 1022};
+constexpr int32_t btn_rotate_typed = 1032;
 
 // ---- the user's hands: events through the X server ---------------------------
 
@@ -98,6 +108,31 @@ void type(const std::string& text) {
   for (char c : text) key(c == '.' ? XK_period : static_cast<KeySym>(c));
 }
 
+// What a person does to replace a field's text: click into it, go to its
+// end and rub the old text out.
+void retype(Widget field, const std::string& text) {
+  click(field);
+  key(XK_End);
+  for (int i = 0; i < 20; ++i) key(XK_BackSpace);
+  type(text);
+}
+
+// A drag with the left button, in steps, as a hand moves.
+void drag(Widget w, int dx, int dy) {
+  Display* d = mt::display();
+  pointer_to(w);
+  XTestFakeButtonEvent(d, 1, True, CurrentTime);
+  for (int k = 1; k <= 10; ++k) XTestFakeRelativeMotionEvent(d, dx / 10, dy / 10, CurrentTime);
+  XTestFakeButtonEvent(d, 1, False, CurrentTime);
+  XFlush(d);
+}
+
+int scale_value(Widget w) {
+  int v = -1;
+  if (w) XmScaleGetValue(w, &v);
+  return v;
+}
+
 // Mapped top-level windows of that title: without a window manager the
 // shells are the root's own children.
 int count_windows(const char* title) {
@@ -130,7 +165,8 @@ struct step {
 
 class script {
  public:
-  explicit script(std::vector<step> steps) : steps_(std::move(steps)) {}
+  // `why` is where the checks say what they saw, told with a step that fails.
+  script(std::vector<step> steps, const std::string& why) : steps_(std::move(steps)), why_(why) {}
 
   void start() {
     watchdog_ = std::thread([this] {
@@ -173,7 +209,8 @@ class script {
       ++at_;
       acted_ = false;
     } else if (clock_type::now() > deadline_) {
-      ADD_FAILURE() << "step \"" << s.name << "\" did not finish within " << s.seconds << " s";
+      ADD_FAILURE() << "step \"" << s.name << "\" did not finish within " << s.seconds << " s"
+                    << (why_.empty() ? "" : ": " + why_);
       // Straight to the end: the program is asked to quit.
       at_ = steps_.size() - 2;
       acted_ = false;
@@ -182,6 +219,7 @@ class script {
   }
 
   std::vector<step> steps_;
+  const std::string& why_;
   std::size_t at_ = 0;
   bool acted_ = false;
   clock_type::time_point deadline_{};
@@ -287,6 +325,37 @@ bool image_where_the_view_puts_it(std::string& why) {
   return true;
 }
 
+// The 3D view's picture: GL clears the whole window (its four corners show
+// the clear colour) and the model covers a good part of it.
+bool drawn_over_most_of(const kit::raster& r, std::string& why) {
+  if (r.width < 100 || r.height < 100) {
+    why = "the 3D window's drawing area is " + std::to_string(r.width) + " x " + std::to_string(r.height);
+    return false;
+  }
+  const uint32_t clear = rgb(r, 1, 1);
+  for (auto [x, y] : {std::pair{r.width - 2, 1}, {1, r.height - 2}, {r.width - 2, r.height - 2}})
+    if (rgb(r, x, y) != clear) {
+      why = "the 3D view's corners differ: the surface does not cover its window";
+      return false;
+    }
+  int left = r.width, right = -1, top = r.height, bottom = -1;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x)
+      if (rgb(r, x, y) != clear) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  if (right - left < r.width * 2 / 5 || bottom - top < r.height * 2 / 5) {
+    why = "the model spans (" + std::to_string(left) + ", " + std::to_string(top) + ") to (" + std::to_string(right) +
+          ", " + std::to_string(bottom) + ") of a " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+          " window";
+    return false;
+  }
+  return true;
+}
+
 TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
   const std::filesystem::path dir =
       std::filesystem::path(TESS_BINARY_DIR) / ("desktop_job_" + std::to_string(getpid()));
@@ -369,6 +438,31 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                    [stable_since, focus_in] {
                      if (!focus_in(fld_angles[2])()) *stable_since = clock_type::now() + std::chrono::hours(1);
                      return clock_type::now() - *stable_since > std::chrono::milliseconds(500);
+                   },
+                   3.0});
+  // Angles between whole degrees: each slider's window is the degree that
+  // holds the angle, the slider at the fraction of it.
+  steps.push_back({"type fractional angles and rotate to them",
+                   [] {
+                     const char* typed[3] = {"20.5", "30.25", "37.75"};
+                     for (int k = 0; k < 3; ++k) retype(mt::field_widget(dlg_orient, fld_angles[k]), typed[k]);
+                     click(mt::field_widget(dlg_orient, btn_rotate_typed));
+                   },
+                   [] {
+                     using namespace tessaryne;
+                     return std::abs(phi_x - 20.5f) < 1e-3f && std::abs(phi_y - 30.25f) < 1e-3f &&
+                            std::abs(phi_z - 37.75f) < 1e-3f;
+                   }});
+  steps.push_back({"the sliders stand between the whole degrees", nullptr,
+                   [] {
+                     const int want_lower[3] = {20, 30, 37}, want_pos[3] = {50, 25, 75};
+                     const kit::dialog_model& d = kit::state().dialogs.at(dlg_orient);
+                     for (int k = 0; k < 3; ++k) {
+                       if (scale_value(mt::field_widget(dlg_orient, fld_tracks[k])) != want_pos[k]) return false;
+                       if (std::atoi(d.field(fld_lower[k])->text.c_str()) != want_lower[k]) return false;
+                       if (std::atoi(d.field(fld_upper[k])->text.c_str()) != want_lower[k] + 1) return false;
+                     }
+                     return true;
                    },
                    3.0});
   steps.push_back({"screenshot of the orienting angles",
@@ -454,6 +548,98 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                      return true;
                    },
                    1.0});
+  // A peak search from its menu: the count in the status bar, the markers
+  // on the image in a colour that shows on the black default scheme.
+  auto before_search = std::make_shared<kit::raster>();
+  steps.push_back({"clear the marked peaks",
+                   [before_search] {
+                     for (int32_t r = 1; r <= image_rows; ++r)
+                       for (int32_t c = 1; c <= image_cols; ++c) tessaryne::mask2d(r, c, 1) = 0;
+                     tessaryne::putpaint();
+                   },
+                   [before_search] {
+                     mt::settle();
+                     return mt::capture(mt::canvas(0), *before_search);
+                   }});
+  // The window lies over the image, where F5 would reach it rather than the
+  // main window: closed from its menu item.
+  steps.push_back({"open Windows", [] { click(mt::menu_item(0, 40145)); },
+                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_orienting_angles)); }});
+  steps.push_back({"the menu item closes the orienting angles",
+                   [] { click(mt::menu_item(0, tessaryne::cmd_orienting_angles)); },
+                   [] { return !kit::state().dialogs.count(dlg_orient); }});
+  steps.push_back({"open Peaks Tools", [] { click(mt::menu_item(0, 40014)); },
+                   [] { return on_screen(mt::menu_item(0, 40001)); }});
+  steps.push_back({"choose the peak search", [] { click(mt::menu_item(0, 40001)); },
+                   [] { return on_screen(mt::dialog_shell(tessaryne::dlg_peak_finding)); }});
+  // The spots of the test image are a few pixels across: a radius of 4.
+  steps.push_back({"type the peak radius and OK",
+                   [] {
+                     retype(mt::field_widget(tessaryne::dlg_peak_finding, 1002), "4");
+                     click(mt::field_widget(tessaryne::dlg_peak_finding, kit::button_ok));
+                   },
+                   [] {
+                     return !kit::state().dialogs.count(tessaryne::dlg_peak_finding) &&
+                            kit_test::label_of(mt::status_part(0, 1)) == "5 peaks found in image 1";
+                   },
+                   20.0});
+  steps.push_back({"the markers drawn",
+                   nullptr,
+                   [before_search, &why] {
+                     mt::settle();
+                     kit::raster after;
+                     if (!mt::capture(mt::canvas(0), after) || after.width != before_search->width ||
+                         after.height != before_search->height)
+                       return false;
+                     // The markers are the pixels that changed, in colours the
+                     // picture did not have before.
+                     std::size_t marked = 0;
+                     for (std::size_t i = 0; i < after.pixels.size(); ++i)
+                       marked += (after.pixels[i] & 0xFFFFFFu) != (before_search->pixels[i] & 0xFFFFFFu);
+                     why = marked > 100 ? "" : "the peak search drew " + std::to_string(marked) + " pixels";
+                     return marked > 100;
+                   },
+                   5.0});
+  steps.push_back({"screenshot of the peak markers", [] { save_screenshot(mt::window_shell(0), "desktop_peaks.png"); },
+                   nullptr});
+  // The 3D view of the area shown: the surface fills its window, and a drag
+  // turns it.
+  auto model_before = std::make_shared<kit::raster>();
+  steps.push_back({"open Image Tools", [] { click(mt::menu_item(0, 40005)); },
+                   [] { return on_screen(mt::menu_item(0, 40023)); }});
+  steps.push_back({"choose the 3D view", [] { click(mt::menu_item(0, 40023)); },
+                   [] { return tessaryne::iwin_gl != 0 && on_screen(mt::canvas(tessaryne::iwin_gl)); }, 20.0});
+  steps.push_back({"screenshot of the 3D view",
+                   [] {
+                     mt::settle();
+                     save_screenshot(mt::window_shell(tessaryne::iwin_gl), "desktop_3d.png");
+                   },
+                   nullptr});
+  steps.push_back({"the surface fills its window", nullptr,
+                   [model_before, &why] {
+                     mt::settle();
+                     if (!mt::capture(mt::canvas(tessaryne::iwin_gl), *model_before)) return false;
+                     const bool ok = drawn_over_most_of(*model_before, why);
+                     if (ok) why.clear();
+                     return ok;
+                   },
+                   5.0});
+  auto turned_from = std::make_shared<float>();
+  steps.push_back({"a drag turns the surface",
+                   [turned_from] {
+                     *turned_from = tessaryne::obsangrot;
+                     drag(mt::canvas(tessaryne::iwin_gl), 120, 40);
+                   },
+                   [turned_from, model_before] {
+                     if (std::abs(tessaryne::obsangrot - *turned_from) < 5.0f) return false;
+                     mt::settle();
+                     kit::raster now;
+                     return mt::capture(mt::canvas(tessaryne::iwin_gl), now) && now.pixels != model_before->pixels;
+                   }});
+  steps.push_back({"screenshot of the turned 3D view",
+                   [] { save_screenshot(mt::window_shell(tessaryne::iwin_gl), "desktop_3d_turned.png"); }, nullptr});
+  steps.push_back({"closing the 3D view", [] { kit::user_close_window(tessaryne::iwin_gl); },
+                   [] { return !mt::canvas(tessaryne::iwin_gl); }});
   steps.push_back({"a menu still opens", [] { click(mt::menu_item(0, 40111)); },
                    [] { return on_screen(mt::menu_item(0, tessaryne::cmd_open)); }});
   // The last two steps end the run: Escape closes the menu, the close box
@@ -461,13 +647,19 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
   steps.push_back({"ask to quit",
                    [] {
                      key(XK_Escape);
-                     kit::user_close_window(0);
+                     // After a failed step the 3D view may still run its own
+                     // loop, which takes the main window's messages too: it
+                     // goes first, and the next try asks again.
+                     if (tessaryne::iwin_gl != 0 && mt::canvas(tessaryne::iwin_gl))
+                       kit::user_close_window(tessaryne::iwin_gl);
+                     else
+                       kit::user_close_window(0);
                    },
                    [] { return mt::common_dialog() && on_screen(XtParent(mt::common_dialog())); }});
   steps.push_back(
       {"answer Yes", [] { click(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
-  script s(std::move(steps));
+  script s(std::move(steps), why);
   s.start();
   const int status = tessaryne::run_tessaryne();
   s.stop();

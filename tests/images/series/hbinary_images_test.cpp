@@ -13,6 +13,7 @@
 #include "images/readnwrite_2d_detector_images.hpp"
 #include "images/series/hbin_series.hpp"
 #include "laue/job/job_state.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
@@ -21,7 +22,7 @@ namespace {
 namespace fs = std::filesystem;
 
 std::string scratch(const std::string& leaf) {
-  const fs::path dir = fs::path(TESS_BINARY_DIR) / "hbinary_scratch";
+  const fs::path dir = fs::path(tess_test::scratch_dir()) / "hbinary_scratch";
   fs::create_directories(dir);
   return (dir / leaf).string();
 }

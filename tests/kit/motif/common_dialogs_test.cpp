@@ -61,11 +61,14 @@ void answer(std::function<void()> step, std::function<bool()> ready = [] { retur
     return mt::common_dialog() && on_screen(XtParent(mt::common_dialog())) && ready();
   };
   when_ready(shown, [step = std::move(step)] {
+    Widget answered = mt::common_dialog();
     step();
+    // Only the dialog this step answered: a second later the next test may
+    // have a dialog of its own open.
     mt::when_idle(
-        [] {
+        [answered] {
           Widget box = mt::common_dialog();
-          if (!box) return;
+          if (!box || box != answered) return;
           ADD_FAILURE() << "the dialog was left open";
           Widget cancel = XmIsFileSelectionBox(box) ? XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON)
                                                     : XmMessageBoxGetChild(box, XmDIALOG_CANCEL_BUTTON);
@@ -173,6 +176,48 @@ TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {
   kit::WSelectFile("All files|*.*|", 0, name, "Open");
   EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), 2);
   EXPECT_EQ(name, "unchanged");
+}
+
+// A list shows what fits its width and cuts the rest: long names of an
+// image series (and their folder) show whole.
+TEST_F(MotifCommonDialogs, FileChooserShowsLongNamesWhole) {
+  open_main_window(700, 300);
+  scratch s;
+  const std::string long_name = "nickel_on_the_cryostat_at_ten_kelvin_after_annealing_0001.tif";
+  std::ofstream(s.dir + "/" + long_name) << "x";
+  const std::string long_folder = s.dir + "/a_folder_for_the_second_series_of_the_experiment";
+  mkdir(long_folder.c_str(), 0700);
+  std::string name = s.dir + "/";
+  answer(
+      [] {
+        Widget box = mt::common_dialog();
+        for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
+          Widget list = XmFileSelectionBoxGetChild(box, child);
+          XmStringTable items = nullptr;
+          int count = 0;
+          XmRenderTable fonts = nullptr;
+          Dimension width = 0, highlight = 0, shadow = 0, margin = 0;
+          XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &fonts, XmNwidth, &width,
+                        XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, XmNlistMarginWidth, &margin,
+                        nullptr);
+          // The lists hold whole paths and show the last part.
+          for (int i = 0; i < count; ++i) {
+            std::string shown = xm_to_text(items[i]);
+            while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+            shown = shown.substr(shown.rfind('/') + 1);
+            XmString s = XmStringCreateLocalized(shown.data());
+            EXPECT_LE(XmStringWidth(fonts, s), width - 2 * (highlight + shadow + margin)) << shown << " is cut";
+            XmStringFree(s);
+          }
+        }
+        mt::settle();
+        save_screenshot(XtParent(box), "file_chooser_long_names.png");
+        press(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
+      },
+      [] { return list_items(XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_LIST)).size() == 1; });
+  kit::WSelectFile("Images|*.tif|", 0, name, "Open Laue Image");
+  unlink((s.dir + "/" + long_name).c_str());
+  rmdir(long_folder.c_str());
 }
 
 TEST_F(MotifCommonDialogs, DirectoryAndColourChoosers) {

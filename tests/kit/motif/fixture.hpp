@@ -8,10 +8,13 @@
 #include <Xm/PushB.h>
 #include <Xm/ToggleB.h>
 #include <Xm/Xm.h>
+#include <unistd.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <string>
+#include <system_error>
 
 #include "app/resources/resources.hpp"
 #include "kit/codes.hpp"
@@ -127,11 +130,19 @@ inline void when_ready(std::function<bool()> ready, std::function<void()> step, 
 // The dialog of `dialog` on screen.
 inline bool dialog_on_screen(int32_t dialog) { return on_screen(mt::dialog_shell(dialog)); }
 
+// Screenshots stay in the build folder, for a person to look at. Two runs
+// of the suite at once write the same names: each writes a file of its own
+// and renames it into place, so that the picture there is always whole.
 inline void save_screenshot(Widget w, const std::string& name) {
   kit::raster r;
   ASSERT_TRUE(mt::capture(w, r)) << name;
   std::string why;
-  EXPECT_TRUE(kit::write_picture(std::string(TESS_BINARY_DIR) + "/" + name, r, why)) << why;
+  const std::string dir = TESS_BINARY_DIR;
+  const std::string own = dir + "/.screenshot_" + std::to_string(::getpid()) + "_" + name;
+  ASSERT_TRUE(kit::write_picture(own, r, why)) << why;
+  std::error_code ec;
+  std::filesystem::rename(own, dir + "/" + name, ec);
+  EXPECT_FALSE(ec) << name << ": " << ec.message();
 }
 
 }  // namespace kit_test

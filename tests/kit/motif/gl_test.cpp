@@ -8,6 +8,7 @@
 
 #include "kit/graphics.hpp"
 #include "kit/opengl.hpp"
+#include "tests/scratch_dir.hpp"
 #include "triangle.hpp"
 
 extern char** environ;
@@ -18,7 +19,7 @@ namespace {
 
 // The reference picture, drawn by a program of its own on OSMesa.
 bool reference_pixels(kit::raster& out, std::string& why) {
-  const std::string file = std::string(TESS_BINARY_DIR) + "/triangle_osmesa.png";
+  const std::string file = tess_test::scratch_dir() + "/triangle_osmesa.png";
   std::string prog = TESS_GL_REFERENCE;
   char* argv[] = {prog.data(), const_cast<char*>(file.c_str()), nullptr};
   pid_t pid = 0;

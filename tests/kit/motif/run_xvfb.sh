@@ -1,11 +1,48 @@
 #!/bin/sh
 # Runs a test binary on a virtual X server of its own: run_xvfb.sh "<server
-# options>" <binary> [arguments]. Without xvfb-run the tests are skipped
-# (exit 77, which CTest reports as skipped) rather than failed.
+# options>" <binary> [arguments]. Without Xvfb the tests are skipped (exit
+# 77, which CTest reports as skipped) rather than failed.
+#
+# The server picks a free display number itself (-displayfd) and says which
+# once it accepts clients: a number chosen beforehand from the lock files, as
+# "xvfb-run -a" does, is taken by a second run starting at the same moment,
+# and one of the two then fails to start its server.
 server="$1"
 shift
-if ! command -v xvfb-run >/dev/null 2>&1; then
-  echo "xvfb-run is not installed: the Motif backend's tests are skipped (scripts/setup installs xvfb and xauth)"
+if ! command -v Xvfb >/dev/null 2>&1; then
+  echo "Xvfb is not installed: the Motif backend's tests are skipped (scripts/setup installs xvfb and xauth)"
   exit 77
 fi
-exec xvfb-run -a -s "$server" "$@"
+scratch=$(mktemp -d "${TMPDIR:-/tmp}/tess_xvfb.XXXXXX") || exit 1
+: >"$scratch/display"
+# shellcheck disable=SC2086 # the server options are words of their own
+Xvfb -displayfd 3 -nolisten tcp $server 3>>"$scratch/display" 2>"$scratch/server.log" &
+xvfb=$!
+# A run stopped from outside (a test timeout) takes its server with it.
+child=
+trap 'kill $child "$xvfb" 2>/dev/null; rm -rf "$scratch"; exit 1' INT TERM HUP
+# The number arrives with its line end when the server is ready.
+tries=0
+until [ "$(wc -l <"$scratch/display")" -ge 1 ]; do
+  if ! kill -0 "$xvfb" 2>/dev/null || [ "$tries" -ge 300 ]; then
+    echo "Xvfb did not start:"
+    cat "$scratch/server.log"
+    kill "$xvfb" 2>/dev/null
+    rm -rf "$scratch"
+    exit 1
+  fi
+  tries=$((tries + 1))
+  sleep 0.1
+done
+DISPLAY=":$(cat "$scratch/display")"
+export DISPLAY
+unset XAUTHORITY
+# In the background, so that the trap runs while the test does.
+"$@" &
+child=$!
+wait "$child"
+status=$?
+kill "$xvfb" 2>/dev/null
+wait "$xvfb" 2>/dev/null
+rm -rf "$scratch"
+exit "$status"

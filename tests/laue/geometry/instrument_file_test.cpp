@@ -175,7 +175,9 @@ TEST(InstrumentFile, MissingFileLeavesANewRecord) {
   d.np_h = 7;
   read_laue_instrm(path, d, {.regions = &regions});
   EXPECT_TRUE(error_laue_mod);
-  EXPECT_EQ(error_mess_laue_mod, "Read_Laue_Instrm -> Error opening the file: " + path);
+  // A long build folder makes the message longer than it holds.
+  EXPECT_EQ(error_mess_laue_mod,
+            ("Read_Laue_Instrm -> Error opening the file: " + path).substr(0, error_mess_laue_mod_length));
   EXPECT_EQ(d.np_h, 0);
   EXPECT_EQ(d.x_max, 0.0f);
   EXPECT_EQ(regions.nrect, 0);

@@ -8,11 +8,12 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace laue_test {
 
-inline std::string scratch(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/" + name; }
+inline std::string scratch(const std::string& name) { return tess_test::scratch_dir() + "/" + name; }
 
 // Writes the text to a scratch file and returns its path.
 inline std::string write_file(const std::string& name, const std::string& text) {

@@ -12,6 +12,7 @@
 #include "laue/refinement/torvelle_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "tests/laue/test_job.hpp"
+#include "tests/scratch_dir.hpp"
 
 namespace {
 
@@ -27,7 +28,7 @@ std::vector<std::string> read_lines(const std::string& path) {
 struct in_scratch_dir {
   std::filesystem::path old;
   explicit in_scratch_dir(const std::string& name) : old(std::filesystem::current_path()) {
-    const std::filesystem::path dir = std::filesystem::path(TESS_BINARY_DIR) / name;
+    const std::filesystem::path dir = std::filesystem::path(tess_test::scratch_dir()) / name;
     std::filesystem::remove_all(dir);
     std::filesystem::create_directories(dir);
     std::filesystem::current_path(dir);

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "laue/refinement/torvelle_mod.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -19,7 +20,7 @@ using namespace tessaryne::torvelle_mod;
 namespace fs = std::filesystem;
 
 std::string scratch_file(const std::string& name, const std::string& text) {
-  const fs::path dir = fs::path(TESS_BINARY_DIR) / "readers";
+  const fs::path dir = fs::path(tess_test::scratch_dir()) / "readers";
   fs::create_directories(dir);
   const std::string p = (dir / name).string();
   std::ofstream(p) << text;
@@ -36,7 +37,11 @@ std::vector<std::string> lines_of(const std::string& p) {
 int32_t open_log(const std::string& name) {
   vorx::unit_options opt{vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false};
   int st = 0;
-  return vorx::open_free_unit((fs::path(TESS_BINARY_DIR) / "readers" / name).string(), opt, st);
+  // The folder may not be there yet: the test that opens a log first in a
+  // process of its own finds a fresh scratch folder.
+  const fs::path dir = fs::path(tess_test::scratch_dir()) / "readers";
+  fs::create_directories(dir);
+  return vorx::open_free_unit((dir / name).string(), opt, st);
 }
 
 TEST(PeaksFileAndOrient, EitherOrderAnyCaseAndItsFailures) {
@@ -105,7 +110,7 @@ TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
   EXPECT_EQ(list.cal(3, 1).indices, (vorx::vec3f{{1.0f, -2.0f, 3.0f}}));
   EXPECT_EQ(list.obs(4, 1).int_obs, 0.0f) << "slots past the set stay initialised";
   EXPECT_FLOAT_EQ(list.obs(5, 2).int_obs, 50.0f);
-  const auto lines = lines_of((fs::path(TESS_BINARY_DIR) / "readers" / "two.log").string());
+  const auto lines = lines_of((fs::path(tess_test::scratch_dir()) / "readers" / "two.log").string());
   EXPECT_NE(std::find(lines.begin(), lines.end(), "      Set #  1   45.000       3"), lines.end());
   EXPECT_NE(std::find(lines.begin(), lines.end(), " => Total number of unindexed spots:      1"), lines.end());
 
@@ -258,7 +263,7 @@ TEST(VaryLines, ConditionsBlockAndItsFailures) {
   EXPECT_EQ(cond.maxfun, 100 * (7 + 1)) << "no maxfun: 100 per free parameter and one";
   EXPECT_EQ(nv, 2);
   EXPECT_EQ(lines, (std::vector<std::string>{"VARY  Cell", "vary phi_x"}));
-  const auto logged = lines_of((fs::path(TESS_BINARY_DIR) / "readers" / "cond.log").string());
+  const auto logged = lines_of((fs::path(tess_test::scratch_dir()) / "readers" / "cond.log").string());
   EXPECT_NE(std::find(logged.begin(), logged.end(), "      Tolerance for convergence:  0.20000E-03"), logged.end());
 
   read_vary_and_conditions(scratch_file("c2.kxl", "LSQ_CONDITIONS\n boxp 300\nEND\nVARY a\n"), ok);
@@ -301,7 +306,8 @@ TEST(ObsCalcListing, ListsSpotsOnTheDetectorAndReturnsTheLastSet) {
   vorx::close_unit(log);
   EXPECT_EQ(n, 2);
   EXPECT_NEAR(rms, std::sqrt((0.01f + 0.04f) / 2.0f), 1e-6f);
-  const auto lines = lines_of((fs::path(TESS_BINARY_DIR) / "readers" / "obscal.log").string());
+  const auto lines = lines_of((fs::path(tess_test::scratch_dir()) / "readers" / "obscal.log").string());
+  ASSERT_GE(lines.size(), 8u);
   EXPECT_EQ(lines[1], " => List of observed and calculated Laue spot positions for set #  1");
   EXPECT_EQ(lines[2], "    With spindle angle:    10.000");
   EXPECT_EQ(lines[5], "        1     1.000     0.000     1.300     0.000     0.300       1    2   -3         1234.");

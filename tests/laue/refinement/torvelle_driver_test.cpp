@@ -13,6 +13,7 @@
 #include <vector>
 
 #include "laue/refinement/torvelle_manager.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -42,7 +43,7 @@ bool has_line(const std::vector<std::string>& lines, const std::string& want) {
 struct in_dir {
   fs::path old = fs::current_path();
   explicit in_dir(const std::string& name) {
-    const fs::path p = fs::path(TESS_BINARY_DIR) / name;
+    const fs::path p = fs::path(tess_test::scratch_dir()) / name;
     fs::remove_all(p);
     fs::create_directories(p);
     fs::current_path(p);

@@ -16,12 +16,13 @@
 #include "laue/simulation/laue_intensity_mod.hpp"
 #include "laue/simulation/laue_siml_modl.hpp"
 #include "tests/laue/test_job.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 
 namespace sim_test {
 
-inline std::string scratch(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/" + name; }
+inline std::string scratch(const std::string& name) { return tess_test::scratch_dir() + "/" + name; }
 
 inline std::vector<std::string> read_lines(const std::string& path) {
   std::ifstream in(path);

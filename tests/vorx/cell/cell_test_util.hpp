@@ -14,12 +14,13 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace cell_test {
 
-inline std::string scratch(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/" + name; }
+inline std::string scratch(const std::string& name) { return tess_test::scratch_dir() + "/" + name; }
 
 inline std::vector<std::string> split_lines(const std::string& text) {
   std::vector<std::string> lines;

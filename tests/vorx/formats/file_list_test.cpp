@@ -5,13 +5,14 @@
 #include <fstream>
 #include <string>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/formats/file_list.hpp"
 
 namespace vorx {
 namespace {
 
 TEST(FileList, ReadsEveryLineAndCutsLongOnes) {
-  const std::string name = std::string(TESS_BINARY_DIR) + "/file_list_three.txt";
+  const std::string name = tess_test::scratch_dir() + "/file_list_three.txt";
   {
     std::ofstream f(name);
     f << "TITLE  one\n" << std::string(300, 'x') << "\n   indented  \n";
@@ -41,7 +42,7 @@ TEST(FileList, MissingFileContainsNothing) {
   EXPECT_TRUE(list.lines.empty());
 
   // A later success leaves the failure standing.
-  const std::string name = std::string(TESS_BINARY_DIR) + "/file_list_one.txt";
+  const std::string name = tess_test::scratch_dir() + "/file_list_one.txt";
   { std::ofstream(name) << "one\n"; }
   file_to_filelist(name, list);
   EXPECT_EQ(list.line_count, 1);

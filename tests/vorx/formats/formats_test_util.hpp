@@ -9,6 +9,9 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
+
+
 namespace vorx::test {
 
 // The lines of a text block, one per "\n".
@@ -19,7 +22,7 @@ inline std::vector<std::string> lines_of(const std::string& text) {
   return out;
 }
 
-inline std::string scratch_path(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/" + name; }
+inline std::string scratch_path(const std::string& name) { return tess_test::scratch_dir() + "/" + name; }
 
 inline std::string write_scratch(const std::string& name, const std::string& text) {
   const std::string p = scratch_path(name);

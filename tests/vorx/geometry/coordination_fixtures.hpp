@@ -10,6 +10,7 @@
 #include <utility>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -56,7 +57,7 @@ inline std::vector<std::string> read_lines(const std::string& path) {
   return lines;
 }
 
-inline std::string scratch_path(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/" + name; }
+inline std::string scratch_path(const std::string& name) { return tess_test::scratch_dir() + "/" + name; }
 
 // Runs body(unit) with a unit open on a scratch file and returns the lines written.
 template <class Body>

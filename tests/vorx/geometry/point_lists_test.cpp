@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "coordination_fixtures.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/geometry/point_lists.hpp"
 #include "vorx/text_math/linear_algebra.hpp"
@@ -111,7 +112,7 @@ TEST_F(SetNewAsymunit, DoubledCellSplitsTheAtom) {
   atom_list_type out;
   // The debugging file goes to the working directory: keep it in scratch space.
   const std::filesystem::path here = std::filesystem::current_path();
-  std::filesystem::current_path(TESS_BINARY_DIR);
+  std::filesystem::current_path(tess_test::scratch_dir());
   set_new_asymunit(g, old, doubling, vec3f{}, out, std::nullopt, true);
   const auto dbg = read_lines("similar_debug.lis");
   std::filesystem::current_path(here);

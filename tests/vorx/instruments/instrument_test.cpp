@@ -8,6 +8,7 @@
 #include <fstream>
 
 #include "numor_fixture.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/instruments/qvt_instrm_data.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -16,7 +17,7 @@ namespace {
 using namespace vorx;
 
 std::string file(const std::string& name, const std::string& text) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
+  const std::string path = tess_test::scratch_dir() + "/" + name;
   std::ofstream(path) << text;
   return path;
 }
@@ -90,7 +91,8 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
     const std::string p = file("bad_instr.txt", r.text);
     init_err_qvtdata();
     read_current_instrm(p);
-    EXPECT_EQ(err_qvtdata_mess, "Error in file: " + p + r.ending) << r.text;
+    // The message holds 150 characters: a long build folder cuts its end.
+    EXPECT_EQ(err_qvtdata_mess, ("Error in file: " + p + r.ending).substr(0, 150)) << r.text;
     std::remove(p.c_str());
   }
   const std::string alpha = file("alpha.txt", "ALPHA_FILE /nonexistent/alphas\n");
@@ -108,7 +110,7 @@ TEST_F(instrument, defaults_keyword_round_trip_and_ub_update) {
   const mat3f p = current_orient.ub * current_orient.ubinv;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(p(i, j), i == j ? 1.0f : 0.0f, 1e-4f);
-  const std::string path = std::string(TESS_BINARY_DIR) + "/written_instr.txt";
+  const std::string path = tess_test::scratch_dir() + "/written_instr.txt";
   {
     unit_options o;
     o.action = unit_action::write;
@@ -260,7 +262,7 @@ TEST(data_tree, year_cycles_and_the_numor_search) {
   get_next_yearcycle(yc);
   EXPECT_EQ(yc.back(), '7');  // the previous year's last cycle
 
-  const std::filesystem::path root = std::filesystem::path(TESS_BINARY_DIR) / "qvtroot";
+  const std::filesystem::path root = std::filesystem::path(tess_test::scratch_dir()) / "qvtroot";
   std::filesystem::create_directories(root / "data" / "p48" / "p48_2");
   std::ofstream(root / "data" / "p48" / "p48_2" / "123456") << "numor\n";
   set_qvt_data_directory(root.string());
@@ -291,7 +293,7 @@ TEST(numor_listings, powder_and_single_crystal_reports) {
   n.numor = 42;
   n.instrument = "K7R";
   for (int i = 1; i <= 25; ++i) n.counts(i, 1) = 2.5f;
-  const std::string path = std::string(TESS_BINARY_DIR) + "/listing.txt";
+  const std::string path = tess_test::scratch_dir() + "/listing.txt";
   auto report = [&](const std::function<void(int32_t)>& write) {
     unit_options o;
     o.action = unit_action::write;

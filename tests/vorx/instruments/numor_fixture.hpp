@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace numor_test {
@@ -61,7 +62,7 @@ struct numor_file {
   void i(const std::vector<int>& v) { ints('I', v, 10, 8); }
   void j(const std::vector<int>& v) { ints('J', v, 8, 10); }
   std::string write(const std::string& name) const {
-    const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
+    const std::string path = tess_test::scratch_dir() + "/" + name;
     std::ofstream out(path);
     for (const std::string& l : lines) out << l << "\n";
     return path;

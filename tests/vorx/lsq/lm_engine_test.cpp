@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/lsq/optimization_lsq.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -410,7 +411,7 @@ TEST(LmReports, CorrelationsAboveTheThresholdAndTheFinalList) {
   ASSERT_TRUE(c.reached) << texte;
   ASSERT_EQ(correl.size(), 9u);
 
-  const std::string name = std::string(TESS_BINARY_DIR) + "/lsq_report.txt";
+  const std::string name = tess_test::scratch_dir() + "/lsq_report.txt";
   for (int threshold : {0, 100}) {
     SCOPED_TRACE(threshold);
     c.corrmax = threshold;
@@ -451,7 +452,7 @@ TEST(LmReports, CurveReportGivesRFactors) {
   correl.assign(1, 1.0);
   fit_controls_type c = conditions();
   const std::vector<float> x = {1, 2}, yo = {10, 10}, yc = {9, 11}, w = {1, 1};
-  const std::string name = std::string(TESS_BINARY_DIR) + "/lsq_curve.txt";
+  const std::string name = tess_test::scratch_dir() + "/lsq_curve.txt";
   unit_options opt;
   opt.action = unit_action::write;
   opt.status = unit_status::replace;

@@ -8,6 +8,7 @@
 #include <filesystem>
 #include <fstream>
 #include <string>
+#include <vector>
 
 #include "vorx/magnetic/magnetic_structures.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -85,13 +86,16 @@ struct McifReader : ::testing::Test {
     char tmpl[] = "/tmp/magnetic_mcif_in_XXXXXX";
     close(mkstemp(tmpl));
     path = tmpl;
+    written.push_back(path);
     std::ofstream(path) << text;
     return path;
   }
+  // Every file a test wrote, not only its last.
   void TearDown() override {
-    if (!path.empty()) std::filesystem::remove(path);
+    for (const std::string& p : written) std::filesystem::remove(p);
   }
   std::string path;
+  std::vector<std::string> written;
   cell_type cell;
   magnetic_space_group_type group;
   atom_list_type atoms;

@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/molecules/molecular_crystals.hpp"
 #include "vorx/tables/scattering_chemical_tables.hpp"
@@ -112,7 +113,7 @@ TEST(atom_lists, targets_cells_and_crystals) {
 }
 
 std::vector<std::string> report_lines(const std::function<void(int32_t)>& write) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/molecule_report.txt";
+  const std::string path = tess_test::scratch_dir() + "/molecule_report.txt";
   unit_options o;
   o.action = unit_action::write;
   o.status = unit_status::replace;

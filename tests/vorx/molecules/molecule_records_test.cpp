@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/molecules/molecular_crystals.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -166,7 +167,7 @@ TEST(molecule_block, failures_and_atom_lines) {
 }
 
 TEST(molecule_block, reads_the_same_from_a_file) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/molecule_block.txt";
+  const std::string path = tess_test::scratch_dir() + "/molecule_block.txt";
   {
     std::ofstream f(path);
     f << "title\n   molex 2 pair F\n0.5 0.5 0.5 0 0 0 P TLS\n0 0 0 0 0 0\n1 2 3 4 5 6\n0 0 0 0 0 0\n"
@@ -191,7 +192,7 @@ TEST(molecule_block, reads_the_same_from_a_file) {
 }
 
 TEST(free_atoms, block_codes_and_failures) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/free_atoms.txt";
+  const std::string path = tess_test::scratch_dir() + "/free_atoms.txt";
   auto read = [&](const std::string& text, std::vector<atom_type>& atoms, int32_t& count) {
     {
       std::ofstream f(path);

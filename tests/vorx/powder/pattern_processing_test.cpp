@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/powder/diffraction_patterns.hpp"
 
 namespace {
@@ -60,7 +61,7 @@ TEST(pattern_writers, free_format_rounds_bridges_and_wraps) {
   p.y[5] = 300.0f;
   std::vector<bool> excluded(25, false);
   excluded[3] = excluded[4] = true;
-  const std::string path = std::string(TESS_BINARY_DIR) + "/pattern_free.dat";
+  const std::string path = tess_test::scratch_dir() + "/pattern_free.dat";
   std::vector<char> ex(excluded.begin(), excluded.end());
   const bool* flags = reinterpret_cast<const bool*>(ex.data());
   init_err_diffpatt();
@@ -83,7 +84,7 @@ TEST(pattern_writers, xysigma_header_and_points) {
   p.scatter_variable = "TOF";
   std::vector<char> ex(60, 0);
   for (int i = 0; i < 50; ++i) ex[static_cast<std::size_t>(i)] = 1;
-  const std::string path = std::string(TESS_BINARY_DIR) + "/pattern.xys";
+  const std::string path = tess_test::scratch_dir() + "/pattern.xys";
   write_pattern_xysig(path, p, std::span<const bool>(reinterpret_cast<const bool*>(ex.data()), 60), 45.0f);
   const auto lines = read_lines(path);
   ASSERT_GE(lines.size(), 11u);

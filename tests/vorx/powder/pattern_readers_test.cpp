@@ -7,6 +7,7 @@
 #include <fstream>
 #include <sstream>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/powder/pattern_readers.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -15,7 +16,7 @@ namespace {
 using namespace vorx;
 
 std::string file(const std::string& name, const std::string& text) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
+  const std::string path = tess_test::scratch_dir() + "/" + name;
   std::ofstream(path) << text;
   return path;
 }
@@ -47,7 +48,7 @@ TEST(pattern_dispatch, free_format_range_line_title_and_names) {
   EXPECT_EQ(p.title, " quartz sample");
   EXPECT_EQ(p.instrument, "  0  - Free format  ");
   EXPECT_EQ(p.file_name, "quartz.dat");
-  EXPECT_EQ(p.file_path, std::string(TESS_BINARY_DIR) + "/");
+  EXPECT_EQ(p.file_path, tess_test::scratch_dir() + "/");
   EXPECT_EQ(p.scatter_variable, "2theta");
   EXPECT_FLOAT_EQ(p.x[1400], 80.0f);
   EXPECT_FLOAT_EQ(p.sigma[3], p.y[3]);

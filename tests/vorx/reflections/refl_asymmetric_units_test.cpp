@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "refl_test_support.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -292,7 +293,7 @@ std::vector<std::string> read_lines(const std::string& path) {
 // Runs a writer on a fresh file unit and gives back what it wrote.
 template <class Writer>
 std::vector<std::string> written(const std::string& name, Writer&& write) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
+  const std::string path = tess_test::scratch_dir() + "/" + name;
   int iostat = 0;
   const int32_t unit = open_free_unit(path, {unit_action::write, unit_status::replace}, iostat);
   EXPECT_GT(unit, 0);

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "refl_test_support.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -32,7 +33,7 @@ std::vector<std::string> file_lines(const std::string& path) {
 
 template <class Writer>
 std::vector<std::string> on_unit(const std::string& name, Writer&& write) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
+  const std::string path = tess_test::scratch_dir() + "/" + name;
   int iostat = 0;
   const int32_t u = open_free_unit(path, {unit_action::write, unit_status::replace}, iostat);
   EXPECT_GT(u, 0);
@@ -140,7 +141,7 @@ TEST(RefConditions, NoScratchFileInTheWorkingDirectory) {
   // test works in the build's scratch directory, whatever it was started in.
   char* here = ::getcwd(nullptr, 0);
   ASSERT_NE(here, nullptr);
-  ASSERT_EQ(::chdir(TESS_BINARY_DIR), 0);
+  ASSERT_EQ(::chdir(tess_test::scratch_dir().c_str()), 0);
   {
     std::ofstream f("search_extin_xyx.tmp");
     f << "my data\n";

@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "refl_test_support.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -191,7 +192,7 @@ std::vector<std::string> lines_of(const std::string& path) {
 }
 
 std::vector<std::string> report(const group_k_type& gk, const std::string& name) {
-  const std::string path = std::string(TESS_BINARY_DIR) + "/" + name;
+  const std::string path = tess_test::scratch_dir() + "/" + name;
   int iostat = 0;
   const int32_t u = open_free_unit(path, {unit_action::write, unit_status::replace}, iostat);
   EXPECT_GT(u, 0);

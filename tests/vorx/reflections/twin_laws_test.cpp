@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -49,7 +50,7 @@ TEST(ReadTwinLaw, ExampleBlock) {
   EXPECT_EQ(law.domain_mat_inv[1], transpose(law.domain_mat[1]));
 
   // The same block read from a unit, among other keywords of a job file.
-  const std::string name = std::string(TESS_BINARY_DIR) + "/twin_block.kxl";
+  const std::string name = tess_test::scratch_dir() + "/twin_block.kxl";
   {
     std::ofstream f(name);
     f << "TITLE some job\nCELL 5 5 5 90 90 90\n";
@@ -168,7 +169,7 @@ TEST(ReadTwinLaw, AxisAndAngleOfEulerDomains) {
 }
 
 std::vector<std::string> report(twinlaw_type& law, const cell_type* cell, const char* tag) {
-  const std::string name = std::string(TESS_BINARY_DIR) + "/twin_report_" + tag + ".txt";
+  const std::string name = tess_test::scratch_dir() + "/twin_report_" + tag + ".txt";
   unit_options w;
   w.action = unit_action::write;
   w.status = unit_status::replace;

@@ -9,6 +9,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
@@ -189,7 +190,7 @@ TEST(CellFromUB, GivesTheCellBack) {
 }
 
 std::vector<std::string> report_of(const mat3f& ub, const std::string& tag) {
-  const std::string name = std::string(TESS_BINARY_DIR) + "/cell_fr_ub_" + tag + ".txt";
+  const std::string name = tess_test::scratch_dir() + "/cell_fr_ub_" + tag + ".txt";
   unit_options w;
   w.action = unit_action::write;
   w.status = unit_status::replace;

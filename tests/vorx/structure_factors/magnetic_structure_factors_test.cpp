@@ -5,6 +5,7 @@
 #include <cstdio>
 #include <fstream>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/structure_factors/magnetic_structure_factors.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -82,7 +83,7 @@ TEST(magnetic_structure_factors, driver_and_listing) {
   magnetic_structure_factors(fm.cell, fm.atoms, fm.group, 0.3f, refs, sf);
   ASSERT_GT(refs.nref, 0);
   EXPECT_EQ(sf.nref, refs.nref);
-  const std::string path = std::string(TESS_BINARY_DIR) + "/magnetic_sf.txt";
+  const std::string path = tess_test::scratch_dir() + "/magnetic_sf.txt";
   unit_options o;
   o.action = unit_action::write;
   o.status = unit_status::replace;

@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -100,7 +101,7 @@ inline std::vector<std::string> read_lines(const std::string& name) {
 // with lines(), which closes it.
 class scratch_unit {
  public:
-  explicit scratch_unit(std::string_view stem) : name_(std::string(TESS_BINARY_DIR) + "/" + std::string(stem) + ".txt") {
+  explicit scratch_unit(std::string_view stem) : name_(tess_test::scratch_dir() + "/" + std::string(stem) + ".txt") {
     unit_options o;
     o.action = unit_action::write;
     o.status = unit_status::replace;

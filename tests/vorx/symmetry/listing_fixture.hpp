@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace listing_test {
@@ -27,7 +28,7 @@ inline std::string golden(const std::string& file) { return read_file(std::strin
 // wrote.
 template <class F>
 std::string captured(const std::string& stem, F&& write) {
-  const std::string name = std::string(TESS_BINARY_DIR) + "/" + stem + ".txt";
+  const std::string name = tess_test::scratch_dir() + "/" + stem + ".txt";
   vorx::unit_options o;
   o.action = vorx::unit_action::write;
   o.status = vorx::unit_status::replace;

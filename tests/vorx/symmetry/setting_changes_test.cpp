@@ -12,6 +12,7 @@
 #include <string>
 
 #include "symm_fixture.hpp"
+#include "tests/scratch_dir.hpp"
 #include "vorx/symmetry/setting_changes.hpp"
 #include "vorx/symmetry/tables/symmetry_tables.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -507,7 +508,7 @@ TEST_F(SettingChanges, SimilarityLatticeTextAndFailure) {
 // ---------------------------------------------------------------------------
 // Binary record and symmetry codes
 
-std::string scratch(const char* name) { return std::string(TESS_BINARY_DIR) + "/" + name; }
+std::string scratch(const char* name) { return tess_test::scratch_dir() + "/" + name; }
 
 int open_for(const std::string& name, bool writing) {
   unit_options o;

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -13,7 +14,7 @@ using namespace vorx;
 
 namespace {
 
-std::string scratch(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/string_files_" + name; }
+std::string scratch(const std::string& name) { return tess_test::scratch_dir() + "/string_files_" + name; }
 
 // Test files are written byte for byte, independently of the unit layer.
 std::string write_file(const std::string& name, const std::string& bytes) {
@@ -248,7 +249,7 @@ TEST(LineFiles, AlreadyOpenFileKeepsItsUnit) {
   ASSERT_EQ(read_record(u, r), 0);
   ASSERT_EQ(read_record(u, r), 0);
   // Reached through another path to the same file.
-  const std::string other = std::string(TESS_BINARY_DIR) + "/./string_files_open.txt";
+  const std::string other = tess_test::scratch_dir() + "/./string_files_open.txt";
   int32_t n = 0;
   number_lines(other, n);
   EXPECT_EQ(n, 4);

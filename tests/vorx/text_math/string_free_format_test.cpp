@@ -3,6 +3,7 @@
 
 #include <fstream>
 
+#include "tests/scratch_dir.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -10,7 +11,7 @@ using namespace vorx;
 
 namespace {
 
-std::string scratch(const std::string& name) { return std::string(TESS_BINARY_DIR) + "/free_format_" + name; }
+std::string scratch(const std::string& name) { return tess_test::scratch_dir() + "/free_format_" + name; }
 
 std::string write_file(const std::string& name, const std::string& bytes) {
   const std::string path = scratch(name);
