@@ -31,8 +31,8 @@
 #include <vector>
 
 #include "app/commands/cycle_subs.hpp"
-#include "app/dialogs/orient_window.hpp"
-#include "app/dialogs/peak_search_dialogs.hpp"
+#include "dialogs/orient_window.hpp"
+#include "dialogs/peak_search_dialogs.hpp"
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
