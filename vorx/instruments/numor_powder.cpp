@@ -118,6 +118,11 @@ void read_numor_k7q(std::string_view filename, powder_numor_type& num) {
     for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(46 + k);
   }
   if (instrm_info_only) return;
+  // One I block holds every frame's angles and counts, 10 a line.
+  const auto nlines = static_cast<int64_t>(s.lines.size());
+  if (!file_holds(nlines, num.n_frames, static_cast<int64_t>(num.nbdata) + num.n_angles + 2, 10) ||
+      !file_holds(nlines, num.n_frames, num.nbdata, 10) || !file_holds(nlines, num.n_frames, static_cast<int64_t>(num.n_angles) + 2, 10))
+    return header_exceeds_file(num.numor, "counts");
   num.counts.allocate(num.nbdata, num.n_frames);
   num.frame_values.allocate(num.n_angles + 2, num.n_frames);
   if (!read_block(s.lines, I, 2) || nval_i < 1) return;
@@ -181,6 +186,9 @@ void read_numor_k7r(std::string_view filename, powder_numor_type& num) {
     }
   }
   if (layout == 1) {
+    const auto nlines = static_cast<int64_t>(s.lines.size());
+    if (!file_holds(nlines, 1, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
+    if (!file_holds(nlines, 1, static_cast<int64_t>(num.n_angles) + 4, 5)) return header_exceeds_file(num.numor, "angles");
     num.counts.allocate(num.nbdata, 1);
     num.frame_values.allocate(num.n_angles + 4, 1);
     num.monitor = num.time = 0.0f;
@@ -240,6 +248,10 @@ void read_numor_k8r(std::string_view filename, powder_numor_type& num) {
   }
   // Every frame needs its own F and I block.
   if (n_keytypes[F - 1] < num.n_frames + 1 || n_keytypes[I - 1] < num.n_frames + 1) return fail(format);
+  const auto nlines = static_cast<int64_t>(s.lines.size());
+  if (!file_holds(nlines, num.n_frames, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
+  if (!file_holds(nlines, num.n_frames, static_cast<int64_t>(num.n_angles) + 3, 5))
+    return header_exceeds_file(num.numor, "angles");
   num.counts.allocate(num.nbdata, num.n_frames);
   num.frame_values.allocate(num.n_angles + 3, num.n_frames);
   num.time = num.monitor = 0.0f;
@@ -413,6 +425,8 @@ void read_numor_generic(std::string_view filename, generic_numor_type& record) {
     record.title = cut(t, 80);
     si.values[0] = record.title;
   } else if (nchar > 80) {
+    // One entry a line of the text at most: the count is the block's word.
+    if (!file_holds(static_cast<int64_t>(lines.size()), 1, nchar, 80)) return header_exceeds_file(record.numor, "text");
     si.n = nchar / 80 + nchar % 80;
     si.names.assign(static_cast<std::size_t>(si.n), std::string());
     si.values.assign(static_cast<std::size_t>(si.n), std::string());
