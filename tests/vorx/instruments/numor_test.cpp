@@ -312,6 +312,18 @@ TEST(numor_powder, k7q_k8r_and_p48) {
   EXPECT_EQ(g.counts_info.n, 800);
   EXPECT_EQ(g.counts_info.names, (std::vector<std::string>{" N. of Counts"}));
   EXPECT_EQ(g.sample_info.n, 4);
+  // A block announcing more counts than the file holds fails both readers,
+  // though the blocks read after it clear the error pair.
+  numor_file more = p48;
+  const auto mark = std::find(more.lines.begin(), more.lines.end(), std::string(10, 'F'));
+  ASSERT_NE(mark, more.lines.end());
+  (mark + 1)->replace(0, 8, write_i(99999999, 8));
+  more.write("p48.numor");
+  read_powder_numor(p48_path, "P48", p);
+  EXPECT_EQ(err_qvtdata_mess, " The Block F-Type announces more values than the file holds");
+  read_numor_generic(p48_path, g);
+  EXPECT_TRUE(err_qvtdata);
+  EXPECT_EQ(err_qvtdata_mess, " The Block F-Type announces more values than the file holds");
   std::remove(p48_path.c_str());
 }
 
