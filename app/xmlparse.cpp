@@ -272,20 +272,30 @@ void xml_get(xml_file_type& info, std::string& tag, bool& is_end_tag, std::vecto
   }
 
   const std::string_view end_mark = comment ? "-->" : "<";
+  // A caller with no data table at all still has the text passed over, up to
+  // the next tag: left in the buffer it would be handed back unread by every
+  // later call, and a walk over the file would never end.
+  const bool no_table = data.empty();
+  auto drop = [&](std::string_view text) {
+    if (blank(text) || info.data_truncated) return;
+    xml_report_errors_string_("XML_GET - more data lines than could be stored:", std::string(text), info.line_count);
+    info.data_truncated = true;
+  };
   for (;;) {
-    if (data_count + 1 > static_cast<int32_t>(data.size())) {
+    if (!no_table && data_count + 1 > static_cast<int32_t>(data.size())) {
       xml_report_errors_string_("XML_GET - more data lines than could be stored:", buf, info.line_count);
       info.data_truncated = true;
       break;
     }
-    std::string& line = data[static_cast<std::size_t>(data_count)];
-    ++data_count;
+    std::string* line = no_table ? nullptr : &data[static_cast<std::size_t>(data_count++)];
     if (const std::size_t at = buf.find(end_mark); at != npos) {
-      line = cut(buf.substr(0, at), lengths.data);
+      if (line) *line = cut(buf.substr(0, at), lengths.data);
+      else drop(std::string_view(buf).substr(0, at));
       buf = buf.substr(at);
       break;
     }
-    line = cut(buf, lengths.data);
+    if (line) *line = cut(buf, lengths.data);
+    else drop(buf);
     std::string next;
     const int status = read_line(info, next);
     if (status < 0) {

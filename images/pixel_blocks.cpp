@@ -11,12 +11,20 @@ namespace {
 using u16x8 = uint16_t __attribute__((vector_size(16)));
 using i32x8 = int32_t __attribute__((vector_size(32)));
 
-[[gnu::always_inline]] inline u16x8 lo16(u16x8 a, u16x8 b) { return __builtin_shuffle(a, b, u16x8{0, 8, 1, 9, 2, 10, 3, 11}); }
-[[gnu::always_inline]] inline u16x8 hi16(u16x8 a, u16x8 b) { return __builtin_shuffle(a, b, u16x8{4, 12, 5, 13, 6, 14, 7, 15}); }
-[[gnu::always_inline]] inline u16x8 lo32(u16x8 a, u16x8 b) { return __builtin_shuffle(a, b, u16x8{0, 1, 8, 9, 2, 3, 10, 11}); }
-[[gnu::always_inline]] inline u16x8 hi32(u16x8 a, u16x8 b) { return __builtin_shuffle(a, b, u16x8{4, 5, 12, 13, 6, 7, 14, 15}); }
-[[gnu::always_inline]] inline u16x8 lo64(u16x8 a, u16x8 b) { return __builtin_shuffle(a, b, u16x8{0, 1, 2, 3, 8, 9, 10, 11}); }
-[[gnu::always_inline]] inline u16x8 hi64(u16x8 a, u16x8 b) { return __builtin_shuffle(a, b, u16x8{4, 5, 6, 7, 12, 13, 14, 15}); }
+// GCC's two-vector shuffle takes its lane numbers as a vector, clang's as
+// constants (the fuzz build compiles with clang).
+#if defined(__clang__)
+#define TESS_SHUFFLE(a, b, ...) __builtin_shufflevector(a, b, __VA_ARGS__)
+#else
+#define TESS_SHUFFLE(a, b, ...) __builtin_shuffle(a, b, u16x8{__VA_ARGS__})
+#endif
+[[gnu::always_inline]] inline u16x8 lo16(u16x8 a, u16x8 b) { return TESS_SHUFFLE(a, b, 0, 8, 1, 9, 2, 10, 3, 11); }
+[[gnu::always_inline]] inline u16x8 hi16(u16x8 a, u16x8 b) { return TESS_SHUFFLE(a, b, 4, 12, 5, 13, 6, 14, 7, 15); }
+[[gnu::always_inline]] inline u16x8 lo32(u16x8 a, u16x8 b) { return TESS_SHUFFLE(a, b, 0, 1, 8, 9, 2, 3, 10, 11); }
+[[gnu::always_inline]] inline u16x8 hi32(u16x8 a, u16x8 b) { return TESS_SHUFFLE(a, b, 4, 5, 12, 13, 6, 7, 14, 15); }
+[[gnu::always_inline]] inline u16x8 lo64(u16x8 a, u16x8 b) { return TESS_SHUFFLE(a, b, 0, 1, 2, 3, 8, 9, 10, 11); }
+[[gnu::always_inline]] inline u16x8 hi64(u16x8 a, u16x8 b) { return TESS_SHUFFLE(a, b, 4, 5, 6, 7, 12, 13, 14, 15); }
+#undef TESS_SHUFFLE
 
 }  // namespace
 

@@ -26,6 +26,14 @@ std::string_view values_after(std::string_view line, std::size_t key_length) {
   return blank == std::string_view::npos ? std::string_view{} : line.substr(blank + 1);
 }
 
+// Each region has a line of its own: the record is sized for the regions
+// the lines after the count (line `at`, from 0) can hold, never for the
+// count alone; a block cut short then stops at its first missing line.
+int32_t regions_room(int32_t n, std::size_t at, std::size_t lines) {
+  const std::size_t after = lines > at + 1 ? lines - at - 1 : 0;
+  return static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(n), after));
+}
+
 }  // namespace
 
 void read_excluded_regions(std::string_view filename, excluded_regions_type& exclr, bool& ok,
@@ -40,6 +48,7 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
 
   auto warn = [](const std::string& s) { put_line(std::nullopt, s); };
   const auto n_lines = static_cast<std::size_t>(std::max<int32_t>(fl.line_count, 0));
+  const std::size_t lines_held = std::min(n_lines, fl.lines.size());
   bool max_known = false;
   for (std::size_t i = 0; i < n_lines && i < fl.lines.size(); ++i) {
     std::string copy = vorx::l_case(fl.lines[i]);
@@ -63,9 +72,9 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
         return;
       }
       check_inverse_number(inv, n, "rectangular", "");
-      exclr.nrect = n;
+      exclr.nrect = regions_room(n, i, lines_held);
       exclr.inv_rect = inv;
-      exclr.rect.assign(static_cast<std::size_t>(n), excl_rect_type{});
+      exclr.rect.assign(static_cast<std::size_t>(exclr.nrect), excl_rect_type{});
       for (int32_t k = 1; k <= n; ++k) {
         const std::size_t at = i + static_cast<std::size_t>(k);
         excl_rect_type r;
@@ -85,9 +94,9 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
         return;
       }
       check_inverse_number(inv, n, "circular", "");
-      exclr.ncirc = n;
+      exclr.ncirc = regions_room(n, i, lines_held);
       exclr.inv_circ = inv;
-      exclr.circ.assign(static_cast<std::size_t>(n), excl_circ_type{});
+      exclr.circ.assign(static_cast<std::size_t>(exclr.ncirc), excl_circ_type{});
       for (int32_t k = 1; k <= n; ++k) {
         const std::size_t at = i + static_cast<std::size_t>(k);
         excl_circ_type c;

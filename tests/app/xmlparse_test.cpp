@@ -1,5 +1,6 @@
 // tests/app/xmlparse_test.cpp: the XML scanner on small documents written
 // here, and the writer's layout.
+#include <algorithm>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -144,6 +145,37 @@ TEST(XmlReader, FailuresAndCapacity) {
   EXPECT_FALSE(xml_ok(strict_info));
   EXPECT_TRUE(xml_error(strict_info));
   xml_close(strict_info);
+}
+
+// A walk whose tables hold nothing still passes over every element's text
+// and reaches the end of the file (a guard stops a walk that does not).
+TEST(XmlReader, AWalkWithNoTablesReachesTheEnd) {
+  scratch_dir dir("xmlnotables");
+  dir.write("d.xml", "<?xml?>\n<feed a=\"1\">\n<entry>some text</entry> after\nmore>\n</feed>\n");
+  std::vector<xml_attrib> no_attribs;
+  std::vector<std::string> no_data;
+  std::vector<std::string> starts, ends;
+  int calls = 0;
+  bool error = false;
+  xml_process(
+      dir.file("d.xml"), no_attribs, no_data,
+      [&](const std::string& tag, const std::vector<xml_attrib>& a, bool& stop) {
+        starts.push_back(tag);
+        EXPECT_TRUE(a.empty());
+        stop = ++calls > 50;
+      },
+      [&](const std::string&, const std::vector<std::string>& d, bool&) { EXPECT_TRUE(d.empty()); },
+      [&](const std::string& tag, bool& stop) {
+        ends.push_back(tag);
+        stop = ++calls > 50;
+      },
+      std::nullopt, error);
+  EXPECT_LE(calls, 50);
+  EXPECT_FALSE(error);
+  ASSERT_FALSE(ends.empty());
+  EXPECT_EQ(ends[0], "entry");
+  EXPECT_NE(std::find(starts.begin(), starts.end(), "feed"), starts.end());
+  EXPECT_NE(std::find(starts.begin(), starts.end(), "entry"), starts.end());
 }
 
 TEST(XmlWriter, IndentsChildrenAndWritesWholeElements) {

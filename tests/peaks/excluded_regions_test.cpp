@@ -123,8 +123,10 @@ TEST(ExcludedRegionsRead, FailuresStopTheRead) {
       {"EXCL_CIRC\n", "=> Warning! Error reading number of circular excluded regions in ", 0, 0},
       {"EXCL_RECT 2\n1 2 3 4\n1 2 x 4\nEXCL_CIRC 1\n1 1 1\n", "=> Error reading rectangular excluded region:   2 in file ",
        2, 0},
-      {"EXCL_RECT 3\n1 2 3 4\n", "=> Error reading rectangular excluded region:   2 in file ", 3, 0},
-      {"EXCL_RECT 1\n1 2 3 4\nEXCL_CIRC 2\n1 1\n", "=> Error reading circular excluded region:   1 in file ", 1, 2},
+      // The record holds the regions the lines after the count have room for.
+      {"EXCL_RECT 3\n1 2 3 4\n", "=> Error reading rectangular excluded region:   2 in file ", 1, 0},
+      {"EXCL_CIRC 900000\n1 1 1\n2 2 2\n", "=> Error reading circular excluded region:   3 in file ", 0, 2},
+      {"EXCL_RECT 1\n1 2 3 4\nEXCL_CIRC 2\n1 1\n", "=> Error reading circular excluded region:   1 in file ", 1, 1},
       // Counts no detector has are refused, not allocated.
       {"EXCL_RECT 2000000000\n", "=> Warning! Error reading number of rectangular excluded regions in ", 0, 0},
   };

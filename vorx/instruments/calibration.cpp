@@ -1,6 +1,7 @@
 // vorx/instruments/calibration.cpp: the detector calibration files of the
 // powder instruments (K7Q, K8R, Q5, P48).
 #include <algorithm>
+#include <filesystem>
 
 #include "vorx/instruments/numor_detail.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -213,6 +214,12 @@ void read_calibration_file_p48(std::string_view filename, calibration_detector_t
   if (close == std::string::npos || close < from) return fail(count_why);
   int32_t n = 0;
   if (read_list(first.substr(from, close - from), {n}) != 0) return fail(count_why);
+  // The lists that follow hold a position and an efficiency for every point,
+  // a character each at least: a count beyond that is refused before the
+  // arrays are sized for it.
+  std::error_code size_ec;
+  const auto bytes = static_cast<int64_t>(std::filesystem::file_size(name, size_ec));
+  if (!size_ec && 2 * static_cast<int64_t>(n) > bytes) return fail(count_why);
   c.name = "P48";
   c.n_det = n;
   c.n_cells = 1;

@@ -54,16 +54,28 @@ bool start_block(std::span<const std::string> f, int32_t first, int kind, char l
   return true;
 }
 
+// The lines of the file from line n on (none past its end).
+int64_t lines_from(std::span<const std::string> f, int32_t n) {
+  return std::max<int64_t>(0, static_cast<int64_t>(f.size()) - n + 1);
+}
+
 // The text lines of a block; R, A and S check them against the block's end.
-bool text_lines(std::span<const std::string> f, int32_t first, int32_t last, bool checked, bool r_block) {
+// Every other block's text must still lie inside the file: the count comes
+// from the block's own header, and nothing is set aside for lines that are
+// not there.
+bool text_lines(std::span<const std::string> f, int32_t first, int32_t last, bool checked, bool r_block, char letter) {
   if (ntext <= 0) return true;
+  if (checked && static_cast<int64_t>(first) + 1 + ntext > last) {
+    fail(r_block ? "  Impossible to read a line for this block!" : " Impossible to read a line for this block!");
+    return false;
+  }
+  if (ntext > lines_from(f, first + 2)) {
+    fail(std::string(" The Block ") + letter + "-Type announces more text lines than the file holds");
+    return false;
+  }
   text_qvt.assign(static_cast<std::size_t>(ntext), std::string());
   for (int32_t j = 1; j <= ntext; ++j) {
     const int32_t n = first + 1 + j;
-    if (checked && n > last) {
-      fail(r_block ? "  Impossible to read a line for this block!" : " Impossible to read a line for this block!");
-      return false;
-    }
     std::string_view l = line_at(f, n);
     text_qvt[static_cast<std::size_t>(j - 1)] = std::string(trim_right(l.substr(0, std::min<std::size_t>(80, l.size()))));
   }
@@ -72,11 +84,18 @@ bool text_lines(std::span<const std::string> f, int32_t first, int32_t last, boo
 
 // Values of an F, I or J block after its text lines: full lines of p values,
 // the block's last line the remainder.
+// A count beyond what the rest of the file could hold at p values a line is
+// refused (the count set to 0) before anything is allocated for it.
 template <class T, class Read>
-void value_lines(std::span<const std::string> f, int32_t first, int32_t last, int32_t nval, std::size_t p,
-                 std::vector<T>& out, Read read_line) {
+void value_lines(std::span<const std::string> f, int32_t first, int32_t last, int32_t& nval, std::size_t p,
+                 std::vector<T>& out, Read read_line, char letter) {
   out.clear();
   if (nval <= 0) return;
+  if (nval > static_cast<int64_t>(p) * lines_from(f, first + ntext + 2)) {
+    fail(std::string(" The Block ") + letter + "-Type announces more values than the file holds");
+    nval = 0;
+    return;
+  }
   out.assign(static_cast<std::size_t>(nval), T{});
   if (last < first + ntext + 2) return;
   const auto lines = static_cast<int32_t>((static_cast<std::size_t>(nval) + p - 1) / p);
@@ -136,7 +155,7 @@ void read_r_keytype(std::span<const std::string> f, int32_t first, int32_t last,
   numor = c[0];
   ntext = c[1];
   third = c[2];
-  text_lines(f, first, last, true, true);
+  text_lines(f, first, last, true, true, 'R');
 }
 
 void read_a_keytype(std::span<const std::string> f, int32_t first, int32_t last, int32_t& nchar, std::string& text,
@@ -147,14 +166,19 @@ void read_a_keytype(std::span<const std::string> f, int32_t first, int32_t last,
   const std::vector<int32_t> c = int_fields(line_at(f, first + 1), 8, 10);
   nchar = c[0];
   ntext = c[1];
-  text_lines(f, first, last, true, false);
+  text_lines(f, first, last, true, false, 'A');
   // The long text: its 80-character lines joined, each followed by a line feed.
+  // The count of characters is the block's own word: the lines read stop
+  // once the part of the text asked for is settled, which no later trimming
+  // can reach (every joined line ends in its line feed).
   std::string joined;
-  const int32_t nl = nchar >= 1 ? (nchar + 79) / 80 : 0;
-  for (int32_t i = 1; i <= nl; ++i) {
-    std::string l(line_at(f, first + ntext + 1 + i));
+  const int64_t nl = nchar >= 1 ? (static_cast<int64_t>(nchar) + 79) / 80 : 0;
+  for (int64_t i = 1; i <= nl; ++i) {
+    const int64_t n = static_cast<int64_t>(first) + ntext + 1 + i;
+    std::string l(n <= static_cast<int64_t>(f.size()) ? line_at(f, static_cast<int32_t>(n)) : std::string_view{});
     l.resize(80, ' ');
     joined = std::string(trim_right(joined)) + l + '\n';
+    if (len_trim(joined) >= text_len) break;
   }
   text = joined.substr(0, std::min(text_len, joined.size()));
 }
@@ -170,7 +194,7 @@ void read_s_keytype(std::span<const std::string> f, int32_t first, int32_t last,
   v4 = c[3];
   ntext = c[4];
   v6 = c[5];
-  text_lines(f, first, last, true, false);
+  text_lines(f, first, last, true, false, 'S');
 }
 
 void read_f_keytype(std::span<const std::string> f, int32_t first, int32_t last) {
@@ -180,7 +204,10 @@ void read_f_keytype(std::span<const std::string> f, int32_t first, int32_t last)
   const std::vector<int32_t> c = int_fields(line_at(f, first + 1), 8, 10);
   nval_f = c[0];
   ntext = c[1];
-  text_lines(f, first, last, false, false);
+  if (!text_lines(f, first, last, false, false, 'F')) {
+    nval_f = 0;
+    return;
+  }
   value_lines(f, first, last, nval_f, 5, rvalues, [](std::string_view l) {
     std::vector<float> v(5, 0.0f);
     for (std::size_t k = 0; k < 5; ++k) {
@@ -190,7 +217,7 @@ void read_f_keytype(std::span<const std::string> f, int32_t first, int32_t last)
       if (read_f(l.substr(at, 16), 8, x) == 0) v[k] = x;
     }
     return v;
-  });
+  }, 'F');
 }
 
 void read_i_keytype(std::span<const std::string> f, int32_t first, int32_t last) {
@@ -200,8 +227,11 @@ void read_i_keytype(std::span<const std::string> f, int32_t first, int32_t last)
   const std::vector<int32_t> c = int_fields(line_at(f, first + 1), 8, 10);
   nval_i = c[0];
   ntext = c[1];
-  text_lines(f, first, last, false, false);
-  value_lines(f, first, last, nval_i, 10, ivalues, [](std::string_view l) { return int_fields(l, 8, 10); });
+  if (!text_lines(f, first, last, false, false, 'I')) {
+    nval_i = 0;
+    return;
+  }
+  value_lines(f, first, last, nval_i, 10, ivalues, [](std::string_view l) { return int_fields(l, 8, 10); }, 'I');
 }
 
 void read_j_keytype(std::span<const std::string> f, int32_t first, int32_t last) {
@@ -211,8 +241,11 @@ void read_j_keytype(std::span<const std::string> f, int32_t first, int32_t last)
   const std::vector<int32_t> c = int_fields(line_at(f, first + 1), 8, 10);
   nval_i = c[0];
   ntext = c[1];
-  text_lines(f, first, last, false, false);
-  value_lines(f, first, last, nval_i, 8, ivalues, [](std::string_view l) { return int_fields(l, 10, 8); });
+  if (!text_lines(f, first, last, false, false, 'J')) {
+    nval_i = 0;
+    return;
+  }
+  value_lines(f, first, last, nval_i, 8, ivalues, [](std::string_view l) { return int_fields(l, 10, 8); }, 'J');
 }
 
 void read_v_keytype(std::span<const std::string> f, int32_t first, int32_t last) {

@@ -2,6 +2,7 @@
 #ifndef VORX_INSTRUMENTS_NUMOR_DETAIL_HPP
 #define VORX_INSTRUMENTS_NUMOR_DETAIL_HPP
 
+#include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -27,6 +28,13 @@ block block_of(int k, int32_t l);
 std::string frame_text(int32_t frame);
 // A numor in six digits with leading zeros.
 std::string numor_text(int32_t numor);
+
+// Whether groups of per_group values each, per_line to a line, fit in the
+// given number of lines: what a header announces must be in the file.
+bool file_holds(int64_t lines, int64_t groups, int64_t per_group, int64_t per_line);
+// The refusal of a header that asks for more (what: "counts", "angles")
+// than its file holds.
+void header_exceeds_file(int32_t numor, std::string_view what);
 
 // Characters i..j (from 1) of a text, blank past its end.
 std::string chars(std::string_view s, std::size_t i, std::size_t j);

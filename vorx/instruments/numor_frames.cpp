@@ -35,6 +35,16 @@ std::string frame_text(int32_t frame) { return std::string(trim_both(write_i(fra
 
 std::string numor_text(int32_t numor) { return write_i(numor, 6, 6); }
 
+bool file_holds(int64_t lines, int64_t groups, int64_t per_group, int64_t per_line) {
+  if (groups <= 0 || per_group <= 0) return true;
+  const int64_t each = (per_group + per_line - 1) / per_line;
+  return groups <= lines / each;
+}
+
+void header_exceeds_file(int32_t numor, std::string_view what) {
+  fail(" The header of Numor:" + numor_text(numor) + " asks for more " + std::string(what) + " than the file holds");
+}
+
 std::string chars(std::string_view s, std::size_t i, std::size_t j) {
   std::string out(j - i + 1, ' ');
   for (std::size_t k = i; k <= j; ++k)

@@ -48,6 +48,11 @@ bool counts_are(std::initializer_list<int32_t> want) {
 
 void locate(const std::vector<std::string>& lines) { set_keytypes_on_file(lines, static_cast<int32_t>(lines.size())); }
 
+// The message of the first block of the file read that was refused (it
+// announces more than the file holds); the next block read clears the error
+// pair, so the reader gives this message back when it ends.
+std::string refused_block;
+
 // Reads block l of kind k when the file holds it; false when it does not.
 bool read_block(const std::vector<std::string>& lines, int k, int32_t l) {
   const block b = block_of(k, l);
@@ -62,7 +67,14 @@ bool read_block(const std::vector<std::string>& lines, int k, int32_t l) {
     case J: read_j_keytype(lines, b.first, b.last); break;
     default: break;
   }
+  if (err_qvtdata && refused_block.empty()) refused_block = err_qvtdata_mess;
   return true;
+}
+
+// A refused block fails the read, whatever the reader made of it.
+void keep_refusal() {
+  if (!refused_block.empty() && !err_qvtdata) fail(refused_block);
+  refused_block.clear();
 }
 
 int32_t read_numor_of(const std::vector<std::string>& lines) {
@@ -118,6 +130,11 @@ void read_numor_k7q(std::string_view filename, powder_numor_type& num) {
     for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(46 + k);
   }
   if (instrm_info_only) return;
+  // One I block holds every frame's angles and counts, 10 a line.
+  const auto nlines = static_cast<int64_t>(s.lines.size());
+  if (!file_holds(nlines, num.n_frames, static_cast<int64_t>(num.nbdata) + num.n_angles + 2, 10) ||
+      !file_holds(nlines, num.n_frames, num.nbdata, 10) || !file_holds(nlines, num.n_frames, static_cast<int64_t>(num.n_angles) + 2, 10))
+    return header_exceeds_file(num.numor, "counts");
   num.counts.allocate(num.nbdata, num.n_frames);
   num.frame_values.allocate(num.n_angles + 2, num.n_frames);
   if (!read_block(s.lines, I, 2) || nval_i < 1) return;
@@ -181,6 +198,9 @@ void read_numor_k7r(std::string_view filename, powder_numor_type& num) {
     }
   }
   if (layout == 1) {
+    const auto nlines = static_cast<int64_t>(s.lines.size());
+    if (!file_holds(nlines, 1, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
+    if (!file_holds(nlines, 1, static_cast<int64_t>(num.n_angles) + 4, 5)) return header_exceeds_file(num.numor, "angles");
     num.counts.allocate(num.nbdata, 1);
     num.frame_values.allocate(num.n_angles + 4, 1);
     num.monitor = num.time = 0.0f;
@@ -240,6 +260,10 @@ void read_numor_k8r(std::string_view filename, powder_numor_type& num) {
   }
   // Every frame needs its own F and I block.
   if (n_keytypes[F - 1] < num.n_frames + 1 || n_keytypes[I - 1] < num.n_frames + 1) return fail(format);
+  const auto nlines = static_cast<int64_t>(s.lines.size());
+  if (!file_holds(nlines, num.n_frames, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
+  if (!file_holds(nlines, num.n_frames, static_cast<int64_t>(num.n_angles) + 3, 5))
+    return header_exceeds_file(num.numor, "angles");
   num.counts.allocate(num.nbdata, num.n_frames);
   num.frame_values.allocate(num.n_angles + 3, num.n_frames);
   num.time = num.monitor = 0.0f;
@@ -374,20 +398,23 @@ void read_powder_numor(std::string_view filename, std::string_view instrm, powde
   if (only) instrm_info_only = true;
   const std::string path = std::string(trim_right(dir)) + std::string(trim_right(name));
   code = std::string(trim_right(code));
+  refused_block.clear();
   if (code == "K7Q") read_numor_k7q(path, num);
   else if (code == "K7R") read_numor_k7r(path, num);
   else if (code == "K8R") read_numor_k8r(path, num);
   else if (code == "Q5") read_numor_q5(path, num);
   else if (code == "P48") read_numor_p48(path, num);
   else fail(" Not Implemented for the Powder Instrument name: " + std::string(trim_right(instrm)));
+  keep_refusal();
   if (only) instrm_info_only = false;
 }
 
 // ---- generic reader
 
-void read_numor_generic(std::string_view filename, generic_numor_type& record) {
-  record = generic_numor_type{};
-  err_qvtdata = false;
+namespace {
+
+// The generic reader's work; the entry below gives back a refused block.
+void generic_blocks(std::string_view filename, generic_numor_type& record) {
   const std::vector<std::string> lines = load_lines(filename);
   if (lines.empty())
     return fail(" Problems trying to read the numor for P48 Instrument in file " + std::string(trim_right(filename)));
@@ -413,6 +440,8 @@ void read_numor_generic(std::string_view filename, generic_numor_type& record) {
     record.title = cut(t, 80);
     si.values[0] = record.title;
   } else if (nchar > 80) {
+    // One entry a line of the text at most: the count is the block's word.
+    if (!file_holds(static_cast<int64_t>(lines.size()), 1, nchar, 80)) return header_exceeds_file(record.numor, "text");
     si.n = nchar / 80 + nchar % 80;
     si.names.assign(static_cast<std::size_t>(si.n), std::string());
     si.values.assign(static_cast<std::size_t>(si.n), std::string());
@@ -449,6 +478,16 @@ void read_numor_generic(std::string_view filename, generic_numor_type& record) {
     record.counts_info.names = {" N. of Counts"};
     record.counts_info.values = ivalues;
   }
+}
+
+}  // namespace
+
+void read_numor_generic(std::string_view filename, generic_numor_type& record) {
+  record = generic_numor_type{};
+  err_qvtdata = false;
+  refused_block.clear();
+  generic_blocks(filename, record);
+  keep_refusal();
 }
 
 }  // namespace vorx

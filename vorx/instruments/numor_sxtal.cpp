@@ -20,7 +20,9 @@ constexpr int R = 1, A = 2, F = 4, I = 5;
 float fval(int32_t k) { return k >= 1 && k <= static_cast<int32_t>(rvalues.size()) ? rvalues[static_cast<std::size_t>(k - 1)] : 0.0f; }
 int32_t ival(int32_t k) { return k >= 1 && k <= static_cast<int32_t>(ivalues.size()) ? ivalues[static_cast<std::size_t>(k - 1)] : 0; }
 
-void read_fi(const std::vector<std::string>& lines, int k, int32_t l) {
+// False when the block is there but refused (it announces more than the
+// file holds; the message is set).
+bool read_fi(const std::vector<std::string>& lines, int k, int32_t l) {
   const block b = block_of(k, l);
   if (k == F) {
     nval_f = 0;
@@ -31,6 +33,7 @@ void read_fi(const std::vector<std::string>& lines, int k, int32_t l) {
     ivalues.clear();
     if (b.exists()) read_i_keytype(lines, b.first, b.last);
   }
+  return !b.exists() || !err_qvtdata;
 }
 
 std::string a_text(const std::vector<std::string>& lines, int32_t l, int32_t& nchar) {
@@ -65,7 +68,7 @@ bool header_values(const std::vector<std::string>& lines, sxtal_numor_type& num,
     num.scan_type = std::string(trim_right(chars(t, 73, 80)));
     if (q_scan_default && num.scan_type.empty()) num.scan_type = "q-scan";
   }
-  read_fi(lines, I, 1);
+  if (!read_fi(lines, I, 1)) return false;
   if (nval_i > 0) {
     if (test != point_test::none && ival(2) != 2) {
       fail("This numor was made using Point detector in the " + std::string(name) + " Instrument");
@@ -78,7 +81,7 @@ bool header_values(const std::vector<std::string>& lines, sxtal_numor_type& num,
     num.nbdata = ival(24);
     for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(25 + k);
   }
-  read_fi(lines, F, 1);
+  if (!read_fi(lines, F, 1)) return false;
   if (nval_f > 0) {
     for (int k = 0; k < 3; ++k) num.hkl_min[static_cast<std::size_t>(k)] = fval(1 + k);
     for (int k = 0; k < 5; ++k) num.angles[static_cast<std::size_t>(k)] = fval(4 + k);
@@ -98,15 +101,22 @@ bool header_values(const std::vector<std::string>& lines, sxtal_numor_type& num,
   return true;
 }
 
+bool frame_values_fail(const sxtal_numor_type& num, int32_t frame) {
+  fail("Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + frame_text(frame) + ", Numor:" +
+       numor_text(num.numor));
+  return false;
+}
+
+bool counts_fail(int32_t frame) {
+  fail("Problem reading Counts in the Frame: " + frame_text(frame));
+  return false;
+}
+
 // One frame's F block into column col; false with the message set.
 bool frame_values_of(sxtal_numor_type& num, int32_t col, int32_t frame, bool exact, bool& q_scan) {
   if (nval_f < 1 && !exact) return true;  // an empty block leaves its column zero
   const bool bad = exact ? nval_f < 1 || nval_f != num.n_angles + 3 : nval_f <= 3;
-  if (bad) {
-    fail("Problem reading Time, Monitor, Counts, Angles parameters in the Frame: " + frame_text(frame) + ", Numor:" +
-         numor_text(num.numor));
-    return false;
-  }
+  if (bad) return frame_values_fail(num, frame);
   const int32_t rows = std::min(nval_f, num.frame_values.rows);  // surplus values have no row
   for (int32_t j = 1; j <= rows; ++j) num.frame_values(j, col) = j == 2 || j == 3 ? fval(j) : fval(j) * 0.001f;
   if (nval_f >= 6) q_scan = true;
@@ -129,10 +139,7 @@ bool counts_complete(const std::vector<std::string>& lines, int32_t l) {
 }
 
 bool counts_of(sxtal_numor_type& num, int32_t col, int32_t frame, bool complete) {
-  if (nval_i != num.nbdata || !complete) {
-    fail("Problem reading Counts in the Frame: " + frame_text(frame));
-    return false;
-  }
+  if (nval_i != num.nbdata || !complete) return counts_fail(frame);
   for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, col) = static_cast<float>(ival(i));
   return true;
 }
@@ -154,13 +161,21 @@ void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::st
   // Every frame brings its own F and I block after those of the header.
   if (n_keytypes[F - 1] < num.n_frames + 1 || n_keytypes[I - 1] < num.n_frames + 1)
     return fail("This numor does not correspond with " + std::string(name) + " Format");
+  // The arrays are sized by the header: every frame's counts (10 a line)
+  // and time, monitor and angles (5 a line) must have room in the file.
+  const auto nlines = static_cast<int64_t>(lines.size());
+  if (!file_holds(nlines, num.n_frames, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
+  if (!file_holds(nlines, num.n_frames, static_cast<int64_t>(num.n_angles) + 3, 5))
+    return header_exceeds_file(num.numor, "angles");
   num.counts.allocate(num.nbdata, num.n_frames);
   num.frame_values.allocate(num.n_angles + 3, num.n_frames);
   bool q_scan = false;
   for (int32_t k = 1; k <= num.n_frames; ++k) {
-    read_fi(lines, F, k + 1);
+    // A frame's block that announces more than the file holds (a file cut
+    // inside it) is that frame's fault.
+    if (!read_fi(lines, F, k + 1)) return (void)frame_values_fail(num, k);
     if (!frame_values_of(num, k, k, test == point_test::n68, q_scan)) return;
-    read_fi(lines, I, k + 1);
+    if (!read_fi(lines, I, k + 1)) return (void)counts_fail(k);
     if (!counts_of(num, k, k, counts_complete(lines, k + 1))) return;
   }
   if (q_scan && test != point_test::n68) num.scan_type = "q-scan";
@@ -218,6 +233,17 @@ void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optio
     if (err_qvtdata) return;
   }
   if (instrm_info_only) return;
+  // The header is read alone: what it announces is held against the frames'
+  // size and the file's (a line takes a byte at least).
+  {
+    std::error_code size_ec;
+    const auto bytes = static_cast<int64_t>(std::filesystem::file_size(name, size_ec));
+    const int64_t frame_lines = std::max(num.frame_lines, 1);
+    if (!size_ec && !file_holds(bytes, num.n_frames, frame_lines, 1)) return header_exceeds_file(num.numor, "frames");
+    if (!file_holds(frame_lines, 1, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
+    if (!file_holds(frame_lines, 1, static_cast<int64_t>(num.n_angles) + 3, 5))
+      return header_exceeds_file(num.numor, "angles");
+  }
   num.frame_list.clear();
   std::vector<int32_t> wanted;
   if (frames) {
@@ -248,9 +274,9 @@ void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optio
     next = f + 1;
     number_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
     set_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
-    read_fi(lines, F, 1);
+    if (!read_fi(lines, F, 1)) return (void)frame_values_fail(num, f);
     if (!frame_values_of(num, i, f, true, q_scan)) return;
-    read_fi(lines, I, 1);
+    if (!read_fi(lines, I, 1)) return (void)counts_fail(f);
     if (!counts_of(num, i, f, whole && counts_complete(lines, 1))) return;
   }
 }

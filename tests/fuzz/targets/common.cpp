@@ -36,6 +36,15 @@ std::string scratch(std::span<const uint8_t> bytes, std::string_view extension) 
   return path;
 }
 
+std::string outcome(bool failed, std::string_view message) {
+  if (!failed) return {};
+  std::string out(message);
+  const std::string& dir = scratch_dir();
+  for (std::size_t at = out.find(dir); at != std::string::npos; at = out.find(dir, at))
+    out.replace(at, dir.size(), "SCRATCH");
+  return out;
+}
+
 std::string_view variant(std::span<const uint8_t>& bytes) {
   const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
   if (!text.starts_with('@')) return {};

@@ -44,9 +44,10 @@ std::string scratch(std::span<const uint8_t> bytes, std::string_view extension);
 std::string_view variant(std::span<const uint8_t>& bytes);
 // The choice equal to the variant without case; the first one otherwise.
 std::string_view pick(std::string_view v, std::span<const std::string_view> choices);
-inline std::string outcome(bool failed, std::string_view message) {
-  return failed ? std::string(message) : std::string();
-}
+// The message of a failed read, empty after a good one. The scratch
+// directory, a new name in every process, reads "SCRATCH" in it, so that a
+// message naming the input file can be listed for the replay.
+std::string outcome(bool failed, std::string_view message);
 
 }  // namespace tessaryne::fuzz
 

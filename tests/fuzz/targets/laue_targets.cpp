@@ -1,5 +1,6 @@
 // The instrument file, the excluded regions of a job file, the indexed peak
 // files and the job (keyword) file with the refinement's readers of it.
+#include <cstdlib>
 #include <vector>
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "laue/geometry/laue_mod.hpp"
@@ -32,6 +33,9 @@ std::string run_excluded_regions(std::span<const uint8_t> bytes) {
   excluded_regions_type regions;
   bool ok = false;
   read_excluded_regions(path, regions, ok);
+  if (regions.rect.size() != static_cast<std::size_t>(regions.nrect) ||
+      regions.circ.size() != static_cast<std::size_t>(regions.ncirc))
+    std::abort();  // the record must hold as many regions as it counts
   return outcome(!ok, "regions not read");
 }
 

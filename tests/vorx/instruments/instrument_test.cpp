@@ -164,6 +164,12 @@ TEST(calibration, four_layouts) {
   EXPECT_EQ(ipoint, (std::vector<int32_t>{2, 3, 1}));
   EXPECT_FLOAT_EQ(cal.effic(1, 1), 0.5f);  // the reciprocal
   EXPECT_FALSE(cal.is_active(1, 2));
+  // A count of points the lists after it cannot hold is refused before any
+  // array is sized for it.
+  file("p48.cal", "P48 cells (2000000000)\n3.0 1.0\n");
+  read_calibration_file(path, "P48", cal);
+  EXPECT_EQ(err_qvtdata_mess, " Problem reading the number of points of the P48 detector in calibration file: " + path);
+  EXPECT_TRUE(cal.positions.empty());
   std::remove(path.c_str());
 
   std::string k8r = "angles\n";

@@ -2,6 +2,7 @@
 // numor files built block by block.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdio>
 
 #include "numor_fixture.hpp"
@@ -126,6 +127,48 @@ TEST(numor_sxtal, whole_file_readers_and_frame_tests) {
   EXPECT_EQ(err_qvtdata_mess, " Not Implemented for the SXTAL Instrument name: M7_NEW");
 }
 
+// What a header or a block announces is held against what its file can
+// hold before anything is allocated for it: a number in a field of eight
+// digits must not ask for gigabytes, nor a long text for a quadratic join.
+TEST(numor_sxtal, header_numbers_beyond_the_file_are_refused) {
+  struct edit {
+    const char* code;
+    std::size_t line, column;  // the 8-character field written over, from 0
+    const char* message;       // empty: the file still reads, as without the edit
+  };
+  const edit edits[] = {
+      {"M7  ", 12, 24, " The header of Numor:004023 asks for more counts than the file holds"},  // counts a frame
+      {"M7  ", 10, 32, " The header of Numor:004023 asks for more angles than the file holds"},  // angles
+      {"M7  ", 9, 0, " The Block I-Type announces more values than the file holds"},             // header values
+      {"M7  ", 15, 8, " The Block F-Type announces more text lines than the file holds"},
+      {"M7  ", 3, 0, ""},  // characters of the first text: only its first line is wanted
+      {"M7  ", 6, 0, ""},
+      {"N62 ", 10, 48, " The header of Numor:004023 asks for more frames than the file holds"},
+      {"N62 ", 12, 24, " The header of Numor:004023 asks for more counts than the file holds"},
+  };
+  for (const edit& e : edits) {
+    numor_file f = sxtal_numor(e.code, 2, 6);
+    std::string& l = f.lines[e.line];
+    l.resize(std::max(l.size(), e.column + 8), ' ');
+    l.replace(e.column, 8, write_i(99999999, 8));
+    const std::string path = f.write("announced.numor");
+    sxtal_numor_type num;
+    read_sxtal_numor(path, e.code, num);
+    if (*e.message) {
+      EXPECT_TRUE(err_qvtdata) << e.line << " " << e.column;
+      EXPECT_EQ(err_qvtdata_mess, e.message) << e.line << " " << e.column;
+      EXPECT_LT(num.counts.data.size(), 1000u);
+    } else {
+      ASSERT_FALSE(err_qvtdata) << err_qvtdata_mess;
+      EXPECT_EQ(num.instrument, "M7");
+      EXPECT_EQ(num.title, "crystal title");
+      EXPECT_FLOAT_EQ(num.counts(2, 2), 21.0f);
+    }
+    if (int32_t u = unit_of_file(path); u > 0) close_unit(u);
+    std::remove(path.c_str());
+  }
+}
+
 TEST(numor_sxtal, n62_reads_the_frames_asked_for) {
   const std::string path = sxtal_numor("n62 ", 5, 6).write("n62.numor");
   sxtal_numor_type num;
@@ -232,6 +275,13 @@ TEST(numor_powder, k7q_k8r_and_p48) {
   EXPECT_EQ(err_qvtdata_mess, " Not Implemented for the Powder Instrument name: K7Q_HR");
   read_powder_numor(path, "K7Q", p, true);
   EXPECT_FALSE(p.counts.allocated());
+  // Counts a frame far beyond the file: refused before the arrays are sized.
+  numor_file huge = k7q;
+  huge.lines[26].replace(24, 8, write_i(99999999, 8));
+  huge.write("k7q.numor");
+  read_powder_numor(path, "K7Q", p);
+  EXPECT_EQ(err_qvtdata_mess, " The header of Numor:000100 asks for more counts than the file holds");
+  EXPECT_FALSE(p.counts.allocated());
   std::remove(path.c_str());
   read_powder_numor("/data/000123.Z", "K7Q", p);
   EXPECT_EQ(err_qvtdata_mess, " Numor file is compressed. Please uncompress the numor before to use this routine");
@@ -262,6 +312,18 @@ TEST(numor_powder, k7q_k8r_and_p48) {
   EXPECT_EQ(g.counts_info.n, 800);
   EXPECT_EQ(g.counts_info.names, (std::vector<std::string>{" N. of Counts"}));
   EXPECT_EQ(g.sample_info.n, 4);
+  // A block announcing more counts than the file holds fails both readers,
+  // though the blocks read after it clear the error pair.
+  numor_file more = p48;
+  const auto mark = std::find(more.lines.begin(), more.lines.end(), std::string(10, 'F'));
+  ASSERT_NE(mark, more.lines.end());
+  (mark + 1)->replace(0, 8, write_i(99999999, 8));
+  more.write("p48.numor");
+  read_powder_numor(p48_path, "P48", p);
+  EXPECT_EQ(err_qvtdata_mess, " The Block F-Type announces more values than the file holds");
+  read_numor_generic(p48_path, g);
+  EXPECT_TRUE(err_qvtdata);
+  EXPECT_EQ(err_qvtdata_mess, " The Block F-Type announces more values than the file holds");
   std::remove(p48_path.c_str());
 }
 
