@@ -630,28 +630,87 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     return n.mean;
   };
 
+  // The nearest unflagged column of each row of the window, by rows in
+  // separate arrays so that a stretch of eight unflagged pixels (or of
+  // eight flagged ones whose means are known) goes at once. A row with no
+  // such column counts as known, with no value.
+  std::vector<int32_t> row_at(static_cast<std::size_t>(wh)), row_mean(row_at.size());
+  std::vector<uint8_t> row_known(row_at.size());
+  const auto clear_rows = [&] {
+    std::fill(row_at.begin(), row_at.end(), 0);
+    std::fill(row_mean.begin(), row_mean.end(), no_value);
+    std::fill(row_known.begin(), row_known.end(), uint8_t{1});
+  };
+  const auto row_value = [&](std::size_t i, int32_t z) {
+    if (row_known[i] == 0) {
+      row_mean[i] = means(z, row_at[i]);
+      row_known[i] = 1;
+    }
+    return row_mean[i];
+  };
+  // Rows z1..z2 of column x whose pixel is unflagged now have it nearest.
+  const auto take_unflagged = [&](const int8_t* m, int32_t x) {
+    for (int32_t z = z1; z <= z2; ++z) {
+      const std::size_t i = static_cast<std::size_t>(z - z1);
+      const bool here = m[z - 1] == 0 && row_at[i] != x;
+      row_at[i] = here ? x : row_at[i];
+      row_known[i] = here ? uint8_t{0} : row_known[i];
+    }
+  };
+
   // Right: the next unflagged column of each row, sweeping from the last
   // column down to x1; its mean waits in the destination until the
   // ascending sweep collects the other three directions.
-  std::vector<nearest> side(static_cast<std::size_t>(wh));
+  clear_rows();
   for (int32_t x = ncol; x >= x1; --x) {
     const int8_t* m = mask.col(x);
     if (x <= x2) {
       int32_t* d = destination.col(x);
-      for (int32_t z = z1; z <= z2; ++z) {
-        nearest& r = side[z - z1];
+      int32_t z = z1;
+      for (; z + 7 <= z2; z += 8) {
+        const std::size_t i = static_cast<std::size_t>(z - z1);
+        uint64_t word, known;
+        std::memcpy(&word, m + (z - 1), 8);
+        std::memcpy(&known, row_known.data() + i, 8);
+        const uint64_t zero_bytes = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+        if (word == 0) {
+          for (int q = 0; q < 8; ++q) {
+            row_at[i + q] = x;
+            row_known[i + q] = 0;
+          }
+        } else if (zero_bytes == 0 && known == 0x0101010101010101u) {
+          std::memcpy(d + (z - 1), row_mean.data() + i, 8 * sizeof(int32_t));
+        } else {
+          for (int q = 0; q < 8; ++q) {
+            if (m[z - 1 + q] != 0)
+              d[z - 1 + q] = row_value(i + q, z + q);
+            else {
+              row_at[i + q] = x;
+              row_known[i + q] = 0;
+            }
+          }
+        }
+      }
+      for (; z <= z2; ++z) {
+        const std::size_t i = static_cast<std::size_t>(z - z1);
         if (m[z - 1] != 0)
-          d[z - 1] = value(r, z, r.at);
-        else
-          r.set(x);
+          d[z - 1] = row_value(i, z);
+        else {
+          row_at[i] = x;
+          row_known[i] = 0;
+        }
       }
     } else {
-      for (int32_t z = z1; z <= z2; ++z)
-        if (m[z - 1] == 0) side[z - z1].set(x);
+      for (int32_t z = z1; z <= z2; ++z) {
+        const std::size_t i = static_cast<std::size_t>(z - z1);
+        const bool here = m[z - 1] == 0;
+        row_at[i] = here ? x : row_at[i];
+        row_known[i] = here ? uint8_t{0} : row_known[i];
+      }
     }
   }
   // Left, up and down, columns ascending.
-  std::fill(side.begin(), side.end(), nearest{});
+  clear_rows();
   for (int32_t x = 1; x <= x2; ++x) {
     const int8_t* m = mask.col(x);
     if (x >= x1) {
@@ -680,8 +739,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         const int32_t s_ud = (v_up != no_value ? v_up : 0) + (v_down != no_value ? v_down : 0);
         const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
         for (const int32_t end = std::min(e - 1, z2); z <= end; ++z) {
-          nearest& l = side[z - z1];
-          const int32_t v_left = value(l, z, l.at), v_right = d[z - 1];
+          const int32_t v_left = row_value(static_cast<std::size_t>(z - z1), z), v_right = d[z - 1];
           const int64_t sum = static_cast<int64_t>(s_ud) + (v_left != no_value ? v_left : 0) +
                               (v_right != no_value ? v_right : 0);
           const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
@@ -691,8 +749,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         }
       }
     }
-    for (int32_t z = z1; z <= z2; ++z)
-      if (m[z - 1] == 0 && side[z - z1].at != x) side[z - z1].set(x);
+    take_unflagged(m, x);
   }
   std::puts("\n=> Done!");
 
