@@ -14,6 +14,7 @@
 #include <cmath>
 #include <cstdio>
 #include <cstring>
+#include <memory>
 #include <new>
 #include <numbers>
 #include <optional>
@@ -89,6 +90,97 @@ inline int32_t local_mean(cimage_i32 src, cmask_i8 mask, int32_t z, int32_t x, i
   if (count == 0) return no_value;
   return nint_sp(static_cast<float>(sum) / static_cast<float>(count));
 }
+
+// The local means of one image and mask from box sums: for each column the
+// sums of values and of counts of unflagged pixels over the rows of each
+// pixel's square, built for blocks of rows as the sweeps first ask for them,
+// so that a mean costs 2 (2h + 1) look-ups in place of (2h + 1)^2 pixels.
+// The means around the ends of flagged runs cluster along the runs' edges,
+// and neighbouring means share most columns. The sums are the same 64-bit
+// integers as the plain mean's, so the means are the same.
+class local_means {
+ public:
+  local_means(cimage_i32 src, cmask_i8 mask, int32_t h) : src_(src), mask_(mask), h_(h) {
+    // Wider squares than the columns kept: the plain mean.
+    boxed_ = h >= 0 && 2 * static_cast<int64_t>(h) + 1 < slots && src.nrow > 2 && src.ncol > 2;
+    if (!boxed_) return;
+    blocks_ = (src.nrow + block - 1) / block;
+    const std::size_t n = static_cast<std::size_t>(src.nrow) * slots;
+    sum_.reset(new int64_t[n]);
+    count_.reset(new int32_t[n]);
+    tag_.assign(static_cast<std::size_t>(blocks_) * slots, 0);
+    lo_sum_.resize(static_cast<std::size_t>(block + 2 * h + 2));
+    lo_count_.resize(lo_sum_.size());
+  }
+
+  int32_t operator()(int32_t z, int32_t x) {
+    if (!boxed_) return local_mean(src_, mask_, z, x, h_);
+    const int32_t r0 = std::max(z - h_, 2), r1 = std::min(z + h_, src_.nrow - 1);
+    const int32_t c0 = std::max(x - h_, 2), c1 = std::min(x + h_, src_.ncol - 1);
+    if (r0 > r1 || c0 > c1) return no_value;
+    const int32_t b = (z - 1) / block;
+    int64_t sum = 0, count = 0;
+    for (int32_t c = c0; c <= c1; ++c) {
+      const std::size_t slot = static_cast<std::size_t>(c % slots);
+      int32_t& tag = tag_[slot * static_cast<std::size_t>(blocks_) + static_cast<std::size_t>(b)];
+      if (tag != c) {
+        fill(slot, c, b);
+        tag = c;
+      }
+      const std::size_t at = slot * static_cast<std::size_t>(src_.nrow) + static_cast<std::size_t>(z - 1);
+      sum += sum_[at];
+      count += count_[at];
+    }
+    if (count == 0) return no_value;
+    return nint_sp(static_cast<float>(sum) / static_cast<float>(count));
+  }
+
+ private:
+  static constexpr int32_t slots = 64, block = 32;
+
+  // Column c's sums for the rows of block b, from running sums over the
+  // rows those squares reach.
+  void fill(std::size_t slot, int32_t c, int32_t b) {
+    const int32_t za = b * block + 1, zb = std::min(za + block - 1, src_.nrow);
+    const int32_t lo = std::max(za - h_, 2), hi = std::min(zb + h_, src_.nrow - 1);
+    const int32_t* v = src_.col(c);
+    const int8_t* m = mask_.col(c);
+    int64_t run = 0;
+    int32_t n = 0;
+    lo_sum_[0] = 0;
+    lo_count_[0] = 0;
+    for (int32_t r = lo; r <= hi; ++r) {
+      const bool free = m[r - 1] == 0;
+      run += free ? v[r - 1] : 0;
+      n += free;
+      lo_sum_[static_cast<std::size_t>(r - lo + 1)] = run;
+      lo_count_[static_cast<std::size_t>(r - lo + 1)] = n;
+    }
+    int64_t* s = sum_.get() + slot * static_cast<std::size_t>(src_.nrow);
+    int32_t* k = count_.get() + slot * static_cast<std::size_t>(src_.nrow);
+    for (int32_t z = za; z <= zb; ++z) {
+      const int32_t r0 = std::max(z - h_, 2), r1 = std::min(z + h_, src_.nrow - 1);
+      if (r0 > r1) {
+        s[z - 1] = 0;
+        k[z - 1] = 0;
+        continue;
+      }
+      s[z - 1] = lo_sum_[static_cast<std::size_t>(r1 - lo + 1)] - lo_sum_[static_cast<std::size_t>(r0 - lo)];
+      k[z - 1] = lo_count_[static_cast<std::size_t>(r1 - lo + 1)] - lo_count_[static_cast<std::size_t>(r0 - lo)];
+    }
+  }
+
+  cimage_i32 src_;
+  cmask_i8 mask_;
+  int32_t h_;
+  bool boxed_ = false;
+  int32_t blocks_ = 0;
+  std::unique_ptr<int64_t[]> sum_;
+  std::unique_ptr<int32_t[]> count_;
+  std::vector<int32_t> tag_;  // column whose block of sums a slot holds, 0 for none
+  std::vector<int64_t> lo_sum_;
+  std::vector<int32_t> lo_count_;
+};
 
 // nint(0.25 s) in integers while s converts to single precision exactly:
 // the sweeps are a chain of dependent pixels, and a float round trip per
@@ -528,37 +620,97 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
       known = false;
     }
   };
+  local_means means(source, mask, h);
   const auto value = [&](nearest& n, int32_t z, int32_t x) {
     if (n.at == 0) return no_value;
     if (!n.known) {
-      n.mean = local_mean(source, mask, z, x, h);
+      n.mean = means(z, x);
       n.known = true;
     }
     return n.mean;
   };
 
+  // The nearest unflagged column of each row of the window, by rows in
+  // separate arrays so that a stretch of eight unflagged pixels (or of
+  // eight flagged ones whose means are known) goes at once. A row with no
+  // such column counts as known, with no value.
+  std::vector<int32_t> row_at(static_cast<std::size_t>(wh)), row_mean(row_at.size());
+  std::vector<uint8_t> row_known(row_at.size());
+  const auto clear_rows = [&] {
+    std::fill(row_at.begin(), row_at.end(), 0);
+    std::fill(row_mean.begin(), row_mean.end(), no_value);
+    std::fill(row_known.begin(), row_known.end(), uint8_t{1});
+  };
+  const auto row_value = [&](std::size_t i, int32_t z) {
+    if (row_known[i] == 0) {
+      row_mean[i] = means(z, row_at[i]);
+      row_known[i] = 1;
+    }
+    return row_mean[i];
+  };
+  // Rows z1..z2 of column x whose pixel is unflagged now have it nearest.
+  const auto take_unflagged = [&](const int8_t* m, int32_t x) {
+    for (int32_t z = z1; z <= z2; ++z) {
+      const std::size_t i = static_cast<std::size_t>(z - z1);
+      const bool here = m[z - 1] == 0 && row_at[i] != x;
+      row_at[i] = here ? x : row_at[i];
+      row_known[i] = here ? uint8_t{0} : row_known[i];
+    }
+  };
+
   // Right: the next unflagged column of each row, sweeping from the last
   // column down to x1; its mean waits in the destination until the
   // ascending sweep collects the other three directions.
-  std::vector<nearest> side(static_cast<std::size_t>(wh));
+  clear_rows();
   for (int32_t x = ncol; x >= x1; --x) {
     const int8_t* m = mask.col(x);
     if (x <= x2) {
       int32_t* d = destination.col(x);
-      for (int32_t z = z1; z <= z2; ++z) {
-        nearest& r = side[z - z1];
+      int32_t z = z1;
+      for (; z + 7 <= z2; z += 8) {
+        const std::size_t i = static_cast<std::size_t>(z - z1);
+        uint64_t word, known;
+        std::memcpy(&word, m + (z - 1), 8);
+        std::memcpy(&known, row_known.data() + i, 8);
+        const uint64_t zero_bytes = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+        if (word == 0) {
+          for (int q = 0; q < 8; ++q) {
+            row_at[i + q] = x;
+            row_known[i + q] = 0;
+          }
+        } else if (zero_bytes == 0 && known == 0x0101010101010101u) {
+          std::memcpy(d + (z - 1), row_mean.data() + i, 8 * sizeof(int32_t));
+        } else {
+          for (int q = 0; q < 8; ++q) {
+            if (m[z - 1 + q] != 0)
+              d[z - 1 + q] = row_value(i + q, z + q);
+            else {
+              row_at[i + q] = x;
+              row_known[i + q] = 0;
+            }
+          }
+        }
+      }
+      for (; z <= z2; ++z) {
+        const std::size_t i = static_cast<std::size_t>(z - z1);
         if (m[z - 1] != 0)
-          d[z - 1] = value(r, z, r.at);
-        else
-          r.set(x);
+          d[z - 1] = row_value(i, z);
+        else {
+          row_at[i] = x;
+          row_known[i] = 0;
+        }
       }
     } else {
-      for (int32_t z = z1; z <= z2; ++z)
-        if (m[z - 1] == 0) side[z - z1].set(x);
+      for (int32_t z = z1; z <= z2; ++z) {
+        const std::size_t i = static_cast<std::size_t>(z - z1);
+        const bool here = m[z - 1] == 0;
+        row_at[i] = here ? x : row_at[i];
+        row_known[i] = here ? uint8_t{0} : row_known[i];
+      }
     }
   }
   // Left, up and down, columns ascending.
-  std::fill(side.begin(), side.end(), nearest{});
+  clear_rows();
   for (int32_t x = 1; x <= x2; ++x) {
     const int8_t* m = mask.col(x);
     if (x >= x1) {
@@ -587,8 +739,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         const int32_t s_ud = (v_up != no_value ? v_up : 0) + (v_down != no_value ? v_down : 0);
         const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
         for (const int32_t end = std::min(e - 1, z2); z <= end; ++z) {
-          nearest& l = side[z - z1];
-          const int32_t v_left = value(l, z, l.at), v_right = d[z - 1];
+          const int32_t v_left = row_value(static_cast<std::size_t>(z - z1), z), v_right = d[z - 1];
           const int64_t sum = static_cast<int64_t>(s_ud) + (v_left != no_value ? v_left : 0) +
                               (v_right != no_value ? v_right : 0);
           const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
@@ -598,8 +749,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         }
       }
     }
-    for (int32_t z = z1; z <= z2; ++z)
-      if (m[z - 1] == 0 && side[z - z1].at != x) side[z - z1].set(x);
+    take_unflagged(m, x);
   }
   std::puts("\n=> Done!");
 

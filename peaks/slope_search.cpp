@@ -179,73 +179,6 @@ pixel_box rounded_box(float xmin, float ymin, float xmax, float ymax, int32_t nr
   return b;
 }
 
-// Runs f(x, column, rings) for the columns of the box in ascending order,
-// with ring sums from a table of the window's interior built for strips of
-// columns in turn: a ring of at most `rings` around a pixel of the strip
-// stays inside the strip's table, and one strip's storage serves them all.
-// Stops, returning false, when f does.
-template <class F>
-bool for_each_in_strips(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t rings, F&& f) {
-  constexpr int32_t strip = 256;
-  const int32_t reach = std::max(rings, 0);
-  box_sums table;
-  std::vector<double> inv(static_cast<std::size_t>(reach) + 1, 0.0);
-  for (int32_t k = 1; k <= reach; ++k) inv[static_cast<std::size_t>(k)] = 1.0 / (8.0 * k);
-  for (int32_t s0 = box.x1; s0 <= box.x2; s0 += strip) {
-    const int32_t s1 = std::min(box.x2, s0 + strip - 1);
-    table.rebuild(img, w.zlo, w.zhi, std::max(w.xlo, s0 - reach), std::min(w.xhi, s1 + reach));
-    const table_rings ring{table, w, inv.data()};
-    for (int32_t x = s0; x <= s1; ++x)
-      if (!f(x, img.col(x), ring)) return false;
-  }
-  return true;
-}
-
-// The first ring of the pixels of column x whose eight neighbours all lie in
-// the window's interior, rows za..zb: pass[z - za] is 1 when the pixel is
-// above 5, not excluded, and its neighbours' mean (integer division) falls
-// below it by more than the slope; the other pixels are left to the caller
-// (za > zb when there are none). In 32-bit lanes, so that it vectorises,
-// when no sum or difference can wrap there.
-void first_ring_pass(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t x, int32_t slope,
-                     int32_t above, const uint8_t* ex, std::vector<uint8_t>& pass, int32_t& za, int32_t& zb) {
-  za = std::max(box.z1, w.zlo + 1);
-  zb = std::min(box.z2, w.zhi - 1);
-  if (x - 1 < w.xlo || x + 1 > w.xhi || za > zb || slope < -(1 << 26) || slope > (1 << 26)) {
-    za = 0;
-    zb = -1;
-    return;
-  }
-  const int32_t* l = img.col(x - 1);
-  const int32_t* c = img.col(x);
-  const int32_t* r = img.col(x + 1);
-  const int32_t n = zb - za + 1;
-  // |value| < 2^26 everywhere: the sum of eight stays below 2^29.
-  constexpr int32_t lim = 1 << 26;
-  int32_t big = 0;
-  for (int32_t z = za - 2; z <= zb; ++z)
-    big |= (l[z] >= lim) | (l[z] <= -lim) | (c[z] >= lim) | (c[z] <= -lim) | (r[z] >= lim) | (r[z] <= -lim);
-  if (big != 0) {
-    za = 0;
-    zb = -1;
-    return;
-  }
-  pass.resize(static_cast<std::size_t>(n));
-  uint8_t* out = pass.data();
-  const int32_t* l0 = l + (za - 2);
-  const int32_t* c0 = c + (za - 2);
-  const int32_t* r0 = r + (za - 2);
-  for (int32_t i = 0; i < n; ++i) {
-    const int32_t s = l0[i] + l0[i + 1] + l0[i + 2] + r0[i] + r0[i + 1] + r0[i + 2] + c0[i] + c0[i + 2];
-    const int32_t mean = (s + ((s >> 31) & 7)) >> 3;  // s / 8, towards zero
-    const int32_t v = c0[i + 1];
-    out[i] = static_cast<uint8_t>((v > above) & (slope + mean < v));
-  }
-  if (ex != nullptr)
-    for (int32_t i = 0; i < n; ++i) out[i] &= static_cast<uint8_t>(ex[za - 1 + i] == 0);
-}
-
-
 // The slope test's rings 1..min(rings, upto) summed from the image itself:
 // 0 when the pixel is not steep, 1 when it is, 2 when it passed those rings
 // and more remain.
@@ -495,11 +428,26 @@ void settle_deep(cimage_i32 img, const ring_window& w, int32_t s0, int32_t s1, i
 // steep after `direct_rings` rings through a summed-area table of their strip
 // of columns, built only for a strip that has such pixels. False when Stop
 // was pressed.
+//
+// Which pixels are tested is up to `only`: those whose byte in only.v is
+// only.want (all of them when the view is empty), and above `above` (no
+// minimum at the least int64_t).
+template <class T>
+struct pixel_filter {
+  image_view<const T> v;
+  T want;
+};
+
+template <class T>
 bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t rings, int32_t slope,
-                  cexcl_u8 excluded, float xmax, progress_poll& poll, progress_reporter* progress,
+                  pixel_filter<T> only, int64_t above, float xmax, progress_poll& poll, progress_reporter* progress,
                   std::vector<std::array<int32_t, 2>>& steep) {
-  constexpr int32_t strip = 256, direct_rings = 4, above = 5;
+  constexpr int32_t strip = 256, direct_rings = 4;
   constexpr int32_t lim = 1 << 26;
+  // The lanes hold every value below 2^26 in magnitude, so a bound below
+  // that is no bound there.
+  const int32_t above32 = static_cast<int32_t>(std::clamp<int64_t>(above, -lim, lim));
+  const T want = only.want;
   const int32_t reach = std::max(rings, 0);
   // The rows whose rings 1 and 2 lie in the interior, and their vertical
   // sums for five columns in turn.
@@ -530,7 +478,7 @@ bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, in
     found.clear();
     bool deep = false;
     for (int32_t x = s0; x <= s1; ++x) {
-      const uint8_t* ex = excluded.empty() ? nullptr : excluded.col(x);
+      const T* ex = only.v.empty() ? nullptr : only.v.col(x);
       const int32_t* col = img.col(x);
       const auto test = [&](int32_t z) {
         const int r = ring_prefix(img, w, col[z - 1], z, x, rings, slope, direct_rings);
@@ -538,7 +486,7 @@ bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, in
         deep |= r == 2;
       };
       const auto plain = [&](int32_t z) {
-        if ((ex == nullptr || ex[z - 1] == 0) && col[z - 1] > above) test(z);
+        if ((ex == nullptr || ex[z - 1] == want) && col[z - 1] > above) test(z);
       };
       bool vec = n > 0 && x - 2 >= w.xlo && x + 2 <= w.xhi;
       std::array<std::size_t, 5> slot{};
@@ -553,9 +501,10 @@ bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, in
         const int32_t* s3[3] = {v3.data() + slot[1] * un, v3.data() + slot[2] * un, v3.data() + slot[3] * un};
         const int32_t* s5[5] = {v5.data() + slot[0] * un, v5.data() + slot[1] * un, v5.data() + slot[2] * un,
                                 v5.data() + slot[3] * un, v5.data() + slot[4] * un};
-        inner_rings_pass(s3, s5, col + (za - 1), n, slope, above, rings >= 2, pass.data());
+        inner_rings_pass(s3, s5, col + (za - 1), n, slope, above32, rings >= 2, pass.data());
         if (ex != nullptr)
-          for (int32_t i = 0; i < n; ++i) pass[static_cast<std::size_t>(i)] &= static_cast<uint8_t>(ex[za - 1 + i] == 0);
+          for (int32_t i = 0; i < n; ++i)
+            pass[static_cast<std::size_t>(i)] &= static_cast<uint8_t>(ex[za - 1 + i] == want);
         // Few pixels pass: whole words of eight flags at a time.
         for (std::size_t i = 0; i < un; i += 8) {
           uint64_t bits;
@@ -607,7 +556,8 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   // Phase 1: the steep pixels, column by column.
   std::vector<std::array<int32_t, 2>> steep;  // (z, x)
   progress_poll poll(progress);
-  if (!steep_pixels(image, w, box, rings, slope, excluded, xmax, poll, progress, steep)) return false;
+  if (!steep_pixels(image, w, box, rings, slope, pixel_filter<uint8_t>{excluded, 0}, 5, xmax, poll, progress, steep))
+    return false;
   if (progress != nullptr) {
     progress->progresssetstopstate(false);
     progress->progresschangesub("Filtering too close peaks");
@@ -764,44 +714,48 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
   }
   const int64_t r = integration_radius;
   if (r > 0) {
-    const int64_t r2 = r * r;
+    // The disk's half-height at each column offset, once for all peaks:
+    // rows with (c - x)^2 + (row - z)^2 < r^2 are |row - z| <= half[|c - x|].
+    // A disk wider than the image is cut to it.
+    const int64_t reach = std::min<int64_t>(r - 1, std::max(nrow, ncol));
+    std::vector<int32_t> half(static_cast<std::size_t>(reach) + 1);
+    for (int64_t dc = 0; dc <= reach; ++dc) {
+      const int64_t room = r * r - dc * dc - 1;
+      int64_t h = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
+      while (h * h > room) --h;
+      while ((h + 1) * (h + 1) <= room) ++h;
+      half[static_cast<std::size_t>(dc)] = static_cast<int32_t>(std::min<int64_t>(h, nrow));
+    }
     for (int32_t x = box.x1; x <= box.x2; ++x) {
+      const int8_t* peaks = mask.col(x);
       for (int32_t z = box.z1; z <= box.z2; ++z) {
-        if (!is_peak_mark(mask(z, x))) continue;
-        const int32_t c0 = static_cast<int32_t>(std::max<int64_t>(x - r, 1));
-        const int32_t c1 = static_cast<int32_t>(std::min<int64_t>(x + r, ncol));
+        if (!is_peak_mark(peaks[z - 1])) continue;
+        const int32_t c0 = static_cast<int32_t>(std::max<int64_t>(x - reach, 1));
+        const int32_t c1 = static_cast<int32_t>(std::min<int64_t>(x + reach, ncol));
         for (int32_t c = c0; c <= c1; ++c) {
-          // Rows with (c - x)^2 + (row - z)^2 < r^2: |row - z| <= h.
-          const int64_t room = r2 - static_cast<int64_t>(c - x) * (c - x) - 1;
-          if (room < 0) continue;
-          int64_t h = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
-          while (h * h > room) --h;
-          while ((h + 1) * (h + 1) <= room) ++h;
-          const int32_t rr0 = static_cast<int32_t>(std::max<int64_t>(z - h, 1));
-          const int32_t rr1 = static_cast<int32_t>(std::min<int64_t>(z + h, nrow));
+          const int32_t h = half[static_cast<std::size_t>(c < x ? x - c : c - x)];
+          const int32_t rr0 = std::max(z - h, 1), rr1 = std::min(z + h, nrow);
+          // Written whole, so that it goes in vectors: a pixel that is not
+          // empty keeps its own mark.
           int8_t* m = mask.col(c);
-          for (int32_t rr = rr0; rr <= rr1; ++rr)
-            if (m[rr - 1] == mask_none) m[rr - 1] = mask_disk;
+          for (int32_t rr = rr0; rr <= rr1; ++rr) {
+            const int8_t v = m[rr - 1];
+            m[rr - 1] = v == mask_none ? mask_disk : v;
+          }
         }
       }
     }
   }
+  // The disk pixels of the window that are steep themselves, found as the
+  // search finds its steep pixels, without its least value.
   const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
   const int32_t rings = fnd_param[2], slope = fnd_param[1];
-  std::vector<uint8_t> first_ring;
-  for_each_in_strips(image, w, box, rings, [&](int32_t x, const int32_t* col, const table_rings& ring) {
-    int8_t* m = mask.col(x);
-    // The first ring for the whole column at once, as in the search; no
-    // least value applies here.
-    int32_t za = 0, zb = -1;
-    if (rings > 0) first_ring_pass(image, w, box, x, slope, INT32_MIN, nullptr, first_ring, za, zb);
-    for (int32_t z = box.z1; z <= box.z2; ++z) {
-      if (m[z - 1] != mask_disk) continue;
-      if (z >= za && z <= zb && first_ring[static_cast<std::size_t>(z - za)] == 0) continue;
-      if (steep_pixel(col[z - 1], z, x, rings, slope, ring)) m[z - 1] = mask_region;
-    }
-    return true;
-  });
+  progress_poll poll(nullptr);
+  std::vector<std::array<int32_t, 2>> steep;
+  steep_pixels(image, w, box, rings, slope, pixel_filter<int8_t>{cmask_i8(mask), mask_disk},
+               std::numeric_limits<int64_t>::min(),
+               static_cast<float>(box.x2), poll, nullptr, steep);
+  for (const auto& [z, x] : steep) mask(z, x) = mask_region;
 }
 
 }  // namespace tessaryne

@@ -226,6 +226,22 @@ BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 //     BM_IntegratePeaksRadius30    293-307 ms, ratio 64-109 (surroundings
 //                                  106-117, background 160-185,
 //                                  integration 16-18)
+//   then, medians of three, the build before linked beside this one and
+//   run in turn (load 4-9, pass 2.5-3.0 ms):
+//     BM_IntegratePeaks            227 -> 151 ms, ratio 88 -> 61
+//                                  (surroundings 96 -> 36, background
+//                                  108 -> 90, integration 22-25)
+//     BM_IntegratePeaksRadius30    197 -> 177 ms, ratio 79 -> 62
+//                                  (surroundings 66 -> 38, background
+//                                  119 -> 127, within the noise)
+//   The surroundings paint each disk's rows from one table of half-heights
+//   in vectors and find the steep disk pixels as the search finds its own
+//   (rings 1 and 2 eight rows at a time). The background takes its local
+//   means from sums over blocks of rows kept per column, and its right
+//   sweep goes eight rows at a time. What is left of the background is
+//   mostly the copy into and out of the skewed waves (their strided
+//   gathers and scatters), the sweeps themselves, and at radius 30 the
+//   filling of the blocks of row sums; the goal of 120 ms is not reached.
 //     BM_SortPeaks                  19-22 ms, 1.8 x std::stable_sort
 // The background under peaks alone, best of seven calls in one process,
 // the build before these changes linked beside this one and run in turn

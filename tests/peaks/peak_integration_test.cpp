@@ -383,12 +383,16 @@ TEST(CutPeak, FullSizeEqualsTheDescription) {
       for (int32_t z = std::max(1, zc - 12); z <= std::min(nrow, zc + 12); ++z)
         if ((x - xc) * (x - xc) + (z - zc) * (z - zc) < 144) mask.at(z, x) = 4;
   }
-  owned_image fast(nrow, ncol), slow;
-  testing::internal::CaptureStdout();
-  cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src.cview(), mask.cview(), fast.view(), 1, 0);
-  testing::internal::GetCapturedStdout();
-  literal_cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src, mask, slow, 1);
-  EXPECT_EQ(fast.data, slow.data);
+  // Some counts far from the rest, so that a mean off by one pixel shows.
+  for (int i = 0; i < 4000; ++i) src.data[gen() % src.data.size()] = 1000 + static_cast<int32_t>(gen() % 100000);
+  for (const int32_t h : {1, 5}) {
+    owned_image fast(nrow, ncol), slow;
+    testing::internal::CaptureStdout();
+    cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src.cview(), mask.cview(), fast.view(), h, 0);
+    testing::internal::GetCapturedStdout();
+    literal_cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src, mask, slow, h);
+    EXPECT_TRUE(fast.data == slow.data) << "half-width " << h;
+  }
 }
 
 TEST(CutPeak, LargeCountsInSomeColumns) {

@@ -396,4 +396,64 @@ TEST(SlopeSearch, SurroundingsOfPeaks) {
   EXPECT_EQ(mask.data, once);
 }
 
+// The surroundings step by step as described, with the slope test of one
+// pixel: the fast marking must match it on a full-size image, for the whole
+// image and for a window with fractional bounds, with old marks 3 and 4 and
+// a few values too large for 32-bit box sums lying about.
+void plain_surroundings(float xmin, float ymin, float xmax, float ymax, const owned_image& img, owned_mask& mask,
+                        const std::array<int32_t, 6>& fnd, int32_t r) {
+  const auto rn = [](float v) { return static_cast<int32_t>(std::lround(v)); };
+  const int32_t x1 = std::max(rn(xmin), 1), x2 = std::min(rn(xmax), img.ncol);
+  const int32_t z1 = std::max(rn(ymin), 1), z2 = std::min(rn(ymax), img.nrow);
+  for (int32_t x = x1; x <= x2; ++x)
+    for (int32_t z = z1; z <= z2; ++z)
+      if (mask.at(z, x) == mask_region || mask.at(z, x) == mask_disk) mask.at(z, x) = mask_none;
+  for (int32_t x = x1; x <= x2; ++x)
+    for (int32_t z = z1; z <= z2; ++z) {
+      const int8_t v = mask.at(z, x);
+      if (v != mask_peak && v != mask_selected && v != mask_satellite) continue;
+      for (int32_t c = std::max(x - r, 1); c <= std::min(x + r, img.ncol); ++c)
+        for (int32_t q = std::max(z - r, 1); q <= std::min(z + r, img.nrow); ++q)
+          if (mask.at(q, c) == mask_none && (c - x) * (c - x) + (q - z) * (q - z) < r * r) mask.at(q, c) = mask_disk;
+    }
+  for (int32_t x = x1; x <= x2; ++x)
+    for (int32_t z = z1; z <= z2; ++z) {
+      if (mask.at(z, x) != mask_disk) continue;
+      bool steep = false;
+      slope_check(x, z, xmin, ymin, xmax, ymax, img.cview(), fnd, steep);
+      if (steep) mask.at(z, x) = mask_region;
+    }
+}
+
+TEST(SlopeSearch, SurroundingsMatchThePlainStepsOnAFullImage) {
+  constexpr int32_t nrow = 2000, ncol = 4000;
+  owned_image img = peaks_test::poisson_image(nrow, ncol, 50.0, peaks_test::spot_grid(nrow, ncol, 100, 3000.0, 30000.0, 10.0));
+  std::mt19937 gen(26);
+  std::uniform_int_distribution<int32_t> zs(1, nrow), xs(1, ncol);
+  for (int i = 0; i < 20; ++i) img.at(zs(gen), xs(gen)) = 1 << 28;
+  owned_mask found(img);
+  peak_list_type list;
+  const auto search = params(30, 8, 30);
+  peak_find(1, 1, ncol, nrow, img.cview(), found.view(), cexcl_u8(), search, list);
+  ASSERT_GT(list.n, 500);
+  for (int i = 0; i < 2000; ++i) {
+    int8_t& m = found.at(zs(gen), xs(gen));
+    if (m == mask_none) m = i % 3 == 0 ? mask_region : i % 3 == 1 ? mask_disk : mask_selected;
+  }
+  struct window_case {
+    float xmin, ymin, xmax, ymax;
+    std::array<int32_t, 6> fnd;
+    int32_t radius;
+  };
+  for (const window_case& w : {window_case{1, 1, ncol, nrow, search, 30}, window_case{1, 1, ncol, nrow, search, 90},
+                               window_case{700.4f, 350.6f, 3100.5f, 1650.2f, params(3, 0, 2), 25},
+                               window_case{0.2f, 2.5f, 3990.7f, 2000, params(3, 2, 5), 12}}) {
+    owned_mask fast = found, plain = found;
+    mask_trt_side_peak(w.xmin, w.ymin, w.xmax, w.ymax, img.cview(), fast.view(), w.fnd, w.radius);
+    plain_surroundings(w.xmin, w.ymin, w.xmax, w.ymax, img, plain, w.fnd, w.radius);
+    EXPECT_GT(std::count(plain.data.begin(), plain.data.end(), mask_region), 0) << w.xmin << " r " << w.radius;
+    EXPECT_TRUE(fast.data == plain.data) << w.xmin << " r " << w.radius;
+  }
+}
+
 }  // namespace
