@@ -12,9 +12,9 @@
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

@@ -15,7 +15,7 @@
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

@@ -5,7 +5,7 @@
 // buttons.
 //
 // The first six are also defined, token for token, in the command
-// dispatch's module header (app/commands/cycle_subs.hpp), where the
+// dispatch's module header (app/commands/app_commands.hpp), where the
 // start-up sets them; as inline variables both definitions are the one
 // object. A source file includes one of the two headers, never both.
 #ifndef TESSARYNE_DIALOGS_CONTRAST_STATE_HPP

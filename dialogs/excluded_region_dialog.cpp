@@ -11,7 +11,7 @@
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "peaks/excluded_regions.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

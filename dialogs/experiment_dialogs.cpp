@@ -16,10 +16,10 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_image.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
-#include "view/image_trt.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

@@ -10,7 +10,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

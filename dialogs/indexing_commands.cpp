@@ -10,8 +10,8 @@
 #include "app/state/global_parameters.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
-#include "view/image_trt.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "view/image_window.hpp"
 
 namespace tessaryne {
 

@@ -12,7 +12,7 @@
 #include <optional>
 #include <string>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "peaks/progress_reporter.hpp"
 #include "vorx/text_math/vecmat.hpp"
 

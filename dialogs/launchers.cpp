@@ -12,7 +12,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

@@ -7,13 +7,13 @@
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
-#include "view/image_trt.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "view/image_window.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 

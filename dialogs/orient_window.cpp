@@ -6,13 +6,13 @@
 
 #include "app/dialogs_refresh.hpp"
 #include "app/state/global_parameters.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
 #include "laue/orientation/laue_orientation.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace tessaryne {
 

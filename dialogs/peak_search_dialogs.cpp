@@ -16,7 +16,7 @@
 #include "kit/windows.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

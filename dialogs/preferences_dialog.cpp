@@ -17,7 +17,7 @@
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 

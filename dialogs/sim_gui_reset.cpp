@@ -4,9 +4,9 @@
 #include <initializer_list>
 
 #include "app/state/global_parameters.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "kit/menus.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace tessaryne {
 

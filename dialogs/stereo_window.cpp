@@ -4,12 +4,12 @@
 #include "app/dialogs_refresh.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

@@ -7,7 +7,7 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace tessaryne {
 

@@ -12,7 +12,7 @@
 
 #include "images/header_type.hpp"
 #include "images/numor_conversion.hpp"
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "vorx/instruments/qvt_instrm_data.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -13,7 +13,7 @@
 #include "images/binary_files.hpp"
 #include "images/console_line.hpp"
 #include "images/pixel_blocks.hpp"
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "peaks/image_treatment.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"

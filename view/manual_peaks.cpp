@@ -11,10 +11,10 @@
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/orientation/laue_orientation.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
-#include "view/image_trt.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

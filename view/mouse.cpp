@@ -14,10 +14,10 @@
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "peaks/image_treatment.hpp"
 #include "peaks/peak_search.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

@@ -7,7 +7,7 @@
 #include "images/series/hbin_series.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"

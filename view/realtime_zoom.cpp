@@ -10,7 +10,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/windows.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace tessaryne {
 

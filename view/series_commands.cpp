@@ -14,7 +14,7 @@
 #include "kit/messages.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "app/utilities.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/fixed_text.hpp"

@@ -10,9 +10,9 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

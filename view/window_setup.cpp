@@ -13,7 +13,7 @@
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -5,8 +5,8 @@
 #include <cstdint>
 #include <limits>
 
-#include "app/commands/cycle_subs.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "app/commands/app_commands.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
@@ -16,10 +16,10 @@
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
 #include "kit/windows.hpp"
-#include "laue/geometry/laue_mod.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace tessaryne {
 

@@ -5,8 +5,8 @@
 #include <cstdio>
 #include <string>
 
-#include "app/commands/cycle_subs.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "app/commands/app_commands.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
@@ -14,9 +14,9 @@
 #include "kit/menus.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
-#include "laue/geometry/laue_mod.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
-#include "view/image_trt.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

@@ -1,8 +1,8 @@
 // app/commands/message_loop.cpp: the dispatcher of the top-level message
 // loop and its handlers of keys, push buttons, the mouse, window changes and
 // field changes.
-#include "app/commands/cycle_subs.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "app/commands/app_commands.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "dialogs/manual_change_dialog.hpp"
 #include "dialogs/orient_window.hpp"
@@ -13,7 +13,7 @@
 #include "app/state/global_parameters.hpp"
 #include "app/window_placement.hpp"
 #include "kit/codes.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace tessaryne {
 

@@ -2,7 +2,7 @@
 // resource tables and the desktop backend; the run itself is run_tessaryne.
 #include <cstdio>
 
-#include "app/commands/cycle_subs.hpp"
+#include "app/commands/app_commands.hpp"
 #include "app/program_entry.hpp"
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "images/console_line.hpp"
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "images/series/hbinary_images.hpp"
 #include "peaks/image_treatment.hpp"
 #include "vorx/text_math/fixed_text.hpp"

@@ -5,7 +5,7 @@
 #include <string>
 
 #include "images/console_line.hpp"
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

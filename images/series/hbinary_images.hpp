@@ -13,7 +13,7 @@
 #include <string_view>
 
 #include "images/header_type.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/job_state.hpp"
 
 namespace tessaryne {

@@ -3,7 +3,7 @@
 // (The pixel <-> millimetre conversions are inline in laue_mod.hpp.)
 #include <string>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -13,7 +13,7 @@
 #include <string_view>
 #include <vector>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 

@@ -22,7 +22,7 @@
 #include <optional>
 #include <string_view>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "vorx/text_math/vecmat.hpp"
 

@@ -20,7 +20,7 @@
 
 #include "images/header_type.hpp"
 #include "laue/geometry/excluded_regions_type.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/image_stack.hpp"
 #include "peaks/peak_types.hpp"

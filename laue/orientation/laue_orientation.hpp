@@ -15,7 +15,7 @@
 #include <string_view>
 #include <vector>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/job_state.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"

@@ -23,7 +23,7 @@
 #include <string_view>
 #include <vector>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/image_view.hpp"

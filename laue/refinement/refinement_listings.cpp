@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"

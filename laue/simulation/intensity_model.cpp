@@ -5,7 +5,7 @@
 #include <cmath>
 #include <new>
 
-#include "laue/simulation/laue_intensity_mod.hpp"
+#include "laue/simulation/spot_intensity.hpp"
 #include "vorx/text_math/math_general.hpp"
 
 namespace tessaryne {

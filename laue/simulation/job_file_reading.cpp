@@ -11,7 +11,7 @@
 #include <vector>
 
 #include "laue/orientation/laue_orientation.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/formats/io_formats.hpp"

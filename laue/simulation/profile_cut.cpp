@@ -2,7 +2,7 @@
 // calculated spot is marked at each sample.
 #include <cmath>
 
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 
 namespace tessaryne {
 

@@ -12,8 +12,8 @@
 #include <vector>
 
 #include "images/series/hbinary_images.hpp"
-#include "laue/simulation/laue_intensity_mod.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/spot_intensity.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"

@@ -8,7 +8,7 @@
 #include <limits>
 #include <string>
 
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
 #include "vorx/text_math/fixed_text.hpp"

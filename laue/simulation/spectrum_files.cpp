@@ -6,7 +6,7 @@
 #include <string>
 #include <vector>
 
-#include "laue/simulation/laue_intensity_mod.hpp"
+#include "laue/simulation/spot_intensity.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"

@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "laue/orientation/laue_orientation.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/progress_reporter.hpp"
 #include "vorx/text_math/fixed_text.hpp"

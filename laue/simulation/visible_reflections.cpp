@@ -11,8 +11,8 @@
 #include <cstddef>
 
 #include "laue/geometry/laue_spots.hpp"
-#include "laue/simulation/laue_intensity_mod.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/spot_intensity.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 
 namespace tessaryne {

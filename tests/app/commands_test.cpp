@@ -8,16 +8,16 @@
 #include <string>
 #include <vector>
 
-#include "app/commands/cycle_subs.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "app/commands/app_commands.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace {
 

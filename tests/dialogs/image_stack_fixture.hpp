@@ -19,7 +19,7 @@
 #include "app/utilities.hpp"
 #include "kit/headless/harness.hpp"
 #include "peaks/excluded_regions.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace dialogs_test {
 

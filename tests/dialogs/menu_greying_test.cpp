@@ -1,6 +1,6 @@
 // Menu greying: the items follow the loaded state; items a rule does not
 // reach keep the state they had.
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "dialogs_fixture.hpp"
 

@@ -5,7 +5,7 @@
 
 #include "dialogs/offsets_dialogs.hpp"
 #include "dialogs_fixture.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/orientation/orientation_search.hpp"
 
 namespace simdialogs_test {

@@ -4,7 +4,7 @@
 #include "dialogs/orient_window.hpp"
 
 #include "dialogs/stereo_window.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "image_stack_fixture.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/codes.hpp"
 #include "laue/orientation/orientation_search.hpp"

@@ -6,7 +6,7 @@
 #include "dialogs/refinement_dialog.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 
 namespace simdialogs_test {
 namespace {

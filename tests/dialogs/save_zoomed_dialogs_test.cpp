@@ -6,7 +6,7 @@
 #include <fstream>
 
 #include "image_stack_fixture.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 
 namespace dialogs_test {
 namespace {

@@ -3,7 +3,7 @@
 // polling reader.
 #include <cmath>
 
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
 

@@ -4,7 +4,7 @@
 #include <limits>
 #include <numbers>
 
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
 #include "vorx/geometry/geometry_calc.hpp"

@@ -4,7 +4,7 @@
 // opening.
 #include "dialogs/stereo_window.hpp"
 
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "image_stack_fixture.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"

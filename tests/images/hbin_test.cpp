@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

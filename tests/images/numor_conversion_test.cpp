@@ -14,7 +14,7 @@
 
 #include "image_fixtures.hpp"
 #include "images/numor_conversion.hpp"
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

@@ -12,8 +12,8 @@
 #include <unistd.h>
 
 #include "app/state/global_parameters.hpp"
-#include "laue/geometry/laue_mod.hpp"
-#include "view/image_trt.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "view/image_window.hpp"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "kit/model3d.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
-#include "laue/geometry/laue_mod.hpp"
-#include "view/image_trt.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "view/image_window.hpp"
 #include "window_fixture.hpp"
 
 namespace {

@@ -20,7 +20,7 @@
 #include "app/utilities.hpp"
 #include "kit/headless/harness.hpp"
 #include "kit/windows.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 
 namespace view_test {
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "images/series/hbinary_images.hpp"
 #include "laue/job/job_state.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -6,7 +6,7 @@
 
 #include <vector>
 
-#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/refinement/refinement_model.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 

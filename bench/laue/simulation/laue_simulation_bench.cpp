@@ -8,7 +8,7 @@
 
 #include "laue/geometry/laue_image.hpp"
 #include "laue/job/job_state.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 
 namespace {

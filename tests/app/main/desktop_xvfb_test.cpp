@@ -30,13 +30,13 @@
 #include <utility>
 #include <vector>
 
-#include "app/commands/cycle_subs.hpp"
+#include "app/commands/app_commands.hpp"
 #include "dialogs/orient_window.hpp"
 #include "dialogs/peak_search_dialogs.hpp"
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
-#include "dialogs/laue_siml_gui_modl.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "dialogs/orientation_dialogs.hpp"
 #include "images/binary_files.hpp"
@@ -49,9 +49,9 @@
 #include "kit/motif/testing.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "peaks/peak_types.hpp"
-#include "view/image_trt.hpp"
+#include "view/image_window.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {

@@ -1,7 +1,7 @@
 // The image files: TIFF, .hbin with its frames, and any image by its extension.
 #include <vector>
 #include "images/read_laue_image.hpp"
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "images/tiff_image.hpp"
 #include "tests/fuzz/targets/fuzz_targets.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -3,8 +3,8 @@
 #include <cstdlib>
 #include <vector>
 #include "laue/geometry/excluded_regions_type.hpp"
-#include "laue/geometry/laue_mod.hpp"
-#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "laue/refinement/refinement_model.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "tests/fuzz/targets/fuzz_targets.hpp"
 #include "vorx/formats/file_list.hpp"

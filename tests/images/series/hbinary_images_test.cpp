@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "images/readnwrite_2d_detector_images.hpp"
+#include "images/hbin_file.hpp"
 #include "images/series/hbin_series.hpp"
 #include "laue/job/job_state.hpp"
 #include "tests/scratch_dir.hpp"

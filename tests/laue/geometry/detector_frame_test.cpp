@@ -4,7 +4,7 @@
 
 #include <cmath>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 

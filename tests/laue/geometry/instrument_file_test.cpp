@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "scratch_files.hpp"
 

@@ -8,7 +8,7 @@
 #include <random>
 #include <string>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "vorx/text_math/vecmat.hpp"
 

@@ -9,8 +9,8 @@
 #include <vector>
 
 #include "laue/orientation/orientation_search.hpp"
-#include "laue/refinement/torvelle_mod.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/refinement/refinement_model.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "tests/laue/test_job.hpp"
 #include "tests/scratch_dir.hpp"
 

@@ -14,8 +14,8 @@
 #include <vector>
 
 #include "laue/geometry/laue_spots.hpp"
-#include "laue/simulation/laue_intensity_mod.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/spot_intensity.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/progress_reporter.hpp"
 #include "tests/laue/test_job.hpp"
 #include "vorx/cell/crystal_metrics.hpp"

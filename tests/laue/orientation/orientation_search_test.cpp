@@ -12,7 +12,7 @@
 
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/orientation/orientation_search.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "orientation_fixtures.hpp"
 #include "tests/laue/test_job.hpp"
 #include "vorx/geometry/geometry_calc.hpp"

@@ -8,7 +8,7 @@
 #include <cmath>
 #include <string>
 
-#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/refinement/refinement_model.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 

@@ -9,7 +9,7 @@
 #include <string>
 #include <vector>
 
-#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/refinement/refinement_model.hpp"
 #include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

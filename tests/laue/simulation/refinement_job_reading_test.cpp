@@ -2,7 +2,7 @@
 // file lists with their conditions, and its failures.
 #include <fstream>
 
-#include "laue/simulation/laue_utilities_mod.hpp"
+#include "laue/simulation/refinement_job_reading.hpp"
 #include "simulation_fixtures.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

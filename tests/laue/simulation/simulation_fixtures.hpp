@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "laue/geometry/laue_spots.hpp"
-#include "laue/simulation/laue_intensity_mod.hpp"
-#include "laue/simulation/laue_siml_modl.hpp"
+#include "laue/simulation/spot_intensity.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "tests/laue/test_job.hpp"
 #include "tests/scratch_dir.hpp"
 #include "vorx/cell/crystal_metrics.hpp"

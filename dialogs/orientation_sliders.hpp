@@ -1,9 +1,9 @@
-// dialogs/laue_siml_gui_modl.hpp: module laue_siml_gui_modl: the state of the
+// dialogs/orientation_sliders.hpp: module laue_siml_gui_modl: the state of the
 // orientation sliders and the small menu actions around them (the reset when
 // a job or image set is opened, the spindle slider of "Orienting Angles",
 // saving the slider orientation, the multiplicity toggle, the text editor).
-#ifndef TESSARYNE_DIALOGS_LAUE_SIML_GUI_MODL_HPP
-#define TESSARYNE_DIALOGS_LAUE_SIML_GUI_MODL_HPP
+#ifndef TESSARYNE_DIALOGS_ORIENTATION_SLIDERS_HPP
+#define TESSARYNE_DIALOGS_ORIENTATION_SLIDERS_HPP
 
 #include <cstdint>
 #include <optional>

@@ -1,4 +1,4 @@
-// laue/simulation/laue_intensity_mod.hpp: module laue_intensity_mod, the
+// laue/simulation/spot_intensity.hpp: module laue_intensity_mod, the
 // intensity of a calculated Laue spot. The simulation composes
 //   I = L P E lambda^3 |F|^2 S
 // from the Lorentz factor of the spot's 2theta, the polarisation factor, the
@@ -10,8 +10,8 @@
 //
 // Everything is single precision at the interface; angles in degrees,
 // wavelengths in angstrom.
-#ifndef LAUE_SIMULATION_LAUE_INTENSITY_MOD_HPP
-#define LAUE_SIMULATION_LAUE_INTENSITY_MOD_HPP
+#ifndef LAUE_SIMULATION_SPOT_INTENSITY_HPP
+#define LAUE_SIMULATION_SPOT_INTENSITY_HPP
 
 #include <array>
 #include <cstdint>
@@ -21,7 +21,7 @@
 #include <string_view>
 #include <vector>
 
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "vorx/formats/file_list.hpp"
 

@@ -1,6 +1,6 @@
-// laue/refinement/torvelle_manager.cpp: the refinement driver and its
+// laue/refinement/refinement_run.cpp: the refinement driver and its
 // result files.
-#include "laue/refinement/torvelle_manager.hpp"
+#include "laue/refinement/refinement_run.hpp"
 
 #include <algorithm>
 #include <cctype>
@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "laue/simulation/laue_siml_modl.hpp"
-#include "laue/simulation/laue_utilities_mod.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "laue/simulation/refinement_job_reading.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"

@@ -1,11 +1,11 @@
-// laue/refinement/torvelle_manager.hpp: module torvelle_manager, the driver
+// laue/refinement/refinement_run.hpp: module torvelle_manager, the driver
 // of one UB matrix and instrument refinement run and the result files it
 // leaves: the corrected instrument, the updated job file, the job files of
 // the two sibling integration programs and the offsets file of a single
 // peak set. The refined values reach the caller through off_set,
 // sigma_off_set, cheb and sigma_cheb of the Laue geometry.
-#ifndef LAUE_REFINEMENT_TORVELLE_MANAGER_HPP
-#define LAUE_REFINEMENT_TORVELLE_MANAGER_HPP
+#ifndef LAUE_REFINEMENT_REFINEMENT_RUN_HPP
+#define LAUE_REFINEMENT_REFINEMENT_RUN_HPP
 
 #include <cstdint>
 #include <string>
@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "images/tiff_image.hpp"
-#include "laue/refinement/torvelle_mod.hpp"
+#include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne::torvelle_manager {

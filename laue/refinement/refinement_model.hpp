@@ -1,4 +1,4 @@
-// laue/refinement/torvelle_mod.hpp: module torvelle_mod, the model of the
+// laue/refinement/refinement_model.hpp: module torvelle_mod, the model of the
 // UB matrix and instrument refinement. The peak sets observed on one or more
 // images, the readers of the refinement job file (peak file and starting
 // orientation, offsets, Chebyshev coefficients, VARY lines and fit
@@ -11,8 +11,8 @@
 // The refinement's crystal, instrument and orientation are its own, apart
 // from the application's current ones of the same names: hence the
 // namespace of their own.
-#ifndef LAUE_REFINEMENT_TORVELLE_MOD_HPP
-#define LAUE_REFINEMENT_TORVELLE_MOD_HPP
+#ifndef LAUE_REFINEMENT_REFINEMENT_MODEL_HPP
+#define LAUE_REFINEMENT_REFINEMENT_MODEL_HPP
 
 #include <array>
 #include <cstdint>
@@ -23,7 +23,7 @@
 #include <vector>
 
 #include "laue/geometry/excluded_regions_type.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "vorx/cell/crystal_metrics.hpp"

@@ -1,4 +1,4 @@
-// laue/simulation/laue_siml_modl.hpp: module laue_siml_modl, the Laue
+// laue/simulation/laue_pattern.hpp: module laue_siml_modl, the Laue
 // pattern of the crystal. Once per crystal and instrument every reflection
 // the white beam can excite is generated with its nuclear structure factor
 // (hkl); for each orientation the visible ones are placed on the detector
@@ -12,8 +12,8 @@
 // Everything works on the job's state passed in and reports on standard
 // output as "=> " lines; the structure-factor and star listings go to the
 // job's log on unit i_sf.
-#ifndef LAUE_SIMULATION_LAUE_SIML_MODL_HPP
-#define LAUE_SIMULATION_LAUE_SIML_MODL_HPP
+#ifndef LAUE_SIMULATION_LAUE_PATTERN_HPP
+#define LAUE_SIMULATION_LAUE_PATTERN_HPP
 
 #include <array>
 #include <cstdint>
@@ -24,7 +24,7 @@
 #include <vector>
 
 #include "laue/geometry/laue_image.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/job_state.hpp"
 #include "vorx/formats/file_list.hpp"

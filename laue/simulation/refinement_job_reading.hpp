@@ -1,10 +1,10 @@
-// laue/simulation/laue_utilities_mod.hpp: module laue_utilities_mod, the
+// laue/simulation/refinement_job_reading.hpp: module laue_utilities_mod, the
 // job-file reader of the refinement and of the sibling indexing programs:
 // the crystal, the instrument with its excluded regions, the image or peak
 // file lists with their per-file peak-search and indexing conditions and
 // the starting orientation, handed back without touching the job's state.
-#ifndef LAUE_SIMULATION_LAUE_UTILITIES_MOD_HPP
-#define LAUE_SIMULATION_LAUE_UTILITIES_MOD_HPP
+#ifndef LAUE_SIMULATION_REFINEMENT_JOB_READING_HPP
+#define LAUE_SIMULATION_REFINEMENT_JOB_READING_HPP
 
 #include <array>
 #include <cstdint>
@@ -15,7 +15,7 @@
 
 #include "images/tiff_image.hpp"
 #include "laue/geometry/excluded_regions_type.hpp"
-#include "laue/geometry/laue_mod.hpp"
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"

@@ -1,4 +1,4 @@
-// images/readnwrite_2d_detector_images.hpp: the .hbin image file, the
+// images/hbin_file.hpp: the .hbin image file, the
 // family's own detector format: a text header of "Key: value" lines, exactly
 // Header_Length bytes long, then one data block per frame (the frame's time,
 // monitor and counts when the header has those lines, its environment and
@@ -13,8 +13,8 @@
 // Images are contiguous nrow x ncol planes of int32, column-major (row index
 // fastest), the layout of the image stack: frames are read in large blocks
 // into the caller's plane, converted on the way or in place.
-#ifndef TESSARYNE_IMAGES_READNWRITE_2D_DETECTOR_IMAGES_HPP
-#define TESSARYNE_IMAGES_READNWRITE_2D_DETECTOR_IMAGES_HPP
+#ifndef TESSARYNE_IMAGES_HBIN_FILE_HPP
+#define TESSARYNE_IMAGES_HBIN_FILE_HPP
 
 #include <cstddef>
 #include <cstdint>

@@ -1,12 +1,12 @@
-// app/commands/cycle_subs.hpp: module cycle_subs: the application's start
+// app/commands/app_commands.hpp: module cycle_subs: the application's start
 // state, the program's one top-level message loop with its dispatcher, the
 // menu and tool-bar commands, and the opening of jobs and stepping through
 // images.
 //
 // This target sits above the image window, the simulation and the dialogs
 // it calls into; the library below (app/) holds what those call back.
-#ifndef TESSARYNE_APP_COMMANDS_CYCLE_SUBS_HPP
-#define TESSARYNE_APP_COMMANDS_CYCLE_SUBS_HPP
+#ifndef TESSARYNE_APP_COMMANDS_APP_COMMANDS_HPP
+#define TESSARYNE_APP_COMMANDS_APP_COMMANDS_HPP
 
 #include <cstdint>
 #include <string>

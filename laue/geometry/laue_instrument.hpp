@@ -1,10 +1,10 @@
-// laue/geometry/laue_mod.hpp: module laue_mod, the Laue instrument model.
+// laue/geometry/laue_instrument.hpp: module laue_mod, the Laue instrument model.
 // The instrument record and its .inf file, the detector frame (rotation
 // matrix, pixel <-> millimetre conversions), and the refinable detector
 // offsets with the two distortion corrections (MOSFLM-type and Chebyshev)
 // and the offsets file the refinement leaves beside each image.
-#ifndef LAUE_GEOMETRY_LAUE_MOD_HPP
-#define LAUE_GEOMETRY_LAUE_MOD_HPP
+#ifndef LAUE_GEOMETRY_LAUE_INSTRUMENT_HPP
+#define LAUE_GEOMETRY_LAUE_INSTRUMENT_HPP
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-// view/image_trt.hpp: module image_trt, the main image window. Its state
+// view/image_window.hpp: module image_trt, the main image window. Its state
 // (the view window, the open-image flag, the textures, the contrast curve,
 // the mouse tool and drags, the profile-cut and real-time zoom state) and
 // its operations: the image stack's allocation, opening and reading images,
@@ -10,8 +10,8 @@
 // along the columns, y along the rows growing upwards; pixel (c, r) covers
 // c +- 0.5, r +- 0.5. It is also the kit's graphics units of the main
 // window, so a pointer position in a message is an image position.
-#ifndef TESSARYNE_VIEW_IMAGE_TRT_HPP
-#define TESSARYNE_VIEW_IMAGE_TRT_HPP
+#ifndef TESSARYNE_VIEW_IMAGE_WINDOW_HPP
+#define TESSARYNE_VIEW_IMAGE_WINDOW_HPP
 
 #include <array>
 #include <cstdint>

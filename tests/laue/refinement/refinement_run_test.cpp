@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "laue/refinement/torvelle_manager.hpp"
+#include "laue/refinement/refinement_run.hpp"
 #include "tests/scratch_dir.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
