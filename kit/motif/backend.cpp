@@ -161,6 +161,20 @@ motif_backend::~motif_backend() {
   for (auto& [id, t] : timers_)
     if (t.id) XtRemoveTimeOut(t.id);
   timers_.clear();
+  // Windows and dialogs still open at the end take their widgets, and the
+  // GCs and memory the toolkit holds for them, with them. Dialogs and child
+  // windows are popups of the main window's shell, so they go before it: a
+  // shell destroyed with its parent would otherwise be destroyed twice.
+  if (dpy_) {
+    std::vector<int32_t> ids;
+    for (auto& [id, v] : dialogs_) ids.push_back(id);
+    for (int32_t id : ids) dialog_unloaded(id);
+    ids.clear();
+    for (auto& [h, v] : windows_)
+      if (h != main_window) ids.push_back(h);
+    ids.push_back(main_window);
+    for (int32_t h : ids) window_closed(h);
+  }
   dialogs_.clear();
   windows_.clear();
   if (dpy_) {
@@ -419,7 +433,20 @@ void motif_backend::window_closed(int32_t handle) {
   auto it = windows_.find(handle);
   if (it == windows_.end()) return;
   window_view& v = *it->second;
-  if (v.shell) XtDestroyWidget(v.shell);
+  if (v.shell) {
+    // Dialogs and child windows are popups of the main window's shell and
+    // would go with it, leaving their views pointing at destroyed widgets:
+    // they go first, and a dialog shown again is built anew.
+    std::vector<int32_t> ids;
+    for (auto& [id, d] : dialogs_)
+      if (d->shell && XtParent(d->shell) == v.shell) ids.push_back(id);
+    for (int32_t id : ids) dialog_unloaded(id);
+    ids.clear();
+    for (auto& [h, w] : windows_)
+      if (h != handle && w->shell && XtParent(w->shell) == v.shell) ids.push_back(h);
+    for (int32_t h : ids) window_closed(h);
+    XtDestroyWidget(v.shell);
+  }
   for (Pixmap p : v.pixmaps) XFreePixmap(dpy_, p);
   windows_.erase(it);
 }

@@ -363,4 +363,26 @@ TEST_F(MotifDialog, GridAndProgressFollowTheModel) {
   save_screenshot(mt::dialog_shell(141), "dialog_141.png");
 }
 
+// A dialog's shell is a popup of the main window's: closing the window
+// while the dialog is loaded must not leave the dialog's widgets behind as
+// destroyed ones, which showing or unloading it would then use.
+TEST_F(MotifDialog, DialogOutlivesTheMainWindowItsShellBelongedTo) {
+  open_main_window();
+  kit::WDialogLoad(139);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
+  mt::settle();
+  ASSERT_NE(mt::dialog_shell(139), nullptr);
+  kit::WindowClose();
+  mt::settle();
+  EXPECT_EQ(mt::dialog_shell(139), nullptr);
+  kit::WDialogSelect(139);
+  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
+  mt::settle();
+  Widget shell = mt::dialog_shell(139);
+  ASSERT_NE(shell, nullptr);
+  EXPECT_TRUE(XtIsRealized(shell));
+  kit::WDialogUnload(139);
+  mt::settle();
+}
+
 }  // namespace kit_test

@@ -10,6 +10,7 @@
 #include "numor_fixture.hpp"
 #include "tests/scratch_dir.hpp"
 #include "vorx/instruments/qvt_instrm_data.hpp"
+#include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -168,7 +169,11 @@ TEST(calibration, four_layouts) {
   // array is sized for it.
   file("p48.cal", "P48 cells (2000000000)\n3.0 1.0\n");
   read_calibration_file(path, "P48", cal);
-  EXPECT_EQ(err_qvtdata_mess, " Problem reading the number of points of the P48 detector in calibration file: " + path);
+  // The message holds as much of the path as its length allows: a deep
+  // build folder gives a path that does not fit.
+  EXPECT_EQ(err_qvtdata_mess,
+            (" Problem reading the number of points of the P48 detector in calibration file: " + path)
+                .substr(0, vorx::error_message_length));
   EXPECT_TRUE(cal.positions.empty());
   std::remove(path.c_str());
 
