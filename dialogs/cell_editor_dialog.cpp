@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
@@ -25,10 +26,6 @@ namespace {
 
 constexpr int32_t fld_lengths[3] = {1033, 1043, 1044};
 constexpr int32_t fld_angles[3] = {1045, 1046, 1047};
-constexpr int32_t fld_symbol = 1049;
-constexpr int32_t fld_nkvec = 1375;
-constexpr int32_t fld_grid = 1380;
-constexpr int32_t fld_dklim = 1382;
 constexpr std::size_t symbol_length = 20;
 
 void say(const std::string& line) {
@@ -46,7 +43,7 @@ int32_t vector_count(int32_t n) { return std::clamp(n, 0, 4); }
 
 std::string typed_symbol() {
   std::string s;
-  kit::WDialogGetString(fld_symbol, s);
+  kit::WDialogGetString(fields::edit_cell::symbol, s);
   return vorx::cut(s, symbol_length);
 }
 
@@ -59,12 +56,12 @@ void check_symbol() {
     const bool yes = kit::WInfoDialog(kit::info_common_exit) == kit::answer_first;
     kit::WDialogSelect(dlg_edit_cell);
     if (yes)
-      kit::WDialogPutString(fld_symbol, "P 1");
+      kit::WDialogPutString(fields::edit_cell::symbol, "P 1");
     else
-      kit::WDialogSetField(fld_symbol);
+      kit::WDialogSetField(fields::edit_cell::symbol);
   } else {
     kit::WDialogSelect(dlg_edit_cell);
-    kit::WDialogPutString(fld_symbol, vorx::cut(local.hm_symbol, symbol_length));
+    kit::WDialogPutString(fields::edit_cell::symbol, vorx::cut(local.hm_symbol, symbol_length));
   }
 }
 
@@ -91,10 +88,10 @@ void take_new_state() {
     }
   }
   spg.hm_symbol = typed_symbol();
-  kit::WDialogGetReal(fld_dklim, dklim);
+  kit::WDialogGetReal(fields::edit_cell::dklim, dklim);
   vorx::set_spacegroup(trimmed(spg.hm_symbol), spg);
   vorx::set_crystal_cell(lengths, angles, cell);
-  kit::WDialogGetInteger(fld_nkvec, nkvec);
+  kit::WDialogGetInteger(fields::edit_cell::nkvec, nkvec);
   nkvec = vector_count(nkvec);
   if (nkvec < 1) {
     for (vorx::vec3f& k : kvec) k = vorx::vec3f{};
@@ -104,10 +101,10 @@ void take_new_state() {
   } else {
     for (int32_t i = 1; i <= nkvec; ++i) {
       vorx::vec3f& k = kvec[static_cast<std::size_t>(i - 1)];
-      for (int32_t c = 1; c <= 3; ++c) kit::WGridGetReal(fld_grid, c, i, k[c - 1]);
-      kit::WGridGetInteger(fld_grid, 4, i, nharm[static_cast<std::size_t>(i - 1)]);
+      for (int32_t c = 1; c <= 3; ++c) kit::WGridGetReal(fields::edit_cell::grid, c, i, k[c - 1]);
+      kit::WGridGetInteger(fields::edit_cell::grid, 4, i, nharm[static_cast<std::size_t>(i - 1)]);
       int32_t mult = 0;
-      kit::WGridGetCheckBox(fld_grid, 5, i, mult);
+      kit::WGridGetCheckBox(fields::edit_cell::grid, 5, i, mult);
       multik[static_cast<std::size_t>(i - 1)] = mult == 1;
     }
     for (int32_t i = 1; i <= nkvec; ++i) regenerateksatellites(job(), i);
@@ -125,18 +122,18 @@ void take_new_state() {
 void refreshkvecgrid() {
   const int32_t n = vector_count(nkvec);
   if (n < 1) {
-    kit::WGridRows(fld_grid, 1);
-    kit::WDialogFieldState(fld_grid, kit::field_disabled);
+    kit::WGridRows(fields::edit_cell::grid, 1);
+    kit::WDialogFieldState(fields::edit_cell::grid, kit::field_disabled);
     kvec_given = false;
     return;
   }
-  kit::WDialogFieldState(fld_grid, kit::field_enabled);
-  kit::WGridRows(fld_grid, n);
+  kit::WDialogFieldState(fields::edit_cell::grid, kit::field_enabled);
+  kit::WGridRows(fields::edit_cell::grid, n);
   for (int32_t i = 1; i <= n; ++i) {
     const std::size_t j = static_cast<std::size_t>(i - 1);
-    for (int32_t c = 1; c <= 3; ++c) kit::WGridPutReal(fld_grid, c, i, kvec[j][c - 1]);
-    kit::WGridPutInteger(fld_grid, 4, i, nharm[j]);
-    kit::WGridPutCheckBox(fld_grid, 5, i, multik[j] ? 1 : 0);
+    for (int32_t c = 1; c <= 3; ++c) kit::WGridPutReal(fields::edit_cell::grid, c, i, kvec[j][c - 1]);
+    kit::WGridPutInteger(fields::edit_cell::grid, 4, i, nharm[j]);
+    kit::WGridPutCheckBox(fields::edit_cell::grid, 5, i, multik[j] ? 1 : 0);
   }
   kvec_given = true;
 }
@@ -145,13 +142,13 @@ void dlog_edit_cell() {
   kit::WDialogLoad(dlg_edit_cell);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   if (!cell_loaded) {
-    kit::WDialogPutString(fld_symbol, "type Sps Grp");
+    kit::WDialogPutString(fields::edit_cell::symbol, "type Sps Grp");
     for (int k = 0; k < 3; ++k) {
       kit::WDialogPutReal(fld_lengths[k], 5.0);
       kit::WDialogPutReal(fld_angles[k], 90.0);
     }
-    kit::WGridRows(fld_grid, 1);
-    kit::WDialogFieldState(fld_grid, kit::field_disabled);
+    kit::WGridRows(fields::edit_cell::grid, 1);
+    kit::WDialogFieldState(fields::edit_cell::grid, kit::field_disabled);
     say(" => Editing the new cell");
   } else {
     say(" => Editing the already loaded cell");
@@ -162,11 +159,11 @@ void dlog_edit_cell() {
       kit::WDialogPutReal(fld_lengths[k], cell.lengths[k]);
       kit::WDialogPutReal(fld_angles[k], cell.angles[k]);
     }
-    kit::WDialogPutString(fld_symbol, vorx::cut(spg.hm_symbol, symbol_length));
-    kit::WDialogRangeInteger(fld_nkvec, 0, 4);
-    kit::WDialogPutInteger(fld_nkvec, nkvec);
+    kit::WDialogPutString(fields::edit_cell::symbol, vorx::cut(spg.hm_symbol, symbol_length));
+    kit::WDialogRangeInteger(fields::edit_cell::nkvec, 0, 4);
+    kit::WDialogPutInteger(fields::edit_cell::nkvec, nkvec);
     refreshkvecgrid();
-    kit::WDialogPutReal(fld_dklim, dklim);
+    kit::WDialogPutReal(fields::edit_cell::dklim, dklim);
   }
   kit::dialog_loop loop;
   loop.dialog = dlg_edit_cell;
@@ -174,11 +171,11 @@ void dlog_edit_cell() {
   loop.push_button = [](const kit::win_message&) { return true; };
   loop.expose = putpaint;
   loop.field_changed = [&](const kit::win_message& message) {
-    if (message.value1 == fld_nkvec) {
-      kit::WDialogGetInteger(fld_nkvec, nkvec);
+    if (message.value1 == fields::edit_cell::nkvec) {
+      kit::WDialogGetInteger(fields::edit_cell::nkvec, nkvec);
       nkvec = vector_count(nkvec);
       refreshkvecgrid();
-    } else if (message.value1 == fld_symbol) {
+    } else if (message.value1 == fields::edit_cell::symbol) {
       check_symbol();
     }
     return false;

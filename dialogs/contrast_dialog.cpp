@@ -7,6 +7,7 @@
 #include <string>
 
 #include "dialogs/contrast_state.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/codes.hpp"
@@ -22,17 +23,6 @@ namespace tessaryne {
 
 namespace {
 
-constexpr int32_t fld_auto_rescale = 1114;
-constexpr int32_t fld_one_img_scale = 1069;
-constexpr int32_t fld_lower = 1072;
-constexpr int32_t fld_upper = 1070;
-constexpr int32_t btn_limits = 1073;
-constexpr int32_t btn_defaults = 1329;
-constexpr int32_t fld_start = 1164;
-constexpr int32_t fld_end = 1165;
-constexpr int32_t fld_curve = 1016;
-constexpr int32_t fld_colour_bar = 1115;
-constexpr int32_t fld_limits_text = 1328;
 // Theme radio buttons in the order of their codes 1..10.
 constexpr int32_t theme_buttons[10] = {1050, 1051, 1108, 1155, 1330, 1109, 1110, 1111, 1156, 1434};
 
@@ -52,8 +42,8 @@ void redraw() {
 }
 
 void put_check_boxes() {
-  kit::WDialogPutCheckBox(fld_auto_rescale, auto_rescale);
-  kit::WDialogPutCheckBox(fld_one_img_scale, one_img_scale);
+  kit::WDialogPutCheckBox(fields::contrast::auto_rescale, auto_rescale);
+  kit::WDialogPutCheckBox(fields::contrast::one_img_scale, one_img_scale);
 }
 
 void apply_limits(int32_t lo, int32_t hi) {
@@ -68,8 +58,8 @@ void apply_limits(int32_t lo, int32_t hi) {
     i_max = static_cast<float>(static_cast<int64_t>(hi) - tot_min) / range;
   }
   kit::WDialogSelect(dlg_contrast);
-  kit::WDialogPutTrackbar(fld_start, truncated(100.0f * i_min));
-  kit::WDialogPutTrackbar(fld_end, truncated(100.0f * i_max));
+  kit::WDialogPutTrackbar(fields::contrast::start, truncated(100.0f * i_min));
+  kit::WDialogPutTrackbar(fields::contrast::end, truncated(100.0f * i_max));
   y_contr = 0.5f;
   x_contr = (i_min + i_max) * 0.5f;
   auto_rescale = 0;
@@ -79,7 +69,7 @@ void apply_limits(int32_t lo, int32_t hi) {
 }
 
 void draw_curve() {
-  kit::IGrSelect(kit::target_field, fld_curve);
+  kit::IGrSelect(kit::target_field, fields::contrast::curve);
   kit::IGrColourModel(24);
   kit::IGrUnits(0.0f, 0.0f, 1.0f, 1.0f);
   kit::IGrAreaClear();
@@ -98,7 +88,7 @@ void draw_curve() {
 }
 
 void draw_colour_bar() {
-  kit::IGrSelect(kit::target_field, fld_colour_bar);
+  kit::IGrSelect(kit::target_field, fields::contrast::colour_bar);
   kit::IGrUnits(0.0f, 0.0f, 10.0f, 200.0f);
   kit::IGrAreaClear();
   for (int32_t k = 1; k <= 200; ++k) {
@@ -118,8 +108,8 @@ int32_t selected_theme() {
 
 void limits_button() {
   int32_t lo = 0, hi = 0;
-  kit::WDialogGetInteger(fld_lower, lo);
-  kit::WDialogGetInteger(fld_upper, hi);
+  kit::WDialogGetInteger(fields::contrast::lower, lo);
+  kit::WDialogGetInteger(fields::contrast::upper, hi);
   if (hi != 0) {
     max_contrast = hi;
     min_contrast = lo;
@@ -146,37 +136,37 @@ void curve_click(float x, float y) {
   y_contr = y;
   if (x_contr > i_max) {
     i_max = x_contr;
-    kit::WDialogPutTrackbar(fld_end, truncated(100.0f * x_contr));
+    kit::WDialogPutTrackbar(fields::contrast::end, truncated(100.0f * x_contr));
   } else if (x_contr < i_min) {
     i_min = x_contr;
-    kit::WDialogPutTrackbar(fld_start, truncated(100.0f * x_contr));
+    kit::WDialogPutTrackbar(fields::contrast::start, truncated(100.0f * x_contr));
   }
   redraw();
 }
 
 void field_changed(int32_t field) {
   int32_t start = 0, end = 0;
-  kit::WDialogGetTrackbar(fld_start, start);
-  kit::WDialogGetTrackbar(fld_end, end);
-  if (field == fld_start) {
+  kit::WDialogGetTrackbar(fields::contrast::start, start);
+  kit::WDialogGetTrackbar(fields::contrast::end, end);
+  if (field == fields::contrast::start) {
     i_min = static_cast<float>(start) / 100.0f;
     if (start > end) {
-      kit::WDialogPutTrackbar(fld_end, start);
+      kit::WDialogPutTrackbar(fields::contrast::end, start);
       i_max = static_cast<float>(start) / 100.0f;
     }
-  } else if (field == fld_end) {
+  } else if (field == fields::contrast::end) {
     i_max = static_cast<float>(end) / 100.0f;
     if (end < start) {
-      kit::WDialogPutTrackbar(fld_start, end);
+      kit::WDialogPutTrackbar(fields::contrast::start, end);
       i_min = static_cast<float>(end) / 100.0f;
     }
   } else {
     setting(set_color_theme).int_value = selected_theme();
-    kit::WDialogGetCheckBox(fld_auto_rescale, auto_rescale);
-    kit::WDialogGetCheckBox(fld_one_img_scale, one_img_scale);
+    kit::WDialogGetCheckBox(fields::contrast::auto_rescale, auto_rescale);
+    kit::WDialogGetCheckBox(fields::contrast::one_img_scale, one_img_scale);
   }
   // A typed limit waits for its button.
-  if (field == fld_lower || field == fld_upper) return;
+  if (field == fields::contrast::lower || field == fields::contrast::upper) return;
   // Written out rather than std::clamp: an end typed below the start must
   // not make the clamp undefined.
   if (x_contr < i_min) x_contr = i_min;
@@ -220,17 +210,17 @@ void dlog_contrast() {
   put_check_boxes();
   show_min_lim = tot_min;
   show_max_lim = tot_max;
-  kit::WDialogPutInteger(fld_lower, show_min_lim);
-  kit::WDialogPutInteger(fld_upper, show_max_lim);
-  kit::WDialogPutTrackbar(fld_end, static_cast<int32_t>(std::lround(100.0f * i_max)));
-  kit::WDialogPutTrackbar(fld_start, static_cast<int32_t>(std::lround(100.0f * i_min)));
+  kit::WDialogPutInteger(fields::contrast::lower, show_min_lim);
+  kit::WDialogPutInteger(fields::contrast::upper, show_max_lim);
+  kit::WDialogPutTrackbar(fields::contrast::end, static_cast<int32_t>(std::lround(100.0f * i_max)));
+  kit::WDialogPutTrackbar(fields::contrast::start, static_cast<int32_t>(std::lround(100.0f * i_min)));
   max_contrast = truncated(static_cast<float>(tot_max) * i_max);
   min_contrast = truncated(static_cast<float>(tot_min) * i_min);
   const std::string limits =
       " Global Intensity Limits => min =" + vorx::write_i(tot_min, 7) + ", max =" + vorx::write_i(tot_max, 7);
   std::printf(" <<%s>>\n", limits.c_str());
   std::fflush(stdout);
-  kit::WDialogPutString(fld_limits_text, limits);
+  kit::WDialogPutString(fields::contrast::limits_text, limits);
   adjusting_contrast = true;
 
   int32_t button = kit::button_cancel;
@@ -239,7 +229,7 @@ void dlog_contrast() {
   loop.reselect = true;
   loop.before_wait = [] {
     // Mouse positions in the curve field then arrive as curve coordinates.
-    kit::IGrSelect(kit::target_field, fld_curve);
+    kit::IGrSelect(kit::target_field, fields::contrast::curve);
     kit::IGrUnits(0.0f, 0.0f, 1.0f, 1.0f);
   };
   loop.push_button = [&](const kit::win_message& m) {
@@ -247,8 +237,8 @@ void dlog_contrast() {
       button = m.value1;
       return true;
     }
-    if (m.value1 == btn_limits) limits_button();
-    if (m.value1 == btn_defaults) defaults_button();
+    if (m.value1 == fields::contrast::limits) limits_button();
+    if (m.value1 == fields::contrast::defaults) defaults_button();
     return false;
   };
   loop.field_changed = [](const kit::win_message& m) {
@@ -261,7 +251,7 @@ void dlog_contrast() {
     putpaint();
   };
   loop.message = [](int32_t kind, const kit::win_message& m) {
-    if (kind == kit::msg_mouse_down && m.value3 == 1 && m.value4 == fld_curve) curve_click(m.gx, m.gy);
+    if (kind == kit::msg_mouse_down && m.value3 == 1 && m.value4 == fields::contrast::curve) curve_click(m.gx, m.gy);
     return false;
   };
   kit::run_dialog_loop(loop, itype, message);

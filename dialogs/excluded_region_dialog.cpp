@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "dialogs/image_dialogs.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialog_loop.hpp"
@@ -18,15 +19,13 @@ namespace tessaryne {
 
 namespace {
 
-constexpr int32_t fld_circular = 1398;
-constexpr int32_t btn_undo = 1337;
 constexpr int32_t mode_circle = 1;
 constexpr int32_t mode_rectangle = 2;
 
 int32_t drawing_mode() {
   int32_t mode = mode_circle;
   kit::WDialogSelect(dlg_excluded_regions);
-  kit::WDialogGetRadioButton(fld_circular, mode);
+  kit::WDialogGetRadioButton(fields::excluded_regions::circular, mode);
   return mode;
 }
 
@@ -81,7 +80,7 @@ void dlog_exclud_region() {
     } else if (itype == kit::msg_field_changed) {
       mode = drawing_mode();
     } else if (itype == kit::msg_push_button) {
-      if (message.value1 == btn_undo) {
+      if (message.value1 == fields::excluded_regions::undo) {
         undo_rectangular_excluded_region(exclr);
         paint_exclud_region_fig();
       } else if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) {

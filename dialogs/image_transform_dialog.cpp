@@ -4,6 +4,7 @@
 
 #include "dialogs/image_dialogs.hpp"
 #include "app/progress_window.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialog_loop.hpp"
@@ -17,18 +18,6 @@ namespace tessaryne {
 
 namespace {
 
-constexpr int32_t fld_kernel = 1028;
-constexpr int32_t fld_threshold = 1026;
-constexpr int32_t fld_do_noise = 1170;
-constexpr int32_t fld_keep_geometry = 1166;
-constexpr int32_t fld_ndet = 1187;
-constexpr int32_t fld_do_conversion = 1171;
-constexpr int32_t fld_shift = 1169;
-constexpr int32_t fld_do_shift = 1181;
-constexpr int32_t fld_flip_v = 1173;
-constexpr int32_t fld_flip_h = 1172;
-constexpr int32_t btn_apply = 1074;
-
 bool checked(int32_t field) {
   int32_t s = 0;
   kit::WDialogGetCheckBox(field, s);
@@ -38,16 +27,16 @@ bool checked(int32_t field) {
 void apply_transformations() {
   kit::WDialogSelect(dlg_image_transformations);
   int32_t kernel = 5, threshold = 50, shift = 0, ndet = 8, radio = 1;
-  kit::WDialogGetInteger(fld_kernel, kernel);
-  kit::WDialogGetInteger(fld_threshold, threshold);
-  if (checked(fld_do_shift)) kit::WDialogGetInteger(fld_shift, shift);
-  kit::WDialogGetRadioButton(fld_keep_geometry, radio);
+  kit::WDialogGetInteger(fields::image_transformations::kernel, kernel);
+  kit::WDialogGetInteger(fields::image_transformations::threshold, threshold);
+  if (checked(fields::image_transformations::do_shift)) kit::WDialogGetInteger(fields::image_transformations::shift, shift);
+  kit::WDialogGetRadioButton(fields::image_transformations::keep_geometry, radio);
   const bool keep_complete = radio == 2;
-  const bool noise = checked(fld_do_noise);
-  const bool conversion = checked(fld_do_conversion);
-  if (conversion) kit::WDialogGetInteger(fld_ndet, ndet);
-  const bool flip_h = checked(fld_flip_h);
-  const bool flip_v = checked(fld_flip_v);
+  const bool noise = checked(fields::image_transformations::do_noise);
+  const bool conversion = checked(fields::image_transformations::do_conversion);
+  if (conversion) kit::WDialogGetInteger(fields::image_transformations::ndet, ndet);
+  const bool flip_h = checked(fields::image_transformations::flip_h);
+  const bool flip_v = checked(fields::image_transformations::flip_v);
 
   const std::clock_t started = std::clock();
   progresswindow pw;
@@ -90,7 +79,7 @@ void dlog_fenwold_to_cylindr() {
   loop.dialog = dlg_image_transformations;
   loop.expose = putpaint;
   loop.push_button = [](const kit::win_message& m) {
-    if (m.value1 == btn_apply) apply_transformations();
+    if (m.value1 == fields::image_transformations::apply) apply_transformations();
     return m.value1 == kit::button_ok || m.value1 == kit::button_cancel;
   };
   kit::run_dialog_loop(loop, itype, message);

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <vector>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
@@ -21,15 +22,6 @@ namespace tessaryne {
 
 namespace {
 
-constexpr int32_t fld_list = 1179;
-constexpr int32_t fld_track = 1177;
-constexpr int32_t fld_real_lower = 1370;
-constexpr int32_t fld_real_upper = 1371;
-constexpr int32_t fld_real_value = 1374;
-constexpr int32_t fld_int_lower = 1373;
-constexpr int32_t fld_int_upper = 1372;
-constexpr int32_t fld_int_value = 1176;
-constexpr int32_t btn_apply = 1178;
 // Entries from here on are the detector's geometry.
 constexpr int32_t first_geometry_entry = 21;
 
@@ -168,20 +160,20 @@ void refinablesettrackbar(int32_t entry) {
   double lower = 0, upper = 0;
   if (r.is_integer) {
     int32_t lo = 0, hi = 0;
-    kit::WDialogGetInteger(fld_int_lower, lo);
-    kit::WDialogGetInteger(fld_int_upper, hi);
+    kit::WDialogGetInteger(fields::manual_change::int_lower, lo);
+    kit::WDialogGetInteger(fields::manual_change::int_upper, hi);
     lower = lo;
     upper = hi;
   } else {
     float lo = 0, hi = 0;
-    kit::WDialogGetReal(fld_real_lower, lo);
-    kit::WDialogGetReal(fld_real_upper, hi);
+    kit::WDialogGetReal(fields::manual_change::real_lower, lo);
+    kit::WDialogGetReal(fields::manual_change::real_upper, hi);
     lower = lo;
     upper = hi;
   }
   // Bounds typed equal leave no span to place the value in.
   const double span = upper - lower;
-  kit::WDialogPutTrackbar(fld_track, span != 0.0 ? truncated((value_of(r) - lower) * 100.0 / span) : 0);
+  kit::WDialogPutTrackbar(fields::manual_change::track, span != 0.0 ? truncated((value_of(r) - lower) * 100.0 / span) : 0);
 }
 
 void refinableselect(int32_t entry) {
@@ -189,14 +181,16 @@ void refinableselect(int32_t entry) {
   kit::WDialogSelect(dlg_manual_change);
   const int32_t real_state = r.is_integer ? kit::field_hidden : kit::field_enabled;
   const int32_t int_state = r.is_integer ? kit::field_enabled : kit::field_hidden;
-  for (int32_t f : {fld_real_lower, fld_real_upper, fld_real_value}) kit::WDialogFieldState(f, real_state);
-  for (int32_t f : {fld_int_lower, fld_int_upper, fld_int_value}) kit::WDialogFieldState(f, int_state);
+  for (int32_t f : {fields::manual_change::real_lower, fields::manual_change::real_upper, fields::manual_change::real_value})
+    kit::WDialogFieldState(f, real_state);
+  for (int32_t f : {fields::manual_change::int_lower, fields::manual_change::int_upper, fields::manual_change::int_value})
+    kit::WDialogFieldState(f, int_state);
   if (r.is_integer) {
-    kit::WDialogPutInteger(fld_int_lower, refinablegetlowerint(entry));
-    kit::WDialogPutInteger(fld_int_upper, refinablegetupperint(entry));
+    kit::WDialogPutInteger(fields::manual_change::int_lower, refinablegetlowerint(entry));
+    kit::WDialogPutInteger(fields::manual_change::int_upper, refinablegetupperint(entry));
   } else {
-    kit::WDialogPutReal(fld_real_lower, refinablegetlowerreal(entry));
-    kit::WDialogPutReal(fld_real_upper, refinablegetupperreal(entry));
+    kit::WDialogPutReal(fields::manual_change::real_lower, refinablegetlowerreal(entry));
+    kit::WDialogPutReal(fields::manual_change::real_upper, refinablegetupperreal(entry));
   }
   refinablesettrackbar(entry);
 }
@@ -208,7 +202,7 @@ void dlog_manualchange() {
   for (int32_t k = 1; k <= refinable_count; ++k) saverefinable(k);
   std::vector<std::string> names;
   for (const refinable_type& r : refinables) names.push_back(r.name);
-  kit::WDialogPutMenu(fld_list, names, 1);
+  kit::WDialogPutMenu(fields::manual_change::list, names, 1);
   refinableselected = 1;
   refinableselect(1);
 }
@@ -216,37 +210,37 @@ void dlog_manualchange() {
 void manualchange_fieldchanged() {
   if (message.value1 != message.value2) return;
   kit::WDialogSelect(dlg_manual_change);
-  if (message.value1 == fld_track) {
+  if (message.value1 == fields::manual_change::track) {
     refinable_type& r = entry_of(refinableselected);
     int32_t p = 0;
-    kit::WDialogGetTrackbar(fld_track, p);
+    kit::WDialogGetTrackbar(fields::manual_change::track, p);
     if (r.is_integer) {
       int32_t lo = 0, hi = 0;
-      kit::WDialogGetInteger(fld_int_lower, lo);
-      kit::WDialogGetInteger(fld_int_upper, hi);
+      kit::WDialogGetInteger(fields::manual_change::int_lower, lo);
+      kit::WDialogGetInteger(fields::manual_change::int_upper, hi);
       const int32_t v = truncated(lo + (static_cast<double>(hi) - lo) * p / 100.0);
       if (r.int_target) *r.int_target = v;
-      kit::WDialogPutInteger(fld_int_value, v);
+      kit::WDialogPutInteger(fields::manual_change::int_value, v);
     } else {
       float lo = 0, hi = 0;
-      kit::WDialogGetReal(fld_real_lower, lo);
-      kit::WDialogGetReal(fld_real_upper, hi);
+      kit::WDialogGetReal(fields::manual_change::real_lower, lo);
+      kit::WDialogGetReal(fields::manual_change::real_upper, hi);
       const float v = lo + static_cast<float>(p) * (hi - lo) / 100.0f;
       if (r.real_target) *r.real_target = v;
-      kit::WDialogPutReal(fld_real_value, v);
+      kit::WDialogPutReal(fields::manual_change::real_value, v);
     }
     if (r.recalculate) recompute(refinableselected >= first_geometry_entry);
     putpaint();
-  } else if (message.value1 == fld_list) {
+  } else if (message.value1 == fields::manual_change::list) {
     int32_t option = refinableselected;
-    kit::WDialogGetMenu(fld_list, option);
+    kit::WDialogGetMenu(fields::manual_change::list, option);
     refinableselected = std::clamp(option, 1, refinable_count);
     refinableselect(refinableselected);
   }
 }
 
 void manualchange_pushbutton() {
-  if (message.value1 == btn_apply) {
+  if (message.value1 == fields::manual_change::apply) {
     close_dialog();
     main_win();
   } else if (message.value1 == kit::button_cancel) {

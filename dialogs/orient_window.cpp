@@ -5,6 +5,7 @@
 #include <cstdio>
 
 #include "app/dialogs_refresh.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
@@ -19,11 +20,6 @@ namespace tessaryne {
 namespace {
 
 constexpr int32_t fld_angles[3] = {1013, 1014, 1015};
-constexpr int32_t fld_stereo_box = 1121;
-constexpr int32_t btn_rotate_typed = 1032;
-constexpr int32_t btn_restore = 1106;
-constexpr int32_t btn_save = 1107;
-constexpr int32_t btn_rotate_spindle = 1419;
 
 bool image_shown() { return img_opn && img_n >= 1 && img_n <= img_spdl.size(); }
 
@@ -58,7 +54,7 @@ void restore_orient() {
 void dlog_open_orient() {
   kit::WDialogLoad(dlg_orienting_angles);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
-  kit::WDialogPutCheckBox(fld_stereo_box, view_stereo ? kit::checked : kit::unchecked);
+  kit::WDialogPutCheckBox(fields::orienting_angles::stereo_box, view_stereo ? kit::checked : kit::unchecked);
   slid_diag = true;
   main_win_foc = 0;
   kit::WDialogSelect(dlg_orienting_angles);
@@ -86,14 +82,14 @@ void switchorientslidewindow() {
 void slidedialogpushbutton() {
   kit::WDialogSelect(dlg_orienting_angles);
   switch (message.value1) {
-    case btn_rotate_typed: {
+    case fields::orienting_angles::rotate_typed: {
       vorx::vec3f typed{};
       for (int k = 0; k < 3; ++k) kit::WDialogGetReal(fld_angles[k], typed[k]);
       turn_to(typed);
       break;
     }
-    case btn_restore: restore_orient(); break;
-    case btn_save:
+    case fields::orienting_angles::restore: restore_orient(); break;
+    case fields::orienting_angles::save:
       std::puts(" => slidedialogpushbutton: save_orient");
       std::fflush(stdout);
       if (image_shown()) {
@@ -104,7 +100,7 @@ void slidedialogpushbutton() {
       }
       save_orient();
       break;
-    case btn_rotate_spindle: spindle_update(); break;
+    case fields::orienting_angles::rotate_spindle: spindle_update(); break;
     default: break;
   }
   putpaint();

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <string>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/codes.hpp"
@@ -24,17 +25,6 @@
 namespace tessaryne {
 
 namespace {
-
-constexpr int32_t fld_peak_class = 1353;
-constexpr int32_t fld_shape = 1355;
-constexpr int32_t btn_colour = 1354;
-constexpr int32_t btn_browse = 1332;
-constexpr int32_t btn_apply = 1364;
-constexpr int32_t fld_theme = 1388;
-constexpr int32_t fld_size_mm = 1389;
-constexpr int32_t fld_size_bar = 1035;
-constexpr int32_t fld_editor = 1338;
-constexpr int32_t fld_preview = 1363;
 
 struct integer_field {
   int32_t field;
@@ -54,7 +44,7 @@ int32_t truncated(float v) {
 // position 3 + i.
 settingsvalue& chosen_class() {
   int32_t option = 1;
-  kit::WDialogGetMenu(fld_peak_class, option);
+  kit::WDialogGetMenu(fields::preferences::peak_class, option);
   if (option < 1 || option > 11) option = 1;
   return setting(set_peak_exp1 - 1 + option);
 }
@@ -80,10 +70,10 @@ void size_from_mm(float mm) {
 void save() {
   for (const integer_field& f : integer_fields) kit::WDialogGetInteger(f.field, setting(f.setting).int_value);
   float mm = 0.0f;
-  kit::WDialogGetReal(fld_size_mm, mm);
+  kit::WDialogGetReal(fields::preferences::size_mm, mm);
   setting(set_point_size).int_value = truncated(10.0f * mm);
   std::string editor;
-  kit::WDialogGetString(fld_editor, editor);
+  kit::WDialogGetString(fields::preferences::editor, editor);
   setting(set_editor_path).text_value = vorx::cut(editor, setting_text_length);
   saveallregistry();
   std::puts(" => Preferences saved!");
@@ -95,8 +85,8 @@ void save() {
 void preferencesupdatepeak() {
   kit::WDialogSelect(dlg_preferences);
   const peaktype p = style_of(chosen_class());
-  kit::WDialogPutOption(fld_shape, p.style);
-  kit::WglSelect(kit::target_field, fld_preview);
+  kit::WDialogPutOption(fields::preferences::shape, p.style);
+  kit::WglSelect(kit::target_field, fields::preferences::preview);
   glEnable(GL_BLEND);
   glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
   glEnable(GL_LINE_SMOOTH);
@@ -118,11 +108,11 @@ void dlog_preferences() {
   kit::WDialogLoad(dlg_preferences);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   for (const integer_field& f : integer_fields) kit::WDialogPutInteger(f.field, setting(f.setting).int_value);
-  kit::WDialogPutString(fld_editor, setting(set_editor_path).text_value);
+  kit::WDialogPutString(fields::preferences::editor, setting(set_editor_path).text_value);
   float mm = 0.0f;
   size_px2mm(circl_siz, mm);
-  kit::WDialogPutReal(fld_size_mm, mm);
-  kit::WDialogPutTrackbar(fld_size_bar, truncated(10.0f * mm));
+  kit::WDialogPutReal(fields::preferences::size_mm, mm);
+  kit::WDialogPutTrackbar(fields::preferences::size_bar, truncated(10.0f * mm));
   preferencesupdatepeak();
 
   kit::dialog_loop loop;
@@ -130,7 +120,7 @@ void dlog_preferences() {
   loop.reselect = true;
   loop.push_button = [](const kit::win_message& message) {
     const int32_t button = message.value1;
-    if (button == btn_colour) {
+    if (button == fields::preferences::colour) {
       int32_t colour = 0;
       kit::WSelectColour(colour);
       if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
@@ -140,14 +130,14 @@ void dlog_preferences() {
         s.text_value = p.peakgetfreeformat();
         preferencesupdatepeak();
       }
-    } else if (button == btn_browse) {
+    } else if (button == fields::preferences::browse) {
       std::string name;
       kit::WSelectFile("Program files|*.exe|", 0, name, "Select your editor executable");
       if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
         kit::WDialogSelect(dlg_preferences);
-        kit::WDialogPutString(fld_editor, vorx::cut(name, name.size()));
+        kit::WDialogPutString(fields::preferences::editor, vorx::cut(name, name.size()));
       }
-    } else if (button == btn_apply) {
+    } else if (button == fields::preferences::apply) {
       restore_main_drawing();
     } else if (button == kit::button_ok || button == kit::button_cancel) {
       if (button == kit::button_ok) save();
@@ -161,28 +151,28 @@ void dlog_preferences() {
   };
   loop.field_changed = [](const kit::win_message& message) {
     const int32_t left = message.value1, entered = message.value2;
-    if (left == fld_peak_class && entered == fld_peak_class) {
+    if (left == fields::preferences::peak_class && entered == fields::preferences::peak_class) {
       preferencesupdatepeak();
-    } else if (left == fld_shape && entered == fld_shape) {
+    } else if (left == fields::preferences::shape && entered == fields::preferences::shape) {
       settingsvalue& s = chosen_class();
       peaktype p = style_of(s);
-      kit::WDialogGetMenu(fld_shape, p.style);
+      kit::WDialogGetMenu(fields::preferences::shape, p.style);
       s.text_value = p.peakgetfreeformat();
       preferencesupdatepeak();
-    } else if (left == fld_theme && entered == fld_theme) {
-      kit::WDialogGetMenu(fld_theme, setting(set_color_theme).int_value);
-    } else if (left == fld_size_bar && entered == fld_size_bar) {
+    } else if (left == fields::preferences::theme && entered == fields::preferences::theme) {
+      kit::WDialogGetMenu(fields::preferences::theme, setting(set_color_theme).int_value);
+    } else if (left == fields::preferences::size_bar && entered == fields::preferences::size_bar) {
       int32_t position = 0;
-      kit::WDialogGetTrackbar(fld_size_bar, position);
+      kit::WDialogGetTrackbar(fields::preferences::size_bar, position);
       const float size = static_cast<float>(position) / 10.0f;
-      kit::WDialogPutReal(fld_size_mm, size, "(F8.1)");
+      kit::WDialogPutReal(fields::preferences::size_mm, size, "(F8.1)");
       size_from_mm(size);
-    } else if (left == fld_size_mm || entered == fld_size_mm) {
+    } else if (left == fields::preferences::size_mm || entered == fields::preferences::size_mm) {
       float size = 0.0f;
-      kit::WDialogGetReal(fld_size_mm, size);
+      kit::WDialogGetReal(fields::preferences::size_mm, size);
       size_mm2px(size, circl_siz);
       kit::WDialogSelect(dlg_preferences);
-      kit::WDialogPutTrackbar(fld_size_bar, truncated(10.0f * size));
+      kit::WDialogPutTrackbar(fields::preferences::size_bar, truncated(10.0f * size));
       putpaint();
     }
     return false;

@@ -5,6 +5,7 @@
 #include <string>
 
 #include "app/dialogs_refresh.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "dialogs/indexing_commands.hpp"
@@ -23,30 +24,24 @@ namespace tessaryne {
 
 namespace {
 
-constexpr int32_t dlg_orienting = 106;
-constexpr int32_t fld_spindle_track = 1122;
-constexpr int32_t fld_spindle_lower = 1123;
-constexpr int32_t fld_spindle_upper = 1124;
-constexpr int32_t fld_spindle_value = 1125;
-
 std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
 
 }  // namespace
 
 void spindle_update(std::optional<float> angle) {
-  kit::WDialogSelect(dlg_orienting);
+  kit::WDialogSelect(fields::orienting_angles::dialog);
   float value = 0.0f;
   if (angle) {
     value = *angle;
-    kit::WDialogPutReal(fld_spindle_value, value);
+    kit::WDialogPutReal(fields::orienting_angles::spindle, value);
   } else {
-    kit::WDialogGetReal(fld_spindle_value, value);
+    kit::WDialogGetReal(fields::orienting_angles::spindle, value);
   }
   int32_t lower = 0, upper = 0, position = 0;
   calc_slid_pos(value, lower, upper, position);
-  kit::WDialogPutTrackbar(fld_spindle_track, position);
-  kit::WDialogPutInteger(fld_spindle_lower, lower);
-  kit::WDialogPutInteger(fld_spindle_upper, upper);
+  kit::WDialogPutTrackbar(fields::orienting_angles::spindle_slider, position);
+  kit::WDialogPutInteger(fields::orienting_angles::spindle_lower, lower);
+  kit::WDialogPutInteger(fields::orienting_angles::spindle_upper, upper);
 }
 
 void save_orient() {

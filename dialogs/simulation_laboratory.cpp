@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "app/dialogs_refresh.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
@@ -25,14 +26,6 @@ namespace tessaryne {
 
 namespace {
 
-constexpr int32_t fld_omega = 1027, fld_chi = 1205, fld_phi = 1210, fld_psi = 1411;
-constexpr int32_t fld_u_angles = 1024, fld_lab_angles = 1323;
-constexpr int32_t fld_psi_hkl = 1164, fld_psi_axis = 1163, box_psi_scan = 1416;
-constexpr int32_t fld_uvw = 1406, fld_hkl = 1414, box_add_hkl = 1415;
-constexpr int32_t radio_x = 1122, radio_y = 1020;
-constexpr int32_t slider_omega = 1123, slider_chi = 1206, slider_phi = 1207, slider_psi = 1412;
-constexpr int32_t btn_rotate_typed = 1418, btn_restore = 1204, btn_save = 1166, btn_load = 1165;
-constexpr int32_t btn_zone_axis = 1023, btn_zero = 1417, btn_visualize = 1407;
 
 // What the window keeps between its buttons: the rotation last calculated.
 vorx::mat3f kept_rotation = vorx::mat3f::identity();
@@ -79,27 +72,27 @@ constexpr const char* spindle_zero_line =
 
 void load_psi_axis() {
   std::string text;
-  kit::WDialogGetString(fld_psi_hkl, text);
+  kit::WDialogGetString(fields::orientation_simulation::psi_hkl, text);
   int32_t scan = 0;
-  kit::WDialogGetCheckBox(box_psi_scan, scan);
+  kit::WDialogGetCheckBox(fields::orientation_simulation::psi_scan, scan);
   vorx::vec3f h{};
   if (!three_reals(text, h)) {
-    kit::WDialogPutString(fld_psi_axis, " 0 0 1");
+    kit::WDialogPutString(fields::orientation_simulation::psi_axis, " 0 0 1");
     return;
   }
   vorx::vec3f v = scan == kit::checked ? current_m * h : h;
   const float norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (norm > 0.0f)
     for (float& c : v) c /= norm;
-  kit::WDialogPutString(fld_psi_axis, trim(fixed3(v, 10, 4)));
+  kit::WDialogPutString(fields::orientation_simulation::psi_axis, trim(fixed3(v, 10, 4)));
 }
 
 void zone_axis_rotations() {
   std::string uvw_text, hkl_text;
-  kit::WDialogGetString(fld_uvw, uvw_text);
+  kit::WDialogGetString(fields::orientation_simulation::uvw, uvw_text);
   int32_t radio = 0, add_hkl = 0;
-  kit::WDialogGetRadioButton(radio_x, radio);
-  kit::WDialogGetCheckBox(box_add_hkl, add_hkl);
+  kit::WDialogGetRadioButton(fields::orientation_simulation::along_x, radio);
+  kit::WDialogGetCheckBox(fields::orientation_simulation::add_hkl, add_hkl);
   const vorx::vec3f target = radio == 1 ? vorx::vec3f{1.0f, 0.0f, 0.0f}
                              : radio == 2 ? vorx::vec3f{0.0f, 1.0f, 0.0f}
                                           : vorx::vec3f{0.0f, 0.0f, 1.0f};
@@ -109,7 +102,7 @@ void zone_axis_rotations() {
   if (!three_reals(uvw_text, u)) u = {0.0f, 0.0f, 1.0f};
 
   if (add_hkl == kit::checked) {
-    kit::WDialogGetString(fld_hkl, hkl_text);
+    kit::WDialogGetString(fields::orientation_simulation::hkl, hkl_text);
     vorx::vec3f h{1.0f, 0.0f, 0.0f};
     if (!three_reals(hkl_text, h)) h = {1.0f, 0.0f, 0.0f};
     // Indices and direction indices multiply without the metric: [uvw].(hkl)
@@ -184,9 +177,9 @@ void dlog_simulation_laboratory() {
     set_simulation_sliders({0.0f, 0.0f, 0.0f, 0.0f});
   }
   kit::WDialogSelect(dlg_simulation);
-  show_angles(fld_u_angles, curr_u_angles);
-  show_angles(fld_lab_angles, curr_orient);
-  kit::WDialogPutRadioButton(radio_y);
+  show_angles(fields::orientation_simulation::u_angles, curr_u_angles);
+  show_angles(fields::orientation_simulation::angles, curr_orient);
+  kit::WDialogPutRadioButton(fields::orientation_simulation::along_y);
   sim_slid_diag = true;
   main_win_foc = 0;
   kit::WDialogSelect(dlg_simulation);
@@ -207,14 +200,15 @@ void zeroize_all_angles() {
   kit::WDialogSelect(dlg_simulation);
   int32_t lower = -180, upper = 180, position = 0;
   calc_slid_pos(0.0f, lower, upper, position);
-  kit::WDialogPutTrackbar(slider_omega, position);
-  kit::WDialogPutTrackbar(slider_phi, position);
-  kit::WDialogPutTrackbar(slider_psi, position);
+  kit::WDialogPutTrackbar(fields::orientation_simulation::omega_slider, position);
+  kit::WDialogPutTrackbar(fields::orientation_simulation::phi_slider, position);
+  kit::WDialogPutTrackbar(fields::orientation_simulation::psi_slider, position);
   lower = 0;
   upper = 180;
   calc_slid_pos(0.0f, lower, upper, position);
-  kit::WDialogPutTrackbar(slider_chi, position);
-  for (int32_t f : {fld_omega, fld_chi, fld_phi, fld_psi}) kit::WDialogPutReal(f, 0.0);
+  kit::WDialogPutTrackbar(fields::orientation_simulation::chi_slider, position);
+  namespace sim = fields::orientation_simulation;
+  for (int32_t f : {sim::omega, sim::chi, sim::phi, sim::psi}) kit::WDialogPutReal(f, 0.0);
 }
 
 void simulation_restore_orient(std::optional<vorx::mat3f> lab_matrix) {
@@ -233,36 +227,36 @@ void simulation_restore_orient(std::optional<vorx::mat3f> lab_matrix) {
   update_orientation(job(), u);
   spindle_update(spindle);
   kit::WDialogSelect(dlg_simulation);
-  kit::WDialogPutReal(fld_omega, spindle);
-  kit::WDialogPutReal(fld_chi, chi);
-  kit::WDialogPutReal(fld_phi, phi);
+  kit::WDialogPutReal(fields::orientation_simulation::omega, spindle);
+  kit::WDialogPutReal(fields::orientation_simulation::chi, chi);
+  kit::WDialogPutReal(fields::orientation_simulation::phi, phi);
   setcurrentorientationtoangles(curr_orient);
   calc_rot();
   slidedialogchangeangles(phi_x_rad, phi_y_rad, phi_z_rad, true);
   say(" Current Orient (Phi_x,Phi_y,Phi_z): " + fixed3(curr_orient, 10, 3));
   kit::WDialogSelect(dlg_simulation);
-  show_angles(fld_u_angles, curr_u_angles);
-  show_angles(fld_lab_angles, curr_orient);
+  show_angles(fields::orientation_simulation::u_angles, curr_u_angles);
+  show_angles(fields::orientation_simulation::angles, curr_orient);
 }
 
 void simulation_slidedialogpushbutton() {
   kit::WDialogSelect(dlg_simulation);
   switch (message.value1) {
-    case btn_rotate_typed: {
+    case fields::orientation_simulation::rotate_typed: {
       float omega = 0.0f, chi = 0.0f, phi = 0.0f;
-      kit::WDialogGetReal(fld_omega, omega);
-      kit::WDialogGetReal(fld_chi, chi);
-      kit::WDialogGetReal(fld_phi, phi);
+      kit::WDialogGetReal(fields::orientation_simulation::omega, omega);
+      kit::WDialogGetReal(fields::orientation_simulation::chi, chi);
+      kit::WDialogGetReal(fields::orientation_simulation::phi, phi);
       set_simulation_sliders({omega, chi, phi, 0.0f});
       calc_rot();
       break;
     }
-    case btn_load: load_psi_axis(); break;
-    case btn_zone_axis: zone_axis_rotations(); break;
-    case btn_zero: zeroize_all_angles(); break;
-    case btn_save: {
+    case fields::orientation_simulation::load: load_psi_axis(); break;
+    case fields::orientation_simulation::zone_axis: zone_axis_rotations(); break;
+    case fields::orientation_simulation::zero: zeroize_all_angles(); break;
+    case fields::orientation_simulation::save: {
       std::string text;
-      kit::WDialogGetString(fld_lab_angles, text);
+      kit::WDialogGetString(fields::orientation_simulation::angles, text);
       vorx::vec3f angles{};
       three_reals(text, angles);  // an unreadable text leaves zeros, as before
       if (image_set_open()) {
@@ -272,12 +266,12 @@ void simulation_slidedialogpushbutton() {
         update_orientation(job(), u);
       }
       kit::WDialogSelect(dlg_simulation);
-      show_angles(fld_u_angles, curr_u_angles);
+      show_angles(fields::orientation_simulation::u_angles, curr_u_angles);
       zeroize_all_angles();
       break;
     }
-    case btn_restore: simulation_restore_orient(); break;
-    case btn_visualize:
+    case fields::orientation_simulation::restore: simulation_restore_orient(); break;
+    case fields::orientation_simulation::visualize:
       kept_rotation = kept_rotation * bl;
       simulation_restore_orient(kept_rotation);
       break;

@@ -2,6 +2,7 @@
 #include "dialogs/stereo_window.hpp"
 
 #include "app/dialogs_refresh.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "dialogs/orientation_sliders.hpp"
@@ -16,18 +17,13 @@ namespace tessaryne {
 
 namespace {
 
-constexpr int32_t fld_stereo_box = 1121;  // of the orienting-angles window
-constexpr int32_t fld_drawing = 1036;
-constexpr int32_t fld_exp_size = 1039;
-constexpr int32_t fld_cal_size = 1040;
-constexpr int32_t fld_hkl = 1116;
 // A track-bar position p is a marker half-size of p / 3000 drawing units.
 constexpr float size_scale = 3000.0f;
 
 void set_stereo_box(int32_t state) {
   kit::WDialogSelect(dlg_orienting_angles);
   if (kit::WInfoDialog(kit::info_current_dialog) == dlg_orienting_angles)
-    kit::WDialogPutCheckBox(fld_stereo_box, state);
+    kit::WDialogPutCheckBox(fields::orienting_angles::stereo_box, state);
 }
 
 }  // namespace
@@ -40,11 +36,11 @@ void dlog_open_stereo() {
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
   calc_stereo(lauediff);
   kit::WDialogSelect(dlg_stereo);
-  kit::WDialogPutTrackbar(fld_exp_size, setting(set_stereo_exp_size).int_value);
+  kit::WDialogPutTrackbar(fields::stereo::exp_size, setting(set_stereo_exp_size).int_value);
   siz_pnt_exp = static_cast<float>(setting(set_stereo_exp_size).int_value) / size_scale;
-  kit::WDialogPutTrackbar(fld_cal_size, setting(set_stereo_calc_size).int_value);
+  kit::WDialogPutTrackbar(fields::stereo::cal_size, setting(set_stereo_calc_size).int_value);
   siz_pnt_cal = static_cast<float>(setting(set_stereo_calc_size).int_value) / size_scale;
-  kit::IGrSelect(kit::target_field, fld_drawing);
+  kit::IGrSelect(kit::target_field, fields::stereo::projection);
   const int32_t w = kit::WInfoDrawable(kit::drawable_width);
   const int32_t h = kit::WInfoDrawable(kit::drawable_height);
   stereo_mem_bmp = 0;
@@ -75,7 +71,7 @@ void toggle_stereo() {
 void stereocheckboxchanged() {
   kit::WDialogSelect(dlg_orienting_angles);
   int32_t state = 0;
-  kit::WDialogGetCheckBox(fld_stereo_box, state);
+  kit::WDialogGetCheckBox(fields::orienting_angles::stereo_box, state);
   if (state != kit::checked && view_stereo)
     close_stereo();
   else if (state == kit::checked && !view_stereo)
@@ -94,7 +90,7 @@ void stereomousedown() {
 void stereomouseup() { l_cliked = r_cliked = false; }
 
 void stereomousemove() {
-  if (message.value3 != 1 || message.value4 != fld_drawing) return;
+  if (message.value3 != 1 || message.value4 != fields::stereo::projection) return;
   if (l_cliked || r_cliked) {
     x_m_old = x_ms;
     y_m_old = y_ms;
@@ -116,20 +112,20 @@ void stereomousemove() {
   kit::WDialogSelect(dlg_stereo);
   if (index >= 1 && index <= ref_lst.count && index <= static_cast<int32_t>(ref_lst.reflections.size())) {
     const vorx::vec3f& hkl = ref_lst.reflection(index).indices;
-    kit::WDialogPutString(fld_hkl, vorx::fmt("(3f7.2)", {hkl[0], hkl[1], hkl[2]}));
+    kit::WDialogPutString(fields::stereo::reflection, vorx::fmt("(3f7.2)", {hkl[0], hkl[1], hkl[2]}));
   } else {
-    kit::WDialogPutString(fld_hkl, "");
+    kit::WDialogPutString(fields::stereo::reflection, "");
   }
 }
 
 void stereoupdate() { paint_stereo_projection(); }
 
 void stereofieldchange() {
-  if (message.value1 != fld_exp_size && message.value1 != fld_cal_size) return;
+  if (message.value1 != fields::stereo::exp_size && message.value1 != fields::stereo::cal_size) return;
   kit::WDialogSelect(dlg_stereo);
   int32_t exp = 0, cal = 0;
-  kit::WDialogGetTrackbar(fld_exp_size, exp);
-  kit::WDialogGetTrackbar(fld_cal_size, cal);
+  kit::WDialogGetTrackbar(fields::stereo::exp_size, exp);
+  kit::WDialogGetTrackbar(fields::stereo::cal_size, cal);
   siz_pnt_exp = static_cast<float>(exp) / size_scale;
   siz_pnt_cal = static_cast<float>(cal) / size_scale;
   paint_stereo_projection();

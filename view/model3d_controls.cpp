@@ -6,8 +6,11 @@
 #include <cmath>
 #include <string>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
@@ -84,16 +87,17 @@ void draw_sketch(int32_t& bmp, int32_t background, int32_t marker, float rot, fl
 // close buttons end it, every other message is dropped (a running spin
 // stands still meanwhile).
 template <class OnField>
-void position_loop(int32_t dialog, OnField on_field) {
-  for (;;) {
-    int32_t kind = 0;
-    kit::win_message m;
-    kit::WMessage(kind, m);
-    if (m.win != dialog) continue;
-    if (kind == kit::msg_push_button && (m.value1 == 2 || m.value1 == 1257)) break;
-    if (kind == kit::msg_close_request) break;
-    if (kind == kit::msg_field_changed && m.value1 == m.value2) on_field(m.value1);
-  }
+void position_loop(int32_t dialog, int32_t close, OnField on_field) {
+  kit::dialog_loop loop;
+  loop.push_button = [=](const kit::win_message& m) {
+    return m.win == dialog && (m.value1 == kit::button_cancel || m.value1 == close);
+  };
+  loop.close_request = [=](const kit::win_message& m) { return m.win == dialog; };
+  loop.field_changed = [&](const kit::win_message& m) {
+    if (m.win == dialog && m.value1 == m.value2) on_field(m.value1);
+    return false;
+  };
+  kit::run_dialog_loop(loop);
 }
 
 // Replays the model with the current light, eye and method into the
@@ -115,22 +119,22 @@ void model3d_litcalcpos() { position_from_angles(litdistance, litangelev, litang
 
 void model3d_obscontrolupdate() {
   kit::WDialogSelect(dlg_m3d_obspos);
-  kit::WDialogPutString(1268, f82(obsxpos));
-  kit::WDialogPutString(1269, f82(obsypos));
-  kit::WDialogPutString(1270, f82(obszpos));
+  kit::WDialogPutString(fields::m3d_observer::x, f82(obsxpos));
+  kit::WDialogPutString(fields::m3d_observer::y, f82(obsypos));
+  kit::WDialogPutString(fields::m3d_observer::z, f82(obszpos));
   kit::WindowSelect(iwin_gl);
   kit::WindowOutStatusBar(3, " Rotation : " + f82(obsangrot));
   kit::WindowOutStatusBar(4, " Elevation : " + f82(obsangelev));
   kit::WDialogSelect(dlg_m3d_obspos);
-  draw_sketch(ibmpobs, kit::WRGB(194, 162, 156), kit::WRGB(255, 50, 50), obsangrot, obsangelev, 1311);
+  draw_sketch(ibmpobs, kit::WRGB(194, 162, 156), kit::WRGB(255, 50, 50), obsangrot, obsangelev, fields::m3d_observer::sketch);
 }
 
 void model3d_litcontrolupdate() {
   kit::WDialogSelect(dlg_m3d_litpos);
-  kit::WDialogPutString(1271, f82(litxpos));
-  kit::WDialogPutString(1272, f82(litypos));
-  kit::WDialogPutString(1293, f82(litzpos));
-  draw_sketch(ibmplit, kit::WRGB(100, 162, 80), kit::WRGB(220, 220, 220), litangrot, litangelev, 1045);
+  kit::WDialogPutString(fields::m3d_light::x, f82(litxpos));
+  kit::WDialogPutString(fields::m3d_light::y, f82(litypos));
+  kit::WDialogPutString(fields::m3d_light::z, f82(litzpos));
+  draw_sketch(ibmplit, kit::WRGB(100, 162, 80), kit::WRGB(220, 220, 220), litangrot, litangelev, fields::m3d_light::sketch);
 }
 
 void dialog_m3d_obspos() {
@@ -138,24 +142,24 @@ void dialog_m3d_obspos() {
   irot = static_cast<int32_t>(obsangrot);
   ielev = static_cast<int32_t>(obsangelev);
   idist = static_cast<int32_t>(obsdistance);
-  kit::WDialogPutTrackbar(1265, irot);
-  kit::WDialogPutTrackbar(1262, idist);
-  kit::WDialogPutTrackbar(1263, ielev);
+  kit::WDialogPutTrackbar(fields::m3d_observer::rotation, irot);
+  kit::WDialogPutTrackbar(fields::m3d_observer::distance, idist);
+  kit::WDialogPutTrackbar(fields::m3d_observer::elevation, ielev);
   model3d_obscalcpos();
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   model3d_obscontrolupdate();
   kit::WMessageEnable(kit::msg_field_changed, 1);
-  position_loop(dlg_m3d_obspos, [](int32_t field) {
+  position_loop(dlg_m3d_obspos, fields::m3d_observer::close, [](int32_t field) {
     kit::WDialogSelect(dlg_m3d_obspos);
     int32_t v = 0;
-    if (field == 1263) {
-      kit::WDialogGetTrackbar(1263, v);
+    if (field == fields::m3d_observer::elevation) {
+      kit::WDialogGetTrackbar(fields::m3d_observer::elevation, v);
       obsangelev = std::clamp(static_cast<float>(v), -89.9f, 89.9f);
-    } else if (field == 1265) {
-      kit::WDialogGetTrackbar(1265, v);
+    } else if (field == fields::m3d_observer::rotation) {
+      kit::WDialogGetTrackbar(fields::m3d_observer::rotation, v);
       obsangrot = static_cast<float>(v);
-    } else if (field == 1262) {
-      kit::WDialogGetTrackbar(1262, v);
+    } else if (field == fields::m3d_observer::distance) {
+      kit::WDialogGetTrackbar(fields::m3d_observer::distance, v);
       obsdistance = static_cast<float>(v);
     } else {
       return;
@@ -172,20 +176,20 @@ void dialog_m3d_litpos() {
   kit::WDialogLoad(dlg_m3d_litpos);
   ilitrot = static_cast<int32_t>(litangrot);
   ilitelev = static_cast<int32_t>(litangelev);
-  kit::WDialogPutTrackbar(1259, ilitrot);
-  kit::WDialogPutTrackbar(1258, ilitelev);
+  kit::WDialogPutTrackbar(fields::m3d_light::rotation, ilitrot);
+  kit::WDialogPutTrackbar(fields::m3d_light::elevation, ilitelev);
   model3d_litcalcpos();
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   model3d_litcontrolupdate();
   kit::WMessageEnable(kit::msg_field_changed, 1);
-  position_loop(dlg_m3d_litpos, [](int32_t field) {
+  position_loop(dlg_m3d_litpos, fields::m3d_light::close, [](int32_t field) {
     kit::WDialogSelect(dlg_m3d_litpos);
     int32_t v = 0;
-    if (field == 1258) {
-      kit::WDialogGetTrackbar(1258, v);
+    if (field == fields::m3d_light::elevation) {
+      kit::WDialogGetTrackbar(fields::m3d_light::elevation, v);
       litangelev = static_cast<float>(v);
-    } else if (field == 1259) {
-      kit::WDialogGetTrackbar(1259, v);
+    } else if (field == fields::m3d_light::rotation) {
+      kit::WDialogGetTrackbar(fields::m3d_light::rotation, v);
       litangrot = static_cast<float>(v);
     } else {
       return;
@@ -200,15 +204,15 @@ void dialog_m3d_litpos() {
 
 void dialog_m3d_scaling() {
   kit::WDialogLoad(dlg_m3d_scaling);
-  kit::WDialogPutReal(1308, xscale);
-  kit::WDialogPutReal(1309, yscale);
-  kit::WDialogPutReal(1310, zscale);
+  kit::WDialogPutReal(fields::m3d_scaling::x_scale, xscale);
+  kit::WDialogPutReal(fields::m3d_scaling::y_scale, yscale);
+  kit::WDialogPutReal(fields::m3d_scaling::z_scale, zscale);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
   if (kit::WInfoDialog(kit::info_exit_button) == kit::button_ok) {
     float a = 0.0f, b = 0.0f, c = 0.0f;
-    kit::WDialogGetReal(1308, a);
-    kit::WDialogGetReal(1309, b);
-    kit::WDialogGetReal(1310, c);
+    kit::WDialogGetReal(fields::m3d_scaling::x_scale, a);
+    kit::WDialogGetReal(fields::m3d_scaling::y_scale, b);
+    kit::WDialogGetReal(fields::m3d_scaling::z_scale, c);
     const auto bad = [](float v) { return !(v >= 0.2f && v <= 5.0f); };
     if (bad(a) || bad(b) || bad(c)) {
       error_box("Invalid value. Try again.");
@@ -225,24 +229,24 @@ void dialog_m3d_scaling() {
 
 void dialog_m3d_infomodel() {
   kit::WDialogLoad(dlg_m3d_infomodel);
-  kit::WDialogPutInteger(1246, kit::WInfo3dInteger(1));
-  kit::WDialogPutInteger(1261, kit::WInfo3dInteger(2));
-  kit::WDialogPutInteger(1312, kit::WInfo3dInteger(3));
-  kit::WDialogPutInteger(1313, kit::WInfo3dInteger(4));
+  kit::WDialogPutInteger(fields::m3d_info::vertices, kit::WInfo3dInteger(1));
+  kit::WDialogPutInteger(fields::m3d_info::facets, kit::WInfo3dInteger(2));
+  kit::WDialogPutInteger(fields::m3d_info::max_vertices, kit::WInfo3dInteger(3));
+  kit::WDialogPutInteger(fields::m3d_info::max_facets, kit::WInfo3dInteger(4));
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
   kit::WDialogUnload(dlg_m3d_infomodel);
 }
 
 void m3d_saveasfile() {
   kit::WDialogLoad(dlg_m3d_format);
-  if (!vorx::text_equal(op_system, "WIND")) kit::WDialogFieldState(1285, kit::field_disabled);
+  if (!vorx::text_equal(op_system, "WIND")) kit::WDialogFieldState(fields::m3d_format::metafile, kit::field_disabled);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
   if (kit::WInfoDialog(kit::info_exit_button) != kit::button_ok) {
     kit::WDialogUnload(dlg_m3d_format);
     return;
   }
   int32_t option = 0;
-  kit::WDialogGetRadioButton(1020, option);
+  kit::WDialogGetRadioButton(fields::m3d_format::postscript, option);
   kit::WDialogUnload(dlg_m3d_format);
   // Drivers by the kit's names, so that each option writes the format its
   // text promises.

@@ -11,6 +11,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "kit/common_dialogs.hpp"
+#include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
@@ -248,11 +249,12 @@ void model3d_main() {
   kit::WMessageEnable(kit::msg_mouse_down, 1);
   kit::WMessageEnable(kit::msg_mouse_move, 1);
 
-  for (;;) {
-    kit::IGrSelect(kit::target_window, iwin_gl);
-    kit::WMessage(event, message);
-    if (model3d_message(event, message)) break;
-  }
+  // The mouse reports in the units of the selected target, which the menu's
+  // dialogs and hardcopies move elsewhere: it is chosen again on each round.
+  kit::dialog_loop loop;
+  loop.before_wait = [] { kit::IGrSelect(kit::target_window, iwin_gl); };
+  loop.message = model3d_message;
+  kit::run_dialog_loop(loop, event, message);
 
   kit::WMessageTimer(0, 1, 1);
   kit::WglSelect(0);

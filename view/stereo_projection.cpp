@@ -20,8 +20,6 @@ namespace tessaryne {
 
 namespace {
 
-constexpr int32_t dlg_stereo = 117;
-
 void square(float x, float y, float half) { kit::IGrRectangle(x - half, y - half, x + half, y + half); }
 
 // Colour of a domain in the first and in the third field.
@@ -72,7 +70,7 @@ void calc_stereo(const laue_diffractometer_type& instrument) {
 
 void paint_stereo_projection(int32_t number) {
   if (!view_stereo || !img_opn) return;
-  kit::WDialogSelect(dlg_stereo);
+  kit::WDialogSelect(fields::stereo::dialog);
   kit::IGrSelect(kit::target_field, fields::stereo::projection);
   const int32_t w = kit::WInfoDrawable(kit::drawable_width), h = kit::WInfoDrawable(kit::drawable_height);
   kit::IGrColourModel(24);
@@ -107,7 +105,7 @@ void paint_stereo_projection(int32_t number) {
       if (p.flags[0] == 0 && i == number) square(p.x, p.y, siz_pnt_cal + 0.01f);
     }
   }
-  kit::WDialogSelect(dlg_stereo);
+  kit::WDialogSelect(fields::stereo::dialog);
   kit::IGrSelect(kit::target_field, fields::stereo::projection);
   kit::IGrPlotMode(kit::plot_normal);
   kit::WBitmapPut(stereo_mem_bmp, 0, 0);
