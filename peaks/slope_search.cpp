@@ -198,6 +198,7 @@ int ring_prefix(cimage_i32 img, const ring_window& w, int64_t centre, int32_t z,
 }
 
 using vi8 = int32_t __attribute__((vector_size(32)));
+using vw8 = uint32_t __attribute__((vector_size(32)));
 // A pixel that passed the first rings: state 1 steep, 2 to be settled from
 // a table of its strip, 0 not steep.
 struct candidate {
@@ -221,9 +222,11 @@ bool vertical_sums(const int32_t* col, int32_t n, int32_t* __restrict v3, int32_
   int32_t i = 0;
   vi8 big{};
   for (; i + 8 <= n; i += 8) {
+    // Summed in unsigned lanes: a column with large values wraps harmlessly,
+    // its sums are refused below.
     const vi8 c = load8(col + i);
-    const vi8 t = load8(col + i - 1) + c + load8(col + i + 1);
-    const vi8 f = t + load8(col + i - 2) + load8(col + i + 2);
+    const vw8 t = vw8(load8(col + i - 1)) + vw8(c) + vw8(load8(col + i + 1));
+    const vi8 f = vi8(t + vw8(load8(col + i - 2)) + vw8(load8(col + i + 2)));
     big |= (c >= lim) | (c <= -lim);
     std::memcpy(v3 + i, &t, sizeof t);
     std::memcpy(v5 + i, &f, sizeof f);
@@ -231,8 +234,9 @@ bool vertical_sums(const int32_t* col, int32_t n, int32_t* __restrict v3, int32_
   int32_t any = 0;
   for (int q = 0; q < 8; ++q) any |= big[q];
   for (int32_t k = i; k < n; ++k) {
-    v3[k] = col[k - 1] + col[k] + col[k + 1];
-    v5[k] = v3[k] + col[k - 2] + col[k + 2];
+    const uint32_t t = static_cast<uint32_t>(col[k - 1]) + static_cast<uint32_t>(col[k]) + static_cast<uint32_t>(col[k + 1]);
+    v3[k] = static_cast<int32_t>(t);
+    v5[k] = static_cast<int32_t>(t + static_cast<uint32_t>(col[k - 2]) + static_cast<uint32_t>(col[k + 2]));
   }
   for (int32_t k = -2; k < 0; ++k) any |= (col[k] >= lim) | (col[k] <= -lim);
   for (int32_t k = i; k < n + 2; ++k) any |= (col[k] >= lim) | (col[k] <= -lim);
