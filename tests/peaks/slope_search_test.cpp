@@ -5,6 +5,8 @@
 
 #include <algorithm>
 #include <array>
+#include <climits>
+#include <cstdint>
 #include <numeric>
 #include <random>
 #include <string>
@@ -113,7 +115,8 @@ TEST(SlopeSearch, PhaseOneHoldsForLargeCountsAndLowSlopes) {
   };
   for (const case_ c : {case_{1, -3, 9}, case_{30000, 8, 14}, case_{5000000, 8, 5}, case_{1, -20, 40}}) {
     owned_image img = base;
-    for (int32_t& v : img.data) v *= c.scale;
+    // The brightest scaled counts pass the 32-bit range: they stop at its top.
+    for (int32_t& v : img.data) v = static_cast<int32_t>(std::min<int64_t>(int64_t{v} * c.scale, INT32_MAX));
     owned_mask mask(img);
     peak_list_type list;
     const auto f = params(0, c.slope * c.scale, c.rings);
