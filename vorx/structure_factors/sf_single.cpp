@@ -242,7 +242,7 @@ void calc_strfactor(std::string_view mode, std::string_view radiation, int32_t n
     const auto j = static_cast<std::size_t>(i);
     const atom_type& a = atoms.atoms[j];
     atom_work& w = work[j];
-    w.f = neutrons ? afp[j] : af0[base + j];
+    w.f = neutrons ? afp[j] : af0.empty() ? 0.0f : af0[base + j];
     w.fpp = afpp[j];
     w.T = th[base + j];
     w.T_per_occ = std::exp(-a.biso * sn);

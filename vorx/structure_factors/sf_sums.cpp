@@ -105,9 +105,11 @@ void sum_ab(reflection_list_type& reflections, int32_t natoms, int32_t centre_fl
   }
   const auto na = static_cast<std::size_t>(sf_tables_built.natoms);
   const int32_t nref = sf_tables_built.nref;
+  // Tables of a neutron mode hold no af0: its entries are zero there.
+  const std::vector<float> no_f0(af0.empty() ? na : 0, 0.0f);
   for (int32_t j = 0; j < nref; ++j) {
     const std::size_t row = static_cast<std::size_t>(j) * na;
-    const float* f0 = af0.data() + row;
+    const float* f0 = af0.empty() ? no_f0.data() : af0.data() + row;
     const float* t = th.data() + row;
     const float* aj = ajh.data() + row;
     const float* bj = bjh.data() + row;

@@ -9,6 +9,10 @@
 #include <string>
 #include <vector>
 
+#if defined(__linux__)
+#include <sys/mman.h>
+#endif
+
 #include "vorx/structure_factors/sf_detail.hpp"
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -19,6 +23,19 @@ namespace vorx {
 namespace sfac_detail {
 
 void sfac_fail(std::string_view why) { raise_error(err_sfac, err_sfac_mess, why); }
+
+void advise_whole_pages([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_HUGEPAGE)
+  constexpr std::uintptr_t whole = std::uintptr_t{1} << 21;
+  if (bytes < 2 * whole) return;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + whole - 1) & ~(whole - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(whole - 1);
+  // Only a hint: where the system has no whole pages to give, or refuses,
+  // the table is served in small pages as before.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+#endif
+}
 
 int32_t atom_count(const atom_list_type& atoms) {
   return std::clamp<int32_t>(atoms.natoms, 0, static_cast<int32_t>(atoms.atoms.size()));
@@ -99,7 +116,8 @@ bool tables_fit(int32_t nref, int32_t natoms, int32_t nops) {
   const auto r = static_cast<std::size_t>(nref);
   const auto a = static_cast<std::size_t>(natoms);
   const auto o = static_cast<std::size_t>(nops);
-  return af0.size() == a * r && afp.size() == a && afpp.size() == a && hr.size() == o * r && ht.size() == o * r &&
+  const bool af0_fits = af0.size() == a * r || (af0.empty() && sfac_mode_nuclear(b.mode));
+  return af0_fits && afp.size() == a && afpp.size() == a && hr.size() == o * r && ht.size() == o * r &&
          th.size() == a * r && ajh.size() == a * r && bjh.size() == a * r && lattice_absent.size() == r;
 }
 
@@ -193,7 +211,14 @@ void init_structure_factors(const reflection_list_type& reflections, const atom_
   const auto a = static_cast<std::size_t>(natoms);
   const auto o = static_cast<std::size_t>(nops);
 
-  if (!fresh_table(af0, a * r, "Error on memory for AF0")) return;
+  // The neutron modes sum with afp alone and leave af0 zero: it holds no
+  // entry there (its storage is kept for a later X-ray or electron list)
+  // rather than natoms x nref zeros that nothing reads, a quarter of the
+  // memory a first list faults in.
+  if (sfac_mode_nuclear(code))
+    af0.clear();
+  else if (!fresh_table(af0, a * r, "Error on memory for AF0"))
+    return;
   if (!fresh_table(afp, a, "Error on memory for AFP")) return;
   if (!fresh_table(afpp, a, "Error on memory for AFPP")) return;
   if (!fresh_table(hr, o * r, "Error on memory for HR")) return;
@@ -205,13 +230,13 @@ void init_structure_factors(const reflection_list_type& reflections, const atom_
   sf_tables_built.nref = nref;
   sf_tables_built.natoms = natoms;
   sf_tables_built.nops = nops;
+  sf_tables_built.mode = code;
 
   set_fixed_tables(reflections, atoms, group, mode, lambda, unit);
   if (err_sfac) return;
 
   sf_tables_built.centre_flag = group.centre_flag;
   sf_tables_built.num_lat = group.centring_count;
-  sf_tables_built.mode = code;
   sf_tables_built.lambda = lambda;
   sf_tables_built.reflections_key = reflections_key(reflections);
   sf_tables_built.atoms_key = atoms_key(atoms);

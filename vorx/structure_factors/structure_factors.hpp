@@ -58,7 +58,10 @@ struct rotated_index_type {
   friend bool operator==(const rotated_index_type&, const rotated_index_type&) = default;
 };
 
-inline std::vector<float> af0;   // (atoms, reflections): f0 (+ f') times the symmetry factor; XRA, ELE
+// (atoms, reflections): f0 (+ f') times the symmetry factor; XRA, ELE. Empty
+// for tables built in a neutron mode, where every entry would be zero:
+// readers take 0 for it.
+inline std::vector<float> af0;
 inline std::vector<float> afp;   // (atoms): Fermi length x factor (NUC/NEU), f' (XRA, unscaled)
 inline std::vector<float> afpp;  // (atoms): f'' x factor (XRA with a wavelength)
 inline std::vector<rotated_index_type> hr;  // (operators, reflections)

@@ -4,6 +4,7 @@
 // each evaluation recomputes the temperature-factor and phase-sum tables and
 // sums; the anisotropic case adds one exponential per operator.
 #include <benchmark/benchmark.h>
+#include <sys/resource.h>
 
 #include <cmath>
 #include <span>
@@ -92,18 +93,40 @@ std::size_t phase_terms(const structure& st) {
   return std::size_t{num_atoms} * num_reflections * static_cast<std::size_t>(sfac_operator_count(st.g));
 }
 
+long process_faults() {
+  rusage u{};
+  getrusage(RUSAGE_SELF, &u);
+  return u.ru_minflt;
+}
+
 // The first build of the process, before any table exists (what a job's
-// first reflection list costs), then the first evaluation: one iteration
-// each, registered before every other benchmark of this binary.
+// first reflection list costs), the first evaluation, and a second build of
+// the same list: one iteration each, registered before every other
+// benchmark of this binary, wall time. The limit is the least any fresh
+// table costs on this machine: a std::vector<float> of 16 MB allocated and
+// zero-filled in this process, after the tables (so that it reuses nothing).
 void BM_FirstInitTables(benchmark::State& state) {
   structure st = make(false);
   for (auto _ : state) {
+    const long f0 = process_faults();
     double t0 = bench_limit::now(true);
     init_structure_factors(st.list, st.atoms, st.g, "NUC");
     const double build = bench_limit::now(true) - t0;
+    const long f1 = process_faults();
     t0 = bench_limit::now(true);
     structure_factors(st.atoms, st.g, st.list, "NUC");
     state.counters["first_evaluation_ms"] = 1e3 * (bench_limit::now(true) - t0);
+    t0 = bench_limit::now(true);
+    init_structure_factors(st.list, st.atoms, st.g, "NUC");
+    const double second = bench_limit::now(true) - t0;
+    t0 = bench_limit::now(true);
+    std::vector<float> fresh(std::size_t{4} << 20);
+    benchmark::DoNotOptimize(fresh.data());
+    const double limit = bench_limit::now(true) - t0;
+    state.counters["build_faults"] = static_cast<double>(f1 - f0);
+    state.counters["second_build_ms"] = 1e3 * second;
+    state.counters["limit_ms"] = 1e3 * limit;
+    state.counters["x_limit"] = build / limit;
     state.SetIterationTime(build);
   }
 }

@@ -111,6 +111,40 @@ TEST(SfacTables, SymmetryFactorByModeAndGroup) {
   EXPECT_FLOAT_EQ(afp[0], fermi("Fe"));
 }
 
+// The neutron modes keep no af0 (it would be zero throughout); every reader
+// takes it as zero, as the zero table gave: the X-ray sum and the X-ray
+// structure factor of a listed reflection on neutron tables, where afpp is
+// zero as well, give 0. An X-ray list after it has its af0 again.
+TEST(SfacTables, NeutronTablesHoldNoScatteringFactorTable) {
+  fe_o_structure st;
+  reflection_list_type l = box(st.cl, 2);
+  for (const space_group_type& g : {st.g, group("P 21 21 21")}) {
+    init_calc_strfactors(l, st.at, g, "NUC");
+    ASSERT_FALSE(err_sfac) << err_sfac_mess;
+    EXPECT_TRUE(af0.empty());
+    EXPECT_EQ(th.size(), 2 * l.ref.size());
+    calc_table_ab(l, st.at, g);
+    reflection_list_type x = l;
+    sum_ab(x, 2, g.centre_flag);
+    ASSERT_FALSE(err_sfac) << err_sfac_mess;
+    for (const reflection_type& r : x.ref) {
+      EXPECT_EQ(r.f_real, 0.0f);
+      EXPECT_EQ(r.f_imag, 0.0f);
+    }
+    float sf2 = -1.0f, sfn = 0.0f;
+    const float s = l.ref[5].s;
+    calc_strfactor("S", "X", 6, s * s, st.at, g, sf2);
+    ASSERT_FALSE(err_sfac) << err_sfac_mess;
+    EXPECT_EQ(sf2, 0.0f);
+    calc_strfactor("S", "N", 6, s * s, st.at, g, sfn);
+    EXPECT_GT(sfn, 0.0f);
+  }
+  init_structure_factors(l, st.at, st.g, "XRA");
+  ASSERT_FALSE(err_sfac) << err_sfac_mess;
+  EXPECT_EQ(af0.size(), 2 * l.ref.size());
+  EXPECT_GT(af0[0], 1.0f);
+}
+
 TEST(SfacTables, HrHtAndCentreOffTheOrigin) {
   const cell_type cl = cell(7.0f, 8.0f, 6.5f);
   const atom_list_type at = atoms({atom("O", "O", {{0.12f, 0.31f, 0.07f}})});
