@@ -4,13 +4,18 @@
 //
 // Speed. The search makes no copy of the image: the pixels that regions take
 // are told apart by working values of the mask, turned back into the final
-// marks after the scan, and the seeds come from a per-row list of the pixels
-// above their threshold, gathered in the one pass that also builds the mask
-// and the block sums. After each region the scan goes on from its seed: the
+// marks after the scan. The seed candidates (pixels of the seed area above
+// their threshold that are not -1) are flagged in the mask itself, in the
+// one pass that also builds the mask and the block sums; the scan reads them
+// in row order from a bitmap of the next 64 rows, turned from the mask's
+// columns when the scan reaches them. A region's pixels lose their flag as
+// it marks them, so a band made later holds only what is still free, as the
+// whole-image bitmap did after its regions dropped theirs; nothing the size
+// of the image is allocated. After each region the scan goes on from its seed: the
 // pixels of that row before the seed were already found not to be seeds and
 // a region only ever takes or rejects pixels, so nothing before the seed can
 // become one, except the pixel a centroid marks 1 (a pixel that was -1),
-// which is looked at apart. The work tables are kept from call to call.
+// which is looked at apart. The few work tables are kept from call to call.
 //
 // A region whose trace steps off the image is left as it is, and its pixels
 // (connected to its seed across sides) seed nothing more; the scan goes on in
@@ -22,6 +27,10 @@
 #include <cstdio>
 #include <string>
 #include <vector>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
@@ -42,15 +51,20 @@ constexpr int8_t taken_peak = 7;      // taken, and a centroid's pixel: 1
 constexpr int8_t rejected_none = 8;   // in a region that ran off the image: 0
 constexpr int8_t rejected_peak = 9;   // that, and a centroid's pixel: 1
 constexpr int8_t rejected_dead = 10;  // that, and a -1 pixel: -1
+// Added to 0 or 1 on a seed candidate that no region has taken or rejected;
+// any other mark written over the pixel drops it.
+constexpr int8_t seed_flag = 0x40;
+// Rows of the seed bitmap: one bit-matrix transpose of 64 x 64.
+constexpr int32_t band_rows = 64;
 
 // The neighbourhood fetched ahead of a trace: columns seed +- 40, rows
 // seed .. seed + 80, the extent of a large spot.
 constexpr int32_t prefetch_half_width = 40, prefetch_rows = 80;
 
 inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
-inline bool is_rejected(int8_t m) { return m >= rejected_none; }
+inline bool is_rejected(int8_t m) { return m >= rejected_none && m <= rejected_dead; }
 // Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
-inline bool may_seed(int8_t m) { return m == mask_none || m == mask_peak; }
+inline bool may_seed(int8_t m) { return static_cast<uint8_t>(m & ~seed_flag) <= mask_peak; }
 
 // Background and threshold per block, with the tables that take a pixel to
 // its block. Pixels beyond the last whole block take the nearest block; an
@@ -72,8 +86,9 @@ struct threshold_scratch {
   std::vector<int64_t> sum;
   std::vector<uint8_t> any_negative;
   std::vector<int32_t> count;
-  // Seed candidates, one bit per pixel in row order, each row in whole
-  // words: bit (x - 1) % 64 of word (x - 1) / 64 of row z.
+  // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
+  // row order, each row in whole words: bit (x - 1) % 64 of word
+  // (x - 1) / 64 of row z - band_z0.
   std::vector<uint64_t> seeds;
   std::size_t words = 0;
   std::vector<int32_t> xmin_r, xmax_r;
@@ -114,7 +129,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   t.any_negative.assign(nblocks, 0);
   t.count.assign(nblocks, 0);
   t.words = (static_cast<std::size_t>(ncol) + 63) / 64;
-  t.seeds.assign((static_cast<std::size_t>(nrow) + 1) * t.words, 0);
+  t.seeds.resize(static_cast<std::size_t>(band_rows) * t.words);  // every band writes all of it
   const bool have_excl = !excl.empty();
   const int32_t x_blocks = k.nbx * k.width;  // columns that belong to a block
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
@@ -202,10 +217,8 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   // last). Most stretches hold none, which a branch-free look finds first.
   const auto seed_candidates = [&](int32_t x) {
     const int32_t* d = image.col(x);
-    const int8_t* m = mask.col(x);
+    int8_t* m = mask.col(x);
     const int32_t* thr_col = k.thr.data() + k.col_off[x];
-    const std::size_t bit_word = static_cast<std::size_t>(x - 1) / 64;
-    const uint64_t bit = uint64_t{1} << ((x - 1) % 64);
     for (int32_t br = 0; br < k.nbz; ++br) {
       const int32_t c0 = std::max(br * k.height + 1, zs_lo);
       const int32_t c1 = std::min(br == k.nbz - 1 ? nrow : br * k.height + k.height, zs_hi);
@@ -214,8 +227,10 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       int32_t above = 0;
       for (int32_t z = c0 - 1; z < c1; ++z) above |= d[z] > thr;
       if (above == 0) continue;
+      // The mask holds 0 or -1 here: the flag goes on the 0 of a pixel
+      // above the threshold.
       for (int32_t z = c0 - 1; z < c1; ++z)
-        if (d[z] > thr && m[z] != mask_no_seed) t.seeds[static_cast<std::size_t>(z + 1) * t.words + bit_word] |= bit;
+        m[z] = static_cast<int8_t>(m[z] | ((d[z] > thr) & (m[z] == 0) ? seed_flag : 0));
     }
   };
 
@@ -234,8 +249,8 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   }
 }
 
-// The final marks from the working values: 6 to 9 leave their lowest bit
-// (0 or 1), 10 was -1.
+// The final marks from the working values: 6 to 9 and the flagged 0 and 1
+// leave their lowest bit, 10 was -1.
 void finish_marks(mask_i8 mask) {
   int8_t* m = mask.data;
   const std::size_t n = mask.size();
@@ -243,6 +258,64 @@ void finish_marks(mask_i8 mask) {
     const int8_t c = m[i];
     const int8_t low = static_cast<int8_t>(c & 1);
     m[i] = c < taken_none ? c : c == rejected_dead ? mask_no_seed : low;
+  }
+}
+
+// Bit r (r < n) of the result: the pixel p[r] of a mask column is a flagged
+// seed candidate. The bytes p[0 .. 63] must lie in the mask when `whole`.
+inline uint64_t flag_bits(const int8_t* p, int32_t n, bool whole) {
+  uint64_t bits = 0;
+#if defined(__SSE2__)
+  if (whole) {
+    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0)), want = _mm_set1_epi8(seed_flag);
+    for (int q = 0; q < 4; ++q) {
+      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
+      const auto lanes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), want)));
+      bits |= static_cast<uint64_t>(lanes) << (16 * q);
+    }
+    return n >= 64 ? bits : bits & ((uint64_t{1} << n) - 1);
+  }
+#else
+  (void)whole;
+#endif
+  for (int32_t r = 0; r < n; ++r) bits |= static_cast<uint64_t>((p[r] & 0xC0) == seed_flag) << r;
+  return bits;
+}
+
+// a[i] bit j <-> a[j] bit i: the 64 x 64 bit matrix by blocks, swapping
+// the two off-diagonal halves of every block of side 64, 32, ..., 2.
+inline void transpose64(uint64_t a[64]) {
+  uint64_t m = 0x00000000FFFFFFFFull;
+  for (int j = 32; j != 0; j >>= 1, m ^= m << j)
+    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
+      const uint64_t x = ((a[k] >> j) ^ a[k | j]) & m;
+      a[k] ^= x << j;
+      a[k | j] ^= x;
+    }
+}
+
+// The seed bitmap of rows z0 .. z0 + 63 (those up to z_last) from the flags
+// of the mask, 64 columns at a time.
+void build_band(cmask_i8 mask, int32_t z0, int32_t z_last, std::size_t words, uint64_t* band) {
+  const int32_t n = std::min(band_rows, z_last - z0 + 1);
+  const std::size_t size = mask.size();
+  uint64_t a[64];
+  for (std::size_t w = 0; w < words; ++w) {
+    const int32_t x0 = static_cast<int32_t>(w * 64) + 1;
+    const int32_t nx = std::min(64, mask.ncol - x0 + 1);
+    uint64_t any = 0;
+    for (int32_t i = 0; i < nx; ++i) {
+      const std::size_t o = static_cast<std::size_t>(z0 - 1) + static_cast<std::size_t>(mask.nrow) * (x0 - 1 + i);
+      a[i] = flag_bits(mask.data + o, n, o + 64 <= size);
+      any |= a[i];
+    }
+    if (any == 0) {
+      for (int32_t r = 0; r < band_rows; ++r) band[static_cast<std::size_t>(r) * words + w] = 0;
+      continue;
+    }
+    for (int32_t i = nx; i < 64; ++i) a[i] = 0;
+    transpose64(a);
+    for (int32_t r = 0; r < band_rows; ++r) band[static_cast<std::size_t>(r) * words + w] = a[r];
   }
 }
 
@@ -352,8 +425,14 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   t.extra.clear();
   uint64_t* const seeds = t.seeds.data();
   const std::size_t words = t.words;
-  const auto seed_word = [=](int32_t z, int32_t x) { return seeds + static_cast<std::size_t>(z) * words + static_cast<std::size_t>(x - 1) / 64; };
-  const auto drop_seed = [=](int32_t z, int32_t x) { *seed_word(z, x) &= ~(uint64_t{1} << ((x - 1) % 64)); };
+  int32_t band_z0 = zs_lo - band_rows;  // no band yet
+  // Rows past the band keep their candidates as flags, which the marks of
+  // a region overwrite; rows before it are done with.
+  const auto drop_seed = [&](int32_t z, int32_t x) {
+    const auto r = static_cast<uint32_t>(z - band_z0);
+    if (r < static_cast<uint32_t>(band_rows))
+      seeds[r * words + static_cast<std::size_t>(x - 1) / 64] &= ~(uint64_t{1} << ((x - 1) % 64));
+  };
   int32_t scan_z = zs_lo, scan_x = xs_lo;  // no candidate before this pixel is a seed
   int32_t restart = zs_lo;  // the row where the scan restarts after a region
   int32_t p = 0;
@@ -368,7 +447,11 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
     // drop the candidates they take or reject.
     int32_t z0 = 0, x0 = 0;
     while (scan_z <= zs_hi && z0 == 0) {
-      const uint64_t* row = seeds + static_cast<std::size_t>(scan_z) * words;
+      if (scan_z >= band_z0 + band_rows) {
+        band_z0 = scan_z;
+        build_band(mask, band_z0, zs_hi, words, seeds);
+      }
+      const uint64_t* row = seeds + static_cast<std::size_t>(scan_z - band_z0) * words;
       std::size_t w = static_cast<std::size_t>(scan_x - 1) / 64;
       uint64_t bits = row[w] & (~uint64_t{0} << ((scan_x - 1) % 64));
       while (bits == 0 && ++w < words) bits = row[w];
@@ -455,7 +538,7 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         }
         const auto reject = [&](int32_t zz, int32_t xx) {
           int8_t& m = mask(zz, xx);
-          m = m == mask_no_seed ? rejected_dead : m == mask_peak ? rejected_peak : rejected_none;
+          m = m == mask_no_seed ? rejected_dead : (m & ~seed_flag) == mask_peak ? rejected_peak : rejected_none;
           drop_seed(zz, xx);
           t.todo.push_back({zz, xx});
         };
@@ -521,7 +604,8 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
       } else {
         int8_t& m = mask(zr, xr);
         const bool was_dead = m == mask_no_seed;
-        m = is_taken(m) ? taken_peak : is_rejected(m) ? rejected_peak : mask_peak;
+        // A free candidate stays one, now marked 1.
+        m = is_taken(m) ? taken_peak : is_rejected(m) ? rejected_peak : was_dead ? mask_peak : static_cast<int8_t>(mask_peak | (m & seed_flag));
         // The one pixel a region can turn into a seed: see the file comment.
         if (was_dead && zr >= restart && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && is_seed(zr, xr))
           t.extra.insert(std::upper_bound(t.extra.begin(), t.extra.end(), std::array<int32_t, 2>{zr, xr}, before),

@@ -15,6 +15,10 @@
 #include <thread>
 #include <vector>
 
+#include <sys/resource.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include "peaks/peak_search.hpp"
 #include "tests/peaks/synthetic_image.hpp"
 
@@ -60,38 +64,111 @@ const peaks_test::owned_image& full_image() {
   return img;
 }
 
+// Minor page faults of this thread so far: a first call that faults in
+// fresh pages for its work tables shows it here.
+long thread_faults() {
+  rusage u{};
+  getrusage(RUSAGE_THREAD, &u);
+  return u.ru_minflt;
+}
+
+// One search timed in the calling thread: processor time and page faults.
+struct one_call {
+  double seconds = 0;
+  double faults = 0;
+  int32_t peaks = 0;
+};
+
+one_call timed_search(const peaks_test::owned_image& img, std::vector<int8_t>& mask, peak_list_type& list) {
+  const long f0 = thread_faults();
+  const double t0 = cpu_seconds();
+  peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
+  one_call c;
+  c.seconds = cpu_seconds() - t0;
+  c.faults = static_cast<double>(thread_faults() - f0);
+  c.peaks = list.n;
+  return c;
+}
+
+void report_calls(benchmark::State& state, const peaks_test::owned_image& img, double spent, double faults,
+                  int32_t peaks) {
+  state.counters["peaks"] = peaks;
+  state.counters["faults"] = faults / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+  report_against_pass(state, img, spent);
+}
+
+// The first search of a process: each iteration forks a child of a process
+// that has not searched yet (so it inherits no work tables), which brings
+// the image and its mask into memory, times one search and hands the
+// figures back. The image is shared with the parent and only read.
+void BM_ThresholdSearchFirstCallInProcess(benchmark::State& state) {
+  const auto& img = full_image();
+  double spent = 0, faults = 0;
+  int32_t peaks = 0;
+  for (auto _ : state) {
+    int fd[2];
+    if (pipe(fd) != 0) {
+      state.SkipWithError("pipe");
+      break;
+    }
+    const pid_t child = fork();
+    if (child == 0) {
+      close(fd[0]);
+      // A forked child's first read of its parent's pages is slow on this
+      // machine (some 70-100 ms for the image, without a fault): read the
+      // image once first, as a process that has just loaded it would have.
+      benchmark::DoNotOptimize(plain_pass(img));
+      std::vector<int8_t> mask(img.data.size(), 1);
+      peak_list_type list;
+      const one_call c = timed_search(img, mask, list);
+      const ssize_t w = write(fd[1], &c, sizeof c);
+      _exit(w == static_cast<ssize_t>(sizeof c) ? 0 : 1);
+    }
+    close(fd[1]);
+    one_call c;
+    const ssize_t got = child > 0 ? read(fd[0], &c, sizeof c) : -1;
+    close(fd[0]);
+    int status = 0;
+    if (child > 0) waitpid(child, &status, 0);
+    if (got != static_cast<ssize_t>(sizeof c) || status != 0) {
+      state.SkipWithError("the child process gave no figures");
+      break;
+    }
+    spent += c.seconds;
+    faults += c.faults;
+    peaks = c.peaks;
+  }
+  report_calls(state, img, spent, faults, peaks);
+}
+
 void BM_ThresholdSearch(benchmark::State& state) {
   const auto& img = full_image();
   std::vector<int8_t> mask(img.data.size());
   peak_list_type list;
-  double spent = 0;
+  timed_search(img, mask, list);  // the first call is timed apart
+  double spent = 0, faults = 0;
   for (auto _ : state) {
-    const double t0 = cpu_seconds();
-    peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
-    spent += cpu_seconds() - t0;
-    benchmark::DoNotOptimize(list.n);
+    const one_call c = timed_search(img, mask, list);
+    spent += c.seconds;
+    faults += c.faults;
   }
-  state.counters["peaks"] = list.n;
-  report_against_pass(state, img, spent);
+  report_calls(state, img, spent, faults, list.n);
 }
 
-// The first search of a thread (of the program): nothing kept from an
-// earlier call.
-void BM_ThresholdSearchFirstCall(benchmark::State& state) {
+// The first search of a new thread of a process that has searched before.
+void BM_ThresholdSearchFirstCallInThread(benchmark::State& state) {
   const auto& img = full_image();
   std::vector<int8_t> mask(img.data.size());
   peak_list_type list;
-  double spent = 0;
+  double spent = 0, faults = 0;
   for (auto _ : state) {
     std::thread([&] {
-      const double t0 = cpu_seconds();
-      peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
-      spent += cpu_seconds() - t0;
+      const one_call c = timed_search(img, mask, list);
+      spent += c.seconds;
+      faults += c.faults;
     }).join();
-    benchmark::DoNotOptimize(list.n);
   }
-  state.counters["peaks"] = list.n;
-  report_against_pass(state, img, spent);
+  report_calls(state, img, spent, faults, list.n);
 }
 
 void BM_SlopeSearch(benchmark::State& state) {
@@ -183,8 +260,10 @@ void BM_SortPeaks(benchmark::State& state) {
   state.counters["ratio"] = ours / peer;
 }
 
+// The first call in a process before anything else searches in this one.
+BENCHMARK(BM_ThresholdSearchFirstCallInProcess)->Unit(benchmark::kMillisecond)->Iterations(15);
 BENCHMARK(BM_ThresholdSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ThresholdSearchFirstCall)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThresholdSearchFirstCallInThread)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond)->MinTime(3.0);
 BENCHMARK(BM_IntegratePeaksRadius30)->Unit(benchmark::kMillisecond)->MinTime(3.0);

@@ -356,14 +356,19 @@ TEST(ThresholdSearch, CleaningRules) {
 
 TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
   // Noisy images at low cut-offs: many regions per row, regions that run off
-  // the image, regions over excluded and zero pixels, too small regions.
+  // the image, regions over excluded and zero pixels, too small regions. The
+  // last trials are taller and wider, so that the seeds come from several
+  // bands of rows and words of columns with regions across their borders,
+  // and they start from a mask left with working values and flags.
   std::mt19937 gen(99);
-  for (int trial = 0; trial < 12; ++trial) {
+  for (int trial = 0; trial < 15; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    const int32_t nrow = 60 + 20 * (trial % 3), ncol = 80 + 20 * (trial % 2);
+    const bool big = trial >= 12;
+    const int32_t nrow = big ? 200 + 40 * (trial - 12) : 60 + 20 * (trial % 3);
+    const int32_t ncol = big ? 160 + 20 * (trial - 12) : 80 + 20 * (trial % 2);
     std::vector<spot> spots;
-    std::uniform_real_distribution<double> uz(1, nrow), ux(1, ncol), ua(50, 400), us(0.8, 3.0);
-    for (int k = 0; k < 25; ++k) spots.push_back({uz(gen), ux(gen), ua(gen), us(gen)});
+    std::uniform_real_distribution<double> uz(1, nrow), ux(1, ncol), ua(50, 400), us(0.8, big ? 6.0 : 3.0);
+    for (int k = 0; k < (big ? 60 : 25); ++k) spots.push_back({uz(gen), ux(gen), ua(gen), us(gen)});
     owned_image img = peaks_test::poisson_image(nrow, ncol, 5.0 + trial, spots, 1000 + trial);
     std::bernoulli_distribution zero(0.03), ex(0.02);
     std::vector<uint8_t> excl(img.data.size(), 0);
@@ -372,7 +377,9 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
       if (ex(gen)) excl[k] = 1;
     }
     const std::array<int32_t, 6> fnd{3 + trial % 5, 8, 1 + trial % 4, 3, 1 + trial % 3, 10 + 10 * (trial % 2)};
-    owned_mask m1(img), m2(img);
+    owned_mask m1(img, big ? int8_t{0x41} : int8_t{0}), m2(img);
+    if (big)
+      for (std::size_t k = 0; k < m1.data.size(); k += 7) m1.data[k] = static_cast<int8_t>(k % 3 == 0 ? -1 : 0x4A);
     peak_list_type fast, slow;
     const cexcl_u8 ev(excl.data(), nrow, ncol);
     testing::internal::CaptureStdout();
