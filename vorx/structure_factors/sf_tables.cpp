@@ -26,14 +26,27 @@ void sfac_fail(std::string_view why) { raise_error(err_sfac, err_sfac_mess, why)
 
 void advise_whole_pages([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t whole = std::uintptr_t{1} << 21;
-  if (bytes < 2 * whole) return;
+  // Fills in a range's pages in one call, as its first writes would one
+  // fault at a time; older systems refuse it and the writes fault as before.
+  constexpr int populate_write = 23;  // MADV_POPULATE_WRITE, Linux 5.14
+  constexpr std::uintptr_t small = 4096, whole = std::uintptr_t{1} << 21;
+  if (bytes < 16 * small) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t lo = begin & ~(small - 1), hi = (begin + bytes + small - 1) & ~(small - 1);
+  const auto populate = [](std::uintptr_t a, std::uintptr_t b) {
+    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, populate_write);
+  };
   const std::uintptr_t first = (begin + whole - 1) & ~(whole - 1);
   const std::uintptr_t last = (begin + bytes) & ~(whole - 1);
-  // Only a hint: where the system has no whole pages to give, or refuses,
+  // Only hints: where the system has no whole pages to give, or refuses,
   // the table is served in small pages as before.
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  if (bytes < 2 * whole || last <= first) {
+    populate(lo, hi);
+    return;
+  }
+  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
+  populate(lo, first);
+  populate(last, hi);
 #endif
 }
 
