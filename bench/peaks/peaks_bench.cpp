@@ -332,3 +332,22 @@ BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 // emptying 25, the interpolation about 40. Without kept memory a call
 // faults in 50 MB; in huge pages where the system has them, else 40-80 ms
 // more on this machine.
+// The first call (same machine, load 26-33, medians of four runs of the
+// build before and this one side by side):
+//     BM_ThresholdSearch                    23.9 -> 22.0 ms
+//     BM_ThresholdSearchFirstCallInProcess  38.6 -> 34.5 ms, 348 -> 110 faults
+//     BM_ThresholdSearchFirstCallInThread   26.2 -> 26.5 ms, no faults either
+//                                          way (the thread's arena is reused)
+//   Seed candidates are flagged in the caller's mask, and the scan reads them
+//   from a bitmap of 64 rows (32 kB) turned from the mask when it gets there,
+//   instead of a bitmap of the image (1 MB, 256 fresh pages per new thread
+//   or process). The faults left are the peak records and small tables of
+//   the cleaning. Two calls in one fresh process: 24-42 ms, then 21-35 ms
+//   (about 1.3 x), the rest being cold caches and branch history. A forked
+//   child's first read of its parent's image costs 70-100 ms here without a
+//   fault; the benchmark reads it once before timing.
+//   Final figures, three runs, load 30-31: BM_ThresholdSearch 21-32 ms,
+//   ratio 5.8-7.8 (median 6.6); first call in a process 35-37 ms, ratio
+//   7.7-9.4; in a new thread 26-29 ms; BM_SlopeSearch 41-53 ms, ratio 12-15;
+//   BM_IntegratePeaks 180-192 ms (surroundings 44-48, background 106-113,
+//   integration 30-32).

@@ -271,3 +271,24 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::
 // block in one call (MADV_POPULATE_WRITE) nothing. Not zeroing th, ajh and
 // bjh at the build would only move their first touch into the first
 // evaluation.
+// Then (same machine, load 30-33, the builds before and after linked side
+// by side and run in turn, seven fresh processes each, BM_FirstInitTables,
+// NUC, wall time):
+//                                   first build          faults   later builds
+//   before                          349-1434 ms, med 508  15956    2.6-10 ms
+//                                   640-1033 ms, med 683           (second run)
+//   whole pages for big tables       56-461 ms,  med 171   1829
+//   and their ends filled at once    42-139 ms,  med 89    1829    2.6-8 ms
+//                                    66-390 ms,  med 175           (second run)
+// against a fresh 16 MB vector of small pages in the same processes,
+// 68-452 ms (median 120-150): the first build of 48 MB costs about what that
+// one plain table does, 4-6 times less than before, but still 20-50 times a
+// later build. The neutron modes no longer keep af0 (16 MB of zeros nothing
+// reads), so a neutron list takes th, ajh, bjh, hr and ht alone; a fresh
+// table is reserved untouched, advised into 2 MB pages, and the small pages
+// at its two ends (nearly 2 MB, where the block does not begin on a whole
+// page) are filled in one call, as is all of hr and ht. The faults left are
+// those small pages (counted as faults also when filled in one call) and
+// hr, ht. The first evaluation then writes tables already in memory (29-87
+// ms, as later ones). Where the system has no whole pages free the tables
+// fall back to small ones, as before.
