@@ -6,16 +6,21 @@
 // unique temporary directory removed at exit; after the first pass they
 // come from the page cache, so the figures measure the readers, not the disk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
 #include <cstdint>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bench/bench_limit.hpp"
 #include "images/binary_files.hpp"
+#include "images/pixel_blocks.hpp"
 #include "images/read_laue_image.hpp"
 #include "images/tiff_image.hpp"
 
@@ -71,6 +76,18 @@ void set_bytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(rows) * cols);
 }
 
+// The limit: memcpy of the file's 16 MB of pixels, between two buffers
+// touched before.
+double memcpy_seconds() {
+  std::vector<unsigned char> from(2 * files().image.size(), 1), to(2 * files().image.size());
+  return bench_limit::best_seconds(
+      [&] {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+      },
+      true);
+}
+
 void read_tiff(benchmark::State& state, bool column_order) {
   const bench_files& f = files();
   std::vector<int32_t> plane(f.image.size());
@@ -84,14 +101,7 @@ void read_tiff(benchmark::State& state, bool column_order) {
     benchmark::DoNotOptimize(plane.data());
   }
   if (!column_order && plane != f.image) state.SkipWithError("pixels differ");
-  // Limit: memcpy of the file's 16 MB of pixels.
-  std::vector<unsigned char> from(2 * f.image.size(), 1), to(2 * f.image.size());
-  bench_limit::report(state, timer, bench_limit::best_seconds(
-                                        [&] {
-                                          std::memcpy(to.data(), from.data(), from.size());
-                                          benchmark::DoNotOptimize(to.data());
-                                        },
-                                        true));
+  bench_limit::report(state, timer, memcpy_seconds());
   set_bytes(state);
 }
 
@@ -100,6 +110,64 @@ BENCHMARK(BM_ReadTiffRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadTiffFileOrder(benchmark::State& state) { read_tiff(state, true); }
 BENCHMARK(BM_ReadTiffFileOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the time of a row-order read goes, against the same limit: the
+// system's copy of the pixel block alone (read() in the reader's 4 MB
+// bands into one buffer), the plane's 32 MB written alone (a cached chunk
+// widened over the whole plane, as the kernels write it), and a read into a
+// plane allocated afresh each time, whose pages the read touches first.
+void BM_TiffSystemCopyOnly(benchmark::State& state) {
+  const bench_files& f = files();
+  const int fd = ::open(f.tiff.c_str(), O_RDONLY);
+  const std::size_t total = 2 * f.image.size(), band = std::size_t{4} << 20;
+  std::vector<unsigned char> buf(band);
+  const bench_limit::loop_timer timer(true);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < total; at += band) {
+      const std::size_t n = std::min(band, total - at);
+      if (::pread(fd, buf.data(), n, static_cast<off_t>(8 + at)) != static_cast<ssize_t>(n))
+        state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(buf.data());
+  }
+  ::close(fd);
+  bench_limit::report(state, timer, memcpy_seconds());
+  set_bytes(state);
+}
+BENCHMARK(BM_TiffSystemCopyOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlaneWriteOnly(benchmark::State& state) {
+  const bench_files& f = files();
+  std::vector<int32_t> plane(f.image.size());
+  std::vector<uint16_t> chunk(std::size_t{1} << 16, 7);
+  const bench_limit::loop_timer timer(true);
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < plane.size(); at += chunk.size())
+      pixel_blocks::detail::widen_u16(plane.data() + at, chunk.data(), std::min(chunk.size(), plane.size() - at), false,
+                                      true);
+    benchmark::DoNotOptimize(plane.data());
+  }
+  bench_limit::report(state, timer, memcpy_seconds());
+  set_bytes(state);
+}
+BENCHMARK(BM_PlaneWriteOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadTiffRowsFreshPlane(benchmark::State& state) {
+  const bench_files& f = files();
+  image_conditions_type cond;
+  const bench_limit::loop_timer timer(true);
+  for (auto _ : state) {
+    const auto plane = std::make_unique_for_overwrite<int32_t[]>(f.image.size());
+    int32_t nr = rows, nc = cols;
+    bool ok = false;
+    read_tiff_image(f.tiff, std::span<int32_t>(plane.get(), f.image.size()), nr, nc, ok, cond);
+    if (!ok) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(plane.get());
+  }
+  bench_limit::report(state, timer, memcpy_seconds());
+  set_bytes(state);
+}
+BENCHMARK(BM_ReadTiffRowsFreshPlane)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // .reo, .raw and .kcd through the reader by extension.
 void read_by_extension(benchmark::State& state, const std::string& name) {
