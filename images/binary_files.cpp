@@ -22,9 +22,6 @@ namespace {
 
 constexpr int64_t rec_len = rbf::bin_record_length;
 
-// Length of the file open on unit 111, taken when it is opened.
-int64_t bin_file_bytes = 0;
-
 const char* const everything_ok = " Everything is OK";
 
 // Closes unit 111 at the end of a reader call, on every path once opened.
@@ -43,20 +40,20 @@ void read_binary_array(std::string_view filename, int64_t offset, int32_t nrow, 
                        bool& ok, std::string& message, const bin_read_options& opt, std::size_t size) {
   ok = true;
   message = everything_ok;
-  rbf::last_rec = 0;
+  bin_reader rd;
   const std::string name(vorx::trim_right(filename));
   auto fail = [&](std::string_view why) {
     ok = false;
     message = std::string(why) + name;
   };
-  if (open_bin_file(name) != 0) {
+  if (open_bin_file(rd, name) != 0) {
     fail(" Error opening file: ");
     return;
   }
   bin_file_closer closer;
-  rbf::big_end = bigend_cpu();
-  rbf::swap = opt.swap;
-  const bool big = rbf::swap;
+  rd.big_end = bigend_cpu();
+  rd.swap = opt.swap;
+  const bool big = rd.swap;
 
   const std::size_t n = count_of(nrow, ncol);
   if (n == 0) return;
@@ -67,13 +64,13 @@ void read_binary_array(std::string_view filename, int64_t offset, int32_t nrow, 
   }
   // A file too short for the range would otherwise come back as success
   // with the missing bytes as zeros.
-  if (offset >= 0 && offset + static_cast<int64_t>(total) > bin_file_bytes) {
+  if (offset >= 0 && offset + static_cast<int64_t>(total) > rd.file_bytes) {
     fail(" Error reading in file: ");
     return;
   }
 
-  auto fetch = [](unsigned char* to, int64_t start, std::size_t bytes) {
-    return read_bin_file(std::span<unsigned char>(to, bytes), start, start + static_cast<int64_t>(bytes) - 1) == 0;
+  auto fetch = [&rd](unsigned char* to, int64_t start, std::size_t bytes) {
+    return read_bin_file(rd, std::span<unsigned char>(to, bytes), start, start + static_cast<int64_t>(bytes) - 1) == 0;
   };
   bool read = false;
   if (opt.column_order || ncol == 1) {
@@ -85,16 +82,17 @@ void read_binary_array(std::string_view filename, int64_t offset, int32_t nrow, 
       read = fetch(reinterpret_cast<unsigned char*>(dst.data()), offset, total);
       if (read) pixel_blocks::order_32_in_place(dst.data(), n, big);
     }
+  } else if constexpr (std::is_same_v<T, int32_t>) {
+    if (size == 2)
+      read = pixel_blocks::read_u16_rows_transposed(fetch, offset, nrow, ncol, dst.data(), big);
+    else
+      read = pixel_blocks::read_rows_transposed(fetch, offset, nrow, ncol, size, dst.data(),
+                                                [big](const unsigned char* p) {
+                                                  return static_cast<int32_t>(pixel_blocks::load_u32(p, big));
+                                                });
   } else {
     read = pixel_blocks::read_rows_transposed(fetch, offset, nrow, ncol, size, dst.data(),
-                                              [size, big](const unsigned char* p) -> T {
-                                                if constexpr (std::is_same_v<T, float>) {
-                                                  return pixel_blocks::load_f32(p, big);
-                                                } else {
-                                                  if (size == 2) return pixel_blocks::load_u16(p, big);
-                                                  return static_cast<int32_t>(pixel_blocks::load_u32(p, big));
-                                                }
-                                              });
+                                              [big](const unsigned char* p) { return pixel_blocks::load_f32(p, big); });
   }
   if (!read) fail(" Error reading in file: ");
 }
@@ -182,8 +180,8 @@ void read_binary_file_2d_32bitsr(std::string_view filename, int64_t offset, int3
 
 // ---- low level --------------------------------------------------------------
 
-int32_t open_bin_file(std::string_view filename) {
-  rbf::last_rec = 0;
+int32_t open_bin_file(bin_reader& rd, std::string_view filename) {
+  rd.last_rec = 0;
   if (vorx::unit_is_open(rbf::bin_unit)) {
     console_line("** OPEN_BIN_FILE error: File already opened.");
     console_line("** Only one file can be opened at a time.");
@@ -194,18 +192,18 @@ int32_t open_bin_file(std::string_view filename) {
   o.form = vorx::unit_form::stream;
   if (vorx::open_unit(rbf::bin_unit, name, o) != 0) return 1;
   struct stat st {};
-  bin_file_bytes = ::stat(name.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
+  rd.file_bytes = ::stat(name.c_str(), &st) == 0 ? static_cast<int64_t>(st.st_size) : 0;
   return 0;
 }
 
 void close_bin_file() { vorx::close_unit(rbf::bin_unit); }
 
-int32_t read_bin_record(std::span<unsigned char> destination, int32_t rec) {
+int32_t read_bin_record(const bin_reader& rd, std::span<unsigned char> destination, int32_t rec) {
   const std::size_t len = std::min<std::size_t>(destination.size(), rec_len);
   std::fill_n(destination.data(), len, 0);
   if (rec < 1) return 1;
   const int64_t first = static_cast<int64_t>(rec - 1) * rec_len;
-  const int64_t have = std::clamp<int64_t>(bin_file_bytes - first, 0, static_cast<int64_t>(len));
+  const int64_t have = std::clamp<int64_t>(rd.file_bytes - first, 0, static_cast<int64_t>(len));
   if (have > 0) {
     if (vorx::set_byte_position(rbf::bin_unit, first) != 0) return 1;
     if (int st = vorx::read_bytes(rbf::bin_unit, destination.data(), static_cast<std::size_t>(have))) return st;
@@ -213,11 +211,11 @@ int32_t read_bin_record(std::span<unsigned char> destination, int32_t rec) {
   return have == static_cast<int64_t>(len) ? 0 : -1;
 }
 
-int32_t read_bin_file(std::span<unsigned char> destination, int64_t start, int64_t end) {
+int32_t read_bin_file(bin_reader& rd, std::span<unsigned char> destination, int64_t start, int64_t end) {
   if (end < start || start < 0) {
     console_line("** READ_BIN_FILE Error: Bad START_BYTE or END_BYTE");
     console_line("** START = " + std::to_string(start) + ", END = " + std::to_string(end));
-    rbf::last_rec = 0;
+    rd.last_rec = 0;
     return 1;
   }
   const int64_t want = end - start + 1;
@@ -226,16 +224,16 @@ int32_t read_bin_file(std::span<unsigned char> destination, int64_t start, int64
   const int32_t final_rec = static_cast<int32_t>(end / rec_len) + 1;
 
   int32_t st = 0;
-  if (first != rbf::last_rec) st = read_bin_record(rbf::buffer, first);
+  if (first != rd.last_rec) st = read_bin_record(rd, rd.buffer, first);
   const int64_t at = start % rec_len;
   const int64_t head = std::min(rec_len - at, want);
-  std::memcpy(destination.data(), rbf::buffer.data() + at, static_cast<std::size_t>(head));
+  std::memcpy(destination.data(), rd.buffer.data() + at, static_cast<std::size_t>(head));
   if (st != 0) {
     if (first == final_rec) {
-      rbf::last_rec = first;
+      rd.last_rec = first;
       return 0;
     }
-    rbf::last_rec = 0;
+    rd.last_rec = 0;
     return 1;
   }
   int64_t done = head;
@@ -244,30 +242,30 @@ int32_t read_bin_file(std::span<unsigned char> destination, int64_t start, int64
   if (final_rec - first > 1) {
     const int64_t middle = static_cast<int64_t>(final_rec - first - 1) * rec_len;
     const int64_t from = static_cast<int64_t>(first) * rec_len;
-    if (from + middle > bin_file_bytes || vorx::set_byte_position(rbf::bin_unit, from) != 0 ||
+    if (from + middle > rd.file_bytes || vorx::set_byte_position(rbf::bin_unit, from) != 0 ||
         vorx::read_bytes(rbf::bin_unit, destination.data() + done, static_cast<std::size_t>(middle)) != 0) {
-      rbf::last_rec = 0;
+      rd.last_rec = 0;
       return 1;
     }
     done += middle;
   }
   if (final_rec != first) {
-    read_bin_record(rbf::buffer, final_rec);  // the file may end inside it
-    std::memcpy(destination.data() + done, rbf::buffer.data(), static_cast<std::size_t>(want - done));
+    read_bin_record(rd, rd.buffer, final_rec);  // the file may end inside it
+    std::memcpy(destination.data() + done, rd.buffer.data(), static_cast<std::size_t>(want - done));
   }
-  rbf::last_rec = final_rec;
+  rd.last_rec = final_rec;
   return 0;
 }
 
-int16_t read_bin_short(const unsigned char* bytes) {
-  return static_cast<int16_t>(pixel_blocks::load_u16(bytes, rbf::swap));
+int16_t read_bin_short(const unsigned char* bytes, bool swap) {
+  return static_cast<int16_t>(pixel_blocks::load_u16(bytes, swap));
 }
 
-int32_t read_bin_long(const unsigned char* bytes) {
-  return static_cast<int32_t>(pixel_blocks::load_u32(bytes, rbf::swap));
+int32_t read_bin_long(const unsigned char* bytes, bool swap) {
+  return static_cast<int32_t>(pixel_blocks::load_u32(bytes, swap));
 }
 
-float read_bin_real(const unsigned char* bytes) { return pixel_blocks::load_f32(bytes, rbf::swap); }
+float read_bin_real(const unsigned char* bytes, bool swap) { return pixel_blocks::load_f32(bytes, swap); }
 
 bool bigend_cpu() {
   const uint16_t one = 1;
@@ -298,13 +296,13 @@ void write_binary_file_2d_16bits(std::string_view filename, int32_t nrow, int32_
                                  bool& ok, std::string& message, const bin_write_options& options) {
   ok = true;
   message = everything_ok;
-  rbf::swap = rbf::big_end = options.big_endian;
+  const bool swap = options.big_endian;
   if (!image_fits(nrow, ncol, image, 8, filename, ok, message)) return;
   const std::size_t n = count_of(nrow, ncol);
   std::vector<unsigned char> bytes(2 * n + 8);
   write_bin_string(bytes, 0, options.big_endian ? "MM" : "II");
-  write_bin_uint16(bytes, 2, 42, rbf::swap);
-  write_bin_uint32(bytes, 4, static_cast<int32_t>(2 * n + 8), rbf::swap);
+  write_bin_uint16(bytes, 2, 42, swap);
+  write_bin_uint32(bytes, 4, static_cast<int32_t>(2 * n + 8), swap);
   store_u16_image(bytes, 8, nrow, ncol, image, options);
   finish_write(filename, bytes, ok, message);
 }
@@ -314,7 +312,6 @@ void write_binary_file_2d_16bits_noheader(std::string_view filename, int32_t nro
                                           const bin_write_options& options) {
   ok = true;
   message = everything_ok;
-  rbf::swap = rbf::big_end = options.big_endian;
   if (!image_fits(nrow, ncol, image, 0, filename, ok, message)) return;
   std::vector<unsigned char> bytes(2 * count_of(nrow, ncol));
   store_u16_image(bytes, 0, nrow, ncol, image, options);
@@ -326,7 +323,6 @@ void write_tiff_file_2d_16bits(std::string_view filename, int32_t x_resolution, 
                                const bin_write_options& options) {
   ok = true;
   message = everything_ok;
-  rbf::swap = rbf::big_end = options.big_endian;
   // The width and length entries are 16-bit values.
   if (nrow > 65535 || ncol > 65535 || !image_fits(nrow, ncol, image, 174, filename, ok, message)) {
     ok = false;
@@ -336,7 +332,7 @@ void write_tiff_file_2d_16bits(std::string_view filename, int32_t x_resolution, 
   const std::size_t n = count_of(nrow, ncol);
   const int32_t ifd = static_cast<int32_t>(2 * n + 8);
   std::vector<unsigned char> bytes(2 * n + 174);
-  const bool big = rbf::swap;
+  const bool big = options.big_endian;
   std::size_t p = 0;
   p += write_bin_string(bytes, p, big ? "MM" : "II");
   p += write_bin_uint16(bytes, p, 42, big);

@@ -7,8 +7,9 @@
 // One file at a time, always on unit 111 of the library's shared table; a
 // file is open only during one call and is closed before every return. A
 // file is seen as 2048-byte records read through a one-record cache
-// (`buffer`, `last_rec`); ranges are read in large blocks, 4-byte values
-// straight into the destination, 16-bit ones through a small buffer. Failures come back as ok = false and a message, never by
+// (`buffer`, `last_rec` of the call's bin_reader); ranges are read in large
+// blocks, 4-byte values straight into the destination, 16-bit ones through
+// a small buffer. Failures come back as ok = false and a message, never by
 // stopping; " Everything is OK" when nothing failed.
 //
 // Two-dimensional arrays are contiguous nrow x ncol planes, column-major
@@ -26,15 +27,21 @@
 
 namespace tessaryne {
 
-// Module state.
 namespace readnwrite_binary_files {
 inline constexpr int32_t bin_unit = 111;
 inline constexpr int32_t bin_record_length = 2048;
-inline std::array<unsigned char, bin_record_length> buffer{};  // the record last read through the cache
-inline int32_t last_rec = 0;  // its number (from 1); 0: nothing valid
-inline bool swap = false;     // multi-byte values most significant byte first
-inline bool big_end = false;  // readers: the host's order; writers: the file's
 }  // namespace readnwrite_binary_files
+
+// The state of one call on unit 111: the record cache, the byte order and
+// the length of the open file. Each reader and writer keeps its own for the
+// length of the call; the low-level readers work on the one they are given.
+struct bin_reader {
+  std::array<unsigned char, readnwrite_binary_files::bin_record_length> buffer{};  // the record last read
+  int32_t last_rec = 0;    // its number (from 1); 0: nothing valid
+  bool swap = false;       // multi-byte values most significant byte first
+  bool big_end = false;    // readers: the host's order; writers: the file's
+  int64_t file_bytes = 0;  // length of the file open on unit 111
+};
 
 // Optional modes of the readers, by presence in the original calling form:
 // column_order fills a two-dimensional array column by column (row index
@@ -69,18 +76,18 @@ void read_binary_file_2d_32bitsr(std::string_view filename, int64_t offset, int3
 // destination[0 .. end - start]: 0, or 1 on failure. A failure to read the
 // record that holds the last byte is not reported (the file may end inside
 // it); bytes past the end of the file then read as 0.
-int32_t read_bin_file(std::span<unsigned char> destination, int64_t start, int64_t end);
+int32_t read_bin_file(bin_reader& reader, std::span<unsigned char> destination, int64_t start, int64_t end);
 // 0 when the file is open on unit 111; 1 when it cannot be opened or the
-// unit is taken (two console lines).
-int32_t open_bin_file(std::string_view filename);
+// unit is taken (two console lines). The reader's cache starts empty.
+int32_t open_bin_file(bin_reader& reader, std::string_view filename);
 // One record (from 1) into destination (2048 bytes): 0 when it was whole;
 // non-zero for a short or missing record, whose missing bytes are 0.
-int32_t read_bin_record(std::span<unsigned char> destination, int32_t rec);
+int32_t read_bin_record(const bin_reader& reader, std::span<unsigned char> destination, int32_t rec);
 void close_bin_file();
 // The value of 2 or 4 bytes, most significant first when `swap` is set.
-int16_t read_bin_short(const unsigned char* bytes);
-int32_t read_bin_long(const unsigned char* bytes);
-float read_bin_real(const unsigned char* bytes);
+int16_t read_bin_short(const unsigned char* bytes, bool swap);
+int32_t read_bin_long(const unsigned char* bytes, bool swap);
+float read_bin_real(const unsigned char* bytes, bool swap);
 bool bigend_cpu();
 
 // ---- writers ---------------------------------------------------------------

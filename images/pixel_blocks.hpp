@@ -13,6 +13,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <memory>
 #include <vector>
 
 namespace tessaryne::pixel_blocks {
@@ -41,27 +42,35 @@ inline void store_u32(unsigned char* p, uint32_t v, bool big) {
   }
 }
 
+// Output planes of at least this many bytes are written with streaming
+// stores, whole cache lines past the cache: the plane is far larger than
+// the cache and will leave it anyway, and a line written whole is not read
+// from memory first, which with ordinary stores doubles the traffic of the
+// 32 MB of a full-size image.
+inline constexpr std::size_t stream_bytes = std::size_t{4} << 20;
+
 namespace detail {
 
-// m file values of `in` into out as unsigned int32; whole blocks of a fixed
-// length give the compiler a loop it turns into vector code.
-template <bool Swap>
-inline void widen_u16(int32_t* out, const uint16_t* in, std::size_t m) {
-  constexpr std::size_t block = 1024;
-  auto widen = [](int32_t* o, const uint16_t* v, std::size_t k) {
-    for (std::size_t i = 0; i < k; ++i) o[i] = Swap ? static_cast<uint16_t>((v[i] >> 8) | (v[i] << 8)) : v[i];
-  };
-  std::size_t i = 0;
-  for (; i + block <= m; i += block) widen(out + i, in + i, block);
-  widen(out + i, in + i, m - i);
-}
+// The instruction sets the kernels are built for: the x86-64 baseline, and
+// AVX2 where the processor has it (best_simd tells, once per call).
+enum class simd { sse2, avx2 };
+simd best_simd();
+
+// m file values of `in` into out as unsigned int32, their bytes swapped
+// when `swap`; with `stream`, the whole 64-byte lines of out are written
+// with streaming stores.
+void widen_u16(int32_t* out, const uint16_t* in, std::size_t m, bool swap, bool stream, simd set = best_simd());
 
 // Rows 0..nb-1 of a band of 16-bit file values (cols to a row, row after
 // row) into the column-major plane dst of nr rows: value (r, c) to
-// dst[c * nr + r], its bytes swapped when `swap`. Blocks of 8 x 8 values go
-// through registers; the values of no whole block one by one.
+// dst[c * nr + r], its bytes swapped when `swap`. Tiles of 16 rows x 8
+// columns go through registers, in strips of columns so that each column
+// of the plane is written as one run; the values of no whole tile one by
+// one. With `stream` and nr a multiple of 16 (every column then starts at
+// the same place in a cache line) the tiles are placed on whole lines of the
+// plane and written with streaming stores.
 void transpose_u16_band(const unsigned char* band, int32_t nb, int32_t cols, int32_t* dst, std::size_t nr,
-                        bool swap);
+                        bool swap, bool stream, simd set = best_simd());
 
 }  // namespace detail
 
@@ -75,16 +84,14 @@ void transpose_u16_band(const unsigned char* band, int32_t nb, int32_t cols, int
 template <class Fetch>
 bool read_u16_widened(Fetch&& fetch, int64_t start, std::size_t n, int32_t* dst, bool big) {
   constexpr std::size_t chunk = std::size_t{1} << 16;  // values per read: 128 kB of file
-  std::vector<uint16_t> buf(std::min(chunk, n));
+  const auto buf = std::make_unique_for_overwrite<uint16_t[]>(std::min(chunk, n));
   const bool swap = big != (std::endian::native == std::endian::big);
+  const bool stream = 4 * n >= stream_bytes;
   for (std::size_t done = 0; done < n;) {
     const std::size_t m = std::min(chunk, n - done);
-    if (!fetch(reinterpret_cast<unsigned char*>(buf.data()), start + 2 * static_cast<int64_t>(done), 2 * m))
+    if (!fetch(reinterpret_cast<unsigned char*>(buf.get()), start + 2 * static_cast<int64_t>(done), 2 * m))
       return false;
-    if (swap)
-      detail::widen_u16<true>(dst + done, buf.data(), m);
-    else
-      detail::widen_u16<false>(dst + done, buf.data(), m);
+    detail::widen_u16(dst + done, buf.get(), m, swap, stream);
     done += m;
   }
   return true;
@@ -139,20 +146,28 @@ template <class Fetch>
 bool read_u16_rows_transposed(Fetch&& fetch, int64_t start, int32_t rows, int32_t cols, int32_t* dst, bool big) {
   if (rows <= 0 || cols <= 0) return true;
   const std::size_t row_bytes = 2 * static_cast<std::size_t>(cols);
-  // Bands of some 1 MB, a multiple of 8 rows where the rows are short
-  // enough: each column of the plane is then written in runs of 512 bytes
-  // or more (128 rows of a 4000-wide image); bands of 256 kB, runs of two
-  // cache lines a page apart, took twice as long, bound by the writes.
-  int32_t band = static_cast<int32_t>(std::clamp<std::size_t>((std::size_t{1} << 20) / row_bytes, 1, 256));
-  if (band >= 8) band = band / 8 * 8;
-  std::vector<unsigned char> buf(row_bytes * static_cast<std::size_t>(band));
+  // Bands of some 4 MB of file, a multiple of 16 rows: each column of the
+  // plane is then written in runs of 2 kB (512 rows of a 4000-wide image).
+  // Shorter runs cost more than the band's trip through the last-level
+  // cache saves: on a full-size image bands of 64 to 256 rows took 20 to
+  // 40 % longer.
+  constexpr std::size_t band_bytes = std::size_t{4} << 20;
+  const std::size_t band = std::max<std::size_t>(band_bytes / row_bytes / 16 * 16, 16);
+  const auto buf =
+      std::make_unique_for_overwrite<unsigned char[]>(row_bytes * std::min(band + 15, static_cast<std::size_t>(rows)));
   const bool swap = big != (std::endian::native == std::endian::big);
-  for (int32_t r0 = 0; r0 < rows; r0 += band) {
-    const int32_t nb = std::min(band, rows - r0);
-    if (!fetch(buf.data(), start + static_cast<int64_t>(r0) * static_cast<int64_t>(row_bytes),
-               row_bytes * static_cast<std::size_t>(nb)))
-      return false;
-    detail::transpose_u16_band(buf.data(), nb, cols, dst + r0, static_cast<std::size_t>(rows), swap);
+  const bool stream = 4 * static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols) >= stream_bytes;
+  // Every band after the first starts on a cache line of the plane, so that
+  // only the ends of the columns fall into lines the streaming stores do
+  // not fill whole (with a plane that does not start on a line).
+  std::size_t lead = 0;
+  if (stream && rows % 16 == 0) lead = (16 - ((reinterpret_cast<std::uintptr_t>(dst) >> 2) & 15)) & 15;
+  for (std::size_t r0 = 0; r0 < static_cast<std::size_t>(rows);) {
+    const std::size_t nb = std::min(r0 == 0 ? band + lead : band, static_cast<std::size_t>(rows) - r0);
+    if (!fetch(buf.get(), start + static_cast<int64_t>(r0 * row_bytes), row_bytes * nb)) return false;
+    detail::transpose_u16_band(buf.get(), static_cast<int32_t>(nb), cols, dst + r0, static_cast<std::size_t>(rows),
+                               swap, stream);
+    r0 += nb;
   }
   return true;
 }

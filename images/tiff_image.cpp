@@ -19,10 +19,6 @@ namespace tessaryne {
 
 namespace {
 
-// Length of the open TIFF file, taken when it is opened: records past it
-// read as zeros and the pixel block is checked against it.
-int64_t tiff_file_bytes = 0;
-
 [[gnu::cold]] void tiff_fail(std::string_view why) {
   tiff_read_error = true;
   tiff_read_error_message = vorx::cut(why, tiff_read_error_message_length);
@@ -36,21 +32,21 @@ int64_t size_of_file(std::string_view name) {
 }
 
 // Makes buffer1 hold the record of the byte at `offset`.
-void load_record_of(int64_t offset) {
+void load_record_of(tiff_reader& rd, int64_t offset) {
   const int32_t rec = static_cast<int32_t>(offset / tiff_record_length) + 1;
-  if (rec == irec) return;
-  buffer1.fill(0);
+  if (rec == rd.irec) return;
+  rd.buffer1.fill(0);
   const int64_t first = static_cast<int64_t>(rec - 1) * tiff_record_length;
-  const int64_t have = std::clamp<int64_t>(tiff_file_bytes - first, 0, tiff_record_length);
-  if (have > 0 && vorx::set_byte_position(iunit, first) == 0)
-    if (vorx::read_bytes(iunit, buffer1.data(), static_cast<std::size_t>(have)) != 0) buffer1.fill(0);
-  irec = rec;
+  const int64_t have = std::clamp<int64_t>(rd.file_bytes - first, 0, tiff_record_length);
+  if (have > 0 && vorx::set_byte_position(rd.iunit, first) == 0)
+    if (vorx::read_bytes(rd.iunit, rd.buffer1.data(), static_cast<std::size_t>(have)) != 0) rd.buffer1.fill(0);
+  rd.irec = rec;
 }
 
-unsigned char byte_at(int64_t offset) {
-  if (offset < 0 || offset >= tiff_file_bytes) return 0;
-  load_record_of(offset);
-  return buffer1[static_cast<std::size_t>(offset % tiff_record_length)];
+unsigned char byte_at(tiff_reader& rd, int64_t offset) {
+  if (offset < 0 || offset >= rd.file_bytes) return 0;
+  load_record_of(rd, offset);
+  return rd.buffer1[static_cast<std::size_t>(offset % tiff_record_length)];
 }
 
 // One IFD entry as the walk sees it; `field` is the offset of its value field.
@@ -64,27 +60,27 @@ struct tiff_entry {
 // The first integer of an entry: 16-bit values (type 3) or 32-bit ones
 // (type 4), inside the value field when they fit in its four bytes, else at
 // the offset it holds. Nothing for other types.
-std::optional<int64_t> entry_integer(const tiff_entry& e) {
+std::optional<int64_t> entry_integer(tiff_reader& rd, const tiff_entry& e) {
   const int64_t size = e.type == 3 ? 2 : e.type == 4 ? 4 : 0;
   if (size == 0) return std::nullopt;
-  const int64_t at = static_cast<int64_t>(e.count) * size <= 4 ? e.field : tiff_read_int4(e.field);
-  return size == 2 ? tiff_read_int2(at) : tiff_read_int4(at);
+  const int64_t at = static_cast<int64_t>(e.count) * size <= 4 ? e.field : tiff_read_int4(rd, e.field);
+  return size == 2 ? tiff_read_int2(rd, at) : tiff_read_int4(rd, at);
 }
 
 // The real of an entry: rational (type 5) or double (type 12) at the offset
 // of the value field; a single float (type 11) or an integer is taken too,
 // since files that store a temperature so mean that value.
-std::optional<float> entry_real(const tiff_entry& e) {
+std::optional<float> entry_real(tiff_reader& rd, const tiff_entry& e) {
   switch (e.type) {
     case 5:
-      return tiff_get_rational(tiff_read_int4(e.field));
+      return tiff_get_rational(rd, tiff_read_int4(rd, e.field));
     case 12:
-      return tiff_get_double(tiff_read_int4(e.field));
+      return tiff_get_double(rd, tiff_read_int4(rd, e.field));
     case 11:
-      return std::bit_cast<float>(static_cast<uint32_t>(tiff_read_int4(e.field)));
+      return std::bit_cast<float>(static_cast<uint32_t>(tiff_read_int4(rd, e.field)));
     case 3:
     case 4:
-      return static_cast<float>(*entry_integer(e));
+      return static_cast<float>(*entry_integer(rd, e));
     default:
       return std::nullopt;
   }
@@ -104,17 +100,17 @@ struct tiff_format {
   bool strips = false;
 };
 
-void store_entry(const tiff_entry& e, int32_t& width, int32_t& height, image_conditions_type& c, int64_t& data_offset,
+void store_entry(tiff_reader& rd, const tiff_entry& e, int32_t& width, int32_t& height, image_conditions_type& c, int64_t& data_offset,
                  tiff_format& format) {
   auto text = [&](std::size_t n) -> std::optional<std::string> {
     if (e.type != 2) return std::nullopt;
-    return vorx::cut(tiff_get_string(e.field, e.count), n);
+    return vorx::cut(tiff_get_string(rd, e.field, e.count), n);
   };
   auto set_real = [&](float& dst) {
-    if (auto v = entry_real(e)) dst = *v;
+    if (auto v = entry_real(rd, e)) dst = *v;
   };
   auto set_int = [&](int32_t& dst) {
-    if (auto v = entry_integer(e)) dst = static_cast<int32_t>(*v);
+    if (auto v = entry_integer(rd, e)) dst = static_cast<int32_t>(*v);
   };
   switch (e.tag) {
     case 256:
@@ -124,19 +120,19 @@ void store_entry(const tiff_entry& e, int32_t& width, int32_t& height, image_con
       set_int(height);
       break;
     case 258:
-      if (auto v = entry_integer(e)) format.bits_per_sample = *v;
+      if (auto v = entry_integer(rd, e)) format.bits_per_sample = *v;
       break;
     case 259:
-      if (auto v = entry_integer(e)) format.compression = *v;
+      if (auto v = entry_integer(rd, e)) format.compression = *v;
       break;
     case 277:
-      if (auto v = entry_integer(e)) format.samples_per_pixel = *v;
+      if (auto v = entry_integer(rd, e)) format.samples_per_pixel = *v;
       break;
     case 270:
       if (auto t = text(icd_comment_length)) c.comment = *t;
       break;
     case 273:
-      if (auto v = entry_integer(e)) {
+      if (auto v = entry_integer(rd, e)) {
         format.strips = true;
         data_offset = *v;
         // Several strips are read as one block, which holds only when they
@@ -146,12 +142,12 @@ void store_entry(const tiff_entry& e, int32_t& width, int32_t& height, image_con
       }
       break;
     case 282:
-      if (auto v = entry_real(e)) c.x_resolution = static_cast<int32_t>(std::lround(10000.0f * *v));
+      if (auto v = entry_real(rd, e)) c.x_resolution = static_cast<int32_t>(std::lround(10000.0f * *v));
       break;
     case 306:
       if (e.type == 2) {
         const int32_t count = std::min(e.count, static_cast<int32_t>(icd_comment_length));
-        c.date_time = vorx::cut(rearranged_date(tiff_get_string(e.field, e.count), count), icd_text_length);
+        c.date_time = vorx::cut(rearranged_date(tiff_get_string(rd, e.field, e.count), count), icd_text_length);
       }
       break;
     case 315:
@@ -196,13 +192,17 @@ void store_entry(const tiff_entry& e, int32_t& width, int32_t& height, image_con
 }
 
 // The pixel block of a file read by the header walk: bytes [start, start + n).
-bool fetch_pixels(unsigned char* dst, int64_t start, std::size_t n) {
-  if (start < 0 || start + static_cast<int64_t>(n) > tiff_file_bytes) return false;
-  if (vorx::set_byte_position(iunit, start) != 0) return false;
-  return vorx::read_bytes(iunit, dst, n) == 0;
+bool fetch_pixels(tiff_reader& rd, unsigned char* dst, int64_t start, std::size_t n) {
+  if (start < 0 || start + static_cast<int64_t>(n) > rd.file_bytes) return false;
+  if (vorx::set_byte_position(rd.iunit, start) != 0) return false;
+  return vorx::read_bytes(rd.iunit, dst, n) == 0;
 }
 
 }  // namespace
+
+tiff_reader::~tiff_reader() {
+  if (iunit > 0) vorx::close_unit(iunit);
+}
 
 void init_tiff_read() {
   tiff_read_error = false;
@@ -211,34 +211,34 @@ void init_tiff_read() {
 
 void init_icd(image_conditions_type& conditions) { conditions = image_conditions_type{}; }
 
-int32_t tiff_read_int1(int64_t offset) { return byte_at(offset); }
+int32_t tiff_read_int1(tiff_reader& rd, int64_t offset) { return byte_at(rd, offset); }
 
-int32_t tiff_read_int2(int64_t offset) { return byte_at(offset) | (byte_at(offset + 1) << 8); }
+int32_t tiff_read_int2(tiff_reader& rd, int64_t offset) { return byte_at(rd, offset) | (byte_at(rd, offset + 1) << 8); }
 
-int32_t tiff_read_int4(int64_t offset) {
-  const uint32_t v = uint32_t{byte_at(offset)} | (uint32_t{byte_at(offset + 1)} << 8) |
-                     (uint32_t{byte_at(offset + 2)} << 16) | (uint32_t{byte_at(offset + 3)} << 24);
+int32_t tiff_read_int4(tiff_reader& rd, int64_t offset) {
+  const uint32_t v = uint32_t{byte_at(rd, offset)} | (uint32_t{byte_at(rd, offset + 1)} << 8) |
+                     (uint32_t{byte_at(rd, offset + 2)} << 16) | (uint32_t{byte_at(rd, offset + 3)} << 24);
   return static_cast<int32_t>(v);
 }
 
-float tiff_get_rational(int64_t offset) {
-  const int32_t first = tiff_read_int4(offset);
-  const int32_t second = tiff_read_int4(offset + 4);
+float tiff_get_rational(tiff_reader& rd, int64_t offset) {
+  const int32_t first = tiff_read_int4(rd, offset);
+  const int32_t second = tiff_read_int4(rd, offset + 4);
   if (first == 0) return 0.0f;
   return static_cast<float>(second) / static_cast<float>(first);
 }
 
-float tiff_get_double(int64_t offset) {
+float tiff_get_double(tiff_reader& rd, int64_t offset) {
   uint64_t bits = 0;
-  for (int k = 0; k < 8; ++k) bits |= uint64_t{byte_at(offset + k)} << (8 * k);
+  for (int k = 0; k < 8; ++k) bits |= uint64_t{byte_at(rd, offset + k)} << (8 * k);
   return static_cast<float>(std::bit_cast<double>(bits));
 }
 
-std::string tiff_get_string(int64_t entry_offset, int32_t count) {
+std::string tiff_get_string(tiff_reader& rd, int64_t entry_offset, int32_t count) {
   if (count <= 0) return {};
   int64_t at = entry_offset;
   if (count > 4) {
-    at = tiff_read_int4(entry_offset);
+    at = tiff_read_int4(rd, entry_offset);
     if (count > static_cast<int32_t>(icd_comment_length)) {
       console_line(" => Warning: ASCII Tag at ioffset " + vorx::write_i(at, 12) +
                    " is longer than 1400 characters and will not be fully read.");
@@ -246,27 +246,28 @@ std::string tiff_get_string(int64_t entry_offset, int32_t count) {
     }
   }
   std::string s(static_cast<std::size_t>(count - 1), ' ');
-  for (int32_t k = 0; k + 1 < count; ++k) s[static_cast<std::size_t>(k)] = static_cast<char>(byte_at(at + k));
+  for (int32_t k = 0; k + 1 < count; ++k) s[static_cast<std::size_t>(k)] = static_cast<char>(byte_at(rd, at + k));
   return s;
 }
 
-void open_tif_data(int32_t& width, int32_t& height, image_conditions_type& conditions, int64_t& data_offset,
-                   std::string_view filename, std::optional<int32_t> unit) {
-  irec = -1;
+void open_tif_data(tiff_reader& rd, int32_t& width, int32_t& height, image_conditions_type& conditions,
+                   int64_t& data_offset, std::string_view filename, std::optional<int32_t> unit) {
+  rd.irec = -1;
+  if (rd.iunit > 0) vorx::close_unit(rd.iunit);
   const std::string name(vorx::trim_right(filename));
   // Opening a unit that is in use would close the file another part of the
   // program holds there: a free one serves instead.
-  iunit = unit && !vorx::unit_is_open(*unit) ? *unit : vorx::get_logunit();
+  rd.iunit = unit && !vorx::unit_is_open(*unit) ? *unit : vorx::get_logunit();
   vorx::unit_options o;
   o.form = vorx::unit_form::stream;
-  if (iunit <= 0 || vorx::open_unit(iunit, name, o) != 0) {
-    iunit = -1;
+  if (rd.iunit <= 0 || vorx::open_unit(rd.iunit, name, o) != 0) {
+    rd.iunit = -1;
     tiff_fail(" => ERROR: Unable to open TIF image file: " + name);
     return;
   }
-  tiff_file_bytes = size_of_file(name);
+  rd.file_bytes = size_of_file(name);
 
-  const int32_t b0 = tiff_read_int1(0), b1 = tiff_read_int1(1);
+  const int32_t b0 = tiff_read_int1(rd, 0), b1 = tiff_read_int1(rd, 1);
   if (b0 == 'M' && b1 == 'M') {
     tiff_fail(" => ERROR: File is not a Laue TIF");
     return;
@@ -275,7 +276,7 @@ void open_tif_data(int32_t& width, int32_t& height, image_conditions_type& condi
     tiff_fail(" => ERROR: File is not a TIF file");
     return;
   }
-  if (tiff_read_int2(2) != 42) {
+  if (tiff_read_int2(rd, 2) != 42) {
     tiff_fail(" => ERROR: File is not a valid TIF file");
     return;
   }
@@ -284,16 +285,16 @@ void open_tif_data(int32_t& width, int32_t& height, image_conditions_type& condi
   height = 0;
   data_offset = 0;
   tiff_format format;
-  const int64_t ifd = static_cast<uint32_t>(tiff_read_int4(4));
-  const int32_t entries = tiff_read_int2(ifd);
+  const int64_t ifd = static_cast<uint32_t>(tiff_read_int4(rd, 4));
+  const int32_t entries = tiff_read_int2(rd, ifd);
   for (int32_t k = 0; k < entries; ++k) {
     const int64_t at = ifd + 2 + 12 * static_cast<int64_t>(k);
     tiff_entry e;
-    e.tag = tiff_read_int2(at);
-    e.type = tiff_read_int2(at + 2);
-    e.count = tiff_read_int4(at + 4);
+    e.tag = tiff_read_int2(rd, at);
+    e.type = tiff_read_int2(rd, at + 2);
+    e.count = tiff_read_int4(rd, at + 4);
     e.field = at + 8;
-    store_entry(e, width, height, conditions, data_offset, format);
+    store_entry(rd, e, width, height, conditions, data_offset, format);
   }
   conditions.npix_h = width;
   conditions.npix_v = height;
@@ -321,11 +322,10 @@ void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_
   init_icd(conditions);
   ok = false;
   const int32_t expected_rows = nrow, expected_cols = ncol;
-  vorx::unit_guard closer;  // the TIFF file is closed on every path
+  tiff_reader rd;  // the TIFF file is closed on every path, with the reader
 
   int64_t data_offset = 0;
-  open_tif_data(ncol, nrow, conditions, data_offset, filename, tiff_unit);
-  if (iunit > 0) closer.reset(iunit);
+  open_tif_data(rd, ncol, nrow, conditions, data_offset, filename, tiff_unit);
   if (tiff_read_error) return;
 
   if (nrow != expected_rows) {
@@ -346,17 +346,20 @@ void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_
     tiff_fail(" => ERROR: The image array is too small for the TIF image: " + std::string(vorx::trim_right(filename)));
     return;
   }
-  if (data_offset < 0 || data_offset + 2 * static_cast<int64_t>(n) > tiff_file_bytes) {
+  if (data_offset < 0 || data_offset + 2 * static_cast<int64_t>(n) > rd.file_bytes) {
     tiff_fail(" => ERROR: TIF image file too short for its pixels: " + std::string(vorx::trim_right(filename)));
     return;
   }
 
+  const auto fetch = [&rd](unsigned char* to, int64_t first, std::size_t bytes) {
+    return fetch_pixels(rd, to, first, bytes);
+  };
   bool read = false;
   if (column_order) {
     // The file order is the storage order.
-    read = pixel_blocks::read_u16_widened(fetch_pixels, data_offset, n, image.data(), false);
+    read = pixel_blocks::read_u16_widened(fetch, data_offset, n, image.data(), false);
   } else {
-    read = pixel_blocks::read_u16_rows_transposed(fetch_pixels, data_offset, nrow, ncol, image.data(), false);
+    read = pixel_blocks::read_u16_rows_transposed(fetch, data_offset, nrow, ncol, image.data(), false);
   }
   if (!read) {
     tiff_fail(" => ERROR: Unable to read the pixels of TIF image file: " + std::string(vorx::trim_right(filename)));

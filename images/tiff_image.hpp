@@ -71,9 +71,22 @@ inline constexpr int32_t tiff_record_length = 4000;
 inline constexpr int32_t tiff_unit = 77;  // the unit read_tiff_image reads on
 inline constexpr std::size_t tiff_read_error_message_length = 132;
 
-inline std::array<unsigned char, tiff_record_length> buffer1{};  // the record last read
-inline int32_t irec = -1;   // its number (from 1); -1 when none
-inline int32_t iunit = -1;  // unit of the open TIFF file
+// The file state of one TIFF read: the record last read, its number and
+// the unit of the open file. read_tiff_image keeps one for the length of a
+// call; the header walk and the byte readers work on the one they are given.
+// The unit, once opened, is closed when the record goes.
+struct tiff_reader {
+  std::array<unsigned char, tiff_record_length> buffer1{};  // the record last read
+  int32_t irec = -1;        // its number (from 1); -1 when none
+  int32_t iunit = -1;       // unit of the open TIFF file; -1 when none
+  int64_t file_bytes = 0;   // length of the open file: records past it read as zeros
+
+  tiff_reader() = default;
+  tiff_reader(const tiff_reader&) = delete;
+  tiff_reader& operator=(const tiff_reader&) = delete;
+  ~tiff_reader();
+};
+
 inline bool tiff_read_error = false;
 inline std::string tiff_read_error_message;
 
@@ -98,24 +111,25 @@ void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_
 // The header step of read_tiff_image: opens the file under `unit` (a free
 // one when absent, or when another file holds it) and walks the first
 // directory into width, height, data offset and the record. On an error
-// tiff_read_error is set; once opened, the file stays open under iunit for
-// the pixels, and the caller closes it (iunit is -1 when it was not opened).
-void open_tif_data(int32_t& width, int32_t& height, image_conditions_type& conditions, int64_t& data_offset,
+// tiff_read_error is set; once opened, the file stays open under
+// reader.iunit for the pixels until the reader goes (iunit is -1 when it was
+// not opened).
+void open_tif_data(tiff_reader& reader, int32_t& width, int32_t& height, image_conditions_type& conditions, int64_t& data_offset,
                    std::string_view filename, std::optional<int32_t> unit = std::nullopt);
 
-// Byte readers at an offset (from 0) of the open TIFF file, through buffer1.
-// Bytes beyond the end of the file read as 0.
-int32_t tiff_read_int4(int64_t offset);
-int32_t tiff_read_int2(int64_t offset);  // unsigned 16 bits
-int32_t tiff_read_int1(int64_t offset);  // unsigned byte
+// Byte readers at an offset (from 0) of the reader's open TIFF file,
+// through its buffer1. Bytes beyond the end of the file read as 0.
+int32_t tiff_read_int4(tiff_reader& reader, int64_t offset);
+int32_t tiff_read_int2(tiff_reader& reader, int64_t offset);  // unsigned 16 bits
+int32_t tiff_read_int1(tiff_reader& reader, int64_t offset);  // unsigned byte
 // Rational at an offset: the second integer over the first, 0 when the first is 0.
-float tiff_get_rational(int64_t offset);
+float tiff_get_rational(tiff_reader& reader, int64_t offset);
 // The 8-byte double at an offset, in single precision.
-float tiff_get_double(int64_t offset);
+float tiff_get_double(tiff_reader& reader, int64_t offset);
 // The text of a type-2 entry whose value field is at entry_offset: inside
 // the field when count <= 4, else at the offset it holds; a count above 1400
 // is cut to 1400 with a warning line. The terminating zero is dropped.
-std::string tiff_get_string(int64_t entry_offset, int32_t count);
+std::string tiff_get_string(tiff_reader& reader, int64_t entry_offset, int32_t count);
 
 // Prints the record, on the unit when given, else on standard output.
 void write_icd(const image_conditions_type& conditions, std::optional<int32_t> unit = std::nullopt);

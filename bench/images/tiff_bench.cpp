@@ -6,16 +6,23 @@
 // unique temporary directory removed at exit; after the first pass they
 // come from the page cache, so the figures measure the readers, not the disk.
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
+#include <unistd.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
+#include <memory>
+#include <span>
 #include <string>
 #include <vector>
 
 #include "bench/bench_limit.hpp"
 #include "images/binary_files.hpp"
+#include "images/pixel_blocks.hpp"
 #include "images/read_laue_image.hpp"
 #include "images/tiff_image.hpp"
 
@@ -71,27 +78,64 @@ void set_bytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(rows) * cols);
 }
 
+// The limit: memcpy of the file's 16 MB of pixels, between two buffers
+// touched before, on the wall clock (real_time) or this thread's
+// processor time.
+double memcpy_seconds(bool real_time = true) {
+  std::vector<unsigned char> from(2 * files().image.size(), 1), to(2 * files().image.size());
+  return bench_limit::best_seconds(
+      [&] {
+        std::memcpy(to.data(), from.data(), from.size());
+        benchmark::DoNotOptimize(to.data());
+      },
+      real_time);
+}
+
+// x_limit (wall clock, as every benchmark reports it) and x_limit_cpu, the
+// same ratio on this thread's processor time, system time of the reads
+// included: on a machine shared with other work the wall clock counts the
+// time the thread waited for a processor.
+struct limit_timers {
+  bench_limit::loop_timer wall{true}, cpu{false};
+  // The loop's times are taken before the limit is timed.
+  void report(benchmark::State& state) const {
+    const double wall_s = wall.elapsed(), cpu_s = cpu.elapsed();
+    const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
+    const double limit = memcpy_seconds(), limit_cpu = memcpy_seconds(false);
+    state.counters["limit_ms"] = limit * 1e3;
+    state.counters["x_limit"] = wall_s / iterations / limit;
+    state.counters["x_limit_cpu"] = cpu_s / iterations / limit_cpu;
+  }
+};
+
+// A plane placed as the image stack places its images of this size: on a
+// 2 MB boundary, its pages touched by an earlier image.
+struct stack_plane {
+  std::size_t n;
+  int32_t* p;
+  explicit stack_plane(std::size_t count)
+      : n(count), p(static_cast<int32_t*>(std::aligned_alloc(std::size_t{2} << 20, (4 * count + (2 << 20) - 1) /
+                                                                                       (2 << 20) * (2 << 20)))) {
+    std::memset(p, 0, 4 * n);
+  }
+  ~stack_plane() { std::free(p); }
+  std::span<int32_t> span() const { return {p, n}; }
+};
+
 void read_tiff(benchmark::State& state, bool column_order) {
   const bench_files& f = files();
-  std::vector<int32_t> plane(f.image.size());
+  const stack_plane plane(f.image.size());
   image_conditions_type cond;
-  const bench_limit::loop_timer timer(true);
+  const limit_timers timers;
   for (auto _ : state) {
     int32_t nr = rows, nc = cols;
     bool ok = false;
-    read_tiff_image(f.tiff, plane, nr, nc, ok, cond, column_order);
+    read_tiff_image(f.tiff, plane.span(), nr, nc, ok, cond, column_order);
     if (!ok) state.SkipWithError("read failed");
-    benchmark::DoNotOptimize(plane.data());
+    benchmark::DoNotOptimize(plane.p);
   }
-  if (!column_order && plane != f.image) state.SkipWithError("pixels differ");
-  // Limit: memcpy of the file's 16 MB of pixels.
-  std::vector<unsigned char> from(2 * f.image.size(), 1), to(2 * f.image.size());
-  bench_limit::report(state, timer, bench_limit::best_seconds(
-                                        [&] {
-                                          std::memcpy(to.data(), from.data(), from.size());
-                                          benchmark::DoNotOptimize(to.data());
-                                        },
-                                        true));
+  timers.report(state);
+  if (!column_order && !std::equal(f.image.begin(), f.image.end(), plane.p)) state.SkipWithError("pixels differ");
   set_bytes(state);
 }
 
@@ -100,6 +144,64 @@ BENCHMARK(BM_ReadTiffRows)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 void BM_ReadTiffFileOrder(benchmark::State& state) { read_tiff(state, true); }
 BENCHMARK(BM_ReadTiffFileOrder)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// Where the time of a row-order read goes, against the same limit: the
+// system's copy of the pixel block alone (read() in the reader's 4 MB
+// bands into one buffer), the plane's 32 MB written alone (a cached chunk
+// widened over the whole plane, as the kernels write it), and a read into a
+// plane allocated afresh each time (plain malloc, off the cache lines by
+// 16 bytes), whose pages the read touches first.
+void BM_TiffSystemCopyOnly(benchmark::State& state) {
+  const bench_files& f = files();
+  const int fd = ::open(f.tiff.c_str(), O_RDONLY);
+  const std::size_t total = 2 * f.image.size(), band = std::size_t{4} << 20;
+  std::vector<unsigned char> buf(band);
+  const limit_timers timers;
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < total; at += band) {
+      const std::size_t n = std::min(band, total - at);
+      if (::pread(fd, buf.data(), n, static_cast<off_t>(8 + at)) != static_cast<ssize_t>(n))
+        state.SkipWithError("read failed");
+    }
+    benchmark::DoNotOptimize(buf.data());
+  }
+  timers.report(state);
+  ::close(fd);
+  set_bytes(state);
+}
+BENCHMARK(BM_TiffSystemCopyOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_PlaneWriteOnly(benchmark::State& state) {
+  const bench_files& f = files();
+  const stack_plane plane(f.image.size());
+  std::vector<uint16_t> chunk(std::size_t{1} << 16, 7);
+  const limit_timers timers;
+  for (auto _ : state) {
+    for (std::size_t at = 0; at < plane.n; at += chunk.size())
+      pixel_blocks::detail::widen_u16(plane.p + at, chunk.data(), std::min(chunk.size(), plane.n - at), false, true);
+    benchmark::DoNotOptimize(plane.p);
+  }
+  timers.report(state);
+  set_bytes(state);
+}
+BENCHMARK(BM_PlaneWriteOnly)->Unit(benchmark::kMillisecond)->UseRealTime();
+
+void BM_ReadTiffRowsFreshPlane(benchmark::State& state) {
+  const bench_files& f = files();
+  image_conditions_type cond;
+  const limit_timers timers;
+  for (auto _ : state) {
+    const auto plane = std::make_unique_for_overwrite<int32_t[]>(f.image.size());
+    int32_t nr = rows, nc = cols;
+    bool ok = false;
+    read_tiff_image(f.tiff, std::span<int32_t>(plane.get(), f.image.size()), nr, nc, ok, cond);
+    if (!ok) state.SkipWithError("read failed");
+    benchmark::DoNotOptimize(plane.get());
+  }
+  timers.report(state);
+  set_bytes(state);
+}
+BENCHMARK(BM_ReadTiffRowsFreshPlane)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 // .reo, .raw and .kcd through the reader by extension.
 void read_by_extension(benchmark::State& state, const std::string& name) {
@@ -140,26 +242,36 @@ BENCHMARK(BM_WriteTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// Last figures (8-core AMD EPYC VM with AVX-512, RelWithDebInfo, files in
-// the page cache, shared with other builds at a load of 10 to 25), per
-// 4000 x 2000 image; x_limit is the time over memcpy of the file's 16 MB,
-// timed in the same run (0.7 ms: both buffers stay in the large last-level
-// cache):
-//   BM_ReadTiffRows        5.3-7.4 ms  x_limit 8-13  (12.3 ms before, transposed one value at a time)
-//   BM_ReadTiffFileOrder   3.8-4.2 ms  x_limit 7.4   read through a 128 kB buffer, widened into the plane
-//   BM_ReadReo              4.3 ms   (the same way)
-//   BM_ReadRawBigEndian     4.3 ms   (the same way)
-//   BM_ReadKcdRows         17.4 ms
-//   BM_WriteTiff           17.3 ms
-// Most of what is left is the system's copy of the file into the band (the
-// read itself) and the 32 MB of the plane, written in runs of 512 bytes a
-// column. Reading the whole file into the plane and widening it there
-// afterwards took 4.6 to 5.0 ms (file order), 6.2 to 6.9 ms (.reo) and 6.2
-// to 7.4 ms (.raw) in the same runs: the plane is then written twice and
-// read once more.
-// Later figures (same machine, a load of 8 to 20), BM_ReadTiffRows 6.9-7.5
-// ms, x_limit 12.6-14.3 against memcpy at 0.73-0.88 ms. A profile gives the
-// transpose 46 % of the time and the system's copy of the file 8 %; the
-// transpose is bound by its stores, a column's 512 bytes a band spread over
-// 4000 columns 8000 bytes apart. Tried and left: streaming stores past the
-// cache (7.1 ms, no gain) and bands of 2 MB (6.8-9.2 ms, no gain).
+// Figures (8-core AMD EPYC VM with AVX-512, RelWithDebInfo, files in the
+// page cache, the machine shared with other builds and test runs at a load
+// of 26 to 31, medians of 5 repetitions; x_limit is the time over memcpy of
+// the file's 16 MB timed in the same run, 0.67-0.94 ms, x_limit_cpu the same
+// on processor time):
+//   BM_ReadTiffRows            3.4-3.7 ms (cpu 2.9)  x_limit 3.8-5.3  x_limit_cpu 3.2-4.6
+//                              (8.8 ms, cpu 7.4, x_limit 13.5 the same day before: 8 x 8 tiles
+//                              over 128-row bands with ordinary stores)
+//   BM_ReadTiffFileOrder       2.8-4.4 ms (cpu 2.4-3.2) x_limit 4.0-5.4  (3.5 ms before)
+//   BM_TiffSystemCopyOnly      0.67-0.77 ms          x_limit 0.94-0.98  x_limit_cpu 0.75
+//   BM_PlaneWriteOnly          1.31-1.37 ms          x_limit 1.6-1.8    x_limit_cpu 1.3
+//   BM_ReadTiffRowsFreshPlane  2.6-3.5 ms            x_limit 3.8-4.5
+//   BM_ReadReo                 5.1-7.1 ms
+//   BM_ReadRawBigEndian        4.9-7.5 ms
+//   BM_ReadKcdRows             2.3-3.1 ms  (26 ms before: one value at a time)
+//   BM_WriteTiff               39-40 ms
+// The row-order read is the system's copy of the file (x 0.75-1 alone) and
+// the 32 MB of the plane written past the cache (x 1.3-1.8 alone, the most
+// a single thread gets to memory here): about x 2.2 together, so the
+// transpose itself now adds little. The same reading loop timed apart from
+// the TIFF reader on processor time (pread into the 4 MB band, then the
+// kernel, plane on a 2 MB boundary) took 1.9-2.0 ms, x 2.3-2.8, within the
+// goal of x 3; on the wall clock of a machine at four times its cores the
+// benchmark's own figure swings between x 3.8 and x 5; four single runs at
+// a load of 19 to 20 gave 1.98-2.79 ms, x_limit 2.9-3.4, x_limit_cpu
+// 2.6-3.5. Tried and left:
+// reading the whole file into a 16 MB buffer on large pages and
+// transposing in full-height strips (no faster than 4 MB bands), mmap of
+// the file (setting up the mapping alone took 1.5-2.5 ms), bands of 64 to
+// 256 rows (runs of 256 bytes to 1 kB a column: 20-40 % slower), a column
+// staged in cache and copied out with rep movsb or streaming stores
+// (slower than storing the tiles directly), AVX-512 stores of whole lines
+// (no faster than AVX2).

@@ -55,8 +55,6 @@ TEST(BinaryRead, SmallOrdersAndSwapping) {
   read_binary_file_2d_16bits(path, 0, 2, 3, img, ok, mess, {.column_order = true, .swap = true});
   ASSERT_TRUE(ok);
   EXPECT_EQ(img, (std::vector<int32_t>{4660, 65535, 128, 1024, 1280, 1536}));
-  EXPECT_TRUE(readnwrite_binary_files::swap);
-  EXPECT_EQ(readnwrite_binary_files::big_end, bigend_cpu());
 
   std::vector<int32_t> one(6);
   read_binary_file_1d_16bits(path, 2, 2, one, ok, mess, true);
@@ -144,20 +142,22 @@ TEST(BinaryRead, RecordCacheAcrossCalls) {
   bytes_t b;
   for (int k = 0; k < 3000; ++k) push16(b, static_cast<uint32_t>(k));
   const std::string path = write_bytes("b_cache.bin", b);
-  ASSERT_EQ(open_bin_file(path), 0);
+  bin_reader rd;
+  ASSERT_EQ(open_bin_file(rd, path), 0);
   // Two ranges that share record 2: the second takes it from the cache.
   unsigned char d1[8192], d2[100];
-  ASSERT_EQ(read_bin_file(d1, 1000, 3999), 0);
-  EXPECT_EQ(readnwrite_binary_files::last_rec, 2);
-  ASSERT_EQ(read_bin_file(d2, 4000, 4099), 0);
-  readnwrite_binary_files::swap = false;
-  EXPECT_EQ(read_bin_short(d1), 500);
-  EXPECT_EQ(read_bin_short(d1 + 2998), 1999);
-  EXPECT_EQ(read_bin_short(d2), 2000);
+  ASSERT_EQ(read_bin_file(rd, d1, 1000, 3999), 0);
+  EXPECT_EQ(rd.last_rec, 2);
+  ASSERT_EQ(read_bin_file(rd, d2, 4000, 4099), 0);
+  EXPECT_EQ(read_bin_short(d1, false), 500);
+  EXPECT_EQ(read_bin_short(d1 + 2998, false), 1999);
+  EXPECT_EQ(read_bin_short(d2, false), 2000);
+  EXPECT_EQ(static_cast<uint16_t>(read_bin_short(d2, true)), 0xD007);
   // The record holding the end of a range may be short; past the file, not.
-  EXPECT_EQ(read_bin_file(d2, 5990, 6050), 0);
-  EXPECT_EQ(read_bin_file(d1, 1000, 8000), 1);
+  EXPECT_EQ(read_bin_file(rd, d2, 5990, 6050), 0);
+  EXPECT_EQ(read_bin_file(rd, d1, 1000, 8000), 1);
   close_bin_file();
+
 }
 
 TEST(BinaryWrite, RawWithHeaderAndWithout) {
@@ -172,7 +172,6 @@ TEST(BinaryWrite, RawWithHeaderAndWithout) {
   EXPECT_EQ(read_file(path), (bytes_t{'I', 'I', 42, 0, 16, 0, 0, 0, 0, 0, 3, 0, 0xFF, 0xFF, 2, 1}));
   write_binary_file_2d_16bits(path, 2, 2, img, ok, mess, {.column_order = true, .big_endian = true});
   EXPECT_EQ(read_file(path), (bytes_t{'M', 'M', 0, 42, 0, 0, 0, 16, 0, 0, 0xFF, 0xFF, 0, 3, 1, 2}));
-  EXPECT_TRUE(readnwrite_binary_files::swap);
   write_binary_file_2d_16bits_noheader(path, 2, 2, img, ok, mess, {.column_order = true});
   EXPECT_EQ(read_file(path), (bytes_t{0, 0, 0xFF, 0xFF, 3, 0, 2, 1}));
 
