@@ -38,12 +38,17 @@ double best_seconds(F&& f, bool real_time = false, int repeats = 7) {
 // the ratio to the limit can be set when the loop is done:
 //   bench_limit::loop_timer timer;
 //   for (auto _ : state) ...;
+//   timer.stop();
 //   bench_limit::report(state, timer, limit_seconds);
+// stop() comes before the limit is timed: the limit is usually timed in the
+// argument list of report(), and would otherwise count as loop time.
 struct loop_timer {
   bool real_time;
   double start;
+  double stopped = -1.0;
   explicit loop_timer(bool real = false) : real_time(real), start(now(real)) {}
-  double elapsed() const { return now(real_time) - start; }
+  void stop() { stopped = now(real_time) - start; }
+  double elapsed() const { return stopped >= 0.0 ? stopped : now(real_time) - start; }
 };
 
 // Counters limit_ms (the limit's time) and x_limit (the benchmark's time per

@@ -33,11 +33,12 @@ std::vector<int32_t> detector_image() {
 void BM_block_mean_copy(benchmark::State& state) {
   std::vector<int32_t> img = detector_image();
   std::vector<int32_t> copy(static_cast<std::size_t>(rows / 2) * (cols / 2));
-  const bench_limit::loop_timer timer;
+  bench_limit::loop_timer timer;
   for (auto _ : state) {
     block_mean_copy({img.data(), rows, cols}, {copy.data(), rows / 2, cols / 2}, 2);
     benchmark::DoNotOptimize(copy.data());
   }
+  timer.stop();
   // Limit: memcpy of the image (it reads every pixel once, as the copy does).
   std::vector<int32_t> to(img.size());
   bench_limit::report(state, timer, bench_limit::best_seconds([&] {
@@ -71,11 +72,12 @@ struct texel_input {
 void texels(benchmark::State& state, int32_t scale) {
   const texel_input in(scale);
   std::vector<uint8_t> out(2048u * 1024u * 3u);
-  const bench_limit::loop_timer timer;
+  bench_limit::loop_timer timer;
   for (auto _ : state) {
     texture_texels(in.view(), in.lo, in.hi, in.xb, in.yb, 4, 2048, out);
     benchmark::DoNotOptimize(out.data());
   }
+  timer.stop();
   // Limit: the texels of the same copy through the colour table, a lookup
   // per pixel.
   const texel_input narrow(1);
@@ -113,12 +115,13 @@ int32_t or_pass(const int32_t* p, std::size_t n) {
 
 void BM_intensity_limits(benchmark::State& state) {
   std::vector<int32_t> img = detector_image();
-  const bench_limit::loop_timer timer;
+  bench_limit::loop_timer timer;
   for (auto _ : state) {
     int32_t lo = INT32_MAX, hi = INT32_MIN;
     intensity_limits({img.data(), rows, cols}, 1, rows, 1, cols, lo, hi);
     benchmark::DoNotOptimize(lo + hi);
   }
+  timer.stop();
   bench_limit::report(state, timer,
                       bench_limit::best_seconds([&] { benchmark::DoNotOptimize(or_pass(img.data(), img.size())); }));
   state.SetItemsProcessed(state.iterations() * rows * cols);

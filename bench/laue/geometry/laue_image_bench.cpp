@@ -57,11 +57,12 @@ void BM_calc_laue_image(benchmark::State& state) {
 
   laue_image_array<float> image;
   calc_laue_image(d, list, 0.0f, s, image);  // the image's pages, once
-  const bench_limit::loop_timer timer;
+  bench_limit::loop_timer timer;
   for (auto _ : state) {
     calc_laue_image(d, list, 0.0f, s, image);
     benchmark::DoNotOptimize(image.pixels.data());
   }
+  timer.stop();
   std::vector<float> in(1 << 14), out(1 << 14);
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = -0.004f * static_cast<float>(i % 9000);
   bench_limit::report(state, timer, bench_limit::best_seconds([&] {

@@ -143,11 +143,12 @@ void BM_InitTables(benchmark::State& state, const char* mode) {
 void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) {
   structure st = make(aniso);
   init_structure_factors(st.list, st.atoms, st.g, mode);
-  const bench_limit::loop_timer timer;
+  bench_limit::loop_timer timer;
   for (auto _ : state) {
     structure_factors(st.atoms, st.g, st.list, mode);
     benchmark::DoNotOptimize(st.list.ref.data());
   }
+  timer.stop();
   bench_limit::report(state, timer, vector_limit(phase_terms(st), false));
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
@@ -156,11 +157,12 @@ void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) 
 void BM_TemperatureTable(benchmark::State& state) {
   structure st = make(false);
   init_structure_factors(st.list, st.atoms, st.g, "NUC");
-  const bench_limit::loop_timer timer;
+  bench_limit::loop_timer timer;
   for (auto _ : state) {
     calc_table_th(st.list, st.atoms);
     benchmark::DoNotOptimize(th.data());
   }
+  timer.stop();
   bench_limit::report(state, timer, vector_limit(std::size_t{num_atoms} * num_reflections, true));
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
@@ -168,11 +170,12 @@ void BM_TemperatureTable(benchmark::State& state) {
 void BM_PhaseTable(benchmark::State& state) {
   structure st = make(false);
   init_structure_factors(st.list, st.atoms, st.g, "NUC");
-  const bench_limit::loop_timer timer;
+  bench_limit::loop_timer timer;
   for (auto _ : state) {
     calc_table_ab(st.list, st.atoms, st.g);
     benchmark::DoNotOptimize(ajh.data());
   }
+  timer.stop();
   bench_limit::report(state, timer, vector_limit(phase_terms(st), false));
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
