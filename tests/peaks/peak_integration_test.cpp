@@ -211,6 +211,52 @@ TEST(ArrangePeaklist, IntegratesOverTheBackground) {
   EXPECT_EQ(list.peak[0].sigma, ws);
 }
 
+TEST(ArrangePeaklist, FullSizeListEqualsSingleIntegrations) {
+  // The list integrates all its disks in one pass over the columns; each
+  // entry must be what the single integration gives at its position. Low
+  // counts on the left half keep the sums exact in integers, counts up to
+  // 2 x 10^4 on the right pass 2^24 where the single-precision sum rounds;
+  // the marks reach the image's edges and corners.
+  const int32_t nrow = 2000, ncol = 4000;
+  owned_image img(nrow, ncol), bg(nrow, ncol);
+  std::mt19937 gen(41);
+  for (int32_t x = 1; x <= ncol; ++x)
+    for (int32_t z = 1; z <= nrow; ++z) {
+      img.at(z, x) = static_cast<int32_t>(gen() % (x <= ncol / 2 ? 100 : 20000));
+      bg.at(z, x) = static_cast<int32_t>(gen() % 60);
+    }
+  // Peaks (1, 2, 5) among the other marks.
+  owned_mask mask(nrow, ncol);
+  const int8_t others[] = {mask_disk, mask_region, -1};
+  for (auto& m : mask.data) m = gen() % 4 == 0 ? others[gen() % 3] : int8_t{0};
+  const int8_t peak_marks[] = {mask_peak, mask_selected, mask_satellite};
+  for (int i = 0; i < 700; ++i)
+    mask.at(1 + static_cast<int32_t>(gen() % nrow), 1 + static_cast<int32_t>(gen() % ncol)) = peak_marks[i % 3];
+  for (const auto& [z, x] : std::vector<std::array<int32_t, 2>>{{1, 1}, {nrow, ncol}, {1, ncol}, {nrow, 1}, {1000, 1}, {1, 2000}})
+    mask.at(z, x) = mask_satellite;
+  const auto marked = static_cast<int32_t>(std::count_if(mask.data.begin(), mask.data.end(), is_peak_mark));
+  for (const int32_t r : {90, 7}) {
+    SCOPED_TRACE("radius " + std::to_string(r));
+    peak_list_type list;
+    testing::internal::CaptureStdout();
+    arrange_peaklist(img.cview(), mask.cview(), list, r, bg.cview());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(list.n, marked);
+    EXPECT_GT(marked, 690);
+    int32_t rounded = 0;
+    for (const peak_type& p : list.peak) {
+      peak_type one;
+      one.pos = p.pos;
+      integrated_intensity(img.cview(), mask.cview(), bg.cview(), one, r, background_factor_default);
+      ASSERT_EQ(p.intensity, one.intensity) << p.pos[0] << " " << p.pos[1];
+      ASSERT_EQ(p.sigma, one.sigma) << p.pos[0] << " " << p.pos[1];
+      EXPECT_EQ(static_cast<bool>(p.satellite), mask.at(static_cast<int32_t>(p.pos[0]), static_cast<int32_t>(p.pos[1])) == mask_satellite);
+      rounded += p.pos[1] > ncol / 2 + r;
+    }
+    EXPECT_GT(rounded, 300);
+  }
+}
+
 // The background under peaks as described: walk from each flagged pixel to
 // the nearest unflagged one in four directions, average the unflagged pixels
 // of the squares around them, then smooth.
@@ -393,6 +439,30 @@ TEST(CutPeak, FullSizeEqualsTheDescription) {
     literal_cut_peak(1.4f, 2.6f, 3999.5f, 1998.4f, src, mask, slow, h);
     EXPECT_TRUE(fast.data == slow.data) << "half-width " << h;
   }
+}
+
+TEST(CutPeak, WindowsOfEveryShapeOfTheSkewedCopy) {
+  // The smoothing copies the window in bands of 32 columns, squares of
+  // eight by eight at a time: widths and heights on both sides of those
+  // sizes, counts up to just below the bound of its 32-bit lanes, and the
+  // copy kept from window to window.
+  std::mt19937 gen(37);
+  owned_image src(80, 140);
+  for (auto& v : src.data) v = gen() % 50 == 0 ? (1 << 22) - 1 - static_cast<int32_t>(gen() % 100) : static_cast<int32_t>(gen() % 1000);
+  owned_mask mask(80, 140);
+  for (auto& m : mask.data) m = gen() % 5 < 3 ? int8_t{4} : int8_t{0};
+  background_work work;
+  for (const int32_t nx : {1, 7, 8, 31, 32, 33, 64, 65, 96, 137})
+    for (const int32_t nz : {1, 2, 7, 8, 9, 40, 77}) {
+      SCOPED_TRACE("window " + std::to_string(nx) + " x " + std::to_string(nz));
+      const float x1 = 2, z1 = 2, x2 = static_cast<float>(1 + nx), z2 = static_cast<float>(1 + nz);
+      owned_image fast(80, 140), slow;
+      testing::internal::CaptureStdout();
+      cut_peak(x1, z1, x2, z2, src.cview(), mask.cview(), fast.view(), 2, 0, work);
+      testing::internal::GetCapturedStdout();
+      literal_cut_peak(x1, z1, x2, z2, src, mask, slow, 2);
+      ASSERT_EQ(fast.data, slow.data);
+    }
 }
 
 TEST(CutPeak, LargeCountsInSomeColumns) {
