@@ -68,6 +68,8 @@ class zeroed_pages {
 // Marker of a direction without a value.
 constexpr int32_t no_value = -1;
 
+using i32x8 = int32_t __attribute__((vector_size(32)));
+
 // nint of the mean of the source over the unflagged pixels (mask 0) of the
 // square of half-width h around (z, x) that lie strictly inside the image's
 // border; a square without such a pixel has no mean. Flagged pixels are left
@@ -190,6 +192,45 @@ inline int32_t quarter(int64_t s) {
   return nint_sp(0.25f * static_cast<float>(s));
 }
 
+// The flagged pixels d[0 .. len - 1] of one run of a column: the truncated
+// mean of the values of the four directions that have one, those up and
+// down summed in s_ud (n_ud of them), those left in `left` and those right
+// in d itself; a pixel without any direction keeps its own value. In
+// vectors while every sum stays well inside 32 bits (then its single-
+// precision value is that of the 64-bit sum), else pixel by pixel.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_t len, int32_t s_ud, int32_t n_ud) {
+  using f32x8 = float __attribute__((vector_size(32)));
+  constexpr int32_t small = 1 << 29;
+  int32_t k = 0;
+  if (s_ud > -small && s_ud < small) {
+    for (; k + 8 <= len; k += 8) {
+      i32x8 l, r, o;
+      std::memcpy(&l, left + k, sizeof l);
+      std::memcpy(&r, d + k, sizeof r);
+      std::memcpy(&o, own + k, sizeof o);
+      const i32x8 big = (l <= -small) | (l >= small) | (r <= -small) | (r >= small);
+      uint64_t any[4];
+      std::memcpy(any, &big, sizeof any);
+      if ((any[0] | any[1] | any[2] | any[3]) != 0) break;
+      const i32x8 has_l = l != no_value, has_r = r != no_value;
+      const i32x8 sum = s_ud + (l & has_l) + (r & has_r);
+      const i32x8 cnt = n_ud - has_l - has_r;
+      const i32x8 mean = __builtin_convertvector(
+          __builtin_convertvector(sum, f32x8) / __builtin_convertvector(cnt > 0 ? cnt : 1, f32x8), i32x8);
+      const i32x8 out = cnt > 0 ? mean : o;
+      std::memcpy(d + k, &out, sizeof out);
+    }
+  }
+  for (; k < len; ++k) {
+    const int32_t v_left = left[k], v_right = d[k];
+    const int64_t sum =
+        static_cast<int64_t>(s_ud) + (v_left != no_value ? v_left : 0) + (v_right != no_value ? v_right : 0);
+    const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
+    d[k] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : own[k];
+  }
+}
+
 // One sweep of the smoothing over columns sx1..sx2 and rows sz1..sz2, in
 // place: forward (dir 1, columns and rows ascending) or backward. A flagged
 // pixel becomes the rounded mean of its four neighbours, the one before it
@@ -238,8 +279,6 @@ void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2,
     }
   }
 }
-
-using i32x8 = int32_t __attribute__((vector_size(32)));
 
 // The smoothing in waves. The window's columns go in waves of wave_lanes;
 // in its wave, column j keeps its row i at storage row i + j + 1, so that a
@@ -1042,15 +1081,10 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         const int32_t v_up = value(above, above.at, x), v_down = value(below, below.at, x);
         const int32_t s_ud = (v_up != no_value ? v_up : 0) + (v_down != no_value ? v_down : 0);
         const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
-        for (const int32_t end = std::min(e - 1, z2); z <= end; ++z) {
-          const int32_t v_left = row_value(static_cast<std::size_t>(z - z1), z), v_right = d[z - 1];
-          const int64_t sum = static_cast<int64_t>(s_ud) + (v_left != no_value ? v_left : 0) +
-                              (v_right != no_value ? v_right : 0);
-          const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
-          // Without any direction there is nothing to interpolate from: the
-          // pixel keeps its own value.
-          d[z - 1] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : own[z - 1];
-        }
+        const int32_t end = std::min(e - 1, z2);
+        for (int32_t r = z; r <= end; ++r) row_value(static_cast<std::size_t>(r - z1), r);
+        interpolate_run(d + (z - 1), own + (z - 1), row_mean.data() + (z - z1), end - z + 1, s_ud, n_ud);
+        z = end + 1;
       }
     }
     take_unflagged(m, x);
