@@ -291,7 +291,10 @@ void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2,
 // column of wave g - 1 at its storage row i + wave_lanes, and of the first
 // column of wave g + 1 at i + 1) or in the two fixed columns beside the
 // window; rows -1 and nz are the sweep's fixed ends. A storage row's flags
-// are the bits of one word.
+// are the bits of one word. The copy holds its values in 16 bits when all
+// of them are counts below 2^16 (the smoothing's rounded means of
+// non-negative values stay between the least and the greatest of them), so
+// that each of the eight sweeps moves half the memory; else in 32 bits.
 constexpr int32_t wave_vectors = 4, wave_lanes = 8 * wave_vectors;
 static_assert(wave_lanes == 32, "one flag word per storage row");
 // Every value below this in magnitude keeps the sum of four in 32-bit lanes
@@ -303,12 +306,49 @@ constexpr int32_t wave_bound = 1 << 22;
 // window, and what they find there feeds only lanes that are not kept.
 constexpr int32_t edge_pad = 40;
 
-inline bool beyond_wave(int32_t v) { return static_cast<uint32_t>(v) + (wave_bound - 1) >= 2u * wave_bound - 1; }
+using u16x8 = uint16_t __attribute__((vector_size(16)));
+using u32x8 = uint32_t __attribute__((vector_size(32)));
+
+// Eight values of the copy to and from the lanes of the arithmetic, and
+// whether values can be held: T is int32_t or uint16_t.
+template <class T>
+inline i32x8 load8(const T* p) {
+  if constexpr (sizeof(T) == 4) {
+    i32x8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    u16x8 v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, i32x8);
+  }
+}
+template <class T>
+inline void store8(T* p, i32x8 v) {
+  if constexpr (sizeof(T) == 4) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    const u16x8 n = __builtin_convertvector(v, u16x8);
+    std::memcpy(p, &n, sizeof n);
+  }
+}
+template <class T>
+inline bool beyond_wave(int32_t v) {
+  if constexpr (sizeof(T) == 4) return static_cast<uint32_t>(v) + (wave_bound - 1) >= 2u * wave_bound - 1;
+  return static_cast<uint32_t>(v) > 0xffffu;
+}
+template <class T>
+inline u32x8 beyond_wave(i32x8 v) {
+  const u32x8 u = reinterpret_cast<u32x8>(v);
+  if constexpr (sizeof(T) == 4) return reinterpret_cast<u32x8>(u + (wave_bound - 1) >= 2u * wave_bound - 1);
+  return reinterpret_cast<u32x8>(u > 0xffffu);
+}
 
 // The waves of one window in memory set up by the caller.
+template <class T>
 struct waves {
   int32_t nz = 0, nx = 0, count = 0, rows = 0;
-  int32_t* value = nullptr;  // count x rows x wave_lanes, then the two fixed columns
+  T* value = nullptr;        // count x rows x wave_lanes, then the two fixed columns
   uint32_t* flag = nullptr;  // count x rows, bit j for lane j; none outside the window
   waves(int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2)
       : nz(sz2 - sz1 + 1),
@@ -319,19 +359,20 @@ struct waves {
   std::size_t edge_values() const { return static_cast<std::size_t>(nz) + 2 + 2 * edge_pad; }
   std::size_t values() const { return wave_values() + 2 * edge_values(); }
   std::size_t flags() const { return static_cast<std::size_t>(count) * rows; }
-  int32_t* at(int32_t g, int32_t s) const { return value + (static_cast<std::ptrdiff_t>(g) * rows + s) * wave_lanes; }
+  T* at(int32_t g, int32_t s) const { return value + (static_cast<std::ptrdiff_t>(g) * rows + s) * wave_lanes; }
   const uint32_t* flags(int32_t g) const { return flag + static_cast<std::size_t>(g) * rows; }
   int32_t used(int32_t g) const { return std::min(wave_lanes, nx - g * wave_lanes); }
   // The fixed column before the window (side 0) or after it (side 1):
   // element i is its row i, for i from -edge_pad to nz + edge_pad - 1.
-  int32_t* fixed(int side) const {
+  T* fixed(int side) const {
     return value + wave_values() + static_cast<std::size_t>(side) * edge_values() + edge_pad + 1;
   }
 };
 
 // A column beside a wave: element i * step is its row i.
+template <class T>
 struct side_column {
-  const int32_t* at;
+  const T* at;
   std::ptrdiff_t step;
 };
 
@@ -342,28 +383,26 @@ struct side_column {
 // row before (same lane and lane - 1), backward the row after (same lane and
 // lane + 1); the others are the row ahead, lanes shifted the other way. At
 // storage row s, lane 0's row is s - 1 and the last lane's s - wave_lanes.
-template <int dir>
+template <int dir, class T>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void wave_pass(int32_t* value, const uint32_t* flag, side_column before, side_column after, int32_t s0, int32_t s1) {
+void wave_pass(T* value, const uint32_t* flag, side_column<T> before, side_column<T> after, int32_t s0, int32_t s1) {
   constexpr i32x8 bit{1, 2, 4, 8, 16, 32, 64, 128};
   constexpr i32x8 up{1, 2, 3, 4, 5, 6, 7, 8}, down{7, 8, 9, 10, 11, 12, 13, 14};
   i32x8 prev[wave_vectors];
   const int32_t start = dir > 0 ? s0 : s1;
-  for (int32_t v = 0; v < wave_vectors; ++v)
-    std::memcpy(&prev[v], value + static_cast<std::ptrdiff_t>(start - dir) * wave_lanes + 8 * v, sizeof(i32x8));
+  for (int32_t v = 0; v < wave_vectors; ++v) prev[v] = load8(value + static_cast<std::ptrdiff_t>(start - dir) * wave_lanes + 8 * v);
   for (int32_t n = 0; n <= s1 - s0; ++n) {
     const int32_t srow = start + dir * n;
-    int32_t* row = value + static_cast<std::ptrdiff_t>(srow) * wave_lanes;
-    const int32_t* ahead = row + dir * wave_lanes;  // not yet swept
-    const i32x8 first = i32x8{} + before.at[static_cast<std::ptrdiff_t>(srow - 1) * before.step];
-    const i32x8 last = i32x8{} + after.at[static_cast<std::ptrdiff_t>(srow - wave_lanes) * after.step];
+    T* row = value + static_cast<std::ptrdiff_t>(srow) * wave_lanes;
+    const T* ahead = row + dir * wave_lanes;  // not yet swept
+    const i32x8 first = i32x8{} + static_cast<int32_t>(before.at[static_cast<std::ptrdiff_t>(srow - 1) * before.step]);
+    const i32x8 last = i32x8{} + static_cast<int32_t>(after.at[static_cast<std::ptrdiff_t>(srow - wave_lanes) * after.step]);
     const uint32_t word = flag[srow];
     i32x8 a0[wave_vectors], out[wave_vectors];
-    for (int32_t v = 0; v < wave_vectors; ++v) std::memcpy(&a0[v], ahead + 8 * v, sizeof(i32x8));
+    for (int32_t v = 0; v < wave_vectors; ++v) a0[v] = load8(ahead + 8 * v);
 #pragma GCC unroll 4
     for (int32_t v = 0; v < wave_vectors; ++v) {
-      i32x8 cur;
-      std::memcpy(&cur, row + 8 * v, sizeof cur);
+      const i32x8 cur = load8(row + 8 * v);
       const i32x8 f = ((i32x8{} + static_cast<int32_t>((word >> (8 * v)) & 0xffu)) & bit) != 0;
       i32x8 side, a1;
       if constexpr (dir > 0) {
@@ -379,7 +418,7 @@ void wave_pass(int32_t* value, const uint32_t* flag, side_column before, side_co
     }
     for (int32_t v = 0; v < wave_vectors; ++v) {
       prev[v] = out[v];
-      std::memcpy(row + 8 * v, &out[v], sizeof(i32x8));
+      store8(row + 8 * v, out[v]);
     }
   }
 }
@@ -430,21 +469,21 @@ inline uint64_t transpose_bits(uint64_t x) {
 // an earlier image is left. Squares of eight storage rows by eight lanes
 // whose pixels all lie in the window go through registers: lane q of the
 // square reads eight consecutive rows of its column, and the transposed
-// square is eight rows of the copy.
+// square is eight rows of the copy. False, and stopped, when a value does
+// not fit T.
+template <class T>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const waves& w) {
-  using u32x8 = uint32_t __attribute__((vector_size(32)));
+bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const waves<T>& w) {
   const int32_t nz = w.nz;
-  // Offset values of the lanes' range lie below 2 wave_bound - 1.
   u32x8 beyond{};
   uint32_t beyond_one = 0;
-  const auto check = [&](int32_t v) { beyond_one |= static_cast<uint32_t>(beyond_wave(v)); };
+  const auto check = [&](int32_t v) { beyond_one |= static_cast<uint32_t>(beyond_wave<T>(v)); };
   for (int side = 0; side < 2; ++side) {
-    int32_t* e = w.fixed(side);
-    std::fill(e - edge_pad - 1, e - edge_pad - 1 + w.edge_values(), 0);
+    T* e = w.fixed(side);
+    std::fill(e - edge_pad - 1, e - edge_pad - 1 + w.edge_values(), T{0});
     const int32_t* col = d.col(side == 0 ? sx1 - 1 : sx1 + w.nx) + (sz1 - 1);
     for (int32_t i = -1; i <= nz; ++i) {
-      e[i] = col[i];
+      e[i] = static_cast<T>(col[i]);
       check(col[i]);
     }
   }
@@ -460,7 +499,7 @@ bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
       col[j] = d.col(x) + (sz1 - 1);
       m[j] = mask.col(x) + (sz1 - 1);
     }
-    int32_t* base = w.at(g, 0);
+    T* base = w.at(g, 0);
     uint32_t* flags = w.flag + static_cast<std::size_t>(g) * w.rows;
     // Eight lanes at a time down the whole wave: eight columns of counts
     // and of flags are read as streams.
@@ -472,17 +511,17 @@ bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
           i32x8 r[8];
           for (int q = 0; q < 8; ++q) {
             std::memcpy(&r[q], col[j0 + q] + (s - j0 - q - 1), sizeof(i32x8));
-            beyond |= reinterpret_cast<u32x8>(r[q]) + (wave_bound - 1) >= 2u * wave_bound - 1;
+            beyond |= beyond_wave<T>(r[q]);
           }
           transpose8(r);
-          for (int p = 0; p < 8; ++p) std::memcpy(base + (s + p) * wave_lanes + j0, &r[p], sizeof(i32x8));
+          for (int p = 0; p < 8; ++p) store8(base + (s + p) * wave_lanes + j0, r[p]);
         } else {
           for (int p = 0; p < 8; ++p)
             for (int q = 0; q < 8; ++q) {
               const int32_t j = j0 + q, i = s + p - j - 1;
               const int32_t v = j < filled && i >= -1 && i <= nz ? col[j][i] : 0;
               check(v);
-              base[(s + p) * wave_lanes + j] = v;
+              base[(s + p) * wave_lanes + j] = static_cast<T>(v);
             }
         }
         uint32_t word[8] = {};
@@ -501,46 +540,50 @@ bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
         }
         for (int p = 0; p < 8; ++p) flags[s + p] = j0 == 0 ? word[p] : flags[s + p] | word[p];
       }
+    for (int k = 0; k < 8; ++k) beyond_one |= beyond[k];
+    if (beyond_one != 0) return false;
   }
-  for (int k = 0; k < 8; ++k) beyond_one |= beyond[k];
-  return beyond_one == 0;
+  return true;
 }
 
 // The neighbours of wave g: the last column of the wave before (or the
 // fixed column before the window) and the first of the wave after (or the
 // fixed column after it; a last wave short of lanes holds that one itself).
-side_column before_wave(const waves& w, int32_t g) {
+template <class T>
+side_column<T> before_wave(const waves<T>& w, int32_t g) {
   if (g == 0) return {w.fixed(0), 1};
   return {w.at(g - 1, wave_lanes) + (wave_lanes - 1), wave_lanes};
 }
-side_column after_wave(const waves& w, int32_t g) {
+template <class T>
+side_column<T> after_wave(const waves<T>& w, int32_t g) {
   if (g + 1 == w.count) return {w.fixed(1), 1};
   return {w.at(g + 1, 1), wave_lanes};
 }
 
-template <int dir>
-void sweep_waves(const waves& w) {
+template <int dir, class T>
+void sweep_waves(const waves<T>& w) {
   for (int32_t k = 0; k < w.count; ++k) {
     const int32_t g = dir > 0 ? k : w.count - 1 - k;
-    wave_pass<dir>(w.at(g, 0), w.flags(g), before_wave(w, g), after_wave(w, g), 1, w.nz + w.used(g) - 1);
+    wave_pass<dir, T>(w.at(g, 0), w.flags(g), before_wave(w, g), after_wave(w, g), 1, w.nz + w.used(g) - 1);
   }
 }
 
 // The window's rows and columns back from the waves, squares of eight by
 // eight through registers as in the filling.
+template <class T>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void empty_waves(const waves& w, image_i32 d, int32_t sx1, int32_t sz1) {
+void empty_waves(const waves<T>& w, image_i32 d, int32_t sx1, int32_t sz1) {
   const int32_t nz = w.nz;
   for (int32_t g = 0; g < w.count; ++g) {
     const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
     int32_t* col[wave_lanes];
     for (int32_t j = 0; j < wave_lanes; ++j) col[j] = d.col(x0 + std::min(j, used - 1)) + (sz1 - 1);
-    const int32_t* base = w.at(g, 0);
+    const T* base = w.at(g, 0);
     for (int32_t j0 = 0; j0 < used; j0 += 8)
       for (int32_t s = 0; s < w.rows; s += 8) {
         if (j0 + 8 <= used && s - j0 - 8 >= 0 && s - j0 + 6 <= nz - 1) {
           i32x8 r[8];
-          for (int p = 0; p < 8; ++p) std::memcpy(&r[p], base + (s + p) * wave_lanes + j0, sizeof(i32x8));
+          for (int p = 0; p < 8; ++p) r[p] = load8(base + (s + p) * wave_lanes + j0);
           transpose8(r);
           for (int q = 0; q < 8; ++q) std::memcpy(col[j0 + q] + (s - j0 - q - 1), &r[q], sizeof(i32x8));
         } else {
@@ -1095,24 +1138,28 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   const int32_t sx1 = std::max(x1, 2), sx2 = std::min(x2, ncol - 1);
   const int32_t sz1 = std::max(z1, 2), sz2 = std::min(z2, nrow - 1);
   if (sx1 > sx2 || sz1 > sz2) return;
-  // The smoothing in waves when every value of the window and its border
-  // fits their lanes (the filling tells), else in the scalar lanes; the
-  // results are the same.
-  waves w(sx1, sx2, sz1, sz2);
-  w.value = background_work::buffers::ensure(buf.value, buf.value_n, w.values());
-  w.flag = background_work::buffers::ensure(buf.flag, buf.flag_n, w.flags());
-  if (w.value == nullptr || w.flag == nullptr || !fill_waves(destination, mask, sx1, sz1, w)) {
+  // The smoothing in waves of 16 or 32 bits when every value of the window
+  // and its border fits them (the filling tells), else in the scalar lanes;
+  // the results are the same.
+  const auto smooth = [&]<class T>(T*) {
+    waves<T> w(sx1, sx2, sz1, sz2);
+    // One store serves both widths: sized for 32 bits.
+    w.value = reinterpret_cast<T*>(
+        background_work::buffers::ensure(buf.value, buf.value_n, waves<int32_t>(sx1, sx2, sz1, sz2).values()));
+    w.flag = background_work::buffers::ensure(buf.flag, buf.flag_n, w.flags());
+    if (w.value == nullptr || w.flag == nullptr || !fill_waves(destination, mask, sx1, sz1, w)) return false;
     for (int32_t pass = 0; pass < 4; ++pass) {
-      smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
-      smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
+      sweep_waves<1>(w);
+      sweep_waves<-1>(w);
     }
-    return;
-  }
+    empty_waves(w, destination, sx1, sz1);
+    return true;
+  };
+  if (smooth(static_cast<uint16_t*>(nullptr)) || smooth(static_cast<int32_t*>(nullptr))) return;
   for (int32_t pass = 0; pass < 4; ++pass) {
-    sweep_waves<1>(w);
-    sweep_waves<-1>(w);
+    smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
+    smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
   }
-  empty_waves(w, destination, sx1, sz1);
 }
 
 void cuad_average(cimage_i32 image, int32_t z, int32_t x, int32_t n, int32_t& result) {

@@ -443,26 +443,33 @@ TEST(CutPeak, FullSizeEqualsTheDescription) {
 
 TEST(CutPeak, WindowsOfEveryShapeOfTheSkewedCopy) {
   // The smoothing copies the window in bands of 32 columns, squares of
-  // eight by eight at a time: widths and heights on both sides of those
-  // sizes, counts up to just below the bound of its 32-bit lanes, and the
-  // copy kept from window to window.
-  std::mt19937 gen(37);
-  owned_image src(80, 140);
-  for (auto& v : src.data) v = gen() % 50 == 0 ? (1 << 22) - 1 - static_cast<int32_t>(gen() % 100) : static_cast<int32_t>(gen() % 1000);
-  owned_mask mask(80, 140);
-  for (auto& m : mask.data) m = gen() % 5 < 3 ? int8_t{4} : int8_t{0};
+  // eight by eight at a time, in 16-bit lanes for counts below 2^16 and in
+  // 32-bit lanes for others: widths and heights on both sides of those
+  // sizes, counts at the top of each range (and below zero), and the copy
+  // kept from window to window.
+  struct counts {
+    int32_t lo, top;
+  };
   background_work work;
-  for (const int32_t nx : {1, 7, 8, 31, 32, 33, 64, 65, 96, 137})
-    for (const int32_t nz : {1, 2, 7, 8, 9, 40, 77}) {
-      SCOPED_TRACE("window " + std::to_string(nx) + " x " + std::to_string(nz));
-      const float x1 = 2, z1 = 2, x2 = static_cast<float>(1 + nx), z2 = static_cast<float>(1 + nz);
-      owned_image fast(80, 140), slow;
-      testing::internal::CaptureStdout();
-      cut_peak(x1, z1, x2, z2, src.cview(), mask.cview(), fast.view(), 2, 0, work);
-      testing::internal::GetCapturedStdout();
-      literal_cut_peak(x1, z1, x2, z2, src, mask, slow, 2);
-      ASSERT_EQ(fast.data, slow.data);
-    }
+  for (const counts c : {counts{0, 65535}, counts{-3, 65535}, counts{0, (1 << 22) - 1}}) {
+    std::mt19937 gen(37);
+    owned_image src(80, 140);
+    for (auto& v : src.data) v = gen() % 50 == 0 ? c.top - static_cast<int32_t>(gen() % 3) : c.lo + static_cast<int32_t>(gen() % 1000);
+    owned_mask mask(80, 140);
+    for (auto& m : mask.data) m = gen() % 5 < 3 ? int8_t{4} : int8_t{0};
+    for (const int32_t nx : {1, 7, 8, 31, 32, 33, 64, 65, 96, 137})
+      for (const int32_t nz : {1, 2, 7, 8, 9, 40, 77}) {
+        SCOPED_TRACE("counts " + std::to_string(c.lo) + " to " + std::to_string(c.top) + ", window " +
+                     std::to_string(nx) + " x " + std::to_string(nz));
+        const float x1 = 2, z1 = 2, x2 = static_cast<float>(1 + nx), z2 = static_cast<float>(1 + nz);
+        owned_image fast(80, 140), slow;
+        testing::internal::CaptureStdout();
+        cut_peak(x1, z1, x2, z2, src.cview(), mask.cview(), fast.view(), 2, 0, work);
+        testing::internal::GetCapturedStdout();
+        literal_cut_peak(x1, z1, x2, z2, src, mask, slow, 2);
+        ASSERT_EQ(fast.data, slow.data);
+      }
+  }
 }
 
 TEST(CutPeak, LargeCountsInSomeColumns) {
