@@ -11,6 +11,7 @@
 // anti-diagonals of a skewed copy, whose pixels do not depend on one another,
 // in vectors.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -190,6 +191,20 @@ class local_means {
 inline int32_t quarter(int64_t s) {
   if (s > -16777216 && s < 16777216) return s >= 0 ? static_cast<int32_t>((s + 2) >> 2) : -static_cast<int32_t>((2 - s) >> 2);
   return nint_sp(0.25f * static_cast<float>(s));
+}
+
+// The first row from z on (1 .. nrow) whose mask byte is 0, or nrow + 1:
+// eight bytes at a time, since under a wide disk the runs of flagged
+// pixels are whole columns.
+inline int32_t next_unflagged(const int8_t* m, int32_t z, int32_t nrow) {
+  for (; z + 7 <= nrow; z += 8) {
+    uint64_t w;
+    std::memcpy(&w, m + (z - 1), 8);
+    const uint64_t zero = (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
+    if (zero != 0) return z + std::countr_zero(zero) / 8;
+  }
+  while (z <= nrow && m[z - 1] != 0) ++z;
+  return z;
 }
 
 // The flagged pixels d[0 .. len - 1] of one run of a column: the truncated
@@ -1117,8 +1132,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
           continue;
         }
         // A flagged run shares the unflagged pixels above and below it.
-        int32_t e = z;
-        while (e <= nrow && m[e - 1] != 0) ++e;
+        const int32_t e = next_unflagged(m, z, nrow);
         nearest below;
         if (e <= nrow) below.set(e);
         const int32_t v_up = value(above, above.at, x), v_down = value(below, below.at, x);
