@@ -9,7 +9,12 @@
 // the flagged pixels that share it, so the cost stays linear in the image
 // however much of it is flagged. The smoothing's in-place sweeps run along
 // anti-diagonals of a skewed copy, whose pixels do not depend on one another,
-// in vectors.
+// in vectors; the copy is filled and emptied by squares of eight rows by
+// eight columns, and holds 16-bit values when the counts allow.
+//
+// Speed of the integration: the disks of a peak list take their runs from
+// one pass over the columns of the image and the background, and the sums
+// that have left the exact integers go eight disks side by side.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -33,7 +38,7 @@ namespace {
 
 
 // Zeroed scratch memory of n values straight from the system, in huge pages
-// where it gives them: the waves of a full image take some 40 MB, and
+// where it gives them: the waves of a full image take some 33 MB, and
 // faulting that in page by page costs more than the smoothing itself. Empty
 // when the memory is not to be had.
 template <class T>
@@ -214,7 +219,7 @@ inline int32_t next_unflagged(const int8_t* m, int32_t z, int32_t nrow) {
 // vectors while every sum stays well inside 32 bits (then its single-
 // precision value is that of the 64-bit sum), else pixel by pixel.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_t len, int32_t s_ud, int32_t n_ud) {
+void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_t len, int64_t s_ud, int32_t n_ud) {
   using f32x8 = float __attribute__((vector_size(32)));
   constexpr int32_t small = 1 << 29;
   int32_t k = 0;
@@ -229,7 +234,7 @@ void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_
       std::memcpy(any, &big, sizeof any);
       if ((any[0] | any[1] | any[2] | any[3]) != 0) break;
       const i32x8 has_l = l != no_value, has_r = r != no_value;
-      const i32x8 sum = s_ud + (l & has_l) + (r & has_r);
+      const i32x8 sum = static_cast<int32_t>(s_ud) + (l & has_l) + (r & has_r);
       const i32x8 cnt = n_ud - has_l - has_r;
       const i32x8 mean = __builtin_convertvector(
           __builtin_convertvector(sum, f32x8) / __builtin_convertvector(cnt > 0 ? cnt : 1, f32x8), i32x8);
@@ -240,7 +245,7 @@ void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_
   for (; k < len; ++k) {
     const int32_t v_left = left[k], v_right = d[k];
     const int64_t sum =
-        static_cast<int64_t>(s_ud) + (v_left != no_value ? v_left : 0) + (v_right != no_value ? v_right : 0);
+        s_ud + (v_left != no_value ? v_left : 0) + (v_right != no_value ? v_right : 0);
     const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
     d[k] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : own[k];
   }
@@ -1136,7 +1141,8 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         nearest below;
         if (e <= nrow) below.set(e);
         const int32_t v_up = value(above, above.at, x), v_down = value(below, below.at, x);
-        const int32_t s_ud = (v_up != no_value ? v_up : 0) + (v_down != no_value ? v_down : 0);
+        // In 64 bits: two means near 2^31 would wrap a 32-bit sum.
+        const int64_t s_ud = int64_t{v_up != no_value ? v_up : 0} + (v_down != no_value ? v_down : 0);
         const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
         const int32_t end = std::min(e - 1, z2);
         for (int32_t r = z; r <= end; ++r) row_value(static_cast<std::size_t>(r - z1), r);

@@ -259,7 +259,8 @@ TEST(ArrangePeaklist, FullSizeListEqualsSingleIntegrations) {
 
 // The background under peaks as described: walk from each flagged pixel to
 // the nearest unflagged one in four directions, average the unflagged pixels
-// of the squares around them, then smooth.
+// of the squares around them, then smooth. The sums go in 64 bits, which
+// no counts wrap.
 void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& src, owned_mask& mask, owned_image& dst,
                       int32_t h) {
   dst = src;
@@ -267,7 +268,7 @@ void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& s
   const int32_t x1 = std::max(static_cast<int32_t>(std::lround(xlo)), 1), x2 = std::min(static_cast<int32_t>(std::lround(xhi)), ncol);
   const int32_t z1 = std::max(static_cast<int32_t>(std::lround(zlo)), 1), z2 = std::min(static_cast<int32_t>(std::lround(zhi)), nrow);
   const auto mean = [&](int32_t zc, int32_t xc) {
-    int32_t s = 0, n = 0;
+    int64_t s = 0, n = 0;
     for (int32_t c = xc - h; c <= xc + h; ++c)
       for (int32_t r = zc - h; r <= zc + h; ++r)
         if (r > 1 && r < src.nrow && c > 1 && c < src.ncol && mask.at(r, c) == 0) {
@@ -300,7 +301,7 @@ void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& s
           v[3] = mean(z, c);
           break;
         }
-      int32_t s = 0, n = 0;
+      int64_t s = 0, n = 0;
       for (int32_t e : v)
         if (e != -1) {
           s += e;
@@ -311,7 +312,7 @@ void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& s
   const auto smooth = [&](int32_t z, int32_t x) {
     if (mask.at(z, x) != 0 && x > 1 && x < ncol && z > 1 && z < nrow)
       dst.at(z, x) = static_cast<int32_t>(std::lround(
-          0.25f * static_cast<float>(dst.at(z - 1, x) + dst.at(z + 1, x) + dst.at(z, x - 1) + dst.at(z, x + 1))));
+          0.25f * static_cast<float>(int64_t{dst.at(z - 1, x)} + dst.at(z + 1, x) + dst.at(z, x - 1) + dst.at(z, x + 1))));
   };
   for (int pass = 0; pass < 4; ++pass) {
     for (int32_t x = x1; x <= x2; ++x)
@@ -475,14 +476,17 @@ TEST(CutPeak, WindowsOfEveryShapeOfTheSkewedCopy) {
 TEST(CutPeak, LargeCountsInSomeColumns) {
   // Counts past 2^22 in a band of columns: the smoothing's sums of four
   // leave the 32-bit lanes there (and single precision's exact integers),
-  // beside columns of ordinary counts.
+  // beside columns of ordinary counts; in a narrower band counts near 2^31,
+  // whose sums of directions leave 32 bits too.
   std::mt19937 gen(31);
   owned_image src(61, 150);
   owned_mask mask(61, 150);
   for (int32_t x = 1; x <= 150; ++x)
     for (int32_t z = 1; z <= 61; ++z) {
-      const bool big = x >= 70 && x <= 76;
-      src.at(z, x) = big ? 10000000 + static_cast<int32_t>(gen() % 120000000) : static_cast<int32_t>(gen() % 200);
+      const bool big = x >= 70 && x <= 76, huge = x >= 100 && x <= 102 && z % 3 != 0;
+      src.at(z, x) = huge  ? 2000000000 + static_cast<int32_t>(gen() % 100000000)
+                     : big ? 10000000 + static_cast<int32_t>(gen() % 120000000)
+                           : static_cast<int32_t>(gen() % 200);
       mask.at(z, x) = gen() % 3 != 0 ? int8_t{4} : int8_t{0};
     }
   owned_image fast(61, 150), slow;
