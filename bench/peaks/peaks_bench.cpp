@@ -244,7 +244,7 @@ BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 //   filling of the blocks of row sums; the goal of 120 ms is not reached.
 //   then, the build before linked beside this one and run in turn (load
 //   18-31, pass 2.7-4.6 ms):
-//     BM_IntegratePeaks            base 165-245 ms (median of 7 runs 198),
+//     BM_IntegratePeaks            base 165-245 ms (median of 12 runs 190),
 //                                  now 106-154 ms; median of five
 //                                  repetitions 111 ms, ratio 37 (load 21,
 //                                  pass 2.9 ms): surroundings 43,
