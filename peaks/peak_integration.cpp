@@ -9,8 +9,14 @@
 // the flagged pixels that share it, so the cost stays linear in the image
 // however much of it is flagged. The smoothing's in-place sweeps run along
 // anti-diagonals of a skewed copy, whose pixels do not depend on one another,
-// in vectors.
+// in vectors; the copy is filled and emptied by squares of eight rows by
+// eight columns, and holds 16-bit values when the counts allow.
+//
+// Speed of the integration: the disks of a peak list take their runs from
+// one pass over the columns of the image and the background, and the sums
+// that have left the exact integers go eight disks side by side.
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -32,7 +38,7 @@ namespace {
 
 
 // Zeroed scratch memory of n values straight from the system, in huge pages
-// where it gives them: the waves of a full image take some 40 MB, and
+// where it gives them: the waves of a full image take some 33 MB, and
 // faulting that in page by page costs more than the smoothing itself. Empty
 // when the memory is not to be had.
 template <class T>
@@ -67,6 +73,8 @@ class zeroed_pages {
 
 // Marker of a direction without a value.
 constexpr int32_t no_value = -1;
+
+using i32x8 = int32_t __attribute__((vector_size(32)));
 
 // nint of the mean of the source over the unflagged pixels (mask 0) of the
 // square of half-width h around (z, x) that lie strictly inside the image's
@@ -190,6 +198,59 @@ inline int32_t quarter(int64_t s) {
   return nint_sp(0.25f * static_cast<float>(s));
 }
 
+// The first row from z on (1 .. nrow) whose mask byte is 0, or nrow + 1:
+// eight bytes at a time, since under a wide disk the runs of flagged
+// pixels are whole columns.
+inline int32_t next_unflagged(const int8_t* m, int32_t z, int32_t nrow) {
+  for (; z + 7 <= nrow; z += 8) {
+    uint64_t w;
+    std::memcpy(&w, m + (z - 1), 8);
+    const uint64_t zero = (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
+    if (zero != 0) return z + std::countr_zero(zero) / 8;
+  }
+  while (z <= nrow && m[z - 1] != 0) ++z;
+  return z;
+}
+
+// The flagged pixels d[0 .. len - 1] of one run of a column: the truncated
+// mean of the values of the four directions that have one, those up and
+// down summed in s_ud (n_ud of them), those left in `left` and those right
+// in d itself; a pixel without any direction keeps its own value. In
+// vectors while every sum stays well inside 32 bits (then its single-
+// precision value is that of the 64-bit sum), else pixel by pixel.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_t len, int64_t s_ud, int32_t n_ud) {
+  using f32x8 = float __attribute__((vector_size(32)));
+  constexpr int32_t small = 1 << 29;
+  int32_t k = 0;
+  if (s_ud > -small && s_ud < small) {
+    for (; k + 8 <= len; k += 8) {
+      i32x8 l, r, o;
+      std::memcpy(&l, left + k, sizeof l);
+      std::memcpy(&r, d + k, sizeof r);
+      std::memcpy(&o, own + k, sizeof o);
+      const i32x8 big = (l <= -small) | (l >= small) | (r <= -small) | (r >= small);
+      uint64_t any[4];
+      std::memcpy(any, &big, sizeof any);
+      if ((any[0] | any[1] | any[2] | any[3]) != 0) break;
+      const i32x8 has_l = l != no_value, has_r = r != no_value;
+      const i32x8 sum = static_cast<int32_t>(s_ud) + (l & has_l) + (r & has_r);
+      const i32x8 cnt = n_ud - has_l - has_r;
+      const i32x8 mean = __builtin_convertvector(
+          __builtin_convertvector(sum, f32x8) / __builtin_convertvector(cnt > 0 ? cnt : 1, f32x8), i32x8);
+      const i32x8 out = cnt > 0 ? mean : o;
+      std::memcpy(d + k, &out, sizeof out);
+    }
+  }
+  for (; k < len; ++k) {
+    const int32_t v_left = left[k], v_right = d[k];
+    const int64_t sum =
+        s_ud + (v_left != no_value ? v_left : 0) + (v_right != no_value ? v_right : 0);
+    const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
+    d[k] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : own[k];
+  }
+}
+
 // One sweep of the smoothing over columns sx1..sx2 and rows sz1..sz2, in
 // place: forward (dir 1, columns and rows ascending) or backward. A flagged
 // pixel becomes the rounded mean of its four neighbours, the one before it
@@ -239,40 +300,100 @@ void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2,
   }
 }
 
-using i32x8 = int32_t __attribute__((vector_size(32)));
-using i8x8 = int8_t __attribute__((vector_size(8)));
-
 // The smoothing in waves. The window's columns go in waves of wave_lanes;
 // in its wave, column j keeps its row i at storage row i + j + 1, so that a
 // storage row holds one anti-diagonal. The pixels of an anti-diagonal do not
 // depend on one another in either sweep: a forward sweep takes the storage
 // rows in ascending order, a backward one in descending order, each row in
 // vectors, and every pixel still sees the neighbours the plain sweep gives
-// it. Each wave carries a copy of the column before it (lane -1) and the one
-// after it (lane wave_lanes), refreshed from the neighbouring waves before
-// the wave is swept; rows -1 and nz are the sweep's fixed ends.
-constexpr int32_t wave_vectors = 4, wave_lanes = 8 * wave_vectors, wave_stride = wave_lanes + 2;
+// it. The column before a wave and the one after it are read where they
+// live, in the neighbouring waves (the same skew puts row i of the last
+// column of wave g - 1 at its storage row i + wave_lanes, and of the first
+// column of wave g + 1 at i + 1) or in the two fixed columns beside the
+// window; rows -1 and nz are the sweep's fixed ends. A storage row's flags
+// are the bits of one word. The copy holds its values in 16 bits when all
+// of them are counts below 2^16 (the smoothing's rounded means of
+// non-negative values stay between the least and the greatest of them), so
+// that each of the eight sweeps moves half the memory; else in 32 bits.
+constexpr int32_t wave_vectors = 4, wave_lanes = 8 * wave_vectors;
+static_assert(wave_lanes == 32, "one flag word per storage row");
 // Every value below this in magnitude keeps the sum of four in 32-bit lanes
 // and within single precision's exact integers; the rounded means of the
 // smoothing never leave the range of the values they start from.
 constexpr int32_t wave_bound = 1 << 22;
+// Rows of zeros before and after the fixed columns: the first and last
+// storage rows of a wave look at rows of its neighbours that lie off the
+// window, and what they find there feeds only lanes that are not kept.
+constexpr int32_t edge_pad = 40;
 
-inline bool beyond_wave(int32_t v) { return static_cast<uint32_t>(v) + (wave_bound - 1) >= 2u * wave_bound - 1; }
+using u16x8 = uint16_t __attribute__((vector_size(16)));
+using u32x8 = uint32_t __attribute__((vector_size(32)));
+
+// Eight values of the copy to and from the lanes of the arithmetic, and
+// whether values can be held: T is int32_t or uint16_t.
+template <class T>
+inline i32x8 load8(const T* p) {
+  if constexpr (sizeof(T) == 4) {
+    i32x8 v;
+    std::memcpy(&v, p, sizeof v);
+    return v;
+  } else {
+    u16x8 v;
+    std::memcpy(&v, p, sizeof v);
+    return __builtin_convertvector(v, i32x8);
+  }
+}
+template <class T>
+inline void store8(T* p, i32x8 v) {
+  if constexpr (sizeof(T) == 4) {
+    std::memcpy(p, &v, sizeof v);
+  } else {
+    const u16x8 n = __builtin_convertvector(v, u16x8);
+    std::memcpy(p, &n, sizeof n);
+  }
+}
+template <class T>
+inline bool beyond_wave(int32_t v) {
+  if constexpr (sizeof(T) == 4) return static_cast<uint32_t>(v) + (wave_bound - 1) >= 2u * wave_bound - 1;
+  return static_cast<uint32_t>(v) > 0xffffu;
+}
+template <class T>
+inline u32x8 beyond_wave(i32x8 v) {
+  const u32x8 u = reinterpret_cast<u32x8>(v);
+  if constexpr (sizeof(T) == 4) return reinterpret_cast<u32x8>(u + (wave_bound - 1) >= 2u * wave_bound - 1);
+  return reinterpret_cast<u32x8>(u > 0xffffu);
+}
 
 // The waves of one window in memory set up by the caller.
+template <class T>
 struct waves {
   int32_t nz = 0, nx = 0, count = 0, rows = 0;
-  int32_t* value = nullptr;  // count x rows x wave_stride
-  int8_t* flag = nullptr;    // count x rows x wave_lanes, 0 outside the window
+  T* value = nullptr;        // count x rows x wave_lanes, then the two fixed columns
+  uint32_t* flag = nullptr;  // count x rows, bit j for lane j; none outside the window
   waves(int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2)
-      : nz(sz2 - sz1 + 1), nx(sx2 - sx1 + 1), count((nx + wave_lanes - 1) / wave_lanes), rows(nz + wave_lanes + 2) {}
-  std::size_t values() const { return static_cast<std::size_t>(count) * rows * wave_stride; }
-  std::size_t flags() const { return static_cast<std::size_t>(count) * rows * wave_lanes; }
-  int32_t* at(int32_t g, int32_t s) const { return value + (static_cast<std::size_t>(g) * rows + s) * wave_stride; }
-  const int8_t* flags(int32_t g, int32_t s) const {
-    return flag + (static_cast<std::size_t>(g) * rows + s) * wave_lanes;
-  }
+      : nz(sz2 - sz1 + 1),
+        nx(sx2 - sx1 + 1),
+        count((nx + wave_lanes - 1) / wave_lanes),
+        rows((nz + wave_lanes + 1 + 7) / 8 * 8) {}
+  std::size_t wave_values() const { return static_cast<std::size_t>(count) * rows * wave_lanes; }
+  std::size_t edge_values() const { return static_cast<std::size_t>(nz) + 2 + 2 * edge_pad; }
+  std::size_t values() const { return wave_values() + 2 * edge_values(); }
+  std::size_t flags() const { return static_cast<std::size_t>(count) * rows; }
+  T* at(int32_t g, int32_t s) const { return value + (static_cast<std::ptrdiff_t>(g) * rows + s) * wave_lanes; }
+  const uint32_t* flags(int32_t g) const { return flag + static_cast<std::size_t>(g) * rows; }
   int32_t used(int32_t g) const { return std::min(wave_lanes, nx - g * wave_lanes); }
+  // The fixed column before the window (side 0) or after it (side 1):
+  // element i is its row i, for i from -edge_pad to nz + edge_pad - 1.
+  T* fixed(int side) const {
+    return value + wave_values() + static_cast<std::size_t>(side) * edge_values() + edge_pad + 1;
+  }
+};
+
+// A column beside a wave: element i * step is its row i.
+template <class T>
+struct side_column {
+  const T* at;
+  std::ptrdiff_t step;
 };
 
 // One pass over the anti-diagonals s0 .. s1 of a wave, ascending (dir 1) or
@@ -280,97 +401,219 @@ struct waves {
 // s < 2^24; halves go away from zero, which for an arithmetic shift is
 // (s + 2 - [s < 0]) >> 2. Forward, the updated neighbours are the storage
 // row before (same lane and lane - 1), backward the row after (same lane and
-// lane + 1).
-template <int dir>
+// lane + 1); the others are the row ahead, lanes shifted the other way. At
+// storage row s, lane 0's row is s - 1 and the last lane's s - wave_lanes.
+template <int dir, class T>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void wave_pass(int32_t* value, const int8_t* flag, int32_t s0, int32_t s1) {
-  constexpr int32_t shift = dir > 0 ? -1 : 1;  // lane offset of the updated neighbour
+void wave_pass(T* value, const uint32_t* flag, side_column<T> before, side_column<T> after, int32_t s0, int32_t s1) {
+  constexpr i32x8 bit{1, 2, 4, 8, 16, 32, 64, 128};
+  constexpr i32x8 up{1, 2, 3, 4, 5, 6, 7, 8}, down{7, 8, 9, 10, 11, 12, 13, 14};
   i32x8 prev[wave_vectors];
   const int32_t start = dir > 0 ? s0 : s1;
-  for (int32_t v = 0; v < wave_vectors; ++v)
-    std::memcpy(&prev[v], value + static_cast<std::size_t>(start - dir) * wave_stride + 1 + 8 * v, sizeof(i32x8));
+  for (int32_t v = 0; v < wave_vectors; ++v) prev[v] = load8(value + static_cast<std::ptrdiff_t>(start - dir) * wave_lanes + 8 * v);
   for (int32_t n = 0; n <= s1 - s0; ++n) {
     const int32_t srow = start + dir * n;
-    int32_t* row = value + static_cast<std::size_t>(srow) * wave_stride;
-    const int32_t* done = row - dir * wave_stride;  // already swept
-    const int32_t* ahead = row + dir * wave_stride;  // not yet
-    const i32x8 edge = i32x8{} + done[dir > 0 ? 0 : wave_lanes + 1];
-    i32x8 out[wave_vectors];
+    T* row = value + static_cast<std::ptrdiff_t>(srow) * wave_lanes;
+    const T* ahead = row + dir * wave_lanes;  // not yet swept
+    const i32x8 first = i32x8{} + static_cast<int32_t>(before.at[static_cast<std::ptrdiff_t>(srow - 1) * before.step]);
+    const i32x8 last = i32x8{} + static_cast<int32_t>(after.at[static_cast<std::ptrdiff_t>(srow - wave_lanes) * after.step]);
+    const uint32_t word = flag[srow];
+    i32x8 a0[wave_vectors], out[wave_vectors];
+    for (int32_t v = 0; v < wave_vectors; ++v) a0[v] = load8(ahead + 8 * v);
 #pragma GCC unroll 4
     for (int32_t v = 0; v < wave_vectors; ++v) {
-      i32x8 a0, a1, cur;
-      std::memcpy(&a0, ahead + 1 + 8 * v, sizeof a0);
-      std::memcpy(&a1, ahead + 1 - shift + 8 * v, sizeof a1);
-      std::memcpy(&cur, row + 1 + 8 * v, sizeof cur);
-      i8x8 f8;
-      std::memcpy(&f8, flag + static_cast<std::size_t>(srow) * wave_lanes + 8 * v, sizeof f8);
-      const i32x8 f = __builtin_convertvector(f8, i32x8);
-      i32x8 side;
-      if constexpr (dir > 0)
-        side = __builtin_shuffle(v == 0 ? edge : prev[v - 1], prev[v], i32x8{7, 8, 9, 10, 11, 12, 13, 14});
-      else
-        side = __builtin_shuffle(prev[v], v == wave_vectors - 1 ? edge : prev[v + 1], i32x8{1, 2, 3, 4, 5, 6, 7, 8});
-      const i32x8 sum = prev[v] + side + a0 + a1;
+      const i32x8 cur = load8(row + 8 * v);
+      const i32x8 f = ((i32x8{} + static_cast<int32_t>((word >> (8 * v)) & 0xffu)) & bit) != 0;
+      i32x8 side, a1;
+      if constexpr (dir > 0) {
+        side = __builtin_shuffle(v == 0 ? first : prev[v - 1], prev[v], down);
+        a1 = __builtin_shuffle(a0[v], v == wave_vectors - 1 ? last : a0[v + 1], up);
+      } else {
+        side = __builtin_shuffle(prev[v], v == wave_vectors - 1 ? last : prev[v + 1], up);
+        a1 = __builtin_shuffle(v == 0 ? first : a0[v - 1], a0[v], down);
+      }
+      const i32x8 sum = prev[v] + side + a0[v] + a1;
       const i32x8 q = (sum + 2 + (sum >> 31)) >> 2;
       out[v] = f != 0 ? q : cur;
     }
     for (int32_t v = 0; v < wave_vectors; ++v) {
       prev[v] = out[v];
-      std::memcpy(row + 1 + 8 * v, &out[v], sizeof(i32x8));
+      store8(row + 8 * v, out[v]);
     }
   }
 }
 
-// The window's columns sx1..sx2 and rows sz1 - 1 .. sz2 + 1 into waves, with
-// the columns beside the window as the outer waves' fixed neighbours.
-void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, waves& w) {
+// Eight vectors as the rows of a square, turned into its columns.
+inline void transpose8(i32x8 r[8]) {
+  i32x8 t[8], u[8];
+  for (int k = 0; k < 8; k += 2) {
+    t[k] = __builtin_shuffle(r[k], r[k + 1], i32x8{0, 8, 1, 9, 4, 12, 5, 13});
+    t[k + 1] = __builtin_shuffle(r[k], r[k + 1], i32x8{2, 10, 3, 11, 6, 14, 7, 15});
+  }
+  for (int k = 0; k < 8; k += 4)
+    for (int e = 0; e < 2; ++e) {
+      u[k + 2 * e] = __builtin_shuffle(t[k + e], t[k + e + 2], i32x8{0, 1, 8, 9, 4, 5, 12, 13});
+      u[k + 2 * e + 1] = __builtin_shuffle(t[k + e], t[k + e + 2], i32x8{2, 3, 10, 11, 6, 7, 14, 15});
+    }
+  // u[0..3] hold columns (0, 4), (1, 5), (2, 6), (3, 7) of rows 0-3, u[4..7]
+  // the same of rows 4-7.
+  for (int c = 0; c < 4; ++c) {
+    r[c] = __builtin_shuffle(u[c], u[c + 4], i32x8{0, 1, 2, 3, 8, 9, 10, 11});
+    r[c + 4] = __builtin_shuffle(u[c], u[c + 4], i32x8{4, 5, 6, 7, 12, 13, 14, 15});
+  }
+}
+
+// One bit per byte of eight mask bytes: bit p when byte p is not 0.
+inline uint32_t nonzero_bits(const int8_t* m) {
+  uint64_t w;
+  std::memcpy(&w, m, 8);
+  const uint64_t high = ((w & 0x7f7f7f7f7f7f7f7fu) + 0x7f7f7f7f7f7f7f7fu) | w;
+  return static_cast<uint32_t>(((high & 0x8080808080808080u) * 0x0002040810204081u) >> 56);
+}
+
+// An 8 x 8 matrix of bits, byte q holding row q (bit p its column p),
+// transposed in place.
+inline uint64_t transpose_bits(uint64_t x) {
+  uint64_t t = (x ^ (x >> 7)) & 0x00aa00aa00aa00aau;
+  x ^= t ^ (t << 7);
+  t = (x ^ (x >> 14)) & 0x0000cccc0000ccccu;
+  x ^= t ^ (t << 14);
+  t = (x ^ (x >> 28)) & 0x00000000f0f0f0f0u;
+  x ^= t ^ (t << 28);
+  return x;
+}
+
+// The window's columns sx1..sx2 and rows sz1 - 1 .. sz2 + 1 into waves, and
+// the columns beside the window into the fixed columns. Every storage row of
+// every wave is written, zeros where no pixel belongs, so that nothing from
+// an earlier image is left. Squares of eight storage rows by eight lanes
+// whose pixels all lie in the window go through registers: lane q of the
+// square reads eight consecutive rows of its column, and the transposed
+// square is eight rows of the copy. False, and stopped, when a value does
+// not fit T.
+template <class T>
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const waves<T>& w) {
+  const int32_t nz = w.nz;
+  u32x8 beyond{};
+  uint32_t beyond_one = 0;
+  const auto check = [&](int32_t v) { beyond_one |= static_cast<uint32_t>(beyond_wave<T>(v)); };
+  for (int side = 0; side < 2; ++side) {
+    T* e = w.fixed(side);
+    std::fill(e - edge_pad - 1, e - edge_pad - 1 + w.edge_values(), T{0});
+    const int32_t* col = d.col(side == 0 ? sx1 - 1 : sx1 + w.nx) + (sz1 - 1);
+    for (int32_t i = -1; i <= nz; ++i) {
+      e[i] = static_cast<T>(col[i]);
+      check(col[i]);
+    }
+  }
   for (int32_t g = 0; g < w.count; ++g) {
     const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
-    for (int32_t j = -1; j <= used; ++j) {
-      const int32_t* col = d.col(x0 + j) + (sz1 - 1);
-      int32_t* out = w.at(g, 0) + (j + 1);
-      for (int32_t i = j < 0 ? 0 : -1; i <= w.nz; ++i) out[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride] = col[i];
-      if (j < 0 || j == used) continue;
-      const int8_t* m = mask.col(x0 + j) + (sz1 - 1);
-      int8_t* f = w.flag + static_cast<std::size_t>(g) * w.rows * wave_lanes + j;
-      for (int32_t i = 0; i < w.nz; ++i) f[static_cast<std::ptrdiff_t>(i + j + 1) * wave_lanes] = static_cast<int8_t>(m[i] != 0);
+    // Lanes with counts: the wave's columns and, in a last wave short of
+    // lanes, the column after the window in the lane after them.
+    const int32_t filled = std::min(used + 1, wave_lanes);
+    const int32_t* col[wave_lanes];
+    const int8_t* m[wave_lanes];
+    for (int32_t j = 0; j < wave_lanes; ++j) {
+      const int32_t x = x0 + std::min(j, filled - 1);
+      col[j] = d.col(x) + (sz1 - 1);
+      m[j] = mask.col(x) + (sz1 - 1);
     }
+    T* base = w.at(g, 0);
+    uint32_t* flags = w.flag + static_cast<std::size_t>(g) * w.rows;
+    // Eight lanes at a time down the whole wave: eight columns of counts
+    // and of flags are read as streams.
+    for (int32_t j0 = 0; j0 < wave_lanes; j0 += 8)
+      for (int32_t s = 0; s < w.rows; s += 8) {
+        // Lane j0 + q, storage row s + p: row s + p - j0 - q - 1.
+        const int32_t top = s - j0 - 8, bottom = s - j0 + 6;  // rows reached
+        if (j0 + 8 <= used && top >= -1 && bottom <= nz) {
+          i32x8 r[8];
+          for (int q = 0; q < 8; ++q) {
+            std::memcpy(&r[q], col[j0 + q] + (s - j0 - q - 1), sizeof(i32x8));
+            beyond |= beyond_wave<T>(r[q]);
+          }
+          transpose8(r);
+          for (int p = 0; p < 8; ++p) store8(base + (s + p) * wave_lanes + j0, r[p]);
+        } else {
+          for (int p = 0; p < 8; ++p)
+            for (int q = 0; q < 8; ++q) {
+              const int32_t j = j0 + q, i = s + p - j - 1;
+              const int32_t v = j < filled && i >= -1 && i <= nz ? col[j][i] : 0;
+              check(v);
+              base[(s + p) * wave_lanes + j] = static_cast<T>(v);
+            }
+        }
+        uint32_t word[8] = {};
+        if (j0 + 8 <= used && top >= 0 && bottom <= nz - 1) {
+          uint64_t bits = 0;
+          for (int q = 0; q < 8; ++q)
+            bits |= static_cast<uint64_t>(nonzero_bits(m[j0 + q] + (s - j0 - q - 1))) << (8 * q);
+          bits = transpose_bits(bits);
+          for (int p = 0; p < 8; ++p) word[p] = static_cast<uint32_t>((bits >> (8 * p)) & 0xffu) << j0;
+        } else {
+          for (int p = 0; p < 8; ++p)
+            for (int q = 0; q < 8; ++q) {
+              const int32_t j = j0 + q, i = s + p - j - 1;
+              if (j < used && i >= 0 && i < nz && m[j][i] != 0) word[p] |= uint32_t{1} << j;
+            }
+        }
+        for (int p = 0; p < 8; ++p) flags[s + p] = j0 == 0 ? word[p] : flags[s + p] | word[p];
+      }
+    for (int k = 0; k < 8; ++k) beyond_one |= beyond[k];
+    if (beyond_one != 0) return false;
   }
+  return true;
 }
 
-// The columns before and after wave g as their waves now hold them.
-void refresh_edges(waves& w, int32_t g) {
-  if (g > 0) {
-    const int32_t* src = w.at(g - 1, 0) + wave_lanes;  // lane wave_lanes - 1
-    int32_t* dst = w.at(g, 0);                        // lane -1
-    for (int32_t i = 0; i <= w.nz; ++i)
-      dst[static_cast<std::size_t>(i) * wave_stride] = src[static_cast<std::size_t>(i + wave_lanes) * wave_stride];
-  }
-  if (g + 1 < w.count && w.used(g) == wave_lanes) {
-    const int32_t* src = w.at(g + 1, 0) + 1;           // lane 0
-    int32_t* dst = w.at(g, 0) + wave_lanes + 1;        // lane wave_lanes
-    for (int32_t i = -1; i <= w.nz; ++i)
-      dst[static_cast<std::size_t>(i + wave_lanes + 1) * wave_stride] = src[static_cast<std::size_t>(i + 1) * wave_stride];
-  }
+// The neighbours of wave g: the last column of the wave before (or the
+// fixed column before the window) and the first of the wave after (or the
+// fixed column after it; a last wave short of lanes holds that one itself).
+template <class T>
+side_column<T> before_wave(const waves<T>& w, int32_t g) {
+  if (g == 0) return {w.fixed(0), 1};
+  return {w.at(g - 1, wave_lanes) + (wave_lanes - 1), wave_lanes};
+}
+template <class T>
+side_column<T> after_wave(const waves<T>& w, int32_t g) {
+  if (g + 1 == w.count) return {w.fixed(1), 1};
+  return {w.at(g + 1, 1), wave_lanes};
 }
 
-template <int dir>
-void sweep_waves(waves& w) {
+template <int dir, class T>
+void sweep_waves(const waves<T>& w) {
   for (int32_t k = 0; k < w.count; ++k) {
     const int32_t g = dir > 0 ? k : w.count - 1 - k;
-    refresh_edges(w, g);
-    wave_pass<dir>(w.at(g, 0), w.flags(g, 0), 1, w.nz + w.used(g) - 1);
+    wave_pass<dir, T>(w.at(g, 0), w.flags(g), before_wave(w, g), after_wave(w, g), 1, w.nz + w.used(g) - 1);
   }
 }
 
-void empty_waves(const waves& w, image_i32 d, int32_t sx1, int32_t sz1) {
+// The window's rows and columns back from the waves, squares of eight by
+// eight through registers as in the filling.
+template <class T>
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void empty_waves(const waves<T>& w, image_i32 d, int32_t sx1, int32_t sz1) {
+  const int32_t nz = w.nz;
   for (int32_t g = 0; g < w.count; ++g) {
     const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
-    for (int32_t j = 0; j < used; ++j) {
-      int32_t* col = d.col(x0 + j) + (sz1 - 1);
-      const int32_t* in = w.value + static_cast<std::size_t>(g) * w.rows * wave_stride + (j + 1);
-      for (int32_t i = 0; i < w.nz; ++i) col[i] = in[static_cast<std::ptrdiff_t>(i + j + 1) * wave_stride];
-    }
+    int32_t* col[wave_lanes];
+    for (int32_t j = 0; j < wave_lanes; ++j) col[j] = d.col(x0 + std::min(j, used - 1)) + (sz1 - 1);
+    const T* base = w.at(g, 0);
+    for (int32_t j0 = 0; j0 < used; j0 += 8)
+      for (int32_t s = 0; s < w.rows; s += 8) {
+        if (j0 + 8 <= used && s - j0 - 8 >= 0 && s - j0 + 6 <= nz - 1) {
+          i32x8 r[8];
+          for (int p = 0; p < 8; ++p) r[p] = load8(base + (s + p) * wave_lanes + j0);
+          transpose8(r);
+          for (int q = 0; q < 8; ++q) std::memcpy(col[j0 + q] + (s - j0 - q - 1), &r[q], sizeof(i32x8));
+        } else {
+          for (int p = 0; p < 8; ++p)
+            for (int q = 0; q < 8; ++q) {
+              const int32_t j = j0 + q, i = s + p - j - 1;
+              if (j < used && i >= 0 && i < nz) col[j][i] = base[(s + p) * wave_lanes + j];
+            }
+        }
+      }
   }
 }
 
@@ -402,13 +645,29 @@ void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out) {
 }
 
 // Peak pixels of the mask (1, 2, 5) in row order: rows outer, columns inner.
+// A column of the mask goes 32 bytes at a time: the peaks are a few pixels
+// among millions.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void peak_pixels_of_column(const int8_t* m, int32_t nrow, int32_t x, std::vector<std::array<int32_t, 2>>& zx) {
+  using i8x32 = int8_t __attribute__((vector_size(32)));
+  int32_t z = 0;
+  for (; z + 32 <= nrow; z += 32) {
+    i8x32 v;
+    std::memcpy(&v, m + z, sizeof v);
+    const i8x32 hit = (v == mask_peak) | (v == mask_selected) | (v == mask_satellite);
+    uint64_t any[4];
+    std::memcpy(any, &hit, sizeof any);
+    if ((any[0] | any[1] | any[2] | any[3]) == 0) continue;
+    for (int32_t k = z; k < z + 32; ++k)
+      if (is_peak_mark(m[k])) zx.push_back({k + 1, x});
+  }
+  for (; z < nrow; ++z)
+    if (is_peak_mark(m[z])) zx.push_back({z + 1, x});
+}
+
 void peak_pixels_by_rows(cmask_i8 mask, std::vector<std::array<int32_t, 2>>& zx) {
   zx.clear();
-  for (int32_t x = 1; x <= mask.ncol; ++x) {
-    const int8_t* m = mask.col(x);
-    for (int32_t z = 1; z <= mask.nrow; ++z)
-      if (is_peak_mark(m[z - 1])) zx.push_back({z, x});
-  }
+  for (int32_t x = 1; x <= mask.ncol; ++x) peak_pixels_of_column(mask.col(x), mask.nrow, x, zx);
   // Collected column by column; a stable sort by row gives row order.
   std::stable_sort(zx.begin(), zx.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
 }
@@ -435,7 +694,8 @@ run_sums sum_run(const int32_t* im, const int32_t* bg, int32_t len) {
 
 // Pages of the work, grown when an image needs more than they hold.
 struct background_work::buffers {
-  std::unique_ptr<zeroed_pages<int8_t>> grown, flag;
+  std::unique_ptr<zeroed_pages<int8_t>> grown;
+  std::unique_ptr<zeroed_pages<uint32_t>> flag;
   std::unique_ptr<zeroed_pages<int32_t>> value;
   std::size_t grown_n = 0, flag_n = 0, value_n = 0;
   template <class T>
@@ -452,42 +712,93 @@ struct background_work::buffers {
 background_work::background_work() : b_(std::make_unique<buffers>()) {}
 background_work::~background_work() = default;
 
-void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 background, peak_type& peak, int32_t radius,
-                          int32_t factor) {
-  if (image.empty() || !image.same_shape(background)) return;
-  const int32_t nrow = background.nrow, ncol = background.ncol;
-  const float z0 = peak.pos[0], x0 = peak.pos[1];
-  if (!std::isfinite(z0) || !std::isfinite(x0)) return;
-  const float r = static_cast<float>(radius);
-  const auto tr = [](float v) { return static_cast<int64_t>(std::trunc(std::clamp(v, -4.0e9f, 4.0e9f))); };
-  const int32_t xa = static_cast<int32_t>(std::max<int64_t>(tr(x0 - r), 1));
-  const int32_t xb = static_cast<int32_t>(std::min<int64_t>(tr(x0 + r), ncol));
-  const int32_t za = static_cast<int32_t>(std::max<int64_t>(tr(z0 - r), 1));
-  const int32_t zb = static_cast<int32_t>(std::min<int64_t>(tr(z0 + r), nrow));
-  const int64_t r2 = static_cast<int64_t>(radius) * radius;
-  int32_t n = 0;
-  int64_t b = 0;  // a 32-bit sum in the original arithmetic; 64 bits cannot wrap
-  float sum = 0.0f;
-  // Rows of a column inside the disk: trunc(z - z0) grows with z, so those
-  // with trunc(z - z0)^2 below what the column leaves of R^2 are one run,
-  // found from both ends; the sum then runs over that run alone.
-  const auto dz_of = [&](int32_t z) { return tr(static_cast<float>(z) - z0); };
-  const auto dz2 = [&](int32_t z) {
-    const int64_t dz = dz_of(z);
-    return dz * dz;
-  };
-  // The single-precision sum is exact while the magnitudes of its terms add
-  // up to less than 2^24: every partial sum is then an integer it holds.
-  // Up to there the sum runs in integers, in lanes; from the column where
-  // the bound would be passed on, term by term in single precision, in the
-  // same order, from the same exact value.
-  int64_t exact = 0, bound = 0;
-  bool in_float = false;
-  const int64_t zt = tr(z0);
-  for (int32_t x = za <= zb ? xa : xb + 1; x <= xb; ++x) {
-    const int64_t dx = tr(static_cast<float>(x) - x0);
-    const int64_t room = r2 - dx * dx;
-    if (room <= 0) continue;
+namespace {
+
+// A run of a column whose differences go into a single-precision sum one
+// term after another, in row order.
+struct float_run {
+  const int32_t* im;
+  const int32_t* bg;
+  int32_t len;
+  float* sum;
+};
+
+// Up to eight such runs of different disks side by side, one disk to a
+// lane: each lane adds its terms in its own order, so every sum is the one
+// the terms added one by one give, while the eight chains of dependent
+// additions run together. Eight terms of each lane are read as a row and
+// the square of them transposed, so that a vector holds one step of every
+// lane.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void add_float_runs(const float_run* runs, int32_t n) {
+  using f32x8 = float __attribute__((vector_size(32)));
+  f32x8 sum{};
+  i32x8 len{};
+  int32_t longest = 0;
+  for (int32_t l = 0; l < n; ++l) {
+    sum[l] = *runs[l].sum;
+    len[l] = runs[l].len;
+    longest = std::max(longest, runs[l].len);
+  }
+  for (int32_t k0 = 0; k0 < longest; k0 += 8) {
+    i32x8 t[8];
+    for (int32_t l = 0; l < 8; ++l) {
+      t[l] = i32x8{};
+      if (l >= n || k0 >= runs[l].len) continue;
+      const float_run& r = runs[l];
+      if (k0 + 8 <= r.len) {
+        i32x8 a, b;
+        std::memcpy(&a, r.im + k0, sizeof a);
+        std::memcpy(&b, r.bg + k0, sizeof b);
+        t[l] = a - b;
+      } else {
+        for (int32_t k = k0; k < r.len; ++k) t[l][k - k0] = r.im[k] - r.bg[k];
+      }
+    }
+    transpose8(t);
+    for (int32_t p = 0; p < 8; ++p) {
+      const f32x8 term = __builtin_convertvector(t[p], f32x8);
+      sum = (i32x8{} + (k0 + p)) < len ? sum + term : sum;
+    }
+  }
+  for (int32_t l = 0; l < n; ++l) *runs[l].sum = sum[l];
+}
+
+// The integration of one disk, a column at a time in ascending columns:
+// every peak of a list can then take its columns from one pass over the
+// image, the columns of the image and the background in cache while every
+// disk that crosses them takes its run, and each disk still sums its
+// pixels in the order of the single integration.
+class disk_sum {
+ public:
+  // False when the position is not a number: the peak is left alone.
+  bool start(const peak_type& peak, int32_t radius, int32_t nrow, int32_t ncol) {
+    z0_ = peak.pos[0];
+    x0_ = peak.pos[1];
+    if (!std::isfinite(z0_) || !std::isfinite(x0_)) return false;
+    const float r = static_cast<float>(radius);
+    xa_ = static_cast<int32_t>(std::max<int64_t>(tr(x0_ - r), 1));
+    xb_ = static_cast<int32_t>(std::min<int64_t>(tr(x0_ + r), ncol));
+    za_ = static_cast<int32_t>(std::max<int64_t>(tr(z0_ - r), 1));
+    zb_ = static_cast<int32_t>(std::min<int64_t>(tr(z0_ + r), nrow));
+    // A disk without rows has no columns either.
+    if (za_ > zb_) xa_ = xb_ + 1;
+    r2_ = static_cast<int64_t>(radius) * radius;
+    zt_ = tr(z0_);
+    return true;
+  }
+
+  int32_t first_column() const { return xa_; }
+  int32_t last_column() const { return xb_; }
+  int32_t first_row() const { return za_; }
+
+  // The disk's run of column x, xa <= x <= xb. Once the sum has left the
+  // integers, the run's terms are left in `pending` for the caller to add
+  // (add_float_runs) before the disk's next column.
+  void column(int32_t x, cimage_i32 image, cimage_i32 background, std::vector<float_run>& pending) {
+    const int64_t dx = tr(static_cast<float>(x) - x0_);
+    const int64_t room = r2_ - dx * dx;
+    if (room <= 0) return;
     // trunc(z - z0) grows with z: the rows before the run are a prefix of
     // the column and those after it a suffix. Both ends lie near z0 -+ the
     // root of what is left of R^2; from there each is walked to the exact
@@ -495,47 +806,140 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
     const auto before = [&](int32_t z) { return dz_of(z) < 0 && dz2(z) >= room; };
     const auto after = [&](int32_t z) { return dz_of(z) > 0 && dz2(z) >= room; };
     const auto reach = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
-    int32_t lo = static_cast<int32_t>(std::clamp<int64_t>(zt - reach, za, zb + 1));
-    int32_t hi = static_cast<int32_t>(std::clamp<int64_t>(zt + reach, za - 1, zb));
-    while (lo > za && !before(lo - 1)) --lo;
-    while (lo <= zb && before(lo)) ++lo;
-    while (hi < zb && !after(hi + 1)) ++hi;
-    while (hi >= za && after(hi)) --hi;
-    if (lo > hi) continue;
+    int32_t lo = static_cast<int32_t>(std::clamp<int64_t>(zt_ - reach, za_, zb_ + 1));
+    int32_t hi = static_cast<int32_t>(std::clamp<int64_t>(zt_ + reach, za_ - 1, zb_));
+    while (lo > za_ && !before(lo - 1)) --lo;
+    while (lo <= zb_ && before(lo)) ++lo;
+    while (hi < zb_ && !after(hi + 1)) ++hi;
+    while (hi >= za_ && after(hi)) --hi;
+    if (lo > hi) return;
     const int32_t* im = image.col(x) + (lo - 1);
     const int32_t* bg = background.col(x) + (lo - 1);
     const int32_t len = hi - lo + 1;
     const run_sums rs = sum_run(im, bg, len);
-    const int64_t s = rs.difference, a = rs.magnitude;
-    b += rs.background;
-    n += len;
-    if (!in_float && bound + a < 16777216) {
-      exact += s;
-      bound += a;
-      continue;
+    b_ += rs.background;
+    n_ += len;
+    // The single-precision sum is exact while the magnitudes of its terms
+    // add up to less than 2^24: every partial sum is then an integer it
+    // holds. Up to there the sum runs in integers, in lanes; from the column
+    // where the bound would be passed on, term by term in single precision,
+    // in the same order, from the same exact value.
+    if (!in_float_ && bound_ + rs.magnitude < 16777216) {
+      exact_ += rs.difference;
+      bound_ += rs.magnitude;
+      return;
     }
-    if (!in_float) {
-      in_float = true;
-      sum = static_cast<float>(exact);
+    if (!in_float_) {
+      in_float_ = true;
+      sum_ = static_cast<float>(exact_);
     }
-    for (int32_t k = 0; k < len; ++k) sum += static_cast<float>(im[k] - bg[k]);
+    pending.push_back({im, bg, len, &sum_});
   }
-  if (!in_float) sum = static_cast<float>(exact);
-  peak.intensity = sum;
-  if (n == 0) {
-    // No pixel in the disk: nothing measured, no spread.
-    peak.sigma = 0.0f;
-    return;
+
+  void finish(peak_type& peak, int32_t factor) const {
+    const float sum = in_float_ ? sum_ : static_cast<float>(exact_);
+    peak.intensity = sum;
+    if (n_ == 0) {
+      // No pixel in the disk: nothing measured, no spread.
+      peak.sigma = 0.0f;
+      return;
+    }
+    const double rb = std::sqrt(static_cast<double>(n_) / std::numbers::pi);
+    const int32_t nb = factor <= 1 ? static_cast<int32_t>(2.0 * std::numbers::pi * rb)
+                                   : static_cast<int32_t>(4.0 * std::numbers::pi * factor * rb);
+    const float bterm = static_cast<float>(b_) * (1.0f + static_cast<float>(n_) / static_cast<float>(nb));
+    float var = sum + bterm;
+    // An image well below its background gives a negative count estimate;
+    // its spread is then at least that of the background itself.
+    if (var < 0.0f) var = bterm > 0.0f ? bterm : 0.0f;
+    peak.sigma = std::sqrt(var);
   }
-  const double rb = std::sqrt(static_cast<double>(n) / std::numbers::pi);
-  const int32_t nb = factor <= 1 ? static_cast<int32_t>(2.0 * std::numbers::pi * rb)
-                                 : static_cast<int32_t>(4.0 * std::numbers::pi * factor * rb);
-  const float bterm = static_cast<float>(b) * (1.0f + static_cast<float>(n) / static_cast<float>(nb));
-  float var = sum + bterm;
-  // An image well below its background gives a negative count estimate; its
-  // spread is then at least that of the background itself.
-  if (var < 0.0f) var = bterm > 0.0f ? bterm : 0.0f;
-  peak.sigma = std::sqrt(var);
+
+ private:
+  // trunc, as the conversion to an integer gives it for any finite value
+  // held to the range; a call of the library's trunc per test of a row
+  // would cost more than the row's sum.
+  static int64_t tr(float v) { return static_cast<int64_t>(std::clamp(v, -4.0e9f, 4.0e9f)); }
+  int64_t dz_of(int32_t z) const { return tr(static_cast<float>(z) - z0_); }
+  int64_t dz2(int32_t z) const {
+    const int64_t dz = dz_of(z);
+    return dz * dz;
+  }
+
+  float z0_ = 0, x0_ = 0;
+  int32_t xa_ = 1, xb_ = 0, za_ = 1, zb_ = 0;
+  int64_t r2_ = 0, zt_ = 0;
+  int32_t n_ = 0;
+  int64_t b_ = 0;  // a 32-bit sum in the original arithmetic; 64 bits cannot wrap
+  int64_t exact_ = 0, bound_ = 0;
+  bool in_float_ = false;
+  float sum_ = 0.0f;
+};
+
+// Every peak of the list integrated as by integrated_intensity, in one pass
+// over the columns; after each column, `done(x)` may report the progress.
+template <class Progress>
+void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
+                    int32_t factor, Progress&& done) {
+  const int32_t nrow = background.nrow, ncol = background.ncol;
+  std::vector<disk_sum> disks(peaks.size());
+  std::vector<int32_t> order;  // peaks with columns, by their first column
+  order.reserve(peaks.size());
+  for (std::size_t k = 0; k < peaks.size(); ++k) {
+    if (!disks[k].start(peaks[k], radius, nrow, ncol)) continue;
+    if (disks[k].first_column() <= disks[k].last_column())
+      order.push_back(static_cast<int32_t>(k));
+    else
+      disks[k].finish(peaks[k], factor);
+  }
+  std::stable_sort(order.begin(), order.end(),
+                   [&](int32_t a, int32_t b) { return disks[a].first_column() < disks[b].first_column(); });
+  // The disks that cross the column, by their first row: their runs then
+  // go down the column, as the memory lies.
+  std::vector<int32_t> active;
+  std::vector<float_run> pending;
+  std::size_t next = 0;
+  for (int32_t x = 1; x <= ncol; ++x) {
+    for (; next < order.size() && disks[order[next]].first_column() == x; ++next) {
+      const int32_t k = order[next];
+      const auto at = std::upper_bound(active.begin(), active.end(), disks[k].first_row(),
+                                       [&](int32_t z, int32_t a) { return z < disks[a].first_row(); });
+      active.insert(at, k);
+    }
+    std::size_t kept = 0;
+    for (const int32_t k : active) {
+      disk_sum& d = disks[k];
+      if (d.last_column() < x) {
+        d.finish(peaks[k], factor);
+        continue;
+      }
+      d.column(x, image, background, pending);
+      active[kept++] = k;
+    }
+    active.resize(kept);
+    for (std::size_t r = 0; r < pending.size(); r += 8)
+      add_float_runs(pending.data() + r, static_cast<int32_t>(std::min<std::size_t>(8, pending.size() - r)));
+    pending.clear();
+    done(x);
+  }
+  for (const int32_t k : active) disks[k].finish(peaks[k], factor);
+}
+
+}  // namespace
+
+void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 background, peak_type& peak, int32_t radius,
+                          int32_t factor) {
+  if (image.empty() || !image.same_shape(background)) return;
+  disk_sum d;
+  if (!d.start(peak, radius, background.nrow, background.ncol)) return;
+  std::vector<float_run> pending;
+  for (int32_t x = d.first_column(); x <= d.last_column(); ++x) {
+    d.column(x, image, background, pending);
+    for (const float_run& r : pending)
+      for (int32_t k = 0; k < r.len; ++k) *r.sum += static_cast<float>(r.im[k] - r.bg[k]);
+    pending.clear();
+  }
+  d.finish(peak, factor);
 }
 
 void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
@@ -558,23 +962,25 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
   if (zx.empty()) return;
   peak_list.n = static_cast<int32_t>(zx.size());
   peak_list.peak.assign(zx.size(), peak_type{});
-  if (background) std::puts("=> Integrating");
-  int32_t row_drawn = 0;
   for (std::size_t k = 0; k < zx.size(); ++k) {
     const int32_t z = zx[k][0], x = zx[k][1];
     peak_type& p = peak_list.peak[k];
     p.pos = {static_cast<float>(z), static_cast<float>(x)};
     p.satellite = mask(z, x) == mask_satellite;
-    if (!background) {
-      p.intensity = static_cast<float>(image(z, x));
-      continue;
-    }
-    // One bar per row, drawn as the walk reaches the row.
-    for (; row_drawn < z; ++row_drawn) prog_bar(1, row_drawn + 1, mask.nrow, "Integrating");
-    integrated_intensity(image, mask, *background, p, integration_radius, background_factor_default);
+    if (!background) p.intensity = static_cast<float>(image(z, x));
   }
   if (background) {
-    for (; row_drawn < mask.nrow; ++row_drawn) prog_bar(1, row_drawn + 1, mask.nrow, "Integrating");
+    std::puts("=> Integrating");
+    // One bar per row, as for a walk down the rows: the pass over the
+    // columns draws them in step with its own progress.
+    const int32_t nrow = mask.nrow, ncol = mask.ncol;
+    int32_t row_drawn = 0;
+    const auto draw = [&](int32_t x) {
+      const auto upto = static_cast<int32_t>(static_cast<int64_t>(nrow) * x / ncol);
+      for (; row_drawn < upto; ++row_drawn) prog_bar(1, row_drawn + 1, nrow, "Integrating");
+    };
+    integrate_list(image, *background, peak_list.peak, integration_radius, background_factor_default, draw);
+    draw(ncol);
     std::puts("\n=> Done!");
   }
   sort_peaklist(peak_list.peak, peak_list.n);
@@ -731,22 +1137,17 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
           continue;
         }
         // A flagged run shares the unflagged pixels above and below it.
-        int32_t e = z;
-        while (e <= nrow && m[e - 1] != 0) ++e;
+        const int32_t e = next_unflagged(m, z, nrow);
         nearest below;
         if (e <= nrow) below.set(e);
         const int32_t v_up = value(above, above.at, x), v_down = value(below, below.at, x);
-        const int32_t s_ud = (v_up != no_value ? v_up : 0) + (v_down != no_value ? v_down : 0);
+        // In 64 bits: two means near 2^31 would wrap a 32-bit sum.
+        const int64_t s_ud = int64_t{v_up != no_value ? v_up : 0} + (v_down != no_value ? v_down : 0);
         const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
-        for (const int32_t end = std::min(e - 1, z2); z <= end; ++z) {
-          const int32_t v_left = row_value(static_cast<std::size_t>(z - z1), z), v_right = d[z - 1];
-          const int64_t sum = static_cast<int64_t>(s_ud) + (v_left != no_value ? v_left : 0) +
-                              (v_right != no_value ? v_right : 0);
-          const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
-          // Without any direction there is nothing to interpolate from: the
-          // pixel keeps its own value.
-          d[z - 1] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : own[z - 1];
-        }
+        const int32_t end = std::min(e - 1, z2);
+        for (int32_t r = z; r <= end; ++r) row_value(static_cast<std::size_t>(r - z1), r);
+        interpolate_run(d + (z - 1), own + (z - 1), row_mean.data() + (z - z1), end - z + 1, s_ud, n_ud);
+        z = end + 1;
       }
     }
     take_unflagged(m, x);
@@ -757,36 +1158,28 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   const int32_t sx1 = std::max(x1, 2), sx2 = std::min(x2, ncol - 1);
   const int32_t sz1 = std::max(z1, 2), sz2 = std::min(z2, nrow - 1);
   if (sx1 > sx2 || sz1 > sz2) return;
-  // The smoothing in waves when every value of the window and its border
-  // fits their lanes, else in the scalar lanes; the results are the same.
-  bool big = false;
-  for (int32_t x = sx1 - 1; x <= sx2 + 1 && !big; ++x) {
-    const int32_t* col = destination.col(x);
-    uint32_t out = 0;
-    for (int32_t z = sz1 - 1; z <= sz2 + 1; ++z) out |= static_cast<uint32_t>(beyond_wave(col[z - 1]));
-    big = out != 0;
-  }
-  waves w(sx1, sx2, sz1, sz2);
-  if (!big) {
-    // Lanes outside the window must carry no flag; stale values elsewhere
-    // in the copy passed the bound and only feed lanes that are not kept.
-    w.value = background_work::buffers::ensure(buf.value, buf.value_n, w.values());
+  // The smoothing in waves of 16 or 32 bits when every value of the window
+  // and its border fits them (the filling tells), else in the scalar lanes;
+  // the results are the same.
+  const auto smooth = [&]<class T>(T*) {
+    waves<T> w(sx1, sx2, sz1, sz2);
+    // One store serves both widths: sized for 32 bits.
+    w.value = reinterpret_cast<T*>(
+        background_work::buffers::ensure(buf.value, buf.value_n, waves<int32_t>(sx1, sx2, sz1, sz2).values()));
     w.flag = background_work::buffers::ensure(buf.flag, buf.flag_n, w.flags());
-    if (w.flag != nullptr) std::memset(w.flag, 0, w.flags());
-  }
-  if (big || w.value == nullptr || w.flag == nullptr) {
+    if (w.value == nullptr || w.flag == nullptr || !fill_waves(destination, mask, sx1, sz1, w)) return false;
     for (int32_t pass = 0; pass < 4; ++pass) {
-      smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
-      smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
+      sweep_waves<1>(w);
+      sweep_waves<-1>(w);
     }
-    return;
-  }
-  fill_waves(destination, mask, sx1, sz1, w);
+    empty_waves(w, destination, sx1, sz1);
+    return true;
+  };
+  if (smooth(static_cast<uint16_t*>(nullptr)) || smooth(static_cast<int32_t*>(nullptr))) return;
   for (int32_t pass = 0; pass < 4; ++pass) {
-    sweep_waves<1>(w);
-    sweep_waves<-1>(w);
+    smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
+    smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
   }
-  empty_waves(w, destination, sx1, sz1);
 }
 
 void cuad_average(cimage_i32 image, int32_t z, int32_t x, int32_t n, int32_t& result) {

@@ -321,6 +321,30 @@ BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 //   mostly the copy into and out of the skewed waves (their strided
 //   gathers and scatters), the sweeps themselves, and at radius 30 the
 //   filling of the blocks of row sums; the goal of 120 ms is not reached.
+//   then, the build before linked beside this one and run in turn (load
+//   18-31, pass 2.7-4.6 ms):
+//     BM_IntegratePeaks            base 165-245 ms (median of 12 runs 190),
+//                                  now 106-154 ms; median of five
+//                                  repetitions 111 ms, ratio 37 (load 21,
+//                                  pass 2.9 ms): surroundings 43,
+//                                  background 57 (base 94-142), integration
+//                                  11 (base 29-41)
+//     BM_IntegratePeaksRadius30    base 217-233 ms, now 141-186 ms; median
+//                                  166 ms (surroundings 54, background 104,
+//                                  integration 7.5, base 16-17)
+//   The skewed copy of the smoothing is filled and emptied by squares of
+//   eight rows by eight columns through registers (contiguous runs of
+//   eight columns at a time), reads the columns beside each band of 32 in
+//   the neighbouring bands rather than copying them before every sweep,
+//   keeps its flags as one bit a pixel and its counts in 16 bits when they
+//   fit, so a sweep moves some 17 MB; the runs of flagged pixels take their
+//   means eight at a time. The peak list is integrated in one pass over
+//   the columns, the disks crossing a column taking their runs down it in
+//   order of their first rows, and the single-precision sums of disks past
+//   2^24 go eight disks side by side (the bench's strong spots pass it).
+//   At radius 30 what is left of the background is the filling of the
+//   blocks of row sums of the local means (few flagged pixels, many run
+//   ends), which the sweeps here do not touch.
 //     BM_SortPeaks                  19-22 ms, 1.8 x std::stable_sort
 // The background under peaks alone, best of seven calls in one process,
 // the build before these changes linked beside this one and run in turn

@@ -211,9 +211,56 @@ TEST(ArrangePeaklist, IntegratesOverTheBackground) {
   EXPECT_EQ(list.peak[0].sigma, ws);
 }
 
+TEST(ArrangePeaklist, FullSizeListEqualsSingleIntegrations) {
+  // The list integrates all its disks in one pass over the columns; each
+  // entry must be what the single integration gives at its position. Low
+  // counts on the left half keep the sums exact in integers, counts up to
+  // 2 x 10^4 on the right pass 2^24 where the single-precision sum rounds;
+  // the marks reach the image's edges and corners.
+  const int32_t nrow = 2000, ncol = 4000;
+  owned_image img(nrow, ncol), bg(nrow, ncol);
+  std::mt19937 gen(41);
+  for (int32_t x = 1; x <= ncol; ++x)
+    for (int32_t z = 1; z <= nrow; ++z) {
+      img.at(z, x) = static_cast<int32_t>(gen() % (x <= ncol / 2 ? 100 : 20000));
+      bg.at(z, x) = static_cast<int32_t>(gen() % 60);
+    }
+  // Peaks (1, 2, 5) among the other marks.
+  owned_mask mask(nrow, ncol);
+  const int8_t others[] = {mask_disk, mask_region, -1};
+  for (auto& m : mask.data) m = gen() % 4 == 0 ? others[gen() % 3] : int8_t{0};
+  const int8_t peak_marks[] = {mask_peak, mask_selected, mask_satellite};
+  for (int i = 0; i < 700; ++i)
+    mask.at(1 + static_cast<int32_t>(gen() % nrow), 1 + static_cast<int32_t>(gen() % ncol)) = peak_marks[i % 3];
+  for (const auto& [z, x] : std::vector<std::array<int32_t, 2>>{{1, 1}, {nrow, ncol}, {1, ncol}, {nrow, 1}, {1000, 1}, {1, 2000}})
+    mask.at(z, x) = mask_satellite;
+  const auto marked = static_cast<int32_t>(std::count_if(mask.data.begin(), mask.data.end(), is_peak_mark));
+  for (const int32_t r : {90, 7}) {
+    SCOPED_TRACE("radius " + std::to_string(r));
+    peak_list_type list;
+    testing::internal::CaptureStdout();
+    arrange_peaklist(img.cview(), mask.cview(), list, r, bg.cview());
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(list.n, marked);
+    EXPECT_GT(marked, 690);
+    int32_t rounded = 0;
+    for (const peak_type& p : list.peak) {
+      peak_type one;
+      one.pos = p.pos;
+      integrated_intensity(img.cview(), mask.cview(), bg.cview(), one, r, background_factor_default);
+      ASSERT_EQ(p.intensity, one.intensity) << p.pos[0] << " " << p.pos[1];
+      ASSERT_EQ(p.sigma, one.sigma) << p.pos[0] << " " << p.pos[1];
+      EXPECT_EQ(static_cast<bool>(p.satellite), mask.at(static_cast<int32_t>(p.pos[0]), static_cast<int32_t>(p.pos[1])) == mask_satellite);
+      rounded += p.pos[1] > ncol / 2 + r;
+    }
+    EXPECT_GT(rounded, 300);
+  }
+}
+
 // The background under peaks as described: walk from each flagged pixel to
 // the nearest unflagged one in four directions, average the unflagged pixels
-// of the squares around them, then smooth.
+// of the squares around them, then smooth. The sums go in 64 bits, which
+// no counts wrap.
 void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& src, owned_mask& mask, owned_image& dst,
                       int32_t h) {
   dst = src;
@@ -221,7 +268,7 @@ void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& s
   const int32_t x1 = std::max(static_cast<int32_t>(std::lround(xlo)), 1), x2 = std::min(static_cast<int32_t>(std::lround(xhi)), ncol);
   const int32_t z1 = std::max(static_cast<int32_t>(std::lround(zlo)), 1), z2 = std::min(static_cast<int32_t>(std::lround(zhi)), nrow);
   const auto mean = [&](int32_t zc, int32_t xc) {
-    int32_t s = 0, n = 0;
+    int64_t s = 0, n = 0;
     for (int32_t c = xc - h; c <= xc + h; ++c)
       for (int32_t r = zc - h; r <= zc + h; ++r)
         if (r > 1 && r < src.nrow && c > 1 && c < src.ncol && mask.at(r, c) == 0) {
@@ -254,7 +301,7 @@ void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& s
           v[3] = mean(z, c);
           break;
         }
-      int32_t s = 0, n = 0;
+      int64_t s = 0, n = 0;
       for (int32_t e : v)
         if (e != -1) {
           s += e;
@@ -265,7 +312,7 @@ void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& s
   const auto smooth = [&](int32_t z, int32_t x) {
     if (mask.at(z, x) != 0 && x > 1 && x < ncol && z > 1 && z < nrow)
       dst.at(z, x) = static_cast<int32_t>(std::lround(
-          0.25f * static_cast<float>(dst.at(z - 1, x) + dst.at(z + 1, x) + dst.at(z, x - 1) + dst.at(z, x + 1))));
+          0.25f * static_cast<float>(int64_t{dst.at(z - 1, x)} + dst.at(z + 1, x) + dst.at(z, x - 1) + dst.at(z, x + 1))));
   };
   for (int pass = 0; pass < 4; ++pass) {
     for (int32_t x = x1; x <= x2; ++x)
@@ -395,17 +442,51 @@ TEST(CutPeak, FullSizeEqualsTheDescription) {
   }
 }
 
+TEST(CutPeak, WindowsOfEveryShapeOfTheSkewedCopy) {
+  // The smoothing copies the window in bands of 32 columns, squares of
+  // eight by eight at a time, in 16-bit lanes for counts below 2^16 and in
+  // 32-bit lanes for others: widths and heights on both sides of those
+  // sizes, counts at the top of each range (and below zero), and the copy
+  // kept from window to window.
+  struct counts {
+    int32_t lo, top;
+  };
+  background_work work;
+  for (const counts c : {counts{0, 65535}, counts{-3, 65535}, counts{0, (1 << 22) - 1}}) {
+    std::mt19937 gen(37);
+    owned_image src(80, 140);
+    for (auto& v : src.data) v = gen() % 50 == 0 ? c.top - static_cast<int32_t>(gen() % 3) : c.lo + static_cast<int32_t>(gen() % 1000);
+    owned_mask mask(80, 140);
+    for (auto& m : mask.data) m = gen() % 5 < 3 ? int8_t{4} : int8_t{0};
+    for (const int32_t nx : {1, 7, 8, 31, 32, 33, 64, 65, 96, 137})
+      for (const int32_t nz : {1, 2, 7, 8, 9, 40, 77}) {
+        SCOPED_TRACE("counts " + std::to_string(c.lo) + " to " + std::to_string(c.top) + ", window " +
+                     std::to_string(nx) + " x " + std::to_string(nz));
+        const float x1 = 2, z1 = 2, x2 = static_cast<float>(1 + nx), z2 = static_cast<float>(1 + nz);
+        owned_image fast(80, 140), slow;
+        testing::internal::CaptureStdout();
+        cut_peak(x1, z1, x2, z2, src.cview(), mask.cview(), fast.view(), 2, 0, work);
+        testing::internal::GetCapturedStdout();
+        literal_cut_peak(x1, z1, x2, z2, src, mask, slow, 2);
+        ASSERT_EQ(fast.data, slow.data);
+      }
+  }
+}
+
 TEST(CutPeak, LargeCountsInSomeColumns) {
   // Counts past 2^22 in a band of columns: the smoothing's sums of four
   // leave the 32-bit lanes there (and single precision's exact integers),
-  // beside columns of ordinary counts.
+  // beside columns of ordinary counts; in a narrower band counts near 2^31,
+  // whose sums of directions leave 32 bits too.
   std::mt19937 gen(31);
   owned_image src(61, 150);
   owned_mask mask(61, 150);
   for (int32_t x = 1; x <= 150; ++x)
     for (int32_t z = 1; z <= 61; ++z) {
-      const bool big = x >= 70 && x <= 76;
-      src.at(z, x) = big ? 10000000 + static_cast<int32_t>(gen() % 120000000) : static_cast<int32_t>(gen() % 200);
+      const bool big = x >= 70 && x <= 76, huge = x >= 100 && x <= 102 && z % 3 != 0;
+      src.at(z, x) = huge  ? 2000000000 + static_cast<int32_t>(gen() % 100000000)
+                     : big ? 10000000 + static_cast<int32_t>(gen() % 120000000)
+                           : static_cast<int32_t>(gen() % 200);
       mask.at(z, x) = gen() % 3 != 0 ? int8_t{4} : int8_t{0};
     }
   owned_image fast(61, 150), slow;
