@@ -560,6 +560,7 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
   peak_list.peak.assign(zx.size(), peak_type{});
   if (background) std::puts("=> Integrating");
   int32_t row_drawn = 0;
+  console_progress_bar bar;
   for (std::size_t k = 0; k < zx.size(); ++k) {
     const int32_t z = zx[k][0], x = zx[k][1];
     peak_type& p = peak_list.peak[k];
@@ -570,11 +571,11 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
       continue;
     }
     // One bar per row, drawn as the walk reaches the row.
-    for (; row_drawn < z; ++row_drawn) prog_bar(1, row_drawn + 1, mask.nrow, "Integrating");
+    for (; row_drawn < z; ++row_drawn) bar.prog_bar(1, row_drawn + 1, mask.nrow, "Integrating");
     integrated_intensity(image, mask, *background, p, integration_radius, background_factor_default);
   }
   if (background) {
-    for (; row_drawn < mask.nrow; ++row_drawn) prog_bar(1, row_drawn + 1, mask.nrow, "Integrating");
+    for (; row_drawn < mask.nrow; ++row_drawn) bar.prog_bar(1, row_drawn + 1, mask.nrow, "Integrating");
     std::puts("\n=> Done!");
   }
   sort_peaklist(peak_list.peak, peak_list.n);
@@ -711,10 +712,11 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   }
   // Left, up and down, columns ascending.
   clear_rows();
+  console_progress_bar bar;
   for (int32_t x = 1; x <= x2; ++x) {
     const int8_t* m = mask.col(x);
     if (x >= x1) {
-      prog_bar(x1, x, x2, "Interpolating");
+      bar.prog_bar(x1, x, x2, "Interpolating");
       nearest above;
       for (int32_t z = z1 - 1; z >= 1; --z)
         if (m[z - 1] == 0) {

@@ -112,8 +112,8 @@ void initialize_params(profile_fit_state& st, const vh_fit_settings& settings) {
     // A start outside the profile is read at its nearest end.
     const int32_t iv = std::clamp(nint_sp(pv_), 1, std::max(df.n_points, 1));
     const int32_t ih = std::clamp(nint_sp(ph), 1, std::max(df.n_points, 1));
-    const float e =
-        (df.y_obs[iv - 1] + df.y_obs[ih - 1] - backa(st, pv_) - backa(st, ph)) * (settings.fwhm_v + settings.fwhm_h) / 4.0f;
+    const float e = (df.y_obs[iv - 1] + df.y_obs[ih - 1] - backa(st, pv_) - backa(st, ph)) *
+                    (settings.fwhm_v + settings.fwhm_h) / 4.0f;
     v[k] = std::max(5.0f, e);
     code[k] = 1;
   }
@@ -139,8 +139,8 @@ void initialize_params(profile_fit_state& st, const vh_fit_settings& settings) {
   }
 }
 
-void checking(profile_fit_state& st, const vh_fit_settings& settings, int32_t runs, const vh_fit_quality& /*quality_in*/,
-              bool& cont) {
+void checking(profile_fit_state& st, const vh_fit_settings& settings, int32_t runs,
+              const vh_fit_quality& /*quality_in*/, bool& cont) {
   const vh_profile_type& df = st.df;
   const int32_t n_ba = st.n_ba;
   fit_parameters_type& vs = st.vs;
