@@ -88,7 +88,7 @@ void dlog_exclud_region() {
         kit::WDialogHide();
         kit::WDialogUnload(dlg_excluded_regions);
         if (message.value1 == kit::button_ok && data2d.allocated() && data2d.nimg() >= 1)
-          set_mask_excl(exclr, data2d.plane(1));
+          set_mask_excl(exclr, data2d.plane(1), mask_excl);
         return true;
       }
     }

@@ -57,27 +57,27 @@ float step(int32_t first, int32_t last, int32_t n) {
 
 }  // namespace
 
-std::string vh_fitted_parameters_text(float scale, std::span<const std::array<float, 2>> start,
-                                      std::span<const int32_t> peaks) {
+std::string vh_fitted_parameters_text(const pv::profile_fit_state& fit, float scale,
+                                      std::span<const std::array<float, 2>> start, std::span<const int32_t> peaks) {
   std::string text;
   const auto append = [&](const std::string& piece) { text = trimmed(text) + piece; };
-  const int32_t n = std::clamp(pv::df.n_peaks, 0, std::min<int32_t>(pv::max_profile_peaks, static_cast<int32_t>(peaks.size())));
+  const int32_t n = std::clamp(fit.df.n_peaks, 0, std::min<int32_t>(pv::max_profile_peaks, static_cast<int32_t>(peaks.size())));
   std::vector<std::array<float, 2>> refined(static_cast<std::size_t>(n));
-  const float zstep = step(pv::df.z_first, pv::df.z_last, pv::df.n_vert), xstep = step(pv::df.x_first, pv::df.x_last, pv::df.n_hori);
+  const float zstep = step(fit.df.z_first, fit.df.z_last, fit.df.n_vert), xstep = step(fit.df.x_first, fit.df.x_last, fit.df.n_hori);
   for (int32_t k = 0; k < n; ++k) {
     std::string line = indices_of(peaks[static_cast<std::size_t>(k)]);
-    const float in = pv::rint[k] * scale;
-    line += right_aligned(pv::srint[k] < 0.001f ? vorx::write_f(in, 6, 2) + "(99)" : value_sigma(in, pv::srint[k] * scale), 18);
-    const float z = static_cast<float>(pv::df.z_first) + (pv::pos_v[k] - 1.0f) * zstep, sz = pv::spos_v[k] * zstep;
+    const float in = fit.rint[k] * scale;
+    line += right_aligned(fit.srint[k] < 0.001f ? vorx::write_f(in, 6, 2) + "(99)" : value_sigma(in, fit.srint[k] * scale), 18);
+    const float z = static_cast<float>(fit.df.z_first) + (fit.pos_v[k] - 1.0f) * zstep, sz = fit.spos_v[k] * zstep;
     line += right_aligned(sz < 1.0e-4f ? vorx::write_f(z, 7, 2) + "(0)" : value_sigma(z, sz), 18);
-    const float x = static_cast<float>(pv::df.x_first) + (pv::pos_h[k] - 1.0f - static_cast<float>(pv::df.n_vert)) * xstep;
-    const float sx = pv::spos_h[k] * xstep;
+    const float x = static_cast<float>(fit.df.x_first) + (fit.pos_h[k] - 1.0f - static_cast<float>(fit.df.n_vert)) * xstep;
+    const float sx = fit.spos_h[k] * xstep;
     line += right_aligned(sx < 1.0e-4f ? vorx::write_f(x, 7, 2) + "(0)" : value_sigma(x, sx), 18);
     refined[static_cast<std::size_t>(k)] = {z, x};
-    line += right_aligned(value_sigma(pv::fwhmv[k], pv::sfwhmv[k]), 10);
-    line += right_aligned(value_sigma(pv::fwhmh[k], pv::sfwhmh[k]), 10);
-    line += right_aligned(pv::setav[k] < 0.001f ? vorx::write_f(pv::etav[k], 6, 2) + "(0)" : value_sigma(pv::etav[k], pv::setav[k]), 10);
-    line += right_aligned(pv::setah[k] < 0.001f ? vorx::write_f(pv::etah[k], 6, 2) + "(0)" : value_sigma(pv::etah[k], pv::setah[k]), 10);
+    line += right_aligned(value_sigma(fit.fwhmv[k], fit.sfwhmv[k]), 10);
+    line += right_aligned(value_sigma(fit.fwhmh[k], fit.sfwhmh[k]), 10);
+    line += right_aligned(fit.setav[k] < 0.001f ? vorx::write_f(fit.etav[k], 6, 2) + "(0)" : value_sigma(fit.etav[k], fit.setav[k]), 10);
+    line += right_aligned(fit.setah[k] < 0.001f ? vorx::write_f(fit.etah[k], 6, 2) + "(0)" : value_sigma(fit.etah[k], fit.setah[k]), 10);
     append(line + "\n");
   }
   append("\n");
@@ -95,9 +95,9 @@ std::string vh_fitted_parameters_text(float scale, std::span<const std::array<fl
   return vorx::cut(text, 8192);
 }
 
-void show_vh_fitted_parameters(float scale, std::span<const std::array<float, 2>> start,
-                               std::span<const int32_t> peaks) {
-  const std::string text = vh_fitted_parameters_text(scale, start, peaks);
+void show_vh_fitted_parameters(const pv::profile_fit_state& fit, float scale,
+                               std::span<const std::array<float, 2>> start, std::span<const int32_t> peaks) {
+  const std::string text = vh_fitted_parameters_text(fit, scale, start, peaks);
   kit::WDialogLoad(fields::fitted_parameters::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   kit::WDialogSelect(fields::fitted_parameters::dialog);

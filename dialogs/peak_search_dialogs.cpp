@@ -179,7 +179,7 @@ void find_peaks_kob(std::optional<bool> integrate) {
           vorx::fmt("(4f8.1)", {xmin, ymin, xmax, ymax}));
       // A stopped search leaves the mask as it was: the list is rebuilt
       // from it all the same, and the run goes on with the next image.
-      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, fnd_param, list, &pw);
+      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, mask_excl, fnd_param, list, &pw);
       pw.progresschangesub("Sorting peaks");
       arrange_peaklist(image, mask, list, radius);
     } else {
@@ -221,7 +221,7 @@ void find_peaks_threshold() {
   for (int32_t i = first; i <= last; ++i) {
     announce_image(i);
     pw.progresschangemain("Finding peaks, image " + image_number(i) + ".");
-    peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, peak_list(i), &pw);
+    peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, mask_excl, peak_list(i), &pw);
     pw.progressnextpart();
   }
   peaks_threshold = true;

@@ -22,7 +22,7 @@ int32_t bar_length(int32_t first, int32_t current, int32_t last) {
 
 }  // namespace
 
-void prog_bar(int32_t first, int32_t current, int32_t last, std::string_view label) {
+void console_progress_bar::prog_bar(int32_t first, int32_t current, int32_t last, std::string_view label) {
   const int32_t f = bar_length(first, current, last);
   if (f == pbarp_old) return;
   pbarp_old = f;

@@ -1,7 +1,8 @@
 // peaks/excluded_regions.hpp: the excluded regions of the detector as the
 // peak searches and the indexing see them: the reader and writer of the
 // EXCL_RECT / EXCL_CIRC lines of job files, the per-pixel exclusion mask
-// mask_excl and the two point tests. The record itself is
+// (its record; the job holds the one called mask_excl) and the two point
+// tests. The record itself is
 // laue/geometry/excluded_regions_type.hpp (the instrument reader fills it too).
 #ifndef PEAKS_EXCLUDED_REGIONS_HPP
 #define PEAKS_EXCLUDED_REGIONS_HPP
@@ -33,9 +34,6 @@ struct excl_mask_type {
   cexcl_u8 view() const { return exists ? cexcl_u8(v.data(), rows, cols) : cexcl_u8(); }
 };
 
-// Module state: the mask of the images in the stack, rebuilt by set_mask_excl.
-inline excl_mask_type mask_excl;
-
 // Reads the regions of a job or instrument file (any other line is ignored)
 // and echoes them on the unit (standard output when absent). ok becomes true
 // when the end of the file is reached; a bad count or region line stops the
@@ -47,18 +45,20 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
 // numbers included, so that reading it back gives the same regions.
 void write_excluded_regions(const excluded_regions_type& exclr, int32_t unit);
 
-// Builds mask_excl with the shape of the image (normally image 1 of the
+// Builds mask_excl anew with the shape of the image (normally image 1 of the
 // stack): excluded are the pixels with a count of 1 or less, those of every
 // region, and those outside the inverse-mask region (the circle when both an
 // inverse circle and an inverse rectangle are set). Regions are clipped to
 // the image; inverse numbers that name no region are ignored.
-void set_mask_excl(const excluded_regions_type& exclr, cimage_i32 image);
+void set_mask_excl(const excluded_regions_type& exclr, cimage_i32 image, excl_mask_type& mask_excl);
 
-// Pixel (i, j) is excluded: outside 1..imax, 1..jmax, else the mask when it
+// Pixel (i, j) is excluded: outside 1..imax, 1..jmax, else mask_excl when it
 // exists (outside the mask counts as excluded), else a rectangle (circle)
 // other than the inverse one covers it.
-bool in_rect_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr);
-bool in_circ_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr);
+bool in_rect_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr,
+                             const excl_mask_type& mask_excl);
+bool in_circ_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr,
+                             const excl_mask_type& mask_excl);
 
 }  // namespace tessaryne
 

@@ -53,7 +53,7 @@ struct mask_builder {
 
 }  // namespace
 
-void set_mask_excl(const excluded_regions_type& exclr, cimage_i32 image) {
+void set_mask_excl(const excluded_regions_type& exclr, cimage_i32 image, excl_mask_type& mask_excl) {
   const int32_t rows = image.data ? std::max(image.nrow, 0) : 0;
   const int32_t cols = image.data ? std::max(image.ncol, 0) : 0;
   const std::size_t npix = static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols);
@@ -92,7 +92,7 @@ namespace {
 
 // What both point tests share: the index bounds and the mask.
 // Returns 1 or 0 when they decide, -1 when the regions must be examined.
-int bounds_or_mask(int32_t i, int32_t j, const excluded_regions_type& exclr) {
+int bounds_or_mask(int32_t i, int32_t j, const excluded_regions_type& exclr, const excl_mask_type& mask_excl) {
   if (i < 1 || i > exclr.imax || j < 1 || j > exclr.jmax) return 1;
   if (mask_excl.exists) return mask_excl.inside(i, j) ? mask_excl(i, j) : 1;
   return -1;
@@ -100,8 +100,9 @@ int bounds_or_mask(int32_t i, int32_t j, const excluded_regions_type& exclr) {
 
 }  // namespace
 
-bool in_rect_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr) {
-  if (const int known = bounds_or_mask(i, j, exclr); known >= 0) return known == 1;
+bool in_rect_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr,
+                             const excl_mask_type& mask_excl) {
+  if (const int known = bounds_or_mask(i, j, exclr, mask_excl); known >= 0) return known == 1;
   const int32_t skip = active_inv_rect(exclr);
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(exclr.nrect, 0)), exclr.rect.size());
   for (std::size_t k = 0; k < n; ++k)
@@ -109,8 +110,9 @@ bool in_rect_excluded_region(int32_t i, int32_t j, const excluded_regions_type& 
   return false;
 }
 
-bool in_circ_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr) {
-  if (const int known = bounds_or_mask(i, j, exclr); known >= 0) return known == 1;
+bool in_circ_excluded_region(int32_t i, int32_t j, const excluded_regions_type& exclr,
+                             const excl_mask_type& mask_excl) {
+  if (const int known = bounds_or_mask(i, j, exclr, mask_excl); known >= 0) return known == 1;
   const int32_t skip = active_inv_circ(exclr);
   const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(std::max(exclr.ncirc, 0)), exclr.circ.size());
   for (std::size_t k = 0; k < n; ++k)

@@ -975,9 +975,10 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
     // columns draws them in step with its own progress.
     const int32_t nrow = mask.nrow, ncol = mask.ncol;
     int32_t row_drawn = 0;
+    console_progress_bar bar;
     const auto draw = [&](int32_t x) {
       const auto upto = static_cast<int32_t>(static_cast<int64_t>(nrow) * x / ncol);
-      for (; row_drawn < upto; ++row_drawn) prog_bar(1, row_drawn + 1, nrow, "Integrating");
+      for (; row_drawn < upto; ++row_drawn) bar.prog_bar(1, row_drawn + 1, nrow, "Integrating");
     };
     integrate_list(image, *background, peak_list.peak, integration_radius, background_factor_default, draw);
     draw(ncol);
@@ -1117,10 +1118,11 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   }
   // Left, up and down, columns ascending.
   clear_rows();
+  console_progress_bar bar;
   for (int32_t x = 1; x <= x2; ++x) {
     const int8_t* m = mask.col(x);
     if (x >= x1) {
-      prog_bar(x1, x, x2, "Interpolating");
+      bar.prog_bar(x1, x, x2, "Interpolating");
       nearest above;
       for (int32_t z = z1 - 1; z >= 1; --z)
         if (m[z - 1] == 0) {

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "laue/geometry/excluded_regions_type.hpp"
+#include "peaks/excluded_regions.hpp"
 #include "peaks/image_view.hpp"
 #include "peaks/peak_types.hpp"
 #include "peaks/progress_reporter.hpp"
@@ -55,11 +56,12 @@ inline constexpr int32_t max_threshold_peaks = 15000;
 // excludes nothing). Progress goes to the sub-texts and the bar only.
 void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
                          peak_list_type& peak_list, progress_reporter* progress = nullptr);
-// The same with the module's exclusion mask mask_excl (excluded_regions.hpp),
+// The same with the job's exclusion mask mask_excl (excluded_regions.hpp),
 // which must have been built for this image size; the record itself is not
 // read. Before the first build nothing but zero counts is left out.
 void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& exclr,
-                         peak_list_type& peak_list, progress_reporter* progress = nullptr);
+                         const excl_mask_type& mask_excl, peak_list_type& peak_list,
+                         progress_reporter* progress = nullptr);
 
 // Ellipse of a region from its moment matrix m = [[Sxx, Szx], [Szx, Szz]]
 // (sigma_ellipse) or from the matrix of its quadratic form m^-1 / 2
@@ -91,11 +93,12 @@ void check_limits(int32_t& a, int32_t& b, int32_t& c, float x, float y, float z)
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                cexcl_u8 excluded, fnd_params fnd_param, peak_list_type& peak_list,
                progress_reporter* progress = nullptr);
-// The same with the exclusion of the regions record: a pixel is excluded when
-// in_rect_excluded_region or in_circ_excluded_region says so (row first).
+// The same with the exclusion of the regions record and the mask built from
+// it: a pixel is excluded when in_rect_excluded_region or
+// in_circ_excluded_region says so (row first).
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
-               const excluded_regions_type& exclr, fnd_params fnd_param, peak_list_type& peak_list,
-               progress_reporter* progress = nullptr);
+               const excluded_regions_type& exclr, const excl_mask_type& mask_excl, fnd_params fnd_param,
+               peak_list_type& peak_list, progress_reporter* progress = nullptr);
 
 // The slope test of the pixel at column x, row z (x first): going out ring by
 // ring up to fnd_param(3) rings, each ring's mean (pixels strictly inside the

@@ -70,36 +70,44 @@ struct vh_fit_quality {
   bool failed = false;
 };
 
-// ---------------------------------------------------------------------------
-// Module state
-// ---------------------------------------------------------------------------
-
-inline vh_profile_type df;
-inline bool prt_screen = false;
-// Labels of the peak components, 30 characters each: entries k and
-// n_peaks + k both label peak k.
-inline std::vector<std::string> comment_hkl = std::vector<std::string>(max_profile_peaks);
-inline std::string filecode;  // 80 characters
-inline std::string title;     // 132 characters
-inline std::string filedat;   // 80 characters
-
-inline fit_parameters_type vs;
-inline fit_controls_type c;
-inline vh_fit_quality quality;
-
-inline int32_t npv = 0;  // points of the vertical profile
-inline int32_t n_ba = 0;
-inline std::array<float, max_background_points> background_x{};
-inline std::array<float, max_background_points> background_y{};
-inline int32_t jstart = 5;  // slot of the first peak parameter, n_ba + 5
-inline float chiold = 1.0e30f;
-
-// Per-peak values, index p - 1: working values of the model during a fit,
-// final values with their standard deviations after it.
+// Per-peak values, index p - 1.
 using peak_array = std::array<float, max_profile_peaks>;
-inline peak_array rint{}, fwhmv{}, etav{}, fwhmh{}, etah{};
-inline peak_array srint{}, pos_v{}, spos_v{}, pos_h{}, spos_h{};
-inline peak_array sfwhmv{}, setav{}, sfwhmh{}, setah{};
+
+// ---------------------------------------------------------------------------
+// State of a profile fit
+// ---------------------------------------------------------------------------
+
+// Everything one profile fit reads and leaves behind: the profiles, the
+// labels and file names of its output, the engine's parameters and
+// controls, the background points and the per-peak results. The caller
+// holds it; every operation below takes it by reference.
+struct profile_fit_state {
+  vh_profile_type df;
+  bool prt_screen = false;
+  // Labels of the peak components, 30 characters each: entries k and
+  // n_peaks + k both label peak k.
+  std::vector<std::string> comment_hkl = std::vector<std::string>(max_profile_peaks);
+  std::string filecode;  // 80 characters
+  std::string title;     // 132 characters
+  std::string filedat;   // 80 characters
+
+  fit_parameters_type vs;
+  fit_controls_type c;
+  vh_fit_quality quality;
+
+  int32_t npv = 0;  // points of the vertical profile
+  int32_t n_ba = 0;
+  std::array<float, max_background_points> background_x{};
+  std::array<float, max_background_points> background_y{};
+  int32_t jstart = 5;  // slot of the first peak parameter, n_ba + 5
+  float chiold = 1.0e30f;
+
+  // Working values of the model during a fit, final values with their
+  // standard deviations after it.
+  peak_array rint{}, fwhmv{}, etav{}, fwhmh{}, etah{};
+  peak_array srint{}, pos_v{}, spos_v{}, pos_h{}, spos_h{};
+  peak_array sfwhmv{}, setav{}, sfwhmh{}, setah{};
+};
 
 // ---------------------------------------------------------------------------
 // Model
@@ -117,42 +125,48 @@ shape_value lorentzian(float x, float x0, float h);
 shape_value psvoigtian(float x, float x0, float eta, float h);
 
 // Background height at x, interpolated between the background points with
-// the heights of vs.
-float backa(float x);
+// the heights of st.vs.
+float backa(const profile_fit_state& st, float x);
 
 // Model value at point i (from 1, points of one pass taken in order from 1)
 // with abscissa x and the parameters of state; with derivatives the
-// derivative array state.dpv is filled too.
-void sum_pv_peaks(int32_t i, float x, float& ycalc, fit_parameters_type& state, bool with_derivatives = false);
+// derivative array state.dpv is filled too. Point 1 sets the per-peak
+// working values of st.
+void sum_pv_peaks(profile_fit_state& st, int32_t i, float x, float& ycalc, fit_parameters_type& state,
+                  bool with_derivatives = false);
 
-// Residuals (iflag 1) or Jacobian (iflag 2) of the profiles for lm_der.
-void profile_patt(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, std::span<float> fjac,
-                  int32_t& iflag);
+// Residuals (iflag 1) or Jacobian (iflag 2) of the profiles of st for
+// lm_der, at the free values x.
+void profile_patt(profile_fit_state& st, int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec,
+                  std::span<float> fjac, int32_t& iflag);
 
 // ---------------------------------------------------------------------------
 // Starting parameters and staged refinement
 // ---------------------------------------------------------------------------
 
-void initialize_params(const vh_fit_settings& settings);
-void checking(const vh_fit_settings& settings, int32_t runs, const vh_fit_quality& quality_in, bool& cont);
+void initialize_params(profile_fit_state& st, const vh_fit_settings& settings);
+void checking(profile_fit_state& st, const vh_fit_settings& settings, int32_t runs, const vh_fit_quality& quality_in,
+              bool& cont);
 
 // ---------------------------------------------------------------------------
 // Fit manager and output
 // ---------------------------------------------------------------------------
 
-// One fit of the two profiles in df; lun is the open fit listing, written
-// only with full output.
-void quendal_manager(const vh_fit_settings& settings, bool full_output, int32_t lun, vh_fit_quality& quality_out);
+// One fit of the two profiles in st.df; lun is the open fit listing,
+// written only with full output.
+void quendal_manager(profile_fit_state& st, const vh_fit_settings& settings, bool full_output, int32_t lun,
+                     vh_fit_quality& quality_out);
 // The runs of the engine and the result extraction, without listing and files.
-void laue_profile_fitting(const vh_fit_settings& settings, vh_fit_quality& quality_out);
-// Fitted values of every peak from vs into the per-peak arrays.
-void peak_params();
-// Reads a profile file of the ".xys" layout into the record.
-void input_data(const std::string& file, vh_profile_type& record);
+void laue_profile_fitting(profile_fit_state& st, const vh_fit_settings& settings, vh_fit_quality& quality_out);
+// Fitted values of every peak from st.vs into the per-peak arrays.
+void peak_params(profile_fit_state& st);
+// Reads a profile file of the ".xys" layout into the record, its title
+// into st.title.
+void input_data(profile_fit_state& st, const std::string& file, vh_profile_type& record);
 
-// Parameter file (filecode + ".pik") and plot file (filecode + ".xrf").
-void output_plot(const vh_profile_type& profile, std::span<const float> x, std::span<const float> y_obs,
-                 std::span<const float> y_calc, float chi2);
+// Parameter file (st.filecode + ".pik") and plot file (st.filecode + ".xrf").
+void output_plot(const profile_fit_state& st, const vh_profile_type& profile, std::span<const float> x,
+                 std::span<const float> y_obs, std::span<const float> y_calc, float chi2);
 
 }  // namespace tessaryne::laue_pvprof_fitting
 

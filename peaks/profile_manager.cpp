@@ -21,14 +21,18 @@ namespace {
 using vorx::write_f;
 using vorx::write_i;
 
-void screen(std::string_view line) {
-  if (prt_screen) vorx::put_line(std::nullopt, line);
+void screen(const profile_fit_state& st, std::string_view line) {
+  if (st.prt_screen) vorx::put_line(std::nullopt, line);
 }
 
 std::string blanks(int n) { return std::string(static_cast<std::size_t>(n), ' '); }
 
-void write_listing_head(int32_t lun) {
+void write_listing_head(const profile_fit_state& st, int32_t lun) {
   auto out = [lun](std::string_view l) { vorx::put_line(lun, l); };
+  const vh_profile_type& df = st.df;
+  const fit_parameters_type& vs = st.vs;
+  const fit_controls_type& c = st.c;
+  const int32_t n_ba = st.n_ba;
   const auto& v = vs.pv;
   const auto& code = vs.code;
   out("");
@@ -47,7 +51,7 @@ void write_listing_head(int32_t lun) {
   out(" => Background parameters");
   out("      Scatt. Variable     Background  Flag");
   for (int32_t b = 1; b <= n_ba; ++b)
-    out(write_f(background_x[b - 1], 18, 4) + write_f(v[3 + b], 18, 4) + write_i(code[3 + b], 4));
+    out(write_f(st.background_x[b - 1], 18, 4) + write_f(v[3 + b], 18, 4) + write_i(code[3 + b], 4));
   out("");
   out("      Intensity   v-Position      v-ShFWHM      v-ShETA     h-Position      h-ShFWHM      h-ShETA               "
       "Flags");
@@ -72,63 +76,69 @@ float quadrature(float a, float b) { return std::sqrt(a * a + b * b); }
 
 }  // namespace
 
-void peak_params() {
-  jstart = n_ba + 5;
+void peak_params(profile_fit_state& st) {
+  const int32_t jstart = st.jstart = st.n_ba + 5;
+  const fit_parameters_type& vs = st.vs;
   const auto& v = vs.pv;
   const auto& s = vs.spv;
   for (int32_t p = 1; p <= max_profile_peaks; ++p) {
     const int32_t k = jstart + 7 * (p - 1) - 1;
     if (k + 1 > vs.np) break;
     const std::size_t i = static_cast<std::size_t>(p - 1);
-    rint[i] = v[k];
-    srint[i] = s[k];
-    pos_v[i] = v[k + 1];
-    spos_v[i] = s[k + 1];
-    pos_h[i] = v[k + 4];
-    spos_h[i] = s[k + 4];
-    fwhmv[i] = v[0] + v[k + 2];
-    sfwhmv[i] = quadrature(s[0], s[k + 2]);
-    etav[i] = v[1] + v[k + 3];
-    setav[i] = quadrature(s[1], s[k + 3]);
-    fwhmh[i] = v[2] + v[k + 5];
-    sfwhmh[i] = quadrature(s[2], s[k + 5]);
-    etah[i] = v[3] + v[k + 6];
-    setah[i] = quadrature(s[3], s[k + 6]);
+    st.rint[i] = v[k];
+    st.srint[i] = s[k];
+    st.pos_v[i] = v[k + 1];
+    st.spos_v[i] = s[k + 1];
+    st.pos_h[i] = v[k + 4];
+    st.spos_h[i] = s[k + 4];
+    st.fwhmv[i] = v[0] + v[k + 2];
+    st.sfwhmv[i] = quadrature(s[0], s[k + 2]);
+    st.etav[i] = v[1] + v[k + 3];
+    st.setav[i] = quadrature(s[1], s[k + 3]);
+    st.fwhmh[i] = v[2] + v[k + 5];
+    st.sfwhmh[i] = quadrature(s[2], s[k + 5]);
+    st.etah[i] = v[3] + v[k + 6];
+    st.setah[i] = quadrature(s[3], s[k + 6]);
   }
 }
 
-void laue_profile_fitting(const vh_fit_settings& settings, vh_fit_quality& q) {
+void laue_profile_fitting(profile_fit_state& st, const vh_fit_settings& settings, vh_fit_quality& q) {
+  fit_controls_type& c = st.c;
   q.lm_runs = 0;
   q.iterations = 0;
   q.failed = false;
   c.nfev = 0;
-  chiold = 1.0e30f;
+  st.chiold = 1.0e30f;
+  auto model = [&st](int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, std::span<float> fjac,
+                     int32_t& iflag) { profile_patt(st, m, n, x, fvec, fjac, iflag); };
   std::string texte;
   for (;;) {
-    screen(" => Number of refined parameters: " + write_i(c.npvar, 4));
-    vorx::lm_der(profile_patt, df.n_points, c, vs, q.chi2, true, texte);
+    screen(st, " => Number of refined parameters: " + write_i(c.npvar, 4));
+    vorx::lm_der(model, st.df.n_points, c, st.vs, q.chi2, true, texte);
     q.lm_runs += 1;
-    screen(" => " + texte.substr(0, 26));
-    screen(" => " + std::string(vorx::trim_right(texte.size() > 30 ? std::string_view(texte).substr(30) : "")));
-    screen(" => Final   Chi2:" + write_f(q.chi2, 15, 5));
+    screen(st, " => " + texte.substr(0, 26));
+    screen(st, " => " + std::string(vorx::trim_right(texte.size() > 30 ? std::string_view(texte).substr(30) : "")));
+    screen(st, " => Final   Chi2:" + write_f(q.chi2, 15, 5));
     q.failed = false;
     if (texte.find("Convergence NOT reached") != std::string::npos || texte.find("NaN") != std::string::npos) {
       q.failed = true;
-      initialize_params(settings);
+      initialize_params(st, settings);
       break;
     }
     bool cont = true;
-    checking(settings, q.lm_runs, q, cont);
+    checking(st, settings, q.lm_runs, q, cont);
     if ((q.lm_runs > 2 && texte.find("Convergence reached") != std::string::npos) || !cont ||
         q.lm_runs >= settings.max_runs)
       break;
   }
-  jstart = n_ba + 5;
+  st.jstart = st.n_ba + 5;
   q.iterations = c.nfev;
-  peak_params();
+  peak_params(st);
 }
 
-void quendal_manager(const vh_fit_settings& settings, bool full_output, int32_t lun, vh_fit_quality& q) {
+void quendal_manager(profile_fit_state& st, const vh_fit_settings& settings, bool full_output, int32_t lun,
+                     vh_fit_quality& q) {
+  vh_profile_type& df = st.df;
   // A record the model cannot work on (no points, arrays that do not match
   // the counts, more peaks than there is room for) is a failed fit.
   const auto n = static_cast<std::size_t>(std::max(df.n_points, 0));
@@ -137,34 +147,35 @@ void quendal_manager(const vh_fit_settings& settings, bool full_output, int32_t 
       df.peak_pos.size() < 2 * static_cast<std::size_t>(df.n_peaks)) {
     q = vh_fit_quality{};
     q.failed = true;
-    screen(" => The profiles cannot be fitted: " + write_i(df.n_peaks, 6) + " peaks on" + write_i(df.n_points, 6) +
+    screen(st, " => The profiles cannot be fitted: " + write_i(df.n_peaks, 6) + " peaks on" + write_i(df.n_points, 6) +
            " points");
     return;
   }
   df.y_calc.resize(n, 0.0f);
 
-  initialize_params(settings);
-  if (full_output) write_listing_head(lun);
+  initialize_params(st, settings);
+  if (full_output) write_listing_head(st, lun);
   std::vector<float> w(n);
   for (std::size_t i = 0; i < n; ++i) w[i] = 1.0f / (df.sigma[i] * df.sigma[i]);
 
-  screen(" => Number of points: " + write_i(df.n_points, 6));
-  screen(" => Treating data in range: " + write_f(df.x.front(), 14, 4) + write_f(df.x[n - 1], 14, 4));
-  screen(" => Background in range: " + write_f(background_x[0], 14, 4) + write_f(background_x[n_ba - 1], 14, 4));
-  screen(" => Total number of refined parameters: " + write_i(c.npvar, 4));
-  screen(" => Refinement using the Levenberg-Marquardt method ");
+  screen(st, " => Number of points: " + write_i(df.n_points, 6));
+  screen(st, " => Treating data in range: " + write_f(df.x.front(), 14, 4) + write_f(df.x[n - 1], 14, 4));
+  screen(st, " => Background in range: " + write_f(st.background_x[0], 14, 4) +
+                 write_f(st.background_x[st.n_ba - 1], 14, 4));
+  screen(st, " => Total number of refined parameters: " + write_i(st.c.npvar, 4));
+  screen(st, " => Refinement using the Levenberg-Marquardt method ");
 
   const double t0 = cpu_seconds();
-  laue_profile_fitting(settings, q);
-  screen(" => CPU-time:" + write_f(cpu_seconds() - t0, 10, 3) + " seconds");
+  laue_profile_fitting(st, settings, q);
+  screen(st, " => CPU-time:" + write_f(cpu_seconds() - t0, 10, 3) + " seconds");
 
   if (!q.failed && full_output) {
-    vorx::info_lsq_output(q.chi2, 0.0f, df.n_points, df.x, df.y_obs, df.y_calc, w, lun, c, vs);
-    output_plot(df, df.x, df.y_obs, df.y_calc, q.chi2);
+    vorx::info_lsq_output(q.chi2, 0.0f, df.n_points, df.x, df.y_obs, df.y_calc, w, lun, st.c, st.vs);
+    output_plot(st, df, df.x, df.y_obs, df.y_calc, q.chi2);
   }
 }
 
-void input_data(const std::string& file, vh_profile_type& record) {
+void input_data(profile_fit_state& st, const std::string& file, vh_profile_type& record) {
   vorx::unit_options opt;
   int iostat = 0;
   const int32_t u = vorx::open_free_unit(file, opt, iostat);
@@ -184,7 +195,7 @@ void input_data(const std::string& file, vh_profile_type& record) {
     vorx::read_list(rest, t);
   };
   if (!next()) return;
-  title = std::string(vorx::trim_both(line.size() > 6 ? std::string_view(line).substr(6) : ""));
+  st.title = std::string(vorx::trim_both(line.size() > 6 ? std::string_view(line).substr(6) : ""));
   if (!next()) return;
   after("the point (", {record.centre_z, record.centre_x});
   after("extension Z:", {record.z_first, record.z_last});

@@ -56,7 +56,9 @@ struct background_point {
   float t;
 };
 
-inline background_point background_at(float x, std::span<const float> v) {
+inline background_point background_at(const profile_fit_state& st, float x, std::span<const float> v) {
+  const int32_t n_ba = st.n_ba;
+  const auto& background_x = st.background_x;
   int32_t lo = 1, hi = n_ba;
   bool inside = false;
   for (int32_t b = 1; b <= n_ba - 1; ++b) {
@@ -79,40 +81,42 @@ inline background_point background_at(float x, std::span<const float> v) {
 }
 
 // At point 1 of every pass: the per-peak widths and mixings of the pass.
-inline int32_t derive_peak_values(const fit_parameters_type& state) {
-  jstart = n_ba + 5;
+inline int32_t derive_peak_values(profile_fit_state& st, const fit_parameters_type& state) {
+  const int32_t jstart = st.jstart = st.n_ba + 5;
   const auto& v = state.pv;
   const int32_t peaks = (state.np - jstart + 7) / 7;
   for (int32_t p = 1; p <= peaks && p <= max_profile_peaks; ++p) {
     const int32_t k = jstart + 7 * (p - 1) - 1;  // 0-based slot of the intensity
     if (k + 1 > state.np) break;
-    rint[p - 1] = v[k];
-    fwhmv[p - 1] = v[0] + v[k + 2];
-    etav[p - 1] = v[1] + v[k + 3];
-    fwhmh[p - 1] = v[2] + v[k + 5];
-    etah[p - 1] = v[3] + v[k + 6];
+    st.rint[p - 1] = v[k];
+    st.fwhmv[p - 1] = v[0] + v[k + 2];
+    st.etav[p - 1] = v[1] + v[k + 3];
+    st.fwhmh[p - 1] = v[2] + v[k + 5];
+    st.etah[p - 1] = v[3] + v[k + 6];
   }
   return peaks;
 }
 
 template <bool derivatives>
-void sum_impl(int32_t i, float x, float& ycalc, fit_parameters_type& state) {
-  if (i == 1) derive_peak_values(state);
-  const int32_t peaks = std::min((state.np - (n_ba + 5) + 7) / 7, max_profile_peaks);
+void sum_impl(profile_fit_state& st, int32_t i, float x, float& ycalc, fit_parameters_type& state) {
+  if (i == 1) derive_peak_values(st, state);
+  const int32_t peaks = std::min((state.np - (st.n_ba + 5) + 7) / 7, max_profile_peaks);
+  const int32_t jstart = st.jstart;
+  auto& rint = st.rint;
   const int32_t np = std::min(state.np, vorx::max_free_par);
   const auto& v = state.pv;
   auto& d = state.dpv;
   if constexpr (derivatives)
     for (int32_t j = 0; j < np; ++j) d[j] = 0.0f;
-  const background_point bg = background_at(x, v);
-  const bool horizontal = i > npv;
+  const background_point bg = background_at(st, x, v);
+  const bool horizontal = i > st.npv;
   const int32_t pos_off = horizontal ? 4 : 1;
   const int32_t glob_w = horizontal ? 2 : 0;  // 0-based slot of the global FWHM
   float sum = 0.0f;
   for (int32_t p = 1; p <= peaks; ++p) {
     const int32_t k = jstart + 7 * (p - 1) - 1;
-    float& eta_ref = horizontal ? etah[p - 1] : etav[p - 1];
-    const float h = horizontal ? fwhmh[p - 1] : fwhmv[p - 1];
+    float& eta_ref = horizontal ? st.etah[p - 1] : st.etav[p - 1];
+    const float h = horizontal ? st.fwhmh[p - 1] : st.fwhmv[p - 1];
     const float x0 = v[k + pos_off];
     if (eta_ref < eta_floor) eta_ref = eta_floor;
     const float eta = eta_ref;
@@ -160,18 +164,21 @@ shape_value psvoigtian(float x, float x0, float eta, float h) {
   return r;
 }
 
-float backa(float x) { return background_at(x, vs.pv).value; }
+float backa(const profile_fit_state& st, float x) { return background_at(st, x, st.vs.pv).value; }
 
-void sum_pv_peaks(int32_t i, float x, float& ycalc, fit_parameters_type& state, bool with_derivatives) {
+void sum_pv_peaks(profile_fit_state& st, int32_t i, float x, float& ycalc, fit_parameters_type& state,
+                  bool with_derivatives) {
   if (with_derivatives)
-    sum_impl<true>(i, x, ycalc, state);
+    sum_impl<true>(st, i, x, ycalc, state);
   else
-    sum_impl<false>(i, x, ycalc, state);
+    sum_impl<false>(st, i, x, ycalc, state);
 }
 
-void profile_patt(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, std::span<float> fjac,
-                  int32_t& iflag) {
-  fit_parameters_type lvs = vs;
+void profile_patt(profile_fit_state& st, int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec,
+                  std::span<float> fjac, int32_t& iflag) {
+  vh_profile_type& df = st.df;
+  fit_controls_type& c = st.c;
+  fit_parameters_type lvs = st.vs;
   const int32_t np = std::min(lvs.np, vorx::max_free_par);
   int32_t k = 0;
   for (int32_t j = 0; j < np && k < n; ++j)
@@ -182,7 +189,7 @@ void profile_patt(int32_t m, int32_t n, std::span<const float> x, std::span<floa
   if (iflag == 1) {
     float chi = 0.0f;
     for (int32_t i = 1; i <= m; ++i) {
-      sum_impl<false>(i, df.x[i - 1], df.y_calc[i - 1], lvs);
+      sum_impl<false>(st, i, df.x[i - 1], df.y_calc[i - 1], lvs);
       const float r = (df.y_obs[i - 1] - df.y_calc[i - 1]) / df.sigma[i - 1];
       fvec[i - 1] = r;
       chi += r * r;
@@ -190,16 +197,16 @@ void profile_patt(int32_t m, int32_t n, std::span<const float> x, std::span<floa
     // With as many free parameters as points this is no number, and no
     // iteration is counted.
     chi /= static_cast<float>(m - n);
-    if (chi <= chiold) {
+    if (chi <= st.chiold) {
       c.nfev += 1;
-      if (prt_screen)
+      if (st.prt_screen)
         vorx::put_line(std::nullopt,
                        " => Iteration number: " + vorx::write_i(c.nfev, 6) + "  Chi2=" + vorx::write_g(chi, 12, 4));
-      chiold = chi;
+      st.chiold = chi;
     }
   } else if (iflag == 2) {
     for (int32_t i = 1; i <= m; ++i) {
-      sum_impl<true>(i, df.x[i - 1], df.y_calc[i - 1], lvs);
+      sum_impl<true>(st, i, df.x[i - 1], df.y_calc[i - 1], lvs);
       const float s = df.sigma[i - 1];
       int32_t col = 0;
       for (int32_t j = 0; j < np && col < n; ++j)

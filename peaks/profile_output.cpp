@@ -29,8 +29,11 @@ int32_t open_for_writing(const std::string& name) {
   return u;
 }
 
-void write_parameter_file(const std::string& name, const vh_profile_type& profile, std::span<const float> x,
-                          float chi2) {
+void write_parameter_file(const profile_fit_state& st, const std::string& name, const vh_profile_type& profile,
+                          std::span<const float> x, float chi2) {
+  const fit_parameters_type& vs = st.vs;
+  const fit_controls_type& c = st.c;
+  const int32_t n_ba = st.n_ba;
   const int32_t u = open_for_writing(name);
   if (u < 0) return;
   vorx::unit_guard guard(u);
@@ -39,7 +42,7 @@ void write_parameter_file(const std::string& name, const vh_profile_type& profil
   const auto& s = vs.spv;
   const auto& r = vs.code;
   const int32_t n = profile.n_points;
-  out(std::string(vorx::trim_right(title)));
+  out(std::string(vorx::trim_right(st.title)));
   out("! Ang_init   Ang_fin  Nbac Npeak  Ncyc   Weight Corr Constr   %  Method");
   out(write_f(x[0], 10, 4) + write_f(x[n - 1], 10, 4) + write_i(n_ba, 6) + write_i(profile.n_peaks, 6) +
       write_i(c.maxfun, 6) + write_i(c.iw, 6) + write_i(c.corrmax, 6) + write_i(nint_sp(c.boxp), 6));
@@ -52,7 +55,7 @@ void write_parameter_file(const std::string& name, const vh_profile_type& profil
   out("!  Background Parameters:");
   out("!    Pixel number   Background    Sigma    Flag");
   for (int32_t b = 1; b <= n_ba; ++b)
-    out(write_f(background_x[b - 1], 14, 4) + write_f(v[3 + b], 14, 4) + write_f(s[3 + b], 14, 4) +
+    out(write_f(st.background_x[b - 1], 14, 4) + write_f(v[3 + b], 14, 4) + write_f(s[3 + b], 14, 4) +
         write_i(r[3 + b], 6));
   out("!  Reflection Parameters:");
   out("!     Intensity   v-Position      v-ShFWHM      v-ShETA     h-Position      h-ShFWHM      h-ShETA               "
@@ -72,8 +75,8 @@ void write_parameter_file(const std::string& name, const vh_profile_type& profil
   out("!  Chi2 = " + write_e(chi2, 14, 4));
 }
 
-void write_plot_file(const std::string& name, const vh_profile_type& profile, std::span<const float> x,
-                     std::span<const float> y_obs, std::span<const float> y_calc) {
+void write_plot_file(const profile_fit_state& st, const std::string& name, const vh_profile_type& profile,
+                     std::span<const float> x, std::span<const float> y_obs, std::span<const float> y_calc) {
   const int32_t u = open_for_writing(name);
   if (u < 0) return;
   vorx::unit_guard guard(u);
@@ -89,8 +92,8 @@ void write_plot_file(const std::string& name, const vh_profile_type& profile, st
   const float shift = ymin - 0.2f * (ymax - ymin);
   const float marker = ymin - 0.1f * (ymax - ymin);
 
-  out(" " + std::string(vorx::trim_right(title)));
-  out(" => Data file name: " + std::string(vorx::trim_right(filedat)));
+  out(" " + std::string(vorx::trim_right(st.title)));
+  out(" => Data file name: " + std::string(vorx::trim_right(st.filedat)));
   out(" => Scattering Variable: Distance");
   out(" => Numb.of.points: " + write_i(n, 9));
   out(" => Numb.of.peaks : " + write_i(2 * profile.n_peaks, 9));
@@ -99,32 +102,32 @@ void write_plot_file(const std::string& name, const vh_profile_type& profile, st
       "      h k l");
   auto curves = [&](int32_t i) {
     return write_f(x[i], 10, 4) + write_f(y_obs[i], 12, 2) + write_f(y_calc[i], 12, 2) +
-           write_f(y_obs[i] - y_calc[i] + shift, 12, 2) + write_f(backa(x[i]), 12, 2);
+           write_f(y_obs[i] - y_calc[i] + shift, 12, 2) + write_f(backa(st, x[i]), 12, 2);
   };
   const int32_t marked = std::min(n, 2 * peaks);
   for (int32_t i = 0; i < marked; ++i) {
     const bool vertical = i < peaks;
     const int32_t k = vertical ? i + 1 : i + 1 - peaks;
-    const int32_t j0 = n_ba + 5 + 7 * (k - 1) - 1;
-    const float position = vs.pv[vertical ? j0 + 1 : j0 + 4];
+    const int32_t j0 = st.n_ba + 5 + 7 * (k - 1) - 1;
+    const float position = st.vs.pv[vertical ? j0 + 1 : j0 + 4];
     const int d = vertical ? 2 : 4;
-    const float fw = vertical ? fwhmv[k - 1] : fwhmh[k - 1];
-    const float et = vertical ? etav[k - 1] : etah[k - 1];
-    out(curves(i) + write_f(position, 12, 4) + write_f(marker, 12, 2) + " " + write_f(vs.pv[j0], 16, 2) +
-        write_f(fw, 14, d) + write_f(et, 14, d) + "  " + std::string(vorx::trim_right(comment_hkl[k - 1])));
+    const float fw = vertical ? st.fwhmv[k - 1] : st.fwhmh[k - 1];
+    const float et = vertical ? st.etav[k - 1] : st.etah[k - 1];
+    out(curves(i) + write_f(position, 12, 4) + write_f(marker, 12, 2) + " " + write_f(st.vs.pv[j0], 16, 2) +
+        write_f(fw, 14, d) + write_f(et, 14, d) + "  " + std::string(vorx::trim_right(st.comment_hkl[k - 1])));
   }
   for (int32_t i = marked; i < n; ++i) out(curves(i));
 }
 
 }  // namespace
 
-void output_plot(const vh_profile_type& profile, std::span<const float> x, std::span<const float> y_obs,
-                 std::span<const float> y_calc, float chi2) {
+void output_plot(const profile_fit_state& st, const vh_profile_type& profile, std::span<const float> x,
+                 std::span<const float> y_obs, std::span<const float> y_calc, float chi2) {
   const auto n = static_cast<std::size_t>(std::max(profile.n_points, 0));
   if (n == 0 || x.size() < n || y_obs.size() < n || y_calc.size() < n) return;
-  const std::string code(vorx::trim_right(filecode));
-  write_parameter_file(code + ".pik", profile, x, chi2);
-  write_plot_file(code + ".xrf", profile, x, y_obs, y_calc);
+  const std::string code(vorx::trim_right(st.filecode));
+  write_parameter_file(st, code + ".pik", profile, x, chi2);
+  write_plot_file(st, code + ".xrf", profile, x, y_obs, y_calc);
 }
 
 }  // namespace tessaryne::laue_pvprof_fitting

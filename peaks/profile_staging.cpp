@@ -28,7 +28,7 @@ std::string numbered(const char* stem, int32_t k) {
 
 // Point indices (1-based) of the accepted candidates of one profile. The
 // search section leaves out two points at its start and three at its end.
-void profile_candidates(int32_t first, int32_t s, float w, int32_t which, float exclusion,
+void profile_candidates(const vh_profile_type& df, int32_t first, int32_t s, float w, int32_t which, float exclusion,
                         std::vector<int32_t>& accepted) {
   if (s < 1) return;
   const float span = df.x[first + s - 2] - df.x[first - 1];
@@ -58,16 +58,19 @@ void profile_candidates(int32_t first, int32_t s, float w, int32_t which, float 
   }
 }
 
-void count_free() {
+void count_free(profile_fit_state& st) {
   int32_t n = 0;
-  const int32_t np = std::min(vs.np, vorx::max_free_par);
-  for (int32_t j = 0; j < np; ++j) n += vs.code[j] != 0;
-  c.npvar = n;
+  const int32_t np = std::min(st.vs.np, vorx::max_free_par);
+  for (int32_t j = 0; j < np; ++j) n += st.vs.code[j] != 0;
+  st.c.npvar = n;
 }
 
 }  // namespace
 
-void initialize_params(const vh_fit_settings& settings) {
+void initialize_params(profile_fit_state& st, const vh_fit_settings& settings) {
+  const vh_profile_type& df = st.df;
+  fit_parameters_type& vs = st.vs;
+  int32_t& n_ba = st.n_ba;
   auto& v = vs.pv;
   auto& s = vs.spv;
   auto& code = vs.code;
@@ -80,25 +83,25 @@ void initialize_params(const vh_fit_settings& settings) {
   v[3] = 0.1f;
   code[0] = 1;
   code[2] = 1;
-  npv = df.n_vert;
+  st.npv = df.n_vert;
 
   // Background points: the ends of both profiles and the candidates between.
   std::vector<int32_t> points;
   points.push_back(1);
-  profile_candidates(3, df.n_vert - 5, settings.fwhm_v, 1, settings.bkg_exclusion * settings.fwhm_h, points);
+  profile_candidates(df, 3, df.n_vert - 5, settings.fwhm_v, 1, settings.bkg_exclusion * settings.fwhm_h, points);
   points.push_back(df.n_vert);
   points.push_back(df.n_vert + 1);
-  profile_candidates(df.n_vert + 3, df.n_points - df.n_vert - 5, settings.fwhm_h, 2,
+  profile_candidates(df, df.n_vert + 3, df.n_points - df.n_vert - 5, settings.fwhm_h, 2,
                      settings.bkg_exclusion * settings.fwhm_v, points);
   points.push_back(df.n_points);
   n_ba = static_cast<int32_t>(points.size());
   for (int32_t b = 1; b <= n_ba; ++b) {
     const int32_t idx = std::clamp(points[b - 1], 1, std::max(df.n_points, 1));
-    background_x[b - 1] = df.n_points > 0 ? df.x[idx - 1] : 0.0f;
-    background_y[b - 1] = df.n_points > 0 ? df.y_obs[idx - 1] : 0.0f;
-    v[3 + b] = background_y[b - 1];
+    st.background_x[b - 1] = df.n_points > 0 ? df.x[idx - 1] : 0.0f;
+    st.background_y[b - 1] = df.n_points > 0 ? df.y_obs[idx - 1] : 0.0f;
+    v[3 + b] = st.background_y[b - 1];
   }
-  jstart = n_ba + 5;
+  st.jstart = n_ba + 5;
 
   const int32_t peaks = std::min(df.n_peaks, max_profile_peaks);
   for (int32_t p = 1; p <= peaks; ++p) {
@@ -109,18 +112,18 @@ void initialize_params(const vh_fit_settings& settings) {
     // A start outside the profile is read at its nearest end.
     const int32_t iv = std::clamp(nint_sp(pv_), 1, std::max(df.n_points, 1));
     const int32_t ih = std::clamp(nint_sp(ph), 1, std::max(df.n_points, 1));
-    const float e =
-        (df.y_obs[iv - 1] + df.y_obs[ih - 1] - backa(pv_) - backa(ph)) * (settings.fwhm_v + settings.fwhm_h) / 4.0f;
+    const float e = (df.y_obs[iv - 1] + df.y_obs[ih - 1] - backa(st, pv_) - backa(st, ph)) *
+                    (settings.fwhm_v + settings.fwhm_h) / 4.0f;
     v[k] = std::max(5.0f, e);
     code[k] = 1;
   }
   vs.np = 4 + n_ba + 7 * peaks;
 
-  count_free();
-  c.maxfun = 80;
-  c.tol = 1.1920929e-07f;
-  c.corrmax = 70;
-  c.boxp = 50.0f;
+  count_free(st);
+  st.c.maxfun = 80;
+  st.c.tol = 1.1920929e-07f;
+  st.c.corrmax = 70;
+  st.c.boxp = 50.0f;
 
   for (auto& nm : vs.nampar) nm.clear();
   vs.nampar[0] = "HW-pixv";
@@ -136,7 +139,11 @@ void initialize_params(const vh_fit_settings& settings) {
   }
 }
 
-void checking(const vh_fit_settings& settings, int32_t runs, const vh_fit_quality& /*quality_in*/, bool& cont) {
+void checking(profile_fit_state& st, const vh_fit_settings& settings, int32_t runs,
+              const vh_fit_quality& /*quality_in*/, bool& cont) {
+  const vh_profile_type& df = st.df;
+  const int32_t n_ba = st.n_ba;
+  fit_parameters_type& vs = st.vs;
   auto& v = vs.pv;
   auto& s = vs.spv;
   auto& code = vs.code;
@@ -179,12 +186,12 @@ void checking(const vh_fit_settings& settings, int32_t runs, const vh_fit_qualit
   check_mixing(1);
   check_mixing(3);
 
-  const int32_t imax = vorx::imaxloc_sp(std::span<const float>(rint.data(), static_cast<std::size_t>(peaks)));
+  const int32_t imax = vorx::imaxloc_sp(std::span<const float>(st.rint.data(), static_cast<std::size_t>(peaks)));
 
   for (int32_t p = 1; p <= peaks; ++p) {
     const int32_t k = first + 7 * (p - 1);
     const float pp = df.pos(1, p), qq = df.pos(2, p);
-    const float fv = fwhmv[p - 1], fh = fwhmh[p - 1];
+    const float fv = st.fwhmv[p - 1], fh = st.fwhmh[p - 1];
     if ((fv > 6.0f * settings.fwhm_h || fv < 0.125f * settings.fwhm_h) && code[k + 2] == 1) {
       code[k + 2] = 0;
       v[k + 2] = 0.0f;
@@ -239,7 +246,7 @@ void checking(const vh_fit_settings& settings, int32_t runs, const vh_fit_qualit
       code[k + 5] = 1;
     }
   }
-  count_free();
+  count_free(st);
 }
 
 }  // namespace tessaryne::laue_pvprof_fitting

@@ -67,10 +67,13 @@ class progress_poll {
 // Console progress bar of 60 characters, rewritten in place on standard
 // output: "[" + f slashes + (60 - f) dashes + "]" + label, with
 // f = trunc((current - lo) / (hi - lo) 60), lo and hi the smaller and larger
-// of first and last (f = 0 when they are equal). Drawn only when f differs
-// from pbarp_old, the length last drawn by any caller (-1 before the first).
-inline int32_t pbarp_old = -1;
-void prog_bar(int32_t first, int32_t current, int32_t last, std::string_view label);
+// of first and last (f = 0 when they are equal). prog_bar draws only when f
+// differs from pbarp_old, the length this bar last drew (-1 before the
+// first); a loop keeps one bar for all its steps.
+struct console_progress_bar {
+  int32_t pbarp_old = -1;
+  void prog_bar(int32_t first, int32_t current, int32_t last, std::string_view label);
+};
 
 }  // namespace tessaryne
 

@@ -623,8 +623,8 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
 }
 
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
-               const excluded_regions_type& exclr, fnd_params fnd_param, peak_list_type& peak_list,
-               progress_reporter* progress) {
+               const excluded_regions_type& exclr, const excl_mask_type& mask_excl, fnd_params fnd_param,
+               peak_list_type& peak_list, progress_reporter* progress) {
   // The two point tests, asked once per pixel of the window before the
   // search, so that its inner loop reads one byte.
   std::vector<uint8_t> excluded(image.empty() ? 0 : image.size(), 0);
@@ -632,7 +632,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, image.nrow, image.ncol);
   for (int32_t x = box.x1; x <= box.x2; ++x)
     for (int32_t z = box.z1; z <= box.z2; ++z)
-      ex(z, x) = in_rect_excluded_region(z, x, exclr) || in_circ_excluded_region(z, x, exclr);
+      ex(z, x) = in_rect_excluded_region(z, x, exclr, mask_excl) || in_circ_excluded_region(z, x, exclr, mask_excl);
   return peak_find(xmin, ymin, xmax, ymax, image, mask, cexcl_u8(ex), fnd_param, peak_list, progress);
 }
 

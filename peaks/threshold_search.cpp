@@ -710,7 +710,7 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
 }
 
 void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& /*exclr*/,
-                         peak_list_type& peak_list, progress_reporter* progress) {
+                         const excl_mask_type& mask_excl, peak_list_type& peak_list, progress_reporter* progress) {
   peak_find_threshold(fnd_param, image, mask, mask_excl.view(), peak_list, progress);
 }
 

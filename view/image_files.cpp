@@ -87,7 +87,7 @@ void gen_dum_img(std::optional<cimage_i32> calc) {
   startworking("Painting image Dummy_Image.");
   paint(1);
   stopworking();
-  set_mask_excl(exclr, std::as_const(data2d).plane(1));
+  set_mask_excl(exclr, std::as_const(data2d).plane(1), mask_excl);
   if (img_opn) set_menus_state();
   paint(img_n);
 }

@@ -137,7 +137,7 @@ void put_back(shown_stack&& s) {
 }
 
 void common_end() {
-  if (data2d.allocated() && data2d.nimg() >= 1) set_mask_excl(exclr, std::as_const(data2d).plane(1));
+  if (data2d.allocated() && data2d.nimg() >= 1) set_mask_excl(exclr, std::as_const(data2d).plane(1), mask_excl);
   set_menus_state();
   detail::offsets_beside_images();
   check_peak_file();

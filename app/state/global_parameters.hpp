@@ -62,6 +62,7 @@ inline constinit auto& lauediff = detail::the_job.lauediff;
 inline constinit auto& instrm_file = detail::the_job.instrm_file;
 inline constinit auto& instrm_loaded = detail::the_job.instrm_loaded;
 inline constinit auto& exclr = detail::the_job.exclr;
+inline constinit auto& mask_excl = detail::the_job.mask_excl;
 inline constinit auto& showexcluded = detail::the_job.showexcluded;
 inline constinit auto& monochromatic = detail::the_job.monochromatic;
 inline constinit auto& mosaic_spread = detail::the_job.mosaic_spread;

@@ -23,6 +23,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/image_stack.hpp"
+#include "peaks/excluded_regions.hpp"
 #include "peaks/peak_types.hpp"
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
@@ -83,6 +84,7 @@ struct job_state {
   std::string instrm_file;
   bool instrm_loaded = false;
   excluded_regions_type exclr;
+  excl_mask_type mask_excl;  // pixels of the stack's images that exclr leaves out, built by set_mask_excl
   bool showexcluded = false;
   bool monochromatic = false;
   float mosaic_spread = 0.0052360f;   // radians (0.3 degree)

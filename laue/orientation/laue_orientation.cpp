@@ -72,6 +72,7 @@ void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const la
     const auto row = static_cast<int32_t>(std::lround(pz));
     if (c >= 1 && c <= cols && row >= 1 && row <= rows) js.vref_mask(row, c) = i;
   }
+  const excl_mask_type& mask_excl = js.mask_excl;
   if (mask_excl.exists && mask_excl.rows == rows && mask_excl.cols == cols) {
     int32_t* m = js.vref_mask.data();
     const std::size_t n = js.vref_mask.size();

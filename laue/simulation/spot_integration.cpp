@@ -103,8 +103,9 @@ void integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t e
   const cimage_i32 background = background_view(js);
   int32_t k = 0;
   std::size_t next = 0;
+  console_progress_bar bar;
   for (int32_t i = 1; i <= rows; ++i) {
-    prog_bar(1, i, rows, "integrating");
+    bar.prog_bar(1, i, rows, "integrating");
     for (; next < spots.size() && spots[next].first == i; ++next) {
       // More marked spots than visible-reflection pixels: the list holds no
       // more peaks, and none is written past it.

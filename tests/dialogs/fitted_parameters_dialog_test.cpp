@@ -13,29 +13,26 @@ class fitted : public simdialogs {
  protected:
   void SetUp() override {
     simdialogs::SetUp();
-    pv::df = pv::vh_profile_type{};
-    pv::df.n_vert = pv::df.n_hori = 21;
-    pv::df.z_first = 100;
-    pv::df.z_last = 120;
-    pv::df.x_first = 200;
-    pv::df.x_last = 220;
-    for (auto* a : {&pv::rint, &pv::srint, &pv::pos_v, &pv::spos_v, &pv::pos_h, &pv::spos_h, &pv::fwhmv,
-                    &pv::sfwhmv, &pv::fwhmh, &pv::sfwhmh, &pv::etav, &pv::setav, &pv::etah, &pv::setah})
-      a->fill(0.0f);
+    fit.df.n_vert = fit.df.n_hori = 21;
+    fit.df.z_first = 100;
+    fit.df.z_last = 120;
+    fit.df.x_first = 200;
+    fit.df.x_last = 220;
   }
+  pv::profile_fit_state fit;
 };
 
 TEST_F(fitted, FixedValuesAndPixelPositions) {
-  pv::df.n_peaks = 2;
-  pv::rint[0] = 12345.6f;  // fixed
-  pv::rint[1] = 2.0e6f;    // fixed and too wide for its field
-  pv::pos_v[0] = 11.0f;    // point 11 of rows 100..120: row 110
-  pv::pos_h[0] = 26.0f;    // point 5 of the horizontal profile: column 204
-  pv::fwhmv[0] = 3.5f;
-  pv::etav[0] = 0.5f;
+  fit.df.n_peaks = 2;
+  fit.rint[0] = 12345.6f;  // fixed
+  fit.rint[1] = 2.0e6f;    // fixed and too wide for its field
+  fit.pos_v[0] = 11.0f;    // point 11 of rows 100..120: row 110
+  fit.pos_h[0] = 26.0f;    // point 5 of the horizontal profile: column 204
+  fit.fwhmv[0] = 3.5f;
+  fit.etav[0] = 0.5f;
   const std::array<float, 2> start[] = {{111.0f, 203.0f}, {0.0f, 0.0f}};
   const int32_t peaks[] = {1, 2};
-  const std::string text = vh_fitted_parameters_text(0.001f, start, peaks);
+  const std::string text = vh_fitted_parameters_text(fit, 0.001f, start, peaks);
   const std::size_t eol = text.find('\n');
   const std::string row = text.substr(0, eol);
   EXPECT_EQ(row.substr(14, 18), std::string(9, ' ') + "12.35(99)");
@@ -49,16 +46,16 @@ TEST_F(fitted, FixedValuesAndPixelPositions) {
 }
 
 TEST_F(fitted, NoPeaksAndOnePointProfiles) {
-  pv::df.n_peaks = 0;
-  EXPECT_EQ(vh_fitted_parameters_text(0.001f, {}, {}),
+  fit.df.n_peaks = 0;
+  EXPECT_EQ(vh_fitted_parameters_text(fit, 0.001f, {}, {}),
             "\n\n       Difference between initial and refined positions (Z,X)\n \n");
   // A one-point profile has no step: the peak sits on its only pixel.
-  pv::df.n_peaks = 1;
-  pv::df.n_vert = pv::df.n_hori = 1;
-  pv::df.z_last = 100;
-  pv::pos_v[0] = 1.0f;
+  fit.df.n_peaks = 1;
+  fit.df.n_vert = fit.df.n_hori = 1;
+  fit.df.z_last = 100;
+  fit.pos_v[0] = 1.0f;
   const int32_t peaks[] = {1};
-  const std::string text = vh_fitted_parameters_text(0.001f, {}, peaks);
+  const std::string text = vh_fitted_parameters_text(fit, 0.001f, {}, peaks);
   EXPECT_NE(text.find(" 100.00(0)"), std::string::npos) << text;
 }
 

@@ -68,7 +68,7 @@ class excluded : public dialogs {
     exclr = excluded_regions_type{};
     exclr.imax = nrow;
     exclr.jmax = ncol;
-    set_mask_excl(exclr, data2d.plane(1));
+    set_mask_excl(exclr, data2d.plane(1), mask_excl);
   }
   // A drag on the main window, the pointer brought there first.
   void drag(float x0, float y0, float x1, float y1) { h.move(0, x0, y0).drag(0, x0, y0, x1, y1); }
@@ -114,7 +114,7 @@ TEST_F(excluded, OkRebuildsTheMaskAndCancelLeavesIt) {
   dlog_exclud_region();
   ASSERT_EQ(exclr.nrect, 1);
   // Cancelled: the mask still answers as before the edit.
-  EXPECT_FALSE(in_rect_excluded_region(30, 20, exclr));
+  EXPECT_FALSE(in_rect_excluded_region(30, 20, exclr, mask_excl));
 
   h.radio(143, 1395);
   drag(60, 100, 70, 110);
@@ -122,10 +122,10 @@ TEST_F(excluded, OkRebuildsTheMaskAndCancelLeavesIt) {
   h.push(143, 1337).push(143, 1);
   dlog_exclud_region();
   ASSERT_EQ(exclr.nrect, 2);  // the second drawn was undone
-  EXPECT_TRUE(in_rect_excluded_region(30, 20, exclr));
-  EXPECT_TRUE(in_rect_excluded_region(105, 65, exclr));
-  EXPECT_FALSE(in_rect_excluded_region(105, 85, exclr));
-  EXPECT_FALSE(in_rect_excluded_region(100, 50, exclr));
+  EXPECT_TRUE(in_rect_excluded_region(30, 20, exclr, mask_excl));
+  EXPECT_TRUE(in_rect_excluded_region(105, 65, exclr, mask_excl));
+  EXPECT_FALSE(in_rect_excluded_region(105, 85, exclr, mask_excl));
+  EXPECT_FALSE(in_rect_excluded_region(100, 50, exclr, mask_excl));
 }
 
 }  // namespace

@@ -84,7 +84,7 @@ class dialogs : public ::testing::Test {
     // As opening images does: the regions know the image's extent.
     exclr.imax = nrow;
     exclr.jmax = ncol;
-    set_mask_excl(exclr, data2d.plane(1));
+    set_mask_excl(exclr, data2d.plane(1), mask_excl);
     xmin = 0.0f;
     ymin = 0.0f;
     xmax = static_cast<float>(ncol);

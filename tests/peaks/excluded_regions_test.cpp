@@ -306,8 +306,9 @@ TEST(ExcludedRegionsMask, MarksExactlyThePixelsTheRegionsCover) {
       {"negative radius covers nothing", regions({}, {{30, 40, -6}})},
       {"circle far away with a huge radius", regions({}, {{100000, 100000, 141000}})},
   };
+  excl_mask_type mask_excl;
   for (const auto& c : cases) {
-    set_mask_excl(c.r, img.view());
+    set_mask_excl(c.r, img.view(), mask_excl);
     ASSERT_TRUE(mask_excl.exists);
     ASSERT_EQ(mask_excl.rows, 60);
     ASSERT_EQ(mask_excl.cols, 80);
@@ -324,7 +325,8 @@ TEST(ExcludedRegionsMask, InverseCircleBorder) {
   test_image img(2000, 4000);
   const auto r = regions({}, {{1000, 2000, 900}}, 0, 1);
   img.at(1000, 2600) = 0;
-  set_mask_excl(r, img.view());
+  excl_mask_type mask_excl;
+  set_mask_excl(r, img.view(), mask_excl);
   EXPECT_FALSE(mask_excl(1000 + 900, 2000));  // distance 900: inside
   EXPECT_TRUE(mask_excl(1000 + 901, 2000));   // distance 901
   EXPECT_FALSE(mask_excl(1000 - 540, 2000 + 720));  // 540^2 + 720^2 = 900^2
@@ -339,7 +341,7 @@ TEST(ExcludedRegionsMask, InverseCircleBorder) {
 }
 
 TEST(ExcludedRegionsPoints, WithoutAMask) {
-  mask_excl = excl_mask_type{};
+  const excl_mask_type mask_excl;
   auto r = regions({{10, 20, 30, 40}, {1, 1, 100, 100}}, {{50, 60, 5}, {50, 60, 50}}, 2, 2);
   r.imax = 200;
   r.jmax = 300;
@@ -360,8 +362,8 @@ TEST(ExcludedRegionsPoints, WithoutAMask) {
       {53, 64, false, true},  // 3^2 + 4^2 = 5^2
   };
   for (const auto& c : cases) {
-    EXPECT_EQ(in_rect_excluded_region(c.i, c.j, r), c.rect) << c.i << "," << c.j;
-    EXPECT_EQ(in_circ_excluded_region(c.i, c.j, r), c.circ) << c.i << "," << c.j;
+    EXPECT_EQ(in_rect_excluded_region(c.i, c.j, r, mask_excl), c.rect) << c.i << "," << c.j;
+    EXPECT_EQ(in_circ_excluded_region(c.i, c.j, r, mask_excl), c.circ) << c.i << "," << c.j;
   }
 }
 
@@ -371,12 +373,12 @@ TEST(ExcludedRegionsPoints, TheMaskDecidesWhenItExists) {
   auto r = regions({{10, 10, 20, 20}}, {{40, 40, 3}});
   r.imax = 100;  // beyond the image the mask was built on
   r.jmax = 60;
-  set_mask_excl(r, img.view());
-  EXPECT_TRUE(in_rect_excluded_region(7, 8, r));  // dead: only the mask knows
-  EXPECT_TRUE(in_circ_excluded_region(7, 8, r));
-  EXPECT_TRUE(in_circ_excluded_region(15, 15, r));  // the mask holds every region
-  EXPECT_TRUE(in_rect_excluded_region(40, 42, r));
-  EXPECT_FALSE(in_rect_excluded_region(30, 30, r));
-  EXPECT_TRUE(in_rect_excluded_region(80, 30, r));  // inside 1..imax but outside the mask
-  mask_excl = excl_mask_type{};
+  excl_mask_type mask_excl;
+  set_mask_excl(r, img.view(), mask_excl);
+  EXPECT_TRUE(in_rect_excluded_region(7, 8, r, mask_excl));  // dead: only the mask knows
+  EXPECT_TRUE(in_circ_excluded_region(7, 8, r, mask_excl));
+  EXPECT_TRUE(in_circ_excluded_region(15, 15, r, mask_excl));  // the mask holds every region
+  EXPECT_TRUE(in_rect_excluded_region(40, 42, r, mask_excl));
+  EXPECT_FALSE(in_rect_excluded_region(30, 30, r, mask_excl));
+  EXPECT_TRUE(in_rect_excluded_region(80, 30, r, mask_excl));  // inside 1..imax but outside the mask
 }

@@ -43,28 +43,28 @@ struct spot {
   double intensity = 2.0e5, pos_v = 21.4, pos_h = 61.7, fwhm_v = 6.0, fwhm_h = 7.0, eta = 0.1, background = 500.0;
 };
 
-void make_spot(const spot& s, bool noisy) {
-  df = vh_profile_type{};
-  df.n_vert = 41;
-  df.n_hori = 41;
-  df.n_points = 82;
-  df.n_peaks = 1;
-  df.peak_pos = {21.0f, 62.0f};
+void make_spot(profile_fit_state& fit, const spot& s, bool noisy) {
+  fit.df = vh_profile_type{};
+  fit.df.n_vert = 41;
+  fit.df.n_hori = 41;
+  fit.df.n_points = 82;
+  fit.df.n_peaks = 1;
+  fit.df.peak_pos = {21.0f, 62.0f};
   noise_source rng;
-  for (int i = 1; i <= df.n_points; ++i) {
-    const bool vertical = i <= df.n_vert;
+  for (int i = 1; i <= fit.df.n_points; ++i) {
+    const bool vertical = i <= fit.df.n_vert;
     const double y = s.background + s.intensity * (vertical ? pseudo_voigt(i - s.pos_v, s.fwhm_v, s.eta)
                                                             : pseudo_voigt(i - s.pos_h, s.fwhm_h, s.eta));
-    df.x.push_back(static_cast<float>(i));
-    df.y_obs.push_back(static_cast<float>(noisy ? y + std::sqrt(y) * rng.normal() : y));
-    df.sigma.push_back(static_cast<float>(std::sqrt(y)));
+    fit.df.x.push_back(static_cast<float>(i));
+    fit.df.y_obs.push_back(static_cast<float>(noisy ? y + std::sqrt(y) * rng.normal() : y));
+    fit.df.sigma.push_back(static_cast<float>(std::sqrt(y)));
   }
-  df.y_calc.assign(df.n_points, 0.0f);
-  prt_screen = false;
-  filecode = tess_test::scratch_dir() + "/fit_spot";
-  title = "Synthetic spot";
-  filedat = filecode + ".xys";
-  comment_hkl[0] = "  1  1  0";
+  fit.df.y_calc.assign(fit.df.n_points, 0.0f);
+  fit.prt_screen = false;
+  fit.filecode = tess_test::scratch_dir() + "/fit_spot";
+  fit.title = "Synthetic spot";
+  fit.filedat = fit.filecode + ".xys";
+  fit.comment_hkl[0] = "  1  1  0";
 }
 
 vh_fit_settings fit_settings() {
@@ -75,75 +75,78 @@ vh_fit_settings fit_settings() {
 }
 
 TEST(ProfileFit, SyntheticSpotIsRecovered) {
+  profile_fit_state fit;
   const spot s;
-  make_spot(s, true);
-  for (const char* ext : {".pik", ".xrf"}) std::filesystem::remove(filecode + ext);
+  make_spot(fit, s, true);
+  for (const char* ext : {".pik", ".xrf"}) std::filesystem::remove(fit.filecode + ext);
   vh_fit_quality q;
-  quendal_manager(fit_settings(), false, -1, q);
+  quendal_manager(fit, fit_settings(), false, -1, q);
   ASSERT_FALSE(q.failed);
   EXPECT_GE(q.lm_runs, 2);
   EXPECT_LE(q.lm_runs, 4);
   EXPECT_GT(q.iterations, 0);
   // Counting noise on 2e5 counts: the intensity to a few per cent, the
   // positions and widths to a fraction of a point.
-  EXPECT_NEAR(rint[0], s.intensity, 0.03 * s.intensity);
-  EXPECT_NEAR(pos_v[0], s.pos_v, 0.1);
-  EXPECT_NEAR(pos_h[0], s.pos_h, 0.1);
-  EXPECT_NEAR(fwhmv[0], s.fwhm_v, 0.3);
-  EXPECT_NEAR(fwhmh[0], s.fwhm_h, 0.3);
-  EXPECT_GT(srint[0], 0.0f);
-  EXPECT_GT(spos_v[0], 0.0f) << "the position was refined";
+  EXPECT_NEAR(fit.rint[0], s.intensity, 0.03 * s.intensity);
+  EXPECT_NEAR(fit.pos_v[0], s.pos_v, 0.1);
+  EXPECT_NEAR(fit.pos_h[0], s.pos_h, 0.1);
+  EXPECT_NEAR(fit.fwhmv[0], s.fwhm_v, 0.3);
+  EXPECT_NEAR(fit.fwhmh[0], s.fwhm_h, 0.3);
+  EXPECT_GT(fit.srint[0], 0.0f);
+  EXPECT_GT(fit.spos_v[0], 0.0f) << "the position was refined";
   // Reduced chi2 of counting noise.
   EXPECT_NEAR(q.chi2, 1.0, 0.5);
   // The calculated profile is the model at the final values.
   double worst = 0.0;
-  for (int i = 0; i < df.n_points; ++i)
-    worst = std::max(worst, static_cast<double>(std::fabs(df.y_calc[i] - df.y_obs[i]) / df.sigma[i]));
+  for (int i = 0; i < fit.df.n_points; ++i)
+    worst = std::max(worst, static_cast<double>(std::fabs(fit.df.y_calc[i] - fit.df.y_obs[i]) / fit.df.sigma[i]));
   EXPECT_LT(worst, 4.5);
   // Without full output no files are written.
-  EXPECT_FALSE(std::filesystem::exists(filecode + ".pik"));
-  EXPECT_FALSE(std::filesystem::exists(filecode + ".xrf"));
+  EXPECT_FALSE(std::filesystem::exists(fit.filecode + ".pik"));
+  EXPECT_FALSE(std::filesystem::exists(fit.filecode + ".xrf"));
 }
 
 TEST(ProfileFit, TwoOverlappingSpotsAreSeparated) {
+  profile_fit_state fit;
   // Two peaks 12 points apart in both profiles, the second one weaker and
   // wider; only the weaker one may have widths of its own.
-  df = vh_profile_type{};
-  df.n_vert = 51;
-  df.n_hori = 51;
-  df.n_points = 102;
-  df.n_peaks = 2;
-  df.peak_pos = {19.5f, 51.0f + 20.5f, 32.0f, 51.0f + 33.0f};
+  fit.df = vh_profile_type{};
+  fit.df.n_vert = 51;
+  fit.df.n_hori = 51;
+  fit.df.n_points = 102;
+  fit.df.n_peaks = 2;
+  fit.df.peak_pos = {19.5f, 51.0f + 20.5f, 32.0f, 51.0f + 33.0f};
   noise_source rng;
-  for (int i = 1; i <= df.n_points; ++i) {
-    const bool v = i <= df.n_vert;
+  for (int i = 1; i <= fit.df.n_points; ++i) {
+    const bool v = i <= fit.df.n_vert;
     const double y = 300.0 + 3.0e5 * pseudo_voigt(i - (v ? 20.0 : 71.0), 6.0, 0.1) +
                      1.0e5 * pseudo_voigt(i - (v ? 32.5 : 84.0), 8.0, 0.1);
-    df.x.push_back(static_cast<float>(i));
-    df.y_obs.push_back(static_cast<float>(y + std::sqrt(y) * rng.normal()));
-    df.sigma.push_back(static_cast<float>(std::sqrt(y)));
+    fit.df.x.push_back(static_cast<float>(i));
+    fit.df.y_obs.push_back(static_cast<float>(y + std::sqrt(y) * rng.normal()));
+    fit.df.sigma.push_back(static_cast<float>(std::sqrt(y)));
   }
-  df.y_calc.assign(df.n_points, 0.0f);
-  prt_screen = false;
+  fit.df.y_calc.assign(fit.df.n_points, 0.0f);
+  fit.prt_screen = false;
   vh_fit_quality q;
-  quendal_manager(fit_settings(), false, -1, q);
+  quendal_manager(fit, fit_settings(), false, -1, q);
   ASSERT_FALSE(q.failed);
-  EXPECT_EQ(q.iterations, c.nfev);
-  EXPECT_NEAR(rint[0], 3.0e5, 0.03 * 3.0e5);
-  EXPECT_NEAR(rint[1], 1.0e5, 0.05 * 1.0e5);
-  EXPECT_NEAR(pos_v[0], 20.0, 0.15);
-  EXPECT_NEAR(pos_h[1], 84.0, 0.3);
-  EXPECT_NEAR(fwhmv[0], 6.0, 0.3);
-  EXPECT_NEAR(fwhmv[1], 8.0, 0.8);
-  const int k2 = n_ba + 4 + 7;
-  EXPECT_EQ(vs.code[k2 + 2], 1) << "the weaker peak's widths were freed";
-  EXPECT_EQ(vs.code[n_ba + 4 + 2], 0) << "the strongest keeps the global widths";
+  EXPECT_EQ(q.iterations, fit.c.nfev);
+  EXPECT_NEAR(fit.rint[0], 3.0e5, 0.03 * 3.0e5);
+  EXPECT_NEAR(fit.rint[1], 1.0e5, 0.05 * 1.0e5);
+  EXPECT_NEAR(fit.pos_v[0], 20.0, 0.15);
+  EXPECT_NEAR(fit.pos_h[1], 84.0, 0.3);
+  EXPECT_NEAR(fit.fwhmv[0], 6.0, 0.3);
+  EXPECT_NEAR(fit.fwhmv[1], 8.0, 0.8);
+  const int k2 = fit.n_ba + 4 + 7;
+  EXPECT_EQ(fit.vs.code[k2 + 2], 1) << "the weaker peak's widths were freed";
+  EXPECT_EQ(fit.vs.code[fit.n_ba + 4 + 2], 0) << "the strongest keeps the global widths";
   EXPECT_NEAR(q.chi2, 1.0, 0.5);
 }
 
 TEST(ProfileFit, FullOutputWritesListingParameterAndPlotFiles) {
-  make_spot(spot{}, true);
-  const std::string listing = filecode + ".out";
+  profile_fit_state fit;
+  make_spot(fit, spot{}, true);
+  const std::string listing = fit.filecode + ".out";
   vorx::unit_options opt;
   opt.action = vorx::unit_action::write;
   opt.status = vorx::unit_status::replace;
@@ -151,7 +154,7 @@ TEST(ProfileFit, FullOutputWritesListingParameterAndPlotFiles) {
   const int32_t lun = vorx::open_free_unit(listing, opt, iostat);
   ASSERT_GE(lun, 0);
   vh_fit_quality q;
-  quendal_manager(fit_settings(), true, lun, q);
+  quendal_manager(fit, fit_settings(), true, lun, q);
   vorx::close_unit(lun);
   ASSERT_FALSE(q.failed);
   std::ifstream in(listing);
@@ -166,35 +169,37 @@ TEST(ProfileFit, FullOutputWritesListingParameterAndPlotFiles) {
   bool report = false;
   for (const auto& l : lines) report |= l == "      FINAL LIST OF REFINED PARAMETERS AND STANDARD DEVIATIONS";
   EXPECT_TRUE(report);
-  EXPECT_TRUE(std::filesystem::exists(filecode + ".pik"));
-  std::ifstream xrf(filecode + ".xrf");
+  EXPECT_TRUE(std::filesystem::exists(fit.filecode + ".pik"));
+  std::ifstream xrf(fit.filecode + ".xrf");
   std::string first;
   std::getline(xrf, first);
   EXPECT_EQ(first, " Synthetic spot");
 }
 
 TEST(ProfileFit, ProfilesThatCannotBeWeighedFailAndKeepTheStart) {
-  make_spot(spot{}, false);
-  df.sigma[10] = 0.0f;
+  profile_fit_state fit;
+  make_spot(fit, spot{}, false);
+  fit.df.sigma[10] = 0.0f;
   vh_fit_quality q;
-  quendal_manager(fit_settings(), false, -1, q);
+  quendal_manager(fit, fit_settings(), false, -1, q);
   EXPECT_TRUE(q.failed);
   EXPECT_EQ(q.lm_runs, 1);
   // Back at the starting values, without standard deviations.
-  EXPECT_EQ(pos_v[0], 21.0f);
-  EXPECT_EQ(fwhmv[0], 6.5f);
-  EXPECT_EQ(srint[0], 0.0f);
+  EXPECT_EQ(fit.pos_v[0], 21.0f);
+  EXPECT_EQ(fit.fwhmv[0], 6.5f);
+  EXPECT_EQ(fit.srint[0], 0.0f);
 
   // More peaks than the record has room for: refused before any run.
-  make_spot(spot{}, false);
-  df.n_peaks = max_profile_peaks + 1;
-  df.peak_pos.assign(2 * df.n_peaks, 20.0f);
-  quendal_manager(fit_settings(), false, -1, q);
+  make_spot(fit, spot{}, false);
+  fit.df.n_peaks = max_profile_peaks + 1;
+  fit.df.peak_pos.assign(2 * fit.df.n_peaks, 20.0f);
+  quendal_manager(fit, fit_settings(), false, -1, q);
   EXPECT_TRUE(q.failed);
   EXPECT_EQ(q.lm_runs, 0);
 }
 
 TEST(ProfileFit, ProfileFileIsReadBack) {
+  profile_fit_state fit;
   const std::string name = tess_test::scratch_dir() + "/read_back.xys";
   {
     std::ofstream out(name);
@@ -210,8 +215,8 @@ TEST(ProfileFit, ProfileFileIsReadBack) {
     for (int i = 1; i <= 42; ++i) out << i << ".0 " << 10.0 * i << " " << 3.5 << "\n";
   }
   vh_profile_type r;
-  input_data(name, r);
-  EXPECT_EQ(title, "Vertical and horizontal profile for image: a.hbin around reflection:   1  2  3");
+  input_data(fit, name, r);
+  EXPECT_EQ(fit.title, "Vertical and horizontal profile for image: a.hbin around reflection:   1  2  3");
   EXPECT_EQ(r.centre_z, 120);
   EXPECT_EQ(r.centre_x, 340);
   EXPECT_EQ(r.z_first, 110);

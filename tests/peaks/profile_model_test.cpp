@@ -16,29 +16,30 @@ namespace {
 // A model state of n_vert + n_hori points with the given background points
 // and peaks (intensity, vertical and horizontal position, FWHM shifts 0).
 struct model_fixture {
+  profile_fit_state fit;
   model_fixture(int nv, int nh, std::vector<float> bx, std::vector<float> by, int peaks) {
-    df = vh_profile_type{};
-    df.n_vert = nv;
-    df.n_hori = nh;
-    df.n_points = nv + nh;
-    for (int i = 1; i <= df.n_points; ++i) df.x.push_back(static_cast<float>(i));
-    df.y_obs.assign(df.n_points, 0.0f);
-    df.y_calc.assign(df.n_points, 0.0f);
-    df.sigma.assign(df.n_points, 1.0f);
-    df.n_peaks = peaks;
-    df.peak_pos.assign(2 * peaks, 0.0f);
-    npv = nv;
-    n_ba = static_cast<int>(bx.size());
-    for (int b = 0; b < n_ba; ++b) background_x[b] = bx[b];
-    vs = fit_parameters_type{};
-    vs.np = 4 + n_ba + 7 * peaks;
-    for (int b = 0; b < n_ba; ++b) vs.pv[4 + b] = by[b];
-    vs.pv[0] = 5.0f;
-    vs.pv[1] = 0.3f;
-    vs.pv[2] = 7.0f;
-    vs.pv[3] = 0.6f;
+    fit.df = vh_profile_type{};
+    fit.df.n_vert = nv;
+    fit.df.n_hori = nh;
+    fit.df.n_points = nv + nh;
+    for (int i = 1; i <= fit.df.n_points; ++i) fit.df.x.push_back(static_cast<float>(i));
+    fit.df.y_obs.assign(fit.df.n_points, 0.0f);
+    fit.df.y_calc.assign(fit.df.n_points, 0.0f);
+    fit.df.sigma.assign(fit.df.n_points, 1.0f);
+    fit.df.n_peaks = peaks;
+    fit.df.peak_pos.assign(2 * peaks, 0.0f);
+    fit.npv = nv;
+    fit.n_ba = static_cast<int>(bx.size());
+    for (int b = 0; b < fit.n_ba; ++b) fit.background_x[b] = bx[b];
+    fit.vs = fit_parameters_type{};
+    fit.vs.np = 4 + fit.n_ba + 7 * peaks;
+    for (int b = 0; b < fit.n_ba; ++b) fit.vs.pv[4 + b] = by[b];
+    fit.vs.pv[0] = 5.0f;
+    fit.vs.pv[1] = 0.3f;
+    fit.vs.pv[2] = 7.0f;
+    fit.vs.pv[3] = 0.6f;
   }
-  static int slot(int p, int q) { return n_ba + 4 + 7 * (p - 1) + q; }  // 0-based slot q of peak p
+  int slot(int p, int q) const { return fit.n_ba + 4 + 7 * (p - 1) + q; }  // 0-based slot q of peak p
 };
 
 double integrate(auto f, double a, double b, int n) {
@@ -110,16 +111,17 @@ TEST(ProfileShapes, GaussianCutAtSevenWidths) {
 
 // The model at point i: point 1 of the pass first, which derives the peaks'
 // widths and mixings from the state.
-float model_at(int i, fit_parameters_type& st, bool derivatives) {
+float model_at(profile_fit_state& fit, int i, fit_parameters_type& st, bool derivatives) {
   float y = 0.0f;
-  sum_pv_peaks(1, 1.0f, y, st);
-  sum_pv_peaks(i, static_cast<float>(i), y, st, derivatives);
+  sum_pv_peaks(fit, 1, 1.0f, y, st);
+  sum_pv_peaks(fit, i, static_cast<float>(i), y, st, derivatives);
   return y;
 }
 
 TEST(ProfileModel, BackgroundIntervalsAndTheirDerivatives) {
   // Background points 1, 5, 10 with heights 10, 20, 40 on a 10 + 10 profile.
   model_fixture fx(10, 10, {1.0f, 5.0f, 10.0f}, {10.0f, 20.0f, 40.0f}, 0);
+  profile_fit_state& fit = fx.fit;
   struct row {
     float x, want;
     int slot_a;
@@ -135,10 +137,10 @@ TEST(ProfileModel, BackgroundIntervalsAndTheirDerivatives) {
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
-    EXPECT_NEAR(backa(r.x), r.want, 1e-4);
+    EXPECT_NEAR(backa(fit, r.x), r.want, 1e-4);
     float y = 0.0f;
-    fit_parameters_type st = vs;
-    sum_pv_peaks(1, r.x, y, st, true);
+    fit_parameters_type st = fit.vs;
+    sum_pv_peaks(fit, 1, r.x, y, st, true);
     EXPECT_NEAR(y, r.want, 1e-4);
     EXPECT_NEAR(st.dpv[r.slot_a], r.da, 1e-6);
     EXPECT_NEAR(st.dpv[r.slot_a + 1], r.db, 1e-6);
@@ -147,21 +149,22 @@ TEST(ProfileModel, BackgroundIntervalsAndTheirDerivatives) {
 
 TEST(ProfileModel, DerivativesOfEverySlotMatchDifferences) {
   model_fixture fx(20, 20, {1.0f, 20.0f, 21.0f, 40.0f}, {3.0f, 4.0f, 5.0f, 6.0f}, 2);
+  profile_fit_state& fit = fx.fit;
   const float init[2][7] = {{800.0f, 9.0f, 0.7f, 0.05f, 30.0f, -0.4f, 0.1f},
                             {300.0f, 13.0f, -0.3f, 0.1f, 27.0f, 0.5f, -0.05f}};
   for (int p = 1; p <= 2; ++p)
-    for (int q = 0; q < 7; ++q) vs.pv[model_fixture::slot(p, q)] = init[p - 1][q];
+    for (int q = 0; q < 7; ++q) fit.vs.pv[fx.slot(p, q)] = init[p - 1][q];
   for (int i : {8, 11, 26, 33}) {
     SCOPED_TRACE(i);
-    fit_parameters_type st = vs;
-    model_at(i, st, true);
-    const bool horizontal = i > npv;
-    for (int j = 0; j < vs.np; ++j) {
-      fit_parameters_type up = vs, dn = vs;
-      const float e = 2e-3f * std::max(1.0f, std::fabs(vs.pv[j]));
+    fit_parameters_type st = fit.vs;
+    model_at(fit, i, st, true);
+    const bool horizontal = i > fit.npv;
+    for (int j = 0; j < fit.vs.np; ++j) {
+      fit_parameters_type up = fit.vs, dn = fit.vs;
+      const float e = 2e-3f * std::max(1.0f, std::fabs(fit.vs.pv[j]));
       up.pv[j] += e;
       dn.pv[j] -= e;
-      const float yu = model_at(i, up, false), yd = model_at(i, dn, false);
+      const float yu = model_at(fit, i, up, false), yd = model_at(fit, i, dn, false);
       const double num = (static_cast<double>(yu) - yd) / (up.pv[j] - dn.pv[j]);
       EXPECT_NEAR(st.dpv[j], num, 2e-3 * (std::fabs(num) + 1.0)) << "slot " << j + 1;
       // The other profile's global slots stay 0.
@@ -175,76 +178,78 @@ TEST(ProfileModel, DerivativesOfEverySlotMatchDifferences) {
 
 TEST(ProfileModel, PeakCutAndMixingFloor) {
   model_fixture fx(50, 50, {1.0f, 100.0f}, {0.0f, 0.0f}, 1);
-  const int k = model_fixture::slot(1, 0);
-  vs.pv[k] = 100.0f;
-  vs.pv[k + 1] = 10.0f;
-  vs.pv[k + 3] = -0.5f;  // vertical mixing 0.3 - 0.5 below 0
-  vs.pv[k + 4] = 60.0f;
-  vs.pv[k + 6] = 0.9f;  // horizontal mixing 1.5, above 1, kept
-  fit_parameters_type st = vs;
+  profile_fit_state& fit = fx.fit;
+  const int k = fx.slot(1, 0);
+  fit.vs.pv[k] = 100.0f;
+  fit.vs.pv[k + 1] = 10.0f;
+  fit.vs.pv[k + 3] = -0.5f;  // vertical mixing 0.3 - 0.5 below 0
+  fit.vs.pv[k + 4] = 60.0f;
+  fit.vs.pv[k + 6] = 0.9f;  // horizontal mixing 1.5, above 1, kept
+  fit_parameters_type st = fit.vs;
   float y = 0.0f;
   // |2 d / H| = 2 * 200 / 5 = 80 exactly: no contribution (H = 5).
-  sum_pv_peaks(1, 210.0f, y, st, true);
+  sum_pv_peaks(fit, 1, 210.0f, y, st, true);
   EXPECT_EQ(y, 0.0f);
   EXPECT_EQ(st.dpv[k], 0.0f);
-  EXPECT_FLOAT_EQ(etav[0], 1.0e-6f);
-  EXPECT_FLOAT_EQ(etah[0], 1.5f);
+  EXPECT_FLOAT_EQ(fit.etav[0], 1.0e-6f);
+  EXPECT_FLOAT_EQ(fit.etah[0], 1.5f);
   // Just inside the cut the Lorentzian tail contributes.
-  sum_pv_peaks(1, 209.9f, y, st, true);
+  sum_pv_peaks(fit, 1, 209.9f, y, st, true);
   EXPECT_GT(y, 0.0f);
   EXPECT_GT(st.dpv[k], 0.0f);
 }
 
 TEST(ProfileModel, ResidualPassesCountOnlyImprovementsAndJacobianIsScaled) {
   model_fixture fx(6, 6, {1.0f, 12.0f}, {1.0f, 1.0f}, 1);
-  const int k = model_fixture::slot(1, 0);
-  vs.pv[k] = 50.0f;
-  vs.pv[k + 1] = 3.0f;
-  vs.pv[k + 4] = 9.0f;
+  profile_fit_state& fit = fx.fit;
+  const int k = fx.slot(1, 0);
+  fit.vs.pv[k] = 50.0f;
+  fit.vs.pv[k + 1] = 3.0f;
+  fit.vs.pv[k + 4] = 9.0f;
   for (int i = 0; i < 12; ++i) {
-    df.y_obs[i] = 3.0f + i;
-    df.sigma[i] = 2.0f;
+    fit.df.y_obs[i] = 3.0f + i;
+    fit.df.sigma[i] = 2.0f;
   }
-  vs.code[0] = 1;
-  vs.code[k] = 1;
-  c = fit_controls_type{};
-  chiold = 1.0e30f;
-  prt_screen = false;
+  fit.vs.code[0] = 1;
+  fit.vs.code[k] = 1;
+  fit.c = fit_controls_type{};
+  fit.chiold = 1.0e30f;
+  fit.prt_screen = false;
   std::vector<float> fvec(12), fjac(24);
   auto pass = [&](float intensity) {
     const float x[2] = {5.0f, intensity};
     int32_t iflag = 1;
-    profile_patt(12, 2, x, fvec, fjac, iflag);
+    profile_patt(fit, 12, 2, x, fvec, fjac, iflag);
   };
   pass(50.0f);  // the first pass always counts
   pass(60.0f);  // closer to the data
   pass(10.0f);  // worse: not counted
   pass(60.0f);  // equal to the best: counted
-  EXPECT_EQ(c.nfev, 3);
+  EXPECT_EQ(fit.c.nfev, 3);
   {
     const float x[2] = {5.0f, 60.0f};
     int32_t iflag = 2;
-    profile_patt(12, 2, x, fvec, fjac, iflag);
-    EXPECT_EQ(c.njev, 1);
-    fit_parameters_type st = vs;
+    profile_patt(fit, 12, 2, x, fvec, fjac, iflag);
+    EXPECT_EQ(fit.c.njev, 1);
+    fit_parameters_type st = fit.vs;
     st.pv[0] = 5.0f;
     st.pv[k] = 60.0f;
     float y = 0.0f;
     for (int i = 1; i <= 12; ++i) {
-      sum_pv_peaks(i, static_cast<float>(i), y, st, true);
+      sum_pv_peaks(fit, i, static_cast<float>(i), y, st, true);
       EXPECT_FLOAT_EQ(fjac[i - 1], -st.dpv[0] / 2.0f) << i;
       EXPECT_FLOAT_EQ(fjac[i - 1 + 12], -st.dpv[k] / 2.0f) << i;
-      EXPECT_FLOAT_EQ(df.y_calc[i - 1], y) << i;
+      EXPECT_FLOAT_EQ(fit.df.y_calc[i - 1], y) << i;
     }
   }
   // As many free parameters as points: the reduced chi2 is no number and
   // no iteration is counted.
-  chiold = 1.0e30f;
-  c.nfev = 0;
+  fit.chiold = 1.0e30f;
+  fit.c.nfev = 0;
   std::vector<float> x12(12, 1.0f);
   int32_t iflag = 1;
-  profile_patt(12, 12, x12, fvec, fjac, iflag);
-  EXPECT_EQ(c.nfev, 0);
+  profile_patt(fit, 12, 12, x12, fvec, fjac, iflag);
+  EXPECT_EQ(fit.c.nfev, 0);
 }
 
 }  // namespace

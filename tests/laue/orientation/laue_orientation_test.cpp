@@ -76,18 +76,18 @@ TEST(Orientation, ReflectionMapOfTheImage) {
     list.reflection(i + 1).x = spots[i][0];
     list.reflection(i + 1).z = spots[i][1];
   }
-  mask_excl.exists = true;
-  mask_excl.rows = 20;
-  mask_excl.cols = 30;
-  mask_excl.v.assign(600, 0);
-  mask_excl.v[static_cast<std::size_t>((8 - 1) + 20 * (12 - 1))] = 1;  // the pixel of spot 4
+  js.mask_excl.exists = true;
+  js.mask_excl.rows = 20;
+  js.mask_excl.cols = 30;
+  js.mask_excl.v.assign(600, 0);
+  js.mask_excl.v[static_cast<std::size_t>((8 - 1) + 20 * (12 - 1))] = 1;  // the pixel of spot 4
   set_mask_hkl(js, ld, list);
   EXPECT_EQ(js.vref_mask(4, 5), 2) << "the later reflection on one pixel wins";
   EXPECT_EQ(js.vref_mask(8, 12), -1) << "excluded";
   int32_t marked = 0;
   for (int32_t v : js.vref_mask.all()) marked += v != 0;
   EXPECT_EQ(marked, 2) << "the spot off the image marks nothing";
-  mask_excl = excl_mask_type{};
+  js.mask_excl = excl_mask_type{};
 }
 
 }  // namespace

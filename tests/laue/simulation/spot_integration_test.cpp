@@ -82,7 +82,7 @@ struct integration_image {
     js.vref_list.allocate(1);
     js.file_im.allocate(1, std::string("run12.tif"));
     js.hkl_mask.allocate(js.nrow, js.ncol);
-    mask_excl = excl_mask_type{};
+    js.mask_excl = excl_mask_type{};
     laue_ref_list_type& v = js.vref_list(1);
     allocate_laue_ref_list(v, 2);
     const float spots[2][2] = {{20.0f, 10.0f}, {40.0f, 30.0f}};  // (x, z) mm = (column, row)
@@ -100,7 +100,7 @@ struct integration_image {
     js.data2d(30, 40, 1) -= 50;
   }
   ~integration_image() {
-    mask_excl = excl_mask_type{};
+    js.mask_excl = excl_mask_type{};
     js.hkl_mask.release();
   }
 };
@@ -141,11 +141,11 @@ TEST(SpotIntegration, IntensitiesReachTheVisibleReflections) {
 TEST(SpotIntegration, ExcludedPixelsLengthenThePeakList) {
   const sim_test::in_scratch_dir dir("integration_excl");
   const integration_image img;
-  mask_excl.exists = true;
-  mask_excl.rows = js.nrow;
-  mask_excl.cols = js.ncol;
-  mask_excl.v.assign(static_cast<std::size_t>(js.nrow * js.ncol), 0);
-  mask_excl.v[0] = mask_excl.v[1] = mask_excl.v[2] = 1;
+  js.mask_excl.exists = true;
+  js.mask_excl.rows = js.nrow;
+  js.mask_excl.cols = js.ncol;
+  js.mask_excl.v.assign(static_cast<std::size_t>(js.nrow * js.ncol), 0);
+  js.mask_excl.v[0] = js.mask_excl.v[1] = js.mask_excl.v[2] = 1;
   testing::internal::CaptureStdout();
   integrate_circular_boundary(js, 3, 2);
   testing::internal::GetCapturedStdout();
