@@ -9,7 +9,6 @@
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "dialogs/fitted_parameters_dialog.hpp"
-#include "images/series/hbin_series.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
