@@ -8,6 +8,7 @@
 
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/state/orientation_search_state.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/laue_pattern.hpp"
@@ -107,7 +108,7 @@ void save_indexed_peaks_all_images_command() {
 void orient_from_current_spots(std::string& mess, progress_reporter* progress) {
   orient_solution_list found;
   get_orient_from_xz_spots(cell, spg, lauediff, orefl, cnd, found, mess, {.progress = progress});
-  if (mess != orient_search_stopped) s = std::move(found);
+  if (mess != orient_search_stopped) orientation_search().s = std::move(found);
 }
 
 bool f_a_orient_current(std::array<int32_t, 10>& orn, vorx::vec3f& angles, progress_reporter* progress) {

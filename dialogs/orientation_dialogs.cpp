@@ -11,6 +11,7 @@
 #include "app/progress_window.hpp"
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/state/orientation_search_state.hpp"
 #include "dialogs/indexing_commands.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
@@ -217,6 +218,7 @@ void orient_angles_compare_dialog() {
     search_window window("Orientation by angles");
     orient_from_current_spots(MESS, window.get());
   }
+  const orient_solution_list& s = orientation_search().s;
   // A stopped search left the solutions of the last one: none of them applies.
   if (MESS == orient_search_stopped || s.nsol == 0) {
     say(" => Problem: " + std::string(vorx::trim_right(MESS)));

@@ -10,7 +10,6 @@
 #include "app/state/global_parameters.hpp"
 #include "app/state/profile_fit_instance.hpp"
 #include "dialogs/fitted_parameters_dialog.hpp"
-#include "images/series/hbin_series.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"

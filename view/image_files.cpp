@@ -8,7 +8,6 @@
 
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
-#include "images/series/hbin_series.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"

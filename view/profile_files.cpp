@@ -4,7 +4,6 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
-#include "images/series/hbin_series.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
 #include "view/image_window.hpp"

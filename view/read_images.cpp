@@ -12,7 +12,6 @@
 
 #include "app/state/global_parameters.hpp"
 #include "images/comment_header.hpp"
-#include "images/series/hbin_series.hpp"
 #include "images/series/hbinary_images.hpp"
 #include "images/read_laue_image.hpp"
 #include "images/tiff_image.hpp"

@@ -11,7 +11,6 @@
 
 #include "app/state/global_parameters.hpp"
 #include "app/resources/dialog_fields.hpp"
-#include "images/series/hbin_series.hpp"
 #include "images/hbin_file.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"

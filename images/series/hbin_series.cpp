@@ -105,8 +105,8 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
   }
 
   const int32_t nfiles = static_cast<int32_t>(list.names.size());
-  n_hd = nfiles;
-  hd.allocate(n_hd);
+  js.n_hd = nfiles;
+  js.hd.allocate(js.n_hd);
 
   // Headers first, each file checked and closed again: a file is re-opened
   // for its frames, so that a series never holds more units than one.
@@ -117,25 +117,25 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
     bool header_ok = false;
     std::string mess;
     int32_t unit = -1;
-    read_header_2d_image(dir + name, series_max_header, hd(i), header_ok, mess, unit);
+    read_header_2d_image(dir + name, series_max_header, js.hd(i), header_ok, mess, unit);
     vorx::unit_guard file(unit > 0 ? unit : -1);
     if (!header_ok) {
       console_line(std::string(vorx::trim_right(mess)));
       ok = false;
       return;
     }
-    if (hd(i).nrow != js.lauediff.np_v || hd(i).ncol != js.lauediff.np_h) {
+    if (js.hd(i).nrow != js.lauediff.np_v || js.hd(i).ncol != js.lauediff.np_h) {
       console_line("=> Error: incompatible size of images with that expected from the instrument");
-      console_line("=> Image size (according to header), Rows & Columns: " + vorx::write_i(hd(i).nrow, 8) +
-                   vorx::write_i(hd(i).ncol, 8));
+      console_line("=> Image size (according to header), Rows & Columns: " + vorx::write_i(js.hd(i).nrow, 8) +
+                   vorx::write_i(js.hd(i).ncol, 8));
       ok = false;
       return;
     }
-    total += std::max(hd(i).n_frames, 0);
+    total += std::max(js.hd(i).n_frames, 0);
   }
 
-  js.nrow = hd(1).nrow;
-  js.ncol = hd(1).ncol;
+  js.nrow = js.hd(1).nrow;
+  js.ncol = js.hd(1).ncol;
   console_line("=> Number of images: " + vorx::write_i(total, 4));
   js.n_img = total;
   if (!reallocate_arrays(js)) {
@@ -143,8 +143,8 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
     return;
   }
 
-  const std::array<int32_t, 4> motor{motor_index(hd(1), "Omega"), motor_index(hd(1), "Phi"),
-                                     motor_index(hd(1), "Chi"), motor_index(hd(1), "Gamma")};
+  const std::array<int32_t, 4> motor{motor_index(js.hd(1), "Omega"), motor_index(js.hd(1), "Phi"),
+                                     motor_index(js.hd(1), "Chi"), motor_index(js.hd(1), "Gamma")};
   per_image_array<float>* const angle[4] = {&js.img_spdl, &js.img_phi_ang, &js.img_chi_ang, &js.img_gam_ang};
 
   int32_t j = 0;
@@ -157,7 +157,7 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
     int32_t unit = -1;
     read_header_2d_image(dir + name, series_max_header, again, header_ok, mess, unit);
     vorx::unit_guard file(unit > 0 ? unit : -1);
-    header_type& h = hd(i);
+    header_type& h = js.hd(i);
     const std::string shown = name.find(".hbin") == std::string::npos ? name + ".hbin" : name;
     for (int32_t f = 1; f <= h.n_frames; ++f) {
       ++j;

@@ -3,7 +3,7 @@
 // into a directory and names, every header read and checked against the
 // instrument, the stack made anew for the total of frames, every frame read
 // in list order, the angles taken from the headers' motors and the
-// instrument's flips applied.
+// instrument's flips applied. The headers stay in hd and n_hd of the job.
 #ifndef TESSARYNE_IMAGES_SERIES_HBIN_SERIES_HPP
 #define TESSARYNE_IMAGES_SERIES_HBIN_SERIES_HPP
 
@@ -15,13 +15,6 @@
 #include "laue/job/job_state.hpp"
 
 namespace tessaryne {
-
-// Module state: the headers of the files of the last series, hd(i) for
-// file i from 1 (also the header of image i when every file holds one
-// frame), and their number. The image window fills them too when it loads
-// images of other formats.
-inline per_image_array<header_type> hd;
-inline int32_t n_hd = 0;
 
 // Loads the series named by file_list: either one path, or a directory
 // followed, for each file, by a NUL and the file's name. dir_found false:

@@ -1,7 +1,7 @@
 // laue/job/job_state.hpp: the state of one job, held as one plain record:
 // the image stack with its per-image arrays, the instrument, the crystal,
-// the current orientation, the reflections and peaks, and the file names
-// and flags that tell what is loaded. The science that reads a series,
+// the current orientation, the reflections and peaks, the simulated pattern,
+// and the file names and flags that tell what is loaded. The science that reads a series,
 // simulates, indexes and refines takes the parts it uses by reference; the
 // application holds one instance of it.
 //
@@ -20,14 +20,18 @@
 
 #include "images/header_type.hpp"
 #include "laue/geometry/excluded_regions_type.hpp"
+#include "laue/geometry/laue_image.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/image_stack.hpp"
+#include "laue/job/intensity_corrections.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_types.hpp"
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/formats/file_list.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
@@ -68,6 +72,11 @@ struct job_state {
   pixel_array<int32_t> hkl_mask;    // (nrow, ncol) reflection number per pixel, 0 none
   pixel_array<int32_t> calc_image;  // (nrow, ncol) calculated Laue image
   header_type calcimage_header;     // header written with the calculated image
+  // The headers of the files of the last series (module hbinary_images):
+  // hd(i) for file i, also the header of image i when every file holds one
+  // frame; the image window fills them too for images of other formats.
+  per_image_array<header_type> hd;
+  int32_t n_hd = 0;
   std::string image_file;           // image list of the job, 90000 characters
   std::string image_directory;
   bool dummy_image = false;  // the stack holds a generated image
@@ -152,6 +161,25 @@ struct job_state {
   // radius factor, cut-off, block size.
   std::array<int32_t, 6> fnd_param{30, 0, 30, 3, 8, 50};
   std::array<int32_t, 6> kxl_file_cond{};  // blocks the job-file writer writes
+
+  // ---------------------------------------------------------------------------
+  // Simulated pattern (module laue_siml_modl) and its intensity factors
+  // ---------------------------------------------------------------------------
+
+  vorx::reflection_list_type hkl;  // every reflection the beam can excite, with |F|
+  float stlmax = 0.0f;             // 1 / (2 d_min)
+  vorx::vec3i ord{{3, 2, 1}};      // generation loop order: h slowest, l fastest
+  int32_t maxnumref = 0;           // estimate, then the number generated
+  int32_t ref_capacity = 0;        // entries allocated in ref_lst by the generation
+  vorx::space_group_type sp_gr;    // P -1 (etc.) of the lattice, for {k, -k} stars
+  vorx::mat3f mrub{};              // UB of the last visible-list computation
+  // The rotation of the last angles given to each visible-list operation; the
+  // twin domains are placed with it.
+  vorx::mat3f siml_u = vorx::mat3f::identity();
+  vorx::mat3f siml_u_mono = vorx::mat3f::identity();
+  laue_sample_type sample;             // the simulated sample of the calculated image
+  vorx::file_list_type fich_kxl;       // lines of the last job file, 132 characters each
+  intensity_corrections_type icorr;    // factors of each reflection of ref_lst (white beam)
 
   // ---------------------------------------------------------------------------
   // Files, directories and names

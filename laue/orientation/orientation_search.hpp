@@ -2,7 +2,7 @@
 // found from the observed Laue spots (module laue_siml_modl): the search by
 // angles between scattering directions, the fine orientation by overlap of
 // calculated and observed spot masks, the indexing of the observed peaks of
-// an image with its two peak files, and the module state the orientation
+// an image with its two peak files, and the record of what the orientation
 // dialogs share (cnd, s, orefl).
 //
 // A Laue spot gives a direction only: every harmonic n (hkl) of a row lands
@@ -59,9 +59,13 @@ struct orient_solution_list {
   const orient_solution_type& solution(int32_t k) const { return sol[static_cast<std::size_t>(k - 1)]; }
 };
 
-inline indexing_conditions_type cnd;  // the conditions of the last search, kept between uses
-inline orient_solution_list s;        // the solutions of the last search
-inline laue_ref_list_type orefl;      // the observed spots of the current image
+// What the orientation dialogs share from one search to the next; the
+// application holds one.
+struct orientation_search_state {
+  indexing_conditions_type cnd;  // the conditions of the last search, kept between uses
+  orient_solution_list s;        // the solutions of the last search
+  laue_ref_list_type orefl;      // the observed spots of the current image
+};
 
 // Premultiplies r by the rotation through angle (radians) about the
 // laboratory axis (any length; a zero axis leaves r as it is).

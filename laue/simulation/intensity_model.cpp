@@ -98,18 +98,14 @@ double maxwell_flux(float lambda, float t, const std::array<float, 4>* p) {
   return flux;
 }
 
-void keep_shape(const std::array<float, 4>* p) { maxwell_shape = p ? *p : std::array<float, 4>{0.0f, 0.0f, 0.001f, 0.0f}; }
-
 }  // namespace
 
 float maxwell_int(float lambda, std::optional<float> t, const std::array<float, 4>* p) {
-  keep_shape(p);
   return static_cast<float>(maxwell_flux(lambda, t.value_or(default_temperature), p));
 }
 
 void incident_spectrum_maxwellian(float lambda, std::optional<float> t, float& flux, const std::array<float, 4>* p,
                                   std::span<float> derivs) {
-  keep_shape(p);
   const float temp = t.value_or(default_temperature);
   flux = static_cast<float>(maxwell_flux(lambda, temp, p));
   if (derivs.empty()) return;

@@ -61,12 +61,12 @@ std::string first_word(std::string_view adj) {
 
 bool read_ok(int status) { return status == vorx::read_ok; }
 
-int32_t job_count() {
-  return static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(fich_kxl.line_count, 0)),
-                                                    fich_kxl.lines.size()));
+int32_t job_count(const job_state& js) {
+  return static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(js.fich_kxl.line_count, 0)),
+                                                    js.fich_kxl.lines.size()));
 }
 
-std::string job_line(int32_t i) { return fich_kxl.lines[static_cast<std::size_t>(i - 1)]; }
+std::string job_line(const job_state& js, int32_t i) { return js.fich_kxl.lines[static_cast<std::size_t>(i - 1)]; }
 
 void write_matrix_rows(std::string_view head, const vorx::mat3f& m) {
   say(head);
@@ -116,9 +116,9 @@ std::optional<int32_t> open_log(job_state& js) {
 }
 
 void orientation_pass(job_state& js) {
-  const int32_t n = job_count();
+  const int32_t n = job_count(js);
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string adj = adjusted(job_line(i));
+    const std::string adj = adjusted(job_line(js, i));
     const bool is_uvw = begins(adj, "or_uvw");
     const bool is_orient = !is_uvw && begins(adj, "orient");
     const bool is_ub = begins(adj, "ub_matrix");
@@ -167,7 +167,7 @@ void orientation_pass(job_state& js) {
     } else {
       bool rows_ok = i + 3 <= n;
       for (int r = 0; rows_ok && r < 3; ++r)
-        rows_ok = read_ok(vorx::read_list(job_line(i + 1 + r), {ub(r, 0), ub(r, 1), ub(r, 2)}));
+        rows_ok = read_ok(vorx::read_list(job_line(js, i + 1 + r), {ub(r, 0), ub(r, 1), ub(r, 2)}));
       if (!rows_ok) {
         js.curr_u_angles = {};
         say("=> Error Reading the UB-matrix! ");
@@ -199,9 +199,9 @@ void simulation_parameters_pass(job_state& js) {
       {"divergence_min", &js.max_divergence, 0.0034906585f, "=> Error reading maximum divergence, set to default: ",
        "=> Maximum divergence read: ", "=> Maximum divergence     : "},
   };
-  const int32_t n = job_count();
+  const int32_t n = job_count(js);
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string adj = adjusted(job_line(i));
+    const std::string adj = adjusted(job_line(js, i));
     for (const parameter& s : params) {
       if (!begins(adj, s.key)) continue;
       float v = 0.0f;
@@ -220,7 +220,7 @@ void simulation_parameters_pass(job_state& js) {
 void twin_pass(job_state& js, std::optional<int32_t> log) {
   say("=> Looking for Twin commands");
   bool found = false;
-  vorx::read_twinlaw(js.tw, found, std::nullopt, &fich_kxl);
+  vorx::read_twinlaw(js.tw, found, std::nullopt, &js.fich_kxl);
   if (found && js.tw.n_domains > 1) {
     js.twin_given = true;
     if (log) vorx::write_twinlaw(js.tw, *log, &js.cell);
@@ -233,9 +233,9 @@ void twin_pass(job_state& js, std::optional<int32_t> log) {
 
 void kvec_pass(job_state& js, std::optional<int32_t> log) {
   int32_t nk = 0;
-  const int32_t n = job_count();
+  const int32_t n = job_count(js);
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string adj = adjusted(job_line(i));
+    const std::string adj = adjusted(job_line(js, i));
     if (begins(adj, "kvec") && nk < 4) {
       vorx::vec3f k{};
       if (!read_ok(vorx::read_list(from_column(adj, 5), {k[0], k[1], k[2]}))) continue;
@@ -270,13 +270,13 @@ void excluded_regions_pass(job_state& js) {
   js.exclr.nrect = js.exclr.ncirc = 0;
   js.exclr.rect.clear();
   js.exclr.circ.clear();
-  const int32_t n = job_count();
+  const int32_t n = job_count(js);
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string adj = adjusted(job_line(i));
+    const std::string adj = adjusted(job_line(js, i));
     const bool rect = begins(adj, "excl_rect"), circ = begins(adj, "excl_circ");
     if (!rect && !circ) continue;
     int32_t count = 0;
-    if (!read_ok(vorx::read_list(after_first_blank(job_line(i)), {count}))) {
+    if (!read_ok(vorx::read_list(after_first_blank(job_line(js, i)), {count}))) {
       count = 0;
       say(std::string(rect ? "=> Warning! Error reading number of rectangular excluded regions in "
                            : "=> Warning! Error reading number of circular excluded regions in ") +
@@ -292,7 +292,7 @@ void excluded_regions_pass(job_state& js) {
     }
     for (int32_t k = 1; k <= count; ++k) {
       ++i;
-      const std::string line = i <= n ? job_line(i) : std::string();
+      const std::string line = i <= n ? job_line(js, i) : std::string();
       bool good = false;
       if (rect) {
         excl_rect_type& r = js.exclr.rect[static_cast<std::size_t>(k - 1)];
@@ -322,10 +322,10 @@ void excluded_regions_pass(job_state& js) {
 
 // Returns whether the instrument was read in this call.
 bool instrument_pass(job_state& js, bool* resize) {
-  const int32_t n = job_count();
+  const int32_t n = job_count(js);
   for (int32_t i = 1; i <= n; ++i) {
-    if (!begins(adjusted(job_line(i)), "instr")) continue;
-    js.instrm_file = after_first_blank(vorx::trim_right(job_line(i)));
+    if (!begins(adjusted(job_line(js, i)), "instr")) continue;
+    js.instrm_file = after_first_blank(vorx::trim_right(job_line(js, i)));
     // A relative name is relative to the job file's folder, wherever the
     // program was started from; a name found only from the working
     // directory is still taken from there.
@@ -358,12 +358,12 @@ bool instrument_pass(job_state& js, bool* resize) {
 }
 
 void image_list_pass(job_state& js) {
-  const int32_t n = job_count();
+  const int32_t n = job_count(js);
   bool dir_given = false, own_dir = false;
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string adj = adjusted(job_line(i));
+    const std::string adj = adjusted(job_line(js, i));
     if (begins(adj, "image_directory")) {
-      const std::string line = vorx::cut(job_line(i), job_line_width);
+      const std::string line = vorx::cut(job_line(js, i), job_line_width);
       js.image_directory = std::string(vorx::trim_both(from_column(line, 16)));
       dir_given = true;
       continue;
@@ -375,7 +375,7 @@ void image_list_pass(job_state& js) {
     js.dummy_image = false;
     js.image_file.clear();
     for (int32_t k = 1; k <= count && i + k <= n; ++k) {
-      const std::string line(vorx::trim_both(job_line(i + k)));
+      const std::string line(vorx::trim_both(job_line(js, i + k)));
       if (line.empty()) continue;
       const std::string name = first_word(line);
       const std::size_t slash = name.rfind('/');
@@ -398,16 +398,16 @@ void image_list_pass(job_state& js) {
 }
 
 void offsets_pass(job_state& js) {
-  const int32_t n = job_count();
+  const int32_t n = job_count(js);
   bool any = false;
-  for (int32_t i = 1; i <= n && !any; ++i) any = adjusted(job_line(i)).find("offsets") != std::string::npos;
+  for (int32_t i = 1; i <= n && !any; ++i) any = adjusted(job_line(js, i)).find("offsets") != std::string::npos;
   if (!any) return;
   struct single { std::string_view key; int component; };
   const single singles[] = {{"dist", 1},     {"tilt_x", 2},  {"tilt_y", 3},   {"tilt_z", 4},  {"gamma_c", 5},
                             {"nu_c", 6},     {"rod_x", 7},   {"rod_y", 8},    {"rod_z", 9},   {"spindle", 12},
                             {"m_tilt", 22},  {"m_twist", 23}, {"m_bulge", 24}, {"m_cross", 25}};
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string adj = adjusted(job_line(i));
+    const std::string adj = adjusted(job_line(js, i));
     const std::string key = first_word(std::string_view(adj).substr(0, std::min<std::size_t>(adj.size(), 15)));
     const std::string_view rest = from_column(adj, key.size() + 1);
     bool good = true;
@@ -445,7 +445,7 @@ void offsets_pass(job_state& js) {
           for (int s = 0; s < 2 && good; ++s) {
             std::vector<vorx::ftarget> targets;
             for (int k = 0; k < nc; ++k) targets.emplace_back(t[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)]);
-            good = read_ok(vorx::read_list(job_line(i + 1 + s), targets));
+            good = read_ok(vorx::read_list(job_line(js, i + 1 + s), targets));
           }
           if (good) {
             cheb = t;
@@ -494,8 +494,8 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
     js.filecod = std::string(base);
   }
 
-  fich_kxl = vorx::file_list_type{};
-  vorx::readn_set_xtal_structure_split(js.kxl_file, js.cell, js.spg, js.a, "KXL", std::nullopt, nullptr, &fich_kxl);
+  js.fich_kxl = vorx::file_list_type{};
+  vorx::readn_set_xtal_structure_split(js.kxl_file, js.cell, js.spg, js.a, "KXL", std::nullopt, nullptr, &js.fich_kxl);
   if (vorx::err_form) {
     say("=> " + std::string(vorx::trim_right(vorx::err_form_mess)));
     js.cell_loaded = false;

@@ -46,9 +46,9 @@ void place(job_state& js, peak_type& p, float x, float z) {
 void load_job_peaks(job_state& js) {
   std::string name;
   bool dir_given = false;
-  const int32_t n = std::min<int32_t>(fich_kxl.line_count, static_cast<int32_t>(fich_kxl.lines.size()));
+  const int32_t n = std::min<int32_t>(js.fich_kxl.line_count, static_cast<int32_t>(js.fich_kxl.lines.size()));
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string& line = fich_kxl.lines[static_cast<std::size_t>(i - 1)];
+    const std::string& line = js.fich_kxl.lines[static_cast<std::size_t>(i - 1)];
     const std::size_t b = line.find_first_not_of(' ');
     if (b == std::string::npos) continue;
     const std::string adj = vorx::l_case(std::string_view(line).substr(b));

@@ -35,24 +35,6 @@
 namespace tessaryne {
 
 // ---------------------------------------------------------------------------
-// Module state
-// ---------------------------------------------------------------------------
-
-inline vorx::reflection_list_type hkl;  // every reflection the beam can excite, with |F|
-inline float stlmax = 0.0f;             // 1 / (2 d_min)
-inline vorx::vec3i ord{{3, 2, 1}};      // generation loop order: h slowest, l fastest
-inline int32_t maxnumref = 0;           // estimate, then the number generated
-inline int32_t ref_capacity = 0;        // entries allocated in ref_lst by the generation
-inline vorx::space_group_type sp_gr;    // P -1 (etc.) of the lattice, for {k, -k} stars
-inline vorx::mat3f mrub{};              // UB of the last visible-list computation
-// The rotation of the last angles given to each visible-list operation; the
-// twin domains are placed with it.
-inline vorx::mat3f siml_u = vorx::mat3f::identity();
-inline vorx::mat3f siml_u_mono = vorx::mat3f::identity();
-inline laue_sample_type sample;  // the simulated sample of the calculated image
-inline vorx::file_list_type fich_kxl;  // lines of the last job file, 132 characters each
-
-// ---------------------------------------------------------------------------
 // Reflection generation
 // ---------------------------------------------------------------------------
 

@@ -63,9 +63,10 @@ std::vector<int32_t> writing_order(const laue_ref_list_type& list, bool visible,
   return order;
 }
 
-float correction(const std::vector<float>& v, int32_t k, float otherwise) {
-  return k >= 1 && k <= icorr.nref && static_cast<std::size_t>(k) <= v.size() ? v[static_cast<std::size_t>(k - 1)]
-                                                                            : otherwise;
+// Factor k of one array of the corrections record, or otherwise beyond it.
+float correction(const intensity_corrections_type& corr, const std::vector<float>& v, int32_t k, float otherwise) {
+  return k >= 1 && k <= corr.nref && static_cast<std::size_t>(k) <= v.size() ? v[static_cast<std::size_t>(k - 1)]
+                                                                             : otherwise;
 }
 
 // The calculated counts as 4-byte integers, truncated toward zero.
@@ -87,14 +88,14 @@ void write_reflection_file(job_state& js, const reflection_file_options& opt) {
   if (opt.calc_image && opt.calc_image->allocated()) opt.calc_image->release();
   if (!opt.intensity) {
     recalc_options ro;
-    ro.ub = mrub;
+    ro.ub = js.mrub;
     ro.all_reflections = !opt.visible;
     recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
   if (opt.spindle) {
-    mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub;
+    js.mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub;
     recalc_options ro;
-    ro.ub = mrub;
+    ro.ub = js.mrub;
     recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
   const std::string name = opt.file ? std::string(vorx::trim_right(*opt.file)) : std::string("Reflections_File.hkl");
@@ -143,12 +144,13 @@ void write_reflection_file(job_state& js, const reflection_file_options& opt) {
     for (const int32_t k : order) {
       laue_ref_type& r = js.ref_lst.reflection(k);
       laue_mult(js.lauediff, js.spg, r);
-      const float flux = correction(icorr.flux, k, 1.0f);
+      const float flux = correction(js.icorr, js.icorr.flux, k, 1.0f);
       out(vorx::fmt("(3i4,4f10.4,4f10.2,i6,2f14.3,3f10.4,i6)",
                     {nint_index(r.indices[0]), nint_index(r.indices[1]), nint_index(r.indices[2]), r.two_theta,
                      r.d_spacing, r.lambda, flux, r.gamma, r.nu, r.x, r.z, r.multiplicity, r.int_obs, r.int_calc,
-                     correction(icorr.lorentz, k, 1.0f), correction(icorr.efficiency, k, 1.0f),
-                     correction(icorr.absorption, k, 1.0f), r.domain}));
+                     correction(js.icorr, js.icorr.lorentz, k, 1.0f),
+                     correction(js.icorr, js.icorr.efficiency, k, 1.0f),
+                     correction(js.icorr, js.icorr.absorption, k, 1.0f), r.domain}));
       if (r.lambda - last > 0.001f) {
         if (spectrum_unit > 0) vorx::write_record(spectrum_unit, vorx::fmt("(2f14.5)", {r.lambda, flux}));
         last = r.lambda;
@@ -158,7 +160,7 @@ void write_reflection_file(job_state& js, const reflection_file_options& opt) {
 
   if (!opt.calc || !opt.spindle) return;
   laue_image_array<float> calc;
-  calc_laue_image(js.lauediff, js.ref_lst, *opt.spindle, opt.sample ? *opt.sample : sample, calc);
+  calc_laue_image(js.lauediff, js.ref_lst, *opt.spindle, opt.sample ? *opt.sample : js.sample, calc);
   if (!opt.calc_image) return;
   fill_counts(calc, *opt.calc_image);
   const std::span<const int32_t> pixels(opt.calc_image->data(), opt.calc_image->size());

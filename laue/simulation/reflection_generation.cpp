@@ -28,24 +28,25 @@ int32_t clamp_count(int64_t n) {
 // The generation proper, once the crystal and the instrument are known.
 void generate(job_state& js, bool verbose) {
   if (js.struc_fact_new) {
-    ord = vorx::vec3i{{3, 2, 1}};
-    stlmax = 1.0f / (2.0f * js.lauediff.d_min);
-    if (!std::isfinite(stlmax) || stlmax <= 0.0f) {
+    js.ord = vorx::vec3i{{3, 2, 1}};
+    js.stlmax = 1.0f / (2.0f * js.lauediff.d_min);
+    if (!std::isfinite(js.stlmax) || js.stlmax <= 0.0f) {
       // Without a resolution the sphere of reflections has no end.
       if (verbose) say("=> HKLs have NOT been generated");
       return;
     }
     const int64_t estimate = int64_t{std::max(js.spg.centre_flag, 1)} * js.spg.reduced_op_count *
-                             vorx::get_maxnumref(stlmax, js.cell.volume, std::nullopt, js.spg.multiplicity);
-    maxnumref = clamp_count(estimate);
-    if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", maxnumref, " stlmax: ", stlmax}));
-    vorx::hkl_gen_sxtal_list(js.cell, js.spg, 0.0f, stlmax, maxnumref, hkl, {.ord = ord, .hlim = std::nullopt});
-    if (verbose) say(vorx::fmt("(a,i6,a)", {"=> Generated ", hkl.nref, " reflections"}));
+                             vorx::get_maxnumref(js.stlmax, js.cell.volume, std::nullopt, js.spg.multiplicity);
+    js.maxnumref = clamp_count(estimate);
+    if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", js.maxnumref, " stlmax: ", js.stlmax}));
+    vorx::hkl_gen_sxtal_list(js.cell, js.spg, 0.0f, js.stlmax, js.maxnumref, js.hkl,
+                             {.ord = js.ord, .hlim = std::nullopt});
+    if (verbose) say(vorx::fmt("(a,i6,a)", {"=> Generated ", js.hkl.nref, " reflections"}));
     if (js.a.natoms >= 1) {
       js.atoms_given = true;
-      vorx::init_structure_factors(hkl, js.a, js.spg, "NUC", std::nullopt, js.i_sf);
-      vorx::structure_factors(js.a, js.spg, hkl, "NUC");
-      vorx::write_structure_factors_crys(js.i_sf, hkl, "NUC");
+      vorx::init_structure_factors(js.hkl, js.a, js.spg, "NUC", std::nullopt, js.i_sf);
+      vorx::structure_factors(js.a, js.spg, js.hkl, "NUC");
+      vorx::write_structure_factors_crys(js.i_sf, js.hkl, "NUC");
       if (verbose)
         say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
                                      js.lauediff.d_min, " Angstroms"}));
@@ -53,7 +54,7 @@ void generate(job_state& js, bool verbose) {
     js.struc_fact_new = false;
   }
 
-  const int32_t nref = hkl.nref;
+  const int32_t nref = js.hkl.nref;
   const float lmin = js.lauediff.lambda_min, lmax = js.lauediff.lambda_max;
   int64_t n = 0;
   if (std::fabs(lmin - lmax) < 1.0e-4f) {
@@ -80,8 +81,8 @@ void generate(job_state& js, bool verbose) {
     if (verbose)
       say(vorx::fmt("(a,i7)", {"=> Total maximum number of stimulated reflections, due to twinning: ", clamp_count(n)}));
   }
-  ref_capacity = clamp_count(n);
-  allocate_laue_ref_list(js.ref_lst, ref_capacity);
+  js.ref_capacity = clamp_count(n);
+  allocate_laue_ref_list(js.ref_lst, js.ref_capacity);
   js.bl = js.cell.BL_M;
   js.bl_inv = js.cell.BL_Minv;
   if (verbose) {
@@ -143,8 +144,8 @@ void reduce_star(job_state& js, int32_t ik, std::optional<int32_t> log_unit) {
       mess = "=> Only 1 arm of the star will be considered for satellite generation";
     }
   } else if (!all) {
-    vorx::set_spacegroup(std::string(1, js.spg.lattice_letter) + " -1", sp_gr);
-    vorx::k_star(k, sp_gr, gk);
+    vorx::set_spacegroup(std::string(1, js.spg.lattice_letter) + " -1", js.sp_gr);
+    vorx::k_star(k, js.sp_gr, gk);
     mess = "=> Only the pair {k,-k} will be considered for satellite generation";
   } else if (gk.parent_group.centre_flag == 1) {
     // A star of more than half the arm capacity cannot take its opposites

@@ -93,7 +93,7 @@ void read_spectrum_lines(std::span<const std::string> lines, std::size_t from, s
     spectrum.lambda[static_cast<std::size_t>(i - 1)] = l;
     spectrum.flux[static_cast<std::size_t>(i - 1)] = f;
   }
-  read_lamb = true;
+  spectrum.read_lamb = true;
 }
 
 }  // namespace
@@ -102,7 +102,6 @@ void init_err_laueint() { vorx::clear_error(err_laueint, err_laueint_mess); }
 
 void read_incident_spectrum_file(std::string_view filename, inspectrum_histogram_type& spectrum) {
   spectrum = inspectrum_histogram_type{};
-  read_lamb = false;
   std::vector<std::string> lines;
   if (!file_lines(filename, lines)) {
     laueint_fail(" The file: " + std::string(vorx::trim_right(filename)) + " doesn't exist!");
@@ -114,7 +113,6 @@ void read_incident_spectrum_file(std::string_view filename, inspectrum_histogram
 void read_incident_spectrum_filelist(const vorx::file_list_type& list, inspectrum_histogram_type& spectrum,
                                      std::optional<int32_t> first, std::optional<int32_t> last) {
   spectrum = inspectrum_histogram_type{};
-  read_lamb = false;
   const auto count = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(list.line_count, 0)),
                                                                 list.lines.size()));
   const int32_t from = std::clamp(first.value_or(0), 0, count);
@@ -150,7 +148,7 @@ void incident_spectrum_interpolate(float lambda, const inspectrum_histogram_type
                                    spectrum_weights* weights) {
   flux = 0.0f;
   const int32_t n = std::min<int32_t>(sp.npts, static_cast<int32_t>(std::min(sp.lambda.size(), sp.flux.size())));
-  if (!read_lamb || n < 2) return;
+  if (!sp.read_lamb || n < 2) return;
   if (!(lambda >= sp.lambda.front() && lambda <= sp.lambda[static_cast<std::size_t>(n - 1)])) return;
   int32_t j = vorx::locate_r(sp.lambda, n, lambda);
   // The last tabulated wavelength belongs to the last interval.

@@ -23,28 +23,15 @@
 
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/job/intensity_corrections.hpp"
 #include "vorx/formats/file_list.hpp"
 
 namespace tessaryne {
 
 // ---------------------------------------------------------------------------
-// Per-reflection factors of the current simulated list (entry k belongs to
-// entry k of ref_lst; k from 1 at the accessors of the caller's choice,
-// element k - 1 of each array).
+// Per-reflection factors of the current simulated list: icorr of the job
+// (intensity_corrections_type, laue/job/intensity_corrections.hpp).
 // ---------------------------------------------------------------------------
-
-struct intensity_corrections_type {
-  int32_t nref = 0;
-  std::vector<float> lambda3;       // lambda^3, initially 0
-  std::vector<float> flux;          // incident flux S, initially 1
-  std::vector<float> lorentz;       // L, initially 1
-  std::vector<float> polarization;  // P, initially 1
-  std::vector<float> absorption;    // initially 1, nothing sets it
-  std::vector<float> efficiency;    // E, initially 1
-  std::vector<float> spare;         // initially 1, never read
-};
-
-inline intensity_corrections_type icorr;
 
 // The record sized to max(n, 0) entries with the initial values; ok false
 // only when the memory cannot be had.
@@ -75,13 +62,12 @@ float gd_cross_section(float lambda);
 // Maxwellian flux at lambda for the temperature T (300 K when absent), with
 // the optional four shape parameters of the spectrum's moderator. derivs (5
 // elements) receives forward differences by T and, with p, by p(1)..p(4).
+// The shape is always the one given: without p it would be (0, 0, 0.001, 0),
+// whose factor is exactly 1, so no call depends on an earlier one.
 void incident_spectrum_maxwellian(float lambda, std::optional<float> t, float& flux,
                                   const std::array<float, 4>* p = nullptr, std::span<float> derivs = {});
 float maxwell_int(float lambda, std::optional<float> t = std::nullopt, const std::array<float, 4>* p = nullptr);
 
-// Shape parameters last used by the Maxwellian functions; without any,
-// (0, 0, 0.001, 0).
-inline std::array<float, 4> maxwell_shape{0.0f, 0.0f, 0.001f, 0.0f};
 
 // ---------------------------------------------------------------------------
 // Tabulated and Chebyshev incident spectra
@@ -91,9 +77,9 @@ struct inspectrum_histogram_type {
   int32_t npts = 0;
   std::vector<float> lambda;  // ascending
   std::vector<float> flux;
+  bool read_lamb = false;  // the table was read completely; interpolation gives 0 until then
 };
 
-inline bool read_lamb = false;  // a tabulated spectrum was read completely
 inline bool err_laueint = false;
 inline std::string err_laueint_mess;  // 132 characters
 inline constexpr std::size_t err_laueint_mess_length = 132;

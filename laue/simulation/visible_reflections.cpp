@@ -86,7 +86,7 @@ struct visible_pass {
   }
 
   void domain(const vorx::mat3f& m, int32_t d) {
-    for (int32_t i = 1; i <= hkl.nref; ++i) reflection(hkl.reflection(i), m, d);
+    for (int32_t i = 1; i <= js.hkl.nref; ++i) reflection(js.hkl.reflection(i), m, d);
   }
 };
 
@@ -96,14 +96,14 @@ struct visible_pass {
 vorx::mat3f orientation(job_state& js, float phi_x, float phi_y, float phi_z, const std::optional<vorx::mat3f>& ub,
                         vorx::mat3f& saved_u, vorx::mat3f& u) {
   if (ub) {
-    mrub = *ub;
+    js.mrub = *ub;
     u = *ub * js.bl_inv;
   } else {
     vorx::set_rotation_matrix(vorx::vec3f{{phi_x, phi_y, phi_z}}, saved_u);
-    mrub = saved_u * js.bl;
+    js.mrub = saved_u * js.bl;
     u = saved_u;
   }
-  return mrub;
+  return js.mrub;
 }
 
 void twin_domains(job_state& js, visible_pass& pass, const vorx::mat3f& u) {
@@ -131,7 +131,7 @@ void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z
   pass.distortion = !options.all_reflections && (cheb_ref || apply_offsets);
   pass.satellites = js.kvec_given && !js.kvec_supress;
   vorx::mat3f u{};
-  const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, options.ub, siml_u, u);
+  const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, options.ub, js.siml_u, u);
   init_laue_ref(pass.ref);
   pass.domain(m, 1);
   if (!options.all_reflections) twin_domains(js, pass, u);
@@ -139,7 +139,7 @@ void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z
   finish_list(js, n);
 
   bool ok = false;
-  allocate_corrections(n, icorr, ok);
+  allocate_corrections(n, js.icorr, ok);
   if (!ok) return;
   const float p = polarization(0.0f, 0.0f, 0.0f);
   for (int32_t k = 1; k <= n; ++k) {
@@ -153,11 +153,11 @@ void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z
     const float eff = geom_efficiency(js.lauediff, e);
     const float lam = e.lambda;
     e.int_calc = l * p * eff * lam * lam * lam * e.int_calc * s;
-    icorr.lambda3[at] = lam * lam * lam;
-    icorr.lorentz[at] = l;
-    icorr.polarization[at] = p;
-    icorr.flux[at] = s;
-    icorr.efficiency[at] = eff;
+    js.icorr.lambda3[at] = lam * lam * lam;
+    js.icorr.lorentz[at] = l;
+    js.icorr.polarization[at] = p;
+    js.icorr.flux[at] = s;
+    js.icorr.efficiency[at] = eff;
   }
 }
 
@@ -168,7 +168,7 @@ void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_
   pass.inst = &js.lauediff;
   pass.satellites = js.kvec_given && !js.kvec_supress;
   vorx::mat3f u{};
-  const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, ub, siml_u_mono, u);
+  const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, ub, js.siml_u_mono, u);
   init_laue_ref(pass.ref);
   pass.domain(m, 1);
   twin_domains(js, pass, u);

@@ -17,6 +17,7 @@
 
 #include "app/commands/app_commands.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/state/orientation_search_state.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/orientation_dialogs.hpp"
 #include "dialogs/refinement_dialog.hpp"
@@ -98,7 +99,7 @@ std::vector<int32_t> simulated_image(float spindle) {
   u.u_angles = vorx::vec3f{{true_angles[0], true_angles[1], true_angles[2]}};
   update_orientation(job(), u);
   reflection_generation(job(), false);
-  for (auto& r : hkl.ref) r.f_calc = 1.0f;
+  for (auto& r : job().hkl.ref) r.f_calc = 1.0f;
   recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = &lauediff});
   std::map<std::pair<int32_t, int32_t>, float> spots;
   for (int32_t k = 1; k <= ref_lst.count; ++k) {
@@ -201,7 +202,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   // Angle comparison on the first image, the dialog's conditions as offered.
   h->push(110, kit::button_ok);
   send(kit::msg_command, 40010);
-  ASSERT_GE(s.nsol, 1) << MESS;
+  ASSERT_GE(orientation_search().s.nsol, 1) << MESS;
   EXPECT_TRUE(orient_known);
   orient_tables tables;
   build_orient_tables(cell, spg, lauediff, cnd, tables, false);
@@ -295,10 +296,10 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   EXPECT_EQ(back.np_h, cols);
   // The job's peaks reader on the refinement job: the first image's indexed
   // and unindexed peaks, at its spindle angle.
-  vorx::file_to_filelist("road_ref_new.kxl", fich_kxl);
+  vorx::file_to_filelist("road_ref_new.kxl", tessaryne::job().fich_kxl);
   const int32_t indexed_first = sets[0].npeaks[0];
   peaks = peak_list_type{};
-  for (std::string& l : fich_kxl.lines)
+  for (std::string& l : tessaryne::job().fich_kxl.lines)
     if (l.rfind("PEAKS_FILE", 0) == 0) l = "PEAKS_FILE  " + stem(image_names[0]) + "_peaks.inf";
   testing::internal::CaptureStdout();
   load_job_peaks(tessaryne::job());

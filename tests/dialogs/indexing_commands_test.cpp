@@ -8,6 +8,7 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
+#include "app/state/orientation_search_state.hpp"
 #include "dialogs/indexing_commands.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
@@ -114,6 +115,7 @@ TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
   vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, u);
   orient_test::observed_pattern(tessaryne::job(), u * cell.BL_M, 30, 0.1f, 0, 5u, orefl);
   cnd = indexing_conditions_type{};
+  orient_solution_list& s = orientation_search().s;
   s = orient_solution_list{};
   s.nsol = 1;
   s.order = {1};

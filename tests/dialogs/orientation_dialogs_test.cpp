@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "app/state/orientation_search_state.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/codes.hpp"

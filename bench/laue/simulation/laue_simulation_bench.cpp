@@ -30,7 +30,7 @@ void setup(float edge) {
   js.instrm_loaded = true;
   js.struc_fact_new = true;
   reflection_generation(js, false);
-  for (auto& r : hkl.ref) r.f_calc = 1.0f;
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
 }
 
 void BM_visible_list(benchmark::State& state) {
@@ -41,7 +41,7 @@ void BM_visible_list(benchmark::State& state) {
     phi += 0.01f;
     benchmark::DoNotOptimize(js.ref_lst.count);
   }
-  state.counters["generated"] = static_cast<double>(hkl.nref);
+  state.counters["generated"] = static_cast<double>(js.hkl.nref);
   state.counters["visible"] = static_cast<double>(js.ref_lst.count);
 }
 BENCHMARK(BM_visible_list)->Arg(15)->Arg(25)->Unit(benchmark::kMillisecond);
@@ -49,7 +49,7 @@ BENCHMARK(BM_visible_list)->Arg(15)->Arg(25)->Unit(benchmark::kMillisecond);
 void BM_full_list(benchmark::State& state) {
   setup(static_cast<float>(state.range(0)));
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
-  const recalc_options all{mrub, true, nullptr};
+  const recalc_options all{js.mrub, true, nullptr};
   for (auto _ : state) {
     recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, all);
     benchmark::DoNotOptimize(js.ref_lst.count);

@@ -39,10 +39,6 @@ struct series_fixture : testing::Test {
     js.lauediff.np_v = 2;
     js.lauediff.np_h = 3;
   }
-  void TearDown() override {
-    hd.release();
-    n_hd = 0;
-  }
   std::vector<std::string> load(std::string_view list, bool& ok, bool& dir_found) {
     return stdout_lines([&] { read_laue_hbin_files(js, list, ok, dir_found); });
   }
@@ -70,7 +66,7 @@ TEST_F(HbinSeries, TwoFilesOfThreeFrames) {
   EXPECT_EQ(lines[1], "=> Directory: " + series_dir() + "/");
   EXPECT_EQ(lines[2], " File #   1: a.hbin");
   EXPECT_EQ(js.n_img, 6);
-  EXPECT_EQ(n_hd, 2);
+  EXPECT_EQ(js.n_hd, 2);
   EXPECT_EQ(js.nrow, 2);
   EXPECT_EQ(js.ncol, 3);
   for (int j = 1; j <= 6; ++j) {
@@ -85,7 +81,7 @@ TEST_F(HbinSeries, TwoFilesOfThreeFrames) {
     EXPECT_FLOAT_EQ(js.img_chi_ang(j), base + 20 + (f - 1)) << j;
     EXPECT_FLOAT_EQ(js.img_gam_ang(j), 0.0f) << j;
   }
-  EXPECT_FLOAT_EQ(hd(2).motor_value(1, 3), 202.0f) << "every frame's values reach its header";
+  EXPECT_FLOAT_EQ(js.hd(2).motor_value(1, 3), 202.0f) << "every frame's values reach its header";
   EXPECT_EQ(vorx::get_logunit(), free_unit) << "no unit stays open";
 }
 
@@ -131,7 +127,7 @@ TEST_F(HbinSeries, ListForms) {
   lines = load(series_dir() + std::string(1, '\0') + "img_0001.hbin" + std::string(1, '\0'), ok, dir_found);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(dir_found);
-  EXPECT_EQ(n_hd, 2);
+  EXPECT_EQ(js.n_hd, 2);
 
   // A path in the root is opened there, not in the working directory that
   // holds a file of that name.
@@ -165,7 +161,7 @@ TEST_F(HbinSeries, FailuresLeaveTheStack) {
   EXPECT_TRUE(ok);
   EXPECT_FALSE(dir_found);
   EXPECT_EQ(lines.back(), "=> Directory NOT FOUND: /no/such/dir/");
-  EXPECT_EQ(n_hd, 1);
+  EXPECT_EQ(js.n_hd, 1);
 
   // A truncated second file, a file of another size: the previous images stay.
   bytes_t cut = make_hbin(2, 3, 3, {}, {}, pixel_of(5));

@@ -205,8 +205,7 @@ TEST_F(WriteLaueHbinFile, WrittenThenReadBackWithItsOmega) {
   ASSERT_EQ(js.n_img, 1);
   EXPECT_EQ(js.img_spdl(1), -37.25f);
   EXPECT_TRUE(std::equal(image.begin(), image.end(), js.data2d.image(1).begin()));
-  hd.release();
-  n_hd = 0;
+  EXPECT_EQ(js.n_hd, 1);
 }
 
 TEST_F(WriteLaueHbinFile, FailuresArePrinted) {

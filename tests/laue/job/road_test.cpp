@@ -64,7 +64,7 @@ std::vector<int32_t> simulated_image(float spindle) {
   turned.u_angles = true_angles;
   update_orientation(truth, turned);
   reflection_generation(truth, false);
-  for (auto& r : hkl.ref) r.f_calc = 1.0f;
+  for (auto& r : truth.hkl.ref) r.f_calc = 1.0f;
   recalc_reflection_list(truth, 0.0f, 0.0f, 0.0f, {.ub = truth.current_m, .instrument = &truth.lauediff});
   std::map<std::pair<int32_t, int32_t>, float> spots;
   for (int32_t k = 1; k <= truth.ref_lst.count; ++k) {

@@ -148,9 +148,9 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
   // The job's reader: the indexed peaks, then the unindexed one, at their
   // pixel positions.
   js.lauediff = f.inst;
-  fich_kxl = vorx::file_list_type{};
-  fich_kxl.lines = {"IMAGE_DIRECTORY .", "PEAKS_FILE scan_001_peaks.inf"};
-  fich_kxl.line_count = 2;
+  js.fich_kxl = vorx::file_list_type{};
+  js.fich_kxl.lines = {"IMAGE_DIRECTORY .", "PEAKS_FILE scan_001_peaks.inf"};
+  js.fich_kxl.line_count = 2;
   js.image_directory = ".";
   js.peaks = peak_list_type{};
   load_job_peaks(js);

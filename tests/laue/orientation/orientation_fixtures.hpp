@@ -97,7 +97,7 @@ inline void observed_pattern(tessaryne::job_state& js, const vorx::mat3f& ub, in
                              int32_t n_spurious, uint64_t seed, tessaryne::laue_ref_list_type& spots) {
   using namespace tessaryne;
   reflection_generation(js, false);
-  for (auto& r : hkl.ref) r.f_calc = 1.0f;
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
   recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
   std::map<std::pair<int64_t, int64_t>, std::pair<float, std::pair<float, float>>> merged;
   for (int32_t k = 1; k <= js.ref_lst.count; ++k) {

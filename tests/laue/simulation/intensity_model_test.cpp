@@ -60,9 +60,15 @@ TEST(IntensityFactors, MaxwellianAtRoomTemperature) {
   const std::array<float, 4> p{0.1f, 0.2f, 0.5f, 0.01f};
   float fp = 0.0f;
   incident_spectrum_maxwellian(1.5f, std::nullopt, fp, &p, d);
-  EXPECT_EQ(maxwell_shape, p);
   EXPECT_LT(d[1], 0.0f);  // more attenuation along p(1) lowers the flux
   EXPECT_EQ(fp, maxwell_int(1.5f, std::nullopt, &p));
+  // The shape assumed without parameters leaves the flux as it is, so no
+  // call depends on the shape of an earlier one.
+  const std::array<float, 4> neutral{0.0f, 0.0f, 0.001f, 0.0f};
+  for (const float l : {0.5f, 1.0f, 2.0f, 4.0f}) {
+    maxwell_int(l, std::nullopt, &p);
+    EXPECT_EQ(maxwell_int(l), maxwell_int(l, std::nullopt, &neutral)) << l;
+  }
 }
 
 TEST(IntensityFactors, CorrectionRecordSizes) {
@@ -107,7 +113,7 @@ TEST(SpectrumFiles, TableReadAndInterpolated) {
   inspectrum_histogram_type sp;
   read_incident_spectrum_file(path, sp);
   ASSERT_FALSE(err_laueint) << err_laueint_mess;
-  ASSERT_TRUE(read_lamb);
+  ASSERT_TRUE(sp.read_lamb);
   EXPECT_EQ(sp.npts, 3);
   float f = 0.0f;
   spectrum_weights w;
@@ -120,6 +126,12 @@ TEST(SpectrumFiles, TableReadAndInterpolated) {
   EXPECT_FLOAT_EQ(f, 20.0f);
   incident_spectrum_interpolate(3.01f, sp, f);
   EXPECT_EQ(f, 0.0f);
+  // Another table that fails to read leaves this one usable.
+  inspectrum_histogram_type other;
+  read_incident_spectrum_file(sim_test::scratch("no_such_spectrum.dat"), other);
+  EXPECT_TRUE(err_laueint);
+  incident_spectrum_interpolate(1.25f, sp, f);
+  EXPECT_FLOAT_EQ(f, 15.0f);
 }
 
 TEST(SpectrumFiles, ReaderErrors) {
@@ -137,7 +149,7 @@ TEST(SpectrumFiles, ReaderErrors) {
     read_incident_spectrum_file(path, sp);
     EXPECT_TRUE(err_laueint) << r.name;
     EXPECT_EQ(err_laueint_mess, r.mess) << r.name;
-    EXPECT_FALSE(read_lamb) << r.name;
+    EXPECT_FALSE(sp.read_lamb) << r.name;
   }
   init_err_laueint();
   inspectrum_histogram_type sp;
@@ -149,7 +161,7 @@ TEST(SpectrumFiles, ReaderErrors) {
   init_err_laueint();
   read_incident_spectrum_file(path, sp);
   EXPECT_FALSE(err_laueint);
-  EXPECT_FALSE(read_lamb);
+  EXPECT_FALSE(sp.read_lamb);
 }
 
 TEST(SpectrumFiles, LineListBetweenGivenLines) {
@@ -159,14 +171,14 @@ TEST(SpectrumFiles, LineListBetweenGivenLines) {
   inspectrum_histogram_type sp;
   init_err_laueint();
   read_incident_spectrum_filelist(list, sp, 3);  // from line 4 on
-  ASSERT_TRUE(read_lamb);
+  ASSERT_TRUE(sp.read_lamb);
   EXPECT_EQ(sp.lambda, (std::vector<float>{1.5f, 1.6f}));
   // The point lines run past the end of the list.
   list.lines.resize(6);
   list.line_count = 6;
   read_incident_spectrum_filelist(list, sp, 3);
   EXPECT_TRUE(err_laueint);
-  EXPECT_FALSE(read_lamb);
+  EXPECT_FALSE(sp.read_lamb);
 }
 
 TEST(SpectrumFiles, ChebyshevSeries) {

@@ -256,11 +256,11 @@ TEST(JobFile, InstrumentAndNuclearStructureFactors) {
   const std::string out = read_job(write_job("sf.kxl", "INSTRM inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.0\n"), ok, true);
   ASSERT_TRUE(js.instrm_loaded) << out;
   ASSERT_TRUE(js.atoms_given) << out;
-  ASSERT_GT(hkl.nref, 0);
+  ASSERT_GT(js.hkl.nref, 0);
   // One nickel atom at the origin of a primitive cell (the omitted
   // occupancy is that of the site): every reflection has |F| equal to the
   // coherent scattering length of Ni, 10.3 fm.
-  for (const auto& r : hkl.ref) EXPECT_NEAR(r.f_calc, 1.03f, 0.01f) << r.h[0] << r.h[1] << r.h[2];
+  for (const auto& r : js.hkl.ref) EXPECT_NEAR(r.f_calc, 1.03f, 0.01f) << r.h[0] << r.h[1] << r.h[2];
   EXPECT_FALSE(js.monochromatic);
   EXPECT_GT(js.ref_lst.count, 0);
 }

@@ -36,58 +36,58 @@ TEST(ReflectionGeneration, EveryLatticePointWithinTheResolution) {
   for (const row& r : rows) {
     sim_test::simulate_setup(5.0f, r.group, 0.8f, 3.2f, 0.7f);
     EXPECT_FALSE(js.struc_fact_new) << r.group;
-    EXPECT_NEAR(stlmax, 1.0f / 1.4f, 1e-6f);
+    EXPECT_NEAR(js.stlmax, 1.0f / 1.4f, 1e-6f);
     // Near the sphere's surface s is computed in single precision; compare
     // with a hair's margin.
-    const int32_t want = count_points(5.0f, stlmax * (1.0f - 1e-6f), r.keep);
-    EXPECT_EQ(hkl.nref, want) << r.group;
-    EXPECT_EQ(maxnumref, hkl.nref) << r.group;
+    const int32_t want = count_points(5.0f, js.stlmax * (1.0f - 1e-6f), r.keep);
+    EXPECT_EQ(js.hkl.nref, want) << r.group;
+    EXPECT_EQ(js.maxnumref, js.hkl.nref) << r.group;
     std::set<std::array<int, 3>> seen;
-    for (const auto& h : hkl.ref) {
+    for (const auto& h : js.hkl.ref) {
       EXPECT_TRUE(r.keep(h.h[0], h.h[1], h.h[2])) << r.group;
       seen.insert({h.h[0], h.h[1], h.h[2]});
     }
-    EXPECT_EQ(seen.size(), hkl.ref.size()) << r.group << ": the whole sphere, no reflection twice";
+    EXPECT_EQ(seen.size(), js.hkl.ref.size()) << r.group << ": the whole sphere, no reflection twice";
     // h varies slowest, l fastest.
-    ASSERT_GE(hkl.nref, 2);
-    EXPECT_LE(hkl.ref[0].h[0], hkl.ref.back().h[0]);
-    EXPECT_EQ(hkl.ref[0].h[0], hkl.ref[1].h[0]);
+    ASSERT_GE(js.hkl.nref, 2);
+    EXPECT_LE(js.hkl.ref[0].h[0], js.hkl.ref.back().h[0]);
+    EXPECT_EQ(js.hkl.ref[0].h[0], js.hkl.ref[1].h[0]);
     EXPECT_EQ(js.bl(0, 0), js.cell.BL_M(0, 0));
-    EXPECT_EQ(js.ref_lst.count, ref_capacity);
+    EXPECT_EQ(js.ref_lst.count, js.ref_capacity);
   }
 }
 
 TEST(ReflectionGeneration, CapacityFollowsTheBandAndKeepsTheReflections) {
   sim_test::simulate_setup(5.0f, "P m -3 m", 0.8f, 3.2f, 0.7f);
-  const int32_t nref = hkl.nref;
-  const int32_t wide = ref_capacity;
+  const int32_t nref = js.hkl.nref;
+  const int32_t wide = js.ref_capacity;
   // The shell between the two Ewald spheres holds at most every reflection.
   EXPECT_LE(wide, nref);
   EXPECT_GT(wide, 0);
   js.lauediff.lambda_min = 1.5f;
   js.lauediff.d_min = 2.0f;  // a new resolution, not regenerated
   reflection_generation(js, false);
-  EXPECT_EQ(hkl.nref, nref);
-  EXPECT_LT(ref_capacity, wide);
+  EXPECT_EQ(js.hkl.nref, nref);
+  EXPECT_LT(js.ref_capacity, wide);
   // A monochromatic beam: one reflection in multiplicity-many.
   js.lauediff.lambda_min = js.lauediff.lambda_max = 1.5f;
   reflection_generation(js, false);
-  EXPECT_EQ(ref_capacity, nref / 48);
+  EXPECT_EQ(js.ref_capacity, nref / 48);
   // Twinning multiplies the room.
   js.tw.n_domains = 3;
   reflection_generation(js, false);
-  EXPECT_EQ(ref_capacity, 3 * (nref / 48));
+  EXPECT_EQ(js.ref_capacity, 3 * (nref / 48));
 }
 
 TEST(ReflectionGeneration, NothingWithoutCrystalOrInstrument) {
   sim_test::simulate_setup();
-  const int32_t nref = hkl.nref;
+  const int32_t nref = js.hkl.nref;
   js.instrm_loaded = false;
   js.struc_fact_new = true;
   testing::internal::CaptureStdout();
   reflection_generation(js);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "=> HKLs have NOT been generated\n");
-  EXPECT_EQ(hkl.nref, nref);
+  EXPECT_EQ(js.hkl.nref, nref);
   EXPECT_TRUE(js.struc_fact_new);
 }
 

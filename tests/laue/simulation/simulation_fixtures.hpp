@@ -48,9 +48,9 @@ inline void reset_simulation() {
   js.struc_fact_new = true;
   js.a = vorx::atom_list_type{};
   js.atoms_given = false;
-  hkl = vorx::reflection_list_type{};
+  js.hkl = vorx::reflection_list_type{};
   js.ref_lst = laue_ref_list_type{};
-  icorr = intensity_corrections_type{};
+  js.icorr = intensity_corrections_type{};
 }
 
 // A cubic crystal of edge a in the group of the symbol.
@@ -80,7 +80,7 @@ inline void simulate_setup(float edge = 5.0f, std::string_view group = "P m -3 m
   load_cubic(edge, group);
   load_instrument(lmin, lmax, dmin);
   tessaryne::reflection_generation(js, false);
-  for (auto& r : tessaryne::hkl.ref) r.f_calc = 1.0f;
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
 }
 
 // The working directory of a test that writes files named by the program.

@@ -29,7 +29,7 @@ TEST(VisibleReflections, EverySpotObeysBraggsLaw) {
   sim_test::simulate_setup(edge, "P m -3 m", 0.8f, 3.2f, 0.7f);
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   ASSERT_GT(js.ref_lst.count, 20);
-  ASSERT_EQ(icorr.nref, js.ref_lst.count);
+  ASSERT_EQ(js.icorr.nref, js.ref_lst.count);
   for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
     const laue_ref_type& r = js.ref_lst.reflection(k);
     EXPECT_EQ(r.status, 0);
@@ -39,14 +39,14 @@ TEST(VisibleReflections, EverySpotObeysBraggsLaw) {
     EXPECT_NEAR(std::sqrt(vorx::dot(r.scattering_vector, r.scattering_vector)) * r.d_spacing, 1.0f, 1e-4f);
     // Entry k of the corrections belongs to entry k of the list.
     const std::size_t i = static_cast<std::size_t>(k - 1);
-    EXPECT_FLOAT_EQ(icorr.lambda3[i], r.lambda * r.lambda * r.lambda);
-    EXPECT_NEAR(icorr.lorentz[i] * 2.0f * sind(0.5f * r.two_theta) * sind(0.5f * r.two_theta), 1.0f, 1e-4f);
-    EXPECT_NEAR(r.int_calc, icorr.lorentz[i] * icorr.efficiency[i] * icorr.lambda3[i] * icorr.flux[i],
+    EXPECT_FLOAT_EQ(js.icorr.lambda3[i], r.lambda * r.lambda * r.lambda);
+    EXPECT_NEAR(js.icorr.lorentz[i] * 2.0f * sind(0.5f * r.two_theta) * sind(0.5f * r.two_theta), 1.0f, 1e-4f);
+    EXPECT_NEAR(r.int_calc, js.icorr.lorentz[i] * js.icorr.efficiency[i] * js.icorr.lambda3[i] * js.icorr.flux[i],
                 1e-5f * r.int_calc);
   }
   vorx::mat3f u{};
   vorx::set_rotation_matrix(vorx::vec3f{{10.0f, 20.0f, 30.0f}}, u);
-  EXPECT_EQ(mrub(0, 1), (u * js.bl)(0, 1));
+  EXPECT_EQ(js.mrub(0, 1), (u * js.bl)(0, 1));
 }
 
 TEST(VisibleReflections, FullListHoldsTheVisibleOnesAndTheRest) {
@@ -57,7 +57,7 @@ TEST(VisibleReflections, FullListHoldsTheVisibleOnesAndTheRest) {
     const auto& r = js.ref_lst.reflection(k);
     visible[{int(r.indices[0]), int(r.indices[1]), int(r.indices[2])}] = r;
   }
-  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = mrub, .all_reflections = true, .instrument = nullptr});
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.mrub, .all_reflections = true, .instrument = nullptr});
   int32_t on_detector = 0, elsewhere = 0;
   for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
     const laue_ref_type& r = js.ref_lst.reflection(k);
@@ -82,7 +82,7 @@ TEST(VisibleReflections, GivenUbEqualsItsAngles) {
   recalc_reflection_list(js, 33.0f, -12.0f, 71.0f);
   const int32_t n = js.ref_lst.count;
   const float x = js.ref_lst.reflection(n).x;
-  const vorx::mat3f ub = mrub;
+  const vorx::mat3f ub = js.mrub;
   recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
   EXPECT_EQ(js.ref_lst.count, n);
   EXPECT_EQ(js.ref_lst.reflection(n).x, x);
@@ -188,7 +188,7 @@ TEST(VisibleReflections, NothingGenerated) {
   sim_test::reset_simulation();
   recalc_reflection_list(js, 1.0f, 2.0f, 3.0f);
   EXPECT_EQ(js.ref_lst.count, 0);
-  EXPECT_EQ(icorr.nref, 0);
+  EXPECT_EQ(js.icorr.nref, 0);
 }
 
 }  // namespace
