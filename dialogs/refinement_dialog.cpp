@@ -8,6 +8,7 @@
 #include "app/dialogs_refresh.hpp"
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/state/refinement_instance.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/offsets_dialogs.hpp"
 #include "kit/common_dialogs.hpp"
@@ -82,7 +83,7 @@ void refine() {
   apply_offsets = false;
   activate_offsets();
   write_refinement_file(job(), trimmed(FILEREF), VARY_LINES, CORREL, refinement_tol, MAXFUN);
-  torvelle_manager::torvelle(trimmed(FILEREF));
+  torvelle_manager::torvelle(refinement(), job(), trimmed(FILEREF));
   curr_u_angles = {off_set(19), off_set(20), off_set(21)};
   acell.lengths = {off_set(13), off_set(14), off_set(15)};
   acell.angles = {off_set(16), off_set(17), off_set(18)};

@@ -153,7 +153,7 @@ void detail::offsets_beside_images() {
     if (!vorx::file_exists(corr)) continue;
     instrument_offsets_type offsets;
     bool ok = false;
-    read_offsets(corr, offsets, ok);
+    read_offsets(corr, offsets, ncoeff, cheb, ok);
     if (!ok) continue;
     if (i <= mod_ldiff.size()) update_instrument(lauediff, offsets, mod_ldiff(i));
     vorx::set_crystal_cell({offsets.cell[0], offsets.cell[1], offsets.cell[2]},

@@ -79,7 +79,8 @@ bool read_series(int32_t unit, int32_t n, float* dst) {
 
 }  // namespace
 
-void read_offsets(std::string_view filename, instrument_offsets_type& offsets, bool& ok) {
+void read_offsets(std::string_view filename, instrument_offsets_type& offsets, int32_t& ncoeff, cheb_table& cheb,
+                  bool& ok) {
   offsets = instrument_offsets_type{};
   ok = false;
   const std::string file(vorx::trim_right(filename));

@@ -151,14 +151,9 @@ struct instrument_offsets_type {
 inline constexpr int max_cheb_coeff = 20;
 using cheb_table = std::array<std::array<float, max_cheb_coeff>, 2>;
 
-// Module state of the corrections.
-inline instrument_offsets_type off_set;
-inline instrument_offsets_type sigma_off_set;
-inline cheb_table cheb{};
-inline cheb_table sigma_cheb{};
-inline int32_t ncoeff = 8;
-inline bool cheb_ref = false;
-inline bool apply_offsets = false;
+// The offsets and coefficients in force (off_set, sigma_off_set, cheb,
+// sigma_cheb, ncoeff, cheb_ref, apply_offsets) belong to the job's
+// instrument: they are members of job_state (laue/job/job_state.hpp).
 
 // Components 1-12 and 19-25 to zero; the cell (13-18) is kept.
 void init_offsets(instrument_offsets_type& offsets);
@@ -166,7 +161,8 @@ void init_offsets(instrument_offsets_type& offsets);
 // Reads an offsets file (.corr) into the record, and a "chebychev" block
 // into ncoeff and cheb. ok is false when the file cannot be opened or a line
 // cannot be read; a failing Chebyshev block leaves ncoeff and cheb as they were.
-void read_offsets(std::string_view filename, instrument_offsets_type& offsets, bool& ok);
+void read_offsets(std::string_view filename, instrument_offsets_type& offsets, int32_t& ncoeff, cheb_table& cheb,
+                  bool& ok);
 
 // The instrument with the offsets added, tilted and displaced set, shifts
 // from the new origin and rd (and rod for "Rec") recomputed.

@@ -101,6 +101,17 @@ struct job_state {
   float spindle_value = 0.0f;
   int32_t circl_siz = 10;  // pixels
 
+  // Refinable offsets of the instrument (with the refined cell and
+  // orientation) and their standard deviations, the Chebyshev distortion
+  // coefficients with theirs, and the flags that put the corrections in force.
+  instrument_offsets_type off_set;
+  instrument_offsets_type sigma_off_set;
+  cheb_table cheb{};
+  cheb_table sigma_cheb{};
+  int32_t ncoeff = 8;
+  bool cheb_ref = false;       // the Chebyshev correction is applied
+  bool apply_offsets = false;  // offsets in force: in the images' instruments, on the calculated spots
+
   // ---------------------------------------------------------------------------
   // Crystal
   // ---------------------------------------------------------------------------

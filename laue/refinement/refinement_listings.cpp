@@ -14,11 +14,14 @@
 
 namespace tessaryne::torvelle_mod {
 
-void generate_reflections(const laue_diffractometer_type& ldiff) {
+void generate_reflections(refinement_state& st, const laue_diffractometer_type& ldiff) {
+  vorx::reflection_list_type& hkl = st.hkl;
+  const vorx::cell_type& cell = st.cell;
+  const vorx::space_group_type& spg = st.spg;
   // Without a resolution there is no sphere to generate within.
   if (!(ldiff.d_min > 0.0f)) {
     hkl = vorx::reflection_list_type();
-    allocate_laue_ref_list(ref_list, 0);
+    allocate_laue_ref_list(st.ref_list, 0);
     return;
   }
   const float smax = 1.0f / (2.0f * ldiff.d_min);
@@ -37,17 +40,20 @@ void generate_reflections(const laue_diffractometer_type& ldiff) {
   // The estimate only reserves room: the list grows when more spots fall on
   // the detector than it foresaw.
   const int32_t n = std::isfinite(estimate) ? static_cast<int32_t>(std::clamp(estimate, 0.0, 1.0e7)) : 0;
-  allocate_laue_ref_list(ref_list, n);
+  allocate_laue_ref_list(st.ref_list, n);
 }
 
-void calc_visible_reflections_list(const laue_diffractometer_type& ldiff, const vorx::mat3f& ub) {
+void calc_visible_reflections_list(refinement_state& st, const job_state& js, const laue_diffractometer_type& ldiff,
+                                   const vorx::mat3f& ub) {
+  const vorx::reflection_list_type& hkl = st.hkl;
+  laue_ref_list_type& ref_list = st.ref_list;
   laue_ref_type ref;
   init_laue_ref(ref);
   ref_list.count = 0;
   if (hkl.nref <= 0) return;
   const laue_spot_setup setup(ldiff);
-  const bool correct = cheb_ref || apply_offsets;
-  const std::array<float, 4> mosflm = off_set.mosflm();
+  const bool correct = js.cheb_ref || js.apply_offsets;
+  const std::array<float, 4> mosflm = js.off_set.mosflm();
   for (int32_t i = 1; i <= hkl.nref; ++i) {
     const vorx::vec3i& h = hkl.reflection(i).h;
     ref.indices = {{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])}};
@@ -57,7 +63,7 @@ void calc_visible_reflections_list(const laue_diffractometer_type& ldiff, const 
       std::array<float, 2> pos{ref.x, ref.z};
       corr_mosflm(ldiff.dist, mosflm, pos);
       std::array<float, 2> shift{0.0f, 0.0f};
-      corr_xz_chebychev(pos, ldiff, ncoeff, cheb, shift);
+      corr_xz_chebychev(pos, ldiff, js.ncoeff, js.cheb, shift);
       ref.x = pos[0] + shift[0];
       ref.z = pos[1] + shift[1];
     }
@@ -69,7 +75,9 @@ void calc_visible_reflections_list(const laue_diffractometer_type& ldiff, const 
   }
 }
 
-bool write_visible_reflections_file(std::string_view filename, const laue_diffractometer_type& ldiff, float spindle) {
+bool write_visible_reflections_file(refinement_state& st, std::string_view filename,
+                                    const laue_diffractometer_type& ldiff, float spindle) {
+  laue_ref_list_type& ref_list = st.ref_list;
   vorx::unit_options opt;
   opt.action = vorx::unit_action::write;
   opt.status = vorx::unit_status::replace;
@@ -101,7 +109,7 @@ bool write_visible_reflections_file(std::string_view filename, const laue_diffra
   std::string row;
   for (int32_t i = 0; i < n; ++i) {
     laue_ref_type& r = ref_list.reflection(order[static_cast<std::size_t>(i)]);
-    laue_mult(ldiff, spg, r);
+    laue_mult(ldiff, st.spg, r);
     float px, pz;
     mil_to_pix(ldiff, r.x, r.z, px, pz);
     row.clear();
@@ -115,7 +123,8 @@ bool write_visible_reflections_file(std::string_view filename, const laue_diffra
   return true;
 }
 
-void write_obscal(int32_t lun, float& rms, int32_t& n) {
+void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& n) {
+  const obscalc_reflection_list& obc = st.obc;
   rms = 0.0f;
   n = 0;
   for (int32_t s = 1; s <= obc.nset; ++s) {

@@ -25,26 +25,27 @@ constexpr const char* fixed_names[vs_fixed_count] = {
 
 // Value and code of position p (1-based); beyond the record's room a value
 // reads as 0 and a code as fixed, so that no index leaves the arrays.
-float& value(int32_t p) { return vs.pv[static_cast<std::size_t>(p - 1)]; }
+float& value(vorx::fit_parameters_type& vs, int32_t p) { return vs.pv[static_cast<std::size_t>(p - 1)]; }
+float value(const vorx::fit_parameters_type& vs, int32_t p) { return vs.pv[static_cast<std::size_t>(p - 1)]; }
 bool in_room(int32_t p) { return p >= 1 && p <= vorx::max_free_par; }
-float value_or_zero(int32_t p) { return in_room(p) ? value(p) : 0.0f; }
+float value_or_zero(const vorx::fit_parameters_type& vs, int32_t p) { return in_room(p) ? value(vs, p) : 0.0f; }
 
-bool block_free(int32_t p, int32_t q) {
+bool block_free(const vorx::fit_parameters_type& vs, int32_t p, int32_t q) {
   for (int32_t i = p; i <= q; ++i)
     if (in_room(i) && vs.code[static_cast<std::size_t>(i - 1)] != 0) return true;
   return false;
 }
 
-bool system_is(std::string_view name) { return vorx::text_equal(spg.crystal_system, name); }
-
 // The cell values of the vector tied by the crystal system.
-void tie_cell() {
-  float& a = value(1);
-  float& b = value(2);
-  float& c = value(3);
-  float& alpha = value(4);
-  float& beta = value(5);
-  float& gamma = value(6);
+void tie_cell(refinement_state& st) {
+  const vorx::space_group_type& spg = st.spg;
+  auto system_is = [&](std::string_view name) { return vorx::text_equal(spg.crystal_system, name); };
+  float& a = value(st.vs, 1);
+  float& b = value(st.vs, 2);
+  float& c = value(st.vs, 3);
+  float& alpha = value(st.vs, 4);
+  float& beta = value(st.vs, 5);
+  float& gamma = value(st.vs, 6);
   if (system_is("Monoclinic")) {
     const std::string& set = spg.table_setting;
     if (set.find('b') != std::string::npos) {
@@ -73,17 +74,18 @@ void tie_cell() {
 // The spot of one observation for a prepared detector and the set's UB
 // turned by its spindle angle: the single body behind spot_distance and the
 // residual loop.
-inline void spot_distance_with(const laue_spot_setup& setup, const vorx::mat3f& r, float set_rms,
-                               const std::array<float, 4>& mosflm, const laue_ref_type& o, laue_ref_type& c,
-                               float& dist, int32_t& counted, float& sigma) {
+inline void spot_distance_with(const refinement_state& st, const job_state& js, const laue_spot_setup& setup,
+                               const vorx::mat3f& r, float set_rms, const std::array<float, 4>& mosflm,
+                               const laue_ref_type& o, laue_ref_type& c, float& dist, int32_t& counted,
+                               float& sigma) {
   counted = o.status != laue_status_non_indexed ? 1 : 0;
   calc_laue_spot_xz_angles(setup, c, r);
   std::array<float, 2> pos{c.x, c.z};
-  corr_mosflm(lauediff.dist, mosflm, pos);
+  corr_mosflm(st.lauediff.dist, mosflm, pos);
   std::array<float, 2> shift{0.0f, 0.0f};
-  if (cheb_ref) corr_xz_chebychev(pos, lauediff, ncoeff, cheb, shift);
-  c.x = pos[0] + shift[0] + x_zero;
-  c.z = pos[1] + shift[1] + z_zero;
+  if (js.cheb_ref) corr_xz_chebychev(pos, st.lauediff, js.ncoeff, js.cheb, shift);
+  c.x = pos[0] + shift[0] + st.x_zero;
+  c.z = pos[1] + shift[1] + st.z_zero;
   if (c.status == laue_status_on_detector || c.status == laue_status_non_indexed) {
     const float dx = o.x - c.x, dz = o.z - c.z;
     dist = std::sqrt(dx * dx + dz * dz);
@@ -96,22 +98,22 @@ inline void spot_distance_with(const laue_spot_setup& setup, const vorx::mat3f& 
 }
 
 // The instrument that spots of set s are calculated with.
-laue_diffractometer_type instrument_of_set(int32_t s) {
-  laue_diffractometer_type ld = m_lauediff;
-  if (local_disp) {
-    const vorx::vec3f& d = obc.local_rod[static_cast<std::size_t>(s - 1)];
-    for (int c = 0; c < 3; ++c) ld.rod[c] = lauediff.rod[c] + d[c];
+laue_diffractometer_type instrument_of_set(const refinement_state& st, int32_t s) {
+  laue_diffractometer_type ld = st.m_lauediff;
+  if (st.local_disp) {
+    const vorx::vec3f& d = st.obc.local_rod[static_cast<std::size_t>(s - 1)];
+    for (int c = 0; c < 3; ++c) ld.rod[c] = st.lauediff.rod[c] + d[c];
   }
   return ld;
 }
 
-vorx::mat3f set_ub(int32_t s) {
+vorx::mat3f set_ub(const refinement_state& st, int32_t s) {
   const std::size_t i = static_cast<std::size_t>(s - 1);
-  return vorx::matrix_rz(-(obc.spindle[i] + obc.spindle_offset[i]), "D") * current_ub;
+  return vorx::matrix_rz(-(st.obc.spindle[i] + st.obc.spindle_offset[i]), "D") * st.current_ub;
 }
 
-void save_values() { std::copy(vs.pv.begin(), vs.pv.end(), lvs.pv.begin()); }
-void restore_values() { std::copy(lvs.pv.begin(), lvs.pv.end(), vs.pv.begin()); }
+void save_values(refinement_state& st) { std::copy(st.vs.pv.begin(), st.vs.pv.end(), st.lvs.pv.begin()); }
+void restore_values(refinement_state& st) { std::copy(st.lvs.pv.begin(), st.lvs.pv.end(), st.vs.pv.begin()); }
 
 }  // namespace
 
@@ -119,11 +121,12 @@ void restore_values() { std::copy(lvs.pv.begin(), lvs.pv.end(), vs.pv.begin()); 
 // Parameter vector
 // ---------------------------------------------------------------------------
 
-void set_nampar() {
+void set_nampar(refinement_state& st, const job_state& js) {
+  vorx::fit_parameters_type& vs = st.vs;
   std::fill(vs.nampar.begin(), vs.nampar.end(), std::string());
   for (int32_t p = 1; p <= vs_fixed_count; ++p) vs.nampar[static_cast<std::size_t>(p - 1)] = fixed_names[p - 1];
-  const int32_t ns = obc.nset, nc = ncoeff;
-  auto name = [](int32_t p, std::string text) {
+  const int32_t ns = st.obc.nset, nc = js.ncoeff;
+  auto name = [&vs](int32_t p, std::string text) {
     if (in_room(p)) vs.nampar[static_cast<std::size_t>(p - 1)] = std::move(text);
   };
   if (ns <= 999)
@@ -132,7 +135,7 @@ void set_nampar() {
     name(vs_cheb_pos(ns, k, 0), "Chebychev_Coeff_x_" + std::to_string(k));
     name(vs_cheb_pos(ns, k, 1), "Chebychev_Coeff_z_" + std::to_string(k));
   }
-  if (local_disp && ns <= 999) {
+  if (st.local_disp && ns <= 999) {
     static constexpr const char* prefix[3] = {"Local_rOD_x_", "Local_rOD_y_", "Local_rOD_z_"};
     for (int32_t s = 1; s <= ns; ++s)
       for (int c = 0; c < 3; ++c) name(vs_rod_pos(ns, nc, s, c), prefix[c] + std::to_string(s));
@@ -143,33 +146,37 @@ bool vector_fits(int32_t ns, int32_t nc, bool local) {
   return vs_fixed_count + ns + 2 * nc + (local ? 3 * ns : 0) <= vorx::max_free_par;
 }
 
-void set_initial_state_vector(std::optional<int32_t> lun) {
+void set_initial_state_vector(refinement_state& st, const job_state& js, std::optional<int32_t> lun) {
+  vorx::fit_parameters_type& vs = st.vs;
+  const obscalc_reflection_list& obc = st.obc;
   vs.np = 0;
   std::fill(vs.pv.begin(), vs.pv.end(), 0.0f);
   std::fill(vs.spv.begin(), vs.spv.end(), 0.0f);
   std::fill(vs.dpv.begin(), vs.dpv.end(), 0.0f);
-  set_nampar();
-  const int32_t ns = obc.nset, nc = std::clamp(ncoeff, 0, max_cheb_coeff);
+  set_nampar(st, js);
+  const int32_t ns = obc.nset, nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
   for (int i = 0; i < 3; ++i) {
-    value(vs_cell + i) = cell.lengths[i];
-    value(vs_cell + 3 + i) = cell.angles[i];
-    value(vs_angles + i) = phi_angls[i];
+    value(vs, vs_cell + i) = st.cell.lengths[i];
+    value(vs, vs_cell + 3 + i) = st.cell.angles[i];
+    value(vs, vs_angles + i) = st.phi_angls[i];
   }
-  for (int k = 1; k <= 11; ++k) value(vs_offsets + k - 1) = off_set(k);
-  for (int k = 0; k < 4; ++k) value(vs_mosflm + k) = off_set(22 + k);
+  for (int k = 1; k <= 11; ++k) value(vs, vs_offsets + k - 1) = js.off_set(k);
+  for (int k = 0; k < 4; ++k) value(vs, vs_mosflm + k) = js.off_set(22 + k);
   // Input too large for the record is refused by the driver before this
   // point; here nothing is written past the record's room.
   for (int32_t s = 1; s <= ns; ++s)
-    if (in_room(vs_spindle_pos(s))) value(vs_spindle_pos(s)) = obc.spindle_offset[static_cast<std::size_t>(s - 1)];
+    if (in_room(vs_spindle_pos(s)))
+      value(vs, vs_spindle_pos(s)) = obc.spindle_offset[static_cast<std::size_t>(s - 1)];
   for (int32_t k = 1; k <= nc; ++k)
     for (int j = 0; j < 2; ++j)
-      if (in_room(vs_cheb_pos(ns, k, j))) value(vs_cheb_pos(ns, k, j)) = cheb[j][static_cast<std::size_t>(k - 1)];
-  if (local_disp)
+      if (in_room(vs_cheb_pos(ns, k, j)))
+        value(vs, vs_cheb_pos(ns, k, j)) = js.cheb[j][static_cast<std::size_t>(k - 1)];
+  if (st.local_disp)
     for (int32_t s = 1; s <= ns; ++s)
       for (int c = 0; c < 3; ++c)
         if (in_room(vs_rod_pos(ns, nc, s, c)))
-          value(vs_rod_pos(ns, nc, s, c)) = obc.local_rod[static_cast<std::size_t>(s - 1)][c];
-  vs.np = std::min(vs_fixed_count + ns + 2 * nc + (local_disp ? 3 * ns : 0), vorx::max_free_par);
+          value(vs, vs_rod_pos(ns, nc, s, c)) = obc.local_rod[static_cast<std::size_t>(s - 1)][c];
+  vs.np = std::min(vs_fixed_count + ns + 2 * nc + (st.local_disp ? 3 * ns : 0), vorx::max_free_par);
   if (lun) {
     vorx::put_line(*lun, "");
     vorx::put_line(*lun, " => List of model parameters with initial values and refinement code: ");
@@ -177,30 +184,31 @@ void set_initial_state_vector(std::optional<int32_t> lun) {
       const std::string& nm = vs.nampar[static_cast<std::size_t>(p - 1)];
       std::string line = vorx::write_i(p, 6) + "     ";
       line += std::string(nm.size() < 40 ? 40 - nm.size() : 0, ' ') + nm.substr(0, 40);
-      line += vorx::write_f(value(p), 14, 4) + vorx::write_i(vs.code[static_cast<std::size_t>(p - 1)], 4);
+      line += vorx::write_f(value(vs, p), 14, 4) + vorx::write_i(vs.code[static_cast<std::size_t>(p - 1)], 4);
       vorx::put_line(*lun, line);
     }
     vorx::put_line(*lun, " ");
   }
 }
 
-void update_off_set() {
-  auto put = [](int comp, int32_t p) {
-    off_set(comp) = value(p);
-    sigma_off_set(comp) = vs.spv[static_cast<std::size_t>(p - 1)];
+void update_off_set(const refinement_state& st, job_state& js) {
+  const vorx::fit_parameters_type& vs = st.vs;
+  auto put = [&](int comp, int32_t p) {
+    js.off_set(comp) = value(vs, p);
+    js.sigma_off_set(comp) = vs.spv[static_cast<std::size_t>(p - 1)];
   };
   for (int k = 1; k <= 11; ++k) put(k, vs_offsets + k - 1);
   put(12, vs_spindle_pos(1));
   for (int k = 0; k < 6; ++k) put(13 + k, vs_cell + k);
   for (int k = 0; k < 3; ++k) put(19 + k, vs_angles + k);
   for (int k = 0; k < 4; ++k) put(22 + k, vs_mosflm + k);
-  const int32_t ns = obc.nset, nc = std::clamp(ncoeff, 0, max_cheb_coeff);
+  const int32_t ns = st.obc.nset, nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
   for (int32_t k = 1; k <= nc; ++k)
     for (int j = 0; j < 2; ++j) {
       const int32_t p = vs_cheb_pos(ns, k, j);
       if (!in_room(p)) continue;
-      cheb[j][static_cast<std::size_t>(k - 1)] = value(p);
-      sigma_cheb[j][static_cast<std::size_t>(k - 1)] = vs.spv[static_cast<std::size_t>(p - 1)];
+      js.cheb[j][static_cast<std::size_t>(k - 1)] = value(vs, p);
+      js.sigma_cheb[j][static_cast<std::size_t>(k - 1)] = vs.spv[static_cast<std::size_t>(p - 1)];
     }
 }
 
@@ -208,81 +216,90 @@ void update_off_set() {
 // Model
 // ---------------------------------------------------------------------------
 
-void update_instrument_parameters() {
-  m_lauediff = lauediff;
-  m_lauediff.dist += value(10);
-  m_lauediff.tilt_x += value(11);
-  m_lauediff.tilt_y += value(12);
-  m_lauediff.tilt_z += value(13);
-  m_lauediff.gamma_c += value(14);
-  m_lauediff.nu_c += value(15);
-  for (int c = 0; c < 3; ++c) m_lauediff.rod[c] += value(16 + c);
-  m_lauediff.xo += value(19);
-  m_lauediff.zo += value(20);
+void update_instrument_parameters(refinement_state& st) {
+  const vorx::fit_parameters_type& vs = st.vs;
+  laue_diffractometer_type& m_lauediff = st.m_lauediff;
+  m_lauediff = st.lauediff;
+  m_lauediff.dist += value(vs, 10);
+  m_lauediff.tilt_x += value(vs, 11);
+  m_lauediff.tilt_y += value(vs, 12);
+  m_lauediff.tilt_z += value(vs, 13);
+  m_lauediff.gamma_c += value(vs, 14);
+  m_lauediff.nu_c += value(vs, 15);
+  for (int c = 0; c < 3; ++c) m_lauediff.rod[c] += value(vs, 16 + c);
+  m_lauediff.xo += value(vs, 19);
+  m_lauediff.zo += value(vs, 20);
   m_lauediff.tilted = true;
   m_lauediff.displaced = true;
   calc_rd_rod(m_lauediff);
 }
 
-void update_mosflm_parameters() {
-  for (int k = 0; k < 4; ++k) off_set(22 + k) = value(vs_mosflm + k);
+void update_mosflm_parameters(const refinement_state& st, job_state& js) {
+  for (int k = 0; k < 4; ++k) js.off_set(22 + k) = value(st.vs, vs_mosflm + k);
 }
 
-void update_spindle_offsets() {
-  for (int32_t s = 1; s <= obc.nset; ++s)
-    obc.spindle_offset[static_cast<std::size_t>(s - 1)] = value_or_zero(vs_spindle_pos(s));
+void update_spindle_offsets(refinement_state& st) {
+  for (int32_t s = 1; s <= st.obc.nset; ++s)
+    st.obc.spindle_offset[static_cast<std::size_t>(s - 1)] = value_or_zero(st.vs, vs_spindle_pos(s));
 }
 
-void update_chebychev() {
-  const int32_t nc = std::clamp(ncoeff, 0, max_cheb_coeff);
+void update_chebychev(const refinement_state& st, job_state& js) {
+  const int32_t nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
   for (int32_t k = 1; k <= nc; ++k)
-    for (int j = 0; j < 2; ++j) cheb[j][static_cast<std::size_t>(k - 1)] = value_or_zero(vs_cheb_pos(obc.nset, k, j));
+    for (int j = 0; j < 2; ++j)
+      js.cheb[j][static_cast<std::size_t>(k - 1)] = value_or_zero(st.vs, vs_cheb_pos(st.obc.nset, k, j));
 }
 
-void update_rod_offsets() {
-  const int32_t nc = std::clamp(ncoeff, 0, max_cheb_coeff);
-  for (int32_t s = 1; s <= obc.nset; ++s)
+void update_rod_offsets(refinement_state& st, const job_state& js) {
+  const int32_t nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
+  for (int32_t s = 1; s <= st.obc.nset; ++s)
     for (int c = 0; c < 3; ++c)
-      obc.local_rod[static_cast<std::size_t>(s - 1)][c] = value_or_zero(vs_rod_pos(obc.nset, nc, s, c));
+      st.obc.local_rod[static_cast<std::size_t>(s - 1)][c] = value_or_zero(st.vs, vs_rod_pos(st.obc.nset, nc, s, c));
 }
 
-void update_all() {
-  if (block_free(1, 6)) {
-    tie_cell();
-    vorx::set_crystal_cell({{value(1), value(2), value(3)}}, {{value(4), value(5), value(6)}}, cell);
-    vorx::genb(cell, bl);
-    bl_inv = vorx::invert_sp(bl);
+void update_all(refinement_state& st, job_state& js) {
+  const vorx::fit_parameters_type& vs = st.vs;
+  if (block_free(vs, 1, 6)) {
+    tie_cell(st);
+    vorx::set_crystal_cell({{value(vs, 1), value(vs, 2), value(vs, 3)}}, {{value(vs, 4), value(vs, 5), value(vs, 6)}},
+                           st.cell);
+    vorx::genb(st.cell, st.bl);
+    st.bl_inv = vorx::invert_sp(st.bl);
   }
-  if (block_free(7, 9)) {
-    phi_angls = {{value(7), value(8), value(9)}};
-    vorx::set_rotation_matrix(phi_angls, current_u);
+  if (block_free(vs, 7, 9)) {
+    st.phi_angls = {{value(vs, 7), value(vs, 8), value(vs, 9)}};
+    vorx::set_rotation_matrix(st.phi_angls, st.current_u);
   }
-  if (block_free(1, 9)) current_ub = current_u * bl;
-  if (block_free(10, 20)) update_instrument_parameters();
-  if (block_free(21, 24)) update_mosflm_parameters();
-  pix_to_mil(lauediff, m_lauediff.xo, m_lauediff.zo, x_zero, z_zero);
-  update_spindle_offsets();
-  update_chebychev();
-  update_rod_offsets();
+  if (block_free(vs, 1, 9)) st.current_ub = st.current_u * st.bl;
+  if (block_free(vs, 10, 20)) update_instrument_parameters(st);
+  if (block_free(vs, 21, 24)) update_mosflm_parameters(st, js);
+  pix_to_mil(st.lauediff, st.m_lauediff.xo, st.m_lauediff.zo, st.x_zero, st.z_zero);
+  update_spindle_offsets(st);
+  update_chebychev(st, js);
+  update_rod_offsets(st, js);
 }
 
-void spot_distance(int32_t i, float& dist, int32_t& counted, float& sigma) {
+void spot_distance(refinement_state& st, const job_state& js, int32_t i, float& dist, int32_t& counted, float& sigma) {
+  const obscalc_reflection_list& obc = st.obc;
   int32_t s = 1, before = 0;
   while (s < obc.nset && before + obc.npeaks[static_cast<std::size_t>(s - 1)] < i) {
     before += obc.npeaks[static_cast<std::size_t>(s - 1)];
     ++s;
   }
   const int32_t k = i - before;
-  const laue_spot_setup setup(instrument_of_set(s));
-  spot_distance_with(setup, set_ub(s), obc.rms[static_cast<std::size_t>(s - 1)], off_set.mosflm(), obc.obs(k, s),
-                     obc.cal(k, s), dist, counted, sigma);
+  const laue_spot_setup setup(instrument_of_set(st, s));
+  spot_distance_with(st, js, setup, set_ub(st, s), obc.rms[static_cast<std::size_t>(s - 1)], js.off_set.mosflm(),
+                     obc.obs(k, s), st.obc.cal(k, s), dist, counted, sigma);
 }
 
-void dist_over_sigma(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, int32_t& iflag) {
+void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, std::span<const float> x,
+                     std::span<float> fvec, int32_t& iflag) {
+  vorx::fit_parameters_type& vs = st.vs;
+  obscalc_reflection_list& obc = st.obc;
   // Only the values change between calls, so only they are kept and put back:
   // copying the whole record (3000 names) at every evaluation would cost more
   // than the spots themselves.
-  save_values();
+  save_values(st);
   int32_t j = 0;
   for (int32_t p = 1; p <= vs.np; ++p) {
     if (vs.code[static_cast<std::size_t>(p - 1)] == 0) continue;
@@ -290,19 +307,19 @@ void dist_over_sigma(int32_t m, int32_t n, std::span<const float> x, std::span<f
       iflag = -100;
       return;
     }
-    value(p) = x[static_cast<std::size_t>(j++)];
+    value(vs, p) = x[static_cast<std::size_t>(j++)];
   }
-  update_all();
+  update_all(st, js);
 
   // The spots of a set share its detector and its turned UB: prepare them once
   // per set, not once per spot.
   float sum = 0.0f;
   int32_t count = 0, i = 0;
-  const std::array<float, 4> mosflm = off_set.mosflm();
-  laue_spot_setup setup(m_lauediff);
+  const std::array<float, 4> mosflm = js.off_set.mosflm();
+  laue_spot_setup setup(st.m_lauediff);
   for (int32_t s = 1; s <= obc.nset && i < m; ++s) {
-    if (local_disp) setup = laue_spot_setup(instrument_of_set(s));
-    const vorx::mat3f r = set_ub(s);
+    if (st.local_disp) setup = laue_spot_setup(instrument_of_set(st, s));
+    const vorx::mat3f r = set_ub(st, s);
     const float set_rms = obc.rms[static_cast<std::size_t>(s - 1)];
     const int32_t np = obc.npeaks[static_cast<std::size_t>(s - 1)];
     const laue_ref_type* o = &obc.obs(1, s);
@@ -310,7 +327,7 @@ void dist_over_sigma(int32_t m, int32_t n, std::span<const float> x, std::span<f
     for (int32_t k = 0; k < np && i < m; ++k, ++i) {
       float dist, sigma;
       int32_t counted;
-      spot_distance_with(setup, r, set_rms, mosflm, o[k], c[k], dist, counted, sigma);
+      spot_distance_with(st, js, setup, r, set_rms, mosflm, o[k], c[k], dist, counted, sigma);
       fvec[static_cast<std::size_t>(i)] = dist / sigma;
       sum += dist;
       count += counted;
@@ -320,28 +337,28 @@ void dist_over_sigma(int32_t m, int32_t n, std::span<const float> x, std::span<f
 
   if (iflag == 1) {
     const float average = count > 0 ? sum / static_cast<float>(count) : 0.0f;
-    if (count > 0 && average <= sumdist_old) {
-      ++cond.nfev;
-      const std::string line = "  Iteration number: " + vorx::write_i(cond.nfev, 5) +
+    if (count > 0 && average <= st.sumdist_old) {
+      ++st.cond.nfev;
+      const std::string line = "  Iteration number: " + vorx::write_i(st.cond.nfev, 5) +
                                "  Average distance [Sum{dist|obs-calc|}/nspots]: " + vorx::write_f(average, 8, 4) +
                                " mm";
       vorx::put_line(vorx::stdout_unit, line);
-      if (i_out > 0 && i_out != vorx::stdout_unit) vorx::put_line(i_out, line);
-      sumdist_old = average;
-      ref_started = true;
+      if (st.i_out > 0 && st.i_out != vorx::stdout_unit) vorx::put_line(st.i_out, line);
+      st.sumdist_old = average;
+      st.ref_started = true;
       return;
     }
-    restore_values();
-    update_all();
+    restore_values(st);
+    update_all(st, js);
   } else if (iflag == 2) {
-    restore_values();
-    update_all();
+    restore_values(st);
+    update_all(st, js);
   }
 }
 
-void reset_refinement_model() {
-  sumdist_old = 1.0e30f;
-  ref_started = false;
+void reset_refinement_model(refinement_state& st) {
+  st.sumdist_old = 1.0e30f;
+  st.ref_started = false;
 }
 
 }  // namespace tessaryne::torvelle_mod

@@ -6,11 +6,14 @@
 // forward-difference Levenberg-Marquardt engine minimises, the reflection
 // lists written per set after the fit and the observed-calculated listing.
 //
-// The state lives as long as the application: every run re-reads what it
-// uses. Reals are single precision, as the parameter record holds them.
-// The refinement's crystal, instrument and orientation are its own, apart
-// from the application's current ones of the same names: hence the
-// namespace of their own.
+// The module's state is one plain record, refinement_state, that the caller
+// owns and every operation takes by reference; every run re-reads what it
+// uses. The detector offsets and Chebyshev coefficients the model starts
+// from and writes its fitted values back to are those of the job
+// (job_state). Reals are single precision, as the parameter record holds
+// them. The refinement's crystal, instrument and orientation are its own,
+// apart from the job's ones of the same names: hence the namespace of
+// their own.
 #ifndef LAUE_REFINEMENT_REFINEMENT_MODEL_HPP
 #define LAUE_REFINEMENT_REFINEMENT_MODEL_HPP
 
@@ -26,6 +29,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/job/job_state.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/lsq/optimization_lsq.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
@@ -72,36 +76,38 @@ void allocate_obscalc(obscalc_reflection_list& obc, int32_t nset, int32_t max_pe
 // Module state
 // ---------------------------------------------------------------------------
 
-inline std::string kxl_file;     // 132: the refinement job file, <code>.kxl
-inline std::string peaks_file;   // 132
-inline std::string instrm_file;  // 132: the instrument file the job names
-inline vorx::vec3f phi_angls{};  // degrees, phi_x phi_y phi_z
-inline obscalc_reflection_list obc;
-inline int32_t nobs = 0;       // spots of all sets, unindexed ones included
-inline int32_t unindexed = 0;  // spots without indices
-inline vorx::cell_type cell;
-inline vorx::space_group_type spg;
-inline laue_diffractometer_type lauediff;    // the instrument as read
-inline laue_diffractometer_type m_lauediff;  // with the vector's offsets added
-inline excluded_regions_type exclr;
-inline vorx::mat3f bl{}, bl_inv{};
-inline vorx::mat3f current_u = vorx::mat3f::identity();
-inline vorx::mat3f current_ub{};
-inline vorx::fit_controls_type cond;
-inline vorx::fit_parameters_type vs;
-inline vorx::fit_parameters_type lvs;       // the vector as it stood before the last evaluation
-inline bool local_disp = false;             // per-set displacements refined in place of rOD
-inline float x_zero = 0.0f, z_zero = 0.0f;  // mm, shift of the pixel origin
-// The best average distance accepted so far; the driver puts it back with
-// reset_refinement_model at the start of every run.
-inline float sumdist_old = 1.0e30f;
-inline bool ref_started = false;
-inline int32_t i_out = -1;  // unit of the refinement log, -1: none
+struct refinement_state {
+  std::string kxl_file;     // 132: the refinement job file, <code>.kxl
+  std::string peaks_file;   // 132
+  std::string instrm_file;  // 132: the instrument file the job names
+  vorx::vec3f phi_angls{};  // degrees, phi_x phi_y phi_z
+  obscalc_reflection_list obc;
+  int32_t nobs = 0;       // spots of all sets, unindexed ones included
+  int32_t unindexed = 0;  // spots without indices
+  vorx::cell_type cell;
+  vorx::space_group_type spg;
+  laue_diffractometer_type lauediff;    // the instrument as read
+  laue_diffractometer_type m_lauediff;  // with the vector's offsets added
+  excluded_regions_type exclr;
+  vorx::mat3f bl{}, bl_inv{};
+  vorx::mat3f current_u = vorx::mat3f::identity();
+  vorx::mat3f current_ub{};
+  vorx::fit_controls_type cond;
+  vorx::fit_parameters_type vs;
+  vorx::fit_parameters_type lvs;       // the vector as it stood before the last evaluation
+  bool local_disp = false;             // per-set displacements refined in place of rOD
+  float x_zero = 0.0f, z_zero = 0.0f;  // mm, shift of the pixel origin
+  // The best average distance accepted so far; the driver puts it back with
+  // reset_refinement_model at the start of every run.
+  float sumdist_old = 1.0e30f;
+  bool ref_started = false;
+  int32_t i_out = -1;  // unit of the refinement log, -1: none
 
-// Reflections of the crystal up to the resolution, and the visible ones of
-// the set being written.
-inline vorx::reflection_list_type hkl;
-inline laue_ref_list_type ref_list;
+  // Reflections of the crystal up to the resolution, and the visible ones of
+  // the set being written.
+  vorx::reflection_list_type hkl;
+  laue_ref_list_type ref_list;
+};
 
 // Fixed positions of the parameter vector (1-based).
 inline constexpr int32_t vs_cell = 1;      // 1-6
@@ -123,62 +129,77 @@ constexpr int32_t vs_rod_pos(int32_t ns, int32_t nc, int32_t s, int32_t c) {
 // Job-file and peak-file readers. Each takes an optional log unit.
 // ---------------------------------------------------------------------------
 
-void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, bool& ok,
+void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, vorx::vec3f& phi_angls, bool& ok,
                                 std::optional<int32_t> lun = std::nullopt);
+// The spots of all sets and the unindexed ones are counted into nobs and
+// unindexed when they are given.
 void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, bool& ok,
-                        std::optional<int32_t> lun = std::nullopt);
+                        std::optional<int32_t> lun = std::nullopt, int32_t* nobs = nullptr,
+                        int32_t* unindexed = nullptr);
 void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offsets, obscalc_reflection_list& list,
                              bool& ok, std::optional<int32_t> lun = std::nullopt);
+// A block with a coefficient other than zero sets cheb_ref, when it is given.
 void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& ok,
-                    std::optional<int32_t> lun = std::nullopt);
-// VARY lines (at most 50) go into lines when it is given.
-void read_vary_and_conditions(std::string_view kxl, bool& ok, std::optional<int32_t> lun = std::nullopt,
-                              int32_t* n_vary_lines = nullptr, std::vector<std::string>* vary_lines = nullptr);
+                    std::optional<int32_t> lun = std::nullopt, bool* cheb_ref = nullptr);
+// The fit conditions into cond, the free codes into vs and local_disp, for
+// the sets of obc and ncoeff Chebyshev coefficients. VARY lines (at most 50)
+// go into lines when it is given.
+void read_vary_and_conditions(refinement_state& st, std::string_view kxl, int32_t ncoeff, bool& ok,
+                              std::optional<int32_t> lun = std::nullopt, int32_t* n_vary_lines = nullptr,
+                              std::vector<std::string>* vary_lines = nullptr);
 // A job with more than 50 VARY lines: the reader writes this message on
 // standard output and refuses the job (ok false); the application lives on.
 inline constexpr std::string_view too_many_vary_lines = "  => ERROR! Too many (>50) VARY lines! ";
 inline constexpr int32_t max_vary_lines = 50;
 
 // ---------------------------------------------------------------------------
-// Parameter vector
+// Parameter vector. The offsets, Chebyshev coefficients and flags of the
+// corrections are the job's (off_set, sigma_off_set, cheb, sigma_cheb,
+// ncoeff, cheb_ref, apply_offsets).
 // ---------------------------------------------------------------------------
 
-// Builds vs from cell, phi_angls, off_set, obc and cheb; lists it on the log.
-void set_initial_state_vector(std::optional<int32_t> lun = std::nullopt);
-void set_nampar();
+// Builds vs from cell, phi_angls, the job's off_set, obc and the job's cheb;
+// lists it on the log.
+void set_initial_state_vector(refinement_state& st, const job_state& js, std::optional<int32_t> lun = std::nullopt);
+void set_nampar(refinement_state& st, const job_state& js);
 // The vector of ns sets and nc coefficients (with local displacements or
 // not) fits the record's room of 3000 positions.
 bool vector_fits(int32_t ns, int32_t nc, bool local);
-// Fitted values and their standard deviations into off_set, sigma_off_set,
-// cheb and sigma_cheb.
-void update_off_set();
+// Fitted values and their standard deviations into the job's off_set,
+// sigma_off_set, cheb and sigma_cheb.
+void update_off_set(const refinement_state& st, job_state& js);
 
 // ---------------------------------------------------------------------------
 // Model and residual
 // ---------------------------------------------------------------------------
 
-void update_instrument_parameters();
-void update_mosflm_parameters();
-void update_spindle_offsets();
-void update_chebychev();
-void update_rod_offsets();
-void update_all();
+void update_instrument_parameters(refinement_state& st);
+void update_mosflm_parameters(const refinement_state& st, job_state& js);
+void update_spindle_offsets(refinement_state& st);
+void update_chebychev(const refinement_state& st, job_state& js);
+void update_rod_offsets(refinement_state& st, const job_state& js);
+void update_all(refinement_state& st, job_state& js);
 // The weighted distance of spot i (1..nobs, over all sets).
-void spot_distance(int32_t i, float& dist, int32_t& counted, float& sigma);
-// The residual handed to lm_dif.
-void dist_over_sigma(int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, int32_t& iflag);
+void spot_distance(refinement_state& st, const job_state& js, int32_t i, float& dist, int32_t& counted, float& sigma);
+// The residual handed to lm_dif (through a callback that holds st and js).
+void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, std::span<const float> x,
+                     std::span<float> fvec, int32_t& iflag);
 // sumdist_old back to 1.0e30 and ref_started false: a fresh run.
-void reset_refinement_model();
+void reset_refinement_model(refinement_state& st);
 
 // ---------------------------------------------------------------------------
 // Reflection lists after the fit and the observed-calculated listing
 // ---------------------------------------------------------------------------
 
-void generate_reflections(const laue_diffractometer_type& ldiff);
-void calc_visible_reflections_list(const laue_diffractometer_type& ldiff, const vorx::mat3f& ub);
+void generate_reflections(refinement_state& st, const laue_diffractometer_type& ldiff);
+// The spots are corrected with the job's distortions when cheb_ref or
+// apply_offsets is set.
+void calc_visible_reflections_list(refinement_state& st, const job_state& js, const laue_diffractometer_type& ldiff,
+                                   const vorx::mat3f& ub);
 // False when the file cannot be created.
-bool write_visible_reflections_file(std::string_view filename, const laue_diffractometer_type& ldiff, float spindle);
-void write_obscal(int32_t lun, float& rms, int32_t& n);
+bool write_visible_reflections_file(refinement_state& st, std::string_view filename,
+                                    const laue_diffractometer_type& ldiff, float spindle);
+void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& n);
 
 }  // namespace tessaryne::torvelle_mod
 

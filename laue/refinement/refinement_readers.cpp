@@ -119,7 +119,8 @@ void allocate_obscalc(obscalc_reflection_list& list, int32_t nset, int32_t max_p
   list.cal_spots = list.obs_spots;
 }
 
-void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, bool& ok, std::optional<int32_t> lun) {
+void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, vorx::vec3f& phi_angls, bool& ok,
+                                std::optional<int32_t> lun) {
   ok = false;
   peaks.clear();
   std::vector<std::string> lines;
@@ -147,7 +148,14 @@ void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, bool& 
   log_line(lun, " => Name of the PEAKS file: " + peaks);
 }
 
-void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, bool& ok, std::optional<int32_t> lun) {
+void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, bool& ok, std::optional<int32_t> lun,
+                        int32_t* nobs_out, int32_t* unindexed_out) {
+  // The counts are handed over once the rows are read (both zero after a
+  // damaged row); a file that cannot be read leaves them as they were.
+  const auto hand_over = [&](int32_t spots, int32_t without_indices) {
+    if (nobs_out) *nobs_out = spots;
+    if (unindexed_out) *unindexed_out = without_indices;
+  };
   clear_obscalc(list);
   ok = false;
   std::vector<std::string> lines;
@@ -195,8 +203,7 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
   }
 
   // Second pass: the rows of every set.
-  nobs = 0;
-  unindexed = 0;
+  int32_t nobs = 0, unindexed = 0;
   int32_t s = 0;
   for (std::size_t i = 1; i < lines.size() && s < ns; ++i) {
     const std::string line = left_adjusted(lines[i]);
@@ -213,7 +220,7 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
       if (++i >= lines.size() || read_numbers(lines[i], v) != 6) {
         // A missing or damaged row: no half-read record is left behind.
         clear_obscalc(list);
-        nobs = unindexed = 0;
+        hand_over(0, 0);
         return;
       }
       laue_ref_type& o = list.obs(m, s);
@@ -232,6 +239,7 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
     }
   }
   ok = true;
+  hand_over(nobs, unindexed);
   log_line(lun, "");
   log_line(lun, " => Input number of different peak-sets: " + vorx::write_i(list.nset, 4));
   log_line(lun, " => Spindle angle and number of peaks for each set: ");
@@ -328,7 +336,8 @@ void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offs
   }
 }
 
-void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& ok, std::optional<int32_t> lun) {
+void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& ok, std::optional<int32_t> lun,
+                    bool* cheb_ref) {
   ok = false;
   for (auto& series : coeff) series.fill(0.0f);
   std::vector<std::string> lines;
@@ -359,7 +368,7 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
     float sum = 0.0f;
     for (int32_t k = 0; k < nc; ++k)
       sum += std::fabs(coeff[0][static_cast<std::size_t>(k)]) + std::fabs(coeff[1][static_cast<std::size_t>(k)]);
-    if (sum > 1.0e-6f) cheb_ref = true;
+    if (sum > 1.0e-6f && cheb_ref) *cheb_ref = true;
     complete = true;
   }
   ok = complete;
@@ -380,8 +389,12 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
 // VARY lines and fit conditions
 // ---------------------------------------------------------------------------
 
-void read_vary_and_conditions(std::string_view kxl, bool& ok, std::optional<int32_t> lun, int32_t* n_vary_lines,
-                              std::vector<std::string>* vary_lines) {
+void read_vary_and_conditions(refinement_state& st, std::string_view kxl, int32_t ncoeff, bool& ok,
+                              std::optional<int32_t> lun, int32_t* n_vary_lines, std::vector<std::string>* vary_lines) {
+  vorx::fit_controls_type& cond = st.cond;
+  vorx::fit_parameters_type& vs = st.vs;
+  bool& local_disp = st.local_disp;
+  const obscalc_reflection_list& obc = st.obc;
   ok = false;
   std::vector<std::string> lines;
   if (!read_job_lines(kxl, lines)) return;

@@ -29,12 +29,12 @@ using vorx::write_f;
 using vorx::write_i;
 
 void console(std::string_view line) { vorx::put_line(vorx::stdout_unit, line); }
-void both(std::string_view line) {
+void both(const run_state& run, std::string_view line) {
   console(line);
-  if (lun > 0) vorx::put_line(lun, line);
+  if (run.lun > 0) vorx::put_line(run.lun, line);
 }
-void log(std::string_view line) {
-  if (lun > 0) vorx::put_line(lun, line);
+void log(const run_state& run, std::string_view line) {
+  if (run.lun > 0) vorx::put_line(run.lun, line);
 }
 
 double cpu_seconds() { return static_cast<double>(std::clock()) / CLOCKS_PER_SEC; }
@@ -45,7 +45,7 @@ std::string box_line(std::string_view text, std::size_t column = 5) {
   return line + "*";
 }
 
-void banner(bool to_log) {
+void banner(const run_state& run, bool to_log) {
   const std::string border = "  " + std::string(72, '*');
   const std::string lines[] = {"",
                                "",
@@ -61,17 +61,17 @@ void banner(bool to_log) {
                                border,
                                "              (Created March-2016, last update March-2016)",
                                ""};
-  for (const std::string& l : lines) to_log ? log(l) : console(l);
+  for (const std::string& l : lines) to_log ? log(run, l) : console(l);
 }
 
 // Rows of U and UB side by side.
-void matrix_block() {
+void matrix_block(const run_state& run) {
   for (int i = 0; i < 3; ++i) {
     std::string line = "    ";
-    for (int j = 0; j < 3; ++j) line += write_f(tm::current_u(i, j), 10, 6);
+    for (int j = 0; j < 3; ++j) line += write_f(run.model.current_u(i, j), 10, 6);
     line += "    ";
-    for (int j = 0; j < 3; ++j) line += write_f(tm::current_ub(i, j), 10, 6);
-    both(line);
+    for (int j = 0; j < 3; ++j) line += write_f(run.model.current_ub(i, j), 10, 6);
+    both(run, line);
   }
 }
 
@@ -93,29 +93,33 @@ void result_file(const std::string& name, Writer&& writer) {
   if (unit.get() > 0) writer(unit.get());
 }
 
-void end_with(std::string_view message) {
+void end_with(run_state& run, std::string_view message) {
   console(message);
-  if (lun > 0) vorx::close_unit(lun);
-  lun = -1;
-  tm::i_out = -1;
+  if (run.lun > 0) vorx::close_unit(run.lun);
+  run.lun = -1;
+  run.model.i_out = -1;
 }
 
 void put(int32_t unit, std::string_view line) { vorx::put_line(unit, line); }
 
-std::string image_directory() { return std::string(vorx::trim_right(image_files.directory)); }
+std::string image_directory(const run_state& run) {
+  return std::string(vorx::trim_right(run.image_files.directory));
+}
 
-void cell_lines(int32_t unit) {
+void cell_lines(const run_state& run, const job_state& js, int32_t unit) {
+  const instrument_offsets_type& off_set = js.off_set;
   put(unit, "!            a           b           c         alpha       beta        gamma");
   std::string cellline = "Cell ";
   for (int k = 13; k <= 15; ++k) cellline += write_f(off_set(k), 12, 5);
   for (int k = 16; k <= 18; ++k) cellline += write_f(off_set(k), 12, 4);
   put(unit, cellline);
   put(unit, "!     Space Group");
-  put(unit, "SpGr " + std::string(vorx::trim_right(tm::spg.hm_symbol)));
+  put(unit, "SpGr " + std::string(vorx::trim_right(run.model.spg.hm_symbol)));
 }
 
 // The OFFSETS, MOSFLM_DISTORTIONS and CHEBYCHEV blocks; w, d of the offsets.
-void offset_blocks(int32_t unit, int w, int d) {
+void offset_blocks(const job_state& js, int32_t unit, int w, int d) {
+  const instrument_offsets_type& off_set = js.off_set;
   static constexpr const char* labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
                                              "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
                                              "   rOD_z      ", "   Orig_x     ", "   Orig_z     "};
@@ -128,13 +132,13 @@ void offset_blocks(int32_t unit, int w, int d) {
   for (int k = 0; k < 4; ++k) put(unit, mlabels[k] + write_f(off_set(22 + k), 10, 5));
   put(unit, "END_MOSFLM_DISTORTIONS ");
   put(unit, " ");
-  const int32_t nc = std::clamp(ncoeff, 0, max_cheb_coeff);
-  put(unit, "CHEBYCHEV   " + write_i(ncoeff, 3));
+  const int32_t nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
+  put(unit, "CHEBYCHEV   " + write_i(js.ncoeff, 3));
   static constexpr const char* tails[2] = {"   !x ", "   !z "};
   for (int j = 0; j < 2; ++j) {
     std::string row;
     for (int32_t k = 0; k < nc; ++k)
-      row += write_f(cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 10, 5);
+      row += write_f(js.cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 10, 5);
     put(unit, row + tails[j]);
   }
   put(unit, "END_CHEBYCHEV   ");
@@ -143,14 +147,14 @@ void offset_blocks(int32_t unit, int w, int d) {
 
 // The set's code, left in its columns: the values start in the given column
 // whatever the code's length.
-std::string code_in_columns(int32_t s, std::size_t column) {
-  std::string c = set_code(tm::obc.set_name[static_cast<std::size_t>(s - 1)]);
+std::string code_in_columns(const run_state& run, int32_t s, std::size_t column) {
+  std::string c = set_code(run.model.obc.set_name[static_cast<std::size_t>(s - 1)]);
   c.resize(column - 1, ' ');
   return c;
 }
 
-std::string nfiles_line(std::string_view type) {
-  return "  Nfiles: " + write_i(tm::obc.nset, 3) + "  " + std::string(type) + "      full_output   50";
+std::string nfiles_line(const run_state& run, std::string_view type) {
+  return "  Nfiles: " + write_i(run.model.obc.nset, 3) + "  " + std::string(type) + "      full_output   50";
 }
 
 }  // namespace
@@ -168,10 +172,11 @@ std::string reflection_file_name(std::string_view set_name, int32_t s) {
   return c + ".hkl";
 }
 
-std::string image_type(std::string_view default_type) {
+std::string image_type(const run_state& run, std::string_view default_type) {
+  const tm::obscalc_reflection_list& obc = run.model.obc;
   std::string type(default_type);
-  if (tm::obc.nset >= 1) {
-    const std::string_view name = vorx::trim_right(tm::obc.set_name[0]);
+  if (obc.nset >= 1) {
+    const std::string_view name = vorx::trim_right(obc.set_name[0]);
     const std::size_t dot = name.rfind('.');
     if (dot != std::string_view::npos) {
       type = std::string(name.substr(dot + 1, 5));
@@ -187,225 +192,237 @@ std::string image_type(std::string_view default_type) {
 // Result files
 // ---------------------------------------------------------------------------
 
-void write_new_kxl(int32_t unit) {
-  put(unit, "Title " + std::string(vorx::trim_right(title)) + "  Updated!");
-  cell_lines(unit);
+void write_new_kxl(const run_state& run, const job_state& js, int32_t unit) {
+  const tm::refinement_state& m = run.model;
+  const instrument_offsets_type& off_set = js.off_set;
+  put(unit, "Title " + std::string(vorx::trim_right(run.title)) + "  Updated!");
+  cell_lines(run, js, unit);
   put(unit, "!     External Files");
-  put(unit, "IMAGE_DIRECTORY " + image_directory());
-  put(unit, "PEAKS_FILE  " + std::string(vorx::trim_right(tm::peaks_file)));
-  put(unit, "INSTR       " + std::string(vorx::trim_right(tm::instrm_file)));
+  put(unit, "IMAGE_DIRECTORY " + image_directory(run));
+  put(unit, "PEAKS_FILE  " + std::string(vorx::trim_right(m.peaks_file)));
+  put(unit, "INSTR       " + std::string(vorx::trim_right(m.instrm_file)));
   put(unit, " ");
   put(unit, "!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
   put(unit, "ORIENT   " + write_f(off_set(19), 10, 4) + write_f(off_set(20), 10, 4) + write_f(off_set(21), 10, 4));
   put(unit, " ");
-  offset_blocks(unit, 10, 5);
+  offset_blocks(js, unit, 10, 5);
   put(unit, "LSQ_CONDITIONS");
-  put(unit, "   Corrmax      " + write_i(tm::cond.corrmax, 5));
-  put(unit, "   Maxfun       " + write_i(tm::cond.maxfun, 5));
-  put(unit, "   Tol          " + write_e(tm::cond.tol, 10, 3));
+  put(unit, "   Corrmax      " + write_i(m.cond.corrmax, 5));
+  put(unit, "   Maxfun       " + write_i(m.cond.maxfun, 5));
+  put(unit, "   Tol          " + write_e(m.cond.tol, 10, 3));
   put(unit, "END_LSQ_CONDITIONS");
   put(unit, " ");
-  for (int32_t i = 0; i < n_vary_lines && i < static_cast<int32_t>(vary_lines.size()); ++i)
-    put(unit, vorx::fixed(vary_lines[static_cast<std::size_t>(i)], 132));
+  for (int32_t i = 0; i < run.n_vary_lines && i < static_cast<int32_t>(run.vary_lines.size()); ++i)
+    put(unit, vorx::fixed(run.vary_lines[static_cast<std::size_t>(i)], 132));
 }
 
-void write_bkfx(int32_t unit) {
+void write_bkfx(const run_state& run, int32_t unit) {
   put(unit, "! File automatically generated by Torvelle");
   put(unit, "! Number of files and type of images ");
   put(unit, "! Name of the instrument file");
-  put(unit, "  INSTR " + std::string(vorx::trim_right(tm::instrm_file)));
+  put(unit, "  INSTR " + std::string(vorx::trim_right(run.model.instrm_file)));
   put(unit, "  noreo ");
-  put(unit, "  Images_Directory: " + image_directory());
-  put(unit, nfiles_line(image_type("TIF")));
-  for (int32_t s = 1; s <= tm::obc.nset; ++s) {
+  put(unit, "  Images_Directory: " + image_directory(run));
+  put(unit, nfiles_line(run, image_type(run, "TIF")));
+  for (int32_t s = 1; s <= run.model.obc.nset; ++s) {
     put(unit, " ");
     put(unit,
         "!  CodeFile                   max. noise cutoff_model   contour_Level   fill_fract     peak_mult   "
         "core_mult   cutoff_allpeaks  Max_neighbours");
-    put(unit, code_in_columns(s, 35) +
+    put(unit, code_in_columns(run, s, 35) +
                   "6.5           3.0          0.5            0.8            4.0        1.5            2.0            "
                   "10.0   ");
   }
 }
 
-void write_tsol(int32_t unit) {
+void write_tsol(const run_state& run, int32_t unit) {
   put(unit, "! File automatically generated by Torvelle");
   put(unit, "! Directory in which the images are stored ");
-  put(unit, "  Images_Directory: " + image_directory());
+  put(unit, "  Images_Directory: " + image_directory(run));
   put(unit, "! Method of integration (sum-back / profile-fitting)");
   put(unit, "  Method: profile-fitting");
   put(unit, "! Number of files, type of images  and type of output");
-  put(unit, nfiles_line(image_type("TIFF")));
+  put(unit, nfiles_line(run, image_type(run, "TIFF")));
   put(unit, "! Name of the instrument file");
-  put(unit, "  INSTR " + std::string(vorx::trim_right(tm::instrm_file)));
+  put(unit, "  INSTR " + std::string(vorx::trim_right(run.model.instrm_file)));
   put(unit, "!  ");
   put(unit, "!                                      FWHM(pixels)    thickness    Box-size(pixels)");
-  for (int32_t s = 1; s <= tm::obc.nset; ++s)
-    put(unit, code_in_columns(s, 40) + "   18              6              80");
+  for (int32_t s = 1; s <= run.model.obc.nset; ++s)
+    put(unit, code_in_columns(run, s, 40) + "   18              6              80");
 }
 
-void write_corr_file(int32_t unit) {
-  put(unit, "Title " + std::string(vorx::trim_right(title)));
-  put(unit, "!  Info: From Torvelle, Chi2: " + write_f(chi2, 8, 4) + "   RMS(mm): " + write_f(rms, 8, 4) +
-                "  Indexed spots: " + write_i(n, 5));
-  cell_lines(unit);
+void write_corr_file(const run_state& run, const job_state& js, int32_t unit) {
+  const instrument_offsets_type& off_set = js.off_set;
+  put(unit, "Title " + std::string(vorx::trim_right(run.title)));
+  put(unit, "!  Info: From Torvelle, Chi2: " + write_f(run.chi2, 8, 4) + "   RMS(mm): " + write_f(run.rms, 8, 4) +
+                "  Indexed spots: " + write_i(run.n, 5));
+  cell_lines(run, js, unit);
   put(unit, "!     External Files");
-  put(unit, "INSTR       " + std::string(vorx::trim_right(tm::instrm_file)));
+  put(unit, "INSTR       " + std::string(vorx::trim_right(run.model.instrm_file)));
   put(unit, " ");
   put(unit, "!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
   put(unit, "ORIENT   " + write_f(off_set(19), 12, 5) + write_f(off_set(20), 12, 5) + write_f(off_set(21), 12, 5));
   put(unit, " ");
-  offset_blocks(unit, 12, 5);
+  offset_blocks(js, unit, 12, 5);
 }
 
-void write_corr_kxl(int32_t unit, std::string_view code) {
-  put(unit, "Title " + std::string(vorx::trim_right(title)) + "  Corrected instrument and orientation!");
+void write_corr_kxl(const run_state& run, int32_t unit, std::string_view code) {
+  const tm::refinement_state& m = run.model;
+  put(unit, "Title " + std::string(vorx::trim_right(run.title)) + "  Corrected instrument and orientation!");
   put(unit, "!            a           b           c         alpha       beta        gamma");
   std::string cellline = "Cell ";
-  for (int k = 0; k < 3; ++k) cellline += write_f(tm::cell.lengths[k], 12, 5);
-  for (int k = 0; k < 3; ++k) cellline += write_f(tm::cell.angles[k], 12, 4);
+  for (int k = 0; k < 3; ++k) cellline += write_f(m.cell.lengths[k], 12, 5);
+  for (int k = 0; k < 3; ++k) cellline += write_f(m.cell.angles[k], 12, 4);
   put(unit, cellline);
   put(unit, "!     Space Group");
-  put(unit, "SpGr " + std::string(vorx::trim_right(tm::spg.hm_symbol)));
+  put(unit, "SpGr " + std::string(vorx::trim_right(m.spg.hm_symbol)));
   put(unit, "!     Corrected Instrument File");
   put(unit, "INSTR       " + std::string(vorx::trim_right(code)) + "_instrm.inf");
   put(unit, " ");
   put(unit, "!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
-  put(unit, "ORIENT   " + write_f(tm::phi_angls[0], 10, 4) + write_f(tm::phi_angls[1], 10, 4) +
-                write_f(tm::phi_angls[2], 10, 4));
+  put(unit, "ORIENT   " + write_f(m.phi_angls[0], 10, 4) + write_f(m.phi_angls[1], 10, 4) +
+                write_f(m.phi_angls[2], 10, 4));
 }
 
 // ---------------------------------------------------------------------------
 // Driver
 // ---------------------------------------------------------------------------
 
-void torvelle(std::string_view code_in) {
+void torvelle(run_state& run, job_state& js, std::string_view code_in) {
+  tm::refinement_state& m = run.model;
   const std::string code(vorx::trim_right(code_in));
-  banner(false);
+  banner(run, false);
   {
     vorx::unit_options opt;
     opt.action = vorx::unit_action::write;
     opt.status = vorx::unit_status::replace;
     int iostat = 0;
-    lun = vorx::open_free_unit(code + ".ubr", opt, iostat);
+    run.lun = vorx::open_free_unit(code + ".ubr", opt, iostat);
   }
+  const int32_t lun = run.lun;
   // Without its log the run would leave no record of what it did.
   if (lun < 0) {
     console(" => Cannot create the file: " + code + ".ubr");
     return;
   }
-  banner(true);
-  tm::i_out = lun;
-  if (!vorx::file_exists(code + ".kxl")) return end_with(" => File: " + code + ".kxl doesn't exist!");
-  tm::kxl_file = code + ".kxl";
-  tini = cpu_seconds();
+  banner(run, true);
+  m.i_out = lun;
+  if (!vorx::file_exists(code + ".kxl")) return end_with(run, " => File: " + code + ".kxl doesn't exist!");
+  m.kxl_file = code + ".kxl";
+  run.tini = cpu_seconds();
   datim(lun);
 
   laue_kxl_outputs out;
   out.lun = lun;
-  out.exclr = &tm::exclr;
-  out.image_files = &image_files;
-  read_laue_kxl_file(tm::kxl_file, title, tm::cell, tm::spg, tm::lauediff, tm::instrm_file, out);
-  vorx::genb(tm::cell, tm::bl);
-  tm::bl_inv = vorx::invert_sp(tm::bl);
+  out.exclr = &m.exclr;
+  out.image_files = &run.image_files;
+  read_laue_kxl_file(m.kxl_file, run.title, m.cell, m.spg, m.lauediff, m.instrm_file, out);
+  vorx::genb(m.cell, m.bl);
+  m.bl_inv = vorx::invert_sp(m.bl);
 
-  tm::read_peaks_file_and_orient(tm::kxl_file, tm::peaks_file, ok, lun);
-  if (!ok) return end_with(" => Error reading the name of the peaks file or orientation angles in " + tm::kxl_file);
-  tm::read_indexed_peaks(tm::peaks_file, tm::obc, ok, lun);
-  if (!ok) return end_with(" => Error reading the indexed peaks in " + tm::peaks_file);
-  tm::read_offsets_parameters(tm::kxl_file, off_set, tm::obc, ok, lun);
-  if (!ok) return end_with(" => Error reading the offset type in " + tm::kxl_file);
-  tm::read_chebychev(tm::kxl_file, ncoeff, cheb, ok, lun);
-  if (!ok) return end_with(" => Error reading the Chebychev coefficients in " + tm::kxl_file);
+  bool& ok = run.ok;
+  tm::read_peaks_file_and_orient(m.kxl_file, m.peaks_file, m.phi_angls, ok, lun);
+  if (!ok)
+    return end_with(run, " => Error reading the name of the peaks file or orientation angles in " + m.kxl_file);
+  tm::read_indexed_peaks(m.peaks_file, m.obc, ok, lun, &m.nobs, &m.unindexed);
+  if (!ok) return end_with(run, " => Error reading the indexed peaks in " + m.peaks_file);
+  tm::read_offsets_parameters(m.kxl_file, js.off_set, m.obc, ok, lun);
+  if (!ok) return end_with(run, " => Error reading the offset type in " + m.kxl_file);
+  tm::read_chebychev(m.kxl_file, js.ncoeff, js.cheb, ok, lun, &js.cheb_ref);
+  if (!ok) return end_with(run, " => Error reading the Chebychev coefficients in " + m.kxl_file);
 
-  vorx::set_rotation_matrix(tm::phi_angls, tm::current_u);
-  tm::current_ub = tm::current_u * tm::bl;
-  log("");
-  log(" => Initial rotation angles: " + write_f(tm::phi_angls[0], 12, 4) + write_f(tm::phi_angls[1], 12, 4) +
-      write_f(tm::phi_angls[2], 12, 4));
-  log("");
-  both(" => Initial U and UB matrices: ");
-  matrix_block();
+  vorx::set_rotation_matrix(m.phi_angls, m.current_u);
+  m.current_ub = m.current_u * m.bl;
+  log(run, "");
+  log(run, " => Initial rotation angles: " + write_f(m.phi_angls[0], 12, 4) + write_f(m.phi_angls[1], 12, 4) +
+               write_f(m.phi_angls[2], 12, 4));
+  log(run, "");
+  both(run, " => Initial U and UB matrices: ");
+  matrix_block(run);
 
-  tm::read_vary_and_conditions(tm::kxl_file, ok, lun, &n_vary_lines, &vary_lines);
-  if (!ok) return end_with(" => Error reading the VARY instruction and/or refinement conditions in " + tm::kxl_file);
-  if (!tm::vector_fits(tm::obc.nset, ncoeff, tm::local_disp))
-    return end_with(" => Too many peak sets for the refinement: more than " + std::to_string(vorx::max_free_par) +
-                    " parameters");
+  tm::read_vary_and_conditions(m, m.kxl_file, js.ncoeff, ok, lun, &run.n_vary_lines, &run.vary_lines);
+  if (!ok)
+    return end_with(run, " => Error reading the VARY instruction and/or refinement conditions in " + m.kxl_file);
+  if (!tm::vector_fits(m.obc.nset, js.ncoeff, m.local_disp))
+    return end_with(run, " => Too many peak sets for the refinement: more than " +
+                             std::to_string(vorx::max_free_par) + " parameters");
 
-  tm::set_initial_state_vector(lun);
-  tm::update_instrument_parameters();
-  log("");
-  log(" => Modified instrument taking into account the given offsets:");
-  write_laue_instrm(tm::m_lauediff, lun);
+  tm::set_initial_state_vector(m, js, lun);
+  tm::update_instrument_parameters(m);
+  log(run, "");
+  log(run, " => Modified instrument taking into account the given offsets:");
+  write_laue_instrm(m.m_lauediff, lun);
 
   // Each run judges its trials against its own best: a best average carried
   // over from an earlier run would refuse every trial of this one and leave
   // the starting orientation as the refined one.
-  tm::reset_refinement_model();
-  texte.clear();
-  vorx::lm_dif(tm::dist_over_sigma, tm::nobs, tm::cond, tm::vs, chi2, texte);
+  tm::reset_refinement_model(m);
+  run.texte.clear();
+  const auto residual = [&m, &js](int32_t rows, int32_t cols, std::span<const float> x, std::span<float> fvec,
+                                  int32_t& iflag) { tm::dist_over_sigma(m, js, rows, cols, x, fvec, iflag); };
+  vorx::lm_dif(residual, m.nobs, m.cond, m.vs, run.chi2, run.texte);
   // The engine's last call may have been a Jacobian column or a trial it
   // refused, and a fit that could not start made no call at all: the
   // listing is of the spots at the fitted values, so the model is evaluated
   // there once more (a print request, which keeps the point it is given).
   {
-    std::vector<float> x, fvec(static_cast<std::size_t>(std::max(tm::nobs, 0)));
-    for (int32_t p = 0; p < tm::vs.np; ++p)
-      if (tm::vs.code[static_cast<std::size_t>(p)] != 0) x.push_back(tm::vs.pv[static_cast<std::size_t>(p)]);
+    std::vector<float> x, fvec(static_cast<std::size_t>(std::max(m.nobs, 0)));
+    for (int32_t p = 0; p < m.vs.np; ++p)
+      if (m.vs.code[static_cast<std::size_t>(p)] != 0) x.push_back(m.vs.pv[static_cast<std::size_t>(p)]);
     int32_t iflag = 0;
-    tm::dist_over_sigma(tm::nobs, static_cast<int32_t>(x.size()), x, fvec, iflag);
+    tm::dist_over_sigma(m, js, m.nobs, static_cast<int32_t>(x.size()), x, fvec, iflag);
   }
-  tm::write_obscal(lun, rms, n);
-  console(" => " + std::string(vorx::trim_right(texte)));
-  vorx::info_lsq_lm_vs(chi2, lun, tm::cond, tm::vs);
-  tm::update_off_set();
+  tm::write_obscal(m, lun, run.rms, run.n);
+  console(" => " + std::string(vorx::trim_right(run.texte)));
+  vorx::info_lsq_lm_vs(run.chi2, lun, m.cond, m.vs);
+  tm::update_off_set(m, js);
 
-  vorx::set_rotation_matrix(tm::phi_angls, tm::current_u);
-  tm::current_ub = tm::current_u * tm::bl;
-  log("");
-  both(" => Final U and UB matrices: ");
-  matrix_block();
-  tm::update_instrument_parameters();
+  vorx::set_rotation_matrix(m.phi_angls, m.current_u);
+  m.current_ub = m.current_u * m.bl;
+  log(run, "");
+  both(run, " => Final U and UB matrices: ");
+  matrix_block(run);
+  tm::update_instrument_parameters(m);
 
-  result_file(code + "_instrm.inf", [](int32_t u) {
-    write_laue_instrm(tm::m_lauediff, u);
-    write_excluded_regions(tm::exclr, u);
+  result_file(code + "_instrm.inf", [&m](int32_t u) {
+    write_laue_instrm(m.m_lauediff, u);
+    write_excluded_regions(m.exclr, u);
   });
-  result_file(code + "_new.kxl", write_new_kxl);
-  result_file(code + ".bkf", write_bkfx);
-  result_file(code + ".tsol", write_tsol);
+  result_file(code + "_new.kxl", [&](int32_t u) { write_new_kxl(run, js, u); });
+  result_file(code + ".bkf", [&](int32_t u) { write_bkfx(run, u); });
+  result_file(code + ".tsol", [&](int32_t u) { write_tsol(run, u); });
 
   int32_t nfree = 0;
-  for (int32_t p = 0; p < tm::vs.np; ++p) nfree += tm::vs.code[static_cast<std::size_t>(p)] != 0 ? 1 : 0;
-  console(" => Final   Chi2: " + write_f(chi2, 15, 5));
+  for (int32_t p = 0; p < m.vs.np; ++p) nfree += m.vs.code[static_cast<std::size_t>(p)] != 0 ? 1 : 0;
+  console(" => Final   Chi2: " + write_f(run.chi2, 15, 5));
   console(" => Number of free parameters      : " + write_i(nfree, 4));
-  console(" => Number of indexed peaks        : " + write_i(tm::obc.nset > 0 ? tm::obc.npeaks[0] : 0, 4));
+  console(" => Number of indexed peaks        : " + write_i(m.obc.nset > 0 ? m.obc.npeaks[0] : 0, 4));
   console("");
   console(" => Input File for Brakenfold    : " + code + ".bkf");
   console(" => Input File for Intarsol: " + code + ".tsol");
 
-  texto.clear();
-  tm::generate_reflections(tm::m_lauediff);
+  run.texto.clear();
+  tm::generate_reflections(m, m.m_lauediff);
   std::string last_name;
-  for (int32_t s = 1; s <= tm::obc.nset; ++s) {
+  for (int32_t s = 1; s <= m.obc.nset; ++s) {
     const std::size_t si = static_cast<std::size_t>(s - 1);
-    spindle = tm::obc.spindle[si] + tm::obc.spindle_offset[si];
-    rl = vorx::matrix_rz(-spindle, "D") * tm::current_ub;
-    tm::calc_visible_reflections_list(tm::m_lauediff, rl);
-    last_name = reflection_file_name(tm::obc.set_name[si], s);
+    run.spindle = m.obc.spindle[si] + m.obc.spindle_offset[si];
+    run.rl = vorx::matrix_rz(-run.spindle, "D") * m.current_ub;
+    tm::calc_visible_reflections_list(m, js, m.m_lauediff, run.rl);
+    last_name = reflection_file_name(m.obc.set_name[si], s);
     console(" => Writing reflection file: " + last_name);
-    if (!tm::write_visible_reflections_file(last_name, tm::m_lauediff, spindle))
+    if (!tm::write_visible_reflections_file(m, last_name, m.m_lauediff, run.spindle))
       console(" => Cannot create the file: " + last_name);
-    texto += last_name + ",";
+    run.texto += last_name + ",";
   }
-  if (tm::obc.nset == 1) result_file(last_name.substr(0, last_name.size() - 4) + ".corr", write_corr_file);
+  if (m.obc.nset == 1)
+    result_file(last_name.substr(0, last_name.size() - 4) + ".corr", [&](int32_t u) { write_corr_file(run, js, u); });
 
-  tfin = cpu_seconds();
-  const std::string cpu = " => CPU-time: " + write_f(tfin - tini, 8, 3) + " seconds";
-  log("");
-  log(cpu);
-  log(" => Normal end of program: TORVELLINE  ");
+  run.tfin = cpu_seconds();
+  const std::string cpu = " => CPU-time: " + write_f(run.tfin - run.tini, 8, 3) + " seconds";
+  log(run, "");
+  log(run, cpu);
+  log(run, " => Normal end of program: TORVELLINE  ");
   console("");
   console(cpu);
   console(" => Normal end of program        : TORVELLINE  ");
@@ -413,12 +430,12 @@ void torvelle(std::string_view code_in) {
   console(" => Updated Instrument File      : " + code + "_instrm.inf");
   console(" => Updated KXL File             : " + code + "_new.kxl");
   console(" => Input File (Intarsol): " + code + ".tsol");
-  console(" => List of reflections in files : " + texto + " -> to be read by integration programs");
+  console(" => List of reflections in files : " + run.texto + " -> to be read by integration programs");
   datim(lun);
   vorx::close_unit(lun);
-  lun = -1;
-  tm::i_out = -1;
-  const int32_t held = vorx::unit_of_file(tm::kxl_file);
+  run.lun = -1;
+  m.i_out = -1;
+  const int32_t held = vorx::unit_of_file(m.kxl_file);
   if (held > 0) vorx::close_unit(held);
 }
 

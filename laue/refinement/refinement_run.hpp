@@ -2,8 +2,10 @@
 // of one UB matrix and instrument refinement run and the result files it
 // leaves: the corrected instrument, the updated job file, the job files of
 // the two sibling integration programs and the offsets file of a single
-// peak set. The refined values reach the caller through off_set,
-// sigma_off_set, cheb and sigma_cheb of the Laue geometry.
+// peak set. The driver's state and the model's are one plain record,
+// run_state, that the caller owns; the refined values reach the caller
+// through off_set, sigma_off_set, cheb and sigma_cheb of the job
+// (job_state) it is given.
 #ifndef LAUE_REFINEMENT_REFINEMENT_RUN_HPP
 #define LAUE_REFINEMENT_REFINEMENT_RUN_HPP
 
@@ -13,6 +15,7 @@
 #include <vector>
 
 #include "images/tiff_image.hpp"
+#include "laue/job/job_state.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
@@ -22,35 +25,41 @@ namespace tessaryne::torvelle_manager {
 // Driver state: filled in the order of a run, read by the result writers.
 // ---------------------------------------------------------------------------
 
-inline int32_t lun = -1;              // the log <code>.ubr while a run is on
-inline std::string title;             // 256
-inline image_file_names image_files;  // only its directory is used
-inline bool ok = false;
-inline std::vector<std::string> vary_lines;  // as read, at most 50
-inline int32_t n_vary_lines = 0;
-inline float chi2 = 0.0f;
-inline float rms = 0.0f;      // mm, of the last set listed
-inline int32_t n = 0;         // spots listed in the last set
-inline std::string texte;     // 256: the fit's closing message
-inline std::string texto;     // 1024: the reflection files written, each followed by ","
-inline float spindle = 0.0f;  // degrees, offset included
-inline vorx::mat3f rl{};
-inline double tini = 0.0, tfin = 0.0;  // process CPU seconds
+struct run_state {
+  int32_t lun = -1;              // the log <code>.ubr while a run is on
+  std::string title;             // 256
+  image_file_names image_files;  // only its directory is used
+  bool ok = false;
+  std::vector<std::string> vary_lines;  // as read, at most 50
+  int32_t n_vary_lines = 0;
+  float chi2 = 0.0f;
+  float rms = 0.0f;      // mm, of the last set listed
+  int32_t n = 0;         // spots listed in the last set
+  std::string texte;     // 256: the fit's closing message
+  std::string texto;     // 1024: the reflection files written, each followed by ","
+  float spindle = 0.0f;  // degrees, offset included
+  vorx::mat3f rl{};
+  double tini = 0.0, tfin = 0.0;  // process CPU seconds
+
+  // The model of the refinement (module torvelle_mod).
+  torvelle_mod::refinement_state model;
+};
 
 // One complete refinement of the job <code>.kxl (trailing blanks ignored).
-// It reports only through its files, the console and the offsets state.
-void torvelle(std::string_view code);
+// It reports only through its files, the console, the run's record and the
+// job's offsets, which it starts from and leaves refined.
+void torvelle(run_state& run, job_state& js, std::string_view code);
 
 // ---------------------------------------------------------------------------
 // Result files, each written to the unit the driver has just opened.
 // ---------------------------------------------------------------------------
 
-void write_new_kxl(int32_t unit);
-void write_bkfx(int32_t unit);
-void write_tsol(int32_t unit);
-void write_corr_file(int32_t unit);
+void write_new_kxl(const run_state& run, const job_state& js, int32_t unit);
+void write_bkfx(const run_state& run, int32_t unit);
+void write_tsol(const run_state& run, int32_t unit);
+void write_corr_file(const run_state& run, const job_state& js, int32_t unit);
 // A short job file pointing at <code>_instrm.inf; nothing calls it.
-void write_corr_kxl(int32_t unit, std::string_view code);
+void write_corr_kxl(const run_state& run, int32_t unit, std::string_view code);
 
 // Naming of the per-set files: the set name cut before its last "_orient",
 // else before its last "."; else the whole trimmed name (may be empty).
@@ -60,7 +69,7 @@ std::string set_code(std::string_view set_name);
 std::string reflection_file_name(std::string_view set_name, int32_t s);
 // The image type of the integration job files: the extension of the first
 // set's name, upper case, 5 characters; the default when there is none.
-std::string image_type(std::string_view default_type);
+std::string image_type(const run_state& run, std::string_view default_type);
 
 }  // namespace tessaryne::torvelle_manager
 

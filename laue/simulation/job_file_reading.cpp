@@ -417,7 +417,7 @@ void offsets_pass(job_state& js) {
       known = true;
       float v = 0.0f;
       good = read_ok(vorx::read_list(rest, {v}));
-      if (good) off_set(s.component) = v;
+      if (good) js.off_set(s.component) = v;
     }
     if (!known) {
       if (key == "local_rodx" || key == "local_rody" || key == "local_rodz") {
@@ -425,31 +425,31 @@ void offsets_pass(job_state& js) {
         float v = 0.0f;
         good = read_ok(vorx::read_list(rest, {set, v}));
         const int comp = 7 + (key.back() - 'x');
-        if (good && std::fabs(v) > 1.0e-5f && std::fabs(off_set(comp)) < 1.0e-5f) off_set(comp) = v;
+        if (good && std::fabs(v) > 1.0e-5f && std::fabs(js.off_set(comp)) < 1.0e-5f) js.off_set(comp) = v;
       } else if (key == "cell") {
         std::array<float, 6> c{};
         good = read_ok(vorx::read_list(rest, {c[0], c[1], c[2], c[3], c[4], c[5]}));
         if (good)
-          for (int k = 0; k < 6; ++k) off_set(13 + k) = c[static_cast<std::size_t>(k)];
+          for (int k = 0; k < 6; ++k) js.off_set(13 + k) = c[static_cast<std::size_t>(k)];
       } else if (key == "orient") {
         std::array<float, 3> o{};
         good = read_ok(vorx::read_list(rest, {o[0], o[1], o[2]}));
         if (good)
-          for (int k = 0; k < 3; ++k) off_set(19 + k) = o[static_cast<std::size_t>(k)];
+          for (int k = 0; k < 3; ++k) js.off_set(19 + k) = o[static_cast<std::size_t>(k)];
       } else if (key == "chebychev") {
         int32_t nc = 0;
         good = read_ok(vorx::read_list(rest, {nc})) && i + 2 <= n;
         if (good) {
           nc = std::clamp(nc, 0, max_cheb_coeff);
-          cheb_table t = cheb;
+          cheb_table t = js.cheb;
           for (int s = 0; s < 2 && good; ++s) {
             std::vector<vorx::ftarget> targets;
             for (int k = 0; k < nc; ++k) targets.emplace_back(t[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)]);
             good = read_ok(vorx::read_list(job_line(js, i + 1 + s), targets));
           }
           if (good) {
-            cheb = t;
-            ncoeff = nc;
+            js.cheb = t;
+            js.ncoeff = nc;
           }
           i += 2;
         }
@@ -457,7 +457,7 @@ void offsets_pass(job_state& js) {
     }
     if (!good) break;  // the block ends at its first unreadable value
   }
-  apply_offsets = true;
+  js.apply_offsets = true;
   update_orientation(js, {.lab_angles = std::nullopt, .spindle = js.spindle_value, .ub = std::nullopt,
                       .lab_matrix = std::nullopt, .u_angles = js.curr_u_angles, .chi_phi = std::nullopt});
   js.orient_known = true;

@@ -72,7 +72,8 @@ void integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t e
   say("=> Integrating Intensities");
   if (!current_image_ready(js)) return;
   const int32_t img = js.img_n;
-  const laue_diffractometer_type& inst = apply_offsets && img <= js.mod_ldiff.size() ? js.mod_ldiff(img) : js.lauediff;
+  const laue_diffractometer_type& inst =
+      js.apply_offsets && img <= js.mod_ldiff.size() ? js.mod_ldiff(img) : js.lauediff;
   set_mask_hkl(js, inst, js.vref_list(img));
   peak_list_type& pl = js.peak_list(img);
   pl.clear();

@@ -47,7 +47,7 @@ struct visible_pass {
     if (!(all ? ref.status >= 0 : ref.status == 0)) return;
     if (distortion && ref.status == 0) {
       std::array<float, 2> shift{};
-      corr_xz_chebychev({ref.x, ref.z}, *inst, ncoeff, cheb, shift);
+      corr_xz_chebychev({ref.x, ref.z}, *inst, js.ncoeff, js.cheb, shift);
       ref.x += shift[0];
       ref.z += shift[1];
     }
@@ -128,7 +128,7 @@ void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z
   pass.inst = &inst;
   pass.setup = laue_spot_setup(inst);
   pass.all = options.all_reflections;
-  pass.distortion = !options.all_reflections && (cheb_ref || apply_offsets);
+  pass.distortion = !options.all_reflections && (js.cheb_ref || js.apply_offsets);
   pass.satellites = js.kvec_given && !js.kvec_supress;
   vorx::mat3f u{};
   const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, options.ub, js.siml_u, u);

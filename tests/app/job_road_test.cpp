@@ -18,6 +18,7 @@
 #include "app/commands/app_commands.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/state/orientation_search_state.hpp"
+#include "app/state/refinement_instance.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/orientation_dialogs.hpp"
 #include "dialogs/refinement_dialog.hpp"
@@ -250,12 +251,12 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
     std::ofstream out("road_ref.kxl");
     for (const std::string& l : job) out << l << "\n";
   }
-  torvelle_manager::torvelle("road_ref");
+  torvelle_manager::torvelle(refinement(), tessaryne::job(), "road_ref");
   const vorx::vec3f refined{{off_set(19), off_set(20), off_set(21)}};
   EXPECT_LT(laue_misorientation(tables, truth, ub_of(refined)), 0.05f);
   EXPECT_NEAR(off_set(14), 7.7f, 0.01f);
   EXPECT_NEAR(off_set(15), 5.4f, 0.01f);
-  EXPECT_LT(torvelle_manager::rms, 1.0f);
+  EXPECT_LT(refinement().rms, 1.0f);
   for (const char* f : {"road_ref.ubr", "road_ref_new.kxl", "road_ref_instrm.inf"}) EXPECT_TRUE(fs::exists(f)) << f;
 
   // The refined orientation applied as the dialog applies it and saved,

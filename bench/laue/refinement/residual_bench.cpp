@@ -4,6 +4,7 @@
 // and without the Chebyshev correction.
 #include <benchmark/benchmark.h>
 
+#include <memory>
 #include <vector>
 
 #include "laue/refinement/refinement_model.hpp"
@@ -17,57 +18,68 @@ using namespace tessaryne::torvelle_mod;
 
 constexpr int32_t spots_per_set = 2500;
 
-void prepare(bool chebyshev) {
-  vorx::set_spacegroup("P 21 21 21", spg);
-  init_laue_instrm(lauediff);
-  off_set = instrument_offsets_type();
-  off_set.dist = 0.5f;
-  off_set.tilt_x = 0.2f;
-  ncoeff = 8;
-  cheb_ref = chebyshev;
-  for (int k = 0; k < max_cheb_coeff; ++k) cheb[0][k] = cheb[1][k] = chebyshev && k < 8 ? 0.01f : 0.0f;
-  local_disp = false;
-  vorx::set_crystal_cell({{10.2f, 12.5f, 14.1f}}, {{90.0f, 90.0f, 90.0f}}, cell);
-  vorx::genb(cell, bl);
-  phi_angls = {{12.0f, -25.0f, 40.0f}};
-  vorx::set_rotation_matrix(phi_angls, current_u);
-  current_ub = current_u * bl;
+// The model's record and the job whose offsets it reads.
+struct bench_state {
+  refinement_state st;
+  job_state js;
+};
+
+void prepare(bench_state& b, bool chebyshev) {
+  refinement_state& st = b.st;
+  job_state& js = b.js;
+  vorx::set_spacegroup("P 21 21 21", st.spg);
+  init_laue_instrm(st.lauediff);
+  js.off_set = instrument_offsets_type();
+  js.off_set.dist = 0.5f;
+  js.off_set.tilt_x = 0.2f;
+  js.ncoeff = 8;
+  js.cheb_ref = chebyshev;
+  for (int k = 0; k < max_cheb_coeff; ++k) js.cheb[0][k] = js.cheb[1][k] = chebyshev && k < 8 ? 0.01f : 0.0f;
+  st.local_disp = false;
+  vorx::set_crystal_cell({{10.2f, 12.5f, 14.1f}}, {{90.0f, 90.0f, 90.0f}}, st.cell);
+  vorx::genb(st.cell, st.bl);
+  st.phi_angls = {{12.0f, -25.0f, 40.0f}};
+  vorx::set_rotation_matrix(st.phi_angls, st.current_u);
+  st.current_ub = st.current_u * st.bl;
+  obscalc_reflection_list& obc = st.obc;
   allocate_obscalc(obc, 2, spots_per_set);
-  generate_reflections(lauediff);
-  nobs = 0;
+  generate_reflections(st, st.lauediff);
+  st.nobs = 0;
   for (int32_t s = 1; s <= 2; ++s) {
     obc.spindle[s - 1] = 30.0f * static_cast<float>(s - 1);
     obc.rms[s - 1] = 0.2f;
     obc.npeaks[s - 1] = spots_per_set;
-    calc_visible_reflections_list(lauediff, vorx::matrix_rz(-obc.spindle[s - 1], "D") * current_ub);
+    calc_visible_reflections_list(st, js, st.lauediff, vorx::matrix_rz(-obc.spindle[s - 1], "D") * st.current_ub);
     for (int32_t k = 1; k <= spots_per_set; ++k) {
-      const laue_ref_type& r = ref_list.reflection(1 + (k - 1) % ref_list.count);
+      const laue_ref_type& r = st.ref_list.reflection(1 + (k - 1) % st.ref_list.count);
       obc.obs(k, s) = r;
       obc.obs(k, s).x += 0.05f;
       obc.cal(k, s).indices = r.indices;
-      ++nobs;
+      ++st.nobs;
     }
   }
-  set_initial_state_vector();
-  std::fill(vs.code.begin(), vs.code.end(), int16_t{0});
-  for (int p : {1, 2, 3, 7, 8, 9, 10, 11}) vs.code[p - 1] = 1;
-  update_instrument_parameters();
-  i_out = -1;
+  set_initial_state_vector(st, js);
+  std::fill(st.vs.code.begin(), st.vs.code.end(), int16_t{0});
+  for (int p : {1, 2, 3, 7, 8, 9, 10, 11}) st.vs.code[p - 1] = 1;
+  update_instrument_parameters(st);
+  st.i_out = -1;
 }
 
 void residual(benchmark::State& state, int32_t iflag, bool chebyshev) {
-  prepare(chebyshev);
-  std::vector<float> x, fvec(static_cast<std::size_t>(nobs));
-  for (int p = 1; p <= vs.np; ++p)
-    if (vs.code[p - 1] != 0) x.push_back(vs.pv[p - 1]);
+  const auto b = std::make_unique<bench_state>();
+  prepare(*b, chebyshev);
+  refinement_state& st = b->st;
+  std::vector<float> x, fvec(static_cast<std::size_t>(st.nobs));
+  for (int p = 1; p <= st.vs.np; ++p)
+    if (st.vs.code[p - 1] != 0) x.push_back(st.vs.pv[p - 1]);
   for (auto _ : state) {
     // A worse point every time: the trial is restored, as most trials are.
-    sumdist_old = 0.0f;
+    st.sumdist_old = 0.0f;
     int32_t flag = iflag;
-    dist_over_sigma(nobs, static_cast<int32_t>(x.size()), x, fvec, flag);
+    dist_over_sigma(st, b->js, st.nobs, static_cast<int32_t>(x.size()), x, fvec, flag);
     benchmark::DoNotOptimize(fvec.data());
   }
-  state.SetItemsProcessed(state.iterations() * nobs);
+  state.SetItemsProcessed(state.iterations() * st.nobs);
 }
 
 void BM_residual_trial(benchmark::State& s) { residual(s, 1, false); }

@@ -67,7 +67,8 @@ std::string run_keyword(std::span<const uint8_t> bytes) {
   int32_t nc = 0;
   cheb_table coeff{};
   read_chebychev(path, nc, coeff, ok);
-  read_vary_and_conditions(path, ok);
+  refinement_state st;
+  read_vary_and_conditions(st, path, 8, ok);  // the 8 coefficients of a new job
   return crystal;
 }
 

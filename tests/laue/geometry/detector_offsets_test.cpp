@@ -20,17 +20,12 @@ laue_diffractometer_type default_instrument() {
   return d;
 }
 
-// Module state the offsets reader writes, restored around each test.
+// The coefficients the offsets reader writes, new for each test as a new
+// job holds them.
 class Offsets : public ::testing::Test {
  protected:
-  void SetUp() override {
-    cheb = cheb_table{};
-    ncoeff = 8;
-  }
-  void TearDown() override {
-    cheb = cheb_table{};
-    ncoeff = 8;
-  }
+  cheb_table cheb{};
+  int32_t ncoeff = 8;
 };
 
 // The sum itself: -c1/2 + sum_k c_k T_k(t), T_k by the three-term recurrence.
@@ -77,7 +72,7 @@ TEST_F(Offsets, FileWithTheRefinementsLabels) {
   instrument_offsets_type o;
   o.orig_x = 7.0f;
   bool ok = false;
-  read_offsets(path, o, ok);
+  read_offsets(path, o, ncoeff, cheb, ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(o.dist, 0.25f);
   EXPECT_EQ(o.m_tilt, 12.0f);
@@ -98,7 +93,7 @@ TEST_F(Offsets, ChebychevBlock) {
   instrument_offsets_type o;
   bool ok = false;
   cheb[0][5] = 9.0f;  // beyond the count: untouched
-  read_offsets(path, o, ok);
+  read_offsets(path, o, ncoeff, cheb, ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(ncoeff, 3);
   EXPECT_EQ(cheb[0][0], 1.0f);
@@ -115,7 +110,7 @@ TEST_F(Offsets, ASeriesMayRunOverSeveralLines) {
   const std::string path = write_file("cheb_lines.corr", "chebychev 4\n1 2\n3 4 ! x\n5\n6\n7 8\n");
   instrument_offsets_type o;
   bool ok = false;
-  read_offsets(path, o, ok);
+  read_offsets(path, o, ncoeff, cheb, ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(ncoeff, 4);
   for (int k = 0; k < 4; ++k) {
@@ -143,7 +138,8 @@ TEST_F(Offsets, BadChebychevBlocksFailAndKeepTheCoefficients) {
     instrument_offsets_type o;
     bool ok = true;
     testing::internal::CaptureStdout();
-    read_offsets(write_file("bad_cheb.corr", std::string("dist 0.5\n") + c.text + "tilt_x 3\n"), o, ok);
+    read_offsets(write_file("bad_cheb.corr", std::string("dist 0.5\n") + c.text + "tilt_x 3\n"), o, ncoeff, cheb,
+                 ok);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ok) << c.text;
     EXPECT_NE(out.find(c.message), std::string::npos) << c.text << out;
@@ -160,17 +156,17 @@ TEST_F(Offsets, UnreadableFilesAndValues) {
   instrument_offsets_type o;
   o.dist = 3.0f;
   bool ok = true;
-  read_offsets(laue_test::scratch("no_such.corr"), o, ok);
+  read_offsets(laue_test::scratch("no_such.corr"), o, ncoeff, cheb, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(o.dist, 0.0f);
 
-  read_offsets(write_file("bad_value.corr", "dist 0.5\ntilt_y abc\nnu_c 2\n"), o, ok);
+  read_offsets(write_file("bad_value.corr", "dist 0.5\ntilt_y abc\nnu_c 2\n"), o, ncoeff, cheb, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(o.dist, 0.5f);
   EXPECT_EQ(o.nu_c, 0.0f);
 
   // Keywords are whole first words of the first 15 columns.
-  read_offsets(write_file("words.corr", "distance 9\n            dist 4\nm_tilts 1\n"), o, ok);
+  read_offsets(write_file("words.corr", "distance 9\n            dist 4\nm_tilts 1\n"), o, ncoeff, cheb, ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(o.dist, 0.0f);
   EXPECT_EQ(o.m_tilt, 0.0f);

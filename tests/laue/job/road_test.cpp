@@ -111,6 +111,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   const in_scratch_folder folder(fs::path(TESS_BINARY_DIR) / "road");
   testing::internal::CaptureStdout();
   job_state js;
+  torvelle_manager::run_state refinement;
   load_job(js);
   {
     int st = 0;
@@ -161,13 +162,13 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   ASSERT_GE(index_observed_peaks(js.lauediff, js.ref_lst, 3.0f, js.peak_list(1), obs, rms), 30);
   ASSERT_TRUE(write_indexed_peak_files("road_000.hbin", js.img_spdl(1), obs, rms, 3.0f));
   for (int k = 0; k < 3; ++k) {
-    off_set(13 + k) = js.cell.lengths[k];
-    off_set(16 + k) = js.cell.angles[k];
-    off_set(19 + k) = js.curr_u_angles[k];
+    js.off_set(13 + k) = js.cell.lengths[k];
+    js.off_set(16 + k) = js.cell.angles[k];
+    js.off_set(19 + k) = js.curr_u_angles[k];
   }
   const std::vector<std::string> vary{"VARY  b  c", "VARY  Phi_angls"};
   write_refinement_file(js, "road_ref", vary, 50.0f, 1.0e-6f, 800);
-  torvelle_manager::torvelle("road_ref");
+  torvelle_manager::torvelle(refinement, js, "road_ref");
   // --- end of the road ---
 
   const std::string out = testing::internal::GetCapturedStdout();
@@ -177,12 +178,12 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   ASSERT_TRUE(tables.ok) << tables.message;
   const vorx::mat3f truth = ub_of(js, true_angles);
   EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, js.curr_u_angles)), 0.5f);
-  const vorx::vec3f refined{{off_set(19), off_set(20), off_set(21)}};
+  const vorx::vec3f refined{{js.off_set(19), js.off_set(20), js.off_set(21)}};
   EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, refined)), 0.05f)
       << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
-  EXPECT_NEAR(off_set(14), 7.7f, 0.01f);
-  EXPECT_NEAR(off_set(15), 5.4f, 0.01f);
-  EXPECT_LT(torvelle_manager::rms, 1.0f);
+  EXPECT_NEAR(js.off_set(14), 7.7f, 0.01f);
+  EXPECT_NEAR(js.off_set(15), 5.4f, 0.01f);
+  EXPECT_LT(refinement.rms, 1.0f);
 }
 
 }  // namespace

@@ -47,8 +47,8 @@ inline void load_crystal(tessaryne::job_state& js, const crystal_case& c) {
   js.kvec_given = false;
   js.nkvec = 0;
   js.twin_given = false;
-  cheb_ref = false;
-  apply_offsets = false;
+  js.cheb_ref = false;
+  js.apply_offsets = false;
   js.struc_fact_new = true;
   js.atoms_given = false;
   vorx::set_crystal_cell(vorx::vec3f{{c.a, c.b, c.c}}, vorx::vec3f{{c.alpha, c.beta, c.gamma}}, js.cell);

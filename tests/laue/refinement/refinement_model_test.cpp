@@ -51,71 +51,83 @@ float jitter(int i) { return 0.01f * static_cast<float>(((i * 7919) % 13) - 6) /
 
 class RefinementModel : public ::testing::Test {
  protected:
+  // The model's own record and the job whose offsets it reads and writes,
+  // new for every test.
+  refinement_state st;
+  job_state js;
+
+  // The residual as the driver hands it to the engine.
+  auto residual() {
+    return [this](int32_t m, int32_t n, std::span<const float> x, std::span<float> fvec, int32_t& iflag) {
+      dist_over_sigma(st, js, m, n, x, fvec, iflag);
+    };
+  }
+
   void SetUp() override {
-    reset_refinement_model();
-    i_out = -1;
-    vorx::set_spacegroup("P 21 21 21", spg);
-    init_laue_instrm(lauediff);
-    off_set = instrument_offsets_type();
-    ncoeff = 0;
-    cheb_ref = false;
-    apply_offsets = false;
-    local_disp = false;
-    std::fill(vs.code.begin(), vs.code.end(), int16_t{0});
+    reset_refinement_model(st);
+    st.i_out = -1;
+    vorx::set_spacegroup("P 21 21 21", st.spg);
+    init_laue_instrm(st.lauediff);
+    js.off_set = instrument_offsets_type();
+    js.ncoeff = 0;
+    js.cheb_ref = false;
+    js.apply_offsets = false;
+    st.local_disp = false;
+    std::fill(st.vs.code.begin(), st.vs.code.end(), int16_t{0});
   }
 
   // Two peak sets of the spots of the true model, observed with a small
   // scatter; the model then starts from the given state.
   void simulate(const truth& t, int per_set) {
-    vorx::set_crystal_cell(t.lengths, {{90.0f, 90.0f, 90.0f}}, cell);
-    const laue_diffractometer_type det = moved_detector(lauediff, t);
-    generate_reflections(det);
+    vorx::set_crystal_cell(t.lengths, {{90.0f, 90.0f, 90.0f}}, st.cell);
+    const laue_diffractometer_type det = moved_detector(st.lauediff, t);
+    generate_reflections(st, det);
     const vorx::mat3f ub = true_ub(t);
-    allocate_obscalc(obc, 2, per_set);
-    nobs = 0;
+    allocate_obscalc(st.obc, 2, per_set);
+    st.nobs = 0;
     for (int32_t s = 1; s <= 2; ++s) {
-      obc.spindle[s - 1] = t.spindle[s - 1];
-      obc.rms[s - 1] = 0.1f;
-      calc_visible_reflections_list(det, vorx::matrix_rz(-t.spindle[s - 1], "D") * ub);
-      ASSERT_GE(ref_list.count, per_set) << "set " << s;
-      const int32_t step = ref_list.count / per_set;
+      st.obc.spindle[s - 1] = t.spindle[s - 1];
+      st.obc.rms[s - 1] = 0.1f;
+      calc_visible_reflections_list(st, js, det, vorx::matrix_rz(-t.spindle[s - 1], "D") * ub);
+      ASSERT_GE(st.ref_list.count, per_set) << "set " << s;
+      const int32_t step = st.ref_list.count / per_set;
       for (int32_t k = 1; k <= per_set; ++k) {
-        const laue_ref_type& r = ref_list.reflection(1 + (k - 1) * step);
-        laue_ref_type& o = obc.obs(k, s);
+        const laue_ref_type& r = st.ref_list.reflection(1 + (k - 1) * step);
+        laue_ref_type& o = st.obc.obs(k, s);
         o.indices = r.indices;
-        o.x = r.x + jitter(nobs);
-        o.z = r.z + jitter(nobs + 5);
+        o.x = r.x + jitter(st.nobs);
+        o.z = r.z + jitter(st.nobs + 5);
         o.int_obs = 100.0f;
         o.status = 0;
-        obc.cal(k, s).indices = r.indices;
-        ++nobs;
+        st.obc.cal(k, s).indices = r.indices;
+        ++st.nobs;
       }
-      obc.npeaks[s - 1] = per_set;
+      st.obc.npeaks[s - 1] = per_set;
     }
   }
 
   // The model's start: a cell, angles and, with t, the true detector offsets.
   void start_from(const vorx::vec3f& lengths, const vorx::vec3f& angles, const truth* t = nullptr) {
     if (t) {
-      off_set.dist = t->dist;
-      off_set.tilt_x = t->tilt_x;
-      off_set.tilt_z = t->tilt_z;
+      js.off_set.dist = t->dist;
+      js.off_set.tilt_x = t->tilt_x;
+      js.off_set.tilt_z = t->tilt_z;
     }
-    vorx::set_crystal_cell(lengths, {{90.0f, 90.0f, 90.0f}}, cell);
-    vorx::genb(cell, bl);
-    phi_angls = angles;
-    vorx::set_rotation_matrix(phi_angls, current_u);
-    current_ub = current_u * bl;
-    set_initial_state_vector();
-    update_instrument_parameters();
+    vorx::set_crystal_cell(lengths, {{90.0f, 90.0f, 90.0f}}, st.cell);
+    vorx::genb(st.cell, st.bl);
+    st.phi_angls = angles;
+    vorx::set_rotation_matrix(st.phi_angls, st.current_u);
+    st.current_ub = st.current_u * st.bl;
+    set_initial_state_vector(st, js);
+    update_instrument_parameters(st);
   }
 
-  static void free_positions(std::initializer_list<int> positions) {
-    for (int p : positions) vs.code[p - 1] = 1;
-    cond = vorx::fit_controls_type();
-    cond.tol = 1.0e-6f;
-    cond.maxfun = 3000;
-    cond.npvar = static_cast<int32_t>(positions.size());
+  void free_positions(std::initializer_list<int> positions) {
+    for (int p : positions) st.vs.code[p - 1] = 1;
+    st.cond = vorx::fit_controls_type();
+    st.cond.tol = 1.0e-6f;
+    st.cond.maxfun = 3000;
+    st.cond.npvar = static_cast<int32_t>(positions.size());
   }
 };
 
@@ -126,12 +138,12 @@ TEST_F(RefinementModel, FitRecoversTheCrystalAndDetectorTheSpotsCameFrom) {
   // moves every spot to a shorter wavelength): a stays at its true value.
   // A detector turned about the vertical axis looks like a crystal turned
   // about the spindle: tilt_z stays at its true value as well.
-  off_set.tilt_z = t.tilt_z;
+  js.off_set.tilt_z = t.tilt_z;
   start_from({{5.61f, 7.10f, 9.36f}}, {{12.4f, -25.3f, 39.7f}});
   free_positions({2, 3, 7, 8, 9, 10, 11});
   float chi2 = 0.0f;
   std::string texte;
-  vorx::lm_dif(dist_over_sigma, nobs, cond, vs, chi2, texte);
+  vorx::lm_dif(residual(), st.nobs, st.cond, st.vs, chi2, texte);
   ASSERT_LT(chi2, 1.0e30f) << texte;
 
   struct row {
@@ -141,18 +153,18 @@ TEST_F(RefinementModel, FitRecoversTheCrystalAndDetectorTheSpotsCameFrom) {
   const row rows[] = {{2, t.lengths[1]}, {3, t.lengths[2]}, {7, t.angles[0]}, {8, t.angles[1]},
                       {9, t.angles[2]},  {10, t.dist},      {11, t.tilt_x}};
   for (const row& r : rows) {
-    const float got = vs.pv[r.pos - 1], sd = vs.spv[r.pos - 1];
-    EXPECT_GT(sd, 0.0f) << vs.nampar[r.pos - 1];
+    const float got = st.vs.pv[r.pos - 1], sd = st.vs.spv[r.pos - 1];
+    EXPECT_GT(sd, 0.0f) << st.vs.nampar[r.pos - 1];
     EXPECT_LE(std::fabs(got - r.want), std::max(4.0f * sd, 2.0e-4f))
-        << vs.nampar[r.pos - 1] << " refined " << got << " +- " << sd << ", simulated from " << r.want;
+        << st.vs.nampar[r.pos - 1] << " refined " << got << " +- " << sd << ", simulated from " << r.want;
   }
 
   // The UB built from the refined values is the one the spots came from.
   vorx::cell_type rc;
-  vorx::set_crystal_cell({{vs.pv[0], vs.pv[1], vs.pv[2]}}, {{90.0f, 90.0f, 90.0f}}, rc);
+  vorx::set_crystal_cell({{st.vs.pv[0], st.vs.pv[1], st.vs.pv[2]}}, {{90.0f, 90.0f, 90.0f}}, rc);
   vorx::mat3f rb, ru;
   vorx::genb(rc, rb);
-  vorx::set_rotation_matrix({{vs.pv[6], vs.pv[7], vs.pv[8]}}, ru);
+  vorx::set_rotation_matrix({{st.vs.pv[6], st.vs.pv[7], st.vs.pv[8]}}, ru);
   const vorx::mat3f got = ru * rb, want = true_ub(t);
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(got.a[k], want.a[k], 2.0e-4f) << "UB element " << k;
 }
@@ -162,46 +174,46 @@ TEST_F(RefinementModel, JacobianColumnsAndWorseTrialsLeaveTheStateAsItWas) {
   simulate(t, 20);
   start_from(t.lengths, t.angles, &t);
   free_positions({1, 7, 10, 25});
-  std::vector<float> x{vs.pv[0], vs.pv[6], vs.pv[9], vs.pv[24]};
-  std::vector<float> fvec(static_cast<std::size_t>(nobs));
+  std::vector<float> x{st.vs.pv[0], st.vs.pv[6], st.vs.pv[9], st.vs.pv[24]};
+  std::vector<float> fvec(static_cast<std::size_t>(st.nobs));
   int32_t iflag = 1;
-  dist_over_sigma(nobs, 4, x, fvec, iflag);
-  ASSERT_EQ(cond.nfev, 1);
-  const float best = sumdist_old;
-  const vorx::mat3f ub_kept = current_ub;
-  const laue_diffractometer_type det_kept = m_lauediff;
+  dist_over_sigma(st, js, st.nobs, 4, x, fvec, iflag);
+  ASSERT_EQ(st.cond.nfev, 1);
+  const float best = st.sumdist_old;
+  const vorx::mat3f ub_kept = st.current_ub;
+  const laue_diffractometer_type det_kept = st.m_lauediff;
 
   // A Jacobian column with every free value moved: nothing derived changes.
   std::vector<float> moved{x[0] + 0.05f, x[1] + 0.5f, x[2] + 0.3f, x[3] + 0.2f};
   iflag = 2;
-  dist_over_sigma(nobs, 4, moved, fvec, iflag);
-  EXPECT_EQ(vs.pv[0], x[0]);
-  EXPECT_EQ(vs.pv[24], x[3]);
-  EXPECT_EQ(current_ub, ub_kept);
-  EXPECT_EQ(m_lauediff.dist, det_kept.dist);
-  EXPECT_EQ(obc.spindle_offset[0], x[3]);
-  EXPECT_EQ(cell.lengths[0], x[0]);
+  dist_over_sigma(st, js, st.nobs, 4, moved, fvec, iflag);
+  EXPECT_EQ(st.vs.pv[0], x[0]);
+  EXPECT_EQ(st.vs.pv[24], x[3]);
+  EXPECT_EQ(st.current_ub, ub_kept);
+  EXPECT_EQ(st.m_lauediff.dist, det_kept.dist);
+  EXPECT_EQ(st.obc.spindle_offset[0], x[3]);
+  EXPECT_EQ(st.cell.lengths[0], x[0]);
 
   // A worse trial is not kept and not counted; the same point again is
   // accepted (equal to the best so far) and reported.
   iflag = 1;
-  dist_over_sigma(nobs, 4, moved, fvec, iflag);
-  EXPECT_EQ(cond.nfev, 1);
-  EXPECT_EQ(vs.pv[6], x[1]);
-  EXPECT_EQ(sumdist_old, best);
+  dist_over_sigma(st, js, st.nobs, 4, moved, fvec, iflag);
+  EXPECT_EQ(st.cond.nfev, 1);
+  EXPECT_EQ(st.vs.pv[6], x[1]);
+  EXPECT_EQ(st.sumdist_old, best);
   iflag = 1;
-  dist_over_sigma(nobs, 4, x, fvec, iflag);
-  EXPECT_EQ(cond.nfev, 2);
+  dist_over_sigma(st, js, st.nobs, 4, x, fvec, iflag);
+  EXPECT_EQ(st.cond.nfev, 2);
 
   // A print request keeps the point it was given.
   iflag = 0;
-  dist_over_sigma(nobs, 4, moved, fvec, iflag);
-  EXPECT_EQ(vs.pv[0], moved[0]);
+  dist_over_sigma(st, js, st.nobs, 4, moved, fvec, iflag);
+  EXPECT_EQ(st.vs.pv[0], moved[0]);
 
   // More free codes than values handed over stops the engine.
-  vs.code[2] = 1;
+  st.vs.code[2] = 1;
   iflag = 1;
-  dist_over_sigma(nobs, 4, x, fvec, iflag);
+  dist_over_sigma(st, js, st.nobs, 4, x, fvec, iflag);
   EXPECT_EQ(iflag, -100);
 }
 
@@ -210,14 +222,14 @@ TEST_F(RefinementModel, UnindexedAndOffDetectorSpotsWeighNothingButKeepTheirPlac
   simulate(t, 5);
   // Spot 2 of set 1 loses its indices; spot 3 of set 2 gets indices that
   // point away from the detector.
-  obc.obs(2, 1).status = obc.cal(2, 1).status = laue_status_non_indexed;
-  obc.obs(2, 1).indices = obc.cal(2, 1).indices = vorx::vec3f{};
-  obc.cal(3, 2).indices = {{0.0f, 0.0f, 1.0e-6f}};
+  st.obc.obs(2, 1).status = st.obc.cal(2, 1).status = laue_status_non_indexed;
+  st.obc.obs(2, 1).indices = st.obc.cal(2, 1).indices = vorx::vec3f{};
+  st.obc.cal(3, 2).indices = {{0.0f, 0.0f, 1.0e-6f}};
   start_from(t.lengths, t.angles, &t);
   free_positions({7});
-  std::vector<float> x{vs.pv[6]}, fvec(static_cast<std::size_t>(nobs), -1.0f);
+  std::vector<float> x{st.vs.pv[6]}, fvec(static_cast<std::size_t>(st.nobs), -1.0f);
   int32_t iflag = 1;
-  dist_over_sigma(nobs, 1, x, fvec, iflag);
+  dist_over_sigma(st, js, st.nobs, 1, x, fvec, iflag);
   EXPECT_EQ(fvec[1], 0.0f);
   EXPECT_EQ(fvec[5 + 2], 0.0f);
   // Every other spot sits at its jitter, well inside a tenth of a millimetre,
@@ -228,12 +240,12 @@ TEST_F(RefinementModel, UnindexedAndOffDetectorSpotsWeighNothingButKeepTheirPlac
   }
   float dist, sigma;
   int32_t counted;
-  spot_distance(2, dist, counted, sigma);
+  spot_distance(st, js, 2, dist, counted, sigma);
   EXPECT_EQ(counted, 0);
-  spot_distance(8, dist, counted, sigma);
+  spot_distance(st, js, 8, dist, counted, sigma);
   EXPECT_EQ(counted, 0);
   EXPECT_EQ(sigma, 0.25f);
-  spot_distance(6, dist, counted, sigma);
+  spot_distance(st, js, 6, dist, counted, sigma);
   EXPECT_EQ(counted, 1);
   EXPECT_FLOAT_EQ(sigma, 0.02f);
   EXPECT_NEAR(dist * dist, jitter(5) * jitter(5) + jitter(10) * jitter(10), 1.0e-6f);
@@ -245,25 +257,25 @@ TEST_F(RefinementModel, LocalDisplacementsReplaceTheGlobalOne) {
   start_from(t.lengths, t.angles, &t);
   // Refined per set: set 2 sees the nominal centre displacement plus its own,
   // whatever the global rOD values of the vector say.
-  local_disp = true;
-  obc.local_rod[1] = {{0.4f, -0.3f, 0.2f}};
-  set_initial_state_vector();
-  vs.pv[15] = 5.0f;  // rOD_x_offset
-  update_instrument_parameters();
-  update_all();
+  st.local_disp = true;
+  st.obc.local_rod[1] = {{0.4f, -0.3f, 0.2f}};
+  set_initial_state_vector(st, js);
+  st.vs.pv[15] = 5.0f;  // rOD_x_offset
+  update_instrument_parameters(st);
+  update_all(st, js);
   float dist, sigma;
   int32_t counted;
-  spot_distance(5, dist, counted, sigma);  // set 2, spot 2
-  laue_diffractometer_type ld = moved_detector(lauediff, t);
-  for (int c = 0; c < 3; ++c) ld.rod[c] = lauediff.rod[c] + obc.local_rod[1][c];
+  spot_distance(st, js, 5, dist, counted, sigma);  // set 2, spot 2
+  laue_diffractometer_type ld = moved_detector(st.lauediff, t);
+  for (int c = 0; c < 3; ++c) ld.rod[c] = st.lauediff.rod[c] + st.obc.local_rod[1][c];
   calc_rd_rod(ld);
   laue_ref_type want;
-  want.indices = obc.cal(2, 2).indices;
+  want.indices = st.obc.cal(2, 2).indices;
   calc_laue_spot_xz_angles(ld, want, vorx::matrix_rz(-t.spindle[1], "D") * true_ub(t));
   ASSERT_EQ(want.status, 0);
-  EXPECT_NEAR(obc.cal(2, 2).x, want.x, 1.0e-3f);
-  EXPECT_NEAR(obc.cal(2, 2).z, want.z, 1.0e-3f);
-  EXPECT_GT(std::fabs(want.x - obc.obs(2, 2).x) + std::fabs(want.z - obc.obs(2, 2).z), 0.05f)
+  EXPECT_NEAR(st.obc.cal(2, 2).x, want.x, 1.0e-3f);
+  EXPECT_NEAR(st.obc.cal(2, 2).z, want.z, 1.0e-3f);
+  EXPECT_GT(std::fabs(want.x - st.obc.obs(2, 2).x) + std::fabs(want.z - st.obc.obs(2, 2).z), 0.05f)
       << "the displacement must move the spot for the test to mean anything";
 }
 
@@ -284,29 +296,29 @@ TEST_F(RefinementModel, CellTiesFollowTheCrystalSystem) {
       {"P 1 1 21", {6}, {{3.0f, 3.2f, 5.0f}}, {{91.f, 92.f, 105.f}}, {{3.0f, 3.2f, 5.0f}}, {{90.f, 90.f, 105.f}}},
       {"P -1", {4}, {{3.0f, 3.2f, 5.0f}}, {{91.f, 92.f, 93.f}}, {{3.0f, 3.2f, 5.0f}}, {{91.f, 92.f, 93.f}}},
   };
-  allocate_obscalc(obc, 0, 0);
+  allocate_obscalc(st.obc, 0, 0);
   for (const row& r : rows) {
-    vorx::set_spacegroup(r.group, spg);
-    std::fill(vs.code.begin(), vs.code.end(), int16_t{0});
-    vorx::set_crystal_cell(r.lengths, r.angles, cell);
-    phi_angls = {};
-    set_initial_state_vector();
-    for (int p : r.free) vs.code[p - 1] = 1;
-    update_all();
+    vorx::set_spacegroup(r.group, st.spg);
+    std::fill(st.vs.code.begin(), st.vs.code.end(), int16_t{0});
+    vorx::set_crystal_cell(r.lengths, r.angles, st.cell);
+    st.phi_angls = {};
+    set_initial_state_vector(st, js);
+    for (int p : r.free) st.vs.code[p - 1] = 1;
+    update_all(st, js);
     for (int i = 0; i < 3; ++i) {
-      EXPECT_FLOAT_EQ(vs.pv[i], r.want_lengths[i]) << r.group << " length " << i;
-      EXPECT_FLOAT_EQ(vs.pv[3 + i], r.want_angles[i]) << r.group << " angle " << i;
-      EXPECT_NEAR(cell.lengths[i], r.want_lengths[i], 1e-5f) << r.group;
+      EXPECT_FLOAT_EQ(st.vs.pv[i], r.want_lengths[i]) << r.group << " length " << i;
+      EXPECT_FLOAT_EQ(st.vs.pv[3 + i], r.want_angles[i]) << r.group << " angle " << i;
+      EXPECT_NEAR(st.cell.lengths[i], r.want_lengths[i], 1e-5f) << r.group;
     }
   }
   // A cell block with no free code is never tied.
-  vorx::set_spacegroup("P 4", spg);
-  std::fill(vs.code.begin(), vs.code.end(), int16_t{0});
-  vorx::set_crystal_cell({{4.0f, 4.5f, 6.0f}}, {{90.f, 90.f, 90.f}}, cell);
-  set_initial_state_vector();
-  vs.code[6] = 1;
-  update_all();
-  EXPECT_EQ(vs.pv[1], 4.5f);
+  vorx::set_spacegroup("P 4", st.spg);
+  std::fill(st.vs.code.begin(), st.vs.code.end(), int16_t{0});
+  vorx::set_crystal_cell({{4.0f, 4.5f, 6.0f}}, {{90.f, 90.f, 90.f}}, st.cell);
+  set_initial_state_vector(st, js);
+  st.vs.code[6] = 1;
+  update_all(st, js);
+  EXPECT_EQ(st.vs.pv[1], 4.5f);
 }
 
 TEST_F(RefinementModel, VectorLayoutNamesAndWriteBack) {
@@ -331,43 +343,43 @@ TEST_F(RefinementModel, VectorLayoutNamesAndWriteBack) {
       {12, 0, false, 36, {{33, "Spindle_Offset_9"}, {34, "Spindle_Offset_10"}}},
   };
   for (const row& r : rows) {
-    allocate_obscalc(obc, r.nset, 1);
+    allocate_obscalc(st.obc, r.nset, 1);
     for (int32_t s = 1; s <= r.nset; ++s) {
-      obc.spindle_offset[s - 1] = 0.1f * s;
-      obc.local_rod[s - 1] = {{0.01f * s, 0.02f * s, 0.03f * s}};
+      st.obc.spindle_offset[s - 1] = 0.1f * s;
+      st.obc.local_rod[s - 1] = {{0.01f * s, 0.02f * s, 0.03f * s}};
     }
-    ncoeff = r.nc;
+    js.ncoeff = r.nc;
     for (int k = 0; k < max_cheb_coeff; ++k) {
-      cheb[0][k] = 0.5f + k;
-      cheb[1][k] = -0.5f - k;
+      js.cheb[0][k] = 0.5f + k;
+      js.cheb[1][k] = -0.5f - k;
     }
-    local_disp = r.local;
-    set_initial_state_vector();
-    EXPECT_EQ(vs.np, r.count) << r.nset << " sets";
-    for (const auto& [p, name] : r.names) EXPECT_EQ(vs.nampar[p - 1], name) << "position " << p;
+    st.local_disp = r.local;
+    set_initial_state_vector(st, js);
+    EXPECT_EQ(st.vs.np, r.count) << r.nset << " sets";
+    for (const auto& [p, name] : r.names) EXPECT_EQ(st.vs.nampar[p - 1], name) << "position " << p;
     if (r.local && r.nset == 2) {
-      EXPECT_FLOAT_EQ(vs.pv[24 + 2 + 3], 0.02f);  // set 2's x displacement at 24+ns+2nc+4
-      EXPECT_FLOAT_EQ(vs.pv[24 + 2 + 5], 0.06f);
+      EXPECT_FLOAT_EQ(st.vs.pv[24 + 2 + 3], 0.02f);  // set 2's x displacement at 24+ns+2nc+4
+      EXPECT_FLOAT_EQ(st.vs.pv[24 + 2 + 5], 0.06f);
     }
   }
   // Built and written back unchanged, the coefficients stay; components 12
   // to 21 take the spindle offset of set 1, the cell and the angles.
-  allocate_obscalc(obc, 1, 1);
-  obc.spindle_offset[0] = -0.35f;
-  ncoeff = 8;
-  local_disp = false;
-  vorx::set_crystal_cell({{5.0f, 6.0f, 7.0f}}, {{90.f, 95.f, 90.f}}, cell);
-  phi_angls = {{1.0f, 2.0f, 3.0f}};
-  const cheb_table before = cheb;
-  set_initial_state_vector();
-  vs.spv[24] = 0.01f;
-  update_off_set();
-  EXPECT_EQ(cheb, before);
-  EXPECT_FLOAT_EQ(off_set(12), -0.35f);
-  EXPECT_FLOAT_EQ(sigma_off_set(12), 0.01f);
-  EXPECT_FLOAT_EQ(off_set(14), 6.0f);
-  EXPECT_FLOAT_EQ(off_set(17), 95.0f);
-  EXPECT_FLOAT_EQ(off_set(21), 3.0f);
+  allocate_obscalc(st.obc, 1, 1);
+  st.obc.spindle_offset[0] = -0.35f;
+  js.ncoeff = 8;
+  st.local_disp = false;
+  vorx::set_crystal_cell({{5.0f, 6.0f, 7.0f}}, {{90.f, 95.f, 90.f}}, st.cell);
+  st.phi_angls = {{1.0f, 2.0f, 3.0f}};
+  const cheb_table before = js.cheb;
+  set_initial_state_vector(st, js);
+  st.vs.spv[24] = 0.01f;
+  update_off_set(st, js);
+  EXPECT_EQ(js.cheb, before);
+  EXPECT_FLOAT_EQ(js.off_set(12), -0.35f);
+  EXPECT_FLOAT_EQ(js.sigma_off_set(12), 0.01f);
+  EXPECT_FLOAT_EQ(js.off_set(14), 6.0f);
+  EXPECT_FLOAT_EQ(js.off_set(17), 95.0f);
+  EXPECT_FLOAT_EQ(js.off_set(21), 3.0f);
 }
 
 }  // namespace

@@ -59,10 +59,10 @@ TEST(PeaksFileAndOrient, EitherOrderAnyCaseAndItsFailures) {
   };
   for (const row& r : rows) {
     const std::string f = scratch_file("orient.kxl", r.text);
-    phi_angls = {};
+    vorx::vec3f phi_angls{};
     std::string name;
     bool ok = !r.ok;
-    read_peaks_file_and_orient(f, name, ok);
+    read_peaks_file_and_orient(f, name, phi_angls, ok);
     EXPECT_EQ(ok, r.ok) << r.text;
     EXPECT_EQ(name, r.name) << r.text;
     if (r.ok) {
@@ -71,7 +71,8 @@ TEST(PeaksFileAndOrient, EitherOrderAnyCaseAndItsFailures) {
   }
   std::string name = "old";
   bool ok = true;
-  read_peaks_file_and_orient("/nonexistent/job.kxl", name, ok);
+  vorx::vec3f phi_angls{};
+  read_peaks_file_and_orient("/nonexistent/job.kxl", name, phi_angls, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(name, "");
 }
@@ -92,7 +93,8 @@ TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
   const int32_t log = open_log("two.log");
   obscalc_reflection_list list;
   bool ok = false;
-  read_indexed_peaks(f, list, ok, log);
+  int32_t nobs = -1, unindexed = -1;
+  read_indexed_peaks(f, list, ok, log, &nobs, &unindexed);
   vorx::close_unit(log);
   ASSERT_TRUE(ok);
   ASSERT_EQ(list.nset, 2);
@@ -128,7 +130,7 @@ TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
                      list, ok);
   ASSERT_TRUE(ok);
   EXPECT_EQ(list.rms[0], 1.0f) << "a zero RMS would make the weights infinite";
-  read_indexed_peaks(scratch_file("none.inf", "NUMBER OF DATA SETS\n"), list, ok);
+  read_indexed_peaks(scratch_file("none.inf", "NUMBER OF DATA SETS\n"), list, ok, std::nullopt, &nobs, &unindexed);
   EXPECT_TRUE(ok);
   EXPECT_EQ(list.nset, 0);
   EXPECT_EQ(nobs, 0);
@@ -170,8 +172,9 @@ TEST(ChebyshevBlock, SeriesOverSeveralLinesAndTheFlag) {
   for (auto& s : c) s.fill(9.0f);
   int32_t nc = 0;
   bool ok = false;
-  cheb_ref = false;
-  read_chebychev(scratch_file("c1.kxl", "CHEBYCHEV 3\n 0.1 0.2\n 0.3\n 0 0 0\nEND_CHEBYCHEV\n"), nc, c, ok);
+  bool cheb_ref = false;
+  read_chebychev(scratch_file("c1.kxl", "CHEBYCHEV 3\n 0.1 0.2\n 0.3\n 0 0 0\nEND_CHEBYCHEV\n"), nc, c, ok,
+                 std::nullopt, &cheb_ref);
   EXPECT_TRUE(ok);
   EXPECT_EQ(nc, 3);
   EXPECT_FLOAT_EQ(c[0][0], 0.1f);
@@ -184,7 +187,7 @@ TEST(ChebyshevBlock, SeriesOverSeveralLinesAndTheFlag) {
   cheb_ref = false;
   read_chebychev(
       scratch_file("c2.kxl", "CHEBYCHEV    8\n 0 0 0 0 0 0 0 0   !x\n 0 0 0 0 0 0 0 0   !z\nEND_CHEBYCHEV\n"), nc, c,
-      ok);
+      ok, std::nullopt, &cheb_ref);
   EXPECT_TRUE(ok);
   EXPECT_EQ(nc, 8);
   EXPECT_FALSE(cheb_ref);
@@ -201,10 +204,10 @@ TEST(ChebyshevBlock, SeriesOverSeveralLinesAndTheFlag) {
   EXPECT_FLOAT_EQ(c[1][max_cheb_coeff - 1], 0.5f);
 }
 
-std::set<int> free_positions() {
+std::set<int> free_positions(const refinement_state& st) {
   std::set<int> s;
   for (int p = 1; p <= vorx::max_free_par; ++p)
-    if (vs.code[static_cast<std::size_t>(p - 1)] != 0) s.insert(p);
+    if (st.vs.code[static_cast<std::size_t>(p - 1)] != 0) s.insert(p);
   return s;
 }
 
@@ -229,32 +232,35 @@ TEST(VaryLines, PositionsFreedByEachKeyword) {
       {1, {10}, "VARY rod_x_offset local_rod", {42, 43, 44}, true},
       {1, {10}, "VARY cheb all", {26, 27, 28, 29, 30, 31, 32, 33, 34, 35, 36, 37, 38, 39, 40, 41}, false},
   };
+  refinement_state st;
   for (const row& r : rows) {
-    allocate_obscalc(obc, r.nset, 1);
-    obc.npeaks = r.npeaks;
-    ncoeff = 8;
+    allocate_obscalc(st.obc, r.nset, 1);
+    st.obc.npeaks = r.npeaks;
     const std::string f = scratch_file("vary.kxl", std::string("LSQ_CONDITIONS\nEND_LSQ_CONDITIONS\n") + r.vary + "\n");
     bool ok = false;
-    read_vary_and_conditions(f, ok);
+    read_vary_and_conditions(st, f, 8, ok);
     EXPECT_TRUE(ok) << r.vary;
-    EXPECT_EQ(free_positions(), r.want) << r.vary;
-    EXPECT_EQ(local_disp, r.local) << r.vary;
-    EXPECT_EQ(cond.npvar, static_cast<int32_t>(r.want.size())) << r.vary;
+    EXPECT_EQ(free_positions(st), r.want) << r.vary;
+    EXPECT_EQ(st.local_disp, r.local) << r.vary;
+    EXPECT_EQ(st.cond.npvar, static_cast<int32_t>(r.want.size())) << r.vary;
   }
 }
 
 TEST(VaryLines, ConditionsBlockAndItsFailures) {
-  allocate_obscalc(obc, 1, 1);
-  obc.npeaks = {5};
-  ncoeff = 8;
+  refinement_state st;
+  const vorx::fit_controls_type& cond = st.cond;
+  allocate_obscalc(st.obc, 1, 1);
+  st.obc.npeaks = {5};
+  const int32_t ncoeff = 8;
   bool ok = false;
   int32_t nv = 0;
   std::vector<std::string> lines;
   const int32_t log = open_log("cond.log");
-  read_vary_and_conditions(scratch_file("c.kxl",
+  read_vary_and_conditions(st,
+                           scratch_file("c.kxl",
                                         "LSQ_CONDITIONS\n  Corrmax   50.000\n  Tol    2.0e-4\n  boxp 20\n"
                                         "END_LSQ_CONDITIONS\nVARY  Cell\nvary phi_x  \n"),
-                           ok, log, &nv, &lines);
+                           ncoeff, ok, log, &nv, &lines);
   vorx::close_unit(log);
   EXPECT_TRUE(ok);
   EXPECT_EQ(cond.corrmax, 50);
@@ -266,25 +272,27 @@ TEST(VaryLines, ConditionsBlockAndItsFailures) {
   const auto logged = lines_of((fs::path(tess_test::scratch_dir()) / "readers" / "cond.log").string());
   EXPECT_NE(std::find(logged.begin(), logged.end(), "      Tolerance for convergence:  0.20000E-03"), logged.end());
 
-  read_vary_and_conditions(scratch_file("c2.kxl", "LSQ_CONDITIONS\n boxp 300\nEND\nVARY a\n"), ok);
+  read_vary_and_conditions(st, scratch_file("c2.kxl", "LSQ_CONDITIONS\n boxp 300\nEND\nVARY a\n"), ncoeff, ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(cond.constr, 0);
-  read_vary_and_conditions(scratch_file("c3.kxl", "VARY a\n"), ok);
+  read_vary_and_conditions(st, scratch_file("c3.kxl", "VARY a\n"), ncoeff, ok);
   EXPECT_FALSE(ok) << "no conditions block";
-  read_vary_and_conditions(scratch_file("c4.kxl", "LSQ_CONDITIONS\nEND\n"), ok);
+  read_vary_and_conditions(st, scratch_file("c4.kxl", "LSQ_CONDITIONS\nEND\n"), ncoeff, ok);
   EXPECT_FALSE(ok) << "no VARY line";
 
   // A job with more than 50 VARY lines is refused, not obeyed halfway.
   std::string many = "LSQ_CONDITIONS\nEND\n";
   for (int i = 0; i < 51; ++i) many += "VARY a\n";
   testing::internal::CaptureStdout();
-  read_vary_and_conditions(scratch_file("c5.kxl", many), ok);
+  read_vary_and_conditions(st, scratch_file("c5.kxl", many), ncoeff, ok);
   const std::string out = testing::internal::GetCapturedStdout();
   EXPECT_FALSE(ok);
   EXPECT_NE(out.find("  => ERROR! Too many (>50) VARY lines! "), std::string::npos);
 }
 
 TEST(ObsCalcListing, ListsSpotsOnTheDetectorAndReturnsTheLastSet) {
+  refinement_state st;
+  obscalc_reflection_list& obc = st.obc;
   allocate_obscalc(obc, 2, 2);
   obc.npeaks = {2, 2};
   obc.spindle = {10.0f, 20.0f};
@@ -302,7 +310,7 @@ TEST(ObsCalcListing, ListsSpotsOnTheDetectorAndReturnsTheLastSet) {
   const int32_t log = open_log("obscal.log");
   float rms = 0.0f;
   int32_t n = 0;
-  write_obscal(log, rms, n);
+  write_obscal(st, log, rms, n);
   vorx::close_unit(log);
   EXPECT_EQ(n, 2);
   EXPECT_NEAR(rms, std::sqrt((0.01f + 0.04f) / 2.0f), 1e-6f);

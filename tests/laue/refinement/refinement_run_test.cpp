@@ -57,6 +57,9 @@ constexpr float true_dist = 0.6f;
 // The instrument file, and the peak file of the given sets: each spot the
 // true crystal puts on the moved detector, in the layout of the indexing.
 void write_inputs(const std::vector<std::pair<std::string, float>>& sets, int per_set, float scatter = 0.004f) {
+  // A model record of its own computes the spots; the job has no offsets.
+  tm::refinement_state st;
+  const job_state js;
   laue_diffractometer_type ld;
   init_laue_instrm(ld);
   {
@@ -76,20 +79,20 @@ void write_inputs(const std::vector<std::pair<std::string, float>>& sets, int pe
   det.dist += true_dist;
   det.tilted = det.displaced = true;
   calc_rd_rod(det);
-  tm::cell = c;
-  tm::spg = g;
-  tm::generate_reflections(det);
+  st.cell = c;
+  st.spg = g;
+  tm::generate_reflections(st, det);
 
   std::ofstream out("peaks.inf");
   out << "NUMBER OF DATA SETS:" << vorx::write_i(static_cast<int>(sets.size()), 3) << "\n";
   for (const auto& [name, w] : sets) {
-    tm::calc_visible_reflections_list(det, vorx::matrix_rz(-w, "D") * (u * b));
-    const int step = tm::ref_list.count / per_set;
+    tm::calc_visible_reflections_list(st, js, det, vorx::matrix_rz(-w, "D") * (u * b));
+    const int step = st.ref_list.count / per_set;
     out << "NEW DATA SET :    " << name << "\n";
     out << "SPINDLE " << vorx::write_f(w, 10, 4) << vorx::write_i(per_set, 6)
         << "  reflections, initial RMS: " << vorx::write_f(0.1, 8, 4) << "\n";
     for (int k = 0; k < per_set; ++k) {
-      const laue_ref_type& r = tm::ref_list.reflection(1 + k * step);
+      const laue_ref_type& r = st.ref_list.reflection(1 + k * step);
       const float j = scatter * static_cast<float>((k * 7) % 5 - 2);
       out << vorx::write_f(r.x + j, 11, 4) << vorx::write_f(r.z - j, 11, 4) << "   ";
       for (int i = 0; i < 3; ++i) out << vorx::write_i(std::lround(r.indices[i]), 5);
@@ -122,16 +125,18 @@ void write_job(const std::string& code, bool with_peaks = true) {
 
 class Driver : public ::testing::Test {
  protected:
-  // The model's best average is left as earlier tests left it: each run
-  // must start its own.
-  void SetUp() override {
-    off_set = instrument_offsets_type();
-    cheb_ref = false;
-    apply_offsets = false;
-  }
+  // The record of the runs and the job whose offsets they start from and
+  // leave refined, new for every test. Runs of one test share the record as
+  // the application's runs do: its best average is left as the last run left
+  // it, and each run must start its own.
+  mgr::run_state state;
+  job_state js;
+  const instrument_offsets_type& off_set = js.off_set;
+  const instrument_offsets_type& sigma_off_set = js.sigma_off_set;
+
   std::string run(const std::string& code) {
     testing::internal::CaptureStdout();
-    mgr::torvelle(code);
+    mgr::torvelle(state, js, code);
     return testing::internal::GetCapturedStdout();
   }
 };
@@ -145,7 +150,7 @@ TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
   write_job("job");
   run("job");
   write_inputs({{"img_0012_orient.tif", 0.0f}}, 60);
-  off_set = instrument_offsets_type();
+  js.off_set = instrument_offsets_type();
   const std::string out = run("job");
 
   for (int k = 0; k < 3; ++k)
@@ -157,8 +162,8 @@ TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
   // The listed spots are those of the fitted values. A distance per spot is
   // no smooth residual, so the fit ends a little above the scatter put on the
   // simulated spots (0.008 mm RMS), far below the 2.4 mm it started from.
-  EXPECT_LT(mgr::rms, 0.03f);
-  EXPECT_EQ(mgr::n, 60);
+  EXPECT_LT(state.rms, 0.03f);
+  EXPECT_EQ(state.n, 60);
 
   for (const char* f :
        {"job.ubr", "job_instrm.inf", "job_new.kxl", "job.bkf", "job.tsol", "img_0012.hkl", "img_0012.corr"})
@@ -268,9 +273,9 @@ TEST_F(Driver, AFitThatCannotStartStillListsTheSpotsOfTheStartingModel) {
   EXPECT_NE(out.find(" => Final   Chi2: ***************"), std::string::npos);
   // Spots at the starting angles, a few tenths of a degree off: millimetres,
   // not the hundreds an uncomputed list would show.
-  EXPECT_EQ(mgr::n, 20);
-  EXPECT_LT(mgr::rms, 5.0f);
-  EXPECT_GT(mgr::rms, 0.1f);
+  EXPECT_EQ(state.n, 20);
+  EXPECT_LT(state.rms, 5.0f);
+  EXPECT_GT(state.rms, 0.1f);
   EXPECT_TRUE(fs::exists("img.corr"));
 }
 
@@ -291,14 +296,16 @@ TEST(ResultNames, SetCodesReflectionFilesAndImageTypes) {
     EXPECT_EQ(mgr::set_code(r.set), r.code) << r.set;
     EXPECT_EQ(mgr::reflection_file_name(r.set, 3), r.hkl) << r.set;
   }
-  tm::allocate_obscalc(tm::obc, 1, 0);
-  tm::obc.set_name[0] = "img_01.hbin";
-  EXPECT_EQ(mgr::image_type("TIF"), "HBIN ");
-  tm::obc.set_name[0] = "img_01";
-  EXPECT_EQ(mgr::image_type("TIF"), "TIF  ");
-  EXPECT_EQ(mgr::image_type("TIFF"), "TIFF ");
-  tm::allocate_obscalc(tm::obc, 0, 0);
-  EXPECT_EQ(mgr::image_type("TIFF"), "TIFF ");
+  mgr::run_state state;
+  tm::obscalc_reflection_list& obc = state.model.obc;
+  tm::allocate_obscalc(obc, 1, 0);
+  obc.set_name[0] = "img_01.hbin";
+  EXPECT_EQ(mgr::image_type(state, "TIF"), "HBIN ");
+  obc.set_name[0] = "img_01";
+  EXPECT_EQ(mgr::image_type(state, "TIF"), "TIF  ");
+  EXPECT_EQ(mgr::image_type(state, "TIFF"), "TIFF ");
+  tm::allocate_obscalc(obc, 0, 0);
+  EXPECT_EQ(mgr::image_type(state, "TIFF"), "TIFF ");
 }
 
 }  // namespace

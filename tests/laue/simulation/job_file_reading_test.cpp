@@ -28,7 +28,7 @@ std::string read_job(const std::string& path, bool& ok, bool read_instr = false)
   js.instrm_loaded = false;
   js.peaks_found = js.ipeak_file = js.upeak_file = js.peaks_threshold = false;
   js.peaks = peak_list_type{};
-  off_set = instrument_offsets_type{};
+  js.off_set = instrument_offsets_type{};
   js.multik = {};
   js.image_directory.clear();
   js.image_file.clear();
@@ -199,18 +199,18 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   EXPECT_TRUE(js.ipeak_file && js.upeak_file && js.peaks_found);
   EXPECT_EQ(js.image_file, sim_test::scratch("job_peaks") + std::string(1, '\0') + "img7.tif");
 
-  EXPECT_TRUE(apply_offsets);
-  EXPECT_FLOAT_EQ(off_set(1), 1.5f);
-  EXPECT_FLOAT_EQ(off_set(23), 0.25f);
-  EXPECT_FLOAT_EQ(off_set(8), 0.5f);
-  EXPECT_EQ(ncoeff, 2);
-  EXPECT_FLOAT_EQ(cheb[1][1], 4.0f);
-  EXPECT_FLOAT_EQ(off_set(13), 5.0f) << "the crystal's own cell line fills the cell components";
-  EXPECT_FLOAT_EQ(off_set(19), 10.0f);
-  EXPECT_FLOAT_EQ(off_set(3), 0.0f) << "the block ends at its first unreadable value";
+  EXPECT_TRUE(js.apply_offsets);
+  EXPECT_FLOAT_EQ(js.off_set(1), 1.5f);
+  EXPECT_FLOAT_EQ(js.off_set(23), 0.25f);
+  EXPECT_FLOAT_EQ(js.off_set(8), 0.5f);
+  EXPECT_EQ(js.ncoeff, 2);
+  EXPECT_FLOAT_EQ(js.cheb[1][1], 4.0f);
+  EXPECT_FLOAT_EQ(js.off_set(13), 5.0f) << "the crystal's own cell line fills the cell components";
+  EXPECT_FLOAT_EQ(js.off_set(19), 10.0f);
+  EXPECT_FLOAT_EQ(js.off_set(3), 0.0f) << "the block ends at its first unreadable value";
   // The orientation after the offsets turns with the image's spindle.
   EXPECT_NEAR(js.current_r(0, 1), vorx::matrix_rz(-35.5f, "D")(0, 1), 1e-6f);
-  apply_offsets = false;
+  js.apply_offsets = false;
 }
 
 TEST(JobFile, PeakSearchListReplacesTheIndexingFiles) {

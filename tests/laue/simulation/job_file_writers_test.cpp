@@ -145,13 +145,13 @@ TEST(RefinementFile, LayoutAndZeroOffsets) {
   js.file_im.allocate(1, std::string("img0007"));
   js.image_directory = "/exp";
   js.instrm_file = "inst.inf";
-  off_set = instrument_offsets_type{};
-  off_set(1) = 1.25f;
-  off_set(13) = off_set(14) = off_set(15) = 5.0f;
-  off_set(16) = off_set(17) = off_set(18) = 90.0f;
-  off_set(19) = 10.0f;
-  cheb = {};
-  cheb[1][7] = 0.5f;
+  js.off_set = instrument_offsets_type{};
+  js.off_set(1) = 1.25f;
+  js.off_set(13) = js.off_set(14) = js.off_set(15) = 5.0f;
+  js.off_set(16) = js.off_set(17) = js.off_set(18) = 90.0f;
+  js.off_set(19) = 10.0f;
+  js.cheb = {};
+  js.cheb[1][7] = 0.5f;
   const std::vector<std::string> vary{"VARY   ", "VARY  Dist_offset      ", "VARY", "VARY", "VARY",
                                       "VARY", "VARY", "VARY", "VARY"};
   write_refinement_file(js, "ref_job ", vary, 50.0f, 1.0e-5f, 300);
@@ -181,9 +181,9 @@ TEST(RefinementFile, LayoutAndZeroOffsets) {
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(js.cell_loaded);
   EXPECT_NEAR(js.curr_u_angles[0], 10.0f, 1e-4f);
-  EXPECT_FLOAT_EQ(off_set(1), 1.25f);
-  EXPECT_FLOAT_EQ(cheb[1][7], 0.5f);
-  apply_offsets = false;
+  EXPECT_FLOAT_EQ(js.off_set(1), 1.25f);
+  EXPECT_FLOAT_EQ(js.cheb[1][7], 0.5f);
+  js.apply_offsets = false;
 }
 
 TEST(RefinementFile, DateLine) {

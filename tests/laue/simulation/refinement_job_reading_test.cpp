@@ -63,10 +63,10 @@ TEST(RefinementJobReading, TheRefinementsOwnFile) {
   js.file_im.allocate(1, std::string("img3.tif"));
   js.image_directory = "/exp/data";
   js.instrm_file = instrument_with_regions("refine_read/inst.inf");
-  off_set = instrument_offsets_type{};
-  for (int k = 13; k <= 15; ++k) off_set(k) = 5.0f;
-  for (int k = 16; k <= 18; ++k) off_set(k) = 90.0f;
-  off_set(20) = 7.5f;
+  js.off_set = instrument_offsets_type{};
+  for (int k = 13; k <= 15; ++k) js.off_set(k) = 5.0f;
+  for (int k = 16; k <= 18; ++k) js.off_set(k) = 90.0f;
+  js.off_set(20) = 7.5f;
   const std::vector<std::string> vary(9, "VARY");
   write_refinement_file(js, "ref", vary, 50.0f, 1.0e-5f, 100);
   reading r;

@@ -43,8 +43,8 @@ inline void reset_simulation() {
   js.dklim = 1.5f;
   js.twin_given = false;
   js.tw = vorx::twinlaw_type{};
-  cheb_ref = false;
-  apply_offsets = false;
+  js.cheb_ref = false;
+  js.apply_offsets = false;
   js.struc_fact_new = true;
   js.a = vorx::atom_list_type{};
   js.atoms_given = false;

@@ -69,7 +69,7 @@ struct integration_image {
     js.lauediff.lambda_min = 1.0f;
     js.lauediff.lambda_max = 2.0f;
     js.lauediff.d_min = 0.5f;
-    apply_offsets = false;
+    js.apply_offsets = false;
     js.n_img = js.img_n = 1;
     js.nrow = 40;
     js.ncol = 60;

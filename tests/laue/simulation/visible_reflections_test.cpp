@@ -156,15 +156,15 @@ TEST(VisibleReflections, DistortionShiftsOnlyTheSpots) {
   sim_test::simulate_setup();
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   const laue_ref_type plain = js.ref_lst.reflection(1);
-  cheb = {};
-  cheb[0][0] = 2.0f;  // x shift -c(1)/2 + c(1) cos(theta)
-  cheb_ref = true;
+  js.cheb = {};
+  js.cheb[0][0] = 2.0f;  // x shift -c(1)/2 + c(1) cos(theta)
+  js.cheb_ref = true;
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   std::array<float, 2> shift{};
-  corr_xz_chebychev({plain.x, plain.z}, js.lauediff, ncoeff, cheb, shift);
+  corr_xz_chebychev({plain.x, plain.z}, js.lauediff, js.ncoeff, js.cheb, shift);
   EXPECT_FLOAT_EQ(js.ref_lst.reflection(1).x, plain.x + shift[0]);
   EXPECT_EQ(js.ref_lst.reflection(1).gamma, plain.gamma);
-  cheb_ref = false;
+  js.cheb_ref = false;
 }
 
 TEST(VisibleReflections, MonochromaticBeam) {
