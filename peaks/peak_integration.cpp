@@ -307,9 +307,9 @@ void wave_pass(int32_t* value, const int8_t* flag, int32_t s0, int32_t s1) {
       const i32x8 f = __builtin_convertvector(f8, i32x8);
       i32x8 side;
       if constexpr (dir > 0)
-        side = __builtin_shuffle(v == 0 ? edge : prev[v - 1], prev[v], i32x8{7, 8, 9, 10, 11, 12, 13, 14});
+        side = __builtin_shufflevector(v == 0 ? edge : prev[v - 1], prev[v], 7, 8, 9, 10, 11, 12, 13, 14);
       else
-        side = __builtin_shuffle(prev[v], v == wave_vectors - 1 ? edge : prev[v + 1], i32x8{1, 2, 3, 4, 5, 6, 7, 8});
+        side = __builtin_shufflevector(prev[v], v == wave_vectors - 1 ? edge : prev[v + 1], 1, 2, 3, 4, 5, 6, 7, 8);
       const i32x8 sum = prev[v] + side + a0 + a1;
       const i32x8 q = (sum + 2 + (sum >> 31)) >> 2;
       out[v] = f != 0 ? q : cur;
