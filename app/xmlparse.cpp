@@ -413,7 +413,10 @@ void xml_process(std::string_view fname, std::vector<xml_attrib>& attribs, std::
       error = true;
       break;
     }
-    if (!xml_ok(info)) break;
+    // Past the errors, a reader no longer ok has met the end of the file
+    // while it took this element's text: the element is whole and gets its
+    // routines, as every earlier one did; the walk ends with it.
+    const bool last = !xml_ok(info);
     if (!endtag || noattribs != 0) {
       const std::vector<xml_attrib> a(attribs.begin(), attribs.begin() + noattribs);
       startfunc(tag, a, error);
@@ -426,6 +429,7 @@ void xml_process(std::string_view fname, std::vector<xml_attrib>& attribs, std::
       endfunc(tag, error);
       if (error) break;
     }
+    if (last) break;
   }
   if (info.file_unit >= 0) xml_close(info);
 }

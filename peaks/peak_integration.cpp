@@ -407,7 +407,6 @@ template <int dir, class T>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 void wave_pass(T* value, const uint32_t* flag, side_column<T> before, side_column<T> after, int32_t s0, int32_t s1) {
   constexpr i32x8 bit{1, 2, 4, 8, 16, 32, 64, 128};
-  constexpr i32x8 up{1, 2, 3, 4, 5, 6, 7, 8}, down{7, 8, 9, 10, 11, 12, 13, 14};
   i32x8 prev[wave_vectors];
   const int32_t start = dir > 0 ? s0 : s1;
   for (int32_t v = 0; v < wave_vectors; ++v) prev[v] = load8(value + static_cast<std::ptrdiff_t>(start - dir) * wave_lanes + 8 * v);
@@ -426,11 +425,11 @@ void wave_pass(T* value, const uint32_t* flag, side_column<T> before, side_colum
       const i32x8 f = ((i32x8{} + static_cast<int32_t>((word >> (8 * v)) & 0xffu)) & bit) != 0;
       i32x8 side, a1;
       if constexpr (dir > 0) {
-        side = __builtin_shuffle(v == 0 ? first : prev[v - 1], prev[v], down);
-        a1 = __builtin_shuffle(a0[v], v == wave_vectors - 1 ? last : a0[v + 1], up);
+        side = __builtin_shufflevector(v == 0 ? first : prev[v - 1], prev[v], 7, 8, 9, 10, 11, 12, 13, 14);
+        a1 = __builtin_shufflevector(a0[v], v == wave_vectors - 1 ? last : a0[v + 1], 1, 2, 3, 4, 5, 6, 7, 8);
       } else {
-        side = __builtin_shuffle(prev[v], v == wave_vectors - 1 ? last : prev[v + 1], up);
-        a1 = __builtin_shuffle(v == 0 ? first : a0[v - 1], a0[v], down);
+        side = __builtin_shufflevector(prev[v], v == wave_vectors - 1 ? last : prev[v + 1], 1, 2, 3, 4, 5, 6, 7, 8);
+        a1 = __builtin_shufflevector(v == 0 ? first : a0[v - 1], a0[v], 7, 8, 9, 10, 11, 12, 13, 14);
       }
       const i32x8 sum = prev[v] + side + a0[v] + a1;
       const i32x8 q = (sum + 2 + (sum >> 31)) >> 2;
@@ -447,19 +446,19 @@ void wave_pass(T* value, const uint32_t* flag, side_column<T> before, side_colum
 inline void transpose8(i32x8 r[8]) {
   i32x8 t[8], u[8];
   for (int k = 0; k < 8; k += 2) {
-    t[k] = __builtin_shuffle(r[k], r[k + 1], i32x8{0, 8, 1, 9, 4, 12, 5, 13});
-    t[k + 1] = __builtin_shuffle(r[k], r[k + 1], i32x8{2, 10, 3, 11, 6, 14, 7, 15});
+    t[k] = __builtin_shufflevector(r[k], r[k + 1], 0, 8, 1, 9, 4, 12, 5, 13);
+    t[k + 1] = __builtin_shufflevector(r[k], r[k + 1], 2, 10, 3, 11, 6, 14, 7, 15);
   }
   for (int k = 0; k < 8; k += 4)
     for (int e = 0; e < 2; ++e) {
-      u[k + 2 * e] = __builtin_shuffle(t[k + e], t[k + e + 2], i32x8{0, 1, 8, 9, 4, 5, 12, 13});
-      u[k + 2 * e + 1] = __builtin_shuffle(t[k + e], t[k + e + 2], i32x8{2, 3, 10, 11, 6, 7, 14, 15});
+      u[k + 2 * e] = __builtin_shufflevector(t[k + e], t[k + e + 2], 0, 1, 8, 9, 4, 5, 12, 13);
+      u[k + 2 * e + 1] = __builtin_shufflevector(t[k + e], t[k + e + 2], 2, 3, 10, 11, 6, 7, 14, 15);
     }
   // u[0..3] hold columns (0, 4), (1, 5), (2, 6), (3, 7) of rows 0-3, u[4..7]
   // the same of rows 4-7.
   for (int c = 0; c < 4; ++c) {
-    r[c] = __builtin_shuffle(u[c], u[c + 4], i32x8{0, 1, 2, 3, 8, 9, 10, 11});
-    r[c + 4] = __builtin_shuffle(u[c], u[c + 4], i32x8{4, 5, 6, 7, 12, 13, 14, 15});
+    r[c] = __builtin_shufflevector(u[c], u[c + 4], 0, 1, 2, 3, 8, 9, 10, 11);
+    r[c + 4] = __builtin_shufflevector(u[c], u[c + 4], 4, 5, 6, 7, 12, 13, 14, 15);
   }
 }
 

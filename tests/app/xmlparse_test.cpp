@@ -178,6 +178,30 @@ TEST(XmlReader, AWalkWithNoTablesReachesTheEnd) {
   EXPECT_NE(std::find(starts.begin(), starts.end(), "entry"), starts.end());
 }
 
+// The element at which the walk meets the end of the file is whole: it gets
+// its routines like every other, with or without a last line break.
+TEST(XmlReader, AWalkHandsOverTheLastElement) {
+  const char* texts[] = {"<?xml?>\n<feed>\n<entry a=\"1\"/>\n</feed>\n", "<?xml?>\n<feed>\n<entry a=\"1\"/>\n</feed>",
+                         "<?xml?>\n<feed>\n<entry a=\"1\"/></feed>", "<?xml?>\n<feed><entry a=\"1\"/>\n</feed> tail\n"};
+  int serial = 0;
+  for (const char* text : texts) {
+    scratch_dir dir("xmllast" + std::to_string(++serial));
+    dir.write("d.xml", text);
+    std::vector<xml_attrib> attribs(4);
+    std::vector<std::string> data(4);
+    std::vector<std::string> starts, ends;
+    bool error = false;
+    xml_process(
+        dir.file("d.xml"), attribs, data,
+        [&](const std::string& tag, const std::vector<xml_attrib>&, bool&) { starts.push_back(tag); },
+        [&](const std::string&, const std::vector<std::string>&, bool&) {},
+        [&](const std::string& tag, bool&) { ends.push_back(tag); }, std::nullopt, error);
+    EXPECT_FALSE(error) << text;
+    EXPECT_EQ(starts, (std::vector<std::string>{"feed", "entry"})) << text;
+    EXPECT_EQ(ends, (std::vector<std::string>{"entry", "feed"})) << text;
+  }
+}
+
 TEST(XmlWriter, IndentsChildrenAndWritesWholeElements) {
   scratch_dir dir("xmlw");
   xml_file_type info;

@@ -78,6 +78,31 @@ struct record_reader {
 
 const mat3f identity3 = mat3f::identity();
 
+// Whether a file can hold a table of rows x cols free-format values: each
+// value takes two characters at least (itself and a blank or the end of its
+// line). A table announced larger than that would only size arrays for
+// values that cannot be there, so it is refused before they are allocated;
+// a file whose size is unknown (a device, a pipe) holds no table.
+bool file_holds_table(const std::string& name, int32_t rows, int32_t cols) {
+  if (rows <= 0 || cols <= 0) return true;
+  std::error_code ec;
+  if (!std::filesystem::is_regular_file(name, ec)) return false;
+  const auto bytes = static_cast<int64_t>(std::filesystem::file_size(name, ec));
+  if (ec) return false;
+  return 2 * static_cast<int64_t>(rows) * static_cast<int64_t>(cols) <= bytes + 1;
+}
+
+// Reads the rows of a table by columns, one free-format record a row.
+bool read_table(record_reader& rd, frame_array& table) {
+  if (table.cols == 0) return true;
+  std::vector<float> row(static_cast<std::size_t>(table.cols));
+  for (int32_t r = 1; r <= table.rows; ++r) {
+    if (!rd.floats(row)) return false;
+    for (int32_t k = 1; k <= table.cols; ++k) table(r, k) = row[static_cast<std::size_t>(k - 1)];
+  }
+  return true;
+}
+
 }  // namespace
 
 void set_current_orient(float wave, const mat3f& ub, const mat3f* setting) {
@@ -344,11 +369,14 @@ void read_current_instrm(std::string_view file_name) {
         int32_t pairs = 0;
         if (sp == std::string::npos || !values_of(l.substr(sp), {{pairs}}))
           return fail(prefix + ", reading name of motor and number of pairs range - time");
+        // The table keeps ten pairs a motor: more would be dropped unseen.
+        if (pairs > 10)
+          return fail(prefix + ", more than 10 pairs range - time for motor: " + std::string(trim_right(l)));
         for (int32_t k = 0; k < pairs; ++k) {
           float r = 0, t = 0;
           if (!rd.values({{r}, {t}}))
             return fail(prefix + ", reading pairs range - time for motor: " + std::string(trim_right(l)));
-          if (k < 10) c.range_time[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)] = {r, t};
+          c.range_time[static_cast<std::size_t>(m)][static_cast<std::size_t>(k)] = {r, t};
         }
       }
       c.range_time_given = true;
@@ -361,32 +389,25 @@ void read_current_instrm(std::string_view file_name) {
       const int32_t su = open_free_unit(trim_right(side), unit_options{}, ios2);
       if (su < 0) return fail("Error opening the file: " + std::string(trim_right(side)));
       unit_guard side_guard(su);
+      const std::string side_fail = "Error in file: " + std::string(trim_right(side)) + ", reading the efficiency of 2D-detector";
+      if (!file_holds_table(std::string(trim_right(side)), alpha_rows, alpha_cols)) return fail(side_fail);
       c.alphas.allocate(alpha_rows, alpha_cols);
       record_reader srd{su};
-      std::vector<float> row(static_cast<std::size_t>(std::max(alpha_cols, 0)));
-      for (int32_t r = 1; r <= alpha_rows; ++r) {
-        if (!srd.floats(row)) return fail("Error in file: " + std::string(trim_right(side)) + ", reading the efficiency of 2D-detector");
-        for (int32_t k = 1; k <= alpha_cols; ++k) c.alphas(r, k) = row[static_cast<std::size_t>(k - 1)];
-      }
+      if (!read_table(srd, c.alphas)) return fail(side_fail);
       c.alpha_file = side;
       c.alphas_given = true;
     } else if (key == "DET_ALPHAS") {
+      if (!file_holds_table(name, alpha_rows, alpha_cols)) return fail(prefix + ", reading the efficiency of 2D-detector");
       c.alphas.allocate(alpha_rows, alpha_cols);
-      std::vector<float> row(static_cast<std::size_t>(std::max(alpha_cols, 0)));
-      for (int32_t r = 1; r <= alpha_rows; ++r) {
-        if (!rd.floats(row)) return fail(prefix + ", reading the efficiency of 2D-detector");
-        for (int32_t k = 1; k <= alpha_cols; ++k) c.alphas(r, k) = row[static_cast<std::size_t>(k - 1)];
-      }
+      if (!read_table(rd, c.alphas)) return fail(prefix + ", reading the efficiency of 2D-detector");
       c.alphas_given = true;
     } else if (key == "RESOLUTION_SURFACE") {
       if (!read({c.res_surf_nrows, c.res_surf_ncols}, ", reading the dimension of resolution surface of the 2D-detector"))
         return;
+      if (!file_holds_table(name, c.res_surf_nrows, c.res_surf_ncols))
+        return fail(prefix + ", reading the dimension of resolution surface of the 2D-detector");
       c.res_surf.allocate(c.res_surf_nrows, c.res_surf_ncols);
-      std::vector<float> row(static_cast<std::size_t>(std::max(c.res_surf_ncols, 0)));
-      for (int32_t r = 1; r <= c.res_surf_nrows; ++r) {
-        if (!rd.floats(row)) return fail(prefix + ", reading the resolution surface of 2D-detector");
-        for (int32_t k = 1; k <= c.res_surf_ncols; ++k) c.res_surf(r, k) = row[static_cast<std::size_t>(k - 1)];
-      }
+      if (!read_table(rd, c.res_surf)) return fail(prefix + ", reading the resolution surface of 2D-detector");
       c.res_surf_given = true;
     }
   }

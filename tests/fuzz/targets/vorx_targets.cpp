@@ -1,5 +1,7 @@
 // The library's readers: CIF, SHELX, PCR and magnetic CIF structures, the
 // powder patterns and background files, the instruments' run files.
+#include <algorithm>
+#include <cstdlib>
 #include <vector>
 #include "tests/fuzz/targets/fuzz_targets.hpp"
 #include "vorx/formats/file_list.hpp"
@@ -103,8 +105,20 @@ std::string run_runfile(std::span<const uint8_t> bytes) {
   return outcome(vorx::err_qvtdata, vorx::err_qvtdata_mess);
 }
 
+// ---- the general instrument definition file (the current instrument)
+std::string run_instrm(std::span<const uint8_t> bytes) {
+  const std::string path = scratch(bytes, ".instrm");
+  vorx::init_err_qvtdata();
+  vorx::read_current_instrm(path);
+  const vorx::instrument_definition_type& c = vorx::current_instrm;
+  if (!vorx::err_qvtdata && c.res_surf_given &&
+      c.res_surf.data.size() != static_cast<std::size_t>(std::max(c.res_surf_nrows, 0)) *
+                                    static_cast<std::size_t>(std::max(c.res_surf_ncols, 0)))
+    std::abort();  // the surface must hold the values its counts announce
+  return outcome(vorx::err_qvtdata, vorx::err_qvtdata_mess);
+}
 
-constexpr fuzz_target targets[] = {{"cif", run_cif}, {"shelx", run_shelx}, {"pcr", run_pcr}, {"mcif", run_mcif}, {"powder", run_powder}, {"runfile", run_runfile}};
+constexpr fuzz_target targets[] = {{"cif", run_cif}, {"shelx", run_shelx}, {"pcr", run_pcr}, {"mcif", run_mcif}, {"powder", run_powder}, {"runfile", run_runfile}, {"instrm", run_instrm}};
 
 }  // namespace
 

@@ -38,7 +38,13 @@ DISPLAY=":$(cat "$scratch/display")"
 export DISPLAY
 unset XAUTHORITY
 # In the background, so that the trap runs while the test does.
-"$@" &
+# TESS_XVFB_PRELOAD: libraries the test binary alone is started with
+# (LD_PRELOAD), as the sanitized run asks (scripts/sanitize).
+if [ -n "${TESS_XVFB_PRELOAD:-}" ]; then
+  LD_PRELOAD="$TESS_XVFB_PRELOAD" "$@" &
+else
+  "$@" &
+fi
 child=$!
 wait "$child"
 status=$?

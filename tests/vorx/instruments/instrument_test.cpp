@@ -87,7 +87,12 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
   const row rows[] = {{"ANG_LIMITS\n", ", Number of angular motors missing!"},
                       {"RANGE_TIME\n", ", the number of angular motors is needed before giving range_time values"},
                       {"DET_TYPE flat ipsd\n", ", reading the type of detector (ipsd)"},
-                      {"WAVE x\n", ", reading the wavelength"}};
+                      {"WAVE x\n", ", reading the wavelength"},
+                      // Tables announced larger than the file are refused before they are sized.
+                      {"RESOLUTION_SURFACE 100000 100000\n1 2\n",
+                       ", reading the dimension of resolution surface of the 2D-detector"},
+                      {"DIM_XZ 1 1 2000000000 2000000000\nDET_ALPHAS\n1 2 3\n", ", reading the efficiency of 2D-detector"},
+                      {"NUM_ANG 1\nRANGE_TIME\ngamma 11\n", ", more than 10 pairs range - time for motor: gamma 11"}};
   for (const row& r : rows) {
     const std::string p = file("bad_instr.txt", r.text);
     init_err_qvtdata();
@@ -100,6 +105,12 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
   read_current_instrm(alpha);
   EXPECT_EQ(err_qvtdata_mess, "Error the alpha file: /nonexistent/alphas, does not exist!");
   std::remove(alpha.c_str());
+  // A side file with no size (a device) can hold no table: read, it would never end.
+  const std::string device = file("device.txt", "DIM_XZ 1 1 2 2\nALPHA_FILE /dev/zero\n");
+  init_err_qvtdata();
+  read_current_instrm(device);
+  EXPECT_EQ(err_qvtdata_mess, "Error in file: /dev/zero, reading the efficiency of 2D-detector");
+  std::remove(device.c_str());
 }
 
 TEST_F(instrument, defaults_keyword_round_trip_and_ub_update) {
