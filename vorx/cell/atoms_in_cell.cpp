@@ -167,8 +167,9 @@ void multi(int32_t unit, bool print, bool conventional, const space_group_type& 
     }
     for (int k = 2; k <= n; ++k) {
       const vec3f y = modulo_lat(applyso(op(spg, k), x0));
-      const bool seen = std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end(),
-                                    [&](const position& p) { return lattice_trans(p.xyz - y, letter); });
+      const bool seen =
+          std::any_of(entries.begin() + static_cast<std::ptrdiff_t>(first), entries.end(),
+                      [&](const position& p) { return lattice_trans(p.xyz - y, letter, spg.centring_vectors); });
       if (seen) continue;
       const int m = static_cast<int>(entries.size() - first) + 1;
       entries.push_back({numbered_label(atom.label, m), y, atom.charge, atom.moment});

@@ -43,7 +43,10 @@ inline std::string err_eispack_mess = std::string(eispack_message_length, ' ');
 
 // sqrt(a^2 + b^2) by an iteration that never squares a or b unscaled, so it
 // neither overflows nor underflows for finite arguments. Agrees with the
-// exact value to a few ulps (pythag(3, 4) is 5.000000000000002).
+// exact value to a few ulps (pythag(3, 4) is 5.000000000000002). The
+// eigen-solvers' own: the general-purpose pythag of linear_algebra.hpp
+// rounds differently (it gives 5 there), and a source may include both.
+namespace eispack {
 inline double pythag(double a, double b) {
   // The iteration below never settles on NaN or on two infinities.
   if (std::isnan(a) || std::isnan(b)) return std::nan("");
@@ -62,6 +65,7 @@ inline double pythag(double a, double b) {
     r = q * q * r;
   }
 }
+}  // namespace eispack
 
 // (cr + i ci) = (ar + i ai) / (br + i bi), scaled by |br| + |bi| so that the
 // squares stay in range. A zero divisor is not checked: IEEE results follow.
@@ -82,7 +86,7 @@ inline void csroot(double xr, double xi, double& yr, double& yi) {
     yr = yi = tr;
     return;
   }
-  double s = std::sqrt(0.5 * (pythag(tr, ti) + std::fabs(tr)));
+  double s = std::sqrt(0.5 * (eispack::pythag(tr, ti) + std::fabs(tr)));
   if (tr >= 0.0) yr = s;
   if (ti < 0.0) s = -s;
   if (tr <= 0.0) yi = s;

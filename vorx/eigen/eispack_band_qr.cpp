@@ -98,7 +98,7 @@ void bqr(int nm, int n, int mb, eig_vec a_, double& t, double& r, std::int32_t& 
       f = a(n, mb - 1);
       if (f != 0.0) {
         const double q = (a(n - 1, mb) - g) / (2.0 * f);
-        const double s = pythag(q, 1.0);
+        const double s = eispack::pythag(q, 1.0);
         g = q >= 0.0 ? g - f / (q + s) : g - f / (q - s);
       }
       t += g;
@@ -211,7 +211,7 @@ void bandv(int n, int mbw, eig_cvec a_, double e21, int m, eig_cvec w_, eig_vec 
       for (int i = 1; i <= n; ++i) s1 += std::fabs(v(i));
       if (s1 >= 0.1) {
         double len = 0.0;
-        for (int i = 1; i <= n; ++i) len = pythag(len, v(i));
+        for (int i = 1; i <= n; ++i) len = eispack::pythag(len, v(i));
         for (int i = 1; i <= n; ++i) z(i, r) = v(i) / len;
         break;
       }

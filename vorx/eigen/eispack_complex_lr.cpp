@@ -327,7 +327,7 @@ void cinvit(int n, eig_cvec hr_, eig_cvec hi_, eig_vec wr_, eig_cvec wi_,
       double norm = 0.0;
       for (int i = 1; i <= q; ++i) {
         double x = 0.0;
-        for (int j = std::max(i - 1, 1); j <= q; ++j) x += pythag(hr(i, j), hi(i, j));
+        for (int j = std::max(i - 1, 1); j <= q; ++j) x += eispack::pythag(hr(i, j), hi(i, j));
         norm = std::max(norm, x);
       }
       if (norm == 0.0) norm = 1.0;
@@ -363,7 +363,7 @@ void cinvit(int n, eig_cvec hr_, eig_cvec hi_, eig_vec wr_, eig_cvec wi_,
     }
     for (int i = 2; i <= q; ++i) {
       const int p = i - 1;
-      if (pythag(br(i, p), bi(i, p)) > pythag(br(p, p), bi(p, p))) {
+      if (eispack::pythag(br(i, p), bi(i, p)) > eispack::pythag(br(p, p), bi(p, p))) {
         for (int j = p; j <= q; ++j) {
           std::swap(br(i, j), br(p, j));
           std::swap(bi(i, j), bi(p, j));
@@ -393,7 +393,7 @@ void cinvit(int n, eig_cvec hr_, eig_cvec hi_, eig_vec wr_, eig_cvec wi_,
       double norm = 0.0, normv = 0.0;
       int j = 1;
       for (int i = 1; i <= q; ++i) {
-        const double x = pythag(vr(i), vi(i));
+        const double x = eispack::pythag(vr(i), vi(i));
         if (normv < x) {
           normv = x;
           j = i;

@@ -30,7 +30,7 @@ void corth(int n, int low, int high, eig_vec ar_, eig_vec ai_, eig_vec ur_, eig_
       h += ur(i) * ur(i) + ui(i) * ui(i);
     }
     double g = std::sqrt(h);
-    const double f = pythag(ur(m), ui(m));
+    const double f = eispack::pythag(ur(m), ui(m));
     if (f != 0.0) {
       h += f * g;
       g /= f;
@@ -196,7 +196,7 @@ void comqr_impl(int n, int low, int high, rvec ur, rvec ui, rmat hr, rmat hi, rv
   for (int i = low + 1; i <= high; ++i) {
     const int ll = std::min(i + 1, high);
     if (hi(i, i - 1) == 0.0) continue;
-    const double r = pythag(hr(i, i - 1), hi(i, i - 1));
+    const double r = eispack::pythag(hr(i, i - 1), hi(i, i - 1));
     const double yr = hr(i, i - 1) / r, yi = hi(i, i - 1) / r;
     hr(i, i - 1) = r;
     hi(i, i - 1) = 0.0;
@@ -293,7 +293,7 @@ void comqr_impl(int n, int low, int high, rvec ur, rvec ui, rmat hr, rmat hi, rv
       for (int i = l + 1; i <= en; ++i) {
         const double c0 = hr(i, i - 1);
         hr(i, i - 1) = 0.0;
-        const double r = pythag(pythag(hr(i - 1, i - 1), hi(i - 1, i - 1)), c0);
+        const double r = eispack::pythag(eispack::pythag(hr(i - 1, i - 1), hi(i - 1, i - 1)), c0);
         const double xr = hr(i - 1, i - 1) / r, xi = hi(i - 1, i - 1) / r;
         wr(i - 1) = xr;
         wi(i - 1) = xi;
@@ -312,7 +312,7 @@ void comqr_impl(int n, int low, int high, rvec ur, rvec ui, rmat hr, rmat hi, rv
       }
       si = hi(en, en);
       if (si != 0.0) {
-        const double r = pythag(hr(en, en), si);
+        const double r = eispack::pythag(hr(en, en), si);
         sr = hr(en, en) / r;
         si /= r;
         hr(en, en) = r;

@@ -88,7 +88,7 @@ void htridi(int n, eig_vec ar_, eig_vec ai_, eig_vec d_, eig_vec e_, eig_vec e2_
       e2(i) = scale * scale * h;
       double g = std::sqrt(h);
       e(i) = scale * g;
-      double f = pythag(ar(i, l), ai(i, l));
+      double f = eispack::pythag(ar(i, l), ai(i, l));
       double si;
       bool update = true;
       if (f != 0.0) {
@@ -177,7 +177,7 @@ void htrid3(int n, eig_vec a_, eig_vec d_, eig_vec e_, eig_vec e2_, eig_vec tau_
       e2(i) = scale * scale * h;
       double g = std::sqrt(h);
       e(i) = scale * g;
-      double f = pythag(a(i, l), a(l, i));
+      double f = eispack::pythag(a(i, l), a(l, i));
       double si;
       bool update = true;
       if (f != 0.0) {

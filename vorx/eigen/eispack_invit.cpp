@@ -131,7 +131,7 @@ void invit(int n, eig_cvec a_, eig_vec wr_, eig_cvec wi_, std::span<bool> select
         double norm = 0.0, normv = 0.0;
         int j = 1;
         for (int i = 1; i <= uk; ++i) {
-          const double x = cplx ? pythag(rv1(i), rv2(i)) : std::fabs(rv1(i));
+          const double x = cplx ? eispack::pythag(rv1(i), rv2(i)) : std::fabs(rv1(i));
           if (normv < x) {
             normv = x;
             j = i;

@@ -63,7 +63,7 @@ bool tridiagonal_inverse_iteration::iterate(cvec e, int p, int q, rmat z,
     for (int i = p; i <= q; ++i) norm += std::fabs(v1(i));
     if (norm >= 1.0) {
       double len = 0.0;
-      for (int i = p; i <= q; ++i) len = pythag(len, v1(i));
+      for (int i = p; i <= q; ++i) len = eispack::pythag(len, v1(i));
       scale = 1.0 / len;
       return true;
     }

@@ -71,7 +71,7 @@ void tql_impl(int n, rvec d, rvec e, rmat z, std::int32_t& ierr) {
         const int l1 = l + 1, l2 = l1 + 1;
         double g = d(l);
         double p = (d(l1) - g) / (2.0 * e(l));
-        double r = pythag(p, 1.0);
+        double r = eispack::pythag(p, 1.0);
         const double q = p + dsign(r, p);
         d(l) = e(l) / q;
         d(l1) = e(l) * q;
@@ -89,7 +89,7 @@ void tql_impl(int n, rvec d, rvec e, rmat z, std::int32_t& ierr) {
           s2 = s;
           g = c * e(i);
           h = c * p;
-          r = pythag(p, e(i));
+          r = eispack::pythag(p, e(i));
           e(i + 1) = s * r;
           s = e(i) / r;
           c = p / r;
@@ -165,7 +165,7 @@ void imtql_impl(int n, rvec d, rvec e, rmat z, rvec e2, ivec ind, std::int32_t& 
     }
     return m;
   };
-  const auto length = [](double a, double b) { return pythag(a, b); };
+  const auto length = [](double a, double b) { return eispack::pythag(a, b); };
   // Only a length that underflowed to zero deflates.
   const auto vanishes = [](double r) { return r == 0.0; };
   const auto rotate = [&](int i, double s, double c) {
@@ -233,7 +233,7 @@ void tqlrat(int n, eig_vec d_, eig_vec e2_, std::int32_t& ierr) {
         double s = std::sqrt(e2(l));
         double g = d(l);
         double p = (d(l + 1) - g) / (2.0 * s);
-        double r = pythag(p, 1.0);
+        double r = eispack::pythag(p, 1.0);
         d(l) = s / (p + dsign(r, p));
         h = g - d(l);
         for (int i = l + 1; i <= n; ++i) d(i) -= h;

@@ -44,6 +44,7 @@ namespace vorx {
 struct molecular_crystal_type;    // vorx/molecules/molecular_crystals.hpp
 struct diffraction_pattern_type;  // vorx/powder/diffraction_patterns.hpp
 struct point_list_type;           // vorx/geometry/point_lists.hpp
+struct findfmt_state;             // vorx/text_math/string_utilities.hpp
 
 // ---------------------------------------------------------------------------
 // Job block
@@ -86,7 +87,9 @@ struct job_info_type {
 
 // The job block of lines first..last. Reports nothing through err_form: a
 // pattern line the free-format decoder cannot read stops the block there,
-// with the decoder's ierr_fmt telling why.
+// with the decoder's ierr_fmt in fs telling why.
+void get_job_info(std::span<const std::string> lines, int32_t first, int32_t last, job_info_type& job,
+                  findfmt_state& fs);
 void get_job_info(std::span<const std::string> lines, int32_t first, int32_t last, job_info_type& job);
 
 // ---------------------------------------------------------------------------

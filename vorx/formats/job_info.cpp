@@ -41,8 +41,14 @@ float tof_to_d(float t, float c1, float c2) {
 }  // namespace
 
 void get_job_info(std::span<const std::string> lines, int32_t first, int32_t last, job_info_type& job) {
+  findfmt_state fs;
+  get_job_info(lines, first, last, job, fs);
+}
+
+void get_job_info(std::span<const std::string> lines, int32_t first, int32_t last, job_info_type& job,
+                  findfmt_state& fs) {
   job = job_info_type{};
-  init_findfmt(first);
+  init_findfmt(fs, first);
   job.title = " General Job: VorxLib";
   job.pattern_count = 1;
 
@@ -87,12 +93,12 @@ void get_job_info(std::span<const std::string> lines, int32_t first, int32_t las
   for (std::size_t p = 0; p < pattern_lines.size(); ++p) {
     std::string text = cut(substr1(pattern_lines[p], 8, job_title_length), job_title_length);
     std::string format;
-    findfmt(0, text, "9fffff", format);
-    if (ierr_fmt != 0) return;
+    findfmt(fs, 0, text, "9fffff", format);
+    if (fs.ierr_fmt != 0) return;
     std::string type;
     float f[5] = {};
     if (read_fmt(format, text, {type, f[0], f[1], f[2], f[3], f[4]}) != read_ok) {
-      ierr_fmt = read_bad_value;
+      fs.ierr_fmt = read_bad_value;
       return;
     }
     job.pattern_types[p] = cut(type, job_pattern_type_length);

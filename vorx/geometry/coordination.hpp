@@ -56,14 +56,14 @@ struct coordination_type {
   }
 };
 
-// The one coordination record of the program.
-inline coordination_type coord_info;
+// The routines below fill the record their caller owns, coord_info.
 
 // Sizes coord_info for atom_count atoms and zeroes it. The capacity per atom
 // is (dmax / 0.4)^3 truncated, or atom_count x multiplicity when larger; it
 // is stored in max_neighbours and returned.
-void allocate_coordination_type(int32_t atom_count, int32_t multiplicity, float dmax, int32_t& capacity);
-void deallocate_coordination_type();
+void allocate_coordination_type(coordination_type& coord_info, int32_t atom_count, int32_t multiplicity, float dmax,
+                                int32_t& capacity);
+void deallocate_coordination_type(coordination_type& coord_info);
 
 // ---------------------------------------------------------------------------
 // Coordination tables
@@ -78,22 +78,23 @@ void deallocate_coordination_type();
 // computed, and listed with a positive unit. Clears err_geom; sets it with
 // " => Too many distances around atom: " and the label when one atom has more
 // neighbours than the capacity (that atom's count then stays 0).
-void calc_dist_angle(float dmax, float dangl, const cell_type& cell, const space_group_type& spg,
-                     const atom_list_type& atoms, std::optional<int32_t> lun = std::nullopt);
+void calc_dist_angle(coordination_type& coord_info, float dmax, float dangl, const cell_type& cell,
+                     const space_group_type& spg, const atom_list_type& atoms,
+                     std::optional<int32_t> lun = std::nullopt);
 
 // The same search silently over the whole operator list (centring copies
 // included), storing neighbour_dist, neighbour_atom, neighbour_symop and
 // neighbour_trans. coord_info must have been allocated for the list; capacity
 // is what allocate_coordination_type returned. Neighbours past the capacity
 // of the record are not stored: an atom's count stops at max_neighbours.
-void set_tdist_coordination(int32_t capacity, float dmax, const cell_type& cell, const space_group_type& spg,
-                            const atom_list_type& atoms);
+void set_tdist_coordination(coordination_type& coord_info, int32_t capacity, float dmax, const cell_type& cell,
+                            const space_group_type& spg, const atom_list_type& atoms);
 
 // After atom m (1-based) has moved: refreshes the columns of m, of the atoms
 // that were its neighbours and of those that are now (neighbour_trans
 // included). coord_info must hold a filled table of the same list.
-void set_tdist_partial_coordination(int32_t m, int32_t capacity, float dmax, const cell_type& cell,
-                                    const space_group_type& spg, const atom_list_type& atoms);
+void set_tdist_partial_coordination(coordination_type& coord_info, int32_t m, int32_t capacity, float dmax,
+                                    const cell_type& cell, const space_group_type& spg, const atom_list_type& atoms);
 
 // ---------------------------------------------------------------------------
 // Distance listings
@@ -147,8 +148,9 @@ struct dist_angle_sigma_options {
 // err_geom; sets it with " => Too many distances around atom: " and the
 // padded label when one atom has more neighbours than the capacity, and when
 // the restraints file cannot be opened.
-void calc_dist_angle_sigma(float dmax, float dangl, const cell_type& cell, const space_group_type& spg,
-                           const atom_list_type& atoms, const dist_angle_sigma_options& options = {});
+void calc_dist_angle_sigma(coordination_type& coord_info, float dmax, float dangl, const cell_type& cell,
+                           const space_group_type& spg, const atom_list_type& atoms,
+                           const dist_angle_sigma_options& options = {});
 
 // The label of an atom as the sigma listings show it: its first 6
 // characters, after two blanks for a one-character label and one blank for

@@ -23,7 +23,8 @@ namespace {
 std::size_t extent(int32_t n) { return n > 0 ? static_cast<std::size_t>(n) : 0; }
 
 // Stores neighbour `count` (1-based) of atom i (0-based) in coord_info.
-void store_neighbour(int32_t i, int32_t count, int32_t k, int32_t op, float d, const vec3f& t) {
+void store_neighbour(coordination_type& coord_info, int32_t i, int32_t count, int32_t k, int32_t op, float d,
+                     const vec3f& t) {
   const std::size_t at = coord_info.slot(count - 1, i);
   coord_info.neighbour_dist[at] = d;
   coord_info.neighbour_atom[at] = k;
@@ -33,8 +34,8 @@ void store_neighbour(int32_t i, int32_t count, int32_t k, int32_t op, float d, c
 
 // The search of the silent fillers for atom i (0-based): whole operator
 // list, no centring vectors, stored up to the record's capacity.
-void fill_column(int32_t i, const detail::search_frame& f, const cell_type& cell, const space_group_type& spg,
-                 const atom_list_type& atoms, std::vector<vec3f>& seen) {
+void fill_column(coordination_type& coord_info, int32_t i, const detail::search_frame& f, const cell_type& cell,
+                 const space_group_type& spg, const atom_list_type& atoms, std::vector<vec3f>& seen) {
   const vec3f x0 = atoms.atoms[static_cast<std::size_t>(i)].x;
   const int32_t cap = coord_info.max_neighbours;
   const std::span<const sym_oper_type> ops(spg.operators);
@@ -45,7 +46,7 @@ void fill_column(int32_t i, const detail::search_frame& f, const cell_type& cell
     detail::search_images(f, x0, atoms.atoms[static_cast<std::size_t>(k)].x, &ops, {}, seen, measure,
                           [&](int32_t op, const vec3f& t, const vec3f&, float d) {
                             ++count;
-                            store_neighbour(i, count, k + 1, op, d, t);
+                            store_neighbour(coord_info, i, count, k + 1, op, d, t);
                             return count < cap;
                           });
   }
@@ -53,7 +54,7 @@ void fill_column(int32_t i, const detail::search_frame& f, const cell_type& cell
 }
 
 // Atoms the silent fillers may touch: those of the list that the record has a column for.
-int32_t covered_atoms(const atom_list_type& atoms) {
+int32_t covered_atoms(const coordination_type& coord_info, const atom_list_type& atoms) {
   return std::min({atoms.natoms, static_cast<int32_t>(atoms.atoms.size()), coord_info.atom_count});
 }
 
@@ -63,7 +64,8 @@ int32_t covered_atoms(const atom_list_type& atoms) {
 // The record
 // ---------------------------------------------------------------------------
 
-void allocate_coordination_type(int32_t atom_count, int32_t multiplicity, float dmax, int32_t& capacity) {
+void allocate_coordination_type(coordination_type& coord_info, int32_t atom_count, int32_t multiplicity, float dmax,
+                                int32_t& capacity) {
   const float r = dmax / 0.4f;
   capacity = static_cast<int32_t>(r * r * r);
   const long long product = static_cast<long long>(atom_count) * multiplicity;
@@ -80,7 +82,7 @@ void allocate_coordination_type(int32_t atom_count, int32_t multiplicity, float 
   coord_info.neighbour_trans.assign(cells, vec3f{});
 }
 
-void deallocate_coordination_type() { coord_info = coordination_type{}; }
+void deallocate_coordination_type(coordination_type& coord_info) { coord_info = coordination_type{}; }
 
 // ---------------------------------------------------------------------------
 // Listing pieces
@@ -140,12 +142,12 @@ void write_distance_header(int32_t lun, float dmax, const std::string& label, co
 // Distances and angles without standard deviations
 // ---------------------------------------------------------------------------
 
-void calc_dist_angle(float dmax, float dangl, const cell_type& cell, const space_group_type& spg,
-                     const atom_list_type& atoms, std::optional<int32_t> lun) {
+void calc_dist_angle(coordination_type& coord_info, float dmax, float dangl, const cell_type& cell,
+                     const space_group_type& spg, const atom_list_type& atoms, std::optional<int32_t> lun) {
   init_err_geom();
   const int32_t natoms = std::min(atoms.natoms, static_cast<int32_t>(atoms.atoms.size()));
   int32_t cap = 0;
-  allocate_coordination_type(natoms, spg.multiplicity, dmax, cap);
+  allocate_coordination_type(coord_info, natoms, spg.multiplicity, dmax, cap);
   const bool print = lun.has_value() && *lun > 0;
   const int32_t out = print ? *lun : 0;
   const bool angles = dangl > 0.001f;
@@ -180,7 +182,7 @@ void calc_dist_angle(float dmax, float dangl, const cell_type& cell, const space
           f, x0, ak.x, &ops, centrings, seen, measure, [&](int32_t op, const vec3f& t, const vec3f& x1, float d) {
             if (count + 1 > cap) return false;
             ++count;
-            store_neighbour(i, count, k + 1, op, d, t);
+            store_neighbour(coord_info, i, count, k + 1, op, d, t);
             nb_pos.push_back(x1);
             if (print) {
               frac_trans_1dig(t, trans);
@@ -246,18 +248,18 @@ void calc_dist_angle(float dmax, float dangl, const cell_type& cell, const space
 // Silent fillers
 // ---------------------------------------------------------------------------
 
-void set_tdist_coordination(int32_t capacity, float dmax, const cell_type& cell, const space_group_type& spg,
-                            const atom_list_type& atoms) {
+void set_tdist_coordination(coordination_type& coord_info, int32_t capacity, float dmax, const cell_type& cell,
+                            const space_group_type& spg, const atom_list_type& atoms) {
   const detail::search_frame f = detail::frame_truncated(cell, dmax);
   std::vector<vec3f> seen;
   seen.reserve(extent(capacity) + 1);
-  const int32_t n = covered_atoms(atoms);
-  for (int32_t i = 0; i < n; ++i) fill_column(i, f, cell, spg, atoms, seen);
+  const int32_t n = covered_atoms(coord_info, atoms);
+  for (int32_t i = 0; i < n; ++i) fill_column(coord_info, i, f, cell, spg, atoms, seen);
 }
 
-void set_tdist_partial_coordination(int32_t m, int32_t capacity, float dmax, const cell_type& cell,
-                                    const space_group_type& spg, const atom_list_type& atoms) {
-  const int32_t n = covered_atoms(atoms);
+void set_tdist_partial_coordination(coordination_type& coord_info, int32_t m, int32_t capacity, float dmax,
+                                    const cell_type& cell, const space_group_type& spg, const atom_list_type& atoms) {
+  const int32_t n = covered_atoms(coord_info, atoms);
   if (m < 1 || m > n) return;
   const detail::search_frame f = detail::frame_truncated(cell, dmax);
   std::vector<vec3f> seen;
@@ -274,13 +276,13 @@ void set_tdist_partial_coordination(int32_t m, int32_t capacity, float dmax, con
   };
   old_mark[static_cast<std::size_t>(im)] = 1;
   mark_neighbours(old_mark);
-  fill_column(im, f, cell, spg, atoms, seen);
+  fill_column(coord_info, im, f, cell, spg, atoms, seen);
   old_mark[static_cast<std::size_t>(im)] = 0;
   new_mark[static_cast<std::size_t>(im)] = 0;
   mark_neighbours(new_mark);
   for (int32_t i = 0; i < n; ++i)
     if (old_mark[static_cast<std::size_t>(i)] || new_mark[static_cast<std::size_t>(i)])
-      fill_column(i, f, cell, spg, atoms, seen);
+      fill_column(coord_info, i, f, cell, spg, atoms, seen);
 }
 
 }  // namespace vorx

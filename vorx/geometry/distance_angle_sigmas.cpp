@@ -46,12 +46,13 @@ std::string padded_label(const std::string& label) {
   return fixed(head, 6);
 }
 
-void calc_dist_angle_sigma(float dmax, float dangl, const cell_type& cell, const space_group_type& spg,
-                           const atom_list_type& atoms, const dist_angle_sigma_options& options) {
+void calc_dist_angle_sigma(coordination_type& coord_info, float dmax, float dangl, const cell_type& cell,
+                           const space_group_type& spg, const atom_list_type& atoms,
+                           const dist_angle_sigma_options& options) {
   init_err_geom();
   const int32_t natoms = std::min(atoms.natoms, static_cast<int32_t>(atoms.atoms.size()));
   int32_t cap = 0;
-  allocate_coordination_type(natoms, spg.multiplicity, dmax, cap);
+  allocate_coordination_type(coord_info, natoms, spg.multiplicity, dmax, cap);
   const bool to_listing = options.lun.has_value() && *options.lun > 0;
   const int32_t lun = to_listing ? *options.lun : 0;
   const bool angles = dangl > 0.001f;

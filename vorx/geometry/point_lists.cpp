@@ -101,7 +101,7 @@ void set_orbits_inlist(const space_group_type& spg, point_list_type& list) {
     for (std::size_t s = 0; s < nops; ++s) {
       const vec3f y = modulo_lat(applyso(spg.operators[s], x));
       for (std::size_t b = 0; b < n; ++b)
-        if (list.orbit_number[b] == 0 && lattice_trans(list.coords[b] - y, letter)) list.orbit_number[b] = count;
+        if (list.orbit_number[b] == 0 && lattice_trans(list.coords[b] - y, letter, spg.centring_vectors)) list.orbit_number[b] = count;
     }
   }
 }

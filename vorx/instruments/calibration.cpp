@@ -48,7 +48,7 @@ void finish(calibration_detector_type& c) {
   for (int32_t d = 1; d <= c.n_det; ++d)
     for (int32_t k = 1; k <= c.n_cells; ++k)
       if (c.effic(k, d) < 0.0f) active_at(c, k, d) = 0;
-  set_calibration_detector = true;
+  c.set_calibration_detector = true;
 }
 
 void release(calibration_detector_type& c) {
@@ -83,7 +83,7 @@ int section(const std::vector<std::string>& lines, std::string_view word) {
 void read_calibration_file_k7q(std::string_view filename, calibration_detector_type& c) {
   c = calibration_detector_type{};
   init_err_qvtdata();
-  set_calibration_detector = false;
+  c.set_calibration_detector = false;
   const std::vector<std::string> lines = lines_of(filename, "K7Q");
   if (lines.empty()) return;
   start_arrays(c, "K7Q", 25, 1, true);
@@ -103,7 +103,7 @@ void read_calibration_file_k7q(std::string_view filename, calibration_detector_t
 void read_calibration_file_k8r(std::string_view filename, calibration_detector_type& c) {
   c = calibration_detector_type{};
   init_err_qvtdata();
-  set_calibration_detector = false;
+  c.set_calibration_detector = false;
   const std::vector<std::string> lines = lines_of(filename, "K8R");
   if (lines.empty()) return;
   start_arrays(c, "K8R", 128, 128, false);
@@ -157,7 +157,7 @@ void read_calibration_file_k8r(std::string_view filename, calibration_detector_t
 void read_calibration_file_q5(std::string_view filename, calibration_detector_type& c) {
   c = calibration_detector_type{};
   init_err_qvtdata();
-  set_calibration_detector = false;
+  c.set_calibration_detector = false;
   const std::vector<std::string> lines = lines_of(filename, "Q5");
   if (lines.empty()) return;
   start_arrays(c, "Q5", 9, 64, true);
@@ -199,7 +199,7 @@ void read_calibration_file_q5(std::string_view filename, calibration_detector_ty
 void read_calibration_file_p48(std::string_view filename, calibration_detector_type& c) {
   c = calibration_detector_type{};
   init_err_qvtdata();
-  set_calibration_detector = false;
+  c.set_calibration_detector = false;
   const std::string name(trim_right(filename));
   int ios = 0;
   const int32_t unit = open_free_unit(name, unit_options{}, ios);
@@ -223,7 +223,7 @@ void read_calibration_file_p48(std::string_view filename, calibration_detector_t
   c.name = "P48";
   c.n_det = n;
   c.n_cells = 1;
-  ipoint.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
+  c.ipoint.assign(static_cast<std::size_t>(std::max(n, 0)), 0);
   start_arrays(c, "P48", n, 1, true);
   // Free-format lists over as many lines as they need, each from a new line.
   auto list = [&](std::span<float> out) {
@@ -250,14 +250,14 @@ void read_calibration_file_p48(std::string_view filename, calibration_detector_t
   std::vector<float> e(static_cast<std::size_t>(std::max(n, 0)));
   if (!list(e)) return fail(" Problem reading efficiencies of P48 detector in calibration file: " + name);
   for (int32_t j = 1; j <= n; ++j) c.effic(1, j) = e[static_cast<std::size_t>(j - 1)];
-  sort_r(c.positions, n, ipoint);
+  sort_r(c.positions, n, c.ipoint);
   for (int32_t j = 1; j <= n; ++j) {
     if (c.effic(1, j) <= 0.0f)
       active_at(c, 1, j) = 0;
     else
       c.effic(1, j) = 1.0f / c.effic(1, j);
   }
-  set_calibration_detector = true;
+  c.set_calibration_detector = true;
 }
 
 void read_calibration_file(std::string_view filename, std::string_view instrm, calibration_detector_type& c) {

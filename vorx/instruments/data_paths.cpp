@@ -42,7 +42,7 @@ bool file_exists(const std::string& path) {
 
 // The decompressor is started directly, with the compressed file as one
 // argument and its output in the copy: no shell sees the paths.
-void decompress(const std::string& compressed, const std::string& copy) {
+void decompress(const std::string& uncompresscommand, const std::string& compressed, const std::string& copy) {
   std::vector<std::string> words;
   for (std::size_t i = 0; i < uncompresscommand.size();) {
     while (i < uncompresscommand.size() && uncompresscommand[i] == ' ') ++i;
@@ -73,106 +73,107 @@ void decompress(const std::string& compressed, const std::string& copy) {
 
 }  // namespace
 
-void initialize_numors_directory() {
-  qvt_data_directory = env("QVTDATA");
-  if (trim_both(qvt_data_directory).empty()) qvt_data_directory = default_qvt_data_root;
-  qvt_data_directory = with_slash(qvt_data_directory);
-  got_qvt_data_directory = directory_exists(qvt_data_directory);
+void initialize_numors_directory(qvt_directories_type& dirs) {
+  dirs.qvt_data_directory = env("QVTDATA");
+  if (trim_both(dirs.qvt_data_directory).empty()) dirs.qvt_data_directory = default_qvt_data_root;
+  dirs.qvt_data_directory = with_slash(dirs.qvt_data_directory);
+  dirs.got_qvt_data_directory = directory_exists(dirs.qvt_data_directory);
 }
 
-void initialize_temp_directory() {
-  qvt_temp_directory = env("TEMP");
-  if (qvt_temp_directory.empty()) qvt_temp_directory = env("TMP");
-  if (qvt_temp_directory.empty()) qvt_temp_directory = env("HOME");
-  qvt_temp_directory = with_slash(qvt_temp_directory);
-  got_qvt_temp_directory = directory_exists(qvt_temp_directory);
+void initialize_temp_directory(qvt_directories_type& dirs) {
+  dirs.qvt_temp_directory = env("TEMP");
+  if (dirs.qvt_temp_directory.empty()) dirs.qvt_temp_directory = env("TMP");
+  if (dirs.qvt_temp_directory.empty()) dirs.qvt_temp_directory = env("HOME");
+  dirs.qvt_temp_directory = with_slash(dirs.qvt_temp_directory);
+  dirs.got_qvt_temp_directory = directory_exists(dirs.qvt_temp_directory);
 }
 
-void initialize_data_directory() {
-  initialize_numors_directory();
-  initialize_temp_directory();
+void initialize_data_directory(qvt_directories_type& dirs) {
+  initialize_numors_directory(dirs);
+  initialize_temp_directory(dirs);
 }
 
-void set_qvt_data_directory(std::string_view dirname) {
+void set_qvt_data_directory(qvt_directories_type& dirs, std::string_view dirname) {
   init_err_qvtdata();
   if (trim_both(dirname).empty()) {
-    qvt_data_directory.clear();
-    got_qvt_data_directory = true;
+    dirs.qvt_data_directory.clear();
+    dirs.got_qvt_data_directory = true;
     return;
   }
-  qvt_data_directory = with_slash(std::string(trim_right(dirname)));
-  got_qvt_data_directory = directory_exists(qvt_data_directory);
-  if (!got_qvt_data_directory) fail("The QVT directory: '" + std::string(trim_right(qvt_data_directory)) + "' doesn't exist");
+  dirs.qvt_data_directory = with_slash(std::string(trim_right(dirname)));
+  dirs.got_qvt_data_directory = directory_exists(dirs.qvt_data_directory);
+  if (!dirs.got_qvt_data_directory) fail("The QVT directory: '" + std::string(trim_right(dirs.qvt_data_directory)) + "' doesn't exist");
 }
 
-void set_instrm_directory(std::optional<std::string_view> working_dir, std::optional<std::string_view> instrm,
-                          std::optional<int32_t> iyear, std::optional<int32_t> icycle) {
+void set_instrm_directory(qvt_directories_type& dirs, std::optional<std::string_view> working_dir,
+                          std::optional<std::string_view> instrm, std::optional<int32_t> iyear,
+                          std::optional<int32_t> icycle) {
   init_err_qvtdata();
   if (working_dir) {
     const std::string d(trim_right(*working_dir));
     if (trim_both(d).empty()) return fail("Provided working directory string is empty");
-    instrm_directory = with_slash(d);
+    dirs.instrm_directory = with_slash(d);
   } else {
     if (!instrm) return fail("A working directory or an instrument name must be at least provided.");
     if (trim_both(*instrm).empty()) return fail("An instrument name must be at least provided");
-    const std::string root(trim_right(qvt_data_directory)), name(trim_right(*instrm));
-    instrm_directory = iyear && icycle ? root + yearcycle_text(*iyear, *icycle) + "/" + name + "/" : root + "data/" + name + "/";
+    const std::string root(trim_right(dirs.qvt_data_directory)), name(trim_right(*instrm));
+    dirs.instrm_directory = iyear && icycle ? root + yearcycle_text(*iyear, *icycle) + "/" + name + "/" : root + "data/" + name + "/";
   }
-  instrm_directory_set = directory_exists(instrm_directory);
-  if (!instrm_directory_set) {
-    fail("The INSTRM directory: '" + std::string(trim_right(instrm_directory)) + "' doesn't exist");
-    instrm_directory.clear();
+  dirs.instrm_directory_set = directory_exists(dirs.instrm_directory);
+  if (!dirs.instrm_directory_set) {
+    fail("The INSTRM directory: '" + std::string(trim_right(dirs.instrm_directory)) + "' doesn't exist");
+    dirs.instrm_directory.clear();
   }
 }
 
-void set_instrm_geometry_directory(std::optional<std::string_view> dirname) {
+void set_instrm_geometry_directory(qvt_directories_type& dirs, std::optional<std::string_view> dirname) {
   if (!dirname) {
-    instrm_geometry_directory.clear();
-    instrm_geometry_directory_set = true;
+    dirs.instrm_geometry_directory.clear();
+    dirs.instrm_geometry_directory_set = true;
     return;
   }
-  instrm_geometry_directory = with_slash(std::string(trim_right(*dirname)));
+  dirs.instrm_geometry_directory = with_slash(std::string(trim_right(*dirname)));
   init_err_qvtdata();
-  instrm_geometry_directory_set = directory_exists(instrm_geometry_directory);
-  if (!instrm_geometry_directory_set) {
+  dirs.instrm_geometry_directory_set = directory_exists(dirs.instrm_geometry_directory);
+  if (!dirs.instrm_geometry_directory_set) {
     fail("The INSTRM Geometry directory doesn't exist, current directory assumed");
-    instrm_geometry_directory.clear();
+    dirs.instrm_geometry_directory.clear();
   }
 }
 
-void define_uncompress_program(std::string_view command) { uncompresscommand = cut(command, 512); }
+void define_uncompress_program(qvt_directories_type& dirs, std::string_view command) { dirs.uncompresscommand = cut(command, 512); }
 
-void get_next_yearcycle(std::string& yearcycle, std::optional<bool> reset) {
+void get_next_yearcycle(qvt_directories_type& dirs, std::string& yearcycle, std::optional<bool> reset) {
   if (reset && *reset) {
     const std::time_t t = std::time(nullptr);
     std::tm local{};
     localtime_r(&t, &local);
-    year_qvtdata = (local.tm_year + 1900) % 100;
-    cycle_number = 7;
+    dirs.year_qvtdata = (local.tm_year + 1900) % 100;
+    dirs.cycle_number = 7;
   } else if (!reset) {
-    if (cycle_number == 1) {
-      cycle_number = 7;
-      year_qvtdata = year_qvtdata == 0 ? 99 : year_qvtdata - 1;
+    if (dirs.cycle_number == 1) {
+      dirs.cycle_number = 7;
+      dirs.year_qvtdata = dirs.year_qvtdata == 0 ? 99 : dirs.year_qvtdata - 1;
     } else {
-      --cycle_number;
+      --dirs.cycle_number;
     }
   }
-  yearcycle = year_qvtdata == 72 ? std::string() : yearcycle_text(year_qvtdata, cycle_number);
+  yearcycle = dirs.year_qvtdata == 72 ? std::string() : yearcycle_text(dirs.year_qvtdata, dirs.cycle_number);
 }
 
-void get_absolute_data_path(int32_t numor, std::string_view instrm, std::string& pathdir, std::optional<int32_t> iyear,
-                            std::optional<int32_t> icycle, std::string* actual_path) {
+void get_absolute_data_path(qvt_directories_type& dirs, int32_t numor, std::string_view instrm, std::string& pathdir,
+                            std::optional<int32_t> iyear, std::optional<int32_t> icycle, std::string* actual_path) {
   pathdir.clear();
   if (actual_path) actual_path->clear();
-  if (!got_qvt_data_directory) initialize_data_directory();
-  if (!got_qvt_data_directory || !got_qvt_temp_directory) return;
-  if (trim_both(uncompresscommand).empty()) uncompresscommand = "gzip -q -d -c";
+  if (!dirs.got_qvt_data_directory) initialize_data_directory(dirs);
+  if (!dirs.got_qvt_data_directory || !dirs.got_qvt_temp_directory) return;
+  if (trim_both(dirs.uncompresscommand).empty()) dirs.uncompresscommand = "gzip -q -d -c";
   const std::string number = write_i(numor, 6, 6);
   std::string inst = l_case(cut(std::string(trim_both(instrm)), 8));
   std::string sub;
   for (const char* with_sub : {"k7r", "p48", "m7", "n63", "n62", "n68"})
     if (inst == with_sub) sub = inst + "_" + number.substr(1, 1) + "/";
-  const std::string root(trim_right(qvt_data_directory));
+  const std::string root(trim_right(dirs.qvt_data_directory));
   auto path_in = [&](const std::string& dir) { return root + dir + "/" + inst + "/" + sub + number; };
   auto candidate = [&](const std::string& p) {
     pathdir = p;
@@ -182,8 +183,8 @@ void get_absolute_data_path(int32_t numor, std::string_view instrm, std::string&
   auto compressed = [&](const std::string& p) {
     pathdir = p + ".Z";
     if (!file_exists(pathdir)) return false;
-    const std::string copy = std::string(trim_right(qvt_temp_directory)) + number;
-    decompress(pathdir, copy);
+    const std::string copy = std::string(trim_right(dirs.qvt_temp_directory)) + number;
+    decompress(dirs.uncompresscommand, pathdir, copy);
     if (actual_path) *actual_path = pathdir;
     pathdir = copy;
     return true;
@@ -194,11 +195,11 @@ void get_absolute_data_path(int32_t numor, std::string_view instrm, std::string&
   }
   if (candidate(path_in("data")) || candidate(path_in("data-1"))) return;
   std::string yc;
-  get_next_yearcycle(yc, true);
+  get_next_yearcycle(dirs, yc, true);
   while (!trim_both(yc).empty()) {
     const std::string p = path_in(yc);
     if (candidate(p) || compressed(p)) return;
-    get_next_yearcycle(yc);
+    get_next_yearcycle(dirs, yc);
   }
   pathdir.clear();
   if (actual_path) actual_path->clear();

@@ -105,17 +105,17 @@ bool read_table(record_reader& rd, frame_array& table) {
 
 }  // namespace
 
-void set_current_orient(float wave, const mat3f& ub, const mat3f* setting) {
+void set_current_orient(current_instrument_type& current, float wave, const mat3f& ub, const mat3f* setting) {
   const mat3f m = setting ? *setting * ub : ub;
-  current_orient.setting = setting ? *setting : identity3;
-  current_orient.orient_set = true;
-  current_orient.wave = wave;
-  current_orient.ub = m;
-  current_orient.ubinv = invert_sp(m);
+  current.current_orient.setting = setting ? *setting : identity3;
+  current.current_orient.orient_set = true;
+  current.current_orient.wave = wave;
+  current.current_orient.ub = m;
+  current.current_orient.ubinv = invert_sp(m);
 }
 
-void init_current_instrument() {
-  instrument_definition_type& c = current_instrm;
+void init_current_instrument(current_instrument_type& current) {
+  instrument_definition_type& c = current.current_instrm;
   c.info = "Current_Instrument";
   c.name_inst.clear();
   c.geom = "Eulerian_4C";
@@ -162,8 +162,8 @@ void init_current_instrument() {
   c.res_surf_given = false;
 }
 
-void set_default_instrument(bool laue, std::optional<std::array<float, 2>> wave_limits) {
-  instrument_definition_type& c = current_instrm;
+void set_default_instrument(current_instrument_type& current, bool laue, std::optional<std::array<float, 2>> wave_limits) {
+  instrument_definition_type& c = current.current_instrm;
   c.det_offsets = {};
   c.disp_limits = {};
   c.disp_offsets.fill(0.0f);
@@ -219,18 +219,18 @@ void set_default_instrument(bool laue, std::optional<std::array<float, 2>> wave_
                             {-0.1005396f, -0.0642365f, 0.0607861f}};
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) ub(i, j) = rows[i][j];
-  set_current_orient(wave, ub);
-  current_instrm_set = true;
+  set_current_orient(current, wave, ub);
+  current.current_instrm_set = true;
 }
 
-void read_current_instrm(std::string_view file_name) {
+void read_current_instrm(current_instrument_type& current, std::string_view file_name) {
   const std::string name(trim_right(file_name));
   int ios = 0;
   const int32_t unit = open_free_unit(name, unit_options{}, ios);
   if (unit < 0) return fail("Error opening the file: " + name);
   unit_guard guard(unit);
-  init_current_instrument();
-  instrument_definition_type& c = current_instrm;
+  init_current_instrument(current);
+  instrument_definition_type& c = current.current_instrm;
   bool gamma = false, nu = false, x = false, z = false, ub_mark = false, setting_mark = false;
   int32_t n_ang = 0, n_disp = 0, alpha_rows = 32, alpha_cols = 32;
   float orient_wave = 0.0f;
@@ -419,13 +419,13 @@ void read_current_instrm(std::string_view file_name) {
       s(i, 1) = c.e2[i];
       s(i, 2) = c.e3[i];
     }
-    set_current_orient(orient_wave, ub, setting_mark ? &s : nullptr);
+    set_current_orient(current, orient_wave, ub, setting_mark ? &s : nullptr);
   }
-  current_instrm_set = true;
+  current.current_instrm_set = true;
 }
 
-void update_current_instrm_ub(std::string_view file_name, const mat3f& ub, float wave) {
-  if (!current_instrm_set) return fail(" Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
+void update_current_instrm_ub(current_instrument_type& current, std::string_view file_name, const mat3f& ub, float wave) {
+  if (!current.current_instrm_set) return fail(" Current Instrument not set! (call subroutine: Read_Current_Instrm) ");
   const std::string name(trim_right(file_name));
   int32_t n = 0;
   number_lines(name, n);
@@ -476,11 +476,11 @@ void update_current_instrm_ub(std::string_view file_name, const mat3f& ub, float
   }
   mat3f s{};
   for (int i = 0; i < 3; ++i) {
-    s(i, 0) = current_instrm.e1[i];
-    s(i, 1) = current_instrm.e2[i];
-    s(i, 2) = current_instrm.e3[i];
+    s(i, 0) = current.current_instrm.e1[i];
+    s(i, 1) = current.current_instrm.e2[i];
+    s(i, 2) = current.current_instrm.e3[i];
   }
-  set_current_orient(wave, ub, &s);
+  set_current_orient(current, wave, ub, &s);
   int32_t out = open_free_unit(name, w, ios);
   if (out < 0) return fail("Error updating the file: " + name);
   unit_guard out_guard(out);
@@ -490,9 +490,9 @@ void update_current_instrm_ub(std::string_view file_name, const mat3f& ub, float
   if (close_unit(out_guard.release()) != 0) fail("Error updating the file: " + name);
 }
 
-void write_current_instrm_data(std::optional<int32_t> lun, bool keyword_form) {
-  const instrument_definition_type& c = current_instrm;
-  const orientation_record_type& o = current_orient;
+void write_current_instrm_data(const current_instrument_type& current, std::optional<int32_t> lun, bool keyword_form) {
+  const instrument_definition_type& c = current.current_instrm;
+  const orientation_record_type& o = current.current_orient;
   auto put = [&](const std::string& l) { put_line(lun, l); };
   const bool laue = c.geom.find("Laue") != std::string::npos;
   auto f = [](float v, int w, int d) { return write_f(v, w, d); };

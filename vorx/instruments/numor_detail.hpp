@@ -22,7 +22,7 @@ struct block {
   int32_t first = 0, last = 0;
   bool exists() const { return first > 0; }
 };
-block block_of(int k, int32_t l);
+block block_of(const numor_blocks_type& blocks, int k, int32_t l);
 
 // The frame number written as the readers name it: an I5 field, trimmed.
 std::string frame_text(int32_t frame);

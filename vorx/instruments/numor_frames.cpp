@@ -25,8 +25,10 @@ std::vector<std::string> load_lines(std::string_view filename) {
   return lines;
 }
 
-block block_of(int k, int32_t l) {
-  if (l < 1 || l > n_keytypes[static_cast<std::size_t>(k - 1)] || !nl_keytypes.allocated() || l > nl_keytypes.m)
+block block_of(const numor_blocks_type& blocks, int k, int32_t l) {
+  const keytype_lines& nl_keytypes = blocks.nl_keytypes;
+  if (l < 1 || l > blocks.n_keytypes[static_cast<std::size_t>(k - 1)] || !nl_keytypes.allocated() ||
+      l > nl_keytypes.m)
     return {};
   return {nl_keytypes.at(k, l, 1), nl_keytypes.at(k, l, 2)};
 }
@@ -150,9 +152,9 @@ void get_counts_real(int32_t frame, const sxtal_numor_type& numor, std::string_v
   fill_counts(frame, numor, machine, counts, n1, n2, [](float c, bool) { return c; });
 }
 
-void get_single_frame_2d(int32_t frame, int32_t mode, const sxtal_numor_type& numor, std::span<float> frame2d,
-                         bool weight) {
-  const int32_t nh = current_instrm.np_horiz, nv = current_instrm.np_vert;
+void get_single_frame_2d(const instrument_definition_type& instrm, int32_t frame, int32_t mode,
+                         const sxtal_numor_type& numor, std::span<float> frame2d, bool weight) {
+  const int32_t nh = instrm.np_horiz, nv = instrm.np_vert;
   auto out = [&](int32_t i, int32_t j) -> float* {
     const std::size_t at = static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(nh) * static_cast<std::size_t>(j - 1);
     return at < frame2d.size() ? &frame2d[at] : nullptr;
@@ -172,10 +174,10 @@ void get_single_frame_2d(int32_t frame, int32_t mode, const sxtal_numor_type& nu
           default: *o = c((nv - j) * nh + (nh - i) + 1); break;
         }
       }
-  if (weight && current_instrm.alphas.allocated())
-    for (int32_t j = 1; j <= nv && j <= current_instrm.alphas.cols; ++j)
-      for (int32_t i = 1; i <= nh && i <= current_instrm.alphas.rows; ++i)
-        if (float* o = out(i, j)) *o *= current_instrm.alphas(i, j);
+  if (weight && instrm.alphas.allocated())
+    for (int32_t j = 1; j <= nv && j <= instrm.alphas.cols; ++j)
+      for (int32_t i = 1; i <= nh && i <= instrm.alphas.rows; ++i)
+        if (float* o = out(i, j)) *o *= instrm.alphas(i, j);
 }
 
 }  // namespace vorx

@@ -57,8 +57,8 @@ void orientation(std::optional<int32_t> u, const mat3f& ub) {
   for (int r = 0; r < 3; ++r) put_line(u, "  " + write_f(ub(r, 0), 12, 7) + write_f(ub(r, 1), 12, 7) + write_f(ub(r, 2), 12, 7));
 }
 
-std::string scan_unit(const sxtal_numor_type& n) {
-  return trim_right(n.scan_type) == "phi" ? std::string(" r.l.u.") : " " + fixed(current_instrm.angl_units, 4);
+std::string scan_unit(const instrument_definition_type& instrm, const sxtal_numor_type& n) {
+  return trim_right(n.scan_type) == "phi" ? std::string(" r.l.u.") : " " + fixed(instrm.angl_units, 4);
 }
 
 }  // namespace
@@ -154,7 +154,7 @@ void write_powder_numor(const powder_numor_type& n, std::optional<int32_t> u) {
   }
 }
 
-void write_headerinfo_sxtal_numor(const sxtal_numor_type& n, std::optional<int32_t> u) {
+void write_headerinfo_sxtal_numor(const instrument_definition_type& instrm, const sxtal_numor_type& n, std::optional<int32_t> u) {
   identity(u, " ---  Information about the NUMOR: ", n.numor, n.instrument);
   put_line(u, "         HEADER: " + trimmed(n.header));
   put_line(u, "          TITLE: " + trimmed(n.title));
@@ -162,7 +162,7 @@ void write_headerinfo_sxtal_numor(const sxtal_numor_type& n, std::optional<int32
   put_line(u, "      SCAN_TYPE: " + trimmed(n.scan_type));
   put_line(u, "      HKL(Min.): " + three(n.hkl_min));
   put_line(u, "      HKL(Max.): " + three(n.hkl_max));
-  const std::string unit = scan_unit(n);
+  const std::string unit = scan_unit(instrm, n);
   put_line(u, "     SCAN_START: " + write_f(n.scan[0], 14, 3) + unit);
   put_line(u, "     SCAN_STEP : " + write_f(n.scan[1], 14, 3) + unit);
   put_line(u, "     SCAN_WIDTH: " + write_f(n.scan[2], 14, 3) + unit);
@@ -171,7 +171,7 @@ void write_headerinfo_sxtal_numor(const sxtal_numor_type& n, std::optional<int32
   put_line(u, " ");
 }
 
-void write_sxtal_numor(const sxtal_numor_type& n, std::optional<int32_t> u) {
+void write_sxtal_numor(const instrument_definition_type& instrm, const sxtal_numor_type& n, std::optional<int32_t> u) {
   identity(u, " ---  Information about the NUMOR: ", n.numor, n.instrument);
   put_line(u, "         HEADER: " + fixed(n.header, 32));
   put_line(u, "          TITLE: " + trimmed(n.title));
@@ -181,11 +181,11 @@ void write_sxtal_numor(const sxtal_numor_type& n, std::optional<int32_t> u) {
   put_line(u, "      HKL(Min.): " + three(n.hkl_min));
   put_line(u, "      HKL(Max.): " + three(n.hkl_max));
   put_line(u, "      DELTA-hkl: " + three(n.delta_hkl));
-  const std::string angle_unit = " " + fixed(current_instrm.angl_units, 4);
+  const std::string angle_unit = " " + fixed(instrm.angl_units, 4);
   const char* angle_labels[5] = {"      ANGLE_PHI: ", "      ANGLE_CHI: ", "    ANGLE_OMEGA: ", "    ANGLE_GAMMA: ",
                                  "      ANGLE_PSI: "};
   for (int k = 0; k < 5; ++k) put_line(u, angle_labels[k] + write_f(n.angles[static_cast<std::size_t>(k)], 14, 3) + angle_unit);
-  const std::string unit = scan_unit(n);
+  const std::string unit = scan_unit(instrm, n);
   put_line(u, "     SCAN_START: " + write_f(n.scan[0], 14, 3) + unit);
   put_line(u, "     SCAN_STEP : " + write_f(n.scan[1], 14, 3) + unit);
   put_line(u, "     SCAN_WIDTH: " + write_f(n.scan[2], 14, 3) + unit);

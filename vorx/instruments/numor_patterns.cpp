@@ -100,7 +100,7 @@ void numork7rp48_to_diffpattern(const powder_numor_type& numor, diffraction_patt
   for (int32_t i = 1; i <= npts; ++i) {
     const auto ii = static_cast<std::size_t>(i - 1);
     int32_t j = i;
-    if ((calibrated || ordered) && ii < ipoint.size()) j = ipoint[ii];
+    if ((calibrated || ordered) && ii < cal->ipoint.size()) j = cal->ipoint[ii];
     const float count = j >= 1 && j <= numor.counts.rows ? numor.counts(j, 1) : 0.0f;
     p.x[ii] = calibrated && j >= 1 && static_cast<std::size_t>(j) <= cal->positions.size()
                   ? cal->positions[static_cast<std::size_t>(j - 1)] + a

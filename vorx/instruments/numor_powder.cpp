@@ -18,13 +18,14 @@ namespace {
 
 constexpr int R = 1, A = 2, F = 4, I = 5, J = 6;
 
-float fval(int32_t k) { return k >= 1 && k <= static_cast<int32_t>(rvalues.size()) ? rvalues[static_cast<std::size_t>(k - 1)] : 0.0f; }
-int32_t ival(int32_t k) { return k >= 1 && k <= static_cast<int32_t>(ivalues.size()) ? ivalues[static_cast<std::size_t>(k - 1)] : 0; }
+float fval(const numor_blocks_type& blocks, int32_t k) { return k >= 1 && k <= static_cast<int32_t>(blocks.rvalues.size()) ? blocks.rvalues[static_cast<std::size_t>(k - 1)] : 0.0f; }
+int32_t ival(const numor_blocks_type& blocks, int32_t k) { return k >= 1 && k <= static_cast<int32_t>(blocks.ivalues.size()) ? blocks.ivalues[static_cast<std::size_t>(k - 1)] : 0; }
 
 // One powder reader's common frame: reset, lines, marks. Empty lines on
 // failure (the message is set).
 struct frame_start {
   std::vector<std::string> lines;
+  numor_blocks_type blocks;
   bool ok = false;
 };
 
@@ -37,16 +38,16 @@ frame_start start(std::string_view filename, powder_numor_type& num, std::string
     fail(std::string(unreadable) + std::string(trim_right(filename)));
     return s;
   }
-  number_keytypes_on_file(s.lines, static_cast<int32_t>(s.lines.size()));
+  number_keytypes_on_file(s.blocks, s.lines, static_cast<int32_t>(s.lines.size()));
   s.ok = true;
   return s;
 }
 
-bool counts_are(std::initializer_list<int32_t> want) {
-  return std::equal(n_keytypes.begin(), n_keytypes.end(), want.begin(), want.end());
+bool counts_are(const numor_blocks_type& blocks, std::initializer_list<int32_t> want) {
+  return std::equal(blocks.n_keytypes.begin(), blocks.n_keytypes.end(), want.begin(), want.end());
 }
 
-void locate(const std::vector<std::string>& lines) { set_keytypes_on_file(lines, static_cast<int32_t>(lines.size())); }
+void locate(numor_blocks_type& blocks, const std::vector<std::string>& lines) { set_keytypes_on_file(blocks, lines, static_cast<int32_t>(lines.size())); }
 
 // The message of the first block of the file read that was refused (it
 // announces more than the file holds); the next block read clears the error
@@ -54,17 +55,17 @@ void locate(const std::vector<std::string>& lines) { set_keytypes_on_file(lines,
 std::string refused_block;
 
 // Reads block l of kind k when the file holds it; false when it does not.
-bool read_block(const std::vector<std::string>& lines, int k, int32_t l) {
-  const block b = block_of(k, l);
+bool read_block(numor_blocks_type& blocks, const std::vector<std::string>& lines, int k, int32_t l) {
+  const block b = block_of(blocks, k, l);
   if (!b.exists()) {
-    if (k == F) nval_f = 0, rvalues.clear();
-    if (k == I || k == J) nval_i = 0, ivalues.clear();
+    if (k == F) blocks.nval_f = 0, blocks.rvalues.clear();
+    if (k == I || k == J) blocks.nval_i = 0, blocks.ivalues.clear();
     return false;
   }
   switch (k) {
-    case F: read_f_keytype(lines, b.first, b.last); break;
-    case I: read_i_keytype(lines, b.first, b.last); break;
-    case J: read_j_keytype(lines, b.first, b.last); break;
+    case F: read_f_keytype(blocks, lines, b.first, b.last); break;
+    case I: read_i_keytype(blocks, lines, b.first, b.last); break;
+    case J: read_j_keytype(blocks, lines, b.first, b.last); break;
     default: break;
   }
   if (err_qvtdata && refused_block.empty()) refused_block = err_qvtdata_mess;
@@ -77,27 +78,27 @@ void keep_refusal() {
   refused_block.clear();
 }
 
-int32_t read_numor_of(const std::vector<std::string>& lines) {
-  const block b = block_of(R, 1);
+int32_t read_numor_of(numor_blocks_type& blocks, const std::vector<std::string>& lines) {
+  const block b = block_of(blocks, R, 1);
   int32_t numor = 0, third = 0;
-  if (b.exists()) read_r_keytype(lines, b.first, b.last, numor, third);
+  if (b.exists()) read_r_keytype(blocks, lines, b.first, b.last, numor, third);
   return numor;
 }
 
 // The text of A block l in a field of len characters; nchar 0 when absent.
-std::string read_text(const std::vector<std::string>& lines, int32_t l, int32_t& nchar, std::size_t len = 80) {
+std::string read_text(numor_blocks_type& blocks, const std::vector<std::string>& lines, int32_t l, int32_t& nchar, std::size_t len = 80) {
   nchar = 0;
   std::string text;
-  const block b = block_of(A, l);
-  if (b.exists()) read_a_keytype(lines, b.first, b.last, nchar, text, len);
+  const block b = block_of(blocks, A, l);
+  if (b.exists()) read_a_keytype(blocks, lines, b.first, b.last, nchar, text, len);
   return text;
 }
 
 template <class Num>
-void identification(const std::vector<std::string>& lines, Num& num, bool upper_instrument = false) {
-  num.numor = read_numor_of(lines);
+void identification(numor_blocks_type& blocks, const std::vector<std::string>& lines, Num& num, bool upper_instrument = false) {
+  num.numor = read_numor_of(blocks, lines);
   int32_t nchar = 0;
-  const std::string t = read_text(lines, 1, nchar);
+  const std::string t = read_text(blocks, lines, 1, nchar);
   if (nchar >= 1) {
     num.instrument = std::string(trim_right(chars(t, 1, 4)));
     if (upper_instrument) num.instrument = u_case(num.instrument);
@@ -107,27 +108,29 @@ void identification(const std::vector<std::string>& lines, Num& num, bool upper_
 
 }  // namespace
 
-void read_numor_k7q(std::string_view filename, powder_numor_type& num) {
+void read_numor_k7q(std::string_view filename, powder_numor_type& num, bool instrm_info_only) {
   frame_start s = start(filename, num, " Problems trying to read the Numor for K7Q Instrument in file ");
   if (!s.ok) return;
+  numor_blocks_type& blocks = s.blocks;
+  blocks.instrm_info_only = instrm_info_only;
   const char* format = "This numor does not correspond with K7Q Format";
-  if (!counts_are({1, 2, 1, 1, 2, 0, 0})) return fail(format);
-  locate(s.lines);
-  identification(s.lines, num);
+  if (!counts_are(blocks, {1, 2, 1, 1, 2, 0, 0})) return fail(format);
+  locate(blocks, s.lines);
+  identification(blocks, s.lines, num);
   if (u_case(num.instrument).find("K7Q") == std::string::npos) return fail(format);
   int32_t nchar = 0;
-  const std::string t2 = read_text(s.lines, 2, nchar);
+  const std::string t2 = read_text(blocks, s.lines, 2, nchar);
   if (nchar >= 1) num.title = cut(t2, 32);
-  if (read_block(s.lines, I, 1) && nval_i >= 1) {
-    num.principal_angle = ival(4);
-    num.n_angles = ival(5);
-    num.n_frames = ival(7);
-    num.nbdata = ival(24);
+  if (read_block(blocks, s.lines, I, 1) && blocks.nval_i >= 1) {
+    num.principal_angle = ival(blocks, 4);
+    num.n_angles = ival(blocks, 5);
+    num.n_frames = ival(blocks, 7);
+    num.nbdata = ival(blocks, 24);
   }
-  if (read_block(s.lines, F, 1) && nval_f >= 1) {
+  if (read_block(blocks, s.lines, F, 1) && blocks.nval_f >= 1) {
     num.scan_type = "2theta";
-    num.wavelength = fval(18);
-    for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(46 + k);
+    num.wavelength = fval(blocks, 18);
+    for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(blocks, 46 + k);
   }
   if (instrm_info_only) return;
   // One I block holds every frame's angles and counts, 10 a line.
@@ -137,17 +140,17 @@ void read_numor_k7q(std::string_view filename, powder_numor_type& num) {
     return header_exceeds_file(num.numor, "counts");
   num.counts.allocate(num.nbdata, num.n_frames);
   num.frame_values.allocate(num.n_angles + 2, num.n_frames);
-  if (!read_block(s.lines, I, 2) || nval_i < 1) return;
+  if (!read_block(blocks, s.lines, I, 2) || blocks.nval_i < 1) return;
   const int64_t group = static_cast<int64_t>(num.nbdata) + num.n_angles + 2;
-  if (static_cast<int64_t>(nval_i) != static_cast<int64_t>(num.n_frames) * group || num.n_frames < 1)
+  if (static_cast<int64_t>(blocks.nval_i) != static_cast<int64_t>(num.n_frames) * group || num.n_frames < 1)
     return fail("Counts problems in Numor format for K7Q Instrument");
   float time = 0.0f, monitor = 0.0f;
   for (int32_t j = 1; j <= num.n_frames; ++j) {
     const auto base = static_cast<int32_t>((j - 1) * group);
-    num.frame_values(1, j) = static_cast<float>(ival(base + 2)) * 0.001f;
-    num.frame_values(2, j) = static_cast<float>(ival(base + 1));
-    if (num.frame_values.rows >= 3) num.frame_values(3, j) = static_cast<float>(ival(base + 3)) * 0.001f;
-    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, j) = static_cast<float>(ival(base + num.n_angles + 2 + i));
+    num.frame_values(1, j) = static_cast<float>(ival(blocks, base + 2)) * 0.001f;
+    num.frame_values(2, j) = static_cast<float>(ival(blocks, base + 1));
+    if (num.frame_values.rows >= 3) num.frame_values(3, j) = static_cast<float>(ival(blocks, base + 3)) * 0.001f;
+    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, j) = static_cast<float>(ival(blocks, base + num.n_angles + 2 + i));
     time += num.frame_values(1, j);
     monitor += num.frame_values(2, j);
   }
@@ -155,45 +158,47 @@ void read_numor_k7q(std::string_view filename, powder_numor_type& num) {
   num.monitor = monitor / static_cast<float>(num.n_frames);
 }
 
-void read_numor_k7r(std::string_view filename, powder_numor_type& num) {
+void read_numor_k7r(std::string_view filename, powder_numor_type& num, bool instrm_info_only) {
   frame_start s = start(filename, num, " Problems trying to read the Numor for K7R Instrument in file ");
   if (!s.ok) return;
-  int layout = counts_are({1, 2, 1, 2, 2, 0, 0}) ? 1 : counts_are({1, 2, 1, 1, 2, 0, 0}) ? 2 : counts_are({1, 2, 1, 2, 1, 0, 0}) ? 3 : 0;
+  numor_blocks_type& blocks = s.blocks;
+  blocks.instrm_info_only = instrm_info_only;
+  int layout = counts_are(blocks, {1, 2, 1, 2, 2, 0, 0}) ? 1 : counts_are(blocks, {1, 2, 1, 1, 2, 0, 0}) ? 2 : counts_are(blocks, {1, 2, 1, 2, 1, 0, 0}) ? 3 : 0;
   if (layout == 0) return fail("This numor does not correspond with K7R Format");
-  locate(s.lines);
+  locate(blocks, s.lines);
   num.scan_type = "2theta";
   num.n_frames = 1;
-  identification(s.lines, num);
+  identification(blocks, s.lines, num);
   num.scan[1] = num.numor < 102577 ? 0.2f : 0.1f;
   int32_t nchar = 0;
-  const std::string t2 = read_text(s.lines, 2, nchar);
+  const std::string t2 = read_text(blocks, s.lines, 2, nchar);
   if (nchar >= 1) num.title = cut(t2, 32);
-  if (read_block(s.lines, I, 1) && nval_i >= 1) {
+  if (read_block(blocks, s.lines, I, 1) && blocks.nval_i >= 1) {
     if (layout == 1) {
-      num.principal_angle = ival(4);
-      num.n_angles = ival(5);
-      num.angle_calc_type = ival(9);
-      num.nbdata = ival(24);
-      for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(25 + k);
+      num.principal_angle = ival(blocks, 4);
+      num.n_angles = ival(blocks, 5);
+      num.angle_calc_type = ival(blocks, 9);
+      num.nbdata = ival(blocks, 24);
+      for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(blocks, 25 + k);
     } else {
-      num.acquisition_flags[0] = ival(8);
+      num.acquisition_flags[0] = ival(blocks, 8);
     }
   }
-  if (read_block(s.lines, F, 1) && nval_f >= 1) {
-    num.wavelength = fval(18);
+  if (read_block(blocks, s.lines, F, 1) && blocks.nval_f >= 1) {
+    num.wavelength = fval(blocks, 18);
     if (layout == 3) {
-      num.environment[0] = fval(15);
-      num.environment[1] = fval(16);
-      num.environment[2] = fval(17);
-      num.scan[0] = fval(3);
-      num.monitor = fval(1);
-      num.time = fval(2);
+      num.environment[0] = fval(blocks, 15);
+      num.environment[1] = fval(blocks, 16);
+      num.environment[2] = fval(blocks, 17);
+      num.scan[0] = fval(blocks, 3);
+      num.monitor = fval(blocks, 1);
+      num.time = fval(blocks, 2);
     } else {
-      for (int k = 0; k < 3; ++k) num.environment[static_cast<std::size_t>(k)] = fval(46 + k);
+      for (int k = 0; k < 3; ++k) num.environment[static_cast<std::size_t>(k)] = fval(blocks, 46 + k);
       if (layout == 1) {
-        num.environment[3] = fval(49);
-        num.environment[4] = fval(50);
-        num.scan[0] = fval(7);
+        num.environment[3] = fval(blocks, 49);
+        num.environment[4] = fval(blocks, 50);
+        num.scan[0] = fval(blocks, 7);
       }
     }
   }
@@ -204,62 +209,64 @@ void read_numor_k7r(std::string_view filename, powder_numor_type& num) {
     num.counts.allocate(num.nbdata, 1);
     num.frame_values.allocate(num.n_angles + 4, 1);
     num.monitor = num.time = 0.0f;
-    if (!read_block(s.lines, F, 2) || nval_f < 1)
+    if (!read_block(blocks, s.lines, F, 2) || blocks.nval_f < 1)
       return fail("Problem reading Time, Monitor, Counts, Angles parameters in Numor:" + numor_text(num.numor));
-    const int32_t rows = std::min(nval_f, num.frame_values.rows);  // never beyond the frame's rows
-    for (int32_t k = 1; k <= rows; ++k) num.frame_values(k, 1) = k == 2 || k == 3 ? fval(k) : fval(k) * 0.001f;
+    const int32_t rows = std::min(blocks.nval_f, num.frame_values.rows);  // never beyond the frame's rows
+    for (int32_t k = 1; k <= rows; ++k) num.frame_values(k, 1) = k == 2 || k == 3 ? fval(blocks, k) : fval(blocks, k) * 0.001f;
     num.time = num.frame_values.rows >= 1 ? num.frame_values(1, 1) : 0.0f;
     num.monitor = num.frame_values.rows >= 2 ? num.frame_values(2, 1) : 0.0f;
     if (instrm_info_only) return;
-    if (!read_block(s.lines, I, 2) || nval_i != num.nbdata)
+    if (!read_block(blocks, s.lines, I, 2) || blocks.nval_i != num.nbdata)
       return fail("Problem reading Counts in Numor:" + numor_text(num.numor));
-    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, 1) = static_cast<float>(ival(i));
+    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, 1) = static_cast<float>(ival(blocks, i));
   } else if (layout == 2) {
-    if (!read_block(s.lines, I, 2) || nval_i < 1) return;
-    num.nbdata = nval_i - 3;
-    num.monitor = static_cast<float>(ival(1));
-    num.time = static_cast<float>(ival(2)) * 0.001f;
-    num.scan[0] = static_cast<float>(ival(3)) * 0.001f;
+    if (!read_block(blocks, s.lines, I, 2) || blocks.nval_i < 1) return;
+    num.nbdata = blocks.nval_i - 3;
+    num.monitor = static_cast<float>(ival(blocks, 1));
+    num.time = static_cast<float>(ival(blocks, 2)) * 0.001f;
+    num.scan[0] = static_cast<float>(ival(blocks, 3)) * 0.001f;
     if (instrm_info_only || num.nbdata < 1) return;
     num.counts.allocate(num.nbdata, 1);
-    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, 1) = static_cast<float>(ival(3 + i));
+    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, 1) = static_cast<float>(ival(blocks, 3 + i));
   } else {
-    if (!read_block(s.lines, F, 2) || nval_f < 1) return;
-    num.nbdata = nval_f;
+    if (!read_block(blocks, s.lines, F, 2) || blocks.nval_f < 1) return;
+    num.nbdata = blocks.nval_f;
     if (instrm_info_only) return;
     num.counts.allocate(num.nbdata, 1);
-    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, 1) = fval(i);
+    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, 1) = fval(blocks, i);
   }
 }
 
-void read_numor_k8r(std::string_view filename, powder_numor_type& num) {
+void read_numor_k8r(std::string_view filename, powder_numor_type& num, bool instrm_info_only) {
   frame_start s = start(filename, num, " Problems trying to read the Numor for K8R Instrument in file ");
   if (!s.ok) return;
+  numor_blocks_type& blocks = s.blocks;
+  blocks.instrm_info_only = instrm_info_only;
   const char* format = "This numor does not correspond to K8R Format";
-  locate(s.lines);
+  locate(blocks, s.lines);
   int32_t nchar = 0;
-  if (u_case(chars(read_text(s.lines, 1, nchar), 1, 4)).find("K8R") == std::string::npos) return fail(format);
-  identification(s.lines, num);
-  const std::string t2 = read_text(s.lines, 2, nchar);
+  if (u_case(chars(read_text(blocks, s.lines, 1, nchar), 1, 4)).find("K8R") == std::string::npos) return fail(format);
+  identification(blocks, s.lines, num);
+  const std::string t2 = read_text(blocks, s.lines, 2, nchar);
   if (nchar >= 1) {
     num.title = std::string(trim_right(chars(t2, 1, 32)));
     num.scan_type = std::string(trim_right(chars(t2, 73, 80)));
   }
-  if (read_block(s.lines, I, 1) && nval_i >= 1) {
-    num.principal_angle = ival(4);
-    num.n_angles = ival(5);
-    num.n_frames = ival(7);
-    num.angle_calc_type = ival(9);
-    num.nbdata = ival(24);
-    for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(25 + k);
+  if (read_block(blocks, s.lines, I, 1) && blocks.nval_i >= 1) {
+    num.principal_angle = ival(blocks, 4);
+    num.n_angles = ival(blocks, 5);
+    num.n_frames = ival(blocks, 7);
+    num.angle_calc_type = ival(blocks, 9);
+    num.nbdata = ival(blocks, 24);
+    for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(blocks, 25 + k);
   }
-  if (read_block(s.lines, F, 1) && nval_f >= 1) {
-    num.wavelength = fval(18);
-    for (int k = 0; k < 3; ++k) num.scan[static_cast<std::size_t>(k)] = fval(36 + k);
-    for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(46 + k);
+  if (read_block(blocks, s.lines, F, 1) && blocks.nval_f >= 1) {
+    num.wavelength = fval(blocks, 18);
+    for (int k = 0; k < 3; ++k) num.scan[static_cast<std::size_t>(k)] = fval(blocks, 36 + k);
+    for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(blocks, 46 + k);
   }
   // Every frame needs its own F and I block.
-  if (n_keytypes[F - 1] < num.n_frames + 1 || n_keytypes[I - 1] < num.n_frames + 1) return fail(format);
+  if (blocks.n_keytypes[F - 1] < num.n_frames + 1 || blocks.n_keytypes[I - 1] < num.n_frames + 1) return fail(format);
   const auto nlines = static_cast<int64_t>(s.lines.size());
   if (!file_holds(nlines, num.n_frames, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
   if (!file_holds(nlines, num.n_frames, static_cast<int64_t>(num.n_angles) + 3, 5))
@@ -268,35 +275,37 @@ void read_numor_k8r(std::string_view filename, powder_numor_type& num) {
   num.frame_values.allocate(num.n_angles + 3, num.n_frames);
   num.time = num.monitor = 0.0f;
   for (int32_t j = 1; j <= num.n_frames; ++j) {
-    read_block(s.lines, F, j + 1);
-    if (nval_f != num.n_angles + 3)
+    read_block(blocks, s.lines, F, j + 1);
+    if (blocks.nval_f != num.n_angles + 3)
       return fail("Problem reading Time, Monitor, Counts, Angles parameters in Frame: " + frame_text(j) + " Numor:" +
                   numor_text(num.numor));
-    for (int32_t k = 1; k <= num.n_angles + 3; ++k) num.frame_values(k, j) = k == 2 || k == 3 ? fval(k) : fval(k) * 0.001f;
+    for (int32_t k = 1; k <= num.n_angles + 3; ++k) num.frame_values(k, j) = k == 2 || k == 3 ? fval(blocks, k) : fval(blocks, k) * 0.001f;
     num.time += num.frame_values(1, j);
     num.monitor += num.frame_values(2, j);
     if (instrm_info_only) return;
-    read_block(s.lines, I, j + 1);
-    if (nval_i != num.nbdata) return fail("Problem reading Counts in Frame: " + frame_text(j));
-    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, j) = static_cast<float>(ival(i));
+    read_block(blocks, s.lines, I, j + 1);
+    if (blocks.nval_i != num.nbdata) return fail("Problem reading Counts in Frame: " + frame_text(j));
+    for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, j) = static_cast<float>(ival(blocks, i));
   }
   if (num.n_frames > 0) num.monitor /= static_cast<float>(num.n_frames);
 }
 
-void read_numor_q5(std::string_view filename, powder_numor_type& num) {
+void read_numor_q5(std::string_view filename, powder_numor_type& num, bool instrm_info_only) {
   frame_start s = start(filename, num, " Problems trying to read the Numor for Q5 Instrument in file ");
   if (!s.ok) return;
+  numor_blocks_type& blocks = s.blocks;
+  blocks.instrm_info_only = instrm_info_only;
   const char* format = "This numor does not correspond with Q5 Format";
-  locate(s.lines);
+  locate(blocks, s.lines);
   int32_t nchar = 0;
-  if (u_case(chars(read_text(s.lines, 1, nchar), 1, 4)).find("Q5") == std::string::npos) return fail(format);
-  if (n_keytypes[F - 1] < 2 || n_keytypes[I - 1] < 9 || n_keytypes[A - 1] < 2) return fail(format);
+  if (u_case(chars(read_text(blocks, s.lines, 1, nchar), 1, 4)).find("Q5") == std::string::npos) return fail(format);
+  if (blocks.n_keytypes[F - 1] < 2 || blocks.n_keytypes[I - 1] < 9 || blocks.n_keytypes[A - 1] < 2) return fail(format);
   num.n_frames = 9;
   num.nbdata = 64;
   num.counts.allocate(64, 9);
   num.frame_values.allocate(12, 9);
-  identification(s.lines, num, true);
-  const std::string t2 = read_text(s.lines, 2, nchar);
+  identification(blocks, s.lines, num, true);
+  const std::string t2 = read_text(blocks, s.lines, 2, nchar);
   if (nchar >= 1) {
     const std::size_t title = t2.find("Title"), subtitle = t2.find("Subtitle");
     if (title != std::string::npos) {
@@ -309,40 +318,42 @@ void read_numor_q5(std::string_view filename, powder_numor_type& num) {
     }
     num.scan_type = "2Theta";
   }
-  if (read_block(s.lines, F, 1) && nval_f >= 1) {
-    num.wavelength = fval(5);
-    num.frame_values(1, 1) = fval(2);
-    num.frame_values(2, 1) = fval(1);
-    num.frame_values(3, 1) = fval(11);
-    for (int32_t r = 4; r <= 12; ++r) num.frame_values(r, 1) = fval(31 + r - 4);
-    num.monitor = fval(1);
-    num.time = fval(2);
-    num.scan[0] = fval(12);
+  if (read_block(blocks, s.lines, F, 1) && blocks.nval_f >= 1) {
+    num.wavelength = fval(blocks, 5);
+    num.frame_values(1, 1) = fval(blocks, 2);
+    num.frame_values(2, 1) = fval(blocks, 1);
+    num.frame_values(3, 1) = fval(blocks, 11);
+    for (int32_t r = 4; r <= 12; ++r) num.frame_values(r, 1) = fval(blocks, 31 + r - 4);
+    num.monitor = fval(blocks, 1);
+    num.time = fval(blocks, 2);
+    num.scan[0] = fval(blocks, 12);
   }
-  if (read_block(s.lines, F, 2) && nval_f >= 1) {
-    num.environment[0] = fval(3);
-    num.environment[1] = fval(2);
-    num.environment[2] = fval(1);
+  if (read_block(blocks, s.lines, F, 2) && blocks.nval_f >= 1) {
+    num.environment[0] = fval(blocks, 3);
+    num.environment[1] = fval(blocks, 2);
+    num.environment[2] = fval(blocks, 1);
   }
   if (instrm_info_only) return;
   for (int32_t j = 1; j <= 9; ++j) {
-    read_block(s.lines, I, j);
-    if (nval_i != 64) return fail("Problem reading Counts for Detector " + std::string(trim_both(write_i(j, 3))) + " for Q5 Instrument");
-    for (int32_t i = 1; i <= 64; ++i) num.counts(i, j) = static_cast<float>(ival(i));
+    read_block(blocks, s.lines, I, j);
+    if (blocks.nval_i != 64) return fail("Problem reading Counts for Detector " + std::string(trim_both(write_i(j, 3))) + " for Q5 Instrument");
+    for (int32_t i = 1; i <= 64; ++i) num.counts(i, j) = static_cast<float>(ival(blocks, i));
   }
 }
 
-void read_numor_p48(std::string_view filename, powder_numor_type& num) {
+void read_numor_p48(std::string_view filename, powder_numor_type& num, bool instrm_info_only) {
   frame_start s = start(filename, num, " Problems trying to read the numor for P48 Instrument in file ");
   if (!s.ok) return;
-  if (!counts_are({1, 2, 1, 6, 0, 1, 0}))
+  numor_blocks_type& blocks = s.blocks;
+  blocks.instrm_info_only = instrm_info_only;
+  if (!counts_are(blocks, {1, 2, 1, 6, 0, 1, 0}))
     return fail("This numor: " + std::string(trim_right(filename)) + " does not correspond with P48 Format");
-  locate(s.lines);
+  locate(blocks, s.lines);
   num.scan_type = "2theta";
   num.n_frames = 1;
-  identification(s.lines, num);
+  identification(blocks, s.lines, num);
   int32_t nchar = 0;
-  const std::string t2 = read_text(s.lines, 2, nchar, 1024);
+  const std::string t2 = read_text(blocks, s.lines, 2, nchar, 1024);
   if (nchar >= 1) {
     // Positions from 1, as the labels are counted in the text.
     auto part = [&](std::string_view a, std::size_t skip, std::string_view b) -> std::optional<std::string> {
@@ -359,24 +370,24 @@ void read_numor_p48(std::string_view filename, powder_numor_type& num) {
     if (auto sample = part("SAMPLE             :", 20, "Experimentalist"))
       num.title = cut(*sample + "--" + std::string(trim_right(title)), 32);
   }
-  if (read_block(s.lines, F, 1) && nval_f >= 1) num.wavelength = fval(4);
-  if (read_block(s.lines, F, 5) && nval_f >= 1) {
-    num.monitor = fval(51);
-    num.time = fval(52);
+  if (read_block(blocks, s.lines, F, 1) && blocks.nval_f >= 1) num.wavelength = fval(blocks, 4);
+  if (read_block(blocks, s.lines, F, 5) && blocks.nval_f >= 1) {
+    num.monitor = fval(blocks, 51);
+    num.time = fval(blocks, 52);
   }
-  if (read_block(s.lines, F, 6) && nval_f >= 1) {
-    num.environment[0] = fval(2);
-    num.environment[1] = fval(3);
-    num.environment[2] = fval(4);
-    num.scan[0] = fval(5);
+  if (read_block(blocks, s.lines, F, 6) && blocks.nval_f >= 1) {
+    num.environment[0] = fval(blocks, 2);
+    num.environment[1] = fval(blocks, 3);
+    num.environment[2] = fval(blocks, 4);
+    num.scan[0] = fval(blocks, 5);
   }
   if (instrm_info_only) return;
-  read_block(s.lines, J, 1);
-  num.nbdata = nval_i;
-  if (nval_i < 1) return;
-  num.scan[1] = 160.0f / static_cast<float>(nval_i);
+  read_block(blocks, s.lines, J, 1);
+  num.nbdata = blocks.nval_i;
+  if (blocks.nval_i < 1) return;
+  num.scan[1] = 160.0f / static_cast<float>(blocks.nval_i);
   num.counts.allocate(num.nbdata, 1);
-  for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, 1) = static_cast<float>(ival(i));
+  for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, 1) = static_cast<float>(ival(blocks, i));
 }
 
 void read_powder_numor(std::string_view filename, std::string_view instrm, powder_numor_type& num,
@@ -395,18 +406,16 @@ void read_powder_numor(std::string_view filename, std::string_view instrm, powde
   if (name.find(".Z") != std::string::npos)
     return fail(" Numor file is compressed. Please uncompress the numor before to use this routine");
   const bool only = info.value_or(false);
-  if (only) instrm_info_only = true;
   const std::string path = std::string(trim_right(dir)) + std::string(trim_right(name));
   code = std::string(trim_right(code));
   refused_block.clear();
-  if (code == "K7Q") read_numor_k7q(path, num);
-  else if (code == "K7R") read_numor_k7r(path, num);
-  else if (code == "K8R") read_numor_k8r(path, num);
-  else if (code == "Q5") read_numor_q5(path, num);
-  else if (code == "P48") read_numor_p48(path, num);
+  if (code == "K7Q") read_numor_k7q(path, num, only);
+  else if (code == "K7R") read_numor_k7r(path, num, only);
+  else if (code == "K8R") read_numor_k8r(path, num, only);
+  else if (code == "Q5") read_numor_q5(path, num, only);
+  else if (code == "P48") read_numor_p48(path, num, only);
   else fail(" Not Implemented for the Powder Instrument name: " + std::string(trim_right(instrm)));
   keep_refusal();
-  if (only) instrm_info_only = false;
 }
 
 // ---- generic reader
@@ -418,20 +427,21 @@ void generic_blocks(std::string_view filename, generic_numor_type& record) {
   const std::vector<std::string> lines = load_lines(filename);
   if (lines.empty())
     return fail(" Problems trying to read the numor for P48 Instrument in file " + std::string(trim_right(filename)));
-  number_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
+  numor_blocks_type blocks;
+  number_keytypes_on_file(blocks, lines, static_cast<int32_t>(lines.size()));
   const std::array<int32_t, 7> p48{1, 2, 1, 6, 0, 1, 0};
-  if (!equal_vector_i(n_keytypes, p48, 7))
+  if (!equal_vector_i(blocks.n_keytypes, p48, 7))
     return fail("This numor: " + std::string(trim_right(filename)) + " does not correspond with P48 Format");
-  locate(lines);
-  record.numor = read_numor_of(lines);
+  locate(blocks, lines);
+  record.numor = read_numor_of(blocks, lines);
   int32_t nchar = 0;
-  std::string t = read_text(lines, 1, nchar, 1024);
+  std::string t = read_text(blocks, lines, 1, nchar, 1024);
   if (nchar > 0) {
     record.instrument = std::string(trim_right(chars(t, 1, 4)));
     record.experiment_name = std::string(trim_right(chars(t, 5, 14)));
     record.date = std::string(trim_right(chars(t, 15, 32)));
   }
-  t = read_text(lines, 2, nchar, 1024);
+  t = read_text(blocks, lines, 2, nchar, 1024);
   basic_numc_type& si = record.sample_info;
   if (nchar >= 1 && nchar <= 80) {
     si.n = 4;
@@ -459,24 +469,24 @@ void generic_blocks(std::string_view filename, generic_numor_type& record) {
   basic_numr_type* groups[6] = {&record.optics_reactor, &record.mono_motors, &record.diff_motors,
                                 &record.detector_das,   &record.acq_params,  &record.sample_status};
   for (int32_t g = 1; g <= 6; ++g) {
-    read_block(lines, F, g);
-    if (nval_f < 1) continue;
+    read_block(blocks, lines, F, g);
+    if (blocks.nval_f < 1) continue;
     basic_numr_type& grp = *groups[g - 1];
-    grp.n = nval_f;
-    grp.names.assign(static_cast<std::size_t>(nval_f), std::string());
-    for (int32_t j = 2; j <= ntext; ++j)
+    grp.n = blocks.nval_f;
+    grp.names.assign(static_cast<std::size_t>(blocks.nval_f), std::string());
+    for (int32_t j = 2; j <= blocks.ntext; ++j)
       for (int32_t k = 0; k < 5; ++k) {
         const std::size_t at = static_cast<std::size_t>(5 * (j - 2) + k);
         if (at >= grp.names.size()) break;  // names beyond the values are dropped
-        grp.names[at] = std::string(trim_right(chars(text_qvt[static_cast<std::size_t>(j - 1)], 16 * static_cast<std::size_t>(k) + 1, 16 * static_cast<std::size_t>(k) + 16)));
+        grp.names[at] = std::string(trim_right(chars(blocks.text_qvt[static_cast<std::size_t>(j - 1)], 16 * static_cast<std::size_t>(k) + 1, 16 * static_cast<std::size_t>(k) + 16)));
       }
-    grp.values = rvalues;
+    grp.values = blocks.rvalues;
   }
-  read_block(lines, J, 1);
-  if (nval_i >= 1) {
-    record.counts_info.n = nval_i;
+  read_block(blocks, lines, J, 1);
+  if (blocks.nval_i >= 1) {
+    record.counts_info.n = blocks.nval_i;
     record.counts_info.names = {" N. of Counts"};
-    record.counts_info.values = ivalues;
+    record.counts_info.values = blocks.ivalues;
   }
 }
 

@@ -17,30 +17,30 @@ namespace {
 
 constexpr int R = 1, A = 2, F = 4, I = 5;
 
-float fval(int32_t k) { return k >= 1 && k <= static_cast<int32_t>(rvalues.size()) ? rvalues[static_cast<std::size_t>(k - 1)] : 0.0f; }
-int32_t ival(int32_t k) { return k >= 1 && k <= static_cast<int32_t>(ivalues.size()) ? ivalues[static_cast<std::size_t>(k - 1)] : 0; }
+float fval(const numor_blocks_type& blocks, int32_t k) { return k >= 1 && k <= static_cast<int32_t>(blocks.rvalues.size()) ? blocks.rvalues[static_cast<std::size_t>(k - 1)] : 0.0f; }
+int32_t ival(const numor_blocks_type& blocks, int32_t k) { return k >= 1 && k <= static_cast<int32_t>(blocks.ivalues.size()) ? blocks.ivalues[static_cast<std::size_t>(k - 1)] : 0; }
 
 // False when the block is there but refused (it announces more than the
 // file holds; the message is set).
-bool read_fi(const std::vector<std::string>& lines, int k, int32_t l) {
-  const block b = block_of(k, l);
+bool read_fi(numor_blocks_type& blocks, const std::vector<std::string>& lines, int k, int32_t l) {
+  const block b = block_of(blocks, k, l);
   if (k == F) {
-    nval_f = 0;
-    rvalues.clear();
-    if (b.exists()) read_f_keytype(lines, b.first, b.last);
+    blocks.nval_f = 0;
+    blocks.rvalues.clear();
+    if (b.exists()) read_f_keytype(blocks, lines, b.first, b.last);
   } else {
-    nval_i = 0;
-    ivalues.clear();
-    if (b.exists()) read_i_keytype(lines, b.first, b.last);
+    blocks.nval_i = 0;
+    blocks.ivalues.clear();
+    if (b.exists()) read_i_keytype(blocks, lines, b.first, b.last);
   }
   return !b.exists() || !err_qvtdata;
 }
 
-std::string a_text(const std::vector<std::string>& lines, int32_t l, int32_t& nchar) {
+std::string a_text(numor_blocks_type& blocks, const std::vector<std::string>& lines, int32_t l, int32_t& nchar) {
   nchar = 0;
   std::string t;
-  const block b = block_of(A, l);
-  if (b.exists()) read_a_keytype(lines, b.first, b.last, nchar, t, 80);
+  const block b = block_of(blocks, A, l);
+  if (b.exists()) read_a_keytype(blocks, lines, b.first, b.last, nchar, t, 80);
   return t;
 }
 
@@ -48,55 +48,55 @@ enum class point_test { none, n64, n68 };
 
 // The header values every single-crystal reader takes. False when the
 // numor was made with a point detector (the message is set).
-bool header_values(const std::vector<std::string>& lines, sxtal_numor_type& num, point_test test, std::string_view name,
+bool header_values(numor_blocks_type& blocks, const std::vector<std::string>& lines, sxtal_numor_type& num, point_test test, std::string_view name,
                    bool q_scan_default) {
   {
-    const block b = block_of(R, 1);
+    const block b = block_of(blocks, R, 1);
     int32_t numor = 0, third = 0;
-    if (b.exists()) read_r_keytype(lines, b.first, b.last, numor, third);
+    if (b.exists()) read_r_keytype(blocks, lines, b.first, b.last, numor, third);
     num.numor = numor;
   }
   int32_t nchar = 0;
-  std::string t = a_text(lines, 1, nchar);
+  std::string t = a_text(blocks, lines, 1, nchar);
   if (nchar > 0) {
     num.instrument = std::string(trim_right(chars(t, 1, 4)));
     num.header = std::string(trim_right(chars(t, 5, 14) + "   " + chars(t, 15, 32)));
   }
-  t = a_text(lines, 2, nchar);
+  t = a_text(blocks, lines, 2, nchar);
   if (nchar > 0) {
     num.title = std::string(trim_right(chars(t, 1, 60)));
     num.scan_type = std::string(trim_right(chars(t, 73, 80)));
     if (q_scan_default && num.scan_type.empty()) num.scan_type = "q-scan";
   }
-  if (!read_fi(lines, I, 1)) return false;
-  if (nval_i > 0) {
-    if (test != point_test::none && ival(2) != 2) {
+  if (!read_fi(blocks, lines, I, 1)) return false;
+  if (blocks.nval_i > 0) {
+    if (test != point_test::none && ival(blocks, 2) != 2) {
       fail("This numor was made using Point detector in the " + std::string(name) + " Instrument");
       return false;
     }
-    num.principal_angle = ival(4);
-    num.n_angles = ival(5);
-    num.n_frames = ival(7);
-    num.angle_calc_type = ival(9);
-    num.nbdata = ival(24);
-    for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(25 + k);
+    num.principal_angle = ival(blocks, 4);
+    num.n_angles = ival(blocks, 5);
+    num.n_frames = ival(blocks, 7);
+    num.angle_calc_type = ival(blocks, 9);
+    num.nbdata = ival(blocks, 24);
+    for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(blocks, 25 + k);
   }
-  if (!read_fi(lines, F, 1)) return false;
-  if (nval_f > 0) {
-    for (int k = 0; k < 3; ++k) num.hkl_min[static_cast<std::size_t>(k)] = fval(1 + k);
-    for (int k = 0; k < 5; ++k) num.angles[static_cast<std::size_t>(k)] = fval(4 + k);
+  if (!read_fi(blocks, lines, F, 1)) return false;
+  if (blocks.nval_f > 0) {
+    for (int k = 0; k < 3; ++k) num.hkl_min[static_cast<std::size_t>(k)] = fval(blocks, 1 + k);
+    for (int k = 0; k < 5; ++k) num.angles[static_cast<std::size_t>(k)] = fval(blocks, 4 + k);
     for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) num.ub(i, j) = fval(8 + 3 * i + j + 1);
-    num.wavelength = fval(18);
+      for (int j = 0; j < 3; ++j) num.ub(i, j) = fval(blocks, 8 + 3 * i + j + 1);
+    num.wavelength = fval(blocks, 18);
     for (int k = 0; k < 3; ++k) {
-      num.hkl_max[static_cast<std::size_t>(k)] = fval(22 + k);
-      num.delta_hkl[static_cast<std::size_t>(k)] = fval(25 + k);
-      num.scan[static_cast<std::size_t>(k)] = fval(36 + k);
+      num.hkl_max[static_cast<std::size_t>(k)] = fval(blocks, 22 + k);
+      num.delta_hkl[static_cast<std::size_t>(k)] = fval(blocks, 25 + k);
+      num.scan[static_cast<std::size_t>(k)] = fval(blocks, 36 + k);
     }
-    num.detector_distance = fval(30);
-    num.preset = fval(39);
-    num.coupling_factor = fval(43);
-    for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(46 + k);
+    num.detector_distance = fval(blocks, 30);
+    num.preset = fval(blocks, 39);
+    num.coupling_factor = fval(blocks, 43);
+    for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(blocks, 46 + k);
   }
   return true;
 }
@@ -113,13 +113,13 @@ bool counts_fail(int32_t frame) {
 }
 
 // One frame's F block into column col; false with the message set.
-bool frame_values_of(sxtal_numor_type& num, int32_t col, int32_t frame, bool exact, bool& q_scan) {
-  if (nval_f < 1 && !exact) return true;  // an empty block leaves its column zero
-  const bool bad = exact ? nval_f < 1 || nval_f != num.n_angles + 3 : nval_f <= 3;
+bool frame_values_of(const numor_blocks_type& blocks, sxtal_numor_type& num, int32_t col, int32_t frame, bool exact, bool& q_scan) {
+  if (blocks.nval_f < 1 && !exact) return true;  // an empty block leaves its column zero
+  const bool bad = exact ? blocks.nval_f < 1 || blocks.nval_f != num.n_angles + 3 : blocks.nval_f <= 3;
   if (bad) return frame_values_fail(num, frame);
-  const int32_t rows = std::min(nval_f, num.frame_values.rows);  // surplus values have no row
-  for (int32_t j = 1; j <= rows; ++j) num.frame_values(j, col) = j == 2 || j == 3 ? fval(j) : fval(j) * 0.001f;
-  if (nval_f >= 6) q_scan = true;
+  const int32_t rows = std::min(blocks.nval_f, num.frame_values.rows);  // surplus values have no row
+  for (int32_t j = 1; j <= rows; ++j) num.frame_values(j, col) = j == 2 || j == 3 ? fval(blocks, j) : fval(blocks, j) * 0.001f;
+  if (blocks.nval_f >= 6) q_scan = true;
   return true;
 }
 
@@ -127,39 +127,42 @@ bool frame_values_of(sxtal_numor_type& num, int32_t col, int32_t frame, bool exa
 // announces: a file cut inside a frame must not pass for a frame whose
 // missing counts are zeros. A value line of r counts in (10I8) reaches
 // column 8 r, so a line cut short shows in its length.
-bool counts_complete(const std::vector<std::string>& lines, int32_t l) {
-  if (nval_i <= 0) return true;
-  const block b = block_of(I, l);
-  const int32_t need = (nval_i + 9) / 10;
-  const int32_t first_value = b.first + ntext + 2;
+bool counts_complete(const numor_blocks_type& blocks, const std::vector<std::string>& lines, int32_t l) {
+  if (blocks.nval_i <= 0) return true;
+  const block b = block_of(blocks, I, l);
+  const int32_t need = (blocks.nval_i + 9) / 10;
+  const int32_t first_value = b.first + blocks.ntext + 2;
   if (!b.exists() || b.last - first_value + 1 < need) return false;
   const int32_t last_needed = first_value + need - 1;
-  const auto rem = static_cast<std::size_t>(nval_i - 10 * (need - 1));
+  const auto rem = static_cast<std::size_t>(blocks.nval_i - 10 * (need - 1));
   return len_trim(lines[static_cast<std::size_t>(last_needed - 1)]) >= 8 * rem;
 }
 
-bool counts_of(sxtal_numor_type& num, int32_t col, int32_t frame, bool complete) {
-  if (nval_i != num.nbdata || !complete) return counts_fail(frame);
-  for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, col) = static_cast<float>(ival(i));
+bool counts_of(const numor_blocks_type& blocks, sxtal_numor_type& num, int32_t col, int32_t frame, bool complete) {
+  if (blocks.nval_i != num.nbdata || !complete) return counts_fail(frame);
+  for (int32_t i = 1; i <= num.nbdata; ++i) num.counts(i, col) = static_cast<float>(ival(blocks, i));
   return true;
 }
 
-void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::string_view name, point_test test) {
+void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::string_view name, point_test test,
+                       bool instrm_info_only) {
   init_sxtal_numor(num);
+  numor_blocks_type blocks;
+  blocks.instrm_info_only = instrm_info_only;
   err_qvtdata = false;
   const std::vector<std::string> lines = load_lines(filename);
   if (lines.empty())
     return fail(" Problems trying to read the Numor for " + std::string(name) + " Instrument in file " +
                 std::string(trim_right(filename)));
-  number_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
-  set_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
+  number_keytypes_on_file(blocks, lines, static_cast<int32_t>(lines.size()));
+  set_keytypes_on_file(blocks, lines, static_cast<int32_t>(lines.size()));
   int32_t nchar = 0;
-  if (chars(a_text(lines, 1, nchar), 1, 4).find(name) == std::string::npos)
+  if (chars(a_text(blocks, lines, 1, nchar), 1, 4).find(name) == std::string::npos)
     return fail("This numor does not correspond with " + std::string(name) + " Format");
-  if (!header_values(lines, num, test, name, true)) return;
+  if (!header_values(blocks, lines, num, test, name, true)) return;
   if (instrm_info_only) return;
   // Every frame brings its own F and I block after those of the header.
-  if (n_keytypes[F - 1] < num.n_frames + 1 || n_keytypes[I - 1] < num.n_frames + 1)
+  if (blocks.n_keytypes[F - 1] < num.n_frames + 1 || blocks.n_keytypes[I - 1] < num.n_frames + 1)
     return fail("This numor does not correspond with " + std::string(name) + " Format");
   // The arrays are sized by the header: every frame's counts (10 a line)
   // and time, monitor and angles (5 a line) must have room in the file.
@@ -173,10 +176,10 @@ void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::st
   for (int32_t k = 1; k <= num.n_frames; ++k) {
     // A frame's block that announces more than the file holds (a file cut
     // inside it) is that frame's fault.
-    if (!read_fi(lines, F, k + 1)) return (void)frame_values_fail(num, k);
-    if (!frame_values_of(num, k, k, test == point_test::n68, q_scan)) return;
-    if (!read_fi(lines, I, k + 1)) return (void)counts_fail(k);
-    if (!counts_of(num, k, k, counts_complete(lines, k + 1))) return;
+    if (!read_fi(blocks, lines, F, k + 1)) return (void)frame_values_fail(num, k);
+    if (!frame_values_of(blocks, num, k, k, test == point_test::n68, q_scan)) return;
+    if (!read_fi(blocks, lines, I, k + 1)) return (void)counts_fail(k);
+    if (!counts_of(blocks, num, k, k, counts_complete(blocks, lines, k + 1))) return;
   }
   if (q_scan && test != point_test::n68) num.scan_type = "q-scan";
 }
@@ -200,13 +203,22 @@ bool skip_lines(int32_t unit, int64_t n) {
 
 }  // namespace
 
-void read_numor_m7(std::string_view filename, sxtal_numor_type& num) { whole_file_reader(filename, num, "M7", point_test::none); }
-void read_numor_n64(std::string_view filename, sxtal_numor_type& num) { whole_file_reader(filename, num, "N64", point_test::n64); }
-void read_numor_n68(std::string_view filename, sxtal_numor_type& num) { whole_file_reader(filename, num, "N68", point_test::n68); }
+void read_numor_m7(std::string_view filename, sxtal_numor_type& num, bool instrm_info_only) {
+  whole_file_reader(filename, num, "M7", point_test::none, instrm_info_only);
+}
+void read_numor_n64(std::string_view filename, sxtal_numor_type& num, bool instrm_info_only) {
+  whole_file_reader(filename, num, "N64", point_test::n64, instrm_info_only);
+}
+void read_numor_n68(std::string_view filename, sxtal_numor_type& num, bool instrm_info_only) {
+  whole_file_reader(filename, num, "N68", point_test::n68, instrm_info_only);
+}
 void read_numor_n62_nxs() {}
 
-void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optional<std::span<const int32_t>> frames) {
+void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optional<std::span<const int32_t>> frames,
+                    bool instrm_info_only) {
   init_err_qvtdata();
+  numor_blocks_type blocks;
+  blocks.instrm_info_only = instrm_info_only;
   const std::string name(trim_right(filename));
   std::error_code ec;
   if (!std::filesystem::exists(name, ec)) return fail(" The file " + name + " does not exist.");
@@ -224,12 +236,12 @@ void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optio
     rewind_unit(unit);
     std::vector<std::string> header;
     read_lines(unit, num.header_lines, header);
-    number_keytypes_on_file(header, static_cast<int32_t>(header.size()));
-    set_keytypes_on_file(header, static_cast<int32_t>(header.size()));
+    number_keytypes_on_file(blocks, header, static_cast<int32_t>(header.size()));
+    set_keytypes_on_file(blocks, header, static_cast<int32_t>(header.size()));
     int32_t nchar = 0;
-    if (u_case(chars(a_text(header, 1, nchar), 1, 4)).find("N62") == std::string::npos)
+    if (u_case(chars(a_text(blocks, header, 1, nchar), 1, 4)).find("N62") == std::string::npos)
       return fail("This numor does not match with N62 Format");
-    header_values(header, num, point_test::none, "N62", false);
+    header_values(blocks, header, num, point_test::none, "N62", false);
     if (err_qvtdata) return;
   }
   if (instrm_info_only) return;
@@ -272,12 +284,12 @@ void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optio
     }
     const bool whole = read_lines(unit, num.frame_lines, lines);
     next = f + 1;
-    number_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
-    set_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
-    if (!read_fi(lines, F, 1)) return (void)frame_values_fail(num, f);
-    if (!frame_values_of(num, i, f, true, q_scan)) return;
-    if (!read_fi(lines, I, 1)) return (void)counts_fail(f);
-    if (!counts_of(num, i, f, whole && counts_complete(lines, 1))) return;
+    number_keytypes_on_file(blocks, lines, static_cast<int32_t>(lines.size()));
+    set_keytypes_on_file(blocks, lines, static_cast<int32_t>(lines.size()));
+    if (!read_fi(blocks, lines, F, 1)) return (void)frame_values_fail(num, f);
+    if (!frame_values_of(blocks, num, i, f, true, q_scan)) return;
+    if (!read_fi(blocks, lines, I, 1)) return (void)counts_fail(f);
+    if (!counts_of(blocks, num, i, f, whole && counts_complete(blocks, lines, 1))) return;
   }
 }
 
@@ -290,17 +302,15 @@ void read_sxtal_numor(std::string_view filename, std::string_view instrm, sxtal_
   if (name.find(".Z") != std::string::npos)
     return fail(" Numor file is compressed. Please uncompress the numor before to use this routine");
   const bool only = info.value_or(false);
-  if (only) instrm_info_only = true;
-  if (code == "M7") read_numor_m7(name, num);
-  else if (code == "N64") read_numor_n64(name, num);
-  else if (code == "N68") read_numor_n68(name, num);
+  if (code == "M7") read_numor_m7(name, num, only);
+  else if (code == "N64") read_numor_n64(name, num, only);
+  else if (code == "N68") read_numor_n68(name, num, only);
   else if (code == "N62" || code == "N62_HB") {
     put_line(std::nullopt, " => Reading ASCII files");
-    read_numor_n62(name, num, frames);
+    read_numor_n62(name, num, frames, only);
   } else {
     fail(" Not Implemented for the SXTAL Instrument name: " + std::string(trim_right(instrm)));
   }
-  if (only) instrm_info_only = false;
 }
 
 }  // namespace vorx

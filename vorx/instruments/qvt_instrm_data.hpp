@@ -9,7 +9,8 @@
 // Conventions: texts are held without trailing blanks; the per-frame arrays
 // are column-major vectors (value r of frame f at r + rows * f, from 0);
 // failures set err_qvtdata / err_qvtdata_mess, and each routine says whether
-// it clears the pair on entry. All state is module-level: one call at a time.
+// it clears the pair on entry. The block variables of a read live in the
+// reader's own numor_blocks_type.
 #ifndef VORX_INSTRUMENTS_QVT_INSTRM_DATA_HPP
 #define VORX_INSTRUMENTS_QVT_INSTRM_DATA_HPP
 
@@ -82,6 +83,8 @@ struct powder_numor_type {
   frame_array counts;
 };
 
+struct instrument_definition_type;
+
 struct sxtal_numor_type {
   std::string filename;  // 512
   int32_t numor = 0;
@@ -115,7 +118,6 @@ void allocate_sxtal_numors(int32_t num_max, int32_t nbdata, int32_t n_angles, in
                            std::vector<sxtal_numor_type>& numors);
 
 // ---- numor blocks: kinds R, A, S, F, I, J, V are indices 1..7
-inline std::array<int32_t, 7> n_keytypes{};
 // (k, l, 1) mark line and (k, l, 2) last line of block l of kind k, from 1;
 // empty (not allocated) when the file has no mark.
 struct keytype_lines {
@@ -129,27 +131,35 @@ struct keytype_lines {
     return v[static_cast<std::size_t>((k - 1) + 7 * ((l - 1) + m * (e - 1)))];
   }
 };
-inline keytype_lines nl_keytypes;
-inline std::vector<std::string> text_qvt;
-inline int32_t ntext = 0;
-inline int32_t nval_f = 0;
-inline std::vector<float> rvalues;
-inline int32_t nval_i = 0;
-inline std::vector<int32_t> ivalues;
-inline bool instrm_info_only = false;
 
-void number_keytypes_on_file(std::span<const std::string> filevar, int32_t nlines);
-void set_keytypes_on_file(std::span<const std::string> filevar, int32_t nlines);
-void read_r_keytype(std::span<const std::string> filevar, int32_t first, int32_t last, int32_t& numor, int32_t& third);
+// The block variables of one numor file being read: the count of blocks of
+// each kind, where they lie, and what the last block read held. Each read
+// owns one, so two files read in turn keep their blocks apart.
+struct numor_blocks_type {
+  std::array<int32_t, 7> n_keytypes{};
+  keytype_lines nl_keytypes;
+  std::vector<std::string> text_qvt;
+  int32_t ntext = 0;
+  int32_t nval_f = 0;
+  std::vector<float> rvalues;
+  int32_t nval_i = 0;
+  std::vector<int32_t> ivalues;
+  bool instrm_info_only = false;  // the header only, no frames or counts
+};
+
+void number_keytypes_on_file(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t nlines);
+void set_keytypes_on_file(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t nlines);
+void read_r_keytype(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t first, int32_t last,
+                    int32_t& numor, int32_t& third);
 // text_len: the declared length of the caller's text.
-void read_a_keytype(std::span<const std::string> filevar, int32_t first, int32_t last, int32_t& nchar,
-                    std::string& text, std::size_t text_len = 80);
-void read_s_keytype(std::span<const std::string> filevar, int32_t first, int32_t last, int32_t& v1, int32_t& v2,
-                    int32_t& v3, int32_t& v4, int32_t& v6);
-void read_f_keytype(std::span<const std::string> filevar, int32_t first, int32_t last);
-void read_i_keytype(std::span<const std::string> filevar, int32_t first, int32_t last);
-void read_j_keytype(std::span<const std::string> filevar, int32_t first, int32_t last);
-void read_v_keytype(std::span<const std::string> filevar, int32_t first, int32_t last);
+void read_a_keytype(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t first, int32_t last,
+                    int32_t& nchar, std::string& text, std::size_t text_len = 80);
+void read_s_keytype(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t first, int32_t last,
+                    int32_t& v1, int32_t& v2, int32_t& v3, int32_t& v4, int32_t& v6);
+void read_f_keytype(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t first, int32_t last);
+void read_i_keytype(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t first, int32_t last);
+void read_j_keytype(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t first, int32_t last);
+void read_v_keytype(numor_blocks_type& blocks, std::span<const std::string> filevar, int32_t first, int32_t last);
 
 // ---- frames and counts
 void define_numor_header_frame_size(std::string_view filename, int32_t& header_lines, int32_t& frame_lines);
@@ -158,9 +168,10 @@ void get_counts_int(int32_t frame, const sxtal_numor_type& numor, std::string_vi
                     int32_t n1, int32_t n2);
 void get_counts_real(int32_t frame, const sxtal_numor_type& numor, std::string_view machine, std::span<float> counts,
                      int32_t n1, int32_t n2);
-// frame2d has shape (np_horiz, np_vert) of the current instrument, by columns.
-void get_single_frame_2d(int32_t frame, int32_t mode, const sxtal_numor_type& numor, std::span<float> frame2d,
-                         bool weight = false);
+// frame2d has shape (np_horiz, np_vert) of the instrument record instrm, by
+// columns.
+void get_single_frame_2d(const instrument_definition_type& instrm, int32_t frame, int32_t mode,
+                         const sxtal_numor_type& numor, std::span<float> frame2d, bool weight = false);
 
 // ---- generic numor
 struct basic_numc_type {
@@ -191,8 +202,11 @@ void read_numor_generic(std::string_view filename, generic_numor_type& record);
 void write_generic_numor(const generic_numor_type& num, std::optional<int32_t> unit = std::nullopt);
 void write_headerinfo_powder_numor(const powder_numor_type& num, std::optional<int32_t> unit = std::nullopt);
 void write_powder_numor(const powder_numor_type& num, std::optional<int32_t> unit = std::nullopt);
-void write_headerinfo_sxtal_numor(const sxtal_numor_type& num, std::optional<int32_t> unit = std::nullopt);
-void write_sxtal_numor(const sxtal_numor_type& num, std::optional<int32_t> unit = std::nullopt);
+// The angles are given in the units of the instrument record instrm.
+void write_headerinfo_sxtal_numor(const instrument_definition_type& instrm, const sxtal_numor_type& num,
+                                  std::optional<int32_t> unit = std::nullopt);
+void write_sxtal_numor(const instrument_definition_type& instrm, const sxtal_numor_type& num,
+                       std::optional<int32_t> unit = std::nullopt);
 
 // ---- the current instrument and orientation
 inline constexpr int max_angular_motors = 15;
@@ -256,32 +270,40 @@ struct orientation_record_type {
   mat3f setting{};
 };
 
-inline instrument_definition_type current_instrm;
-inline bool current_instrm_set = false;
-inline orientation_record_type current_orient;
+// The instrument and orientation a program works with, and whether an
+// instrument has been read or set.
+struct current_instrument_type {
+  instrument_definition_type current_instrm;
+  bool current_instrm_set = false;
+  orientation_record_type current_orient;
+};
 
-void read_current_instrm(std::string_view file_name);
-void set_current_orient(float wave, const mat3f& ub, const mat3f* setting = nullptr);
-void init_current_instrument();
-void set_default_instrument(bool laue = false, std::optional<std::array<float, 2>> wave_limits = std::nullopt);
-void update_current_instrm_ub(std::string_view file_name, const mat3f& ub, float wave);
-void write_current_instrm_data(std::optional<int32_t> lun = std::nullopt, bool keyword_form = false);
+void read_current_instrm(current_instrument_type& current, std::string_view file_name);
+void set_current_orient(current_instrument_type& current, float wave, const mat3f& ub,
+                        const mat3f* setting = nullptr);
+void init_current_instrument(current_instrument_type& current);
+void set_default_instrument(current_instrument_type& current, bool laue = false,
+                            std::optional<std::array<float, 2>> wave_limits = std::nullopt);
+void update_current_instrm_ub(current_instrument_type& current, std::string_view file_name, const mat3f& ub,
+                              float wave);
+void write_current_instrm_data(const current_instrument_type& current, std::optional<int32_t> lun = std::nullopt,
+                               bool keyword_form = false);
 
 // ---- powder and single-crystal readers
 void read_powder_numor(std::string_view filename, std::string_view instrm, powder_numor_type& num,
                        std::optional<bool> info = std::nullopt);
-void read_numor_k7q(std::string_view filename, powder_numor_type& num);
-void read_numor_k7r(std::string_view filename, powder_numor_type& num);
-void read_numor_k8r(std::string_view filename, powder_numor_type& num);
-void read_numor_q5(std::string_view filename, powder_numor_type& num);
-void read_numor_p48(std::string_view filename, powder_numor_type& num);
+void read_numor_k7q(std::string_view filename, powder_numor_type& num, bool instrm_info_only = false);
+void read_numor_k7r(std::string_view filename, powder_numor_type& num, bool instrm_info_only = false);
+void read_numor_k8r(std::string_view filename, powder_numor_type& num, bool instrm_info_only = false);
+void read_numor_q5(std::string_view filename, powder_numor_type& num, bool instrm_info_only = false);
+void read_numor_p48(std::string_view filename, powder_numor_type& num, bool instrm_info_only = false);
 void read_sxtal_numor(std::string_view filename, std::string_view instrm, sxtal_numor_type& num,
                       std::optional<bool> info = std::nullopt, std::optional<std::span<const int32_t>> frames = std::nullopt);
-void read_numor_m7(std::string_view filename, sxtal_numor_type& num);
-void read_numor_n64(std::string_view filename, sxtal_numor_type& num);
-void read_numor_n68(std::string_view filename, sxtal_numor_type& num);
+void read_numor_m7(std::string_view filename, sxtal_numor_type& num, bool instrm_info_only = false);
+void read_numor_n64(std::string_view filename, sxtal_numor_type& num, bool instrm_info_only = false);
+void read_numor_n68(std::string_view filename, sxtal_numor_type& num, bool instrm_info_only = false);
 void read_numor_n62(std::string_view filename, sxtal_numor_type& num,
-                    std::optional<std::span<const int32_t>> frames = std::nullopt);
+                    std::optional<std::span<const int32_t>> frames = std::nullopt, bool instrm_info_only = false);
 void read_numor_n62_nxs();
 
 // ---- detector calibrations and powder numors into patterns
@@ -291,12 +313,12 @@ struct calibration_detector_type {
   std::vector<float> positions;  // n_det
   frame_array effic;              // (n_cells, n_det)
   std::vector<char> active;       // (n_cells, n_det) by columns, 1 = takes part
+  bool set_calibration_detector = false;  // a reader filled this record
+  std::vector<int32_t> ipoint;            // P48 cells in ascending position, from 1
   bool is_active(int32_t cell, int32_t det) const {
     return active[static_cast<std::size_t>(cell - 1) + static_cast<std::size_t>(n_cells) * static_cast<std::size_t>(det - 1)] != 0;
   }
 };
-inline bool set_calibration_detector = false;
-inline std::vector<int32_t> ipoint;  // P48 cells in ascending position, from 1
 
 void read_calibration_file(std::string_view filename, std::string_view instrm, calibration_detector_type& cal);
 void read_calibration_file_k7q(std::string_view filename, calibration_detector_type& cal);
@@ -329,31 +351,36 @@ void adding_numors_k7q_diffpattern(std::span<const powder_numor_type> numors, in
                                    const calibration_detector_type* calibration = nullptr);
 
 // ---- data directories
-inline std::string qvt_data_directory = "c:\\diffraction_Windows\\qvtdata\\";
-inline bool got_qvt_data_directory = false;
-inline std::string qvt_temp_directory = "c:\\diffraction_Windows\\qvtdata\\";
-inline bool got_qvt_temp_directory = false;
-inline std::string instrm_directory;
-inline bool instrm_directory_set = false;
-inline std::string instrm_geometry_directory;
-inline bool instrm_geometry_directory_set = false;
-inline std::string uncompresscommand;
-inline int32_t year_qvtdata = 0;
-inline int32_t cycle_number = 0;
+// The data tree one program works in: the data root and temporary
+// directory, the instrument directories, the decompressor and the
+// year-cycle counter of the numor search.
+struct qvt_directories_type {
+  std::string qvt_data_directory = "c:\\diffraction_Windows\\qvtdata\\";
+  bool got_qvt_data_directory = false;
+  std::string qvt_temp_directory = "c:\\diffraction_Windows\\qvtdata\\";
+  bool got_qvt_temp_directory = false;
+  std::string instrm_directory;
+  bool instrm_directory_set = false;
+  std::string instrm_geometry_directory;
+  bool instrm_geometry_directory_set = false;
+  std::string uncompresscommand;
+  int32_t year_qvtdata = 0;
+  int32_t cycle_number = 0;
+};
 // The data root used when "QVTDATA" is not set: the institute's data server.
 inline constexpr const char* default_qvt_data_root = "/net/serdon/qvtdata";
 
-void initialize_numors_directory();
-void initialize_temp_directory();
-void initialize_data_directory();
-void set_qvt_data_directory(std::string_view dirname);
-void set_instrm_directory(std::optional<std::string_view> working_dir = std::nullopt,
+void initialize_numors_directory(qvt_directories_type& dirs);
+void initialize_temp_directory(qvt_directories_type& dirs);
+void initialize_data_directory(qvt_directories_type& dirs);
+void set_qvt_data_directory(qvt_directories_type& dirs, std::string_view dirname);
+void set_instrm_directory(qvt_directories_type& dirs, std::optional<std::string_view> working_dir = std::nullopt,
                           std::optional<std::string_view> instrm = std::nullopt,
                           std::optional<int32_t> iyear = std::nullopt, std::optional<int32_t> icycle = std::nullopt);
-void set_instrm_geometry_directory(std::optional<std::string_view> dirname = std::nullopt);
-void define_uncompress_program(std::string_view command);
-void get_next_yearcycle(std::string& yearcycle, std::optional<bool> reset = std::nullopt);
-void get_absolute_data_path(int32_t numor, std::string_view instrm, std::string& pathdir,
+void set_instrm_geometry_directory(qvt_directories_type& dirs, std::optional<std::string_view> dirname = std::nullopt);
+void define_uncompress_program(qvt_directories_type& dirs, std::string_view command);
+void get_next_yearcycle(qvt_directories_type& dirs, std::string& yearcycle, std::optional<bool> reset = std::nullopt);
+void get_absolute_data_path(qvt_directories_type& dirs, int32_t numor, std::string_view instrm, std::string& pathdir,
                             std::optional<int32_t> iyear = std::nullopt, std::optional<int32_t> icycle = std::nullopt,
                             std::string* actual_path = nullptr);
 

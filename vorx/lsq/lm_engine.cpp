@@ -458,7 +458,7 @@ void lm_run(lm_problem& pb, int32_t m, fit_controls_type& c, fit_parameters_type
   if (residuals) *residuals = f;
   if (unit) put_line(*unit, texte);
 
-  correl.assign(static_cast<std::size_t>(n) * n, 0.0);
+  vs.correl.assign(static_cast<std::size_t>(n) * n, 0.0);
   if (out.end == lm_end::model_stop || out.end == lm_end::not_finite) return;
   // The sigmas belong to the final point: the Jacobian of an earlier point
   // is taken again there.
@@ -508,7 +508,7 @@ void lm_run(lm_problem& pb, int32_t m, fit_controls_type& c, fit_parameters_type
   for (int b = 0; b < nl; ++b)
     for (int a = 0; a < nl; ++a) {
       const double d = std::sqrt(inv[a + a * nl] * inv[b + b * nl]);
-      correl[live[a] + live[b] * static_cast<std::size_t>(n)] = d > 0.0 ? inv[a + b * nl] / d : 0.0;
+      vs.correl[live[a] + live[b] * static_cast<std::size_t>(n)] = d > 0.0 ? inv[a + b * nl] / d : 0.0;
     }
 }
 

@@ -25,6 +25,7 @@ std::vector<int> free_slots(const fit_parameters_type& vs) {
 void write_correlations(int32_t lun, const fit_controls_type& c, const fit_parameters_type& vs) {
   const std::vector<int> slot = free_slots(vs);
   const std::size_t n = slot.size();
+  const std::vector<double>& correl = vs.correl;
   const bool have = correl.size() == n * n;
   std::vector<std::string> lines;
   if (have)

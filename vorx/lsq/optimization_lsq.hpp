@@ -51,12 +51,12 @@ struct fit_parameters_type {
   std::vector<float> dpv = std::vector<float>(max_free_par, 0.0f);           // auxiliary (derivatives of a model value)
   std::vector<int16_t> code = std::vector<int16_t>(max_free_par, 0);         // 0 fixed, else refined
   std::vector<std::string> nampar = std::vector<std::string>(max_free_par);  // names, 40 characters at most
+  // Correlation matrix of the free parameters of the last engine run on this
+  // record (npvar by npvar, by columns, in percent-free form: 1 on the
+  // diagonal). The reports read it; the next run replaces it. Empty until a
+  // run has made a fit.
+  std::vector<double> correl;
 };
-
-// Correlation matrix of the free parameters of the last engine run (npvar by
-// npvar, by columns, in percent-free form: 1 on the diagonal). The reports
-// read it; the next run replaces it. Empty when the last run made no fit.
-inline std::vector<double> correl;
 
 // A non-owning reference to a callable, so that a model may be a plain
 // function or a lambda with state without an allocation per call.

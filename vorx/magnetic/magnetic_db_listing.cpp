@@ -52,9 +52,15 @@ vec3f ratio(const std::array<int32_t, 3>& num, int32_t denom) {
   return vec3f{{static_cast<float>(num[0]) / d, static_cast<float>(num[1]) / d, static_cast<float>(num[2]) / d}};
 }
 
-std::string seitz_text(const magnetic_op_entry& o) {
+// The groups of the trigonal and hexagonal families number their point
+// operators in the hexagonal table.
+bool hexagonal_group(const magnetic_group_entry& g) {
+  return g.nlabelparts_bns[0] >= 143 && g.nlabelparts_bns[0] <= 194;
+}
+
+std::string seitz_text(const magnetic_op_entry& o, bool hexa) {
   std::string s(30, ' ');
-  get_seitz_symbol(o.point_op, o.timeinv, ratio(o.trans, o.trans_denom), s);
+  get_seitz_symbol(hexa, o.point_op, o.timeinv, ratio(o.trans, o.trans_denom), s);
   return cut(s, 30);
 }
 
@@ -93,10 +99,10 @@ mat3i rounded(const mat3f& m) {
 }
 
 // Operators, four to a line.
-void packed_operators(listing_lines& out, const std::vector<magnetic_op_entry>& ops) {
+void packed_operators(listing_lines& out, const std::vector<magnetic_op_entry>& ops, bool hexa) {
   int n = 0;
   for (const auto& o : ops) {
-    out.add("   #" + write_i(++n, 3) + ": " + fixed(right(seitz_text(o), 25), 25));
+    out.add("   #" + write_i(++n, 3) + ": " + fixed(right(seitz_text(o, hexa), 25), 25));
     if (n % 4 == 0) out.line("  ");
   }
 }
@@ -122,7 +128,7 @@ struct setting_frame {
 };
 
 void wyckoff_list(listing_lines& out, const magnetic_group_entry& g, bool og, bool long_form,
-                  const std::optional<setting_frame>& frame) {
+                  const std::optional<setting_frame>& frame, bool mcif) {
   for (int32_t l = 0; l < g.wyckoff_site_count; ++l) {
     const auto& site = g.wyckoff[static_cast<std::size_t>(l)];
     out.line("  ");
@@ -165,7 +171,7 @@ void wyckoff_list(listing_lines& out, const magnetic_group_entry& g, bool og, bo
 }  // namespace
 
 void write_magnetic_data(int32_t num, std::optional<int32_t> lun, const std::optional<magnetic_listing_setting>& setting,
-                         std::optional<std::string_view> og_or_bns) {
+                         std::optional<std::string_view> og_or_bns, bool mcif) {
   const int32_t unit = lun.value_or(stdout_unit);
   const bool long_form = lun.has_value();
   const magnetic_group_entry& g = magnetic_group(num);
@@ -216,7 +222,7 @@ void write_magnetic_data(int32_t num, std::optional<int32_t> lun, const std::opt
       out.line();
       out.line("   Number of operators: " + write_i(g.ops_count, 3));
     }
-    packed_operators(out, g.ops_bns);
+    packed_operators(out, g.ops_bns, hexagonal_group(g));
     out.line("  ");
     out.line((type4 ? "  Number of BNS lattice translations: " : "  Number of lattice translations: ") +
              write_i(g.lattice_bns_vectors_count, 3));
@@ -235,7 +241,7 @@ void write_magnetic_data(int32_t num, std::optional<int32_t> lun, const std::opt
     out.line("  ");
     out.line((type4 ? "  Number of BNS Wyckoff positions: " : "  Number of Wyckoff positions: ") +
              write_i(g.wyckoff_site_count, 3));
-    wyckoff_list(out, g, false, long_form, frame);
+    wyckoff_list(out, g, false, long_form, frame, mcif);
   }
   if (!type4) return;
 
@@ -247,7 +253,7 @@ void write_magnetic_data(int32_t num, std::optional<int32_t> lun, const std::opt
     out.line(dashes(35));
     out.line();
     out.line("   Number of OG operators: " + write_i(g.ops_count, 3));
-    packed_operators(out, g.ops_og);
+    packed_operators(out, g.ops_og, hexagonal_group(g));
     out.line("  ");
     out.line("  Number of OG lattice translations: " + write_i(g.lattice_og_vectors_count, 3));
     lattice_list(out, g.lattice_og, long_form);
@@ -262,7 +268,7 @@ void write_magnetic_data(int32_t num, std::optional<int32_t> lun, const std::opt
   if (choice == "OG ") {
     out.line("  ");
     out.line("  Number of OG Wyckoff positions: " + write_i(g.wyckoff_site_count, 3));
-    wyckoff_list(out, g, true, long_form, frame);
+    wyckoff_list(out, g, true, long_form, frame, mcif);
   }
   out.line("  ");
 }
@@ -277,7 +283,7 @@ void write_magnetic_data_ascii(int32_t num, int32_t lun) {
     const auto& ops = og ? g.ops_og : g.ops_bns;
     const auto& lat = og ? g.lattice_og : g.lattice_bns;
     line((og ? "# Operators (OG) :" : "# Operators:") + write_i(static_cast<long long>(ops.size()), 4));
-    for (const auto& o : ops) line(seitz_text(o));
+    for (const auto& o : ops) line(seitz_text(o, hexagonal_group(g)));
     line((og ? "# Lattice vectors (OG):" : "# Lattice vectors:") + write_i(static_cast<long long>(lat.size()), 4));
     for (const auto& l : lat) line(translation_text(ratio(l.vector, l.denom)));
     line((og ? "# Wyckoff sites (OG):" : "# Wyckoff sites:") + write_i(g.wyckoff_site_count, 4));
@@ -327,7 +333,7 @@ void write_magnetic_data_binary(int32_t num, int32_t lun) {
     put_int(static_cast<int32_t>(ops.size()));
     end_record();
     for (const auto& o : ops) {
-      put_text(seitz_text(o), 30);
+      put_text(seitz_text(o, hexagonal_group(g)), 30);
       end_record();
     }
     put_int(static_cast<int32_t>(lat.size()));

@@ -114,8 +114,6 @@ inline bool database_allocated = false;
 inline bool err_magg = false;
 inline std::string err_magg_mess;  // up to 256 characters
 
-// Wyckoff position texts of the readable listing in the magnetic-CIF form.
-inline bool mcif = false;
 
 inline std::array<point_op_entry, 48> point_op_table;      // non-hexagonal
 inline std::array<point_op_entry, 24> point_op_hex_table;  // hexagonal
@@ -206,7 +204,8 @@ void read_magnetic_binary();
 // value) the lattice and position lists come one per line. With a setting
 // matrix and origin both given, only the Wyckoff positions, transformed to
 // that setting (forward_setting false: the setting leads back to the
-// standard). og_or_bns "OG" lists the OG positions of a type-4 group.
+// standard). og_or_bns "OG" lists the OG positions of a type-4 group. mcif
+// writes the Wyckoff position texts in the magnetic-CIF form.
 struct magnetic_listing_setting {
   mat3f setting_mat{};
   vec3f orig{};
@@ -214,7 +213,7 @@ struct magnetic_listing_setting {
 };
 void write_magnetic_data(int32_t num, std::optional<int32_t> lun = {},
                          const std::optional<magnetic_listing_setting>& setting = {},
-                         std::optional<std::string_view> og_or_bns = {});
+                         std::optional<std::string_view> og_or_bns = {}, bool mcif = false);
 
 // The same items one per line without titles, always BNS then (type 4) OG.
 void write_magnetic_data_ascii(int32_t num, int32_t lun);

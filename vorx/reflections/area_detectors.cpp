@@ -17,10 +17,10 @@ namespace {
 
 using sxtal_detail::symmetric_reduce;
 
-float centre_cath() { return 0.5f * static_cast<float>(psd.ncat - 1); }
-float centre_anod() { return 0.5f * static_cast<float>(psd.nano - 1); }
+float centre_cath(const psd_type& psd) { return 0.5f * static_cast<float>(psd.ncat - 1); }
+float centre_anod(const psd_type& psd) { return 0.5f * static_cast<float>(psd.nano - 1); }
 
-bool on_detector(float cath, float anod) {
+bool on_detector(const psd_type& psd, float cath, float anod) {
   return cath > 0.0f && cath < static_cast<float>(psd.ncat - 1) && anod > 0.0f &&
          anod < static_cast<float>(psd.nano - 1);
 }
@@ -28,25 +28,25 @@ bool on_detector(float cath, float anod) {
 // Detector coordinates of a pixel and its point in the laboratory frame.
 // False for a detector type that psd does not describe (or a curved one
 // without a radius), outputs then unwritten.
-bool pixel_point(float cath, float anod, float& xobs, float& zobs, vec3f& p) {
+bool pixel_point(const psd_type& psd, float cath, float anod, float& xobs, float& zobs, vec3f& p) {
   const float r = psd.radius;
   switch (psd.ipsd) {
     case 1:
       if (r == 0.0f) return false;
-      xobs = (centre_cath() - cath) * psd.cgap;
-      zobs = (centre_anod() - anod) * psd.agap;
+      xobs = (centre_cath(psd) - cath) * psd.cgap;
+      zobs = (centre_anod(psd) - anod) * psd.agap;
       p = {{psd.xoff + xobs, r * std::cos(zobs / r) + psd.yoff, r * std::sin(zobs / r) + psd.zoff}};
       return true;
     case 2:
       // The vertical of the flat detector runs the other way.
-      xobs = (centre_cath() - cath) * psd.cgap;
-      zobs = (anod - centre_anod()) * psd.agap;
+      xobs = (centre_cath(psd) - cath) * psd.cgap;
+      zobs = (anod - centre_anod(psd)) * psd.agap;
       p = {{psd.xoff + xobs, r + psd.yoff, psd.zoff + zobs}};
       return true;
     case 3:
       if (r == 0.0f) return false;
-      xobs = (centre_cath() - cath) * psd.cgap;
-      zobs = (centre_anod() - anod) * psd.agap;
+      xobs = (centre_cath(psd) - cath) * psd.cgap;
+      zobs = (centre_anod(psd) - anod) * psd.agap;
       p = {{r * std::sin(xobs / r) + psd.xoff, r * std::cos(xobs / r) + psd.yoff, psd.zoff + zobs}};
       return true;
     default:
@@ -61,10 +61,10 @@ void point_angles(const vec3f& p, float gam_det, float& gamma, float& nu) {
 
 // Scattering vector of pixel (cath, anod) for the detector at gam_det and the
 // crystal at (om, ch, ph); zero for a detector psd does not describe.
-vec3f pixel_z1(float wave, float cath, float anod, float gam_det, float om, float ch, float ph) {
+vec3f pixel_z1(const psd_type& psd, float wave, float cath, float anod, float gam_det, float om, float ch, float ph) {
   float xobs, zobs, gamma, nu;
   vec3f p;
-  if (!pixel_point(cath, anod, xobs, zobs, p)) return vec3f{};
+  if (!pixel_point(psd, cath, anod, xobs, zobs, p)) return vec3f{};
   point_angles(p, gam_det, gamma, nu);
   vec3f z4, z1;
   z4frgn(wave, gamma, nu, z4);
@@ -76,25 +76,26 @@ vec3f pixel_z1(float wave, float cath, float anod, float gam_det, float om, floa
 
 }  // namespace
 
-void set_psd(std::optional<float> radius, std::optional<float> cgap, std::optional<float> agap,
-             std::optional<int32_t> ncat, std::optional<int32_t> nano, std::optional<int32_t> ipsd) {
+void set_psd(area_detectors_type& detectors, const instrument_definition_type& instrm, std::optional<float> radius,
+             std::optional<float> cgap, std::optional<float> agap, std::optional<int32_t> ncat,
+             std::optional<int32_t> nano, std::optional<int32_t> ipsd) {
   if (radius && cgap && agap && ncat && nano && ipsd) {
-    psd = psd_type{0.0f, 0.0f, *radius, 0.0f, *cgap, *agap, *ncat, *nano, *ipsd};
+    detectors.psd = psd_type{0.0f, 0.0f, *radius, 0.0f, *cgap, *agap, *ncat, *nano, *ipsd};
   } else {
-    const instrument_definition_type& in = current_instrm;
-    psd = psd_type{in.det_offsets[0], in.det_offsets[2], in.dist_samp_detr, in.det_offsets[1], in.cgap,
-                   in.agap,           in.np_horiz,       in.np_vert,        in.ipsd};
+    const instrument_definition_type& in = instrm;
+    detectors.psd = psd_type{in.det_offsets[0], in.det_offsets[2], in.dist_samp_detr, in.det_offsets[1], in.cgap,
+                             in.agap,           in.np_horiz,       in.np_vert,        in.ipsd};
   }
-  psd_set = true;
+  detectors.psd_set = true;
 }
 
-void psd_convert(int32_t mpsd, float gam_det, float& gam_pt, float& nu_pt, float& xobs, float& zobs, float& cath,
-                 float& anod, int32_t& ierr) {
+void psd_convert(const psd_type& psd, int32_t mpsd, float gam_det, float& gam_pt, float& nu_pt, float& xobs,
+                 float& zobs, float& cath, float& anod, int32_t& ierr) {
   ierr = 0;
   if (mpsd >= 0) {
     vec3f p;
     float x, z;
-    if (!pixel_point(cath, anod, x, z, p)) return;
+    if (!pixel_point(psd, cath, anod, x, z, p)) return;
     xobs = x;
     zobs = z;
     point_angles(p, gam_det, gam_pt, nu_pt);
@@ -108,30 +109,30 @@ void psd_convert(int32_t mpsd, float gam_det, float& gam_pt, float& nu_pt, float
       const float s = tn * std::sqrt(1.0f + tg * tg);
       zobs = r * (std::atan(s) + std::asin((s * psd.yoff - psd.zoff) / (r * std::sqrt(1.0f + s * s))));
       xobs = tg * (psd.yoff + r * std::cos(zobs / r)) - psd.xoff;
-      anod = centre_anod() - zobs / psd.agap;
-      cath = centre_cath() - xobs / psd.cgap;
+      anod = centre_anod(psd) - zobs / psd.agap;
+      cath = centre_cath(psd) - xobs / psd.cgap;
       break;
     }
     case 2:
       zobs = tn * (psd.yoff + r) / cosd_sp(d) - psd.zoff;
       xobs = tg * (psd.yoff + r) - psd.xoff;
-      anod = centre_anod() + zobs / psd.agap;
-      cath = centre_cath() - xobs / psd.cgap;
+      anod = centre_anod(psd) + zobs / psd.agap;
+      cath = centre_cath(psd) - xobs / psd.cgap;
       break;
     case 3:
       xobs = static_cast<float>(d * to_rad) * (psd.yoff + r) - psd.xoff;
       zobs = tn * (psd.yoff + r) - psd.zoff;
-      anod = centre_anod() - zobs / psd.agap;
-      cath = centre_cath() - xobs / psd.cgap;
+      anod = centre_anod(psd) - zobs / psd.agap;
+      cath = centre_cath(psd) - xobs / psd.cgap;
       break;
     default:
       break;
   }
-  if (!on_detector(cath, anod)) ierr = -1;
+  if (!on_detector(psd, cath, anod)) ierr = -1;
 }
 
-void n62psd(int32_t mpsd, float& gamma, float& nu, float& cath, float& anod, int32_t& ierr) {
-  const float c0 = centre_cath(), a0 = centre_anod();
+void n62psd(const psd_type& psd, int32_t mpsd, float& gamma, float& nu, float& cath, float& anod, int32_t& ierr) {
+  const float c0 = centre_cath(psd), a0 = centre_anod(psd);
   if (mpsd >= 0) {
     const float x = (c0 - cath) * psd.cgap + psd.xoff;
     const float e = (a0 - anod) * psd.agap / psd.radius;
@@ -153,8 +154,8 @@ void n62psd(int32_t mpsd, float& gamma, float& nu, float& cath, float& anod, int
   if (!(anod > 0.0f && anod < static_cast<float>(psd.nano - 1))) ierr = -1;
 }
 
-void sxdpsd(int32_t mpsd, float gam_det, float& wave, float& nu, float& gamma, float& xobs, float& zobs, float& xcel,
-            float& time, float& zcel, int32_t& ierr) {
+void sxdpsd(const sxd_type& sxd, int32_t mpsd, float gam_det, float& wave, float& nu, float& gamma, float& xobs,
+            float& zobs, float& xcel, float& time, float& zcel, int32_t& ierr) {
   const float hx = static_cast<float>(sxd.nxcel / 2), hz = static_cast<float>(sxd.nzcel / 2);
   if (mpsd >= 0) {
     if (std::abs(xcel) > hx || std::abs(zcel) > hz) {
@@ -189,12 +190,13 @@ void sxdpsd(int32_t mpsd, float gam_det, float& wave, float& nu, float& gamma, f
   time = (std::sqrt(x * x + y * y + z * z) + sxd.dist_mod_samp) * wave / sxd.velcon - sxd.toff;
 }
 
-void get_z1_from_pixel_ang(float wave, int32_t npx, int32_t npz, float gam_det, float om, float ch, float ph,
-                           vec3f& z1) {
-  z1 = pixel_z1(wave, static_cast<float>(npx), static_cast<float>(npz), gam_det, om, ch, ph);
+void get_z1_from_pixel_ang(const psd_type& psd, float wave, int32_t npx, int32_t npz, float gam_det, float om,
+                           float ch, float ph, vec3f& z1) {
+  z1 = pixel_z1(psd, wave, static_cast<float>(npx), static_cast<float>(npz), gam_det, om, ch, ph);
 }
 
-void get_z1_from_pixel_num(int32_t npx, int32_t npz, int32_t nfr, const sxtal_numor_type& numor, vec3f& z1) {
+void get_z1_from_pixel_num(const psd_type& psd, const orientation_record_type& orient, int32_t npx, int32_t npz,
+                           int32_t nfr, const sxtal_numor_type& numor, vec3f& z1) {
   float ph = numor.angles[0], ch = numor.angles[1], om = numor.angles[2], gam = numor.angles[3];
   const std::string_view scan = trim_right(numor.scan_type);
   const bool omega_scan = scan == "omega", phi_scan = scan == "phi", q_scan = scan == "q-scan";
@@ -215,7 +217,7 @@ void get_z1_from_pixel_num(int32_t npx, int32_t npz, int32_t nfr, const sxtal_nu
       ph = f(7, nfr);
     }
   }
-  z1 = pixel_z1(current_orient.wave, static_cast<float>(npx), static_cast<float>(npz), gam, om, ch, ph);
+  z1 = pixel_z1(psd, orient.wave, static_cast<float>(npx), static_cast<float>(npz), gam, om, ch, ph);
 }
 
 void get_z1_m7angls(float wave, float tth, float om, float ch, float ph, vec3f& z1) {

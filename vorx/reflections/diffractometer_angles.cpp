@@ -194,12 +194,12 @@ void angs_4c_bisecting(float wave, const vec3f& z1, float& tth, float& om, float
   tth = 2.0f * om;
 }
 
-void calang(const vec3f& h, float& tth, float& om, float& ch, float& ph, int32_t& ierr, std::optional<float> wave,
-            const mat3f* ubm, std::optional<int32_t> geom) {
-  const float wl = wave ? *wave : current_orient.wave;
-  const int32_t gc = geom ? *geom : current_instrm.igeom;
-  const mat3f& ub = ubm ? *ubm : current_orient.ub;
-  const auto& lim = current_instrm.ang_limits;
+void calang(const current_instrument_type& current, const vec3f& h, float& tth, float& om, float& ch, float& ph,
+            int32_t& ierr, std::optional<float> wave, const mat3f* ubm, std::optional<int32_t> geom) {
+  const float wl = wave ? *wave : current.current_orient.wave;
+  const int32_t gc = geom ? *geom : current.current_instrm.igeom;
+  const mat3f& ub = ubm ? *ubm : current.current_orient.ub;
+  const auto& lim = current.current_instrm.ang_limits;
   const float tth_min = std::max(lim[0][0], 0.0f);
   const float tth_max = std::min(lim[0][1], 180.0f);
   const float chi_max = std::min(lim[2][1], gc == 2 ? 200.0f : 170.0f);

@@ -149,10 +149,10 @@ void dspace(float wave, const vec3f& vhkl, const std::array<float, 6>& cell_par,
             int32_t& ierr);
 
 void angs_4c_bisecting(float wave, const vec3f& z1, float& tth, float& om, float& ch, float& ph, int32_t& ierr);
-// Four-circle angles of h under the instrument's limits; wave, ubm and geom
-// default to the current orientation and instrument records.
-void calang(const vec3f& h, float& tth, float& om, float& ch, float& ph, int32_t& ierr,
-            std::optional<float> wave = std::nullopt, const mat3f* ubm = nullptr,
+// Four-circle angles of h under the limits of the instrument of current;
+// wave, ubm and geom default to its orientation and instrument records.
+void calang(const current_instrument_type& current, const vec3f& h, float& tth, float& om, float& ch, float& ph,
+            int32_t& ierr, std::optional<float> wave = std::nullopt, const mat3f* ubm = nullptr,
             std::optional<int32_t> geom = std::nullopt);
 void get_angs_nb(float wave, const vec3f& z1, float& ga, float& om, float& nu, int32_t& ierr);
 void get_gaomnu_frchiphi(float wave, const vec3f& z1, float ch, float ph, float& ga, float& om, float& nu,
@@ -208,28 +208,35 @@ struct sxd_type {
   int32_t nzcel = 0;
 };
 
-inline psd_type psd;
-inline bool psd_set = false;
-inline sxd_type sxd;
+// The detector records of one diffractometer: psd as set_psd last filled it
+// (psd_set tells that it did), and sxd as its user assigned it.
+struct area_detectors_type {
+  psd_type psd;
+  bool psd_set = false;
+  sxd_type sxd;
+};
 
 // With all six values, psd from them and zero offsets; otherwise psd from the
-// current instrument record.
-void set_psd(std::optional<float> radius = std::nullopt, std::optional<float> cgap = std::nullopt,
+// instrument record instrm.
+void set_psd(area_detectors_type& detectors, const instrument_definition_type& instrm,
+             std::optional<float> radius = std::nullopt, std::optional<float> cgap = std::nullopt,
              std::optional<float> agap = std::nullopt, std::optional<int32_t> ncat = std::nullopt,
              std::optional<int32_t> nano = std::nullopt, std::optional<int32_t> ipsd = std::nullopt);
 
 // mpsd >= 0: pixel (cath, anod) to detector coordinates and angles; mpsd < 0:
 // angles to pixel, ierr -1 when it falls off the detector.
-void psd_convert(int32_t mpsd, float gam_det, float& gam_pt, float& nu_pt, float& xobs, float& zobs, float& cath,
-                 float& anod, int32_t& ierr);
-void n62psd(int32_t mpsd, float& gamma, float& nu, float& cath, float& anod, int32_t& ierr);
-void sxdpsd(int32_t mpsd, float gam_det, float& wave, float& nu, float& gamma, float& xobs, float& zobs, float& xcel,
-            float& time, float& zcel, int32_t& ierr);
+void psd_convert(const psd_type& psd, int32_t mpsd, float gam_det, float& gam_pt, float& nu_pt, float& xobs,
+                 float& zobs, float& cath, float& anod, int32_t& ierr);
+void n62psd(const psd_type& psd, int32_t mpsd, float& gamma, float& nu, float& cath, float& anod, int32_t& ierr);
+void sxdpsd(const sxd_type& sxd, int32_t mpsd, float gam_det, float& wave, float& nu, float& gamma, float& xobs,
+            float& zobs, float& xcel, float& time, float& zcel, int32_t& ierr);
 
-void get_z1_from_pixel_ang(float wave, int32_t npx, int32_t npz, float gam_det, float om, float ch, float ph,
-                           vec3f& z1);
-// Frame nfr counts from 1; a frame the record does not hold gives z1 = 0.
-void get_z1_from_pixel_num(int32_t npx, int32_t npz, int32_t nfr, const sxtal_numor_type& numor, vec3f& z1);
+void get_z1_from_pixel_ang(const psd_type& psd, float wave, int32_t npx, int32_t npz, float gam_det, float om,
+                           float ch, float ph, vec3f& z1);
+// Frame nfr counts from 1; a frame the record does not hold gives z1 = 0. The
+// wavelength is that of the orientation record orient.
+void get_z1_from_pixel_num(const psd_type& psd, const orientation_record_type& orient, int32_t npx, int32_t npz,
+                           int32_t nfr, const sxtal_numor_type& numor, vec3f& z1);
 void get_z1_m7angls(float wave, float tth, float om, float ch, float ph, vec3f& z1);
 
 // Settings for the flat-cone geometry with a vertical detector; vrho, the

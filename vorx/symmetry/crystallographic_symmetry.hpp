@@ -1,7 +1,7 @@
 // vorx/symmetry/crystallographic_symmetry.hpp: module
 // vorx_crystallographic_symmetry, the space-group engine. The symmetry
 // operator and the space-group record with its Wyckoff block, the module
-// state (error pair, hexagonal flag, lattice work variables), operator
+// state (the error pair), the lattice work variables of a construction, operator
 // algebra, the "x,y,z" operator texts, lattice centrings, rotation kinds,
 // Laue classes and point groups, the Hall and Hermann-Mauguin parsers, the
 // constructor set_spacegroup, symmetry-element symbols and the listing.
@@ -157,16 +157,16 @@ struct lattice_centring_type {
 
 inline bool err_symm = false;
 inline std::string err_symm_mess;
-// The hexagonal flag of the last group set_spacegroup built; the label and
-// listing routines choose their operator tables by it.
-inline bool hexa = false;
 
-// Lattice work variables: set by latsym (through the parsers), copied by the
-// constructor right after its parser has run, so nothing may run between.
-inline int32_t nlat = 0;                      // centring translations, null included
-inline std::array<vec3f, max_centring> ltr{};  // ltr[0] null, then the others
-inline char lat_ch = '\0';                    // lattice letter of the last latsym
-inline int32_t inlat = 0;                     // row of latt: P 1 .. Z 8
+// Lattice work variables of one construction: set by latsym (through the
+// parsers) and copied by the constructor from the same record, so another
+// construction running meanwhile cannot change them.
+struct lattice_work_type {
+  int32_t nlat = 0;                      // centring translations, null included
+  std::array<vec3f, max_centring> ltr{};  // ltr[0] null, then the others
+  char lat_ch = '\0';                    // lattice letter of the last latsym
+  int32_t inlat = 0;                     // row of latt: P 1 .. Z 8
+};
 
 void init_err_symm();
 // Raises the module's pair; the message is cut to 150 characters.
@@ -222,13 +222,15 @@ bool is_xyz(std::string_view text);
 // pair first. Z (or X) takes `count` explicit vectors and needs the second
 // overload; failures "Wrong Lattice Symbol " + c and "Unconventional Lattice
 // Symbol Z needs centring vectors".
-void latsym(std::string_view symbol);
-void latsym(std::string_view symbol, int count, std::span<const vec3f> vectors);
+void latsym(lattice_work_type& lat, std::string_view symbol);
+void latsym(lattice_work_type& lat, std::string_view symbol, int count, std::span<const vec3f> vectors);
 
 // v is a lattice translation of the lattice named by the letter (compared
-// blank-padded; "Z" reads ltr and nlat, upper case only). Integral v is a
-// lattice translation of every letter; tolerance epss.
-bool lattice_trans(const vec3f& v, std::string_view letter);
+// blank-padded). "Z", upper case only, takes the centring vectors of its
+// group, null first as in ltr or a group's centring_vectors; none given,
+// only integral v. Integral v is a lattice translation of every letter;
+// tolerance epss.
+bool lattice_trans(const vec3f& v, std::string_view letter, std::span<const vec3f> centring = {});
 // v integral (index 0) or equal modulo a lattice vector to vectors[index-1].
 bool is_lattice_vec(const vec3f& v, std::span<const vec3f> vectors, int count, int& index);
 // Lattice letter of a list of non-null centring vectors given in [0,1):
@@ -267,7 +269,7 @@ int get_pointgroup_num(std::string_view text);
 
 // ---------------------------------------------------------------------------
 // Symbol parsers. Both deliver the reduced operators (no inversion partners,
-// no centring copies) and set the lattice work variables through latsym.
+// no centring copies) and set the lattice work variables lat through latsym.
 // ---------------------------------------------------------------------------
 
 // Hall symbol (first 16 characters, any case). system 1..7, centre flag as
@@ -285,9 +287,9 @@ int get_pointgroup_num(std::string_view text);
 // a 1 beside other matrices, an identity with a translation, two axes in
 // one matrix, a change-of-basis vector other than three components -5..5
 // between "(" and a final ")").
-void get_so_from_hall(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
-                      std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
-                      int& generator_count, std::string_view hall, bool strict = false);
+void get_so_from_hall(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int& n,
+                      std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
+                      vec3f& centre_position, int& generator_count, std::string_view hall, bool strict = false);
 // The generators a Hall symbol names, as ";"-separated operator texts: its
 // generator matrices, then the inversion and the centring translations of
 // the lattice (the identity alone for P 1). Blank, with the pair set, when
@@ -297,8 +299,9 @@ void get_generators_from_hall(std::string_view hall, std::string& generators);
 // Hermann-Mauguin symbol (first 20 characters after left adjustment, any
 // case). centre 1 acentric or 2 centric at the origin; lattice index the row
 // of latt; n operators (room for 24 at least), translations in [0,1).
-void get_so_from_hms(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
-                     std::span<vec3f> translations, std::string& lattice_symbol, std::string_view symbol);
+void get_so_from_hms(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int& n,
+                     std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
+                     std::string_view symbol);
 // Reduces translations 1..n to [0,1) and, when asked, sets the centre code
 // to 2 minus the acentric indicator.
 void mod_trans(int n, int acentric, std::span<vec3f> translations, int* centre = nullptr);
@@ -360,15 +363,16 @@ struct reduced_set_type {
   std::string lattice_symbol;
   vec3f centre_coords{};
   int32_t generator_count = 0;
+  lattice_work_type lattice;  // set by the parser's latsym
 };
 
 // The routes that build a group from operators rather than from a symbol.
 enum class operator_route : unsigned char { gen, itc, fix };
 
 // Fills `work` (the reduced operators with their system, centre, lattice
-// index, lattice symbol and centre) and the record's own fields (symbols,
-// table fields, setting text, generator count) for a route from operators,
-// leaving the lattice work variables set; the common finishing of
+// index, lattice symbol and centre, and its lattice work variables) and the
+// record's own fields (symbols, table fields, setting text, generator count)
+// for a route from operators; the common finishing of
 // set_spacegroup then copies the lattice and centre fields, expands the
 // operators (a fixed list keeps them as given), writes their texts and, for
 // "GEN", gives the group its Hall symbol (get_hallsymb_from_gener).

@@ -26,7 +26,7 @@ bool lattice_difference(const vec3f& d, std::span<const vec3f> vectors) {
   return false;
 }
 
-std::vector<vec3f> letter_vectors(char letter) {
+std::vector<vec3f> letter_vectors(char letter, std::span<const vec3f> centring) {
   std::vector<vec3f> v;
   switch (letter) {
     case 'A': case 'a': v.push_back(ltr_a(2)); break;
@@ -36,7 +36,7 @@ std::vector<vec3f> letter_vectors(char letter) {
     case 'R': case 'r': v.push_back(ltr_r(2)), v.push_back(ltr_r(3)); break;
     case 'F': case 'f': v.push_back(ltr_f(2)), v.push_back(ltr_f(3)), v.push_back(ltr_f(4)); break;
     case 'Z':
-      for (int k = 1; k < nlat && k < max_centring; ++k) v.push_back(ltr[static_cast<std::size_t>(k)]);
+      if (centring.size() > 1) v.assign(centring.begin() + 1, centring.end());
       break;
     default: break;
   }
@@ -65,9 +65,10 @@ void sym_prod_st(std::string_view a, std::string_view b, std::string& c, bool re
   get_symsymbi(p.rotation, p.translation, c);
 }
 
-bool equiv_symop(const sym_oper_type& op1, const sym_oper_type& op2, std::string_view letter) {
+bool equiv_symop(const sym_oper_type& op1, const sym_oper_type& op2, std::string_view letter,
+                 std::span<const vec3f> centring) {
   const std::string_view l = trim_right(letter);
-  const std::vector<vec3f> v = l.size() == 1 ? letter_vectors(l[0]) : std::vector<vec3f>{};
+  const std::vector<vec3f> v = l.size() == 1 ? letter_vectors(l[0], centring) : std::vector<vec3f>{};
   return equivalent(op1, op2, v);
 }
 

@@ -27,9 +27,10 @@ void sym_prod_st(std::string_view a, std::string_view b, std::string& c, bool re
 
 // Equal rotations and translations that differ by a lattice translation of
 // the letter: A B C I R F in either case, Z (upper case only) with the
-// centring vectors of the last group built (ltr, nlat); any other letter
-// admits integral differences only.
-bool equiv_symop(const sym_oper_type& op1, const sym_oper_type& op2, std::string_view letter);
+// centring vectors given (null first, as a group's centring_vectors); any
+// other letter admits integral differences only.
+bool equiv_symop(const sym_oper_type& op1, const sym_oper_type& op2, std::string_view letter,
+                 std::span<const vec3f> centring = {});
 
 // Same non-zero multiplicity and every operator text of g1 among those of g2.
 bool spgr_equal(const space_group_type& g1, const space_group_type& g2);

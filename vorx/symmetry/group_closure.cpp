@@ -383,9 +383,9 @@ void check_generator(std::string_view generator, bool& ok, std::string* symbol) 
   }
 }
 
-void get_so_from_gener(int& system, int& centre, int& lattice_index, int& count, std::span<mat3i> rotations,
-                       std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
-                       int& generator_count, std::string& lattice, int* centring_count,
+void get_so_from_gener(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int& count,
+                       std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
+                       vec3f& centre_position, int& generator_count, std::string& lattice, int* centring_count,
                        std::vector<vec3f>* centring_vectors) {
   system = 0;
   centre = 1;
@@ -394,8 +394,7 @@ void get_so_from_gener(int& system, int& centre, int& lattice_index, int& count,
   lattice_symbol = "  ";
   lattice.assign(1, ' ');
   generator_count = 0;
-  nlat = 0;
-  ltr.fill(vec3f{});
+  lat = lattice_work_type{};
 
   const std::size_t room = std::min(rotations.size(), translations.size());
   const std::size_t given = std::min(static_cast<std::size_t>(std::max(count, 0)), room);
@@ -452,9 +451,9 @@ void get_so_from_gener(int& system, int& centre, int& lattice_index, int& count,
   get_crystal_system_r_op(n, std::span<const mat3i>(rotations.data(), static_cast<std::size_t>(n)), system, code);
   lattice_symbol = std::string(1, code) + res.letter;
   if (res.letter == 'Z')
-    latsym("Z", static_cast<int>(res.centring.size()), res.centring);
+    latsym(lat, "Z", static_cast<int>(res.centring.size()), res.centring);
   else
-    latsym(std::string(1, res.letter));
+    latsym(lat, std::string(1, res.letter));
 }
 
 }  // namespace vorx

@@ -73,24 +73,25 @@ void check_generator(std::string_view generator, bool& ok, std::string* symbol =
 //   lattice       the lattice letter
 //   centring_count, centring_vectors (given together): the non-null
 //                 centring vectors.
-// Sets the lattice work variables through latsym. Failures: a translation
+// Sets the lattice work variables lat through latsym. Failures: a translation
 // that is no multiple of 1/24, " Dimension of Table exceeded (I)" (powers)
 // and " Dimension of Table exceeded (II): n" (products) when more than 48
 // rotations arise, and those of get_centring_vectors.
-void get_so_from_gener(int& system, int& centre, int& lattice_index, int& count, std::span<mat3i> rotations,
-                       std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
-                       int& generator_count, std::string& lattice, int* centring_count = nullptr,
-                       std::vector<vec3f>* centring_vectors = nullptr);
+void get_so_from_gener(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int& count,
+                       std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
+                       vec3f& centre_position, int& generator_count, std::string& lattice,
+                       int* centring_count = nullptr, std::vector<vec3f>* centring_vectors = nullptr);
 
 // Lattice and centre of a fixed operator list (no closure). The lattice text
 // steers it: absent, the lattice is recognised from the pure translations
 // (A B C I R F, or Z with them as vectors); present and not starting with a
 // blank, every identity 2..n with a translation is a centring vector of a Z
 // lattice (P when there is none). Failure: " Lattice Type couldn't be
-// determined". Sets the lattice work variables through latsym.
-void get_so_from_fix(int& system, int& centre, int& lattice_index, int n, std::span<const mat3i> rotations,
-                     std::span<const vec3f> translations, std::string& lattice_symbol, vec3f& centre_coords,
-                     char& lattice_letter, std::optional<std::string_view> lattice_text = {});
+// determined". Sets the lattice work variables lat through latsym.
+void get_so_from_fix(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int n,
+                     std::span<const mat3i> rotations, std::span<const vec3f> translations,
+                     std::string& lattice_symbol, vec3f& centre_coords, char& lattice_letter,
+                     std::optional<std::string_view> lattice_text = {});
 
 // ---------------------------------------------------------------------------
 // Hall symbol and table identity of a group built from operators
@@ -107,7 +108,7 @@ void get_so_from_fix(int& system, int& centre, int& lattice_index, int n, std::s
 // and setting_text "Non-standard Setting". hall receives the symbol built,
 // with a leading blank unless it starts with "-". Never clears the pair; more
 // than four generators set it (" Error in generators") and leave the group
-// and hall as they were. The lattice work variables are left as they were.
+// and hall as they were.
 void get_hallsymb_from_gener(space_group_type& spg, std::string* hall = nullptr);
 
 // The table fields of settings row `row` (1..612): number, hm_symbol,

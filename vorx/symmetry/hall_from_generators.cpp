@@ -211,22 +211,13 @@ char hall_lattice_letter(std::string_view hall) {
   return ' ';
 }
 
-// The lattice work variables and the error pair, which the Hall parser
-// overwrites, kept for the caller.
+// The error pair, which the Hall parser overwrites, kept for the caller.
 struct saved_module_state {
   bool err = err_symm;
   std::string mess = err_symm_mess;
-  int32_t n = nlat;
-  std::array<vec3f, max_centring> vectors = ltr;
-  char ch = lat_ch;
-  int32_t in = inlat;
   ~saved_module_state() {
     err_symm = err;
     err_symm_mess = mess;
-    nlat = n;
-    ltr = vectors;
-    lat_ch = ch;
-    inlat = in;
   }
 };
 
@@ -237,7 +228,8 @@ bool row_set(int row, std::vector<op_key>& keys) {
   int system = 0, centre = 1, lattice_index = 0, n = 0, ngen = 0;
   std::string lattice_symbol;
   vec3f centre_position;
-  get_so_from_hall(system, centre, lattice_index, n, r, t, lattice_symbol, centre_position, ngen,
+  lattice_work_type lat;
+  get_so_from_hall(lat, system, centre, lattice_index, n, r, t, lattice_symbol, centre_position, ngen,
                    spgr_info_row(row).hall_symbol);
   if (err_symm || lattice_index < 1) return false;
   constexpr std::string_view red = "PABCIRF";
@@ -509,8 +501,6 @@ void get_hallsymb_from_gener(space_group_type& spg, std::string* hall) {
   if (letter == 'Z') {
     if (spg.centring_vectors.size() > 1)
       centring.assign(spg.centring_vectors.begin() + 1, spg.centring_vectors.end());
-    else
-      for (int k = 1; k < nlat && k < max_centring; ++k) centring.push_back(ltr[static_cast<std::size_t>(k)]);
   } else {
     centring = conventional_centring(letter);
   }

@@ -194,9 +194,9 @@ bool strict_basis_vector(std::string_view v, vec3i& shift12) {
 // The parse behind get_so_from_hall; `entered` receives the number of
 // generator matrices entered into the table (entries 2 .. entered + 1).
 // `strict` reads the whole text and refuses what the lenient reading skips.
-void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
-                std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
-                int& generator_count, std::string_view hall, int& entered, bool strict) {
+void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& lattice_index, int& n,
+                std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
+                vec3f& centre_position, int& generator_count, std::string_view hall, int& entered, bool strict) {
   entered = 0;
   system = 0;
   centre = 1;
@@ -498,16 +498,16 @@ void parse_hall(int& system, int& centre, int& lattice_index, int& n, std::span<
   char code = ' ';
   get_crystal_system_r_op(nt, rotations, system, code);
   lattice_symbol = std::string(1, code) + lat;
-  latsym(std::string(1, lat));
+  latsym(lat_work, std::string(1, lat));
 }
 
 }  // namespace
 
-void get_so_from_hall(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
-                      std::span<vec3f> translations, std::string& lattice_symbol, vec3f& centre_position,
-                      int& generator_count, std::string_view hall, bool strict) {
+void get_so_from_hall(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int& n,
+                      std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
+                      vec3f& centre_position, int& generator_count, std::string_view hall, bool strict) {
   int entered = 0;
-  parse_hall(system, centre, lattice_index, n, rotations, translations, lattice_symbol, centre_position,
+  parse_hall(lat, system, centre, lattice_index, n, rotations, translations, lattice_symbol, centre_position,
              generator_count, hall, entered, strict);
 }
 
@@ -518,7 +518,9 @@ void get_generators_from_hall(std::string_view hall, std::string& generators) {
   int system = 0, centre = 1, lattice_index = 0, n = 0, ngen = 0, entered = 0;
   std::string lattice_symbol;
   vec3f centre_position;
-  parse_hall(system, centre, lattice_index, n, r, t, lattice_symbol, centre_position, ngen, hall, entered, false);
+  lattice_work_type lat;
+  parse_hall(lat, system, centre, lattice_index, n, r, t, lattice_symbol, centre_position, ngen, hall, entered,
+             false);
   if (err_symm) return;
   const auto add = [&generators](const mat3i& rot, const vec3f& tr) {
     if (!generators.empty()) generators += "; ";
@@ -527,7 +529,7 @@ void get_generators_from_hall(std::string_view hall, std::string& generators) {
   for (int k = 1; k <= entered; ++k) add(r[static_cast<std::size_t>(k)], t[static_cast<std::size_t>(k)]);
   if (centre == 2) add(-identidad, vec3f{});
   if (centre == 0) add(-identidad, 2.0f * centre_position);
-  for (int k = 1; k < nlat; ++k) add(identidad, ltr[static_cast<std::size_t>(k)]);
+  for (int k = 1; k < lat.nlat; ++k) add(identidad, lat.ltr[static_cast<std::size_t>(k)]);
   if (generators.empty()) add(identidad, vec3f{});
 }
 

@@ -365,8 +365,9 @@ void mod_trans(int n, int acentric, std::span<vec3f> translations, int* centre) 
   if (centre) *centre = 2 - acentric;
 }
 
-void get_so_from_hms(int& system, int& centre, int& lattice_index, int& n, std::span<mat3i> rotations,
-                     std::span<vec3f> translations, std::string& lattice_symbol, std::string_view symbol) {
+void get_so_from_hms(lattice_work_type& lat_work, int& system, int& centre, int& lattice_index, int& n,
+                     std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
+                     std::string_view symbol) {
   hm_state s;
   for (auto& p : s.hms) p.fill(' ');
   std::size_t b = 0;
@@ -459,7 +460,7 @@ void get_so_from_hms(int& system, int& centre, int& lattice_index, int& n, std::
   check_symbol_hm(s.hms);
   if (err_symm) return;
 
-  latsym(std::string(1, lat));
+  latsym(lat_work, std::string(1, lat));
 
   std::array<op_work, 24> ops;
   int count = 0;

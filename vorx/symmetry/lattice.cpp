@@ -18,41 +18,41 @@ constexpr float two_thirds = 2.0f / 3.0f;
 bool integral(const vec3f& v) { return zbelongv(std::span<const float>(v.x, 3)); }
 
 // Sets the work variables of one conventional letter; false for any other.
-bool set_conventional(char c) {
+bool set_conventional(lattice_work_type& lat, char c) {
   switch (c) {
     case 'P':
     case 'p':
-      lat_ch = 'P', nlat = 1, inlat = 1;
+      lat.lat_ch = 'P', lat.nlat = 1, lat.inlat = 1;
       return true;
     case 'A':
     case 'a':
-      lat_ch = 'A', nlat = 2, inlat = 2, ltr[1] = {{0.0f, 0.5f, 0.5f}};
+      lat.lat_ch = 'A', lat.nlat = 2, lat.inlat = 2, lat.ltr[1] = {{0.0f, 0.5f, 0.5f}};
       return true;
     case 'B':
     case 'b':
-      lat_ch = 'B', nlat = 2, inlat = 3, ltr[1] = {{0.5f, 0.0f, 0.5f}};
+      lat.lat_ch = 'B', lat.nlat = 2, lat.inlat = 3, lat.ltr[1] = {{0.5f, 0.0f, 0.5f}};
       return true;
     case 'C':
     case 'c':
-      lat_ch = 'C', nlat = 2, inlat = 4, ltr[1] = {{0.5f, 0.5f, 0.0f}};
+      lat.lat_ch = 'C', lat.nlat = 2, lat.inlat = 4, lat.ltr[1] = {{0.5f, 0.5f, 0.0f}};
       return true;
     case 'I':
     case 'i':
-      lat_ch = 'I', nlat = 2, inlat = 5, ltr[1] = {{0.5f, 0.5f, 0.5f}};
+      lat.lat_ch = 'I', lat.nlat = 2, lat.inlat = 5, lat.ltr[1] = {{0.5f, 0.5f, 0.5f}};
       return true;
     case 'R':
     case 'r':
-      lat_ch = 'R', nlat = 3, inlat = 6;
-      ltr[1] = {{two_thirds, third, third}};
-      ltr[2] = {{third, two_thirds, two_thirds}};
+      lat.lat_ch = 'R', lat.nlat = 3, lat.inlat = 6;
+      lat.ltr[1] = {{two_thirds, third, third}};
+      lat.ltr[2] = {{third, two_thirds, two_thirds}};
       return true;
     case 'F':
     case 'f':
       // The order of the group's centring vectors, the reverse of ltr_f.
-      lat_ch = 'F', nlat = 4, inlat = 7;
-      ltr[1] = {{0.5f, 0.5f, 0.0f}};
-      ltr[2] = {{0.5f, 0.0f, 0.5f}};
-      ltr[3] = {{0.0f, 0.5f, 0.5f}};
+      lat.lat_ch = 'F', lat.nlat = 4, lat.inlat = 7;
+      lat.ltr[1] = {{0.5f, 0.5f, 0.0f}};
+      lat.ltr[2] = {{0.5f, 0.0f, 0.5f}};
+      lat.ltr[3] = {{0.0f, 0.5f, 0.5f}};
       return true;
     default:
       return false;
@@ -68,31 +68,32 @@ char lattice_character(std::string_view symbol) {
   return ' ';
 }
 
-void latsym_impl(std::string_view symbol, const int* count, std::span<const vec3f> vectors) {
+void latsym_impl(lattice_work_type& lat, std::string_view symbol, const int* count,
+                 std::span<const vec3f> vectors) {
   init_err_symm();
   const char c = lattice_character(symbol);
-  ltr[0] = vec3f{};
-  nlat = 1;
-  if (set_conventional(c)) return;
+  lat.ltr[0] = vec3f{};
+  lat.nlat = 1;
+  if (set_conventional(lat, c)) return;
   if (c == 'Z' || c == 'z' || c == 'X' || c == 'x') {
     if (!count) {
-      lat_ch = c;
+      lat.lat_ch = c;
       symm_fail("Unconventional Lattice Symbol Z needs centring vectors");
       return;
     }
     const int n = *count > 0 ? *count : 0;
     if (n > max_centring - 1 || static_cast<std::size_t>(n) > vectors.size()) {
-      lat_ch = c;
+      lat.lat_ch = c;
       symm_fail("Unconventional Lattice Symbol Z: too many centring vectors or too few given");
       return;
     }
-    lat_ch = 'Z';
-    inlat = 8;
-    nlat = n + 1;
-    for (int k = 0; k < n; ++k) ltr[static_cast<std::size_t>(k + 1)] = vectors[static_cast<std::size_t>(k)];
+    lat.lat_ch = 'Z';
+    lat.inlat = 8;
+    lat.nlat = n + 1;
+    for (int k = 0; k < n; ++k) lat.ltr[static_cast<std::size_t>(k + 1)] = vectors[static_cast<std::size_t>(k)];
     return;
   }
-  lat_ch = c;
+  lat.lat_ch = c;
   symm_fail(std::string("Wrong Lattice Symbol ") + c);
 }
 
@@ -135,13 +136,13 @@ char lattice_letter_of(int count, std::span<const vec3f> vectors, bool strict) {
 
 }  // namespace
 
-void latsym(std::string_view symbol) { latsym_impl(symbol, nullptr, {}); }
+void latsym(lattice_work_type& lat, std::string_view symbol) { latsym_impl(lat, symbol, nullptr, {}); }
 
-void latsym(std::string_view symbol, int count, std::span<const vec3f> vectors) {
-  latsym_impl(symbol, &count, vectors);
+void latsym(lattice_work_type& lat, std::string_view symbol, int count, std::span<const vec3f> vectors) {
+  latsym_impl(lat, symbol, &count, vectors);
 }
 
-bool lattice_trans(const vec3f& v, std::string_view letter) {
+bool lattice_trans(const vec3f& v, std::string_view letter, std::span<const vec3f> centring) {
   if (integral(v)) return true;
   const std::string_view l = trim_right(letter);
   if (l.size() != 1) return false;
@@ -166,8 +167,8 @@ bool lattice_trans(const vec3f& v, std::string_view letter) {
     case 'f':
       return differs_by(ltr_f(2)) || differs_by(ltr_f(3)) || differs_by(ltr_f(4));
     case 'Z':
-      for (int k = 1; k < nlat && k < max_centring; ++k)
-        if (differs_by(ltr[static_cast<std::size_t>(k)])) return true;
+      for (std::size_t k = 1; k < centring.size(); ++k)
+        if (differs_by(centring[k])) return true;
       return false;
     default:
       return false;

@@ -45,7 +45,7 @@ int get_multip_pos_mag(const vec3f& x, const magnetic_space_group_type& group) {
   kept.reserve(static_cast<std::size_t>(std::max(n, 1)));
   for (int k = 1; k < n; ++k) {
     const vec3f y = image(group, k, x);
-    if (std::none_of(kept.begin(), kept.end(), [&](const vec3f& p) { return lattice_trans(p - y, letter); }))
+    if (std::none_of(kept.begin(), kept.end(), [&](const vec3f& p) { return lattice_trans(p - y, letter, group.centring_vectors); }))
       kept.push_back(y);
   }
   return static_cast<int>(kept.size()) * group.centring_count;

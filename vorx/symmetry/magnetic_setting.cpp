@@ -115,7 +115,8 @@ void setting_change_maggroup(std::string_view setting, const magnetic_space_grou
     symm_fail(" => Too many translations in the new cell");
     return;
   }
-  latsym(std::string(1, letter), count, list);
+  lattice_work_type lat;  // the letter checked; the vectors go to the group below
+  latsym(lat, std::string(1, letter), count, list);
   list.resize(static_cast<std::size_t>(count));
 
   group_out.lattice_type = std::string(1, letter);

@@ -65,7 +65,7 @@ bool operator_count(const set_spacegroup_options& options, int& n) {
 
 void close_work(reduced_set_type& work) {
   std::string lattice;
-  get_so_from_gener(work.system, work.centre, work.lattice_index, work.count, work.rotations, work.translations,
+  get_so_from_gener(work.lattice, work.system, work.centre, work.lattice_index, work.count, work.rotations, work.translations,
                     work.lattice_symbol, work.centre_coords, work.generator_count, lattice);
 }
 
@@ -147,7 +147,7 @@ void route_fix(std::string_view text, const set_spacegroup_options& options, red
   char letter = ' ';
   // A blank text asks for the centring exactly as the list has it.
   const std::string_view lattice_text = len_trim(text) == 0 ? std::string_view("Z") : text;
-  get_so_from_fix(work.system, work.centre, work.lattice_index, n, work.rotations, work.translations,
+  get_so_from_fix(work.lattice, work.system, work.centre, work.lattice_index, n, work.rotations, work.translations,
                   work.lattice_symbol, work.centre_coords, letter, lattice_text);
   if (err_symm) return;
   work.count = n;
@@ -161,9 +161,10 @@ void route_fix(std::string_view text, const set_spacegroup_options& options, red
 
 }  // namespace
 
-void get_so_from_fix(int& system, int& centre, int& lattice_index, int n, std::span<const mat3i> rotations,
-                     std::span<const vec3f> translations, std::string& lattice_symbol, vec3f& centre_coords,
-                     char& lattice_letter, std::optional<std::string_view> lattice_text) {
+void get_so_from_fix(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int n,
+                     std::span<const mat3i> rotations, std::span<const vec3f> translations,
+                     std::string& lattice_symbol, vec3f& centre_coords, char& lattice_letter,
+                     std::optional<std::string_view> lattice_text) {
   system = 0;
   centre = 1;
   lattice_index = 0;
@@ -225,7 +226,7 @@ void get_so_from_fix(int& system, int& centre, int& lattice_index, int n, std::s
   }
   lattice_index = lattice_index_of(letter);
   lattice_letter = letter;
-  latsym(std::string(1, letter), static_cast<int>(vectors.size()), vectors);
+  latsym(lat, std::string(1, letter), static_cast<int>(vectors.size()), vectors);
   if (err_symm) return;
 
   for (int k = 0; k < n; ++k) {

@@ -43,7 +43,8 @@ int multiplicity_at_current_epss(const vec3f& x, const space_group_type& spg) {
   const std::string_view letter = letter_of(spg);
   for (int j = 2; j <= n; ++j) {
     const vec3f y = modulo_lat(applyso(op(spg, j), x));
-    const bool seen = std::any_of(found.begin(), found.end(), [&](const vec3f& p) { return lattice_trans(p - y, letter); });
+    const bool seen = std::any_of(found.begin(), found.end(),
+                                  [&](const vec3f& p) { return lattice_trans(p - y, letter, spg.centring_vectors); });
     if (!seen) found.push_back(y);
   }
   return static_cast<int>(found.size()) * spg.centring_count;
@@ -74,7 +75,7 @@ void get_orbit(const vec3f& x, const space_group_type& spg, int& count, std::vec
     if (!switches.no_reduction) y = modulo_lat(y);
     const bool seen = std::any_of(orbit.begin(), orbit.end(), [&](const vec3f& p) {
       const vec3f d = p - y;
-      return lattice_trans(d, letter) && lattice_trans(d, compare);
+      return lattice_trans(d, letter, spg.centring_vectors) && lattice_trans(d, compare, spg.centring_vectors);
     });
     if (seen) continue;
     orbit.push_back(y);
@@ -133,7 +134,8 @@ void get_suborbits(const vec3f& x, const space_group_type& spg, std::span<const 
   orbit.assign(1, x);
   for (int j = 2; j <= n; ++j) {
     const vec3f y = image(j, x);
-    if (std::none_of(orbit.begin(), orbit.end(), [&](const vec3f& p) { return lattice_trans(p - y, compare); }))
+    if (std::none_of(orbit.begin(), orbit.end(),
+                     [&](const vec3f& p) { return lattice_trans(p - y, compare, spg.centring_vectors); }))
       orbit.push_back(y);
   }
   count = static_cast<int>(orbit.size());
@@ -148,7 +150,7 @@ void get_suborbits(const vec3f& x, const space_group_type& spg, std::span<const 
       if (k < 1 || k > n) continue;
       const vec3f y = image(k, representative);
       for (std::size_t p = 0; p < orbit.size(); ++p) {
-        if (sub_orbit[p] == 0 && lattice_trans(orbit[p] - y, compare)) {
+        if (sub_orbit[p] == 0 && lattice_trans(orbit[p] - y, compare, spg.centring_vectors)) {
           sub_orbit[p] = current;
           break;
         }

@@ -100,7 +100,8 @@ void setting_change_nonconv(const mat3f& matrix, const vec3f& origin, const spac
   list.resize(max_centring);
   char letter = 'P';
   get_centring_vectors(count, list, letter);
-  latsym(std::string(1, letter), count, list);
+  lattice_work_type work_lattice;
+  latsym(work_lattice, std::string(1, letter), count, list);
 
   new_group.lattice_letter = letter;
   new_group.lattice_symbol = std::string(1, char_at(spg.lattice_symbol, 1)) + letter;
@@ -135,10 +136,10 @@ void setting_change_nonconv(const mat3f& matrix, const vec3f& origin, const spac
   }
   const int a = new_group.centre_flag == 1 ? 1 : 2;
 
-  new_group.multiplicity = nlat * j * a;
+  new_group.multiplicity = work_lattice.nlat * j * a;
   new_group.reduced_op_count = j;
-  new_group.centring_count = nlat;
-  new_group.centring_vectors.assign(ltr.begin(), ltr.begin() + nlat);
+  new_group.centring_count = work_lattice.nlat;
+  new_group.centring_vectors.assign(work_lattice.ltr.begin(), work_lattice.ltr.begin() + work_lattice.nlat);
 
   new_group.number = spg.number;
   new_group.crystal_system = spg.crystal_system;
@@ -146,7 +147,7 @@ void setting_change_nonconv(const mat3f& matrix, const vec3f& origin, const spac
   new_group.point_group_symbol = spg.point_group_symbol;
   new_group.generator_count = spg.generator_count;
   new_group.setting_text = cut(work, setting_text_length);
-  new_group.lattice_text = cut(latt(inlat), lattice_text_length);
+  new_group.lattice_text = cut(latt(work_lattice.inlat), lattice_text_length);
   if (new_group.centre_flag == 1) {
     new_group.centre_text = "Acentric";
   } else {
@@ -167,10 +168,10 @@ void setting_change_nonconv(const mat3f& matrix, const vec3f& origin, const spac
       ops.push_back(p);
     }
   const std::size_t block = ops.size();
-  for (int l = 1; l < nlat; ++l)
+  for (int l = 1; l < work_lattice.nlat; ++l)
     for (std::size_t m = 0; m < block; ++m) {
       ns_sym_oper_type p = ops[m];
-      p.translation = modulo_lat(p.translation + ltr[static_cast<std::size_t>(l)]);
+      p.translation = modulo_lat(p.translation + work_lattice.ltr[static_cast<std::size_t>(l)]);
       ops.push_back(p);
     }
   new_group.operator_texts.resize(ops.size());

@@ -183,7 +183,8 @@ void similar_transf_sg(const mat3f& matrix, const vec3f& origin, const space_gro
       std::string symbol;
       symmetry_symbol_str(op.rotation, op.translation, symbol);
       if (trim_both(symbol).substr(0, 1) == "t" &&
-          !lattice_trans(op.translation, std::string(1, new_group.lattice_letter))) {
+          !lattice_trans(op.translation, std::string(1, new_group.lattice_letter),
+                         new_group.centring_vectors)) {
         --g;
         build(gen, g, new_group);
         restart = true;

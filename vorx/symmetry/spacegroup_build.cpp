@@ -289,13 +289,14 @@ void reset_group(space_group_type& spg) {
 }
 
 // The lattice and centre fields, from the parser's results and the lattice
-// work variables it set.
+// work variables it set in them.
 void copy_lattice_fields(const reduced_set_type& w, space_group_type& spg) {
   spg.crystal_system = std::string(trim_right(sys_cry(w.system)));
-  spg.lattice_letter = lat_ch;
+  const lattice_work_type& lat = w.lattice;
+  spg.lattice_letter = lat.lat_ch;
   spg.lattice_symbol = w.lattice_symbol;
-  spg.centring_count = nlat;
-  spg.centring_vectors.assign(ltr.begin(), ltr.begin() + std::clamp(nlat, 0, max_centring));
+  spg.centring_count = lat.nlat;
+  spg.centring_vectors.assign(lat.ltr.begin(), lat.ltr.begin() + std::clamp(lat.nlat, 0, max_centring));
   spg.lattice_text = std::string(trim_right(latt(w.lattice_index)));
   spg.centre_text = std::string(centre_flag_text(w.centre));
   spg.centre_flag = w.centre;
@@ -304,14 +305,14 @@ void copy_lattice_fields(const reduced_set_type& w, space_group_type& spg) {
 }
 
 void parse_hall_into(std::string_view hall, reduced_set_type& w, bool strict = false) {
-  get_so_from_hall(w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
+  get_so_from_hall(w.lattice, w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
                    w.centre_coords, w.generator_count, hall, strict);
 }
 
 void parse_hms_into(std::string_view symbol, reduced_set_type& w) {
   w.centre_coords = vec3f{};
   w.generator_count = 0;
-  get_so_from_hms(w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
+  get_so_from_hms(w.lattice, w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
                   symbol);
 }
 
@@ -571,8 +572,6 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   // Finishing, common to every route.
   const int n = std::clamp(spg.reduced_op_count, 0, std::min(w.count, max_reduced_ops));
   spg.hexagonal = is_hexa(n, std::span<const mat3i>(w.rotations.data(), static_cast<std::size_t>(n)));
-  const bool hexa_before = hexa;
-  hexa = spg.hexagonal;
 
   const bool fixed_list = route == route_kind::fix;
   const int ncent = std::max(1, spg.centring_count);
@@ -603,7 +602,6 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   }
   if (free_hall && !closes_into_group(spg.operators)) {
     reset_group(spg);
-    hexa = hexa_before;
     symm_fail(failed_without_message);
     return;
   }

@@ -27,7 +27,7 @@ constexpr const char* fracc[16] = {" 0 ", "1/2", "1/3", "2/3", "1/4", "3/4", "1/
 // intsymd6h, kov_d6h: 1..24) for a rotation, 0 with the pair set when the
 // rotation is not in the frame. c is the signed mod6 row searchop returns;
 // the improper operations follow the proper ones in the label tables.
-int label_row(const mat3i& rotation, int& c) {
+int label_row(bool hexa, const mat3i& rotation, int& c) {
   if (hexa)
     searchop(rotation, 25, 36, c);
   else
@@ -39,7 +39,7 @@ int label_row(const mat3i& rotation, int& c) {
 
 }  // namespace
 
-void get_seitz(int n, const vec3f& translation, std::string& symbol) {
+void get_seitz(bool hexa, int n, const vec3f& translation, std::string& symbol) {
   std::string s;
   if (hexa) {
     if (n < 1 || n > d6h_count) {
@@ -73,7 +73,7 @@ void get_seitz(int n, const vec3f& translation, std::string& symbol) {
   symbol.replace(0, s.size(), s);
 }
 
-void get_seitz_symbol(int n, int time_inversion, const vec3f& translation, std::string& symbol) {
+void get_seitz_symbol(bool hexa, int n, int time_inversion, const vec3f& translation, std::string& symbol) {
   const std::string_view operator_symb = hexa ? litvin_point_op_hex_label(n) : litvin_point_op_label(n);
   if (operator_symb.empty()) {
     symm_fail(" Operator number out of range in get_seitz_symbol");
@@ -98,10 +98,10 @@ void get_seitz_symbol(int n, int time_inversion, const vec3f& translation, std::
   if (time_inversion == -1) symbol += '\'';
 }
 
-void get_symel(const mat3i& rotation, std::string& label) {
+void get_symel(bool hexa, const mat3i& rotation, std::string& label) {
   init_err_symm();
   int c = 0;
-  const int row = label_row(rotation, c);
+  const int row = label_row(hexa, rotation, c);
   if (row == 0) {
     label.clear();
     return;
@@ -109,10 +109,10 @@ void get_symel(const mat3i& rotation, std::string& label) {
   label = std::string(trim_right(hexa ? intsymd6h(row) : intsymoh(row)));
 }
 
-void get_symkov(const mat3i& rotation, std::string& label) {
+void get_symkov(bool hexa, const mat3i& rotation, std::string& label) {
   init_err_symm();
   int c = 0;
-  const int row = label_row(rotation, c);
+  const int row = label_row(hexa, rotation, c);
   if (row == 0) {
     label.clear();
     return;
@@ -120,10 +120,11 @@ void get_symkov(const mat3i& rotation, std::string& label) {
   label = std::string(hexa ? intsymd6h(row) : intsymoh(row)) + " -> " + std::string(hexa ? kov_d6h(row) : kov_oh(row));
 }
 
-void write_sym(int unit, int n, const mat3i& rotation, const vec3f& translation, float phase, bool magnetic) {
+void write_sym(bool hexa, int unit, int n, const mat3i& rotation, const vec3f& translation, float phase,
+               bool magnetic) {
   init_err_symm();
   int c = 0;
-  const int row = label_row(rotation, c);
+  const int row = label_row(hexa, rotation, c);
   std::string symcod;
   get_symsymbi(rotation, translation, symcod, 35);
   std::string line = write_i(n, 4) + " :: ";
@@ -132,7 +133,7 @@ void write_sym(int unit, int n, const mat3i& rotation, const vec3f& translation,
     return;
   }
   std::string seitz_symb;
-  get_seitz(row, translation, seitz_symb);
+  get_seitz(hexa, row, translation, seitz_symb);
   line += std::string(trim_right(hexa ? intsymd6h(row) : intsymoh(row)));
   line += " :: ";
   line += std::string(trim_right(hexa ? kov_d6h(row) : kov_oh(row)));

@@ -45,15 +45,15 @@ std::string cut_message(std::string s) {
 }
 
 // Appends a line to the diagnostic; a sixth line takes the place of the fifth.
-void add_message_line(std::string line) {
-  int32_t& n = mess_findfmt.nlines;
+void add_message_line(findfmt_state& fs, std::string line) {
+  int32_t& n = fs.mess_findfmt.nlines;
   if (n < 5) ++n;
-  mess_findfmt.txt[static_cast<std::size_t>(n - 1)] = cut_message(std::move(line));
+  fs.mess_findfmt.txt[static_cast<std::size_t>(n - 1)] = cut_message(std::move(line));
 }
 
-void report(std::string_view aline, int32_t pos) {
-  findfmt_err(aline, pos);
-  add_message_line(" => Please check your input file at line: " + write_i(line_nb, 6) + " !");
+void report(findfmt_state& fs, std::string_view aline, int32_t pos) {
+  findfmt_err(fs, aline, pos);
+  add_message_line(fs, " => Please check your input file at line: " + write_i(fs.line_nb, 6) + " !");
 }
 
 }  // namespace
@@ -63,17 +63,17 @@ std::string_view findfmt_status_text(int32_t status) {
   return status_texts[status + 2];
 }
 
-void init_findfmt() { init_findfmt(0); }
+void init_findfmt(findfmt_state& fs) { init_findfmt(fs, 0); }
 
-void init_findfmt(int32_t nline) {
-  line_nb = nline;
-  mess_findfmt.nlines = 0;
-  for (auto& t : mess_findfmt.txt) t.clear();
+void init_findfmt(findfmt_state& fs, int32_t nline) {
+  fs.line_nb = nline;
+  fs.mess_findfmt.nlines = 0;
+  for (auto& t : fs.mess_findfmt.txt) t.clear();
 }
 
-void inc_linenum(int32_t nline) { line_nb += nline; }
+void inc_linenum(findfmt_state& fs, int32_t nline) { fs.line_nb += nline; }
 
-void sgetftmfield(int32_t& ifield, std::string_view fildt, int32_t& i, int32_t nfield) {
+void sgetftmfield(findfmt_state& fs, int32_t& ifield, std::string_view fildt, int32_t& i, int32_t nfield) {
   ++i;
   ifield = 0;
   if (i > nfield) return;
@@ -88,17 +88,18 @@ void sgetftmfield(int32_t& ifield, std::string_view fildt, int32_t& i, int32_t n
   else if (c >= 'A' && c <= 'E')
     ifield = 58 + (c - 'A');
   else
-    ierr_fmt = 6;
+    fs.ierr_fmt = 6;
 }
 
-void treatnumerfield(int32_t icode, std::string& aline, int32_t lline, int32_t& nc, int32_t& ifield) {
-  ierr_fmt = 0;
+void treatnumerfield(findfmt_state& fs, int32_t icode, std::string& aline, int32_t lline, int32_t& nc,
+                     int32_t& ifield) {
+  fs.ierr_fmt = 0;
   const bool real = icode == code_real;
   const int32_t p0 = nc;
   int32_t n = 0;  // columns taken by the field
   int32_t c = p0;
   auto fail = [&](int32_t status) {
-    ierr_fmt = status;
+    fs.ierr_fmt = status;
     nc = c;
     ifield = n + 1;
   };
@@ -176,8 +177,9 @@ void treatnumerfield(int32_t icode, std::string& aline, int32_t lline, int32_t& 
   }
 }
 
-void treatmcharfield(int32_t& icode, std::string_view aline, int32_t lline, int32_t& nc, int32_t& nchar) {
-  ierr_fmt = 0;
+void treatmcharfield(findfmt_state& fs, int32_t& icode, std::string_view aline, int32_t lline, int32_t& nc,
+                     int32_t& nchar) {
+  fs.ierr_fmt = 0;
   nchar = 0;
   const int32_t p0 = nc;
   if (p0 >= lline) return;
@@ -186,7 +188,7 @@ void treatmcharfield(int32_t& icode, std::string_view aline, int32_t lline, int3
   if (p0 >= 2) {
     const char ch = col(aline, c);
     if (ch != ' ' && ch != '\t') {
-      ierr_fmt = 10;
+      fs.ierr_fmt = 10;
       nc = c;
       return;
     }
@@ -210,7 +212,7 @@ void treatmcharfield(int32_t& icode, std::string_view aline, int32_t lline, int3
     ++c;
   }
   if (taken == 0) {
-    ierr_fmt = 8;
+    fs.ierr_fmt = 8;
     nc = c;
     return;
   }
@@ -218,7 +220,8 @@ void treatmcharfield(int32_t& icode, std::string_view aline, int32_t lline, int3
   nc = c - 1;
 }
 
-void buildfmt(int32_t ichamp, int32_t ich, int32_t& nfmt, std::string& fmtfields, std::size_t fmt_length) {
+void buildfmt(findfmt_state& fs, int32_t ichamp, int32_t ich, int32_t& nfmt, std::string& fmtfields,
+              std::size_t fmt_length) {
   std::string d;
   if (ichamp == code_integer) {
     d = "i" + std::to_string(ich);
@@ -232,7 +235,7 @@ void buildfmt(int32_t ichamp, int32_t ich, int32_t& nfmt, std::string& fmtfields
   for (char ch : d) {
     const int32_t at = nfmt + 1;
     if (at < 1 || static_cast<std::size_t>(at) > fmt_length) {
-      ierr_fmt = 9;
+      fs.ierr_fmt = 9;
       nfmt = at;
       return;
     }
@@ -242,50 +245,50 @@ void buildfmt(int32_t ichamp, int32_t ich, int32_t& nfmt, std::string& fmtfields
   }
 }
 
-void findfmt_err(std::string_view aline, int32_t nc) {
-  if (ierr_fmt == 0 || ierr_fmt == -1) return;
-  for (auto& t : mess_findfmt.txt) t.clear();
-  mess_findfmt.nlines = 1;
+void findfmt_err(findfmt_state& fs, std::string_view aline, int32_t nc) {
+  if (fs.ierr_fmt == 0 || fs.ierr_fmt == -1) return;
+  for (auto& t : fs.mess_findfmt.txt) t.clear();
+  fs.mess_findfmt.nlines = 1;
   std::string first;
-  if (ierr_fmt < -1)
-    first = std::string(" ") + status_texts[0] + write_i(ierr_fmt, 4);
-  else if (ierr_fmt <= 12)
-    first = std::string(" ") + status_texts[ierr_fmt + 2];
+  if (fs.ierr_fmt < -1)
+    first = std::string(" ") + status_texts[0] + write_i(fs.ierr_fmt, 4);
+  else if (fs.ierr_fmt <= 12)
+    first = std::string(" ") + status_texts[fs.ierr_fmt + 2];
   else
-    first = " FMT decode error number:" + write_i(ierr_fmt, 2);
-  mess_findfmt.txt[0] = cut_message(first);
-  mess_findfmt.nlines = 2;
+    first = " FMT decode error number:" + write_i(fs.ierr_fmt, 2);
+  fs.mess_findfmt.txt[0] = cut_message(first);
+  fs.mess_findfmt.nlines = 2;
   const std::size_t t = std::max<std::size_t>(len_trim(aline), 1);
   std::string shown = substr1(aline, 1, t);
   std::string caret;
   const std::size_t r = nc > 0 ? static_cast<std::size_t>(nc) : 0;
   if (t <= 129) {
-    mess_findfmt.txt[1] = cut_message(" '" + shown + "'");
+    fs.mess_findfmt.txt[1] = cut_message(" '" + shown + "'");
     if (r == 1)
       caret = "   ^----";
     else if (r >= 2)
       caret = " " + std::string(r, '-') + "^";
   } else {
-    mess_findfmt.txt[1] = cut_message(" " + shown);
+    fs.mess_findfmt.txt[1] = cut_message(" " + shown);
     if (r >= 1) caret = " " + std::string(r - 1, '-') + "^";
   }
   if (!caret.empty()) {
-    mess_findfmt.txt[2] = cut_message(caret);
-    mess_findfmt.nlines = 3;
+    fs.mess_findfmt.txt[2] = cut_message(caret);
+    fs.mess_findfmt.nlines = 3;
   }
 }
 
-void findfmt(int32_t iunit, std::string& aline, std::string_view fildt, std::string& fmtfields,
+void findfmt(findfmt_state& fs, int32_t iunit, std::string& aline, std::string_view fildt, std::string& fmtfields,
              const findfmt_options& options) {
   fmtfields = "()";
   int32_t q = 1;
-  ierr_fmt = 0;
+  fs.ierr_fmt = 0;
   int32_t p = 0;
   const int32_t m = static_cast<int32_t>(len_trim(fildt));
-  ++line_nb;
+  ++fs.line_nb;
   if (m == 0) {
-    ierr_fmt = 1;
-    report(aline, 0);
+    fs.ierr_fmt = 1;
+    report(fs, aline, 0);
     return;
   }
   const std::string fild = u_case(fildt.substr(0, static_cast<std::size_t>(m)));
@@ -299,13 +302,13 @@ void findfmt(int32_t iunit, std::string& aline, std::string_view fildt, std::str
     for (;;) {
       const int st = read_record(iunit, record);
       if (st == read_end) {
-        ierr_fmt = -1;
-        add_message_line(" => Non FATAL End of file !,  logical unit: " + write_i(iunit, 4));
+        fs.ierr_fmt = -1;
+        add_message_line(fs, " => Non FATAL End of file !,  logical unit: " + write_i(iunit, 4));
         return;
       }
       if (st != 0) {
-        ierr_fmt = -st - 100;
-        report(aline, 0);
+        fs.ierr_fmt = -st - 100;
+        report(fs, aline, 0);
         return;
       }
       std::size_t b = 0;
@@ -321,7 +324,7 @@ void findfmt(int32_t iunit, std::string& aline, std::string_view fildt, std::str
       // The echo goes where a report line would: unit 6 is standard output.
       if (options.idebug >= 1) put_line(options.idebug, trim_right(aline));
       if (lline == 0 || aline[0] == '!' || aline[0] == '#') {
-        ++line_nb;
+        ++fs.line_nb;
         continue;
       }
       break;
@@ -330,35 +333,35 @@ void findfmt(int32_t iunit, std::string& aline, std::string_view fildt, std::str
   int32_t k = 0;
   for (;;) {
     int32_t code = 0;
-    sgetftmfield(code, fild, k, m);
-    if (ierr_fmt != 0) return report(aline, p);
+    sgetftmfield(fs, code, fild, k, m);
+    if (fs.ierr_fmt != 0) return report(fs, aline, p);
     if (code == 0) break;
     if (code < 0) {
       int32_t w = 0;
-      treatnumerfield(code, aline, lline, p, w);
-      if (ierr_fmt != 0) return report(aline, p);
+      treatnumerfield(fs, code, aline, lline, p, w);
+      if (fs.ierr_fmt != 0) return report(fs, aline, p);
       if (w == 0) {
-        ierr_fmt = 8;
+        fs.ierr_fmt = 8;
         return;
       }
-      buildfmt(code, w, q, fmtfields, options.fmt_length);
+      buildfmt(fs, code, w, q, fmtfields, options.fmt_length);
     } else {
       int32_t nb = 0;
       if (p < lline) {
-        treatmcharfield(code, aline, lline, p, nb);
-        if (ierr_fmt != 0) return report(aline, p);
+        treatmcharfield(fs, code, aline, lline, p, nb);
+        if (fs.ierr_fmt != 0) return report(fs, aline, p);
       }
-      buildfmt(code, nb, q, fmtfields, options.fmt_length);
+      buildfmt(fs, code, nb, q, fmtfields, options.fmt_length);
     }
-    if (ierr_fmt != 0) return report(aline, p);
+    if (fs.ierr_fmt != 0) return report(fs, aline, p);
     if (p >= lline) {
       // The line is used up: the fields left read as zero or blank from one column each.
       for (;;) {
-        sgetftmfield(code, fild, k, m);
-        if (ierr_fmt != 0) return report(aline, p);
+        sgetftmfield(fs, code, fild, k, m);
+        if (fs.ierr_fmt != 0) return report(fs, aline, p);
         if (code == 0) break;
-        buildfmt(code, 1, q, fmtfields, options.fmt_length);
-        if (ierr_fmt != 0) return report(aline, p);
+        buildfmt(fs, code, 1, q, fmtfields, options.fmt_length);
+        if (fs.ierr_fmt != 0) return report(fs, aline, p);
       }
       break;
     }

@@ -30,9 +30,6 @@ namespace vorx {
 inline float eps = 1.0e-5f;
 inline bool err_math3d = false;
 inline std::string err_math3d_mess;
-// State of the sign generator that perturbs the points of the plane fit. It
-// carries over from call to call and is never reset.
-inline float plane_sign_state[3] = {32007780.0f, 23717810.0f, 52636372.0f};
 
 void init_err_math3d();
 void set_eps(float value);  // no check of the value
@@ -186,11 +183,19 @@ void get_centroid_coord(int n, std::span<const vec3f> points, vec3f& centroid, v
 void get_plane_from_3points(const vec3f& p1, const vec3f& p2, const vec3f& p3, float& a, float& b, float& c,
                             float& d);
 
+// State of the sign generator that perturbs the points of the plane fit. It
+// carries over from call to call of one owner and is never reset; a fresh
+// one starts from the generator's seed.
+struct plane_sign_generator {
+  float plane_sign_state[3] = {32007780.0f, 23717810.0f, 52636372.0f};
+};
+
 // Weighted least-squares plane with sigmas of its coefficients from 200
-// perturbed refits. A mode whose first non-blank character is "F" or "f"
+// perturbed refits, drawing the perturbations from signs. A mode whose first non-blank character is "F" or "f"
 // takes fractional coordinates, turned Cartesian by metric.
 void get_plane_from_points(int n, std::span<const vec3f> points, std::span<const vec3f> sigmas,
-                           std::array<float, 4>& plane, std::array<float, 4>* plane_sigmas = nullptr,
+                           std::array<float, 4>& plane, plane_sign_generator& signs,
+                           std::array<float, 4>* plane_sigmas = nullptr,
                            std::string_view mode = {}, const mat3f* metric = nullptr);
 
 }  // namespace vorx

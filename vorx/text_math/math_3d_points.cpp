@@ -201,8 +201,8 @@ enum class pass_status { ok, bad_discriminant, bad_weights, no_plane };
 
 // One draw of the sign generator: three 4-byte reals carried over between
 // calls. Returns -1 or +1.
-float next_sign() {
-  float (&g)[3] = plane_sign_state;
+float next_sign(plane_sign_generator& signs) {
+  float (&g)[3] = signs.plane_sign_state;
   float v = (g[0] + g[1]) + g[2];
   if (g[1] < 5.0e7f) v += 1357.0f;
   if (v >= 1.0e8f) v -= 1.0e8f;
@@ -331,7 +331,8 @@ pass_status fit_pass(std::span<const vec3f> x, std::span<const vec3f> s, std::ve
 }  // namespace
 
 void get_plane_from_points(int n, std::span<const vec3f> points, std::span<const vec3f> sigmas,
-                           std::array<float, 4>& plane, std::array<float, 4>* plane_sigmas, std::string_view mode,
+                           std::array<float, 4>& plane, plane_sign_generator& signs,
+                           std::array<float, 4>* plane_sigmas, std::string_view mode,
                            const mat3f* metric) {
   init_err_math3d();
   plane = {};
@@ -402,7 +403,7 @@ void get_plane_from_points(int n, std::span<const vec3f> points, std::span<const
     if (pass < 200) {
       for (std::size_t i = 0; i < nn; ++i)
         for (int k = 0; k < 3; ++k) {
-          const float sign = next_sign();
+          const float sign = next_sign(signs);
           x[i][k] = sign < 0.0f ? x0[i][k] - 0.001f * s[i][k] : x0[i][k] + 0.001f * s[i][k];
         }
     }

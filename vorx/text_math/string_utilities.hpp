@@ -305,11 +305,14 @@ struct findfmt_message_type {
 
 inline constexpr std::size_t findfmt_message_length = 132;
 
-// Decoder state: the number of the line last taken, the status of the last
-// call and its diagnostic.
-inline int32_t line_nb = 0;
-inline int32_t ierr_fmt = 0;
-inline findfmt_message_type mess_findfmt;
+// Decoder state of one file being decoded: the number of the line last
+// taken, the status of the last call and its diagnostic. Each reader owns
+// one, so two files decoded in interleaved calls keep their counts apart.
+struct findfmt_state {
+  int32_t line_nb = 0;
+  int32_t ierr_fmt = 0;
+  findfmt_message_type mess_findfmt;
+};
 
 // The status texts, indexed -2 .. 12.
 std::string_view findfmt_status_text(int32_t status);
@@ -322,19 +325,22 @@ struct findfmt_options {
 
 // iunit >= 1: read the next data line of that open unit into aline (comment
 // and blank lines skipped and counted); iunit <= 0: decode aline as given.
-void findfmt(int32_t iunit, std::string& aline, std::string_view fildt, std::string& fmtfields,
+void findfmt(findfmt_state& fs, int32_t iunit, std::string& aline, std::string_view fildt, std::string& fmtfields,
              const findfmt_options& options = {});
-void init_findfmt();
-void init_findfmt(int32_t nline);
-void inc_linenum(int32_t nline);
+void init_findfmt(findfmt_state& fs);
+void init_findfmt(findfmt_state& fs, int32_t nline);
+void inc_linenum(findfmt_state& fs, int32_t nline);
 
 // The pieces of the decoder, for those who build their own loop over fields.
 // Field codes: -1 integer, -2 real, 48 + w a word of at most w characters, 0 none.
-void sgetftmfield(int32_t& ifield, std::string_view fildt, int32_t& i, int32_t nfield);
-void treatnumerfield(int32_t icode, std::string& aline, int32_t lline, int32_t& nc, int32_t& ifield);
-void treatmcharfield(int32_t& icode, std::string_view aline, int32_t lline, int32_t& nc, int32_t& nchar);
-void buildfmt(int32_t ichamp, int32_t ich, int32_t& nfmt, std::string& fmtfields, std::size_t fmt_length);
-void findfmt_err(std::string_view aline, int32_t nc);
+void sgetftmfield(findfmt_state& fs, int32_t& ifield, std::string_view fildt, int32_t& i, int32_t nfield);
+void treatnumerfield(findfmt_state& fs, int32_t icode, std::string& aline, int32_t lline, int32_t& nc,
+                     int32_t& ifield);
+void treatmcharfield(findfmt_state& fs, int32_t& icode, std::string_view aline, int32_t lline, int32_t& nc,
+                     int32_t& nchar);
+void buildfmt(findfmt_state& fs, int32_t ichamp, int32_t ich, int32_t& nfmt, std::string& fmtfields,
+              std::size_t fmt_length);
+void findfmt_err(findfmt_state& fs, std::string_view aline, int32_t nc);
 
 // Columns spanned by a numeric format such as (3f10.4,2x,i5); 0 and the
 // error pair set (never cleared) when it cannot be read.

@@ -14,6 +14,8 @@ namespace {
 
 using namespace vorx;
 
+coordination_type coord_info;
+
 // Reproducible positions: a 32-bit linear congruential sequence.
 atom_list_type random_atoms(int32_t n, uint32_t seed) {
   atom_list_type list;
@@ -38,9 +40,9 @@ void BM_set_tdist_coordination_p1(benchmark::State& state) {
   set_spacegroup("P 1", p1);
   const atom_list_type atoms = random_atoms(static_cast<int32_t>(state.range(0)), 12345u);
   int32_t cap = 0;
-  allocate_coordination_type(atoms.natoms, 1, 3.0f, cap);
+  allocate_coordination_type(coord_info, atoms.natoms, 1, 3.0f, cap);
   for (auto _ : state) {
-    set_tdist_coordination(cap, 3.0f, cell, p1, atoms);
+    set_tdist_coordination(coord_info, cap, 3.0f, cell, p1, atoms);
     benchmark::DoNotOptimize(coord_info.neighbour_count.data());
   }
   state.SetItemsProcessed(state.iterations() * static_cast<int64_t>(atoms.natoms) * atoms.natoms * 27);
@@ -54,7 +56,7 @@ void BM_calc_dist_angle_cubic(benchmark::State& state) {
   set_spacegroup("I a -3 d", g);
   const atom_list_type atoms = random_atoms(20, 777u);
   for (auto _ : state) {
-    calc_dist_angle(3.5f, 2.5f, cell, g, atoms);
+    calc_dist_angle(coord_info, 3.5f, 2.5f, cell, g, atoms);
     benchmark::DoNotOptimize(coord_info.neighbour_count.data());
   }
 }
@@ -68,7 +70,7 @@ void BM_calc_dist_angle_sigma_cubic(benchmark::State& state) {
   set_spacegroup("I a -3 d", g);
   const atom_list_type atoms = random_atoms(20, 777u);
   for (auto _ : state) {
-    calc_dist_angle_sigma(3.5f, 2.5f, cell, g, atoms);
+    calc_dist_angle_sigma(coord_info, 3.5f, 2.5f, cell, g, atoms);
     benchmark::DoNotOptimize(coord_info.neighbour_count.data());
   }
 }

@@ -10,6 +10,7 @@
 
 #include "tests/vorx/eigen/eigen_support.hpp"
 #include "vorx/eigen/eispack.hpp"
+#include "vorx/text_math/linear_algebra.hpp"
 
 namespace {
 
@@ -49,12 +50,15 @@ mat tridiagonal_dense(const vec& d, const vec& e) {
 TEST(EispackFrame, PythagCdivCsroot) {
   struct pcase { double a, b, want; };
   const pcase pc[] = {{0, 0, 0}, {5, 0, 5}, {3, 4, 5.000000000000002}, {-3, 4, 5.000000000000002}};
-  for (const auto& c : pc) EXPECT_EQ(vorx::pythag(c.a, c.b), c.want) << c.a << "," << c.b;
+  for (const auto& c : pc) EXPECT_EQ(vorx::eispack::pythag(c.a, c.b), c.want) << c.a << "," << c.b;
   // Far outside the range where squaring would survive.
-  EXPECT_NEAR(vorx::pythag(1e300, 1e300) / 1e300, std::sqrt(2.0), 1e-15);
-  EXPECT_NEAR(vorx::pythag(1e-300, 1e-300) / 1e-300, std::sqrt(2.0), 1e-15);
-  EXPECT_TRUE(std::isnan(vorx::pythag(std::nan(""), 1.0)));
-  EXPECT_TRUE(std::isinf(vorx::pythag(HUGE_VAL, -HUGE_VAL)));
+  EXPECT_NEAR(vorx::eispack::pythag(1e300, 1e300) / 1e300, std::sqrt(2.0), 1e-15);
+  EXPECT_NEAR(vorx::eispack::pythag(1e-300, 1e-300) / 1e-300, std::sqrt(2.0), 1e-15);
+  EXPECT_TRUE(std::isnan(vorx::eispack::pythag(std::nan(""), 1.0)));
+  EXPECT_TRUE(std::isinf(vorx::eispack::pythag(HUGE_VAL, -HUGE_VAL)));
+  // One source sees both: the general-purpose pythag keeps its own rounding.
+  EXPECT_EQ(vorx::pythag(3.0, 4.0), 5.0);
+  EXPECT_EQ(vorx::pythag(3.0f, 4.0f), 5.0f);
 
   double cr, ci;
   vorx::cdiv(1, 0, 0, 1, cr, ci);

@@ -16,10 +16,11 @@ using test::lines_of;
 
 constexpr double pi = 3.14159265358979;
 
-job_info_type job_of(const std::string& text) {
+job_info_type job_of(const std::string& text, findfmt_state* fs = nullptr) {
   const auto lines = lines_of(text);
   job_info_type job;
-  get_job_info(lines, 1, static_cast<int32_t>(lines.size()), job);
+  findfmt_state own;
+  get_job_info(lines, 1, static_cast<int32_t>(lines.size()), job, fs ? *fs : own);
   return job;
 }
 
@@ -97,12 +98,14 @@ TEST(JobInfo, TimeOfFlightAndEnergyPatterns) {
 }
 
 TEST(JobInfo, AnUnreadablePatternEndsTheBlock) {
+  findfmt_state fs;
   const job_info_type j = job_of(
       "PATT_1 XRAY_2THE 1.5 0 0 10 100\n"
       "PATT_2 XRAY_2THE one 0 0 10 100\n"
       "PATT_3 XRAY_2THE 1.5 0 0 10 100\n"
-      "PHASE_1 kept blank\n");
-  EXPECT_NE(ierr_fmt, 0);
+      "PHASE_1 kept blank\n",
+      &fs);
+  EXPECT_NE(fs.ierr_fmt, 0);
   ASSERT_EQ(j.pattern_count, 3);
   EXPECT_EQ(j.pattern_types[0], "XRAY_2THE");
   EXPECT_EQ(j.pattern_types[2], "");

@@ -26,6 +26,9 @@ using testing::make_cell;
 using testing::make_group;
 using testing::rtrim;
 
+// The record the routines under test fill; each test fills it anew.
+coordination_type coord_info;
+
 // Neighbour j (0-based) of atom i (0-based) of coord_info.
 struct nb {
   int32_t atom, op;
@@ -66,13 +69,13 @@ TEST(CoordinationRecord, CapacityFromLimitOrAtomsTimesOperators) {
   };
   for (const row& r : rows) {
     int32_t cap = -1;
-    allocate_coordination_type(r.atoms, r.mult, r.dmax, cap);
+    allocate_coordination_type(coord_info, r.atoms, r.mult, r.dmax, cap);
     EXPECT_EQ(cap, r.want) << r.why;
     EXPECT_EQ(coord_info.max_neighbours, r.want) << r.why;
     EXPECT_EQ(coord_info.atom_count, r.atoms) << r.why;
     EXPECT_EQ(coord_info.neighbour_trans.size(), static_cast<std::size_t>(r.want * r.atoms)) << r.why;
   }
-  deallocate_coordination_type();
+  deallocate_coordination_type(coord_info);
   EXPECT_EQ(coord_info.atom_count, 0);
   EXPECT_EQ(coord_info.max_neighbours, 0);
   EXPECT_TRUE(coord_info.neighbour_dist.empty());
@@ -84,7 +87,7 @@ TEST(CalcDistAngle, SimpleCubicSixNeighboursAtTheLimit) {
   const cell_type cell = make_cell({{2, 2, 2}});
   const space_group_type p1 = make_group("P 1");
   const atom_list_type atoms = make_atoms({{"Cu", {{0, 0, 0}}}});
-  const auto lines = capture("sc_listing.txt", [&](int32_t u) { calc_dist_angle(2.0f, 0.0f, cell, p1, atoms, u); });
+  const auto lines = capture("sc_listing.txt", [&](int32_t u) { calc_dist_angle(coord_info, 2.0f, 0.0f, cell, p1, atoms, u); });
   EXPECT_FALSE(err_geom);
   ASSERT_EQ(count_of(0), 6);
   const vec3f want[] = {{{-1, 0, 0}}, {{0, -1, 0}}, {{0, 0, -1}}, {{0, 0, 1}}, {{0, 1, 0}}, {{1, 0, 0}}};
@@ -104,7 +107,7 @@ TEST(CalcDistAngle, SimpleCubicSixNeighboursAtTheLimit) {
   const std::string head = "    1   1   1  (Cu   )-(Cu   ):   2.0000    -1.0000  0.0000  0.0000  (-1,0,0)";
   EXPECT_EQ(rtrim(rows[0]), head + std::string(84 - head.size(), ' ') + "x,y,z");
 
-  calc_dist_angle(1.99f, 0.0f, cell, p1, atoms, 0);
+  calc_dist_angle(coord_info, 1.99f, 0.0f, cell, p1, atoms, 0);
   EXPECT_EQ(count_of(0), 0);
   EXPECT_FALSE(err_geom);
 }
@@ -117,7 +120,7 @@ TEST(CalcDistAngle, RockSaltOctahedronByCentringVectorsOrOperators) {
   const cell_type cell = make_cell({{a, a, a}});
   const space_group_type g = make_group("F m -3 m");
   const atom_list_type atoms = make_atoms({{"Na", {{0, 0, 0}}}, {"Cl", {{0.5f, 0.5f, 0.5f}}}});
-  const auto lines = capture("nacl_listing.txt", [&](int32_t u) { calc_dist_angle(3.0f, 3.0f, cell, g, atoms, u); });
+  const auto lines = capture("nacl_listing.txt", [&](int32_t u) { calc_dist_angle(coord_info, 3.0f, 3.0f, cell, g, atoms, u); });
   ASSERT_FALSE(err_geom) << err_geom_mess;
   for (int32_t i = 0; i < 2; ++i) {
     ASSERT_EQ(count_of(i), 6) << i;
@@ -135,8 +138,8 @@ TEST(CalcDistAngle, RockSaltOctahedronByCentringVectorsOrOperators) {
   EXPECT_EQ(count_containing(lines, "(Na   )-(Cl   )-(Cl   ):  45.000"), 24);
 
   int32_t cap = 0;
-  allocate_coordination_type(2, g.multiplicity, 3.0f, cap);
-  set_tdist_coordination(cap, 3.0f, cell, g, atoms);
+  allocate_coordination_type(coord_info, 2, g.multiplicity, 3.0f, cap);
+  set_tdist_coordination(coord_info, cap, 3.0f, cell, g, atoms);
   ASSERT_EQ(count_of(0), 6);
   EXPECT_EQ(neighbour_positions(0, g, atoms), by_vectors);
 }
@@ -148,7 +151,7 @@ TEST(CalcDistAngle, ZincBlendeTetrahedron) {
   const cell_type cell = make_cell({{a, a, a}});
   const space_group_type g = make_group("F -4 3 m");
   const atom_list_type atoms = make_atoms({{"Zn", {{0, 0, 0}}}, {"S", {{0.25f, 0.25f, 0.25f}}}});
-  const auto lines = capture("zns_listing.txt", [&](int32_t u) { calc_dist_angle(2.5f, 2.5f, cell, g, atoms, u); });
+  const auto lines = capture("zns_listing.txt", [&](int32_t u) { calc_dist_angle(coord_info, 2.5f, 2.5f, cell, g, atoms, u); });
   ASSERT_EQ(count_of(0), 4);
   for (int32_t j = 0; j < 4; ++j) EXPECT_NEAR(neighbour(j, 0).dist, a * std::sqrt(3.0f) / 4, 1e-5f);
   EXPECT_EQ(count_containing(lines, "(S    )-(Zn   )-(S    ): 109.471"), 6);
@@ -161,14 +164,14 @@ TEST(CalcDistAngle, BodyCentredNeighboursThroughCentringVector) {
   const cell_type cell = make_cell({{2, 2, 2}});
   const space_group_type g = make_group("I m -3 m");
   const atom_list_type atoms = make_atoms({{"Fe", {{0, 0, 0}}}});
-  calc_dist_angle(1.8f, 0.0f, cell, g, atoms);
+  calc_dist_angle(coord_info, 1.8f, 0.0f, cell, g, atoms);
   ASSERT_EQ(count_of(0), 8);
   EXPECT_EQ(neighbour(0, 0).trans, (vec3f{{-0.5f, -0.5f, -0.5f}}));
   for (int32_t j = 0; j < 8; ++j) EXPECT_NEAR(neighbour(j, 0).dist, std::sqrt(3.0f), 1e-5f);
   const auto by_vectors = neighbour_positions(0, g, atoms);
   int32_t cap = 0;
-  allocate_coordination_type(1, g.multiplicity, 1.8f, cap);
-  set_tdist_coordination(cap, 1.8f, cell, g, atoms);
+  allocate_coordination_type(coord_info, 1, g.multiplicity, 1.8f, cap);
+  set_tdist_coordination(coord_info, cap, 1.8f, cell, g, atoms);
   EXPECT_EQ(neighbour_positions(0, g, atoms), by_vectors);
 }
 
@@ -177,7 +180,7 @@ TEST(CalcDistAngle, RightAngleAtTheCentralAtom) {
   const space_group_type p1 = make_group("P 1");
   const atom_list_type atoms =
       make_atoms({{"O", {{0.5f, 0.5f, 0.5f}}}, {"H1", {{0.6f, 0.5f, 0.5f}}}, {"H2", {{0.5f, 0.65f, 0.5f}}}});
-  const auto lines = capture("right_angle.txt", [&](int32_t u) { calc_dist_angle(2.0f, 2.0f, cell, p1, atoms, u); });
+  const auto lines = capture("right_angle.txt", [&](int32_t u) { calc_dist_angle(coord_info, 2.0f, 2.0f, cell, p1, atoms, u); });
   // Each angle shows up twice: at the vertex around O, and as the angle at
   // a neighbour around one of the two hydrogens.
   EXPECT_EQ(count_containing(lines, "    (H1   )-(O    )-(H2   ):  90.000"), 2);
@@ -198,7 +201,7 @@ TEST(CalcDistAngle, AtomsOnOneSiteGiveNoAngle) {
   const atom_list_type atoms =
       make_atoms({{"O", {{0.5f, 0.5f, 0.5f}}}, {"H1", {{0.6f, 0.5f, 0.5f}}}, {"H1b", {{0.6f, 0.5f, 0.5f}}}});
   const auto lines =
-      capture("one_site.txt", [&](int32_t u) { calc_dist_angle(2.0f, 2.0f, cell, make_group("P 1"), atoms, u); });
+      capture("one_site.txt", [&](int32_t u) { calc_dist_angle(coord_info, 2.0f, 2.0f, cell, make_group("P 1"), atoms, u); });
   EXPECT_EQ(count_of(0), 2);
   EXPECT_EQ(count_containing(lines, "Atm-1"), 0);
   EXPECT_EQ(count_containing(lines, "NaN"), 0);
@@ -223,7 +226,7 @@ TEST(CalcDistAngle, OperatorBlockOfCentrosymmetricGroups) {
   };
   for (const row& r : rows) {
     const space_group_type g = make_group(r.group);
-    const auto lines = capture("opblock.txt", [&](int32_t u) { calc_dist_angle(1.0f, 0.0f, cell, g, atoms, u); });
+    const auto lines = capture("opblock.txt", [&](int32_t u) { calc_dist_angle(coord_info, 1.0f, 0.0f, cell, g, atoms, u); });
     ASSERT_GE(lines.size(), 15u) << r.group;
     EXPECT_EQ(lines[0], "") << r.group;
     EXPECT_EQ(lines[1], " => Symmetry operators combined with inversion centre:") << r.group;
@@ -244,11 +247,11 @@ TEST(CalcDistAngle, CentreOffTheOriginSearchesInvertedOperators) {
   const space_group_type g = make_group("P 4/n:1");
   ASSERT_EQ(g.centre_flag, 0);
   const atom_list_type atoms = make_atoms({{"X", {{0.13f, 0.31f, 0.07f}}}, {"Y", {{0.4f, 0.1f, 0.6f}}}});
-  calc_dist_angle(4.0f, 0.0f, cell, g, atoms);
+  calc_dist_angle(coord_info, 4.0f, 0.0f, cell, g, atoms);
   const auto listed = neighbour_positions(0, g, atoms);
   int32_t cap = 0;
-  allocate_coordination_type(2, g.multiplicity, 4.0f, cap);
-  set_tdist_coordination(cap, 4.0f, cell, g, atoms);
+  allocate_coordination_type(coord_info, 2, g.multiplicity, 4.0f, cap);
+  set_tdist_coordination(coord_info, cap, 4.0f, cell, g, atoms);
   EXPECT_EQ(listed, neighbour_positions(0, g, atoms));
   EXPECT_GT(listed.size(), 4u);
 }
@@ -257,7 +260,7 @@ TEST(CalcDistAngle, TooManyNeighboursKeepsTheFirstAndNoCount) {
   const cell_type cell = make_cell({{0.5f, 0.5f, 0.5f}});
   const space_group_type p1 = make_group("P 1");
   const atom_list_type atoms = make_atoms({{"Xx", {{0, 0, 0}}}});
-  calc_dist_angle(3.0f, 3.0f, cell, p1, atoms);
+  calc_dist_angle(coord_info, 3.0f, 3.0f, cell, p1, atoms);
   ASSERT_TRUE(err_geom);
   EXPECT_EQ(rtrim(err_geom_mess), " => Too many distances around atom: Xx");
   EXPECT_EQ(coord_info.max_neighbours, 421);
@@ -273,15 +276,15 @@ TEST(SetTdistPartialCoordination, RefreshMatchesAFullRebuild) {
                                      {"C", {{0.60f, 0.60f, 0.60f}}},
                                      {"D", {{0.10f, 0.60f, 0.10f}}}});
   int32_t cap = 0;
-  allocate_coordination_type(4, 1, 2.0f, cap);
-  set_tdist_coordination(cap, 2.0f, cell, p1, atoms);
+  allocate_coordination_type(coord_info, 4, 1, 2.0f, cap);
+  set_tdist_coordination(coord_info, cap, 2.0f, cell, p1, atoms);
   ASSERT_EQ(count_of(0), 1);  // A-B
   ASSERT_EQ(count_of(2), 0);
   atoms.atoms[1].x = {{0.62f, 0.70f, 0.60f}};  // B leaves A for C
-  set_tdist_partial_coordination(2, cap, 2.0f, cell, p1, atoms);
+  set_tdist_partial_coordination(coord_info, 2, cap, 2.0f, cell, p1, atoms);
   const coordination_type refreshed = coord_info;
-  allocate_coordination_type(4, 1, 2.0f, cap);
-  set_tdist_coordination(cap, 2.0f, cell, p1, atoms);
+  allocate_coordination_type(coord_info, 4, 1, 2.0f, cap);
+  set_tdist_coordination(coord_info, cap, 2.0f, cell, p1, atoms);
   EXPECT_EQ(refreshed.neighbour_count, coord_info.neighbour_count);
   for (int32_t i = 0; i < 4; ++i)
     for (int32_t j = 0; j < count_of(i); ++j) {
@@ -299,8 +302,8 @@ TEST(SetTdistCoordination, StopsAtTheCapacityOfTheRecord) {
   const space_group_type p1 = make_group("P 1");
   const atom_list_type atoms = make_atoms({{"Xx", {{0, 0, 0}}}});
   int32_t cap = 0;
-  allocate_coordination_type(1, 1, 2.0f, cap);  // 125 slots for about 250 lattice points
-  set_tdist_coordination(cap, 2.0f, cell, p1, atoms);
+  allocate_coordination_type(coord_info, 1, 1, 2.0f, cap);  // 125 slots for about 250 lattice points
+  set_tdist_coordination(coord_info, cap, 2.0f, cell, p1, atoms);
   EXPECT_EQ(count_of(0), 125);
 }
 

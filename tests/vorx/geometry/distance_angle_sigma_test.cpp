@@ -28,6 +28,9 @@ using testing::read_lines;
 using testing::rtrim;
 using testing::scratch_path;
 
+// The record the routines under test fill; each test fills it anew.
+coordination_type coord_info;
+
 std::string value_sd(float v, float s) {
   std::string t;
   setnum_std(v, s, t);
@@ -48,7 +51,7 @@ TEST(CalcDistAngleSigma, RockSaltBondCarriesHalfTheSigmaOfA) {
   set_crystal_cell({{a, a, a}}, {{90, 90, 90}}, cell, std::nullopt, vec3f{{sa, sa, sa}}, vec3f{});
   const space_group_type g = make_group("F m -3 m");
   const atom_list_type atoms = make_atoms({{"Na", {{0, 0, 0}}}, {"Cl", {{0.5f, 0.5f, 0.5f}}}});
-  calc_dist_angle_sigma(3.0f, 3.0f, cell, g, atoms);
+  calc_dist_angle_sigma(coord_info, 3.0f, 3.0f, cell, g, atoms);
   ASSERT_FALSE(err_geom) << err_geom_mess;
   for (int32_t i = 0; i < 2; ++i) {
     ASSERT_EQ(coord_info.neighbour_count[static_cast<std::size_t>(i)], 6) << i;
@@ -77,7 +80,7 @@ TEST(CalcDistAngleSigma, ObliqueCellSigmaInTheCellsOwnFrame) {
   ASSERT_EQ(cell.CarType, "CA");
   const vec3f x0{{0.1f, 0.2f, 0.3f}}, x1{{0.35f, 0.05f, 0.45f}};
   const atom_list_type atoms = make_atoms({{"A", x0}, {"B", x1}});
-  calc_dist_angle_sigma(2.5f, 0.0f, cell, make_group("P 1"), atoms);
+  calc_dist_angle_sigma(coord_info, 2.5f, 0.0f, cell, make_group("P 1"), atoms);
   ASSERT_EQ(coord_info.neighbour_count[0], 1);
   const float got = coord_info.neighbour_sigma[coord_info.slot(0, 0)];
 
@@ -126,7 +129,7 @@ TEST(CalcDistAngleSigma, TetrahedralAngleAndItsSigma) {
   const vec3f ssig{{0.002f, 0.002f, 0.002f}}, zsig{{0.001f, 0.001f, 0.001f}};
   const atom_list_type atoms = make_atoms({{"Zn", {{0, 0, 0}}, zsig}, {"S", {{0.25f, 0.25f, 0.25f}}, ssig}});
   const auto lines =
-      capture("zns_sigma.txt", [&](int32_t u) { calc_dist_angle_sigma(2.5f, 2.5f, cell, g, atoms, {.lun = u}); });
+      capture("zns_sigma.txt", [&](int32_t u) { calc_dist_angle_sigma(coord_info, 2.5f, 2.5f, cell, g, atoms, {.lun = u}); });
   ASSERT_EQ(coord_info.neighbour_count[0], 4);
   for (int32_t j = 0; j < 4; ++j)
     EXPECT_NEAR(coord_info.neighbour_dist[coord_info.slot(j, 0)], a * std::sqrt(3.0f) / 4, 1e-5f);
@@ -159,7 +162,7 @@ std::vector<std::string> restraints_of(const molecule& m, float dangl, dist_angl
   const std::string path = scratch_path("restraints.tpcr");
   o.lun_restr = get_logunit();
   o.restr_file = path;
-  calc_dist_angle_sigma(2.0f, dangl, m.cell, m.p1, m.atoms, o);
+  calc_dist_angle_sigma(coord_info, 2.0f, dangl, m.cell, m.p1, m.atoms, o);
   EXPECT_FALSE(unit_is_open(*o.lun_restr));
   return read_lines(path);
 }
@@ -242,7 +245,7 @@ TEST(RestraintsFile, SymmetryCodes) {
 TEST(CifGeometry, BondAndAngleLoops) {
   const molecule m;
   const auto lines = capture("geometry.cif", [&](int32_t u) {
-    calc_dist_angle_sigma(2.0f, 2.0f, m.cell, m.p1, m.atoms, {.lun_cif = u});
+    calc_dist_angle_sigma(coord_info, 2.0f, 2.0f, m.cell, m.p1, m.atoms, {.lun_cif = u});
   });
   EXPECT_EQ(count_containing(lines, "_symmetry_cell_setting                Triclinic"), 1);
   EXPECT_EQ(std::count(lines.begin(), lines.end(), "'x,y,z'"), 1);
@@ -259,7 +262,7 @@ TEST(CifGeometry, BondAndAngleLoops) {
 
   // Nothing within the limit: the header and no geometry loop.
   const auto empty = capture("empty.cif", [&](int32_t u) {
-    calc_dist_angle_sigma(0.5f, 2.0f, m.cell, m.p1, m.atoms, {.lun_cif = u});
+    calc_dist_angle_sigma(coord_info, 0.5f, 2.0f, m.cell, m.p1, m.atoms, {.lun_cif = u});
   });
   EXPECT_EQ(count_containing(empty, "loop_"), 1);
   EXPECT_EQ(count_containing(empty, "_geom"), 0);
@@ -280,7 +283,7 @@ TEST(CifGeometry, BondLoopStopsAt1500Rows) {
           atoms.atoms[static_cast<std::size_t>(n++)].x = {{(i + f[0]) / 2, (j + f[1]) / 2, (k + f[2]) / 2}};
         }
   const auto lines = capture("many_bonds.cif", [&](int32_t u) {
-    calc_dist_angle_sigma(3.6f, 0.0f, cell, make_group("P 1"), atoms, {.lun_cif = u});
+    calc_dist_angle_sigma(coord_info, 3.6f, 0.0f, cell, make_group("P 1"), atoms, {.lun_cif = u});
   });
   ASSERT_FALSE(err_geom) << err_geom_mess;
   // 12 + 6 + 24 + 12 neighbours of a face-centred site within 3.6 A (a = 2.5).
@@ -295,7 +298,7 @@ TEST(CalcDistAngleSigma, TooManyNeighboursLeavesTheRestraintsWithoutSummary) {
   const cell_type cell = make_cell({{0.5f, 0.5f, 0.5f}});
   const atom_list_type atoms = make_atoms({{"Xx", {{0, 0, 0}}}});
   const std::string path = scratch_path("overflow.tpcr");
-  calc_dist_angle_sigma(3.0f, 0.0f, cell, make_group("P 1"), atoms,
+  calc_dist_angle_sigma(coord_info, 3.0f, 0.0f, cell, make_group("P 1"), atoms,
                         {.lun_restr = get_logunit(), .restr_file = path});
   ASSERT_TRUE(err_geom);
   EXPECT_EQ(rtrim(err_geom_mess), " => Too many distances around atom:  Xx");

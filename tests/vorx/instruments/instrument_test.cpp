@@ -32,17 +32,8 @@ std::vector<std::string> lines_of(const std::string& path) {
 
 class instrument : public ::testing::Test {
  protected:
-  void SetUp() override {
-    saved_ = current_instrm;
-    saved_orient_ = current_orient;
-    init_err_qvtdata();
-  }
-  void TearDown() override {
-    current_instrm = saved_;
-    current_orient = saved_orient_;
-  }
-  instrument_definition_type saved_;
-  orientation_record_type saved_orient_;
+  void SetUp() override { init_err_qvtdata(); }
+  current_instrument_type current;  // the instrument and orientation these tests read and set
 };
 
 TEST_F(instrument, definition_file_keywords_sections_and_errors) {
@@ -55,9 +46,9 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
                                 "NUM_ANG 1\nANG_LIMITS\n gamma 2 170 0.1 3\nRANGE_TIME\n! note\ngamma 2\n10 1.5\n20 2.5\n"
                                 "RESOLUTION_SURFACE 2 3\n1 2 3 4 5 6\n7 8 9\n"
                                 "UBMAT\n1 0 0\n0 2 0\n0 0 4\n");
-  read_current_instrm(path);
+  read_current_instrm(current, path);
   ASSERT_FALSE(err_qvtdata) << err_qvtdata_mess;
-  const instrument_definition_type& c = current_instrm;
+  const instrument_definition_type& c = current.current_instrm;
   EXPECT_EQ(c.info, "My instrument");
   EXPECT_EQ(c.igeom, 2);
   EXPECT_EQ(c.geom, "Eulerian_4C");
@@ -75,9 +66,9 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
   EXPECT_FLOAT_EQ(c.range_time[0][1][1], 2.5f);
   EXPECT_FLOAT_EQ(c.res_surf(1, 3), 3.0f);
   EXPECT_FLOAT_EQ(c.res_surf(2, 1), 7.0f);  // the surplus of the first record is dropped
-  EXPECT_TRUE(current_instrm_set);
-  EXPECT_FLOAT_EQ(current_orient.wave, 1.5f);  // half the band, as the format defines it
-  EXPECT_FLOAT_EQ(current_orient.ubinv(2, 2), 0.25f);
+  EXPECT_TRUE(current.current_instrm_set);
+  EXPECT_FLOAT_EQ(current.current_orient.wave, 1.5f);  // half the band, as the format defines it
+  EXPECT_FLOAT_EQ(current.current_orient.ubinv(2, 2), 0.25f);
   std::remove(path.c_str());
 
   struct row {
@@ -96,13 +87,13 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
   for (const row& r : rows) {
     const std::string p = file("bad_instr.txt", r.text);
     init_err_qvtdata();
-    read_current_instrm(p);
+    read_current_instrm(current, p);
     // The message holds 150 characters: a long build folder cuts its end.
     EXPECT_EQ(err_qvtdata_mess, ("Error in file: " + p + r.ending).substr(0, 150)) << r.text;
     std::remove(p.c_str());
   }
   const std::string alpha = file("alpha.txt", "ALPHA_FILE /nonexistent/alphas\n");
-  read_current_instrm(alpha);
+  read_current_instrm(current, alpha);
   EXPECT_EQ(err_qvtdata_mess, "Error the alpha file: /nonexistent/alphas, does not exist!");
   std::remove(alpha.c_str());
   // A side file with no size (a device) can hold no table: read, it would never end.
@@ -114,12 +105,12 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
 }
 
 TEST_F(instrument, defaults_keyword_round_trip_and_ub_update) {
-  set_default_instrument();
-  EXPECT_EQ(current_instrm.geom, "4C-Diff High-Ch");
-  EXPECT_EQ(current_instrm.alphas.rows, 32);
-  EXPECT_FLOAT_EQ(current_orient.wave, 0.71f);
+  set_default_instrument(current);
+  EXPECT_EQ(current.current_instrm.geom, "4C-Diff High-Ch");
+  EXPECT_EQ(current.current_instrm.alphas.rows, 32);
+  EXPECT_FLOAT_EQ(current.current_orient.wave, 0.71f);
   // UB times its inverse is the identity.
-  const mat3f p = current_orient.ub * current_orient.ubinv;
+  const mat3f p = current.current_orient.ub * current.current_orient.ubinv;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) EXPECT_NEAR(p(i, j), i == j ? 1.0f : 0.0f, 1e-4f);
   const std::string path = tess_test::scratch_dir() + "/written_instr.txt";
@@ -129,27 +120,27 @@ TEST_F(instrument, defaults_keyword_round_trip_and_ub_update) {
     o.status = unit_status::replace;
     int ios = 0;
     const int32_t u = open_free_unit(path, o, ios);
-    write_current_instrm_data(u, true);
+    write_current_instrm_data(current, u, true);
     close_unit(u);
   }
-  const mat3f ub = current_orient.ub;
-  read_current_instrm(path);
+  const mat3f ub = current.current_orient.ub;
+  read_current_instrm(current, path);
   ASSERT_FALSE(err_qvtdata) << err_qvtdata_mess;
-  EXPECT_EQ(current_instrm.name_inst, "4C-Diff");
-  EXPECT_EQ(current_instrm.ang_names[0], "2Theta");
-  EXPECT_FLOAT_EQ(current_instrm.ang_limits[2][1], 202.0f);
-  EXPECT_NEAR(current_orient.ub(0, 2), ub(0, 2), 1e-7f);
-  EXPECT_TRUE(current_instrm.alphas_given);  // the efficiencies travel as DET_ALPHAS
+  EXPECT_EQ(current.current_instrm.name_inst, "4C-Diff");
+  EXPECT_EQ(current.current_instrm.ang_names[0], "2Theta");
+  EXPECT_FLOAT_EQ(current.current_instrm.ang_limits[2][1], 202.0f);
+  EXPECT_NEAR(current.current_orient.ub(0, 2), ub(0, 2), 1e-7f);
+  EXPECT_TRUE(current.current_instrm.alphas_given);  // the efficiencies travel as DET_ALPHAS
 
   mat3f ub2 = mat3f::identity();
-  update_current_instrm_ub(path, ub2, 1.54f);
+  update_current_instrm_ub(current, path, ub2, 1.54f);
   ASSERT_FALSE(err_qvtdata) << err_qvtdata_mess;
   const auto now = lines_of(path), before = lines_of(path + ".bak");
   ASSERT_EQ(now.size(), before.size());
   int differ = 0;
   for (std::size_t k = 0; k < now.size(); ++k) differ += now[k] != before[k];
   EXPECT_EQ(differ, 4);  // the WAVE line and the three UB rows
-  EXPECT_FLOAT_EQ(current_orient.wave, 1.54f);
+  EXPECT_FLOAT_EQ(current.current_orient.wave, 1.54f);
   std::remove(path.c_str());
   std::remove((path + ".bak").c_str());
 }
@@ -164,7 +155,7 @@ TEST(calibration, four_layouts) {
   std::string path = file("k7q.cal", k7q);
   read_calibration_file(path, "k7q", cal);
   ASSERT_FALSE(err_qvtdata) << err_qvtdata_mess;
-  EXPECT_TRUE(set_calibration_detector);
+  EXPECT_TRUE(cal.set_calibration_detector);
   EXPECT_FLOAT_EQ(cal.positions[24], 24.0f);
   EXPECT_FALSE(cal.is_active(1, 5));
   EXPECT_TRUE(cal.is_active(1, 6));
@@ -173,7 +164,7 @@ TEST(calibration, four_layouts) {
   path = file("p48.cal", "P48 cells (3)\n3.0 1.0\n2.0\n2.0 0.0 1.0\n");
   read_calibration_file(path, "P48", cal);
   ASSERT_FALSE(err_qvtdata) << err_qvtdata_mess;
-  EXPECT_EQ(ipoint, (std::vector<int32_t>{2, 3, 1}));
+  EXPECT_EQ(cal.ipoint, (std::vector<int32_t>{2, 3, 1}));
   EXPECT_FLOAT_EQ(cal.effic(1, 1), 0.5f);  // the reciprocal
   EXPECT_FALSE(cal.is_active(1, 2));
   // A count of points the lists after it cannot hold is refused before any
@@ -272,32 +263,33 @@ TEST(numor_patterns, k7r_sum_normalisation_and_q5_grid) {
 }
 
 TEST(data_tree, year_cycles_and_the_numor_search) {
+  qvt_directories_type dirs;
   std::string yc;
-  get_next_yearcycle(yc, true);
+  get_next_yearcycle(dirs, yc, true);
   const std::string first = yc;
   EXPECT_EQ(first.size(), 3u);
   EXPECT_EQ(first.back(), '7');
-  get_next_yearcycle(yc);
+  get_next_yearcycle(dirs, yc);
   EXPECT_EQ(yc.back(), '6');
-  for (int k = 0; k < 5; ++k) get_next_yearcycle(yc);
+  for (int k = 0; k < 5; ++k) get_next_yearcycle(dirs, yc);
   EXPECT_EQ(yc.back(), '1');
-  get_next_yearcycle(yc);
+  get_next_yearcycle(dirs, yc);
   EXPECT_EQ(yc.back(), '7');  // the previous year's last cycle
 
   const std::filesystem::path root = std::filesystem::path(tess_test::scratch_dir()) / "qvtroot";
   std::filesystem::create_directories(root / "data" / "p48" / "p48_2");
   std::ofstream(root / "data" / "p48" / "p48_2" / "123456") << "numor\n";
-  set_qvt_data_directory(root.string());
+  set_qvt_data_directory(dirs, root.string());
   ASSERT_FALSE(err_qvtdata) << err_qvtdata_mess;
-  initialize_temp_directory();
+  initialize_temp_directory(dirs);
   std::string path, actual;
-  get_absolute_data_path(123456, " P48", path, std::nullopt, std::nullopt, &actual);
+  get_absolute_data_path(dirs, 123456, " P48", path, std::nullopt, std::nullopt, &actual);
   EXPECT_EQ(path, root.string() + "/data/p48/p48_2/123456");
-  get_absolute_data_path(1234, "K7Q", path);
+  get_absolute_data_path(dirs, 1234, "K7Q", path);
   EXPECT_EQ(path, "");
-  set_qvt_data_directory("/nonexistent/root");
+  set_qvt_data_directory(dirs, "/nonexistent/root");
   EXPECT_EQ(err_qvtdata_mess, "The QVT directory: '/nonexistent/root/' doesn't exist");
-  set_instrm_directory();
+  set_instrm_directory(dirs);
   EXPECT_EQ(err_qvtdata_mess, "A working directory or an instrument name must be at least provided.");
   std::filesystem::remove_all(root);
   EXPECT_TRUE(directory_exists("/tmp") && directory_exists("/tmp/"));
@@ -334,7 +326,7 @@ TEST(numor_listings, powder_and_single_crystal_reports) {
 
   sxtal_numor_type s;
   s.scan_type = "phi";
-  auto sx = report([&](int32_t u) { write_headerinfo_sxtal_numor(s, u); });
+  auto sx = report([&](int32_t u) { write_headerinfo_sxtal_numor(instrument_definition_type{}, s, u); });
   bool rlu = false;
   for (const std::string& l : sx) rlu = rlu || l.ends_with(" r.l.u.");
   EXPECT_TRUE(rlu);

@@ -35,6 +35,7 @@ TEST(numor_records, reset_and_arrays) {
 }
 
 TEST(numor_blocks, marks_locations_and_values) {
+  numor_blocks_type blocks;
   numor_file f;
   f.r(4023);
   f.a(std::string(81, 'x'));
@@ -42,32 +43,32 @@ TEST(numor_blocks, marks_locations_and_values) {
   f.i({1, 2, 3});
   f.lines.push_back("RRRRRRRRR not a mark");
   std::vector<std::string> lines = f.lines;
-  number_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
-  EXPECT_EQ(n_keytypes, (std::array<int32_t, 7>{1, 1, 0, 1, 1, 0, 0}));
-  set_keytypes_on_file(lines, static_cast<int32_t>(lines.size()));
-  EXPECT_EQ(nl_keytypes.at(1, 1, 1), 1);
-  EXPECT_EQ(nl_keytypes.at(1, 1, 2), 2);
-  EXPECT_EQ(nl_keytypes.at(5, 1, 2), static_cast<int32_t>(lines.size()));  // the last block runs to the end
+  number_keytypes_on_file(blocks, lines, static_cast<int32_t>(lines.size()));
+  EXPECT_EQ(blocks.n_keytypes, (std::array<int32_t, 7>{1, 1, 0, 1, 1, 0, 0}));
+  set_keytypes_on_file(blocks, lines, static_cast<int32_t>(lines.size()));
+  EXPECT_EQ(blocks.nl_keytypes.at(1, 1, 1), 1);
+  EXPECT_EQ(blocks.nl_keytypes.at(1, 1, 2), 2);
+  EXPECT_EQ(blocks.nl_keytypes.at(5, 1, 2), static_cast<int32_t>(lines.size()));  // the last block runs to the end
   int32_t numor = 0, third = 0, nchar = 0;
-  read_r_keytype(lines, 1, 2, numor, third);
+  read_r_keytype(blocks, lines, 1, 2, numor, third);
   EXPECT_EQ(numor, 4023);
   std::string text;
-  read_a_keytype(lines, nl_keytypes.at(2, 1, 1), nl_keytypes.at(2, 1, 2), nchar, text, 1024);
+  read_a_keytype(blocks, lines, blocks.nl_keytypes.at(2, 1, 1), blocks.nl_keytypes.at(2, 1, 2), nchar, text, 1024);
   EXPECT_EQ(nchar, 81);
   EXPECT_EQ(text.size(), 162u);  // two lines, each followed by a line feed
   EXPECT_EQ(text[80], '\n');
-  read_f_keytype(lines, nl_keytypes.at(4, 1, 1), nl_keytypes.at(4, 1, 2));
-  ASSERT_EQ(nval_f, 7);
-  EXPECT_EQ(rvalues, (std::vector<float>{1, 2, 3, 4, 5, 6, 7}));
-  read_i_keytype(lines, nl_keytypes.at(5, 1, 1), nl_keytypes.at(5, 1, 2));
-  EXPECT_EQ(ivalues, (std::vector<int32_t>{1, 2, 3}));
-  read_f_keytype(lines, 1, 2);
+  read_f_keytype(blocks, lines, blocks.nl_keytypes.at(4, 1, 1), blocks.nl_keytypes.at(4, 1, 2));
+  ASSERT_EQ(blocks.nval_f, 7);
+  EXPECT_EQ(blocks.rvalues, (std::vector<float>{1, 2, 3, 4, 5, 6, 7}));
+  read_i_keytype(blocks, lines, blocks.nl_keytypes.at(5, 1, 1), blocks.nl_keytypes.at(5, 1, 2));
+  EXPECT_EQ(blocks.ivalues, (std::vector<int32_t>{1, 2, 3}));
+  read_f_keytype(blocks, lines, 1, 2);
   EXPECT_EQ(err_qvtdata_mess, " A bad Block F-Type has been found");
-  EXPECT_EQ(nval_f, 0);
+  EXPECT_EQ(blocks.nval_f, 0);
   std::vector<std::string> none{"plain"};
-  number_keytypes_on_file(none, 1);
-  set_keytypes_on_file(none, 1);
-  EXPECT_FALSE(nl_keytypes.allocated());
+  number_keytypes_on_file(blocks, none, 1);
+  set_keytypes_on_file(blocks, none, 1);
+  EXPECT_FALSE(blocks.nl_keytypes.allocated());
 }
 
 // A single-crystal header followed by frames, as M7 and N62 write them.
@@ -110,7 +111,8 @@ TEST(numor_sxtal, whole_file_readers_and_frame_tests) {
   EXPECT_FLOAT_EQ(num.frame_values(2, 2), 2001.0f);  // monitor as read
   read_sxtal_numor(path, "M7", num, true);
   EXPECT_FALSE(num.counts.allocated());
-  EXPECT_FALSE(instrm_info_only);
+  read_numor_m7(path, num);  // the header-only switch of one read does not carry over
+  EXPECT_TRUE(num.counts.allocated());
   std::remove(path.c_str());
 
   const std::string bad = sxtal_numor("M7  ", 2, 3).write("m7bad.numor");
@@ -239,17 +241,16 @@ TEST(numor_frames, line_counts_and_detector_shapes) {
   get_counts_int(1, num, "k7q", ci, 2, 3);
   EXPECT_EQ(err_qvtdata_mess, "Error in Get_Counts: Unknown machine!");
   num.counts(1, 1) = 1.0f;
-  const instrument_definition_type saved = current_instrm;
-  current_instrm.np_horiz = 2;
-  current_instrm.np_vert = 3;
+  instrument_definition_type instrm;
+  instrm.np_horiz = 2;
+  instrm.np_vert = 3;
   std::vector<float> out(6, -1.0f);
-  get_single_frame_2d(1, 1, num, out);
+  get_single_frame_2d(instrm, 1, 1, num, out);
   EXPECT_EQ(out, (std::vector<float>{1, 2, 3, 4, 5, 6}));
-  get_single_frame_2d(1, 3, num, out);
+  get_single_frame_2d(instrm, 1, 3, num, out);
   EXPECT_EQ(out, (std::vector<float>{4, 1, 5, 2, 6, 3}));  // rows (4,5,6) and (1,2,3)
-  get_single_frame_2d(1, 4, num, out);
+  get_single_frame_2d(instrm, 1, 4, num, out);
   EXPECT_EQ(out, (std::vector<float>{6, 5, 4, 3, 2, 1}));
-  current_instrm = saved;
 }
 
 TEST(numor_powder, k7q_k8r_and_p48) {

@@ -208,9 +208,9 @@ TEST(LmEngine, LinearModelGivesNormalEquationSolutionAndItsCovariance) {
       EXPECT_EQ(vs.spv[3], 0.0f);
     }
     // Correlations from A'A itself: 1 on the diagonal, symmetric.
-    ASSERT_EQ(correl.size(), static_cast<std::size_t>(vs.np * vs.np));
-    EXPECT_NEAR(correl[1 + 1 * vs.np], 1.0, 1e-12);
-    EXPECT_DOUBLE_EQ(correl[1], correl[vs.np]);
+    ASSERT_EQ(vs.correl.size(), static_cast<std::size_t>(vs.np * vs.np));
+    EXPECT_NEAR(vs.correl[1 + 1 * vs.np], 1.0, 1e-12);
+    EXPECT_DOUBLE_EQ(vs.correl[1], vs.correl[vs.np]);
   }
 }
 
@@ -409,7 +409,7 @@ TEST(LmReports, CorrelationsAboveTheThresholdAndTheFinalList) {
   std::string texte;
   lm_dif(model, g.m(), c, vs, chi2, texte);
   ASSERT_TRUE(c.reached) << texte;
-  ASSERT_EQ(correl.size(), 9u);
+  ASSERT_EQ(vs.correl.size(), 9u);
 
   const std::string name = tess_test::scratch_dir() + "/lsq_report.txt";
   for (int threshold : {0, 100}) {
@@ -449,7 +449,7 @@ TEST(LmReports, CurveReportGivesRFactors) {
   vs.np = 1;
   vs.code[0] = 1;
   vs.nampar[0] = "Scale";
-  correl.assign(1, 1.0);
+  vs.correl.assign(1, 1.0);
   fit_controls_type c = conditions();
   const std::vector<float> x = {1, 2}, yo = {10, 10}, yc = {9, 11}, w = {1, 1};
   const std::string name = tess_test::scratch_dir() + "/lsq_curve.txt";

@@ -28,6 +28,7 @@ struct psd_case {
 };
 
 TEST(Psd, PixelToAnglesAndBack) {
+  area_detectors_type det;
   const psd_case cases[] = {
       {1, 0, 0, 0, "curved vertical, no offsets"},   {1, 3.5f, -2.0f, 1.5f, "curved vertical, offsets"},
       {2, 0, 0, 0, "flat, no offsets"},              {2, -4.0f, 6.0f, 2.5f, "flat, offsets"},
@@ -36,18 +37,18 @@ TEST(Psd, PixelToAnglesAndBack) {
   std::mt19937 gen(9);
   std::uniform_real_distribution<float> cpix(1.0f, 254.0f), apix(1.0f, 62.0f);
   for (const auto& c : cases) {
-    set_psd(700.0f, 2.0f, 2.5f, 256, 64, c.type);
-    psd.xoff = c.xoff;
-    psd.zoff = c.zoff;
-    psd.yoff = c.yoff;
+    set_psd(det, instrument_definition_type{}, 700.0f, 2.0f, 2.5f, 256, 64, c.type);
+    det.psd.xoff = c.xoff;
+    det.psd.zoff = c.zoff;
+    det.psd.yoff = c.yoff;
     for (int n = 0; n < 50; ++n) {
       const float gam_det = 20.0f + n;
       float cath = cpix(gen), anod = apix(gen), gam, nu, x, z;
       int32_t ierr = 5;
-      psd_convert(0, gam_det, gam, nu, x, z, cath, anod, ierr);
+      psd_convert(det.psd, 0, gam_det, gam, nu, x, z, cath, anod, ierr);
       EXPECT_EQ(ierr, 0);
       float cath2 = -1, anod2 = -1, x2, z2;
-      psd_convert(-1, gam_det, gam, nu, x2, z2, cath2, anod2, ierr);
+      psd_convert(det.psd, -1, gam_det, gam, nu, x2, z2, cath2, anod2, ierr);
       EXPECT_EQ(ierr, 0) << c.why;
       EXPECT_NEAR(cath2, cath, 2e-3) << c.why;
       EXPECT_NEAR(anod2, anod, 2e-3) << c.why;
@@ -56,43 +57,46 @@ TEST(Psd, PixelToAnglesAndBack) {
     }
   }
   // Centre of a flat detector without offsets: the detector's own angles.
-  set_psd(500.0f, 1.0f, 1.0f, 101, 51, 2);
+  set_psd(det, instrument_definition_type{}, 500.0f, 1.0f, 1.0f, 101, 51, 2);
   float cath = 50, anod = 25, gam, nu, x, z;
   int32_t ierr;
-  psd_convert(1, 33.0f, gam, nu, x, z, cath, anod, ierr);
+  psd_convert(det.psd, 1, 33.0f, gam, nu, x, z, cath, anod, ierr);
   EXPECT_NEAR(gam, 33.0f, 1e-5);
   EXPECT_NEAR(nu, 0.0f, 1e-6);
   EXPECT_EQ(x, 0.0f);
   // Upwards on the flat detector is towards higher anode numbers.
   anod = 40;
-  psd_convert(1, 33.0f, gam, nu, x, z, cath, anod, ierr);
+  psd_convert(det.psd, 1, 33.0f, gam, nu, x, z, cath, anod, ierr);
   EXPECT_GT(nu, 0.0f);
-  set_psd(500.0f, 1.0f, 1.0f, 101, 51, 1);
-  psd_convert(1, 33.0f, gam, nu, x, z, cath, anod, ierr);
+  set_psd(det, instrument_definition_type{}, 500.0f, 1.0f, 1.0f, 101, 51, 1);
+  psd_convert(det.psd, 1, 33.0f, gam, nu, x, z, cath, anod, ierr);
   EXPECT_LT(nu, 0.0f);
 
   // The first pixel row is off the detector (strict test).
-  set_psd(500.0f, 1.0f, 1.0f, 101, 51, 2);
+  set_psd(det, instrument_definition_type{}, 500.0f, 1.0f, 1.0f, 101, 51, 2);
   cath = 0;
   anod = 10;
-  psd_convert(1, 0.0f, gam, nu, x, z, cath, anod, ierr);
-  psd_convert(-1, 0.0f, gam, nu, x, z, cath, anod, ierr);
+  psd_convert(det.psd, 1, 0.0f, gam, nu, x, z, cath, anod, ierr);
+  psd_convert(det.psd, -1, 0.0f, gam, nu, x, z, cath, anod, ierr);
   EXPECT_NEAR(cath, 0.0f, 1e-4);
   EXPECT_EQ(ierr, -1);
-  EXPECT_TRUE(psd_set);
+  EXPECT_TRUE(det.psd_set);
 }
 
-TEST(Psd, SetFromTheCurrentInstrument) {
-  const instrument_definition_type saved = current_instrm;
-  current_instrm.det_offsets = {{1, 2, 3}};
-  current_instrm.dist_samp_detr = 488;
-  current_instrm.cgap = 0.5f;
-  current_instrm.agap = 0.75f;
-  current_instrm.np_horiz = 640;
-  current_instrm.np_vert = 256;
-  current_instrm.ipsd = 3;
-  set_psd(100.0f, 1.0f);  // any value missing: all from the instrument
-  current_instrm = saved;
+TEST(Psd, SetFromTheInstrument) {
+  instrument_definition_type instrm;
+  instrm.det_offsets = {{1, 2, 3}};
+  instrm.dist_samp_detr = 488;
+  instrm.cgap = 0.5f;
+  instrm.agap = 0.75f;
+  instrm.np_horiz = 640;
+  instrm.np_vert = 256;
+  instrm.ipsd = 3;
+  area_detectors_type det;
+  EXPECT_FALSE(det.psd_set);
+  set_psd(det, instrm, 100.0f, 1.0f);  // any value missing: all from the instrument
+  EXPECT_TRUE(det.psd_set);
+  const psd_type& psd = det.psd;
   EXPECT_EQ(psd.xoff, 1.0f);
   EXPECT_EQ(psd.yoff, 2.0f);
   EXPECT_EQ(psd.zoff, 3.0f);
@@ -105,39 +109,41 @@ TEST(Psd, SetFromTheCurrentInstrument) {
 }
 
 TEST(Psd, N62CurvedDetector) {
-  set_psd(600.0f, 2.0f, 1.5f, 64, 128, 1);
-  psd.xoff = 4.0f;
-  psd.yoff = 1.0f;
-  psd.zoff = -3.0f;
+  area_detectors_type det;
+  set_psd(det, instrument_definition_type{}, 600.0f, 2.0f, 1.5f, 64, 128, 1);
+  det.psd.xoff = 4.0f;
+  det.psd.yoff = 1.0f;
+  det.psd.zoff = -3.0f;
   for (float nu_in : {-6.0f, 0.0f, 3.0f, 8.0f}) {
     float gamma = 10, nu = nu_in, cath = -5, anod = -5;
     int32_t ierr = 0;
-    n62psd(-1, gamma, nu, cath, anod, ierr);
+    n62psd(det.psd, -1, gamma, nu, cath, anod, ierr);
     EXPECT_EQ(ierr, 0);
     EXPECT_FLOAT_EQ(cath, 31.5f + 2.0f);  // C0 + xoff/cgap whatever nu
     // Forward from that pixel: back to the detector centre's gamma and to nu.
     float g2 = 10, n2 = 0;
-    n62psd(1, g2, n2, cath, anod, ierr);
+    n62psd(det.psd, 1, g2, n2, cath, anod, ierr);
     EXPECT_NEAR(g2, 10.0f, 1e-4);
     EXPECT_NEAR(n2, nu_in, 2e-3);
   }
   float gamma = 0, nu = 80, cath, anod;
   int32_t ierr = 0;
-  n62psd(-1, gamma, nu, cath, anod, ierr);
+  n62psd(det.psd, -1, gamma, nu, cath, anod, ierr);
   EXPECT_EQ(ierr, -1);
 }
 
 TEST(Sxd, CellAndTimeOfFlightAndBack) {
-  sxd = sxd_type{9000.0f, 300.0f, 120.0f, 90.0f, 1.0f, 2.0f, -1.5f, 20.0f, 0.003956f, 64, 48};
+  area_detectors_type det;
+  det.sxd = sxd_type{9000.0f, 300.0f, 120.0f, 90.0f, 1.0f, 2.0f, -1.5f, 20.0f, 0.003956f, 64, 48};
   const float gam_det = 45.0f;
   for (float xc : {-30.0f, -7.5f, 0.0f, 12.25f, 31.0f})
     for (float zc : {-23.0f, 0.0f, 17.5f}) {
       float wave = 0, nu = 0, gamma = 0, xobs, zobs, xcel = xc, zcel = zc, time = 5000;
       int32_t ierr = 0;
-      sxdpsd(1, gam_det, wave, nu, gamma, xobs, zobs, xcel, time, zcel, ierr);
+      sxdpsd(det.sxd, 1, gam_det, wave, nu, gamma, xobs, zobs, xcel, time, zcel, ierr);
       ASSERT_EQ(ierr, 0);
       float x2, z2, xcel2, zcel2, time2;
-      sxdpsd(-1, gam_det, wave, nu, gamma, x2, z2, xcel2, time2, zcel2, ierr);
+      sxdpsd(det.sxd, -1, gam_det, wave, nu, gamma, x2, z2, xcel2, time2, zcel2, ierr);
       ASSERT_EQ(ierr, 0);
       EXPECT_NEAR(xcel2, xc, 2e-3);
       EXPECT_NEAR(zcel2, zc, 2e-3);
@@ -145,23 +151,24 @@ TEST(Sxd, CellAndTimeOfFlightAndBack) {
     }
   float wave = 1, nu = 0, gamma = 135, xobs, zobs, xcel, zcel, time;
   int32_t ierr = 0;
-  sxdpsd(-1, gam_det, wave, nu, gamma, xobs, zobs, xcel, time, zcel, ierr);
+  sxdpsd(det.sxd, -1, gam_det, wave, nu, gamma, xobs, zobs, xcel, time, zcel, ierr);
   EXPECT_EQ(ierr, -1);
   ierr = 0;
   xcel = 40;
   zcel = 0;
-  sxdpsd(1, gam_det, wave, nu, gamma, xobs, zobs, xcel, time, zcel, ierr);
+  sxdpsd(det.sxd, 1, gam_det, wave, nu, gamma, xobs, zobs, xcel, time, zcel, ierr);
   EXPECT_EQ(ierr, -1);
 }
 
 TEST(PixelVectors, ScatteringVectorOfAPixel) {
-  set_psd(450.0f, 1.2f, 1.2f, 200, 100, 2);
-  psd.xoff = 2.0f;
+  area_detectors_type det;
+  set_psd(det, instrument_definition_type{}, 450.0f, 1.2f, 1.2f, 200, 100, 2);
+  det.psd.xoff = 2.0f;
   const float wave = 1.3f, gam_det = 40.0f, om = 12.0f, ch = 35.0f, ph = -70.0f;
   for (int npx : {10, 100, 190})
     for (int npz : {5, 50, 95}) {
       vec3f z1;
-      get_z1_from_pixel_ang(wave, npx, npz, gam_det, om, ch, ph, z1);
+      get_z1_from_pixel_ang(det.psd, wave, npx, npz, gam_det, om, ch, ph, z1);
       // Back to the laboratory: the wavelength and direction of the pixel.
       vec3f z4;
       z4frz1(z1, om, ch, ph, z4);
@@ -169,7 +176,7 @@ TEST(PixelVectors, ScatteringVectorOfAPixel) {
       int32_t ierr = 0;
       get_waveganu_frz4(z4, w, g, n, ierr);
       float cath = float(npx), anod = float(npz), g0, n0, x, z;
-      psd_convert(0, gam_det, g0, n0, x, z, cath, anod, ierr);
+      psd_convert(det.psd, 0, gam_det, g0, n0, x, z, cath, anod, ierr);
       EXPECT_EQ(ierr, 0);
       EXPECT_NEAR(w, wave, 1e-4);
       EXPECT_NEAR(g, g0, 2e-3);
@@ -178,8 +185,8 @@ TEST(PixelVectors, ScatteringVectorOfAPixel) {
 
   // A numor: setting angles phi, chi, omega, gamma; an omega scan takes the
   // frame's omega, a q-scan all four from the frame, any other scan none.
-  const orientation_record_type saved = current_orient;
-  current_orient.wave = wave;
+  orientation_record_type orient;
+  orient.wave = wave;
   sxtal_numor_type num;
   num.angles = {ph, ch, 99.0f, gam_det, 0.0f};
   num.frame_values.allocate(7, 2);
@@ -191,23 +198,22 @@ TEST(PixelVectors, ScatteringVectorOfAPixel) {
   set_frame(2, {1, 2, 3, om, 0, 0, 0});
   num.n_frames = 2;
   vec3f want, got;
-  get_z1_from_pixel_ang(wave, 60, 30, gam_det, om, ch, ph, want);
+  get_z1_from_pixel_ang(det.psd, wave, 60, 30, gam_det, om, ch, ph, want);
   num.scan_type = "omega   ";
-  get_z1_from_pixel_num(60, 30, 2, num, got);
+  get_z1_from_pixel_num(det.psd, orient, 60, 30, 2, num, got);
   EXPECT_LT(vdiff(got, want), 1e-6);
   num.scan_type = "q-scan";
   set_frame(1, {1, 2, 3, gam_det, om, ch, ph});
   num.angles = {0, 0, 0, 0, 0};
-  get_z1_from_pixel_num(60, 30, 1, num, got);
+  get_z1_from_pixel_num(det.psd, orient, 60, 30, 1, num, got);
   EXPECT_LT(vdiff(got, want), 1e-6);
   num.scan_type = "2theta";
   num.angles = {ph, ch, om, gam_det, 0.0f};
-  get_z1_from_pixel_num(60, 30, 1, num, got);
+  get_z1_from_pixel_num(det.psd, orient, 60, 30, 1, num, got);
   EXPECT_LT(vdiff(got, want), 1e-6);
   num.scan_type = "phi";
-  get_z1_from_pixel_num(60, 30, 5, num, got);  // no fifth frame
+  get_z1_from_pixel_num(det.psd, orient, 60, 30, 5, num, got);  // no fifth frame
   EXPECT_EQ(got, vec3f{});
-  current_orient = saved;
 
   // The four-circle vector by its closed form.
   for (float tth : {15.0f, 60.0f, 130.0f}) {

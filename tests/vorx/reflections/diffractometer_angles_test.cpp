@@ -199,12 +199,10 @@ TEST(FourCircle, BisectingAnglesRebuildTheReflection) {
 class CalangTest : public ::testing::Test {
  protected:
   void SetUp() override {
-    saved_ = current_instrm;
-    current_instrm.ang_limits[0] = {-5.0f, 170.0f};
-    current_instrm.ang_limits[2] = {-200.0f, 195.0f};
+    current.current_instrm.ang_limits[0] = {-5.0f, 170.0f};
+    current.current_instrm.ang_limits[2] = {-200.0f, 195.0f};
   }
-  void TearDown() override { current_instrm = saved_; }
-  instrument_definition_type saved_;
+  current_instrument_type current;
 };
 
 TEST_F(CalangTest, EveryGeometryCodeRebuildsTheReflection) {
@@ -213,7 +211,7 @@ TEST_F(CalangTest, EveryGeometryCodeRebuildsTheReflection) {
     for (const vec3f& h : reflections(c)) {
       float tth, om, ch = 1234, ph = 1234;
       int32_t ierr;
-      calang(h, tth, om, ch, ph, ierr, wave, &c.ub, geom);
+      calang(current, h, tth, om, ch, ph, ierr, wave, &c.ub, geom);
       ASSERT_EQ(ierr, 0);
       ASSERT_LE(tth, 170.0f);
       vec3f back;
@@ -236,36 +234,34 @@ TEST_F(CalangTest, ChiBeyond180AndOtherCodes) {
   const vec3f h{{cosd_sp(10), 0, -sind_sp(10)}};
   float tth, om, ch, ph;
   int32_t ierr;
-  calang(h, tth, om, ch, ph, ierr, 1.0f, &ub, 2);
+  calang(current, h, tth, om, ch, ph, ierr, 1.0f, &ub, 2);
   EXPECT_EQ(ierr, 0);
   EXPECT_NEAR(ch, 190.0f, 1e-4);
-  current_instrm.ang_limits[2][1] = 170.0f;
-  calang(h, tth, om, ch, ph, ierr, 1.0f, &ub, 2);
+  current.current_instrm.ang_limits[2][1] = 170.0f;
+  calang(current, h, tth, om, ch, ph, ierr, 1.0f, &ub, 2);
   EXPECT_NEAR(ch, -170.0f, 1e-4);
 
   ch = 11;
   ph = 22;
-  calang(h, tth, om, ch, ph, ierr, 1.0f, &ub, 5);
+  calang(current, h, tth, om, ch, ph, ierr, 1.0f, &ub, 5);
   EXPECT_EQ(ierr, 0);
   EXPECT_EQ(ch, 11.0f);
   EXPECT_EQ(ph, 22.0f);
   EXPECT_NEAR(om, asind_sp(0.15f), 1e-6);
 
   // Outside the two-theta limits: tth and om written, ierr 1.
-  current_instrm.ang_limits[0] = {40.0f, 170.0f};
-  calang(h, tth, om, ch, ph, ierr, 1.0f, &ub, 1);
+  current.current_instrm.ang_limits[0] = {40.0f, 170.0f};
+  calang(current, h, tth, om, ch, ph, ierr, 1.0f, &ub, 1);
   EXPECT_EQ(ierr, 1);
   EXPECT_NEAR(tth, 2 * asind_sp(0.15f), 1e-5);
   EXPECT_EQ(ch, 11.0f);
 
   // Defaults from the current orientation record.
-  current_instrm.ang_limits[0] = {0.0f, 180.0f};
-  const orientation_record_type saved = current_orient;
-  current_orient.wave = 1.0f;
-  current_orient.ub = ub;
-  current_instrm.igeom = 1;
-  calang(h, tth, om, ch, ph, ierr);
-  current_orient = saved;
+  current.current_instrm.ang_limits[0] = {0.0f, 180.0f};
+  current.current_orient.wave = 1.0f;
+  current.current_orient.ub = ub;
+  current.current_instrm.igeom = 1;
+  calang(current, h, tth, om, ch, ph, ierr);
   EXPECT_EQ(ierr, 0);
   EXPECT_NEAR(ch, -10.0f, 1e-4);
   EXPECT_NEAR(ph, 0.0f, 1e-5);

@@ -74,7 +74,7 @@ TEST_F(GroupAlgebra, EquivalenceModuloTheLattice) {
       {e, body, "z", false},
   };
   for (const case_t& c : cases) EXPECT_EQ(equiv_symop(c.a, c.b, c.letter), c.want) << c.letter;
-  // Z reads the centring of the last group built.
+  // Z takes the centring vectors of its group.
   space_group_type g;
   const std::vector<std::string> gens{"x+1/3,y+1/3,z"};
   set_spacegroup_options o;
@@ -82,8 +82,13 @@ TEST_F(GroupAlgebra, EquivalenceModuloTheLattice) {
   o.generators = std::span<const std::string>(gens);
   o.generator_count = 1;
   set_spacegroup(" ", g, o);
-  EXPECT_TRUE(equiv_symop(e, op_of("x+2/3,y+2/3,z"), "Z"));
-  EXPECT_FALSE(equiv_symop(e, body, "Z"));
+  ASSERT_EQ(g.lattice_letter, 'Z');
+  EXPECT_TRUE(equiv_symop(e, op_of("x+2/3,y+2/3,z"), "Z", g.centring_vectors));
+  EXPECT_FALSE(equiv_symop(e, body, "Z", g.centring_vectors));
+  // A group built afterwards does not change what another group's Z means.
+  build("I 2 2 2");
+  EXPECT_TRUE(equiv_symop(e, op_of("x+2/3,y+2/3,z"), "Z", g.centring_vectors));
+  EXPECT_FALSE(equiv_symop(e, op_of("x+2/3,y+2/3,z"), "Z"));
 }
 
 TEST_F(GroupAlgebra, GroupEquality) {

@@ -206,8 +206,9 @@ closed close(const std::vector<std::string>& texts) {
   for (std::size_t k = 0; k < texts.size(); ++k) read_xsym(texts[k], 1, r[k], &t[k]);
   init_err_symm();
   c.count = static_cast<int>(texts.size());
-  get_so_from_gener(c.system, c.centre, c.lattice_index, c.count, r, t, c.lattice_symbol, c.centre_position, c.ngen,
-                    c.lattice, &c.ncent, &c.vectors);
+  lattice_work_type lat;
+  get_so_from_gener(lat, c.system, c.centre, c.lattice_index, c.count, r, t, c.lattice_symbol, c.centre_position,
+                    c.ngen, c.lattice, &c.ncent, &c.vectors);
   for (int k = 0; k < c.count && !err_symm; ++k) c.ops.push_back(symm_test::from_lib({r[k], t[k]}));
   return c;
 }

@@ -111,8 +111,8 @@ TEST_F(HallFromGenerators, FiveGeneratorsAreRefused) {
   init_err_symm();
 }
 
-// The routine neither clears the pair nor leaves the Hall parser's lattice
-// behind: a Z lattice built last stays the module's lattice.
+// The routine does not clear the pair, and the Hall parser it runs leaves a
+// Z group built before it as it was.
 TEST_F(HallFromGenerators, ModuleStateIsKept) {
   const std::vector<std::string> gens{"x+1/3,y+1/3,z"};
   space_group_type z;
@@ -122,15 +122,16 @@ TEST_F(HallFromGenerators, ModuleStateIsKept) {
   o.generator_count = 1;
   set_spacegroup(" ", z, o);
   ASSERT_FALSE(err_symm) << err_symm_mess;
-  ASSERT_EQ(nlat, 3);
+  ASSERT_EQ(z.centring_count, 3);
+  const space_group_type z_before = z;
   space_group_type g = reduced_group({"x,y,z", "-y,x,z", "-x,-y,z", "y,-x,z"}, 'P', 2);
   err_symm = true;
   err_symm_mess = "earlier";
   get_hallsymb_from_gener(g, nullptr);
   EXPECT_TRUE(err_symm);
   EXPECT_EQ(err_symm_mess, "earlier");
-  EXPECT_EQ(nlat, 3);
-  EXPECT_EQ(lat_ch, 'Z');
+  EXPECT_EQ(z.centring_vectors, z_before.centring_vectors);
+  EXPECT_EQ(z.lattice_letter, 'Z');
   EXPECT_EQ(g.number, 83);
   init_err_symm();
 }

@@ -17,6 +17,7 @@ void expect_vec(const vec3f& v, float a, float b, float c, const char* what) {
 }
 
 TEST(Lattice, LatsymConventionalLetters) {
+  lattice_work_type lat;
   struct lat_case {
     const char* symbol;
     char letter;
@@ -25,54 +26,56 @@ TEST(Lattice, LatsymConventionalLetters) {
   const lat_case cases[] = {{"P", 'P', 1, 1}, {"-P", 'P', 1, 1}, {"a", 'A', 2, 2}, {"B", 'B', 2, 3},
                             {"c", 'C', 2, 4}, {"I", 'I', 2, 5},  {" -R", 'R', 3, 6}, {"f", 'F', 4, 7}};
   for (const auto& c : cases) {
-    latsym(c.symbol);
+    latsym(lat, c.symbol);
     EXPECT_FALSE(err_symm) << c.symbol;
-    EXPECT_EQ(lat_ch, c.letter) << c.symbol;
-    EXPECT_EQ(nlat, c.n) << c.symbol;
-    EXPECT_EQ(inlat, c.row) << c.symbol;
-    expect_vec(ltr[0], 0, 0, 0, c.symbol);
+    EXPECT_EQ(lat.lat_ch, c.letter) << c.symbol;
+    EXPECT_EQ(lat.nlat, c.n) << c.symbol;
+    EXPECT_EQ(lat.inlat, c.row) << c.symbol;
+    expect_vec(lat.ltr[0], 0, 0, 0, c.symbol);
   }
-  latsym("F");
+  latsym(lat, "F");
   // The group's centring order, the reverse of the static table's.
-  expect_vec(ltr[1], 0.5f, 0.5f, 0, "F 2");
-  expect_vec(ltr[2], 0.5f, 0, 0.5f, "F 3");
-  expect_vec(ltr[3], 0, 0.5f, 0.5f, "F 4");
-  latsym("R");
-  expect_vec(ltr[1], 2 * third, third, third, "R 2");
-  expect_vec(ltr[2], third, 2 * third, 2 * third, "R 3");
+  expect_vec(lat.ltr[1], 0.5f, 0.5f, 0, "F 2");
+  expect_vec(lat.ltr[2], 0.5f, 0, 0.5f, "F 3");
+  expect_vec(lat.ltr[3], 0, 0.5f, 0.5f, "F 4");
+  latsym(lat, "R");
+  expect_vec(lat.ltr[1], 2 * third, third, third, "R 2");
+  expect_vec(lat.ltr[2], third, 2 * third, 2 * third, "R 3");
 }
 
 TEST(Lattice, LatsymExplicitVectorsAndErrors) {
-  latsym("P");
-  latsym("Z");
+  lattice_work_type lat;
+  latsym(lat, "P");
+  latsym(lat, "Z");
   EXPECT_TRUE(err_symm);
   EXPECT_EQ(err_symm_mess, "Unconventional Lattice Symbol Z needs centring vectors");
-  EXPECT_EQ(nlat, 1);
-  EXPECT_EQ(inlat, 1);  // unchanged
+  EXPECT_EQ(lat.nlat, 1);
+  EXPECT_EQ(lat.inlat, 1);  // unchanged
 
   const std::vector<vec3f> v = {{{0.25f, 0.25f, 0}}, {{0.5f, 0.5f, 0}}};
-  latsym("x", 2, v);
+  latsym(lat, "x", 2, v);
   EXPECT_FALSE(err_symm);
-  EXPECT_EQ(lat_ch, 'Z');
-  EXPECT_EQ(nlat, 3);
-  EXPECT_EQ(inlat, 8);
-  expect_vec(ltr[1], 0.25f, 0.25f, 0, "Z 2");
-  expect_vec(ltr[2], 0.5f, 0.5f, 0, "Z 3");
+  EXPECT_EQ(lat.lat_ch, 'Z');
+  EXPECT_EQ(lat.nlat, 3);
+  EXPECT_EQ(lat.inlat, 8);
+  expect_vec(lat.ltr[1], 0.25f, 0.25f, 0, "Z 2");
+  expect_vec(lat.ltr[2], 0.5f, 0.5f, 0, "Z 3");
 
-  latsym("Q");
+  latsym(lat, "Q");
   EXPECT_TRUE(err_symm);
   EXPECT_EQ(err_symm_mess, "Wrong Lattice Symbol Q");
-  EXPECT_EQ(lat_ch, 'Q');
-  EXPECT_EQ(nlat, 1);
-  EXPECT_EQ(inlat, 8);
+  EXPECT_EQ(lat.lat_ch, 'Q');
+  EXPECT_EQ(lat.nlat, 1);
+  EXPECT_EQ(lat.inlat, 8);
   // A later call clears the pair.
-  latsym("C");
+  latsym(lat, "C");
   EXPECT_FALSE(err_symm);
-  latsym(" - ");
+  latsym(lat, " - ");
   EXPECT_TRUE(err_symm);
 }
 
 TEST(Lattice, LatticeTranslations) {
+  lattice_work_type lat;
   struct lt_case {
     vec3f v;
     const char* letter;
@@ -86,12 +89,16 @@ TEST(Lattice, LatticeTranslations) {
       {{{third, 2 * third, third}}, "R", false}, {{{1.5f, 0, -0.5f}}, "F", true},
       {{{0, 0.5f, 0.5f}}, "A", true},      {{{0.5f, 0, 0.5f}}, "B", true},
   };
-  latsym("C");  // "z" reads the work variables only when upper case
-  for (const auto& c : cases) EXPECT_EQ(lattice_trans(c.v, c.letter), c.want) << c.letter;
+  latsym(lat, "C");  // "z" reads the work variables only when upper case
+  const auto vectors = [&lat] { return std::span<const vec3f>(lat.ltr.data(), static_cast<std::size_t>(lat.nlat)); };
+  for (const auto& c : cases) EXPECT_EQ(lattice_trans(c.v, c.letter, vectors()), c.want) << c.letter;
   const std::vector<vec3f> z = {{{0.25f, 0.25f, 0.25f}}};
-  latsym("Z", 1, z);
-  EXPECT_TRUE(lattice_trans({{1.25f, 0.25f, -0.75f}}, "Z"));
-  EXPECT_FALSE(lattice_trans({{0.5f, 0.5f, 0.5f}}, "Z"));
+  latsym(lat, "Z", 1, z);
+  EXPECT_TRUE(lattice_trans({{1.25f, 0.25f, -0.75f}}, "Z", vectors()));
+  EXPECT_FALSE(lattice_trans({{0.5f, 0.5f, 0.5f}}, "Z", vectors()));
+  // Without the group's vectors a Z lattice has whole translations only.
+  EXPECT_FALSE(lattice_trans({{1.25f, 0.25f, -0.75f}}, "Z"));
+  EXPECT_TRUE(lattice_trans({{1, 0, 0}}, "Z"));
 }
 
 TEST(Lattice, IsLatticeVec) {

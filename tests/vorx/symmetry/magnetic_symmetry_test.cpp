@@ -69,10 +69,7 @@ mat3i diag(int a, int b, int c) { return mat3i::from_rows({{a, 0, 0}}, {{0, b, 0
 class MagneticSymmetry : public ::testing::Test {
  protected:
   static void SetUpTestSuite() { set_spgr_info(); }
-  void TearDown() override {
-    init_err_symm();
-    hexa = false;
-  }
+  void TearDown() override { init_err_symm(); }
 };
 
 TEST_F(MagneticSymmetry, InitResetsNumbersSymbolsAndFlagsOnly) {
@@ -175,7 +172,6 @@ TEST_F(MagneticSymmetry, MomentActionTextsNameTheirMatrices) {
     return m;
   };
   for (const bool hex : {false, true}) {
-    hexa = hex;
     for (int j = 1; j <= 36; ++j)
       for (const int s : {1, -1}) {
         SCOPED_TRACE(std::to_string(s * j) + (hex ? " hexa" : ""));
@@ -193,7 +189,6 @@ TEST_F(MagneticSymmetry, MomentActionTextsNameTheirMatrices) {
   EXPECT_EQ(trimmed(text), "(-Mx,-My, Mz)");
   decodmatmag(diag(1, 1, -1), text);
   EXPECT_EQ(trimmed(text), "( Mx, My,-Mz)");
-  hexa = true;
   decodmatmag(mat3i::from_rows({{0, -1, 0}}, {{1, -1, 0}}, {{0, 0, 1}}), text);
   EXPECT_EQ(trimmed(text), "(   -My, Mx-My, Mz)");
   decodmatmag(diag(2, 1, 1), text);

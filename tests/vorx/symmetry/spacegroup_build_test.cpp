@@ -218,7 +218,7 @@ TEST_F(SpaceGroupBuild, HermannMauguinRoute) {
   EXPECT_EQ(g.lattice_letter, 'P');
   EXPECT_EQ(g.lattice_symbol, "mP");
   EXPECT_EQ(g.lattice_text, "  P: { 000 }");
-  EXPECT_TRUE(hexa == false);
+  EXPECT_FALSE(g.hexagonal);
 
   // The Hall switch builds a tabulated symbol from its row's Hall symbol.
   space_group_type h;
@@ -241,7 +241,6 @@ TEST_F(SpaceGroupBuild, HermannMauguinRoute) {
 
   g = build("P 63/m m c");
   EXPECT_TRUE(g.hexagonal);
-  EXPECT_TRUE(hexa);
   EXPECT_EQ(g.asymmetric_unit[1][2], 0.25f);
 
   // The full cubic symbol in the Hermann-Mauguin mode is the cubic group.
@@ -311,11 +310,9 @@ TEST_F(SpaceGroupBuild, Failures) {
   }
   build("P 21/c", "XYZ");
   EXPECT_EQ(err_symm_mess, " Problems in SpaceGroup");
-  // A failed build keeps the earlier hexagonal flag.
-  build("P 6");
-  ASSERT_TRUE(hexa);
-  build("Q 2");
-  EXPECT_TRUE(hexa);
+  // A failed build gives a group with no frame of its own.
+  ASSERT_TRUE(build("P 6").hexagonal);
+  EXPECT_FALSE(build("Q 2").hexagonal);
 }
 
 TEST_F(SpaceGroupBuild, RebuildResetsTheRecord) {

@@ -14,6 +14,7 @@ struct parsed {
   std::string lattice_symbol;
   vec3f centre_position{};
   std::vector<sym_oper_type> ops;
+  lattice_work_type lat;
 
   std::string texts() const {
     std::string s;
@@ -29,7 +30,8 @@ parsed hall(std::string_view symbol) {
   parsed p;
   std::array<mat3i, max_reduced_ops> r;
   std::array<vec3f, max_reduced_ops> t;
-  get_so_from_hall(p.system, p.centre, p.lattice, p.n, r, t, p.lattice_symbol, p.centre_position, p.ngen, symbol);
+  get_so_from_hall(p.lat, p.system, p.centre, p.lattice, p.n, r, t, p.lattice_symbol, p.centre_position, p.ngen,
+                   symbol);
   for (int k = 0; k < p.n; ++k) p.ops.push_back({r[static_cast<std::size_t>(k)], t[static_cast<std::size_t>(k)]});
   return p;
 }
@@ -38,7 +40,7 @@ parsed hms(std::string_view symbol) {
   parsed p;
   std::array<mat3i, max_reduced_ops> r;
   std::array<vec3f, max_reduced_ops> t;
-  get_so_from_hms(p.system, p.centre, p.lattice, p.n, r, t, p.lattice_symbol, symbol);
+  get_so_from_hms(p.lat, p.system, p.centre, p.lattice, p.n, r, t, p.lattice_symbol, symbol);
   for (int k = 0; k < p.n; ++k) p.ops.push_back({r[static_cast<std::size_t>(k)], t[static_cast<std::size_t>(k)]});
   return p;
 }
@@ -99,13 +101,13 @@ TEST(HallSymbol, LatticeCentreAndCounts) {
   EXPECT_EQ(p.system, 7);
   EXPECT_EQ(p.lattice, 7);
   EXPECT_EQ(p.lattice_symbol, "cF");
-  EXPECT_EQ(lat_ch, 'F');
-  EXPECT_EQ(nlat, 4);
+  EXPECT_EQ(p.lat.lat_ch, 'F');
+  EXPECT_EQ(p.lat.nlat, 4);
 
   p = hall("R 3");
   EXPECT_EQ(p.lattice, 6);
   EXPECT_EQ(p.lattice_symbol, "hR");
-  EXPECT_EQ(nlat, 3);
+  EXPECT_EQ(p.lat.nlat, 3);
 }
 
 TEST(HallSymbol, Errors) {
@@ -190,7 +192,7 @@ TEST(HmSymbol, SystemsLatticesAndCentres) {
   p = hms("F m -3 m");
   EXPECT_EQ(p.lattice, 7);
   EXPECT_EQ(p.lattice_symbol, "cF");
-  EXPECT_EQ(nlat, 4);
+  EXPECT_EQ(p.lat.nlat, 4);
   p = hms("I 41/a m d");
   EXPECT_EQ(p.lattice, 5);
   EXPECT_EQ(p.system, 4);
@@ -297,13 +299,14 @@ TEST(HmSymbol, EveryItSymbolGivesTheGroupOfItsGenerators) {
     ASSERT_FALSE(err_symm) << symbol << ": " << err_symm_mess;
     std::vector<symm_test::xop> gens;
     for (const auto& op : p.ops) gens.push_back(symm_test::from_lib(op));
-    for (int c = 1; c < nlat; ++c) gens.push_back(symm_test::from_lib({mat3i::identity(), ltr[static_cast<std::size_t>(c)]}));
+    for (int c = 1; c < p.lat.nlat; ++c)
+      gens.push_back(symm_test::from_lib({mat3i::identity(), p.lat.ltr[static_cast<std::size_t>(c)]}));
     if (p.centre == 2) gens.push_back(symm_test::from_lib({-mat3i::identity(), {}}));
     const auto got = symm_test::closure(gens);
     const auto want = symm_test::closure(symm_test::it_generators(number));
     EXPECT_EQ(got, want) << number << " " << symbol;
     // The reduced set times centring and inversion is the whole group.
-    EXPECT_EQ(got.size(), p.ops.size() * static_cast<std::size_t>(nlat) * (p.centre == 2 ? 2u : 1u)) << symbol;
+    EXPECT_EQ(got.size(), p.ops.size() * static_cast<std::size_t>(p.lat.nlat) * (p.centre == 2 ? 2u : 1u)) << symbol;
   }
 }
 

@@ -15,16 +15,6 @@ namespace {
 
 using namespace vorx;
 
-// The frame flag for the length of a test.
-class frame {
- public:
-  explicit frame(bool hexagonal) : saved_(hexa) { hexa = hexagonal; }
-  ~frame() { hexa = saved_; }
-
- private:
-  bool saved_;
-};
-
 mat3i rotation_of(std::string_view text) {
   mat3i r;
   vec3f t;
@@ -34,7 +24,7 @@ mat3i rotation_of(std::string_view text) {
 }
 
 TEST(SymmetryLabels, SeitzInBraces) {
-  const frame cubic(false);
+  bool hexa = false;
   struct seitz_case {
     int n;
     vec3f t;
@@ -50,32 +40,32 @@ TEST(SymmetryLabels, SeitzInBraces) {
   };
   for (const auto& c : cases) {
     std::string s;
-    get_seitz(c.n, c.t, s);
+    get_seitz(hexa, c.n, c.t, s);
     EXPECT_EQ(s, c.want) << c.n;
   }
   // Only the symbol's characters are written.
   std::string s(30, '#');
-  get_seitz(1, {}, s);
+  get_seitz(hexa, 1, {}, s);
   EXPECT_EQ(s, "{ x, y, z|  0   0   0 }#######");
   // Out of the table: the text is left alone and the pair raised.
   s = "keep";
-  get_seitz(49, {}, s);
+  get_seitz(hexa, 49, {}, s);
   EXPECT_EQ(s, "keep");
   EXPECT_TRUE(err_symm);
   init_err_symm();
 
-  const frame hexagonal(true);
-  get_seitz(2, {{0.0f, 0.0f, 1.0f / 3.0f}}, s);
+  hexa = true;
+  get_seitz(hexa, 2, {{0.0f, 0.0f, 1.0f / 3.0f}}, s);
   EXPECT_EQ(s, "{  -y, x-y, z|  0   0  1/3}");
   s.clear();
-  get_seitz(25, {}, s);
+  get_seitz(hexa, 25, {}, s);
   EXPECT_EQ(s, "");
   EXPECT_TRUE(err_symm);
   init_err_symm();
 }
 
 TEST(SymmetryLabels, SeitzInParentheses) {
-  const frame cubic(false);
+  bool hexa = false;
   struct seitz_case {
     int n, tinv;
     vec3f t;
@@ -90,15 +80,15 @@ TEST(SymmetryLabels, SeitzInParentheses) {
   };
   for (const auto& c : cases) {
     std::string s;
-    get_seitz_symbol(c.n, c.tinv, c.t, s);
+    get_seitz_symbol(hexa, c.n, c.tinv, c.t, s);
     EXPECT_EQ(s, c.want) << c.n;
   }
-  const frame hexagonal(true);
+  hexa = true;
   std::string s;
-  get_seitz_symbol(2, 1, {{0.0f, 0.0f, 1.0f / 6.0f}}, s);
+  get_seitz_symbol(hexa, 2, 1, {{0.0f, 0.0f, 1.0f / 6.0f}}, s);
   EXPECT_EQ(s, "(6z|0,0,1/6)");
   s = "keep";
-  get_seitz_symbol(25, 1, {}, s);
+  get_seitz_symbol(hexa, 25, 1, {}, s);
   EXPECT_EQ(s, "keep");
   EXPECT_TRUE(err_symm);
   init_err_symm();
@@ -106,36 +96,36 @@ TEST(SymmetryLabels, SeitzInParentheses) {
 
 TEST(SymmetryLabels, ElementAndKovalevLabels) {
   {
-    const frame cubic(false);
+    const bool hexa = false;
     std::string label;
-    get_symel(mat3i::identity(), label);
+    get_symel(hexa, mat3i::identity(), label);
     EXPECT_EQ(label, "  1");
-    get_symel(-mat3i::identity(), label);
+    get_symel(hexa, -mat3i::identity(), label);
     EXPECT_EQ(label, " -1");
-    get_symel(rotation_of("y,x,-z"), label);
+    get_symel(hexa, rotation_of("y,x,-z"), label);
     EXPECT_EQ(label, "  2 ( x, x, 0)");
-    get_symkov(rotation_of("-x,-y,z"), label);
+    get_symkov(hexa, rotation_of("-x,-y,z"), label);
     EXPECT_EQ(label, "  2 ( 0, 0, z) ->  h4");
-    get_symkov(mat3i::identity(), label);
+    get_symkov(hexa, mat3i::identity(), label);
     EXPECT_EQ(label, "  1            ->  h1");
     // A hexagonal rotation is no cubic operation.
-    get_symel(rotation_of("-y,x-y,z"), label);
+    get_symel(hexa, rotation_of("-y,x-y,z"), label);
     EXPECT_TRUE(err_symm);
     EXPECT_EQ(err_symm_mess,
               " Try to re-write your S.O. using a rotational part identical to a S.O. of the space group P m -3 m");
     EXPECT_EQ(label, "");
-    get_symel(mat3i::identity(), label);
+    get_symel(hexa, mat3i::identity(), label);
     EXPECT_FALSE(err_symm);  // cleared on entry
   }
-  const frame hexagonal(true);
+  const bool hexa = true;
   std::string label;
-  get_symel(rotation_of("-y,x-y,z"), label);
+  get_symel(hexa, rotation_of("-y,x-y,z"), label);
   EXPECT_EQ(label, " 3+ ( 0, 0, z)");
-  get_symel(-mat3i::identity(), label);
+  get_symel(hexa, -mat3i::identity(), label);
   EXPECT_EQ(label, " -1");
-  get_symkov(rotation_of("-y,x-y,z"), label);
+  get_symkov(hexa, rotation_of("-y,x-y,z"), label);
   EXPECT_EQ(label, " 3+ ( 0, 0, z) ->  h3");
-  get_symkov(rotation_of("z,x,y"), label);
+  get_symkov(hexa, rotation_of("z,x,y"), label);
   EXPECT_TRUE(err_symm);
   EXPECT_EQ(err_symm_mess,
             " Try to re-write your S.O. using a rotational part identical to a S.O. of the space group P 6/m m m");
@@ -147,15 +137,15 @@ TEST(SymmetryLabels, ElementAndKovalevLabels) {
 // (rotoinversions), and the Kovalev labels name each operation once.
 TEST(SymmetryLabels, EveryTableOperationAgreesWithItsGeometry) {
   for (const bool hexagonal : {false, true}) {
-    const frame f(hexagonal);
+    const bool hexa = hexagonal;
     const int first = hexagonal ? 25 : 1, count = hexagonal ? 12 : 24;
     std::set<std::string> kovalev;
     for (int k = 0; k < 2 * count; ++k) {
       const mat3i r = k < count ? mod6(first + k) : -mod6(first + k - count);
       std::string label, kov;
-      get_symel(r, label);
+      get_symel(hexa, r, label);
       ASSERT_FALSE(err_symm) << hexagonal << " " << k;
-      get_symkov(r, kov);
+      get_symkov(hexa, r, kov);
       ASSERT_EQ(kov.substr(0, 18), vorx::fixed(label, 14) + " -> ");
       kovalev.insert(kov.substr(18));
       const std::string kind_text = symm_test::trimmed(label.substr(0, 3));
@@ -179,14 +169,14 @@ TEST(SymmetryLabels, EveryTableOperationAgreesWithItsGeometry) {
 
 TEST(SymmetryLabels, OperatorListingMatchesGoldenFile) {
   const std::string got = listing_test::captured("operator_listing", [](int unit) {
-    const auto sym = [unit](int n, std::string_view text, float phase, bool magnetic) {
+    bool hexa = false;
+    const auto sym = [unit, &hexa](int n, std::string_view text, float phase, bool magnetic) {
       mat3i r;
       vec3f t;
       read_xsym(text, 1, r, &t);
-      write_sym(unit, n, r, t, phase, magnetic);
+      write_sym(hexa, unit, n, r, t, phase, magnetic);
     };
     {
-      const frame cubic(false);
       sym(1, "x,y,z", 0.0f, false);
       sym(2, "-x,-y,z+1/2", 0.25f, true);
       sym(5, "z+1/2,x+1/2,y", -1.5f, true);
@@ -196,7 +186,7 @@ TEST(SymmetryLabels, OperatorListingMatchesGoldenFile) {
       EXPECT_TRUE(err_symm);
     }
     {
-      const frame hexagonal(true);
+      hexa = true;
       sym(2, "-y,x-y,z+1/3", 0.5f, true);
       EXPECT_FALSE(err_symm);
       sym(14, "y,-x+y,-z", 1.0f, true);

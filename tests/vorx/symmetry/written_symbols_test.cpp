@@ -160,7 +160,6 @@ TEST_F(WrittenSymbols, TextsThatAreNoGroupAreRefused) {
       {"-P 1 (0 0 1", not_a_group},
       {"P 31 2c (0 0 1) x", not_a_group},
   };
-  hexa = false;
   for (const auto& [text, message] : cases) {
     const space_group_type g = build(text);
     EXPECT_TRUE(err_symm) << "[" << text << "] built " << g.multiplicity << " operators";
@@ -168,8 +167,8 @@ TEST_F(WrittenSymbols, TextsThatAreNoGroupAreRefused) {
     EXPECT_EQ(g.multiplicity, 0) << text;
     EXPECT_TRUE(g.operators.empty()) << text;
     EXPECT_EQ(g.number, 0) << text;
+    EXPECT_FALSE(g.hexagonal) << text;  // nothing refused leaves its flag behind
   }
-  EXPECT_FALSE(hexa);  // nothing refused leaves its flag behind
   // In the Hall mode a free symbol is read as strictly.
   build("P 2/m", "HAL");
   EXPECT_EQ(err_symm_mess, not_a_group);

@@ -108,6 +108,7 @@ TEST(Centroid, ThreePointsAndSpheres) {
 }
 
 TEST(Planes, ThroughThreePoints) {
+  plane_sign_generator signs;
   float a, b, c, d;
   get_plane_from_3points({{0, 0, 1}}, {{1, 0, 1}}, {{0, 1, 1}}, a, b, c, d);
   EXPECT_EQ(a, 0.0f);
@@ -117,15 +118,16 @@ TEST(Planes, ThroughThreePoints) {
 
   std::array<float, 4> plane, sig;
   const pts zero_sig(3);
-  get_plane_from_points(3, pts{{{0, 0, 2}}, {{1, 0, 2}}, {{0, 1, 2}}}, zero_sig, plane, &sig);
+  get_plane_from_points(3, pts{{{0, 0, 2}}, {{1, 0, 2}}, {{0, 1, 2}}}, zero_sig, plane, signs, &sig);
   EXPECT_FALSE(err_math3d);
   EXPECT_EQ(plane, (std::array<float, 4>{0, 0, 1, -2}));
   EXPECT_EQ(sig, (std::array<float, 4>{0, 0, 0, 0}));
-  get_plane_from_points(3, pts{{{0, 0, 2}}, {{0, 1, 2}}, {{1, 0, 2}}}, zero_sig, plane, &sig);
+  get_plane_from_points(3, pts{{{0, 0, 2}}, {{0, 1, 2}}, {{1, 0, 2}}}, zero_sig, plane, signs, &sig);
   EXPECT_EQ(plane, (std::array<float, 4>{0, 0, -1, 2}));
 }
 
 TEST(Planes, LeastSquaresWithSigmas) {
+  plane_sign_generator signs;
   // Points on 0.5 x + 0.25 y - z + 1 = 0.
   const vec3f normal = vec3f{{0.5f, 0.25f, -1.0f}} / std::sqrt(0.25f + 0.0625f + 1.0f);
   const float d = 1.0f / std::sqrt(0.25f + 0.0625f + 1.0f);
@@ -136,7 +138,7 @@ TEST(Planes, LeastSquaresWithSigmas) {
       s.push_back({{0.01f, 0.02f, 0.01f}});
     }
   std::array<float, 4> plane, sig;
-  get_plane_from_points(static_cast<int>(p.size()), p, s, plane, &sig);
+  get_plane_from_points(static_cast<int>(p.size()), p, s, plane, signs, &sig);
   ASSERT_FALSE(err_math3d) << err_math3d_mess;
   const float sign = plane[2] < 0 ? 1.0f : -1.0f;
   for (int k = 0; k < 3; ++k) EXPECT_NEAR(sign * plane[k], normal[k], 1e-5f);
@@ -157,21 +159,21 @@ TEST(Planes, LeastSquaresWithSigmas) {
   pts fsig;
   for (const auto& q : s) fsig.push_back({{q[0] / 2, q[1] / 4, q[2] / 0.5f}});
   std::array<float, 4> fplane;
-  get_plane_from_points(static_cast<int>(p.size()), frac, fsig, fplane, nullptr, "Frac", &metric);
+  get_plane_from_points(static_cast<int>(p.size()), frac, fsig, fplane, signs, nullptr, "Frac", &metric);
   ASSERT_FALSE(err_math3d);
   for (int k = 0; k < 4; ++k) EXPECT_NEAR(fplane[k], plane[k], 1e-5f);
 
-  get_plane_from_points(static_cast<int>(p.size()), frac, fsig, fplane, nullptr, " f");
+  get_plane_from_points(static_cast<int>(p.size()), frac, fsig, fplane, signs, nullptr, " f");
   EXPECT_TRUE(err_math3d);
   EXPECT_EQ(err_math3d_mess, "You need pass the Metric array to convert Fractional to Orthogonal coordinates!");
   EXPECT_EQ(fplane, (std::array<float, 4>{}));
-  get_plane_from_points(2, p, s, fplane);
+  get_plane_from_points(2, p, s, fplane, signs);
   EXPECT_EQ(err_math3d_mess, "The number of Points is less than 3!");
 
   // Points sharing one z: the normal is the z axis.
   const pts flat{{{0, 0, 2}}, {{1, 0, 2}}, {{0, 1, 2}}, {{1, 1, 2}}};
   const pts fs(4, vec3f{{0.01f, 0.01f, 0.01f}});
-  get_plane_from_points(4, flat, fs, plane, &sig);
+  get_plane_from_points(4, flat, fs, plane, signs, &sig);
   ASSERT_FALSE(err_math3d);
   EXPECT_EQ(plane[0], 0.0f);
   EXPECT_EQ(plane[1], 0.0f);
@@ -180,16 +182,18 @@ TEST(Planes, LeastSquaresWithSigmas) {
 }
 
 TEST(Planes, CollinearPointsAreReported) {
+  plane_sign_generator signs;
   std::array<float, 4> plane;
-  get_plane_from_points(3, pts{{{0, 0, 0}}, {{1, 1, 1}}, {{2, 2, 2}}}, pts(3), plane);
+  get_plane_from_points(3, pts{{{0, 0, 0}}, {{1, 1, 1}}, {{2, 2, 2}}}, pts(3), plane, signs);
   EXPECT_TRUE(err_math3d);
   EXPECT_EQ(plane, (std::array<float, 4>{}));
 }
 
 TEST(Planes, ZeroSigmasOfManyPointsAreReported) {
+  plane_sign_generator signs;
   const pts p{{{0, 0, 0}}, {{1, 0, 0.1f}}, {{0, 1, -0.1f}}, {{1, 1, 0.05f}}};
   std::array<float, 4> plane, sig;
-  get_plane_from_points(4, p, pts(4), plane, &sig);
+  get_plane_from_points(4, p, pts(4), plane, signs, &sig);
   EXPECT_TRUE(err_math3d);
   EXPECT_FALSE(err_math3d_mess.empty());
   for (float v : plane) EXPECT_EQ(v, 0.0f);  // no NaN plane
@@ -201,7 +205,8 @@ TEST(Planes, SignGeneratorCarriesOver) {
   // folded below 1e8, state shifted; one draw per coordinate of each
   // perturbed pass.
   float g[3] = {32007780.0f, 23717810.0f, 52636372.0f};
-  std::copy(g, g + 3, plane_sign_state);
+  plane_sign_generator signs;
+  for (int k = 0; k < 3; ++k) ASSERT_EQ(signs.plane_sign_state[k], g[k]);  // the seed
   const int draws = 200 * 4 * 3;
   for (int k = 0; k < draws; ++k) {
     float v = (g[0] + g[1]) + g[2];
@@ -215,15 +220,20 @@ TEST(Planes, SignGeneratorCarriesOver) {
   const pts p{{{0, 0, 0}}, {{1, 0, 0.1f}}, {{0, 1, -0.1f}}, {{1, 1, 0.05f}}};
   const pts s(4, vec3f{{0.01f, 0.01f, 0.01f}});
   std::array<float, 4> plane, sig1, sig2;
-  get_plane_from_points(4, p, s, plane, &sig1);
+  get_plane_from_points(4, p, s, plane, signs, &sig1);
   ASSERT_FALSE(err_math3d);
-  for (int k = 0; k < 3; ++k) EXPECT_EQ(plane_sign_state[k], g[k]);
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(signs.plane_sign_state[k], g[k]);
   const std::array<float, 4> first = plane;
-  get_plane_from_points(4, p, s, plane, &sig2);
+  get_plane_from_points(4, p, s, plane, signs, &sig2);
   EXPECT_EQ(plane, first);  // the plane itself comes from the unperturbed pass
   EXPECT_GT(sig1[0], 0.0f);
   EXPECT_GT(sig1[3], 0.0f);
   for (int k = 0; k < 4; ++k) EXPECT_LT(sig2[k], 0.05f);
+  // Another owner's generator is untouched by these draws and repeats the first sigmas.
+  plane_sign_generator other;
+  std::array<float, 4> sig3;
+  get_plane_from_points(4, p, s, plane, other, &sig3);
+  EXPECT_EQ(sig3, sig1);
 }
 
 }  // namespace

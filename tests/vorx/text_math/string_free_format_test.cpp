@@ -22,6 +22,7 @@ std::string write_file(const std::string& name, const std::string& bytes) {
 }  // namespace
 
 TEST(FreeFormat, GivenLines) {
+  findfmt_state fs;
   struct row {
     const char* fields;
     const char* line;
@@ -61,20 +62,21 @@ TEST(FreeFormat, GivenLines) {
   for (const row& r : rows) {
     SCOPED_TRACE(std::string(r.fields) + " on '" + r.line + "'");
     std::string line = r.line, format;
-    init_findfmt();
-    findfmt(0, line, r.fields, format);
-    EXPECT_EQ(ierr_fmt, r.status);
+    init_findfmt(fs);
+    findfmt(fs, 0, line, r.fields, format);
+    EXPECT_EQ(fs.ierr_fmt, r.status);
     if (r.format) {
       EXPECT_EQ(format, r.format);
     }
-    EXPECT_EQ(line_nb, 1);
+    EXPECT_EQ(fs.line_nb, 1);
   }
 }
 
 TEST(FreeFormat, FormatReadsTheFieldsBack) {
+  findfmt_state fs;
   std::string line = "INTER 1.0 2.5 3 0.5", format;
-  findfmt(0, line, "5ffif", format);
-  ASSERT_EQ(ierr_fmt, 0);
+  findfmt(fs, 0, line, "5ffif", format);
+  ASSERT_EQ(fs.ierr_fmt, 0);
   std::string word;
   float a = 0, b = 0, c = 0;
   int32_t i = 0;
@@ -86,7 +88,7 @@ TEST(FreeFormat, FormatReadsTheFieldsBack) {
   EXPECT_FLOAT_EQ(c, 0.5f);
 
   line = "12-3 4";
-  findfmt(0, line, "iii", format);
+  findfmt(fs, 0, line, "iii", format);
   int32_t x = 0, y = 0, z = 0;
   ASSERT_EQ(read_fmt(format, line, {x, y, z}), 0);
   EXPECT_EQ(x, 12);
@@ -94,49 +96,50 @@ TEST(FreeFormat, FormatReadsTheFieldsBack) {
   EXPECT_EQ(z, 4);
 
   line = "7\t-2";  // a tab opening a field becomes the blank that separates it
-  findfmt(0, line, "ii", format);
-  ASSERT_EQ(ierr_fmt, 0);
+  findfmt(fs, 0, line, "ii", format);
+  ASSERT_EQ(fs.ierr_fmt, 0);
   EXPECT_EQ(line, "7 -2");
   EXPECT_EQ(format, "(i1,i3)");
 }
 
 TEST(FreeFormat, DiagnosticPointsAtTheColumn) {
-  init_findfmt(41);
+  findfmt_state fs;
+  init_findfmt(fs, 41);
   std::string line = "  2.5", format;
-  findfmt(0, line, "i", format);
-  ASSERT_EQ(ierr_fmt, 3);
-  ASSERT_EQ(mess_findfmt.nlines, 4);
-  EXPECT_EQ(mess_findfmt.txt[0], " FindFMT: integer field found real !");
-  EXPECT_EQ(mess_findfmt.txt[1], " '  2.5'");
-  EXPECT_EQ(mess_findfmt.txt[2], " ----^");  // under the point, column 4 of the line
-  EXPECT_EQ(mess_findfmt.txt[3], " => Please check your input file at line:     42 !");
-  EXPECT_EQ(mess_findfmt.txt[2].find('^'), mess_findfmt.txt[1].find('.'));
+  findfmt(fs, 0, line, "i", format);
+  ASSERT_EQ(fs.ierr_fmt, 3);
+  ASSERT_EQ(fs.mess_findfmt.nlines, 4);
+  EXPECT_EQ(fs.mess_findfmt.txt[0], " FindFMT: integer field found real !");
+  EXPECT_EQ(fs.mess_findfmt.txt[1], " '  2.5'");
+  EXPECT_EQ(fs.mess_findfmt.txt[2], " ----^");  // under the point, column 4 of the line
+  EXPECT_EQ(fs.mess_findfmt.txt[3], " => Please check your input file at line:     42 !");
+  EXPECT_EQ(fs.mess_findfmt.txt[2].find('^'), fs.mess_findfmt.txt[1].find('.'));
 
   line = "x";
-  findfmt(0, line, "f", format);
-  ASSERT_EQ(ierr_fmt, 7);
-  EXPECT_EQ(mess_findfmt.txt[2], "   ^----");  // column 1 has its own caret
+  findfmt(fs, 0, line, "f", format);
+  ASSERT_EQ(fs.ierr_fmt, 7);
+  EXPECT_EQ(fs.mess_findfmt.txt[2], "   ^----");  // column 1 has its own caret
 
   line = "1.0";
-  findfmt(0, line, "   ", format);
-  EXPECT_EQ(ierr_fmt, 1);
-  ASSERT_EQ(mess_findfmt.nlines, 3);  // no caret line
-  EXPECT_EQ(mess_findfmt.txt[0], " FindFMT: empty format descriptor (0 field) !");
-  EXPECT_EQ(mess_findfmt.txt[1], " '1.0'");
-  EXPECT_EQ(mess_findfmt.txt[2], " => Please check your input file at line:     44 !");
+  findfmt(fs, 0, line, "   ", format);
+  EXPECT_EQ(fs.ierr_fmt, 1);
+  ASSERT_EQ(fs.mess_findfmt.nlines, 3);  // no caret line
+  EXPECT_EQ(fs.mess_findfmt.txt[0], " FindFMT: empty format descriptor (0 field) !");
+  EXPECT_EQ(fs.mess_findfmt.txt[1], " '1.0'");
+  EXPECT_EQ(fs.mess_findfmt.txt[2], " => Please check your input file at line:     44 !");
 
   // Long lines are shown without apostrophes; every message line holds 132 characters.
   line = "1" + std::string(129, ' ') + "x  more";
-  findfmt(0, line, "ii", format);
-  ASSERT_EQ(ierr_fmt, 7);
-  EXPECT_EQ(mess_findfmt.txt[1], (" " + line).substr(0, 132));
-  EXPECT_EQ(mess_findfmt.txt[2], " " + std::string(130, '-') + "^");
-  EXPECT_EQ(mess_findfmt.txt[2].find('^'), mess_findfmt.txt[1].find('x'));
+  findfmt(fs, 0, line, "ii", format);
+  ASSERT_EQ(fs.ierr_fmt, 7);
+  EXPECT_EQ(fs.mess_findfmt.txt[1], (" " + line).substr(0, 132));
+  EXPECT_EQ(fs.mess_findfmt.txt[2], " " + std::string(130, '-') + "^");
+  EXPECT_EQ(fs.mess_findfmt.txt[2].find('^'), fs.mess_findfmt.txt[1].find('x'));
 
   line = "1.0 2.0";
-  findfmt(0, line, "ff", format, {0, false, 5});
-  EXPECT_EQ(ierr_fmt, 9);
-  EXPECT_EQ(mess_findfmt.txt[0], " FindFMT: format string length exceeded !");
+  findfmt(fs, 0, line, "ff", format, {0, false, 5});
+  EXPECT_EQ(fs.ierr_fmt, 9);
+  EXPECT_EQ(fs.mess_findfmt.txt[0], " FindFMT: format string length exceeded !");
 
   EXPECT_EQ(findfmt_status_text(-2), "FindFMT: data line VELDRIN read error nber:");
   EXPECT_EQ(findfmt_status_text(4), "FindFMT: begged dot, sign or 'e' character !");
@@ -144,35 +147,46 @@ TEST(FreeFormat, DiagnosticPointsAtTheColumn) {
 }
 
 TEST(FreeFormat, FromAUnit) {
+  findfmt_state fs;
   const std::string path = write_file("data.txt", "! first comment\n# second\n  1 2\n\n3 4\n");
   int st = 0;
   unit_guard g(open_free_unit(path, {}, st));
   ASSERT_EQ(st, 0);
-  init_findfmt();
+  init_findfmt(fs);
   std::string line, format;
-  findfmt(g.get(), line, "ii", format);
-  EXPECT_EQ(ierr_fmt, 0);
-  EXPECT_EQ(line_nb, 3);
+  findfmt(fs, g.get(), line, "ii", format);
+  EXPECT_EQ(fs.ierr_fmt, 0);
+  EXPECT_EQ(fs.line_nb, 3);
   EXPECT_EQ(line, "1 2");  // left-adjusted
   EXPECT_EQ(format, "(i1,i2)");
-  findfmt(g.get(), line, "ii", format);
-  EXPECT_EQ(ierr_fmt, 0);
-  EXPECT_EQ(line_nb, 5);  // the blank line counts
+  {
+    // A second decoder failing in between leaves this file's count and status alone.
+    findfmt_state other;
+    std::string bad = "x", f;
+    findfmt(other, 0, bad, "i", f);
+    EXPECT_EQ(other.ierr_fmt, 7);
+    EXPECT_EQ(fs.ierr_fmt, 0);
+    EXPECT_EQ(fs.mess_findfmt.nlines, 0);
+  }
+  findfmt(fs, g.get(), line, "ii", format);
+  EXPECT_EQ(fs.ierr_fmt, 0);
+  EXPECT_EQ(fs.line_nb, 5);  // the blank line counts
   EXPECT_EQ(line, "3 4");
-  findfmt(g.get(), line, "ii", format);
-  EXPECT_EQ(ierr_fmt, -1);
-  EXPECT_EQ(line_nb, 6);
+  findfmt(fs, g.get(), line, "ii", format);
+  EXPECT_EQ(fs.ierr_fmt, -1);
+  EXPECT_EQ(fs.line_nb, 6);
   EXPECT_EQ(format, "()");
-  ASSERT_EQ(mess_findfmt.nlines, 1);
-  EXPECT_EQ(mess_findfmt.txt[0], " => Non FATAL End of file !,  logical unit: " + write_i(g.get(), 4));
+  ASSERT_EQ(fs.mess_findfmt.nlines, 1);
+  EXPECT_EQ(fs.mess_findfmt.txt[0], " => Non FATAL End of file !,  logical unit: " + write_i(g.get(), 4));
 
   // A unit that is not open is a read failure.
-  findfmt(498, line, "ii", format);
-  EXPECT_EQ(ierr_fmt, -unit_not_open - 100);
-  EXPECT_EQ(mess_findfmt.txt[0].rfind(" FindFMT: data line VELDRIN read error nber:", 0), 0u);
+  findfmt(fs, 498, line, "ii", format);
+  EXPECT_EQ(fs.ierr_fmt, -unit_not_open - 100);
+  EXPECT_EQ(fs.mess_findfmt.txt[0].rfind(" FindFMT: data line VELDRIN read error nber:", 0), 0u);
 }
 
 TEST(FreeFormat, CommentSwitchAndEcho) {
+  findfmt_state fs;
   const std::string path = write_file("comments.txt", "1.0 2.0 # note\n1.0 2.0 # note\n1.0 2.0 ! note\n");
   const std::string echo_path = scratch("echo.txt");
   int st = 0;
@@ -183,14 +197,14 @@ TEST(FreeFormat, CommentSwitchAndEcho) {
   unit_guard echo(open_free_unit(echo_path, w, st));
   std::string line, format;
   findfmt_options cut{echo.get(), true, 256};
-  findfmt(in.get(), line, "fff", format, cut);
-  EXPECT_EQ(ierr_fmt, 0);
+  findfmt(fs, in.get(), line, "fff", format, cut);
+  EXPECT_EQ(fs.ierr_fmt, 0);
   EXPECT_EQ(format, "(f3.0,f4.0,f1.0)");
-  findfmt(in.get(), line, "fff", format);
-  EXPECT_EQ(ierr_fmt, 7);  // without the switch the "#" is a bad character
-  EXPECT_EQ(mess_findfmt.txt[2], " ---------^");
-  findfmt(in.get(), line, "ff5", format, cut);  // a last word field: the switch does not act
-  EXPECT_EQ(ierr_fmt, 0);
+  findfmt(fs, in.get(), line, "fff", format);
+  EXPECT_EQ(fs.ierr_fmt, 7);  // without the switch the "#" is a bad character
+  EXPECT_EQ(fs.mess_findfmt.txt[2], " ---------^");
+  findfmt(fs, in.get(), line, "ff5", format, cut);  // a last word field: the switch does not act
+  EXPECT_EQ(fs.ierr_fmt, 0);
   EXPECT_EQ(format, "(f3.0,f4.0,tr1,a1)");
   echo.reset();
   std::ifstream e(echo_path);
@@ -203,24 +217,25 @@ TEST(FreeFormat, CommentSwitchAndEcho) {
 }
 
 TEST(FreeFormat, StateHelpers) {
-  init_findfmt(10);
-  inc_linenum(5);
-  EXPECT_EQ(line_nb, 15);
+  findfmt_state fs;
+  init_findfmt(fs, 10);
+  inc_linenum(fs, 5);
+  EXPECT_EQ(fs.line_nb, 15);
   int32_t code = 0, i = 0;
-  sgetftmfield(code, "I9AF", i, 4);
+  sgetftmfield(fs, code, "I9AF", i, 4);
   EXPECT_EQ(code, -1);
-  sgetftmfield(code, "I9AF", i, 4);
+  sgetftmfield(fs, code, "I9AF", i, 4);
   EXPECT_EQ(code, 57);
-  sgetftmfield(code, "I9AF", i, 4);
+  sgetftmfield(fs, code, "I9AF", i, 4);
   EXPECT_EQ(code, 58);
-  sgetftmfield(code, "I9AF", i, 4);
+  sgetftmfield(fs, code, "I9AF", i, 4);
   EXPECT_EQ(code, -2);
-  sgetftmfield(code, "I9AF", i, 4);
+  sgetftmfield(fs, code, "I9AF", i, 4);
   EXPECT_EQ(code, 0);
   EXPECT_EQ(i, 5);
   std::string fmt = "()";
   int32_t q = 1;
-  buildfmt(62, 12, q, fmt, 40);
+  buildfmt(fs, 62, 12, q, fmt, 40);
   EXPECT_EQ(fmt, "(tr12,a14,");
   EXPECT_EQ(q, 10);
 }
