@@ -109,8 +109,9 @@ std::string run_runfile(std::span<const uint8_t> bytes) {
 std::string run_instrm(std::span<const uint8_t> bytes) {
   const std::string path = scratch(bytes, ".instrm");
   vorx::init_err_qvtdata();
-  vorx::read_current_instrm(path);
-  const vorx::instrument_definition_type& c = vorx::current_instrm;
+  vorx::current_instrument_type current;
+  vorx::read_current_instrm(current, path);
+  const vorx::instrument_definition_type& c = current.current_instrm;
   if (!vorx::err_qvtdata && c.res_surf_given &&
       c.res_surf.data.size() != static_cast<std::size_t>(std::max(c.res_surf_nrows, 0)) *
                                     static_cast<std::size_t>(std::max(c.res_surf_ncols, 0)))

@@ -99,7 +99,7 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
   // A side file with no size (a device) can hold no table: read, it would never end.
   const std::string device = file("device.txt", "DIM_XZ 1 1 2 2\nALPHA_FILE /dev/zero\n");
   init_err_qvtdata();
-  read_current_instrm(device);
+  read_current_instrm(current, device);
   EXPECT_EQ(err_qvtdata_mess, "Error in file: /dev/zero, reading the efficiency of 2D-detector");
   std::remove(device.c_str());
 }
