@@ -8,7 +8,7 @@
 
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
-#include "app/state/orientation_search_state.hpp"
+#include "app/state/science_records.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/laue_pattern.hpp"

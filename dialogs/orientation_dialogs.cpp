@@ -11,7 +11,7 @@
 #include "app/progress_window.hpp"
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
-#include "app/state/orientation_search_state.hpp"
+#include "app/state/science_records.hpp"
 #include "dialogs/indexing_commands.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"

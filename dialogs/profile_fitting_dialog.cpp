@@ -8,7 +8,7 @@
 
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
-#include "app/state/profile_fit_instance.hpp"
+#include "app/state/science_records.hpp"
 #include "dialogs/fitted_parameters_dialog.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"

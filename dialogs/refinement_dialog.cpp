@@ -8,7 +8,7 @@
 #include "app/dialogs_refresh.hpp"
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
-#include "app/state/refinement_instance.hpp"
+#include "app/state/science_records.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/offsets_dialogs.hpp"
 #include "kit/common_dialogs.hpp"

@@ -17,8 +17,7 @@
 
 #include "app/commands/app_commands.hpp"
 #include "app/state/global_parameters.hpp"
-#include "app/state/orientation_search_state.hpp"
-#include "app/state/refinement_instance.hpp"
+#include "app/state/science_records.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/orientation_dialogs.hpp"
 #include "dialogs/refinement_dialog.hpp"

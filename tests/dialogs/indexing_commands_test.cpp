@@ -8,7 +8,7 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
-#include "app/state/orientation_search_state.hpp"
+#include "app/state/science_records.hpp"
 #include "dialogs/indexing_commands.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"

@@ -7,7 +7,7 @@
 #include <string>
 #include <vector>
 
-#include "app/state/orientation_search_state.hpp"
+#include "app/state/science_records.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/codes.hpp"
