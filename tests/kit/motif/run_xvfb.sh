@@ -39,9 +39,16 @@ export DISPLAY
 unset XAUTHORITY
 # In the background, so that the trap runs while the test does.
 # TESS_XVFB_PRELOAD: libraries the test binary alone is started with
-# (LD_PRELOAD), as the sanitized run asks (scripts/sanitize).
-if [ -n "${TESS_XVFB_PRELOAD:-}" ]; then
-  LD_PRELOAD="$TESS_XVFB_PRELOAD" "$@" &
+# (LD_PRELOAD), as the sanitized run asks (scripts/sanitize). A command that
+# is a shell running a script of steps is started without them: every tool
+# the script runs would inherit the sanitizer's runtime, and the script's
+# own steps fail under it.
+case "$1" in
+  sh|bash|*/sh|*/bash) preload= ;;
+  *) preload=${TESS_XVFB_PRELOAD:-} ;;
+esac
+if [ -n "$preload" ]; then
+  LD_PRELOAD="$preload" "$@" &
 else
   "$@" &
 fi
