@@ -183,13 +183,13 @@ curve_view view_of(std::span<const float> xb, std::span<const float> yb) {
   if (cv.increasing) {
     // The first segment with x(i-1) <= t <= x(i) follows the points below
     // t (t lies within the curve's range wherever this result is kept).
-    x0 = splat_f(x[0]), x1 = splat_f(x[1]), y0 = splat_f(y[0]), y1 = splat_f(y[1]);
-    for (std::size_t k = 1; k < n; ++k) {
-      const vi8 below = x[k] < t;
-      x0 = below ? splat_f(x[k]) : x0;
-      x1 = below ? splat_f(x[k + 1]) : x1;
-      y0 = below ? splat_f(y[k]) : y0;
-      y1 = below ? splat_f(y[k + 1]) : y1;
+    // On a rising curve the points below t are a leading run, so counting
+    // them gives the segment, and four loads per lane fetch its ends.
+    vi8 seg = splat_i(0);
+    for (std::size_t k = 1; k < n; ++k) seg -= x[k] < t;
+    for (int q = 0; q < lanes; ++q) {
+      const auto i = static_cast<std::size_t>(seg[q]);
+      x0[q] = x[i], x1[q] = x[i + 1], y0[q] = y[i], y1[q] = y[i + 1];
     }
     found = splat_i(-1);
   } else {

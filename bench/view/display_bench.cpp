@@ -139,4 +139,7 @@ BENCHMARK(BM_intensity_limits)->Unit(benchmark::kMillisecond);
 //   BM_block_mean_copy          5.1 ms      5.5 ms     1.8 ms    3.6
 //   BM_texture_texels_table     4.9 ms      8.2 ms     4.4 ms    1.2 (its own limit)
 //   BM_texture_texels_direct   12-16 ms     80 ms      4.2-7 ms  2.4-3.0
+// At a load of 1, with the curve's segment found by counting the points
+// below each level: BM_texture_texels_direct 8.3 ms against 10.2 ms by
+// blending every segment, the table pass 2.9-3.3 ms, x_limit 2.5-2.7.
 //   BM_intensity_limits         1.2 ms      9.1 ms     1.0 ms    1.2
