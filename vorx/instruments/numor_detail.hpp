@@ -39,6 +39,27 @@ void header_exceeds_file(int32_t numor, std::string_view what);
 // Characters i..j (from 1) of a text, blank past its end.
 std::string chars(std::string_view s, std::size_t i, std::size_t j);
 
+// Value k (from 1) of the block just read, reals or integers; 0 past the
+// values it holds.
+inline float fval(const numor_blocks_type& blocks, int32_t k) {
+  return k >= 1 && k <= static_cast<int32_t>(blocks.rvalues.size()) ? blocks.rvalues[static_cast<std::size_t>(k - 1)] : 0.0f;
+}
+inline int32_t ival(const numor_blocks_type& blocks, int32_t k) {
+  return k >= 1 && k <= static_cast<int32_t>(blocks.ivalues.size()) ? blocks.ivalues[static_cast<std::size_t>(k - 1)] : 0;
+}
+
+// The scan's integers of the first I block, which the powder and the
+// single-crystal numors hold at the same places.
+template <class Numor>
+void take_scan_integers(const numor_blocks_type& blocks, Numor& num) {
+  num.principal_angle = ival(blocks, 4);
+  num.n_angles = ival(blocks, 5);
+  num.n_frames = ival(blocks, 7);
+  num.angle_calc_type = ival(blocks, 9);
+  num.nbdata = ival(blocks, 24);
+  for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(blocks, 25 + k);
+}
+
 }  // namespace vorx::numor_detail
 
 #endif

@@ -18,9 +18,6 @@ namespace {
 
 constexpr int R = 1, A = 2, F = 4, I = 5, J = 6;
 
-float fval(const numor_blocks_type& blocks, int32_t k) { return k >= 1 && k <= static_cast<int32_t>(blocks.rvalues.size()) ? blocks.rvalues[static_cast<std::size_t>(k - 1)] : 0.0f; }
-int32_t ival(const numor_blocks_type& blocks, int32_t k) { return k >= 1 && k <= static_cast<int32_t>(blocks.ivalues.size()) ? blocks.ivalues[static_cast<std::size_t>(k - 1)] : 0; }
-
 // One powder reader's common frame: reset, lines, marks. Empty lines on
 // failure (the message is set).
 struct frame_start {
@@ -253,12 +250,7 @@ void read_numor_k8r(std::string_view filename, powder_numor_type& num, bool inst
     num.scan_type = std::string(trim_right(chars(t2, 73, 80)));
   }
   if (read_block(blocks, s.lines, I, 1) && blocks.nval_i >= 1) {
-    num.principal_angle = ival(blocks, 4);
-    num.n_angles = ival(blocks, 5);
-    num.n_frames = ival(blocks, 7);
-    num.angle_calc_type = ival(blocks, 9);
-    num.nbdata = ival(blocks, 24);
-    for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(blocks, 25 + k);
+    take_scan_integers(blocks, num);
   }
   if (read_block(blocks, s.lines, F, 1) && blocks.nval_f >= 1) {
     num.wavelength = fval(blocks, 18);

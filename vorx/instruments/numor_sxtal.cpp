@@ -17,9 +17,6 @@ namespace {
 
 constexpr int R = 1, A = 2, F = 4, I = 5;
 
-float fval(const numor_blocks_type& blocks, int32_t k) { return k >= 1 && k <= static_cast<int32_t>(blocks.rvalues.size()) ? blocks.rvalues[static_cast<std::size_t>(k - 1)] : 0.0f; }
-int32_t ival(const numor_blocks_type& blocks, int32_t k) { return k >= 1 && k <= static_cast<int32_t>(blocks.ivalues.size()) ? blocks.ivalues[static_cast<std::size_t>(k - 1)] : 0; }
-
 // False when the block is there but refused (it announces more than the
 // file holds; the message is set).
 bool read_fi(numor_blocks_type& blocks, const std::vector<std::string>& lines, int k, int32_t l) {
@@ -74,12 +71,7 @@ bool header_values(numor_blocks_type& blocks, const std::vector<std::string>& li
       fail("This numor was made using Point detector in the " + std::string(name) + " Instrument");
       return false;
     }
-    num.principal_angle = ival(blocks, 4);
-    num.n_angles = ival(blocks, 5);
-    num.n_frames = ival(blocks, 7);
-    num.angle_calc_type = ival(blocks, 9);
-    num.nbdata = ival(blocks, 24);
-    for (int k = 0; k < 7; ++k) num.acquisition_flags[static_cast<std::size_t>(k)] = ival(blocks, 25 + k);
+    take_scan_integers(blocks, num);
   }
   if (!read_fi(blocks, lines, F, 1)) return false;
   if (blocks.nval_f > 0) {
