@@ -114,11 +114,7 @@ void limits_button() {
     max_contrast = hi;
     min_contrast = lo;
   }
-  lo = std::max(lo, tot_min);
-  hi = std::min(hi, tot_max);
-  apply_limits(lo, hi);
-  show_min_lim = lo;
-  show_max_lim = hi;
+  redefinebeziercurve(lo, hi);
 }
 
 void defaults_button() {

@@ -148,14 +148,12 @@ void run_orient() {
     return false;
   };
   kit::run_dialog_loop(loop);
+  kit::WDialogHide();
+  kit::WDialogUnload(fields::launch_ostrevin::dialog);
   if (cancelled) {
-    kit::WDialogHide();
-    kit::WDialogUnload(fields::launch_ostrevin::dialog);
     say(" => Run Ostrevin canceled!");
     return;
   }
-  kit::WDialogHide();
-  kit::WDialogUnload(fields::launch_ostrevin::dialog);
   say(" => Runing Ostrevin");
   start(ostrevin_command(F_CODE, delta, steps, op_system));
 }
@@ -194,14 +192,12 @@ void run_gannisway() {
     return false;
   };
   kit::run_dialog_loop(loop);
+  kit::WDialogHide();
+  kit::WDialogUnload(fields::launch_gannisway::dialog);
   if (cancelled) {
-    kit::WDialogHide();
-    kit::WDialogUnload(fields::launch_gannisway::dialog);
     say(" => Run Gannisway Canceled!");
     return;
   }
-  kit::WDialogHide();
-  kit::WDialogUnload(fields::launch_gannisway::dialog);
   say(" => Gannisway <" + trimmed(gannisway_code) + ">");
   start(gannisway_command(gannisway_code, F_DIR, morvatine_directory, op_system));
 }
