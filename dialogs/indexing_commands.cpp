@@ -9,6 +9,7 @@
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/state/science_records.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/laue_pattern.hpp"
@@ -25,7 +26,7 @@ bool image_ready(int32_t i) {
 
 // The instrument of an image: its own copy once the refined offsets apply.
 const laue_diffractometer_type& instrument_of(int32_t i) {
-  return apply_offsets && i >= 1 && i <= mod_ldiff.size() ? mod_ldiff(i) : lauediff;
+  return instrument_in_force(job(), i);
 }
 
 bool mask_input(orient_mask_input& in, progress_reporter* progress) {

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
@@ -72,8 +73,7 @@ void integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t e
   say("=> Integrating Intensities");
   if (!current_image_ready(js)) return;
   const int32_t img = js.img_n;
-  const laue_diffractometer_type& inst =
-      js.apply_offsets && img <= js.mod_ldiff.size() ? js.mod_ldiff(img) : js.lauediff;
+  const laue_diffractometer_type& inst = instrument_in_force(js, img);
   set_mask_hkl(js, inst, js.vref_list(img));
   peak_list_type& pl = js.peak_list(img);
   pl.clear();
