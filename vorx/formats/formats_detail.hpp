@@ -3,6 +3,7 @@
 #ifndef VORX_FORMATS_FORMATS_DETAIL_HPP
 #define VORX_FORMATS_FORMATS_DETAIL_HPP
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -71,6 +72,11 @@ cif_item_type cif_item(std::span<const std::string> lines, int32_t first, int32_
 // name quoted in a text field or commented out is then not taken for the
 // item, and "loop_ # atoms" is a loop_ line.
 std::vector<std::string> cif_visible_lines(std::span<const std::string> lines);
+
+// The cell lengths positive and the angles between 0 and 180 degrees, all
+// finite: anything else is no cell (a missing or malformed cell line gives
+// zeros).
+bool usable_cell(const std::array<float, 6>& c);
 
 // A count the number readers gave as a real, as an integer when it lies in
 // lo..hi; false for anything else (infinite, NaN, out of range), which a
