@@ -95,11 +95,11 @@ bool decode_occupancy(float v, int32_t fvar_count, std::span<const float> fvar, 
   return true;
 }
 
-// A line the keyword search would take: the keyword anywhere, without case,
-// on a line that is neither blank nor a "!" comment.
+// A line the keyword search would take: the keyword at its start, without
+// case, on a line that is neither blank nor a "!" comment.
 bool has_key(std::string_view line, std::string_view key) {
   const std::string_view t = trim_both(line);
-  return !t.empty() && t[0] != '!' && u_case(t).find(u_case(key)) != std::string::npos;
+  return !t.empty() && t[0] != '!' && u_case(t).rfind(u_case(key), 0) == 0;
 }
 
 // Deuterium rides like hydrogen.
