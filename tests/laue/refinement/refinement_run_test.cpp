@@ -159,10 +159,9 @@ TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
         << out;
   EXPECT_NEAR(off_set(1), true_dist, std::max(4.0f * sigma_off_set(1), 5.0e-3f));
   EXPECT_GT(sigma_off_set(19), 0.0f);
-  // The listed spots are those of the fitted values. A distance per spot is
-  // no smooth residual, so the fit ends a little above the scatter put on the
-  // simulated spots (0.008 mm RMS), far below the 2.4 mm it started from.
-  EXPECT_LT(state.rms, 0.03f);
+  // The listed spots are those of the fitted values: at the scatter put on
+  // the simulated spots (0.008 mm RMS), far below the 2.4 mm it started from.
+  EXPECT_LT(state.rms, 0.0085f);
   EXPECT_EQ(state.n, 60);
 
   for (const char* f :
