@@ -17,7 +17,9 @@
 #include <vector>
 
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "tests/scratch_dir.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
@@ -437,8 +439,6 @@ TEST(RefinementFit, ReachesTheMinimumFromStartsAwayFromTheTruth) {
     ASSERT_TRUE(o.result.fitted) << o.console;
     EXPECT_TRUE(o.result.converged) << o.result.message;
     EXPECT_LT(misorientation(o.angles, t.angles), 0.01) << o.console;
-    std::printf("DBG %s mis %.5f chi2 %g truth %g start %g\n", r.what, misorientation(o.angles, t.angles), o.result.chi2, at_truth.result.chi2_start, o.result.chi2_start);
-    for (std::size_t i = 0; i < free.size(); ++i) std::printf("DBG   %s %.5f true %.5f sd %.5f se %.5f\n", offset_names[free[i]], o.off[free[i]], t.off[free[i]], o.sigma[free[i]], e.sd(static_cast<int>(i) + 3));
     for (std::size_t i = 0; i < free.size(); ++i) {
       const int k = free[i];
       const double se = e.sd(static_cast<int>(i) + 3);
@@ -478,8 +478,6 @@ TEST(RefinementFit, TheCrystalsTurnAboutTheBeamAndTheDetectorsTiltAboutItAreRepo
   const std::size_t pc = at->find("correlation");
   ASSERT_NE(pc, std::string::npos) << *at;
   EXPECT_NEAR(std::stod(at->substr(pc + 11, 5)), want, 5.0) << *at;
-  std::printf("DBG %s want %g\n", at->c_str(), want);
-  for (const auto& l : log) if (l.find("About") != std::string::npos || l.find("Correl") != std::string::npos|| l.find(" - ") != std::string::npos) std::printf("DBG %s\n", l.c_str());
   EXPECT_NEAR(std::stod(at->substr(at->find("e.s.d.") + 6, 10)), std::sqrt(var), 0.2 * std::sqrt(var)) << *at;
   EXPECT_NE(at->find("Tilt_y_offset"), std::string::npos) << *at;
 }
@@ -519,6 +517,85 @@ TEST(RefinementFit, AllLengthsFreeHoldOneAndGetTheRatios) {
   EXPECT_NE(o.result.held[0].find("a is held at its starting value 7.12000"), std::string::npos) << o.result.held[0];
   const auto log = lines_of("fit.ubr");
   EXPECT_NE(std::find(log.begin(), log.end(), o.result.held[0]), log.end());
+}
+
+// The application's road between two refinements of one image: the peaks
+// (pixels) indexed with the instrument in force into the image's peak file,
+// the job file written from the job, the refinement, its offsets applied as
+// the instrument in force, the peaks indexed again with it, and a second
+// refinement from there. The second must stand where the first ended: the
+// origin offset it finds is the one already in force, not counted again.
+TEST(RefinementFit, TwoRefinementsInARowGiveTheInstrumentOfOne) {
+  const in_dir dir("fit_twice");
+  truth t;
+  t.spindles = {0.0f};
+  t.off = {0.3f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 1.5f, -1.0f};
+  const series sr(t);
+  job_state js;
+  js.lauediff = sr.nominal;
+  js.cell = make_cell(true_lengths);
+  vorx::set_spacegroup("P 1 21/c 1", js.spg);
+  js.instrm_file = "inst.inf";
+  js.image_directory = fs::current_path().string();
+  js.n_img = js.img_n = 1;
+  js.file_im.allocate(1, "img_0.tif");
+  // The peaks as a search finds them: pixels of the true spots, scattered.
+  peak_list_type peaks;
+  std::mt19937 gen(t.seed);
+  std::normal_distribution<double> noise(0.0, t.scatter);
+  for (std::size_t k = 0; k < sr.ids.size(); ++k) {
+    peak_type p;
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(sr.nominal, static_cast<float>(sr.xz[2 * k] + noise(gen)), static_cast<float>(sr.xz[2 * k + 1] + noise(gen)),
+               px, pz);
+    p.pos = {pz, px};
+    p.intensity = 1000.0f;
+    peaks.peak.push_back(p);
+  }
+  peaks.n = static_cast<int32_t>(peaks.peak.size());
+  const std::vector<std::string> vary{"VARY  Phi_angls", "VARY  Orig_x_offset  Orig_z_offset", "VARY  Dist_offset"};
+
+  // One indexing and one refinement, with the instrument in force.
+  const auto index_and_refine = [&](const laue_diffractometer_type& in_force) {
+    tm::refinement_state sim;
+    sim.cell = js.cell;
+    sim.spg = js.spg;
+    tm::generate_reflections(sim, in_force);
+    vorx::mat3f u;
+    vorx::set_rotation_matrix({{js.off_set(19), js.off_set(20), js.off_set(21)}}, u);
+    tm::calc_visible_reflections_list(sim, js, in_force, u * js.cell.BL_M);
+    laue_ref_list_type obs;
+    EXPECT_EQ(index_and_write_peak_files(in_force, 2.5f, sim.ref_list, peaks, "img_0.tif", 0.0f, obs, js.lauediff),
+              peaks.n);
+    write_refinement_file(js, "twice", vary, 50.0f, 1.0e-6f, 3000);
+    mgr::run_state run;
+    testing::internal::CaptureStdout();
+    mgr::torvelle(run, js, "twice");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(run.result.converged) << out;
+    return run.result;
+  };
+  const vorx::vec3f start = turned(t.angles, 0.05f);
+  for (int k = 0; k < 3; ++k) {
+    js.off_set(13 + k) = true_lengths[k];
+    js.off_set(16 + k) = js.cell.angles[k];
+    js.off_set(19 + k) = start[k];
+  }
+  const mgr::refinement_outcome first = index_and_refine(js.lauediff);
+  const instrument_offsets_type once = js.off_set, sigma = js.sigma_off_set;
+  EXPECT_NEAR(once(10), t.off[9], 5.0f * sigma(10));
+  EXPECT_NEAR(once(11), t.off[10], 5.0f * sigma(11));
+  ASSERT_GT(std::fabs(once(10)), 20.0f * sigma(10)) << "an offset counted twice must show";
+
+  laue_diffractometer_type in_force;
+  update_instrument(js.lauediff, js.off_set, in_force);
+  const mgr::refinement_outcome second = index_and_refine(in_force);
+  // The second starts where the first ended and finds nothing to move.
+  EXPECT_NEAR(second.chi2_start, first.chi2, 1.0e-3f * first.chi2);
+  for (int k : {1, 10, 11})
+    EXPECT_NEAR(js.off_set(k), once(k), 0.05f * sigma(k)) << "offset " << k;
+  EXPECT_LT(misorientation({{js.off_set(19), js.off_set(20), js.off_set(21)}}, {{once(19), once(20), once(21)}}),
+            1.0e-4);
 }
 
 }  // namespace
