@@ -519,6 +519,73 @@ TEST(RefinementFit, AllLengthsFreeHoldOneAndGetTheRatios) {
   EXPECT_NE(std::find(log.begin(), log.end(), o.result.held[0]), log.end());
 }
 
+TEST(RefinementFit, OneSpindleHoldsTheDetectorsTiltAboutTheBeam) {
+  // Crystal and detector turned together about the beam put every spot
+  // where it was: from one image the two cannot be told apart.
+  const in_dir dir("fit_one_spindle");
+  truth t;
+  t.spindles = {30.0f};
+  t.off = issue_offsets;
+  t.off[2] = 0.0f;
+  const series sr(t);
+  const outcome o = refine(sr, {turned(t.angles, 0.05f)}, phi_tilt_rod);
+  ASSERT_TRUE(o.result.converged) << o.result.message;
+  ASSERT_EQ(o.result.held.size(), 1u);
+  EXPECT_NE(o.result.held[0].find("Tilt_y_offset is held at its starting value 0.00000"), std::string::npos)
+      << o.result.held[0];
+  EXPECT_EQ(o.off[2], 0.0f);
+  EXPECT_EQ(o.sigma[2], 0.0f);
+  EXPECT_LT(misorientation(o.angles, t.angles), 0.01);
+  const std::vector<int> free{1, 3, 6, 7, 8};
+  const derived_errors e = standard_errors(sr, free);
+  for (std::size_t i = 0; i < free.size(); ++i)
+    EXPECT_LE(std::fabs(o.off[free[i]] - t.off[free[i]]), 5.0 * e.sd(static_cast<int>(i) + 3)) << offset_names[free[i]];
+}
+
+TEST(RefinementHolds, WhatTheSpotsCannotFix) {
+  struct row {
+    const char* group;
+    std::vector<int> free;
+    std::vector<float> spindles;
+    std::vector<int> held;
+  };
+  const row rows[] = {
+      {"P 1 21/c 1", {1, 2, 3, 7, 8, 9}, {0.0f, 30.0f}, {1}},
+      {"P 1 21/c 1", {2, 3, 7, 8, 9}, {0.0f, 30.0f}, {}},
+      // b follows a: a and c are the lengths the system leaves free.
+      {"P 4/m m m", {1, 3}, {0.0f, 30.0f}, {1}},
+      {"P 4/m m m", {2, 3}, {0.0f, 30.0f}, {}},
+      {"P 63/m m c", {1, 3}, {0.0f, 30.0f}, {1}},
+      {"F m -3 m", {1}, {0.0f, 30.0f}, {1}},
+      // One spindle angle: the beam tilt goes with any orientation free to
+      // turn about the beam; a turn about x alone cannot.
+      {"P 1 21/c 1", {7, 8, 9, 11, 12, 13}, {30.0f}, {12}},
+      {"P 1 21/c 1", {7, 8, 9, 12}, {10.0f, 10.0f}, {12}},
+      {"P 1 21/c 1", {7, 12}, {30.0f}, {}},
+      {"P 1 21/c 1", {7, 8, 9, 12}, {0.0f, 30.0f}, {}},
+      {"P 1 21/c 1", {1, 2, 3, 7, 8, 9, 12}, {30.0f}, {1, 12}},
+  };
+  for (const row& r : rows) {
+    tm::refinement_state st;
+    const job_state js;
+    vorx::set_spacegroup(r.group, st.spg);
+    st.cell = make_cell(true_lengths);
+    st.phi_angls = {{35.0f, 190.0f, 120.0f}};
+    tm::allocate_obscalc(st.obc, static_cast<int32_t>(r.spindles.size()), 1);
+    for (std::size_t s = 0; s < r.spindles.size(); ++s) st.obc.spindle[s] = r.spindles[s];
+    tm::set_initial_state_vector(st, js);
+    for (int p : r.free) st.vs.code[static_cast<std::size_t>(p - 1)] = 1;
+    testing::internal::CaptureStdout();
+    const int32_t n = tm::hold_undetermined_parameters(st);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(n, static_cast<int32_t>(r.held.size())) << r.group;
+    for (int p : r.free) {
+      const bool held = std::find(r.held.begin(), r.held.end(), p) != r.held.end();
+      EXPECT_EQ(st.vs.code[static_cast<std::size_t>(p - 1)], held ? 0 : 1) << r.group << " position " << p;
+    }
+  }
+}
+
 // The application's road between two refinements of one image: the peaks
 // (pixels) indexed with the instrument in force into the image's peak file,
 // the job file written from the job, the refinement, its offsets applied as
