@@ -8,7 +8,6 @@
 #include <vector>
 
 #include "laue/refinement/refinement_model.hpp"
-#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
@@ -175,12 +174,8 @@ void write_rotation_tilt_correlations(const refinement_state& st, int32_t lun) {
     return static_cast<double>(vs.spv[static_cast<std::size_t>(p - 1)]) * vs.spv[static_cast<std::size_t>(q - 1)] *
            vs.correl[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(n)];
   };
-  // U = Rx(phi_x) Ry(phi_y) Rz(phi_z): small changes of the three angles
-  // turn the crystal about x, about Rx(phi_x) y and about Rx(phi_x) Ry(phi_y) z
-  // (axes[a] for angle a), in the laboratory with the spindle at 0.
-  const double fx = vs.pv[vs_angles - 1] * vorx::to_rad, fy = vs.pv[vs_angles] * vorx::to_rad;
-  const double cx = std::cos(fx), sx = std::sin(fx), cy = std::cos(fy), sy = std::sin(fy);
-  const double axes[3][3] = {{1.0, 0.0, 0.0}, {0.0, cx, sx}, {sy, -sx * cy, cx * cy}};
+  const std::array<vorx::vec3d, 3> axes =
+      orientation_axes({{vs.pv[vs_angles - 1], vs.pv[vs_angles], vs.pv[vs_angles + 1]}});
   static constexpr const char* labels[3] = {"    About x          : ", "    About y (beam)   : ",
                                             "    About z (spindle): "};
   bool head = false;
@@ -189,8 +184,9 @@ void write_rotation_tilt_correlations(const refinement_state& st, int32_t lun) {
     const double var_t = cov(tilt, tilt);
     double var_r = 0.0, cov_rt = 0.0;
     for (int a = 0; a < 3; ++a) {
-      cov_rt += axes[a][k] * cov(vs_angles + a, tilt);
-      for (int b = 0; b < 3; ++b) var_r += axes[a][k] * axes[b][k] * cov(vs_angles + a, vs_angles + b);
+      const double ak = axes[static_cast<std::size_t>(a)][k];
+      cov_rt += ak * cov(vs_angles + a, tilt);
+      for (int b = 0; b < 3; ++b) var_r += ak * axes[static_cast<std::size_t>(b)][k] * cov(vs_angles + a, vs_angles + b);
     }
     if (!(var_t > 0.0) || !(var_r > 0.0)) continue;
     if (!head) {

@@ -237,27 +237,29 @@ int32_t scale_held_length(const refinement_state& st) {
 // Whether the free orientation angles can turn the crystal about the beam
 // (laboratory y): y lies in the span of their axes.
 bool orientation_turns_about_beam(const refinement_state& st) {
-  const double fx = st.phi_angls[0] * vorx::to_rad, fy = st.phi_angls[1] * vorx::to_rad;
-  const double cx = std::cos(fx), sx = std::sin(fx), cy = std::cos(fy), sy = std::sin(fy);
-  const double axes[3][3] = {{1.0, 0.0, 0.0}, {0.0, cx, sx}, {sy, -sx * cy, cx * cy}};
+  const std::array<vorx::vec3d, 3> axes = orientation_axes(st.phi_angls);
   // Gram-Schmidt on the free axes, then what is left of y.
-  std::vector<std::array<double, 3>> basis;
+  std::vector<vorx::vec3d> basis;
   for (int k = 0; k < 3; ++k) {
     if (st.vs.code[static_cast<std::size_t>(vs_angles - 1 + k)] == 0) continue;
-    std::array<double, 3> v{axes[k][0], axes[k][1], axes[k][2]};
-    for (const auto& b : basis) {
-      const double d = v[0] * b[0] + v[1] * b[1] + v[2] * b[2];
-      for (int c = 0; c < 3; ++c) v[c] -= d * b[c];
-    }
-    const double nv = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if (nv > 1.0e-6) basis.push_back({v[0] / nv, v[1] / nv, v[2] / nv});
+    vorx::vec3d v = axes[static_cast<std::size_t>(k)];
+    for (const vorx::vec3d& b : basis) v = v - b * dot(v, b);
+    const double nv = std::sqrt(dot(v, v));
+    if (nv > 1.0e-6) basis.push_back(v * (1.0 / nv));
   }
-  std::array<double, 3> y{0.0, 1.0, 0.0};
-  for (const auto& b : basis) {
-    const double d = y[1] * b[1] + y[0] * b[0] + y[2] * b[2];
-    for (int c = 0; c < 3; ++c) y[c] -= d * b[c];
-  }
-  return std::sqrt(y[0] * y[0] + y[1] * y[1] + y[2] * y[2]) < 1.0e-6;
+  vorx::vec3d y{{0.0, 1.0, 0.0}};
+  for (const vorx::vec3d& b : basis) y = y - b * dot(y, b);
+  return std::sqrt(dot(y, y)) < 1.0e-6;
+}
+
+// Whether the detector's tilt about y turns it about the beam line: the
+// axis through the centre of its frame passes the sample within a
+// hundredth of the detector distance.
+bool detector_tilts_about_beam(const laue_diffractometer_type& d) {
+  const double rx = d.rod[0], ry = d.rod[1], rz = d.rod[2];
+  const double off = std::hypot(rx, rz);
+  const double reach = std::max(std::fabs(static_cast<double>(d.dist)), std::sqrt(rx * rx + ry * ry + rz * rz));
+  return off <= 0.01 * reach;
 }
 
 // Every peak set at one spindle angle, its offset included, and none of
@@ -276,6 +278,12 @@ bool one_spindle(const refinement_state& st) {
 
 }  // namespace
 
+std::array<vorx::vec3d, 3> orientation_axes(const vorx::vec3f& phi) {
+  const double fx = phi[0] * vorx::to_rad, fy = phi[1] * vorx::to_rad;
+  const double cx = std::cos(fx), sx = std::sin(fx), cy = std::cos(fy), sy = std::sin(fy);
+  return {vorx::vec3d{{1.0, 0.0, 0.0}}, vorx::vec3d{{0.0, cx, sx}}, vorx::vec3d{{sy, -sx * cy, cx * cy}}};
+}
+
 int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t> lun) {
   st.held_notes.clear();
   const auto hold = [&](int32_t p, std::string note) {
@@ -293,7 +301,7 @@ int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t
   }
   constexpr int32_t tilt_y = vs_offsets + 2;
   if (st.vs.code[static_cast<std::size_t>(tilt_y - 1)] != 0 && st.obc.nset >= 1 && one_spindle(st) &&
-      orientation_turns_about_beam(st))
+      orientation_turns_about_beam(st) && detector_tilts_about_beam(st.lauediff))
     hold(tilt_y, " => All peak sets were taken at one spindle angle: a turn of the crystal about the beam cannot be "
                  "told from a tilt of the detector about it. Tilt_y_offset is held at its starting value " +
                      std::string(vorx::trim_both(vorx::write_f(value(st.vs, tilt_y), 12, 5))) +

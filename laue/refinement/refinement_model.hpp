@@ -160,11 +160,17 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
 //   first of them is held and the others are refined against it.
 // - The detector's tilt about the beam (Tilt_y) beside an orientation free
 //   to turn about the beam, when every peak set was taken at one spindle
-//   angle: crystal and detector turned together about the beam put every
-//   spot where it was. Only the spindle axis, seen at two spindle angles,
-//   tells the two turns apart.
+//   angle and the detector tilts about the beam line itself (a cylinder
+//   about the sample, a plate centred on the beam): crystal and detector
+//   turned together about the beam put every spot where it was. Only the
+//   spindle axis, seen at two spindle angles, tells the two turns apart.
 // Returns the number of parameters held.
 int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t> lun = std::nullopt);
+
+// The laboratory axes (spindle at 0) about which small changes of the three
+// orientation angles turn the crystal: U = Rx(phi_x) Ry(phi_y) Rz(phi_z)
+// turns about x, Rx(phi_x) y and Rx(phi_x) Ry(phi_y) z. [a] for angle a.
+std::array<vorx::vec3d, 3> orientation_axes(const vorx::vec3f& phi);
 
 // The fit conditions into cond, the free codes into vs and local_disp, for
 // the sets of obc and ncoeff Chebyshev coefficients. VARY lines (at most 50)

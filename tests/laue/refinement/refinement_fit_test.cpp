@@ -548,6 +548,7 @@ TEST(RefinementHolds, WhatTheSpotsCannotFix) {
     std::vector<int> free;
     std::vector<float> spindles;
     std::vector<int> held;
+    float plate_gamma = -1.0f;  // degrees: a flat plate at this centre angle instead of the cylinder
   };
   const row rows[] = {
       {"P 1 21/c 1", {1, 2, 3, 7, 8, 9}, {0.0f, 30.0f}, {1}},
@@ -564,6 +565,10 @@ TEST(RefinementHolds, WhatTheSpotsCannotFix) {
       {"P 1 21/c 1", {7, 12}, {30.0f}, {}},
       {"P 1 21/c 1", {7, 8, 9, 12}, {0.0f, 30.0f}, {}},
       {"P 1 21/c 1", {1, 2, 3, 7, 8, 9, 12}, {30.0f}, {1, 12}},
+      // A plate tilts about its own centre: about the beam only when it
+      // stands on the beam.
+      {"P 1 21/c 1", {7, 8, 9, 12}, {30.0f}, {12}, 0.0f},
+      {"P 1 21/c 1", {7, 8, 9, 12}, {30.0f}, {}, 60.0f},
   };
   for (const row& r : rows) {
     tm::refinement_state st;
@@ -571,6 +576,11 @@ TEST(RefinementHolds, WhatTheSpotsCannotFix) {
     vorx::set_spacegroup(r.group, st.spg);
     st.cell = make_cell(true_lengths);
     st.phi_angls = {{35.0f, 190.0f, 120.0f}};
+    st.lauediff = nominal_instrument(r.plate_gamma >= 0.0f);
+    if (r.plate_gamma >= 0.0f) {
+      st.lauediff.gamma_c = r.plate_gamma;
+      calc_rd_rod(st.lauediff);
+    }
     tm::allocate_obscalc(st.obc, static_cast<int32_t>(r.spindles.size()), 1);
     for (std::size_t s = 0; s < r.spindles.size(); ++s) st.obc.spindle[s] = r.spindles[s];
     tm::set_initial_state_vector(st, js);
