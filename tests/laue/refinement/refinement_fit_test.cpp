@@ -20,7 +20,7 @@
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
 #include "laue/simulation/laue_pattern.hpp"
-#include "tests/scratch_dir.hpp"
+#include "tests/laue/refinement/run_folder.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -32,24 +32,10 @@ using namespace tessaryne;
 namespace tm = tessaryne::torvelle_mod;
 namespace mgr = tessaryne::torvelle_manager;
 namespace fs = std::filesystem;
+using refinement_test::in_dir;
+using refinement_test::lines_of;
 
-struct in_dir {
-  fs::path old = fs::current_path();
-  explicit in_dir(const std::string& name) {
-    const fs::path p = fs::path(tess_test::scratch_dir()) / name;
-    fs::remove_all(p);
-    fs::create_directories(p);
-    fs::current_path(p);
-  }
-  ~in_dir() { fs::current_path(old); }
-};
 
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
 
 // Offsets in the order of the job file's OFFSETS block: Dist, Tilt_x,
 // Tilt_y, Tilt_z, Gamma_c, Nu_c, rOD_x, rOD_y, rOD_z (mm or degrees),
@@ -140,18 +126,9 @@ double misorientation(const vorx::vec3f& a, const vorx::vec3f& b) {
 
 // The angles of an orientation turned by deg about a fixed oblique axis.
 vorx::vec3f turned(const vorx::vec3f& angles, float deg) {
-  const double n[3] = {0.48, -0.6, 0.64};
-  const double t = deg * M_PI / 180.0, c = std::cos(t), s = std::sin(t);
-  vorx::mat3d r;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) r(i, j) = (i == j ? c : 0.0) + (1.0 - c) * n[i] * n[j];
-  r(0, 1) -= s * n[2];
-  r(1, 0) += s * n[2];
-  r(0, 2) += s * n[1];
-  r(2, 0) -= s * n[1];
-  r(1, 2) -= s * n[0];
-  r(2, 1) += s * n[0];
-  const vorx::mat3f u = (r * u_of(angles)).as<float>();
+  vorx::mat3f u;
+  vorx::set_rotation_matrix(angles, u);
+  rotate_around_a_vector(vorx::vec3f{{0.48f, -0.6f, 0.64f}}, static_cast<float>(deg * M_PI / 180.0), u);
   vorx::vec3f out;
   get_phi_xyz(u, out[0], out[1], out[2], "D");
   return out;
