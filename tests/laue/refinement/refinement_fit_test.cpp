@@ -35,8 +35,6 @@ namespace fs = std::filesystem;
 using refinement_test::in_dir;
 using refinement_test::lines_of;
 
-
-
 // Offsets in the order of the job file's OFFSETS block: Dist, Tilt_x,
 // Tilt_y, Tilt_z, Gamma_c, Nu_c, rOD_x, rOD_y, rOD_z (mm or degrees),
 // orig_x, orig_z (pixels).

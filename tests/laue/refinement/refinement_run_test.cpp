@@ -27,13 +27,11 @@ namespace fs = std::filesystem;
 using refinement_test::in_dir;
 using refinement_test::lines_of;
 
-
 bool has_line(const std::vector<std::string>& lines, const std::string& want) {
   for (const auto& l : lines)
     if (l == want) return true;
   return false;
 }
-
 
 constexpr float true_angles[3] = {12.0f, -25.0f, 40.0f};
 constexpr float true_dist = 0.6f;
