@@ -64,7 +64,8 @@ void output_indexed_reflections(const laue_diffractometer_type& ldiff, float tol
   vref_list(i) = ref_lst;
   vref_list_set(i) = true;
   set_mask_hkl(job(), ldiff, vref_list(i));
-  const int32_t n = index_and_write_peak_files(ldiff, tol, vref_list(i), peak_list(i), file_im(i), img_spdl(i), orefl);
+  const int32_t n =
+      index_and_write_peak_files(ldiff, tol, vref_list(i), peak_list(i), file_im(i), img_spdl(i), orefl, lauediff);
   if (n >= 0 && i == img_n) ipeak_file = upeak_file = true;
 }
 

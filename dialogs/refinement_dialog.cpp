@@ -101,6 +101,28 @@ void refine() {
 
 }  // namespace
 
+std::string refinement_outcome_text(const torvelle_manager::refinement_outcome& r) {
+  const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
+  const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
+  std::string text;
+  const auto line = [&text](const std::string& l) {
+    if (!text.empty()) text += '\r';
+    text += l;
+  };
+  if (!r.fitted) {
+    line("The refinement made no fit.");
+    line(r.message.empty() ? std::string("See the console and the log (.ubr) of the job for why.") : r.message);
+    return text;
+  }
+  line(r.converged ? "The refinement converged." : "The refinement did NOT converge: its result is not a minimum.");
+  line("Chi2 (minimised): " + g(r.chi2_start) + " at the start, " + g(r.chi2) + " at the end");
+  line("Average |Obs-Calc| distance: " + mm(r.start.mean) + " mm at the start, " + mm(r.end.mean) + " mm at the end (" +
+       std::to_string(r.end.count) + " spots)");
+  line(r.message);
+  for (const std::string& held : r.held) line(trimmed(vorx::trim_both(held)));
+  return text;
+}
+
 std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb) {
   const auto on = [&](int32_t k) { return ic[static_cast<std::size_t>(k - 1)] == 1; };
   std::array<std::string, 9> lines{};
@@ -250,6 +272,9 @@ void refinement_procedure() {
         return true;
       }
       refine();
+      const torvelle_manager::refinement_outcome& result = refinement().result;
+      kit::WMessageBox(kit::mb_ok, result.fitted && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
+                       refinement_outcome_text(result), "Refinement of the Current Orientation");
       kit::WDialogSelect(dlg);
     } else if (button == fields::refinement::torvex_script) {
       create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);

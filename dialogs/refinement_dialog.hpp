@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "laue/refinement/refinement_run.hpp"
+
 namespace tessaryne {
 
 // Kept for the run: the 32 check boxes (IC 1..32 at [0..31]), the
@@ -30,6 +32,12 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
 // The nine VARY lines of the check-box states (IC 1..32 at [0..31]); the
 // count of Chebyshev coefficients ticked comes back in n_cheb.
 std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb);
+// What the window tells after a refinement: whether it converged, the chi2
+// it minimised and the average distance of the spots, each at the start and
+// at the end, the engine's closing message and what was held and why. Lines
+// are separated by carriage returns, as message boxes take them.
+std::string refinement_outcome_text(const torvelle_manager::refinement_outcome& result);
+
 // The lines of a .torvex script.
 std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::string& image_base,
                                       const std::string& ext, int32_t first, int32_t last);

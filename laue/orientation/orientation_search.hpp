@@ -224,12 +224,17 @@ bool write_indexed_peak_files(std::string_view image_name, float spindle, const 
                               float tol);
 
 // The indexing step of an image once its visible reflections are known:
-// with more than 4 peaks, index_observed_peaks and the two files; with 4 or
-// fewer, nothing is written (obs and the peaks are left as they are).
+// with more than 4 peaks, index_observed_peaks with ldiff (the instrument in
+// force on the image) and the two files; with 4 or fewer, nothing is
+// written (obs and the peaks are left as they are). The files hold the
+// millimetres of each peak measured from the pixel origin of base, the
+// job's own instrument, whatever origin ldiff carries: the refinement and
+// the job's peak reader read them so, and adding a refined origin offset to
+// positions already measured from the moved origin would count it twice.
 // Returns the count indexed (-1 when no file was written).
 int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,
                                    peak_list_type& peaks, std::string_view image_name, float spindle,
-                                   laue_ref_list_type& obs);
+                                   laue_ref_list_type& obs, const laue_diffractometer_type& base);
 
 // The names of the two files of an image.
 std::string indexed_peaks_file_name(std::string_view image_name);
