@@ -215,7 +215,7 @@ void integrate_calculated_positions() {
     kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, 1, "Continue ?", "Question");
   }
   if (doif && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
-    integrate_circular_boundary(job(), size, border);
+    integrate_calculated_spots(size, border);
     print_to_console();
   } else {
     say(" => Integration Cancelled!");

@@ -68,10 +68,29 @@ TEST_F(calc_spots, QuestionCancelledChangesNothing) {
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(134));
 }
 
+// The calculated spot (1 mm pixels from pixel (0, 0)) of the list shown.
+laue_ref_type shown_spot(float h, float k, float l, float col, float row) {
+  laue_ref_type r;
+  r.indices = {h, k, l};
+  r.x = col;
+  r.z = row;
+  return r;
+}
+
 TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
-  hkl_mask(10, 10) = 5;
-  hkl_mask(10, 12) = 6;  // a second centre inside the first disc keeps its 1
-  hkl_mask(5, 27) = 7;   // outside the view
+  lauediff.np_h = 30;
+  lauediff.np_v = 20;
+  lauediff.dim_h = 29.0f;
+  lauediff.dim_v = 19.0f;
+  lauediff.xo = lauediff.zo = 0.0f;
+  ASSERT_TRUE(vref_list.allocate(1));
+  ASSERT_TRUE(vref_list_set.allocate(1));
+  // A second centre inside the first disc keeps its 1; the harmonic on the
+  // first pixel does not make a spot of its own; one spot lies outside the
+  // view.
+  ref_lst.reflections = {shown_spot(1, 0, 0, 10, 10), shown_spot(1, 1, 0, 12, 10), shown_spot(2, 0, 0, 10, 10),
+                         shown_spot(1, 2, 3, 27, 5)};
+  ref_lst.count = 4;
   mask2d(5, 27, 1) = 2;
   mask2d(12, 15, 1) = 2;  // inside the view, cleared first
   xmin = 1.0f;
@@ -90,6 +109,9 @@ TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
   EXPECT_EQ(border, 1);
   EXPECT_EQ(cut_circl_siz_old, 3);
   EXPECT_EQ(edg_circl_cut_old, 1);
+  EXPECT_TRUE(vref_list_set(1));
+  EXPECT_EQ(vref_list(1).count, 4) << "the spots shown become the image's visible reflections";
+  EXPECT_EQ(vref_mask(10, 10), 1) << "the first order owns the pixel";
   EXPECT_EQ(mask2d(10, 10, 1), 1);
   EXPECT_EQ(mask2d(10, 12, 1), 1);
   EXPECT_EQ(mask2d(10, 8, 1), 4);   // squared distance 4 below 9
@@ -100,6 +122,10 @@ TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
   EXPECT_EQ(background2d(10, 10), 100) << "a flat image interpolates to itself";
   EXPECT_NE(out.find("  siz_circl_cut =    3"), std::string::npos) << out;
   EXPECT_NE(out.find("  edg_circl_cut =    1"), std::string::npos) << out;
+  vref_list.release();
+  vref_list_set.release();
+  vref_mask.release();
+  ref_lst = laue_ref_list_type{};
 }
 
 }  // namespace

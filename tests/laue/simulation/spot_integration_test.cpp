@@ -33,9 +33,10 @@ TEST(SpotIntegration, FileNames) {
 }
 
 TEST(SpotIntegration, MaskAroundCalculatedSpots) {
-  js.hkl_mask.allocate(20, 20);
-  js.hkl_mask(10, 10) = 7;
-  js.hkl_mask(2, 19) = 3;
+  js.vref_mask.allocate(20, 20);
+  js.vref_mask(10, 10) = 7;
+  js.vref_mask(2, 19) = 3;
+  js.vref_mask(15, 15) = -1;  // an excluded pixel is no spot
   std::vector<int8_t> m(400, 5);
   image_view<int8_t> mask(m.data(), 20, 20);
   mask_trt_f_calculated_pos(js, 9.6f, 2.4f, 25.0f, 30.0f, {}, 3, mask);  // columns 10..20, rows 2..20
@@ -47,11 +48,12 @@ TEST(SpotIntegration, MaskAroundCalculatedSpots) {
   EXPECT_EQ(mask(2, 19), mask_peak);
   EXPECT_EQ(mask(1, 19), 5);
   EXPECT_EQ(mask(3, 20), mask_disk);
+  EXPECT_EQ(mask(15, 15), mask_none);
   // An empty box changes nothing.
   const std::vector<int8_t> before = m;
   mask_trt_f_calculated_pos(js, 15.0f, 5.0f, 10.0f, 8.0f, {}, 3, mask);
   EXPECT_EQ(m, before);
-  js.hkl_mask.release();
+  js.vref_mask.release();
 }
 
 // One image of 40 rows by 60 columns, 1 mm pixels from pixel (0, 0), a flat
