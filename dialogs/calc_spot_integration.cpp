@@ -147,7 +147,8 @@ void integrate_calculated_spots(int32_t size, int32_t border) {
   std::error_code ec;
   const std::filesystem::path where = std::filesystem::absolute(r.file, ec);
   std::string text = "The file " + (ec ? r.file : where.string()) + " has been written" + "\r" +
-                     std::to_string(r.spots) + " spots integrated, " + std::to_string(r.good) + " of them good";
+                     std::to_string(r.spots) + (r.spots == 1 ? " spot" : " spots") + " integrated, " +
+                     std::to_string(r.good) + " of them good";
   const std::pair<int32_t, const char*> counts[] = {{r.saturated, " saturated"},
                                                      {r.edge, " at the image's edge"},
                                                      {r.overlap, " overlapping another"},
@@ -155,7 +156,9 @@ void integrate_calculated_spots(int32_t size, int32_t border) {
                                                      {r.no_background, " without a background"}};
   for (const auto& [k, what] : counts)
     if (k > 0) text += ", " + std::to_string(k) + what;
-  if (r.off_image > 0) text += "\r" + std::to_string(r.off_image) + " reflections lie off the image";
+  if (r.off_image > 0)
+    text += "\r" + std::to_string(r.off_image) + (r.off_image == 1 ? " reflection lies" : " reflections lie") +
+            " off the image";
   text += "\rFlagged spots carry a negative sigma and their flags at the end of the line.";
   kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Integrated Intensities");
 }

@@ -128,5 +128,46 @@ TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
   ref_lst = laue_ref_list_type{};
 }
 
+TEST_F(calc_spots, TheBoxNamesTheFileWrittenAndItsSpots) {
+  lauediff.np_h = 30;
+  lauediff.np_v = 20;
+  lauediff.dim_h = 29.0f;
+  lauediff.dim_v = 19.0f;
+  lauediff.xo = lauediff.zo = 0.0f;
+  ASSERT_TRUE(vref_list.allocate(1));
+  ASSERT_TRUE(peak_list.allocate(1));
+  ASSERT_TRUE(file_im.allocate(1, std::string("img.tif")));
+  ASSERT_TRUE(background2d.allocate(nrow, ncol));
+  for (int32_t& b : background2d.all()) b = 100;
+  laue_ref_list_type& v = vref_list(1);
+  v.reflections = {shown_spot(1, 0, 0, 10, 10), shown_spot(1, 1, 0, 2, 10), shown_spot(1, 2, 3, 60, 5)};
+  v.count = 3;
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  testing::internal::CaptureStdout();
+  integrate_calculated_spots(3, 1);
+  file_im(1) = "no_such_folder/img.tif";
+  integrate_calculated_spots(3, 1);
+  img_n = 0;
+  integrate_calculated_spots(3, 1);
+  testing::internal::GetCapturedStdout();
+  std::filesystem::current_path(old);
+  const std::vector<std::string> boxes = box_texts();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[0].find("The file " + (dir_ / "img_IntegInt.hkl").string() + " has been written"),
+            std::string::npos)
+      << boxes[0];
+  EXPECT_NE(boxes[0].find("2 spots integrated, 1 of them good, 1 at the image's edge"), std::string::npos)
+      << boxes[0];
+  EXPECT_NE(boxes[0].find("1 reflection lies off the image"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "img_IntegInt.hkl"));
+  EXPECT_NE(boxes[1].find("no_such_folder/img_IntegInt.hkl could not be written"), std::string::npos) << boxes[1];
+  EXPECT_NE(boxes[2].find("No image"), std::string::npos) << boxes[2];
+  vref_list.release();
+  peak_list.release();
+  file_im.release();
+  vref_mask.release();
+}
+
 }  // namespace
 }  // namespace simdialogs_test
