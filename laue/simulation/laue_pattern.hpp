@@ -144,9 +144,28 @@ struct reflection_file_options {
   const laue_sample_type* sample = nullptr;
   std::optional<float> spindle;      // degrees
   pixel_array<int32_t>* calc_image = nullptr;
+  // The instrument that places the spots and makes the image, in place of
+  // lauediff (the one in force on the image the list is made for).
+  const laue_diffractometer_type* instrument = nullptr;
 };
 
-void write_reflection_file(job_state& js, const reflection_file_options& options = {});
+// What write_reflection_file wrote.
+struct reflection_file_result {
+  std::string list_file;
+  bool list_written = false;
+  std::string image_file;  // the calculated image's file, when one was to be written
+  bool image_written = false;
+};
+
+// The reflection list (and with calc, spindle and calc_image the calculated
+// image, whose file is calcimage_file, or a default; with a header it is an
+// .hbin file: another extension gives way to .hbin, and calcimage_file
+// becomes the name written).
+reflection_file_result write_reflection_file(job_state& js, const reflection_file_options& options = {});
+
+// The file the calculated image is written to: the name given (a default
+// when blank), with the header an .hbin file.
+std::string calculated_image_file(std::string_view name, bool with_header);
 
 // Fills calcimage_header from the sample for option 1; resets it otherwise
 // (the next calculated image is then written as a raw binary image).

@@ -179,4 +179,46 @@ TEST(ReflectionFiles, CalculatedImageRawOrWithHeader) {
   EXPECT_EQ(js.calcimage_header.comment_items[0].size(), 47u + 30u);
 }
 
+TEST(ReflectionFiles, CalculatedImageNamesTheWriterTakes) {
+  struct row {
+    const char* given;
+    bool header;
+    const char* want;
+  };
+  const row rows[] = {
+      {"Image_File.img", false, "Image_File.img"},   {"Image_File.img", true, "Image_File.hbin"},
+      {"  run.hbin  ", true, "run.hbin"},            {"data.v2/run", true, "data.v2/run.hbin"},
+      {"", false, "laue_image.img"},                 {"   ", true, "laue_image.hbin"},
+      {"data.v2/run.bin", false, "data.v2/run.bin"},
+  };
+  for (const row& r : rows) EXPECT_EQ(calculated_image_file(r.given, r.header), r.want) << r.given;
+
+  // A list that cannot be written is reported, and so is its image.
+  const sim_test::in_scratch_dir dir("refl_lost");
+  simulate_at_angles();
+  js.lauediff.np_h = 40;
+  js.lauediff.np_v = 20;
+  js.lauediff.xo = 20.0f;
+  js.lauediff.zo = 10.0f;
+  laue_sample_type smp;
+  set_calcimage_header(js, smp, 0);
+  pixel_array<int32_t> image;
+  reflection_file_options o = options(true, true);
+  o.calc = true;
+  o.sample = &smp;
+  o.spindle = 0.0f;
+  o.calc_image = &image;
+  o.file = "no_such_folder/list.hkl";
+  js.calcimage_file = "no_such_folder/image.img";
+  const reflection_file_result lost = write_reflection_file(js, o);
+  EXPECT_FALSE(lost.list_written);
+  EXPECT_FALSE(lost.image_written);
+  o.file = "list.hkl";
+  js.calcimage_file = "image.img";
+  const reflection_file_result kept = write_reflection_file(js, o);
+  EXPECT_TRUE(kept.list_written);
+  EXPECT_TRUE(kept.image_written);
+  EXPECT_EQ(kept.image_file, "image.img");
+}
+
 }  // namespace
