@@ -232,6 +232,9 @@ spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_c
     console_progress_bar bar;
     bar.prog_bar(1, rows, rows, "integrating");
     integrate_peaks(image, background, peaks, radius, edg_circl_cut, opt);
+    // Counts estimated at nothing still spread by about one count: no spot
+    // integrated is written as 0 +- 0.
+    for (peak_type& p : peaks) p.sigma = std::max(p.sigma, 1.0f);
   }
 
   // The spots to their reflections, and the counts of what was flagged.

@@ -29,6 +29,7 @@ class calc_spots : public simdialogs {
     data2d.release();
     mask2d.release();
     background2d.release();
+    job().background_made = background_making{};
     hkl_mask.release();
     tmp_hkl_mask.release();
     simdialogs::TearDown();

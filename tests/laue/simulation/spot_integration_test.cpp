@@ -88,6 +88,7 @@ struct integration_image {
     js.file_im.allocate(1, std::string("run12.tif"));
     js.hkl_mask.allocate(js.nrow, js.ncol);
     js.mask_excl = excl_mask_type{};
+    js.background_made = background_making{};  // the background is the test's own
     laue_ref_list_type& v = js.vref_list(1);
     allocate_laue_ref_list(v, 2);
     const float spots[2][2] = {{20.0f, 10.0f}, {40.0f, 30.0f}};  // (x, z) mm = (column, row)
@@ -377,6 +378,7 @@ TEST(SpotIntegration, StrongSpotsOfASimulatedImageMatchTheirTruth) {
   js.data2d.release();
   js.mask2d.release();
   js.background2d.release();
+  js.background_made = background_making{};
   js.vref_mask.release();
 }
 
