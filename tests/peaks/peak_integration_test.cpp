@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
@@ -643,11 +644,51 @@ TEST(CutPeak, PixelWithNoDirectionKeepsItsValue) {
   EXPECT_EQ(dst.data, src.data);
 }
 
-// Known spots integrated the way the slope-search driver's integration mode
-// does it: the disks around the marked peaks (mask_trt_side_peak), the
-// background under them (cut_peak, half-width 5, its default margin), then
-// the integration over that background (arrange_peaklist). Spots of sigma
-// 2 px at sub-pixel centres, 60 spots of 3 x 10^3 to 5 x 10^4 counts on a flat 50.
+// The counts a spot puts inside the integration disk of the radius around
+// its marked pixel: what an exact background leaves.
+double disk_counts(const peaks_test::spot& sp, int32_t radius, int32_t nrow, int32_t ncol) {
+  const double zc = std::round(sp.z), xc = std::round(sp.x);
+  double sum = 0.0;
+  peaks_test::for_each_spot_pixel(sp, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
+    if ((z - zc) * (z - zc) + (x - xc) * (x - xc) < radius * radius) sum += mean;
+  });
+  return sum;
+}
+
+// The spots of an image integrated the way the slope-search driver's
+// integration mode does it: the disks around the marked peaks
+// (mask_trt_side_peak), the background under them (cut_peak, half-width 5),
+// then the integration over that background with its recipe
+// (arrange_peaklist). Entry k for spot k.
+std::vector<peak_type> integrate_spots(const owned_image& img, const std::vector<peaks_test::spot>& spots,
+                                       int32_t radius, int32_t margin, std::optional<int32_t> full_scale) {
+  owned_mask mask(img.nrow, img.ncol);
+  for (const auto& sp : spots) mask.at(static_cast<int32_t>(std::lround(sp.z)), static_cast<int32_t>(std::lround(sp.x))) = mask_peak;
+  const std::array<int32_t, 6> fnd{30, 8, 2, radius / 2, 8, 50};
+  owned_image bg(img.nrow, img.ncol);
+  peak_list_type list;
+  testing::internal::CaptureStdout();
+  mask_trt_side_peak(1, 1, img.ncol, img.nrow, img.cview(), mask.view(), fnd, radius);
+  const background_recipe how{img.cview(), mask.cview(), 1, 1, static_cast<float>(img.ncol),
+                              static_cast<float>(img.nrow), 5, margin};
+  background_work work;
+  cut_peak(how, bg.view(), work);
+  integration_options opt;
+  opt.recipe = &how;
+  opt.full_scale = full_scale;
+  arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview(), opt);
+  testing::internal::GetCapturedStdout();
+  std::vector<peak_type> by_spot(spots.size());
+  EXPECT_EQ(list.n, static_cast<int32_t>(spots.size()));
+  for (const peak_type& p : list.peak)
+    for (std::size_t k = 0; k < spots.size(); ++k)
+      if (p.pos[0] == std::round(spots[k].z) && p.pos[1] == std::round(spots[k].x)) by_spot[k] = p;
+  return by_spot;
+}
+
+// Known spots integrated as integrate_spots does it, with the default
+// margin or another. Spots of sigma 2 px at sub-pixel centres, 60 spots of
+// 3 x 10^3 to 5 x 10^4 counts on a flat 50.
 struct known_spots {
   static constexpr int32_t nrow = 280, ncol = 400;
   static constexpr double level = 50.0;
@@ -662,39 +703,13 @@ struct known_spots {
   // radius around its marked pixel: what an exact background leaves.
   std::vector<double> counts(int32_t radius) const {
     std::vector<double> out;
-    for (const auto& sp : spots) {
-      const double zc = std::round(sp.z), xc = std::round(sp.x);
-      double sum = 0.0;
-      peaks_test::for_each_spot_pixel(sp, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
-        if ((z - zc) * (z - zc) + (x - xc) * (x - xc) < radius * radius) sum += mean;
-      });
-      out.push_back(sum);
-    }
+    for (const auto& sp : spots) out.push_back(disk_counts(sp, radius, nrow, ncol));
     return out;
   }
   // The integrated list of one noisy image, entry k for spot k.
   std::vector<peak_type> integrate(uint32_t seed, int32_t radius, int32_t margin = background_margin_default) const {
-    const owned_image img = peaks_test::poisson_image(nrow, ncol, level, spots, seed);
-    owned_mask mask(nrow, ncol);
-    for (const auto& sp : spots) mask.at(static_cast<int32_t>(std::lround(sp.z)), static_cast<int32_t>(std::lround(sp.x))) = mask_peak;
-    const std::array<int32_t, 6> fnd{30, 8, 2, radius / 2, 8, 50};
-    owned_image bg(nrow, ncol);
-    peak_list_type list;
-    testing::internal::CaptureStdout();
-    mask_trt_side_peak(1, 1, ncol, nrow, img.cview(), mask.view(), fnd, radius);
-    const background_recipe how{img.cview(), mask.cview(), 1, 1, ncol, nrow, 5, margin};
-    background_work work;
-    cut_peak(how, bg.view(), work);
-    integration_options opt;
-    opt.recipe = &how;
-    arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview(), opt);
-    testing::internal::GetCapturedStdout();
-    std::vector<peak_type> by_spot(spots.size());
-    EXPECT_EQ(list.n, static_cast<int32_t>(spots.size()));
-    for (const peak_type& p : list.peak)
-      for (std::size_t k = 0; k < spots.size(); ++k)
-        if (p.pos[0] == std::round(spots[k].z) && p.pos[1] == std::round(spots[k].x)) by_spot[k] = p;
-    return by_spot;
+    return integrate_spots(peaks_test::poisson_image(nrow, ncol, level, spots, seed), spots, radius, margin,
+                           std::nullopt);
   }
 };
 
@@ -760,40 +775,12 @@ struct spot_ladder {
       }
   }
   // The counts the spot puts inside the disk around its marked pixel.
-  double truth(std::size_t k) const {
-    const peaks_test::spot& sp = spots[k];
-    const double zc = std::round(sp.z), xc = std::round(sp.x);
-    double sum = 0.0;
-    peaks_test::for_each_spot_pixel(sp, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
-      if ((z - zc) * (z - zc) + (x - xc) * (x - xc) < radius * radius) sum += mean;
-    });
-    return sum;
-  }
+  double truth(std::size_t k) const { return disk_counts(spots[k], radius, nrow, ncol); }
   // One noisy image, clipped at full scale, integrated: entry k for spot k.
   std::vector<peak_type> integrate(uint32_t seed) const {
     owned_image img = peaks_test::poisson_image_tabled(nrow, ncol, level, spots, seed);
     for (int32_t& v : img.data) v = std::min(v, full_scale);
-    owned_mask mask(nrow, ncol);
-    for (const auto& sp : spots) mask.at(static_cast<int32_t>(std::lround(sp.z)), static_cast<int32_t>(std::lround(sp.x))) = mask_peak;
-    const std::array<int32_t, 6> fnd{30, 8, 2, radius / 2, 8, 50};
-    owned_image bg(nrow, ncol);
-    peak_list_type list;
-    testing::internal::CaptureStdout();
-    mask_trt_side_peak(1, 1, ncol, nrow, img.cview(), mask.view(), fnd, radius);
-    const background_recipe how{img.cview(), mask.cview(), 1, 1, ncol, nrow, 5, background_margin_default};
-    background_work work;
-    cut_peak(how, bg.view(), work);
-    integration_options opt;
-    opt.recipe = &how;
-    opt.full_scale = full_scale;
-    arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview(), opt);
-    testing::internal::GetCapturedStdout();
-    std::vector<peak_type> by_spot(spots.size());
-    EXPECT_EQ(list.n, static_cast<int32_t>(spots.size()));
-    for (const peak_type& p : list.peak)
-      for (std::size_t k = 0; k < spots.size(); ++k)
-        if (p.pos[0] == std::round(spots[k].z) && p.pos[1] == std::round(spots[k].x)) by_spot[k] = p;
-    return by_spot;
+    return integrate_spots(img, spots, radius, background_margin_default, full_scale);
   }
 };
 
