@@ -69,7 +69,16 @@ TEST_F(calc_spots, QuestionCancelledChangesNothing) {
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(134));
 }
 
-// The calculated spot (1 mm pixels from pixel (0, 0)) of the list shown.
+// The detector of the image, 1 mm pixels from pixel (0, 0).
+void pixels_of_one_millimetre() {
+  lauediff.np_h = 30;
+  lauediff.np_v = 20;
+  lauediff.dim_h = 29.0f;
+  lauediff.dim_v = 19.0f;
+  lauediff.xo = lauediff.zo = 0.0f;
+}
+
+// A calculated spot of the list shown, at (col, row) mm.
 laue_ref_type shown_spot(float h, float k, float l, float col, float row) {
   laue_ref_type r;
   r.indices = {h, k, l};
@@ -79,11 +88,7 @@ laue_ref_type shown_spot(float h, float k, float l, float col, float row) {
 }
 
 TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
-  lauediff.np_h = 30;
-  lauediff.np_v = 20;
-  lauediff.dim_h = 29.0f;
-  lauediff.dim_v = 19.0f;
-  lauediff.xo = lauediff.zo = 0.0f;
+  pixels_of_one_millimetre();
   ASSERT_TRUE(vref_list.allocate(1));
   ASSERT_TRUE(vref_list_set.allocate(1));
   // A second centre inside the first disc keeps its 1; the harmonic on the
@@ -130,11 +135,7 @@ TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
 }
 
 TEST_F(calc_spots, TheBoxNamesTheFileWrittenAndItsSpots) {
-  lauediff.np_h = 30;
-  lauediff.np_v = 20;
-  lauediff.dim_h = 29.0f;
-  lauediff.dim_v = 19.0f;
-  lauediff.xo = lauediff.zo = 0.0f;
+  pixels_of_one_millimetre();
   ASSERT_TRUE(vref_list.allocate(1));
   ASSERT_TRUE(peak_list.allocate(1));
   ASSERT_TRUE(file_im.allocate(1, std::string("img.tif")));
