@@ -44,6 +44,16 @@ inline constexpr std::size_t path_length = 512;
 inline constexpr std::size_t image_file_length = 90000;
 inline constexpr std::size_t file_im_length = 80;
 
+// What the background under peaks of background2d was made from: the image,
+// the window and the parameters of cut_peak (image 0: nothing known). The
+// integration over it reads this to tell the spread of each intensity.
+struct background_making {
+  int32_t img = 0;
+  float xlo = 0, zlo = 0, xhi = 0, zhi = 0;
+  int32_t half_width = 5;
+  int32_t margin = 0;
+};
+
 struct job_state {
   // ---------------------------------------------------------------------------
   // Image stack and per-image arrays
@@ -56,6 +66,7 @@ struct job_state {
   pixel_array<int32_t> data2d;        // (nrow, ncol, n_img) counts
   pixel_array<int8_t> mask2d;         // (nrow, ncol, n_img) peak mask
   pixel_array<int32_t> background2d;  // (nrow, ncol): one for the stack
+  background_making background_made;  // what background2d was last made from
   pixel_array<int32_t> data2dsmall;   // (nrowsmall, ncolsmall, n_img) display copies
   int32_t nrowsmall = 450;
   int32_t ncolsmall = 900;

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "laue/orientation/spot_map.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/constants.hpp"
@@ -58,20 +59,10 @@ void update_orientation(job_state& js, const orientation_update& up) {
 }
 
 void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list) {
-  js.vref_mask.allocate(js.nrow, js.ncol);
+  // The map the display draws, built the same way: harmonics on one pixel
+  // leave it to their first order.
+  build_spot_map(ldiff, list, js.nrow, js.ncol, js.vref_mask);
   const int32_t rows = js.vref_mask.nrow(), cols = js.vref_mask.ncol();
-  for (int32_t i = 1; i <= list.count; ++i) {
-    const laue_ref_type& r = list.reflection(i);
-    float px = 0.0f, pz = 0.0f;
-    mil_to_pix(ldiff, r.x, r.z, px, pz);
-    // A spot far off the image (or a NaN position) must not reach the
-    // integer conversion.
-    if (!(px >= 0.5f && px < static_cast<float>(cols) + 0.5f && pz >= 0.5f && pz < static_cast<float>(rows) + 0.5f))
-      continue;
-    const auto c = static_cast<int32_t>(std::lround(px));
-    const auto row = static_cast<int32_t>(std::lround(pz));
-    if (c >= 1 && c <= cols && row >= 1 && row <= rows) js.vref_mask(row, c) = i;
-  }
   const excl_mask_type& mask_excl = js.mask_excl;
   if (mask_excl.exists && mask_excl.rows == rows && mask_excl.cols == cols) {
     int32_t* m = js.vref_mask.data();

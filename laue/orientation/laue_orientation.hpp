@@ -65,8 +65,9 @@ void update_orientation(job_state& js, const orientation_update& update);
 
 // Rebuilds the job's vref_mask (nrow x ncol of the image stack, zeros): the nearest
 // pixel of each reflection's spot that lies on the image holds the
-// reflection's number in the list (a later reflection on the same pixel
-// replaces an earlier one); pixels excluded by the exclusion mask hold -1.
+// reflection's number in the list, of several on one pixel the one of least
+// index sum (build_spot_map, the display's map); pixels excluded by the
+// exclusion mask hold -1.
 void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list);
 
 }  // namespace tessaryne

@@ -274,7 +274,14 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   int32_t probe = 0;
   kit::WindowOpenChild(probe, kit::window_options{});
   kit::WindowCloseChild(probe);
-  h->answer_box(kit::answer_first).push(134, 1).close(probe + 1).answer_box(kit::answer_first);
+  // Circles of radius 6 hold the painted spots (radius 5); those of the
+  // offered 20 would cross most neighbours' and flag the spots overlapping.
+  h->answer_box(kit::answer_first)
+      .trackbar(134, 1202, 6)
+      .trackbar(134, 1203, 2)
+      .push(134, 1)
+      .close(probe + 1)
+      .answer_box(kit::answer_first);
   send(kit::msg_command, 40091);
   const std::string out = testing::internal::GetCapturedStdout();
   // Every file written reads back.

@@ -72,9 +72,12 @@ TEST(Orientation, ReflectionMapOfTheImage) {
   laue_ref_list_type list;
   allocate_laue_ref_list(list, 4);
   const float spots[4][2] = {{5.4f, 3.6f}, {5.2f, 4.4f}, {-3.0f, 2.0f}, {12.0f, 8.0f}};  // (x, z)
+  // Spots 1 and 2 share a pixel: (2 2 0) and its first order (1 1 0).
+  const float h[4] = {2.0f, 1.0f, 1.0f, 3.0f};
   for (int i = 0; i < 4; ++i) {
     list.reflection(i + 1).x = spots[i][0];
     list.reflection(i + 1).z = spots[i][1];
+    list.reflection(i + 1).indices = vorx::vec3f{{h[i], h[i], 0.0f}};
   }
   js.mask_excl.exists = true;
   js.mask_excl.rows = 20;
@@ -82,12 +85,16 @@ TEST(Orientation, ReflectionMapOfTheImage) {
   js.mask_excl.v.assign(600, 0);
   js.mask_excl.v[static_cast<std::size_t>((8 - 1) + 20 * (12 - 1))] = 1;  // the pixel of spot 4
   set_mask_hkl(js, ld, list);
-  EXPECT_EQ(js.vref_mask(4, 5), 2) << "the later reflection on one pixel wins";
+  EXPECT_EQ(js.vref_mask(4, 5), 2) << "the first order of the harmonics on one pixel owns it";
   EXPECT_EQ(js.vref_mask(8, 12), -1) << "excluded";
   int32_t marked = 0;
   for (int32_t v : js.vref_mask.all()) marked += v != 0;
   EXPECT_EQ(marked, 2) << "the spot off the image marks nothing";
+  // Equal index sums: the first listed keeps the pixel.
+  list.reflection(1).indices = vorx::vec3f{{1.0f, 0.0f, 1.0f}};
   js.mask_excl = excl_mask_type{};
+  set_mask_hkl(js, ld, list);
+  EXPECT_EQ(js.vref_mask(4, 5), 1);
 }
 
 }  // namespace
