@@ -12,6 +12,7 @@
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/image_treatment.hpp"
 #include "view/image_window.hpp"
@@ -85,7 +86,7 @@ void change_exp_img(int32_t step) {
     new_spindle = true;
     main_win_foc = -1;
     orientation_update up;
-    up.spindle = spindle;
+    up.setting = setting_in_force(job(), img_n);
     up.u_angles = curr_u_angles;
     update_orientation(job(), up);
   }

@@ -142,6 +142,8 @@ void ini_subs() {
   current_m = {};
   current_rot = {};
   current_u = {};
+  job().current_setting = {};
+  job().spindle_offset.clear();
   bl = {};
   bl_inv = {};
   lauediff.np_h = 4000;

@@ -43,6 +43,7 @@
 #include "kit/resources.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/image_window.hpp"
@@ -254,7 +255,7 @@ void show_calculated_spots() {
   switchbool(slid_diag, 40128);
   if (img_opn && img_n >= 1 && img_n <= img_spdl.size()) {
     orientation_update u;
-    u.spindle = img_spdl(img_n);
+    u.setting = setting_in_force(job(), img_n);
     u.u_angles = curr_u_angles;
     update_orientation(job(), u);
   }

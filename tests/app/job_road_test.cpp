@@ -24,6 +24,7 @@
 #include "images/series/hbinary_images.hpp"
 #include "kit/codes.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
@@ -95,12 +96,12 @@ void load_crystal() {
 std::vector<int32_t> simulated_image(float spindle) {
   using namespace tessaryne;
   orientation_update u;
-  u.spindle = spindle;
-  u.u_angles = vorx::vec3f{{true_angles[0], true_angles[1], true_angles[2]}};
+  u.setting.spindle = spindle;
+  u.u_angles = u_angles{{true_angles[0], true_angles[1], true_angles[2]}};
   update_orientation(job(), u);
   reflection_generation(job(), false);
   for (auto& r : job().hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = &lauediff});
+  recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m.m, .all_reflections = false, .instrument = &lauediff});
   std::map<std::pair<int32_t, int32_t>, float> spots;
   for (int32_t k = 1; k <= ref_lst.count; ++k) {
     const laue_ref_type& r = ref_lst.reflection(k);
@@ -208,7 +209,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   build_orient_tables(cell, spg, lauediff, cnd, tables, false);
   ASSERT_TRUE(tables.ok) << tables.message;
   const vorx::mat3f truth = ub_of({{true_angles[0], true_angles[1], true_angles[2]}});
-  EXPECT_LT(laue_misorientation(tables, truth, ub_of(curr_u_angles)), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(curr_u_angles.deg)), 0.5f);
 
   // Both images indexed into their peak files.
   send(kit::msg_command, 40120);
@@ -261,10 +262,9 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   // The refined orientation applied as the dialog applies it and saved,
   // which indexes the first image again; then the integration at the
   // calculated positions of that image.
-  curr_u_angles = refined;
   orientation_update u;
-  u.lab_angles = refined;
-  u.spindle = img_spdl(1);
+  u.u_angles = u_angles{refined};
+  u.setting = setting_in_force(tessaryne::job(), 1);
   update_orientation(tessaryne::job(), u);
   h->push(138, 1);
   send(kit::msg_command, 40116);

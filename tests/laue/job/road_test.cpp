@@ -60,12 +60,12 @@ std::vector<int32_t> simulated_image(float spindle) {
   job_state truth;
   load_job(truth);
   orientation_update turned;
-  turned.spindle = spindle;
-  turned.u_angles = true_angles;
+  turned.setting.spindle = spindle;
+  turned.u_angles = u_angles{true_angles};
   update_orientation(truth, turned);
   reflection_generation(truth, false);
   for (auto& r : truth.hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(truth, 0.0f, 0.0f, 0.0f, {.ub = truth.current_m, .instrument = &truth.lauediff});
+  recalc_reflection_list(truth, 0.0f, 0.0f, 0.0f, {.ub = truth.current_m.m, .instrument = &truth.lauediff});
   std::map<std::pair<int32_t, int32_t>, float> spots;
   for (int32_t k = 1; k <= truth.ref_lst.count; ++k) {
     const laue_ref_type& r = truth.ref_lst.reflection(k);
@@ -153,10 +153,10 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots, cond, found, mess);
   ASSERT_GE(found.nsol, 1) << mess;
   orientation_update best;
-  best.spindle = js.img_spdl(1);
-  best.ub = found.solution(found.order[0]).ub;
+  best.setting.spindle = js.img_spdl(1);
+  best.lab_matrix = found.solution(found.order[0]).ub;
   update_orientation(js, best);
-  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.current_m});
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.current_m.m});
   laue_ref_list_type obs;
   float rms = 0.0f;
   ASSERT_GE(index_observed_peaks(js.lauediff, js.ref_lst, 3.0f, js.peak_list(1), obs, rms), 30);
@@ -177,7 +177,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   build_orient_tables(js.cell, js.spg, js.lauediff, cond, tables, false);
   ASSERT_TRUE(tables.ok) << tables.message;
   const vorx::mat3f truth = ub_of(js, true_angles);
-  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, js.curr_u_angles)), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, js.curr_u_angles.deg)), 0.5f);
   const vorx::vec3f refined{{js.off_set(19), js.off_set(20), js.off_set(21)}};
   EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, refined)), 0.05f)
       << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
