@@ -57,6 +57,12 @@ void restore_orient() {
   put_current_angles();
 }
 
+void follow_image_shown() {
+  if (!slid_diag) return;
+  restore_orient();
+  updatesliderdialog();
+}
+
 void show_current_orientation() {
   put_current_angles();
   re_calc_paint(curr_orient.deg);

@@ -86,29 +86,6 @@ int32_t image_of_set(const torvelle_mod::obscalc_reflection_list& obc, int32_t s
   return obc.nset == 1 ? img_n : 0;
 }
 
-// What the refinement found is put in force, each in its own frame: the
-// refined angles are those of U at the goniometer zero (the model turns UB
-// by each set's spindle), each set's spindle offset belongs to the image the
-// set was measured on, and the detector offsets to every image's
-// instrument. The orientation is then that of the image shown, whichever
-// image was refined.
-void apply_refinement(const torvelle_mod::obscalc_reflection_list& obc) {
-  acell.lengths = {off_set(13), off_set(14), off_set(15)};
-  acell.angles = {off_set(16), off_set(17), off_set(18)};
-  refinement_called = true;
-  if (job().spindle_offset.size() < static_cast<std::size_t>(std::max(n_img, 0)))
-    job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
-  for (int32_t s = 1; s <= obc.nset && s <= static_cast<int32_t>(obc.spindle_offset.size()); ++s) {
-    const int32_t i = image_of_set(obc, s);
-    if (i >= 1 && i <= n_img) job().spindle_offset[static_cast<std::size_t>(i - 1)] = obc.spindle_offset[static_cast<std::size_t>(s - 1)];
-  }
-  offsets_to_every_image(job());
-  orientation_update u;
-  u.u_angles = u_angles{{off_set(19), off_set(20), off_set(21)}};
-  u.setting = setting_in_force(job(), img_n);
-  update_orientation(job(), u);
-}
-
 void refine() {
   read_boxes(1, 32);
   int32_t n_cheb = 0;
@@ -139,6 +116,35 @@ void refine() {
 }
 
 }  // namespace
+
+// What the refinement found is put in force, each in its own frame: the
+// refined angles are those of U at the goniometer zero (the model turns UB
+// by each set's spindle), each set's spindle offset belongs to the image the
+// set was measured on, and the detector offsets to every image's
+// instrument. The orientation is then that of the image shown, whichever
+// image was refined.
+void apply_refinement(const torvelle_mod::obscalc_reflection_list& obc) {
+  acell.lengths = {off_set(13), off_set(14), off_set(15)};
+  acell.angles = {off_set(16), off_set(17), off_set(18)};
+  refinement_called = true;
+  if (job().spindle_offset.size() < static_cast<std::size_t>(std::max(n_img, 0)))
+    job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
+  for (int32_t s = 1; s <= obc.nset && s <= static_cast<int32_t>(obc.spindle_offset.size()); ++s) {
+    const int32_t i = image_of_set(obc, s);
+    if (i >= 1 && i <= n_img) job().spindle_offset[static_cast<std::size_t>(i - 1)] = obc.spindle_offset[static_cast<std::size_t>(s - 1)];
+  }
+  offsets_to_every_image(job());
+  orientation_update u;
+  u.u_angles = u_angles{{off_set(19), off_set(20), off_set(21)}};
+  u.setting = setting_in_force(job(), img_n);
+  update_orientation(job(), u);
+  // Every image's calculated spots follow the refined crystal and
+  // instrument; the image shown comes last, so the pattern left in the
+  // simulation's lists is its own.
+  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
+    if (i != img_n && vref_list_set(i)) visible_reflections_of(job(), i);
+  if (img_n >= 1 && img_n <= vref_list_set.size()) visible_reflections_of(job(), img_n);
+}
 
 std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb) {
   const auto on = [&](int32_t k) { return ic[static_cast<std::size_t>(k - 1)] == 1; };
@@ -278,6 +284,9 @@ void refinement_procedure() {
       read_fields_refinement_procedure(FILEREF, refinement_tol, CORREL, MAXFUN);
       VARY_LINES.fill(std::string());
       if (button == 1) {
+        // The offsets as the fields hold them are the ones in force on every
+        // image.
+        if (apply_offsets) offsets_to_every_image(job());
         kit::WDialogSelect(dlg);
         kit::WDialogHide();
         kit::WDialogUnload(dlg);

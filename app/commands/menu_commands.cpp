@@ -179,6 +179,7 @@ void first_image() {
   kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 1);
   change_exp_img(-1);
   mousemov_status_bar();
+  follow_image_shown();
 }
 
 void last_image() {
@@ -190,6 +191,7 @@ void last_image() {
   kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 0);
   change_exp_img(+1);
   mousemov_status_bar();
+  follow_image_shown();
 }
 
 // A job from nothing: the crystal, the default instrument with its
@@ -356,7 +358,10 @@ void dispatch(int32_t id, bool& quit) {
     case 40044: nextimage(); return;
     case 40108: show_all_images(true); return;
     case 40109: show_all_images(false); return;
-    case 40110: dlog_goto_image(); return;
+    case 40110:
+      dlog_goto_image();
+      follow_image_shown();
+      return;
     case 40167: not_implemented(); return;
     case 40008: dlog_contrast(); return;
     case 40100:
