@@ -76,6 +76,24 @@ std::string matrix_rows(const vorx::mat3f& m) {
   return out;
 }
 
+constexpr const char* no_nodal_spot =
+    "No nodal spot is marked on the image: turn on \"Mouse Clicking (On/Off)\", click the spot of a low-index "
+    "row, then run \"Stepwise rotating around nodals\" again.";
+
+// A spot of the image shown marked by the user.
+bool marked_spot() {
+  if (!current_image()) return false;
+  const cmask_i8 plane = std::as_const(mask2d).plane(img_n);
+  return std::find(plane.data, plane.data + plane.size(), mask_selected) != plane.data + plane.size();
+}
+
+void nothing_found(std::string_view why) {
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                   why.empty() ? std::string("No orientation was found: the current orientation is kept.")
+                               : std::string(why),
+                   "Impossible to orient");
+}
+
 std::string angles_text(const vorx::vec3f& a) {
   return vorx::write_f(a[0], 10, 4) + vorx::write_f(a[1], 10, 4) + vorx::write_f(a[2], 10, 4);
 }
@@ -267,6 +285,8 @@ void orient_angles_compare_dialog() {
   // A stopped search left the solutions of the last one: none of them applies.
   if (MESS == orient_search_stopped || s.nsol == 0) {
     say(" => Problem: " + std::string(vorx::trim_right(MESS)));
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     std::string(vorx::trim_both(MESS)) + "\rThe current orientation is kept.", "Impossible to orient");
     return;
   }
   orient_img_n = img_n;
@@ -336,7 +356,7 @@ void orient_nodals_dialog() {
     search_window window("Rotation about a nodal");
     found = f_a_orient_1_current(HKL_CONDT, a, window.get());
   }
-  if (!found) return;
+  if (!found) return nothing_found(marked_spot() ? "" : no_nodal_spot);
   // The nodal search refines its result on bins of the finest resolution.
   apply_fine_angles(a, 10);
 }
@@ -386,7 +406,7 @@ void orient_all_dialog() {
     search_window window("All possible rotations");
     found = f_a_orient_current(ORN_COND, a, window.get());
   }
-  if (!found) return;
+  if (!found) return nothing_found("");
   apply_fine_angles(a, ORN_COND[9]);
 }
 

@@ -380,16 +380,15 @@ class road_job : public shell {
     }
   }
 
-  // The mean distance (mm) of image i's calculated spots from the simulated
-  // ones of the same indices (mapped through m).
-  float mean_distance(int32_t i, const vorx::mat3f& m) const {
+  // The mean distance (mm) of calculated spots from the simulated ones of
+  // image i with the same indices (mapped through m).
+  float mean_distance(const ts::laue_ref_list_type& v, int32_t i, const vorx::mat3f& m) const {
     std::map<std::tuple<int, int, int>, std::pair<float, float>> at;
     for (const true_spot& t : truth[i - 1])
       at[{static_cast<int>(std::lround(t.h[0])), static_cast<int>(std::lround(t.h[1])),
           static_cast<int>(std::lround(t.h[2]))}] = {t.x, t.z};
     double sum = 0.0;
     int32_t n = 0;
-    const ts::laue_ref_list_type& v = ts::vref_list(i);
     for (int32_t r = 1; r <= v.count; ++r) {
       const vorx::vec3f h = m * v.reflection(r).indices;
       const auto it = at.find({static_cast<int>(std::lround(h[0])), static_cast<int>(std::lround(h[1])),
@@ -487,6 +486,14 @@ TEST_F(road_on_cylinder, TheTruthTypedOnTheSecondImageAndRefinedFromEitherImageS
   send(kit::msg_push_button, 1107, 106);
   // The sliders hold angles to a hundredth of a degree.
   EXPECT_LT(off_truth(), 0.02f);
+  vorx::mat3f m{};
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  // With the window open the calculated spots drawn follow the image shown.
+  EXPECT_LT(mean_distance(ref_lst, 2, m), 0.1f);
+  go_to_image(1);
+  EXPECT_LT(mean_distance(ref_lst, 1, m), 0.1f);
+  go_to_image(2);
+  EXPECT_LT(mean_distance(ref_lst, 2, m), 0.1f);
   send(kit::msg_command, 40120);
 
   // Refined from the second image, then from the first: the same UB at
@@ -494,7 +501,6 @@ TEST_F(road_on_cylinder, TheTruthTypedOnTheSecondImageAndRefinedFromEitherImageS
   refine_shown(false);
   EXPECT_LT(off_truth(), 2e-3f);
   const ub_spindle0 from_second = current_ub;
-  vorx::mat3f m{};
   ASSERT_TRUE(integer_map(current_ub.m, m));
   // The peaks lie 0.022 mm (RMS) from the simulated spots: the refined
   // spots stay within five times that.
@@ -574,7 +580,7 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   ASSERT_TRUE(integer_map(current_ub.m, m));
   // The second image's calculated spots move onto the simulated ones with
   // the offset in force.
-  const float with_offset = mean_distance(2, m);
+  const float with_offset = mean_distance(vref_list(2), 2, m);
   // On the second image the crystal stands at the spindle in force.
   go_to_image(2);
   const vorx::mat3f want = vorx::matrix_rz(-(30.0f + found), "D") * current_ub.m;
@@ -583,7 +589,7 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   send(kit::msg_command, 40115);
   EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);
   visible_reflections_of(job(), 2);
-  EXPECT_LT(with_offset, 0.6f * mean_distance(2, m));
+  EXPECT_LT(with_offset, 0.6f * mean_distance(vref_list(2), 2, m));
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, road,

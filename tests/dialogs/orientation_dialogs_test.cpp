@@ -227,6 +227,10 @@ TEST_F(orientation, WithoutANodalSpotTheOrientationStays) {
   const std::string out = testing::internal::GetCapturedStdout();
   for (int k = 0; k < 9; ++k) EXPECT_EQ(current_ub.m.a[k], ub_before.a[k]);
   EXPECT_FALSE(orient_known);
+  // The window says how to mark one.
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_NE(box_texts().back().find("No nodal spot is marked"), std::string::npos) << box_texts().back();
+  EXPECT_NE(box_texts().back().find("Mouse Clicking (On/Off)"), std::string::npos);
 }
 
 }  // namespace

@@ -2,11 +2,14 @@
 // no application: a series of two .hbin images of a known crystal written
 // here, read back into the stack, the pattern simulated, the orientation
 // searched from the peaks of the first image, the peaks indexed into their
-// file and the UB refined against it. The orientation found and the one
-// refined are held against the crystal's true one.
+// file and the UB refined against it; then the orientation found by the
+// angle and mask searches on the second image (spindle 30), kept in the
+// frame each search gives. The orientations are held against the
+// crystal's true one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -184,6 +187,52 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   EXPECT_NEAR(js.off_set(14), 7.7f, 0.01f);
   EXPECT_NEAR(js.off_set(15), 5.4f, 0.01f);
   EXPECT_LT(refinement.rms, 1.0f);
+
+  // The same crystal found by the library calls on the second image, at
+  // spindle 30: what they find is of that image's frame, and kept through
+  // its setting it is the same UB at spindle 0.
+  peak_find_threshold(js.fnd_param, js.data2d.plane(2), js.mask2d.plane(2), cexcl_u8(), js.peak_list(2));
+  laue_ref_list_type spots2;
+  for (int32_t k = 0; k < std::min(js.peak_list(2).n, 30); ++k) {
+    laue_ref_type r;
+    init_laue_ref(r);
+    pix_to_mil(js.lauediff, js.peak_list(2).peak[k].pos[1], js.peak_list(2).peak[k].pos[0], r.x, r.z);
+    spots2.reflections.push_back(r);
+  }
+  spots2.count = static_cast<int32_t>(spots2.reflections.size());
+  get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots2, cond, found, mess);
+  ASSERT_GE(found.nsol, 1) << mess;
+  const goniometer_setting at30{.spindle = js.img_spdl(2)};
+  orientation_update second;
+  second.setting = at30;
+  second.lab_matrix = found.solution(found.order[0]).ub;
+  update_orientation(js, second);
+  EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth, to_spindle0(found.solution(found.order[0]).ub, at30).m), 0.5f);
+  // The mask search gives U angles, of the crystal at the goniometer zero.
+  orient_mask_input in;
+  in.cell = &js.cell;
+  in.spg = &js.spg;
+  in.ldiff = &js.lauediff;
+  in.mask = js.mask2d.plane(2);
+  in.spindle = at30.spindle;
+  std::array<int32_t, 10> orn{};
+  for (int i = 0; i < 3; ++i) {
+    const auto c = static_cast<int32_t>(std::lround(true_angles[i]));
+    orn[static_cast<std::size_t>(3 * i)] = c - 3;
+    orn[static_cast<std::size_t>(3 * i + 1)] = c + 3;
+    orn[static_cast<std::size_t>(3 * i + 2)] = 1;
+  }
+  orn[9] = 10;
+  vorx::vec3f a{};
+  bool ok_mask = false;
+  f_a_orient(cond, orn, in, a[0], a[1], a[2], ok_mask);
+  ASSERT_TRUE(ok_mask);
+  orientation_update scanned;
+  scanned.setting = at30;
+  scanned.u_angles = u_angles{a};
+  update_orientation(js, scanned);
+  EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), 0.5f);
 }
 
 }  // namespace
