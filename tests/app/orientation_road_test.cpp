@@ -34,6 +34,7 @@
 #include "laue/refinement/refinement_model.hpp"
 #include "laue/refinement/refinement_run.hpp"
 #include "laue/simulation/laue_pattern.hpp"
+#include "road_series.hpp"
 #include "shell_fixture.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -47,10 +48,7 @@ namespace {
 using shell_test::shell;
 namespace fs = std::filesystem;
 namespace ts = tessaryne;
-
-constexpr float spindles[2] = {0.0f, 30.0f};
-const vorx::vec3f true_angles{{70.0f, 300.0f, 150.0f}};
-const char* const image_names[2] = {"road_000.hbin", "road_030.hbin"};
+using namespace road_series;
 
 enum class command { angles = 40010, nodal = 40030, scan = 40104 };
 
@@ -60,147 +58,6 @@ struct road_case {
 };
 
 void PrintTo(const road_case& c, std::ostream* os) { *os << c.detector << " " << static_cast<int>(c.how); }
-
-void send(int32_t kind, int32_t value1, int32_t win = 0) {
-  ts::itype = kind;
-  ts::message = {};
-  ts::message.win = win;
-  ts::message.value1 = value1;
-  bool quit = false;
-  ts::loopmessage(quit);
-}
-
-// A coarse copy of the default cylinder, or a flat plate across the beam.
-ts::laue_diffractometer_type road_instrument(bool flat) {
-  ts::laue_diffractometer_type d;
-  ts::init_laue_instrm(d);
-  d.lambda_min = 0.8f;
-  d.lambda_max = 3.5f;
-  d.d_min = 0.9f;
-  if (flat) {
-    d.det_type = "Rec";
-    d.dist = 120.0f;
-    d.dim_h = d.dim_v = 250.0f;
-    d.np_h = d.np_v = 500;
-    d.xo = d.zo = 250.0f;
-    d.displaced = true;
-    ts::calc_rd_rod(d);
-    ts::calc_angular_laue_limits(d);
-  } else {
-    d.np_h = 1000;
-    d.np_v = 500;
-    d.xo = 500.0f;
-    d.zo = 250.0f;
-  }
-  return d;
-}
-
-void load_crystal() {
-  using namespace tessaryne;
-  kvec_given = twin_given = cheb_ref = apply_offsets = atoms_given = false;
-  nkvec = 0;
-  struc_fact_new = true;
-  vorx::set_crystal_cell(vorx::vec3f{{5.5f, 7.7f, 5.4f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
-  vorx::set_spacegroup("P n m a", spg);
-  cell_loaded = instrm_loaded = true;
-  bl = cell.BL_M;
-  bl_inv = cell.BL_Minv;
-}
-
-vorx::mat3f true_ub() {
-  vorx::mat3f u{};
-  vorx::set_rotation_matrix(true_angles, u);
-  return u * ts::cell.BL_M;
-}
-
-// A simulated reflection: indices and position (mm).
-struct true_spot {
-  vorx::vec3f h;
-  float x, z;
-};
-
-// One image of the true crystal at the spindle angle as the program
-// predicts it, with every visible reflection kept as the truth: the 80
-// brightest spots (harmonics on one pixel summed) painted over a flat
-// background, column after column as the stack holds it.
-std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot>& truth) {
-  using namespace tessaryne;
-  const int32_t rows = lauediff.np_v, cols = lauediff.np_h;
-  orientation_update u;
-  u.setting.spindle = spindle;
-  u.u_angles = u_angles{true_angles};
-  update_orientation(job(), u);
-  reflection_generation(job(), false);
-  for (auto& r : job().hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m.m, .all_reflections = false, .instrument = &lauediff});
-  truth.clear();
-  // Harmonics fall on one spot: their intensities add at one place.
-  struct spot {
-    float i = 0.0f, px = 0.0f, pz = 0.0f;
-  };
-  std::map<std::pair<int32_t, int32_t>, spot> spots;
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
-    const laue_ref_type& r = ref_lst.reflection(k);
-    truth.push_back({r.indices, r.x, r.z});
-    float px = 0.0f, pz = 0.0f;
-    mil_to_pix(lauediff, r.x, r.z, px, pz);
-    const auto col = static_cast<int32_t>(std::lround(px)), row = static_cast<int32_t>(std::lround(pz));
-    if (col < 6 || col > cols - 5 || row < 6 || row > rows - 5) continue;
-    spot& s = spots[{row, col}];
-    s.i += r.int_calc;
-    s.px = px;
-    s.pz = pz;
-  }
-  std::vector<spot> bright;
-  for (const auto& [at, s] : spots) bright.push_back(s);
-  std::stable_sort(bright.begin(), bright.end(), [](const spot& p, const spot& q) { return p.i > q.i; });
-  if (bright.size() > 80) bright.resize(80);
-  std::vector<int32_t> image(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 100);
-  const float top = bright.empty() ? 1.0f : bright.front().i;
-  // Each spot a Gaussian centred where the reflection falls, not on the
-  // nearest pixel: the peaks then carry the positions to a fraction of one.
-  for (const spot& b : bright) {
-    const float peak = 600.0f + 30000.0f * std::sqrt(b.i / top);
-    const auto c0 = static_cast<int32_t>(std::lround(b.px)), r0 = static_cast<int32_t>(std::lround(b.pz));
-    for (int32_t r = r0 - 5; r <= r0 + 5; ++r)
-      for (int32_t c = c0 - 5; c <= c0 + 5; ++c) {
-        const float dx = static_cast<float>(c) - b.px, dz = static_cast<float>(r) - b.pz;
-        int32_t& v = image[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r - 1)];
-        v = std::min(v + static_cast<int32_t>(peak * std::exp(-(dx * dx + dz * dz) / 8.0f)), 65000);
-      }
-  }
-  return image;
-}
-
-// The instrument file, the two images and the job file, in the folder. The
-// second image's crystal may stand turned by spindle_error beyond the angle
-// its header gives.
-void write_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2]) {
-  using namespace tessaryne;
-  lauediff = road_instrument(flat);
-  load_crystal();
-  int st = 0;
-  {
-    vorx::unit_guard unit(vorx::open_free_unit(
-        dir + "/road_instrm.inf",
-        {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
-    write_laue_instrm(lauediff, unit.get());
-  }
-  for (int k = 0; k < 2; ++k) {
-    header_type hdr;
-    bool ok = false;
-    make_laue_header(lauediff, {spindles[k], 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
-    const float turned = spindles[k] + (k == 1 ? spindle_error : 0.0f);
-    write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k]), ok);
-    ASSERT_TRUE(ok) << image_names[k];
-  }
-  std::ofstream(dir + "/road.kxl") << "Title orthorhombic crystal, two images\n"
-                                      "Cell 5.5 7.7 5.4 90 90 90\n"
-                                      "Spgr P n m a\n"
-                                      "INSTRM road_instrm.inf\n"
-                                      "IMAGE_DIRECTORY " << dir << "\n"
-                                      "IMAGE_FILES 2\n" << image_names[0] << "\n" << image_names[1] << "\n";
-}
 
 void go_to_image(int32_t img) {
   while (ts::img_n > img) send(kit::msg_command, ts::cmd_previous_image);
@@ -275,7 +132,7 @@ class road_job : public shell {
     fs::current_path(dir->str());
     open_window();
     ts::initializetessaryne();
-    write_job(dir->str(), on_flat_plate, spindle_error, truth);
+    write_road_job(dir->str(), on_flat_plate, spindle_error, truth);
     ts::cnd = ts::indexing_conditions_type{};
     h->answer_file(dir->file("road.kxl"));
     send(kit::msg_command, ts::cmd_open);
@@ -358,17 +215,13 @@ class road_job : public shell {
       EXPECT_EQ(mod_ldiff(i).tilt_x, lauediff.tilt_x + off_set.tilt_x);
       EXPECT_EQ(mod_ldiff(i).rod, mod_ldiff(2).rod);
       ASSERT_TRUE(vref_list_set(i));
-      std::map<std::tuple<int, int, int>, std::pair<float, float>> at;
-      for (const true_spot& t : truth[i - 1])
-        at[{static_cast<int>(std::lround(t.h[0])), static_cast<int>(std::lround(t.h[1])),
-            static_cast<int>(std::lround(t.h[2]))}] = {t.x, t.z};
+      const auto at = positions_by_indices(truth[i - 1]);
       int32_t matched = 0;
       float worst = 0.0f;
       const laue_ref_list_type& v = vref_list(i);
       for (int32_t r = 1; r <= v.count; ++r) {
         const vorx::vec3f h = m * v.reflection(r).indices;
-        const auto it = at.find({static_cast<int>(std::lround(h[0])), static_cast<int>(std::lround(h[1])),
-                                 static_cast<int>(std::lround(h[2]))});
+        const auto it = at.find(key_of(h));
         if (it == at.end()) continue;
         ++matched;
         worst = std::max(worst, std::hypot(v.reflection(r).x - it->second.first, v.reflection(r).z - it->second.second));
@@ -383,16 +236,12 @@ class road_job : public shell {
   // The mean distance (mm) of calculated spots from the simulated ones of
   // image i with the same indices (mapped through m).
   float mean_distance(const ts::laue_ref_list_type& v, int32_t i, const vorx::mat3f& m) const {
-    std::map<std::tuple<int, int, int>, std::pair<float, float>> at;
-    for (const true_spot& t : truth[i - 1])
-      at[{static_cast<int>(std::lround(t.h[0])), static_cast<int>(std::lround(t.h[1])),
-          static_cast<int>(std::lround(t.h[2]))}] = {t.x, t.z};
+    const auto at = positions_by_indices(truth[i - 1]);
     double sum = 0.0;
     int32_t n = 0;
     for (int32_t r = 1; r <= v.count; ++r) {
       const vorx::vec3f h = m * v.reflection(r).indices;
-      const auto it = at.find({static_cast<int>(std::lround(h[0])), static_cast<int>(std::lround(h[1])),
-                               static_cast<int>(std::lround(h[2]))});
+      const auto it = at.find(key_of(h));
       if (it == at.end()) continue;
       sum += std::hypot(v.reflection(r).x - it->second.first, v.reflection(r).z - it->second.second);
       ++n;

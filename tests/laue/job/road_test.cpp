@@ -141,14 +141,19 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   reflection_generation(js, false);
   peak_find_threshold(js.fnd_param, js.data2d.plane(1), js.mask2d.plane(1), cexcl_u8(), js.peak_list(1));
   ASSERT_GE(js.peak_list(1).n, 40);
-  laue_ref_list_type spots;
-  for (int32_t k = 0; k < std::min(js.peak_list(1).n, 30); ++k) {
-    laue_ref_type r;
-    init_laue_ref(r);
-    pix_to_mil(js.lauediff, js.peak_list(1).peak[k].pos[1], js.peak_list(1).peak[k].pos[0], r.x, r.z);
-    spots.reflections.push_back(r);
-  }
-  spots.count = static_cast<int32_t>(spots.reflections.size());
+  // The 30 first peaks of an image as spots (mm) for the angle search.
+  const auto spots_of = [&js](int32_t img) {
+    laue_ref_list_type s;
+    for (int32_t k = 0; k < std::min(js.peak_list(img).n, 30); ++k) {
+      laue_ref_type r;
+      init_laue_ref(r);
+      pix_to_mil(js.lauediff, js.peak_list(img).peak[k].pos[1], js.peak_list(img).peak[k].pos[0], r.x, r.z);
+      s.reflections.push_back(r);
+    }
+    s.count = static_cast<int32_t>(s.reflections.size());
+    return s;
+  };
+  const laue_ref_list_type spots = spots_of(1);
   indexing_conditions_type cond;
   cond.norient = 5;
   orient_solution_list found;
@@ -192,15 +197,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   // spindle 30: what they find is of that image's frame, and kept through
   // its setting it is the same UB at spindle 0.
   peak_find_threshold(js.fnd_param, js.data2d.plane(2), js.mask2d.plane(2), cexcl_u8(), js.peak_list(2));
-  laue_ref_list_type spots2;
-  for (int32_t k = 0; k < std::min(js.peak_list(2).n, 30); ++k) {
-    laue_ref_type r;
-    init_laue_ref(r);
-    pix_to_mil(js.lauediff, js.peak_list(2).peak[k].pos[1], js.peak_list(2).peak[k].pos[0], r.x, r.z);
-    spots2.reflections.push_back(r);
-  }
-  spots2.count = static_cast<int32_t>(spots2.reflections.size());
-  get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots2, cond, found, mess);
+  get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots_of(2), cond, found, mess);
   ASSERT_GE(found.nsol, 1) << mess;
   const goniometer_setting at30{.spindle = js.img_spdl(2)};
   orientation_update second;
