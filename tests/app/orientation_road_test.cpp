@@ -439,6 +439,21 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);
   visible_reflections_of(job(), 2);
   EXPECT_LT(with_offset, 0.6f * mean_distance(vref_list(2), 2, m));
+
+  // A job opened afterwards starts from its own files: nothing refined for
+  // the job before is in force on its images, even with the offsets on.
+  send(kit::msg_command, 40115);
+  off_set.tilt_x = 0.5f;
+  offsets_to_every_image(job());
+  h->answer_file(dir->file("road.kxl"));
+  send(kit::msg_command, cmd_open);
+  ASSERT_TRUE(img_opn);
+  EXPECT_TRUE(job().spindle_offset.empty());
+  for (int k = 1; k <= instrument_offsets_type::components; ++k) EXPECT_EQ(off_set(k), 0.0f) << "component " << k;
+  EXPECT_FALSE(cheb_ref);
+  if (!apply_offsets) send(kit::msg_command, 40115);
+  EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);
+  EXPECT_EQ(mod_ldiff(2).tilt_x, lauediff.tilt_x);
 }
 
 INSTANTIATE_TEST_SUITE_P(Commands, road,
