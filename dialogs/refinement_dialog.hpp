@@ -14,6 +14,10 @@
 
 namespace tessaryne {
 
+namespace torvelle_mod {
+struct obscalc_reflection_list;
+}
+
 // Kept for the run: the 32 check boxes (IC 1..32 at [0..31]), the
 // least-squares conditions and the VARY lines of the last "Refine".
 inline std::array<int32_t, 32> IC{};
@@ -28,6 +32,15 @@ void refinement_procedure();
 void read_fields_refinement_procedure(std::string& code, float& tol, float& correl, int32_t& maxfun);
 void update_fields_refinement_procedure(float tol, float correl, int32_t maxfun);
 void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_t maxfun, float tol, float correl);
+
+// What a refinement left in off_set and in its peak sets is put in force,
+// each in its own frame: the refined angles are those of U at the
+// goniometer zero; each set's spindle offset belongs to the image of the
+// set's name (a single set: the image shown); the detector offsets go to
+// every image's instrument. The orientation then stands on the image shown
+// at its setting in force, and every image's calculated spots are
+// recomputed. The "Refine" button runs it after a refinement that ran.
+void apply_refinement(const torvelle_mod::obscalc_reflection_list& obc);
 
 // The nine VARY lines of the check-box states (IC 1..32 at [0..31]); the
 // count of Chebyshev coefficients ticked comes back in n_cheb.

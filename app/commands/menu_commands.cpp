@@ -179,6 +179,7 @@ void first_image() {
   kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 1);
   change_exp_img(-1);
   mousemov_status_bar();
+  follow_image_shown();
 }
 
 void last_image() {
@@ -190,6 +191,7 @@ void last_image() {
   kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 0);
   change_exp_img(+1);
   mousemov_status_bar();
+  follow_image_shown();
 }
 
 // A job from nothing: the crystal, the default instrument with its
@@ -270,7 +272,7 @@ void show_calculated_spots() {
   switchbool(slid_diag, 40128);
   if (img_opn && img_n >= 1 && img_n <= img_spdl.size()) {
     orientation_update u;
-    u.spindle = img_spdl(img_n);
+    u.setting = setting_in_force(job(), img_n);
     u.u_angles = curr_u_angles;
     update_orientation(job(), u);
   }
@@ -371,7 +373,10 @@ void dispatch(int32_t id, bool& quit) {
     case 40044: nextimage(); return;
     case 40108: show_all_images(true); return;
     case 40109: show_all_images(false); return;
-    case 40110: dlog_goto_image(); return;
+    case 40110:
+      dlog_goto_image();
+      follow_image_shown();
+      return;
     case 40167: not_implemented(); return;
     case 40008: dlog_contrast(); return;
     case 40100:

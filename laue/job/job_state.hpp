@@ -17,12 +17,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "images/header_type.hpp"
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "laue/geometry/laue_image.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/geometry/orientation_frames.hpp"
 #include "laue/job/image_stack.hpp"
 #include "laue/job/intensity_corrections.hpp"
 #include "peaks/excluded_regions.hpp"
@@ -122,6 +124,9 @@ struct job_state {
   int32_t ncoeff = 8;
   bool cheb_ref = false;       // the Chebyshev correction is applied
   bool apply_offsets = false;  // offsets in force: in the images' instruments, on the calculated spots
+  // The refined spindle offset of each image (element img - 1; a missing
+  // element is 0): in force with the offsets, read through setting_in_force.
+  std::vector<float> spindle_offset;
 
   // ---------------------------------------------------------------------------
   // Crystal
@@ -150,15 +155,20 @@ struct job_state {
   // Orientation
   // ---------------------------------------------------------------------------
 
-  vorx::mat3f current_ub{};
+  // The crystal with the goniometer at zero (UB, U, the angles of U) and
+  // as it stands on the image shown: the goniometer setting in force there,
+  // its rotation R, M = R UB and R U with its laboratory angles. Only
+  // update_orientation writes them, so they always describe one orientation.
+  ub_spindle0 current_ub;
   vorx::mat3f current_u{};
-  vorx::mat3f current_m{};
+  lab_ub current_m;
+  goniometer_setting current_setting;
   vorx::mat3f current_r{};
   vorx::mat3f current_rot{};
-  vorx::vec3f curr_u_angles{};  // phi_x, phi_y, phi_z
-  vorx::vec3f curr_orient{};
-  vorx::vec3f saved_u_angles{};
-  vorx::mat3f saved_ub{};
+  u_angles curr_u_angles;  // phi_x, phi_y, phi_z of U
+  lab_angles curr_orient;  // of R U at current_setting
+  u_angles saved_u_angles;
+  ub_spindle0 saved_ub;
   vorx::mat3f bl{};  // Busing-Levy B of the cell
   vorx::mat3f bl_inv{};
   bool orient_known = false;

@@ -40,12 +40,15 @@ namespace tessaryne {
 // ---------------------------------------------------------------------------
 
 // One orientation: the spots it indexes, their RMS distance on the detector
-// (mm), the angles of U = Rx Ry Rz (degrees, each in [0, 360)) and UB.
+// (mm), and the orientation in the laboratory frame of the spots searched,
+// at the goniometer setting of their image: the laboratory matrix M = R UB
+// and the angles of its rotation R U (degrees, each in [0, 360)). Keeping
+// it needs that setting (to_spindle0).
 struct orient_solution_type {
   int32_t nindexed = 0;
   float rms = 0.0f;
-  vorx::vec3f angles{};
-  vorx::mat3f ub{};
+  lab_angles angles;
+  lab_ub ub;
 };
 
 // The solutions of a search; order(l), l = 1..nsol, is the number (from 1)
@@ -203,6 +206,14 @@ void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& o
 // false, the angles not set.
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
                   float& a_x, float& a_y, float& a_z, bool& ok);
+
+// The overlap score (as the two searches above rank orientations) of the
+// U angles (degrees, the crystal at the goniometer zero) on the mask, with
+// bins of the resolution (pixels, at least 10); 0 when the input lacks a
+// crystal, an instrument or a mask. The dialogs show it for the orientation
+// found beside the current one.
+float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_input& in, const vorx::vec3f& u_deg,
+                        int32_t resolution);
 
 // ---------------------------------------------------------------------------
 // Indexing of the observed peaks and the peak files

@@ -128,6 +128,13 @@ struct recalc_options {
 // the detector distortion, intensities L P E lambda^3 |F|^2 S.
 void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z, const recalc_options& options = {});
 
+// The visible reflections of image img (white beam) for the job's UB at
+// the image's goniometer setting, with its instrument, both as in force
+// (laue/job/instrument_in_force.hpp): into ref_lst, vref_list(img) with
+// vref_list_set(img), and the pixel map vref_mask. The current orientation
+// is not changed. An image outside the stack: nothing is done.
+void visible_reflections_of(job_state& js, int32_t img);
+
 // Nearly monochromatic beam on lauediff: ref_lst with plain |F|^2.
 void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,
                                           std::optional<vorx::mat3f> ub = std::nullopt);

@@ -110,7 +110,7 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
     recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
   if (opt.spindle) {
-    js.mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub;
+    js.mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub.m;
     recalc_options ro;
     ro.ub = js.mrub;
     ro.instrument = &inst;
@@ -219,7 +219,7 @@ void set_calcimage_header(job_state& js, const laue_sample_type& smp, int32_t op
     for (float x : v) s += vorx::write_f(x, 10, 5);
     return s;
   };
-  const vorx::mat3f& ub = js.current_ub;
+  const vorx::mat3f& ub = js.current_ub.m;
   std::vector<std::string> comments{
       sphere ? " Spherical sample of diameter (mm):            " + numbers({smp.size[0]})
              : " Dimensions of the sample along x,y,z (mm):    " + numbers({smp.size[0], smp.size[1], smp.size[2]}),

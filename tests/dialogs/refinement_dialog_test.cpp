@@ -73,7 +73,8 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 31), "The refinement did NOT converge");
   const tessaryne::torvelle_manager::refinement_outcome none;
   EXPECT_EQ(refinement_outcome_text(none),
-            "The refinement made no fit.\rSee the console and the log (.ubr) of the job for why.");
+            "The refinement made no fit.\rSee the console and the log (.ubr) of the job for why.\r"
+            "The orientation and the instrument are unchanged.");
 }
 
 class refinement : public simdialogs {
