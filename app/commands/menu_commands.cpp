@@ -6,6 +6,7 @@
 #include <utility>
 
 #include "app/commands/app_commands.hpp"
+#include "app/commands/command_guard.hpp"
 #include "app/resources/dialog_fields.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
@@ -67,16 +68,33 @@ void not_implemented() {
                    "Information Message");
 }
 
-void help_document(const char* file) { kit::WHelpFile(trim(var_docs) + file); }
+// A manual of the family's documentation folder. One that is missing, or a
+// desktop without a viewer for it, is said in a box instead of doing
+// nothing.
+void help_document(const char* file) {
+  const std::string path = trim(var_docs) + file;
+  if (!vorx::file_exists(path)) {
+    const std::string where = trim(var_docs).empty()
+                                  ? std::string("neither MORVATINE nor PARDOVIN names the family's folder, so it was "
+                                                "looked for in the working directory")
+                                  : "the manuals are looked for in the Docs folder of the family's folder";
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     "The document \"" + path + "\" was not found." + '\r' + "(" + where + ")", "Error Message");
+    return;
+  }
+  kit::WInfoError(kit::error_os);
+  kit::WHelpFile(path);
+  if (const int error = kit::WInfoError(kit::error_os); error != 0) report_not_started("xdg-open", error);
+}
 
 // The calculator and the conventional-cell tool of the family. The program's
 // path is one argument: blanks or shell characters in the family directory
 // cannot change what is run.
 void start_family_tool(const char* program) {
   if (trim(op_system) == "MACO")
-    kit::IOsCommandArgs({"open", "-a", "Terminal.app", trim(morvatine_directory) + program});
+    start_program({"open", "-a", "Terminal.app", trim(morvatine_directory) + program});
   else
-    kit::IOsCommandArgs({program});
+    start_program({program});
 }
 
 void about() {
@@ -192,14 +210,18 @@ void last_image() {
 }
 
 // A job from nothing: the crystal, the default instrument with its
-// parameters, the wavelength band, then the job file itself.
+// parameters, the wavelength band, then the job file itself. Each dialog
+// writes into the job as it is accepted: Cancel in any of the five ends the
+// chain and puts the job back as it was before the first.
 void new_job() {
   say(" => KXL from the scratch");
-  dlog_edit_cell();
-  init_laue_instrm(lauediff);
-  instrument_dialog();
-  wave_dialog();
-  kxl_new();
+  job_checkpoint before;
+  const bool made = dlog_edit_cell() && (init_laue_instrm(lauediff), instrument_dialog()) && wave_dialog() && kxl_new();
+  if (made) return;
+  before.restore();
+  say(" => New KXL canceled: the job is as it was");
+  main_win();
+  putpaint();
 }
 
 void integrate_calculated_positions() {
