@@ -267,11 +267,12 @@ void orient_nodals_dialog() {
     const std::span<const int8_t> shown = std::as_const(mask2d).image(img_n);
     if (std::find(shown.begin(), shown.end(), mask_selected) == shown.end()) {
       kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
-                       std::string("No nodal spot is marked on the image shown.") + '\r' +
-                           "Mark one first: choose Peaks Tools > Mouse Clicking (On/Off), then click a strong "
-                           "spot of low indices on the image; it is marked with a cross in a double circle, and a "
-                           "second click there takes the mark away." +
-                           '\r' + "Then choose Stepwise rotating around nodals again.",
+                       "No nodal spot is marked on the image shown.\r\r"
+                       "To mark one, choose Peaks Tools > Mouse Clicking (On/Off),\r"
+                       "then click a strong spot of low indices on the image:\r"
+                       "it is marked with a cross in a double circle\r"
+                       "(a second click there takes the mark away).\r\r"
+                       "Then choose Stepwise rotating around nodals again.",
                        "Stepwise rotating around nodals");
       return;
     }

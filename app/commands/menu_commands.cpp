@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/commands/app_commands.hpp"
 #include "app/commands/command_guard.hpp"
@@ -326,26 +327,58 @@ constexpr edit_command edit_commands[] = {
     {40163, "SAT files|*.sat;*.SAT|", "Editing Sat-Files"},
 };
 
+void dispatch(int32_t id, bool& quit);
+
+// The tool windows of the Windows menu that are open, by their commands.
+std::vector<int32_t> open_tool_windows() {
+  std::vector<int32_t> open;
+  if (rt_diag) open.push_back(40146);
+  for (int32_t id : {cmd_orienting_angles, cmd_stereo, cmd_information_dialog})
+    if (kit::WMenuGetState(id, kit::menu_checked) == 1) open.push_back(id);
+  return open;
+}
+
+// A job opened: its first image is shown, said in the status bar at once,
+// and the tool windows the user had open before open again on it, through
+// their own commands, when the new job allows them.
+void after_job_opened(const std::vector<int32_t>& tool_windows, bool& quit) {
+  if (!img_opn) return;
+  if (n_img >= 2 && img_n != 1) first_image();
+  mousemov_status_bar();
+  check_grayed();
+  for (int32_t id : tool_windows) {
+    if (kit::WMenuGetState(id, kit::menu_enabled) != 1) continue;
+    const bool open_now = id == 40146 ? rt_diag : kit::WMenuGetState(id, kit::menu_checked) == 1;
+    if (!open_now) dispatch(id, quit);
+  }
+}
+
 void dispatch(int32_t id, bool& quit) {
   switch (id) {
     // ---- File
     case cmd_exit: quit = true; return;
-    case cmd_open:
+    case cmd_open: {
       open_kxl(fpicd);
       if (!fpicd) return;
+      const std::vector<int32_t> tools = open_tool_windows();
       initializetessaryne();
       front_f();
       finishopeningfile();
       if (img_opn) contrast();
+      after_job_opened(tools, quit);
       return;
+    }
     case cmd_reset_all:
       initializetessaryne();
       front_f();
       return;
-    case 40123: case 40124: case 40125: case 40126:
+    case 40123: case 40124: case 40125: case 40126: {
+      const std::vector<int32_t> tools = open_tool_windows();
       openmenufile(id - 40122);
       if (img_opn) contrast();
+      after_job_opened(tools, quit);
       return;
+    }
     case 40151: case 40152: not_implemented(); return;
     case 40166: reload_current_kxl(); return;
     case 40002:
