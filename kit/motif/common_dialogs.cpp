@@ -381,16 +381,18 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
   if (r.flags & select_multiple)
     XtVaSetValues(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST), XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
-  if (!start.empty() && !is_dir(start)) {
-    XmString s = xm_string(start[0] == '/' ? start : dir + "/" + start);
-    XtVaSetValues(box, XmNdirSpec, s, nullptr);
-    XmStringFree(s);
-  }
   take_ok(box);
   Widget shell = XtParent(box);
   close_answers(*this, shell, 2);
   common_ = {shell, box, "file", 0, {}};
   XmFileSelectionDoSearch(box, nullptr);
+  // The search puts the bare directory in the selection: the proposed name
+  // goes in after it.
+  if (!start.empty() && !is_dir(start)) {
+    XmString s = xm_string(start[0] == '/' ? start : (dir.back() == '/' ? dir : dir + "/") + start);
+    XtVaSetValues(box, XmNdirSpec, s, nullptr);
+    XmStringFree(s);
+  }
   XtManageChild(box);
   fit_names(box);
   std::string chosen;

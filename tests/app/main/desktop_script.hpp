@@ -113,8 +113,9 @@ inline int scale_value(Widget w) {
   return v;
 }
 
-// Mapped top-level windows of that title: without a window manager the
-// shells are the root's own children.
+// Mapped top-level windows of that title, or of that title and " - " what
+// they show: without a window manager the shells are the root's own
+// children.
 inline int count_windows(const char* title) {
   Display* d = mt::display();
   Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
@@ -126,7 +127,9 @@ inline int count_windows(const char* title) {
     if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
     char* name = nullptr;
     if (XFetchName(d, children[i], &name) && name) {
-      found += std::strcmp(name, title) == 0;
+      const std::size_t n_title = std::strlen(title);
+      found += std::strncmp(name, title, n_title) == 0 &&
+               (name[n_title] == '\0' || std::strncmp(name + n_title, " - ", 3) == 0);
       XFree(name);
     }
   }
@@ -191,6 +194,8 @@ class script {
     } else if (clock_type::now() > deadline_) {
       ADD_FAILURE() << "step \"" << s.name << "\" did not finish within " << s.seconds << " s"
                     << (why_.empty() ? "" : ": " + why_);
+      // What the screen showed then, for the one who reads the failure.
+      if (Widget w = mt::window_shell(0); w && on_screen(w)) kit_test::save_screenshot(w, "failed_step.png");
       // Straight to the end: the program is asked to quit.
       at_ = steps_.size() - 2;
       acted_ = false;
@@ -289,7 +294,10 @@ inline bool image_where_the_view_puts_it(std::string& why) {
   int left = r.width, right = -1, top = r.height, bottom = -1;
   for (int y = 0; y < r.height; ++y)
     for (int x = 0; x < r.width; ++x)
-      if (rgb(r, x, y) != background) {
+      // The calculated spots' markers are grey on the default scheme, the
+      // image's spots coloured.
+      if (const uint32_t c = rgb(r, x, y);
+          c != background && !((c >> 16 & 0xFFu) == (c & 0xFFu) && (c >> 8 & 0xFFu) == (c & 0xFFu))) {
         left = std::min(left, x);
         right = std::max(right, x);
         top = std::min(top, y);

@@ -210,7 +210,24 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                    },
                    nullptr});
   for (step& s : open_recent()) steps.push_back(s);
-  steps.push_back({"the job's image shown again", nullptr, job_open, 20.0});
+  // The orienting angles the user had open come back, on the job's angles.
+  steps.push_back({"the job's image shown again", nullptr,
+                   [] { return tessaryne::img_opn && tessaryne::ncol == image_cols && on_screen(mt::canvas(0)); },
+                   20.0});
+  steps.push_back({"the orienting angles open again on the job's", nullptr,
+                   [] {
+                     if (!on_screen(mt::dialog_shell(dlg_orient))) return false;
+                     const kit::dialog_model& d = kit::state().dialogs.at(dlg_orient);
+                     const double want[3] = {10, 20, 30};
+                     for (int k = 0; k < 3; ++k)
+                       if (std::abs(std::atof(d.field(fld_angles[k])->text.c_str()) - want[k]) > 1e-3) return false;
+                     return true;
+                   },
+                   3.0});
+  steps.push_back({"open the Windows menu", [] { click(mt::menu_item(0, 40145)); },
+                   [] { return on_screen(mt::menu_item(0, 40148)); }});
+  steps.push_back({"its check mark closes them", [] { click(mt::menu_item(0, 40148)); },
+                   [] { return !kit::state().dialogs.count(dlg_orient); }});
   steps.push_back({"one main window", nullptr, [] { return count_windows("Tessaryne") == 1; }, 3.0});
   steps.push_back({"Tab enlarges the window",
                    [] {

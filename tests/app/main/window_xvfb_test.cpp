@@ -155,6 +155,43 @@ std::size_t changed(const kit::raster& a, const kit::raster& b) {
   return n;
 }
 
+// The image lies in the drawing area where the view puts it: the image's
+// flat background fills the area but for the black of what lies beyond the
+// image's edges. The main window is raised first: a tool window over it
+// would be captured with it.
+bool image_rectangle_where_the_view_puts_it(std::string& why) {
+  using namespace tessaryne;
+  XRaiseWindow(mt::display(), XtWindow(mt::window_shell(0)));
+  mt::settle();
+  kit::raster r;
+  if (!mt::capture(mt::canvas(0), r) || r.width != win_x_siz || r.height != win_y_siz) {
+    why = "the drawing area is not on screen at the view's size";
+    return false;
+  }
+  int left = r.width, right = -1, top = r.height, bottom = -1;
+  for (int y = 0; y < r.height; ++y)
+    for (int x = 0; x < r.width; ++x)
+      if (rgb(r, x, y) != 0) {
+        left = std::min(left, x);
+        right = std::max(right, x);
+        top = std::min(top, y);
+        bottom = std::max(bottom, y);
+      }
+  const auto to_x = [&](double col) { return (col - xmin) / (xmax - xmin) * r.width; };
+  const auto to_y = [&](double row) { return (ymax - row) / (ymax - ymin) * r.height; };
+  const double want[4] = {std::max(0.0, to_x(0.5)), std::min(r.width - 1.0, to_x(image_cols + 0.5)),
+                          std::max(0.0, to_y(image_rows + 0.5)), std::min(r.height - 1.0, to_y(0.5))};
+  const int got[4] = {left, right, top, bottom};
+  why = "the image spans (" + std::to_string(left) + ", " + std::to_string(top) + ") to (" + std::to_string(right) +
+        ", " + std::to_string(bottom) + ") of a " + std::to_string(r.width) + " x " + std::to_string(r.height) +
+        " drawing area; the view puts it at (" + std::to_string(want[0]) + ", " + std::to_string(want[2]) + ") to (" +
+        std::to_string(want[1]) + ", " + std::to_string(want[3]) + ")";
+  for (int k = 0; k < 4; ++k)
+    if (std::abs(got[k] - want[k]) > 3.0) return false;
+  why.clear();
+  return true;
+}
+
 // What File > New must leave as it was.
 struct job_seen {
   vorx::vec3f lengths{};
@@ -488,7 +525,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
   steps.push_back({"the image drawn where the view puts it", nullptr,
                    [&why] {
                      mt::settle();
-                     return image_where_the_view_puts_it(why);
+                     return image_rectangle_where_the_view_puts_it(why);
                    },
                    5.0});
   shot("the window after Escape", [] { return mt::window_shell(0); }, "window_escape.png");
@@ -518,7 +555,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
   steps.push_back({"the image drawn over the window it kept", nullptr,
                    [&why] {
                      mt::settle();
-                     return image_where_the_view_puts_it(why);
+                     return image_rectangle_where_the_view_puts_it(why);
                    },
                    5.0});
   shot("the job opened again", [] { return mt::window_shell(0); }, "window_reopened.png");

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -169,6 +170,29 @@ TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {
   }, [] { return list_items(XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_LIST)).size() == 3; });
   kit::WSelectFile("All files|*.*|", 152, name, "Open Laue Image");
   EXPECT_EQ(name, s.dir + std::string(1, '\0') + "a.kxl" + std::string(1, '\0') + "c.txt");
+
+  // A save chooser shows the proposed name, and OK as it stands returns it.
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(s.dir);  // a bare name lies in the working directory
+  for (const std::string& proposed : {std::string("new.kxl"), s.dir + "/new.kxl"}) {
+    SCOPED_TRACE(proposed);
+    name = proposed;
+    answer([&s] {
+      Widget box = mt::common_dialog();
+      XmString spec = nullptr;
+      XtVaGetValues(box, XmNdirSpec, &spec, nullptr);
+      char* text = static_cast<char*>(XmStringUnparse(spec, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
+                                                      XmOUTPUT_ALL));
+      EXPECT_EQ(std::string(text), s.dir + "/new.kxl");
+      XtFree(text);
+      XmStringFree(spec);
+      press(XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON));
+    });
+    kit::WSelectFile("KXL files|*.kxl|", kit::select_save, name, "Save KXL-File");
+    EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), 1);
+    EXPECT_EQ(name, s.dir + "/new.kxl");
+  }
+  std::filesystem::current_path(cwd);
 
   // Cancel leaves the name alone.
   name = "unchanged";
