@@ -155,10 +155,10 @@ std::size_t changed(const kit::raster& a, const kit::raster& b) {
   return n;
 }
 
-// The image lies in the drawing area where the view puts it: the image's
-// flat background fills the area but for the black of what lies beyond the
-// image's edges. The main window is raised first: a tool window over it
-// would be captured with it.
+// The image lies in the drawing area where the view puts it, its pixels
+// square: the image's flat background fills the area but for the black of
+// what lies beyond the image's edges. The main window is raised first: a
+// tool window over it would be captured with it.
 bool image_rectangle_where_the_view_puts_it(std::string& why) {
   using namespace tessaryne;
   XRaiseWindow(mt::display(), XtWindow(mt::window_shell(0)));
@@ -177,6 +177,12 @@ bool image_rectangle_where_the_view_puts_it(std::string& why) {
         top = std::min(top, y);
         bottom = std::max(bottom, y);
       }
+  // Square image pixels: the view is cut to the drawing area's shape.
+  const double sx = r.width / (xmax - xmin), sy = r.height / (ymax - ymin);
+  if (std::abs(sx - sy) > 0.01 * sx) {
+    why = "the view stretches the image: " + std::to_string(sx) + " by " + std::to_string(sy) + " screen pixels";
+    return false;
+  }
   const auto to_x = [&](double col) { return (col - xmin) / (xmax - xmin) * r.width; };
   const auto to_y = [&](double row) { return (ymax - row) / (ymax - ymin) * r.height; };
   const double want[4] = {std::max(0.0, to_x(0.5)), std::min(r.width - 1.0, to_x(image_cols + 0.5)),
