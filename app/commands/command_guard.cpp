@@ -18,6 +18,7 @@
 #include "dialogs/orient_window.hpp"
 #include "dialogs/stereo_window.hpp"
 #include "dialogs/tool_windows.hpp"
+#include "kit/backend.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
@@ -205,6 +206,8 @@ bool run_guarded(int32_t kind, int32_t window, int32_t value1, bool keep_job, co
   try {
     handler();
     return true;
+  } catch (const kit::backend_failure&) {
+    throw;  // the session ends: no command failed
   } catch (...) {
     failure = std::current_exception();
   }
