@@ -25,6 +25,7 @@
 #include "kit/common_dialogs.hpp"
 #include "kit/detail.hpp"
 #include "kit/motif/internal.hpp"
+#include "kit/motif/testing.hpp"
 #include "kit/os.hpp"
 
 namespace kit::motif {
@@ -629,3 +630,47 @@ void motif_backend::help_file(std::string_view file) {
 }
 
 }  // namespace kit::motif
+
+namespace kit::motif::testing {
+
+// Measured as the user sees it, apart from the chooser's own sizing: the
+// text of each item and of the selection against the room its widget has.
+std::string name_cut_in_chooser(Widget fsb) {
+  if (!fsb) return "no chooser";
+  for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
+    Widget list = XmFileSelectionBoxGetChild(fsb, child);
+    XmStringTable items = nullptr;
+    int count = 0;
+    XmRenderTable fonts = nullptr;
+    Dimension width = 0, highlight = 0, shadow = 0, margin = 0;
+    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &fonts, XmNwidth, &width,
+                  XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, XmNlistMarginWidth, &margin,
+                  nullptr);
+    // The lists hold whole paths and show the last part.
+    for (int i = 0; i < count; ++i) {
+      std::string shown = from_xm_string(items[i]);
+      while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+      shown = shown.substr(shown.rfind('/') + 1);
+      XmString s = xm_string(shown);
+      const int need = static_cast<int>(XmStringWidth(fonts, s));
+      XmStringFree(s);
+      if (need > width - 2 * (highlight + shadow + margin))
+        return "\"" + shown + "\" needs " + std::to_string(need) + " pixels in a list of " + std::to_string(width);
+    }
+  }
+  Widget text = XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT);
+  char* path = XmTextFieldGetString(text);
+  const std::string p = path ? path : "";
+  XtFree(path);
+  XmRenderTable fonts = nullptr;
+  Dimension width = 0;
+  XtVaGetValues(text, XmNrenderTable, &fonts, XmNwidth, &width, nullptr);
+  XmString s = xm_string(p);
+  const int need = static_cast<int>(XmStringWidth(fonts, s));
+  XmStringFree(s);
+  if (need + 10 > width)
+    return "the path \"" + p + "\" needs " + std::to_string(need) + " pixels in a field of " + std::to_string(width);
+  return "";
+}
+
+}  // namespace kit::motif::testing

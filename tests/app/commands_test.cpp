@@ -123,15 +123,7 @@ TEST_F(shell, LoopmessageSetsQuitOnlyForTheWaysOut) {
   EXPECT_EQ(tessaryne::n_img, 3);
 }
 
-void send(int32_t kind, int32_t win, int32_t value1 = 0, int32_t value2 = 0) {
-  tessaryne::itype = kind;
-  tessaryne::message = {};
-  tessaryne::message.win = win;
-  tessaryne::message.value1 = value1;
-  tessaryne::message.value2 = value2;
-  bool quit = false;
-  tessaryne::loopmessage(quit);
-}
+using shell_test::send;
 
 TEST_F(shell, FocusFollowsTheWindowOfTheLastMessageAndCtrlSwitchesToZoom) {
   tessaryne::initializetessaryne();

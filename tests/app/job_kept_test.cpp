@@ -29,13 +29,7 @@ namespace {
 using kit::headless::harness;
 using shell_test::shell;
 
-void send(int32_t kind, int32_t value1) {
-  tessaryne::itype = kind;
-  tessaryne::message = {};
-  tessaryne::message.value1 = value1;
-  bool quit = false;
-  tessaryne::loopmessage(quit);
-}
+void send(int32_t kind, int32_t value1) { shell_test::send(kind, kit::main_window, value1); }
 
 // What a command must leave as it found it, the images' pixels included.
 struct job_seen {

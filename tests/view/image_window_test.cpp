@@ -305,14 +305,7 @@ TEST_F(window_test, ToolMarksAndCursors) {
 TEST_F(window_test, PeakClicksAddSelectAndRemove) {
   open_series();
   setmousefunction(2);
-  auto click = [](float x, float y) {
-    pointer(kit::msg_mouse_move, x, y);
-    realtime_pointer();
-    pointer(kit::msg_mouse_down, x, y);
-    mainwindowmousedown(x, y);
-    pointer(kit::msg_mouse_up, x, y);
-    mainwindowmouseup();
-  };
+  const auto click = click_at;
   click(20.3f, 10.6f);  // snap position: truncated pointer (dialog closed)
   EXPECT_EQ(mask2d(10, 20, 2), 1);
   EXPECT_TRUE(peaks_found);
@@ -378,12 +371,7 @@ TEST_F(window_test, PeakClickReachesTheNearestMarkWithinTheMarker) {
     xmax = r.image_px_per_screen_px > 0 ? xmin0 + r.image_px_per_screen_px * static_cast<float>(win_x_siz) : xmax0;
     slid_diag = r.sliders;
     const float x = 20.0f + static_cast<float>(r.off), y = 16.0f;
-    pointer(kit::msg_mouse_move, x, y);
-    realtime_pointer();
-    pointer(kit::msg_mouse_down, x, y);
-    mainwindowmousedown(x, y);
-    pointer(kit::msg_mouse_up, x, y);
-    mainwindowmouseup();
+    click_at(x, y);
     EXPECT_EQ(mask2d(16, 20, 2), r.mark_after);
     EXPECT_EQ(mask2d(16, 20 + r.off, 2), r.click_after);
   }

@@ -32,9 +32,11 @@
 #include <utility>
 #include <vector>
 
+#include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "images/binary_files.hpp"
 #include "kit/image_files.hpp"
+#include "kit/motif/backend.hpp"
 #include "kit/motif/testing.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "view/image_window.hpp"
@@ -181,6 +183,14 @@ class script {
  private:
   void tick() {
     ++ticks_;
+    // A step that lets the program settle runs the pending events, this
+    // tick among them: the step in progress goes on when it returns.
+    if (in_tick_) return;
+    struct inside {
+      bool& flag;
+      explicit inside(bool& f) : flag(f) { flag = true; }
+      ~inside() { flag = false; }
+    } guard(in_tick_);
     if (at_ >= steps_.size()) return;
     step& s = steps_[at_];
     if (!acted_) {
@@ -208,11 +218,35 @@ class script {
   const std::string& why_;
   std::size_t at_ = 0;
   bool acted_ = false;
+  bool in_tick_ = false;
   clock_type::time_point deadline_{};
   std::atomic<int> ticks_{0};
   std::atomic<bool> finished_{false};
   std::thread watchdog_;
 };
+
+// The flags of the program's windows outlive a re-initialisation, as in the
+// program: a test that runs the program again in the same process starts
+// them as a new process does.
+inline void fresh_window_flags() {
+  using namespace tessaryne;
+  orient_m = inioriennt = fpic = rt_diag = false;
+  slid_diag = view_stereo = false;
+  mouse_function = 0;
+}
+
+// The program on the desktop backend, as a person starts it: empty when it
+// can run here, else why the test is skipped.
+inline std::string start_on_the_desktop() {
+  tessaryne::register_resources();
+  fresh_window_flags();
+  kit::use_backend(&kit::motif::backend_factory);
+  kit::WInitialise();
+  if (!kit::motif::display_available()) return "no X display";
+  int event = 0, error = 0, major = 0, minor = 0;
+  if (!XTestQueryExtension(mt::display(), &event, &error, &major, &minor)) return "no XTest extension";
+  return "";
+}
 
 inline uint32_t rgb(const kit::raster& r, int x, int y) {
   return r.pixels[static_cast<std::size_t>(y) * r.width + x] & 0xFFFFFFu;

@@ -107,12 +107,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::temp_directory_path());
 
-  tessaryne::register_resources();
-  kit::use_backend(&kit::motif::backend_factory);
-  kit::WInitialise();
-  if (!kit::motif::display_available()) GTEST_SKIP() << "no X display";
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(mt::display(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest extension";
+  if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
 
   auto main_shown = [] { return on_screen(mt::canvas(0)); };
   auto job_open = [] {

@@ -83,47 +83,8 @@ Dimension width_of(Widget w) {
 bool chooser_shows_whole_names(std::string& why) {
   Widget box = chooser();
   if (!box) return false;
-  for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
-    Widget list = XmFileSelectionBoxGetChild(box, child);
-    XmStringTable items = nullptr;
-    int count = 0;
-    XmRenderTable fonts = nullptr;
-    Dimension width = 0, highlight = 0, shadow = 0, margin = 0;
-    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &fonts, XmNwidth, &width,
-                  XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, XmNlistMarginWidth, &margin,
-                  nullptr);
-    for (int i = 0; i < count; ++i) {
-      char* t = static_cast<char*>(
-          XmStringUnparse(items[i], nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL));
-      std::string shown = t ? t : "";
-      XtFree(t);
-      while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-      shown = shown.substr(shown.rfind('/') + 1);
-      XmString s = XmStringCreateLocalized(shown.data());
-      const int need = static_cast<int>(XmStringWidth(fonts, s));
-      XmStringFree(s);
-      if (need > width - 2 * (highlight + shadow + margin)) {
-        why = "\"" + shown + "\" is cut: " + std::to_string(need) + " pixels in a list of " + std::to_string(width);
-        return false;
-      }
-    }
-  }
-  Widget text = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
-  char* path = XmTextFieldGetString(text);
-  const std::string p = path ? path : "";
-  XtFree(path);
-  XmRenderTable fonts = nullptr;
-  Dimension width = 0;
-  XtVaGetValues(text, XmNrenderTable, &fonts, XmNwidth, &width, nullptr);
-  XmString s = XmStringCreateLocalized(const_cast<char*>(p.c_str()));
-  const int need = static_cast<int>(XmStringWidth(fonts, s));
-  XmStringFree(s);
-  if (need + 10 > width) {
-    why = "the path \"" + p + "\" needs " + std::to_string(need) + " pixels in a field of " + std::to_string(width);
-    return false;
-  }
-  why.clear();
-  return true;
+  why = mt::name_cut_in_chooser(box);
+  return why.empty();
 }
 
 // The pointer onto the place of an image pixel (row, column) in the main
@@ -223,12 +184,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(dir);
 
-  tessaryne::register_resources();
-  kit::use_backend(&kit::motif::backend_factory);
-  kit::WInitialise();
-  if (!kit::motif::display_available()) GTEST_SKIP() << "no X display";
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(mt::display(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest extension";
+  if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
 
   std::string why;
   std::vector<step> steps;

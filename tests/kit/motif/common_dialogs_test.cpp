@@ -215,25 +215,7 @@ TEST_F(MotifCommonDialogs, FileChooserShowsLongNamesWhole) {
   answer(
       [] {
         Widget box = mt::common_dialog();
-        for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
-          Widget list = XmFileSelectionBoxGetChild(box, child);
-          XmStringTable items = nullptr;
-          int count = 0;
-          XmRenderTable fonts = nullptr;
-          Dimension width = 0, highlight = 0, shadow = 0, margin = 0;
-          XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &fonts, XmNwidth, &width,
-                        XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, XmNlistMarginWidth, &margin,
-                        nullptr);
-          // The lists hold whole paths and show the last part.
-          for (int i = 0; i < count; ++i) {
-            std::string shown = xm_to_text(items[i]);
-            while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-            shown = shown.substr(shown.rfind('/') + 1);
-            XmString s = XmStringCreateLocalized(shown.data());
-            EXPECT_LE(XmStringWidth(fonts, s), width - 2 * (highlight + shadow + margin)) << shown << " is cut";
-            XmStringFree(s);
-          }
-        }
+        EXPECT_EQ(mt::name_cut_in_chooser(box), "");
         mt::settle();
         save_screenshot(XtParent(box), "file_chooser_long_names.png");
         press(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));
