@@ -32,6 +32,7 @@
 #include <utility>
 #include <vector>
 
+#include "app/commands/app_commands.hpp"
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "images/binary_files.hpp"
@@ -176,6 +177,15 @@ class script {
   void stop() {
     finished_ = true;
     if (watchdog_.joinable()) watchdog_.join();
+  }
+  // The program runs with the script as its user; it must end well, the
+  // script at its end.
+  void run_program() {
+    start();
+    const int status = tessaryne::run_tessaryne();
+    stop();
+    EXPECT_EQ(status, 0);
+    EXPECT_TRUE(completed()) << "stopped at " << current_name();
   }
   bool completed() const { return at_ == steps_.size(); }
   const char* current_name() const { return at_ < steps_.size() ? steps_[at_].name.c_str() : "(after the last)"; }

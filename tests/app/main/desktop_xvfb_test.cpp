@@ -409,12 +409,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
   steps.push_back(
       {"answer Yes", [] { click(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
-  script s(std::move(steps), why);
-  s.start();
-  const int status = tessaryne::run_tessaryne();
-  s.stop();
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(s.completed()) << "stopped at " << s.current_name();
+  script(std::move(steps), why).run_program();
   if (!why.empty()) ADD_FAILURE() << why;
   std::filesystem::current_path(cwd);
   unsetenv("TESSARYNE_SETTINGS");

@@ -539,12 +539,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                    [] { return message_box() && on_screen(XtParent(message_box())); }});
   steps.push_back({"answer Yes", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
-  script s(std::move(steps), why);
-  s.start();
-  const int status = tessaryne::run_tessaryne();
-  s.stop();
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(s.completed()) << "stopped at " << s.current_name();
+  script(std::move(steps), why).run_program();
   std::filesystem::current_path(cwd);
   unsetenv("TESSARYNE_SETTINGS");
   std::filesystem::remove_all(dir);
