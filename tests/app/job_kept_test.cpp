@@ -59,6 +59,8 @@ class job_kept : public shell {
     shell::SetUp();
     folder = std::make_unique<shell_test::scratch_dir>("kept");
     old_cwd = std::filesystem::current_path();
+    // What the program writes where it runs (the job's log) stays here.
+    std::filesystem::current_path(folder->str());
     open_window();
     tessaryne::initializetessaryne();
   }
@@ -155,7 +157,6 @@ TEST_F(job_kept, AScriptRunDryPassesTheGuard) {
 // the wavelengths, the job file's name, the instrument file's name.
 TEST_F(job_kept, FileNewCancelledInAnyBoxLeavesTheJobAndItsImages) {
   open_job();
-  std::filesystem::current_path(folder->str());
   const job_seen before = job_seen::now();
   for (int cancel_at = 1; cancel_at <= 5; ++cancel_at) {
     SCOPED_TRACE("Cancel in box " + std::to_string(cancel_at));
