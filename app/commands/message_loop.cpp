@@ -34,7 +34,8 @@ void loopmessage(bool& quit) {
   const kit::win_message m = message;
   // Repaints, timers and the main window's own pointer moves and presses
   // change nothing of the job: they go without its copy.
-  const bool pointer_in_dialog = (kind == kit::msg_mouse_move || kind == kit::msg_mouse_down) && m.win != kit::main_window;
+  const bool pointer_in_dialog =
+      (kind == kit::msg_mouse_move || kind == kit::msg_mouse_down) && m.win != kit::main_window;
   const bool keeps_job = kind == kit::msg_key_down || kind == kit::msg_command || kind == kit::msg_push_button ||
                          kind == kit::msg_mouse_up || kind == kit::msg_field_changed || pointer_in_dialog;
   run_guarded(kind, m.win, m.value1, keeps_job, [&] {

@@ -46,7 +46,8 @@ const char* const job_name = "nickel_at_ten_kelvin_after_annealing_for_two_hours
 std::string xm_text(Widget w, const char* resource) {
   XmString s = nullptr;
   XtVaGetValues(w, resource, &s, nullptr);
-  char* t = s ? static_cast<char*>(XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL))
+  char* t = s ? static_cast<char*>(
+                  XmStringUnparse(s, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0, XmOUTPUT_ALL))
               : nullptr;
   std::string out = t ? t : "";
   XtFree(t);
@@ -220,7 +221,8 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
   menu("File > Open", {40111, tessaryne::cmd_open});
   steps.push_back({"the chooser lists the folder", nullptr, [] {
                      Widget box = chooser();
-                     return box && on_screen(XtParent(box)) && item_count(XmFileSelectionBoxGetChild(box, XmDIALOG_DIR_LIST)) > 0;
+                     return box && on_screen(XtParent(box)) &&
+                            item_count(XmFileSelectionBoxGetChild(box, XmDIALOG_DIR_LIST)) > 0;
                    }});
   steps.push_back({"the chooser shows whole names and paths", nullptr,
                    [&why] {
@@ -393,7 +395,8 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                    3.0});
   shot("the marked spot zoomed in", [] { return mt::window_shell(0); }, "window_nodal_marked_zoomed.png");
   menu("Stepwise rotating around nodals with a spot marked", {40015, 40024, 40030});
-  steps.push_back({"its dialog opens", nullptr, [] { return on_screen(mt::dialog_shell(tessaryne::dlg_orient_nodals)); }});
+  steps.push_back(
+      {"its dialog opens", nullptr, [] { return on_screen(mt::dialog_shell(tessaryne::dlg_orient_nodals)); }});
   steps.push_back({"Cancel it", [] { click(mt::field_widget(tessaryne::dlg_orient_nodals, kit::button_cancel)); },
                    [] { return !kit::state().dialogs.count(tessaryne::dlg_orient_nodals); }});
   steps.push_back({"the whole image again: right click", [] {
@@ -425,7 +428,10 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                          [dlg] { return on_screen(mt::dialog_shell(dlg)); }});
         if (cancel_at == 1 && box == 1) shot("the cell box of File > New", [dlg] { return mt::dialog_shell(dlg); },
                                              "window_new_cell.png");
-        steps.push_back({what, [dlg, cancel] { click(mt::field_widget(dlg, cancel ? kit::button_cancel : kit::button_ok)); },
+        steps.push_back({what,
+                         [dlg, cancel] {
+                           click(mt::field_widget(dlg, cancel ? kit::button_cancel : kit::button_ok));
+                         },
                          [dlg] { return !kit::state().dialogs.count(dlg); }});
       } else {
         const char* title = box == 4 ? "Save KXL-File" : "Save INF-File";
@@ -501,7 +507,8 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                    [] { return on_screen(mt::dialog_shell(102)); }});
   auto size_before = std::make_shared<std::pair<int32_t, int32_t>>();
   steps.push_back({"the window's size before", [size_before] {
-                     *size_before = {kit::WInfoWindow(kit::info_window_width), kit::WInfoWindow(kit::info_window_height)};
+                     *size_before = {kit::WInfoWindow(kit::info_window_width),
+                                     kit::WInfoWindow(kit::info_window_height)};
                    },
                    nullptr});
   menu("the job in the File menu", {40111, tessaryne::cmd_recent_first});
