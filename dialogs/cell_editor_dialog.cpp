@@ -65,7 +65,7 @@ void check_symbol() {
   }
 }
 
-void take_new_state() {
+bool take_new_state() {
   vorx::vec3f lengths{}, angles{};
   for (int k = 0; k < 3; ++k) {
     kit::WDialogGetReal(fld_lengths[k], lengths[k]);
@@ -84,7 +84,7 @@ void take_new_state() {
                        "Error");
       say(" => Space group not accepted: " + why);
       struc_fact_new = false;
-      return;
+      return false;
     }
   }
   spg.hm_symbol = typed_symbol();
@@ -115,6 +115,7 @@ void take_new_state() {
   say(" => New Cell(a,b,c) = " + three(cell.lengths));
   say(" => New Cell(Alpha,Beta,Gamma) = " + three(cell.angles));
   say(" => New Space Group: " + trimmed(spg.hm_symbol));
+  return true;
 }
 
 }  // namespace
@@ -138,7 +139,7 @@ void refreshkvecgrid() {
   kvec_given = true;
 }
 
-void dlog_edit_cell() {
+bool dlog_edit_cell() {
   kit::WDialogLoad(dlg_edit_cell);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   if (!cell_loaded) {
@@ -182,13 +183,15 @@ void dlog_edit_cell() {
   };
   kit::run_dialog_loop(loop, itype, message);
   kit::WDialogSelect(dlg_edit_cell);
+  bool taken = false;
   if (message.value1 == kit::button_ok)
-    take_new_state();
+    taken = take_new_state();
   else
     struc_fact_new = false;
   kit::WDialogSelect(dlg_edit_cell);
   kit::WDialogHide();
   kit::WDialogUnload(dlg_edit_cell);
+  return taken;
 }
 
 }  // namespace tessaryne

@@ -11,8 +11,9 @@ namespace tessaryne {
 inline constexpr int32_t dlg_edit_cell = 112;
 
 // OK leaves the typed cell, group and vectors in the global state; the
-// number of vectors follows its field at once, even when cancelled.
-void dlog_edit_cell();
+// number of vectors follows its field at once, even when cancelled. True
+// when the typed crystal was taken (OK with a space group that exists).
+bool dlog_edit_cell();
 // Copies nkvec, kvec, nharm and multik into the vector grid of the
 // current dialog.
 void refreshkvecgrid();

@@ -92,7 +92,7 @@ class real_fields {
 
 }  // namespace
 
-void wave_dialog() {
+bool wave_dialog() {
   show_modal(fields::wavelength::dialog);
   real_fields f;
   const float old_lambda_min = lauediff.lambda_min;
@@ -121,9 +121,10 @@ void wave_dialog() {
     std::puts(" => New wavelength parameters adjusted");
     std::fflush(stdout);
   }
+  return button == kit::button_ok;
 }
 
-void instrument_dialog() {
+bool instrument_dialog() {
   laue_diffractometer_type& d = lauediff;
   show_modal(fields::instrument::dialog);
   real_fields f;
@@ -174,7 +175,7 @@ void instrument_dialog() {
     std::puts(" => Instrument modifications canceled!");
     std::fflush(stdout);
     close_dialog(fields::instrument::dialog);
-    return;
+    return false;
   }
 
   const int32_t rows = get_integer(fields::instrument::rows), cols = get_integer(fields::instrument::columns);
@@ -247,6 +248,7 @@ void instrument_dialog() {
   }
   instrm_loaded = true;
   close_dialog(fields::instrument::dialog);
+  return true;
 }
 
 void sample_dialog(bool& ok) {

@@ -11,11 +11,12 @@ namespace tessaryne {
 inline bool sample_dialog_called = false;
 
 // Wavelength limits and d-min of lauediff (and of the current image's copy
-// when images are open); struc_fact_new tells whether the range grew.
-void wave_dialog();
+// when images are open); struc_fact_new tells whether the range grew. True
+// on OK.
+bool wave_dialog();
 // The whole detector geometry of lauediff, and the image size when no images
-// are open.
-void instrument_dialog();
+// are open. True on OK.
+bool instrument_dialog();
 // The simulated sample and the output names of the calculated image; ok is
 // false on Cancel.
 void sample_dialog(bool& ok);

@@ -87,15 +87,15 @@ std::string cell_text() {
                                       cell.angles[1], cell.angles[2]});
 }
 
-void kxl_new() {
+bool kxl_new() {
   std::string job = "My_Kxl.kxl";
   kit::WSelectFile("KXL files|*.kxl;*.KXL|", kit::select_save, job, "Save KXL-File");
-  if (trimmed(job).empty()) return;
+  if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first || trimmed(job).empty()) return false;
   kxl_file_cond.fill(0);
   const std::string cell_line = cell_text();
   std::string inf = "MyLaueInst.inf";
   kit::WSelectFile("INF files|*.inf;*.INF|", kit::select_save, inf, "Save INF-File");
-  if (trimmed(inf).empty()) return;
+  if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first || trimmed(inf).empty()) return false;
   write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
   vorx::unit_options opt;
   opt.action = vorx::unit_action::write;
@@ -104,10 +104,11 @@ void kxl_new() {
   const int32_t unit = vorx::open_free_unit(trimmed(inf), opt, iostat);
   if (unit < 0 || iostat != 0) {
     say(vorx::fmt("(a,i0,a,a)", {"kxl_new ioErr=", iostat, " ", trimmed(inf)}));
-    return;
+    return false;
   }
   write_laue_instrm(lauediff, unit);
   vorx::close_unit(unit);
+  return true;
 }
 
 void create_kxl_file() {

@@ -17,7 +17,10 @@ inline std::string ostrevane_directory;
 
 // Three lengths in F10.5 and three angles in F9.3, on one line.
 std::string cell_text();
-void kxl_new();
+// The job file and the instrument file of a job from nothing, under names
+// the user chooses. True when both were written; a cancelled chooser writes
+// nothing.
+bool kxl_new();
 void create_kxl_file();
 void create_kxl_ostrevane();
 

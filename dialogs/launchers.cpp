@@ -1,7 +1,9 @@
 // dialogs/launchers.cpp: the launchers of the sibling programs.
 #include "dialogs/launchers.hpp"
 
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <fstream>
 
 #include "app/resources/dialog_fields.hpp"
@@ -12,6 +14,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
+#include "kit/windows.hpp"
 #include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -29,19 +32,13 @@ void say(const std::string& line) {
   std::fflush(stdout);
 }
 
-void start(const std::vector<std::string>& argv) {
-  std::string line = " =>";
-  for (const std::string& w : argv) line += " " + w;
-  say(line);
-  kit::IOsCommandArgs(argv);
-}
 
 void file_launcher(const char* filter, const char* title, const char* program) {
   std::string name;
   kit::WSelectFile(filter, 168, name, title);
   if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first) return;
   if (trimmed(name).empty()) return;
-  start(file_launcher_command(program, name));
+  start_program(file_launcher_command(program, name));
 }
 
 bool windows(std::string_view system) { return system.substr(0, 4) == "WIND"; }
@@ -57,6 +54,32 @@ std::string applescript_escaped(std::string_view text) {
 }
 
 }  // namespace
+
+void report_not_started(std::string_view program, int error) {
+  std::string why;
+  if (error == ENOENT)
+    why = "it was not found: it is not installed, or its folder is not on the search path (PATH)";
+  else if (error == EACCES)
+    why = "it may not be run (permission denied)";
+  else
+    why = std::strerror(error);
+  const std::string text = "The program \"" + std::string(program) + "\" could not be started: " + why + ".";
+  say(" => " + text);
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Error Message");
+}
+
+bool start_program(const std::vector<std::string>& argv) {
+  std::string line = " =>";
+  for (const std::string& w : argv) line += " " + w;
+  say(line);
+  // An error left by an earlier call must not be taken for this one's.
+  kit::WInfoError(kit::error_os);
+  kit::IOsCommandArgs(argv);
+  const int error = kit::WInfoError(kit::error_os);
+  if (error == 0) return true;
+  report_not_started(argv.empty() ? std::string_view() : std::string_view(argv.front()), error);
+  return false;
+}
 
 std::string shell_quoted(std::string_view text) {
   std::string out = "'";
@@ -155,7 +178,7 @@ void run_orient() {
     return;
   }
   say(" => Runing Ostrevin");
-  start(ostrevin_command(F_CODE, delta, steps, op_system));
+  start_program(ostrevin_command(F_CODE, delta, steps, op_system));
 }
 
 void run_gannisway() {
@@ -199,7 +222,7 @@ void run_gannisway() {
     return;
   }
   say(" => Gannisway <" + trimmed(gannisway_code) + ">");
-  start(gannisway_command(gannisway_code, F_DIR, morvatine_directory, op_system));
+  start_program(gannisway_command(gannisway_code, F_DIR, morvatine_directory, op_system));
 }
 
 std::vector<std::string> brk_fld_lines(const float (&parameters)[8]) {

@@ -18,6 +18,14 @@ inline std::string F_CODE;          // job code of the orienting launcher
 inline std::string gannisway_code;  // job file of the twin-law launcher
 inline std::string F_DIR = "~";     // its directory, from the last browse
 
+// Starts a program from its argument vector, echoed on the console. When it
+// cannot be started (not installed, not on the search path, not allowed to
+// run) a message box names it and says why; false then.
+bool start_program(const std::vector<std::string>& argv);
+// The box that says a program could not be started, for the error code of
+// the system (ENOENT: not found).
+void report_not_started(std::string_view program, int error);
+
 void run_kelpmoor();
 void run_torvelle();
 void run_brackenfold_qvt();

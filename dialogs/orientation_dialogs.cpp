@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <span>
 #include <string>
 #include <utility>
 
@@ -330,6 +331,22 @@ void orient_angles_compare_dialog() {
 }
 
 void orient_nodals_dialog() {
+  // The turn is about a spot the user marked: without one there is nothing
+  // to turn about, and the user is told how to mark it before any dialog.
+  if (current_image()) {
+    const std::span<const int8_t> shown = std::as_const(mask2d).image(img_n);
+    if (std::find(shown.begin(), shown.end(), mask_selected) == shown.end()) {
+      kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
+                       "No nodal spot is marked on the image shown.\r\r"
+                       "To mark one, choose Peaks Tools > Mouse Clicking (On/Off),\r"
+                       "then click a strong spot of low indices on the image:\r"
+                       "it is marked with a cross in a double circle\r"
+                       "(a second click there takes the mark away).\r\r"
+                       "Then choose Stepwise rotating around nodals again.",
+                       "Stepwise rotating around nodals");
+      return;
+    }
+  }
   kit::WDialogLoad(dlg_orient_nodals);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   if (wait_for_button() != kit::button_ok) {

@@ -8,6 +8,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <stdexcept>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -15,6 +16,15 @@
 #include "kit/raster.hpp"
 
 namespace kit {
+
+// A failure of the backend itself, not of what the program asked of it:
+// input that can no longer come (a test's script ran dry) or a gesture the
+// backend cannot play. The program's guard around a command lets it through
+// to end the run instead of reporting it as the command's failure.
+class backend_failure : public std::runtime_error {
+ public:
+  using std::runtime_error::runtime_error;
+};
 
 struct monitor_rect {
   int32_t x = 0, y = 0, width = 0, height = 0;

@@ -223,6 +223,17 @@ void WindowOutStatusBar(int32_t part, std::string_view text) {
   detail::be().window_updated(w->handle);
 }
 
+void WindowTitle(int32_t handle, std::string_view title) {
+  window_model* w = detail::window(handle);
+  if (!w) {
+    detail::fail(detail::err_no_window);
+    return;
+  }
+  if (w->title == title) return;
+  w->title = std::string(title);
+  detail::be().window_updated(w->handle);
+}
+
 void WMenu(int32_t menu) {
   window_model* w = detail::window(mstate().current_window);
   if (!w) {

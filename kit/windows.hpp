@@ -45,6 +45,8 @@ void WindowSizePos(int32_t width, int32_t height, int32_t x, int32_t y);
 void WindowStatusBarParts(std::span<const int32_t> widths);
 // Writes part `part` (from 1) of the current window's status bar.
 void WindowOutStatusBar(int32_t part, std::string_view text);
+// The title of a window (the current window stays current).
+void WindowTitle(int32_t handle, std::string_view title);
 // Attaches a menu resource to the current window.
 void WMenu(int32_t menu);
 // Cursor of the main window: cursor_arrow, cursor_busy or a cursor image.

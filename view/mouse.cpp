@@ -44,8 +44,39 @@ void cursor_rule() {
   if (kind > 0) kit::IGrSelect(kind, handle);
 }
 
-void peak_click() {
-  if (img_n < 1 || img_n > mask2d.nimg() || img_n > data2d.nimg() || img_n > peak_list.size()) return;
+// How far from a marked peak a click still reaches it, in image pixels: as
+// far as its marker is drawn, and never less than a few pixels of the
+// screen, so that a peak of an image shown whole (several image pixels to
+// one of the screen) can be hit.
+int32_t click_reach() {
+  const float per_screen_pixel = win_x_siz > 0 ? std::abs(xmax - xmin) / static_cast<float>(win_x_siz) : 1.0f;
+  const float reach = std::max({2.0f, static_cast<float>(circl_siz), std::ceil(6.0f * per_screen_pixel)});
+  return static_cast<int32_t>(std::min(reach, 200.0f));
+}
+
+// The marked pixel (peak, selected peak or satellite) nearest the snap
+// position within the reach, if any.
+bool nearest_mark(const mask_i8& mask, int32_t reach, int32_t& row, int32_t& col) {
+  int64_t best = -1;
+  for (int32_t c = xnm - reach; c <= xnm + reach; ++c)
+    for (int32_t r = ynm - reach; r <= ynm + reach; ++r) {
+      if (!mask.inside(r, c)) continue;
+      const int8_t m = mask(r, c);
+      if (m != mask_peak && m != mask_selected && m != mask_satellite) continue;
+      const int64_t d = int64_t{r - ynm} * (r - ynm) + int64_t{c - xnm} * (c - xnm);
+      if (best < 0 || d < best) {
+        best = d;
+        row = r;
+        col = c;
+      }
+    }
+  return best >= 0;
+}
+
+// With add false (the calculated spots are shown and the click also picks
+// one of them) a click away from every peak adds none.
+bool peak_click(bool add) {
+  if (img_n < 1 || img_n > mask2d.nimg() || img_n > data2d.nimg() || img_n > peak_list.size()) return false;
   mask_i8 mask = mask2d.plane(img_n);
   bool found = false;
   // Pixels of the square that lie off the image are passed over.
@@ -62,7 +93,16 @@ void peak_click() {
         found = true;
       }
     }
-  if (!found && mask.inside(ynm, xnm)) {
+  // Beyond the square the click acts on the one peak nearest to it.
+  int32_t r = 0, c = 0;
+  if (!found && nearest_mark(mask, click_reach(), r, c)) {
+    int8_t& m = mask(r, c);
+    m = m == mask_selected ? mask_none : mask_selected;
+    peaks_found = true;
+    found = true;
+  }
+  if (!found) {
+    if (!add || !mask.inside(ynm, xnm)) return false;
     mask(ynm, xnm) = mouse_function == 3 ? mask_satellite : mask_peak;
     peaks_found = true;
   }
@@ -74,6 +114,7 @@ void peak_click() {
   kxl_file_cond[4] = 1;
   kxl_file_cond[5] = 1;
   putpaint();
+  return true;
 }
 
 }  // namespace detail
@@ -181,12 +222,11 @@ void mainwindowmouseup() {
     peakear = false;
     bool clicked = false;
     if (std::abs(y - yini) <= 5.0f && std::abs(x - xini) <= 5.0f && img_opn) {
-      if (!slid_diag && (mouse_function == 2 || mouse_function == 3)) {
-        detail::peak_click();
-        clicked = true;
-      } else if (slid_diag) {
-        get_nearest_indexed_peak(x, y, current_reflection);
-      }
+      // While the calculated spots are shown a click picks the nearest of
+      // them; one on a peak marks that peak too (a nodal spot is marked so
+      // with the orienting window open).
+      if (mouse_function == 2 || mouse_function == 3) clicked = detail::peak_click(!slid_diag);
+      if (slid_diag) get_nearest_indexed_peak(x, y, current_reflection);
     }
     if (!clicked) putpaint();
   } else if (moveear) {

@@ -5,6 +5,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -13,6 +14,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "kit/graphics.hpp"
+#include "kit/model.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
@@ -51,6 +53,29 @@ peaktype style_from_setting(int32_t position) {
   return seen_on_theme(p);
 }
 
+// The colour of a peak marked by a click (a nodal spot): of a few plain
+// colours, the one farthest from every level of the theme, so that it shows
+// on the background and on the brightest spot alike.
+std::array<float, 4> marked_colour() {
+  const int32_t theme = setting(set_color_theme).int_value;
+  static constexpr int32_t candidates[][3] = {{255, 0, 0}, {0, 0, 255}, {0, 200, 0}, {255, 0, 255}, {0, 255, 255}};
+  int32_t best = 0, best_distance = -1;
+  for (int32_t k = 0; k < 5; ++k) {
+    int32_t nearest = 3 * 255;
+    for (float level : {0.0f, 0.25f, 0.5f, 0.75f, 1.0f}) {
+      int32_t r = 0, g = 0, b = 0;
+      red_green_blue(level, r, g, b, theme);
+      nearest = std::min(nearest, std::abs(r - candidates[k][0]) + std::abs(g - candidates[k][1]) +
+                                      std::abs(b - candidates[k][2]));
+    }
+    if (nearest > best_distance) {
+      best_distance = nearest;
+      best = k;
+    }
+  }
+  return {candidates[best][0] / 255.0f, candidates[best][1] / 255.0f, candidates[best][2] / 255.0f, 1.0f};
+}
+
 void set_colour(const peaktype& p) {
   const std::array<float, 4> c = p.peakgetoglcolor();
   glColor4fv(c.data());
@@ -83,7 +108,19 @@ void draw_front_page() {
   kit::WGrTextString(0.5f, 0.10f, "SVN Version: " + std::string(revision_date));
 }
 
+// The title says which image is shown, wherever the pointer is.
+void image_in_title() {
+  if (!kit::state().windows.count(kit::main_window)) return;
+  std::string title = "Tessaryne";
+  if (img_opn && img_n >= 1 && img_n <= n_img) {
+    title += " - image " + std::to_string(img_n) + " of " + std::to_string(n_img);
+    if (img_n <= file_im.size()) title += ": " + std::string(vorx::trim_right(file_im(img_n)));
+  }
+  kit::WindowTitle(kit::main_window, title);
+}
+
 void end_of_repaint() {
+  image_in_title();
   repaint = true;
   xnr_old = xmin - 50.0f;
   ynr_old = ymin - 50.0f;
@@ -178,6 +215,12 @@ void putpaint() {
     const float siz = static_cast<float>(circl_siz);
     const peaktype& p1 = exp_style[0];
     const peaktype& p2 = exp_style[1];
+    // A marked peak's cross and ring reach at least a few screen pixels
+    // beyond the spot, however small the markers are set and however far
+    // the view is zoomed out.
+    const float per_screen_pixel = win_x_siz > 0 ? (xmax - xmin) / static_cast<float>(win_x_siz) : 1.0f;
+    const float marked_siz = std::max(siz, 7.0f * per_screen_pixel);
+    const std::array<float, 4> marked = marked_colour();
     for (int32_t x = c0; x <= c1; ++x) {
       const int8_t* col = mask.col(x);
       for (int32_t y = r0; y <= r1; ++y) {
@@ -188,8 +231,9 @@ void putpaint() {
           set_colour(p1);
           oglshape(fx, fy, siz, false, p1.style);
           if (m == 2) {
-            oglcross(fx, fy, siz, false);
-            oglshape(fx, fy, 1.5f * siz, false, p1.style);
+            glColor4fv(marked.data());
+            oglcross(fx, fy, marked_siz, false);
+            oglshape(fx, fy, 1.5f * marked_siz, false, p1.style);
           }
         } else if (m == 5) {
           set_colour(p2);

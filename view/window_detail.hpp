@@ -19,8 +19,10 @@ void fit_rectangle(float left, float right, float bottom, float top);
 // The view set to the rectangle with corners (xa, ya), (xb, yb), clipped to
 // the image and widened to the window's aspect; then the image is painted.
 void zoom_rectangle(float xa, float ya, float xb, float yb);
-// A peak click at the snap position on the shown image's mask.
-void peak_click();
+// A peak click at the snap position on the shown image's mask: a peak
+// within reach of the click is marked (or its mark taken away), else one is
+// added when `add`. True when the mask changed (the window is repainted).
+bool peak_click(bool add = true);
 // The offsets file beside each image's name (stem + ".corr"), where one can
 // be read: the image's instrument copy and the cell follow it, and the
 // offsets are switched on.

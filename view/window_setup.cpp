@@ -10,6 +10,7 @@
 #include "kit/codes.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
+#include "kit/model.hpp"
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
@@ -83,14 +84,23 @@ void zoom_rectangle(float xa, float ya, float xb, float yb) {
 }  // namespace detail
 
 void ini_subs() {
+  kit::window_options main{.flags = 39,
+                           .width = 1000,
+                           .height = 500,
+                           .menu = 30001,
+                           .toolbar = 30102,
+                           .title = "Tessaryne",
+                           .colour = kit::WRGB(191, 191, 191)};
+  // The window the user sized and placed keeps its size and place when a job
+  // is opened or everything is reset; only the first opening takes 1000 x 500.
+  if (const auto w = kit::state().windows.find(kit::main_window); w != kit::state().windows.end()) {
+    main.width = w->second.width;
+    main.height = w->second.height;
+    main.x = w->second.x;
+    main.y = w->second.y;
+  }
   kit::WInitialise();
-  kit::WindowOpen({.flags = 39,
-                   .width = 1000,
-                   .height = 500,
-                   .menu = 30001,
-                   .toolbar = 30102,
-                   .title = "Tessaryne",
-                   .colour = kit::WRGB(191, 191, 191)});
+  kit::WindowOpen(main);
   const int32_t parts[] = {6000, -1};
   kit::WindowStatusBarParts(parts);
   const int32_t family = kit::WInfoSystem(kit::sys_os_family);

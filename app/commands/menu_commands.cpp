@@ -4,8 +4,10 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/commands/app_commands.hpp"
+#include "app/commands/command_guard.hpp"
 #include "app/resources/dialog_fields.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
@@ -68,16 +70,33 @@ void not_implemented() {
                    "Information Message");
 }
 
-void help_document(const char* file) { kit::WHelpFile(trim(var_docs) + file); }
+// A manual of the family's documentation folder. One that is missing, or a
+// desktop without a viewer for it, is said in a box instead of doing
+// nothing.
+void help_document(const char* file) {
+  const std::string path = trim(var_docs) + file;
+  if (!vorx::file_exists(path)) {
+    const std::string where = trim(var_docs).empty()
+                                  ? std::string("neither MORVATINE nor PARDOVIN names the family's folder, so it was "
+                                                "looked for in the working directory")
+                                  : "the manuals are looked for in the Docs folder of the family's folder";
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     "The document \"" + path + "\" was not found." + '\r' + "(" + where + ")", "Error Message");
+    return;
+  }
+  kit::WInfoError(kit::error_os);
+  kit::WHelpFile(path);
+  if (const int error = kit::WInfoError(kit::error_os); error != 0) report_not_started("xdg-open", error);
+}
 
 // The calculator and the conventional-cell tool of the family. The program's
 // path is one argument: blanks or shell characters in the family directory
 // cannot change what is run.
 void start_family_tool(const char* program) {
   if (trim(op_system) == "MACO")
-    kit::IOsCommandArgs({"open", "-a", "Terminal.app", trim(morvatine_directory) + program});
+    start_program({"open", "-a", "Terminal.app", trim(morvatine_directory) + program});
   else
-    kit::IOsCommandArgs({program});
+    start_program({program});
 }
 
 void about() {
@@ -195,14 +214,18 @@ void last_image() {
 }
 
 // A job from nothing: the crystal, the default instrument with its
-// parameters, the wavelength band, then the job file itself.
+// parameters, the wavelength band, then the job file itself. Each dialog
+// writes into the job as it is accepted: Cancel in any of the five ends the
+// chain and puts the job back as it was before the first.
 void new_job() {
   say(" => KXL from the scratch");
-  dlog_edit_cell();
-  init_laue_instrm(lauediff);
-  instrument_dialog();
-  wave_dialog();
-  kxl_new();
+  job_checkpoint before;
+  const bool made = dlog_edit_cell() && (init_laue_instrm(lauediff), instrument_dialog()) && wave_dialog() && kxl_new();
+  if (made) return;
+  before.restore();
+  say(" => New KXL canceled: the job is as it was");
+  main_win();
+  putpaint();
 }
 
 void integrate_calculated_positions() {
@@ -322,26 +345,58 @@ constexpr edit_command edit_commands[] = {
     {40163, "SAT files|*.sat;*.SAT|", "Editing Sat-Files"},
 };
 
+void dispatch(int32_t id, bool& quit);
+
+// The tool windows of the Windows menu that are open, by their commands.
+std::vector<int32_t> open_tool_windows() {
+  std::vector<int32_t> open;
+  if (rt_diag) open.push_back(40146);
+  for (int32_t id : {cmd_orienting_angles, cmd_stereo, cmd_information_dialog})
+    if (kit::WMenuGetState(id, kit::menu_checked) == 1) open.push_back(id);
+  return open;
+}
+
+// A job opened: its first image is shown, said in the status bar at once,
+// and the tool windows the user had open before open again on it, through
+// their own commands, when the new job allows them.
+void after_job_opened(const std::vector<int32_t>& tool_windows, bool& quit) {
+  if (!img_opn) return;
+  if (n_img >= 2 && img_n != 1) first_image();
+  mousemov_status_bar();
+  check_grayed();
+  for (int32_t id : tool_windows) {
+    if (kit::WMenuGetState(id, kit::menu_enabled) != 1) continue;
+    const bool open_now = id == 40146 ? rt_diag : kit::WMenuGetState(id, kit::menu_checked) == 1;
+    if (!open_now) dispatch(id, quit);
+  }
+}
+
 void dispatch(int32_t id, bool& quit) {
   switch (id) {
     // ---- File
     case cmd_exit: quit = true; return;
-    case cmd_open:
+    case cmd_open: {
       open_kxl(fpicd);
       if (!fpicd) return;
+      const std::vector<int32_t> tools = open_tool_windows();
       initializetessaryne();
       front_f();
       finishopeningfile();
       if (img_opn) contrast();
+      after_job_opened(tools, quit);
       return;
+    }
     case cmd_reset_all:
       initializetessaryne();
       front_f();
       return;
-    case 40123: case 40124: case 40125: case 40126:
+    case 40123: case 40124: case 40125: case 40126: {
+      const std::vector<int32_t> tools = open_tool_windows();
       openmenufile(id - 40122);
       if (img_opn) contrast();
+      after_job_opened(tools, quit);
       return;
+    }
     case 40151: case 40152: not_implemented(); return;
     case 40166: reload_current_kxl(); return;
     case 40002:

@@ -2,6 +2,7 @@
 // loop and its handlers of keys, push buttons, the mouse, window changes and
 // field changes.
 #include "app/commands/app_commands.hpp"
+#include "app/commands/command_guard.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "dialogs/manual_change_dialog.hpp"
@@ -29,19 +30,29 @@ constexpr int32_t btn_rotate_typed = 1032;
 
 void loopmessage(bool& quit) {
   quit = false;
-  switch (itype) {
-    case kit::msg_key_down: handlekeypress(); break;
-    case kit::msg_command: handlemenu(quit); break;
-    case kit::msg_push_button: handlebutton(); break;
-    case kit::msg_mouse_down: handlemousedown(); break;
-    case kit::msg_mouse_up: handlemouseup(); break;
-    case kit::msg_mouse_move: handlemousemove(); break;
-    case kit::msg_expose:
-    case kit::msg_resize: handlewindowchange(); break;
-    case kit::msg_close_request: quit = true; break;
-    case kit::msg_field_changed: handlefieldchange(); break;
-    default: break;  // timers, double clicks and the rest
-  }
+  const int32_t kind = itype;
+  const kit::win_message m = message;
+  // Repaints, timers and the main window's own pointer moves and presses
+  // change nothing of the job: they go without its copy.
+  const bool pointer_in_dialog =
+      (kind == kit::msg_mouse_move || kind == kit::msg_mouse_down) && m.win != kit::main_window;
+  const bool keeps_job = kind == kit::msg_key_down || kind == kit::msg_command || kind == kit::msg_push_button ||
+                         kind == kit::msg_mouse_up || kind == kit::msg_field_changed || pointer_in_dialog;
+  run_guarded(kind, m.win, m.value1, keeps_job, [&] {
+    switch (kind) {
+      case kit::msg_key_down: handlekeypress(); break;
+      case kit::msg_command: handlemenu(quit); break;
+      case kit::msg_push_button: handlebutton(); break;
+      case kit::msg_mouse_down: handlemousedown(); break;
+      case kit::msg_mouse_up: handlemouseup(); break;
+      case kit::msg_mouse_move: handlemousemove(); break;
+      case kit::msg_expose:
+      case kit::msg_resize: handlewindowchange(); break;
+      case kit::msg_close_request: quit = true; break;
+      case kit::msg_field_changed: handlefieldchange(); break;
+      default: break;  // timers, double clicks and the rest
+    }
+  });
 }
 
 void handlekeypress() {

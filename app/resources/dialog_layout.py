@@ -362,6 +362,11 @@ class Engine:
                 best = max(best, self.block_w(item, measure))
         if block['kind'] == 'group':
             best += 2 * GROUP_PAD_X
+            # The caption in the frame's top edge does not wrap: the box is
+            # at least as wide as it, with the frame's corners beside it.
+            caption = next((f for f in self.d['fields'] if f['id'] == block['id']), None)
+            if caption is not None:
+                best = max(best, px_to_du_x(text_px(caption['label'], self.font(caption)) + 12))
         return best
 
     def place_block(self, block, x, y, width, out, height=None):

@@ -23,15 +23,15 @@
 namespace kit::headless {
 
 // The kit waited for input and the script had nothing left.
-class script_dry : public std::runtime_error {
+class script_dry : public backend_failure {
  public:
-  using std::runtime_error::runtime_error;
+  using backend_failure::backend_failure;
 };
 
 // A gesture the user could not have made (a greyed item, a hidden field).
-class gesture_refused : public std::runtime_error {
+class gesture_refused : public backend_failure {
  public:
-  using std::runtime_error::runtime_error;
+  using backend_failure::backend_failure;
 };
 
 // The factory for kit::use_backend; the harness installs it itself.

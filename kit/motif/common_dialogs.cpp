@@ -25,6 +25,7 @@
 #include "kit/common_dialogs.hpp"
 #include "kit/detail.hpp"
 #include "kit/motif/internal.hpp"
+#include "kit/motif/testing.hpp"
 #include "kit/os.hpp"
 
 namespace kit::motif {
@@ -138,23 +139,43 @@ int widest_item(Widget list) {
   return widest;
 }
 
+// The pixels the selection field lacks to show the whole path it holds.
+int path_short_by(Widget fsb) {
+  Widget text = XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT);
+  if (!text || !XtIsManaged(text)) return 0;
+  char* t = XmTextFieldGetString(text);
+  XmRenderTable fonts = nullptr;
+  Dimension width = 0, shadow = 0, highlight = 0, margin = 0;
+  XtVaGetValues(text, XmNrenderTable, &fonts, XmNwidth, &width, XmNshadowThickness, &shadow, XmNhighlightThickness,
+                &highlight, XmNmarginWidth, &margin, nullptr);
+  XmString s = xm_string(t ? t : "");
+  XtFree(t);
+  const int need = static_cast<int>(XmStringWidth(fonts, s)) + 2 * (shadow + highlight + margin) + 12;
+  XmStringFree(s);
+  return need - static_cast<int>(width);
+}
+
 // A chooser's box shares its width between the folder list and the file
 // list, and a list cuts what is wider than itself: the box grows until the
-// longest name of either list shows whole, as far as the screen allows.
+// longest name of either list, and the path of the selection, show whole,
+// as far as the screen allows. It never shrinks on its own: the box keeps
+// the size it has (the one the user gave it), whatever a folder lists.
 void fit_names(Widget fsb) {
   if (!XtIsRealized(fsb)) return;
   int short_by = 0;
   for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
     Widget list = XmFileSelectionBoxGetChild(fsb, child);
-    if (list && XtIsManaged(list)) short_by = std::max(short_by, widest_item(list) - list_text_room(list));
+    // Both lists take a share of the growth.
+    if (list && XtIsManaged(list)) short_by = std::max(short_by, 2 * (widest_item(list) - list_text_room(list)));
   }
+  short_by = std::max(short_by, path_short_by(fsb));
   if (short_by <= 0) return;
+  Widget shell = XtParent(fsb);
   Dimension width = 0;
-  XtVaGetValues(fsb, XmNwidth, &width, nullptr);
-  // Both lists take a share of the growth.
+  XtVaGetValues(shell, XmNwidth, &width, nullptr);
   const int screen = WidthOfScreen(XtScreen(fsb));
-  const int wanted = std::min(static_cast<int>(width) + 2 * short_by + 8, screen - 40);
-  if (wanted > width) XtVaSetValues(fsb, XmNwidth, static_cast<Dimension>(wanted), nullptr);
+  const int wanted = std::min(static_cast<int>(width) + short_by + 8, screen - 40);
+  if (wanted > width) XtVaSetValues(shell, XmNwidth, static_cast<Dimension>(wanted), nullptr);
 }
 
 // Lists the directory's files that match any pattern of the current filter
@@ -225,7 +246,28 @@ void colour_moved(Widget, XtPointer data, XtPointer) {
   XtVaSetValues(c->sample, XmNbackground, b->pixel(v[0] | v[1] << 8 | v[2] << 16), nullptr);
 }
 
+// What a chooser opens at before the user has sized one: room for the
+// folder and the file list side by side, and for a path of some depth.
+constexpr Dimension chooser_default_width = 720, chooser_default_height = 480;
+
 }  // namespace
+
+void motif_backend::chooser_size_args(Arg* args, Cardinal& n) {
+  XtSetArg(args[n], XmNwidth, chooser_width ? chooser_width : chooser_default_width), ++n;
+  XtSetArg(args[n], XmNheight, chooser_height ? chooser_height : chooser_default_height), ++n;
+  // The box takes the size it is given; listing another folder does not
+  // shrink it to what that folder's names would need.
+  XtSetArg(args[n], XmNresizePolicy, XmRESIZE_NONE), ++n;
+}
+
+void motif_backend::keep_chooser_size(Widget shell) {
+  Dimension w = 0, h = 0;
+  XtVaGetValues(shell, XmNwidth, &w, XmNheight, &h, nullptr);
+  if (w > 0 && h > 0) {
+    chooser_width = w;
+    chooser_height = h;
+  }
+}
 
 int32_t motif_backend::message_box(const message_box_request& r) {
   if (!live()) return r.default_button > 0 ? r.default_button : 1;
@@ -316,7 +358,7 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
   }
   XmString xdir = xm_string(dir);
   XtSetArg(args[n], XmNdirectory, xdir), ++n;
-  XtSetArg(args[n], XmNwidth, 520), ++n;  // room for long directory and file names
+  chooser_size_args(args, n);
   Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>("chooser"), args, n);
   XmStringFree(xdir);
   // The filter's pattern field cannot show "*.a;*.b": the choice of filters
@@ -340,16 +382,18 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
   if (r.flags & select_multiple)
     XtVaSetValues(XmFileSelectionBoxGetChild(box, XmDIALOG_LIST), XmNselectionPolicy, XmEXTENDED_SELECT, nullptr);
-  if (!start.empty() && !is_dir(start)) {
-    XmString s = xm_string(start[0] == '/' ? start : dir + "/" + start);
-    XtVaSetValues(box, XmNdirSpec, s, nullptr);
-    XmStringFree(s);
-  }
   take_ok(box);
   Widget shell = XtParent(box);
   close_answers(*this, shell, 2);
   common_ = {shell, box, "file", 0, {}};
   XmFileSelectionDoSearch(box, nullptr);
+  // The search puts the bare directory in the selection: the proposed name
+  // goes in after it.
+  if (!start.empty() && !is_dir(start)) {
+    XmString s = xm_string(start[0] == '/' ? start : (dir.back() == '/' ? dir : dir + "/") + start);
+    XtVaSetValues(box, XmNdirSpec, s, nullptr);
+    XmStringFree(s);
+  }
   XtManageChild(box);
   fit_names(box);
   std::string chosen;
@@ -383,6 +427,7 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
     return usable;
   });
   const bool ok = common_.answer == 1;
+  keep_chooser_size(shell);
   XtDestroyWidget(shell);
   common_ = {};
   the_chooser = nullptr;
@@ -396,7 +441,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
   st.directories = true;
   st.filters = parse_filters("");
   the_chooser = &st;
-  Arg args[12];
+  Arg args[16];
   Cardinal n = 0;
   shell_args(args, n);
   std::string t(title.empty() ? std::string_view("Select Directory") : title);
@@ -412,7 +457,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
   }
   XmString xdir = xm_string(start);
   XtSetArg(args[n], XmNdirectory, xdir), ++n;
-  XtSetArg(args[n], XmNwidth, 520), ++n;
+  chooser_size_args(args, n);
   Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>("directories"), args, n);
   XmStringFree(xdir);
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_LABEL));
@@ -440,6 +485,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
     return is_dir(chosen);
   });
   const bool ok = common_.answer == 1;
+  keep_chooser_size(shell);
   XtDestroyWidget(shell);
   common_ = {};
   the_chooser = nullptr;
@@ -584,3 +630,47 @@ void motif_backend::help_file(std::string_view file) {
 }
 
 }  // namespace kit::motif
+
+namespace kit::motif::testing {
+
+// Measured as the user sees it, apart from the chooser's own sizing: the
+// text of each item and of the selection against the room its widget has.
+std::string name_cut_in_chooser(Widget fsb) {
+  if (!fsb) return "no chooser";
+  for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
+    Widget list = XmFileSelectionBoxGetChild(fsb, child);
+    XmStringTable items = nullptr;
+    int count = 0;
+    XmRenderTable fonts = nullptr;
+    Dimension width = 0, highlight = 0, shadow = 0, margin = 0;
+    XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &fonts, XmNwidth, &width,
+                  XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, XmNlistMarginWidth, &margin,
+                  nullptr);
+    // The lists hold whole paths and show the last part.
+    for (int i = 0; i < count; ++i) {
+      std::string shown = from_xm_string(items[i]);
+      while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
+      shown = shown.substr(shown.rfind('/') + 1);
+      XmString s = xm_string(shown);
+      const int need = static_cast<int>(XmStringWidth(fonts, s));
+      XmStringFree(s);
+      if (need > width - 2 * (highlight + shadow + margin))
+        return "\"" + shown + "\" needs " + std::to_string(need) + " pixels in a list of " + std::to_string(width);
+    }
+  }
+  Widget text = XmFileSelectionBoxGetChild(fsb, XmDIALOG_TEXT);
+  char* path = XmTextFieldGetString(text);
+  const std::string p = path ? path : "";
+  XtFree(path);
+  XmRenderTable fonts = nullptr;
+  Dimension width = 0;
+  XtVaGetValues(text, XmNrenderTable, &fonts, XmNwidth, &width, nullptr);
+  XmString s = xm_string(p);
+  const int need = static_cast<int>(XmStringWidth(fonts, s));
+  XmStringFree(s);
+  if (need + 10 > width)
+    return "the path \"" + p + "\" needs " + std::to_string(need) + " pixels in a field of " + std::to_string(width);
+  return "";
+}
+
+}  // namespace kit::motif::testing

@@ -210,6 +210,14 @@ class motif_backend final : public backend {
   // back as the user's actions.
   bool syncing = false;
 
+  // The size of the file and directory choosers: the one the user last gave
+  // a chooser, kept for the session (the backend lives as long as the
+  // program); 0 before the first.
+  Dimension chooser_width = 0, chooser_height = 0;
+  // Size arguments of a new chooser, and the size it had when it closed.
+  void chooser_size_args(Arg* args, Cardinal& n);
+  void keep_chooser_size(Widget shell);
+
  private:
   void repaint();
   void open_display();

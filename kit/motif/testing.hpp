@@ -38,6 +38,11 @@ Widget grid_cell(int32_t dialog, int32_t field, int32_t column, int32_t row);
 // which ("message box", "file", "directory", "colour").
 Widget common_dialog(std::string* what = nullptr);
 
+// What a file chooser cuts: the first item of its lists (the last part of
+// its path) or the path of its selection field that does not show whole,
+// said with the pixels it needs; empty when every name shows whole.
+std::string name_cut_in_chooser(Widget file_selection_box);
+
 // Runs `step` from inside the kit's event loop once it next waits for input
 // (after `delay_ms`): the way a test acts while a modal dialog, a message
 // box or a chooser runs its own loop.

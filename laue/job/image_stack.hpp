@@ -3,8 +3,11 @@
 // block, each image contiguous and column-major (row index fastest), so one
 // image is a plain span the readers fill directly and the peak routines view
 // without a copy. A per_image_array holds one element per image. Both count
-// images, rows and columns from 1 at their accessors and are move-only: a
-// stack of 100 full-size images is 4 GB and is never copied by accident.
+// images, rows and columns from 1 at their accessors. A pixel_array is
+// move-only: a stack of 100 full-size images is 4 GB and is never copied by
+// accident. A per_image_array copies its elements: they are the job's own
+// records of each image (its instrument, peaks, reflections), which a copy
+// of the job keeps.
 #ifndef TESSARYNE_LAUE_JOB_IMAGE_STACK_HPP
 #define TESSARYNE_LAUE_JOB_IMAGE_STACK_HPP
 
@@ -12,6 +15,7 @@
 #include <sys/mman.h>
 #endif
 
+#include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstdlib>
@@ -108,6 +112,8 @@ class pixel_array {
       nimg_ = std::exchange(o.nimg_, 0);
       plane_ = std::exchange(o.plane_, 0);
       size_ = std::exchange(o.size_, 0);
+      generation_ = std::max(generation_, o.generation_) + 1;
+      ++o.generation_;
     }
     return *this;
   }
@@ -127,6 +133,7 @@ class pixel_array {
       release();
       return false;
     }
+    ++generation_;
     if (allocated() && total == size_) {
       std::memset(block_.get(), 0, bytes);
     } else {
@@ -146,9 +153,13 @@ class pixel_array {
     p_ = nullptr;
     nrow_ = ncol_ = nimg_ = 0;
     plane_ = size_ = 0;
+    ++generation_;
   }
 
   bool allocated() const { return p_ != nullptr; }
+  // Changes whenever the array is made, released or replaced (never when its
+  // pixels are written): whether it still holds the pixels it held before.
+  uint64_t generation() const { return generation_; }
   int32_t nrow() const { return nrow_; }
   int32_t ncol() const { return ncol_; }
   int32_t nimg() const { return nimg_; }
@@ -181,6 +192,7 @@ class pixel_array {
   T* p_ = nullptr;
   int32_t nrow_ = 0, ncol_ = 0, nimg_ = 0;
   std::size_t plane_ = 0, size_ = 0;
+  uint64_t generation_ = 0;
 };
 
 template <class T>
@@ -189,8 +201,14 @@ class per_image_array {
   per_image_array() = default;
   per_image_array(per_image_array&&) noexcept = default;
   per_image_array& operator=(per_image_array&&) noexcept = default;
-  per_image_array(const per_image_array&) = delete;
-  per_image_array& operator=(const per_image_array&) = delete;
+  per_image_array(const per_image_array& o) { copy_from(o); }
+  per_image_array& operator=(const per_image_array& o) {
+    if (this != &o) {
+      per_image_array t(o);
+      *this = std::move(t);
+    }
+    return *this;
+  }
 
   // Frees what is held, then makes n elements (below 1: an allocated, empty
   // array), each a copy of value. False, with nothing held, on failure.
@@ -222,6 +240,13 @@ class per_image_array {
   const T* end() const { return p_.get() + n_; }
 
  private:
+  void copy_from(const per_image_array& o) {
+    if (!o.allocated()) return;
+    p_.reset(new T[o.n_ > 0 ? static_cast<std::size_t>(o.n_) : 1]);
+    n_ = o.n_;
+    std::copy(o.begin(), o.end(), p_.get());
+  }
+
   std::unique_ptr<T[]> p_;
   int32_t n_ = 0;
 };

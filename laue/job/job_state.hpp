@@ -9,7 +9,12 @@
 // img), row = z (up the detector), col = x (across), one image contiguous
 // and column-major; every per-image array is indexed by image number 1 to
 // n_img. Angles in degrees unless stated, detector lengths in mm, positions
-// on the image in pixels. The record is move-only, as its image arrays are.
+// on the image in pixels.
+//
+// job_record is everything but the pixel arrays: a plain value that copies
+// whole (what a command may change, kept so that a failed command can be
+// undone). job_state adds the pixel arrays, which are move-only: a stack of
+// full-size images is never copied by accident, so neither is a job_state.
 #ifndef TESSARYNE_LAUE_JOB_JOB_STATE_HPP
 #define TESSARYNE_LAUE_JOB_JOB_STATE_HPP
 
@@ -56,7 +61,7 @@ struct background_making {
   int32_t margin = 0;
 };
 
-struct job_state {
+struct job_record {
   // ---------------------------------------------------------------------------
   // Image stack and per-image arrays
   // ---------------------------------------------------------------------------
@@ -65,11 +70,7 @@ struct job_state {
   int32_t img_n = 0;                  // image shown, 1..n_img; 0 when none
   int32_t nrow = 450;                 // rows of every image
   int32_t ncol = 900;                 // columns of every image
-  pixel_array<int32_t> data2d;        // (nrow, ncol, n_img) counts
-  pixel_array<int8_t> mask2d;         // (nrow, ncol, n_img) peak mask
-  pixel_array<int32_t> background2d;  // (nrow, ncol): one for the stack
   background_making background_made;  // what background2d was last made from
-  pixel_array<int32_t> data2dsmall;   // (nrowsmall, ncolsmall, n_img) display copies
   int32_t nrowsmall = 450;
   int32_t ncolsmall = 900;
   per_image_array<std::string> file_im;  // file name without directory, 80 characters
@@ -81,9 +82,6 @@ struct job_state {
   per_image_array<peak_list_type> peak_list;            // observed peaks of each image
   per_image_array<laue_ref_list_type> vref_list;        // calculated reflections visible on each image
   per_image_array<bool> vref_list_set;                  // the visible reflections of the image are computed
-  pixel_array<int32_t> vref_mask;   // (nrow, ncol) pixels of the visible calculated reflections
-  pixel_array<int32_t> hkl_mask;    // (nrow, ncol) reflection number per pixel, 0 none
-  pixel_array<int32_t> calc_image;  // (nrow, ncol) calculated Laue image
   header_type calcimage_header;     // header written with the calculated image
   // The headers of the files of the last series (module hbinary_images):
   // hd(i) for file i, also the header of image i when every file holds one
@@ -226,6 +224,18 @@ struct job_state {
   std::string filecod;
   std::string hkl_file;
   std::string calcimage_file;
+};
+
+// The pixel arrays of the job: images, masks and the maps of calculated
+// spots, all nrow x ncol.
+struct job_state : job_record {
+  pixel_array<int32_t> data2d;        // (nrow, ncol, n_img) counts
+  pixel_array<int8_t> mask2d;         // (nrow, ncol, n_img) peak mask
+  pixel_array<int32_t> background2d;  // (nrow, ncol): one for the stack
+  pixel_array<int32_t> data2dsmall;   // (nrowsmall, ncolsmall, n_img) display copies
+  pixel_array<int32_t> vref_mask;   // (nrow, ncol) pixels of the visible calculated reflections
+  pixel_array<int32_t> hkl_mask;    // (nrow, ncol) reflection number per pixel, 0 none
+  pixel_array<int32_t> calc_image;  // (nrow, ncol) calculated Laue image
 };
 
 }  // namespace tessaryne

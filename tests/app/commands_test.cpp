@@ -123,15 +123,7 @@ TEST_F(shell, LoopmessageSetsQuitOnlyForTheWaysOut) {
   EXPECT_EQ(tessaryne::n_img, 3);
 }
 
-void send(int32_t kind, int32_t win, int32_t value1 = 0, int32_t value2 = 0) {
-  tessaryne::itype = kind;
-  tessaryne::message = {};
-  tessaryne::message.win = win;
-  tessaryne::message.value1 = value1;
-  tessaryne::message.value2 = value2;
-  bool quit = false;
-  tessaryne::loopmessage(quit);
-}
+using shell_test::send;
 
 TEST_F(shell, FocusFollowsTheWindowOfTheLastMessageAndCtrlSwitchesToZoom) {
   tessaryne::initializetessaryne();
@@ -157,7 +149,9 @@ TEST_F(shell, FocusFollowsTheWindowOfTheLastMessageAndCtrlSwitchesToZoom) {
 // Every identifier 40001..40167 is answered: the commands act, and the menu
 // titles and unused identifiers do nothing.
 TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
-  tessaryne::var_docs = "/opt/suite/Docs/";
+  // The manuals of the family's documentation folder, one of them missing.
+  shell_test::scratch_dir docs("docs");
+  const std::string docs_dir = docs.str() + "/";
   const std::set<int32_t> no_action = {40005, 40014, 40015, 40018, 40024, 40029, 40034, 40070, 40075, 40082,
                                        40085, 40096, 40101, 40111, 40117, 40145, 40150, 40158, 40032, 40039,
                                        40040, 40041, 40071, 40072, 40073, 40074, 40078};
@@ -168,7 +162,14 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
   const special specials[] = {
       {40003, ""},  // quit flag only
       {40031, ""},  {40012, ""},  {40153, ""},  {40113, ""}, {40114, ""},  // one image or none: nothing
-      {40065, ""},  {40044, ""},  {40107, ""},  {40106, ""}, {40143, ""},  {40094, ""},
+      {40065, ""},  {40044, ""},  {40107, ""},  {40106, ""},
+      // The family's tools are not installed here: each says so.
+      {40143,
+       "The program \"Pemberlith\" could not be started: it was not found: it is not installed, or its folder is "
+       "not on the search path (PATH)."},
+      {40094,
+       "The program \"Halvenrow\" could not be started: it was not found: it is not installed, or its folder is "
+       "not on the search path (PATH)."},
       {40017, ""},  // a cancelled chooser
       {40022, ""},  // a cancelled chooser, and no crystal to regenerate
       {40007, ""},  // no images
@@ -187,6 +188,8 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
       {40095, "Tessaryne.pdf"}, {40134, "fenwold2cyl.pdf"}, {40136, "Ostrevin.pdf"}, {40137, "Torvelle.pdf"},
       {40138, "Brackenfold.pdf"}, {40139, "Gannis_Way.pdf"}, {40140, "Halvenrow.pdf"}, {40144, "Pemberlith.pdf"},
       {40141, "Laue_BasicEquations.pdf"}, {40142, "Fenwold_to_cylindrical.pdf"}};
+  for (const auto& [id, file] : help)
+    if (id != 40140) docs.write(file, "%PDF");
 
   // Served by the image window, whose own tests cover them.
   const std::set<int32_t> image_window = {40002, 40033, 40004, 40108, 40109, 40110, 40020, 40013, 40115, 40130,
@@ -207,6 +210,7 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
     // All and the job openings starts the kit's record of boxes afresh, so
     // it is counted from there.
     tessaryne::initializetessaryne();
+    tessaryne::var_docs = docs_dir;
     const std::size_t boxes_before = box_texts().size();
     const std::size_t help_before = h->help_files.size();
     const std::size_t dialogs_before = boxes().size();
@@ -232,10 +236,16 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
         ASSERT_EQ(added.size(), 1u) << id;
         EXPECT_EQ(added[0], sp->box) << id;
       }
+    } else if (hp != help.end() && id == 40140) {
+      // A manual that is not there is named, and nothing is opened.
+      EXPECT_EQ(h->help_files.size(), help_before) << id;
+      ASSERT_EQ(added.size(), 1u) << id;
+      EXPECT_EQ(added[0], "The document \"" + docs_dir + "Halvenrow.pdf\" was not found.\r(the manuals are looked "
+                          "for in the Docs folder of the family's folder)");
     } else if (hp != help.end()) {
       EXPECT_TRUE(added.empty()) << id;
       ASSERT_EQ(h->help_files.size(), help_before + 1) << id;
-      EXPECT_EQ(h->help_files.back(), std::string("/opt/suite/Docs/") + hp->second) << id;
+      EXPECT_EQ(h->help_files.back(), docs_dir + hp->second) << id;
     } else if (id == 40083) {
       EXPECT_TRUE(added.empty());
       EXPECT_EQ(h->pending(), 0u) << "the About box was shown and closed";

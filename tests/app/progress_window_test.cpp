@@ -69,7 +69,8 @@ TEST_F(progress, PollingServesPauseAndCancel) {
   kit::WMessagePeek(kind, m);
   EXPECT_EQ(kind, kit::msg_none) << "and are lost";
   // An expose taken by the poll repaints the window under the dialog.
-  static int repaints = 0;
+  static int repaints;
+  repaints = 0;  // again on a repeated run
   w.repaint = [] { ++repaints; };
   h->expose(0);
   h->play_one();

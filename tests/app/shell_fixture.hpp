@@ -9,6 +9,7 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <cstdint>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -16,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "app/commands/app_commands.hpp"
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
@@ -25,6 +27,7 @@
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
 #include "tests/scratch_dir.hpp"
+#include "view/image_window.hpp"
 
 namespace shell_test {
 
@@ -51,6 +54,17 @@ class scoped_env {
   const char* name_;
   std::optional<std::string> old_;
 };
+
+// A message of the user, served as the program's loop serves it.
+inline void send(int32_t kind, int32_t win, int32_t value1 = 0, int32_t value2 = 0) {
+  tessaryne::itype = kind;
+  tessaryne::message = {};
+  tessaryne::message.win = win;
+  tessaryne::message.value1 = value1;
+  tessaryne::message.value2 = value2;
+  bool quit = false;
+  tessaryne::loopmessage(quit);
+}
 
 // A fresh directory under the build tree, removed at the end. Its name is
 // lower case, so a lower-cased copy of the path names it too.

@@ -221,16 +221,24 @@ TEST_F(orientation, WithoutANodalSpotTheOrientationStays) {
   mark(3, 4, mask_peak, 300);
   const vorx::mat3f ub_before = current_ub.m;
   orient_known = false;
-  h.push(128, 1);
   testing::internal::CaptureStdout();
   orient_nodals_dialog();
   const std::string out = testing::internal::GetCapturedStdout();
   for (int k = 0; k < 9; ++k) EXPECT_EQ(current_ub.m.a[k], ub_before.a[k]);
   EXPECT_FALSE(orient_known);
-  // The window says how to mark one.
-  ASSERT_FALSE(box_texts().empty());
-  EXPECT_NE(box_texts().back().find("No nodal spot is marked"), std::string::npos) << box_texts().back();
-  EXPECT_NE(box_texts().back().find("Mouse Clicking (On/Off)"), std::string::npos);
+  // The box says how to mark one, and the dialog waits for it.
+  const auto& boxes = kit::headless::harness::common_dialogs();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().title, "Stepwise rotating around nodals");
+  EXPECT_NE(boxes.back().text.find("Peaks Tools > Mouse Clicking (On/Off)"), std::string::npos);
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(dlg_orient_nodals));
+  // With the spot marked the dialog opens.
+  mark(3, 4, mask_selected, 300);
+  const std::size_t shown = boxes.size();
+  h.push(dlg_orient_nodals, kit::button_cancel);
+  orient_nodals_dialog();
+  EXPECT_EQ(h.pending(), 0u);
+  EXPECT_EQ(boxes.size(), shown);
 }
 
 }  // namespace

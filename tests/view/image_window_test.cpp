@@ -305,14 +305,7 @@ TEST_F(window_test, ToolMarksAndCursors) {
 TEST_F(window_test, PeakClicksAddSelectAndRemove) {
   open_series();
   setmousefunction(2);
-  auto click = [](float x, float y) {
-    pointer(kit::msg_mouse_move, x, y);
-    realtime_pointer();
-    pointer(kit::msg_mouse_down, x, y);
-    mainwindowmousedown(x, y);
-    pointer(kit::msg_mouse_up, x, y);
-    mainwindowmouseup();
-  };
+  const auto click = click_at;
   click(20.3f, 10.6f);  // snap position: truncated pointer (dialog closed)
   EXPECT_EQ(mask2d(10, 20, 2), 1);
   EXPECT_TRUE(peaks_found);
@@ -340,6 +333,51 @@ TEST_F(window_test, PeakClicksAddSelectAndRemove) {
   pointer(kit::msg_mouse_up, 40, 30);
   mainwindowmouseup();
   EXPECT_EQ(mask2d(30, 30, 2), 0);
+}
+
+// A click reaches the one mark nearest to it within the marker's size (or
+// six screen pixels when zoomed out) and toggles it; with the calculated
+// spots shown a click away from every mark picks a spot and marks nothing.
+TEST_F(window_test, PeakClickReachesTheNearestMarkWithinTheMarker) {
+  open_series();
+  setmousefunction(2);
+  struct row {
+    const char* what;
+    int32_t circle;
+    float image_px_per_screen_px;  // 0: the whole image in the window
+    int8_t mark;                   // at (16, 20), 0 for none
+    int32_t off;                   // columns from the mark to the click
+    bool sliders;
+    int8_t mark_after, click_after;
+  };
+  const row rows_[] = {
+      {"within the marker: selected", 10, 0, mask_peak, 7, false, mask_selected, mask_none},
+      {"beyond the marker: a new peak", 10, 0, mask_peak, 12, false, mask_peak, mask_peak},
+      {"a selected mark within it: cleared", 10, 0, mask_selected, 7, false, mask_none, mask_none},
+      {"a satellite within it: selected", 10, 0, mask_satellite, 4, false, mask_selected, mask_none},
+      {"small marker, zoomed out: six screen pixels", 2, 2.0f, mask_peak, 10, false, mask_selected, mask_none},
+      {"small marker, whole image: its own size", 2, 0, mask_peak, 7, false, mask_peak, mask_peak},
+      {"calculated spots shown: a mark within reach", 10, 0, mask_peak, 5, true, mask_selected, mask_none},
+      {"calculated spots shown: no new peak", 10, 0, mask_none, 5, true, mask_none, mask_none},
+  };
+  const float xmin0 = xmin, xmax0 = xmax;
+  for (const row& r : rows_) {
+    SCOPED_TRACE(r.what);
+    for (int32_t c = 1; c <= cols; ++c)
+      for (int32_t rr = 1; rr <= rows; ++rr) mask2d(rr, c, 2) = mask_none;
+    mask2d(16, 20, 2) = r.mark;
+    circl_siz = r.circle;
+    xmin = xmin0;
+    xmax = r.image_px_per_screen_px > 0 ? xmin0 + r.image_px_per_screen_px * static_cast<float>(win_x_siz) : xmax0;
+    slid_diag = r.sliders;
+    const float x = 20.0f + static_cast<float>(r.off), y = 16.0f;
+    click_at(x, y);
+    EXPECT_EQ(mask2d(16, 20, 2), r.mark_after);
+    EXPECT_EQ(mask2d(16, 20 + r.off, 2), r.click_after);
+  }
+  slid_diag = false;
+  xmin = xmin0;
+  xmax = xmax0;
 }
 
 TEST_F(window_test, StatusBarDescribesThePixelUnderThePointer) {

@@ -106,6 +106,16 @@ class window_test : public ::testing::Test {
     message.gy = y;
   }
 
+  // A click of the left button at (x, y): moved there, pressed, released.
+  static void click_at(float x, float y) {
+    pointer(kit::msg_mouse_move, x, y);
+    realtime_pointer();
+    pointer(kit::msg_mouse_down, x, y);
+    mainwindowmousedown(x, y);
+    pointer(kit::msg_mouse_up, x, y);
+    mainwindowmouseup();
+  }
+
   kit::headless::harness h;
   std::filesystem::path dir_;
 };

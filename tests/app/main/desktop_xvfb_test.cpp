@@ -4,7 +4,7 @@
 // as they do on a desktop. The program's own loop runs; each step acts, then
 // waits (within a bound) for the widgets or the program to show the result.
 // A watchdog ends the run when the program stops answering.
-#include "tests/kit/motif/fixture.hpp"  // first: GoogleTest before the X headers and their macros
+#include "tests/app/main/desktop_script.hpp"  // first: GoogleTest before the X headers and their macros
 #include <X11/Xlib.h>
 #include <X11/Xutil.h>
 #include <X11/extensions/XTest.h>
@@ -56,274 +56,12 @@
 
 namespace {
 
-namespace mt = kit::motif::testing;
-using kit_test::on_screen;
-using kit_test::save_screenshot;
-using clock_type = std::chrono::steady_clock;
-
-constexpr int32_t image_rows = 400, image_cols = 800;
+using namespace desktop_test;
 constexpr int32_t dlg_orient = 106;
 constexpr int32_t fld_angles[3] = {1013, 1014, 1015};
 constexpr int32_t fld_tracks[3] = {1010, 1042, 1012};
 constexpr int32_t fld_lower[3] = {1017, 1018, 1019}, fld_upper[3] = {1020, 1021, 1022};
 constexpr int32_t btn_rotate_typed = 1032;
-
-// ---- the user's hands: events through the X server ---------------------------
-
-// The pointer onto the middle of a widget (or gadget: it draws in its
-// parent's window, at its own place there).
-void pointer_to(Widget w) {
-  Display* d = mt::display();
-  Dimension width = 0, height = 0;
-  Position px = 0, py = 0;
-  XtVaGetValues(w, XmNwidth, &width, XmNheight, &height, XmNx, &px, XmNy, &py, nullptr);
-  int ox = 0, oy = 0;
-  if (!XtIsWidget(w)) {
-    ox = px;
-    oy = py;
-  }
-  Window child = 0;
-  int x = 0, y = 0;
-  XTranslateCoordinates(d, XtWindowOfObject(w), DefaultRootWindow(d), ox + width / 2, oy + height / 2, &x, &y, &child);
-  XTestFakeMotionEvent(d, -1, x, y, CurrentTime);
-}
-
-void click(Widget w) {
-  Display* d = mt::display();
-  pointer_to(w);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
-}
-
-void key(KeySym sym) {
-  Display* d = mt::display();
-  const KeyCode code = XKeysymToKeycode(d, sym);
-  XTestFakeKeyEvent(d, code, True, CurrentTime);
-  XTestFakeKeyEvent(d, code, False, CurrentTime);
-  XFlush(d);
-}
-
-void type(const std::string& text) {
-  for (char c : text) key(c == '.' ? XK_period : static_cast<KeySym>(c));
-}
-
-// What a person does to replace a field's text: click into it, go to its
-// end and rub the old text out.
-void retype(Widget field, const std::string& text) {
-  click(field);
-  key(XK_End);
-  for (int i = 0; i < 20; ++i) key(XK_BackSpace);
-  type(text);
-}
-
-// A drag with the left button, in steps, as a hand moves.
-void drag(Widget w, int dx, int dy) {
-  Display* d = mt::display();
-  pointer_to(w);
-  XTestFakeButtonEvent(d, 1, True, CurrentTime);
-  for (int k = 1; k <= 10; ++k) XTestFakeRelativeMotionEvent(d, dx / 10, dy / 10, CurrentTime);
-  XTestFakeButtonEvent(d, 1, False, CurrentTime);
-  XFlush(d);
-}
-
-int scale_value(Widget w) {
-  int v = -1;
-  if (w) XmScaleGetValue(w, &v);
-  return v;
-}
-
-// Mapped top-level windows of that title: without a window manager the
-// shells are the root's own children.
-int count_windows(const char* title) {
-  Display* d = mt::display();
-  Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
-  unsigned int n = 0;
-  int found = 0;
-  if (!XQueryTree(d, root, &root, &parent, &children, &n)) return 0;
-  for (unsigned int i = 0; i < n; ++i) {
-    XWindowAttributes a{};
-    if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
-      found += std::strcmp(name, title) == 0;
-      XFree(name);
-    }
-  }
-  if (children) XFree(children);
-  return found;
-}
-
-// ---- the script ----------------------------------------------------------------
-
-struct step {
-  std::string name;
-  std::function<void()> act;
-  std::function<bool()> done;  // polled until it holds or the bound passes
-  double seconds = 10.0;
-};
-
-class script {
- public:
-  // `why` is where the checks say what they saw, told with a step that fails.
-  script(std::vector<step> steps, const std::string& why) : steps_(std::move(steps)), why_(why) {}
-
-  void start() {
-    watchdog_ = std::thread([this] {
-      int last = -1;
-      auto since = clock_type::now();
-      while (!finished_) {
-        std::this_thread::sleep_for(std::chrono::milliseconds(100));
-        const int now = ticks_.load();
-        if (now != last) {
-          last = now;
-          since = clock_type::now();
-        } else if (clock_type::now() - since > std::chrono::seconds(20)) {
-          std::fprintf(stderr, "the program stopped answering during the step \"%s\"\n", current_name());
-          std::fflush(stderr);
-          std::_Exit(1);
-        }
-      }
-    });
-    mt::when_idle([this] { tick(); }, 100);
-  }
-  void stop() {
-    finished_ = true;
-    if (watchdog_.joinable()) watchdog_.join();
-  }
-  bool completed() const { return at_ == steps_.size(); }
-  const char* current_name() const { return at_ < steps_.size() ? steps_[at_].name.c_str() : "(after the last)"; }
-
- private:
-  void tick() {
-    ++ticks_;
-    if (at_ >= steps_.size()) return;
-    step& s = steps_[at_];
-    if (!acted_) {
-      acted_ = true;
-      deadline_ = clock_type::now() +
-                  std::chrono::duration_cast<clock_type::duration>(std::chrono::duration<double>(s.seconds));
-      if (s.act) s.act();
-    }
-    if (!s.done || s.done()) {
-      ++at_;
-      acted_ = false;
-    } else if (clock_type::now() > deadline_) {
-      ADD_FAILURE() << "step \"" << s.name << "\" did not finish within " << s.seconds << " s"
-                    << (why_.empty() ? "" : ": " + why_);
-      // Straight to the end: the program is asked to quit.
-      at_ = steps_.size() - 2;
-      acted_ = false;
-    }
-    mt::when_idle([this] { tick(); }, 20);
-  }
-
-  std::vector<step> steps_;
-  const std::string& why_;
-  std::size_t at_ = 0;
-  bool acted_ = false;
-  clock_type::time_point deadline_{};
-  std::atomic<int> ticks_{0};
-  std::atomic<bool> finished_{false};
-  std::thread watchdog_;
-};
-
-// ---- the job ---------------------------------------------------------------------
-
-// An 800 x 400 detector image: a flat background and a few bright spots.
-std::string write_job(const std::filesystem::path& dir) {
-  // Column by column, as the writer takes it.
-  std::vector<int32_t> img(static_cast<std::size_t>(image_rows) * image_cols, 40000);
-  const int32_t spots[][2] = {{100, 200}, {300, 600}, {200, 400}, {120, 650}, {280, 150}};
-  for (const auto& s : spots)
-    for (int32_t r = s[0] - 4; r <= s[0] + 4; ++r)
-      for (int32_t c = s[1] - 4; c <= s[1] + 4; ++c) {
-        const double q = std::hypot(r - s[0], c - s[1]);
-        img[static_cast<std::size_t>(c) * image_rows + r] =
-            40000 + static_cast<int32_t>(25000.0 * std::exp(-q * q / 4.0));
-      }
-  bool ok = false;
-  std::string why;
-  tessaryne::write_tiff_file_2d_16bits((dir / "spots.tif").string(), 50, 50, image_rows, image_cols, img, ok, why);
-  EXPECT_TRUE(ok) << why;
-
-  tessaryne::laue_diffractometer_type ld;
-  tessaryne::init_laue_instrm(ld);
-  ld.np_h = image_cols;
-  ld.np_v = image_rows;
-  ld.xo = image_cols / 2.0f;
-  ld.zo = image_rows / 2.0f;
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      (dir / "detector.inf").string(),
-      {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  tessaryne::write_laue_instrm(ld, unit);
-  vorx::close_unit(unit);
-
-  // The instrument named relative to the job's folder.
-  std::ofstream(dir / "nickel.kxl") << "Title nickel on the test detector\n"
-                                       "Cell 3.52 3.52 3.52 90 90 90\n"
-                                       "Spgr F m -3 m\n"
-                                       "Atom Ni NI 0.0 0.0 0.0 0.0\n"
-                                       "INSTRM detector.inf\n"
-                                       "ORIENT 10 20 30\n"
-                                       "IMAGE_DIRECTORY "
-                                    << dir.string()
-                                    << "\n"
-                                       "IMAGE_FILES 1\nspots.tif\n";
-  return (dir / "nickel.kxl").string();
-}
-
-uint32_t rgb(const kit::raster& r, int x, int y) {
-  return r.pixels[static_cast<std::size_t>(y) * r.width + x] & 0xFFFFFFu;
-}
-
-// The drawing area shows the image where the view puts it, over the whole
-// window: the bright spots of the image, wherever the colour table puts the
-// rest, lie centred in the drawing area and as far apart as the view's
-// scale makes them.
-bool image_where_the_view_puts_it(std::string& why) {
-  kit::raster r;
-  if (!mt::capture(mt::canvas(0), r)) {
-    why = "the drawing area is not on screen";
-    return false;
-  }
-  using namespace tessaryne;
-  if (r.width != win_x_siz || r.height != win_y_siz) {
-    why = "the drawing area is " + std::to_string(r.width) + " x " + std::to_string(r.height) + ", the view " +
-          std::to_string(win_x_siz) + " x " + std::to_string(win_y_siz);
-    return false;
-  }
-  const uint32_t background = rgb(r, 2, r.height / 2);
-  int left = r.width, right = -1, top = r.height, bottom = -1;
-  for (int y = 0; y < r.height; ++y)
-    for (int x = 0; x < r.width; ++x)
-      if (rgb(r, x, y) != background) {
-        left = std::min(left, x);
-        right = std::max(right, x);
-        top = std::min(top, y);
-        bottom = std::max(bottom, y);
-      }
-  if (right < 0) {
-    why = "nothing is drawn";
-    return false;
-  }
-  // The outer spots lie 500 columns and 200 rows apart; each is a few
-  // pixels across.
-  const double scale = static_cast<double>(r.width) / (xmax - xmin);
-  const double want_w = 500.0 * scale, want_h = 200.0 * scale;
-  const double cx = (left + right) / 2.0, cy = (top + bottom) / 2.0;
-  const double w = right - left, h = bottom - top;
-  if (std::abs(cx - r.width / 2.0) > 6.0 || std::abs(cy - r.height / 2.0) > 6.0 || w < want_w || w > want_w + 20.0 ||
-      h < want_h || h > want_h + 20.0) {
-    why = "the spots span (" + std::to_string(left) + ", " + std::to_string(top) + ") to (" + std::to_string(right) +
-          ", " + std::to_string(bottom) + ") of a " + std::to_string(r.width) + " x " + std::to_string(r.height) +
-          " drawing area; they should span " + std::to_string(want_w) + " x " + std::to_string(want_h) +
-          " about its centre";
-    return false;
-  }
-  return true;
-}
 
 // The 3D view's picture: GL clears the whole window (its four corners show
 // the clear colour) and the model covers a good part of it.
@@ -369,12 +107,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
   const std::filesystem::path cwd = std::filesystem::current_path();
   std::filesystem::current_path(std::filesystem::temp_directory_path());
 
-  tessaryne::register_resources();
-  kit::use_backend(&kit::motif::backend_factory);
-  kit::WInitialise();
-  if (!kit::motif::display_available()) GTEST_SKIP() << "no X display";
-  int event = 0, error = 0, major = 0, minor = 0;
-  if (!XTestQueryExtension(mt::display(), &event, &error, &major, &minor)) GTEST_SKIP() << "no XTest extension";
+  if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
 
   auto main_shown = [] { return on_screen(mt::canvas(0)); };
   auto job_open = [] {
@@ -472,7 +205,24 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                    },
                    nullptr});
   for (step& s : open_recent()) steps.push_back(s);
-  steps.push_back({"the job's image shown again", nullptr, job_open, 20.0});
+  // The orienting angles the user had open come back, on the job's angles.
+  steps.push_back({"the job's image shown again", nullptr,
+                   [] { return tessaryne::img_opn && tessaryne::ncol == image_cols && on_screen(mt::canvas(0)); },
+                   20.0});
+  steps.push_back({"the orienting angles open again on the job's", nullptr,
+                   [] {
+                     if (!on_screen(mt::dialog_shell(dlg_orient))) return false;
+                     const kit::dialog_model& d = kit::state().dialogs.at(dlg_orient);
+                     const double want[3] = {10, 20, 30};
+                     for (int k = 0; k < 3; ++k)
+                       if (std::abs(std::atof(d.field(fld_angles[k])->text.c_str()) - want[k]) > 1e-3) return false;
+                     return true;
+                   },
+                   3.0});
+  steps.push_back({"open the Windows menu", [] { click(mt::menu_item(0, 40145)); },
+                   [] { return on_screen(mt::menu_item(0, 40148)); }});
+  steps.push_back({"its check mark closes them", [] { click(mt::menu_item(0, 40148)); },
+                   [] { return !kit::state().dialogs.count(dlg_orient); }});
   steps.push_back({"one main window", nullptr, [] { return count_windows("Tessaryne") == 1; }, 3.0});
   steps.push_back({"Tab enlarges the window",
                    [] {
@@ -659,12 +409,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
   steps.push_back(
       {"answer Yes", [] { click(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
-  script s(std::move(steps), why);
-  s.start();
-  const int status = tessaryne::run_tessaryne();
-  s.stop();
-  EXPECT_EQ(status, 0);
-  EXPECT_TRUE(s.completed()) << "stopped at " << s.current_name();
+  script(std::move(steps), why).run_program();
   if (!why.empty()) ADD_FAILURE() << why;
   std::filesystem::current_path(cwd);
   unsetenv("TESSARYNE_SETTINGS");

@@ -11,6 +11,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <filesystem>
 #include <fstream>
 #include <functional>
 
@@ -170,6 +171,29 @@ TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {
   kit::WSelectFile("All files|*.*|", 152, name, "Open Laue Image");
   EXPECT_EQ(name, s.dir + std::string(1, '\0') + "a.kxl" + std::string(1, '\0') + "c.txt");
 
+  // A save chooser shows the proposed name, and OK as it stands returns it.
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(s.dir);  // a bare name lies in the working directory
+  for (const std::string& proposed : {std::string("new.kxl"), s.dir + "/new.kxl"}) {
+    SCOPED_TRACE(proposed);
+    name = proposed;
+    answer([&s] {
+      Widget box = mt::common_dialog();
+      XmString spec = nullptr;
+      XtVaGetValues(box, XmNdirSpec, &spec, nullptr);
+      char* text = static_cast<char*>(XmStringUnparse(spec, nullptr, XmCHARSET_TEXT, XmCHARSET_TEXT, nullptr, 0,
+                                                      XmOUTPUT_ALL));
+      EXPECT_EQ(std::string(text), s.dir + "/new.kxl");
+      XtFree(text);
+      XmStringFree(spec);
+      press(XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON));
+    });
+    kit::WSelectFile("KXL files|*.kxl|", kit::select_save, name, "Save KXL-File");
+    EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), 1);
+    EXPECT_EQ(name, s.dir + "/new.kxl");
+  }
+  std::filesystem::current_path(cwd);
+
   // Cancel leaves the name alone.
   name = "unchanged";
   answer([] { press(XmFileSelectionBoxGetChild(mt::common_dialog(), XmDIALOG_CANCEL_BUTTON)); });
@@ -191,25 +215,7 @@ TEST_F(MotifCommonDialogs, FileChooserShowsLongNamesWhole) {
   answer(
       [] {
         Widget box = mt::common_dialog();
-        for (unsigned char child : {XmDIALOG_LIST, XmDIALOG_DIR_LIST}) {
-          Widget list = XmFileSelectionBoxGetChild(box, child);
-          XmStringTable items = nullptr;
-          int count = 0;
-          XmRenderTable fonts = nullptr;
-          Dimension width = 0, highlight = 0, shadow = 0, margin = 0;
-          XtVaGetValues(list, XmNitems, &items, XmNitemCount, &count, XmNrenderTable, &fonts, XmNwidth, &width,
-                        XmNhighlightThickness, &highlight, XmNshadowThickness, &shadow, XmNlistMarginWidth, &margin,
-                        nullptr);
-          // The lists hold whole paths and show the last part.
-          for (int i = 0; i < count; ++i) {
-            std::string shown = xm_to_text(items[i]);
-            while (shown.size() > 1 && shown.back() == '/') shown.pop_back();
-            shown = shown.substr(shown.rfind('/') + 1);
-            XmString s = XmStringCreateLocalized(shown.data());
-            EXPECT_LE(XmStringWidth(fonts, s), width - 2 * (highlight + shadow + margin)) << shown << " is cut";
-            XmStringFree(s);
-          }
-        }
+        EXPECT_EQ(mt::name_cut_in_chooser(box), "");
         mt::settle();
         save_screenshot(XtParent(box), "file_chooser_long_names.png");
         press(XmFileSelectionBoxGetChild(box, XmDIALOG_CANCEL_BUTTON));

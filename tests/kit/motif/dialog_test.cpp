@@ -115,8 +115,11 @@ TEST_F(MotifDialog, EveryDialogShowsItsCaptionsWhole) {
     }
     EXPECT_LT(highest_group, lowest_field);
     for (const kit::field_model& f : kit::state().dialogs.at(r.id).fields) {
+      // A group box's caption is its frame's title: the frame cuts it to
+      // its own width.
       if (f.text.empty() || (f.type != kit::field_label && f.type != kit::field_button &&
-                             f.type != kit::field_checkbox && f.type != kit::field_radio))
+                             f.type != kit::field_checkbox && f.type != kit::field_radio &&
+                             f.type != kit::field_group))
         continue;
       Widget w = mt::field_widget(r.id, f.id);
       XmString s = nullptr;

@@ -1,8 +1,11 @@
-// The image-stack arrays: layout, empty and failed allocations.
+// The image-stack arrays: layout, empty and failed allocations, the
+// generation that tells a stack made again from the same one, and copies of
+// the per-image records.
 #include <gtest/gtest.h>
 
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "laue/job/image_stack.hpp"
 
@@ -69,6 +72,47 @@ TEST(ImageStack, EmptyAndImpossibleAllocations) {
   ASSERT_TRUE(angles.allocate(0));
   EXPECT_TRUE(angles.allocated());
   EXPECT_EQ(angles.size(), 0);
+}
+
+// Writing pixels keeps the stack what it was; making, releasing or replacing
+// it does not, even at the same size and place.
+TEST(ImageStack, TheGenerationChangesWithTheStackNotWithItsPixels) {
+  pixel_array<int32_t> s;
+  ASSERT_TRUE(s.allocate(3, 4, 2));
+  uint64_t g = s.generation();
+  s(1, 1, 1) = 5;
+  EXPECT_EQ(s.generation(), g);
+  ASSERT_TRUE(s.allocate(3, 4, 2));  // same block, cleared
+  EXPECT_NE(s.generation(), g);
+  g = s.generation();
+  pixel_array<int32_t> other;
+  ASSERT_TRUE(other.allocate(3, 4, 2));
+  s = std::move(other);
+  EXPECT_GT(s.generation(), g);
+  const uint64_t emptied = other.generation();
+  g = s.generation();
+  s.release();
+  EXPECT_NE(s.generation(), g);
+  EXPECT_NE(other.generation(), 0u);
+  EXPECT_EQ(other.generation(), emptied);
+}
+
+// A copy holds its own elements; an empty array copies as empty.
+TEST(ImageStack, PerImageArraysCopyTheirElements) {
+  per_image_array<float> a;
+  ASSERT_TRUE(a.allocate(3, 1.5f));
+  per_image_array<float> b = a;
+  b(2) = 7.0f;
+  EXPECT_EQ(a(2), 1.5f);
+  EXPECT_EQ(b.size(), 3);
+  a = b;
+  EXPECT_EQ(a(2), 7.0f);
+  per_image_array<float> none, copy_of_none = none;
+  EXPECT_FALSE(copy_of_none.allocated());
+  ASSERT_TRUE(none.allocate(0, 0.0f));  // allocated with no element
+  per_image_array<float> copy_of_empty = none;
+  EXPECT_TRUE(copy_of_empty.allocated());
+  EXPECT_EQ(copy_of_empty.size(), 0);
 }
 
 }  // namespace

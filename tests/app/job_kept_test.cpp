@@ -1,0 +1,209 @@
+// tests/app/job_kept_test.cpp: what the user's job survives. A command that
+// fails is reported in a box and the job is put back, the program going on;
+// File > New cancelled in any of its boxes leaves the job and its images as
+// they were; a job opened again shows its first image, says so in the title,
+// and keeps the window's size and the tool windows the user had open.
+#include <gtest/gtest.h>
+
+#include <cstdint>
+#include <filesystem>
+#include <new>
+#include <stdexcept>
+#include <string>
+#include <vector>
+
+#include "app/commands/app_commands.hpp"
+#include "app/commands/command_guard.hpp"
+#include "app/state/global_parameters.hpp"
+#include "app/utilities.hpp"
+#include "dialogs/orient_window.hpp"
+#include "kit/codes.hpp"
+#include "kit/menus.hpp"
+#include "kit/windows.hpp"
+#include "shell_fixture.hpp"
+#include "tests/app/small_job.hpp"
+#include "view/image_window.hpp"
+
+namespace {
+
+using kit::headless::harness;
+using shell_test::shell;
+
+void send(int32_t kind, int32_t value1) { shell_test::send(kind, kit::main_window, value1); }
+
+// What a command must leave as it found it, the images' pixels included.
+struct job_seen {
+  vorx::vec3f lengths{};
+  std::string group, detector, image_1, job_file;
+  float dist = 0;
+  int32_t np_h = 0, np_v = 0, nrow = 0, ncol = 0, n_img = 0, img_n = 0;
+  bool img_opn = false, cell_loaded = false, instrm_loaded = false;
+  int64_t pixel_sum = 0;
+  static job_seen now() {
+    namespace t = tessaryne;
+    int64_t sum = 0;
+    if (t::img_opn)
+      for (int32_t k = 1; k <= t::n_img; ++k)
+        for (const auto& s : small_job::job_spots) sum += t::data2d(s[0], s[1] + 30 * (k - 1), k) * k;
+    return {t::cell.lengths, t::spg.hm_symbol, t::lauediff.det_type, t::n_img >= 1 ? t::file_im(1) : "",
+            t::kxl_file,     t::lauediff.dist, t::lauediff.np_h,     t::lauediff.np_v,
+            t::nrow,         t::ncol,          t::n_img,             t::img_n,
+            t::img_opn,      t::cell_loaded,   t::instrm_loaded,     sum};
+  }
+  bool operator==(const job_seen&) const = default;
+};
+
+class job_kept : public shell {
+ protected:
+  void SetUp() override {
+    shell::SetUp();
+    folder = std::make_unique<shell_test::scratch_dir>("kept");
+    old_cwd = std::filesystem::current_path();
+    // What the program writes where it runs (the job's log) stays here.
+    std::filesystem::current_path(folder->str());
+    open_window();
+    tessaryne::initializetessaryne();
+  }
+  void TearDown() override {
+    std::filesystem::current_path(old_cwd);
+    folder.reset();
+    shell::TearDown();
+  }
+  // File > Open of the two-image job, as a person chooses it.
+  void open_job() {
+    const std::string job = small_job::write_job(folder->str(), 2);
+    h->answer_file(job);
+    testing::internal::CaptureStdout();
+    send(kit::msg_command, tessaryne::cmd_open);
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(tessaryne::img_opn) << said;
+    ASSERT_EQ(tessaryne::n_img, 2);
+  }
+  std::unique_ptr<shell_test::scratch_dir> folder;
+  std::filesystem::path old_cwd;
+};
+
+// A command that throws in the middle of its work, after changing the job:
+// File > New fails while its cell box waits.
+TEST_F(job_kept, AFailingCommandIsReportedAndTheJobPutBack) {
+  open_job();
+  struct row {
+    const char* what;
+    void (*fail)();
+    bool replaces_images;
+    std::string says;
+  };
+  const row rows[] = {
+      {"an error with its reason", [] { throw std::runtime_error("the disk is full"); }, false,
+       "The command \"New...\" failed: the disk is full.\rThe job is as it was before."},
+      {"memory short", [] { throw std::bad_alloc(); }, false,
+       "The command \"New...\" failed: there was not enough memory.\rThe job is as it was before."},
+      {"something that is no error", [] { throw 42; }, false,
+       "The command \"New...\" failed: an unknown error.\rThe job is as it was before."},
+      {"the images replaced first",
+       [] {
+         tessaryne::data2d.allocate(10, 10, 1);
+         throw std::runtime_error("the images could not be read");
+       },
+       true,
+       "The command \"New...\" failed: the images could not be read.\rThe job is as it was before, but its images "
+       "could not be kept: open them again."},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const job_seen before = job_seen::now();
+    const std::size_t boxes_before = boxes().size();
+    void (*fail)() = r.fail;
+    h->then([fail] {
+      // The command has changed the job by now.
+      tessaryne::cell.lengths[0] = 9.0f;
+      tessaryne::lauediff.dist = 1.0f;
+      tessaryne::img_n = 2;
+      fail();
+    });
+    testing::internal::CaptureStdout();
+    send(kit::msg_command, 40099);
+    testing::internal::GetCapturedStdout();
+
+    ASSERT_EQ(boxes().size(), boxes_before + 1);
+    EXPECT_EQ(boxes().back().text, r.says);
+    EXPECT_EQ(boxes().back().title, "Error Message");
+    EXPECT_FALSE(harness::dialog_loaded(112)) << "the dialog the command left open is taken down";
+    EXPECT_EQ(h->pending(), 0u);
+    job_seen after = job_seen::now();
+    if (r.replaces_images) {
+      EXPECT_FALSE(tessaryne::img_opn);
+      EXPECT_EQ(after.lengths, before.lengths);
+      EXPECT_EQ(after.dist, before.dist);
+      break;  // the last row: the job has no images now
+    }
+    EXPECT_TRUE(after == before);
+    // The program still answers.
+    send(kit::msg_command, tessaryne::cmd_next_image);
+    EXPECT_EQ(tessaryne::img_n, 2);
+    send(kit::msg_command, tessaryne::cmd_first_image);
+    EXPECT_EQ(tessaryne::img_n, 1);
+  }
+}
+
+// A failure of the kit itself is no command's failure: it ends the run.
+TEST_F(job_kept, AScriptRunDryPassesTheGuard) {
+  const std::size_t boxes_before = boxes().size();
+  EXPECT_THROW(send(kit::msg_command, 40099), kit::headless::script_dry);
+  EXPECT_EQ(boxes().size(), boxes_before);
+}
+
+// Cancel in any of the five boxes of File > New: the cell, the instrument,
+// the wavelengths, the job file's name, the instrument file's name.
+TEST_F(job_kept, FileNewCancelledInAnyBoxLeavesTheJobAndItsImages) {
+  open_job();
+  const job_seen before = job_seen::now();
+  for (int cancel_at = 1; cancel_at <= 5; ++cancel_at) {
+    SCOPED_TRACE("Cancel in box " + std::to_string(cancel_at));
+    const int32_t dialogs[3] = {112, 109, 101};
+    for (int box = 1; box <= std::min(cancel_at, 3); ++box)
+      h->push(dialogs[box - 1], box == cancel_at ? kit::button_cancel : kit::button_ok);
+    if (cancel_at == 4) h->cancel_file();
+    if (cancel_at == 5) h->answer_file(folder->file("new_job.kxl")).cancel_file();
+    testing::internal::CaptureStdout();
+    send(kit::msg_command, 40099);
+    const std::string said = testing::internal::GetCapturedStdout();
+    EXPECT_NE(said.find("New KXL canceled"), std::string::npos) << said;
+    EXPECT_EQ(h->pending(), 0u) << "no box after the cancelled one";
+    EXPECT_TRUE(job_seen::now() == before);
+    for (int32_t d : dialogs) EXPECT_FALSE(harness::dialog_loaded(d));
+    EXPECT_FALSE(std::filesystem::exists(folder->file("new_job.kxl")));
+    EXPECT_FALSE(std::filesystem::exists(folder->file("MyLaueInst.inf")));
+  }
+}
+
+// A job opened again: its first image, named in the title at once; the
+// window as the user sized it; the tool windows that were open, open again.
+TEST_F(job_kept, AJobOpenedAgainShowsImageOneAndKeepsTheWindowAndTheTools) {
+  open_job();
+  EXPECT_EQ(tessaryne::img_n, 1);
+  const std::string title = kit::state().windows.at(kit::main_window).title;
+  EXPECT_EQ(title, "Tessaryne - image 1 of 2: spots.tif");
+  EXPECT_NE(harness::status(0, 1), "") << "the status bar describes the image before the mouse moves";
+
+  send(kit::msg_command, tessaryne::cmd_next_image);
+  EXPECT_EQ(kit::state().windows.at(kit::main_window).title, "Tessaryne - image 2 of 2: spots_2.tif");
+  send(kit::msg_command, tessaryne::cmd_orienting_angles);
+  ASSERT_TRUE(harness::dialog_loaded(106));
+  kit::WindowSelect(kit::main_window);
+  kit::WindowSizePos(1300, 700, 20, 30);
+  const int32_t width = kit::WInfoWindow(kit::info_window_width), height = kit::WInfoWindow(kit::info_window_height);
+
+  testing::internal::CaptureStdout();
+  send(kit::msg_command, tessaryne::cmd_recent_first);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(tessaryne::img_opn);
+  EXPECT_EQ(tessaryne::img_n, 1);
+  EXPECT_EQ(kit::state().windows.at(kit::main_window).title, "Tessaryne - image 1 of 2: spots.tif");
+  EXPECT_EQ(kit::WInfoWindow(kit::info_window_width), width);
+  EXPECT_EQ(kit::WInfoWindow(kit::info_window_height), height);
+  EXPECT_TRUE(harness::dialog_loaded(106)) << "the orienting angles open again";
+  EXPECT_EQ(kit::WMenuGetState(tessaryne::cmd_orienting_angles, kit::menu_checked), 1);
+}
+
+}  // namespace
