@@ -69,7 +69,10 @@ TEST_F(progress, PollingServesPauseAndCancel) {
   kit::WMessagePeek(kind, m);
   EXPECT_EQ(kind, kit::msg_none) << "and are lost";
   // An expose taken by the poll repaints the window under the dialog.
-  static int repaints = 0;
+  // The hook is a plain function, so the count it keeps is static: zeroed
+  // here, not once per process, for a repeated run.
+  static int repaints;
+  repaints = 0;
   w.repaint = [] { ++repaints; };
   h->expose(0);
   h->play_one();
