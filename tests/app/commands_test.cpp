@@ -548,11 +548,12 @@ TEST_F(shell, JobsWithAMissingImageOrAGarbageInstrumentSayWhy) {
   EXPECT_EQ(tessaryne::lauediff.dist, ld.dist);
   EXPECT_EQ(tessaryne::lauediff.np_h, 4000);
   ASSERT_EQ(box_texts().size(), 1u);
+  // The message is cut at its field's length, trailing blanks trimmed.
   EXPECT_EQ(box_texts()[0], "Opening " + dir.file("garbage.kxl") + ":\r" +
-                                ("Error in file: " + dir.file("garbage.inf") +
-                                 ", pixels of the detector -2000 x 1000 out of range (2 to 65536 each, at most "
-                                 "67108864 in all)")
-                                    .substr(0, tessaryne::error_mess_laue_mod_length));
+                                vorx::cut("Error in file: " + dir.file("garbage.inf") +
+                                              ", pixels of the detector -2000 x 1000 out of range (2 to "
+                                              "65536 each, at most 67108864 in all)",
+                                          tessaryne::error_mess_laue_mod_length));
 }
 
 TEST_F(shell, ReinitialisingTwiceLeavesTheStateOfOnce) {
