@@ -45,6 +45,9 @@ constexpr std::string_view known_keys =
     " INFO NAME DET_TYPE ROT_ORDER DIST_DET DIM_XZP XZ_ORIGIN GN_CENTRE DISP_CENTRE TILT_ANGLES RESOL REVERT_PIX"
     " WAV_LIMITS GAM+_LIMITS GAM-_LIMITS NU_LIMITS X_LIMITS Z_LIMITS FLIP EXCL_RECT EXCL_CIRC ";
 
+// A value of a message, as the file would show it.
+std::string real_text(float v) { return std::string(vorx::trim_both(vorx::fmt("(f12.3)", {v}))); }
+
 // Free-format numbers of a keyword line, every real among them finite: the
 // list reader takes "nan" and "inf" as numbers, and no length, angle or
 // wavelength of an instrument is either.
@@ -323,6 +326,11 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
           return fail(", reading the wavelength limits");
         ldiff.lambda_c = (ldiff.lambda_min + ldiff.lambda_max) * 0.5f;
       }
+      // No wavelength of a band that is empty, reversed or below zero
+      // excites a reflection: every job would open without a spot.
+      if (!(ldiff.lambda_min >= 0.0f && ldiff.lambda_max > 0.0f && ldiff.lambda_min <= ldiff.lambda_max))
+        return fail(", wavelength limits " + real_text(ldiff.lambda_min) + " to " + real_text(ldiff.lambda_max) +
+                    ": no band (0 <= min <= max, max > 0)");
     } else if (key == "GAM+_LIMITS") {
       if (!numbers(value, {ldiff.gamma_p_min, ldiff.gamma_p_max}))
         return fail(", reading the Gamma(positive) limits");

@@ -96,7 +96,10 @@ void generate(job_state& js, bool verbose) {
       js.atoms_given = true;
       vorx::init_structure_factors(js.hkl, js.a, js.spg, "NUC", std::nullopt, js.i_sf);
       vorx::structure_factors(js.a, js.spg, js.hkl, "NUC");
-      vorx::write_structure_factors_crys(js.i_sf, js.hkl, "NUC");
+      // The listing goes to the job's log; with no log open its lines would
+      // go nowhere, and for a large list their formatting is most of the time.
+      if (js.i_sf == vorx::stdout_unit || vorx::unit_is_open(js.i_sf))
+        vorx::write_structure_factors_crys(js.i_sf, js.hkl, "NUC");
       if (verbose)
         say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
                                      js.lauediff.d_min, " Angstroms"}));

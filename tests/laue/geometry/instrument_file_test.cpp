@@ -157,6 +157,10 @@ TEST(InstrumentFile, FailuresGiveTheirMessages) {
       {"DIST_DET -inf\n", ", reading the distance sample-detector"},
       {"RESOL nan\n", ", reading the resolution d_min value"},
       {"WAV_LIMITS 0.7 inf\n", ", reading the wavelength limits"},
+      // Bands no wavelength lies in (one wavelength alone is a band).
+      {"WAV_LIMITS 0 0\n", ", wavelength limits 0.000 to 0.000: no band (0 <= min <= max, max > 0)"},
+      {"WAV_LIMITS 3.2 0.8\n", ", wavelength limits 3.200 to 0.800: no band (0 <= min <= max, max > 0)"},
+      {"WAV_LIMITS -0.5 2 1\n", ", wavelength limits -0.500 to 2.000: no band (0 <= min <= max, max > 0)"},
       // Pixel counts the image stack cannot be sized by.
       {"DIM_XZP 800 400 -4000 2000\n",
        ", pixels of the detector -4000 x 2000 out of range (2 to 65536 each, at most 67108864 in all)"},
