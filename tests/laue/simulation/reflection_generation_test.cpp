@@ -100,13 +100,18 @@ TEST(ReflectionGeneration, BoundedByWhatTheBandReaches) {
 
 // A request that is still too large after the bound is refused with its
 // reason, instead of taking gigabytes.
-TEST(ReflectionGeneration, AShellBeyondTheLimitIsRefused) {
+// A fresh cubic cell and band, generated; what the generation printed.
+std::string generated(float a_len, const char* group, float lambda_min, float lambda_max, float d_min) {
   sim_test::reset_simulation();
-  sim_test::load_cubic(100.0f, "P 1");
-  sim_test::load_instrument(0.1f, 4.0f, 0.05f);
+  sim_test::load_cubic(a_len, group);
+  sim_test::load_instrument(lambda_min, lambda_max, d_min);
   testing::internal::CaptureStdout();
   reflection_generation(js);
-  const std::string out = testing::internal::GetCapturedStdout();
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(ReflectionGeneration, AShellBeyondTheLimitIsRefused) {
+  const std::string out = generated(100.0f, "P 1", 0.1f, 4.0f, 0.05f);
   EXPECT_EQ(js.hkl.nref, 0);
   EXPECT_TRUE(js.hkl.ref.empty());
   EXPECT_EQ(js.ref_lst.count, 0);
@@ -122,12 +127,7 @@ TEST(ReflectionGeneration, AShellBeyondTheLimitIsRefused) {
 
 // The count is printed whole when it outgrows its six columns.
 TEST(ReflectionGeneration, CountOfAMillionIsPrintedWhole) {
-  sim_test::reset_simulation();
-  sim_test::load_cubic(20.0f, "P 1");
-  sim_test::load_instrument(0.6f, 4.0f, 0.3f);
-  testing::internal::CaptureStdout();
-  reflection_generation(js);
-  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string out = generated(20.0f, "P 1", 0.6f, 4.0f, 0.3f);
   ASSERT_GE(js.hkl.nref, 1000000);
   EXPECT_NE(out.find("=> Generated " + std::to_string(js.hkl.nref) + " reflections"), std::string::npos) << out;
 }
