@@ -19,7 +19,10 @@ void set_items(std::initializer_list<int32_t> items, bool on) {
 }  // namespace
 
 void ini_sim_gui() {
+  // The angles in radians are the same three angles: left behind, a typed
+  // angle equal to the last job's would not turn the crystal.
   phi_x = phi_y = phi_z = 0.0f;
+  phi_x_rad = phi_y_rad = phi_z_rad = 0.0f;
   n_img = 0;
   image_file.clear();
   guimat = vorx::mat3f::identity();

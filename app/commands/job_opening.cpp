@@ -3,7 +3,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <string>
+#include <vector>
 
 #include "app/commands/app_commands.hpp"
 #include "dialogs/orientation_sliders.hpp"
@@ -46,6 +48,51 @@ void enable_navigation() {
   for (int32_t id : {cmd_first_image, cmd_previous_image, cmd_last_image, cmd_next_image}) enable(id, true);
 }
 
+// The images of the job's list that exist stay in it; the others are taken
+// out and returned by name, so that a series with one file missing still
+// opens the rest. The list is the file chooser's multiple selection: a
+// folder, then the names, NUL between them, or a single path; every entry
+// is the folder, "/" and the name, as the series loader reads it.
+std::vector<std::string> drop_missing_images(std::string& list) {
+  const std::string_view text = std::string_view(list).substr(0, vorx::len_trim(list));
+  std::vector<std::string> missing;
+  if (text.empty()) return missing;
+  const std::size_t first = text.find('\0');
+  if (first == std::string_view::npos) {
+    if (!vorx::file_exists(text)) {
+      missing.emplace_back(text);
+      list.clear();
+    }
+    return missing;
+  }
+  const std::string folder(text.substr(0, first));
+  std::string kept = folder;
+  bool any = false;
+  for (std::size_t start = first + 1; start <= text.size();) {
+    std::size_t end = text.find('\0', start);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string name(vorx::trim_right(text.substr(start, end - start)));
+    start = end + 1;
+    if (name.empty()) continue;
+    if (vorx::file_exists(folder + "/" + name)) {
+      kept += '\0' + name;
+      any = true;
+    } else {
+      missing.push_back(folder + "/" + name);
+    }
+  }
+  if (!missing.empty()) list = any ? kept : std::string();
+  return missing;
+}
+
+// One box for what the opening could not take as the job gave it.
+void tell(const std::vector<std::string>& notes, const std::string& job_name) {
+  if (notes.empty()) return;
+  std::string text = "Opening " + job_name + ":";
+  for (const std::string& n : notes) text += '\r' + n;
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Warning Message");
+}
+
 }  // namespace
 
 void openmenufile(int32_t n) {
@@ -79,6 +126,10 @@ void finishopeningfile() {
   bool found = false;
   // Only the job's own INSTRM line names its instrument.
   instrm_file.clear();
+  if (std::error_code ec; std::filesystem::is_directory(name, ec)) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, name + " is a folder, not a job file", "Error Message");
+    return;
+  }
   read_kxl_file(job(), found, true, &resiz);
   if (!found) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
@@ -86,12 +137,13 @@ void finishopeningfile() {
     std::fflush(stdout);
     return;
   }
+  std::vector<std::string> notes = job().job_notes;
   if (!cell_loaded) {
-    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "Error reading the unit cell or the space group symbol",
-                     "Information");
+    std::string text = "Error reading the unit cell or the space group symbol";
+    for (const std::string& n : notes) text += '\r' + n;
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Information");
     return;
   }
-  if (!instrm_loaded && !trim(instrm_file).empty()) report_instrument_failure();
   if (instrm_loaded && resiz) {
     size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
     enable(40002, true);
@@ -99,7 +151,15 @@ void finishopeningfile() {
     hkl_mask.allocate(nrow, ncol);
     main_win();
   }
+  const std::vector<std::string> missing = drop_missing_images(image_file);
+  if (!missing.empty()) {
+    notes.push_back(image_file.empty() ? "None of the job's images exists:" : "Not found, the other images are opened:");
+    notes.insert(notes.end(), missing.begin(), missing.end());
+    for (const std::string& m : missing) std::printf("=> Image file NOT found: %s\n", m.c_str());
+    std::fflush(stdout);
+  }
   open_exp_images();
+  tell(notes, name);
   if (img_opn) {
     if (ipeak_file && img_n >= 1 && img_n <= peak_list.size()) {
       peak_list(img_n) = peaks;

@@ -82,7 +82,20 @@ struct read_laue_instrm_options {
   excluded_regions_type* regions = nullptr;
 };
 
+// The pixel counts an instrument file may give: each at least 2 (the
+// millimetre scale divides by the count less one) and at most
+// max_detector_pixels_side, their product at most max_detector_pixels. The
+// image stack holds 4 bytes a pixel for every image, with a mask of one
+// byte: 2^26 pixels are 256 MB an image, well above any detector of the
+// instrument family (4000 x 2000 on the cylinder).
+inline constexpr int32_t max_detector_pixels_side = 65536;
+inline constexpr int64_t max_detector_pixels = int64_t{1} << 26;
+
 // Reads an instrument file. The outcome is error_laue_mod with its message.
+// Besides the unreadable values, a file refuses: a number that is not
+// finite (nan, inf), pixel counts outside the bounds above, and a file with
+// no keyword of an instrument (an empty or a foreign file), which would
+// pass the default instrument off as the one read.
 void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff,
                       const read_laue_instrm_options& options = {});
 

@@ -2,6 +2,7 @@
 // its reader (with the excluded-region lines an instrument file may carry)
 // and its writer.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <string>
 
@@ -38,6 +39,37 @@ std::string_view skip_blanks(std::string_view s) {
 std::string field3(std::string_view value) { return vorx::cut(skip_blanks(value), 3); }
 
 bool exceeds(float v) { return std::fabs(v) > 1.0e-4f; }
+
+// The keywords of the file, each between blanks.
+constexpr std::string_view known_keys =
+    " INFO NAME DET_TYPE ROT_ORDER DIST_DET DIM_XZP XZ_ORIGIN GN_CENTRE DISP_CENTRE TILT_ANGLES RESOL REVERT_PIX"
+    " WAV_LIMITS GAM+_LIMITS GAM-_LIMITS NU_LIMITS X_LIMITS Z_LIMITS FLIP EXCL_RECT EXCL_CIRC ";
+
+// A value of a message, as the file would show it.
+std::string real_text(float v) { return std::string(vorx::trim_both(vorx::fmt("(f12.3)", {v}))); }
+
+// Free-format numbers of a keyword line, every real among them finite: the
+// list reader takes "nan" and "inf" as numbers, and no length, angle or
+// wavelength of an instrument is either.
+bool numbers(std::string_view value, std::initializer_list<vorx::ftarget> targets) {
+  // A refused line leaves its fields as they were, whether its numbers
+  // could not be read or were not finite.
+  std::array<float, 4> before{};
+  std::size_t k = 0;
+  for (const vorx::ftarget& t : targets)
+    if (t.type() == vorx::ftarget::kind::real4 && k < before.size()) before[k++] = *static_cast<float*>(t.ptr());
+  if (vorx::read_list(value, targets) == vorx::read_ok && vorx::finite_targets(targets)) return true;
+  k = 0;
+  for (const vorx::ftarget& t : targets)
+    if (t.type() == vorx::ftarget::kind::real4 && k < before.size()) *static_cast<float*>(t.ptr()) = before[k++];
+  return false;
+}
+
+// The pixel counts of a detector the image stack can hold.
+bool pixel_counts_fit(int32_t np_h, int32_t np_v) {
+  const auto fits = [](int32_t n) { return n >= 2 && n <= max_detector_pixels_side; };
+  return fits(np_h) && fits(np_v) && int64_t{np_h} * np_v <= max_detector_pixels;
+}
 
 // The reader's source of lines: its own unit or the caller's.
 class line_source {
@@ -226,6 +258,9 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
   excluded_regions_type no_regions;  // stands in when the caller passes none; never filled
   region_reader regions{exclr ? *exclr : no_regions, file};
   bool origin_given = false;
+  // Whether a line named anything of an instrument: without one the file
+  // (empty, or not an instrument file) holds none.
+  bool keyword_read = false;
   std::string raw;
   while (src.next(raw)) {
     const std::string_view line = skip_blanks(raw);
@@ -236,6 +271,7 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
     const std::string key = vorx::u_case(word.substr(0, 12));
 
     if (key == "END") break;
+    if (known_keys.find(" " + key + " ") != std::string_view::npos) keyword_read = true;
     if (key == "INFO") {
       ldiff.info = vorx::cut(skip_blanks(value), 80);
     } else if (key == "NAME") {
@@ -245,57 +281,68 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
     } else if (key == "ROT_ORDER") {
       ldiff.rot_order = field3(value);
     } else if (key == "DIST_DET") {
-      if (vorx::read_list(value, {ldiff.dist}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.dist}))
         return fail(", reading the distance sample-detector");
     } else if (key == "DIM_XZP") {
-      if (vorx::read_list(value, {ldiff.dim_h, ldiff.dim_v, ldiff.np_h, ldiff.np_v}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.dim_h, ldiff.dim_v, ldiff.np_h, ldiff.np_v}))
         return fail(", reading the dimension and pixels of the detector");
+      // The image stack is sized by these counts: a negative or absurd one
+      // would pass here and fail there without a word.
+      if (!pixel_counts_fit(ldiff.np_h, ldiff.np_v))
+        return fail(", pixels of the detector " + std::to_string(ldiff.np_h) + " x " + std::to_string(ldiff.np_v) +
+                    " out of range (2 to " + std::to_string(max_detector_pixels_side) + " each, at most " +
+                    std::to_string(max_detector_pixels) + " in all)");
       if (exclr) {
         exclr->imax = ldiff.np_v;
         exclr->jmax = ldiff.np_h;
         regions.max_known = true;
       }
     } else if (key == "XZ_ORIGIN") {
-      if (vorx::read_list(value, {ldiff.xo, ldiff.zo}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.xo, ldiff.zo}))
         return fail(", reading Xo and Zo of detector centre");
       origin_given = true;
     } else if (key == "GN_CENTRE") {
-      if (vorx::read_list(value, {ldiff.gamma_c, ldiff.nu_c}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.gamma_c, ldiff.nu_c}))
         return fail(", reading Gamma and Nu of detector centre");
       if (exceeds(ldiff.gamma_c) || exceeds(ldiff.nu_c)) ldiff.displaced = true;
     } else if (key == "DISP_CENTRE") {
-      if (vorx::read_list(value, {ldiff.rod[0], ldiff.rod[1], ldiff.rod[2]}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.rod[0], ldiff.rod[1], ldiff.rod[2]}))
         return fail(", reading displacement of detector centre");
       if (exceeds(ldiff.rod[0]) || exceeds(ldiff.rod[1]) || exceeds(ldiff.rod[2])) ldiff.displaced = true;
     } else if (key == "TILT_ANGLES") {
-      if (vorx::read_list(value, {ldiff.tilt_x, ldiff.tilt_y, ldiff.tilt_z}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.tilt_x, ldiff.tilt_y, ldiff.tilt_z}))
         return fail(", reading the Tilt Angles");
       if (exceeds(ldiff.tilt_x) || exceeds(ldiff.tilt_y) || exceeds(ldiff.tilt_z)) ldiff.tilted = true;
     } else if (key == "RESOL") {
-      if (vorx::read_list(value, {ldiff.d_min}) != vorx::read_ok) return fail(", reading the resolution d_min value");
+      if (!numbers(value, {ldiff.d_min})) return fail(", reading the resolution d_min value");
     } else if (key == "REVERT_PIX") {
       std::string word1;
-      if (vorx::read_list(value, {word1}) != vorx::read_ok)
+      if (!numbers(value, {word1}))
         return fail(", reading if the intensities should be inverted or not");
       ldiff.revert_pix = vorx::cut(word1, 3);
     } else if (key == "WAV_LIMITS") {
-      if (vorx::read_list(value, {ldiff.lambda_min, ldiff.lambda_max, ldiff.lambda_c}) != vorx::read_ok) {
-        if (vorx::read_list(value, {ldiff.lambda_min, ldiff.lambda_max}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.lambda_min, ldiff.lambda_max, ldiff.lambda_c})) {
+        if (!numbers(value, {ldiff.lambda_min, ldiff.lambda_max}))
           return fail(", reading the wavelength limits");
         ldiff.lambda_c = (ldiff.lambda_min + ldiff.lambda_max) * 0.5f;
       }
+      // No wavelength of a band that is empty, reversed or below zero
+      // excites a reflection: every job would open without a spot.
+      if (!(ldiff.lambda_min >= 0.0f && ldiff.lambda_max > 0.0f && ldiff.lambda_min <= ldiff.lambda_max))
+        return fail(", wavelength limits " + real_text(ldiff.lambda_min) + " to " + real_text(ldiff.lambda_max) +
+                    ": no band (0 <= min <= max, max > 0)");
     } else if (key == "GAM+_LIMITS") {
-      if (vorx::read_list(value, {ldiff.gamma_p_min, ldiff.gamma_p_max}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.gamma_p_min, ldiff.gamma_p_max}))
         return fail(", reading the Gamma(positive) limits");
     } else if (key == "GAM-_LIMITS") {
-      if (vorx::read_list(value, {ldiff.gamma_m_min, ldiff.gamma_m_max}) != vorx::read_ok)
+      if (!numbers(value, {ldiff.gamma_m_min, ldiff.gamma_m_max}))
         return fail(", reading the Gamma(negative) limits");
     } else if (key == "NU_LIMITS") {
-      if (vorx::read_list(value, {ldiff.nu_min, ldiff.nu_max}) != vorx::read_ok) return fail(", reading the Nu limits");
+      if (!numbers(value, {ldiff.nu_min, ldiff.nu_max})) return fail(", reading the Nu limits");
     } else if (key == "X_LIMITS") {
-      if (vorx::read_list(value, {ldiff.x_min, ldiff.x_max}) != vorx::read_ok) return fail(", reading the X limits");
+      if (!numbers(value, {ldiff.x_min, ldiff.x_max})) return fail(", reading the X limits");
     } else if (key == "Z_LIMITS") {
-      if (vorx::read_list(value, {ldiff.z_min, ldiff.z_max}) != vorx::read_ok) return fail(", reading the Z limits");
+      if (!numbers(value, {ldiff.z_min, ldiff.z_max})) return fail(", reading the Z limits");
     } else if (key == "FLIP") {
       // Capital letters only: a lower-case h or v is not a flip.
       if (value.find('H') != std::string_view::npos) ldiff.flip_h = true;
@@ -306,6 +353,8 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
       if (exclr) regions.circles(value, src);
     }
   }
+
+  if (!keyword_read) return fail(", no instrument keyword found: not an instrument file");
 
   // The harmonics of a spot are counted down to the resolution limit or the
   // shortest wavelength; with neither bound the count never ends.

@@ -201,6 +201,9 @@ struct job_record {
   vorx::vec3i ord{{3, 2, 1}};      // generation loop order: h slowest, l fastest
   int32_t maxnumref = 0;           // estimate, then the number generated
   int32_t ref_capacity = 0;        // entries allocated in ref_lst by the generation
+  // Why the last generation left hkl empty (more reflections than the
+  // library builds a list for); empty after one that generated.
+  std::string generation_refused;
   vorx::space_group_type sp_gr;    // P -1 (etc.) of the lattice, for {k, -k} stars
   vorx::mat3f mrub{};              // UB of the last visible-list computation
   // The rotation of the last angles given to each visible-list operation; the
@@ -224,6 +227,10 @@ struct job_record {
   std::string filecod;
   std::string hkl_file;
   std::string calcimage_file;
+  // What the last job reading refused or could not take as the file gave it
+  // (a cell, the instrument, the reflections, a peak count), one sentence
+  // each: the console has them too, the Open step shows them in a box.
+  std::vector<std::string> job_notes;
 };
 
 // The pixel arrays of the job: images, masks and the maps of calculated

@@ -160,11 +160,22 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
   ok = false;
   std::vector<std::string> lines;
   if (!read_job_lines(peaks, lines)) return;
+  // An empty file holds no peak file's first line, and a negative count of
+  // sets is no count: both are refused, where a first line without a count
+  // reads as no set at all.
+  if (lines.empty()) return log_line(lun, " => The peak file " + std::string(peaks) + " is empty");
   int32_t ns = 0;
-  if (!lines.empty()) {
+  {
     const std::size_t colon = lines[0].find(':');
     float v = 0.0f;
-    if (colon != std::string::npos && read_one(tail(lines[0], colon + 1), v)) ns = std::max(as_integer(v), 0);
+    if (colon != std::string::npos && read_one(tail(lines[0], colon + 1), v)) {
+      if (v < 0.0f || !std::isfinite(v))
+        return log_line(lun, " => Number of data sets " + std::string(vorx::trim_both(tail(lines[0], colon + 1))) +
+                                 " in " + std::string(peaks) + ": not a count");
+      ns = as_integer(v);
+    }
+    if (colon == std::string::npos)
+      log_line(lun, " => Warning: the first line of " + std::string(peaks) + " gives no number of data sets");
   }
   // A count no file could hold is a damaged first line, not a request for
   // millions of empty sets.

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -14,6 +15,7 @@
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/cell/atom_typedef.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
@@ -67,6 +69,25 @@ int32_t job_count(const job_state& js) {
 }
 
 std::string job_line(const job_state& js, int32_t i) { return js.fich_kxl.lines[static_cast<std::size_t>(i - 1)]; }
+
+// Why the cell cannot be a crystal's, empty when it can: lengths above 0,
+// angles strictly between 0 and 180 degrees and a real, positive volume
+// (three angles that no three vectors make give none). The structure
+// reader passes such numbers on as they stand.
+std::string cell_fault(const vorx::cell_type& c) {
+  const auto& l = c.lengths;
+  const auto& a = c.angles;
+  const std::string given = vorx::fmt("(3f10.4,3f9.3)", {l[0], l[1], l[2], a[0], a[1], a[2]});
+  for (int i = 0; i < 3; ++i)
+    if (!(l[i] > 0.0f) || !std::isfinite(l[i])) return "Cell lengths must be positive:" + given;
+  for (int i = 0; i < 3; ++i)
+    if (!(a[i] > 0.0f && a[i] < 180.0f)) return "Cell angles must lie between 0 and 180 degrees:" + given;
+  // From the cell's own numbers: a cell that cannot close keeps the volume
+  // of the crystal before it in the record.
+  const float volume = vorx::volume_from_cell(l, a);
+  if (!(volume > 0.0f) || !std::isfinite(volume)) return "The cell angles make no cell (no volume):" + given;
+  return {};
+}
 
 void write_matrix_rows(std::string_view head, const vorx::mat3f& m) {
   say(head);
@@ -339,15 +360,22 @@ bool instrument_pass(job_state& js, bool* resize) {
     say("=> Instrument file: " + js.instrm_file);
     if (!vorx::file_exists(js.instrm_file)) {
       say("=> Instrument file NOT found!");
+      js.job_notes.push_back("Instrument file NOT found: " + js.instrm_file);
       js.instrm_loaded = false;
       return false;
     }
     if (!instrument_file_has_content(js.instrm_file)) {
       say("=> Instrument file is empty!");
+      js.job_notes.push_back("The instrument file is empty: " + js.instrm_file);
       js.instrm_loaded = false;
       return false;
     }
     read_instrument(js, resize);
+    if (!js.instrm_loaded) {
+      // Refused: the instrument in force stays, and so do its regions.
+      js.job_notes.push_back(std::string(vorx::trim_right(error_mess_laue_mod)));
+      return false;
+    }
     if (js.exclr.nrect == 0 && js.exclr.ncirc == 0) {
       bool found = false;
       read_excluded_regions(js.instrm_file, js.exclr, found);
@@ -484,8 +512,18 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   say("Start reading a KXL file --------------------------------------");
   say("=> File opened as KXL: " + std::string(vorx::trim_right(js.kxl_file)));
   say("");
+  js.job_notes.clear();
   ok = vorx::file_exists(js.kxl_file);
   if (!ok) return;
+  // A folder exists too, yet holds no job: said so, rather than as a file
+  // that contains nothing.
+  if (std::error_code ec; std::filesystem::is_directory(std::string(vorx::trim_right(js.kxl_file)), ec)) {
+    const std::string why = std::string(vorx::trim_right(js.kxl_file)) + " is a folder, not a job file";
+    say("=> " + why);
+    js.job_notes.push_back(why);
+    js.cell_loaded = false;
+    return;
+  }
 
   // The job code is the base name without its extension: a dot in a
   // directory of the path is no extension.
@@ -501,6 +539,7 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   vorx::readn_set_xtal_structure_split(js.kxl_file, js.cell, js.spg, js.a, "KXL", std::nullopt, nullptr, &js.fich_kxl);
   if (vorx::err_form) {
     say("=> " + std::string(vorx::trim_right(vorx::err_form_mess)));
+    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_form_mess)));
     js.cell_loaded = false;
     return;
   }
@@ -508,6 +547,13 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   // operators: the crystal is not loaded, whatever the reader reported.
   if (js.spg.multiplicity < 1) {
     say("=> " + std::string(vorx::trim_right(vorx::err_symm_mess)));
+    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_symm_mess)));
+    js.cell_loaded = false;
+    return;
+  }
+  if (const std::string why = cell_fault(js.cell); !why.empty()) {
+    say("=> " + why);
+    js.job_notes.push_back(why);
     js.cell_loaded = false;
     return;
   }
@@ -533,12 +579,18 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   kvec_pass(js, log);
   excluded_regions_pass(js);
   const bool instrument_read = read_instr && instrument_pass(js, resize);
+  // The generation's refusal is the job's to tell, whichever call made it.
+  const auto note_refusal = [&js] {
+    if (js.instrm_loaded && !js.generation_refused.empty()) js.job_notes.push_back(js.generation_refused);
+  };
   if (reload) {
     reflection_generation(js);
+    note_refusal();
     return;
   }
   image_list_pass(js);
   if (js.instrm_loaded && !instrument_read) reflection_generation(js);
+  note_refusal();
   if (!js.orient_known) return;
   load_job_peaks(js);
   offsets_pass(js);

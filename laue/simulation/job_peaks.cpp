@@ -85,7 +85,17 @@ void load_job_peaks(job_state& js) {
     say("=> Error reading in " + name + " for spindle value and number of indexed peaks");
     return;
   }
-  npk = std::clamp(npk, 0, 10000000);
+  // Each indexed peak has a line of its own after the three header lines:
+  // the count is held to the lines there are, so that a damaged count sizes
+  // nothing the file cannot fill, and the difference is told.
+  const int32_t rows = std::max(count_lines(name) - 3, 0);
+  if (npk < 0 || npk > rows) {
+    const std::string why = "The peaks file " + name + " announces " + std::to_string(npk) +
+                            " indexed peaks and holds " + std::to_string(rows) + " lines of peaks";
+    say("=> " + why);
+    js.job_notes.push_back(why);
+    npk = std::clamp(npk, 0, rows);
+  }
 
   const std::size_t under = name.find("_peak");
   const std::string companion = under == std::string::npos ? std::string() : name.substr(0, under + 1) + "unindexed_peaks.inf";

@@ -25,11 +25,45 @@ int32_t clamp_count(int64_t n) {
   return static_cast<int32_t>(std::clamp<int64_t>(n, 0, std::numeric_limits<int32_t>::max()));
 }
 
+// I6 as the listing gives it, widened for a count that does not fit.
+std::string count_field(int64_t n) {
+  const std::string digits = std::to_string(n);
+  return digits.size() >= 6 ? digits : std::string(6 - digits.size(), ' ') + digits;
+}
+
+// Room prepared in ref_lst before the first simulation: the visible list
+// grows past it when more reflections qualify, so an estimate swollen by
+// the stars and the twin domains does not take its memory up front.
+constexpr int64_t max_prepared_reflections = 1'000'000;
+
+// Bragg's law, lambda = 2 d sin(theta) <= 2 d, excites no reflection with
+// d below half the shortest wavelength: sin(theta)/lambda = 1 / (2 d) stays
+// below 1 / lambda. A monochromatic spot is taken off the sphere by the
+// mosaic spread and the divergence, and lambda_c may stand below the band,
+// so the bound is the shortest of the three wavelengths with 5 % to spare
+// (a spread of several degrees). Infinite without a wavelength.
+float band_stl_limit(const laue_diffractometer_type& d) {
+  float shortest = std::numeric_limits<float>::infinity();
+  for (float l : {d.lambda_min, d.lambda_max, d.lambda_c})
+    if (l > 0.0f && std::isfinite(l)) shortest = std::min(shortest, l);
+  return 1.05f / shortest;
+}
+
 // The generation proper, once the crystal and the instrument are known.
 void generate(job_state& js, bool verbose) {
   if (js.struc_fact_new) {
+    js.generation_refused.clear();
     js.ord = vorx::vec3i{{3, 2, 1}};
     js.stlmax = 1.0f / (2.0f * js.lauediff.d_min);
+    const float band = band_stl_limit(js.lauediff);
+    if (!(js.stlmax <= band)) {
+      // A resolution finer than the band can reach (or none at all) would
+      // generate reflections no wavelength excites.
+      js.stlmax = band;
+      if (verbose)
+        say(vorx::fmt("(a,f8.4)", {"=> No wavelength of the band reaches d below lambda_min/2: sin(theta)/lambda up to ",
+                                   js.stlmax}));
+    }
     if (!std::isfinite(js.stlmax) || js.stlmax <= 0.0f) {
       // Without a resolution the sphere of reflections has no end.
       if (verbose) say("=> HKLs have NOT been generated");
@@ -39,14 +73,33 @@ void generate(job_state& js, bool verbose) {
                              vorx::get_maxnumref(js.stlmax, js.cell.volume, std::nullopt, js.spg.multiplicity);
     js.maxnumref = clamp_count(estimate);
     if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", js.maxnumref, " stlmax: ", js.stlmax}));
-    vorx::hkl_gen_sxtal_list(js.cell, js.spg, 0.0f, js.stlmax, js.maxnumref, js.hkl,
-                             {.ord = js.ord, .hlim = std::nullopt});
-    if (verbose) say(vorx::fmt("(a,i6,a)", {"=> Generated ", js.hkl.nref, " reflections"}));
+    if (estimate <= vorx::max_sphere_reflections)
+      vorx::hkl_gen_sxtal_list(js.cell, js.spg, 0.0f, js.stlmax, js.maxnumref, js.hkl,
+                               {.ord = js.ord, .hlim = std::nullopt});
+    if (estimate > vorx::max_sphere_reflections || vorx::err_refl) {
+      // Refused, not cut short: a list missing part of the sphere would
+      // simulate a pattern with holes and say nothing of them.
+      js.hkl = vorx::reflection_list_type{};
+      js.maxnumref = 0;
+      allocate_laue_ref_list(js.ref_lst, 0);
+      js.ref_capacity = 0;
+      js.generation_refused = "About " + std::to_string(estimate) + " reflections up to sin(theta)/lambda " +
+                              std::string(vorx::trim_both(vorx::fmt("(f8.4)", {js.stlmax}))) +
+                              " for this cell; at most " + std::to_string(vorx::max_sphere_reflections) +
+                              " are generated: give a larger RESOL or shortest wavelength in the instrument file";
+      say("=> " + js.generation_refused);
+      say("=> HKLs have NOT been generated");
+      return;
+    }
+    if (verbose) say("=> Generated " + count_field(js.hkl.nref) + " reflections");
     if (js.a.natoms >= 1) {
       js.atoms_given = true;
       vorx::init_structure_factors(js.hkl, js.a, js.spg, "NUC", std::nullopt, js.i_sf);
       vorx::structure_factors(js.a, js.spg, js.hkl, "NUC");
-      vorx::write_structure_factors_crys(js.i_sf, js.hkl, "NUC");
+      // The listing goes to the job's log; with no log open its lines would
+      // go nowhere, and for a large list their formatting is most of the time.
+      if (js.i_sf == vorx::stdout_unit || vorx::unit_is_open(js.i_sf))
+        vorx::write_structure_factors_crys(js.i_sf, js.hkl, "NUC");
       if (verbose)
         say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
                                      js.lauediff.d_min, " Angstroms"}));
@@ -81,7 +134,7 @@ void generate(job_state& js, bool verbose) {
     if (verbose)
       say(vorx::fmt("(a,i7)", {"=> Total maximum number of stimulated reflections, due to twinning: ", clamp_count(n)}));
   }
-  js.ref_capacity = clamp_count(n);
+  js.ref_capacity = clamp_count(std::min(n, max_prepared_reflections));
   allocate_laue_ref_list(js.ref_lst, js.ref_capacity);
   js.bl = js.cell.BL_M;
   js.bl_inv = js.cell.BL_Minv;
@@ -100,15 +153,26 @@ void read_instrument(job_state& js, bool* size_changed, bool read_excluded) {
   const bool loaded_before = js.instrm_loaded;
   const int32_t old_h = loaded_before ? js.lauediff.np_h : 0, old_v = loaded_before ? js.lauediff.np_v : 0;
   if (size_changed) *size_changed = true;
-  read_laue_instrm(js.instrm_file, js.lauediff, {.unit = std::nullopt, .regions = read_excluded ? &js.exclr : nullptr});
+  // Read aside: a file that is refused leaves the instrument and the
+  // regions in force as they were, not the half of it read before the
+  // faulty line.
+  laue_diffractometer_type read;
+  excluded_regions_type regions;
+  read_laue_instrm(js.instrm_file, read, {.unit = std::nullopt, .regions = read_excluded ? &regions : nullptr});
   if (error_laue_mod) {
     js.instrm_loaded = false;
     say("     Mess: " + std::string(vorx::trim_right(error_mess_laue_mod)));
     return;
   }
+  js.lauediff = std::move(read);
+  if (read_excluded) js.exclr = std::move(regions);
   js.instrm_loaded = true;
   if (size_changed && loaded_before && js.lauediff.np_h == old_h && js.lauediff.np_v == old_v) *size_changed = false;
-  const float spread = (js.lauediff.lambda_max - js.lauediff.lambda_min) / js.lauediff.lambda_c;
+  // A file without a WAV_LIMITS line leaves no central wavelength: the
+  // spread is then taken about the middle of the band, not divided by 0.
+  const float centre = js.lauediff.lambda_c > 0.0f ? js.lauediff.lambda_c
+                                                   : 0.5f * (js.lauediff.lambda_min + js.lauediff.lambda_max);
+  const float spread = (js.lauediff.lambda_max - js.lauediff.lambda_min) / centre;
   js.monochromatic = spread < 0.02f;
   if (js.cell_loaded)
     generate(js, true);

@@ -12,8 +12,10 @@
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "app/state/global_parameters.hpp"
+#include "images/series/hbinary_images.hpp"
 #include "app/utilities.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
@@ -417,7 +419,8 @@ TEST_F(shell, RecentJobsOpenThroughTheJobReader) {
 
   send(kit::msg_command, 0, 40123);
   ASSERT_EQ(box_texts().size(), 1u);
-  EXPECT_EQ(box_texts()[0], "Error reading the unit cell or the space group symbol");
+  // The reader's reason follows on a line of its own.
+  EXPECT_EQ(box_texts()[0].rfind("Error reading the unit cell or the space group symbol\r", 0), 0u) << box_texts()[0];
   EXPECT_EQ(boxes()[0].title, "Information");
   EXPECT_FALSE(tessaryne::cell_loaded);
 
@@ -475,7 +478,7 @@ TEST_F(shell, InstrumentFilesOfJobsAndMenuAreFoundOrReported) {
       EXPECT_TRUE(box_texts().empty());
     } else {
       ASSERT_EQ(box_texts().size(), 1u);
-      EXPECT_EQ(box_texts()[0], r.box);
+      EXPECT_EQ(box_texts()[0], "Opening " + dir.file(r.job) + ":\r" + r.box);
     }
   }
 
@@ -491,6 +494,76 @@ TEST_F(shell, InstrumentFilesOfJobsAndMenuAreFoundOrReported) {
   EXPECT_EQ(tessaryne::lauediff.np_h, 640);
   EXPECT_EQ(tessaryne::lauediff.np_v, 320);
   std::filesystem::current_path(cwd);
+}
+
+// A job whose list names an image that is not there opens the others and
+// says which is missing; one whose instrument file is garbage is refused
+// with a box that gives the reason, the instrument in force staying.
+TEST_F(shell, JobsWithAMissingImageOrAGarbageInstrumentSayWhy) {
+  shell_test::scratch_dir dir("missing");
+  // The job's folder is the working directory, as after File > Open, and
+  // the old one comes back however the test ends.
+  struct in_folder {
+    std::filesystem::path old = std::filesystem::current_path();
+    explicit in_folder(const std::string& d) { std::filesystem::current_path(d); }
+    ~in_folder() { std::filesystem::current_path(old); }
+  } folder(dir.str());
+  open_window();
+  tessaryne::laue_diffractometer_type ld;
+  tessaryne::init_laue_instrm(ld);
+  ld.np_h = 64;
+  ld.np_v = 32;
+  {
+    int st = 0;
+    vorx::unit_guard unit(vorx::open_free_unit(
+        dir.file("small.inf"), {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false},
+        st));
+    tessaryne::write_laue_instrm(ld, unit.get());
+  }
+  for (const char* name : {"a_000.hbin", "c_020.hbin"}) {
+    tessaryne::header_type hdr;
+    bool ok = false;
+    testing::internal::CaptureStdout();
+    tessaryne::make_laue_header(ld, {0.0f, 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
+    tessaryne::write_laue_hbin_file(dir.file(name), hdr, std::vector<int32_t>(64 * 32, 100), ok);
+    testing::internal::GetCapturedStdout();
+    ASSERT_TRUE(ok) << name;
+  }
+  const std::string crystal = "Title nickel\nCell 3.52 3.52 3.52 90 90 90\nSpgr F m -3 m\n";
+  dir.write("three.kxl", crystal + "INSTRM small.inf\nIMAGE_DIRECTORY " + dir.str() +
+                             "\nIMAGE_FILES 3\na_000.hbin\nb_010.hbin\nc_020.hbin\n");
+  // A line of the file, bytes of no text, then pixel counts no detector has.
+  dir.write("garbage.inf", "DIST_DET 300\n" + std::string("\x7f" "ELF\x02\x01\x01\0\0\0\n", 11) +
+                               "DIM_XZP 800 400 -2000 1000\n");
+  dir.write("garbage.kxl", crystal + "INSTRM garbage.inf\n");
+
+  testing::internal::CaptureStdout();
+  h->answer_file(dir.file("three.kxl"));
+  send(kit::msg_command, 0, tessaryne::cmd_open);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(tessaryne::img_opn) << out;
+  EXPECT_EQ(tessaryne::n_img, 2);
+  EXPECT_EQ(vorx::trim_right(tessaryne::file_im(2)), "c_020.hbin");
+  ASSERT_EQ(box_texts().size(), 1u) << out;
+  EXPECT_EQ(box_texts()[0], "Opening " + dir.file("three.kxl") + ":\rNot found, the other images are opened:\r" +
+                                dir.file("b_010.hbin"));
+
+  testing::internal::CaptureStdout();
+  h->answer_file(dir.file("garbage.kxl"));
+  send(kit::msg_command, 0, tessaryne::cmd_open);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(tessaryne::instrm_loaded);
+  // Nothing of the refused file came in: the distance of the instrument
+  // before, and the pixel counts the re-initialisation gives.
+  EXPECT_EQ(tessaryne::lauediff.dist, ld.dist);
+  EXPECT_EQ(tessaryne::lauediff.np_h, 4000);
+  ASSERT_EQ(box_texts().size(), 1u);
+  // The message is cut at its field's length, trailing blanks trimmed.
+  EXPECT_EQ(box_texts()[0], "Opening " + dir.file("garbage.kxl") + ":\r" +
+                                vorx::cut("Error in file: " + dir.file("garbage.inf") +
+                                              ", pixels of the detector -2000 x 1000 out of range (2 to "
+                                              "65536 each, at most 67108864 in all)",
+                                          tessaryne::error_mess_laue_mod_length));
 }
 
 TEST_F(shell, ReinitialisingTwiceLeavesTheStateOfOnce) {

@@ -9,10 +9,16 @@ using kit::headless::harness;
 using shell_test::shell;
 using tessaryne::dlg_progress;
 
+// The repaint hook is a plain function, so the count it keeps lives outside
+// the test, zeroed by every test's set-up (not once per process, which a
+// repeated run would see).
+int repaints = 0;
+
 class progress : public shell {
  protected:
   void SetUp() override {
     shell::SetUp();
+    repaints = 0;
     open_window();
     w.main_text = "Peak search (threshold) of all images";
     w.sub_text = "Image 1";
@@ -69,8 +75,6 @@ TEST_F(progress, PollingServesPauseAndCancel) {
   kit::WMessagePeek(kind, m);
   EXPECT_EQ(kind, kit::msg_none) << "and are lost";
   // An expose taken by the poll repaints the window under the dialog.
-  static int repaints;
-  repaints = 0;  // again on a repeated run
   w.repaint = [] { ++repaints; };
   h->expose(0);
   h->play_one();

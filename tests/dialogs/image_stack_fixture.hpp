@@ -17,6 +17,7 @@
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "kit/headless/harness.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "view/image_window.hpp"
@@ -45,6 +46,11 @@ class dialogs : public ::testing::Test {
     kxl_file_cond.fill(0);
     peaks_found = peaks_threshold = false;
     exclr = excluded_regions_type{};
+    // The sliders' angles, in degrees and in radians, as at start: a test
+    // that turned the crystal leaves them, and a typed angle equal to the
+    // kept one turns nothing.
+    phi_x = phi_y = phi_z = 0.0f;
+    phi_x_rad = phi_y_rad = phi_z_rad = 0.0f;
   }
   void TearDown() override {
     data2d.release();

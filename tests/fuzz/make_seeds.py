@@ -143,3 +143,19 @@ put("runfile", "m7", m7.text("M7"))
 put("runfile", "cal_k7q", ("@CAL_K7Q\ntitle\n" + " ".join(str(d) for d in range(25)) + "\n" +
                            " ".join("-1" if d == 4 else "0.9" for d in range(25)) + "\n").encode())
 put("runfile", "cal_p48", b"@CAL_P48\nP48 cells (3)\n3.0 1.0\n2.0\n2.0 0.0 1.0\n")
+put("runinfo", "k7q", k7q.text("K7Q"))
+put("runinfo", "m7", m7.text("M7"))
+
+# ---- a job opened from the File menu: the job file, then the files it
+# names after "--- name" lines; the image goes last, its bytes running to
+# the end of the input.
+job = ("TITLE nickel\nCell 3.52 3.52 3.52 90 90 90\nSPGR F m -3 m\nORIENT 10 20 30\nINSTRM small.inf\n"
+       "IMAGE_DIRECTORY .\nIMAGE_FILES 2\nimg_010.hbin\nimg_missing.hbin\nPEAKS_FILE img_010_peaks.inf\n")
+instrument = ("DET_TYPE    Rec\nDIST_DET      100.000\nDIM_XZP         2.400    3.200    %d    %d\n"
+              "RESOL           1.000\nWAV_LIMITS      0.800    5.000\nEND\n" % (COLS, ROWS))
+job_peaks = ("NUMBER OF DATA SETS:  1\nNEW DATA SET :    img_010.hbin\nSPINDLE    10.0000     2  reflections\n"
+             "     0.1000     0.2000        1    1    1           100.\n"
+             "    -0.3000     0.4000        0    0    0            50.\n")
+put("jobopen", "job_with_image", (job + "--- small.inf\n" + instrument + "--- img_010_peaks.inf\n" + job_peaks +
+                                  "--- img_010.hbin\n").encode() + hbin(1))
+put("jobopen", "no_instrument_file", (job.replace("small.inf", "gone.inf") + "--- img_010.hbin\n").encode() + hbin(1))

@@ -78,6 +78,13 @@ struct record_reader {
 
 const mat3f identity3 = mat3f::identity();
 
+// The keywords of the instrument definition file, each between blanks.
+constexpr std::string_view instrument_keys =
+    " INFO NAME GEOM BLFR DIST_UNITS ANGL_UNITS ROT_ORDER DET_TYPE DIST_DET WAVE WAVE_LIMITS WAV_LIMITS DIM_XZP DIM_XZ"
+    " DIM_XY GAPS_CA_AN GAPS_DET GN_CENTRE GAMMA_NU_CENTRE TILT_ANGLES RESOL GAM+_LIMITS GAM-_LIMITS NU_LIMITS X_LIMITS"
+    " Z_LIMITS UBMAT SETTING NUM_ANG NUM_DISP ANG_LIMITS DISP_LIMITS DET_OFF DISP_CENTRE RANGE_TIME ALPHA_FILE"
+    " DET_ALPHAS RESOLUTION_SURFACE ";
+
 // Whether a file can hold a table of rows x cols free-format values: each
 // value takes two characters at least (itself and a blank or the end of its
 // line). A table announced larger than that would only size arrays for
@@ -227,9 +234,12 @@ void read_current_instrm(current_instrument_type& current, std::string_view file
   const std::string name(trim_right(file_name));
   int ios = 0;
   const int32_t unit = open_free_unit(name, unit_options{}, ios);
+  warn_qvtdata = false;
+  warn_qvtdata_mess.clear();
   if (unit < 0) return fail("Error opening the file: " + name);
   unit_guard guard(unit);
   init_current_instrument(current);
+  bool any_keyword = false;  // a line of a keyword of the format
   instrument_definition_type& c = current.current_instrm;
   bool gamma = false, nu = false, x = false, z = false, ub_mark = false, setting_mark = false;
   int32_t n_ang = 0, n_disp = 0, alpha_rows = 32, alpha_cols = 32;
@@ -244,11 +254,14 @@ void read_current_instrm(current_instrument_type& current, std::string_view file
     const std::size_t blank = line.find(' ');
     const std::string key = cut(u_case(line.substr(0, blank)), 20);
     const std::string value = blank == std::string::npos ? std::string() : left_adjusted(line.substr(blank + 1));
+    // A nan or an infinity reads as a number and is still no distance,
+    // wavelength or angle.
     auto read = [&](std::initializer_list<ftarget> t, std::string_view ending) {
-      if (values_of(value, std::span<const ftarget>(t.begin(), t.size()))) return true;
+      if (values_of(value, std::span<const ftarget>(t.begin(), t.size())) && finite_targets(t)) return true;
       fail(prefix + std::string(ending));
       return false;
     };
+    if (instrument_keys.find(" " + key + " ") != std::string_view::npos) any_keyword = true;
     if (key == "INFO") c.info = cut(value, 80);
     else if (key == "NAME") c.name_inst = cut(value, 12);
     else if (key == "GEOM") {
@@ -310,7 +323,8 @@ void read_current_instrm(current_instrument_type& current, std::string_view file
     } else if (key == "UBMAT") {
       for (int i = 0; i < 3; ++i) {
         float r[3] = {0, 0, 0};
-        if (!rd.values({{r[0]}, {r[1]}, {r[2]}})) return fail(prefix + ", reading the UB-matrix");
+        if (!rd.values({{r[0]}, {r[1]}, {r[2]}}) || !finite_targets({r[0], r[1], r[2]}))
+          return fail(prefix + ", reading the UB-matrix");
         for (int j = 0; j < 3; ++j) ub(i, j) = r[j];
       }
       ub_mark = true;
@@ -412,6 +426,10 @@ void read_current_instrm(current_instrument_type& current, std::string_view file
     }
   }
   c.limits_given = gamma && nu && x && z;
+  if (!any_keyword) {
+    warn_qvtdata = true;
+    warn_qvtdata_mess = "The file " + name + " holds no instrument keyword: the default instrument is taken";
+  }
   if (ub_mark) {
     mat3f s{};
     for (int i = 0; i < 3; ++i) {

@@ -129,12 +129,13 @@ void read_numor_k7q(std::string_view filename, powder_numor_type& num, bool inst
     num.wavelength = fval(blocks, 18);
     for (int k = 0; k < 5; ++k) num.environment[static_cast<std::size_t>(k)] = fval(blocks, 46 + k);
   }
-  if (instrm_info_only) return;
-  // One I block holds every frame's angles and counts, 10 a line.
+  // One I block holds every frame's angles and counts, 10 a line; the
+  // header is held to it in every mode.
   const auto nlines = static_cast<int64_t>(s.lines.size());
   if (!file_holds(nlines, num.n_frames, static_cast<int64_t>(num.nbdata) + num.n_angles + 2, 10) ||
       !file_holds(nlines, num.n_frames, num.nbdata, 10) || !file_holds(nlines, num.n_frames, static_cast<int64_t>(num.n_angles) + 2, 10))
     return header_exceeds_file(num.numor, "counts");
+  if (instrm_info_only) return;
   num.counts.allocate(num.nbdata, num.n_frames);
   num.frame_values.allocate(num.n_angles + 2, num.n_frames);
   if (!read_block(blocks, s.lines, I, 2) || blocks.nval_i < 1) return;

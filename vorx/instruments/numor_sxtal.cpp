@@ -152,8 +152,9 @@ void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::st
   if (chars(a_text(blocks, lines, 1, nchar), 1, 4).find(name) == std::string::npos)
     return fail("This numor does not correspond with " + std::string(name) + " Format");
   if (!header_values(blocks, lines, num, test, name, true)) return;
-  if (instrm_info_only) return;
   // Every frame brings its own F and I block after those of the header.
+  // Held in every mode: a header alone must not announce frames the file
+  // lacks, which whoever lists the record would walk through.
   if (blocks.n_keytypes[F - 1] < num.n_frames + 1 || blocks.n_keytypes[I - 1] < num.n_frames + 1)
     return fail("This numor does not correspond with " + std::string(name) + " Format");
   // The arrays are sized by the header: every frame's counts (10 a line)
@@ -162,6 +163,7 @@ void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::st
   if (!file_holds(nlines, num.n_frames, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
   if (!file_holds(nlines, num.n_frames, static_cast<int64_t>(num.n_angles) + 3, 5))
     return header_exceeds_file(num.numor, "angles");
+  if (instrm_info_only) return;
   num.counts.allocate(num.nbdata, num.n_frames);
   num.frame_values.allocate(num.n_angles + 3, num.n_frames);
   bool q_scan = false;
@@ -236,9 +238,8 @@ void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optio
     header_values(blocks, header, num, point_test::none, "N62", false);
     if (err_qvtdata) return;
   }
-  if (instrm_info_only) return;
   // The header is read alone: what it announces is held against the frames'
-  // size and the file's (a line takes a byte at least).
+  // size and the file's (a line takes a byte at least), in every mode.
   {
     std::error_code size_ec;
     const auto bytes = static_cast<int64_t>(std::filesystem::file_size(name, size_ec));
@@ -248,6 +249,7 @@ void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optio
     if (!file_holds(frame_lines, 1, static_cast<int64_t>(num.n_angles) + 3, 5))
       return header_exceeds_file(num.numor, "angles");
   }
+  if (instrm_info_only) return;
   num.frame_list.clear();
   std::vector<int32_t> wanted;
   if (frames) {

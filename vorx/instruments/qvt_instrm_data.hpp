@@ -38,6 +38,11 @@ void write_date_time(std::optional<int32_t> lun = std::nullopt, std::string* dti
 inline bool err_qvtdata = false;
 inline std::string err_qvtdata_mess;
 void init_err_qvtdata();
+// A reading that succeeds on what the file format allows yet can hardly be
+// what was meant (an instrument file without a keyword) says so here; set
+// and cleared by read_current_instrm only.
+inline bool warn_qvtdata = false;
+inline std::string warn_qvtdata_mess;
 
 // A two-dimensional real array stored by columns, with its extents.
 struct frame_array {
@@ -278,6 +283,9 @@ struct current_instrument_type {
   orientation_record_type current_orient;
 };
 
+// A keyword value that is not finite (nan, inf) is refused like one that
+// cannot be read. A file without any keyword line gives the defaults, as
+// the format has it, with warn_qvtdata set.
 void read_current_instrm(current_instrument_type& current, std::string_view file_name);
 void set_current_orient(current_instrument_type& current, float wave, const mat3f& ub,
                         const mat3f* setting = nullptr);

@@ -165,6 +165,13 @@ void read_pattern_one(std::string_view filename, diffraction_pattern_type& p, st
     }
   }
   const int closed = close_unit(unit);
+  // A read that failed may have taken its count from a header it then found
+  // wanting (a count near 2^31, or below 0): the record counts no point its
+  // arrays do not hold.
+  if (err_diffpatt) {
+    const auto held = static_cast<int32_t>(std::min(p.x.size(), p.y.size()));
+    p.num_points = std::clamp(p.num_points, 0, held);
+  }
   if (free_failed) return;
   if (want_sigma && !p.sigma.empty()) {
     for (float& s : p.sigma) s = std::sqrt(s);

@@ -6,9 +6,12 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
 
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/reflections/reflections_utilities_detail.hpp"
+#include "vorx/text_math/error_pair.hpp"
 
 namespace vorx {
 
@@ -85,6 +88,8 @@ int32_t get_maxnumref(float smax, float volume, std::optional<float> smin, std::
 void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, float smin, float smax, int32_t& num_ref,
                         reflection_list_type& list, const hkl_gen_limits& limits) {
   init_reflist(list);
+  init_err_refl();
+  num_ref = 0;
   // Every reflection of the shell lies in the automatic box, so its size
   // bounds the count. The working array reserves the size estimate of the
   // shell (capped by the box): it does not grow in practice, and a large
@@ -94,6 +99,16 @@ void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, floa
   const int64_t estimate =
       smax > 0.0f ? int64_t{get_maxnumref(smax, cell.volume, smin > 0.0f ? std::optional<float>(smin) : std::nullopt)} + 64
                   : 0;
+  if (std::min(estimate, ncap) > max_sphere_reflections || ncap > max_sphere_box) {
+    char why[160];
+    std::snprintf(why, sizeof why,
+                  " Too many reflections up to sin(theta)/lambda %.4g: about %lld in a box of %lld indices,"
+                  " at most %lld are generated",
+                  static_cast<double>(smax), static_cast<long long>(std::min(estimate, ncap)),
+                  static_cast<long long>(ncap), static_cast<long long>(max_sphere_reflections));
+    raise_error(err_refl, err_refl_mess, why);
+    return;
+  }
   std::vector<reflect_type> work;
   work.reserve(static_cast<std::size_t>(std::clamp<int64_t>(estimate, 0, ncap)));
   num_ref = generate(cell, spg, smin, smax, limits, [&](int32_t n, const vec3i& h, int32_t mult, float s) {

@@ -26,7 +26,8 @@
 //   difference (h (-R) = -(h R)), so the two flags act alike here.
 // - Reflection numbers keep their 1-based meaning; list storage is 0-based
 //   (ref[i - 1] is reflection i).
-// - The error pair is set only by write_asu.
+// - The error pair is set only by write_asu and by hkl_gen_sxtal_list when it
+//   refuses a shell larger than max_sphere_reflections.
 #ifndef VORX_REFLECTIONS_REFLECTIONS_UTILITIES_HPP
 #define VORX_REFLECTIONS_REFLECTIONS_UTILITIES_HPP
 
@@ -197,9 +198,19 @@ struct hkl_gen_limits {
   std::optional<std::array<vec3i, 2>> hlim;
 };
 
+// The most reflections a full-sphere list is built for: 4 million records of
+// 56 bytes, with the generator's working copy about 320 MB. A shell that
+// would hold more (a resolution far beyond what any experiment measures),
+// or whose index box would take more than max_sphere_box candidates, is
+// refused instead of exhausting the memory or the time.
+inline constexpr int64_t max_sphere_reflections = 4'000'000;
+inline constexpr int64_t max_sphere_box = int64_t{1} << 30;
+
 // Every h /= 0 with smin <= s <= smax that is not systematically absent, in
 // loop order, with its multiplicity (hkl_multi without Friedel's law) and s;
-// every other field zero. The list is always rebuilt.
+// every other field zero. The list is always rebuilt. A shell beyond the
+// limits above leaves the list empty, num_ref 0 and the error pair set
+// (the pair is cleared on entry).
 void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, float smin, float smax, int32_t& num_ref,
                         reflection_list_type& list, const hkl_gen_limits& limits = {});
 // The same into the caller's array: every element is reset first; when the

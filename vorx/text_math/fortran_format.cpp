@@ -1008,4 +1008,12 @@ int read_list(std::string_view rec, std::span<const ftarget> targets) {
   return read_list(rec, targets, taken);
 }
 
+bool finite_targets(std::span<const ftarget> targets) {
+  for (const ftarget& t : targets) {
+    if (t.type() == ftarget::kind::real4 && !std::isfinite(*static_cast<const float*>(t.ptr()))) return false;
+    if (t.type() == ftarget::kind::real8 && !std::isfinite(*static_cast<const double*>(t.ptr()))) return false;
+  }
+  return true;
+}
+
 }  // namespace vorx

@@ -143,6 +143,14 @@ inline int read_list(std::string_view record, std::initializer_list<ftarget> tar
 // one when the status is read_end; after a slash every target counts.
 int read_list(std::string_view record, std::span<const ftarget> targets, std::size_t& taken);
 
+// True when every real target holds a finite value. The list reader takes
+// "nan" and "inf" as numbers, as Fortran's does; a reader of lengths,
+// angles or wavelengths refuses them with this test after the read.
+bool finite_targets(std::span<const ftarget> targets);
+inline bool finite_targets(std::initializer_list<ftarget> targets) {
+  return finite_targets(std::span<const ftarget>(targets.begin(), targets.size()));
+}
+
 }  // namespace vorx
 
 #endif

@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
@@ -34,6 +35,38 @@ std::string scratch(std::span<const uint8_t> bytes, std::string_view extension) 
   std::ofstream out(path, std::ios::binary | std::ios::trunc);
   out.write(reinterpret_cast<const char*>(bytes.data()), static_cast<std::streamsize>(bytes.size()));
   return path;
+}
+
+std::string scratch_files(std::span<const uint8_t> bytes, std::string_view first) {
+  namespace fs = std::filesystem;
+  const std::string dir = scratch_dir() + "/files";
+  std::error_code ec;
+  fs::remove_all(dir, ec);
+  fs::create_directories(dir);
+  const std::string_view text(reinterpret_cast<const char*>(bytes.data()), bytes.size());
+  std::string name(first);
+  std::size_t start = 0;
+  auto put = [&](std::size_t end) {
+    if (name.empty() || name.find_first_not_of('.') == std::string::npos) return;
+    std::ofstream out(dir + "/" + name, std::ios::binary | std::ios::app);
+    out.write(text.data() + start, static_cast<std::streamsize>(end - start));
+  };
+  for (std::size_t at = 0; at <= text.size();) {
+    const std::size_t eol = text.find('\n', at);
+    const std::size_t next = eol == std::string_view::npos ? text.size() : eol + 1;
+    if (text.substr(at, 4) == "--- ") {
+      put(at);
+      name.clear();
+      for (char c : text.substr(at + 4, next - at - 4))
+        if ((std::isalnum(static_cast<unsigned char>(c)) || c == '.' || c == '_' || c == '-') && name.size() < 40)
+          name += c;
+      start = next;
+    }
+    if (next >= text.size()) break;
+    at = next;
+  }
+  put(text.size());
+  return dir;
 }
 
 std::string outcome(bool failed, std::string_view message) {

@@ -44,6 +44,14 @@ std::string scratch(std::span<const uint8_t> bytes, std::string_view extension);
 std::string_view variant(std::span<const uint8_t>& bytes);
 // The choice equal to the variant without case; the first one otherwise.
 std::string_view pick(std::string_view v, std::span<const std::string_view> choices);
+// Several files in one input, for the readers that take a file and the
+// files it names (a job with its instrument, images and peaks): a line
+// "--- name" opens the file of that name, the bytes before the first such
+// line are the file `first`. Names keep letters, digits and "._-" (at most
+// 40 of them; one of dots only is dropped), so every file stays in the
+// folder. The files go to a folder of the scratch directory emptied on
+// every call, whose path is returned.
+std::string scratch_files(std::span<const uint8_t> bytes, std::string_view first);
 // The message of a failed read, empty after a good one. The scratch
 // directory, a new name in every process, reads "SCRATCH" in it, so that a
 // message naming the input file can be listed for the replay.

@@ -1,10 +1,14 @@
 // The instrument file, the excluded regions of a job file, the indexed peak
-// files and the job (keyword) file with the refinement's readers of it.
+// files, the job (keyword) file with the refinement's readers of it, the
+// job's peaks, and the job's crystal and instrument with the reflections
+// generated for them.
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/refinement/refinement_model.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "tests/fuzz/targets/fuzz_targets.hpp"
 #include "vorx/formats/file_list.hpp"
@@ -72,8 +76,56 @@ std::string run_keyword(std::span<const uint8_t> bytes) {
   return crystal;
 }
 
+// What a job reading told its user, one note after another.
+std::string notes_of(const job_state& js) {
+  std::string out;
+  for (const std::string& n : js.job_notes) out += (out.empty() ? "" : " | ") + n;
+  return out;
+}
 
-constexpr fuzz_target targets[] = {{"instrument", run_instrument}, {"keyword", run_keyword}, {"peaks", run_peaks}, {"regions", run_excluded_regions}};
+// ---- the peaks a job names: the indexed file first, with its unindexed
+// companion and the image's peak-search list as further files of the input
+// (img_unindexed_peaks.inf, and the list named after the image of line 2).
+std::string run_jobpeaks(std::span<const uint8_t> bytes) {
+  const std::string dir = scratch_files(bytes, "img_peaks.inf");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);  // the peak-search list is found from here
+  job_state js;
+  init_laue_instrm(js.lauediff);
+  js.image_directory = dir;
+  js.fich_kxl.lines = {"IMAGE_DIRECTORY " + dir, "PEAKS_FILE img_peaks.inf"};
+  js.fich_kxl.line_count = 2;
+  load_job_peaks(js);
+  std::filesystem::current_path(before);
+  // Each peak has a line of its own in one of the files.
+  if (js.peaks.n != static_cast<int32_t>(js.peaks.peak.size()) || js.peaks.peak.size() > bytes.size()) std::abort();
+  return outcome(!js.job_notes.empty(), notes_of(js));
+}
+
+// ---- a job's crystal and its instrument (the file inst.inf of the input)
+// through the job reader, and the reflections generated for them.
+std::string run_reflgen(std::span<const uint8_t> bytes) {
+  const std::string dir = scratch_files(bytes, "job.kxl");
+  job_state js;  // no program name: no log is opened
+  init_laue_instrm(js.lauediff);
+  js.kxl_file = dir + "/job.kxl";
+  bool ok = false;
+  read_kxl_file(js, ok, true);
+  if (js.hkl.nref != static_cast<int32_t>(js.hkl.ref.size()) || js.hkl.ref.size() > vorx::max_sphere_reflections ||
+      js.ref_lst.count != static_cast<int32_t>(js.ref_lst.reflections.size()))
+    std::abort();  // a list holds what it counts, within the library's limit
+  if (js.instrm_loaded && !(js.lauediff.np_h >= 2 && js.lauediff.np_v >= 2 &&
+                            int64_t{js.lauediff.np_h} * js.lauediff.np_v <= max_detector_pixels))
+    std::abort();  // an instrument in force can size the image stack
+  std::string message = notes_of(js);
+  if (message.empty() && !js.cell_loaded) message = "crystal not loaded";
+  if (message.empty() && !js.instrm_loaded) message = "instrument not loaded";
+  return outcome(!message.empty(), message);
+}
+
+constexpr fuzz_target targets[] = {{"instrument", run_instrument}, {"keyword", run_keyword},
+                                   {"peaks", run_peaks},           {"regions", run_excluded_regions},
+                                   {"jobpeaks", run_jobpeaks},     {"reflgen", run_reflgen}};
 
 }  // namespace
 

@@ -1,7 +1,18 @@
-// The shell's XML reader, which the update check feeds.
+// The shell's XML reader, which the update check feeds, and the opening of
+// a job through the File menu.
 #include <cstdlib>
+#include <filesystem>
 #include <vector>
+#include "app/commands/app_commands.hpp"
+#include "app/resources/resources.hpp"
+#include "app/state/global_parameters.hpp"
 #include "app/xmlparse.hpp"
+#include "kit/codes.hpp"
+#include "kit/headless/harness.hpp"
+#include "kit/windows.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "view/image_window.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "tests/fuzz/targets/fuzz_targets.hpp"
 
 namespace tessaryne::fuzz {
@@ -32,8 +43,51 @@ std::string run_xml(std::span<const uint8_t> bytes) {
   return outcome(failed, "xml error");
 }
 
+// ---- a job opened as File > Open opens it: the chooser answers with the
+// job file (the first file of the input), the command goes through the
+// message loop, and the job's instrument, images and peak files are
+// further files of the input, named as the job names them. The outcome is
+// what the boxes told the user.
+std::string run_jobopen(std::span<const uint8_t> bytes) {
+  const std::string dir = scratch_files(bytes, "job.kxl");
+  const std::filesystem::path before = std::filesystem::current_path();
+  std::filesystem::current_path(dir);  // the job's log and relative names land here
+  std::string told;
+  {
+    kit::headless::harness h;
+    register_resources();
+    kit::WInitialise();
+    kit::WindowOpen({.flags = 39, .width = 1000, .height = 500, .menu = 30001, .toolbar = 30102,
+                     .title = "Tessaryne"});
+    h.answer_file(dir + "/job.kxl");
+    itype = kit::msg_command;
+    message = {};
+    message.value1 = cmd_open;
+    bool quit = false;
+    try {
+      loopmessage(quit);
+    } catch (const kit::headless::script_dry&) {
+      // A dialog waited for the user: the opening itself is over.
+    }
+    for (const kit::common_dialog_record& r : kit::headless::harness::common_dialogs())
+      if (r.what == "message box") told += (told.empty() ? "" : " | ") + r.text;
+    // What is in force must be what the arrays are sized for.
+    if (img_opn && (!data2d.allocated() || data2d.nrow() != nrow || data2d.ncol() != ncol || data2d.nimg() != n_img))
+      std::abort();
+    if (mask2d.allocated() && (mask2d.nrow() != nrow || mask2d.ncol() != ncol)) std::abort();
+    if (instrm_loaded && !(lauediff.np_h >= 2 && lauediff.np_v >= 2 &&
+                           int64_t{lauediff.np_h} * lauediff.np_v <= max_detector_pixels))
+      std::abort();
+    kit::WindowClose();
+  }
+  // The log stays connected to the job until the next one; here the next
+  // one is another folder's.
+  vorx::close_unit(i_sf);
+  std::filesystem::current_path(before);
+  return outcome(!told.empty(), told);
+}
 
-constexpr fuzz_target targets[] = {{"xml", run_xml}};
+constexpr fuzz_target targets[] = {{"xml", run_xml}, {"jobopen", run_jobopen}};
 
 }  // namespace
 

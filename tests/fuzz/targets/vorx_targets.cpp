@@ -105,6 +105,34 @@ std::string run_runfile(std::span<const uint8_t> bytes) {
   return outcome(vorx::err_qvtdata, vorx::err_qvtdata_mess);
 }
 
+// ---- run files read for their header alone ("instrument information
+// only"), then listed as a program lists what it read: the header's counts
+// must stay within what the file holds in this mode too.
+std::string run_runinfo(std::span<const uint8_t> bytes) {
+  static constexpr std::array<std::string_view, 9> readers = {"M7", "N64", "N68", "N62", "K7Q", "K7R", "K8R", "Q5", "P48"};
+  const std::string_view reader = pick(variant(bytes), readers);
+  const std::string path = scratch(bytes, ".dat");
+  vorx::unit_options o;
+  o.action = vorx::unit_action::write;
+  o.status = vorx::unit_status::replace;
+  int ios = 0;
+  const vorx::unit_guard listing(vorx::open_free_unit(path + ".lis", o, ios));
+  if (reader == "M7" || reader.starts_with("N6")) {
+    vorx::sxtal_numor_type num;
+    vorx::read_sxtal_numor(path, reader, num, true);
+    if (!vorx::err_qvtdata) {
+      if (num.counts.allocated() || num.frame_values.allocated()) std::abort();  // the header alone
+      vorx::instrument_definition_type instrm;
+      vorx::write_sxtal_numor(instrm, num, listing.get());
+    }
+  } else {
+    vorx::powder_numor_type num;
+    vorx::read_powder_numor(path, reader, num, true);
+    if (!vorx::err_qvtdata) vorx::write_powder_numor(num, listing.get());
+  }
+  return outcome(vorx::err_qvtdata, vorx::err_qvtdata_mess);
+}
+
 // ---- the general instrument definition file (the current instrument)
 std::string run_instrm(std::span<const uint8_t> bytes) {
   const std::string path = scratch(bytes, ".instrm");
@@ -119,7 +147,7 @@ std::string run_instrm(std::span<const uint8_t> bytes) {
   return outcome(vorx::err_qvtdata, vorx::err_qvtdata_mess);
 }
 
-constexpr fuzz_target targets[] = {{"cif", run_cif}, {"shelx", run_shelx}, {"pcr", run_pcr}, {"mcif", run_mcif}, {"powder", run_powder}, {"runfile", run_runfile}, {"instrm", run_instrm}};
+constexpr fuzz_target targets[] = {{"cif", run_cif}, {"shelx", run_shelx}, {"pcr", run_pcr}, {"mcif", run_mcif}, {"powder", run_powder}, {"runfile", run_runfile}, {"runinfo", run_runinfo}, {"instrm", run_instrm}};
 
 }  // namespace
 

@@ -152,6 +152,23 @@ TEST(InstrumentFile, FailuresGiveTheirMessages) {
       {"NU_LIMITS 0\n", ", reading the Nu limits"},
       {"X_LIMITS 0\n", ", reading the X limits"},
       {"Z_LIMITS 0\n", ", reading the Z limits"},
+      // Numbers that are not finite are no lengths, wavelengths or angles.
+      {"DIST_DET nan\n", ", reading the distance sample-detector"},
+      {"DIST_DET -inf\n", ", reading the distance sample-detector"},
+      {"RESOL nan\n", ", reading the resolution d_min value"},
+      {"WAV_LIMITS 0.7 inf\n", ", reading the wavelength limits"},
+      // Bands no wavelength lies in (one wavelength alone is a band).
+      {"WAV_LIMITS 0 0\n", ", wavelength limits 0.000 to 0.000: no band (0 <= min <= max, max > 0)"},
+      {"WAV_LIMITS 3.2 0.8\n", ", wavelength limits 3.200 to 0.800: no band (0 <= min <= max, max > 0)"},
+      {"WAV_LIMITS -0.5 2 1\n", ", wavelength limits -0.500 to 2.000: no band (0 <= min <= max, max > 0)"},
+      // Pixel counts the image stack cannot be sized by.
+      {"DIM_XZP 800 400 -4000 2000\n",
+       ", pixels of the detector -4000 x 2000 out of range (2 to 65536 each, at most 67108864 in all)"},
+      {"DIM_XZP 800 400 0 0\n", ", pixels of the detector 0 x 0 out of range (2 to 65536 each, at most 67108864 in all)"},
+      {"DIM_XZP 800 400 100000 100000\n",
+       ", pixels of the detector 100000 x 100000 out of range (2 to 65536 each, at most 67108864 in all)"},
+      {"DIM_XZP 800 400 65536 2000\n",
+       ", pixels of the detector 65536 x 2000 out of range (2 to 65536 each, at most 67108864 in all)"},
   };
   for (const auto& c : cases) {
     const std::string path = write_file("bad.inf", std::string("DIST_DET 200\n") + c.text + "NAME after\n");
@@ -164,6 +181,29 @@ TEST(InstrumentFile, FailuresGiveTheirMessages) {
     EXPECT_EQ(d.name, "LAUE_DIFF") << c.text;
     EXPECT_EQ(d.rd, vorx::mat3f::identity()) << c.text;
   }
+}
+
+// A file that names nothing of an instrument would pass the default
+// instrument off as the one read.
+TEST(InstrumentFile, AFileWithoutKeywordsIsRefused) {
+  const std::string binary("\x89PNG\r\n\x1a\n\0\0\0\rIHDR\xff\xfe", 18);
+  for (const std::string& text : {std::string(), std::string("\n   \n! only a comment\n"), std::string("END\n"),
+                                  std::string("Cell 5 5 5 90 90 90\nSpgr P 1\n"), binary}) {
+    const std::string path = write_file("nothing.inf", text);
+    laue_diffractometer_type d;
+    read_laue_instrm(path, d);
+    EXPECT_TRUE(error_laue_mod) << text;
+    EXPECT_EQ(error_mess_laue_mod, ("Error in file: " + path + ", no instrument keyword found: not an instrument file")
+                                       .substr(0, error_mess_laue_mod_length))
+        << text;
+  }
+  // One keyword is an instrument: the rest is the default one.
+  const auto d = read_text("one_keyword.inf", "NAME plate\n");
+  EXPECT_FALSE(error_laue_mod) << error_mess_laue_mod;
+  EXPECT_EQ(d.np_h, 4000);
+  // The largest detector taken.
+  read_text("large.inf", "DIM_XZP 800 400 8192 8192\n");
+  EXPECT_FALSE(error_laue_mod) << error_mess_laue_mod;
 }
 
 TEST(InstrumentFile, MissingFileLeavesANewRecord) {

@@ -136,6 +136,14 @@ TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
   EXPECT_EQ(nobs, 0);
   read_indexed_peaks("/nonexistent/p.inf", list, ok);
   EXPECT_FALSE(ok);
+  // An empty file and a negative count of sets are no peak file.
+  for (const char* text : {"", "NUMBER OF DATA SETS: -2\nNEW DATA SET : x\nSPINDLE 0.0 1\n1 2 3 4 5 6\n"}) {
+    nobs = 7;
+    read_indexed_peaks(scratch_file("refused.inf", text), list, ok, std::nullopt, &nobs);
+    EXPECT_FALSE(ok) << text;
+    EXPECT_EQ(list.nset, 0) << text;
+    EXPECT_EQ(nobs, 7) << "the counts of a file not read stay";
+  }
 }
 
 TEST(OffsetsBlock, KeywordsInTableOrderAndTheEndLine) {

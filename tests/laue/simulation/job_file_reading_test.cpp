@@ -80,6 +80,33 @@ TEST(JobFile, SpaceGroupWrittenCompactOrNoGroupAtAll) {
   EXPECT_NE(out.find("\n=> "), std::string::npos) << out;
 }
 
+// A cell no crystal has is refused with its reason, which the Open step
+// shows; a folder is no job file.
+TEST(JobFile, ImpossibleCellsAndFoldersAreRefused) {
+  const sim_test::in_scratch_dir dir("job_cells");
+  const char* cells[] = {"-5 5 5 90 90 90", "5 0 5 90 90 90", "5 5 5 90 200 90", "5 5 5 90 180 90",
+                         "5 5 5 10 10 170", "5 5 nan 90 90 90"};
+  bool ok = false;
+  for (const char* c : cells) {
+    const std::string path = sim_test::scratch("job_cells/bad.kxl");
+    std::ofstream(path) << "TITLE bad\nCell " << c << "\nSPGR P 1\n";
+    const std::string out = read_job(path, ok);
+    EXPECT_TRUE(ok) << c;
+    EXPECT_FALSE(js.cell_loaded) << c;
+    ASSERT_EQ(js.job_notes.size(), 1u) << c << "\n" << out;
+    EXPECT_NE(out.find("=> " + js.job_notes[0]), std::string::npos) << out;
+  }
+  read_job(sim_test::scratch("job_cells"), ok);
+  EXPECT_FALSE(js.cell_loaded);
+  ASSERT_EQ(js.job_notes.size(), 1u);
+  EXPECT_EQ(js.job_notes[0], sim_test::scratch("job_cells") + " is a folder, not a job file");
+  // A cell as crystals have it, triclinic, reads.
+  std::ofstream(sim_test::scratch("job_cells/good.kxl")) << "TITLE good\nCell 5 6 7 80 95 100\nSPGR P -1\n";
+  read_job(sim_test::scratch("job_cells/good.kxl"), ok);
+  EXPECT_TRUE(js.cell_loaded);
+  EXPECT_TRUE(js.job_notes.empty());
+}
+
 TEST(JobFile, OrientationPrecedence) {
   const sim_test::in_scratch_dir dir("job_orient");
   struct row {
@@ -211,6 +238,31 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   // The orientation after the offsets turns with the image's spindle.
   EXPECT_NEAR(js.current_r(0, 1), vorx::matrix_rz(-35.5f, "D")(0, 1), 1e-6f);
   js.apply_offsets = false;
+}
+
+// A count the file does not hold sizes nothing and is told.
+TEST(JobFile, APeakCountBeyondTheFileIsHeldToItsLines) {
+  const sim_test::in_scratch_dir dir("job_count");
+  for (const char* count : {"10000000", "-3"}) {
+    {
+      std::ofstream p("img9_peaks.inf");
+      p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img9.tif\nSPINDLE   0.0 " << count << "\n";
+      p << "10.0 5.0 1 0 0 100\n";
+    }
+    bool ok = false;
+    const std::string out = read_job(write_job("count.kxl", "ORIENT 0 0 0\nIMAGE_DIRECTORY " +
+                                                               sim_test::scratch("job_count") +
+                                                               "\nPEAKS_FILE img9_peaks.inf\n"),
+                                     ok);
+    const std::string why = "The peaks file img9_peaks.inf announces " + std::string(count) +
+                            " indexed peaks and holds 1 lines of peaks";
+    EXPECT_NE(out.find("=> " + why), std::string::npos) << out;
+    ASSERT_EQ(js.job_notes.size(), 1u) << out;
+    EXPECT_EQ(js.job_notes[0], why);
+    const int32_t read = count[0] == '-' ? 0 : 1;
+    EXPECT_EQ(js.peaks.n, read) << count;
+    EXPECT_LE(js.peaks.peak.capacity(), 16u) << count;
+  }
 }
 
 TEST(JobFile, PeakSearchListReplacesTheIndexingFiles) {

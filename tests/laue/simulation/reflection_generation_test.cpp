@@ -79,6 +79,59 @@ TEST(ReflectionGeneration, CapacityFollowsTheBandAndKeepsTheReflections) {
   EXPECT_EQ(js.ref_capacity, 3 * (nref / 48));
 }
 
+// Bragg's law, lambda = 2 d sin(theta), reaches no d below lambda_min / 2:
+// a resolution finer than that generates only what the band can excite,
+// and every reflection the band can excite is there.
+TEST(ReflectionGeneration, BoundedByWhatTheBandReaches) {
+  sim_test::simulate_setup(5.0f, "P 1", 0.7f, 4.0f, 0.05f);
+  EXPECT_NEAR(js.stlmax, 1.05f / 0.7f, 1e-5f);
+  const auto all = [](int, int, int) { return true; };
+  // Points on the bounding sphere itself (|h| = 15) go either way in single
+  // precision.
+  EXPECT_GE(js.hkl.nref, count_points(5.0f, js.stlmax * (1.0f - 1e-6f), all));
+  EXPECT_LE(js.hkl.nref, count_points(5.0f, js.stlmax * (1.0f + 1e-6f), all));
+  EXPECT_GE(js.hkl.nref, count_points(5.0f, 1.0f / 0.7f, all));
+  // Not the 4.2 million points of the sphere to d = 0.05 A.
+  EXPECT_LT(js.hkl.nref, 20000);
+  // No reflection beyond the bound is excited by any orientation: the
+  // shortest d the band reaches is lambda_min / 2 = 0.35 A.
+  for (const auto& r : js.hkl.ref) EXPECT_LE(r.s, js.stlmax);
+}
+
+// A request that is still too large after the bound is refused with its
+// reason, instead of taking gigabytes.
+// A fresh cubic cell and band, generated; what the generation printed.
+std::string generated(float a_len, const char* group, float lambda_min, float lambda_max, float d_min) {
+  sim_test::reset_simulation();
+  sim_test::load_cubic(a_len, group);
+  sim_test::load_instrument(lambda_min, lambda_max, d_min);
+  testing::internal::CaptureStdout();
+  reflection_generation(js);
+  return testing::internal::GetCapturedStdout();
+}
+
+TEST(ReflectionGeneration, AShellBeyondTheLimitIsRefused) {
+  const std::string out = generated(100.0f, "P 1", 0.1f, 4.0f, 0.05f);
+  EXPECT_EQ(js.hkl.nref, 0);
+  EXPECT_TRUE(js.hkl.ref.empty());
+  EXPECT_EQ(js.ref_lst.count, 0);
+  EXPECT_NE(js.generation_refused.find("at most 4000000 are generated"), std::string::npos) << js.generation_refused;
+  EXPECT_NE(out.find("=> HKLs have NOT been generated"), std::string::npos) << out;
+  // A reasonable instrument afterwards generates again.
+  sim_test::load_instrument(0.8f, 3.2f, 2.0f);
+  js.struc_fact_new = true;
+  reflection_generation(js, false);
+  EXPECT_GT(js.hkl.nref, 0);
+  EXPECT_TRUE(js.generation_refused.empty());
+}
+
+// The count is printed whole when it outgrows its six columns.
+TEST(ReflectionGeneration, CountOfAMillionIsPrintedWhole) {
+  const std::string out = generated(20.0f, "P 1", 0.6f, 4.0f, 0.3f);
+  ASSERT_GE(js.hkl.nref, 1000000);
+  EXPECT_NE(out.find("=> Generated " + std::to_string(js.hkl.nref) + " reflections"), std::string::npos) << out;
+}
+
 TEST(ReflectionGeneration, NothingWithoutCrystalOrInstrument) {
   sim_test::simulate_setup();
   const int32_t nref = js.hkl.nref;
@@ -141,6 +194,47 @@ TEST(ReadInstrument, UnreadableFile) {
   EXPECT_FALSE(js.instrm_loaded);
   EXPECT_TRUE(size_changed);
   EXPECT_EQ(out.rfind("     Mess: ", 0), 0u) << out;
+}
+
+// A file that is refused leaves the instrument and the regions in force,
+// not the part read before its faulty line.
+TEST(ReadInstrument, ARefusedFileKeepsTheInstrumentInForce) {
+  sim_test::reset_simulation();
+  sim_test::load_cubic(5.0f, "P m -3 m");
+  js.instrm_file = instrument_file("good.inf", 0.8f, 3.2f);
+  read_instrument(js, nullptr, true);
+  ASSERT_TRUE(js.instrm_loaded);
+  js.exclr.nrect = 1;
+  js.exclr.rect.assign(1, excl_rect_type{1, 1, 5, 5});
+  const laue_diffractometer_type before = js.lauediff;
+  for (const char* text : {"DIST_DET 300\nDIM_XZP 800 400 -2000 1000\n", "DIST_DET nan\n", "", "garbage\n"}) {
+    js.instrm_file = sim_test::scratch("bad.inf");
+    std::ofstream(js.instrm_file) << text;
+    bool size_changed = false;
+    testing::internal::CaptureStdout();
+    read_instrument(js, &size_changed, true);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(js.instrm_loaded) << text;
+    EXPECT_TRUE(size_changed) << text;
+    EXPECT_EQ(js.lauediff.dist, before.dist) << text;
+    EXPECT_EQ(js.lauediff.np_h, before.np_h) << text;
+    EXPECT_EQ(js.exclr.nrect, 1) << text;
+  }
+}
+
+// Without a WAV_LIMITS line there is no central wavelength: the spread is
+// taken about the middle of the default band, 3.3 / 2.35.
+TEST(ReadInstrument, SpreadWithoutAWavelengthLine) {
+  sim_test::reset_simulation();
+  sim_test::load_cubic(5.0f, "P m -3 m");
+  js.instrm_file = sim_test::scratch("no_band.inf");
+  std::ofstream(js.instrm_file) << "NAME plate\nRESOL 1.0\n";
+  testing::internal::CaptureStdout();
+  read_instrument(js);
+  const std::string out = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(js.instrm_loaded) << out;
+  EXPECT_FALSE(js.monochromatic);
+  EXPECT_NE(out.find("=> The wavelength spread is:  140.43%"), std::string::npos) << out;
 }
 
 TEST(KSatellites, StarReducedOrAugmented) {

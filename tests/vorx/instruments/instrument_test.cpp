@@ -79,6 +79,10 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
                       {"RANGE_TIME\n", ", the number of angular motors is needed before giving range_time values"},
                       {"DET_TYPE flat ipsd\n", ", reading the type of detector (ipsd)"},
                       {"WAVE x\n", ", reading the wavelength"},
+                      // A number that is not finite is no wavelength or length.
+                      {"WAVE nan\n", ", reading the wavelength"},
+                      {"DIST_DET inf\n", ", reading the distance sample-detector"},
+                      {"UBMAT\n1 0 0\n0 nan 0\n0 0 1\n", ", reading the UB-matrix"},
                       // Tables announced larger than the file are refused before they are sized.
                       {"RESOLUTION_SURFACE 100000 100000\n1 2\n",
                        ", reading the dimension of resolution surface of the 2D-detector"},
@@ -92,6 +96,19 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
     EXPECT_EQ(err_qvtdata_mess, ("Error in file: " + p + r.ending).substr(0, 150)) << r.text;
     std::remove(p.c_str());
   }
+  // A file without a keyword gives the defaults, as the format has it, and
+  // says that it named nothing.
+  for (const char* text : {"", "! only a comment\n\n", "NOT_A_KEYWORD 3\n"}) {
+    const std::string p = file("no_keyword.txt", text);
+    init_err_qvtdata();
+    read_current_instrm(current, p);
+    EXPECT_FALSE(err_qvtdata) << err_qvtdata_mess;
+    EXPECT_TRUE(warn_qvtdata) << text;
+    EXPECT_EQ(warn_qvtdata_mess, "The file " + p + " holds no instrument keyword: the default instrument is taken");
+    EXPECT_EQ(current.current_instrm.info, "Current_Instrument");
+  }
+  read_current_instrm(current, file("one_keyword.txt", "WAVE 1.5\n"));
+  EXPECT_FALSE(warn_qvtdata);
   const std::string alpha = file("alpha.txt", "ALPHA_FILE /nonexistent/alphas\n");
   read_current_instrm(current, alpha);
   EXPECT_EQ(err_qvtdata_mess, "Error the alpha file: /nonexistent/alphas, does not exist!");

@@ -2,6 +2,7 @@
 // entry point where the mode picks the reader.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <fstream>
@@ -238,6 +239,11 @@ TEST(pattern_readers, diffractometer_exports) {
   EXPECT_FLOAT_EQ(p.x[2], 10.04f);
   EXPECT_FLOAT_EQ(p.sigma[2], 112.5f);
   EXPECT_FLOAT_EQ(p.conversion_constants[0], 1.5406f);
+  // A count the three lines cannot hold is refused, and the record that comes
+  // back counts no point its arrays do not have.
+  p = read_as("s.uxd", "_START = 10.0\n_STEPSIZE = 0.02\n_STEPCOUNT = 2147483647\n_CPS\n100 400 225\n", "SOCABIM");
+  EXPECT_TRUE(err_diffpatt);
+  EXPECT_LE(static_cast<std::size_t>(p.num_points), std::min(p.x.size(), p.y.size()));
   p = read_as("s.uxd", "_2THETA = 20\n_STEPSIZE = 0.05\n_2THETACOUNTS\n20.00;5\n20.05;6\n", "SOCABIM");
   ASSERT_FALSE(err_diffpatt) << err_diffpatt_mess;
   EXPECT_EQ(p.num_points, 2);
