@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -40,7 +41,10 @@ namespace tessaryne {
 // ---------------------------------------------------------------------------
 
 // One orientation: the spots it indexes, their RMS distance on the detector
-// (mm), the angles of U = Rx Ry Rz (degrees, each in [0, 360)) and UB.
+// (mm), the angles of U = Rx Ry Rz (degrees, each in [0, 360)) and UB. The
+// searches by angles give ub as the laboratory matrix at the spindle of the
+// spots searched (h -> q in the laboratory of that image) and the angles of
+// ub B^-1 in that frame.
 struct orient_solution_type {
   int32_t nindexed = 0;
   float rms = 0.0f;
@@ -111,6 +115,12 @@ struct orient_tables {
   bool strict = true;
   bool ok = false;
   std::string message;  // why the tables could not be built
+  // What they were built from, for the tables of a wider search (indices
+  // up to maxind + 2), which the first search that needs them builds and
+  // leaves here for the next ones.
+  vorx::cell_type cell;
+  laue_diffractometer_type instrument;
+  mutable std::shared_ptr<const orient_tables> wider;
 };
 
 // The tables of the crystal; tables.ok false with its message for a cell or
@@ -161,9 +171,76 @@ void get_orient_from_xz_spots(const orient_tables& tables, const laue_diffractom
                               orient_solution_list& solutions, std::string& mess,
                               const orient_search_limits& limits = {});
 
+// What a search by angles found, and how sure it is. The first solution is
+// clearly supported when chance cannot explain the spots it indexes (an
+// orientation that has nothing to do with the crystal indexes about
+// `chance` of them, and the search tried many such candidates) and no other
+// orientation, other than its copies under the Laue class, indexes nearly
+// as many. Otherwise message says why it is not, or why nothing was found
+// and which condition to widen; the solutions found are listed all the same.
+struct orientation_found {
+  orient_solution_list solutions;  // most spots indexed first, then the least RMS
+  int32_t spots = 0;               // spots offered to the search
+  std::vector<int32_t> skipped;    // numbers (from 1) of spots at the direct beam, left out
+  int32_t indexed = 0;             // spots the first solution indexes
+  int32_t runner_up = 0;           // spots the best other solution indexes (0 when there is none)
+  float rms = 0.0f;                // the first solution's RMS distance, mm
+  float chance = 0.0f;             // spots an orientation unrelated to the crystal indexes on average
+  int64_t candidates = 0;          // candidate orientations scored
+  bool supported = false;          // the first solution is clearly supported
+  std::string message;             // empty only when supported
+  // The conditions of the search that gave the solutions, and, when they
+  // are wider than those asked for, what was widened.
+  indexing_conditions_type conditions;
+  std::string widened;
+};
+
+// The search of get_orient_from_xz_spots with its confidence. Spots at the
+// direct beam (no scattering direction) are left out and listed in skipped.
+// Each candidate is confirmed against the whole list, so spurious spots
+// among the orienting ones only cost the pairs they belong to. The UB of
+// each solution is fitted to the measured scattered directions of the
+// spots it indexes; spots whose distance from their row stands out from the
+// others (spurious spots that fell within dmmtol) are kept out of the fit.
+orientation_found find_orientation(const orient_tables& tables, const laue_diffractometer_type& ldiff,
+                                   const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                                   const orient_search_limits& limits = {});
+orientation_found find_orientation(const vorx::cell_type& cell, const vorx::space_group_type& spg,
+                                   const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
+                                   const indexing_conditions_type& cond, const orient_search_limits& limits = {});
+
+// One line for the window: spots offered and left out, spots the first
+// solution indexes, the runner-up's, the RMS and, when the first is not
+// clearly supported, the message.
+std::string orientation_found_summary(const orientation_found& found);
+
+// The rule every command applies to choose among solutions: the most spots
+// indexed, then the least RMS (a solution that fits three spots closely
+// says less than one that fits thirty). The number (from 1) of the
+// solution, 0 for an empty list.
+int32_t best_supported_solution(const orient_solution_list& solutions);
+
+// How well one orientation (ub, the laboratory matrix at the spindle of the
+// spots) explains a list of spots, after fitting its rotation to the
+// spots it indexes: the count, the RMS distance (mm), what chance would
+// index, and whether the support is clear (message empty) or not.
+struct orientation_check {
+  int32_t spots = 0;
+  int32_t indexed = 0;
+  float rms = 0.0f;
+  float chance = 0.0f;
+  bool supported = false;
+  std::string message;
+};
+orientation_check refine_on_spots(const orient_tables& tables, const laue_diffractometer_type& ldiff,
+                                  const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                                  vorx::mat3f& ub);
+
 // The misorientation (degrees) between two UB matrices of the crystal of the
 // tables: the smallest rotation taking ub_b onto ub_a or onto one of its
-// copies under the Laue class.
+// copies under the Laue class. Its error is far below 0.001 degree at every
+// angle: the angle comes from both the symmetric and the skew part of the
+// relative rotation, never from an arc cosine near 1.
 float laue_misorientation(const orient_tables& tables, const vorx::mat3f& ub_a, const vorx::mat3f& ub_b);
 
 // ---------------------------------------------------------------------------

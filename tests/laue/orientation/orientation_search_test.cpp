@@ -252,7 +252,7 @@ TEST(OrientationSearch, InconsistentSpotsGiveNoSolution) {
   std::string mess;
   get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots, cond, sol, mess);
   EXPECT_EQ(sol.nsol, 0);
-  EXPECT_EQ(mess, " No solution has been found! change the conditions ... think! ");
+  EXPECT_EQ(mess.rfind(" No solution has been found! change the conditions ... think! ", 0), 0u) << mess;
 }
 
 TEST(OrientationSearch, CandidateCapSaysSo) {
