@@ -44,6 +44,7 @@ constexpr int32_t min_indexed = 3;
 // The wider searches (see find_orientation).
 constexpr int32_t wide_norient = 8;
 constexpr float wide_ang_min = 10.0f;
+constexpr int32_t wider_maxind = 2;
 constexpr int32_t max_maxind = 20;
 // Beyond this the pair table of a triclinic crystal outgrows memory.
 constexpr std::size_t max_pairs = 20000000;
@@ -192,6 +193,32 @@ class candidate_scorer {
     return found >= bar;
   }
 
+  // Whether spot k lies under ub within the tolerance of a row of the
+  // table that can be its row (can_be, by row): the quick look that rejects
+  // most wrong candidates.
+  bool near_table_row(const vorx::mat3f& ub, const vorx::mat3f& ub_inv, int32_t k, const std::vector<char>& can_be) const {
+    const observed_spot& sp = spots_[static_cast<std::size_t>(k)];
+    const vorx::vec3f f = ub_inv * sp.dir;
+    const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
+    if (!(fm > 0.0f)) return false;
+    const vorx::vec3f g = f / fm;
+    const int32_t m = t_.maxind, side = 2 * m + 1;
+    for (uint32_t lanes = cone_lanes(ub, g, 1.0f / fm, sp, m); lanes != 0u; lanes &= lanes - 1u) {
+      const auto mult = static_cast<float>(std::countr_zero(lanes) + 1);
+      int32_t c[3];
+      for (int i = 0; i < 3; ++i) c[i] = nearest_int(mult * g[i]);
+      const int32_t at = t_.slot[static_cast<std::size_t>(((c[0] + m) * side + (c[1] + m)) * side + (c[2] + m))];
+      if (at < 0 || !can_be[static_cast<std::size_t>(at)]) continue;
+      const vorx::vec3f q = ub * as_vec(c);
+      const float qn = std::sqrt(vorx::dot(q, q));
+      if (!(qn > 0.0f) || !(vorx::dot(q, sp.dir) > sp.cos_cone * qn) || !(q[1] < 0.0f)) continue;
+      float x = 0.0f, z = 0.0f;
+      if (!calc_laue_xz_position_kf(setup_, reflected(q / qn), x, z)) continue;
+      if ((x - sp.x) * (x - sp.x) + (z - sp.z) * (z - sp.z) <= tol2_) return true;
+    }
+    return false;
+  }
+
   // The spot (mm) of the row h under ub; false when it meets no detector.
   bool place(const vorx::mat3f& ub, const int32_t h[3], float& x, float& z) const {
     const vorx::vec3f q = ub * as_vec(h);
@@ -209,40 +236,14 @@ class candidate_scorer {
     const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
     if (!(fm > 0.0f)) return false;
     const vorx::vec3f g = f / fm;
-    // Which multiples m can hold a row within the cone at all, four at a
-    // time: the nearest triple c = round(m g) of m is m g + e, and UB c is
-    // (m / fm) dir + UB e; the row is within the cone when the part of UB e
-    // across dir is below tan(cone) times the part along it. Most spots of
-    // a wrong candidate have none, and this is where the time goes.
-    uint32_t lanes = 0;
-    {
-      const float inv_fm = 1.0f / fm;
-      for (int32_t m0 = 1; m0 <= index_limit_; m0 += 4) {
-        const v4f mv = v4f{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(m0);
-        v4f e[3];
-        for (int i = 0; i < 3; ++i) {
-          const v4f x = mv * g[i];
-          // Nearest integer of |x| <= 16: the offset keeps it positive.
-          const v4f r = __builtin_convertvector(__builtin_convertvector(x + 64.5f, v4i), v4f) - 64.0f;
-          e[i] = r - x;
-        }
-        v4f w[3];
-        for (int i = 0; i < 3; ++i) w[i] = ub(i, 0) * e[0] + ub(i, 1) * e[1] + ub(i, 2) * e[2];
-        const v4f wpar = w[0] * sp.dir[0] + w[1] * sp.dir[1] + w[2] * sp.dir[2];
-        const v4f wsq = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
-        const v4f a = mv * inv_fm + wpar;
-        const v4i in = (a > 0.0f) & ((wsq - wpar * wpar) <= sp.tan2_loose * (a * a));
-        for (int l = 0; l < 4; ++l)
-          if (in[l] != 0 && m0 + l <= index_limit_) lanes |= 1u << (m0 + l - 1);
-      }
-    }
+    uint32_t lanes = cone_lanes(ub, g, 1.0f / fm, sp, index_limit_);
     float best_cos = sp.cos_cone;
     bool found = false;
     vorx::vec3f best_q{};
     for (; lanes != 0u; lanes &= lanes - 1u) {
       const int32_t m = std::countr_zero(lanes) + 1;
       int32_t c[3];
-      for (int i = 0; i < 3; ++i) c[i] = static_cast<int32_t>(std::floor(static_cast<float>(m) * g[i] + 0.5f));
+      for (int i = 0; i < 3; ++i) c[i] = nearest_int(static_cast<float>(m) * g[i]);
       const vorx::vec3f q = ub * as_vec(c);
       const float qq = vorx::dot(q, q);
       if (!(qq > 0.0f)) continue;
@@ -263,6 +264,40 @@ class candidate_scorer {
     if (!calc_laue_xz_position_kf(setup_, reflected(best_q), x, z)) return false;
     d2 = (x - sp.x) * (x - sp.x) + (z - sp.z) * (z - sp.z);
     return d2 <= tol2_;
+  }
+
+  // Nearest integer of |x| <= 16: the offset keeps it positive, so that
+  // the conversion's truncation rounds.
+  static int32_t nearest_int(float x) { return static_cast<int32_t>(x + 64.5f) - 64; }
+
+  // Which multiples m (bit m - 1, m <= limit) of the direction g (the spot's
+  // indices, largest 1, divided by inv_fm) can hold a row within the spot's
+  // cone at all, four at a time: the nearest triple c = round(m g) of m is
+  // m g + e, and UB c is (m / fm) dir + UB e; the row is within the cone
+  // when the part of UB e across dir is below tan(cone) times the part
+  // along it. Most spots of a wrong candidate have none, and this is where
+  // the time goes.
+  static uint32_t cone_lanes(const vorx::mat3f& ub, const vorx::vec3f& g, float inv_fm, const observed_spot& sp,
+                             int32_t limit) {
+    uint32_t lanes = 0;
+    for (int32_t m0 = 1; m0 <= limit; m0 += 4) {
+      const v4f mv = v4f{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(m0);
+      v4f e[3];
+      for (int i = 0; i < 3; ++i) {
+        const v4f x = mv * g[i];
+        const v4f r = __builtin_convertvector(__builtin_convertvector(x + 64.5f, v4i), v4f) - 64.0f;
+        e[i] = r - x;
+      }
+      v4f w[3];
+      for (int i = 0; i < 3; ++i) w[i] = ub(i, 0) * e[0] + ub(i, 1) * e[1] + ub(i, 2) * e[2];
+      const v4f wpar = w[0] * sp.dir[0] + w[1] * sp.dir[1] + w[2] * sp.dir[2];
+      const v4f wsq = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+      const v4f a = mv * inv_fm + wpar;
+      const v4i in = (a > 0.0f) & ((wsq - wpar * wpar) <= sp.tan2_loose * (a * a));
+      for (int l = 0; l < 4; ++l)
+        if (in[l] != 0 && m0 + l <= limit) lanes |= 1u << (m0 + l - 1);
+    }
+    return lanes;
   }
 
   // A harmonic of the row that the group lets through and that the band and
@@ -395,6 +430,13 @@ constexpr float outlier_factor = 2.5f;
 // Below this distance (mm) nobody can tell a spot from its row: no spot is
 // kept out of a fit for less.
 constexpr float outlier_floor = 0.1f;
+// The pairs of its own orienting spots within the early stop's offset, and
+// the least offset (mm) it stops at.
+constexpr std::size_t own_pairs = 3;
+// The outer offset (mm) of the first shell of matches; each next one twice
+// as far.
+constexpr float first_shell = 0.1f;
+constexpr float own_floor = 0.02f;
 
 // Fits ub to the spots it indexes, keeping those that stand out by their
 // distance out of the fit, until the set of spots fitted settles; sc holds
@@ -651,21 +693,41 @@ void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg
   // Down to the minimal angle of the wider search, which takes its pairs
   // from here.
   const float lo = std::min(cond.ang_min, wide_ang_min) - cond.angtol, hi = cond.ang_max + cond.angtol;
-  t.pairs.reserve(reps.size() * all.size() / 2);
+  // Parallel rows give no second direction.
+  const float a_lo = std::max(lo, 0.5f), a_hi = std::min(hi, 179.5f);
+  const float cos_hi = std::cos(a_lo / static_cast<float>(vorx::to_deg)) + 1.0e-5f;
+  const float cos_lo = std::cos(a_hi / static_cast<float>(vorx::to_deg)) - 1.0e-5f;
+  std::vector<orient_tables::pair> unsorted;
+  unsorted.reserve(reps.size() * all.size() / 2);
   for (int32_t i : reps) {
     const vorx::vec3f& di = t.rows[static_cast<std::size_t>(i)].dir;
     for (int32_t j : all) {
       if (j == i) continue;
-      const float cs = std::clamp(vorx::dot(di, t.rows[static_cast<std::size_t>(j)].dir), -1.0f, 1.0f);
-      const float ang = static_cast<float>(std::acos(static_cast<double>(cs)) * vorx::to_deg);
-      // Parallel rows give no second direction.
-      if (ang < 0.5f || ang > 179.5f || ang < lo || ang > hi) continue;
-      t.pairs.push_back({ang, i, j});
+      const float cs = vorx::dot(di, t.rows[static_cast<std::size_t>(j)].dir);
+      if (cs > cos_hi || cs < cos_lo) continue;
+      const float ang = std::acos(std::clamp(cs, -1.0f, 1.0f)) * static_cast<float>(vorx::to_deg);
+      if (ang < a_lo || ang > a_hi) continue;
+      unsorted.push_back({ang, i, j});
     }
   }
-  std::sort(t.pairs.begin(), t.pairs.end(), [](const orient_tables::pair& a, const orient_tables::pair& b) {
-    return a.angle < b.angle || (a.angle == b.angle && (a.first < b.first || (a.first == b.first && a.second < b.second)));
-  });
+  // By angle: counted into bins of a thousandth of a degree, each bin then
+  // sorted, ties by rows.
+  constexpr float per_degree = 1000.0f;
+  const auto bin = [&](float ang) { return static_cast<std::size_t>(std::max(0.0f, ang - a_lo) * per_degree); };
+  std::vector<std::size_t> start(bin(a_hi) + 2, 0);
+  for (const orient_tables::pair& q : unsorted) ++start[bin(q.angle) + 1];
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  t.pairs.resize(unsorted.size());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const orient_tables::pair& q : unsorted) t.pairs[next[bin(q.angle)]++] = q;
+  }
+  for (std::size_t k = 0; k + 1 < start.size(); ++k)
+    std::sort(t.pairs.begin() + static_cast<std::ptrdiff_t>(start[k]), t.pairs.begin() + static_cast<std::ptrdiff_t>(start[k + 1]),
+              [](const orient_tables::pair& a, const orient_tables::pair& b) {
+                return a.angle < b.angle ||
+                       (a.angle == b.angle && (a.first < b.first || (a.first == b.first && a.second < b.second)));
+              });
   t.ok = true;
 }
 
@@ -860,6 +922,7 @@ struct stage_result {
   float widest = 0.0f;       // the widest pair of orienting spots within ang_max
   bool capped = false;
   bool stopped = false;
+  bool hopeless = false;     // not gone through: too few spots to stand out
 };
 
 // The verdict on the first solution of a stage.
@@ -942,7 +1005,7 @@ indexing_conditions_type widened_conditions(const indexing_conditions_type& cond
   c.ang_min = std::min(cond.ang_min, wide_ang_min);
   // Rows by length instead of by index: as many candidates for every pair
   // as before, and the orienting spots go back to those asked for.
-  if (level >= 2) c.norient = cond.norient;
+  if (level >= 2) c.maxind = std::min(cond.maxind + wider_maxind, max_maxind);
   return c;
 }
 
@@ -973,23 +1036,61 @@ std::string widen_advice(const indexing_conditions_type& cond, int32_t levels, i
          " mm)";
 }
 
+// The spots by the number of zones they lie on: for every pair of spots
+// (among the first zone_spots) the great circle through their directions,
+// and for every other spot whether it lies on it within a quarter of the
+// distance tolerance. A row of low indices lies on many zones with many
+// spots: its spot comes first, whatever its place in the list.
+constexpr int32_t zone_spots = 64;
+
+std::vector<int32_t> zone_order(const std::vector<observed_spot>& obs, float dmmtol) {
+  const auto n = static_cast<int32_t>(obs.size());
+  const int32_t m = std::min(n, zone_spots);
+  std::vector<float> sin_tol(static_cast<std::size_t>(m));
+  for (int32_t k = 0; k < m; ++k)
+    sin_tol[static_cast<std::size_t>(k)] = std::sin(std::min(spread_share * dmmtol * obs[static_cast<std::size_t>(k)].turn_per_mm, 0.2f));
+  std::vector<int32_t> count(static_cast<std::size_t>(n), 0);
+  constexpr float min_sin = 0.0872f;  // 5 degrees: two spots closer fix no zone
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t j = i + 1; j < m; ++j) {
+      vorx::vec3f z = vorx::cross_product(obs[static_cast<std::size_t>(i)].dir, obs[static_cast<std::size_t>(j)].dir);
+      const float len = std::sqrt(vorx::dot(z, z));
+      if (len < min_sin) continue;
+      z = (1.0f / len) * z;
+      for (int32_t k = 0; k < m; ++k) {
+        if (k == i || k == j) continue;
+        if (std::fabs(vorx::dot(z, obs[static_cast<std::size_t>(k)].dir)) < sin_tol[static_cast<std::size_t>(k)])
+          ++count[static_cast<std::size_t>(k)];
+      }
+    }
+  std::vector<int32_t> order(static_cast<std::size_t>(n));
+  for (int32_t k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k;
+  std::stable_sort(order.begin(), order.end(), [&count](int32_t a, int32_t b) {
+    return count[static_cast<std::size_t>(a)] > count[static_cast<std::size_t>(b)];
+  });
+  return order;
+}
+
 stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& ldiff,
-                       const std::vector<observed_spot>& obs, const indexing_conditions_type& cond,
-                       int64_t max_candidates, progress_poll& stop, progress_reporter* progress) {
+                       const std::vector<observed_spot>& obs, const std::vector<int32_t>& orienting,
+                       std::vector<char>& done, const indexing_conditions_type& cond, int64_t max_candidates,
+                       int64_t earlier_tries, bool may_skip, float& stop_at, progress_poll& stop,
+                       progress_reporter* progress) {
   stage_result r;
   r.cond = cond;
   const auto n = static_cast<int32_t>(obs.size());
-  r.norient = std::clamp(cond.norient, 2, n);
+  r.norient = static_cast<int32_t>(orienting.size());
   struct obs_pair {
     int32_t a, b;
     float angle;
     vorx::mat3f frame;
-    std::vector<vorx::vec3f> others;  // the other orienting spots in the pair's frame
-    std::vector<int32_t> other;       // and their numbers (from 0)
+    std::vector<int32_t> other;  // the other orienting spots (from 0)
   };
   std::vector<obs_pair> opairs;
-  for (int32_t a = 0; a < r.norient; ++a)
-    for (int32_t b = a + 1; b < r.norient; ++b) {
+  for (int32_t ia = 0; ia < r.norient; ++ia)
+    for (int32_t ib = ia + 1; ib < r.norient; ++ib) {
+      const int32_t a = std::min(orienting[static_cast<std::size_t>(ia)], orienting[static_cast<std::size_t>(ib)]);
+      const int32_t b = std::max(orienting[static_cast<std::size_t>(ia)], orienting[static_cast<std::size_t>(ib)]);
       const vorx::vec3f& da = obs[static_cast<std::size_t>(a)].dir;
       const vorx::vec3f& db = obs[static_cast<std::size_t>(b)].dir;
       const float ang =
@@ -997,16 +1098,16 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
       if (ang <= cond.ang_max) r.widest = std::max(r.widest, ang);
       if (ang < cond.ang_min) ++r.narrow;
       if (ang < cond.ang_min || ang > cond.ang_max) continue;
-      obs_pair op{a, b, ang, frame(da, db), {}, {}};
-      const vorx::mat3f back = transpose(op.frame);
-      for (int32_t c = 0; c < r.norient; ++c) {
-        if (c == a || c == b) continue;
-        op.others.push_back(back * obs[static_cast<std::size_t>(c)].dir);
-        op.other.push_back(c);
-      }
+      // A pair an earlier search on these tables went through gives nothing new.
+      char& seen = done[static_cast<std::size_t>(a) * static_cast<std::size_t>(n) + static_cast<std::size_t>(b)];
+      ++r.opairs;
+      if (seen) continue;
+      seen = 1;
+      obs_pair op{a, b, ang, frame(da, db), {}};
+      for (int32_t c : orienting)
+        if (c != a && c != b) op.other.push_back(c);
       opairs.push_back(std::move(op));
     }
-  r.opairs = opairs.size();
   if (opairs.empty()) return r;
 
   // Every pair of rows whose angle matches a pair of orienting spots. The
@@ -1018,39 +1119,67 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
     int32_t opair;
     uint32_t pair;
   };
-  std::vector<match> matches;
-  for (std::size_t o = 0; o < opairs.size(); ++o) {
-    const obs_pair& op = opairs[o];
-    const observed_spot& sa = obs[static_cast<std::size_t>(op.a)];
-    const observed_spot& sb = obs[static_cast<std::size_t>(op.b)];
-    const float per_mm = static_cast<float>(vorx::to_deg) * (sa.turn_per_mm + sb.turn_per_mm);
-    const auto lo = std::lower_bound(t.pairs.begin(), t.pairs.end(), op.angle - cond.angtol,
-                                     [](const orient_tables::pair& q, float v) { return q.angle < v; });
-    for (auto it = lo; it != t.pairs.end() && it->angle <= op.angle + cond.angtol; ++it) {
-      // A row that no harmonic in the band puts at the spot's Bragg angle
-      // cannot be it.
-      if (cond.strict) {
-        const orient_tables::row& ri = t.rows[static_cast<std::size_t>(it->first)];
-        const orient_tables::row& rj = t.rows[static_cast<std::size_t>(it->second)];
-        if ((ri.harmonics & harmonics_in_band(ldiff, ri.d1, sa.sin_t)) == 0u) continue;
-        if ((rj.harmonics & harmonics_in_band(ldiff, rj.d1, sb.sin_t)) == 0u) continue;
-      }
-      matches.push_back({std::fabs(it->angle - op.angle) / per_mm, static_cast<int32_t>(o),
-                         static_cast<uint32_t>(it - t.pairs.begin())});
-    }
+  // Whether a row can be an orienting spot's: a row that no harmonic in
+  // the band puts at the spot's Bragg angle cannot be it.
+  std::vector<std::vector<char>> can_be(static_cast<std::size_t>(n));
+  for (int32_t c : orienting) {
+    std::vector<char>& cb = can_be[static_cast<std::size_t>(c)];
+    cb.assign(t.rows.size(), 1);
+    if (!cond.strict) continue;
+    const float sin_t = obs[static_cast<std::size_t>(c)].sin_t;
+    for (std::size_t k = 0; k < t.rows.size(); ++k)
+      cb[k] = (t.rows[k].harmonics & harmonics_in_band(ldiff, t.rows[k].d1, sin_t)) != 0u;
   }
-  std::stable_sort(matches.begin(), matches.end(), [](const match& x, const match& y) { return x.off < y.off; });
-  r.matches = matches.size();
+  // The matches of a pair of orienting spots whose offset lies in
+  // [inner, outer) mm, within the angular tolerance; the count of all of
+  // them when out is null.
+  const auto by_angle = [&t](float v) {
+    return std::lower_bound(t.pairs.begin(), t.pairs.end(), v,
+                            [](const orient_tables::pair& q, float x) { return q.angle < x; });
+  };
+  const auto per_mm_of = [&](const obs_pair& op) {
+    return static_cast<float>(vorx::to_deg) *
+           (obs[static_cast<std::size_t>(op.a)].turn_per_mm + obs[static_cast<std::size_t>(op.b)].turn_per_mm);
+  };
+  const auto collect = [&](std::size_t o, float inner, float outer, std::vector<match>* out) {
+    const obs_pair& op = opairs[o];
+    const float per_mm = per_mm_of(op);
+    const float w_in = std::min(inner * per_mm, cond.angtol), w_out = std::min(outer * per_mm, cond.angtol);
+    const std::vector<char>& ca = can_be[static_cast<std::size_t>(op.a)];
+    const std::vector<char>& cb = can_be[static_cast<std::size_t>(op.b)];
+    std::size_t count = 0;
+    const auto take = [&](auto from, auto to) {
+      for (auto it = from; it != to; ++it) {
+        if (!ca[static_cast<std::size_t>(it->first)] || !cb[static_cast<std::size_t>(it->second)]) continue;
+        ++count;
+        if (out)
+          out->push_back({std::fabs(it->angle - op.angle) / per_mm, static_cast<int32_t>(o),
+                          static_cast<uint32_t>(it - t.pairs.begin())});
+      }
+    };
+    if (w_in >= w_out) return count;
+    take(by_angle(op.angle - w_out), by_angle(op.angle - w_in));
+    take(by_angle(op.angle + w_in), by_angle(op.angle + w_out));
+    return count;
+  };
+  const float all_mm = std::numeric_limits<float>::max();
+  for (std::size_t o = 0; o < opairs.size(); ++o) r.matches += collect(o, 0.0f, all_mm, nullptr);
 
   const candidate_scorer scorer(t, ldiff, obs, cond);
   r.chance = chance_share(t, scorer);
   const double p = r.chance;
+  // A wider search that could not tell even an orientation indexing every
+  // spot from chance over all the candidates is not worth going through.
+  if (may_skip && !clearly_supported(n, n, p, earlier_tries + static_cast<int64_t>(r.matches))) {
+    r.hopeless = true;
+    return r;
+  }
   const auto kept = static_cast<std::size_t>(std::max(std::max(cond.nmax_sol, 1), 2));
   std::vector<ranked> best;
   const auto show_count = [&](std::size_t done) {
     if (!progress) return;
     progress->progresschangesub("Candidates tried: " + std::to_string(r.candidates));
-    progress->progressupdate(static_cast<int32_t>(100 * done / std::max<std::size_t>(matches.size(), 1)));
+    progress->progressupdate(static_cast<int32_t>(100 * done / std::max<std::size_t>(r.matches, 1)));
   };
   // What a candidate must index to matter: three spots, half of what the
   // best so far indexes, and, once the list is full, about its last one.
@@ -1060,32 +1189,11 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
     if (best.size() >= kept) b = std::max(b, best.back().score.count - 2);
     return b;
   };
-  const int32_t m = t.maxind, side = 2 * t.maxind + 1;
-  // Whether one of the other orienting spots lies, for the rotation of the
-  // frame, near a row of the table: the quick look that rejects most wrong
-  // candidates with a few products.
-  const auto near_row = [&](const vorx::mat3f& rows_frame, const vorx::mat3f& ub, const obs_pair& op) {
-    for (std::size_t c = 0; c < op.others.size(); ++c) {
-      const vorx::vec3f v = rows_frame * op.others[c];  // crystal frame, unit
-      const vorx::vec3f f = t.b_inv * v;
-      const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
-      if (!(fm > 0.0f)) continue;
-      const observed_spot& sc = obs[static_cast<std::size_t>(op.other[c])];
-      for (int32_t k = 1; k <= m; ++k) {
-        int32_t h[3];
-        for (int i = 0; i < 3; ++i) h[i] = static_cast<int32_t>(std::floor(static_cast<float>(k) * f[i] / fm + 0.5f));
-        const int32_t at = t.slot[static_cast<std::size_t>(((h[0] + m) * side + (h[1] + m)) * side + (h[2] + m))];
-        if (at < 0) continue;
-        const orient_tables::row& row = t.rows[static_cast<std::size_t>(at)];
-        if (!(vorx::dot(row.dir, v) > sc.cos_cone)) continue;
-        if (cond.strict && (row.harmonics & harmonics_in_band(ldiff, row.d1, sc.sin_t)) == 0u) continue;
-        // Near in direction; on the detector within the tolerance?
-        float x = 0.0f, z = 0.0f;
-        if (!scorer.place(ub, h, x, z)) continue;
-        if ((x - sc.x) * (x - sc.x) + (z - sc.z) * (z - sc.z) > cond.dmmtol * cond.dmmtol) continue;
-        return true;
-      }
-    }
+  // Whether one of the other orienting spots lies, for the candidate, near
+  // a row of the table.
+  const auto near_row = [&](const vorx::mat3f& ub, const vorx::mat3f& ub_inv, const obs_pair& op) {
+    for (int32_t c : op.other)
+      if (scorer.near_table_row(ub, ub_inv, c, can_be[static_cast<std::size_t>(c)])) return true;
     return false;
   };
 
@@ -1094,12 +1202,36 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
   // spurious: with more than two of them, a right pair has one more often
   // than not, and the wider search takes more orienting spots still.
   const bool with_second_pass = r.norient <= 4;
-  std::vector<uint32_t> second_pass;
   // Once the first is clearly supported, every orientation that fits the
   // spots as closely has come from a match whose offset is within the
   // first's own distances: the matches beyond only give orientations that
   // fit worse.
-  float stop_at = std::numeric_limits<float>::infinity();
+  // How far the matches need going once the first is clearly supported:
+  // an orientation that fits the spots as closely as it does has as many
+  // pairs of orienting spots as close to the angles of their rows, so the
+  // offset below which the first has its third closest pair bounds the
+  // matches still worth trying, though never below the spread of its
+  // spots (a pseudo-symmetric copy fits a few pairs closely and its spots
+  // loosely; three times the spread when it has fewer pairs).
+  const auto own_bound = [&](const score_result& f) {
+    std::vector<float> own;
+    for (const obs_pair& op : opairs) {
+      if (!f.indexes(static_cast<std::size_t>(op.a)) || !f.indexes(static_cast<std::size_t>(op.b))) continue;
+      const auto row_dir = [&](int32_t k) {
+        const std::size_t at = 3 * static_cast<std::size_t>(k);
+        const int32_t h[3] = {f.hkl[at], f.hkl[at + 1], f.hkl[at + 2]};
+        return unit(t.b * as_vec(h));
+      };
+      const float ang = static_cast<float>(
+          std::acos(static_cast<double>(std::clamp(vorx::dot(row_dir(op.a), row_dir(op.b)), -1.0f, 1.0f))) * vorx::to_deg);
+      const observed_spot& sa = obs[static_cast<std::size_t>(op.a)];
+      const observed_spot& sb = obs[static_cast<std::size_t>(op.b)];
+      own.push_back(std::fabs(ang - op.angle) / (static_cast<float>(vorx::to_deg) * (sa.turn_per_mm + sb.turn_per_mm)));
+    }
+    if (own.size() < own_pairs) return std::max(3.0f * spread_of(f), outlier_floor);
+    std::nth_element(own.begin(), own.begin() + (own_pairs - 1), own.end());
+    return std::max({own[own_pairs - 1], spread_of(f), own_floor});
+  };
   const auto consider = [&](const vorx::mat3f& ub0) {
     vorx::mat3f ub = ub0;
     scorer.score(ub, sc);
@@ -1134,14 +1266,18 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
     if (best.size() > kept) best.resize(kept);
     if (cond.exhaust == 0) {
       const score_result& f = best.front().score;
-      if (clearly_supported(f.count, n, p, static_cast<int64_t>(matches.size())) && f.rms() <= 0.5f * cond.dmmtol)
-        stop_at = std::max(3.0f * spread_of(f), outlier_floor);
+      if (clearly_supported(f.count, n, p, static_cast<int64_t>(r.matches)) && f.rms() <= 0.5f * cond.dmmtol)
+        stop_at = std::min(stop_at, own_bound(f));
     }
   };
-  const auto candidate = [&](const match& mt, vorx::mat3f& rows_frame) {
+  // The rotation that takes the rows' frame onto the spots' frame, and
+  // its inverse.
+  const auto candidate = [&](const match& mt, vorx::mat3f& ub_inv) {
     const obs_pair& op = opairs[static_cast<std::size_t>(mt.opair)];
     const orient_tables::pair& tp = t.pairs[mt.pair];
-    rows_frame = frame(t.rows[static_cast<std::size_t>(tp.first)].dir, t.rows[static_cast<std::size_t>(tp.second)].dir);
+    const vorx::mat3f rows_frame =
+        frame(t.rows[static_cast<std::size_t>(tp.first)].dir, t.rows[static_cast<std::size_t>(tp.second)].dir);
+    ub_inv = t.b_inv * rows_frame * transpose(op.frame);
     return op.frame * transpose(rows_frame) * t.b;
   };
 
@@ -1149,52 +1285,57 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
   // none of them is clearly supported, the others, each confirmed against
   // the whole list: two spurious spots among the orienting ones then cost
   // only the pairs they belong to.
-  show_count(0);
-  for (std::size_t k = 0; k < matches.size(); ++k) {
-    const match& mt = matches[k];
-    if (mt.off > stop_at) break;
+  // One candidate; false when the search must end (capped or stopped).
+  std::vector<match> second_pass;
+  std::size_t done_matches = 0;
+  const auto attempt = [&](const match& mt, bool first) {
     if (r.candidates >= max_candidates) {
       r.capped = true;
-      break;
+      return false;
     }
     if (stop.poll()) {
       r.stopped = true;
-      return r;
+      return false;
     }
-    if (++r.candidates % 4096 == 0) show_count(k);
-    vorx::mat3f rows_frame;
-    const vorx::mat3f ub = candidate(mt, rows_frame);
+    if (++r.candidates % 4096 == 0) show_count(done_matches);
+    vorx::mat3f ub_inv;
+    const vorx::mat3f ub = candidate(mt, ub_inv);
     const obs_pair& op = opairs[static_cast<std::size_t>(mt.opair)];
-    if (!near_row(rows_frame, ub, op)) {
-      if (with_second_pass) second_pass.push_back(static_cast<uint32_t>(k));
-      continue;
+    if (first && !near_row(ub, ub_inv, op)) {
+      if (with_second_pass) second_pass.push_back(mt);
+      return true;
     }
-    if (!scorer.confirms(ub, op.a, op.b, bar(), p)) continue;
-    consider(ub);
+    if (scorer.confirms(ub, op.a, op.b, bar(), p)) consider(ub);
+    return true;
+  };
+  // The matches in shells of offset, each shell in order of offset: the
+  // early stop then spares building the shells beyond it.
+  show_count(0);
+  std::vector<match> shell;
+  bool going = true;
+  for (float inner = 0.0f, outer = first_shell; going && inner <= stop_at; inner = outer, outer *= 2.0f) {
+    shell.clear();
+    bool last = true;
+    for (std::size_t o = 0; o < opairs.size(); ++o) {
+      collect(o, inner, outer, &shell);
+      if (outer * per_mm_of(opairs[o]) < cond.angtol) last = false;
+    }
+    std::stable_sort(shell.begin(), shell.end(), [](const match& x, const match& y) { return x.off < y.off; });
+    for (const match& mt : shell) {
+      if (mt.off > stop_at || !(going = attempt(mt, true))) break;
+      ++done_matches;
+    }
+    if (last) break;
   }
+  if (r.stopped) return r;
   const bool settled =
-      !best.empty() && clearly_supported(best.front().score.count, n, p, static_cast<int64_t>(matches.size()));
-  if (!settled && !r.capped && with_second_pass) {
-    for (uint32_t k : second_pass) {
-      const match& mt = matches[k];
-      if (mt.off > stop_at) break;
-      if (r.candidates >= max_candidates) {
-        r.capped = true;
-        break;
-      }
-      if (stop.poll()) {
-        r.stopped = true;
-        return r;
-      }
-      if (++r.candidates % 4096 == 0) show_count(k);
-      vorx::mat3f rows_frame;
-      const vorx::mat3f ub = candidate(mt, rows_frame);
-      const obs_pair& op = opairs[static_cast<std::size_t>(mt.opair)];
-      if (!scorer.confirms(ub, op.a, op.b, bar(), p)) continue;
-      consider(ub);
-    }
+      !best.empty() && clearly_supported(best.front().score.count, n, p, static_cast<int64_t>(r.matches));
+  if (!settled && going && with_second_pass) {
+    for (const match& mt : second_pass)
+      if (mt.off > stop_at || !attempt(mt, false)) break;
+    if (r.stopped) return r;
   }
-  show_count(matches.size());
+  show_count(r.matches);
 
   // The final fit of each, with the spots that stand out kept out of it.
   for (ranked& e : best) fit_to_spots(t, scorer, obs, e.sol.ub, e.score);
@@ -1265,14 +1406,38 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
   double chance = -1.0;
   bool capped = false;
   int32_t levels = 0;
+  bool hopeless = false;
   stage_result first_stage;
+  const std::vector<int32_t> on_zones = zone_order(obs, cond.dmmtol);
+  std::vector<char> done(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+  float stop_at = std::numeric_limits<float>::infinity();
+  const int pick = std::getenv("ORIENT_PICK") ? std::atoi(std::getenv("ORIENT_PICK")) : 1;
   for (int stage = 0; stage < 3 && !capped && budget > 0; ++stage) {
     const indexing_conditions_type& c = stage == 0 ? cond : stage == 1 ? wide : wider;
-    if (stage == 1 && c.norient == cond.norient && c.ang_min == cond.ang_min) continue;
     const orient_tables* tables = stage == 2 ? wider_tables(t, c) : &t;
     if (!tables) break;
-    stage_result r = run_stage(*tables, ldiff, obs, c, budget, stop, limits.progress);
+    if (stage == 2) std::fill(done.begin(), done.end(), 0);
+    const int32_t k_orient = std::clamp(c.norient, 2, n);
+    std::vector<int32_t> orienting;
+    if (stage == 0 || pick == 0) {
+      for (int32_t i = 0; i < k_orient; ++i) orienting.push_back(i);
+    } else {
+      if (pick == 2)
+        for (int32_t i = 0; i < std::min(cond.norient, k_orient); ++i) orienting.push_back(i);
+      for (int32_t i : on_zones) {
+        if (static_cast<int32_t>(orienting.size()) >= k_orient) break;
+        if (std::find(orienting.begin(), orienting.end(), i) == orienting.end()) orienting.push_back(i);
+      }
+    }
+    stage_result r = run_stage(*tables, ldiff, obs, orienting, done, c, budget, static_cast<int64_t>(all_matches),
+                               stage > 0, stop_at, stop, limits.progress);
+    if (std::getenv("ORIENT_DEBUG"))
+      std::fprintf(stderr, "stage %d maxind %d norient %d rows %zu pairs %zu matches %zu C %lld found %zu best %d\n", stage, tables->maxind, r.norient, tables->rows.size(), tables->pairs.size(), r.matches, (long long)r.candidates, r.found.size(), r.found.empty() ? 0 : r.found.front().score.count);
     if (r.stopped) return refuse(orient_search_stopped);
+    if (r.hopeless) {
+      hopeless = true;
+      break;
+    }
     budget -= r.candidates;
     tried += r.candidates;
     all_matches += r.matches;
@@ -1283,7 +1448,7 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     if (stage == 0) first_stage = r;
     levels = stage;
     v = judge(found, n, std::max(chance, 0.0), static_cast<int64_t>(all_matches), cond.dmmtol);
-    if (v.supported && !capped && 4 * found.front().score.count >= 3 * n) break;
+    if (v.supported && !capped && (stage >= 1 || 4 * found.front().score.count >= 3 * n)) break;
   }
   if (chance < 0.0) chance = 0.0;
   if (first_stage.opairs == 0 && found.empty()) {
@@ -1319,6 +1484,10 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
                   (st == 2 ? std::string(" and the rows by length") : std::string()) + " (the conditions ask for " +
                   std::to_string(cond.norient) + " spots, " + fixed(cond.ang_min, 1) + " degrees apart, indices up to " +
                   std::to_string(cond.maxind) + ")";
+  } else if (!out.supported && !capped && hopeless) {
+    out.message += "; with " + std::to_string(n) +
+                   " spots even an orientation that indexes all of them would not stand out from chance in a wider"
+                   " search: more spots are needed";
   } else if (!out.supported && !capped) {
     out.message += widen_advice(cond, levels, n);
   }
