@@ -441,6 +441,66 @@ constexpr float own_floor = 0.02f;
 // Fits ub to the spots it indexes, keeping those that stand out by their
 // distance out of the fit, until the set of spots fitted settles; sc holds
 // what the final ub indexes (within dmmtol).
+// The least-squares fit of the rotation to the positions (mm) of the spots
+// in use, each with its row of hkl: Gauss-Newton on a small turn w of the
+// orientation, the derivatives of the positions taken by differences. The
+// spots' errors are errors of position, so this is the closest fit they
+// allow, where a fit on directions weights a spot by how fast its
+// direction turns across the detector.
+bool fit_on_detector(const orient_tables& t, const candidate_scorer& scorer, const std::vector<observed_spot>& spots,
+                     const std::vector<int32_t>& hkl, const std::vector<char>& use, vorx::mat3f& ub) {
+  constexpr double step = 2.0e-4;  // radians
+  vorx::mat3d u = nearest_rotation(ub.as<double>() * t.b_inv.as<double>());
+  const vorx::mat3d b = t.b.as<double>();
+  for (int it = 0; it < 3; ++it) {
+    double a[3][3] = {}, r[3] = {};
+    int32_t used = 0;
+    vorx::mat3f turned[3];
+    for (int p = 0; p < 3; ++p) {
+      vorx::vec3d w{};
+      w[p] = step;
+      turned[p] = (rotation_of(w) * u * b).as<float>();
+    }
+    const vorx::mat3f now = (u * b).as<float>();
+    for (std::size_t k = 0; k < spots.size(); ++k) {
+      if (!use[k]) continue;
+      const int32_t* h = &hkl[3 * k];
+      float x = 0.0f, z = 0.0f;
+      if (!scorer.place(now, h, x, z)) continue;
+      double j[2][3];
+      bool ok = true;
+      for (int p = 0; p < 3 && ok; ++p) {
+        float xp = 0.0f, zp = 0.0f;
+        ok = scorer.place(turned[p], h, xp, zp);
+        j[0][p] = (static_cast<double>(xp) - x) / step;
+        j[1][p] = (static_cast<double>(zp) - z) / step;
+      }
+      if (!ok) continue;
+      const double res[2] = {static_cast<double>(spots[k].x) - x, static_cast<double>(spots[k].z) - z};
+      for (int p = 0; p < 3; ++p) {
+        for (int q = 0; q < 3; ++q) a[p][q] += j[0][p] * j[0][q] + j[1][p] * j[1][q];
+        r[p] += j[0][p] * res[0] + j[1][p] * res[1];
+      }
+      ++used;
+    }
+    if (used < 3) return false;
+    vorx::mat3d am;
+    for (int p = 0; p < 3; ++p)
+      for (int q = 0; q < 3; ++q) am(p, q) = a[p][q];
+    const double det = am(0, 0) * (am(1, 1) * am(2, 2) - am(1, 2) * am(2, 1)) -
+                       am(0, 1) * (am(1, 0) * am(2, 2) - am(1, 2) * am(2, 0)) +
+                       am(0, 2) * (am(1, 0) * am(2, 1) - am(1, 1) * am(2, 0));
+    if (!(std::fabs(det) > 1.0e-12 * std::pow(am(0, 0) + am(1, 1) + am(2, 2), 3.0))) return false;
+    const vorx::vec3d w = vorx::invert_dp(am) * vorx::vec3d{{r[0], r[1], r[2]}};
+    // A step beyond a tenth of a degree is no refinement of a fit.
+    if (!(vorx::dot(w, w) < 3.0e-6)) return false;
+    u = rotation_of(w) * u;
+    if (vorx::dot(w, w) < 1.0e-16) break;
+  }
+  ub = (nearest_rotation(u) * b).as<float>();
+  return true;
+}
+
 void fit_to_spots(const orient_tables& t, const candidate_scorer& scorer, const std::vector<observed_spot>& spots,
                   vorx::mat3f& ub, score_result& sc) {
   scorer.score(ub, sc);
@@ -455,6 +515,9 @@ void fit_to_spots(const orient_tables& t, const candidate_scorer& scorer, const 
     if (use == last) break;
     vorx::mat3f fitted = ub;
     if (!fit_rotation(t, spots, sc.hkl, use, fitted)) break;
+    // Then on the positions.
+    vorx::mat3f on_detector = fitted;
+    if (fit_on_detector(t, scorer, spots, sc.hkl, use, on_detector)) fitted = on_detector;
     score_result next;
     scorer.score(fitted, next);
     // The fit may lose a spot that only chance put within the tolerance;
@@ -925,6 +988,14 @@ struct stage_result {
   bool hopeless = false;     // not gone through: too few spots to stand out
 };
 
+// The median distance (mm) of the spots indexed from their rows.
+float median_distance(const score_result& sc) {
+  std::vector<float> d;
+  for (std::size_t k = 0; k < sc.d2.size(); ++k)
+    if (sc.indexes(k)) d.push_back(std::sqrt(sc.d2[k]));
+  return median_of(d);
+}
+
 // The verdict on the first solution of a stage.
 struct verdict {
   bool supported = false;
@@ -946,10 +1017,7 @@ verdict judge(const std::vector<ranked>& found, int32_t n, double chance, int64_
   // A right orientation puts its spots well within the tolerance; spots
   // spread over it, as chance or a pseudo-symmetric orientation spreads
   // them, do not support one.
-  std::vector<float> d;
-  for (std::size_t k = 0; k < first.d2.size(); ++k)
-    if (first.indexes(k)) d.push_back(std::sqrt(first.d2[k]));
-  const float median = median_of(d);
+  const float median = median_distance(first);
   if (median > spread_share * dmmtol) {
     v.message = " No clearly supported orientation: half of the spots indexed lie more than " + fixed(median, 2) +
                 " mm from their rows, more than a quarter of the distance tolerance: the spots, the instrument or"
@@ -998,13 +1066,12 @@ void merge_into(const orient_tables& t, std::vector<ranked>& into, const std::ve
 
 // The conditions of the wider searches: level 1 takes at least
 // wide_norient orienting spots and pairs down to wide_ang_min degrees,
-// level 2 also indices up to wider_maxind more.
+// level 2 also the rows by length up to that of wider_maxind more indices
+// on the longest reciprocal axis.
 indexing_conditions_type widened_conditions(const indexing_conditions_type& cond, int level) {
   indexing_conditions_type c = cond;
   c.norient = std::max(cond.norient, wide_norient);
   c.ang_min = std::min(cond.ang_min, wide_ang_min);
-  // Rows by length instead of by index: as many candidates for every pair
-  // as before, and the orienting spots go back to those asked for.
   if (level >= 2) c.maxind = std::min(cond.maxind + wider_maxind, max_maxind);
   return c;
 }
@@ -1028,9 +1095,12 @@ std::string widen_advice(const indexing_conditions_type& cond, int32_t levels, i
   if (levels == 0)
     return "; widen the conditions: more orienting spots, a smaller minimal angle, higher indices or larger "
            "tolerances";
-  return "; nor with " + std::to_string(std::min(std::max(cond.norient, wide_norient), n)) + " orienting spots down to " +
-         fixed(std::min(cond.ang_min, wide_ang_min), 1) + " degrees apart" +
-         (levels >= 2 ? std::string(", nor with the rows by length") : std::string()) +
+  const indexing_conditions_type wide = widened_conditions(cond, 1), wider = widened_conditions(cond, 2);
+  return "; nor with the " + std::to_string(std::min(wide.norient, n)) +
+         " spots on the most zones as orienting spots, down to " + fixed(wide.ang_min, 1) + " degrees apart" +
+         (levels >= 2 ? ", nor with the rows by length (up to that of index " + std::to_string(wider.maxind) +
+                               " on the longest reciprocal axis)"
+                         : std::string()) +
          ": check the cell, the instrument and the spots, or widen the indices (" + std::to_string(cond.maxind) +
          ") or the tolerances (angles " + fixed(cond.angtol, 1) + " degrees, distances " + fixed(cond.dmmtol, 1) +
          " mm)";
@@ -1390,14 +1460,17 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
   progress_poll stop(limits.progress);
   int64_t budget = limits.max_candidates;
   // The conditions as given; then, while they give no clearly supported
-  // orientation that explains most of the list, wider ones: more orienting
-  // spots down to narrower angles between them (few pairs of spots are wide
-  // on a plate in back reflection), then the rows by length instead of by
-  // index (a long axis or a centred lattice puts bright spots on rows of
-  // high index). A partial explanation, such as a twin's orientation that
-  // shares a sublattice with the crystal's, may hide the whole one. The
-  // solutions of all the searches are ranked together and judged against
-  // every candidate tried.
+  // orientation, wider ones: more orienting spots, those on the most zones
+  // (the rows of low index, whatever the order of the list), down to
+  // narrower angles between them (few pairs of spots are wide on a plate in
+  // back reflection); then the rows by length, up to two indices more (a
+  // long axis, a centred lattice or back reflection puts bright spots on
+  // rows of high index). A clearly supported orientation that explains less
+  // than three quarters of the list still goes on to the first wider
+  // search: a partial explanation, such as a pseudo-symmetric copy or a
+  // twin's orientation that shares a sublattice with the crystal's, may
+  // hide the whole one. The solutions of all the searches are ranked
+  // together and judged against every candidate tried.
   const indexing_conditions_type wide = widened_conditions(cond, 1), wider = widened_conditions(cond, 2);
   std::vector<ranked> found;
   verdict v;
@@ -1411,29 +1484,21 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
   const std::vector<int32_t> on_zones = zone_order(obs, cond.dmmtol);
   std::vector<char> done(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
   float stop_at = std::numeric_limits<float>::infinity();
-  const int pick = std::getenv("ORIENT_PICK") ? std::atoi(std::getenv("ORIENT_PICK")) : 1;
   for (int stage = 0; stage < 3 && !capped && budget > 0; ++stage) {
     const indexing_conditions_type& c = stage == 0 ? cond : stage == 1 ? wide : wider;
     const orient_tables* tables = stage == 2 ? wider_tables(t, c) : &t;
     if (!tables) break;
     if (stage == 2) std::fill(done.begin(), done.end(), 0);
+    // The orienting spots: the first of the list as asked, then those on
+    // the most zones.
     const int32_t k_orient = std::clamp(c.norient, 2, n);
     std::vector<int32_t> orienting;
-    if (stage == 0 || pick == 0) {
-      for (int32_t i = 0; i < k_orient; ++i) orienting.push_back(i);
-    } else {
-      if (pick == 2)
-        for (int32_t i = 0; i < std::min(cond.norient, k_orient); ++i) orienting.push_back(i);
-      for (int32_t i : on_zones) {
-        if (static_cast<int32_t>(orienting.size()) >= k_orient) break;
-        if (std::find(orienting.begin(), orienting.end(), i) == orienting.end()) orienting.push_back(i);
-      }
-    }
+    for (int32_t i = 0; i < k_orient; ++i) orienting.push_back(stage == 0 ? i : on_zones[static_cast<std::size_t>(i)]);
     stage_result r = run_stage(*tables, ldiff, obs, orienting, done, c, budget, static_cast<int64_t>(all_matches),
                                stage > 0, stop_at, stop, limits.progress);
-    if (std::getenv("ORIENT_DEBUG"))
-      std::fprintf(stderr, "stage %d maxind %d norient %d rows %zu pairs %zu matches %zu C %lld found %zu best %d\n", stage, tables->maxind, r.norient, tables->rows.size(), tables->pairs.size(), r.matches, (long long)r.candidates, r.found.size(), r.found.empty() ? 0 : r.found.front().score.count);
     if (r.stopped) return refuse(orient_search_stopped);
+    if (std::getenv("ORIENT_DEBUG"))
+      std::fprintf(stderr, "stage %d maxind %d matches %zu C %lld found %zu best %d rms %.3f hopeless %d stop_at %.3f\n", stage, tables->maxind, r.matches, (long long)r.candidates, r.found.size(), r.found.empty() ? 0 : r.found.front().score.count, r.found.empty() ? 0.f : r.found.front().score.rms(), r.hopeless, stop_at);
     if (r.hopeless) {
       hopeless = true;
       break;
@@ -1448,7 +1513,14 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     if (stage == 0) first_stage = r;
     levels = stage;
     v = judge(found, n, std::max(chance, 0.0), static_cast<int64_t>(all_matches), cond.dmmtol);
-    if (v.supported && !capped && (stage >= 1 || 4 * found.front().score.count >= 3 * n)) break;
+    // A clearly supported solution ends the widening when it explains most
+    // of the list, or, after the first wider search, when its spots sit
+    // well within the tolerance: a pseudo-symmetric copy fits loosely.
+    if (v.supported && !capped) {
+      const score_result& first = found.front().score;
+      if (4 * first.count >= 3 * n || (stage >= 1 && median_distance(first) <= 0.5f * spread_share * cond.dmmtol))
+        break;
+    }
   }
   if (chance < 0.0) chance = 0.0;
   if (first_stage.opairs == 0 && found.empty()) {
@@ -1479,11 +1551,14 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
   if (out.supported && found.front().stage > 0) {
     const int32_t st = found.front().stage;
     out.conditions = st == 1 ? wide : wider;
-    out.widened = " Found with " + std::to_string(out.conditions.norient) + " orienting spots down to " +
-                  fixed(out.conditions.ang_min, 1) + " degrees apart" +
-                  (st == 2 ? std::string(" and the rows by length") : std::string()) + " (the conditions ask for " +
-                  std::to_string(cond.norient) + " spots, " + fixed(cond.ang_min, 1) + " degrees apart, indices up to " +
-                  std::to_string(cond.maxind) + ")";
+    out.widened = " Found with the " + std::to_string(std::min(out.conditions.norient, n)) +
+                  " spots on the most zones as orienting spots, down to " + fixed(out.conditions.ang_min, 1) +
+                  " degrees apart" +
+                  (st == 2 ? ", and the rows by length (up to that of index " + std::to_string(out.conditions.maxind) +
+                                 " on the longest reciprocal axis)"
+                           : std::string()) +
+                  " (the conditions ask for the first " + std::to_string(cond.norient) + " spots, " +
+                  fixed(cond.ang_min, 1) + " degrees apart, indices up to " + std::to_string(cond.maxind) + ")";
   } else if (!out.supported && !capped && hopeless) {
     out.message += "; with " + std::to_string(n) +
                    " spots even an orientation that indexes all of them would not stand out from chance in a wider"

@@ -158,9 +158,9 @@ inline constexpr std::string_view orient_search_stopped = " The orientation sear
 // systematically absent, within the resolution, whose wavelength at that
 // spot's Bragg angle lies in the instrument's band; relaxed conditions
 // (strict false) drop that test, for a band, resolution or group not well
-// known. The UB of a solution is re-fitted to all the directions it indexes.
-// With exhaust 0 the search stops once a solution indexes three quarters of
-// the spots (at least three). No solution: nsol 0 and mess says why.
+// known. This is find_orientation below without its confidence: the
+// solutions are listed (nsol 0 when there is none) and mess is empty only
+// when the first is clearly supported, else it says why it is not.
 void get_orient_from_xz_spots(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                               const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
                               const indexing_conditions_type& cond, orient_solution_list& solutions,
@@ -198,9 +198,17 @@ struct orientation_found {
 // The search of get_orient_from_xz_spots with its confidence. Spots at the
 // direct beam (no scattering direction) are left out and listed in skipped.
 // Each candidate is confirmed against the whole list, so spurious spots
-// among the orienting ones only cost the pairs they belong to. The UB of
-// each solution is fitted to the measured scattered directions of the
-// spots it indexes; spots whose distance from their row stands out from the
+// among the orienting ones only cost the pairs they belong to. When the
+// conditions give no clearly supported solution, or one that explains less
+// than three quarters of the list, wider searches follow: the 8 spots on
+// the most zones as orienting spots down to 10 degrees apart, then the rows
+// by length up to that of maxind + 2 on the longest reciprocal axis (the
+// tables keep the wider tables for the next searches); conditions and
+// widened say which search gave the solutions. With exhaust 0 a search
+// stops early once its first solution is clearly supported: no match whose
+// angles are further off than that solution's own pairs can fit better.
+// The UB of each solution is fitted to the measured positions of the spots
+// it indexes; spots whose distance from their row stands out from the
 // others (spurious spots that fell within dmmtol) are kept out of the fit.
 orientation_found find_orientation(const orient_tables& tables, const laue_diffractometer_type& ldiff,
                                    const laue_ref_list_type& spots, const indexing_conditions_type& cond,
