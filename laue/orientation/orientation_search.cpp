@@ -1352,9 +1352,10 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
   };
 
   // First every candidate that a third orienting spot confirms; then, when
-  // none of them is clearly supported, the others, each confirmed against
-  // the whole list: two spurious spots among the orienting ones then cost
-  // only the pairs they belong to.
+  // none of them is clearly supported and explains most of the list, the
+  // others, each confirmed against the whole list: two spurious spots among
+  // the orienting ones then cost only the pairs they belong to.
+
   // One candidate; false when the search must end (capped or stopped).
   std::vector<match> second_pass;
   std::size_t done_matches = 0;
@@ -1398,8 +1399,10 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
     if (last) break;
   }
   if (r.stopped) return r;
-  const bool settled =
-      !best.empty() && clearly_supported(best.front().score.count, n, p, static_cast<int64_t>(r.matches));
+  // Settled by a first pass that found a clearly supported solution
+  // explaining most of the list; a partial one may hide the whole.
+  const bool settled = !best.empty() && 4 * best.front().score.count >= 3 * n &&
+                       clearly_supported(best.front().score.count, n, p, static_cast<int64_t>(r.matches));
   if (!settled && going && with_second_pass) {
     for (const match& mt : second_pass)
       if (mt.off > stop_at || !attempt(mt, false)) break;
@@ -1616,6 +1619,7 @@ std::string orientation_found_summary(const orientation_found& f) {
     s += "; chance indexes about " + fixed(f.chance, 1);
   }
   if (!f.message.empty()) s += ".\n" + std::string(vorx::trim_right(f.message));
+  if (!f.widened.empty()) s += ".\n" + std::string(vorx::trim_right(f.widened));
   return s;
 }
 
