@@ -1500,8 +1500,6 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     stage_result r = run_stage(*tables, ldiff, obs, orienting, done, c, budget, static_cast<int64_t>(all_matches),
                                stage > 0, stop_at, stop, limits.progress);
     if (r.stopped) return refuse(orient_search_stopped);
-    if (std::getenv("ORIENT_DEBUG"))
-      std::fprintf(stderr, "stage %d maxind %d matches %zu C %lld found %zu best %d rms %.3f hopeless %d stop_at %.3f\n", stage, tables->maxind, r.matches, (long long)r.candidates, r.found.size(), r.found.empty() ? 0 : r.found.front().score.count, r.found.empty() ? 0.f : r.found.front().score.rms(), r.hopeless, stop_at);
     if (r.hopeless) {
       hopeless = true;
       break;
@@ -1625,7 +1623,7 @@ std::string orientation_found_summary(const orientation_found& f) {
 
 orientation_check refine_on_spots(const orient_tables& t, const laue_diffractometer_type& ldiff,
                                   const laue_ref_list_type& spots, const indexing_conditions_type& cond,
-                                  vorx::mat3f& ub) {
+                                  vorx::mat3f& ub, int64_t tries) {
   orientation_check out;
   out.spots = std::max<int32_t>(std::min<int32_t>(spots.count, static_cast<int32_t>(spots.reflections.size())), 0);
   if (!t.ok) {
@@ -1649,8 +1647,8 @@ orientation_check refine_on_spots(const orient_tables& t, const laue_diffractome
   out.indexed = sc.count;
   out.rms = sc.rms();
   out.chance = static_cast<float>(p * n);
-  // One orientation judged alone: a single candidate.
-  out.supported = beyond_chance(sc.count + 2, n + 2, p, 1);
+  // No two spots fitted by construction: the count as it stands.
+  out.supported = beyond_chance(sc.count + 2, n + 2, p, std::max<int64_t>(tries, 1));
   if (!out.supported)
     out.message = " The orientation indexes " + std::to_string(sc.count) + " of " + std::to_string(n) +
                   " spots, where chance indexes about " + fixed(out.chance, 1) + ": it is not clearly supported";

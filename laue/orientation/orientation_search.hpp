@@ -231,7 +231,8 @@ int32_t best_supported_solution(const orient_solution_list& solutions);
 // How well one orientation (ub, the laboratory matrix at the spindle of the
 // spots) explains a list of spots, after fitting its rotation to the
 // spots it indexes: the count, the RMS distance (mm), what chance would
-// index, and whether the support is clear (message empty) or not.
+// index, and whether the support is clear (message empty) or not, the
+// orientation taken as the best of tries candidates (1: judged alone).
 struct orientation_check {
   int32_t spots = 0;
   int32_t indexed = 0;
@@ -242,7 +243,7 @@ struct orientation_check {
 };
 orientation_check refine_on_spots(const orient_tables& tables, const laue_diffractometer_type& ldiff,
                                   const laue_ref_list_type& spots, const indexing_conditions_type& cond,
-                                  vorx::mat3f& ub);
+                                  vorx::mat3f& ub, int64_t tries = 1);
 
 // The misorientation (degrees) between two UB matrices of the crystal of the
 // tables: the smallest rotation taking ub_b onto ub_a or onto one of its
@@ -268,24 +269,75 @@ struct orient_mask_input {
   progress_reporter* progress = nullptr;
 };
 
-// The angles (degrees) of U = Rx Ry Rz that best overlap the calculated
-// spots with the observed peaks, both binned by the resolution (pixels per
-// bin) of orn(10): x from, x to, x step, y ..., z ..., resolution. A
-// resolution below 10 is raised to 10 and written back. The ranges are
-// searched coarse to fine: a first grid of at most about 30 steps per axis,
-// then the best candidates are refined with halved steps until the step is
-// below both the given steps and the angle that moves a spot by half a bin;
-// final_step (when given) receives that last step. ok false (angles not
-// set) when the input lacks a crystal, an instrument or a mask.
+// The angles the mask searches take and give are those of the crystal's U
+// at spindle 0 (degrees, U = Rx Ry Rz): the laboratory matrix of the image
+// is Rz(-spindle) U B, with the spindle of orient_mask_input. An angle set
+// applies as u_angles with no spindle of its own.
+
+// How the calculated spots of an orientation meet the observed peaks, both
+// binned by the resolution (pixels per bin): the bins the calculated spots
+// light, those of them on a peak, and the score the searches maximise, on
+// peaks / sqrt(calculated) (an orientation that lights more of the
+// detector does not win by chance).
+struct mask_overlap_score {
+  int32_t calculated = 0;
+  int32_t on_peaks = 0;
+  float score = 0.0f;
+};
+// The score of any U angle set (degrees, at spindle 0) on the mask at a
+// resolution (raised to 10 below 10): what the dialog shows for the current
+// orientation beside the one found. Zero for input that lacks a crystal, an
+// instrument or a mask.
+mask_overlap_score mask_overlap_of(const indexing_conditions_type& cond, int32_t resolution,
+                                   const orient_mask_input& in, const vorx::vec3f& u_angles);
+
+// What a mask search found. found: a clearly supported orientation, its U
+// angles (degrees, at spindle 0, in [0, 360)) fitted to the peaks of the
+// mask (connected marked pixels, their centroids) it indexes within dmmtol;
+// else message says why not, and the angles are those of the best
+// candidate (not to be applied). overlap is the result's score at the
+// search's resolution; final_step the last step (degrees) of the grid.
+struct mask_orientation_result {
+  bool found = false;
+  bool stopped = false;  // Stop in the progress window: nothing set
+  vorx::vec3f u_angles{};
+  mask_overlap_score overlap;
+  int32_t peaks = 0;    // peaks of the mask
+  int32_t indexed = 0;  // of them indexed by the result
+  float rms = 0.0f;     // mm
+  float final_step = 0.0f;
+  int64_t tried = 0;    // orientations of the grid gone through
+  std::string message;
+};
+
+// The orientation over the angle ranges of orn(1..9) (x from, x to, x step,
+// y ..., z ...; degrees), the resolution (pixels per bin) of orn(10) raised
+// to 10 and written back when below. The grid follows the steps asked for:
+// at every (y, z) of the grid, every turn about x that brings a row of the
+// crystal (indices up to maxind) onto the direction of a peak of the mask is
+// counted into bins of the x step, so that the whole grid is gone through
+// without placing each of its orientations; the best of the grid are
+// refined by the overlap with halved steps, then fitted to the peaks
+// (refine_on_spots), judged against all the orientations of the grid.
+mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn,
+                                       const orient_mask_input& in);
+
+// orient_on_mask with the program's interface: ok and the angles (U at
+// spindle 0) set only when an orientation was found; final_step (when
+// given) receives the last step of the grid.
 void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
                 float& a_x, float& a_y, float& a_z, bool& ok, float* final_step = nullptr);
 
-// The fine orientation about the spot marked 2 (the first such pixel, rows
+// The orientation about the spot marked 2 (the first such pixel, rows
 // outer, columns inner): every index triple of the ranges hkl(1..6) is put on
 // that spot's direction and turned about it in hkl(7) steps per rotation;
-// the best overlap is then refined by f_a_orient within two steps of it.
-// Without a marked spot it prints "=> NO nodal spot selected" and ok is
-// false, the angles not set.
+// the best overlap is then refined by orient_on_mask within two steps of it.
+// Without a marked spot message is "=> NO nodal spot selected" (also
+// printed) and nothing is found.
+mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl,
+                                           const orient_mask_input& in);
+// orient_about_nodal with the program's interface: ok and the angles (U at
+// spindle 0) set only when an orientation was found.
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
                   float& a_x, float& a_y, float& a_z, bool& ok);
 
