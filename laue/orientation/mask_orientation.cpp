@@ -412,6 +412,15 @@ vorx::vec3f climb(mask_overlap& overlap, const vorx::vec3f& start, float step, i
   return a;
 }
 
+// The program's interface to a result: ok, and the angles when found.
+void give_angles(const mask_orientation_result& r, float& a_x, float& a_y, float& a_z, bool& ok) {
+  ok = r.found;
+  if (!ok) return;
+  a_x = r.u_angles[0];
+  a_y = r.u_angles[1];
+  a_z = r.u_angles[2];
+}
+
 }  // namespace
 
 mask_overlap_score mask_overlap_of(const indexing_conditions_type& cond, int32_t resolution,
@@ -508,15 +517,12 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   return out;
 }
 
+
 void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
                 float& a_x, float& a_y, float& a_z, bool& ok, float* final_step) {
   const mask_orientation_result r = orient_on_mask(cond, orn, in);
-  ok = r.found;
-  if (!ok) return;
-  a_x = r.u_angles[0];
-  a_y = r.u_angles[1];
-  a_z = r.u_angles[2];
-  if (final_step) *final_step = r.final_step;
+  give_angles(r, a_x, a_y, a_z, ok);
+  if (ok && final_step) *final_step = r.final_step;
 }
 
 mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl,
@@ -611,12 +617,7 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
 
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
                   float& a_x, float& a_y, float& a_z, bool& ok) {
-  const mask_orientation_result r = orient_about_nodal(cond, hkl, in);
-  ok = r.found;
-  if (!ok) return;
-  a_x = r.u_angles[0];
-  a_y = r.u_angles[1];
-  a_z = r.u_angles[2];
+  give_angles(orient_about_nodal(cond, hkl, in), a_x, a_y, a_z, ok);
 }
 
 }  // namespace tessaryne

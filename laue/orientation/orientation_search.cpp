@@ -359,6 +359,20 @@ vorx::mat3d rotation_of(const vorx::vec3d& w) {
 // scattering directions would magnify the errors of low-angle spots by
 // 1 / (2 sin theta)). A few Gauss-Newton steps on a small rotation w:
 // d kf = 2 (n ki^T + n_y I) [n]x w for the unit row direction n.
+// The solution w of the normal equations a w = r of a fit of three
+// angles; false when a is singular (the data fix no turn about some axis).
+bool solve_normal(const double (&a)[3][3], const double (&r)[3], vorx::vec3d& w) {
+  vorx::mat3d am;
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 3; ++q) am(p, q) = a[p][q];
+  const double det = am(0, 0) * (am(1, 1) * am(2, 2) - am(1, 2) * am(2, 1)) -
+                     am(0, 1) * (am(1, 0) * am(2, 2) - am(1, 2) * am(2, 0)) +
+                     am(0, 2) * (am(1, 0) * am(2, 1) - am(1, 1) * am(2, 0));
+  if (!(std::fabs(det) > 1.0e-12 * std::pow(am(0, 0) + am(1, 1) + am(2, 2), 3.0))) return false;
+  w = vorx::invert_dp(am) * vorx::vec3d{{r[0], r[1], r[2]}};
+  return true;
+}
+
 bool fit_rotation(const orient_tables& t, const std::vector<observed_spot>& spots, const std::vector<int32_t>& hkl,
                   const std::vector<char>& use, vorx::mat3f& ub) {
   std::vector<vorx::vec3d> bh;
@@ -398,15 +412,9 @@ bool fit_rotation(const orient_tables& t, const std::vector<observed_spot>& spot
         for (int i = 0; i < 3; ++i) r[p] += j(i, p) * res[i];
       }
     }
-    vorx::mat3d am;
-    for (int p = 0; p < 3; ++p)
-      for (int q = 0; q < 3; ++q) am(p, q) = a[p][q];
-    const double det = am(0, 0) * (am(1, 1) * am(2, 2) - am(1, 2) * am(2, 1)) -
-                       am(0, 1) * (am(1, 0) * am(2, 2) - am(1, 2) * am(2, 0)) +
-                       am(0, 2) * (am(1, 0) * am(2, 1) - am(1, 1) * am(2, 0));
+    vorx::vec3d w{};
     // Directions that fix no rotation about some axis: nothing to fit.
-    if (!(std::fabs(det) > 1.0e-12 * std::pow(am(0, 0) + am(1, 1) + am(2, 2), 3.0))) return false;
-    const vorx::vec3d w = vorx::invert_dp(am) * vorx::vec3d{{r[0], r[1], r[2]}};
+    if (!solve_normal(a, r, w)) return false;
     u = rotation_of(w) * u;
     if (vorx::dot(w, w) < 1.0e-18) break;
   }
@@ -484,14 +492,8 @@ bool fit_on_detector(const orient_tables& t, const candidate_scorer& scorer, con
       ++used;
     }
     if (used < 3) return false;
-    vorx::mat3d am;
-    for (int p = 0; p < 3; ++p)
-      for (int q = 0; q < 3; ++q) am(p, q) = a[p][q];
-    const double det = am(0, 0) * (am(1, 1) * am(2, 2) - am(1, 2) * am(2, 1)) -
-                       am(0, 1) * (am(1, 0) * am(2, 2) - am(1, 2) * am(2, 0)) +
-                       am(0, 2) * (am(1, 0) * am(2, 1) - am(1, 1) * am(2, 0));
-    if (!(std::fabs(det) > 1.0e-12 * std::pow(am(0, 0) + am(1, 1) + am(2, 2), 3.0))) return false;
-    const vorx::vec3d w = vorx::invert_dp(am) * vorx::vec3d{{r[0], r[1], r[2]}};
+    vorx::vec3d w{};
+    if (!solve_normal(a, r, w)) return false;
     // A step beyond a tenth of a degree is no refinement of a fit.
     if (!(vorx::dot(w, w) < 3.0e-6)) return false;
     u = rotation_of(w) * u;
