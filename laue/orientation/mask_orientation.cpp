@@ -620,4 +620,9 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
   give_angles(orient_about_nodal(cond, hkl, in), a_x, a_y, a_z, ok);
 }
 
+float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_input& in, const vorx::vec3f& u_deg,
+                        int32_t resolution) {
+  return mask_overlap_of(cond, resolution, in, u_deg).score;
+}
+
 }  // namespace tessaryne

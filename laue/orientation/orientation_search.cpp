@@ -1056,7 +1056,7 @@ void merge_into(const orient_tables& t, std::vector<ranked>& into, const std::ve
   for (const ranked& e : more) {
     bool merged = false;
     for (ranked& f : into) {
-      if (laue_misorientation(t, f.sol.ub, e.sol.ub) >= same_solution_deg) continue;
+      if (laue_misorientation(t, f.sol.ub.m, e.sol.ub.m) >= same_solution_deg) continue;
       if (e.score.better_than(f.score)) f = e;
       merged = true;
       break;
@@ -1323,11 +1323,11 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
     if (sc.count < min_indexed) return;
     if (best.size() >= kept && !sc.better_than(best.back().score)) return;
     ranked cand;
-    cand.sol.ub = ub;
+    cand.sol.ub.m = ub;
     cand.score = sc;
     bool merged = false;
     for (ranked& e : best) {
-      if (laue_misorientation(t, e.sol.ub, ub) >= same_solution_deg) continue;
+      if (laue_misorientation(t, e.sol.ub.m, ub) >= same_solution_deg) continue;
       if (cand.score.better_than(e.score)) e = cand;
       merged = true;
       break;
@@ -1413,11 +1413,11 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
   show_count(r.matches);
 
   // The final fit of each, with the spots that stand out kept out of it.
-  for (ranked& e : best) fit_to_spots(t, scorer, obs, e.sol.ub, e.score);
+  for (ranked& e : best) fit_to_spots(t, scorer, obs, e.sol.ub.m, e.score);
   for (ranked& e : best) {
     bool merged = false;
     for (ranked& f : r.found) {
-      if (laue_misorientation(t, f.sol.ub, e.sol.ub) >= same_solution_deg) continue;
+      if (laue_misorientation(t, f.sol.ub.m, e.sol.ub.m) >= same_solution_deg) continue;
       if (e.score.better_than(f.score)) f = e;
       merged = true;
       break;
@@ -1538,7 +1538,7 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     orient_solution_type s = found[j].sol;
     s.nindexed = found[j].score.count;
     s.rms = found[j].score.rms();
-    get_phi_xyz(s.ub * t.b_inv, s.angles[0], s.angles[1], s.angles[2], "D");
+    get_phi_xyz(s.ub.m * t.b_inv, s.angles.deg[0], s.angles.deg[1], s.angles.deg[2], "D");
     sol.sol.push_back(s);
     sol.order.push_back(static_cast<int32_t>(j + 1));
   }
