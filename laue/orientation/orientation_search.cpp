@@ -616,19 +616,7 @@ uint32_t harmonics_in_band(const laue_diffractometer_type& ldiff, float d1, floa
 void rotate_around_a_vector(const vorx::vec3f& axis, float angle, vorx::mat3f& r) {
   const double len = std::sqrt(static_cast<double>(vorx::dot(axis, axis)));
   if (!(len > 0.0)) return;
-  // The rotation about the unit axis n: cos I + sin [n]x + (1 - cos) n n^T.
-  const double n[3] = {axis[0] / len, axis[1] / len, axis[2] / len};
-  const double c = std::cos(static_cast<double>(angle)), sn = std::sin(static_cast<double>(angle));
-  vorx::mat3d m;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m(i, j) = (1.0 - c) * n[i] * n[j] + (i == j ? c : 0.0);
-  m(0, 1) -= sn * n[2];
-  m(0, 2) += sn * n[1];
-  m(1, 0) += sn * n[2];
-  m(1, 2) -= sn * n[0];
-  m(2, 0) -= sn * n[1];
-  m(2, 1) += sn * n[0];
-  r = (m * r.as<double>()).as<float>();
+  r = (rotation_of((static_cast<double>(angle) / len) * axis.as<double>()) * r.as<double>()).as<float>();
 }
 
 void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg,
