@@ -115,9 +115,10 @@ struct orient_tables {
   bool strict = true;
   bool ok = false;
   std::string message;  // why the tables could not be built
-  // What they were built from, for the tables of a wider search (indices
-  // up to maxind + 2), which the first search that needs them builds and
-  // leaves here for the next ones.
+  // What they were built from, for the tables of the wider search (rows
+  // by length up to that of index maxind + 2 on the longest reciprocal
+  // axis), which the first search that needs them builds and leaves here
+  // for the next ones: two searches at once must not share one record.
   vorx::cell_type cell;
   laue_diffractometer_type instrument;
   mutable std::shared_ptr<const orient_tables> wider;
@@ -151,12 +152,14 @@ inline constexpr std::string_view orient_search_stopped = " The orientation sear
 
 // The orientation from the spots: x, z (mm) and, when given, the scattering
 // direction (scattering_vector, any length; else it is taken from x, z
-// through the instrument). The first norient spots orient, all of them
-// index. Each candidate is scored against every spot: a spot is indexed when
-// the nearest row of the candidate (indices up to the tables' index_limit)
-// falls within dmmtol mm of it on the detector. With strict, the row must also be reachable: a harmonic not
-// systematically absent, within the resolution, whose wavelength at that
-// spot's Bragg angle lies in the instrument's band; relaxed conditions
+// through the instrument). The first norient spots orient (the wider
+// searches of find_orientation take others), all of them index. Each
+// candidate is scored against every spot: a spot is indexed when the
+// nearest row of the candidate (indices up to the tables' index_limit)
+// falls within dmmtol mm of it on the detector. With strict, the row must
+// also be reachable: a harmonic not systematically absent, within the
+// resolution, whose wavelength at that spot's Bragg angle lies in the
+// instrument's band; relaxed conditions
 // (strict false) drop that test, for a band, resolution or group not well
 // known. This is find_orientation below without its confidence: the
 // solutions are listed (nsol 0 when there is none) and mess is empty only
@@ -217,9 +220,10 @@ orientation_found find_orientation(const vorx::cell_type& cell, const vorx::spac
                                    const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
                                    const indexing_conditions_type& cond, const orient_search_limits& limits = {});
 
-// One line for the window: spots offered and left out, spots the first
-// solution indexes, the runner-up's, the RMS and, when the first is not
-// clearly supported, the message.
+// Text for the window: spots offered and left out, spots the first
+// solution indexes, the runner-up's, the RMS, what chance indexes and, on
+// lines of their own, the message when the first is not clearly supported
+// and what a wider search widened.
 std::string orientation_found_summary(const orientation_found& found);
 
 // The rule every command applies to choose among solutions: the most spots
