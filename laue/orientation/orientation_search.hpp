@@ -345,11 +345,11 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
                   float& a_x, float& a_y, float& a_z, bool& ok);
 
-// The overlap score (as the two searches above rank orientations) of the
-// U angles (degrees, the crystal at the goniometer zero) on the mask, with
-// bins of the resolution (pixels, at least 10); 0 when the input lacks a
-// crystal, an instrument or a mask. The dialogs show it for the orientation
-// found beside the current one.
+// The score of mask_overlap_of alone: of the U angles (degrees, the
+// crystal at the goniometer zero) on the mask, with bins of the resolution
+// (pixels, at least 10); 0 when the input lacks a crystal, an instrument or
+// a mask. The dialogs show it for the orientation found beside the current
+// one.
 float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_input& in, const vorx::vec3f& u_deg,
                         int32_t resolution);
 
