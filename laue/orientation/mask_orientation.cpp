@@ -1,12 +1,13 @@
-// laue/orientation/mask_orientation.cpp: the fine orientation by overlap
-// of the calculated spots with the observed peak mask, over ranges of the
-// three angles and about a nodal spot.
+// laue/orientation/mask_orientation.cpp: the orientation from the observed
+// peak mask, over ranges of the three angles and about a nodal spot.
 //
-// A full scan of three axes at one degree is 4.7e7 orientations; the grid
-// here starts coarse, with bins as wide as a step moves a spot, and only
-// the best candidates are refined with halved steps and finer bins. The
-// rows are built once per call and each orientation only places them on the
-// detector through the forward geometry, never the whole simulation.
+// A full scan of three axes at one degree is 4.7e7 orientations, too many
+// to place the spots of each. The grid goes through its (y, z) angles only:
+// at each, the turn about x that brings a row onto a peak is known in
+// closed form (the turn keeps the x components of both, and the angle
+// between them about x is the difference of their azimuths), so every pair
+// of a row and a peak with matching x components votes for the x bin of its
+// turn. The best cells of the grid are then fitted to the peaks' centroids.
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/constants.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -28,11 +30,33 @@ namespace {
 
 constexpr double deg = vorx::to_deg;
 constexpr int32_t min_resolution = 10;
-constexpr int32_t coarse_steps = 30;  // per axis, at most, on the first grid
-constexpr std::size_t kept = 24;      // candidates refined from each level
+// The cells of the grid, by their votes, that are fitted to the peaks.
+constexpr std::size_t kept = 12;
+// The largest regions of the mask taken as peaks: enough for any pattern,
+// and a bound on the work per cell of the grid.
+constexpr std::size_t max_peaks = 400;
+// A row closer than this (sine) to the x axis hardly moves with the turn
+// about it: it fixes no x angle.
+constexpr float min_radius = 0.15f;
 
 // The largest common divisor of three indices, 0 for three zeros.
 int32_t gcd3(int32_t a, int32_t b, int32_t c) { return std::abs(vorx::pgcd(vorx::pgcd(a, b), c)); }
+
+vorx::mat3f u_of(const vorx::vec3f& a) {
+  vorx::mat3f u{};
+  vorx::set_rotation_matrix(a, u);
+  return u;
+}
+
+float into_360(float a) {
+  float r = std::fmod(a, 360.0f);
+  if (r < 0.0f) r += 360.0f;
+  return r >= 360.0f ? 0.0f : r;
+}
+
+bool usable(const orient_mask_input& in) {
+  return in.cell && in.spg && in.ldiff && !in.mask.empty() && in.cell->volume > 0.0f && !in.spg->operators.empty();
+}
 
 // The overlap of the spots of an orientation with the observed peaks.
 class mask_overlap {
@@ -50,6 +74,11 @@ class mask_overlap {
   }
 
   float mm_per_pixel() const { return mm_per_pixel_; }
+  const orient_tables& tables() const { return tables_; }
+  const std::vector<const orient_tables::row*>& rows() const { return rows_; }
+  // The laboratory matrix of U on the image.
+  vorx::mat3f lab(const vorx::mat3f& u) const { return spindle_ * u * b_; }
+  const vorx::mat3f& spindle() const { return spindle_; }
 
   // Bins as wide as a rotation by step_deg moves a spot (about 2 step
   // dist), never below the resolution nor above a quarter of the image.
@@ -59,15 +88,12 @@ class mask_overlap {
     return std::clamp(static_cast<int32_t>(std::ceil(move)), res, cap);
   }
 
-  // overlap / sqrt(calculated bins): the share of the calculated spots that
-  // fall on peaks, weighed so that an orientation that lights more of the
-  // detector does not win by chance.
-  float score(const vorx::mat3f& u, int32_t bin) {
+  mask_overlap_score score(const vorx::mat3f& u, int32_t bin) {
     const grid& g = grid_for(bin);
     ++stamp_id_;
-    const vorx::mat3f m = spindle_ * u * b_;
+    const vorx::mat3f m = lab(u);
     const laue_diffractometer_type& ld = *in_.ldiff;
-    int32_t ncalc = 0, nover = 0;
+    mask_overlap_score out;
     for (const orient_tables::row* r : rows_) {
       const vorx::vec3f q = m * r->h;
       if (!(q[1] < 0.0f)) continue;
@@ -88,10 +114,12 @@ class mask_overlap {
       const std::size_t at = static_cast<std::size_t>(bz) + static_cast<std::size_t>(g.nbz) * static_cast<std::size_t>(bx);
       if (stamp_[at] == stamp_id_) continue;
       stamp_[at] = stamp_id_;
-      ++ncalc;
-      nover += g.obs[at];
+      ++out.calculated;
+      out.on_peaks += g.obs[at];
     }
-    return ncalc > 0 ? static_cast<float>(nover) / std::sqrt(static_cast<float>(ncalc)) : 0.0f;
+    if (out.calculated > 0)
+      out.score = static_cast<float>(out.on_peaks) / std::sqrt(static_cast<float>(out.calculated));
+    return out;
   }
 
  private:
@@ -132,37 +160,93 @@ class mask_overlap {
   uint32_t stamp_id_ = 0;
 };
 
-bool usable(const orient_mask_input& in) {
-  return in.cell && in.spg && in.ldiff && !in.mask.empty() && in.cell->volume > 0.0f && !in.spg->operators.empty();
+// The peaks of the mask: its regions of marked pixels (touching at edges
+// or corners), the largest first, as spots at their centroids.
+laue_ref_list_type mask_peaks(const orient_mask_input& in) {
+  const cmask_i8& m = in.mask;
+  struct region {
+    double sx = 0.0, sz = 0.0;
+    int32_t size = 0;
+  };
+  std::vector<region> regions;
+  std::vector<uint8_t> seen(m.size(), 0);
+  std::vector<std::pair<int32_t, int32_t>> stack;
+  const auto at = [&m](int32_t z, int32_t x) {
+    return static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(m.nrow) * static_cast<std::size_t>(x - 1);
+  };
+  for (int32_t x = 1; x <= m.ncol; ++x)
+    for (int32_t z = 1; z <= m.nrow; ++z) {
+      if (seen[at(z, x)] || !is_peak_mark(m.at(z, x))) continue;
+      region r;
+      seen[at(z, x)] = 1;
+      stack.assign(1, {z, x});
+      while (!stack.empty()) {
+        const auto [pz, px] = stack.back();
+        stack.pop_back();
+        r.sx += px;
+        r.sz += pz;
+        ++r.size;
+        for (int32_t dz = -1; dz <= 1; ++dz)
+          for (int32_t dx = -1; dx <= 1; ++dx) {
+            const int32_t qz = pz + dz, qx = px + dx;
+            if (!m.inside(qz, qx) || seen[at(qz, qx)] || !is_peak_mark(m.at(qz, qx))) continue;
+            seen[at(qz, qx)] = 1;
+            stack.push_back({qz, qx});
+          }
+      }
+      regions.push_back(r);
+    }
+  std::stable_sort(regions.begin(), regions.end(), [](const region& a, const region& b) { return a.size > b.size; });
+  if (regions.size() > max_peaks) regions.resize(max_peaks);
+  laue_ref_list_type spots;
+  allocate_laue_ref_list(spots, static_cast<int32_t>(regions.size()));
+  for (std::size_t k = 0; k < regions.size(); ++k) {
+    laue_ref_type& s = spots.reflections[k];
+    s.status = laue_status_on_detector;
+    pix_to_mil(*in.ldiff, static_cast<float>(regions[k].sx / regions[k].size),
+               static_cast<float>(regions[k].sz / regions[k].size), s.x, s.z);
+    s.int_obs = static_cast<float>(regions[k].size);
+    calc_spherical_angles_from_xz(*in.ldiff, s, true);
+  }
+  return spots;
 }
 
-vorx::mat3f u_of(const vorx::vec3f& a) {
-  vorx::mat3f u{};
-  vorx::set_rotation_matrix(a, u);
-  return u;
-}
-
-float into_360(float a) {
-  float r = std::fmod(a, 360.0f);
-  if (r < 0.0f) r += 360.0f;
-  return r;
-}
-
-struct scored {
-  vorx::vec3f a{};
-  float score = 0.0f;
+// One axis of the grid: from, span and step (degrees), and its count of
+// angles; a whole turn is counted round, its last angle the first.
+struct axis_grid {
+  float from = 0.0f, span = 0.0f, step = 1.0f;
+  int32_t n = 1;
+  bool round = false;
+  float angle(int32_t i) const { return from + static_cast<float>(i) * step; }
 };
+
+axis_grid axis_of(const std::array<int32_t, 10>& orn, int i) {
+  axis_grid a;
+  float f = static_cast<float>(orn[static_cast<std::size_t>(3 * i)]);
+  float t = static_cast<float>(orn[static_cast<std::size_t>(3 * i + 1)]);
+  if (t < f) std::swap(f, t);
+  a.from = f;
+  a.span = t - f;
+  a.step = static_cast<float>(std::max(orn[static_cast<std::size_t>(3 * i + 2)], 1));
+  a.round = a.span + a.step > 360.0f - 1.0e-3f;
+  a.n = a.round ? std::max(1, static_cast<int32_t>(std::lround(360.0f / a.step)))
+                : static_cast<int32_t>(std::floor(a.span / a.step + 1.0e-4f)) + 1;
+  return a;
+}
 
 // The count of orientations tried, shown in the progress window now and
 // then, and the window asked whether to stop.
 class search_progress {
  public:
   explicit search_progress(progress_reporter* reporter) : reporter_(reporter), poll_(reporter) {}
-  bool stop() {
-    if (reporter_ && ++tried_ % 8192 == 0)
+  bool stop(int64_t more = 1) {
+    const int64_t before = tried_;
+    tried_ += more;
+    if (reporter_ && tried_ / 100000 != before / 100000)
       reporter_->progresschangesub("Orientations tried: " + std::to_string(tried_));
     return poll_.poll();
   }
+  int64_t tried() const { return tried_; }
 
  private:
   progress_reporter* reporter_;
@@ -170,83 +254,280 @@ class search_progress {
   int64_t tried_ = 0;
 };
 
-void keep_best(std::vector<scored>& v) {
-  std::stable_sort(v.begin(), v.end(), [](const scored& p, const scored& q) { return p.score > q.score; });
-  if (v.size() > kept) v.resize(kept);
+// A cell of the grid with its votes.
+struct cell_votes {
+  vorx::vec3f a{};
+  int32_t votes = 0;
+};
+
+// The smallest difference of two angles (degrees).
+float angle_apart(float a, float b) {
+  const float d = std::fabs(into_360(a - b));
+  return std::min(d, 360.0f - d);
+}
+
+// The votes of the grid: for every (y, z), the x bin of most turns that
+// bring a row onto a peak; the best cells, two within two steps of each
+// other counted once.
+class turn_votes {
+ public:
+  turn_votes(const mask_overlap& overlap, const laue_diffractometer_type& ld, const laue_ref_list_type& peaks,
+             const axis_grid (&grid)[3], bool strict)
+      : grid_(grid) {
+    const vorx::mat3f& spin = overlap.spindle();
+    const vorx::mat3f unspin = transpose(spin);
+    // The peaks in the frame before the spindle, by their x component.
+    for (int32_t k = 1; k <= peaks.count; ++k) {
+      const vorx::vec3f& v = peaks.reflection(k).scattering_vector;
+      const float vn = std::sqrt(vorx::dot(v, v));
+      if (!(vn > 0.0f)) continue;
+      const vorx::vec3f d = unspin * (v / vn);
+      peak_.push_back({d[0], std::atan2(d[2], d[1]), -v[1] / vn});
+    }
+    std::stable_sort(peak_.begin(), peak_.end(), [](const peak& a, const peak& b) { return a.x < b.x; });
+    // The rows in the crystal's frame, before U.
+    for (const orient_tables::row* r : overlap.rows()) row_.push_back(r->dir);
+    // Which row can light which peak: a harmonic in the band at its angle.
+    lights_.assign(row_.size() * peak_.size(), 1);
+    if (strict)
+      for (std::size_t i = 0; i < row_.size(); ++i)
+        for (std::size_t j = 0; j < peak_.size(); ++j)
+          lights_[i * peak_.size() + j] =
+              (overlap.rows()[i]->harmonics & harmonics_in_band(ld, overlap.rows()[i]->d1, peak_[j].sin_t)) != 0u;
+    // Rx(turn) takes y towards z or towards -z.
+    const vorx::vec3f y_turned = u_of(vorx::vec3f{{90.0f, 0.0f, 0.0f}}) * vorx::vec3f{{0.0f, 1.0f, 0.0f}};
+    sense_ = y_turned[2] >= 0.0f ? 1.0f : -1.0f;
+    // A cell is at most half a step from the truth in y and z: its rows
+    // are that far off.
+    tol_ = static_cast<float>(0.75 * std::max(grid[1].step, grid[2].step) / deg);
+    votes_.assign(static_cast<std::size_t>(grid[0].n), 0);
+  }
+
+  std::size_t peaks() const { return peak_.size(); }
+
+  // The cell of (y, z) with most votes; its votes.
+  cell_votes at(float ay, float az) {
+    // U = Rx(x) W: the turn about x of the rows under W.
+    const vorx::mat3f w = u_of(vorx::vec3f{{0.0f, ay, az}});
+    std::fill(votes_.begin(), votes_.end(), 0);
+    const axis_grid& gx = grid_[0];
+    const float tol_x = std::sin(tol_);
+    for (std::size_t i = 0; i < row_.size(); ++i) {
+      const vorx::vec3f v = w * row_[i];
+      const float rad = std::sqrt(std::max(0.0f, 1.0f - v[0] * v[0]));
+      if (rad < min_radius) continue;
+      const float phi = std::atan2(v[2], v[1]);
+      const float half = static_cast<float>(tol_ / rad * deg) / gx.step;  // bins
+      const auto lo = std::lower_bound(peak_.begin(), peak_.end(), v[0] - tol_x,
+                                       [](const peak& p, float x) { return p.x < x; });
+      for (auto it = lo; it != peak_.end() && it->x <= v[0] + tol_x; ++it) {
+        if (!lights_[i * peak_.size() + static_cast<std::size_t>(it - peak_.begin())]) continue;
+        const float turn = static_cast<float>(sense_ * (it->phi - phi) * deg);
+        const float t = into_360(turn - gx.from);
+        if (!gx.round && t > gx.span + half * gx.step) continue;
+        const float c = t / gx.step;
+        auto first = static_cast<int32_t>(std::ceil(c - half)), last = static_cast<int32_t>(std::floor(c + half));
+        if (first > last) first = last = static_cast<int32_t>(std::lround(c));
+        for (int32_t b = first; b <= last; ++b) {
+          int32_t k = b;
+          if (gx.round) k = ((k % gx.n) + gx.n) % gx.n;
+          if (k < 0 || k >= gx.n) continue;
+          ++votes_[static_cast<std::size_t>(k)];
+        }
+      }
+    }
+    const auto best = std::max_element(votes_.begin(), votes_.end());
+    return {vorx::vec3f{{gx.angle(static_cast<int32_t>(best - votes_.begin())), ay, az}}, *best};
+  }
+
+  // Keeps the cell among the best.
+  void keep(const cell_votes& c, std::vector<cell_votes>& best) const {
+    if (c.votes <= 0) return;
+    if (best.size() >= kept && c.votes <= best.back().votes) return;
+    for (cell_votes& e : best) {
+      bool near = true;
+      for (int i = 0; i < 3; ++i) near = near && angle_apart(e.a[i], c.a[i]) <= 2.0f * grid_[i].step;
+      if (!near) continue;
+      if (c.votes > e.votes) e = c;
+      std::stable_sort(best.begin(), best.end(), [](const cell_votes& p, const cell_votes& q) { return p.votes > q.votes; });
+      return;
+    }
+    best.push_back(c);
+    std::stable_sort(best.begin(), best.end(), [](const cell_votes& p, const cell_votes& q) { return p.votes > q.votes; });
+    if (best.size() > kept) best.resize(kept);
+  }
+
+ private:
+  struct peak {
+    float x, phi, sin_t;
+  };
+  const axis_grid (&grid_)[3];
+  std::vector<peak> peak_;
+  std::vector<vorx::vec3f> row_;
+  std::vector<char> lights_;
+  std::vector<int32_t> votes_;
+  float sense_ = 1.0f;
+  float tol_ = 0.0f;
+};
+
+// A count with one decimal, without padding.
+std::string one_decimal(float v) {
+  const std::string s = vorx::write_f(v, 16, 1);
+  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+}
+
+// The angles of U from its laboratory matrix on the image.
+vorx::vec3f u_angles_of(const vorx::mat3f& lab, const mask_overlap& overlap, const vorx::cell_type& cell) {
+  const vorx::mat3f u = transpose(overlap.spindle()) * lab * cell.BL_Minv;
+  vorx::vec3f a{};
+  get_phi_xyz(u, a[0], a[1], a[2], "D");
+  for (float& v : a) v = into_360(v);
+  return a;
+}
+
+// Climbs the overlap from a cell with halved steps, down to the angle that
+// moves a spot by half a bin of the resolution.
+vorx::vec3f climb(mask_overlap& overlap, const vorx::vec3f& start, float step, int32_t res, float finest,
+                  search_progress& progress, bool& stopped) {
+  vorx::vec3f a = start;
+  while (step > finest && !stopped) {
+    step = std::max(0.5f * step, finest);
+    const int32_t bin = overlap.bin_for_step(step, res);
+    vorx::vec3f best = a;
+    float best_score = overlap.score(u_of(a), bin).score;
+    for (int i = -1; i <= 1; ++i)
+      for (int j = -1; j <= 1; ++j)
+        for (int k = -1; k <= 1; ++k) {
+          if ((stopped = progress.stop())) return a;
+          const vorx::vec3f b{{a[0] + static_cast<float>(i) * step, a[1] + static_cast<float>(j) * step,
+                               a[2] + static_cast<float>(k) * step}};
+          const float s = overlap.score(u_of(b), bin).score;
+          if (s > best_score) {
+            best_score = s;
+            best = b;
+          }
+        }
+    a = best;
+  }
+  return a;
+}
+
+// The program's interface to a result: ok, and the angles when found.
+void give_angles(const mask_orientation_result& r, float& a_x, float& a_y, float& a_z, bool& ok) {
+  ok = r.found;
+  if (!ok) return;
+  a_x = r.u_angles[0];
+  a_y = r.u_angles[1];
+  a_z = r.u_angles[2];
 }
 
 }  // namespace
 
-void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
-                float& a_x, float& a_y, float& a_z, bool& ok, float* final_step) {
-  ok = false;
-  if (orn[9] < min_resolution) orn[9] = min_resolution;
-  if (!usable(in)) return;
-  const int32_t res = orn[9];
+mask_overlap_score mask_overlap_of(const indexing_conditions_type& cond, int32_t resolution,
+                                   const orient_mask_input& in, const vorx::vec3f& u_angles) {
+  if (!usable(in)) return {};
   mask_overlap overlap(in, cond);
-
-  float from[3], span[3], want[3], step[3];
-  for (int i = 0; i < 3; ++i) {
-    float f = static_cast<float>(orn[static_cast<std::size_t>(3 * i)]);
-    float t = static_cast<float>(orn[static_cast<std::size_t>(3 * i + 1)]);
-    if (t < f) std::swap(f, t);
-    from[i] = f;
-    span[i] = t - f;
-    want[i] = static_cast<float>(std::max(orn[static_cast<std::size_t>(3 * i + 2)], 1));
-    step[i] = span[i] > 0.0f ? std::max(want[i], span[i] / static_cast<float>(coarse_steps)) : want[i];
-  }
-  // The finest step worth taking moves a spot by about half a bin.
-  const float finest =
-      static_cast<float>(deg * 0.25 * static_cast<double>(res) * overlap.mm_per_pixel() / std::max(in.ldiff->dist, 1.0f));
-
-  search_progress progress(in.progress);
-  std::vector<scored> cand;
-  {
-    const int32_t bin = overlap.bin_for_step(std::max({step[0], step[1], step[2]}), res);
-    int32_t n[3];
-    for (int i = 0; i < 3; ++i) n[i] = static_cast<int32_t>(std::floor(span[i] / step[i] + 1.0e-4f)) + 1;
-    for (int32_t i = 0; i < n[0]; ++i)
-      for (int32_t j = 0; j < n[1]; ++j)
-        for (int32_t k = 0; k < n[2]; ++k) {
-          if (progress.stop()) return;
-          const vorx::vec3f a{{from[0] + static_cast<float>(i) * step[0], from[1] + static_cast<float>(j) * step[1],
-                               from[2] + static_cast<float>(k) * step[2]}};
-          const float sc = overlap.score(u_of(a), bin);
-          if (cand.size() < kept || sc > cand.back().score) {
-            cand.push_back({a, sc});
-            keep_best(cand);
-          }
-        }
-  }
-  const float limit = std::min(finest, std::min({want[0], want[1], want[2]}));
-  while (std::max({step[0], step[1], step[2]}) > limit) {
-    for (float& s : step) s = std::max(0.5f * s, std::min(s, limit));
-    const int32_t bin = overlap.bin_for_step(std::max({step[0], step[1], step[2]}), res);
-    std::vector<scored> next;
-    next.reserve(cand.size() * 27);
-    for (const scored& c : cand)
-      for (int i = -1; i <= 1; ++i)
-        for (int j = -1; j <= 1; ++j)
-          for (int k = -1; k <= 1; ++k) {
-            if (progress.stop()) return;
-            const vorx::vec3f a{{c.a[0] + static_cast<float>(i) * step[0], c.a[1] + static_cast<float>(j) * step[1],
-                                 c.a[2] + static_cast<float>(k) * step[2]}};
-            next.push_back({a, overlap.score(u_of(a), bin)});
-          }
-    keep_best(next);
-    cand = std::move(next);
-  }
-  if (cand.empty()) return;
-  a_x = into_360(cand.front().a[0]);
-  a_y = into_360(cand.front().a[1]);
-  a_z = into_360(cand.front().a[2]);
-  if (final_step) *final_step = std::max({step[0], step[1], step[2]});
-  ok = true;
+  return overlap.score(u_of(u_angles), std::max(resolution, min_resolution));
 }
 
-void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
-                  float& a_x, float& a_y, float& a_z, bool& ok) {
-  ok = false;
+mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn,
+                                       const orient_mask_input& in) {
+  mask_orientation_result out;
+  if (orn[9] < min_resolution) orn[9] = min_resolution;
+  if (!usable(in)) {
+    out.message = " The mask search needs the cell, the space group, the instrument and a peak mask";
+    return out;
+  }
+  const int32_t res = orn[9];
+  mask_overlap overlap(in, cond);
+  if (!overlap.tables().ok) {
+    out.message = overlap.tables().message;
+    return out;
+  }
+  const laue_ref_list_type peaks = mask_peaks(in);
+  out.peaks = peaks.count;
+  if (peaks.count < 3) {
+    out.message = " The mask holds " + std::to_string(peaks.count) + " peaks: at least three are needed";
+    return out;
+  }
+  const axis_grid grid[3] = {axis_of(orn, 0), axis_of(orn, 1), axis_of(orn, 2)};
+  out.final_step = std::max({grid[0].step, grid[1].step, grid[2].step});
+
+  search_progress progress(in.progress);
+  turn_votes votes(overlap, *in.ldiff, peaks, grid, cond.strict);
+  std::vector<cell_votes> best;
+  // (x, y, z) and (x + 180, 180 - y, z + 180) are one orientation: over
+  // whole turns whose steps divide 180, y from 90 to 270 adds none.
+  const auto halves = [](const axis_grid& g) {
+    const float n = 180.0f / g.step;
+    return g.round && std::fabs(n - std::round(n)) < 1.0e-4f;
+  };
+  const bool twice = halves(grid[0]) && halves(grid[1]) && halves(grid[2]);
+  for (int32_t j = 0; j < grid[1].n; ++j) {
+    const float ay = into_360(grid[1].angle(j));
+    if (twice && ay > 90.0f && ay < 270.0f) continue;
+    for (int32_t k = 0; k < grid[2].n; ++k) {
+      if (progress.stop(grid[0].n)) {
+        out.stopped = true;
+        out.message = orient_search_stopped;
+        return out;
+      }
+      votes.keep(votes.at(grid[1].angle(j), grid[2].angle(k)), best);
+    }
+  }
+  out.tried = progress.tried();
+  if (best.empty()) {
+    out.message = " No orientation of the ranges brings a row onto the peaks of the mask";
+    return out;
+  }
+
+  // Each of the best cells climbed on the overlap and fitted to the peaks;
+  // the first by the peaks it indexes, then the RMS.
+  const float finest = std::min(
+      0.25f * out.final_step,
+      static_cast<float>(deg * 0.25 * static_cast<double>(res) * overlap.mm_per_pixel() / std::max(in.ldiff->dist, 1.0f)));
+  orientation_check first;
+  vorx::mat3f first_lab{};
+  bool any = false;
+  for (const cell_votes& c : best) {
+    bool stopped = false;
+    const vorx::vec3f a = climb(overlap, c.a, out.final_step, res, finest, progress, stopped);
+    if (stopped) {
+      out.stopped = true;
+      out.message = orient_search_stopped;
+      return out;
+    }
+    vorx::mat3f lab = overlap.lab(u_of(a));
+    const orientation_check chk = refine_on_spots(overlap.tables(), *in.ldiff, peaks, cond, lab, out.tried);
+    if (!any || chk.indexed > first.indexed || (chk.indexed == first.indexed && chk.rms < first.rms)) {
+      first = chk;
+      first_lab = lab;
+      any = true;
+    }
+  }
+  out.u_angles = u_angles_of(first_lab, overlap, *in.cell);
+  out.indexed = first.indexed;
+  out.rms = first.rms;
+  out.overlap = overlap.score(u_of(out.u_angles), res);
+  out.found = first.supported;
+  if (!out.found)
+    out.message = " No orientation found on the mask: the best of " + std::to_string(out.tried) +
+                  " orientations indexes " + std::to_string(first.indexed) + " of " + std::to_string(peaks.count) +
+                  " peaks, where chance indexes about " + one_decimal(first.chance);
+  return out;
+}
+
+
+void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
+                float& a_x, float& a_y, float& a_z, bool& ok, float* final_step) {
+  const mask_orientation_result r = orient_on_mask(cond, orn, in);
+  give_angles(r, a_x, a_y, a_z, ok);
+  if (ok && final_step) *final_step = r.final_step;
+}
+
+mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl,
+                                           const orient_mask_input& in) {
+  mask_orientation_result out;
   int32_t zi = 0, xi = 0;
   if (!in.mask.empty()) {
     for (int32_t x = 1; x <= in.mask.ncol; ++x) {
@@ -260,10 +541,14 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
     }
   }
   if (zi == 0) {
-    vorx::put_line(std::nullopt, "=> NO nodal spot selected");
-    return;
+    out.message = "=> NO nodal spot selected";
+    vorx::put_line(std::nullopt, out.message);
+    return out;
   }
-  if (!usable(in)) return;
+  if (!usable(in)) {
+    out.message = " The mask search needs the cell, the space group, the instrument and a peak mask";
+    return out;
+  }
   laue_ref_type spot;
   init_laue_ref(spot);
   spot.status = laue_status_on_detector;
@@ -271,7 +556,10 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
   calc_spherical_angles_from_xz(*in.ldiff, spot, true);
   const vorx::vec3f& v = spot.scattering_vector;
   const float vn = std::sqrt(vorx::dot(v, v));
-  if (!(vn > 0.0f)) return;
+  if (!(vn > 0.0f)) {
+    out.message = " The marked spot gives no scattering direction";
+    return out;
+  }
   const vorx::vec3f dir = v / vn;
 
   mask_overlap overlap(in, cond);
@@ -293,18 +581,25 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
         vorx::mat3f r0{};
         vorx::get_matrix_moving_v_to_u(in.cell->BL_M * hv, dir, r0);
         for (int32_t t = 0; t < steps; ++t) {
-          if (progress.stop()) return;
+          if (progress.stop()) {
+            out.stopped = true;
+            out.message = orient_search_stopped;
+            return out;
+          }
           vorx::mat3f r = r0;
           rotate_around_a_vector(dir, turn * static_cast<float>(t), r);
           const vorx::mat3f u = unspin * r;
-          const float sc = overlap.score(u, bin);
+          const float sc = overlap.score(u, bin).score;
           if (sc > best) {
             best = sc;
             best_u = u;
           }
         }
       }
-  if (best < 0.0f) return;
+  if (best < 0.0f) {
+    out.message = " No index triple in the ranges";
+    return out;
+  }
   vorx::vec3f a{};
   get_phi_xyz(best_u, a[0], a[1], a[2], "D");
   // Two steps of the turn on either side, in whole degrees.
@@ -317,14 +612,17 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
     orn[static_cast<std::size_t>(3 * i + 2)] = 1;
   }
   orn[9] = min_resolution;
-  f_a_orient(cond, orn, in, a_x, a_y, a_z, ok);
+  return orient_on_mask(cond, orn, in);
+}
+
+void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
+                  float& a_x, float& a_y, float& a_z, bool& ok) {
+  give_angles(orient_about_nodal(cond, hkl, in), a_x, a_y, a_z, ok);
 }
 
 float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_input& in, const vorx::vec3f& u_deg,
                         int32_t resolution) {
-  if (!usable(in)) return 0.0f;
-  mask_overlap overlap(in, cond);
-  return overlap.score(u_of(u_deg), std::max(resolution, min_resolution));
+  return mask_overlap_of(cond, resolution, in, u_deg).score;
 }
 
 }  // namespace tessaryne

@@ -9,7 +9,9 @@
 #include "laue/orientation/orientation_search.hpp"
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstdlib>
 #include <limits>
 
@@ -20,6 +22,7 @@
 #include "vorx/text_math/linear_algebra.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 
 namespace tessaryne {
 
@@ -38,8 +41,18 @@ constexpr int32_t max_index_limit = 16;
 // At least this many spots make a solution: the two orienting spots and one
 // that confirms them.
 constexpr int32_t min_indexed = 3;
+// The wider searches (see find_orientation).
+constexpr int32_t wide_norient = 8;
+constexpr float wide_ang_min = 10.0f;
+constexpr int32_t wider_maxind = 2;
+constexpr int32_t max_maxind = 20;
 // Beyond this the pair table of a triclinic crystal outgrows memory.
 constexpr std::size_t max_pairs = 20000000;
+
+// The tables of build_orient_tables; with by_length the rows are those no
+// longer than maxind times the longest reciprocal axis.
+void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg, const laue_diffractometer_type& ldiff,
+                  const indexing_conditions_type& cond, orient_tables& t, bool with_pairs, bool by_length);
 
 // The largest common divisor of three indices, 0 for three zeros.
 int32_t gcd3(int32_t a, int32_t b, int32_t c) { return std::abs(vorx::pgcd(vorx::pgcd(a, b), c)); }
@@ -65,55 +78,48 @@ uint32_t present_harmonics(const int32_t c[3], const vorx::space_group_type& spg
   return bits;
 }
 
-float det3(const vorx::mat3d& p) {
-  return static_cast<float>(p(0, 0) * (p(1, 1) * p(2, 2) - p(1, 2) * p(2, 1)) -
-                            p(0, 1) * (p(1, 0) * p(2, 2) - p(1, 2) * p(2, 0)) +
-                            p(0, 2) * (p(1, 0) * p(2, 1) - p(1, 1) * p(2, 0)));
-}
-
-// The rotation nearest the pairs (orthogonal Procrustes): the U that
-// maximises sum obs_k . U calc_k, through the SVD of sum obs_k calc_k^T.
-bool best_rotation(const std::vector<vorx::vec3f>& obs, const std::vector<vorx::vec3f>& calc, vorx::mat3f& u) {
-  vorx::dense_matrix<double> h(3, 3), v(3, 3);
-  for (std::size_t k = 0; k < obs.size(); ++k)
-    for (int i = 0; i < 3; ++i)
-      for (int j = 0; j < 3; ++j) h(i, j) += static_cast<double>(obs[k][i]) * static_cast<double>(calc[k][j]);
-  double w[3] = {0.0, 0.0, 0.0};
-  vorx::svdcmp(h.view(), std::span<double>(w, 3), v.view());
-  if (vorx::err_mathgen) return false;
-  vorx::mat3d wm, vm;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) {
-      wm(i, j) = h(i, j);
-      vm(i, j) = v(i, j);
-    }
-  // With det(W V^T) < 0 the axis of the smallest singular value turns over,
-  // so that U is a rotation and never a reflection.
-  int smallest = 0;
-  for (int j = 1; j < 3; ++j)
-    if (w[j] < w[smallest]) smallest = j;
-  vorx::mat3d d = vorx::mat3d::identity();
-  if (det3(wm * transpose(vm)) < 0.0f) d(smallest, smallest) = -1.0;
-  u = (wm * d * transpose(vm)).as<float>();
-  return true;
-}
-
-// The observed spots as the scoring needs them.
+// The spots as the searches read them.
 struct observed_spot {
   vorx::vec3f dir{};  // unit scattering direction
+  vorx::vec3f kf{};   // unit scattered direction, the beam that reached the spot
   float x = 0.0f, z = 0.0f;
   float sin_t = 0.0f;  // sine of the Bragg angle, -dir_y
+  // The most the scattering direction turns (radians) for a spot moved by
+  // one millimetre: the scattered beam turns by 1 / L, the scattering
+  // direction by half of it in the plane of scattering and by
+  // 1 / (2 L sin theta) across it.
+  float turn_per_mm = 0.0f;
+  // The cone about dir within which a row can put its spot within dmmtol
+  // (a little wider, so that rounding never loses one): rows outside it
+  // are not placed on the detector at all.
+  float cos_cone = 1.0f;
+  float tan2_loose = 0.0f;
 };
+
+// The unit scattered direction of a unit scattering direction n: ki
+// reflected on the plane normal to n, ki = (0, 1, 0).
+vorx::vec3f reflected(const vorx::vec3f& n) { return vorx::vec3f{{0.0f, 1.0f, 0.0f}} - (2.0f * n[1]) * n; }
 
 // What one candidate indexes.
 struct score_result {
   int32_t count = 0;
   float sumsq = 0.0f;
   std::vector<int32_t> hkl;  // 3 per spot, the row that indexes it (0 0 0: none)
+  std::vector<float> d2;     // per spot, its squared distance from that row's spot (mm^2)
 
   float rms() const { return count > 0 ? std::sqrt(sumsq / static_cast<float>(count)) : 0.0f; }
   bool better_than(const score_result& o) const { return count > o.count || (count == o.count && sumsq < o.sumsq); }
+  bool indexes(std::size_t k) const { return hkl[3 * k] != 0 || hkl[3 * k + 1] != 0 || hkl[3 * k + 2] != 0; }
 };
+
+// The share of the list a crystal explains at the least for the sequential
+// confirmation to keep its candidate, and how unlikely losing such a
+// candidate may be (natural logarithm).
+constexpr double crystal_share = 0.5;
+constexpr double log_doubt = -6.9;  // 1e-3
+
+using v4f = float __attribute__((vector_size(16)));
+using v4i = int32_t __attribute__((vector_size(16)));
 
 class candidate_scorer {
  public:
@@ -121,17 +127,16 @@ class candidate_scorer {
                    const indexing_conditions_type& cond)
       : t_(t), ldiff_(ldiff), setup_(ldiff), spots_(spots), tol2_(cond.dmmtol * cond.dmmtol), strict_(cond.strict),
         index_limit_(std::max(t.index_limit, 1)) {
-    // A direction error delta turns the scattered beam by 2 delta, so a spot
-    // within dmmtol of its row's spot is within dmmtol / dist of the row in
-    // angle; rows farther off are not placed on the detector at all.
-    const float dist = ldiff.dist > 0.0f ? ldiff.dist : 1.0f;
-    cos_max_ = std::cos(std::min(cond.dmmtol / dist, 0.5f));
+
   }
+
+  std::size_t size() const { return spots_.size(); }
 
   void score(const vorx::mat3f& ub, score_result& out) const {
     out.count = 0;
     out.sumsq = 0.0f;
     out.hkl.assign(3 * spots_.size(), 0);
+    out.d2.assign(spots_.size(), 0.0f);
     const vorx::mat3f ub_inv = vorx::invert_sp(ub);
     for (std::size_t k = 0; k < spots_.size(); ++k) {
       float d2 = 0.0f;
@@ -139,37 +144,87 @@ class candidate_scorer {
       if (!index_spot(ub, ub_inv, spots_[k], h, d2)) continue;
       ++out.count;
       out.sumsq += d2;
+      out.d2[k] = d2;
       for (int i = 0; i < 3; ++i) out.hkl[3 * k + static_cast<std::size_t>(i)] = h[i];
     }
   }
 
-  // Whether one of the spots from..to - 1 other than a and b is indexed: a
-  // quick test on the orienting spots before every spot is scored.
-  bool confirms(const vorx::mat3f& ub, int32_t to, int32_t a, int32_t b) const {
+  // The count of spots indexed, or -1 as soon as fewer than bar can be: the
+  // quick confirmation of a candidate against the whole list.
+  int32_t count(const vorx::mat3f& ub, int32_t bar) const {
     const vorx::mat3f ub_inv = vorx::invert_sp(ub);
-    for (int32_t k = 0; k < to; ++k) {
-      if (k == a || k == b) continue;
+    const auto n = static_cast<int32_t>(spots_.size());
+    int32_t found = 0;
+    for (int32_t k = 0; k < n; ++k) {
+      if (found + (n - k) < bar) return -1;
       float d2 = 0.0f;
       int32_t h[3];
-      if (index_spot(ub, ub_inv, spots_[static_cast<std::size_t>(k)], h, d2)) return true;
+      if (index_spot(ub, ub_inv, spots_[static_cast<std::size_t>(k)], h, d2)) ++found;
+    }
+    return found < bar ? -1 : found;
+  }
+
+  // The confirmation of a candidate built on the spots a and b (counted as
+  // indexed): the other spots in the order of the list, the brightest
+  // first, as a sequential test between chance (each spot indexed with
+  // probability p) and a crystal that explains a good part of the list.
+  // False as soon as the spots seen speak for chance beyond doubt, or fewer
+  // than bar can be indexed; true when the list is through.
+  bool confirms(const vorx::mat3f& ub, int32_t a, int32_t b, int32_t bar, double p) const {
+    const vorx::mat3f ub_inv = vorx::invert_sp(ub);
+    const auto n = static_cast<int32_t>(spots_.size());
+    const double p0 = std::clamp(p, 0.01, 0.3);
+    const double on_hit = std::log(crystal_share / p0), on_miss = std::log((1.0 - crystal_share) / (1.0 - p0));
+    double llr = 0.0;
+    int32_t found = 2, left = n - 2;
+    for (int32_t k = 0; k < n; ++k) {
+      if (k == a || k == b) continue;
+      if (found + left < bar || llr < log_doubt) return false;
+      --left;
+      float d2 = 0.0f;
+      int32_t h[3];
+      if (index_spot(ub, ub_inv, spots_[static_cast<std::size_t>(k)], h, d2)) {
+        ++found;
+        llr += on_hit;
+      } else {
+        llr += on_miss;
+      }
+    }
+    return found >= bar;
+  }
+
+  // Whether spot k lies under ub within the tolerance of a row of the
+  // table that can be its row (can_be, by row): the quick look that rejects
+  // most wrong candidates.
+  bool near_table_row(const vorx::mat3f& ub, const vorx::mat3f& ub_inv, int32_t k, const std::vector<char>& can_be) const {
+    const observed_spot& sp = spots_[static_cast<std::size_t>(k)];
+    const vorx::vec3f f = ub_inv * sp.dir;
+    const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
+    if (!(fm > 0.0f)) return false;
+    const vorx::vec3f g = f / fm;
+    const int32_t m = t_.maxind, side = 2 * m + 1;
+    for (uint32_t lanes = cone_lanes(ub, g, 1.0f / fm, sp, m); lanes != 0u; lanes &= lanes - 1u) {
+      const auto mult = static_cast<float>(std::countr_zero(lanes) + 1);
+      int32_t c[3];
+      for (int i = 0; i < 3; ++i) c[i] = nearest_int(mult * g[i]);
+      const int32_t at = t_.slot[static_cast<std::size_t>(((c[0] + m) * side + (c[1] + m)) * side + (c[2] + m))];
+      if (at < 0 || !can_be[static_cast<std::size_t>(at)]) continue;
+      const vorx::vec3f q = ub * as_vec(c);
+      const float qn = std::sqrt(vorx::dot(q, q));
+      if (!(qn > 0.0f) || !(vorx::dot(q, sp.dir) > sp.cos_cone * qn) || !(q[1] < 0.0f)) continue;
+      float x = 0.0f, z = 0.0f;
+      if (!calc_laue_xz_position_kf(setup_, reflected(q / qn), x, z)) continue;
+      if ((x - sp.x) * (x - sp.x) + (z - sp.z) * (z - sp.z) <= tol2_) return true;
     }
     return false;
   }
 
-  // UB re-fitted to every direction the candidate indexes.
-  bool refit(const score_result& r, vorx::mat3f& ub) const {
-    std::vector<vorx::vec3f> o, c;
-    for (std::size_t k = 0; k < spots_.size(); ++k) {
-      const int32_t* h = &r.hkl[3 * k];
-      if (h[0] == 0 && h[1] == 0 && h[2] == 0) continue;
-      o.push_back(spots_[k].dir);
-      c.push_back(unit(t_.b * as_vec(h)));
-    }
-    if (o.size() < 3) return false;
-    vorx::mat3f u{};
-    if (!best_rotation(o, c, u)) return false;
-    ub = u * t_.b;
-    return true;
+  // The spot (mm) of the row h under ub; false when it meets no detector.
+  bool place(const vorx::mat3f& ub, const int32_t h[3], float& x, float& z) const {
+    const vorx::vec3f q = ub * as_vec(h);
+    const float qn = std::sqrt(vorx::dot(q, q));
+    if (!(qn > 0.0f) || !(q[1] < 0.0f)) return false;
+    return calc_laue_xz_position_kf(setup_, reflected(q / qn), x, z);
   }
 
  private:
@@ -181,32 +236,68 @@ class candidate_scorer {
     const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
     if (!(fm > 0.0f)) return false;
     const vorx::vec3f g = f / fm;
-    float best_cos = cos_max_;
+    uint32_t lanes = cone_lanes(ub, g, 1.0f / fm, sp, index_limit_);
+    float best_cos = sp.cos_cone;
     bool found = false;
     vorx::vec3f best_q{};
-    for (int32_t m = 1; m <= index_limit_; ++m) {
+    for (; lanes != 0u; lanes &= lanes - 1u) {
+      const int32_t m = std::countr_zero(lanes) + 1;
       int32_t c[3];
-      for (int i = 0; i < 3; ++i) c[i] = static_cast<int32_t>(std::lround(static_cast<float>(m) * g[i]));
+      for (int i = 0; i < 3; ++i) c[i] = nearest_int(static_cast<float>(m) * g[i]);
+      const vorx::vec3f q = ub * as_vec(c);
+      const float qq = vorx::dot(q, q);
+      if (!(qq > 0.0f)) continue;
+      const float qd = vorx::dot(q, sp.dir);
+      // cos > best_cos without the root: both sides are positive.
+      if (!(qd > 0.0f) || !(qd * qd > best_cos * best_cos * qq)) continue;
       // A multiple of a row met at a smaller m is that row again.
       if (gcd3(c[0], c[1], c[2]) != 1) continue;
-      const vorx::vec3f q = ub * as_vec(c);
-      const float qn = std::sqrt(vorx::dot(q, q));
-      if (!(qn > 0.0f)) continue;
-      const float cs = vorx::dot(q, sp.dir) / qn;
-      if (!(cs > best_cos)) continue;
+      const float qn = std::sqrt(qq);
       if (strict_ && !reachable(c, qn, sp.sin_t)) continue;
-      best_cos = cs;
+      best_cos = qd / qn;
       best_q = q / qn;
       for (int i = 0; i < 3; ++i) h[i] = c[i];
       found = true;
     }
     if (!found || !(best_q[1] < 0.0f)) return false;
-    // The ray of the row: ki reflected on the plane normal to it.
-    const vorx::vec3f kf = vorx::vec3f{{0.0f, 1.0f, 0.0f}} - (2.0f * best_q[1]) * best_q;
     float x = 0.0f, z = 0.0f;
-    if (!calc_laue_xz_position_kf(setup_, kf, x, z)) return false;
+    if (!calc_laue_xz_position_kf(setup_, reflected(best_q), x, z)) return false;
     d2 = (x - sp.x) * (x - sp.x) + (z - sp.z) * (z - sp.z);
     return d2 <= tol2_;
+  }
+
+  // Nearest integer of |x| <= 16: the offset keeps it positive, so that
+  // the conversion's truncation rounds.
+  static int32_t nearest_int(float x) { return static_cast<int32_t>(x + 64.5f) - 64; }
+
+  // Which multiples m (bit m - 1, m <= limit) of the direction g (the spot's
+  // indices, largest 1, divided by inv_fm) can hold a row within the spot's
+  // cone at all, four at a time: the nearest triple c = round(m g) of m is
+  // m g + e, and UB c is (m / fm) dir + UB e; the row is within the cone
+  // when the part of UB e across dir is below tan(cone) times the part
+  // along it. Most spots of a wrong candidate have none, and this is where
+  // the time goes.
+  static uint32_t cone_lanes(const vorx::mat3f& ub, const vorx::vec3f& g, float inv_fm, const observed_spot& sp,
+                             int32_t limit) {
+    uint32_t lanes = 0;
+    for (int32_t m0 = 1; m0 <= limit; m0 += 4) {
+      const v4f mv = v4f{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(m0);
+      v4f e[3];
+      for (int i = 0; i < 3; ++i) {
+        const v4f x = mv * g[i];
+        const v4f r = __builtin_convertvector(__builtin_convertvector(x + 64.5f, v4i), v4f) - 64.0f;
+        e[i] = r - x;
+      }
+      v4f w[3];
+      for (int i = 0; i < 3; ++i) w[i] = ub(i, 0) * e[0] + ub(i, 1) * e[1] + ub(i, 2) * e[2];
+      const v4f wpar = w[0] * sp.dir[0] + w[1] * sp.dir[1] + w[2] * sp.dir[2];
+      const v4f wsq = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+      const v4f a = mv * inv_fm + wpar;
+      const v4i in = (a > 0.0f) & ((wsq - wpar * wpar) <= sp.tan2_loose * (a * a));
+      for (int l = 0; l < 4; ++l)
+        if (in[l] != 0 && m0 + l <= limit) lanes |= 1u << (m0 + l - 1);
+    }
+    return lanes;
   }
 
   // A harmonic of the row that the group lets through and that the band and
@@ -230,19 +321,281 @@ class candidate_scorer {
   float tol2_ = 0.0f;
   bool strict_ = true;
   int32_t index_limit_ = default_index_limit;
-  float cos_max_ = 1.0f;
 };
+
+// ---------------------------------------------------------------------------
+// The fit of an orientation to its spots
+// ---------------------------------------------------------------------------
+
+// The nearest rotation to a matrix that is one up to rounding (the polar
+// factor, by Newton's iteration U <- (U + U^-T) / 2).
+vorx::mat3d nearest_rotation(vorx::mat3d u) {
+  for (int it = 0; it < 3; ++it) u = 0.5 * (u + transpose(vorx::invert_dp(u)));
+  return u;
+}
+
+// The rotation by the vector w (its length the angle, radians).
+vorx::mat3d rotation_of(const vorx::vec3d& w) {
+  const double a = std::sqrt(vorx::dot(w, w));
+  vorx::mat3d r = vorx::mat3d::identity();
+  if (!(a > 0.0)) return r;
+  const vorx::vec3d n = w / a;
+  const double c = std::cos(a), s = std::sin(a);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) r(i, j) = (1.0 - c) * n[i] * n[j] + (i == j ? c : 0.0);
+  r(0, 1) -= s * n[2];
+  r(0, 2) += s * n[1];
+  r(1, 0) += s * n[2];
+  r(1, 2) -= s * n[0];
+  r(2, 0) -= s * n[1];
+  r(2, 1) += s * n[0];
+  return r;
+}
+
+// The rotation of ub fitted, by least squares, to the measured scattered
+// directions kf of the spots marked in use with their rows: the residual
+// of a spot is kf measured - kf of its row, so each spot weighs as its
+// position on the detector does, whatever its Bragg angle (a fit of the
+// scattering directions would magnify the errors of low-angle spots by
+// 1 / (2 sin theta)). A few Gauss-Newton steps on a small rotation w:
+// d kf = 2 (n ki^T + n_y I) [n]x w for the unit row direction n.
+// The solution w of the normal equations a w = r of a fit of three
+// angles; false when a is singular (the data fix no turn about some axis).
+bool solve_normal(const double (&a)[3][3], const double (&r)[3], vorx::vec3d& w) {
+  vorx::mat3d am;
+  for (int p = 0; p < 3; ++p)
+    for (int q = 0; q < 3; ++q) am(p, q) = a[p][q];
+  const double det = am(0, 0) * (am(1, 1) * am(2, 2) - am(1, 2) * am(2, 1)) -
+                     am(0, 1) * (am(1, 0) * am(2, 2) - am(1, 2) * am(2, 0)) +
+                     am(0, 2) * (am(1, 0) * am(2, 1) - am(1, 1) * am(2, 0));
+  if (!(std::fabs(det) > 1.0e-12 * std::pow(am(0, 0) + am(1, 1) + am(2, 2), 3.0))) return false;
+  w = vorx::invert_dp(am) * vorx::vec3d{{r[0], r[1], r[2]}};
+  return true;
+}
+
+bool fit_rotation(const orient_tables& t, const std::vector<observed_spot>& spots, const std::vector<int32_t>& hkl,
+                  const std::vector<char>& use, vorx::mat3f& ub) {
+  std::vector<vorx::vec3d> bh;
+  std::vector<vorx::vec3d> kf;
+  for (std::size_t k = 0; k < spots.size(); ++k) {
+    if (!use[k]) continue;
+    const int32_t* h = &hkl[3 * k];
+    bh.push_back(t.b.as<double>() * vorx::vec3d{{double(h[0]), double(h[1]), double(h[2])}});
+    kf.push_back(spots[k].kf.as<double>());
+  }
+  if (bh.size() < 3) return false;
+  vorx::mat3d u = nearest_rotation(ub.as<double>() * t.b_inv.as<double>());
+  for (int it = 0; it < 4; ++it) {
+    double a[3][3] = {}, r[3] = {};
+    for (std::size_t k = 0; k < bh.size(); ++k) {
+      vorx::vec3d n = u * bh[k];
+      n = n / std::sqrt(vorx::dot(n, n));
+      const vorx::vec3d kc{{-2.0 * n[1] * n[0], 1.0 - 2.0 * n[1] * n[1], -2.0 * n[1] * n[2]}};
+      const vorx::vec3d res = kf[k] - kc;
+      // A = n ki^T + n_y I; J = 2 A [n]x, with [n]x w = n x w.
+      vorx::mat3d am{};
+      for (int i = 0; i < 3; ++i) {
+        am(i, 1) += n[i];
+        am(i, i) += n[1];
+      }
+      vorx::mat3d nx{};
+      nx(0, 1) = -n[2];
+      nx(0, 2) = n[1];
+      nx(1, 0) = n[2];
+      nx(1, 2) = -n[0];
+      nx(2, 0) = -n[1];
+      nx(2, 1) = n[0];
+      const vorx::mat3d j = 2.0 * (am * nx);
+      for (int p = 0; p < 3; ++p) {
+        for (int q = 0; q < 3; ++q)
+          for (int i = 0; i < 3; ++i) a[p][q] += j(i, p) * j(i, q);
+        for (int i = 0; i < 3; ++i) r[p] += j(i, p) * res[i];
+      }
+    }
+    vorx::vec3d w{};
+    // Directions that fix no rotation about some axis: nothing to fit.
+    if (!solve_normal(a, r, w)) return false;
+    u = rotation_of(w) * u;
+    if (vorx::dot(w, w) < 1.0e-18) break;
+  }
+  ub = (nearest_rotation(u) * t.b.as<double>()).as<float>();
+  return true;
+}
+
+// The median of v (v is reordered).
+float median_of(std::vector<float>& v) {
+  if (v.empty()) return 0.0f;
+  const std::size_t h = v.size() / 2;
+  std::nth_element(v.begin(), v.begin() + static_cast<std::ptrdiff_t>(h), v.end());
+  return v[h];
+}
+
+// A spot whose distance from its row exceeds this many times the median
+// distance of the spots indexed stands out from them: for positions
+// spread evenly or as a normal law, a true spot is rarely that far, while a
+// spurious spot that fell within dmmtol is anywhere in it.
+constexpr float outlier_factor = 2.5f;
+// Below this distance (mm) nobody can tell a spot from its row: no spot is
+// kept out of a fit for less.
+constexpr float outlier_floor = 0.1f;
+// The pairs of its own orienting spots within the early stop's offset, and
+// the least offset (mm) it stops at.
+constexpr std::size_t own_pairs = 3;
+// The outer offset (mm) of the first shell of matches; each next one twice
+// as far.
+constexpr float first_shell = 0.1f;
+constexpr float own_floor = 0.02f;
+
+// Fits ub to the spots it indexes, keeping those that stand out by their
+// distance out of the fit, until the set of spots fitted settles; sc holds
+// what the final ub indexes (within dmmtol).
+// The least-squares fit of the rotation to the positions (mm) of the spots
+// in use, each with its row of hkl: Gauss-Newton on a small turn w of the
+// orientation, the derivatives of the positions taken by differences. The
+// spots' errors are errors of position, so this is the closest fit they
+// allow, where a fit on directions weights a spot by how fast its
+// direction turns across the detector.
+bool fit_on_detector(const orient_tables& t, const candidate_scorer& scorer, const std::vector<observed_spot>& spots,
+                     const std::vector<int32_t>& hkl, const std::vector<char>& use, vorx::mat3f& ub) {
+  constexpr double step = 2.0e-4;  // radians
+  vorx::mat3d u = nearest_rotation(ub.as<double>() * t.b_inv.as<double>());
+  const vorx::mat3d b = t.b.as<double>();
+  for (int it = 0; it < 3; ++it) {
+    double a[3][3] = {}, r[3] = {};
+    int32_t used = 0;
+    vorx::mat3f turned[3];
+    for (int p = 0; p < 3; ++p) {
+      vorx::vec3d w{};
+      w[p] = step;
+      turned[p] = (rotation_of(w) * u * b).as<float>();
+    }
+    const vorx::mat3f now = (u * b).as<float>();
+    for (std::size_t k = 0; k < spots.size(); ++k) {
+      if (!use[k]) continue;
+      const int32_t* h = &hkl[3 * k];
+      float x = 0.0f, z = 0.0f;
+      if (!scorer.place(now, h, x, z)) continue;
+      double j[2][3];
+      bool ok = true;
+      for (int p = 0; p < 3 && ok; ++p) {
+        float xp = 0.0f, zp = 0.0f;
+        ok = scorer.place(turned[p], h, xp, zp);
+        j[0][p] = (static_cast<double>(xp) - x) / step;
+        j[1][p] = (static_cast<double>(zp) - z) / step;
+      }
+      if (!ok) continue;
+      const double res[2] = {static_cast<double>(spots[k].x) - x, static_cast<double>(spots[k].z) - z};
+      for (int p = 0; p < 3; ++p) {
+        for (int q = 0; q < 3; ++q) a[p][q] += j[0][p] * j[0][q] + j[1][p] * j[1][q];
+        r[p] += j[0][p] * res[0] + j[1][p] * res[1];
+      }
+      ++used;
+    }
+    if (used < 3) return false;
+    vorx::vec3d w{};
+    if (!solve_normal(a, r, w)) return false;
+    // A step beyond a tenth of a degree is no refinement of a fit.
+    if (!(vorx::dot(w, w) < 3.0e-6)) return false;
+    u = rotation_of(w) * u;
+    if (vorx::dot(w, w) < 1.0e-16) break;
+  }
+  ub = (nearest_rotation(u) * b).as<float>();
+  return true;
+}
+
+void fit_to_spots(const orient_tables& t, const candidate_scorer& scorer, const std::vector<observed_spot>& spots,
+                  vorx::mat3f& ub, score_result& sc) {
+  scorer.score(ub, sc);
+  std::vector<char> use(spots.size(), 0), last;
+  std::vector<float> dist;
+  for (int round = 0; round < 6; ++round) {
+    dist.clear();
+    for (std::size_t k = 0; k < spots.size(); ++k)
+      if (sc.indexes(k)) dist.push_back(std::sqrt(sc.d2[k]));
+    const float cut = std::max(outlier_factor * median_of(dist), outlier_floor);
+    for (std::size_t k = 0; k < spots.size(); ++k) use[k] = sc.indexes(k) && std::sqrt(sc.d2[k]) <= cut;
+    if (use == last) break;
+    vorx::mat3f fitted = ub;
+    if (!fit_rotation(t, spots, sc.hkl, use, fitted)) break;
+    // Then on the positions.
+    vorx::mat3f on_detector = fitted;
+    if (fit_on_detector(t, scorer, spots, sc.hkl, use, on_detector)) fitted = on_detector;
+    score_result next;
+    scorer.score(fitted, next);
+    // The fit may lose a spot that only chance put within the tolerance;
+    // one that loses many has gone astray.
+    if (next.count < sc.count - std::max(2, sc.count / 10)) break;
+    ub = fitted;
+    sc = std::move(next);
+    last = use;
+  }
+}
+
+// ---------------------------------------------------------------------------
+// Chance and support
+// ---------------------------------------------------------------------------
+
+// Rotations spread over all rotations, always the same: the chance a
+// crystal unrelated to the spots has of indexing them is measured on them.
+constexpr int32_t chance_rotations = 16;
+
+// The share of the spots that an orientation unrelated to them indexes, on
+// average over fixed rotations: the chance level of every count below.
+float chance_share(const orient_tables& t, const candidate_scorer& scorer) {
+  if (scorer.size() == 0) return 0.0f;
+  uint64_t state = 0x9e3779b97f4a7c15ull;
+  const auto next = [&state] {
+    state = state * 6364136223846793005ull + 1442695040888963407ull;
+    return static_cast<double>(state >> 11) / 9007199254740992.0;
+  };
+  int64_t total = 0;
+  for (int32_t k = 0; k < chance_rotations; ++k) {
+    // A unit quaternion spread evenly over the sphere of quaternions.
+    const double u1 = next(), u2 = 2.0 * vorx::pi * next(), u3 = 2.0 * vorx::pi * next();
+    const double a = std::sqrt(1.0 - u1), b = std::sqrt(u1);
+    const double w = a * std::sin(u2), x = a * std::cos(u2), y = b * std::sin(u3), z = b * std::cos(u3);
+    vorx::mat3d r;
+    r(0, 0) = 1 - 2 * (y * y + z * z);
+    r(0, 1) = 2 * (x * y - z * w);
+    r(0, 2) = 2 * (x * z + y * w);
+    r(1, 0) = 2 * (x * y + z * w);
+    r(1, 1) = 1 - 2 * (x * x + z * z);
+    r(1, 2) = 2 * (y * z - x * w);
+    r(2, 0) = 2 * (x * z - y * w);
+    r(2, 1) = 2 * (y * z + x * w);
+    r(2, 2) = 1 - 2 * (x * x + y * y);
+    total += std::max(scorer.count((r * t.b.as<double>()).as<float>(), 0), 0);
+  }
+  return static_cast<float>(static_cast<double>(total) /
+                            (static_cast<double>(chance_rotations) * static_cast<double>(scorer.size())));
+}
+
+// log10 of the probability that at least k of n spots are indexed when
+// each is with probability p: the binomial tail.
+double log10_tail(int32_t k, int32_t n, double p) {
+  if (k <= 0) return 0.0;
+  if (k > n) return -std::numeric_limits<double>::infinity();
+  p = std::clamp(p, 1.0e-6, 1.0 - 1.0e-6);
+  const double lp = std::log(p), lq = std::log1p(-p);
+  double top = -std::numeric_limits<double>::infinity();
+  std::vector<double> terms;
+  for (int32_t j = k; j <= n; ++j) {
+    const double t = std::lgamma(n + 1.0) - std::lgamma(j + 1.0) - std::lgamma(n - j + 1.0) + j * lp + (n - j) * lq;
+    terms.push_back(t);
+    top = std::max(top, t);
+  }
+  double sum = 0.0;
+  for (double t : terms) sum += std::exp(t - top);
+  return (top + std::log(sum)) / std::log(10.0);
+}
 
 // The ranked solutions while the search runs.
 struct ranked {
   orient_solution_type sol;
   score_result score;
+  int32_t stage = 0;  // the search (conditions as given, or wider) that found it
 };
 
-void fail(orient_solution_list& solutions, std::string& mess, std::string_view why) {
-  solutions = orient_solution_list{};
-  mess = why;
-}
 
 }  // namespace
 
@@ -263,24 +616,19 @@ uint32_t harmonics_in_band(const laue_diffractometer_type& ldiff, float d1, floa
 void rotate_around_a_vector(const vorx::vec3f& axis, float angle, vorx::mat3f& r) {
   const double len = std::sqrt(static_cast<double>(vorx::dot(axis, axis)));
   if (!(len > 0.0)) return;
-  // The rotation about the unit axis n: cos I + sin [n]x + (1 - cos) n n^T.
-  const double n[3] = {axis[0] / len, axis[1] / len, axis[2] / len};
-  const double c = std::cos(static_cast<double>(angle)), sn = std::sin(static_cast<double>(angle));
-  vorx::mat3d m;
-  for (int i = 0; i < 3; ++i)
-    for (int j = 0; j < 3; ++j) m(i, j) = (1.0 - c) * n[i] * n[j] + (i == j ? c : 0.0);
-  m(0, 1) -= sn * n[2];
-  m(0, 2) += sn * n[1];
-  m(1, 0) += sn * n[2];
-  m(1, 2) -= sn * n[0];
-  m(2, 0) -= sn * n[1];
-  m(2, 1) += sn * n[0];
-  r = (m * r.as<double>()).as<float>();
+  r = (rotation_of((static_cast<double>(angle) / len) * axis.as<double>()) * r.as<double>()).as<float>();
 }
 
 void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                          const laue_diffractometer_type& ldiff, const indexing_conditions_type& cond,
                          orient_tables& t, bool with_pairs) {
+  build_tables(cell, spg, ldiff, cond, t, with_pairs, false);
+}
+
+namespace {
+
+void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg, const laue_diffractometer_type& ldiff,
+                  const indexing_conditions_type& cond, orient_tables& t, bool with_pairs, bool by_length) {
   t = orient_tables{};
   if (!(cell.volume > 0.0f) || !(vorx::determ_a_r(cell.BL_M) > 0.0f)) {
     t.message = " The cell is not set: the orientation search needs the cell parameters";
@@ -290,13 +638,15 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
     t.message = " The space group is not set: the orientation search needs the space group";
     return;
   }
-  if (cond.maxind < 1 || cond.maxind > 20) {
+  if (cond.maxind < 1 || cond.maxind > max_maxind) {
     t.message = " The maximum Miller index must lie between 1 and 20";
     return;
   }
   t.b = cell.BL_M;
   t.b_inv = cell.BL_Minv;
   t.spg = spg;
+  t.cell = cell;
+  t.instrument = ldiff;
   t.maxind = cond.maxind;
   t.strict = cond.strict;
   const float d_lim = std::max(ldiff.d_min, 0.5f * ldiff.lambda_min);
@@ -320,11 +670,24 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
       t.laue_rotations.push_back(r);
   }
 
-  const int32_t m = cond.maxind, n = 2 * m + 1;
+  // The rows: every index up to maxind, or, by length, every row no
+  // longer than maxind times the longest reciprocal axis (a long direct
+  // axis puts bright spots on rows of high index along it).
+  int32_t box[3] = {cond.maxind, cond.maxind, cond.maxind};
+  float r_cut = 0.0f;
+  if (by_length) {
+    for (int i = 0; i < 3; ++i) r_cut = std::max(r_cut, std::sqrt(vorx::dot(t.b.column(i), t.b.column(i))));
+    r_cut *= static_cast<float>(cond.maxind) * (1.0f + 1.0e-5f);
+    // |h_i| = |a_i . q| <= a_i |q|
+    for (int i = 0; i < 3; ++i)
+      box[i] = std::clamp(static_cast<int32_t>(std::floor(r_cut * cell.lengths[i])), 1, max_maxind);
+  }
+  const int32_t m = std::max({box[0], box[1], box[2]}), n = 2 * m + 1;
+  t.maxind = m;
   t.slot.assign(static_cast<std::size_t>(n) * static_cast<std::size_t>(n) * static_cast<std::size_t>(n), -1);
-  for (int32_t h = -m; h <= m; ++h)
-    for (int32_t k = -m; k <= m; ++k)
-      for (int32_t l = -m; l <= m; ++l) {
+  for (int32_t h = -box[0]; h <= box[0]; ++h)
+    for (int32_t k = -box[1]; k <= box[1]; ++k)
+      for (int32_t l = -box[2]; l <= box[2]; ++l) {
         // A non-co-prime triple is a harmonic of a row already in the
         // table: with coprime false it folds onto that row.
         if (gcd3(h, k, l) != 1) continue;
@@ -333,6 +696,7 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
         r.h = as_vec(c);
         const vorx::vec3f q = t.b * r.h;
         const float qn = std::sqrt(vorx::dot(q, q));
+        if (by_length && qn > r_cut) continue;
         r.dir = q / qn;
         r.d1 = 1.0f / qn;
         r.harmonics = present_harmonics(c, spg);
@@ -379,38 +743,822 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
     return;
   }
 
-  const float lo = cond.ang_min - cond.angtol, hi = cond.ang_max + cond.angtol;
-  t.pairs.reserve(reps.size() * all.size() / 2);
+  // Down to the minimal angle of the wider search, which takes its pairs
+  // from here.
+  const float lo = std::min(cond.ang_min, wide_ang_min) - cond.angtol, hi = cond.ang_max + cond.angtol;
+  // Parallel rows give no second direction.
+  const float a_lo = std::max(lo, 0.5f), a_hi = std::min(hi, 179.5f);
+  const float cos_hi = std::cos(a_lo / static_cast<float>(vorx::to_deg)) + 1.0e-5f;
+  const float cos_lo = std::cos(a_hi / static_cast<float>(vorx::to_deg)) - 1.0e-5f;
+  std::vector<orient_tables::pair> unsorted;
+  unsorted.reserve(reps.size() * all.size() / 2);
   for (int32_t i : reps) {
     const vorx::vec3f& di = t.rows[static_cast<std::size_t>(i)].dir;
     for (int32_t j : all) {
       if (j == i) continue;
-      const float cs = std::clamp(vorx::dot(di, t.rows[static_cast<std::size_t>(j)].dir), -1.0f, 1.0f);
-      const float ang = static_cast<float>(std::acos(static_cast<double>(cs)) * vorx::to_deg);
-      // Parallel rows give no second direction.
-      if (ang < 0.5f || ang > 179.5f || ang < lo || ang > hi) continue;
-      t.pairs.push_back({ang, i, j});
+      const float cs = vorx::dot(di, t.rows[static_cast<std::size_t>(j)].dir);
+      if (cs > cos_hi || cs < cos_lo) continue;
+      const float ang = std::acos(std::clamp(cs, -1.0f, 1.0f)) * static_cast<float>(vorx::to_deg);
+      if (ang < a_lo || ang > a_hi) continue;
+      unsorted.push_back({ang, i, j});
     }
   }
-  std::sort(t.pairs.begin(), t.pairs.end(), [](const orient_tables::pair& a, const orient_tables::pair& b) {
-    return a.angle < b.angle || (a.angle == b.angle && (a.first < b.first || (a.first == b.first && a.second < b.second)));
-  });
+  // By angle: counted into bins of a thousandth of a degree, each bin then
+  // sorted, ties by rows.
+  constexpr float per_degree = 1000.0f;
+  const auto bin = [&](float ang) { return static_cast<std::size_t>(std::max(0.0f, ang - a_lo) * per_degree); };
+  std::vector<std::size_t> start(bin(a_hi) + 2, 0);
+  for (const orient_tables::pair& q : unsorted) ++start[bin(q.angle) + 1];
+  for (std::size_t k = 1; k < start.size(); ++k) start[k] += start[k - 1];
+  t.pairs.resize(unsorted.size());
+  {
+    std::vector<std::size_t> next(start.begin(), start.end() - 1);
+    for (const orient_tables::pair& q : unsorted) t.pairs[next[bin(q.angle)]++] = q;
+  }
+  for (std::size_t k = 0; k + 1 < start.size(); ++k)
+    std::sort(t.pairs.begin() + static_cast<std::ptrdiff_t>(start[k]), t.pairs.begin() + static_cast<std::ptrdiff_t>(start[k + 1]),
+              [](const orient_tables::pair& a, const orient_tables::pair& b) {
+                return a.angle < b.angle ||
+                       (a.angle == b.angle && (a.first < b.first || (a.first == b.first && a.second < b.second)));
+              });
   t.ok = true;
 }
 
+}  // namespace
+
 float laue_misorientation(const orient_tables& t, const vorx::mat3f& ub_a, const vorx::mat3f& ub_b) {
-  float best = 180.0f;
+  double best = 180.0;
   const std::vector<vorx::mat3f> identity_only{vorx::mat3f::identity()};
   const std::vector<vorx::mat3f>& rots = t.laue_rotations.empty() ? identity_only : t.laue_rotations;
+  const vorx::mat3d a = ub_a.as<double>();
   for (const vorx::mat3f& r : rots) {
     // h and h R give the same set of spot directions: ub_b R^T is ub_b seen
-    // through that operation. Double precision: acos near 1 in single
-    // precision cannot tell angles below a few hundredths of a degree.
-    const vorx::mat3d d = ub_a.as<double>() * vorx::invert_dp((ub_b * transpose(r)).as<double>());
-    const double c = std::clamp(0.5 * (d(0, 0) + d(1, 1) + d(2, 2) - 1.0), -1.0, 1.0);
-    best = std::min(best, static_cast<float>(std::acos(c) * vorx::to_deg));
+    // through that operation. The angle of the relative rotation D from
+    // atan2(|axial vector of D|, (trace D - 1) / 2): an arc cosine of the
+    // trace alone loses the small angles to rounding.
+    const vorx::mat3d d = a * vorx::invert_dp((ub_b * transpose(r)).as<double>());
+    const double sx = 0.5 * (d(2, 1) - d(1, 2)), sy = 0.5 * (d(0, 2) - d(2, 0)), sz = 0.5 * (d(1, 0) - d(0, 1));
+    const double c = 0.5 * (d(0, 0) + d(1, 1) + d(2, 2) - 1.0);
+    best = std::min(best, std::atan2(std::sqrt(sx * sx + sy * sy + sz * sz), c) * vorx::to_deg);
   }
-  return best;
+  return static_cast<float>(best);
+}
+
+namespace {
+
+// The spots of a list as the searches read them; spots at the direct beam
+// (no scattering direction) are left out and their numbers kept.
+struct prepared_spots {
+  std::vector<observed_spot> obs;
+  std::vector<int32_t> number;  // from 1, in the list, of each of obs
+  std::vector<int32_t> skipped;
+  std::string failure;
+};
+
+// How far (radians) the scattered beam turns when the spot moves by one
+// millimetre across the detector, the larger of the two directions; the
+// detector distance where the geometry gives none.
+float turn_per_mm(const laue_diffractometer_type& ldiff, float x, float z, const vorx::vec3f& kf) {
+  constexpr float step = 0.5f;  // mm
+  float most = 0.0f;
+  for (int axis = 0; axis < 2; ++axis) {
+    float g = 0.0f, nu = 0.0f;
+    get_gam_nu_from_xz(ldiff, axis == 0 ? x + step : x, axis == 0 ? z : z + step, g, nu, nullptr, true);
+    const vorx::vec3f moved = scattered_direction(g, nu);
+    const vorx::vec3f c = vorx::cross_product(kf, moved);
+    most = std::max(most, std::atan2(std::sqrt(vorx::dot(c, c)), vorx::dot(kf, moved)) / step);
+  }
+  const float plain = 1.0f / std::max(ldiff.dist, 1.0f);
+  // A kind of detector without a surface gives no turn, or one far off.
+  return most > 0.1f * plain && most < 10.0f * plain ? most : plain;
+}
+
+prepared_spots prepare(const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots, float dmmtol) {
+  prepared_spots p;
+  const int32_t n = std::min<int32_t>(spots.count, static_cast<int32_t>(spots.reflections.size()));
+  for (int32_t i = 1; i <= n; ++i) {
+    const laue_ref_type& r = spots.reflection(i);
+    if (!std::isfinite(r.x) || !std::isfinite(r.z)) {
+      p.failure = " Spot " + std::to_string(i) + " has no valid position (x, z) on the detector";
+      return p;
+    }
+    vorx::vec3f v = r.scattering_vector;
+    if (!(vorx::dot(v, v) > 0.0f) || !std::isfinite(vorx::dot(v, v))) {
+      laue_ref_type c = r;
+      c.status = laue_status_on_detector;
+      calc_spherical_angles_from_xz(ldiff, c, true);
+      v = c.scattering_vector;
+    }
+    observed_spot o;
+    o.dir = unit(v);
+    // The direct beam, or a point no beam scattered towards, gives no row.
+    if (!(vorx::dot(o.dir, o.dir) > 0.5f) || !(o.dir[1] < -1.0e-4f)) {
+      p.skipped.push_back(i);
+      continue;
+    }
+    o.kf = reflected(o.dir);
+    o.x = r.x;
+    o.z = r.z;
+    o.sin_t = -o.dir[1];
+    o.turn_per_mm = turn_per_mm(ldiff, r.x, r.z, o.kf) / (2.0f * o.sin_t);
+    const float cone = std::min(1.02f * dmmtol * o.turn_per_mm, 0.5f);
+    o.cos_cone = std::cos(cone);
+    o.tan2_loose = 1.02f * std::tan(cone) * std::tan(cone) + 1.0e-10f;
+    p.obs.push_back(o);
+    p.number.push_back(i);
+  }
+  return p;
+}
+
+// The most the median distance of the spots indexed from their rows may
+// be, as a share of the distance tolerance.
+constexpr float spread_share = 0.25f;
+
+// How far chance falls short of a count: the first solution is clearly
+// supported when the probability that chance indexes as many spots with any
+// of the candidates tried is below this.
+constexpr double log10_false_alarm = -4.0;
+
+// Whether k of n spots, two of them fitted by construction, stand out from
+// chance (share p per spot) over the candidates tried.
+bool beyond_chance(int32_t k, int32_t n, double p, int64_t candidates) {
+  if (k < min_indexed + 2) return false;
+  const double bonferroni = std::log10(static_cast<double>(std::max<int64_t>(candidates, 1)));
+  return log10_tail(k - 2, n - 2, p) + bonferroni < log10_false_alarm;
+}
+
+// The spread (mm) of the distances of the spots indexed from their rows,
+// as the standard deviation of one coordinate: from the median distance,
+// which spurious spots within the tolerance hardly move (for a normal law in
+// two coordinates the median distance is 1.1774 sigma).
+float spread_of(const score_result& sc) {
+  std::vector<float> d;
+  for (std::size_t k = 0; k < sc.d2.size(); ++k)
+    if (sc.indexes(k)) d.push_back(std::sqrt(sc.d2[k]));
+  return median_of(d) / 1.1774f;
+}
+
+// The spots indexed within tight mm of their rows.
+int32_t close_count(const score_result& sc, float tight) {
+  int32_t c = 0;
+  for (std::size_t k = 0; k < sc.d2.size(); ++k)
+    if (sc.indexes(k) && sc.d2[k] <= tight * tight) ++c;
+  return c;
+}
+
+// The distance (mm) within which spots count as fitted closely: three
+// times the spread of the closest fit among the solutions that chance does
+// not explain.
+float tight_distance(const std::vector<ranked>& found, int32_t n, double p, int64_t tries);
+
+// Whether k of n spots are the support an orientation needs: beyond
+// chance, and more than half of the list (partial solutions, such as a
+// twin's orientation sharing a sublattice with the crystal's, explain a
+// part only).
+bool clearly_supported(int32_t k, int32_t n, double p, int64_t candidates) {
+  return 2 * k > n && beyond_chance(k, n, p, candidates);
+}
+
+// Whether a second orientation with k2 spots leaves the first with k1 in
+// doubt: it indexes nearly as many.
+bool in_doubt(int32_t k1, int32_t k2) {
+  if (k2 <= 0) return false;
+  return static_cast<double>(k1 - k2) < std::max(3.0, 0.2 * static_cast<double>(k1));
+}
+
+float tight_distance(const std::vector<ranked>& found, int32_t n, double p, int64_t tries) {
+  float sigma = std::numeric_limits<float>::infinity();
+  for (const ranked& e : found)
+    if (clearly_supported(e.score.count, n, p, tries)) sigma = std::min(sigma, spread_of(e.score));
+  return std::isfinite(sigma) ? std::max(3.0f * sigma, outlier_floor) : outlier_floor;
+}
+
+std::string fixed(float v, int d) {
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.*f", d, static_cast<double>(v));
+  return buf;
+}
+
+}  // namespace
+
+orientation_found find_orientation(const vorx::cell_type& cell, const vorx::space_group_type& spg,
+                                   const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
+                                   const indexing_conditions_type& cond, const orient_search_limits& limits) {
+  orient_tables t;
+  build_orient_tables(cell, spg, ldiff, cond, t);
+  return find_orientation(t, ldiff, spots, cond, limits);
+}
+
+namespace {
+
+// An orthonormal frame of two directions: u, the normal of u and v, and
+// the third. A rotation that takes u1, v1 onto u2, v2 (as nearly as their
+// angles allow) is frame(u2, v2) frame(u1, v1)^T.
+vorx::mat3f frame(const vorx::vec3f& u, const vorx::vec3f& v) {
+  const vorx::vec3f e1 = unit(u);
+  const vorx::vec3f e3 = unit(vorx::cross_product(e1, v));
+  const vorx::vec3f e2 = vorx::cross_product(e3, e1);
+  return vorx::mat3f::from_columns(e1, e2, e3);
+}
+
+// The search on one set of conditions: the solutions found (fitted, merged
+// and ranked) and what the search went through.
+struct stage_result {
+  indexing_conditions_type cond;
+  std::vector<ranked> found;
+  double chance = 0.0;       // share of the spots chance indexes
+  int64_t candidates = 0;    // candidates scored
+  std::size_t matches = 0;   // candidates the conditions allow
+  int32_t norient = 0;
+  std::size_t opairs = 0;    // pairs of orienting spots within the angles
+  std::size_t narrow = 0;    // pairs of orienting spots narrower than ang_min
+  float widest = 0.0f;       // the widest pair of orienting spots within ang_max
+  bool capped = false;
+  bool stopped = false;
+  bool hopeless = false;     // not gone through: too few spots to stand out
+};
+
+// The median distance (mm) of the spots indexed from their rows.
+float median_distance(const score_result& sc) {
+  std::vector<float> d;
+  for (std::size_t k = 0; k < sc.d2.size(); ++k)
+    if (sc.indexes(k)) d.push_back(std::sqrt(sc.d2[k]));
+  return median_of(d);
+}
+
+// The verdict on the first solution of a stage.
+struct verdict {
+  bool supported = false;
+  std::string message;
+};
+
+verdict judge(const std::vector<ranked>& found, int32_t n, double chance, int64_t tries, float dmmtol) {
+  verdict v;
+  if (found.empty()) {
+    v.message = std::string(msg_no_solution);
+    return v;
+  }
+  const score_result& first = found.front().score;
+  if (!clearly_supported(first.count, n, chance, tries)) {
+    v.message = " No clearly supported orientation: the best indexes " + std::to_string(first.count) + " of " +
+                std::to_string(n) + " spots, where chance indexes about " + fixed(static_cast<float>(chance * n), 1);
+    return v;
+  }
+  // A right orientation puts its spots well within the tolerance; spots
+  // spread over it, as chance or a pseudo-symmetric orientation spreads
+  // them, do not support one.
+  const float median = median_distance(first);
+  if (median > spread_share * dmmtol) {
+    v.message = " No clearly supported orientation: half of the spots indexed lie more than " + fixed(median, 2) +
+                " mm from their rows, more than a quarter of the distance tolerance: the spots, the instrument or"
+                " the cell are off, or the orientation only resembles the crystal's";
+    return v;
+  }
+  // The solutions compared at the precision of the spots, as the closest
+  // fit shows it: a copy that fits its spots only within the tolerance
+  // (a pseudo-symmetry, a turn about a row at the centre of a small
+  // detector) counts few of them, another crystal in the list many.
+  const float tight = tight_distance(found, n, chance, tries);
+  const int32_t k1 = close_count(first, tight);
+  int32_t k2 = 0, rival = 0;
+  for (std::size_t j = 1; j < found.size(); ++j) {
+    const int32_t c = close_count(found[j].score, tight);
+    if (c > k2) {
+      k2 = c;
+      rival = static_cast<int32_t>(j + 1);
+    }
+  }
+  if (in_doubt(k1, k2)) {
+    v.message = " Two orientations fit nearly as many spots within " + fixed(tight, 2) + " mm (solution 1: " +
+                std::to_string(k1) + ", solution " + std::to_string(rival) + ": " + std::to_string(k2) + " of " +
+                std::to_string(n) + "): a second crystal or a pseudo-symmetry; check before applying either";
+    return v;
+  }
+  v.supported = true;
+  return v;
+}
+
+// Solutions of several searches in one list: copies under the Laue class
+// merged, the better kept, ranked.
+void merge_into(const orient_tables& t, std::vector<ranked>& into, const std::vector<ranked>& more) {
+  for (const ranked& e : more) {
+    bool merged = false;
+    for (ranked& f : into) {
+      if (laue_misorientation(t, f.sol.ub.m, e.sol.ub.m) >= same_solution_deg) continue;
+      if (e.score.better_than(f.score)) f = e;
+      merged = true;
+      break;
+    }
+    if (!merged) into.push_back(e);
+  }
+  std::stable_sort(into.begin(), into.end(), [](const ranked& x, const ranked& y) { return x.score.better_than(y.score); });
+}
+
+// The conditions of the wider searches: level 1 takes at least
+// wide_norient orienting spots and pairs down to wide_ang_min degrees,
+// level 2 also the rows by length up to that of wider_maxind more indices
+// on the longest reciprocal axis.
+indexing_conditions_type widened_conditions(const indexing_conditions_type& cond, int level) {
+  indexing_conditions_type c = cond;
+  c.norient = std::max(cond.norient, wide_norient);
+  c.ang_min = std::min(cond.ang_min, wide_ang_min);
+  if (level >= 2) c.maxind = std::min(cond.maxind + wider_maxind, max_maxind);
+  return c;
+}
+
+// The tables of the level-2 search, built by the first search that goes
+// that far and kept with the tables for the next ones; none when they
+// cannot be built.
+const orient_tables* wider_tables(const orient_tables& t, const indexing_conditions_type& c) {
+  if (!t.wider) {
+    auto w = std::make_shared<orient_tables>();
+    build_tables(t.cell, t.spg, t.instrument, c, *w, true, true);
+    t.wider = std::move(w);
+  }
+  // Rows by length that add none beyond the indices searched give nothing new.
+  return t.wider->ok && t.wider->maxind > t.maxind ? t.wider.get() : nullptr;
+}
+
+// What to widen when even the wider searches found nothing clearly
+// supported: the conditions they did not reach.
+std::string widen_advice(const indexing_conditions_type& cond, int32_t levels, int32_t n) {
+  if (levels == 0)
+    return "; widen the conditions: more orienting spots, a smaller minimal angle, higher indices or larger "
+           "tolerances";
+  const indexing_conditions_type wide = widened_conditions(cond, 1), wider = widened_conditions(cond, 2);
+  return "; nor with the " + std::to_string(std::min(wide.norient, n)) +
+         " spots on the most zones as orienting spots, down to " + fixed(wide.ang_min, 1) + " degrees apart" +
+         (levels >= 2 ? ", nor with the rows by length (up to that of index " + std::to_string(wider.maxind) +
+                               " on the longest reciprocal axis)"
+                         : std::string()) +
+         ": check the cell, the instrument and the spots, or widen the indices (" + std::to_string(cond.maxind) +
+         ") or the tolerances (angles " + fixed(cond.angtol, 1) + " degrees, distances " + fixed(cond.dmmtol, 1) +
+         " mm)";
+}
+
+// The spots by the number of zones they lie on: for every pair of spots
+// (among the first zone_spots) the great circle through their directions,
+// and for every other spot whether it lies on it within a quarter of the
+// distance tolerance. A row of low indices lies on many zones with many
+// spots: its spot comes first, whatever its place in the list.
+constexpr int32_t zone_spots = 64;
+
+std::vector<int32_t> zone_order(const std::vector<observed_spot>& obs, float dmmtol) {
+  const auto n = static_cast<int32_t>(obs.size());
+  const int32_t m = std::min(n, zone_spots);
+  std::vector<float> sin_tol(static_cast<std::size_t>(m));
+  for (int32_t k = 0; k < m; ++k)
+    sin_tol[static_cast<std::size_t>(k)] = std::sin(std::min(spread_share * dmmtol * obs[static_cast<std::size_t>(k)].turn_per_mm, 0.2f));
+  std::vector<int32_t> count(static_cast<std::size_t>(n), 0);
+  constexpr float min_sin = 0.0872f;  // 5 degrees: two spots closer fix no zone
+  for (int32_t i = 0; i < m; ++i)
+    for (int32_t j = i + 1; j < m; ++j) {
+      vorx::vec3f z = vorx::cross_product(obs[static_cast<std::size_t>(i)].dir, obs[static_cast<std::size_t>(j)].dir);
+      const float len = std::sqrt(vorx::dot(z, z));
+      if (len < min_sin) continue;
+      z = (1.0f / len) * z;
+      for (int32_t k = 0; k < m; ++k) {
+        if (k == i || k == j) continue;
+        if (std::fabs(vorx::dot(z, obs[static_cast<std::size_t>(k)].dir)) < sin_tol[static_cast<std::size_t>(k)])
+          ++count[static_cast<std::size_t>(k)];
+      }
+    }
+  std::vector<int32_t> order(static_cast<std::size_t>(n));
+  for (int32_t k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k;
+  std::stable_sort(order.begin(), order.end(), [&count](int32_t a, int32_t b) {
+    return count[static_cast<std::size_t>(a)] > count[static_cast<std::size_t>(b)];
+  });
+  return order;
+}
+
+stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& ldiff,
+                       const std::vector<observed_spot>& obs, const std::vector<int32_t>& orienting,
+                       std::vector<char>& done, const indexing_conditions_type& cond, int64_t max_candidates,
+                       int64_t earlier_tries, bool may_skip, float& stop_at, progress_poll& stop,
+                       progress_reporter* progress) {
+  stage_result r;
+  r.cond = cond;
+  const auto n = static_cast<int32_t>(obs.size());
+  r.norient = static_cast<int32_t>(orienting.size());
+  struct obs_pair {
+    int32_t a, b;
+    float angle;
+    vorx::mat3f frame;
+    std::vector<int32_t> other;  // the other orienting spots (from 0)
+  };
+  std::vector<obs_pair> opairs;
+  for (int32_t ia = 0; ia < r.norient; ++ia)
+    for (int32_t ib = ia + 1; ib < r.norient; ++ib) {
+      const int32_t a = std::min(orienting[static_cast<std::size_t>(ia)], orienting[static_cast<std::size_t>(ib)]);
+      const int32_t b = std::max(orienting[static_cast<std::size_t>(ia)], orienting[static_cast<std::size_t>(ib)]);
+      const vorx::vec3f& da = obs[static_cast<std::size_t>(a)].dir;
+      const vorx::vec3f& db = obs[static_cast<std::size_t>(b)].dir;
+      const float ang =
+          static_cast<float>(std::acos(static_cast<double>(std::clamp(vorx::dot(da, db), -1.0f, 1.0f))) * vorx::to_deg);
+      if (ang <= cond.ang_max) r.widest = std::max(r.widest, ang);
+      if (ang < cond.ang_min) ++r.narrow;
+      if (ang < cond.ang_min || ang > cond.ang_max) continue;
+      // A pair an earlier search on these tables went through gives nothing new.
+      char& seen = done[static_cast<std::size_t>(a) * static_cast<std::size_t>(n) + static_cast<std::size_t>(b)];
+      ++r.opairs;
+      if (seen) continue;
+      seen = 1;
+      obs_pair op{a, b, ang, frame(da, db), {}};
+      for (int32_t c : orienting)
+        if (c != a && c != b) op.other.push_back(c);
+      opairs.push_back(std::move(op));
+    }
+  if (opairs.empty()) return r;
+
+  // Every pair of rows whose angle matches a pair of orienting spots. The
+  // offset of a match is the distance (mm) by which the two spots would
+  // have to be off for their angle to be the rows' angle; the closest
+  // matches go first, so that the right orientation comes early.
+  struct match {
+    float off;
+    int32_t opair;
+    uint32_t pair;
+  };
+  // Whether a row can be an orienting spot's: a row that no harmonic in
+  // the band puts at the spot's Bragg angle cannot be it.
+  std::vector<std::vector<char>> can_be(static_cast<std::size_t>(n));
+  for (int32_t c : orienting) {
+    std::vector<char>& cb = can_be[static_cast<std::size_t>(c)];
+    cb.assign(t.rows.size(), 1);
+    if (!cond.strict) continue;
+    const float sin_t = obs[static_cast<std::size_t>(c)].sin_t;
+    for (std::size_t k = 0; k < t.rows.size(); ++k)
+      cb[k] = (t.rows[k].harmonics & harmonics_in_band(ldiff, t.rows[k].d1, sin_t)) != 0u;
+  }
+  // The matches of a pair of orienting spots whose offset lies in
+  // [inner, outer) mm, within the angular tolerance; the count of all of
+  // them when out is null.
+  const auto by_angle = [&t](float v) {
+    return std::lower_bound(t.pairs.begin(), t.pairs.end(), v,
+                            [](const orient_tables::pair& q, float x) { return q.angle < x; });
+  };
+  const auto per_mm_of = [&](const obs_pair& op) {
+    return static_cast<float>(vorx::to_deg) *
+           (obs[static_cast<std::size_t>(op.a)].turn_per_mm + obs[static_cast<std::size_t>(op.b)].turn_per_mm);
+  };
+  const auto collect = [&](std::size_t o, float inner, float outer, std::vector<match>* out) {
+    const obs_pair& op = opairs[o];
+    const float per_mm = per_mm_of(op);
+    const float w_in = std::min(inner * per_mm, cond.angtol), w_out = std::min(outer * per_mm, cond.angtol);
+    const std::vector<char>& ca = can_be[static_cast<std::size_t>(op.a)];
+    const std::vector<char>& cb = can_be[static_cast<std::size_t>(op.b)];
+    std::size_t count = 0;
+    const auto take = [&](auto from, auto to) {
+      for (auto it = from; it != to; ++it) {
+        if (!ca[static_cast<std::size_t>(it->first)] || !cb[static_cast<std::size_t>(it->second)]) continue;
+        ++count;
+        if (out)
+          out->push_back({std::fabs(it->angle - op.angle) / per_mm, static_cast<int32_t>(o),
+                          static_cast<uint32_t>(it - t.pairs.begin())});
+      }
+    };
+    if (w_in >= w_out) return count;
+    take(by_angle(op.angle - w_out), by_angle(op.angle - w_in));
+    take(by_angle(op.angle + w_in), by_angle(op.angle + w_out));
+    return count;
+  };
+  const float all_mm = std::numeric_limits<float>::max();
+  for (std::size_t o = 0; o < opairs.size(); ++o) r.matches += collect(o, 0.0f, all_mm, nullptr);
+
+  const candidate_scorer scorer(t, ldiff, obs, cond);
+  r.chance = chance_share(t, scorer);
+  const double p = r.chance;
+  // A wider search that could not tell even an orientation indexing every
+  // spot from chance over all the candidates is not worth going through.
+  if (may_skip && !clearly_supported(n, n, p, earlier_tries + static_cast<int64_t>(r.matches))) {
+    r.hopeless = true;
+    return r;
+  }
+  const auto kept = static_cast<std::size_t>(std::max(std::max(cond.nmax_sol, 1), 2));
+  std::vector<ranked> best;
+  const auto show_count = [&](std::size_t done) {
+    if (!progress) return;
+    progress->progresschangesub("Candidates tried: " + std::to_string(r.candidates));
+    progress->progressupdate(static_cast<int32_t>(100 * done / std::max<std::size_t>(r.matches, 1)));
+  };
+  // What a candidate must index to matter: three spots, half of what the
+  // best so far indexes, and, once the list is full, about its last one.
+  const auto bar = [&] {
+    int32_t b = min_indexed;
+    if (!best.empty()) b = std::max(b, (best.front().score.count + 1) / 2);
+    if (best.size() >= kept) b = std::max(b, best.back().score.count - 2);
+    return b;
+  };
+  // Whether one of the other orienting spots lies, for the candidate, near
+  // a row of the table.
+  const auto near_row = [&](const vorx::mat3f& ub, const vorx::mat3f& ub_inv, const obs_pair& op) {
+    for (int32_t c : op.other)
+      if (scorer.near_table_row(ub, ub_inv, c, can_be[static_cast<std::size_t>(c)])) return true;
+    return false;
+  };
+
+  score_result sc;
+  // The second pass is for the case where the other orienting spots are all
+  // spurious: with more than two of them, a right pair has one more often
+  // than not, and the wider search takes more orienting spots still.
+  const bool with_second_pass = r.norient <= 4;
+  // Once the first is clearly supported, every orientation that fits the
+  // spots as closely has come from a match whose offset is within the
+  // first's own distances: the matches beyond only give orientations that
+  // fit worse.
+  // How far the matches need going once the first is clearly supported:
+  // an orientation that fits the spots as closely as it does has as many
+  // pairs of orienting spots as close to the angles of their rows, so the
+  // offset below which the first has its third closest pair bounds the
+  // matches still worth trying, though never below the spread of its
+  // spots (a pseudo-symmetric copy fits a few pairs closely and its spots
+  // loosely; three times the spread when it has fewer pairs).
+  const auto own_bound = [&](const score_result& f) {
+    std::vector<float> own;
+    for (const obs_pair& op : opairs) {
+      if (!f.indexes(static_cast<std::size_t>(op.a)) || !f.indexes(static_cast<std::size_t>(op.b))) continue;
+      const auto row_dir = [&](int32_t k) {
+        const std::size_t at = 3 * static_cast<std::size_t>(k);
+        const int32_t h[3] = {f.hkl[at], f.hkl[at + 1], f.hkl[at + 2]};
+        return unit(t.b * as_vec(h));
+      };
+      const float ang = static_cast<float>(
+          std::acos(static_cast<double>(std::clamp(vorx::dot(row_dir(op.a), row_dir(op.b)), -1.0f, 1.0f))) * vorx::to_deg);
+      const observed_spot& sa = obs[static_cast<std::size_t>(op.a)];
+      const observed_spot& sb = obs[static_cast<std::size_t>(op.b)];
+      own.push_back(std::fabs(ang - op.angle) / (static_cast<float>(vorx::to_deg) * (sa.turn_per_mm + sb.turn_per_mm)));
+    }
+    if (own.size() < own_pairs) return std::max(3.0f * spread_of(f), outlier_floor);
+    std::nth_element(own.begin(), own.begin() + (own_pairs - 1), own.end());
+    return std::max({own[own_pairs - 1], spread_of(f), own_floor});
+  };
+  const auto consider = [&](const vorx::mat3f& ub0) {
+    vorx::mat3f ub = ub0;
+    scorer.score(ub, sc);
+    // The two orienting spots alone fix the angles only as well as their
+    // own positions: the fit to every indexed direction does better.
+    for (int pass = 0; pass < 2; ++pass) {
+      std::vector<char> use(obs.size());
+      for (std::size_t k = 0; k < obs.size(); ++k) use[k] = sc.indexes(k);
+      vorx::mat3f ub2 = ub;
+      if (!fit_rotation(t, obs, sc.hkl, use, ub2)) break;
+      score_result sc2;
+      scorer.score(ub2, sc2);
+      if (!sc2.better_than(sc) && !(sc2.count == sc.count && sc2.sumsq <= sc.sumsq)) break;
+      ub = ub2;
+      sc = std::move(sc2);
+    }
+    if (sc.count < min_indexed) return;
+    if (best.size() >= kept && !sc.better_than(best.back().score)) return;
+    ranked cand;
+    cand.sol.ub.m = ub;
+    cand.score = sc;
+    bool merged = false;
+    for (ranked& e : best) {
+      if (laue_misorientation(t, e.sol.ub.m, ub) >= same_solution_deg) continue;
+      if (cand.score.better_than(e.score)) e = cand;
+      merged = true;
+      break;
+    }
+    if (!merged) best.push_back(std::move(cand));
+    std::stable_sort(best.begin(), best.end(),
+                     [](const ranked& x, const ranked& y) { return x.score.better_than(y.score); });
+    if (best.size() > kept) best.resize(kept);
+    if (cond.exhaust == 0) {
+      const score_result& f = best.front().score;
+      if (clearly_supported(f.count, n, p, static_cast<int64_t>(r.matches)) && f.rms() <= 0.5f * cond.dmmtol)
+        stop_at = std::min(stop_at, own_bound(f));
+    }
+  };
+  // The rotation that takes the rows' frame onto the spots' frame, and
+  // its inverse.
+  const auto candidate = [&](const match& mt, vorx::mat3f& ub_inv) {
+    const obs_pair& op = opairs[static_cast<std::size_t>(mt.opair)];
+    const orient_tables::pair& tp = t.pairs[mt.pair];
+    const vorx::mat3f rows_frame =
+        frame(t.rows[static_cast<std::size_t>(tp.first)].dir, t.rows[static_cast<std::size_t>(tp.second)].dir);
+    ub_inv = t.b_inv * rows_frame * transpose(op.frame);
+    return op.frame * transpose(rows_frame) * t.b;
+  };
+
+  // First every candidate that a third orienting spot confirms; then, when
+  // none of them is clearly supported and explains most of the list, the
+  // others, each confirmed against the whole list: two spurious spots among
+  // the orienting ones then cost only the pairs they belong to.
+
+  // One candidate; false when the search must end (capped or stopped).
+  std::vector<match> second_pass;
+  std::size_t done_matches = 0;
+  const auto attempt = [&](const match& mt, bool first) {
+    if (r.candidates >= max_candidates) {
+      r.capped = true;
+      return false;
+    }
+    if (stop.poll()) {
+      r.stopped = true;
+      return false;
+    }
+    if (++r.candidates % 4096 == 0) show_count(done_matches);
+    vorx::mat3f ub_inv;
+    const vorx::mat3f ub = candidate(mt, ub_inv);
+    const obs_pair& op = opairs[static_cast<std::size_t>(mt.opair)];
+    if (first && !near_row(ub, ub_inv, op)) {
+      if (with_second_pass) second_pass.push_back(mt);
+      return true;
+    }
+    if (scorer.confirms(ub, op.a, op.b, bar(), p)) consider(ub);
+    return true;
+  };
+  // The matches in shells of offset, each shell in order of offset: the
+  // early stop then spares building the shells beyond it.
+  show_count(0);
+  std::vector<match> shell;
+  bool going = true;
+  for (float inner = 0.0f, outer = first_shell; going && inner <= stop_at; inner = outer, outer *= 2.0f) {
+    shell.clear();
+    bool last = true;
+    for (std::size_t o = 0; o < opairs.size(); ++o) {
+      collect(o, inner, outer, &shell);
+      if (outer * per_mm_of(opairs[o]) < cond.angtol) last = false;
+    }
+    std::stable_sort(shell.begin(), shell.end(), [](const match& x, const match& y) { return x.off < y.off; });
+    for (const match& mt : shell) {
+      if (mt.off > stop_at || !(going = attempt(mt, true))) break;
+      ++done_matches;
+    }
+    if (last) break;
+  }
+  if (r.stopped) return r;
+  // Settled by a first pass that found a clearly supported solution
+  // explaining most of the list; a partial one may hide the whole.
+  const bool settled = !best.empty() && 4 * best.front().score.count >= 3 * n &&
+                       clearly_supported(best.front().score.count, n, p, static_cast<int64_t>(r.matches));
+  if (!settled && going && with_second_pass) {
+    for (const match& mt : second_pass)
+      if (mt.off > stop_at || !attempt(mt, false)) break;
+    if (r.stopped) return r;
+  }
+  show_count(r.matches);
+
+  // The final fit of each, with the spots that stand out kept out of it.
+  for (ranked& e : best) fit_to_spots(t, scorer, obs, e.sol.ub.m, e.score);
+  for (ranked& e : best) {
+    bool merged = false;
+    for (ranked& f : r.found) {
+      if (laue_misorientation(t, f.sol.ub.m, e.sol.ub.m) >= same_solution_deg) continue;
+      if (e.score.better_than(f.score)) f = e;
+      merged = true;
+      break;
+    }
+    if (!merged) r.found.push_back(std::move(e));
+  }
+  std::stable_sort(r.found.begin(), r.found.end(),
+                   [](const ranked& x, const ranked& y) { return x.score.better_than(y.score); });
+  return r;
+}
+
+}  // namespace
+
+orientation_found find_orientation(const orient_tables& t, const laue_diffractometer_type& ldiff,
+                                   const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                                   const orient_search_limits& limits) {
+  orientation_found out;
+  out.spots = std::max<int32_t>(std::min<int32_t>(spots.count, static_cast<int32_t>(spots.reflections.size())), 0);
+  out.conditions = cond;
+  const auto refuse = [&out](std::string_view why) {
+    out.solutions = orient_solution_list{};
+    out.message = why;
+    return out;
+  };
+  if (out.spots < 3) return refuse(" At least three observed spots are needed to find an orientation");
+  if (!t.ok) return refuse(t.message);
+  if (!(cond.angtol > 0.0f) || !(cond.dmmtol > 0.0f))
+    return refuse(" The angular and distance tolerances must be positive");
+  prepared_spots prep = prepare(ldiff, spots, cond.dmmtol);
+  if (!prep.failure.empty()) return refuse(prep.failure);
+  out.skipped = prep.skipped;
+  const std::vector<observed_spot>& obs = prep.obs;
+  const auto n = static_cast<int32_t>(obs.size());
+  if (n < 3)
+    return refuse(" At least three observed spots are needed to find an orientation: " +
+                  std::to_string(out.skipped.size()) + " of them lie at the direct beam");
+  // Directions all along one line fix no rotation about it.
+  bool spread = false;
+  for (int32_t i = 1; i < n && !spread; ++i) {
+    const vorx::vec3f c = vorx::cross_product(obs[0].dir, obs[static_cast<std::size_t>(i)].dir);
+    spread = vorx::dot(c, c) > 3.0e-4f;  // about one degree
+  }
+  if (!spread) return refuse(" The observed spots lie on one line: their directions do not fix an orientation");
+
+  progress_poll stop(limits.progress);
+  int64_t budget = limits.max_candidates;
+  // The conditions as given; then, while they give no clearly supported
+  // orientation, wider ones: more orienting spots, those on the most zones
+  // (the rows of low index, whatever the order of the list), down to
+  // narrower angles between them (few pairs of spots are wide on a plate in
+  // back reflection); then the rows by length, up to two indices more (a
+  // long axis, a centred lattice or back reflection puts bright spots on
+  // rows of high index). A clearly supported orientation that explains less
+  // than three quarters of the list still goes on to the first wider
+  // search: a partial explanation, such as a pseudo-symmetric copy or a
+  // twin's orientation that shares a sublattice with the crystal's, may
+  // hide the whole one. The solutions of all the searches are ranked
+  // together and judged against every candidate tried.
+  const indexing_conditions_type wide = widened_conditions(cond, 1), wider = widened_conditions(cond, 2);
+  std::vector<ranked> found;
+  verdict v;
+  int64_t tried = 0;
+  std::size_t all_matches = 0;
+  double chance = -1.0;
+  bool capped = false;
+  int32_t levels = 0;
+  bool hopeless = false;
+  stage_result first_stage;
+  const std::vector<int32_t> on_zones = zone_order(obs, cond.dmmtol);
+  std::vector<char> done(static_cast<std::size_t>(n) * static_cast<std::size_t>(n), 0);
+  float stop_at = std::numeric_limits<float>::infinity();
+  for (int stage = 0; stage < 3 && !capped && budget > 0; ++stage) {
+    const indexing_conditions_type& c = stage == 0 ? cond : stage == 1 ? wide : wider;
+    const orient_tables* tables = stage == 2 ? wider_tables(t, c) : &t;
+    if (!tables) break;
+    if (stage == 2) std::fill(done.begin(), done.end(), 0);
+    // The orienting spots: the first of the list as asked, then those on
+    // the most zones.
+    const int32_t k_orient = std::clamp(c.norient, 2, n);
+    std::vector<int32_t> orienting;
+    for (int32_t i = 0; i < k_orient; ++i) orienting.push_back(stage == 0 ? i : on_zones[static_cast<std::size_t>(i)]);
+    stage_result r = run_stage(*tables, ldiff, obs, orienting, done, c, budget, static_cast<int64_t>(all_matches),
+                               stage > 0, stop_at, stop, limits.progress);
+    if (r.stopped) return refuse(orient_search_stopped);
+    if (r.hopeless) {
+      hopeless = true;
+      break;
+    }
+    budget -= r.candidates;
+    tried += r.candidates;
+    all_matches += r.matches;
+    capped = r.capped;
+    if (chance < 0.0 && r.opairs > 0) chance = r.chance;
+    for (ranked& e : r.found) e.stage = stage;
+    merge_into(t, found, r.found);
+    if (stage == 0) first_stage = r;
+    levels = stage;
+    v = judge(found, n, std::max(chance, 0.0), static_cast<int64_t>(all_matches), cond.dmmtol);
+    // A clearly supported solution ends the widening when it explains most
+    // of the list, or, after the first wider search, when its spots sit
+    // well within the tolerance: a pseudo-symmetric copy fits loosely.
+    if (v.supported && !capped) {
+      const score_result& first = found.front().score;
+      if (4 * first.count >= 3 * n || (stage >= 1 && median_distance(first) <= 0.5f * spread_share * cond.dmmtol))
+        break;
+    }
+  }
+  if (chance < 0.0) chance = 0.0;
+  if (first_stage.opairs == 0 && found.empty()) {
+    v.message = " No two orienting spots make an angle between the minimal and the maximal angle: change the"
+                " conditions (the widest pair of the " + std::to_string(first_stage.norient) +
+                " orienting spots makes " + fixed(first_stage.widest, 1) + " degrees)";
+  }
+  out.candidates = tried;
+  out.chance = static_cast<float>(chance * n);
+  orient_solution_list& sol = out.solutions;
+  for (std::size_t j = 0; j < found.size() && static_cast<int32_t>(j) < std::max(cond.nmax_sol, 1); ++j) {
+    orient_solution_type s = found[j].sol;
+    s.nindexed = found[j].score.count;
+    s.rms = found[j].score.rms();
+    get_phi_xyz(s.ub.m * t.b_inv, s.angles.deg[0], s.angles.deg[1], s.angles.deg[2], "D");
+    sol.sol.push_back(s);
+    sol.order.push_back(static_cast<int32_t>(j + 1));
+  }
+  sol.nsol = static_cast<int32_t>(sol.sol.size());
+  if (!found.empty()) {
+    out.indexed = found.front().score.count;
+    out.rms = found.front().score.rms();
+    out.runner_up = found.size() > 1 ? found[1].score.count : 0;
+  }
+  out.supported = v.supported && !capped;
+  out.message = v.message;
+  out.conditions = cond;
+  if (out.supported && found.front().stage > 0) {
+    const int32_t st = found.front().stage;
+    out.conditions = st == 1 ? wide : wider;
+    out.widened = " Found with the " + std::to_string(std::min(out.conditions.norient, n)) +
+                  " spots on the most zones as orienting spots, down to " + fixed(out.conditions.ang_min, 1) +
+                  " degrees apart" +
+                  (st == 2 ? ", and the rows by length (up to that of index " + std::to_string(out.conditions.maxind) +
+                                 " on the longest reciprocal axis)"
+                           : std::string()) +
+                  " (the conditions ask for the first " + std::to_string(cond.norient) + " spots, " +
+                  fixed(cond.ang_min, 1) + " degrees apart, indices up to " + std::to_string(cond.maxind) + ")";
+  } else if (!out.supported && !capped && hopeless) {
+    out.message += "; with " + std::to_string(n) +
+                   " spots even an orientation that indexes all of them would not stand out from chance in a wider"
+                   " search: more spots are needed";
+  } else if (!out.supported && !capped) {
+    out.message += widen_advice(cond, levels, n);
+  }
+  if (capped) out.message = std::string(msg_cap) + (out.message.empty() ? "" : ":" + out.message);
+  return out;
 }
 
 void get_orient_from_xz_spots(const vorx::cell_type& cell, const vorx::space_group_type& spg,
@@ -425,142 +1573,76 @@ void get_orient_from_xz_spots(const vorx::cell_type& cell, const vorx::space_gro
 void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_type& ldiff,
                               const laue_ref_list_type& spots, const indexing_conditions_type& cond,
                               orient_solution_list& solutions, std::string& mess, const orient_search_limits& limits) {
-  const int32_t n = std::min<int32_t>(spots.count, static_cast<int32_t>(spots.reflections.size()));
-  if (n < 3) return fail(solutions, mess, " At least three observed spots are needed to find an orientation");
-  if (!t.ok) return fail(solutions, mess, t.message);
-  if (!(cond.angtol > 0.0f) || !(cond.dmmtol > 0.0f))
-    return fail(solutions, mess, " The angular and distance tolerances must be positive");
+  orientation_found found = find_orientation(t, ldiff, spots, cond, limits);
+  solutions = std::move(found.solutions);
+  mess = std::move(found.message);
+}
 
-  std::vector<observed_spot> obs(static_cast<std::size_t>(n));
-  for (int32_t i = 1; i <= n; ++i) {
-    const laue_ref_type& r = spots.reflection(i);
-    observed_spot& o = obs[static_cast<std::size_t>(i - 1)];
-    if (!std::isfinite(r.x) || !std::isfinite(r.z))
-      return fail(solutions, mess, " Spot " + std::to_string(i) + " has no valid position (x, z) on the detector");
-    vorx::vec3f v = r.scattering_vector;
-    if (!(vorx::dot(v, v) > 0.0f) || !std::isfinite(vorx::dot(v, v))) {
-      laue_ref_type c = r;
-      c.status = laue_status_on_detector;
-      calc_spherical_angles_from_xz(ldiff, c, true);
-      v = c.scattering_vector;
+int32_t best_supported_solution(const orient_solution_list& solutions) {
+  int32_t best = 0;
+  const auto n = std::min<int32_t>(solutions.nsol, static_cast<int32_t>(solutions.sol.size()));
+  for (int32_t k = 1; k <= n; ++k) {
+    const orient_solution_type& s = solutions.solution(k);
+    if (!std::isfinite(s.rms)) continue;
+    if (best == 0) {
+      best = k;
+      continue;
     }
-    o.dir = unit(v);
-    if (!(vorx::dot(o.dir, o.dir) > 0.5f) || !(o.dir[1] < 0.0f))
-      return fail(solutions, mess, " Spot " + std::to_string(i) + " gives no scattering direction");
-    o.x = r.x;
-    o.z = r.z;
-    o.sin_t = -o.dir[1];
+    const orient_solution_type& b = solutions.solution(best);
+    if (s.nindexed > b.nindexed || (s.nindexed == b.nindexed && s.rms < b.rms)) best = k;
   }
-  // Directions all along one line fix no rotation about it.
-  bool spread = false;
-  for (int32_t i = 1; i < n && !spread; ++i) {
-    const vorx::vec3f c = vorx::cross_product(obs[0].dir, obs[static_cast<std::size_t>(i)].dir);
-    spread = vorx::dot(c, c) > 3.0e-4f;  // about one degree
-  }
-  if (!spread)
-    return fail(solutions, mess, " The observed spots lie on one line: their directions do not fix an orientation");
+  return best;
+}
 
-  const int32_t norient = std::clamp(cond.norient, 2, n);
-  struct obs_pair {
-    int32_t a, b;
-    float angle;
-  };
-  std::vector<obs_pair> opairs;
-  for (int32_t a = 0; a < norient; ++a)
-    for (int32_t b = a + 1; b < norient; ++b) {
-      const float cs =
-          std::clamp(vorx::dot(obs[static_cast<std::size_t>(a)].dir, obs[static_cast<std::size_t>(b)].dir), -1.0f, 1.0f);
-      const float ang = static_cast<float>(std::acos(static_cast<double>(cs)) * vorx::to_deg);
-      if (ang >= cond.ang_min && ang <= cond.ang_max) opairs.push_back({a, b, ang});
-    }
-  if (opairs.empty())
-    return fail(solutions, mess,
-                " No two orienting spots make an angle between the minimal and the maximal angle: change the conditions");
-
-  const candidate_scorer scorer(t, ldiff, obs, cond);
-  const int32_t nmax_sol = std::max(cond.nmax_sol, 1);
-  const int32_t enough = std::max(min_indexed, (3 * n + 3) / 4);
-  std::vector<ranked> best;
-  int64_t candidates = 0;
-  bool capped = false, done = false;
-  score_result sc, sc2;
-  progress_poll stop(limits.progress);
-  const auto show_count = [&](std::size_t pairs_done) {
-    if (!limits.progress) return;
-    limits.progress->progresschangesub("Candidates tried: " + std::to_string(candidates));
-    limits.progress->progressupdate(static_cast<int32_t>(100 * pairs_done / opairs.size()));
-  };
-  show_count(0);
-  for (const obs_pair& op : opairs) {
-    const auto lo = std::lower_bound(t.pairs.begin(), t.pairs.end(), op.angle - cond.angtol,
-                                     [](const orient_tables::pair& p, float v) { return p.angle < v; });
-    for (auto it = lo; it != t.pairs.end() && it->angle <= op.angle + cond.angtol; ++it) {
-      if (candidates >= limits.max_candidates) {
-        capped = true;
-        break;
-      }
-      if (stop.poll()) return fail(solutions, mess, orient_search_stopped);
-      if (++candidates % 4096 == 0) show_count(static_cast<std::size_t>(&op - opairs.data()));
-      vorx::mat3f ub{};
-      int32_t ierr = 0;
-      vorx::genub(t.b, t.rows[static_cast<std::size_t>(it->first)].h, t.rows[static_cast<std::size_t>(it->second)].h,
-            obs[static_cast<std::size_t>(op.a)].dir, obs[static_cast<std::size_t>(op.b)].dir, ub, ierr);
-      if (ierr != 0) continue;
-      // A solution indexes a third spot; with more orienting spots than the
-      // pair, one of them must be it (all but two of them may be spurious).
-      if (norient > 2 && !scorer.confirms(ub, norient, op.a, op.b)) continue;
-      scorer.score(ub, sc);
-      if (sc.count < min_indexed) continue;
-      if (static_cast<int32_t>(best.size()) >= nmax_sol && !sc.better_than(best.back().score)) continue;
-      // The two orienting spots alone fix the angles only as well as their
-      // own positions: the fit to every indexed direction does better.
-      for (int pass = 0; pass < 2; ++pass) {
-        vorx::mat3f ub2 = ub;
-        if (!scorer.refit(sc, ub2)) break;
-        scorer.score(ub2, sc2);
-        if (!sc2.better_than(sc) && !(sc2.count == sc.count && sc2.sumsq <= sc.sumsq)) break;
-        ub = ub2;
-        std::swap(sc, sc2);
-      }
-      ranked cand;
-      cand.sol.nindexed = sc.count;
-      cand.sol.rms = sc.rms();
-      cand.sol.ub = lab_ub{ub};
-      const vorx::mat3f u = ub * t.b_inv;
-      get_phi_xyz(u, cand.sol.angles.deg[0], cand.sol.angles.deg[1], cand.sol.angles.deg[2], "D");
-      cand.score = sc;
-      bool merged = false;
-      for (ranked& e : best) {
-        if (laue_misorientation(t, e.sol.ub.m, ub) >= same_solution_deg) continue;
-        if (cand.score.better_than(e.score)) e = cand;
-        merged = true;
-        break;
-      }
-      if (!merged) best.push_back(cand);
-      std::stable_sort(best.begin(), best.end(),
-                       [](const ranked& a, const ranked& b) { return a.score.better_than(b.score); });
-      if (static_cast<int32_t>(best.size()) > nmax_sol) best.resize(static_cast<std::size_t>(nmax_sol));
-      if (cond.exhaust == 0 && best.front().score.count >= enough) {
-        done = true;
-        break;
-      }
-    }
-    if (capped || done) break;
+std::string orientation_found_summary(const orientation_found& f) {
+  std::string s = "Spots offered: " + std::to_string(f.spots);
+  if (!f.skipped.empty()) {
+    s += " (left out at the direct beam:";
+    for (int32_t k : f.skipped) s += " " + std::to_string(k);
+    s += ")";
   }
-  show_count(opairs.size());
-
-  solutions = orient_solution_list{};
-  solutions.nsol = static_cast<int32_t>(best.size());
-  for (std::size_t k = 0; k < best.size(); ++k) {
-    solutions.sol.push_back(best[k].sol);
-    solutions.order.push_back(static_cast<int32_t>(k + 1));
+  if (f.solutions.nsol > 0) {
+    s += "; the first solution indexes " + std::to_string(f.indexed) + ", RMS " + fixed(f.rms, 3) + " mm";
+    s += f.runner_up > 0 ? "; the next " + std::to_string(f.runner_up) : "; no other solution";
+    s += "; chance indexes about " + fixed(f.chance, 1);
   }
-  if (capped)
-    mess = msg_cap;
-  else if (best.empty())
-    mess = msg_no_solution;
-  else
-    mess.clear();
+  if (!f.message.empty()) s += ".\n" + std::string(vorx::trim_right(f.message));
+  if (!f.widened.empty()) s += ".\n" + std::string(vorx::trim_right(f.widened));
+  return s;
+}
+
+orientation_check refine_on_spots(const orient_tables& t, const laue_diffractometer_type& ldiff,
+                                  const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                                  vorx::mat3f& ub, int64_t tries) {
+  orientation_check out;
+  out.spots = std::max<int32_t>(std::min<int32_t>(spots.count, static_cast<int32_t>(spots.reflections.size())), 0);
+  if (!t.ok) {
+    out.message = t.message;
+    return out;
+  }
+  if (!(cond.dmmtol > 0.0f)) {
+    out.message = " The angular and distance tolerances must be positive";
+    return out;
+  }
+  const prepared_spots prep = prepare(ldiff, spots, cond.dmmtol);
+  if (!prep.failure.empty()) {
+    out.message = prep.failure;
+    return out;
+  }
+  const auto n = static_cast<int32_t>(prep.obs.size());
+  const candidate_scorer scorer(t, ldiff, prep.obs, cond);
+  const double p = chance_share(t, scorer);
+  score_result sc;
+  fit_to_spots(t, scorer, prep.obs, ub, sc);
+  out.indexed = sc.count;
+  out.rms = sc.rms();
+  out.chance = static_cast<float>(p * n);
+  // No two spots fitted by construction: the count as it stands.
+  out.supported = beyond_chance(sc.count + 2, n + 2, p, std::max<int64_t>(tries, 1));
+  if (!out.supported)
+    out.message = " The orientation indexes " + std::to_string(sc.count) + " of " + std::to_string(n) +
+                  " spots, where chance indexes about " + fixed(out.chance, 1) + ": it is not clearly supported";
+  return out;
 }
 
 }  // namespace tessaryne

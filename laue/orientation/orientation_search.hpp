@@ -19,6 +19,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -114,6 +115,13 @@ struct orient_tables {
   bool strict = true;
   bool ok = false;
   std::string message;  // why the tables could not be built
+  // What they were built from, for the tables of the wider search (rows
+  // by length up to that of index maxind + 2 on the longest reciprocal
+  // axis), which the first search that needs them builds and leaves here
+  // for the next ones: two searches at once must not share one record.
+  vorx::cell_type cell;
+  laue_diffractometer_type instrument;
+  mutable std::shared_ptr<const orient_tables> wider;
 };
 
 // The tables of the crystal; tables.ok false with its message for a cell or
@@ -144,16 +152,18 @@ inline constexpr std::string_view orient_search_stopped = " The orientation sear
 
 // The orientation from the spots: x, z (mm) and, when given, the scattering
 // direction (scattering_vector, any length; else it is taken from x, z
-// through the instrument). The first norient spots orient, all of them
-// index. Each candidate is scored against every spot: a spot is indexed when
-// the nearest row of the candidate (indices up to the tables' index_limit)
-// falls within dmmtol mm of it on the detector. With strict, the row must also be reachable: a harmonic not
-// systematically absent, within the resolution, whose wavelength at that
-// spot's Bragg angle lies in the instrument's band; relaxed conditions
+// through the instrument). The first norient spots orient (the wider
+// searches of find_orientation take others), all of them index. Each
+// candidate is scored against every spot: a spot is indexed when the
+// nearest row of the candidate (indices up to the tables' index_limit)
+// falls within dmmtol mm of it on the detector. With strict, the row must
+// also be reachable: a harmonic not systematically absent, within the
+// resolution, whose wavelength at that spot's Bragg angle lies in the
+// instrument's band; relaxed conditions
 // (strict false) drop that test, for a band, resolution or group not well
-// known. The UB of a solution is re-fitted to all the directions it indexes.
-// With exhaust 0 the search stops once a solution indexes three quarters of
-// the spots (at least three). No solution: nsol 0 and mess says why.
+// known. This is find_orientation below without its confidence: the
+// solutions are listed (nsol 0 when there is none) and mess is empty only
+// when the first is clearly supported, else it says why it is not.
 void get_orient_from_xz_spots(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                               const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
                               const indexing_conditions_type& cond, orient_solution_list& solutions,
@@ -164,9 +174,86 @@ void get_orient_from_xz_spots(const orient_tables& tables, const laue_diffractom
                               orient_solution_list& solutions, std::string& mess,
                               const orient_search_limits& limits = {});
 
+// What a search by angles found, and how sure it is. The first solution is
+// clearly supported when chance cannot explain the spots it indexes (an
+// orientation that has nothing to do with the crystal indexes about
+// `chance` of them, and the search tried many such candidates) and no other
+// orientation, other than its copies under the Laue class, indexes nearly
+// as many. Otherwise message says why it is not, or why nothing was found
+// and which condition to widen; the solutions found are listed all the same.
+struct orientation_found {
+  orient_solution_list solutions;  // most spots indexed first, then the least RMS
+  int32_t spots = 0;               // spots offered to the search
+  std::vector<int32_t> skipped;    // numbers (from 1) of spots at the direct beam, left out
+  int32_t indexed = 0;             // spots the first solution indexes
+  int32_t runner_up = 0;           // spots the best other solution indexes (0 when there is none)
+  float rms = 0.0f;                // the first solution's RMS distance, mm
+  float chance = 0.0f;             // spots an orientation unrelated to the crystal indexes on average
+  int64_t candidates = 0;          // candidate orientations scored
+  bool supported = false;          // the first solution is clearly supported
+  std::string message;             // empty only when supported
+  // The conditions of the search that gave the solutions, and, when they
+  // are wider than those asked for, what was widened.
+  indexing_conditions_type conditions;
+  std::string widened;
+};
+
+// The search of get_orient_from_xz_spots with its confidence. Spots at the
+// direct beam (no scattering direction) are left out and listed in skipped.
+// Each candidate is confirmed against the whole list, so spurious spots
+// among the orienting ones only cost the pairs they belong to. When the
+// conditions give no clearly supported solution, or one that explains less
+// than three quarters of the list, wider searches follow: the 8 spots on
+// the most zones as orienting spots down to 10 degrees apart, then the rows
+// by length up to that of maxind + 2 on the longest reciprocal axis (the
+// tables keep the wider tables for the next searches); conditions and
+// widened say which search gave the solutions. With exhaust 0 a search
+// stops early once its first solution is clearly supported: no match whose
+// angles are further off than that solution's own pairs can fit better.
+// The UB of each solution is fitted to the measured positions of the spots
+// it indexes; spots whose distance from their row stands out from the
+// others (spurious spots that fell within dmmtol) are kept out of the fit.
+orientation_found find_orientation(const orient_tables& tables, const laue_diffractometer_type& ldiff,
+                                   const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                                   const orient_search_limits& limits = {});
+orientation_found find_orientation(const vorx::cell_type& cell, const vorx::space_group_type& spg,
+                                   const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
+                                   const indexing_conditions_type& cond, const orient_search_limits& limits = {});
+
+// Text for the window: spots offered and left out, spots the first
+// solution indexes, the runner-up's, the RMS, what chance indexes and, on
+// lines of their own, the message when the first is not clearly supported
+// and what a wider search widened.
+std::string orientation_found_summary(const orientation_found& found);
+
+// The rule every command applies to choose among solutions: the most spots
+// indexed, then the least RMS (a solution that fits three spots closely
+// says less than one that fits thirty). The number (from 1) of the
+// solution, 0 for an empty list.
+int32_t best_supported_solution(const orient_solution_list& solutions);
+
+// How well one orientation (ub, the laboratory matrix at the spindle of the
+// spots) explains a list of spots, after fitting its rotation to the
+// spots it indexes: the count, the RMS distance (mm), what chance would
+// index, and whether the support is clear (message empty) or not, the
+// orientation taken as the best of tries candidates (1: judged alone).
+struct orientation_check {
+  int32_t spots = 0;
+  int32_t indexed = 0;
+  float rms = 0.0f;
+  float chance = 0.0f;
+  bool supported = false;
+  std::string message;
+};
+orientation_check refine_on_spots(const orient_tables& tables, const laue_diffractometer_type& ldiff,
+                                  const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                                  vorx::mat3f& ub, int64_t tries = 1);
+
 // The misorientation (degrees) between two UB matrices of the crystal of the
 // tables: the smallest rotation taking ub_b onto ub_a or onto one of its
-// copies under the Laue class.
+// copies under the Laue class. Its error is far below 0.001 degree at every
+// angle: the angle comes from both the symmetric and the skew part of the
+// relative rotation, never from an arc cosine near 1.
 float laue_misorientation(const orient_tables& tables, const vorx::mat3f& ub_a, const vorx::mat3f& ub_b);
 
 // ---------------------------------------------------------------------------
@@ -186,32 +273,83 @@ struct orient_mask_input {
   progress_reporter* progress = nullptr;
 };
 
-// The angles (degrees) of U = Rx Ry Rz that best overlap the calculated
-// spots with the observed peaks, both binned by the resolution (pixels per
-// bin) of orn(10): x from, x to, x step, y ..., z ..., resolution. A
-// resolution below 10 is raised to 10 and written back. The ranges are
-// searched coarse to fine: a first grid of at most about 30 steps per axis,
-// then the best candidates are refined with halved steps until the step is
-// below both the given steps and the angle that moves a spot by half a bin;
-// final_step (when given) receives that last step. ok false (angles not
-// set) when the input lacks a crystal, an instrument or a mask.
+// The angles the mask searches take and give are those of the crystal's U
+// at spindle 0 (degrees, U = Rx Ry Rz): the laboratory matrix of the image
+// is Rz(-spindle) U B, with the spindle of orient_mask_input. An angle set
+// applies as u_angles with no spindle of its own.
+
+// How the calculated spots of an orientation meet the observed peaks, both
+// binned by the resolution (pixels per bin): the bins the calculated spots
+// light, those of them on a peak, and the score the searches maximise, on
+// peaks / sqrt(calculated) (an orientation that lights more of the
+// detector does not win by chance).
+struct mask_overlap_score {
+  int32_t calculated = 0;
+  int32_t on_peaks = 0;
+  float score = 0.0f;
+};
+// The score of any U angle set (degrees, at spindle 0) on the mask at a
+// resolution (raised to 10 below 10): what the dialog shows for the current
+// orientation beside the one found. Zero for input that lacks a crystal, an
+// instrument or a mask.
+mask_overlap_score mask_overlap_of(const indexing_conditions_type& cond, int32_t resolution,
+                                   const orient_mask_input& in, const vorx::vec3f& u_angles);
+
+// What a mask search found. found: a clearly supported orientation, its U
+// angles (degrees, at spindle 0, in [0, 360)) fitted to the peaks of the
+// mask (connected marked pixels, their centroids) it indexes within dmmtol;
+// else message says why not, and the angles are those of the best
+// candidate (not to be applied). overlap is the result's score at the
+// search's resolution; final_step the last step (degrees) of the grid.
+struct mask_orientation_result {
+  bool found = false;
+  bool stopped = false;  // Stop in the progress window: nothing set
+  vorx::vec3f u_angles{};
+  mask_overlap_score overlap;
+  int32_t peaks = 0;    // peaks of the mask
+  int32_t indexed = 0;  // of them indexed by the result
+  float rms = 0.0f;     // mm
+  float final_step = 0.0f;
+  int64_t tried = 0;    // orientations of the grid gone through
+  std::string message;
+};
+
+// The orientation over the angle ranges of orn(1..9) (x from, x to, x step,
+// y ..., z ...; degrees), the resolution (pixels per bin) of orn(10) raised
+// to 10 and written back when below. The grid follows the steps asked for:
+// at every (y, z) of the grid, every turn about x that brings a row of the
+// crystal (indices up to maxind) onto the direction of a peak of the mask is
+// counted into bins of the x step, so that the whole grid is gone through
+// without placing each of its orientations; the best of the grid are
+// refined by the overlap with halved steps, then fitted to the peaks
+// (refine_on_spots), judged against all the orientations of the grid.
+mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn,
+                                       const orient_mask_input& in);
+
+// orient_on_mask with the program's interface: ok and the angles (U at
+// spindle 0) set only when an orientation was found; final_step (when
+// given) receives the last step of the grid.
 void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
                 float& a_x, float& a_y, float& a_z, bool& ok, float* final_step = nullptr);
 
-// The fine orientation about the spot marked 2 (the first such pixel, rows
+// The orientation about the spot marked 2 (the first such pixel, rows
 // outer, columns inner): every index triple of the ranges hkl(1..6) is put on
 // that spot's direction and turned about it in hkl(7) steps per rotation;
-// the best overlap is then refined by f_a_orient within two steps of it.
-// Without a marked spot it prints "=> NO nodal spot selected" and ok is
-// false, the angles not set.
+// the best overlap is then refined by orient_on_mask within two steps of it.
+// Without a marked spot message is "=> NO nodal spot selected" (also
+// printed) and nothing is found.
+mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl,
+                                           const orient_mask_input& in);
+// orient_about_nodal with the program's interface: ok and the angles (U at
+// spindle 0) set only when an orientation was found.
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
                   float& a_x, float& a_y, float& a_z, bool& ok);
 
-// The overlap score (as the two searches above rank orientations) of the
-// U angles (degrees, the crystal at the goniometer zero) on the mask, with
-// bins of the resolution (pixels, at least 10); 0 when the input lacks a
-// crystal, an instrument or a mask. The dialogs show it for the orientation
-// found beside the current one.
+// The score of mask_overlap_of alone: of the U angles (degrees, the
+// crystal at the goniometer zero) on the mask, with bins of the resolution
+// (pixels, at least 10); 0 when the input lacks a crystal, an instrument or
+// a mask. The dialogs show it for the orientation found beside the current
+// one.
 float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_input& in, const vorx::vec3f& u_deg,
                         int32_t resolution);
 

@@ -2,13 +2,17 @@
 // spots of a known orientation.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <cmath>
 #include <vector>
 
 #include "laue/orientation/orientation_search.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "orientation_fixtures.hpp"
+#include "peaks/peak_search.hpp"
 #include "tests/laue/test_job.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/math_3d.hpp"
 
 namespace {
 
@@ -74,9 +78,23 @@ TEST(MaskOrientation, FromFiveDegreesOff) {
   f_a_orient(f.cond, orn, f.in, ax, ay, az, ok, &step);
   ASSERT_TRUE(ok);
   EXPECT_EQ(orn[9], 10);
-  EXPECT_GT(step, 0.0f);
-  EXPECT_LE(step, 1.0f);
-  EXPECT_LT(f.error_of(ax, ay, az), step);
+  EXPECT_EQ(step, 1.0f);
+  EXPECT_LT(f.error_of(ax, ay, az), 0.02f);
+
+  // Ranges that miss the truth by far: none found, the angles not set.
+  for (int i = 0; i < 3; ++i) {
+    orn[static_cast<std::size_t>(3 * i)] += 40;
+    orn[static_cast<std::size_t>(3 * i + 1)] += 40;
+  }
+  const float before[3] = {ax, ay, az};
+  f_a_orient(f.cond, orn, f.in, ax, ay, az, ok, &step);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(ax, before[0]);
+  const mask_orientation_result none = orient_on_mask(f.cond, orn, f.in);
+  EXPECT_FALSE(none.found);
+  EXPECT_EQ(none.message.rfind(" No orientation found on the mask: the best of ", 0), 0u) << none.message;
+  // The overlap of the truth beats that of the best of those ranges.
+  EXPECT_GT(mask_overlap_of(f.cond, 10, f.in, f.truth).score, none.overlap.score);
 }
 
 TEST(MaskOrientation, AboutTheMarkedNodalSpot) {
@@ -97,7 +115,7 @@ TEST(MaskOrientation, AboutTheMarkedNodalSpot) {
   m.at(static_cast<int32_t>(std::lround(pz)), static_cast<int32_t>(std::lround(px))) = mask_selected;
   f_a_orient_1(f.cond, hkl, f.in, ax, ay, az, ok);
   ASSERT_TRUE(ok);
-  EXPECT_LT(f.error_of(ax, ay, az), 0.5f);
+  EXPECT_LT(f.error_of(ax, ay, az), 0.02f);
 }
 
 TEST(MaskOrientation, StopThroughTheProgressWindowSetsNoAngles) {
@@ -117,6 +135,85 @@ TEST(MaskOrientation, StopThroughTheProgressWindowSetsNoAngles) {
   f_a_orient_1(f.cond, {-1, 1, -1, 1, -1, 1, 300}, f.in, ax, ay, az, ok);
   EXPECT_FALSE(ok);
   EXPECT_EQ(ax, -1.0f);
+}
+
+// The image of a known crystal at a spindle angle on a coarse copy of a
+// detector, and the mask its threshold search marks.
+struct imaged_mask {
+  vorx::mat3f u{};  // the true U at spindle 0
+  laue_diffractometer_type inst;
+  std::vector<int8_t> pixels;
+  orient_mask_input in;
+  orient_tables tables;
+  indexing_conditions_type cond;
+
+  imaged_mask(const orient_test::crystal_case& c, const char* detector, vorx::vec3f angles, float spindle) {
+    orient_test::load_crystal(js, c);
+    orient_test::make_detector(detector, js.lauediff);
+    reflection_generation(js, false);
+    for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+    vorx::set_rotation_matrix(angles, u);
+    const vorx::mat3f lab = vorx::matrix_rz(-spindle, "D") * u * js.cell.BL_M;
+    std::vector<int32_t> image;
+    orient_test::pattern_image(orient_test::true_pattern(js, lab), js.lauediff, 0.4f, inst, image);
+    pixels.assign(image.size(), 0);
+    peak_list_type peaks;
+    peak_find_threshold(js.fnd_param, cimage_i32(image.data(), inst.np_v, inst.np_h),
+                        mask_i8(pixels.data(), inst.np_v, inst.np_h), cexcl_u8(), peaks);
+    in.cell = &js.cell;
+    in.spg = &js.spg;
+    in.ldiff = &inst;
+    in.mask = cmask_i8(pixels.data(), inst.np_v, inst.np_h);
+    in.spindle = spindle;
+    build_orient_tables(js.cell, js.spg, inst, cond, tables, false);
+  }
+
+  float error_of(const vorx::vec3f& a) const {
+    vorx::mat3f found{};
+    vorx::set_rotation_matrix(a, found);
+    return laue_misorientation(tables, found * js.cell.BL_M, u * js.cell.BL_M);
+  }
+};
+
+// The decomposition the grid relies on: U(x, y, z) = Rx(x) U(0, y, z).
+TEST(MaskOrientation, AnglesTurnAboutXLast) {
+  vorx::mat3f whole{}, x_only{}, rest{};
+  vorx::set_rotation_matrix(vorx::vec3f{{37.0f, 211.0f, 304.0f}}, whole);
+  vorx::set_rotation_matrix(vorx::vec3f{{37.0f, 0.0f, 0.0f}}, x_only);
+  vorx::set_rotation_matrix(vorx::vec3f{{0.0f, 211.0f, 304.0f}}, rest);
+  const vorx::mat3f product = x_only * rest;
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(product.a[k], whole.a[k], 1e-5f);
+}
+
+// "All Possible Rotations" with the dialog's defaults (every angle from 0
+// to 360 by 1 degree, resolution 30) on the image at spindle 0 and 30, the
+// cylinder and a flat plate: the truth to 0.05 degree, its overlap that of
+// the truth (within the binning's noise), in under 10 seconds.
+TEST(MaskOrientation, AllRotationsWithTheDialogDefaults) {
+  const struct {
+    orient_test::crystal_case crystal;
+    const char* detector;
+    vorx::vec3f angles;
+    float spindle;
+  } cases[] = {
+      {{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f}, "cylinder", {{70.0f, 300.0f, 150.0f}}, 30.0f},
+      {{"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f}, "flat forward", {{212.5f, 41.3f, 97.8f}}, 0.0f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.crystal.group) + " on the " + c.detector);
+    imaged_mask m(c.crystal, c.detector, c.angles, c.spindle);
+    std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
+    const auto t0 = std::chrono::steady_clock::now();
+    const mask_orientation_result r = orient_on_mask(m.cond, orn, m.in);
+    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    ASSERT_TRUE(r.found) << r.message;
+    EXPECT_EQ(r.message, "");
+    EXPECT_LT(m.error_of(r.u_angles), 0.05f);
+    EXPECT_GE(r.overlap.score, 0.95f * mask_overlap_of(m.cond, 30, m.in, c.angles).score);
+    std::printf("%s: %.4f degree off, %d of %d peaks, %.1f s\n", c.detector, m.error_of(r.u_angles), r.indexed, r.peaks, seconds);
+    EXPECT_GT(r.indexed, r.peaks / 2);
+    EXPECT_LT(seconds, 10.0);
+  }
 }
 
 }  // namespace

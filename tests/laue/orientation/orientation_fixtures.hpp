@@ -61,7 +61,9 @@ inline void load_crystal(tessaryne::job_state& js, const crystal_case& c) {
 
 // "cylinder" (the default instrument), "tilted cylinder", "flat forward"
 // (a plate across the beam behind the sample), "flat back" (a plate before
-// the sample, catching back-scattered beams).
+// the sample, catching back-scattered beams), "tilted plate" (a plate at
+// the side, centred on 2theta 70, facing the sample but turned a few
+// degrees off that).
 inline void make_detector(std::string_view kind, tessaryne::laue_diffractometer_type& d) {
   using namespace tessaryne;
   init_laue_instrm(d);
@@ -75,13 +77,21 @@ inline void make_detector(std::string_view kind, tessaryne::laue_diffractometer_
     d.rod = vorx::vec3f{{0.8f, -0.5f, 1.2f}};
     d.tilted = d.displaced = true;
     calc_rd_rod(d);
-  } else if (kind == "flat forward" || kind == "flat back") {
+  } else if (kind == "flat forward" || kind == "flat back" || kind == "tilted plate") {
     d.det_type = "Rec";
     d.dist = 120.0f;
     d.dim_h = d.dim_v = 250.0f;
     d.np_h = d.np_v = 2500;
     d.xo = d.zo = 1250.0f;
-    d.gamma_c = kind == "flat back" ? 180.0f : 0.0f;
+    d.gamma_c = kind == "flat back" ? 180.0f : kind == "tilted plate" ? 70.0f : 0.0f;
+    if (kind == "tilted plate") {
+      // Facing the sample (the normal, rd's second column, turned by
+      // -gamma_c about z), then off that by a few degrees about each axis.
+      d.tilt_x = 4.0f;
+      d.tilt_y = -6.0f;
+      d.tilt_z = 3.0f - d.gamma_c;
+      d.tilted = true;
+    }
     d.displaced = true;
     calc_rd_rod(d);
     calc_angular_laue_limits(d);
@@ -131,6 +141,166 @@ inline void observed_pattern(tessaryne::job_state& js, const vorx::mat3f& ub, in
     s.z = list[k].second.second;
     s.int_obs = list[k].first;
     calc_spherical_angles_from_xz(d, s, true);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// The table of patterns: crystal classes x detectors x random orientations
+// ---------------------------------------------------------------------------
+
+// One crystal of each kind of lattice the search must tell apart, with
+// cells of the size Laue studies meet: cubic (K2PtCl6), monoclinic,
+// triclinic, tetragonal (the sigma phase), hexagonal (a Laves phase),
+// orthorhombic with two near-equal axes, trigonal on hexagonal axes
+// (calcite).
+inline constexpr crystal_case table_crystals[] = {
+    {"F m -3 m", 9.75f, 9.75f, 9.75f, 90.0f, 90.0f, 90.0f},
+    {"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f},
+    {"P -1", 5.2f, 6.3f, 7.4f, 82.0f, 95.0f, 103.0f},
+    {"P 42/m n m", 8.8f, 8.8f, 4.56f, 90.0f, 90.0f, 90.0f},
+    {"P 63/m m c", 5.22f, 5.22f, 8.57f, 90.0f, 90.0f, 120.0f},
+    {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f},
+    {"R -3 c", 4.99f, 4.99f, 17.06f, 90.0f, 90.0f, 120.0f},
+};
+inline constexpr const char* table_detectors[] = {"cylinder", "flat forward", "flat back", "tilted plate"};
+
+// A rotation drawn evenly over all rotations (from a unit quaternion whose
+// four components are spread evenly over the sphere).
+inline vorx::mat3f random_rotation(lcg& rng) {
+  const float u1 = rng.uniform(0.0f, 1.0f), u2 = rng.uniform(0.0f, 6.2831853f), u3 = rng.uniform(0.0f, 6.2831853f);
+  const double a = std::sqrt(1.0 - u1), b = std::sqrt(static_cast<double>(u1));
+  const double w = a * std::sin(u2), x = a * std::cos(u2), y = b * std::sin(u3), z = b * std::cos(u3);
+  vorx::mat3f r{};
+  r(0, 0) = static_cast<float>(1 - 2 * (y * y + z * z));
+  r(0, 1) = static_cast<float>(2 * (x * y - z * w));
+  r(0, 2) = static_cast<float>(2 * (x * z + y * w));
+  r(1, 0) = static_cast<float>(2 * (x * y + z * w));
+  r(1, 1) = static_cast<float>(1 - 2 * (x * x + z * z));
+  r(1, 2) = static_cast<float>(2 * (y * z - x * w));
+  r(2, 0) = static_cast<float>(2 * (x * z - y * w));
+  r(2, 1) = static_cast<float>(2 * (y * z + x * w));
+  r(2, 2) = static_cast<float>(1 - 2 * (x * x + y * y));
+  return r;
+}
+
+// A spot of a pattern: position (mm), intensity, and whether the crystal
+// made it.
+struct pattern_spot {
+  float x = 0.0f, z = 0.0f, intensity = 0.0f;
+  bool spurious = false;
+};
+
+// Every spot of ub on the job's instrument (the reflections of its crystal
+// generated before), harmonics on one spot merged and their intensities
+// summed, by decreasing intensity.
+inline std::vector<pattern_spot> true_pattern(tessaryne::job_state& js, const vorx::mat3f& ub) {
+  using namespace tessaryne;
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
+  std::map<std::pair<int64_t, int64_t>, pattern_spot> merged;
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+    const laue_ref_type& r = js.ref_lst.reflection(k);
+    pattern_spot& e = merged[{std::llround(r.x * 100.0f), std::llround(r.z * 100.0f)}];
+    e.intensity += r.int_calc;
+    e.x = r.x;
+    e.z = r.z;
+  }
+  std::vector<pattern_spot> v;
+  v.reserve(merged.size());
+  for (const auto& [key, e] : merged) v.push_back(e);
+  std::stable_sort(v.begin(), v.end(), [](const pattern_spot& p, const pattern_spot& q) { return p.intensity > q.intensity; });
+  return v;
+}
+
+// How a list of observed spots departs from the true pattern.
+struct list_recipe {
+  int32_t n_true = 30;        // the strongest true spots kept
+  float jitter = 0.0f;        // each coordinate moved evenly within +-jitter mm
+  float spurious = 0.0f;      // spots at random places, as a share of n_true
+  bool shuffled = false;      // the intensity order lost
+  float missing = 0.0f;       // share of the n_true strongest spots that are not seen
+};
+
+// The list of a recipe: spurious spots take the intensity of a random true
+// spot, so that in intensity order they fall anywhere among them.
+inline std::vector<pattern_spot> observed_list(const std::vector<pattern_spot>& truth,
+                                               const tessaryne::laue_diffractometer_type& d, const list_recipe& rc,
+                                               uint64_t seed) {
+  lcg rng(seed);
+  std::vector<pattern_spot> list;
+  const std::size_t n = std::min(truth.size(), static_cast<std::size_t>(rc.n_true));
+  for (std::size_t k = 0; k < n; ++k) {
+    if (rc.missing > 0.0f && rng.uniform(0.0f, 1.0f) < rc.missing) continue;
+    pattern_spot s = truth[k];
+    s.x += rng.uniform(-rc.jitter, rc.jitter);
+    s.z += rng.uniform(-rc.jitter, rc.jitter);
+    list.push_back(s);
+  }
+  const auto n_spurious = static_cast<int32_t>(std::lround(rc.spurious * static_cast<float>(rc.n_true)));
+  for (int32_t k = 0; k < n_spurious && !list.empty(); ++k) {
+    pattern_spot s;
+    s.x = rng.uniform(0.95f * d.x_min, 0.95f * d.x_max) - d.shift_x;
+    s.z = rng.uniform(0.95f * d.z_min, 0.95f * d.z_max) - d.shift_z;
+    s.intensity = list[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(list.size()) - 0.01f))].intensity;
+    s.spurious = true;
+    list.push_back(s);
+  }
+  std::stable_sort(list.begin(), list.end(), [](const pattern_spot& p, const pattern_spot& q) { return p.intensity > q.intensity; });
+  if (rc.shuffled)
+    for (std::size_t k = list.size(); k > 1; --k)
+      std::swap(list[k - 1], list[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(k) - 0.01f))]);
+  return list;
+}
+
+// The spots as the orientation dialog hands them to the search: x, z,
+// intensity and the angles with the scattering direction.
+inline void to_spot_list(const tessaryne::laue_diffractometer_type& d, const std::vector<pattern_spot>& list,
+                         tessaryne::laue_ref_list_type& spots) {
+  using namespace tessaryne;
+  allocate_laue_ref_list(spots, static_cast<int32_t>(list.size()));
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    laue_ref_type& s = spots.reflections[k];
+    s.x = list[k].x;
+    s.z = list[k].z;
+    s.int_obs = list[k].intensity;
+    calc_spherical_angles_from_xz(d, s, true);
+  }
+}
+
+// The image of a pattern on a coarse copy of the instrument (a pixel of
+// about 1 mm): round spots of about two pixels' width on a flat background
+// with a little deterministic ripple, the strongest spots saturating as a
+// real plate would. The copy and the image are written to d and image
+// (column after column).
+inline void pattern_image(const std::vector<pattern_spot>& truth, const tessaryne::laue_diffractometer_type& fine,
+                          float mm_per_pixel, tessaryne::laue_diffractometer_type& d, std::vector<int32_t>& image) {
+  using namespace tessaryne;
+  d = fine;
+  const float sx = fine.dim_h / static_cast<float>(fine.np_h - 1), sz = fine.dim_v / static_cast<float>(fine.np_v - 1);
+  d.np_h = std::max(16, static_cast<int32_t>(std::lround(fine.dim_h / mm_per_pixel)) + 1);
+  d.np_v = std::max(16, static_cast<int32_t>(std::lround(fine.dim_v / mm_per_pixel)) + 1);
+  d.xo = (fine.xo - 1.0f) * sx / (d.dim_h / static_cast<float>(d.np_h - 1)) + 1.0f;
+  d.zo = (fine.zo - 1.0f) * sz / (d.dim_v / static_cast<float>(d.np_v - 1)) + 1.0f;
+  const int32_t rows = d.np_v, cols = d.np_h;
+  image.assign(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 0);
+  for (int32_t c = 1; c <= cols; ++c)
+    for (int32_t r = 1; r <= rows; ++r)
+      image[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r - 1)] =
+          100 + (r * 7 + c * 13) % 11;
+  if (truth.empty()) return;
+  const float top = truth.front().intensity;
+  for (const pattern_spot& s : truth) {
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(d, s.x, s.z, px, pz);
+    const float height = std::min(60000.0f, 300.0f + 200000.0f * s.intensity / top);
+    const auto c0 = static_cast<int32_t>(std::lround(px)), r0 = static_cast<int32_t>(std::lround(pz));
+    for (int32_t c = c0 - 4; c <= c0 + 4; ++c)
+      for (int32_t r = r0 - 4; r <= r0 + 4; ++r) {
+        if (c < 1 || c > cols || r < 1 || r > rows) continue;
+        const float q2 = (static_cast<float>(c) - px) * (static_cast<float>(c) - px) +
+                         (static_cast<float>(r) - pz) * (static_cast<float>(r) - pz);
+        int32_t& v = image[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r - 1)];
+        v = std::min(v + static_cast<int32_t>(height * std::exp(-q2 / 2.0f)), 65000);
+      }
   }
 }
 

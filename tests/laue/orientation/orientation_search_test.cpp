@@ -8,6 +8,7 @@
 #include <map>
 #include <numeric>
 #include <string>
+#include <tuple>
 #include <vector>
 
 #include "laue/geometry/laue_spots.hpp"
@@ -64,8 +65,9 @@ TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
     std::string mess;
     get_orient_from_xz_spots(tables, js.lauediff, spots, cond, sol, mess);
     ASSERT_GE(sol.nsol, 1) << mess;
+    EXPECT_EQ(mess, "");
     const orient_solution_type& first = sol.solution(sol.order[0]);
-    EXPECT_LT(laue_misorientation(tables, first.ub.m, ub_true), 0.1f);
+    EXPECT_LT(laue_misorientation(tables, first.ub.m, ub_true), 0.02f);
     EXPECT_GE(first.nindexed, 25);
     EXPECT_LT(first.rms, 0.2f);
     // The angles describe the UB of the solution.
@@ -224,6 +226,25 @@ TEST(OrientationSearch, BadInputGivesAMessageAndNoSolution) {
   }
 }
 
+// The spots of a known orientation as the dialog hands them over, from the
+// table's recipes.
+laue_ref_list_type recipe_spots(const vorx::mat3f& ub, const orient_test::list_recipe& rc, uint64_t seed) {
+  laue_ref_list_type spots;
+  orient_test::to_spot_list(js.lauediff,
+                            orient_test::observed_list(orient_test::true_pattern(js, ub), js.lauediff, rc, seed), spots);
+  return spots;
+}
+
+vorx::mat3f prepare_crystal(const crystal_case& c, const char* detector, vorx::vec3f angles) {
+  orient_test::load_crystal(js, c);
+  orient_test::make_detector(detector, js.lauediff);
+  reflection_generation(js, false);
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+  vorx::mat3f u{};
+  vorx::set_rotation_matrix(angles, u);
+  return u * js.cell.BL_M;
+}
+
 // Three spots whose angles match no pair of rows of the crystal.
 TEST(OrientationSearch, InconsistentSpotsGiveNoSolution) {
   orient_test::load_crystal(js, {"P m -3 m", 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
@@ -252,7 +273,23 @@ TEST(OrientationSearch, InconsistentSpotsGiveNoSolution) {
   std::string mess;
   get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots, cond, sol, mess);
   EXPECT_EQ(sol.nsol, 0);
-  EXPECT_EQ(mess, " No solution has been found! change the conditions ... think! ");
+  EXPECT_EQ(mess, " No solution has been found! change the conditions ... think! ; with 3 spots even an orientation"
+                  " that indexes all of them would not stand out from chance in a wider search: more spots are needed");
+
+  // The spots of another crystal: nothing clearly supported, and the
+  // message names what the wider searches tried and what is left to widen.
+  const vorx::mat3f ub = prepare_crystal({"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f}, "cylinder",
+                                         {{10.0f, 200.0f, 45.0f}});
+  const laue_ref_list_type other = recipe_spots(ub, {}, 9u);
+  orient_test::load_crystal(js, {"P m -3 m", 5.0f, 5.0f, 5.0f, 90.0f, 90.0f, 90.0f});
+  const orientation_found f = find_orientation(js.cell, js.spg, js.lauediff, other, {});
+  EXPECT_FALSE(f.supported);
+  EXPECT_NE(f.message.find("; nor with the 8 spots on the most zones as orienting spots, down to 10.0 degrees apart,"
+                           " nor with the rows by length (up to that of index 5 on the longest reciprocal axis): check"
+                           " the cell, the instrument and the spots, or widen the indices (3) or the tolerances"
+                           " (angles 3.0 degrees, distances 3.0 mm)"),
+            std::string::npos)
+      << f.message;
 }
 
 TEST(OrientationSearch, CandidateCapSaysSo) {
@@ -297,10 +334,160 @@ TEST(OrientationSearch, StopThroughTheProgressWindowGivesNoSolution) {
   orient_test::stopping_reporter never(1 << 30);
   get_orient_from_xz_spots(t, js.lauediff, spots, cond, sol, mess, {.progress = &never});
   ASSERT_GE(sol.nsol, 1) << mess;
-  EXPECT_LT(laue_misorientation(t, sol.solution(sol.order[0]).ub.m, u * js.cell.BL_M), 0.1f);
+  EXPECT_LT(laue_misorientation(t, sol.solution(sol.order[0]).ub.m, u * js.cell.BL_M), 0.02f);
   ASSERT_FALSE(never.texts.empty());
   EXPECT_EQ(never.texts.front(), "Candidates tried: 0");
   EXPECT_EQ(never.texts.back().rfind("Candidates tried: ", 0), 0u);
+}
+
+// The misorientation of two UB matrices a known rotation apart, the second
+// also taken through an operation of the Laue class: the rotation itself
+// to within a ten-thousandth of a degree, from a thousandth to 120 degrees.
+TEST(OrientationSearch, MisorientationIsTheRotationBetween) {
+  for (const crystal_case& c : {crystal_case{"F m -3 m", 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f},
+                                crystal_case{"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f},
+                                crystal_case{"P -1", 5.2f, 6.3f, 7.4f, 82.0f, 95.0f, 103.0f}}) {
+    SCOPED_TRACE(c.group);
+    orient_test::load_crystal(js, c);
+    orient_tables t;
+    build_orient_tables(js.cell, js.spg, js.lauediff, indexing_conditions_type{}, t, false);
+    ASSERT_TRUE(t.ok) << t.message;
+    vorx::mat3f u{};
+    vorx::set_rotation_matrix(vorx::vec3f{{31.0f, 47.0f, 112.0f}}, u);
+    const vorx::mat3f ub = u * js.cell.BL_M;
+    EXPECT_LT(laue_misorientation(t, ub, ub), 1.0e-4f);
+    // Small turns, and for the triclinic crystal (no copies) large ones.
+    std::vector<float> angles = {0.001f, 0.004f, 0.03f, 0.7f, 9.0f};
+    if (t.laue_rotations.size() == 1) angles.insert(angles.end(), {60.0f, 120.0f});
+    for (float deg : angles)
+      for (const vorx::mat3f& r : t.laue_rotations) {
+        vorx::mat3f turned = ub * transpose(r);
+        rotate_around_a_vector(vorx::vec3f{{0.3f, -0.8f, 0.5f}}, deg / 57.29577951f, turned);
+        EXPECT_NEAR(laue_misorientation(t, ub, turned), deg, 1.0e-4f + 1.0e-6f * deg) << deg << " degrees";
+      }
+  }
+}
+
+const crystal_case monoclinic{"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f};
+
+// A spot at the direct beam has no row: it is left out and said, the others
+// give the orientation.
+TEST(OrientationSearch, SpotAtTheDirectBeamIsLeftOut) {
+  const vorx::mat3f ub = prepare_crystal(monoclinic, "flat forward", {{40.0f, 12.0f, 205.0f}});
+  laue_ref_list_type spots = recipe_spots(ub, {}, 11u);
+  laue_ref_type beam = spots.reflections[0];
+  beam.x = 0.0f;
+  beam.z = 0.0f;
+  beam.scattering_vector = vorx::vec3f{};
+  spots.reflections.insert(spots.reflections.begin() + 3, beam);
+  ++spots.count;
+  orient_tables t;
+  build_orient_tables(js.cell, js.spg, js.lauediff, {}, t);
+  const orientation_found f = find_orientation(t, js.lauediff, spots, {});
+  EXPECT_EQ(f.skipped, std::vector<int32_t>{4});
+  ASSERT_TRUE(f.supported) << f.message;
+  EXPECT_LT(laue_misorientation(t, f.solutions.solution(f.solutions.order[0]).ub.m, ub), 0.002f);
+  EXPECT_NE(orientation_found_summary(f).find("left out at the direct beam: 4"), std::string::npos);
+
+  laue_ref_list_type beams = spots;
+  beams.reflections.resize(5);
+  beams.count = 5;
+  for (int k : {0, 1}) beams.reflections[static_cast<std::size_t>(k)] = beam;
+  EXPECT_EQ(find_orientation(t, js.lauediff, beams, {}).message,
+            " At least three observed spots are needed to find an orientation: 3 of them lie at the direct beam");
+}
+
+// Two spurious spots among the four orienting ones: the pairs of the two
+// true ones still give the orientation, confirmed by the whole list.
+TEST(OrientationSearch, SpuriousOrientingSpotsOnlyCostTheirPairs) {
+  const vorx::mat3f ub = prepare_crystal({"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f}, "cylinder",
+                                         {{70.0f, 300.0f, 150.0f}});
+  laue_ref_list_type spots = recipe_spots(ub, {.jitter = 0.2f}, 5u);
+  for (const auto& [at, x, z] : {std::tuple{0, 37.0f, 55.0f}, std::tuple{2, -121.0f, -33.0f}}) {
+    laue_ref_type s = spots.reflections[0];
+    s.x = x;
+    s.z = z;
+    calc_spherical_angles_from_xz(js.lauediff, s, true);
+    spots.reflections.insert(spots.reflections.begin() + at, s);
+    ++spots.count;
+  }
+  orient_tables t;
+  build_orient_tables(js.cell, js.spg, js.lauediff, {}, t);
+  const orientation_found f = find_orientation(t, js.lauediff, spots, {});
+  ASSERT_TRUE(f.supported) << f.message;
+  EXPECT_EQ(f.widened, "");  // found with the conditions as given
+  EXPECT_EQ(f.indexed, 30);
+  EXPECT_LT(laue_misorientation(t, f.solutions.solution(f.solutions.order[0]).ub.m, ub), 0.02f);
+}
+
+// Orienting spots all closer than the minimal angle: the wider search finds
+// the orientation and says what it widened; with too few spots to stand out
+// from chance the best is listed but not applied, and the message says
+// more spots are needed.
+TEST(OrientationSearch, WiderSearchesSayWhatTheyWidened) {
+  const vorx::mat3f ub = prepare_crystal(monoclinic, "flat back", {{300.0f, 75.0f, 20.0f}});
+  const laue_ref_list_type spots = recipe_spots(ub, {}, 3u);
+  indexing_conditions_type cond;
+  cond.ang_min = 80.0f;
+  cond.ang_max = 85.0f;
+  orient_tables t;
+  build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
+  const orientation_found f = find_orientation(t, js.lauediff, spots, cond);
+  ASSERT_TRUE(f.supported) << f.message;
+  EXPECT_LT(laue_misorientation(t, f.solutions.solution(f.solutions.order[0]).ub.m, ub), 0.002f);
+  EXPECT_FLOAT_EQ(f.conditions.ang_min, 10.0f);
+  EXPECT_EQ(f.widened.rfind(" Found with the 8 spots on the most zones as orienting spots, down to 10.0 degrees", 0),
+            0u)
+      << f.widened;
+
+  laue_ref_list_type few = spots;
+  few.reflections.resize(4);
+  few.count = 4;
+  const orientation_found g = find_orientation(t, js.lauediff, few, {});
+  EXPECT_FALSE(g.supported);
+  EXPECT_NE(g.message.find("more spots are needed"), std::string::npos) << g.message;
+  ASSERT_GE(g.solutions.nsol, 1);
+  EXPECT_LT(laue_misorientation(t, g.solutions.solution(g.solutions.order[0]).ub.m, ub), 0.002f);
+}
+
+// The rule every command applies: the most spots, then the least RMS.
+TEST(OrientationSearch, BestSupportedSolutionCountsSpotsFirst) {
+  const auto list = [](std::vector<std::pair<int32_t, float>> v) {
+    orient_solution_list l;
+    for (const auto& [count, rms] : v) {
+      orient_solution_type s;
+      s.nindexed = count;
+      s.rms = rms;
+      l.sol.push_back(s);
+      l.order.push_back(static_cast<int32_t>(l.sol.size()));
+    }
+    l.nsol = static_cast<int32_t>(l.sol.size());
+    return l;
+  };
+  EXPECT_EQ(best_supported_solution(list({{4, 0.01f}, {30, 0.3f}, {30, 0.2f}, {12, 0.0f}})), 3);
+  EXPECT_EQ(best_supported_solution(list({{9, 0.5f}, {9, std::nanf("")}})), 1);
+  EXPECT_EQ(best_supported_solution(list({})), 0);
+}
+
+// One orientation refined on the spots: a degree off comes back to the
+// truth; an unrelated one is not supported.
+TEST(OrientationSearch, RefineOnSpotsFitsAndJudgesOneOrientation) {
+  const vorx::mat3f ub = prepare_crystal(monoclinic, "cylinder", {{10.0f, 200.0f, 45.0f}});
+  const laue_ref_list_type spots = recipe_spots(ub, {}, 9u);
+  orient_tables t;
+  build_orient_tables(js.cell, js.spg, js.lauediff, {}, t, false);
+  vorx::mat3f start = ub;
+  rotate_around_a_vector(vorx::vec3f{{1.0f, 2.0f, -1.0f}}, 0.5f / 57.29578f, start);
+  const orientation_check near = refine_on_spots(t, js.lauediff, spots, {}, start);
+  EXPECT_TRUE(near.supported) << near.message;
+  EXPECT_EQ(near.indexed, 30);
+  EXPECT_LT(laue_misorientation(t, start, ub), 0.002f);
+
+  vorx::mat3f far = ub;
+  rotate_around_a_vector(vorx::vec3f{{0.0f, 1.0f, 1.0f}}, 1.0f, far);
+  const orientation_check off = refine_on_spots(t, js.lauediff, spots, {}, far);
+  EXPECT_FALSE(off.supported);
+  EXPECT_NE(off.message, "");
 }
 
 }  // namespace
