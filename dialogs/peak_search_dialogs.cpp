@@ -165,9 +165,11 @@ void find_peaks_kob(std::optional<bool> integrate) {
   const int32_t radius = integration_radius();
   if (integration && (!background2d.allocated() || background2d.nrow() != nrow || background2d.ncol() != ncol))
     background2d.allocate(nrow, ncol);
-  // The images of a stack share one size: the background's working memory
-  // serves them all.
+  // The images of a stack share one size: the working memory of the search,
+  // of the background and of the integration serves them all.
+  slope_work search;
   background_work work;
+  integration_work integrating;
   for (int32_t i = first; i <= last; ++i) {
     announce_image(i);
     const cimage_i32 image = data2d.plane(i);
@@ -179,15 +181,15 @@ void find_peaks_kob(std::optional<bool> integrate) {
           vorx::fmt("(4f8.1)", {xmin, ymin, xmax, ymax}));
       // A stopped search leaves the mask as it was: the list is rebuilt
       // from it all the same, and the run goes on with the next image.
-      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, mask_excl, fnd_param, list, &pw);
+      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, mask_excl, fnd_param, list, search, &pw);
       pw.progresschangesub("Sorting peaks");
       arrange_peaklist(image, mask, list, radius);
     } else {
       pw.progresschangemain("Integrating peaks, image " + image_number(i) + ".");
-      mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, fnd_param, radius);
+      mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, fnd_param, radius, search);
       if (background2d.allocated()) {
         cut_peak(w.x1, w.y1, w.x2, w.y2, image, mask, background2d.plane(1), 5, background_margin_default, work);
-        arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)));
+        arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)), integrating);
       } else {
         arrange_peaklist(image, mask, list, radius);
       }
@@ -218,10 +220,11 @@ void find_peaks_threshold() {
   run_range(all, first, last);
   progresswindow pw;
   start_progress(pw, "Threshold peak finding", last - first + 1);
+  threshold_work work;
   for (int32_t i = first; i <= last; ++i) {
     announce_image(i);
     pw.progresschangemain("Finding peaks, image " + image_number(i) + ".");
-    peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, mask_excl, peak_list(i), &pw);
+    peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, mask_excl, peak_list(i), work, &pw);
     pw.progressnextpart();
   }
   peaks_threshold = true;

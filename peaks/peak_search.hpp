@@ -12,7 +12,6 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
 #include <vector>
@@ -22,6 +21,7 @@
 #include "peaks/image_view.hpp"
 #include "peaks/peak_types.hpp"
 #include "peaks/progress_reporter.hpp"
+#include "peaks/work_memory.hpp"
 
 namespace tessaryne {
 
@@ -53,14 +53,17 @@ inline constexpr int32_t max_threshold_peaks = 15000;
 // excluded pixels, peaks weaker than 1 and the weaker of two peaks closer
 // than fnd_param(1); the list comes out by decreasing intensity. Rewrites the
 // whole mask. mask_excl is non-zero on excluded pixels (an empty view
-// excludes nothing). Progress goes to the sub-texts and the bar only.
+// excludes nothing). Progress goes to the sub-texts and the bar only. The
+// work record's tables serve the next call (work_memory.hpp).
+void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                         peak_list_type& peak_list, threshold_work& work, progress_reporter* progress = nullptr);
 void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
                          peak_list_type& peak_list, progress_reporter* progress = nullptr);
 // The same with the job's exclusion mask mask_excl (excluded_regions.hpp),
 // which must have been built for this image size; the record itself is not
 // read. Before the first build nothing but zero counts is left out.
 void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& exclr,
-                         const excl_mask_type& mask_excl, peak_list_type& peak_list,
+                         const excl_mask_type& mask_excl, peak_list_type& peak_list, threshold_work& work,
                          progress_reporter* progress = nullptr);
 
 // Ellipse of a region from its moment matrix m = [[Sxx, Szx], [Szx, Szz]]
@@ -91,6 +94,9 @@ void check_limits(int32_t& a, int32_t& b, int32_t& c, float x, float y, float z)
 // should end its whole run. The window's old marks are replaced only when the
 // search completes.
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+               cexcl_u8 excluded, fnd_params fnd_param, peak_list_type& peak_list, slope_work& work,
+               progress_reporter* progress = nullptr);
+bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                cexcl_u8 excluded, fnd_params fnd_param, peak_list_type& peak_list,
                progress_reporter* progress = nullptr);
 // The same with the exclusion of the regions record and the mask built from
@@ -98,7 +104,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
 // in_circ_excluded_region says so (row first).
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                const excluded_regions_type& exclr, const excl_mask_type& mask_excl, fnd_params fnd_param,
-               peak_list_type& peak_list, progress_reporter* progress = nullptr);
+               peak_list_type& peak_list, slope_work& work, progress_reporter* progress = nullptr);
 
 // The slope test of the pixel at column x, row z (x first): going out ring by
 // ring up to fnd_param(3) rings, each ring's mean (pixels strictly inside the
@@ -112,6 +118,8 @@ void slope_check(int32_t x, int32_t z, float xmin, float ymin, float xmax, float
 // them that are steep themselves become 3. Old marks 3 and 4 of the window are
 // cleared first.
 void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+                        fnd_params fnd_param, int32_t integration_radius, slope_work& work);
+void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                         fnd_params fnd_param, int32_t integration_radius);
 
 // ---------------------------------------------------------------------------
@@ -121,6 +129,8 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
 // One entry per mask value 1, 2 or 5, row by row, sorted by decreasing
 // intensity. Without a background the intensity is the image value; with one
 // every peak is integrated over the disk of the given radius.
+void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
+                      std::optional<cimage_i32> background, integration_work& work);
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
                       std::optional<cimage_i32> background = std::nullopt);
 
@@ -151,21 +161,10 @@ std::vector<int32_t> exchange_sort_order(std::span<const float> v);
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width = 5, int32_t margin = background_margin_default);
 
-// Working memory of the background under peaks. A caller that treats
-// several images of one size keeps one, so that the tens of megabytes of
-// the smoothing's copy are set up once rather than for every image.
-class background_work {
- public:
-  background_work();
-  ~background_work();
-  background_work(const background_work&) = delete;
-  background_work& operator=(const background_work&) = delete;
-  struct buffers;
-  buffers& get() { return *b_; }
-
- private:
-  std::unique_ptr<buffers> b_;
-};
+// With the working memory of the background (work_memory.hpp), which a
+// caller that treats several images of one size keeps, so that the tens of
+// megabytes of the smoothing's copy are set up once rather than for every
+// image.
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width, int32_t margin, background_work& work);
 

@@ -15,7 +15,8 @@
 // pixels of that row before the seed were already found not to be seeds and
 // a region only ever takes or rejects pixels, so nothing before the seed can
 // become one, except the pixel a centroid marks 1 (a pixel that was -1),
-// which is looked at apart. The few work tables are kept from call to call.
+// which is looked at apart. The few work tables are kept by the caller from
+// call to call.
 //
 // A region whose trace steps off the image is left as it is, and its pixels
 // (connected to its seed across sides) seed nothing more; the scan goes on in
@@ -35,6 +36,7 @@
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
+#include "peaks/work_record_impl.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -71,31 +73,39 @@ inline bool may_seed(int8_t m) { return static_cast<uint8_t>(m & ~seed_flag) <= 
 // image smaller than one block in a direction is one block that way.
 struct block_table {
   int32_t height = 1, width = 1, nbz = 1, nbx = 1;
-  std::vector<int32_t> bkg, thr;
-  std::vector<int32_t> row_base;  // row z (from 1) -> block row * nbx
-  std::vector<int32_t> col_off;   // column x (from 1) -> block column
+  work_vector<int32_t> bkg, thr;
+  work_vector<int32_t> row_base;  // row z (from 1) -> block row * nbx
+  work_vector<int32_t> col_off;   // column x (from 1) -> block column
 
   int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
 };
 
-// Everything the search needs besides the image and the mask, kept from one
-// call to the next so that a search allocates nothing once the first one has
-// run on an image of that size.
-struct threshold_scratch {
+}  // namespace
+
+// Everything the search needs besides the image and the mask, kept by the
+// caller from one call to the next, so that a search allocates nothing once
+// the first one has run on an image of that size.
+template <>
+struct work_record<threshold_work_tag>::tables {
   block_table blk;
-  std::vector<int64_t> sum;
-  std::vector<uint8_t> any_negative;
-  std::vector<int32_t> count;
+  work_vector<int64_t> sum;
+  work_vector<uint8_t> any_negative;
+  work_vector<int32_t> count;
   // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
   // row order, each row in whole words: bit (x - 1) % 64 of word
   // (x - 1) / 64 of row z - band_z0.
-  std::vector<uint64_t> seeds;
+  work_vector<uint64_t> seeds;
   std::size_t words = 0;
-  std::vector<int32_t> xmin_r, xmax_r;
+  work_vector<int32_t> xmin_r, xmax_r;
   std::vector<std::array<int32_t, 2>> extra;  // centroid pixels that became seeds
   std::vector<std::array<int32_t, 2>> todo;
-  std::vector<peak_type> found;
+  work_vector<peak_type> found;
 };
+template class work_record<threshold_work_tag>;
+
+namespace {
+
+using threshold_scratch = threshold_work::tables;
 
 // The mask's first values (0, or -1 on zero counts and excluded pixels), the
 // background and threshold of every block, and the seed candidates (pixels
@@ -367,6 +377,12 @@ void check_limits(int32_t& a, int32_t& b, int32_t& c, float x, float y, float z)
 
 void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
                          peak_list_type& peak_list, progress_reporter* progress) {
+  threshold_work work;
+  peak_find_threshold(fnd_param, image, mask, mask_excl, peak_list, work, progress);
+}
+
+void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                         peak_list_type& peak_list, threshold_work& work, progress_reporter* progress) {
   peak_list.clear();
   if (progress != nullptr) progress->progresschangesub("Preparation");
   const int32_t nrow = image.nrow, ncol = image.ncol;
@@ -389,7 +405,7 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   const float cutoff = static_cast<float>(fnd_param[4]);
 
   if (progress != nullptr) progress->progresschangesub("Local background calculation");
-  static thread_local threshold_scratch t;
+  threshold_scratch& t = work.get();
   prepare(image, have_excl ? mask_excl : cexcl_u8(), mask, b, cutoff, t, progress);
   const block_table& blk = t.blk;
   if (progress != nullptr) progress->progresschangesub("Processing frames");
@@ -419,9 +435,9 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
   t.xmin_r.assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
   t.xmax_r.assign(static_cast<std::size_t>(nrow) + 2, 0);
-  std::vector<int32_t>& xmin_r = t.xmin_r;
-  std::vector<int32_t>& xmax_r = t.xmax_r;
-  std::vector<peak_type>& found = t.found;
+  work_vector<int32_t>& xmin_r = t.xmin_r;
+  work_vector<int32_t>& xmax_r = t.xmax_r;
+  work_vector<peak_type>& found = t.found;
   t.extra.clear();
   uint64_t* const seeds = t.seeds.data();
   const std::size_t words = t.words;
@@ -710,8 +726,9 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
 }
 
 void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& /*exclr*/,
-                         const excl_mask_type& mask_excl, peak_list_type& peak_list, progress_reporter* progress) {
-  peak_find_threshold(fnd_param, image, mask, mask_excl.view(), peak_list, progress);
+                         const excl_mask_type& mask_excl, peak_list_type& peak_list, threshold_work& work,
+                         progress_reporter* progress) {
+  peak_find_threshold(fnd_param, image, mask, mask_excl.view(), peak_list, work, progress);
 }
 
 }  // namespace tessaryne
