@@ -91,6 +91,7 @@ struct work_record<threshold_work_tag>::tables {
   work_vector<int64_t> sum;
   work_vector<uint8_t> any_negative;
   work_vector<int32_t> count;
+  work_vector<int32_t> top;  // the block's largest value, 0 at least
   // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
   // row order, each row in whole words: bit (x - 1) % 64 of word
   // (x - 1) / 64 of row z - band_z0.
@@ -106,6 +107,56 @@ template class work_record<threshold_work_tag>;
 namespace {
 
 using threshold_scratch = threshold_work::tables;
+
+// Counts above this in a block of mean m stand out of its counting noise by
+// more than five standard deviations: the background leaves them out.
+constexpr double clip_sigmas = 5.0;
+inline double clip_level(float mean) {
+  const double m = mean;
+  return m + clip_sigmas * std::sqrt(m);
+}
+
+// The background of a block that holds a spot: the mean of its counts (the
+// pixels not -1, summed in single precision down the columns) without those
+// above clip_level of the mean, taken again without the next ones until
+// none is left out. The plain mean of a block that holds the core of a
+// strong spot is the spot's: its threshold then stands above the spot's
+// flanks while the next block's is the true background's, and the flanks
+// beyond the block's edge came out as peaks of their own (a spot of
+// sigma 10 px on blocks of 50 px as up to four). A block without such
+// counts keeps the plain mean.
+float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float mean) {
+  double limit = clip_level(mean);
+  // Each round leaves out at least one more pixel, or ends; the rounds of a
+  // smooth spot are a handful.
+  for (int round = 0; round < 64; ++round) {
+    float s = 0.0f;
+    int32_t n = 0, over = 0;
+    for (int32_t x = x0; x <= x1; ++x) {
+      const int32_t* d = image.col(x);
+      const int8_t* m = mask.col(x);
+      for (int32_t z = z0; z <= z1; ++z) {
+        if (m[z - 1] == mask_no_seed) continue;
+        const int32_t v = d[z - 1];
+        if (static_cast<double>(v) > limit) {
+          ++over;
+          continue;
+        }
+        s += static_cast<float>(v);
+        ++n;
+      }
+    }
+    if (n == 0) return mean;
+    const float next = s / static_cast<float>(n);
+    if (!(next > 0.0f)) return next;
+    const double next_limit = clip_level(next);
+    // The same pixels as the round before: the mean stands.
+    if (next_limit >= limit || over == 0) return next;
+    mean = next;
+    limit = next_limit;
+  }
+  return mean;
+}
 
 // The mask's first values (0, or -1 on zero counts and excluded pixels), the
 // background and threshold of every block, and the seed candidates (pixels
@@ -138,6 +189,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   t.sum.assign(nblocks, 0);
   t.any_negative.assign(nblocks, 0);
   t.count.assign(nblocks, 0);
+  t.top.assign(nblocks, 0);
   t.words = (static_cast<std::size_t>(ncol) + 63) / 64;
   t.seeds.resize(static_cast<std::size_t>(band_rows) * t.words);  // every band writes all of it
   const bool have_excl = !excl.empty();
@@ -161,7 +213,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       const int32_t* dd = d + static_cast<std::size_t>(br) * k.height;
       const int8_t* mm = m + static_cast<std::size_t>(br) * k.height;
       int64_t sum = 0;
-      int32_t bits = 0, alive = 0;
+      int32_t bits = 0, alive = 0, top = 0;
       if (k.height <= 65536) {
         // In 32-bit lanes, so that it vectorises: the low and high halves
         // of the values summed apart cannot wrap over 65536 rows.
@@ -174,6 +226,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
           hi += v >> 16;
           bits |= v;
           alive += keep;
+          top = std::max(top, v);
         }
         sum = static_cast<int64_t>(hi) * 65536 + lo;
       } else {
@@ -183,12 +236,14 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
           sum += v;
           bits |= v;
           alive += keep;
+          top = std::max(top, v);
         }
       }
       const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
       t.sum[kb] += sum;
       t.any_negative[kb] |= bits < 0;
       t.count[kb] += alive;
+      t.top[kb] = std::max(t.top[kb], top);
     }
   };
 
@@ -212,7 +267,10 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
             if (m[z - 1] != mask_no_seed) s += static_cast<float>(d[z - 1]);
         }
       }
-      const float mean = s / static_cast<float>(n);
+      float mean = s / static_cast<float>(n);
+      // A spot in the block is no part of its background: see clipped_mean.
+      if (mean > 0.0f && static_cast<double>(t.top[kb]) > clip_level(mean))
+        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean);
       // A block of negative counts has no counting sigma; its threshold is
       // held at 0 or more, so that a taken pixel can never be a seed again
       // and the scan always ends.

@@ -55,7 +55,31 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
           }
       const std::size_t k = static_cast<std::size_t>(br) * nbx + bc;
       if (n == 0) continue;
-      const float m = s / static_cast<float>(n);
+      float m = s / static_cast<float>(n);
+      // Counts more than five counting sigmas above the mean are a spot's,
+      // not the background's: left out, round after round, until no more
+      // drop out.
+      while (m > 0.0f) {
+        const double lim = m + 5.0 * std::sqrt(static_cast<double>(m));
+        int32_t kept = 0;
+        float t = 0;
+        bool out = false;
+        for (int32_t x = bc * b + 1; x <= bc * b + b; ++x)
+          for (int32_t z = br * b + 1; z <= br * b + b; ++z) {
+            if (mask(z, x) == -1) continue;
+            if (img(z, x) > lim) {
+              out = true;
+            } else {
+              ++kept;
+              t += static_cast<float>(img(z, x));
+            }
+          }
+        if (!out || kept == 0) break;
+        const float next = t / static_cast<float>(kept);
+        const bool settled = !(next > 0.0f) || next + 5.0 * std::sqrt(static_cast<double>(std::max(next, 0.0f))) >= lim;
+        m = next;
+        if (settled) break;
+      }
       bkg[k] = nint(m);
       thr[k] = nint(m + c * std::sqrt(m));
     }
@@ -278,6 +302,34 @@ TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
   owned_mask literal_mask(img);
   peak_list_type literal;
   literal_threshold(defaults, img.cview(), literal_mask.view(), cexcl_u8(excl.data(), nrow, ncol), literal);
+  ASSERT_EQ(literal.n, list.n);
+  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
+  EXPECT_EQ(mask.data, literal_mask.data);
+}
+
+// Wide strong spots (sigma 10 px, the size of image-plate spots) every 141 px
+// on blocks of 50 px: one peak each, at its centre. A block's plain mean is the spot's own when it holds the spot's
+// core; its threshold then cut the spot, and the flanks in the next blocks,
+// whose threshold is the true background's, came out as peaks of their own
+// 30 px and more from the centre (507 peaks for 392 such spots at full size).
+TEST(ThresholdSearch, WideSpotsAcrossBlockEdgesAreOnePeakEach) {
+  const int32_t nrow = 550, ncol = 1000;
+  const std::vector<spot> spots = peaks_test::spot_grid(nrow, ncol, 141, 3000.0, 30000.0, 10.0);
+  const owned_image img = peaks_test::poisson_image(nrow, ncol, 50.0, spots);
+  owned_mask mask(img);
+  peak_list_type list;
+  peak_find_threshold(defaults, img.cview(), mask.view(), cexcl_u8(), list);
+  ASSERT_EQ(list.n, static_cast<int32_t>(spots.size()));
+  for (const spot& s : spots) {
+    SCOPED_TRACE("spot at " + std::to_string(s.z) + ", " + std::to_string(s.x));
+    const auto near = std::count_if(list.peak.begin(), list.peak.end(), [&](const peak_type& p) {
+      return std::hypot(p.pos[0] - s.z, p.pos[1] - s.x) < 1.0;
+    });
+    EXPECT_EQ(near, 1);
+  }
+  owned_mask literal_mask(img);
+  peak_list_type literal;
+  literal_threshold(defaults, img.cview(), literal_mask.view(), cexcl_u8(), literal);
   ASSERT_EQ(literal.n, list.n);
   for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
   EXPECT_EQ(mask.data, literal_mask.data);
