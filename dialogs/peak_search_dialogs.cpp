@@ -128,16 +128,28 @@ void start_progress(progresswindow& pw, const char* main_text, int32_t count) {
 }
 
 // How many peaks the search found, where the user looks: the status bar
-// (and the console). A search that finds nothing must say so too.
-void tell_found(int32_t first, int32_t last) {
+// (and the console). A search that finds nothing must say so too; `note`
+// follows the count (what the search used, peaks cut by the edge).
+void tell_found(int32_t first, int32_t last, const std::string& note = {}) {
   int32_t total = 0;
   for (int32_t i = first; i <= last; ++i)
     if (i >= 1 && i <= peak_list.size()) total += peak_list(i).n;
   const std::string what = std::to_string(total) + (total == 1 ? " peak" : " peaks") + " found in ";
-  const std::string text = first == last ? what + "image " + std::to_string(first)
-                                         : what + "images " + std::to_string(first) + " to " + std::to_string(last);
+  const std::string text = (first == last ? what + "image " + std::to_string(first)
+                                          : what + "images " + std::to_string(first) + " to " + std::to_string(last)) +
+                           note;
   say(" => " + text);
   kit::WindowOutStatusBar(1, text);
+}
+
+// The peaks of an image that the edge cuts, on the console by their numbers
+// in its list; their count joins the status bar's.
+void tell_edge_peaks(int32_t image, const threshold_found& found, int32_t& count) {
+  if (found.edge_peaks.empty()) return;
+  count += static_cast<int32_t>(found.edge_peaks.size());
+  std::string line = " => Image " + std::to_string(image) + ": peaks cut by the image's edge (intensities short):";
+  for (const int32_t k : found.edge_peaks) line += " " + std::to_string(k);
+  say(line);
 }
 
 }  // namespace
@@ -221,16 +233,19 @@ void find_peaks_threshold() {
   progresswindow pw;
   start_progress(pw, "Threshold peak finding", last - first + 1);
   threshold_work work;
+  int32_t at_edge = 0;
   for (int32_t i = first; i <= last; ++i) {
     announce_image(i);
     pw.progresschangemain("Finding peaks, image " + image_number(i) + ".");
-    peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, mask_excl, peak_list(i), work, &pw);
+    const threshold_found found =
+        peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, mask_excl, peak_list(i), work, &pw);
+    tell_edge_peaks(i, found, at_edge);
     pw.progressnextpart();
   }
   peaks_threshold = true;
   pw.progresshide();
   putpaint();
-  tell_found(first, last);
+  tell_found(first, last, at_edge == 0 ? std::string() : ", " + std::to_string(at_edge) + " cut by the image's edge");
   peaks_found = true;
   kxl_file_cond[1] = 1;
   kxl_file_cond[2] = 1;

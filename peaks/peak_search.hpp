@@ -55,16 +55,29 @@ inline constexpr int32_t max_threshold_peaks = 15000;
 // whole mask. mask_excl is non-zero on excluded pixels (an empty view
 // excludes nothing). Progress goes to the sub-texts and the bar only. The
 // work record's tables serve the next call (work_memory.hpp).
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
-                         peak_list_type& peak_list, threshold_work& work, progress_reporter* progress = nullptr);
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
-                         peak_list_type& peak_list, progress_reporter* progress = nullptr);
+//
+// The background of a block leaves out the counts of spots (those more than
+// five counting sigmas above its mean, round after round), and a region
+// that reaches the image's outer rows or columns is kept, cut by the edge:
+// the result names those peaks.
+struct threshold_found {
+  // Numbers (from 1) in the final list of the peaks whose regions reach the
+  // image's outer rows or columns: their centres lean inwards and their
+  // intensities are short by what lies beyond the edge.
+  std::vector<int32_t> edge_peaks;
+};
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                                    peak_list_type& peak_list, threshold_work& work,
+                                    progress_reporter* progress = nullptr);
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                                    peak_list_type& peak_list, progress_reporter* progress = nullptr);
 // The same with the job's exclusion mask mask_excl (excluded_regions.hpp),
 // which must have been built for this image size; the record itself is not
 // read. Before the first build nothing but zero counts is left out.
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& exclr,
-                         const excl_mask_type& mask_excl, peak_list_type& peak_list, threshold_work& work,
-                         progress_reporter* progress = nullptr);
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask,
+                                    const excluded_regions_type& exclr, const excl_mask_type& mask_excl,
+                                    peak_list_type& peak_list, threshold_work& work,
+                                    progress_reporter* progress = nullptr);
 
 // Ellipse of a region from its moment matrix m = [[Sxx, Szx], [Szx, Szz]]
 // (sigma_ellipse) or from the matrix of its quadratic form m^-1 / 2

@@ -11,17 +11,17 @@
 // columns when the scan reaches them. A region's pixels lose their flag as
 // it marks them, so a band made later holds only what is still free, as the
 // whole-image bitmap did after its regions dropped theirs; nothing the size
-// of the image is allocated. After each region the scan goes on from its seed: the
-// pixels of that row before the seed were already found not to be seeds and
-// a region only ever takes or rejects pixels, so nothing before the seed can
+// of the image is allocated. After each region the scan goes on from its
+// seed: the pixels of that row before the seed were already found not to be
+// seeds and a region only ever takes pixels, so nothing before the seed can
 // become one, except the pixel a centroid marks 1 (a pixel that was -1),
 // which is looked at apart. The few work tables are kept by the caller from
 // call to call.
 //
-// A region whose trace steps off the image is left as it is, and its pixels
-// (connected to its seed across sides) seed nothing more; the scan goes on in
-// the seed's row, so that the spots sharing its rows are traced and filled
-// whole.
+// Beyond the image every pixel counts as outside a region: a spot that
+// reaches the image's outer rows or columns is traced and filled like any
+// other and reported as cut by the edge, where abandoning its trace lost
+// it (a strong spot 4 px from the edge) and left its pixels in the way.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -50,11 +50,8 @@ namespace {
 // the final values.
 constexpr int8_t taken_none = 6;      // taken by a region that was too small: 0
 constexpr int8_t taken_peak = 7;      // taken, and a centroid's pixel: 1
-constexpr int8_t rejected_none = 8;   // in a region that ran off the image: 0
-constexpr int8_t rejected_peak = 9;   // that, and a centroid's pixel: 1
-constexpr int8_t rejected_dead = 10;  // that, and a -1 pixel: -1
-// Added to 0 or 1 on a seed candidate that no region has taken or rejected;
-// any other mark written over the pixel drops it.
+// Added to 0 or 1 on a seed candidate that no region has taken; any other
+// mark written over the pixel drops it.
 constexpr int8_t seed_flag = 0x40;
 // Rows of the seed bitmap: one bit-matrix transpose of 64 x 64.
 constexpr int32_t band_rows = 64;
@@ -64,7 +61,6 @@ constexpr int32_t band_rows = 64;
 constexpr int32_t prefetch_half_width = 40, prefetch_rows = 80;
 
 inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
-inline bool is_rejected(int8_t m) { return m >= rejected_none && m <= rejected_dead; }
 // Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
 inline bool may_seed(int8_t m) { return static_cast<uint8_t>(m & ~seed_flag) <= mask_peak; }
 
@@ -99,8 +95,8 @@ struct work_record<threshold_work_tag>::tables {
   std::size_t words = 0;
   work_vector<int32_t> xmin_r, xmax_r;
   std::vector<std::array<int32_t, 2>> extra;  // centroid pixels that became seeds
-  std::vector<std::array<int32_t, 2>> todo;
   work_vector<peak_type> found;
+  work_vector<uint8_t> at_edge;  // found[i] reaches the image's outer rows or columns
 };
 template class work_record<threshold_work_tag>;
 
@@ -317,15 +313,14 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   }
 }
 
-// The final marks from the working values: 6 to 9 and the flagged 0 and 1
-// leave their lowest bit, 10 was -1.
+// The final marks from the working values: 6, 7 and the flagged 0 and 1
+// leave their lowest bit.
 void finish_marks(mask_i8 mask) {
   int8_t* m = mask.data;
   const std::size_t n = mask.size();
   for (std::size_t i = 0; i < n; ++i) {
     const int8_t c = m[i];
-    const int8_t low = static_cast<int8_t>(c & 1);
-    m[i] = c < taken_none ? c : c == rejected_dead ? mask_no_seed : low;
+    m[i] = c < taken_none ? c : static_cast<int8_t>(c & 1);
   }
 }
 
@@ -433,30 +428,31 @@ void check_limits(int32_t& a, int32_t& b, int32_t& c, float x, float y, float z)
   if (z < static_cast<float>(c)) c = static_cast<int32_t>(z);
 }
 
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
-                         peak_list_type& peak_list, progress_reporter* progress) {
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                                    peak_list_type& peak_list, progress_reporter* progress) {
   threshold_work work;
-  peak_find_threshold(fnd_param, image, mask, mask_excl, peak_list, work, progress);
+  return peak_find_threshold(fnd_param, image, mask, mask_excl, peak_list, work, progress);
 }
 
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
-                         peak_list_type& peak_list, threshold_work& work, progress_reporter* progress) {
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                                    peak_list_type& peak_list, threshold_work& work, progress_reporter* progress) {
+  threshold_found found_out;
   peak_list.clear();
   if (progress != nullptr) progress->progresschangesub("Preparation");
   const int32_t nrow = image.nrow, ncol = image.ncol;
   if (image.empty() || !mask.same_shape(image)) {
     std::puts("=> Threshold peak search: the peak mask does not match the image; nothing searched");
-    return;
+    return found_out;
   }
   const bool have_excl = !mask_excl.empty();
   if (have_excl && !mask_excl.same_shape(image)) {
     std::puts("=> Threshold peak search: the exclusion mask does not match the image; nothing searched");
-    return;
+    return found_out;
   }
   const int32_t b = fnd_param[5];
   if (b < 1) {
     std::puts("=> Threshold peak search: the block size must be 1 or more; nothing searched");
-    return;
+    return found_out;
   }
   const int32_t min_dist = fnd_param[0];
   const int32_t min_area = fnd_param[2];
@@ -479,12 +475,6 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   const std::size_t stride = static_cast<std::size_t>(nrow);
   const auto at = [=](int32_t z, int32_t x) { return static_cast<std::size_t>(z - 1) + stride * static_cast<std::size_t>(x - 1); };
   const auto thr_at = [=](int32_t z, int32_t x) { return thr_p[row_p[z] + col_p[x]]; };
-  // Inside a region: above the threshold and not taken by another one (the
-  // mask is not consulted otherwise: a region may run over -1 pixels).
-  const auto inside = [=](int32_t z, int32_t x) {
-    const std::size_t o = at(z, x);
-    return !is_taken(msk_p[o]) && img_p[o] > thr_at(z, x);
-  };
   const auto is_seed = [=](int32_t z, int32_t x) {
     const std::size_t o = at(z, x);
     return may_seed(msk_p[o]) && img_p[o] > thr_at(z, x);
@@ -578,15 +568,21 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
     }
     int32_t zmax = z0, ztop = z0;
     {
+      // Beyond the image every pixel is outside: a region that reaches the
+      // image's outer rows or columns is traced as if the image went on with
+      // background, and kept as a spot cut by the edge (the trace comes back
+      // from one step off the image at once).
       int32_t z = z0, x = x0, dz = 0, dx = 1;
-      bool off = false;
       int32_t* const xlo = xmin_r.data();
       int32_t* const xhi = xmax_r.data();
       for (;;) {
         // Inside and outside alternate without a pattern: the step is taken
         // without a branch on them.
-        const std::size_t o = at(z, x);
-        const bool in = !is_taken(msk_p[o]) & (img_p[o] > thr_at(z, x));
+        const bool on = z >= 1 && x >= 1 && z <= nrow && x <= ncol;
+        const int32_t zc = std::clamp(z, 1, nrow), xc = std::clamp(x, 1, ncol);
+        const std::size_t o = at(zc, xc);
+        const bool in = on & !is_taken(msk_p[o]) & (img_p[o] > thr_at(zc, xc));
+        // Rows 0 and nrow + 1 of the extents exist and are never filled.
         xhi[z] = std::max(xhi[z], in ? x : 0);
         xlo[z] = std::min(xlo[z], in ? x : INT32_MAX);
         zmax = std::max(zmax, in ? z : zmax);
@@ -597,42 +593,16 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         dx = -turn * tt;
         z += dz;
         x += dx;
-        if (z < 1 || x < 1 || z > nrow || x > ncol) {
-          off = true;
-          break;
-        }
         if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
-      }
-      if (off) {
-        // Abandoned: its pixels stay as they are and seed nothing more.
-        --p;
-        for (int32_t r = ztop; r <= zmax; ++r) {
-          xmin_r[r] = ncol + 1;
-          xmax_r[r] = 0;
-        }
-        const auto reject = [&](int32_t zz, int32_t xx) {
-          int8_t& m = mask(zz, xx);
-          m = m == mask_no_seed ? rejected_dead : (m & ~seed_flag) == mask_peak ? rejected_peak : rejected_none;
-          drop_seed(zz, xx);
-          t.todo.push_back({zz, xx});
-        };
-        t.todo.clear();
-        reject(z0, x0);
-        while (!t.todo.empty()) {
-          const auto [r, q] = t.todo.back();
-          t.todo.pop_back();
-          const int32_t nb[4][2] = {{r - 1, q}, {r + 1, q}, {r, q - 1}, {r, q + 1}};
-          for (const auto& [zz, xx] : nb)
-            if (zz >= 1 && xx >= 1 && zz <= nrow && xx <= ncol && !is_rejected(msk_p[at(zz, xx)]) && inside(zz, xx))
-              reject(zz, xx);
-        }
-        continue;
       }
     }
 
-    // Step 7: fill rows z0..zmax over their extents, row by row.
+    // Step 7: fill rows ztop..zmax over their extents, row by row (the rows
+    // above the seed's are the image's first two, outside the seed area,
+    // which a spot at the edge reaches).
     region_sums r;
-    for (int32_t z = z0; z <= zmax; ++z) {
+    bool edge = false;
+    for (int32_t z = ztop; z <= zmax; ++z) {
       const int32_t xa = xmin_r[z], xb = xmax_r[z];
       const int32_t rb = row_p[z];
       for (int32_t x = xa; x <= xb; ++x) {
@@ -651,17 +621,22 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         r.sxv += fx * fv;
         msk_p[o] = mask_region;
         drop_seed(z, x);
+        edge |= z == 1 || z == nrow || x == 1 || x == ncol;
       }
     }
 
     if (r.npix < min_area) {
       // Step 8.1: too small; its pixels stay taken.
-      for (int32_t z = z0; z <= zmax; ++z)
+      for (int32_t z = ztop; z <= zmax; ++z)
         for (int32_t x = xmin_r[z]; x <= xmax_r[z]; ++x)
           if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = taken_none;
       --p;
     } else {
-      if (found.size() < static_cast<std::size_t>(p)) found.resize(static_cast<std::size_t>(p));
+      if (found.size() < static_cast<std::size_t>(p)) {
+        found.resize(static_cast<std::size_t>(p));
+        t.at_edge.resize(found.size());
+      }
+      t.at_edge[static_cast<std::size_t>(p - 1)] = edge;
       peak_type& e = found[static_cast<std::size_t>(p - 1)];
       e = peak_type{};
       e.cdm = {r.sz / static_cast<float>(r.npix), r.sx / static_cast<float>(r.npix)};
@@ -679,14 +654,14 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         int8_t& m = mask(zr, xr);
         const bool was_dead = m == mask_no_seed;
         // A free candidate stays one, now marked 1.
-        m = is_taken(m) ? taken_peak : is_rejected(m) ? rejected_peak : was_dead ? mask_peak : static_cast<int8_t>(mask_peak | (m & seed_flag));
+        m = is_taken(m) ? taken_peak : was_dead ? mask_peak : static_cast<int8_t>(mask_peak | (m & seed_flag));
         // The one pixel a region can turn into a seed: see the file comment.
         if (was_dead && zr >= restart && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && is_seed(zr, xr))
           t.extra.insert(std::upper_bound(t.extra.begin(), t.extra.end(), std::array<int32_t, 2>{zr, xr}, before),
                          {zr, xr});
         // Step 9: moments over the same ranges, from the image itself.
         float sxx = 0, szz = 0, szx = 0;
-        for (int32_t z = z0; z <= zmax; ++z) {
+        for (int32_t z = ztop; z <= zmax; ++z) {
           const int32_t xa = xmin_r[z], xb = xmax_r[z];
           const int32_t rb = row_p[z];
           for (int32_t x = xa; x <= xb; ++x) {
@@ -718,7 +693,7 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
     progress->progressupdate(90);
     progress->progresschangesub("Cleaning found peaks");
   }
-  if (p == 0) return;
+  if (p == 0) return found_out;
 
   std::vector<int32_t> key_z(static_cast<std::size_t>(p)), key_x(key_z.size()), ident(key_z.size()), by_z(key_z.size()),
       order(key_z.size());
@@ -769,9 +744,13 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   }
 
   std::vector<peak_type> kept;
+  std::vector<uint8_t> kept_at_edge;
   kept.reserve(ordered.size());
   for (int32_t i = 0; i < p; ++i)
-    if (!gone[i]) kept.push_back(ordered[i]);
+    if (!gone[i]) {
+      kept.push_back(ordered[i]);
+      kept_at_edge.push_back(t.at_edge[static_cast<std::size_t>(order[i] - 1)]);
+    }
   const int32_t n = static_cast<int32_t>(kept.size());
   std::vector<float> inten(kept.size());
   for (int32_t i = 0; i < n; ++i) inten[i] = kept[i].intensity;
@@ -779,14 +758,19 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   if (n > 0) vorx::sort_r(inten, n, idx);
   peak_list.n = n;
   peak_list.peak.resize(kept.size());
-  for (int32_t i = 0; i < n; ++i) peak_list.peak[i] = kept[static_cast<std::size_t>(idx[n - 1 - i] - 1)];
+  for (int32_t i = 0; i < n; ++i) {
+    const auto from = static_cast<std::size_t>(idx[n - 1 - i] - 1);
+    peak_list.peak[i] = kept[from];
+    if (kept_at_edge[from] != 0) found_out.edge_peaks.push_back(i + 1);
+  }
   if (progress != nullptr) progress->progressupdate(100);
+  return found_out;
 }
 
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& /*exclr*/,
-                         const excl_mask_type& mask_excl, peak_list_type& peak_list, threshold_work& work,
-                         progress_reporter* progress) {
-  peak_find_threshold(fnd_param, image, mask, mask_excl.view(), peak_list, work, progress);
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask,
+                                    const excluded_regions_type& /*exclr*/, const excl_mask_type& mask_excl,
+                                    peak_list_type& peak_list, threshold_work& work, progress_reporter* progress) {
+  return peak_find_threshold(fnd_param, image, mask, mask_excl.view(), peak_list, work, progress);
 }
 
 }  // namespace tessaryne

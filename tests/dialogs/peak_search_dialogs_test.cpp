@@ -28,6 +28,15 @@ TEST_F(dialogs, ThresholdSearchOfAllImagesFindsEverySpot) {
             std::to_string(spots1.size() + spots2.size()) + " peaks found in images 1 to 2");
 }
 
+// A spot that the image's edge cuts is kept, and the count says so.
+TEST_F(dialogs, ThresholdSearchNamesSpotsCutByTheEdge) {
+  make_stack(90, 180, {{{45, 2}, {40, 100}}});
+  h.type(116, 1002, "5").type(116, 1003, "10").push(116, 1);
+  find_peaks_threshold();
+  expect_spots(peak_list(1), {{45, 2}, {40, 100}});
+  EXPECT_EQ(kit::headless::harness::status(0, 1), "2 peaks found in image 1, 1 cut by the image's edge");
+}
+
 TEST_F(dialogs, ViewingImageSearchesOnlyTheImageShown) {
   make_stack(90, 180, {spots1, spots2});
   img_n = 2;
