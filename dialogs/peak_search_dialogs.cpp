@@ -10,6 +10,7 @@
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
+#include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
@@ -111,10 +112,35 @@ clipped_view clipped() {
 }
 
 // The radius the integration uses: fnd_param(3) times the factor
-// fnd_param(4), or times 3 without a factor.
-int32_t integration_radius() {
-  return fnd_param[3] >= 1 ? fnd_param[2] * fnd_param[3] : 3 * fnd_param[2];
+// fnd_param(4), or times 3 without a factor, of the parameters used.
+int32_t integration_radius(const std::array<int32_t, 6>& used) {
+  return used[3] >= 1 ? used[2] * used[3] : 3 * used[2];
 }
+
+// What the slope search and the integration of each image used, where it
+// differs from what was asked, said at the end of the run: the radius held
+// to the spots, the slope raised to the background's noise.
+struct used_parameters {
+  std::string first;  // the first image's, for the status bar
+  std::string changed;  // the lines of the images whose values were changed
+  int32_t changed_images = 0;
+  void add(int32_t image, const slope_parameters& p) {
+    const std::string text = describe(p);
+    say(" => Image " + std::to_string(image) + ": " + text);
+    if (first.empty()) first = text;
+    if (!p.radius_held && !p.slope_raised) return;
+    // A long run lists its first images; the console has them all.
+    if (++changed_images <= 8) changed += "Image " + std::to_string(image) + ": " + text + "\r";
+  }
+  void tell() const {
+    if (changed_images == 0) return;
+    std::string text = changed;
+    if (changed_images > 8) text += "... (" + std::to_string(changed_images) + " images; all on the console)\r";
+    text += "\rThe peak 2D radius is held to twice the spots' sigma, and the minimum slope raised to the "
+            "background's counting noise, where the values asked for would find no spot or find noise.";
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Peak finding parameters used");
+  }
+};
 
 void start_progress(progresswindow& pw, const char* main_text, int32_t count) {
   pw.main_text = main_text;
@@ -174,7 +200,7 @@ void find_peaks_kob(std::optional<bool> integrate) {
   progresswindow pw;
   start_progress(pw, "Peaks", last - first + 1);
   const clipped_view w = clipped();
-  const int32_t radius = integration_radius();
+  used_parameters used;
   if (integration && (!background2d.allocated() || background2d.nrow() != nrow || background2d.ncol() != ncol))
     background2d.allocate(nrow, ncol);
   // The images of a stack share one size: the working memory of the search,
@@ -187,18 +213,23 @@ void find_peaks_kob(std::optional<bool> integrate) {
     const cimage_i32 image = data2d.plane(i);
     const mask_i8 mask = mask2d.plane(i);
     peak_list_type& list = peak_list(i);
+    // The radius and the slope follow this image's spots and background.
+    const slope_parameters p =
+        slope_search_parameters(fnd_param, estimate_spots(image, window_pixels(w.x1, w.y1, w.x2, w.y2, nrow, ncol)));
+    used.add(i, p);
+    const int32_t radius = integration_radius(p.fnd);
     if (!integration) {
       pw.progresschangemain("Finding peaks, image " + image_number(i) + ".");
       say(" => Calling Peak_Find with x-y range: " +
           vorx::fmt("(4f8.1)", {xmin, ymin, xmax, ymax}));
       // A stopped search leaves the mask as it was: the list is rebuilt
       // from it all the same, and the run goes on with the next image.
-      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, mask_excl, fnd_param, list, search, &pw);
+      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, mask_excl, p.fnd, list, search, &pw);
       pw.progresschangesub("Sorting peaks");
       arrange_peaklist(image, mask, list, radius);
     } else {
       pw.progresschangemain("Integrating peaks, image " + image_number(i) + ".");
-      mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, fnd_param, radius, search);
+      mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, p.fnd, radius, search);
       if (background2d.allocated()) {
         cut_peak(w.x1, w.y1, w.x2, w.y2, image, mask, background2d.plane(1), 5, background_margin_default, work);
         arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)), integrating);
@@ -217,7 +248,8 @@ void find_peaks_kob(std::optional<bool> integrate) {
   }
   pw.progresshide();
   putpaint();
-  tell_found(first, last);
+  tell_found(first, last, used.first.empty() ? std::string() : "; " + used.first);
+  used.tell();
   // The background left under the peaks, as a height field of the view.
   if (integration && background2d.allocated()) view_3d(background2d.plane(1));
   peaks_found = true;

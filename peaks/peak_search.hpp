@@ -14,6 +14,7 @@
 #include <cstdint>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "laue/geometry/excluded_regions_type.hpp"
@@ -135,7 +136,44 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
 void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                         fnd_params fnd_param, int32_t integration_radius);
 
+// The integer pixels of a window (xmin, ymin, xmax, ymax): columns
+// nint(xmin)..nint(xmax), rows nint(ymin)..nint(ymax), clipped to the image.
+struct pixel_window {
+  int32_t x1, x2, z1, z2;
+  bool empty() const { return x1 > x2 || z1 > z2; }
+};
+pixel_window window_pixels(float xmin, float ymin, float xmax, float ymax, int32_t nrow, int32_t ncol);
+
+// What the window of an image shows: the median count, and the median
+// Gaussian sigma of its brightest spots (up to 30, 15 px apart, eight
+// counting sigmas above the median), 0 when fewer than three could be
+// measured.
+struct spot_estimate {
+  float background = 0.0f;
+  float sigma = 0.0f;  // pixels
+  int32_t spots = 0;   // spots measured
+};
+spot_estimate estimate_spots(cimage_i32 image, const pixel_window& window);
+
+// The parameters a slope search (and the integration after it) uses on an
+// image: those requested, with the peak 2D radius held to twice the spot
+// sigma seen (beyond a spot's flank the rings see only background, which
+// does not fall, and rings that reach the next spot rise) and the minimum
+// slope raised to the least at which the rings of a flat Poisson
+// background of the level seen let through about one pixel in a million
+// (below it the background's own noise passes the test).
+struct slope_parameters {
+  std::array<int32_t, 6> fnd{};
+  spot_estimate seen;
+  bool radius_held = false;
+  bool slope_raised = false;
+};
+slope_parameters slope_search_parameters(fnd_params requested, const spot_estimate& seen);
+// "radius 4 (held), slope 8 used: background 50, spots of 2.0 px".
+std::string describe(const slope_parameters& p);
+
 // ---------------------------------------------------------------------------
+// Peak lists from the mask, integration, sorting, background under peaks// ---------------------------------------------------------------------------
 // Peak lists from the mask, integration, sorting, background under peaks
 // ---------------------------------------------------------------------------
 

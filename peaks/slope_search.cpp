@@ -161,25 +161,6 @@ inline bool steep_pixel(int64_t centre, int32_t z, int32_t x, int32_t rings, int
   return true;
 }
 
-// Integer bounds of a window, clipped to the image.
-struct pixel_box {
-  int32_t x1, x2, z1, z2;
-  bool empty() const { return x1 > x2 || z1 > z2; }
-};
-
-pixel_box rounded_box(float xmin, float ymin, float xmax, float ymax, int32_t nrow, int32_t ncol) {
-  const auto rn = [](float v, int32_t n) {
-    const double r = std::round(static_cast<double>(v));  // halves away from zero
-    return static_cast<int32_t>(std::clamp(r, -1.0, static_cast<double>(n) + 2.0));
-  };
-  pixel_box b{rn(xmin, ncol), rn(xmax, ncol), rn(ymin, nrow), rn(ymax, nrow)};
-  b.x1 = std::max(b.x1, 1);
-  b.z1 = std::max(b.z1, 1);
-  b.x2 = std::min(b.x2, ncol);
-  b.z2 = std::min(b.z2, nrow);
-  return b;
-}
-
 // The slope test's rings 1..min(rings, upto) summed from the image itself:
 // 0 when the pixel is not steep, 1 when it is, 2 when it passed those rings
 // and more remain.
@@ -407,7 +388,7 @@ struct pixel_filter {
 };
 
 template <class T>
-bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t rings, int32_t slope,
+bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_window& box, int32_t rings, int32_t slope,
                   pixel_filter<T> only, int64_t above, float xmax, progress_poll& poll, progress_reporter* progress,
                   slope_tables& scratch) {
   work_vector<std::array<int32_t, 2>>& steep = scratch.steep;
@@ -536,7 +517,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
     if (progress != nullptr) progress->progressupdate(100);
     return true;
   }
-  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, nrow, ncol);
+  const pixel_window box = window_pixels(xmin, ymin, xmax, ymax, nrow, ncol);
   const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
   const int32_t rings = fnd_param[2], slope = fnd_param[1], d = fnd_param[0];
   if (progress != nullptr) progress->progresschangesub("Finding points with big slope");
@@ -689,7 +670,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
   work_vector<uint8_t>& excluded = work.get().excluded;
   excluded.resize(image.empty() ? 0 : image.size());
   const image_view<uint8_t> ex(excluded.data(), image.nrow, image.ncol);
-  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, image.nrow, image.ncol);
+  const pixel_window box = window_pixels(xmin, ymin, xmax, ymax, image.nrow, image.ncol);
   for (int32_t x = box.x1; x <= box.x2; ++x)
     for (int32_t z = box.z1; z <= box.z2; ++z)
       ex(z, x) = in_rect_excluded_region(z, x, exclr, mask_excl) || in_circ_excluded_region(z, x, exclr, mask_excl);
@@ -707,7 +688,7 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
   slope_tables& scratch = work.get();
   const int32_t nrow = image.nrow, ncol = image.ncol;
   if (image.empty() || !mask.same_shape(image)) return;
-  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, nrow, ncol);
+  const pixel_window box = window_pixels(xmin, ymin, xmax, ymax, nrow, ncol);
   if (box.empty()) return;
   for (int32_t x = box.x1; x <= box.x2; ++x) {
     int8_t* m = mask.col(x);
