@@ -76,6 +76,9 @@ struct block_table {
   int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
 };
 
+// clipped_mean counts the values below this one by one.
+constexpr int32_t clip_bins = 1 << 16;
+
 }  // namespace
 
 // Everything the search needs besides the image and the mask, kept by the
@@ -88,6 +91,9 @@ struct work_record<threshold_work_tag>::tables {
   work_vector<uint8_t> any_negative;
   work_vector<int32_t> count;
   work_vector<int32_t> top;  // the block's largest value, 0 at least
+  // clipped_mean's counts of each value, clip_bins + 1 (the last a sink for
+  // the values not counted), all zero between blocks
+  work_vector<int32_t> bins;
   // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
   // row order, each row in whole words: bit (x - 1) % 64 of word
   // (x - 1) / 64 of row z - band_z0.
@@ -112,45 +118,117 @@ inline double clip_level(float mean) {
   return m + clip_sigmas * std::sqrt(m);
 }
 
-// The background of a block that holds a spot: the mean of its counts (the
-// pixels not -1, summed in single precision down the columns) without those
-// above clip_level of the mean, taken again without the next ones until
-// none is left out. The plain mean of a block that holds the core of a
-// strong spot is the spot's: its threshold then stands above the spot's
-// flanks while the next block's is the true background's, and the flanks
-// beyond the block's edge came out as peaks of their own (a spot of
-// sigma 10 px on blocks of 50 px as up to four). A block without such
-// counts keeps the plain mean.
-float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float mean) {
-  double limit = clip_level(mean);
-  // Each round leaves out at least one more pixel, or ends; the rounds of a
-  // smooth spot are a handful.
-  for (int round = 0; round < 64; ++round) {
-    float s = 0.0f;
-    int32_t n = 0, over = 0;
-    for (int32_t x = x0; x <= x1; ++x) {
-      const int32_t* d = image.col(x);
-      const int8_t* m = mask.col(x);
-      for (int32_t z = z0; z <= z1; ++z) {
-        if (m[z - 1] == mask_no_seed) continue;
-        const int32_t v = d[z - 1];
-        if (static_cast<double>(v) > limit) {
-          ++over;
-          continue;
-        }
-        s += static_cast<float>(v);
-        ++n;
-      }
+// Sum and count of the counts at or below `limit` over rows z0..z1 of a
+// column (the pixels not -1), and whether any lies above it. In 32-bit
+// lanes so that it vectorises: the low and high halves of the values are
+// summed apart, in stretches of 65536 rows that cannot wrap.
+struct clipped_sums {
+  int64_t sum = 0;
+  int32_t n = 0;
+  bool over = false;
+};
+
+void add_clipped(const int32_t* d, const int8_t* m, int32_t len, int32_t limit, clipped_sums& out) {
+  for (int32_t z0 = 0; z0 < len; z0 += 65536) {
+    const int32_t z1 = std::min(len, z0 + 65536);
+    uint32_t lo = 0;
+    int32_t hi = 0, n = 0, over = 0;
+    for (int32_t z = z0; z < z1; ++z) {
+      const int32_t valid = m[z] + 1;  // the mask holds 0 or -1 here
+      const int32_t v = d[z];
+      const int32_t keep = valid & static_cast<int32_t>(v <= limit);
+      over |= valid & static_cast<int32_t>(v > limit);
+      const int32_t w = v & -keep;
+      lo += static_cast<uint32_t>(w) & 0xFFFFu;
+      hi += w >> 16;
+      n += keep;
     }
-    if (n == 0) return mean;
-    const float next = s / static_cast<float>(n);
-    if (!(next > 0.0f)) return next;
+    out.sum += static_cast<int64_t>(hi) * 65536 + lo;
+    out.n += n;
+    out.over |= over != 0;
+  }
+}
+
+// The background of a block that holds a spot: the mean of its counts (the
+// pixels not -1) without those above clip_level of the mean, taken again
+// without the next ones until none is left out. The plain mean of a block
+// that holds the core of a strong spot is the spot's: its threshold then
+// stands above the spot's flanks while the next block's is the true
+// background's, and the flanks beyond the block's edge came out as peaks
+// of their own (a spot of sigma 10 px on blocks of 50 px as up to four). A
+// block without such counts keeps the plain mean. Each round's sum is the
+// exact integer sum, rounded once to single precision (below 2^24 and with
+// no negative count, the plain mean's single-precision sum down the
+// columns is the same number).
+//
+// The limit only falls from round to round, so once it is below
+// clip_bins, one pass counts the block's values into `bins`, and each
+// further round takes out the values between its limit and the last one;
+// `bins` is all zero again on return. Above clip_bins each round is a pass
+// of its own.
+float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float mean,
+                   int32_t* bins) {
+  double limit = clip_level(mean);
+  int32_t counted = -1;  // the cut the bins hold the values up to, -1 before they are filled
+  clipped_sums c;
+  // Each round leaves out at least one more pixel, or ends; the rounds of a
+  // smooth spot are a handful to some tens.
+  for (int round = 0; round < 64; ++round) {
+    // Counts are integers: "v > limit" is "v > floor(limit)".
+    const auto cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
+    if (cut >= clip_bins) {
+      c = clipped_sums{};
+      for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
+    } else if (counted < 0) {
+      c = clipped_sums{};
+      for (int32_t x = x0; x <= x1; ++x) {
+        const int32_t* d = image.col(x);
+        const int8_t* m = mask.col(x);
+        for (int32_t z = z0 - 1; z < z1; ++z) {
+          if (m[z] == mask_no_seed) continue;
+          const int32_t v = d[z];
+          if (v > cut) {
+            c.over = true;
+            continue;
+          }
+          c.sum += v;
+          ++c.n;
+          ++bins[v >= 0 ? v : clip_bins];
+        }
+      }
+      bins[clip_bins] = 0;
+      counted = cut;
+    } else {
+      // Counts and values are not negative here: unsigned products, which
+      // vectorise.
+      uint32_t k = 0;
+      uint64_t s = 0;
+      for (int32_t v = cut + 1; v <= counted; ++v) {
+        k += static_cast<uint32_t>(bins[v]);
+        s += static_cast<uint64_t>(static_cast<uint32_t>(bins[v])) * static_cast<uint32_t>(v);
+      }
+      std::fill(bins + cut + 1, bins + counted + 1, 0);
+      c.n -= static_cast<int32_t>(k);
+      c.sum -= static_cast<int64_t>(s);
+      c.over |= k != 0;
+      counted = cut;
+    }
+    if (c.n == 0) break;
+    const float next = static_cast<float>(c.sum) / static_cast<float>(c.n);
+    if (!(next > 0.0f)) {
+      mean = next;
+      break;
+    }
     const double next_limit = clip_level(next);
     // The same pixels as the round before: the mean stands.
-    if (next_limit >= limit || over == 0) return next;
+    if (next_limit >= limit || !c.over) {
+      mean = next;
+      break;
+    }
     mean = next;
     limit = next_limit;
   }
+  if (counted >= 0) std::fill(bins, bins + counted + 1, 0);
   return mean;
 }
 
@@ -186,6 +264,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   t.any_negative.assign(nblocks, 0);
   t.count.assign(nblocks, 0);
   t.top.assign(nblocks, 0);
+  if (t.bins.size() != static_cast<std::size_t>(clip_bins) + 1) t.bins.assign(static_cast<std::size_t>(clip_bins) + 1, 0);
   t.words = (static_cast<std::size_t>(ncol) + 63) / 64;
   t.seeds.resize(static_cast<std::size_t>(band_rows) * t.words);  // every band writes all of it
   const bool have_excl = !excl.empty();
@@ -266,7 +345,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       float mean = s / static_cast<float>(n);
       // A spot in the block is no part of its background: see clipped_mean.
       if (mean > 0.0f && static_cast<double>(t.top[kb]) > clip_level(mean))
-        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean);
+        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, t.bins.data());
       // A block of negative counts has no counting sigma; its threshold is
       // held at 0 or more, so that a taken pixel can never be a seed again
       // and the scan always ends.

@@ -388,15 +388,17 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
   // the image, regions over excluded and zero pixels, too small regions. The
   // last trials are taller and wider, so that the seeds come from several
   // bands of rows and words of columns with regions across their borders,
-  // and they start from a mask left with working values and flags.
+  // and they start from a mask left with working values and flags. The last
+  // holds spots of up to 10^6 counts, whose blocks' first limits lie beyond
+  // the values the background's rounds count one by one.
   std::mt19937 gen(99);
-  for (int trial = 0; trial < 15; ++trial) {
+  for (int trial = 0; trial < 16; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    const bool big = trial >= 12;
+    const bool big = trial >= 12 && trial < 15;
     const int32_t nrow = big ? 200 + 40 * (trial - 12) : 60 + 20 * (trial % 3);
     const int32_t ncol = big ? 160 + 20 * (trial - 12) : 80 + 20 * (trial % 2);
     std::vector<spot> spots;
-    std::uniform_real_distribution<double> uz(1, nrow), ux(1, ncol), ua(50, 400), us(0.8, big ? 6.0 : 3.0);
+    std::uniform_real_distribution<double> uz(1, nrow), ux(1, ncol), ua(50, trial == 15 ? 1.0e6 : 400), us(0.8, big ? 6.0 : 3.0);
     for (int k = 0; k < (big ? 60 : 25); ++k) spots.push_back({uz(gen), ux(gen), ua(gen), us(gen)});
     owned_image img = peaks_test::poisson_image(nrow, ncol, 5.0 + trial, spots, 1000 + trial);
     std::bernoulli_distribution zero(0.03), ex(0.02);
