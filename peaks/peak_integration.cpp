@@ -600,18 +600,21 @@ void empty_waves(const waves<T>& w, image_i32 d, int32_t sx1, int32_t sz1) {
 void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out, std::vector<int8_t>& across) {
   const int32_t nrow = mask.nrow, ncol = mask.ncol;
   across.resize(static_cast<std::size_t>(nrow));
+  // Through a pointer of its own: the byte stores below could reach the
+  // vector's fields, which would be read again at every pixel.
+  int8_t* const a = across.data();
   for (int32_t x = 1; x <= ncol; ++x) {
-    std::fill(across.begin(), across.end(), int8_t{0});
+    std::fill(a, a + nrow, int8_t{0});
     for (int32_t c = std::max(x - margin, 1); c <= std::min(x + margin, ncol); ++c) {
       const int8_t* m = mask.col(c);
-      for (int32_t z = 0; z < nrow; ++z) across[static_cast<std::size_t>(z)] |= static_cast<int8_t>(m[z] > 0);
+      for (int32_t z = 0; z < nrow; ++z) a[z] |= static_cast<int8_t>(m[z] > 0);
     }
     const int8_t* m = mask.col(x);
     int8_t* o = out + static_cast<std::size_t>(nrow) * static_cast<std::size_t>(x - 1);
     for (int32_t z = 0; z < nrow; ++z) o[z] = static_cast<int8_t>(m[z] != 0);
     for (int32_t d = -std::min(margin, nrow); d <= std::min(margin, nrow); ++d) {
       const int32_t lo = std::max(0, -d), hi = std::min(nrow, nrow - d);
-      for (int32_t z = lo; z < hi; ++z) o[z] |= across[static_cast<std::size_t>(z + d)];
+      for (int32_t z = lo; z < hi; ++z) o[z] |= a[z + d];
     }
   }
 }
