@@ -187,7 +187,7 @@ bool simulation_psi_slider(vorx::vec3f& angles) {
   float omega = 0.0f, chi = 0.0f, phi = 0.0f;
   vorx::get_omegachiphi(r, omega, chi, phi, "D");
   set_simulation_sliders({omega, chi, phi, psi}, true);
-  get_phi_xyz(r * current_ub, angles[0], angles[1], angles[2], "D");
+  get_phi_xyz(r * current_ub.m, angles[0], angles[1], angles[2], "D");
   return true;
 }
 

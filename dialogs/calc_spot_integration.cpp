@@ -3,6 +3,10 @@
 
 #include <algorithm>
 #include <cstdio>
+#include <filesystem>
+#include <string>
+#include <system_error>
+#include <utility>
 
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
@@ -12,6 +16,9 @@
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
+#include "laue/job/background_under_peaks.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
 #include "view/image_window.hpp"
@@ -101,14 +108,19 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
   std::puts("  Remember that positions of experimental spots");
   std::puts("  will be overwritten with calculated positions");
   std::puts("  treating mask");
-  const bool stack = img_n >= 1 && img_n <= data2d.nimg() && img_n <= mask2d.nimg() &&
-                     hkl_mask.nrow() == data2d.nrow() && hkl_mask.ncol() == data2d.ncol();
+  const bool stack = img_n >= 1 && img_n <= data2d.nimg() && img_n <= mask2d.nimg() && img_n <= vref_list.size() &&
+                     img_n <= vref_list_set.size() && nrow == data2d.nrow() && ncol == data2d.ncol();
   if (stack) {
+    // The spots shown are the ones integrated: they become the image's
+    // visible reflections, and their map, built as the display builds its
+    // own, places the disks.
+    vref_list(img_n) = ref_lst;
+    vref_list_set(img_n) = true;
+    set_mask_hkl(job(), instrument_in_force(job(), img_n), vref_list(img_n));
     mask_trt_f_calculated_pos(job(), xmin, ymin, xmax, ymax, data2d.plane(img_n), size, mask2d.plane(img_n));
     std::puts("  Cutting the peaks");
-    if (background2d.nrow() != data2d.nrow() || background2d.ncol() != data2d.ncol())
-      background2d.allocate(data2d.nrow(), data2d.ncol());
-    cut_peak(xmin, ymin, xmax, ymax, data2d.plane(img_n), mask2d.plane(img_n), background2d.plane(1), border);
+    background_work work;
+    make_background(job(), img_n, xmin, ymin, xmax, ymax, border, background_margin_default, work);
   } else {
     // The calculated spots no longer match the image arrays (or there is no
     // image): nothing is marked rather than writing past them.
@@ -117,6 +129,38 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
   std::printf("%s\n", vorx::fmt("(a,i5)", {"  siz_circl_cut =", size}).c_str());
   std::printf("%s\n", vorx::fmt("(a,i5)", {"  edg_circl_cut =", border}).c_str());
   std::fflush(stdout);
+}
+
+void integrate_calculated_spots(int32_t size, int32_t border) {
+  const spot_integration_result r = integrate_circular_boundary(job(), size, border);
+  if (!r.ran) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "No image to integrate: nothing was written.",
+                     "Integrated Intensities");
+    return;
+  }
+  if (!r.written) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     "The file " + r.file + " could not be written: the intensities are kept in memory only.",
+                     "Integrated Intensities");
+    return;
+  }
+  std::error_code ec;
+  const std::filesystem::path where = std::filesystem::absolute(r.file, ec);
+  std::string text = "The file " + (ec ? r.file : where.string()) + " has been written" + "\r" +
+                     std::to_string(r.spots) + (r.spots == 1 ? " spot" : " spots") + " integrated, " +
+                     std::to_string(r.good) + " of them good";
+  const std::pair<int32_t, const char*> counts[] = {{r.saturated, " saturated"},
+                                                     {r.edge, " at the image's edge"},
+                                                     {r.overlap, " overlapping another"},
+                                                     {r.excluded, " on excluded pixels"},
+                                                     {r.no_background, " without a background"}};
+  for (const auto& [k, what] : counts)
+    if (k > 0) text += ", " + std::to_string(k) + what;
+  if (r.off_image > 0)
+    text += "\r" + std::to_string(r.off_image) + (r.off_image == 1 ? " reflection lies" : " reflections lie") +
+            " off the image";
+  text += "\rFlagged spots carry a negative sigma and their flags at the end of the line.";
+  kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Integrated Intensities");
 }
 
 }  // namespace tessaryne

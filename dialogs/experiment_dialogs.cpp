@@ -281,8 +281,11 @@ void sample_dialog(bool& ok) {
   }
   hkl_file = get_string(fields::sample::reflection_file).substr(0, 512);
   calcimage_file = get_string(fields::sample::image_file).substr(0, 512);
-  int32_t choice = 1;
-  kit::WDialogGetRadioButton(fields::sample::add_header, choice);
+  // The group holds "No header" (checked at first) before "Add header";
+  // choice 1 adds the header.
+  int32_t selected = 1;
+  kit::WDialogGetRadioButton(fields::sample::no_header, selected);
+  const int32_t choice = selected == 2 ? 1 : 2;
   sample.shape = get_string(fields::sample::shape).substr(0, 12);
   sample.size = {get_real(fields::sample::size_1), get_real(fields::sample::size_2), get_real(fields::sample::size_3)};
   sample.angles = {get_real(fields::sample::angle_1), get_real(fields::sample::angle_2), get_real(fields::sample::angle_3)};

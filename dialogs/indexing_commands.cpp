@@ -3,17 +3,21 @@
 #include "dialogs/indexing_commands.hpp"
 
 #include <cstdio>
+#include <filesystem>
 #include <string>
 #include <utility>
 
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/state/science_records.hpp"
+#include "kit/codes.hpp"
+#include "kit/common_dialogs.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/image_window.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 
 namespace tessaryne {
 
@@ -24,104 +28,122 @@ bool image_ready(int32_t i) {
          i <= file_im.size() && i <= img_spdl.size();
 }
 
-// The instrument of an image: its own copy once the refined offsets apply.
-const laue_diffractometer_type& instrument_of(int32_t i) {
-  return instrument_in_force(job(), i);
-}
-
-bool mask_input(orient_mask_input& in, progress_reporter* progress) {
-  if (!image_ready(img_n) || !mask2d.allocated() || img_n > mask2d.nimg()) return false;
-  in.cell = &cell;
-  in.spg = &spg;
-  in.ldiff = &instrument_of(img_n);
-  in.mask = mask2d.plane(img_n);
-  in.spindle = img_spdl(img_n);
-  in.progress = progress;
-  return true;
-}
-
 // A mask search on the image shown; the angles change only when it found some.
 template <class Search>
-bool on_current_mask(vorx::vec3f& angles, progress_reporter* progress, Search search) {
+bool on_current_mask(u_angles& angles, progress_reporter* progress, Search search) {
   orient_mask_input in;
-  if (!mask_input(in, progress)) return false;
+  if (!current_mask_input(in, progress)) return false;
   bool ok = false;
-  vorx::vec3f a = angles;
+  vorx::vec3f a = angles.deg;
   search(in, a, ok);
-  if (ok) angles = a;
+  if (ok) angles = u_angles{a};
   return ok;
 }
 
 }  // namespace
 
-void output_indexed_reflections(const laue_diffractometer_type& ldiff, float tol, std::optional<int32_t> img) {
-  const int32_t i = img.value_or(img_n);
-  if (!image_ready(i)) return;
-  recalc_options o;
-  o.ub = current_m;
-  o.instrument = &ldiff;
-  recalc_reflection_list(job(), curr_u_angles[0], curr_u_angles[1], curr_u_angles[2], o);
-  vref_list(i) = ref_lst;
-  vref_list_set(i) = true;
-  set_mask_hkl(job(), ldiff, vref_list(i));
-  const int32_t n = index_and_write_peak_files(ldiff, tol, vref_list(i), peak_list(i), file_im(i), img_spdl(i), orefl);
-  if (n >= 0 && i == img_n) ipeak_file = upeak_file = true;
+bool current_mask_input(orient_mask_input& in, progress_reporter* progress) {
+  if (!image_ready(img_n) || !mask2d.allocated() || img_n > mask2d.nimg()) return false;
+  in.cell = &cell;
+  in.spg = &spg;
+  in.ldiff = &instrument_in_force(job(), img_n);
+  in.mask = mask2d.plane(img_n);
+  in.spindle = setting_in_force(job(), img_n).spindle;
+  in.progress = progress;
+  return true;
 }
 
-bool save_indexed_peaks_all_images(progress_reporter* progress) {
-  bool stopped = false;
+int32_t output_indexed_reflections(float tol, std::optional<int32_t> img) {
+  const int32_t i = img.value_or(img_n);
+  if (!image_ready(i)) return -1;
+  visible_reflections_of(job(), i);
+  const int32_t n = index_and_write_peak_files(instrument_in_force(job(), i), tol, vref_list(i), peak_list(i),
+                                               file_im(i), img_spdl(i), orefl, lauediff);
+  if (n >= 0 && i == img_n) ipeak_file = upeak_file = true;
+  return n;
+}
+
+indexed_files_report save_indexed_peaks_all_images(progress_reporter* progress) {
+  indexed_files_report report;
+  std::error_code ec;
+  report.folder = std::filesystem::current_path(ec).string();
   for (int32_t i = 1; i <= n_img; ++i) {
     if (progress) {
       if (progress->progressteststate()) {
-        stopped = true;
+        report.stopped = true;
         break;
       }
       progress->progresschangesub("Image " + std::to_string(i) + " of " + std::to_string(n_img));
       progress->progressupdate(100 * (i - 1) / n_img);
     }
     if (!image_ready(i)) continue;
-    orientation_update u;
-    u.spindle = img_spdl(i);
-    u.u_angles = curr_u_angles;
-    update_orientation(job(), u);
-    output_indexed_reflections(instrument_of(i), cnd.dmmtol, i);
+    const int32_t n = output_indexed_reflections(cnd.dmmtol, i);
+    const std::string name(vorx::trim_right(file_im(i)));
+    if (n >= 0)
+      report.written.push_back({indexed_peaks_file_name(name), unindexed_peaks_file_name(name), n, peak_list(i).n});
+    else
+      report.skipped.push_back(name);
   }
-  if (image_ready(img_n)) {
-    orientation_update u;
-    u.spindle = img_spdl(img_n);
-    u.u_angles = curr_u_angles;
-    update_orientation(job(), u);
+  // The calculated spots on the screen and the pixel map are those of the
+  // image shown, not of the last image indexed.
+  if (image_ready(img_n)) visible_reflections_of(job(), img_n);
+  return report;
+}
+
+std::string indexed_files_text(const indexed_files_report& report) {
+  std::string text = report.written.empty() ? std::string("No peak file was written")
+                                            : "Peak files written in " + report.folder + ":";
+  for (const indexed_files_report::image_files& f : report.written)
+    text += "\r" + f.indexed + " (" + std::to_string(f.count) + " of " + std::to_string(f.peaks) +
+            " peaks indexed) and " + f.unindexed;
+  if (!report.skipped.empty()) {
+    text += "\rNot written (4 peaks or fewer):";
+    for (const std::string& name : report.skipped) text += " " + name;
   }
-  return !stopped;
+  if (report.stopped) text += "\rStopped before the last image: the others keep their files";
+  return text;
 }
 
 void save_indexed_peaks_all_images_command() {
-  progresswindow pw;
-  pw.main_text = "Indexing all images";
-  pw.sub_text = "Initializing";
-  pw.repaint = putpaint;
-  pw.progressshow();
-  if (!save_indexed_peaks_all_images(&pw)) std::puts(" => Indexing of the images stopped");
-  pw.progresshide();
+  indexed_files_report report;
+  {
+    progresswindow pw;
+    pw.main_text = "Indexing all images";
+    pw.sub_text = "Initializing";
+    pw.repaint = putpaint;
+    pw.progressshow();
+    report = save_indexed_peaks_all_images(&pw);
+    if (report.stopped) std::puts(" => Indexing of the images stopped");
+    pw.progresshide();
+  }
   putpaint();
+  kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, indexed_files_text(report),
+                   "Save Initial Indexed Peaks (All Images)");
 }
 
 void orient_from_current_spots(std::string& mess, progress_reporter* progress) {
   orient_solution_list found;
-  get_orient_from_xz_spots(cell, spg, lauediff, orefl, cnd, found, mess, {.progress = progress});
+  get_orient_from_xz_spots(cell, spg, instrument_in_force(job(), img_n), orefl, cnd, found, mess,
+                           {.progress = progress});
   if (mess != orient_search_stopped) orientation_search().s = std::move(found);
 }
 
-bool f_a_orient_current(std::array<int32_t, 10>& orn, vorx::vec3f& angles, progress_reporter* progress) {
+bool f_a_orient_current(std::array<int32_t, 10>& orn, u_angles& angles, progress_reporter* progress) {
   return on_current_mask(angles, progress, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
     f_a_orient(cnd, orn, in, a[0], a[1], a[2], ok);
   });
 }
 
-bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, vorx::vec3f& angles, progress_reporter* progress) {
+bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, u_angles& angles, progress_reporter* progress) {
   return on_current_mask(angles, progress, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
     f_a_orient_1(cnd, hkl, in, a[0], a[1], a[2], ok);
   });
+}
+
+float overlap_score_current(const u_angles& angles, int32_t resolution) {
+  orient_mask_input in;
+  if (!current_mask_input(in)) return 0.0f;
+  return f_a_overlap_score(cnd, in, angles.deg, resolution);
 }
 
 }  // namespace tessaryne

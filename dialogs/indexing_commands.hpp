@@ -11,40 +11,70 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/geometry/orientation_frames.hpp"
 #include "peaks/progress_reporter.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
 
-// The visible reflections of image img (default img_n) for the current
-// orientation on the instrument, into vref_list (vref_list_set, vref_mask);
-// with more than 4 peaks in its list, orefl rebuilt from them, the peaks
-// indexed within tol mm and the image's two peak files rewritten.
-void output_indexed_reflections(const laue_diffractometer_type& ldiff, float tol,
-                                std::optional<int32_t> img = std::nullopt);
+struct orient_mask_input;
 
-// Every image in turn at its spindle angle with the current orientation
-// angles: its visible reflections, its indexed peaks and its two peak files
-// (the image's own instrument when the offsets apply, the tolerance of
-// cnd). The orientation of the image shown is restored afterwards. With a
-// progress window the image count is shown and Stop is looked at before
-// each image: the images not yet reached keep their files; false then.
-bool save_indexed_peaks_all_images(progress_reporter* progress = nullptr);
-// The same behind the progress window of the program, for the menu.
+// The visible reflections of image img (default img_n) for the job's UB at
+// the image's setting in force, on its instrument in force, into vref_list
+// (vref_list_set, vref_mask); with more than 4 peaks in its list, orefl
+// rebuilt from them, the peaks indexed within tol mm and the image's two
+// peak files rewritten. The current orientation is not changed. The count
+// indexed, -1 when no file was written.
+int32_t output_indexed_reflections(float tol, std::optional<int32_t> img = std::nullopt);
+
+// What the indexing of all images wrote: the folder and, per image written,
+// the two files and the count indexed of the peaks.
+struct indexed_files_report {
+  std::string folder;
+  struct image_files {
+    std::string indexed, unindexed;
+    int32_t count = 0, peaks = 0;
+  };
+  std::vector<image_files> written;
+  std::vector<std::string> skipped;  // images with too few peaks for files
+  bool stopped = false;
+};
+
+// Every image in turn at its setting in force with the current UB: its
+// visible reflections, its indexed peaks and its two peak files (on its
+// instrument in force, the tolerance of cnd). The image shown keeps its own
+// calculated spots and orientation. With a progress window the image count
+// is shown and Stop is looked at before each image: the images not yet
+// reached keep their files (stopped then).
+indexed_files_report save_indexed_peaks_all_images(progress_reporter* progress = nullptr);
+// The same behind the progress window of the program, for the menu; a
+// message box says which files were written where.
 void save_indexed_peaks_all_images_command();
+// The text of that message box.
+std::string indexed_files_text(const indexed_files_report& report);
 
-// get_orient_from_xz_spots on orefl with cell, spg, lauediff and cnd, into
-// s; a search stopped through the progress window leaves s as it was.
+// get_orient_from_xz_spots on orefl with cell, spg, the instrument in force
+// of the image shown and cnd, into s; a search stopped through the progress
+// window leaves s as it was.
 void orient_from_current_spots(std::string& mess, progress_reporter* progress = nullptr);
 
+// The mask search input of the image shown: its peak mask, setting and
+// instrument in force, the crystal. False without an image.
+bool current_mask_input(orient_mask_input& in, progress_reporter* progress = nullptr);
+
 // f_a_orient and f_a_orient_1 on the peak mask of the image shown, with its
-// spindle angle and instrument, and cnd. False (angles unchanged) when no
-// image or crystal is there, nothing was found or the search was stopped.
-bool f_a_orient_current(std::array<int32_t, 10>& orn, vorx::vec3f& angles, progress_reporter* progress = nullptr);
-bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, vorx::vec3f& angles,
-                          progress_reporter* progress = nullptr);
+// spindle and instrument in force, and cnd: the U angles found (the crystal
+// at the goniometer zero, whatever image is shown). False (angles
+// unchanged) when no image or crystal is there, nothing was found or the
+// search was stopped.
+bool f_a_orient_current(std::array<int32_t, 10>& orn, u_angles& angles, progress_reporter* progress = nullptr);
+bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, u_angles& angles, progress_reporter* progress = nullptr);
+// The overlap score of U angles on the mask of the image shown (0 without
+// an image), with bins of the resolution.
+float overlap_score_current(const u_angles& angles, int32_t resolution);
 
 }  // namespace tessaryne
 

@@ -126,7 +126,7 @@ void reindex_observed_reflections() {
       float t = TOL;
       if (vorx::read_list(text, {t}) == vorx::read_ok && t > 0.0f) TOL = t;
       kit::WDialogPutString(fields::reindex::tolerance, vorx::write_f(TOL, 8, 3));
-      if (img_n >= 1 && img_n <= mod_ldiff.size()) output_indexed_reflections(mod_ldiff(img_n), TOL);
+      output_indexed_reflections(TOL);
       show_counts();
     }
     return false;

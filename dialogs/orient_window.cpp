@@ -12,6 +12,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "view/image_window.hpp"
 
@@ -26,7 +27,18 @@ bool image_shown() { return img_opn && img_n >= 1 && img_n <= img_spdl.size(); }
 void turn_to(const vorx::vec3f& angles) {
   setcurrentorientationtoangles(angles);
   calc_rot();
-  slidedialogchangeangles(phi_x_rad, phi_y_rad, phi_z_rad, true);
+  if (slid_diag) slidedialogchangeangles(phi_x_rad, phi_y_rad, phi_z_rad, true);
+}
+
+// The laboratory angles of the orientation on the image shown, in the
+// window's fields and on its sliders.
+void put_current_angles() {
+  const vorx::vec3f shown = curr_orient.deg;
+  if (slid_diag) {
+    kit::WDialogSelect(dlg_orienting_angles);
+    for (int k = 0; k < 3; ++k) kit::WDialogPutReal(fld_angles[k], shown[k]);
+  }
+  turn_to(shown);
 }
 
 }  // namespace
@@ -34,21 +46,26 @@ void turn_to(const vorx::vec3f& angles) {
 void restore_orient() {
   if (!image_shown()) return;
   orientation_update u;
-  u.spindle = img_spdl(img_n);
+  u.setting = setting_in_force(job(), img_n);
   u.u_angles = curr_u_angles;
-  if (img_n <= img_chi_ang.size() && img_n <= img_phi_ang.size())
-    u.chi_phi = std::array<float, 2>{img_chi_ang(img_n), img_phi_ang(img_n)};
   update_orientation(job(), u);
   kit::WDialogSelect(dlg_orienting_angles);
   spindle_update(img_spdl(img_n));
   kit::WDialogSelect(dlg_orienting_angles);
-  // No angles kept yet (a job gives its orientation as U angles, which keep
-  // none): the sliders start from the orientation the image has, as the
-  // laboratory angles of its rotation, rather than turn the crystal to zero.
-  vorx::vec3f shown = curr_orient;
-  if (shown[0] == 0.0f && shown[1] == 0.0f && shown[2] == 0.0f) get_phi_xyz(current_rot, shown[0], shown[1], shown[2], "D");
-  for (int k = 0; k < 3; ++k) kit::WDialogPutReal(fld_angles[k], shown[k]);
-  turn_to(shown);
+  // The sliders start from the laboratory angles of the orientation on this
+  // image, which update_orientation has just derived for its setting.
+  put_current_angles();
+}
+
+void follow_image_shown() {
+  if (!slid_diag) return;
+  restore_orient();
+  updatesliderdialog();
+}
+
+void show_current_orientation() {
+  put_current_angles();
+  re_calc_paint(curr_orient.deg);
 }
 
 void dlog_open_orient() {
@@ -94,8 +111,8 @@ void slidedialogpushbutton() {
       std::fflush(stdout);
       if (image_shown()) {
         orientation_update u;
-        u.lab_angles = vorx::vec3f{phi_x, phi_y, phi_z};
-        u.spindle = img_spdl(img_n);
+        u.lab_angles = lab_angles{{phi_x, phi_y, phi_z}};
+        u.setting = setting_in_force(job(), img_n);
         update_orientation(job(), u);
       }
       save_orient();

@@ -24,6 +24,16 @@ void slidedialogpushbutton();
 // The orientation of the current image from the kept angles, shown in the
 // window. Nothing without an open image set.
 void restore_orient();
+// After the image shown changed, with the window open: the orientation on
+// the new image at its own setting, and its calculated spots recomputed and
+// drawn. Nothing while the window is closed.
+void follow_image_shown();
+// The current orientation on the image shown becomes the window's: its
+// sliders and its three angle fields hold the laboratory angles
+// (curr_orient) and the slider orientation takes them; then the calculated
+// spots are recomputed and drawn. Called after an orientation was found or
+// refined.
+void show_current_orientation();
 
 }  // namespace tessaryne
 

@@ -13,6 +13,7 @@
 #include "app/state/global_parameters.hpp"
 #include "app/state/science_records.hpp"
 #include "dialogs/indexing_commands.hpp"
+#include "dialogs/orient_window.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
@@ -21,6 +22,7 @@
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -74,23 +76,61 @@ std::string matrix_rows(const vorx::mat3f& m) {
   return out;
 }
 
-// The angles a fine orientation returned become the current orientation.
-void apply_fine_angles(float a_x, float a_y, float a_z) {
-  say(" => Here is the result: " + vorx::write_f(a_x, 10, 4) + vorx::write_f(a_y, 10, 4) + vorx::write_f(a_z, 10, 4));
-  ANG_IN = {a_x, a_y, a_z};
+constexpr const char* no_nodal_spot =
+    "No nodal spot is marked on the image: turn on \"Mouse Clicking (On/Off)\", click the spot of a low-index "
+    "row, then run \"Stepwise rotating around nodals\" again.";
+
+// A spot of the image shown marked by the user.
+bool marked_spot() {
+  if (!current_image()) return false;
+  const cmask_i8 plane = std::as_const(mask2d).plane(img_n);
+  return std::find(plane.data, plane.data + plane.size(), mask_selected) != plane.data + plane.size();
+}
+
+void nothing_found(std::string_view why) {
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                   why.empty() ? std::string("No orientation was found: the current orientation is kept.")
+                               : std::string(why),
+                   "Impossible to orient");
+}
+
+std::string angles_text(const vorx::vec3f& a) {
+  return vorx::write_f(a[0], 10, 4) + vorx::write_f(a[1], 10, 4) + vorx::write_f(a[2], 10, 4);
+}
+
+// The U angles a mask search returned become the current orientation,
+// unless the current one overlaps the peaks at least as well and the user
+// keeps it. Both overlap scores are shown.
+void apply_fine_angles(const u_angles& found, int32_t resolution) {
+  say(" => Here is the result: " + angles_text(found.deg));
+  ANG_IN = found.deg;
+  const float score_found = overlap_score_current(found, resolution);
+  const float score_now = overlap_score_current(curr_u_angles, resolution);
+  std::string text = "Orientation found (U angles at spindle 0):" + angles_text(found.deg) + "\r" +
+                     "Overlap score of the peaks: found " + vorx::write_f(score_found, 9, 3) + ", current " +
+                     vorx::write_f(score_now, 9, 3) + "\r";
+  if (orient_known && score_now >= score_found) {
+    kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 2,
+                     text + "The current orientation overlaps the peaks as well or better. Replace it?",
+                     "Automatic Orientation");
+    if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first) {
+      say(" => The current orientation is kept");
+      return;
+    }
+  } else {
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text + "It is now the current orientation.",
+                     "Automatic Orientation");
+  }
   main_win_foc = 0;
-  slidedialogchangeangles(a_x, a_y, a_z, false);
   orientation_update u;
-  u.lab_angles = ANG_IN;
-  u.spindle = img_spdl(img_n);
+  u.setting = setting_in_force(job(), img_n);
+  u.u_angles = found;
   update_orientation(job(), u);
   say(" =>  Rotation-matrix: ");
   say("");
   say(matrix_rows(current_rot));
   save_orient();
-  // The calculated spots of the main window (and the angles the sliders
-  // report) are those of the orientation found.
-  re_calc_paint(curr_orient);
+  show_current_orientation();
 }
 
 void put_conditions(const indexing_conditions_type& c, int32_t n) {
@@ -166,17 +206,40 @@ void build_orienting_spots(const laue_diffractometer_type& ldiff, cmask_i8 mask,
   for (const found_peak& p : brightest) put_spot(ldiff, p, spots.reflection(k++));
 }
 
-int32_t retained_solution(const orient_solution_list& solutions) {
-  float best_rms = 9.0e10f;
-  int32_t best = 0;
+std::string solutions_text(const orient_solution_list& solutions, int32_t spots) {
+  std::string text = "Solutions found: " + std::to_string(solutions.nsol) + ", best supported first";
   for (int32_t l = 1; l <= solutions.nsol && l <= static_cast<int32_t>(solutions.order.size()); ++l) {
     const int32_t k = solutions.order[static_cast<std::size_t>(l - 1)];
-    if (solutions.solution(k).rms < best_rms) {
-      best_rms = solutions.solution(k).rms;
-      best = k;
-    }
+    const orient_solution_type& sol = solutions.solution(k);
+    text += "\r  #" + std::to_string(k) + ": " + std::to_string(sol.nindexed) + " of " + std::to_string(spots) +
+            " spots indexed, RMS " + std::string(vorx::trim_both(vorx::write_f(sol.rms, 10, 4))) + " mm";
   }
-  return best;
+  return text;
+}
+
+int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, std::string_view warning) {
+  const int32_t n = std::min<int32_t>(solutions.nsol, static_cast<int32_t>(solutions.order.size()));
+  if (n < 1) return 0;
+  std::string head = solutions_text(solutions, spots);
+  if (!vorx::trim_both(warning).empty()) head += "\r\rThe search warns: " + std::string(vorx::trim_both(warning));
+  const bool warned = !vorx::trim_both(warning).empty();
+  for (int32_t l = 1;; l = l % n + 1) {
+    const int32_t k = solutions.order[static_cast<std::size_t>(l - 1)];
+    const orient_solution_type& sol = solutions.solution(k);
+    const std::string offer = "\r\rApply solution #" + std::to_string(k) + " (" + std::to_string(sol.nindexed) +
+                              " spots indexed)?";
+    if (n == 1) {
+      kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, warned ? 2 : 1,
+                       head + offer + "\rCancel keeps the current orientation.", "Orientation solutions");
+      return kit::WInfoDialog(kit::info_common_exit) == kit::answer_first ? k : 0;
+    }
+    kit::WMessageBox(kit::mb_yes_no_cancel, kit::icon_question, warned ? 3 : 1,
+                     head + offer + "\rYes applies it, No offers the next one, Cancel keeps the current orientation.",
+                     "Orientation solutions");
+    const int32_t answer = kit::WInfoDialog(kit::info_common_exit);
+    if (answer == kit::answer_first) return k;
+    if (answer != kit::answer_second) return 0;
+  }
 }
 
 void diag_a_orient(bool& ok, indexing_conditions_type& conditions, int32_t& n) {
@@ -213,7 +276,7 @@ void orient_angles_compare_dialog() {
   if (!ok) return;
   say(" => Starting automatic orientation routine based on angular comparison. Peaks used: " + vorx::write_i(n, 6));
 
-  build_orienting_spots(lauediff, mask, std::as_const(data2d).plane(img_n), n, orefl);
+  build_orienting_spots(instrument_in_force(job(), img_n), mask, std::as_const(data2d).plane(img_n), n, orefl);
   {
     search_window window("Orientation by angles");
     orient_from_current_spots(MESS, window.get());
@@ -222,6 +285,8 @@ void orient_angles_compare_dialog() {
   // A stopped search left the solutions of the last one: none of them applies.
   if (MESS == orient_search_stopped || s.nsol == 0) {
     say(" => Problem: " + std::string(vorx::trim_right(MESS)));
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     std::string(vorx::trim_both(MESS)) + "\rThe current orientation is kept.", "Impossible to orient");
     return;
   }
   orient_img_n = img_n;
@@ -236,27 +301,32 @@ void orient_angles_compare_dialog() {
         "  Indexed: " + vorx::write_i(sol.nindexed, 4));
     say(" =>  UB-matrix: ");
     say("");
-    say(matrix_rows(sol.ub));
+    say(matrix_rows(sol.ub.m));
     say(" =>  Phix,Phiy,Phiz: " + vorx::write_f(sol.angles[0], 12, 5) + vorx::write_f(sol.angles[1], 12, 5) +
         vorx::write_f(sol.angles[2], 12, 5));
   }
-  const int32_t best = retained_solution(s);
-  if (best == 0) return;  // every RMS unusable: nothing to apply
+  // The search's message beside solutions is its warning about them.
+  const int32_t best = choose_solution(s, orefl.count, MESS);
+  if (best == 0) {
+    say(" => No solution applied: the current orientation is kept");
+    return;
+  }
 
   const orient_solution_type& chosen = s.solution(best);
   main_win_foc = 0;
-  TMP_ANG = chosen.angles;
+  TMP_ANG = chosen.angles.deg;
   say(" => Solution retained " + vorx::write_i(best, 3) + " with RMS:" + vorx::write_f(chosen.rms, 8, 4));
   say("    Phi>0 (Phix,Phiy,Phiz) = " + vorx::write_f(TMP_ANG[0], 12, 5) + vorx::write_f(TMP_ANG[1], 12, 5) +
       vorx::write_f(TMP_ANG[2], 12, 5));
+  // The search found the laboratory matrix of the image shown: it is kept
+  // as the UB at the goniometer zero through that image's setting.
   orientation_update u;
-  u.lab_angles = TMP_ANG;
-  u.spindle = img_spdl(img_n);
-  u.ub = chosen.ub;
+  u.lab_angles = chosen.angles;
+  u.setting = setting_in_force(job(), img_n);
+  u.lab_matrix = chosen.ub;
   update_orientation(job(), u);
-  slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
   save_orient();
-  re_calc_paint(curr_orient);
+  show_current_orientation();
 }
 
 void orient_nodals_dialog() {
@@ -279,15 +349,16 @@ void orient_nodals_dialog() {
   kit::WDialogUnload(dlg_orient_nodals);
   if (!current_image()) return;
 
-  vorx::vec3f a{};
+  u_angles a;
   // Without a nodal spot there are no angles: the orientation stays.
   bool found = false;
   {
     search_window window("Rotation about a nodal");
     found = f_a_orient_1_current(HKL_CONDT, a, window.get());
   }
-  if (!found) return;
-  apply_fine_angles(a[0], a[1], a[2]);
+  if (!found) return nothing_found(marked_spot() ? "" : no_nodal_spot);
+  // The nodal search refines its result on bins of the finest resolution.
+  apply_fine_angles(a, 10);
 }
 
 void orient_all_dialog() {
@@ -309,7 +380,9 @@ void orient_all_dialog() {
     kit::WDialogGetInteger(fields::orient_all::plus_minus, d);
     say("IDF_BUTTON_Curr_as_Start");
     say("plus less =" + vorx::write_i(d, 3));
-    const float angles[3] = {phi_x, phi_y, phi_z};
+    // The sliders turn the crystal on the image shown; the scan ranges are
+    // of the U angles at the goniometer zero.
+    const u_angles angles = to_u_angles(lab_angles{{phi_x, phi_y, phi_z}}, setting_in_force(job(), img_n));
     for (int k = 0; k < 3; ++k) {
       const auto r = static_cast<int32_t>(std::lround(angles[k]));
       kit::WDialogPutInteger(from[k], std::max(r - d, 0));
@@ -327,14 +400,14 @@ void orient_all_dialog() {
   kit::WDialogUnload(dlg_orient_all);
   if (!current_image()) return;
 
-  vorx::vec3f a{};
+  u_angles a;
   bool found = false;
   {
     search_window window("All possible rotations");
     found = f_a_orient_current(ORN_COND, a, window.get());
   }
-  if (!found) return;
-  apply_fine_angles(a[0], a[1], a[2]);
+  if (!found) return nothing_found("");
+  apply_fine_angles(a, ORN_COND[9]);
 }
 
 }  // namespace tessaryne

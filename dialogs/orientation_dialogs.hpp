@@ -2,15 +2,17 @@
 // Orientation": by angles between the observed spots (dialog 110), by
 // turning about a marked nodal spot (dialog 128) and by scanning three angle
 // ranges for the best overlap of calculated and observed spots (dialog 115).
-// Each applies the orientation it finds to the current image, keeps it as
-// the image's saved orientation and indexes the image's peaks into its two
-// peak files; a search that finds nothing changes nothing.
+// Each shows what it found in the window and applies it, in its own frame,
+// to the current image (never over a better one without asking), keeps it
+// as the image's saved orientation and indexes the image's peaks into its
+// two peak files; a search that finds nothing changes nothing.
 #ifndef TESSARYNE_DIALOGS_ORIENTATION_DIALOGS_HPP
 #define TESSARYNE_DIALOGS_ORIENTATION_DIALOGS_HPP
 
 #include <array>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "laue/orientation/laue_orientation.hpp"
@@ -23,10 +25,10 @@ inline constexpr int32_t dlg_orient_compare = 110, dlg_orient_nodals = 128, dlg_
 
 // What the last searches were given and found, kept for the whole run.
 inline std::string MESS;                  // the search's message, 512 characters
-inline vorx::vec3f TMP_ANG{};             // angles of the retained solution
+inline vorx::vec3f TMP_ANG{};             // laboratory angles of the solution applied
 inline std::array<int32_t, 7> HKL_CONDT{};   // h, k, l from/to, steps per rotation
 inline std::array<int32_t, 10> ORN_COND{};   // x, y, z from/to/step, mask resolution
-inline vorx::vec3f ANG_IN{};              // angles the last fine orientation returned
+inline vorx::vec3f ANG_IN{};              // U angles the last fine orientation returned
 
 void orient_angles_compare_dialog();
 void orient_nodals_dialog();
@@ -36,10 +38,16 @@ void orient_all_dialog();
 void diag_a_orient(bool& ok, indexing_conditions_type& conditions, int32_t& n);
 
 struct orient_solution_list;
-// The solution the angle search applies: the least RMS, the first listed in
-// the ranking when several share it (the indexed count plays no part); 0
-// when there is none.
-int32_t retained_solution(const orient_solution_list& solutions);
+// The solutions as the window lists them, in the search's ranking (best
+// supported first: most spots indexed, then the RMS), each with its spots
+// indexed of the `spots` offered and its RMS distance.
+std::string solutions_text(const orient_solution_list& solutions, int32_t spots);
+// The solution the user applies, asked in a message box that lists them
+// all with the search's warning: each in the ranking's order is offered in
+// turn (Yes applies it, No offers the next, Cancel keeps the current
+// orientation). The first is offered by default, unless the search warned:
+// then nothing is applied without the user's word. 0 for none.
+int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, std::string_view warning);
 
 // A found peak of the mask: its pixel (column x, row z) and its counts.
 struct found_peak {

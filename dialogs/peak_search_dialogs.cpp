@@ -3,7 +3,9 @@
 #include "dialogs/peak_search_dialogs.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
+#include <optional>
 #include <span>
 #include <string>
 
@@ -15,6 +17,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/windows.hpp"
+#include "laue/job/background_under_peaks.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "view/image_window.hpp"
@@ -226,15 +229,18 @@ void find_peaks_kob(std::optional<bool> integrate) {
       // from it all the same, and the run goes on with the next image.
       peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, mask_excl, p.fnd, list, search, &pw);
       pw.progresschangesub("Sorting peaks");
-      arrange_peaklist(image, mask, list, radius);
+      arrange_peaklist(image, mask, list, radius, std::nullopt, {.full_scale = detector_full_scale(job(), i)});
     } else {
       pw.progresschangemain("Integrating peaks, image " + image_number(i) + ".");
       mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, p.fnd, radius, search);
-      if (background2d.allocated()) {
-        cut_peak(w.x1, w.y1, w.x2, w.y2, image, mask, background2d.plane(1), 5, background_margin_default, work);
-        arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)), integrating);
+      // The background is recorded as it is made, so that each sigma tells
+      // the spread of the background subtracted.
+      if (make_background(job(), i, w.x1, w.y1, w.x2, w.y2, 5, background_margin_default, work)) {
+        const std::optional<background_recipe> how = background_recipe_of(job(), i);
+        arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)), integrating,
+                         {.recipe = how ? &*how : nullptr, .full_scale = detector_full_scale(job(), i)});
       } else {
-        arrange_peaklist(image, mask, list, radius);
+        arrange_peaklist(image, mask, list, radius, std::nullopt, {.full_scale = detector_full_scale(job(), i)});
       }
     }
     pw.progressnextpart();
@@ -272,6 +278,16 @@ void find_peaks_threshold() {
     const threshold_found found =
         peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, mask_excl, peak_list(i), work, &pw);
     tell_edge_peaks(i, found, at_edge);
+    // A region reaching the detector's full scale is flagged saturated.
+    if (const std::optional<int32_t> full = detector_full_scale(job(), i)) {
+      peak_list_type& list = peak_list(i);
+      const auto n = std::min<int32_t>(list.n, static_cast<int32_t>(list.peak.size()));
+      for (int32_t k = 0; k < n; ++k) {
+        peak_type& p = list.peak[static_cast<std::size_t>(k)];
+        const float reach = std::isfinite(p.lmax) ? std::clamp(std::ceil(p.lmax), 1.0f, 1000.0f) : 1.0f;
+        flag_saturated_peaks(data2d.plane(i), *full, std::span<peak_type>(&p, 1), static_cast<int32_t>(reach));
+      }
+    }
     pw.progressnextpart();
   }
   peaks_threshold = true;

@@ -2,6 +2,7 @@
 // the sibling refinement program.
 #include "dialogs/refinement_dialog.hpp"
 
+#include <algorithm>
 #include <cstdio>
 #include <fstream>
 
@@ -11,12 +12,15 @@
 #include "app/state/science_records.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/offsets_dialogs.hpp"
+#include "dialogs/orient_window.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/refinement/refinement_model.hpp"
 #include "laue/refinement/refinement_run.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/image_window.hpp"
@@ -72,6 +76,16 @@ std::string image_stem(std::string_view name) {
   return dot == std::string::npos ? t : t.substr(0, dot);
 }
 
+// The image a peak set was measured on: the image of the set's name, else,
+// for a single set, the image shown (the refinement file names its peaks);
+// 0 when none.
+int32_t image_of_set(const torvelle_mod::obscalc_reflection_list& obc, int32_t s) {
+  const std::string name = trimmed(obc.set_name[static_cast<std::size_t>(s - 1)]);
+  for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i)
+    if (!name.empty() && trimmed(file_im(i)) == name) return i;
+  return obc.nset == 1 ? img_n : 0;
+}
+
 void refine() {
   read_boxes(1, 32);
   int32_t n_cheb = 0;
@@ -83,23 +97,75 @@ void refine() {
   apply_offsets = false;
   activate_offsets();
   write_refinement_file(job(), trimmed(FILEREF), VARY_LINES, CORREL, refinement_tol, MAXFUN);
+  refinement().ok = false;  // the record keeps the last run's outcome otherwise
   torvelle_manager::torvelle(refinement(), job(), trimmed(FILEREF));
-  curr_u_angles = {off_set(19), off_set(20), off_set(21)};
-  acell.lengths = {off_set(13), off_set(14), off_set(15)};
-  acell.angles = {off_set(16), off_set(17), off_set(18)};
-  refinement_called = true;
-  orientation_update u;
-  u.lab_angles = vorx::vec3f{off_set(19), off_set(20), off_set(21)};
-  if (img_n >= 1 && img_n <= img_spdl.size()) u.spindle = img_spdl(img_n);
-  update_orientation(job(), u);
+  if (!refinement().ok) {
+    // The caller's box says why, from the run's outcome.
+    say(" => The refinement did not run: nothing has been changed");
+    return;
+  }
+  apply_refinement(refinement().model.obc);
   say(" => Orientation updated!");
   update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
   say(" => Fields updated!");
-  if (img_n >= 1 && img_n <= mod_ldiff.size()) update_instrument(lauediff, off_set, mod_ldiff(img_n));
   say(" => Instrument updated!");
+  show_current_orientation();
+  kit::WDialogSelect(dlg);
 }
 
 }  // namespace
+
+std::string refinement_outcome_text(const torvelle_manager::refinement_outcome& r) {
+  const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
+  const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
+  std::string text;
+  const auto line = [&text](const std::string& l) {
+    if (!text.empty()) text += '\r';
+    text += l;
+  };
+  if (!r.fitted) {
+    line("The refinement made no fit.");
+    line(r.message.empty() ? std::string("See the console and the log (.ubr) of the job for why.") : r.message);
+    line("The orientation and the instrument are unchanged.");
+    return text;
+  }
+  line(r.converged ? "The refinement converged." : "The refinement did NOT converge: its result is not a minimum.");
+  line("Chi2 (minimised): " + g(r.chi2_start) + " at the start, " + g(r.chi2) + " at the end");
+  line("Average |Obs-Calc| distance: " + mm(r.start.mean) + " mm at the start, " + mm(r.end.mean) + " mm at the end (" +
+       std::to_string(r.end.count) + " spots)");
+  line(r.message);
+  for (const std::string& held : r.held) line(trimmed(vorx::trim_both(held)));
+  return text;
+}
+
+// What the refinement found is put in force, each in its own frame: the
+// refined angles are those of U at the goniometer zero (the model turns UB
+// by each set's spindle), each set's spindle offset belongs to the image the
+// set was measured on, and the detector offsets to every image's
+// instrument. The orientation is then that of the image shown, whichever
+// image was refined.
+void apply_refinement(const torvelle_mod::obscalc_reflection_list& obc) {
+  acell.lengths = {off_set(13), off_set(14), off_set(15)};
+  acell.angles = {off_set(16), off_set(17), off_set(18)};
+  refinement_called = true;
+  if (job().spindle_offset.size() < static_cast<std::size_t>(std::max(n_img, 0)))
+    job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
+  for (int32_t s = 1; s <= obc.nset && s <= static_cast<int32_t>(obc.spindle_offset.size()); ++s) {
+    const int32_t i = image_of_set(obc, s);
+    if (i >= 1 && i <= n_img) job().spindle_offset[static_cast<std::size_t>(i - 1)] = obc.spindle_offset[static_cast<std::size_t>(s - 1)];
+  }
+  offsets_to_every_image(job());
+  orientation_update u;
+  u.u_angles = u_angles{{off_set(19), off_set(20), off_set(21)}};
+  u.setting = setting_in_force(job(), img_n);
+  update_orientation(job(), u);
+  // Every image's calculated spots follow the refined crystal and
+  // instrument; the image shown comes last, so the pattern left in the
+  // simulation's lists is its own.
+  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
+    if (i != img_n && vref_list_set(i)) visible_reflections_of(job(), i);
+  if (img_n >= 1 && img_n <= vref_list_set.size()) visible_reflections_of(job(), img_n);
+}
 
 std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb) {
   const auto on = [&](int32_t k) { return ic[static_cast<std::size_t>(k - 1)] == 1; };
@@ -216,6 +282,7 @@ void refinement_procedure() {
   off_set(16) = acell.angles[0];
   off_set(17) = acell.angles[1];
   off_set(18) = acell.angles[2];
+  // The refinement's angles are those of U at the goniometer zero.
   off_set(19) = curr_u_angles[0];
   off_set(20) = curr_u_angles[1];
   off_set(21) = curr_u_angles[2];
@@ -238,18 +305,22 @@ void refinement_procedure() {
       read_fields_refinement_procedure(FILEREF, refinement_tol, CORREL, MAXFUN);
       VARY_LINES.fill(std::string());
       if (button == 1) {
-        slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
+        // The offsets as the fields hold them are the ones in force on every
+        // image.
+        if (apply_offsets) offsets_to_every_image(job());
         kit::WDialogSelect(dlg);
         kit::WDialogHide();
         kit::WDialogUnload(dlg);
         main_win();
         // The calculated spots follow the refined orientation the sliders
         // now show: the integration at calculated positions takes them.
-        re_calc_paint(curr_orient);
-        slidedialogchangeangles(curr_orient[0], curr_orient[1], curr_orient[2], false);
+        show_current_orientation();
         return true;
       }
       refine();
+      const torvelle_manager::refinement_outcome& result = refinement().result;
+      kit::WMessageBox(kit::mb_ok, result.fitted && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
+                       refinement_outcome_text(result), "Refinement of the Current Orientation");
       kit::WDialogSelect(dlg);
     } else if (button == fields::refinement::torvex_script) {
       create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);

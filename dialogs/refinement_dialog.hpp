@@ -10,7 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "laue/refinement/refinement_run.hpp"
+
 namespace tessaryne {
+
+namespace torvelle_mod {
+struct obscalc_reflection_list;
+}
 
 // Kept for the run: the 32 check boxes (IC 1..32 at [0..31]), the
 // least-squares conditions and the VARY lines of the last "Refine".
@@ -27,9 +33,24 @@ void read_fields_refinement_procedure(std::string& code, float& tol, float& corr
 void update_fields_refinement_procedure(float tol, float correl, int32_t maxfun);
 void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_t maxfun, float tol, float correl);
 
+// What a refinement left in off_set and in its peak sets is put in force,
+// each in its own frame: the refined angles are those of U at the
+// goniometer zero; each set's spindle offset belongs to the image of the
+// set's name (a single set: the image shown); the detector offsets go to
+// every image's instrument. The orientation then stands on the image shown
+// at its setting in force, and every image's calculated spots are
+// recomputed. The "Refine" button runs it after a refinement that ran.
+void apply_refinement(const torvelle_mod::obscalc_reflection_list& obc);
+
 // The nine VARY lines of the check-box states (IC 1..32 at [0..31]); the
 // count of Chebyshev coefficients ticked comes back in n_cheb.
 std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb);
+// What the window tells after a refinement: whether it converged, the chi2
+// it minimised and the average distance of the spots, each at the start and
+// at the end, the engine's closing message and what was held and why. Lines
+// are separated by carriage returns, as message boxes take them.
+std::string refinement_outcome_text(const torvelle_manager::refinement_outcome& result);
+
 // The lines of a .torvex script.
 std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::string& image_base,
                                       const std::string& ext, int32_t first, int32_t last);

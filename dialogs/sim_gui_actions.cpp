@@ -54,10 +54,7 @@ void save_orient() {
   saved_u_angles = curr_u_angles;
   orient_known = true;
   // A dummy or calculated image has no observed peaks of its own.
-  if (apply_offsets && img_n >= 1 && img_n <= mod_ldiff.size())
-    output_indexed_reflections(mod_ldiff(img_n), cnd.dmmtol);
-  else if (!dummy_image)
-    output_indexed_reflections(lauediff, cnd.dmmtol);
+  if (apply_offsets || !dummy_image) output_indexed_reflections(cnd.dmmtol);
 }
 
 void show_multiplicity_on_off() {

@@ -14,6 +14,7 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/windows.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "view/image_window.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -59,7 +60,6 @@ bool three_reals(const std::string& text, vorx::vec3f& v) {
   return true;
 }
 
-std::array<float, 2> image_chi_phi() { return {img_chi_ang(img_n), img_phi_ang(img_n)}; }
 
 void print_rotation_angles(const vorx::vec3f& angles) {
   say(" =>      First rotate along XL " + vorx::write_f(angles[0], 8, 3) + " degrees");
@@ -80,7 +80,7 @@ void load_psi_axis() {
     kit::WDialogPutString(fields::orientation_simulation::psi_axis, " 0 0 1");
     return;
   }
-  vorx::vec3f v = scan == kit::checked ? current_m * h : h;
+  vorx::vec3f v = scan == kit::checked ? current_m.m * h : h;
   const float norm = std::sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
   if (norm > 0.0f)
     for (float& c : v) c /= norm;
@@ -141,7 +141,7 @@ void zone_axis_rotations() {
   for (const vorx::vec3f& e : equivalent) {
     vorx::vec3f r = cell.GD * e;
     say(" => Direct and reciprocal directions: [" + fixed3(e, 8, 3) + "]    [" + fixed3(r, 8, 3) + "]*");
-    r = current_ub * r;
+    r = current_ub.m * r;
     vorx::get_matrix_moving_v_to_u(r, target, kept_rotation);
     vorx::vec3f a{};
     get_phi_zyx(kept_rotation, a[0], a[1], a[2], "D");
@@ -159,8 +159,7 @@ void dlog_simulation_laboratory() {
   if (image_set_open()) {
     set_simulation_sliders({img_spdl(img_n), img_chi_ang(img_n), img_phi_ang(img_n), 0.0f});
     orientation_update u;
-    u.spindle = img_spdl(img_n);
-    u.chi_phi = image_chi_phi();
+    u.setting = setting_in_force(job(), img_n);
     if (init_orient_given) {
       u.u_angles = saved_u_angles;
       orient_known = true;
@@ -177,8 +176,8 @@ void dlog_simulation_laboratory() {
     set_simulation_sliders({0.0f, 0.0f, 0.0f, 0.0f});
   }
   kit::WDialogSelect(dlg_simulation);
-  show_angles(fields::orientation_simulation::u_angles, curr_u_angles);
-  show_angles(fields::orientation_simulation::angles, curr_orient);
+  show_angles(fields::orientation_simulation::u_angles, curr_u_angles.deg);
+  show_angles(fields::orientation_simulation::angles, curr_orient.deg);
   kit::WDialogPutRadioButton(fields::orientation_simulation::along_y);
   sim_slid_diag = true;
   main_win_foc = 0;
@@ -218,11 +217,12 @@ void simulation_restore_orient(std::optional<vorx::mat3f> lab_matrix) {
       vorx::write_f(phi, 9, 3));
   orientation_update u;
   if (lab_matrix) {
-    u.lab_matrix = *lab_matrix;
+    // The rotations of the laboratory simulation start from the goniometer
+    // zero: the matrix is shown as it stands there.
+    u.lab_matrix = lab_ub{*lab_matrix};
   } else {
-    u.spindle = spindle;
+    u.setting = setting_in_force(job(), img_n);
     u.u_angles = saved_u_angles;
-    u.chi_phi = image_chi_phi();
   }
   update_orientation(job(), u);
   spindle_update(spindle);
@@ -230,13 +230,13 @@ void simulation_restore_orient(std::optional<vorx::mat3f> lab_matrix) {
   kit::WDialogPutReal(fields::orientation_simulation::omega, spindle);
   kit::WDialogPutReal(fields::orientation_simulation::chi, chi);
   kit::WDialogPutReal(fields::orientation_simulation::phi, phi);
-  setcurrentorientationtoangles(curr_orient);
+  setcurrentorientationtoangles(curr_orient.deg);
   calc_rot();
   slidedialogchangeangles(phi_x_rad, phi_y_rad, phi_z_rad, true);
-  say(" Current Orient (Phi_x,Phi_y,Phi_z): " + fixed3(curr_orient, 10, 3));
+  say(" Current Orient (Phi_x,Phi_y,Phi_z): " + fixed3(curr_orient.deg, 10, 3));
   kit::WDialogSelect(dlg_simulation);
-  show_angles(fields::orientation_simulation::u_angles, curr_u_angles);
-  show_angles(fields::orientation_simulation::angles, curr_orient);
+  show_angles(fields::orientation_simulation::u_angles, curr_u_angles.deg);
+  show_angles(fields::orientation_simulation::angles, curr_orient.deg);
 }
 
 void simulation_slidedialogpushbutton() {
@@ -261,12 +261,12 @@ void simulation_slidedialogpushbutton() {
       three_reals(text, angles);  // an unreadable text leaves zeros, as before
       if (image_set_open()) {
         orientation_update u;
-        u.lab_angles = angles;
-        u.spindle = img_spdl(img_n);
+        u.lab_angles = lab_angles{angles};
+        u.setting = setting_in_force(job(), img_n);
         update_orientation(job(), u);
       }
       kit::WDialogSelect(dlg_simulation);
-      show_angles(fields::orientation_simulation::u_angles, curr_u_angles);
+      show_angles(fields::orientation_simulation::u_angles, curr_u_angles.deg);
       zeroize_all_angles();
       break;
     }

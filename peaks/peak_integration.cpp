@@ -10,7 +10,17 @@
 // however much of it is flagged. The smoothing's in-place sweeps run along
 // anti-diagonals of a skewed copy, whose pixels do not depend on one another,
 // in vectors; the copy is filled and emptied by squares of eight rows by
-// eight columns, and holds 16-bit values when the counts allow.
+// eight columns.
+//
+// No rounding before the end: the local means, the interpolated means and
+// the smoothing are kept in single precision (a flagged pixel of the window
+// holds the bits of its value while the background is made), and only the
+// finished values go back to counts, each column's run of flagged pixels
+// carrying its rounding error on to the next pixel. Rounding every step, as
+// integer counts would, raised the background by up to a count per pixel
+// (halves up in all eight sweeps) and let a smooth level between two
+// integers settle on one of them; the carried rounding keeps the sum of any
+// run within one count of the exact one.
 //
 // Speed of the integration: the disks of a peak list take their runs from
 // one pass over the columns of the image and the background, and the sums
@@ -19,11 +29,13 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <cstdint>
 #include <cstring>
 #include <memory>
 #include <new>
 #include <numbers>
 #include <optional>
+#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -36,16 +48,25 @@ namespace tessaryne {
 namespace {
 
 
-// Marker of a direction without a value.
+// Values of the background while it is made: the bits of a single-precision
+// value in a 32-bit word, so that they travel through the destination and
+// the copies of the counts unchanged.
+inline int32_t fbits(float v) { return std::bit_cast<int32_t>(v); }
+inline float fval(int32_t b) { return std::bit_cast<float>(b); }
+
+// Marker of a direction without a value: the bits of a NaN that no
+// arithmetic on finite values produces.
 constexpr int32_t no_value = -1;
 
 using i32x8 = int32_t __attribute__((vector_size(32)));
+using f32x8 = float __attribute__((vector_size(32)));
 
-// nint of the mean of the source over the unflagged pixels (mask 0) of the
-// square of half-width h around (z, x) that lie strictly inside the image's
-// border; a square without such a pixel has no mean. Flagged pixels are left
-// out because they are what is being replaced: near a spot they are its own
-// flanks, and taking them in raised the background under every spot.
+// The mean (its bits) of the source over the unflagged pixels (mask 0) of
+// the square of half-width h around (z, x) that lie strictly inside the
+// image's border; a square without such a pixel has no mean. Flagged pixels
+// are left out because they are what is being replaced: near a spot they
+// are its own flanks, and taking them in raised the background under every
+// spot.
 inline int32_t local_mean(cimage_i32 src, cmask_i8 mask, int32_t z, int32_t x, int32_t h) {
   const int32_t r0 = std::max(z - h, 2), r1 = std::min(z + h, src.nrow - 1);
   const int32_t c0 = std::max(x - h, 2), c1 = std::min(x + h, src.ncol - 1);
@@ -61,7 +82,7 @@ inline int32_t local_mean(cimage_i32 src, cmask_i8 mask, int32_t z, int32_t x, i
     }
   }
   if (count == 0) return no_value;
-  return nint_sp(static_cast<float>(sum) / static_cast<float>(count));
+  return fbits(static_cast<float>(sum) / static_cast<float>(count));
 }
 
 // The local means of one image and mask from box sums: for each column the
@@ -115,7 +136,7 @@ class local_means {
       count += t_.count[at];
     }
     if (count == 0) return no_value;
-    return nint_sp(static_cast<float>(sum) / static_cast<float>(count));
+    return fbits(static_cast<float>(sum) / static_cast<float>(count));
   }
 
  private:
@@ -163,12 +184,21 @@ class local_means {
   int32_t blocks_ = 0;
 };
 
-// nint(0.25 s) in integers while s converts to single precision exactly:
-// the sweeps are a chain of dependent pixels, and a float round trip per
-// pixel would set their pace.
-inline int32_t quarter(int64_t s) {
-  if (s > -16777216 && s < 16777216) return s >= 0 ? static_cast<int32_t>((s + 2) >> 2) : -static_cast<int32_t>((2 - s) >> 2);
-  return nint_sp(0.25f * static_cast<float>(s));
+// The smoothing's new value of a pixel from its four neighbours (bits in,
+// bits out): those along the column added first, then those along the row,
+// so that every way through the sweeps adds them in the same order and
+// gives the same single-precision result.
+inline int32_t neighbour_mean(int32_t along_a, int32_t along_b, int32_t across_a, int32_t across_b) {
+  return fbits(0.25f * ((fval(along_a) + fval(along_b)) + (fval(across_a) + fval(across_b))));
+}
+
+// The count of a finished background value, nint of the value and the
+// error carried from the pixel before, which then carries this one's.
+inline int32_t carried_count(float v, double& carry) {
+  const double t = static_cast<double>(v) + carry;
+  const int32_t r = nint_dp(t);
+  carry = std::isfinite(t) ? t - r : 0.0;
+  return r;
 }
 
 // The first row from z on (1 .. nrow) whose mask byte is 0, or nrow + 1:
@@ -185,48 +215,37 @@ inline int32_t next_unflagged(const int8_t* m, int32_t z, int32_t nrow) {
   return z;
 }
 
-// The flagged pixels d[0 .. len - 1] of one run of a column: the truncated
-// mean of the values of the four directions that have one, those up and
-// down summed in s_ud (n_ud of them), those left in `left` and those right
-// in d itself; a pixel without any direction keeps its own value. In
-// vectors while every sum stays well inside 32 bits (then its single-
-// precision value is that of the 64-bit sum), else pixel by pixel.
+// The flagged pixels d[0 .. len - 1] of one run of a column: the mean of
+// the values of the four directions that have one, (up + down) + left +
+// right with a missing one counting 0, those up and down already summed in
+// s_ud (n_ud of them), those left in `left` and those right in d itself; a
+// pixel without any direction keeps its own count. Values are bits.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_t len, int64_t s_ud, int32_t n_ud) {
-  using f32x8 = float __attribute__((vector_size(32)));
-  constexpr int32_t small = 1 << 29;
+void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_t len, float s_ud, int32_t n_ud) {
   int32_t k = 0;
-  if (s_ud > -small && s_ud < small) {
-    for (; k + 8 <= len; k += 8) {
-      i32x8 l, r, o;
-      std::memcpy(&l, left + k, sizeof l);
-      std::memcpy(&r, d + k, sizeof r);
-      std::memcpy(&o, own + k, sizeof o);
-      const i32x8 big = (l <= -small) | (l >= small) | (r <= -small) | (r >= small);
-      uint64_t any[4];
-      std::memcpy(any, &big, sizeof any);
-      if ((any[0] | any[1] | any[2] | any[3]) != 0) break;
-      const i32x8 has_l = l != no_value, has_r = r != no_value;
-      const i32x8 sum = static_cast<int32_t>(s_ud) + (l & has_l) + (r & has_r);
-      const i32x8 cnt = n_ud - has_l - has_r;
-      const i32x8 mean = __builtin_convertvector(
-          __builtin_convertvector(sum, f32x8) / __builtin_convertvector(cnt > 0 ? cnt : 1, f32x8), i32x8);
-      const i32x8 out = cnt > 0 ? mean : o;
-      std::memcpy(d + k, &out, sizeof out);
-    }
+  for (; k + 8 <= len; k += 8) {
+    i32x8 l, r, o;
+    std::memcpy(&l, left + k, sizeof l);
+    std::memcpy(&r, d + k, sizeof r);
+    std::memcpy(&o, own + k, sizeof o);
+    const i32x8 has_l = l != no_value, has_r = r != no_value;
+    const f32x8 sum = (s_ud + reinterpret_cast<f32x8>(l & has_l)) + reinterpret_cast<f32x8>(r & has_r);
+    const i32x8 cnt = n_ud - has_l - has_r;
+    const f32x8 mean = sum / __builtin_convertvector(cnt > 0 ? cnt : 1, f32x8);
+    const i32x8 out = cnt > 0 ? reinterpret_cast<i32x8>(mean) : reinterpret_cast<i32x8>(__builtin_convertvector(o, f32x8));
+    std::memcpy(d + k, &out, sizeof out);
   }
   for (; k < len; ++k) {
     const int32_t v_left = left[k], v_right = d[k];
-    const int64_t sum =
-        s_ud + (v_left != no_value ? v_left : 0) + (v_right != no_value ? v_right : 0);
+    const float sum = (s_ud + (v_left != no_value ? fval(v_left) : 0.0f)) + (v_right != no_value ? fval(v_right) : 0.0f);
     const int32_t cnt = n_ud + (v_left != no_value) + (v_right != no_value);
-    d[k] = cnt > 0 ? static_cast<int32_t>(static_cast<float>(sum) / static_cast<float>(cnt)) : own[k];
+    d[k] = cnt > 0 ? fbits(sum / static_cast<float>(cnt)) : fbits(static_cast<float>(own[k]));
   }
 }
 
 // One sweep of the smoothing over columns sx1..sx2 and rows sz1..sz2, in
-// place: forward (dir 1, columns and rows ascending) or backward. A flagged
-// pixel becomes the rounded mean of its four neighbours, the one before it
+// place, on bits: forward (dir 1, columns and rows ascending) or backward. A
+// flagged pixel becomes the mean of its four neighbours, the one before it
 // in its column and the column before it as the sweep left them, the two
 // after it as they were. The columns go in groups of four, each a row behind
 // the one before: then every pixel's inputs are ready a step earlier, the
@@ -264,7 +283,7 @@ void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2,
         const int32_t before = j == 0 ? before0[o] : prev[j - 1];
         int32_t v = col[j][o];
         if (m[j][o] != 0) {
-          v = quarter(static_cast<int64_t>(prev[j]) + col[j][o + step] + before + after[j][o]);
+          v = neighbour_mean(prev[j], col[j][o + step], before, after[j][o]);
           col[j][o] = v;
         }
         prev[j] = v;
@@ -284,57 +303,27 @@ void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2,
 // column of wave g - 1 at its storage row i + wave_lanes, and of the first
 // column of wave g + 1 at i + 1) or in the two fixed columns beside the
 // window; rows -1 and nz are the sweep's fixed ends. A storage row's flags
-// are the bits of one word. The copy holds its values in 16 bits when all
-// of them are counts below 2^16 (the smoothing's rounded means of
-// non-negative values stay between the least and the greatest of them), so
-// that each of the eight sweeps moves half the memory; else in 32 bits.
+// are the bits of one word. The copy holds the bits of single-precision
+// values, as the window does while the background is made.
 constexpr int32_t wave_vectors = 4, wave_lanes = 8 * wave_vectors;
 static_assert(wave_lanes == 32, "one flag word per storage row");
-// Every value below this in magnitude keeps the sum of four in 32-bit lanes
-// and within single precision's exact integers; the rounded means of the
-// smoothing never leave the range of the values they start from.
-constexpr int32_t wave_bound = 1 << 22;
 // Rows of zeros before and after the fixed columns: the first and last
 // storage rows of a wave look at rows of its neighbours that lie off the
 // window, and what they find there feeds only lanes that are not kept.
 constexpr int32_t edge_pad = 40;
 
-using u16x8 = uint16_t __attribute__((vector_size(16)));
-using u32x8 = uint32_t __attribute__((vector_size(32)));
-
-// Eight values of the copy to and from the lanes of the arithmetic, and
-// whether values can be held: T is int32_t or uint16_t.
+// Eight values of the copy to and from the lanes of the arithmetic.
 template <class T>
 inline i32x8 load8(const T* p) {
-  if constexpr (sizeof(T) == 4) {
-    i32x8 v;
-    std::memcpy(&v, p, sizeof v);
-    return v;
-  } else {
-    u16x8 v;
-    std::memcpy(&v, p, sizeof v);
-    return __builtin_convertvector(v, i32x8);
-  }
+  static_assert(sizeof(T) == 4);
+  i32x8 v;
+  std::memcpy(&v, p, sizeof v);
+  return v;
 }
 template <class T>
 inline void store8(T* p, i32x8 v) {
-  if constexpr (sizeof(T) == 4) {
-    std::memcpy(p, &v, sizeof v);
-  } else {
-    const u16x8 n = __builtin_convertvector(v, u16x8);
-    std::memcpy(p, &n, sizeof n);
-  }
-}
-template <class T>
-inline bool beyond_wave(int32_t v) {
-  if constexpr (sizeof(T) == 4) return static_cast<uint32_t>(v) + (wave_bound - 1) >= 2u * wave_bound - 1;
-  return static_cast<uint32_t>(v) > 0xffffu;
-}
-template <class T>
-inline u32x8 beyond_wave(i32x8 v) {
-  const u32x8 u = reinterpret_cast<u32x8>(v);
-  if constexpr (sizeof(T) == 4) return reinterpret_cast<u32x8>(u + (wave_bound - 1) >= 2u * wave_bound - 1);
-  return reinterpret_cast<u32x8>(u > 0xffffu);
+  static_assert(sizeof(T) == 4);
+  std::memcpy(p, &v, sizeof v);
 }
 
 // The waves of one window in memory set up by the caller.
@@ -370,9 +359,9 @@ struct side_column {
 };
 
 // One pass over the anti-diagonals s0 .. s1 of a wave, ascending (dir 1) or
-// descending. The flagged pixel becomes nint(0.25 s) of its four neighbours,
-// s < 2^24; halves go away from zero, which for an arithmetic shift is
-// (s + 2 - [s < 0]) >> 2. Forward, the updated neighbours are the storage
+// descending. The flagged pixel becomes the mean of its four neighbours, in
+// the order of neighbour_mean (prev and a0 lie along the column, side and
+// a1 along the row, in either direction). Forward, the updated neighbours are the storage
 // row before (same lane and lane - 1), backward the row after (same lane and
 // lane + 1); the others are the row ahead, lanes shifted the other way. At
 // storage row s, lane 0's row is s - 1 and the last lane's s - wave_lanes.
@@ -382,9 +371,19 @@ void wave_pass(T* value, const uint32_t* flag, side_column<T> before, side_colum
   constexpr i32x8 bit{1, 2, 4, 8, 16, 32, 64, 128};
   i32x8 prev[wave_vectors];
   const int32_t start = dir > 0 ? s0 : s1;
-  for (int32_t v = 0; v < wave_vectors; ++v) prev[v] = load8(value + static_cast<std::ptrdiff_t>(start - dir) * wave_lanes + 8 * v);
+  bool behind = true;  // prev does not hold the row before
   for (int32_t n = 0; n <= s1 - s0; ++n) {
     const int32_t srow = start + dir * n;
+    // A storage row without flags keeps its values: it is neither computed
+    // nor stored, and the row after it takes it as its prev from memory.
+    if (flag[srow] == 0) {
+      behind = true;
+      continue;
+    }
+    if (behind) {
+      for (int32_t v = 0; v < wave_vectors; ++v) prev[v] = load8(value + static_cast<std::ptrdiff_t>(srow - dir) * wave_lanes + 8 * v);
+      behind = false;
+    }
     T* row = value + static_cast<std::ptrdiff_t>(srow) * wave_lanes;
     const T* ahead = row + dir * wave_lanes;  // not yet swept
     const i32x8 first = i32x8{} + static_cast<int32_t>(before.at[static_cast<std::ptrdiff_t>(srow - 1) * before.step]);
@@ -404,8 +403,9 @@ void wave_pass(T* value, const uint32_t* flag, side_column<T> before, side_colum
         side = __builtin_shufflevector(prev[v], v == wave_vectors - 1 ? last : prev[v + 1], 1, 2, 3, 4, 5, 6, 7, 8);
         a1 = __builtin_shufflevector(v == 0 ? first : a0[v - 1], a0[v], 7, 8, 9, 10, 11, 12, 13, 14);
       }
-      const i32x8 sum = prev[v] + side + a0[v] + a1;
-      const i32x8 q = (sum + 2 + (sum >> 31)) >> 2;
+      const f32x8 sum = (reinterpret_cast<f32x8>(prev[v]) + reinterpret_cast<f32x8>(a0[v])) +
+                        (reinterpret_cast<f32x8>(side) + reinterpret_cast<f32x8>(a1));
+      const i32x8 q = reinterpret_cast<i32x8>(0.25f * sum);
       out[v] = f != 0 ? q : cur;
     }
     for (int32_t v = 0; v < wave_vectors; ++v) {
@@ -455,29 +455,32 @@ inline uint64_t transpose_bits(uint64_t x) {
   return x;
 }
 
+// Eight mask bytes as lanes: -1 where flagged, 0 elsewhere.
+inline i32x8 flagged8(const int8_t* m) {
+  using i8x8 = int8_t __attribute__((vector_size(8)));
+  i8x8 b;
+  std::memcpy(&b, m, sizeof b);
+  return __builtin_convertvector(b != 0, i32x8);
+}
+
 // The window's columns sx1..sx2 and rows sz1 - 1 .. sz2 + 1 into waves, and
-// the columns beside the window into the fixed columns. Every storage row of
-// every wave is written, zeros where no pixel belongs, so that nothing from
-// an earlier image is left. Squares of eight storage rows by eight lanes
+// the columns beside the window into the fixed columns, all as bits: the
+// flagged pixels hold theirs, the ring around the area was given its bits,
+// and the unflagged counts are converted here. Every storage row of every
+// wave is written, zeros where no pixel belongs, so that nothing from an
+// earlier image is left. Squares of eight storage rows by eight lanes
 // whose pixels all lie in the window go through registers: lane q of the
 // square reads eight consecutive rows of its column, and the transposed
-// square is eight rows of the copy. False, and stopped, when a value does
-// not fit T.
+// square is eight rows of the copy.
 template <class T>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const waves<T>& w) {
+void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const waves<T>& w) {
   const int32_t nz = w.nz;
-  u32x8 beyond{};
-  uint32_t beyond_one = 0;
-  const auto check = [&](int32_t v) { beyond_one |= static_cast<uint32_t>(beyond_wave<T>(v)); };
   for (int side = 0; side < 2; ++side) {
     T* e = w.fixed(side);
     std::fill(e - edge_pad - 1, e - edge_pad - 1 + w.edge_values(), T{0});
     const int32_t* col = d.col(side == 0 ? sx1 - 1 : sx1 + w.nx) + (sz1 - 1);
-    for (int32_t i = -1; i <= nz; ++i) {
-      e[i] = static_cast<T>(col[i]);
-      check(col[i]);
-    }
+    for (int32_t i = -1; i <= nz; ++i) e[i] = static_cast<T>(col[i]);
   }
   for (int32_t g = 0; g < w.count; ++g) {
     const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
@@ -500,10 +503,14 @@ bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
         // Lane j0 + q, storage row s + p: row s + p - j0 - q - 1.
         const int32_t top = s - j0 - 8, bottom = s - j0 + 6;  // rows reached
         if (j0 + 8 <= used && top >= -1 && bottom <= nz) {
+          constexpr i32x8 step{0, 1, 2, 3, 4, 5, 6, 7};
           i32x8 r[8];
           for (int q = 0; q < 8; ++q) {
-            std::memcpy(&r[q], col[j0 + q] + (s - j0 - q - 1), sizeof(i32x8));
-            beyond |= beyond_wave<T>(r[q]);
+            const int32_t i0 = s - j0 - q - 1;
+            std::memcpy(&r[q], col[j0 + q] + i0, sizeof(i32x8));
+            const i32x8 rows = i0 + step;
+            const i32x8 bits = flagged8(m[j0 + q] + i0) | (rows == -1) | (rows == nz);
+            r[q] = bits != 0 ? r[q] : reinterpret_cast<i32x8>(__builtin_convertvector(r[q], f32x8));
           }
           transpose8(r);
           for (int p = 0; p < 8; ++p) store8(base + (s + p) * wave_lanes + j0, r[p]);
@@ -511,8 +518,8 @@ bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
           for (int p = 0; p < 8; ++p)
             for (int q = 0; q < 8; ++q) {
               const int32_t j = j0 + q, i = s + p - j - 1;
-              const int32_t v = j < filled && i >= -1 && i <= nz ? col[j][i] : 0;
-              check(v);
+              int32_t v = j < filled && i >= -1 && i <= nz ? col[j][i] : 0;
+              if (j < used && i >= 0 && i < nz && m[j][i] == 0) v = fbits(static_cast<float>(v));
               base[(s + p) * wave_lanes + j] = static_cast<T>(v);
             }
         }
@@ -532,10 +539,7 @@ bool fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
         }
         for (int p = 0; p < 8; ++p) flags[s + p] = j0 == 0 ? word[p] : flags[s + p] | word[p];
       }
-    for (int k = 0; k < 8; ++k) beyond_one |= beyond[k];
-    if (beyond_one != 0) return false;
   }
-  return true;
 }
 
 // The neighbours of wave g: the last column of the wave before (or the
@@ -561,28 +565,45 @@ void sweep_waves(const waves<T>& w) {
 }
 
 // The window's rows and columns back from the waves, squares of eight by
-// eight through registers as in the filling.
+// eight through registers as in the filling; only the flagged pixels, the
+// others keep their counts. Squares of storage rows without flags are
+// passed over.
 template <class T>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void empty_waves(const waves<T>& w, image_i32 d, int32_t sx1, int32_t sz1) {
+void empty_waves(const waves<T>& w, image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1) {
   const int32_t nz = w.nz;
   for (int32_t g = 0; g < w.count; ++g) {
     const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
     int32_t* col[wave_lanes];
-    for (int32_t j = 0; j < wave_lanes; ++j) col[j] = d.col(x0 + std::min(j, used - 1)) + (sz1 - 1);
+    const int8_t* m[wave_lanes];
+    for (int32_t j = 0; j < wave_lanes; ++j) {
+      col[j] = d.col(x0 + std::min(j, used - 1)) + (sz1 - 1);
+      m[j] = mask.col(x0 + std::min(j, used - 1)) + (sz1 - 1);
+    }
     const T* base = w.at(g, 0);
+    const uint32_t* flags = w.flags(g);
     for (int32_t j0 = 0; j0 < used; j0 += 8)
       for (int32_t s = 0; s < w.rows; s += 8) {
+        uint32_t any = 0;
+        for (int p = 0; p < 8; ++p) any |= flags[s + p] >> j0 & 0xffu;
+        if (any == 0) continue;
         if (j0 + 8 <= used && s - j0 - 8 >= 0 && s - j0 + 6 <= nz - 1) {
           i32x8 r[8];
           for (int p = 0; p < 8; ++p) r[p] = load8(base + (s + p) * wave_lanes + j0);
           transpose8(r);
-          for (int q = 0; q < 8; ++q) std::memcpy(col[j0 + q] + (s - j0 - q - 1), &r[q], sizeof(i32x8));
+          for (int q = 0; q < 8; ++q) {
+            int32_t* out = col[j0 + q] + (s - j0 - q - 1);
+            i32x8 old;
+            std::memcpy(&old, out, sizeof old);
+            const i32x8 keep = flagged8(m[j0 + q] + (s - j0 - q - 1));
+            const i32x8 v = keep != 0 ? r[q] : old;
+            std::memcpy(out, &v, sizeof v);
+          }
         } else {
           for (int p = 0; p < 8; ++p)
             for (int q = 0; q < 8; ++q) {
               const int32_t j = j0 + q, i = s + p - j - 1;
-              if (j < used && i >= 0 && i < nz) col[j][i] = base[(s + p) * wave_lanes + j];
+              if (j < used && i >= 0 && i < nz && m[j][i] != 0) col[j][i] = base[(s + p) * wave_lanes + j];
             }
         }
       }
@@ -619,6 +640,11 @@ void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out, std::vector<int8_t>&
   }
 }
 
+void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out) {
+  std::vector<int8_t> across;
+  grow_marks(mask, margin, out, across);
+}
+
 // Peak pixels of the mask (1, 2, 5) in row order: rows outer, columns inner.
 // A column of the mask goes 32 bytes at a time: the peaks are a few pixels
 // among millions.
@@ -648,21 +674,25 @@ void peak_pixels_by_rows(cmask_i8 mask, std::vector<std::array<int32_t, 2>>& zx)
 }
 
 // Sums over one column's run of the disk: the background, the differences
-// image - background and their magnitudes, in 64 bits (no image wraps them).
+// image - background and their magnitudes, in 64 bits (no image wraps them),
+// and the run's greatest count.
 struct run_sums {
   int64_t background = 0, difference = 0, magnitude = 0;
+  int32_t top = INT32_MIN;
 };
 
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 run_sums sum_run(const int32_t* im, const int32_t* bg, int32_t len) {
   int64_t bs = 0, s = 0, a = 0;
+  int32_t top = INT32_MIN;
   for (int32_t k = 0; k < len; ++k) {
     const int64_t d = static_cast<int64_t>(im[k]) - bg[k];
     bs += bg[k];
     s += d;
     a += d < 0 ? -d : d;
+    top = std::max(top, im[k]);
   }
-  return {bs, s, a};
+  return {bs, s, a, top};
 }
 
 }  // namespace
@@ -790,6 +820,7 @@ class disk_sum {
     const run_sums rs = sum_run(im, bg, len);
     b_ += rs.background;
     n_ += len;
+    top_ = std::max(top_, rs.top);
     // The single-precision sum is exact while the magnitudes of its terms
     // add up to less than 2^24: every partial sum is then an integer it
     // holds. Up to there the sum runs in integers, in lanes; from the column
@@ -807,9 +838,10 @@ class disk_sum {
     pending.push_back({im, bg, len, &sum_});
   }
 
-  void finish(peak_type& peak, int32_t factor) const {
+  void finish(peak_type& peak, int32_t factor, std::optional<int32_t> full_scale) const {
     const float sum = in_float_ ? sum_ : static_cast<float>(exact_);
     peak.intensity = sum;
+    peak.saturated = full_scale && n_ > 0 && top_ >= *full_scale;
     if (n_ == 0) {
       // No pixel in the disk: nothing measured, no spread.
       peak.sigma = 0.0f;
@@ -841,10 +873,274 @@ class disk_sum {
   int32_t xa_ = 1, xb_ = 0, za_ = 1, zb_ = 0;
   int64_t r2_ = 0, zt_ = 0;
   int32_t n_ = 0;
+  int32_t top_ = INT32_MIN;
   int64_t b_ = 0;  // a 32-bit sum in the original arithmetic; 64 bits cannot wrap
   int64_t exact_ = 0, bound_ = 0;
   bool in_float_ = false;
   float sum_ = 0.0f;
+};
+
+// The window of cut_peak, rows and columns from 1, clipped to the image.
+struct window_bounds {
+  int32_t x1 = 1, x2 = 0, z1 = 1, z2 = 0;
+  window_bounds(float xlo, float zlo, float xhi, float zhi, int32_t nrow, int32_t ncol) {
+    const auto rn = [](float v) {
+      return static_cast<int32_t>(std::clamp(std::round(static_cast<double>(v)), -2.0e9, 2.0e9));
+    };
+    x1 = std::max(rn(xlo), 1);
+    x2 = std::min(rn(xhi), ncol);
+    z1 = std::max(rn(zlo), 1);
+    z2 = std::min(rn(zhi), nrow);
+  }
+  bool contains(int32_t z, int32_t x) const { return x >= x1 && x <= x2 && z >= z1 && z <= z2; }
+};
+
+// The spread of an intensity over a background that cut_peak made, taken
+// from the making itself. A disk's sum of background is a linear sum of
+// source counts, sum_q W_q src_q; the weights W come from running the steps
+// backwards: the transpose of every smoothing update in reverse order, then
+// of the interpolation and of the local means. With Poisson counts the
+// variance of sum_disk (image - background) is sum_q (D_q - W_q)^2 lambda_q,
+// D being 1 on the disk, and each lambda_q is estimated by the count itself.
+// The smoothing's many small weights make the background rest on fewer
+// independent pixels than the squares of its local means hold, so no fixed
+// count of background pixels gives this spread.
+//
+// Along a chain of flagged pixels a sweep passes on at most half of a
+// weight per pixel: the weights are followed within `reach` pixels of the
+// disk, beyond which less than 2^-20 of them is left.
+class background_spread {
+ public:
+  static constexpr int32_t reach = 24;
+
+  explicit background_spread(const background_recipe& how)
+      : src_(how.source),
+        nrow_(how.source.nrow),
+        ncol_(how.source.ncol),
+        h_(how.half_width),
+        win_(how.xlo, how.zlo, how.xhi, how.zhi, how.source.nrow, how.source.ncol) {
+    usable_ = !src_.empty() && how.mask.same_shape(src_);
+    if (!usable_) return;
+    flag_.resize(src_.size());
+    if (how.margin > 0) {
+      grow_marks(how.mask, std::min(how.margin, std::max(nrow_, ncol_)), flag_.data());
+    } else {
+      for (std::size_t k = 0; k < flag_.size(); ++k) flag_[k] = static_cast<int8_t>(how.mask.data[k] != 0);
+    }
+    sx1_ = std::max(win_.x1, 2);
+    sx2_ = std::min(win_.x2, ncol_ - 1);
+    sz1_ = std::max(win_.z1, 2);
+    sz2_ = std::min(win_.z2, nrow_ - 1);
+  }
+
+  bool usable() const { return usable_; }
+
+  // The variance of the intensity of the disk of the radius around pos,
+  // with the disk's pixels chosen as the integration chooses them.
+  double variance(const std::array<float, 2>& pos, int32_t radius) {
+    const float z0 = pos[0], x0 = pos[1];
+    if (!std::isfinite(z0) || !std::isfinite(x0)) return 0.0;
+    const float r = static_cast<float>(radius);
+    const auto tr = [](float v) { return static_cast<int64_t>(std::clamp(v, -4.0e9f, 4.0e9f)); };
+    const int32_t xa = static_cast<int32_t>(std::max<int64_t>(tr(x0 - r), 1));
+    const int32_t xb = static_cast<int32_t>(std::min<int64_t>(tr(x0 + r), ncol_));
+    const int32_t za = static_cast<int32_t>(std::max<int64_t>(tr(z0 - r), 1));
+    const int32_t zb = static_cast<int32_t>(std::min<int64_t>(tr(z0 + r), nrow_));
+    if (xa > xb || za > zb) return 0.0;
+    const int64_t r2 = static_cast<int64_t>(radius) * radius;
+    const auto in_disk = [&](int32_t z, int32_t x) {
+      if (x < xa || x > xb || z < za || z > zb) return false;
+      const int64_t dx = tr(static_cast<float>(x) - x0), dz = tr(static_cast<float>(z) - z0);
+      return dx * dx + dz * dz < r2;
+    };
+    // The tile the weights are followed in.
+    t_ = {std::max(xa - reach, 1), std::min(xb + reach, ncol_), std::max(za - reach, 1), std::min(zb + reach, nrow_)};
+    y_.assign(t_.size(), 0.0);
+    bool any = false;
+    for (int32_t x = xa; x <= xb; ++x)
+      for (int32_t z = za; z <= zb; ++z)
+        if (in_disk(z, x)) {
+          y_[t_.at(z, x)] = 1.0;
+          any = true;
+        }
+    if (!any) return 0.0;
+    transpose_smoothing();
+    nearest_unflagged();
+
+    // The weights on the values the interpolation gave, handed back to the
+    // local means or to the counts themselves.
+    centres_.clear();
+    direct_.clear();
+    for (int32_t x = t_.x1; x <= t_.x2; ++x)
+      for (int32_t z = t_.z1; z <= t_.z2; ++z) {
+        const std::size_t k = t_.at(z, x);
+        const double w = y_[k];
+        if (w == 0.0) continue;
+        if (!flagged(z, x) || !win_.contains(z, x)) {
+          direct_.push_back({key(z, x), w});
+          continue;
+        }
+        int64_t c[4];
+        int32_t n = 0;
+        const auto take = [&](int32_t zc, int32_t xc) {
+          if (zc >= 1 && zc <= nrow_ && xc >= 1 && xc <= ncol_ && count_of(zc, xc) > 0) c[n++] = key(zc, xc);
+        };
+        take(up_[k], x);
+        take(down_[k], x);
+        take(z, left_[k]);
+        take(z, right_[k]);
+        if (n == 0) {
+          direct_.push_back({key(z, x), w});
+          continue;
+        }
+        for (int32_t d = 0; d < n; ++d) centres_.push_back({c[d], w / n});
+      }
+    std::sort(centres_.begin(), centres_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+
+    // The region the weights on counts reach: the tile and the squares of
+    // the local means.
+    grid reg = t_;
+    for (const auto& [kc, u] : centres_) {
+      const int32_t xc = column_of(kc), zc = row_of(kc);
+      reg.x1 = std::min(reg.x1, std::max(xc - h_, 2));
+      reg.x2 = std::max(reg.x2, std::min(xc + h_, ncol_ - 1));
+      reg.z1 = std::min(reg.z1, std::max(zc - h_, 2));
+      reg.z2 = std::max(reg.z2, std::min(zc + h_, nrow_ - 1));
+    }
+    w_.assign(reg.size(), 0.0);
+    for (const auto& [kq, w] : direct_) w_[reg.at(row_of(kq), column_of(kq))] += w;
+    for (std::size_t i = 0; i < centres_.size();) {
+      const int64_t kc = centres_[i].first;
+      double u = 0.0;
+      for (; i < centres_.size() && centres_[i].first == kc; ++i) u += centres_[i].second;
+      const int32_t xc = column_of(kc), zc = row_of(kc);
+      const double each = u / count_of(zc, xc);
+      const int32_t r0 = std::max(zc - h_, 2), r1 = std::min(zc + h_, nrow_ - 1);
+      const int32_t c0 = std::max(xc - h_, 2), c1 = std::min(xc + h_, ncol_ - 1);
+      for (int32_t cc = c0; cc <= c1; ++cc)
+        for (int32_t rr = r0; rr <= r1; ++rr)
+          if (!flagged(rr, cc)) w_[reg.at(rr, cc)] += each;
+    }
+    double var = 0.0;
+    for (int32_t x = reg.x1; x <= reg.x2; ++x) {
+      const int32_t* col = src_.col(x);
+      for (int32_t z = reg.z1; z <= reg.z2; ++z) {
+        const double c = (in_disk(z, x) ? 1.0 : 0.0) - w_[reg.at(z, x)];
+        if (c != 0.0) var += c * c * std::max(col[z - 1], 0);
+      }
+    }
+    return var;
+  }
+
+ private:
+  struct grid {
+    int32_t x1 = 1, x2 = 0, z1 = 1, z2 = 0;
+    std::size_t size() const { return static_cast<std::size_t>(x2 - x1 + 1) * static_cast<std::size_t>(z2 - z1 + 1); }
+    std::size_t at(int32_t z, int32_t x) const {
+      return static_cast<std::size_t>(x - x1) * static_cast<std::size_t>(z2 - z1 + 1) + static_cast<std::size_t>(z - z1);
+    }
+  };
+
+  bool flagged(int32_t z, int32_t x) const {
+    return flag_[static_cast<std::size_t>(x - 1) * static_cast<std::size_t>(nrow_) + static_cast<std::size_t>(z - 1)] != 0;
+  }
+  int64_t key(int32_t z, int32_t x) const { return static_cast<int64_t>(x - 1) * nrow_ + (z - 1); }
+  int32_t row_of(int64_t k) const { return static_cast<int32_t>(k % nrow_) + 1; }
+  int32_t column_of(int64_t k) const { return static_cast<int32_t>(k / nrow_) + 1; }
+
+  // Unflagged pixels strictly inside the border in the square of a local
+  // mean: its divisor. Each square is counted once per recipe.
+  int32_t count_of(int32_t zc, int32_t xc) {
+    const int64_t k = key(zc, xc);
+    const auto it = counts_.find(k);
+    if (it != counts_.end()) return it->second;
+    int32_t n = 0;
+    const int32_t r0 = std::max(zc - h_, 2), r1 = std::min(zc + h_, nrow_ - 1);
+    const int32_t c0 = std::max(xc - h_, 2), c1 = std::min(xc + h_, ncol_ - 1);
+    for (int32_t cc = c0; cc <= c1; ++cc)
+      for (int32_t rr = r0; rr <= r1; ++rr) n += !flagged(rr, cc);
+    counts_.emplace(k, n);
+    return n;
+  }
+
+  // The eight sweeps backwards: the last one first, each in the reverse of
+  // its order. A smoothed pixel's weight goes a quarter to each neighbour.
+  void transpose_smoothing() {
+    const int32_t cx1 = std::max(t_.x1, sx1_), cx2 = std::min(t_.x2, sx2_);
+    const int32_t cz1 = std::max(t_.z1, sz1_), cz2 = std::min(t_.z2, sz2_);
+    if (cx1 > cx2 || cz1 > cz2) return;
+    const std::ptrdiff_t stride = t_.z2 - t_.z1 + 1;
+    const auto update = [&](int32_t z, int32_t x) {
+      if (!flagged(z, x)) return;
+      const std::size_t k = t_.at(z, x);
+      const double q = 0.25 * y_[k];
+      if (q == 0.0) return;
+      y_[k] = 0.0;
+      if (z > t_.z1) y_[k - 1] += q;
+      if (z < t_.z2) y_[k + 1] += q;
+      if (x > t_.x1) y_[k - stride] += q;
+      if (x < t_.x2) y_[k + stride] += q;
+    };
+    for (int32_t sweep = 0; sweep < 8; ++sweep) {
+      if (sweep % 2 == 0) {
+        for (int32_t x = cx1; x <= cx2; ++x)
+          for (int32_t z = cz1; z <= cz2; ++z) update(z, x);
+      } else {
+        for (int32_t x = cx2; x >= cx1; --x)
+          for (int32_t z = cz2; z >= cz1; --z) update(z, x);
+      }
+    }
+  }
+
+  // For every pixel of the tile the nearest unflagged pixel up, down, left
+  // and right (0 or past the image for none), walking out of the tile where
+  // needed.
+  void nearest_unflagged() {
+    up_.assign(t_.size(), 0);
+    down_.assign(t_.size(), 0);
+    left_.assign(t_.size(), 0);
+    right_.assign(t_.size(), 0);
+    for (int32_t x = t_.x1; x <= t_.x2; ++x) {
+      int32_t a = t_.z1 - 1;
+      while (a >= 1 && flagged(a, x)) --a;
+      for (int32_t z = t_.z1; z <= t_.z2; ++z) {
+        up_[t_.at(z, x)] = a;
+        if (!flagged(z, x)) a = z;
+      }
+      int32_t b = t_.z2 + 1;
+      while (b <= nrow_ && flagged(b, x)) ++b;
+      for (int32_t z = t_.z2; z >= t_.z1; --z) {
+        down_[t_.at(z, x)] = b;
+        if (!flagged(z, x)) b = z;
+      }
+    }
+    for (int32_t z = t_.z1; z <= t_.z2; ++z) {
+      int32_t a = t_.x1 - 1;
+      while (a >= 1 && flagged(z, a)) --a;
+      for (int32_t x = t_.x1; x <= t_.x2; ++x) {
+        left_[t_.at(z, x)] = a;
+        if (!flagged(z, x)) a = x;
+      }
+      int32_t b = t_.x2 + 1;
+      while (b <= ncol_ && flagged(z, b)) ++b;
+      for (int32_t x = t_.x2; x >= t_.x1; --x) {
+        right_[t_.at(z, x)] = b;
+        if (!flagged(z, x)) b = x;
+      }
+    }
+  }
+
+  cimage_i32 src_;
+  int32_t nrow_ = 0, ncol_ = 0, h_ = 0;
+  window_bounds win_;
+  int32_t sx1_ = 0, sx2_ = -1, sz1_ = 0, sz2_ = -1;
+  bool usable_ = false;
+  std::vector<int8_t> flag_;
+  grid t_;
+  std::vector<double> y_, w_;
+  std::vector<int32_t> up_, down_, left_, right_;
+  std::vector<std::pair<int64_t, double>> centres_, direct_;
+  std::unordered_map<int64_t, int32_t> counts_;
 };
 
 }  // namespace
@@ -863,10 +1159,13 @@ namespace {
 
 // Every peak of the list integrated as by integrated_intensity, in one pass
 // over the columns; after each column, `done(x)` may report the progress.
+// The spreads from the background's recipe follow, peak by peak.
 template <class Progress>
 void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
-                    int32_t factor, integration_work::tables& work, Progress&& done) {
+                    int32_t factor, const integration_options& options, integration_work::tables& work,
+                    Progress&& done) {
   const int32_t nrow = background.nrow, ncol = background.ncol;
+  const std::optional<int32_t> full = options.full_scale;
   std::vector<disk_sum>& disks = work.disks;
   disks.assign(peaks.size(), disk_sum{});
   std::vector<int32_t>& order = work.order;  // peaks with columns, by their first column
@@ -876,7 +1175,7 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
     if (disks[k].first_column() <= disks[k].last_column())
       order.push_back(static_cast<int32_t>(k));
     else
-      disks[k].finish(peaks[k], factor);
+      disks[k].finish(peaks[k], factor, full);
   }
   std::stable_sort(order.begin(), order.end(),
                    [&](int32_t a, int32_t b) { return disks[a].first_column() < disks[b].first_column(); });
@@ -898,7 +1197,7 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
     for (const int32_t k : active) {
       disk_sum& d = disks[k];
       if (d.last_column() < x) {
-        d.finish(peaks[k], factor);
+        d.finish(peaks[k], factor, full);
         continue;
       }
       d.column(x, image, background, pending);
@@ -910,13 +1209,19 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
     pending.clear();
     done(x);
   }
-  for (const int32_t k : active) disks[k].finish(peaks[k], factor);
+  for (const int32_t k : active) disks[k].finish(peaks[k], factor, full);
+  if (options.recipe == nullptr) return;
+  background_spread spread(*options.recipe);
+  if (!spread.usable() || !options.recipe->source.same_shape(background)) return;
+  for (std::size_t k = 0; k < peaks.size(); ++k)
+    if (std::isfinite(peaks[k].pos[0]) && std::isfinite(peaks[k].pos[1]))
+      peaks[k].sigma = static_cast<float>(std::sqrt(spread.variance(peaks[k].pos, radius)));
 }
 
 }  // namespace
 
 void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 background, peak_type& peak, int32_t radius,
-                          int32_t factor) {
+                          int32_t factor, const integration_options& options) {
   if (image.empty() || !image.same_shape(background)) return;
   disk_sum d;
   if (!d.start(peak, radius, background.nrow, background.ncol)) return;
@@ -927,7 +1232,35 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
       for (int32_t k = 0; k < r.len; ++k) *r.sum += static_cast<float>(r.im[k] - r.bg[k]);
     pending.clear();
   }
-  d.finish(peak, factor);
+  d.finish(peak, factor, options.full_scale);
+  if (options.recipe == nullptr || !options.recipe->source.same_shape(background)) return;
+  background_spread spread(*options.recipe);
+  if (spread.usable()) peak.sigma = static_cast<float>(std::sqrt(spread.variance(peak.pos, radius)));
+}
+
+void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
+                     int32_t factor, const integration_options& options) {
+  if (image.empty() || !image.same_shape(background)) return;
+  integration_work work;
+  integrate_list(image, background, peaks, radius, factor, options, work.get(), [](int32_t) {});
+}
+
+void flag_saturated_peaks(cimage_i32 image, int32_t full_scale, std::span<peak_type> peaks, int32_t radius) {
+  if (image.empty()) return;
+  const int32_t r = std::max(radius, 0);
+  for (peak_type& p : peaks) {
+    if (!std::isfinite(p.pos[0]) || !std::isfinite(p.pos[1])) continue;
+    const auto z0 = static_cast<int32_t>(std::lround(std::clamp(p.pos[0], -1.0e9f, 1.0e9f)));
+    const auto x0 = static_cast<int32_t>(std::lround(std::clamp(p.pos[1], -1.0e9f, 1.0e9f)));
+    const int32_t ra = std::max(z0 - r, 1), rb = std::min(z0 + r, image.nrow);
+    const int32_t ca = std::max(x0 - r, 1), cb = std::min(x0 + r, image.ncol);
+    bool hit = false;
+    for (int32_t c = ca; c <= cb && !hit; ++c) {
+      const int32_t* col = image.col(c);
+      for (int32_t z = ra; z <= rb; ++z) hit = hit || col[z - 1] >= full_scale;
+    }
+    if (hit) p.saturated = true;
+  }
 }
 
 void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
@@ -941,13 +1274,14 @@ void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
 }
 
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
-                      std::optional<cimage_i32> background) {
+                      std::optional<cimage_i32> background, const integration_options& options) {
   integration_work work;
-  arrange_peaklist(image, mask, peak_list, integration_radius, background, work);
+  arrange_peaklist(image, mask, peak_list, integration_radius, background, work, options);
 }
 
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
-                      std::optional<cimage_i32> background, integration_work& work) {
+                      std::optional<cimage_i32> background, integration_work& work,
+                      const integration_options& options) {
   peak_list.clear();
   if (image.empty() || !mask.same_shape(image)) return;
   if (background && !background->same_shape(image)) background.reset();
@@ -961,7 +1295,10 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
     peak_type& p = peak_list.peak[k];
     p.pos = {static_cast<float>(z), static_cast<float>(x)};
     p.satellite = mask(z, x) == mask_satellite;
-    if (!background) p.intensity = static_cast<float>(image(z, x));
+    if (!background) {
+      p.intensity = static_cast<float>(image(z, x));
+      p.saturated = options.full_scale && image(z, x) >= *options.full_scale;
+    }
   }
   if (background) {
     std::puts("=> Integrating");
@@ -974,8 +1311,8 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
       const auto upto = static_cast<int32_t>(static_cast<int64_t>(nrow) * x / ncol);
       for (; row_drawn < upto; ++row_drawn) bar.prog_bar(1, row_drawn + 1, nrow, "Integrating");
     };
-    integrate_list(image, *background, peak_list.peak, integration_radius, background_factor_default, work.get(),
-                   draw);
+    integrate_list(image, *background, peak_list.peak, integration_radius, background_factor_default, options,
+                   work.get(), draw);
     draw(ncol);
     std::puts("\n=> Done!");
   }
@@ -1000,9 +1337,8 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   }
   std::copy(source.data, source.data + source.size(), destination.data);
   const int32_t nrow = destination.nrow, ncol = destination.ncol;
-  const auto rn = [](float v) { return static_cast<int32_t>(std::clamp(std::round(static_cast<double>(v)), -2.0e9, 2.0e9)); };
-  const int32_t x1 = std::max(rn(xlo), 1), x2 = std::min(rn(xhi), ncol);
-  const int32_t z1 = std::max(rn(zlo), 1), z2 = std::min(rn(zhi), nrow);
+  const window_bounds win(xlo, zlo, xhi, zhi, nrow, ncol);
+  const int32_t x1 = win.x1, x2 = win.x2, z1 = win.z1, z2 = win.z2;
   const int32_t h = half_width;
   if (x1 > x2 || z1 > z2) {
     std::puts("=> Done!");
@@ -1141,8 +1477,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         nearest below;
         if (e <= nrow) below.set(e);
         const int32_t v_up = value(above, above.at, x), v_down = value(below, below.at, x);
-        // In 64 bits: two means near 2^31 would wrap a 32-bit sum.
-        const int64_t s_ud = int64_t{v_up != no_value ? v_up : 0} + (v_down != no_value ? v_down : 0);
+        const float s_ud = (v_up != no_value ? fval(v_up) : 0.0f) + (v_down != no_value ? fval(v_down) : 0.0f);
         const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
         const int32_t end = std::min(e - 1, z2);
         for (int32_t r = z; r <= end; ++r) row_value(static_cast<std::size_t>(r - z1), r);
@@ -1154,33 +1489,79 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   }
   std::puts("\n=> Done!");
 
-  // Four smoothing passes, each a forward and a backward sweep, in place.
+  // Four smoothing passes, each a forward and a backward sweep, in place,
+  // over the window's pixels inside the image's border. They read the ring
+  // of pixels around that area too, which holds bits for the time.
   const int32_t sx1 = std::max(x1, 2), sx2 = std::min(x2, ncol - 1);
   const int32_t sz1 = std::max(z1, 2), sz2 = std::min(z2, nrow - 1);
-  if (sx1 > sx2 || sz1 > sz2) return;
-  // The smoothing in waves of 16 or 32 bits when every value of the window
-  // and its border fits them (the filling tells), else in the scalar lanes;
-  // the results are the same.
-  const auto smooth = [&]<class T>(T*) {
-    waves<T> w(sx1, sx2, sz1, sz2);
-    // One store serves both widths: sized for 32 bits.
-    buf.value.resize(waves<int32_t>(sx1, sx2, sz1, sz2).values());
-    buf.flag.resize(w.flags());
-    w.value = reinterpret_cast<T*>(buf.value.data());
-    w.flag = buf.flag.data();
-    if (!fill_waves(destination, mask, sx1, sz1, w)) return false;
-    for (int32_t pass = 0; pass < 4; ++pass) {
-      sweep_waves<1>(w);
-      sweep_waves<-1>(w);
+  const auto holds_bits = [&](int32_t z, int32_t x) { return mask(z, x) != 0 && win.contains(z, x); };
+  // Every pixel of the columns xa..xb, rows za..zb that holds a count to bits
+  // (there) or back to its count (back).
+  const auto convert = [&](int32_t xa, int32_t xb, int32_t za, int32_t zb, bool there) {
+    for (int32_t x = xa; x <= xb; ++x) {
+      int32_t* d = destination.col(x);
+      for (int32_t z = za; z <= zb; ++z)
+        if (!holds_bits(z, x)) d[z - 1] = there ? fbits(static_cast<float>(d[z - 1])) : source(z, x);
     }
-    empty_waves(w, destination, sx1, sz1);
-    return true;
   };
-  if (smooth(static_cast<uint16_t*>(nullptr)) || smooth(static_cast<int32_t*>(nullptr))) return;
-  for (int32_t pass = 0; pass < 4; ++pass) {
-    smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
-    smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
+  const auto ring = [&](bool there) {
+    convert(sx1 - 1, sx2 + 1, sz1 - 1, sz1 - 1, there);
+    convert(sx1 - 1, sx2 + 1, sz2 + 1, sz2 + 1, there);
+    convert(sx1 - 1, sx1 - 1, sz1, sz2, there);
+    convert(sx2 + 1, sx2 + 1, sz1, sz2, there);
+  };
+  if (sx1 <= sx2 && sz1 <= sz2) {
+    // In waves when their memory is to be had, else in the scalar lanes;
+    // the results are the same.
+    waves<int32_t> w(sx1, sx2, sz1, sz2);
+    buf.value.resize(w.values());
+    buf.flag.resize(w.flags());
+    w.value = buf.value.data();
+    w.flag = buf.flag.data();
+    ring(true);
+    if (w.value != nullptr && w.flag != nullptr) {
+      fill_waves(destination, mask, sx1, sz1, w);
+      for (int32_t pass = 0; pass < 4; ++pass) {
+        sweep_waves<1>(w);
+        sweep_waves<-1>(w);
+      }
+      empty_waves(w, destination, mask, sx1, sz1);
+    } else {
+      convert(sx1, sx2, sz1, sz2, true);
+      for (int32_t pass = 0; pass < 4; ++pass) {
+        smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
+        smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
+      }
+      convert(sx1, sx2, sz1, sz2, false);
+    }
+    ring(false);
   }
+  // Back to counts: the window's flagged pixels rounded down each column's
+  // run with the error carried. The carry makes a chain of dependent steps
+  // down a column: eight columns go side by side, row after row.
+  constexpr int32_t band = 8;
+  for (int32_t x0 = x1; x0 <= x2; x0 += band) {
+    const int32_t used = std::min(band, x2 - x0 + 1);
+    int32_t* d[band];
+    const int8_t* m[band];
+    double carry[band] = {};
+    for (int32_t j = 0; j < band; ++j) {
+      d[j] = destination.col(x0 + std::min(j, used - 1));
+      m[j] = mask.col(x0 + std::min(j, used - 1));
+    }
+    for (int32_t z = z1; z <= z2; ++z)
+      for (int32_t j = 0; j < used; ++j) {
+        if (m[j][z - 1] == 0) {
+          carry[j] = 0.0;
+          continue;
+        }
+        d[j][z - 1] = carried_count(fval(d[j][z - 1]), carry[j]);
+      }
+  }
+}
+
+void cut_peak(const background_recipe& how, image_i32 destination, background_work& work) {
+  cut_peak(how.xlo, how.zlo, how.xhi, how.zhi, how.source, how.mask, destination, how.half_width, how.margin, work);
 }
 
 void cuad_average(cimage_i32 image, int32_t z, int32_t x, int32_t n, int32_t& result) {

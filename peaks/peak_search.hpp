@@ -177,21 +177,55 @@ std::string describe(const slope_parameters& p);
 // Peak lists from the mask, integration, sorting, background under peaks
 // ---------------------------------------------------------------------------
 
+// What cut_peak was given. The integration over the background it made
+// reads it to know which source counts, with which weights, the background
+// of each disk rests on, and so its spread.
+struct background_recipe {
+  cimage_i32 source;  // the image the background was made from, and integrated
+  cmask_i8 mask;      // the marks as cut_peak read them, before its margins
+  float xlo = 0, zlo = 0, xhi = 0, zhi = 0;  // the window
+  int32_t half_width = 5;
+  int32_t margin = background_margin_default;
+};
+
+// What an integration may know beyond the two images.
+struct integration_options {
+  // How the background was made; without it the sigma takes f times as many
+  // background pixels as the disk's radius suggests.
+  const background_recipe* recipe = nullptr;
+  // The count at which the detector saturates (65535 on 16-bit images);
+  // unknown, nothing is flagged.
+  std::optional<int32_t> full_scale;
+};
+
 // One entry per mask value 1, 2 or 5, row by row, sorted by decreasing
 // intensity. Without a background the intensity is the image value; with one
-// every peak is integrated over the disk of the given radius.
+// every peak is integrated over the disk of the given radius. A peak whose
+// pixel (or, integrated, any pixel of its disk) is at full scale is flagged
+// saturated.
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
-                      std::optional<cimage_i32> background, integration_work& work);
+                      std::optional<cimage_i32> background, integration_work& work,
+                      const integration_options& options = {});
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
-                      std::optional<cimage_i32> background = std::nullopt);
+                      std::optional<cimage_i32> background = std::nullopt, const integration_options& options = {});
 
 // Sum of image - background over the pixels of the disk of radius R around
-// peak.pos, and its sigma with f times as many background pixels as the
-// disk's radius suggests. Writes intensity and sigma only. The mask is not
-// read. A disk without pixels gives 0 and 0.
+// peak.pos, and its sigma: from the making of the background when the
+// options give its recipe (the source must be this image), else with f
+// times as many background pixels as the disk's radius suggests. Writes
+// intensity, sigma and saturated only. The mask is not read. A disk without
+// pixels gives 0 and 0.
 void integrated_intensity(cimage_i32 image, cmask_i8 mask, cimage_i32 background, peak_type& peak,
                           int32_t radius = integration_radius_default,
-                          int32_t factor = background_factor_default);
+                          int32_t factor = background_factor_default, const integration_options& options = {});
+// Every peak of the list integrated as by integrated_intensity, in one pass
+// over the images.
+void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
+                     int32_t factor = background_factor_default, const integration_options& options = {});
+// Flags saturated the peaks with a pixel at or above full_scale within the
+// radius of their position (a square of half-width radius), leaving the
+// others as they were.
+void flag_saturated_peaks(cimage_i32 image, int32_t full_scale, std::span<peak_type> peaks, int32_t radius);
 
 // peaks[0 .. n-1] by decreasing intensity in the order of the exchange sort
 // (for i, for j > i: exchange when intensity(j) > intensity(i)), which is
@@ -218,6 +252,9 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
 // image.
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width, int32_t margin, background_work& work);
+
+// The same with the inputs of a recipe, which the integration then reads.
+void cut_peak(const background_recipe& how, image_i32 destination, background_work& work);
 
 // nint of the mean over rows z-n..z+n, columns x-n..x+n of the pixels
 // strictly inside the image's border; a square without such a pixel gives 0.

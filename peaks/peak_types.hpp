@@ -33,8 +33,11 @@ struct peak_type {
   float intensity = 0;
   float sigma = 0;
   logical32 satellite;               // picked as a satellite (mask value 5)
+  // A pixel of the spot reached the detector's full scale: its counts are a
+  // lower bound, never a measured intensity.
+  logical32 saturated;
 };
-static_assert(sizeof(peak_type) == 48, "twelve 4-byte values, as in the peak records");
+static_assert(sizeof(peak_type) == 52, "thirteen 4-byte values: the peak record and the saturation flag");
 
 // The peaks of one image. peak holds exactly n entries (peak[0] is the
 // first peak); an empty list has n = 0.

@@ -18,6 +18,13 @@ inline int32_t nint_sp(float v) {
   return static_cast<int32_t>(d >= 0 ? d + 0.5 : d - 0.5);
 }
 
+// The same for a double: v +- 0.5 rounds only when the fraction of v lies
+// within half a unit of its last place of one half.
+inline int32_t nint_dp(double v) {
+  if (!(v > -2147483648.5 && v < 2147483647.5)) return std::isnan(v) ? 0 : (v < 0 ? INT32_MIN : INT32_MAX);
+  return static_cast<int32_t>(v >= 0 ? v + 0.5 : v - 0.5);
+}
+
 }  // namespace tessaryne
 
 #endif

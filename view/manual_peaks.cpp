@@ -12,6 +12,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/image_window.hpp"
@@ -34,15 +35,10 @@ int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 void setting_vref_list(int32_t img) {
   if (img < 1 || img > vref_list.size() || img > vref_list_set.size()) return;
   orientation_update u;
-  u.spindle = img_spdl.size() >= img ? img_spdl(img) : 0.0f;
+  u.setting = setting_in_force(job(), img);
   u.u_angles = curr_u_angles;
   update_orientation(job(), u);
-  recalc_options o;
-  o.ub = current_m;
-  recalc_reflection_list(job(), curr_u_angles[0], curr_u_angles[1], curr_u_angles[2], o);
-  vref_list(img) = ref_lst;
-  vref_list_set(img) = true;
-  set_mask_hkl(job(), lauediff, vref_list(img));
+  visible_reflections_of(job(), img);
 }
 
 void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
@@ -96,7 +92,7 @@ void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
       out("!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
       out(fmt("(a,3f11.5)", {"ORIENT  ", curr_u_angles[0], curr_u_angles[1], curr_u_angles[2]}));
       out("R_UB_MAT  ");
-      for (int i = 0; i < 3; ++i) out(fmt("(3f12.6)", {current_m(i, 0), current_m(i, 1), current_m(i, 2)}));
+      for (int i = 0; i < 3; ++i) out(fmt("(3f12.6)", {current_m.m(i, 0), current_m.m(i, 1), current_m.m(i, 2)}));
       out("      ");
       out("!  Conditions for searching k-vectors  ");
       out("K_RANGE  0.0 0.5   0.0  0.5   0.0 0.5  ");

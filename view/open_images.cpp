@@ -156,6 +156,10 @@ void detail::offsets_beside_images() {
     read_offsets(corr, offsets, ncoeff, cheb, ok);
     if (!ok) continue;
     if (i <= mod_ldiff.size()) update_instrument(lauediff, offsets, mod_ldiff(i));
+    // The spindle offset the refinement found for this image is its own.
+    if (job().spindle_offset.size() < static_cast<std::size_t>(n_img))
+      job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
+    job().spindle_offset[static_cast<std::size_t>(i - 1)] = offsets.spindle;
     vorx::set_crystal_cell({offsets.cell[0], offsets.cell[1], offsets.cell[2]},
                            {offsets.cell_angles[0], offsets.cell_angles[1], offsets.cell_angles[2]}, acell);
     apply_offsets = false;

@@ -16,6 +16,7 @@
 #include "images/read_laue_image.hpp"
 #include "images/tiff_image.hpp"
 #include "kit/graphics.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/image_treatment.hpp"
@@ -244,8 +245,7 @@ void read_laue_images() {
     }
   }
   orientation_update up;
-  up.spindle = img_spdl(img_n);
-  up.chi_phi = std::array<float, 2>{img_chi_ang(img_n), img_phi_ang(img_n)};
+  up.setting = setting_in_force(job(), img_n);
   up.u_angles = curr_u_angles;
   update_orientation(job(), up);
   exclr.imax = nrow;

@@ -9,12 +9,15 @@
 #include <cstdlib>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "app/state/global_parameters.hpp"
 #include "kit/graphics.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/orientation/spot_map.hpp"
 #include "peaks/image_treatment.hpp"
 #include "view/image_window.hpp"
 #include "view/opengl_primitives.hpp"
@@ -52,8 +55,6 @@ void set_colour(const peaktype& p) {
   const std::array<float, 4> c = p.peakgetoglcolor();
   glColor4fv(c.data());
 }
-
-int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 void draw_front_page() {
   kit::IGrFillPattern(kit::fill_solid);
@@ -201,6 +202,18 @@ void putpaint() {
         }
       }
     }
+    // A saturated peak gets a red square around its marker: its counts are
+    // a lower bound.
+    if (img_n <= peak_list.size()) {
+      const peak_list_type& pl = peak_list(img_n);
+      glColor3f(1.0f, 0.0f, 0.0f);
+      for (int32_t k = 0; k < std::min<int32_t>(pl.n, static_cast<int32_t>(pl.peak.size())); ++k) {
+        const peak_type& p = pl.peak[static_cast<std::size_t>(k)];
+        if (!p.saturated) continue;
+        const float fx = p.pos[1], fy = p.pos[0];
+        if (fx >= xmin && fx <= xmax && fy >= ymin && fy <= ymax) oglrect(fx, fy, 2.0f * siz, false);
+      }
+    }
     oglsetdefaultcolor();
   }
 
@@ -250,56 +263,44 @@ void paint_calc(laue_ref_list_type& list) {
   st[5] = style_from_setting(set_peak_twin2);
   st[6] = style_from_setting(set_peak_twin3);
 
-  // The ownership map is the detector's size; the simulation dialogs make it,
-  // but a repaint must not write past a missing one.
-  if (!hkl_mask.allocated() || hkl_mask.nrow() != nrow || hkl_mask.ncol() != ncol) {
-    if (!hkl_mask.allocate(nrow, ncol, 1)) return;
-  }
-  std::fill(hkl_mask.data(), hkl_mask.data() + hkl_mask.size(), 0);
+  // The ownership map, built as the integration builds its own: from the
+  // instrument in force on the image shown, each pixel to the first order
+  // of the harmonics on it. A spot off the image is not drawn at its edge.
+  const laue_diffractometer_type& inst = instrument_in_force(job(), img_n);
+  std::vector<spot_pixel> at;
+  build_spot_map(inst, list, nrow, ncol, hkl_mask, &at);
+  if (!hkl_mask.allocated()) return;
   const float siz = static_cast<float>(circl_siz);
-  oglplus(lauediff.xo, lauediff.zo, 2.0f * siz, false);
+  oglplus(inst.xo, inst.zo, 2.0f * siz, false);
 
-  auto index_sum = [&list](int32_t r) {
-    const vorx::vec3f& h = list.reflection(r).indices;
-    return std::abs(nint(h[0])) + std::abs(nint(h[1])) + std::abs(nint(h[2]));
-  };
-  const int32_t count = std::min<int32_t>(list.count, static_cast<int32_t>(list.reflections.size()));
-  for (int32_t i = 1; i <= count; ++i) {
+  for (std::size_t k = 0; k < at.size(); ++k) {
+    const auto i = static_cast<int32_t>(k + 1);
     laue_ref_type& ref = list.reflection(i);
     x_milm = ref.x;
     z_milm = ref.z;
-    if (show_multip) laue_mult(lauediff, spg, ref);
-    float px = 0, pz = 0;
-    mil_to_pix(lauediff, x_milm, z_milm, px, pz);
-    const int32_t ix = std::clamp(nint(px), 1, ncol);
-    const int32_t iz = std::clamp(nint(pz), 1, nrow);
+    if (show_multip) laue_mult(inst, spg, ref);
+    if (!at[k].on_image() || hkl_mask(at[k].row, at[k].col) != i) continue;
     const bool highlight = i == selectedcalcpst;
-    int32_t& owner = hkl_mask(iz, ix);
-    if (owner == 0) {
-      const int32_t k = ref.kvec_index;
-      const peaktype* p = nullptr;
-      if (k != 0) {
-        const int32_t m = ((k - 1) % 4 + 4) % 4;
-        p = &st[static_cast<std::size_t>(1 + m)];
-      } else if (ref.domain < 2) {
-        p = &st[0];
-      } else if (ref.domain == 2) {
-        p = &st[5];
-      } else {
-        // Domains above 3 have no style of their own: they share the last twin's.
-        p = &st[6];
-      }
-      set_colour(*p);
-      const float fx = static_cast<float>(ix), fz = static_cast<float>(iz);
-      oglshape(fx, fz, siz, highlight, p->style);
-      if (show_multip) {
-        const int32_t m = ref.multiplicity;
-        if (m == 2 || m >= 4) oglcross(fx, fz, 1.5f * siz, highlight);
-        if (m >= 3) oglbigcross(fx, fz, siz, highlight);
-      }
-      owner = i;
-    } else if (index_sum(i) < index_sum(owner)) {
-      owner = i;
+    const int32_t kv = ref.kvec_index;
+    const peaktype* p = nullptr;
+    if (kv != 0) {
+      const int32_t m = ((kv - 1) % 4 + 4) % 4;
+      p = &st[static_cast<std::size_t>(1 + m)];
+    } else if (ref.domain < 2) {
+      p = &st[0];
+    } else if (ref.domain == 2) {
+      p = &st[5];
+    } else {
+      // Domains above 3 have no style of their own: they share the last twin's.
+      p = &st[6];
+    }
+    set_colour(*p);
+    const float fx = static_cast<float>(at[k].col), fz = static_cast<float>(at[k].row);
+    oglshape(fx, fz, siz, highlight, p->style);
+    if (show_multip) {
+      const int32_t m = ref.multiplicity;
+      if (m == 2 || m >= 4) oglcross(fx, fz, 1.5f * siz, highlight);
+      if (m >= 3) oglbigcross(fx, fz, siz, highlight);
     }
   }
   oglsetdefaultcolor();

@@ -12,6 +12,7 @@
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/image_treatment.hpp"
 #include "view/image_window.hpp"
@@ -79,15 +80,17 @@ void change_exp_img(int32_t step) {
   const std::string name = img_n <= file_im.size() ? vorx::fixed(file_im(img_n), 80) : std::string(80, ' ');
   say(fmt("(a,i3,a,f10.4,a,a)", {"=> Img #", img_n, " Spindle: ", spindle, "  File: ", name}));
   paint(img_n);
+  // The orientation always stands on the image shown, at its own setting:
+  // a laboratory matrix of the last image would be taken for this one's.
+  orientation_update up;
+  up.setting = setting_in_force(job(), img_n);
+  up.u_angles = curr_u_angles;
+  update_orientation(job(), up);
   if (slid_diag) {
     kit::WDialogSelect(dlg_orienting_angles);
     kit::WDialogPutReal(fields::orienting_angles::spindle, spindle);
     new_spindle = true;
     main_win_foc = -1;
-    orientation_update up;
-    up.spindle = spindle;
-    up.u_angles = curr_u_angles;
-    update_orientation(job(), up);
   }
   say(fmt("(a,3f10.3)", {"=> Current Orient (Phi_x,Phi_y,Phi_z): ", curr_orient[0], curr_orient[1], curr_orient[2]}));
   check_peak_file();

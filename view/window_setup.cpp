@@ -142,6 +142,15 @@ void ini_subs() {
   current_m = {};
   current_rot = {};
   current_u = {};
+  job().current_setting = {};
+  // A new job starts from the instrument as its files give it: no refined
+  // offsets, distortion or spindle offsets of the job before.
+  job().spindle_offset.clear();
+  job().off_set = {};
+  job().sigma_off_set = {};
+  job().cheb = {};
+  job().sigma_cheb = {};
+  job().cheb_ref = false;
   bl = {};
   bl_inv = {};
   lauediff.np_h = 4000;

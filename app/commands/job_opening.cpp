@@ -15,6 +15,7 @@
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -108,7 +109,7 @@ void finishopeningfile() {
       // Switched on again together with its menu check mark.
       apply_offsets = false;
       activate_offsets();
-      if (img_n >= 1 && img_n <= mod_ldiff.size()) update_instrument(lauediff, off_set, mod_ldiff(img_n));
+      offsets_to_every_image(job());
     }
   } else {
     std::puts("=> Image(s) not opened, offsets not activated!");

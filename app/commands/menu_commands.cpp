@@ -43,6 +43,7 @@
 #include "kit/resources.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/image_window.hpp"
@@ -178,6 +179,7 @@ void first_image() {
   kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 1);
   change_exp_img(-1);
   mousemov_status_bar();
+  follow_image_shown();
 }
 
 void last_image() {
@@ -189,6 +191,7 @@ void last_image() {
   kit::WMenuSetState(cmd_next_image, kit::menu_enabled, 0);
   change_exp_img(+1);
   mousemov_status_bar();
+  follow_image_shown();
 }
 
 // A job from nothing: the crystal, the default instrument with its
@@ -215,33 +218,48 @@ void integrate_calculated_positions() {
     kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, 1, "Continue ?", "Question");
   }
   if (doif && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
-    integrate_circular_boundary(job(), size, border);
+    integrate_calculated_spots(size, border);
     print_to_console();
   } else {
     say(" => Integration Cancelled!");
   }
 }
 
+// The calculated image is made for the image shown, at its spindle and on
+// its instrument; without images, at the job's spindle. A spindle typed
+// into the sample dialog (its box checked, a new value) is taken as typed.
 void calculated_image() {
+  const float offered = spindle_value;
   bool ok = false;
   sample_dialog(ok);
   if (!ok) return;
+  const bool shown = img_opn && img_n >= 1 && img_n <= img_spdl.size();
+  const bool typed = spindle_value != offered;
   reflection_file_options o;
   o.visible = true;
   o.intensity = true;
   o.calc = true;
   o.file = hkl_file;
   o.sample = &sample;
-  o.spindle = spindle_value;
+  o.spindle = shown && !typed ? img_spdl(img_n) : spindle_value;
   o.calc_image = &calc_image;
-  write_reflection_file(job(), o);
-  kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
-                   "The file:" + trim(hkl_file) + " has been created" + '\r' + "Do you want to see the results?",
-                   "Visible Reflection List with Intensities");
-  if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) prog_editor(trim(hkl_file));
-  kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
-                   std::string("The image has been created") + '\r' + "Do you want to see the image?",
-                   "Calculated Image");
+  o.instrument = &instrument_in_force(job(), shown ? img_n : 0);
+  const reflection_file_result r = write_reflection_file(job(), o);
+  if (r.list_written) {
+    kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
+                     "The file:" + trim(hkl_file) + " has been created" + '\r' + "Do you want to see the results?",
+                     "Visible Reflection List with Intensities");
+    if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) prog_editor(trim(hkl_file));
+  } else {
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "The file:" + trim(hkl_file) + " could not be written",
+                     "Visible Reflection List with Intensities");
+  }
+  const std::string spindle = vorx::write_f(*o.spindle, 9, 3);
+  const std::string said = r.image_written ? "The image " + r.image_file + " has been created at spindle" + spindle
+                                           : "The image could not be written to " + r.image_file +
+                                                 " (it is calculated, at spindle" + spindle + ")";
+  kit::WMessageBox(kit::mb_yes_no, r.image_written ? kit::icon_question : kit::icon_exclamation, 1,
+                   said + '\r' + "Do you want to see the image?", "Calculated Image");
   if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
     if (calc_image.allocated())
       gen_dum_img(std::as_const(calc_image).plane(1));
@@ -254,7 +272,7 @@ void show_calculated_spots() {
   switchbool(slid_diag, 40128);
   if (img_opn && img_n >= 1 && img_n <= img_spdl.size()) {
     orientation_update u;
-    u.spindle = img_spdl(img_n);
+    u.setting = setting_in_force(job(), img_n);
     u.u_angles = curr_u_angles;
     update_orientation(job(), u);
   }
@@ -355,7 +373,10 @@ void dispatch(int32_t id, bool& quit) {
     case 40044: nextimage(); return;
     case 40108: show_all_images(true); return;
     case 40109: show_all_images(false); return;
-    case 40110: dlog_goto_image(); return;
+    case 40110:
+      dlog_goto_image();
+      follow_image_shown();
+      return;
     case 40167: not_implemented(); return;
     case 40008: dlog_contrast(); return;
     case 40100:

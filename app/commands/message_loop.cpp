@@ -171,6 +171,7 @@ void handlefieldchange() {
 
 void updatesafterimagechange() {
   mousemov_status_bar();
+  follow_image_shown();
   if (cut_diag) repaintbezier();
 }
 

@@ -17,12 +17,14 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <vector>
 
 #include "images/header_type.hpp"
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "laue/geometry/laue_image.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/geometry/orientation_frames.hpp"
 #include "laue/job/image_stack.hpp"
 #include "laue/job/intensity_corrections.hpp"
 #include "peaks/excluded_regions.hpp"
@@ -44,6 +46,16 @@ inline constexpr std::size_t path_length = 512;
 inline constexpr std::size_t image_file_length = 90000;
 inline constexpr std::size_t file_im_length = 80;
 
+// What the background under peaks of background2d was made from: the image,
+// the window and the parameters of cut_peak (image 0: nothing known). The
+// integration over it reads this to tell the spread of each intensity.
+struct background_making {
+  int32_t img = 0;
+  float xlo = 0, zlo = 0, xhi = 0, zhi = 0;
+  int32_t half_width = 5;
+  int32_t margin = 0;
+};
+
 struct job_state {
   // ---------------------------------------------------------------------------
   // Image stack and per-image arrays
@@ -56,6 +68,7 @@ struct job_state {
   pixel_array<int32_t> data2d;        // (nrow, ncol, n_img) counts
   pixel_array<int8_t> mask2d;         // (nrow, ncol, n_img) peak mask
   pixel_array<int32_t> background2d;  // (nrow, ncol): one for the stack
+  background_making background_made;  // what background2d was last made from
   pixel_array<int32_t> data2dsmall;   // (nrowsmall, ncolsmall, n_img) display copies
   int32_t nrowsmall = 450;
   int32_t ncolsmall = 900;
@@ -111,6 +124,9 @@ struct job_state {
   int32_t ncoeff = 8;
   bool cheb_ref = false;       // the Chebyshev correction is applied
   bool apply_offsets = false;  // offsets in force: in the images' instruments, on the calculated spots
+  // The refined spindle offset of each image (element img - 1; a missing
+  // element is 0): in force with the offsets, read through setting_in_force.
+  std::vector<float> spindle_offset;
 
   // ---------------------------------------------------------------------------
   // Crystal
@@ -139,15 +155,20 @@ struct job_state {
   // Orientation
   // ---------------------------------------------------------------------------
 
-  vorx::mat3f current_ub{};
+  // The crystal with the goniometer at zero (UB, U, the angles of U) and
+  // as it stands on the image shown: the goniometer setting in force there,
+  // its rotation R, M = R UB and R U with its laboratory angles. Only
+  // update_orientation writes them, so they always describe one orientation.
+  ub_spindle0 current_ub;
   vorx::mat3f current_u{};
-  vorx::mat3f current_m{};
+  lab_ub current_m;
+  goniometer_setting current_setting;
   vorx::mat3f current_r{};
   vorx::mat3f current_rot{};
-  vorx::vec3f curr_u_angles{};  // phi_x, phi_y, phi_z
-  vorx::vec3f curr_orient{};
-  vorx::vec3f saved_u_angles{};
-  vorx::mat3f saved_ub{};
+  u_angles curr_u_angles;  // phi_x, phi_y, phi_z of U
+  lab_angles curr_orient;  // of R U at current_setting
+  u_angles saved_u_angles;
+  ub_spindle0 saved_ub;
   vorx::mat3f bl{};  // Busing-Levy B of the cell
   vorx::mat3f bl_inv{};
   bool orient_known = false;

@@ -104,11 +104,21 @@ bool write_indexed_peak_files(std::string_view image_name, float spindle, const 
 
 int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,
                                    peak_list_type& peaks, std::string_view image_name, float spindle,
-                                   laue_ref_list_type& obs) {
+                                   laue_ref_list_type& obs, const laue_diffractometer_type& base) {
   if (std::min<int32_t>(peaks.n, static_cast<int32_t>(peaks.peak.size())) <= 4) return -1;
   float rms = 0.0f;
   const int32_t nind = index_observed_peaks(ldiff, visible, tol, peaks, obs, rms);
-  if (!write_indexed_peak_files(image_name, spindle, obs, rms, tol)) return -1;
+  laue_ref_list_type in_file = obs;
+  const bool same_origin = ldiff.xo == base.xo && ldiff.zo == base.zo && ldiff.dim_h == base.dim_h &&
+                           ldiff.dim_v == base.dim_v && ldiff.np_h == base.np_h && ldiff.np_v == base.np_v;
+  const int32_t n = same_origin ? 0 : std::min<int32_t>(in_file.count, static_cast<int32_t>(in_file.reflections.size()));
+  for (int32_t i = 1; i <= n; ++i) {
+    laue_ref_type& o = in_file.reflection(i);
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(ldiff, o.x, o.z, px, pz);
+    pix_to_mil(base, px, pz, o.x, o.z);
+  }
+  if (!write_indexed_peak_files(image_name, spindle, in_file, rms, tol)) return -1;
   return nind;
 }
 

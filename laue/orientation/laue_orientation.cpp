@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
+#include "laue/orientation/spot_map.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/constants.hpp"
@@ -25,53 +26,66 @@ void get_phi_xyz(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z,
 }
 
 void update_orientation(job_state& js, const orientation_update& up) {
-  vorx::mat3f rot = vorx::mat3f::identity();
-  if (up.spindle) rot = vorx::matrix_rz(-*up.spindle, "D");
-  if (up.chi_phi) rot = rot * vorx::matrix_ry((*up.chi_phi)[0], "D") * vorx::matrix_rz((*up.chi_phi)[1], "D");
+  const goniometer_setting& at = up.setting;
+  const vorx::mat3f rot = goniometer_rotation(at);
+  js.current_setting = at;
   js.current_r = rot;
-  const vorx::mat3f rot_inv = transpose(rot);  // a rotation: its inverse is its transpose
 
-  if (up.lab_angles) js.curr_orient = *up.lab_angles;
   if (up.ub) {
     js.current_ub = *up.ub;
   } else if (up.lab_matrix) {
-    js.current_ub = rot_inv * *up.lab_matrix;
+    js.current_ub = to_spindle0(*up.lab_matrix, at);
   } else if (up.lab_angles) {
     vorx::mat3f m{};
-    vorx::set_rotation_matrix(*up.lab_angles, m);
-    js.current_ub = rot_inv * (m * js.bl);
+    vorx::set_rotation_matrix(up.lab_angles->deg, m);
+    js.current_ub = to_spindle0(lab_ub{m * js.bl}, at);
   } else if (up.u_angles) {
     vorx::mat3f u{};
-    vorx::set_rotation_matrix(*up.u_angles, u);
-    js.current_ub = u * js.bl;
+    vorx::set_rotation_matrix(up.u_angles->deg, u);
+    js.current_ub = ub_spindle0{u * js.bl};
   }
-  js.current_m = rot * js.current_ub;
+  js.current_m = in_laboratory(js.current_ub, at);
 
   if (up.u_angles && !up.ub && !up.lab_matrix && !up.lab_angles) {
-    vorx::set_rotation_matrix(*up.u_angles, js.current_u);
+    vorx::set_rotation_matrix(up.u_angles->deg, js.current_u);
     js.curr_u_angles = *up.u_angles;
   } else {
-    js.current_u = js.current_ub * js.bl_inv;
-    get_phi_xyz(js.current_u, js.curr_u_angles[0], js.curr_u_angles[1], js.curr_u_angles[2], "D");
+    js.current_u = js.current_ub.m * js.bl_inv;
+    vorx::vec3f& a = js.curr_u_angles.deg;
+    get_phi_xyz(js.current_u, a[0], a[1], a[2], "D");
   }
   js.current_rot = rot * js.current_u;
+  // The laboratory angles always follow the image shown: angles kept from
+  // another spindle would turn the crystal there when the sliders take them.
+  if (up.lab_angles) {
+    js.curr_orient = *up.lab_angles;
+  } else {
+    vorx::vec3f& a = js.curr_orient.deg;
+    get_phi_xyz(js.current_rot, a[0], a[1], a[2], "D");
+  }
+}
+
+u_angles to_u_angles(const lab_angles& lab, const goniometer_setting& at) {
+  vorx::mat3f r{};
+  vorx::set_rotation_matrix(lab.deg, r);
+  u_angles u;
+  get_phi_xyz(transpose(goniometer_rotation(at)) * r, u.deg[0], u.deg[1], u.deg[2], "D");
+  return u;
+}
+
+lab_angles to_lab_angles(const u_angles& u, const goniometer_setting& at) {
+  vorx::mat3f r{};
+  vorx::set_rotation_matrix(u.deg, r);
+  lab_angles lab;
+  get_phi_xyz(goniometer_rotation(at) * r, lab.deg[0], lab.deg[1], lab.deg[2], "D");
+  return lab;
 }
 
 void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list) {
-  js.vref_mask.allocate(js.nrow, js.ncol);
+  // The map the display draws, built the same way: harmonics on one pixel
+  // leave it to their first order.
+  build_spot_map(ldiff, list, js.nrow, js.ncol, js.vref_mask);
   const int32_t rows = js.vref_mask.nrow(), cols = js.vref_mask.ncol();
-  for (int32_t i = 1; i <= list.count; ++i) {
-    const laue_ref_type& r = list.reflection(i);
-    float px = 0.0f, pz = 0.0f;
-    mil_to_pix(ldiff, r.x, r.z, px, pz);
-    // A spot far off the image (or a NaN position) must not reach the
-    // integer conversion.
-    if (!(px >= 0.5f && px < static_cast<float>(cols) + 0.5f && pz >= 0.5f && pz < static_cast<float>(rows) + 0.5f))
-      continue;
-    const auto c = static_cast<int32_t>(std::lround(px));
-    const auto row = static_cast<int32_t>(std::lround(pz));
-    if (c >= 1 && c <= cols && row >= 1 && row <= rows) js.vref_mask(row, c) = i;
-  }
   const excl_mask_type& mask_excl = js.mask_excl;
   if (mask_excl.exists && mask_excl.rows == rows && mask_excl.cols == cols) {
     int32_t* m = js.vref_mask.data();

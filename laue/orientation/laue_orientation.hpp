@@ -1,10 +1,12 @@
 // laue/orientation/laue_orientation.hpp: the current orientation of the
 // crystal and the map of the visible reflections on the image. The current
-// orientation is kept in the job's state as the UB matrix at zero spindle
-// (current_ub), its rotation U (current_u, angles curr_u_angles), the
-// goniometer rotation of the image (current_r) and the laboratory matrix
-// M = current_r UB (current_m); everything that turns the crystal goes
-// through update_orientation so that the five stay consistent.
+// orientation is kept in the job's state as the UB matrix at the goniometer
+// zero (current_ub), its rotation U (current_u, angles curr_u_angles), the
+// goniometer setting of the image shown with its rotation (current_setting,
+// current_r) and the laboratory matrix M = current_r UB (current_m); the
+// frames are types (laue/geometry/orientation_frames.hpp), and everything
+// that turns the crystal goes through update_orientation so that they stay
+// consistent.
 #ifndef LAUE_ORIENTATION_LAUE_ORIENTATION_HPP
 #define LAUE_ORIENTATION_LAUE_ORIENTATION_HPP
 
@@ -17,6 +19,7 @@
 
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/geometry/orientation_frames.hpp"
 #include "laue/job/job_state.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
@@ -45,28 +48,35 @@ void get_phi_zyx(const vorx::mat3f& r, float& phi_x, float& phi_y, float& phi_z,
 void uvw_equiv_list(const vorx::vec3f& uvw, const vorx::space_group_type& spg, int32_t& count,
                     std::vector<vorx::vec3f>& list);
 
-// What the orientation is taken from; every field may be absent. The
-// goniometer rotation is Rz(-spindle) Ry(chi) Rz(phi). The orientation
-// comes from the first present of ub, lab_matrix, lab_angles, u_angles;
-// with none of them the current UB is kept and only the rotation changes.
+// What the orientation is taken from. The setting is that of the image
+// shown (setting_in_force); it gives current_r, and the laboratory matrix
+// and laboratory angles are read at it. The orientation comes from the
+// first present of ub, lab_matrix, lab_angles, u_angles; with none of them
+// the current UB is kept and only the setting changes.
 struct orientation_update {
-  std::optional<vorx::vec3f> lab_angles;  // kept as curr_orient; M = Rx Ry Rz of them
-  std::optional<float> spindle;           // degrees
-  std::optional<vorx::mat3f> ub;
-  std::optional<vorx::mat3f> lab_matrix;  // M, the UB with the goniometer rotation applied
-  std::optional<vorx::vec3f> u_angles;    // phi_x, phi_y, phi_z in degrees
-  std::optional<std::array<float, 2>> chi_phi;  // degrees
+  std::optional<tessaryne::lab_angles> lab_angles;  // of R U; kept as curr_orient
+  goniometer_setting setting{};
+  std::optional<ub_spindle0> ub;
+  std::optional<lab_ub> lab_matrix;  // M = R UB
+  std::optional<tessaryne::u_angles> u_angles;
 };
 
-// Sets current_u, current_ub, current_m, current_r, current_rot (= current_r
-// current_u), curr_u_angles and curr_orient from the update, with the B
-// matrix bl of the job.
+// Sets current_u, current_ub, current_m, current_setting, current_r,
+// current_rot (= current_r current_u), curr_u_angles and curr_orient from
+// the update, with the B matrix bl of the job. curr_orient is the given
+// laboratory angles, else those of current_rot.
 void update_orientation(job_state& js, const orientation_update& update);
+
+// The angles of U at the goniometer zero from laboratory angles at a
+// setting, and back; each in [0, 360).
+u_angles to_u_angles(const lab_angles& lab, const goniometer_setting& at);
+lab_angles to_lab_angles(const u_angles& u, const goniometer_setting& at);
 
 // Rebuilds the job's vref_mask (nrow x ncol of the image stack, zeros): the nearest
 // pixel of each reflection's spot that lies on the image holds the
-// reflection's number in the list (a later reflection on the same pixel
-// replaces an earlier one); pixels excluded by the exclusion mask hold -1.
+// reflection's number in the list, of several on one pixel the one of least
+// index sum (build_spot_map, the display's map); pixels excluded by the
+// exclusion mask hold -1.
 void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list);
 
 }  // namespace tessaryne

@@ -320,4 +320,11 @@ void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t
   f_a_orient(cond, orn, in, a_x, a_y, a_z, ok);
 }
 
+float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_input& in, const vorx::vec3f& u_deg,
+                        int32_t resolution) {
+  if (!usable(in)) return 0.0f;
+  mask_overlap overlap(in, cond);
+  return overlap.score(u_of(u_deg), std::max(resolution, min_resolution));
+}
+
 }  // namespace tessaryne

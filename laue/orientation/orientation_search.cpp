@@ -525,13 +525,13 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
       ranked cand;
       cand.sol.nindexed = sc.count;
       cand.sol.rms = sc.rms();
-      cand.sol.ub = ub;
+      cand.sol.ub = lab_ub{ub};
       const vorx::mat3f u = ub * t.b_inv;
-      get_phi_xyz(u, cand.sol.angles[0], cand.sol.angles[1], cand.sol.angles[2], "D");
+      get_phi_xyz(u, cand.sol.angles.deg[0], cand.sol.angles.deg[1], cand.sol.angles.deg[2], "D");
       cand.score = sc;
       bool merged = false;
       for (ranked& e : best) {
-        if (laue_misorientation(t, e.sol.ub, ub) >= same_solution_deg) continue;
+        if (laue_misorientation(t, e.sol.ub.m, ub) >= same_solution_deg) continue;
         if (cand.score.better_than(e.score)) e = cand;
         merged = true;
         break;

@@ -40,12 +40,15 @@ namespace tessaryne {
 // ---------------------------------------------------------------------------
 
 // One orientation: the spots it indexes, their RMS distance on the detector
-// (mm), the angles of U = Rx Ry Rz (degrees, each in [0, 360)) and UB.
+// (mm), and the orientation in the laboratory frame of the spots searched,
+// at the goniometer setting of their image: the laboratory matrix M = R UB
+// and the angles of its rotation R U (degrees, each in [0, 360)). Keeping
+// it needs that setting (to_spindle0).
 struct orient_solution_type {
   int32_t nindexed = 0;
   float rms = 0.0f;
-  vorx::vec3f angles{};
-  vorx::mat3f ub{};
+  lab_angles angles;
+  lab_ub ub;
 };
 
 // The solutions of a search; order(l), l = 1..nsol, is the number (from 1)
@@ -204,6 +207,14 @@ void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& o
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
                   float& a_x, float& a_y, float& a_z, bool& ok);
 
+// The overlap score (as the two searches above rank orientations) of the
+// U angles (degrees, the crystal at the goniometer zero) on the mask, with
+// bins of the resolution (pixels, at least 10); 0 when the input lacks a
+// crystal, an instrument or a mask. The dialogs show it for the orientation
+// found beside the current one.
+float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_input& in, const vorx::vec3f& u_deg,
+                        int32_t resolution);
+
 // ---------------------------------------------------------------------------
 // Indexing of the observed peaks and the peak files
 // ---------------------------------------------------------------------------
@@ -224,12 +235,17 @@ bool write_indexed_peak_files(std::string_view image_name, float spindle, const 
                               float tol);
 
 // The indexing step of an image once its visible reflections are known:
-// with more than 4 peaks, index_observed_peaks and the two files; with 4 or
-// fewer, nothing is written (obs and the peaks are left as they are).
+// with more than 4 peaks, index_observed_peaks with ldiff (the instrument in
+// force on the image) and the two files; with 4 or fewer, nothing is
+// written (obs and the peaks are left as they are). The files hold the
+// millimetres of each peak measured from the pixel origin of base, the
+// job's own instrument, whatever origin ldiff carries: the refinement and
+// the job's peak reader read them so, and adding a refined origin offset to
+// positions already measured from the moved origin would count it twice.
 // Returns the count indexed (-1 when no file was written).
 int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,
                                    peak_list_type& peaks, std::string_view image_name, float spindle,
-                                   laue_ref_list_type& obs);
+                                   laue_ref_list_type& obs, const laue_diffractometer_type& base);
 
 // The names of the two files of an image.
 std::string indexed_peaks_file_name(std::string_view image_name);

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "laue/refinement/refinement_model.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -133,19 +134,13 @@ void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& 
     vorx::put_line(lun, "    With spindle angle: " + vorx::write_f(obc.spindle[static_cast<std::size_t>(s - 1)], 9, 3));
     vorx::put_line(lun, "");
     vorx::put_line(lun, "    Spot#      Xobs      Zobs     Xcalc     Zcalc      Dist       H    K    L      Intensity");
-    n = 0;
-    float sum2 = 0.0f, sum = 0.0f;
     for (int32_t k = 1; k <= obc.npeaks[static_cast<std::size_t>(s - 1)]; ++k) {
       const laue_ref_type& c = obc.cal(k, s);
       if (c.status != laue_status_on_detector) continue;
       const laue_ref_type& o = obc.obs(k, s);
       const float dx = o.x - c.x, dz = o.z - c.z;
-      const float dist = std::sqrt(dx * dx + dz * dz);
-      ++n;
-      sum2 += dist * dist;
-      sum += dist;
       std::string line = vorx::write_i(k, 9);
-      for (float v : {o.x, o.z, c.x, c.z, dist}) line += vorx::write_f(v, 10, 3);
+      for (float v : {o.x, o.z, c.x, c.z, std::sqrt(dx * dx + dz * dz)}) line += vorx::write_f(v, 10, 3);
       line += "   ";
       for (int j = 0; j < 3; ++j) line += vorx::write_i(std::lround(c.indices[j]), 5);
       line += vorx::write_f(o.int_obs, 14, 0);
@@ -153,11 +148,57 @@ void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& 
     }
     // A set with no spot on the detector has no distances to average: its
     // figures are shown as zero rather than as the quotient 0/0.
-    rms = n > 0 ? std::sqrt(sum2 / static_cast<float>(n)) : 0.0f;
-    const float average = n > 0 ? sum / static_cast<float>(n) : 0.0f;
+    const spot_statistics figures = obscalc_statistics(st, s);
+    n = figures.count;
+    rms = figures.rms;
+    const float average = figures.mean;
     vorx::put_line(lun, " => Root mean square error: " + vorx::write_f(rms, 8, 4) + " mm" +
                             "    Average |Obs-Calc| distance: " + vorx::write_f(average, 8, 4) + " mm");
     vorx::put_line(lun, " => Number of indexed spots: " + vorx::write_i(n, 4));
+  }
+}
+
+void write_rotation_tilt_correlations(const refinement_state& st, int32_t lun) {
+  const vorx::fit_parameters_type& vs = st.vs;
+  const int32_t np = std::clamp(vs.np, 0, vorx::max_free_par);
+  std::vector<int32_t> free_index(static_cast<std::size_t>(np), -1);
+  int32_t n = 0;
+  for (int32_t p = 0; p < np; ++p)
+    if (vs.code[static_cast<std::size_t>(p)] != 0) free_index[static_cast<std::size_t>(p)] = n++;
+  if (vs.correl.size() != static_cast<std::size_t>(n) * static_cast<std::size_t>(n)) return;
+  // Covariance of two positions (1-based), 0 unless both are free.
+  const auto cov = [&](int32_t p, int32_t q) {
+    if (p > np || q > np) return 0.0;
+    const int32_t i = free_index[static_cast<std::size_t>(p - 1)], j = free_index[static_cast<std::size_t>(q - 1)];
+    if (i < 0 || j < 0) return 0.0;
+    return static_cast<double>(vs.spv[static_cast<std::size_t>(p - 1)]) * vs.spv[static_cast<std::size_t>(q - 1)] *
+           vs.correl[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(n)];
+  };
+  const std::array<vorx::vec3d, 3> axes =
+      orientation_axes({{vs.pv[vs_angles - 1], vs.pv[vs_angles], vs.pv[vs_angles + 1]}});
+  static constexpr const char* labels[3] = {"    About x          : ", "    About y (beam)   : ",
+                                            "    About z (spindle): "};
+  bool head = false;
+  for (int k = 0; k < 3; ++k) {
+    const int32_t tilt = vs_offsets + 1 + k;
+    const double var_t = cov(tilt, tilt);
+    double var_r = 0.0, cov_rt = 0.0;
+    for (int a = 0; a < 3; ++a) {
+      const double ak = axes[static_cast<std::size_t>(a)][k];
+      cov_rt += ak * cov(vs_angles + a, tilt);
+      for (int b = 0; b < 3; ++b) var_r += ak * axes[static_cast<std::size_t>(b)][k] * cov(vs_angles + a, vs_angles + b);
+    }
+    if (!(var_t > 0.0) || !(var_r > 0.0)) continue;
+    if (!head) {
+      vorx::put_line(lun, "");
+      vorx::put_line(lun, " => Turns of the crystal about the laboratory axes against the detector tilts about them:");
+      head = true;
+    }
+    const double r = 100.0 * cov_rt / std::sqrt(var_r * var_t);
+    vorx::put_line(lun, labels[k] + std::string("crystal e.s.d. ") + vorx::write_f(std::sqrt(var_r), 10, 5) +
+                            " deg   " + std::string(vorx::trim_right(vs.nampar[static_cast<std::size_t>(tilt - 1)])) + " e.s.d. " +
+                            vorx::write_f(std::sqrt(var_t), 10, 5) + " deg   correlation" +
+                            vorx::write_i(std::lround(r), 5) + "%");
   }
 }
 

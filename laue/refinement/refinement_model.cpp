@@ -8,6 +8,7 @@
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -71,13 +72,22 @@ void tie_cell(refinement_state& st) {
   }
 }
 
+// The cell lengths the crystal system leaves independent (b follows a in
+// the tetragonal, trigonal and hexagonal systems, b and c follow a in the
+// cubic one).
+std::array<bool, 3> independent_lengths(const vorx::space_group_type& spg) {
+  auto system_is = [&](std::string_view name) { return vorx::text_equal(spg.crystal_system, name); };
+  if (system_is("Cubic")) return {true, false, false};
+  if (system_is("Tetragonal") || system_is("Trigonal") || system_is("Hexagonal")) return {true, false, true};
+  return {true, true, true};
+}
+
 // The spot of one observation for a prepared detector and the set's UB
 // turned by its spindle angle: the single body behind spot_distance and the
-// residual loop.
-inline void spot_distance_with(const refinement_state& st, const job_state& js, const laue_spot_setup& setup,
-                               const vorx::mat3f& r, float set_rms, const std::array<float, 4>& mosflm,
-                               const laue_ref_type& o, laue_ref_type& c, float& dist, int32_t& counted,
-                               float& sigma) {
+// residual loop. dx, dz are obs - calc in mm, 0 for a spot that does not count.
+inline void spot_offsets_with(const refinement_state& st, const job_state& js, const laue_spot_setup& setup,
+                              const vorx::mat3f& r, const std::array<float, 4>& mosflm, const laue_ref_type& o,
+                              laue_ref_type& c, float& dx, float& dz, int32_t& counted) {
   counted = o.status != laue_status_non_indexed ? 1 : 0;
   calc_laue_spot_xz_angles(setup, c, r);
   std::array<float, 2> pos{c.x, c.z};
@@ -87,13 +97,11 @@ inline void spot_distance_with(const refinement_state& st, const job_state& js, 
   c.x = pos[0] + shift[0] + st.x_zero;
   c.z = pos[1] + shift[1] + st.z_zero;
   if (c.status == laue_status_on_detector || c.status == laue_status_non_indexed) {
-    const float dx = o.x - c.x, dz = o.z - c.z;
-    dist = std::sqrt(dx * dx + dz * dz);
-    sigma = 0.2f * set_rms;
+    dx = o.x - c.x;
+    dz = o.z - c.z;
   } else {
-    dist = 0.0f;
+    dx = dz = 0.0f;
     counted = 0;
-    sigma = 0.25f;
   }
 }
 
@@ -212,6 +220,95 @@ void update_off_set(const refinement_state& st, job_state& js) {
     }
 }
 
+namespace {
+
+// The first independent length when all of them are free, else 0.
+int32_t scale_held_length(const refinement_state& st) {
+  const std::array<bool, 3> independent = independent_lengths(st.spg);
+  int32_t first = 0;
+  for (int32_t p = 1; p <= 3; ++p) {
+    if (!independent[static_cast<std::size_t>(p - 1)]) continue;
+    if (st.vs.code[static_cast<std::size_t>(p - 1)] == 0) return 0;
+    if (first == 0) first = p;
+  }
+  return first;
+}
+
+// Whether the free orientation angles can turn the crystal about the beam
+// (laboratory y): y lies in the span of their axes.
+bool orientation_turns_about_beam(const refinement_state& st) {
+  const std::array<vorx::vec3d, 3> axes = orientation_axes(st.phi_angls);
+  // Gram-Schmidt on the free axes, then what is left of y.
+  std::vector<vorx::vec3d> basis;
+  for (int k = 0; k < 3; ++k) {
+    if (st.vs.code[static_cast<std::size_t>(vs_angles - 1 + k)] == 0) continue;
+    vorx::vec3d v = axes[static_cast<std::size_t>(k)];
+    for (const vorx::vec3d& b : basis) v = v - b * dot(v, b);
+    const double nv = std::sqrt(dot(v, v));
+    if (nv > 1.0e-6) basis.push_back(v * (1.0 / nv));
+  }
+  vorx::vec3d y{{0.0, 1.0, 0.0}};
+  for (const vorx::vec3d& b : basis) y = y - b * dot(y, b);
+  return std::sqrt(dot(y, y)) < 1.0e-6;
+}
+
+// Whether the detector's tilt about y turns it about the beam line: the
+// axis through the centre of its frame passes the sample within a
+// hundredth of the detector distance.
+bool detector_tilts_about_beam(const laue_diffractometer_type& d) {
+  const double rx = d.rod[0], ry = d.rod[1], rz = d.rod[2];
+  const double off = std::hypot(rx, rz);
+  const double reach = std::max(std::fabs(static_cast<double>(d.dist)), std::sqrt(rx * rx + ry * ry + rz * rz));
+  return off <= 0.01 * reach;
+}
+
+// Every peak set at one spindle angle, its offset included, and none of
+// those offsets free.
+bool one_spindle(const refinement_state& st) {
+  const obscalc_reflection_list& obc = st.obc;
+  for (int32_t s = 1; s <= obc.nset; ++s) {
+    const int32_t p = vs_spindle_pos(s);
+    if (in_room(p) && p <= st.vs.np && st.vs.code[static_cast<std::size_t>(p - 1)] != 0) return false;
+    const std::size_t i = static_cast<std::size_t>(s - 1);
+    if (std::fabs((obc.spindle[i] + obc.spindle_offset[i]) - (obc.spindle[0] + obc.spindle_offset[0])) > 1.0e-3f)
+      return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::array<vorx::vec3d, 3> orientation_axes(const vorx::vec3f& phi) {
+  const double fx = phi[0] * vorx::to_rad, fy = phi[1] * vorx::to_rad;
+  const double cx = std::cos(fx), sx = std::sin(fx), cy = std::cos(fy), sy = std::sin(fy);
+  return {vorx::vec3d{{1.0, 0.0, 0.0}}, vorx::vec3d{{0.0, cx, sx}}, vorx::vec3d{{sy, -sx * cy, cx * cy}}};
+}
+
+int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t> lun) {
+  st.held_notes.clear();
+  const auto hold = [&](int32_t p, std::string note) {
+    st.vs.code[static_cast<std::size_t>(p - 1)] = 0;
+    vorx::put_line(vorx::stdout_unit, note);
+    if (lun) vorx::put_line(*lun, note);
+    st.held_notes.push_back(std::move(note));
+  };
+  if (const int32_t p = scale_held_length(st); p > 0) {
+    static constexpr const char* names[3] = {"a", "b", "c"};
+    hold(p, " => Spot positions fix the ratios of the cell lengths, not their scale: " + std::string(names[p - 1]) +
+                " is held at its starting value " +
+                std::string(vorx::trim_both(vorx::write_f(st.cell.lengths[static_cast<std::size_t>(p - 1)], 12, 5))) +
+                " and the other lengths are refined against it (their e.s.d.s are those of their ratios to it)");
+  }
+  constexpr int32_t tilt_y = vs_offsets + 2;
+  if (st.vs.code[static_cast<std::size_t>(tilt_y - 1)] != 0 && st.obc.nset >= 1 && one_spindle(st) &&
+      orientation_turns_about_beam(st) && detector_tilts_about_beam(st.lauediff))
+    hold(tilt_y, " => All peak sets were taken at one spindle angle: a turn of the crystal about the beam cannot be "
+                 "told from a tilt of the detector about it. Tilt_y_offset is held at its starting value " +
+                     std::string(vorx::trim_both(vorx::write_f(value(st.vs, tilt_y), 12, 5))) +
+                     " (refine it from images at two spindle angles or more)");
+  return static_cast<int32_t>(st.held_notes.size());
+}
+
 // ---------------------------------------------------------------------------
 // Model
 // ---------------------------------------------------------------------------
@@ -267,7 +364,7 @@ void update_all(refinement_state& st, job_state& js) {
     st.bl_inv = vorx::invert_sp(st.bl);
   }
   if (block_free(vs, 7, 9)) {
-    st.phi_angls = {{value(vs, 7), value(vs, 8), value(vs, 9)}};
+    for (int k = 0; k < 3; ++k) st.phi_angls[k] = st.phi_origin[k] + value(vs, 7 + k);
     vorx::set_rotation_matrix(st.phi_angls, st.current_u);
   }
   if (block_free(vs, 1, 9)) st.current_ub = st.current_u * st.bl;
@@ -279,6 +376,13 @@ void update_all(refinement_state& st, job_state& js) {
   update_rod_offsets(st, js);
 }
 
+float spot_sigma(const laue_diffractometer_type& ldiff) {
+  const float ph = ldiff.np_h > 1 ? ldiff.dim_h / static_cast<float>(ldiff.np_h - 1) : 0.0f;
+  const float pv = ldiff.np_v > 1 ? ldiff.dim_v / static_cast<float>(ldiff.np_v - 1) : 0.0f;
+  const float s = std::sqrt(std::fabs(ph * pv));
+  return std::isfinite(s) && s > 0.0f ? s : 0.2f;
+}
+
 void spot_distance(refinement_state& st, const job_state& js, int32_t i, float& dist, int32_t& counted, float& sigma) {
   const obscalc_reflection_list& obc = st.obc;
   int32_t s = 1, before = 0;
@@ -288,8 +392,20 @@ void spot_distance(refinement_state& st, const job_state& js, int32_t i, float& 
   }
   const int32_t k = i - before;
   const laue_spot_setup setup(instrument_of_set(st, s));
-  spot_distance_with(st, js, setup, set_ub(st, s), obc.rms[static_cast<std::size_t>(s - 1)], js.off_set.mosflm(),
-                     obc.obs(k, s), st.obc.cal(k, s), dist, counted, sigma);
+  float dx, dz;
+  spot_offsets_with(st, js, setup, set_ub(st, s), js.off_set.mosflm(), obc.obs(k, s), st.obc.cal(k, s), dx, dz,
+                    counted);
+  dist = std::sqrt(dx * dx + dz * dz);
+  sigma = spot_sigma(st.lauediff);
+}
+
+int32_t residual_count(const refinement_state& st) {
+  const obscalc_reflection_list& obc = st.obc;
+  int32_t n = 0;
+  for (int32_t s = 1; s <= obc.nset; ++s)
+    for (int32_t k = 1; k <= obc.npeaks[static_cast<std::size_t>(s - 1)]; ++k)
+      n += obc.obs(k, s).status != laue_status_non_indexed ? 1 : 0;
+  return 2 * n;
 }
 
 void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, std::span<const float> x,
@@ -313,23 +429,25 @@ void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, 
 
   // The spots of a set share its detector and its turned UB: prepare them once
   // per set, not once per spot.
+  const float inv_sigma = 1.0f / spot_sigma(st.lauediff);
   float sum = 0.0f;
   int32_t count = 0, i = 0;
   const std::array<float, 4> mosflm = js.off_set.mosflm();
   laue_spot_setup setup(st.m_lauediff);
-  for (int32_t s = 1; s <= obc.nset && i < m; ++s) {
+  for (int32_t s = 1; s <= obc.nset && i + 1 < m; ++s) {
     if (st.local_disp) setup = laue_spot_setup(instrument_of_set(st, s));
     const vorx::mat3f r = set_ub(st, s);
-    const float set_rms = obc.rms[static_cast<std::size_t>(s - 1)];
     const int32_t np = obc.npeaks[static_cast<std::size_t>(s - 1)];
     const laue_ref_type* o = &obc.obs(1, s);
     laue_ref_type* c = &obc.cal(1, s);
-    for (int32_t k = 0; k < np && i < m; ++k, ++i) {
-      float dist, sigma;
+    for (int32_t k = 0; k < np && i + 1 < m; ++k) {
+      if (o[k].status == laue_status_non_indexed) continue;
+      float dx, dz;
       int32_t counted;
-      spot_distance_with(st, js, setup, r, set_rms, mosflm, o[k], c[k], dist, counted, sigma);
-      fvec[static_cast<std::size_t>(i)] = dist / sigma;
-      sum += dist;
+      spot_offsets_with(st, js, setup, r, mosflm, o[k], c[k], dx, dz, counted);
+      fvec[static_cast<std::size_t>(i++)] = dx * inv_sigma;
+      fvec[static_cast<std::size_t>(i++)] = dz * inv_sigma;
+      sum += std::sqrt(dx * dx + dz * dz);
       count += counted;
     }
   }
@@ -354,6 +472,55 @@ void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, 
     restore_values(st);
     update_all(st, js);
   }
+}
+
+std::vector<float> typical_sizes(const refinement_state& st, const job_state& js) {
+  std::vector<float> t(static_cast<std::size_t>(std::clamp(st.vs.np, 0, vorx::max_free_par)), 0.0f);
+  const auto put = [&t](int32_t p, float v) {
+    if (p >= 1 && p <= static_cast<int32_t>(t.size())) t[static_cast<std::size_t>(p - 1)] = v;
+  };
+  constexpr float angle = 30.0f, length = 30.0f;
+  for (int32_t p = vs_angles; p < vs_angles + 3; ++p) put(p, angle);
+  put(10, length);
+  for (int32_t p = 11; p <= 15; ++p) put(p, angle);
+  for (int32_t p = 16; p <= 18; ++p) put(p, length);
+  // The pixel origin is counted in pixels.
+  const laue_diffractometer_type& d = st.lauediff;
+  if (d.np_h > 1 && d.dim_h > 0.0f) put(19, length * static_cast<float>(d.np_h - 1) / d.dim_h);
+  if (d.np_v > 1 && d.dim_v > 0.0f) put(20, length * static_cast<float>(d.np_v - 1) / d.dim_v);
+  // The MOSFLM terms: in hundredths of a degree, and a factor.
+  for (int32_t p = 21; p <= 23; ++p) put(p, 300.0f);
+  put(24, 0.3f);
+  const int32_t ns = st.obc.nset, nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
+  for (int32_t s = 1; s <= ns; ++s) put(vs_spindle_pos(s), angle);
+  if (st.local_disp)
+    for (int32_t s = 1; s <= ns; ++s)
+      for (int c = 0; c < 3; ++c) put(vs_rod_pos(ns, nc, s, c), length);
+  return t;
+}
+
+spot_statistics obscalc_statistics(const refinement_state& st, int32_t set) {
+  const obscalc_reflection_list& obc = st.obc;
+  spot_statistics out;
+  double sum = 0.0, sum2 = 0.0;
+  for (int32_t s = 1; s <= obc.nset; ++s) {
+    if (set != 0 && s != set) continue;
+    for (int32_t k = 1; k <= obc.npeaks[static_cast<std::size_t>(s - 1)]; ++k) {
+      const laue_ref_type& c = obc.cal(k, s);
+      if (c.status != laue_status_on_detector) continue;
+      const laue_ref_type& o = obc.obs(k, s);
+      const float dx = o.x - c.x, dz = o.z - c.z;
+      const float d = std::sqrt(dx * dx + dz * dz);
+      ++out.count;
+      sum += d;
+      sum2 += static_cast<double>(d) * d;
+    }
+  }
+  if (out.count > 0) {
+    out.mean = static_cast<float>(sum / out.count);
+    out.rms = static_cast<float>(std::sqrt(sum2 / out.count));
+  }
+  return out;
 }
 
 void reset_refinement_model(refinement_state& st) {

@@ -97,6 +97,14 @@ struct refinement_state {
   vorx::fit_parameters_type lvs;       // the vector as it stood before the last evaluation
   bool local_disp = false;             // per-set displacements refined in place of rOD
   float x_zero = 0.0f, z_zero = 0.0f;  // mm, shift of the pixel origin
+  // During a fit the free orientation angles are counted from here: their
+  // positions of the vector hold the turn from the starting angles, which
+  // has a size of its own where the angles (about 190 degrees, say) have
+  // none, so that the fit measures its steps against the turn itself. Zero
+  // outside a fit, where the positions hold the angles.
+  vorx::vec3f phi_origin{};
+  // What hold_undetermined_parameters held and why, one line each.
+  std::vector<std::string> held_notes;
   // The best average distance accepted so far; the driver puts it back with
   // reset_refinement_model at the start of every run.
   float sumdist_old = 1.0e30f;
@@ -141,6 +149,29 @@ void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offs
 // A block with a coefficient other than zero sets cheb_ref, when it is given.
 void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& ok,
                     std::optional<int32_t> lun = std::nullopt, bool* cheb_ref = nullptr);
+// Parameters the spots cannot fix, whatever their number or precision, are
+// held at their starting values (those of the vector built by
+// set_initial_state_vector) (their codes go back to 0), with a line in
+// held_notes (and in the log when one is given) for each:
+// - The cell's scale. Laue spots fix the directions of the scattering
+//   vectors, so the ratios of the cell lengths but not their size: a cell
+//   twice as large puts every spot where it was, at half the wavelength.
+//   When every length the crystal system leaves independent is free, the
+//   first of them is held and the others are refined against it.
+// - The detector's tilt about the beam (Tilt_y) beside an orientation free
+//   to turn about the beam, when every peak set was taken at one spindle
+//   angle and the detector tilts about the beam line itself (a cylinder
+//   about the sample, a plate centred on the beam): crystal and detector
+//   turned together about the beam put every spot where it was. Only the
+//   spindle axis, seen at two spindle angles, tells the two turns apart.
+// Returns the number of parameters held.
+int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t> lun = std::nullopt);
+
+// The laboratory axes (spindle at 0) about which small changes of the three
+// orientation angles turn the crystal: U = Rx(phi_x) Ry(phi_y) Rz(phi_z)
+// turns about x, Rx(phi_x) y and Rx(phi_x) Ry(phi_y) z. [a] for angle a.
+std::array<vorx::vec3d, 3> orientation_axes(const vorx::vec3f& phi);
+
 // The fit conditions into cond, the free codes into vs and local_disp, for
 // the sets of obc and ncoeff Chebyshev coefficients. VARY lines (at most 50)
 // go into lines when it is given.
@@ -179,11 +210,42 @@ void update_spindle_offsets(refinement_state& st);
 void update_chebychev(const refinement_state& st, job_state& js);
 void update_rod_offsets(refinement_state& st, const job_state& js);
 void update_all(refinement_state& st, job_state& js);
-// The weighted distance of spot i (1..nobs, over all sets).
+// The standard uncertainty of a spot coordinate that the residuals assume,
+// mm: one pixel of the nominal detector (the geometric mean of its
+// horizontal and vertical pixel sizes; 0.2 mm for a detector without pixel
+// counts). It is the same for every spot and every run, so that the chi2 of
+// two fits of the same spots ranks them as their squared distances do: a
+// weight taken from the RMS of the indexing would change with the start.
+float spot_sigma(const laue_diffractometer_type& ldiff);
+// The distance of spot i (1..nobs, over all sets), mm, and the sigma above;
+// counted 1 when the spot is indexed and lies on the detector.
 void spot_distance(refinement_state& st, const job_state& js, int32_t i, float& dist, int32_t& counted, float& sigma);
-// The residual handed to lm_dif (through a callback that holds st and js).
+// The number of residuals of the fit: the two coordinates, x then z, of
+// every indexed spot. Spots without indices have no residual at all, so
+// that they neither dilute the chi2 nor shrink the standard deviations.
+int32_t residual_count(const refinement_state& st);
+// The residual handed to lm_dif (through a callback that holds st and js):
+// fvec holds (x_obs - x_calc) / sigma and (z_obs - z_calc) / sigma of each
+// indexed spot in spot order, both 0 for a spot off the detector. The
+// average distance of its reports is that of the counted spots.
 void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, std::span<const float> x,
                      std::span<float> fvec, int32_t& iflag);
+// Per position of the vector, the size on which the model changes, for the
+// difference steps of the engine (0: the value's own size): 30 degrees for
+// angles, 30 mm for displacements and the distance, a pixel origin of 30 mm
+// in pixels, so that a step moves the spots by about a hundredth of a
+// millimetre, far beyond the rounding of the spot calculation.
+std::vector<float> typical_sizes(const refinement_state& st, const job_state& js);
+
+// Spots listed after a fit, over all sets: those on the detector.
+struct spot_statistics {
+  int32_t count = 0;
+  float mean = 0.0f;  // mm, average |obs - calc|
+  float rms = 0.0f;   // mm
+};
+// The figures of the spots of set s (1..nset), or of all sets when s is 0,
+// from the positions the last evaluation left.
+spot_statistics obscalc_statistics(const refinement_state& st, int32_t s = 0);
 // sumdist_old back to 1.0e30 and ref_started false: a fresh run.
 void reset_refinement_model(refinement_state& st);
 
@@ -200,6 +262,14 @@ void calc_visible_reflections_list(refinement_state& st, const job_state& js, co
 bool write_visible_reflections_file(refinement_state& st, std::string_view filename,
                                     const laue_diffractometer_type& ldiff, float spindle);
 void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& n);
+// A turn of the crystal about the beam (or about any laboratory axis) moves
+// the spots much as a tilt of the detector about the same axis does, and no
+// single orientation angle is such a turn: from the covariance the engine
+// left in vs, the e.s.d. of the crystal's turn about each laboratory axis
+// (x, y the beam, z the spindle), and its correlation with the detector
+// tilt about that axis, for each axis whose tilt was refined together with
+// the orientation. Nothing when no such pair was free.
+void write_rotation_tilt_correlations(const refinement_state& st, int32_t lun);
 
 }  // namespace tessaryne::torvelle_mod
 

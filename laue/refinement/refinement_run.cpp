@@ -102,6 +102,16 @@ void end_with(run_state& run, std::string_view message) {
 
 void put(int32_t unit, std::string_view line) { vorx::put_line(unit, line); }
 
+// The model evaluated at the values of the vector (a print request, which
+// keeps the point it is given): the calculated spots of the listing.
+void evaluate_at_vector(tm::refinement_state& m, job_state& js, int32_t residuals) {
+  std::vector<float> x, fvec(static_cast<std::size_t>(std::max(residuals, 0)));
+  for (int32_t p = 0; p < m.vs.np; ++p)
+    if (m.vs.code[static_cast<std::size_t>(p)] != 0) x.push_back(m.vs.pv[static_cast<std::size_t>(p)]);
+  int32_t iflag = 0;
+  tm::dist_over_sigma(m, js, residuals, static_cast<int32_t>(x.size()), x, fvec, iflag);
+}
+
 std::string image_directory(const run_state& run) {
   return std::string(vorx::trim_right(run.image_files.directory));
 }
@@ -291,6 +301,7 @@ void write_corr_kxl(const run_state& run, int32_t unit, std::string_view code) {
 void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   tm::refinement_state& m = run.model;
   const std::string code(vorx::trim_right(code_in));
+  run.result = refinement_outcome();
   banner(run, false);
   {
     vorx::unit_options opt;
@@ -348,33 +359,56 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
                              std::to_string(vorx::max_free_par) + " parameters");
 
   tm::set_initial_state_vector(m, js, lun);
+  tm::hold_undetermined_parameters(m, lun);
   tm::update_instrument_parameters(m);
   log(run, "");
   log(run, " => Modified instrument taking into account the given offsets:");
   write_laue_instrm(m.m_lauediff, lun);
+
+  const float sigma = tm::spot_sigma(m.lauediff);
+  log(run, "");
+  log(run, " => Every spot coordinate weighs with sigma = one pixel = " + write_f(sigma, 8, 4) +
+               " mm: Chi2 = Sum{((obs-calc)/sigma)^2} / (2 x indexed spots - free parameters)");
 
   // Each run judges its trials against its own best: a best average carried
   // over from an earlier run would refuse every trial of this one and leave
   // the starting orientation as the refined one.
   tm::reset_refinement_model(m);
   run.texte.clear();
+  const int32_t residuals = tm::residual_count(m);
+  evaluate_at_vector(m, js, residuals);
+  run.result.start = tm::obscalc_statistics(m);
   const auto residual = [&m, &js](int32_t rows, int32_t cols, std::span<const float> x, std::span<float> fvec,
                                   int32_t& iflag) { tm::dist_over_sigma(m, js, rows, cols, x, fvec, iflag); };
-  vorx::lm_dif(residual, m.nobs, m.cond, m.vs, run.chi2, run.texte);
+  // The free angles enter the fit as their turn from the start.
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t p = static_cast<std::size_t>(tm::vs_angles - 1 + k);
+    if (m.vs.code[p] == 0) continue;
+    m.phi_origin[k] = m.vs.pv[p];
+    m.vs.pv[p] = 0.0f;
+  }
+  const std::vector<float> typical = tm::typical_sizes(m, js);
+  vorx::lm_dif(residual, residuals, m.cond, m.vs, run.chi2, run.texte, nullptr, std::nullopt, typical);
+  for (int k = 0; k < 3; ++k) {
+    m.vs.pv[static_cast<std::size_t>(tm::vs_angles - 1 + k)] += m.phi_origin[k];
+    m.phi_origin[k] = 0.0f;
+  }
   // The engine's last call may have been a Jacobian column or a trial it
   // refused, and a fit that could not start made no call at all: the
   // listing is of the spots at the fitted values, so the model is evaluated
-  // there once more (a print request, which keeps the point it is given).
-  {
-    std::vector<float> x, fvec(static_cast<std::size_t>(std::max(m.nobs, 0)));
-    for (int32_t p = 0; p < m.vs.np; ++p)
-      if (m.vs.code[static_cast<std::size_t>(p)] != 0) x.push_back(m.vs.pv[static_cast<std::size_t>(p)]);
-    int32_t iflag = 0;
-    tm::dist_over_sigma(m, js, m.nobs, static_cast<int32_t>(x.size()), x, fvec, iflag);
-  }
+  // there once more.
+  evaluate_at_vector(m, js, residuals);
+  run.result.end = tm::obscalc_statistics(m);
+  run.result.fitted = m.cond.chi2_start < 1.0e35f;
+  run.result.converged = m.cond.reached;
+  run.result.chi2_start = m.cond.chi2_start;
+  run.result.chi2 = run.chi2;
+  run.result.message = std::string(vorx::trim_right(run.texte));
+  run.result.held = m.held_notes;
   tm::write_obscal(m, lun, run.rms, run.n);
   console(" => " + std::string(vorx::trim_right(run.texte)));
   vorx::info_lsq_lm_vs(run.chi2, lun, m.cond, m.vs);
+  tm::write_rotation_tilt_correlations(m, lun);
   tm::update_off_set(m, js);
 
   vorx::set_rotation_matrix(m.phi_angls, m.current_u);
@@ -395,6 +429,9 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   int32_t nfree = 0;
   for (int32_t p = 0; p < m.vs.np; ++p) nfree += m.vs.code[static_cast<std::size_t>(p)] != 0 ? 1 : 0;
   console(" => Final   Chi2: " + write_f(run.chi2, 15, 5));
+  both(run, " => Average |Obs-Calc| distance  : " + write_f(run.result.end.mean, 9, 5) + " mm (at the start: " +
+                write_f(run.result.start.mean, 9, 5) + " mm), Chi2 at the start: " +
+                std::string(vorx::trim_both(write_f(run.result.chi2_start, 15, 5))));
   console(" => Number of free parameters      : " + write_i(nfree, 4));
   console(" => Number of indexed peaks        : " + write_i(m.obc.nset > 0 ? m.obc.npeaks[0] : 0, 4));
   console("");

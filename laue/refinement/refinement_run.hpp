@@ -25,6 +25,18 @@ namespace tessaryne::torvelle_manager {
 // Driver state: filled in the order of a run, read by the result writers.
 // ---------------------------------------------------------------------------
 
+// What a run found and how sure it is, for the caller to show: the chi2 is
+// the one the fit minimised (the same weights at the start and at the end,
+// and in every run on the same spots), beside the distances it stands for.
+struct refinement_outcome {
+  bool fitted = false;     // the engine ran a fit (enough spots for the free parameters)
+  bool converged = false;  // and its closing message says it converged
+  float chi2_start = 0.0f, chi2 = 0.0f;
+  torvelle_mod::spot_statistics start, end;  // the spots on the detector, all sets
+  std::string message;     // the engine's closing message
+  std::vector<std::string> held;  // what was held because the spots cannot fix it, and why
+};
+
 struct run_state {
   int32_t lun = -1;              // the log <code>.ubr while a run is on
   std::string title;             // 256
@@ -40,6 +52,7 @@ struct run_state {
   float spindle = 0.0f;  // degrees, offset included
   vorx::mat3f rl{};
   double tini = 0.0, tfin = 0.0;  // process CPU seconds
+  refinement_outcome result;      // of the last run
 
   // The model of the refinement (module torvelle_mod).
   torvelle_mod::refinement_state model;

@@ -126,11 +126,12 @@ void orientation_pass(job_state& js) {
     if (is_orient) {
       vorx::vec3f ang{};
       if (!read_ok(vorx::read_list(from_column(adj, 7), {ang[0], ang[1], ang[2]}))) ang = {};
-      js.curr_u_angles = ang;
-      js.saved_u_angles = ang;
+      js.curr_u_angles = u_angles{ang};
+      js.saved_u_angles = u_angles{ang};
       say(vorx::fmt("(a,3f9.4)", {"=> Current orientation read: ", ang[0], ang[1], ang[2]}));
-      update_orientation(js, {.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt,
-                          .lab_matrix = std::nullopt, .u_angles = ang, .chi_phi = std::nullopt});
+      orientation_update u;
+      u.u_angles = u_angles{ang};
+      update_orientation(js, u);
       js.init_orient_given = true;
       js.orient_known = true;
       return;
@@ -175,9 +176,9 @@ void orientation_pass(job_state& js) {
       }
       write_matrix_rows("=> Read UB-matrix: ", ub);
     }
-    js.current_ub = ub;
-    update_orientation(js, {.lab_angles = std::nullopt, .spindle = 0.0f, .ub = ub, .lab_matrix = std::nullopt,
-                        .u_angles = std::nullopt, .chi_phi = std::array<float, 2>{0.0f, 0.0f}});
+    orientation_update u;
+    u.ub = ub_spindle0{ub};
+    update_orientation(js, u);
     js.saved_ub = js.current_ub;
     js.init_ub_given = true;
     js.saved_u_angles = js.curr_u_angles;
@@ -458,8 +459,10 @@ void offsets_pass(job_state& js) {
     if (!good) break;  // the block ends at its first unreadable value
   }
   js.apply_offsets = true;
-  update_orientation(js, {.lab_angles = std::nullopt, .spindle = js.spindle_value, .ub = std::nullopt,
-                      .lab_matrix = std::nullopt, .u_angles = js.curr_u_angles, .chi_phi = std::nullopt});
+  orientation_update u;
+  u.setting.spindle = js.spindle_value;
+  u.u_angles = js.curr_u_angles;
+  update_orientation(js, u);
   js.orient_known = true;
   js.init_orient_given = true;
 }
@@ -516,13 +519,14 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   js.bl = js.cell.BL_M;
   js.bl_inv = js.cell.BL_Minv;
   js.curr_u_angles = {};
-  update_orientation(js, {.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt, .lab_matrix = std::nullopt,
-                      .u_angles = js.curr_u_angles, .chi_phi = std::nullopt});
+  orientation_update standard;
+  standard.u_angles = js.curr_u_angles;
+  update_orientation(js, standard);
   orientation_pass(js);
   say("");
   say("         Current UB-Matrix    ");
   for (int i = 0; i < 3; ++i)
-    say(vorx::fmt("(3f10.5)", {js.current_ub(i, 0), js.current_ub(i, 1), js.current_ub(i, 2)}));
+    say(vorx::fmt("(3f10.5)", {js.current_ub.m(i, 0), js.current_ub.m(i, 1), js.current_ub.m(i, 2)}));
 
   simulation_parameters_pass(js);
   twin_pass(js, log);

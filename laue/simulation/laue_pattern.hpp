@@ -128,6 +128,13 @@ struct recalc_options {
 // the detector distortion, intensities L P E lambda^3 |F|^2 S.
 void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z, const recalc_options& options = {});
 
+// The visible reflections of image img (white beam) for the job's UB at
+// the image's goniometer setting, with its instrument, both as in force
+// (laue/job/instrument_in_force.hpp): into ref_lst, vref_list(img) with
+// vref_list_set(img), and the pixel map vref_mask. The current orientation
+// is not changed. An image outside the stack: nothing is done.
+void visible_reflections_of(job_state& js, int32_t img);
+
 // Nearly monochromatic beam on lauediff: ref_lst with plain |F|^2.
 void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,
                                           std::optional<vorx::mat3f> ub = std::nullopt);
@@ -144,9 +151,28 @@ struct reflection_file_options {
   const laue_sample_type* sample = nullptr;
   std::optional<float> spindle;      // degrees
   pixel_array<int32_t>* calc_image = nullptr;
+  // The instrument that places the spots and makes the image, in place of
+  // lauediff (the one in force on the image the list is made for).
+  const laue_diffractometer_type* instrument = nullptr;
 };
 
-void write_reflection_file(job_state& js, const reflection_file_options& options = {});
+// What write_reflection_file wrote.
+struct reflection_file_result {
+  std::string list_file;
+  bool list_written = false;
+  std::string image_file;  // the calculated image's file, when one was to be written
+  bool image_written = false;
+};
+
+// The reflection list (and with calc, spindle and calc_image the calculated
+// image, whose file is calcimage_file, or a default; with a header it is an
+// .hbin file: another extension gives way to .hbin, and calcimage_file
+// becomes the name written).
+reflection_file_result write_reflection_file(job_state& js, const reflection_file_options& options = {});
+
+// The file the calculated image is written to: the name given (a default
+// when blank), with the header an .hbin file.
+std::string calculated_image_file(std::string_view name, bool with_header);
 
 // Fills calcimage_header from the sample for option 1; resets it otherwise
 // (the next calculated image is then written as a raw binary image).
@@ -170,18 +196,56 @@ bool write_binary_image(std::string_view file, int32_t nrow, int32_t ncol, std::
 // Integration at the calculated spots of the current image
 // ---------------------------------------------------------------------------
 
-void integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
+// What stands in the way of a calculated spot's intensity, as bits: a spot
+// without any is integrated and good.
+enum spot_flag : uint32_t {
+  spot_saturated = 1,      // a pixel of its disk at the detector's full scale
+  spot_edge = 2,           // its disk runs off the image
+  spot_overlap = 4,        // another spot's disk crosses its own, or a reflection of another row on its pixel
+  spot_excluded = 8,       // its disk holds excluded pixels (its centre one: not integrated)
+  spot_off_image = 16,     // its spot lies off the image: not integrated
+  spot_no_background = 32  // no background image of this image: not integrated
+};
+// The flags as the words the integrated-intensity file writes, blank-separated.
+std::string spot_flag_text(uint32_t flags);
+
+// What an integration at the calculated spots did.
+struct spot_integration_result {
+  bool ran = false;        // the image and its arrays were there
+  std::string file;        // the integrated-intensity file
+  bool written = false;    // and it was written
+  int32_t spots = 0;       // spots on the image (harmonics on one pixel are one spot)
+  int32_t good = 0;        // of them integrated without a flag
+  int32_t saturated = 0, edge = 0, overlap = 0, excluded = 0, no_background = 0;  // with that flag
+  int32_t off_image = 0;   // reflections whose spot lies off the image
+  std::vector<uint32_t> flags;  // per reflection of the visible list (entry i - 1 for i)
+};
+
+// Integrates every spot of the current image's visible reflections once, at
+// its pixel of the map built from the instrument in force on the image
+// (set_mask_hkl), over the job's background image; the reflections on one
+// pixel (harmonics) share the spot's intensity. A good spot's reflections
+// take its intensity (0.1 when negative) and sigma; a flagged one that was
+// integrated keeps its intensity with the sigma negative; one that could not
+// be integrated gets 0 with sigma -1. The spots become the image's peak
+// list (largest first), and the integrated-intensity file is written.
+spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
 void integrate_circular_boundary_old(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
 // Writes the visible reflections, by ascending 2theta, with their integrated
-// intensities (the harmonics of one spot share its pixel position), and the
-// first 200 lines on the console.
-void write_integrated_reflections(job_state& js, std::string_view filename, laue_ref_list_type& reflections);
+// intensities (the harmonics of one spot share its pixel position, from the
+// instrument given, else the one in force on the image shown; the flags of a
+// reflection follow its line), and the first 200 lines on the console.
+// False when the file could not be written.
+bool write_integrated_reflections(job_state& js, std::string_view filename, laue_ref_list_type& reflections,
+                                  std::span<const uint32_t> flags = {},
+                                  const laue_diffractometer_type* instrument = nullptr);
 // The name of the integrated-intensity file of an image file.
 std::string integrated_file_name(std::string_view image_name);
 
-// Marks the integration areas of the calculated spots of hkl_mask in the box
-// (columns xmin..xmax, rows ymin..ymax, pixels): 1 at each spot centre, 4 on
-// the still empty pixels closer than radius. image is not read.
+// Marks the integration areas of the calculated spots of the map vref_mask
+// (set_mask_hkl) in the box (columns xmin..xmax, rows ymin..ymax, pixels): 1
+// at each spot centre, 4 on the still empty pixels closer than radius.
+// image is not read.
 void mask_trt_f_calculated_pos(job_state& js, float xmin, float ymin, float xmax, float ymax,
                                image_view<const int32_t> image, int32_t radius, image_view<int8_t> mask);
 

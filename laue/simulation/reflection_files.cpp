@@ -84,25 +84,49 @@ void fill_counts(const laue_image_array<float>& calc, pixel_array<int32_t>& out)
 
 }  // namespace
 
-void write_reflection_file(job_state& js, const reflection_file_options& opt) {
+std::string calculated_image_file(std::string_view name, bool with_header) {
+  std::string n(vorx::trim_right(name));
+  const std::size_t lead = std::min(n.find_first_not_of(' '), n.size());
+  n.erase(0, lead);
+  if (n.empty()) return with_header ? "laue_image.hbin" : "laue_image.img";
+  if (!with_header) return n;
+  // The extension belongs to the base name: a dot in a directory is none.
+  const std::size_t slash = n.rfind('/');
+  const std::size_t dot = n.rfind('.');
+  const bool has_ext = dot != std::string::npos && (slash == std::string::npos || dot > slash);
+  if (has_ext && std::string_view(n).substr(dot).starts_with(".hbin")) return n;
+  return (has_ext ? n.substr(0, dot) : n) + ".hbin";
+}
+
+reflection_file_result write_reflection_file(job_state& js, const reflection_file_options& opt) {
+  reflection_file_result res;
+  const laue_diffractometer_type& inst = opt.instrument ? *opt.instrument : js.lauediff;
   if (opt.calc_image && opt.calc_image->allocated()) opt.calc_image->release();
   if (!opt.intensity) {
     recalc_options ro;
     ro.ub = js.mrub;
     ro.all_reflections = !opt.visible;
+    ro.instrument = &inst;
     recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
   if (opt.spindle) {
-    js.mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub;
+    js.mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub.m;
     recalc_options ro;
     ro.ub = js.mrub;
+    ro.instrument = &inst;
     recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
   const std::string name = opt.file ? std::string(vorx::trim_right(*opt.file)) : std::string("Reflections_File.hkl");
+  res.list_file = name;
   const int32_t lun = create_text_file(name);
-  if (lun < 0) return;
+  if (lun < 0) return res;
   vorx::unit_guard close_list(lun);
-  const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
+  bool list_ok = true;
+  const auto out = [lun, &list_ok](std::string_view line) { list_ok = vorx::write_record(lun, line) == 0 && list_ok; };
+  // Buffered lines count as written only once they are out.
+  const auto close_the_list = [&] {
+    res.list_written = vorx::close_unit(close_list.release()) == 0 && list_ok;
+  };
 
   out(rule);
   out("       --------- Reflection List from Vantorel   -------- ");
@@ -126,13 +150,14 @@ void write_reflection_file(job_state& js, const reflection_file_options& opt) {
     out(status_header);
     for (const int32_t k : order) {
       laue_ref_type& r = js.ref_lst.reflection(k);
-      laue_mult(js.lauediff, js.spg, r);
+      laue_mult(inst, js.spg, r);
       out(vorx::fmt("(3i4,f12.1,7f10.4,3i8,i6)",
                     {nint_index(r.indices[0]), nint_index(r.indices[1]), nint_index(r.indices[2]), r.int_obs,
                      r.two_theta, r.d_spacing, r.gamma, r.nu, r.lambda, r.x, r.z, r.status, r.multiplicity,
                      r.nodal_index, r.domain}));
     }
-    return;
+    close_the_list();
+    return res;
   }
 
   {
@@ -143,7 +168,7 @@ void write_reflection_file(job_state& js, const reflection_file_options& opt) {
     float last = 0.0f;
     for (const int32_t k : order) {
       laue_ref_type& r = js.ref_lst.reflection(k);
-      laue_mult(js.lauediff, js.spg, r);
+      laue_mult(inst, js.spg, r);
       const float flux = correction(js.icorr, js.icorr.flux, k, 1.0f);
       out(vorx::fmt("(3i4,4f10.4,4f10.2,i6,2f14.3,3f10.4,i6)",
                     {nint_index(r.indices[0]), nint_index(r.indices[1]), nint_index(r.indices[2]), r.two_theta,
@@ -158,20 +183,26 @@ void write_reflection_file(job_state& js, const reflection_file_options& opt) {
     }
   }
 
-  if (!opt.calc || !opt.spindle) return;
+  close_the_list();
+
+  if (!opt.calc || !opt.spindle) return res;
   laue_image_array<float> calc;
-  calc_laue_image(js.lauediff, js.ref_lst, *opt.spindle, opt.sample ? *opt.sample : js.sample, calc);
-  if (!opt.calc_image) return;
+  calc_laue_image(inst, js.ref_lst, *opt.spindle, opt.sample ? *opt.sample : js.sample, calc);
+  if (!opt.calc_image) return res;
   fill_counts(calc, *opt.calc_image);
   const std::span<const int32_t> pixels(opt.calc_image->data(), opt.calc_image->size());
-  if (vorx::len_trim(js.calcimage_header.title) == 0) {
-    if (vorx::len_trim(js.calcimage_file) == 0) js.calcimage_file = "laue_image.img";
-    write_binary_image(js.calcimage_file, calc.nrow, calc.ncol, pixels);
+  const bool with_header = vorx::len_trim(js.calcimage_header.title) != 0;
+  js.calcimage_file = calculated_image_file(js.calcimage_file, with_header);
+  res.image_file = js.calcimage_file;
+  if (!with_header) {
+    res.image_written = write_binary_image(js.calcimage_file, calc.nrow, calc.ncol, pixels);
   } else {
-    if (vorx::len_trim(js.calcimage_file) == 0) js.calcimage_file = "laue_image.hbin";
-    bool ok = false;
-    write_laue_hbin_file(vorx::trim_right(js.calcimage_file), js.calcimage_header, pixels, ok);
+    // The header tells the spindle the image was made at.
+    header_type header = js.calcimage_header;
+    if (header.n_motors >= 1 && !header.motor_values.empty()) header.motor_values[0] = *opt.spindle;
+    write_laue_hbin_file(js.calcimage_file, header, pixels, res.image_written);
   }
+  return res;
 }
 
 void set_calcimage_header(job_state& js, const laue_sample_type& smp, int32_t option) {
@@ -188,7 +219,7 @@ void set_calcimage_header(job_state& js, const laue_sample_type& smp, int32_t op
     for (float x : v) s += vorx::write_f(x, 10, 5);
     return s;
   };
-  const vorx::mat3f& ub = js.current_ub;
+  const vorx::mat3f& ub = js.current_ub.m;
   std::vector<std::string> comments{
       sphere ? " Spherical sample of diameter (mm):            " + numbers({smp.size[0]})
              : " Dimensions of the sample along x,y,z (mm):    " + numbers({smp.size[0], smp.size[1], smp.size[2]}),

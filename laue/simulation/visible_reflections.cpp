@@ -11,6 +11,8 @@
 #include <cstddef>
 
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/spot_intensity.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -159,6 +161,18 @@ void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z
     js.icorr.flux[at] = s;
     js.icorr.efficiency[at] = eff;
   }
+}
+
+void visible_reflections_of(job_state& js, int32_t img) {
+  if (img < 1 || img > js.vref_list.size() || img > js.vref_list_set.size()) return;
+  const laue_diffractometer_type& inst = instrument_in_force(js, img);
+  recalc_options o;
+  o.ub = in_laboratory(js.current_ub, setting_in_force(js, img)).m;
+  o.instrument = &inst;
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, o);
+  js.vref_list(img) = js.ref_lst;
+  js.vref_list_set(img) = true;
+  set_mask_hkl(js, inst, js.vref_list(img));
 }
 
 void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,

@@ -58,7 +58,7 @@ class sliders : public shell {
     kit::WDialogLoad(104);
     kit::WDialogLoad(106);
     current_u = vorx::mat3f::identity();
-    current_ub = vorx::mat3f::identity();
+    current_ub = tessaryne::ub_spindle0{vorx::mat3f::identity()};
   }
 };
 

@@ -24,11 +24,13 @@
 #include "images/series/hbinary_images.hpp"
 #include "kit/codes.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "laue/simulation/laue_pattern.hpp"
+#include "road_series.hpp"
 #include "shell_fixture.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/formats/file_list.hpp"
@@ -41,20 +43,8 @@
 namespace {
 
 using shell_test::shell;
+using namespace road_series;
 namespace fs = std::filesystem;
-
-constexpr int32_t rows = 500, cols = 1000;  // a coarse copy of the default cylinder
-constexpr float spindles[2] = {0.0f, 30.0f};
-constexpr float true_angles[3] = {70.0f, 300.0f, 150.0f};
-const char* const image_names[2] = {"road_000.hbin", "road_030.hbin"};
-
-void send(int32_t kind, int32_t value1) {
-  tessaryne::itype = kind;
-  tessaryne::message = {};
-  tessaryne::message.value1 = value1;
-  bool quit = false;
-  tessaryne::loopmessage(quit);
-}
 
 std::vector<std::string> lines_of(const std::string& name) {
   std::ifstream in(name);
@@ -63,110 +53,7 @@ std::vector<std::string> lines_of(const std::string& name) {
   return v;
 }
 
-tessaryne::laue_diffractometer_type road_instrument() {
-  tessaryne::laue_diffractometer_type d;
-  tessaryne::init_laue_instrm(d);
-  d.np_h = cols;
-  d.np_v = rows;
-  d.xo = cols / 2.0f;
-  d.zo = rows / 2.0f;
-  d.lambda_min = 0.8f;
-  d.lambda_max = 3.5f;
-  d.d_min = 0.9f;
-  return d;
-}
-
-// The crystal into the global state as the job file will give it.
-void load_crystal() {
-  using namespace tessaryne;
-  kvec_given = twin_given = cheb_ref = apply_offsets = atoms_given = false;
-  nkvec = 0;
-  struc_fact_new = true;
-  vorx::set_crystal_cell(vorx::vec3f{{5.5f, 7.7f, 5.4f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
-  vorx::set_spacegroup("P n m a", spg);
-  cell_loaded = instrm_loaded = true;
-  bl = cell.BL_M;
-  bl_inv = cell.BL_Minv;
-}
-
-// One image of the true crystal at the spindle angle, as the program
-// predicts it: every spot of the visible list (harmonics on one pixel
-// summed), the 80 brightest painted as round spots over a flat background.
-std::vector<int32_t> simulated_image(float spindle) {
-  using namespace tessaryne;
-  orientation_update u;
-  u.spindle = spindle;
-  u.u_angles = vorx::vec3f{{true_angles[0], true_angles[1], true_angles[2]}};
-  update_orientation(job(), u);
-  reflection_generation(job(), false);
-  for (auto& r : job().hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = &lauediff});
-  std::map<std::pair<int32_t, int32_t>, float> spots;
-  for (int32_t k = 1; k <= ref_lst.count; ++k) {
-    const laue_ref_type& r = ref_lst.reflection(k);
-    float px = 0.0f, pz = 0.0f;
-    mil_to_pix(lauediff, r.x, r.z, px, pz);
-    const auto col = static_cast<int32_t>(std::lround(px)), row = static_cast<int32_t>(std::lround(pz));
-    if (col >= 6 && col <= cols - 5 && row >= 6 && row <= rows - 5) spots[{row, col}] += r.int_calc;
-  }
-  std::vector<std::pair<float, std::pair<int32_t, int32_t>>> bright;
-  for (const auto& [at, i] : spots) bright.push_back({i, at});
-  std::stable_sort(bright.begin(), bright.end(), [](const auto& p, const auto& q) { return p.first > q.first; });
-  if (bright.size() > 80) bright.resize(80);
-
-  // Column after column, as the image stack and the .hbin frame hold it.
-  std::vector<int32_t> image(static_cast<std::size_t>(rows) * cols, 100);
-  const float top = bright.front().first;
-  for (const auto& [i, at] : bright) {
-    const float peak = 600.0f + 30000.0f * std::sqrt(i / top);
-    for (int32_t r = at.first - 5; r <= at.first + 5; ++r)
-      for (int32_t c = at.second - 5; c <= at.second + 5; ++c) {
-        const float q2 = static_cast<float>((r - at.first) * (r - at.first) + (c - at.second) * (c - at.second));
-        int32_t& v = image[static_cast<std::size_t>(c - 1) * rows + static_cast<std::size_t>(r - 1)];
-        v = std::min(v + static_cast<int32_t>(peak * std::exp(-q2 / 8.0f)), 65000);
-      }
-  }
-  return image;
-}
-
-// The instrument file, the two images and the job file, in the folder.
-void write_job(const std::string& dir) {
-  using namespace tessaryne;
-  lauediff = road_instrument();
-  load_crystal();
-  int st = 0;
-  {
-    vorx::unit_guard unit(vorx::open_free_unit(
-        dir + "/road_instrm.inf",
-        {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
-    write_laue_instrm(lauediff, unit.get());
-  }
-  for (int k = 0; k < 2; ++k) {
-    header_type hdr;
-    bool ok = false;
-    testing::internal::CaptureStdout();
-    make_laue_header(lauediff, {spindles[k], 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
-    write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(spindles[k]), ok);
-    testing::internal::GetCapturedStdout();
-    ASSERT_TRUE(ok) << image_names[k];
-  }
-  std::ofstream(dir + "/road.kxl") << "Title orthorhombic crystal on a coarse cylinder\n"
-                                      "Cell 5.5 7.7 5.4 90 90 90\n"
-                                      "Spgr P n m a\n"
-                                      "INSTRM road_instrm.inf\n"
-                                      "IMAGE_DIRECTORY " << dir << "\n"
-                                      "IMAGE_FILES 2\n" << image_names[0] << "\n" << image_names[1] << "\n";
-}
-
 std::string stem(const std::string& image) { return image.substr(0, image.rfind('.')); }
-
-// The orientation of U angles as a UB with the job's cell, for the
-// comparison up to the Laue class.
-vorx::mat3f ub_of(const vorx::vec3f& angles) {
-  vorx::mat3f u;
-  vorx::set_rotation_matrix(angles, u);
-  return u * tessaryne::cell.BL_M;
-}
 
 TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   using namespace tessaryne;
@@ -180,7 +67,10 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   } folder(dir.str());
   open_window();
   initializetessaryne();
-  write_job(dir.str());
+  std::vector<true_spot> made[2];
+  testing::internal::CaptureStdout();
+  write_road_job(dir.str(), false, 0.0f, made);
+  testing::internal::GetCapturedStdout();
   cnd = indexing_conditions_type{};
   testing::internal::CaptureStdout();
 
@@ -207,8 +97,8 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   orient_tables tables;
   build_orient_tables(cell, spg, lauediff, cnd, tables, false);
   ASSERT_TRUE(tables.ok) << tables.message;
-  const vorx::mat3f truth = ub_of({{true_angles[0], true_angles[1], true_angles[2]}});
-  EXPECT_LT(laue_misorientation(tables, truth, ub_of(curr_u_angles)), 0.5f);
+  const vorx::mat3f truth = true_ub();
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(curr_u_angles.deg)), 0.5f);
 
   // Both images indexed into their peak files.
   send(kit::msg_command, 40120);
@@ -261,10 +151,9 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   // The refined orientation applied as the dialog applies it and saved,
   // which indexes the first image again; then the integration at the
   // calculated positions of that image.
-  curr_u_angles = refined;
   orientation_update u;
-  u.lab_angles = refined;
-  u.spindle = img_spdl(1);
+  u.u_angles = u_angles{refined};
+  u.setting = setting_in_force(tessaryne::job(), 1);
   update_orientation(tessaryne::job(), u);
   h->push(138, 1);
   send(kit::msg_command, 40116);
@@ -274,7 +163,14 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   int32_t probe = 0;
   kit::WindowOpenChild(probe, kit::window_options{});
   kit::WindowCloseChild(probe);
-  h->answer_box(kit::answer_first).push(134, 1).close(probe + 1).answer_box(kit::answer_first);
+  // Circles of radius 6 hold the painted spots (radius 5); those of the
+  // offered 20 would cross most neighbours' and flag the spots overlapping.
+  h->answer_box(kit::answer_first)
+      .trackbar(134, 1202, 6)
+      .trackbar(134, 1203, 2)
+      .push(134, 1)
+      .close(probe + 1)
+      .answer_box(kit::answer_first);
   send(kit::msg_command, 40091);
   const std::string out = testing::internal::GetCapturedStdout();
   // Every file written reads back.
@@ -293,7 +189,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   laue_diffractometer_type back;
   read_laue_instrm("road_ref_instrm.inf", back);
   EXPECT_FALSE(error_laue_mod) << error_mess_laue_mod;
-  EXPECT_EQ(back.np_h, cols);
+  EXPECT_EQ(back.np_h, road_instrument(false).np_h);
   // The job's peaks reader on the refinement job: the first image's indexed
   // and unindexed peaks, at its spindle angle.
   vorx::file_to_filelist("road_ref_new.kxl", tessaryne::job().fich_kxl);

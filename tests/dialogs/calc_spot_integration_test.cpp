@@ -29,6 +29,7 @@ class calc_spots : public simdialogs {
     data2d.release();
     mask2d.release();
     background2d.release();
+    job().background_made = background_making{};
     hkl_mask.release();
     tmp_hkl_mask.release();
     simdialogs::TearDown();
@@ -68,10 +69,34 @@ TEST_F(calc_spots, QuestionCancelledChangesNothing) {
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(134));
 }
 
+// The detector of the image, 1 mm pixels from pixel (0, 0).
+void pixels_of_one_millimetre() {
+  lauediff.np_h = 30;
+  lauediff.np_v = 20;
+  lauediff.dim_h = 29.0f;
+  lauediff.dim_v = 19.0f;
+  lauediff.xo = lauediff.zo = 0.0f;
+}
+
+// A calculated spot of the list shown, at (col, row) mm.
+laue_ref_type shown_spot(float h, float k, float l, float col, float row) {
+  laue_ref_type r;
+  r.indices = {h, k, l};
+  r.x = col;
+  r.z = row;
+  return r;
+}
+
 TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
-  hkl_mask(10, 10) = 5;
-  hkl_mask(10, 12) = 6;  // a second centre inside the first disc keeps its 1
-  hkl_mask(5, 27) = 7;   // outside the view
+  pixels_of_one_millimetre();
+  ASSERT_TRUE(vref_list.allocate(1));
+  ASSERT_TRUE(vref_list_set.allocate(1));
+  // A second centre inside the first disc keeps its 1; the harmonic on the
+  // first pixel does not make a spot of its own; one spot lies outside the
+  // view.
+  ref_lst.reflections = {shown_spot(1, 0, 0, 10, 10), shown_spot(1, 1, 0, 12, 10), shown_spot(2, 0, 0, 10, 10),
+                         shown_spot(1, 2, 3, 27, 5)};
+  ref_lst.count = 4;
   mask2d(5, 27, 1) = 2;
   mask2d(12, 15, 1) = 2;  // inside the view, cleared first
   xmin = 1.0f;
@@ -90,6 +115,9 @@ TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
   EXPECT_EQ(border, 1);
   EXPECT_EQ(cut_circl_siz_old, 3);
   EXPECT_EQ(edg_circl_cut_old, 1);
+  EXPECT_TRUE(vref_list_set(1));
+  EXPECT_EQ(vref_list(1).count, 4) << "the spots shown become the image's visible reflections";
+  EXPECT_EQ(vref_mask(10, 10), 1) << "the first order owns the pixel";
   EXPECT_EQ(mask2d(10, 10, 1), 1);
   EXPECT_EQ(mask2d(10, 12, 1), 1);
   EXPECT_EQ(mask2d(10, 8, 1), 4);   // squared distance 4 below 9
@@ -100,6 +128,47 @@ TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
   EXPECT_EQ(background2d(10, 10), 100) << "a flat image interpolates to itself";
   EXPECT_NE(out.find("  siz_circl_cut =    3"), std::string::npos) << out;
   EXPECT_NE(out.find("  edg_circl_cut =    1"), std::string::npos) << out;
+  vref_list.release();
+  vref_list_set.release();
+  vref_mask.release();
+  ref_lst = laue_ref_list_type{};
+}
+
+TEST_F(calc_spots, TheBoxNamesTheFileWrittenAndItsSpots) {
+  pixels_of_one_millimetre();
+  ASSERT_TRUE(vref_list.allocate(1));
+  ASSERT_TRUE(peak_list.allocate(1));
+  ASSERT_TRUE(file_im.allocate(1, std::string("img.tif")));
+  ASSERT_TRUE(background2d.allocate(nrow, ncol));
+  for (int32_t& b : background2d.all()) b = 100;
+  laue_ref_list_type& v = vref_list(1);
+  v.reflections = {shown_spot(1, 0, 0, 10, 10), shown_spot(1, 1, 0, 2, 10), shown_spot(1, 2, 3, 60, 5)};
+  v.count = 3;
+  const std::filesystem::path old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  testing::internal::CaptureStdout();
+  integrate_calculated_spots(3, 1);
+  file_im(1) = "no_such_folder/img.tif";
+  integrate_calculated_spots(3, 1);
+  img_n = 0;
+  integrate_calculated_spots(3, 1);
+  testing::internal::GetCapturedStdout();
+  std::filesystem::current_path(old);
+  const std::vector<std::string> boxes = box_texts();
+  ASSERT_EQ(boxes.size(), 3u);
+  EXPECT_NE(boxes[0].find("The file " + (dir_ / "img_IntegInt.hkl").string() + " has been written"),
+            std::string::npos)
+      << boxes[0];
+  EXPECT_NE(boxes[0].find("2 spots integrated, 1 of them good, 1 at the image's edge"), std::string::npos)
+      << boxes[0];
+  EXPECT_NE(boxes[0].find("1 reflection lies off the image"), std::string::npos) << boxes[0];
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "img_IntegInt.hkl"));
+  EXPECT_NE(boxes[1].find("no_such_folder/img_IntegInt.hkl could not be written"), std::string::npos) << boxes[1];
+  EXPECT_NE(boxes[2].find("No image"), std::string::npos) << boxes[2];
+  vref_list.release();
+  peak_list.release();
+  file_im.release();
+  vref_mask.release();
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 // The indexing commands on the application state: every image indexed at
-// its own spindle angle into its two peak files, the orientation of the
-// image shown put back.
+// its own spindle angle into its two peak files, the orientation and the
+// calculated spots of the image shown kept, and what was written said.
 #include <gtest/gtest.h>
 
 #include <cmath>
@@ -47,15 +47,16 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   file_im(1) = "img_a.tif";
   file_im(2) = "img_b.tif";
   img_spdl(2) = 30.0f;
-  const vorx::vec3f angles{{10.0f, 20.0f, 30.0f}};
+  const u_angles angles{{10.0f, 20.0f, 30.0f}};
   std::vector<vorx::vec3f> want[3];
+  laue_ref_list_type seen[3];
   for (int32_t i = 1; i <= 2; ++i) {
     orientation_update u;
-    u.spindle = img_spdl(i);
+    u.setting.spindle = img_spdl(i);
     u.u_angles = angles;
     update_orientation(job(), u);
-    recalc_reflection_list(job(), angles[0], angles[1], angles[2],
-                           {.ub = current_m, .all_reflections = false, .instrument = nullptr});
+    recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m.m, .all_reflections = false, .instrument = nullptr});
+    seen[i] = ref_lst;
     peak_list_type& pl = peak_list(i);
     for (int32_t k = 1; k <= ref_lst.count && pl.n < 8; ++k) {
       const laue_ref_type& r = ref_lst.reflection(k);
@@ -71,23 +72,39 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
     ASSERT_EQ(pl.n, 8);
   }
   orientation_update back;
-  back.spindle = 0.0f;
   back.u_angles = angles;
   update_orientation(job(), back);
-  const vorx::mat3f m_before = current_m;
+  const vorx::mat3f m_before = current_m.m;
 
   cnd = indexing_conditions_type{};
   // Stopped before the first image: no file written, the orientation as it was.
   for (const char* f : {"img_a_peaks.inf", "img_b_peaks.inf", "img_a_unindexed_peaks.inf"})
     std::filesystem::remove(f);
   orient_test::stopping_reporter stop(0);
-  EXPECT_FALSE(save_indexed_peaks_all_images(&stop));
+  const indexed_files_report stopped = save_indexed_peaks_all_images(&stop);
+  EXPECT_TRUE(stopped.stopped);
+  EXPECT_TRUE(stopped.written.empty());
   EXPECT_FALSE(std::filesystem::exists("img_a_peaks.inf"));
-  EXPECT_FALSE(vref_list_set(1));
-  for (int k = 0; k < 9; ++k) EXPECT_EQ(current_m.a[k], m_before.a[k]);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(current_m.m.a[k], m_before.a[k]);
 
-  EXPECT_TRUE(save_indexed_peaks_all_images());
-  for (int k = 0; k < 9; ++k) EXPECT_NEAR(current_m.a[k], m_before.a[k], 1e-6f);
+  const indexed_files_report report = save_indexed_peaks_all_images();
+  EXPECT_FALSE(report.stopped);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(current_m.m.a[k], m_before.a[k]);
+  // The window says what was written where.
+  ASSERT_EQ(report.written.size(), 2u);
+  EXPECT_EQ(report.folder, std::filesystem::current_path().string());
+  EXPECT_EQ(report.written[1].indexed, "img_b_peaks.inf");
+  EXPECT_EQ(report.written[1].count, 8);
+  const std::string text = indexed_files_text(report);
+  EXPECT_NE(text.find("Peak files written in " + report.folder), std::string::npos) << text;
+  EXPECT_NE(text.find("img_a_peaks.inf (8 of 8 peaks indexed) and img_a_unindexed_peaks.inf"), std::string::npos)
+      << text;
+  // The image shown keeps its own calculated spots, not the last image's.
+  ASSERT_EQ(ref_lst.count, seen[1].count);
+  for (int32_t k = 1; k <= ref_lst.count; ++k) {
+    EXPECT_EQ(ref_lst.reflection(k).indices, seen[1].reflection(k).indices);
+    EXPECT_FLOAT_EQ(ref_lst.reflection(k).x, seen[1].reflection(k).x);
+  }
   for (int32_t i = 1; i <= 2; ++i) {
     SCOPED_TRACE(file_im(i));
     torvelle_mod::obscalc_reflection_list obc;

@@ -1,7 +1,7 @@
 // The automatic orientation dialogs: the spot list built from the peak mask
 // (marked peaks first, then the brightest found ones in the exchange sort's
 // order), the conditions shown and read back, the refusals, the choice among
-// solutions, and the fields of the nodal and full-scan dialogs.
+// solutions offered in the window, and the fields of the nodal and full-scan dialogs.
 #include "dialogs/orientation_dialogs.hpp"
 
 #include <string>
@@ -79,7 +79,7 @@ TEST_F(orientation, ThreeFoundPeaksShowFiveOrientingAndThreeSpotsAndCancelChange
      shown_count = std::stoi(harness::field_text(110, 1087));
    }).push(110, kit::button_cancel);
   const indexing_conditions_type before = cnd;
-  const vorx::mat3f ub_before = current_ub;
+  const vorx::mat3f ub_before = current_ub.m;
   testing::internal::CaptureStdout();
   orient_angles_compare_dialog();
   const std::string out = testing::internal::GetCapturedStdout();
@@ -88,7 +88,7 @@ TEST_F(orientation, ThreeFoundPeaksShowFiveOrientingAndThreeSpotsAndCancelChange
   EXPECT_NE(out.find(" => Orientation canceled!"), std::string::npos);
   EXPECT_FALSE(harness::dialog_loaded(110));
   EXPECT_EQ(cnd.maxind, before.maxind);
-  for (int k = 0; k < 9; ++k) EXPECT_EQ(current_ub.a[k], ub_before.a[k]);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(current_ub.m.a[k], ub_before.a[k]);
 
   // The spot list of those peaks: decreasing intensity.
   laue_ref_list_type spots;
@@ -149,22 +149,44 @@ TEST_F(orientation, ConditionsAreReadBackAndRelaxedMeansNotStrict) {
   }
 }
 
-TEST(OrientationChoice, TheLeastRmsWinsAndATieKeepsTheFirstRanked) {
+// A solution that indexes 4 of 30 spots fits them more closely than one
+// that indexes 30: the best supported is offered first, both are shown.
+orient_solution_list four_and_thirty() {
   orient_solution_list list;
-  list.nsol = 3;
-  list.sol.resize(3);
-  list.sol[0].rms = 0.30f;
-  list.sol[0].nindexed = 30;
-  list.sol[1].rms = 0.10f;
-  list.sol[1].nindexed = 20;
-  list.sol[2].rms = 0.10f;
-  list.sol[2].nindexed = 25;
-  list.order = {1, 3, 2};
-  EXPECT_EQ(retained_solution(list), 3);
-  list.order = {1, 2, 3};
-  EXPECT_EQ(retained_solution(list), 2);
-  list.nsol = 0;
-  EXPECT_EQ(retained_solution(list), 0);
+  list.nsol = 2;
+  list.sol.resize(2);
+  list.sol[0].rms = 0.0020f;
+  list.sol[0].nindexed = 4;
+  list.sol[1].rms = 0.0300f;
+  list.sol[1].nindexed = 30;
+  list.order = {2, 1};
+  return list;
+}
+
+TEST_F(orientation, TheBestSupportedSolutionIsOfferedFirstAndAnotherCanBeChosen) {
+  const orient_solution_list list = four_and_thirty();
+  // No answer given: the box's default applies the first offered.
+  EXPECT_EQ(choose_solution(list, 30, ""), 2);
+  ASSERT_EQ(box_texts().size(), 1u);
+  const std::string text = box_texts()[0];
+  EXPECT_NE(text.find("#2: 30 of 30 spots indexed, RMS 0.0300 mm"), std::string::npos) << text;
+  EXPECT_NE(text.find("#1: 4 of 30 spots indexed, RMS 0.0020 mm"), std::string::npos) << text;
+  EXPECT_NE(text.find("Apply solution #2"), std::string::npos) << text;
+  EXPECT_EQ(harness::common_dialogs().back().title, "Orientation solutions");
+  // No offers the next one, and No again comes back to the first.
+  h.answer_box(kit::answer_second).answer_box(kit::answer_first);
+  EXPECT_EQ(choose_solution(list, 30, ""), 1);
+  h.answer_box(kit::answer_second).answer_box(kit::answer_second).answer_box(kit::answer_first);
+  EXPECT_EQ(choose_solution(list, 30, ""), 2);
+  h.answer_box(kit::answer_third);
+  EXPECT_EQ(choose_solution(list, 30, ""), 0);
+  // A warned search applies nothing unless the user says so.
+  EXPECT_EQ(choose_solution(list, 30, "The first solution indexes few spots"), 0);
+  EXPECT_NE(box_texts().back().find("The search warns: The first solution indexes few spots"), std::string::npos);
+  h.answer_box(kit::answer_first);
+  EXPECT_EQ(choose_solution(list, 30, "The first solution indexes few spots"), 2);
+  orient_solution_list none;
+  EXPECT_EQ(choose_solution(none, 30, ""), 0);
 }
 
 TEST_F(orientation, StartFromTheCurrentOrientationClampsTheRanges) {
@@ -197,14 +219,18 @@ TEST_F(orientation, StepsPerRotationAreTheRealFieldCutTowardsZero) {
 TEST_F(orientation, WithoutANodalSpotTheOrientationStays) {
   one_image(20, 30);
   mark(3, 4, mask_peak, 300);
-  const vorx::mat3f ub_before = current_ub;
+  const vorx::mat3f ub_before = current_ub.m;
   orient_known = false;
   h.push(128, 1);
   testing::internal::CaptureStdout();
   orient_nodals_dialog();
   const std::string out = testing::internal::GetCapturedStdout();
-  for (int k = 0; k < 9; ++k) EXPECT_EQ(current_ub.a[k], ub_before.a[k]);
+  for (int k = 0; k < 9; ++k) EXPECT_EQ(current_ub.m.a[k], ub_before.a[k]);
   EXPECT_FALSE(orient_known);
+  // The window says how to mark one.
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_NE(box_texts().back().find("No nodal spot is marked"), std::string::npos) << box_texts().back();
+  EXPECT_NE(box_texts().back().find("Mouse Clicking (On/Off)"), std::string::npos);
 }
 
 }  // namespace

@@ -159,5 +159,39 @@ TEST_F(dialogs, IntegrationAfterThresholdSearch) {
   for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(peak_list(1).peak[j].intensity, 2.0 * M_PI * 2.25 * 3000.0, 500.0);
 }
 
+// On a 16-bit image a spot reaching 65535 is flagged saturated by the
+// search and by the integration that follows it; the others are not.
+TEST_F(dialogs, SpotsAtFullScaleAreFlaggedSaturated) {
+  make_stack(90, 180, {spots1});
+  ASSERT_TRUE(hd.allocate(1));
+  hd(1).nbits = 16;
+  data2d(45, 151, 1) = 65535;  // beside the centre of the third spot
+  const auto saturated_at = [](int32_t x) {
+    const peak_list_type& pl = peak_list(1);
+    for (int32_t k = 0; k < pl.n; ++k)
+      if (std::fabs(pl.peak[static_cast<std::size_t>(k)].pos[1] - static_cast<float>(x)) < 3.0f)
+        return bool(pl.peak[static_cast<std::size_t>(k)].saturated);
+    ADD_FAILURE() << "no peak near column " << x;
+    return false;
+  };
+  h.type(116, 1002, "5").type(116, 1003, "10").push(116, 1);
+  find_peaks_threshold();
+  ASSERT_EQ(peak_list(1).n, 3);
+  EXPECT_FALSE(saturated_at(30));
+  EXPECT_FALSE(saturated_at(100));
+  EXPECT_TRUE(saturated_at(150));
+  h.type(105, 1002, "4").push(105, 1);
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  h.close(probe + 1);
+  find_peaks_kob(true);
+  ASSERT_EQ(peak_list(1).n, 3);
+  EXPECT_FALSE(saturated_at(30));
+  EXPECT_TRUE(saturated_at(150));
+  for (int32_t k = 0; k < 3; ++k) EXPECT_GT(peak_list(1).peak[static_cast<std::size_t>(k)].sigma, 0.0f);
+  hd.release();
+}
+
 }  // namespace
 }  // namespace dialogs_test

@@ -54,6 +54,29 @@ TEST_F(simdialogs, TorvexScriptLines) {
   EXPECT_EQ(torvex_lines("X", "img", ".tif", 5, 3).size(), 3u) << "last below first: no image line";
 }
 
+TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
+  tessaryne::torvelle_manager::refinement_outcome r;
+  r.fitted = r.converged = true;
+  r.chi2_start = 1.25f;
+  r.chi2 = 0.0123f;
+  r.start.mean = 0.0759f;
+  r.end.mean = 0.0072f;
+  r.end.count = 240;
+  r.message = "Initial Chi2:  1.2500         Convergence reached: The relative error in the sum of squares is at most";
+  r.held = {" => Tilt_y_offset is held at its starting value 0.00000 "};
+  EXPECT_EQ(refinement_outcome_text(r),
+            "The refinement converged.\r"
+            "Chi2 (minimised): 1.2500 at the start, 0.12300E-01 at the end\r"
+            "Average |Obs-Calc| distance: 0.07590 mm at the start, 0.00720 mm at the end (240 spots)\r" +
+                r.message + "\r=> Tilt_y_offset is held at its starting value 0.00000");
+  r.converged = false;
+  EXPECT_EQ(refinement_outcome_text(r).substr(0, 31), "The refinement did NOT converge");
+  const tessaryne::torvelle_manager::refinement_outcome none;
+  EXPECT_EQ(refinement_outcome_text(none),
+            "The refinement made no fit.\rSee the console and the log (.ubr) of the job for why.\r"
+            "The orientation and the instrument are unchanged.");
+}
+
 class refinement : public simdialogs {
  protected:
   void SetUp() override {

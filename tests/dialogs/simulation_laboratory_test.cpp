@@ -28,7 +28,7 @@ class laboratory : public dialogs {
     bl = cell.BL_M;
     bl_inv = cell.BL_Minv;
     orientation_update u;
-    u.u_angles = vorx::vec3f{10.0f, 20.0f, 30.0f};
+    u.u_angles = u_angles{{10.0f, 20.0f, 30.0f}};
     update_orientation(job(), u);
     dlog_simulation_laboratory();
   }
@@ -111,7 +111,7 @@ TEST_F(laboratory, ZoneAxisWithAVectorOffTheZoneFallsBackToEveryEquivalentDirect
                         std::stof(out.substr(open + 16, 8))};
     const vorx::vec3f a = printed_angles(out, at);
     const vorx::mat3f r = vorx::matrix_rz(a[2], "D") * vorx::matrix_ry(a[1], "D") * vorx::matrix_rx(a[0], "D");
-    const vorx::vec3f d = r * (current_ub * (cell.GD * e));
+    const vorx::vec3f d = r * (current_ub.m * (cell.GD * e));
     const float n = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
     EXPECT_NEAR(d[2] / n, 1.0f, 2e-3f) << "direction " << count + 1;
     ++count;

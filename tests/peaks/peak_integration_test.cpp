@@ -6,13 +6,16 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdio>
 #include <limits>
 #include <numbers>
+#include <optional>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "peaks/peak_search.hpp"
+#include "peaks/rounding.hpp"
 #include "synthetic_image.hpp"
 
 namespace {
@@ -259,15 +262,20 @@ TEST(ArrangePeaklist, FullSizeListEqualsSingleIntegrations) {
 
 // The background under peaks as described: walk from each flagged pixel to
 // the nearest unflagged one in four directions, average the unflagged pixels
-// of the squares around them, then smooth. The sums go in 64 bits, which
-// no counts wrap.
+// of the squares around them, then smooth, all in single precision; at the
+// end each column's run of flagged pixels goes back to counts with the
+// rounding error carried down the run. The sums of counts go in 64 bits,
+// which no counts wrap.
 void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& src, owned_mask& mask, owned_image& dst,
-                      int32_t h) {
+                      int32_t h, std::vector<float>* exact = nullptr) {
   dst = src;
   const int32_t nrow = dst.nrow, ncol = dst.ncol;
   const int32_t x1 = std::max(static_cast<int32_t>(std::lround(xlo)), 1), x2 = std::min(static_cast<int32_t>(std::lround(xhi)), ncol);
   const int32_t z1 = std::max(static_cast<int32_t>(std::lround(zlo)), 1), z2 = std::min(static_cast<int32_t>(std::lround(zhi)), nrow);
-  const auto mean = [&](int32_t zc, int32_t xc) {
+  std::vector<float> v(dst.data.size());
+  for (std::size_t k = 0; k < v.size(); ++k) v[k] = static_cast<float>(src.data[k]);
+  const auto at = [&](int32_t z, int32_t x) -> float& { return v[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; };
+  const auto mean = [&](int32_t zc, int32_t xc, float& out) {
     int64_t s = 0, n = 0;
     for (int32_t c = xc - h; c <= xc + h; ++c)
       for (int32_t r = zc - h; r <= zc + h; ++r)
@@ -275,50 +283,58 @@ void literal_cut_peak(float xlo, float zlo, float xhi, float zhi, owned_image& s
           s += src.at(r, c);
           ++n;
         }
-    return n == 0 ? -1 : static_cast<int32_t>(std::lround(static_cast<float>(s) / static_cast<float>(n)));
+    if (n > 0) out = static_cast<float>(s) / static_cast<float>(n);
+    return n > 0;
   };
   for (int32_t x = x1; x <= x2; ++x)
     for (int32_t z = z1; z <= z2; ++z) {
       if (mask.at(z, x) == 0) continue;
-      int32_t v[4] = {-1, -1, -1, -1};
+      float e[4] = {0, 0, 0, 0};  // up, down, left, right
+      int32_t n = 0;
       for (int32_t r = z - 1; r >= 1; --r)
         if (mask.at(r, x) == 0) {
-          v[0] = mean(r, x);
+          n += mean(r, x, e[0]);
           break;
         }
       for (int32_t r = z + 1; r <= nrow; ++r)
         if (mask.at(r, x) == 0) {
-          v[1] = mean(r, x);
+          n += mean(r, x, e[1]);
           break;
         }
       for (int32_t c = x - 1; c >= 1; --c)
         if (mask.at(z, c) == 0) {
-          v[2] = mean(z, c);
+          n += mean(z, c, e[2]);
           break;
         }
       for (int32_t c = x + 1; c <= ncol; ++c)
         if (mask.at(z, c) == 0) {
-          v[3] = mean(z, c);
+          n += mean(z, c, e[3]);
           break;
         }
-      int64_t s = 0, n = 0;
-      for (int32_t e : v)
-        if (e != -1) {
-          s += e;
-          ++n;
-        }
-      if (n > 0) dst.at(z, x) = static_cast<int32_t>(static_cast<float>(s) / static_cast<float>(n));
+      if (n > 0) at(z, x) = (((e[0] + e[1]) + e[2]) + e[3]) / static_cast<float>(n);
     }
   const auto smooth = [&](int32_t z, int32_t x) {
     if (mask.at(z, x) != 0 && x > 1 && x < ncol && z > 1 && z < nrow)
-      dst.at(z, x) = static_cast<int32_t>(std::lround(
-          0.25f * static_cast<float>(int64_t{dst.at(z - 1, x)} + dst.at(z + 1, x) + dst.at(z, x - 1) + dst.at(z, x + 1))));
+      at(z, x) = 0.25f * ((at(z - 1, x) + at(z + 1, x)) + (at(z, x - 1) + at(z, x + 1)));
   };
   for (int pass = 0; pass < 4; ++pass) {
     for (int32_t x = x1; x <= x2; ++x)
       for (int32_t z = z1; z <= z2; ++z) smooth(z, x);
     for (int32_t x = x2; x >= x1; --x)
       for (int32_t z = z2; z >= z1; --z) smooth(z, x);
+  }
+  if (exact) *exact = v;
+  for (int32_t x = x1; x <= x2; ++x) {
+    double carry = 0.0;
+    for (int32_t z = z1; z <= z2; ++z) {
+      if (mask.at(z, x) == 0) {
+        carry = 0.0;
+        continue;
+      }
+      const double t = static_cast<double>(at(z, x)) + carry;
+      dst.at(z, x) = nint_dp(t);
+      carry = t - dst.at(z, x);
+    }
   }
 }
 
@@ -444,10 +460,9 @@ TEST(CutPeak, FullSizeEqualsTheDescription) {
 
 TEST(CutPeak, WindowsOfEveryShapeOfTheSkewedCopy) {
   // The smoothing copies the window in bands of 32 columns, squares of
-  // eight by eight at a time, in 16-bit lanes for counts below 2^16 and in
-  // 32-bit lanes for others: widths and heights on both sides of those
-  // sizes, counts at the top of each range (and below zero), and the copy
-  // kept from window to window.
+  // eight by eight at a time: widths and heights on both sides of those
+  // sizes, counts up to 2^16 and 2^22 (and below zero), and the copy kept
+  // from window to window.
   struct counts {
     int32_t lo, top;
   };
@@ -474,10 +489,9 @@ TEST(CutPeak, WindowsOfEveryShapeOfTheSkewedCopy) {
 }
 
 TEST(CutPeak, LargeCountsInSomeColumns) {
-  // Counts past 2^22 in a band of columns: the smoothing's sums of four
-  // leave the 32-bit lanes there (and single precision's exact integers),
-  // beside columns of ordinary counts; in a narrower band counts near 2^31,
-  // whose sums of directions leave 32 bits too.
+  // Counts past 2^24 in a band of columns, where single precision no longer
+  // holds every count, beside columns of ordinary counts; in a narrower band
+  // counts near 2^31, whose sums leave 32 bits.
   std::mt19937 gen(31);
   owned_image src(61, 150);
   owned_mask mask(61, 150);
@@ -495,6 +509,119 @@ TEST(CutPeak, LargeCountsInSomeColumns) {
   testing::internal::GetCapturedStdout();
   literal_cut_peak(2, 1, 149, 61, src, mask, slow, 1);
   EXPECT_EQ(fast.data, slow.data);
+}
+
+// Flat Poisson images with disks flagged as the integration flags them: the
+// background summed over each disk must estimate the level times the disk's
+// pixels without bias. The truth is the image's own mean; the tolerance is
+// three standard errors of the mean error over all disks, from their
+// scatter. Rounding each step to counts had it high by +3.3 counts at 5,
+// +49 at 50, +216 at 500, +267 at 1000 (radius 8); a level between two
+// integers (5.3) shows a background that settles on whole counts.
+TEST(CutPeak, NoBiasOnFlatPoissonImages) {
+  constexpr int32_t nrow = 512, ncol = 1024, step = 32, radius = 8;
+  for (const double level : {5.0, 5.3, 50.0, 500.0, 1000.0}) {
+    double sum = 0, sum2 = 0;
+    int32_t disks = 0;
+    for (uint32_t seed = 1; seed <= 3; ++seed) {
+      const owned_image img = peaks_test::poisson_image_tabled(nrow, ncol, level, {}, 700 + seed);
+      owned_mask mask(nrow, ncol);
+      std::vector<std::array<int32_t, 2>> centres;
+      for (int32_t x = step / 2; x <= ncol - step / 2; x += step)
+        for (int32_t z = step / 2; z <= nrow - step / 2; z += step) {
+          centres.push_back({z, x});
+          for (int32_t c = x - radius; c <= x + radius; ++c)
+            for (int32_t r = z - radius; r <= z + radius; ++r)
+              if ((c - x) * (c - x) + (r - z) * (r - z) < radius * radius) mask.at(r, c) = mask_disk;
+          mask.at(z, x) = mask_peak;
+        }
+      owned_image bg(nrow, ncol);
+      testing::internal::CaptureStdout();
+      cut_peak(1, 1, ncol, nrow, img.cview(), mask.cview(), bg.view(), 5, background_margin_default);
+      testing::internal::GetCapturedStdout();
+      for (const auto& [z, x] : centres) {
+        double b = 0;
+        int32_t n = 0;
+        for (int32_t c = x - radius; c <= x + radius; ++c)
+          for (int32_t r = z - radius; r <= z + radius; ++r)
+            if ((c - x) * (c - x) + (r - z) * (r - z) < radius * radius) {
+              b += bg.at(r, c);
+              ++n;
+            }
+        const double err = b - level * n;
+        sum += err;
+        sum2 += err * err;
+        ++disks;
+      }
+    }
+    const double mean = sum / disks;
+    const double se = std::sqrt((sum2 / disks - mean * mean) / (disks - 1));
+    EXPECT_LT(std::fabs(mean), 3.0 * se) << "level " << level << ": mean error " << mean << " +- " << se << " over "
+                                          << disks << " disks";
+    std::printf("level %g: mean error of the disk background %.3f +- %.3f (%d disks)\n", level, mean, se, disks);
+  }
+}
+
+// The spread of an intensity over the background: every source count's
+// weight in the disk's sum of background, found by changing that count
+// alone in the plain description, gives the variance
+// sum_q (D_q - W_q)^2 count_q that the integration must report. A blob of
+// marks with its margin, scattered marks, marks running off the window, and
+// a disk reaching past the blob.
+TEST(BackgroundSpread, WeightsOfTheBackgroundsOwnMaking) {
+  constexpr int32_t nrow = 36, ncol = 40, h = 2, margin = 1;
+  owned_image src = peaks_test::poisson_image(nrow, ncol, 50.0, {{18, 20, 400, 1.5}}, 3);
+  owned_mask mask(nrow, ncol);
+  std::mt19937 gen(5);
+  for (auto& m : mask.data) m = gen() % 25 == 0 ? int8_t{-1} : int8_t{0};
+  for (int32_t x = 1; x <= ncol; ++x)
+    for (int32_t z = 1; z <= nrow; ++z) {
+      if ((x - 20) * (x - 20) + (z - 18) * (z - 18) < 20) mask.at(z, x) = mask_disk;
+      if (x == 34 && z > 10) mask.at(z, x) = mask_region;  // a streak reaching the last row
+    }
+  mask.at(18, 20) = mask_peak;
+  const background_recipe how{src.cview(), mask.cview(), 3, 2, 38, 35, h, margin};
+  owned_image bg(nrow, ncol);
+  testing::internal::CaptureStdout();
+  background_work work;
+  cut_peak(how, bg.view(), work);
+  testing::internal::GetCapturedStdout();
+  owned_mask grown = grown_by_hand(mask, margin);
+  struct disk {
+    int32_t z0, x0, r;
+    bool inside(int32_t z, int32_t x) const { return (x - x0) * (x - x0) + (z - z0) * (z - z0) < r * r; }
+  };
+  const disk disks[] = {{18, 20, 4}, {18, 20, 7}, {30, 33, 3}};
+  const auto disk_sum = [&](const disk& d, const std::vector<float>& v) {
+    double b = 0;
+    for (int32_t x = 1; x <= ncol; ++x)
+      for (int32_t z = 1; z <= nrow; ++z)
+        if (d.inside(z, x)) b += v[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)];
+    return b;
+  };
+  owned_image out;
+  std::vector<float> base, moved;
+  literal_cut_peak(3, 2, 38, 35, src, grown, out, h, &base);
+  double want[3] = {0, 0, 0};
+  for (int32_t x = 1; x <= ncol; ++x)
+    for (int32_t z = 1; z <= nrow; ++z) {
+      owned_image changed = src;
+      changed.at(z, x) += 64;
+      literal_cut_peak(3, 2, 38, 35, changed, grown, out, h, &moved);
+      for (int i = 0; i < 3; ++i) {
+        const double w = (disk_sum(disks[i], moved) - disk_sum(disks[i], base)) / 64.0;
+        const double c = (disks[i].inside(z, x) ? 1.0 : 0.0) - w;
+        want[i] += c * c * std::max(src.at(z, x), 0);
+      }
+    }
+  for (int i = 0; i < 3; ++i) {
+    peak_type p;
+    p.pos = {static_cast<float>(disks[i].z0), static_cast<float>(disks[i].x0)};
+    integration_options opt;
+    opt.recipe = &how;
+    integrated_intensity(src.cview(), mask.cview(), bg.cview(), p, disks[i].r, 5, opt);
+    EXPECT_NEAR(p.sigma * p.sigma, want[i], 1e-3 * want[i]) << "disk " << i;
+  }
 }
 
 TEST(CutPeak, PixelWithNoDirectionKeepsItsValue) {
@@ -517,11 +644,51 @@ TEST(CutPeak, PixelWithNoDirectionKeepsItsValue) {
   EXPECT_EQ(dst.data, src.data);
 }
 
-// Known spots integrated the way the slope-search driver's integration mode
-// does it: the disks around the marked peaks (mask_trt_side_peak), the
-// background under them (cut_peak, half-width 5, its default margin), then
-// the integration over that background (arrange_peaklist). Spots of sigma
-// 2 px at sub-pixel centres, 60 spots of 3 x 10^3 to 5 x 10^4 counts on a flat 50.
+// The counts a spot puts inside the integration disk of the radius around
+// its marked pixel: what an exact background leaves.
+double disk_counts(const peaks_test::spot& sp, int32_t radius, int32_t nrow, int32_t ncol) {
+  const double zc = std::round(sp.z), xc = std::round(sp.x);
+  double sum = 0.0;
+  peaks_test::for_each_spot_pixel(sp, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
+    if ((z - zc) * (z - zc) + (x - xc) * (x - xc) < radius * radius) sum += mean;
+  });
+  return sum;
+}
+
+// The spots of an image integrated the way the slope-search driver's
+// integration mode does it: the disks around the marked peaks
+// (mask_trt_side_peak), the background under them (cut_peak, half-width 5),
+// then the integration over that background with its recipe
+// (arrange_peaklist). Entry k for spot k.
+std::vector<peak_type> integrate_spots(const owned_image& img, const std::vector<peaks_test::spot>& spots,
+                                       int32_t radius, int32_t margin, std::optional<int32_t> full_scale) {
+  owned_mask mask(img.nrow, img.ncol);
+  for (const auto& sp : spots) mask.at(static_cast<int32_t>(std::lround(sp.z)), static_cast<int32_t>(std::lround(sp.x))) = mask_peak;
+  const std::array<int32_t, 6> fnd{30, 8, 2, radius / 2, 8, 50};
+  owned_image bg(img.nrow, img.ncol);
+  peak_list_type list;
+  testing::internal::CaptureStdout();
+  mask_trt_side_peak(1, 1, img.ncol, img.nrow, img.cview(), mask.view(), fnd, radius);
+  const background_recipe how{img.cview(), mask.cview(), 1, 1, static_cast<float>(img.ncol),
+                              static_cast<float>(img.nrow), 5, margin};
+  background_work work;
+  cut_peak(how, bg.view(), work);
+  integration_options opt;
+  opt.recipe = &how;
+  opt.full_scale = full_scale;
+  arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview(), opt);
+  testing::internal::GetCapturedStdout();
+  std::vector<peak_type> by_spot(spots.size());
+  EXPECT_EQ(list.n, static_cast<int32_t>(spots.size()));
+  for (const peak_type& p : list.peak)
+    for (std::size_t k = 0; k < spots.size(); ++k)
+      if (p.pos[0] == std::round(spots[k].z) && p.pos[1] == std::round(spots[k].x)) by_spot[k] = p;
+  return by_spot;
+}
+
+// Known spots integrated as integrate_spots does it, with the default
+// margin or another. Spots of sigma 2 px at sub-pixel centres, 60 spots of
+// 3 x 10^3 to 5 x 10^4 counts on a flat 50.
 struct known_spots {
   static constexpr int32_t nrow = 280, ncol = 400;
   static constexpr double level = 50.0;
@@ -536,35 +703,13 @@ struct known_spots {
   // radius around its marked pixel: what an exact background leaves.
   std::vector<double> counts(int32_t radius) const {
     std::vector<double> out;
-    for (const auto& sp : spots) {
-      const double zc = std::round(sp.z), xc = std::round(sp.x);
-      double sum = 0.0;
-      peaks_test::for_each_spot_pixel(sp, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
-        if ((z - zc) * (z - zc) + (x - xc) * (x - xc) < radius * radius) sum += mean;
-      });
-      out.push_back(sum);
-    }
+    for (const auto& sp : spots) out.push_back(disk_counts(sp, radius, nrow, ncol));
     return out;
   }
   // The integrated list of one noisy image, entry k for spot k.
   std::vector<peak_type> integrate(uint32_t seed, int32_t radius, int32_t margin = background_margin_default) const {
-    const owned_image img = peaks_test::poisson_image(nrow, ncol, level, spots, seed);
-    owned_mask mask(nrow, ncol);
-    for (const auto& sp : spots) mask.at(static_cast<int32_t>(std::lround(sp.z)), static_cast<int32_t>(std::lround(sp.x))) = mask_peak;
-    const std::array<int32_t, 6> fnd{30, 8, 2, radius / 2, 8, 50};
-    owned_image bg(nrow, ncol);
-    peak_list_type list;
-    testing::internal::CaptureStdout();
-    mask_trt_side_peak(1, 1, ncol, nrow, img.cview(), mask.view(), fnd, radius);
-    cut_peak(1, 1, ncol, nrow, img.cview(), mask.cview(), bg.view(), 5, margin);
-    arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview());
-    testing::internal::GetCapturedStdout();
-    std::vector<peak_type> by_spot(spots.size());
-    EXPECT_EQ(list.n, static_cast<int32_t>(spots.size()));
-    for (const peak_type& p : list.peak)
-      for (std::size_t k = 0; k < spots.size(); ++k)
-        if (p.pos[0] == std::round(spots[k].z) && p.pos[1] == std::round(spots[k].x)) by_spot[k] = p;
-    return by_spot;
+    return integrate_spots(peaks_test::poisson_image(nrow, ncol, level, spots, seed), spots, radius, margin,
+                           std::nullopt);
   }
 };
 
@@ -599,34 +744,88 @@ TEST(IntegrationFlow, IntensitiesWithoutBiasAtSmallRadii) {
   }
 }
 
-// The sigma of the formula, evaluated over the background under the peaks,
-// against the scatter of the intensities over repeated noisy images.
-TEST(IntegrationFlow, SigmaMatchesTheScatterOfRepeatedImages) {
-  const known_spots k;
-  constexpr int32_t repeats = 24, radius = 8;
-  std::vector<double> sum(k.spots.size()), sum2(k.spots.size()), sig(k.spots.size());
+// A ladder of spots on a flat 50, integrated as the slope-search driver
+// integrates them (radius 8, the background's recipe, full scale 65535):
+// weak spots of 2 to 3 sigma, middling ones, strong ones, and spots whose
+// centre the detector clips at full scale. Spots of sigma 2 px at sub-pixel
+// centres, 40 px apart.
+struct spot_ladder {
+  static constexpr int32_t nrow = 320, ncol = 640, radius = 8, full_scale = 65535;
+  static constexpr double level = 50.0;
+  enum kind { weak, middling, strong, saturated };
+  std::vector<peaks_test::spot> spots;
+  std::vector<kind> kinds;
+  spot_ladder() {
+    std::mt19937 gen(9);
+    std::uniform_real_distribution<double> frac(-0.5, 0.5), u(0.0, 1.0);
+    // The spread of a weak spot's intensity is about that of the background
+    // under the disk, sqrt(50 * 197 * (1 + 197 / 230)) = 135 counts; a spot
+    // of sigma 2 px holds 8 pi times its amplitude.
+    const double one_sigma = 135.0 / (8.0 * std::numbers::pi);
+    for (int32_t i = 0; i < 8; ++i)
+      for (int32_t j = 0; j < 16; ++j) {
+        const int32_t k = i * 16 + j;
+        const kind what = k < 48 ? weak : k < 80 ? middling : k < 116 ? strong : saturated;
+        const double amp = what == weak       ? one_sigma * (2.0 + u(gen))
+                           : what == middling ? one_sigma * (10.0 + 40.0 * u(gen))
+                           : what == strong   ? 2000.0 + 40000.0 * u(gen)
+                                              : 80000.0 + 40000.0 * u(gen);
+        spots.push_back({20.0 + 40 * i + frac(gen), 20.0 + 40 * j + frac(gen), amp, 2.0});
+        kinds.push_back(what);
+      }
+  }
+  // The counts the spot puts inside the disk around its marked pixel.
+  double truth(std::size_t k) const { return disk_counts(spots[k], radius, nrow, ncol); }
+  // One noisy image, clipped at full scale, integrated: entry k for spot k.
+  std::vector<peak_type> integrate(uint32_t seed) const {
+    owned_image img = peaks_test::poisson_image_tabled(nrow, ncol, level, spots, seed);
+    for (int32_t& v : img.data) v = std::min(v, full_scale);
+    return integrate_spots(img, spots, radius, background_margin_default, full_scale);
+  }
+};
+
+// Over repeated noisy images the scatter of each spot's intensity must be
+// what its sigma says, for weak and strong spots alike; the mean intensity
+// must be the spot's counts inside the disk; a clipped spot must be flagged
+// and no other. Pooled over a group of m spots and n images, the ratio
+// scatter / sigma has a relative spread of 1 / sqrt(2 m (n - 1)): 1.5 % for
+// the 48 weak spots and 1.8 % for the 36 strong ones over 32 images, so
+// 0.95 to 1.05 is three of those or more. The weak spots' mean ratio of
+// intensity to truth has a spread of about 0.4 / sqrt(48 * 32) = 1 %.
+TEST(IntegrationFlow, SigmaMatchesTheScatterForWeakAndStrongSpots) {
+  const spot_ladder lad;
+  constexpr int32_t repeats = 32;
+  const std::size_t n = lad.spots.size();
+  std::vector<double> sum(n), sum2(n), var(n);
+  std::vector<int32_t> flagged(n);
   for (uint32_t seed = 1; seed <= repeats; ++seed) {
-    const std::vector<peak_type> got = k.integrate(1000 + seed, radius);
-    for (std::size_t i = 0; i < got.size(); ++i) {
-      sum[i] += got[i].intensity;
-      sum2[i] += static_cast<double>(got[i].intensity) * got[i].intensity;
-      sig[i] += got[i].sigma / static_cast<double>(repeats);
+    const std::vector<peak_type> got = lad.integrate(2000 + seed);
+    for (std::size_t k = 0; k < n; ++k) {
+      sum[k] += got[k].intensity;
+      sum2[k] += static_cast<double>(got[k].intensity) * got[k].intensity;
+      var[k] += static_cast<double>(got[k].sigma) * got[k].sigma / repeats;
+      flagged[k] += got[k].saturated ? 1 : 0;
     }
   }
-  std::vector<double> ratio;
-  for (std::size_t i = 0; i < k.spots.size(); ++i) {
-    const double mean = sum[i] / repeats;
-    const double scatter = std::sqrt((sum2[i] - repeats * mean * mean) / (repeats - 1));
-    ratio.push_back(sig[i] / scatter);
+  for (const auto group : {spot_ladder::weak, spot_ladder::middling, spot_ladder::strong}) {
+    double scatter2 = 0, sigma2 = 0, ratio = 0;
+    int32_t m = 0;
+    for (std::size_t k = 0; k < n; ++k) {
+      if (lad.kinds[k] != group) continue;
+      const double mean = sum[k] / repeats;
+      scatter2 += (sum2[k] - repeats * mean * mean) / (repeats - 1);
+      sigma2 += var[k];
+      ratio += mean / lad.truth(k);
+      ++m;
+    }
+    const double r = std::sqrt(scatter2 / sigma2);
+    EXPECT_GT(r, 0.95) << "group " << group;
+    EXPECT_LT(r, 1.05) << "group " << group;
+    EXPECT_NEAR(ratio / m, 1.0, group == spot_ladder::weak ? 0.03 : 0.01) << "group " << group;
+    std::printf("group %d: scatter / sigma %.3f, intensity / truth %.4f (%d spots)\n", group, r, ratio / m, m);
   }
-  // The formula counts 4 pi f Rb background pixels (497 at this radius)
-  // and comes within a few percent of the scatter. Without the margin the
-  // smoothing drew on the single raw pixels of the disk's rim, whose noise
-  // no mean had reduced, and the formula ran 15 % below the scatter; without
-  // the background term it runs lower still.
-  const double m = median(ratio);
-  EXPECT_GT(m, 0.9);
-  EXPECT_LT(m, 1.1);
+  for (std::size_t k = 0; k < n; ++k)
+    EXPECT_EQ(flagged[k], lad.kinds[k] == spot_ladder::saturated ? repeats : 0) << "spot " << k;
 }
 
 TEST(CuadAverage, MeanInsideTheBorder) {

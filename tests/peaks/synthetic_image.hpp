@@ -4,6 +4,7 @@
 #ifndef TESSARYNE_TESTS_PEAKS_SYNTHETIC_IMAGE_HPP
 #define TESSARYNE_TESTS_PEAKS_SYNTHETIC_IMAGE_HPP
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <random>
@@ -80,6 +81,34 @@ inline owned_image poisson_image(int32_t nrow, int32_t ncol, double background, 
     for_each_spot_pixel(s, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
       std::poisson_distribution<int32_t> p(mean);
       img.at(z, x) += p(gen);
+    });
+  return img;
+}
+
+// The same image drawn faster, for tests that need many: the background's
+// counts from the Poisson distribution's own table (its cumulative sums
+// out to 20 standard deviations), the spots as in poisson_image.
+inline owned_image poisson_image_tabled(int32_t nrow, int32_t ncol, double background, const std::vector<spot>& spots,
+                                        uint32_t seed = 12345) {
+  std::vector<double> cdf;
+  double sum = 0.0;
+  const auto last = static_cast<int32_t>(background + 20.0 * std::sqrt(background) + 20.0);
+  for (int32_t k = 0; k <= last; ++k) {
+    sum += std::exp(k * std::log(background) - background - std::lgamma(k + 1.0));
+    cdf.push_back(sum);
+  }
+  owned_image img(nrow, ncol);
+  std::mt19937_64 gen(seed);
+  std::uniform_real_distribution<double> u(0.0, 1.0);
+  for (auto& v : img.data) {
+    const auto at = std::upper_bound(cdf.begin(), cdf.end(), u(gen) * sum);
+    v = static_cast<int32_t>(std::min<std::ptrdiff_t>(at - cdf.begin(), static_cast<std::ptrdiff_t>(cdf.size()) - 1));
+  }
+  std::mt19937 spot_gen(seed);
+  for (const spot& s : spots)
+    for_each_spot_pixel(s, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
+      std::poisson_distribution<int32_t> d(mean);
+      img.at(z, x) += d(spot_gen);
     });
   return img;
 }

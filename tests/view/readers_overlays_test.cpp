@@ -190,11 +190,12 @@ TEST_F(window_test, CalculatedSpotsOwnTheirPixelBySmallestIndices) {
     putpaint();
     EXPECT_EQ(hkl_mask(16, 32, 1), r.owner) << r.why;
   }
-  // A spot far left of the detector is drawn on column 1.
+  // A spot far left of the detector is not drawn on its edge: it owns no
+  // pixel, as the integration flags it off the image.
   ref_lst.reflections = {spot(1, 0, 0, -100.0f, 2.0f)};
   ref_lst.count = 1;
   putpaint();
-  EXPECT_EQ(hkl_mask(18, 1, 1), 1);
+  EXPECT_EQ(hkl_mask(18, 1, 1), 0);
   ref_lst.reflections.clear();
   ref_lst.count = 0;
   putpaint();

@@ -1,7 +1,9 @@
-// vorx/formats/cif_items.cpp: data items of a CIF block looked up as text:
-// the value is what follows the data name on its line, with a few fixed
-// exceptions (a value on the next line, quoted texts, text fields). Also the
-// one-line CELL record.
+// vorx/formats/cif_items.cpp: data items of a CIF block. The cell, the
+// space-group symbols and the single numbers are read by the CIF 1.1 grammar
+// (cif_item: quoted or not, on the name's line or the next); the title, names,
+// formula and operator column are looked up as text, the value being what
+// follows the data name on its line, with a few fixed exceptions (a value on
+// the next line, quoted texts, text fields). Also the one-line CELL record.
 #include <algorithm>
 #include <cctype>
 
@@ -57,11 +59,26 @@ bool between_quotes(std::string& text, bool double_too = true) {
   return false;
 }
 
-std::string unquoted_symbol(std::string text, std::size_t length) {
-  text = cut(trim_both(cut(text, length)), length);
-  if (text == "?" || text == "#") return {};
-  if (!between_quotes(text)) return {};
-  return cut(text, length);
+// A space-group symbol item under the first of its names that gives one:
+// the value, quoted or not ("P21/c" needs no quotes); a symbol written
+// unquoted with its blanks on the name's line ("P 21/c", no valid CIF value
+// but common) is taken with the rest of that line. "?" and "." give none.
+std::string symbol_item(std::span<const std::string> lines, int32_t& first, int32_t last,
+                        std::initializer_list<std::string_view> names, std::size_t length) {
+  for (std::string_view name : names) {
+    const detail::cif_item_type item = detail::cif_item(lines, first, last, name);
+    if (!item.found) continue;
+    std::string text = item.value;
+    if (!item.quoted && item.rest_of_line.size() > 1) {
+      text.clear();
+      for (const std::string& w : item.rest_of_line) text += (text.empty() ? "" : " ") + w;
+    }
+    text = std::string(trim_both(text));
+    if (text.empty() || ((text == "?" || text == ".") && !item.quoted)) continue;
+    first = item.line;
+    return cut(text, length);
+  }
+  return {};
 }
 
 char upper(char c) { return static_cast<char>(std::toupper(static_cast<unsigned char>(c))); }
@@ -139,9 +156,10 @@ bool ends_values(std::string_view l) {
 
 namespace detail {
 
-std::vector<std::string> cif_values(std::string_view line, std::size_t* comment_at) {
+std::vector<std::string> cif_values(std::string_view line, std::size_t* comment_at, std::vector<bool>* quoted) {
   std::vector<std::string> out;
   if (comment_at) *comment_at = std::string_view::npos;
+  if (quoted) quoted->clear();
   const auto blank = [](char c) { return c == ' ' || c == '\t' || c == '\r'; };
   std::size_t i = 0;
   const std::size_t n = line.size();
@@ -159,14 +177,51 @@ std::vector<std::string> cif_values(std::string_view line, std::size_t* comment_
       while (j < n && !(line[j] == c && (j + 1 == n || blank(line[j + 1])))) ++j;
       // An unclosed quote runs to the end of the line.
       out.emplace_back(line.substr(i + 1, j - i - 1));
+      if (quoted) quoted->push_back(true);
       i = j + 1;
       continue;
     }
     while (j < n && !blank(line[j])) ++j;
     out.emplace_back(line.substr(i, j - i));
+    if (quoted) quoted->push_back(false);
     i = j;
   }
   return out;
+}
+
+cif_item_type cif_item(std::span<const std::string> lines, int32_t first, int32_t last, std::string_view name) {
+  cif_item_type item;
+  const std::vector<std::string> visible = cif_visible_lines(lines);
+  const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  const std::string key = l_case(name);
+  for (int32_t i = std::max(first, 1); i <= end && !item.found; ++i) {
+    std::vector<bool> quoted;
+    std::vector<std::string> values = cif_values(visible[static_cast<std::size_t>(i - 1)], nullptr, &quoted);
+    if (values.empty() || l_case(values[0]) != key) continue;
+    item.found = true;
+    item.line = i;
+    if (values.size() > 1) {
+      item.value = values[1];
+      item.quoted = quoted[1];
+      item.rest_of_line.assign(values.begin() + 1, values.end());
+      break;
+    }
+    for (int32_t k = i + 1; k <= end; ++k) {
+      const std::string& raw = lines[static_cast<std::size_t>(k - 1)];
+      if (!raw.empty() && raw[0] == ';') {
+        item.value = std::string(trim_both(std::string_view(raw).substr(1)));
+        item.quoted = true;
+        break;
+      }
+      const std::vector<std::string> next = cif_values(visible[static_cast<std::size_t>(k - 1)], nullptr, &quoted);
+      if (next.empty()) continue;
+      if (!quoted[0] && ends_values(next[0])) break;
+      item.value = next[0];
+      item.quoted = quoted[0];
+      break;
+    }
+  }
+  return item;
 }
 
 std::vector<std::string> cif_visible_lines(std::span<const std::string> lines) {
@@ -205,11 +260,12 @@ void read_cif_cell(std::span<const std::string> lines, int32_t& first, int32_t l
   static constexpr std::string_view names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
                                                 "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
   for (int k = 0; k < 6; ++k) {
-    int32_t n = first;
-    std::string text;
-    read_key_str(lines, n, last, names[k], text);
+    // One number, quoted or not, alone after its name; "?" (unknown) and "."
+    // (not applicable) leave the default.
+    const detail::cif_item_type item = detail::cif_item(lines, first, last, names[k]);
+    const bool missing = !item.quoted && (item.value == "?" || item.value == ".");
     float v = 0, s = 0;
-    if (one_value_std(text, v, s)) {
+    if (item.found && !missing && item.rest_of_line.size() <= 1 && one_value_std(item.value, v, s)) {
       vcell[static_cast<std::size_t>(k)] = v;
       sig[static_cast<std::size_t>(k)] = s;
     }
@@ -219,23 +275,13 @@ void read_cif_cell(std::span<const std::string> lines, int32_t& first, int32_t l
 
 void read_cif_hm(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& spgr,
                  std::size_t length) {
-  const int32_t entry = first;
-  bool found = false;
-  std::string text = value_of(lines, first, last, "_symmetry_space_group_name_H-M", found);
-  if (len_trim(text) == 0) {
-    first = entry;
-    text = value_or_next(lines, first, last, "_space_group_name_H-M_alt", found);
-  }
-  spgr = unquoted_symbol(text, length);
+  spgr = symbol_item(lines, first, last, {"_symmetry_space_group_name_H-M", "_space_group_name_H-M_alt"}, length);
   if (!spgr.empty()) spgr = cut(normalise_hm_ending(spgr), length);
 }
 
 void read_cif_hall(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& hall,
                    std::size_t length) {
-  bool found = false;
-  std::string text = value_or_next(lines, first, last, "_symmetry_space_group_name_Hall", found);
-  if (len_trim(text) == 0) text = value_or_next(lines, first, last, "_space_group_name_Hall", found);
-  hall = unquoted_symbol(text, length);
+  hall = symbol_item(lines, first, last, {"_symmetry_space_group_name_Hall", "_space_group_name_Hall"}, length);
 }
 
 void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_oper,
@@ -347,20 +393,18 @@ void read_cif_cont(std::span<const std::string> lines, int32_t& first, int32_t l
 
 void read_cif_lambda(std::span<const std::string> lines, int32_t& first, int32_t last, float& lambda) {
   lambda = 0.71073f;
-  bool found = false;
-  const std::string text = value_of(lines, first, last, "_diffrn_radiation_wavelength", found);
+  const detail::cif_item_type item = detail::cif_item(lines, first, last, "_diffrn_radiation_wavelength");
   float v = 0;
-  if (found && one_number(text, v)) lambda = v;
+  if (item.found && one_number(item.value, v)) lambda = v;
 }
 
 void read_cif_pressure(std::span<const std::string> lines, int32_t& first, int32_t last, float& p, float& cp) {
   p = 0.0f;
   cp = 1.0e-5f;
-  bool found = false;
-  const std::string text = value_of(lines, first, last, "_diffrn_ambient_pressure", found);
+  const detail::cif_item_type item = detail::cif_item(lines, first, last, "_diffrn_ambient_pressure");
   float v = 0, s = 0;
   // The file gives kilopascal.
-  if (found && one_value_std(text, v, s)) {
+  if (item.found && one_value_std(item.value, v, s)) {
     p = v * 1.0e-6f;
     cp = s * 1.0e-6f;
   }
@@ -369,10 +413,9 @@ void read_cif_pressure(std::span<const std::string> lines, int32_t& first, int32
 void read_cif_temp(std::span<const std::string> lines, int32_t& first, int32_t last, float& t, float& ct) {
   t = 298.0f;
   ct = 1.0f;
-  bool found = false;
-  const std::string text = value_of(lines, first, last, "_diffrn_ambient_temperature", found);
+  const detail::cif_item_type item = detail::cif_item(lines, first, last, "_diffrn_ambient_temperature");
   float v = 0, s = 0;
-  if (found && one_value_std(text, v, s)) {
+  if (item.found && one_value_std(item.value, v, s)) {
     t = v;
     ct = s;
   }
@@ -380,11 +423,10 @@ void read_cif_temp(std::span<const std::string> lines, int32_t& first, int32_t l
 
 void read_cif_z(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& z) {
   z = 0;
-  bool found = false;
-  const std::string text = value_of(lines, first, last, "_cell_formula_units_Z", found);
+  const detail::cif_item_type item = detail::cif_item(lines, first, last, "_cell_formula_units_Z");
   float v = 0;
   int32_t iv = 0;
-  if (found && one_number(text, v, &iv)) z = iv;
+  if (item.found && one_number(item.value, v, &iv)) z = iv;
 }
 
 void read_cell(std::string& line, std::array<float, 6>& vcell) {

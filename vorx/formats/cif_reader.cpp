@@ -89,20 +89,24 @@ std::string_view word_at(const std::array<std::string, cif_words>& words, int32_
   return words[static_cast<std::size_t>(col - 1)];
 }
 
+// The values of a loop row by the CIF grammar: a quoted value ('O1', "C")
+// without its quotes, and a quote inside a word (O'Neil) kept.
 int32_t split_words(std::string_view line, std::array<std::string, cif_words>& words) {
-  int32_t nd = 0;
-  getword(line, words, nd, cif_word_length);
-  return std::min<int32_t>(nd, static_cast<int32_t>(cif_words));
+  const std::vector<std::string> values = detail::cif_values(line);
+  const std::size_t n = std::min(values.size(), cif_words);
+  for (std::size_t k = 0; k < n; ++k) words[k] = cut(values[k], cif_word_length);
+  return static_cast<int32_t>(n);
 }
 
-// The symbol as the builder reads a setting: "F d -3 m :1" (a blank before
-// the choice, as COD writes it) is "F d -3 m:1", not origin choice 2.
-std::string setting_joined(std::string symbol) {
-  const std::size_t colon = symbol.find(':');
-  if (colon == std::string::npos) return symbol;
-  std::size_t b = colon;
-  while (b > 0 && symbol[b - 1] == ' ') --b;
-  return symbol.erase(b, colon - b);
+// Data names only a magnetic CIF file has: its group is a magnetic one.
+bool magnetic_block(std::span<const std::string> lines, int32_t first, int32_t last) {
+  for (int32_t i = std::max(first, 1); i <= last; ++i) {
+    const std::string l = l_case(adjusted(lines, i));
+    for (std::string_view key : {"_space_group_magn", "_magnetic_space_group", "_space_group_symop_magn",
+                                 "_space_group_symop.magn", "_atom_site_moment", "_parent_space_group"})
+      if (starts_with(l, key)) return true;
+  }
+  return false;
 }
 
 // The listed operators, read and taken modulo the lattice, counted once
@@ -140,7 +144,7 @@ bool block_group(std::string_view symbol, std::span<const std::string> ops, spac
   bool symbol_ok = false, ops_ok = false, ops_closed = false;
   std::string symbol_why, ops_why;
   if (!symbol.empty()) {
-    set_spacegroup(setting_joined(std::string(symbol)), by_symbol);
+    set_spacegroup(symbol, by_symbol);
     symbol_ok = !err_symm;
     symbol_why = std::string(trim_both(err_symm_mess));
   }
@@ -385,7 +389,11 @@ void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, c
   n = first;
   read_cif_symm(lines, n, last, n_ops, ops, cif_operator_length);
   if (symbol.empty() && n_ops == 0) {
-    form_fail(" => No Space Group/No Symmetry information in this file ");
+    if (magnetic_block(lines, first, last))
+      form_fail(" => A magnetic CIF file: its magnetic space group is read by the magnetic CIF reader, not as a "
+                "crystal structure");
+    else
+      form_fail(" => No Space Group/No Symmetry information in this file ");
     return;
   }
   if (!block_group(symbol, std::span<const std::string>(ops.data(), static_cast<std::size_t>(n_ops)), space_group))

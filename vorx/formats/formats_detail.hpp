@@ -3,6 +3,7 @@
 #ifndef VORX_FORMATS_FORMATS_DETAIL_HPP
 #define VORX_FORMATS_FORMATS_DETAIL_HPP
 
+#include <array>
 #include <cstdint>
 #include <span>
 #include <string>
@@ -45,7 +46,25 @@ pcr_phases find_pcr_phases(std::span<const std::string> lines, std::size_t max_p
 // 'x, y, z' is one value and O'Neil stays whole). A "#" that begins a value
 // starts a comment, which ends the line; comment_at receives its position
 // (npos when there is none).
-std::vector<std::string> cif_values(std::string_view line, std::size_t* comment_at = nullptr);
+// quoted, when given, tells for each value whether it was written in quotes.
+std::vector<std::string> cif_values(std::string_view line, std::size_t* comment_at = nullptr,
+                                    std::vector<bool>* quoted = nullptr);
+
+// One data item of a block read by the CIF 1.1 grammar: the data name is
+// the first value of its line (compared without case, whole), and the item's
+// value the next value, on that line or, when nothing follows the name, on
+// the next line that holds one (comment lines passed over; a text field
+// gives its first line). A data name, loop_ or data_ in its place means the
+// item has no value. rest_of_line holds the values after the name on the
+// name's line; quoted whether the value was written in quotes.
+struct cif_item_type {
+  bool found = false;
+  int32_t line = 0;  // the name's line
+  std::string value;
+  bool quoted = false;
+  std::vector<std::string> rest_of_line;
+};
+cif_item_type cif_item(std::span<const std::string> lines, int32_t first, int32_t last, std::string_view name);
 
 // The lines as the CIF readers search them: every line of a ";" text field
 // and every line that is only a comment becomes "#" (a line all readers pass
@@ -53,6 +72,11 @@ std::vector<std::string> cif_values(std::string_view line, std::size_t* comment_
 // name quoted in a text field or commented out is then not taken for the
 // item, and "loop_ # atoms" is a loop_ line.
 std::vector<std::string> cif_visible_lines(std::span<const std::string> lines);
+
+// The cell lengths positive and the angles between 0 and 180 degrees, all
+// finite: anything else is no cell (a missing or malformed cell line gives
+// zeros).
+bool usable_cell(const std::array<float, 6>& c);
 
 // A count the number readers gave as a real, as an integer when it lies in
 // lo..hi; false for anything else (infinite, NaN, out of range), which a

@@ -137,16 +137,18 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
   const int32_t first = table[static_cast<std::size_t>(p - 1)], last = table[static_cast<std::size_t>(p)];
 
   // Cell: the first data line after the heading naming alpha and gamma.
+  bool cell_read = false, group_read = false;
   for (int32_t i = first; i <= last; ++i) {
     const std::string l = f.at(i);
     if (l.find("alpha") == std::string::npos || l.find("gamma") == std::string::npos) continue;
     for (int32_t j = i + 1; j <= last; ++j) {
       if (!f.data(j)) continue;
       const numbers nb = numbers_of(before_hash(f.at(j)));
-      if (nb.n != 6) {
+      if (nb.n != 6 || !detail::usable_cell({nb.v[0], nb.v[1], nb.v[2], nb.v[3], nb.v[4], nb.v[5]})) {
         form_fail(" => Problems reading Cell Parameters on PCR file ");
         return;
       }
+      cell_read = true;
       const vec3f len{{nb.v[0], nb.v[1], nb.v[2]}}, ang{{nb.v[3], nb.v[4], nb.v[5]}};
       if (frame)
         set_crystal_cell(len, ang, cell, *frame);
@@ -168,7 +170,18 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
       return;
     }
     if (!detail::build_spacegroup(symbol, space_group, {}, "'" + symbol + "'")) return;
+    group_read = true;
     break;
+  }
+  // A phase without a cell or a space group is no structure (a cell of
+  // volume 0, atoms without symmetry), as the other readers refuse it.
+  if (!cell_read) {
+    form_fail(" => Problems reading Cell Parameters on PCR file ");
+    return;
+  }
+  if (!group_read) {
+    form_fail(" => Problems reading Space group on PCR file ");
+    return;
   }
 
   int32_t n_atoms = 0;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <optional>
 
 #include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
@@ -53,6 +54,21 @@ bool numeric(std::string_view word, float& v) {
   return true;
 }
 
+// A word that stands for a number that is no finite one: nan, inf,
+// infinity (either sign, any case) or a number beyond single precision.
+bool non_finite(std::string_view word) {
+  std::string w = l_case(trim_both(word));
+  if (!w.empty() && (w[0] == '-' || w[0] == '+')) w.erase(0, 1);
+  if (w.rfind("nan", 0) == 0 || w == "inf" || w == "infinity") return true;
+  std::array<float, 2> vv{};
+  std::array<int32_t, 2> ii{};
+  int32_t n = 0;
+  getnum(word, vv, ii, n);
+  const bool overflow = n == 1 && !err_string && !std::isfinite(vv[0]);
+  err_string = false;
+  return overflow;
+}
+
 // An occupancy written with the SHELX codes: 10 + p fixed, 10m + p for p
 // times free variable m, -(10m + p) for p times (1 - fv(m)), the second part
 // of a disorder refined against the first. False when the code names a free
@@ -79,11 +95,11 @@ bool decode_occupancy(float v, int32_t fvar_count, std::span<const float> fvar, 
   return true;
 }
 
-// A line the keyword search would take: the keyword anywhere, without case,
-// on a line that is neither blank nor a "!" comment.
+// A line the keyword search would take: the keyword at its start, without
+// case, on a line that is neither blank nor a "!" comment.
 bool has_key(std::string_view line, std::string_view key) {
   const std::string_view t = trim_both(line);
-  return !t.empty() && t[0] != '!' && u_case(t).find(u_case(key)) != std::string::npos;
+  return !t.empty() && t[0] != '!' && u_case(t).rfind(u_case(key), 0) == 0;
 }
 
 // Deuterium rides like hydrogen.
@@ -242,11 +258,38 @@ void read_shx_titl(std::span<const std::string> lines, int32_t& first, int32_t l
 
 namespace {
 
+// The part of a disordered structure that atoms belong to, as PART sets it
+// for the atoms after it: its number (0 for the atoms common to all parts)
+// and, when PART gives one, the site occupation factor (SHELX code) that
+// replaces the one on each atom line until the next PART.
+struct shx_part {
+  int32_t number = 0;
+  std::optional<float> sof;
+};
+
+shx_part part_of(std::string_view record) {
+  shx_part p;
+  std::array<float, 4> v{};
+  std::array<int32_t, 4> iv{};
+  int32_t n = 0;
+  getnum(trim_both(record).substr(4), v, iv, n);
+  if (err_string) {
+    err_string = false;
+    return p;
+  }
+  if (n >= 1) p.number = iv[0];
+  if (n >= 2 && v[1] != 0.0f && std::isfinite(v[1])) p.sof = v[1];
+  return p;
+}
+
 // The atoms of records already cut and joined by shx_records.
 void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, std::span<const float> fvar,
                       std::span<const std::string> elem_atm, const cell_type& cell, atom_list_type& atoms) {
   atoms = atom_list_type{};
   std::vector<atom_type> work;
+  std::vector<int32_t> parts;  // the part of each atom
+  shx_part part;
+  bool ok = true;
   std::array<std::string, 15> w;
   for (const std::string& line : records) {
     if (len_trim(line) == 0) continue;
@@ -256,6 +299,7 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
     const std::string name = u_case(w[0]);
     // Nothing after the reflection-data instruction or END is structure.
     if (name == "HKLF" || name == "END") break;
+    if (name == "PART") part = part_of(line);
     if (is_instruction(name) || is_q_peak(name)) continue;
     std::array<float, 11> v{};
     auto numeric_words = [&](int32_t upto) {
@@ -263,6 +307,26 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
         if (!numeric(w[static_cast<std::size_t>(k - 1)], v[static_cast<std::size_t>(k - 2)])) return false;
       return true;
     };
+    // An atom line with a value that is no finite number (nan, inf) is no
+    // atom to leave out in silence: the file is refused.
+    if (nd >= 5 && nd <= 12) {
+      bool numbers = true, bad = false;
+      for (int32_t k = 2; k <= nd && numbers; ++k) {
+        float x = 0.0f;
+        const std::string_view word = w[static_cast<std::size_t>(k - 1)];
+        if (non_finite(word))
+          bad = true;
+        else if (!numeric(word, x))
+          numbers = false;
+      }
+      if (numbers && bad) {
+        if (ok)
+          form_fail(" => Atom " + std::string(trim_right(w[0])) + " of the SHELX file has a value that is no finite " +
+                    "number (nan or inf): " + std::string(trim_right(line)));
+        ok = false;
+        continue;
+      }
+    }
     atom_type a;
     if (nd == 5 && numeric_words(5)) {
       a.label = cut(w[0], 4);
@@ -296,10 +360,12 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
     }
     a.x = {{v[1], v[2], v[3]}};
     a.u_type = "u_ij";
+    // A part's site occupation factor stands for the atom's own.
+    if (part.sof) a.occ = *part.sof;
     work.push_back(std::move(a));
+    parts.push_back(part.number);
   }
 
-  bool ok = true;
   for (std::size_t k = 0; k < work.size(); ++k) {
     atom_type& a = work[k];
     for (int j = 0; j < 3; ++j)
@@ -315,9 +381,11 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
       a.biso = eight_pi2 * a.u_equiv;
     } else if (a.u_equiv < 0.0f && std::fabs(a.u_equiv) >= 0.5f && std::fabs(a.u_equiv) <= 5.0f) {
       // A riding atom: the factor times the Ueq of the last atom before it
-      // that is not a hydrogen.
+      // that is not a hydrogen, in its own part or in the part common to all
+      // (atoms of two alternative parts are never bonded).
       std::size_t p = k;
-      while (p > 0 && is_hydrogen(work[p - 1].chem_symbol)) --p;
+      const auto other_part = [&](std::size_t q) { return parts[q] != 0 && parts[q] != parts[k]; };
+      while (p > 0 && (is_hydrogen(work[p - 1].chem_symbol) || other_part(p - 1))) --p;
       if (p == 0) {
         if (ok)
           form_fail(" => Atom " + std::string(trim_right(a.label)) +
@@ -331,17 +399,6 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
   }
   atoms.natoms = static_cast<int32_t>(work.size());
   atoms.atoms = std::move(work);
-}
-
-// The cell lengths positive and the angles between 0 and 180 degrees, all
-// finite: anything else is no cell (a missing or malformed CELL line gives
-// zeros).
-bool usable_cell(const std::array<float, 6>& c) {
-  for (int k = 0; k < 3; ++k)
-    if (!(std::isfinite(c[k]) && c[k] > 0.0f)) return false;
-  for (int k = 3; k < 6; ++k)
-    if (!(std::isfinite(c[k]) && c[k] > 0.0f && c[k] < 180.0f)) return false;
-  return true;
 }
 
 }  // namespace
@@ -364,7 +421,7 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
 
   std::array<float, 6> c{}, s{};
   read_shx_cell(l, start, n, c, &s);
-  if (!usable_cell(c)) {
+  if (!detail::usable_cell(c)) {
     form_fail(" => Problems reading Cell Parameters on SHELX file ");
     return;
   }

@@ -2,6 +2,7 @@
 // file is read once into lines of 132 characters and handed to the reader
 // of its format; a caller's line list spares the reading.
 #include <algorithm>
+#include <cmath>
 
 #include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
@@ -45,6 +46,14 @@ bool count_in_range(float v, int32_t lo, int32_t hi, int32_t& count) {
   const double d = v;
   if (!(d >= lo && d <= hi)) return false;
   count = static_cast<int32_t>(d);
+  return true;
+}
+
+bool usable_cell(const std::array<float, 6>& c) {
+  for (int k = 0; k < 3; ++k)
+    if (!(std::isfinite(c[k]) && c[k] > 0.0f)) return false;
+  for (int k = 3; k < 6; ++k)
+    if (!(std::isfinite(c[k]) && c[k] > 0.0f && c[k] < 180.0f)) return false;
   return true;
 }
 

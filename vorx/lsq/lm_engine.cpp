@@ -54,6 +54,8 @@ struct lm_problem {
   // one was taken there: the model then leaves its own state (a calculated
   // curve, say) at the final point and not at a rejected trial.
   bool recompute_final = false;
+  // Size of each free parameter for its difference step, 0 where none is given.
+  std::vector<double> typical;
   // residuals at x (iflag 1): false when the model asked to stop
   virtual bool residuals(std::span<const float> x, std::span<float> f) = 0;
   // Jacobian at x, f holding the residuals at x: false when the model asked to stop
@@ -214,6 +216,7 @@ struct lm_outcome {
   double fnorm_start = 0.0;
   double fnorm = 0.0;
   bool jacobian_final = false;  // jac holds the Jacobian at the final x
+  bool started = false;         // the model gave residuals at the start
 };
 
 // The driver. x holds the start and receives the final point (float-exact),
@@ -232,6 +235,7 @@ lm_outcome lm_drive(lm_problem& pb, std::vector<float>& x, std::vector<float>& f
     return out;
   }
   double fnorm = enorm_f(f);
+  out.started = true;
   out.fnorm_start = fnorm;
   out.fnorm = fnorm;
   if (!std::isfinite(fnorm)) {
@@ -420,8 +424,9 @@ std::string end_message(lm_end end, double chi2_start, const fit_controls_type& 
 // Shared frame of both engines: input checks, packing of the free
 // parameters, the run, and the values, sigmas and correlations written back.
 void lm_run(lm_problem& pb, int32_t m, fit_controls_type& c, fit_parameters_type& vs, float& chi2, std::string& texte,
-            std::vector<float>* residuals, std::optional<int32_t> unit) {
+            std::vector<float>* residuals, std::optional<int32_t> unit, std::span<const float> typical = {}) {
   chi2 = 1.0e35f;
+  c.chi2_start = 1.0e35f;
   texte.clear();
   c.reached = false;
   const int np = std::clamp(vs.np, 0, max_free_par);
@@ -445,6 +450,9 @@ void lm_run(lm_problem& pb, int32_t m, fit_controls_type& c, fit_parameters_type
   std::vector<float> x(n), f(m);
   std::vector<double> jac(static_cast<std::size_t>(m) * n, 0.0);
   for (int k = 0; k < n; ++k) x[k] = vs.pv[slot[k]];
+  pb.typical.assign(n, 0.0);
+  for (int k = 0; k < n; ++k)
+    if (static_cast<std::size_t>(slot[k]) < typical.size()) pb.typical[k] = std::fabs(typical[slot[k]]);
   lm_outcome out = lm_drive(pb, x, f, jac);
 
   const int dof = m - n;
@@ -453,6 +461,7 @@ void lm_run(lm_problem& pb, int32_t m, fit_controls_type& c, fit_parameters_type
   c.reached =
       out.end == lm_end::ftol || out.end == lm_end::xtol || out.end == lm_end::both || out.end == lm_end::orthogonal;
   chi2 = static_cast<float>(reduced(out.fnorm));
+  if (out.started) c.chi2_start = static_cast<float>(reduced(out.fnorm_start));
   for (int k = 0; k < n; ++k) vs.pv[slot[k]] = x[k];
   for (int j = 0; j < np; ++j) vs.spv[j] = 0.0f;
   if (residuals) *residuals = f;
@@ -553,7 +562,7 @@ struct dif_problem final : lm_problem {
     xh.assign(x.begin(), x.end());
     fh.assign(m, 0.0f);
     for (int j = 0; j < n; ++j) {
-      double h = eps * std::fabs(static_cast<double>(x[j]));
+      double h = eps * std::max(std::fabs(static_cast<double>(x[j])), typical[j]);
       if (h == 0.0) h = eps;
       xh[j] = static_cast<float>(x[j] + h);
       h = static_cast<double>(xh[j]) - x[j];
@@ -582,9 +591,10 @@ void lm_der(lm_der_model model, int32_t m, fit_controls_type& c, fit_parameters_
 }
 
 void lm_dif(lm_dif_model model, int32_t m, fit_controls_type& c, fit_parameters_type& vs, float& chi2,
-            std::string& texte, std::vector<float>* residuals, std::optional<int32_t> unit) {
+            std::string& texte, std::vector<float>* residuals, std::optional<int32_t> unit,
+            std::span<const float> typical) {
   dif_problem pb(model);
-  lm_run(pb, m, c, vs, chi2, texte, residuals, unit);
+  lm_run(pb, m, c, vs, chi2, texte, residuals, unit, typical);
 }
 
 }  // namespace vorx

@@ -40,6 +40,7 @@ struct fit_controls_type {
   int32_t nprint = 0;    // print request every nprint iterations, 0: none
   float tol = 0.0f;      // tolerance on the sum of squares and on the parameter changes
   float boxp = 0.0f;     // box width, percent of the starting values (not used by lm_der / lm_dif)
+  float chi2_start = 0.0f;  // the engines leave here the reduced chi2 at the start of their last run
 };
 
 // A parameter record: every refinable quantity of a model, free or fixed.
@@ -112,8 +113,17 @@ void lm_der(lm_der_model model, int32_t m, fit_controls_type& c, fit_parameters_
 
 // The same with a forward-difference Jacobian. A unit, when given, receives
 // the closing message as one line.
+//
+// The difference step of a parameter is the square root of the models'
+// precision times its size. A parameter whose size says nothing of the
+// scale on which the model changes (an offset that starts at zero, an
+// increment about a starting value) takes the size given in typical, one
+// value per slot of vs (0: none), when that is the larger: a step too short
+// to move the residuals beyond their rounding would give a Jacobian of
+// noise.
 void lm_dif(lm_dif_model model, int32_t m, fit_controls_type& c, fit_parameters_type& vs, float& chi2,
-            std::string& texte, std::vector<float>* residuals = nullptr, std::optional<int32_t> unit = std::nullopt);
+            std::string& texte, std::vector<float>* residuals = nullptr, std::optional<int32_t> unit = std::nullopt,
+            std::span<const float> typical = {});
 
 // Report of a fit on the unit: the correlations above the threshold of c,
 // the list of refined parameters with their standard deviations and the

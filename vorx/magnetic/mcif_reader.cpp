@@ -567,8 +567,9 @@ bool build_atoms(const mcif_blocks& b, const magnetic_space_group_type& g, atom_
     }
     a.mult = mult;
     // The file's occupancy is per site; ours is relative to the general position.
-    a.occ = g.multiplicity > 0 ? static_cast<float>(mult) * occ / static_cast<float>(g.multiplicity) : occ;
-    a.occ_sigma = occ_s;
+    const float per_site = g.multiplicity > 0 ? static_cast<float>(mult) / static_cast<float>(g.multiplicity) : 1.0f;
+    a.occ = per_site * occ;
+    a.occ_sigma = per_site * occ_s;
     if (b.LUGAR[9] > 0) a.wyckoff = left(word(9)).substr(0, 1);
   }
 

@@ -3,6 +3,7 @@
 // items, the group, irreducible representations, cell, propagation
 // vectors, moment constraints, the full operator list, atom sites and
 // moments.
+#include <algorithm>
 #include <cmath>
 
 #include "vorx/cell/atom_typedef.hpp"
@@ -22,6 +23,14 @@ namespace {
 std::string field(std::string_view text, std::size_t w) {
   if (text.size() >= w) return std::string(text.substr(0, w));
   return std::string(w - text.size(), ' ') + std::string(text);
+}
+
+// A label whole, padded to w columns and always followed by a blank when it
+// fills them, so that the atom and moment rows carry the same label.
+std::string label_field(std::string_view label, std::size_t w) {
+  std::string t(trim_both(label));
+  t.resize(std::max(w, t.size() + 1), ' ');
+  return t;
 }
 
 std::string value_sigma(float value, float sigma) {
@@ -164,7 +173,7 @@ void write_mcif(int32_t lun, const cell_type& cell, const magnetic_space_group_t
     const atom_type& at_ = atoms.atoms[static_cast<std::size_t>(a)];
     // The library's occupancy is relative to the general position.
     const float f = at_.mult > 0 ? static_cast<float>(group.multiplicity) / static_cast<float>(at_.mult) : 0.0f;
-    std::string row = field(fixed(at_.label, 20), 6) + field(fixed(at_.scatt_symbol, 4), 6);
+    std::string row = label_field(at_.label, 6) + field(fixed(at_.scatt_symbol, 4), 6);
     for (int i = 0; i < 3; ++i) row += field(value_sigma(at_.x[i], at_.x_sigma[i]), 13);
     row += field(value_sigma(at_.biso / eight_pi2, at_.biso_sigma / eight_pi2), 11);
     row += field(value_sigma(at_.occ * f, at_.occ_sigma * f), 11);
@@ -179,7 +188,7 @@ void write_mcif(int32_t lun, const cell_type& cell, const magnetic_space_group_t
   for (int32_t a = 0; a < atoms.natoms; ++a) {
     const atom_type& at_ = atoms.atoms[static_cast<std::size_t>(a)];
     if (at_.moment < 0.01f) continue;
-    std::string row = field(fixed(at_.label, 20), 8);
+    std::string row = label_field(at_.label, 8);
     for (int i = 0; i < 3; ++i) row += field(value_sigma(at_.m_xyz[i], at_.m_xyz_sigma[i]), 12);
     line(row);
   }

@@ -151,9 +151,14 @@ void read_pattern_one(std::string_view filename, diffraction_pattern_type& p, st
       p.constant_step = true;
       if (trim_both(p.y_axis_label).empty()) p.y_axis_label = "Intensity (arb. units)";
       if (trim_both(p.x_axis_label).empty()) {
-        const bool tof = last_x(p) > 180.0f;
-        p.x_axis_label = tof ? "TOF(micro-seconds)" : "2theta(degrees)";
-        p.scatter_variable = tof ? "TOF" : "2theta";
+        // The variable the file named is kept; only a file naming none has
+        // it guessed from its last x.
+        const std::string variable(trim_both(p.scatter_variable));
+        if (variable.empty()) p.scatter_variable = last_x(p) > 180.0f ? "TOF" : "2theta";
+        const std::string kept = u_case(trim_both(p.scatter_variable));
+        if (kept.rfind("TOF", 0) == 0) p.x_axis_label = "TOF(micro-seconds)";
+        else if (kept == "2THETA") p.x_axis_label = "2theta(degrees)";
+        else p.x_axis_label = cut(trim_both(p.scatter_variable), 40);
       } else if (trim_both(p.scatter_variable).empty()) {
         p.scatter_variable = "2theta";
       }

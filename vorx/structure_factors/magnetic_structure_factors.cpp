@@ -5,6 +5,7 @@
 #include <cmath>
 
 #include "vorx/reflections/magnetic_reflections.hpp"
+#include "vorx/structure_factors/sf_detail.hpp"
 #include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -15,9 +16,6 @@ namespace {
 
 // The magnetic species of an atom: its second species slot.
 int32_t magnetic_species_of(const atom_type& a) { return a.species_index[1]; }
-
-// The six betas when the atom carries anisotropic factors; none otherwise.
-const adp6* betas_of(const atom_type& a) { return a.thermal_type == "aniso" ? &a.u : nullptr; }
 
 }  // namespace
 
@@ -56,7 +54,7 @@ void calc_mag_structure_factor(std::string_view, const reflect_type& reflection,
         for (int k = 0; k < 3; ++k) t[i] += static_cast<float>(transform ? (*transform)(i, k) : (i == k ? 1 : 0)) * at.x[k];
       X = t;
     }
-    const float dw = std::exp(-s2 * at.biso);
+    const float dw = std::exp(-s2 * sfac_detail::applied_biso(at));
     const int32_t si = at.species_index[0];
     const float b = nuclear && si >= 1 && si <= static_cast<int32_t>(species.b_real.size())
                         ? species.b_real[static_cast<std::size_t>(si - 1)]
@@ -72,7 +70,7 @@ void calc_mag_structure_factor(std::string_view, const reflect_type& reflection,
     }
     float cn = 0.0f, sn = 0.0f;
     mat3f smcos{}, smsin{};
-    const adp6* betas = betas_of(at);
+    const adp6* betas = sfac_detail::aniso_betas(at);
     for (std::size_t k = 0; k < nops; ++k) {
       const sym_oper_type& op = group.operators[k];
       vec3f H{};

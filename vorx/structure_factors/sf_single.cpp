@@ -109,9 +109,6 @@ void sum_atom(const reflection_ops& ops, const vec3f& x, const adp6* betas, bool
     with_deriv ? sum_atom<false, true>(ops, x, betas, w) : sum_atom<false, false>(ops, x, betas, w);
 }
 
-// Only the exact lower-case keyword switches the anisotropic factor on.
-const adp6* betas_of(const atom_type& a) { return text_equal(a.thermal_type, "aniso") ? &a.u : nullptr; }
-
 bool friedel_mean(std::string_view mode) { return !mode.empty() && (mode[0] == 'P' || mode[0] == 'p'); }
 
 void add_derivative(std::span<float> d, int32_t code, float multiplier, float value) {
@@ -149,7 +146,8 @@ void finish_sf(const std::vector<atom_work>& work, const atom_list_type& atoms, 
     // The share of the atom in |F|^2, per unit of its scattering weight.
     const float share = mean ? (A0 * w.C + B0 * w.S) * P + (A2 * w.C + B2 * w.S) * Q
                              : A * (P * w.C - Q * w.S) + B * (Q * w.C + P * w.S);
-    if (at.biso_code != 0) add_derivative(d, at.biso_code, at.biso_multiplier, -2.0f * sn * share);
+    // The biso of an anisotropic atom is not applied: |F|^2 does not depend on it.
+    if (at.biso_code != 0 && !aniso_betas(at)) add_derivative(d, at.biso_code, at.biso_multiplier, -2.0f * sn * share);
     if (at.occ_code != 0) {
       float value;
       if (at.occ != 0.0f) {
@@ -245,8 +243,8 @@ void calc_strfactor(std::string_view mode, std::string_view radiation, int32_t n
     w.f = neutrons ? afp[j] : af0.empty() ? 0.0f : af0[base + j];
     w.fpp = afpp[j];
     w.T = th[base + j];
-    w.T_per_occ = std::exp(-a.biso * sn);
-    sum_atom(ops, a.x, betas_of(a), with_sine, derivatives.has_value(), w);
+    w.T_per_occ = std::exp(-applied_biso(a) * sn);
+    sum_atom(ops, a.x, aniso_betas(a), with_sine, derivatives.has_value(), w);
   }
   finish_sf(work, atoms, sn, friedel_mean(mode), sf2, derivatives, F);
 }
@@ -298,8 +296,8 @@ void calc_general_strfactor(const vec3f& h, float sn, const atom_list_type& atom
     const atom_type& a = atoms.atoms[static_cast<std::size_t>(i)];
     const auto p = static_cast<std::size_t>(a.species_index[0] - 1);
     atom_work w;
-    sum_atom(ops, a.x, betas_of(a), with_sine, false, w);
-    const float wt = a.occ * std::exp(-sn * a.biso);
+    sum_atom(ops, a.x, aniso_betas(a), with_sine, false, w);
+    const float wt = a.occ * std::exp(-sn * applied_biso(a));
     const xray_form_type& xc = species.xray_coeff[p];
     const float f0 = xc.a[0] * std::exp(-xc.b[0] * sn) + xc.c + xc.a[1] * std::exp(-xc.b[1] * sn) +
                      xc.a[2] * std::exp(-xc.b[2] * sn) + xc.a[3] * std::exp(-xc.b[3] * sn);
@@ -383,9 +381,9 @@ void calc_hkl_strfactor(std::string_view mode, std::string_view radiation, const
       w.f = r == 'X' ? k * (f + afp[j]) : k * f;
     }
     w.fpp = k * afpp[j];
-    w.T_per_occ = std::exp(-sn * a.biso);
+    w.T_per_occ = std::exp(-sn * applied_biso(a));
     w.T = a.occ * w.T_per_occ;
-    sum_atom(ops, a.x, betas_of(a), with_sine, derivatives.has_value(), w);
+    sum_atom(ops, a.x, aniso_betas(a), with_sine, derivatives.has_value(), w);
   }
   finish_sf(work, atoms, sn, friedel_mean(mode), sf2, derivatives, F);
 }

@@ -351,12 +351,9 @@ void calc_table_ab(const reflection_list_type& reflections, const atom_list_type
     fail_tables_misfit();
     return;
   }
-  // Only the exact lower-case keyword switches the anisotropic factor on.
   std::vector<const adp6*> betas(static_cast<std::size_t>(natoms), nullptr);
-  for (int32_t j = 0; j < natoms; ++j) {
-    const atom_type& a = atoms.atoms[static_cast<std::size_t>(j)];
-    if (text_equal(a.thermal_type, "aniso")) betas[static_cast<std::size_t>(j)] = &a.u;
-  }
+  for (int32_t j = 0; j < natoms; ++j)
+    betas[static_cast<std::size_t>(j)] = aniso_betas(atoms.atoms[static_cast<std::size_t>(j)]);
   // A centre at the origin pairs every term with its conjugate: the sines
   // cancel. Off the origin (flag 0) the partners are in the operator list and
   // both sums are needed.

@@ -66,7 +66,7 @@ inline std::vector<float> afp;   // (atoms): Fermi length x factor (NUC/NEU), f'
 inline std::vector<float> afpp;  // (atoms): f'' x factor (XRA with a wavelength)
 inline std::vector<rotated_index_type> hr;  // (operators, reflections)
 inline std::vector<float> ht;    // (operators, reflections): h.t in cycles
-inline std::vector<float> th;    // (atoms, reflections): occ exp(-biso s^2)
+inline std::vector<float> th;    // (atoms, reflections): occ exp(-biso s^2), biso 0 when "aniso"
 inline std::vector<float> ajh;   // (atoms, reflections): cosine sums over the operators
 inline std::vector<float> bjh;   // (atoms, reflections): sine sums; zero for centre flag 2
 // (reflections): 1 where a centring translation extinguishes the reflection.
@@ -143,7 +143,8 @@ void set_fixed_tables(const reflection_list_type& reflections, const atom_list_t
 // hr(k, i) = h_i.R_k and ht(k, i) = h_i.t_k over the operators of the tables,
 // and lattice_absent of every reflection.
 void create_table_hr_ht(const reflection_list_type& reflections, const space_group_type& group);
-// th(j, i) = occ_j exp(-biso_j s_i^2).
+// th(j, i) = occ_j exp(-biso_j s_i^2), biso taken as 0 for an "aniso" atom,
+// whose betas hold its whole displacement.
 void calc_table_th(const reflection_list_type& reflections, const atom_list_type& atoms);
 // ajh, bjh: the cosine and sine sums of every atom over the operators, with
 // the anisotropic factor of "aniso" atoms.

@@ -35,7 +35,28 @@ struct species_lookup {
   std::string missing_key;
 };
 
-std::string xray_key(const atom_type& atom) { return l_case(fixed(atom.scatt_symbol, 4)); }
+std::string xray_key(const atom_type& atom) { return l_case(scattering_key(atom)); }
+
+}  // namespace
+
+namespace sfac_detail {
+
+bool magnetic_form_key(std::string_view key) {
+  const std::string_view k = trim_right(key);
+  const auto upper = [](char c) { return c >= 'A' && c <= 'Z'; };
+  if (k.size() < 3 || k.size() > 4 || (k[0] != 'M' && k[0] != 'J') || !upper(k[1])) return false;
+  if (k.size() == 4 && !upper(k[2])) return false;
+  return k.back() >= '0' && k.back() <= '9';
+}
+
+std::string scattering_key(const atom_type& atom) {
+  const bool own = len_trim(atom.scatt_symbol) > 0 && !magnetic_form_key(atom.scatt_symbol);
+  return fixed(own ? atom.scatt_symbol : atom.chem_symbol, 4);
+}
+
+}  // namespace sfac_detail
+
+namespace {
 
 void look_up_species(const atom_list_type& atoms, int32_t natoms, species_lookup& sp) {
   sp = {};

@@ -285,8 +285,11 @@ int get_pointgroup_num(std::string_view text);
 // text is read, and what the lenient reading skips is an error (characters
 // without meaning, a screw digit not right after its order or not below it,
 // a 1 beside other matrices, an identity with a translation, two axes in
-// one matrix, a change-of-basis vector other than three components -5..5
-// between "(" and a final ")").
+// one matrix, a change of basis between "(" and a final ")" that is neither
+// three whole twelfths nor an x,y,z operator of determinant 1 or -1 with a
+// translation in twelfths). A strict change of basis V gives W' = V W V^-1,
+// the centring following it into the lattice letter whose translations it
+// makes.
 void get_so_from_hall(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int& n,
                       std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
                       vec3f& centre_position, int& generator_count, std::string_view hall, bool strict = false);
@@ -343,6 +346,11 @@ struct set_spacegroup_options {
 // symbol ("P 21/c", "P 4/n:1"), a Hall symbol ("-P 2ybc") or, by mode, from
 // operators. Success leaves err_symm false; a failure sets it and leaves the
 // record at its reset values plus what the route filled before the failure.
+// Without a mode the spellings of other programs are read too (blanks around
+// the setting colon, e-glides, "H 3", "P2(1)/c", "Bbmb"), a setting must be
+// one the symbol has, a number must be a whole one, a Hall symbol that is
+// not the table's text gets the row whose operators it has, and a refusal
+// names the text and says what is wrong with it.
 void set_spacegroup(std::string_view text, space_group_type& spg, const set_spacegroup_options& options = {});
 
 // The coordinate texts of the orbit of one special position (texts of 40

@@ -111,6 +111,12 @@ void get_so_from_fix(lattice_work_type& lat, int& system, int& centre, int& latt
 // and hall as they were.
 void get_hallsymb_from_gener(space_group_type& spg, std::string* hall = nullptr);
 
+// The first settings row whose group has the operators of spg (its reduced
+// operators, inversion partners and conventional centring), 0 when none has
+// or the lattice letter is no conventional one. The error pair is left as
+// it was.
+int row_of_operators(const space_group_type& spg);
+
 // The table fields of settings row `row` (1..612): number, hm_symbol,
 // hall_symbol, laue_symbol, point_group_symbol, table_setting and
 // asymmetric_unit. The error pair is left as it was.

@@ -267,7 +267,31 @@ bool same_text_nocase(std::string_view a, std::string_view b, std::size_t width)
   return true;
 }
 
+// The first row holding the operators of spg, `first` tried before the
+// others; 0 for a lattice letter that is no conventional one.
+int row_holding(const space_group_type& spg, int first) {
+  const char letter = spg.lattice_letter;
+  if (letter == 'Z' || letter == ' ' || letter == '\0') return 0;
+  const int nops = std::clamp(spg.reduced_op_count, 0, static_cast<int>(spg.operators.size()));
+  const std::vector<vec3f> centring = conventional_centring(letter);
+  std::vector<mat3i> rot(static_cast<std::size_t>(nops));
+  std::vector<vec3f> tra(static_cast<std::size_t>(nops));
+  for (int i = 0; i < nops; ++i) {
+    rot[static_cast<std::size_t>(i)] = spg.operators[static_cast<std::size_t>(i)].rotation;
+    tra[static_cast<std::size_t>(i)] = spg.operators[static_cast<std::size_t>(i)].translation;
+  }
+  const std::vector<op_key> mine = full_set(rot, tra, nops, spg.centre_flag, spg.centre_coords, centring);
+  const bool centric = spg.centre_flag != 1;
+  const int point_order = static_cast<int>(mine.size()) / (static_cast<int>(centring.size()) + 1);
+  return row_with_operators(mine, letter, point_order, centric, first);
+}
+
 }  // namespace
+
+int row_of_operators(const space_group_type& spg) {
+  if (spgr_info.empty()) set_spgr_info();
+  return row_holding(spg, 0);
+}
 
 void set_row_fields(int row, space_group_type& spg) {
   if (spgr_info.empty()) set_spgr_info();
@@ -497,27 +521,10 @@ void get_hallsymb_from_gener(space_group_type& spg, std::string* hall) {
   // Step 11: the table. A row found by its symbol stands only if it holds
   // the group's operators; otherwise, and when no symbol matches, the first
   // row that holds them is the group's setting.
-  std::vector<vec3f> centring;
-  if (letter == 'Z') {
-    if (spg.centring_vectors.size() > 1)
-      centring.assign(spg.centring_vectors.begin() + 1, spg.centring_vectors.end());
-  } else {
-    centring = conventional_centring(letter);
-  }
-  std::vector<mat3i> rot(static_cast<std::size_t>(nops));
-  std::vector<vec3f> tra(static_cast<std::size_t>(nops));
-  for (int i = 0; i < nops; ++i) {
-    rot[static_cast<std::size_t>(i)] = spg.operators[static_cast<std::size_t>(i)].rotation;
-    tra[static_cast<std::size_t>(i)] = spg.operators[static_cast<std::size_t>(i)].translation;
-  }
-  const std::vector<op_key> mine = full_set(rot, tra, nops, spg.centre_flag, spg.centre_coords, centring);
-  const bool centric = spg.centre_flag != 1;
-  const int point_order = static_cast<int>(mine.size()) / (static_cast<int>(centring.size()) + 1);
   int by_symbol = 0;
   for (int r = 1; r <= spgr_info_rows && by_symbol == 0; ++r)
     if (same_text_nocase(spgr_info_row(r).hall_symbol, symbol, spgr_hall_length)) by_symbol = r;
-  int row = 0;
-  if (letter != 'Z' && letter != ' ') row = row_with_operators(mine, letter, point_order, centric, by_symbol);
+  const int row = row_holding(spg, by_symbol);
 
   if (symbol[0] != '-') symbol.insert(0, 1, ' ');
 

@@ -3,6 +3,7 @@
 // translations; the parser closes the generators into the reduced operator
 // set of the group (no inversion partners, no centring copies), with
 // translations held in integer twelfths so that comparisons are exact.
+#include <algorithm>
 #include <array>
 #include <cmath>
 
@@ -170,25 +171,92 @@ struct matrix_symbol {
   vec3i t{};
 };
 
-// The change-of-basis vector of a strict parse: "(" three components, each
-// an optional "-" and one digit 0..5 (twelfths), apart by blanks, ")" last.
-bool strict_basis_vector(std::string_view v, vec3i& shift12) {
+// The change of basis of a strict parse, the text between "(" and a final
+// ")": an origin shift of three whole twelfths apart by blanks ("(0 0 1)",
+// "(0 0 -6)", "(0 0 10)"), or an operator in x,y,z form ("(x,y,-x+z)",
+// "(x-z,y,z+1/4)") whose matrix has determinant 1 or -1 and whose
+// translation is a whole number of twelfths. The shift (v) is the operator
+// (x+v1, y+v2, z+v3).
+struct basis_change {
+  mat3i m = mat3i::identity();
+  vec3i v{};
+};
+
+int determinant(const mat3i& m) {
+  return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+         m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+}
+
+// The inverse of a matrix of determinant 1 or -1: its adjugate times the
+// determinant, an integer matrix again.
+mat3i unimodular_inverse(const mat3i& m) {
+  const int d = determinant(m);
+  mat3i r;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
+      r(i, j) = d * (m(i1, j1) * m(i2, j2) - m(i1, j2) * m(i2, j1));
+    }
+  return r;
+}
+
+bool strict_basis_change(std::string_view v, basis_change& out) {
+  out = basis_change{};
   if (v.size() < 2 || v.front() != '(' || v.back() != ')') return false;
+  const std::string_view inner = v.substr(1, v.size() - 2);
+  if (inner.find_first_of("XYZ,") != std::string_view::npos) {
+    if (std::count(inner.begin(), inner.end(), ',') != 2 || inner.find_first_of("()") != std::string_view::npos)
+      return false;
+    vec3f t;
+    read_xsym(inner, 1, out.m, &t, false);
+    if (err_symm) return false;
+    const int d = determinant(out.m);
+    if (d != 1 && d != -1) return false;
+    for (int i = 0; i < 3; ++i) {
+      const double twelfths = 12.0 * static_cast<double>(t[i]);
+      const double whole = std::round(twelfths);
+      if (std::fabs(twelfths - whole) > 1e-3 || std::fabs(whole) > 1200.0) return false;
+      out.v[i] = static_cast<int>(whole);
+    }
+    return true;
+  }
   int comp = 0;
-  std::size_t k = 1;
-  while (k + 1 < v.size()) {
-    if (v[k] == ' ') {
+  std::size_t k = 0;
+  while (k < inner.size()) {
+    if (inner[k] == ' ') {
       ++k;
       continue;
     }
     int sign = 1;
-    if (v[k] == '-') sign = -1, ++k;
-    if (k + 1 >= v.size() || v[k] < '0' || v[k] > '5' || comp == 3) return false;
-    shift12[comp++] = sign * (v[k] - '0');
-    ++k;
-    if (k + 1 < v.size() && v[k] != ' ') return false;
+    if (inner[k] == '-') sign = -1, ++k;
+    if (k >= inner.size() || inner[k] < '0' || inner[k] > '9' || comp == 3) return false;
+    int n = 0;
+    for (; k < inner.size() && inner[k] >= '0' && inner[k] <= '9'; ++k) {
+      // Whole cells change nothing; the reduction keeps the number small.
+      n = (10 * n + (inner[k] - '0')) % 12;
+    }
+    if (k < inner.size() && inner[k] != ' ') return false;
+    out.v[comp++] = sign * n;
   }
   return comp == 3;
+}
+
+// The letter of a set of centring translations (twelfths, the null vector
+// left out), 0 when no conventional lattice has that set.
+char lattice_of_centring(const vec3i (&c)[3], int nc) {
+  for (const char letter : red) {
+    vec3i mine[3];
+    const int nm = centring_twelfths(letter, mine);
+    if (nm != nc) continue;
+    bool all = true;
+    for (int a = 0; a < nc && all; ++a) {
+      bool found = false;
+      for (int b = 0; b < nm && !found; ++b) found = reduce12(c[a]) == mine[b];
+      all = found;
+    }
+    if (all) return letter;
+  }
+  return 0;
 }
 
 // The parse behind get_so_from_hall; `entered` receives the number of
@@ -278,13 +346,13 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
   // Matrix symbols, each after one blank.
   std::array<matrix_symbol, 4> sym;
   int nsym = 0;
-  vec3i basis_shift{};
+  basis_change basis;
   bool has_shift = false;
   std::size_t pos = lattice_pos + 2;
   while (pos < s.size()) {
     if (s[pos] == '(') {
       if (strict) {
-        if (nsym == 0 || !strict_basis_vector(std::string_view(s).substr(pos), basis_shift)) {
+        if (nsym == 0 || !strict_basis_change(std::string_view(s).substr(pos), basis)) {
           symm_fail("");
           return;
         }
@@ -305,7 +373,7 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
           return;
         }
         const std::size_t d = shift.find(c);
-        if (d != std::string_view::npos) basis_shift[comp] = sign * static_cast<int>(d + 1);
+        if (d != std::string_view::npos) basis.v[comp] = sign * static_cast<int>(d + 1);
         sign = 1;
         ++comp;
       }
@@ -409,18 +477,35 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
     }
   }
 
-  const char lat = red[li];
+  char lat = red[li];
   vec3i cent[3];
-  const int ncent = centring_twelfths(lat, cent);
+  int ncent = centring_twelfths(lat, cent);
 
-  // The change of basis acts on every operator, the inversion included:
-  // t' = t + v - R v, so the inversion's translation gains 2 v.
+  // The change of basis V acts on every operator, the inversion included:
+  // W' = V W V^-1, that is R' = M R M^-1 and t' = M t + v - R' v; for a
+  // shift alone the translation gains v - R v and the inversion's 2 v. The
+  // centring vectors become M c, which must be the set of a lattice letter.
   if (has_shift) {
+    const mat3i& mv = basis.m;
+    const mat3i mi = unimodular_inverse(mv);
     for (int k = 0; k < nsym; ++k) {
       matrix_symbol& m = sym[static_cast<std::size_t>(k)];
-      m.t = m.t + basis_shift - m.r * basis_shift;
+      m.r = mv * m.r * mi;
+      m.t = mv * m.t + basis.v - m.r * basis.v;
     }
-    if (centre != 1) inversion = inversion + 2 * basis_shift;
+    if (centre != 1) inversion = mv * inversion + 2 * basis.v;
+    if (!(mv == mat3i::identity())) {
+      vec3i moved[3];
+      for (int m = 0; m < ncent; ++m) moved[m] = reduce12(mv * cent[m]);
+      const char letter = lattice_of_centring(moved, ncent);
+      if (letter == 0) {
+        symm_fail("");
+        return;
+      }
+      lat = letter;
+      lattice_index = static_cast<int>(red.find(lat)) + 1;
+      ncent = centring_twelfths(lat, cent);
+    }
   }
   // The centre follows from the group: with -x,-y,-z itself an operator
   // (the inversion's translation null or a centring translation) the centre

@@ -108,6 +108,44 @@ std::string written_form(std::string_view text) {
   return s;
 }
 
+// The spellings of other programs brought to ours, before any look-up:
+// blanks around the setting colon dropped ("F d -3 m :1" is origin choice 1,
+// not the default), screw subscripts in parentheses written plainly
+// ("P2(1)/c", "P2(1)2(1)2(1)", as SHELX writes them), and the H lattice of
+// the rhombohedral groups on hexagonal axes ("H 3", "H -3 m") read as R
+// with the setting ":H". Texts without any of these come back as they were,
+// blanks around them removed.
+std::string respelled(std::string_view text) {
+  const std::string_view t = trim_both(text);
+  std::string s;
+  s.reserve(t.size() + 2);
+  for (std::size_t k = 0; k < t.size(); ++k) {
+    const char c = t[k];
+    if (c == ':') {
+      while (!s.empty() && s.back() == ' ') s.pop_back();
+      s += c;
+      while (k + 1 < t.size() && t[k + 1] == ' ') ++k;
+    } else if (c == '(' && !s.empty() && s.back() >= '1' && s.back() <= '6' && k + 2 < t.size() && t[k + 1] >= '1' &&
+               t[k + 1] <= '5' && t[k + 2] == ')') {
+      s += t[k + 1];
+      k += 2;
+    } else {
+      s += c;
+    }
+  }
+  if (s.size() >= 2 && (s[0] == 'H' || s[0] == 'h') && (s[1] == ' ' || s[1] == '-' || s[1] == '3') &&
+      s.find('3') != std::string::npos) {
+    const std::size_t colon = s.find(':');
+    if (colon == std::string::npos) {
+      s[0] = 'R';
+      s += ":H";
+    } else if (field_equal(trim_both(std::string_view(s).substr(colon + 1)), "H", 2, true)) {
+      s[0] = 'R';
+    }
+  }
+  return s;
+}
+
 // The row whose symbol, blanks removed, is the key (blanks removed too).
 // The table's symbols stay apart that way: only rows that share one
 // spelling, and with it their group, meet (P 1 2/C 1 at 111 and 113).
@@ -177,13 +215,34 @@ std::string short_of_full(std::string_view w) {
   return changed ? s : std::string{};
 }
 
+// The setting written after ":" fits a row when it is the row's own setting
+// code (":2" for origin choice 2, ":H" for hexagonal axes, ":b1" ...) or the
+// one its symbol carries; no setting fits every row.
+bool setting_fits(int row, std::string_view suffix) {
+  if (suffix.empty()) return true;
+  const spacegroup_setting_row_type& r = spgr_info_row(row);
+  if (field_equal(trim_both(r.setting_code), suffix, std::max(suffix.size(), r.setting_code.size()), true)) return true;
+  const std::size_t c = r.hm_symbol.find(':');
+  return c != std::string::npos &&
+         field_equal(trim_right(std::string_view(r.hm_symbol).substr(c + 1)), suffix, spgr_hm_length, true);
+}
+
+// Old spellings of settings that the table writes otherwise, blanks
+// removed: B b m b, the bca setting of C c c m, is B A M B there.
+constexpr std::pair<std::string_view, std::string_view> old_spellings[] = {{"BBMB", "BAMB"}};
+
 // The row of a Hermann-Mauguin symbol as people write it, or of a Hall
 // symbol written with loose blanks (`hall` set then); 0 when neither. With
 // a setting after ":" the row of that setting is taken when the table has
-// one (P4/n:1, R-3m:R), else the symbol's own row (":2", ":H" and the
-// table's defaults).
-int row_by_written_symbol(std::string_view text, bool& hall) {
+// one (P4/n:1, R-3m:R), else the symbol's own row when the setting is that
+// row's (":2", ":H", ":b1"); a symbol found with a setting that is not its
+// own sets `bad_setting` to the row found. An e in a symbol is the double
+// glide plane of the current tables (Cmce, Aem2, Ccce): the older symbol
+// writes one of its two glides, and the first of a, b, c that the table
+// knows in that place is the row.
+int row_by_written_symbol(std::string_view text, bool& hall, int& bad_setting) {
   hall = false;
+  bad_setting = 0;
   const std::string w = written_form(text);
   const std::size_t colon = w.find(':');
   const std::string body = std::string(trim_right(std::string_view(w).substr(0, colon)));
@@ -195,20 +254,80 @@ int row_by_written_symbol(std::string_view text, bool& hall) {
   if (body.empty()) return 0;
   if (const int r = row_by_hall(body); r > 0) {
     hall = true;
-    return r;
+    if (!setting_fits(r, suffix)) bad_setting = r;
+    return bad_setting ? 0 : r;
   }
   const std::string shortened = short_of_full(body);
+  std::vector<std::string> bodies;
+  for (const std::string* b : {&body, &shortened}) {
+    if (b->empty()) continue;
+    for (const std::string& key : {*b, with_bar_three(*b)}) {
+      bodies.push_back(key);
+      std::string compact;
+      for (char c : key)
+        if (c != ' ') compact += c;
+      for (const auto& [old, table] : old_spellings)
+        if (compact == old) bodies.emplace_back(table);
+    }
+  }
   // The setting asked for first in every spelling: Fd3m:1 is F d -3 m:1,
   // not the F d 3 m of origin choice 2.
   for (const bool with_setting : {true, false}) {
     if (with_setting && suffix.empty()) continue;
-    for (const std::string* b : {&body, &shortened}) {
-      if (b->empty()) continue;
-      for (const std::string& key : {*b, with_bar_three(*b)})
-        if (const int r = row_by_compact(with_setting ? key + ":" + suffix : key); r > 0) return r;
+    for (const std::string& key : bodies)
+      if (const int r = row_by_compact(with_setting ? key + ":" + suffix : key); r > 0) {
+        if (!with_setting && !setting_fits(r, suffix)) {
+          bad_setting = r;
+          return 0;
+        }
+        return r;
+      }
+  }
+  if (const std::size_t e = w.find('E'); e != std::string::npos && e < colon) {
+    int first_bad = 0;
+    for (const char glide : {'A', 'B', 'C'}) {
+      std::string t = w;
+      t[e] = glide;
+      bool h = false;
+      int bad = 0;
+      if (const int r = row_by_written_symbol(t, h, bad); r > 0) return r;
+      if (first_bad == 0) first_bad = bad;
     }
+    bad_setting = first_bad;
   }
   return 0;
+}
+
+// Refusals that say what was wrong with the text, each naming it. The
+// first words stay those of the construction's general refusal, which
+// callers and users know.
+std::string quoted(std::string_view text) { return "\"" + std::string(trim_both(text)) + "\""; }
+
+[[gnu::cold]] void refuse_setting(std::string_view text, std::string_view suffix, int row) {
+  const spacegroup_setting_row_type& r = spgr_info_row(row);
+  std::string hm(trim_right(r.hm_symbol));
+  if (const std::size_t c = hm.find(':'); c != std::string::npos) hm.resize(c);
+  symm_fail(std::string(failed_without_message) + ": " + quoted(text) + ": \"" + std::string(suffix) +
+            "\" is no setting of " + hm + " (No. " + std::to_string(r.it_number) + ")");
+}
+
+// A text no look-up found and no parser read; `parser` is the Hall parser's
+// message, if any.
+[[gnu::cold]] void refuse_text(std::string_view text, std::string_view parser) {
+  const std::string_view t = trim_both(text);
+  std::string why;
+  if (t.empty()) {
+    why = "no symbol or number was given";
+  } else if ((t[0] >= '0' && t[0] <= '9') || ((t[0] == '-' || t[0] == '+') && t.size() > 1 && t[1] >= '0' && t[1] <= '9')) {
+    why = quoted(t) + " is no whole number from 1 to 230";
+  } else if (t.find(',') != std::string_view::npos && t.find('(') == std::string_view::npos) {
+    why = quoted(t) + " is an operator, not a symbol; operators are read as generators";
+  } else if (parser.find("Dimension of Table") != std::string_view::npos) {
+    why = "the generators of " + quoted(t) + " do not close into a space group";
+  } else {
+    why = quoted(t) + " is neither a Hermann-Mauguin symbol of the tables nor a Hall symbol";
+  }
+  symm_fail(std::string(failed_without_message) + ": " + why);
 }
 
 // The operators of a group built from a free Hall symbol form a group:
@@ -383,6 +502,15 @@ int spacegroup_row_of_number(std::string_view normalised, std::string_view out_o
   err_string_mess = string_mess;
   // A number followed by other words ("14 abc") names no group.
   if (count != 1 || trim_both(body).find(' ') != std::string_view::npos) return 0;
+  // Nor does a number that is no whole one: 14.5 is not group 14, nor 1e3
+  // group 1.
+  std::string_view digits = trim_both(body);
+  if (!digits.empty() && (digits[0] == '+' || digits[0] == '-')) digits.remove_prefix(1);
+  if (digits.empty() || digits.find_first_not_of("0123456789") != std::string_view::npos) {
+    symm_fail(std::string(failed_without_message) + ": \"" + std::string(trim_both(normalised)) +
+              "\" is no whole number from 1 to 230");
+    return -1;
+  }
   const int n = ivalues[0];
   if (n < 1 || n > spg_gen_rows) {
     symm_fail(out_of_range_message);
@@ -432,18 +560,22 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   init_err_symm();
   ensure_tables();
 
-  const std::string norm = normalise(text);
+  // Without a mode the spellings of other programs are brought to ours
+  // first; a mode reads the text as it stands.
+  const std::string spelled = options.mode ? std::string(text) : respelled(text);
+  const std::string norm = normalise(spelled);
   // The whole text, upper case and without its blanks around: the look-ups
   // compare all of it, not only the characters a field would keep.
-  const std::string full = u_case(trim_both(text));
+  const std::string full = u_case(trim_both(spelled));
   const std::size_t colon = full.find(':');
   const std::string full_plain = std::string(trim_right(std::string_view(full).substr(0, colon)));
+  const std::string suffix = colon == std::string::npos ? std::string() : full.substr(colon + 1);
   int row = 0;
   route_kind route = route_kind::hal;
   std::string hall_text;
   // The Hermann-Mauguin text the parser reads: the text itself, or the
   // table's spelling of a symbol found as it was written.
-  std::string hms_text(text);
+  std::string hms_text(spelled);
   // A free Hall symbol, read as it stands.
   bool free_hall = false;
 
@@ -457,14 +589,20 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
     } else {
       // The full symbol first: P 4/n:1 and R 3:R name rows of their own.
       if (colon != std::string::npos) row = row_by_hm(full);
-      if (row == 0) row = row_by_hm(full_plain);
+      int bad_setting = 0;
+      if (row == 0 && (row = row_by_hm(full_plain)) > 0 && !setting_fits(row, suffix)) bad_setting = row;
       bool by_hm = row > 0;
-      if (row == 0 && (row = row_by_hall(full_plain)) == 0) {
+      if (row == 0 && (row = row_by_hall(full_plain)) > 0 && !setting_fits(row, suffix)) bad_setting = row;
+      if (row == 0 && bad_setting == 0) {
         bool hall = false;
-        if ((row = row_by_written_symbol(text, hall)) > 0 && !hall) {
+        if ((row = row_by_written_symbol(spelled, hall, bad_setting)) > 0 && !hall) {
           by_hm = true;
           hms_text = std::string(trim_right(spgr_info_row(row).hm_symbol));
         }
+      }
+      if (bad_setting > 0) {
+        refuse_setting(text, suffix, bad_setting);
+        return;
       }
       if (row > 0 && by_hm) {
         route = route_kind::hms;
@@ -478,6 +616,10 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
         hall_text = spgr_info_row(row).hall_symbol;
       } else if (options.generators) {
         route = route_kind::gen;
+      } else if (!suffix.empty() || colon != std::string::npos) {
+        // A Hall symbol takes no setting: the text names nothing.
+        refuse_text(text, "");
+        return;
       } else {
         route = route_kind::hal;
         hall_text = written_form(full_plain);
@@ -562,6 +704,11 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       break;
   }
   if (err_symm) {
+    if (free_hall && !options.mode) {
+      const std::string parser = err_symm_mess;
+      reset_group(spg);
+      refuse_text(text, parser);
+    }
     if (len_trim(err_symm_mess) == 0) err_symm_mess = failed_without_message;
     return;
   }
@@ -602,8 +749,19 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   }
   if (free_hall && !closes_into_group(spg.operators)) {
     reset_group(spg);
-    symm_fail(failed_without_message);
+    if (options.mode)
+      symm_fail(failed_without_message);
+    else
+      refuse_text(text, "");
     return;
+  }
+  // A group read from a Hall symbol that is not the table's text is still
+  // the table's group when it has a row's operators ("-C 2ac 2" is C m c m,
+  // "P 31 2 (0 0 4)" is P 31 2 1): number, symbols, classes and asymmetric
+  // unit come from that row.
+  if (free_hall && row == 0) {
+    row = row_of_operators(spg);
+    if (row > 0) set_row_fields(row, spg);
   }
   spg.operator_texts.resize(spg.operators.size());
   for (std::size_t k = 0; k < spg.operators.size(); ++k)

@@ -1,4 +1,6 @@
-// Keyword look-up over arrays of lines, handing back the rest of the line as text or numbers.
+// Keyword look-up over arrays of lines, handing back the rest of the line as
+// text or numbers. A keyword is found only at the start of its line, after
+// blanks: as the first word or the start of it ("cell" in "Cell_par").
 #include <algorithm>
 
 #include "vorx/text_math/fixed_text.hpp"
@@ -38,9 +40,11 @@ bool find_key(std::span<const std::string> filevar, int32_t nline_ini, int32_t n
     // in the padding.
     std::string padded(shifted);
     padded.append(key.size(), ' ');
+    // A keyword is the first word of its line: a title, comment or file
+    // name that holds the word further on is not it.
     const std::string lower = l_case(padded);
-    const std::size_t p = lower.find(key);
-    if (p == std::string::npos) continue;
+    if (lower.compare(0, key.size(), key) != 0) continue;
+    const std::size_t p = 0;
     hit.line = i;
     hit.rest = padded.substr(p);
     cutst(hit.rest);

@@ -267,9 +267,11 @@ void reading_lines(std::string_view filename, int32_t n, std::vector<std::string
 // ---------------------------------------------------------------------------
 //
 // The first line from nline_ini to nline_end (1-based, bounded by the array)
-// that holds the keyword, compared without case, and that is neither blank
-// nor a comment ("!" or the comment character first). The word holding the
-// keyword is removed; what follows it is the rest of the line.
+// that begins with the keyword after its blanks, compared without case, and
+// that is neither blank nor a comment ("!" or the comment character first).
+// A title, comment text or file name holding the keyword further on is not
+// taken for it. The first word (the keyword and anything joined to it) is
+// removed; what follows it is the rest of the line.
 
 // The rest with its letter case; nline_ini moves to the line found.
 void read_key_str(std::span<const std::string> filevar, int32_t& nline_ini, int32_t nline_end,

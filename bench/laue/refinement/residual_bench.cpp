@@ -69,14 +69,15 @@ void residual(benchmark::State& state, int32_t iflag, bool chebyshev) {
   const auto b = std::make_unique<bench_state>();
   prepare(*b, chebyshev);
   refinement_state& st = b->st;
-  std::vector<float> x, fvec(static_cast<std::size_t>(st.nobs));
+  const int32_t m = residual_count(st);
+  std::vector<float> x, fvec(static_cast<std::size_t>(m));
   for (int p = 1; p <= st.vs.np; ++p)
     if (st.vs.code[p - 1] != 0) x.push_back(st.vs.pv[p - 1]);
   for (auto _ : state) {
     // A worse point every time: the trial is restored, as most trials are.
     st.sumdist_old = 0.0f;
     int32_t flag = iflag;
-    dist_over_sigma(st, b->js, st.nobs, static_cast<int32_t>(x.size()), x, fvec, flag);
+    dist_over_sigma(st, b->js, m, static_cast<int32_t>(x.size()), x, fvec, flag);
     benchmark::DoNotOptimize(fvec.data());
   }
   state.SetItemsProcessed(state.iterations() * st.nobs);

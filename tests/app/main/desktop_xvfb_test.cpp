@@ -514,7 +514,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                      for (int32_t k = 0; k < 5; ++k) tessaryne::mask2d(100 + 40 * k, cols[k], 1) = tessaryne::mask_peak;
                      tessaryne::peaks_found = true;
                      tessaryne::check_grayed();
-                     *ub_before = tessaryne::current_ub;
+                     *ub_before = tessaryne::current_ub.m;
                    },
                    nullptr});
   steps.push_back({"open Calculation Tools", [] { click(mt::menu_item(0, 40015)); },
@@ -544,7 +544,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                    [] { return !kit::state().dialogs.count(tessaryne::dlg_orient_compare); }});
   steps.push_back({"the orientation is unchanged", nullptr, [ub_before] {
                      for (int k = 0; k < 9; ++k)
-                       if (tessaryne::current_ub.a[k] != ub_before->a[k]) return false;
+                       if (tessaryne::current_ub.m.a[k] != ub_before->a[k]) return false;
                      return true;
                    },
                    1.0});

@@ -2,11 +2,14 @@
 // no application: a series of two .hbin images of a known crystal written
 // here, read back into the stack, the pattern simulated, the orientation
 // searched from the peaks of the first image, the peaks indexed into their
-// file and the UB refined against it. The orientation found and the one
-// refined are held against the crystal's true one.
+// file and the UB refined against it; then the orientation found by the
+// angle and mask searches on the second image (spindle 30), kept in the
+// frame each search gives. The orientations are held against the
+// crystal's true one.
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <map>
@@ -60,12 +63,12 @@ std::vector<int32_t> simulated_image(float spindle) {
   job_state truth;
   load_job(truth);
   orientation_update turned;
-  turned.spindle = spindle;
-  turned.u_angles = true_angles;
+  turned.setting.spindle = spindle;
+  turned.u_angles = u_angles{true_angles};
   update_orientation(truth, turned);
   reflection_generation(truth, false);
   for (auto& r : truth.hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(truth, 0.0f, 0.0f, 0.0f, {.ub = truth.current_m, .instrument = &truth.lauediff});
+  recalc_reflection_list(truth, 0.0f, 0.0f, 0.0f, {.ub = truth.current_m.m, .instrument = &truth.lauediff});
   std::map<std::pair<int32_t, int32_t>, float> spots;
   for (int32_t k = 1; k <= truth.ref_lst.count; ++k) {
     const laue_ref_type& r = truth.ref_lst.reflection(k);
@@ -138,14 +141,19 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   reflection_generation(js, false);
   peak_find_threshold(js.fnd_param, js.data2d.plane(1), js.mask2d.plane(1), cexcl_u8(), js.peak_list(1));
   ASSERT_GE(js.peak_list(1).n, 40);
-  laue_ref_list_type spots;
-  for (int32_t k = 0; k < std::min(js.peak_list(1).n, 30); ++k) {
-    laue_ref_type r;
-    init_laue_ref(r);
-    pix_to_mil(js.lauediff, js.peak_list(1).peak[k].pos[1], js.peak_list(1).peak[k].pos[0], r.x, r.z);
-    spots.reflections.push_back(r);
-  }
-  spots.count = static_cast<int32_t>(spots.reflections.size());
+  // The 30 first peaks of an image as spots (mm) for the angle search.
+  const auto spots_of = [&js](int32_t img) {
+    laue_ref_list_type s;
+    for (int32_t k = 0; k < std::min(js.peak_list(img).n, 30); ++k) {
+      laue_ref_type r;
+      init_laue_ref(r);
+      pix_to_mil(js.lauediff, js.peak_list(img).peak[k].pos[1], js.peak_list(img).peak[k].pos[0], r.x, r.z);
+      s.reflections.push_back(r);
+    }
+    s.count = static_cast<int32_t>(s.reflections.size());
+    return s;
+  };
+  const laue_ref_list_type spots = spots_of(1);
   indexing_conditions_type cond;
   cond.norient = 5;
   orient_solution_list found;
@@ -153,10 +161,10 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots, cond, found, mess);
   ASSERT_GE(found.nsol, 1) << mess;
   orientation_update best;
-  best.spindle = js.img_spdl(1);
-  best.ub = found.solution(found.order[0]).ub;
+  best.setting.spindle = js.img_spdl(1);
+  best.lab_matrix = found.solution(found.order[0]).ub;
   update_orientation(js, best);
-  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.current_m});
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.current_m.m});
   laue_ref_list_type obs;
   float rms = 0.0f;
   ASSERT_GE(index_observed_peaks(js.lauediff, js.ref_lst, 3.0f, js.peak_list(1), obs, rms), 30);
@@ -177,13 +185,51 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   build_orient_tables(js.cell, js.spg, js.lauediff, cond, tables, false);
   ASSERT_TRUE(tables.ok) << tables.message;
   const vorx::mat3f truth = ub_of(js, true_angles);
-  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, js.curr_u_angles)), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, js.curr_u_angles.deg)), 0.5f);
   const vorx::vec3f refined{{js.off_set(19), js.off_set(20), js.off_set(21)}};
   EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, refined)), 0.05f)
       << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
   EXPECT_NEAR(js.off_set(14), 7.7f, 0.01f);
   EXPECT_NEAR(js.off_set(15), 5.4f, 0.01f);
   EXPECT_LT(refinement.rms, 1.0f);
+
+  // The same crystal found by the library calls on the second image, at
+  // spindle 30: what they find is of that image's frame, and kept through
+  // its setting it is the same UB at spindle 0.
+  peak_find_threshold(js.fnd_param, js.data2d.plane(2), js.mask2d.plane(2), cexcl_u8(), js.peak_list(2));
+  get_orient_from_xz_spots(js.cell, js.spg, js.lauediff, spots_of(2), cond, found, mess);
+  ASSERT_GE(found.nsol, 1) << mess;
+  const goniometer_setting at30{.spindle = js.img_spdl(2)};
+  orientation_update second;
+  second.setting = at30;
+  second.lab_matrix = found.solution(found.order[0]).ub;
+  update_orientation(js, second);
+  EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth, to_spindle0(found.solution(found.order[0]).ub, at30).m), 0.5f);
+  // The mask search gives U angles, of the crystal at the goniometer zero.
+  orient_mask_input in;
+  in.cell = &js.cell;
+  in.spg = &js.spg;
+  in.ldiff = &js.lauediff;
+  in.mask = js.mask2d.plane(2);
+  in.spindle = at30.spindle;
+  std::array<int32_t, 10> orn{};
+  for (int i = 0; i < 3; ++i) {
+    const auto c = static_cast<int32_t>(std::lround(true_angles[i]));
+    orn[static_cast<std::size_t>(3 * i)] = c - 3;
+    orn[static_cast<std::size_t>(3 * i + 1)] = c + 3;
+    orn[static_cast<std::size_t>(3 * i + 2)] = 1;
+  }
+  orn[9] = 10;
+  vorx::vec3f a{};
+  bool ok_mask = false;
+  f_a_orient(cond, orn, in, a[0], a[1], a[2], ok_mask);
+  ASSERT_TRUE(ok_mask);
+  orientation_update scanned;
+  scanned.setting = at30;
+  scanned.u_angles = u_angles{a};
+  update_orientation(js, scanned);
+  EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), 0.5f);
 }
 
 }  // namespace

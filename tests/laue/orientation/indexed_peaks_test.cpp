@@ -99,7 +99,7 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
   const in_scratch_dir dir("indexed_peaks");
   peak_fixture f;
   laue_ref_list_type obs;
-  ASSERT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "scan_001.tif", 12.5f, obs), 5);
+  ASSERT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "scan_001.tif", 12.5f, obs, f.inst), 5);
   EXPECT_EQ(obs.count, 6);
   EXPECT_EQ(f.peaks.peak[0].ref_num, 1);
   EXPECT_EQ(f.peaks.peak[4].ref_num, -1);
@@ -173,7 +173,7 @@ TEST(IndexedPeaks, NothingIndexedOrTooFewPeaks) {
   {
     peak_fixture f(5.0f);  // every visible spot 5 mm away
     laue_ref_list_type obs;
-    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "run.hbin", 0.0f, obs), 0);
+    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "run.hbin", 0.0f, obs, f.inst), 0);
     EXPECT_EQ(read_lines("run_peaks.inf"), std::vector<std::string>{"NUMBER OF DATA SETS:  1"});
     EXPECT_EQ(read_lines("run_unindexed_peaks.inf"), std::vector<std::string>{"  UNINDEXED PEAKS OF IMAGE: run.hbin"});
   }
@@ -182,7 +182,7 @@ TEST(IndexedPeaks, NothingIndexedOrTooFewPeaks) {
     f.peaks.peak.resize(4);
     f.peaks.n = 4;
     laue_ref_list_type obs;
-    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "four.tif", 0.0f, obs), -1);
+    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "four.tif", 0.0f, obs, f.inst), -1);
     EXPECT_FALSE(std::filesystem::exists("four_peaks.inf"));
     EXPECT_FALSE(std::filesystem::exists("four_unindexed_peaks.inf"));
   }

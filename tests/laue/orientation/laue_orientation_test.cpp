@@ -1,6 +1,8 @@
 // The current orientation and the pixel map of the visible reflections.
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "tests/laue/test_job.hpp"
@@ -38,25 +40,72 @@ TEST(Orientation, AnglesUbAndSpindleAgree) {
   js.bl = js.cell.BL_M;
   js.bl_inv = js.cell.BL_Minv;
   const vorx::vec3f ang{{15.0f, 25.0f, 35.0f}};
-  update_orientation(js, {.lab_angles = std::nullopt, .spindle = 0.0f, .ub = std::nullopt, .lab_matrix = std::nullopt,
-                      .u_angles = ang, .chi_phi = std::nullopt});
+  orientation_update from_angles;
+  from_angles.u_angles = u_angles{ang};
+  update_orientation(js, from_angles);
   vorx::mat3f u{};
   vorx::set_rotation_matrix(ang, u);
-  expect_near(js.current_ub, u * js.bl, 1e-6f, "UB = U B");
-  const vorx::mat3f ub = js.current_ub;
+  expect_near(js.current_ub.m, u * js.bl, 1e-6f, "UB = U B");
+  const ub_spindle0 ub = js.current_ub;
   // The same UB handed in gives back the angles and U.
-  update_orientation(js, {.lab_angles = std::nullopt, .spindle = 40.0f, .ub = ub, .lab_matrix = std::nullopt,
-                      .u_angles = std::nullopt, .chi_phi = std::array<float, 2>{0.0f, 0.0f}});
+  const goniometer_setting at40{.spindle = 40.0f};
+  orientation_update from_ub;
+  from_ub.setting = at40;
+  from_ub.ub = ub;
+  update_orientation(js, from_ub);
   expect_near(js.current_u, u, 2e-5f, "U from UB");
   for (int i = 0; i < 3; ++i) EXPECT_NEAR(js.curr_u_angles[i], ang[i], 2e-3f);
   // The spindle turns the laboratory matrix, not the crystal's UB.
-  expect_near(js.current_ub, ub, 0.0f, "UB kept");
-  expect_near(js.current_m, vorx::matrix_rz(-40.0f, "D") * ub, 1e-6f, "M = Rz(-spindle) UB");
-  // M handed in gives the UB back.
-  const vorx::mat3f m = js.current_m;
-  update_orientation(js, {.lab_angles = std::nullopt, .spindle = 40.0f, .ub = std::nullopt, .lab_matrix = m,
-                      .u_angles = std::nullopt, .chi_phi = std::nullopt});
-  expect_near(js.current_ub, ub, 1e-6f, "UB from M");
+  expect_near(js.current_ub.m, ub.m, 0.0f, "UB kept");
+  expect_near(js.current_m.m, vorx::matrix_rz(-40.0f, "D") * ub.m, 1e-6f, "M = Rz(-spindle) UB");
+  EXPECT_EQ(js.current_setting, at40);
+  // The laboratory angles follow the image: those of Rz(-40) U.
+  vorx::mat3f lab{};
+  vorx::set_rotation_matrix(js.curr_orient.deg, lab);
+  expect_near(lab, vorx::matrix_rz(-40.0f, "D") * u, 2e-5f, "laboratory angles at 40");
+  // M handed in at its setting gives the UB back; so do its laboratory angles.
+  const lab_ub m = js.current_m;
+  const lab_angles m_angles = js.curr_orient;
+  orientation_update from_m;
+  from_m.setting = at40;
+  from_m.lab_matrix = m;
+  update_orientation(js, from_m);
+  expect_near(js.current_ub.m, ub.m, 1e-6f, "UB from M");
+  orientation_update from_lab;
+  from_lab.setting = at40;
+  from_lab.lab_angles = m_angles;
+  update_orientation(js, from_lab);
+  expect_near(js.current_ub.m, ub.m, 2e-5f, "UB from the laboratory angles");
+  EXPECT_EQ(js.curr_orient.deg, m_angles.deg);
+}
+
+TEST(Orientation, TheGoniometerIsUndoneInOnePlace) {
+  // A reciprocal vector along x with the goniometer at zero lies at
+  // (cos 30, -sin 30, 0) once the spindle has turned by 30 degrees: the
+  // spindle turns the crystal by minus its angle about z.
+  const ub_spindle0 ub{vorx::mat3f::identity()};
+  const lab_ub m = in_laboratory(ub, {.spindle = 30.0f});
+  const vorx::vec3f q = m.m * vorx::vec3f{{1.0f, 0.0f, 0.0f}};
+  EXPECT_NEAR(q[0], std::sqrt(3.0f) / 2.0f, 1e-6f);
+  EXPECT_NEAR(q[1], -0.5f, 1e-6f);
+  // Chi turns about y after the spindle's zero: with chi 90 and phi 0 the
+  // z axis goes to x.
+  const vorx::vec3f z = in_laboratory(ub, {.chi = 90.0f}).m * vorx::vec3f{{0.0f, 0.0f, 1.0f}};
+  EXPECT_NEAR(z[0], 1.0f, 1e-6f);
+  EXPECT_NEAR(z[2], 0.0f, 1e-6f);
+  // Applying and undoing a full setting gives the matrix back, and the
+  // angle conversions agree with the matrix ones.
+  vorx::mat3f b{};
+  vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, b);
+  const goniometer_setting at{.spindle = 30.0f, .chi = 12.0f, .phi = -7.0f};
+  expect_near(to_spindle0(in_laboratory(ub_spindle0{b}, at), at).m, b, 1e-6f, "round trip");
+  const u_angles u{{70.0f, 300.0f, 150.0f}};
+  const lab_angles lab = to_lab_angles(u, at);
+  vorx::mat3f r{};
+  vorx::set_rotation_matrix(lab.deg, r);
+  expect_near(r, goniometer_rotation(at) * b, 2e-5f, "laboratory angles of R U");
+  const u_angles back = to_u_angles(lab, at);
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::remainder(back[i] - u[i], 360.0f), 0.0f, 2e-3f);
 }
 
 TEST(Orientation, ReflectionMapOfTheImage) {
@@ -72,9 +121,12 @@ TEST(Orientation, ReflectionMapOfTheImage) {
   laue_ref_list_type list;
   allocate_laue_ref_list(list, 4);
   const float spots[4][2] = {{5.4f, 3.6f}, {5.2f, 4.4f}, {-3.0f, 2.0f}, {12.0f, 8.0f}};  // (x, z)
+  // Spots 1 and 2 share a pixel: (2 2 0) and its first order (1 1 0).
+  const float h[4] = {2.0f, 1.0f, 1.0f, 3.0f};
   for (int i = 0; i < 4; ++i) {
     list.reflection(i + 1).x = spots[i][0];
     list.reflection(i + 1).z = spots[i][1];
+    list.reflection(i + 1).indices = vorx::vec3f{{h[i], h[i], 0.0f}};
   }
   js.mask_excl.exists = true;
   js.mask_excl.rows = 20;
@@ -82,12 +134,16 @@ TEST(Orientation, ReflectionMapOfTheImage) {
   js.mask_excl.v.assign(600, 0);
   js.mask_excl.v[static_cast<std::size_t>((8 - 1) + 20 * (12 - 1))] = 1;  // the pixel of spot 4
   set_mask_hkl(js, ld, list);
-  EXPECT_EQ(js.vref_mask(4, 5), 2) << "the later reflection on one pixel wins";
+  EXPECT_EQ(js.vref_mask(4, 5), 2) << "the first order of the harmonics on one pixel owns it";
   EXPECT_EQ(js.vref_mask(8, 12), -1) << "excluded";
   int32_t marked = 0;
   for (int32_t v : js.vref_mask.all()) marked += v != 0;
   EXPECT_EQ(marked, 2) << "the spot off the image marks nothing";
+  // Equal index sums: the first listed keeps the pixel.
+  list.reflection(1).indices = vorx::vec3f{{1.0f, 0.0f, 1.0f}};
   js.mask_excl = excl_mask_type{};
+  set_mask_hkl(js, ld, list);
+  EXPECT_EQ(js.vref_mask(4, 5), 1);
 }
 
 }  // namespace

@@ -65,20 +65,20 @@ TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
     get_orient_from_xz_spots(tables, js.lauediff, spots, cond, sol, mess);
     ASSERT_GE(sol.nsol, 1) << mess;
     const orient_solution_type& first = sol.solution(sol.order[0]);
-    EXPECT_LT(laue_misorientation(tables, first.ub, ub_true), 0.1f);
+    EXPECT_LT(laue_misorientation(tables, first.ub.m, ub_true), 0.1f);
     EXPECT_GE(first.nindexed, 25);
     EXPECT_LT(first.rms, 0.2f);
     // The angles describe the UB of the solution.
     vorx::mat3f ua{};
-    vorx::set_rotation_matrix(first.angles, ua);
+    vorx::set_rotation_matrix(first.angles.deg, ua);
     const vorx::mat3f from_angles = ua * js.cell.BL_M;
-    for (int k = 0; k < 9; ++k) EXPECT_NEAR(from_angles.a[k], first.ub.a[k], 1e-4f);
+    for (int k = 0; k < 9; ++k) EXPECT_NEAR(from_angles.a[k], first.ub.m.a[k], 1e-4f);
     // Solutions are ranked and distinct up to the Laue class.
     for (int32_t l = 2; l <= sol.nsol; ++l) {
       const orient_solution_type& a = sol.solution(sol.order[static_cast<std::size_t>(l - 2)]);
       const orient_solution_type& b = sol.solution(sol.order[static_cast<std::size_t>(l - 1)]);
       EXPECT_TRUE(a.nindexed > b.nindexed || (a.nindexed == b.nindexed && a.rms <= b.rms));
-      EXPECT_GE(laue_misorientation(tables, a.ub, b.ub), 1.0f);
+      EXPECT_GE(laue_misorientation(tables, a.ub.m, b.ub.m), 1.0f);
     }
   }
 }
@@ -297,7 +297,7 @@ TEST(OrientationSearch, StopThroughTheProgressWindowGivesNoSolution) {
   orient_test::stopping_reporter never(1 << 30);
   get_orient_from_xz_spots(t, js.lauediff, spots, cond, sol, mess, {.progress = &never});
   ASSERT_GE(sol.nsol, 1) << mess;
-  EXPECT_LT(laue_misorientation(t, sol.solution(sol.order[0]).ub, u * js.cell.BL_M), 0.1f);
+  EXPECT_LT(laue_misorientation(t, sol.solution(sol.order[0]).ub.m, u * js.cell.BL_M), 0.1f);
   ASSERT_FALSE(never.texts.empty());
   EXPECT_EQ(never.texts.front(), "Candidates tried: 0");
   EXPECT_EQ(never.texts.back().rfind("Candidates tried: ", 0), 0u);

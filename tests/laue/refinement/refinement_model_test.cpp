@@ -143,7 +143,8 @@ TEST_F(RefinementModel, FitRecoversTheCrystalAndDetectorTheSpotsCameFrom) {
   free_positions({2, 3, 7, 8, 9, 10, 11});
   float chi2 = 0.0f;
   std::string texte;
-  vorx::lm_dif(residual(), st.nobs, st.cond, st.vs, chi2, texte);
+  vorx::lm_dif(residual(), residual_count(st), st.cond, st.vs, chi2, texte, nullptr, std::nullopt,
+               typical_sizes(st, js));
   ASSERT_LT(chi2, 1.0e30f) << texte;
 
   struct row {
@@ -175,9 +176,9 @@ TEST_F(RefinementModel, JacobianColumnsAndWorseTrialsLeaveTheStateAsItWas) {
   start_from(t.lengths, t.angles, &t);
   free_positions({1, 7, 10, 25});
   std::vector<float> x{st.vs.pv[0], st.vs.pv[6], st.vs.pv[9], st.vs.pv[24]};
-  std::vector<float> fvec(static_cast<std::size_t>(st.nobs));
+  std::vector<float> fvec(static_cast<std::size_t>(residual_count(st)));
   int32_t iflag = 1;
-  dist_over_sigma(st, js, st.nobs, 4, x, fvec, iflag);
+  dist_over_sigma(st, js, residual_count(st), 4, x, fvec, iflag);
   ASSERT_EQ(st.cond.nfev, 1);
   const float best = st.sumdist_old;
   const vorx::mat3f ub_kept = st.current_ub;
@@ -186,7 +187,7 @@ TEST_F(RefinementModel, JacobianColumnsAndWorseTrialsLeaveTheStateAsItWas) {
   // A Jacobian column with every free value moved: nothing derived changes.
   std::vector<float> moved{x[0] + 0.05f, x[1] + 0.5f, x[2] + 0.3f, x[3] + 0.2f};
   iflag = 2;
-  dist_over_sigma(st, js, st.nobs, 4, moved, fvec, iflag);
+  dist_over_sigma(st, js, residual_count(st), 4, moved, fvec, iflag);
   EXPECT_EQ(st.vs.pv[0], x[0]);
   EXPECT_EQ(st.vs.pv[24], x[3]);
   EXPECT_EQ(st.current_ub, ub_kept);
@@ -197,27 +198,27 @@ TEST_F(RefinementModel, JacobianColumnsAndWorseTrialsLeaveTheStateAsItWas) {
   // A worse trial is not kept and not counted; the same point again is
   // accepted (equal to the best so far) and reported.
   iflag = 1;
-  dist_over_sigma(st, js, st.nobs, 4, moved, fvec, iflag);
+  dist_over_sigma(st, js, residual_count(st), 4, moved, fvec, iflag);
   EXPECT_EQ(st.cond.nfev, 1);
   EXPECT_EQ(st.vs.pv[6], x[1]);
   EXPECT_EQ(st.sumdist_old, best);
   iflag = 1;
-  dist_over_sigma(st, js, st.nobs, 4, x, fvec, iflag);
+  dist_over_sigma(st, js, residual_count(st), 4, x, fvec, iflag);
   EXPECT_EQ(st.cond.nfev, 2);
 
   // A print request keeps the point it was given.
   iflag = 0;
-  dist_over_sigma(st, js, st.nobs, 4, moved, fvec, iflag);
+  dist_over_sigma(st, js, residual_count(st), 4, moved, fvec, iflag);
   EXPECT_EQ(st.vs.pv[0], moved[0]);
 
   // More free codes than values handed over stops the engine.
   st.vs.code[2] = 1;
   iflag = 1;
-  dist_over_sigma(st, js, st.nobs, 4, x, fvec, iflag);
+  dist_over_sigma(st, js, residual_count(st), 4, x, fvec, iflag);
   EXPECT_EQ(iflag, -100);
 }
 
-TEST_F(RefinementModel, UnindexedAndOffDetectorSpotsWeighNothingButKeepTheirPlace) {
+TEST_F(RefinementModel, ResidualsAreTheCoordinateMissesOfIndexedSpotsInPixels) {
   const truth t;
   simulate(t, 5);
   // Spot 2 of set 1 loses its indices; spot 3 of set 2 gets indices that
@@ -227,27 +228,36 @@ TEST_F(RefinementModel, UnindexedAndOffDetectorSpotsWeighNothingButKeepTheirPlac
   st.obc.cal(3, 2).indices = {{0.0f, 0.0f, 1.0e-6f}};
   start_from(t.lengths, t.angles, &t);
   free_positions({7});
-  std::vector<float> x{st.vs.pv[6]}, fvec(static_cast<std::size_t>(st.nobs), -1.0f);
+  // The unindexed spot has no residual at all: 9 spots, x and z each.
+  ASSERT_EQ(residual_count(st), 18);
+  std::vector<float> x{st.vs.pv[6]}, fvec(18, -1.0f);
   int32_t iflag = 1;
-  dist_over_sigma(st, js, st.nobs, 1, x, fvec, iflag);
-  EXPECT_EQ(fvec[1], 0.0f);
-  EXPECT_EQ(fvec[5 + 2], 0.0f);
-  // Every other spot sits at its jitter, well inside a tenth of a millimetre,
-  // and is weighed by 0.2 of its set's RMS.
-  for (int i : {0, 2, 3, 4, 5, 6, 8, 9}) {
-    EXPECT_GT(fvec[i], 0.0f) << i;
-    EXPECT_LT(fvec[i], 0.1f / 0.02f) << i;
-  }
-  float dist, sigma;
+  dist_over_sigma(st, js, 18, 1, x, fvec, iflag);
+  // One pixel of the default cylinder, whatever the RMS of the indexing.
+  const float sigma = std::sqrt((800.0f / 3999.0f) * (400.0f / 1999.0f));
+  std::size_t r = 0;
+  for (int32_t s = 1; s <= 2; ++s)
+    for (int32_t k = 1; k <= 5; ++k) {
+      if (s == 1 && k == 2) continue;
+      const int spot = 5 * (s - 1) + k - 1;  // as simulated: obs = calc + jitter
+      if (s == 2 && k == 3) {
+        EXPECT_EQ(fvec[r], 0.0f) << "off the detector";
+        EXPECT_EQ(fvec[r + 1], 0.0f);
+      } else {
+        EXPECT_NEAR(fvec[r] * sigma, jitter(spot), 2.0e-5f) << "set " << s << " spot " << k;
+        EXPECT_NEAR(fvec[r + 1] * sigma, jitter(spot + 5), 2.0e-5f) << "set " << s << " spot " << k;
+      }
+      r += 2;
+    }
+  float dist, sig;
   int32_t counted;
-  spot_distance(st, js, 2, dist, counted, sigma);
+  spot_distance(st, js, 2, dist, counted, sig);
   EXPECT_EQ(counted, 0);
-  spot_distance(st, js, 8, dist, counted, sigma);
+  spot_distance(st, js, 8, dist, counted, sig);
   EXPECT_EQ(counted, 0);
-  EXPECT_EQ(sigma, 0.25f);
-  spot_distance(st, js, 6, dist, counted, sigma);
+  spot_distance(st, js, 6, dist, counted, sig);
   EXPECT_EQ(counted, 1);
-  EXPECT_FLOAT_EQ(sigma, 0.02f);
+  EXPECT_FLOAT_EQ(sig, sigma);
   EXPECT_NEAR(dist * dist, jitter(5) * jitter(5) + jitter(10) * jitter(10), 1.0e-6f);
 }
 

@@ -8,12 +8,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "laue/refinement/refinement_run.hpp"
-#include "tests/scratch_dir.hpp"
+#include "tests/laue/refinement/run_folder.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -25,31 +24,14 @@ using namespace tessaryne;
 namespace tm = tessaryne::torvelle_mod;
 namespace mgr = tessaryne::torvelle_manager;
 namespace fs = std::filesystem;
-
-std::vector<std::string> lines_of(const fs::path& p) {
-  std::ifstream in(p);
-  std::vector<std::string> v;
-  for (std::string l; std::getline(in, l);) v.push_back(l);
-  return v;
-}
+using refinement_test::in_dir;
+using refinement_test::lines_of;
 
 bool has_line(const std::vector<std::string>& lines, const std::string& want) {
   for (const auto& l : lines)
     if (l == want) return true;
   return false;
 }
-
-// A scratch directory that is the working directory while it lives.
-struct in_dir {
-  fs::path old = fs::current_path();
-  explicit in_dir(const std::string& name) {
-    const fs::path p = fs::path(tess_test::scratch_dir()) / name;
-    fs::remove_all(p);
-    fs::create_directories(p);
-    fs::current_path(p);
-  }
-  ~in_dir() { fs::current_path(old); }
-};
 
 constexpr float true_angles[3] = {12.0f, -25.0f, 40.0f};
 constexpr float true_dist = 0.6f;
@@ -159,10 +141,9 @@ TEST_F(Driver, OneSetRefinesBackToTheSimulatedOrientationAndWritesEveryFile) {
         << out;
   EXPECT_NEAR(off_set(1), true_dist, std::max(4.0f * sigma_off_set(1), 5.0e-3f));
   EXPECT_GT(sigma_off_set(19), 0.0f);
-  // The listed spots are those of the fitted values. A distance per spot is
-  // no smooth residual, so the fit ends a little above the scatter put on the
-  // simulated spots (0.008 mm RMS), far below the 2.4 mm it started from.
-  EXPECT_LT(state.rms, 0.03f);
+  // The listed spots are those of the fitted values: at the scatter put on
+  // the simulated spots (0.008 mm RMS), far below the 2.4 mm it started from.
+  EXPECT_LT(state.rms, 0.0085f);
   EXPECT_EQ(state.n, 60);
 
   for (const char* f :

@@ -107,7 +107,7 @@ TEST(JobFile, OrientationPrecedence) {
     EXPECT_EQ(js.orient_known, r.known) << r.name;
     EXPECT_EQ(js.init_ub_given, r.ub_given) << r.name;
     EXPECT_NE(out.find(r.message), std::string::npos) << r.name << out;
-    expect_angles(js.curr_u_angles, r.angles[0], r.angles[1], r.angles[2], r.name);
+    expect_angles(js.curr_u_angles.deg, r.angles[0], r.angles[1], r.angles[2], r.name);
   }
 }
 
@@ -117,10 +117,10 @@ TEST(JobFile, DirectionAlongTheBeam) {
   const std::string out = read_job(write_job("uvw.kxl", "OR_UVW 1 1 0 0 0 1\n"), ok);
   ASSERT_TRUE(js.orient_known) << out;
   // [1 1 0] along y, (0 0 1) along z.
-  const vorx::vec3f d = js.current_ub * (js.cell.GD * vorx::vec3f{{1.0f, 1.0f, 0.0f}});
+  const vorx::vec3f d = js.current_ub.m * (js.cell.GD * vorx::vec3f{{1.0f, 1.0f, 0.0f}});
   const float len = std::sqrt(vorx::dot(d, d));
   EXPECT_NEAR(d[1] / len, 1.0f, 1e-5f);
-  const vorx::vec3f q = js.current_ub * vorx::vec3f{{0.0f, 0.0f, 1.0f}};
+  const vorx::vec3f q = js.current_ub.m * vorx::vec3f{{0.0f, 0.0f, 1.0f}};
   EXPECT_NEAR(q[2] * 5.0f, 1.0f, 1e-5f);
 }
 

@@ -54,7 +54,7 @@ TEST(JobFileWriter, HeadOnly) {
 TEST(JobFileWriter, AllBlocksAndTheirPeaksFiles) {
   const sim_test::in_scratch_dir dir("writer_blocks");
   two_images();
-  js.curr_u_angles = vorx::vec3f{{10.0f, -20.5f, 123.25f}};
+  js.curr_u_angles = u_angles{{10.0f, -20.5f, 123.25f}};
   js.fnd_param = {30, 1, 20, 3, 8, 50};
   js.image_directory = "/exp";
   js.kxl_file_cond = {1, 1, 1, 1, 1, 1};

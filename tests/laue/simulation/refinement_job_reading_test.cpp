@@ -127,7 +127,8 @@ TEST(RefinementJobReading, Failures) {
        " => The instrument file: nowhere.inf  doesn't exist!"},
       // A text that is no group is no P 1.
       {"nogroup.kxl", "CELL 5 5 5 90 90 90\nSPGR P21/q\nINSTRM nowhere.inf\n",
-       " From Read_File_Spg: Error in the provided symbol/number of the space group"},
+       " From Read_File_Spg: Error in the provided symbol/number of the space group: \"P21/q\" is neither a "
+       "Hermann-Mauguin symbol of the tables nor a Hall symbol"},
   };
   for (const row& w : rows) {
     std::ofstream(w.name) << w.body;

@@ -29,9 +29,29 @@ reflection_file_options options(bool visible, bool intensity) {
 void simulate_at_angles() {
   sim_test::simulate_setup();
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
-  js.current_ub = js.mrub;
+  js.current_ub = ub_spindle0{js.mrub};
   js.kxl_file = "job.kxl";
 }
+
+// The visible list with intensities and the calculated image, without a
+// header, at spindle 0, on a detector of cols x rows pixels centred on the
+// beam.
+struct calculated_image {
+  laue_sample_type sample;
+  pixel_array<int32_t> image;
+  reflection_file_options o = options(true, true);
+  calculated_image(int32_t cols, int32_t rows) {
+    js.lauediff.np_h = cols;
+    js.lauediff.np_v = rows;
+    js.lauediff.xo = 0.5f * static_cast<float>(cols);
+    js.lauediff.zo = 0.5f * static_cast<float>(rows);
+    set_calcimage_header(js, sample, 0);
+    o.calc = true;
+    o.sample = &sample;
+    o.spindle = 0.0f;
+    o.calc_image = &image;
+  }
+};
 
 TEST(ReflectionFiles, FullListInListOrderWithTheLegend) {
   const sim_test::in_scratch_dir dir("refl_full");
@@ -132,22 +152,13 @@ TEST(ReflectionFiles, EmptyList) {
 TEST(ReflectionFiles, CalculatedImageRawOrWithHeader) {
   const sim_test::in_scratch_dir dir("refl_image");
   simulate_at_angles();
-  js.lauediff.np_h = 400;  // a tenth of the detector's pixels each way
-  js.lauediff.np_v = 200;
-  js.lauediff.xo = 200.0f;
-  js.lauediff.zo = 100.0f;
   std::filesystem::remove("laue_image.img");
   js.calcimage_file.clear();
-  laue_sample_type smp;
-  set_calcimage_header(js, smp, 0);
+  calculated_image im(400, 200);  // a tenth of the detector's pixels each way
   EXPECT_TRUE(js.calcimage_header.title.empty());
-  pixel_array<int32_t> image;
-  reflection_file_options o = options(true, true);
-  o.calc = true;
-  o.sample = &smp;
-  o.spindle = 0.0f;
-  o.calc_image = &image;
-  write_reflection_file(js, o);
+  laue_sample_type& smp = im.sample;
+  pixel_array<int32_t>& image = im.image;
+  write_reflection_file(js, im.o);
   EXPECT_EQ(js.calcimage_file, "laue_image.img");
   ASSERT_TRUE(image.allocated());
   ASSERT_EQ(image.nrow(), 200);
@@ -177,6 +188,38 @@ TEST(ReflectionFiles, CalculatedImageRawOrWithHeader) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(js.calcimage_header.comment_items[0].substr(0, 47), " Dimensions of the sample along x,y,z (mm):    ");
   EXPECT_EQ(js.calcimage_header.comment_items[0].size(), 47u + 30u);
+}
+
+TEST(ReflectionFiles, CalculatedImageNamesTheWriterTakes) {
+  struct row {
+    const char* given;
+    bool header;
+    const char* want;
+  };
+  const row rows[] = {
+      {"Image_File.img", false, "Image_File.img"},   {"Image_File.img", true, "Image_File.hbin"},
+      {"  run.hbin  ", true, "run.hbin"},            {"data.v2/run", true, "data.v2/run.hbin"},
+      {"", false, "laue_image.img"},                 {"   ", true, "laue_image.hbin"},
+      {"data.v2/run.bin", false, "data.v2/run.bin"},
+  };
+  for (const row& r : rows) EXPECT_EQ(calculated_image_file(r.given, r.header), r.want) << r.given;
+
+  // A list that cannot be written is reported, and so is its image.
+  const sim_test::in_scratch_dir dir("refl_lost");
+  simulate_at_angles();
+  calculated_image im(40, 20);
+  reflection_file_options& o = im.o;
+  o.file = "no_such_folder/list.hkl";
+  js.calcimage_file = "no_such_folder/image.img";
+  const reflection_file_result lost = write_reflection_file(js, o);
+  EXPECT_FALSE(lost.list_written);
+  EXPECT_FALSE(lost.image_written);
+  o.file = "list.hkl";
+  js.calcimage_file = "image.img";
+  const reflection_file_result kept = write_reflection_file(js, o);
+  EXPECT_TRUE(kept.list_written);
+  EXPECT_TRUE(kept.image_written);
+  EXPECT_EQ(kept.image_file, "image.img");
 }
 
 }  // namespace

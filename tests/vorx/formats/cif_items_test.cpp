@@ -21,12 +21,16 @@ TEST(CifItems, Cell) {
   const row rows[] = {
       {"_cell_length_a 5.4321(3)", 5.4321f, 0.0003f, "value with its uncertainty"},
       {"_CELL_LENGTH_A 4.5", 4.5f, 0.0f, "the name in capitals"},
-      {"_cell_length_a\n5.4", 1.0f, 0.0f, "no next-line value for the cell"},
+      {"_cell_length_a\n5.4", 5.4f, 0.0f, "the value on the next line"},
+      {"_cell_length_a\n# a comment\n\n5.4(2)", 5.4f, 0.2f, "comment and blank lines before the value"},
+      {"_cell_length_a\n_cell_length_b 5.4", 1.0f, 0.0f, "another data name: no value"},
       {"_cell_length_a 5.4 5.5", 1.0f, 0.0f, "two numbers"},
+      {"_cell_length_a '5.4'", 5.4f, 0.0f, "a quoted number"},
       {"_cell_length_a ?", 1.0f, 0.0f, "unknown"},
-      {"_cell_length_a .", 0.0f, 0.0f, "a lone point reads as zero"},
+      {"_cell_length_a .", 1.0f, 0.0f, "not applicable"},
+      {"_cell_length_a_esd 3.0", 1.0f, 0.0f, "another data name that begins the same"},
       {"! _cell_length_a 3.0", 1.0f, 0.0f, "comment line"},
-      {"# _cell_length_a 3.0", 3.0f, 0.0f, "a hash line is examined"},
+      {"# _cell_length_a 3.0", 1.0f, 0.0f, "a hash line is a comment"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.why);
@@ -47,7 +51,8 @@ TEST(CifItems, HermannMauguinSymbol) {
   };
   const row rows[] = {
       {"_symmetry_space_group_name_H-M 'P 21/c'", "P 21/c"},
-      {"_symmetry_space_group_name_H-M P21/c", ""},
+      {"_symmetry_space_group_name_H-M P21/c", "P21/c"},
+      {"_symmetry_space_group_name_H-M P 21/c  # unquoted, with blanks", "P 21/c"},
       {"_space_group_name_H-M_alt 'R -3 m :H'", "R -3 m"},
       {"_space_group_name_H-M_alt 'R -3 m H'", "R -3 m"},
       {"_space_group_name_H-M_alt 'R 3 R'", "R 3 :R"},
@@ -56,7 +61,8 @@ TEST(CifItems, HermannMauguinSymbol) {
       {"_space_group_name_H-M_alt 'F d -3 m S1'", "F d -3 m :1"},
       {"_space_group_name_H-M_alt \"P 1\"", "P 1"},
       {"_space_group_name_H-M_alt\n'P b n m'", "P b n m"},
-      {"_symmetry_space_group_name_H-M\n'P b n m'", ""},
+      {"_symmetry_space_group_name_H-M\n'P b n m'", "P b n m"},
+      {"_symmetry_space_group_name_H-M\n;P b n m\n;", "P b n m"},  // a text field
       {"_symmetry_space_group_name_H-M ?", ""},
       {"_cell_length_a 5\n'P 1'", ""},
   };

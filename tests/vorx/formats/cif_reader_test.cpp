@@ -274,6 +274,43 @@ TEST(CifReader, OriginChoiceAfterABlank) {
   }
 }
 
+// CIF 1.1 as its grammar writes values: a symbol without quotes (the
+// block has no operator list, so the symbol alone gives the group), values
+// on the line after their names, quoted loop values without their quotes.
+TEST(CifReader, ValuesAsTheGrammarWritesThem) {
+  const structure s = read_cif(
+      "data_syntax\n_cell_length_a 5.1\n_cell_length_b\n 6.2\n_cell_length_c 7.3\n"
+      "_cell_angle_alpha 90\n_cell_angle_beta\n# monoclinic\n91.0(2)\n_cell_angle_gamma 90\n"
+      "_symmetry_space_group_name_H-M P121/c1\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n'o' 'O2-' 0.1 0.2 0.3\n\"C'1\" c 0.3 0.2 0.1\n\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_FLOAT_EQ(s.cell.lengths[1], 6.2f);
+  EXPECT_FLOAT_EQ(s.cell.angles[1], 91.0f);
+  EXPECT_NEAR(s.cell.angle_sigmas[1], 0.2f, 1e-6f);
+  EXPECT_EQ(s.spg.number, 14);
+  EXPECT_EQ(s.spg.multiplicity, 4);
+  ASSERT_EQ(s.atoms.natoms, 2);
+  EXPECT_EQ(s.atoms.atoms[0].label, "o");
+  EXPECT_EQ(s.atoms.atoms[0].scatt_symbol, "O2-");
+  EXPECT_EQ(s.atoms.atoms[0].chem_symbol, "O");
+  EXPECT_EQ(s.atoms.atoms[1].label, "C'1");
+  EXPECT_EQ(s.atoms.atoms[1].chem_symbol, "C");
+}
+
+// A magnetic CIF file has a magnetic group and no nuclear one: the nuclear
+// reader says where it belongs rather than that it has no symmetry.
+TEST(CifReader, MagneticFileIsSentToItsReader) {
+  read_cif("data_m\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 5\n"
+           "_space_group_magn.name_BNS \"P 1\"\n"
+           "loop_\n_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n"
+           "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nFe1 0 0 0\n\n");
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess,
+            " => A magnetic CIF file: its magnetic space group is read by the magnetic CIF reader, not as a crystal "
+            "structure");
+}
+
 TEST(CifReader, TextFieldsAndCommentsHideNames) {
   const structure s = read_cif(
       "data_tf\n_publ_section_comment\n;\n The anisotropic loop was\n_atom_site_aniso_label\n"

@@ -76,6 +76,36 @@ TEST(KxlCrystal, SpaceGroupKeywords) {
   EXPECT_EQ(err_form_mess, " Problems reading the Space Group symbol/number");
 }
 
+TEST(KxlCrystal, KeywordsCountOnlyAsTheFirstWordOfALine) {
+  // A title, a comment and a file name holding the keywords further on are
+  // not read as them: the file reads as it does without those lines.
+  const std::string body =
+      "cell 5 6 7 90 95 90\nspgr P 21/c\natom Fe1 Fe 0 0 0 0.4\natom O1 O 0.1 0.2 0.3 0.5\n";
+  const structure plain = read_kxl(body);
+  ASSERT_FALSE(err_form) << err_form_mess;
+  const structure titled = read_kxl(
+      "TITLE cell, spgr and atom sites of a test crystal\n"
+      "   # an atom moved; cell refined; spgr checked\n"
+      "HKL_file  atom_cell_spgr.hkl\n" +
+      body);
+  ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(titled.cell.lengths, plain.cell.lengths);
+  EXPECT_EQ(titled.cell.angles, plain.cell.angles);
+  EXPECT_EQ(titled.spg.number, 14);
+  ASSERT_EQ(titled.atoms.natoms, plain.atoms.natoms);
+  for (int32_t k = 0; k < plain.atoms.natoms; ++k) {
+    const auto u = static_cast<std::size_t>(k);
+    EXPECT_EQ(titled.atoms.atoms[u].label, plain.atoms.atoms[u].label);
+    EXPECT_EQ(titled.atoms.atoms[u].x, plain.atoms.atoms[u].x);
+    EXPECT_EQ(titled.atoms.atoms[u].occ, plain.atoms.atoms[u].occ);
+  }
+  // Indented keywords are still found.
+  const structure indented = read_kxl("  cell 5 6 7 90 95 90\n   spgr P 21/c\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(indented.spg.number, 14);
+  EXPECT_FLOAT_EQ(indented.cell.lengths[2], 7.0f);
+}
+
 TEST(KxlCrystal, GeneratorsAndOperatorLists) {
   // Two generators of P 21/c; the symm lines of P 1 are not used.
   structure s = read_kxl(
@@ -226,9 +256,12 @@ TEST(KxlCrystal, WavelengthRangeAndTransformation) {
   EXPECT_EQ(err_form_mess.rfind(" Bad matrix/origin setting in string: a,b -> ", 0), 0u) << err_form_mess;
 
   std::array<float, 6> c{};
-  read_file_cellc(lines_of("unit_cell 3 4 5 90 90 120"), 1, 1, c);
+  // The keyword begins the line's first word: "unit_cell" is no cell line.
+  read_file_cellc(lines_of("unit_cell 3 4 5 90 90 120\ncell_par 3 4 5 90 90 120"), 1, 2, c);
   EXPECT_FALSE(err_form);
   EXPECT_EQ(c[5], 120.0f);
+  read_file_cellc(lines_of("unit_cell 3 4 5 90 90 120"), 1, 1, c);
+  EXPECT_EQ(err_form_mess, " Bad Cell Parameters...");
   read_file_cellc(lines_of("cell 3(1) 4 5 90 90 120"), 1, 1, c);
   EXPECT_EQ(err_form_mess, " Bad Cell Parameters...");
 }

@@ -58,22 +58,26 @@ TEST(PcrReader, SecondPhaseAndShortAtomList) {
   EXPECT_EQ(s.atoms.atoms[1].mult, 2);  // 2c
   EXPECT_EQ(s.atoms.atoms[2].label, "");
 
-  // Beyond the phases: the last line alone, nothing read, no error.
+  // Beyond the phases: the last line alone, no cell there, refused.
   structure t = read_pcr(lines, 3);
-  EXPECT_FALSE(err_form);
+  EXPECT_TRUE(err_form);
+  EXPECT_EQ(err_form_mess, " => Problems reading Cell Parameters on PCR file ");
   EXPECT_EQ(t.atoms.natoms, 0);
   EXPECT_EQ(t.spg.multiplicity, 0);
 }
 
 TEST(PcrReader, PhaseCountForms) {
-  // A comment holding "NPATT " leaves the single-pattern form.
+  // A comment holding "NPATT " leaves the single-pattern form. The phases
+  // are found; having no cell, they are then refused.
+  constexpr const char* no_cell = " => Problems reading Cell Parameters on PCR file ";
   auto lines = lines_of(
       "COMM x\n! NPATT 1\n   1   5   1   0\nData for PHASE 1\nP\n12345   ! number of atoms\n");
   structure s = read_pcr(lines);
-  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(err_form_mess, no_cell);
+  EXPECT_EQ(s.atoms.natoms, 0);
   lines = lines_of("NPATT  2 1 1\n!Nph Dum\n1 0 0 0 0 0 1\n!  Data for PHASE 1\nP\n");
   s = read_pcr(lines);
-  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(err_form_mess, no_cell);
   read_pcr(lines_of("COMM x\n! nothing\n1 2 3\n"));
   EXPECT_EQ(err_form_mess, " No Phase information was found in this PCR file. Please, check it! ");
   read_pcr(lines_of("COMM x\n1 5 2 0\nData for PHASE 1\nP\n"));
@@ -94,12 +98,22 @@ TEST(PcrReader, BadCellSpaceGroupAndAtomCount) {
                                   "   <--Space group symbol\n"));
   EXPECT_FLOAT_EQ(s.cell.lengths[2], 5.431f);
   EXPECT_EQ(err_form_mess, " => Problems reading Space group on PCR file ");
+  // Neither a cell nor a space group: no structure (a fuzzed file gave
+  // 77,777 blank atoms this way).
+  s = read_pcr(lines_of(head + "!Nat\n77777 0 0\n"));
+  EXPECT_EQ(err_form_mess, " => Problems reading Cell Parameters on PCR file ");
+  EXPECT_EQ(s.atoms.natoms, 0);
+  s = read_pcr(lines_of(head + "! alpha gamma\n 0 0 0 90 90 90\n!Nat\n7 0 0\n"));
+  EXPECT_EQ(err_form_mess, " => Problems reading Cell Parameters on PCR file ");
+  s = read_pcr(lines_of(head + "! alpha gamma\n 5 5 5 90 90 90\n!Nat\n7 0 0\n"));
+  EXPECT_EQ(err_form_mess, " => Problems reading Space group on PCR file ");
+  EXPECT_EQ(s.atoms.natoms, 0);
   // Only the first five characters of the count line count.
-  s = read_pcr(lines_of(head + "!Nat\n123456 0 0\nP 1   <--Space\n"));
+  s = read_pcr(lines_of(head + "! alpha gamma\n 5 5 5 90 90 90\n!Nat\n123456 0 0\nP 1   <--Space\n"));
   EXPECT_FALSE(err_form) << err_form_mess;
   EXPECT_EQ(s.atoms.natoms, 12345);
   // A symbol the builder refuses is the reader's error, not some group.
-  s = read_pcr(lines_of(head + "!Nat\n1\nP 21/q   <--Space\n"));
+  s = read_pcr(lines_of(head + "! alpha gamma\n 5 5 5 90 90 90\n!Nat\n1\nP 21/q   <--Space\n"));
   EXPECT_TRUE(err_form);
   EXPECT_EQ(err_form_mess.rfind(" => Space group 'P 21/q' not accepted: ", 0), 0u) << err_form_mess;
   EXPECT_EQ(s.atoms.natoms, 0);

@@ -19,8 +19,14 @@ TEST(ReaderRegression, CorpusReplays) {
     const char* symbol;  // of every atom read
   };
   const row rows[] = {
-      {"shx_occupancy_overflow.res", "shx", nullptr, 2, "C"},  // 1E39 is no number
-      {"shx_sfac_overflow.res", "shx", nullptr, 2, ""},         // no SFAC number names an element
+      // 1E39 is no finite number: the file is refused, naming the atom.
+      {"shx_occupancy_overflow.res", "shx",
+       " => Atom C3 of the SHELX file has a value that is no finite number (nan or inf): C3 1 0.3 0.3 0.3 1E39 0.05", 2,
+       "C"},
+      // No SFAC number names an element.
+      {"shx_sfac_overflow.res", "shx",
+       " => Atom C3 of the SHELX file has a value that is no finite number (nan or inf): C3 1E39 0.3 0.3 0.3 11 0.05", 2,
+       ""},
       {"shx_no_cell.res", "shx", " => Problems reading Cell Parameters on SHELX file ", 0, ""},
       {"pcr_infinite_phases.pcr", "pcr", " No Phase information was found in this PCR file. Please, check it! ", 0,
        ""},

@@ -168,6 +168,55 @@ TEST(ShxReader, FreeVariablesOnEveryFvarLine) {
   EXPECT_EQ(err_form_mess, " => The occupancy of atom C1 names a free variable that no FVAR line gives");
 }
 
+// PART n sof: the site occupation factor, a SHELX code like any other,
+// stands for the occupancy of every atom until the next PART; 41 is free
+// variable 4, -41 its complement. Riding atoms take their parent from their
+// own part or from the atoms common to all parts, never from another part.
+TEST(ShxReader, PartsAndTheirOccupancies) {
+  const structure s = read_shx(lines_of(
+      "CELL 0.71073 10 10 10 90 90 90\nLATT -1\nSFAC C H\nFVAR 1.0 0.5 0.5 0.891\n"
+      "C0 1 0.5 0.5 0.5 11 0.02\n"
+      "PART 1 41\nC1A 1 0.1 0.1 0.1 11 0.04\nH1A 2 0.1 0.1 0.2 11 -1.5\n"
+      "PART 2 -41\nC1B 1 0.1 0.2 0.1 11 0.06\nH1B 2 0.1 0.2 0.2 11 -1.5\n"
+      "PART 0\nC2 1 0.3 0.3 0.3 10.5 0.03\n"
+      "PART 2\nC3B 1 0.4 0.4 0.4 -41 0.05\nPART 1\nH3 2 0.4 0.4 0.5 11 -1.2\n"));
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(s.atoms.natoms, 8);
+  struct want_t {
+    const char* label;
+    float occ, u;
+  };
+  const want_t want[] = {
+      {"C0", 1.0f, 0.02f},      {"C1A", 0.891f, 0.04f}, {"H1A", 0.891f, 0.06f},
+      {"C1B", 0.109f, 0.06f},   {"H1B", 0.109f, 0.09f},  // on C1B, not on C1A of the other part
+      {"C2", 0.5f, 0.03f},      {"C3B", 0.109f, 0.05f},
+      {"H3", 1.0f, 0.036f},     // part 1 after a part-2 atom: rides on C2 of part 0
+  };
+  for (int k = 0; k < 8; ++k) {
+    const atom_type& a = s.atoms.atoms[static_cast<std::size_t>(k)];
+    EXPECT_EQ(a.label, want[k].label);
+    EXPECT_NEAR(a.occ, want[k].occ, 1e-6f) << a.label;
+    EXPECT_NEAR(a.u_equiv, want[k].u, 1e-6f) << a.label;
+  }
+}
+
+// A value that is no finite number on an atom line refuses the file, naming
+// the atom, rather than leaving the atom out.
+TEST(ShxReader, NonFiniteValuesAreRefused) {
+  for (const char* line : {"C2 1 nan 0.2 0.3 11 0.05", "C2 1 0.1 0.2 0.3 11 0.05 0.01 =\n 0.02 -inf 0 0",
+                           "C2 1 0.1 0.2 0.3 1e39 0.05"}) {
+    SCOPED_TRACE(line);
+    const structure s = read_shx(lines_of(std::string("CELL 0.71073 10 10 10 90 90 90\nSFAC C\nFVAR 1\n"
+                                                      "C1 1 0.1 0.1 0.1 11 0.05\n") +
+                                          line + "\n"));
+    EXPECT_TRUE(err_form);
+    EXPECT_EQ(err_form_mess.rfind(" => Atom C2 of the SHELX file has a value that is no finite number (nan or inf): ", 0),
+              0u)
+        << err_form_mess;
+    EXPECT_EQ(s.atoms.natoms, 1);
+  }
+}
+
 TEST(ShxReader, ResultFileExtrasAreNoAtoms) {
   const structure s = read_shx(lines_of(
       "TITL x in P-1\nCELL 0.71073 10 10 10 90 90 90\nZERR 2 0.001 0.001 0.001 0 0 0\nLATT 1\nSFAC C\nUNIT 4\n"

@@ -347,6 +347,7 @@ TEST(LmEngine, MessageLayoutAndPrintRequests) {
   double ssq = 0.0;
   for (float f : first) ssq += static_cast<double>(f) * f;
   EXPECT_NEAR(std::stod(texte.substr(13, 12)), ssq / (g.m() - 3), 1e-4 * ssq / (g.m() - 3));
+  EXPECT_NEAR(c.chi2_start, ssq / (g.m() - 3), 1e-6 * ssq / (g.m() - 3)) << "the start's chi2 is kept as a number";
   ASSERT_EQ(res.size(), static_cast<std::size_t>(g.m()));
   double fin = 0.0;
   for (float f : res) fin += static_cast<double>(f) * f;
@@ -385,6 +386,51 @@ TEST(LmEngine, NegativeIflagStopsAndNonFiniteStartFails) {
     EXPECT_NE(texte.find("Convergence NOT reached"), std::string::npos) << texte;
     EXPECT_FLOAT_EQ(vs.pv[0], 90.0f);
   }
+}
+
+TEST(LmEngine, DifferenceStepsOnTheParametersOwnScale) {
+  // A shift x of positions near 2000 mm observed to 0.005 mm, the residuals
+  // in float: a step of the square root of float precision times x = 0.12
+  // moves the positions by less than their rounding. Given its size, the
+  // step moves them well beyond it, and the fit finds x with the standard
+  // error of the scatter: s / sqrt(sum b^2) for residuals (y - a - b x) / s.
+  constexpr int m = 200;
+  constexpr double s = 0.005, truth = 0.12;
+  std::vector<double> a(m), b(m), y(m);
+  double sum_b2 = 0.0;
+  for (int i = 0; i < m; ++i) {
+    a[i] = 1900.0 + i;
+    b[i] = 1.0 + 0.01 * i;
+    sum_b2 += b[i] * b[i];
+    y[i] = a[i] + b[i] * truth + s * std::sin(1.3 * i) * std::sqrt(2.0);  // a scatter of RMS s
+  }
+  auto model = [&](int32_t, int32_t, std::span<const float> x, std::span<float> fvec, int32_t&) {
+    for (int i = 0; i < m; ++i) {
+      const float calc = static_cast<float>(a[i]) + static_cast<float>(b[i]) * x[0];
+      fvec[i] = (static_cast<float>(y[i]) - calc) / static_cast<float>(s);
+    }
+  };
+  const auto fit = [&](std::span<const float> typical, float& sd) {
+    fit_parameters_type vs;
+    vs.np = 1;
+    vs.pv[0] = 0.1f;
+    vs.code[0] = 1;
+    fit_controls_type c = conditions();
+    float chi2 = 0.0f;
+    std::string texte;
+    lm_dif(model, m, c, vs, chi2, texte, nullptr, std::nullopt, typical);
+    sd = vs.spv[0];
+    return vs.pv[0];
+  };
+  const float typical[1] = {30.0f};
+  float sd = 0.0f;
+  const float x = fit(typical, sd);
+  const double se = s / std::sqrt(sum_b2);
+  EXPECT_NEAR(x, truth, 4.0 * se);
+  EXPECT_NEAR(sd / se, 1.0, 0.1) << "e.s.d. " << sd << " against " << se;
+  float sd_own = 0.0f;
+  fit({}, sd_own);
+  EXPECT_GT(std::fabs(sd_own / se - 1.0), 0.1) << "the value's own size must be too small for the test to mean anything";
 }
 
 std::vector<std::string> read_lines(const std::string& name) {

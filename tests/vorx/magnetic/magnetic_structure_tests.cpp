@@ -159,7 +159,7 @@ TEST_F(MagneticStructure, MagneticCifText) {
   const int sites = index("_atom_site_Wyckoff_label");
   ASSERT_LT(sites + 2, static_cast<int>(lines.size()));
   const std::string& fe = lines[static_cast<std::size_t>(sites + 1)];
-  EXPECT_EQ(fe.substr(0, 12), "Fe      Fe  ");  // the label cut from its 20 columns, the symbol's 4 right-aligned
+  EXPECT_EQ(fe.substr(0, 12), "Fe      Fe  ");  // the label padded to six columns, the symbol right-aligned
   // Half of the general position on a two-fold site is a full site; B of
   // 8 pi^2 is U = 1.
   EXPECT_FLOAT_EQ(std::stof(fe.substr(12 + 39, 11)), 1.0f);
@@ -177,6 +177,10 @@ TEST_F(MagneticStructure, MagneticCifTextReadsBack) {
   ASSERT_FALSE(err_form) << err_form_mess;
   atoms.atoms[0].m_xyz = vec3f{{1.0f, 0.0f, 2.0f}};
   atoms.atoms[0].moment = 2.2f;
+  // A label longer than the atom rows' six columns, and a sigma on the
+  // occupancy (0.025 of the general position is 0.05 of the two-fold site).
+  atoms.atoms[0].label = "Fe1_octa10";
+  atoms.atoms[0].occ_sigma = 0.025f;
   const std::string path = db.path() + "/back.mcif";
   int st = 0;
   const int32_t lun = open_free_unit(path, {unit_action::write, unit_status::replace}, st);
@@ -203,7 +207,9 @@ TEST_F(MagneticStructure, MagneticCifTextReadsBack) {
   }
   ASSERT_EQ(atoms2.natoms, 2);
   EXPECT_EQ(atoms2.atoms[0].mult, 2);
+  EXPECT_EQ(atoms2.atoms[0].label, "Fe1_octa10");
   EXPECT_FLOAT_EQ(atoms2.atoms[0].occ, atoms.atoms[0].occ);
+  EXPECT_NEAR(atoms2.atoms[0].occ_sigma, 0.025f, 1e-6f);
   EXPECT_EQ(atoms2.atoms[0].m_xyz, atoms.atoms[0].m_xyz);
   EXPECT_NEAR(atoms2.atoms[1].x[2], 0.3f, 1e-5f);
 }

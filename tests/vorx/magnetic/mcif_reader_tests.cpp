@@ -11,6 +11,8 @@
 #include <vector>
 
 #include "vorx/magnetic/magnetic_structures.hpp"
+#include "vorx/structure_factors/structure_factors.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/math_3d.hpp"
 
 namespace {
@@ -159,6 +161,52 @@ TEST_F(McifReader, GroupCellAndAtoms) {
   EXPECT_EQ(atoms.atoms[1].mult, 8);
   EXPECT_FLOAT_EQ(atoms.atoms[1].occ, 1.0f);
   EXPECT_EQ(atoms.atoms[1].m_xyz, (vec3f{}));
+}
+
+// The reader names Fe1 by its magnetic form-factor key; the nuclear, X-ray
+// and electron factors are those of its element, as for the same atoms
+// written with plain element symbols.
+TEST_F(McifReader, MagneticKeyScattersAsItsElement) {
+  readn_set_magnetic_structure_mcif(write(p21c_anti), cell, group, atoms);
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(atoms.natoms, 2);
+  ASSERT_EQ(atoms.atoms[0].scatt_symbol, "MFE3");
+  atom_list_type plain = atoms;
+  plain.atoms[0].scatt_symbol = "Fe";
+
+  scattering_species_type species;
+  bool ok = false;
+  std::string message;
+  set_form_factors_options magnetic;
+  magnetic.magnetic = true;
+  set_form_factors(atoms, species, ok, message, magnetic);
+  ASSERT_TRUE(ok) << message;
+  ASSERT_EQ(species.magnetic_species_count, 1);
+  EXPECT_EQ(species.magnetic_symbol[0].substr(0, 4), "MFE3");
+  EXPECT_EQ(atoms.atoms[0].species_index[1], 1);
+  scattering_species_type reference;
+  set_form_factors(plain, reference, ok, message);
+  ASSERT_TRUE(ok) << message;
+  EXPECT_EQ(species.b_real, reference.b_real);
+  EXPECT_EQ(species.xray_coeff[0].a, reference.xray_coeff[0].a);
+
+  space_group_type p21c;
+  set_spacegroup("P 1 21/c 1", p21c);
+  ASSERT_FALSE(err_symm) << err_symm_mess;
+  for (const auto& [mode, radiation] : {std::pair{"XRA", "X"}, {"ELE", "E"}, {"NUC", "N"}}) {
+    SCOPED_TRACE(mode);
+    for (const vec3i h : {vec3i{{1, 1, 0}}, vec3i{{0, 2, 1}}, vec3i{{2, 1, -1}}}) {
+      float from_file = 0.0f, from_plain = -1.0f;
+      init_calc_hkl_strfactors(atoms, mode);
+      ASSERT_FALSE(err_sfac) << err_sfac_mess;
+      calc_hkl_strfactor(mode, radiation, h, 0.04f, atoms, p21c, from_file);
+      ASSERT_FALSE(err_sfac) << err_sfac_mess;
+      init_calc_hkl_strfactors(plain, mode);
+      calc_hkl_strfactor(mode, radiation, h, 0.04f, plain, p21c, from_plain);
+      EXPECT_GT(from_plain, 0.0f);
+      EXPECT_FLOAT_EQ(from_file, from_plain);
+    }
+  }
 }
 
 TEST_F(McifReader, Failures) {

@@ -50,6 +50,7 @@ TEST(pattern_dispatch, free_format_range_line_title_and_names) {
   EXPECT_EQ(p.file_name, "quartz.dat");
   EXPECT_EQ(p.file_path, tess_test::scratch_dir() + "/");
   EXPECT_EQ(p.scatter_variable, "2theta");
+  EXPECT_EQ(p.x_axis_label, "2theta(degrees)");
   EXPECT_FLOAT_EQ(p.x[1400], 80.0f);
   EXPECT_FLOAT_EQ(p.sigma[3], p.y[3]);
   std::remove(path.c_str());
@@ -86,6 +87,14 @@ TEST(pattern_dispatch, free_format_range_line_title_and_names) {
   EXPECT_EQ(ok.scatter_variable, "TOF");
   EXPECT_FLOAT_EQ(ok.x[190], 20000.0f);
   std::remove(tof.c_str());
+
+  // Through the dispatcher a named variable is kept even when the range
+  // alone would read as angles, and the axis is named after it.
+  const diffraction_pattern_type named =
+      read_as("short_tof.dat", "# Scattering variable: TOF\n10 0.5 100\n" + repeat_line("5", 181));
+  ASSERT_FALSE(err_diffpatt) << err_diffpatt_mess;
+  EXPECT_EQ(named.scatter_variable, "TOF");
+  EXPECT_EQ(named.x_axis_label, "TOF(micro-seconds)");
 }
 
 TEST(pattern_readers, old_layouts_time_variable_and_counters) {

@@ -153,7 +153,9 @@ inline std::complex<double> direct_f(const vec3i& h, double s, const atom_list_t
       }
       orbit += t * std::polar(1.0, 2.0 * M_PI * phase);
     }
-    total += f(j, s) * double(a.occ) * std::exp(-double(a.biso) * s * s) * orbit;
+    // An anisotropic atom's displacement is its betas alone.
+    const double biso = a.thermal_type == "aniso" ? 0.0 : double(a.biso);
+    total += f(j, s) * double(a.occ) * std::exp(-biso * s * s) * orbit;
   }
   return total;
 }

@@ -231,9 +231,15 @@ TEST(Derivatives, AgainstCentralDifferences) {
           for (int p = 0; p < 11; ++p) {
             atom_type& a = at.atoms[static_cast<std::size_t>(j)];
             // An isotropic atom's betas are not read; its coefficient
-            // derivatives are those of the same atom made anisotropic at 0.
+            // derivatives are those of the same atom made anisotropic at 0,
+            // with its isotropic factor, which an anisotropic atom does not
+            // apply, carried by the occupancy.
             const bool iso = a.thermal_type != "aniso";
-            if (p >= 5 && iso) a.thermal_type = "aniso";
+            const float keep_occ = a.occ;
+            if (p >= 5 && iso) {
+              a.thermal_type = "aniso";
+              a.occ = keep_occ * std::exp(-a.biso * s * s);
+            }
             const double step = p < 3 ? 1e-3 : p == 3 ? 1e-2 : p == 4 ? 1e-2 * a.occ : 2e-5;
             float& v = parameter(a, p);
             const float keep = v;
@@ -243,7 +249,10 @@ TEST(Derivatives, AgainstCentralDifferences) {
             v = keep - static_cast<float>(step);
             hkl_f('X', h, s, at, g, &down, std::nullopt, mode);
             v = keep;
-            if (p >= 5 && iso) a.thermal_type = "isotr";
+            if (p >= 5 && iso) {
+              a.thermal_type = "isotr";
+              a.occ = keep_occ;
+            }
             fd[static_cast<std::size_t>(11 * j + p)] = (double(up) - down) / (2 * step);
             scale = std::max(scale, std::abs(fd[static_cast<std::size_t>(11 * j + p)]));
           }
@@ -451,7 +460,9 @@ std::complex<double> direct_real(const vec3d& h, double sn, const atom_list_type
       }
       orbit += t * std::polar(1.0, 2.0 * M_PI * phase);
     }
-    total += f(j) * double(a.occ) * std::exp(-double(a.biso) * sn) * orbit;
+    // An anisotropic atom's displacement is its betas alone.
+    const double biso = a.thermal_type == "aniso" ? 0.0 : double(a.biso);
+    total += f(j) * double(a.occ) * std::exp(-biso * sn) * orbit;
   }
   return total;
 }

@@ -313,7 +313,8 @@ TEST(SfacTables, ThermalTables) {
   EXPECT_FLOAT_EQ(th[7 * 2 + 1], st.at.atoms[1].occ * std::exp(-st.at.atoms[1].biso * s * s));
 
   // Only the lower-case keyword turns the anisotropic factor on; the
-  // isotropic factor applies to every atom.
+  // isotropic factor then no longer applies, the betas holding the whole
+  // displacement.
   const reflection_list_type iso = fresh(st, l, "NUC");
   st.at.atoms[1].thermal_type = "ANISO";
   const reflection_list_type upper = fresh(st, l, "NUC");
@@ -325,8 +326,9 @@ TEST(SfacTables, ThermalTables) {
     differ += aniso.ref[i].f_real != iso.ref[i].f_real;
   }
   EXPECT_GT(differ, 50);
+  ASSERT_GT(st.at.atoms[1].biso, 0.0f);
   calc_table_th(l, st.at);
-  EXPECT_FLOAT_EQ(th[7 * 2 + 1], st.at.atoms[1].occ * std::exp(-st.at.atoms[1].biso * s * s));
+  EXPECT_FLOAT_EQ(th[7 * 2 + 1], st.at.atoms[1].occ);
 
   // An atom at the origin of a group without translations: every phase 0.
   const space_group_type pmmm = group("P m m m");

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <tuple>
 
 #include "symm_fixture.hpp"
 #include "vorx/symmetry/tables/wyckoff_table.hpp"
@@ -293,15 +294,15 @@ TEST_F(SpaceGroupBuild, HallRoute) {
   EXPECT_EQ(g.wyckoff.count, 0);
 }
 
+// The parsers' own messages, through the routes a mode names; without a
+// mode the refusals name the text (written_symbols_test.cpp).
 TEST_F(SpaceGroupBuild, Failures) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"Q 2", " IBRAVL is Equal Zero"},
-      {"P 5", "Error in the provided symbol/number of the space group"},
-      {"P 23", " Screw axis: 2 3 not allowed"},
+  const std::tuple<const char*, const char*, const char*> cases[] = {
+      {"Q 2", "HAL", " IBRAVL is Equal Zero"},
+      {"P 5", "HAL", "Error in the provided symbol/number of the space group"},
+      {"P 23", "HMS", " Screw axis: 2 3 not allowed"},
   };
-  for (const auto& [text, message] : cases) {
-    std::optional<std::string_view> mode;
-    if (std::string_view(text) == "P 23") mode = "HMS";
+  for (const auto& [text, mode, message] : cases) {
     const space_group_type g = build(text, mode);
     EXPECT_TRUE(err_symm) << text;
     EXPECT_EQ(err_symm_mess, message) << text;

@@ -133,32 +133,33 @@ TEST_F(WrittenSymbols, SpellingsOfPapersAndFiles) {
 
 TEST_F(WrittenSymbols, TextsThatAreNoGroupAreRefused) {
   constexpr const char* not_a_group = "Error in the provided symbol/number of the space group";
-  constexpr const char* no_lattice = " IBRAVL is Equal Zero";
+  const auto neither = [](const char* t) {
+    return std::string(not_a_group) + ": \"" + t + "\" is neither a Hermann-Mauguin symbol of the tables nor a Hall symbol";
+  };
   constexpr const char* out_of_limits = " Number of Space Group out of limits";
-  const std::pair<const char*, const char*> cases[] = {
-      {"P 21/q", not_a_group},
-      {"Hall garbage", no_lattice},
-      {"P 2 2 2 2 2", not_a_group},
-      {"", no_lattice},
-      {"F m -3 m x", not_a_group},
+  const std::pair<const char*, std::string> cases[] = {
+      {"P 21/q", neither("P 21/q")},
+      {"Hall garbage", neither("Hall garbage")},
+      {"P 2 2 2 2 2", neither("P 2 2 2 2 2")},
+      {"", std::string(not_a_group) + ": no symbol or number was given"},
+      {"F m -3 m x", neither("F m -3 m x")},
       {"231", out_of_limits},
       {"0", out_of_limits},
       {"-1", out_of_limits},
-      {"14 abc", no_lattice},           // a number with words after it
-      {"P 2/q", not_a_group},
-      {"C 1 1 2/m", not_a_group},       // read as a Hall symbol it was C 2x
-      {"P 2q", not_a_group},            // a letter with no meaning
-      {"P21/c x", not_a_group},
-      {"P 1 21/c 1   x", not_a_group},  // the table symbol and more
-      {"P 6_4/mmc", not_a_group},
-      {"I 4/m m m m", not_a_group},
-      {"C 3", not_a_group},             // C centring and a three-fold: no group
-      {"P 3c", not_a_group},            // its cube is the translation z+1/2
-      {"P 1c", not_a_group},            // an identity with a translation
-      {"P 3 2x", " Dimension of Table exceeded (II)"},
-      {"-P 1 (0 0 7)", not_a_group},
-      {"-P 1 (0 0 1", not_a_group},
-      {"P 31 2c (0 0 1) x", not_a_group},
+      {"14 abc", std::string(not_a_group) + ": \"14 abc\" is no whole number from 1 to 230"},
+      {"P 2/q", neither("P 2/q")},
+      {"C 1 1 2/m", neither("C 1 1 2/m")},  // read as a Hall symbol it was C 2x
+      {"P 2q", neither("P 2q")},            // a letter with no meaning
+      {"P21/c x", neither("P21/c x")},
+      {"P 1 21/c 1   x", neither("P 1 21/c 1   x")},  // the table symbol and more
+      {"P 6_4/mmc", neither("P 6_4/mmc")},
+      {"I 4/m m m m", neither("I 4/m m m m")},
+      {"C 3", neither("C 3")},              // C centring and a three-fold: no group
+      {"P 3c", neither("P 3c")},            // its cube is the translation z+1/2
+      {"P 1c", neither("P 1c")},            // an identity with a translation
+      {"P 3 2x", std::string(not_a_group) + ": the generators of \"P 3 2x\" do not close into a space group"},
+      {"-P 1 (0 0 1", neither("-P 1 (0 0 1")},
+      {"P 31 2c (0 0 1) x", neither("P 31 2c (0 0 1) x")},
   };
   for (const auto& [text, message] : cases) {
     const space_group_type g = build(text);
@@ -174,6 +175,107 @@ TEST_F(WrittenSymbols, TextsThatAreNoGroupAreRefused) {
   EXPECT_EQ(err_symm_mess, not_a_group);
 }
 
+// The spellings of other crystallographic programs and of the current
+// tables, each with its group: the number, and the operators against the
+// tests' own reading of the Hall symbol of that setting, as the International
+// Tables give it; then texts that look like a setting or a number and are
+// none, refused with a message that names them.
+TEST_F(WrittenSymbols, SpellingsOfOtherProgramsAndTheirRefusals) {
+  struct valid_t {
+    const char* text;
+    int number;
+    const char* hall;  // the setting's Hall symbol
+  };
+  const valid_t valid[] = {
+      // A blank before the setting colon, as other programs print symbols.
+      {"F d -3 m :1", 227, "F 4d 2 3 -1d"},
+      {"F d -3 m : 2", 227, "-F 4vw 2vw 3"},
+      {"R -3 c :R", 167, "-P 3* 2n"},
+      {"R 3 :H", 146, "R 3"},
+      {"227 :1", 227, "F 4d 2 3 -1d"},
+      {"P 1 21/c 1:b1", 14, "-P 2ybc"},
+      // e-glides of the current tables: the double glide plane of a centred
+      // cell, written by older symbols as one of its two glides.
+      {"Cmce", 64, "-C 2bc 2"},
+      {"C 2/m 2/c 21/e", 64, "-C 2bc 2"},
+      {"Ccme", 64, "-C 2bc 2bc"},
+      {"Aema", 64, "-A 2ac 2ac"},
+      {"Bmeb", 64, "-B 2bc 2"},
+      {"Cmme", 67, "-C 2b 2"},
+      {"Aemm", 67, "-A 2c 2c"},
+      {"Ccce", 68, "-C 2b 2bc"},
+      {"Ccce:1", 68, "C 2 2 -1bc"},
+      {"Aem2", 39, "A 2 -2c"},
+      {"Cm2e", 39, "C -2b -2b"},
+      {"Aea2", 41, "A 2 -2ac"},
+      {"Bbe2", 41, "B 2 -2bc"},
+      // Hall symbols with a change of basis as an operator, and origin
+      // shifts of any number of twelfths.
+      {"P 2yb (x,y,-x+z)", 4, "P 2yb"},
+      {"-P 2ybc (x-z,y,z)", 14, "-P 2yn"},
+      {"I 2y (x-z,y,z)", 5, "A 2y"},
+      {"-P 2 2 (0 0 6)", 47, "-P 2 2"},
+      {"-P 2ybc (0 0 6)", 14, "-P 2ybc"},
+      {"P 31 2 (0 0 4)", 151, "P 31 2c (0 0 1)"},
+      // A Hall symbol other than the table's text, with a row's operators.
+      {"-C 2ac 2", 64, "-C 2bc 2"},
+      // The hexagonal cell of the rhombohedral groups, lattice letter H.
+      {"H 3", 146, "R 3"},
+      {"H -3 m", 166, "-R 3 2\""},
+      {"H3c", 161, "R 3 -2\"c"},
+      // Old orthorhombic settings and screw axes written the SHELX way.
+      {"B b m b", 66, "-B 2b 2b"},
+      {"Bbmb", 66, "-B 2b 2b"},
+      {"B 2/b 2/m 2/b", 66, "-B 2b 2b"},
+      {"P2(1)/c", 14, "-P 2ybc"},
+      {"P2(1)2(1)2(1)", 19, "P 2ac 2ab"},
+      {"P4(2)/mnm", 136, "-P 4n 2n"},
+      {"P6(3)/mmc", 194, "-P 6c 2c"},
+  };
+  for (const auto& c : valid) {
+    const space_group_type g = build(c.text);
+    ASSERT_FALSE(err_symm) << c.text << ": " << err_symm_mess;
+    EXPECT_EQ(g.number, c.number) << c.text;
+    const std::vector<symm_test::xop> want = symops::hall_group(c.hall);
+    EXPECT_EQ(g.multiplicity, static_cast<int>(want.size())) << c.text;
+    EXPECT_EQ(symm_test::op_set(g), std::set<symm_test::xop>(want.begin(), want.end())) << c.text;
+  }
+
+  // The change of basis in x,y,z form is W' = V W V^-1, the form of which an
+  // origin shift by v is the case V = (x+v1, y+v2, z+v3).
+  const symm_test::xop v = symm_test::parse_triplet("x-z,y,z+1/4");
+  const symm_test::xop v_inverse = symm_test::parse_triplet("x+z-1/4,y,z-1/4");
+  std::set<symm_test::xop> moved;
+  for (const symm_test::xop& w : symops::hall_group("-P 2ybc"))
+    moved.insert(symm_test::compose(v, symm_test::compose(w, v_inverse)));
+  const space_group_type g = build("-P 2ybc (x-z,y,z+1/4)");
+  ASSERT_FALSE(err_symm) << err_symm_mess;
+  EXPECT_EQ(symm_test::op_set(g), moved);
+
+  constexpr const char* general = "Error in the provided symbol/number of the space group: ";
+  const std::pair<const char*, const char*> refused[] = {
+      {"Fm-3m:3", "\"Fm-3m:3\": \"3\" is no setting of F M -3 M (No. 225)"},
+      {"P n n n:3", "\"P n n n:3\": \"3\" is no setting of P N N N (No. 48)"},
+      {"R 3:Q", "\"R 3:Q\": \"Q\" is no setting of R 3 (No. 146)"},
+      {"P 21/c:H", "\"P 21/c:H\": \"H\" is no setting of P 21/C (No. 14)"},
+      {"Fd-3m:R", "\"Fd-3m:R\": \"R\" is no setting of F D -3 M (No. 227)"},
+      {"I 41/amd:3", "\"I 41/amd:3\": \"3\" is no setting of I 41/A M D (No. 141)"},
+      {"P 4/n b m:0", "\"P 4/n b m:0\": \"0\" is no setting of P 4/N B M (No. 125)"},
+      {"-P 2ybc:1", "\"-P 2ybc:1\": \"1\" is no setting of P 1 21/C 1 (No. 14)"},
+      {"14.5", "\"14.5\" is no whole number from 1 to 230"},
+      {"1e3", "\"1E3\" is no whole number from 1 to 230"},
+      {"x,y,z", "\"x,y,z\" is an operator, not a symbol; operators are read as generators"},
+      // A change of basis that is no unimodular operator names no setting.
+      {"P 2 (2x,y,z)", "\"P 2 (2x,y,z)\" is neither a Hermann-Mauguin symbol of the tables nor a Hall symbol"},
+  };
+  for (const auto& [text, why] : refused) {
+    const space_group_type r = build(text);
+    EXPECT_TRUE(err_symm) << text;
+    EXPECT_EQ(err_symm_mess, std::string(general) + why) << text;
+    EXPECT_EQ(r.multiplicity, 0) << text;
+  }
+}
+
 // A change of basis by v moves every operator: t' = t + v - R v, the
 // inversion included, so a centre at the origin moves to v.
 TEST_F(WrittenSymbols, HallChangeOfBasisMovesEveryOperator) {
@@ -185,7 +287,9 @@ TEST_F(WrittenSymbols, HallChangeOfBasisMovesEveryOperator) {
 
   // A shift by half a cell edge keeps -x,-y,-z.
   g = build("-P 1 (0 0 6)");
-  EXPECT_TRUE(err_symm);  // 6 is outside the digits the notation allows
+  ASSERT_FALSE(err_symm) << err_symm_mess;
+  EXPECT_EQ(symm_test::texts(g), "x,y,z; -x,-y,-z");
+  EXPECT_EQ(g.centre_flag, 2);
   g = build("-P 2 (3 0 0)");
   ASSERT_FALSE(err_symm) << err_symm_mess;
   EXPECT_EQ(g.centre_flag, 0);

@@ -17,11 +17,12 @@ TEST(KeywordReaders, ReadKeyStr) {
   const row rows[] = {
       {{"title  My Phase", "!cell 1 2 3", "Cell 5.0 6.0 7.0 90 90 90"}, "cell", ' ', 1, 3, "5.0 6.0 7.0 90 90 90", 3},
       {{"# cell 1 1 1", "cell 2 2 2"}, "cell", '#', 1, 2, "2 2 2", 2},
-      {{"# cell 1 1 1", "cell 2 2 2"}, "cell", ' ', 1, 2, "1 1 1", 1},
-      {{"supercell 2 2 2"}, "cell", ' ', 1, 1, "2 2 2", 1},  // the match begins the removed word
+      {{"# cell 1 1 1", "cell 2 2 2"}, "cell", ' ', 1, 2, "2 2 2", 2},  // not the first word
+      {{"supercell 2 2 2"}, "cell", ' ', 1, 1, "", 1},       // the keyword must begin the word
       {{"cells 4 4"}, "cell", ' ', 1, 1, "4 4", 1},          // the whole longer word goes
       {{"SPGR P 21/c"}, "spgr", ' ', 1, 1, "P 21/c", 1},     // letter case as in the file
-      {{"atom cell 1"}, "cell", ' ', 1, 1, "1", 1},
+      {{"atom cell 1"}, "cell", ' ', 1, 1, "", 1},
+      {{"TITLE cell and spgr", "file cell.hkl", "  cell 4 4 4"}, "cell", ' ', 1, 3, "4 4 4", 3},
       {{"x", "   cell   9 "}, "cell", ' ', 1, 99, "9", 2},     // the last line is bounded by the array
       {{"cell 1", "cell 2"}, "cell", ' ', 2, 2, "2", 2},
       {{"cell 1"}, "cell", ' ', 2, 1, "", 2},                 // first beyond last: nothing searched

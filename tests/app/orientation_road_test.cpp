@@ -1,0 +1,470 @@
+// tests/app/orientation_road_test.cpp: the road of a job through the
+// application's own commands from each orientation command, on either image
+// of a two-image series (spindle 0 and 30), on the cylinder and on a flat
+// plate. The series is the program's own simulation of a known crystal. The
+// orientation found on either image must be kept as the same UB at the
+// goniometer zero, every peak of both images must get the indices of the
+// reflection that made it, the refinement run with the second image shown
+// must keep that frame, and afterwards the calculated spots of every image
+// must lie on the simulated ones.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <ostream>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include "app/commands/app_commands.hpp"
+#include "app/state/global_parameters.hpp"
+#include "app/state/science_records.hpp"
+#include "dialogs/orientation_dialogs.hpp"
+#include "dialogs/orientation_sliders.hpp"
+#include "dialogs/refinement_dialog.hpp"
+#include "images/series/hbinary_images.hpp"
+#include "kit/codes.hpp"
+#include "kit/dialogs.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "laue/refinement/refinement_model.hpp"
+#include "laue/refinement/refinement_run.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "road_series.hpp"
+#include "shell_fixture.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "view/image_window.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/math_3d.hpp"
+
+namespace {
+
+using shell_test::shell;
+namespace fs = std::filesystem;
+namespace ts = tessaryne;
+using namespace road_series;
+
+enum class command { angles = 40010, nodal = 40030, scan = 40104 };
+
+struct road_case {
+  const char* detector;
+  command how;
+};
+
+void PrintTo(const road_case& c, std::ostream* os) { *os << c.detector << " " << static_cast<int>(c.how); }
+
+void go_to_image(int32_t img) {
+  while (ts::img_n > img) send(kit::msg_command, ts::cmd_previous_image);
+  while (ts::img_n < img) send(kit::msg_command, ts::cmd_next_image);
+}
+
+// The crystal put at a start orientation (U angles), shown on the image
+// through the orienting window's Restore button.
+void start_from(const vorx::vec3f& u, bool known) {
+  using namespace tessaryne;
+  orientation_update up;
+  up.setting = setting_in_force(job(), img_n);
+  up.u_angles = u_angles{u};
+  update_orientation(job(), up);
+  orient_known = known;
+  if (slid_diag) send(kit::msg_push_button, 1106, 106);
+}
+
+// The truth's indices of found ones: UB_true^-1 UB_found, an operation of
+// the Laue class when the orientation is right up to that class.
+bool integer_map(const vorx::mat3f& found, vorx::mat3f& m) {
+  m = vorx::invert_sp(true_ub()) * found;
+  for (float& v : m.a) {
+    if (std::fabs(v - std::round(v)) > 2e-3f) return false;
+    v = std::round(v);
+  }
+  return true;
+}
+
+bool same_row(const vorx::vec3f& a, const vorx::vec3f& b) {
+  const vorx::vec3f c = vorx::cross_product_sp(a, b);
+  return vorx::dot(c, c) < 1e-6f && vorx::dot(a, b) > 0.0f;
+}
+
+// Every indexed peak of an image's file is the reflection the truth puts
+// nearest it (a row: harmonics share one spot). The count checked.
+int32_t peaks_with_right_indices(int32_t k, const vorx::mat3f& m, const std::vector<true_spot>& truth) {
+  const std::string name = std::string(image_names[k]).substr(0, 8) + "_peaks.inf";
+  ts::torvelle_mod::obscalc_reflection_list obc;
+  bool ok = false;
+  ts::torvelle_mod::read_indexed_peaks(name, obc, ok);
+  EXPECT_TRUE(ok) << name;
+  if (!ok || obc.nset != 1) return 0;
+  EXPECT_EQ(obc.spindle[0], spindles[k]) << name;
+  int32_t right = 0;
+  for (int32_t p = 1; p <= obc.npeaks[0]; ++p) {
+    const ts::laue_ref_type& o = obc.obs(p, 1);
+    const true_spot* near = nullptr;
+    float best = 1.0e9f;
+    for (const true_spot& t : truth) {
+      const float d = std::hypot(t.x - o.x, t.z - o.z);
+      if (d < best) {
+        best = d;
+        near = &t;
+      }
+    }
+    const bool good = near && best < 1.0f && same_row(near->h, m * o.indices);
+    EXPECT_TRUE(good) << name << " peak " << p << " (" << o.indices[0] << " " << o.indices[1] << " " << o.indices[2]
+                      << ") at " << best << " mm";
+    right += good;
+  }
+  return right;
+}
+
+// A job of the series opened through File > Open, its peaks found on both
+// images by the threshold search.
+class road_job : public shell {
+ protected:
+  void open_job(bool on_flat_plate, float spindle_error = 0.0f) {
+    dir = std::make_unique<shell_test::scratch_dir>("orientation_road");
+    old = fs::current_path();
+    fs::current_path(dir->str());
+    open_window();
+    ts::initializetessaryne();
+    write_road_job(dir->str(), on_flat_plate, spindle_error, truth);
+    ts::cnd = ts::indexing_conditions_type{};
+    h->answer_file(dir->file("road.kxl"));
+    send(kit::msg_command, ts::cmd_open);
+    ASSERT_TRUE(ts::cell_loaded && ts::instrm_loaded && ts::img_opn);
+    ASSERT_EQ(ts::n_img, 2);
+    h->type(116, 1002, "10").type(116, 1003, "10").radio(116, 1152).push(116, kit::button_ok);
+    send(kit::msg_command, 40043);
+    for (int32_t i = 1; i <= 2; ++i) ASSERT_GE(ts::peak_list(i).n, 30) << "image " << i;
+    ts::build_orient_tables(ts::cell, ts::spg, ts::lauediff, ts::cnd, tables, false);
+    ASSERT_TRUE(tables.ok) << tables.message;
+  }
+  void TearDown() override {
+    if (dir) fs::current_path(old);
+    dir.reset();
+    shell::TearDown();
+  }
+
+  float off_truth() const { return ts::laue_misorientation(tables, true_ub(), ts::current_ub.m); }
+
+  // The orientation command on the image shown, from a start far enough off
+  // that only a right result passes.
+  void orient_with(command how) {
+    using namespace tessaryne;
+    const vorx::vec3f far{{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}};
+    if (how == command::angles) {
+      start_from(far, false);
+      h->push(110, kit::button_ok);
+    } else if (how == command::nodal) {
+      start_from(far, true);
+      mark_nodal_spot();
+      h->push(128, kit::button_ok);
+    } else {
+      // A start a few degrees off, taken by the dialog's button: the scan
+      // ranges must be those of the crystal at the goniometer zero.
+      start_from({{true_angles[0] + 1.5f, true_angles[1] - 1.0f, true_angles[2] + 2.0f}}, true);
+      h->type(115, 1175, "4").push(115, 1174).push(115, kit::button_ok);
+    }
+    send(kit::msg_command, static_cast<int32_t>(how));
+  }
+
+  // The brightest peak of the image shown that lies on a row with indices
+  // -1..1 (the nodal dialog's defaults), marked by the user.
+  void mark_nodal_spot() {
+    using namespace tessaryne;
+    const std::vector<true_spot>& t = truth[img_n - 1];
+    const peak_list_type& pl = peak_list(img_n);
+    float best_i = -1.0f;
+    int32_t row = 0, col = 0;
+    for (int32_t p = 0; p < pl.n; ++p) {
+      float x = 0.0f, z = 0.0f;
+      pix_to_mil(lauediff, pl.peak[p].pos[1], pl.peak[p].pos[0], x, z);
+      for (const true_spot& s : t) {
+        const float m = std::max({std::fabs(s.h[0]), std::fabs(s.h[1]), std::fabs(s.h[2])});
+        if (m <= 1.0f && std::hypot(s.x - x, s.z - z) < 1.0f && pl.peak[p].intensity > best_i) {
+          best_i = pl.peak[p].intensity;
+          row = static_cast<int32_t>(std::lround(pl.peak[p].pos[0]));
+          col = static_cast<int32_t>(std::lround(pl.peak[p].pos[1]));
+        }
+      }
+    }
+    ASSERT_GT(best_i, 0.0f) << "no low-index row among the peaks";
+    mask2d(row, col, img_n) = mask_selected;
+  }
+
+  // The refinement through its dialog with the image shown: the default
+  // boxes, or the orientation alone; Refine, then OK.
+  void refine_shown(bool orientation_only) {
+    if (orientation_only)
+      for (int32_t box : {1244, 1245, 1247, 1250, 1251, 1252}) h->check(138, box, false);
+    h->push(138, 1301).push(138, 1);
+    send(kit::msg_command, 40116);
+  }
+
+  // Every image's instrument is the refined one, and its calculated spots
+  // lie within mm of the simulated ones; the indices map through m.
+  void calculated_spots_on_the_truth(const vorx::mat3f& m, float mm) {
+    using namespace tessaryne;
+    for (int32_t i = 1; i <= 2; ++i) {
+      SCOPED_TRACE("image " + std::to_string(i));
+      EXPECT_EQ(mod_ldiff(i).tilt_x, lauediff.tilt_x + off_set.tilt_x);
+      EXPECT_EQ(mod_ldiff(i).rod, mod_ldiff(2).rod);
+      ASSERT_TRUE(vref_list_set(i));
+      const auto at = positions_by_indices(truth[i - 1]);
+      int32_t matched = 0;
+      float worst = 0.0f;
+      const laue_ref_list_type& v = vref_list(i);
+      for (int32_t r = 1; r <= v.count; ++r) {
+        const vorx::vec3f h = m * v.reflection(r).indices;
+        const auto it = at.find(key_of(h));
+        if (it == at.end()) continue;
+        ++matched;
+        worst = std::max(worst, std::hypot(v.reflection(r).x - it->second.first, v.reflection(r).z - it->second.second));
+      }
+      // Reflections at the very edge of the detector may come and go.
+      EXPECT_GE(v.count, 30);
+      EXPECT_GE(matched, v.count - v.count / 20);
+      EXPECT_LT(worst, mm);
+    }
+  }
+
+  // The mean distance (mm) of calculated spots from the simulated ones of
+  // image i with the same indices (mapped through m).
+  float mean_distance(const ts::laue_ref_list_type& v, int32_t i, const vorx::mat3f& m) const {
+    const auto at = positions_by_indices(truth[i - 1]);
+    double sum = 0.0;
+    int32_t n = 0;
+    for (int32_t r = 1; r <= v.count; ++r) {
+      const vorx::vec3f h = m * v.reflection(r).indices;
+      const auto it = at.find(key_of(h));
+      if (it == at.end()) continue;
+      sum += std::hypot(v.reflection(r).x - it->second.first, v.reflection(r).z - it->second.second);
+      ++n;
+    }
+    return n > 0 ? static_cast<float>(sum / n) : 1.0e9f;
+  }
+
+  std::unique_ptr<shell_test::scratch_dir> dir;
+  fs::path old;
+  std::vector<true_spot> truth[2];
+  ts::orient_tables tables;
+};
+
+class road : public road_job, public ::testing::WithParamInterface<road_case> {
+ protected:
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(std::string(GetParam().detector) == "flat");
+  }
+};
+
+class road_on_cylinder : public road_job {
+ protected:
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(false);
+  }
+};
+
+// What each command finds by itself, and the refinement from there, on this
+// series today: the angle search's fit leaves a few hundredths of a degree,
+// the mask searches end on a grid, and the refinement started that far off
+// stops within a few hundredths of its minimum (from the truth it keeps the
+// truth: the second test). A spindle applied twice or not at all would be
+// 30 degrees.
+float found_tolerance(command how) { return how == command::angles ? 0.1f : 0.2f; }
+constexpr float refined_deg = 0.05f;
+constexpr float spot_mm = 0.5f;
+
+TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefinement) {
+  using namespace tessaryne;
+  const command how = GetParam().how;
+  ub_spindle0 found[2];
+  for (int32_t img = 1; img <= 2; ++img) {
+    SCOPED_TRACE("oriented on image " + std::to_string(img));
+    go_to_image(img);
+    ASSERT_EQ(img_n, img);
+    orient_with(how);
+    found[img - 1] = current_ub;
+    EXPECT_LT(off_truth(), found_tolerance(how));
+    EXPECT_TRUE(orient_known);
+    // The orienting window's three angle fields show the orientation found,
+    // as laboratory angles of the image shown.
+    for (int k = 0; k < 3; ++k)
+      EXPECT_NEAR(std::remainder(std::stof(kit::headless::harness::field_text(106, 1013 + k)) - curr_orient[k], 360.0f),
+                  0.0f, 6e-3f);
+    const lab_angles expected = to_lab_angles(curr_u_angles, setting_in_force(job(), img));
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(std::remainder(curr_orient[k] - expected[k], 360.0f), 0.0f, 1e-2f);
+  }
+  EXPECT_LT(laue_misorientation(tables, found[0].m, found[1].m), 2.0f * found_tolerance(how));
+
+  // Both images indexed: every peak has the indices of its reflection.
+  send(kit::msg_command, 40120);
+  EXPECT_NE(box_texts().back().find("Peak files written in "), std::string::npos) << box_texts().back();
+  EXPECT_NE(box_texts().back().find("road_030_peaks.inf"), std::string::npos);
+  vorx::mat3f m{};
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  for (int k = 0; k < 2; ++k) EXPECT_GE(peaks_with_right_indices(k, m, truth[k]), 30) << image_names[k];
+
+  // The refinement from the image shown last (spindle 30), its dialog's
+  // default boxes.
+  ASSERT_EQ(img_n, 2);
+  refine_shown(false);
+  EXPECT_LT(off_truth(), refined_deg);
+  EXPECT_TRUE(apply_offsets);
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  calculated_spots_on_the_truth(m, spot_mm);
+}
+
+TEST_F(road_on_cylinder, TheTruthTypedOnTheSecondImageAndRefinedFromEitherImageStaysTheTruth) {
+  using namespace tessaryne;
+  go_to_image(2);
+  // The truth typed into the orienting window as the laboratory angles on
+  // the image shown (spindle 30), turned to and saved.
+  send(kit::msg_command, 40148);
+  ASSERT_TRUE(slid_diag);
+  const lab_angles lab = to_lab_angles(u_angles{true_angles}, setting_in_force(job(), 2));
+  kit::WDialogSelect(106);
+  for (int k = 0; k < 3; ++k) kit::WDialogPutReal(1013 + k, lab[k]);
+  send(kit::msg_push_button, 1032, 106);
+  send(kit::msg_push_button, 1107, 106);
+  // The sliders hold angles to a hundredth of a degree.
+  EXPECT_LT(off_truth(), 0.02f);
+  vorx::mat3f m{};
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  // With the window open the calculated spots drawn follow the image shown.
+  EXPECT_LT(mean_distance(ref_lst, 2, m), 0.1f);
+  go_to_image(1);
+  EXPECT_LT(mean_distance(ref_lst, 1, m), 0.1f);
+  go_to_image(2);
+  EXPECT_LT(mean_distance(ref_lst, 2, m), 0.1f);
+  send(kit::msg_command, 40120);
+
+  // Refined from the second image, then from the first: the same UB at
+  // spindle 0, the truth's.
+  refine_shown(false);
+  EXPECT_LT(off_truth(), 2e-3f);
+  const ub_spindle0 from_second = current_ub;
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  // The peaks lie 0.022 mm (RMS) from the simulated spots: the refined
+  // spots stay within five times that.
+  calculated_spots_on_the_truth(m, 0.11f);
+  go_to_image(1);
+  refine_shown(false);
+  EXPECT_LT(off_truth(), 2e-3f);
+  EXPECT_LT(laue_misorientation(tables, from_second.m, current_ub.m), 2e-3f);
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  calculated_spots_on_the_truth(m, 0.11f);
+}
+
+// The second image was taken 0.25 degree beyond the spindle its header
+// gives. A refinement of both images' peaks with that image's spindle offset
+// free finds it; put in force, it turns the crystal on that image alone.
+class road_with_spindle_error : public road_job {
+ protected:
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(false, 0.25f);
+  }
+};
+
+TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
+  using namespace tessaryne;
+  go_to_image(1);
+  start_from(true_angles, true);
+  send(kit::msg_command, 40120);
+  // Both sets in one peak file, as the refinement reads several images.
+  std::vector<std::string> both = {"NUMBER OF DATA SETS:  2"};
+  for (const char* name : {"road_000_peaks.inf", "road_030_peaks.inf"}) {
+    std::ifstream in(name);
+    std::string line;
+    std::getline(in, line);
+    while (std::getline(in, line)) both.push_back(line);
+  }
+  {
+    std::ofstream out("both_peaks.inf");
+    for (const std::string& l : both) out << l << "\n";
+  }
+  for (int k = 0; k < 3; ++k) {
+    off_set(13 + k) = cell.lengths[k];
+    off_set(16 + k) = cell.angles[k];
+    off_set(19 + k) = curr_u_angles[k];
+  }
+  const std::vector<std::string> vary{"VARY  Phi_angls", "VARY  spindle_offset 2"};
+  write_refinement_file(job(), "both_ref", vary, 50.0f, 1.0e-6f, 800);
+  std::vector<std::string> lines;
+  {
+    std::ifstream in("both_ref.kxl");
+    for (std::string l; std::getline(in, l);) lines.push_back(l.rfind("PEAKS_FILE", 0) == 0 ? "PEAKS_FILE    both_peaks.inf" : l);
+  }
+  {
+    std::ofstream out("both_ref.kxl");
+    for (const std::string& l : lines) out << l << "\n";
+  }
+  apply_offsets = false;
+  send(kit::msg_command, 40115);  // the refined offsets in force
+  ASSERT_TRUE(apply_offsets);
+  refinement().ok = false;
+  torvelle_manager::torvelle(refinement(), job(), "both_ref");
+  ASSERT_TRUE(refinement().ok);
+  ASSERT_EQ(refinement().model.obc.nset, 2);
+  apply_refinement(refinement().model.obc);
+  // The offset found belongs to the second image; the first keeps its
+  // spindle. (How close the refinement comes to the 0.25 degree is the
+  // refinement's own matter: here it stops short of it.)
+  const float found = refinement().model.obc.spindle_offset[1];
+  EXPECT_GT(found, 0.1f);
+  EXPECT_LT(found, 0.4f);
+  ASSERT_EQ(job().spindle_offset.size(), 2u);
+  EXPECT_EQ(job().spindle_offset[1], found);
+  EXPECT_EQ(job().spindle_offset[0], 0.0f);
+  EXPECT_EQ(setting_in_force(job(), 1).spindle, 0.0f);
+  EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f + found);
+  vorx::mat3f m{};
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  // The second image's calculated spots move onto the simulated ones with
+  // the offset in force.
+  const float with_offset = mean_distance(vref_list(2), 2, m);
+  // On the second image the crystal stands at the spindle in force.
+  go_to_image(2);
+  const vorx::mat3f want = vorx::matrix_rz(-(30.0f + found), "D") * current_ub.m;
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(current_m.m.a[k], want.a[k], 1e-6f);
+  // Without the offsets in force the header's spindle is the one again.
+  send(kit::msg_command, 40115);
+  EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);
+  visible_reflections_of(job(), 2);
+  EXPECT_LT(with_offset, 0.6f * mean_distance(vref_list(2), 2, m));
+
+  // A job opened afterwards starts from its own files: nothing refined for
+  // the job before is in force on its images, even with the offsets on.
+  send(kit::msg_command, 40115);
+  off_set.tilt_x = 0.5f;
+  offsets_to_every_image(job());
+  h->answer_file(dir->file("road.kxl"));
+  send(kit::msg_command, cmd_open);
+  ASSERT_TRUE(img_opn);
+  EXPECT_TRUE(job().spindle_offset.empty());
+  for (int k = 1; k <= instrument_offsets_type::components; ++k) EXPECT_EQ(off_set(k), 0.0f) << "component " << k;
+  EXPECT_FALSE(cheb_ref);
+  if (!apply_offsets) send(kit::msg_command, 40115);
+  EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);
+  EXPECT_EQ(mod_ldiff(2).tilt_x, lauediff.tilt_x);
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, road,
+                         ::testing::Values(road_case{"cylinder", command::angles}, road_case{"cylinder", command::nodal},
+                                           road_case{"cylinder", command::scan}, road_case{"flat", command::angles},
+                                           road_case{"flat", command::nodal}, road_case{"flat", command::scan}),
+                         [](const auto& info) {
+                           const char* how = info.param.how == command::angles  ? "Angles"
+                                             : info.param.how == command::nodal ? "Nodal"
+                                                                                : "Scan";
+                           return std::string(info.param.detector) + how;
+                         });
+
+}  // namespace

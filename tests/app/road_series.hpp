@@ -1,0 +1,198 @@
+// tests/app/road_series.hpp: the two-image series the whole-road tests open
+// (spindle 0 and 30), made by the program's own simulation of a known
+// orthorhombic crystal, on a coarse copy of the default cylinder or on a
+// flat plate across the beam; with it the reflections that made each image,
+// kept as the truth.
+#pragma once
+
+#include <algorithm>
+#include <cmath>
+#include <cstddef>
+#include <cstdint>
+#include <fstream>
+#include <map>
+#include <string>
+#include <tuple>
+#include <utility>
+#include <vector>
+
+#include <gtest/gtest.h>
+
+#include "app/commands/app_commands.hpp"
+#include "app/state/global_parameters.hpp"
+#include "view/image_window.hpp"
+#include "images/series/hbinary_images.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace road_series {
+
+constexpr float spindles[2] = {0.0f, 30.0f};
+inline const vorx::vec3f true_angles{{70.0f, 300.0f, 150.0f}};
+inline const char* const image_names[2] = {"road_000.hbin", "road_030.hbin"};
+
+// One message through the application's loop.
+inline void send(int32_t kind, int32_t value1, int32_t win = 0) {
+  tessaryne::itype = kind;
+  tessaryne::message = {};
+  tessaryne::message.win = win;
+  tessaryne::message.value1 = value1;
+  bool quit = false;
+  tessaryne::loopmessage(quit);
+}
+
+// A coarse copy of the default cylinder, or a flat plate across the beam.
+inline tessaryne::laue_diffractometer_type road_instrument(bool flat) {
+  tessaryne::laue_diffractometer_type d;
+  tessaryne::init_laue_instrm(d);
+  d.lambda_min = 0.8f;
+  d.lambda_max = 3.5f;
+  d.d_min = 0.9f;
+  if (flat) {
+    d.det_type = "Rec";
+    d.dist = 120.0f;
+    d.dim_h = d.dim_v = 250.0f;
+    d.np_h = d.np_v = 500;
+    d.xo = d.zo = 250.0f;
+    d.displaced = true;
+    tessaryne::calc_rd_rod(d);
+    tessaryne::calc_angular_laue_limits(d);
+  } else {
+    d.np_h = 1000;
+    d.np_v = 500;
+    d.xo = 500.0f;
+    d.zo = 250.0f;
+  }
+  return d;
+}
+
+// The crystal into the global state as the job file will give it.
+inline void load_crystal() {
+  using namespace tessaryne;
+  kvec_given = twin_given = cheb_ref = apply_offsets = atoms_given = false;
+  nkvec = 0;
+  struc_fact_new = true;
+  vorx::set_crystal_cell(vorx::vec3f{{5.5f, 7.7f, 5.4f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
+  vorx::set_spacegroup("P n m a", spg);
+  cell_loaded = instrm_loaded = true;
+  bl = cell.BL_M;
+  bl_inv = cell.BL_Minv;
+}
+
+// The orientation of U angles as a UB with the job's cell.
+inline vorx::mat3f ub_of(const vorx::vec3f& angles) {
+  vorx::mat3f u{};
+  vorx::set_rotation_matrix(angles, u);
+  return u * tessaryne::cell.BL_M;
+}
+
+inline vorx::mat3f true_ub() { return ub_of(true_angles); }
+
+// A simulated reflection: indices and position (mm).
+struct true_spot {
+  vorx::vec3f h;
+  float x, z;
+};
+
+// Integer indices, the key of the truth by indices.
+using indices_key = std::tuple<int, int, int>;
+inline indices_key key_of(const vorx::vec3f& h) {
+  return {static_cast<int>(std::lround(h[0])), static_cast<int>(std::lround(h[1])), static_cast<int>(std::lround(h[2]))};
+}
+
+// An image's simulated positions (mm) by their indices.
+inline std::map<indices_key, std::pair<float, float>> positions_by_indices(const std::vector<true_spot>& truth) {
+  std::map<indices_key, std::pair<float, float>> at;
+  for (const true_spot& t : truth) at[key_of(t.h)] = {t.x, t.z};
+  return at;
+}
+
+// One image of the true crystal at the spindle angle as the program
+// predicts it, with every visible reflection kept as the truth: the 80
+// brightest spots (harmonics on one pixel summed) painted over a flat
+// background, column after column as the stack holds it.
+inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot>& truth) {
+  using namespace tessaryne;
+  const int32_t rows = lauediff.np_v, cols = lauediff.np_h;
+  orientation_update u;
+  u.setting.spindle = spindle;
+  u.u_angles = tessaryne::u_angles{true_angles};
+  update_orientation(job(), u);
+  reflection_generation(job(), false);
+  for (auto& r : job().hkl.ref) r.f_calc = 1.0f;
+  recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m.m, .all_reflections = false, .instrument = &lauediff});
+  truth.clear();
+  // Harmonics fall on one spot: their intensities add at one place.
+  struct spot {
+    float i = 0.0f, px = 0.0f, pz = 0.0f;
+  };
+  std::map<std::pair<int32_t, int32_t>, spot> spots;
+  for (int32_t k = 1; k <= ref_lst.count; ++k) {
+    const laue_ref_type& r = ref_lst.reflection(k);
+    truth.push_back({r.indices, r.x, r.z});
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(lauediff, r.x, r.z, px, pz);
+    const auto col = static_cast<int32_t>(std::lround(px)), row = static_cast<int32_t>(std::lround(pz));
+    if (col < 6 || col > cols - 5 || row < 6 || row > rows - 5) continue;
+    spot& s = spots[{row, col}];
+    s.i += r.int_calc;
+    s.px = px;
+    s.pz = pz;
+  }
+  std::vector<spot> bright;
+  for (const auto& [at, s] : spots) bright.push_back(s);
+  std::stable_sort(bright.begin(), bright.end(), [](const spot& p, const spot& q) { return p.i > q.i; });
+  if (bright.size() > 80) bright.resize(80);
+  std::vector<int32_t> image(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 100);
+  const float top = bright.empty() ? 1.0f : bright.front().i;
+  // Each spot a Gaussian centred where the reflection falls, not on the
+  // nearest pixel: the peaks then carry the positions to a fraction of one.
+  for (const spot& b : bright) {
+    const float peak = 600.0f + 30000.0f * std::sqrt(b.i / top);
+    const auto c0 = static_cast<int32_t>(std::lround(b.px)), r0 = static_cast<int32_t>(std::lround(b.pz));
+    for (int32_t r = r0 - 5; r <= r0 + 5; ++r)
+      for (int32_t c = c0 - 5; c <= c0 + 5; ++c) {
+        const float dx = static_cast<float>(c) - b.px, dz = static_cast<float>(r) - b.pz;
+        int32_t& v = image[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r - 1)];
+        v = std::min(v + static_cast<int32_t>(peak * std::exp(-(dx * dx + dz * dz) / 8.0f)), 65000);
+      }
+  }
+  return image;
+}
+
+// The instrument file, the two images and the job file road.kxl, in the
+// folder. The second image's crystal may stand turned by spindle_error
+// beyond the angle its header gives.
+inline void write_road_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2]) {
+  using namespace tessaryne;
+  lauediff = road_instrument(flat);
+  load_crystal();
+  int st = 0;
+  {
+    vorx::unit_guard unit(vorx::open_free_unit(
+        dir + "/road_instrm.inf",
+        {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
+    write_laue_instrm(lauediff, unit.get());
+  }
+  for (int k = 0; k < 2; ++k) {
+    header_type hdr;
+    bool ok = false;
+    make_laue_header(lauediff, {spindles[k], 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
+    const float turned = spindles[k] + (k == 1 ? spindle_error : 0.0f);
+    write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k]), ok);
+    ASSERT_TRUE(ok) << image_names[k];
+  }
+  std::ofstream(dir + "/road.kxl") << "Title orthorhombic crystal, two images\n"
+                                      "Cell 5.5 7.7 5.4 90 90 90\n"
+                                      "Spgr P n m a\n"
+                                      "INSTRM road_instrm.inf\n"
+                                      "IMAGE_DIRECTORY " << dir << "\n"
+                                      "IMAGE_FILES 2\n" << image_names[0] << "\n" << image_names[1] << "\n";
+}
+
+}  // namespace road_series
