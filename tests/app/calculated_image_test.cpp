@@ -62,8 +62,8 @@ void two_images_open() {
   reflection_generation(job(), false);
   for (auto& r : job().hkl.ref) r.f_calc = 1.0f;
   orientation_update u;
-  u.spindle = 0.0f;
-  u.u_angles = vorx::vec3f{{10.0f, 20.0f, 30.0f}};
+  u.setting = goniometer_setting{};
+  u.u_angles = u_angles{{{10.0f, 20.0f, 30.0f}}};
   update_orientation(job(), u);
   n_img = 2;
   img_n = 2;
@@ -85,7 +85,7 @@ double lit_share(float spindle) {
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
   const int32_t level = sorted[sorted.size() / 2];
   recalc_options ro;
-  ro.ub = vorx::matrix_rz(-spindle, "D") * current_ub;
+  ro.ub = in_laboratory(current_ub, goniometer_setting{.spindle = spindle}).m;
   recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, ro);
   int32_t spots = 0, lit = 0;
   for (int32_t k = 1; k <= ref_lst.count; ++k) {
