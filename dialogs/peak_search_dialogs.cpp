@@ -120,28 +120,17 @@ int32_t integration_radius(const std::array<int32_t, 6>& used) {
   return used[3] >= 1 ? used[2] * used[3] : 3 * used[2];
 }
 
-// What the slope search and the integration of each image used, where it
-// differs from what was asked, said at the end of the run: the radius held
-// to the spots, the slope raised to the background's noise.
+// What the slope search and the integration of each image used: every
+// image's values on the console, the first image's in the status bar after
+// the count, which notes where a value was changed from what was asked
+// (the radius held to the spots, the slope raised to the background's
+// noise). No box that waits for an answer: a run over many images goes on.
 struct used_parameters {
   std::string first;  // the first image's, for the status bar
-  std::string changed;  // the lines of the images whose values were changed
-  int32_t changed_images = 0;
   void add(int32_t image, const slope_parameters& p) {
     const std::string text = describe(p);
     say(" => Image " + std::to_string(image) + ": " + text);
     if (first.empty()) first = text;
-    if (!p.radius_held && !p.slope_raised) return;
-    // A long run lists its first images; the console has them all.
-    if (++changed_images <= 8) changed += "Image " + std::to_string(image) + ": " + text + "\r";
-  }
-  void tell() const {
-    if (changed_images == 0) return;
-    std::string text = changed;
-    if (changed_images > 8) text += "... (" + std::to_string(changed_images) + " images; all on the console)\r";
-    text += "\rThe peak 2D radius is held to twice the spots' sigma, and the minimum slope raised to the "
-            "background's counting noise, where the values asked for would find no spot or find noise.";
-    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Peak finding parameters used");
   }
 };
 
@@ -255,7 +244,6 @@ void find_peaks_kob(std::optional<bool> integrate) {
   pw.progresshide();
   putpaint();
   tell_found(first, last, used.first.empty() ? std::string() : "; " + used.first);
-  used.tell();
   // The background left under the peaks, as a height field of the view.
   if (integration && background2d.allocated()) view_3d(background2d.plane(1));
   peaks_found = true;

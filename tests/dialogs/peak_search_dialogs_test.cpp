@@ -102,7 +102,8 @@ TEST_F(dialogs, SlopeSearchCoversOnlyTheZoomedArea) {
 // The start-up values (radius 30, distance 30, slope 8) are made for spots
 // of sigma 10 px: on spots of 1.5 px every ring beyond the third sees only
 // background and none was steep. The radius used is held to twice the
-// spots' sigma, and the run says so in the status bar and a message box.
+// spots' sigma, and the run says so in the status bar, without a box that
+// would stop a run over many images.
 TEST_F(dialogs, SlopeSearchHoldsTheRadiusToTheSpots) {
   make_stack(90, 180, {spots1});
   h.push(105, 1);
@@ -112,10 +113,7 @@ TEST_F(dialogs, SlopeSearchHoldsTheRadiusToTheSpots) {
   const std::string status = kit::headless::harness::status(0, 1);
   EXPECT_NE(status.find("3 peaks found in image 1; radius 3 (held), slope 8 used: background 100"), std::string::npos)
       << status;
-  const auto& boxes = kit::headless::harness::common_dialogs();
-  ASSERT_FALSE(boxes.empty());
-  EXPECT_EQ(boxes.back().title, "Peak finding parameters used");
-  EXPECT_EQ(boxes.back().text.rfind("Image 1: radius 3 (held), slope 8 used", 0), 0u) << boxes.back().text;
+  EXPECT_TRUE(kit::headless::harness::common_dialogs().empty());
 }
 
 // Asked for a slope below the background's counting noise, the search uses

@@ -231,6 +231,17 @@ void expect_same_peak(const peak_type& a, const peak_type& b, int i) {
   EXPECT_EQ(a.axis_angle, b.axis_angle);
 }
 
+// The search as literally described gives the same list and mask.
+void expect_as_literal(const std::array<int32_t, 6>& fnd, const owned_image& img, cexcl_u8 excl,
+                       const peak_list_type& list, const owned_mask& mask) {
+  owned_mask literal_mask(img);
+  peak_list_type literal;
+  literal_threshold(fnd, img.cview(), literal_mask.view(), excl, literal);
+  ASSERT_EQ(literal.n, list.n);
+  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
+  EXPECT_EQ(mask.data, literal_mask.data);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
@@ -276,17 +287,12 @@ TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
   // Zero counts and excluded pixels are -1 where no region covers them.
   EXPECT_EQ(mask.at(990, 3490), mask_no_seed);
   // The search as described gives the same list and mask at full size.
-  owned_mask literal_mask(img);
-  peak_list_type literal;
-  literal_threshold(defaults, img.cview(), literal_mask.view(), cexcl_u8(excl.data(), nrow, ncol), literal);
-  ASSERT_EQ(literal.n, list.n);
-  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
-  EXPECT_EQ(mask.data, literal_mask.data);
+  expect_as_literal(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
 }
 
 // Wide strong spots (sigma 10 px, the size of image-plate spots) every 141 px
-// on blocks of 50 px: one peak each, at its centre. A block's plain mean is the spot's own when it holds the spot's
-// core; its threshold then cut the spot, and the flanks in the next blocks,
+// on blocks of 50 px: one peak each, at its centre. A block's plain mean is
+// the spot's own when it holds the spot's core; its threshold then cut the spot, and the flanks in the next blocks,
 // whose threshold is the true background's, came out as peaks of their own
 // 30 px and more from the centre (507 peaks for 392 such spots at full size).
 TEST(ThresholdSearch, WideSpotsAcrossBlockEdgesAreOnePeakEach) {
@@ -304,12 +310,7 @@ TEST(ThresholdSearch, WideSpotsAcrossBlockEdgesAreOnePeakEach) {
     });
     EXPECT_EQ(near, 1);
   }
-  owned_mask literal_mask(img);
-  peak_list_type literal;
-  literal_threshold(defaults, img.cview(), literal_mask.view(), cexcl_u8(), literal);
-  ASSERT_EQ(literal.n, list.n);
-  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
-  EXPECT_EQ(mask.data, literal_mask.data);
+  expect_as_literal(defaults, img, cexcl_u8(), list, mask);
 }
 
 TEST(ThresholdSearch, EmptyImageGivesEmptyListAndAllMinusOneMask) {
@@ -459,12 +460,7 @@ TEST(ThresholdSearch, SpotsAtTheEdgeAreKeptAndNamed) {
   // Cut by the edge, the centre leans inwards.
   EXPECT_GT(list.peak[number_of(top) - 1].pos[0], top.z);
   EXPECT_EQ(mask.at(1, 200), mask_region);
-  owned_mask literal_mask(img);
-  peak_list_type literal;
-  literal_threshold(fnd, img.cview(), literal_mask.view(), cexcl_u8(), literal);
-  ASSERT_EQ(literal.n, list.n);
-  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
-  EXPECT_EQ(mask.data, literal_mask.data);
+  expect_as_literal(fnd, img, cexcl_u8(), list, mask);
 }
 
 TEST(ThresholdSearch, EllipseOfMomentsAndOfItsQuadraticForm) {
