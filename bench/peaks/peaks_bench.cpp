@@ -394,9 +394,9 @@ int main(int argc, char** argv) {
 //   slope search           66-76 ms   x21-23           24-32 ms  x8.4-11
 //     fresh process        66-99 ms, 49 faults         39-41 ms, 33 faults
 //     before               63 ms, some 1,900 faults a call in a real process
-//   integration (r 90/8)   203-225 ms x58-63           154-197 ms x57-61
-//     surroundings, background under peaks, integration: 85-92, 102-109, 19-21 ms
-//     fresh process        213-331 ms, 58 faults       179-203 ms, 38 faults
+//   integration (r 90/8)   203-236 ms x58-81           154-197 ms x57-83
+//     surroundings, background under peaks, integration: 74-92, 102-131, 19-21 ms
+//     fresh process        213-331 ms, 58-67 faults    136-203 ms, 38-47 faults
 //     before               196 ms (dense only)
 //   integration r 30       208-298 ms                  -
 //   estimate_spots         29-38 ms                    8.3-11 ms
