@@ -156,4 +156,24 @@ TEST(SlopeParameters, LaueImageOfAKnownCrystal) {
   }
 }
 
+// Image-plate spots (sigma 10 px) every 50 px: the start-up radius of 30 px
+// reaches the next spots, whose flanks keep every ring from being steep, and
+// the search found none of them. Held to the spots, it finds nearly all.
+TEST(SlopeParameters, CrowdedImagePlateSpots) {
+  const std::vector<spot> spots = peaks_test::spot_grid(600, 1200, 50, 3000.0, 30000.0, 10.0);
+  const owned_image img = peaks_test::poisson_image(600, 1200, 50.0, spots);
+  const auto found = [&](const std::array<int32_t, 6>& fnd) {
+    owned_mask mask(img);
+    peak_list_type list;
+    peak_find(1, 1, img.ncol, img.nrow, img.cview(), mask.view(), cexcl_u8(), fnd, list);
+    return match(list, spots, 0.0, fnd[0]);
+  };
+  EXPECT_EQ(found(start_up).found, 0);
+  const slope_parameters p = slope_search_parameters(start_up, estimate_spots(img.cview(), whole(img)));
+  EXPECT_TRUE(p.radius_held);
+  const score s = found(p.fnd);
+  EXPECT_GE(s.found, static_cast<int32_t>(spots.size()) * 95 / 100);
+  EXPECT_EQ(s.true_peaks, s.found);
+}
+
 }  // namespace
