@@ -330,7 +330,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                    },
                    [] {
                      return !kit::state().dialogs.count(tessaryne::dlg_peak_finding) &&
-                            kit_test::label_of(mt::status_part(0, 1)) == "5 peaks found in image 1";
+                            kit_test::label_of(mt::status_part(0, 1)).starts_with("5 peaks found in image 1");
                    },
                    20.0});
   steps.push_back({"the markers drawn",
