@@ -19,6 +19,7 @@
 #include "laue/job/background_under_peaks.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/integration/spot_integration.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
 #include "view/image_window.hpp"

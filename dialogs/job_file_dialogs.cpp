@@ -15,7 +15,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"

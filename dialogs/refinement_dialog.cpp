@@ -22,6 +22,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "laue/refinement/refinement_run.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"

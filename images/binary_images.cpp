@@ -1,9 +1,9 @@
 // Raw binary images in the .bin layout of the image files, with the size
-// lines of the simulation's log.
+// lines the reader writes to the console.
 #include <string>
 
+#include "images/binary_images.hpp"
 #include "images/read_laue_image.hpp"
-#include "laue/simulation/laue_pattern.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -18,7 +18,7 @@
 #include "kit/graphics.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+#include "images/binary_images.hpp"
 #include "peaks/image_treatment.hpp"
 #include "view/image_window.hpp"
 #include "app/utilities.hpp"

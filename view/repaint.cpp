@@ -19,7 +19,7 @@
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/instrument_in_force.hpp"
-#include "laue/orientation/spot_map.hpp"
+#include "laue/simulation/spot_map.hpp"
 #include "peaks/image_treatment.hpp"
 #include "view/image_window.hpp"
 #include "view/opengl_primitives.hpp"

@@ -47,6 +47,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/image_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"

@@ -9,11 +9,11 @@
 #include <utility>
 #include <vector>
 
+#include "laue/integration/spot_integration.hpp"
 #include "laue/job/background_under_peaks.hpp"
 #include "laue/job/instrument_in_force.hpp"
-#include "laue/orientation/spot_map.hpp"
-#include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
+#include "laue/simulation/spot_map.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/progress_reporter.hpp"
 #include "vorx/text_math/fixed_text.hpp"

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "laue/job_files/job_files.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"

@@ -4,7 +4,7 @@
 #include <string>
 #include <vector>
 
-#include "laue/simulation/refinement_job_reading.hpp"
+#include "laue/job_files/refinement_job_reading.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/formats/io_formats.hpp"

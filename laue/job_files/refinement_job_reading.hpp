@@ -1,10 +1,10 @@
-// laue/simulation/refinement_job_reading.hpp: module laue_utilities_mod, the
-// job-file reader of the refinement and of the sibling indexing programs:
-// the crystal, the instrument with its excluded regions, the image or peak
-// file lists with their per-file peak-search and indexing conditions and
-// the starting orientation, handed back without touching the job's state.
-#ifndef LAUE_SIMULATION_REFINEMENT_JOB_READING_HPP
-#define LAUE_SIMULATION_REFINEMENT_JOB_READING_HPP
+// laue/job_files/refinement_job_reading.hpp: the job-file reader of the
+// refinement and of the sibling indexing programs: the crystal, the
+// instrument with its excluded regions, the image or peak file lists with
+// their per-file peak-search and indexing conditions and the starting
+// orientation, handed back without touching the job's state.
+#ifndef LAUE_JOB_FILES_REFINEMENT_JOB_READING_HPP
+#define LAUE_JOB_FILES_REFINEMENT_JOB_READING_HPP
 
 #include <array>
 #include <cstdint>

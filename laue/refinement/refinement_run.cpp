@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "laue/simulation/laue_pattern.hpp"
-#include "laue/simulation/refinement_job_reading.hpp"
+#include "laue/job_files/job_files.hpp"
+#include "laue/job_files/refinement_job_reading.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"

@@ -1,9 +1,13 @@
-// The pixel map of the calculated spots of an image.
-#include "laue/orientation/spot_map.hpp"
+// The pixel map of the calculated spots of an image, and the job's map of
+// the image shown with the excluded pixels marked.
+#include "laue/simulation/spot_map.hpp"
 
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+
+#include "laue/simulation/laue_pattern.hpp"
+#include "peaks/excluded_regions.hpp"
 
 namespace tessaryne {
 
@@ -46,6 +50,20 @@ void build_spot_map(const laue_diffractometer_type& inst, const laue_ref_list_ty
     if (owner == 0 || index_sum(list.reflection(i)) < index_sum(list.reflection(owner))) owner = i;
   }
   if (pixels) *pixels = at;
+}
+
+void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list) {
+  // The map the display draws, built the same way: harmonics on one pixel
+  // leave it to their first order.
+  build_spot_map(ldiff, list, js.nrow, js.ncol, js.vref_mask);
+  const int32_t rows = js.vref_mask.nrow(), cols = js.vref_mask.ncol();
+  const excl_mask_type& mask_excl = js.mask_excl;
+  if (mask_excl.exists && mask_excl.rows == rows && mask_excl.cols == cols) {
+    int32_t* m = js.vref_mask.data();
+    const std::size_t n = js.vref_mask.size();
+    for (std::size_t k = 0; k < n; ++k)
+      if (mask_excl.v[k] != 0) m[k] = -1;
+  }
 }
 
 }  // namespace tessaryne

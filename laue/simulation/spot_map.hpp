@@ -1,10 +1,10 @@
-// laue/orientation/spot_map.hpp: the one pixel map of the calculated spots
+// laue/simulation/spot_map.hpp: the one pixel map of the calculated spots
 // of an image. The spots drawn over the image, the disks cut out for the
 // background and the spots integrated all come from here, built from the
 // instrument in force on the image, so that no two of them can put a spot
 // on different pixels or give a pixel to different reflections.
-#ifndef TESSARYNE_LAUE_ORIENTATION_SPOT_MAP_HPP
-#define TESSARYNE_LAUE_ORIENTATION_SPOT_MAP_HPP
+#ifndef TESSARYNE_LAUE_SIMULATION_SPOT_MAP_HPP
+#define TESSARYNE_LAUE_SIMULATION_SPOT_MAP_HPP
 
 #include <cstdint>
 #include <vector>

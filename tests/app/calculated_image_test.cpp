@@ -14,6 +14,7 @@
 #include "kit/codes.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "images/binary_images.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "shell_fixture.hpp"
 #include "view/image_window.hpp"

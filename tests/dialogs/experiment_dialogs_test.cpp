@@ -4,7 +4,6 @@
 
 #include "dialogs/experiment_dialogs.hpp"
 #include "dialogs_fixture.hpp"
-#include "laue/simulation/laue_pattern.hpp"
 
 namespace simdialogs_test {
 namespace {

@@ -1,9 +1,16 @@
 // Raw binary images: the 16-bit words of counts above 32767 and back, and
 // the size checks of the reader.
+#include "images/binary_images.hpp"
+
+#include <gtest/gtest.h>
+
+#include <array>
 #include <cstring>
 #include <fstream>
+#include <iterator>
+#include <vector>
 
-#include "simulation_fixtures.hpp"
+#include "image_fixtures.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -17,7 +24,7 @@ TEST(BinaryImages, CountsSurviveTheSixteenBitWords) {
   std::vector<int32_t> image;
   for (const row& r : rows) image.push_back(r.count);
   const int32_t nrow = 2, ncol = 3;  // column after column: rows fastest
-  const std::string path = sim_test::scratch("counts.bin");
+  const std::string path = image_test::scratch("counts.bin");
   ASSERT_TRUE(write_binary_image(path, nrow, ncol, image));
   std::ifstream in(path, std::ios::binary);
   std::vector<char> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -43,7 +50,7 @@ TEST(BinaryImages, CountsSurviveTheSixteenBitWords) {
 
 TEST(BinaryImages, RefusedFiles) {
   const std::vector<int32_t> image(6, 5);
-  const std::string path = sim_test::scratch("sizes.bin");
+  const std::string path = image_test::scratch("sizes.bin");
   ASSERT_TRUE(write_binary_image(path, 2, 3, image));
   std::vector<int32_t> back(6, -7);
   bool ok = true;
@@ -71,7 +78,7 @@ TEST(BinaryImages, RefusedFiles) {
   vorx::close_unit(unit);
 
   // Fewer pixel bytes than the sizes promise.
-  const std::string short_path = sim_test::scratch("short.bin");
+  const std::string short_path = image_test::scratch("short.bin");
   {
     std::ofstream out(short_path, std::ios::binary);
     const int32_t sizes[2] = {2, 3};
@@ -84,7 +91,7 @@ TEST(BinaryImages, RefusedFiles) {
   EXPECT_FALSE(ok);
 
   testing::internal::CaptureStdout();
-  read_binary_image(sim_test::scratch("missing.bin"), 2, 3, back, ok);
+  read_binary_image(image_test::scratch("missing.bin"), 2, 3, back, ok);
   EXPECT_EQ(testing::internal::GetCapturedStdout(), "");
   EXPECT_FALSE(ok);
 

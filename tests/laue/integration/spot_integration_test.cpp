@@ -6,9 +6,11 @@
 #include <sstream>
 
 #include "laue/job/background_under_peaks.hpp"
+#include "laue/integration/spot_integration.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"
-#include "simulation_fixtures.hpp"
+#include "tests/laue/simulation/simulation_fixtures.hpp"
 
 namespace {
 

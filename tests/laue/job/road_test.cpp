@@ -24,6 +24,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
 #include "vorx/cell/crystal_metrics.hpp"

@@ -3,7 +3,8 @@
 #include <cmath>
 #include <fstream>
 
-#include "simulation_fixtures.hpp"
+#include "laue/job_files/job_files.hpp"
+#include "tests/laue/simulation/simulation_fixtures.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

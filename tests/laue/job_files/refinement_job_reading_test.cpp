@@ -2,8 +2,9 @@
 // file lists with their conditions, and its failures.
 #include <fstream>
 
-#include "laue/simulation/refinement_job_reading.hpp"
-#include "simulation_fixtures.hpp"
+#include "laue/job_files/job_files.hpp"
+#include "laue/job_files/refinement_job_reading.hpp"
+#include "tests/laue/simulation/simulation_fixtures.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {

@@ -10,7 +10,7 @@
 
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_model.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "tests/laue/test_job.hpp"
 #include "tests/scratch_dir.hpp"
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "tests/laue/test_job.hpp"
 #include "vorx/cell/crystal_metrics.hpp"

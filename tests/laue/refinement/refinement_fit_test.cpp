@@ -19,7 +19,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "tests/laue/refinement/run_folder.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
