@@ -20,7 +20,7 @@ namespace tessaryne {
 
 namespace {
 
-namespace pv = laue_pvprof_fitting;
+namespace pv = profile_fitting;
 
 std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
 

@@ -55,7 +55,7 @@ TEST_F(simdialogs, TorvexScriptLines) {
 }
 
 TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
-  tessaryne::torvelle_manager::refinement_outcome r;
+  tessaryne::refinement_run::refinement_outcome r;
   r.fitted = r.converged = true;
   r.chi2_start = 1.25f;
   r.chi2 = 0.0123f;
@@ -71,7 +71,7 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
                 r.message + "\r=> Tilt_y_offset is held at its starting value 0.00000");
   r.converged = false;
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 31), "The refinement did NOT converge");
-  const tessaryne::torvelle_manager::refinement_outcome none;
+  const tessaryne::refinement_run::refinement_outcome none;
   EXPECT_EQ(refinement_outcome_text(none),
             "The refinement made no fit.\rSee the console and the log (.ubr) of the job for why.\r"
             "The orientation and the instrument are unchanged.");

@@ -17,7 +17,7 @@
 namespace tessaryne::fuzz {
 
 namespace {
-using namespace torvelle_mod;
+using namespace refinement_model;
 
 // ---- instrument, regions, peaks, job files
 
