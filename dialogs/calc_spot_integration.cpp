@@ -22,7 +22,7 @@
 #include "laue/integration/spot_integration.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

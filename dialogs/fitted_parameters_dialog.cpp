@@ -11,7 +11,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "peaks/profile_fitting.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -16,7 +16,7 @@
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
 #include "laue/job_files/job_files.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

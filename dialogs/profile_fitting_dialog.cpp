@@ -17,7 +17,7 @@
 #include "kit/os.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "peaks/profile_fitting.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -24,7 +24,7 @@
 #include "laue/refinement/refinement_run.hpp"
 #include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

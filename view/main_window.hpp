@@ -1,39 +1,35 @@
-// view/image_window.hpp: module image_trt, the main image window. Its state
-// (the view window, the open-image flag, the textures, the contrast curve,
-// the mouse tool and drags, the profile-cut and real-time zoom state) and
-// its operations: the image stack's allocation, opening and reading images,
-// the display copies and textures, the repaint with its overlays, the mouse
-// tools and handlers, the real-time zoom, the status-bar read-out, start-up
-// and reset, the view window and zoom, and the image-series commands.
+// view/main_window.hpp: the main image window. Its state (the view window,
+// the open-image flag, the textures, the contrast curve, the mouse tool and
+// drags, the status-bar texts) and its operations: the image stack's
+// allocation, opening and reading images, the display copies and textures,
+// the repaint with its overlays, the mouse tools and handlers, the
+// status-bar read-out, start-up and reset, the view window and zoom, the
+// job, picture and peak files, the excluded regions and the image-series
+// commands. The windows it opens keep their own state: the real-time zoom
+// (realtime_zoom.hpp), the profile cut (profile_cut.hpp), the stereographic
+// projection (stereo_projection.hpp) and the 3D view (model3d.hpp).
 //
 // Units: the view window (xmin..xmax, ymin..ymax) is in image pixels, x
 // along the columns, y along the rows growing upwards; pixel (c, r) covers
 // c +- 0.5, r +- 0.5. It is also the kit's graphics units of the main
 // window, so a pointer position in a message is an image position.
-#ifndef TESSARYNE_VIEW_IMAGE_WINDOW_HPP
-#define TESSARYNE_VIEW_IMAGE_WINDOW_HPP
+#ifndef TESSARYNE_VIEW_MAIN_WINDOW_HPP
+#define TESSARYNE_VIEW_MAIN_WINDOW_HPP
 
 #include <array>
 #include <cstdint>
 #include <optional>
-#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
-#include "kit/messages.hpp"
-#include "laue/job/image_stack.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/job/image_stack.hpp"
 #include "peaks/image_view.hpp"
 #include "peaks/peak_types.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
-
-// ---- current message of the kit: kind and record, as the last WMessage of
-// the main loop (or of a dialog's own loop) wrote them ------------------------
-inline int32_t itype = 0;
-inline kit::win_message message;
 
 // ---- view window and drawing area ----------------------------------------
 inline float xmin = 0.0f;
@@ -88,45 +84,8 @@ inline float x_to_move = 0.0f, y_to_move = 0.0f;
 inline float x_nr = 0.0f, y_nr = 0.0f;  // pixel position of the calculated spot nearest the pointer
 inline vorx::vec3f tmp_near_mouse_r_vec{};
 
-// ---- profile cut -------------------------------------------------------------
-inline bool cortar = false;
-inline bool inicut = false;
-inline bool ini_bend = false;
-inline bool ini_bend_drag = false;
-inline float x1_curv = 0.0f, y1_curv = 0.0f;
-inline float x2_curv = 0.0f, y2_curv = 0.0f;
-inline float xm_curv = 0.0f, ym_curv = 0.0f;
-inline float x_pline = 0.0f, y_pline = 0.0f;
-inline std::vector<float> x_bezier;  // empty: no cut curve
-inline std::vector<float> y_bezier;
-inline int32_t bezier_thicknes = 0;
-
-// ---- real-time zoom and manual peaks ----------------------------------------
-inline bool rt_diag = false;
-inline int32_t rtbmp = 0;  // kit bitmap of the zoom picture
-inline int32_t membmp = 0;
-inline int32_t zm_siz = 60;
-inline bool fpic = false;
-inline constexpr std::size_t img_tmp_z_size = 91204;  // 302 x 302
-inline std::array<int32_t, img_tmp_z_size> img_tmp_z{};
-
-// ---- stereographic projection and simulation display ---------------------------
-// One point of the stereogram (the equator is the unit circle), with the
-// domain and the three flags of its reflection.
-struct stereo_point {
-  float x = 0.0f, y = 0.0f;
-  int32_t domain = 0;
-  std::array<int32_t, 3> flags{};
-};
-inline std::vector<stereo_point> calc_proy;  // entry i: reflection i of ref_lst
-inline std::vector<stereo_point> exp_dpos;   // peak pixels of the current image, x and z in mm
-inline std::vector<stereo_point> exp_proy;   // the same in the stereogram
-inline int32_t nun_ex_p = 0;
-inline int32_t n_r_cal = 0;
-inline float x_rot = 0.0f, y_rot = 0.0f;
-inline float siz_pnt_cal = 0.0f;
-inline float siz_pnt_exp = 0.0f;
-inline bool show_multip = true;
+// ---- tool windows and the run ---------------------------------------------
+inline bool show_multip = true;   // multiplicity marks of the calculated spots
 inline bool slid_ard = false;
 inline bool quit = false;
 inline bool just_resized_win = false;
@@ -139,8 +98,6 @@ inline vorx::vec3f KV{};
 inline std::array<int32_t, 3> HO{};
 
 // Dialogs and fields the window uses.
-inline constexpr int32_t dlg_real_time_zoom = 102;
-inline constexpr int32_t dlg_linear_profile = 103;
 inline constexpr int32_t dlg_orienting_angles = 106;
 inline constexpr int32_t dlg_goto_image = 133;
 inline constexpr int32_t dlg_average_images = 136;
@@ -196,43 +153,6 @@ void mainwindowmousemove();
 void mainwindowmouseup();
 void mainwindowlocalzoom(float x, float y);
 
-// Profile cuts. The work arrays hold m_points samples (h, k, l by sample
-// for the index arrays), allocated once at the first use of the tool.
-inline int32_t m_points = 0;
-inline std::vector<int32_t> curve_profile;
-inline std::vector<int32_t> cprof_part;
-inline std::vector<int32_t> cprof_tmp;
-inline std::vector<int32_t> hkl_1d;  // 3 per sample
-inline std::vector<int32_t> hkl_1d_part;
-inline std::vector<int32_t> hkl_1d_tmp;
-inline std::vector<int32_t> hkl_lst;
-inline int32_t cut_lg = 0;
-
-void flag_cut();
-void allocate_cut_variables();
-void dlog_start_cut();
-void end_cut();
-void repaintbezier();
-void udate_bend();
-void pushcut();
-// The profile of a straight cut from (xini, yini) by (dx, dz), and of the
-// curve through the points (x, y).
-void pushcut_2nd_part(float dx, float dz);
-void curve_vars();
-void calculate_bend();
-void paint_bezier_cut(std::span<const float> x, std::span<const float> y);
-void paint_cut(int32_t n);
-void repaintcut();
-// Profile files: the profile of the current image (XYDATA), or of the
-// current curve on every image with a list file of their names.
-void save_cut();
-void save_cut_all();
-
-// Real-time zoom.
-void realtime_pointer();
-void get_zoomed_image(float x, float y, int32_t& xnm, int32_t& ynm, cimage_i32 image, std::span<int32_t> rgb);
-void mainwindowmousewheel();
-
 // Status bar.
 void mousemov_status_bar();
 void rtime_statusbar(float x, float y);
@@ -268,6 +188,7 @@ void open_buffer_file();
 // limits and the colour theme, top row first, in the format of the name's
 // extension.
 inline std::vector<int32_t> imgtmp;  // colours of the picture being exported
+inline int32_t membmp = 0;           // kit bitmap the picture is drawn into
 void open_kxl(bool& ok);
 void open_inst(bool& ok);
 void save_instrument_file();
@@ -302,12 +223,6 @@ void save_all_peaks();
 void import_exp_peaks();
 void peak_sav_writ(int32_t count, const peak_list_type& list, std::string_view file, float angle, bool to_file);
 
-// Stereographic projection: of one vector (pole the beam axis y, without
-// its sign), of the current image's peak pixels, and the window's drawing.
-void get_stproj_recvec(const vorx::vec3f& v, float& xs, float& ys);
-void calc_stereo(const laue_diffractometer_type& instrument);
-void paint_stereo_projection(int32_t number = -1);
-
 // Image-series commands.
 void change_exp_img(int32_t step);
 void show_all_images(bool forward);
@@ -315,81 +230,6 @@ void dlog_goto_image();
 void dlog_average_images();
 void dlog_substract_images();
 void invert_all_img_intensities();
-
-// ==== 3D height-field view (module opgl_3dmodel) ===============================
-// The region's counts as heights, the model's vertex coordinates, the
-// observer, the light, the scales and colours. The window resets the
-// observer, light, scales and method at each opening; the colours and the
-// spin step are kept.
-struct m3d_height_data {
-  int32_t nr = 0, nc = 0;
-  std::vector<float> v;  // column-major, row (detector z) fastest
-  float& operator()(int32_t i, int32_t j) { return v[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(nr) * static_cast<std::size_t>(j - 1)]; }
-  float operator()(int32_t i, int32_t j) const { return v[static_cast<std::size_t>(i - 1) + static_cast<std::size_t>(nr) * static_cast<std::size_t>(j - 1)]; }
-};
-inline m3d_height_data zdata;
-inline std::vector<float> xx, yy, zz;
-inline float x_min = 0.0f, x_max = 0.0f, y_min = 0.0f, y_max = 0.0f;
-inline float xscale = 0.0f, yscale = 0.0f, zscale = 0.0f;
-inline int32_t color = 210 + 256 * 125 + 65536 * 35;
-inline int32_t colorlines = 0;
-inline std::string labelxspace = " Z-axis (mm)";
-inline std::string ydatalabel = "X-axis (mm)";
-inline int32_t method = 0;
-inline float obsangrot = 0.0f, obsangelev = 0.0f, obsdistance = 0.0f;
-inline float obsxpos = 0.0f, obsypos = 0.0f, obszpos = 0.0f;
-inline float litangrot = 0.0f, litangelev = 0.0f, litdistance = 0.0f;
-inline float litxpos = 0.0f, litypos = 0.0f, litzpos = 0.0f;
-inline int32_t irot = 0, ielev = 0, idist = 0;
-inline int32_t ilitrot = 0, ilitelev = 0;
-inline float stepplayrotation = 4.0f;
-inline int32_t iwin_gl = 0;
-inline int32_t event = 0;  // the 3D window's last message: kind (its record is `message`)
-inline float igrx_min = 0.0f, igry_min = 0.0f, igrx_max = 1200.0f, igry_max = 800.0f;
-inline int32_t ibmpobs = 0, ibmplit = 0;
-
-// The region of the 3D view: z and x limits (mm, or pixels without an
-// instrument), then first and last row and column of compressed_matrix.
-struct range3d_type {
-  std::array<float, 4> lim{};
-  std::array<int32_t, 4> cell{};
-};
-inline range3d_type range3d;
-inline std::vector<int32_t> compressed_matrix;  // (nrow div b) x (ncol div b), column-major
-inline bool press = false;
-
-inline constexpr int32_t menu_model3d = 30002;
-inline constexpr int32_t dlg_m3d_format = 122;
-inline constexpr int32_t dlg_m3d_obspos = 123;
-inline constexpr int32_t dlg_m3d_litpos = 130;
-inline constexpr int32_t dlg_m3d_scaling = 131;
-inline constexpr int32_t dlg_m3d_infomodel = 132;
-
-// Binning factor of a view window of `area` pixels.
-int32_t view_3d_binning(int32_t area);
-void view_3d(cimage_i32 image);
-void init_model3d_i(const range3d_type& range, cimage_i32 matrix, bool& ok);
-void init_model3d_r(const range3d_type& range, cimage_f32 matrix, bool& ok);
-void model3d_main();
-// The state the window sets at each opening, and one message of its loop
-// (true: the window is to close).
-void model3d_open_state();
-bool model3d_message(int32_t kind, const kit::win_message& msg);
-void model3d_buildmodel();
-void model3d_showmodel();
-void model3d_smooth();
-void smooth_convolution(std::span<float> line);
-void w3dm_makearrow();
-void model3d_obscalcpos();
-void model3d_litcalcpos();
-void model3d_obscontrolupdate();
-void model3d_litcontrolupdate();
-void dialog_m3d_obspos();
-void dialog_m3d_litpos();
-void dialog_m3d_scaling();
-void dialog_m3d_infomodel();
-void m3d_saveasfile();
-void m3d_printmodel();
 
 // The calculated reflections visible on image `img` at the current
 // orientation into vref_list(img), with vref_mask rebuilt for it; and the

@@ -20,7 +20,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "images/binary_images.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "app/utilities.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/constants.hpp"

@@ -37,7 +37,7 @@
 #include "vorx/formats/file_list.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

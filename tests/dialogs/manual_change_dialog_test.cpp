@@ -5,6 +5,7 @@
 
 #include "image_stack_fixture.hpp"
 #include "kit/messages.hpp"
+#include "view/current_message.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 

@@ -8,6 +8,7 @@
 #include "image_stack_fixture.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "view/current_message.hpp"
 
 namespace dialogs_test {
 namespace {

@@ -10,6 +10,7 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "view/current_message.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"

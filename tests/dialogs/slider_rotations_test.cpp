@@ -7,6 +7,7 @@
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
+#include "view/stereo_projection.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 
 namespace simdialogs_test {

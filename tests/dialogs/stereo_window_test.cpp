@@ -9,6 +9,8 @@
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "view/current_message.hpp"
+#include "view/stereo_projection.hpp"
 
 namespace dialogs_test {
 namespace {

@@ -1,4 +1,4 @@
-// tests/view/image_window_test.cpp: a small series opened into the stack
+// tests/view/main_window_test.cpp: a small series opened into the stack
 // and shown: stack, menus, texture pixels on the screen, view and zoom,
 // mouse tools and the status bar.
 #include <gtest/gtest.h>

@@ -15,7 +15,8 @@
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/model3d.hpp"
 #include "window_fixture.hpp"
 
 namespace {

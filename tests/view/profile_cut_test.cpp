@@ -9,6 +9,7 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "tests/view/window_fixture.hpp"
+#include "view/profile_cut.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace view_test {
