@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/refinement_dialog.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -99,18 +102,18 @@ TEST_F(refinement, FirstOpeningAndCloseKeepingTheTypedNumbers) {
   std::string code, tol, maxfun;
   int32_t phix = 0, a = 0, rodz = 0, orig_x = 0;
   h.then([&] {
-     code = kit::headless::harness::field_text(138, 1219);
-     tol = kit::headless::harness::field_text(138, 1238);
-     maxfun = kit::headless::harness::field_text(138, 1240);
+     code = kit::headless::harness::field_text(fields::refinement::dialog, fields::refinement::refinement_code);
+     tol = kit::headless::harness::field_text(fields::refinement::dialog, fields::refinement::tolerance);
+     maxfun = kit::headless::harness::field_text(fields::refinement::dialog, fields::refinement::max_evaluations);
      kit::WDialogGetCheckBox(1235, phix);
      kit::WDialogGetCheckBox(1226, a);
      kit::WDialogGetCheckBox(1252, rodz);
      kit::WDialogGetCheckBox(1256, orig_x);
    })
-      .type(138, 1014, "0.75")
-      .type(138, 1291, "0.5")
-      .check(138, 1226, true)
-      .push(138, 1);
+      .type(fields::refinement::dialog, 1014, "0.75")
+      .type(fields::refinement::dialog, 1291, "0.5")
+      .check(fields::refinement::dialog, 1226, true)
+      .push(fields::refinement::dialog, 1);
   refinement_procedure();
   EXPECT_EQ(code, "a.b_ref");
   EXPECT_NE(maxfun.find("800"), std::string::npos);
@@ -129,7 +132,9 @@ TEST_F(refinement, NullifyClearsEveryCoefficientAndTheBoxes) {
   IC.fill(1);
   IC_SET = true;
   int32_t box = -1;
-  h.push(138, 1325).then([&] { kit::WDialogGetCheckBox(1293, box); }).push(138, 1);
+  h.push(fields::refinement::dialog, fields::refinement::nullify_chebyshev)
+      .then([&] { kit::WDialogGetCheckBox(1293, box); })
+      .push(fields::refinement::dialog, 1);
   refinement_procedure();
   EXPECT_EQ(box, 0);
   for (const auto& series : cheb)
@@ -141,8 +146,13 @@ TEST_F(refinement, ScriptNeedsAnImageCode) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   IC_SET = true;
-  h.type(138, 1217, "").push(138, 1071).type(138, 1217, "img.tif").type(138, 1218, "X").type(138, 1213, "3")
-      .push(138, 1071).push(138, 1);
+  h.type(fields::refinement::dialog, fields::refinement::image_code, "")
+      .push(fields::refinement::dialog, fields::refinement::torvex_script)
+      .type(fields::refinement::dialog, fields::refinement::image_code, "img.tif")
+      .type(fields::refinement::dialog, fields::refinement::kxl_code, "X")
+      .type(fields::refinement::dialog, fields::refinement::last_image, "3")
+      .push(fields::refinement::dialog, fields::refinement::torvex_script)
+      .push(fields::refinement::dialog, 1);
   refinement_procedure();
   const std::vector<std::string> boxes = box_texts();
   ASSERT_FALSE(boxes.empty());

@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
@@ -14,6 +15,8 @@
 #include "tests/view/window_fixture.hpp"
 #include "view/display_kernels.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace view_test {
 namespace {
@@ -527,17 +530,26 @@ TEST_F(window_test, ForeignPathIsRefusedOnLinux) {
 TEST_F(window_test, AverageAndDifferenceReplaceTheFirstImage) {
   open_series();
   const int32_t a = data2d(7, 9, 1), b = data2d(7, 9, 2);
-  h.type(136, 1214, "1").type(136, 1213, "2").radio(136, 1022).push(136, 1);
+  h.type(fields::average_images::dialog, fields::average_images::first_image, "1")
+      .type(fields::average_images::dialog, fields::average_images::last_image, "2")
+      .radio(fields::average_images::dialog, 1022)
+      .push(fields::average_images::dialog, 1);
   dlog_average_images();
   EXPECT_EQ(data2d(7, 9, 1), (a + b) / 2);
   EXPECT_EQ(img_n, 1);
   EXPECT_EQ(data2d(7, 9, 2), b);
-  h.type(137, 1215, "2").type(137, 1216, "2").push(137, 1);
+  h.type(fields::image_difference::dialog, fields::image_difference::first_image, "2")
+      .type(fields::image_difference::dialog, fields::image_difference::last_image, "2")
+      .push(fields::image_difference::dialog, 1);
   dlog_substract_images();
   EXPECT_EQ(data2d(7, 9, 2), 0);
   EXPECT_EQ(img_n, 2);
   // Go to: "Apply" twice, then "Cancel": the last applied image stays.
-  h.type(133, 1203, "1").push(133, 1202).type(133, 1203, "7").push(133, 1202).push(133, 2);
+  h.type(fields::goto_image::dialog, fields::goto_image::image, "1")
+      .push(fields::goto_image::dialog, fields::goto_image::apply)
+      .type(fields::goto_image::dialog, fields::goto_image::image, "7")
+      .push(fields::goto_image::dialog, fields::goto_image::apply)
+      .push(fields::goto_image::dialog, 2);
   dlog_goto_image();
   EXPECT_EQ(img_n, 2) << "7 is lowered to the number of images";
 }
