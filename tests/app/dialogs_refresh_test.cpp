@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/dialogs_refresh.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/dialogs.hpp"
 #include "shell_fixture.hpp"
@@ -98,7 +99,7 @@ TEST_F(sliders, AnglesOntoTheSliders) {
   kit::WDialogSelect(106);
   EXPECT_EQ(get_int(1017), 28) << "0.5 radians are 28.65 degrees";
   EXPECT_EQ(get_int(1020), 29);
-  EXPECT_EQ(get_track(1010), 65);
+  EXPECT_EQ(get_track(fields::orienting_angles::x_slider), 65);
   EXPECT_EQ(get_int(1018), 0);
   EXPECT_EQ(get_int(1021), 1);
   EXPECT_EQ(get_int(1019), 359);
@@ -108,10 +109,10 @@ TEST_F(sliders, AnglesOntoTheSliders) {
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1208), 0);
   EXPECT_EQ(get_int(1209), 180);
-  EXPECT_EQ(get_track(1206), 25) << "chi";
+  EXPECT_EQ(get_track(fields::orientation_simulation::chi_slider), 25) << "chi";
   EXPECT_EQ(get_int(1029), -180);
   EXPECT_EQ(get_track(1123), 25) << "omega";
-  EXPECT_EQ(get_track(1412), 75) << "psi";
+  EXPECT_EQ(get_track(fields::orientation_simulation::psi_slider), 75) << "psi";
   set_simulation_sliders({-90.5f, 45.0f, 10.0f, 90.0f}, true);
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1029), -91);
@@ -121,12 +122,13 @@ TEST_F(sliders, AnglesOntoTheSliders) {
 
 TEST_F(sliders, SlidersBackToAngles) {
   kit::WDialogSelect(106);
-  put_slider(1123, 0, 1124, 90, 1122, 50);
+  put_slider(fields::orienting_angles::spindle_lower, 0, fields::orienting_angles::spindle_upper, 90,
+             fields::orienting_angles::spindle_slider, 50);
   float rotation = 0.0f;
   updatespindle(rotation);
   EXPECT_NEAR(rotation, -0.7853982f, 1e-7);
   double shown = 0.0;
-  kit::WDialogGetReal(1125, shown);
+  kit::WDialogGetReal(fields::orienting_angles::spindle, shown);
   EXPECT_NEAR(shown, 45.0, 1e-4);
 
   put_slider(1017, 10, 1020, 20, 1010, 100);
@@ -151,7 +153,7 @@ TEST_F(sliders, SlidersBackToAngles) {
 
 TEST_F(sliders, PsiTurnsAboutTheTypedAxis) {
   kit::WDialogSelect(104);
-  kit::WDialogPutString(1163, "0  0   1");
+  kit::WDialogPutString(fields::orientation_simulation::psi_axis, "0  0   1");
   put_slider(1409, -180, 1410, 180, 1412, 75);
   vorx::vec3f a{};
   ASSERT_TRUE(simulation_psi_slider(a));
@@ -161,10 +163,10 @@ TEST_F(sliders, PsiTurnsAboutTheTypedAxis) {
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1211), -90) << "phi = -90 on a one-degree window";
   EXPECT_EQ(get_int(1212), -89);
-  EXPECT_EQ(get_track(1412), 75);
+  EXPECT_EQ(get_track(fields::orientation_simulation::psi_slider), 75);
 
-  kit::WDialogPutString(1163, "1 2");
-  kit::WDialogPutTrackbar(1412, 10);
+  kit::WDialogPutString(fields::orientation_simulation::psi_axis, "1 2");
+  kit::WDialogPutTrackbar(fields::orientation_simulation::psi_slider, 10);
   EXPECT_FALSE(simulation_psi_slider(a)) << "an axis of two numbers is refused";
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1211), -90) << "nothing changed";

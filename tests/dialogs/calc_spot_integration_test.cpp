@@ -49,7 +49,7 @@ TEST_F(calc_spots, BorderIsHeldToHalfTheSize) {
   h.trackbar(fields::cutting_area::dialog, fields::cutting_area::border_bar, 15)
       .then([&] {
         border_shown = kit::headless::harness::field_text(fields::cutting_area::dialog, fields::cutting_area::border);
-        kit::WDialogGetTrackbar(1203, border_track);
+        kit::WDialogGetTrackbar(fields::cutting_area::border_bar, border_track);
       })
       .push(fields::cutting_area::dialog, 2);
   bool ok = true;

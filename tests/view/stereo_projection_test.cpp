@@ -63,7 +63,7 @@ TEST_F(window_test, PeakPixelsBecomeStereogramPointsAndTheReadOutShowsHkl) {
   n_r_cal = 1;
   paint_stereo_projection(1);
   EXPECT_EQ(harness::field_text(fields::stereo::dialog, fields::stereo::reflection), "-12   3 100");
-  kit::WDialogPutString(1116, "kept");
+  kit::WDialogPutString(fields::stereo::reflection, "kept");
   paint_stereo_projection();
   EXPECT_EQ(harness::field_text(fields::stereo::dialog, fields::stereo::reflection), "kept");
   view_stereo = false;

@@ -359,15 +359,15 @@ TEST_F(resources, radio_groups_of_the_dialogs) {
 TEST_F(resources, numeric_fields_keep_their_ranges_and_formats) {
   kit::WDialogLoad(139);
   kit::WDialogShow(-1, -1, 0, kit::dialog_semi_modeless);
-  kit::WDialogPutReal(1389, 3.5, "(F8.1)");
+  kit::WDialogPutReal(fields::preferences::size_mm, 3.5, "(F8.1)");
   EXPECT_EQ(harness::field_text(fields::preferences::dialog, fields::preferences::size_mm), "     3.5");
-  kit::WDialogPutReal(1389, 2.0);
+  kit::WDialogPutReal(fields::preferences::size_mm, 2.0);
   EXPECT_EQ(harness::field_text(fields::preferences::dialog, fields::preferences::size_mm),
             "2.0");  // the field's own "(F3.1)"
   h.type(fields::preferences::dialog, fields::preferences::size_mm, "-1.0");
   h.play_all();
   float v = 0.0f;
-  kit::WDialogGetReal(1389, v);
+  kit::WDialogGetReal(fields::preferences::size_mm, v);
   EXPECT_FLOAT_EQ(v, 2.0f);  // at least 0
 
   kit::WDialogLoad(138);
@@ -376,10 +376,10 @@ TEST_F(resources, numeric_fields_keep_their_ranges_and_formats) {
       .type(fields::refinement::dialog, fields::refinement::max_evaluations, "1500");
   h.play_one();
   int32_t n = 0;
-  kit::WDialogGetInteger(1240, n);
+  kit::WDialogGetInteger(fields::refinement::max_evaluations, n);
   EXPECT_EQ(n, 800);
   h.play_one();
-  kit::WDialogGetInteger(1240, n);
+  kit::WDialogGetInteger(fields::refinement::max_evaluations, n);
   EXPECT_EQ(n, 1500);
   kit::WDialogPutReal(1014, 0.001);
   EXPECT_EQ(harness::field_text(fields::refinement::dialog, 1014), "     0.00100");
