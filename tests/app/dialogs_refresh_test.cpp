@@ -81,9 +81,9 @@ TEST_F(sliders, OrientingDialogLimitsAreChecked) {
 
 TEST_F(sliders, SimulationDialogLimitsAreChecked) {
   kit::WDialogSelect(104);
-  put_slider(1029, -200, 1030, 200, 1123, 0);
-  put_slider(1208, 10, 1209, 10, 1206, 0);
-  put_slider(1211, -180, 1212, 180, 1207, 0);
+  put_slider(1029, -200, 1030, 200, fields::orientation_simulation::omega_slider, 0);
+  put_slider(1208, 10, 1209, 10, fields::orientation_simulation::chi_slider, 0);
+  put_slider(1211, -180, 1212, 180, fields::orientation_simulation::phi_slider, 0);
   simulation_slidedialogchecklimits();
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1029), -180);
@@ -111,13 +111,13 @@ TEST_F(sliders, AnglesOntoTheSliders) {
   EXPECT_EQ(get_int(1209), 180);
   EXPECT_EQ(get_track(fields::orientation_simulation::chi_slider), 25) << "chi";
   EXPECT_EQ(get_int(1029), -180);
-  EXPECT_EQ(get_track(1123), 25) << "omega";
+  EXPECT_EQ(get_track(fields::orientation_simulation::omega_slider), 25) << "omega";
   EXPECT_EQ(get_track(fields::orientation_simulation::psi_slider), 75) << "psi";
   set_simulation_sliders({-90.5f, 45.0f, 10.0f, 90.0f}, true);
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1029), -91);
   EXPECT_EQ(get_int(1030), -90);
-  EXPECT_EQ(get_track(1123), 50);
+  EXPECT_EQ(get_track(fields::orientation_simulation::omega_slider), 50);
 }
 
 TEST_F(sliders, SlidersBackToAngles) {
@@ -131,9 +131,9 @@ TEST_F(sliders, SlidersBackToAngles) {
   kit::WDialogGetReal(fields::orienting_angles::spindle, shown);
   EXPECT_NEAR(shown, 45.0, 1e-4);
 
-  put_slider(1017, 10, 1020, 20, 1010, 100);
-  put_slider(1018, 10, 1021, 20, 1042, 0);
-  put_slider(1019, 0, 1022, 100, 1012, 30);
+  put_slider(1017, 10, 1020, 20, fields::orienting_angles::x_slider, 100);
+  put_slider(1018, 10, 1021, 20, fields::orienting_angles::y_slider, 0);
+  put_slider(1019, 0, 1022, 100, fields::orienting_angles::z_slider, 30);
   vorx::vec3f a{};
   updatesliders(a);
   EXPECT_FLOAT_EQ(a[0], 20.0f);
@@ -142,9 +142,9 @@ TEST_F(sliders, SlidersBackToAngles) {
 
   // The crystal turned by phi = 30 about z alone is a rotation of 30 about z.
   kit::WDialogSelect(104);
-  put_slider(1029, 0, 1030, 100, 1123, 0);
-  put_slider(1208, 0, 1209, 100, 1206, 0);
-  put_slider(1211, 0, 1212, 100, 1207, 30);
+  put_slider(1029, 0, 1030, 100, fields::orientation_simulation::omega_slider, 0);
+  put_slider(1208, 0, 1209, 100, fields::orientation_simulation::chi_slider, 0);
+  put_slider(1211, 0, 1212, 100, fields::orientation_simulation::phi_slider, 30);
   simulation_updatesliders(a);
   EXPECT_NEAR(a[0], 0.0f, 1e-4);
   EXPECT_NEAR(a[1], 0.0f, 1e-4);
@@ -154,7 +154,7 @@ TEST_F(sliders, SlidersBackToAngles) {
 TEST_F(sliders, PsiTurnsAboutTheTypedAxis) {
   kit::WDialogSelect(104);
   kit::WDialogPutString(fields::orientation_simulation::psi_axis, "0  0   1");
-  put_slider(1409, -180, 1410, 180, 1412, 75);
+  put_slider(1409, -180, 1410, 180, fields::orientation_simulation::psi_slider, 75);
   vorx::vec3f a{};
   ASSERT_TRUE(simulation_psi_slider(a));
   EXPECT_NEAR(a[0], 0.0f, 1e-4);

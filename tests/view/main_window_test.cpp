@@ -574,11 +574,13 @@ TEST_F(window_test, CloseAllImagesShowsTheFrontPageAndKeepsTheStack) {
 TEST_F(window_test, InformationOfTheCurrentImage) {
   kit::WDialogLoad(dlg_information);
   get_info_current_image();
-  EXPECT_EQ(harness::field_text(dlg_information, 1351), "image not loaded");
+  EXPECT_EQ(harness::field_text(dlg_information, fields::information::text), "image not loaded");
   open_series();
   kit::WDialogSelect(dlg_information);
   get_info_current_image();
-  EXPECT_EQ(harness::field_text(dlg_information, 1351).rfind("Image read from file: b.raw\n  Header: \n", 0), 0u);
+  EXPECT_EQ(harness::field_text(dlg_information, fields::information::text)
+                .rfind("Image read from file: b.raw\n  Header: \n", 0),
+            0u);
 }
 
 }  // namespace
