@@ -9,9 +9,12 @@
 // job for the application or the sibling programs and as the refinement's
 // job (whose own reader is in laue_utilities_mod.hpp).
 //
-// Everything works on the job's state passed in and reports on standard
-// output as "=> " lines; the structure-factor and star listings go to the
-// job's log on unit i_sf.
+// The program's routines work on the job's state passed in and report on
+// standard output as "=> " lines; the structure-factor and star listings go
+// to the job's log on unit i_sf. The stages of the road beneath them
+// (generate_reflections, visible_reflections, integrate_calculated_spots)
+// take the records they read and return what they found with its outcome,
+// printing nothing.
 #ifndef LAUE_SIMULATION_LAUE_PATTERN_HPP
 #define LAUE_SIMULATION_LAUE_PATTERN_HPP
 
@@ -27,6 +30,8 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/job_state.hpp"
+#include "laue/job/background_under_peaks.hpp"
+#include "laue/job/stage_result.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -53,6 +58,24 @@ bool instrument_file_has_content(const std::string& name);
 // for the band, the propagation-vector stars and the twin domains, and
 // copies the B matrices into bl and bl_inv.
 void reflection_generation(job_state& js, bool verbose = true);
+
+// What a generation of the reflections found.
+struct generation_result {
+  stage_outcome outcome;
+  int32_t reflections = 0;         // in the pattern's hkl
+  bool structure_factors = false;  // computed from the atoms (else every |F| is that of the list: 0)
+};
+
+// The generation of reflection_generation on the records it reads and
+// writes: every reflection up to the instrument's resolution with its
+// nuclear structure factor (from the atoms, when the crystal has any) into
+// pattern.hkl, and ref_lst sized for the band, the stars and the twins. A
+// crystal without a cell or an instrument without a band or resolution is
+// said in the outcome; nothing is printed (the structure-factor listing goes
+// to log_unit when it is given and open).
+generation_result generate_reflections(const crystal_record& crystal, const instrument_record& instrument,
+                                       pattern_record& pattern, laue_ref_list_type& ref_lst,
+                                       std::optional<int32_t> log_unit = std::nullopt);
 
 // The star of propagation vector ik (1..4) in g_k, reduced to one arm, to
 // the pair {k, -k}, augmented with -k or kept whole as multik asks.
@@ -127,6 +150,22 @@ struct recalc_options {
 // UB), satellites and twin domains included, spot positions corrected for
 // the detector distortion, intensities L P E lambda^3 |F|^2 S.
 void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z, const recalc_options& options = {});
+
+// The visible reflections of one orientation, found alone.
+struct visible_result {
+  stage_outcome outcome;
+  laue_ref_list_type list;          // those that reach the detector, with their intensities
+  intensity_corrections_type icorr;  // the factors of each
+};
+
+// The white-beam list of recalc_reflection_list for the laboratory matrix m
+// (the crystal's UB at the image's goniometer setting) on the instrument
+// inst (the one in force on the image), from the reflections the generation
+// left in the pattern. Without generated reflections or an instrument, the
+// outcome says so; nothing of the records changes.
+visible_result visible_reflections(const crystal_record& crystal, const instrument_record& instrument,
+                                   const pattern_record& pattern, const lab_ub& m,
+                                   const laue_diffractometer_type& inst);
 
 // The visible reflections of image img (white beam) for the job's UB at
 // the image's goniometer setting, with its instrument, both as in force
@@ -211,6 +250,7 @@ std::string spot_flag_text(uint32_t flags);
 
 // What an integration at the calculated spots did.
 struct spot_integration_result {
+  stage_outcome outcome;   // what was missing, or that no spot could be integrated
   bool ran = false;        // the image and its arrays were there
   std::string file;        // the integrated-intensity file
   bool written = false;    // and it was written
@@ -230,6 +270,32 @@ struct spot_integration_result {
 // be integrated gets 0 with sigma -1. The spots become the image's peak
 // list (largest first), and the integrated-intensity file is written.
 spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
+
+// What the integration of one image's calculated spots reads: the
+// instrument in force on the image, its counts, the background under its
+// peaks (empty: none) with the recipe it was made by (for the sigmas), the
+// map of the calculated spots (set_mask_hkl; the default peaks of the list
+// are counted from its marked pixels), the excluded pixels and the full
+// scale of the detector.
+struct spot_integration_input {
+  const laue_diffractometer_type* instrument = nullptr;
+  cimage_i32 image;
+  cimage_i32 background;
+  std::optional<background_recipe> recipe;
+  cimage_i32 spot_map;
+  const excl_mask_type* excluded = nullptr;
+  std::optional<int32_t> full_scale;
+  int32_t radius = 5;  // of the integration disk, pixels
+  int32_t edge = 0;
+  bool progress_bar = false;  // on the console
+};
+// The integration of integrate_circular_boundary on its inputs alone: the
+// intensities into the visible reflections vis, the spots into the peak
+// list, the counts and flags in the result; no file is written and nothing
+// printed. No image, no calculated spots or no map are said in the outcome;
+// spots of which none could be integrated (no background) have failed.
+spot_integration_result integrate_calculated_spots(const spot_integration_input& in, laue_ref_list_type& vis,
+                                                   peak_list_type& peaks);
 void integrate_circular_boundary_old(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
 // Writes the visible reflections, by ascending 2theta, with their integrated
 // intensities (the harmonics of one spot share its pixel position, from the
