@@ -122,20 +122,30 @@ bool write_indexed_peak_files(std::string_view image_name, float spindle, const 
                   {"=> No reflection has been indexed with the given tolerance: ", tol, " ... increase the tolerance!"}));
     return true;
   }
-  vorx::write_record(ip.get(), "NEW DATA SET :    " + name);
-  vorx::write_record(ip.get(), vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", spindle, nind, "  reflections, initial RMS: ", rms}));
+  write_indexed_peak_set(ip.get(), name, spindle, obs, rms);
   int32_t nu = 0;
   for (int32_t i = 1; i <= n; ++i) {
     const laue_ref_type& o = obs.reflection(i);
-    if (o.status == laue_status_non_indexed) {
+    if (o.status == laue_status_non_indexed)
       vorx::write_record(up.get(), vorx::fmt("(i6,2f11.4,f14.0)", {++nu, o.x, o.z, o.int_obs}));
-      continue;
-    }
-    vorx::write_record(ip.get(), vorx::fmt("(2f11.4,3x,3i5,f14.0)", {o.x, o.z, nint(o.indices[0]), nint(o.indices[1]),
-                                                                       nint(o.indices[2]), o.int_obs}));
   }
   vorx::write_record(up.get(), vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", nu}));
   return true;
+}
+
+void write_indexed_peak_set(int32_t unit, std::string_view name, float spindle, const laue_ref_list_type& obs,
+                            float rms) {
+  const int32_t n = std::min<int32_t>(obs.count, static_cast<int32_t>(obs.reflections.size()));
+  int32_t nind = 0;
+  for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
+  vorx::write_record(unit, "NEW DATA SET :    " + std::string(name));
+  vorx::write_record(unit, vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", spindle, nind, "  reflections, initial RMS: ", rms}));
+  for (int32_t i = 1; i <= n; ++i) {
+    const laue_ref_type& o = obs.reflection(i);
+    if (o.status == laue_status_non_indexed) continue;
+    vorx::write_record(unit, vorx::fmt("(2f11.4,3x,3i5,f14.0)", {o.x, o.z, nint(o.indices[0]), nint(o.indices[1]),
+                                                                   nint(o.indices[2]), o.int_obs}));
+  }
 }
 
 int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,

@@ -417,6 +417,11 @@ indexing_result index_peaks(const laue_diffractometer_type& ldiff, const laue_re
 bool write_indexed_peak_files(std::string_view image_name, float spindle, const laue_ref_list_type& obs, float rms,
                               float tol);
 
+// The block of one set in a peak file, on an open unit: its "NEW DATA SET"
+// and "SPINDLE" lines, then a row for each indexed spot.
+void write_indexed_peak_set(int32_t unit, std::string_view name, float spindle, const laue_ref_list_type& obs,
+                            float rms);
+
 // The indexing step of an image once its visible reflections are known:
 // with more than 4 peaks, index_observed_peaks with ldiff (the instrument in
 // force on the image) and the two files; with 4 or fewer, nothing is

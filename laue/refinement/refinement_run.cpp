@@ -10,6 +10,7 @@
 #include <string>
 #include <vector>
 
+#include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "laue/simulation/refinement_job_reading.hpp"
 #include "peaks/excluded_regions.hpp"
@@ -483,6 +484,44 @@ refinement_result refine(run_state& run, const crystal_record& crystal, const in
   else if (!r.fit.converged)
     r.outcome.message = r.fit.message;
   return r;
+}
+
+std::string write_refinement_job(std::string_view code_in, const crystal_record& crystal,
+                                 const instrument_record& instrument, std::span<const refinement_set> sets,
+                                 const refinement_request& request, std::string_view image_directory) {
+  const std::string code(vorx::trim_right(code_in));
+  if (sets.empty()) return "No peak set to write";
+  // The job file as the program writes it, for a job whose image is named
+  // by the code: its peaks file is then <code>_peaks.inf.
+  job_state js;
+  static_cast<crystal_record&>(js) = crystal;
+  static_cast<instrument_record&>(js) = instrument;
+  js.image_directory = std::string(image_directory);
+  js.n_img = js.img_n = 1;
+  js.file_im.allocate(1);
+  js.file_im(1) = code + ".hbin";
+  for (int k = 0; k < 3; ++k) {
+    js.off_set(13 + k) = crystal.cell.lengths[k];
+    js.off_set(16 + k) = crystal.cell.angles[k];
+    js.off_set(19 + k) = request.start.deg[k];
+  }
+  if (vorx::trim_right(js.instrm_file).empty()) {
+    js.instrm_file = code + ".inf";
+    vorx::unit_guard unit(create_file(js.instrm_file));
+    if (unit.get() < 0) return "Cannot create the file: " + js.instrm_file;
+    write_laue_instrm(instrument.lauediff, unit.get());
+    write_excluded_regions(instrument.exclr, unit.get());
+  }
+  {
+    const std::string peaks = indexed_peaks_file_name(code);
+    vorx::unit_guard unit(create_file(peaks));
+    if (unit.get() < 0) return "Cannot create the file: " + peaks;
+    put(unit.get(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3));
+    for (const refinement_set& set : sets) write_indexed_peak_set(unit.get(), set.name, set.spindle, set.spots, set.rms);
+  }
+  write_refinement_file(js, code, request.vary, request.correl, request.tol, request.maxfun);
+  if (!vorx::file_exists(code + ".kxl")) return "Cannot create the file: " + code + ".kxl";
+  return {};
 }
 
 // ---------------------------------------------------------------------------

@@ -115,6 +115,16 @@ struct refinement_result {
 refinement_result refine(run_state& run, const crystal_record& crystal, const instrument_record& instrument,
                          std::span<const refinement_set> sets, const refinement_request& request);
 
+// The optional writer of the same refinement as files, for torvelle or the
+// sibling programs: the job file <code>.kxl (write_refinement_file), the
+// peak file <code>_peaks.inf with every set, and, when the instrument
+// record names no file, the instrument as <code>.inf. torvelle(code) then
+// runs the fit refine runs (on the values as the files round them). Empty
+// when written, else what could not be.
+std::string write_refinement_job(std::string_view code, const crystal_record& crystal,
+                                 const instrument_record& instrument, std::span<const refinement_set> sets,
+                                 const refinement_request& request, std::string_view image_directory = ".");
+
 // ---------------------------------------------------------------------------
 // Result files, each written to the unit the driver has just opened.
 // ---------------------------------------------------------------------------

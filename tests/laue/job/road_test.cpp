@@ -247,6 +247,20 @@ TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
   const auto near_scale =
       std::count_if(ratio.begin(), ratio.end(), [scale](float r) { return std::fabs(r / scale - 1.0f) < 0.05f; });
   EXPECT_GE(near_scale, static_cast<std::ptrdiff_t>(ratio.size() * 7 / 10));
+
+  // Asked for, the same refinement as files: torvelle reads them back and
+  // fits what refine fitted, on the values as the files round them.
+  const in_scratch_folder folder(fs::path(TESS_BINARY_DIR) / "road_files");
+  const torvelle_manager::refinement_request request{.vary = {"VARY  b  c", "VARY  Phi_angls"}, .start = found.angles};
+  ASSERT_EQ(write_refinement_job("road_mem", crystal, instrument, sets, request), "");
+  held_stdout program_lines;
+  torvelle_manager::run_state from_files;
+  job_state js;
+  torvelle_manager::torvelle(from_files, js, "road_mem");
+  program_lines.take();
+  EXPECT_TRUE(from_files.result.converged) << from_files.result.message;
+  for (int k = 14; k <= 21; ++k) EXPECT_NEAR(js.off_set(k), refined.off_set(k), 2.0e-4f) << k;
+  EXPECT_EQ(from_files.result.end.count, refined.spots);
 }
 
 // Each stage given records that lack what it needs says which, and does
