@@ -532,6 +532,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   tm::refinement_state& m = run.model;
   const std::string code(vorx::trim_right(code_in));
   run.result = refinement_outcome();
+  m.to_console = true;
   banner(run, false);
   {
     vorx::unit_options opt;
