@@ -166,7 +166,13 @@ std::set<fs::path> files_in(const fs::path& d) {
 }
 
 TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
+  // A folder of its own, empty: the other tests of the road, run beside
+  // this one, write their files in the binary folder.
+  const fs::path own = fs::path(TESS_BINARY_DIR) / "road_in_memory";
+  fs::remove_all(own);
+  const in_scratch_folder in_own(own);
   const std::set<fs::path> before = files_in(fs::current_path());
+  ASSERT_TRUE(before.empty());
   held_stdout console;
   const crystal_record crystal = road_crystal();
   const instrument_record instrument = road_instrument();
