@@ -125,22 +125,28 @@ std::string integrated_file_name(std::string_view image_name) {
   return vorx::cut(std::string(has_ext ? name.substr(0, dot) : name) + "_IntegInt.hkl", 256);
 }
 
-spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut) {
-  say("=> Integrating Intensities");
+spot_integration_result integrate_calculated_spots(const spot_integration_input& in, laue_ref_list_type& vis,
+                                                   peak_list_type& pl) {
   spot_integration_result res;
-  if (!current_image_ready(js)) return res;
+  if (in.image.empty()) {
+    res.outcome = stage_outcome::missing("No image: load or simulate the image to integrate");
+    return res;
+  }
+  if (!in.instrument || vis.count < 1) {
+    res.outcome = stage_outcome::missing("No calculated spots: compute the visible reflections of the image first");
+    return res;
+  }
+  if (!in.spot_map.same_shape(in.image)) {
+    res.outcome = stage_outcome::missing("No map of the calculated spots of the image's size");
+    return res;
+  }
   res.ran = true;
-  const int32_t img = js.img_n;
-  const laue_diffractometer_type& inst = instrument_in_force(js, img);
-  laue_ref_list_type& vis = js.vref_list(img);
-  // The one map of the spots: the display draws the same.
-  set_mask_hkl(js, inst, vis);
-  const int32_t rows = js.vref_mask.nrow(), cols = js.vref_mask.ncol();
-  peak_list_type& pl = js.peak_list(img);
+  const laue_diffractometer_type& inst = *in.instrument;
+  const int32_t rows = in.spot_map.nrow, cols = in.spot_map.ncol;
   pl.clear();
-  const int32_t* vm = js.vref_mask.data();
+  const int32_t* vm = in.spot_map.data;
   const auto n_marked =
-      static_cast<int32_t>(std::count_if(vm, vm + js.vref_mask.size(), [](int32_t v) { return v != 0; }));
+      static_cast<int32_t>(std::count_if(vm, vm + in.spot_map.size(), [](int32_t v) { return v != 0; }));
 
   // The spots: the reflections gathered by pixel, in the order of the
   // image's rows (row by row, columns increasing).
@@ -170,16 +176,17 @@ spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_c
   }
 
   // What stands in each spot's way before it is integrated.
-  const excl_mask_type& excl = js.mask_excl;
+  static const excl_mask_type no_regions;
+  const excl_mask_type& excl = in.excluded ? *in.excluded : no_regions;
   const bool have_excl = excl.exists && excl.rows == rows && excl.cols == cols;
   const auto excluded = [&](int32_t r, int32_t c) {
     return have_excl &&
            excl.v[static_cast<std::size_t>(r - 1) + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c - 1)] != 0;
   };
-  const int32_t radius = std::max(siz_circl_cut, 1);
+  const int32_t radius = std::max(in.radius, 1);
   const int32_t reach = radius - 1;  // the disk's pixels lie within this of its centre
-  const cimage_i32 image = js.data2d.plane(img);
-  const cimage_i32 background = background_view(js);
+  const cimage_i32 image = in.image;
+  const cimage_i32 background = in.background;
   const bool have_background = !background.empty() && background.same_shape(image);
   // Spots whose disks cross: a grid of cells as wide as two radii.
   const int64_t cell = 2 * static_cast<int64_t>(radius), width = cols / cell + 2;
@@ -224,14 +231,15 @@ spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_c
   }
   // Every spot in one pass over the image, with the spread of the
   // background it was made with when that is known.
-  const std::optional<background_recipe> how = background_recipe_of(js, img);
   integration_options opt;
-  if (how) opt.recipe = &*how;
-  opt.full_scale = detector_full_scale(js, img);
+  if (in.recipe) opt.recipe = &*in.recipe;
+  opt.full_scale = in.full_scale;
   if (!peaks.empty()) {
-    console_progress_bar bar;
-    bar.prog_bar(1, rows, rows, "integrating");
-    integrate_peaks(image, background, peaks, radius, edg_circl_cut, opt);
+    if (in.progress_bar) {
+      console_progress_bar bar;
+      bar.prog_bar(1, rows, rows, "integrating");
+    }
+    integrate_peaks(image, background, peaks, radius, in.edge, opt);
     // Counts estimated at nothing still spread by about one count: no spot
     // integrated is written as 0 +- 0.
     for (peak_type& p : peaks) p.sigma = std::max(p.sigma, 1.0f);
@@ -277,7 +285,34 @@ spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_c
     std::copy(peaks.begin(), peaks.end(), pl.peak.begin());
     if (k >= 2) sort_peaklist(pl.peak, k);
   }
+  if (res.spots > 0 && res.good == 0)
+    res.outcome = stage_outcome::failure(res.no_background == res.spots
+                                             ? "No background image of this image: no spot was integrated"
+                                             : "No spot could be integrated without a flag");
+  return res;
+}
 
+spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut) {
+  say("=> Integrating Intensities");
+  if (!current_image_ready(js)) return {};
+  const int32_t img = js.img_n;
+  const laue_diffractometer_type& inst = instrument_in_force(js, img);
+  laue_ref_list_type& vis = js.vref_list(img);
+  // The one map of the spots: the display draws the same.
+  set_mask_hkl(js, inst, vis);
+  spot_integration_input in;
+  in.instrument = &inst;
+  in.image = js.data2d.plane(img);
+  in.background = background_view(js);
+  in.spot_map = std::as_const(js.vref_mask).plane(1);
+  in.excluded = &js.mask_excl;
+  in.recipe = background_recipe_of(js, img);
+  in.full_scale = detector_full_scale(js, img);
+  in.radius = siz_circl_cut;
+  in.edge = edg_circl_cut;
+  in.progress_bar = true;
+  spot_integration_result res = integrate_calculated_spots(in, vis, js.peak_list(img));
+  res.ran = true;
   res.file = integrated_file_name(js.file_im(img));
   res.written = write_integrated_reflections(js, res.file, vis, res.flags, &inst);
   say("=> Done!");

@@ -7,6 +7,7 @@
 #define LAUE_INTEGRATION_SPOT_INTEGRATION_HPP
 
 #include <cstdint>
+#include <optional>
 #include <span>
 #include <string>
 #include <string_view>
@@ -15,7 +16,9 @@
 #include "laue/geometry/laue_image.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/job/background_under_peaks.hpp"
 #include "laue/job/job_state.hpp"
+#include "laue/job/stage_result.hpp"
 
 namespace tessaryne {
 
@@ -34,6 +37,7 @@ std::string spot_flag_text(uint32_t flags);
 
 // What an integration at the calculated spots did.
 struct spot_integration_result {
+  stage_outcome outcome;   // what was missing, or that no spot could be integrated
   bool ran = false;        // the image and its arrays were there
   std::string file;        // the integrated-intensity file
   bool written = false;    // and it was written
@@ -53,6 +57,31 @@ struct spot_integration_result {
 // be integrated gets 0 with sigma -1. The spots become the image's peak
 // list (largest first), and the integrated-intensity file is written.
 spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
+// What the integration of one image's calculated spots reads: the
+// instrument in force on the image, its counts, the background under its
+// peaks (empty: none) with the recipe it was made by (for the sigmas), the
+// map of the calculated spots (set_mask_hkl; the default peaks of the list
+// are counted from its marked pixels), the excluded pixels and the full
+// scale of the detector.
+struct spot_integration_input {
+  const laue_diffractometer_type* instrument = nullptr;
+  cimage_i32 image;
+  cimage_i32 background;
+  std::optional<background_recipe> recipe;
+  cimage_i32 spot_map;
+  const excl_mask_type* excluded = nullptr;
+  std::optional<int32_t> full_scale;
+  int32_t radius = 5;  // of the integration disk, pixels
+  int32_t edge = 0;
+  bool progress_bar = false;  // on the console
+};
+// The integration of integrate_circular_boundary on its inputs alone: the
+// intensities into the visible reflections vis, the spots into the peak
+// list, the counts and flags in the result; no file is written and nothing
+// printed. No image, no calculated spots or no map are said in the outcome;
+// spots of which none could be integrated (no background) have failed.
+spot_integration_result integrate_calculated_spots(const spot_integration_input& in, laue_ref_list_type& vis,
+                                                   peak_list_type& peaks);
 void integrate_circular_boundary_old(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
 // Writes the visible reflections, by ascending 2theta, with their integrated
 // intensities (the harmonics of one spot share its pixel position, from the

@@ -13,8 +13,11 @@
 //
 // job_record is everything but the pixel arrays: a plain value that copies
 // whole (what a command may change, kept so that a failed command can be
-// undone). job_state adds the pixel arrays, which are move-only: a stack of
-// full-size images is never copied by accident, so neither is a job_state.
+// undone), composed of the records of its models (image stack, instrument,
+// crystal, orientation, reflections and peaks, simulated pattern, files) and
+// the view's state above them. job_state adds the pixel arrays, which are
+// move-only: a stack of full-size images is never copied by accident, so
+// neither is a job_state.
 #ifndef TESSARYNE_LAUE_JOB_JOB_STATE_HPP
 #define TESSARYNE_LAUE_JOB_JOB_STATE_HPP
 
@@ -61,28 +64,25 @@ struct background_making {
   int32_t margin = 0;
 };
 
-struct job_record {
-  // ---------------------------------------------------------------------------
-  // Image stack and per-image arrays
-  // ---------------------------------------------------------------------------
+// The records a stage reads. Each holds one model of the job; the stages of
+// the science take the records they use, so that a signature tells what a
+// stage reads and writes. job_record composes them all under their old
+// field names, for the application, which holds one job.
 
+// The image stack: sizes, the files of the images and what belongs to each
+// image (its goniometer angles, header and instrument with the offsets in
+// force). The pixels themselves are in image_pixels.
+struct image_stack_record {
   int32_t n_img = 0;                  // images loaded
-  int32_t img_n = 0;                  // image shown, 1..n_img; 0 when none
   int32_t nrow = 450;                 // rows of every image
   int32_t ncol = 900;                 // columns of every image
   background_making background_made;  // what background2d was last made from
-  int32_t nrowsmall = 450;
-  int32_t ncolsmall = 900;
   per_image_array<std::string> file_im;  // file name without directory, 80 characters
   per_image_array<float> img_spdl;       // spindle angle
   per_image_array<float> img_phi_ang;
   per_image_array<float> img_chi_ang;
   per_image_array<float> img_gam_ang;
   per_image_array<laue_diffractometer_type> mod_ldiff;  // instrument of each image, offsets applied
-  per_image_array<peak_list_type> peak_list;            // observed peaks of each image
-  per_image_array<laue_ref_list_type> vref_list;        // calculated reflections visible on each image
-  per_image_array<bool> vref_list_set;                  // the visible reflections of the image are computed
-  header_type calcimage_header;     // header written with the calculated image
   // The headers of the files of the last series (module hbinary_images):
   // hd(i) for file i, also the header of image i when every file holds one
   // frame; the image window fills them too for images of other formats.
@@ -91,13 +91,10 @@ struct job_record {
   std::string image_file;           // image list of the job, 90000 characters
   std::string image_directory;
   bool dummy_image = false;  // the stack holds a generated image
-  bool new_spindle = false;  // the spindle angle changed with the current image
-  bool repaint = false;      // a repaint is pending
+};
 
-  // ---------------------------------------------------------------------------
-  // Instrument, sample and geometry
-  // ---------------------------------------------------------------------------
-
+// The instrument with its refinable offsets and distortions.
+struct instrument_record {
   // A new record is the start instrument: "LAUE_DIFF", cylindrical, 159.155 mm,
   // 800 x 400 mm, identity detector matrix, every other number 0.
   laue_diffractometer_type lauediff;
@@ -110,7 +107,6 @@ struct job_record {
   float mosaic_spread = 0.0052360f;   // radians (0.3 degree)
   float max_divergence = 0.0034907f;  // radians (0.2 degree)
   float spindle_value = 0.0f;
-  int32_t circl_siz = 10;  // pixels
 
   // Refinable offsets of the instrument (with the refined cell and
   // orientation) and their standard deviations, the Chebyshev distortion
@@ -125,11 +121,10 @@ struct job_record {
   // The refined spindle offset of each image (element img - 1; a missing
   // element is 0): in force with the offsets, read through setting_in_force.
   std::vector<float> spindle_offset;
+};
 
-  // ---------------------------------------------------------------------------
-  // Crystal
-  // ---------------------------------------------------------------------------
-
+// The crystal: cell, group, atoms, propagation vectors and twins.
+struct crystal_record {
   vorx::cell_type cell;
   vorx::cell_type acell;
   vorx::space_group_type spg;
@@ -147,12 +142,10 @@ struct job_record {
   float dklim = 1.5f;
   vorx::twinlaw_type tw;
   bool twin_given = false;
-  int32_t i_sf = 31;  // unit of the job's output listing
+};
 
-  // ---------------------------------------------------------------------------
-  // Orientation
-  // ---------------------------------------------------------------------------
-
+// The orientation of the crystal, in its frames.
+struct orientation_record {
   // The crystal with the goniometer at zero (UB, U, the angles of U) and
   // as it stands on the image shown: the goniometer setting in force there,
   // its rotation R, M = R UB and R U with its laboratory angles. Only
@@ -173,15 +166,16 @@ struct job_record {
   bool init_ub_given = false;
   bool init_orient_given = false;
   bool newly_rotated = false;
-  bool drag_orient = false;
-  vorx::vec3f near_mouse_r_vec{};
+};
 
-  // ---------------------------------------------------------------------------
-  // Reflections and peaks
-  // ---------------------------------------------------------------------------
-
+// The reflection lists and the peaks: the simulated and visible
+// reflections, the observed peaks of each image and those of the job file.
+struct reflections_record {
   laue_ref_list_type ref_lst;   // all reflections simulated for the crystal and instrument
   laue_ref_list_type old_refl;  // copy of ref_lst kept by the orientation and simulation windows
+  per_image_array<peak_list_type> peak_list;            // observed peaks of each image
+  per_image_array<laue_ref_list_type> vref_list;        // calculated reflections visible on each image
+  per_image_array<bool> vref_list_set;                  // the visible reflections of the image are computed
   peak_list_type peaks;         // peaks given by the job file
   bool peaks_found = false;
   bool peaks_threshold = false;
@@ -190,12 +184,10 @@ struct job_record {
   // Minimum distance, minimum slope, peak radius or minimum area, integration
   // radius factor, cut-off, block size.
   std::array<int32_t, 6> fnd_param{30, 0, 30, 3, 8, 50};
-  std::array<int32_t, 6> kxl_file_cond{};  // blocks the job-file writer writes
+};
 
-  // ---------------------------------------------------------------------------
-  // Simulated pattern (module laue_siml_modl) and its intensity factors
-  // ---------------------------------------------------------------------------
-
+// The simulated pattern (module laue_siml_modl) and its intensity factors.
+struct pattern_record {
   vorx::reflection_list_type hkl;  // every reflection the beam can excite, with |F|
   float stlmax = 0.0f;             // 1 / (2 d_min)
   vorx::vec3i ord{{3, 2, 1}};      // generation loop order: h slowest, l fastest
@@ -211,13 +203,13 @@ struct job_record {
   vorx::mat3f siml_u = vorx::mat3f::identity();
   vorx::mat3f siml_u_mono = vorx::mat3f::identity();
   laue_sample_type sample;             // the simulated sample of the calculated image
-  vorx::file_list_type fich_kxl;       // lines of the last job file, 132 characters each
+  header_type calcimage_header;        // header written with the calculated image
   intensity_corrections_type icorr;    // factors of each reflection of ref_lst (white beam)
+};
 
-  // ---------------------------------------------------------------------------
-  // Files, directories and names
-  // ---------------------------------------------------------------------------
-
+// The job's files, directories and names.
+struct files_record {
+  int32_t i_sf = 31;  // unit of the job's output listing
   std::string program_name;         // set to "Tessaryne" by the entry point
   std::string morvatine_directory;  // ends in "/" once set
   std::string var_docs;
@@ -227,23 +219,55 @@ struct job_record {
   std::string filecod;
   std::string hkl_file;
   std::string calcimage_file;
+  vorx::file_list_type fich_kxl;           // lines of the last job file, 132 characters each
+  std::array<int32_t, 6> kxl_file_cond{};  // blocks the job-file writer writes
   // What the last job reading refused or could not take as the file gave it
   // (a cell, the instrument, the reflections, a peak count), one sentence
   // each: the console has them too, the Open step shows them in a box.
   std::vector<std::string> job_notes;
 };
 
-// The pixel arrays of the job: images, masks and the maps of calculated
-// spots, all nrow x ncol.
-struct job_state : job_record {
+// What the window shows and the mouse does: above the models, read by no
+// stage of the science.
+struct view_state {
+  int32_t img_n = 0;  // image shown, 1..n_img; 0 when none
+  int32_t nrowsmall = 450;
+  int32_t ncolsmall = 900;
+  bool new_spindle = false;  // the spindle angle changed with the current image
+  bool repaint = false;      // a repaint is pending
+  int32_t circl_siz = 10;    // pixels
+  bool drag_orient = false;
+  vorx::vec3f near_mouse_r_vec{};
+};
+
+// The whole job but its pixels.
+struct job_record : image_stack_record,
+                    instrument_record,
+                    crystal_record,
+                    orientation_record,
+                    reflections_record,
+                    pattern_record,
+                    files_record,
+                    view_state {};
+
+// The pixel arrays of the job, all nrow x ncol: the images with their peak
+// masks and background, the maps of the calculated spots, the display's
+// copies.
+struct image_pixels {
   pixel_array<int32_t> data2d;        // (nrow, ncol, n_img) counts
   pixel_array<int8_t> mask2d;         // (nrow, ncol, n_img) peak mask
   pixel_array<int32_t> background2d;  // (nrow, ncol): one for the stack
-  pixel_array<int32_t> data2dsmall;   // (nrowsmall, ncolsmall, n_img) display copies
+};
+struct pattern_pixels {
   pixel_array<int32_t> vref_mask;   // (nrow, ncol) pixels of the visible calculated reflections
   pixel_array<int32_t> hkl_mask;    // (nrow, ncol) reflection number per pixel, 0 none
   pixel_array<int32_t> calc_image;  // (nrow, ncol) calculated Laue image
 };
+struct view_pixels {
+  pixel_array<int32_t> data2dsmall;  // (nrowsmall, ncolsmall, n_img) display copies
+};
+
+struct job_state : job_record, image_pixels, pattern_pixels, view_pixels {};
 
 }  // namespace tessaryne
 

@@ -27,6 +27,45 @@ std::string unindexed_peaks_file_name(std::string_view image_name) {
   return vorx::file_stem(image_name) + "_unindexed_peaks.inf";
 }
 
+void peak_to_spot(const laue_diffractometer_type& ldiff, const peak_type& p, laue_ref_type& o) {
+  pix_to_mil(ldiff, p.pos[1], p.pos[0], o.x, o.z);
+  o.int_obs = p.intensity;
+  o.sigma_obs = p.sigma;
+  calc_spherical_angles_from_xz(ldiff, o, true);
+}
+
+laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const peak_list_type& peaks, int32_t count) {
+  int32_t n = std::min<int32_t>(peaks.n, static_cast<int32_t>(peaks.peak.size()));
+  if (count > 0) n = std::min(n, count);
+  laue_ref_list_type spots;
+  spots.reflections.resize(static_cast<std::size_t>(std::max(n, 0)));
+  for (int32_t i = 0; i < n; ++i) {
+    laue_ref_type& r = spots.reflections[static_cast<std::size_t>(i)];
+    init_laue_ref(r);
+    peak_to_spot(ldiff, peaks.peak[static_cast<std::size_t>(i)], r);
+  }
+  spots.count = std::max(n, 0);
+  return spots;
+}
+
+indexing_result index_peaks(const laue_diffractometer_type& ldiff, const laue_ref_list_type& visible, float tol,
+                            peak_list_type& peaks) {
+  indexing_result r;
+  if (visible.count < 1) {
+    r.outcome = stage_outcome::missing("No visible reflections: compute them for the orientation first");
+    return r;
+  }
+  if (peaks.n < 1) {
+    r.outcome = stage_outcome::missing("No peaks to index: search the image for peaks first");
+    return r;
+  }
+  r.indexed = index_observed_peaks(ldiff, visible, tol, peaks, r.obs, r.rms);
+  if (r.indexed == 0)
+    r.outcome = stage_outcome::failure("No peak lies within " + std::string(vorx::trim_both(vorx::write_f(tol, 8, 2))) +
+                                       " mm of a visible reflection");
+  return r;
+}
+
 int32_t index_observed_peaks(const laue_diffractometer_type& ldiff, const laue_ref_list_type& visible, float tol,
                              peak_list_type& peaks, laue_ref_list_type& obs, float& rms) {
   const int32_t n = std::min<int32_t>(peaks.n, static_cast<int32_t>(peaks.peak.size()));
@@ -38,10 +77,7 @@ int32_t index_observed_peaks(const laue_diffractometer_type& ldiff, const laue_r
   for (int32_t i = 1; i <= n; ++i) {
     peak_type& p = peaks.peak[static_cast<std::size_t>(i - 1)];
     laue_ref_type& o = obs.reflection(i);
-    pix_to_mil(ldiff, p.pos[1], p.pos[0], o.x, o.z);
-    o.int_obs = p.intensity;
-    o.sigma_obs = p.sigma;
-    calc_spherical_angles_from_xz(ldiff, o, true);
+    peak_to_spot(ldiff, p, o);
     p.ref_num = -1;
     int32_t best = 0;
     float best_d2 = tol2;
@@ -86,20 +122,30 @@ bool write_indexed_peak_files(std::string_view image_name, float spindle, const 
                   {"=> No reflection has been indexed with the given tolerance: ", tol, " ... increase the tolerance!"}));
     return true;
   }
-  vorx::write_record(ip.get(), "NEW DATA SET :    " + name);
-  vorx::write_record(ip.get(), vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", spindle, nind, "  reflections, initial RMS: ", rms}));
+  write_indexed_peak_set(ip.get(), name, spindle, obs, rms);
   int32_t nu = 0;
   for (int32_t i = 1; i <= n; ++i) {
     const laue_ref_type& o = obs.reflection(i);
-    if (o.status == laue_status_non_indexed) {
+    if (o.status == laue_status_non_indexed)
       vorx::write_record(up.get(), vorx::fmt("(i6,2f11.4,f14.0)", {++nu, o.x, o.z, o.int_obs}));
-      continue;
-    }
-    vorx::write_record(ip.get(), vorx::fmt("(2f11.4,3x,3i5,f14.0)", {o.x, o.z, nint(o.indices[0]), nint(o.indices[1]),
-                                                                       nint(o.indices[2]), o.int_obs}));
   }
   vorx::write_record(up.get(), vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", nu}));
   return true;
+}
+
+void write_indexed_peak_set(int32_t unit, std::string_view name, float spindle, const laue_ref_list_type& obs,
+                            float rms) {
+  const int32_t n = std::min<int32_t>(obs.count, static_cast<int32_t>(obs.reflections.size()));
+  int32_t nind = 0;
+  for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
+  vorx::write_record(unit, "NEW DATA SET :    " + std::string(name));
+  vorx::write_record(unit, vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", spindle, nind, "  reflections, initial RMS: ", rms}));
+  for (int32_t i = 1; i <= n; ++i) {
+    const laue_ref_type& o = obs.reflection(i);
+    if (o.status == laue_status_non_indexed) continue;
+    vorx::write_record(unit, vorx::fmt("(2f11.4,3x,3i5,f14.0)", {o.x, o.z, nint(o.indices[0]), nint(o.indices[1]),
+                                                                   nint(o.indices[2]), o.int_obs}));
+  }
 }
 
 int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,

@@ -1578,6 +1578,36 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
   mess = std::move(found.message);
 }
 
+orientation_from_peaks find_orientation(const crystal_record& crystal, const laue_diffractometer_type& ldiff,
+                                        const peak_list_type& peaks, const goniometer_setting& at,
+                                        const indexing_conditions_type& cond, const orient_search_limits& limits) {
+  orientation_from_peaks r;
+  if (!(crystal.cell.volume > 0.0f) || crystal.spg.multiplicity < 1) {
+    r.outcome = stage_outcome::missing("No crystal: a cell and a space group are needed to search the orientation");
+    return r;
+  }
+  if (ldiff.np_h < 1 || ldiff.np_v < 1 || !(ldiff.dist > 0.0f)) {
+    r.outcome = stage_outcome::missing("No instrument: a detector is needed to place the peaks");
+    return r;
+  }
+  if (peaks.n < 3) {
+    r.outcome = stage_outcome::missing(std::to_string(std::max(peaks.n, 0)) +
+                                       " peaks: at least 3 are needed to search the orientation");
+    return r;
+  }
+  r.found = find_orientation(crystal.cell, crystal.spg, ldiff, spots_of_peaks(ldiff, peaks, cond.nmax_ref), cond,
+                             limits);
+  const int32_t best = best_supported_solution(r.found.solutions);
+  if (best == 0) {
+    r.outcome = stage_outcome::failure(r.found.message.empty() ? "No orientation found" : r.found.message);
+    return r;
+  }
+  r.ub = to_spindle0(r.found.solutions.solution(best).ub, at);
+  get_phi_xyz(r.ub->m * crystal.cell.BL_Minv, r.angles.deg[0], r.angles.deg[1], r.angles.deg[2], "D");
+  r.outcome.message = r.found.message;
+  return r;
+}
+
 int32_t best_supported_solution(const orient_solution_list& solutions) {
   int32_t best = 0;
   const auto n = std::min<int32_t>(solutions.nsol, static_cast<int32_t>(solutions.sol.size()));

@@ -26,6 +26,8 @@
 
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/job/job_state.hpp"
+#include "laue/job/stage_result.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/image_view.hpp"
 #include "peaks/peak_types.hpp"
@@ -61,6 +63,8 @@ struct orient_solution_list {
 
   orient_solution_type& solution(int32_t k) { return sol[static_cast<std::size_t>(k - 1)]; }
   const orient_solution_type& solution(int32_t k) const { return sol[static_cast<std::size_t>(k - 1)]; }
+  // The l-th best (l from 1), whatever the numbering of order's storage.
+  const orient_solution_type& ranked(int32_t l) const { return solution(order[static_cast<std::size_t>(l - 1)]); }
 };
 
 // What the orientation dialogs share from one search to the next; the
@@ -220,6 +224,33 @@ orientation_found find_orientation(const vorx::cell_type& cell, const vorx::spac
                                    const laue_diffractometer_type& ldiff, const laue_ref_list_type& spots,
                                    const indexing_conditions_type& cond, const orient_search_limits& limits = {});
 
+// The spots of the first count peaks of a list (all with count 0), as the
+// searches take them: x, z (mm) of each peak's position through the
+// instrument, its intensity and scattering angles. The one conversion from
+// a peak's (row, column) position to the detector's millimetres.
+laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const peak_list_type& peaks,
+                                  int32_t count = 0);
+void peak_to_spot(const laue_diffractometer_type& ldiff, const peak_type& p, laue_ref_type& spot);
+
+// What a search from a peak list found: the search itself, and the best
+// solution at the goniometer zero (absent when nothing was found).
+struct orientation_from_peaks {
+  stage_outcome outcome;  // done with an empty message only when the first solution is clearly supported
+  orientation_found found;
+  std::optional<ub_spindle0> ub;
+  tessaryne::u_angles angles;  // of ub's rotation, degrees
+};
+
+// find_orientation on the first cond.nmax_ref peaks of the list as the peak
+// searches give it, taken on the image at the goniometer setting at: its
+// best solution undone of the setting. A crystal without a cell, an
+// instrument without a detector or fewer than three peaks are said in the
+// outcome; so is a search that found nothing (failed) or nothing clearly
+// supported (done, with the search's message).
+orientation_from_peaks find_orientation(const crystal_record& crystal, const laue_diffractometer_type& ldiff,
+                                        const peak_list_type& peaks, const goniometer_setting& at,
+                                        const indexing_conditions_type& cond, const orient_search_limits& limits = {});
+
 // Text for the window: spots offered and left out, spots the first
 // solution indexes, the runner-up's, the RMS, what chance indexes and, on
 // lines of their own, the message when the first is not clearly supported
@@ -365,12 +396,31 @@ float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_
 int32_t index_observed_peaks(const laue_diffractometer_type& ldiff, const laue_ref_list_type& visible, float tol,
                              peak_list_type& peaks, laue_ref_list_type& obs, float& rms);
 
+// What an indexing of peaks found: the spots (as index_observed_peaks
+// leaves them), the count indexed and their RMS distance (mm).
+struct indexing_result {
+  stage_outcome outcome;
+  laue_ref_list_type obs;
+  int32_t indexed = 0;
+  float rms = 0.0f;
+};
+// index_observed_peaks with its outcome: without visible reflections or
+// peaks it says which is missing; a peak list of which none lies within tol
+// of a visible spot has failed.
+indexing_result index_peaks(const laue_diffractometer_type& ldiff, const laue_ref_list_type& visible, float tol,
+                            peak_list_type& peaks);
+
 // The two peak files of an image from its indexed spots: the image name up
 // to the last "." of its base name, with "_peaks.inf" and
 // "_unindexed_peaks.inf". With nothing indexed both hold only their first
 // line and the console says so. False when a file cannot be written.
 bool write_indexed_peak_files(std::string_view image_name, float spindle, const laue_ref_list_type& obs, float rms,
                               float tol);
+
+// The block of one set in a peak file, on an open unit: its "NEW DATA SET"
+// and "SPINDLE" lines, then a row for each indexed spot.
+void write_indexed_peak_set(int32_t unit, std::string_view name, float spindle, const laue_ref_list_type& obs,
+                            float rms);
 
 // The indexing step of an image once its visible reflections are known:
 // with more than 4 peaks, index_observed_peaks with ldiff (the instrument in

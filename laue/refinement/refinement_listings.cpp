@@ -44,7 +44,7 @@ void generate_reflections(refinement_state& st, const laue_diffractometer_type& 
   allocate_laue_ref_list(st.ref_list, n);
 }
 
-void calc_visible_reflections_list(refinement_state& st, const job_state& js, const laue_diffractometer_type& ldiff,
+void calc_visible_reflections_list(refinement_state& st, const instrument_record& js, const laue_diffractometer_type& ldiff,
                                    const vorx::mat3f& ub) {
   const vorx::reflection_list_type& hkl = st.hkl;
   laue_ref_list_type& ref_list = st.ref_list;

@@ -85,7 +85,7 @@ std::array<bool, 3> independent_lengths(const vorx::space_group_type& spg) {
 // The spot of one observation for a prepared detector and the set's UB
 // turned by its spindle angle: the single body behind spot_distance and the
 // residual loop. dx, dz are obs - calc in mm, 0 for a spot that does not count.
-inline void spot_offsets_with(const refinement_state& st, const job_state& js, const laue_spot_setup& setup,
+inline void spot_offsets_with(const refinement_state& st, const instrument_record& js, const laue_spot_setup& setup,
                               const vorx::mat3f& r, const std::array<float, 4>& mosflm, const laue_ref_type& o,
                               laue_ref_type& c, float& dx, float& dz, int32_t& counted) {
   counted = o.status != laue_status_non_indexed ? 1 : 0;
@@ -129,7 +129,7 @@ void restore_values(refinement_state& st) { std::copy(st.lvs.pv.begin(), st.lvs.
 // Parameter vector
 // ---------------------------------------------------------------------------
 
-void set_nampar(refinement_state& st, const job_state& js) {
+void set_nampar(refinement_state& st, const instrument_record& js) {
   vorx::fit_parameters_type& vs = st.vs;
   std::fill(vs.nampar.begin(), vs.nampar.end(), std::string());
   for (int32_t p = 1; p <= vs_fixed_count; ++p) vs.nampar[static_cast<std::size_t>(p - 1)] = fixed_names[p - 1];
@@ -154,7 +154,7 @@ bool vector_fits(int32_t ns, int32_t nc, bool local) {
   return vs_fixed_count + ns + 2 * nc + (local ? 3 * ns : 0) <= vorx::max_free_par;
 }
 
-void set_initial_state_vector(refinement_state& st, const job_state& js, std::optional<int32_t> lun) {
+void set_initial_state_vector(refinement_state& st, const instrument_record& js, std::optional<int32_t> lun) {
   vorx::fit_parameters_type& vs = st.vs;
   const obscalc_reflection_list& obc = st.obc;
   vs.np = 0;
@@ -199,7 +199,7 @@ void set_initial_state_vector(refinement_state& st, const job_state& js, std::op
   }
 }
 
-void update_off_set(const refinement_state& st, job_state& js) {
+void update_off_set(const refinement_state& st, instrument_record& js) {
   const vorx::fit_parameters_type& vs = st.vs;
   auto put = [&](int comp, int32_t p) {
     js.off_set(comp) = value(vs, p);
@@ -288,7 +288,7 @@ int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t
   st.held_notes.clear();
   const auto hold = [&](int32_t p, std::string note) {
     st.vs.code[static_cast<std::size_t>(p - 1)] = 0;
-    vorx::put_line(vorx::stdout_unit, note);
+    if (st.to_console) vorx::put_line(vorx::stdout_unit, note);
     if (lun) vorx::put_line(*lun, note);
     st.held_notes.push_back(std::move(note));
   };
@@ -331,7 +331,7 @@ void update_instrument_parameters(refinement_state& st) {
   calc_rd_rod(m_lauediff);
 }
 
-void update_mosflm_parameters(const refinement_state& st, job_state& js) {
+void update_mosflm_parameters(const refinement_state& st, instrument_record& js) {
   for (int k = 0; k < 4; ++k) js.off_set(22 + k) = value(st.vs, vs_mosflm + k);
 }
 
@@ -340,21 +340,21 @@ void update_spindle_offsets(refinement_state& st) {
     st.obc.spindle_offset[static_cast<std::size_t>(s - 1)] = value_or_zero(st.vs, vs_spindle_pos(s));
 }
 
-void update_chebychev(const refinement_state& st, job_state& js) {
+void update_chebychev(const refinement_state& st, instrument_record& js) {
   const int32_t nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
   for (int32_t k = 1; k <= nc; ++k)
     for (int j = 0; j < 2; ++j)
       js.cheb[j][static_cast<std::size_t>(k - 1)] = value_or_zero(st.vs, vs_cheb_pos(st.obc.nset, k, j));
 }
 
-void update_rod_offsets(refinement_state& st, const job_state& js) {
+void update_rod_offsets(refinement_state& st, const instrument_record& js) {
   const int32_t nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
   for (int32_t s = 1; s <= st.obc.nset; ++s)
     for (int c = 0; c < 3; ++c)
       st.obc.local_rod[static_cast<std::size_t>(s - 1)][c] = value_or_zero(st.vs, vs_rod_pos(st.obc.nset, nc, s, c));
 }
 
-void update_all(refinement_state& st, job_state& js) {
+void update_all(refinement_state& st, instrument_record& js) {
   const vorx::fit_parameters_type& vs = st.vs;
   if (block_free(vs, 1, 6)) {
     tie_cell(st);
@@ -383,7 +383,7 @@ float spot_sigma(const laue_diffractometer_type& ldiff) {
   return std::isfinite(s) && s > 0.0f ? s : 0.2f;
 }
 
-void spot_distance(refinement_state& st, const job_state& js, int32_t i, float& dist, int32_t& counted, float& sigma) {
+void spot_distance(refinement_state& st, const instrument_record& js, int32_t i, float& dist, int32_t& counted, float& sigma) {
   const obscalc_reflection_list& obc = st.obc;
   int32_t s = 1, before = 0;
   while (s < obc.nset && before + obc.npeaks[static_cast<std::size_t>(s - 1)] < i) {
@@ -408,7 +408,7 @@ int32_t residual_count(const refinement_state& st) {
   return 2 * n;
 }
 
-void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, std::span<const float> x,
+void dist_over_sigma(refinement_state& st, instrument_record& js, int32_t m, int32_t n, std::span<const float> x,
                      std::span<float> fvec, int32_t& iflag) {
   vorx::fit_parameters_type& vs = st.vs;
   obscalc_reflection_list& obc = st.obc;
@@ -460,7 +460,7 @@ void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, 
       const std::string line = "  Iteration number: " + vorx::write_i(st.cond.nfev, 5) +
                                "  Average distance [Sum{dist|obs-calc|}/nspots]: " + vorx::write_f(average, 8, 4) +
                                " mm";
-      vorx::put_line(vorx::stdout_unit, line);
+      if (st.to_console) vorx::put_line(vorx::stdout_unit, line);
       if (st.i_out > 0 && st.i_out != vorx::stdout_unit) vorx::put_line(st.i_out, line);
       st.sumdist_old = average;
       st.ref_started = true;
@@ -474,7 +474,7 @@ void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, 
   }
 }
 
-std::vector<float> typical_sizes(const refinement_state& st, const job_state& js) {
+std::vector<float> typical_sizes(const refinement_state& st, const instrument_record& js) {
   std::vector<float> t(static_cast<std::size_t>(std::clamp(st.vs.np, 0, vorx::max_free_par)), 0.0f);
   const auto put = [&t](int32_t p, float v) {
     if (p >= 1 && p <= static_cast<int32_t>(t.size())) t[static_cast<std::size_t>(p - 1)] = v;

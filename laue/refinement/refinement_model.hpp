@@ -10,7 +10,7 @@
 // owns and every operation takes by reference; every run re-reads what it
 // uses. The detector offsets and Chebyshev coefficients the model starts
 // from and writes its fitted values back to are those of the job
-// (job_state). Reals are single precision, as the parameter record holds
+// (instrument_record of job_state). Reals are single precision, as the parameter record holds
 // them. The refinement's crystal, instrument and orientation are its own,
 // apart from the job's ones of the same names: hence the namespace of
 // their own.
@@ -110,6 +110,9 @@ struct refinement_state {
   float sumdist_old = 1.0e30f;
   bool ref_started = false;
   int32_t i_out = -1;  // unit of the refinement log, -1: none
+  // The iterations and the parameters held are said on the console too; a
+  // refinement in memory says them only in its result.
+  bool to_console = true;
 
   // Reflections of the crystal up to the resolution, and the visible ones of
   // the set being written.
@@ -178,6 +181,10 @@ std::array<vorx::vec3d, 3> orientation_axes(const vorx::vec3f& phi);
 void read_vary_and_conditions(refinement_state& st, std::string_view kxl, int32_t ncoeff, bool& ok,
                               std::optional<int32_t> lun = std::nullopt, int32_t* n_vary_lines = nullptr,
                               std::vector<std::string>* vary_lines = nullptr);
+// The same on the lines of a job file already read (or made in memory).
+void vary_and_conditions_from_lines(refinement_state& st, std::span<const std::string> lines, int32_t ncoeff,
+                                    bool& ok, std::optional<int32_t> lun = std::nullopt,
+                                    int32_t* n_vary_lines = nullptr, std::vector<std::string>* vary_lines = nullptr);
 // A job with more than 50 VARY lines: the reader writes this message on
 // standard output and refuses the job (ok false); the application lives on.
 inline constexpr std::string_view too_many_vary_lines = "  => ERROR! Too many (>50) VARY lines! ";
@@ -191,25 +198,25 @@ inline constexpr int32_t max_vary_lines = 50;
 
 // Builds vs from cell, phi_angls, the job's off_set, obc and the job's cheb;
 // lists it on the log.
-void set_initial_state_vector(refinement_state& st, const job_state& js, std::optional<int32_t> lun = std::nullopt);
-void set_nampar(refinement_state& st, const job_state& js);
+void set_initial_state_vector(refinement_state& st, const instrument_record& js, std::optional<int32_t> lun = std::nullopt);
+void set_nampar(refinement_state& st, const instrument_record& js);
 // The vector of ns sets and nc coefficients (with local displacements or
 // not) fits the record's room of 3000 positions.
 bool vector_fits(int32_t ns, int32_t nc, bool local);
 // Fitted values and their standard deviations into the job's off_set,
 // sigma_off_set, cheb and sigma_cheb.
-void update_off_set(const refinement_state& st, job_state& js);
+void update_off_set(const refinement_state& st, instrument_record& js);
 
 // ---------------------------------------------------------------------------
 // Model and residual
 // ---------------------------------------------------------------------------
 
 void update_instrument_parameters(refinement_state& st);
-void update_mosflm_parameters(const refinement_state& st, job_state& js);
+void update_mosflm_parameters(const refinement_state& st, instrument_record& js);
 void update_spindle_offsets(refinement_state& st);
-void update_chebychev(const refinement_state& st, job_state& js);
-void update_rod_offsets(refinement_state& st, const job_state& js);
-void update_all(refinement_state& st, job_state& js);
+void update_chebychev(const refinement_state& st, instrument_record& js);
+void update_rod_offsets(refinement_state& st, const instrument_record& js);
+void update_all(refinement_state& st, instrument_record& js);
 // The standard uncertainty of a spot coordinate that the residuals assume,
 // mm: one pixel of the nominal detector (the geometric mean of its
 // horizontal and vertical pixel sizes; 0.2 mm for a detector without pixel
@@ -219,7 +226,7 @@ void update_all(refinement_state& st, job_state& js);
 float spot_sigma(const laue_diffractometer_type& ldiff);
 // The distance of spot i (1..nobs, over all sets), mm, and the sigma above;
 // counted 1 when the spot is indexed and lies on the detector.
-void spot_distance(refinement_state& st, const job_state& js, int32_t i, float& dist, int32_t& counted, float& sigma);
+void spot_distance(refinement_state& st, const instrument_record& js, int32_t i, float& dist, int32_t& counted, float& sigma);
 // The number of residuals of the fit: the two coordinates, x then z, of
 // every indexed spot. Spots without indices have no residual at all, so
 // that they neither dilute the chi2 nor shrink the standard deviations.
@@ -228,14 +235,14 @@ int32_t residual_count(const refinement_state& st);
 // fvec holds (x_obs - x_calc) / sigma and (z_obs - z_calc) / sigma of each
 // indexed spot in spot order, both 0 for a spot off the detector. The
 // average distance of its reports is that of the counted spots.
-void dist_over_sigma(refinement_state& st, job_state& js, int32_t m, int32_t n, std::span<const float> x,
+void dist_over_sigma(refinement_state& st, instrument_record& js, int32_t m, int32_t n, std::span<const float> x,
                      std::span<float> fvec, int32_t& iflag);
 // Per position of the vector, the size on which the model changes, for the
 // difference steps of the engine (0: the value's own size): 30 degrees for
 // angles, 30 mm for displacements and the distance, a pixel origin of 30 mm
 // in pixels, so that a step moves the spots by about a hundredth of a
 // millimetre, far beyond the rounding of the spot calculation.
-std::vector<float> typical_sizes(const refinement_state& st, const job_state& js);
+std::vector<float> typical_sizes(const refinement_state& st, const instrument_record& js);
 
 // Spots listed after a fit, over all sets: those on the detector.
 struct spot_statistics {
@@ -256,7 +263,7 @@ void reset_refinement_model(refinement_state& st);
 void generate_reflections(refinement_state& st, const laue_diffractometer_type& ldiff);
 // The spots are corrected with the job's distortions when cheb_ref or
 // apply_offsets is set.
-void calc_visible_reflections_list(refinement_state& st, const job_state& js, const laue_diffractometer_type& ldiff,
+void calc_visible_reflections_list(refinement_state& st, const instrument_record& js, const laue_diffractometer_type& ldiff,
                                    const vorx::mat3f& ub);
 // False when the file cannot be created.
 bool write_visible_reflections_file(refinement_state& st, std::string_view filename,

@@ -402,13 +402,20 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
 
 void read_vary_and_conditions(refinement_state& st, std::string_view kxl, int32_t ncoeff, bool& ok,
                               std::optional<int32_t> lun, int32_t* n_vary_lines, std::vector<std::string>* vary_lines) {
+  ok = false;
+  std::vector<std::string> lines;
+  if (!read_job_lines(kxl, lines)) return;
+  vary_and_conditions_from_lines(st, lines, ncoeff, ok, lun, n_vary_lines, vary_lines);
+}
+
+void vary_and_conditions_from_lines(refinement_state& st, std::span<const std::string> lines, int32_t ncoeff,
+                                    bool& ok, std::optional<int32_t> lun, int32_t* n_vary_lines,
+                                    std::vector<std::string>* vary_lines) {
   vorx::fit_controls_type& cond = st.cond;
   vorx::fit_parameters_type& vs = st.vs;
   bool& local_disp = st.local_disp;
   const obscalc_reflection_list& obc = st.obc;
   ok = false;
-  std::vector<std::string> lines;
-  if (!read_job_lines(kxl, lines)) return;
   const int32_t print_interval = cond.nprint;
   cond = vorx::fit_controls_type();
   cond.corrmax = 50;

@@ -4,12 +4,16 @@
 
 #include <algorithm>
 #include <cctype>
+#include <cmath>
 #include <ctime>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "laue/job_files/job_files.hpp"
 #include "laue/job_files/refinement_job_reading.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
@@ -104,12 +108,81 @@ void put(int32_t unit, std::string_view line) { vorx::put_line(unit, line); }
 
 // The model evaluated at the values of the vector (a print request, which
 // keeps the point it is given): the calculated spots of the listing.
-void evaluate_at_vector(tm::refinement_state& m, job_state& js, int32_t residuals) {
+void evaluate_at_vector(tm::refinement_state& m, instrument_record& js, int32_t residuals) {
   std::vector<float> x, fvec(static_cast<std::size_t>(std::max(residuals, 0)));
   for (int32_t p = 0; p < m.vs.np; ++p)
     if (m.vs.code[static_cast<std::size_t>(p)] != 0) x.push_back(m.vs.pv[static_cast<std::size_t>(p)]);
   int32_t iflag = 0;
   tm::dist_over_sigma(m, js, residuals, static_cast<int32_t>(x.size()), x, fvec, iflag);
+}
+
+// The fit of a run whose model is read (crystal, instrument, starting
+// orientation, peak sets, VARY codes and conditions): from the starting
+// vector to the refined values in the offsets record and the model's U and
+// UB, with the outcome in run.result. It writes to the run's log when one
+// is open, and to the console only what the model's to_console lets it.
+void fit_model(run_state& run, instrument_record& js) {
+  tm::refinement_state& m = run.model;
+  const std::optional<int32_t> lun = run.lun > 0 ? std::optional<int32_t>(run.lun) : std::nullopt;
+  tm::set_initial_state_vector(m, js, lun);
+  tm::hold_undetermined_parameters(m, lun);
+  tm::update_instrument_parameters(m);
+  log(run, "");
+  log(run, " => Modified instrument taking into account the given offsets:");
+  if (lun) write_laue_instrm(m.m_lauediff, *lun);
+
+  const float sigma = tm::spot_sigma(m.lauediff);
+  log(run, "");
+  log(run, " => Every spot coordinate weighs with sigma = one pixel = " + write_f(sigma, 8, 4) +
+               " mm: Chi2 = Sum{((obs-calc)/sigma)^2} / (2 x indexed spots - free parameters)");
+
+  // Each run judges its trials against its own best: a best average carried
+  // over from an earlier run would refuse every trial of this one and leave
+  // the starting orientation as the refined one.
+  tm::reset_refinement_model(m);
+  run.texte.clear();
+  const int32_t residuals = tm::residual_count(m);
+  evaluate_at_vector(m, js, residuals);
+  run.result.start = tm::obscalc_statistics(m);
+  const auto residual = [&m, &js](int32_t rows, int32_t cols, std::span<const float> x, std::span<float> fvec,
+                                  int32_t& iflag) { tm::dist_over_sigma(m, js, rows, cols, x, fvec, iflag); };
+  // The free angles enter the fit as their turn from the start.
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t p = static_cast<std::size_t>(tm::vs_angles - 1 + k);
+    if (m.vs.code[p] == 0) continue;
+    m.phi_origin[k] = m.vs.pv[p];
+    m.vs.pv[p] = 0.0f;
+  }
+  const std::vector<float> typical = tm::typical_sizes(m, js);
+  vorx::lm_dif(residual, residuals, m.cond, m.vs, run.chi2, run.texte, nullptr, std::nullopt, typical);
+  for (int k = 0; k < 3; ++k) {
+    m.vs.pv[static_cast<std::size_t>(tm::vs_angles - 1 + k)] += m.phi_origin[k];
+    m.phi_origin[k] = 0.0f;
+  }
+  // The engine's last call may have been a Jacobian column or a trial it
+  // refused, and a fit that could not start made no call at all: the
+  // listing is of the spots at the fitted values, so the model is evaluated
+  // there once more.
+  evaluate_at_vector(m, js, residuals);
+  run.result.end = tm::obscalc_statistics(m);
+  run.result.fitted = m.cond.chi2_start < 1.0e35f;
+  run.result.converged = m.cond.reached;
+  run.result.chi2_start = m.cond.chi2_start;
+  run.result.chi2 = run.chi2;
+  run.result.message = std::string(vorx::trim_right(run.texte));
+  run.result.held = m.held_notes;
+  if (lun) {
+    tm::write_obscal(m, *lun, run.rms, run.n);
+    vorx::info_lsq_lm_vs(run.chi2, *lun, m.cond, m.vs);
+    tm::write_rotation_tilt_correlations(m, *lun);
+  } else {
+    const tm::spot_statistics last = tm::obscalc_statistics(m, m.obc.nset);
+    run.rms = m.obc.nset > 0 ? last.rms : 0.0f;
+    run.n = m.obc.nset > 0 ? last.count : 0;
+  }
+  tm::update_off_set(m, js);
+  vorx::set_rotation_matrix(m.phi_angls, m.current_u);
+  m.current_ub = m.current_u * m.bl;
 }
 
 std::string image_directory(const run_state& run) {
@@ -295,6 +368,164 @@ void write_corr_kxl(const run_state& run, int32_t unit, std::string_view code) {
 }
 
 // ---------------------------------------------------------------------------
+// Refinement in memory
+// ---------------------------------------------------------------------------
+
+refinement_result refine(run_state& run, const crystal_record& crystal, const instrument_record& instrument,
+                         std::span<const refinement_set> sets, const refinement_request& request) {
+  refinement_result r;
+  run.result = refinement_outcome();
+  if (!(crystal.cell.volume > 0.0f) || crystal.spg.multiplicity < 1) {
+    r.outcome = stage_outcome::missing("No crystal: a cell and a space group are needed to refine");
+    return r;
+  }
+  if (!(instrument.lauediff.dist > 0.0f) || instrument.lauediff.np_h < 1 || instrument.lauediff.np_v < 1) {
+    r.outcome = stage_outcome::missing("No instrument: a detector is needed to refine on spot positions");
+    return r;
+  }
+  int32_t widest = 0, indexed = 0;
+  for (const refinement_set& set : sets) {
+    widest = std::max(widest, set.spots.count);
+    for (int32_t k = 1; k <= set.spots.count; ++k) indexed += set.spots.reflection(k).status != laue_status_non_indexed;
+  }
+  if (sets.empty() || indexed == 0) {
+    r.outcome = stage_outcome::missing("No indexed spots: index the peaks of an image first");
+    return r;
+  }
+  if (static_cast<int32_t>(request.vary.size()) > tm::max_vary_lines) {
+    r.outcome = stage_outcome::failure(std::string(vorx::trim_both(tm::too_many_vary_lines)));
+    return r;
+  }
+
+  tm::refinement_state& m = run.model;
+  run.lun = -1;
+  m.i_out = -1;
+  m.to_console = false;
+  m.kxl_file.clear();
+  m.peaks_file.clear();
+  m.instrm_file = instrument.instrm_file;
+  m.cell = crystal.cell;
+  m.spg = crystal.spg;
+  m.lauediff = instrument.lauediff;
+  m.exclr = instrument.exclr;
+  m.bl = crystal.cell.BL_M;
+  m.bl_inv = crystal.cell.BL_Minv;
+  m.phi_angls = request.start.deg;
+
+  // The spots as the refinement's peak file gives them, set after set.
+  tm::obscalc_reflection_list& obc = m.obc;
+  const auto nset = static_cast<int32_t>(sets.size());
+  tm::allocate_obscalc(obc, nset, widest);
+  m.nobs = m.unindexed = 0;
+  for (int32_t s = 1; s <= nset; ++s) {
+    const refinement_set& set = sets[static_cast<std::size_t>(s - 1)];
+    const std::size_t si = static_cast<std::size_t>(s - 1);
+    obc.npeaks[si] = set.spots.count;
+    obc.spindle[si] = set.spindle;
+    obc.rms[si] = set.rms > 0.0f && std::isfinite(set.rms) ? set.rms : 1.0f;
+    obc.set_name[si] = set.name.substr(0, 80);
+    for (int32_t k = 1; k <= set.spots.count; ++k) {
+      const laue_ref_type& spot = set.spots.reflection(k);
+      laue_ref_type& o = obc.obs(k, s);
+      laue_ref_type& c = obc.cal(k, s);
+      o.x = spot.x;
+      o.z = spot.z;
+      o.indices = spot.indices;
+      o.int_obs = spot.int_obs;
+      o.sigma_obs = std::sqrt(std::max(spot.int_obs, 0.0f));
+      c.indices = o.indices;
+      ++m.nobs;
+      if (spot.status == laue_status_non_indexed) {
+        ++m.unindexed;
+        o.status = c.status = laue_status_non_indexed;
+      }
+    }
+  }
+
+  // The conditions and parameters as the refinement job file states them.
+  std::vector<std::string> lines{"LSQ_CONDITIONS",
+                                 "  Corrmax" + write_f(request.correl, 8, 3),
+                                 "  Maxfun " + write_i(request.maxfun, 5),
+                                 "  Tol    " + write_e(request.tol, 12, 4),
+                                 "END_LSQ_CONDITIONS"};
+  lines.insert(lines.end(), request.vary.begin(), request.vary.end());
+  instrument_record offsets = instrument;
+  for (int k = 0; k < 3; ++k) {
+    offsets.off_set(13 + k) = crystal.cell.lengths[k];
+    offsets.off_set(16 + k) = crystal.cell.angles[k];
+    offsets.off_set(19 + k) = request.start.deg[k];
+  }
+  bool ok = false;
+  tm::vary_and_conditions_from_lines(m, lines, offsets.ncoeff, ok, std::nullopt, &run.n_vary_lines, &run.vary_lines);
+  if (!ok) {
+    r.outcome = stage_outcome::failure("No VARY line: nothing to refine");
+    return r;
+  }
+  if (!tm::vector_fits(obc.nset, offsets.ncoeff, m.local_disp)) {
+    r.outcome = stage_outcome::failure("Too many peak sets for the refinement: more than " +
+                                       std::to_string(vorx::max_free_par) + " parameters");
+    return r;
+  }
+
+  fit_model(run, offsets);
+  r.fit = run.result;
+  r.lengths = vorx::vec3f{{offsets.off_set(13), offsets.off_set(14), offsets.off_set(15)}};
+  r.angles = vorx::vec3f{{offsets.off_set(16), offsets.off_set(17), offsets.off_set(18)}};
+  r.orientation = u_angles{vorx::vec3f{{offsets.off_set(19), offsets.off_set(20), offsets.off_set(21)}}};
+  r.ub = ub_spindle0{m.current_ub};
+  r.off_set = offsets.off_set;
+  r.sigma_off_set = offsets.sigma_off_set;
+  r.cheb = offsets.cheb;
+  r.sigma_cheb = offsets.sigma_cheb;
+  r.spindle_offset = obc.spindle_offset;
+  r.rms = run.result.end.rms;
+  r.spots = run.result.end.count;
+  if (!r.fit.fitted)
+    r.outcome = stage_outcome::failure("Too few indexed spots for the free parameters: " + r.fit.message);
+  else if (!r.fit.converged)
+    r.outcome.message = r.fit.message;
+  return r;
+}
+
+std::string write_refinement_job(std::string_view code_in, const crystal_record& crystal,
+                                 const instrument_record& instrument, std::span<const refinement_set> sets,
+                                 const refinement_request& request, std::string_view image_directory) {
+  const std::string code(vorx::trim_right(code_in));
+  if (sets.empty()) return "No peak set to write";
+  // The job file as the program writes it, for a job whose image is named
+  // by the code: its peaks file is then <code>_peaks.inf.
+  job_state js;
+  static_cast<crystal_record&>(js) = crystal;
+  static_cast<instrument_record&>(js) = instrument;
+  js.image_directory = std::string(image_directory);
+  js.n_img = js.img_n = 1;
+  js.file_im.allocate(1);
+  js.file_im(1) = code + ".hbin";
+  for (int k = 0; k < 3; ++k) {
+    js.off_set(13 + k) = crystal.cell.lengths[k];
+    js.off_set(16 + k) = crystal.cell.angles[k];
+    js.off_set(19 + k) = request.start.deg[k];
+  }
+  if (vorx::trim_right(js.instrm_file).empty()) {
+    js.instrm_file = code + ".inf";
+    vorx::unit_guard unit(create_file(js.instrm_file));
+    if (unit.get() < 0) return "Cannot create the file: " + js.instrm_file;
+    write_laue_instrm(instrument.lauediff, unit.get());
+    write_excluded_regions(instrument.exclr, unit.get());
+  }
+  {
+    const std::string peaks = indexed_peaks_file_name(code);
+    vorx::unit_guard unit(create_file(peaks));
+    if (unit.get() < 0) return "Cannot create the file: " + peaks;
+    put(unit.get(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3));
+    for (const refinement_set& set : sets) write_indexed_peak_set(unit.get(), set.name, set.spindle, set.spots, set.rms);
+  }
+  write_refinement_file(js, code, request.vary, request.correl, request.tol, request.maxfun);
+  if (!vorx::file_exists(code + ".kxl")) return "Cannot create the file: " + code + ".kxl";
+  return {};
+}
+
+// ---------------------------------------------------------------------------
 // Driver
 // ---------------------------------------------------------------------------
 
@@ -302,6 +533,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   tm::refinement_state& m = run.model;
   const std::string code(vorx::trim_right(code_in));
   run.result = refinement_outcome();
+  m.to_console = true;
   banner(run, false);
   {
     vorx::unit_options opt;
@@ -358,61 +590,9 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
     return end_with(run, " => Too many peak sets for the refinement: more than " +
                              std::to_string(vorx::max_free_par) + " parameters");
 
-  tm::set_initial_state_vector(m, js, lun);
-  tm::hold_undetermined_parameters(m, lun);
-  tm::update_instrument_parameters(m);
-  log(run, "");
-  log(run, " => Modified instrument taking into account the given offsets:");
-  write_laue_instrm(m.m_lauediff, lun);
-
-  const float sigma = tm::spot_sigma(m.lauediff);
-  log(run, "");
-  log(run, " => Every spot coordinate weighs with sigma = one pixel = " + write_f(sigma, 8, 4) +
-               " mm: Chi2 = Sum{((obs-calc)/sigma)^2} / (2 x indexed spots - free parameters)");
-
-  // Each run judges its trials against its own best: a best average carried
-  // over from an earlier run would refuse every trial of this one and leave
-  // the starting orientation as the refined one.
-  tm::reset_refinement_model(m);
-  run.texte.clear();
-  const int32_t residuals = tm::residual_count(m);
-  evaluate_at_vector(m, js, residuals);
-  run.result.start = tm::obscalc_statistics(m);
-  const auto residual = [&m, &js](int32_t rows, int32_t cols, std::span<const float> x, std::span<float> fvec,
-                                  int32_t& iflag) { tm::dist_over_sigma(m, js, rows, cols, x, fvec, iflag); };
-  // The free angles enter the fit as their turn from the start.
-  for (int k = 0; k < 3; ++k) {
-    const std::size_t p = static_cast<std::size_t>(tm::vs_angles - 1 + k);
-    if (m.vs.code[p] == 0) continue;
-    m.phi_origin[k] = m.vs.pv[p];
-    m.vs.pv[p] = 0.0f;
-  }
-  const std::vector<float> typical = tm::typical_sizes(m, js);
-  vorx::lm_dif(residual, residuals, m.cond, m.vs, run.chi2, run.texte, nullptr, std::nullopt, typical);
-  for (int k = 0; k < 3; ++k) {
-    m.vs.pv[static_cast<std::size_t>(tm::vs_angles - 1 + k)] += m.phi_origin[k];
-    m.phi_origin[k] = 0.0f;
-  }
-  // The engine's last call may have been a Jacobian column or a trial it
-  // refused, and a fit that could not start made no call at all: the
-  // listing is of the spots at the fitted values, so the model is evaluated
-  // there once more.
-  evaluate_at_vector(m, js, residuals);
-  run.result.end = tm::obscalc_statistics(m);
-  run.result.fitted = m.cond.chi2_start < 1.0e35f;
-  run.result.converged = m.cond.reached;
-  run.result.chi2_start = m.cond.chi2_start;
-  run.result.chi2 = run.chi2;
-  run.result.message = std::string(vorx::trim_right(run.texte));
-  run.result.held = m.held_notes;
-  tm::write_obscal(m, lun, run.rms, run.n);
+  fit_model(run, js);
   console(" => " + std::string(vorx::trim_right(run.texte)));
-  vorx::info_lsq_lm_vs(run.chi2, lun, m.cond, m.vs);
-  tm::write_rotation_tilt_correlations(m, lun);
-  tm::update_off_set(m, js);
 
-  vorx::set_rotation_matrix(m.phi_angls, m.current_u);
-  m.current_ub = m.current_u * m.bl;
   log(run, "");
   both(run, " => Final U and UB matrices: ");
   matrix_block(run);

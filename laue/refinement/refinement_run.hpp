@@ -4,17 +4,21 @@
 // integration programs and the offsets file of a single peak set. The
 // driver's state and the model's are one plain record, run_state, that the
 // caller owns; the refined values reach the caller through off_set,
-// sigma_off_set, cheb and sigma_cheb of the job (job_state) it is given.
+// sigma_off_set, cheb and sigma_cheb of the job (job_state) it is given. refine is the same fit on the records and the
+// indexed spots in memory, which returns the refined values; torvelle is
+// the program's layer over that fit, with its job and peak files.
 #ifndef LAUE_REFINEMENT_REFINEMENT_RUN_HPP
 #define LAUE_REFINEMENT_REFINEMENT_RUN_HPP
 
 #include <cstdint>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
 
 #include "images/tiff_image.hpp"
 #include "laue/job/job_state.hpp"
+#include "laue/job/stage_result.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
@@ -61,6 +65,64 @@ struct run_state {
 // It reports only through its files, the console, the run's record and the
 // job's offsets, which it starts from and leaves refined.
 void torvelle(run_state& run, job_state& js, std::string_view code);
+
+// ---------------------------------------------------------------------------
+// Refinement in memory
+// ---------------------------------------------------------------------------
+
+// One peak set: the spots of one image as index_peaks leaves them (x, z in
+// mm from the pixel origin of the instrument refined, indices, intensity;
+// unindexed spots are carried without a residual).
+struct refinement_set {
+  std::string name;   // the image's file name, which names the set
+  float spindle = 0.0f;  // degrees
+  laue_ref_list_type spots;
+  float rms = 1.0f;   // mm, of the indexing
+};
+
+// What to refine, as a refinement job file would state it.
+struct refinement_request {
+  std::vector<std::string> vary;  // "VARY ..." lines (at most 50)
+  float correl = 50.0f;           // correlations listed above this percentage
+  float tol = 1.0e-6f;
+  int32_t maxfun = 800;
+  u_angles start;                 // the orientation refined from, U at the goniometer zero
+};
+
+// The refined values (the cell, the orientation, the offsets and
+// distortions with their standard deviations, the spindle offset of each
+// set) and how the fit went.
+struct refinement_result {
+  stage_outcome outcome;
+  refinement_outcome fit;
+  vorx::vec3f lengths{}, angles{};
+  tessaryne::u_angles orientation;
+  ub_spindle0 ub;
+  instrument_offsets_type off_set, sigma_off_set;  // as the job keeps them: cell 13-18, angles 19-21
+  cheb_table cheb{}, sigma_cheb{};
+  std::vector<float> spindle_offset;  // per set, degrees
+  float rms = 0.0f;                   // mm, of the spots on the detector after the fit
+  int32_t spots = 0;
+};
+
+// The refinement of torvelle on the records and the indexed spots, without
+// a file: the crystal and instrument are the starting model (the offsets,
+// distortions and their flags of the instrument record), nothing of them
+// changes. A crystal without a cell, an instrument without a detector, no
+// indexed spot or no VARY line are said in the outcome; nothing is printed.
+// The model's state stays in run for a listing.
+refinement_result refine(run_state& run, const crystal_record& crystal, const instrument_record& instrument,
+                         std::span<const refinement_set> sets, const refinement_request& request);
+
+// The optional writer of the same refinement as files, for torvelle or the
+// sibling programs: the job file <code>.kxl (write_refinement_file), the
+// peak file <code>_peaks.inf with every set, and, when the instrument
+// record names no file, the instrument as <code>.inf. torvelle(code) then
+// runs the fit refine runs (on the values as the files round them). Empty
+// when written, else what could not be.
+std::string write_refinement_job(std::string_view code, const crystal_record& crystal,
+                                 const instrument_record& instrument, std::span<const refinement_set> sets,
+                                 const refinement_request& request, std::string_view image_directory = ".");
 
 // ---------------------------------------------------------------------------
 // Result files, each written to the unit the driver has just opened.

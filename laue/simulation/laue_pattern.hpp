@@ -7,9 +7,12 @@
 // measured image is laue/integration/, the job files that load and save
 // what the simulation works on laue/job_files/.
 //
-// Everything works on the job's state passed in and reports on standard
-// output as "=> " lines; the structure-factor and star listings go to the
-// job's log on unit i_sf.
+// The program's routines work on the job's state passed in and report on
+// standard output as "=> " lines; the structure-factor and star listings go
+// to the job's log on unit i_sf. The stages of the road beneath them
+// (generate_reflections, visible_reflections, integrate_calculated_spots)
+// take the records they read and return what they found with its outcome,
+// printing nothing.
 #ifndef LAUE_SIMULATION_LAUE_PATTERN_HPP
 #define LAUE_SIMULATION_LAUE_PATTERN_HPP
 
@@ -25,6 +28,8 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/job_state.hpp"
+#include "laue/job/background_under_peaks.hpp"
+#include "laue/job/stage_result.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -48,6 +53,24 @@ void read_instrument(job_state& js, bool* size_changed = nullptr, bool read_excl
 // copies the B matrices into bl and bl_inv.
 void reflection_generation(job_state& js, bool verbose = true);
 
+// What a generation of the reflections found.
+struct generation_result {
+  stage_outcome outcome;
+  int32_t reflections = 0;         // in the pattern's hkl
+  bool structure_factors = false;  // computed from the atoms (else every |F| is that of the list: 0)
+};
+
+// The generation of reflection_generation on the records it reads and
+// writes: every reflection up to the instrument's resolution with its
+// nuclear structure factor (from the atoms, when the crystal has any) into
+// pattern.hkl, and ref_lst sized for the band, the stars and the twins. A
+// crystal without a cell or an instrument without a band or resolution is
+// said in the outcome; nothing is printed (the structure-factor listing goes
+// to log_unit when it is given and open).
+generation_result generate_reflections(const crystal_record& crystal, const instrument_record& instrument,
+                                       pattern_record& pattern, laue_ref_list_type& ref_lst,
+                                       std::optional<int32_t> log_unit = std::nullopt);
+
 // The star of propagation vector ik (1..4) in g_k, reduced to one arm, to
 // the pair {k, -k}, augmented with -k or kept whole as multik asks.
 void regenerateksatellites(job_state& js, int32_t ik);
@@ -70,6 +93,22 @@ struct recalc_options {
 // UB), satellites and twin domains included, spot positions corrected for
 // the detector distortion, intensities L P E lambda^3 |F|^2 S.
 void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z, const recalc_options& options = {});
+
+// The visible reflections of one orientation, found alone.
+struct visible_result {
+  stage_outcome outcome;
+  laue_ref_list_type list;          // those that reach the detector, with their intensities
+  intensity_corrections_type icorr;  // the factors of each
+};
+
+// The white-beam list of recalc_reflection_list for the laboratory matrix m
+// (the crystal's UB at the image's goniometer setting) on the instrument
+// inst (the one in force on the image), from the reflections the generation
+// left in the pattern. Without generated reflections or an instrument, the
+// outcome says so; nothing of the records changes.
+visible_result visible_reflections(const crystal_record& crystal, const instrument_record& instrument,
+                                   const pattern_record& pattern, const lab_ub& m,
+                                   const laue_diffractometer_type& inst);
 
 // The visible reflections of image img (white beam) for the job's UB at
 // the image's goniometer setting, with its instrument, both as in force

@@ -49,93 +49,114 @@ float band_stl_limit(const laue_diffractometer_type& d) {
   return 1.05f / shortest;
 }
 
-// The generation proper, once the crystal and the instrument are known.
-void generate(job_state& js, bool verbose) {
-  if (js.struc_fact_new) {
-    js.generation_refused.clear();
-    js.ord = vorx::vec3i{{3, 2, 1}};
-    js.stlmax = 1.0f / (2.0f * js.lauediff.d_min);
-    const float band = band_stl_limit(js.lauediff);
-    if (!(js.stlmax <= band)) {
-      // A resolution finer than the band can reach (or none at all) would
-      // generate reflections no wavelength excites.
-      js.stlmax = band;
-      if (verbose)
-        say(vorx::fmt("(a,f8.4)", {"=> No wavelength of the band reaches d below lambda_min/2: sin(theta)/lambda up to ",
-                                   js.stlmax}));
-    }
-    if (!std::isfinite(js.stlmax) || js.stlmax <= 0.0f) {
-      // Without a resolution the sphere of reflections has no end.
-      if (verbose) say("=> HKLs have NOT been generated");
-      return;
-    }
-    const int64_t estimate = int64_t{std::max(js.spg.centre_flag, 1)} * js.spg.reduced_op_count *
-                             vorx::get_maxnumref(js.stlmax, js.cell.volume, std::nullopt, js.spg.multiplicity);
-    js.maxnumref = clamp_count(estimate);
-    if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", js.maxnumref, " stlmax: ", js.stlmax}));
-    if (estimate <= vorx::max_sphere_reflections)
-      vorx::hkl_gen_sxtal_list(js.cell, js.spg, 0.0f, js.stlmax, js.maxnumref, js.hkl,
-                               {.ord = js.ord, .hlim = std::nullopt});
-    if (estimate > vorx::max_sphere_reflections || vorx::err_refl) {
-      // Refused, not cut short: a list missing part of the sphere would
-      // simulate a pattern with holes and say nothing of them.
-      js.hkl = vorx::reflection_list_type{};
-      js.maxnumref = 0;
-      allocate_laue_ref_list(js.ref_lst, 0);
-      js.ref_capacity = 0;
-      js.generation_refused = "About " + std::to_string(estimate) + " reflections up to sin(theta)/lambda " +
-                              std::string(vorx::trim_both(vorx::fmt("(f8.4)", {js.stlmax}))) +
-                              " for this cell; at most " + std::to_string(vorx::max_sphere_reflections) +
-                              " are generated: give a larger RESOL or shortest wavelength in the instrument file";
-      say("=> " + js.generation_refused);
-      say("=> HKLs have NOT been generated");
-      return;
-    }
-    if (verbose) say("=> Generated " + count_field(js.hkl.nref) + " reflections");
-    if (js.a.natoms >= 1) {
-      js.atoms_given = true;
-      vorx::init_structure_factors(js.hkl, js.a, js.spg, "NUC", std::nullopt, js.i_sf);
-      vorx::structure_factors(js.a, js.spg, js.hkl, "NUC");
-      // The listing goes to the job's log; with no log open its lines would
-      // go nowhere, and for a large list their formatting is most of the time.
-      if (js.i_sf == vorx::stdout_unit || vorx::unit_is_open(js.i_sf))
-        vorx::write_structure_factors_crys(js.i_sf, js.hkl, "NUC");
-      if (verbose)
-        say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
-                                     js.lauediff.d_min, " Angstroms"}));
-    }
-    js.struc_fact_new = false;
+// The sphere of reflections up to the instrument's resolution with their
+// nuclear structure factors (the listing on i_sf), into the pattern's hkl.
+// Says on the console only with verbose; a refusal is in the outcome.
+stage_outcome generate_sphere(const crystal_record& crystal, const instrument_record& instrument,
+                              pattern_record& pattern, laue_ref_list_type& ref_lst, std::optional<int32_t> i_sf,
+                              bool verbose) {
+  pattern.generation_refused.clear();
+  pattern.ord = vorx::vec3i{{3, 2, 1}};
+  pattern.stlmax = 1.0f / (2.0f * instrument.lauediff.d_min);
+  const float band = band_stl_limit(instrument.lauediff);
+  if (!(pattern.stlmax <= band)) {
+    // A resolution finer than the band can reach (or none at all) would
+    // generate reflections no wavelength excites.
+    pattern.stlmax = band;
+    if (verbose)
+      say(vorx::fmt("(a,f8.4)", {"=> No wavelength of the band reaches d below lambda_min/2: sin(theta)/lambda up to ",
+                                 pattern.stlmax}));
   }
+  if (!std::isfinite(pattern.stlmax) || pattern.stlmax <= 0.0f) {
+    // Without a resolution the sphere of reflections has no end.
+    if (verbose) say("=> HKLs have NOT been generated");
+    return stage_outcome::missing("The instrument gives neither a resolution nor a wavelength band");
+  }
+  const vorx::space_group_type& spg = crystal.spg;
+  const int64_t estimate = int64_t{std::max(spg.centre_flag, 1)} * spg.reduced_op_count *
+                           vorx::get_maxnumref(pattern.stlmax, crystal.cell.volume, std::nullopt, spg.multiplicity);
+  pattern.maxnumref = clamp_count(estimate);
+  if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", pattern.maxnumref, " stlmax: ", pattern.stlmax}));
+  if (estimate <= vorx::max_sphere_reflections)
+    vorx::hkl_gen_sxtal_list(crystal.cell, spg, 0.0f, pattern.stlmax, pattern.maxnumref, pattern.hkl,
+                             {.ord = pattern.ord, .hlim = std::nullopt});
+  if (estimate > vorx::max_sphere_reflections || vorx::err_refl) {
+    // Refused, not cut short: a list missing part of the sphere would
+    // simulate a pattern with holes and say nothing of them.
+    pattern.hkl = vorx::reflection_list_type{};
+    pattern.maxnumref = 0;
+    allocate_laue_ref_list(ref_lst, 0);
+    pattern.ref_capacity = 0;
+    pattern.generation_refused = "About " + std::to_string(estimate) + " reflections up to sin(theta)/lambda " +
+                                 std::string(vorx::trim_both(vorx::fmt("(f8.4)", {pattern.stlmax}))) +
+                                 " for this cell; at most " + std::to_string(vorx::max_sphere_reflections) +
+                                 " are generated: give a larger RESOL or shortest wavelength in the instrument file";
+    return stage_outcome::failure(pattern.generation_refused);
+  }
+  if (verbose) say("=> Generated " + count_field(pattern.hkl.nref) + " reflections");
+  if (crystal.a.natoms >= 1) {
+    vorx::init_structure_factors(pattern.hkl, crystal.a, spg, "NUC", std::nullopt, i_sf);
+    vorx::structure_factors(crystal.a, spg, pattern.hkl, "NUC");
+    // The listing goes to the job's log; with no log open its lines would
+    // go nowhere, and for a large list their formatting is most of the time.
+    if (i_sf && (*i_sf == vorx::stdout_unit || vorx::unit_is_open(*i_sf)))
+      vorx::write_structure_factors_crys(*i_sf, pattern.hkl, "NUC");
+    if (verbose)
+      say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
+                                   instrument.lauediff.d_min, " Angstroms"}));
+  }
+  return {};
+}
 
-  const int32_t nref = js.hkl.nref;
-  const float lmin = js.lauediff.lambda_min, lmax = js.lauediff.lambda_max;
+// The room of the visible list for the band, the stars and the twin domains.
+void size_visible_list(const crystal_record& crystal, const instrument_record& instrument, pattern_record& pattern,
+                       laue_ref_list_type& ref_lst, bool verbose) {
+  const int32_t nref = pattern.hkl.nref;
+  const float lmin = instrument.lauediff.lambda_min, lmax = instrument.lauediff.lambda_max;
   int64_t n = 0;
   if (std::fabs(lmin - lmax) < 1.0e-4f) {
-    n = nref / std::max(js.spg.multiplicity, 1);
+    n = nref / std::max(crystal.spg.multiplicity, 1);
   } else {
     const float cubes = 1.0f / (lmin * lmin * lmin) - 1.0f / (lmax * lmax * lmax);
-    const double shell = static_cast<double>(js.cell.volume) * 8.377580659244133 * static_cast<double>(cubes);
+    const double shell = static_cast<double>(crystal.cell.volume) * 8.377580659244133 * static_cast<double>(cubes);
     n = std::isfinite(shell) ? std::min<int64_t>(nref, static_cast<int64_t>(std::clamp(shell, 0.0, 2.0e9))) : nref;
   }
   if (verbose) {
-    say(vorx::fmt("(a,3f10.4)", {"=> Lambda min, max, d_min: ", lmin, lmax, js.lauediff.d_min}));
+    say(vorx::fmt("(a,3f10.4)", {"=> Lambda min, max, d_min: ", lmin, lmax, instrument.lauediff.d_min}));
     say(vorx::fmt("(a,i7)", {"=> Estimated maximum number of stimulated reflections: ", clamp_count(n)}));
   }
-  if (js.kvec_given) {
+  if (crystal.kvec_given) {
     int64_t arms = 0;
-    for (int32_t j = 0; j < std::clamp(js.nkvec, 0, static_cast<int32_t>(js.g_k.size())); ++j)
-      arms += js.g_k[static_cast<std::size_t>(j)].num_arms;
+    for (int32_t j = 0; j < std::clamp(crystal.nkvec, 0, static_cast<int32_t>(crystal.g_k.size())); ++j)
+      arms += crystal.g_k[static_cast<std::size_t>(j)].num_arms;
     n *= arms + 1;
     if (verbose)
       say(vorx::fmt("(a,i7)", {"=> Maximum number of stimulated reflections, including k-vectors: ", clamp_count(n)}));
   }
-  if (js.tw.n_domains > 1) {
-    n *= js.tw.n_domains;
+  if (crystal.tw.n_domains > 1) {
+    n *= crystal.tw.n_domains;
     if (verbose)
       say(vorx::fmt("(a,i7)", {"=> Total maximum number of stimulated reflections, due to twinning: ", clamp_count(n)}));
   }
-  js.ref_capacity = clamp_count(std::min(n, max_prepared_reflections));
-  allocate_laue_ref_list(js.ref_lst, js.ref_capacity);
+  pattern.ref_capacity = clamp_count(std::min(n, max_prepared_reflections));
+  allocate_laue_ref_list(ref_lst, pattern.ref_capacity);
+}
+
+// The generation proper, once the crystal and the instrument are known.
+void generate(job_state& js, bool verbose) {
+  if (js.struc_fact_new) {
+    const stage_outcome made = generate_sphere(js, js, js, js.ref_lst, js.i_sf, verbose);
+    if (!made.ok()) {
+      if (!js.generation_refused.empty()) {
+        say("=> " + js.generation_refused);
+        say("=> HKLs have NOT been generated");
+      }
+      return;
+    }
+    if (js.a.natoms >= 1) js.atoms_given = true;
+    js.struc_fact_new = false;
+  }
+  size_visible_list(js, js, js, js.ref_lst, verbose);
   js.bl = js.cell.BL_M;
   js.bl_inv = js.cell.BL_Minv;
   if (verbose) {
@@ -192,6 +213,31 @@ void reflection_generation(job_state& js, bool verbose) {
     return;
   }
   generate(js, verbose);
+}
+
+generation_result generate_reflections(const crystal_record& crystal, const instrument_record& instrument,
+                                       pattern_record& pattern, laue_ref_list_type& ref_lst,
+                                       std::optional<int32_t> log_unit) {
+  generation_result r;
+  if (!(crystal.cell.volume > 0.0f) || crystal.spg.multiplicity < 1) {
+    r.outcome = stage_outcome::missing("No crystal: a cell and a space group are needed to generate reflections");
+    return r;
+  }
+  if (!(instrument.lauediff.lambda_max > 0.0f) || !(instrument.lauediff.d_min > 0.0f)) {
+    r.outcome = stage_outcome::missing("No instrument: a wavelength band and a resolution are needed to generate "
+                                       "reflections");
+    return r;
+  }
+  r.outcome = generate_sphere(crystal, instrument, pattern, ref_lst, log_unit, false);
+  if (!r.outcome.ok()) return r;
+  size_visible_list(crystal, instrument, pattern, ref_lst, false);
+  r.reflections = pattern.hkl.nref;
+  r.structure_factors = crystal.a.natoms >= 1;
+  if (r.reflections == 0)
+    r.outcome = stage_outcome::failure("No reflection lies within the resolution");
+  else if (!r.structure_factors)
+    r.outcome.message = "No atoms: the spots are placed, their structure factors are not known (all 0)";
+  return r;
 }
 
 void reduce_star(job_state& js, int32_t ik, std::optional<int32_t> log_unit) {

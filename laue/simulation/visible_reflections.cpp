@@ -25,8 +25,12 @@ enum class spot_model { white, monochromatic };
 // One computation: the instrument, the matrix of the domain being done, and
 // what qualifies a candidate for storing.
 struct visible_pass {
-  explicit visible_pass(job_state& job) : js(job) {}
-  job_state& js;
+  visible_pass(const crystal_record& c, const instrument_record& i, const pattern_record& p, laue_ref_list_type& l)
+      : crystal(c), instrument(i), pattern(p), list(l) {}
+  const crystal_record& crystal;
+  const instrument_record& instrument;
+  const pattern_record& pattern;
+  laue_ref_list_type& list;
   spot_model model = spot_model::white;
   const laue_diffractometer_type* inst = nullptr;
   laue_spot_setup setup;
@@ -37,24 +41,24 @@ struct visible_pass {
   int32_t n = 0;
 
   void evaluate(const vorx::mat3f& m, bool satellite) {
-    const laue_spot_options opt{false, satellite ? std::optional<float>(js.dklim) : std::nullopt};
+    const laue_spot_options opt{false, satellite ? std::optional<float>(crystal.dklim) : std::nullopt};
     if (model == spot_model::white)
       calc_laue_spot_xz_angles(setup, ref, m, opt);
     else
-      calc_monochromatic_spot_xz_angles(*inst, ref, m, js.mosaic_spread, js.max_divergence, opt);
+      calc_monochromatic_spot_xz_angles(*inst, ref, m, instrument.mosaic_spread, instrument.max_divergence, opt);
   }
 
   void store(int32_t domain, const float* f_calc) {
     if (!(all ? ref.status >= 0 : ref.status == 0)) return;
     if (distortion && ref.status == 0) {
       std::array<float, 2> shift{};
-      corr_xz_chebychev({ref.x, ref.z}, *inst, js.ncoeff, js.cheb, shift);
+      corr_xz_chebychev({ref.x, ref.z}, *inst, instrument.ncoeff, instrument.cheb, shift);
       ref.x += shift[0];
       ref.z += shift[1];
     }
-    if (static_cast<std::size_t>(n) >= js.ref_lst.reflections.size())
-      js.ref_lst.reflections.resize(std::max<std::size_t>(2 * js.ref_lst.reflections.size(), 1024));
-    laue_ref_type& e = js.ref_lst.reflections[static_cast<std::size_t>(n)];
+    if (static_cast<std::size_t>(n) >= list.reflections.size())
+      list.reflections.resize(std::max<std::size_t>(2 * list.reflections.size(), 1024));
+    laue_ref_type& e = list.reflections[static_cast<std::size_t>(n)];
     ++n;
     e = ref;
     e.domain = domain;
@@ -69,12 +73,12 @@ struct visible_pass {
     evaluate(m, false);
     store(domain, &h.f_calc);
     if (!satellites) return;
-    for (int32_t j = 1; j <= std::min<int32_t>(js.nkvec, static_cast<int32_t>(js.g_k.size())); ++j) {
-      const vorx::group_k_type& gk = js.g_k[static_cast<std::size_t>(j - 1)];
+    for (int32_t j = 1; j <= std::min<int32_t>(crystal.nkvec, static_cast<int32_t>(crystal.g_k.size())); ++j) {
+      const vorx::group_k_type& gk = crystal.g_k[static_cast<std::size_t>(j - 1)];
       const int32_t arms = std::clamp(gk.num_arms, 0, vorx::max_star_arms);
       for (int32_t l = 1; l <= arms; ++l) {
         const vorx::vec3f& k = gk.star_arms[static_cast<std::size_t>(l - 1)];
-        for (int32_t mh = 1; mh <= js.nharm[static_cast<std::size_t>(j - 1)]; ++mh) {
+        for (int32_t mh = 1; mh <= crystal.nharm[static_cast<std::size_t>(j - 1)]; ++mh) {
           ref.indices = hf + static_cast<float>(mh) * k;
           ref.kvec_index = j;
           ref.star_arm = l;
@@ -87,7 +91,7 @@ struct visible_pass {
   }
 
   void domain(const vorx::mat3f& m, int32_t d) {
-    for (int32_t i = 1; i <= js.hkl.nref; ++i) reflection(js.hkl.reflection(i), m, d);
+    for (int32_t i = 1; i <= pattern.hkl.nref; ++i) reflection(pattern.hkl.reflection(i), m, d);
   }
 };
 
@@ -107,59 +111,86 @@ vorx::mat3f orientation(job_state& js, float phi_x, float phi_y, float phi_z, co
   return js.mrub;
 }
 
-void twin_domains(job_state& js, visible_pass& pass, const vorx::mat3f& u) {
-  if (!js.twin_given || js.tw.n_domains < 2) return;
-  const int32_t nd = std::min<int32_t>(js.tw.n_domains, static_cast<int32_t>(js.tw.domain_mat.size()));
-  for (int32_t d = 2; d <= nd; ++d) pass.domain(u * (js.tw.domain_mat[static_cast<std::size_t>(d - 1)] * js.bl), d);
+void twin_domains(const crystal_record& c, visible_pass& pass, const vorx::mat3f& u, const vorx::mat3f& bl) {
+  if (!c.twin_given || c.tw.n_domains < 2) return;
+  const int32_t nd = std::min<int32_t>(c.tw.n_domains, static_cast<int32_t>(c.tw.domain_mat.size()));
+  for (int32_t d = 2; d <= nd; ++d) pass.domain(u * (c.tw.domain_mat[static_cast<std::size_t>(d - 1)] * bl), d);
 }
 
-void finish_list(job_state& js, int32_t n) {
+void finish_list(laue_ref_list_type& list, int32_t n) {
   // Entries past the stored ones keep what they held; only the count moves.
-  if (js.ref_lst.reflections.size() < static_cast<std::size_t>(n))
-    js.ref_lst.reflections.resize(static_cast<std::size_t>(n));
-  js.ref_lst.count = n;
+  if (list.reflections.size() < static_cast<std::size_t>(n)) list.reflections.resize(static_cast<std::size_t>(n));
+  list.count = n;
 }
 
-}  // namespace
-
-void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z, const recalc_options& options) {
-  const laue_diffractometer_type inst = options.instrument ? *options.instrument : js.lauediff;
-  visible_pass pass(js);
+// The white-beam list of the laboratory matrix m (u places the twin domains
+// with the B matrix bl) into list, with the intensity factors into icorr.
+void white_list(const crystal_record& crystal, const instrument_record& instrument, const pattern_record& pattern,
+                const laue_diffractometer_type& inst, const vorx::mat3f& m, const vorx::mat3f& u,
+                const vorx::mat3f& bl, bool all, laue_ref_list_type& list, intensity_corrections_type& icorr) {
+  visible_pass pass(crystal, instrument, pattern, list);
   pass.model = spot_model::white;
   pass.inst = &inst;
   pass.setup = laue_spot_setup(inst);
-  pass.all = options.all_reflections;
-  pass.distortion = !options.all_reflections && (js.cheb_ref || js.apply_offsets);
-  pass.satellites = js.kvec_given && !js.kvec_supress;
-  vorx::mat3f u{};
-  const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, options.ub, js.siml_u, u);
+  pass.all = all;
+  pass.distortion = !all && (instrument.cheb_ref || instrument.apply_offsets);
+  pass.satellites = crystal.kvec_given && !crystal.kvec_supress;
   init_laue_ref(pass.ref);
   pass.domain(m, 1);
-  if (!options.all_reflections) twin_domains(js, pass, u);
+  if (!all) twin_domains(crystal, pass, u, bl);
   const int32_t n = pass.n;
-  finish_list(js, n);
+  finish_list(list, n);
 
   bool ok = false;
-  allocate_corrections(n, js.icorr, ok);
+  allocate_corrections(n, icorr, ok);
   if (!ok) return;
   const float p = polarization(0.0f, 0.0f, 0.0f);
   for (int32_t k = 1; k <= n; ++k) {
-    laue_ref_type& e = js.ref_lst.reflection(k);
+    laue_ref_type& e = list.reflection(k);
     const std::size_t at = static_cast<std::size_t>(k - 1);
     const float l = lorentz_factor(e.two_theta);
     float s = 0.0f;
     incident_spectrum_maxwellian(e.lambda, 300.0f, s);
     // The obliquity is the one of the instrument record itself, whichever
     // instrument placed the spots.
-    const float eff = geom_efficiency(js.lauediff, e);
+    const float eff = geom_efficiency(instrument.lauediff, e);
     const float lam = e.lambda;
     e.int_calc = l * p * eff * lam * lam * lam * e.int_calc * s;
-    js.icorr.lambda3[at] = lam * lam * lam;
-    js.icorr.lorentz[at] = l;
-    js.icorr.polarization[at] = p;
-    js.icorr.flux[at] = s;
-    js.icorr.efficiency[at] = eff;
+    icorr.lambda3[at] = lam * lam * lam;
+    icorr.lorentz[at] = l;
+    icorr.polarization[at] = p;
+    icorr.flux[at] = s;
+    icorr.efficiency[at] = eff;
   }
+}
+
+}  // namespace
+
+void recalc_reflection_list(job_state& js, float phi_x, float phi_y, float phi_z, const recalc_options& options) {
+  const laue_diffractometer_type inst = options.instrument ? *options.instrument : js.lauediff;
+  vorx::mat3f u{};
+  const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, options.ub, js.siml_u, u);
+  white_list(js, js, js, inst, m, u, js.bl, options.all_reflections, js.ref_lst, js.icorr);
+}
+
+visible_result visible_reflections(const crystal_record& crystal, const instrument_record& instrument,
+                                   const pattern_record& pattern, const lab_ub& m,
+                                   const laue_diffractometer_type& inst) {
+  visible_result r;
+  if (pattern.hkl.nref < 1) {
+    r.outcome = stage_outcome::missing(pattern.generation_refused.empty()
+                                           ? "No reflections generated: generate them for the crystal and instrument"
+                                           : pattern.generation_refused);
+    return r;
+  }
+  if (!(inst.lambda_max > 0.0f) || inst.np_h < 1 || inst.np_v < 1) {
+    r.outcome = stage_outcome::missing("No instrument: a wavelength band and a detector are needed to place spots");
+    return r;
+  }
+  const vorx::mat3f& bl = crystal.cell.BL_M;
+  white_list(crystal, instrument, pattern, inst, m.m, m.m * crystal.cell.BL_Minv, bl, false, r.list, r.icorr);
+  if (r.list.count == 0) r.outcome = stage_outcome::failure("No reflection reaches the detector");
+  return r;
 }
 
 void visible_reflections_of(job_state& js, int32_t img) {
@@ -176,7 +207,7 @@ void visible_reflections_of(job_state& js, int32_t img) {
 
 void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,
                                           std::optional<vorx::mat3f> ub) {
-  visible_pass pass(js);
+  visible_pass pass(js, js, js, js.ref_lst);
   pass.model = spot_model::monochromatic;
   pass.inst = &js.lauediff;
   pass.satellites = js.kvec_given && !js.kvec_supress;
@@ -184,8 +215,8 @@ void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_
   const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, ub, js.siml_u_mono, u);
   init_laue_ref(pass.ref);
   pass.domain(m, 1);
-  twin_domains(js, pass, u);
-  finish_list(js, pass.n);
+  twin_domains(js, pass, u, js.bl);
+  finish_list(js.ref_lst, pass.n);
 }
 
 }  // namespace tessaryne

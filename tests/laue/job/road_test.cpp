@@ -1,11 +1,13 @@
-// The road of a job on the science alone, with a job record of its own and
-// no application: a series of two .hbin images of a known crystal written
-// here, read back into the stack, the pattern simulated, the orientation
-// searched from the peaks of the first image, the peaks indexed into their
-// file and the UB refined against it; then the orientation found by the
-// angle and mask searches on the second image (spindle 30), kept in the
-// frame each search gives. The orientations are held against the
-// crystal's true one.
+// The road of a job on the science alone. The acceptance: a known crystal's
+// pattern simulated by our own code, its peaks found, the orientation
+// searched from them, the peaks indexed, the orientation and cell refined
+// in memory and the calculated spots integrated, each stage on the records
+// it reads and returning what it found with its outcome, no file written.
+// Then the stages refusing what they lack, and the application's layer over
+// the same road: a series of two .hbin images of the crystal written and
+// read back, the refinement through its job and peak files, the angle and
+// mask searches on the second image (spindle 30), kept in the frame each
+// search gives.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -13,16 +15,20 @@
 #include <cmath>
 #include <filesystem>
 #include <map>
+#include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "images/series/hbin_series.hpp"
 #include "images/series/hbinary_images.hpp"
+#include "laue/geometry/laue_image.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/job_state.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
+#include "laue/integration/spot_integration.hpp"
+#include "laue/simulation/spot_map.hpp"
 #include "laue/refinement/refinement_run.hpp"
 #include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
@@ -111,6 +117,212 @@ vorx::mat3f ub_of(const job_state& js, const vorx::vec3f& angles) {
   return u * js.cell.BL_M;
 }
 
+// The crystal and instrument of the acceptance: a cell with one atom, so
+// that the spots have intensities, and the coarse cylinder.
+crystal_record road_crystal() {
+  crystal_record c;
+  vorx::set_crystal_cell(vorx::vec3f{{5.5f, 7.7f, 5.4f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, c.cell);
+  vorx::set_spacegroup("P n m a", c.spg);
+  vorx::atom_type fe;
+  fe.label = fe.chem_symbol = fe.scatt_symbol = "Fe";
+  fe.x = vorx::vec3f{{0.13f, 0.21f, 0.37f}};
+  fe.occ = 1.0f;
+  fe.mult = 8;
+  c.a.atoms = {fe};
+  c.a.natoms = 1;
+  return c;
+}
+instrument_record road_instrument() {
+  instrument_record in;
+  init_laue_instrm(in.lauediff);
+  in.lauediff.np_h = cols;
+  in.lauediff.np_v = rows;
+  // The origin pixel where the calculated image puts 0 mm: halfway between
+  // x_min at the first pixel and x_max at the last.
+  in.lauediff.xo = (cols + 1) / 2.0f;
+  in.lauediff.zo = (rows + 1) / 2.0f;
+  in.lauediff.lambda_min = 0.8f;
+  in.lauediff.lambda_max = 3.5f;
+  in.lauediff.d_min = 0.9f;
+  return in;
+}
+
+// Standard output held while it lives: what a stage printed, and released
+// on an early return of a failed assertion too.
+struct held_stdout {
+  held_stdout() { testing::internal::CaptureStdout(); }
+  ~held_stdout() {
+    if (!taken) testing::internal::GetCapturedStdout();
+  }
+  std::string take() {
+    taken = true;
+    return testing::internal::GetCapturedStdout();
+  }
+  bool taken = false;
+};
+
+std::set<fs::path> files_in(const fs::path& d) {
+  std::set<fs::path> f;
+  for (const auto& e : fs::directory_iterator(d)) f.insert(e.path());
+  return f;
+}
+
+TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
+  // A folder of its own, empty: the other tests of the road, run beside
+  // this one, write their files in the binary folder.
+  const fs::path own = fs::path(TESS_BINARY_DIR) / "road_in_memory";
+  fs::remove_all(own);
+  const in_scratch_folder in_own(own);
+  const std::set<fs::path> before = files_in(fs::current_path());
+  ASSERT_TRUE(before.empty());
+  held_stdout console;
+  const crystal_record crystal = road_crystal();
+  const instrument_record instrument = road_instrument();
+  const laue_diffractometer_type& det = instrument.lauediff;
+  pattern_record pattern;
+  laue_ref_list_type capacity;
+  ASSERT_TRUE(generate_reflections(crystal, instrument, pattern, capacity).outcome.ok());
+  const goniometer_setting at{};
+  vorx::mat3f u;
+  vorx::set_rotation_matrix(true_angles, u);
+  const ub_spindle0 truth{u * crystal.cell.BL_M};
+  // --- the road ---
+  const visible_result truth_spots = visible_reflections(crystal, instrument, pattern, in_laboratory(truth, at), det);
+  laue_image_array<float> simulated;
+  laue_sample_type sample;
+  sample.size = {4.0f, 4.0f, 4.0f};
+  calc_laue_image(det, truth_spots.list, at.spindle, sample, simulated);
+  pixel_array<int32_t> image, background;
+  pixel_array<int8_t> mask;
+  ASSERT_TRUE(image.allocate(rows, cols) && background.allocate(rows, cols) && mask.allocate(rows, cols));
+  std::transform(simulated.pixels.begin(), simulated.pixels.end(), image.data(),
+                 [](float v) { return static_cast<int32_t>(v); });
+  peak_list_type peaks;
+  peak_find_threshold(reflections_record{}.fnd_param, std::as_const(image).plane(1), mask.plane(1), cexcl_u8(), peaks);
+  indexing_conditions_type cond;
+  cond.norient = 5;
+  const orientation_from_peaks found = find_orientation(crystal, det, peaks, at, cond);
+  ASSERT_TRUE(found.ub && found.outcome.ok()) << found.outcome.message;
+  const visible_result spots = visible_reflections(crystal, instrument, pattern, in_laboratory(*found.ub, at), det);
+  indexing_result indexed = index_peaks(det, spots.list, 3.0f, peaks);
+  ASSERT_TRUE(indexed.outcome.ok()) << indexed.outcome.message;
+  const std::vector<refinement_run::refinement_set> sets{{"road_000", at.spindle, indexed.obs, indexed.rms}};
+  refinement_run::run_state run;
+  const refinement_run::refinement_result refined =
+      refine(run, crystal, instrument, sets, {.vary = {"VARY  b  c", "VARY  Phi_angls"}, .start = found.angles});
+  ASSERT_TRUE(refined.outcome.ok()) << refined.outcome.message;
+  visible_result calculated = visible_reflections(crystal, instrument, pattern, in_laboratory(refined.ub, at), det);
+  laue_image_array<int32_t> bridged;
+  const std::vector<int8_t> nothing_excluded(image.size(), 0);
+  calc_laue_background(det, calculated.list, 6, {image.data(), image.size()}, nothing_excluded, bridged);
+  std::copy(bridged.pixels.begin(), bridged.pixels.end(), background.data());
+  pixel_array<int32_t> map;
+  build_spot_map(det, calculated.list, rows, cols, map);
+  spot_integration_input on_image;
+  on_image.instrument = &det;
+  on_image.image = std::as_const(image).plane(1);
+  on_image.background = std::as_const(background).plane(1);
+  on_image.spot_map = std::as_const(map).plane(1);
+  on_image.radius = 4;
+  peak_list_type integrated_peaks;
+  const spot_integration_result integrated = integrate_calculated_spots(on_image, calculated.list, integrated_peaks);
+  // --- end of the road ---
+  EXPECT_EQ(console.take(), "");
+  EXPECT_EQ(files_in(fs::current_path()), before);
+
+  orient_tables tables;
+  build_orient_tables(crystal.cell, crystal.spg, det, cond, tables, false);
+  vorx::mat3f u_refined;
+  vorx::set_rotation_matrix(refined.orientation.deg, u_refined);
+  EXPECT_LT(laue_misorientation(tables, truth.m, found.ub->m), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth.m, u_refined * crystal.cell.BL_M), 0.001f);
+  EXPECT_NEAR(refined.lengths[1], 7.7f, 0.002f);
+  EXPECT_NEAR(refined.lengths[2], 5.4f, 0.002f);
+  EXPECT_GE(indexed.indexed, 30);
+  ASSERT_TRUE(integrated.outcome.ok()) << integrated.outcome.message;
+  EXPECT_GE(integrated.good, integrated.spots * 9 / 10);
+  // A good spot's counts are its reflection's calculated intensity times the
+  // image's one scale, less the profile's tail beyond the disk.
+  std::vector<float> ratio;
+  for (int32_t k = 1; k <= calculated.list.count; ++k)
+    if (integrated.flags[static_cast<std::size_t>(k - 1)] == 0 && calculated.list.reflection(k).int_calc > 0.0f)
+      ratio.push_back(calculated.list.reflection(k).int_obs / calculated.list.reflection(k).int_calc);
+  // Harmonics on one spot share its counts, and spots close to others take
+  // some of theirs: most, not all, follow the scale.
+  ASSERT_GE(ratio.size(), 100u);
+  std::sort(ratio.begin(), ratio.end());
+  const float scale = ratio[ratio.size() / 2];
+  const auto near_scale =
+      std::count_if(ratio.begin(), ratio.end(), [scale](float r) { return std::fabs(r / scale - 1.0f) < 0.05f; });
+  EXPECT_GE(near_scale, static_cast<std::ptrdiff_t>(ratio.size() * 7 / 10));
+
+  // Asked for, the same refinement as files: torvelle reads them back and
+  // fits what refine fitted, on the values as the files round them.
+  const in_scratch_folder folder(fs::path(TESS_BINARY_DIR) / "road_files");
+  const refinement_run::refinement_request request{.vary = {"VARY  b  c", "VARY  Phi_angls"}, .start = found.angles};
+  ASSERT_EQ(write_refinement_job("road_mem", crystal, instrument, sets, request), "");
+  held_stdout program_lines;
+  refinement_run::run_state from_files;
+  job_state js;
+  refinement_run::torvelle(from_files, js, "road_mem");
+  program_lines.take();
+  EXPECT_TRUE(from_files.result.converged) << from_files.result.message;
+  for (int k = 14; k <= 21; ++k) EXPECT_NEAR(js.off_set(k), refined.off_set(k), 2.0e-4f) << k;
+  EXPECT_EQ(from_files.result.end.count, refined.spots);
+}
+
+// Each stage given records that lack what it needs says which, and does
+// nothing; none of them prints.
+TEST(Road, AStageMissingAnInputSaysSo) {
+  held_stdout console;
+  const crystal_record crystal = road_crystal(), no_crystal;
+  const instrument_record instrument = road_instrument();
+  instrument_record no_instrument;
+  no_instrument.lauediff.lambda_max = no_instrument.lauediff.d_min = 0.0f;
+  pattern_record pattern, empty;
+  laue_ref_list_type list;
+  const generation_result without_cell = generate_reflections(no_crystal, instrument, pattern, list);
+  const generation_result without_band = generate_reflections(crystal, no_instrument, pattern, list);
+  crystal_record no_atoms = crystal;
+  no_atoms.a = vorx::atom_list_type{};
+  const generation_result without_atoms = generate_reflections(no_atoms, instrument, pattern, list);
+  const visible_result without_reflections =
+      visible_reflections(crystal, instrument, empty, lab_ub{crystal.cell.BL_M}, instrument.lauediff);
+  peak_list_type two;
+  two.n = 2;
+  two.peak.resize(2);
+  const orientation_from_peaks without_peaks =
+      find_orientation(crystal, instrument.lauediff, two, goniometer_setting{}, indexing_conditions_type{});
+  peak_list_type none;
+  const indexing_result without_visible = index_peaks(instrument.lauediff, laue_ref_list_type{}, 3.0f, none);
+  refinement_run::run_state run;
+  const refinement_run::refinement_result without_spots = refine(run, crystal, instrument, {}, {});
+  peak_list_type integrated;
+  laue_ref_list_type visible;
+  const spot_integration_result without_image = integrate_calculated_spots({}, visible, integrated);
+  EXPECT_EQ(console.take(), "");
+
+  const struct {
+    const char* stage;
+    stage_outcome outcome;
+    const char* says;
+  } cases[] = {{"generation without a cell", without_cell.outcome, "No crystal"},
+               {"generation without a band", without_band.outcome, "No instrument"},
+               {"visible list without reflections", without_reflections.outcome, "No reflections generated"},
+               {"orientation from two peaks", without_peaks.outcome, "at least 3"},
+               {"indexing without visible reflections", without_visible.outcome, "No visible reflections"},
+               {"refinement without spots", without_spots.outcome, "No indexed spots"},
+               {"integration without an image", without_image.outcome, "No image"}};
+  for (const auto& c : cases) {
+    EXPECT_EQ(c.outcome.status, stage_status::missing_input) << c.stage;
+    EXPECT_NE(c.outcome.message.find(c.says), std::string::npos) << c.stage << ": " << c.outcome.message;
+  }
+  EXPECT_FALSE(without_peaks.ub);
+  EXPECT_TRUE(without_atoms.outcome.ok());
+  EXPECT_FALSE(without_atoms.structure_factors);
+  EXPECT_NE(without_atoms.outcome.message.find("No atoms"), std::string::npos);
+}
+
 TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   const in_scratch_folder folder(fs::path(TESS_BINARY_DIR) / "road");
   testing::internal::CaptureStdout();
@@ -163,7 +375,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   ASSERT_GE(found.nsol, 1) << mess;
   orientation_update best;
   best.setting.spindle = js.img_spdl(1);
-  best.lab_matrix = found.solution(found.order[0]).ub;
+  best.lab_matrix = found.ranked(1).ub;
   update_orientation(js, best);
   recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.current_m.m});
   laue_ref_list_type obs;
@@ -203,10 +415,10 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   const goniometer_setting at30{.spindle = js.img_spdl(2)};
   orientation_update second;
   second.setting = at30;
-  second.lab_matrix = found.solution(found.order[0]).ub;
+  second.lab_matrix = found.ranked(1).ub;
   update_orientation(js, second);
   EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), 0.5f);
-  EXPECT_LT(laue_misorientation(tables, truth, to_spindle0(found.solution(found.order[0]).ub, at30).m), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth, to_spindle0(found.ranked(1).ub, at30).m), 0.5f);
   // The mask search gives U angles, of the crystal at the goniometer zero.
   orient_mask_input in;
   in.cell = &js.cell;

@@ -66,7 +66,7 @@ TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
     get_orient_from_xz_spots(tables, js.lauediff, spots, cond, sol, mess);
     ASSERT_GE(sol.nsol, 1) << mess;
     EXPECT_EQ(mess, "");
-    const orient_solution_type& first = sol.solution(sol.order[0]);
+    const orient_solution_type& first = sol.ranked(1);
     EXPECT_LT(laue_misorientation(tables, first.ub.m, ub_true), 0.02f);
     EXPECT_GE(first.nindexed, 25);
     EXPECT_LT(first.rms, 0.2f);
@@ -334,7 +334,7 @@ TEST(OrientationSearch, StopThroughTheProgressWindowGivesNoSolution) {
   orient_test::stopping_reporter never(1 << 30);
   get_orient_from_xz_spots(t, js.lauediff, spots, cond, sol, mess, {.progress = &never});
   ASSERT_GE(sol.nsol, 1) << mess;
-  EXPECT_LT(laue_misorientation(t, sol.solution(sol.order[0]).ub.m, u * js.cell.BL_M), 0.02f);
+  EXPECT_LT(laue_misorientation(t, sol.ranked(1).ub.m, u * js.cell.BL_M), 0.02f);
   ASSERT_FALSE(never.texts.empty());
   EXPECT_EQ(never.texts.front(), "Candidates tried: 0");
   EXPECT_EQ(never.texts.back().rfind("Candidates tried: ", 0), 0u);
@@ -386,7 +386,7 @@ TEST(OrientationSearch, SpotAtTheDirectBeamIsLeftOut) {
   const orientation_found f = find_orientation(t, js.lauediff, spots, {});
   EXPECT_EQ(f.skipped, std::vector<int32_t>{4});
   ASSERT_TRUE(f.supported) << f.message;
-  EXPECT_LT(laue_misorientation(t, f.solutions.solution(f.solutions.order[0]).ub.m, ub), 0.002f);
+  EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, ub), 0.002f);
   EXPECT_NE(orientation_found_summary(f).find("left out at the direct beam: 4"), std::string::npos);
 
   laue_ref_list_type beams = spots;
@@ -417,7 +417,7 @@ TEST(OrientationSearch, SpuriousOrientingSpotsOnlyCostTheirPairs) {
   ASSERT_TRUE(f.supported) << f.message;
   EXPECT_EQ(f.widened, "");  // found with the conditions as given
   EXPECT_EQ(f.indexed, 30);
-  EXPECT_LT(laue_misorientation(t, f.solutions.solution(f.solutions.order[0]).ub.m, ub), 0.02f);
+  EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, ub), 0.02f);
 }
 
 // Orienting spots all closer than the minimal angle: the wider search finds
@@ -434,7 +434,7 @@ TEST(OrientationSearch, WiderSearchesSayWhatTheyWidened) {
   build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
   const orientation_found f = find_orientation(t, js.lauediff, spots, cond);
   ASSERT_TRUE(f.supported) << f.message;
-  EXPECT_LT(laue_misorientation(t, f.solutions.solution(f.solutions.order[0]).ub.m, ub), 0.002f);
+  EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, ub), 0.002f);
   EXPECT_FLOAT_EQ(f.conditions.ang_min, 10.0f);
   EXPECT_EQ(f.widened.rfind(" Found with the 8 spots on the most zones as orienting spots, down to 10.0 degrees", 0),
             0u)
@@ -447,7 +447,7 @@ TEST(OrientationSearch, WiderSearchesSayWhatTheyWidened) {
   EXPECT_FALSE(g.supported);
   EXPECT_NE(g.message.find("more spots are needed"), std::string::npos) << g.message;
   ASSERT_GE(g.solutions.nsol, 1);
-  EXPECT_LT(laue_misorientation(t, g.solutions.solution(g.solutions.order[0]).ub.m, ub), 0.002f);
+  EXPECT_LT(laue_misorientation(t, g.solutions.ranked(1).ub.m, ub), 0.002f);
 }
 
 // The rule every command applies: the most spots, then the least RMS.

@@ -102,7 +102,7 @@ TEST_P(OrientationTable, RightOrRefusedNeverWrong) {
           refusals += "\n  " + where + ":" + f.message;
           continue;
         }
-        const float err = laue_misorientation(tables, f.solutions.solution(f.solutions.order[0]).ub.m, ub);
+        const float err = laue_misorientation(tables, f.solutions.ranked(1).ub.m, ub);
         ASSERT_LT(err, 0.2f) << where << ": a wrong orientation reported as found (" << f.indexed << " of "
                              << f.spots << " spots indexed, runner-up " << f.runner_up << ")";
         ++right;
@@ -111,7 +111,7 @@ TEST_P(OrientationTable, RightOrRefusedNeverWrong) {
         // from the true orientation itself.
         vorx::mat3f closest = ub;
         refine_on_spots(tables, inst, spots, cond, closest);
-        EXPECT_LT(laue_misorientation(tables, f.solutions.solution(f.solutions.order[0]).ub.m, closest), 0.005f)
+        EXPECT_LT(laue_misorientation(tables, f.solutions.ranked(1).ub.m, closest), 0.005f)
             << where << ": " << err << " degree from the truth, the closest fit " << laue_misorientation(tables, closest, ub);
         if (kind.recipe.jitter == 0.0f && !kind.peak_search) {
           EXPECT_LT(err, 0.002f) << where;
