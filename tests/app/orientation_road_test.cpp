@@ -8,6 +8,7 @@
 // must keep that frame, and afterwards the calculated spots of every image
 // must lie on the simulated ones.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -271,15 +272,15 @@ class road_on_cylinder : public road_job {
   }
 };
 
-// What each command finds by itself, and the refinement from there, on this
-// series today: the angle search's fit leaves a few hundredths of a degree,
-// the mask searches end on a grid, and the refinement started that far off
-// stops within a few hundredths of its minimum (from the truth it keeps the
-// truth: the second test). A spindle applied twice or not at all would be
-// 30 degrees.
-float found_tolerance(command how) { return how == command::angles ? 0.1f : 0.2f; }
-constexpr float refined_deg = 0.05f;
-constexpr float spot_mm = 0.5f;
+// What each command finds by itself is the orientation to the peaks'
+// precision (0.005-0.02 degree on this series: the peaks lie 0.02 mm from
+// the simulated spots, 120-250 mm from the crystal, and the searches fit a
+// few tens of them); the refinement from there reaches 0.002. A spindle
+// applied twice or not at all would be 30 degrees.
+constexpr float found_deg = 0.03f;
+constexpr float refined_deg = 0.01f;
+// The refined spots: five times the peaks' scatter about the simulated ones.
+constexpr float spot_mm = 0.11f;
 
 TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefinement) {
   using namespace tessaryne;
@@ -291,7 +292,7 @@ TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefi
     ASSERT_EQ(img_n, img);
     orient_with(how);
     found[img - 1] = current_ub;
-    EXPECT_LT(off_truth(), found_tolerance(how));
+    EXPECT_LT(off_truth(), found_deg);
     EXPECT_TRUE(orient_known);
     // The orienting window's three angle fields show the orientation found,
     // as laboratory angles of the image shown.
@@ -301,7 +302,7 @@ TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefi
     const lab_angles expected = to_lab_angles(curr_u_angles, setting_in_force(job(), img));
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(std::remainder(curr_orient[k] - expected[k], 360.0f), 0.0f, 1e-2f);
   }
-  EXPECT_LT(laue_misorientation(tables, found[0].m, found[1].m), 2.0f * found_tolerance(how));
+  EXPECT_LT(laue_misorientation(tables, found[0].m, found[1].m), 2.0f * found_deg);
 
   // Both images indexed: every peak has the indices of its reflection.
   send(kit::msg_command, 40120);
@@ -361,6 +362,41 @@ TEST_F(road_on_cylinder, TheTruthTypedOnTheSecondImageAndRefinedFromEitherImageS
   ASSERT_TRUE(integer_map(current_ub.m, m));
   calculated_spots_on_the_truth(m, 0.11f);
 }
+
+// "All Possible Rotations" with its dialog's defaults (every angle 0-360
+// in steps of one degree) on the image at spindle 30, from a start far
+// off: it finds the truth or says that it found none, in a few seconds.
+class road_scan : public road_job, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(std::string(GetParam()) == "flat");
+  }
+};
+
+TEST_P(road_scan, WithTheDialogsDefaultsTheFullScanFindsTheTruthOrSaysItFoundNone) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from({{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}}, false);
+  const ub_spindle0 before = current_ub;
+  const std::size_t boxes = box_texts().size();
+  h->push(115, kit::button_ok);
+  const auto t0 = std::chrono::steady_clock::now();
+  send(kit::msg_command, static_cast<int32_t>(command::scan));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(seconds, 10.0);
+  ASSERT_GT(box_texts().size(), boxes);
+  const std::string said = box_texts().back();
+  if (said.find("It is now the current orientation.") != std::string::npos) {
+    EXPECT_LT(off_truth(), 0.05f) << said;
+    EXPECT_NE(said.find("Overlap score of the peaks: found "), std::string::npos) << said;
+  } else {
+    EXPECT_EQ(current_ub.m, before.m) << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, road_scan, ::testing::Values("cylinder", "flat"),
+                         [](const auto& info) { return std::string(info.param); });
 
 // The second image was taken 0.25 degree beyond the spindle its header
 // gives. A refinement of both images' peaks with that image's spindle offset
