@@ -264,7 +264,7 @@ void calculated_image() {
   o.calc = true;
   o.file = hkl_file;
   o.sample = &sample;
-  o.spindle = shown && !typed ? img_spdl(img_n) : spindle_value;
+  o.spindle = shown && !typed ? setting_in_force(job(), img_n).spindle : spindle_value;
   o.calc_image = &calc_image;
   o.instrument = &instrument_in_force(job(), shown ? img_n : 0);
   const reflection_file_result r = write_reflection_file(job(), o);
