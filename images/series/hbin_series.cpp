@@ -124,8 +124,14 @@ series_attempt read_series(job_state& js, const std::string& dir, const std::vec
     }
     if (js.hd(i).nrow != js.lauediff.np_v || js.hd(i).ncol != js.lauediff.np_h) {
       console_line("=> Error: incompatible size of images with that expected from the instrument");
-      return refuse(i, "=> Image size (according to header), Rows & Columns: " + vorx::write_i(js.hd(i).nrow, 8) +
-                           vorx::write_i(js.hd(i).ncol, 8) + ", not that of the instrument's detector");
+      console_line("=> Image size (according to header), Rows & Columns: " + vorx::write_i(js.hd(i).nrow, 8) +
+                   vorx::write_i(js.hd(i).ncol, 8));
+      a.ok = false;
+      a.failed = i;
+      a.why = std::to_string(js.hd(i).nrow) + " x " + std::to_string(js.hd(i).ncol) +
+              " pixels (rows x columns), the instrument's detector " + std::to_string(js.lauediff.np_v) + " x " +
+              std::to_string(js.lauediff.np_h);
+      return a;
     }
     total += std::max(js.hd(i).n_frames, 0);
   }

@@ -59,8 +59,8 @@ TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
   EXPECT_TRUE(img_opn);
   EXPECT_EQ(data2d(7, 7, 1), 20);
 
-  // A short .raw: the read fails, the user is told, and the image shown
-  // before stays.
+  // A short .raw: the read fails, the user is told which file and why, and
+  // the image shown before stays.
   const std::string shortraw = (dir_ / "short.raw").string();
   f = std::fopen(shortraw.c_str(), "wb");
   std::fputs("abcd", f);
@@ -70,7 +70,9 @@ TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
   EXPECT_TRUE(img_opn);
   EXPECT_EQ(data2d(7, 7, 1), 20);
   ASSERT_FALSE(harness::common_dialogs().empty());
-  EXPECT_EQ(harness::common_dialogs().back().text, "===> Error reading RAW image file " + shortraw);
+  EXPECT_EQ(harness::common_dialogs().back().text,
+            "No image could be read; the images shown before are kept:\rshort.raw: Error reading RAW image file " +
+                shortraw);
 }
 
 // A series that cannot be read leaves the images shown before as they were,
