@@ -118,7 +118,7 @@ void datim(int32_t lun);
 
 // Optional arguments of the visible-list computations.
 struct recalc_options {
-  std::optional<vorx::mat3f> ub;                   // in place of the angles
+  std::optional<lab_ub> ub;                        // M = R UB in place of the angles
   bool all_reflections = false;                    // every excited reflection, with its status
   const laue_diffractometer_type* instrument = nullptr;  // in place of lauediff
 };
@@ -137,7 +137,7 @@ void visible_reflections_of(job_state& js, int32_t img);
 
 // Nearly monochromatic beam on lauediff: ref_lst with plain |F|^2.
 void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,
-                                          std::optional<vorx::mat3f> ub = std::nullopt);
+                                          std::optional<lab_ub> ub = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Reflection files and calculated image

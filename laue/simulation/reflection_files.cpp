@@ -110,7 +110,7 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
     recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
   if (opt.spindle) {
-    js.mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub.m;
+    js.mrub = in_laboratory(js.current_ub, goniometer_setting{.spindle = *opt.spindle});
     recalc_options ro;
     ro.ub = js.mrub;
     ro.instrument = &inst;

@@ -85,7 +85,7 @@ double lit_share(float spindle) {
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
   const int32_t level = sorted[sorted.size() / 2];
   recalc_options ro;
-  ro.ub = in_laboratory(current_ub, goniometer_setting{.spindle = spindle}).m;
+  ro.ub = in_laboratory(current_ub, goniometer_setting{.spindle = spindle});
   recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, ro);
   int32_t spots = 0, lit = 0;
   for (int32_t k = 1; k <= ref_lst.count; ++k) {

@@ -56,7 +56,7 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
     u.setting.spindle = img_spdl(i);
     u.u_angles = angles;
     update_orientation(job(), u);
-    recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m.m, .all_reflections = false, .instrument = nullptr});
+    recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = nullptr});
     seen[i] = ref_lst;
     peak_list_type& pl = peak_list(i);
     for (int32_t k = 1; k <= ref_lst.count && pl.n < 8; ++k) {
