@@ -44,6 +44,7 @@
 #include "view/image_window.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/math_3d.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 
 namespace {
 
@@ -672,6 +673,11 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   go_to_image(2);
   const vorx::mat3f want = vorx::matrix_rz(-(30.0f + found), "D") * current_ub.m;
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(current_m.m.a[k], want.a[k], 1e-6f);
+  // So does its calculated image.
+  h->push(148, kit::button_ok).answer_box(kit::answer_second).answer_box(kit::answer_second);
+  send(kit::msg_command, 40103);
+  const std::string said = box_texts().back();
+  EXPECT_NE(said.find("has been created at spindle" + vorx::write_f(30.0f + found, 9, 3)), std::string::npos) << said;
   // Without the offsets in force the header's spindle is the one again.
   send(kit::msg_command, 40115);
   EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);
