@@ -126,13 +126,19 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   std::filesystem::current_path(old);
 }
 
-TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
+// The 30 strongest spots of an orthorhombic crystal on the cylinder as the
+// observed spots, and the default conditions.
+void thirty_spots_on_the_cylinder() {
   orient_test::load_crystal(tessaryne::job(), {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
   orient_test::make_detector("cylinder", lauediff);
   vorx::mat3f u{};
   vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, u);
   orient_test::observed_pattern(tessaryne::job(), u * cell.BL_M, 30, 0.1f, 0, 5u, orefl);
   cnd = indexing_conditions_type{};
+}
+
+TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
+  thirty_spots_on_the_cylinder();
   orient_solution_list& s = orientation_search().s;
   s = orient_solution_list{};
   s.nsol = 1;
@@ -158,12 +164,7 @@ TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
 // The tables of a search serve the next one of the same crystal and
 // conditions, and are built anew when one of them changes.
 TEST(IndexingCommands, TheSearchTablesAreKeptWhileCrystalAndConditionsStand) {
-  orient_test::load_crystal(tessaryne::job(), {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
-  orient_test::make_detector("cylinder", lauediff);
-  vorx::mat3f u{};
-  vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, u);
-  orient_test::observed_pattern(tessaryne::job(), u * cell.BL_M, 30, 0.1f, 0, 5u, orefl);
-  cnd = indexing_conditions_type{};
+  thirty_spots_on_the_cylinder();
   orientation_search().tables.reset();
   ASSERT_TRUE(orient_from_current_spots().supported);
   const orient_tables* first = orientation_search().tables.get();
