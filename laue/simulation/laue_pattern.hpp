@@ -149,7 +149,9 @@ struct reflection_file_options {
   bool calc = false;       // the calculated image as well
   std::optional<std::string> file;   // default "Reflections_File.hkl"
   const laue_sample_type* sample = nullptr;
-  std::optional<float> spindle;      // degrees
+  // The goniometer setting the list and the image are made at: the crystal
+  // stands there as on the image (spindle, chi and phi).
+  std::optional<goniometer_setting> setting;
   pixel_array<int32_t>* calc_image = nullptr;
   // The instrument that places the spots and makes the image, in place of
   // lauediff (the one in force on the image the list is made for).

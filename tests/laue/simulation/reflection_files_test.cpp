@@ -48,7 +48,7 @@ struct calculated_image {
     set_calcimage_header(js, sample, 0);
     o.calc = true;
     o.sample = &sample;
-    o.spindle = 0.0f;
+    o.setting = goniometer_setting{};
     o.calc_image = &image;
   }
 };
