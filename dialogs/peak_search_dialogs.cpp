@@ -12,6 +12,7 @@
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/codes.hpp"
+#include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
@@ -19,7 +20,9 @@
 #include "laue/job/background_under_peaks.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
+#include "view/model3d.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {
@@ -114,10 +117,24 @@ clipped_view clipped() {
 }
 
 // The radius the integration uses: fnd_param(3) times the factor
-// fnd_param(4), or times 3 without a factor.
-int32_t integration_radius() {
-  return fnd_param[3] >= 1 ? fnd_param[2] * fnd_param[3] : 3 * fnd_param[2];
+// fnd_param(4), or times 3 without a factor, of the parameters used.
+int32_t integration_radius(const std::array<int32_t, 6>& used) {
+  return used[3] >= 1 ? used[2] * used[3] : 3 * used[2];
 }
+
+// What the slope search and the integration of each image used: every
+// image's values on the console, the first image's in the status bar after
+// the count, which notes where a value was changed from what was asked
+// (the radius held to the spots, the slope raised to the background's
+// noise). No box that waits for an answer: a run over many images goes on.
+struct used_parameters {
+  std::string first;  // the first image's, for the status bar
+  void add(int32_t image, const slope_parameters& p) {
+    const std::string text = describe(p);
+    say(" => Image " + std::to_string(image) + ": " + text);
+    if (first.empty()) first = text;
+  }
+};
 
 void start_progress(progresswindow& pw, const char* main_text, int32_t count) {
   pw.main_text = main_text;
@@ -131,16 +148,28 @@ void start_progress(progresswindow& pw, const char* main_text, int32_t count) {
 }
 
 // How many peaks the search found, where the user looks: the status bar
-// (and the console). A search that finds nothing must say so too.
-void tell_found(int32_t first, int32_t last) {
+// (and the console). A search that finds nothing must say so too; `note`
+// follows the count (what the search used, peaks cut by the edge).
+void tell_found(int32_t first, int32_t last, const std::string& note = {}) {
   int32_t total = 0;
   for (int32_t i = first; i <= last; ++i)
     if (i >= 1 && i <= peak_list.size()) total += peak_list(i).n;
   const std::string what = std::to_string(total) + (total == 1 ? " peak" : " peaks") + " found in ";
-  const std::string text = first == last ? what + "image " + std::to_string(first)
-                                         : what + "images " + std::to_string(first) + " to " + std::to_string(last);
+  const std::string text = (first == last ? what + "image " + std::to_string(first)
+                                          : what + "images " + std::to_string(first) + " to " + std::to_string(last)) +
+                           note;
   say(" => " + text);
   kit::WindowOutStatusBar(1, text);
+}
+
+// The peaks of an image that the edge cuts, on the console by their numbers
+// in its list; their count joins the status bar's.
+void tell_edge_peaks(int32_t image, const threshold_found& found, int32_t& count) {
+  if (found.edge_peaks.empty()) return;
+  count += static_cast<int32_t>(found.edge_peaks.size());
+  std::string line = " => Image " + std::to_string(image) + ": peaks cut by the image's edge (intensities short):";
+  for (const int32_t k : found.edge_peaks) line += " " + std::to_string(k);
+  say(line);
 }
 
 }  // namespace
@@ -165,34 +194,41 @@ void find_peaks_kob(std::optional<bool> integrate) {
   progresswindow pw;
   start_progress(pw, "Peaks", last - first + 1);
   const clipped_view w = clipped();
-  const int32_t radius = integration_radius();
+  used_parameters used;
   if (integration && (!background2d.allocated() || background2d.nrow() != nrow || background2d.ncol() != ncol))
     background2d.allocate(nrow, ncol);
-  // The images of a stack share one size: the background's working memory
-  // serves them all.
+  // The images of a stack share one size: the working memory of the search,
+  // of the background and of the integration serves them all.
+  slope_work search;
   background_work work;
+  integration_work integrating;
   for (int32_t i = first; i <= last; ++i) {
     announce_image(i);
     const cimage_i32 image = data2d.plane(i);
     const mask_i8 mask = mask2d.plane(i);
     peak_list_type& list = peak_list(i);
+    // The radius and the slope follow this image's spots and background.
+    const slope_parameters p =
+        slope_search_parameters(fnd_param, estimate_spots(image, window_pixels(w.x1, w.y1, w.x2, w.y2, nrow, ncol)));
+    used.add(i, p);
+    const int32_t radius = integration_radius(p.fnd);
     if (!integration) {
       pw.progresschangemain("Finding peaks, image " + image_number(i) + ".");
       say(" => Calling Peak_Find with x-y range: " +
           vorx::fmt("(4f8.1)", {xmin, ymin, xmax, ymax}));
       // A stopped search leaves the mask as it was: the list is rebuilt
       // from it all the same, and the run goes on with the next image.
-      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, mask_excl, fnd_param, list, &pw);
+      peak_find(w.x1, w.y1, w.x2, w.y2, image, mask, exclr, mask_excl, p.fnd, list, search, &pw);
       pw.progresschangesub("Sorting peaks");
       arrange_peaklist(image, mask, list, radius, std::nullopt, {.full_scale = detector_full_scale(job(), i)});
     } else {
       pw.progresschangemain("Integrating peaks, image " + image_number(i) + ".");
-      mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, fnd_param, radius);
+      mask_trt_side_peak(w.x1, w.y1, w.x2, w.y2, image, mask, p.fnd, radius, search);
       // The background is recorded as it is made, so that each sigma tells
       // the spread of the background subtracted.
       if (make_background(job(), i, w.x1, w.y1, w.x2, w.y2, 5, background_margin_default, work)) {
         const std::optional<background_recipe> how = background_recipe_of(job(), i);
-        arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)),
+        arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)), integrating,
                          {.recipe = how ? &*how : nullptr, .full_scale = detector_full_scale(job(), i)});
       } else {
         arrange_peaklist(image, mask, list, radius, std::nullopt, {.full_scale = detector_full_scale(job(), i)});
@@ -209,7 +245,7 @@ void find_peaks_kob(std::optional<bool> integrate) {
   }
   pw.progresshide();
   putpaint();
-  tell_found(first, last);
+  tell_found(first, last, used.first.empty() ? std::string() : "; " + used.first);
   // The background left under the peaks, as a height field of the view.
   if (integration && background2d.allocated()) view_3d(background2d.plane(1));
   peaks_found = true;
@@ -224,10 +260,14 @@ void find_peaks_threshold() {
   run_range(all, first, last);
   progresswindow pw;
   start_progress(pw, "Threshold peak finding", last - first + 1);
+  threshold_work work;
+  int32_t at_edge = 0;
   for (int32_t i = first; i <= last; ++i) {
     announce_image(i);
     pw.progresschangemain("Finding peaks, image " + image_number(i) + ".");
-    peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, mask_excl, peak_list(i), &pw);
+    const threshold_found found =
+        peak_find_threshold(fnd_param, data2d.plane(i), mask2d.plane(i), exclr, mask_excl, peak_list(i), work, &pw);
+    tell_edge_peaks(i, found, at_edge);
     // A region reaching the detector's full scale is flagged saturated.
     if (const std::optional<int32_t> full = detector_full_scale(job(), i)) {
       peak_list_type& list = peak_list(i);
@@ -243,7 +283,7 @@ void find_peaks_threshold() {
   peaks_threshold = true;
   pw.progresshide();
   putpaint();
-  tell_found(first, last);
+  tell_found(first, last, at_edge == 0 ? std::string() : ", " + std::to_string(at_edge) + " cut by the image's edge");
   peaks_found = true;
   kxl_file_cond[1] = 1;
   kxl_file_cond[2] = 1;

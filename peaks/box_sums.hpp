@@ -8,9 +8,9 @@
 #include <algorithm>
 #include <cstdint>
 #include <type_traits>
-#include <vector>
 
 #include "peaks/image_view.hpp"
+#include "peaks/work_memory.hpp"
 
 namespace tessaryne {
 
@@ -101,7 +101,7 @@ class basic_box_sums {
   int32_t zlo_ = 1, zhi_ = 0, xlo_ = 1, xhi_ = 0;
   uint32_t top_ = 0;
   std::size_t h_ = 0;
-  std::vector<Word> s_;
+  work_vector<Word> s_;  // every entry is written by rebuild()
 };
 
 using box_sums = basic_box_sums<int64_t>;

@@ -41,47 +41,12 @@
 
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
-
-#include <sys/mman.h>
+#include "peaks/work_record_impl.hpp"
 
 namespace tessaryne {
 
 namespace {
 
-
-// Zeroed scratch memory of n values straight from the system, in huge pages
-// where it gives them: the waves of a full image take some 33 MB, and
-// faulting that in page by page costs more than the smoothing itself. Empty
-// when the memory is not to be had.
-template <class T>
-class zeroed_pages {
- public:
-  explicit zeroed_pages(std::size_t n) {
-    constexpr std::size_t huge = std::size_t{2} << 20;
-    const std::size_t bytes = (n * sizeof(T) + huge - 1) / huge * huge;
-    if (bytes == 0) return;
-    void* m = mmap(nullptr, bytes + huge, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
-    if (m == MAP_FAILED) return;
-    base_ = m;
-    mapped_ = bytes + huge;
-    const auto addr = reinterpret_cast<std::uintptr_t>(m);
-    void* aligned = reinterpret_cast<void*>((addr + huge - 1) / huge * huge);
-    madvise(aligned, bytes, MADV_HUGEPAGE);
-    data_ = static_cast<T*>(aligned);
-  }
-  zeroed_pages(const zeroed_pages&) = delete;
-  zeroed_pages& operator=(const zeroed_pages&) = delete;
-  ~zeroed_pages() {
-    if (base_ != nullptr) munmap(base_, mapped_);
-  }
-  T* data() const { return data_; }
-  bool empty() const { return data_ == nullptr; }
-
- private:
-  void* base_ = nullptr;
-  std::size_t mapped_ = 0;
-  T* data_ = nullptr;
-};
 
 // Values of the background while it is made: the bits of a single-precision
 // value in a 32-bit word, so that they travel through the destination and
@@ -127,19 +92,29 @@ inline int32_t local_mean(cimage_i32 src, cmask_i8 mask, int32_t z, int32_t x, i
 // The means around the ends of flagged runs cluster along the runs' edges,
 // and neighbouring means share most columns. The sums are the same 64-bit
 // integers as the plain mean's, so the means are the same.
+// Its tables, kept by the caller's work record.
+struct local_mean_tables {
+  work_vector<int64_t> sum;
+  work_vector<int32_t> count;
+  std::vector<int32_t> tag;  // column whose block of sums a slot holds, 0 for none
+  std::vector<int64_t> lo_sum;
+  std::vector<int32_t> lo_count;
+};
+
 class local_means {
  public:
-  local_means(cimage_i32 src, cmask_i8 mask, int32_t h) : src_(src), mask_(mask), h_(h) {
+  local_means(cimage_i32 src, cmask_i8 mask, int32_t h, local_mean_tables& t) : src_(src), mask_(mask), h_(h), t_(t) {
     // Wider squares than the columns kept: the plain mean.
     boxed_ = h >= 0 && 2 * static_cast<int64_t>(h) + 1 < slots && src.nrow > 2 && src.ncol > 2;
     if (!boxed_) return;
     blocks_ = (src.nrow + block - 1) / block;
+    // A slot's sums are written by fill() before they are read.
     const std::size_t n = static_cast<std::size_t>(src.nrow) * slots;
-    sum_.reset(new int64_t[n]);
-    count_.reset(new int32_t[n]);
-    tag_.assign(static_cast<std::size_t>(blocks_) * slots, 0);
-    lo_sum_.resize(static_cast<std::size_t>(block + 2 * h + 2));
-    lo_count_.resize(lo_sum_.size());
+    t.sum.resize(n);
+    t.count.resize(n);
+    t.tag.assign(static_cast<std::size_t>(blocks_) * slots, 0);
+    t.lo_sum.resize(static_cast<std::size_t>(block + 2 * h + 2));
+    t.lo_count.resize(t.lo_sum.size());
   }
 
   int32_t operator()(int32_t z, int32_t x) {
@@ -151,14 +126,14 @@ class local_means {
     int64_t sum = 0, count = 0;
     for (int32_t c = c0; c <= c1; ++c) {
       const std::size_t slot = static_cast<std::size_t>(c % slots);
-      int32_t& tag = tag_[slot * static_cast<std::size_t>(blocks_) + static_cast<std::size_t>(b)];
+      int32_t& tag = t_.tag[slot * static_cast<std::size_t>(blocks_) + static_cast<std::size_t>(b)];
       if (tag != c) {
         fill(slot, c, b);
         tag = c;
       }
       const std::size_t at = slot * static_cast<std::size_t>(src_.nrow) + static_cast<std::size_t>(z - 1);
-      sum += sum_[at];
-      count += count_[at];
+      sum += t_.sum[at];
+      count += t_.count[at];
     }
     if (count == 0) return no_value;
     return fbits(static_cast<float>(sum) / static_cast<float>(count));
@@ -176,17 +151,19 @@ class local_means {
     const int8_t* m = mask_.col(c);
     int64_t run = 0;
     int32_t n = 0;
-    lo_sum_[0] = 0;
-    lo_count_[0] = 0;
+    int64_t* const lo_sum = t_.lo_sum.data();
+    int32_t* const lo_count = t_.lo_count.data();
+    lo_sum[0] = 0;
+    lo_count[0] = 0;
     for (int32_t r = lo; r <= hi; ++r) {
       const bool free = m[r - 1] == 0;
       run += free ? v[r - 1] : 0;
       n += free;
-      lo_sum_[static_cast<std::size_t>(r - lo + 1)] = run;
-      lo_count_[static_cast<std::size_t>(r - lo + 1)] = n;
+      lo_sum[static_cast<std::size_t>(r - lo + 1)] = run;
+      lo_count[static_cast<std::size_t>(r - lo + 1)] = n;
     }
-    int64_t* s = sum_.get() + slot * static_cast<std::size_t>(src_.nrow);
-    int32_t* k = count_.get() + slot * static_cast<std::size_t>(src_.nrow);
+    int64_t* s = t_.sum.data() + slot * static_cast<std::size_t>(src_.nrow);
+    int32_t* k = t_.count.data() + slot * static_cast<std::size_t>(src_.nrow);
     for (int32_t z = za; z <= zb; ++z) {
       const int32_t r0 = std::max(z - h_, 2), r1 = std::min(z + h_, src_.nrow - 1);
       if (r0 > r1) {
@@ -194,21 +171,17 @@ class local_means {
         k[z - 1] = 0;
         continue;
       }
-      s[z - 1] = lo_sum_[static_cast<std::size_t>(r1 - lo + 1)] - lo_sum_[static_cast<std::size_t>(r0 - lo)];
-      k[z - 1] = lo_count_[static_cast<std::size_t>(r1 - lo + 1)] - lo_count_[static_cast<std::size_t>(r0 - lo)];
+      s[z - 1] = lo_sum[static_cast<std::size_t>(r1 - lo + 1)] - lo_sum[static_cast<std::size_t>(r0 - lo)];
+      k[z - 1] = lo_count[static_cast<std::size_t>(r1 - lo + 1)] - lo_count[static_cast<std::size_t>(r0 - lo)];
     }
   }
 
   cimage_i32 src_;
   cmask_i8 mask_;
   int32_t h_;
+  local_mean_tables& t_;
   bool boxed_ = false;
   int32_t blocks_ = 0;
-  std::unique_ptr<int64_t[]> sum_;
-  std::unique_ptr<int32_t[]> count_;
-  std::vector<int32_t> tag_;  // column whose block of sums a slot holds, 0 for none
-  std::vector<int64_t> lo_sum_;
-  std::vector<int32_t> lo_count_;
 };
 
 // The smoothing's new value of a pixel from its four neighbours (bits in,
@@ -645,23 +618,31 @@ void empty_waves(const waves<T>& w, image_i32 d, cmask_i8 mask, int32_t sx1, int
 // ones most. The marks -1 (zero counts, excluded pixels) grow nothing: on a
 // weak image they are scattered everywhere, and margins around them would
 // leave little to interpolate from.
-void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out) {
+void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out, std::vector<int8_t>& across) {
   const int32_t nrow = mask.nrow, ncol = mask.ncol;
-  std::vector<int8_t> across(static_cast<std::size_t>(nrow));
+  across.resize(static_cast<std::size_t>(nrow));
+  // Through a pointer of its own: the byte stores below could reach the
+  // vector's fields, which would be read again at every pixel.
+  int8_t* const a = across.data();
   for (int32_t x = 1; x <= ncol; ++x) {
-    std::fill(across.begin(), across.end(), int8_t{0});
+    std::fill(a, a + nrow, int8_t{0});
     for (int32_t c = std::max(x - margin, 1); c <= std::min(x + margin, ncol); ++c) {
       const int8_t* m = mask.col(c);
-      for (int32_t z = 0; z < nrow; ++z) across[static_cast<std::size_t>(z)] |= static_cast<int8_t>(m[z] > 0);
+      for (int32_t z = 0; z < nrow; ++z) a[z] |= static_cast<int8_t>(m[z] > 0);
     }
     const int8_t* m = mask.col(x);
     int8_t* o = out + static_cast<std::size_t>(nrow) * static_cast<std::size_t>(x - 1);
     for (int32_t z = 0; z < nrow; ++z) o[z] = static_cast<int8_t>(m[z] != 0);
     for (int32_t d = -std::min(margin, nrow); d <= std::min(margin, nrow); ++d) {
       const int32_t lo = std::max(0, -d), hi = std::min(nrow, nrow - d);
-      for (int32_t z = lo; z < hi; ++z) o[z] |= across[static_cast<std::size_t>(z + d)];
+      for (int32_t z = lo; z < hi; ++z) o[z] |= a[z + d];
     }
   }
+}
+
+void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out) {
+  std::vector<int8_t> across;
+  grow_marks(mask, margin, out, across);
 }
 
 // Peak pixels of the mask (1, 2, 5) in row order: rows outer, columns inner.
@@ -716,25 +697,21 @@ run_sums sum_run(const int32_t* im, const int32_t* bg, int32_t len) {
 
 }  // namespace
 
-// Pages of the work, grown when an image needs more than they hold.
-struct background_work::buffers {
-  std::unique_ptr<zeroed_pages<int8_t>> grown;
-  std::unique_ptr<zeroed_pages<uint32_t>> flag;
-  std::unique_ptr<zeroed_pages<int32_t>> value;
-  std::size_t grown_n = 0, flag_n = 0, value_n = 0;
-  template <class T>
-  static T* ensure(std::unique_ptr<zeroed_pages<T>>& p, std::size_t& have, std::size_t n) {
-    if (n > have || !p) {
-      p.reset();
-      p = std::make_unique<zeroed_pages<T>>(n);
-      have = p->empty() ? 0 : n;
-    }
-    return p->data();
-  }
+// The working memory of the background under peaks, kept by the caller:
+// the grown flags, the skewed copy of the smoothing and its flags, the
+// local means' sums, the nearest unflagged columns of the rows. Every table
+// is written before it is read.
+template <>
+struct work_record<background_work_tag>::tables {
+  work_vector<int8_t> grown;
+  std::vector<int8_t> across;
+  work_vector<uint32_t> flag;
+  work_vector<int32_t> value;
+  local_mean_tables means;
+  std::vector<int32_t> row_at, row_mean;
+  std::vector<uint8_t> row_known;
 };
-
-background_work::background_work() : b_(std::make_unique<buffers>()) {}
-background_work::~background_work() = default;
+template class work_record<background_work_tag>;
 
 namespace {
 
@@ -1166,17 +1143,33 @@ class background_spread {
   std::unordered_map<int64_t, int32_t> counts_;
 };
 
+}  // namespace
+
+// The peak pixels of a list and its disks in progress, kept by the caller.
+template <>
+struct work_record<integration_work_tag>::tables {
+  std::vector<std::array<int32_t, 2>> zx;
+  std::vector<disk_sum> disks;
+  std::vector<int32_t> order, active;
+  std::vector<float_run> pending;
+};
+template class work_record<integration_work_tag>;
+
+namespace {
+
 // Every peak of the list integrated as by integrated_intensity, in one pass
 // over the columns; after each column, `done(x)` may report the progress.
 // The spreads from the background's recipe follow, peak by peak.
 template <class Progress>
 void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
-                    int32_t factor, const integration_options& options, Progress&& done) {
+                    int32_t factor, const integration_options& options, integration_work::tables& work,
+                    Progress&& done) {
   const int32_t nrow = background.nrow, ncol = background.ncol;
   const std::optional<int32_t> full = options.full_scale;
-  std::vector<disk_sum> disks(peaks.size());
-  std::vector<int32_t> order;  // peaks with columns, by their first column
-  order.reserve(peaks.size());
+  std::vector<disk_sum>& disks = work.disks;
+  disks.assign(peaks.size(), disk_sum{});
+  std::vector<int32_t>& order = work.order;  // peaks with columns, by their first column
+  order.clear();
   for (std::size_t k = 0; k < peaks.size(); ++k) {
     if (!disks[k].start(peaks[k], radius, nrow, ncol)) continue;
     if (disks[k].first_column() <= disks[k].last_column())
@@ -1188,8 +1181,10 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
                    [&](int32_t a, int32_t b) { return disks[a].first_column() < disks[b].first_column(); });
   // The disks that cross the column, by their first row: their runs then
   // go down the column, as the memory lies.
-  std::vector<int32_t> active;
-  std::vector<float_run> pending;
+  std::vector<int32_t>& active = work.active;
+  std::vector<float_run>& pending = work.pending;
+  active.clear();
+  pending.clear();
   std::size_t next = 0;
   for (int32_t x = 1; x <= ncol; ++x) {
     for (; next < order.size() && disks[order[next]].first_column() == x; ++next) {
@@ -1246,7 +1241,8 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
 void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
                      int32_t factor, const integration_options& options) {
   if (image.empty() || !image.same_shape(background)) return;
-  integrate_list(image, background, peaks, radius, factor, options, [](int32_t) {});
+  integration_work work;
+  integrate_list(image, background, peaks, radius, factor, options, work.get(), [](int32_t) {});
 }
 
 void flag_saturated_peaks(cimage_i32 image, int32_t full_scale, std::span<peak_type> peaks, int32_t radius) {
@@ -1279,10 +1275,17 @@ void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
 
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
                       std::optional<cimage_i32> background, const integration_options& options) {
+  integration_work work;
+  arrange_peaklist(image, mask, peak_list, integration_radius, background, work, options);
+}
+
+void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
+                      std::optional<cimage_i32> background, integration_work& work,
+                      const integration_options& options) {
   peak_list.clear();
   if (image.empty() || !mask.same_shape(image)) return;
   if (background && !background->same_shape(image)) background.reset();
-  std::vector<std::array<int32_t, 2>> zx;
+  std::vector<std::array<int32_t, 2>>& zx = work.get().zx;
   peak_pixels_by_rows(mask, zx);
   if (zx.empty()) return;
   peak_list.n = static_cast<int32_t>(zx.size());
@@ -1308,7 +1311,8 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
       const auto upto = static_cast<int32_t>(static_cast<int64_t>(nrow) * x / ncol);
       for (; row_drawn < upto; ++row_drawn) bar.prog_bar(1, row_drawn + 1, nrow, "Integrating");
     };
-    integrate_list(image, *background, peak_list.peak, integration_radius, background_factor_default, options, draw);
+    integrate_list(image, *background, peak_list.peak, integration_radius, background_factor_default, options,
+                   work.get(), draw);
     draw(ncol);
     std::puts("\n=> Done!");
   }
@@ -1323,14 +1327,13 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
 
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width, int32_t margin, background_work& work) {
-  background_work::buffers& buf = work.get();
+  background_work::tables& buf = work.get();
   if (source.empty() || !source.same_shape(destination) || !mask.same_shape(source)) return;
   // The flags with their margins, in place of the mask from here on.
   if (margin > 0) {
-    int8_t* grown = background_work::buffers::ensure(buf.grown, buf.grown_n, mask.size());
-    if (grown == nullptr) throw std::bad_alloc();
-    grow_marks(mask, std::min(margin, std::max(mask.nrow, mask.ncol)), grown);
-    mask = cmask_i8(grown, mask.nrow, mask.ncol);
+    buf.grown.resize(mask.size());
+    grow_marks(mask, std::min(margin, std::max(mask.nrow, mask.ncol)), buf.grown.data(), buf.across);
+    mask = cmask_i8(buf.grown.data(), mask.nrow, mask.ncol);
   }
   std::copy(source.data, source.data + source.size(), destination.data);
   const int32_t nrow = destination.nrow, ncol = destination.ncol;
@@ -1354,7 +1357,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
       known = false;
     }
   };
-  local_means means(source, mask, h);
+  local_means means(source, mask, h, buf.means);
   const auto value = [&](nearest& n, int32_t z, int32_t x) {
     if (n.at == 0) return no_value;
     if (!n.known) {
@@ -1368,8 +1371,12 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   // separate arrays so that a stretch of eight unflagged pixels (or of
   // eight flagged ones whose means are known) goes at once. A row with no
   // such column counts as known, with no value.
-  std::vector<int32_t> row_at(static_cast<std::size_t>(wh)), row_mean(row_at.size());
-  std::vector<uint8_t> row_known(row_at.size());
+  std::vector<int32_t>& row_at = buf.row_at;
+  std::vector<int32_t>& row_mean = buf.row_mean;
+  std::vector<uint8_t>& row_known = buf.row_known;
+  row_at.resize(static_cast<std::size_t>(wh));
+  row_mean.resize(row_at.size());
+  row_known.resize(row_at.size());
   const auto clear_rows = [&] {
     std::fill(row_at.begin(), row_at.end(), 0);
     std::fill(row_mean.begin(), row_mean.end(), no_value);
@@ -1507,8 +1514,10 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     // In waves when their memory is to be had, else in the scalar lanes;
     // the results are the same.
     waves<int32_t> w(sx1, sx2, sz1, sz2);
-    w.value = background_work::buffers::ensure(buf.value, buf.value_n, w.values());
-    w.flag = background_work::buffers::ensure(buf.flag, buf.flag_n, w.flags());
+    buf.value.resize(w.values());
+    buf.flag.resize(w.flags());
+    w.value = buf.value.data();
+    w.flag = buf.flag.data();
     ring(true);
     if (w.value != nullptr && w.flag != nullptr) {
       fill_waves(destination, mask, sx1, sz1, w);

@@ -12,9 +12,9 @@
 
 #include <array>
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "laue/geometry/excluded_regions_type.hpp"
@@ -22,6 +22,7 @@
 #include "peaks/image_view.hpp"
 #include "peaks/peak_types.hpp"
 #include "peaks/progress_reporter.hpp"
+#include "peaks/work_memory.hpp"
 
 namespace tessaryne {
 
@@ -53,15 +54,31 @@ inline constexpr int32_t max_threshold_peaks = 15000;
 // excluded pixels, peaks weaker than 1 and the weaker of two peaks closer
 // than fnd_param(1); the list comes out by decreasing intensity. Rewrites the
 // whole mask. mask_excl is non-zero on excluded pixels (an empty view
-// excludes nothing). Progress goes to the sub-texts and the bar only.
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
-                         peak_list_type& peak_list, progress_reporter* progress = nullptr);
+// excludes nothing). Progress goes to the sub-texts and the bar only. The
+// work record's tables serve the next call (work_memory.hpp).
+//
+// The background of a block leaves out the counts of spots (those more than
+// five counting sigmas above its mean, round after round), and a region
+// that reaches the image's outer rows or columns is kept, cut by the edge:
+// the result names those peaks.
+struct threshold_found {
+  // Numbers (from 1) in the final list of the peaks whose regions reach the
+  // image's outer rows or columns: their centres lean inwards and their
+  // intensities are short by what lies beyond the edge.
+  std::vector<int32_t> edge_peaks;
+};
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                                    peak_list_type& peak_list, threshold_work& work,
+                                    progress_reporter* progress = nullptr);
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                                    peak_list_type& peak_list, progress_reporter* progress = nullptr);
 // The same with the job's exclusion mask mask_excl (excluded_regions.hpp),
 // which must have been built for this image size; the record itself is not
 // read. Before the first build nothing but zero counts is left out.
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& exclr,
-                         const excl_mask_type& mask_excl, peak_list_type& peak_list,
-                         progress_reporter* progress = nullptr);
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask,
+                                    const excluded_regions_type& exclr, const excl_mask_type& mask_excl,
+                                    peak_list_type& peak_list, threshold_work& work,
+                                    progress_reporter* progress = nullptr);
 
 // Ellipse of a region from its moment matrix m = [[Sxx, Szx], [Szx, Szz]]
 // (sigma_ellipse) or from the matrix of its quadratic form m^-1 / 2
@@ -91,6 +108,9 @@ void check_limits(int32_t& a, int32_t& b, int32_t& c, float x, float y, float z)
 // should end its whole run. The window's old marks are replaced only when the
 // search completes.
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+               cexcl_u8 excluded, fnd_params fnd_param, peak_list_type& peak_list, slope_work& work,
+               progress_reporter* progress = nullptr);
+bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                cexcl_u8 excluded, fnd_params fnd_param, peak_list_type& peak_list,
                progress_reporter* progress = nullptr);
 // The same with the exclusion of the regions record and the mask built from
@@ -98,7 +118,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
 // in_circ_excluded_region says so (row first).
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                const excluded_regions_type& exclr, const excl_mask_type& mask_excl, fnd_params fnd_param,
-               peak_list_type& peak_list, progress_reporter* progress = nullptr);
+               peak_list_type& peak_list, slope_work& work, progress_reporter* progress = nullptr);
 
 // The slope test of the pixel at column x, row z (x first): going out ring by
 // ring up to fnd_param(3) rings, each ring's mean (pixels strictly inside the
@@ -112,9 +132,48 @@ void slope_check(int32_t x, int32_t z, float xmin, float ymin, float xmax, float
 // them that are steep themselves become 3. Old marks 3 and 4 of the window are
 // cleared first.
 void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+                        fnd_params fnd_param, int32_t integration_radius, slope_work& work);
+void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                         fnd_params fnd_param, int32_t integration_radius);
 
+// The integer pixels of a window (xmin, ymin, xmax, ymax): columns
+// nint(xmin)..nint(xmax), rows nint(ymin)..nint(ymax), clipped to the image.
+struct pixel_window {
+  int32_t x1, x2, z1, z2;
+  bool empty() const { return x1 > x2 || z1 > z2; }
+};
+pixel_window window_pixels(float xmin, float ymin, float xmax, float ymax, int32_t nrow, int32_t ncol);
+
+// What the window of an image shows: the median count, and the median
+// Gaussian sigma of its brightest spots (up to 30, 15 px apart, eight
+// counting sigmas above the median), 0 when fewer than three could be
+// measured.
+struct spot_estimate {
+  float background = 0.0f;
+  float sigma = 0.0f;  // pixels
+  int32_t spots = 0;   // spots measured
+};
+spot_estimate estimate_spots(cimage_i32 image, const pixel_window& window);
+
+// The parameters a slope search (and the integration after it) uses on an
+// image: those requested, with the peak 2D radius held to twice the spot
+// sigma seen (beyond a spot's flank the rings see only background, which
+// does not fall, and rings that reach the next spot rise) and the minimum
+// slope raised to the least at which the rings of a flat Poisson
+// background of the level seen let through about one pixel in a million
+// (below it the background's own noise passes the test).
+struct slope_parameters {
+  std::array<int32_t, 6> fnd{};
+  spot_estimate seen;
+  bool radius_held = false;
+  bool slope_raised = false;
+};
+slope_parameters slope_search_parameters(fnd_params requested, const spot_estimate& seen);
+// "radius 4 (held), slope 8 used: background 50, spots of 2.0 px".
+std::string describe(const slope_parameters& p);
+
 // ---------------------------------------------------------------------------
+// Peak lists from the mask, integration, sorting, background under peaks// ---------------------------------------------------------------------------
 // Peak lists from the mask, integration, sorting, background under peaks
 // ---------------------------------------------------------------------------
 
@@ -144,6 +203,9 @@ struct integration_options {
 // every peak is integrated over the disk of the given radius. A peak whose
 // pixel (or, integrated, any pixel of its disk) is at full scale is flagged
 // saturated.
+void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
+                      std::optional<cimage_i32> background, integration_work& work,
+                      const integration_options& options = {});
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
                       std::optional<cimage_i32> background = std::nullopt, const integration_options& options = {});
 
@@ -184,21 +246,10 @@ std::vector<int32_t> exchange_sort_order(std::span<const float> v);
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width = 5, int32_t margin = background_margin_default);
 
-// Working memory of the background under peaks. A caller that treats
-// several images of one size keeps one, so that the tens of megabytes of
-// the smoothing's copy are set up once rather than for every image.
-class background_work {
- public:
-  background_work();
-  ~background_work();
-  background_work(const background_work&) = delete;
-  background_work& operator=(const background_work&) = delete;
-  struct buffers;
-  buffers& get() { return *b_; }
-
- private:
-  std::unique_ptr<buffers> b_;
-};
+// With the working memory of the background (work_memory.hpp), which a
+// caller that treats several images of one size keeps, so that the tens of
+// megabytes of the smoothing's copy are set up once rather than for every
+// image.
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
               int32_t half_width, int32_t margin, background_work& work);
 

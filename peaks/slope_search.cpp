@@ -20,6 +20,7 @@
 #include "peaks/box_sums.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
+#include "peaks/work_record_impl.hpp"
 
 namespace tessaryne {
 
@@ -158,25 +159,6 @@ inline bool steep_pixel(int64_t centre, int32_t z, int32_t x, int32_t rings, int
     prev = mean;
   }
   return true;
-}
-
-// Integer bounds of a window, clipped to the image.
-struct pixel_box {
-  int32_t x1, x2, z1, z2;
-  bool empty() const { return x1 > x2 || z1 > z2; }
-};
-
-pixel_box rounded_box(float xmin, float ymin, float xmax, float ymax, int32_t nrow, int32_t ncol) {
-  const auto rn = [](float v, int32_t n) {
-    const double r = std::round(static_cast<double>(v));  // halves away from zero
-    return static_cast<int32_t>(std::clamp(r, -1.0, static_cast<double>(n) + 2.0));
-  };
-  pixel_box b{rn(xmin, ncol), rn(xmax, ncol), rn(ymin, nrow), rn(ymax, nrow)};
-  b.x1 = std::max(b.x1, 1);
-  b.z1 = std::max(b.z1, 1);
-  b.x2 = std::min(b.x2, ncol);
-  b.z2 = std::min(b.z2, nrow);
-  return b;
 }
 
 // The slope test's rings 1..min(rings, upto) summed from the image itself:
@@ -356,6 +338,38 @@ void settle_deep(cimage_i32 img, const ring_window& w, int32_t s0, int32_t s1, i
   }
 }
 
+}  // namespace
+
+// The tables of a search and of the surroundings of peaks, kept by the
+// caller from one call to the next: the strip's box sums alone come to
+// megabytes on a full image.
+template <>
+struct work_record<slope_work_tag>::tables {
+  // Phase 1: vertical sums of five columns, the pass flags of a column, the
+  // tables of a strip, the candidates of a strip and the steep pixels.
+  work_vector<int32_t> v3, v5;
+  work_vector<uint8_t> pass;
+  box_sums table;
+  box_sums32 table32;
+  std::vector<double> inv;
+  work_vector<candidate> found;
+  work_vector<std::array<int32_t, 2>> steep;  // (z, x)
+  // Phase 2: the column maxima of the square, the monotone queue of a
+  // column, the steep pixels that are local maxima.
+  work_vector<int64_t> vcol;
+  std::vector<int32_t> made, dq;
+  work_vector<std::array<int32_t, 2>> local;
+  // The exclusion of a regions record, one byte a pixel.
+  work_vector<uint8_t> excluded;
+  // The disk's half-heights of the surroundings of peaks.
+  std::vector<int32_t> half;
+};
+template class work_record<slope_work_tag>;
+
+namespace {
+
+using slope_tables = slope_work::tables;
+
 // Phase 1 of the search: the steep pixels of the box above 5 and not
 // excluded, in column order. Rings 1 and 2 are tested for whole columns at
 // once where all their pixels lie in the window's interior; the few pixels
@@ -374,9 +388,16 @@ struct pixel_filter {
 };
 
 template <class T>
-bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, int32_t rings, int32_t slope,
+bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_window& box, int32_t rings, int32_t slope,
                   pixel_filter<T> only, int64_t above, float xmax, progress_poll& poll, progress_reporter* progress,
-                  std::vector<std::array<int32_t, 2>>& steep) {
+                  slope_tables& scratch) {
+  work_vector<std::array<int32_t, 2>>& steep = scratch.steep;
+  steep.clear();
+  // Room for the steep pixels of a full image at once: grown from nothing,
+  // the lists would take fresh pages at every doubling.
+  constexpr std::size_t room = std::size_t{1} << 16;
+  if (steep.capacity() < room) steep.reserve(room);
+  if (scratch.found.capacity() < room) scratch.found.reserve(room);
   constexpr int32_t strip = 256, direct_rings = 4;
   constexpr int32_t lim = 1 << 26;
   // The lanes hold every value below 2^26 in magnitude, so a bound below
@@ -389,11 +410,16 @@ bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, in
   const int32_t za = std::max(box.z1, w.zlo + 2), zb = std::min(box.z2, w.zhi - 2);
   const int32_t n = rings >= 1 && slope > -lim && slope < lim ? std::max(zb - za + 1, 0) : 0;
   const std::size_t un = static_cast<std::size_t>(n);
-  std::vector<int32_t> v3(5 * un), v5(5 * un);
+  work_vector<int32_t>& v3 = scratch.v3;
+  work_vector<int32_t>& v5 = scratch.v5;
+  v3.resize(5 * un);
+  v5.resize(5 * un);
   std::array<int32_t, 5> made;
   made.fill(INT32_MIN);
   std::array<bool, 5> small{};
-  std::vector<uint8_t> pass((un + 7) / 8 * 8, 0);
+  // Whole words of eight flags are read: the last word's tail is cleared.
+  work_vector<uint8_t>& pass = scratch.pass;
+  pass.assign((un + 7) / 8 * 8, 0);
   const auto column_sums = [&](int32_t c) {
     const std::size_t slot = static_cast<std::size_t>(c % 5);
     if (made[slot] != c) {
@@ -403,11 +429,12 @@ bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_box& box, in
     return slot;
   };
 
-  box_sums table;
-  box_sums32 table32;
-  std::vector<double> inv(static_cast<std::size_t>(reach) + 1, 0.0);
+  box_sums& table = scratch.table;
+  box_sums32& table32 = scratch.table32;
+  std::vector<double>& inv = scratch.inv;
+  inv.assign(static_cast<std::size_t>(reach) + 1, 0.0);
   for (int32_t k = 1; k <= reach; ++k) inv[static_cast<std::size_t>(k)] = 1.0 / (8.0 * k);
-  std::vector<candidate> found;
+  work_vector<candidate>& found = scratch.found;
   for (int32_t s0 = box.x1; s0 <= box.x2; s0 += strip) {
     const int32_t s1 = std::min(box.x2, s0 + strip - 1);
     found.clear();
@@ -477,22 +504,29 @@ void slope_check(int32_t x, int32_t z, float xmin, float ymin, float xmax, float
 
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask, cexcl_u8 excluded,
                fnd_params fnd_param, peak_list_type& peak_list, progress_reporter* progress) {
+  slope_work work;
+  return peak_find(xmin, ymin, xmax, ymax, image, mask, excluded, fnd_param, peak_list, work, progress);
+}
+
+bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask, cexcl_u8 excluded,
+               fnd_params fnd_param, peak_list_type& peak_list, slope_work& work, progress_reporter* progress) {
+  slope_tables& scratch = work.get();
   peak_list.clear();
   const int32_t nrow = image.nrow, ncol = image.ncol;
   if (image.empty() || !mask.same_shape(image) || (!excluded.empty() && !excluded.same_shape(image))) {
     if (progress != nullptr) progress->progressupdate(100);
     return true;
   }
-  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, nrow, ncol);
+  const pixel_window box = window_pixels(xmin, ymin, xmax, ymax, nrow, ncol);
   const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
   const int32_t rings = fnd_param[2], slope = fnd_param[1], d = fnd_param[0];
   if (progress != nullptr) progress->progresschangesub("Finding points with big slope");
 
   // Phase 1: the steep pixels, column by column.
-  std::vector<std::array<int32_t, 2>> steep;  // (z, x)
   progress_poll poll(progress);
-  if (!steep_pixels(image, w, box, rings, slope, pixel_filter<uint8_t>{excluded, 0}, 5, xmax, poll, progress, steep))
+  if (!steep_pixels(image, w, box, rings, slope, pixel_filter<uint8_t>{excluded, 0}, 5, xmax, poll, progress, scratch))
     return false;
+  const work_vector<std::array<int32_t, 2>>& steep = scratch.steep;  // (z, x)
   if (progress != nullptr) {
     progress->progresssetstopstate(false);
     progress->progresschangesub("Filtering too close peaks");
@@ -519,9 +553,13 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
     const int32_t dd = std::clamp(d, 0, std::max(nrow, ncol));
     const int32_t bh = box.z2 - box.z1 + 1;
     const int32_t slots = std::min(2 * dd + 1, ncol);
-    std::vector<int64_t> vcol(static_cast<std::size_t>(slots) * static_cast<std::size_t>(bh), none);
-    std::vector<int32_t> made(static_cast<std::size_t>(slots), INT32_MIN);  // column held by each slot
-    std::vector<int32_t> dq(static_cast<std::size_t>(nrow) + 1);
+    // A slot's maxima are all written before they are read.
+    work_vector<int64_t>& vcol = scratch.vcol;
+    vcol.resize(static_cast<std::size_t>(slots) * static_cast<std::size_t>(bh));
+    std::vector<int32_t>& made = scratch.made;  // column held by each slot
+    made.assign(static_cast<std::size_t>(slots), INT32_MIN);
+    std::vector<int32_t>& dq = scratch.dq;
+    dq.resize(static_cast<std::size_t>(nrow) + 1);
     const auto column_maxima = [&](int32_t c) -> const int64_t* {
       const std::size_t slot = static_cast<std::size_t>(c % slots);
       int64_t* v = vcol.data() + slot * static_cast<std::size_t>(bh);
@@ -544,7 +582,8 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
     // A steep pixel next to a greater one goes at once: on the flanks of a
     // spot that is nearly every steep pixel, and only the local maxima are
     // left for their whole square.
-    std::vector<std::array<int32_t, 2>> local;
+    work_vector<std::array<int32_t, 2>>& local = scratch.local;
+    local.clear();
     const int32_t near = std::min(dd, 1);
     for (const auto& [z, x] : steep) {
       if (d < 0) {
@@ -624,23 +663,32 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
 
 bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                const excluded_regions_type& exclr, const excl_mask_type& mask_excl, fnd_params fnd_param,
-               peak_list_type& peak_list, progress_reporter* progress) {
+               peak_list_type& peak_list, slope_work& work, progress_reporter* progress) {
   // The two point tests, asked once per pixel of the window before the
-  // search, so that its inner loop reads one byte.
-  std::vector<uint8_t> excluded(image.empty() ? 0 : image.size(), 0);
+  // search, so that its inner loop reads one byte. Only the window's bytes
+  // are read.
+  work_vector<uint8_t>& excluded = work.get().excluded;
+  excluded.resize(image.empty() ? 0 : image.size());
   const image_view<uint8_t> ex(excluded.data(), image.nrow, image.ncol);
-  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, image.nrow, image.ncol);
+  const pixel_window box = window_pixels(xmin, ymin, xmax, ymax, image.nrow, image.ncol);
   for (int32_t x = box.x1; x <= box.x2; ++x)
     for (int32_t z = box.z1; z <= box.z2; ++z)
       ex(z, x) = in_rect_excluded_region(z, x, exclr, mask_excl) || in_circ_excluded_region(z, x, exclr, mask_excl);
-  return peak_find(xmin, ymin, xmax, ymax, image, mask, cexcl_u8(ex), fnd_param, peak_list, progress);
+  return peak_find(xmin, ymin, xmax, ymax, image, mask, cexcl_u8(ex), fnd_param, peak_list, work, progress);
 }
 
 void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
                         fnd_params fnd_param, int32_t integration_radius) {
+  slope_work work;
+  mask_trt_side_peak(xmin, ymin, xmax, ymax, image, mask, fnd_param, integration_radius, work);
+}
+
+void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i32 image, mask_i8 mask,
+                        fnd_params fnd_param, int32_t integration_radius, slope_work& work) {
+  slope_tables& scratch = work.get();
   const int32_t nrow = image.nrow, ncol = image.ncol;
   if (image.empty() || !mask.same_shape(image)) return;
-  const pixel_box box = rounded_box(xmin, ymin, xmax, ymax, nrow, ncol);
+  const pixel_window box = window_pixels(xmin, ymin, xmax, ymax, nrow, ncol);
   if (box.empty()) return;
   for (int32_t x = box.x1; x <= box.x2; ++x) {
     int8_t* m = mask.col(x);
@@ -653,7 +701,8 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
     // rows with (c - x)^2 + (row - z)^2 < r^2 are |row - z| <= half[|c - x|].
     // A disk wider than the image is cut to it.
     const int64_t reach = std::min<int64_t>(r - 1, std::max(nrow, ncol));
-    std::vector<int32_t> half(static_cast<std::size_t>(reach) + 1);
+    std::vector<int32_t>& half = scratch.half;
+    half.resize(static_cast<std::size_t>(reach) + 1);
     for (int64_t dc = 0; dc <= reach; ++dc) {
       const int64_t room = r * r - dc * dc - 1;
       int64_t h = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
@@ -686,11 +735,9 @@ void mask_trt_side_peak(float xmin, float ymin, float xmax, float ymax, cimage_i
   const ring_window w = interior_of(xmin, ymin, xmax, ymax, nrow, ncol);
   const int32_t rings = fnd_param[2], slope = fnd_param[1];
   progress_poll poll(nullptr);
-  std::vector<std::array<int32_t, 2>> steep;
   steep_pixels(image, w, box, rings, slope, pixel_filter<int8_t>{cmask_i8(mask), mask_disk},
-               std::numeric_limits<int64_t>::min(),
-               static_cast<float>(box.x2), poll, nullptr, steep);
-  for (const auto& [z, x] : steep) mask(z, x) = mask_region;
+               std::numeric_limits<int64_t>::min(), static_cast<float>(box.x2), poll, nullptr, scratch);
+  for (const auto& [z, x] : scratch.steep) mask(z, x) = mask_region;
 }
 
 }  // namespace tessaryne

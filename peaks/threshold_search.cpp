@@ -11,16 +11,17 @@
 // columns when the scan reaches them. A region's pixels lose their flag as
 // it marks them, so a band made later holds only what is still free, as the
 // whole-image bitmap did after its regions dropped theirs; nothing the size
-// of the image is allocated. After each region the scan goes on from its seed: the
-// pixels of that row before the seed were already found not to be seeds and
-// a region only ever takes or rejects pixels, so nothing before the seed can
+// of the image is allocated. After each region the scan goes on from its
+// seed: the pixels of that row before the seed were already found not to be
+// seeds and a region only ever takes pixels, so nothing before the seed can
 // become one, except the pixel a centroid marks 1 (a pixel that was -1),
-// which is looked at apart. The few work tables are kept from call to call.
+// which is looked at apart. The few work tables are kept by the caller from
+// call to call.
 //
-// A region whose trace steps off the image is left as it is, and its pixels
-// (connected to its seed across sides) seed nothing more; the scan goes on in
-// the seed's row, so that the spots sharing its rows are traced and filled
-// whole.
+// Beyond the image every pixel counts as outside a region: a spot that
+// reaches the image's outer rows or columns is traced and filled like any
+// other and reported as cut by the edge, where abandoning its trace lost
+// it (a strong spot 4 px from the edge) and left its pixels in the way.
 #include <algorithm>
 #include <bit>
 #include <cmath>
@@ -35,6 +36,7 @@
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
+#include "peaks/work_record_impl.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -48,11 +50,8 @@ namespace {
 // the final values.
 constexpr int8_t taken_none = 6;      // taken by a region that was too small: 0
 constexpr int8_t taken_peak = 7;      // taken, and a centroid's pixel: 1
-constexpr int8_t rejected_none = 8;   // in a region that ran off the image: 0
-constexpr int8_t rejected_peak = 9;   // that, and a centroid's pixel: 1
-constexpr int8_t rejected_dead = 10;  // that, and a -1 pixel: -1
-// Added to 0 or 1 on a seed candidate that no region has taken or rejected;
-// any other mark written over the pixel drops it.
+// Added to 0 or 1 on a seed candidate that no region has taken; any other
+// mark written over the pixel drops it.
 constexpr int8_t seed_flag = 0x40;
 // Rows of the seed bitmap: one bit-matrix transpose of 64 x 64.
 constexpr int32_t band_rows = 64;
@@ -62,7 +61,6 @@ constexpr int32_t band_rows = 64;
 constexpr int32_t prefetch_half_width = 40, prefetch_rows = 80;
 
 inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
-inline bool is_rejected(int8_t m) { return m >= rejected_none && m <= rejected_dead; }
 // Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
 inline bool may_seed(int8_t m) { return static_cast<uint8_t>(m & ~seed_flag) <= mask_peak; }
 
@@ -71,31 +69,168 @@ inline bool may_seed(int8_t m) { return static_cast<uint8_t>(m & ~seed_flag) <= 
 // image smaller than one block in a direction is one block that way.
 struct block_table {
   int32_t height = 1, width = 1, nbz = 1, nbx = 1;
-  std::vector<int32_t> bkg, thr;
-  std::vector<int32_t> row_base;  // row z (from 1) -> block row * nbx
-  std::vector<int32_t> col_off;   // column x (from 1) -> block column
+  work_vector<int32_t> bkg, thr;
+  work_vector<int32_t> row_base;  // row z (from 1) -> block row * nbx
+  work_vector<int32_t> col_off;   // column x (from 1) -> block column
 
   int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
 };
 
-// Everything the search needs besides the image and the mask, kept from one
-// call to the next so that a search allocates nothing once the first one has
-// run on an image of that size.
-struct threshold_scratch {
+// clipped_mean counts the values below this one by one.
+constexpr int32_t clip_bins = 1 << 16;
+
+}  // namespace
+
+// Everything the search needs besides the image and the mask, kept by the
+// caller from one call to the next, so that a search allocates nothing once
+// the first one has run on an image of that size.
+template <>
+struct work_record<threshold_work_tag>::tables {
   block_table blk;
-  std::vector<int64_t> sum;
-  std::vector<uint8_t> any_negative;
-  std::vector<int32_t> count;
+  work_vector<int64_t> sum;
+  work_vector<uint8_t> any_negative;
+  work_vector<int32_t> count;
+  work_vector<int32_t> top;  // the block's largest value, 0 at least
+  // clipped_mean's counts of each value, clip_bins + 1 (the last a sink for
+  // the values not counted), all zero between blocks
+  work_vector<int32_t> bins;
   // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
   // row order, each row in whole words: bit (x - 1) % 64 of word
   // (x - 1) / 64 of row z - band_z0.
-  std::vector<uint64_t> seeds;
+  work_vector<uint64_t> seeds;
   std::size_t words = 0;
-  std::vector<int32_t> xmin_r, xmax_r;
+  work_vector<int32_t> xmin_r, xmax_r;
   std::vector<std::array<int32_t, 2>> extra;  // centroid pixels that became seeds
-  std::vector<std::array<int32_t, 2>> todo;
-  std::vector<peak_type> found;
+  work_vector<peak_type> found;
+  work_vector<uint8_t> at_edge;  // found[i] reaches the image's outer rows or columns
 };
+template class work_record<threshold_work_tag>;
+
+namespace {
+
+using threshold_scratch = threshold_work::tables;
+
+// Counts above this in a block of mean m stand out of its counting noise by
+// more than five standard deviations: the background leaves them out.
+constexpr double clip_sigmas = 5.0;
+inline double clip_level(float mean) {
+  const double m = mean;
+  return m + clip_sigmas * std::sqrt(m);
+}
+
+// Sum and count of the counts at or below `limit` over rows z0..z1 of a
+// column (the pixels not -1), and whether any lies above it. In 32-bit
+// lanes so that it vectorises: the low and high halves of the values are
+// summed apart, in stretches of 65536 rows that cannot wrap.
+struct clipped_sums {
+  int64_t sum = 0;
+  int32_t n = 0;
+  bool over = false;
+};
+
+void add_clipped(const int32_t* d, const int8_t* m, int32_t len, int32_t limit, clipped_sums& out) {
+  for (int32_t z0 = 0; z0 < len; z0 += 65536) {
+    const int32_t z1 = std::min(len, z0 + 65536);
+    uint32_t lo = 0;
+    int32_t hi = 0, n = 0, over = 0;
+    for (int32_t z = z0; z < z1; ++z) {
+      const int32_t valid = m[z] + 1;  // the mask holds 0 or -1 here
+      const int32_t v = d[z];
+      const int32_t keep = valid & static_cast<int32_t>(v <= limit);
+      over |= valid & static_cast<int32_t>(v > limit);
+      const int32_t w = v & -keep;
+      lo += static_cast<uint32_t>(w) & 0xFFFFu;
+      hi += w >> 16;
+      n += keep;
+    }
+    out.sum += static_cast<int64_t>(hi) * 65536 + lo;
+    out.n += n;
+    out.over |= over != 0;
+  }
+}
+
+// The background of a block that holds a spot: the mean of its counts (the
+// pixels not -1) without those above clip_level of the mean, taken again
+// without the next ones until none is left out. The plain mean of a block
+// that holds the core of a strong spot is the spot's: its threshold then
+// stands above the spot's flanks while the next block's is the true
+// background's, and the flanks beyond the block's edge came out as peaks
+// of their own (a spot of sigma 10 px on blocks of 50 px as up to four). A
+// block without such counts keeps the plain mean. Each round's sum is the
+// exact integer sum, rounded once to single precision (below 2^24 and with
+// no negative count, the plain mean's single-precision sum down the
+// columns is the same number).
+//
+// The limit only falls from round to round, so once it is below
+// clip_bins, one pass counts the block's values into `bins`, and each
+// further round takes out the values between its limit and the last one;
+// `bins` is all zero again on return. Above clip_bins each round is a pass
+// of its own.
+float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float mean,
+                   int32_t* bins) {
+  double limit = clip_level(mean);
+  int32_t counted = -1;  // the cut the bins hold the values up to, -1 before they are filled
+  clipped_sums c;
+  // Each round leaves out at least one more pixel, or ends; the rounds of a
+  // smooth spot are a handful to some tens.
+  for (int round = 0; round < 64; ++round) {
+    // Counts are integers: "v > limit" is "v > floor(limit)".
+    const auto cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
+    if (cut >= clip_bins) {
+      c = clipped_sums{};
+      for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
+    } else if (counted < 0) {
+      c = clipped_sums{};
+      for (int32_t x = x0; x <= x1; ++x) {
+        const int32_t* d = image.col(x);
+        const int8_t* m = mask.col(x);
+        for (int32_t z = z0 - 1; z < z1; ++z) {
+          if (m[z] == mask_no_seed) continue;
+          const int32_t v = d[z];
+          if (v > cut) {
+            c.over = true;
+            continue;
+          }
+          c.sum += v;
+          ++c.n;
+          ++bins[v >= 0 ? v : clip_bins];
+        }
+      }
+      bins[clip_bins] = 0;
+      counted = cut;
+    } else {
+      // Counts and values are not negative here: unsigned products, which
+      // vectorise.
+      uint32_t k = 0;
+      uint64_t s = 0;
+      for (int32_t v = cut + 1; v <= counted; ++v) {
+        k += static_cast<uint32_t>(bins[v]);
+        s += static_cast<uint64_t>(static_cast<uint32_t>(bins[v])) * static_cast<uint32_t>(v);
+      }
+      std::fill(bins + cut + 1, bins + counted + 1, 0);
+      c.n -= static_cast<int32_t>(k);
+      c.sum -= static_cast<int64_t>(s);
+      c.over |= k != 0;
+      counted = cut;
+    }
+    if (c.n == 0) break;
+    const float next = static_cast<float>(c.sum) / static_cast<float>(c.n);
+    if (!(next > 0.0f)) {
+      mean = next;
+      break;
+    }
+    const double next_limit = clip_level(next);
+    // The same pixels as the round before: the mean stands.
+    if (next_limit >= limit || !c.over) {
+      mean = next;
+      break;
+    }
+    mean = next;
+    limit = next_limit;
+  }
+  if (counted >= 0) std::fill(bins, bins + counted + 1, 0);
+  return mean;
+}
 
 // The mask's first values (0, or -1 on zero counts and excluded pixels), the
 // background and threshold of every block, and the seed candidates (pixels
@@ -128,6 +263,8 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   t.sum.assign(nblocks, 0);
   t.any_negative.assign(nblocks, 0);
   t.count.assign(nblocks, 0);
+  t.top.assign(nblocks, 0);
+  if (t.bins.size() != static_cast<std::size_t>(clip_bins) + 1) t.bins.assign(static_cast<std::size_t>(clip_bins) + 1, 0);
   t.words = (static_cast<std::size_t>(ncol) + 63) / 64;
   t.seeds.resize(static_cast<std::size_t>(band_rows) * t.words);  // every band writes all of it
   const bool have_excl = !excl.empty();
@@ -151,7 +288,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       const int32_t* dd = d + static_cast<std::size_t>(br) * k.height;
       const int8_t* mm = m + static_cast<std::size_t>(br) * k.height;
       int64_t sum = 0;
-      int32_t bits = 0, alive = 0;
+      int32_t bits = 0, alive = 0, top = 0;
       if (k.height <= 65536) {
         // In 32-bit lanes, so that it vectorises: the low and high halves
         // of the values summed apart cannot wrap over 65536 rows.
@@ -164,6 +301,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
           hi += v >> 16;
           bits |= v;
           alive += keep;
+          top = std::max(top, v);
         }
         sum = static_cast<int64_t>(hi) * 65536 + lo;
       } else {
@@ -173,12 +311,14 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
           sum += v;
           bits |= v;
           alive += keep;
+          top = std::max(top, v);
         }
       }
       const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
       t.sum[kb] += sum;
       t.any_negative[kb] |= bits < 0;
       t.count[kb] += alive;
+      t.top[kb] = std::max(t.top[kb], top);
     }
   };
 
@@ -202,7 +342,10 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
             if (m[z - 1] != mask_no_seed) s += static_cast<float>(d[z - 1]);
         }
       }
-      const float mean = s / static_cast<float>(n);
+      float mean = s / static_cast<float>(n);
+      // A spot in the block is no part of its background: see clipped_mean.
+      if (mean > 0.0f && static_cast<double>(t.top[kb]) > clip_level(mean))
+        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, t.bins.data());
       // A block of negative counts has no counting sigma; its threshold is
       // held at 0 or more, so that a taken pixel can never be a seed again
       // and the scan always ends.
@@ -249,15 +392,14 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   }
 }
 
-// The final marks from the working values: 6 to 9 and the flagged 0 and 1
-// leave their lowest bit, 10 was -1.
+// The final marks from the working values: 6, 7 and the flagged 0 and 1
+// leave their lowest bit.
 void finish_marks(mask_i8 mask) {
   int8_t* m = mask.data;
   const std::size_t n = mask.size();
   for (std::size_t i = 0; i < n; ++i) {
     const int8_t c = m[i];
-    const int8_t low = static_cast<int8_t>(c & 1);
-    m[i] = c < taken_none ? c : c == rejected_dead ? mask_no_seed : low;
+    m[i] = c < taken_none ? c : static_cast<int8_t>(c & 1);
   }
 }
 
@@ -365,31 +507,38 @@ void check_limits(int32_t& a, int32_t& b, int32_t& c, float x, float y, float z)
   if (z < static_cast<float>(c)) c = static_cast<int32_t>(z);
 }
 
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
-                         peak_list_type& peak_list, progress_reporter* progress) {
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                                    peak_list_type& peak_list, progress_reporter* progress) {
+  threshold_work work;
+  return peak_find_threshold(fnd_param, image, mask, mask_excl, peak_list, work, progress);
+}
+
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
+                                    peak_list_type& peak_list, threshold_work& work, progress_reporter* progress) {
+  threshold_found found_out;
   peak_list.clear();
   if (progress != nullptr) progress->progresschangesub("Preparation");
   const int32_t nrow = image.nrow, ncol = image.ncol;
   if (image.empty() || !mask.same_shape(image)) {
     std::puts("=> Threshold peak search: the peak mask does not match the image; nothing searched");
-    return;
+    return found_out;
   }
   const bool have_excl = !mask_excl.empty();
   if (have_excl && !mask_excl.same_shape(image)) {
     std::puts("=> Threshold peak search: the exclusion mask does not match the image; nothing searched");
-    return;
+    return found_out;
   }
   const int32_t b = fnd_param[5];
   if (b < 1) {
     std::puts("=> Threshold peak search: the block size must be 1 or more; nothing searched");
-    return;
+    return found_out;
   }
   const int32_t min_dist = fnd_param[0];
   const int32_t min_area = fnd_param[2];
   const float cutoff = static_cast<float>(fnd_param[4]);
 
   if (progress != nullptr) progress->progresschangesub("Local background calculation");
-  static thread_local threshold_scratch t;
+  threshold_scratch& t = work.get();
   prepare(image, have_excl ? mask_excl : cexcl_u8(), mask, b, cutoff, t, progress);
   const block_table& blk = t.blk;
   if (progress != nullptr) progress->progresschangesub("Processing frames");
@@ -405,12 +554,6 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   const std::size_t stride = static_cast<std::size_t>(nrow);
   const auto at = [=](int32_t z, int32_t x) { return static_cast<std::size_t>(z - 1) + stride * static_cast<std::size_t>(x - 1); };
   const auto thr_at = [=](int32_t z, int32_t x) { return thr_p[row_p[z] + col_p[x]]; };
-  // Inside a region: above the threshold and not taken by another one (the
-  // mask is not consulted otherwise: a region may run over -1 pixels).
-  const auto inside = [=](int32_t z, int32_t x) {
-    const std::size_t o = at(z, x);
-    return !is_taken(msk_p[o]) && img_p[o] > thr_at(z, x);
-  };
   const auto is_seed = [=](int32_t z, int32_t x) {
     const std::size_t o = at(z, x);
     return may_seed(msk_p[o]) && img_p[o] > thr_at(z, x);
@@ -419,9 +562,9 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
   t.xmin_r.assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
   t.xmax_r.assign(static_cast<std::size_t>(nrow) + 2, 0);
-  std::vector<int32_t>& xmin_r = t.xmin_r;
-  std::vector<int32_t>& xmax_r = t.xmax_r;
-  std::vector<peak_type>& found = t.found;
+  work_vector<int32_t>& xmin_r = t.xmin_r;
+  work_vector<int32_t>& xmax_r = t.xmax_r;
+  work_vector<peak_type>& found = t.found;
   t.extra.clear();
   uint64_t* const seeds = t.seeds.data();
   const std::size_t words = t.words;
@@ -504,15 +647,21 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
     }
     int32_t zmax = z0, ztop = z0;
     {
+      // Beyond the image every pixel is outside: a region that reaches the
+      // image's outer rows or columns is traced as if the image went on with
+      // background, and kept as a spot cut by the edge (the trace comes back
+      // from one step off the image at once).
       int32_t z = z0, x = x0, dz = 0, dx = 1;
-      bool off = false;
       int32_t* const xlo = xmin_r.data();
       int32_t* const xhi = xmax_r.data();
       for (;;) {
         // Inside and outside alternate without a pattern: the step is taken
         // without a branch on them.
-        const std::size_t o = at(z, x);
-        const bool in = !is_taken(msk_p[o]) & (img_p[o] > thr_at(z, x));
+        const bool on = z >= 1 && x >= 1 && z <= nrow && x <= ncol;
+        const int32_t zc = std::clamp(z, 1, nrow), xc = std::clamp(x, 1, ncol);
+        const std::size_t o = at(zc, xc);
+        const bool in = on & !is_taken(msk_p[o]) & (img_p[o] > thr_at(zc, xc));
+        // Rows 0 and nrow + 1 of the extents exist and are never filled.
         xhi[z] = std::max(xhi[z], in ? x : 0);
         xlo[z] = std::min(xlo[z], in ? x : INT32_MAX);
         zmax = std::max(zmax, in ? z : zmax);
@@ -523,42 +672,16 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         dx = -turn * tt;
         z += dz;
         x += dx;
-        if (z < 1 || x < 1 || z > nrow || x > ncol) {
-          off = true;
-          break;
-        }
         if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
-      }
-      if (off) {
-        // Abandoned: its pixels stay as they are and seed nothing more.
-        --p;
-        for (int32_t r = ztop; r <= zmax; ++r) {
-          xmin_r[r] = ncol + 1;
-          xmax_r[r] = 0;
-        }
-        const auto reject = [&](int32_t zz, int32_t xx) {
-          int8_t& m = mask(zz, xx);
-          m = m == mask_no_seed ? rejected_dead : (m & ~seed_flag) == mask_peak ? rejected_peak : rejected_none;
-          drop_seed(zz, xx);
-          t.todo.push_back({zz, xx});
-        };
-        t.todo.clear();
-        reject(z0, x0);
-        while (!t.todo.empty()) {
-          const auto [r, q] = t.todo.back();
-          t.todo.pop_back();
-          const int32_t nb[4][2] = {{r - 1, q}, {r + 1, q}, {r, q - 1}, {r, q + 1}};
-          for (const auto& [zz, xx] : nb)
-            if (zz >= 1 && xx >= 1 && zz <= nrow && xx <= ncol && !is_rejected(msk_p[at(zz, xx)]) && inside(zz, xx))
-              reject(zz, xx);
-        }
-        continue;
       }
     }
 
-    // Step 7: fill rows z0..zmax over their extents, row by row.
+    // Step 7: fill rows ztop..zmax over their extents, row by row (the rows
+    // above the seed's are the image's first two, outside the seed area,
+    // which a spot at the edge reaches).
     region_sums r;
-    for (int32_t z = z0; z <= zmax; ++z) {
+    bool edge = false;
+    for (int32_t z = ztop; z <= zmax; ++z) {
       const int32_t xa = xmin_r[z], xb = xmax_r[z];
       const int32_t rb = row_p[z];
       for (int32_t x = xa; x <= xb; ++x) {
@@ -577,17 +700,22 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         r.sxv += fx * fv;
         msk_p[o] = mask_region;
         drop_seed(z, x);
+        edge |= z == 1 || z == nrow || x == 1 || x == ncol;
       }
     }
 
     if (r.npix < min_area) {
       // Step 8.1: too small; its pixels stay taken.
-      for (int32_t z = z0; z <= zmax; ++z)
+      for (int32_t z = ztop; z <= zmax; ++z)
         for (int32_t x = xmin_r[z]; x <= xmax_r[z]; ++x)
           if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = taken_none;
       --p;
     } else {
-      if (found.size() < static_cast<std::size_t>(p)) found.resize(static_cast<std::size_t>(p));
+      if (found.size() < static_cast<std::size_t>(p)) {
+        found.resize(static_cast<std::size_t>(p));
+        t.at_edge.resize(found.size());
+      }
+      t.at_edge[static_cast<std::size_t>(p - 1)] = edge;
       peak_type& e = found[static_cast<std::size_t>(p - 1)];
       e = peak_type{};
       e.cdm = {r.sz / static_cast<float>(r.npix), r.sx / static_cast<float>(r.npix)};
@@ -605,14 +733,14 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
         int8_t& m = mask(zr, xr);
         const bool was_dead = m == mask_no_seed;
         // A free candidate stays one, now marked 1.
-        m = is_taken(m) ? taken_peak : is_rejected(m) ? rejected_peak : was_dead ? mask_peak : static_cast<int8_t>(mask_peak | (m & seed_flag));
+        m = is_taken(m) ? taken_peak : was_dead ? mask_peak : static_cast<int8_t>(mask_peak | (m & seed_flag));
         // The one pixel a region can turn into a seed: see the file comment.
         if (was_dead && zr >= restart && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && is_seed(zr, xr))
           t.extra.insert(std::upper_bound(t.extra.begin(), t.extra.end(), std::array<int32_t, 2>{zr, xr}, before),
                          {zr, xr});
         // Step 9: moments over the same ranges, from the image itself.
         float sxx = 0, szz = 0, szx = 0;
-        for (int32_t z = z0; z <= zmax; ++z) {
+        for (int32_t z = ztop; z <= zmax; ++z) {
           const int32_t xa = xmin_r[z], xb = xmax_r[z];
           const int32_t rb = row_p[z];
           for (int32_t x = xa; x <= xb; ++x) {
@@ -644,7 +772,7 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
     progress->progressupdate(90);
     progress->progresschangesub("Cleaning found peaks");
   }
-  if (p == 0) return;
+  if (p == 0) return found_out;
 
   std::vector<int32_t> key_z(static_cast<std::size_t>(p)), key_x(key_z.size()), ident(key_z.size()), by_z(key_z.size()),
       order(key_z.size());
@@ -695,9 +823,13 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   }
 
   std::vector<peak_type> kept;
+  std::vector<uint8_t> kept_at_edge;
   kept.reserve(ordered.size());
   for (int32_t i = 0; i < p; ++i)
-    if (!gone[i]) kept.push_back(ordered[i]);
+    if (!gone[i]) {
+      kept.push_back(ordered[i]);
+      kept_at_edge.push_back(t.at_edge[static_cast<std::size_t>(order[i] - 1)]);
+    }
   const int32_t n = static_cast<int32_t>(kept.size());
   std::vector<float> inten(kept.size());
   for (int32_t i = 0; i < n; ++i) inten[i] = kept[i].intensity;
@@ -705,13 +837,19 @@ void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, c
   if (n > 0) vorx::sort_r(inten, n, idx);
   peak_list.n = n;
   peak_list.peak.resize(kept.size());
-  for (int32_t i = 0; i < n; ++i) peak_list.peak[i] = kept[static_cast<std::size_t>(idx[n - 1 - i] - 1)];
+  for (int32_t i = 0; i < n; ++i) {
+    const auto from = static_cast<std::size_t>(idx[n - 1 - i] - 1);
+    peak_list.peak[i] = kept[from];
+    if (kept_at_edge[from] != 0) found_out.edge_peaks.push_back(i + 1);
+  }
   if (progress != nullptr) progress->progressupdate(100);
+  return found_out;
 }
 
-void peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, const excluded_regions_type& /*exclr*/,
-                         const excl_mask_type& mask_excl, peak_list_type& peak_list, progress_reporter* progress) {
-  peak_find_threshold(fnd_param, image, mask, mask_excl.view(), peak_list, progress);
+threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask,
+                                    const excluded_regions_type& /*exclr*/, const excl_mask_type& mask_excl,
+                                    peak_list_type& peak_list, threshold_work& work, progress_reporter* progress) {
+  return peak_find_threshold(fnd_param, image, mask, mask_excl.view(), peak_list, work, progress);
 }
 
 }  // namespace tessaryne

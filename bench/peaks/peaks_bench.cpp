@@ -1,25 +1,42 @@
 // bench/peaks/peaks_bench.cpp: the peak searches and the integration of one
-// full-size image (2000 rows x 4000 columns of int32, flat Poisson
-// background of 50 counts, 800 Gaussian spots of 3000 to 30000 counts with a
-// sigma of 10 pixels, the size of neutron Laue spots on an image plate).
+// full-size image (2000 rows x 4000 columns of int32) on two workloads:
+//   dense  800 Gaussian spots of 3000 to 30000 counts at the centre with a
+//          sigma of 10 px in a regular grid (the size of neutron Laue spots
+//          on an image plate), flat Poisson background of 50 counts;
+//   laue   the spots of a small orthorhombic crystal where the instrument's
+//          own geometry puts them (389 spots of sigma 2 px, counts over
+//          three decades, tests/peaks/laue_image.hpp), Poisson background
+//          of 50: what a real exposure looks like.
 //
-// Every kernel is timed in processor time of its thread and set against a
-// plain pass over the same image in the same run (counter ratio); the sort
-// against std::stable_sort of the same records. Figures at the end.
+// Every kernel is timed in processor time of its thread with its work
+// record kept from call to call, and set against the least a pass over the
+// same image can cost (bench_limit::or_pass, a vectorised read of every
+// count) in the same run: counters kernel_ms, pass_ms, ratio. Each also
+// reports the page faults of a steady call, and of a call with a fresh
+// work record (fresh_ms, fresh_faults); the FirstCall benchmarks time one
+// call in a new process of this binary that has only read its image, the
+// median of five. Figures at the end.
 #include <benchmark/benchmark.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <array>
+#include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <random>
-#include <thread>
+#include <sstream>
+#include <string>
+#include <type_traits>
 #include <vector>
 
 #include <sys/resource.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
+#include "bench/bench_limit.hpp"
+#include "bench/fresh_process.hpp"
 #include "peaks/peak_search.hpp"
+#include "tests/peaks/laue_image.hpp"
 #include "tests/peaks/synthetic_image.hpp"
 
 namespace {
@@ -27,207 +44,215 @@ namespace {
 using namespace tessaryne;
 
 constexpr int32_t rows = 2000, cols = 4000;
-constexpr std::array<int32_t, 6> defaults{30, 8, 30, 3, 8, 50};
-constexpr int32_t integration_radius = 90;  // 3 x 30, the start-up values
+constexpr std::array<int32_t, 6> start_up{30, 8, 30, 3, 8, 50};
 
-// Processor time of this thread, seconds: the machine is shared, and a
-// kernel and its limit measured in the same run compare fairly on it.
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
+double cpu_seconds() { return bench_limit::now(false); }
 
-// The limit of a pass over an image: one plain read of all its counts.
-int64_t plain_pass(const peaks_test::owned_image& img) {
-  int64_t s = 0;
-  for (const int32_t v : img.data) s += v;
-  return s;
-}
-
-// Reports a kernel's processor time per call against the plain pass over the
-// same image, both measured in this run.
-void report_against_pass(benchmark::State& state, const peaks_test::owned_image& img, double kernel_seconds) {
-  constexpr int passes = 20;
-  const double t0 = cpu_seconds();
-  for (int i = 0; i < passes; ++i) benchmark::DoNotOptimize(plain_pass(img));
-  const double pass = (cpu_seconds() - t0) / passes;
-  const double kernel = kernel_seconds / static_cast<double>(state.iterations());
-  state.counters["kernel_ms"] = 1e3 * kernel;
-  state.counters["pass_ms"] = 1e3 * pass;
-  state.counters["ratio"] = kernel / pass;
-}
-
-const peaks_test::owned_image& full_image() {
-  static const peaks_test::owned_image img =
-      peaks_test::poisson_image(rows, cols, 50.0, peaks_test::spot_grid(rows, cols, 100, 3000.0, 30000.0, 10.0));
-  return img;
-}
-
-// Minor page faults of this thread so far: a first call that faults in
-// fresh pages for its work tables shows it here.
 long thread_faults() {
   rusage u{};
   getrusage(RUSAGE_THREAD, &u);
   return u.ru_minflt;
 }
 
-// One search timed in the calling thread: processor time and page faults.
-struct one_call {
-  double seconds = 0;
-  double faults = 0;
-  int32_t peaks = 0;
+// ---------------------------------------------------------------------------
+// Workloads
+// ---------------------------------------------------------------------------
+
+enum class workload { dense, laue };
+
+const peaks_test::owned_image& image_of(workload w) {
+  static const peaks_test::owned_image dense =
+      peaks_test::poisson_image(rows, cols, 50.0, peaks_test::spot_grid(rows, cols, 100, 3000.0, 30000.0, 10.0));
+  static const peaks_test::owned_image laue = [] {
+    const peaks_test::laue_image_spec spec;
+    return peaks_test::laue_image(spec, peaks_test::laue_spots(spec));
+  }();
+  return w == workload::dense ? dense : laue;
+}
+
+const char* name_of(workload w) { return w == workload::dense ? "dense" : "laue"; }
+
+// The slope search's parameters on each image as the dialog's driver takes
+// them from the start-up values: the radius held to the spots, the slope
+// raised to the noise (sigma 10 px: radius 20; sigma 2 px: radius 4).
+std::array<int32_t, 6> slope_fnd(const peaks_test::owned_image& img) {
+  return slope_search_parameters(start_up, estimate_spots(img.cview(), window_pixels(1, 1, cols, rows, rows, cols))).fnd;
+}
+
+// The integration radius of those parameters, fnd(3) x fnd(4).
+int32_t integration_radius(const std::array<int32_t, 6>& fnd) { return fnd[2] * fnd[3]; }
+
+// ---------------------------------------------------------------------------
+// The kernels, one call each, with their work records
+// ---------------------------------------------------------------------------
+
+struct threshold_call {
+  std::vector<int8_t> mask = std::vector<int8_t>(static_cast<std::size_t>(rows) * cols);
+  peak_list_type list;
+  threshold_work work;
+  int32_t operator()(const peaks_test::owned_image& img) {
+    peak_find_threshold(start_up, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list, work);
+    return list.n;
+  }
 };
 
-one_call timed_search(const peaks_test::owned_image& img, std::vector<int8_t>& mask, peak_list_type& list) {
-  const long f0 = thread_faults();
-  const double t0 = cpu_seconds();
-  peak_find_threshold(defaults, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), list);
-  one_call c;
-  c.seconds = cpu_seconds() - t0;
-  c.faults = static_cast<double>(thread_faults() - f0);
-  c.peaks = list.n;
-  return c;
-}
-
-void report_calls(benchmark::State& state, const peaks_test::owned_image& img, double spent, double faults,
-                  int32_t peaks) {
-  state.counters["peaks"] = peaks;
-  state.counters["faults"] = faults / static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-  report_against_pass(state, img, spent);
-}
-
-// The first search of a process: each iteration forks a child of a process
-// that has not searched yet (so it inherits no work tables), which brings
-// the image and its mask into memory, times one search and hands the
-// figures back. The image is shared with the parent and only read.
-void BM_ThresholdSearchFirstCallInProcess(benchmark::State& state) {
-  const auto& img = full_image();
-  double spent = 0, faults = 0;
-  int32_t peaks = 0;
-  for (auto _ : state) {
-    int fd[2];
-    if (pipe(fd) != 0) {
-      state.SkipWithError("pipe");
-      break;
-    }
-    const pid_t child = fork();
-    if (child == 0) {
-      close(fd[0]);
-      // A forked child's first read of its parent's pages is slow on this
-      // machine (some 70-100 ms for the image, without a fault): read the
-      // image once first, as a process that has just loaded it would have.
-      benchmark::DoNotOptimize(plain_pass(img));
-      std::vector<int8_t> mask(img.data.size(), 1);
-      peak_list_type list;
-      const one_call c = timed_search(img, mask, list);
-      const ssize_t w = write(fd[1], &c, sizeof c);
-      _exit(w == static_cast<ssize_t>(sizeof c) ? 0 : 1);
-    }
-    close(fd[1]);
-    one_call c;
-    const ssize_t got = child > 0 ? read(fd[0], &c, sizeof c) : -1;
-    close(fd[0]);
-    int status = 0;
-    if (child > 0) waitpid(child, &status, 0);
-    if (got != static_cast<ssize_t>(sizeof c) || status != 0) {
-      state.SkipWithError("the child process gave no figures");
-      break;
-    }
-    spent += c.seconds;
-    faults += c.faults;
-    peaks = c.peaks;
-  }
-  report_calls(state, img, spent, faults, peaks);
-}
-
-void BM_ThresholdSearch(benchmark::State& state) {
-  const auto& img = full_image();
-  std::vector<int8_t> mask(img.data.size());
+struct slope_call {
+  std::vector<int8_t> mask = std::vector<int8_t>(static_cast<std::size_t>(rows) * cols);
   peak_list_type list;
-  timed_search(img, mask, list);  // the first call is timed apart
-  double spent = 0, faults = 0;
-  for (auto _ : state) {
-    const one_call c = timed_search(img, mask, list);
-    spent += c.seconds;
-    faults += c.faults;
+  slope_work work;
+  std::array<int32_t, 6> fnd{};
+  int32_t operator()(const peaks_test::owned_image& img) {
+    peak_find(1, 1, cols, rows, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), fnd, list, work);
+    return list.n;
   }
-  report_calls(state, img, spent, faults, list.n);
-}
+};
 
-// The first search of a new thread of a process that has searched before.
-void BM_ThresholdSearchFirstCallInThread(benchmark::State& state) {
-  const auto& img = full_image();
-  std::vector<int8_t> mask(img.data.size());
+// "Integrate Peaks" on the peaks of a slope search: the surroundings, the
+// background under peaks, then the list integrated over the background.
+struct integration_call {
+  std::vector<int8_t> found, mask;
+  std::vector<int32_t> background = std::vector<int32_t>(static_cast<std::size_t>(rows) * cols);
   peak_list_type list;
-  double spent = 0, faults = 0;
-  for (auto _ : state) {
-    std::thread([&] {
-      const one_call c = timed_search(img, mask, list);
-      spent += c.seconds;
-      faults += c.faults;
-    }).join();
-  }
-  report_calls(state, img, spent, faults, list.n);
-}
-
-void BM_SlopeSearch(benchmark::State& state) {
-  const auto& img = full_image();
-  std::vector<int8_t> mask(img.data.size());
-  peak_list_type list;
-  double spent = 0;
-  for (auto _ : state) {
-    const double t0 = cpu_seconds();
-    peak_find(1, 1, cols, rows, img.cview(), mask_i8(mask.data(), rows, cols), cexcl_u8(), defaults, list);
-    spent += cpu_seconds() - t0;
-    benchmark::DoNotOptimize(list.n);
-  }
-  state.counters["peaks"] = list.n;
-  report_against_pass(state, img, spent);
-}
-
-// "Integrate Peaks" on the peaks of a slope search: surroundings, background
-// under peaks, then the list integrated over the background. With the
-// start-up radius of 90 px the disks cover the whole image; a radius of
-// 30 px (three sigma of these spots) leaves most of it unflagged.
-void integrate_peaks(benchmark::State& state, int32_t radius) {
-  const auto& img = full_image();
-  std::vector<int8_t> found(img.data.size());
-  peak_list_type list;
-  peak_find(1, 1, cols, rows, img.cview(), mask_i8(found.data(), rows, cols), cexcl_u8(), defaults, list);
-  std::vector<int8_t> mask;
-  std::vector<int32_t> background(img.data.size());
-  background_work work;  // kept from image to image, as the dialogs keep it
-  double spent = 0, side = 0, cut = 0, integ = 0;
-  for (auto _ : state) {
-    state.PauseTiming();
+  slope_work search;
+  background_work under;
+  integration_work integrating;
+  std::array<int32_t, 6> fnd{};
+  int32_t radius = 0;
+  double side = 0, cut = 0, integ = 0;  // seconds of the three steps
+  double timed = 0;                     // of the last call
+  // The peaks to integrate: a slope search of the image.
+  void prepare(const peaks_test::owned_image& img, std::array<int32_t, 6> f, int32_t r) {
+    fnd = f;
+    radius = r;
+    found.assign(img.data.size(), 0);
+    peak_find(1, 1, cols, rows, img.cview(), mask_i8(found.data(), rows, cols), cexcl_u8(), fnd, list, search);
     mask = found;
-    state.ResumeTiming();
+  }
+  int32_t operator()(const peaks_test::owned_image& img) {
+    // Each call from the slope search's marks, as the command starts (untimed).
+    std::copy(found.begin(), found.end(), mask.begin());
     const mask_i8 m(mask.data(), rows, cols);
     const double t0 = cpu_seconds();
-    mask_trt_side_peak(1, 1, cols, rows, img.cview(), m, defaults, radius);
+    mask_trt_side_peak(1, 1, cols, rows, img.cview(), m, fnd, radius, search);
     const double t1 = cpu_seconds();
     cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols), 5, background_margin_default,
-             work);
+             under);
     const double t2 = cpu_seconds();
-    arrange_peaklist(img.cview(), m, list, radius, cimage_i32(background.data(), rows, cols));
+    arrange_peaklist(img.cview(), m, list, radius, cimage_i32(background.data(), rows, cols), integrating);
     const double t3 = cpu_seconds();
-    spent += t3 - t0;
     side += t1 - t0;
     cut += t2 - t1;
     integ += t3 - t2;
-    benchmark::DoNotOptimize(list.n);
+    timed = t3 - t0;
+    return list.n;
   }
-  const double n = static_cast<double>(state.iterations());
-  state.counters["peaks"] = list.n;
-  state.counters["surroundings_ms"] = 1e3 * side / n;
-  state.counters["cut_peak_ms"] = 1e3 * cut / n;
-  state.counters["integration_ms"] = 1e3 * integ / n;
-  report_against_pass(state, img, spent);
+};
+
+// ---------------------------------------------------------------------------
+// Reporting
+// ---------------------------------------------------------------------------
+
+// Sets kernel_ms, pass_ms and ratio: the kernel's processor time per call
+// against the vectorised pass over the same image, timed after the loop.
+void report_against_pass(benchmark::State& state, const peaks_test::owned_image& img, double kernel_seconds,
+                         double calls) {
+  const double pass = bench_limit::best_seconds(
+      [&] { benchmark::DoNotOptimize(bench_limit::or_pass(img.data.data(), img.data.size())); }, false, 20);
+  const double kernel = kernel_seconds / std::max(calls, 1.0);
+  state.counters["kernel_ms"] = 1e3 * kernel;
+  state.counters["pass_ms"] = 1e3 * pass;
+  state.counters["ratio"] = kernel / pass;
 }
 
-void BM_IntegratePeaks(benchmark::State& state) { integrate_peaks(state, integration_radius); }
-void BM_IntegratePeaksRadius30(benchmark::State& state) { integrate_peaks(state, 30); }
+// A first call with a fresh work record, in this process: its time and
+// faults (the pages of the record's tables; the allocator's own pages of
+// this process are warm, so this is a lower bound of a fresh process).
+template <class Call, class Prepare>
+void report_fresh_record(benchmark::State& state, const peaks_test::owned_image& img, Prepare&& prepare) {
+  Call fresh;
+  prepare(fresh);
+  const long f0 = thread_faults();
+  const double t0 = cpu_seconds();
+  benchmark::DoNotOptimize(fresh(img));
+  state.counters["fresh_ms"] = 1e3 * kernel_seconds(fresh, cpu_seconds() - t0);
+  state.counters["fresh_faults"] = static_cast<double>(thread_faults() - f0);
+}
+
+// A call's time: the whole call, or for the integration its three steps
+// (not the copy of the marks it starts from).
+template <class Call>
+double kernel_seconds(const Call& call, double whole) {
+  if constexpr (std::is_same_v<Call, integration_call>) return call.timed;
+  return whole;
+}
+
+// The steady loop of a kernel: its work record kept, one call per
+// iteration, faults counted.
+template <class Call, class Prepare>
+void steady(benchmark::State& state, workload w, Prepare&& prepare) {
+  const auto& img = image_of(w);
+  Call call;
+  prepare(call);
+  call(img);  // the tables of this image size, once
+  double spent = 0, faults = 0, calls = 0;
+  int32_t peaks = 0;
+  for (auto _ : state) {
+    const long f0 = thread_faults();
+    const double t0 = cpu_seconds();
+    peaks = call(img);
+    spent += kernel_seconds(call, cpu_seconds() - t0);
+    faults += static_cast<double>(thread_faults() - f0);
+    ++calls;
+  }
+  state.counters["peaks"] = peaks;
+  state.counters["faults"] = faults / std::max(calls, 1.0);
+  report_against_pass(state, img, spent, calls);
+  if constexpr (std::is_same_v<Call, integration_call>) {
+    state.counters["surroundings_ms"] = 1e3 * call.side / (calls + 1);
+    state.counters["cut_peak_ms"] = 1e3 * call.cut / (calls + 1);
+    state.counters["integration_ms"] = 1e3 * call.integ / (calls + 1);
+  }
+  report_fresh_record<Call>(state, img, prepare);
+}
+
+const auto no_preparation = [](auto&) {};
+
+void BM_ThresholdSearch(benchmark::State& state) {
+  steady<threshold_call>(state, static_cast<workload>(state.range(0)), no_preparation);
+}
+
+// With the start-up values on the dense image (the rings stay within its
+// spots of sigma 10 px), with the driver's on the Laue image, where the
+// start-up values find nothing at all.
+void BM_SlopeSearch(benchmark::State& state) {
+  const auto w = static_cast<workload>(state.range(0));
+  steady<slope_call>(state, w, [&](slope_call& c) { c.fnd = w == workload::dense ? start_up : slope_fnd(image_of(w)); });
+}
+
+// The integration radius 90 px of the start-up values on the dense image
+// (its disks cover the whole image), 30 px (three sigma of its spots), and
+// the driver's 12 px on the Laue image.
+void BM_IntegratePeaks(benchmark::State& state) {
+  const auto w = static_cast<workload>(state.range(0));
+  const int32_t radius_arg = static_cast<int32_t>(state.range(1));
+  steady<integration_call>(state, w, [&](integration_call& c) {
+    const auto fnd = w == workload::dense ? start_up : slope_fnd(image_of(w));
+    c.prepare(image_of(w), fnd, radius_arg > 0 ? radius_arg : integration_radius(fnd));
+  });
+}
+
+// What the driver adds per image: the background and spot size read.
+void BM_EstimateSpots(benchmark::State& state) {
+  const auto& img = image_of(static_cast<workload>(state.range(0)));
+  double spent = 0, calls = 0;
+  for (auto _ : state) {
+    const double t0 = cpu_seconds();
+    benchmark::DoNotOptimize(estimate_spots(img.cview(), window_pixels(1, 1, cols, rows, rows, cols)));
+    spent += cpu_seconds() - t0;
+    ++calls;
+  }
+  report_against_pass(state, img, spent, calls);
+}
 
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
 // values), against std::stable_sort of the same records by decreasing
@@ -260,118 +285,126 @@ void BM_SortPeaks(benchmark::State& state) {
   state.counters["ratio"] = ours / peer;
 }
 
-// The first call in a process before anything else searches in this one.
-BENCHMARK(BM_ThresholdSearchFirstCallInProcess)->Unit(benchmark::kMillisecond)->Iterations(15);
-BENCHMARK(BM_ThresholdSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ThresholdSearchFirstCallInThread)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SlopeSearch)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IntegratePeaks)->Unit(benchmark::kMillisecond)->MinTime(3.0);
-BENCHMARK(BM_IntegratePeaksRadius30)->Unit(benchmark::kMillisecond)->MinTime(3.0);
+// ---------------------------------------------------------------------------
+// The first call of a process
+// ---------------------------------------------------------------------------
+
+// The images go to the children through files of the system's temporary
+// directory, written once and removed when the benchmarks end.
+struct image_files {
+  std::string path[2];
+  ~image_files() {
+    for (const std::string& p : path)
+      if (!p.empty()) unlink(p.c_str());
+  }
+  const std::string& of(workload w) {
+    std::string& p = path[static_cast<int>(w)];
+    if (p.empty()) {
+      const char* dir = std::getenv("TMPDIR");
+      std::string name = std::string(dir != nullptr && *dir != '\0' ? dir : "/tmp") + "/tess_bench_XXXXXX";
+      const int fd = mkstemp(name.data());
+      if (fd < 0) return p;
+      close(fd);
+      fresh_process::save(name, image_of(w).data);
+      p = name;
+    }
+    return p;
+  }
+};
+image_files files;
+
+// "kernel workload path": what a child is to time.
+int child_main(const char* what) {
+  std::istringstream in(what);
+  std::string kernel, load, path;
+  in >> kernel >> load >> path;
+  const workload w = load == "dense" ? workload::dense : workload::laue;
+  peaks_test::owned_image img(0, 0);
+  if (!fresh_process::load(path, img.data)) return 1;
+  img.nrow = rows;
+  img.ncol = cols;
+  if (img.data.size() != static_cast<std::size_t>(rows) * cols) return 1;
+  // A process that has loaded its image has read it; the mask is its own.
+  benchmark::DoNotOptimize(bench_limit::or_pass(img.data.data(), img.data.size()));
+  if (kernel == "threshold") {
+    threshold_call c;
+    return fresh_process::time_one_call([&] { return c(img); });
+  }
+  if (kernel == "slope") {
+    slope_call c;
+    c.fnd = w == workload::dense ? start_up : slope_fnd(img);
+    return fresh_process::time_one_call([&] { return c(img); });
+  }
+  if (kernel == "integration") {
+    // After the slope search that found its peaks, as in the program.
+    integration_call c;
+    const auto fnd = w == workload::dense ? start_up : slope_fnd(img);
+    c.prepare(img, fnd, integration_radius(fnd));
+    return fresh_process::time_one_call([&] { return c(img); });
+  }
+  return 1;
+}
+
+void BM_FirstCallInProcess(benchmark::State& state, const char* kernel) {
+  const auto w = static_cast<workload>(state.range(0));
+  const std::string what = std::string(kernel) + " " + name_of(w) + " " + files.of(w);
+  fresh_process::figures f;
+  for (auto _ : state) {
+    if (!fresh_process::median_of(what, 5, f)) {
+      state.SkipWithError("the child process gave no figures");
+      return;
+    }
+    state.SetIterationTime(f.cpu_ms / 1e3);
+  }
+  state.counters["wall_ms"] = f.wall_ms;
+  state.counters["faults"] = f.faults;
+  state.counters["peaks"] = f.result;
+  report_against_pass(state, image_of(w), f.cpu_ms / 1e3, 1.0);
+}
+
+// Arguments: 0 the dense image, 1 the Laue image.
+BENCHMARK_CAPTURE(BM_FirstCallInProcess, threshold, "threshold")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstCallInProcess, slope, "slope")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstCallInProcess, integration, "integration")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThresholdSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SlopeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_IntegratePeaks)->Args({0, 0})->Args({0, 30})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_EstimateSpots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Figures, one core of a shared 8-core AMD EPYC virtual machine under a load
-// of 17 to 27 (seven other builds), RelWithDebInfo, processor time per call;
-// ranges over several runs. A plain pass over the image took 2.8-4.7 ms in
-// the same runs.
-//   before (same machine, same day):
-//     BM_ThresholdSearch    61 ms, about 20 x the pass; a first call in a
-//                           process 0.14-0.5 s (40 MB of fresh pages)
-//     BM_SlopeSearch       353-442 ms
-//     BM_IntegratePeaks    625-669 ms (surroundings 202, background under
-//                          peaks 333, integration 90)
-//     sort_peaklist, 10^5 peaks: quadratic (several seconds)
-//   now:
-//     BM_ThresholdSearch            27-36 ms, ratio 6.4-10; then 29-39 ms
-//                                  (ratio 7.2-9.9) against 21.4-22.5 ms,
-//                                  ratio 6.5-7.8, median 7.7 (goal 8), once
-//                                  a trace's neighbourhood was fetched
-//                                  before it and the preparation made one
-//                                  pass, a block column at a time
-//     BM_ThresholdSearchFirstCall   31-39 ms, ratio 8-13 (as later calls);
-//                                  now 27-29 ms, ratio 5.4-9.7: a new
-//                                  thread's 1 MB of fresh work tables still
-//                                  costs some 5 ms on this machine
-//     BM_SlopeSearch               121-187 ms, ratio 33-42; then 126-133 ms
-//                                  against 44-55 ms (ratio 14-15) once
-//                                  rings 1 and 2 went eight pixels at a
-//                                  time and the few pixels steep beyond
-//                                  them through a 32-bit table, eight rows
-//                                  at a time (goal 60 ms)
-//     BM_IntegratePeaks            272-394 ms, ratio 70-98 (surroundings
-//                                  116-176, background 129-181,
-//                                  integration 27-38), load 18-23
-//     BM_IntegratePeaksRadius30    293-307 ms, ratio 64-109 (surroundings
-//                                  106-117, background 160-185,
-//                                  integration 16-18)
-//   then, medians of three, the build before linked beside this one and
-//   run in turn (load 4-9, pass 2.5-3.0 ms):
-//     BM_IntegratePeaks            227 -> 151 ms, ratio 88 -> 61
-//                                  (surroundings 96 -> 36, background
-//                                  108 -> 90, integration 22-25)
-//     BM_IntegratePeaksRadius30    197 -> 177 ms, ratio 79 -> 62
-//                                  (surroundings 66 -> 38, background
-//                                  119 -> 127, within the noise)
-//   The surroundings paint each disk's rows from one table of half-heights
-//   in vectors and find the steep disk pixels as the search finds its own
-//   (rings 1 and 2 eight rows at a time). The background takes its local
-//   means from sums over blocks of rows kept per column, and its right
-//   sweep goes eight rows at a time. What is left of the background is
-//   mostly the copy into and out of the skewed waves (their strided
-//   gathers and scatters), the sweeps themselves, and at radius 30 the
-//   filling of the blocks of row sums; the goal of 120 ms is not reached.
-//   then, the build before linked beside this one and run in turn (load
-//   18-31, pass 2.7-4.6 ms):
-//     BM_IntegratePeaks            base 165-245 ms (median of 12 runs 190),
-//                                  now 106-154 ms; median of five
-//                                  repetitions 111 ms, ratio 37 (load 21,
-//                                  pass 2.9 ms): surroundings 43,
-//                                  background 57 (base 94-142), integration
-//                                  11 (base 29-41)
-//     BM_IntegratePeaksRadius30    base 217-233 ms, now 141-186 ms; median
-//                                  166 ms (surroundings 54, background 104,
-//                                  integration 7.5, base 16-17)
-//   The skewed copy of the smoothing is filled and emptied by squares of
-//   eight rows by eight columns through registers (contiguous runs of
-//   eight columns at a time), reads the columns beside each band of 32 in
-//   the neighbouring bands rather than copying them before every sweep,
-//   keeps its flags as one bit a pixel and its counts in 16 bits when they
-//   fit, so a sweep moves some 17 MB; the runs of flagged pixels take their
-//   means eight at a time. The peak list is integrated in one pass over
-//   the columns, the disks crossing a column taking their runs down it in
-//   order of their first rows, and the single-precision sums of disks past
-//   2^24 go eight disks side by side (the bench's strong spots pass it).
-//   At radius 30 what is left of the background is the filling of the
-//   blocks of row sums of the local means (few flagged pixels, many run
-//   ends), which the sweeps here do not touch.
-//     BM_SortPeaks                  19-22 ms, 1.8 x std::stable_sort
-// The background under peaks alone, best of seven calls in one process,
-// the build before these changes linked beside this one and run in turn
-// (load about 20): the whole image flagged (radius 90) 292-304 ms before,
-// 107 ms now with the working memory kept; disks of radius 8 every 40 px
-// 140-149 ms before, 139-141 ms now, with the two-pixel margins flagged as
-// well. Of the 107 ms the eight sweeps over the skewed copy take about 45
-// (memory-bound: some 80 MB read and written per sweep), its filling and
-// emptying 25, the interpolation about 40. Without kept memory a call
-// faults in 50 MB; in huge pages where the system has them, else 40-80 ms
-// more on this machine.
-// The first call (same machine, load 26-33, medians of four runs of the
-// build before and this one side by side):
-//     BM_ThresholdSearch                    23.9 -> 22.0 ms
-//     BM_ThresholdSearchFirstCallInProcess  38.6 -> 34.5 ms, 348 -> 110 faults
-//     BM_ThresholdSearchFirstCallInThread   26.2 -> 26.5 ms, no faults either
-//                                          way (the thread's arena is reused)
-//   Seed candidates are flagged in the caller's mask, and the scan reads them
-//   from a bitmap of 64 rows (32 kB) turned from the mask when it gets there,
-//   instead of a bitmap of the image (1 MB, 256 fresh pages per new thread
-//   or process). The faults left are the peak records and small tables of
-//   the cleaning. Two calls in one fresh process: 24-42 ms, then 21-35 ms
-//   (about 1.3 x), the rest being cold caches and branch history. A forked
-//   child's first read of its parent's image costs 70-100 ms here without a
-//   fault; the benchmark reads it once before timing.
-//   Final figures, three runs, load 30-31: BM_ThresholdSearch 21-32 ms,
-//   ratio 5.8-7.8 (median 6.6); first call in a process 35-37 ms, ratio
-//   7.7-9.4; in a new thread 26-29 ms; BM_SlopeSearch 41-53 ms, ratio 12-15;
-//   BM_IntegratePeaks 180-192 ms (surroundings 44-48, background 106-113,
-//   integration 30-32).
+int main(int argc, char** argv) {
+  if (const char* what = std::getenv(fresh_process::variable)) return child_main(what);
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
+// Figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with AVX2,
+// shared with other builds at a load of 13 to 21; two runs, the code before
+// these records and workloads, "before", in the same hour). CPU ms; ratio
+// to the vector pass over the image (2.5-4.5 ms here, 0.8 ms idle):
+//                          dense                       laue
+//   threshold search       69-88 ms   x20-30           17-23 ms  x6.5-7.6
+//     fresh process        69-110 ms, 96 faults        22-29 ms, 50 faults
+//     before               46 ms (dense only)
+//   slope search           66-76 ms   x21-23           24-32 ms  x8.4-11
+//     fresh process        66-99 ms, 49 faults         39-41 ms, 33 faults
+//     before               63 ms, some 1,900 faults a call in a real process
+//   integration (r 90/8)   203-236 ms x58-81           154-197 ms x57-83
+//     surroundings, background under peaks, integration: 74-92, 102-131, 19-21 ms
+//     fresh process        213-331 ms, 58-67 faults    136-203 ms, 38-47 faults
+//     before               196 ms (dense only)
+//   integration r 30       208-298 ms                  -
+//   estimate_spots         29-38 ms                    8.3-11 ms
+// The steady calls take no fresh page; a fresh work record costs 35-63
+// faults (its tables in 2 MB pages), up to 1,080 when the system has no
+// whole pages to give. The dense threshold search is slower than before
+// because a block's background leaves its spot out: the regions then reach
+// down the flanks to the true background (twice the instructions in the
+// scan), and every block of this image holds a spot whose rounds of
+// clipping cost some 150M instructions a call (the realistic image's
+// blocks hardly any).

@@ -12,7 +12,6 @@
 
 #include "bench/bench_limit.hpp"
 #include "view/display_kernels.hpp"
-#include "vorx/text_math/vector_math.hpp"
 
 namespace {
 
@@ -39,10 +38,11 @@ void BM_block_mean_copy(benchmark::State& state) {
     benchmark::DoNotOptimize(copy.data());
   }
   timer.stop();
-  // Limit: memcpy of the image (it reads every pixel once, as the copy does).
-  std::vector<int32_t> to(img.size());
+  // Limit: a vectorised pass that reads every pixel once and writes every
+  // sample of the copy once, the bytes the copy must move.
+  std::vector<int32_t> to(copy.size());
   bench_limit::report(state, timer, bench_limit::best_seconds([&] {
-    std::memcpy(to.data(), img.data(), img.size() * sizeof(int32_t));
+    bench_limit::read_four_write_one(img.data(), to.data(), to.size());
     benchmark::DoNotOptimize(to.data());
   }));
   state.SetItemsProcessed(state.iterations() * rows * cols);
@@ -78,11 +78,13 @@ void texels(benchmark::State& state, int32_t scale) {
     benchmark::DoNotOptimize(out.data());
   }
   timer.stop();
-  // Limit: the texels of the same copy through the colour table, a lookup
-  // per pixel.
-  const texel_input narrow(1);
+  // Limit: a lookup-table stream over the same counts into as many texels,
+  // in memory order (no transposition), from a colour table built
+  // beforehand: the least any mapping of counts to colours reads, looks
+  // up and writes.
+  const std::vector<uint8_t> colours = bench_limit::grey_table();
   bench_limit::report(state, timer, bench_limit::best_seconds([&] {
-    texture_texels(narrow.view(), narrow.lo, narrow.hi, narrow.xb, narrow.yb, 4, 2048, out);
+    bench_limit::lookup_stream(in.copy.data(), in.copy.size(), in.lo, in.hi, colours.data(), out.data());
     benchmark::DoNotOptimize(out.data());
   }));
   state.SetItemsProcessed(state.iterations() * (rows / 2) * (cols / 2));
@@ -92,26 +94,6 @@ void BM_texture_texels_table(benchmark::State& state) { texels(state, 1); }
 void BM_texture_texels_direct(benchmark::State& state) { texels(state, 1000); }
 BENCHMARK(BM_texture_texels_table)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_texture_texels_direct)->Unit(benchmark::kMillisecond);
-
-// Limit of the limits: one vectorised pass over the same pixels that only
-// ORs them together, the least a pass that reads them all can cost.
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-int32_t or_pass(const int32_t* p, std::size_t n) {
-  using vorx::simd::vi8;
-  vi8 acc[4] = {};
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32)
-    for (int k = 0; k < 4; ++k) {
-      vi8 v;
-      std::memcpy(&v, p + i + 8 * k, sizeof v);
-      acc[k] |= v;
-    }
-  int32_t out = 0;
-  for (; i < n; ++i) out |= p[i];
-  for (const vi8& a : acc)
-    for (int q = 0; q < 8; ++q) out |= a[q];
-  return out;
-}
 
 void BM_intensity_limits(benchmark::State& state) {
   std::vector<int32_t> img = detector_image();
@@ -123,23 +105,26 @@ void BM_intensity_limits(benchmark::State& state) {
   }
   timer.stop();
   bench_limit::report(state, timer,
-                      bench_limit::best_seconds([&] { benchmark::DoNotOptimize(or_pass(img.data(), img.size())); }));
+                      bench_limit::best_seconds([&] { benchmark::DoNotOptimize(bench_limit::or_pass(img.data(), img.size())); }));
   state.SetItemsProcessed(state.iterations() * rows * cols);
 }
 BENCHMARK(BM_intensity_limits)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with AVX-512,
-// shared with other builds at a load of 10 to 25); x_limit is the time over
-// the limit timed in the same run (memcpy of the image for the block mean,
-// the colour-table pass for the texels, a vector OR over the pixels for the
-// limits); "before" is the scalar code in the same conditions.
-//                               now         before     limit     x_limit
-//   BM_block_mean_copy          5.1 ms      5.5 ms     1.8 ms    3.6
-//   BM_texture_texels_table     4.9 ms      8.2 ms     4.4 ms    1.2 (its own limit)
-//   BM_texture_texels_direct   12-16 ms     80 ms      4.2-7 ms  2.4-3.0
-// At a load of 1, with the curve's segment found by counting the points
-// below each level: BM_texture_texels_direct 8.3 ms against 10.2 ms by
-// blending every segment, the table pass 2.9-3.3 ms, x_limit 2.5-2.7.
-//   BM_intensity_limits         1.2 ms      9.1 ms     1.0 ms    1.2
+// Figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with AVX2,
+// shared with other builds at a load of 20); x_limit is the time over the
+// limit timed in the same run: for the block mean a vectorised pass that
+// reads the 32 MB of the image once and writes the 8 MB of the copy once;
+// for the texels a lookup-table stream over the copy's counts into as many
+// texels in memory order; for the limits a vector OR over the pixels.
+//                               now          limit        x_limit
+//   BM_block_mean_copy          5.3-5.9 ms   3.0-3.5 ms   1.66-1.78 (against memcpy of the image 1.0-1.3)
+//   BM_texture_texels_table     15-19 ms     2.7-3.9 ms   4.6-5.5   (against its own table path 1.0-1.2)
+//   BM_texture_texels_direct    12.5-18 ms   2.8-4.0 ms   4.5-4.9
+//   BM_intensity_limits         3.5-3.8 ms   3.2-3.4 ms   1.02-1.18
+// On a quieter day with AVX-512 (limits of then: memcpy, the table path):
+// block mean 5.1 ms (5.5 ms scalar), texels by table 4.9 ms (8.2 ms
+// before), direct 12-16 ms (80 ms before; 8.3 ms at a load of 1 with the
+// curve's segment found by counting the points below each level), limits
+// 1.2 ms (9.1 ms scalar).

@@ -28,6 +28,15 @@ TEST_F(dialogs, ThresholdSearchOfAllImagesFindsEverySpot) {
             std::to_string(spots1.size() + spots2.size()) + " peaks found in images 1 to 2");
 }
 
+// A spot that the image's edge cuts is kept, and the count says so.
+TEST_F(dialogs, ThresholdSearchNamesSpotsCutByTheEdge) {
+  make_stack(90, 180, {{{45, 2}, {40, 100}}});
+  h.type(116, 1002, "5").type(116, 1003, "10").push(116, 1);
+  find_peaks_threshold();
+  expect_spots(peak_list(1), {{45, 2}, {40, 100}});
+  EXPECT_EQ(kit::headless::harness::status(0, 1), "2 peaks found in image 1, 1 cut by the image's edge");
+}
+
 TEST_F(dialogs, ViewingImageSearchesOnlyTheImageShown) {
   make_stack(90, 180, {spots1, spots2});
   img_n = 2;
@@ -88,6 +97,36 @@ TEST_F(dialogs, SlopeSearchCoversOnlyTheZoomedArea) {
   EXPECT_TRUE(peaks_found);
   EXPECT_FALSE(peaks_threshold);
   EXPECT_EQ(kxl_file_cond, (std::array<int32_t, 6>{0, 1, 0, 1, 0, 0}));
+}
+
+// The start-up values (radius 30, distance 30, slope 8) are made for spots
+// of sigma 10 px: on spots of 1.5 px every ring beyond the third sees only
+// background and none was steep. The radius used is held to twice the
+// spots' sigma, and the run says so in the status bar, without a box that
+// would stop a run over many images.
+TEST_F(dialogs, SlopeSearchHoldsTheRadiusToTheSpots) {
+  make_stack(90, 180, {spots1});
+  h.push(105, 1);
+  find_peaks_kob();
+  expect_spots(peak_list(1), spots1);
+  EXPECT_EQ(fnd_param[2], 30);  // what was asked stays for the next opening
+  const std::string status = kit::headless::harness::status(0, 1);
+  EXPECT_NE(status.find("3 peaks found in image 1; radius 3 (held), slope 8 used: background 100"), std::string::npos)
+      << status;
+  EXPECT_TRUE(kit::headless::harness::common_dialogs().empty());
+}
+
+// Asked for a slope below the background's counting noise, the search uses
+// the least slope at which the background's own rings do not pass.
+TEST_F(dialogs, SlopeSearchRaisesTheSlopeToTheNoise) {
+  make_stack(90, 180, {spots1});
+  h.type(105, 1002, "3").type(105, 1004, "1").push(105, 1);
+  find_peaks_kob();
+  expect_spots(peak_list(1), spots1);
+  EXPECT_EQ(fnd_param[1], 1);
+  const std::string status = kit::headless::harness::status(0, 1);
+  // 0.7 counting sigmas of a background of 100 for three rings.
+  EXPECT_NE(status.find("radius 3, slope 7 (raised) used"), std::string::npos) << status;
 }
 
 TEST_F(dialogs, IntegrationAfterThresholdSearch) {

@@ -295,13 +295,14 @@ TEST(SlopeSearch, FindsSpotsAndHonoursTheRegionsRecord) {
   exclr.nrect = 1;
   exclr.rect.push_back({130, 50, 150, 70});
   const excl_mask_type mask_excl;  // no mask built: the rectangle decides
-  ASSERT_TRUE(peak_find(1, 1, 220, 200, img.cview(), mask.view(), exclr, mask_excl, params(30, 8, 3), list));
+  slope_work work;
+  ASSERT_TRUE(peak_find(1, 1, 220, 200, img.cview(), mask.view(), exclr, mask_excl, params(30, 8, 3), list, work));
   ASSERT_EQ(list.n, 2);
   EXPECT_EQ(list.peak[0].pos, (std::array<float, 2>{40, 50}));
   EXPECT_EQ(list.peak[1].pos, (std::array<float, 2>{91, 150}));
   // A record whose maximum indices are still 0 excludes every pixel.
   excluded_regions_type unset;
-  peak_find(1, 1, 220, 200, img.cview(), mask.view(), unset, mask_excl, params(30, 8, 3), list);
+  peak_find(1, 1, 220, 200, img.cview(), mask.view(), unset, mask_excl, params(30, 8, 3), list, work);
   EXPECT_EQ(list.n, 0);
 }
 

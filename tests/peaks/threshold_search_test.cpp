@@ -28,8 +28,8 @@ int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 // ---------------------------------------------------------------------------
 // The search as literally described: the scan restarts at the start of the
 // seed's row after every region, and the row extents are reset for every row
-// before each scan. A region that runs off the image is left as it is, and
-// its pixels (connected to the seed across sides) seed nothing more.
+// before each scan. Beyond the image every pixel is outside: a region at the
+// edge is traced as if the image went on, and filled from its top row.
 // ---------------------------------------------------------------------------
 void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask, cexcl_u8 excl, peak_list_type& out) {
   out.clear();
@@ -55,7 +55,31 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
           }
       const std::size_t k = static_cast<std::size_t>(br) * nbx + bc;
       if (n == 0) continue;
-      const float m = s / static_cast<float>(n);
+      float m = s / static_cast<float>(n);
+      // Counts more than five counting sigmas above the mean are a spot's,
+      // not the background's: left out, round after round, until no more
+      // drop out.
+      while (m > 0.0f) {
+        const double lim = m + 5.0 * std::sqrt(static_cast<double>(m));
+        int32_t kept = 0;
+        float t = 0;
+        bool out = false;
+        for (int32_t x = bc * b + 1; x <= bc * b + b; ++x)
+          for (int32_t z = br * b + 1; z <= br * b + b; ++z) {
+            if (mask(z, x) == -1) continue;
+            if (img(z, x) > lim) {
+              out = true;
+            } else {
+              ++kept;
+              t += static_cast<float>(img(z, x));
+            }
+          }
+        if (!out || kept == 0) break;
+        const float next = t / static_cast<float>(kept);
+        const bool settled = !(next > 0.0f) || next + 5.0 * std::sqrt(static_cast<double>(std::max(next, 0.0f))) >= lim;
+        m = next;
+        if (settled) break;
+      }
       bkg[k] = nint(m);
       thr[k] = nint(m + c * std::sqrt(m));
     }
@@ -65,20 +89,20 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
   std::vector<int32_t> wd(img.data, img.data + img.size());
   const image_i32 work(wd.data(), nrow, ncol);
   std::vector<peak_type> list(15000);
-  std::vector<int32_t> xmin(nrow + 1), xmax(nrow + 1);
-  // Pixels of regions that ran off the image: never seeds again.
-  std::vector<uint8_t> rejected(img.size(), 0);
-  const auto rej = [&](int32_t z, int32_t x) -> uint8_t& { return rejected[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)]; };
+  std::vector<int32_t> xmin(nrow + 2), xmax(nrow + 2);
+  const auto in = [&](int32_t z, int32_t x) {
+    return z >= 1 && x >= 1 && z <= nrow && x <= ncol && work(z, x) > T(z, x);
+  };
   int32_t p = 0, s = 3;
   for (;;) {
-    for (int32_t z = 1; z <= nrow; ++z) {
+    for (int32_t z = 0; z <= nrow + 1; ++z) {
       xmax[z] = 0;
       xmin[z] = ncol + 1;
     }
     int32_t z0 = 0, x0 = 0;
     for (int32_t z = s; z <= nrow - 2 && z0 == 0; ++z)
       for (int32_t x = 3; x <= ncol - 2; ++x)
-        if (mask(z, x) != -1 && work(z, x) > T(z, x) && !rej(z, x)) {
+        if (mask(z, x) != -1 && work(z, x) > T(z, x)) {
           z0 = z;
           x0 = x;
           break;
@@ -89,13 +113,13 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
       break;
     }
     if (z0 == 0) break;
-    int32_t zmax = z0, z = z0, x = x0, dz = 0, dx = 1;
-    bool off = false;
+    int32_t zmax = z0, ztop = z0, z = z0, x = x0, dz = 0, dx = 1;
     for (;;) {
-      if (work(z, x) > T(z, x)) {
+      if (in(z, x)) {
         xmax[z] = std::max(xmax[z], x);
         xmin[z] = std::min(xmin[z], x);
         zmax = std::max(zmax, z);
+        ztop = std::min(ztop, z);
         const int32_t t = dz;
         dz = dx;
         dx = -t;
@@ -106,34 +130,11 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
       }
       z += dz;
       x += dx;
-      if (z < 1 || x < 1 || z > nrow || x > ncol) {
-        off = true;
-        break;
-      }
       if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
-    }
-    if (off) {
-      // The region stays as it is but seeds nothing more; the scan goes on
-      // in its row.
-      --p;
-      std::vector<std::array<int32_t, 2>> todo{{z0, x0}};
-      rej(z0, x0) = 1;
-      while (!todo.empty()) {
-        const auto [r, q] = todo.back();
-        todo.pop_back();
-        const int32_t nb[4][2] = {{r - 1, q}, {r + 1, q}, {r, q - 1}, {r, q + 1}};
-        for (const auto& [a, c] : nb)
-          if (a >= 1 && c >= 1 && a <= nrow && c <= ncol && !rej(a, c) && work(a, c) > T(a, c)) {
-            rej(a, c) = 1;
-            todo.push_back({a, c});
-          }
-      }
-      s = z0;
-      continue;
     }
     int32_t npix = 0, S = 0;
     float I = 0, Sz = 0, Sx = 0, Szv = 0, Sxv = 0;
-    for (int32_t r = z0; r <= zmax; ++r)
+    for (int32_t r = ztop; r <= zmax; ++r)
       for (int32_t q = xmin[r]; q <= xmax[r]; ++q)
         if (work(r, q) > T(r, q)) {
           const int32_t v = work(r, q) - B(r, q);
@@ -149,7 +150,7 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
         }
     s = z0;
     if (npix < fnd[2]) {
-      for (int32_t r = z0; r <= zmax; ++r)
+      for (int32_t r = ztop; r <= zmax; ++r)
         for (int32_t q = xmin[r]; q <= xmax[r]; ++q)
           if (mask(r, q) == 3) mask(r, q) = 0;
       --p;
@@ -165,7 +166,7 @@ void literal_threshold(std::array<int32_t, 6> fnd, cimage_i32 img, mask_i8 mask,
     }
     mask(zr, xr) = 1;
     float sxx = 0, szz = 0, szx = 0;
-    for (int32_t r = z0; r <= zmax; ++r)
+    for (int32_t r = ztop; r <= zmax; ++r)
       for (int32_t q = xmin[r]; q <= xmax[r]; ++q)
         if (img(r, q) > T(r, q)) {
           const float w = static_cast<float>(img(r, q) - B(r, q)) / I;
@@ -230,6 +231,17 @@ void expect_same_peak(const peak_type& a, const peak_type& b, int i) {
   EXPECT_EQ(a.axis_angle, b.axis_angle);
 }
 
+// The search as literally described gives the same list and mask.
+void expect_as_literal(const std::array<int32_t, 6>& fnd, const owned_image& img, cexcl_u8 excl,
+                       const peak_list_type& list, const owned_mask& mask) {
+  owned_mask literal_mask(img);
+  peak_list_type literal;
+  literal_threshold(fnd, img.cview(), literal_mask.view(), excl, literal);
+  ASSERT_EQ(literal.n, list.n);
+  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
+  EXPECT_EQ(mask.data, literal_mask.data);
+}
+
 // ---------------------------------------------------------------------------
 
 TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
@@ -275,12 +287,30 @@ TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
   // Zero counts and excluded pixels are -1 where no region covers them.
   EXPECT_EQ(mask.at(990, 3490), mask_no_seed);
   // The search as described gives the same list and mask at full size.
-  owned_mask literal_mask(img);
-  peak_list_type literal;
-  literal_threshold(defaults, img.cview(), literal_mask.view(), cexcl_u8(excl.data(), nrow, ncol), literal);
-  ASSERT_EQ(literal.n, list.n);
-  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(list.peak[i], literal.peak[i], i);
-  EXPECT_EQ(mask.data, literal_mask.data);
+  expect_as_literal(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
+}
+
+// Wide strong spots (sigma 10 px, the size of image-plate spots) every 141 px
+// on blocks of 50 px: one peak each, at its centre. A block's plain mean is
+// the spot's own when it holds the spot's core; its threshold then cut the spot, and the flanks in the next blocks,
+// whose threshold is the true background's, came out as peaks of their own
+// 30 px and more from the centre (507 peaks for 392 such spots at full size).
+TEST(ThresholdSearch, WideSpotsAcrossBlockEdgesAreOnePeakEach) {
+  const int32_t nrow = 550, ncol = 1000;
+  const std::vector<spot> spots = peaks_test::spot_grid(nrow, ncol, 141, 3000.0, 30000.0, 10.0);
+  const owned_image img = peaks_test::poisson_image(nrow, ncol, 50.0, spots);
+  owned_mask mask(img);
+  peak_list_type list;
+  peak_find_threshold(defaults, img.cview(), mask.view(), cexcl_u8(), list);
+  ASSERT_EQ(list.n, static_cast<int32_t>(spots.size()));
+  for (const spot& s : spots) {
+    SCOPED_TRACE("spot at " + std::to_string(s.z) + ", " + std::to_string(s.x));
+    const auto near = std::count_if(list.peak.begin(), list.peak.end(), [&](const peak_type& p) {
+      return std::hypot(p.pos[0] - s.z, p.pos[1] - s.x) < 1.0;
+    });
+    EXPECT_EQ(near, 1);
+  }
+  expect_as_literal(defaults, img, cexcl_u8(), list, mask);
 }
 
 TEST(ThresholdSearch, EmptyImageGivesEmptyListAndAllMinusOneMask) {
@@ -359,15 +389,17 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
   // the image, regions over excluded and zero pixels, too small regions. The
   // last trials are taller and wider, so that the seeds come from several
   // bands of rows and words of columns with regions across their borders,
-  // and they start from a mask left with working values and flags.
+  // and they start from a mask left with working values and flags. The last
+  // holds spots of up to 10^6 counts, whose blocks' first limits lie beyond
+  // the values the background's rounds count one by one.
   std::mt19937 gen(99);
-  for (int trial = 0; trial < 15; ++trial) {
+  for (int trial = 0; trial < 16; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
-    const bool big = trial >= 12;
+    const bool big = trial >= 12 && trial < 15;
     const int32_t nrow = big ? 200 + 40 * (trial - 12) : 60 + 20 * (trial % 3);
     const int32_t ncol = big ? 160 + 20 * (trial - 12) : 80 + 20 * (trial % 2);
     std::vector<spot> spots;
-    std::uniform_real_distribution<double> uz(1, nrow), ux(1, ncol), ua(50, 400), us(0.8, big ? 6.0 : 3.0);
+    std::uniform_real_distribution<double> uz(1, nrow), ux(1, ncol), ua(50, trial == 15 ? 1.0e6 : 400), us(0.8, big ? 6.0 : 3.0);
     for (int k = 0; k < (big ? 60 : 25); ++k) spots.push_back({uz(gen), ux(gen), ua(gen), us(gen)});
     owned_image img = peaks_test::poisson_image(nrow, ncol, 5.0 + trial, spots, 1000 + trial);
     std::bernoulli_distribution zero(0.03), ex(0.02);
@@ -393,23 +425,42 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
   }
 }
 
-TEST(ThresholdSearch, SpotOnTheEdgeLeavesTheSpotsInItsRowsAlone) {
-  // The spot at the left edge runs off the image and is no peak; two spots
-  // share its rows, one with the same first row, one starting lower.
+// Spots that reach the image's outer rows or columns are kept and named as
+// cut by the edge: one at the left edge, a strong one 3.8 px from the top
+// (its trace used to step off the image, and the spot was lost), with two
+// spots sharing the first one's rows, one with the same first row, one
+// starting lower, which stay whole.
+TEST(ThresholdSearch, SpotsAtTheEdgeAreKeptAndNamed) {
   const int32_t nrow = 200, ncol = 300;
-  const spot edge{100.3, 1.8, 2000.0, 1.6}, same_rows{100.4, 150.6, 1800.0, 1.6}, lower{103.7, 250.2, 1500.0, 1.6};
-  owned_image img = peaks_test::poisson_image(nrow, ncol, 40.0, {edge, same_rows, lower});
+  const spot edge{100.3, 1.8, 2000.0, 1.6}, top{3.8, 200.4, 20000.0, 2.0}, same_rows{100.4, 150.6, 1800.0, 1.6},
+      lower{103.7, 250.2, 1500.0, 1.6};
+  owned_image img = peaks_test::poisson_image(nrow, ncol, 40.0, {edge, top, same_rows, lower});
   owned_mask mask(img);
   peak_list_type list;
-  peak_find_threshold(std::array<int32_t, 6>{30, 8, 9, 3, 8, 50}, img.cview(), mask.view(), cexcl_u8(), list);
-  ASSERT_EQ(list.n, 2);
+  const std::array<int32_t, 6> fnd{30, 8, 9, 3, 8, 50};
+  const threshold_found found = peak_find_threshold(fnd, img.cview(), mask.view(), cexcl_u8(), list);
+  ASSERT_EQ(list.n, 4);
+  const auto number_of = [&](const spot& sp) {
+    for (int32_t i = 0; i < list.n; ++i)
+      if (std::hypot(list.peak[i].pos[0] - sp.z, list.peak[i].pos[1] - sp.x) < 1.5) return i + 1;
+    return 0;
+  };
   for (const spot& sp : {same_rows, lower}) {
-    const peak_type& p = std::abs(list.peak[0].pos[1] - sp.x) < std::abs(list.peak[1].pos[1] - sp.x) ? list.peak[0] : list.peak[1];
-    EXPECT_NEAR(p.pos[0], sp.z, 0.2);
-    EXPECT_NEAR(p.pos[1], sp.x, 0.2);
+    const int32_t i = number_of(sp);
+    ASSERT_GT(i, 0);
+    EXPECT_NEAR(list.peak[i - 1].pos[0], sp.z, 0.2);
+    EXPECT_NEAR(list.peak[i - 1].pos[1], sp.x, 0.2);
   }
-  // The edge spot's pixels are left as they were: no region mark.
-  EXPECT_EQ(mask.at(100, 3), mask_none);
+  std::vector<int32_t> want{number_of(edge), number_of(top)};
+  std::sort(want.begin(), want.end());
+  EXPECT_GT(want[0], 0);
+  std::vector<int32_t> got = found.edge_peaks;
+  std::sort(got.begin(), got.end());
+  EXPECT_EQ(got, want);
+  // Cut by the edge, the centre leans inwards.
+  EXPECT_GT(list.peak[number_of(top) - 1].pos[0], top.z);
+  EXPECT_EQ(mask.at(1, 200), mask_region);
+  expect_as_literal(fnd, img, cexcl_u8(), list, mask);
 }
 
 TEST(ThresholdSearch, EllipseOfMomentsAndOfItsQuadraticForm) {

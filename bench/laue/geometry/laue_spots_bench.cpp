@@ -1,9 +1,11 @@
 // The spot calculation over a full reflection list, as the simulation runs
 // it at every slider move: 500,000 reflections of a large general cell down
 // to the instrument's resolution (1 A), in a random orientation, on the
-// default cylinder, on a tilted and displaced cylinder and on a flat plate.
+// default cylinder, on a tilted and displaced cylinder and on a flat plate;
+// in index order, as the lists are generated, and shuffled.
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
 #include <cmath>
 #include <random>
 
@@ -84,6 +86,10 @@ void BM_laue_spots(benchmark::State& state) {
   const auto d = instrument(static_cast<int>(state.range(0)));
   const vorx::mat3f ub = random_ub();
   laue_ref_list_type list = reflections(ub);
+  if (state.range(1) != 0) {
+    std::mt19937 gen(11);
+    std::shuffle(list.reflections.begin(), list.reflections.begin() + list.count, gen);
+  }
   for (auto _ : state) {
     calc_laue_spots(d, list, ub);
     benchmark::ClobberMemory();
@@ -94,15 +100,31 @@ void BM_laue_spots(benchmark::State& state) {
   state.counters["on_detector"] = on;
   state.SetItemsProcessed(state.iterations() * list.count);
 }
-BENCHMARK(BM_laue_spots)->Arg(0)->Arg(1)->Arg(2)->ArgName("cyl_tiltcyl_plate")->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_laue_spots)
+    ->ArgsProduct({{0, 1, 2}, {0, 1}})
+    ->ArgNames({"cyl_tiltcyl_plate", "shuffled"})
+    ->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
-// Last figures (AMD EPYC, RelWithDebInfo, one thread), 500,000 reflections:
-//   default cylinder            7.4 ms  (111k on the detector)
-//   tilted, displaced cylinder 10.6 ms  (110k)
-//   flat plate 300 x 300 mm     7.3 ms  (54k)
-// Writing UB h out by components (no stack round trip) took the cylinder
-// from 18 to 12 ms; taking the ray from lambda (ki + q) instead of sines and
-// cosines of gamma and nu, and tan(nu) from it, from 12 to 7.4 ms. What is
-// left is about half the float asin and atan2 of the accepted spots.
+// Figures (AMD EPYC VM with AVX2, RelWithDebInfo, one thread, load 13 to
+// 21), 500,000 reflections, in index order / shuffled:
+//   default cylinder            15.5-16.2 ms / 22-23.5 ms  (111k on the detector)
+//   tilted, displaced cylinder  21.5-22.5 ms / 25-30 ms    (110k)
+//   flat plate 300 x 300 mm     15.5-18 ms   / 23.3-23.5 ms (54k)
+// (On a quieter day: 7.4, 10.6 and 7.3 ms in index order.) Writing UB h out
+// by components (no stack round trip) took the cylinder from 18 to 12 ms;
+// taking the ray from lambda (ki + q) instead of sines and cosines of gamma
+// and nu, and tan(nu) from it, from 12 to 7.4 ms. What is left is about half
+// the float asin and atan2 of the accepted spots.
+// The shuffled list costs its branches: in the simulation of valgrind's
+// branch predictor a reflection mispredicts 0.21 times in index order and
+// 1.76 times shuffled (103k against 882k for the list, with the same 8.7M
+// branches). 45 % of the difference is in the tests of the side, the
+// resolution and the wavelength band, whose outcomes follow the indices from
+// one reflection to the next; 55 % lies inside the C library's asinf, atan2f
+// and atanf, whose paths depend on their arguments' ranges. The lists of the
+// program come from the generation in index order. Taking the three tests
+// without branches (masks, one branch on the outcome) cut the shuffled
+// list's mispredictions to 761k but raised the ordered list's to 146k, so
+// the tests stay as they are.

@@ -7,10 +7,13 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstdlib>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "bench/bench_limit.hpp"
+#include "bench/fresh_process.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
 #include "vorx/text_math/vector_math.hpp"
@@ -99,36 +102,53 @@ long process_faults() {
   return u.ru_minflt;
 }
 
-// The first build of the process, before any table exists (what a job's
-// first reflection list costs), the first evaluation, and a second build of
-// the same list: one iteration each, registered before every other
-// benchmark of this binary, wall time. The limit is the least any fresh
+// The first build of a process, before any table exists (what a job's
+// first reflection list costs), the first evaluation, then a second build
+// and evaluation of the same list, in wall time; and the least any fresh
 // table costs on this machine: a std::vector<float> of 16 MB allocated and
-// zero-filled in this process, after the tables (so that it reuses nothing).
-void BM_FirstInitTables(benchmark::State& state) {
+// zero-filled after the tables (so that it reuses nothing). Each in a new
+// process of this binary (fresh_process.hpp), the median of seven.
+int first_build_child() {
   structure st = make(false);
+  const long f0 = process_faults();
+  double t0 = bench_limit::now(true);
+  init_structure_factors(st.list, st.atoms, st.g, "NUC");
+  const double build = bench_limit::now(true) - t0;
+  const long f1 = process_faults();
+  t0 = bench_limit::now(true);
+  structure_factors(st.atoms, st.g, st.list, "NUC");
+  const double evaluation = bench_limit::now(true) - t0;
+  t0 = bench_limit::now(true);
+  init_structure_factors(st.list, st.atoms, st.g, "NUC");
+  const double second = bench_limit::now(true) - t0;
+  t0 = bench_limit::now(true);
+  structure_factors(st.atoms, st.g, st.list, "NUC");
+  const double second_evaluation = bench_limit::now(true) - t0;
+  t0 = bench_limit::now(true);
+  std::vector<float> fresh(std::size_t{4} << 20);
+  benchmark::DoNotOptimize(fresh.data());
+  const double limit = bench_limit::now(true) - t0;
+  fresh_process::print_figures({1e3 * build, 1e3 * second, 1e3 * evaluation, 1e3 * second_evaluation,
+                                static_cast<double>(f1 - f0), 1e3 * limit});
+  return 0;
+}
+
+void BM_FirstInitTables(benchmark::State& state) {
+  std::vector<double> f;
   for (auto _ : state) {
-    const long f0 = process_faults();
-    double t0 = bench_limit::now(true);
-    init_structure_factors(st.list, st.atoms, st.g, "NUC");
-    const double build = bench_limit::now(true) - t0;
-    const long f1 = process_faults();
-    t0 = bench_limit::now(true);
-    structure_factors(st.atoms, st.g, st.list, "NUC");
-    state.counters["first_evaluation_ms"] = 1e3 * (bench_limit::now(true) - t0);
-    t0 = bench_limit::now(true);
-    init_structure_factors(st.list, st.atoms, st.g, "NUC");
-    const double second = bench_limit::now(true) - t0;
-    t0 = bench_limit::now(true);
-    std::vector<float> fresh(std::size_t{4} << 20);
-    benchmark::DoNotOptimize(fresh.data());
-    const double limit = bench_limit::now(true) - t0;
-    state.counters["build_faults"] = static_cast<double>(f1 - f0);
-    state.counters["second_build_ms"] = 1e3 * second;
-    state.counters["limit_ms"] = 1e3 * limit;
-    state.counters["x_limit"] = build / limit;
-    state.SetIterationTime(build);
+    if (!fresh_process::median_of("first_build", 7, f) || f.size() != 6) {
+      state.SkipWithError("the child process gave no figures");
+      return;
+    }
+    state.SetIterationTime(f[0] / 1e3);
   }
+  state.counters["second_build_ms"] = f[1];
+  state.counters["x_second_build"] = f[0] / f[1];
+  state.counters["first_evaluation_ms"] = f[2];
+  state.counters["second_evaluation_ms"] = f[3];
+  state.counters["build_faults"] = f[4];
+  state.counters["limit_ms"] = f[5];
+  state.counters["x_limit"] = f[0] / f[5];
 }
 
 void BM_InitTables(benchmark::State& state, const char* mode) {
@@ -231,6 +251,15 @@ void BM_ArbitraryReflections(benchmark::State& state) {
 
 }  // namespace
 
+int main(int argc, char** argv) {
+  if (const char* what = std::getenv(fresh_process::variable)) return std::string(what) == "first_build" ? first_build_child() : 1;
+  benchmark::Initialize(&argc, argv);
+  if (benchmark::ReportUnrecognizedArguments(argc, argv)) return 1;
+  benchmark::RunSpecifiedBenchmarks();
+  benchmark::Shutdown();
+  return 0;
+}
+
 BENCHMARK(BM_FirstInitTables)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListedReflections, plain, false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_ListedReflections, derivatives, true)->Unit(benchmark::kMillisecond);
@@ -295,3 +324,17 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::
 // hr, ht. The first evaluation then writes tables already in memory (29-87
 // ms, as later ones). Where the system has no whole pages free the tables
 // fall back to small ones, as before.
+// Now (AVX2, load 13 to 21), each figure the median of seven fresh
+// processes in one run: the first build 16.4-17.6 ms (1,830 faults), a
+// second build 5.6-5.8 ms, x_second_build 2.9-3.0; a fresh 16 MB vector
+// 17 ms; the first evaluation 140-144 ms, the second 137 ms. The first
+// build costs what one fresh 16 MB vector does: 48 MB of th, ajh and bjh,
+// which the build zero-fills, come from the system, 2 MB pages inside and
+// small pages at the ends of each block, which the library's allocator
+// places. In a bare program 48 MB of fresh pages take 10-90 ms (median 14)
+// in whole pages and 48-94 ms in small ones, filling the whole pages in the
+// same call as the small ones (tried) saves nothing, and the tables' type,
+// std::vector with the standard allocator, decides where they begin: a
+// build within 2x a later one would need the tables left unwritten until
+// the first evaluation writes them, which the zero-fill of the build rules
+// out.

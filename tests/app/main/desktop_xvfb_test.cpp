@@ -51,7 +51,8 @@
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "peaks/peak_types.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/model3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -330,7 +331,7 @@ TEST(DesktopProgram, JobAnglesReopenAndResizeAsAPersonDoesThem) {
                    },
                    [] {
                      return !kit::state().dialogs.count(tessaryne::dlg_peak_finding) &&
-                            kit_test::label_of(mt::status_part(0, 1)) == "5 peaks found in image 1";
+                            kit_test::label_of(mt::status_part(0, 1)).starts_with("5 peaks found in image 1");
                    },
                    20.0});
   steps.push_back({"the markers drawn",
