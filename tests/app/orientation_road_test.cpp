@@ -576,7 +576,7 @@ TEST_F(road_with_detector_offsets, TheRefinementFindsThemFromTheNominalInstrumen
   EXPECT_LT(found, 0.5f);
   send(kit::msg_command, 40120);
   refine_shown(false);
-  const torvelle_manager::refinement_outcome first = refinement().result;
+  const refinement_run::refinement_outcome first = refinement().result;
   EXPECT_TRUE(first.converged) << first.message;
   EXPECT_LT(first.chi2, first.chi2_start);
   ASSERT_EQ(first.held.size(), 1u);

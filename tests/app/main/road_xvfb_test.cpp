@@ -30,7 +30,8 @@
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "tests/app/road_series.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/model3d.hpp"
 
 namespace {
 
