@@ -28,18 +28,6 @@ bool image_ready(int32_t i) {
          i <= file_im.size() && i <= img_spdl.size();
 }
 
-// A mask search on the image shown; the angles change only when it found some.
-template <class Search>
-bool on_current_mask(u_angles& angles, progress_reporter* progress, Search search) {
-  orient_mask_input in;
-  if (!current_mask_input(in, progress)) return false;
-  bool ok = false;
-  vorx::vec3f a = angles.deg;
-  search(in, a, ok);
-  if (ok) angles = u_angles{a};
-  return ok;
-}
-
 }  // namespace
 
 bool current_mask_input(orient_mask_input& in, progress_reporter* progress) {
@@ -121,29 +109,36 @@ void save_indexed_peaks_all_images_command() {
                    "Save Initial Indexed Peaks (All Images)");
 }
 
-void orient_from_current_spots(std::string& mess, progress_reporter* progress) {
-  orient_solution_list found;
-  get_orient_from_xz_spots(cell, spg, instrument_in_force(job(), img_n), orefl, cnd, found, mess,
-                           {.progress = progress});
-  if (mess != orient_search_stopped) orientation_search().s = std::move(found);
+orientation_found orient_from_current_spots(progress_reporter* progress) {
+  orientation_search_state& st = orientation_search();
+  const laue_diffractometer_type& inst = instrument_in_force(job(), img_n);
+  const orient_tables& tables = orient_tables_for(st, cell, spg, inst, cnd);
+  orientation_found found = find_orientation(tables, inst, orefl, cnd, {.progress = progress});
+  if (found.message != orient_search_stopped) {
+    st.found = found;
+    st.s = found.solutions;
+  }
+  return found;
 }
 
-bool f_a_orient_current(std::array<int32_t, 10>& orn, u_angles& angles, progress_reporter* progress) {
-  return on_current_mask(angles, progress, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
-    f_a_orient(cnd, orn, in, a[0], a[1], a[2], ok);
-  });
-}
-
-bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, u_angles& angles, progress_reporter* progress) {
-  return on_current_mask(angles, progress, [&](const orient_mask_input& in, vorx::vec3f& a, bool& ok) {
-    f_a_orient_1(cnd, hkl, in, a[0], a[1], a[2], ok);
-  });
-}
-
-float overlap_score_current(const u_angles& angles, int32_t resolution) {
+std::optional<mask_orientation_result> orient_on_current_mask(std::array<int32_t, 10>& orn,
+                                                              progress_reporter* progress) {
   orient_mask_input in;
-  if (!current_mask_input(in)) return 0.0f;
-  return f_a_overlap_score(cnd, in, angles.deg, resolution);
+  if (!current_mask_input(in, progress)) return std::nullopt;
+  return orient_on_mask(cnd, orn, in);
+}
+
+std::optional<mask_orientation_result> orient_about_current_nodal(const std::array<int32_t, 7>& hkl,
+                                                                  progress_reporter* progress) {
+  orient_mask_input in;
+  if (!current_mask_input(in, progress)) return std::nullopt;
+  return orient_about_nodal(cnd, hkl, in);
+}
+
+mask_overlap_score overlap_score_current(const u_angles& angles, int32_t resolution) {
+  orient_mask_input in;
+  if (!current_mask_input(in)) return {};
+  return mask_overlap_of(cnd, resolution, in, angles.deg);
 }
 
 }  // namespace tessaryne

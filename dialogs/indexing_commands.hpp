@@ -15,12 +15,12 @@
 
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/orientation_frames.hpp"
+#include "laue/orientation/orientation_search.hpp"
 #include "peaks/progress_reporter.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
 
-struct orient_mask_input;
 
 // The visible reflections of image img (default img_n) for the job's UB at
 // the image's setting in force, on its instrument in force, into vref_list
@@ -56,25 +56,29 @@ void save_indexed_peaks_all_images_command();
 // The text of that message box.
 std::string indexed_files_text(const indexed_files_report& report);
 
-// get_orient_from_xz_spots on orefl with cell, spg, the instrument in force
-// of the image shown and cnd, into s; a search stopped through the progress
-// window leaves s as it was.
-void orient_from_current_spots(std::string& mess, progress_reporter* progress = nullptr);
+// find_orientation on orefl with cell, spg, the instrument in force of the
+// image shown and cnd, on the tables the application's search keeps (built
+// again only when the crystal, the band or the conditions changed): the
+// result goes into the search's record (found, and its solutions into s),
+// unless the search was stopped through the progress window, which leaves
+// the record as it was. The result is returned either way.
+orientation_found orient_from_current_spots(progress_reporter* progress = nullptr);
 
 // The mask search input of the image shown: its peak mask, setting and
 // instrument in force, the crystal. False without an image.
 bool current_mask_input(orient_mask_input& in, progress_reporter* progress = nullptr);
 
-// f_a_orient and f_a_orient_1 on the peak mask of the image shown, with its
-// spindle and instrument in force, and cnd: the U angles found (the crystal
-// at the goniometer zero, whatever image is shown). False (angles
-// unchanged) when no image or crystal is there, nothing was found or the
-// search was stopped.
-bool f_a_orient_current(std::array<int32_t, 10>& orn, u_angles& angles, progress_reporter* progress = nullptr);
-bool f_a_orient_1_current(const std::array<int32_t, 7>& hkl, u_angles& angles, progress_reporter* progress = nullptr);
+// orient_on_mask and orient_about_nodal on the peak mask of the image
+// shown, with its spindle and instrument in force, and cnd: what the search
+// found (U angles of the crystal at the goniometer zero, whatever image is
+// shown), or nothing when there is no image to search.
+std::optional<mask_orientation_result> orient_on_current_mask(std::array<int32_t, 10>& orn,
+                                                              progress_reporter* progress = nullptr);
+std::optional<mask_orientation_result> orient_about_current_nodal(const std::array<int32_t, 7>& hkl,
+                                                                  progress_reporter* progress = nullptr);
 // The overlap score of U angles on the mask of the image shown (0 without
 // an image), with bins of the resolution.
-float overlap_score_current(const u_angles& angles, int32_t resolution);
+mask_overlap_score overlap_score_current(const u_angles& angles, int32_t resolution);
 
 }  // namespace tessaryne
 

@@ -99,18 +99,62 @@ std::string angles_text(const vorx::vec3f& a) {
   return vorx::write_f(a[0], 10, 4) + vorx::write_f(a[1], 10, 4) + vorx::write_f(a[2], 10, 4);
 }
 
-// The U angles a mask search returned become the current orientation,
-// unless the current one overlaps the peaks at least as well and the user
-// keeps it. Both overlap scores are shown.
-void apply_fine_angles(const u_angles& found, int32_t resolution) {
+// What the indexing of the image shown gave once an orientation was kept.
+std::string indexing_text(int32_t indexed) {
+  if (img_n < 1 || img_n > n_img || img_n > file_im.size() || img_n > peak_list.size()) return {};
+  const std::string name(vorx::trim_right(file_im(img_n)));
+  if (indexed < 0)
+    return "Image " + std::to_string(img_n) + ": 4 peaks or fewer, no peak file written.";
+  return "Image " + std::to_string(img_n) + ": " + std::to_string(indexed) + " of " +
+         std::to_string(peak_list(img_n).n) + " peaks indexed, written to " + indexed_peaks_file_name(name) +
+         " and " + unindexed_peaks_file_name(name) + ".";
+}
+
+// The orientation kept: the image's saved orientation, its peaks indexed,
+// the orienting window showing it; the window says what was applied and
+// what the indexing gave.
+void keep_and_tell(const std::string& applied) {
+  say(" =>  Rotation-matrix: ");
+  say("");
+  say(matrix_rows(current_rot));
+  const int32_t indexed = save_orient();
+  show_current_orientation();
+  kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, applied + "\r" + indexing_text(indexed),
+                   "Automatic Orientation");
+}
+
+std::string score_text(const mask_overlap_score& s) {
+  return std::string(vorx::trim_both(vorx::write_f(s.score, 9, 3))) + " (" + std::to_string(s.on_peaks) + " of " +
+         std::to_string(s.calculated) + " calculated bins on peaks)";
+}
+
+// What a mask search found becomes the current orientation, unless the
+// current one overlaps the peaks at least as well and the user keeps it.
+// The window shows what the search found (its peaks indexed, RMS, last
+// step) and both overlap scores; a search that found nothing says why and
+// changes nothing.
+void apply_mask_result(const mask_orientation_result& r, int32_t resolution) {
+  if (r.stopped) {
+    say(" =>" + std::string(orient_search_stopped));
+    return;
+  }
+  if (!r.found) {
+    say(" => Problem: " + std::string(vorx::trim_right(r.message)));
+    return nothing_found(r.message.empty() ? std::string_view{} : vorx::trim_both(r.message));
+  }
+  const u_angles found{r.u_angles};
   say(" => Here is the result: " + angles_text(found.deg));
   ANG_IN = found.deg;
-  const float score_found = overlap_score_current(found, resolution);
-  const float score_now = overlap_score_current(curr_u_angles, resolution);
-  std::string text = "Orientation found (U angles at spindle 0):" + angles_text(found.deg) + "\r" +
-                     "Overlap score of the peaks: found " + vorx::write_f(score_found, 9, 3) + ", current " +
-                     vorx::write_f(score_now, 9, 3) + "\r";
-  if (orient_known && score_now >= score_found) {
+  const mask_overlap_score now = overlap_score_current(curr_u_angles, resolution);
+  const mask_overlap_score score = overlap_score_current(found, resolution);
+  const std::string text = "Orientation found (U angles at spindle 0):" + angles_text(found.deg) + "\r" +
+                           std::to_string(r.indexed) + " of the " + std::to_string(r.peaks) +
+                           " peaks of the mask indexed, RMS " +
+                           std::string(vorx::trim_both(vorx::write_f(r.rms, 10, 4))) + " mm; last step " +
+                           std::string(vorx::trim_both(vorx::write_f(r.final_step, 10, 3))) + " degree, " +
+                           std::to_string(r.tried) + " orientations tried\r" + "Overlap score of the peaks: found " +
+                           score_text(score) + ", current " + score_text(now) + "\r";
+  if (orient_known && now.score >= score.score) {
     kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 2,
                      text + "The current orientation overlaps the peaks as well or better. Replace it?",
                      "Automatic Orientation");
@@ -118,20 +162,13 @@ void apply_fine_angles(const u_angles& found, int32_t resolution) {
       say(" => The current orientation is kept");
       return;
     }
-  } else {
-    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text + "It is now the current orientation.",
-                     "Automatic Orientation");
   }
   main_win_foc = 0;
   orientation_update u;
   u.setting = setting_in_force(job(), img_n);
   u.u_angles = found;
   update_orientation(job(), u);
-  say(" =>  Rotation-matrix: ");
-  say("");
-  say(matrix_rows(current_rot));
-  save_orient();
-  show_current_orientation();
+  keep_and_tell(text + "It is now the current orientation.");
 }
 
 void put_conditions(const indexing_conditions_type& c, int32_t n) {
@@ -218,12 +255,13 @@ std::string solutions_text(const orient_solution_list& solutions, int32_t spots)
   return text;
 }
 
-int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, std::string_view warning) {
+namespace {
+
+// Each solution in the ranking's order offered in turn under the head text;
+// a warned list is offered without a default.
+int32_t offer_solutions(const orient_solution_list& solutions, const std::string& head, bool warned) {
   const int32_t n = std::min<int32_t>(solutions.nsol, static_cast<int32_t>(solutions.order.size()));
   if (n < 1) return 0;
-  std::string head = solutions_text(solutions, spots);
-  if (!vorx::trim_both(warning).empty()) head += "\r\rThe search warns: " + std::string(vorx::trim_both(warning));
-  const bool warned = !vorx::trim_both(warning).empty();
   for (int32_t l = 1;; l = l % n + 1) {
     const int32_t k = solutions.order[static_cast<std::size_t>(l - 1)];
     const orient_solution_type& sol = solutions.solution(k);
@@ -241,6 +279,27 @@ int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, st
     if (answer == kit::answer_first) return k;
     if (answer != kit::answer_second) return 0;
   }
+}
+
+// The kit's message boxes break lines at carriage returns.
+std::string box_lines(std::string text) {
+  std::replace(text.begin(), text.end(), '\n', '\r');
+  return text;
+}
+
+}  // namespace
+
+int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, std::string_view warning) {
+  std::string head = solutions_text(solutions, spots);
+  const bool warned = !vorx::trim_both(warning).empty();
+  if (warned) head += "\r\rThe search warns: " + std::string(vorx::trim_both(warning));
+  return offer_solutions(solutions, head, warned);
+}
+
+int32_t choose_solution(const orientation_found& found) {
+  const std::string head = box_lines(orientation_found_summary(found)) + "\r\r" +
+                           solutions_text(found.solutions, found.spots);
+  return offer_solutions(found.solutions, head, !found.supported || !found.message.empty());
 }
 
 void diag_a_orient(bool& ok, indexing_conditions_type& conditions, int32_t& n) {
@@ -278,16 +337,23 @@ void orient_angles_compare_dialog() {
   say(" => Starting automatic orientation routine based on angular comparison. Peaks used: " + vorx::write_i(n, 6));
 
   build_orienting_spots(instrument_in_force(job(), img_n), mask, std::as_const(data2d).plane(img_n), n, orefl);
+  orientation_found found;
   {
     search_window window("Orientation by angles");
-    orient_from_current_spots(MESS, window.get());
+    found = orient_from_current_spots(window.get());
   }
-  const orient_solution_list& s = orientation_search().s;
+  MESS = found.message;
   // A stopped search left the solutions of the last one: none of them applies.
-  if (MESS == orient_search_stopped || s.nsol == 0) {
+  if (MESS == orient_search_stopped) {
+    say(" => Problem: " + std::string(vorx::trim_right(MESS)));
+    return;
+  }
+  const orient_solution_list& s = found.solutions;
+  if (s.nsol == 0) {
     say(" => Problem: " + std::string(vorx::trim_right(MESS)));
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
-                     std::string(vorx::trim_both(MESS)) + "\rThe current orientation is kept.", "Impossible to orient");
+                     box_lines(orientation_found_summary(found)) + "\rThe current orientation is kept.",
+                     "Impossible to orient");
     return;
   }
   orient_img_n = img_n;
@@ -306,8 +372,7 @@ void orient_angles_compare_dialog() {
     say(" =>  Phix,Phiy,Phiz: " + vorx::write_f(sol.angles[0], 12, 5) + vorx::write_f(sol.angles[1], 12, 5) +
         vorx::write_f(sol.angles[2], 12, 5));
   }
-  // The search's message beside solutions is its warning about them.
-  const int32_t best = choose_solution(s, orefl.count, MESS);
+  const int32_t best = choose_solution(found);
   if (best == 0) {
     say(" => No solution applied: the current orientation is kept");
     return;
@@ -326,8 +391,10 @@ void orient_angles_compare_dialog() {
   u.setting = setting_in_force(job(), img_n);
   u.lab_matrix = chosen.ub;
   update_orientation(job(), u);
-  save_orient();
-  show_current_orientation();
+  keep_and_tell("Solution #" + std::to_string(best) + " applied: " + std::to_string(chosen.nindexed) + " of " +
+                std::to_string(found.spots) + " spots indexed, RMS " +
+                std::string(vorx::trim_both(vorx::write_f(chosen.rms, 10, 4))) + " mm (laboratory angles" +
+                angles_text(TMP_ANG) + " on image " + std::to_string(img_n) + ").");
 }
 
 void orient_nodals_dialog() {
@@ -366,16 +433,16 @@ void orient_nodals_dialog() {
   kit::WDialogUnload(dlg_orient_nodals);
   if (!current_image()) return;
 
-  u_angles a;
-  // Without a nodal spot there are no angles: the orientation stays.
-  bool found = false;
+  std::optional<mask_orientation_result> found;
   {
     search_window window("Rotation about a nodal");
-    found = f_a_orient_1_current(HKL_CONDT, a, window.get());
+    found = orient_about_current_nodal(HKL_CONDT, window.get());
   }
-  if (!found) return nothing_found(marked_spot() ? "" : no_nodal_spot);
+  if (!found) return;
+  // Without a nodal spot there are no angles: the orientation stays.
+  if (!found->found && !marked_spot()) return nothing_found(no_nodal_spot);
   // The nodal search refines its result on bins of the finest resolution.
-  apply_fine_angles(a, 10);
+  apply_mask_result(*found, 10);
 }
 
 void orient_all_dialog() {
@@ -417,14 +484,12 @@ void orient_all_dialog() {
   kit::WDialogUnload(dlg_orient_all);
   if (!current_image()) return;
 
-  u_angles a;
-  bool found = false;
+  std::optional<mask_orientation_result> found;
   {
     search_window window("All possible rotations");
-    found = f_a_orient_current(ORN_COND, a, window.get());
+    found = orient_on_current_mask(ORN_COND, window.get());
   }
-  if (!found) return nothing_found("");
-  apply_fine_angles(a, ORN_COND[9]);
+  if (found) apply_mask_result(*found, ORN_COND[9]);
 }
 
 }  // namespace tessaryne

@@ -48,6 +48,12 @@ std::string solutions_text(const orient_solution_list& solutions, int32_t spots)
 // orientation). The first is offered by default, unless the search warned:
 // then nothing is applied without the user's word. 0 for none.
 int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, std::string_view warning);
+struct orientation_found;
+// The same for what a search by angles found: the box shows how sure the
+// search is (spots indexed of those offered, the runner-up, the RMS, what
+// chance indexes, what was widened) above the list, and a search that is
+// not clearly supported offers nothing by default.
+int32_t choose_solution(const orientation_found& found);
 
 // A found peak of the mask: its pixel (column x, row z) and its counts.
 struct found_peak {

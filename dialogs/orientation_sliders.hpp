@@ -39,8 +39,10 @@ void ini_sim_gui();
 // The spindle slider of dialog 106 on a one-degree window around the angle
 // (degrees); without one, around the value typed in its field.
 void spindle_update(std::optional<float> angle = std::nullopt);
-// The current orientation becomes the saved orientation of the image shown.
-void save_orient();
+// The current orientation becomes the saved orientation of the image shown,
+// whose peaks are indexed into its two peak files: the count indexed, -1
+// when no file was written (too few peaks, or a dummy image).
+int32_t save_orient();
 // Menu command 40122.
 void show_multiplicity_on_off();
 // Opens a file in the configured editor, or in the kit's own editor window

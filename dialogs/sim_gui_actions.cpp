@@ -45,7 +45,7 @@ void spindle_update(std::optional<float> angle) {
   kit::WDialogPutInteger(fields::orienting_angles::spindle_upper, upper);
 }
 
-void save_orient() {
+int32_t save_orient() {
   std::printf("=> Saving (phi_x ,phi_y ,phi_z): %s\n",
               vorx::fmt("(3f9.4)", {curr_orient[0], curr_orient[1], curr_orient[2]}).c_str());
   std::fflush(stdout);
@@ -54,7 +54,7 @@ void save_orient() {
   saved_u_angles = curr_u_angles;
   orient_known = true;
   // A dummy or calculated image has no observed peaks of its own.
-  if (apply_offsets || !dummy_image) output_indexed_reflections(cnd.dmmtol);
+  return apply_offsets || !dummy_image ? output_indexed_reflections(cnd.dmmtol) : -1;
 }
 
 void show_multiplicity_on_off() {

@@ -217,12 +217,13 @@ void simulation_restore_orient(std::optional<vorx::mat3f> lab_matrix) {
   say(" => Spindle(Omega), Chi, Phi =" + vorx::write_f(spindle, 9, 3) + vorx::write_f(chi, 9, 3) +
       vorx::write_f(phi, 9, 3));
   orientation_update u;
+  u.setting = setting_in_force(job(), img_n);
   if (lab_matrix) {
-    // The rotations of the laboratory simulation start from the goniometer
-    // zero: the matrix is shown as it stands there.
+    // The crystal as the laboratory sees it on the image shown: its spots
+    // are those drawn, and the UB kept is that matrix at the image's
+    // goniometer setting undone.
     u.lab_matrix = lab_ub{*lab_matrix};
   } else {
-    u.setting = setting_in_force(job(), img_n);
     u.u_angles = saved_u_angles;
   }
   update_orientation(job(), u);

@@ -194,6 +194,66 @@ void multiple_files_from_string(std::string_view text, std::vector<std::string>&
   say(fmt("(a,i5,a)", {"=> ", static_cast<int32_t>(files.size()), " files were selected!"}));
 }
 
+namespace {
+
+constexpr std::string_view others_opened = "These images could not be read; the others were opened:";
+constexpr std::string_view none_opened = "No image could be read:";
+constexpr std::string_view before_kept = "No image could be read; the images shown before are kept:";
+
+// A reader's console line as a reason in a box: without its arrows and
+// its "ERROR:".
+std::string plain_reason(std::string_view line) {
+  for (;;) {
+    const std::size_t at = line.find_first_not_of("=> ");
+    line.remove_prefix(at == std::string_view::npos ? line.size() : at);
+    if (!line.starts_with("ERROR:")) break;
+    line.remove_prefix(6);
+  }
+  return std::string(line);
+}
+
+// The images that could not be read, each with its reason, in a box.
+void tell_not_read(const std::vector<std::string>& not_read, std::string_view heading) {
+  if (not_read.empty()) return;
+  std::string text(heading);
+  for (const std::string& n : not_read) text += "\r" + n;
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, vorx::cut(text, 2000), "Error Message");
+}
+
+// The files read one by one into a stack made for them. 0 when every one
+// was read, else the number (from 1) of the first that could not be, or -1
+// when the stack could not be made; detail::image_read_failure says why.
+int32_t read_files_into_stack(const std::vector<std::string>& files, const std::string& shown_before) {
+  image_file = shown_before;
+  detail::image_read_failure.clear();
+  n_img = static_cast<int32_t>(files.size());
+  file_im.allocate(n_img);
+  hd.allocate(n_img, header_type{});
+  n_hd = n_img;
+  clear_cache();
+  for (const std::string& f : files) say("=> " + trimmed(f));
+  bool ok = false;
+  resize_arrs(ok);
+  if (!ok) {
+    img_opn = false;
+    detail::image_read_failed("=> Error Allocating arrays for Images. Reduce the number of images");
+    return -1;
+  }
+  for (int32_t i = 1; i <= n_img; ++i) {
+    const std::string& f = files[static_cast<std::size_t>(i - 1)];
+    image_file = f;
+    file_im(i) = vorx::cut(trimmed(after_last_slash(f)), 80);
+    img_n = i;
+    startworking("Opening image " + trimmed(file_im(i)) + ".");
+    read_laue_images();
+    stopworking();
+    if (!detail::image_read_failure.empty()) return i;
+  }
+  return 0;
+}
+
+}  // namespace
+
 void open_exp_img() {
   const std::string filter =
       "Tif/Bitmap/Img/Reo/Raw/hbin/mccd/kcd "
@@ -214,6 +274,9 @@ void open_exp_images() {
   using vorx::fmt;
   if (vorx::len_trim(image_file) == 0) return;
   say("=> Content of Images_File: " + nulltospace(image_file));
+  // A background made from an image before is not one of the images now
+  // read, even where the stack keeps its size.
+  job().background_made = background_making{};
 
   if ((op_system == "MACO" || op_system == "LINU") && image_file.find('\\') != std::string::npos) {
     const std::string what =
@@ -231,7 +294,8 @@ void open_exp_images() {
   if (image_file.find(".hbin") != std::string::npos) {
     clear_cache();
     bool read = false, dir_found = false;
-    read_laue_hbin_files(job(), image_file, read, dir_found);
+    std::vector<std::string> not_read;
+    read_laue_hbin_files(job(), image_file, read, dir_found, &not_read);
     auto current_name = []() {
       return img_n >= 1 && img_n <= file_im.size() ? trimmed(file_im(img_n)) : std::string();
     };
@@ -243,6 +307,7 @@ void open_exp_images() {
     if (!read) {
       say("=> Error opening Images *.hbin : " + current_name());
       img_opn = false;
+      tell_not_read(not_read, none_opened);
       return;
     }
     say(fmt("(a,i5)", {"=> Images read ", n_img}));
@@ -259,50 +324,42 @@ void open_exp_images() {
     }
     detail::resize_and_paint_all();
     common_end();
+    tell_not_read(not_read, others_opened);
     return;
   }
 
   std::vector<std::string> files;
   multiple_files_from_string(image_file, files);
   shown_stack before = take_stack();
-  image_file = before.files_text;
-  detail::image_read_failure.clear();
-  n_img = static_cast<int32_t>(files.size());
-  file_im.allocate(n_img);
-  hd.allocate(n_img, header_type{});
-  n_hd = n_img;
-  clear_cache();
-  for (const std::string& f : files) say("=> " + trimmed(f));
-  bool ok = false;
-  resize_arrs(ok);
-  if (!ok) {
-    img_opn = false;
-    detail::image_read_failed("=> Error Allocating arrays for Images. Reduce the number of images");
-  }
-  for (int32_t i = 1; ok && i <= n_img; ++i) {
-    const std::string& f = files[static_cast<std::size_t>(i - 1)];
-    image_file = f;
-    file_im(i) = vorx::cut(trimmed(after_last_slash(f)), 80);
-    img_n = i;
-    startworking("Opening image " + trimmed(file_im(i)) + ".");
-    read_laue_images();
-    stopworking();
-    // One image that cannot be read stops the series: the user is told why,
-    // and the images shown before stay as they were.
-    if (!detail::image_read_failure.empty()) break;
-  }
-  if (!detail::image_read_failure.empty()) {
-    const std::string why = detail::image_read_failure;
+  // A file that cannot be read is left out and the others are read again;
+  // with none left the images shown before stay as they were.
+  std::vector<std::string> not_read;
+  for (;;) {
+    const int32_t failed = read_files_into_stack(files, before.files_text);
+    if (failed == 0) break;
+    if (failed < 0) {
+      not_read.push_back(plain_reason(detail::image_read_failure));
+      files.clear();
+    } else {
+      not_read.push_back(trimmed(after_last_slash(files[static_cast<std::size_t>(failed - 1)])) + ": " +
+                         plain_reason(detail::image_read_failure));
+      files.erase(files.begin() + (failed - 1));
+    }
     put_back(std::move(before));
+    if (files.empty()) break;
+    before = take_stack();
+  }
+  if (files.empty()) {
     main_win();
     if (img_opn)
       paint(img_n);
     else
       putpaint();
-    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why, "Error Message");
+    tell_not_read(not_read, before_kept);
     return;
   }
   common_end();
+  tell_not_read(not_read, others_opened);
 }
 
 void set_menus_state() {

@@ -269,7 +269,11 @@ void calculated_image() {
   o.calc = true;
   o.file = hkl_file;
   o.sample = &sample;
-  o.spindle = shown && !typed ? img_spdl(img_n) : spindle_value;
+  // The image's chi and phi stay those of the image shown; a typed spindle
+  // replaces its spindle alone.
+  goniometer_setting at = setting_in_force(job(), shown ? img_n : 0);
+  if (!shown || typed) at.spindle = spindle_value;
+  o.setting = at;
   o.calc_image = &calc_image;
   o.instrument = &instrument_in_force(job(), shown ? img_n : 0);
   const reflection_file_result r = write_reflection_file(job(), o);
@@ -282,7 +286,7 @@ void calculated_image() {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "The file:" + trim(hkl_file) + " could not be written",
                      "Visible Reflection List with Intensities");
   }
-  const std::string spindle = vorx::write_f(*o.spindle, 9, 3);
+  const std::string spindle = vorx::write_f(o.setting->spindle, 9, 3);
   const std::string said = r.image_written ? "The image " + r.image_file + " has been created at spindle" + spindle
                                            : "The image could not be written to " + r.image_file +
                                                  " (it is calculated, at spindle" + spindle + ")";

@@ -83,7 +83,107 @@ std::string nulltospace(std::string_view text) {
   return s;
 }
 
-void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, bool& dir_found) {
+namespace {
+
+// One reading of the series' files. The index (from 1) of a file that
+// cannot be read, with the reason, or 0 with ok false when the stack
+// could not be made.
+struct series_attempt {
+  bool ok = true;
+  int32_t failed = 0;
+  std::string why;
+};
+
+series_attempt read_series(job_state& js, const std::string& dir, const std::vector<std::string>& names) {
+  series_attempt a;
+  const int32_t nfiles = static_cast<int32_t>(names.size());
+  js.n_hd = nfiles;
+  js.hd.allocate(js.n_hd);
+  auto refuse = [&](int32_t i, std::string why) {
+    console_line(why);
+    a.ok = false;
+    a.failed = i;
+    a.why = std::move(why);
+    return a;
+  };
+
+  // Headers first, each file checked and closed again: a file is re-opened
+  // for its frames, so that a series never holds more units than one.
+  int32_t total = 0;
+  for (int32_t i = 1; i <= nfiles; ++i) {
+    const std::string& name = names[static_cast<std::size_t>(i - 1)];
+    console_line(" File #" + vorx::write_i(i, 4) + ": " + name);
+    bool header_ok = false;
+    std::string mess;
+    int32_t unit = -1;
+    read_header_2d_image(dir + name, series_max_header, js.hd(i), header_ok, mess, unit);
+    vorx::unit_guard file(unit > 0 ? unit : -1);
+    if (!header_ok) {
+      const std::string why(vorx::trim_both(mess));
+      return refuse(i, why.empty() ? "=> Error reading the header of " + dir + name : why);
+    }
+    if (js.hd(i).nrow != js.lauediff.np_v || js.hd(i).ncol != js.lauediff.np_h) {
+      console_line("=> Error: incompatible size of images with that expected from the instrument");
+      console_line("=> Image size (according to header), Rows & Columns: " + vorx::write_i(js.hd(i).nrow, 8) +
+                   vorx::write_i(js.hd(i).ncol, 8));
+      a.ok = false;
+      a.failed = i;
+      a.why = std::to_string(js.hd(i).nrow) + " x " + std::to_string(js.hd(i).ncol) +
+              " pixels (rows x columns), the instrument's detector " + std::to_string(js.lauediff.np_v) + " x " +
+              std::to_string(js.lauediff.np_h);
+      return a;
+    }
+    total += std::max(js.hd(i).n_frames, 0);
+  }
+
+  js.nrow = js.hd(1).nrow;
+  js.ncol = js.hd(1).ncol;
+  console_line("=> Number of images: " + vorx::write_i(total, 4));
+  js.n_img = total;
+  if (!reallocate_arrays(js)) {
+    a.ok = false;  // no frame may go into a stack that is not there
+    return a;
+  }
+
+  const std::array<int32_t, 4> motor{motor_index(js.hd(1), "Omega"), motor_index(js.hd(1), "Phi"),
+                                     motor_index(js.hd(1), "Chi"), motor_index(js.hd(1), "Gamma")};
+  per_image_array<float>* const angle[4] = {&js.img_spdl, &js.img_phi_ang, &js.img_chi_ang, &js.img_gam_ang};
+
+  int32_t j = 0;
+  for (int32_t i = 1; i <= nfiles; ++i) {
+    const std::string& name = names[static_cast<std::size_t>(i - 1)];
+    // Positions the file at its first frame; the frames' values go into hd(i).
+    header_type again;
+    bool header_ok = false;
+    std::string mess;
+    int32_t unit = -1;
+    read_header_2d_image(dir + name, series_max_header, again, header_ok, mess, unit);
+    vorx::unit_guard file(unit > 0 ? unit : -1);
+    header_type& h = js.hd(i);
+    const std::string shown = name.find(".hbin") == std::string::npos ? name + ".hbin" : name;
+    for (int32_t f = 1; f <= h.n_frames; ++f) {
+      ++j;
+      console_line("=> Reading image #" + vorx::write_i(j, 3));
+      if (!header_ok || !read_binary_2d_image(unit, h, js.data2d.image(j), f))
+        return refuse(i, "=> Error reading frame" + vorx::write_i(f, 4) + " of file: " + dir + name);
+      for (int k = 0; k < 4; ++k) {
+        float v = 0.0f;
+        if (motor[static_cast<std::size_t>(k)] > 0 && motor_in(h, motor[static_cast<std::size_t>(k)], f, v))
+          (*angle[k])(j) = v;
+      }
+      js.file_im(j) = vorx::cut(shown, file_im_length);
+    }
+  }
+
+  if (js.lauediff.flip_h || js.lauediff.flip_v)
+    for (int32_t k = 1; k <= js.n_img; ++k) flip_2d(js.data2d.plane(k), js.lauediff.flip_v, js.lauediff.flip_h);
+  return a;
+}
+
+}  // namespace
+
+void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, bool& dir_found,
+                          std::vector<std::string>* not_read) {
   ok = true;
   console_line("=> Image_File string: " + std::string(vorx::trim_right(nulltospace(file_list))));
   series_list list = split_list(file_list);
@@ -104,80 +204,18 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
     dir.clear();
   }
 
-  const int32_t nfiles = static_cast<int32_t>(list.names.size());
-  js.n_hd = nfiles;
-  js.hd.allocate(js.n_hd);
-
-  // Headers first, each file checked and closed again: a file is re-opened
-  // for its frames, so that a series never holds more units than one.
-  int32_t total = 0;
-  for (int32_t i = 1; i <= nfiles; ++i) {
-    const std::string& name = list.names[static_cast<std::size_t>(i - 1)];
-    console_line(" File #" + vorx::write_i(i, 4) + ": " + name);
-    bool header_ok = false;
-    std::string mess;
-    int32_t unit = -1;
-    read_header_2d_image(dir + name, series_max_header, js.hd(i), header_ok, mess, unit);
-    vorx::unit_guard file(unit > 0 ? unit : -1);
-    if (!header_ok) {
-      console_line(std::string(vorx::trim_right(mess)));
-      ok = false;
-      return;
-    }
-    if (js.hd(i).nrow != js.lauediff.np_v || js.hd(i).ncol != js.lauediff.np_h) {
-      console_line("=> Error: incompatible size of images with that expected from the instrument");
-      console_line("=> Image size (according to header), Rows & Columns: " + vorx::write_i(js.hd(i).nrow, 8) +
-                   vorx::write_i(js.hd(i).ncol, 8));
-      ok = false;
-      return;
-    }
-    total += std::max(js.hd(i).n_frames, 0);
+  // A file that cannot be read is left out and the others are read again:
+  // one bad file does not cost the user the whole series.
+  while (!list.names.empty()) {
+    const series_attempt a = read_series(js, dir, list.names);
+    ok = a.ok;
+    if (a.ok || a.failed == 0 || !not_read) return;
+    std::string_view why = vorx::trim_both(a.why);
+    if (why.starts_with("=> ")) why.remove_prefix(3);
+    not_read->push_back(list.names[static_cast<std::size_t>(a.failed - 1)] + ": " + std::string(why));
+    list.names.erase(list.names.begin() + (a.failed - 1));
   }
-
-  js.nrow = js.hd(1).nrow;
-  js.ncol = js.hd(1).ncol;
-  console_line("=> Number of images: " + vorx::write_i(total, 4));
-  js.n_img = total;
-  if (!reallocate_arrays(js)) {
-    ok = false;  // no frame may go into a stack that is not there
-    return;
-  }
-
-  const std::array<int32_t, 4> motor{motor_index(js.hd(1), "Omega"), motor_index(js.hd(1), "Phi"),
-                                     motor_index(js.hd(1), "Chi"), motor_index(js.hd(1), "Gamma")};
-  per_image_array<float>* const angle[4] = {&js.img_spdl, &js.img_phi_ang, &js.img_chi_ang, &js.img_gam_ang};
-
-  int32_t j = 0;
-  for (int32_t i = 1; i <= nfiles && ok; ++i) {
-    const std::string& name = list.names[static_cast<std::size_t>(i - 1)];
-    // Positions the file at its first frame; the frames' values go into hd(i).
-    header_type again;
-    bool header_ok = false;
-    std::string mess;
-    int32_t unit = -1;
-    read_header_2d_image(dir + name, series_max_header, again, header_ok, mess, unit);
-    vorx::unit_guard file(unit > 0 ? unit : -1);
-    header_type& h = js.hd(i);
-    const std::string shown = name.find(".hbin") == std::string::npos ? name + ".hbin" : name;
-    for (int32_t f = 1; f <= h.n_frames; ++f) {
-      ++j;
-      console_line("=> Reading image #" + vorx::write_i(j, 3));
-      if (!header_ok || !read_binary_2d_image(unit, h, js.data2d.image(j), f)) {
-        console_line("=> Error reading frame" + vorx::write_i(f, 4) + " of file: " + dir + name);
-        ok = false;
-        break;
-      }
-      for (int k = 0; k < 4; ++k) {
-        float v = 0.0f;
-        if (motor[static_cast<std::size_t>(k)] > 0 && motor_in(h, motor[static_cast<std::size_t>(k)], f, v))
-          (*angle[k])(j) = v;
-      }
-      js.file_im(j) = vorx::cut(shown, file_im_length);
-    }
-  }
-
-  if (js.lauediff.flip_h || js.lauediff.flip_v)
-    for (int32_t k = 1; k <= js.n_img; ++k) flip_2d(js.data2d.plane(k), js.lauediff.flip_v, js.lauediff.flip_h);
+  ok = false;
 }
 
 }  // namespace tessaryne

@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "images/header_type.hpp"
 #include "laue/job/job_state.hpp"
@@ -26,7 +27,13 @@ namespace tessaryne {
 // in img_spdl, img_phi_ang, img_chi_ang, img_gam_ang (from the motors
 // "Omega", "Phi", "Chi", "Gamma" of header 1, the last match winning) and
 // their file names in file_im.
-void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, bool& dir_found);
+//
+// With not_read, a file whose header or frames cannot be read, or whose
+// size is not the instrument's, is left out and the others are read: each
+// file left out is added there as "name: reason", and ok is false only
+// when none could be read or the stack could not be made.
+void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, bool& dir_found,
+                          std::vector<std::string>* not_read = nullptr);
 
 // The text without its trailing blanks, every NUL shown as a blank.
 std::string nulltospace(std::string_view text);

@@ -174,11 +174,11 @@ void update_instrument(const laue_diffractometer_type& ldiff, const instrument_o
   corrected.rod[2] += offsets.rod_z;
   corrected.xo += offsets.orig_x;
   corrected.zo += offsets.orig_z;
-  // Minus the millimetre position of the centre pixel seen from the new origin.
-  corrected.shift_x = -((static_cast<float>(corrected.np_h) * 0.5f - corrected.xo) * corrected.dim_h) /
-                      static_cast<float>(corrected.np_h - 1);
-  corrected.shift_z = -((static_cast<float>(corrected.np_v) * 0.5f - corrected.zo) * corrected.dim_v) /
-                      static_cast<float>(corrected.np_v - 1);
+  // The shifts stay those of the instrument: a spot's millimetre position
+  // is reckoned as before and the moved origin carries it to other pixels,
+  // as the refinement's model moves the spots by the origin offset. Shifts
+  // recomputed from the new origin would take the offset back out of every
+  // pixel position.
   calc_rd_rod(corrected);
 }
 

@@ -177,8 +177,9 @@ void init_offsets(instrument_offsets_type& offsets);
 void read_offsets(std::string_view filename, instrument_offsets_type& offsets, int32_t& ncoeff, cheb_table& cheb,
                   bool& ok);
 
-// The instrument with the offsets added, tilted and displaced set, shifts
-// from the new origin and rd (and rod for "Rec") recomputed.
+// The instrument with the offsets added, tilted and displaced set, rd (and
+// rod for "Rec") recomputed; the shifts are kept, so that the origin offsets
+// move every calculated spot by as many pixels.
 void update_instrument(const laue_diffractometer_type& ldiff, const instrument_offsets_type& offsets,
                        laue_diffractometer_type& corrected);
 

@@ -197,7 +197,7 @@ struct pattern_record {
   // library builds a list for); empty after one that generated.
   std::string generation_refused;
   vorx::space_group_type sp_gr;    // P -1 (etc.) of the lattice, for {k, -k} stars
-  vorx::mat3f mrub{};              // UB of the last visible-list computation
+  lab_ub mrub{};                   // M = R UB of the last visible-list computation
   // The rotation of the last angles given to each visible-list operation; the
   // twin domains are placed with it.
   vorx::mat3f siml_u = vorx::mat3f::identity();

@@ -625,6 +625,28 @@ void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_ty
   build_tables(cell, spg, ldiff, cond, t, with_pairs, false);
 }
 
+const orient_tables& orient_tables_for(orientation_search_state& st, const vorx::cell_type& cell,
+                                       const vorx::space_group_type& spg, const laue_diffractometer_type& ldiff,
+                                       const indexing_conditions_type& cond) {
+  // What build_tables reads: the metric, the group's operators (absences
+  // and the Laue class), the band and the resolution (the rows reachable
+  // and the index limit), and the conditions of the rows and the pairs.
+  const auto serves = [&](const orient_tables& t) {
+    const indexing_conditions_type& c = t.conditions;
+    return t.ok && !t.pairs.empty() && t.cell.lengths == cell.lengths && t.cell.angles == cell.angles &&
+           t.spg.hall_symbol == spg.hall_symbol && t.spg.operators.size() == spg.operators.size() &&
+           t.instrument.d_min == ldiff.d_min && t.instrument.lambda_min == ldiff.lambda_min &&
+           t.instrument.lambda_max == ldiff.lambda_max && c.maxind == cond.maxind && c.strict == cond.strict &&
+           c.ang_min == cond.ang_min && c.ang_max == cond.ang_max && c.angtol == cond.angtol;
+  };
+  if (!st.tables || !serves(*st.tables)) {
+    auto t = std::make_shared<orient_tables>();
+    build_orient_tables(cell, spg, ldiff, cond, *t);
+    st.tables = std::move(t);
+  }
+  return *st.tables;
+}
+
 namespace {
 
 void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg, const laue_diffractometer_type& ldiff,
@@ -647,6 +669,7 @@ void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg
   t.spg = spg;
   t.cell = cell;
   t.instrument = ldiff;
+  t.conditions = cond;
   t.maxind = cond.maxind;
   t.strict = cond.strict;
   const float d_lim = std::max(ldiff.d_min, 0.5f * ldiff.lambda_min);

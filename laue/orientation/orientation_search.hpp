@@ -67,13 +67,6 @@ struct orient_solution_list {
   const orient_solution_type& ranked(int32_t l) const { return solution(order[static_cast<std::size_t>(l - 1)]); }
 };
 
-// What the orientation dialogs share from one search to the next; the
-// application holds one.
-struct orientation_search_state {
-  indexing_conditions_type cnd;  // the conditions of the last search, kept between uses
-  orient_solution_list s;        // the solutions of the last search
-  laue_ref_list_type orefl;      // the observed spots of the current image
-};
 
 // Premultiplies r by the rotation through angle (radians) about the
 // laboratory axis (any length; a zero axis leaves r as it is).
@@ -125,6 +118,7 @@ struct orient_tables {
   // for the next ones: two searches at once must not share one record.
   vorx::cell_type cell;
   laue_diffractometer_type instrument;
+  indexing_conditions_type conditions;
   mutable std::shared_ptr<const orient_tables> wider;
 };
 
@@ -201,6 +195,29 @@ struct orientation_found {
   indexing_conditions_type conditions;
   std::string widened;
 };
+
+// What the orientation dialogs share from one search to the next; the
+// application holds one.
+struct orientation_search_state {
+  indexing_conditions_type cnd;  // the conditions of the last search, kept between uses
+  orient_solution_list s;        // the solutions of the last search
+  laue_ref_list_type orefl;      // the observed spots of the current image
+  orientation_found found;       // the last search by angles, with how sure it is
+  // The tables of the last search by angles (with their wider tables once
+  // built): the next search of the same crystal, band and conditions takes
+  // them instead of building them again.
+  std::shared_ptr<const orient_tables> tables;
+};
+
+// The tables for a search of the crystal on the instrument under the
+// conditions: those the record keeps when they were built from the same
+// cell, group, band and resolution and the same conditions of the pair
+// table, else new ones, then kept there. Tables that could not be built
+// come back with ok false and their message, and are built again the
+// next time.
+const orient_tables& orient_tables_for(orientation_search_state& st, const vorx::cell_type& cell,
+                                       const vorx::space_group_type& spg, const laue_diffractometer_type& ldiff,
+                                       const indexing_conditions_type& cond);
 
 // The search of get_orient_from_xz_spots with its confidence. Spots at the
 // direct beam (no scattering direction) are left out and listed in skipped.

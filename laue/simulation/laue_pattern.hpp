@@ -84,7 +84,7 @@ void reduce_star(job_state& js, int32_t ik, std::optional<int32_t> log_unit);
 
 // Optional arguments of the visible-list computations.
 struct recalc_options {
-  std::optional<vorx::mat3f> ub;                   // in place of the angles
+  std::optional<lab_ub> ub;                        // M = R UB in place of the angles
   bool all_reflections = false;                    // every excited reflection, with its status
   const laue_diffractometer_type* instrument = nullptr;  // in place of lauediff
 };
@@ -126,7 +126,7 @@ void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const la
 
 // Nearly monochromatic beam on lauediff: ref_lst with plain |F|^2.
 void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,
-                                          std::optional<vorx::mat3f> ub = std::nullopt);
+                                          std::optional<lab_ub> ub = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Reflection files and calculated image
@@ -138,7 +138,9 @@ struct reflection_file_options {
   bool calc = false;       // the calculated image as well
   std::optional<std::string> file;   // default "Reflections_File.hkl"
   const laue_sample_type* sample = nullptr;
-  std::optional<float> spindle;      // degrees
+  // The goniometer setting the list and the image are made at: the crystal
+  // stands there as on the image (spindle, chi and phi).
+  std::optional<goniometer_setting> setting;
   pixel_array<int32_t>* calc_image = nullptr;
   // The instrument that places the spots and makes the image, in place of
   // lauediff (the one in force on the image the list is made for).

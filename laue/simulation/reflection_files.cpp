@@ -110,8 +110,8 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
     ro.instrument = &inst;
     recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, ro);
   }
-  if (opt.spindle) {
-    js.mrub = vorx::matrix_rz(-*opt.spindle, "D") * js.current_ub.m;
+  if (opt.setting) {
+    js.mrub = in_laboratory(js.current_ub, *opt.setting);
     recalc_options ro;
     ro.ub = js.mrub;
     ro.instrument = &inst;
@@ -186,9 +186,9 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
 
   close_the_list();
 
-  if (!opt.calc || !opt.spindle) return res;
+  if (!opt.calc || !opt.setting) return res;
   laue_image_array<float> calc;
-  calc_laue_image(inst, js.ref_lst, *opt.spindle, opt.sample ? *opt.sample : js.sample, calc);
+  calc_laue_image(inst, js.ref_lst, opt.setting->spindle, opt.sample ? *opt.sample : js.sample, calc);
   if (!opt.calc_image) return res;
   fill_counts(calc, *opt.calc_image);
   const std::span<const int32_t> pixels(opt.calc_image->data(), opt.calc_image->size());
@@ -200,7 +200,7 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
   } else {
     // The header tells the spindle the image was made at.
     header_type header = js.calcimage_header;
-    if (header.n_motors >= 1 && !header.motor_values.empty()) header.motor_values[0] = *opt.spindle;
+    if (header.n_motors >= 1 && !header.motor_values.empty()) header.motor_values[0] = opt.setting->spindle;
     write_laue_hbin_file(js.calcimage_file, header, pixels, res.image_written);
   }
   return res;

@@ -98,17 +98,17 @@ struct visible_pass {
 // The orientation matrix, and the rotation that places the twin domains:
 // the one of the angles, or, with a UB given, that UB's own rotation
 // UB bl^-1 (the rotation of older angles would put the domains elsewhere).
-vorx::mat3f orientation(job_state& js, float phi_x, float phi_y, float phi_z, const std::optional<vorx::mat3f>& ub,
+vorx::mat3f orientation(job_state& js, float phi_x, float phi_y, float phi_z, const std::optional<lab_ub>& ub,
                         vorx::mat3f& saved_u, vorx::mat3f& u) {
   if (ub) {
     js.mrub = *ub;
-    u = *ub * js.bl_inv;
+    u = ub->m * js.bl_inv;
   } else {
     vorx::set_rotation_matrix(vorx::vec3f{{phi_x, phi_y, phi_z}}, saved_u);
-    js.mrub = saved_u * js.bl;
+    js.mrub = lab_ub{saved_u * js.bl};
     u = saved_u;
   }
-  return js.mrub;
+  return js.mrub.m;
 }
 
 void twin_domains(const crystal_record& c, visible_pass& pass, const vorx::mat3f& u, const vorx::mat3f& bl) {
@@ -197,7 +197,7 @@ void visible_reflections_of(job_state& js, int32_t img) {
   if (img < 1 || img > js.vref_list.size() || img > js.vref_list_set.size()) return;
   const laue_diffractometer_type& inst = instrument_in_force(js, img);
   recalc_options o;
-  o.ub = in_laboratory(js.current_ub, setting_in_force(js, img)).m;
+  o.ub = in_laboratory(js.current_ub, setting_in_force(js, img));
   o.instrument = &inst;
   recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, o);
   js.vref_list(img) = js.ref_lst;
@@ -206,7 +206,7 @@ void visible_reflections_of(job_state& js, int32_t img) {
 }
 
 void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,
-                                          std::optional<vorx::mat3f> ub) {
+                                          std::optional<lab_ub> ub) {
   visible_pass pass(js, js, js, js.ref_lst);
   pass.model = spot_model::monochromatic;
   pass.inst = &js.lauediff;

@@ -83,13 +83,13 @@ void two_images_open() {
 // Of the spots calculated at the spindle, the share that the calculated
 // image lights above its level (the count of most of its pixels) within a
 // pixel of their place.
-double lit_share(float spindle) {
+double lit_share(const tessaryne::goniometer_setting& at) {
   using namespace tessaryne;
   std::vector<int32_t> sorted(calc_image.all().begin(), calc_image.all().end());
   std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
   const int32_t level = sorted[sorted.size() / 2];
   recalc_options ro;
-  ro.ub = in_laboratory(current_ub, goniometer_setting{.spindle = spindle}).m;
+  ro.ub = in_laboratory(current_ub, at);
   recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, ro);
   int32_t spots = 0, lit = 0;
   for (int32_t k = 1; k <= ref_lst.count; ++k) {
@@ -131,9 +131,20 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
   tessaryne::read_binary_image("Image_File.img", rows, cols, back, read);
   testing::internal::GetCapturedStdout();
   EXPECT_TRUE(read);
-  const double at_30 = lit_share(30.0f), at_0 = lit_share(0.0f);
+  const double at_30 = lit_share({.spindle = 30.0f}), at_0 = lit_share({});
   EXPECT_GT(at_30, 0.9) << "the spots of the image shown are in the calculated image";
   EXPECT_LT(at_0, 0.5) << "those of the job's spindle are not";
+
+  // The image shown tilted by chi: the calculated image has the crystal
+  // where that image has it.
+  ASSERT_TRUE(tessaryne::img_chi_ang.allocate(2));
+  ASSERT_TRUE(tessaryne::img_phi_ang.allocate(2));
+  tessaryne::img_chi_ang(2) = 25.0f;
+  h->push(148, kit::button_ok).answer_box(kit::answer_second).answer_box(kit::answer_second);
+  send_command(40103);
+  EXPECT_GT(lit_share({.spindle = 30.0f, .chi = 25.0f}), 0.9);
+  EXPECT_LT(lit_share({.spindle = 30.0f}), 0.5);
+  tessaryne::img_chi_ang(2) = 0.0f;
 
   // With the header, under the same name: written as the .hbin it is, whose
   // header says the spindle.
@@ -143,8 +154,8 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
       .answer_box(kit::answer_second);
   send_command(40103);
   said = box_texts();
-  ASSERT_EQ(said.size(), 4u);
-  EXPECT_EQ(first_line(said[3]), "The image Image_File.hbin has been created at spindle   30.000");
+  ASSERT_EQ(said.size(), 6u);
+  EXPECT_EQ(first_line(said[5]), "The image Image_File.hbin has been created at spindle   30.000");
   EXPECT_EQ(tessaryne::calcimage_file, "Image_File.hbin");
   tessaryne::header_type hdr;
   bool ok = false;
@@ -167,14 +178,16 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
       .answer_box(kit::answer_second);
   send_command(40103);
   said = box_texts();
-  ASSERT_EQ(said.size(), 6u);
-  EXPECT_EQ(first_line(said[5]),
+  ASSERT_EQ(said.size(), 8u);
+  EXPECT_EQ(first_line(said[7]),
             "The image could not be written to no_such_folder/calc.hbin (it is calculated, at spindle   12.500)");
   EXPECT_EQ(tessaryne::img_spdl(2), 30.0f);
 
   fs::current_path(old);
   tessaryne::img_opn = false;
   tessaryne::img_spdl.release();
+  tessaryne::img_chi_ang.release();
+  tessaryne::img_phi_ang.release();
   calc_image.release();
 }
 

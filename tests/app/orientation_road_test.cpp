@@ -8,6 +8,7 @@
 // must keep that frame, and afterwards the calculated spots of every image
 // must lie on the simulated ones.
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -27,6 +28,7 @@
 #include "images/series/hbinary_images.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
+#include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
@@ -43,6 +45,7 @@
 #include "view/main_window.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/math_3d.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 
 namespace {
 
@@ -127,13 +130,13 @@ int32_t peaks_with_right_indices(int32_t k, const vorx::mat3f& m, const std::vec
 // images by the threshold search.
 class road_job : public shell {
  protected:
-  void open_job(bool on_flat_plate, float spindle_error = 0.0f) {
+  void open_job(bool on_flat_plate, float spindle_error = 0.0f, const ts::instrument_offsets_type& detector_off = {}) {
     dir = std::make_unique<shell_test::scratch_dir>("orientation_road");
     old = fs::current_path();
     fs::current_path(dir->str());
     open_window();
     ts::initializetessaryne();
-    write_road_job(dir->str(), on_flat_plate, spindle_error, truth);
+    write_road_job(dir->str(), on_flat_plate, spindle_error, truth, detector_off);
     ts::cnd = ts::indexing_conditions_type{};
     h->answer_file(dir->file("road.kxl"));
     send(kit::msg_command, ts::cmd_open);
@@ -272,15 +275,15 @@ class road_on_cylinder : public road_job {
   }
 };
 
-// What each command finds by itself, and the refinement from there, on this
-// series today: the angle search's fit leaves a few hundredths of a degree,
-// the mask searches end on a grid, and the refinement started that far off
-// stops within a few hundredths of its minimum (from the truth it keeps the
-// truth: the second test). A spindle applied twice or not at all would be
-// 30 degrees.
-float found_tolerance(command how) { return how == command::angles ? 0.1f : 0.2f; }
-constexpr float refined_deg = 0.05f;
-constexpr float spot_mm = 0.5f;
+// What each command finds by itself is the orientation to the peaks'
+// precision (0.005-0.02 degree on this series: the peaks lie 0.02 mm from
+// the simulated spots, 120-250 mm from the crystal, and the searches fit a
+// few tens of them); the refinement from there reaches 0.002. A spindle
+// applied twice or not at all would be 30 degrees.
+constexpr float found_deg = 0.03f;
+constexpr float refined_deg = 0.01f;
+// The refined spots: five times the peaks' scatter about the simulated ones.
+constexpr float spot_mm = 0.11f;
 
 TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefinement) {
   using namespace tessaryne;
@@ -292,7 +295,7 @@ TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefi
     ASSERT_EQ(img_n, img);
     orient_with(how);
     found[img - 1] = current_ub;
-    EXPECT_LT(off_truth(), found_tolerance(how));
+    EXPECT_LT(off_truth(), found_deg);
     EXPECT_TRUE(orient_known);
     // The orienting window's three angle fields show the orientation found,
     // as laboratory angles of the image shown.
@@ -302,7 +305,7 @@ TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefi
     const lab_angles expected = to_lab_angles(curr_u_angles, setting_in_force(job(), img));
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(std::remainder(curr_orient[k] - expected[k], 360.0f), 0.0f, 1e-2f);
   }
-  EXPECT_LT(laue_misorientation(tables, found[0].m, found[1].m), 2.0f * found_tolerance(how));
+  EXPECT_LT(laue_misorientation(tables, found[0].m, found[1].m), 2.0f * found_deg);
 
   // Both images indexed: every peak has the indices of its reflection.
   send(kit::msg_command, 40120);
@@ -361,6 +364,242 @@ TEST_F(road_on_cylinder, TheTruthTypedOnTheSecondImageAndRefinedFromEitherImageS
   EXPECT_LT(laue_misorientation(tables, from_second.m, current_ub.m), 2e-3f);
   ASSERT_TRUE(integer_map(current_ub.m, m));
   calculated_spots_on_the_truth(m, 0.11f);
+}
+
+// "All Possible Rotations" with its dialog's defaults (every angle 0-360
+// in steps of one degree) on the image at spindle 30, from a start far
+// off: it finds the truth or says that it found none, in a few seconds.
+class road_scan : public road_job, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(std::string(GetParam()) == "flat");
+  }
+};
+
+TEST_P(road_scan, WithTheDialogsDefaultsTheFullScanFindsTheTruthOrSaysItFoundNone) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from({{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}}, false);
+  const ub_spindle0 before = current_ub;
+  const std::size_t boxes = box_texts().size();
+  h->push(115, kit::button_ok);
+  const auto t0 = std::chrono::steady_clock::now();
+  send(kit::msg_command, static_cast<int32_t>(command::scan));
+  const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+  EXPECT_LT(seconds, 10.0);
+  ASSERT_GT(box_texts().size(), boxes);
+  const std::string said = box_texts().back();
+  if (said.find("It is now the current orientation.") != std::string::npos) {
+    EXPECT_LT(off_truth(), 0.05f) << said;
+    EXPECT_NE(said.find("Overlap score of the peaks: found "), std::string::npos) << said;
+  } else {
+    EXPECT_EQ(current_ub.m, before.m) << said;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, road_scan, ::testing::Values("cylinder", "flat"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// One line of an image's "_IntegInt.hkl": indices, intensity, sigma, the
+// position in pixels, and whether a flag ends it.
+struct integrated_line {
+  vorx::vec3f h;
+  double intensity, sigma;
+  float px, pz;
+  bool flagged;
+};
+
+std::vector<integrated_line> read_integrated(const std::string& name) {
+  std::vector<integrated_line> lines;
+  std::ifstream in(name);
+  bool table = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("Integ-Intens") != std::string::npos) {
+      table = true;
+      continue;
+    }
+    if (!table || l.size() < 134) continue;
+    integrated_line e{};
+    for (int k = 0; k < 3; ++k) e.h[k] = std::stof(l.substr(static_cast<std::size_t>(4 * k), 4));
+    e.intensity = std::stod(l.substr(12, 12));
+    e.sigma = std::stod(l.substr(24, 12));
+    e.px = std::stof(l.substr(106, 10));
+    e.pz = std::stof(l.substr(116, 10));
+    e.flagged = l.size() > 138;
+    lines.push_back(e);
+  }
+  return lines;
+}
+
+// After a refinement from the image at spindle 30, on either detector:
+// every image's calculated spots, its calculated image and the pixel
+// columns of its integration list lie on the simulated truth, and the
+// strong spots integrate to the counts painted into the image.
+class road_after_refinement : public road_job, public ::testing::WithParamInterface<const char*> {
+ protected:
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(std::string(GetParam()) == "flat");
+  }
+};
+
+TEST_P(road_after_refinement, EveryImagesSpotsImageAndIntegrationLieOnTheTruth) {
+  using namespace tessaryne;
+  go_to_image(2);
+  orient_with(command::angles);
+  send(kit::msg_command, 40120);
+  refine_shown(false);
+  ASSERT_LT(off_truth(), refined_deg);
+  vorx::mat3f m{};
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  calculated_spots_on_the_truth(m, spot_mm);
+  // A millimetre in pixels, across and along.
+  const float per_mm_x = static_cast<float>(lauediff.np_h - 1) / lauediff.dim_h;
+  const float per_mm_z = static_cast<float>(lauediff.np_v - 1) / lauediff.dim_v;
+  for (int32_t i = 1; i <= 2; ++i) {
+    SCOPED_TRACE("image " + std::to_string(i));
+    go_to_image(i);
+    const auto at = positions_by_indices(truth[i - 1]);
+    // Strong: a fifth of the brightest spot's counts or more.
+    double strong_counts = 0.0;
+    for (const painted_spot& p : painted[i - 1]) strong_counts = std::max(strong_counts, 0.2 * p.counts);
+
+    // The calculated image lights every strong painted spot where it is
+    // (the job names no atoms: every reflection is given |F| = 1, as the
+    // series was painted).
+    for (auto& r : job().hkl.ref) r.f_calc = 1.0f;
+    h->push(148, kit::button_ok).answer_box(kit::answer_second).answer_box(kit::answer_second);
+    send(kit::msg_command, 40103);
+    ASSERT_TRUE(calc_image.allocated());
+    std::vector<int32_t> sorted(calc_image.all().begin(), calc_image.all().end());
+    std::nth_element(sorted.begin(), sorted.begin() + static_cast<std::ptrdiff_t>(sorted.size() / 2), sorted.end());
+    const int32_t level = sorted[sorted.size() / 2];
+    int32_t strong = 0, lit = 0;
+    for (const painted_spot& p : painted[i - 1]) {
+      if (p.counts < strong_counts) continue;
+      const auto c = static_cast<int32_t>(std::lround(p.px)), r = static_cast<int32_t>(std::lround(p.pz));
+      int32_t top = 0;
+      for (int32_t dc = -1; dc <= 1; ++dc)
+        for (int32_t dr = -1; dr <= 1; ++dr) top = std::max(top, calc_image(r + dr, c + dc));
+      ++strong;
+      lit += top > level;
+    }
+    EXPECT_GE(strong, 10);
+    EXPECT_EQ(lit, strong) << level << " " << box_texts().back() << " max " << *std::max_element(sorted.begin(), sorted.end());
+
+    // Integrated at the calculated spots, disks of 8 pixels.
+    // The background is shown in the 3D window, which the user closes.
+    int32_t probe = 0;
+    kit::WindowOpenChild(probe, kit::window_options{});
+    kit::WindowCloseChild(probe);
+    h->answer_box(kit::answer_first)
+        .trackbar(134, 1202, 8)
+        .push(134, 1)
+        .close(probe + 1)
+        .answer_box(kit::answer_first);
+    send(kit::msg_command, 40091);
+    const std::string name = std::string(image_names[i - 1]).substr(0, 8) + "_IntegInt.hkl";
+    const std::vector<integrated_line> lines = read_integrated(name);
+    ASSERT_GE(lines.size(), 30u) << name;
+    float worst_mm = 0.0f;
+    for (const integrated_line& e : lines) {
+      const auto it = at.find(key_of(m * e.h));
+      if (it == at.end()) continue;
+      float px = 0.0f, pz = 0.0f;
+      mil_to_pix(lauediff, it->second.first, it->second.second, px, pz);
+      worst_mm = std::max(worst_mm, std::hypot((e.px - px) / per_mm_x, (e.pz - pz) / per_mm_z));
+    }
+    EXPECT_LT(worst_mm, spot_mm);
+    // Each strong painted spot: its line (the spot's harmonics share one)
+    // holds the painted counts within 2 %, or says why it could not.
+    int32_t good = 0;
+    for (const painted_spot& p : painted[i - 1]) {
+      if (p.counts < strong_counts) continue;
+      const integrated_line* line = nullptr;
+      for (const integrated_line& e : lines)
+        if (std::hypot(e.px - p.px, e.pz - p.pz) < 1.0f && e.intensity > 0.0 && (!line || e.intensity > line->intensity))
+          line = &e;
+      ASSERT_NE(line, nullptr) << "no line at pixel " << p.px << " " << p.pz;
+      if (line->flagged) continue;
+      ++good;
+      EXPECT_NEAR(line->intensity, p.counts, 0.02 * p.counts) << "spot at pixel " << p.px << " " << p.pz;
+      EXPECT_GT(line->sigma, 0.0);
+    }
+    EXPECT_GE(good, strong / 2);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, road_after_refinement, ::testing::Values("cylinder", "flat"),
+                         [](const auto& info) { return std::string(info.param); });
+
+// The detector that took the series stood tilted by (0.2, 0, 0.25) degree
+// and displaced by (0.375, -0.25, 0.3) mm from the nominal one the job's
+// instrument file gives (2.5 times what was once measured). From the
+// nominal instrument, oriented on the image at spindle 30 and refined there
+// with the dialog's default boxes (Phi, Tilt, rOD), the refinement finds
+// them, and a second refinement finds nothing more to move. (The tilt about
+// the beam, y, is held: the peaks of one image cannot tell it from a turn
+// of the crystal about the beam, and the refinement says so.)
+class road_with_detector_offsets : public road_job {
+ protected:
+  static ts::instrument_offsets_type taken() {
+    ts::instrument_offsets_type o;
+    o.tilt_x = 0.2f;
+    o.tilt_z = 0.25f;
+    o.rod_x = 0.375f;
+    o.rod_y = -0.25f;
+    o.rod_z = 0.3f;
+    return o;
+  }
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(false, 0.0f, taken());
+  }
+};
+
+TEST_F(road_with_detector_offsets, TheRefinementFindsThemFromTheNominalInstrument) {
+  using namespace tessaryne;
+  go_to_image(2);
+  // The spots lie up to a millimetre from the nominal instrument's: the
+  // search finds the orientation, says that it is not clearly supported,
+  // and the user applies it.
+  start_from({{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}}, false);
+  h->push(110, kit::button_ok).answer_box(kit::answer_first);
+  send(kit::msg_command, static_cast<int32_t>(command::angles));
+  const std::vector<std::string> said = box_texts();
+  EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& t) {
+    return t.find("No clearly supported orientation") != std::string::npos;
+  }));
+  EXPECT_EQ(said.back().rfind("Solution #1 applied: 30 of 30 spots indexed", 0), 0u) << said.back();
+  const float found = off_truth();
+  EXPECT_LT(found, 0.5f);
+  send(kit::msg_command, 40120);
+  refine_shown(false);
+  const refinement_run::refinement_outcome first = refinement().result;
+  EXPECT_TRUE(first.converged) << first.message;
+  EXPECT_LT(first.chi2, first.chi2_start);
+  ASSERT_EQ(first.held.size(), 1u);
+  EXPECT_NE(first.held[0].find("Tilt_y_offset is held"), std::string::npos) << first.held[0];
+  EXPECT_LT(off_truth(), refined_deg) << "found " << found;
+  // Each offset within five of its standard errors. The refinement's
+  // e.s.d.s are the diagonal of (J^T J)^-1 scaled by the mean square
+  // distance of the spots from the fit: the spots' own scatter (0.02 mm
+  // about the simulated positions) carried to the offsets.
+  const instrument_offsets_type want = taken(), once = off_set, sigma = sigma_off_set;
+  for (int k : {2, 4, 7, 8, 9}) {
+    EXPECT_GT(sigma(k), 0.0f) << "component " << k;
+    EXPECT_NEAR(once(k), want(k), 5.0f * sigma(k)) << "component " << k;
+  }
+  vorx::mat3f m{};
+  ASSERT_TRUE(integer_map(current_ub.m, m));
+  calculated_spots_on_the_truth(m, spot_mm);
+  // The peaks indexed again with the refined instrument in force, and
+  // refined again: the same instrument and orientation.
+  send(kit::msg_command, 40120);
+  refine_shown(false);
+  for (int k : {2, 3, 4, 7, 8, 9}) EXPECT_NEAR(off_set(k), once(k), 0.1f * sigma(k) + 1e-6f) << "component " << k;
+  EXPECT_LT(off_truth(), refined_deg);
 }
 
 // The second image was taken 0.25 degree beyond the spindle its header
@@ -435,6 +674,11 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   go_to_image(2);
   const vorx::mat3f want = vorx::matrix_rz(-(30.0f + found), "D") * current_ub.m;
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(current_m.m.a[k], want.a[k], 1e-6f);
+  // So does its calculated image.
+  h->push(148, kit::button_ok).answer_box(kit::answer_second).answer_box(kit::answer_second);
+  send(kit::msg_command, 40103);
+  const std::string said = box_texts().back();
+  EXPECT_NE(said.find("has been created at spindle" + vorx::write_f(30.0f + found, 9, 3)), std::string::npos) << said;
   // Without the offsets in force the header's spindle is the one again.
   send(kit::msg_command, 40115);
   EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);

@@ -113,11 +113,24 @@ inline std::map<indices_key, std::pair<float, float>> positions_by_indices(const
   return at;
 }
 
+// A spot as painted: where its centre falls (pixels from 1) and the counts
+// it added to the image above the flat background, the truth of its
+// integrated intensity.
+struct painted_spot {
+  float px, pz;
+  double counts;
+};
+
+// The painted spots of the two images of the last series written.
+inline std::vector<painted_spot> painted[2];
+
 // One image of the true crystal at the spindle angle as the program
 // predicts it, with every visible reflection kept as the truth: the 80
 // brightest spots (harmonics on one pixel summed) painted over a flat
 // background, column after column as the stack holds it.
-inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot>& truth) {
+inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot>& truth,
+                                            std::vector<painted_spot>& spots_painted,
+                                            const tessaryne::laue_diffractometer_type& inst) {
   using namespace tessaryne;
   const int32_t rows = lauediff.np_v, cols = lauediff.np_h;
   orientation_update u;
@@ -126,7 +139,7 @@ inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot
   update_orientation(job(), u);
   reflection_generation(job(), false);
   for (auto& r : job().hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m.m, .all_reflections = false, .instrument = &lauediff});
+  recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = &inst});
   truth.clear();
   // Harmonics fall on one spot: their intensities add at one place.
   struct spot {
@@ -137,7 +150,7 @@ inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot
     const laue_ref_type& r = ref_lst.reflection(k);
     truth.push_back({r.indices, r.x, r.z});
     float px = 0.0f, pz = 0.0f;
-    mil_to_pix(lauediff, r.x, r.z, px, pz);
+    mil_to_pix(inst, r.x, r.z, px, pz);
     const auto col = static_cast<int32_t>(std::lround(px)), row = static_cast<int32_t>(std::lround(pz));
     if (col < 6 || col > cols - 5 || row < 6 || row > rows - 5) continue;
     spot& s = spots[{row, col}];
@@ -151,27 +164,38 @@ inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot
   if (bright.size() > 80) bright.resize(80);
   std::vector<int32_t> image(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols), 100);
   const float top = bright.empty() ? 1.0f : bright.front().i;
+  spots_painted.clear();
   // Each spot a Gaussian centred where the reflection falls, not on the
   // nearest pixel: the peaks then carry the positions to a fraction of one.
   for (const spot& b : bright) {
     const float peak = 600.0f + 30000.0f * std::sqrt(b.i / top);
     const auto c0 = static_cast<int32_t>(std::lround(b.px)), r0 = static_cast<int32_t>(std::lround(b.pz));
+    double added = 0.0;
     for (int32_t r = r0 - 5; r <= r0 + 5; ++r)
       for (int32_t c = c0 - 5; c <= c0 + 5; ++c) {
         const float dx = static_cast<float>(c) - b.px, dz = static_cast<float>(r) - b.pz;
         int32_t& v = image[static_cast<std::size_t>(c - 1) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r - 1)];
+        const int32_t was = v;
         v = std::min(v + static_cast<int32_t>(peak * std::exp(-(dx * dx + dz * dz) / 8.0f)), 65000);
+        added += v - was;
       }
+    spots_painted.push_back({b.px, b.pz, added});
   }
   return image;
 }
 
 // The instrument file, the two images and the job file road.kxl, in the
 // folder. The second image's crystal may stand turned by spindle_error
-// beyond the angle its header gives.
-inline void write_road_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2]) {
+// beyond the angle its header gives, and the detector that took both may
+// stand off the nominal one that the instrument file gives by offsets.
+inline void write_road_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2],
+                           const tessaryne::instrument_offsets_type& detector_off = {}) {
   using namespace tessaryne;
   lauediff = road_instrument(flat);
+  laue_diffractometer_type taken = lauediff;
+  if (detector_off.tilt_x != 0.0f || detector_off.tilt_y != 0.0f || detector_off.tilt_z != 0.0f ||
+      detector_off.rod_x != 0.0f || detector_off.rod_y != 0.0f || detector_off.rod_z != 0.0f)
+    update_instrument(lauediff, detector_off, taken);
   load_crystal();
   int st = 0;
   {
@@ -185,7 +209,7 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
     bool ok = false;
     make_laue_header(lauediff, {spindles[k], 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
     const float turned = spindles[k] + (k == 1 ? spindle_error : 0.0f);
-    write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k]), ok);
+    write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k], painted[k], taken), ok);
     ASSERT_TRUE(ok) << image_names[k];
   }
   std::ofstream(dir + "/road.kxl") << "Title orthorhombic crystal, two images\n"

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <filesystem>
+#include <memory>
 #include <string>
 
 #include "app/state/global_parameters.hpp"
@@ -55,7 +56,7 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
     u.setting.spindle = img_spdl(i);
     u.u_angles = angles;
     update_orientation(job(), u);
-    recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m.m, .all_reflections = false, .instrument = nullptr});
+    recalc_reflection_list(job(), 0.0f, 0.0f, 0.0f, {.ub = current_m, .all_reflections = false, .instrument = nullptr});
     seen[i] = ref_lst;
     peak_list_type& pl = peak_list(i);
     for (int32_t k = 1; k <= ref_lst.count && pl.n < 8; ++k) {
@@ -125,29 +126,66 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   std::filesystem::current_path(old);
 }
 
-TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
+// The 30 strongest spots of an orthorhombic crystal on the cylinder as the
+// observed spots, and the default conditions.
+void thirty_spots_on_the_cylinder() {
   orient_test::load_crystal(tessaryne::job(), {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
   orient_test::make_detector("cylinder", lauediff);
   vorx::mat3f u{};
   vorx::set_rotation_matrix(vorx::vec3f{{70.0f, 300.0f, 150.0f}}, u);
   orient_test::observed_pattern(tessaryne::job(), u * cell.BL_M, 30, 0.1f, 0, 5u, orefl);
   cnd = indexing_conditions_type{};
+}
+
+TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
+  thirty_spots_on_the_cylinder();
   orient_solution_list& s = orientation_search().s;
   s = orient_solution_list{};
   s.nsol = 1;
   s.order = {1};
   s.sol.resize(1);
   s.sol[0].rms = 0.25f;
-  std::string mess;
+  orientation_search().found = orientation_found{};
   orient_test::stopping_reporter stop(0);
-  orient_from_current_spots(mess, &stop);
-  EXPECT_EQ(mess, orient_search_stopped);
+  EXPECT_EQ(orient_from_current_spots(&stop).message, orient_search_stopped);
   ASSERT_EQ(s.nsol, 1);
   EXPECT_EQ(s.sol[0].rms, 0.25f);
+  EXPECT_EQ(orientation_search().found.spots, 0);
 
-  orient_from_current_spots(mess);
-  ASSERT_GE(s.nsol, 1) << mess;
+  const orientation_found found = orient_from_current_spots();
+  ASSERT_GE(s.nsol, 1) << found.message;
   EXPECT_NE(s.sol[0].rms, 0.25f);
+  // The record holds the search with its confidence, not its bare list.
+  EXPECT_EQ(orientation_search().found.spots, 30);
+  EXPECT_EQ(orientation_search().found.indexed, found.indexed);
+  EXPECT_TRUE(found.supported) << found.message;
+}
+
+// The tables of a search serve the next one of the same crystal and
+// conditions, and are built anew when one of them changes.
+TEST(IndexingCommands, TheSearchTablesAreKeptWhileCrystalAndConditionsStand) {
+  thirty_spots_on_the_cylinder();
+  orientation_search().tables.reset();
+  ASSERT_TRUE(orient_from_current_spots().supported);
+  const orient_tables* first = orientation_search().tables.get();
+  ASSERT_NE(first, nullptr);
+  orient_from_current_spots();
+  EXPECT_EQ(orientation_search().tables.get(), first);
+  // Each of these is read when the tables are built.
+  const auto changed = [&](auto change) {
+    const std::shared_ptr<const orient_tables> before = orientation_search().tables;
+    change();
+    orient_from_current_spots();
+    return orientation_search().tables != before;
+  };
+  EXPECT_TRUE(changed([] { cnd.maxind = 4; }));
+  EXPECT_TRUE(changed([] { cnd.ang_min = 20.0f; }));
+  EXPECT_TRUE(changed([] { lauediff.lambda_min = 0.75f; }));
+  EXPECT_TRUE(changed([] { vorx::set_crystal_cell({{5.5f, 7.7f, 5.5f}}, {{90.0f, 90.0f, 90.0f}}, cell); }));
+  // The spot tolerance is the search's, not the tables'.
+  EXPECT_FALSE(changed([] { cnd.dmmtol = 2.0f; }));
+  cnd = indexing_conditions_type{};
+  orient_test::make_detector("cylinder", lauediff);
 }
 
 }  // namespace

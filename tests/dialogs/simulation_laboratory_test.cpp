@@ -96,6 +96,31 @@ TEST_F(laboratory, ZoneAxisWithAPerpendicularVectorPutsBothOnTheirAxes) {
   EXPECT_NEAR(c[0] / nc, 1.0f, 1e-3f);
 }
 
+// "Visualize Predicted Spots" on an image at spindle 30 shows the crystal
+// with the zone axis where the window put it, in the laboratory of that
+// image: the matrix is the image's, the UB kept that matrix turned back.
+TEST_F(laboratory, VisualizeShowsTheRotatedCrystalOnTheImageAtItsSpindle) {
+  close_simulation();
+  make_stack(8, 8, {{}});
+  for (auto* a : {&img_spdl, &img_chi_ang, &img_phi_ang}) ASSERT_TRUE(a->allocate(1));
+  img_spdl(1) = 30.0f;
+  img_chi_ang(1) = img_phi_ang(1) = 0.0f;
+  img_opn = true;
+  dlog_simulation_laboratory();
+  put(1406, "1 1 0");
+  put(1414, "0 0 1");
+  kit::WDialogPutRadioButton(1021);  // along zL
+  kit::WDialogPutCheckBox(1415, kit::checked);
+  press(1023);
+  press(1407);
+  const vorx::vec3f zone = current_m.m * (cell.GD * vorx::vec3f{1.0f, 1.0f, 0.0f});
+  EXPECT_NEAR(zone[2] / std::sqrt(vorx::dot(zone, zone)), 1.0f, 1e-4f);
+  const vorx::mat3f back = vorx::matrix_rz(30.0f, "D") * current_m.m;
+  for (int k = 0; k < 9; ++k) EXPECT_NEAR(current_ub.m.a[k], back.a[k], 1e-5f);
+  img_opn = false;
+  for (auto* a : {&img_spdl, &img_chi_ang, &img_phi_ang}) a->release();
+}
+
 TEST_F(laboratory, ZoneAxisWithAVectorOffTheZoneFallsBackToEveryEquivalentDirection) {
   put(1406, "1 1 0");
   put(1414, "1 0 0");

@@ -59,8 +59,8 @@ TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
   EXPECT_TRUE(img_opn);
   EXPECT_EQ(data2d(7, 7, 1), 20);
 
-  // A short .raw: the read fails, the user is told, and the image shown
-  // before stays.
+  // A short .raw: the read fails, the user is told which file and why, and
+  // the image shown before stays.
   const std::string shortraw = (dir_ / "short.raw").string();
   f = std::fopen(shortraw.c_str(), "wb");
   std::fputs("abcd", f);
@@ -70,7 +70,9 @@ TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
   EXPECT_TRUE(img_opn);
   EXPECT_EQ(data2d(7, 7, 1), 20);
   ASSERT_FALSE(harness::common_dialogs().empty());
-  EXPECT_EQ(harness::common_dialogs().back().text, "===> Error reading RAW image file " + shortraw);
+  EXPECT_EQ(harness::common_dialogs().back().text,
+            "No image could be read; the images shown before are kept:\rshort.raw: Error reading RAW image file " +
+                shortraw);
 }
 
 // A series that cannot be read leaves the images shown before as they were,
@@ -104,8 +106,6 @@ TEST_F(window_test, UnreadableImagesAreReportedAndLeaveTheShownSeries) {
       {dir + "/gone.tif", "missing file", "Unable to open TIF image file: " },
       {dir + "/cut1000.tif", "pixels cut short", "is cut short: it holds 1000 bytes, an image of 32 x 64 pixels needs 4104"},
       {dir + "/cut6.tif", "header cut short", "is cut short: it holds 6 bytes"},
-      {dir + std::string(1, '\0') + "whole.tif" + std::string(1, '\0') + "gone.tif", "second of two missing",
-       "gone.tif"},
   };
   for (const row& r : table) {
     SCOPED_TRACE(r.why);
@@ -124,6 +124,25 @@ TEST_F(window_test, UnreadableImagesAreReportedAndLeaveTheShownSeries) {
     EXPECT_EQ(file_im(1), "a.raw");
     EXPECT_TRUE(std::equal(before.begin(), before.end(), data2d.all().begin(), data2d.all().end()));
   }
+
+  // Of three files one is missing and one cut short: the readable one is
+  // opened, the box names the two left out with their reasons, and the
+  // background made from the series before is no longer on record.
+  job().background_made.img = 1;
+  const std::string nul(1, '\0');
+  image_file = dir + nul + "gone.tif" + nul + "whole.tif" + nul + "cut1000.tif";
+  const std::size_t boxes = harness::common_dialogs().size();
+  open_exp_images();
+  ASSERT_EQ(harness::common_dialogs().size(), boxes + 1);
+  const std::string said = harness::common_dialogs().back().text;
+  EXPECT_EQ(said.rfind("These images could not be read; the others were opened:", 0), 0u) << said;
+  EXPECT_NE(said.find("gone.tif: Unable to open TIF image file"), std::string::npos) << said;
+  EXPECT_NE(said.find("cut1000.tif: "), std::string::npos) << said;
+  EXPECT_TRUE(img_opn);
+  ASSERT_EQ(n_img, 1);
+  EXPECT_EQ(file_im(1), "whole.tif");
+  EXPECT_EQ(data2d(3, 3, 1), 100);
+  EXPECT_EQ(job().background_made.img, 0);
 }
 
 TEST_F(window_test, DisplaySizeHalvesLargeDetectorsTogether) {

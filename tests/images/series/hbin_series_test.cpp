@@ -178,6 +178,30 @@ TEST_F(HbinSeries, FailuresLeaveTheStack) {
   }
   EXPECT_EQ(lines[lines.size() - 2], "=> Error: incompatible size of images with that expected from the instrument");
   EXPECT_EQ(lines.back(), "=> Image size (according to header), Rows & Columns:        3       3");
+
+  // Asked for what could not be read, the loader leaves those files out
+  // and opens the others, whichever place in the list they hold.
+  std::vector<std::string> not_read;
+  const std::string nul(1, '\0');
+  stdout_lines([&] {
+    read_laue_hbin_files(js, series_dir() + nul + "cut.hbin" + nul + "good.hbin" + nul + "big.hbin", ok, dir_found,
+                         &not_read);
+  });
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(js.n_img, 2);
+  EXPECT_EQ(js.n_hd, 1);
+  EXPECT_EQ(js.data2d(2, 3, 2), 40205);
+  EXPECT_EQ(js.file_im(1), "good.hbin");
+  ASSERT_EQ(not_read.size(), 2u);
+  EXPECT_EQ(not_read[0].rfind("cut.hbin: ", 0), 0u) << not_read[0];
+  EXPECT_EQ(not_read[1], "big.hbin: 3 x 3 pixels (rows x columns), the instrument's detector 2 x 3");
+  EXPECT_EQ(vorx::get_logunit(), free_unit);
+
+  // None readable: ok false, each named.
+  not_read.clear();
+  stdout_lines([&] { read_laue_hbin_files(js, series_dir() + nul + "big.hbin", ok, dir_found, &not_read); });
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(not_read.size(), 1u);
 }
 
 }  // namespace

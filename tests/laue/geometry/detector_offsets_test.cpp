@@ -6,6 +6,8 @@
 #include <string>
 
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/geometry/laue_spots.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "scratch_files.hpp"
 
@@ -194,10 +196,39 @@ TEST_F(Offsets, UpdateInstrumentAddsTheOffsets) {
   EXPECT_EQ(c.xo, 0.0f);
   EXPECT_EQ(c.zo, 1999.0f);
   EXPECT_EQ(c.rod[1], 2.0f);
-  EXPECT_NEAR(c.shift_x, -2000.0 * 800 / 3999, 1e-4);
-  EXPECT_EQ(vorx::write_f(c.shift_x, 9, 3), " -400.100");
-  EXPECT_NEAR(c.shift_z, 999.0 * 400 / 1999, 1e-4);
+  EXPECT_EQ(c.shift_x, d.shift_x);
+  EXPECT_EQ(c.shift_z, d.shift_z);
   EXPECT_NEAR(c.rd(1, 2), -1.0f, 1e-6f);
+
+  // The origin offsets move a calculated spot by as many pixels, on the
+  // cylinder and on a flat plate, as the refinement's model moves it.
+  for (const char* kind : {"Cyl", "Rec"}) {
+    SCOPED_TRACE(kind);
+    auto base = d;
+    base.det_type = kind;
+    calc_rd_rod(base);
+    o = {};
+    o.orig_x = 3.5f;
+    o.orig_z = -2.25f;
+    update_instrument(base, o, c);
+    // Some reflections of a small cell, turned off the axes, on both.
+    vorx::mat3f u{};
+    vorx::set_rotation_matrix(vorx::vec3f{{20.0f, 35.0f, 50.0f}}, u);
+    const vorx::mat3f ub = 0.15f * u;
+    laue_ref_type r0, r1;
+    for (int h = -3; h <= 3 && !(r0.status == 0 && r1.status == 0); ++h)
+      for (int k = -3; k <= 3 && !(r0.status == 0 && r1.status == 0); ++k) {
+        r0 = r1 = laue_ref_type{};
+        r0.indices = r1.indices = vorx::vec3f{{float(h), float(k), 1.0f}};
+        calc_laue_spot_xz_angles(base, r0, ub);
+        calc_laue_spot_xz_angles(c, r1, ub);
+      }
+    float px0 = 0.0f, pz0 = 0.0f, px1 = 0.0f, pz1 = 0.0f;
+    mil_to_pix(base, r0.x, r0.z, px0, pz0);
+    mil_to_pix(c, r1.x, r1.z, px1, pz1);
+    EXPECT_NEAR(px1 - px0, 3.5f, 1e-2f);
+    EXPECT_NEAR(pz1 - pz0, -2.25f, 1e-2f);
+  }
 
   // A flat detector is placed by its corrected distance and angles.
   auto rec = d;

@@ -75,7 +75,7 @@ std::vector<int32_t> simulated_image(float spindle) {
   update_orientation(truth, turned);
   reflection_generation(truth, false);
   for (auto& r : truth.hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(truth, 0.0f, 0.0f, 0.0f, {.ub = truth.current_m.m, .instrument = &truth.lauediff});
+  recalc_reflection_list(truth, 0.0f, 0.0f, 0.0f, {.ub = truth.current_m, .instrument = &truth.lauediff});
   std::map<std::pair<int32_t, int32_t>, float> spots;
   for (int32_t k = 1; k <= truth.ref_lst.count; ++k) {
     const laue_ref_type& r = truth.ref_lst.reflection(k);
@@ -377,7 +377,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   best.setting.spindle = js.img_spdl(1);
   best.lab_matrix = found.ranked(1).ub;
   update_orientation(js, best);
-  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.current_m.m});
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = js.current_m});
   laue_ref_list_type obs;
   float rms = 0.0f;
   ASSERT_GE(index_observed_peaks(js.lauediff, js.ref_lst, 3.0f, js.peak_list(1), obs, rms), 30);

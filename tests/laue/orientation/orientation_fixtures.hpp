@@ -108,7 +108,7 @@ inline void observed_pattern(tessaryne::job_state& js, const vorx::mat3f& ub, in
   using namespace tessaryne;
   reflection_generation(js, false);
   for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
-  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = tessaryne::lab_ub{ub}, .all_reflections = false, .instrument = nullptr});
   std::map<std::pair<int64_t, int64_t>, std::pair<float, std::pair<float, float>>> merged;
   for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
     const laue_ref_type& r = js.ref_lst.reflection(k);
@@ -195,7 +195,7 @@ struct pattern_spot {
 // summed, by decreasing intensity.
 inline std::vector<pattern_spot> true_pattern(tessaryne::job_state& js, const vorx::mat3f& ub) {
   using namespace tessaryne;
-  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = tessaryne::lab_ub{ub}, .all_reflections = false, .instrument = nullptr});
   std::map<std::pair<int64_t, int64_t>, pattern_spot> merged;
   for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
     const laue_ref_type& r = js.ref_lst.reflection(k);

@@ -30,7 +30,7 @@ reflection_file_options options(bool visible, bool intensity) {
 void simulate_at_angles() {
   sim_test::simulate_setup();
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
-  js.current_ub = ub_spindle0{js.mrub};
+  js.current_ub = to_spindle0(js.mrub, goniometer_setting{});
   js.kxl_file = "job.kxl";
 }
 
@@ -49,7 +49,7 @@ struct calculated_image {
     set_calcimage_header(js, sample, 0);
     o.calc = true;
     o.sample = &sample;
-    o.spindle = 0.0f;
+    o.setting = goniometer_setting{};
     o.calc_image = &image;
   }
 };

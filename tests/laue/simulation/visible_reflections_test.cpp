@@ -46,7 +46,7 @@ TEST(VisibleReflections, EverySpotObeysBraggsLaw) {
   }
   vorx::mat3f u{};
   vorx::set_rotation_matrix(vorx::vec3f{{10.0f, 20.0f, 30.0f}}, u);
-  EXPECT_EQ(js.mrub(0, 1), (u * js.bl)(0, 1));
+  EXPECT_EQ(js.mrub.m(0, 1), (u * js.bl)(0, 1));
 }
 
 TEST(VisibleReflections, FullListHoldsTheVisibleOnesAndTheRest) {
@@ -82,7 +82,7 @@ TEST(VisibleReflections, GivenUbEqualsItsAngles) {
   recalc_reflection_list(js, 33.0f, -12.0f, 71.0f);
   const int32_t n = js.ref_lst.count;
   const float x = js.ref_lst.reflection(n).x;
-  const vorx::mat3f ub = js.mrub;
+  const lab_ub ub = js.mrub;
   recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = ub, .all_reflections = false, .instrument = nullptr});
   EXPECT_EQ(js.ref_lst.count, n);
   EXPECT_EQ(js.ref_lst.reflection(n).x, x);

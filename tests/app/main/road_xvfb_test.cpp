@@ -1,0 +1,218 @@
+// tests/app/main/road_xvfb_test.cpp: the whole road of a job on the desktop
+// backend, through the X server as a person drives it: a simulated two-image
+// series (spindle 0 and 30) opened from the File menu, the threshold peak
+// search on both images, the angle comparison on the image at spindle 30,
+// the indexed peaks of both images saved, the refinement from its dialog
+// and the integration at the calculated spots, each box answered with a
+// click; screenshots of each stage are kept for a person to look at, and
+// the orientation is held against the truth of the simulation.
+#include "tests/app/main/desktop_script.hpp"  // first: GoogleTest before the X headers and their macros
+#include <Xm/MessageB.h>
+#include <stdlib.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/commands/app_commands.hpp"
+#include "app/state/global_parameters.hpp"
+#include "app/state/science_records.hpp"
+#include "app/utilities.hpp"
+#include "dialogs/orientation_dialogs.hpp"
+#include "kit/codes.hpp"
+#include "kit/input.hpp"
+#include "kit/model.hpp"
+#include "kit/motif/testing.hpp"
+#include "kit/os.hpp"
+#include "kit/windows.hpp"
+#include "laue/geometry/laue_spots.hpp"
+#include "laue/orientation/orientation_search.hpp"
+#include "tests/app/road_series.hpp"
+#include "view/main_window.hpp"
+#include "view/model3d.hpp"
+
+namespace {
+
+using namespace desktop_test;
+
+constexpr int32_t dlg_threshold = 116, dlg_refinement = 138, dlg_cutting = 134;
+
+Widget message_box() {
+  std::string what;
+  Widget w = mt::common_dialog(&what);
+  return what == "message box" ? w : nullptr;
+}
+
+// The steps that open a menu and choose an item of it (a cascade of
+// cascades when more are given).
+void choose(std::vector<step>& steps, const std::string& what, const std::vector<int32_t>& path, int32_t item,
+            std::function<bool()> done) {
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    const int32_t cascade = path[k], next = k + 1 < path.size() ? path[k + 1] : item;
+    steps.push_back({"open the menu of " + what, [cascade] { click(mt::menu_item(0, cascade)); },
+                     [next] { return on_screen(mt::menu_item(0, next)); }});
+  }
+  steps.push_back({"choose " + what, [item] { click(mt::menu_item(0, item)); }, std::move(done), 30.0});
+}
+
+// A box on screen, kept as a picture, answered with its first button.
+void answer_box(std::vector<step>& steps, const std::string& what, const char* picture = nullptr) {
+  steps.push_back({what + ": the box", nullptr, [] { return message_box() && on_screen(XtParent(message_box())); },
+                   30.0});
+  if (picture)
+    steps.push_back({what + ": its picture",
+                     [picture] {
+                       mt::settle();
+                       save_screenshot(XtParent(message_box()), picture);
+                     },
+                     nullptr});
+  // Answered when it is gone, or another box stands in its place.
+  auto shown = std::make_shared<std::size_t>();
+  steps.push_back({what + ": OK",
+                   [shown] {
+                     *shown = kit::state().common_dialogs.size();
+                     click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON));
+                   },
+                   [shown] { return !message_box() || kit::state().common_dialogs.size() > *shown; }});
+}
+
+void picture_of_window(std::vector<step>& steps, const char* picture) {
+  steps.push_back({std::string("picture ") + picture,
+                   [picture] {
+                     mt::settle();
+                     save_screenshot(mt::window_shell(0), picture);
+                   },
+                   nullptr});
+}
+
+TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
+  const std::filesystem::path dir =
+      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_road_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+
+  if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
+  std::vector<road_series::true_spot> truth[2];
+  road_series::write_road_job(dir.string(), false, 0.0f, truth);
+  kit::IOsRegistryPut(tessaryne::settings_key, (dir / "road.kxl").string(), "LastOpenedFile1", kit::reg_text);
+
+  auto tables = std::make_shared<tessaryne::orient_tables>();
+  auto off_truth = [tables] {
+    return tessaryne::laue_misorientation(*tables, road_series::true_ub(), tessaryne::current_ub.m);
+  };
+  auto found = std::make_shared<float>(1.0e9f), refined = std::make_shared<float>(1.0e9f);
+  std::string why;
+  std::vector<step> steps;
+  steps.push_back({"the main window", nullptr, [] { return on_screen(mt::canvas(0)); }});
+  steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
+                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
+  steps.push_back({"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
+                   [] { return tessaryne::img_opn && tessaryne::n_img == 2 && on_screen(mt::canvas(0)); }, 20.0});
+  steps.push_back({"the tables of the crystal",
+                   [tables] {
+                     tessaryne::build_orient_tables(tessaryne::cell, tessaryne::spg, tessaryne::lauediff,
+                                                    tessaryne::cnd, *tables, false);
+                   },
+                   [tables] { return tables->ok; }});
+  picture_of_window(steps, "road_opened.png");
+
+  // The threshold search on every image.
+  choose(steps, "the threshold peak search", {40014}, 40043,
+         [] { return on_screen(mt::dialog_shell(dlg_threshold)); });
+  steps.push_back({"radii of 10, every image, OK",
+                   [] {
+                     retype(mt::field_widget(dlg_threshold, 1002), "10");
+                     retype(mt::field_widget(dlg_threshold, 1003), "10");
+                     click(mt::field_widget(dlg_threshold, 1152));
+                     click(mt::field_widget(dlg_threshold, kit::button_ok));
+                   },
+                   [] {
+                     return !kit::state().dialogs.count(dlg_threshold) && tessaryne::peak_list.size() >= 2 &&
+                            tessaryne::peak_list(1).n >= 30 && tessaryne::peak_list(2).n >= 30;
+                   },
+                   30.0});
+  picture_of_window(steps, "road_peaks.png");
+
+  // The image at spindle 30, oriented there by the angle comparison.
+  choose(steps, "the next image", {40005}, 40044, [] { return tessaryne::img_n == 2; });
+  choose(steps, "the angle comparison", {40015, 40024}, 40010,
+         [] { return on_screen(mt::dialog_shell(tessaryne::dlg_orient_compare)); });
+  steps.push_back({"picture of the conditions",
+                   [] {
+                     mt::settle();
+                     save_screenshot(mt::dialog_shell(tessaryne::dlg_orient_compare), "road_conditions.png");
+                   },
+                   nullptr});
+  steps.push_back({"OK searches", [] { click(mt::field_widget(tessaryne::dlg_orient_compare, kit::button_ok)); },
+                   [] { return !kit::state().dialogs.count(tessaryne::dlg_orient_compare); }});
+  answer_box(steps, "the solutions found", "road_solutions.png");
+  answer_box(steps, "the orientation applied", "road_orientation_applied.png");
+  steps.push_back({"the orientation kept", [found, off_truth] { *found = off_truth(); }, nullptr});
+  picture_of_window(steps, "road_oriented.png");
+
+  // The indexed peaks of both images, then the refinement from image 2.
+  choose(steps, "saving the indexed peaks", {40014}, 40120, [] { return message_box() != nullptr; });
+  answer_box(steps, "the files written", "road_peak_files.png");
+  choose(steps, "the refinement", {40117}, 40116, [] { return on_screen(mt::dialog_shell(dlg_refinement)); });
+  steps.push_back({"Refine", [] { click(mt::field_widget(dlg_refinement, 1301)); },
+                   [] { return tessaryne::refinement().result.fitted; }, 30.0});
+  answer_box(steps, "the refinement's outcome", "road_refinement_outcome.png");
+  steps.push_back({"picture of the refinement",
+                   [] {
+                     mt::settle();
+                     save_screenshot(mt::dialog_shell(dlg_refinement), "road_refinement.png");
+                   },
+                   nullptr});
+  steps.push_back({"Close", [] { click(mt::field_widget(dlg_refinement, 1)); },
+                   [] { return !kit::state().dialogs.count(dlg_refinement); }});
+  steps.push_back({"the orientation refined", [refined, off_truth] { *refined = off_truth(); }, nullptr});
+  picture_of_window(steps, "road_refined.png");
+
+  // The integration at the calculated spots, disks of 8 pixels: the scale
+  // stepped down with the keyboard from the offered 20.
+  choose(steps, "the integration at the calculated spots", {40014}, 40091, [] { return message_box() != nullptr; });
+  answer_box(steps, "positions overwritten");
+  steps.push_back({"the cutting dialog", nullptr, [] { return on_screen(mt::dialog_shell(dlg_cutting)); }});
+  // A click on the scale gives it the keyboard; the arrow keys step it,
+  // one key for each look at its value.
+  steps.push_back({"disks of 8 pixels", [] { click(mt::field_widget(dlg_cutting, 1202)); },
+                   [] {
+                     const int v = scale_value(mt::field_widget(dlg_cutting, 1202));
+                     if (v != 8) key(v > 8 ? XK_Left : XK_Right);
+                     return v == 8;
+                   }});
+  steps.push_back({"OK", [] { click(mt::field_widget(dlg_cutting, 1)); },
+                   [] { return tessaryne::iwin_gl != 0 && on_screen(mt::canvas(tessaryne::iwin_gl)); }, 20.0});
+  steps.push_back({"picture of the background",
+                   [] {
+                     mt::settle();
+                     save_screenshot(mt::window_shell(tessaryne::iwin_gl), "road_background.png");
+                   },
+                   nullptr});
+  steps.push_back({"close the background's view", [] { kit::user_close_window(tessaryne::iwin_gl); },
+                   [] { return message_box() != nullptr; }});
+  answer_box(steps, "continue");
+  answer_box(steps, "the intensities written", "road_integrated.png");
+  picture_of_window(steps, "road_integrated_image.png");
+
+  steps.push_back({"ask to quit", [] { kit::user_close_window(0); }, [] { return message_box() != nullptr; }});
+  steps.push_back({"answer Yes", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); }, nullptr});
+
+  script(std::move(steps), why).run_program();
+  if (!why.empty()) ADD_FAILURE() << why;
+  // The search to the peaks' precision, the refinement to the spots'.
+  EXPECT_LT(*found, 0.03f);
+  EXPECT_LT(*refined, 0.01f);
+  std::ifstream integrated(dir / "road_030_IntegInt.hkl");
+  EXPECT_TRUE(integrated.good());
+  std::filesystem::current_path(cwd);
+  unsetenv("TESSARYNE_SETTINGS");
+  std::filesystem::remove_all(dir);
+}
+
+}  // namespace
