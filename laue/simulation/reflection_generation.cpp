@@ -94,11 +94,11 @@ void generate(job_state& js, bool verbose) {
     if (verbose) say("=> Generated " + count_field(js.hkl.nref) + " reflections");
     if (js.a.natoms >= 1) {
       js.atoms_given = true;
-      // The tables serve this one evaluation; nothing later reads them, and
-      // for a large list they hold several times the list's own memory.
+      // One evaluation, which nothing later reads the tables of: evaluated
+      // by blocks, whose tables stay small where those of a large list
+      // would hold several times the list's own memory.
       vorx::structure_factor_tables tables;
-      vorx::init_structure_factors(tables, js.hkl, js.a, js.spg, "NUC", std::nullopt, js.i_sf);
-      vorx::structure_factors(tables, js.a, js.spg, js.hkl, "NUC");
+      vorx::structure_factors_in_blocks(tables, js.a, js.spg, js.hkl, "NUC", std::nullopt, js.i_sf);
       // The listing goes to the job's log; with no log open its lines would
       // go nowhere, and for a large list their formatting is most of the time.
       if (js.i_sf == vorx::stdout_unit || vorx::unit_is_open(js.i_sf))

@@ -1,6 +1,7 @@
 // vorx/structure_factors/sf_sums.cpp: the structure factors of a reflection
 // list from the tables of the list: the evaluation that keeps the tables current,
 // the X-ray/electron and nuclear sums, and the partial update of modify_sf.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -97,6 +98,31 @@ void structure_factors(structure_factor_tables& tables, const atom_list_type& at
   if (!err_sfac) calc_table_ab(tables, reflections, atoms, group);
   if (!err_sfac) evaluate(tables, reflections, atoms, group, code);
   if (err_sfac) zero_results(reflections);
+}
+
+void structure_factors_in_blocks(structure_factor_tables& tables, const atom_list_type& atoms,
+                                 const space_group_type& group, reflection_list_type& reflections,
+                                 std::optional<std::string_view> mode, std::optional<float> lambda,
+                                 std::optional<int32_t> unit) {
+  // Every table is per reflection: a block's values are those of the list.
+  constexpr int32_t block = 4096;
+  const int32_t n = reflection_count(reflections);
+  reflection_list_type part;
+  int32_t first = 0;
+  do {
+    const int32_t m = std::min(block, n - first);
+    const auto begin = reflections.ref.begin() + first;
+    part.ref.assign(begin, begin + m);
+    part.nref = m;
+    init_structure_factors(tables, part, atoms, group, mode, lambda, first == 0 ? unit : std::nullopt);
+    if (!err_sfac) structure_factors(tables, atoms, group, part, mode, lambda);
+    if (err_sfac) {
+      zero_results(reflections);
+      return;
+    }
+    std::copy(part.ref.begin(), part.ref.end(), begin);
+    first += m;
+  } while (first < n);
 }
 
 void sum_ab(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,

@@ -6,6 +6,8 @@
 // the visible spots.
 #include <benchmark/benchmark.h>
 
+#include <cmath>
+
 #include "laue/geometry/laue_image.hpp"
 #include "laue/job/job_state.hpp"
 #include "laue/simulation/laue_pattern.hpp"
@@ -83,6 +85,39 @@ void BM_calculated_image(benchmark::State& state) {
   state.counters["spots"] = static_cast<double>(js.ref_lst.count);
 }
 BENCHMARK(BM_calculated_image)->Unit(benchmark::kMillisecond);
+
+// A large legitimate job: a 37 A triclinic cell of 20 atoms down to 0.5 A
+// over the band 0.8-3.2 A, about 1.7 million reflections generated with
+// their nuclear structure factors. The first generation of a process.
+void BM_large_generation(benchmark::State& state) {
+  job_state large;
+  vorx::set_crystal_cell(vorx::vec3f{{37.0f, 37.5f, 36.5f}}, vorx::vec3f{{89.0f, 91.0f, 92.0f}}, large.cell);
+  vorx::set_spacegroup("P 1", large.spg);
+  large.cell_loaded = true;
+  init_laue_instrm(large.lauediff);
+  large.lauediff.lambda_min = 0.8f;
+  large.lauediff.lambda_max = 3.2f;
+  large.lauediff.lambda_c = 2.0f;
+  large.lauediff.d_min = 0.5f;
+  large.instrm_loaded = true;
+  const char* const elements[] = {"C", "O", "N", "Fe", "H"};
+  large.a.natoms = 20;
+  large.a.atoms.resize(20);
+  for (int j = 0; j < 20; ++j) {
+    vorx::atom_type& a = large.a.atoms[static_cast<std::size_t>(j)];
+    a.label = a.chem_symbol = a.scatt_symbol = elements[j % 5];
+    for (int c = 0; c < 3; ++c) a.x[c] = static_cast<float>(std::fmod(0.1 + (j + 1) * (0.618034 + 0.1 * c), 1.0));
+    a.occ = 1.0f;
+    a.biso = 0.5f;
+  }
+  for (auto _ : state) {
+    large.struc_fact_new = true;
+    reflection_generation(large, false);
+    benchmark::DoNotOptimize(large.hkl.ref.data());
+  }
+  state.counters["generated"] = static_cast<double>(large.hkl.nref);
+}
+BENCHMARK(BM_large_generation)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 

@@ -308,6 +308,35 @@ TEST(SfacTables, EachRecordKeepsItsOwnList) {
   for (std::size_t i = 0; i < job.ref.size(); ++i) EXPECT_EQ(job.ref[i].f_real, want.ref[i].f_real) << i;
 }
 
+// A list evaluated by blocks (here two and a part) gets the values of the
+// list evaluated whole, in every radiation; a failure zeros the whole list,
+// and an empty list is no failure.
+TEST(SfacTables, BlocksGiveTheWholeListsValues) {
+  fe_o_structure st;
+  const reflection_list_type list = box(st.cl, 10);
+  ASSERT_GT(list.nref, 2 * 4096);
+  for (const char* mode : {"NUC", "XRA", "ELE"}) {
+    SCOPED_TRACE(mode);
+    const reflection_list_type want = fresh(st, list, mode);
+    reflection_list_type got = list;
+    structure_factor_tables tables;
+    structure_factors_in_blocks(tables, st.at, st.g, got, mode);
+    ASSERT_FALSE(err_sfac) << err_sfac_mess;
+    EXPECT_EQ(got.ref, want.ref);
+    EXPECT_LT(tables.sf_tables_built.nref, list.nref);
+  }
+  structure_factor_tables tables;
+  reflection_list_type got = fresh(st, list, "NUC");
+  structure_factors_in_blocks(tables, st.at, st.g, got, "MAG");
+  EXPECT_TRUE(err_sfac);
+  EXPECT_TRUE(std::all_of(got.ref.begin(), got.ref.end(), [](const reflection_type& r) {
+    return r.f_calc == 0.0f && r.f_real == 0.0f && r.f_imag == 0.0f && r.phase == 0.0f;
+  }));
+  reflection_list_type none;
+  structure_factors_in_blocks(tables, st.at, st.g, none, "NUC");
+  EXPECT_FALSE(err_sfac) << err_sfac_mess;
+}
+
 // A table taken fresh holds zeros; reset to a size its storage holds it
 // keeps the storage and is zeros again; a size far below takes new storage.
 TEST(SfacTables, ZeroedTableReset) {
