@@ -745,6 +745,16 @@ using i32x4 = int32_t __attribute__((vector_size(16)));
   return __builtin_convertvector(r, i32x4);
 }
 
+// The same where every t = v + carry is known to lie well inside the 32-bit
+// range (and so is a number): the saturated and undefined cases cannot
+// arise, and the steps left are those the masks would choose.
+[[gnu::always_inline]] inline i32x4 carried_counts4_in_range(f64x4 v, f64x4 flagged, f64x4& carry) {
+  const f64x4 t = v + carry;
+  const i32x4 r = __builtin_convertvector(t >= 0 ? t + 0.5 : t - 0.5, i32x4);
+  carry = flagged != 0 ? t - __builtin_convertvector(r, f64x4) : f64x4{};
+  return r;
+}
+
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 void round_to_counts(image_i32 destination, cmask_i8 mask, int32_t x1, int32_t x2, int32_t z1, int32_t z2) {
   // Two squares side by side: four chains of carries in flight hide the
@@ -776,22 +786,39 @@ void round_to_counts(image_i32 destination, cmask_i8 mask, int32_t x1, int32_t x
           continue;
         }
         i32x8 v[squares][8];
+        // Values and carries of magnitude below 2^30: their sums stay
+        // inside the 32-bit range. The bits of a float compare as its
+        // magnitude once the sign is cleared (a NaN lies above).
+        i32x8 large{};
         for (int32_t s = 0; s < squares; ++s) {
-          for (int32_t j = 0; j < 8; ++j) v[s][j] = load8(d[8 * s + j] + (z - 1));
+          for (int32_t j = 0; j < 8; ++j) {
+            v[s][j] = load8(d[8 * s + j] + (z - 1));
+            large |= (v[s][j] & 0x7fffffff) >= 0x4e800000;  // 2^30
+          }
           transpose8(v[s]);
         }
-        for (int32_t p = 0; p < 8; ++p)
-          for (int32_t s = 0; s < squares; ++s) {
-            const i32x8 f = ((i32x8{} + static_cast<int32_t>((flags[s] >> (8 * p)) & 0xffu)) & bit) != 0;
-            const f32x8 x = reinterpret_cast<f32x8>(v[s][p]);
-            const f64x4 x_lo = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), f64x4);
-            const f64x4 x_hi = __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), f64x4);
-            const f64x4 f_lo = __builtin_convertvector(__builtin_shufflevector(f, f, 0, 1, 2, 3), f64x4);
-            const f64x4 f_hi = __builtin_convertvector(__builtin_shufflevector(f, f, 4, 5, 6, 7), f64x4);
-            const i32x4 r_lo = carried_counts4(x_lo, f_lo, c[2 * s]);
-            const i32x4 r_hi = carried_counts4(x_hi, f_hi, c[2 * s + 1]);
-            v[s][p] = f ? __builtin_shufflevector(r_lo, r_hi, 0, 1, 2, 3, 4, 5, 6, 7) : v[s][p];
-          }
+        bool in_range = true;
+        for (int32_t l = 0; l < 8; ++l) in_range = in_range && large[l] == 0;
+        for (const f64x4& k : c)
+          for (int32_t l = 0; l < 4; ++l) in_range = in_range && k[l] < 2.0 && k[l] > -2.0;
+        const auto step = [&](auto&& counts) {
+          for (int32_t p = 0; p < 8; ++p)
+            for (int32_t s = 0; s < squares; ++s) {
+              const i32x8 f = ((i32x8{} + static_cast<int32_t>((flags[s] >> (8 * p)) & 0xffu)) & bit) != 0;
+              const f32x8 x = reinterpret_cast<f32x8>(v[s][p]);
+              const f64x4 x_lo = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), f64x4);
+              const f64x4 x_hi = __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), f64x4);
+              const f64x4 f_lo = __builtin_convertvector(__builtin_shufflevector(f, f, 0, 1, 2, 3), f64x4);
+              const f64x4 f_hi = __builtin_convertvector(__builtin_shufflevector(f, f, 4, 5, 6, 7), f64x4);
+              const i32x4 r_lo = counts(x_lo, f_lo, c[2 * s]);
+              const i32x4 r_hi = counts(x_hi, f_hi, c[2 * s + 1]);
+              v[s][p] = f ? __builtin_shufflevector(r_lo, r_hi, 0, 1, 2, 3, 4, 5, 6, 7) : v[s][p];
+            }
+        };
+        if (in_range)
+          step([](f64x4 x, f64x4 f, f64x4& k) { return carried_counts4_in_range(x, f, k); });
+        else
+          step([](f64x4 x, f64x4 f, f64x4& k) { return carried_counts4(x, f, k); });
         for (int32_t s = 0; s < squares; ++s) {
           transpose8(v[s]);
           for (int32_t j = 0; j < 8; ++j) store8(d[8 * s + j] + (z - 1), v[s][j]);
