@@ -1411,9 +1411,23 @@ void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
   if (n < 2) return;
   std::vector<float> v(static_cast<std::size_t>(n));
   for (int32_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = peaks[static_cast<std::size_t>(i)].intensity;
-  const std::vector<int32_t> from = exchange_sort_order(v);
-  std::vector<peak_type> copy(peaks.begin(), peaks.begin() + n);
-  for (int32_t i = 0; i < n; ++i) peaks[static_cast<std::size_t>(i)] = copy[static_cast<std::size_t>(from[static_cast<std::size_t>(i)])];
+  std::vector<int32_t> from = exchange_sort_order(v);
+  // The records follow the order in place, a cycle of it at a time: each
+  // moves once.
+  for (int32_t i = 0; i < n; ++i) {
+    const auto start = static_cast<std::size_t>(i);
+    if (from[start] == i || from[start] < 0) continue;
+    peak_type held = peaks[start];
+    std::size_t to = start;
+    for (;;) {
+      const auto next = static_cast<std::size_t>(from[to]);
+      from[to] = -1;
+      if (next == start) break;
+      peaks[to] = peaks[next];
+      to = next;
+    }
+    peaks[to] = held;
+  }
 }
 
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -255,14 +256,18 @@ void BM_EstimateSpots(benchmark::State& state) {
 }
 
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
-// values), against std::stable_sort of the same records by decreasing
+// values, arg 0) or integrated intensities with fractions (all distinct,
+// arg 1), against std::stable_sort of the same records by decreasing
 // intensity in the same run.
 void BM_SortPeaks(benchmark::State& state) {
   std::vector<peak_type> peaks(100000);
   std::mt19937 gen(9);
   std::uniform_int_distribution<int32_t> counts(0, 30000);
+  std::vector<int32_t> distinct(peaks.size());
+  std::iota(distinct.begin(), distinct.end(), 0);
+  std::shuffle(distinct.begin(), distinct.end(), gen);
   for (std::size_t i = 0; i < peaks.size(); ++i) {
-    peaks[i].intensity = static_cast<float>(counts(gen));
+    peaks[i].intensity = state.range(0) == 0 ? static_cast<float>(counts(gen)) : 0.25f * static_cast<float>(distinct[i]);
     peaks[i].npix = static_cast<int32_t>(i);
   }
   std::vector<peak_type> work;
@@ -370,7 +375,7 @@ BENCHMARK(BM_ThresholdSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Args({0, 0})->Args({0, 30})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EstimateSpots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortPeaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
