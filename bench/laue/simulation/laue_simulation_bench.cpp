@@ -12,6 +12,7 @@
 #include "laue/job/job_state.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace {
 
@@ -110,6 +111,17 @@ void BM_large_generation(benchmark::State& state) {
     a.occ = 1.0f;
     a.biso = 0.5f;
   }
+  // With arg 1 the job's log is open (on the null device), as in the
+  // program, and takes the listing of every reflection.
+  vorx::unit_guard log;
+  if (state.range(0) == 1) {
+    large.i_sf = vorx::get_logunit();
+    if (vorx::open_unit(large.i_sf, "/dev/null", {.action = vorx::unit_action::write, .status = vorx::unit_status::unknown}) != 0) {
+      state.SkipWithError("no null device");
+      return;
+    }
+    log = vorx::unit_guard(large.i_sf);
+  }
   for (auto _ : state) {
     large.struc_fact_new = true;
     reflection_generation(large, false);
@@ -117,7 +129,7 @@ void BM_large_generation(benchmark::State& state) {
   }
   state.counters["generated"] = static_cast<double>(large.hkl.nref);
 }
-BENCHMARK(BM_large_generation)->Unit(benchmark::kMillisecond)->Iterations(2);
+BENCHMARK(BM_large_generation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 
 }  // namespace
 
