@@ -140,3 +140,14 @@ BENCHMARK(BM_large_generation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->I
 //   BM_monochromatic_list     7.4 ms   128 visible (the spot routine sets up
 //                                      the instrument for every reflection)
 //   BM_calculated_image       110 ms   12.0k spots on 8e6 pixels
+// The large job (RelWithDebInfo, AVX2, load about 6, the code before beside
+// this in the same minutes): 1.69M reflections of 20 atoms in P 1.
+//   BM_large_generation/0     1.62-1.69 s   before 1.72-1.80 s; 303 MB at
+//                             most against 728 MB (tables of one block of
+//                             4096 reflections, not of the list); two
+//                             fifths of it the phase sums (34M sines and
+//                             cosines), a fifth the temperature factors
+//   BM_large_generation/1     2.4 s         before 4.3 s: the listing of
+//                             every reflection in the job's log took 2.6 s,
+//                             7 fixed fields a line at some 100 ns each by
+//                             the general conversion; now 0.8 s

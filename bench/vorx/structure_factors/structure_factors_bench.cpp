@@ -331,17 +331,15 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::
 // hr, ht. The first evaluation then writes tables already in memory (29-87
 // ms, as later ones). Where the system has no whole pages free the tables
 // fall back to small ones, as before.
-// Now (AVX2, load 13 to 21), each figure the median of seven fresh
+// Then (AVX2, load 13 to 21), each figure the median of seven fresh
 // processes in one run: the first build 16.4-17.6 ms (1,830 faults), a
-// second build 5.6-5.8 ms, x_second_build 2.9-3.0; a fresh 16 MB vector
-// 17 ms; the first evaluation 140-144 ms, the second 137 ms. The first
-// build costs what one fresh 16 MB vector does: 48 MB of th, ajh and bjh,
-// which the build zero-fills, come from the system, 2 MB pages inside and
-// small pages at the ends of each block, which the library's allocator
-// places. In a bare program 48 MB of fresh pages take 10-90 ms (median 14)
-// in whole pages and 48-94 ms in small ones, filling the whole pages in the
-// same call as the small ones (tried) saves nothing, and the tables' type,
-// std::vector with the standard allocator, decides where they begin: a
-// build within 2x a later one would need the tables left unwritten until
-// the first evaluation writes them, which the zero-fill of the build rules
-// out.
+// second build 5.6-5.8 ms, x_second_build 2.9-3.0; the first evaluation
+// 140-144 ms, the second 137 ms. 48 MB of th, ajh and bjh, which the build
+// zero-filled, came from the system.
+// Now (AVX2, load about 6, the build before beside this one in the same
+// minutes): the tables are zeroed_table records taken from calloc, whose
+// fresh pages are zero already, so the build touches only hr, ht and the
+// absences: first build 2.6-3.0 ms (333 faults) against 22 ms before,
+// second build 5.1-5.4 ms (it clears the kept storage), x_second_build
+// 0.5-0.55 against 3.9. The pages of th, ajh and bjh are faulted in by the
+// first evaluation, which takes 160-168 ms against 147-150 ms for later ones.
