@@ -413,3 +413,18 @@ int main(int argc, char** argv) {
 // scan), and every block of this image holds a spot whose rounds of
 // clipping cost some 150M instructions a call (the realistic image's
 // blocks hardly any).
+// Later (load 6 to 9, the code before beside this one in the same minutes,
+// two runs each; CPU ms of the background under peaks, cut_peak):
+//                          dense                       laue
+//   cut_peak               104-124 ms                  86-109 ms
+//     before               129-172 ms                  115-129 ms
+//   integration            16-21 ms                    3-4 ms (unchanged)
+//   first call in a process 178-295 ms (204-308)       130-145 ms (179-192)
+// The final rounding with its carried errors went from a scalar chain per
+// column (a fifth of cut_peak) to vectors of sixteen columns, and the row
+// tables' bookkeeping skips stretches of eight flagged rows. What is left
+// is mostly the smoothing's eight sweeps over the skewed copy (32 MB read
+// and written by each, bound by memory) and the filling and emptying of
+// that copy. sort_peaklist: 1.5-1.7x std::stable_sort on counts (ties
+// rotated on the Fenwick tree), 1.0-1.16x on distinct intensities, where
+// the stable order is taken as it is.
