@@ -5,7 +5,7 @@
 // and the listing of the results.
 //
 // Sources by topic:
-//   sf_tables.cpp          the tables record, init_structure_factors, h.R and h.t,
+//   sf_tables.cpp          the tables, init_structure_factors, h.R and h.t,
 //                          temperature-factor and phase-sum tables
 //   neutron_lengths.cpp    Fermi lengths of the atoms (modes NUC, NEU)
 //   xray_tables.cpp        X-ray and electron scattering factors, species arrays
@@ -18,9 +18,11 @@
 //                          and all three radiations from a species record
 //
 // The tables are a record the caller owns (structure_factor_tables), sized
-// by init_structure_factors for one reflection list, atom list and group, and stored 0-based with the first index
-// fastest: af0[j + natoms * i] is atom j at reflection i, hr[k + nops * i] operator k at reflection i. sf_tables_built
-// records what they were built for; every reader checks it, so a table is never read for a list it does not fit.
+// by init_structure_factors for one reflection list, atom list and group,
+// and stored 0-based with the first index fastest: af0[j + natoms * i] is
+// atom j at reflection i, hr[k + nops * i] operator k at reflection i.
+// sf_tables_built records what they were built for; every reader checks it,
+// so a table is never read for a list it does not fit.
 #ifndef VORX_STRUCTURE_FACTORS_STRUCTURE_FACTORS_HPP
 #define VORX_STRUCTURE_FACTORS_STRUCTURE_FACTORS_HPP
 
