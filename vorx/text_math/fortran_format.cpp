@@ -110,21 +110,45 @@ std::string special_value(double v, int w, const sign_mode& sm) {
   return stars(w);
 }
 
+// The usual Fw.d (a finite value, d > 0, a width, no plus sign, no scale)
+// when it fits, appended right-justified at once as the rules below give it;
+// false, with nothing appended, for any other field.
+bool append_usual_f(std::string& out, double v, int w, int d) {
+  if (!std::isfinite(v) || d <= 0 || d > 64 || w <= 0) return false;
+  char room[400];
+  char* first = room + 1;
+  char* const end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
+  if (std::signbit(v) && v != 0.0) *--first = '-';
+  const auto n = static_cast<std::size_t>(end - first);
+  if (n > static_cast<std::size_t>(w)) return false;
+  const std::size_t at = out.size() + static_cast<std::size_t>(w) - n;
+  out.resize(at + n, ' ');
+  std::copy(first, end, out.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
+// The usual Iw (a width, no minimum of digits, no plus sign): the digits
+// right-justified, or asterisks; false for any other field.
+bool append_usual_i(std::string& out, long long v, int w) {
+  if (w <= 0) return false;
+  char room[24];
+  const auto r = std::to_chars(room, room + sizeof room, v);
+  const auto n = static_cast<std::size_t>(r.ptr - room);
+  if (n > static_cast<std::size_t>(w)) {
+    out.append(static_cast<std::size_t>(w), '*');
+    return true;
+  }
+  const std::size_t at = out.size() + static_cast<std::size_t>(w) - n;
+  out.resize(at + n, ' ');
+  std::copy(room, r.ptr, out.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
 std::string edit_f(double v, int w, int d, int k, const sign_mode& sm) {
   if (!std::isfinite(v)) return special_value(v, w, sm);
-  if (k == 0 && d > 0 && d <= 64 && w > 0 && !sm.plus) {
-    // The usual field, which fits: the digits right-justified at once, as
-    // the rules below give them.
-    char room[400];
-    char* first = room + 1;
-    char* const end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
-    if (std::signbit(v) && v != 0.0) *--first = '-';
-    const auto n = static_cast<std::size_t>(end - first);
-    if (n <= static_cast<std::size_t>(w)) {
-      std::string s(static_cast<std::size_t>(w), ' ');
-      std::copy(first, end, s.end() - static_cast<std::ptrdiff_t>(n));
-      return s;
-    }
+  if (k == 0 && !sm.plus) {
+    std::string s;
+    if (append_usual_f(s, v, w, d)) return s;
   }
   if (d < 0) d = 0;
   if (k != 0) v *= std::pow(10.0, k);
@@ -209,15 +233,9 @@ std::string edit_g(double v, int w, int d, int e, int k, const sign_mode& sm) {
 }
 
 std::string edit_i(long long v, int w, int m, const sign_mode& sm) {
-  if (m < 0 && w > 0 && !sm.plus) {
-    // The usual field: the digits right-justified at once, or asterisks.
-    char room[24];
-    const auto r = std::to_chars(room, room + sizeof room, v);
-    const auto n = static_cast<std::size_t>(r.ptr - room);
-    if (n > static_cast<std::size_t>(w)) return stars(w);
-    std::string s(static_cast<std::size_t>(w), ' ');
-    std::copy(room, r.ptr, s.end() - static_cast<std::ptrdiff_t>(n));
-    return s;
+  if (m < 0 && !sm.plus) {
+    std::string s;
+    if (append_usual_i(s, v, w)) return s;
   }
   std::string digs = std::to_string(v < 0 ? -static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
   if (m >= 0) {
@@ -548,6 +566,12 @@ std::string edit_value(const node& n, const fvalue& it, int scale, const sign_mo
 
 std::string write_i(long long v, int w, int m) { return edit_i(v, w, m, sign_mode{}); }
 std::string write_f(double v, int w, int d) { return edit_f(v, w, d, 0, sign_mode{}); }
+void append_i(std::string& out, long long v, int w) {
+  if (!append_usual_i(out, v, w)) out += edit_i(v, w, -1, sign_mode{});
+}
+void append_f(std::string& out, double v, int w, int d) {
+  if (!append_usual_f(out, v, w, d)) out += edit_f(v, w, d, 0, sign_mode{});
+}
 std::string write_e(double v, int w, int d, int e, int k) { return edit_e(v, w, d, e, k, false, 'E', sign_mode{}); }
 std::string write_es(double v, int w, int d, int e) { return edit_e(v, w, d, e, 1, true, 'E', sign_mode{}); }
 std::string write_g(double v, int w, int d, int e, int k) { return edit_g(v, w, d, e, k, sign_mode{}); }

@@ -147,7 +147,8 @@ BENCHMARK(BM_large_generation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->I
 //                             4096 reflections, not of the list); two
 //                             fifths of it the phase sums (34M sines and
 //                             cosines), a fifth the temperature factors
-//   BM_large_generation/1     2.4 s         before 4.3 s: the listing of
+//   BM_large_generation/1     1.8-2.4 s     before 4.3 s: the listing of
 //                             every reflection in the job's log took 2.6 s,
 //                             7 fixed fields a line at some 100 ns each by
-//                             the general conversion; now 0.8 s
+//                             the general conversion and a string for each
+//                             field; now 0.4-0.8 s
