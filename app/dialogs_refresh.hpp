@@ -1,7 +1,6 @@
-// app/dialogs_refresh.hpp: module tessaryne_dialogs_refresh: the angle
-// sliders of the modeless dialogs 106 "Orienting Angles" and 104
-// "Orientation Simulation" kept in step with the program's angles, and slider
-// settings turned back into angles.
+// app/dialogs_refresh.hpp: the angle sliders of the modeless dialogs 106
+// "Orienting Angles" and 104 "Orientation Simulation" kept in step with the
+// program's angles, and slider settings turned back into angles.
 //
 // A slider is a track bar 0..100 between an integer lower and upper limit,
 // with a real field showing the angle: angle = lower + position (upper -

@@ -1,7 +1,7 @@
-// app/progress_window.hpp: module progressdialog: the small "Progress"
-// dialog of long jobs, with an overall bar of a fixed number of parts, a bar
-// for the part in progress, and Pause and Cancel buttons that the job polls
-// between its steps. The peak searches see it as a progress_reporter.
+// app/progress_window.hpp: the small "Progress" dialog of long jobs, with an
+// overall bar of a fixed number of parts, a bar for the part in progress, and
+// Pause and Cancel buttons that the job polls between its steps. The peak
+// searches see it as a progress_reporter.
 #ifndef TESSARYNE_APP_PROGRESS_WINDOW_HPP
 #define TESSARYNE_APP_PROGRESS_WINDOW_HPP
 

@@ -1,7 +1,6 @@
-// app/utilities.hpp: module tessaryne_utilities: the user's persistent
-// settings, the recent job files of the File menu, the busy state, the
-// one-time move of the working directory out of a macOS bundle, and a
-// capitalising text function.
+// app/utilities.hpp: the user's persistent settings, the recent job files of
+// the File menu, the busy state, the one-time move of the working directory
+// out of a macOS bundle, and a capitalising text function.
 //
 // Settings and recent files share one key of the kit's settings store. The
 // table is addressed by position (1 to 23), never by name, so the positions

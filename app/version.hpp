@@ -1,6 +1,6 @@
-// app/version.hpp: module tessaryne_version: the version texts of this
-// build, shown on the front page and in the About box, and the revision
-// number the update check compares with the nightly builds.
+// app/version.hpp: the version texts of this build, shown on the front page
+// and in the About box, and the revision number the update check compares
+// with the nightly builds.
 #ifndef TESSARYNE_APP_VERSION_HPP
 #define TESSARYNE_APP_VERSION_HPP
 

@@ -1,8 +1,7 @@
-// app/window_placement.hpp: module multiplemonitor, the table of the monitors
-// the kit reports and the placements made on the monitor that holds a
-// window: the main window back to a sensible size (Escape), the main window
-// nearly filling its monitor (Tab), and a small dialog kept inside the
-// monitor of the current window.
+// app/window_placement.hpp: the table of the monitors the kit reports and the
+// placements made on the monitor that holds a window: the main window back to
+// a sensible size (Escape), the main window nearly filling its monitor (Tab),
+// and a small dialog kept inside the monitor of the current window.
 //
 // The table is refreshed only when a window reports a monitor number beyond
 // it, so a placement asks the kit for the monitors once and reuses them

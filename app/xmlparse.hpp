@@ -1,5 +1,5 @@
-// app/xmlparse.hpp: module xmlparse: a line-by-line scanner and writer of
-// small machine-written XML files (the update feed). It knows start, end and
+// app/xmlparse.hpp: a line-by-line scanner and writer of small
+// machine-written XML files (the update feed). It knows start, end and
 // empty-element tags, comments and the entities &amp; &gt; &lt;, nothing
 // else: no CDATA, no single-quoted values, no document type.
 //

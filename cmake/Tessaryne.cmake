@@ -7,18 +7,21 @@
 # path names its floor, so a new folder stands on its parent's; a folder
 # outside the table is an error until it is given one. The GUI kit is a base
 # of its own: it links only itself and vorx/, and the science below the
-# application (floors 0 to 3) cannot reach it.
+# application (floors 0 to 4) cannot reach it. The simulation and the
+# orientation stand side by side on the job's state; the job files, the
+# integration and the refinement work on what both give.
 set(TESS_FLOORS
   vorx 0
   laue/geometry 1  peaks 1  images 1
   laue/job 2
   laue 3  images/series 3
-  kit 4
-  app 5
-  view 6
-  dialogs 7
-  app/commands 8)
-set(TESS_KIT_FLOOR 4)
+  laue/job_files 4  laue/integration 4  laue/refinement 4
+  kit 5
+  app 6
+  view 7
+  dialogs 8
+  app/commands 9)
+set(TESS_KIT_FLOOR 5)
 
 # floor: the floor of the folder (an absolute path inside the project).
 function(tess_floor_of_folder folder floor)

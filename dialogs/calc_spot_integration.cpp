@@ -19,9 +19,10 @@
 #include "laue/job/background_under_peaks.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/integration/spot_integration.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

@@ -16,7 +16,8 @@
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

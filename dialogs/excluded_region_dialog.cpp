@@ -12,7 +12,8 @@
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "peaks/excluded_regions.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

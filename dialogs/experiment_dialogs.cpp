@@ -19,7 +19,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/simulation/laue_pattern.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

@@ -11,7 +11,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
 #include "peaks/profile_fitting.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -20,7 +20,7 @@ namespace tessaryne {
 
 namespace {
 
-namespace pv = laue_pvprof_fitting;
+namespace pv = profile_fitting;
 
 std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
 

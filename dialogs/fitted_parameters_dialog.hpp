@@ -17,9 +17,9 @@ namespace tessaryne {
 // The results are those fit holds; start[k] holds the starting row and
 // column of peak k + 1; peaks[k] its number in the visible-reflection list
 // of the image shown.
-std::string vh_fitted_parameters_text(const laue_pvprof_fitting::profile_fit_state& fit, float scale,
+std::string vh_fitted_parameters_text(const profile_fitting::profile_fit_state& fit, float scale,
                                       std::span<const std::array<float, 2>> start, std::span<const int32_t> peaks);
-void show_vh_fitted_parameters(const laue_pvprof_fitting::profile_fit_state& fit, float scale,
+void show_vh_fitted_parameters(const profile_fitting::profile_fit_state& fit, float scale,
                                std::span<const std::array<float, 2>> start, std::span<const int32_t> peaks);
 
 }  // namespace tessaryne

@@ -15,7 +15,7 @@
 #include "kit/messages.hpp"
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

@@ -14,7 +14,8 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/simulation/laue_pattern.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 

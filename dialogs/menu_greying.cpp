@@ -8,7 +8,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "kit/menus.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace tessaryne {
 

@@ -15,7 +15,7 @@
 #include "kit/messages.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/orientation/orientation_search.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

@@ -25,7 +25,7 @@
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/orientation_search.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

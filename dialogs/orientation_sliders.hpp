@@ -1,7 +1,7 @@
-// dialogs/orientation_sliders.hpp: module laue_siml_gui_modl: the state of the
-// orientation sliders and the small menu actions around them (the reset when
-// a job or image set is opened, the spindle slider of "Orienting Angles",
-// saving the slider orientation, the multiplicity toggle, the text editor).
+// dialogs/orientation_sliders.hpp: the state of the orientation sliders and
+// the small menu actions around them (the reset when a job or image set is
+// opened, the spindle slider of "Orienting Angles", saving the slider
+// orientation, the multiplicity toggle, the text editor).
 #ifndef TESSARYNE_DIALOGS_ORIENTATION_SLIDERS_HPP
 #define TESSARYNE_DIALOGS_ORIENTATION_SLIDERS_HPP
 

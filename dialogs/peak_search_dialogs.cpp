@@ -20,7 +20,9 @@
 #include "laue/job/background_under_peaks.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
+#include "view/model3d.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

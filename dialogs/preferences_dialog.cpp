@@ -18,7 +18,8 @@
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 

@@ -17,7 +17,7 @@
 #include "kit/os.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "peaks/profile_fitting.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -26,7 +26,7 @@ namespace tessaryne {
 
 namespace {
 
-namespace pv = laue_pvprof_fitting;
+namespace pv = profile_fitting;
 
 std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::len_trim(s))); }
 

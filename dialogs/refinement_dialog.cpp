@@ -22,8 +22,9 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "laue/refinement/refinement_run.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -79,7 +80,7 @@ std::string image_stem(std::string_view name) {
 // The image a peak set was measured on: the image of the set's name, else,
 // for a single set, the image shown (the refinement file names its peaks);
 // 0 when none.
-int32_t image_of_set(const torvelle_mod::obscalc_reflection_list& obc, int32_t s) {
+int32_t image_of_set(const refinement_model::obscalc_reflection_list& obc, int32_t s) {
   const std::string name = trimmed(obc.set_name[static_cast<std::size_t>(s - 1)]);
   for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i)
     if (!name.empty() && trimmed(file_im(i)) == name) return i;
@@ -98,7 +99,7 @@ void refine() {
   activate_offsets();
   write_refinement_file(job(), trimmed(FILEREF), VARY_LINES, CORREL, refinement_tol, MAXFUN);
   refinement().ok = false;  // the record keeps the last run's outcome otherwise
-  torvelle_manager::torvelle(refinement(), job(), trimmed(FILEREF));
+  refinement_run::torvelle(refinement(), job(), trimmed(FILEREF));
   if (!refinement().ok) {
     // The caller's box says why, from the run's outcome.
     say(" => The refinement did not run: nothing has been changed");
@@ -115,7 +116,7 @@ void refine() {
 
 }  // namespace
 
-std::string refinement_outcome_text(const torvelle_manager::refinement_outcome& r) {
+std::string refinement_outcome_text(const refinement_run::refinement_outcome& r) {
   const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
   const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
   std::string text;
@@ -144,7 +145,7 @@ std::string refinement_outcome_text(const torvelle_manager::refinement_outcome& 
 // set was measured on, and the detector offsets to every image's
 // instrument. The orientation is then that of the image shown, whichever
 // image was refined.
-void apply_refinement(const torvelle_mod::obscalc_reflection_list& obc) {
+void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   acell.lengths = {off_set(13), off_set(14), off_set(15)};
   acell.angles = {off_set(16), off_set(17), off_set(18)};
   refinement_called = true;
@@ -318,7 +319,7 @@ void refinement_procedure() {
         return true;
       }
       refine();
-      const torvelle_manager::refinement_outcome& result = refinement().result;
+      const refinement_run::refinement_outcome& result = refinement().result;
       kit::WMessageBox(kit::mb_ok, result.fitted && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
                        refinement_outcome_text(result), "Refinement of the Current Orientation");
       kit::WDialogSelect(dlg);

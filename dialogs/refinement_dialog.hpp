@@ -14,7 +14,7 @@
 
 namespace tessaryne {
 
-namespace torvelle_mod {
+namespace refinement_model {
 struct obscalc_reflection_list;
 }
 
@@ -40,7 +40,7 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
 // every image's instrument. The orientation then stands on the image shown
 // at its setting in force, and every image's calculated spots are
 // recomputed. The "Refine" button runs it after a refinement that ran.
-void apply_refinement(const torvelle_mod::obscalc_reflection_list& obc);
+void apply_refinement(const refinement_model::obscalc_reflection_list& obc);
 
 // The nine VARY lines of the check-box states (IC 1..32 at [0..31]); the
 // count of Chebyshev coefficients ticked comes back in n_cheb.
@@ -49,7 +49,7 @@ std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_
 // it minimised and the average distance of the spots, each at the start and
 // at the end, the engine's closing message and what was held and why. Lines
 // are separated by carriage returns, as message boxes take them.
-std::string refinement_outcome_text(const torvelle_manager::refinement_outcome& result);
+std::string refinement_outcome_text(const refinement_run::refinement_outcome& result);
 
 // The lines of a .torvex script.
 std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::string& image_base,

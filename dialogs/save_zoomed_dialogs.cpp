@@ -11,7 +11,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"

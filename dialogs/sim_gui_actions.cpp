@@ -17,7 +17,7 @@
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
 #include "laue/orientation/orientation_search.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

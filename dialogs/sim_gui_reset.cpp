@@ -6,7 +6,7 @@
 #include "app/state/global_parameters.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/menus.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace tessaryne {
 

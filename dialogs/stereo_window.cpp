@@ -10,7 +10,9 @@
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
+#include "view/stereo_projection.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {

@@ -7,7 +7,8 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/realtime_zoom.hpp"
 
 namespace tessaryne {
 

@@ -16,7 +16,7 @@
 
 namespace tessaryne {
 
-namespace rbf = readnwrite_binary_files;
+namespace rbf = binary_files;
 
 namespace {
 

@@ -1,8 +1,7 @@
-// images/binary_files.hpp: module readnwrite_binary_files, headerless binary
-// data (16-bit, 32-bit integer or 32-bit real arrays starting at a byte
-// offset of a file) read into one- or two-dimensional arrays, and 16-bit
-// images written as raw files with or without an 8-byte header, or as
-// baseline TIFF files.
+// images/binary_files.hpp: headerless binary data (16-bit, 32-bit integer or
+// 32-bit real arrays starting at a byte offset of a file) read into one- or
+// two-dimensional arrays, and 16-bit images written as raw files with or
+// without an 8-byte header, or as baseline TIFF files.
 //
 // One file at a time, always on unit 111 of the library's shared table; a
 // file is open only during one call and is closed before every return. A
@@ -27,16 +26,16 @@
 
 namespace tessaryne {
 
-namespace readnwrite_binary_files {
+namespace binary_files {
 inline constexpr int32_t bin_unit = 111;
 inline constexpr int32_t bin_record_length = 2048;
-}  // namespace readnwrite_binary_files
+}  // namespace binary_files
 
 // The state of one call on unit 111: the record cache, the byte order and
 // the length of the open file. Each reader and writer keeps its own for the
 // length of the call; the low-level readers work on the one they are given.
 struct bin_reader {
-  std::array<unsigned char, readnwrite_binary_files::bin_record_length> buffer{};  // the record last read
+  std::array<unsigned char, binary_files::bin_record_length> buffer{};  // the record last read
   int32_t last_rec = 0;    // its number (from 1); 0: nothing valid
   bool swap = false;       // multi-byte values most significant byte first
   bool big_end = false;    // readers: the host's order; writers: the file's

@@ -1,8 +1,7 @@
 // images/comment_header.hpp: the header record of a detector image that
 // carries no .hbin header (a TIFF image), built from a text of key/value
 // items such as the TIFF comment, five numbers that describe the detector
-// and, when given, the image's acquisition record (module
-// readnwrite_2d_detector_images).
+// and, when given, the image's acquisition record.
 #ifndef TESSARYNE_IMAGES_COMMENT_HEADER_HPP
 #define TESSARYNE_IMAGES_COMMENT_HEADER_HPP
 

@@ -1,9 +1,8 @@
 // images/header_type.hpp: the header record of one detector image, the data
-// that travel with the pixels of a .hbin file (module
-// readnwrite_2d_detector_images), with its two record operations: the
-// defaults of a new header and the sizing of its per-frame arrays and item
-// groups. The image stack keeps one record per loaded file; the readers and
-// writers of the .hbin format are in readnwrite_2d_detector_images.hpp.
+// that travel with the pixels of a .hbin file, with its two record
+// operations: the defaults of a new header and the sizing of its per-frame
+// arrays and item groups. The image stack keeps one record per loaded file;
+// the readers and writers of the .hbin format are in hbin_file.hpp.
 #ifndef TESSARYNE_IMAGES_HEADER_TYPE_HPP
 #define TESSARYNE_IMAGES_HEADER_TYPE_HPP
 

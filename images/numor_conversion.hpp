@@ -1,10 +1,9 @@
 // images/numor_conversion.hpp: the run files ("numors") of the institute's
-// single-crystal diffractometers turned into .hbin files (module
-// readnwrite_2d_detector_images): one whole run into one multi-frame file
-// through the run-file reader of vorx/instruments, an omega scan into a
-// series of split or summed files, and the banana-detector run, both read
-// as text frame by frame so that memory holds one frame (and one running
-// sum) however long the scan.
+// single-crystal diffractometers turned into .hbin files: one whole run into
+// one multi-frame file through the run-file reader of vorx/instruments, an
+// omega scan into a series of split or summed files, and the banana-detector
+// run, both read as text frame by frame so that memory holds one frame (and
+// one running sum) however long the scan.
 //
 // Every output file is written under a temporary name in its own folder and
 // renamed when complete: a conversion that fails leaves no partial file.

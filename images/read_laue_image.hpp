@@ -1,9 +1,8 @@
-// images/read_laue_image.hpp: one detector image read by the extension of
-// its file name (module readnwrite_2d_detector_images): TIFF and .mccd
-// through the TIFF reader, .hbin through the .hbin header and frame
-// readers, .reo/.img, .raw, .kcd and .bn through the direct-access reader,
-// and the .bin layout; with the small readers and writers of the .bin and
-// .raw layouts.
+// images/read_laue_image.hpp: one detector image read by the extension of its
+// file name: TIFF and .mccd through the TIFF reader, .hbin through the .hbin
+// header and frame readers, .reo/.img, .raw, .kcd and .bn through the
+// direct-access reader, and the .bin layout; with the small readers and
+// writers of the .bin and .raw layouts.
 //
 // Layouts (16-bit values unsigned, little-endian unless said):
 //   tif TIF tiff TIFF    TIFF detector image, rows as in the file

@@ -1,7 +1,7 @@
-// images/tiff_image.hpp: module laue_tiff_read, the detector TIFF files of
-// the Laue instruments (little-endian, one uncompressed 16-bit sample per
-// pixel, the acquisition conditions in standard and private tags) and a
-// reader of headerless big-endian 16-bit images.
+// images/tiff_image.hpp: the detector TIFF files of the Laue instruments
+// (little-endian, one uncompressed 16-bit sample per pixel, the acquisition
+// conditions in standard and private tags) and a reader of headerless
+// big-endian 16-bit images.
 //
 // Images are contiguous nrow x ncol planes of int32, column-major (row index
 // fastest), the layout of the image stack. A TIFF file holds its rows one

@@ -1,8 +1,7 @@
-// peaks/profile_fitting.hpp: module laue_pvprof_fitting, the fit of the
-// vertical and horizontal profiles of one Laue spot by sums of pseudo-Voigt
-// peaks on a piecewise-linear background: the profile record, the model and
-// its Jacobian, the starting parameters and their staged release, the fit
-// manager and its output files.
+// peaks/profile_fitting.hpp: the fit of the vertical and horizontal profiles
+// of one Laue spot by sums of pseudo-Voigt peaks on a piecewise-linear
+// background: the profile record, the model and its Jacobian, the starting
+// parameters and their staged release, the fit manager and its output files.
 //
 // Both profiles stand one after the other in one observation vector; point
 // numbers (abscissae) run 1 .. n_vert over the vertical profile and
@@ -20,7 +19,7 @@
 
 #include "vorx/lsq/optimization_lsq.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 
 using vorx::fit_controls_type;
 using vorx::fit_parameters_type;
@@ -168,6 +167,6 @@ void input_data(profile_fit_state& st, const std::string& file, vh_profile_type&
 void output_plot(const profile_fit_state& st, const vh_profile_type& profile, std::span<const float> x,
                  std::span<const float> y_obs, std::span<const float> y_calc, float chi2);
 
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting
 
 #endif

@@ -15,7 +15,7 @@
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 namespace {
 
 using vorx::write_f;
@@ -231,4 +231,4 @@ void input_data(profile_fit_state& st, const std::string& file, vh_profile_type&
   }
 }
 
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting

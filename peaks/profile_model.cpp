@@ -12,7 +12,7 @@
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 namespace {
 
 // 2 sqrt(ln 2), 2 sqrt(ln 2 / pi), 8 ln 2; 2 / pi, 16 / pi.
@@ -219,4 +219,4 @@ void profile_patt(profile_fit_state& st, int32_t m, int32_t n, std::span<const f
   }
 }
 
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting

@@ -10,7 +10,7 @@
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 namespace {
 
 using vorx::write_e;
@@ -130,4 +130,4 @@ void output_plot(const profile_fit_state& st, const vh_profile_type& profile, st
   write_plot_file(st, code + ".xrf", profile, x, y_obs, y_calc);
 }
 
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting

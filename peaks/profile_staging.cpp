@@ -13,7 +13,7 @@
 #include "peaks/rounding.hpp"
 #include "vorx/text_math/math_general.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 namespace {
 
 // Background candidates of one profile: at most this many, so that with the
@@ -249,4 +249,4 @@ void checking(profile_fit_state& st, const vh_fit_settings& settings, int32_t ru
   count_free(st);
 }
 
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting

@@ -11,7 +11,7 @@
 #include "kit/graphics.hpp"
 #include "kit/menus.hpp"
 #include "laue/geometry/excluded_regions_type.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/fortran_format.hpp"

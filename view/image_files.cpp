@@ -17,7 +17,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/fixed_text.hpp"

@@ -9,7 +9,7 @@
 #include "kit/graphics.hpp"
 #include "kit/model3d.hpp"
 #include "kit/opengl.hpp"
-#include "view/image_window.hpp"
+#include "view/model3d.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

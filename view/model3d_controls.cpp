@@ -16,7 +16,7 @@
 #include "kit/messages.hpp"
 #include "kit/model3d.hpp"
 #include "kit/windows.hpp"
-#include "view/image_window.hpp"
+#include "view/model3d.hpp"
 #include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"

@@ -17,7 +17,9 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "peaks/image_treatment.hpp"
 #include "peaks/peak_search.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
+#include "view/profile_cut.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

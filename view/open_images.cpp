@@ -16,7 +16,7 @@
 #include "kit/os.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "peaks/excluded_regions.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "app/utilities.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/cell/crystal_metrics.hpp"

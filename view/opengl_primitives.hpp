@@ -1,9 +1,9 @@
-// view/opengl_primitives.hpp: module opengl_primitives: the marker style
-// record peaktype with its text form, the marker shapes drawn over the
-// image, the filled shapes of excluded regions, the band of a curved
-// profile cut, the projection of the view window and the OpenGL state of
-// the image window. Everything is drawn in immediate mode in image pixel
-// units (x column, y row), so sizes are image pixels and scale with the zoom.
+// view/opengl_primitives.hpp: the marker style record peaktype with its text
+// form, the marker shapes drawn over the image, the filled shapes of excluded
+// regions, the band of a curved profile cut, the projection of the view
+// window and the OpenGL state of the image window. Everything is drawn in
+// immediate mode in image pixel units (x column, y row), so sizes are image
+// pixels and scale with the zoom.
 #ifndef TESSARYNE_VIEW_OPENGL_PRIMITIVES_HPP
 #define TESSARYNE_VIEW_OPENGL_PRIMITIVES_HPP
 

@@ -10,7 +10,9 @@
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "kit/windows.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
+#include "view/realtime_zoom.hpp"
 
 namespace tessaryne {
 

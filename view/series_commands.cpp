@@ -15,7 +15,7 @@
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "app/utilities.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/text_math/fixed_text.hpp"

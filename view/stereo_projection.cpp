@@ -12,7 +12,8 @@
 #include "kit/graphics.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/stereo_projection.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 

@@ -15,7 +15,7 @@
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
 #include "view/display_kernels.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "view/window_detail.hpp"
 #include "app/utilities.hpp"
 #include "vorx/text_math/fixed_text.hpp"

@@ -1,7 +1,6 @@
-// app/commands/app_commands.hpp: module cycle_subs: the application's start
-// state, the program's one top-level message loop with its dispatcher, the
-// menu and tool-bar commands, and the opening of jobs and stepping through
-// images.
+// app/commands/app_commands.hpp: the application's start state, the program's
+// one top-level message loop with its dispatcher, the menu and tool-bar
+// commands, and the opening of jobs and stepping through images.
 //
 // This target sits above the image window, the simulation and the dialogs
 // it calls into; the library below (app/) holds what those call back.

@@ -25,7 +25,8 @@
 #include "kit/model.hpp"
 #include "kit/resources.hpp"
 #include "kit/windows.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/realtime_zoom.hpp"
 
 namespace tessaryne {
 

@@ -19,7 +19,8 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/image_treatment.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 
 namespace tessaryne {
 

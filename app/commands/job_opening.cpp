@@ -18,8 +18,8 @@
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/instrument_in_force.hpp"
-#include "laue/simulation/laue_pattern.hpp"
-#include "view/image_window.hpp"
+#include "laue/job_files/job_files.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 

@@ -14,7 +14,10 @@
 #include "app/state/global_parameters.hpp"
 #include "app/window_placement.hpp"
 #include "kit/codes.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
+#include "view/profile_cut.hpp"
+#include "view/realtime_zoom.hpp"
 
 namespace tessaryne {
 

@@ -6,7 +6,7 @@
 
 #include "app/resources/resources.hpp"
 
-namespace tessaryne::morvatine_fres_mod {
+namespace tessaryne::resource_queries {
 
 namespace {
 
@@ -318,4 +318,4 @@ void yyrcfieldtabcheck(int32_t, int32_t, int32_t& tabs, int32_t& text_length) { 
 void yyrcfieldtabload(int32_t, int32_t, std::string& texts) { texts.clear(); }
 void yyrcfieldtreeview(int32_t, int32_t, int32_t& items) { items = 0; }
 
-}  // namespace tessaryne::morvatine_fres_mod
+}  // namespace tessaryne::resource_queries

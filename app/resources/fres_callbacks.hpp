@@ -11,7 +11,7 @@
 #include <span>
 #include <string>
 
-namespace tessaryne::morvatine_fres_mod {
+namespace tessaryne::resource_queries {
 
 void yyrcmenucheck(int32_t menu, int32_t& items, int32_t& text_length);
 void yyrcmenuload(int32_t menu, std::span<int32_t> ids, std::span<int32_t> kinds, std::span<int32_t> nexts,
@@ -59,6 +59,6 @@ void yyrcfieldtabcheck(int32_t dialog, int32_t field, int32_t& tabs, int32_t& te
 void yyrcfieldtabload(int32_t dialog, int32_t field, std::string& texts);
 void yyrcfieldtreeview(int32_t dialog, int32_t field, int32_t& items);
 
-}  // namespace tessaryne::morvatine_fres_mod
+}  // namespace tessaryne::resource_queries
 
 #endif

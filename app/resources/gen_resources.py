@@ -10,7 +10,9 @@ dialog's number as `dialog` and each named field's number under its name.
 
 Each source holds one menu, dialog, accelerator table, tool bar, string table,
 font table or image set, in a line format ('#' starts a comment; texts in
-double or single quotes with backslash escapes):
+double or single quotes with backslash escapes). A dialog's source is named
+after the dialog, dialog_NAME.res for its name line; the others after what
+they serve (menu_main_window.res, toolbar_main_window.res, ...):
 
   dialog ID "Title"          name NAME / size W H / frame KIND / stretch F / resize N /
                              fields, then one field per line, and at the
@@ -310,6 +312,13 @@ def parse_dialog(path, lines):
         raise ResError('%s: a field name occurs twice in dialog %d' % (path, d['id']))
     if names and d['name'] is None:
         raise ResError('%s: dialog %d names fields but not itself' % (path, d['id']))
+    # A dialog is found by what it is, not by its number: its source is
+    # named after it.
+    if d['name'] is None:
+        raise ResError('%s: dialog %d has no name line' % (path, d['id']))
+    if os.path.basename(path) != 'dialog_%s.res' % d['name']:
+        raise ResError('%s: dialog %d is named %s; its source is dialog_%s.res'
+                       % (path, d['id'], d['name'], d['name']))
     styles(d['fields'])
     d['layout'] = None
     if layout_lines is not None:

@@ -1,15 +1,14 @@
-// app/state/global_parameters.hpp: module morvatine_global_parameters, the
-// state the whole application shares: the image stack with its per-image
-// arrays, the instrument, the crystal, the current orientation, the peaks,
-// file and directory names and the flags that tell what is loaded. The
-// record itself is job_state (laue/job/job_state.hpp), below the science
-// that takes it as an argument; here is the application's one instance of
-// it, reached through job(), and, so that the shell and its dialogs read as
-// they always did, one reference of each variable's name bound to its
-// member. The references never dangle: the instance lives for the whole
-// program, and assigning a new record to job() replaces its contents in
-// place. They are bound at constant initialisation, so no static
-// initialiser elsewhere can see one unbound.
+// app/state/global_parameters.hpp: the state the whole application shares:
+// the image stack with its per-image arrays, the instrument, the crystal, the
+// current orientation, the peaks, file and directory names and the flags that
+// tell what is loaded. The record itself is job_state
+// (laue/job/job_state.hpp), below the science that takes it as an argument;
+// here is the application's one instance of it, reached through job(), and,
+// so that the shell and its dialogs read as they always did, one reference of
+// each variable's name bound to its member. The references never dangle: the
+// instance lives for the whole program, and assigning a new record to job()
+// replaces its contents in place. They are bound at constant initialisation,
+// so no static initialiser elsewhere can see one unbound.
 //
 // Below, the flags of the shell's own windows and dialogs, which nothing
 // under the application reads.

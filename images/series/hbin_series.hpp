@@ -1,9 +1,9 @@
 // images/series/hbin_series.hpp: a series of .hbin files loaded into the
-// image stack of a job (module hbinary_images): the list text split
-// into a directory and names, every header read and checked against the
-// instrument, the stack made anew for the total of frames, every frame read
-// in list order, the angles taken from the headers' motors and the
-// instrument's flips applied. The headers stay in hd and n_hd of the job.
+// image stack of a job: the list text split into a directory and names, every
+// header read and checked against the instrument, the stack made anew for the
+// total of frames, every frame read in list order, the angles taken from the
+// headers' motors and the instrument's flips applied. The headers stay in hd
+// and n_hd of the job.
 #ifndef TESSARYNE_IMAGES_SERIES_HBIN_SERIES_HPP
 #define TESSARYNE_IMAGES_SERIES_HBIN_SERIES_HPP
 

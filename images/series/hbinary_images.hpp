@@ -1,7 +1,7 @@
-// images/series/hbinary_images.hpp: module hbinary_images, the image stack
-// of a job and the .hbin files of the current instrument: re-creating every
-// per-image array for a new stack, the header of an image taken with the
-// instrument, and writing one image with its header as a .hbin file.
+// images/series/hbinary_images.hpp: the image stack of a job and the .hbin
+// files of the current instrument: re-creating every per-image array for a
+// new stack, the header of an image taken with the instrument, and writing
+// one image with its header as a .hbin file.
 #ifndef TESSARYNE_IMAGES_SERIES_HBINARY_IMAGES_HPP
 #define TESSARYNE_IMAGES_SERIES_HBINARY_IMAGES_HPP
 

@@ -1,7 +1,7 @@
-// laue/geometry/laue_image.hpp: spots as pictures, module laue_mod. The
-// two-dimensional spot-shape functions, the sample model with the ellipse of
-// a spot on the detector, the calculated Laue image of a reflection list and
-// the background under the spots of a measured image.
+// laue/geometry/laue_image.hpp: spots as pictures. The two-dimensional
+// spot-shape functions, the sample model with the ellipse of a spot on the
+// detector, the calculated Laue image of a reflection list and the background
+// under the spots of a measured image.
 //
 // Images are np_v rows (z) by np_h columns (x) of the instrument, stored
 // column-major with the row fastest, as the image stack keeps them; pixel

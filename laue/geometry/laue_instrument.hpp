@@ -1,8 +1,8 @@
-// laue/geometry/laue_instrument.hpp: module laue_mod, the Laue instrument model.
-// The instrument record and its .inf file, the detector frame (rotation
-// matrix, pixel <-> millimetre conversions), and the refinable detector
-// offsets with the two distortion corrections (MOSFLM-type and Chebyshev)
-// and the offsets file the refinement leaves beside each image.
+// laue/geometry/laue_instrument.hpp: the Laue instrument model. The
+// instrument record and its .inf file, the detector frame (rotation matrix,
+// pixel <-> millimetre conversions), and the refinable detector offsets with
+// the two distortion corrections (MOSFLM-type and Chebyshev) and the offsets
+// file the refinement leaves beside each image.
 #ifndef LAUE_GEOMETRY_LAUE_INSTRUMENT_HPP
 #define LAUE_GEOMETRY_LAUE_INSTRUMENT_HPP
 

@@ -1,9 +1,9 @@
 // laue/geometry/laue_reflections.hpp: calculated and observed Laue
-// reflections of module laue_mod: the record and the counted list, their
-// reset and allocation, the status codes with their listing texts, the
-// multiplicity and nodal index of a spot (harmonics on one spot), and the
-// printed listing of a list. The values come from the spot geometry in
-// laue_spots.hpp.
+// reflections of the Laue instrument model (laue_instrument.hpp): the record
+// and the counted list, their reset and allocation, the status codes with
+// their listing texts, the multiplicity and nodal index of a spot (harmonics
+// on one spot), and the printed listing of a list. The values come from the
+// spot geometry in laue_spots.hpp.
 #ifndef LAUE_GEOMETRY_LAUE_REFLECTIONS_HPP
 #define LAUE_GEOMETRY_LAUE_REFLECTIONS_HPP
 

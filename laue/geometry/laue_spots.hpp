@@ -1,10 +1,11 @@
-// laue/geometry/laue_spots.hpp: the spot geometry of module laue_mod. From a
-// detector point to the scattering angles, the scattered wave vector, the
-// scattering direction and its stereographic point; from UB and hkl to the
-// exciting wavelength, the angles and the spot on the cylindrical or flat
-// detector with its status (white beam and nearly monochromatic beam); the
-// angular limits of the instrument; orientation helpers for one spot and the
-// orbit of a spot while the spindle turns.
+// laue/geometry/laue_spots.hpp: the spot geometry of the Laue instrument
+// model (laue_instrument.hpp). From a detector point to the scattering
+// angles, the scattered wave vector, the scattering direction and its
+// stereographic point; from UB and hkl to the exciting wavelength, the angles
+// and the spot on the cylindrical or flat detector with its status (white
+// beam and nearly monochromatic beam); the angular limits of the instrument;
+// orientation helpers for one spot and the orbit of a spot while the spindle
+// turns.
 //
 // Frames. Laboratory: y along the beam, z up, ki = (0, 1/lambda, 0). A
 // detector position (x, z) in mm is measured from the origin pixel; adding

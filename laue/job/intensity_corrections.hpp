@@ -1,8 +1,7 @@
 // laue/job/intensity_corrections.hpp: the factors of the intensity of each
-// reflection of the current simulated list (module laue_intensity_mod),
-// kept for the listings. The record is part of the job; the simulation that
-// fills it and the functions that size it are in
-// laue/simulation/spot_intensity.hpp.
+// reflection of the current simulated list, kept for the listings. The record
+// is part of the job; the simulation that fills it and the functions that
+// size it are in laue/simulation/spot_intensity.hpp.
 #ifndef TESSARYNE_LAUE_JOB_INTENSITY_CORRECTIONS_HPP
 #define TESSARYNE_LAUE_JOB_INTENSITY_CORRECTIONS_HPP
 

@@ -1,11 +1,9 @@
-// The current orientation and the reflection map of the image.
+// The current orientation of the crystal and the angles that describe it.
 #include "laue/orientation/laue_orientation.hpp"
 
 #include <cmath>
 #include <cstdint>
 
-#include "laue/orientation/spot_map.hpp"
-#include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_3d.hpp"
@@ -79,20 +77,6 @@ lab_angles to_lab_angles(const u_angles& u, const goniometer_setting& at) {
   lab_angles lab;
   get_phi_xyz(goniometer_rotation(at) * r, lab.deg[0], lab.deg[1], lab.deg[2], "D");
   return lab;
-}
-
-void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list) {
-  // The map the display draws, built the same way: harmonics on one pixel
-  // leave it to their first order.
-  build_spot_map(ldiff, list, js.nrow, js.ncol, js.vref_mask);
-  const int32_t rows = js.vref_mask.nrow(), cols = js.vref_mask.ncol();
-  const excl_mask_type& mask_excl = js.mask_excl;
-  if (mask_excl.exists && mask_excl.rows == rows && mask_excl.cols == cols) {
-    int32_t* m = js.vref_mask.data();
-    const std::size_t n = js.vref_mask.size();
-    for (std::size_t k = 0; k < n; ++k)
-      if (mask_excl.v[k] != 0) m[k] = -1;
-  }
 }
 
 }  // namespace tessaryne

@@ -1,6 +1,5 @@
 // laue/orientation/laue_orientation.hpp: the current orientation of the
-// crystal and the map of the visible reflections on the image. The current
-// orientation is kept in the job's state as the UB matrix at the goniometer
+// crystal. It is kept in the job's state as the UB matrix at the goniometer
 // zero (current_ub), its rotation U (current_u, angles curr_u_angles), the
 // goniometer setting of the image shown with its rotation (current_setting,
 // current_r) and the laboratory matrix M = current_r UB (current_m); the
@@ -72,12 +71,6 @@ void update_orientation(job_state& js, const orientation_update& update);
 u_angles to_u_angles(const lab_angles& lab, const goniometer_setting& at);
 lab_angles to_lab_angles(const u_angles& u, const goniometer_setting& at);
 
-// Rebuilds the job's vref_mask (nrow x ncol of the image stack, zeros): the nearest
-// pixel of each reflection's spot that lies on the image holds the
-// reflection's number in the list, of several on one pixel the one of least
-// index sum (build_spot_map, the display's map); pixels excluded by the
-// exclusion mask hold -1.
-void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list);
 
 }  // namespace tessaryne
 

@@ -1,9 +1,9 @@
 // laue/orientation/orientation_search.hpp: the orientation of the crystal
-// found from the observed Laue spots (module laue_siml_modl): the search by
-// angles between scattering directions, the fine orientation by overlap of
-// calculated and observed spot masks, the indexing of the observed peaks of
-// an image with its two peak files, and the record of what the orientation
-// dialogs share (cnd, s, orefl).
+// found from the observed Laue spots: the search by angles between scattering
+// directions, the fine orientation by overlap of calculated and observed spot
+// masks, the indexing of the observed peaks of an image with its two peak
+// files, and the record of what the orientation dialogs share (cnd, s,
+// orefl).
 //
 // A Laue spot gives a direction only: every harmonic n (hkl) of a row lands
 // on the same spot. The searches therefore work with co-prime rows of the

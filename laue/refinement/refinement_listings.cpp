@@ -13,7 +13,7 @@
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne::torvelle_mod {
+namespace tessaryne::refinement_model {
 
 void generate_reflections(refinement_state& st, const laue_diffractometer_type& ldiff) {
   vorx::reflection_list_type& hkl = st.hkl;
@@ -202,4 +202,4 @@ void write_rotation_tilt_correlations(const refinement_state& st, int32_t lun) {
   }
 }
 
-}  // namespace tessaryne::torvelle_mod
+}  // namespace tessaryne::refinement_model

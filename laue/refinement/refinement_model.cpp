@@ -14,7 +14,7 @@
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne::torvelle_mod {
+namespace tessaryne::refinement_model {
 
 namespace {
 
@@ -528,4 +528,4 @@ void reset_refinement_model(refinement_state& st) {
   st.ref_started = false;
 }
 
-}  // namespace tessaryne::torvelle_mod
+}  // namespace tessaryne::refinement_model

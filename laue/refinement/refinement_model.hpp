@@ -1,10 +1,10 @@
-// laue/refinement/refinement_model.hpp: module torvelle_mod, the model of the
-// UB matrix and instrument refinement. The peak sets observed on one or more
-// images, the readers of the refinement job file (peak file and starting
-// orientation, offsets, Chebyshev coefficients, VARY lines and fit
-// conditions), the vector of refinable parameters, the residual that the
-// forward-difference Levenberg-Marquardt engine minimises, the reflection
-// lists written per set after the fit and the observed-calculated listing.
+// laue/refinement/refinement_model.hpp: the model of the UB matrix and
+// instrument refinement. The peak sets observed on one or more images, the
+// readers of the refinement job file (peak file and starting orientation,
+// offsets, Chebyshev coefficients, VARY lines and fit conditions), the vector
+// of refinable parameters, the residual that the forward-difference
+// Levenberg-Marquardt engine minimises, the reflection lists written per set
+// after the fit and the observed-calculated listing.
 //
 // The module's state is one plain record, refinement_state, that the caller
 // owns and every operation takes by reference; every run re-reads what it
@@ -36,7 +36,7 @@
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
-namespace tessaryne::torvelle_mod {
+namespace tessaryne::refinement_model {
 
 // ---------------------------------------------------------------------------
 // Peak sets: observed spots beside the spots the model calculates for them
@@ -271,6 +271,6 @@ void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& 
 // the orientation. Nothing when no such pair was free.
 void write_rotation_tilt_correlations(const refinement_state& st, int32_t lun);
 
-}  // namespace tessaryne::torvelle_mod
+}  // namespace tessaryne::refinement_model
 
 #endif

@@ -13,7 +13,7 @@
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne::torvelle_mod {
+namespace tessaryne::refinement_model {
 
 namespace {
 
@@ -562,4 +562,4 @@ void read_vary_and_conditions(refinement_state& st, std::string_view kxl, int32_
   }
 }
 
-}  // namespace tessaryne::torvelle_mod
+}  // namespace tessaryne::refinement_model

@@ -8,8 +8,8 @@
 #include <string>
 #include <vector>
 
-#include "laue/simulation/laue_pattern.hpp"
-#include "laue/simulation/refinement_job_reading.hpp"
+#include "laue/job_files/job_files.hpp"
+#include "laue/job_files/refinement_job_reading.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
@@ -18,9 +18,9 @@
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne::torvelle_manager {
+namespace tessaryne::refinement_run {
 
-namespace tm = tessaryne::torvelle_mod;
+namespace tm = tessaryne::refinement_model;
 
 namespace {
 
@@ -476,4 +476,4 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   if (held > 0) vorx::close_unit(held);
 }
 
-}  // namespace tessaryne::torvelle_manager
+}  // namespace tessaryne::refinement_run

@@ -1,11 +1,10 @@
-// laue/refinement/refinement_run.hpp: module torvelle_manager, the driver
-// of one UB matrix and instrument refinement run and the result files it
-// leaves: the corrected instrument, the updated job file, the job files of
-// the two sibling integration programs and the offsets file of a single
-// peak set. The driver's state and the model's are one plain record,
-// run_state, that the caller owns; the refined values reach the caller
-// through off_set, sigma_off_set, cheb and sigma_cheb of the job
-// (job_state) it is given.
+// laue/refinement/refinement_run.hpp: the driver of one UB matrix and
+// instrument refinement run and the result files it leaves: the corrected
+// instrument, the updated job file, the job files of the two sibling
+// integration programs and the offsets file of a single peak set. The
+// driver's state and the model's are one plain record, run_state, that the
+// caller owns; the refined values reach the caller through off_set,
+// sigma_off_set, cheb and sigma_cheb of the job (job_state) it is given.
 #ifndef LAUE_REFINEMENT_REFINEMENT_RUN_HPP
 #define LAUE_REFINEMENT_REFINEMENT_RUN_HPP
 
@@ -19,7 +18,7 @@
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
-namespace tessaryne::torvelle_manager {
+namespace tessaryne::refinement_run {
 
 // ---------------------------------------------------------------------------
 // Driver state: filled in the order of a run, read by the result writers.
@@ -32,7 +31,7 @@ struct refinement_outcome {
   bool fitted = false;     // the engine ran a fit (enough spots for the free parameters)
   bool converged = false;  // and its closing message says it converged
   float chi2_start = 0.0f, chi2 = 0.0f;
-  torvelle_mod::spot_statistics start, end;  // the spots on the detector, all sets
+  refinement_model::spot_statistics start, end;  // the spots on the detector, all sets
   std::string message;     // the engine's closing message
   std::vector<std::string> held;  // what was held because the spots cannot fix it, and why
 };
@@ -54,8 +53,8 @@ struct run_state {
   double tini = 0.0, tfin = 0.0;  // process CPU seconds
   refinement_outcome result;      // of the last run
 
-  // The model of the refinement (module torvelle_mod).
-  torvelle_mod::refinement_state model;
+  // The model of the refinement.
+  refinement_model::refinement_state model;
 };
 
 // One complete refinement of the job <code>.kxl (trailing blanks ignored).
@@ -84,6 +83,6 @@ std::string reflection_file_name(std::string_view set_name, int32_t s);
 // set's name, upper case, 5 characters; the default when there is none.
 std::string image_type(const run_state& run, std::string_view default_type);
 
-}  // namespace tessaryne::torvelle_manager
+}  // namespace tessaryne::refinement_run
 
 #endif

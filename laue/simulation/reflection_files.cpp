@@ -13,6 +13,7 @@
 
 #include "images/series/hbinary_images.hpp"
 #include "laue/simulation/spot_intensity.hpp"
+#include "images/binary_images.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/fixed_text.hpp"

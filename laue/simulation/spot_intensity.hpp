@@ -1,5 +1,5 @@
-// laue/simulation/spot_intensity.hpp: module laue_intensity_mod, the
-// intensity of a calculated Laue spot. The simulation composes
+// laue/simulation/spot_intensity.hpp: the intensity of a calculated Laue
+// spot. The simulation composes
 //   I = L P E lambda^3 |F|^2 S
 // from the Lorentz factor of the spot's 2theta, the polarisation factor, the
 // obliquity of the detector surface, the wavelength and the Maxwellian flux

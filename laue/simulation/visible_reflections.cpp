@@ -12,9 +12,8 @@
 
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/job/instrument_in_force.hpp"
-#include "laue/orientation/laue_orientation.hpp"
-#include "laue/simulation/spot_intensity.hpp"
 #include "laue/simulation/laue_pattern.hpp"
+#include "laue/simulation/spot_intensity.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 
 namespace tessaryne {

@@ -9,14 +9,17 @@
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "images/hbin_file.hpp"
 #include "kit/codes.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "images/binary_images.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "shell_fixture.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -26,6 +29,7 @@ namespace {
 
 using shell_test::shell;
 namespace fs = std::filesystem;
+namespace fields = tessaryne::fields;
 
 constexpr int32_t rows = 200, cols = 400;
 
@@ -113,7 +117,7 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
   using tessaryne::calc_image;
 
   // The sample dialog as offered: no header, the default name.
-  h->push(148, kit::button_ok).answer_box(kit::answer_second).answer_box(kit::answer_second);
+  h->push(fields::sample::dialog, kit::button_ok).answer_box(kit::answer_second).answer_box(kit::answer_second);
   send_command(40103);
   std::vector<std::string> said = box_texts();
   ASSERT_EQ(said.size(), 2u);
@@ -133,7 +137,10 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
 
   // With the header, under the same name: written as the .hbin it is, whose
   // header says the spindle.
-  h->radio(148, 1391).push(148, kit::button_ok).answer_box(kit::answer_second).answer_box(kit::answer_second);
+  h->radio(fields::sample::dialog, fields::sample::add_header)
+      .push(fields::sample::dialog, kit::button_ok)
+      .answer_box(kit::answer_second)
+      .answer_box(kit::answer_second);
   send_command(40103);
   said = box_texts();
   ASSERT_EQ(said.size(), 4u);
@@ -151,11 +158,11 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
 
   // A spindle typed into the dialog is taken as typed; a folder that does
   // not exist is reported instead of a created image.
-  h->check(148, 1339, true)
-      .type(148, 1335, "12.5")
-      .type(148, 1390, "no_such_folder/calc.img")
-      .radio(148, 1391)
-      .push(148, kit::button_ok)
+  h->check(fields::sample::dialog, fields::sample::change_spindle, true)
+      .type(fields::sample::dialog, fields::sample::spindle, "12.5")
+      .type(fields::sample::dialog, fields::sample::image_file, "no_such_folder/calc.img")
+      .radio(fields::sample::dialog, fields::sample::add_header)
+      .push(fields::sample::dialog, kit::button_ok)
       .answer_box(kit::answer_second)
       .answer_box(kit::answer_second);
   send_command(40103);

@@ -15,11 +15,12 @@
 #include "images/series/hbinary_images.hpp"
 #include "app/utilities.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "view/current_message.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace {
 

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/dialogs_refresh.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/dialogs.hpp"
 #include "shell_fixture.hpp"
@@ -80,9 +81,9 @@ TEST_F(sliders, OrientingDialogLimitsAreChecked) {
 
 TEST_F(sliders, SimulationDialogLimitsAreChecked) {
   kit::WDialogSelect(104);
-  put_slider(1029, -200, 1030, 200, 1123, 0);
-  put_slider(1208, 10, 1209, 10, 1206, 0);
-  put_slider(1211, -180, 1212, 180, 1207, 0);
+  put_slider(1029, -200, 1030, 200, fields::orientation_simulation::omega_slider, 0);
+  put_slider(1208, 10, 1209, 10, fields::orientation_simulation::chi_slider, 0);
+  put_slider(1211, -180, 1212, 180, fields::orientation_simulation::phi_slider, 0);
   simulation_slidedialogchecklimits();
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1029), -180);
@@ -98,7 +99,7 @@ TEST_F(sliders, AnglesOntoTheSliders) {
   kit::WDialogSelect(106);
   EXPECT_EQ(get_int(1017), 28) << "0.5 radians are 28.65 degrees";
   EXPECT_EQ(get_int(1020), 29);
-  EXPECT_EQ(get_track(1010), 65);
+  EXPECT_EQ(get_track(fields::orienting_angles::x_slider), 65);
   EXPECT_EQ(get_int(1018), 0);
   EXPECT_EQ(get_int(1021), 1);
   EXPECT_EQ(get_int(1019), 359);
@@ -108,30 +109,31 @@ TEST_F(sliders, AnglesOntoTheSliders) {
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1208), 0);
   EXPECT_EQ(get_int(1209), 180);
-  EXPECT_EQ(get_track(1206), 25) << "chi";
+  EXPECT_EQ(get_track(fields::orientation_simulation::chi_slider), 25) << "chi";
   EXPECT_EQ(get_int(1029), -180);
-  EXPECT_EQ(get_track(1123), 25) << "omega";
-  EXPECT_EQ(get_track(1412), 75) << "psi";
+  EXPECT_EQ(get_track(fields::orientation_simulation::omega_slider), 25) << "omega";
+  EXPECT_EQ(get_track(fields::orientation_simulation::psi_slider), 75) << "psi";
   set_simulation_sliders({-90.5f, 45.0f, 10.0f, 90.0f}, true);
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1029), -91);
   EXPECT_EQ(get_int(1030), -90);
-  EXPECT_EQ(get_track(1123), 50);
+  EXPECT_EQ(get_track(fields::orientation_simulation::omega_slider), 50);
 }
 
 TEST_F(sliders, SlidersBackToAngles) {
   kit::WDialogSelect(106);
-  put_slider(1123, 0, 1124, 90, 1122, 50);
+  put_slider(fields::orienting_angles::spindle_lower, 0, fields::orienting_angles::spindle_upper, 90,
+             fields::orienting_angles::spindle_slider, 50);
   float rotation = 0.0f;
   updatespindle(rotation);
   EXPECT_NEAR(rotation, -0.7853982f, 1e-7);
   double shown = 0.0;
-  kit::WDialogGetReal(1125, shown);
+  kit::WDialogGetReal(fields::orienting_angles::spindle, shown);
   EXPECT_NEAR(shown, 45.0, 1e-4);
 
-  put_slider(1017, 10, 1020, 20, 1010, 100);
-  put_slider(1018, 10, 1021, 20, 1042, 0);
-  put_slider(1019, 0, 1022, 100, 1012, 30);
+  put_slider(1017, 10, 1020, 20, fields::orienting_angles::x_slider, 100);
+  put_slider(1018, 10, 1021, 20, fields::orienting_angles::y_slider, 0);
+  put_slider(1019, 0, 1022, 100, fields::orienting_angles::z_slider, 30);
   vorx::vec3f a{};
   updatesliders(a);
   EXPECT_FLOAT_EQ(a[0], 20.0f);
@@ -140,9 +142,9 @@ TEST_F(sliders, SlidersBackToAngles) {
 
   // The crystal turned by phi = 30 about z alone is a rotation of 30 about z.
   kit::WDialogSelect(104);
-  put_slider(1029, 0, 1030, 100, 1123, 0);
-  put_slider(1208, 0, 1209, 100, 1206, 0);
-  put_slider(1211, 0, 1212, 100, 1207, 30);
+  put_slider(1029, 0, 1030, 100, fields::orientation_simulation::omega_slider, 0);
+  put_slider(1208, 0, 1209, 100, fields::orientation_simulation::chi_slider, 0);
+  put_slider(1211, 0, 1212, 100, fields::orientation_simulation::phi_slider, 30);
   simulation_updatesliders(a);
   EXPECT_NEAR(a[0], 0.0f, 1e-4);
   EXPECT_NEAR(a[1], 0.0f, 1e-4);
@@ -151,8 +153,8 @@ TEST_F(sliders, SlidersBackToAngles) {
 
 TEST_F(sliders, PsiTurnsAboutTheTypedAxis) {
   kit::WDialogSelect(104);
-  kit::WDialogPutString(1163, "0  0   1");
-  put_slider(1409, -180, 1410, 180, 1412, 75);
+  kit::WDialogPutString(fields::orientation_simulation::psi_axis, "0  0   1");
+  put_slider(1409, -180, 1410, 180, fields::orientation_simulation::psi_slider, 75);
   vorx::vec3f a{};
   ASSERT_TRUE(simulation_psi_slider(a));
   EXPECT_NEAR(a[0], 0.0f, 1e-4);
@@ -161,10 +163,10 @@ TEST_F(sliders, PsiTurnsAboutTheTypedAxis) {
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1211), -90) << "phi = -90 on a one-degree window";
   EXPECT_EQ(get_int(1212), -89);
-  EXPECT_EQ(get_track(1412), 75);
+  EXPECT_EQ(get_track(fields::orientation_simulation::psi_slider), 75);
 
-  kit::WDialogPutString(1163, "1 2");
-  kit::WDialogPutTrackbar(1412, 10);
+  kit::WDialogPutString(fields::orientation_simulation::psi_axis, "1 2");
+  kit::WDialogPutTrackbar(fields::orientation_simulation::psi_slider, 10);
   EXPECT_FALSE(simulation_psi_slider(a)) << "an axis of two numbers is refused";
   kit::WDialogSelect(104);
   EXPECT_EQ(get_int(1211), -90) << "nothing changed";

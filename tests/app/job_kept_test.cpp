@@ -22,7 +22,7 @@
 #include "kit/windows.hpp"
 #include "shell_fixture.hpp"
 #include "tests/app/small_job.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace {
 

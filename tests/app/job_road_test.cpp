@@ -29,14 +29,15 @@
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
 #include "laue/refinement/refinement_model.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+#include "laue/integration/spot_integration.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "road_series.hpp"
 #include "shell_fixture.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -102,12 +103,12 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
 
   // Both images indexed into their peak files.
   send(kit::msg_command, 40120);
-  torvelle_mod::obscalc_reflection_list sets[2];
+  refinement_model::obscalc_reflection_list sets[2];
   std::vector<std::string> both = {"NUMBER OF DATA SETS:  2"};
   for (int k = 0; k < 2; ++k) {
     const std::string name = stem(image_names[k]) + "_peaks.inf";
     bool ok = false;
-    torvelle_mod::read_indexed_peaks(name, sets[k], ok, std::nullopt);
+    refinement_model::read_indexed_peaks(name, sets[k], ok, std::nullopt);
     ASSERT_TRUE(ok) << name;
     ASSERT_EQ(sets[k].nset, 1);
     EXPECT_EQ(sets[k].spindle[0], spindles[k]);
@@ -140,7 +141,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
     std::ofstream out("road_ref.kxl");
     for (const std::string& l : job) out << l << "\n";
   }
-  torvelle_manager::torvelle(refinement(), tessaryne::job(), "road_ref");
+  refinement_run::torvelle(refinement(), tessaryne::job(), "road_ref");
   const vorx::vec3f refined{{off_set(19), off_set(20), off_set(21)}};
   EXPECT_LT(laue_misorientation(tables, truth, ub_of(refined)), 0.05f);
   EXPECT_NEAR(off_set(14), 7.7f, 0.01f);

@@ -33,13 +33,14 @@
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "laue/refinement/refinement_run.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "road_series.hpp"
 #include "shell_fixture.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/math_3d.hpp"
 
@@ -96,9 +97,9 @@ bool same_row(const vorx::vec3f& a, const vorx::vec3f& b) {
 // nearest it (a row: harmonics share one spot). The count checked.
 int32_t peaks_with_right_indices(int32_t k, const vorx::mat3f& m, const std::vector<true_spot>& truth) {
   const std::string name = std::string(image_names[k]).substr(0, 8) + "_peaks.inf";
-  ts::torvelle_mod::obscalc_reflection_list obc;
+  ts::refinement_model::obscalc_reflection_list obc;
   bool ok = false;
-  ts::torvelle_mod::read_indexed_peaks(name, obc, ok);
+  ts::refinement_model::read_indexed_peaks(name, obc, ok);
   EXPECT_TRUE(ok) << name;
   if (!ok || obc.nset != 1) return 0;
   EXPECT_EQ(obc.spindle[0], spindles[k]) << name;
@@ -410,7 +411,7 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   send(kit::msg_command, 40115);  // the refined offsets in force
   ASSERT_TRUE(apply_offsets);
   refinement().ok = false;
-  torvelle_manager::torvelle(refinement(), job(), "both_ref");
+  refinement_run::torvelle(refinement(), job(), "both_ref");
   ASSERT_TRUE(refinement().ok);
   ASSERT_EQ(refinement().model.obc.nset, 2);
   apply_refinement(refinement().model.obc);

@@ -20,7 +20,8 @@
 
 #include "app/commands/app_commands.hpp"
 #include "app/state/global_parameters.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 #include "images/series/hbinary_images.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/orientation/laue_orientation.hpp"

@@ -27,7 +27,8 @@
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
 #include "tests/scratch_dir.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 
 namespace shell_test {
 

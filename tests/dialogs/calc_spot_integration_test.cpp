@@ -1,9 +1,12 @@
 // Integration from calculated spots: the border held to half the size, the
 // offered values kept only on "Integrate", and the mask rebuilt from the
 // calculated spots inside the view alone.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/calc_spot_integration.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -43,12 +46,12 @@ TEST_F(calc_spots, BorderIsHeldToHalfTheSize) {
   std::string border_shown;
   int32_t border_track = 0;
   h.answer_box(kit::answer_first);
-  h.trackbar(134, 1203, 15)
+  h.trackbar(fields::cutting_area::dialog, fields::cutting_area::border_bar, 15)
       .then([&] {
-        border_shown = kit::headless::harness::field_text(134, 1396);
-        kit::WDialogGetTrackbar(1203, border_track);
+        border_shown = kit::headless::harness::field_text(fields::cutting_area::dialog, fields::cutting_area::border);
+        kit::WDialogGetTrackbar(fields::cutting_area::border_bar, border_track);
       })
-      .push(134, 2);
+      .push(fields::cutting_area::dialog, 2);
   bool ok = true;
   int32_t size = 0, border = 0;
   integrate_f_calc_spots(ok, size, border);
@@ -104,7 +107,9 @@ TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
   xmax = 20.0f;
   ymax = 20.0f;
   h.answer_box(kit::answer_first);
-  h.trackbar(134, 1202, 3).trackbar(134, 1203, 1).push(134, 1);
+  h.trackbar(fields::cutting_area::dialog, fields::cutting_area::size_bar, 3)
+      .trackbar(fields::cutting_area::dialog, fields::cutting_area::border_bar, 1)
+      .push(fields::cutting_area::dialog, 1);
   bool ok = false;
   int32_t size = 0, border = 0;
   testing::internal::CaptureStdout();

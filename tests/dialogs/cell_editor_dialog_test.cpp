@@ -1,9 +1,12 @@
 // Cell editor: a new cell's proposal, the symbol check on leaving its field,
 // the vectors taken on OK, and what Cancel leaves.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/cell_editor_dialog.hpp"
 
 #include "image_stack_fixture.hpp"
 #include "vorx/text_math/fixed_text.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace dialogs_test {
 namespace {
@@ -22,7 +25,7 @@ class cell_editor : public dialogs {
     kvec_given = false;
     dklim = 1.5f;
   }
-  static double real(int32_t field) { return std::stod(harness::field_text(112, field)); }
+  static double real(int32_t field) { return std::stod(harness::field_text(fields::edit_cell::dialog, field)); }
   // A cell of P 21/c with two vectors, as a job would have left it.
   void load_cell() {
     vorx::set_spacegroup("P 21/c", spg);
@@ -41,13 +44,16 @@ TEST_F(cell_editor, NewCellIsProposedAndTakenOnOk) {
   double a = 0, alpha = 0;
   int32_t rows = 0, state = -1;
   h.then([&] {
-    symbol = harness::field_text(112, 1049);
+    symbol = harness::field_text(fields::edit_cell::dialog, fields::edit_cell::symbol);
     a = real(1033);
     alpha = real(1047);
-    rows = harness::field(112, 1380)->grid_rows;
-    state = harness::field_state(112, 1380);
+    rows = harness::field(fields::edit_cell::dialog, fields::edit_cell::grid)->grid_rows;
+    state = harness::field_state(fields::edit_cell::dialog, fields::edit_cell::grid);
   });
-  h.type(112, 1049, "P 1").type(112, 1033, "4.5").type(112, 1047, "120").push(112, 1);
+  h.type(fields::edit_cell::dialog, fields::edit_cell::symbol, "P 1")
+      .type(fields::edit_cell::dialog, 1033, "4.5")
+      .type(fields::edit_cell::dialog, 1047, "120")
+      .push(fields::edit_cell::dialog, 1);
   dlog_edit_cell();
   EXPECT_EQ(symbol, "type Sps Grp");
   EXPECT_DOUBLE_EQ(a, 5.0);
@@ -80,7 +86,9 @@ TEST_F(cell_editor, SymbolIsNormalisedOrReplacedOnLeavingItsField) {
     const std::size_t boxes_before = harness::common_dialogs().size();
     if (r.answer) h.answer_box(r.answer);
     std::string shown;
-    h.type(112, 1049, r.typed).then([&] { shown = harness::field_text(112, 1049); }).push(112, 2);
+    h.type(fields::edit_cell::dialog, fields::edit_cell::symbol, r.typed)
+        .then([&] { shown = harness::field_text(fields::edit_cell::dialog, fields::edit_cell::symbol); })
+        .push(fields::edit_cell::dialog, 2);
     dlog_edit_cell();
     EXPECT_EQ(vorx::cut(shown, 20), r.want);
     EXPECT_EQ(harness::common_dialogs().size() - boxes_before, r.box ? 1u : 0u);
@@ -92,9 +100,12 @@ TEST_F(cell_editor, SymbolIsNormalisedOrReplacedOnLeavingItsField) {
 TEST_F(cell_editor, VectorsFromTheGridAndTheirClearing) {
   load_cell();
   std::string k1;
-  h.then([&] { k1 = harness::field(112, 1380)->cells.at(0).at(0).text; });
-  h.type(112, 1375, "3").grid(112, 1380, 1, 3, "0.25").grid(112, 1380, 3, 3, "0.5").grid(112, 1380, 4, 3, "3");
-  h.grid(112, 1380, 5, 3, "1").push(112, 1);
+  h.then([&] { k1 = harness::field(fields::edit_cell::dialog, fields::edit_cell::grid)->cells.at(0).at(0).text; });
+  h.type(fields::edit_cell::dialog, fields::edit_cell::nkvec, "3")
+      .grid(fields::edit_cell::dialog, fields::edit_cell::grid, 1, 3, "0.25")
+      .grid(fields::edit_cell::dialog, fields::edit_cell::grid, 3, 3, "0.5")
+      .grid(fields::edit_cell::dialog, fields::edit_cell::grid, 4, 3, "3");
+  h.grid(fields::edit_cell::dialog, fields::edit_cell::grid, 5, 3, "1").push(fields::edit_cell::dialog, 1);
   dlog_edit_cell();
   EXPECT_NEAR(std::stod(k1), 0.5, 1e-6);
   ASSERT_EQ(nkvec, 3);
@@ -107,7 +118,7 @@ TEST_F(cell_editor, VectorsFromTheGridAndTheirClearing) {
   EXPECT_FLOAT_EQ(kvec[0][0], 0.5f);  // kept through the grid
   EXPECT_EQ(spg.number, 14);
 
-  h.type(112, 1375, "0").push(112, 1);
+  h.type(fields::edit_cell::dialog, fields::edit_cell::nkvec, "0").push(fields::edit_cell::dialog, 1);
   dlog_edit_cell();
   EXPECT_EQ(nkvec, 0);
   EXPECT_FALSE(kvec_given);
@@ -123,7 +134,10 @@ TEST_F(cell_editor, VectorsFromTheGridAndTheirClearing) {
 TEST_F(cell_editor, RefusedSymbolOnOkKeepsTheLoadedCell) {
   load_cell();
   const std::size_t boxes_before = harness::common_dialogs().size();
-  h.answer_box(kit::answer_second).type(112, 1049, "P 21/q").type(112, 1033, "9.0").push(112, 1);
+  h.answer_box(kit::answer_second)
+      .type(fields::edit_cell::dialog, fields::edit_cell::symbol, "P 21/q")
+      .type(fields::edit_cell::dialog, 1033, "9.0")
+      .push(fields::edit_cell::dialog, 1);
   dlog_edit_cell();
   const auto& boxes = harness::common_dialogs();
   ASSERT_EQ(boxes.size() - boxes_before, 2u);  // on leaving the field, and on OK
@@ -135,7 +149,7 @@ TEST_F(cell_editor, RefusedSymbolOnOkKeepsTheLoadedCell) {
   EXPECT_FLOAT_EQ(cell.lengths[0], 5.0f);
   EXPECT_FALSE(struc_fact_new);
 
-  h.type(112, 1049, "Fm-3m").push(112, 1);
+  h.type(fields::edit_cell::dialog, fields::edit_cell::symbol, "Fm-3m").push(fields::edit_cell::dialog, 1);
   dlog_edit_cell();
   EXPECT_EQ(spg.number, 225);
   EXPECT_EQ(spg.hm_symbol, "F m -3 m");
@@ -143,7 +157,10 @@ TEST_F(cell_editor, RefusedSymbolOnOkKeepsTheLoadedCell) {
 
 TEST_F(cell_editor, CancelKeepsTheNewCountButNotTheVectors) {
   load_cell();
-  h.type(112, 1375, "3").grid(112, 1380, 1, 3, "0.25").type(112, 1033, "9.0").push(112, 2);
+  h.type(fields::edit_cell::dialog, fields::edit_cell::nkvec, "3")
+      .grid(fields::edit_cell::dialog, fields::edit_cell::grid, 1, 3, "0.25")
+      .type(fields::edit_cell::dialog, 1033, "9.0")
+      .push(fields::edit_cell::dialog, 2);
   dlog_edit_cell();
   EXPECT_EQ(nkvec, 3);
   EXPECT_FLOAT_EQ(kvec[2][0], 0.0f);

@@ -1,11 +1,14 @@
 // Contrast dialog: the limits buttons, the two track bars that keep in
 // order, clicks in the curve field, the theme and the switches, and what OK
 // and Cancel keep.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/contrast_dialog.hpp"
 
 #include "dialogs/contrast_state.hpp"
 #include "image_stack_fixture.hpp"
 #include "kit/os.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace dialogs_test {
 namespace {
@@ -33,7 +36,9 @@ class contrast : public dialogs {
     imageflags.release();
     dialogs::TearDown();
   }
-  static int32_t trackbar(int32_t field) { return kit::headless::harness::field(107, field)->track_pos; }
+  static int32_t trackbar(int32_t field) {
+    return kit::headless::harness::field(fields::contrast::dialog, field)->track_pos;
+  }
   // The theme as stored, or -1 when the store has none.
   static int32_t stored_theme() {
     settingsvalue v = setting(set_color_theme);
@@ -46,12 +51,16 @@ class contrast : public dialogs {
 TEST_F(contrast, LimitsButtonMakesAStraightRampBetweenTheLimits) {
   int32_t start = -1, end = -1;
   std::string auto_box;
-  h.type(107, 1072, "1000").type(107, 1070, "3000").push(107, 1073).then([&] {
-    start = trackbar(1164);
-    end = trackbar(1165);
-    auto_box = std::to_string(kit::headless::harness::field(107, 1114)->checked);
-  });
-  h.push(107, 1);
+  h.type(fields::contrast::dialog, fields::contrast::lower, "1000")
+      .type(fields::contrast::dialog, fields::contrast::upper, "3000")
+      .push(fields::contrast::dialog, fields::contrast::limits)
+      .then([&] {
+        start = trackbar(1164);
+        end = trackbar(1165);
+        auto_box = std::to_string(
+            kit::headless::harness::field(fields::contrast::dialog, fields::contrast::auto_rescale)->checked);
+      });
+  h.push(fields::contrast::dialog, 1);
   dlog_contrast();
   EXPECT_FLOAT_EQ(i_min, 0.1f);
   EXPECT_FLOAT_EQ(i_max, 0.3f);
@@ -80,7 +89,10 @@ TEST_F(contrast, LimitsButtonMakesAStraightRampBetweenTheLimits) {
 }
 
 TEST_F(contrast, LimitsAreClampedAndAZeroUpperLimitUsesTheFraction) {
-  h.type(107, 1072, "-500").type(107, 1070, "0").push(107, 1073).push(107, 1);
+  h.type(fields::contrast::dialog, fields::contrast::lower, "-500")
+      .type(fields::contrast::dialog, fields::contrast::upper, "0")
+      .push(fields::contrast::dialog, fields::contrast::limits)
+      .push(fields::contrast::dialog, 1);
   dlog_contrast();
   EXPECT_FLOAT_EQ(i_min, 0.0f);
   EXPECT_FLOAT_EQ(i_max, 0.12f);
@@ -88,7 +100,10 @@ TEST_F(contrast, LimitsAreClampedAndAZeroUpperLimitUsesTheFraction) {
   EXPECT_EQ(max_contrast, 5000);
   EXPECT_EQ(show_min_lim, 0);
 
-  h.type(107, 1072, "-500").type(107, 1070, "20000").push(107, 1073).push(107, 1);
+  h.type(fields::contrast::dialog, fields::contrast::lower, "-500")
+      .type(fields::contrast::dialog, fields::contrast::upper, "20000")
+      .push(fields::contrast::dialog, fields::contrast::limits)
+      .push(fields::contrast::dialog, 1);
   dlog_contrast();
   EXPECT_FLOAT_EQ(i_min, 0.0f);
   EXPECT_FLOAT_EQ(i_max, 1.0f);
@@ -116,11 +131,11 @@ TEST_F(contrast, TrackBarsDragEachOtherAlong) {
     i_max = r.from_max;
     x_contr = 0.45f;
     int32_t start = -1, end = -1;
-    h.trackbar(107, r.moved, r.position).then([&] {
+    h.trackbar(fields::contrast::dialog, r.moved, r.position).then([&] {
       start = trackbar(1164);
       end = trackbar(1165);
     });
-    h.push(107, 1);
+    h.push(fields::contrast::dialog, 1);
     dlog_contrast();
     EXPECT_FLOAT_EQ(i_min, r.want_min);
     EXPECT_FLOAT_EQ(i_max, r.want_max);
@@ -136,7 +151,7 @@ TEST_F(contrast, ClicksBeyondTheCurveMoveItsEnds) {
   i_min = 0.2f;
   i_max = 0.5f;
   int32_t end = -1;
-  h.click_field(107, 1016, 0.9f, 0.7f).then([&] { end = trackbar(1165); }).push(107, 1);
+  h.click_field(107, 1016, 0.9f, 0.7f).then([&] { end = trackbar(1165); }).push(fields::contrast::dialog, 1);
   dlog_contrast();
   EXPECT_NEAR(i_max, 0.9f, 0.02f);
   EXPECT_NEAR(x_contr, 0.9f, 0.02f);
@@ -145,7 +160,7 @@ TEST_F(contrast, ClicksBeyondTheCurveMoveItsEnds) {
   EXPECT_FLOAT_EQ(i_min, 0.2f);
 
   int32_t start = -1;
-  h.click_field(107, 1016, 0.05f, 0.3f).then([&] { start = trackbar(1164); }).push(107, 1);
+  h.click_field(107, 1016, 0.05f, 0.3f).then([&] { start = trackbar(1164); }).push(fields::contrast::dialog, 1);
   dlog_contrast();
   EXPECT_NEAR(i_min, 0.05f, 0.02f);
   EXPECT_EQ(start, static_cast<int32_t>(100.0f * x_contr));
@@ -153,9 +168,13 @@ TEST_F(contrast, ClicksBeyondTheCurveMoveItsEnds) {
 }
 
 TEST_F(contrast, CancelRestoresCurveThemeAndSwitchesButNotTheLimits) {
-  h.radio(107, 1155).check(107, 1069, false).type(107, 1072, "2000").type(107, 1070, "4000").push(107, 1073);
+  h.radio(fields::contrast::dialog, 1155)
+      .check(fields::contrast::dialog, fields::contrast::one_img_scale, false)
+      .type(fields::contrast::dialog, fields::contrast::lower, "2000")
+      .type(fields::contrast::dialog, fields::contrast::upper, "4000")
+      .push(fields::contrast::dialog, fields::contrast::limits);
   int32_t theme_inside = 0;
-  h.then([&] { theme_inside = setting(set_color_theme).int_value; }).push(107, 2);
+  h.then([&] { theme_inside = setting(set_color_theme).int_value; }).push(fields::contrast::dialog, 2);
   dlog_contrast();
   EXPECT_EQ(theme_inside, 4);
   EXPECT_EQ(setting(set_color_theme).int_value, 1);
@@ -178,11 +197,11 @@ TEST_F(contrast, OpensWithTheStateShownAndHeatForAnUnknownTheme) {
   std::string heat, limits;
   int32_t start = -1, upper = -1;
   h.then([&] {
-     heat = std::to_string(kit::headless::harness::field(107, 1050)->checked);
-     limits = kit::headless::harness::field_text(107, 1328);
+     heat = std::to_string(kit::headless::harness::field(fields::contrast::dialog, 1050)->checked);
+     limits = kit::headless::harness::field_text(fields::contrast::dialog, fields::contrast::limits_text);
      start = trackbar(1164);
-     upper = std::stoi(kit::headless::harness::field_text(107, 1070));
-   }).push(107, 1);
+     upper = std::stoi(kit::headless::harness::field_text(fields::contrast::dialog, fields::contrast::upper));
+   }).push(fields::contrast::dialog, 1);
   dlog_contrast();
   EXPECT_EQ(heat, "1");
   EXPECT_EQ(limits, " Global Intensity Limits => min =      0, max =  10000");

@@ -17,7 +17,7 @@
 #include "kit/headless/harness.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace simdialogs_test {
 

@@ -2,9 +2,11 @@
 // message loops.
 #include <cmath>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/experiment_dialogs.hpp"
 #include "dialogs_fixture.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -32,7 +34,10 @@ TEST_F(simdialogs, WaveDialogFlagsNewReflectionsOnlyWhenTheRangeGrows) {
     lauediff.lambda_max = 3.0f;
     lauediff.d_min = 0.8f;
     struc_fact_new = !r.want_new;
-    h.type(101, 1030, r.lmin).type(101, 1034, r.lmax).type(101, 1041, r.dmin).push(101, r.button);
+    h.type(fields::wavelength::dialog, fields::wavelength::lambda_min, r.lmin)
+        .type(fields::wavelength::dialog, fields::wavelength::lambda_max, r.lmax)
+        .type(fields::wavelength::dialog, fields::wavelength::d_min, r.dmin)
+        .push(fields::wavelength::dialog, r.button);
     wave_dialog();
     EXPECT_EQ(struc_fact_new, r.want_new);
     EXPECT_FLOAT_EQ(lauediff.lambda_min, r.want_lmin);
@@ -46,7 +51,7 @@ TEST_F(simdialogs, WaveDialogWithImagesChangesOnlyTheCurrentImagesCopy) {
   img_n = 2;
   img_opn = true;
   mod_ldiff(1).lambda_min = mod_ldiff(2).lambda_min = 0.7f;
-  h.type(101, 1030, "0.4").push(101, 1);
+  h.type(fields::wavelength::dialog, fields::wavelength::lambda_min, "0.4").push(fields::wavelength::dialog, 1);
   wave_dialog();
   img_opn = false;
   EXPECT_FLOAT_EQ(mod_ldiff(2).lambda_min, 0.4f);
@@ -79,7 +84,9 @@ TEST_F(instrument, CentreShiftFromTheOriginOrTheMiddlePixel) {
   const row rows[] = {{"0", "0", -2000.0f * 800.0f / 3999.0f, -1000.0f * 400.0f / 1999.0f}, {"2000", "1000", 0.0f, 0.0f}};
   for (const row& r : rows) {
     SCOPED_TRACE(r.xo);
-    h.type(109, 1188, r.xo).type(109, 1189, r.zo).push(109, 1);
+    h.type(fields::instrument::dialog, fields::instrument::x_origin, r.xo)
+        .type(fields::instrument::dialog, fields::instrument::z_origin, r.zo)
+        .push(fields::instrument::dialog, 1);
     instrument_dialog();
     EXPECT_NEAR(lauediff.shift_x, r.want_x, 1e-3f);
     EXPECT_NEAR(lauediff.shift_z, r.want_z, 1e-3f);
@@ -107,7 +114,10 @@ TEST_F(instrument, LimitsQuestionOnlyWhenTheGeometryMoved) {
     lauediff.dist = 159.155f;
     const std::size_t before = box_texts().size();
     h.answer_box(kit::answer_second);
-    h.type(109, 1017, r.dist).type(109, 1098, r.order).type(109, 1112, "7.5").push(109, 1);
+    h.type(fields::instrument::dialog, fields::instrument::distance, r.dist)
+        .type(fields::instrument::dialog, fields::instrument::rot_order, r.order)
+        .type(fields::instrument::dialog, fields::instrument::gamma_p_min, "7.5")
+        .push(fields::instrument::dialog, 1);
     instrument_dialog();
     const std::vector<std::string> boxes = box_texts();
     EXPECT_EQ(boxes.size() > before, r.want_box);
@@ -129,12 +139,12 @@ TEST_F(instrument, OkWithoutEditsKeepsEveryValue) {
   lauediff.gamma_c = 0.123456f;
   lauediff.lambda_min = 0.512345f;
   const std::size_t before = box_texts().size();
-  h.push(109, 1);
+  h.push(fields::instrument::dialog, 1);
   instrument_dialog();
   EXPECT_EQ(lauediff.dist, 159.155f);
   EXPECT_EQ(lauediff.gamma_c, 0.123456f);
   EXPECT_EQ(box_texts().size(), before);
-  h.push(101, 1);
+  h.push(fields::wavelength::dialog, 1);
   wave_dialog();
   EXPECT_EQ(lauediff.lambda_min, 0.512345f);
   EXPECT_FALSE(struc_fact_new);
@@ -143,7 +153,10 @@ TEST_F(instrument, OkWithoutEditsKeepsEveryValue) {
 TEST_F(instrument, FlagsAndFieldsThatAreNotRead) {
   lauediff.tilted = true;
   lauediff.displaced = false;
-  h.type(109, 1099, "0").type(109, 1116, "9").radio(109, 1013).push(109, 1);
+  h.type(fields::instrument::dialog, fields::instrument::tilt_x, "0")
+      .type(fields::instrument::dialog, fields::instrument::rod_x, "9")
+      .radio(fields::instrument::dialog, fields::instrument::flat)
+      .push(fields::instrument::dialog, 1);
   instrument_dialog();
   EXPECT_TRUE(lauediff.tilted) << "tilts back at zero keep the flag";
   EXPECT_FALSE(lauediff.displaced) << "a flat detector's displacement fields are not read";
@@ -151,7 +164,7 @@ TEST_F(instrument, FlagsAndFieldsThatAreNotRead) {
 }
 
 TEST_F(instrument, CancelKeepsTheInstrument) {
-  h.type(109, 1017, "300").push(109, 2);
+  h.type(fields::instrument::dialog, fields::instrument::distance, "300").push(fields::instrument::dialog, 2);
   testing::internal::CaptureStdout();
   instrument_dialog();
   const std::string out = testing::internal::GetCapturedStdout();
@@ -166,7 +179,9 @@ TEST_F(instrument, PixelCountsStayWhileImagesAreOpen) {
   n_img = 1;
   nrow = 450;
   ncol = 900;
-  h.type(109, 1019, "2000").type(109, 1023, "4000").push(109, 1);
+  h.type(fields::instrument::dialog, fields::instrument::rows, "2000")
+      .type(fields::instrument::dialog, fields::instrument::columns, "4000")
+      .push(fields::instrument::dialog, 1);
   instrument_dialog();
   EXPECT_EQ(nrow, 450);
   EXPECT_EQ(ncol, 900);
@@ -180,11 +195,11 @@ TEST_F(simdialogs, SampleDialogFillsTheSpindleOnlyAtItsFirstOpening) {
   sample = laue_sample_type{};
   std::string spindle_shown;
   bool ok = false;
-  h.then([&] { spindle_shown = kit::headless::harness::field_text(148, 1335); })
-      .type(148, 1335, "12.5")
-      .type(148, 1329, "2")
-      .type(148, 1340, "ellipsoid")
-      .push(148, 1);
+  h.then([&] { spindle_shown = kit::headless::harness::field_text(fields::sample::dialog, fields::sample::spindle); })
+      .type(fields::sample::dialog, fields::sample::spindle, "12.5")
+      .type(fields::sample::dialog, fields::sample::size_1, "2")
+      .type(fields::sample::dialog, fields::sample::shape, "ellipsoid")
+      .push(fields::sample::dialog, 1);
   sample_dialog(ok);
   EXPECT_TRUE(ok);
   EXPECT_NE(spindle_shown.find('3'), std::string::npos);
@@ -198,12 +213,14 @@ TEST_F(simdialogs, SampleDialogFillsTheSpindleOnlyAtItsFirstOpening) {
               1.0f, 1e-5f);
 
   // Second opening: the box is the resource's, and left clear the spindle stays.
-  h.check(148, 1339, false).type(148, 1335, "40").push(148, 1);
+  h.check(fields::sample::dialog, fields::sample::change_spindle, false)
+      .type(fields::sample::dialog, fields::sample::spindle, "40")
+      .push(fields::sample::dialog, 1);
   sample_dialog(ok);
   EXPECT_TRUE(ok);
   EXPECT_FLOAT_EQ(spindle_value, 12.5f);
 
-  h.type(148, 1329, "5").push(148, 2);
+  h.type(fields::sample::dialog, fields::sample::size_1, "5").push(fields::sample::dialog, 2);
   sample_dialog(ok);
   EXPECT_FALSE(ok);
   EXPECT_FLOAT_EQ(sample.size[0], 2.0f);

@@ -7,7 +7,7 @@
 namespace simdialogs_test {
 namespace {
 
-namespace pv = tessaryne::laue_pvprof_fitting;
+namespace pv = tessaryne::profile_fitting;
 
 class fitted : public simdialogs {
  protected:

@@ -1,8 +1,11 @@
 // Image transformations of the image shown and the drawing of excluded
 // regions on the main window.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/image_dialogs.hpp"
 
 #include "image_stack_fixture.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace dialogs_test {
 namespace {
@@ -42,11 +45,13 @@ TEST_F(image_dialogs, TransformationsOfTheImageShown) {
     SCOPED_TRACE(t.what);
     for (int32_t c = 1; c <= cols; ++c)
       for (int32_t r = 1; r <= rows; ++r) data2d(r, c, 2) = original(r, c, 2);
-    h.check(125, 1170, false).type(125, 1169, t.shift);
-    if (t.do_shift) h.check(125, 1181, true);
-    if (t.flip_v) h.check(125, 1173, true);
-    if (t.flip_h) h.check(125, 1172, true);
-    h.push(125, 1074).push(125, 1);
+    h.check(fields::image_transformations::dialog, fields::image_transformations::do_noise, false)
+        .type(fields::image_transformations::dialog, fields::image_transformations::shift, t.shift);
+    if (t.do_shift) h.check(fields::image_transformations::dialog, fields::image_transformations::do_shift, true);
+    if (t.flip_v) h.check(fields::image_transformations::dialog, fields::image_transformations::flip_v, true);
+    if (t.flip_h) h.check(fields::image_transformations::dialog, fields::image_transformations::flip_h, true);
+    h.push(fields::image_transformations::dialog, fields::image_transformations::apply)
+        .push(fields::image_transformations::dialog, 1);
     dlog_fenwold_to_cylindr();
     for (int32_t c = 1; c <= cols; ++c)
       for (int32_t r = 1; r <= rows; ++r) {
@@ -94,9 +99,9 @@ TEST_F(excluded, DrawnRegionsAreStoredAsRectangles) {
     SCOPED_TRACE(t.what);
     exclr.nrect = 0;
     exclr.rect.clear();
-    if (t.mode_button != 1398) h.radio(143, t.mode_button);
+    if (t.mode_button != 1398) h.radio(fields::excluded_regions::dialog, t.mode_button);
     drag(t.x0, t.y0, t.x1, t.y1);
-    h.push(143, 2);
+    h.push(fields::excluded_regions::dialog, 2);
     dlog_exclud_region();
     ASSERT_EQ(exclr.nrect, t.n);
     ASSERT_EQ(exclr.rect.size(), static_cast<std::size_t>(t.n));
@@ -108,18 +113,18 @@ TEST_F(excluded, DrawnRegionsAreStoredAsRectangles) {
 }
 
 TEST_F(excluded, OkRebuildsTheMaskAndCancelLeavesIt) {
-  h.radio(143, 1395);
+  h.radio(fields::excluded_regions::dialog, 1395);
   drag(10, 20, 30, 50);
-  h.push(143, 2);
+  h.push(fields::excluded_regions::dialog, 2);
   dlog_exclud_region();
   ASSERT_EQ(exclr.nrect, 1);
   // Cancelled: the mask still answers as before the edit.
   EXPECT_FALSE(in_rect_excluded_region(30, 20, exclr, mask_excl));
 
-  h.radio(143, 1395);
+  h.radio(fields::excluded_regions::dialog, 1395);
   drag(60, 100, 70, 110);
   drag(80, 100, 90, 110);
-  h.push(143, 1337).push(143, 1);
+  h.push(fields::excluded_regions::dialog, fields::excluded_regions::undo).push(fields::excluded_regions::dialog, 1);
   dlog_exclud_region();
   ASSERT_EQ(exclr.nrect, 2);  // the second drawn was undone
   EXPECT_TRUE(in_rect_excluded_region(30, 20, exclr, mask_excl));

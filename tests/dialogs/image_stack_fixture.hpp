@@ -20,7 +20,7 @@
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/headless/harness.hpp"
 #include "peaks/excluded_regions.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace dialogs_test {
 

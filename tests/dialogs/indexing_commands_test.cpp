@@ -107,9 +107,9 @@ TEST(IndexingCommands, EveryImageIndexedAtItsSpindle) {
   }
   for (int32_t i = 1; i <= 2; ++i) {
     SCOPED_TRACE(file_im(i));
-    torvelle_mod::obscalc_reflection_list obc;
+    refinement_model::obscalc_reflection_list obc;
     bool ok = false;
-    torvelle_mod::read_indexed_peaks(i == 1 ? "img_a_peaks.inf" : "img_b_peaks.inf", obc, ok);
+    refinement_model::read_indexed_peaks(i == 1 ? "img_a_peaks.inf" : "img_b_peaks.inf", obc, ok);
     ASSERT_TRUE(ok);
     EXPECT_EQ(obc.npeaks[0], 8);
     EXPECT_FLOAT_EQ(obc.spindle[0], img_spdl(i));

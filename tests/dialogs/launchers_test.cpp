@@ -1,7 +1,10 @@
 // Launchers of the sibling programs: the argument vectors they start, the
 // orienting launcher's dialog, and the box-integration parameter file.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/launchers.hpp"
 #include "dialogs_fixture.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -36,7 +39,9 @@ TEST_F(simdialogs, TwinLawCommandQuotesEveryNameForTerminal) {
 
 TEST_F(simdialogs, OrientingDialogNeedsACodeAndStartsWithDefaults) {
   op_system = "LINU";
-  h.push(119, 1).type(119, 1144, "X12").push(119, 1);
+  h.push(fields::launch_ostrevin::dialog, 1)
+      .type(fields::launch_ostrevin::dialog, fields::launch_ostrevin::file_code, "X12")
+      .push(fields::launch_ostrevin::dialog, 1);
   testing::internal::CaptureStdout();
   run_orient();
   const std::string out = testing::internal::GetCapturedStdout();
@@ -44,7 +49,7 @@ TEST_F(simdialogs, OrientingDialogNeedsACodeAndStartsWithDefaults) {
   EXPECT_NE(out.find(" => Ostrevin X12 1.000000 50"), std::string::npos) << out;
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(119));
 
-  h.push(119, 2);
+  h.push(fields::launch_ostrevin::dialog, 2);
   testing::internal::CaptureStdout();
   run_orient();
   EXPECT_NE(testing::internal::GetCapturedStdout().find(" => Run Ostrevin canceled!"), std::string::npos);

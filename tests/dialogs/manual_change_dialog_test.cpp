@@ -1,12 +1,16 @@
 // Manual change of parameters: the bounds and track-bar position of each
 // kind of entry, a move that sets the parameter, and Cancel that puts every
 // value back.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/manual_change_dialog.hpp"
 
 #include "image_stack_fixture.hpp"
 #include "kit/messages.hpp"
+#include "view/current_message.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace dialogs_test {
 namespace {
@@ -39,7 +43,7 @@ class manual_change : public dialogs {
     if (itype == kit::msg_field_changed) manualchange_fieldchanged();
     if (itype == kit::msg_push_button) manualchange_pushbutton();
   }
-  static double number(int32_t field) { return std::stod(harness::field_text(146, field)); }
+  static double number(int32_t field) { return std::stod(harness::field_text(fields::manual_change::dialog, field)); }
 };
 
 TEST_F(manual_change, BoundsAndPositionOfEachKindOfEntry) {
@@ -60,52 +64,55 @@ TEST_F(manual_change, BoundsAndPositionOfEachKindOfEntry) {
       {12, 0, 10, 10},       // # of harmonics1 at 1
   };
   dlog_manualchange();
-  EXPECT_EQ(harness::field_state(146, 1370), kit::field_enabled);
-  EXPECT_EQ(harness::field_state(146, 1373), kit::field_hidden);
+  EXPECT_EQ(harness::field_state(fields::manual_change::dialog, fields::manual_change::real_lower), kit::field_enabled);
+  EXPECT_EQ(harness::field_state(fields::manual_change::dialog, fields::manual_change::int_lower), kit::field_hidden);
   for (const row& r : rows) {
     SCOPED_TRACE(refinables[r.entry - 1].name);
-    h.option(146, 1179, r.entry);
+    h.option(fields::manual_change::dialog, fields::manual_change::list, r.entry);
     serve();
     EXPECT_EQ(refinableselected, r.entry);
     const bool integer = refinables[r.entry - 1].is_integer;
     EXPECT_NEAR(number(integer ? 1373 : 1370), r.lower, 1e-4);
     EXPECT_NEAR(number(integer ? 1372 : 1371), r.upper, 1e-4);
-    EXPECT_EQ(harness::field(146, 1177)->track_pos, r.position);
-    EXPECT_EQ(harness::field_state(146, integer ? 1176 : 1374), kit::field_enabled);
-    EXPECT_EQ(harness::field_state(146, integer ? 1374 : 1176), kit::field_hidden);
+    EXPECT_EQ(harness::field(fields::manual_change::dialog, fields::manual_change::track)->track_pos, r.position);
+    EXPECT_EQ(harness::field_state(fields::manual_change::dialog, integer ? 1176 : 1374), kit::field_enabled);
+    EXPECT_EQ(harness::field_state(fields::manual_change::dialog, integer ? 1374 : 1176), kit::field_hidden);
   }
-  h.push(146, 1178);
+  h.push(fields::manual_change::dialog, fields::manual_change::apply);
   serve();
   EXPECT_FALSE(harness::dialog_loaded(146));
 }
 
 TEST_F(manual_change, MovesSetTheParameterAndCancelPutsEveryOneBack) {
   dlog_manualchange();
-  h.trackbar(146, 1177, 30);
+  h.trackbar(fields::manual_change::dialog, fields::manual_change::track, 30);
   serve();
   EXPECT_FLOAT_EQ(lauediff.xo, 2003.0f);
   EXPECT_NEAR(number(1374), 2003.0, 1e-3);
   // Typed bounds wait for the next move.
-  h.type(146, 1370, "1000").type(146, 1371, "1100");
+  h.type(fields::manual_change::dialog, fields::manual_change::real_lower, "1000")
+      .type(fields::manual_change::dialog, fields::manual_change::real_upper, "1100");
   serve();
   serve();
   EXPECT_FLOAT_EQ(lauediff.xo, 2003.0f);
-  h.trackbar(146, 1177, 50);
+  h.trackbar(fields::manual_change::dialog, fields::manual_change::track, 50);
   serve();
   EXPECT_FLOAT_EQ(lauediff.xo, 1050.0f);
 
-  h.option(146, 1179, 12).trackbar(146, 1177, 55);
+  h.option(fields::manual_change::dialog, fields::manual_change::list, 12)
+      .trackbar(fields::manual_change::dialog, fields::manual_change::track, 55);
   serve();
   serve();
   EXPECT_EQ(nharm[0], 5);
   EXPECT_EQ(number(1176), 5);
 
-  h.option(146, 1179, 21).trackbar(146, 1177, 20);
+  h.option(fields::manual_change::dialog, fields::manual_change::list, 21)
+      .trackbar(fields::manual_change::dialog, fields::manual_change::track, 20);
   serve();
   serve();
   EXPECT_NEAR(lauediff.dist, 159.2f, 1e-3f);
 
-  h.push(146, 2);
+  h.push(fields::manual_change::dialog, 2);
   serve();
   EXPECT_FLOAT_EQ(lauediff.xo, 2000.0f);
   EXPECT_EQ(nharm[0], 1);

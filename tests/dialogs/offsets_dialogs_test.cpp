@@ -3,10 +3,13 @@
 #include <algorithm>
 #include <fstream>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/offsets_dialogs.hpp"
 #include "dialogs_fixture.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/orientation/orientation_search.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -33,11 +36,11 @@ TEST_F(simdialogs, OffsetsLinesHoldValueSigmaItems) {
     ncoeff = r.ncoeff;
     std::string cheb_x, dist, spindle, mosflm;
     h.then([&] {
-       cheb_x = kit::headless::harness::field_text(140, 1314);
-       dist = kit::headless::harness::field_text(140, 1307);
-       spindle = kit::headless::harness::field_text(140, 1317);
-       mosflm = kit::headless::harness::field_text(140, 1350);
-     }).push(140, 1);
+       cheb_x = kit::headless::harness::field_text(fields::offsets::dialog, fields::offsets::chebyshev_x);
+       dist = kit::headless::harness::field_text(fields::offsets::dialog, fields::offsets::distance);
+       spindle = kit::headless::harness::field_text(fields::offsets::dialog, fields::offsets::spindle);
+       mosflm = kit::headless::harness::field_text(fields::offsets::dialog, fields::offsets::mosflm);
+     }).push(fields::offsets::dialog, 1);
     show_offsets();
     EXPECT_EQ(count_of(cheb_x, '('), r.items);
     if (r.items == 0) {
@@ -78,13 +81,13 @@ TEST_F(simdialogs, ReindexDialogCountsPeakRowsAndKeepsItsTolerance) {
   TOL = 2.5f;
   std::string tol, indexed, unindexed;
   h.then([&] {
-     tol = kit::headless::harness::field_text(142, 1318);
-     indexed = kit::headless::harness::field_text(142, 1319);
-     unindexed = kit::headless::harness::field_text(142, 1320);
+     tol = kit::headless::harness::field_text(fields::reindex::dialog, fields::reindex::tolerance);
+     indexed = kit::headless::harness::field_text(fields::reindex::dialog, fields::reindex::indexed);
+     unindexed = kit::headless::harness::field_text(fields::reindex::dialog, fields::reindex::unindexed);
    })
-      .type(142, 1318, "3")
-      .push(142, 1202)
-      .push(142, 1);
+      .type(fields::reindex::dialog, fields::reindex::tolerance, "3")
+      .push(fields::reindex::dialog, fields::reindex::apply)
+      .push(fields::reindex::dialog, 1);
   reindex_observed_reflections();
   EXPECT_EQ(tol, "   2.500");
   EXPECT_EQ(indexed, "   40");
@@ -94,9 +97,9 @@ TEST_F(simdialogs, ReindexDialogCountsPeakRowsAndKeepsItsTolerance) {
   // The next opening shows the tolerance applied; a missing file counts none.
   file_im(1) = (dir_ / "none.tif").string();
   h.then([&] {
-     tol = kit::headless::harness::field_text(142, 1318);
-     indexed = kit::headless::harness::field_text(142, 1319);
-   }).push(142, 2);
+     tol = kit::headless::harness::field_text(fields::reindex::dialog, fields::reindex::tolerance);
+     indexed = kit::headless::harness::field_text(fields::reindex::dialog, fields::reindex::indexed);
+   }).push(fields::reindex::dialog, 2);
   reindex_observed_reflections();
   EXPECT_EQ(tol, "   3.000");
   EXPECT_EQ(indexed, "    0");

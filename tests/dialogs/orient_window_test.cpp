@@ -1,6 +1,7 @@
 // Orienting-angles window: the menu mark and the stereographic check box on
 // opening, the calculated spots kept on closing, and the typed angles that
 // re-centre the sliders.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/orient_window.hpp"
 
 #include "dialogs/stereo_window.hpp"
@@ -8,6 +9,9 @@
 #include "image_stack_fixture.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "view/current_message.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace dialogs_test {
 namespace {
@@ -21,7 +25,8 @@ TEST_F(dialogs, OrientWindowOpensWithTheStereoStateAndKeepsTheSpotsOnClosing) {
     slid_diag = false;
     switchorientslidewindow();
     EXPECT_TRUE(harness::dialog_loaded(106));
-    EXPECT_EQ(harness::field(106, 1121)->checked, stereo ? 1 : 0);
+    EXPECT_EQ(harness::field(fields::orienting_angles::dialog, fields::orienting_angles::stereo_box)->checked,
+              stereo ? 1 : 0);
     EXPECT_TRUE(slid_diag);
     EXPECT_EQ(main_win_foc, 0);
     EXPECT_EQ(kit::WMenuGetState(cmd_orienting_angles, kit::menu_checked), 1);
@@ -36,7 +41,10 @@ TEST_F(dialogs, OrientWindowOpensWithTheStereoStateAndKeepsTheSpotsOnClosing) {
 
 TEST_F(dialogs, TypedAnglesRecentreTheSliders) {
   dlog_open_orient();
-  h.type(106, 1013, "10").type(106, 1014, "20").type(106, 1015, "30").push(106, 1032);
+  h.type(fields::orienting_angles::dialog, 1013, "10")
+      .type(fields::orienting_angles::dialog, 1014, "20")
+      .type(fields::orienting_angles::dialog, 1015, "30")
+      .push(fields::orienting_angles::dialog, fields::orienting_angles::rotate_typed);
   for (;;) {
     kit::WMessage(itype, message);
     if (itype == kit::msg_push_button) break;
@@ -49,8 +57,8 @@ TEST_F(dialogs, TypedAnglesRecentreTheSliders) {
   const int32_t lower[3] = {1017, 1018, 1019}, upper[3] = {1020, 1021, 1022};
   const float want[3] = {10.0f, 20.0f, 30.0f};
   for (int k = 0; k < 3; ++k) {
-    EXPECT_LE(std::stof(harness::field_text(106, lower[k])), want[k]);
-    EXPECT_GE(std::stof(harness::field_text(106, upper[k])), want[k]);
+    EXPECT_LE(std::stof(harness::field_text(fields::orienting_angles::dialog, lower[k])), want[k]);
+    EXPECT_GE(std::stof(harness::field_text(fields::orienting_angles::dialog, upper[k])), want[k]);
   }
   close_orient();
 }

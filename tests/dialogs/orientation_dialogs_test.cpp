@@ -2,6 +2,7 @@
 // (marked peaks first, then the brightest found ones in the exchange sort's
 // order), the conditions shown and read back, the refusals, the choice among
 // solutions offered in the window, and the fields of the nodal and full-scan dialogs.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/orientation_dialogs.hpp"
 
 #include <string>
@@ -13,6 +14,8 @@
 #include "kit/codes.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "peaks/peak_types.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -75,9 +78,11 @@ TEST_F(orientation, ThreeFoundPeaksShowFiveOrientingAndThreeSpotsAndCancelChange
   mark(15, 20, mask_peak, 600);
   int32_t shown_norient = -1, shown_count = -1;
   h.then([&] {
-     shown_norient = std::stoi(harness::field_text(110, 1053));
-     shown_count = std::stoi(harness::field_text(110, 1087));
-   }).push(110, kit::button_cancel);
+     shown_norient =
+         std::stoi(harness::field_text(fields::orient_compare::dialog, fields::orient_compare::orienting_reflections));
+     shown_count =
+         std::stoi(harness::field_text(fields::orient_compare::dialog, fields::orient_compare::indexing_reflections));
+   }).push(fields::orient_compare::dialog, kit::button_cancel);
   const indexing_conditions_type before = cnd;
   const vorx::mat3f ub_before = current_ub.m;
   testing::internal::CaptureStdout();
@@ -105,9 +110,11 @@ TEST_F(orientation, EightMarkedAndFortyFoundGiveTheMarkedFirstAndTheBrightestAft
   for (int32_t k = 0; k < 40; ++k) mark(30, 1 + k, mask_peak, 1000 + 7 * k);
   int32_t shown_norient = -1, shown_count = -1;
   h.then([&] {
-     shown_norient = std::stoi(harness::field_text(110, 1053));
-     shown_count = std::stoi(harness::field_text(110, 1087));
-   }).push(110, kit::button_cancel);
+     shown_norient =
+         std::stoi(harness::field_text(fields::orient_compare::dialog, fields::orient_compare::orienting_reflections));
+     shown_count =
+         std::stoi(harness::field_text(fields::orient_compare::dialog, fields::orient_compare::indexing_reflections));
+   }).push(fields::orient_compare::dialog, kit::button_cancel);
   orient_angles_compare_dialog();
   EXPECT_EQ(shown_norient, 8);
   EXPECT_EQ(shown_count, 30);
@@ -137,7 +144,11 @@ TEST_F(orientation, ConditionsAreReadBackAndRelaxedMeansNotStrict) {
     indexing_conditions_type c;
     c.strict = relaxed;  // the opposite of what the box will say
     int32_t n = 12;
-    h.type(110, 1054, "5").type(110, 1057, "1.5").check(110, 1190, relaxed).check(110, 1060, true).push(110, 1);
+    h.type(fields::orient_compare::dialog, fields::orient_compare::max_index, "5")
+        .type(fields::orient_compare::dialog, fields::orient_compare::distance_tolerance, "1.5")
+        .check(fields::orient_compare::dialog, fields::orient_compare::relaxed, relaxed)
+        .check(fields::orient_compare::dialog, fields::orient_compare::coprime_only, true)
+        .push(fields::orient_compare::dialog, 1);
     bool ok = false;
     diag_a_orient(ok, c, n);
     EXPECT_TRUE(ok);
@@ -194,12 +205,13 @@ TEST_F(orientation, StartFromTheCurrentOrientationClampsTheRanges) {
   phi_y = 4.4f;
   phi_z = 180.0f;
   std::vector<std::string> seen;
-  h.type(115, 1175, "10")
-      .push(115, 1174)
+  h.type(fields::orient_all::dialog, fields::orient_all::plus_minus, "10")
+      .push(fields::orient_all::dialog, fields::orient_all::current_as_start)
       .then([&] {
-        for (int32_t f : {1086, 1075, 1080, 1076, 1077, 1081, 1078, 1079, 1082}) seen.push_back(harness::field_text(115, f));
+        for (int32_t f : {1086, 1075, 1080, 1076, 1077, 1081, 1078, 1079, 1082})
+          seen.push_back(harness::field_text(fields::orient_all::dialog, f));
       })
-      .push(115, kit::button_cancel);
+      .push(fields::orient_all::dialog, kit::button_cancel);
   orient_all_dialog();
   const std::vector<std::string> want = {"346", "360", "1", "0", "14", "1", "170", "190", "1"};
   ASSERT_EQ(seen.size(), want.size());
@@ -208,7 +220,7 @@ TEST_F(orientation, StartFromTheCurrentOrientationClampsTheRanges) {
 }
 
 TEST_F(orientation, StepsPerRotationAreTheRealFieldCutTowardsZero) {
-  h.type(128, 1191, "299.9").push(128, 1);
+  h.type(fields::orient_nodals::dialog, fields::orient_nodals::steps, "299.9").push(fields::orient_nodals::dialog, 1);
   orient_nodals_dialog();
   EXPECT_EQ(HKL_CONDT[6], 299);
   EXPECT_EQ(HKL_CONDT[0], -1);  // the dialog's own defaults

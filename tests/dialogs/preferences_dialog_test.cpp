@@ -1,11 +1,14 @@
 // Preferences dialog: the circle size from the track bar, Save of the
 // settings, marker shapes and colours that take effect at once and reach
 // the store only with Save.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/preferences_dialog.hpp"
 
 #include "image_stack_fixture.hpp"
 #include "kit/graphics.hpp"
 #include "view/opengl_primitives.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace dialogs_test {
 namespace {
@@ -29,7 +32,11 @@ class preferences : public dialogs {
 
 TEST_F(preferences, TrackBarSetsTheCircleSize) {
   std::string shown;
-  h.trackbar(139, 1035, 35).then([&] { shown = kit::headless::harness::field_text(139, 1389); }).push(139, 2);
+  h.trackbar(fields::preferences::dialog, fields::preferences::size_bar, 35)
+      .then([&] {
+        shown = kit::headless::harness::field_text(fields::preferences::dialog, fields::preferences::size_mm);
+      })
+      .push(fields::preferences::dialog, 2);
   dlog_preferences();
   EXPECT_EQ(shown, "     3.5");
   int32_t want = 0;
@@ -40,8 +47,11 @@ TEST_F(preferences, TrackBarSetsTheCircleSize) {
 }
 
 TEST_F(preferences, SaveStoresTheFields) {
-  h.type(139, 1389, "2.0").type(139, 1352, "17").type(139, 1432, "40").type(139, 1338, "/usr/bin/vi   ");
-  h.push(139, 1);
+  h.type(fields::preferences::dialog, fields::preferences::size_mm, "2.0")
+      .type(fields::preferences::dialog, 1352, "17")
+      .type(fields::preferences::dialog, 1432, "40")
+      .type(fields::preferences::dialog, fields::preferences::editor, "/usr/bin/vi   ");
+  h.push(fields::preferences::dialog, 1);
   dlog_preferences();
   EXPECT_EQ(stored(set_point_size).int_value, 20);
   EXPECT_EQ(stored(set_contrast_min).int_value, 17);
@@ -54,9 +64,12 @@ TEST_F(preferences, SaveStoresTheFields) {
 
 TEST_F(preferences, ShapeAndColourChangeAtOnceAndReachTheStoreOnlyOnSave) {
   setting(set_peak_calc_nuc).text_value = "   200   100    50   180     1";
-  h.option(139, 1353, 5).option(139, 1355, 8);
+  h.option(fields::preferences::dialog, fields::preferences::peak_class, 5)
+      .option(fields::preferences::dialog, fields::preferences::shape, 8);
   h.answer_colour(kit::WRGB(10, 20, 30));
-  h.option(139, 1353, 1).push(139, 1354).push(139, 2);
+  h.option(fields::preferences::dialog, fields::preferences::peak_class, 1)
+      .push(fields::preferences::dialog, fields::preferences::colour)
+      .push(fields::preferences::dialog, 2);
   const peaktype before = style(set_peak_exp1);
   dlog_preferences();
   const peaktype nuc = style(set_peak_calc_nuc);
@@ -73,14 +86,17 @@ TEST_F(preferences, ShapeAndColourChangeAtOnceAndReachTheStoreOnlyOnSave) {
   EXPECT_EQ(exp1.style, before.style);
   EXPECT_EQ(stored(set_peak_calc_nuc).text_value, "absent");
 
-  h.push(139, 1);
+  h.push(fields::preferences::dialog, 1);
   dlog_preferences();
   EXPECT_EQ(stored(set_peak_exp1).text_value, setting(set_peak_exp1).text_value);
 }
 
 TEST_F(preferences, ThemeComboAndButtonsThatChangeNothing) {
   setting(set_color_theme).int_value = 3;
-  h.push(139, 1339).radio(139, 1024).option(139, 1388, 7).push(139, 2);
+  h.push(fields::preferences::dialog, 1339)
+      .radio(fields::preferences::dialog, 1024)
+      .option(fields::preferences::dialog, fields::preferences::theme, 7)
+      .push(fields::preferences::dialog, 2);
   const std::string path = setting(set_opening_path).text_value;
   const int32_t size = circl_siz;
   dlog_preferences();

@@ -5,9 +5,12 @@
 #include <cmath>
 #include <fstream>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/profile_box_dialog.hpp"
 #include "dialogs_fixture.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -62,7 +65,10 @@ class profile_box : public simdialogs {
 };
 
 TEST_F(profile_box, PixelCentreSumsRowsThenColumns) {
-  h.type(151, 1422, "5").type(151, 1420, "5").type(151, 1421, "2").push(151, 1);
+  h.type(fields::profile_box::dialog, fields::profile_box::x_centre, "5")
+      .type(fields::profile_box::dialog, fields::profile_box::z_centre, "5")
+      .type(fields::profile_box::dialog, fields::profile_box::length, "2")
+      .push(fields::profile_box::dialog, 1);
   square_dialog();
   const std::vector<std::string> lines = lines_of("img_0005-0005_0002.xys");
   ASSERT_EQ(lines.size(), 7u + 3u + 3u);
@@ -85,8 +91,10 @@ TEST_F(profile_box, ReflectionFoundAsAMultipleOfItsNodalIndices) {
   v.reflections[1].indices = {4.0f, 4.0f, 0.0f};
   v.reflections[1].x = 6.0f;
   v.reflections[1].z = 3.0f;
-  h.type(151, 1423, "3 0 1").type(151, 1421, "4").push(151, 1);  // not visible: stays open
-  h.type(151, 1423, "2 2 0").push(151, 1);
+  h.type(fields::profile_box::dialog, fields::profile_box::reflection, "3 0 1")
+      .type(fields::profile_box::dialog, fields::profile_box::length, "4")
+      .push(fields::profile_box::dialog, 1);  // not visible: stays open
+  h.type(fields::profile_box::dialog, fields::profile_box::reflection, "2 2 0").push(fields::profile_box::dialog, 1);
   square_dialog();
   const std::vector<std::string> boxes = box_texts();
   ASSERT_FALSE(boxes.empty());
@@ -98,7 +106,9 @@ TEST_F(profile_box, ReflectionFoundAsAMultipleOfItsNodalIndices) {
 }
 
 TEST_F(profile_box, NoCentreKeepsTheDialogOpen) {
-  h.type(151, 1423, "110").push(151, 1).push(151, 2);
+  h.type(fields::profile_box::dialog, fields::profile_box::reflection, "110")
+      .push(fields::profile_box::dialog, 1)
+      .push(fields::profile_box::dialog, 2);
   square_dialog();
   const std::vector<std::string> boxes = box_texts();
   ASSERT_FALSE(boxes.empty());

@@ -4,9 +4,12 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/profile_fitting_dialog.hpp"
 #include "dialogs_fixture.hpp"
 #include "images/series/hbin_series.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -56,10 +59,13 @@ class vh_fit : public simdialogs {
 };
 
 TEST_F(vh_fit, MessagesKeepTheDialogOpen) {
-  h.type(145, 1423, "1 2").push(145, 1301);
-  h.type(145, 1423, "3 3 3").push(145, 1301);
-  h.type(145, 1423, "1 1 0").push(145, 1301);  // the list of the image is not set up
-  h.push(145, 1425).push(145, 2);
+  h.type(fields::profile_fitting::dialog, fields::profile_fitting::reflection, "1 2")
+      .push(fields::profile_fitting::dialog, fields::profile_fitting::refine);
+  h.type(fields::profile_fitting::dialog, fields::profile_fitting::reflection, "3 3 3")
+      .push(fields::profile_fitting::dialog, fields::profile_fitting::refine);
+  h.type(fields::profile_fitting::dialog, fields::profile_fitting::reflection, "1 1 0")
+      .push(fields::profile_fitting::dialog, fields::profile_fitting::refine);  // the list of the image is not set up
+  h.push(fields::profile_fitting::dialog, fields::profile_fitting::gravelot).push(fields::profile_fitting::dialog, 2);
   vh_profilefitting_dialog();
   const std::vector<std::string> boxes = box_texts();
   ASSERT_EQ(boxes.size(), 4u);
@@ -73,9 +79,15 @@ TEST_F(vh_fit, MessagesKeepTheDialogOpen) {
 TEST_F(vh_fit, RefineWritesTheProfileFileAndFits) {
   vref_list_set(1) = true;
   std::string shown;
-  h.type(145, 1423, "1,1,0").type(145, 1421, "20").check(145, 1427, true).push(145, 1301)
-      .then([&] { shown = kit::headless::harness::field_text(145, 1423); })
-      .push(145, 1);
+  h.type(fields::profile_fitting::dialog, fields::profile_fitting::reflection, "1,1,0")
+      .type(fields::profile_fitting::dialog, fields::profile_fitting::length, "20")
+      .check(fields::profile_fitting::dialog, fields::profile_fitting::xys_file, true)
+      .push(fields::profile_fitting::dialog, fields::profile_fitting::refine)
+      .then([&] {
+        shown =
+            kit::headless::harness::field_text(fields::profile_fitting::dialog, fields::profile_fitting::reflection);
+      })
+      .push(fields::profile_fitting::dialog, 1);
   testing::internal::CaptureStdout();
   vh_profilefitting_dialog();
   const std::string out = testing::internal::GetCapturedStdout();

@@ -3,10 +3,13 @@
 #include <filesystem>
 #include <fstream>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/refinement_dialog.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -55,7 +58,7 @@ TEST_F(simdialogs, TorvexScriptLines) {
 }
 
 TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
-  tessaryne::torvelle_manager::refinement_outcome r;
+  tessaryne::refinement_run::refinement_outcome r;
   r.fitted = r.converged = true;
   r.chi2_start = 1.25f;
   r.chi2 = 0.0123f;
@@ -71,7 +74,7 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
                 r.message + "\r=> Tilt_y_offset is held at its starting value 0.00000");
   r.converged = false;
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 31), "The refinement did NOT converge");
-  const tessaryne::torvelle_manager::refinement_outcome none;
+  const tessaryne::refinement_run::refinement_outcome none;
   EXPECT_EQ(refinement_outcome_text(none),
             "The refinement made no fit.\rSee the console and the log (.ubr) of the job for why.\r"
             "The orientation and the instrument are unchanged.");
@@ -99,18 +102,18 @@ TEST_F(refinement, FirstOpeningAndCloseKeepingTheTypedNumbers) {
   std::string code, tol, maxfun;
   int32_t phix = 0, a = 0, rodz = 0, orig_x = 0;
   h.then([&] {
-     code = kit::headless::harness::field_text(138, 1219);
-     tol = kit::headless::harness::field_text(138, 1238);
-     maxfun = kit::headless::harness::field_text(138, 1240);
+     code = kit::headless::harness::field_text(fields::refinement::dialog, fields::refinement::refinement_code);
+     tol = kit::headless::harness::field_text(fields::refinement::dialog, fields::refinement::tolerance);
+     maxfun = kit::headless::harness::field_text(fields::refinement::dialog, fields::refinement::max_evaluations);
      kit::WDialogGetCheckBox(1235, phix);
      kit::WDialogGetCheckBox(1226, a);
      kit::WDialogGetCheckBox(1252, rodz);
      kit::WDialogGetCheckBox(1256, orig_x);
    })
-      .type(138, 1014, "0.75")
-      .type(138, 1291, "0.5")
-      .check(138, 1226, true)
-      .push(138, 1);
+      .type(fields::refinement::dialog, 1014, "0.75")
+      .type(fields::refinement::dialog, 1291, "0.5")
+      .check(fields::refinement::dialog, 1226, true)
+      .push(fields::refinement::dialog, 1);
   refinement_procedure();
   EXPECT_EQ(code, "a.b_ref");
   EXPECT_NE(maxfun.find("800"), std::string::npos);
@@ -129,7 +132,9 @@ TEST_F(refinement, NullifyClearsEveryCoefficientAndTheBoxes) {
   IC.fill(1);
   IC_SET = true;
   int32_t box = -1;
-  h.push(138, 1325).then([&] { kit::WDialogGetCheckBox(1293, box); }).push(138, 1);
+  h.push(fields::refinement::dialog, fields::refinement::nullify_chebyshev)
+      .then([&] { kit::WDialogGetCheckBox(1293, box); })
+      .push(fields::refinement::dialog, 1);
   refinement_procedure();
   EXPECT_EQ(box, 0);
   for (const auto& series : cheb)
@@ -141,8 +146,13 @@ TEST_F(refinement, ScriptNeedsAnImageCode) {
   const auto old = std::filesystem::current_path();
   std::filesystem::current_path(dir_);
   IC_SET = true;
-  h.type(138, 1217, "").push(138, 1071).type(138, 1217, "img.tif").type(138, 1218, "X").type(138, 1213, "3")
-      .push(138, 1071).push(138, 1);
+  h.type(fields::refinement::dialog, fields::refinement::image_code, "")
+      .push(fields::refinement::dialog, fields::refinement::torvex_script)
+      .type(fields::refinement::dialog, fields::refinement::image_code, "img.tif")
+      .type(fields::refinement::dialog, fields::refinement::kxl_code, "X")
+      .type(fields::refinement::dialog, fields::refinement::last_image, "3")
+      .push(fields::refinement::dialog, fields::refinement::torvex_script)
+      .push(fields::refinement::dialog, 1);
   refinement_procedure();
   const std::vector<std::string> boxes = box_texts();
   ASSERT_FALSE(boxes.empty());

@@ -3,9 +3,12 @@
 // polling reader.
 #include <cmath>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -21,19 +24,19 @@ TEST_F(simdialogs, SpindleUpdatePutsAOneDegreeWindowAroundTheAngle) {
     SCOPED_TRACE(r.angle);
     spindle_update(r.angle);
     int32_t lower = 0, upper = 0, position = 0;
-    kit::WDialogGetInteger(1123, lower);
-    kit::WDialogGetInteger(1124, upper);
-    kit::WDialogGetTrackbar(1122, position);
+    kit::WDialogGetInteger(fields::orienting_angles::spindle_lower, lower);
+    kit::WDialogGetInteger(fields::orienting_angles::spindle_upper, upper);
+    kit::WDialogGetTrackbar(fields::orienting_angles::spindle_slider, position);
     EXPECT_EQ(lower, r.lower);
     EXPECT_EQ(upper, r.upper);
     EXPECT_EQ(position, r.position);
   }
   // Without an angle the typed value is used.
-  kit::WDialogPutReal(1125, 12.75);
+  kit::WDialogPutReal(fields::orienting_angles::spindle, 12.75);
   spindle_update();
   int32_t position = 0, lower = 0;
-  kit::WDialogGetTrackbar(1122, position);
-  kit::WDialogGetInteger(1123, lower);
+  kit::WDialogGetTrackbar(fields::orienting_angles::spindle_slider, position);
+  kit::WDialogGetInteger(fields::orienting_angles::spindle_lower, lower);
   EXPECT_EQ(lower, 12);
   EXPECT_EQ(position, 75);
   kit::WDialogUnload(106);

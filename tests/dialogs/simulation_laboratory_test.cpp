@@ -1,6 +1,7 @@
 // Laboratory-rotation window: the rotations that bring a zone axis along a
 // laboratory axis (checked against the geometry itself), the refusal of a
 // second vector off the zone, the Psi axis, zeroing, and the window's state.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/simulation_laboratory.hpp"
 
 #include <cmath>
@@ -10,9 +11,12 @@
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "view/current_message.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace dialogs_test {
 namespace {
@@ -67,7 +71,7 @@ vorx::vec3f printed_angles(const std::string& out, std::size_t from = 0) {
 TEST_F(laboratory, OpeningShowsTheOrientationAndSelectsAlongY) {
   EXPECT_TRUE(sim_slid_diag);
   EXPECT_EQ(main_win_foc, 0);
-  EXPECT_EQ(harness::field(dlg_simulation, 1020)->checked, 1);
+  EXPECT_EQ(harness::field(dlg_simulation, fields::orientation_simulation::along_y)->checked, 1);
   close_simulation();
   EXPECT_FALSE(sim_slid_diag);
   EXPECT_EQ(main_win_foc, -1);
@@ -130,26 +134,27 @@ TEST_F(laboratory, LoadNormalisesThePsiAxisOrFallsBackToC) {
   put(1164, "2 0 0");
   kit::WDialogPutCheckBox(1416, kit::unchecked);
   press(1165);
-  EXPECT_EQ(harness::field_text(dlg_simulation, 1163), "    1.0000    0.0000    0.0000");
+  EXPECT_EQ(harness::field_text(dlg_simulation, fields::orientation_simulation::psi_axis),
+            "    1.0000    0.0000    0.0000");
   put(1164, "two");
   press(1165);
-  EXPECT_EQ(harness::field_text(dlg_simulation, 1163), " 0 0 1");
+  EXPECT_EQ(harness::field_text(dlg_simulation, fields::orientation_simulation::psi_axis), " 0 0 1");
 }
 
 TEST_F(laboratory, ZeroPutsOmegaPhiPsiMidRangeAndChiAtItsLowerEnd) {
   kit::WDialogSelect(dlg_simulation);
   for (int32_t f : {1123, 1206, 1207, 1412}) kit::WDialogPutTrackbar(f, 17);
-  kit::WDialogPutReal(1027, 33.0);
+  kit::WDialogPutReal(fields::orientation_simulation::omega, 33.0);
   press(1417);
   int32_t pos = -1;
   for (int32_t f : {1123, 1207, 1412}) {
     kit::WDialogGetTrackbar(f, pos);
     EXPECT_EQ(pos, 50) << f;
   }
-  kit::WDialogGetTrackbar(1206, pos);
+  kit::WDialogGetTrackbar(fields::orientation_simulation::chi_slider, pos);
   EXPECT_EQ(pos, 0);
   float omega = -1.0f;
-  kit::WDialogGetReal(1027, omega);
+  kit::WDialogGetReal(fields::orientation_simulation::omega, omega);
   EXPECT_EQ(omega, 0.0f);
 }
 

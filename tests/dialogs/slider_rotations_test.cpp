@@ -4,10 +4,14 @@
 #include <limits>
 #include <numbers>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs_fixture.hpp"
 #include "kit/dialogs.hpp"
+#include "view/stereo_projection.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace simdialogs_test {
 namespace {
@@ -132,9 +136,9 @@ TEST_F(rotations, HandlersDoNothingWithoutImages) {
 TEST_F(rotations, SpindleSliderTurnsTheSavedOrientation) {
   kit::WDialogLoad(106);
   kit::WDialogSelect(106);
-  kit::WDialogPutInteger(1123, 30);
-  kit::WDialogPutInteger(1124, 31);
-  kit::WDialogPutTrackbar(1122, 50);  // 30.5 degrees
+  kit::WDialogPutInteger(fields::orienting_angles::spindle_lower, 30);
+  kit::WDialogPutInteger(fields::orienting_angles::spindle_upper, 31);
+  kit::WDialogPutTrackbar(fields::orienting_angles::spindle_slider, 50);  // 30.5 degrees
   current_u = vorx::matrix_rx(0.1f);
   img_opn = true;
   newly_rotated = false;

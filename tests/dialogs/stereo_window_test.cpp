@@ -2,6 +2,7 @@
 // orienting-angles window and the flag change together; the marker sizes
 // follow the sliders while open and start from the settings at each
 // opening.
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/stereo_window.hpp"
 
 #include "dialogs/orientation_sliders.hpp"
@@ -9,6 +10,10 @@
 #include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "view/current_message.hpp"
+#include "view/stereo_projection.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace dialogs_test {
 namespace {
@@ -26,18 +31,18 @@ TEST_F(dialogs, StereoWindowOpensAndClosesWithItsIndicators) {
   EXPECT_TRUE(view_stereo);
   EXPECT_TRUE(harness::dialog_loaded(117));
   EXPECT_EQ(kit::WMenuGetState(cmd_stereo, kit::menu_checked), 1);
-  EXPECT_EQ(harness::field(106, 1121)->checked, 1);
+  EXPECT_EQ(harness::field(fields::orienting_angles::dialog, fields::orienting_angles::stereo_box)->checked, 1);
   EXPECT_FLOAT_EQ(siz_pnt_exp, static_cast<float>(exp_setting) / 3000.0f);
   EXPECT_FLOAT_EQ(siz_pnt_cal, static_cast<float>(cal_setting) / 3000.0f);
   EXPECT_NE(stereo_mem_bmp, 0);
 
-  h.trackbar(117, 1039, 60);
+  h.trackbar(fields::stereo::dialog, fields::stereo::exp_size, 60);
   kit::WMessage(itype, message);
   stereofieldchange();
   EXPECT_FLOAT_EQ(siz_pnt_exp, 60.0f / 3000.0f);
 
   // Clearing the box of the orienting-angles window closes the projection.
-  h.check(106, 1121, false);
+  h.check(fields::orienting_angles::dialog, fields::orienting_angles::stereo_box, false);
   kit::WMessage(itype, message);
   stereocheckboxchanged();
   EXPECT_FALSE(view_stereo);
@@ -49,7 +54,7 @@ TEST_F(dialogs, StereoWindowOpensAndClosesWithItsIndicators) {
   EXPECT_FLOAT_EQ(siz_pnt_exp, static_cast<float>(exp_setting) / 3000.0f);
   toggle_stereo();
   EXPECT_FALSE(view_stereo);
-  EXPECT_EQ(harness::field(106, 1121)->checked, 0);
+  EXPECT_EQ(harness::field(fields::orienting_angles::dialog, fields::orienting_angles::stereo_box)->checked, 0);
 }
 
 TEST_F(dialogs, StereoHoverOnlyHighlights) {

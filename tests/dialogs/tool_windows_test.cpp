@@ -4,6 +4,7 @@
 
 #include "image_stack_fixture.hpp"
 #include "kit/menus.hpp"
+#include "view/realtime_zoom.hpp"
 
 namespace dialogs_test {
 namespace {

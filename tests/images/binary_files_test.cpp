@@ -37,7 +37,7 @@ TEST(BinaryRead, OffsetAcrossRecordsBothOrders) {
   ASSERT_TRUE(ok) << mess;
   // Row order: value k is element (k div ncol + 1, k mod ncol + 1).
   for (int k = 0; k < nr * nc; ++k) ASSERT_EQ(px(img, nr, k / nc + 1, k % nc + 1), (k * 37) % 65536) << k;
-  EXPECT_FALSE(vorx::unit_is_open(readnwrite_binary_files::bin_unit));
+  EXPECT_FALSE(vorx::unit_is_open(binary_files::bin_unit));
 }
 
 TEST(BinaryRead, SmallOrdersAndSwapping) {
@@ -124,18 +124,18 @@ TEST(BinaryRead, FailuresReleaseTheUnit) {
   EXPECT_EQ(mess, " Error reading in file: " + good);
   ASSERT_EQ(lines.size(), 2u);
   EXPECT_EQ(lines[0], "** READ_BIN_FILE Error: Bad START_BYTE or END_BYTE");
-  EXPECT_FALSE(vorx::unit_is_open(readnwrite_binary_files::bin_unit));
+  EXPECT_FALSE(vorx::unit_is_open(binary_files::bin_unit));
 
   // Unit 111 held by someone else: refused, and that file stays open.
-  ASSERT_EQ(vorx::open_unit(readnwrite_binary_files::bin_unit, good), 0);
+  ASSERT_EQ(vorx::open_unit(binary_files::bin_unit, good), 0);
   const auto busy = stdout_lines([&] { read_binary_file_1d_16bits(good, 0, 1, img, ok, mess); });
   EXPECT_FALSE(ok);
   EXPECT_EQ(mess, " Error opening file: " + good);
   EXPECT_EQ(busy, (std::vector<std::string>{"** OPEN_BIN_FILE error: File already opened.",
                                             "** Only one file can be opened at a time."}));
-  EXPECT_TRUE(vorx::unit_is_open(readnwrite_binary_files::bin_unit));
+  EXPECT_TRUE(vorx::unit_is_open(binary_files::bin_unit));
   EXPECT_EQ(write_bin_file(scratch("b_w.bin"), bytes_t(4), 4), 1);
-  vorx::close_unit(readnwrite_binary_files::bin_unit);
+  vorx::close_unit(binary_files::bin_unit);
 }
 
 TEST(BinaryRead, RecordCacheAcrossCalls) {
@@ -178,7 +178,7 @@ TEST(BinaryWrite, RawWithHeaderAndWithout) {
   write_binary_file_2d_16bits(scratch("no_dir/x.bin"), 2, 2, img, ok, mess);
   EXPECT_FALSE(ok);
   EXPECT_EQ(mess, "** Error opening file for output: " + scratch("no_dir/x.bin"));
-  EXPECT_FALSE(vorx::unit_is_open(readnwrite_binary_files::bin_unit));
+  EXPECT_FALSE(vorx::unit_is_open(binary_files::bin_unit));
 }
 
 TEST(BinaryWrite, ByteWriters) {

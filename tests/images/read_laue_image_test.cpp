@@ -251,7 +251,7 @@ TEST(ReadLaueImage, ShortFilesOfEveryFormat) {
     EXPECT_FALSE(r.lines.empty()) << c.name << ": no reason given";
     EXPECT_EQ(r.image, std::vector<int32_t>(6, -9)) << c.name;
     EXPECT_EQ(vorx::get_logunit(), free_unit) << c.name << ": a unit was kept";
-    EXPECT_FALSE(vorx::unit_is_open(readnwrite_binary_files::bin_unit)) << c.name;
+    EXPECT_FALSE(vorx::unit_is_open(binary_files::bin_unit)) << c.name;
   }
   // A missing file of each kind fails too.
   for (const char* name : {"m.reo", "m.raw", "m.kcd", "m.bn", "m.hbin", "m.tif"}) {

@@ -18,7 +18,7 @@
 #include "tests/scratch_dir.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 namespace {
 
 // Unit-area pseudo-Voigt of FWHM h, in double, written out from its formula.
@@ -240,4 +240,4 @@ TEST(ProfileFit, ProfileFileIsReadBack) {
 }
 
 }  // namespace
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting

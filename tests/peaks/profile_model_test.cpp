@@ -10,7 +10,7 @@
 
 #include "peaks/profile_fitting.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 namespace {
 
 // A model state of n_vert + n_hori points with the given background points
@@ -253,4 +253,4 @@ TEST(ProfileModel, ResidualPassesCountOnlyImprovementsAndJacobianIsScaled) {
 }
 
 }  // namespace
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting

@@ -10,7 +10,7 @@
 #include "peaks/profile_fitting.hpp"
 #include "tests/scratch_dir.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 namespace {
 
 std::vector<std::string> read_lines(const std::string& name) {
@@ -157,4 +157,4 @@ TEST(ProfileOutput, MarkerLinesFollowThePeakComponents) {
 }
 
 }  // namespace
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting

@@ -8,7 +8,7 @@
 
 #include "peaks/profile_fitting.hpp"
 
-namespace tessaryne::laue_pvprof_fitting {
+namespace tessaryne::profile_fitting {
 namespace {
 
 // Profiles of nv + nh points, flat at 10, with peaks at the given starts.
@@ -240,4 +240,4 @@ TEST(ProfileChecking, PositionsWidthsAndMixingsInStages) {
 }
 
 }  // namespace
-}  // namespace tessaryne::laue_pvprof_fitting
+}  // namespace tessaryne::profile_fitting

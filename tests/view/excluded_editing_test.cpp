@@ -5,7 +5,7 @@
 #include "app/state/global_parameters.hpp"
 #include "kit/headless/harness.hpp"
 #include "laue/geometry/excluded_regions_type.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace {
 

@@ -13,7 +13,7 @@
 
 #include "app/state/global_parameters.hpp"
 #include "laue/geometry/laue_instrument.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace {
 

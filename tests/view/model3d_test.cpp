@@ -11,11 +11,13 @@
 #include <sstream>
 #include <vector>
 
+#include "app/resources/dialog_fields.hpp"
 #include "kit/model3d.hpp"
 #include "kit/opengl.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/model3d.hpp"
 #include "window_fixture.hpp"
 
 namespace {
@@ -215,15 +217,16 @@ TEST_F(model3d_test, ObserverDialogTruncatesAndClampsTheElevation) {
   h.then([] {
      EXPECT_EQ(irot, -45);
      EXPECT_EQ(idist, 20);
-     EXPECT_EQ(kit::headless::harness::field_text(dlg_m3d_obspos, 1269), "    7.65");  // F8.2, leading blanks kept
+     EXPECT_EQ(kit::headless::harness::field_text(dlg_m3d_obspos, fields::m3d_observer::y),
+               "    7.65");  // F8.2, leading blanks kept
    })
-      .trackbar(dlg_m3d_obspos, 1262, 2)
+      .trackbar(dlg_m3d_obspos, fields::m3d_observer::distance, 2)
       .then([] {
         EXPECT_EQ(obsdistance, 2.0f);
         EXPECT_NEAR(std::hypot(obsxpos, obsypos, obszpos), 2.0f, 1e-5f);
       })
-      .trackbar(dlg_m3d_obspos, 1263, 89)
-      .push(dlg_m3d_obspos, 1257);
+      .trackbar(dlg_m3d_obspos, fields::m3d_observer::elevation, 89)
+      .push(dlg_m3d_obspos, fields::m3d_observer::close);
   dialog_m3d_obspos();
   EXPECT_FLOAT_EQ(obsangelev, 89.0f);
   EXPECT_FLOAT_EQ(obsangrot, -45.7f);  // only its own trackbar makes it whole
@@ -234,7 +237,9 @@ TEST_F(model3d_test, ObserverDialogTruncatesAndClampsTheElevation) {
 TEST_F(model3d_test, LightDialogMovesTheLightAtItsFixedDistance) {
   open_region();
   model3d_buildmodel();
-  h.trackbar(dlg_m3d_litpos, 1259, 90).trackbar(dlg_m3d_litpos, 1258, 0).push(dlg_m3d_litpos, 1257);
+  h.trackbar(dlg_m3d_litpos, fields::m3d_light::rotation, 90)
+      .trackbar(dlg_m3d_litpos, fields::m3d_light::elevation, 0)
+      .push(dlg_m3d_litpos, fields::m3d_light::close);
   dialog_m3d_litpos();
   // Rotation 90 moves the light from +z to +x; the distance stays 12.
   EXPECT_NEAR(litxpos, 12.0f, 1e-4f);
@@ -247,7 +252,9 @@ TEST_F(model3d_test, LightDialogMovesTheLightAtItsFixedDistance) {
 TEST_F(model3d_test, ScaleDialogAcceptsOnlyTheRange) {
   open_region();
   model3d_buildmodel();
-  h.type(dlg_m3d_scaling, 1308, "5.0").type(dlg_m3d_scaling, 1309, "0.2").type(dlg_m3d_scaling, 1310, "2.0");
+  h.type(dlg_m3d_scaling, fields::m3d_scaling::x_scale, "5.0")
+      .type(dlg_m3d_scaling, fields::m3d_scaling::y_scale, "0.2")
+      .type(dlg_m3d_scaling, fields::m3d_scaling::z_scale, "2.0");
   h.push(dlg_m3d_scaling, 1);
   dialog_m3d_scaling();
   EXPECT_FLOAT_EQ(xscale, 5.0f);

@@ -6,10 +6,14 @@
 #include <fstream>
 #include <vector>
 
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "tests/view/window_fixture.hpp"
+#include "view/profile_cut.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace view_test {
 namespace {
@@ -23,7 +27,7 @@ TEST_F(window_test, StraightCutSumsItsStripAndBendsIntoACurve) {
   EXPECT_TRUE(cut_diag);
   EXPECT_TRUE(harness::dialog_loaded(dlg_linear_profile));
   kit::WDialogSelect(dlg_linear_profile);
-  kit::WDialogPutTrackbar(1163, 1);  // half-width 1: three lines
+  kit::WDialogPutTrackbar(fields::linear_profile::thickness, 1);  // half-width 1: three lines
 
   pointer(kit::msg_mouse_down, 10, 10);
   mainwindowmousedown(10, 10);

@@ -4,10 +4,13 @@
 
 #include <cmath>
 
+#include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/graphics.hpp"
 #include "tests/view/window_fixture.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace view_test {
 namespace {
@@ -59,10 +62,10 @@ TEST_F(window_test, PeakPixelsBecomeStereogramPointsAndTheReadOutShowsHkl) {
   calc_proy = {stereo_point{0.1f, 0.2f, 1, {0, 0, 0}}};
   n_r_cal = 1;
   paint_stereo_projection(1);
-  EXPECT_EQ(harness::field_text(117, 1116), "-12   3 100");
-  kit::WDialogPutString(1116, "kept");
+  EXPECT_EQ(harness::field_text(fields::stereo::dialog, fields::stereo::reflection), "-12   3 100");
+  kit::WDialogPutString(fields::stereo::reflection, "kept");
   paint_stereo_projection();
-  EXPECT_EQ(harness::field_text(117, 1116), "kept");
+  EXPECT_EQ(harness::field_text(fields::stereo::dialog, fields::stereo::reflection), "kept");
   view_stereo = false;
 }
 

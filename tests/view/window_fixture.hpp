@@ -20,7 +20,10 @@
 #include "app/utilities.hpp"
 #include "kit/headless/harness.hpp"
 #include "kit/windows.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
+#include "view/realtime_zoom.hpp"
+#include "view/stereo_projection.hpp"
 
 namespace view_test {
 

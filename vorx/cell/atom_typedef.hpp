@@ -1,7 +1,7 @@
-// vorx/cell/atom_typedef.hpp: module vorx_atom_typedef, the records in which
-// the library keeps atoms (atom, atom list, magnetic atom and list, atoms in
-// the unit cell), their small operations, the atom-list report and the
-// unformatted atom-list records.
+// vorx/cell/atom_typedef.hpp: the records in which the library keeps atoms
+// (atom, atom list, magnetic atom and list, atoms in the unit cell), their
+// small operations, the atom-list report and the unformatted atom-list
+// records.
 //
 // Texts are std::string holding the field's significant characters; their
 // declared lengths (label 20, chem_symbol 2, ...) apply where a text is

@@ -1,8 +1,8 @@
 // vorx/cell/atoms_in_cell.hpp: atoms expanded by the operators of a space
 // group: every atom of the unit cell as a full record, the site
 // multiplicities with the atoms-in-cell record, the equivalent-atom lists,
-// and the merging of an atom list with a list of density peaks. Part of
-// module vorx_atom_typedef.
+// and the merging of an atom list with a list of density peaks. Part of the
+// atom records (atom_typedef.hpp).
 //
 // Positions are compared as sites of the crystal: two positions are one when
 // their difference is within the routine's tolerance of a lattice

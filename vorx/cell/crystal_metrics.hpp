@@ -1,12 +1,11 @@
-// vorx/cell/crystal_metrics.hpp: module vorx_crystal_metrics, the crystal
-// cell. The cell record with its reciprocal cell, metric tensors, Cartesian
-// frames, Busing-Levy matrix and volumes; the same computations on bare
-// parameters; the cell report; Cartesian components of cell vectors;
-// rotation matrices; strain and metric derivatives; changes of setting, the
-// Niggli reduction, the two-fold axes of a lattice with the conventional cell
-// they imply, and the crystal family of a cell; the unformatted cell record;
-// and the conversions between the U, B and beta conventions of displacement
-// parameters.
+// vorx/cell/crystal_metrics.hpp: the crystal cell. The cell record with its
+// reciprocal cell, metric tensors, Cartesian frames, Busing-Levy matrix and
+// volumes; the same computations on bare parameters; the cell report;
+// Cartesian components of cell vectors; rotation matrices; strain and metric
+// derivatives; changes of setting, the Niggli reduction, the two-fold axes of
+// a lattice with the conventional cell they imply, and the crystal family of
+// a cell; the unformatted cell record; and the conversions between the U, B
+// and beta conventions of displacement parameters.
 //
 // Conventions of the whole header:
 // - Every real is a 4-byte float, lengths in angstroms, angles in degrees.

@@ -1,8 +1,8 @@
 // vorx/cell/tensor_constraints.hpp: the constraints that the site symmetry of
 // an atom imposes on a symmetric second-rank tensor in crystal axes (the
 // anisotropic displacement parameters above all), applied to the tensor and
-// written as refinement codes and multipliers. Part of module
-// vorx_atom_typedef.
+// written as refinement codes and multipliers. Part of the atom records
+// (atom_typedef.hpp).
 #ifndef VORX_CELL_TENSOR_CONSTRAINTS_HPP
 #define VORX_CELL_TENSOR_CONSTRAINTS_HPP
 

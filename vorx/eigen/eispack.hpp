@@ -1,6 +1,6 @@
-// vorx/eigen/eispack.hpp: the library's eigen-solver, module vorx_eispack.
-// Double-precision kernels after the classic EISPACK routines of the same
-// names and the drivers that chain them for one class of problem each.
+// vorx/eigen/eispack.hpp: the library's eigen-solver. Double-precision
+// kernels after the classic EISPACK routines of the same names and the
+// drivers that chain them for one class of problem each.
 //
 // Conventions shared by every routine here:
 // - Matrices are dense, stored by columns, with leading dimension n unless a

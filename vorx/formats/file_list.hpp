@@ -1,6 +1,7 @@
-// vorx/formats/file_list.hpp: module vorx_io_formats, its entrance: a text
-// file held in memory as a list of lines, which the structure readers and the
-// job-file readers of the application share, and the module's error pair.
+// vorx/formats/file_list.hpp: the entrance of the crystal-structure files
+// (io_formats.hpp): a text file held in memory as a list of lines, which the
+// structure readers and the job-file readers of the application share, and
+// the module's error pair.
 #ifndef VORX_FORMATS_FILE_LIST_HPP
 #define VORX_FORMATS_FILE_LIST_HPP
 

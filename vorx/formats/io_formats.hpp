@@ -1,7 +1,7 @@
-// vorx/formats/io_formats.hpp: module vorx_io_formats, the crystal-structure
-// files of the library: the keyword file (.kxl) with its crystal part, atoms
-// and job block, CIF items and structures, and their writers. The line lists
-// and the module's error pair live in file_list.hpp, included here.
+// vorx/formats/io_formats.hpp: the crystal-structure files of the library:
+// the keyword file (.kxl) with its crystal part, atoms and job block, CIF
+// items and structures, and their writers. The line lists and the module's
+// error pair live in file_list.hpp, included here.
 //
 // Sources by topic:
 //   structure_split.cpp  the dispatcher over the format readers

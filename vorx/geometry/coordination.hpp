@@ -1,10 +1,11 @@
-// vorx/geometry/coordination.hpp: the coordination record of module
-// vorx_geometry_calc and the routines that fill it: neighbours of every atom
-// of an asymmetric unit within a distance limit, with the operator and the
-// lattice translation that make each one; the listings of distances and bond
-// angles; the distances between all atoms of a unit cell with their
-// neighbouring matrix; and the full calculation with standard deviations,
-// which can also write a restraints file and the geometry block of a CIF.
+// vorx/geometry/coordination.hpp: the coordination record of the geometry
+// calculations (geometry_calc.hpp) and the routines that fill it: neighbours
+// of every atom of an asymmetric unit within a distance limit, with the
+// operator and the lattice translation that make each one; the listings of
+// distances and bond angles; the distances between all atoms of a unit cell
+// with their neighbouring matrix; and the full calculation with standard
+// deviations, which can also write a restraints file and the geometry block
+// of a CIF.
 //
 // Conventions of the whole header:
 // - Reals are 4-byte floats, distances in angstroms, angles in degrees, as the

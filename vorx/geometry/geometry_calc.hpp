@@ -1,14 +1,14 @@
-// vorx/geometry/geometry_calc.hpp: module vorx_geometry_calc, the geometry
-// calculations of the library: elementary rotations and rotations from three
-// angles, the angles of an orthogonal matrix in the z-y-z and four-circle
-// conventions, axis and angle of a rotation, the rotation carrying one vector
-// onto another, the Euler frame of three points; angles between vectors,
-// angle and coordinate reductions, dihedral angles, distances and the
-// standard deviations of distances, bond angles and torsion angles.
-// The rest of the module has headers of its own: the coordination record
-// and the distance and angle listings (coordination.hpp), point lists and
-// changes of setting (point_lists.hpp), and the sigma routines that take
-// the cell derivatives from the cell (distance_sigmas.hpp).
+// vorx/geometry/geometry_calc.hpp: the geometry calculations of the library:
+// elementary rotations and rotations from three angles, the angles of an
+// orthogonal matrix in the z-y-z and four-circle conventions, axis and angle
+// of a rotation, the rotation carrying one vector onto another, the Euler
+// frame of three points; angles between vectors, angle and coordinate
+// reductions, dihedral angles, distances and the standard deviations of
+// distances, bond angles and torsion angles. The rest of the module has
+// headers of its own: the coordination record and the distance and angle
+// listings (coordination.hpp), point lists and changes of setting
+// (point_lists.hpp), and the sigma routines that take the cell derivatives
+// from the cell (distance_sigmas.hpp).
 //
 // Conventions of the whole header:
 // - Reals are 4-byte floats unless a routine says double; matrices are

@@ -1,7 +1,8 @@
-// vorx/geometry/point_lists.hpp: lists of named points of module
-// vorx_geometry_calc: their record, the numbering of their orbits under a
-// space group, the asymmetric unit of a structure rebuilt after a change of
-// setting, and the filling of a new cell with the points of an old one.
+// vorx/geometry/point_lists.hpp: lists of named points of the geometry
+// calculations (geometry_calc.hpp): their record, the numbering of their
+// orbits under a space group, the asymmetric unit of a structure rebuilt
+// after a change of setting, and the filling of a new cell with the points of
+// an old one.
 //
 // Coordinates are fractional 4-byte reals; a list's capacity is the common
 // extent of its three arrays, of which the first num_points are in use.

@@ -1,10 +1,10 @@
-// vorx/instruments/qvt_instrm_data.hpp: module vorx_qvt_instrm_data, the
-// institute's instrument run files ("numors"): their records and block
-// layout, the powder and single-crystal readers, frames and counts, the
-// generic reader, data directories and run-file paths, detector
-// calibrations and powder numors added into patterns, the current
-// instrument and orientation with their file, and the listings. Also module
-// vorx_globaldeps (directory test, date-and-time stamp).
+// vorx/instruments/qvt_instrm_data.hpp: the institute's instrument run files
+// ("numors"): their records and block layout, the powder and single-crystal
+// readers, frames and counts, the generic reader, data directories and
+// run-file paths, detector calibrations and powder numors added into
+// patterns, the current instrument and orientation with their file, and the
+// listings. Also the operating-system services (directory test, date-and-time
+// stamp).
 //
 // Conventions: texts are held without trailing blanks; the per-frame arrays
 // are column-major vectors (value r of frame f at r + rows * f, from 0);

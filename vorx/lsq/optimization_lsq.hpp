@@ -1,7 +1,6 @@
-// vorx/lsq/optimization_lsq.hpp: module vorx_optimization_lsq, the
-// Levenberg-Marquardt engines of the library (analytic Jacobian, lm_der, and
-// forward differences, lm_dif), the two records every fit is described by,
-// and the reports of a finished fit.
+// vorx/lsq/optimization_lsq.hpp: the Levenberg-Marquardt engines of the
+// library (analytic Jacobian, lm_der, and forward differences, lm_dif), the
+// two records every fit is described by, and the reports of a finished fit.
 //
 // The engines fit the free parameters of a fit_parameters_type, those whose
 // refinement code is not 0, packed in slot order. Models see 4-byte reals,

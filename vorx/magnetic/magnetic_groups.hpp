@@ -1,8 +1,8 @@
-// vorx/magnetic/magnetic_groups.hpp: the database of the 1651 magnetic
-// space groups, module vorx_magnetic_groups. Each group in the BNS setting
-// (and, for black-white groups with anti-translations, also in the OG
-// setting): labels, symbols, type, operators, lattice translations and the
-// Wyckoff positions with their coordinate and moment parts. Loaded from
+// vorx/magnetic/magnetic_groups.hpp: the database of the 1651 magnetic space
+// groups. Each group in the BNS setting (and, for black-white groups with
+// anti-translations, also in the OG setting): labels, symbols, type,
+// operators, lattice translations and the Wyckoff positions with their
+// coordinate and moment parts. Loaded from
 // $PARDOVIN/Databases/magnetic_data.txt, or from the binary copy
 // magnetic_data.bin in the working directory; listed by group number.
 //

@@ -1,8 +1,8 @@
-// vorx/magnetic/magnetic_structures.hpp: the magnetic part of module
-// vorx_io_formats. Magnetic space groups built from the database or from
-// the lines of keyword and PCR files, the canonical form of an operator
-// list read from a magnetic CIF file, and the symmetry constraints of
-// magnetic moments with their refinement codes.
+// vorx/magnetic/magnetic_structures.hpp: the magnetic part of the
+// crystal-structure files (io_formats.hpp). Magnetic space groups built from
+// the database or from the lines of keyword and PCR files, the canonical form
+// of an operator list read from a magnetic CIF file, and the symmetry
+// constraints of magnetic moments with their refinement codes.
 //
 //   magnetic_group_setup.cpp   set_magnetic_space_group
 //   magnetic_group_lines.cpp   readn_set_magnetic_space_group

@@ -1,9 +1,9 @@
-// vorx/molecules/molecular_crystals.hpp: module vorx_molecular_crystals, a
-// crystal described as a cell, a space group, free atoms and rigid molecules.
-// A molecule holds its atoms in one of four descriptions at a time (Cartesian
-// "C", fractional "F", spherical "S", Z-matrix "Z"); the conversions switch
-// between them, the readers take the molecule and free-atom blocks of a
-// keyword file, and the atom lists hand molecules to the rest of the library.
+// vorx/molecules/molecular_crystals.hpp: a crystal described as a cell, a
+// space group, free atoms and rigid molecules. A molecule holds its atoms in
+// one of four descriptions at a time (Cartesian "C", fractional "F",
+// spherical "S", Z-matrix "Z"); the conversions switch between them, the
+// readers take the molecule and free-atom blocks of a keyword file, and the
+// atom lists hand molecules to the rest of the library.
 //
 // Conventions:
 // - Atoms are numbered 1..natoms by their place in the per-atom arrays; the

@@ -1,7 +1,6 @@
-// vorx/powder/diffraction_patterns.hpp: module vorx_diffraction_patterns,
-// one powder diffraction pattern with its descriptive texts, scan limits and
-// per-point arrays; its writers, background estimates, spike removal, peak
-// width, purging and merging.
+// vorx/powder/diffraction_patterns.hpp: one powder diffraction pattern with
+// its descriptive texts, scan limits and per-point arrays; its writers,
+// background estimates, spike removal, peak width, purging and merging.
 //
 // Conventions: texts are held without trailing blanks; the per-point arrays
 // are std::vector indexed from 0 (point i of the descriptions is element

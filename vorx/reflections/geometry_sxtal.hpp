@@ -1,9 +1,8 @@
-// vorx/reflections/geometry_sxtal.hpp: module vorx_geometry_sxtal, the
-// single-crystal diffractometer geometry: the Busing-Levy B matrix, triads,
-// UB from two reflections and the cell back from UB; twin laws and their
-// keyword block; four-circle, normal-beam and lifting-detector angles with
-// the azimuth psi; position-sensitive, time-of-flight and flat-cone
-// detector geometry.
+// vorx/reflections/geometry_sxtal.hpp: the single-crystal diffractometer
+// geometry: the Busing-Levy B matrix, triads, UB from two reflections and the
+// cell back from UB; twin laws and their keyword block; four-circle,
+// normal-beam and lifting-detector angles with the azimuth psi;
+// position-sensitive, time-of-flight and flat-cone detector geometry.
 //
 // Conventions of the whole header:
 // - 4-byte reals, angles in degrees, wavelengths in angstroms, scattering

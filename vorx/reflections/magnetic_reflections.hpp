@@ -1,8 +1,8 @@
-// vorx/reflections/magnetic_reflections.hpp: the magnetic part of module
-// vorx_reflections_utilities: absence, equivalence and multiplicity of a
-// reflection under a magnetic space group, the magnetic extinction test
-// and the list of reflections the magnetic structure factors are computed
-// for.
+// vorx/reflections/magnetic_reflections.hpp: the magnetic part of the
+// reflection records (reflections_utilities.hpp): absence, equivalence and
+// multiplicity of a reflection under a magnetic space group, the magnetic
+// extinction test and the list of reflections the magnetic structure factors
+// are computed for.
 //
 // The routines are templates over the magnetic space-group record of the
 // symmetry module (magnetic_space_group_type, vorx/symmetry/

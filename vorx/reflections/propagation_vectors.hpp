@@ -1,8 +1,8 @@
-// vorx/reflections/propagation_vectors.hpp: module vorx_propagation_vectors,
-// the propagation vector k of a modulated structure inside its space group
-// G: the little group G(k), the star of k with the co-set decomposition of
-// G over G(k), the relation between k and -k, the space group of G(k) and
-// the text report the job-file reader prints for every propagation vector.
+// vorx/reflections/propagation_vectors.hpp: the propagation vector k of a
+// modulated structure inside its space group G: the little group G(k), the
+// star of k with the co-set decomposition of G over G(k), the relation
+// between k and -k, the space group of G(k) and the text report the job-file
+// reader prints for every propagation vector.
 //
 // Vectors are in reciprocal-lattice units of the conventional cell of G, in
 // 4-byte reals. Two vectors are equivalent when their difference is a

@@ -1,7 +1,6 @@
-// vorx/reflections/reflections_utilities.hpp: module
-// vorx_reflections_utilities, the reflection records of the library and the
-// routines built on them: the action of symmetry operators on Miller
-// indices, sin(theta)/lambda, equality, equivalence, multiplicity and
+// vorx/reflections/reflections_utilities.hpp: the reflection records of the
+// library and the routines built on them: the action of symmetry operators on
+// Miller indices, sin(theta)/lambda, equality, equivalence, multiplicity and
 // systematic absence; the full-sphere generators the Laue simulation uses;
 // asymmetric units of reciprocal space and unique reflections; magnetic
 // reflections; reflection conditions; the reflection-list report.

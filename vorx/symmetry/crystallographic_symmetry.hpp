@@ -1,10 +1,10 @@
-// vorx/symmetry/crystallographic_symmetry.hpp: module
-// vorx_crystallographic_symmetry, the space-group engine. The symmetry
-// operator and the space-group record with its Wyckoff block, the module
-// state (the error pair), the lattice work variables of a construction, operator
-// algebra, the "x,y,z" operator texts, lattice centrings, rotation kinds,
-// Laue classes and point groups, the Hall and Hermann-Mauguin parsers, the
-// constructor set_spacegroup, symmetry-element symbols and the listing.
+// vorx/symmetry/crystallographic_symmetry.hpp: the space-group engine. The
+// symmetry operator and the space-group record with its Wyckoff block, the
+// module state (the error pair), the lattice work variables of a
+// construction, operator algebra, the "x,y,z" operator texts, lattice
+// centrings, rotation kinds, Laue classes and point groups, the Hall and
+// Hermann-Mauguin parsers, the constructor set_spacegroup, symmetry-element
+// symbols and the listing.
 //
 // The module is large; its sources are split by topic:
 //   symmetry_operators.cpp  record basics and operator algebra

@@ -1,8 +1,8 @@
 // vorx/symmetry/group_algebra.hpp: algebra on operators and whole groups,
-// part of module vorx_crystallographic_symmetry: products of operators (as
-// records or "x,y,z" texts), equivalence modulo lattice translations, group
-// equality, the multiplication table, the intersection of groups, and the
-// translationengleiche subgroups of a group.
+// part of the space-group engine (crystallographic_symmetry.hpp): products of
+// operators (as records or "x,y,z" texts), equivalence modulo lattice
+// translations, group equality, the multiplication table, the intersection of
+// groups, and the translationengleiche subgroups of a group.
 //
 //   group_algebra.cpp  sym_prod .. set_intersection_spg
 //   t_subgroups.cpp    get_t_subgroups

@@ -1,10 +1,10 @@
-// vorx/symmetry/group_closure.hpp: groups from operators, part of module
-// vorx_crystallographic_symmetry. Generator texts are checked and closed into
-// the reduced operator set of a group with its lattice and centre; pure
-// translations are closed into centring vectors; a group built from operators
-// gets a Hall symbol and, when it is a tabulated setting, its table identity;
-// a short generator symbol is written for a list of operator texts; a fixed
-// operator list gets its lattice and centre.
+// vorx/symmetry/group_closure.hpp: groups from operators, part of the
+// space-group engine (crystallographic_symmetry.hpp). Generator texts are
+// checked and closed into the reduced operator set of a group with its
+// lattice and centre; pure translations are closed into centring vectors; a
+// group built from operators gets a Hall symbol and, when it is a tabulated
+// setting, its table identity; a short generator symbol is written for a list
+// of operator texts; a fixed operator list gets its lattice and centre.
 //
 //   centring_vectors.cpp     get_centring_vectors
 //   group_closure.cpp        check_generator, get_so_from_gener

@@ -1,7 +1,8 @@
 // vorx/symmetry/magnetic_symmetry.hpp: magnetic (Shubnikov) space groups,
-// part of module vorx_crystallographic_symmetry. The magnetic group record,
-// the text forms of magnetic operators, orbits and stabilisers of a site
-// with its moment, the change of setting and the listing.
+// part of the space-group engine (crystallographic_symmetry.hpp). The
+// magnetic group record, the text forms of magnetic operators, orbits and
+// stabilisers of a site with its moment, the change of setting and the
+// listing.
 //
 //   magnetic_operators.cpp  the record's reset and the operator texts
 //   magnetic_orbits.cpp     multiplicity, orbits, stabiliser

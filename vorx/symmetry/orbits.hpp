@@ -1,7 +1,7 @@
 // vorx/symmetry/orbits.hpp: what a space group says about one atomic site:
 // its multiplicity and occupancy factor in the conventional cell, its orbit,
 // the operators that leave it fixed, and how its orbit splits under a
-// subgroup. Part of module vorx_crystallographic_symmetry.
+// subgroup. Part of the space-group engine (crystallographic_symmetry.hpp).
 //
 // Every routine reads the group's full operator list (operator 1 the
 // identity, centring copies included). Points are fractional coordinates;

@@ -1,9 +1,9 @@
 // vorx/symmetry/setting_changes.hpp: a space group in another setting, part
-// of module vorx_crystallographic_symmetry. The reference settings of other
-// tabulations, arbitrary changes of basis and origin (into a group with real
-// rotations, or rebuilt from generators), the texts that describe a change
-// of setting, the binary record of a group and the symmetry codes of
-// distance listings.
+// of the space-group engine (crystallographic_symmetry.hpp). The reference
+// settings of other tabulations, arbitrary changes of basis and origin (into
+// a group with real rotations, or rebuilt from generators), the texts that
+// describe a change of setting, the binary record of a group and the symmetry
+// codes of distance listings.
 //
 //   setting_conventional.cpp  inverse_symm, setting_change_conv
 //   setting_symbols.cpp       get_setting_info, get_trasfm_symbol, get_transl_symbol

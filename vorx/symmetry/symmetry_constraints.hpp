@@ -1,7 +1,8 @@
 // vorx/symmetry/symmetry_constraints.hpp: the relations that one rotation of
 // a site's symmetry imposes on the six anisotropic displacement parameters
 // beta11, beta22, beta33, beta12, beta13, beta23, in the code and multiplier
-// form a refinement uses. Part of module vorx_crystallographic_symmetry.
+// form a refinement uses. Part of the space-group engine
+// (crystallographic_symmetry.hpp).
 //
 // The beta tensor B of an atom at a site fixed by (R, t) obeys R B R^T = B
 // (B maps to R B R^T with the atom, as h^T B h must stay unchanged when

@@ -1,8 +1,8 @@
 // vorx/symmetry/symmetry_labels.hpp: the names the published tabulations give
 // one symmetry operator (Seitz symbols in braces and in Litvin's parentheses,
-// the International Tables element label, the Kovalev label) and the
-// one-line listing of an operator with all of them. Part of module
-// vorx_crystallographic_symmetry.
+// the International Tables element label, the Kovalev label) and the one-line
+// listing of an operator with all of them. Part of the space-group engine
+// (crystallographic_symmetry.hpp).
 //
 // Every routine works in the frame its `hexa` argument selects: the 48
 // operations of m-3m when it is false, the 24 of 6/mmm on hexagonal axes when

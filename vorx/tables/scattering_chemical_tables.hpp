@@ -1,6 +1,6 @@
-// vorx/tables/scattering_chemical_tables.hpp: module
-// vorx_scattering_chemical_tables, the element table with its look-ups and the
-// X-ray form-factor, anomalous-dispersion and magnetic form-factor tables.
+// vorx/tables/scattering_chemical_tables.hpp: the element table with its
+// look-ups and the X-ray form-factor, anomalous-dispersion and magnetic
+// form-factor tables.
 //
 // Every table is filled on demand by its set_ operation and released by its
 // remove_ operation; an empty vector is an unallocated table. The structure

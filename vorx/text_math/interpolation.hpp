@@ -1,6 +1,6 @@
 // vorx/text_math/interpolation.hpp: tabulated functions of one variable in
-// module vorx_math_general, single precision: cubic splines (second
-// derivatives, evaluation, first derivatives), piecewise-linear
+// the general mathematics (math_general.hpp), single precision: cubic splines
+// (second derivatives, evaluation, first derivatives), piecewise-linear
 // interpolation, repeated smoothing of a sequence, and equally spaced points
 // on a segment of the plane.
 //

@@ -1,8 +1,9 @@
-// vorx/text_math/linear_algebra.hpp: the general-size linear algebra of module
-// vorx_math_general: LU decomposition, inversion and back-substitution,
-// integer matrix forms (triangles, reduction into the cell, row echelon and
-// diagonal forms), determinants, singular value decomposition and rank,
-// linear dependence, and the symmetric and Hermitian eigenproblems.
+// vorx/text_math/linear_algebra.hpp: the general-size linear algebra of the
+// general mathematics (math_general.hpp): LU decomposition, inversion and
+// back-substitution, integer matrix forms (triangles, reduction into the
+// cell, row echelon and diagonal forms), determinants, singular value
+// decomposition and rank, linear dependence, and the symmetric and Hermitian
+// eigenproblems.
 //
 // Matrices of any size are column-major. A routine reads or writes one
 // through dense_view (pointer, rows, columns, leading dimension), which also

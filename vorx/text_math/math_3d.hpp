@@ -1,9 +1,8 @@
-// vorx/text_math/math_3d.hpp: module vorx_math_3d, 3-vectors, 3x3 matrices and
-// the tolerance that compares them: vector, tensor and skew products,
-// determinants and inverses, rotations about the axes, spherical and
-// cylindrical coordinates, small integer linear systems in parametric form,
-// the 3x3 symmetric eigenproblem, and point sets and planes. Cell, symmetry
-// and Laue geometry build on these.
+// vorx/text_math/math_3d.hpp: 3-vectors, 3x3 matrices and the tolerance that
+// compares them: vector, tensor and skew products, determinants and inverses,
+// rotations about the axes, spherical and cylindrical coordinates, small
+// integer linear systems in parametric form, the 3x3 symmetric eigenproblem,
+// and point sets and planes. Cell, symmetry and Laue geometry build on these.
 //
 // Vectors and matrices are vec3/mat3 (column-major, R * v). Point sets are
 // spans of vec3f, one point per element.

@@ -1,4 +1,4 @@
-// vorx/text_math/math_general.hpp: module vorx_math_general, the base part:
+// vorx/text_math/math_general.hpp: the general mathematics, its base part:
 // its tolerances and error pair, tolerance tests, comparisons, extremes and
 // location, degree trigonometry, sorting and the median, co-prime reduction,
 // gcd, lcm and primes, and swaps. The linear algebra of the same module lives

@@ -1,11 +1,11 @@
-// vorx/text_math/special_functions.hpp: special functions of module
-// vorx_math_general: Bessel functions of the first kind of integer order
-// (the rational and asymptotic approximations published with the Numerical
-// Recipes routines, absolute error about 1e-8 before narrowing), Debye
-// functions of any positive order (MISCFUN, ACM TOMS 757, for orders 1 to 4;
-// the power series below 2 pi otherwise), the error function (rational
-// approximations in three ranges, 4-byte result), factorials, and the
-// Chebyshev-series evaluator the Debye functions use.
+// vorx/text_math/special_functions.hpp: special functions of the general
+// mathematics (math_general.hpp): Bessel functions of the first kind of
+// integer order (the rational and asymptotic approximations published with
+// the Numerical Recipes routines, absolute error about 1e-8 before
+// narrowing), Debye functions of any positive order (MISCFUN, ACM TOMS 757,
+// for orders 1 to 4; the power series below 2 pi otherwise), the error
+// function (rational approximations in three ranges, 4-byte result),
+// factorials, and the Chebyshev-series evaluator the Debye functions use.
 //
 // The Debye procedures report through err_mathgen / err_mathgen_mess
 // (math_general.hpp) and return 0 on failure; everything else reports

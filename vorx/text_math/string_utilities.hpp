@@ -1,9 +1,8 @@
-// vorx/text_math/string_utilities.hpp: module vorx_string_utilities, the text
-// side of the library's bottom layer: its error pair, case, words, path
-// pieces, numbers and value(sigma) texts, the file units and line files,
-// keyword readers over arrays of lines, the free-format line decoder and the
-// symbolic texts of crystallography (fractions, operator rows, changes of
-// setting).
+// vorx/text_math/string_utilities.hpp: the text side of the library's bottom
+// layer: its error pair, case, words, path pieces, numbers and value(sigma)
+// texts, the file units and line files, keyword readers over arrays of lines,
+// the free-format line decoder and the symbolic texts of crystallography
+// (fractions, operator rows, changes of setting).
 //
 // Conventions of the whole header:
 // - Texts are std::string / std::string_view; trailing blanks carry no

@@ -14,7 +14,7 @@
 namespace {
 
 using namespace tessaryne;
-using namespace tessaryne::torvelle_mod;
+using namespace tessaryne::refinement_model;
 
 constexpr int32_t spots_per_set = 2500;
 

@@ -40,7 +40,8 @@
 #include "kit/motif/backend.hpp"
 #include "kit/motif/testing.hpp"
 #include "laue/geometry/laue_instrument.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/realtime_zoom.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace desktop_test {

@@ -51,7 +51,8 @@
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "peaks/peak_types.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
+#include "view/model3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {

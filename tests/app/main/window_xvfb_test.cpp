@@ -34,7 +34,7 @@
 #include "kit/motif/backend.hpp"
 #include "kit/os.hpp"
 #include "peaks/peak_types.hpp"
-#include "view/image_window.hpp"
+#include "view/main_window.hpp"
 
 namespace {
 

@@ -9,7 +9,7 @@
 
 namespace {
 
-using namespace tessaryne::morvatine_fres_mod;
+using namespace tessaryne::resource_queries;
 
 TEST(fres_callbacks, identifiers_not_in_the_tables_give_minus_one) {
   int32_t a = 0, b = 0, c = 0, d = 0, e = 0;

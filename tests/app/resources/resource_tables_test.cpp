@@ -11,11 +11,14 @@
 #include <string>
 #include <vector>
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/resources/resources.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/headless/harness.hpp"
 #include "kit/messages.hpp"
 #include "kit/windows.hpp"
+
+namespace fields = tessaryne::fields;
 
 namespace {
 
@@ -291,39 +294,41 @@ TEST_F(resources, frames_stretch_fields_and_side_tables) {
   EXPECT_EQ(kit::find_dialog(150), nullptr);
 
   kit::WDialogLoad(123);
-  const kit::field_model* dist = harness::field(123, 1262);
+  const kit::field_model* dist = harness::field(fields::m3d_observer::dialog, fields::m3d_observer::distance);
   EXPECT_EQ(dist->track_min, 2);
   EXPECT_EQ(dist->track_max, 30);
   EXPECT_EQ(dist->track_tick, 2);
   EXPECT_EQ(dist->track_page, 4);
   EXPECT_EQ(dist->track_pos, 15);
   kit::WDialogLoad(102);
-  EXPECT_EQ(harness::field(102, 1010)->track_max, 50);
-  EXPECT_TRUE(harness::field(102, 1010)->res->style & kit::style_vertical);
-  EXPECT_TRUE(harness::field(102, 1360)->res->style & kit::style_default_button);
-  EXPECT_EQ(harness::field(102, 1360)->res->font, 1);
+  EXPECT_EQ(harness::field(fields::real_time_zoom::dialog, 1010)->track_max, 50);
+  EXPECT_TRUE(harness::field(fields::real_time_zoom::dialog, 1010)->res->style & kit::style_vertical);
+  EXPECT_TRUE(harness::field(fields::real_time_zoom::dialog, fields::real_time_zoom::zoom_in)->res->style &
+              kit::style_default_button);
+  EXPECT_EQ(harness::field(fields::real_time_zoom::dialog, fields::real_time_zoom::zoom_in)->res->font, 1);
   kit::WDialogLoad(141);
-  EXPECT_EQ(harness::field(141, 1365)->progress_max, 100);
+  EXPECT_EQ(harness::field(fields::progress::dialog, 1365)->progress_max, 100);
   kit::WDialogLoad(144);
-  EXPECT_EQ(harness::field(144, 1012)->res->colours[2], 255);
-  EXPECT_EQ(harness::field(144, 1356)->res->ex_style, 0x20000u);
+  EXPECT_EQ(harness::field(fields::about::dialog, 1012)->res->colours[2], 255);
+  EXPECT_EQ(harness::field(fields::about::dialog, 1356)->res->ex_style, 0x20000u);
   kit::WDialogLoad(138);
-  EXPECT_EQ(harness::field(138, 1325)->res->shortcut, ' ');
-  EXPECT_EQ(harness::field(138, 1240)->res->kit_style, kit::kit_style_spinner);
+  EXPECT_EQ(harness::field(fields::refinement::dialog, fields::refinement::nullify_chebyshev)->res->shortcut, ' ');
+  EXPECT_EQ(harness::field(fields::refinement::dialog, fields::refinement::max_evaluations)->res->kit_style,
+            kit::kit_style_spinner);
 
   kit::WDialogLoad(139);
-  const kit::field_model* shapes = harness::field(139, 1353);
+  const kit::field_model* shapes = harness::field(fields::preferences::dialog, fields::preferences::peak_class);
   EXPECT_EQ(shapes->options.size(), 11u);
   EXPECT_EQ(shapes->option, 1);
   EXPECT_EQ(shapes->options[10], "Twin_Domain3");
-  EXPECT_EQ(harness::field(139, 1388)->option, 0);  // no selection
-  EXPECT_EQ(harness::field(139, 1355)->options[6], "Trianle Down");
+  EXPECT_EQ(harness::field(fields::preferences::dialog, fields::preferences::theme)->option, 0);  // no selection
+  EXPECT_EQ(harness::field(fields::preferences::dialog, fields::preferences::shape)->options[6], "Trianle Down");
   kit::WDialogLoad(146);
-  EXPECT_TRUE(harness::field(146, 1179)->options.empty());
-  EXPECT_EQ(harness::field(146, 1179)->res->max_length, 20);
+  EXPECT_TRUE(harness::field(fields::manual_change::dialog, fields::manual_change::list)->options.empty());
+  EXPECT_EQ(harness::field(fields::manual_change::dialog, fields::manual_change::list)->res->max_length, 20);
 
   kit::WDialogLoad(112);
-  const kit::field_model* grid = harness::field(112, 1380);
+  const kit::field_model* grid = harness::field(fields::edit_cell::dialog, fields::edit_cell::grid);
   EXPECT_EQ(grid->grid_rows, 4);
   EXPECT_EQ(grid->column_headings, (std::vector<std::string>{"kx", "ky", "kz", "harm", "mult"}));
   EXPECT_EQ(grid->column_types, (std::vector<int32_t>{6, 6, 6, 5, 9}));
@@ -354,32 +359,34 @@ TEST_F(resources, radio_groups_of_the_dialogs) {
 TEST_F(resources, numeric_fields_keep_their_ranges_and_formats) {
   kit::WDialogLoad(139);
   kit::WDialogShow(-1, -1, 0, kit::dialog_semi_modeless);
-  kit::WDialogPutReal(1389, 3.5, "(F8.1)");
-  EXPECT_EQ(harness::field_text(139, 1389), "     3.5");
-  kit::WDialogPutReal(1389, 2.0);
-  EXPECT_EQ(harness::field_text(139, 1389), "2.0");  // the field's own "(F3.1)"
-  h.type(139, 1389, "-1.0");
+  kit::WDialogPutReal(fields::preferences::size_mm, 3.5, "(F8.1)");
+  EXPECT_EQ(harness::field_text(fields::preferences::dialog, fields::preferences::size_mm), "     3.5");
+  kit::WDialogPutReal(fields::preferences::size_mm, 2.0);
+  EXPECT_EQ(harness::field_text(fields::preferences::dialog, fields::preferences::size_mm),
+            "2.0");  // the field's own "(F3.1)"
+  h.type(fields::preferences::dialog, fields::preferences::size_mm, "-1.0");
   h.play_all();
   float v = 0.0f;
-  kit::WDialogGetReal(1389, v);
+  kit::WDialogGetReal(fields::preferences::size_mm, v);
   EXPECT_FLOAT_EQ(v, 2.0f);  // at least 0
 
   kit::WDialogLoad(138);
   kit::WDialogShow(-1, -1, 0, kit::dialog_modeless);
-  h.type(138, 1240, "2000").type(138, 1240, "1500");
+  h.type(fields::refinement::dialog, fields::refinement::max_evaluations, "2000")
+      .type(fields::refinement::dialog, fields::refinement::max_evaluations, "1500");
   h.play_one();
   int32_t n = 0;
-  kit::WDialogGetInteger(1240, n);
+  kit::WDialogGetInteger(fields::refinement::max_evaluations, n);
   EXPECT_EQ(n, 800);
   h.play_one();
-  kit::WDialogGetInteger(1240, n);
+  kit::WDialogGetInteger(fields::refinement::max_evaluations, n);
   EXPECT_EQ(n, 1500);
   kit::WDialogPutReal(1014, 0.001);
-  EXPECT_EQ(harness::field_text(138, 1014), "     0.00100");
+  EXPECT_EQ(harness::field_text(fields::refinement::dialog, 1014), "     0.00100");
 
   kit::WDialogLoad(106);
   kit::WDialogPutReal(1013, 0.001);
-  EXPECT_EQ(harness::field_text(106, 1013), "    0.10000E-02");
+  EXPECT_EQ(harness::field_text(fields::orienting_angles::dialog, 1013), "    0.10000E-02");
 }
 
 }  // namespace

@@ -8,7 +8,7 @@
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/refinement/refinement_model.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "tests/fuzz/targets/fuzz_targets.hpp"
 #include "vorx/formats/file_list.hpp"
@@ -17,7 +17,7 @@
 namespace tessaryne::fuzz {
 
 namespace {
-using namespace torvelle_mod;
+using namespace refinement_model;
 
 // ---- instrument, regions, peaks, job files
 

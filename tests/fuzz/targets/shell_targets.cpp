@@ -11,7 +11,8 @@
 #include "kit/headless/harness.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
-#include "view/image_window.hpp"
+#include "view/current_message.hpp"
+#include "view/main_window.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 #include "tests/fuzz/targets/fuzz_targets.hpp"
 

@@ -24,6 +24,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/peak_search.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
@@ -114,7 +115,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   const in_scratch_folder folder(fs::path(TESS_BINARY_DIR) / "road");
   testing::internal::CaptureStdout();
   job_state js;
-  torvelle_manager::run_state refinement;
+  refinement_run::run_state refinement;
   load_job(js);
   {
     int st = 0;
@@ -176,7 +177,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   }
   const std::vector<std::string> vary{"VARY  b  c", "VARY  Phi_angls"};
   write_refinement_file(js, "road_ref", vary, 50.0f, 1.0e-6f, 800);
-  torvelle_manager::torvelle(refinement, js, "road_ref");
+  refinement_run::torvelle(refinement, js, "road_ref");
   // --- end of the road ---
 
   const std::string out = testing::internal::GetCapturedStdout();

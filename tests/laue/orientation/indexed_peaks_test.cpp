@@ -10,7 +10,7 @@
 
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_model.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "tests/laue/test_job.hpp"
 #include "tests/scratch_dir.hpp"
 
@@ -125,9 +125,9 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
   EXPECT_EQ(read_lines("scan_001_unindexed_peaks.inf"), want_u);
 
   // The refinement's reader.
-  torvelle_mod::obscalc_reflection_list obc;
+  refinement_model::obscalc_reflection_list obc;
   bool ok = false;
-  torvelle_mod::read_indexed_peaks("scan_001_peaks.inf", obc, ok);
+  refinement_model::read_indexed_peaks("scan_001_peaks.inf", obc, ok);
   ASSERT_TRUE(ok);
   ASSERT_EQ(obc.nset, 1);
   EXPECT_EQ(obc.npeaks[0], 5);

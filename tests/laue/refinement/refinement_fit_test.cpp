@@ -19,7 +19,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_run.hpp"
-#include "laue/simulation/laue_pattern.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "tests/laue/refinement/run_folder.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
@@ -29,8 +29,8 @@
 namespace {
 
 using namespace tessaryne;
-namespace tm = tessaryne::torvelle_mod;
-namespace mgr = tessaryne::torvelle_manager;
+namespace tm = tessaryne::refinement_model;
+namespace mgr = tessaryne::refinement_run;
 namespace fs = std::filesystem;
 using refinement_test::in_dir;
 using refinement_test::lines_of;

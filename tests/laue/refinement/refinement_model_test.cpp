@@ -15,7 +15,7 @@
 namespace {
 
 using namespace tessaryne;
-using namespace tessaryne::torvelle_mod;
+using namespace tessaryne::refinement_model;
 
 struct truth {
   vorx::vec3f lengths{{5.61f, 7.13f, 9.32f}};

@@ -16,7 +16,7 @@
 namespace {
 
 using namespace tessaryne;
-using namespace tessaryne::torvelle_mod;
+using namespace tessaryne::refinement_model;
 namespace fs = std::filesystem;
 
 std::string scratch_file(const std::string& name, const std::string& text) {

@@ -21,8 +21,8 @@
 namespace {
 
 using namespace tessaryne;
-namespace tm = tessaryne::torvelle_mod;
-namespace mgr = tessaryne::torvelle_manager;
+namespace tm = tessaryne::refinement_model;
+namespace mgr = tessaryne::refinement_run;
 namespace fs = std::filesystem;
 using refinement_test::in_dir;
 using refinement_test::lines_of;

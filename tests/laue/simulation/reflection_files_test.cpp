@@ -5,6 +5,7 @@
 #include <filesystem>
 #include <regex>
 
+#include "images/binary_images.hpp"
 #include "simulation_fixtures.hpp"
 
 namespace {

@@ -1,0 +1,415 @@
+// Integration of the current image at the calculated spots: one circle per
+// spot of the image's map, the results kept as the image's peak list and in
+// its visible reflections, and the integrated-intensity file of the image.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <optional>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "laue/integration/spot_integration.hpp"
+#include "laue/job/background_under_peaks.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "laue/simulation/spot_map.hpp"
+#include "peaks/peak_search.hpp"
+#include "peaks/progress_reporter.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/math_general.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+constexpr std::string_view rule = "       -------------------------------------------------------- ";
+constexpr std::string_view integ_header =
+    "   h   k   l  Integ-Intens     Sigma   2theta   d-spacing    Gamma      Nu      Lambda     X(mm)     Z(mm)"
+    "    X(pix)    Z(Pix)   Mult  Nodal";
+constexpr int32_t console_lines = 200;
+
+void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
+
+int32_t nint_clamped(float v) {
+  if (!(v > -1.0e9f)) return -1000000000;
+  if (v > 1.0e9f) return 1000000000;
+  return static_cast<int32_t>(std::lround(v));
+}
+
+bool current_image_ready(job_state& js) {
+  return js.img_n >= 1 && js.img_n <= js.n_img && js.data2d.allocated() && js.mask2d.allocated() &&
+         js.img_n <= js.data2d.nimg() && js.img_n <= js.mask2d.nimg() && js.img_n <= js.vref_list.size() &&
+         js.img_n <= js.peak_list.size() && js.img_n <= js.file_im.size();
+}
+
+// The background handed to the integration: the stack's one, or none when
+// it does not match the images (the integration then leaves the peak alone).
+cimage_i32 background_view(job_state& js) {
+  return js.background2d.allocated() ? js.background2d.plane(1) : cimage_i32();
+}
+
+// The observed intensity of a reflection from its integrated peak.
+void take_peak(laue_ref_type& r, const peak_type& p) {
+  r.int_obs = p.intensity < 0.0f ? 0.1f : p.intensity;
+  r.sigma_obs = p.sigma;
+}
+
+void finish(job_state& js, int32_t img) {
+  write_integrated_reflections(js, integrated_file_name(js.file_im(img)), js.vref_list(img));
+  say("=> Done!");
+}
+
+// The reflections of one spot: those on one pixel.
+struct spot_group {
+  int32_t row = 0, col = 0;
+  int32_t owner = 0;             // the first order: the reflection the peak names
+  std::vector<int32_t> members;  // reflection numbers, the owner among them
+  uint32_t flags = 0;
+  int32_t peak = -1;  // its entry in the integrated peaks
+};
+
+// The co-prime integer row of a reflection's indices, or nothing for
+// indices that are not integers (satellites).
+std::optional<std::array<int32_t, 3>> row_of(const laue_ref_type& r) {
+  std::array<int32_t, 3> h{};
+  for (int q = 0; q < 3; ++q) {
+    const float v = r.indices[static_cast<std::size_t>(q)];
+    if (!(std::fabs(v) < 1.0e6f) || std::fabs(v - std::round(v)) > 1.0e-3f) return std::nullopt;
+    h[static_cast<std::size_t>(q)] = static_cast<int32_t>(std::lround(v));
+  }
+  std::array<int32_t, 3> reduced{};
+  int32_t n = 1;
+  nodal_indices(h, reduced, n);
+  return reduced;
+}
+
+// Whether every reflection of the group is a harmonic of its owner (one row
+// of reflections, one domain, no satellite among them).
+bool one_row(const laue_ref_list_type& list, const spot_group& g) {
+  const laue_ref_type& o = list.reflection(g.owner);
+  const auto first = row_of(o);
+  for (const int32_t m : g.members) {
+    if (m == g.owner) continue;
+    const laue_ref_type& r = list.reflection(m);
+    const auto row = row_of(r);
+    if (!first || !row || *row != *first || r.domain != o.domain || r.kvec_index != 0 || o.kvec_index != 0) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+std::string spot_flag_text(uint32_t flags) {
+  static constexpr std::pair<uint32_t, const char*> words[] = {
+      {spot_saturated, "saturated"}, {spot_edge, "edge"},           {spot_overlap, "overlap"},
+      {spot_excluded, "excluded"},   {spot_off_image, "off-image"}, {spot_no_background, "no-background"}};
+  std::string out;
+  for (const auto& [bit, word] : words)
+    if (flags & bit) {
+      if (!out.empty()) out += ' ';
+      out += word;
+    }
+  return out;
+}
+
+std::string integrated_file_name(std::string_view image_name) {
+  // The stem comes from the base name: a dot in a directory of the path is
+  // no extension, and cutting there would write beside the directory.
+  const std::string_view name = vorx::trim_right(image_name);
+  const std::size_t slash = name.rfind('/');
+  const std::size_t dot = name.rfind('.');
+  const bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  return vorx::cut(std::string(has_ext ? name.substr(0, dot) : name) + "_IntegInt.hkl", 256);
+}
+
+spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut) {
+  say("=> Integrating Intensities");
+  spot_integration_result res;
+  if (!current_image_ready(js)) return res;
+  res.ran = true;
+  const int32_t img = js.img_n;
+  const laue_diffractometer_type& inst = instrument_in_force(js, img);
+  laue_ref_list_type& vis = js.vref_list(img);
+  // The one map of the spots: the display draws the same.
+  set_mask_hkl(js, inst, vis);
+  const int32_t rows = js.vref_mask.nrow(), cols = js.vref_mask.ncol();
+  peak_list_type& pl = js.peak_list(img);
+  pl.clear();
+  const int32_t* vm = js.vref_mask.data();
+  const auto n_marked =
+      static_cast<int32_t>(std::count_if(vm, vm + js.vref_mask.size(), [](int32_t v) { return v != 0; }));
+
+  // The spots: the reflections gathered by pixel, in the order of the
+  // image's rows (row by row, columns increasing).
+  const std::vector<spot_pixel> at = spot_pixels(inst, vis, rows, cols);
+  const auto n = static_cast<int32_t>(at.size());
+  res.flags.assign(at.size(), 0);
+  std::vector<int32_t> by_pixel;
+  for (int32_t i = 1; i <= n; ++i) {
+    if (at[static_cast<std::size_t>(i - 1)].on_image())
+      by_pixel.push_back(i);
+    else
+      res.flags[static_cast<std::size_t>(i - 1)] = spot_off_image;
+  }
+  std::stable_sort(by_pixel.begin(), by_pixel.end(), [&](int32_t a, int32_t b) {
+    const spot_pixel& p = at[static_cast<std::size_t>(a - 1)];
+    const spot_pixel& q = at[static_cast<std::size_t>(b - 1)];
+    return p.row != q.row ? p.row < q.row : p.col < q.col;
+  });
+  std::vector<spot_group> groups;
+  for (const int32_t i : by_pixel) {
+    const spot_pixel& p = at[static_cast<std::size_t>(i - 1)];
+    if (groups.empty() || groups.back().row != p.row || groups.back().col != p.col)
+      groups.push_back({p.row, p.col, i, {}, 0, -1});
+    spot_group& g = groups.back();
+    g.members.push_back(i);
+    if (index_sum(vis.reflection(i)) < index_sum(vis.reflection(g.owner))) g.owner = i;
+  }
+
+  // What stands in each spot's way before it is integrated.
+  const excl_mask_type& excl = js.mask_excl;
+  const bool have_excl = excl.exists && excl.rows == rows && excl.cols == cols;
+  const auto excluded = [&](int32_t r, int32_t c) {
+    return have_excl &&
+           excl.v[static_cast<std::size_t>(r - 1) + static_cast<std::size_t>(rows) * static_cast<std::size_t>(c - 1)] != 0;
+  };
+  const int32_t radius = std::max(siz_circl_cut, 1);
+  const int32_t reach = radius - 1;  // the disk's pixels lie within this of its centre
+  const cimage_i32 image = js.data2d.plane(img);
+  const cimage_i32 background = background_view(js);
+  const bool have_background = !background.empty() && background.same_shape(image);
+  // Spots whose disks cross: a grid of cells as wide as two radii.
+  const int64_t cell = 2 * static_cast<int64_t>(radius), width = cols / cell + 2;
+  std::vector<std::pair<int64_t, int32_t>> cells;
+  for (std::size_t g = 0; g < groups.size(); ++g)
+    cells.push_back({(groups[g].row / cell) * width + groups[g].col / cell, static_cast<int32_t>(g)});
+  std::sort(cells.begin(), cells.end());
+  const auto crossed = [&](const spot_group& g) {
+    const int64_t cr = g.row / cell, cc = g.col / cell;
+    for (int64_t dr = -1; dr <= 1; ++dr)
+      for (int64_t dc = -1; dc <= 1; ++dc) {
+        const int64_t key = (cr + dr) * width + (cc + dc);
+        auto it = std::lower_bound(cells.begin(), cells.end(), std::pair<int64_t, int32_t>{key, -1});
+        for (; it != cells.end() && it->first == key; ++it) {
+          const spot_group& o = groups[static_cast<std::size_t>(it->second)];
+          if (&o == &g) continue;
+          const int64_t d2 = int64_t{o.row - g.row} * (o.row - g.row) + int64_t{o.col - g.col} * (o.col - g.col);
+          if (d2 < cell * cell) return true;
+        }
+      }
+    return false;
+  };
+  std::vector<peak_type> peaks;
+  for (spot_group& g : groups) {
+    if (!have_background) g.flags |= spot_no_background;
+    if (excluded(g.row, g.col)) g.flags |= spot_excluded;
+    if (g.flags != 0) continue;
+    if (g.row - reach < 1 || g.row + reach > rows || g.col - reach < 1 || g.col + reach > cols) g.flags |= spot_edge;
+    if (!one_row(vis, g) || crossed(g)) g.flags |= spot_overlap;
+    if (have_excl)
+      for (int32_t c = std::max(g.col - reach, 1); c <= std::min(g.col + reach, cols) && !(g.flags & spot_excluded); ++c)
+        for (int32_t r = std::max(g.row - reach, 1); r <= std::min(g.row + reach, rows); ++r)
+          if ((c - g.col) * (c - g.col) + (r - g.row) * (r - g.row) < radius * radius && excluded(r, c)) {
+            g.flags |= spot_excluded;
+            break;
+          }
+    peak_type p;
+    p.pos = {static_cast<float>(g.row), static_cast<float>(g.col)};
+    p.ref_num = g.owner;
+    g.peak = static_cast<int32_t>(peaks.size());
+    peaks.push_back(p);
+  }
+  // Every spot in one pass over the image, with the spread of the
+  // background it was made with when that is known.
+  const std::optional<background_recipe> how = background_recipe_of(js, img);
+  integration_options opt;
+  if (how) opt.recipe = &*how;
+  opt.full_scale = detector_full_scale(js, img);
+  if (!peaks.empty()) {
+    console_progress_bar bar;
+    bar.prog_bar(1, rows, rows, "integrating");
+    integrate_peaks(image, background, peaks, radius, edg_circl_cut, opt);
+    // Counts estimated at nothing still spread by about one count: no spot
+    // integrated is written as 0 +- 0.
+    for (peak_type& p : peaks) p.sigma = std::max(p.sigma, 1.0f);
+  }
+
+  // The spots to their reflections, and the counts of what was flagged.
+  for (spot_group& g : groups) {
+    const peak_type* p = g.peak >= 0 ? &peaks[static_cast<std::size_t>(g.peak)] : nullptr;
+    if (p && p->saturated) g.flags |= spot_saturated;
+    for (const int32_t m : g.members) {
+      laue_ref_type& r = vis.reflection(m);
+      res.flags[static_cast<std::size_t>(m - 1)] = g.flags;
+      if (p) {
+        take_peak(r, *p);
+        if (g.flags != 0) r.sigma_obs = -std::fabs(r.sigma_obs);
+      } else {
+        r.int_obs = 0.0f;
+        r.sigma_obs = -1.0f;
+      }
+    }
+    ++res.spots;
+    res.good += g.flags == 0;
+    res.saturated += (g.flags & spot_saturated) != 0;
+    res.edge += (g.flags & spot_edge) != 0;
+    res.overlap += (g.flags & spot_overlap) != 0;
+    res.excluded += (g.flags & spot_excluded) != 0;
+    res.no_background += (g.flags & spot_no_background) != 0;
+  }
+  for (std::size_t i = 0; i < res.flags.size(); ++i)
+    if (res.flags[i] & spot_off_image) {
+      ++res.off_image;
+      vis.reflection(static_cast<int32_t>(i + 1)).int_obs = 0.0f;
+      vis.reflection(static_cast<int32_t>(i + 1)).sigma_obs = -1.0f;
+    }
+
+  // The peak list: the integrated spots, largest first, then default peaks
+  // up to the count of marked pixels of the map.
+  const auto k = static_cast<int32_t>(peaks.size());
+  const int32_t total = std::max(n_marked, k);
+  if (total >= 1) {
+    pl.peak.assign(static_cast<std::size_t>(total), peak_type{});
+    pl.n = total;
+    std::copy(peaks.begin(), peaks.end(), pl.peak.begin());
+    if (k >= 2) sort_peaklist(pl.peak, k);
+  }
+
+  res.file = integrated_file_name(js.file_im(img));
+  res.written = write_integrated_reflections(js, res.file, vis, res.flags, &inst);
+  say("=> Done!");
+  return res;
+}
+
+void integrate_circular_boundary_old(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut) {
+  if (!current_image_ready(js)) return;
+  const int32_t img = js.img_n;
+  const cimage_i32 image = js.data2d.plane(img);
+  const cmask_i8 mask = js.mask2d.plane(img);
+  const cimage_i32 background = background_view(js);
+  laue_ref_list_type& vis = js.vref_list(img);
+  const laue_diffractometer_type& inst = instrument_in_force(js, img);
+  for (int32_t i = 1; i <= vis.count; ++i) {
+    laue_ref_type& r = vis.reflection(i);
+    peak_type p;
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(inst, r.x, r.z, px, pz);
+    p.pos = {pz, px};
+    integrated_intensity(image, mask, background, p, siz_circl_cut, edg_circl_cut);
+    take_peak(r, p);
+  }
+  finish(js, img);
+}
+
+bool write_integrated_reflections(job_state& js, std::string_view filename, laue_ref_list_type& refl,
+                                  std::span<const uint32_t> flags, const laue_diffractometer_type* instrument) {
+  // The positions in pixels, and the harmonics counted, on the instrument
+  // that placed the spots.
+  const laue_diffractometer_type& inst = instrument ? *instrument : instrument_in_force(js, js.img_n);
+  const std::string name(vorx::trim_right(filename));
+  const int32_t lun = create_text_file(name);
+  if (lun < 0) return false;
+  vorx::unit_guard close_file(lun);
+  bool ok = true;
+  const auto put = [&](std::string_view line) { ok = vorx::write_record(lun, line) == 0 && ok; };
+  const auto both = [&](std::string_view line) {
+    put(line);
+    say(line);
+  };
+  both(rule);
+  both("       ------- Integrated Reflection List from Tessaryne ------ ");
+  both(rule);
+  put("");
+  put("  => The list of visible reflections (Status=0) is output with integrated intensity");
+  say("  => The list of the first 200 visible reflections is output in the screen");
+
+  const int32_t n = std::max(refl.count, 0);
+  std::vector<int32_t> order(static_cast<std::size_t>(n));
+  for (int32_t k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k + 1;
+  if (n >= 2) {
+    std::vector<float> tth(static_cast<std::size_t>(n));
+    for (int32_t k = 1; k <= n; ++k) tth[static_cast<std::size_t>(k - 1)] = refl.reflection(k).two_theta;
+    vorx::sort_r(tth, n, order);
+  }
+  for (int t = 0; t < 2; ++t) put("");
+  put(integ_header);
+  for (int t = 0; t < 2; ++t) say("");
+  say(integ_header);
+
+  // A flagged reflection's line ends with the words of its flags.
+  const auto line = [&](int32_t s, int32_t j, const laue_ref_type& r, float obs, float sigma, float xp, float zp,
+                        bool carries) {
+    std::string text = vorx::fmt(
+        "(3i4,2f12.1,5f10.4,4f10.2,2i6)",
+        {nint_clamped(r.indices[0]), nint_clamped(r.indices[1]), nint_clamped(r.indices[2]), obs, sigma, r.two_theta,
+         r.d_spacing, r.gamma, r.nu, r.lambda, r.x, r.z, xp, zp, r.multiplicity, r.nodal_index});
+    const uint32_t f = carries && j >= 1 && static_cast<std::size_t>(j) <= flags.size() ? flags[static_cast<std::size_t>(j - 1)] : 0;
+    if (f != 0) text += "  " + spot_flag_text(f);
+    put(text);
+    if (s <= console_lines) say(text);
+  };
+  int32_t s = 1;
+  while (s <= n) {
+    const int32_t j = order[static_cast<std::size_t>(s - 1)];
+    laue_ref_type& first = refl.reflection(j);
+    laue_mult(inst, js.spg, first);
+    float xp = 0.0f, zp = 0.0f;
+    mil_to_pix(inst, first.x, first.z, xp, zp);
+    const int32_t m = first.multiplicity;
+    if (m < 2) {
+      line(s, j, first, first.int_obs, first.sigma_obs, xp, zp, true);
+      ++s;
+      continue;
+    }
+    // The harmonics of one spot: the last carries the spot's intensity. A
+    // group that would reach past the list ends with the list.
+    const int32_t last = std::min(s + m - 1, n);
+    for (int32_t t = s; t <= last; ++t) {
+      const int32_t jt = order[static_cast<std::size_t>(t - 1)];
+      laue_ref_type& r = refl.reflection(jt);
+      laue_mult(inst, js.spg, r);
+      if (t < last)
+        line(t, jt, r, -1.0f, 0.1f, xp, zp, false);
+      else
+        line(t, jt, r, r.int_obs, r.sigma_obs, xp, zp, true);
+    }
+    s = last + 1;
+  }
+  // Buffered lines count as written only once they are out.
+  return vorx::close_unit(close_file.release()) == 0 && ok;
+}
+
+void mask_trt_f_calculated_pos(job_state& js, float xmin, float ymin, float xmax, float ymax,
+                               image_view<const int32_t> /*image*/, int32_t radius, image_view<int8_t> mask) {
+  const int32_t nr = mask.nrow, nc = mask.ncol;
+  if (mask.empty()) return;
+  const int32_t c1 = std::max(nint_clamped(xmin), 1), c2 = std::min(nint_clamped(xmax), nc);
+  const int32_t r1 = std::max(nint_clamped(ymin), 1), r2 = std::min(nint_clamped(ymax), nr);
+  if (c1 > c2 || r1 > r2) return;
+  for (int32_t c = c1; c <= c2; ++c) std::fill(mask.col(c) + (r1 - 1), mask.col(c) + r2, int8_t{0});
+  // The spots of the map the integration reads (excluded pixels hold -1).
+  if (!js.vref_mask.allocated()) return;
+  const int32_t hr = std::min(r2, js.vref_mask.nrow()), hc = std::min(c2, js.vref_mask.ncol());
+  const int64_t rad2 = int64_t{radius} * radius;
+  for (int32_t c = c1; c <= hc; ++c) {
+    for (int32_t r = r1; r <= hr; ++r) {
+      if (js.vref_mask(r, c) <= 0) continue;
+      mask(r, c) = mask_peak;
+      const int32_t ra = std::max(r - radius, 1), rb = std::min(r + radius, nr);
+      const int32_t ca = std::max(c - radius, 1), cb = std::min(c + radius, nc);
+      for (int32_t cc = ca; cc <= cb; ++cc) {
+        int8_t* col = mask.col(cc);
+        const int64_t dc = cc - c;
+        for (int32_t rr = ra; rr <= rb; ++rr) {
+          const int64_t dr = rr - r;
+          if (col[rr - 1] == mask_none && dc * dc + dr * dr < rad2) col[rr - 1] = mask_disk;
+        }
+      }
+    }
+  }
+}
+
+}  // namespace tessaryne

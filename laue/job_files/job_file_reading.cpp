@@ -1,0 +1,600 @@
+// Reading a job keyword file into the job's state. Every keyword is looked
+// for over the whole file on a lower-case, left-adjusted copy of each line
+// (cut to 132 characters); numbers are read in free format from the column
+// after the keyword's letters, names and matrix rows from the line as
+// written, so that their case is kept.
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <string>
+#include <vector>
+
+#include "laue/job_files/job_files.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "peaks/excluded_regions.hpp"
+#include "vorx/cell/atom_typedef.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/formats/io_formats.hpp"
+#include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/reflections/propagation_vectors.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/constants.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/math_3d.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+constexpr std::size_t job_line_width = 132;
+constexpr double minutes_to_radians = vorx::to_rad / 60.0;
+
+void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
+
+// The line as the keyword tests see it.
+std::string adjusted(std::string_view line) {
+  const std::string_view cut = line.substr(0, std::min(line.size(), job_line_width));
+  const std::size_t b = cut.find_first_not_of(' ');
+  return b == std::string_view::npos ? std::string() : vorx::l_case(cut.substr(b));
+}
+
+bool begins(std::string_view adj, std::string_view key) { return adj.substr(0, key.size()) == key; }
+
+// The text from column `column` (from 1) on.
+std::string_view from_column(std::string_view s, std::size_t column) {
+  return column - 1 < s.size() ? s.substr(column - 1) : std::string_view();
+}
+
+// The line as written after its first blank, left-adjusted and trimmed.
+std::string after_first_blank(std::string_view line) {
+  const std::size_t b = line.find(' ');
+  if (b == std::string_view::npos) return {};
+  return std::string(vorx::trim_both(line.substr(b + 1)));
+}
+
+std::string first_word(std::string_view adj) {
+  const std::size_t e = adj.find(' ');
+  return std::string(adj.substr(0, e));
+}
+
+bool read_ok(int status) { return status == vorx::read_ok; }
+
+int32_t job_count(const job_state& js) {
+  return static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(js.fich_kxl.line_count, 0)),
+                                                    js.fich_kxl.lines.size()));
+}
+
+std::string job_line(const job_state& js, int32_t i) { return js.fich_kxl.lines[static_cast<std::size_t>(i - 1)]; }
+
+// Why the cell cannot be a crystal's, empty when it can: lengths above 0,
+// angles strictly between 0 and 180 degrees and a real, positive volume
+// (three angles that no three vectors make give none). The structure
+// reader passes such numbers on as they stand.
+std::string cell_fault(const vorx::cell_type& c) {
+  const auto& l = c.lengths;
+  const auto& a = c.angles;
+  const std::string given = vorx::fmt("(3f10.4,3f9.3)", {l[0], l[1], l[2], a[0], a[1], a[2]});
+  for (int i = 0; i < 3; ++i)
+    if (!(l[i] > 0.0f) || !std::isfinite(l[i])) return "Cell lengths must be positive:" + given;
+  for (int i = 0; i < 3; ++i)
+    if (!(a[i] > 0.0f && a[i] < 180.0f)) return "Cell angles must lie between 0 and 180 degrees:" + given;
+  // From the cell's own numbers: a cell that cannot close keeps the volume
+  // of the crystal before it in the record.
+  const float volume = vorx::volume_from_cell(l, a);
+  if (!(volume > 0.0f) || !std::isfinite(volume)) return "The cell angles make no cell (no volume):" + given;
+  return {};
+}
+
+void write_matrix_rows(std::string_view head, const vorx::mat3f& m) {
+  say(head);
+  for (int i = 0; i < 3; ++i) say(vorx::fmt("(10x,3f12.5)", {m(i, 0), m(i, 1), m(i, 2)}));
+  say("");
+}
+
+// The log of the job: connected on i_sf unless another unit already holds it.
+std::optional<int32_t> open_log(job_state& js) {
+  const bool tess = vorx::text_equal(js.program_name, "Tessaryne");
+  const bool vant = vorx::text_equal(js.program_name, "Vantorel");
+  if (!tess && !vant) return std::nullopt;
+  const std::string name = js.filecod + (tess ? ".log" : ".sfa");
+  int32_t unit = vorx::unit_of_file(name);
+  if (unit < 0 && vorx::open_unit(js.i_sf, name, {vorx::unit_action::write, vorx::unit_status::replace,
+                                               vorx::unit_form::formatted, 0, false}) == 0)
+    unit = js.i_sf;
+  if (unit < 0) {
+    say(tess ? "=> File .log is already opened. Another Tessaryne is probably running."
+             : "=> File .sfa is already opened. Another Vantorel probably running.");
+    return std::nullopt;
+  }
+  const std::string_view stars = "    *******************************************************************";
+  const std::vector<std::string_view> banner =
+      tess ? std::vector<std::string_view>{"                    ------ PROGRAM TESSARYNE ------",
+                                           "                    ---- Version 1.1 March-2014----",
+                                           stars,
+                                           "    * Log file of the TESSARYNE program, component of QVT Morvatine  *",
+                                           "    * Information about actions and results of running TESSARYNE      *",
+                                           stars,
+                                           "                     (QVT Morvatine team, March-2014)"}
+           : std::vector<std::string_view>{"            ------ PROGRAM DRAVENHOLT ------",
+                                           "                     ---- Version 0.2 November-2009----",
+                                           stars,
+                                           "    * Generates single crystal reflections and structure factors      *",
+                                           "    * (if atoms are given ) reading a *.KXL file (Laue geometries)    *",
+                                           stars,
+                                           "                     (QVT Morvatine team, November-2009)"};
+  vorx::put_line(unit, "");
+  vorx::put_line(unit, "");
+  for (std::string_view l : banner) vorx::put_line(unit, l);
+  vorx::put_line(unit, "");
+  vorx::write_crystal_cell(js.cell, unit);
+  vorx::write_spacegroup(js.spg, unit);
+  if (js.a.natoms > 0) vorx::write_atom_list(js.a, std::nullopt, unit);
+  return unit;
+}
+
+void orientation_pass(job_state& js) {
+  const int32_t n = job_count(js);
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string adj = adjusted(job_line(js, i));
+    const bool is_uvw = begins(adj, "or_uvw");
+    const bool is_orient = !is_uvw && begins(adj, "orient");
+    const bool is_ub = begins(adj, "ub_matrix");
+    if (!is_uvw && !is_orient && !is_ub) continue;
+    if (is_orient) {
+      vorx::vec3f ang{};
+      if (!read_ok(vorx::read_list(from_column(adj, 7), {ang[0], ang[1], ang[2]}))) ang = {};
+      js.curr_u_angles = u_angles{ang};
+      js.saved_u_angles = u_angles{ang};
+      say(vorx::fmt("(a,3f9.4)", {"=> Current orientation read: ", ang[0], ang[1], ang[2]}));
+      orientation_update u;
+      u.u_angles = u_angles{ang};
+      update_orientation(js, u);
+      js.init_orient_given = true;
+      js.orient_known = true;
+      return;
+    }
+    vorx::mat3f ub{};
+    if (is_uvw) {
+      std::array<int32_t, 6> v{};
+      if (!read_ok(vorx::read_list(from_column(adj, 7), {v[0], v[1], v[2], v[3], v[4], v[5]}))) {
+        js.curr_u_angles = {};
+        say("=> Error Reading uvw and hkl for orienting ... assuming standard orientation! ");
+        return;
+      }
+      // [u v w] as the reciprocal vector G uvw, whose B image is the
+      // Cartesian direction of the lattice row.
+      const vorx::vec3f uvw{{float(v[0]), float(v[1]), float(v[2])}};
+      const vorx::vec3f h1 = js.cell.GD * uvw;
+      const vorx::vec3f h2{{float(v[3]), float(v[4]), float(v[5])}};
+      int32_t ierr = 0;
+      // Parallel vectors fix no orientation; in single precision their
+      // cross product is rarely exactly zero, so the test has a margin.
+      const vorx::vec3f c1 = js.bl * h1, c2 = js.bl * h2;
+      const vorx::vec3f c12 = vorx::cross_product_sp(c1, c2);
+      if (vorx::dot(c12, c12) <= 1.0e-10f * vorx::dot(c1, c1) * vorx::dot(c2, c2)) ierr = -1;
+      if (ierr == 0)
+        vorx::genub(js.bl, h1, h2, vorx::vec3f{{0.0f, 1.0f, 0.0f}}, vorx::vec3f{{0.0f, 0.0f, 1.0f}}, ub, ierr);
+      if (ierr != 0) {
+        js.curr_u_angles = {};
+        say("=> Error calculating UB from uvw & hkl ... assuming standard orientation! ");
+        return;
+      }
+      say(vorx::fmt("(a,3i4,a,3i4,a)", {"=> Current orientation (or_uvw) read: uvw[", v[0], v[1], v[2], "]  hkl[",
+                                        v[3], v[4], v[5], "]*"}));
+      write_matrix_rows("=> Calculated UB-matrix: ", ub);
+    } else {
+      bool rows_ok = i + 3 <= n;
+      for (int r = 0; rows_ok && r < 3; ++r)
+        rows_ok = read_ok(vorx::read_list(job_line(js, i + 1 + r), {ub(r, 0), ub(r, 1), ub(r, 2)}));
+      if (!rows_ok) {
+        js.curr_u_angles = {};
+        say("=> Error Reading the UB-matrix! ");
+        return;
+      }
+      write_matrix_rows("=> Read UB-matrix: ", ub);
+    }
+    orientation_update u;
+    u.ub = ub_spindle0{ub};
+    update_orientation(js, u);
+    js.saved_ub = js.current_ub;
+    js.init_ub_given = true;
+    js.saved_u_angles = js.curr_u_angles;
+    js.orient_known = true;
+    return;
+  }
+}
+
+void simulation_parameters_pass(job_state& js) {
+  struct parameter {
+    std::string_view key;
+    float* value;
+    float fallback;
+    std::string_view error, read, converted;
+  };
+  const parameter params[] = {
+      {"mosaic_spread", &js.mosaic_spread, 0.005235988f, "=> Error reading Mosaic spread, set to default: ",
+       "=> Mosaic spread read: ", "=> Mosaic spread     : "},
+      {"divergence_min", &js.max_divergence, 0.0034906585f, "=> Error reading maximum divergence, set to default: ",
+       "=> Maximum divergence read: ", "=> Maximum divergence     : "},
+  };
+  const int32_t n = job_count(js);
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string adj = adjusted(job_line(js, i));
+    for (const parameter& s : params) {
+      if (!begins(adj, s.key)) continue;
+      float v = 0.0f;
+      if (!read_ok(vorx::read_list(from_column(adj, s.key.size() + 1), {v}))) {
+        *s.value = s.fallback;
+        say(vorx::fmt("(a,f8.4,a)", {std::string(s.error), s.fallback, " radians"}));
+        continue;
+      }
+      say(vorx::fmt("(a,f8.4,a)", {std::string(s.read), v, " minutes"}));
+      *s.value = static_cast<float>(static_cast<double>(v) * minutes_to_radians);
+      say(vorx::fmt("(a,f8.4,a)", {std::string(s.converted), *s.value, " radians"}));
+    }
+  }
+}
+
+void twin_pass(job_state& js, std::optional<int32_t> log) {
+  say("=> Looking for Twin commands");
+  bool found = false;
+  vorx::read_twinlaw(js.tw, found, std::nullopt, &js.fich_kxl);
+  if (found && js.tw.n_domains > 1) {
+    js.twin_given = true;
+    if (log) vorx::write_twinlaw(js.tw, *log, &js.cell);
+  } else {
+    say(vorx::trim_right(vorx::err_sxtgeom_mess));
+    js.tw.n_domains = 1;
+  }
+  say(vorx::fmt("(a,i2)", {"=> Finishing Looking for Twin commands, n_twins:", js.tw.n_domains}));
+}
+
+void kvec_pass(job_state& js, std::optional<int32_t> log) {
+  int32_t nk = 0;
+  const int32_t n = job_count(js);
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string adj = adjusted(job_line(js, i));
+    if (begins(adj, "kvec") && nk < 4) {
+      vorx::vec3f k{};
+      if (!read_ok(vorx::read_list(from_column(adj, 5), {k[0], k[1], k[2]}))) continue;
+      ++nk;
+      const std::size_t j = static_cast<std::size_t>(nk - 1);
+      js.kvec[j] = k;
+      say(vorx::fmt("(a,3f9.4)", {"=> k-vector: ", k[0], k[1], k[2]}));
+      if (const std::size_t at = adj.find("harmonic"); at != std::string::npos) {
+        int32_t h = 1;
+        if (!read_ok(vorx::read_list(std::string_view(adj).substr(at + 8), {h}))) h = 1;
+        js.nharm[j] = h;
+      }
+      if (adj.find("multik") != std::string::npos) js.multik[j] = true;
+      vorx::k_star(k, js.spg, js.g_k[j]);
+      if (log) vorx::write_group_k(js.g_k[j], *log);
+      reduce_star(js, nk, log);
+    } else if (begins(adj, "dkmin")) {
+      float d = 1.5f;
+      if (!read_ok(vorx::read_list(from_column(adj, 6), {d}))) d = 1.5f;
+      js.dklim = d;
+      if (log) {
+        vorx::put_line(*log, vorx::fmt("(a,f8.4)", {"=> The minimum d-spacing for satellites is: ", d}));
+        vorx::put_line(*log, "");
+      }
+    }
+  }
+  js.nkvec = nk;
+  if (nk > 0) js.kvec_given = true;
+}
+
+void excluded_regions_pass(job_state& js) {
+  js.exclr.nrect = js.exclr.ncirc = 0;
+  js.exclr.rect.clear();
+  js.exclr.circ.clear();
+  const int32_t n = job_count(js);
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string adj = adjusted(job_line(js, i));
+    const bool rect = begins(adj, "excl_rect"), circ = begins(adj, "excl_circ");
+    if (!rect && !circ) continue;
+    int32_t count = 0;
+    if (!read_ok(vorx::read_list(after_first_blank(job_line(js, i)), {count}))) {
+      count = 0;
+      say(std::string(rect ? "=> Warning! Error reading number of rectangular excluded regions in "
+                           : "=> Warning! Error reading number of circular excluded regions in ") +
+          std::string(vorx::trim_right(js.kxl_file)));
+    }
+    count = std::clamp(count, 0, max_excluded_regions);
+    if (rect) {
+      js.exclr.nrect = count;
+      js.exclr.rect.assign(static_cast<std::size_t>(count), excl_rect_type{});
+    } else {
+      js.exclr.ncirc = count;
+      js.exclr.circ.assign(static_cast<std::size_t>(count), excl_circ_type{});
+    }
+    for (int32_t k = 1; k <= count; ++k) {
+      ++i;
+      const std::string line = i <= n ? job_line(js, i) : std::string();
+      bool good = false;
+      if (rect) {
+        excl_rect_type& r = js.exclr.rect[static_cast<std::size_t>(k - 1)];
+        good = i <= n && read_ok(vorx::read_list(line, {r.i_min, r.j_min, r.i_max, r.j_max}));
+      } else {
+        excl_circ_type& c = js.exclr.circ[static_cast<std::size_t>(k - 1)];
+        good = i <= n && read_ok(vorx::read_list(line, {c.i_c, c.j_c, c.radius}));
+      }
+      if (!good)
+        say(vorx::fmt("(a,i3)", {rect ? "=> Error reading rectangular excluded region: "
+                                      : "=> Error reading circular excluded region: ",
+                                 k}));
+    }
+  }
+  say(vorx::fmt("(a,i5)", {"=> Number of rectangular excluded regions: ", js.exclr.nrect}));
+  if (js.exclr.nrect > 0) {
+    say("    i-min j-min    i-max j-max  ");
+    for (const excl_rect_type& r : js.exclr.rect)
+      say(vorx::fmt("(2i5,2x,2i5,2x)", {r.i_min, r.j_min, r.i_max, r.j_max}));
+  }
+  say(vorx::fmt("(a,i5)", {"=> Number of circular excluded regions   : ", js.exclr.ncirc}));
+  if (js.exclr.ncirc > 0) {
+    say("    i-cent j-cent    radius  ");
+    for (const excl_circ_type& c : js.exclr.circ) say(vorx::fmt("(2i5,2x,i4)", {c.i_c, c.j_c, c.radius}));
+  }
+}
+
+// Returns whether the instrument was read in this call.
+bool instrument_pass(job_state& js, bool* resize) {
+  const int32_t n = job_count(js);
+  for (int32_t i = 1; i <= n; ++i) {
+    if (!begins(adjusted(job_line(js, i)), "instr")) continue;
+    js.instrm_file = after_first_blank(vorx::trim_right(job_line(js, i)));
+    // A relative name is relative to the job file's folder, wherever the
+    // program was started from; a name found only from the working
+    // directory is still taken from there.
+    const std::string job(vorx::trim_right(js.kxl_file));
+    if (const std::size_t slash = job.rfind('/'); !js.instrm_file.empty() && js.instrm_file[0] != '/' &&
+                                                  slash != std::string::npos) {
+      const std::string beside = job.substr(0, slash + 1) + js.instrm_file;
+      if (vorx::file_exists(beside) || !vorx::file_exists(js.instrm_file)) js.instrm_file = beside;
+    }
+    say("=> Instrument file: " + js.instrm_file);
+    if (!vorx::file_exists(js.instrm_file)) {
+      say("=> Instrument file NOT found!");
+      js.job_notes.push_back("Instrument file NOT found: " + js.instrm_file);
+      js.instrm_loaded = false;
+      return false;
+    }
+    if (!instrument_file_has_content(js.instrm_file)) {
+      say("=> Instrument file is empty!");
+      js.job_notes.push_back("The instrument file is empty: " + js.instrm_file);
+      js.instrm_loaded = false;
+      return false;
+    }
+    read_instrument(js, resize);
+    if (!js.instrm_loaded) {
+      // Refused: the instrument in force stays, and so do its regions.
+      js.job_notes.push_back(std::string(vorx::trim_right(error_mess_laue_mod)));
+      return false;
+    }
+    if (js.exclr.nrect == 0 && js.exclr.ncirc == 0) {
+      bool found = false;
+      read_excluded_regions(js.instrm_file, js.exclr, found);
+      if (!found) say("=> No excluded regions found!");
+    }
+    return js.instrm_loaded;
+  }
+  return false;
+}
+
+void image_list_pass(job_state& js) {
+  const int32_t n = job_count(js);
+  bool dir_given = false, own_dir = false;
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string adj = adjusted(job_line(js, i));
+    if (begins(adj, "image_directory")) {
+      const std::string line = vorx::cut(job_line(js, i), job_line_width);
+      js.image_directory = std::string(vorx::trim_both(from_column(line, 16)));
+      dir_given = true;
+      continue;
+    }
+    if (!begins(adj, "image_files")) continue;
+    say("=> Reading image list");
+    int32_t count = 0;
+    if (!read_ok(vorx::read_list(from_column(adj, 12), {count}))) count = 0;
+    js.dummy_image = false;
+    js.image_file.clear();
+    for (int32_t k = 1; k <= count && i + k <= n; ++k) {
+      const std::string line(vorx::trim_both(job_line(js, i + k)));
+      if (line.empty()) continue;
+      const std::string name = first_word(line);
+      const std::size_t slash = name.rfind('/');
+      if (slash != std::string::npos) {
+        if (k == 1) {
+          js.image_file += name.substr(0, slash) + '\0';
+          own_dir = true;
+        }
+        js.image_file += name.substr(slash + 1) + '\0';
+      } else {
+        js.image_file += name + '\0';
+      }
+    }
+    break;
+  }
+  if (dir_given && !own_dir) js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + js.image_file;
+  // The last separator goes: the kit's multiple selection ends with a name.
+  if (!js.image_file.empty() && js.image_file.back() == '\0') js.image_file.back() = ' ';
+  js.image_file = vorx::cut(js.image_file, image_file_length);
+}
+
+void offsets_pass(job_state& js) {
+  const int32_t n = job_count(js);
+  bool any = false;
+  for (int32_t i = 1; i <= n && !any; ++i) any = adjusted(job_line(js, i)).find("offsets") != std::string::npos;
+  if (!any) return;
+  struct single { std::string_view key; int component; };
+  const single singles[] = {{"dist", 1},     {"tilt_x", 2},  {"tilt_y", 3},   {"tilt_z", 4},  {"gamma_c", 5},
+                            {"nu_c", 6},     {"rod_x", 7},   {"rod_y", 8},    {"rod_z", 9},   {"spindle", 12},
+                            {"m_tilt", 22},  {"m_twist", 23}, {"m_bulge", 24}, {"m_cross", 25}};
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string adj = adjusted(job_line(js, i));
+    const std::string key = first_word(std::string_view(adj).substr(0, std::min<std::size_t>(adj.size(), 15)));
+    const std::string_view rest = from_column(adj, key.size() + 1);
+    bool good = true;
+    bool known = false;
+    for (const single& s : singles) {
+      if (key != s.key) continue;
+      known = true;
+      float v = 0.0f;
+      good = read_ok(vorx::read_list(rest, {v}));
+      if (good) js.off_set(s.component) = v;
+    }
+    if (!known) {
+      if (key == "local_rodx" || key == "local_rody" || key == "local_rodz") {
+        int32_t set = 0;
+        float v = 0.0f;
+        good = read_ok(vorx::read_list(rest, {set, v}));
+        const int comp = 7 + (key.back() - 'x');
+        if (good && std::fabs(v) > 1.0e-5f && std::fabs(js.off_set(comp)) < 1.0e-5f) js.off_set(comp) = v;
+      } else if (key == "cell") {
+        std::array<float, 6> c{};
+        good = read_ok(vorx::read_list(rest, {c[0], c[1], c[2], c[3], c[4], c[5]}));
+        if (good)
+          for (int k = 0; k < 6; ++k) js.off_set(13 + k) = c[static_cast<std::size_t>(k)];
+      } else if (key == "orient") {
+        std::array<float, 3> o{};
+        good = read_ok(vorx::read_list(rest, {o[0], o[1], o[2]}));
+        if (good)
+          for (int k = 0; k < 3; ++k) js.off_set(19 + k) = o[static_cast<std::size_t>(k)];
+      } else if (key == "chebychev") {
+        int32_t nc = 0;
+        good = read_ok(vorx::read_list(rest, {nc})) && i + 2 <= n;
+        if (good) {
+          nc = std::clamp(nc, 0, max_cheb_coeff);
+          cheb_table t = js.cheb;
+          for (int s = 0; s < 2 && good; ++s) {
+            std::vector<vorx::ftarget> targets;
+            for (int k = 0; k < nc; ++k) targets.emplace_back(t[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)]);
+            good = read_ok(vorx::read_list(job_line(js, i + 1 + s), targets));
+          }
+          if (good) {
+            js.cheb = t;
+            js.ncoeff = nc;
+          }
+          i += 2;
+        }
+      }
+    }
+    if (!good) break;  // the block ends at its first unreadable value
+  }
+  js.apply_offsets = true;
+  orientation_update u;
+  u.setting.spindle = js.spindle_value;
+  u.u_angles = js.curr_u_angles;
+  update_orientation(js, u);
+  js.orient_known = true;
+  js.init_orient_given = true;
+}
+
+}  // namespace
+
+bool instrument_file_has_content(const std::string& name) {
+  std::ifstream in(std::string(vorx::trim_right(name)));
+  std::string line;
+  while (std::getline(in, line)) {
+    const std::size_t at = line.find_first_not_of(" \t\r");
+    if (at != std::string::npos && line[at] != '!' && line[at] != '#') return true;
+  }
+  return false;
+}
+
+void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool reload) {
+  say("");
+  say("Start reading a KXL file --------------------------------------");
+  say("=> File opened as KXL: " + std::string(vorx::trim_right(js.kxl_file)));
+  say("");
+  js.job_notes.clear();
+  ok = vorx::file_exists(js.kxl_file);
+  if (!ok) return;
+  // A folder exists too, yet holds no job: said so, rather than as a file
+  // that contains nothing.
+  if (std::error_code ec; std::filesystem::is_directory(std::string(vorx::trim_right(js.kxl_file)), ec)) {
+    const std::string why = std::string(vorx::trim_right(js.kxl_file)) + " is a folder, not a job file";
+    say("=> " + why);
+    js.job_notes.push_back(why);
+    js.cell_loaded = false;
+    return;
+  }
+
+  // The job code is the base name without its extension: a dot in a
+  // directory of the path is no extension.
+  {
+    const std::string_view name = vorx::trim_right(js.kxl_file);
+    const std::size_t slash = name.rfind('/');
+    std::string_view base = slash == std::string_view::npos ? name : name.substr(slash + 1);
+    if (const std::size_t dot = base.rfind('.'); dot != std::string_view::npos) base = base.substr(0, dot);
+    js.filecod = std::string(base);
+  }
+
+  js.fich_kxl = vorx::file_list_type{};
+  vorx::readn_set_xtal_structure_split(js.kxl_file, js.cell, js.spg, js.a, "KXL", std::nullopt, nullptr, &js.fich_kxl);
+  if (vorx::err_form) {
+    say("=> " + std::string(vorx::trim_right(vorx::err_form_mess)));
+    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_form_mess)));
+    js.cell_loaded = false;
+    return;
+  }
+  // A space-group text that names no group leaves a group without
+  // operators: the crystal is not loaded, whatever the reader reported.
+  if (js.spg.multiplicity < 1) {
+    say("=> " + std::string(vorx::trim_right(vorx::err_symm_mess)));
+    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_symm_mess)));
+    js.cell_loaded = false;
+    return;
+  }
+  if (const std::string why = cell_fault(js.cell); !why.empty()) {
+    say("=> " + why);
+    js.job_notes.push_back(why);
+    js.cell_loaded = false;
+    return;
+  }
+  js.cell_loaded = true;
+  js.struc_fact_new = true;
+  js.acell = js.cell;
+  const std::optional<int32_t> log = open_log(js);
+
+  js.bl = js.cell.BL_M;
+  js.bl_inv = js.cell.BL_Minv;
+  js.curr_u_angles = {};
+  orientation_update standard;
+  standard.u_angles = js.curr_u_angles;
+  update_orientation(js, standard);
+  orientation_pass(js);
+  say("");
+  say("         Current UB-Matrix    ");
+  for (int i = 0; i < 3; ++i)
+    say(vorx::fmt("(3f10.5)", {js.current_ub.m(i, 0), js.current_ub.m(i, 1), js.current_ub.m(i, 2)}));
+
+  simulation_parameters_pass(js);
+  twin_pass(js, log);
+  kvec_pass(js, log);
+  excluded_regions_pass(js);
+  const bool instrument_read = read_instr && instrument_pass(js, resize);
+  // The generation's refusal is the job's to tell, whichever call made it.
+  const auto note_refusal = [&js] {
+    if (js.instrm_loaded && !js.generation_refused.empty()) js.job_notes.push_back(js.generation_refused);
+  };
+  if (reload) {
+    reflection_generation(js);
+    note_refusal();
+    return;
+  }
+  image_list_pass(js);
+  if (js.instrm_loaded && !instrument_read) reflection_generation(js);
+  note_refusal();
+  if (!js.orient_known) return;
+  load_job_peaks(js);
+  offsets_pass(js);
+}
+
+}  // namespace tessaryne

@@ -1,0 +1,221 @@
+// Job files written from the current state: a job for the application or
+// the sibling orienting program, with the orient peaks file of each image,
+// and the job that drives the refinement.
+#include <algorithm>
+#include <chrono>
+#include <cstdio>
+#include <ctime>
+#include <string>
+
+#include "laue/job_files/job_files.hpp"
+#include "peaks/peak_search.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace tessaryne {
+
+namespace {
+
+void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
+
+// The name without its extension, in the 80-character work text of the
+// writers.
+std::string without_extension(std::string_view name) { return vorx::file_stem(vorx::cut(name, 80)); }
+
+std::string generated_name(const std::string& templ, int32_t j) {
+  const std::string t = vorx::fixed(templ, 40);
+  const std::size_t p = t.rfind('.');
+  const std::string before = p == std::string::npos ? vorx::cut(t, 40) : t.substr(0, p);
+  const std::string after = p == std::string::npos ? std::string() : t.substr(p);
+  return vorx::pack_string(vorx::fixed(before + vorx::write_i(j, 5) + after, 80));
+}
+
+}  // namespace
+
+void allocate_simple_peaks(int32_t n, simple_peaks_type& sp) {
+  const std::size_t m = n > 0 ? static_cast<std::size_t>(n) : 0;
+  sp.n = n;
+  sp.x.assign(m, 0.0f);
+  sp.z.assign(m, 0.0f);
+  sp.intensity.assign(m, 0.0f);
+}
+
+void peak_write(job_state& js, int32_t n, std::string_view fil_nam) {
+  if (n < 1 || n > js.data2d.nimg() || n > js.mask2d.nimg() || n > js.img_spdl.size()) return;
+  peak_list_type a_list, b_list;
+  arrange_double_peaklist(js.data2d.plane(n), js.mask2d.plane(n), a_list, b_list);
+  const int32_t lun = create_text_file(std::string(vorx::trim_right(fil_nam)));
+  if (lun < 0) return;
+  const vorx::unit_guard close_it(lun);
+  vorx::write_record(lun, "For use by another application ");
+  vorx::write_record(lun, "if you modify the following lines, you ll get what you deserve");
+  vorx::write_record(lun, vorx::fmt("(a,i8,f10.4)", {"XZ_spots  ", a_list.n + b_list.n, js.img_spdl(n)}));
+  int32_t k = 0;
+  for (const peak_list_type* list : {&b_list, &a_list}) {
+    for (int32_t i = 0; i < list->n; ++i) {
+      const peak_type& p = list->peak[static_cast<std::size_t>(i)];
+      float x = 0.0f, z = 0.0f;
+      pix_to_mil(js.lauediff, p.pos[1], p.pos[0], x, z);
+      vorx::write_record(lun, vorx::fmt("(2f12.4,f14.1,i8)", {x, z, p.intensity, ++k}));
+    }
+  }
+}
+
+void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
+                    std::string_view instrm_name, int32_t ni, const kxl_write_options& opt) {
+  const int32_t lun = create_text_file(std::string(vorx::trim_right(kxl_name)));
+  if (lun < 0) return;
+  const vorx::unit_guard close_it(lun);
+  const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
+  out("TITLE    KXL-file generated from a Morvatine application");
+  out("!             a         b         c       Alpha     Beta    Gamma");
+  out("CELL    " + std::string(vorx::trim_right(cell_string)));
+  out("!        Space Group symbol");
+  out("SpGR    " + std::string(vorx::trim_right(spg_symb)));
+  out("");
+  out("!      Instrument file");
+  out("INSTRM  " + std::string(vorx::trim_right(instrm_name)));
+  if (ni == -1) {
+    say("=> No orienting instructions in KXL file");
+    return;
+  }
+  const auto on = [&js](int k) { return js.kxl_file_cond[static_cast<std::size_t>(k - 1)] == 1; };
+  if (on(1)) {
+    out("");
+    out("! Orientation angles of U-matrix (Phi_x, Phi_y, Phi_z)");
+    out(vorx::fmt("(a,3f11.5)", {"ORIENT ", js.curr_u_angles[0], js.curr_u_angles[1], js.curr_u_angles[2]}));
+  }
+  if (on(2)) {
+    if (opt.adjust) {
+      out("");
+      out("!   Instruction for Ostrevin");
+      out("Adjust_Spindle");
+    }
+    if (vorx::len_trim(js.image_directory) > 0 && !opt.list_files) {
+      out("");
+      out("!   Directory of images:");
+      out("IMAGE_DIRECTORY  " + std::string(vorx::trim_right(js.image_directory)));
+    }
+    if (js.n_img >= 1 && !opt.nf) {
+      out("");
+      out("!   List of image file names:");
+      out(vorx::fmt("(a,i4)", {"IMAGE_FILES ", js.n_img}));
+      for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i)
+        out("   " + std::string(vorx::trim_right(js.file_im(i))));
+    } else if (ni >= 1 && opt.nf && opt.code_ext) {
+      out("");
+      out("!   List of image file names:");
+      out(vorx::fmt("(a,i4)", {"IMAGE_FILES ", *opt.nf - ni + 1}));
+      for (int32_t j = ni; j <= *opt.nf; ++j) out("   " + generated_name(*opt.code_ext, j));
+    }
+    if (opt.list_files) {
+      const std::span<const std::string> list = *opt.list_files;
+      const int32_t last = opt.nf.value_or(static_cast<int32_t>(list.size()));
+      out("");
+      out("!   List of image file names:");
+      out(vorx::fmt("(a,i4)", {"IMAGE_FILES ", last}));
+      for (int32_t i = std::max(ni, 1); i <= last && static_cast<std::size_t>(i) <= list.size(); ++i)
+        out("   " + std::string(vorx::trim_right(list[static_cast<std::size_t>(i - 1)])));
+    }
+    out("END_IMAGE_FILES ");
+  }
+  if (on(3)) {
+    out("");
+    out("!      Conditions for Peak_Find_Threshold (ZQ) (common to all images)");
+    out("!                  CutOff   BlockSz   Min.Area  Min.Dist");
+    out(vorx::fmt("(a,4i10)", {"Peak_Find_ZQ ", js.fnd_param[4], js.fnd_param[5], js.fnd_param[2], js.fnd_param[0]}));
+  }
+  if (on(4)) {
+    out("");
+    out("!      Conditions for Peak_Find (KOB) (common to all images)");
+    out("!               Min.Dist   Min.Slope  Min.Area");
+    out(vorx::fmt("(a,3i10)", {"Peak_Find_KOB ", js.fnd_param[0], js.fnd_param[1], js.fnd_param[2]}));
+  }
+  if (on(5)) {
+    out("");
+    out("!     Current Peaks");
+    out(vorx::fmt("(a,i4)", {"peaks_files ", js.n_img}));
+    const auto one = [&](int32_t i) {
+      if (i < 1 || i > js.file_im.size()) return;
+      const std::string name = vorx::cut(without_extension(js.file_im(i)) + "_orient_pk.peak", 80);
+      out("   " + name);
+      peak_write(js, i, name);
+    };
+    one(ni);
+    for (int32_t i = 1; i <= js.n_img; ++i)
+      if (i != ni) one(i);
+    out("end_peaks_files");
+    js.peaks_found = true;
+  }
+  if (on(6)) {
+    out("");
+    out("       Conditions for indexing (common to all images)");
+    out("GLB_Indexing ");
+    out("! Ang_Type coprime  nmax_ref nmax_sol norient maxind exhaust angtol  dmmtol ang_min ang_max  Strict");
+    out("XYZ      .false.      80       20      5      3       0     2.5      1.5     30.0    150.0   .true.");
+  }
+}
+
+void write_refinement_file(job_state& js, std::string_view code, std::span<const std::string> vary_lines, float correl,
+                           float tol, int32_t maxfun, bool zero_offsets) {
+  const int32_t lun = create_text_file(std::string(vorx::trim_right(code)) + ".kxl");
+  if (lun < 0) return;
+  const vorx::unit_guard close_it(lun);
+  const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
+  out("Title: UB-Refinement file for Laue data (Generated by Vantorel)");
+  out("!          a         b        c        alpha     beta    gamma");
+  const instrument_offsets_type& off_set = js.off_set;
+  out(vorx::fmt("(a,3f12.5,3f10.4)",
+                {"Cell ", off_set(13), off_set(14), off_set(15), off_set(16), off_set(17), off_set(18)}));
+  out("!     Space Group");
+  out("SpGr  " + std::string(vorx::trim_right(js.spg.hm_symbol)));
+  out("!     External Files");
+  out("IMAGE_DIRECTORY " + std::string(vorx::trim_right(js.image_directory)));
+  const std::string image = js.img_n >= 1 && js.img_n <= js.file_im.size() ? js.file_im(js.img_n) : std::string();
+  out("PEAKS_FILE    " + std::string(vorx::trim_right(without_extension(image))) + "_peaks.inf");
+  out("INSTR         " + std::string(vorx::trim_right(js.instrm_file)));
+  out("!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
+  out(vorx::fmt("(a,3f11.5)", {"ORIENT  ", off_set(19), off_set(20), off_set(21)}));
+  out("      ");
+  out("OFFSETS      ");
+  static constexpr const char* labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
+                                             "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
+                                             "   rOD_z      ", "   orig_x     ", "   orig_z     "};
+  for (int k = 1; k <= 11; ++k)
+    out(vorx::fmt("(a,f12.5)", {labels[k - 1], zero_offsets ? 0.0f : off_set(k)}));
+  out("END_OFFSETS");
+  out("      ");
+  out("CHEBYCHEV    8");
+  for (int axis = 0; axis < 2; ++axis) {
+    std::string line;
+    for (int k = 0; k < 8; ++k)
+      line += vorx::write_f(js.cheb[static_cast<std::size_t>(axis)][static_cast<std::size_t>(k)], 8, 4);
+    out(line + (axis == 0 ? "   !x" : "   !z"));
+  }
+  out("END_CHEBYCHEV     ");
+  out("      ");
+  out("LSQ_CONDITIONS     ");
+  out(vorx::fmt("(a,f8.3)", {"  Corrmax", correl}));
+  out(vorx::fmt("(a,i5)", {"  Maxfun ", maxfun}));
+  out(vorx::fmt("(a,1pe12.4)", {"  Tol    ", tol}));
+  out("END_LSQ_CONDITIONS ");
+  out("      ");
+  for (std::size_t i = 0; i < std::min<std::size_t>(vary_lines.size(), 9); ++i)
+    if (vorx::trim_right(vary_lines[i]) != "VARY") out(vary_lines[i]);
+}
+
+void datim(int32_t lun) {
+  const auto now = std::chrono::system_clock::now();
+  const std::time_t t = std::chrono::system_clock::to_time_t(now);
+  const auto ms = std::chrono::duration_cast<std::chrono::milliseconds>(now.time_since_epoch()).count() % 1000;
+  std::tm lt{};
+  localtime_r(&t, &lt);
+  char buf[96];
+  std::snprintf(buf, sizeof buf, " => Date: %02d/%02d/%04d  Time: %02d:%02d:%02d.%03d", lt.tm_mday, lt.tm_mon + 1,
+                lt.tm_year + 1900, lt.tm_hour, lt.tm_min, lt.tm_sec, static_cast<int>(ms));
+  vorx::put_line(lun, "");
+  vorx::put_line(lun, buf);
+}
+
+}  // namespace tessaryne

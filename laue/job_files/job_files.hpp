@@ -1,0 +1,78 @@
+// laue/job_files/job_files.hpp: the job keyword file read into the job's
+// state and written back from it, as a job for the application or the
+// sibling orienting program (with the orient peaks file of each image) and
+// as the job that drives the refinement, and the peaks a job file names.
+// The refinement's own reader of a job file, which leaves the job's state
+// alone, is refinement_job_reading.hpp.
+//
+// Everything works on the job's state passed in and reports on standard
+// output as "=> " lines.
+#ifndef LAUE_JOB_FILES_JOB_FILES_HPP
+#define LAUE_JOB_FILES_JOB_FILES_HPP
+
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "laue/job/job_state.hpp"
+
+namespace tessaryne {
+
+// True when the file holds a line other than blanks and comments ("!", "#"):
+// one without names no instrument, and reading it would put the defaults in
+// the place of one.
+bool instrument_file_has_content(const std::string& name);
+
+// Loads the job file kxl_file into the job's state: crystal, log file,
+// orientation, mosaic and divergence, twins, propagation vectors, excluded
+// regions, and (read_instr) the instrument; without reload also the image
+// list, the job's peaks and the detector offsets. ok tells that the file
+// exists.
+void read_kxl_file(job_state& js, bool& ok, bool read_instr = false, bool* resize = nullptr, bool reload = false);
+
+// The peaks of the job's peaks file (the image's indexed and unindexed peaks,
+// or its peak-search list) into peaks, with the spindle angle of the image.
+void load_job_peaks(job_state& js);
+
+// Optional arguments of the job file writer.
+struct kxl_write_options {
+  std::optional<int32_t> nf;                        // last image number
+  std::optional<std::string> code_ext;              // template of image names, "run_.tif"
+  std::optional<std::span<const std::string>> list_files;  // explicit names, entry i at [i - 1]
+  bool adjust = false;                              // the spindle-adjust instruction
+};
+
+// A new job file: the head (title, cell, space group, instrument), then for
+// a reference image ni other than -1 the blocks kxl_file_cond selects:
+// orientation, images, threshold and slope peak-search conditions, current
+// peaks (with an orient peaks file per image) and indexing conditions.
+void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
+                    std::string_view instrm_name, int32_t ni, const kxl_write_options& options = {});
+
+// The orient peaks file of image n: the peaks marked 2, then those marked 1,
+// as millimetre positions with their intensities.
+void peak_write(job_state& js, int32_t n, std::string_view fil_nam);
+
+// A small peak record that nothing fills or reads.
+struct simple_peaks_type {
+  int32_t n = 0;
+  std::vector<float> x, z, intensity;
+};
+void allocate_simple_peaks(int32_t n, simple_peaks_type& sp);
+
+// The refinement job file code.kxl from the offsets record (cell, angles,
+// detector offsets, or zeros with zero_offsets), the Chebyshev coefficients,
+// the least-squares conditions and the parameter lines (a bare "VARY" line
+// is left out).
+void write_refinement_file(job_state& js, std::string_view code, std::span<const std::string> vary_lines, float correl,
+                           float tol, int32_t maxfun, bool zero_offsets = false);
+
+// An empty line and " => Date: dd/mm/yyyy  Time: hh:mm:ss.sss" on the unit.
+void datim(int32_t lun);
+
+}  // namespace tessaryne
+
+#endif

@@ -1,0 +1,44 @@
+// laue/simulation/spot_map.hpp: the one pixel map of the calculated spots
+// of an image. The spots drawn over the image, the disks cut out for the
+// background and the spots integrated all come from here, built from the
+// instrument in force on the image, so that no two of them can put a spot
+// on different pixels or give a pixel to different reflections.
+#ifndef TESSARYNE_LAUE_SIMULATION_SPOT_MAP_HPP
+#define TESSARYNE_LAUE_SIMULATION_SPOT_MAP_HPP
+
+#include <cstdint>
+#include <vector>
+
+#include "laue/geometry/laue_instrument.hpp"
+#include "laue/geometry/laue_reflections.hpp"
+#include "laue/job/image_stack.hpp"
+
+namespace tessaryne {
+
+// The pixel of a spot, row and column from 1; 0 and 0 when the spot lies
+// off the image (or its position is not a number).
+struct spot_pixel {
+  int32_t row = 0, col = 0;
+  bool on_image() const { return row > 0; }
+};
+
+// The nearest pixel of each reflection's spot (entry i - 1 for reflection
+// i), from the instrument given.
+std::vector<spot_pixel> spot_pixels(const laue_diffractometer_type& inst, const laue_ref_list_type& list, int32_t nrow,
+                                    int32_t ncol);
+
+// |nint h| + |nint k| + |nint l|: of the harmonics on one pixel the first
+// order has the least.
+int32_t index_sum(const laue_ref_type& r);
+
+// The map of nrow x ncol (made anew): each pixel holds the number of the
+// reflection that owns it, 0 for none. Of several reflections on one pixel
+// the one of least index sum owns it (the first order of a row of
+// harmonics), the first listed among equals. The pixels come back in
+// `pixels` when given.
+void build_spot_map(const laue_diffractometer_type& inst, const laue_ref_list_type& list, int32_t nrow, int32_t ncol,
+                    pixel_array<int32_t>& map, std::vector<spot_pixel>* pixels = nullptr);
+
+}  // namespace tessaryne
+
+#endif

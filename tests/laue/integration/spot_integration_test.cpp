@@ -1,0 +1,473 @@
+// Integration at the calculated spots of the current image: the marks, the
+// peaks, the observed intensities and the integrated-intensity file.
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <sstream>
+
+#include "laue/job/background_under_peaks.hpp"
+#include "laue/integration/spot_integration.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "peaks/excluded_regions.hpp"
+#include "tests/laue/simulation/simulation_fixtures.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+std::vector<std::string> split_lines(const std::string& text) {
+  std::vector<std::string> out;
+  std::istringstream in(text);
+  for (std::string l; std::getline(in, l);) out.push_back(l);
+  return out;
+}
+
+TEST(SpotIntegration, FileNames) {
+  struct row { const char* image; const char* want; };
+  const row rows[] = {
+      {"run12.tif", "run12_IntegInt.hkl"},
+      {"a.b.img", "a.b_IntegInt.hkl"},
+      {"noext   ", "noext_IntegInt.hkl"},
+      {".img", "_IntegInt.hkl"},
+      // A dot in a directory is no extension.
+      {"data/run.1/img0001", "data/run.1/img0001_IntegInt.hkl"},
+      {"data/run.1/img0001.tif", "data/run.1/img0001_IntegInt.hkl"},
+  };
+  for (const row& r : rows) EXPECT_EQ(integrated_file_name(r.image), r.want) << r.image;
+}
+
+TEST(SpotIntegration, MaskAroundCalculatedSpots) {
+  js.vref_mask.allocate(20, 20);
+  js.vref_mask(10, 10) = 7;
+  js.vref_mask(2, 19) = 3;
+  js.vref_mask(15, 15) = -1;  // an excluded pixel is no spot
+  std::vector<int8_t> m(400, 5);
+  image_view<int8_t> mask(m.data(), 20, 20);
+  mask_trt_f_calculated_pos(js, 9.6f, 2.4f, 25.0f, 30.0f, {}, 3, mask);  // columns 10..20, rows 2..20
+  EXPECT_EQ(mask(10, 10), mask_peak);
+  EXPECT_EQ(mask(10, 13), mask_none) << "distance 3 is not inside radius 3";
+  EXPECT_EQ(mask(12, 12), mask_disk) << "distance^2 8 is";
+  EXPECT_EQ(mask(10, 8), 5) << "outside the box only pixels that were 0 are marked";
+  EXPECT_EQ(mask(1, 15), 5) << "row 1 is outside the box";
+  EXPECT_EQ(mask(2, 19), mask_peak);
+  EXPECT_EQ(mask(1, 19), 5);
+  EXPECT_EQ(mask(3, 20), mask_disk);
+  EXPECT_EQ(mask(15, 15), mask_none);
+  // An empty box changes nothing.
+  const std::vector<int8_t> before = m;
+  mask_trt_f_calculated_pos(js, 15.0f, 5.0f, 10.0f, 8.0f, {}, 3, mask);
+  EXPECT_EQ(m, before);
+  js.vref_mask.release();
+}
+
+// One image of 40 rows by 60 columns, 1 mm pixels from pixel (0, 0), a flat
+// level of 5 with the background at 5, and two visible reflections.
+struct integration_image {
+  integration_image() {
+    sim_test::reset_simulation();
+    sim_test::load_cubic(5.0f, "P m -3 m");
+    init_laue_instrm(js.lauediff);
+    js.lauediff.np_h = 60;
+    js.lauediff.np_v = 40;
+    js.lauediff.dim_h = 59.0f;
+    js.lauediff.dim_v = 39.0f;
+    js.lauediff.xo = js.lauediff.zo = 0.0f;
+    js.lauediff.lambda_min = 1.0f;
+    js.lauediff.lambda_max = 2.0f;
+    js.lauediff.d_min = 0.5f;
+    js.apply_offsets = false;
+    js.n_img = js.img_n = 1;
+    js.nrow = 40;
+    js.ncol = 60;
+    js.data2d.allocate(js.nrow, js.ncol, 1);
+    js.mask2d.allocate(js.nrow, js.ncol, 1);
+    js.background2d.allocate(js.nrow, js.ncol);
+    std::fill(js.data2d.all().begin(), js.data2d.all().end(), 5);
+    std::fill(js.background2d.all().begin(), js.background2d.all().end(), 5);
+    js.peak_list.allocate(1);
+    js.vref_list.allocate(1);
+    js.file_im.allocate(1, std::string("run12.tif"));
+    js.hkl_mask.allocate(js.nrow, js.ncol);
+    js.mask_excl = excl_mask_type{};
+    js.background_made = background_making{};  // the background is the test's own
+    laue_ref_list_type& v = js.vref_list(1);
+    allocate_laue_ref_list(v, 2);
+    const float spots[2][2] = {{20.0f, 10.0f}, {40.0f, 30.0f}};  // (x, z) mm = (column, row)
+    for (int i = 0; i < 2; ++i) {
+      laue_ref_type& r = v.reflection(i + 1);
+      r.indices = vorx::vec3f{{1.0f, 2.0f, 3.0f}};
+      r.d_spacing = 5.0f / std::sqrt(14.0f);
+      r.lambda = 1.5f;
+      r.two_theta = 30.0f + 10.0f * static_cast<float>(i);
+      r.x = spots[i][0];
+      r.z = spots[i][1];
+      js.hkl_mask(static_cast<int32_t>(r.z), static_cast<int32_t>(r.x)) = 100 + i;
+    }
+    js.data2d(10, 20, 1) += 100;
+    js.data2d(30, 40, 1) -= 50;
+  }
+  ~integration_image() {
+    js.mask_excl = excl_mask_type{};
+    js.hkl_mask.release();
+  }
+};
+
+TEST(SpotIntegration, IntensitiesReachTheVisibleReflections) {
+  const sim_test::in_scratch_dir dir("integration");
+  const integration_image img;
+  testing::internal::CaptureStdout();
+  integrate_circular_boundary(js, 3, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const peak_list_type& pl = js.peak_list(1);
+  ASSERT_EQ(pl.n, 2);
+  EXPECT_EQ(pl.peak[0].ref_num, 1);  // the brighter first
+  EXPECT_FLOAT_EQ(pl.peak[0].intensity, 100.0f);
+  EXPECT_EQ(pl.peak[0].pos, (std::array<float, 2>{10.0f, 20.0f}));
+  EXPECT_FLOAT_EQ(pl.peak[1].intensity, -50.0f);
+  const laue_ref_list_type& v = js.vref_list(1);
+  EXPECT_FLOAT_EQ(v.reflection(1).int_obs, 100.0f);
+  EXPECT_FLOAT_EQ(v.reflection(2).int_obs, 0.1f) << "a negative intensity is stored as 0.1";
+  EXPECT_EQ(v.reflection(1).sigma_obs, pl.peak[0].sigma);
+  EXPECT_EQ(out.rfind("=> Integrating Intensities\n", 0), 0u);
+  EXPECT_NE(out.find("=> Done!\n"), std::string::npos);
+
+  const auto lines = sim_test::read_lines("run12_IntegInt.hkl");
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[0], "       -------------------------------------------------------- ");
+  EXPECT_EQ(lines[1], "       ------- Integrated Reflection List from Tessaryne ------ ");
+  EXPECT_EQ(lines[2], lines[0]);
+  EXPECT_EQ(lines[3], "");
+  EXPECT_EQ(lines[4], "  => The list of visible reflections (Status=0) is output with integrated intensity");
+  EXPECT_EQ(lines[7].size(), 140u);
+  EXPECT_EQ(lines[8].size(), 138u);
+  EXPECT_EQ(lines[8].substr(0, 24), "   1   2   3       100.0");
+  // Pixel position of the spot, columns 107-126.
+  EXPECT_EQ(lines[8].substr(106, 20), "     20.00     10.00");
+}
+
+// The reflections of the flags' image: (x, z) mm = (column, row) on the 60 x
+// 40 image of 1 mm pixels, radius 3.
+laue_ref_type placed(float h, float k, float l, float col, float row, float two_theta) {
+  laue_ref_type r;
+  r.indices = vorx::vec3f{{h, k, l}};
+  r.d_spacing = 5.0f / std::sqrt(h * h + k * k + l * l);
+  r.lambda = 1.2f;
+  r.two_theta = two_theta;
+  r.x = col;
+  r.z = row;
+  return r;
+}
+
+TEST(SpotIntegration, SpotsThatCannotBeGoodSayWhy) {
+  const sim_test::in_scratch_dir dir("integration_flags");
+  const integration_image img;
+  struct row {
+    laue_ref_type r;
+    uint32_t flags;
+    bool integrated;
+    const char* word;
+  };
+  const row table[] = {
+      {placed(1, 2, 3, 20, 10, 11), 0, true, ""},
+      {placed(1, 2, 4, 30, 2, 12), spot_edge, true, "edge"},
+      {placed(1, 2, 5, 10, 30, 13), spot_overlap, true, "overlap"},  // disks of the next two cross
+      {placed(1, 3, 5, 14, 30, 14), spot_overlap, true, "overlap"},
+      {placed(1, 4, 5, 45, 20, 15), spot_excluded, false, "excluded"},  // its own pixel excluded
+      {placed(2, 4, 5, 45, 30, 16), spot_excluded, true, "excluded"},   // a pixel of its disk
+      {placed(1, 0, 0, 50, 10, 17), spot_saturated, true, "saturated"},
+      {placed(3, 4, 5, -20, 10, 18), spot_off_image, false, "off-image"},
+      {placed(1, 1, 2, 30, 20, 19), spot_overlap, true, "overlap"},  // two rows of reflections on one pixel
+      {placed(1, 1, 3, 30, 20, 20), spot_overlap, true, "overlap"},
+  };
+  laue_ref_list_type& v = js.vref_list(1);
+  allocate_laue_ref_list(v, static_cast<int32_t>(std::size(table)));
+  for (std::size_t i = 0; i < std::size(table); ++i) v.reflection(static_cast<int32_t>(i + 1)) = table[i].r;
+  js.mask_excl.exists = true;
+  js.mask_excl.rows = js.nrow;
+  js.mask_excl.cols = js.ncol;
+  js.mask_excl.v.assign(static_cast<std::size_t>(js.nrow * js.ncol), 0);
+  const auto exclude = [&](int32_t r, int32_t c) {
+    js.mask_excl.v[static_cast<std::size_t>(r - 1) + static_cast<std::size_t>(js.nrow) * (c - 1)] = 1;
+  };
+  exclude(20, 45);
+  exclude(31, 45);
+  js.hd.allocate(1);
+  js.hd(1).nbits = 16;
+  js.data2d(10, 50, 1) = 65535;
+  testing::internal::CaptureStdout();
+  const spot_integration_result res = integrate_circular_boundary(js, 3, 2);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(res.ran);
+  EXPECT_TRUE(res.written);
+  ASSERT_EQ(res.flags.size(), std::size(table));
+  const auto lines = sim_test::read_lines("run12_IntegInt.hkl");
+  ASSERT_EQ(lines.size(), 8u + std::size(table));
+  for (std::size_t i = 0; i < std::size(table); ++i) {
+    const row& t = table[i];
+    const laue_ref_type& r = v.reflection(static_cast<int32_t>(i + 1));
+    EXPECT_EQ(res.flags[i], t.flags) << i;
+    if (t.flags == 0) {
+      EXPECT_FLOAT_EQ(r.int_obs, 100.0f);
+      EXPECT_GT(r.sigma_obs, 0.0f);
+    } else if (t.integrated) {
+      EXPECT_LT(r.sigma_obs, 0.0f) << "a flagged intensity is never a good one, " << i;
+    } else {
+      EXPECT_EQ(r.int_obs, 0.0f) << i;
+      EXPECT_EQ(r.sigma_obs, -1.0f) << i;
+    }
+    // The file's lines follow 2theta, the order of the table; a flagged
+    // line ends with its flag's word after the Nodal column.
+    const std::string& line = lines[8 + i];
+    EXPECT_EQ(line.size() > 138 ? line.substr(140) : std::string(), t.word) << line;
+    EXPECT_EQ(line.find("         0.0         0.0"), std::string::npos) << line;
+  }
+  EXPECT_EQ(res.spots, 8) << "the two rows on one pixel are one spot";
+  EXPECT_EQ(res.good, 1);
+  EXPECT_EQ(res.overlap, 3);
+  EXPECT_EQ(res.excluded, 2);
+  EXPECT_EQ(res.off_image, 1);
+  const peak_list_type& pl = js.peak_list(1);
+  int32_t saturated = 0;
+  for (int32_t p = 0; p < pl.n; ++p) saturated += pl.peak[static_cast<std::size_t>(p)].saturated ? 1 : 0;
+  EXPECT_EQ(saturated, 1) << "the saturated spot's peak is flagged for the display";
+  js.hd.release();
+
+  // Without a background image nothing is integrated.
+  js.background2d.release();
+  testing::internal::CaptureStdout();
+  const spot_integration_result bare = integrate_circular_boundary(js, 3, 2);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bare.no_background, bare.spots);
+  EXPECT_EQ(bare.flags[0], spot_no_background);
+  EXPECT_EQ(v.reflection(1).sigma_obs, -1.0f);
+  EXPECT_EQ(sim_test::read_lines("run12_IntegInt.hkl")[8].substr(140), "no-background");
+}
+
+TEST(SpotIntegration, PixelsFromTheInstrumentInForce) {
+  const sim_test::in_scratch_dir dir("integration_in_force");
+  const integration_image img;
+  // The refined copy of the image puts the origin 5 pixels to the right.
+  js.apply_offsets = true;
+  js.mod_ldiff.allocate(1);
+  js.mod_ldiff(1) = js.lauediff;
+  js.mod_ldiff(1).xo = 5.0f;
+  js.data2d(10, 25, 1) += 300;
+  testing::internal::CaptureStdout();
+  const spot_integration_result res = integrate_circular_boundary(js, 3, 2);
+  testing::internal::GetCapturedStdout();
+  js.apply_offsets = false;
+  js.mod_ldiff.release();
+  EXPECT_TRUE(res.written);
+  EXPECT_EQ(js.vref_mask(10, 25), 1) << "the map is the refined instrument's";
+  EXPECT_FLOAT_EQ(js.vref_list(1).reflection(1).int_obs, 300.0f);
+  const auto lines = sim_test::read_lines("run12_IntegInt.hkl");
+  ASSERT_EQ(lines.size(), 10u);
+  EXPECT_EQ(lines[8].substr(106, 20), "     25.00     10.00");
+
+  // A file that cannot be made is reported.
+  js.file_im(1) = "no_such_folder/run12.tif";
+  testing::internal::CaptureStdout();
+  const spot_integration_result lost = integrate_circular_boundary(js, 3, 2);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(lost.ran);
+  EXPECT_FALSE(lost.written);
+  EXPECT_EQ(lost.file, "no_such_folder/run12_IntegInt.hkl");
+}
+
+// The counts of a Gaussian spot of total `total` and width sigma centred at
+// (pz, px) that fall on pixel (row, col), whose centre is at (row, col).
+double gaussian_share(double total, double sigma, double pz, double px, int32_t row, int32_t col) {
+  const auto part = [&](double centre, int32_t pixel) {
+    const double s = sigma * std::sqrt(2.0);
+    return 0.5 * (std::erf((pixel + 0.5 - centre) / s) - std::erf((pixel - 0.5 - centre) / s));
+  };
+  return total * part(pz, row) * part(px, col);
+}
+
+// A Laue image of a cubic crystal on a detector of 800 x 400 pixels: every
+// calculated reflection a Gaussian spot at its exact position, its counts
+// in proportion to its calculated intensity (the harmonics of one direction
+// on top of each other), over a flat background of 50, all Poisson-drawn.
+// The integration at the calculated spots gives every strong spot that
+// stands clear of the others within 2 % of the counts put into it.
+TEST(SpotIntegration, StrongSpotsOfASimulatedImageMatchTheirTruth) {
+  const sim_test::in_scratch_dir dir("integration_simulated");
+  sim_test::simulate_setup(5.0f, "P m -3 m", 0.8f, 3.2f, 0.7f);
+  js.lauediff.np_h = 800;
+  js.lauediff.np_v = 400;
+  js.lauediff.xo = 400.0f;
+  js.lauediff.zo = 200.0f;
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+  const laue_ref_list_type& list = js.ref_lst;
+  ASSERT_GT(list.count, 50);
+  js.n_img = js.img_n = 1;
+  js.nrow = 400;
+  js.ncol = 800;
+  js.data2d.allocate(js.nrow, js.ncol, 1);
+  js.mask2d.allocate(js.nrow, js.ncol, 1);
+  js.peak_list.allocate(1);
+  js.vref_list.allocate(1);
+  js.file_im.allocate(1, std::string("laue.tif"));
+  js.mask_excl = excl_mask_type{};
+  js.vref_list(1) = list;
+
+  // The spots painted: exact positions, totals scaled so that the brightest
+  // direction holds 400000 counts.
+  struct painted {
+    double pz, px, total;
+  };
+  std::vector<painted> spots;
+  float top = 0.0f;
+  for (int32_t i = 1; i <= list.count; ++i) top = std::max(top, list.reflection(i).int_calc);
+  ASSERT_GT(top, 0.0f);
+  std::vector<double> expected(static_cast<std::size_t>(js.nrow) * js.ncol, 50.0);
+  const double sigma = 1.5, scale = 400000.0 / top;
+  for (int32_t i = 1; i <= list.count; ++i) {
+    const laue_ref_type& r = list.reflection(i);
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(js.lauediff, r.x, r.z, px, pz);
+    spots.push_back({pz, px, scale * r.int_calc});
+    for (int32_t c = static_cast<int32_t>(px) - 8; c <= static_cast<int32_t>(px) + 8; ++c)
+      for (int32_t row = static_cast<int32_t>(pz) - 8; row <= static_cast<int32_t>(pz) + 8; ++row)
+        if (row >= 1 && row <= js.nrow && c >= 1 && c <= js.ncol)
+          expected[static_cast<std::size_t>(row - 1) + static_cast<std::size_t>(js.nrow) * (c - 1)] +=
+              gaussian_share(scale * r.int_calc, sigma, pz, px, row, c);
+  }
+  std::mt19937 gen(2024);
+  int32_t* counts = js.data2d.plane(1).data;
+  for (std::size_t k = 0; k < expected.size(); ++k)
+    counts[k] = std::poisson_distribution<int32_t>(expected[k])(gen);
+
+  // The dialog's path: the spots marked, the background made under them,
+  // the integration.
+  set_mask_hkl(js, js.lauediff, js.vref_list(1));
+  const float right = static_cast<float>(js.ncol), bottom = static_cast<float>(js.nrow);
+  mask_trt_f_calculated_pos(js, 1.0f, 1.0f, right, bottom, js.data2d.plane(1), 6, js.mask2d.plane(1));
+  background_work work;
+  ASSERT_TRUE(make_background(js, 1, 1.0f, 1.0f, right, bottom, 3, background_margin_default, work));
+  testing::internal::CaptureStdout();
+  const spot_integration_result res = integrate_circular_boundary(js, 6, 3);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(res.written);
+
+  // The truth of a reflection: the counts of every spot painted on its own
+  // position.
+  const laue_ref_list_type& v = js.vref_list(1);
+  int32_t strong = 0, strong_harmonics = 0;
+  for (int32_t i = 1; i <= v.count; ++i) {
+    const painted& me = spots[static_cast<std::size_t>(i - 1)];
+    double truth = 0.0;
+    int32_t on_it = 0;
+    for (const painted& o : spots)
+      if (std::hypot(o.pz - me.pz, o.px - me.px) < 0.01) {
+        truth += o.total;
+        ++on_it;
+      }
+    const uint32_t f = res.flags[static_cast<std::size_t>(i - 1)];
+    const laue_ref_type& r = v.reflection(i);
+    EXPECT_FALSE(r.int_obs == 0.0f && r.sigma_obs == 0.0f) << "reflection " << i;
+    if (f != 0 || truth < 40000.0) continue;
+    ++strong;
+    strong_harmonics += on_it > 1;
+    EXPECT_NEAR(r.int_obs / truth, 1.0, 0.02) << "reflection " << i << " of " << on_it << " on its spot";
+    EXPECT_GT(r.sigma_obs, 0.0f);
+  }
+  EXPECT_GE(strong, 20);
+  EXPECT_GE(strong_harmonics, 3);
+  for (const std::string& line : sim_test::read_lines("laue_IntegInt.hkl"))
+    EXPECT_EQ(line.find("         0.0         0.0"), std::string::npos) << line;
+  js.data2d.release();
+  js.mask2d.release();
+  js.background2d.release();
+  js.background_made = background_making{};
+  js.vref_mask.release();
+}
+
+TEST(SpotIntegration, ExcludedPixelsLengthenThePeakList) {
+  const sim_test::in_scratch_dir dir("integration_excl");
+  const integration_image img;
+  js.mask_excl.exists = true;
+  js.mask_excl.rows = js.nrow;
+  js.mask_excl.cols = js.ncol;
+  js.mask_excl.v.assign(static_cast<std::size_t>(js.nrow * js.ncol), 0);
+  js.mask_excl.v[0] = js.mask_excl.v[1] = js.mask_excl.v[2] = 1;
+  testing::internal::CaptureStdout();
+  integrate_circular_boundary(js, 3, 2);
+  testing::internal::GetCapturedStdout();
+  const peak_list_type& pl = js.peak_list(1);
+  ASSERT_EQ(pl.n, 5);
+  for (int p = 2; p < 5; ++p) {
+    EXPECT_EQ(pl.peak[p].ref_num, -1);
+    EXPECT_EQ(pl.peak[p].intensity, 0.0f);
+  }
+  EXPECT_FLOAT_EQ(js.vref_list(1).reflection(1).int_obs, 100.0f);
+}
+
+TEST(SpotIntegration, HarmonicsShareTheirSpot) {
+  const sim_test::in_scratch_dir dir("integration_harmonics");
+  sim_test::reset_simulation();
+  sim_test::load_cubic(5.0f, "P m -3 m");
+  init_laue_instrm(js.lauediff);
+  js.lauediff.lambda_min = 0.9f;
+  js.lauediff.lambda_max = 3.1f;
+  js.lauediff.d_min = 0.5f;
+  laue_ref_list_type list;
+  allocate_laue_ref_list(list, 4);
+  // (n00), n = 1..3, on one spot: lambda / n stays in the band up to n = 3.
+  for (int n = 1; n <= 3; ++n) {
+    laue_ref_type& r = list.reflection(n);
+    r.indices = vorx::vec3f{{float(n), 0.0f, 0.0f}};
+    r.d_spacing = 5.0f / float(n);
+    r.lambda = 3.0f / float(n);
+    r.two_theta = 35.0f;
+    r.x = 12.0f;
+    r.z = 4.0f;
+    r.int_obs = 77.0f;
+    r.sigma_obs = 8.0f;
+  }
+  laue_ref_type& single = list.reflection(4);
+  single.indices = vorx::vec3f{{1.0f, 2.0f, 3.0f}};
+  single.d_spacing = 5.0f / std::sqrt(14.0f);
+  single.lambda = 1.5f;
+  single.two_theta = 20.0f;
+  single.int_obs = 5.0f;
+  testing::internal::CaptureStdout();
+  write_integrated_reflections(js, "harmonics.hkl", list);
+  testing::internal::GetCapturedStdout();
+  const auto lines = sim_test::read_lines("harmonics.hkl");
+  ASSERT_EQ(lines.size(), 12u);
+  EXPECT_EQ(lines[8].substr(0, 24), "   1   2   3         5.0");
+  for (int i = 9; i <= 11; ++i) {
+    EXPECT_EQ(lines[i].substr(126, 6), "     3") << "multiplicity, line " << i;
+    EXPECT_EQ(lines[i].substr(106, 20), lines[9].substr(106, 20)) << "one pixel position";
+  }
+  EXPECT_EQ(lines[9].substr(12, 24), "        -1.0         0.1");
+  EXPECT_EQ(lines[10].substr(12, 24), "        -1.0         0.1");
+  EXPECT_EQ(lines[11].substr(12, 24), "        77.0         8.0");
+}
+
+TEST(SpotIntegration, ConsoleShowsTheFirst200) {
+  const sim_test::in_scratch_dir dir("integration_many");
+  sim_test::reset_simulation();
+  sim_test::load_cubic(5.0f, "P m -3 m");
+  init_laue_instrm(js.lauediff);
+  laue_ref_list_type list;
+  allocate_laue_ref_list(list, 250);
+  for (int32_t k = 1; k <= 250; ++k) {
+    laue_ref_type& r = list.reflection(k);
+    r.indices = vorx::vec3f{{1.0f, 2.0f, 3.0f}};
+    r.two_theta = 250.0f - float(k) * 0.5f;  // the file reverses the order
+  }
+  testing::internal::CaptureStdout();
+  write_integrated_reflections(js, "many.hkl", list);
+  const auto console = split_lines(testing::internal::GetCapturedStdout());
+  const auto lines = sim_test::read_lines("many.hkl");
+  EXPECT_EQ(lines.size(), 8u + 250u);
+  ASSERT_EQ(console.size(), 7u + 200u);
+  EXPECT_EQ(console[3], "  => The list of the first 200 visible reflections is output in the screen");
+  EXPECT_EQ(console[7], lines[8]);
+  EXPECT_EQ(console.back(), lines[8 + 199]);
+}
+
+}  // namespace

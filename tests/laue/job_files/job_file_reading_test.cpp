@@ -1,0 +1,338 @@
+// Reading a job keyword file into the global state: orientation keywords
+// and their precedence, simulation parameters, propagation vectors,
+// excluded regions, image list, the job's peaks and the offsets block.
+#include <cmath>
+#include <fstream>
+
+#include "laue/job_files/job_files.hpp"
+#include "tests/laue/simulation/simulation_fixtures.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+// A job of a cubic crystal of 5 A edge with the lines given after it.
+std::string write_job(const std::string& name, const std::string& body) {
+  const std::string path = sim_test::scratch(name);
+  std::ofstream(path) << "TITLE test job\nCell 5.0 5.0 5.0 90 90 90\nSPGR P m -3 m\n" << body;
+  return path;
+}
+
+// The shell's resets before a new job, and the reading itself; the console
+// output is returned.
+std::string read_job(const std::string& path, bool& ok, bool read_instr = false) {
+  sim_test::reset_simulation();
+  js.orient_known = js.init_ub_given = js.init_orient_given = false;
+  js.instrm_loaded = false;
+  js.peaks_found = js.ipeak_file = js.upeak_file = js.peaks_threshold = false;
+  js.peaks = peak_list_type{};
+  js.off_set = instrument_offsets_type{};
+  js.multik = {};
+  js.image_directory.clear();
+  js.image_file.clear();
+  js.program_name = "Tessaryne";
+  js.kxl_file = path;
+  testing::internal::CaptureStdout();
+  read_kxl_file(js, ok, read_instr);
+  return testing::internal::GetCapturedStdout();
+}
+
+void expect_angles(const vorx::vec3f& got, float a1, float a2, float a3, const char* what) {
+  // Angles compare round the circle: 360 is 0.
+  const float want[3] = {a1, a2, a3};
+  for (int i = 0; i < 3; ++i)
+    EXPECT_NEAR(std::remainder(got[i] - want[i], 360.0f), 0.0f, 1e-3f) << what << " angle " << i;
+}
+
+TEST(JobFile, MissingFileAndUnreadableCrystal) {
+  const sim_test::in_scratch_dir dir("job_missing");
+  bool ok = true;
+  read_job(sim_test::scratch("no_such_job.kxl"), ok);
+  EXPECT_FALSE(ok);
+  const std::string path = sim_test::scratch("no_cell.kxl");
+  std::ofstream(path) << "TITLE nothing\n";
+  const std::string out = read_job(path, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(js.cell_loaded);
+  EXPECT_NE(out.find("\n=> "), std::string::npos);
+}
+
+// The group is read as people write it, and a text that is no group leaves
+// the crystal unloaded instead of becoming P 1.
+TEST(JobFile, SpaceGroupWrittenCompactOrNoGroupAtAll) {
+  const sim_test::in_scratch_dir dir("job_spgr");
+  bool ok = false;
+  std::string path = sim_test::scratch("compact.kxl");
+  std::ofstream(path) << "TITLE compact\nCell 5.0 6.0 7.0 90 100 90\nSPGR P21/c\n";
+  read_job(path, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(js.cell_loaded);
+  EXPECT_EQ(js.spg.number, 14);
+  EXPECT_EQ(js.spg.multiplicity, 4);
+
+  path = sim_test::scratch("nogroup.kxl");
+  std::ofstream(path) << "TITLE no group\nCell 5.0 6.0 7.0 90 100 90\nSPGR P21/q\n";
+  const std::string out = read_job(path, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_FALSE(js.cell_loaded);
+  EXPECT_NE(out.find("\n=> "), std::string::npos) << out;
+}
+
+// A cell no crystal has is refused with its reason, which the Open step
+// shows; a folder is no job file.
+TEST(JobFile, ImpossibleCellsAndFoldersAreRefused) {
+  const sim_test::in_scratch_dir dir("job_cells");
+  const char* cells[] = {"-5 5 5 90 90 90", "5 0 5 90 90 90", "5 5 5 90 200 90", "5 5 5 90 180 90",
+                         "5 5 5 10 10 170", "5 5 nan 90 90 90"};
+  bool ok = false;
+  for (const char* c : cells) {
+    const std::string path = sim_test::scratch("job_cells/bad.kxl");
+    std::ofstream(path) << "TITLE bad\nCell " << c << "\nSPGR P 1\n";
+    const std::string out = read_job(path, ok);
+    EXPECT_TRUE(ok) << c;
+    EXPECT_FALSE(js.cell_loaded) << c;
+    ASSERT_EQ(js.job_notes.size(), 1u) << c << "\n" << out;
+    EXPECT_NE(out.find("=> " + js.job_notes[0]), std::string::npos) << out;
+  }
+  read_job(sim_test::scratch("job_cells"), ok);
+  EXPECT_FALSE(js.cell_loaded);
+  ASSERT_EQ(js.job_notes.size(), 1u);
+  EXPECT_EQ(js.job_notes[0], sim_test::scratch("job_cells") + " is a folder, not a job file");
+  // A cell as crystals have it, triclinic, reads.
+  std::ofstream(sim_test::scratch("job_cells/good.kxl")) << "TITLE good\nCell 5 6 7 80 95 100\nSPGR P -1\n";
+  read_job(sim_test::scratch("job_cells/good.kxl"), ok);
+  EXPECT_TRUE(js.cell_loaded);
+  EXPECT_TRUE(js.job_notes.empty());
+}
+
+TEST(JobFile, OrientationPrecedence) {
+  const sim_test::in_scratch_dir dir("job_orient");
+  struct row {
+    const char* name;
+    const char* body;
+    bool known, ub_given;
+    std::array<float, 3> angles;  // of U, when known
+    const char* message;
+  };
+  const row rows[] = {
+      {"o1.kxl", "ORIENT 10 20 30\n", true, false, {10, 20, 30}, "=> Current orientation read: "},
+      {"o2.kxl", "ORIENTATION 10 20 30\n", true, false, {0, 0, 0}, "=> Current orientation read: "},
+      {"o3.kxl", "UB_MATRIX\n 0.2 0 0\n 0 0.2 0\n 0 0 0.2\nORIENT 10 20 30\n", true, true, {0, 0, 0},
+       "=> Read UB-matrix: "},
+      {"o4.kxl", "ORIENT 10 20 30\nUB_MATRIX\n 0.2 0 0\n 0 0.2 0\n 0 0 0.2\n", true, false, {10, 20, 30},
+       "=> Current orientation read: "},
+      {"o5.kxl", "UB_MATRIX\n 0.2 0 0\n 0 0.2\n 0 0 0.2\n", false, false, {0, 0, 0}, "=> Error Reading the UB-matrix! "},
+      {"o6.kxl", "OR_UVW 1 0 0 1 0 0\n", false, false, {0, 0, 0},
+       "=> Error calculating UB from uvw & hkl ... assuming standard orientation! "},
+  };
+  for (const row& r : rows) {
+    bool ok = false;
+    const std::string out = read_job(write_job(r.name, r.body), ok);
+    ASSERT_TRUE(js.cell_loaded) << r.name << out;
+    EXPECT_EQ(js.orient_known, r.known) << r.name;
+    EXPECT_EQ(js.init_ub_given, r.ub_given) << r.name;
+    EXPECT_NE(out.find(r.message), std::string::npos) << r.name << out;
+    expect_angles(js.curr_u_angles.deg, r.angles[0], r.angles[1], r.angles[2], r.name);
+  }
+}
+
+TEST(JobFile, DirectionAlongTheBeam) {
+  const sim_test::in_scratch_dir dir("job_uvw");
+  bool ok = false;
+  const std::string out = read_job(write_job("uvw.kxl", "OR_UVW 1 1 0 0 0 1\n"), ok);
+  ASSERT_TRUE(js.orient_known) << out;
+  // [1 1 0] along y, (0 0 1) along z.
+  const vorx::vec3f d = js.current_ub.m * (js.cell.GD * vorx::vec3f{{1.0f, 1.0f, 0.0f}});
+  const float len = std::sqrt(vorx::dot(d, d));
+  EXPECT_NEAR(d[1] / len, 1.0f, 1e-5f);
+  const vorx::vec3f q = js.current_ub.m * vorx::vec3f{{0.0f, 0.0f, 1.0f}};
+  EXPECT_NEAR(q[2] * 5.0f, 1.0f, 1e-5f);
+}
+
+TEST(JobFile, SimulationParametersAndPropagationVectors) {
+  const sim_test::in_scratch_dir dir("job_params");
+  bool ok = false;
+  const std::string out = read_job(
+      write_job("params.kxl",
+                "MOSAIC_SPREAD 18\nDIVERGENCE_MIN x\nKVEC 0.5 0 0 multik harmonic 2\nKVEC 0 0.5 0\nKVEC 0 0 0.5\n"
+                "KVEC 0.5 0.5 0\nKVEC 0.5 0.5 0.5\nDKMIN 2.5\n"),
+      ok);
+  EXPECT_NEAR(js.mosaic_spread, 0.005235988f, 1e-9f);  // 18 minutes is 0.3 degrees
+  EXPECT_NEAR(js.max_divergence, 0.0034906585f, 1e-9f);
+  EXPECT_NE(out.find("=> Error reading maximum divergence, set to default: "), std::string::npos);
+  EXPECT_EQ(js.nkvec, 4) << "a fifth vector is ignored";
+  EXPECT_TRUE(js.kvec_given);
+  EXPECT_EQ(js.nharm[0], 2);
+  EXPECT_TRUE(js.multik[0]);
+  EXPECT_FALSE(js.multik[1]);
+  EXPECT_EQ(js.g_k[0].num_arms, 3) << "all arms of X in m-3m";
+  EXPECT_EQ(js.g_k[1].num_arms, 1);
+  EXPECT_FLOAT_EQ(js.dklim, 2.5f);
+  EXPECT_EQ(js.tw.n_domains, 1);
+  EXPECT_NE(out.find("=> Finishing Looking for Twin commands, n_twins: 1"), std::string::npos);
+}
+
+TEST(JobFile, ExcludedRegionsAndImageList) {
+  const sim_test::in_scratch_dir dir("job_images");
+  struct row { const char* body; std::string want; };
+  const row rows[] = {
+      {"EXCL_RECT 2\n1 2 3 4\n5 6 7 8\nEXCL_CIRC 1\n10 20 5\nIMAGE_FILES 2\n/data/img1.tif\nimg2.tif\n",
+       std::string("/data\0img1.tif\0img2.tif", 23)},
+      {"IMAGE_FILES 2\nimg1.tif\nimg2.tif\n", std::string("img1.tif\0img2.tif", 17)},
+      {"IMAGE_DIRECTORY /exp/run\nIMAGE_FILES 2\nimg1.tif\n\n", std::string("/exp/run\0img1.tif", 17)},
+  };
+  int i = 0;
+  for (const row& r : rows) {
+    bool ok = false;
+    read_job(write_job("images" + std::to_string(i++) + ".kxl", r.body), ok);
+    EXPECT_EQ(js.image_file, r.want) << r.body;
+    EXPECT_FALSE(js.dummy_image);
+  }
+  bool ok = false;
+  read_job(write_job("regions.kxl", rows[0].body), ok);
+  ASSERT_EQ(js.exclr.nrect, 2);
+  EXPECT_EQ(js.exclr.rect[1], (excl_rect_type{5, 6, 7, 8}));
+  ASSERT_EQ(js.exclr.ncirc, 1);
+  EXPECT_EQ(js.exclr.circ[0], (excl_circ_type{10, 20, 5}));
+}
+
+TEST(JobFile, PeaksOfTheJobAndOffsets) {
+  const sim_test::in_scratch_dir dir("job_peaks");
+  {
+    std::ofstream p("img7_peaks.inf");
+    p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img7.tif\nSPINDLE   35.5   3  0.1\n";
+    p << "10.0 5.0 1 0 0 100\n-20.0 2.0 0 1 0 200\n";  // one line short of three
+    std::ofstream u("img7_unindexed_peaks.inf");
+    u << "unindexed\n1 1.0 1.0 50\n2 2.0 2.0 60\n    2\n";
+  }
+  bool ok = false;
+  const std::string out =
+      read_job(write_job("peaks.kxl",
+                         "ORIENT 10 20 30\nIMAGE_DIRECTORY " + sim_test::scratch("job_peaks") +
+                             "\nPEAKS_FILE img7_peaks.inf\nOFFSETS\nDIST 1.5\nM_TWIST 0.25\nCHEBYCHEV 2\n 1 2\n 3 4\n"
+                             "LOCAL_RODY 1 0.5\nTILT_X bad\nTILT_Y 9\nEND_OFFSETS\n"),
+               ok);
+  EXPECT_NE(out.find(" opened with lun=  156"), std::string::npos) << out;
+  EXPECT_FLOAT_EQ(js.spindle_value, 35.5f);
+  ASSERT_EQ(js.peaks.n, 4) << "two indexed peaks read, then the two unindexed";
+  EXPECT_FLOAT_EQ(js.peaks.peak[1].intensity, 200.0f);
+  EXPECT_FLOAT_EQ(js.peaks.peak[3].intensity, 60.0f);
+  float px = 0.0f, pz = 0.0f;
+  mil_to_pix(js.lauediff, -20.0f, 2.0f, px, pz);
+  EXPECT_FLOAT_EQ(js.peaks.peak[1].pos[1], px);
+  EXPECT_FLOAT_EQ(js.peaks.peak[1].pos[0], pz);
+  EXPECT_TRUE(js.ipeak_file && js.upeak_file && js.peaks_found);
+  EXPECT_EQ(js.image_file, sim_test::scratch("job_peaks") + std::string(1, '\0') + "img7.tif");
+
+  EXPECT_TRUE(js.apply_offsets);
+  EXPECT_FLOAT_EQ(js.off_set(1), 1.5f);
+  EXPECT_FLOAT_EQ(js.off_set(23), 0.25f);
+  EXPECT_FLOAT_EQ(js.off_set(8), 0.5f);
+  EXPECT_EQ(js.ncoeff, 2);
+  EXPECT_FLOAT_EQ(js.cheb[1][1], 4.0f);
+  EXPECT_FLOAT_EQ(js.off_set(13), 5.0f) << "the crystal's own cell line fills the cell components";
+  EXPECT_FLOAT_EQ(js.off_set(19), 10.0f);
+  EXPECT_FLOAT_EQ(js.off_set(3), 0.0f) << "the block ends at its first unreadable value";
+  // The orientation after the offsets turns with the image's spindle.
+  EXPECT_NEAR(js.current_r(0, 1), vorx::matrix_rz(-35.5f, "D")(0, 1), 1e-6f);
+  js.apply_offsets = false;
+}
+
+// A count the file does not hold sizes nothing and is told.
+TEST(JobFile, APeakCountBeyondTheFileIsHeldToItsLines) {
+  const sim_test::in_scratch_dir dir("job_count");
+  for (const char* count : {"10000000", "-3"}) {
+    {
+      std::ofstream p("img9_peaks.inf");
+      p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img9.tif\nSPINDLE   0.0 " << count << "\n";
+      p << "10.0 5.0 1 0 0 100\n";
+    }
+    bool ok = false;
+    const std::string out = read_job(write_job("count.kxl", "ORIENT 0 0 0\nIMAGE_DIRECTORY " +
+                                                               sim_test::scratch("job_count") +
+                                                               "\nPEAKS_FILE img9_peaks.inf\n"),
+                                     ok);
+    const std::string why = "The peaks file img9_peaks.inf announces " + std::string(count) +
+                            " indexed peaks and holds 1 lines of peaks";
+    EXPECT_NE(out.find("=> " + why), std::string::npos) << out;
+    ASSERT_EQ(js.job_notes.size(), 1u) << out;
+    EXPECT_EQ(js.job_notes[0], why);
+    const int32_t read = count[0] == '-' ? 0 : 1;
+    EXPECT_EQ(js.peaks.n, read) << count;
+    EXPECT_LE(js.peaks.peak.capacity(), 16u) << count;
+  }
+}
+
+TEST(JobFile, PeakSearchListReplacesTheIndexingFiles) {
+  const sim_test::in_scratch_dir dir("job_fpeaks");
+  {
+    std::ofstream p("img8_peaks.inf");
+    p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img8.tif\nSPINDLE   -5.0   3  0.1\n";
+    p << "10.0 5.0 1 0 0 100\n-20.0 2.0 0 1 0 200\n1 1 0 0 0 300\n";
+    std::ofstream f("img8.fpeaks");
+    f << "peak list\n";
+    const char* format = "(2i6,2f10.2,4x,2f10.2,4x,f8.0,3f10.2)";
+    f << vorx::fmt(format, {3, 12, 10.5f, 20.5f, 11.0f, 21.0f, 777.0f, 3.0f, 2.0f, 0.5f}) << "\n";
+    f << vorx::fmt(format, {9, 12, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 1.0f, 0.0f}) << "\n";  // no such peak
+    f << vorx::fmt(format, {1, 5, 1.0f, 2.0f, 3.0f, 4.0f, 55.0f, 1.0f, 1.0f, 1.0f}) << "\n";
+  }
+  bool ok = false;
+  read_job(write_job("fpeaks.kxl", "ORIENT 0 0 0\nIMAGE_DIRECTORY " + sim_test::scratch("job_fpeaks") +
+                                       "\nPEAKS_FILE img8_peaks.inf\n"),
+           ok);
+  ASSERT_EQ(js.peaks.n, 3);
+  EXPECT_FLOAT_EQ(js.peaks.peak[2].intensity, 777.0f);
+  EXPECT_EQ(js.peaks.peak[2].npix, 12);
+  EXPECT_EQ(js.peaks.peak[2].pos, (std::array<float, 2>{11.0f, 21.0f}));
+  EXPECT_FLOAT_EQ(js.peaks.peak[0].intensity, 55.0f);
+  EXPECT_EQ(js.peaks.peak[1].intensity, 0.0f) << "a peak no line names stays a default peak";
+  EXPECT_TRUE(js.peaks_threshold && js.peaks_found);
+  EXPECT_FLOAT_EQ(js.spindle_value, -5.0f);
+}
+
+TEST(JobFile, InstrumentAndNuclearStructureFactors) {
+  const sim_test::in_scratch_dir dir("job_sf");
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);
+  ld.lambda_min = 0.8f;
+  ld.lambda_max = 3.2f;
+  ld.d_min = 1.0f;
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      "inst.inf", {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  write_laue_instrm(ld, unit);
+  vorx::close_unit(unit);
+  bool ok = false;
+  const std::string out = read_job(write_job("sf.kxl", "INSTRM inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.0\n"), ok, true);
+  ASSERT_TRUE(js.instrm_loaded) << out;
+  ASSERT_TRUE(js.atoms_given) << out;
+  ASSERT_GT(js.hkl.nref, 0);
+  // One nickel atom at the origin of a primitive cell (the omitted
+  // occupancy is that of the site): every reflection has |F| equal to the
+  // coherent scattering length of Ni, 10.3 fm.
+  for (const auto& r : js.hkl.ref) EXPECT_NEAR(r.f_calc, 1.03f, 0.01f) << r.h[0] << r.h[1] << r.h[2];
+  EXPECT_FALSE(js.monochromatic);
+  EXPECT_GT(js.ref_lst.count, 0);
+}
+
+TEST(JobFile, JobCodeAndLog) {
+  const sim_test::in_scratch_dir dir("job_log");
+  bool ok = false;
+  const std::string path = write_job("run.v2", "");
+  std::filesystem::rename(path, sim_test::scratch("job_log/myjob"));
+  read_job(sim_test::scratch("job_log/myjob"), ok);
+  EXPECT_EQ(js.filecod, "myjob");
+  ASSERT_EQ(vorx::unit_of_file("myjob.log"), js.i_sf);
+  read_job(sim_test::scratch("job_log/myjob"), ok);  // a reload appends
+  vorx::flush_unit(js.i_sf);
+  const auto lines = sim_test::read_lines("myjob.log");
+  int banners = 0;
+  for (const auto& l : lines) banners += l == "                    ------ PROGRAM TESSARYNE ------";
+  EXPECT_EQ(banners, 2);
+  vorx::close_unit(js.i_sf);
+}
+
+}  // namespace

@@ -1,0 +1,205 @@
+// Job files written from the current state, checked against their layouts
+// and read back by the job reader.
+#include <cmath>
+#include <fstream>
+
+#include "laue/job_files/job_files.hpp"
+#include "tests/laue/simulation/simulation_fixtures.hpp"
+#include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+std::string capture_write(std::string_view name, int32_t ni, const kxl_write_options& opt = {}) {
+  testing::internal::CaptureStdout();
+  write_kxl_file(js, name, "5.0 5.0 5.0 90 90 90", "P m -3 m            ", "inst.inf", ni, opt);
+  return testing::internal::GetCapturedStdout();
+}
+
+// Two loaded images of 10 x 10 pixels; image 2 has one peak marked 1 and
+// one marked 2.
+void two_images() {
+  js.n_img = 2;
+  js.nrow = js.ncol = 10;
+  js.data2d.allocate(10, 10, 2);
+  js.mask2d.allocate(10, 10, 2);
+  js.file_im.allocate(2);
+  js.file_im(1) = "run1.tif";
+  js.file_im(2) = "run2";
+  js.img_spdl.allocate(2);
+  js.img_spdl(2) = 12.5f;
+  js.data2d(3, 4, 2) = 500;
+  js.mask2d(3, 4, 2) = 1;
+  js.data2d(7, 8, 2) = 900;
+  js.mask2d(7, 8, 2) = 2;
+  init_laue_instrm(js.lauediff);
+}
+
+TEST(JobFileWriter, HeadOnly) {
+  const sim_test::in_scratch_dir dir("writer_head");
+  js.kxl_file_cond = {};
+  EXPECT_EQ(capture_write("head.kxl", 1), "");
+  const auto lines = sim_test::read_lines("head.kxl");
+  ASSERT_EQ(lines.size(), 8u);
+  EXPECT_EQ(lines[0], "TITLE    KXL-file generated from a Morvatine application");
+  EXPECT_EQ(lines[4], "SpGR    P m -3 m");
+  EXPECT_EQ(lines[7], "INSTRM  inst.inf");
+  js.kxl_file_cond = {1, 1, 1, 1, 1, 1};
+  EXPECT_EQ(capture_write("none.kxl", -1), "=> No orienting instructions in KXL file\n");
+  EXPECT_EQ(sim_test::read_lines("none.kxl").size(), 8u);
+  js.kxl_file_cond = {};
+}
+
+TEST(JobFileWriter, AllBlocksAndTheirPeaksFiles) {
+  const sim_test::in_scratch_dir dir("writer_blocks");
+  two_images();
+  js.curr_u_angles = u_angles{{10.0f, -20.5f, 123.25f}};
+  js.fnd_param = {30, 1, 20, 3, 8, 50};
+  js.image_directory = "/exp";
+  js.kxl_file_cond = {1, 1, 1, 1, 1, 1};
+  js.peaks_found = false;
+  capture_write("all.kxl", 2);
+  const auto lines = sim_test::read_lines("all.kxl");
+  const auto find = [&](std::string_view start) {
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (lines[i].rfind(start, 0) == 0) return static_cast<int>(i);
+    return -1;
+  };
+  ASSERT_GE(find("ORIENT "), 0);
+  EXPECT_EQ(lines[find("ORIENT ")], "ORIENT    10.00000  -20.50000  123.25000");
+  EXPECT_EQ(lines[find("IMAGE_DIRECTORY")], "IMAGE_DIRECTORY  /exp");
+  const int im = find("IMAGE_FILES");
+  ASSERT_GE(im, 0);
+  EXPECT_EQ(lines[im], "IMAGE_FILES    2");
+  EXPECT_EQ(lines[im + 1], "   run1.tif");
+  EXPECT_EQ(lines[im + 3], "END_IMAGE_FILES ");
+  EXPECT_EQ(lines[find("Peak_Find_ZQ")], "Peak_Find_ZQ          8        50        20        30");
+  EXPECT_EQ(lines[find("Peak_Find_KOB")], "Peak_Find_KOB         30         1        20");
+  const int pk = find("peaks_files");
+  EXPECT_EQ(lines[pk + 1], "   run2_orient_pk.peak") << "the reference image first";
+  EXPECT_EQ(lines[pk + 2], "   run1_orient_pk.peak");
+  EXPECT_EQ(lines[pk + 3], "end_peaks_files");
+  EXPECT_TRUE(js.peaks_found);
+  EXPECT_EQ(lines.back().size(), 99u);
+
+  const auto p2 = sim_test::read_lines("run2_orient_pk.peak");
+  ASSERT_EQ(p2.size(), 5u);
+  EXPECT_EQ(p2[2], "XZ_spots         2   12.5000");
+  float x = 0.0f, z = 0.0f;
+  pix_to_mil(js.lauediff, 8.0f, 7.0f, x, z);  // the peak marked 2 comes first
+  EXPECT_EQ(p2[3], vorx::fmt("(2f12.4,f14.1,i8)", {x, z, 900.0f, 1}));
+  EXPECT_EQ(sim_test::read_lines("run1_orient_pk.peak").size(), 3u) << "no marked pixel: the head alone";
+
+  // The job reads back with its orientation.
+  std::ofstream("inst.inf") << "";
+  js.kxl_file = sim_test::scratch("writer_blocks/all.kxl");
+  js.program_name = "none";
+  bool ok = false;
+  testing::internal::CaptureStdout();
+  read_kxl_file(js, ok);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(js.cell_loaded);
+  EXPECT_NEAR(js.curr_u_angles[1], -20.5f, 1e-4f);
+  js.kxl_file_cond = {};
+}
+
+TEST(JobFileWriter, ImageNamesFromATemplateOrAList) {
+  const sim_test::in_scratch_dir dir("writer_names");
+  js.n_img = 0;
+  js.image_directory.clear();
+  js.kxl_file_cond = {0, 1, 0, 0, 0, 0};
+  kxl_write_options o;
+  o.nf = 13;
+  o.code_ext = "run_.tif";
+  o.adjust = true;
+  capture_write("template.kxl", 11, o);
+  auto lines = sim_test::read_lines("template.kxl");
+  ASSERT_EQ(lines.size(), 8u + 3u + 2u + 4u + 1u);
+  EXPECT_EQ(lines[10], "Adjust_Spindle");
+  EXPECT_EQ(lines[13], "IMAGE_FILES    3");
+  EXPECT_EQ(lines[15], "   run_12.tif");
+
+  const std::vector<std::string> list{"/d/a.tif", "/d/b.tif"};
+  kxl_write_options l;
+  l.list_files = std::span<const std::string>(list);
+  js.image_directory = "/d";
+  capture_write("list.kxl", 1, l);
+  lines = sim_test::read_lines("list.kxl");
+  ASSERT_EQ(lines.size(), 8u + 3u + 2u + 1u);
+  EXPECT_EQ(lines[10], "IMAGE_FILES    2") << "no directory line beside full paths";
+  EXPECT_EQ(lines[12], "   /d/b.tif");
+
+  js.image_directory.clear();
+  capture_write("empty.kxl", 1);
+  lines = sim_test::read_lines("empty.kxl");
+  ASSERT_EQ(lines.size(), 9u);
+  EXPECT_EQ(lines[8], "END_IMAGE_FILES ");
+  js.kxl_file_cond = {};
+}
+
+TEST(RefinementFile, LayoutAndZeroOffsets) {
+  const sim_test::in_scratch_dir dir("writer_refinement");
+  sim_test::load_cubic(5.0f, "P m -3 m");
+  js.n_img = js.img_n = 1;
+  js.file_im.allocate(1, std::string("img0007"));
+  js.image_directory = "/exp";
+  js.instrm_file = "inst.inf";
+  js.off_set = instrument_offsets_type{};
+  js.off_set(1) = 1.25f;
+  js.off_set(13) = js.off_set(14) = js.off_set(15) = 5.0f;
+  js.off_set(16) = js.off_set(17) = js.off_set(18) = 90.0f;
+  js.off_set(19) = 10.0f;
+  js.cheb = {};
+  js.cheb[1][7] = 0.5f;
+  const std::vector<std::string> vary{"VARY   ", "VARY  Dist_offset      ", "VARY", "VARY", "VARY",
+                                      "VARY", "VARY", "VARY", "VARY"};
+  write_refinement_file(js, "ref_job ", vary, 50.0f, 1.0e-5f, 300);
+  auto lines = sim_test::read_lines("ref_job.kxl");
+  ASSERT_EQ(lines.size(), 38u);
+  EXPECT_EQ(lines[2], "Cell      5.00000     5.00000     5.00000   90.0000   90.0000   90.0000");
+  EXPECT_EQ(lines[7], "PEAKS_FILE    img0007_peaks.inf");
+  EXPECT_EQ(lines[10], "ORIENT     10.00000    0.00000    0.00000");
+  EXPECT_EQ(lines[13], "   Dist            1.25000");
+  EXPECT_EQ(lines[28], "  0.0000  0.0000  0.0000  0.0000  0.0000  0.0000  0.0000  0.5000   !z");
+  EXPECT_EQ(lines[32], "  Corrmax  50.000");
+  EXPECT_EQ(lines[33], "  Maxfun   300");
+  EXPECT_EQ(lines[34], "  Tol      1.0000E-05");
+  EXPECT_EQ(lines[37], "VARY  Dist_offset      ") << "written with its trailing blanks";
+  write_refinement_file(js, "ref_zero", vary, 50.0f, 1.0e-5f, 300, true);
+  lines = sim_test::read_lines("ref_zero.kxl");
+  EXPECT_EQ(lines[13], "   Dist            0.00000");
+  EXPECT_EQ(lines[28].substr(56), "  0.5000   !z");
+
+  // Read back by the job reader: cell, orientation and offsets.
+  js.kxl_file = sim_test::scratch("writer_refinement/ref_job.kxl");
+  js.program_name = "none";
+  js.orient_known = false;
+  bool ok = false;
+  testing::internal::CaptureStdout();
+  read_kxl_file(js, ok);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(js.cell_loaded);
+  EXPECT_NEAR(js.curr_u_angles[0], 10.0f, 1e-4f);
+  EXPECT_FLOAT_EQ(js.off_set(1), 1.25f);
+  EXPECT_FLOAT_EQ(js.cheb[1][7], 0.5f);
+  js.apply_offsets = false;
+}
+
+TEST(RefinementFile, DateLine) {
+  const std::string path = sim_test::scratch("datim.txt");
+  int st = 0;
+  const int32_t lun = vorx::open_free_unit(
+      path, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  datim(lun);
+  vorx::close_unit(lun);
+  const auto lines = sim_test::read_lines(path);
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0], "");
+  EXPECT_EQ(lines[1].size(), 40u);
+  EXPECT_EQ(lines[1].substr(0, 10), " => Date: ");
+  EXPECT_EQ(lines[1].substr(20, 8), "  Time: ");
+}
+
+}  // namespace
