@@ -24,6 +24,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 #include "peaks/peak_search.hpp"
@@ -146,8 +147,27 @@ std::vector<int32_t> exchange_sort_order(std::span<const float> v) {
   };
   std::vector<keyed> by_value(m);
   for (std::size_t k = 0; k < m; ++k) by_value[k] = {v[static_cast<std::size_t>(at[k])], static_cast<int32_t>(k)};
-  std::sort(by_value.begin(), by_value.end(),
-            [](const keyed& a, const keyed& b) { return a.v > b.v || (a.v == b.v && a.k < b.k); });
+  // Equal values keep their ranks' order: the stable sort by value alone
+  // gives it, with fewer comparisons than a sort that compares ranks too.
+  std::stable_sort(by_value.begin(), by_value.end(), [](const keyed& a, const keyed& b) { return a.v > b.v; });
+
+  // The stable order is the exchange sort's when no run of equal values has
+  // a greater entry after its first one (every rotation is then by none):
+  // distinct values, or ties only below everything after them.
+  {
+    std::vector<float> greatest_after(m + 1, -std::numeric_limits<float>::infinity());
+    for (std::size_t k = m; k-- > 0;)
+      greatest_after[k] = std::max(greatest_after[k + 1], v[static_cast<std::size_t>(at[k])]);
+    bool stable = true;
+    for (std::size_t g = 0; g + 1 < m && stable; ++g)
+      if (by_value[g + 1].v == by_value[g].v && (g == 0 || by_value[g - 1].v != by_value[g].v))
+        stable = !(greatest_after[static_cast<std::size_t>(by_value[g].k) + 1] > by_value[g].v);
+    if (stable) {
+      for (std::size_t i = 0; i < m; ++i)
+        from[static_cast<std::size_t>(at[i])] = at[static_cast<std::size_t>(by_value[i].k)];
+      return from;
+    }
+  }
 
   // A short run rotates in place; a long one on the treap.
   constexpr std::size_t short_run = 64;

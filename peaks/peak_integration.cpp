@@ -215,6 +215,30 @@ inline int32_t next_unflagged(const int8_t* m, int32_t z, int32_t nrow) {
   return z;
 }
 
+// Rows 0 .. n - 1 of a column (mask bytes m) whose pixel is unflagged now
+// have column x as their nearest unflagged one, and its mean is not known
+// yet unless it was already that column's. Eight rows at a time: under wide
+// disks whole stretches are flagged and change nothing.
+inline void take_unflagged_rows(const int8_t* __restrict m, int32_t n, int32_t x, int32_t* __restrict at,
+                                uint8_t* __restrict known) {
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    uint64_t w;
+    std::memcpy(&w, m + i, 8);
+    if (((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) == 0) continue;  // no zero byte
+    for (int32_t q = i; q < i + 8; ++q) {
+      const bool here = m[q] == 0 && at[q] != x;
+      at[q] = here ? x : at[q];
+      known[q] = here ? uint8_t{0} : known[q];
+    }
+  }
+  for (; i < n; ++i) {
+    const bool here = m[i] == 0 && at[i] != x;
+    at[i] = here ? x : at[i];
+    known[i] = here ? uint8_t{0} : known[i];
+  }
+}
+
 // The flagged pixels d[0 .. len - 1] of one run of a column: the mean of
 // the values of the four directions that have one, (up + down) + left +
 // right with a missing one counting 0, those up and down already summed in
@@ -693,6 +717,125 @@ run_sums sum_run(const int32_t* im, const int32_t* bg, int32_t len) {
     top = std::max(top, im[k]);
   }
   return {bs, s, a, top};
+}
+
+}  // namespace
+
+namespace {
+
+// The flagged pixels of the window from bits back to counts, each column's
+// run rounded with the error carried (carried_count). The carry makes a
+// chain of dependent steps down a column: eight columns go side by side in
+// the lanes of vectors, eight rows at a time, their squares of eight rows
+// by eight columns turned through registers, so that a vector holds one row
+// of the eight columns. A lane's arithmetic is carried_count's, in double,
+// the saturated and undefined cases chosen by masks: the same values.
+using f64x4 = double __attribute__((vector_size(32)));
+using i32x4 = int32_t __attribute__((vector_size(16)));
+
+[[gnu::always_inline]] inline i32x4 carried_counts4(f64x4 v, f64x4 flagged, f64x4& carry) {
+  const f64x4 t = v + carry;
+  const f64x4 half = t >= 0 ? t + 0.5 : t - 0.5;
+  const auto in_range = (t > -2147483648.5) & (t < 2147483647.5);
+  const f64x4 near = __builtin_convertvector(__builtin_convertvector(in_range ? half : f64x4{}, i32x4), f64x4);
+  const f64x4 wide = t != t ? f64x4{} : (t < 0 ? f64x4{} - 2147483648.0 : f64x4{} + 2147483647.0);
+  const f64x4 r = in_range ? near : wide;
+  const f64x4 kept = (t - t) == 0 ? t - r : f64x4{};
+  carry = flagged != 0 ? kept : f64x4{};
+  return __builtin_convertvector(r, i32x4);
+}
+
+// The same where every t = v + carry is known to lie well inside the 32-bit
+// range (and so is a number): the saturated and undefined cases cannot
+// arise, and the steps left are those the masks would choose.
+[[gnu::always_inline]] inline i32x4 carried_counts4_in_range(f64x4 v, f64x4 flagged, f64x4& carry) {
+  const f64x4 t = v + carry;
+  const i32x4 r = __builtin_convertvector(t >= 0 ? t + 0.5 : t - 0.5, i32x4);
+  carry = flagged != 0 ? t - __builtin_convertvector(r, f64x4) : f64x4{};
+  return r;
+}
+
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void round_to_counts(image_i32 destination, cmask_i8 mask, int32_t x1, int32_t x2, int32_t z1, int32_t z2) {
+  // Two squares side by side: four chains of carries in flight hide the
+  // latency of each step.
+  constexpr int32_t squares = 2, band = 8 * squares;
+  constexpr i32x8 bit{1, 2, 4, 8, 16, 32, 64, 128};
+  for (int32_t x0 = x1; x0 <= x2; x0 += band) {
+    const int32_t used = std::min(band, x2 - x0 + 1);
+    int32_t* d[band];
+    const int8_t* m[band];
+    double carry[band] = {};
+    for (int32_t j = 0; j < band; ++j) {
+      d[j] = destination.col(x0 + std::min(j, used - 1));
+      m[j] = mask.col(x0 + std::min(j, used - 1));
+    }
+    int32_t z = z1;
+    if (used == band) {
+      f64x4 c[2 * squares] = {};
+      for (; z + 7 <= z2; z += 8) {
+        // Per square, byte p of the flags holds row p, bit j its column j.
+        uint64_t flags[squares];
+        for (int32_t s = 0; s < squares; ++s) {
+          uint64_t w = 0;
+          for (int32_t j = 0; j < 8; ++j) w |= uint64_t{nonzero_bits(m[8 * s + j] + (z - 1))} << (8 * j);
+          flags[s] = transpose_bits(w);
+        }
+        if ((flags[0] | flags[1]) == 0) {
+          for (f64x4& k : c) k = f64x4{};
+          continue;
+        }
+        i32x8 v[squares][8];
+        // Values and carries of magnitude below 2^30: their sums stay
+        // inside the 32-bit range. The bits of a float compare as its
+        // magnitude once the sign is cleared (a NaN lies above).
+        i32x8 large{};
+        for (int32_t s = 0; s < squares; ++s) {
+          for (int32_t j = 0; j < 8; ++j) {
+            v[s][j] = load8(d[8 * s + j] + (z - 1));
+            large |= (v[s][j] & 0x7fffffff) >= 0x4e800000;  // 2^30
+          }
+          transpose8(v[s]);
+        }
+        bool in_range = true;
+        for (int32_t l = 0; l < 8; ++l) in_range = in_range && large[l] == 0;
+        for (const f64x4& k : c)
+          for (int32_t l = 0; l < 4; ++l) in_range = in_range && k[l] < 2.0 && k[l] > -2.0;
+        const auto step = [&](auto&& counts) {
+          for (int32_t p = 0; p < 8; ++p)
+            for (int32_t s = 0; s < squares; ++s) {
+              const i32x8 f = ((i32x8{} + static_cast<int32_t>((flags[s] >> (8 * p)) & 0xffu)) & bit) != 0;
+              const f32x8 x = reinterpret_cast<f32x8>(v[s][p]);
+              const f64x4 x_lo = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), f64x4);
+              const f64x4 x_hi = __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), f64x4);
+              const f64x4 f_lo = __builtin_convertvector(__builtin_shufflevector(f, f, 0, 1, 2, 3), f64x4);
+              const f64x4 f_hi = __builtin_convertvector(__builtin_shufflevector(f, f, 4, 5, 6, 7), f64x4);
+              const i32x4 r_lo = counts(x_lo, f_lo, c[2 * s]);
+              const i32x4 r_hi = counts(x_hi, f_hi, c[2 * s + 1]);
+              v[s][p] = f ? __builtin_shufflevector(r_lo, r_hi, 0, 1, 2, 3, 4, 5, 6, 7) : v[s][p];
+            }
+        };
+        if (in_range)
+          step([](f64x4 x, f64x4 f, f64x4& k) { return carried_counts4_in_range(x, f, k); });
+        else
+          step([](f64x4 x, f64x4 f, f64x4& k) { return carried_counts4(x, f, k); });
+        for (int32_t s = 0; s < squares; ++s) {
+          transpose8(v[s]);
+          for (int32_t j = 0; j < 8; ++j) store8(d[8 * s + j] + (z - 1), v[s][j]);
+        }
+      }
+      for (int32_t k = 0; k < 2 * squares; ++k)
+        for (int32_t l = 0; l < 4; ++l) carry[4 * k + l] = c[k][l];
+    }
+    for (; z <= z2; ++z)
+      for (int32_t j = 0; j < used; ++j) {
+        if (m[j][z - 1] == 0) {
+          carry[j] = 0.0;
+          continue;
+        }
+        d[j][z - 1] = carried_count(fval(d[j][z - 1]), carry[j]);
+      }
+  }
 }
 
 }  // namespace
@@ -1268,9 +1411,23 @@ void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
   if (n < 2) return;
   std::vector<float> v(static_cast<std::size_t>(n));
   for (int32_t i = 0; i < n; ++i) v[static_cast<std::size_t>(i)] = peaks[static_cast<std::size_t>(i)].intensity;
-  const std::vector<int32_t> from = exchange_sort_order(v);
-  std::vector<peak_type> copy(peaks.begin(), peaks.begin() + n);
-  for (int32_t i = 0; i < n; ++i) peaks[static_cast<std::size_t>(i)] = copy[static_cast<std::size_t>(from[static_cast<std::size_t>(i)])];
+  std::vector<int32_t> from = exchange_sort_order(v);
+  // The records follow the order in place, a cycle of it at a time: each
+  // moves once.
+  for (int32_t i = 0; i < n; ++i) {
+    const auto start = static_cast<std::size_t>(i);
+    if (from[start] == i || from[start] < 0) continue;
+    peak_type held = peaks[start];
+    std::size_t to = start;
+    for (;;) {
+      const auto next = static_cast<std::size_t>(from[to]);
+      from[to] = -1;
+      if (next == start) break;
+      peaks[to] = peaks[next];
+      to = next;
+    }
+    peaks[to] = held;
+  }
 }
 
 void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
@@ -1391,12 +1548,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   };
   // Rows z1..z2 of column x whose pixel is unflagged now have it nearest.
   const auto take_unflagged = [&](const int8_t* m, int32_t x) {
-    for (int32_t z = z1; z <= z2; ++z) {
-      const std::size_t i = static_cast<std::size_t>(z - z1);
-      const bool here = m[z - 1] == 0 && row_at[i] != x;
-      row_at[i] = here ? x : row_at[i];
-      row_known[i] = here ? uint8_t{0} : row_known[i];
-    }
+    take_unflagged_rows(m + (z1 - 1), wh, x, row_at.data(), row_known.data());
   };
 
   // Right: the next unflagged column of each row, sweeping from the last
@@ -1480,7 +1632,19 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         const float s_ud = (v_up != no_value ? fval(v_up) : 0.0f) + (v_down != no_value ? fval(v_down) : 0.0f);
         const int32_t n_ud = (v_up != no_value) + (v_down != no_value);
         const int32_t end = std::min(e - 1, z2);
-        for (int32_t r = z; r <= end; ++r) row_value(static_cast<std::size_t>(r - z1), r);
+        // Under wide disks the rows' means are mostly known already.
+        for (int32_t r = z; r <= end; ++r) {
+          const std::size_t i = static_cast<std::size_t>(r - z1);
+          if (r + 7 <= end) {
+            uint64_t known;
+            std::memcpy(&known, row_known.data() + i, 8);
+            if (known == 0x0101010101010101u) {
+              r += 7;
+              continue;
+            }
+          }
+          row_value(i, r);
+        }
         interpolate_run(d + (z - 1), own + (z - 1), row_mean.data() + (z - z1), end - z + 1, s_ud, n_ud);
         z = end + 1;
       }
@@ -1537,27 +1701,8 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     ring(false);
   }
   // Back to counts: the window's flagged pixels rounded down each column's
-  // run with the error carried. The carry makes a chain of dependent steps
-  // down a column: eight columns go side by side, row after row.
-  constexpr int32_t band = 8;
-  for (int32_t x0 = x1; x0 <= x2; x0 += band) {
-    const int32_t used = std::min(band, x2 - x0 + 1);
-    int32_t* d[band];
-    const int8_t* m[band];
-    double carry[band] = {};
-    for (int32_t j = 0; j < band; ++j) {
-      d[j] = destination.col(x0 + std::min(j, used - 1));
-      m[j] = mask.col(x0 + std::min(j, used - 1));
-    }
-    for (int32_t z = z1; z <= z2; ++z)
-      for (int32_t j = 0; j < used; ++j) {
-        if (m[j][z - 1] == 0) {
-          carry[j] = 0.0;
-          continue;
-        }
-        d[j][z - 1] = carried_count(fval(d[j][z - 1]), carry[j]);
-      }
-  }
+  // run with the error carried.
+  round_to_counts(destination, mask, x1, x2, z1, z2);
 }
 
 void cut_peak(const background_recipe& how, image_i32 destination, background_work& work) {

@@ -24,6 +24,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <numeric>
 #include <random>
 #include <sstream>
 #include <string>
@@ -255,14 +256,18 @@ void BM_EstimateSpots(benchmark::State& state) {
 }
 
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
-// values), against std::stable_sort of the same records by decreasing
+// values, arg 0) or integrated intensities with fractions (all distinct,
+// arg 1), against std::stable_sort of the same records by decreasing
 // intensity in the same run.
 void BM_SortPeaks(benchmark::State& state) {
   std::vector<peak_type> peaks(100000);
   std::mt19937 gen(9);
   std::uniform_int_distribution<int32_t> counts(0, 30000);
+  std::vector<int32_t> distinct(peaks.size());
+  std::iota(distinct.begin(), distinct.end(), 0);
+  std::shuffle(distinct.begin(), distinct.end(), gen);
   for (std::size_t i = 0; i < peaks.size(); ++i) {
-    peaks[i].intensity = static_cast<float>(counts(gen));
+    peaks[i].intensity = state.range(0) == 0 ? static_cast<float>(counts(gen)) : 0.25f * static_cast<float>(distinct[i]);
     peaks[i].npix = static_cast<int32_t>(i);
   }
   std::vector<peak_type> work;
@@ -370,7 +375,7 @@ BENCHMARK(BM_ThresholdSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Args({0, 0})->Args({0, 30})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EstimateSpots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SortPeaks)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SortPeaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -408,3 +413,18 @@ int main(int argc, char** argv) {
 // scan), and every block of this image holds a spot whose rounds of
 // clipping cost some 150M instructions a call (the realistic image's
 // blocks hardly any).
+// Later (load 6 to 9, the code before beside this one in the same minutes,
+// two runs each; CPU ms of the background under peaks, cut_peak):
+//                          dense                       laue
+//   cut_peak               104-124 ms                  86-109 ms
+//     before               129-172 ms                  115-129 ms
+//   integration            16-21 ms                    3-4 ms (unchanged)
+//   first call in a process 178-295 ms (204-308)       130-145 ms (179-192)
+// The final rounding with its carried errors went from a scalar chain per
+// column (a fifth of cut_peak) to vectors of sixteen columns, and the row
+// tables' bookkeeping skips stretches of eight flagged rows. What is left
+// is mostly the smoothing's eight sweeps over the skewed copy (32 MB read
+// and written by each, bound by memory) and the filling and emptying of
+// that copy. sort_peaklist: 1.5-1.7x std::stable_sort on counts (ties
+// rotated on the Fenwick tree), 1.0-1.16x on distinct intensities, where
+// the stable order is taken as it is.

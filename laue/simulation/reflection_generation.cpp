@@ -95,8 +95,11 @@ stage_outcome generate_sphere(const crystal_record& crystal, const instrument_re
   }
   if (verbose) say("=> Generated " + count_field(pattern.hkl.nref) + " reflections");
   if (crystal.a.natoms >= 1) {
-    vorx::init_structure_factors(pattern.hkl, crystal.a, spg, "NUC", std::nullopt, i_sf);
-    vorx::structure_factors(crystal.a, spg, pattern.hkl, "NUC");
+    // One evaluation, which nothing later reads the tables of: evaluated
+    // by blocks, whose tables stay small where those of a large list
+    // would hold several times the list's own memory.
+    vorx::structure_factor_tables tables;
+    vorx::structure_factors_in_blocks(tables, crystal.a, spg, pattern.hkl, "NUC", std::nullopt, i_sf);
     // The listing goes to the job's log; with no log open its lines would
     // go nowhere, and for a large list their formatting is most of the time.
     if (i_sf && (*i_sf == vorx::stdout_unit || vorx::unit_is_open(*i_sf)))

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <functional>
 #include <array>
 #include <cmath>
 #include <cstdio>
@@ -79,6 +80,13 @@ TEST(PeakSort, SameOrderAsTheExchangesOnRandomLists) {
     for (float& e : v) {
       const uint32_t r = gen() % 100;
       e = r == 0 && trial % 4 == 1 ? nan : r == 1 ? -0.0f : static_cast<float>(gen() % distinct);
+    }
+    // Lists already in decreasing order, whose ties have nothing greater
+    // after them (the stable order is the exchanges'), and such lists with
+    // one entry moved up, which gives a run a greater entry after it.
+    if (trial % 5 == 2 && trial % 4 != 1) {
+      std::sort(v.begin(), v.end(), std::greater<>());
+      if (trial % 10 == 7 && n > 2) std::swap(v[1], v[static_cast<std::size_t>(n - 1)]);
     }
     SCOPED_TRACE("trial " + std::to_string(trial));
     ASSERT_EQ(exchange_sort_order(v), plain_exchange_order(v));

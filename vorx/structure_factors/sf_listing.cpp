@@ -44,11 +44,11 @@ void write_structure_factors_crys(int32_t unit, const reflection_list_type& refl
     const float dspc = r.s > 0.0f ? 0.5f / r.s : 0.0f;
     const float fc2 = r.f_calc * r.f_calc;
     line.clear();
-    for (int c = 0; c < 3; ++c) line += write_i(r.h[c], 4);
-    line += write_i(r.mult, 5);
-    for (const float v : {r.s, dspc, r.f_calc, r.phase, r.f_real, r.f_imag}) line += write_f(v, 14, 5);
-    line += write_f(fc2, 14, 3);
-    line += write_i(k + 1, 8);
+    for (int c = 0; c < 3; ++c) append_i(line, r.h[c], 4);
+    append_i(line, r.mult, 5);
+    for (const float v : {r.s, dspc, r.f_calc, r.phase, r.f_real, r.f_imag}) append_f(line, v, 14, 5);
+    append_f(line, fc2, 14, 3);
+    append_i(line, k + 1, 8);
     put_line(unit, line);
   }
 }

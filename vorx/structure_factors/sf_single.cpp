@@ -1,6 +1,6 @@
 // vorx/structure_factors/sf_single.cpp: one structure factor at a time, as a
 // refinement asks for it: a reflection of the prepared list read from the
-// module tables, any reflection with its scattering factors evaluated on the
+// tables, any reflection with its scattering factors evaluated on the
 // spot, and the three radiations at once from a species record; each with
 // the derivatives of |F|^2 by the coded atom parameters.
 #include <algorithm>
@@ -178,22 +178,22 @@ void zero_outputs(float& sf2, std::complex<float>* F) {
 
 // X-ray form factor of species p (0-based) at sn, summed as the coefficient
 // tables are read: a1 term, c, then the a2, a3, a4 terms.
-float species_f0(std::size_t p, float sn) {
-  const auto& a = ff_a[p];
-  const auto& b = ff_b[p];
-  return a[0] * std::exp(-b[0] * sn) + ff_c[p] + a[1] * std::exp(-b[1] * sn) + a[2] * std::exp(-b[2] * sn) +
+float species_f0(const structure_factor_tables& tables, std::size_t p, float sn) {
+  const auto& a = tables.ff_a[p];
+  const auto& b = tables.ff_b[p];
+  return a[0] * std::exp(-b[0] * sn) + tables.ff_c[p] + a[1] * std::exp(-b[1] * sn) + a[2] * std::exp(-b[2] * sn) +
          a[3] * std::exp(-b[3] * sn);
 }
 
 // The species coefficient tables hold every atom's species.
-bool species_tables_fit(int32_t natoms) {
-  const auto ns = static_cast<std::size_t>(std::max(nspecies, 0));
-  if (p_a.size() < static_cast<std::size_t>(natoms) || ff_a.size() < ns || ff_b.size() < ns || ff_c.size() < ns ||
-      ff_z.size() < ns)
+bool species_tables_fit(const structure_factor_tables& tables, int32_t natoms) {
+  const auto ns = static_cast<std::size_t>(std::max(tables.nspecies, 0));
+  if (tables.p_a.size() < static_cast<std::size_t>(natoms) || tables.ff_a.size() < ns || tables.ff_b.size() < ns ||
+      tables.ff_c.size() < ns || tables.ff_z.size() < ns)
     return false;
   for (int32_t i = 0; i < natoms; ++i) {
-    const int32_t p = p_a[static_cast<std::size_t>(i)];
-    if (p < 1 || p > nspecies) return false;
+    const int32_t p = tables.p_a[static_cast<std::size_t>(i)];
+    if (p < 1 || p > tables.nspecies) return false;
   }
   return true;
 }
@@ -206,32 +206,33 @@ float fj(float s, const std::array<float, 4>& a, const std::array<float, 4>& b, 
          a[3] * std::exp(-b[3] * s2) + c;
 }
 
-void init_calc_strfactors(const reflection_list_type& reflections, const atom_list_type& atoms,
-                          const space_group_type& group, std::optional<std::string_view> mode,
-                          std::optional<float> lambda, std::optional<int32_t> unit) {
-  init_structure_factors(reflections, atoms, group, mode, lambda, unit);
+void init_calc_strfactors(structure_factor_tables& tables, const reflection_list_type& reflections,
+                          const atom_list_type& atoms, const space_group_type& group,
+                          std::optional<std::string_view> mode, std::optional<float> lambda,
+                          std::optional<int32_t> unit) {
+  init_structure_factors(tables, reflections, atoms, group, mode, lambda, unit);
   if (err_sfac) return;
-  calc_table_th(reflections, atoms);
+  calc_table_th(tables, reflections, atoms);
 }
 
-void calc_strfactor(std::string_view mode, std::string_view radiation, int32_t nn, float sn,
-                    const atom_list_type& atoms, const space_group_type& group, float& sf2,
+void calc_strfactor(const structure_factor_tables& tables, std::string_view mode, std::string_view radiation,
+                    int32_t nn, float sn, const atom_list_type& atoms, const space_group_type& group, float& sf2,
                     std::optional<std::span<float>> derivatives, std::complex<float>* F) {
   clear_error(err_sfac, err_sfac_mess);
   zero_outputs(sf2, F);
   const int32_t natoms = atom_count(atoms);
   const int32_t nops = sfac_operator_count(group);
-  const int32_t nref = sf_tables_built.nref;
+  const int32_t nref = tables.sf_tables_built.nref;
   // Tables of another list, atom list or group would be read out of step.
-  if (nn < 1 || nn > nref || !tables_fit(nref, natoms, nops)) {
+  if (nn < 1 || nn > nref || !tables_fit(tables, nref, natoms, nops)) {
     fail_tables_misfit();
     return;
   }
   const auto row = static_cast<std::size_t>(nn - 1);
-  if (lattice_absent[row]) return;
+  if (tables.lattice_absent[row]) return;
 
   reflection_ops ops;
-  ops.load(row, nops);
+  ops.load(tables, row, nops);
   const bool with_sine = group.centre_flag != 2;
   const bool neutrons = !radiation.empty() && radiation[0] == 'N';
   const std::size_t base = row * static_cast<std::size_t>(natoms);
@@ -240,9 +241,9 @@ void calc_strfactor(std::string_view mode, std::string_view radiation, int32_t n
     const auto j = static_cast<std::size_t>(i);
     const atom_type& a = atoms.atoms[j];
     atom_work& w = work[j];
-    w.f = neutrons ? afp[j] : af0.empty() ? 0.0f : af0[base + j];
-    w.fpp = afpp[j];
-    w.T = th[base + j];
+    w.f = neutrons ? tables.afp[j] : tables.af0.empty() ? 0.0f : tables.af0[base + j];
+    w.fpp = tables.afpp[j];
+    w.T = tables.th[base + j];
     w.T_per_occ = std::exp(-applied_biso(a) * sn);
     sum_atom(ops, a.x, aniso_betas(a), with_sine, derivatives.has_value(), w);
   }
@@ -312,30 +313,31 @@ void calc_general_strfactor(const vec3f& h, float sn, const atom_list_type& atom
   Fe = k * se_sum;
 }
 
-void init_calc_hkl_strfactors(const atom_list_type& atoms, std::optional<std::string_view> mode,
-                              std::optional<float> lambda, std::optional<int32_t> unit) {
+void init_calc_hkl_strfactors(structure_factor_tables& tables, const atom_list_type& atoms,
+                              std::optional<std::string_view> mode, std::optional<float> lambda,
+                              std::optional<int32_t> unit) {
   const std::string code = sfac_mode_code(mode);
   clear_error(err_sfac, err_sfac_mess);
   const auto natoms = static_cast<std::size_t>(atom_count(atoms));
   // afp and afpp are about to hold unscaled per-atom values: the tables of a
   // reflection list built before no longer fit, and are rebuilt when next
   // asked for.
-  sf_tables_built = {};
-  sf_tables_built.nref = -1;
-  if (!fresh_table(afp, natoms, "Error on memory for AFP")) return;
-  if (!fresh_table(afpp, natoms, "Error on memory for AFPP")) return;
+  tables.sf_tables_built = {};
+  tables.sf_tables_built.nref = -1;
+  if (!fresh_table(tables.afp, natoms, "Error on memory for AFP")) return;
+  if (!fresh_table(tables.afpp, natoms, "Error on memory for AFPP")) return;
   if (code == "XRA")
-    create_table_fabc_xray(atoms, lambda, false, unit);
+    create_table_fabc_xray(tables, atoms, lambda, false, unit);
   else if (code == "ELE")
-    create_table_fabc_xray(atoms, std::nullopt, false, unit);
+    create_table_fabc_xray(tables, atoms, std::nullopt, false, unit);
   else if (code == "NUC")
-    create_table_afp_neutnuc(atoms, unit);
-  if (!err_sfac) sf_initialized = true;
+    create_table_afp_neutnuc(tables, atoms, unit);
+  if (!err_sfac) tables.sf_initialized = true;
 }
 
-void calc_hkl_strfactor(std::string_view mode, std::string_view radiation, const vec3i& h, float sn,
-                        const atom_list_type& atoms, const space_group_type& group, float& sf2,
-                        std::optional<std::span<float>> derivatives, std::complex<float>* F) {
+void calc_hkl_strfactor(const structure_factor_tables& tables, std::string_view mode, std::string_view radiation,
+                        const vec3i& h, float sn, const atom_list_type& atoms, const space_group_type& group,
+                        float& sf2, std::optional<std::span<float>> derivatives, std::complex<float>* F) {
   clear_error(err_sfac, err_sfac_mess);
   zero_outputs(sf2, F);
   const int32_t natoms = atom_count(atoms);
@@ -344,8 +346,8 @@ void calc_hkl_strfactor(std::string_view mode, std::string_view radiation, const
     sfac_fail(" Unknown radiation \"" + std::string(radiation.substr(0, 1)) + "\": N, X or E expected");
     return;
   }
-  if (afp.size() != static_cast<std::size_t>(natoms) || afpp.size() != static_cast<std::size_t>(natoms) ||
-      (r != 'N' && !species_tables_fit(natoms))) {
+  if (tables.afp.size() != static_cast<std::size_t>(natoms) || tables.afpp.size() != static_cast<std::size_t>(natoms) ||
+      (r != 'N' && !species_tables_fit(tables, natoms))) {
     sfac_fail(" The scattering factors were not prepared for these atoms (init_calc_hkl_strfactors)");
     return;
   }
@@ -355,12 +357,12 @@ void calc_hkl_strfactor(std::string_view mode, std::string_view radiation, const
   // Form factors once per species, spread to the atoms.
   std::vector<float> fs;
   if (r != 'N') {
-    fs.resize(static_cast<std::size_t>(nspecies));
+    fs.resize(static_cast<std::size_t>(tables.nspecies));
     for (std::size_t p = 0; p < fs.size(); ++p) {
-      const float f0 = species_f0(p, sn);
+      const float f0 = species_f0(tables, p, sn);
       // h = 0 has no finite electron factor for an ion; it gets 0 rather
       // than an infinity.
-      fs[p] = r == 'X' ? f0 : (sn == 0.0f ? 0.0f : mott_bethe * (ff_z[p] - f0) / sn);
+      fs[p] = r == 'X' ? f0 : (sn == 0.0f ? 0.0f : mott_bethe * (tables.ff_z[p] - f0) / sn);
     }
   }
 
@@ -375,12 +377,12 @@ void calc_hkl_strfactor(std::string_view mode, std::string_view radiation, const
     const atom_type& a = atoms.atoms[j];
     atom_work& w = work[j];
     if (r == 'N') {
-      w.f = k * afp[j];
+      w.f = k * tables.afp[j];
     } else {
-      const float f = fs[static_cast<std::size_t>(p_a[j] - 1)];
-      w.f = r == 'X' ? k * (f + afp[j]) : k * f;
+      const float f = fs[static_cast<std::size_t>(tables.p_a[j] - 1)];
+      w.f = r == 'X' ? k * (f + tables.afp[j]) : k * f;
     }
-    w.fpp = k * afpp[j];
+    w.fpp = k * tables.afpp[j];
     w.T_per_occ = std::exp(-sn * applied_biso(a));
     w.T = a.occ * w.T_per_occ;
     sum_atom(ops, a.x, aniso_betas(a), with_sine, derivatives.has_value(), w);

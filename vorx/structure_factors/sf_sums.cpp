@@ -1,6 +1,7 @@
 // vorx/structure_factors/sf_sums.cpp: the structure factors of a reflection
-// list from the module tables: the evaluation that keeps the tables current,
+// list from the tables of the list: the evaluation that keeps the tables current,
 // the X-ray/electron and nuclear sums, and the partial update of modify_sf.
+#include <algorithm>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -22,11 +23,12 @@ std::string_view radiation_of(std::string_view code) { return sfac_mode_nuclear(
 
 // The tables were built, for these very reflections, atom species and group,
 // in this radiation (and, when a wavelength is asked for, at that wavelength).
-bool tables_current(const reflection_list_type& reflections, const atom_list_type& atoms,
-                    const space_group_type& group, std::string_view code, std::optional<float> lambda) {
-  const sf_tables_record& b = sf_tables_built;
-  if (!sf_initialized) return false;
-  if (!tables_fit(reflection_count(reflections), atom_count(atoms), sfac_operator_count(group))) return false;
+bool tables_current(const structure_factor_tables& tables, const reflection_list_type& reflections,
+                    const atom_list_type& atoms, const space_group_type& group, std::string_view code,
+                    std::optional<float> lambda) {
+  const sf_tables_record& b = tables.sf_tables_built;
+  if (!tables.sf_initialized) return false;
+  if (!tables_fit(tables, reflection_count(reflections), atom_count(atoms), sfac_operator_count(group))) return false;
   if (radiation_of(b.mode) != radiation_of(code)) return false;
   if (code == "XRA" && lambda && b.lambda != lambda) return false;
   return b.centre_flag == group.centre_flag && b.num_lat == group.centring_count &&
@@ -57,24 +59,25 @@ void store(reflection_type& r, float a, float b) {
   r.f_imag = b;
 }
 
-bool sums_fit(const reflection_list_type& reflections, int32_t natoms) {
-  const sf_tables_record& b = sf_tables_built;
+bool sums_fit(const structure_factor_tables& tables, const reflection_list_type& reflections, int32_t natoms) {
+  const sf_tables_record& b = tables.sf_tables_built;
   return natoms >= 0 && natoms <= b.natoms && reflection_count(reflections) == b.nref &&
-         tables_fit(b.nref, b.natoms, b.nops);
+         tables_fit(tables, b.nref, b.natoms, b.nops);
 }
 
-void evaluate(reflection_list_type& reflections, const atom_list_type& atoms, const space_group_type& group,
-              std::string_view code) {
+void evaluate(const structure_factor_tables& tables, reflection_list_type& reflections, const atom_list_type& atoms,
+              const space_group_type& group, std::string_view code) {
   if (sfac_mode_nuclear(code))
-    sum_ab_neutnuc(reflections, atom_count(atoms), group.centre_flag);
+    sum_ab_neutnuc(tables, reflections, atom_count(atoms), group.centre_flag);
   else
-    sum_ab(reflections, atom_count(atoms), group.centre_flag);
+    sum_ab(tables, reflections, atom_count(atoms), group.centre_flag);
 }
 
 }  // namespace
 
-void structure_factors(const atom_list_type& atoms, const space_group_type& group, reflection_list_type& reflections,
-                       std::optional<std::string_view> mode, std::optional<float> lambda) {
+void structure_factors(structure_factor_tables& tables, const atom_list_type& atoms, const space_group_type& group,
+                       reflection_list_type& reflections, std::optional<std::string_view> mode,
+                       std::optional<float> lambda) {
   clear_error(err_sfac, err_sfac_mess);
   const std::string code = sfac_mode_code(mode);
   if (!sfac_mode_known(code)) {
@@ -84,47 +87,73 @@ void structure_factors(const atom_list_type& atoms, const space_group_type& grou
   }
   // Tables built for another list, other species, another group or another
   // radiation would be read out of step (or out of bounds): build anew.
-  if (!tables_current(reflections, atoms, group, code, lambda)) {
-    init_structure_factors(reflections, atoms, group, mode, lambda);
-    if (err_sfac || !sf_initialized) {
+  if (!tables_current(tables, reflections, atoms, group, code, lambda)) {
+    init_structure_factors(tables, reflections, atoms, group, mode, lambda);
+    if (err_sfac || !tables.sf_initialized) {
       zero_results(reflections);
       return;
     }
   }
-  calc_table_th(reflections, atoms);
-  if (!err_sfac) calc_table_ab(reflections, atoms, group);
-  if (!err_sfac) evaluate(reflections, atoms, group, code);
+  calc_table_th(tables, reflections, atoms);
+  if (!err_sfac) calc_table_ab(tables, reflections, atoms, group);
+  if (!err_sfac) evaluate(tables, reflections, atoms, group, code);
   if (err_sfac) zero_results(reflections);
 }
 
-void sum_ab(reflection_list_type& reflections, int32_t natoms, int32_t centre_flag) {
+void structure_factors_in_blocks(structure_factor_tables& tables, const atom_list_type& atoms,
+                                 const space_group_type& group, reflection_list_type& reflections,
+                                 std::optional<std::string_view> mode, std::optional<float> lambda,
+                                 std::optional<int32_t> unit) {
+  // Every table is per reflection: a block's values are those of the list.
+  constexpr int32_t block = 4096;
+  const int32_t n = reflection_count(reflections);
+  reflection_list_type part;
+  int32_t first = 0;
+  do {
+    const int32_t m = std::min(block, n - first);
+    const auto begin = reflections.ref.begin() + first;
+    part.ref.assign(begin, begin + m);
+    part.nref = m;
+    init_structure_factors(tables, part, atoms, group, mode, lambda, first == 0 ? unit : std::nullopt);
+    if (!err_sfac) structure_factors(tables, atoms, group, part, mode, lambda);
+    if (err_sfac) {
+      zero_results(reflections);
+      return;
+    }
+    std::copy(part.ref.begin(), part.ref.end(), begin);
+    first += m;
+  } while (first < n);
+}
+
+void sum_ab(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
+            int32_t centre_flag) {
   clear_error(err_sfac, err_sfac_mess);
-  if (!sums_fit(reflections, natoms)) {
+  if (!sums_fit(tables, reflections, natoms)) {
     fail_tables_misfit();
     return;
   }
-  const auto na = static_cast<std::size_t>(sf_tables_built.natoms);
-  const int32_t nref = sf_tables_built.nref;
+  const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
+  const int32_t nref = tables.sf_tables_built.nref;
   // Tables of a neutron mode hold no af0: its entries are zero there.
-  const std::vector<float> no_f0(af0.empty() ? na : 0, 0.0f);
+  const std::vector<float> no_f0(tables.af0.empty() ? na : 0, 0.0f);
   for (int32_t j = 0; j < nref; ++j) {
     const std::size_t row = static_cast<std::size_t>(j) * na;
-    const float* f0 = af0.empty() ? no_f0.data() : af0.data() + row;
-    const float* t = th.data() + row;
-    const float* aj = ajh.data() + row;
-    const float* bj = bjh.data() + row;
+    const float* f0 = tables.af0.empty() ? no_f0.data() : tables.af0.data() + row;
+    const float* t = tables.th.data() + row;
+    const float* aj = tables.ajh.data() + row;
+    const float* bj = tables.bjh.data() + row;
     float a = 0.0f, b = 0.0f;
-    if (lattice_absent[static_cast<std::size_t>(j)]) {
+    if (tables.lattice_absent[static_cast<std::size_t>(j)]) {
       // extinguished by the centring: A = B = 0
     } else if (centre_flag == 2) {
       for (int32_t i = 0; i < natoms; ++i) {
         a += f0[i] * t[i] * aj[i];
-        b += afpp[static_cast<std::size_t>(i)] * t[i] * aj[i];
+        b += tables.afpp[static_cast<std::size_t>(i)] * t[i] * aj[i];
       }
     } else {
       // (af0 + i afpp)(ajh + i bjh)
       for (int32_t i = 0; i < natoms; ++i) {
-        const float fpp = afpp[static_cast<std::size_t>(i)];
+        const float fpp = tables.afpp[static_cast<std::size_t>(i)];
         a += t[i] * (f0[i] * aj[i] - fpp * bj[i]);
         b += t[i] * (f0[i] * bj[i] + fpp * aj[i]);
       }
@@ -133,23 +162,24 @@ void sum_ab(reflection_list_type& reflections, int32_t natoms, int32_t centre_fl
   }
 }
 
-void sum_ab_neutnuc(reflection_list_type& reflections, int32_t natoms, int32_t centre_flag) {
+void sum_ab_neutnuc(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
+                    int32_t centre_flag) {
   clear_error(err_sfac, err_sfac_mess);
-  if (!sums_fit(reflections, natoms)) {
+  if (!sums_fit(tables, reflections, natoms)) {
     fail_tables_misfit();
     return;
   }
-  const auto na = static_cast<std::size_t>(sf_tables_built.natoms);
-  const int32_t nref = sf_tables_built.nref;
-  const float* b_len = afp.data();
+  const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
+  const int32_t nref = tables.sf_tables_built.nref;
+  const float* b_len = tables.afp.data();
   for (int32_t j = 0; j < nref; ++j) {
     const std::size_t row = static_cast<std::size_t>(j) * na;
-    const float* t = th.data() + row;
-    const float* aj = ajh.data() + row;
-    const float* bj = bjh.data() + row;
+    const float* t = tables.th.data() + row;
+    const float* aj = tables.ajh.data() + row;
+    const float* bj = tables.bjh.data() + row;
     reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
     float a = 0.0f;
-    const bool absent = lattice_absent[static_cast<std::size_t>(j)] != 0;
+    const bool absent = tables.lattice_absent[static_cast<std::size_t>(j)] != 0;
     if (centre_flag == 2) {
       // Real by symmetry: the sign alone carries the phase.
       if (!absent)
@@ -171,9 +201,9 @@ void sum_ab_neutnuc(reflection_list_type& reflections, int32_t natoms, int32_t c
   }
 }
 
-void modify_sf(reflection_list_type& reflections, const atom_list_type& atoms, const space_group_type& group,
-               std::span<const int32_t> indices, int32_t count, std::optional<std::string_view> code,
-               std::optional<std::string_view> mode) {
+void modify_sf(structure_factor_tables& tables, reflection_list_type& reflections, const atom_list_type& atoms,
+               const space_group_type& group, std::span<const int32_t> indices, int32_t count,
+               std::optional<std::string_view> code, std::optional<std::string_view> mode) {
   clear_error(err_sfac, err_sfac_mess);
   const std::string mcode = sfac_mode_code(mode);
   if (!sfac_mode_known(mcode)) {
@@ -181,7 +211,7 @@ void modify_sf(reflection_list_type& reflections, const atom_list_type& atoms, c
     zero_results(reflections);
     return;
   }
-  if (!tables_current(reflections, atoms, group, mcode, std::nullopt)) {
+  if (!tables_current(tables, reflections, atoms, group, mcode, std::nullopt)) {
     fail_tables_misfit();
     zero_results(reflections);
     return;
@@ -210,19 +240,19 @@ void modify_sf(reflection_list_type& reflections, const atom_list_type& atoms, c
   }
   work = u_case(work);
 
-  const int32_t nref = sf_tables_built.nref;
+  const int32_t nref = tables.sf_tables_built.nref;
   const auto na = static_cast<std::size_t>(natoms);
   if (work == "CO") {
     // The plain sums, without the anisotropic factor of calc_table_ab.
     const bool with_sine = group.centre_flag != 2;
     reflection_ops ops;
     for (int32_t j = 0; j < nref; ++j) {
-      ops.load(static_cast<std::size_t>(j), sf_tables_built.nops);
+      ops.load(tables, static_cast<std::size_t>(j), tables.sf_tables_built.nops);
       for (int32_t k = 0; k < n; ++k) {
         const auto i = static_cast<std::size_t>(indices[static_cast<std::size_t>(k)] - 1);
         const phase_sums p = sum_phases(ops, atoms.atoms[i].x, nullptr, with_sine);
-        ajh[static_cast<std::size_t>(j) * na + i] = p.a;
-        if (with_sine) bjh[static_cast<std::size_t>(j) * na + i] = p.b;
+        tables.ajh[static_cast<std::size_t>(j) * na + i] = p.a;
+        if (with_sine) tables.bjh[static_cast<std::size_t>(j) * na + i] = p.b;
       }
     }
   } else if (work == "TH") {
@@ -231,11 +261,11 @@ void modify_sf(reflection_list_type& reflections, const atom_list_type& atoms, c
       const float s2 = s * s;
       for (int32_t k = 0; k < n; ++k) {
         const auto i = static_cast<std::size_t>(indices[static_cast<std::size_t>(k)] - 1);
-        th[static_cast<std::size_t>(j) * na + i] = temperature_factor(atoms.atoms[i], s2);
+        tables.th[static_cast<std::size_t>(j) * na + i] = temperature_factor(atoms.atoms[i], s2);
       }
     }
   }
-  evaluate(reflections, atoms, group, mcode);
+  evaluate(tables, reflections, atoms, group, mcode);
 }
 
 }  // namespace vorx

@@ -1,4 +1,4 @@
-// vorx/structure_factors/sf_tables.cpp: the module tables of a reflection
+// vorx/structure_factors/sf_tables.cpp: the tables of a reflection
 // list (sizing, h.R and h.t, the scattering factors by radiation with the
 // symmetry factor folded in, temperature factors and phase sums) and the
 // record of what they were built for.
@@ -26,27 +26,14 @@ void sfac_fail(std::string_view why) { raise_error(err_sfac, err_sfac_mess, why)
 
 void advise_whole_pages([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
 #if defined(__linux__) && defined(MADV_HUGEPAGE)
-  // Fills in a range's pages in one call, as its first writes would one
-  // fault at a time; older systems refuse it and the writes fault as before.
-  constexpr int populate_write = 23;  // MADV_POPULATE_WRITE, Linux 5.14
-  constexpr std::uintptr_t small = 4096, whole = std::uintptr_t{1} << 21;
-  if (bytes < 16 * small) return;
+  constexpr std::uintptr_t whole = std::uintptr_t{1} << 21;
+  if (bytes < 2 * whole) return;
   const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t lo = begin & ~(small - 1), hi = (begin + bytes + small - 1) & ~(small - 1);
-  const auto populate = [](std::uintptr_t a, std::uintptr_t b) {
-    if (b > a) madvise(reinterpret_cast<void*>(a), b - a, populate_write);
-  };
   const std::uintptr_t first = (begin + whole - 1) & ~(whole - 1);
   const std::uintptr_t last = (begin + bytes) & ~(whole - 1);
-  // Only hints: where the system has no whole pages to give, or refuses,
-  // the table is served in small pages as before.
-  if (bytes < 2 * whole || last <= first) {
-    populate(lo, hi);
-    return;
-  }
-  madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-  populate(lo, first);
-  populate(last, hi);
+  // Only a hint: where the system has no whole pages to give, or refuses,
+  // the table is served in small pages.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
 #endif
 }
 
@@ -123,15 +110,16 @@ std::uint64_t group_key(const space_group_type& group) {
   return k.h;
 }
 
-bool tables_fit(int32_t nref, int32_t natoms, int32_t nops) {
-  const sf_tables_record& b = sf_tables_built;
+bool tables_fit(const structure_factor_tables& tables, int32_t nref, int32_t natoms, int32_t nops) {
+  const sf_tables_record& b = tables.sf_tables_built;
   if (b.nref != nref || b.natoms != natoms || b.nops != nops) return false;
   const auto r = static_cast<std::size_t>(nref);
   const auto a = static_cast<std::size_t>(natoms);
   const auto o = static_cast<std::size_t>(nops);
-  const bool af0_fits = af0.size() == a * r || (af0.empty() && sfac_mode_nuclear(b.mode));
-  return af0_fits && afp.size() == a && afpp.size() == a && hr.size() == o * r && ht.size() == o * r &&
-         th.size() == a * r && ajh.size() == a * r && bjh.size() == a * r && lattice_absent.size() == r;
+  const bool af0_fits = tables.af0.size() == a * r || (tables.af0.empty() && sfac_mode_nuclear(b.mode));
+  return af0_fits && tables.afp.size() == a && tables.afpp.size() == a && tables.hr.size() == o * r &&
+         tables.ht.size() == o * r && tables.th.size() == a * r && tables.ajh.size() == a * r &&
+         tables.bjh.size() == a * r && tables.lattice_absent.size() == r;
 }
 
 void fail_unknown_mode(std::string_view code) {
@@ -190,7 +178,7 @@ bool sfac_mode_nuclear(std::string_view code) { return code == "NUC" || code == 
 
 namespace {
 
-void scale(std::vector<float>& table, float factor) {
+void scale(std::span<float> table, float factor) {
   for (float& v : table) v *= factor;
 }
 
@@ -203,13 +191,14 @@ int32_t sfac_operator_count(const space_group_type& group) {
 
 // ---------------------------------------------------------------- tables
 
-void init_structure_factors(const reflection_list_type& reflections, const atom_list_type& atoms,
-                            const space_group_type& group, std::optional<std::string_view> mode,
-                            std::optional<float> lambda, std::optional<int32_t> unit) {
+void init_structure_factors(structure_factor_tables& tables, const reflection_list_type& reflections,
+                            const atom_list_type& atoms, const space_group_type& group,
+                            std::optional<std::string_view> mode, std::optional<float> lambda,
+                            std::optional<int32_t> unit) {
   clear_error(err_sfac, err_sfac_mess);
-  sf_initialized = false;
-  sf_tables_built = {};
-  sf_tables_built.nref = -1;  // nothing fits until the tables are sized
+  tables.sf_initialized = false;
+  tables.sf_tables_built = {};
+  tables.sf_tables_built.nref = -1;  // nothing fits until the tables are sized
 
   const std::string code = sfac_mode_code(mode);
   if (!sfac_mode_known(code)) {
@@ -229,36 +218,36 @@ void init_structure_factors(const reflection_list_type& reflections, const atom_
   // rather than natoms x nref zeros that nothing reads, a quarter of the
   // memory a first list faults in.
   if (sfac_mode_nuclear(code))
-    af0.clear();
-  else if (!fresh_table(af0, a * r, "Error on memory for AF0"))
+    tables.af0.clear();
+  else if (!fresh_table(tables.af0, a * r, "Error on memory for AF0"))
     return;
-  if (!fresh_table(afp, a, "Error on memory for AFP")) return;
-  if (!fresh_table(afpp, a, "Error on memory for AFPP")) return;
-  if (!fresh_table(hr, o * r, "Error on memory for HR")) return;
-  if (!fresh_table(ht, o * r, "Error on memory for HTR")) return;
-  if (!fresh_table(lattice_absent, r, "Error on memory for HR")) return;
-  if (!fresh_table(th, a * r, "Error on memory for HTR")) return;
-  if (!fresh_table(ajh, a * r, "Error in Memory for Aj(h)")) return;
-  if (!fresh_table(bjh, a * r, "Error in Memory for Bj(h)")) return;
-  sf_tables_built.nref = nref;
-  sf_tables_built.natoms = natoms;
-  sf_tables_built.nops = nops;
-  sf_tables_built.mode = code;
+  if (!fresh_table(tables.afp, a, "Error on memory for AFP")) return;
+  if (!fresh_table(tables.afpp, a, "Error on memory for AFPP")) return;
+  if (!fresh_table(tables.hr, o * r, "Error on memory for HR")) return;
+  if (!fresh_table(tables.ht, o * r, "Error on memory for HTR")) return;
+  if (!fresh_table(tables.lattice_absent, r, "Error on memory for HR")) return;
+  if (!fresh_table(tables.th, a * r, "Error on memory for HTR")) return;
+  if (!fresh_table(tables.ajh, a * r, "Error in Memory for Aj(h)")) return;
+  if (!fresh_table(tables.bjh, a * r, "Error in Memory for Bj(h)")) return;
+  tables.sf_tables_built.nref = nref;
+  tables.sf_tables_built.natoms = natoms;
+  tables.sf_tables_built.nops = nops;
+  tables.sf_tables_built.mode = code;
 
-  set_fixed_tables(reflections, atoms, group, mode, lambda, unit);
+  set_fixed_tables(tables, reflections, atoms, group, mode, lambda, unit);
   if (err_sfac) return;
 
-  sf_tables_built.centre_flag = group.centre_flag;
-  sf_tables_built.num_lat = group.centring_count;
-  sf_tables_built.lambda = lambda;
-  sf_tables_built.reflections_key = reflections_key(reflections);
-  sf_tables_built.atoms_key = atoms_key(atoms);
-  sf_tables_built.group_key = group_key(group);
-  sf_initialized = true;
+  tables.sf_tables_built.centre_flag = group.centre_flag;
+  tables.sf_tables_built.num_lat = group.centring_count;
+  tables.sf_tables_built.lambda = lambda;
+  tables.sf_tables_built.reflections_key = reflections_key(reflections);
+  tables.sf_tables_built.atoms_key = atoms_key(atoms);
+  tables.sf_tables_built.group_key = group_key(group);
+  tables.sf_initialized = true;
 }
 
-void set_fixed_tables(const reflection_list_type& reflections, const atom_list_type& atoms,
-                      const space_group_type& group, std::optional<std::string_view> mode,
+void set_fixed_tables(structure_factor_tables& tables, const reflection_list_type& reflections,
+                      const atom_list_type& atoms, const space_group_type& group, std::optional<std::string_view> mode,
                       std::optional<float> lambda, std::optional<int32_t> unit) {
   clear_error(err_sfac, err_sfac_mess);
   const std::string code = sfac_mode_code(mode);
@@ -266,12 +255,12 @@ void set_fixed_tables(const reflection_list_type& reflections, const atom_list_t
     fail_unknown_mode(code);
     return;
   }
-  if (!tables_fit(reflection_count(reflections), atom_count(atoms), sfac_operator_count(group))) {
+  if (!tables_fit(tables, reflection_count(reflections), atom_count(atoms), sfac_operator_count(group))) {
     fail_tables_misfit();
     return;
   }
 
-  create_table_hr_ht(reflections, group);
+  create_table_hr_ht(tables, reflections, group);
 
   // The sums run over the reduced operators only; the centre at the origin
   // and the centring translations enter here, once, as a factor. A failing
@@ -280,35 +269,36 @@ void set_fixed_tables(const reflection_list_type& reflections, const atom_list_t
   const bool centred = group.centring_count > 1;
   const auto c = static_cast<float>(group.centring_count);
   if (code == "XRA") {
-    create_table_af0_xray(reflections, atoms, lambda, unit);
+    create_table_af0_xray(tables, reflections, atoms, lambda, unit);
     // f' is already inside af0; afp keeps the bare f'.
     if (centre_at_origin) {
-      scale(af0, 2.0f);
-      scale(afpp, 2.0f);
+      scale(tables.af0, 2.0f);
+      scale(tables.afpp, 2.0f);
     }
     if (centred) {
-      scale(af0, c);
-      scale(afpp, c);
+      scale(tables.af0, c);
+      scale(tables.afpp, c);
     }
   } else if (code == "ELE") {
-    create_table_af0_electrons(reflections, atoms, unit);
-    if (centre_at_origin) scale(af0, 2.0f);
-    if (centred) scale(af0, c);
-    std::fill(afpp.begin(), afpp.end(), 0.0f);
+    create_table_af0_electrons(tables, reflections, atoms, unit);
+    if (centre_at_origin) scale(tables.af0, 2.0f);
+    if (centred) scale(tables.af0, c);
+    std::fill(tables.afpp.begin(), tables.afpp.end(), 0.0f);
   } else {
-    create_table_afp_neutnuc(atoms, unit);
-    if (centre_at_origin) scale(afp, 2.0f);
-    if (centred) scale(afp, c);
+    create_table_afp_neutnuc(tables, atoms, unit);
+    if (centre_at_origin) scale(tables.afp, 2.0f);
+    if (centred) scale(tables.afp, c);
   }
 }
 
-void create_table_hr_ht(const reflection_list_type& reflections, const space_group_type& group) {
+void create_table_hr_ht(structure_factor_tables& tables, const reflection_list_type& reflections,
+                        const space_group_type& group) {
   clear_error(err_sfac, err_sfac_mess);
   const int32_t nref = reflection_count(reflections);
   const int32_t nops = sfac_operator_count(group);
-  if (sf_tables_built.nref != nref || sf_tables_built.nops != nops ||
-      hr.size() != static_cast<std::size_t>(nref) * static_cast<std::size_t>(nops) || ht.size() != hr.size() ||
-      lattice_absent.size() != static_cast<std::size_t>(nref)) {
+  if (tables.sf_tables_built.nref != nref || tables.sf_tables_built.nops != nops ||
+      tables.hr.size() != static_cast<std::size_t>(nref) * static_cast<std::size_t>(nops) ||
+      tables.ht.size() != tables.hr.size() || tables.lattice_absent.size() != static_cast<std::size_t>(nref)) {
     fail_tables_misfit();
     return;
   }
@@ -320,34 +310,35 @@ void create_table_hr_ht(const reflection_list_type& reflections, const space_gro
     const vec3i h{{r.h[0], r.h[1], r.h[2]}};
     const vec3f hf = h.as<float>();
     for (const sym_oper_type& op : ops) {
-      hr[m].h = hr_i(h, op);
-      ht[m] = (hf[0] * op.translation[0] + hf[1] * op.translation[1]) + hf[2] * op.translation[2];
+      tables.hr[m].h = hr_i(h, op);
+      tables.ht[m] = (hf[0] * op.translation[0] + hf[1] * op.translation[1]) + hf[2] * op.translation[2];
       ++m;
     }
-    lattice_absent[static_cast<std::size_t>(i)] = centring_extinguishes(h, group) ? 1 : 0;
+    tables.lattice_absent[static_cast<std::size_t>(i)] = centring_extinguishes(h, group) ? 1 : 0;
   }
 }
 
-void calc_table_th(const reflection_list_type& reflections, const atom_list_type& atoms) {
+void calc_table_th(structure_factor_tables& tables, const reflection_list_type& reflections,
+                   const atom_list_type& atoms) {
   clear_error(err_sfac, err_sfac_mess);
   const int32_t nref = reflection_count(reflections);
   const int32_t natoms = atom_count(atoms);
-  if (sf_tables_built.nref != nref || sf_tables_built.natoms != natoms ||
-      th.size() != static_cast<std::size_t>(nref) * static_cast<std::size_t>(natoms)) {
+  if (tables.sf_tables_built.nref != nref || tables.sf_tables_built.natoms != natoms ||
+      tables.th.size() != static_cast<std::size_t>(nref) * static_cast<std::size_t>(natoms)) {
     fail_tables_misfit();
     return;
   }
   fill_temperature_table(std::span(atoms.atoms).first(static_cast<std::size_t>(natoms)),
-                         std::span(reflections.ref).first(static_cast<std::size_t>(nref)), th.data());
+                         std::span(reflections.ref).first(static_cast<std::size_t>(nref)), tables.th.data());
 }
 
-void calc_table_ab(const reflection_list_type& reflections, const atom_list_type& atoms,
-                   const space_group_type& group) {
+void calc_table_ab(structure_factor_tables& tables, const reflection_list_type& reflections,
+                   const atom_list_type& atoms, const space_group_type& group) {
   clear_error(err_sfac, err_sfac_mess);
   const int32_t nref = reflection_count(reflections);
   const int32_t natoms = atom_count(atoms);
   const int32_t nops = sfac_operator_count(group);
-  if (!tables_fit(nref, natoms, nops)) {
+  if (!tables_fit(tables, nref, natoms, nops)) {
     fail_tables_misfit();
     return;
   }
@@ -359,8 +350,8 @@ void calc_table_ab(const reflection_list_type& reflections, const atom_list_type
   // both sums are needed.
   const bool with_sine = group.centre_flag != 2;
 
-  fill_phase_table(std::span(atoms.atoms).first(static_cast<std::size_t>(natoms)), betas, nref, nops, with_sine,
-                   ajh.data(), bjh.data());
+  fill_phase_table(tables, std::span(atoms.atoms).first(static_cast<std::size_t>(natoms)), betas, nref, nops, with_sine,
+                   tables.ajh.data(), tables.bjh.data());
 }
 
 }  // namespace vorx

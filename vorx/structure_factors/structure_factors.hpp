@@ -5,7 +5,7 @@
 // and the listing of the results.
 //
 // Sources by topic:
-//   sf_tables.cpp          module tables, init_structure_factors, h.R and h.t,
+//   sf_tables.cpp          the tables, init_structure_factors, h.R and h.t,
 //                          temperature-factor and phase-sum tables
 //   neutron_lengths.cpp    Fermi lengths of the atoms (modes NUC, NEU)
 //   xray_tables.cpp        X-ray and electron scattering factors, species arrays
@@ -17,21 +17,28 @@
 //                          a reflection of the prepared list, any reflection,
 //                          and all three radiations from a species record
 //
-// Tables are module state, sized by init_structure_factors for one reflection
-// list, atom list and group, and stored 0-based with the first index fastest:
-// af0[j + natoms * i] is atom j at reflection i, hr[k + nops * i] operator k
-// at reflection i. sf_tables_built records what they were built for; every
-// reader checks it, so a table is never read for a list it does not fit.
+// The tables are a record the caller owns (structure_factor_tables), sized
+// by init_structure_factors for one reflection list, atom list and group,
+// and stored 0-based with the first index fastest: af0[j + natoms * i] is
+// atom j at reflection i, hr[k + nops * i] operator k at reflection i.
+// sf_tables_built records what they were built for; every reader checks it,
+// so a table is never read for a list it does not fit.
 #ifndef VORX_STRUCTURE_FACTORS_STRUCTURE_FACTORS_HPP
 #define VORX_STRUCTURE_FACTORS_STRUCTURE_FACTORS_HPP
 
+#include <algorithm>
 #include <array>
 #include <complex>
 #include <cstdint>
+#include <cstdlib>
+#include <cstring>
+#include <new>
 #include <optional>
 #include <span>
 #include <string>
 #include <string_view>
+#include <type_traits>
+#include <utility>
 #include <vector>
 
 #include "vorx/cell/atom_typedef.hpp"
@@ -58,26 +65,84 @@ struct rotated_index_type {
   friend bool operator==(const rotated_index_type&, const rotated_index_type&) = default;
 };
 
-// (atoms, reflections): f0 (+ f') times the symmetry factor; XRA, ELE. Empty
-// for tables built in a neutron mode, where every entry would be zero:
-// readers take 0 for it.
-inline std::vector<float> af0;
-inline std::vector<float> afp;   // (atoms): Fermi length x factor (NUC/NEU), f' (XRA, unscaled)
-inline std::vector<float> afpp;  // (atoms): f'' x factor (XRA with a wavelength)
-inline std::vector<rotated_index_type> hr;  // (operators, reflections)
-inline std::vector<float> ht;    // (operators, reflections): h.t in cycles
-inline std::vector<float> th;    // (atoms, reflections): occ exp(-biso s^2), biso 0 when "aniso"
-inline std::vector<float> ajh;   // (atoms, reflections): cosine sums over the operators
-inline std::vector<float> bjh;   // (atoms, reflections): sine sums; zero for centre flag 2
-// (reflections): 1 where a centring translation extinguishes the reflection.
-// The centring enters the sums only as the factor num_lat, which is right for
-// the reflections the lattice allows; these get F = 0, as the full sum gives.
-inline std::vector<unsigned char> lattice_absent;
+// A table of trivially copyable values whose zero bits mean zero. Storage
+// comes zero-filled from the system (calloc), so a fresh table of tens of
+// megabytes costs no pass of writes, and its pages are first touched by
+// whoever fills them; a table reset to a size that fits its storage keeps
+// it and is cleared, so the next list of a job costs no fresh pages.
+template <class T>
+class zeroed_table {
+  static_assert(std::is_trivially_copyable_v<T> && std::is_trivially_destructible_v<T>);
 
-// True once init_structure_factors has built every table without error.
-// Cleared at the start of every initialisation and whenever a builder writes
-// a table of the list behind its back (create_table_fabc_xray with f', f'').
-inline bool sf_initialized = false;
+ public:
+  zeroed_table() = default;
+  zeroed_table(const zeroed_table& o) { copy_from(o); }
+  zeroed_table(zeroed_table&& o) noexcept
+      : data_(std::exchange(o.data_, nullptr)),
+        size_(std::exchange(o.size_, 0)),
+        capacity_(std::exchange(o.capacity_, 0)) {}
+  zeroed_table& operator=(const zeroed_table& o) {
+    if (this != &o) copy_from(o);
+    return *this;
+  }
+  zeroed_table& operator=(zeroed_table&& o) noexcept {
+    std::swap(data_, o.data_);
+    std::swap(size_, o.size_);
+    std::swap(capacity_, o.capacity_);
+    return *this;
+  }
+  ~zeroed_table() { std::free(data_); }
+
+  // n zeros. False when the storage cannot be had: the table is then empty.
+  bool reset(std::size_t n) {
+    if (n <= capacity_ && capacity_ / 2 <= n) {
+      if (n) std::memset(static_cast<void*>(data_), 0, n * sizeof(T));
+      size_ = n;
+      return true;
+    }
+    std::free(data_);
+    data_ = nullptr;
+    size_ = capacity_ = 0;
+    if (n == 0) return true;
+    data_ = static_cast<T*>(std::calloc(n, sizeof(T)));
+    if (!data_) return false;
+    size_ = capacity_ = n;
+    return true;
+  }
+  // No entry; the storage stays for a later reset.
+  void clear() { size_ = 0; }
+
+  std::size_t size() const { return size_; }
+  bool empty() const { return size_ == 0; }
+  T* data() { return data_; }
+  const T* data() const { return data_; }
+  T& operator[](std::size_t i) { return data_[i]; }
+  const T& operator[](std::size_t i) const { return data_[i]; }
+  T* begin() { return data_; }
+  T* end() { return data_ + size_; }
+  const T* begin() const { return data_; }
+  const T* end() const { return data_ + size_; }
+  operator std::span<T>() { return {data_, size_}; }
+  operator std::span<const T>() const { return {data_, size_}; }
+  std::vector<T> to_vector() const { return std::vector<T>(begin(), end()); }
+  using value_type = T;
+  using iterator = T*;
+  using const_iterator = const T*;
+  friend bool operator==(const zeroed_table& a, std::span<const T> b) {
+    return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin());
+  }
+  friend bool operator==(const zeroed_table& a, const zeroed_table& b) { return a == std::span<const T>(b); }
+  friend bool operator==(const zeroed_table& a, const std::vector<T>& b) { return a == std::span<const T>(b); }
+
+ private:
+  void copy_from(const zeroed_table& o) {
+    if (!reset(o.size_)) throw std::bad_alloc();
+    if (o.size_) std::memcpy(static_cast<void*>(data_), o.data_, o.size_ * sizeof(T));
+  }
+  T* data_ = nullptr;
+  std::size_t size_ = 0;
+  std::size_t capacity_ = 0;
+};
 
 // What the tables were last built for. nops is the number of operators in hr
 // and ht: the reduced operators, followed for centre flag 0 by their partners
@@ -97,17 +162,46 @@ struct sf_tables_record {
   std::uint64_t atoms_key = 0;
   std::uint64_t group_key = 0;
 };
-inline sf_tables_record sf_tables_built;
 
-// Species arrays of the last successful create_table_fabc_xray (read by the
-// structure factor of an arbitrary reflection). p_a[j] is the 1-based species
-// of atom j; ff_a[s], ff_b[s] the four a and b coefficients of species s+1.
-inline int32_t nspecies = 0;
-inline std::vector<int32_t> p_a;
-inline std::vector<std::array<float, 4>> ff_a;
-inline std::vector<std::array<float, 4>> ff_b;
-inline std::vector<float> ff_c;
-inline std::vector<float> ff_z;
+// The tables of one computation, owned by its caller and passed to every
+// operation that builds or reads them: two lists (a job's and a refinement's)
+// keep two records and never overwrite each other's.
+struct structure_factor_tables {
+  // (atoms, reflections): f0 (+ f') times the symmetry factor; XRA, ELE.
+  // Empty for tables built in a neutron mode, where every entry would be
+  // zero: readers take 0 for it.
+  zeroed_table<float> af0;
+  std::vector<float> afp;               // (atoms): Fermi length x factor (NUC/NEU), f' (XRA, unscaled)
+  std::vector<float> afpp;              // (atoms): f'' x factor (XRA with a wavelength)
+  zeroed_table<rotated_index_type> hr;  // (operators, reflections)
+  zeroed_table<float> ht;               // (operators, reflections): h.t in cycles
+  zeroed_table<float> th;               // (atoms, reflections): occ exp(-biso s^2), biso 0 when "aniso"
+  zeroed_table<float> ajh;              // (atoms, reflections): cosine sums over the operators
+  zeroed_table<float> bjh;              // (atoms, reflections): sine sums; zero for centre flag 2
+  // (reflections): 1 where a centring translation extinguishes the
+  // reflection. The centring enters the sums only as the factor num_lat,
+  // which is right for the reflections the lattice allows; these get F = 0,
+  // as the full sum gives.
+  zeroed_table<unsigned char> lattice_absent;
+
+  // True once init_structure_factors has built every table without error.
+  // Cleared at the start of every initialisation and whenever a builder
+  // writes a table of the list behind its back (create_table_fabc_xray with
+  // f', f'').
+  bool sf_initialized = false;
+  sf_tables_record sf_tables_built;
+
+  // Species arrays of the last successful create_table_fabc_xray (read by
+  // the structure factor of an arbitrary reflection). p_a[j] is the 1-based
+  // species of atom j; ff_a[s], ff_b[s] the four a and b coefficients of
+  // species s+1.
+  int32_t nspecies = 0;
+  std::vector<int32_t> p_a;
+  std::vector<std::array<float, 4>> ff_a;
+  std::vector<std::array<float, 4>> ff_b;
+  std::vector<float> ff_c;
+  std::vector<float> ff_z;
+};
 
 // ---------------------------------------------------------------------------
 // Radiation modes
@@ -129,27 +223,31 @@ bool sfac_mode_nuclear(std::string_view code);
 // Clears the error pair and sf_initialized, sizes and zero-fills every table,
 // runs set_fixed_tables and sets sf_initialized on success. An unknown mode
 // fails ("Unknown radiation mode ..."); so does a failing builder.
-void init_structure_factors(const reflection_list_type& reflections, const atom_list_type& atoms,
-                            const space_group_type& group, std::optional<std::string_view> mode = std::nullopt,
+void init_structure_factors(structure_factor_tables& tables, const reflection_list_type& reflections,
+                            const atom_list_type& atoms, const space_group_type& group,
+                            std::optional<std::string_view> mode = std::nullopt,
                             std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
 
 // hr, ht and, by mode, af0, afp, afpp with the symmetry factor folded in:
 // 2 for a centre of symmetry at the origin, times num_lat when above 1. The
 // tables must be sized for these lists (init_structure_factors does it).
-void set_fixed_tables(const reflection_list_type& reflections, const atom_list_type& atoms,
-                      const space_group_type& group, std::optional<std::string_view> mode = std::nullopt,
-                      std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
+void set_fixed_tables(structure_factor_tables& tables, const reflection_list_type& reflections,
+                      const atom_list_type& atoms, const space_group_type& group,
+                      std::optional<std::string_view> mode = std::nullopt, std::optional<float> lambda = std::nullopt,
+                      std::optional<int32_t> unit = std::nullopt);
 
 // hr(k, i) = h_i.R_k and ht(k, i) = h_i.t_k over the operators of the tables,
 // and lattice_absent of every reflection.
-void create_table_hr_ht(const reflection_list_type& reflections, const space_group_type& group);
+void create_table_hr_ht(structure_factor_tables& tables, const reflection_list_type& reflections,
+                        const space_group_type& group);
 // th(j, i) = occ_j exp(-biso_j s_i^2), biso taken as 0 for an "aniso" atom,
 // whose betas hold its whole displacement.
-void calc_table_th(const reflection_list_type& reflections, const atom_list_type& atoms);
+void calc_table_th(structure_factor_tables& tables, const reflection_list_type& reflections,
+                   const atom_list_type& atoms);
 // ajh, bjh: the cosine and sine sums of every atom over the operators, with
 // the anisotropic factor of "aniso" atoms.
-void calc_table_ab(const reflection_list_type& reflections, const atom_list_type& atoms,
-                   const space_group_type& group);
+void calc_table_ab(structure_factor_tables& tables, const reflection_list_type& reflections,
+                   const atom_list_type& atoms, const space_group_type& group);
 
 // Number of operators the tables hold for a group: the reduced ones, twice
 // as many for a centre of symmetry off the origin (flag 0).
@@ -161,21 +259,24 @@ int32_t sfac_operator_count(const space_group_type& group);
 
 // afp[j] = coherent neutron scattering length of atom j (1e-12 cm), with a
 // report of the species on the unit.
-void create_table_afp_neutnuc(const atom_list_type& atoms, std::optional<int32_t> unit = std::nullopt);
+void create_table_afp_neutnuc(structure_factor_tables& tables, const atom_list_type& atoms,
+                              std::optional<int32_t> unit = std::nullopt);
 
 // af0 = f0(s) + f', and with a wavelength afp = f', afpp = f''.
-void create_table_af0_xray(const reflection_list_type& reflections, const atom_list_type& atoms,
-                           std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
+void create_table_af0_xray(structure_factor_tables& tables, const reflection_list_type& reflections,
+                           const atom_list_type& atoms, std::optional<float> lambda = std::nullopt,
+                           std::optional<int32_t> unit = std::nullopt);
 
 // Species arrays nspecies, p_a, ff_a .. ff_z of an atom list. electrons
 // selects the electron variant (no dispersion terms, atomic numbers in the
 // report); the X-ray variant with a wavelength also writes afp and afpp.
-void create_table_fabc_xray(const atom_list_type& atoms, std::optional<float> lambda = std::nullopt,
-                            bool electrons = false, std::optional<int32_t> unit = std::nullopt);
+void create_table_fabc_xray(structure_factor_tables& tables, const atom_list_type& atoms,
+                            std::optional<float> lambda = std::nullopt, bool electrons = false,
+                            std::optional<int32_t> unit = std::nullopt);
 
 // af0 = 0.023934 (z - f0(s) - f') / s^2 (Mott-Bethe, angstroms).
-void create_table_af0_electrons(const reflection_list_type& reflections, const atom_list_type& atoms,
-                                std::optional<int32_t> unit = std::nullopt);
+void create_table_af0_electrons(structure_factor_tables& tables, const reflection_list_type& reflections,
+                                const atom_list_type& atoms, std::optional<int32_t> unit = std::nullopt);
 
 // ---------------------------------------------------------------------------
 // Structure factors of a reflection list
@@ -186,21 +287,37 @@ void create_table_af0_electrons(const reflection_list_type& reflections, const a
 // recomputes th, ajh, bjh and writes f_calc, phase, f_real, f_imag of every
 // reflection. Clears the error pair on entry; on a failure every reflection
 // gets zeros and err_sfac says why.
-void structure_factors(const atom_list_type& atoms, const space_group_type& group, reflection_list_type& reflections,
-                       std::optional<std::string_view> mode = std::nullopt,
+void structure_factors(structure_factor_tables& tables, const atom_list_type& atoms, const space_group_type& group,
+                       reflection_list_type& reflections, std::optional<std::string_view> mode = std::nullopt,
                        std::optional<float> lambda = std::nullopt);
+
+// The same values for a list evaluated once, with its report on the unit:
+// init_structure_factors and structure_factors run over blocks of a few
+// thousand reflections in turn, so that the tables hold one block (they stay
+// in cache and take no fresh pages after the first) where those of the
+// whole list would take several times its memory (20 atoms over 1.7 million
+// reflections, 400 MB). Afterwards the tables hold the last block's; on a
+// failure every reflection gets zeros and err_sfac says why.
+void structure_factors_in_blocks(structure_factor_tables& tables, const atom_list_type& atoms,
+                                 const space_group_type& group, reflection_list_type& reflections,
+                                 std::optional<std::string_view> mode = std::nullopt,
+                                 std::optional<float> lambda = std::nullopt,
+                                 std::optional<int32_t> unit = std::nullopt);
 
 // The sums over n atoms: sum_ab with af0 and afpp (X-rays, electrons),
 // sum_ab_neutnuc with afp.
-void sum_ab(reflection_list_type& reflections, int32_t natoms, int32_t centre_flag);
-void sum_ab_neutnuc(reflection_list_type& reflections, int32_t natoms, int32_t centre_flag);
+void sum_ab(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
+            int32_t centre_flag);
+void sum_ab_neutnuc(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
+                    int32_t centre_flag);
 
 // Recomputes the rows of the listed atoms (1-based positions): code "CO"
 // (default) their phase sums, "TH" their temperature factors; then sums
 // again. Fails without changing a table when an index is out of range, the
 // mode is unknown or the tables do not fit the lists.
-void modify_sf(reflection_list_type& reflections, const atom_list_type& atoms, const space_group_type& group,
-               std::span<const int32_t> indices, int32_t count, std::optional<std::string_view> code = std::nullopt,
+void modify_sf(structure_factor_tables& tables, reflection_list_type& reflections, const atom_list_type& atoms,
+               const space_group_type& group, std::span<const int32_t> indices, int32_t count,
+               std::optional<std::string_view> code = std::nullopt,
                std::optional<std::string_view> mode = std::nullopt);
 
 // ---------------------------------------------------------------------------
@@ -277,8 +394,9 @@ float fj(float s, const std::array<float, 4>& a, const std::array<float, 4>& b, 
 
 // init_structure_factors, then the temperature factors th of every atom and
 // reflection; after a failure th is not filled.
-void init_calc_strfactors(const reflection_list_type& reflections, const atom_list_type& atoms,
-                          const space_group_type& group, std::optional<std::string_view> mode = std::nullopt,
+void init_calc_strfactors(structure_factor_tables& tables, const reflection_list_type& reflections,
+                          const atom_list_type& atoms, const space_group_type& group,
+                          std::optional<std::string_view> mode = std::nullopt,
                           std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
 
 // Reflection nn (from 1) of the list prepared by init_calc_strfactors, sn its
@@ -286,8 +404,8 @@ void init_calc_strfactors(const reflection_list_type& reflections, const atom_li
 // takes the neutron lengths, any other the tables' af0. Occupancies and biso
 // are read through th only. Tables that do not fit nn, the atoms or the group
 // set err_sfac and give sf2 = 0, F = 0.
-void calc_strfactor(std::string_view mode, std::string_view radiation, int32_t nn, float sn,
-                    const atom_list_type& atoms, const space_group_type& group, float& sf2,
+void calc_strfactor(const structure_factor_tables& tables, std::string_view mode, std::string_view radiation,
+                    int32_t nn, float sn, const atom_list_type& atoms, const space_group_type& group, float& sf2,
                     std::optional<std::span<float>> derivatives = std::nullopt, std::complex<float>* F = nullptr);
 
 // Neutron, X-ray and electron structure factors of the scattering vector h
@@ -304,9 +422,9 @@ void calc_general_strfactor(const vec3f& h, float sn, const atom_list_type& atom
 // and "ELE" build the species coefficient tables, "NUC" the neutron
 // lengths, any other code nothing. The tables of a reflection list are no
 // longer valid afterwards. sf_initialized is set on success.
-void init_calc_hkl_strfactors(const atom_list_type& atoms, std::optional<std::string_view> mode = std::nullopt,
-                              std::optional<float> lambda = std::nullopt,
-                              std::optional<int32_t> unit = std::nullopt);
+void init_calc_hkl_strfactors(structure_factor_tables& tables, const atom_list_type& atoms,
+                              std::optional<std::string_view> mode = std::nullopt,
+                              std::optional<float> lambda = std::nullopt, std::optional<int32_t> unit = std::nullopt);
 
 // Any reflection h at sn = (sin(theta)/lambda)^2, its scattering factors
 // evaluated on the spot: radiation "N" neutron lengths, "X" X-ray form
@@ -314,9 +432,9 @@ void init_calc_hkl_strfactors(const atom_list_type& atoms, std::optional<std::st
 // always. h is used as passed (no reduction, no absence test). Another
 // radiation letter, or tables not prepared for these atoms, set err_sfac
 // and give sf2 = 0, F = 0.
-void calc_hkl_strfactor(std::string_view mode, std::string_view radiation, const vec3i& h, float sn,
-                        const atom_list_type& atoms, const space_group_type& group, float& sf2,
-                        std::optional<std::span<float>> derivatives = std::nullopt,
+void calc_hkl_strfactor(const structure_factor_tables& tables, std::string_view mode, std::string_view radiation,
+                        const vec3i& h, float sn, const atom_list_type& atoms, const space_group_type& group,
+                        float& sf2, std::optional<std::span<float>> derivatives = std::nullopt,
                         std::complex<float>* F = nullptr);
 
 }  // namespace vorx

@@ -98,7 +98,7 @@ float form_factor(const xray_form_type& f, float s2) {
 
 // f' and f'' of every atom at the anode line nearest to lambda. An element
 // without a row, or a wavelength near no line, keeps the terms it had.
-void dispersion_terms(const atom_list_type& atoms, int32_t natoms, float lambda) {
+void dispersion_terms(structure_factor_tables& tables, const atom_list_type& atoms, int32_t natoms, float lambda) {
   set_delta_fp_fpp();
   const int column = anode_column(lambda);
   if (column > 0) {
@@ -106,8 +106,8 @@ void dispersion_terms(const atom_list_type& atoms, int32_t natoms, float lambda)
       const int row = anomalous_scfac_index(l_case(fixed(atoms.atoms[static_cast<std::size_t>(i)].chem_symbol, 2)));
       if (row == 0) continue;
       const anomalous_dispersion_type& d = anomalous_scfac[static_cast<std::size_t>(row - 1)];
-      afp[static_cast<std::size_t>(i)] = d.fp[static_cast<std::size_t>(column - 1)];
-      afpp[static_cast<std::size_t>(i)] = d.fpp[static_cast<std::size_t>(column - 1)];
+      tables.afp[static_cast<std::size_t>(i)] = d.fp[static_cast<std::size_t>(column - 1)];
+      tables.afpp[static_cast<std::size_t>(i)] = d.fpp[static_cast<std::size_t>(column - 1)];
     }
   }
   remove_delta_fp_fpp();
@@ -142,7 +142,8 @@ void xray_report_header(std::optional<int32_t> unit, bool lambda_given) {
   }
 }
 
-void xray_report_table(std::optional<int32_t> unit, const atom_list_type& atoms, const species_lookup& sp) {
+void xray_report_table(const structure_factor_tables& tables, std::optional<int32_t> unit, const atom_list_type& atoms,
+                       const species_lookup& sp) {
   put(unit, "");
   put(unit, "   ATOMIC SCATTERING FACTOR COEFFICIENTS: {A(i),B(i),I=1,4},C  Dfp  Dfpp ");
   put(unit, "");
@@ -152,7 +153,7 @@ void xray_report_table(std::optional<int32_t> unit, const atom_list_type& atoms,
   for (std::size_t s = 0; s < sp.species_row.size(); ++s) {
     const int first = sp.first_atom[s];
     put(unit, species_label(atoms, first) + coefficients(row_of(sp.species_row[s])) +
-                  write_f(at_or_zero(afp, first), 9, 5) + write_f(at_or_zero(afpp, first), 9, 5));
+                  write_f(at_or_zero(tables.afp, first), 9, 5) + write_f(at_or_zero(tables.afpp, first), 9, 5));
   }
   put(unit, "");
   put(unit, "");
@@ -183,19 +184,20 @@ void electron_report_table(std::optional<int32_t> unit, const atom_list_type& at
 }
 
 // The X-ray and electron builders write af0 for every atom and reflection.
-bool af0_fits(int32_t nref, int32_t natoms) {
-  return af0.size() == static_cast<std::size_t>(nref) * static_cast<std::size_t>(natoms) &&
-         afp.size() >= static_cast<std::size_t>(natoms) && afpp.size() >= static_cast<std::size_t>(natoms);
+bool af0_fits(const structure_factor_tables& tables, int32_t nref, int32_t natoms) {
+  return tables.af0.size() == static_cast<std::size_t>(nref) * static_cast<std::size_t>(natoms) &&
+         tables.afp.size() >= static_cast<std::size_t>(natoms) &&
+         tables.afpp.size() >= static_cast<std::size_t>(natoms);
 }
 
 }  // namespace
 
-void create_table_af0_xray(const reflection_list_type& reflections, const atom_list_type& atoms,
-                           std::optional<float> lambda, std::optional<int32_t> unit) {
+void create_table_af0_xray(structure_factor_tables& tables, const reflection_list_type& reflections,
+                           const atom_list_type& atoms, std::optional<float> lambda, std::optional<int32_t> unit) {
   clear_error(err_sfac, err_sfac_mess);
   const int32_t nref = reflection_count(reflections);
   const int32_t natoms = atom_count(atoms);
-  if (!af0_fits(nref, natoms)) {
+  if (!af0_fits(tables, nref, natoms)) {
     fail_tables_misfit();
     return;
   }
@@ -203,7 +205,7 @@ void create_table_af0_xray(const reflection_list_type& reflections, const atom_l
   species_lookup sp;
   look_up_species(atoms, natoms, sp);
   if (unit) xray_report_header(unit, lambda.has_value());
-  if (lambda) dispersion_terms(atoms, natoms, *lambda);
+  if (lambda) dispersion_terms(tables, atoms, natoms, *lambda);
 
   if (sp.missing >= 0) {
     fail_missing_species(sp);
@@ -211,26 +213,26 @@ void create_table_af0_xray(const reflection_list_type& reflections, const atom_l
     // Atoms of one species share f0; each keeps its own f'.
     const std::size_t ns = sp.species_row.size();
     std::vector<float> f0(ns);
-    float* out = af0.data();
+    float* out = tables.af0.data();
     for (int32_t j = 0; j < nref; ++j) {
       const float s = reflections.ref[static_cast<std::size_t>(j)].s;
       const float s2 = s * s;
       for (std::size_t k = 0; k < ns; ++k) f0[k] = form_factor(row_of(sp.species_row[k]), s2);
       for (int32_t i = 0; i < natoms; ++i)
         *out++ = f0[static_cast<std::size_t>(sp.species_of[static_cast<std::size_t>(i)] - 1)] +
-                 afp[static_cast<std::size_t>(i)];
+                 tables.afp[static_cast<std::size_t>(i)];
     }
   }
-  if (unit) xray_report_table(unit, atoms, sp);
+  if (unit) xray_report_table(tables, unit, atoms, sp);
   remove_xray_form();
 }
 
-void create_table_af0_electrons(const reflection_list_type& reflections, const atom_list_type& atoms,
-                                std::optional<int32_t> unit) {
+void create_table_af0_electrons(structure_factor_tables& tables, const reflection_list_type& reflections,
+                                const atom_list_type& atoms, std::optional<int32_t> unit) {
   clear_error(err_sfac, err_sfac_mess);
   const int32_t nref = reflection_count(reflections);
   const int32_t natoms = atom_count(atoms);
-  if (!af0_fits(nref, natoms)) {
+  if (!af0_fits(tables, nref, natoms)) {
     fail_tables_misfit();
     return;
   }
@@ -245,7 +247,7 @@ void create_table_af0_electrons(const reflection_list_type& reflections, const a
     const std::size_t ns = sp.species_row.size();
     std::vector<float> f0(ns), z(ns);
     for (std::size_t k = 0; k < ns; ++k) z[k] = static_cast<float>(row_of(sp.species_row[k]).z);
-    float* out = af0.data();
+    float* out = tables.af0.data();
     for (int32_t j = 0; j < nref; ++j) {
       const float s = reflections.ref[static_cast<std::size_t>(j)].s;
       const float s2 = s * s;
@@ -258,7 +260,7 @@ void create_table_af0_electrons(const reflection_list_type& reflections, const a
       for (std::size_t k = 0; k < ns; ++k) f0[k] = form_factor(row_of(sp.species_row[k]), s2);
       for (int32_t i = 0; i < natoms; ++i) {
         const auto k = static_cast<std::size_t>(sp.species_of[static_cast<std::size_t>(i)] - 1);
-        *out++ = mott_bethe * (z[k] - f0[k] - afp[static_cast<std::size_t>(i)]) / s2;
+        *out++ = mott_bethe * (z[k] - f0[k] - tables.afp[static_cast<std::size_t>(i)]) / s2;
       }
     }
   }
@@ -266,12 +268,12 @@ void create_table_af0_electrons(const reflection_list_type& reflections, const a
   remove_xray_form();
 }
 
-void create_table_fabc_xray(const atom_list_type& atoms, std::optional<float> lambda, bool electrons,
-                            std::optional<int32_t> unit) {
+void create_table_fabc_xray(structure_factor_tables& tables, const atom_list_type& atoms, std::optional<float> lambda,
+                            bool electrons, std::optional<int32_t> unit) {
   clear_error(err_sfac, err_sfac_mess);
   const int32_t natoms = atom_count(atoms);
   set_xray_form();
-  p_a.assign(static_cast<std::size_t>(natoms), 0);
+  tables.p_a.assign(static_cast<std::size_t>(natoms), 0);
 
   species_lookup sp;
   look_up_species(atoms, natoms, sp);
@@ -281,20 +283,21 @@ void create_table_fabc_xray(const atom_list_type& atoms, std::optional<float> la
     fail_missing_species(sp);
     return;
   }
-  for (int32_t i = 0; i < natoms; ++i) p_a[static_cast<std::size_t>(i)] = sp.species_of[static_cast<std::size_t>(i)];
+  for (int32_t i = 0; i < natoms; ++i)
+    tables.p_a[static_cast<std::size_t>(i)] = sp.species_of[static_cast<std::size_t>(i)];
 
   const std::size_t ns = sp.species_row.size();
-  nspecies = static_cast<int32_t>(ns);
-  ff_a.assign(ns, {});
-  ff_b.assign(ns, {});
-  ff_c.assign(ns, 0.0f);
-  ff_z.assign(ns, 0.0f);
+  tables.nspecies = static_cast<int32_t>(ns);
+  tables.ff_a.assign(ns, {});
+  tables.ff_b.assign(ns, {});
+  tables.ff_c.assign(ns, 0.0f);
+  tables.ff_z.assign(ns, 0.0f);
   for (std::size_t s = 0; s < ns; ++s) {
     const xray_form_type& f = row_of(sp.species_row[s]);
-    ff_a[s] = f.a;
-    ff_b[s] = f.b;
-    ff_c[s] = f.c;
-    ff_z[s] = static_cast<float>(f.z);
+    tables.ff_a[s] = f.a;
+    tables.ff_b[s] = f.b;
+    tables.ff_c[s] = f.c;
+    tables.ff_z[s] = static_cast<float>(f.z);
   }
 
   if (electrons) {
@@ -307,12 +310,14 @@ void create_table_fabc_xray(const atom_list_type& atoms, std::optional<float> la
     if (lambda) {
       // afp and afpp now hold f' and f'': whatever list tables they belonged
       // to no longer match, so the next list evaluation rebuilds them.
-      sf_initialized = false;
-      if (afp.size() < static_cast<std::size_t>(natoms)) afp.resize(static_cast<std::size_t>(natoms), 0.0f);
-      if (afpp.size() < static_cast<std::size_t>(natoms)) afpp.resize(static_cast<std::size_t>(natoms), 0.0f);
-      dispersion_terms(atoms, natoms, *lambda);
+      tables.sf_initialized = false;
+      if (tables.afp.size() < static_cast<std::size_t>(natoms))
+        tables.afp.resize(static_cast<std::size_t>(natoms), 0.0f);
+      if (tables.afpp.size() < static_cast<std::size_t>(natoms))
+        tables.afpp.resize(static_cast<std::size_t>(natoms), 0.0f);
+      dispersion_terms(tables, atoms, natoms, *lambda);
     }
-    if (unit) xray_report_table(unit, atoms, sp);
+    if (unit) xray_report_table(tables, unit, atoms, sp);
   }
   remove_xray_form();
 }

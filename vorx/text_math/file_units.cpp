@@ -1,4 +1,4 @@
-// The one table of open files behind the unit numbers, and the line files read through it.
+// The tables of open files behind the unit numbers, and the line files read through them.
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -40,15 +40,29 @@ struct open_unit_entry {
   }
 };
 
-// The table itself: the library's one record of which files are open under
-// which numbers. It is never destroyed, so that a guard in another static
-// object can still close its unit at exit; the C library flushes whatever is
-// left open.
-using unit_table = std::map<int32_t, std::unique_ptr<open_unit_entry>>;
-unit_table& open_units_table() {
-  static unit_table* table = new unit_table;
+}  // namespace
+
+struct file_unit_table::entries {
+  std::map<int32_t, std::unique_ptr<open_unit_entry>> units;
+};
+
+file_unit_table::file_unit_table() : entries_(std::make_unique<entries>()) {}
+file_unit_table::~file_unit_table() = default;
+
+namespace {
+
+// The process's default table, the application's. It is never destroyed,
+// so that a guard in another static object can still close its unit at
+// exit; the C library flushes whatever is left open.
+file_unit_table& default_file_units() {
+  static file_unit_table* table = new file_unit_table;
   return *table;
 }
+
+thread_local file_unit_table* units_in_force = nullptr;
+
+using unit_table = std::map<int32_t, std::unique_ptr<open_unit_entry>>;
+unit_table& open_units_table() { return file_units_in_force().open_units().units; }
 
 open_unit_entry* find_unit(int32_t unit) {
   auto it = open_units_table().find(unit);
@@ -148,6 +162,11 @@ const char* fopen_mode(const unit_options& o, bool exists) {
 }
 
 }  // namespace
+
+file_unit_table& file_units_in_force() { return units_in_force ? *units_in_force : default_file_units(); }
+
+file_unit_scope::file_unit_scope(file_unit_table& table) : before_(units_in_force) { units_in_force = &table; }
+file_unit_scope::~file_unit_scope() { units_in_force = before_; }
 
 int32_t get_logunit() {
   for (int32_t u = 7; u <= 499; ++u)

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <charconv>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
 #include <limits>
 
@@ -23,11 +24,44 @@ std::string justify(std::string s, int w) {
   return s;
 }
 
+// The decimal expansion of a >= 0 to d decimals, rounded to nearest, ties
+// to even, into [first, last) (room for 330 + d characters); the end.
+// to_chars with a precision is correctly rounded but takes some 100 ns. A
+// value a float holds times 10^d, d <= 7, is exact in double (24 bits times
+// 10^7 = 2^7 78125, 17 more): rounding that product to an integer, ties to
+// even, is the same correctly rounded expansion, from integers.
+char* fixed_chars(char* first, char* last, double a, int d) {
+  static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+  static constexpr std::uint64_t itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
+  if (d >= 0 && d <= 7 && a < 1.0e15 / tens[d] && static_cast<double>(static_cast<float>(a)) == a) {
+    const double y = a * tens[d];
+    // Adding 2^52 leaves no fraction below the unit, rounding to nearest
+    // with ties to even (the mode the program runs in).
+    constexpr double two52 = 4503599627370496.0;
+    const auto q = static_cast<std::uint64_t>((y + two52) - two52);
+    const std::uint64_t whole = q / itens[d], part = q % itens[d];
+    char* p = std::to_chars(first, last, whole).ptr;
+    if (d == 0) return p;
+    *p++ = '.';
+    char* frac = std::to_chars(p, last, part).ptr;
+    const auto got = frac - p;
+    if (got < d) {
+      std::copy_backward(p, frac, p + d);
+      std::fill(p, p + (d - got), '0');
+    }
+    return p + d;
+  }
+  return std::to_chars(first, last, a, std::chars_format::fixed, d).ptr;
+}
+
 // Exact decimal expansion of |v| rounded to nearest, ties to even, as printf
-// and gfortran round: to_chars with a precision is correctly rounded.
+// and gfortran round.
 std::string fixed_digits(double v, int d) {
   // Room for the 309 integer digits of the largest double and d decimals, so
-  // that a wide field never truncates the conversion.
+  // that a wide field never truncates the conversion; on the stack for the
+  // usual decimals (a listing writes millions of fields).
+  char room[400];
+  if (d <= 64) return std::string(room, fixed_chars(room, room + sizeof room, std::fabs(v), std::max(d, 0)));
   std::string buf(static_cast<std::size_t>(std::max(d, 0)) + 320, '\0');
   auto r = std::to_chars(buf.data(), buf.data() + buf.size(), std::fabs(v), std::chars_format::fixed, d);
   buf.resize(static_cast<std::size_t>(r.ptr - buf.data()));
@@ -76,8 +110,46 @@ std::string special_value(double v, int w, const sign_mode& sm) {
   return stars(w);
 }
 
+// The usual Fw.d (a finite value, d > 0, a width, no plus sign, no scale)
+// when it fits, appended right-justified at once as the rules below give it;
+// false, with nothing appended, for any other field.
+bool append_usual_f(std::string& out, double v, int w, int d) {
+  if (!std::isfinite(v) || d <= 0 || d > 64 || w <= 0) return false;
+  char room[400];
+  char* first = room + 1;
+  char* const end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
+  if (std::signbit(v) && v != 0.0) *--first = '-';
+  const auto n = static_cast<std::size_t>(end - first);
+  if (n > static_cast<std::size_t>(w)) return false;
+  const std::size_t at = out.size() + static_cast<std::size_t>(w) - n;
+  out.resize(at + n, ' ');
+  std::copy(first, end, out.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
+// The usual Iw (a width, no minimum of digits, no plus sign): the digits
+// right-justified, or asterisks; false for any other field.
+bool append_usual_i(std::string& out, long long v, int w) {
+  if (w <= 0) return false;
+  char room[24];
+  const auto r = std::to_chars(room, room + sizeof room, v);
+  const auto n = static_cast<std::size_t>(r.ptr - room);
+  if (n > static_cast<std::size_t>(w)) {
+    out.append(static_cast<std::size_t>(w), '*');
+    return true;
+  }
+  const std::size_t at = out.size() + static_cast<std::size_t>(w) - n;
+  out.resize(at + n, ' ');
+  std::copy(room, r.ptr, out.begin() + static_cast<std::ptrdiff_t>(at));
+  return true;
+}
+
 std::string edit_f(double v, int w, int d, int k, const sign_mode& sm) {
   if (!std::isfinite(v)) return special_value(v, w, sm);
+  if (k == 0 && !sm.plus) {
+    std::string s;
+    if (append_usual_f(s, v, w, d)) return s;
+  }
   if (d < 0) d = 0;
   if (k != 0) v *= std::pow(10.0, k);
   std::string body = fixed_digits(v, d);
@@ -161,6 +233,10 @@ std::string edit_g(double v, int w, int d, int e, int k, const sign_mode& sm) {
 }
 
 std::string edit_i(long long v, int w, int m, const sign_mode& sm) {
+  if (m < 0 && !sm.plus) {
+    std::string s;
+    if (append_usual_i(s, v, w)) return s;
+  }
   std::string digs = std::to_string(v < 0 ? -static_cast<unsigned long long>(v) : static_cast<unsigned long long>(v));
   if (m >= 0) {
     if (m == 0 && v == 0) digs.clear();
@@ -490,6 +566,12 @@ std::string edit_value(const node& n, const fvalue& it, int scale, const sign_mo
 
 std::string write_i(long long v, int w, int m) { return edit_i(v, w, m, sign_mode{}); }
 std::string write_f(double v, int w, int d) { return edit_f(v, w, d, 0, sign_mode{}); }
+void append_i(std::string& out, long long v, int w) {
+  if (!append_usual_i(out, v, w)) out += edit_i(v, w, -1, sign_mode{});
+}
+void append_f(std::string& out, double v, int w, int d) {
+  if (!append_usual_f(out, v, w, d)) out += edit_f(v, w, d, 0, sign_mode{});
+}
 std::string write_e(double v, int w, int d, int e, int k) { return edit_e(v, w, d, e, k, false, 'E', sign_mode{}); }
 std::string write_es(double v, int w, int d, int e) { return edit_e(v, w, d, e, 1, true, 'E', sign_mode{}); }
 std::string write_g(double v, int w, int d, int e, int k) { return edit_g(v, w, d, e, k, sign_mode{}); }

@@ -21,6 +21,7 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -138,11 +139,17 @@ std::string rformat(float val, int32_t w);
 // File units and line files
 // ---------------------------------------------------------------------------
 //
-// Open files are named by unit numbers. Behind the numbers sits one table of
-// open files shared by the whole library; every reader and writer goes
-// through it so that a file is known as open under exactly one number. Units
-// 7..499 are the ones get_logunit hands out; any positive number may be
-// opened explicitly (fixed units such as 77 or 111, a caller's own range).
+// Open files are named by unit numbers. Behind the numbers sits a table of
+// open files; every reader and writer goes through it so that a file is
+// known as open under exactly one number. Units 7..499 are the ones
+// get_logunit hands out; any positive number may be opened explicitly (fixed
+// units such as 77 or 111, a caller's own range).
+//
+// The application's table is the process's default. A caller that wants its
+// own numbers (a job run beside another, a thread, a test) owns a
+// file_unit_table and puts it in force on its thread with a
+// file_unit_scope: every unit operation of the library on that thread then
+// goes through it, and the files left open in it are closed when it ends.
 //
 // Status codes, as Fortran's iostat: 0 success, -1 end of file (read_end of
 // fortran_format.hpp), > 0 a system error number (errno) or one of the
@@ -170,6 +177,38 @@ struct unit_options {
   int32_t recl = 0;     // record length in bytes, direct access only
   bool append = false;  // positioned at the end, for writing after what is there
 };
+
+// A table of open files under their numbers. Not copyable: a file is open
+// in one table.
+class file_unit_table {
+ public:
+  file_unit_table();
+  ~file_unit_table();
+  file_unit_table(const file_unit_table&) = delete;
+  file_unit_table& operator=(const file_unit_table&) = delete;
+  struct entries;
+  entries& open_units() { return *entries_; }
+
+ private:
+  std::unique_ptr<entries> entries_;
+};
+
+// Puts a table in force on the calling thread for its lifetime, then the one
+// in force before it again.
+class file_unit_scope {
+ public:
+  explicit file_unit_scope(file_unit_table& table);
+  ~file_unit_scope();
+  file_unit_scope(const file_unit_scope&) = delete;
+  file_unit_scope& operator=(const file_unit_scope&) = delete;
+
+ private:
+  file_unit_table* before_;
+};
+
+// The table in force on the calling thread: the innermost scope's, else the
+// process's default.
+file_unit_table& file_units_in_force();
 
 // First unit from 7 to 499 that is not open, -1 when all are.
 int32_t get_logunit();

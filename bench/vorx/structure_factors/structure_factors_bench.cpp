@@ -109,20 +109,21 @@ long process_faults() {
 // zero-filled after the tables (so that it reuses nothing). Each in a new
 // process of this binary (fresh_process.hpp), the median of seven.
 int first_build_child() {
+  structure_factor_tables tables;
   structure st = make(false);
   const long f0 = process_faults();
   double t0 = bench_limit::now(true);
-  init_structure_factors(st.list, st.atoms, st.g, "NUC");
+  init_structure_factors(tables, st.list, st.atoms, st.g, "NUC");
   const double build = bench_limit::now(true) - t0;
   const long f1 = process_faults();
   t0 = bench_limit::now(true);
-  structure_factors(st.atoms, st.g, st.list, "NUC");
+  structure_factors(tables, st.atoms, st.g, st.list, "NUC");
   const double evaluation = bench_limit::now(true) - t0;
   t0 = bench_limit::now(true);
-  init_structure_factors(st.list, st.atoms, st.g, "NUC");
+  init_structure_factors(tables, st.list, st.atoms, st.g, "NUC");
   const double second = bench_limit::now(true) - t0;
   t0 = bench_limit::now(true);
-  structure_factors(st.atoms, st.g, st.list, "NUC");
+  structure_factors(tables, st.atoms, st.g, st.list, "NUC");
   const double second_evaluation = bench_limit::now(true) - t0;
   t0 = bench_limit::now(true);
   std::vector<float> fresh(std::size_t{4} << 20);
@@ -152,20 +153,22 @@ void BM_FirstInitTables(benchmark::State& state) {
 }
 
 void BM_InitTables(benchmark::State& state, const char* mode) {
+  structure_factor_tables tables;
   structure st = make(false);
   for (auto _ : state) {
-    init_structure_factors(st.list, st.atoms, st.g, mode);
-    benchmark::DoNotOptimize(afp.data());
+    init_structure_factors(tables, st.list, st.atoms, st.g, mode);
+    benchmark::DoNotOptimize(tables.afp.data());
   }
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
 void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) {
+  structure_factor_tables tables;
   structure st = make(aniso);
-  init_structure_factors(st.list, st.atoms, st.g, mode);
+  init_structure_factors(tables, st.list, st.atoms, st.g, mode);
   bench_limit::loop_timer timer;
   for (auto _ : state) {
-    structure_factors(st.atoms, st.g, st.list, mode);
+    structure_factors(tables, st.atoms, st.g, st.list, mode);
     benchmark::DoNotOptimize(st.list.ref.data());
   }
   timer.stop();
@@ -175,12 +178,13 @@ void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) 
 
 // The two tables an evaluation recomputes, apart.
 void BM_TemperatureTable(benchmark::State& state) {
+  structure_factor_tables tables;
   structure st = make(false);
-  init_structure_factors(st.list, st.atoms, st.g, "NUC");
+  init_structure_factors(tables, st.list, st.atoms, st.g, "NUC");
   bench_limit::loop_timer timer;
   for (auto _ : state) {
-    calc_table_th(st.list, st.atoms);
-    benchmark::DoNotOptimize(th.data());
+    calc_table_th(tables, st.list, st.atoms);
+    benchmark::DoNotOptimize(tables.th.data());
   }
   timer.stop();
   bench_limit::report(state, timer, vector_limit(std::size_t{num_atoms} * num_reflections, true));
@@ -188,12 +192,13 @@ void BM_TemperatureTable(benchmark::State& state) {
 }
 
 void BM_PhaseTable(benchmark::State& state) {
+  structure_factor_tables tables;
   structure st = make(false);
-  init_structure_factors(st.list, st.atoms, st.g, "NUC");
+  init_structure_factors(tables, st.list, st.atoms, st.g, "NUC");
   bench_limit::loop_timer timer;
   for (auto _ : state) {
-    calc_table_ab(st.list, st.atoms, st.g);
-    benchmark::DoNotOptimize(ajh.data());
+    calc_table_ab(tables, st.list, st.atoms, st.g);
+    benchmark::DoNotOptimize(tables.ajh.data());
   }
   timer.stop();
   bench_limit::report(state, timer, vector_limit(phase_terms(st), false));
@@ -214,9 +219,10 @@ void code_everything(atom_list_type& atoms) {
 }
 
 void BM_ListedReflections(benchmark::State& state, bool derivatives) {
+  structure_factor_tables tables;
   structure st = make(true);
   code_everything(st.atoms);
-  init_calc_strfactors(st.list, st.atoms, st.g, "XRA", 1.54059f);
+  init_calc_strfactors(tables, st.list, st.atoms, st.g, "XRA", 1.54059f);
   std::vector<float> d(static_cast<std::size_t>(11 * num_atoms));
   for (auto _ : state) {
     float total = 0;
@@ -224,9 +230,9 @@ void BM_ListedReflections(benchmark::State& state, bool derivatives) {
       const float s = st.list.ref[static_cast<std::size_t>(n - 1)].s;
       float sf2 = 0;
       if (derivatives)
-        calc_strfactor("S", "X", n, s * s, st.atoms, st.g, sf2, std::span<float>(d));
+        calc_strfactor(tables, "S", "X", n, s * s, st.atoms, st.g, sf2, std::span<float>(d));
       else
-        calc_strfactor("S", "X", n, s * s, st.atoms, st.g, sf2);
+        calc_strfactor(tables, "S", "X", n, s * s, st.atoms, st.g, sf2);
       total += sf2;
     }
     benchmark::DoNotOptimize(total);
@@ -235,13 +241,14 @@ void BM_ListedReflections(benchmark::State& state, bool derivatives) {
 }
 
 void BM_ArbitraryReflections(benchmark::State& state) {
+  structure_factor_tables tables;
   structure st = make(true);
-  init_calc_hkl_strfactors(st.atoms, "XRA", 1.54059f);
+  init_calc_hkl_strfactors(tables, st.atoms, "XRA", 1.54059f);
   for (auto _ : state) {
     float total = 0;
     for (const reflection_type& r : st.list.ref) {
       float sf2 = 0;
-      calc_hkl_strfactor("S", "X", r.h, r.s * r.s, st.atoms, st.g, sf2);
+      calc_hkl_strfactor(tables, "S", "X", r.h, r.s * r.s, st.atoms, st.g, sf2);
       total += sf2;
     }
     benchmark::DoNotOptimize(total);
@@ -324,17 +331,15 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::
 // hr, ht. The first evaluation then writes tables already in memory (29-87
 // ms, as later ones). Where the system has no whole pages free the tables
 // fall back to small ones, as before.
-// Now (AVX2, load 13 to 21), each figure the median of seven fresh
+// Then (AVX2, load 13 to 21), each figure the median of seven fresh
 // processes in one run: the first build 16.4-17.6 ms (1,830 faults), a
-// second build 5.6-5.8 ms, x_second_build 2.9-3.0; a fresh 16 MB vector
-// 17 ms; the first evaluation 140-144 ms, the second 137 ms. The first
-// build costs what one fresh 16 MB vector does: 48 MB of th, ajh and bjh,
-// which the build zero-fills, come from the system, 2 MB pages inside and
-// small pages at the ends of each block, which the library's allocator
-// places. In a bare program 48 MB of fresh pages take 10-90 ms (median 14)
-// in whole pages and 48-94 ms in small ones, filling the whole pages in the
-// same call as the small ones (tried) saves nothing, and the tables' type,
-// std::vector with the standard allocator, decides where they begin: a
-// build within 2x a later one would need the tables left unwritten until
-// the first evaluation writes them, which the zero-fill of the build rules
-// out.
+// second build 5.6-5.8 ms, x_second_build 2.9-3.0; the first evaluation
+// 140-144 ms, the second 137 ms. 48 MB of th, ajh and bjh, which the build
+// zero-filled, came from the system.
+// Now (AVX2, load about 6, the build before beside this one in the same
+// minutes): the tables are zeroed_table records taken from calloc, whose
+// fresh pages are zero already, so the build touches only hr, ht and the
+// absences: first build 2.6-3.0 ms (333 faults) against 22 ms before,
+// second build 5.1-5.4 ms (it clears the kept storage), x_second_build
+// 0.5-0.55 against 3.9. The pages of th, ajh and bjh are faulted in by the
+// first evaluation, which takes 160-168 ms against 147-150 ms for later ones.

@@ -167,6 +167,7 @@ TEST_F(McifReader, GroupCellAndAtoms) {
 // and electron factors are those of its element, as for the same atoms
 // written with plain element symbols.
 TEST_F(McifReader, MagneticKeyScattersAsItsElement) {
+  structure_factor_tables tables;
   readn_set_magnetic_structure_mcif(write(p21c_anti), cell, group, atoms);
   ASSERT_FALSE(err_form) << err_form_mess;
   ASSERT_EQ(atoms.natoms, 2);
@@ -197,12 +198,12 @@ TEST_F(McifReader, MagneticKeyScattersAsItsElement) {
     SCOPED_TRACE(mode);
     for (const vec3i h : {vec3i{{1, 1, 0}}, vec3i{{0, 2, 1}}, vec3i{{2, 1, -1}}}) {
       float from_file = 0.0f, from_plain = -1.0f;
-      init_calc_hkl_strfactors(atoms, mode);
+      init_calc_hkl_strfactors(tables, atoms, mode);
       ASSERT_FALSE(err_sfac) << err_sfac_mess;
-      calc_hkl_strfactor(mode, radiation, h, 0.04f, atoms, p21c, from_file);
+      calc_hkl_strfactor(tables, mode, radiation, h, 0.04f, atoms, p21c, from_file);
       ASSERT_FALSE(err_sfac) << err_sfac_mess;
-      init_calc_hkl_strfactors(plain, mode);
-      calc_hkl_strfactor(mode, radiation, h, 0.04f, plain, p21c, from_plain);
+      init_calc_hkl_strfactors(tables, plain, mode);
+      calc_hkl_strfactor(tables, mode, radiation, h, 0.04f, plain, p21c, from_plain);
       EXPECT_GT(from_plain, 0.0f);
       EXPECT_FLOAT_EQ(from_file, from_plain);
     }

@@ -58,6 +58,7 @@ void expect_direct(const reflection_list_type& list, const atom_list_type& at, c
 // Na at 4a and Cl at 4b: every one of the 192 operators puts Na on a phase of
 // 0 and Cl on pi (h + k + l) for all-odd or all-even h.
 TEST(StructureFactorsByHand, NaClNeutron) {
+  structure_factor_tables tables;
   const space_group_type g = group("F m -3 m");
   ASSERT_EQ(g.multiplicity, 192);
   const cell_type cl = cell(5.64f, 5.64f, 5.64f);
@@ -67,9 +68,9 @@ TEST(StructureFactorsByHand, NaClNeutron) {
       list_of({refl({{1, 1, 1}}, hs_i({{1, 1, 1}}, cl)), refl({{2, 0, 0}}, hs_i({{2, 0, 0}}, cl)),
                refl({{1, 0, 0}}, hs_i({{1, 0, 0}}, cl)), refl({{2, 2, 0}}, hs_i({{2, 2, 0}}, cl))});
 
-  init_structure_factors(list, at, g, "NUC");
+  init_structure_factors(tables, list, at, g, "NUC");
   ASSERT_FALSE(err_sfac) << err_sfac_mess;
-  structure_factors(at, g, list, "NUC");
+  structure_factors(tables, at, g, list, "NUC");
   ASSERT_FALSE(err_sfac) << err_sfac_mess;
 
   const float b_na = fermi("Na"), b_cl = fermi("Cl");
@@ -89,6 +90,7 @@ TEST(StructureFactorsByHand, NaClNeutron) {
 }
 
 TEST(StructureFactorsDirect, NeutronXrayElectronAgainstFullOperatorSum) {
+  structure_factor_tables tables;
   const auto rows = rows_of({"fe+2", "fe+3", "fe", "o", "c", "n"});
   for (const structure_case& sc : structures()) {
     SCOPED_TRACE(sc.symbol);
@@ -97,7 +99,7 @@ TEST(StructureFactorsDirect, NeutronXrayElectronAgainstFullOperatorSum) {
     reflection_list_type list = box(sc.cl, 4);
 
     // Neutrons: the scattering lengths.
-    structure_factors(sc.at, g, list, "NUC");
+    structure_factors(tables, sc.at, g, list, "NUC");
     ASSERT_FALSE(err_sfac) << err_sfac_mess;
     expect_direct(list, sc.at, g, [&](int j, double) { return std::complex<double>(fermi(sc.at.atoms[j].chem_symbol)); },
                   "NUC");
@@ -105,7 +107,7 @@ TEST(StructureFactorsDirect, NeutronXrayElectronAgainstFullOperatorSum) {
     // X-rays at Cu K-alpha1: f0 + f' + i f''.
     std::vector<std::pair<double, double>> disp;
     for (const atom_type& a : sc.at.atoms) disp.push_back(cu_dispersion(a.chem_symbol));
-    structure_factors(sc.at, g, list, "XRA", 1.54059f);
+    structure_factors(tables, sc.at, g, list, "XRA", 1.54059f);
     ASSERT_FALSE(err_sfac) << err_sfac_mess;
     expect_direct(list, sc.at, g, [&](int j, double s) {
       const atom_type& a = sc.at.atoms[j];
@@ -113,7 +115,7 @@ TEST(StructureFactorsDirect, NeutronXrayElectronAgainstFullOperatorSum) {
     }, "XRA");
 
     // Electrons: Mott-Bethe from the same rows.
-    structure_factors(sc.at, g, list, "ELE");
+    structure_factors(tables, sc.at, g, list, "ELE");
     ASSERT_FALSE(err_sfac) << err_sfac_mess;
     expect_direct(list, sc.at, g, [&](int j, double s) {
       const xray_form_type& r = rows.at(l_case(sc.at.atoms[j].scatt_symbol));
@@ -125,15 +127,16 @@ TEST(StructureFactorsDirect, NeutronXrayElectronAgainstFullOperatorSum) {
 // Without dispersion terms h and -h of an acentric group are complex
 // conjugates; with f'' they differ (Bijvoet pairs).
 TEST(StructureFactorsDirect, FriedelPairsInAnAcentricGroup) {
+  structure_factor_tables tables;
   const space_group_type g = group("P 21 21 21");
   const cell_type cl = cell(6.01f, 7.77f, 8.32f);
   const atom_list_type at = atoms({atom("Fe", "Fe", {{0.0712f, 0.1888f, 0.3011f}}), atom("O", "O", {{0.33f, 0.41f, 0.12f}})});
   const vec3i h{{1, 2, 3}}, mh{{-1, -2, -3}};
   reflection_list_type list = list_of({refl(h, hs_i(h, cl)), refl(mh, hs_i(mh, cl))});
-  structure_factors(at, g, list, "XRA");
+  structure_factors(tables, at, g, list, "XRA");
   EXPECT_FLOAT_EQ(list.ref[0].f_calc, list.ref[1].f_calc);
   EXPECT_FLOAT_EQ(list.ref[0].f_real, list.ref[1].f_real);
   EXPECT_FLOAT_EQ(list.ref[0].f_imag, -list.ref[1].f_imag);
-  structure_factors(at, g, list, "XRA", 1.54059f);
+  structure_factors(tables, at, g, list, "XRA", 1.54059f);
   EXPECT_GT(std::abs(list.ref[0].f_calc - list.ref[1].f_calc), 1e-3f);
 }

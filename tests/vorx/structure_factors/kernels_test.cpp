@@ -59,10 +59,11 @@ random_structure make(std::string_view symbol, int32_t natoms, int32_t nref) {
 float tolerance(float plain) { return 1.0e-6f * std::max(1.0f, std::fabs(plain)); }
 
 void check_against_plain(const random_structure& st) {
-  init_structure_factors(st.list, st.at, st.g, "NUC");
+  structure_factor_tables tables;
+  init_structure_factors(tables, st.list, st.at, st.g, "NUC");
   ASSERT_FALSE(err_sfac) << err_sfac_mess;
-  calc_table_th(st.list, st.at);
-  calc_table_ab(st.list, st.at, st.g);
+  calc_table_th(tables, st.list, st.at);
+  calc_table_ab(tables, st.list, st.at, st.g);
   ASSERT_FALSE(err_sfac) << err_sfac_mess;
 
   const bool with_sine = st.g.centre_flag != 2;
@@ -74,20 +75,21 @@ void check_against_plain(const random_structure& st) {
   int bad = 0, exact = 0, sines = 0;
   for (std::size_t i = 0; i < st.list.ref.size() && bad < 10; ++i) {
     const float s = st.list.ref[i].s;
-    ops.load(i, nops);
+    ops.load(tables, i, nops);
     for (std::size_t j = 0; j < na; ++j) {
       const atom_type& a = st.at.atoms[j];
       const float t = temperature_factor(a, s * s);
       const phase_sums p = sum_phases(ops, a.x, betas[j], with_sine);
       const std::size_t e = i * na + j;
-      exact += ajh[e] == p.a;
-      if (std::fabs(th[e] - t) > tolerance(t) || std::fabs(ajh[e] - p.a) > tolerance(p.a) ||
-          std::fabs(bjh[e] - p.b) > tolerance(p.b)) {
-        ADD_FAILURE() << "reflection " << i << " atom " << j << ": th " << th[e] << " / " << t << ", ajh "
-                      << ajh[e] << " / " << p.a << ", bjh " << bjh[e] << " / " << p.b;
+      exact += tables.ajh[e] == p.a;
+      if (std::fabs(tables.th[e] - t) > tolerance(t) || std::fabs(tables.ajh[e] - p.a) > tolerance(p.a) ||
+          std::fabs(tables.bjh[e] - p.b) > tolerance(p.b)) {
+        ADD_FAILURE() << "reflection " << i << " atom " << j << ": th " << tables.th[e] << " / " << t
+                      << ", ajh " << tables.ajh[e] << " / " << p.a << ", bjh " << tables.bjh[e] << " / "
+                      << p.b;
         ++bad;
       }
-      sines += bjh[e] != 0.0f;
+      sines += tables.bjh[e] != 0.0f;
     }
   }
   if (!with_sine) {
@@ -96,9 +98,9 @@ void check_against_plain(const random_structure& st) {
   // The phases beyond the vector reduction go to the C library, as in the
   // plain loop: the same bits.
   for (std::size_t i = st.list.ref.size() - 3; i < st.list.ref.size(); ++i) {
-    ops.load(i, nops);
+    ops.load(tables, i, nops);
     const atom_type& a = st.at.atoms[1];
-    EXPECT_EQ(ajh[i * na + 1], sum_phases(ops, a.x, nullptr, with_sine).a) << i;
+    EXPECT_EQ(tables.ajh[i * na + 1], sum_phases(ops, a.x, nullptr, with_sine).a) << i;
   }
   // Nearly every sum agrees to the bit: the difference is the last bit of
   // a library cosine.

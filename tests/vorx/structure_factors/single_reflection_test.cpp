@@ -33,24 +33,23 @@ std::function<std::complex<double>(int, double)> factor_of(char radiation, const
   };
 }
 
-void init_for(char radiation, const atom_list_type& at) {
-  if (radiation == 'N') init_calc_hkl_strfactors(at, "NUC");
-  if (radiation == 'X') init_calc_hkl_strfactors(at, "XRA", cu_ka1);
-  if (radiation == 'E') init_calc_hkl_strfactors(at, "ELE");
+void init_for(structure_factor_tables& tables, char radiation, const atom_list_type& at) {
+  if (radiation == 'N') init_calc_hkl_strfactors(tables, at, "NUC");
+  if (radiation == 'X') init_calc_hkl_strfactors(tables, at, "XRA", cu_ka1);
+  if (radiation == 'E') init_calc_hkl_strfactors(tables, at, "ELE");
   ASSERT_FALSE(err_sfac) << err_sfac_mess;
 }
 
-std::complex<float> hkl_f(char radiation, const vec3i& h, float s, const atom_list_type& at, const space_group_type& g,
-                          float* sf2_out = nullptr, std::optional<std::span<float>> d = std::nullopt,
-                          std::string_view mode = "S") {
+std::complex<float> hkl_f(const structure_factor_tables& tables, char radiation, const vec3i& h, float s,
+                          const atom_list_type& at, const space_group_type& g, float* sf2_out = nullptr,
+                          std::optional<std::span<float>> d = std::nullopt, std::string_view mode = "S") {
   float sf2 = -1;
   std::complex<float> f;
-  calc_hkl_strfactor(mode, std::string(1, radiation), h, s * s, at, g, sf2, d, &f);
+  calc_hkl_strfactor(tables, mode, std::string(1, radiation), h, s * s, at, g, sf2, d, &f);
   EXPECT_FALSE(err_sfac) << err_sfac_mess;
   if (sf2_out) *sf2_out = sf2;
   return f;
 }
-
 
 // Gives every parameter of every atom its own code, from 1: x(3), biso, occ,
 // u(6); 11 per atom.
@@ -94,13 +93,14 @@ TEST(FormFactor, FjIsTheFourGaussianSum) {
 // origin; C centring) and every radiation, lattice-extinguished reflections
 // included.
 TEST(ArbitraryReflection, AgainstTheFullOperatorSum) {
+  structure_factor_tables tables;
   for (const structure_case& sc : structures()) {
     SCOPED_TRACE(sc.symbol);
     const space_group_type g = group(sc.symbol);
     const reflection_list_type list = box(sc.cl, 3);
     for (char radiation : {'N', 'X', 'E'}) {
       SCOPED_TRACE(std::string(1, radiation));
-      init_for(radiation, sc.at);
+      init_for(tables, radiation, sc.at);
       const auto f = factor_of(radiation, sc.at);
       std::vector<std::complex<double>> want;
       double fmax = 0;
@@ -112,7 +112,7 @@ TEST(ArbitraryReflection, AgainstTheFullOperatorSum) {
       for (std::size_t i = 0; i < list.ref.size() && bad < 5; ++i) {
         const reflection_type& r = list.ref[i];
         float sf2 = 0;
-        const std::complex<float> got = hkl_f(radiation, r.h, r.s, sc.at, g, &sf2);
+        const std::complex<float> got = hkl_f(tables, radiation, r.h, r.s, sc.at, g, &sf2);
         const bool ok = std::abs(std::complex<double>(got) - want[i]) <= 2e-5 * fmax &&
                         std::abs(sf2 - std::norm(got)) <= 1e-5 * std::norm(got) + 1e-6;
         EXPECT_TRUE(ok) << r.h[0] << " " << r.h[1] << " " << r.h[2] << ": got " << got << " want " << want[i];
@@ -122,9 +122,10 @@ TEST(ArbitraryReflection, AgainstTheFullOperatorSum) {
   }
 }
 
-// The prepared-list path reads the module tables and must give what the
+// The prepared-list path reads the tables and must give what the
 // list evaluation and the arbitrary-reflection path give.
 TEST(ListedReflection, AgreesWithTheListAndWithArbitraryReflections) {
+  structure_factor_tables tables;
   for (const structure_case& plain : structures()) {
     SCOPED_TRACE(plain.symbol);
     structure_case sc = plain;
@@ -137,8 +138,8 @@ TEST(ListedReflection, AgreesWithTheListAndWithArbitraryReflections) {
       const char radiation = mode[0] == 'N' ? 'N' : 'X';
       std::optional<float> lambda;
       if (radiation == 'X') lambda = cu_ka1;
-      structure_factors(sc.at, g, list, mode, lambda);
-      init_calc_strfactors(list, sc.at, g, mode, lambda);
+      structure_factors(tables, sc.at, g, list, mode, lambda);
+      init_calc_strfactors(tables, list, sc.at, g, mode, lambda);
       ASSERT_FALSE(err_sfac) << err_sfac_mess;
       std::vector<std::complex<float>> listed;
       std::vector<std::vector<float>> listed_d;
@@ -147,20 +148,20 @@ TEST(ListedReflection, AgreesWithTheListAndWithArbitraryReflections) {
         float sf2 = -1;
         std::complex<float> f;
         listed_d.emplace_back(nparam, 0.0f);
-        calc_strfactor("S", std::string(1, radiation), n, r.s * r.s, sc.at, g, sf2, std::span<float>(listed_d.back()),
-                       &f);
+        calc_strfactor(tables, "S", std::string(1, radiation), n, r.s * r.s, sc.at, g, sf2,
+                       std::span<float>(listed_d.back()), &f);
         ASSERT_FALSE(err_sfac) << err_sfac_mess;
         EXPECT_NEAR(f.real(), r.f_real, 1e-5 * (1 + r.f_calc)) << n;
         EXPECT_NEAR(f.imag(), r.f_imag, 1e-5 * (1 + r.f_calc)) << n;
         EXPECT_NEAR(sf2, std::norm(f), 1e-5 * (1 + std::norm(f))) << n;
         listed.push_back(f);
       }
-      init_for(radiation, sc.at);
+      init_for(tables, radiation, sc.at);
       for (int n = 1; n <= list.nref; ++n) {
         const reflection_type& r = list.ref[static_cast<std::size_t>(n - 1)];
         std::vector<float> d(nparam, 0.0f);
         float sf2 = 0;
-        const std::complex<float> f = hkl_f(radiation, r.h, r.s, sc.at, g, &sf2, std::span<float>(d));
+        const std::complex<float> f = hkl_f(tables, radiation, r.h, r.s, sc.at, g, &sf2, std::span<float>(d));
         EXPECT_NEAR(std::abs(f - listed[static_cast<std::size_t>(n - 1)]), 0.0, 1e-5 * (1 + std::abs(f))) << n;
         for (std::size_t k = 0; k < nparam; ++k)
           EXPECT_NEAR(d[k], listed_d[static_cast<std::size_t>(n - 1)][k], 1e-5 * std::abs(d[k]) + 1e-4 * (1 + sf2))
@@ -171,23 +172,24 @@ TEST(ListedReflection, AgreesWithTheListAndWithArbitraryReflections) {
 }
 
 TEST(ListedReflection, RadiationLetterAndTablesThatDoNotFit) {
+  structure_factor_tables tables;
   const structure_case sc = structures()[1];  // P 21 21 21
   const space_group_type g = group(sc.symbol);
   reflection_list_type list = box(sc.cl, 1);
-  init_calc_strfactors(list, sc.at, g, "XRA");
+  init_calc_strfactors(tables, list, sc.at, g, "XRA");
   ASSERT_FALSE(err_sfac);
   // Only an upper-case N takes the neutron lengths.
   float sf2_lower = 0, sf2_x = 0, sf2_n = 0;
   const float s2 = list.ref[0].s * list.ref[0].s;
-  calc_strfactor("S", "n", 1, s2, sc.at, g, sf2_lower);
-  calc_strfactor("S", "X", 1, s2, sc.at, g, sf2_x);
-  calc_strfactor("S", "N", 1, s2, sc.at, g, sf2_n);
+  calc_strfactor(tables, "S", "n", 1, s2, sc.at, g, sf2_lower);
+  calc_strfactor(tables, "S", "X", 1, s2, sc.at, g, sf2_x);
+  calc_strfactor(tables, "S", "N", 1, s2, sc.at, g, sf2_n);
   EXPECT_EQ(sf2_lower, sf2_x);
   EXPECT_NE(sf2_n, sf2_x);
 
   for (int nn : {0, list.nref + 1}) {
     float sf2 = 7;
-    calc_strfactor("S", "X", nn, s2, sc.at, g, sf2);
+    calc_strfactor(tables, "S", "X", nn, s2, sc.at, g, sf2);
     EXPECT_TRUE(err_sfac) << nn;
     EXPECT_EQ(sf2, 0.0f);
   }
@@ -195,7 +197,7 @@ TEST(ListedReflection, RadiationLetterAndTablesThatDoNotFit) {
   atom_list_type fewer = sc.at;
   fewer.atoms.pop_back();
   fewer.natoms = 2;
-  calc_strfactor("S", "X", 1, s2, fewer, g, sf2);
+  calc_strfactor(tables, "S", "X", 1, s2, fewer, g, sf2);
   EXPECT_TRUE(err_sfac);
   EXPECT_EQ(sf2, 0.0f);
 }
@@ -203,13 +205,14 @@ TEST(ListedReflection, RadiationLetterAndTablesThatDoNotFit) {
 // ---------------------------------------------------------------- derivatives
 
 TEST(Derivatives, AgainstCentralDifferences) {
+  structure_factor_tables tables;
   // Acentric with f'' (every term of the formulas at work), centric (cosines
   // only), off-origin centre.
   const std::vector<structure_case> all = structures();
   for (const structure_case& sc : {all[1], all[0], all[3]}) {
     const space_group_type g = group(sc.symbol);
     atom_list_type at = coded(sc.at);
-    init_for('X', at);
+    init_for(tables, 'X', at);
     const int nparam = 11 * at.natoms;
     const vec3i hs[] = {{{1, 2, 3}}, {{2, -1, 1}}, {{0, 3, 2}}, {{3, 1, -2}}, {{2, 2, 1}}};
     int strong = 0;
@@ -220,7 +223,7 @@ TEST(Derivatives, AgainstCentralDifferences) {
         const float s = hs_i(h, sc.cl);
         std::vector<float> d(static_cast<std::size_t>(nparam), 0.0f);
         float sf2 = 0;
-        hkl_f('X', h, s, at, g, &sf2, std::span<float>(d), mode);
+        hkl_f(tables, 'X', h, s, at, g, &sf2, std::span<float>(d), mode);
         // An absent or nearly absent reflection has derivatives at the level
         // of rounding, which no difference quotient resolves.
         if (sf2 < 1.0f) continue;
@@ -245,9 +248,9 @@ TEST(Derivatives, AgainstCentralDifferences) {
             const float keep = v;
             float up = 0, down = 0;
             v = keep + static_cast<float>(step);
-            hkl_f('X', h, s, at, g, &up, std::nullopt, mode);
+            hkl_f(tables, 'X', h, s, at, g, &up, std::nullopt, mode);
             v = keep - static_cast<float>(step);
-            hkl_f('X', h, s, at, g, &down, std::nullopt, mode);
+            hkl_f(tables, 'X', h, s, at, g, &down, std::nullopt, mode);
             v = keep;
             if (p >= 5 && iso) {
               a.thermal_type = "isotr";
@@ -266,10 +269,11 @@ TEST(Derivatives, AgainstCentralDifferences) {
 }
 
 TEST(Derivatives, CodesMultipliersAndTheCallersArray) {
+  structure_factor_tables tables;
   const structure_case sc = structures()[1];
   const space_group_type g = group(sc.symbol);
   atom_list_type at = sc.at;
-  init_for('N', at);
+  init_for(tables, 'N', at);
   const vec3i h{{1, 2, 3}};
   const float s = hs_i(h, sc.cl);
 
@@ -277,7 +281,7 @@ TEST(Derivatives, CodesMultipliersAndTheCallersArray) {
   at.atoms[0].x_code = {{1, 0, 0}};
   at.atoms[0].x_multiplier = {{1, 0, 0}};
   std::vector<float> ref(1, 0.0f);
-  hkl_f('N', h, s, at, g, nullptr, std::span<float>(ref));
+  hkl_f(tables, 'N', h, s, at, g, nullptr, std::span<float>(ref));
   ASSERT_NE(ref[0], 0.0f);
 
   // A negative multiplier of any size flips the sign and nothing else; a zero
@@ -285,7 +289,7 @@ TEST(Derivatives, CodesMultipliersAndTheCallersArray) {
   for (float m : {-0.001f, -5.0f, 0.0f, 3.0f}) {
     at.atoms[0].x_multiplier[0] = m;
     std::vector<float> d(1, 0.0f);
-    hkl_f('N', h, s, at, g, nullptr, std::span<float>(d));
+    hkl_f(tables, 'N', h, s, at, g, nullptr, std::span<float>(d));
     EXPECT_EQ(d[0], m < 0 ? -ref[0] : ref[0]) << m;
   }
   at.atoms[0].x_multiplier[0] = 1;
@@ -295,17 +299,17 @@ TEST(Derivatives, CodesMultipliersAndTheCallersArray) {
   at.atoms[1].biso_code = 2;
   at.atoms[1].biso_multiplier = 1;
   std::vector<float> single(2, 0.0f);
-  hkl_f('N', h, s, at, g, nullptr, std::span<float>(single));
+  hkl_f(tables, 'N', h, s, at, g, nullptr, std::span<float>(single));
   at.atoms[0].occ_code = 2;
   at.atoms[0].occ_multiplier = 1;
   at.atoms[2].biso_code = 9;
   std::vector<float> shared(2, 0.0f), with_occ(2, 0.0f);
-  hkl_f('N', h, s, at, g, nullptr, std::span<float>(shared));
+  hkl_f(tables, 'N', h, s, at, g, nullptr, std::span<float>(shared));
   at.atoms[1].biso_code = 0;
-  hkl_f('N', h, s, at, g, nullptr, std::span<float>(with_occ));
+  hkl_f(tables, 'N', h, s, at, g, nullptr, std::span<float>(with_occ));
   EXPECT_NEAR(shared[1], single[1] + with_occ[1], 1e-5 * std::abs(shared[1]));
   std::vector<float> prefilled = {100.0f, -50.0f};
-  hkl_f('N', h, s, at, g, nullptr, std::span<float>(prefilled));
+  hkl_f(tables, 'N', h, s, at, g, nullptr, std::span<float>(prefilled));
   EXPECT_FLOAT_EQ(prefilled[0], 100.0f + ref[0]);
   EXPECT_FLOAT_EQ(prefilled[1], -50.0f + with_occ[1]);
 
@@ -313,22 +317,22 @@ TEST(Derivatives, CodesMultipliersAndTheCallersArray) {
   // square of the other atoms' sum, and the central difference gives it.
   at.atoms[0].occ = 0.0f;
   std::vector<float> at_zero(2, 0.0f);
-  hkl_f('N', h, s, at, g, nullptr, std::span<float>(at_zero));
+  hkl_f(tables, 'N', h, s, at, g, nullptr, std::span<float>(at_zero));
   float up = 0, down = 0;
   at.atoms[0].occ = 1e-3f;
-  hkl_f('N', h, s, at, g, &up);
+  hkl_f(tables, 'N', h, s, at, g, &up);
   at.atoms[0].occ = -1e-3f;
-  hkl_f('N', h, s, at, g, &down);
+  hkl_f(tables, 'N', h, s, at, g, &down);
   ASSERT_TRUE(std::isfinite(at_zero[1]));
   EXPECT_NEAR(at_zero[1], (up - down) / 2e-3, 1e-2 * std::abs(at_zero[1]) + 1e-3);
 
   // No atoms: nothing at all.
   atom_list_type none;
-  init_for('N', none);
+  init_for(tables, 'N', none);
   std::vector<float> untouched = {1.0f, 2.0f};
   float sf2 = 5;
   std::complex<float> f(3, 3);
-  calc_hkl_strfactor("S", "N", h, s * s, none, g, sf2, std::span<float>(untouched), &f);
+  calc_hkl_strfactor(tables, "S", "N", h, s * s, none, g, sf2, std::span<float>(untouched), &f);
   EXPECT_EQ(sf2, 0.0f);
   EXPECT_EQ(f, std::complex<float>(0, 0));
   EXPECT_EQ(untouched, (std::vector<float>{1.0f, 2.0f}));
@@ -337,26 +341,27 @@ TEST(Derivatives, CodesMultipliersAndTheCallersArray) {
 // ---------------------------------------------------------------- Friedel pairs
 
 TEST(ArbitraryReflection, FriedelMeanAndBijvoetPairs) {
+  structure_factor_tables tables;
   const structure_case sc = structures()[1];  // acentric
   const space_group_type g = group(sc.symbol);
   const vec3i h{{1, 2, 3}}, mh{{-1, -2, -3}};
   const float s = hs_i(h, sc.cl);
 
-  init_calc_hkl_strfactors(sc.at);  // X-rays without f''
+  init_calc_hkl_strfactors(tables, sc.at);  // X-rays without f''
   float p = 0, m = 0, mean = 0;
-  const std::complex<float> fp = hkl_f('X', h, s, sc.at, g, &p);
-  const std::complex<float> fm = hkl_f('X', mh, s, sc.at, g, &m);
+  const std::complex<float> fp = hkl_f(tables, 'X', h, s, sc.at, g, &p);
+  const std::complex<float> fm = hkl_f(tables, 'X', mh, s, sc.at, g, &m);
   EXPECT_NEAR(std::abs(fp - std::conj(fm)), 0.0, 1e-5 * std::abs(fp));
-  hkl_f('X', h, s, sc.at, g, &mean, std::nullopt, "P");
+  hkl_f(tables, 'X', h, s, sc.at, g, &mean, std::nullopt, "P");
   EXPECT_NEAR(mean, p, 1e-5 * p);
 
-  init_calc_hkl_strfactors(sc.at, "XRA", cu_ka1);
-  hkl_f('X', h, s, sc.at, g, &p);
-  hkl_f('X', mh, s, sc.at, g, &m);
+  init_calc_hkl_strfactors(tables, sc.at, "XRA", cu_ka1);
+  hkl_f(tables, 'X', h, s, sc.at, g, &p);
+  hkl_f(tables, 'X', mh, s, sc.at, g, &m);
   EXPECT_GT(std::abs(p - m), 1e-3 * p);
   for (const vec3i& k : {h, mh}) {
     for (const char* mode : {"P", "p", "Pairs"}) {
-      hkl_f('X', k, s, sc.at, g, &mean, std::nullopt, mode);
+      hkl_f(tables, 'X', k, s, sc.at, g, &mean, std::nullopt, mode);
       EXPECT_NEAR(mean, 0.5 * (p + m), 1e-5 * p) << mode;
     }
   }
@@ -364,70 +369,72 @@ TEST(ArbitraryReflection, FriedelMeanAndBijvoetPairs) {
   // A centre at the origin makes the neutron F real.
   const structure_case cen = structures()[0];
   const space_group_type gc = group(cen.symbol);
-  init_for('N', cen.at);
-  EXPECT_EQ(hkl_f('N', {{1, 2, 3}}, hs_i({{1, 2, 3}}, cen.cl), cen.at, gc).imag(), 0.0f);
+  init_for(tables, 'N', cen.at);
+  EXPECT_EQ(hkl_f(tables, 'N', {{1, 2, 3}}, hs_i({{1, 2, 3}}, cen.cl), cen.at, gc).imag(), 0.0f);
 }
 
 // ---------------------------------------------------------------- initialisation
 
 TEST(ArbitraryReflection, InitialisationByMode) {
+  structure_factor_tables tables;
   const structure_case sc = structures()[2];  // C 2/c: the list tables carry a factor 4
   const space_group_type g = group(sc.symbol);
 
-  init_calc_hkl_strfactors(sc.at);  // no mode: X-rays
+  init_calc_hkl_strfactors(tables, sc.at);  // no mode: X-rays
   EXPECT_FALSE(err_sfac);
-  EXPECT_TRUE(sf_initialized);
-  EXPECT_EQ(nspecies, 3);
-  EXPECT_EQ(afpp, std::vector<float>(3, 0.0f));  // no wavelength, no f''
-  init_calc_hkl_strfactors(sc.at, " ele");
+  EXPECT_TRUE(tables.sf_initialized);
+  EXPECT_EQ(tables.nspecies, 3);
+  EXPECT_EQ(tables.afpp, std::vector<float>(3, 0.0f));  // no wavelength, no f''
+  init_calc_hkl_strfactors(tables, sc.at, " ele");
   EXPECT_FALSE(err_sfac);
-  EXPECT_EQ(afp, std::vector<float>(3, 0.0f));
-  init_calc_hkl_strfactors(sc.at, "NUC");
-  EXPECT_FLOAT_EQ(afp[1], fermi("O"));  // stored without the symmetry factor
-  init_calc_hkl_strfactors(sc.at, "NEU");  // builds nothing, fails nothing
+  EXPECT_EQ(tables.afp, std::vector<float>(3, 0.0f));
+  init_calc_hkl_strfactors(tables, sc.at, "NUC");
+  EXPECT_FLOAT_EQ(tables.afp[1], fermi("O"));      // stored without the symmetry factor
+  init_calc_hkl_strfactors(tables, sc.at, "NEU");  // builds nothing, fails nothing
   EXPECT_FALSE(err_sfac);
-  EXPECT_TRUE(sf_initialized);
-  EXPECT_EQ(afp, std::vector<float>(3, 0.0f));
+  EXPECT_TRUE(tables.sf_initialized);
+  EXPECT_EQ(tables.afp, std::vector<float>(3, 0.0f));
 
   atom_list_type bad = sc.at;
   bad.atoms[1].chem_symbol = "Qq";
-  sf_initialized = false;
-  init_calc_hkl_strfactors(bad, "NUC");
+  tables.sf_initialized = false;
+  init_calc_hkl_strfactors(tables, bad, "NUC");
   EXPECT_TRUE(err_sfac);
-  EXPECT_FALSE(sf_initialized);
+  EXPECT_FALSE(tables.sf_initialized);
 
   // The tables of a list built before are not read with the unscaled
   // lengths left behind: the list is evaluated anew.
   reflection_list_type list = box(sc.cl, 2), again = list;
-  structure_factors(sc.at, g, list, "NUC");
-  init_calc_hkl_strfactors(sc.at, "NUC");
-  structure_factors(sc.at, g, again, "NUC");
+  structure_factors(tables, sc.at, g, list, "NUC");
+  init_calc_hkl_strfactors(tables, sc.at, "NUC");
+  structure_factors(tables, sc.at, g, again, "NUC");
   ASSERT_FALSE(err_sfac) << err_sfac_mess;
   for (std::size_t i = 0; i < list.ref.size(); ++i) EXPECT_FLOAT_EQ(again.ref[i].f_real, list.ref[i].f_real) << i;
 
   // A radiation letter the factors were not made for, or other atoms.
-  init_calc_hkl_strfactors(sc.at, "NUC");
+  init_calc_hkl_strfactors(tables, sc.at, "NUC");
   float sf2 = 9;
   for (const char* r : {"n", "Q", ""}) {
-    calc_hkl_strfactor("S", r, {{1, 1, 1}}, 0.01f, sc.at, g, sf2);
+    calc_hkl_strfactor(tables, "S", r, {{1, 1, 1}}, 0.01f, sc.at, g, sf2);
     EXPECT_TRUE(err_sfac) << r;
     EXPECT_EQ(sf2, 0.0f) << r;
   }
   atom_list_type fewer = sc.at;
   fewer.atoms.pop_back();
   fewer.natoms = 2;
-  calc_hkl_strfactor("S", "N", {{1, 1, 1}}, 0.01f, fewer, g, sf2);
+  calc_hkl_strfactor(tables, "S", "N", {{1, 1, 1}}, 0.01f, fewer, g, sf2);
   EXPECT_TRUE(err_sfac);
   EXPECT_EQ(sf2, 0.0f);
 }
 
 TEST(ArbitraryReflection, ElectronFactorAtTheOrigin) {
+  structure_factor_tables tables;
   const structure_case sc = structures()[1];
   const space_group_type g = group(sc.symbol);
-  init_for('E', sc.at);
+  init_for(tables, 'E', sc.at);
   float sf2 = 9;
   std::complex<float> f(1, 1);
-  calc_hkl_strfactor("S", "E", {{0, 0, 0}}, 0.0f, sc.at, g, sf2, std::nullopt, &f);
+  calc_hkl_strfactor(tables, "S", "E", {{0, 0, 0}}, 0.0f, sc.at, g, sf2, std::nullopt, &f);
   EXPECT_FALSE(err_sfac);
   EXPECT_EQ(f, std::complex<float>(0, 0));
 }

@@ -195,8 +195,9 @@ reflection_list_type reflections() {
 
 // R = sum | |F| - |F_def| | / sum |F_def| of a structure read from a file.
 double r_against_definition(const read_structure& s, const char* mode, char radiation) {
+  structure_factor_tables tables;
   reflection_list_type list = reflections();
-  structure_factors(s.atoms, s.group, list, mode);
+  structure_factors(tables, s.atoms, s.group, list, mode);
   EXPECT_FALSE(err_sfac) << mode << ": " << err_sfac_mess;
   const auto xray = rows_of({"fe", "o", "c"});
   double num = 0.0, den = 0.0;
@@ -238,14 +239,15 @@ TEST(StructuresFromFiles, AnisotropicStructureOfEveryReaderAgainstTheDefinition)
 // scattering symbol: their atoms take their element's X-ray and electron
 // factors, as the keyword file's atoms of the same elements do.
 TEST(StructuresFromFiles, ElementStandsForAMissingScatteringSymbol) {
+  structure_factor_tables tables;
   const read_structure shx = read_as(shelx_file, "shx");
   const read_structure kxl = read_as(keyword_file, "kxl");
   for (const char* mode : {"XRA", "ELE", "NUC"}) {
     SCOPED_TRACE(mode);
     reflection_list_type from_shx = reflections(), from_kxl = reflections();
-    structure_factors(shx.atoms, shx.group, from_shx, mode);
+    structure_factors(tables, shx.atoms, shx.group, from_shx, mode);
     ASSERT_FALSE(err_sfac) << err_sfac_mess;
-    structure_factors(kxl.atoms, kxl.group, from_kxl, mode);
+    structure_factors(tables, kxl.atoms, kxl.group, from_kxl, mode);
     ASSERT_FALSE(err_sfac) << err_sfac_mess;
     for (std::size_t i = 0; i < from_shx.ref.size(); ++i)
       EXPECT_NEAR(from_shx.ref[i].f_calc, from_kxl.ref[i].f_calc, 1e-4f * (1.0f + from_kxl.ref[i].f_calc));
@@ -264,7 +266,7 @@ TEST(StructuresFromFiles, ElementStandsForAMissingScatteringSymbol) {
   ASSERT_EQ(pcr.atoms.natoms, 2);
   reflection_list_type list = list_of({refl({{1, 1, 1}}, 0.5f * std::sqrt(3.0f) / 5.64f),
                                        refl({{2, 0, 0}}, 0.5f * 2.0f / 5.64f)});
-  structure_factors(pcr.atoms, pcr.group, list, "XRA");
+  structure_factors(tables, pcr.atoms, pcr.group, list, "XRA");
   ASSERT_FALSE(err_sfac) << err_sfac_mess;
   // 4 (f_Na - f_Cl) at 111 and 4 (f_Na + f_Cl) at 200, with occupancy
   // 1/48 on 4 of the 192 operators: the factor 4 is 192 x 0.02083.

@@ -5,7 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+#include <random>
 #include <string>
+#include <vector>
 
 namespace {
 
@@ -94,6 +99,41 @@ TEST(FortranFormat, SingleEditDescriptors) {
     const fvalue items[] = {c.value};
     EXPECT_EQ(vorx::format_items(c.format, items), c.want) << c.format << " of " << c.value.as_real();
   }
+}
+
+// Fw.d of single-precision values is taken from integers where the value
+// times 10^d is exact; it must give the correctly rounded expansion that
+// to_chars gives (the rule a Fortran compiler follows), exact ties to even
+// included, at every magnitude and number of decimals, and double values a
+// float does not hold still go the general way.
+TEST(FortranFormat, FixedFieldsOfFloatsAsCorrectlyRounded) {
+  const auto reference = [](double v, int w, int d) {
+    char room[400];
+    char* first = room + 1;
+    char* end = std::to_chars(first, room + sizeof room, std::fabs(v), std::chars_format::fixed, d).ptr;
+    if (d == 0) *end++ = '.';
+    if (std::signbit(v) && v != 0.0) *--first = '-';
+    const std::string s(first, end);
+    return s.size() > static_cast<std::size_t>(w) ? std::string(static_cast<std::size_t>(w), '*')
+                                                   : std::string(static_cast<std::size_t>(w) - s.size(), ' ') + s;
+  };
+  std::mt19937 gen(11);
+  std::uniform_int_distribution<int32_t> exponent(-30, 40);
+  std::uniform_int_distribution<uint32_t> mantissa(0, (1u << 24) - 1);
+  std::vector<double> values = {0.125, 0.375, 2.5, -0.125, 1.0e-5, 0.5e-5, 1.5e-7, 0.1, 1.0 / 3.0, 9.99999e9, 0.0, -0.0};
+  for (int i = 0; i < 20000; ++i) {
+    const float f = std::ldexp(static_cast<float>(mantissa(gen)), exponent(gen) - 24) * (i % 2 ? -1.0f : 1.0f);
+    values.push_back(f);
+  }
+  // Exact ties at d decimals: odd multiples k of 2^-(d+1), whose value
+  // times 10^d is k 5^d / 2.
+  for (int d = 0; d <= 7; ++d)
+    for (int k = 1; k < 400; k += 2) values.push_back(std::ldexp(static_cast<double>(k), -(d + 1)));
+  for (const double v : values)
+    for (int d = 0; d <= 8; ++d) {
+      ASSERT_EQ(vorx::write_f(v, 30, d), reference(v, 30, d)) << v << " F30." << d;
+      ASSERT_EQ(vorx::write_f(v, 14, d), reference(v, 14, d)) << v << " F14." << d;
+    }
 }
 
 TEST(FortranFormat, NegativeZeroIsWrittenUnsigned) {

@@ -42,6 +42,44 @@ TEST(FileUnits, LogunitHandsOutSevenToFourHundredNinetyNine) {
   EXPECT_FALSE(unit_is_open(7));
 }
 
+// A table a caller owns holds its own numbers: the same unit number names
+// another file there than in the default table, on this thread only while
+// its scope lasts, and the files left open in it are closed (and written
+// out) when it ends.
+TEST(FileUnits, OwnTablesKeepTheirOwnNumbers) {
+  const std::string mine = scratch("own_table.txt"), theirs = scratch("default_table.txt");
+  const unit_options write{.action = unit_action::write, .status = unit_status::replace};
+  const int32_t outer = get_logunit();
+  ASSERT_EQ(open_unit(outer, theirs, write), 0);
+  {
+    file_unit_table own;
+    {
+      const file_unit_scope in_force(own);
+      EXPECT_EQ(&file_units_in_force(), &own);
+      EXPECT_FALSE(unit_is_open(outer));
+      EXPECT_EQ(get_logunit(), 7);
+      ASSERT_EQ(open_unit(outer, mine, write), 0);
+      EXPECT_EQ(write_record(outer, "in the own table"), 0);
+      {
+        file_unit_table inner;
+        const file_unit_scope nested(inner);
+        EXPECT_FALSE(unit_is_open(outer));
+      }
+      EXPECT_TRUE(unit_is_open(outer));
+      EXPECT_EQ(unit_file_name(outer), mine);
+    }
+    EXPECT_EQ(unit_file_name(outer), theirs);
+    EXPECT_EQ(write_record(outer, "in the default table"), 0);
+  }  // own ends with its unit still open
+  EXPECT_EQ(close_unit(outer), 0);
+  std::ifstream a(mine), b(theirs);
+  std::string line;
+  ASSERT_TRUE(std::getline(a, line));
+  EXPECT_EQ(line, "in the own table");
+  ASSERT_TRUE(std::getline(b, line));
+  EXPECT_EQ(line, "in the default table");
+}
+
 TEST(FileUnits, GuardClosesOnEveryPath) {
   const std::string path = write_file("guard.txt", "a\nb\n");
   int32_t unit = -1;
