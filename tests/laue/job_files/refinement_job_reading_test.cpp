@@ -15,12 +15,7 @@ std::string instrument_with_regions(const std::string& name) {
   laue_diffractometer_type ld;
   init_laue_instrm(ld);
   ld.dist = 200.0f;
-  const std::string path = sim_test::scratch(name);
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      path, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  write_laue_instrm(ld, unit);
-  vorx::close_unit(unit);
+  const std::string path = sim_test::write_instrument_file(ld, name);
   std::string text;
   for (const auto& l : sim_test::read_lines(path))
     if (l.rfind("END", 0) != 0) text += l + "\n";

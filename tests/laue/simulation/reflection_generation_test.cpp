@@ -151,12 +151,7 @@ std::string instrument_file(const std::string& name, float lmin, float lmax) {
   ld.lambda_min = lmin;
   ld.lambda_max = lmax;
   ld.d_min = 0.8f;
-  const std::string path = sim_test::scratch(name);
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      path, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  write_laue_instrm(ld, unit);
-  vorx::close_unit(unit);
+  const std::string path = sim_test::write_instrument_file(ld, name);
   return path;
 }
 

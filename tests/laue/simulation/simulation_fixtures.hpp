@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/simulation/spot_intensity.hpp"
 #include "laue/simulation/laue_pattern.hpp"
@@ -19,10 +20,22 @@
 #include "tests/scratch_dir.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace sim_test {
 
 inline std::string scratch(const std::string& name) { return tess_test::scratch_dir() + "/" + name; }
+
+// The instrument written by the instrument writer into a scratch file.
+inline std::string write_instrument_file(const tessaryne::laue_diffractometer_type& ld, const std::string& name) {
+  const std::string path = scratch(name);
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      path, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  tessaryne::write_laue_instrm(ld, unit);
+  vorx::close_unit(unit);
+  return path;
+}
 
 inline std::vector<std::string> read_lines(const std::string& path) {
   std::ifstream in(path);
