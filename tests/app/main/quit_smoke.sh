@@ -9,7 +9,14 @@ scratch=$(mktemp -d) || exit 1
 trap 'rm -rf "$scratch"' EXIT
 # Settings of a user of its own, so the test neither reads nor writes ours.
 export TESSARYNE_SETTINGS="$scratch/settings"
-timeout 30 "$program" &
+# The libraries a sanitized run asks the program to start with
+# (TESS_XVFB_PRELOAD, see run_xvfb.sh) reach the program alone, not the
+# tools of this script.
+if [ -n "${TESS_XVFB_PRELOAD:-}" ]; then
+  timeout 30 env LD_PRELOAD="$TESS_XVFB_PRELOAD" "$program" &
+else
+  timeout 30 "$program" &
+fi
 pid=$!
 if ! "$driver"; then
   kill "$pid" 2>/dev/null
