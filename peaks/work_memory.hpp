@@ -67,7 +67,11 @@ using work_vector = std::vector<T, work_allocator<T>>;
 // a caller that treats the images of a series keeps one of each for the
 // whole run. Without one a call sets up its own, at the cost of fresh pages.
 // The tables of each are defined, and the record instantiated, in the
-// source file of its search.
+// source file of its search. No explicit instantiation is declared here: it
+// would instantiate the record before its source file specialises the
+// tables, which the language does not allow (GCC lets it pass, Clang does
+// not); elsewhere the constructor and destructor are only declared, so
+// nothing but that source file can instantiate them.
 template <class Tag>
 class work_record {
  public:
@@ -86,10 +90,6 @@ struct threshold_work_tag;
 struct slope_work_tag;
 struct integration_work_tag;
 struct background_work_tag;
-extern template class work_record<threshold_work_tag>;
-extern template class work_record<slope_work_tag>;
-extern template class work_record<integration_work_tag>;
-extern template class work_record<background_work_tag>;
 // The threshold search's block tables, seed band and working list.
 using threshold_work = work_record<threshold_work_tag>;
 // The slope search's (and the surroundings of peaks') vertical sums, box-sum
