@@ -283,7 +283,11 @@ int row_by_written_symbol(std::string_view text, bool& hall, int& bad_setting) {
         return r;
       }
   }
-  if (const std::size_t e = w.find('E'); e != std::string::npos && e < colon) {
+  // One e at most, as in every symbol that has one: the glides of each e
+  // are tried in turn, and a text of many would take three tries per e.
+  const std::string_view before_colon = std::string_view(w).substr(0, colon);
+  if (const std::size_t e = w.find('E'); e != std::string::npos && e < colon &&
+                                          std::count(before_colon.begin(), before_colon.end(), 'E') == 1) {
     int first_bad = 0;
     for (const char glide : {'A', 'B', 'C'}) {
       std::string t = w;

@@ -160,6 +160,9 @@ TEST_F(WrittenSymbols, TextsThatAreNoGroupAreRefused) {
       {"P 3 2x", std::string(not_a_group) + ": the generators of \"P 3 2x\" do not close into a space group"},
       {"-P 1 (0 0 1", neither("-P 1 (0 0 1")},
       {"P 31 2c (0 0 1) x", neither("P 31 2c (0 0 1) x")},
+      // Each e of a symbol is tried as its glides: a text of many e's once
+      // took three tries per e and did not end.
+      {"FEEEEEEEEEEEEEEEm-3m", neither("FEEEEEEEEEEEEEEEm-3m")},
   };
   for (const auto& [text, message] : cases) {
     const space_group_type g = build(text);
