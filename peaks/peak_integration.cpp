@@ -10,7 +10,11 @@
 // however much of it is flagged. The smoothing's in-place sweeps run along
 // anti-diagonals of a skewed copy, whose pixels do not depend on one another,
 // in vectors; the copy is filled and emptied by squares of eight rows by
-// eight columns.
+// eight columns, filled only where a sweep will read (on most images the
+// spots are a few percent of the pixels), and the finished values are
+// rounded in the copy, whose storage rows hold 32 chains of carries side by
+// side. The walks over the columns pass stretches of unflagged pixels
+// eight at a time.
 //
 // No rounding before the end: the local means, the interpolated means and
 // the smoothing are kept in single precision (a flagged pixel of the window
@@ -201,6 +205,18 @@ inline int32_t carried_count(float v, double& carry) {
   return r;
 }
 
+// The first row from z to e whose mask byte is not 0, or e + 1: eight bytes
+// at a time, since on most images the flagged pixels are few.
+inline int32_t next_flagged(const int8_t* m, int32_t z, int32_t e) {
+  for (; z + 7 <= e; z += 8) {
+    uint64_t w;
+    std::memcpy(&w, m + (z - 1), 8);
+    if (w != 0) return z + std::countr_zero(w) / 8;
+  }
+  while (z <= e && m[z - 1] == 0) ++z;
+  return z;
+}
+
 // The first row from z on (1 .. nrow) whose mask byte is 0, or nrow + 1:
 // eight bytes at a time, since under a wide disk the runs of flagged
 // pixels are whole columns.
@@ -226,6 +242,22 @@ inline void take_unflagged_rows(const int8_t* __restrict m, int32_t n, int32_t x
     uint64_t w;
     std::memcpy(&w, m + i, 8);
     if (((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) == 0) continue;  // no zero byte
+    if (w == 0) {
+      // On most images nearly every pixel is unflagged, and a column is
+      // taken once: eight rows that all change go at once.
+      // In halves the width of the vectors every processor has.
+      using i32x4 = int32_t __attribute__((vector_size(16)));
+      i32x4 a[2];
+      std::memcpy(a, at + i, sizeof a);
+      const i32x4 same = (a[0] == x) | (a[1] == x);
+      uint64_t s[2];
+      std::memcpy(s, &same, sizeof s);
+      if ((s[0] | s[1]) == 0) {
+        std::fill_n(at + i, 8, x);
+        std::memset(known + i, 0, 8);
+        continue;
+      }
+    }
     for (int32_t q = i; q < i + 8; ++q) {
       const bool here = m[q] == 0 && at[q] != x;
       at[q] = here ? x : at[q];
@@ -490,15 +522,15 @@ inline i32x8 flagged8(const int8_t* m) {
 // The window's columns sx1..sx2 and rows sz1 - 1 .. sz2 + 1 into waves, and
 // the columns beside the window into the fixed columns, all as bits: the
 // flagged pixels hold theirs, the ring around the area was given its bits,
-// and the unflagged counts are converted here. Every storage row of every
-// wave is written, zeros where no pixel belongs, so that nothing from an
-// earlier image is left. Squares of eight storage rows by eight lanes
+// and the unflagged counts are converted here. Every square a sweep reads
+// is written whole, zeros where no pixel belongs, so that nothing from an
+// earlier image reaches a kept lane. Squares of eight storage rows by eight lanes
 // whose pixels all lie in the window go through registers: lane q of the
 // square reads eight consecutive rows of its column, and the transposed
 // square is eight rows of the copy.
 template <class T>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const waves<T>& w) {
+void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const waves<T>& w, uint8_t* need) {
   const int32_t nz = w.nz;
   for (int side = 0; side < 2; ++side) {
     T* e = w.fixed(side);
@@ -506,7 +538,55 @@ void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
     const int32_t* col = d.col(side == 0 ? sx1 - 1 : sx1 + w.nx) + (sz1 - 1);
     for (int32_t i = -1; i <= nz; ++i) e[i] = static_cast<T>(col[i]);
   }
+  // The flags of every storage row first: which squares the sweeps read
+  // follows from them.
   for (int32_t g = 0; g < w.count; ++g) {
+    const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
+    const int8_t* m[wave_lanes];
+    for (int32_t j = 0; j < wave_lanes; ++j) m[j] = mask.col(x0 + std::min(j, used - 1)) + (sz1 - 1);
+    uint32_t* flags = w.flag + static_cast<std::size_t>(g) * w.rows;
+    for (int32_t j0 = 0; j0 < wave_lanes; j0 += 8)
+      for (int32_t s = 0; s < w.rows; s += 8) {
+        const int32_t top = s - j0 - 8, bottom = s - j0 + 6;  // rows reached
+        uint32_t word[8] = {};
+        if (j0 + 8 <= used && top >= 0 && bottom <= nz - 1) {
+          uint64_t bits = 0;
+          for (int q = 0; q < 8; ++q)
+            bits |= static_cast<uint64_t>(nonzero_bits(m[j0 + q] + (s - j0 - q - 1))) << (8 * q);
+          if (bits != 0) {
+            bits = transpose_bits(bits);
+            for (int p = 0; p < 8; ++p) word[p] = static_cast<uint32_t>((bits >> (8 * p)) & 0xffu) << j0;
+          }
+        } else {
+          for (int p = 0; p < 8; ++p)
+            for (int q = 0; q < 8; ++q) {
+              const int32_t j = j0 + q, i = s + p - j - 1;
+              if (j < used && i >= 0 && i < nz && m[j][i] != 0) word[p] |= uint32_t{1} << j;
+            }
+        }
+        for (int p = 0; p < 8; ++p) flags[s + p] = j0 == 0 ? word[p] : flags[s + p] | word[p];
+      }
+  }
+  // A sweep reads the storage rows of a flagged one's square and the rows
+  // beside it in its wave, and the columns beside its wave, which the skew
+  // puts 31 storage rows later in the wave before and 31 earlier in the
+  // wave after: only those squares are filled (on most images the flagged
+  // pixels are few). The others are read by no lane that is kept.
+  const int32_t blocks = w.rows / 8;
+  const auto flagged_block = [&](int32_t g, int32_t b) {
+    if (g < 0 || g >= w.count || b < 0 || b >= blocks) return false;
+    const uint32_t* f = w.flags(g) + 8 * b;
+    return (f[0] | f[1] | f[2] | f[3] | f[4] | f[5] | f[6] | f[7]) != 0;
+  };
+  for (int32_t g = 0; g < w.count; ++g) {
+    bool any = false;
+    for (int32_t b = 0; b < blocks; ++b) {
+      need[b] = flagged_block(g, b - 1) || flagged_block(g, b) || flagged_block(g, b + 1) ||
+                flagged_block(g - 1, b + 3) || flagged_block(g - 1, b + 4) || flagged_block(g + 1, b - 4) ||
+                flagged_block(g + 1, b - 3);
+      any = any || need[b] != 0;
+    }
+    if (!any) continue;
     const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
     // Lanes with counts: the wave's columns and, in a last wave short of
     // lanes, the column after the window in the lane after them.
@@ -519,11 +599,11 @@ void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
       m[j] = mask.col(x) + (sz1 - 1);
     }
     T* base = w.at(g, 0);
-    uint32_t* flags = w.flag + static_cast<std::size_t>(g) * w.rows;
     // Eight lanes at a time down the whole wave: eight columns of counts
     // and of flags are read as streams.
     for (int32_t j0 = 0; j0 < wave_lanes; j0 += 8)
       for (int32_t s = 0; s < w.rows; s += 8) {
+        if (need[s / 8] == 0) continue;
         // Lane j0 + q, storage row s + p: row s + p - j0 - q - 1.
         const int32_t top = s - j0 - 8, bottom = s - j0 + 6;  // rows reached
         if (j0 + 8 <= used && top >= -1 && bottom <= nz) {
@@ -547,21 +627,6 @@ void fill_waves(cimage_i32 d, cmask_i8 mask, int32_t sx1, int32_t sz1, const wav
               base[(s + p) * wave_lanes + j] = static_cast<T>(v);
             }
         }
-        uint32_t word[8] = {};
-        if (j0 + 8 <= used && top >= 0 && bottom <= nz - 1) {
-          uint64_t bits = 0;
-          for (int q = 0; q < 8; ++q)
-            bits |= static_cast<uint64_t>(nonzero_bits(m[j0 + q] + (s - j0 - q - 1))) << (8 * q);
-          bits = transpose_bits(bits);
-          for (int p = 0; p < 8; ++p) word[p] = static_cast<uint32_t>((bits >> (8 * p)) & 0xffu) << j0;
-        } else {
-          for (int p = 0; p < 8; ++p)
-            for (int q = 0; q < 8; ++q) {
-              const int32_t j = j0 + q, i = s + p - j - 1;
-              if (j < used && i >= 0 && i < nz && m[j][i] != 0) word[p] |= uint32_t{1} << j;
-            }
-        }
-        for (int p = 0; p < 8; ++p) flags[s + p] = j0 == 0 ? word[p] : flags[s + p] | word[p];
       }
   }
 }
@@ -838,6 +903,93 @@ void round_to_counts(image_i32 destination, cmask_i8 mask, int32_t x1, int32_t x
   }
 }
 
+// The flagged pixels of the smoothing's copy back to counts in place, each
+// column's run rounded with the error carried, as round_to_counts does in
+// the image. In the skew a storage row holds one row of each of the wave's
+// columns, so its 32 chains of carries go side by side with no turning of
+// squares. A column's chain starts in the row above the copy when that row
+// is in the window (top) and ends in the row below it (bottom); those two
+// are rounded in the destination. A lane whose column has no row at a
+// storage row keeps its carry.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void round_waves(const waves<int32_t>& w, image_i32 destination, cmask_i8 mask, int32_t sx1, int32_t sz1, bool top,
+                 bool bottom) {
+  constexpr i32x8 bit{1, 2, 4, 8, 16, 32, 64, 128};
+  constexpr i32x8 step{0, 1, 2, 3, 4, 5, 6, 7};
+  const int32_t nz = w.nz;
+  for (int32_t g = 0; g < w.count; ++g) {
+    const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
+    double carry[wave_lanes] = {};
+    // The row above the copy is row sz1 - 1, element sz1 - 2 of a column.
+    if (top)
+      for (int32_t j = 0; j < used; ++j) {
+        int32_t* p = destination.col(x0 + j) + (sz1 - 2);
+        if (mask.col(x0 + j)[sz1 - 2] != 0) *p = carried_count(fval(*p), carry[j]);
+      }
+    f64x4 c[2 * wave_vectors];
+    for (int32_t k = 0; k < 2 * wave_vectors; ++k) std::memcpy(&c[k], carry + 4 * k, sizeof c[k]);
+    int32_t* base = w.at(g, 0);
+    const uint32_t* flags = w.flags(g);
+    for (int32_t s = 1; s <= nz + used - 1; ++s) {
+      const uint32_t word = flags[s];
+      // Lane j holds row s - j - 1 of its column: lanes s - nz .. s - 1.
+      const bool all_lanes = s >= wave_lanes && s <= nz;
+      if (word == 0 && all_lanes) {
+        for (f64x4& k : c) k = f64x4{};
+        continue;
+      }
+      int32_t* row = base + static_cast<std::ptrdiff_t>(s) * wave_lanes;
+      i32x8 v[wave_vectors], f[wave_vectors], on[wave_vectors];
+      i32x8 large{};
+      for (int32_t q = 0; q < wave_vectors; ++q) {
+        v[q] = load8(row + 8 * q);
+        f[q] = ((i32x8{} + static_cast<int32_t>((word >> (8 * q)) & 0xffu)) & bit) != 0;
+        const i32x8 j = 8 * q + step;
+        on[q] = (j >= s - nz) & (j <= s - 1);
+        // Magnitudes of 2^30 and more (and NaN) take the general steps.
+        large |= f[q] & ((v[q] & 0x7fffffff) >= 0x4e800000);
+      }
+      // The carries too, as vectors: a test lane by lane would hold every
+      // row's chains until the last carry of the row before is compared.
+      using i64x4 = int64_t __attribute__((vector_size(32)));
+      i64x4 wide{};
+      for (const f64x4& k : c) wide |= ~((k < 2.0) & (k > -2.0));
+      uint64_t out[8];
+      std::memcpy(out, &large, sizeof large);
+      std::memcpy(out + 4, &wide, sizeof wide);
+      const bool in_range = (out[0] | out[1] | out[2] | out[3] | out[4] | out[5] | out[6] | out[7]) == 0;
+      const auto lanes = [&](auto&& counts) {
+        for (int32_t q = 0; q < wave_vectors; ++q) {
+          const f32x8 x = reinterpret_cast<f32x8>(v[q]);
+          const f64x4 x_lo = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), f64x4);
+          const f64x4 x_hi = __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), f64x4);
+          const f64x4 f_lo = __builtin_convertvector(__builtin_shufflevector(f[q], f[q], 0, 1, 2, 3), f64x4);
+          const f64x4 f_hi = __builtin_convertvector(__builtin_shufflevector(f[q], f[q], 4, 5, 6, 7), f64x4);
+          const f64x4 on_lo = __builtin_convertvector(__builtin_shufflevector(on[q], on[q], 0, 1, 2, 3), f64x4);
+          const f64x4 on_hi = __builtin_convertvector(__builtin_shufflevector(on[q], on[q], 4, 5, 6, 7), f64x4);
+          const f64x4 kept_lo = c[2 * q], kept_hi = c[2 * q + 1];
+          const i32x4 r_lo = counts(x_lo, f_lo, c[2 * q]);
+          const i32x4 r_hi = counts(x_hi, f_hi, c[2 * q + 1]);
+          c[2 * q] = on_lo != 0 ? c[2 * q] : kept_lo;
+          c[2 * q + 1] = on_hi != 0 ? c[2 * q + 1] : kept_hi;
+          store8(row + 8 * q, f[q] != 0 ? __builtin_shufflevector(r_lo, r_hi, 0, 1, 2, 3, 4, 5, 6, 7) : v[q]);
+        }
+      };
+      if (in_range)
+        lanes([](f64x4 x, f64x4 fl, f64x4& k) { return carried_counts4_in_range(x, fl, k); });
+      else
+        lanes([](f64x4 x, f64x4 fl, f64x4& k) { return carried_counts4(x, fl, k); });
+    }
+    for (int32_t k = 0; k < 2 * wave_vectors; ++k) std::memcpy(carry + 4 * k, &c[k], sizeof c[k]);
+    // The row below the copy is row sz1 + nz, element sz1 + nz - 1.
+    if (bottom)
+      for (int32_t j = 0; j < used; ++j) {
+        int32_t* p = destination.col(x0 + j) + (sz1 + nz - 1);
+        if (mask.col(x0 + j)[sz1 + nz - 1] != 0) *p = carried_count(fval(*p), carry[j]);
+      }
+  }
+}
+
 }  // namespace
 
 // The working memory of the background under peaks, kept by the caller:
@@ -853,6 +1005,7 @@ struct work_record<background_work_tag>::tables {
   local_mean_tables means;
   std::vector<int32_t> row_at, row_mean;
   std::vector<uint8_t> row_known;
+  std::vector<uint8_t> need;  // the squares of a wave the sweeps read
 };
 template class work_record<background_work_tag>;
 
@@ -1534,21 +1687,26 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
   row_at.resize(static_cast<std::size_t>(wh));
   row_mean.resize(row_at.size());
   row_known.resize(row_at.size());
+  // The sweeps store bytes, which may alias anything: through pointers of
+  // their own the arrays are not looked up again at every pixel.
+  int32_t* const at = row_at.data();
+  uint8_t* const known = row_known.data();
+  int32_t* const mean_of_row = row_mean.data();
   const auto clear_rows = [&] {
     std::fill(row_at.begin(), row_at.end(), 0);
     std::fill(row_mean.begin(), row_mean.end(), no_value);
     std::fill(row_known.begin(), row_known.end(), uint8_t{1});
   };
   const auto row_value = [&](std::size_t i, int32_t z) {
-    if (row_known[i] == 0) {
-      row_mean[i] = means(z, row_at[i]);
-      row_known[i] = 1;
+    if (known[i] == 0) {
+      mean_of_row[i] = means(z, at[i]);
+      known[i] = 1;
     }
-    return row_mean[i];
+    return mean_of_row[i];
   };
   // Rows z1..z2 of column x whose pixel is unflagged now have it nearest.
   const auto take_unflagged = [&](const int8_t* m, int32_t x) {
-    take_unflagged_rows(m + (z1 - 1), wh, x, row_at.data(), row_known.data());
+    take_unflagged_rows(m + (z1 - 1), wh, x, at, known);
   };
 
   // Right: the next unflagged column of each row, sweeping from the last
@@ -1562,24 +1720,22 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
       int32_t z = z1;
       for (; z + 7 <= z2; z += 8) {
         const std::size_t i = static_cast<std::size_t>(z - z1);
-        uint64_t word, known;
+        uint64_t word, known8;
         std::memcpy(&word, m + (z - 1), 8);
-        std::memcpy(&known, row_known.data() + i, 8);
+        std::memcpy(&known8, known + i, 8);
         const uint64_t zero_bytes = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
         if (word == 0) {
-          for (int q = 0; q < 8; ++q) {
-            row_at[i + q] = x;
-            row_known[i + q] = 0;
-          }
-        } else if (zero_bytes == 0 && known == 0x0101010101010101u) {
-          std::memcpy(d + (z - 1), row_mean.data() + i, 8 * sizeof(int32_t));
+          std::fill_n(at + i, 8, x);
+          std::memset(known + i, 0, 8);
+        } else if (zero_bytes == 0 && known8 == 0x0101010101010101u) {
+          std::memcpy(d + (z - 1), mean_of_row + i, 8 * sizeof(int32_t));
         } else {
           for (int q = 0; q < 8; ++q) {
             if (m[z - 1 + q] != 0)
               d[z - 1 + q] = row_value(i + q, z + q);
             else {
-              row_at[i + q] = x;
-              row_known[i + q] = 0;
+              at[i + q] = x;
+              known[i + q] = 0;
             }
           }
         }
@@ -1589,16 +1745,16 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         if (m[z - 1] != 0)
           d[z - 1] = row_value(i, z);
         else {
-          row_at[i] = x;
-          row_known[i] = 0;
+          at[i] = x;
+          known[i] = 0;
         }
       }
     } else {
       for (int32_t z = z1; z <= z2; ++z) {
         const std::size_t i = static_cast<std::size_t>(z - z1);
         const bool here = m[z - 1] == 0;
-        row_at[i] = here ? x : row_at[i];
-        row_known[i] = here ? uint8_t{0} : row_known[i];
+        at[i] = here ? x : at[i];
+        known[i] = here ? uint8_t{0} : known[i];
       }
     }
   }
@@ -1620,8 +1776,10 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
       int32_t z = z1;
       while (z <= z2) {
         if (m[z - 1] == 0) {
-          above.set(z);
-          ++z;
+          // The last of a stretch of unflagged pixels is the nearest above.
+          const int32_t f = next_flagged(m, z, z2);
+          above.set(f - 1);
+          z = f;
           continue;
         }
         // A flagged run shares the unflagged pixels above and below it.
@@ -1636,16 +1794,16 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         for (int32_t r = z; r <= end; ++r) {
           const std::size_t i = static_cast<std::size_t>(r - z1);
           if (r + 7 <= end) {
-            uint64_t known;
-            std::memcpy(&known, row_known.data() + i, 8);
-            if (known == 0x0101010101010101u) {
+            uint64_t known8;
+            std::memcpy(&known8, known + i, 8);
+            if (known8 == 0x0101010101010101u) {
               r += 7;
               continue;
             }
           }
           row_value(i, r);
         }
-        interpolate_run(d + (z - 1), own + (z - 1), row_mean.data() + (z - z1), end - z + 1, s_ud, n_ud);
+        interpolate_run(d + (z - 1), own + (z - 1), mean_of_row + (z - z1), end - z + 1, s_ud, n_ud);
         z = end + 1;
       }
     }
@@ -1674,6 +1832,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     convert(sx1 - 1, sx1 - 1, sz1, sz2, there);
     convert(sx2 + 1, sx2 + 1, sz1, sz2, there);
   };
+  bool rounded = false;
   if (sx1 <= sx2 && sz1 <= sz2) {
     // In waves when their memory is to be had, else in the scalar lanes;
     // the results are the same.
@@ -1684,12 +1843,15 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     w.flag = buf.flag.data();
     ring(true);
     if (w.value != nullptr && w.flag != nullptr) {
-      fill_waves(destination, mask, sx1, sz1, w);
+      buf.need.resize(static_cast<std::size_t>(w.rows / 8));
+      fill_waves(destination, mask, sx1, sz1, w, buf.need.data());
       for (int32_t pass = 0; pass < 4; ++pass) {
         sweep_waves<1>(w);
         sweep_waves<-1>(w);
       }
+      round_waves(w, destination, mask, sx1, sz1, z1 < sz1, z2 > sz2);
       empty_waves(w, destination, mask, sx1, sz1);
+      rounded = true;
     } else {
       convert(sx1, sx2, sz1, sz2, true);
       for (int32_t pass = 0; pass < 4; ++pass) {
@@ -1701,8 +1863,13 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     ring(false);
   }
   // Back to counts: the window's flagged pixels rounded down each column's
-  // run with the error carried.
-  round_to_counts(destination, mask, x1, x2, z1, z2);
+  // run with the error carried; the columns of the copy were rounded there.
+  if (rounded) {
+    round_to_counts(destination, mask, x1, sx1 - 1, z1, z2);
+    round_to_counts(destination, mask, sx2 + 1, x2, z1, z2);
+  } else {
+    round_to_counts(destination, mask, x1, x2, z1, z2);
+  }
 }
 
 void cut_peak(const background_recipe& how, image_i32 destination, background_work& work) {

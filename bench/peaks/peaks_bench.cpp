@@ -120,6 +120,7 @@ struct integration_call {
   std::array<int32_t, 6> fnd{};
   int32_t radius = 0;
   double side = 0, cut = 0, integ = 0;  // seconds of the three steps
+  double cut_min = 1e9, integ_min = 1e9;  // the quickest call of each
   double timed = 0;                     // of the last call
   // The peaks to integrate: a slope search of the image.
   void prepare(const peaks_test::owned_image& img, std::array<int32_t, 6> f, int32_t r) {
@@ -142,6 +143,8 @@ struct integration_call {
     arrange_peaklist(img.cview(), m, list, radius, cimage_i32(background.data(), rows, cols), integrating);
     const double t3 = cpu_seconds();
     side += t1 - t0;
+    cut_min = std::min(cut_min, t2 - t1);
+    integ_min = std::min(integ_min, t3 - t2);
     cut += t2 - t1;
     integ += t3 - t2;
     timed = t3 - t0;
@@ -212,6 +215,8 @@ void steady(benchmark::State& state, workload w, Prepare&& prepare) {
     state.counters["surroundings_ms"] = 1e3 * call.side / (calls + 1);
     state.counters["cut_peak_ms"] = 1e3 * call.cut / (calls + 1);
     state.counters["integration_ms"] = 1e3 * call.integ / (calls + 1);
+    state.counters["cut_peak_min_ms"] = 1e3 * call.cut_min;
+    state.counters["integration_min_ms"] = 1e3 * call.integ_min;
   }
   report_fresh_record<Call>(state, img, prepare);
 }

@@ -496,6 +496,46 @@ TEST(CutPeak, WindowsOfEveryShapeOfTheSkewedCopy) {
   }
 }
 
+TEST(CutPeak, FewFlaggedPixelsAfterAFullyFlaggedImage) {
+  // On most images only the spots are flagged, and the smoothing's copy is
+  // filled only around them: what an earlier image left in the rest (here
+  // counts far above these) must reach no result. Spots and single pixels
+  // on both sides of the copy's bands of 32 columns, at the window's edges.
+  const int32_t nrow = 300, ncol = 700;
+  std::mt19937 gen(41);
+  owned_image src(nrow, ncol), earlier(nrow, ncol), earlier_bg(nrow, ncol);
+  for (auto& v : src.data) v = 40 + static_cast<int32_t>(gen() % 30);
+  for (auto& v : earlier.data) v = 100000 + static_cast<int32_t>(gen() % 1000);
+  background_work work;
+  testing::internal::CaptureStdout();
+  cut_peak(1, 1, ncol, nrow, earlier.cview(), owned_mask(earlier, 4).cview(), earlier_bg.view(), 3, 0, work);
+  testing::internal::GetCapturedStdout();
+  for (int trial = 0; trial < 3; ++trial) {
+    SCOPED_TRACE("trial " + std::to_string(trial));
+    owned_mask mask(nrow, ncol);
+    for (int i = 0; i < 25; ++i) {
+      const int32_t zc = 1 + static_cast<int32_t>(gen() % nrow), xc = 1 + static_cast<int32_t>(gen() % ncol);
+      const int32_t r = 2 + static_cast<int32_t>(gen() % 10);
+      for (int32_t x = std::max(1, xc - r); x <= std::min(ncol, xc + r); ++x)
+        for (int32_t z = std::max(1, zc - r); z <= std::min(nrow, zc + r); ++z)
+          if ((x - xc) * (x - xc) + (z - zc) * (z - zc) < r * r) mask.at(z, x) = 4;
+    }
+    for (int32_t x = 2 + trial; x <= ncol; x += 32) {
+      mask.at(1 + static_cast<int32_t>(gen() % nrow), x) = 1;
+      mask.at(1 + static_cast<int32_t>(gen() % nrow), x - 1) = -1;
+    }
+    mask.at(2, 2 + trial) = 4;
+    mask.at(nrow - 1, ncol - 1 - trial) = 4;
+    const float x1 = static_cast<float>(1 + 7 * trial), z1 = static_cast<float>(1 + 3 * trial);
+    owned_image fast(nrow, ncol), slow;
+    testing::internal::CaptureStdout();
+    cut_peak(x1, z1, ncol, nrow, src.cview(), mask.cview(), fast.view(), 3, 0, work);
+    testing::internal::GetCapturedStdout();
+    literal_cut_peak(x1, z1, ncol, nrow, src, mask, slow, 3);
+    ASSERT_EQ(fast.data, slow.data);
+  }
+}
+
 TEST(CutPeak, LargeCountsInSomeColumns) {
   // Counts past 2^24 in a band of columns, where single precision no longer
   // holds every count, beside columns of ordinary counts; in a narrower band
