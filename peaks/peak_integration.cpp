@@ -796,9 +796,12 @@ namespace {
 // of the eight columns. A lane's arithmetic is carried_count's, in double,
 // the saturated and undefined cases chosen by masks: the same values.
 using f64x4 = double __attribute__((vector_size(32)));
+using i64x4 = int64_t __attribute__((vector_size(32)));
 using i32x4 = int32_t __attribute__((vector_size(16)));
+using f32x4 = float __attribute__((vector_size(16)));
 
-[[gnu::always_inline]] inline i32x4 carried_counts4(f64x4 v, f64x4 flagged, f64x4& carry) {
+template <class Mask>
+[[gnu::always_inline]] inline i32x4 carried_counts4(f64x4 v, Mask flagged, f64x4& carry) {
   const f64x4 t = v + carry;
   const f64x4 half = t >= 0 ? t + 0.5 : t - 0.5;
   const auto in_range = (t > -2147483648.5) & (t < 2147483647.5);
@@ -813,7 +816,8 @@ using i32x4 = int32_t __attribute__((vector_size(16)));
 // The same where every t = v + carry is known to lie well inside the 32-bit
 // range (and so is a number): the saturated and undefined cases cannot
 // arise, and the steps left are those the masks would choose.
-[[gnu::always_inline]] inline i32x4 carried_counts4_in_range(f64x4 v, f64x4 flagged, f64x4& carry) {
+template <class Mask>
+[[gnu::always_inline]] inline i32x4 carried_counts4_in_range(f64x4 v, Mask flagged, f64x4& carry) {
   const f64x4 t = v + carry;
   const i32x4 r = __builtin_convertvector(t >= 0 ? t + 0.5 : t - 0.5, i32x4);
   carry = flagged != 0 ? t - __builtin_convertvector(r, f64x4) : f64x4{};
@@ -914,8 +918,6 @@ void round_to_counts(image_i32 destination, cmask_i8 mask, int32_t x1, int32_t x
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 void round_waves(const waves<int32_t>& w, image_i32 destination, cmask_i8 mask, int32_t sx1, int32_t sz1, bool top,
                  bool bottom) {
-  constexpr i32x8 bit{1, 2, 4, 8, 16, 32, 64, 128};
-  constexpr i32x8 step{0, 1, 2, 3, 4, 5, 6, 7};
   const int32_t nz = w.nz;
   for (int32_t g = 0; g < w.count; ++g) {
     const int32_t used = w.used(g), x0 = sx1 + g * wave_lanes;
@@ -939,46 +941,32 @@ void round_waves(const waves<int32_t>& w, image_i32 destination, cmask_i8 mask, 
         continue;
       }
       int32_t* row = base + static_cast<std::ptrdiff_t>(s) * wave_lanes;
-      i32x8 v[wave_vectors], f[wave_vectors], on[wave_vectors];
-      i32x8 large{};
-      for (int32_t q = 0; q < wave_vectors; ++q) {
-        v[q] = load8(row + 8 * q);
-        f[q] = ((i32x8{} + static_cast<int32_t>((word >> (8 * q)) & 0xffu)) & bit) != 0;
-        const i32x8 j = 8 * q + step;
-        on[q] = (j >= s - nz) & (j <= s - 1);
-        // Magnitudes of 2^30 and more (and NaN) take the general steps.
-        large |= f[q] & ((v[q] & 0x7fffffff) >= 0x4e800000);
-      }
-      // The carries too, as vectors: a test lane by lane would hold every
-      // row's chains until the last carry of the row before is compared.
-      using i64x4 = int64_t __attribute__((vector_size(32)));
-      i64x4 wide{};
-      for (const f64x4& k : c) wide |= ~((k < 2.0) & (k > -2.0));
-      uint64_t out[8];
-      std::memcpy(out, &large, sizeof large);
-      std::memcpy(out + 4, &wide, sizeof wide);
-      const bool in_range = (out[0] | out[1] | out[2] | out[3] | out[4] | out[5] | out[6] | out[7]) == 0;
-      const auto lanes = [&](auto&& counts) {
-        for (int32_t q = 0; q < wave_vectors; ++q) {
-          const f32x8 x = reinterpret_cast<f32x8>(v[q]);
-          const f64x4 x_lo = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), f64x4);
-          const f64x4 x_hi = __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), f64x4);
-          const f64x4 f_lo = __builtin_convertvector(__builtin_shufflevector(f[q], f[q], 0, 1, 2, 3), f64x4);
-          const f64x4 f_hi = __builtin_convertvector(__builtin_shufflevector(f[q], f[q], 4, 5, 6, 7), f64x4);
-          const f64x4 on_lo = __builtin_convertvector(__builtin_shufflevector(on[q], on[q], 0, 1, 2, 3), f64x4);
-          const f64x4 on_hi = __builtin_convertvector(__builtin_shufflevector(on[q], on[q], 4, 5, 6, 7), f64x4);
-          const f64x4 kept_lo = c[2 * q], kept_hi = c[2 * q + 1];
-          const i32x4 r_lo = counts(x_lo, f_lo, c[2 * q]);
-          const i32x4 r_hi = counts(x_hi, f_hi, c[2 * q + 1]);
-          c[2 * q] = on_lo != 0 ? c[2 * q] : kept_lo;
-          c[2 * q + 1] = on_hi != 0 ? c[2 * q + 1] : kept_hi;
-          store8(row + 8 * q, f[q] != 0 ? __builtin_shufflevector(r_lo, r_hi, 0, 1, 2, 3, 4, 5, 6, 7) : v[q]);
+      // Four lanes at a time, their flags as masks of the width of the
+      // carries: eight chains in flight and no turning of masks between
+      // widths. Magnitudes of 2^30 and more (and NaN), or a carry left
+      // large by one, take the general steps.
+      for (int32_t q = 0; q < 2 * wave_vectors; ++q) {
+        i32x4 v;
+        std::memcpy(&v, row + 4 * q, sizeof v);
+        const int32_t nibble = static_cast<int32_t>((word >> (4 * q)) & 0xfu);
+        const i32x4 f32 = ((i32x4{} + nibble) & i32x4{1, 2, 4, 8}) != 0;
+        const i64x4 f64 = ((i64x4{} + nibble) & i64x4{1, 2, 4, 8}) != 0;
+        const f64x4 x = __builtin_convertvector(reinterpret_cast<f32x4>(v), f64x4);
+        const i32x4 big = f32 & ((v & 0x7fffffff) >= 0x4e800000);
+        const i64x4 wide = ~((c[q] < 2.0) & (c[q] > -2.0));
+        uint64_t test[6];
+        std::memcpy(test, &big, sizeof big);
+        std::memcpy(test + 2, &wide, sizeof wide);
+        const f64x4 kept = c[q];
+        const bool general = (test[0] | test[1] | test[2] | test[3] | test[4] | test[5]) != 0;
+        const i32x4 r = general ? carried_counts4(x, f64, c[q]) : carried_counts4_in_range(x, f64, c[q]);
+        if (!all_lanes) {
+          const i64x4 j = 4 * q + i64x4{0, 1, 2, 3};
+          c[q] = (j >= s - nz) & (j <= s - 1) ? c[q] : kept;
         }
-      };
-      if (in_range)
-        lanes([](f64x4 x, f64x4 fl, f64x4& k) { return carried_counts4_in_range(x, fl, k); });
-      else
-        lanes([](f64x4 x, f64x4 fl, f64x4& k) { return carried_counts4(x, fl, k); });
+        const i32x4 out = f32 != 0 ? r : v;
+        std::memcpy(row + 4 * q, &out, sizeof out);
+      }
     }
     for (int32_t k = 0; k < 2 * wave_vectors; ++k) std::memcpy(carry + 4 * k, &c[k], sizeof c[k]);
     // The row below the copy is row sz1 + nz, element sz1 + nz - 1.
