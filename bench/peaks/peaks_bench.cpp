@@ -433,3 +433,25 @@ int main(int argc, char** argv) {
 // that copy. sort_peaklist: 1.5-1.7x std::stable_sort on counts (ties
 // rotated on the Fenwick tree), 1.0-1.16x on distinct intensities, where
 // the stable order is taken as it is.
+// Later still (this machine idle, load under 1, one core pinned; the code
+// before the work records beside it, its own benchmark, in the same
+// minutes). The speed of this machine changes by up to 1.7x from one
+// process to the next, in this program and in others alike, so the
+// quickest of several runs is quoted. CPU ms:
+//                          dense                       laue
+//   threshold search       63 ms x26, fresh 65-70      16 ms x7.0, fresh 17-24 (x7.1-8.9)
+//     before               31 ms (dense only)
+//   slope search           50-52 ms, fresh 52-55       23 ms, fresh 23-25
+//     before               55 ms (dense only)
+//   integration (r 90/8)   165-171 ms, fresh 166-204   60 ms, fresh 68-70
+//     surroundings         60-63 ms                    16-17 ms (38-75 before these changes)
+//     background (cut_peak) 82-86 ms                   34-37 ms (75 before these changes)
+//     integration          15-16 ms                    2.3 ms
+//     before               159-192 ms: 59-76, 84-97, 16-18 ms (dense only)
+// The background fills the smoothing's copy only where the sweeps read,
+// rounds in the copy with 32 carries side by side, and passes stretches of
+// unflagged pixels eight at a time; the surroundings test a column's disk
+// pixels one by one when they are few. On the dense image every pixel is
+// flagged and those gains are small: its background is the eight sweeps
+// (some 29 ms, bound by memory), the filling (16), the rounding (10), the
+// emptying (7) and the walks (8).
