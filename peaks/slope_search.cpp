@@ -293,9 +293,11 @@ void steep_lanes(const box_sums32& t, const int32_t* centre, int32_t z, int32_t 
     const vd8 q = __builtin_convertvector(sum, vd8) / (8.0 * static_cast<double>(k));
     const vi8 mean = __builtin_convertvector(q, vi8);
     lanes &= slope + mean < prev;
-    int32_t any = 0;
-    for (int q8 = 0; q8 < 8; ++q8) any |= lanes[q8];
-    if (any == 0) break;
+    // Whether any lane is left, in four words: lane by lane, the test held
+    // every ring up.
+    uint64_t left[4];
+    std::memcpy(left, &lanes, sizeof left);
+    if ((left[0] | left[1] | left[2] | left[3]) == 0) break;
     prev = mean;
   }
   std::memcpy(lanes_io, &lanes, sizeof lanes);
