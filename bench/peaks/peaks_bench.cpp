@@ -130,12 +130,24 @@ struct integration_call {
     peak_find(1, 1, cols, rows, img.cview(), mask_i8(found.data(), rows, cols), cexcl_u8(), fnd, list, search);
     mask = found;
   }
+  // Each call from the slope search's marks, as the command starts (untimed).
+  void start() { std::copy(found.begin(), found.end(), mask.begin()); }
+  void surroundings(const peaks_test::owned_image& img) {
+    mask_trt_side_peak(1, 1, cols, rows, img.cview(), mask_i8(mask.data(), rows, cols), fnd, radius, search);
+  }
+  // The background under peaks and the disks integrated over it.
+  int32_t background_and_disks(const peaks_test::owned_image& img) {
+    const mask_i8 m(mask.data(), rows, cols);
+    cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols), 5, background_margin_default,
+             under);
+    arrange_peaklist(img.cview(), m, list, radius, cimage_i32(background.data(), rows, cols), integrating);
+    return list.n;
+  }
   int32_t operator()(const peaks_test::owned_image& img) {
-    // Each call from the slope search's marks, as the command starts (untimed).
-    std::copy(found.begin(), found.end(), mask.begin());
+    start();
     const mask_i8 m(mask.data(), rows, cols);
     const double t0 = cpu_seconds();
-    mask_trt_side_peak(1, 1, cols, rows, img.cview(), m, fnd, radius, search);
+    surroundings(img);
     const double t1 = cpu_seconds();
     cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols), 5, background_margin_default,
              under);
@@ -352,6 +364,16 @@ int child_main(const char* what) {
     c.prepare(img, fnd, integration_radius(fnd));
     return fresh_process::time_one_call([&] { return c(img); });
   }
+  if (kernel == "background") {
+    // The background and the integration of "Integrate Peaks" alone, after
+    // its surroundings (untimed).
+    integration_call c;
+    const auto fnd = w == workload::dense ? start_up : slope_fnd(img);
+    c.prepare(img, fnd, integration_radius(fnd));
+    c.start();
+    c.surroundings(img);
+    return fresh_process::time_one_call([&] { return c.background_and_disks(img); });
+  }
   return 1;
 }
 
@@ -376,6 +398,7 @@ void BM_FirstCallInProcess(benchmark::State& state, const char* kernel) {
 BENCHMARK_CAPTURE(BM_FirstCallInProcess, threshold, "threshold")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstCallInProcess, slope, "slope")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstCallInProcess, integration, "integration")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_FirstCallInProcess, background, "background")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThresholdSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Args({0, 0})->Args({0, 30})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
@@ -441,13 +464,17 @@ int main(int argc, char** argv) {
 //                          dense                       laue
 //   threshold search       63 ms x26, fresh 65-70      16 ms x7.0, fresh 17-24 (x7.1-8.9)
 //     before               31 ms (dense only)
-//   slope search           50-52 ms, fresh 52-55       23 ms, fresh 23-25
+//   slope search           44-52 ms, fresh 50-57       23 ms, fresh 23-25
 //     before               55 ms (dense only)
 //   integration (r 90/8)   165-171 ms, fresh 166-204   60 ms, fresh 68-70
 //     surroundings         60-63 ms                    16-17 ms (38-75 before these changes)
 //     background (cut_peak) 82-86 ms                   34-37 ms (75 before these changes)
 //     integration          15-16 ms                    2.3 ms
 //     before               159-192 ms: 59-76, 84-97, 16-18 ms (dense only)
+//   background and integration alone, fresh process (FirstCall background):
+//                          115-127 ms                  45-50 ms
+//     steady               97-101 ms                   37-39 ms
+//     before (steady)      100-115 ms (dense only)
 // The background fills the smoothing's copy only where the sweeps read,
 // rounds in the copy with 32 carries side by side, and passes stretches of
 // unflagged pixels eight at a time; the surroundings test a column's disk
