@@ -983,7 +983,9 @@ void round_waves(const waves<int32_t>& w, image_i32 destination, cmask_i8 mask, 
 // The working memory of the background under peaks, kept by the caller:
 // the grown flags, the skewed copy of the smoothing and its flags, the
 // local means' sums, the nearest unflagged columns of the rows. Every table
-// is written before it is read.
+// is written before it is read, but for the squares of the smoothing's copy
+// that no sweep needs: those are left as they were, and only lanes whose
+// results are thrown away look at them.
 template <>
 struct work_record<background_work_tag>::tables {
   work_vector<int8_t> grown;
