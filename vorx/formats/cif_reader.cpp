@@ -305,7 +305,10 @@ void read_cif_atom(std::span<const std::string> all_lines, int32_t& first, int32
   float omax = 0.0f;
   for (const atom_type& a : work) omax = std::max(omax, a.occ);
   if (omax > 0.0f)
-    for (atom_type& a : work) a.occ /= omax;
+    for (atom_type& a : work) {
+      a.occ /= omax;
+      a.occ_sigma /= omax;
+    }
   for (int32_t k = 0; k < n_atom; ++k)
     if (std::fabs(work[static_cast<std::size_t>(k)].occ - 1.0f) < 1.0e-4f) {
       if (k != 0) std::swap(work[0], work[static_cast<std::size_t>(k)]);
@@ -402,7 +405,10 @@ void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, c
   const float general = static_cast<float>(std::max(space_group.multiplicity, 1));
   for (atom_type& a : atoms.atoms) {
     a.mult = get_multip_pos_crys(a.x, space_group);
+    // Its sigma in the same terms, as every other reader and the writer
+    // keep it: left as read, a round trip through a file changed it.
     a.occ = a.occ * static_cast<float>(a.mult) / general;
+    a.occ_sigma = a.occ_sigma * static_cast<float>(a.mult) / general;
     if (a.occ < 1.0e-5f) a.occ = static_cast<float>(a.mult) / general;
     if (a.thermal_type == "isotr") {
       a.biso = eight_pi2 * a.u_equiv;

@@ -193,7 +193,10 @@ TEST(CifWriter, SiteOccupancies) {
 }
 
 TEST(CifWriter, RoundTripThroughTheReader) {
-  const structure s = mno();
+  structure s = mno();
+  // 0.90(2) of its site, in the library's terms (occupancy times the site's
+  // multiplicity over the general one, 4 / 192).
+  s.atoms.atoms[1].occ_sigma = 0.02f * 4 / 192;
   const std::string path = test::scratch_path("mno_round.cif");
   write_cif_template(path, 0, "MnO", s.cell, s.spg, s.atoms);
   EXPECT_FALSE(err_form) << err_form_mess;
@@ -216,6 +219,7 @@ TEST(CifWriter, RoundTripThroughTheReader) {
   // Occupancies come back as written: O1 on 0.9 of its site.
   EXPECT_NEAR(r.atoms.atoms[0].occ, 4.0f / 192, 1e-6f);
   EXPECT_NEAR(r.atoms.atoms[1].occ, 0.9f * 4 / 192, 1e-5f);
+  EXPECT_NEAR(r.atoms.atoms[1].occ_sigma, 0.02f * 4 / 192, 1e-6f);
   EXPECT_NEAR(r.atoms.atoms[0].biso, 0.5f, 0.05f);  // to the decimal its sigma asks for
   EXPECT_EQ(r.atoms.atoms[1].u_type, "beta");
   EXPECT_NEAR(r.atoms.atoms[1].u[0], 0.002f, 2e-4f);
