@@ -188,14 +188,6 @@ class local_means {
   int32_t blocks_ = 0;
 };
 
-// The smoothing's new value of a pixel from its four neighbours (bits in,
-// bits out): those along the column added first, then those along the row,
-// so that every way through the sweeps adds them in the same order and
-// gives the same single-precision result.
-inline int32_t neighbour_mean(int32_t along_a, int32_t along_b, int32_t across_a, int32_t across_b) {
-  return fbits(0.25f * ((fval(along_a) + fval(along_b)) + (fval(across_a) + fval(across_b))));
-}
-
 // The count of a finished background value, nint of the value and the
 // error carried from the pixel before, which then carries this one's.
 inline int32_t carried_count(float v, double& carry) {
@@ -299,55 +291,6 @@ void interpolate_run(int32_t* d, const int32_t* own, const int32_t* left, int32_
   }
 }
 
-// One sweep of the smoothing over columns sx1..sx2 and rows sz1..sz2, in
-// place, on bits: forward (dir 1, columns and rows ascending) or backward. A
-// flagged pixel becomes the mean of its four neighbours, the one before it
-// in its column and the column before it as the sweep left them, the two
-// after it as they were. The columns go in groups of four, each a row behind
-// the one before: then every pixel's inputs are ready a step earlier, the
-// four chains of dependent pixels run side by side, and the order of the
-// updates that matters is the plain sweep's.
-template <int dir>
-void smoothing_sweep_lanes(image_i32 d, cmask_i8 mask, int32_t sx1, int32_t sx2, int32_t sz1, int32_t sz2) {
-  constexpr int32_t lanes = 4;
-  const int32_t nx = sx2 - sx1 + 1, nz = sz2 - sz1 + 1;
-  const std::ptrdiff_t step = dir;  // along a column, from the pixel before to the one after
-  for (int32_t g = 0; g < nx; g += lanes) {
-    const int32_t used = std::min(lanes, nx - g);
-    int32_t* col[lanes];
-    const int8_t* m[lanes];
-    const int32_t* after[lanes];  // the column after, as it was
-    int32_t prev[lanes];          // each lane's last pixel, as the sweep left it
-    const int32_t first = dir > 0 ? sz1 : sz2;  // row of the first pixel
-    for (int32_t j = 0; j < lanes; ++j) {
-      const int32_t x = dir > 0 ? sx1 + g + std::min(j, used - 1) : sx2 - g - std::min(j, used - 1);
-      col[j] = d.col(x) + (first - 1);
-      m[j] = mask.col(x) + (first - 1);
-      after[j] = d.col(x + dir) + (first - 1);
-      prev[j] = col[j][-step];
-    }
-    // The column before the group, finished by this sweep.
-    const int32_t* before0 = d.col((dir > 0 ? sx1 + g : sx2 - g) - dir) + (first - 1);
-    for (int32_t t = 0; t < nz + used - 1; ++t) {
-      // Lanes from the last down, so that prev of the lane before still
-      // holds its pixel of this row.
-#pragma GCC unroll 4
-      for (int32_t j = lanes - 1; j >= 0; --j) {
-        const int32_t i = t - j;
-        if (j >= used || i < 0 || i >= nz) continue;
-        const std::ptrdiff_t o = step * i;
-        const int32_t before = j == 0 ? before0[o] : prev[j - 1];
-        int32_t v = col[j][o];
-        if (m[j][o] != 0) {
-          v = neighbour_mean(prev[j], col[j][o + step], before, after[j][o]);
-          col[j][o] = v;
-        }
-        prev[j] = v;
-      }
-    }
-  }
-}
-
 // The smoothing in waves. The window's columns go in waves of wave_lanes;
 // in its wave, column j keeps its row i at storage row i + j + 1, so that a
 // storage row holds one anti-diagonal. The pixels of an anti-diagonal do not
@@ -415,9 +358,10 @@ struct side_column {
 };
 
 // One pass over the anti-diagonals s0 .. s1 of a wave, ascending (dir 1) or
-// descending. The flagged pixel becomes the mean of its four neighbours, in
-// the order of neighbour_mean (prev and a0 lie along the column, side and
-// a1 along the row, in either direction). Forward, the updated neighbours are the storage
+// descending. The flagged pixel becomes the mean of its four neighbours,
+// those along its column (prev and a0) added first, then those along its
+// row (side and a1), in either direction, so that every way through the
+// sweeps gives the same single-precision result. Forward, the updated neighbours are the storage
 // row before (same lane and lane - 1), backward the row after (same lane and
 // lane + 1); the others are the row ahead, lanes shifted the other way. At
 // storage row s, lane 0's row is s - 1 and the last lane's s - wave_lanes.
@@ -788,20 +732,15 @@ run_sums sum_run(const int32_t* im, const int32_t* bg, int32_t len) {
 
 namespace {
 
-// The flagged pixels of the window from bits back to counts, each column's
-// run rounded with the error carried (carried_count). The carry makes a
-// chain of dependent steps down a column: eight columns go side by side in
-// the lanes of vectors, eight rows at a time, their squares of eight rows
-// by eight columns turned through registers, so that a vector holds one row
-// of the eight columns. A lane's arithmetic is carried_count's, in double,
-// the saturated and undefined cases chosen by masks: the same values.
+// The arithmetic of carried_count in four lanes of double, for the rounding
+// in the smoothing's copy: the saturated and undefined cases chosen by
+// masks (a lane is flagged where its mask is all ones), the same values.
 using f64x4 = double __attribute__((vector_size(32)));
 using i64x4 = int64_t __attribute__((vector_size(32)));
 using i32x4 = int32_t __attribute__((vector_size(16)));
 using f32x4 = float __attribute__((vector_size(16)));
 
-template <class Mask>
-[[gnu::always_inline]] inline i32x4 carried_counts4(f64x4 v, Mask flagged, f64x4& carry) {
+[[gnu::always_inline]] inline i32x4 carried_counts4(f64x4 v, i64x4 flagged, f64x4& carry) {
   const f64x4 t = v + carry;
   const f64x4 half = t >= 0 ? t + 0.5 : t - 0.5;
   const auto in_range = (t > -2147483648.5) & (t < 2147483647.5);
@@ -816,94 +755,29 @@ template <class Mask>
 // The same where every t = v + carry is known to lie well inside the 32-bit
 // range (and so is a number): the saturated and undefined cases cannot
 // arise, and the steps left are those the masks would choose.
-template <class Mask>
-[[gnu::always_inline]] inline i32x4 carried_counts4_in_range(f64x4 v, Mask flagged, f64x4& carry) {
+[[gnu::always_inline]] inline i32x4 carried_counts4_in_range(f64x4 v, i64x4 flagged, f64x4& carry) {
   const f64x4 t = v + carry;
   const i32x4 r = __builtin_convertvector(t >= 0 ? t + 0.5 : t - 0.5, i32x4);
   carry = flagged != 0 ? t - __builtin_convertvector(r, f64x4) : f64x4{};
   return r;
 }
 
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+// The flagged pixels of columns x1..x2 from bits back to counts, each
+// column's run rounded with the error carried (carried_count): the columns
+// beside the smoothing's copy, and a window of one row or one column, which
+// has none.
 void round_to_counts(image_i32 destination, cmask_i8 mask, int32_t x1, int32_t x2, int32_t z1, int32_t z2) {
-  // Two squares side by side: four chains of carries in flight hide the
-  // latency of each step.
-  constexpr int32_t squares = 2, band = 8 * squares;
-  constexpr i32x8 bit{1, 2, 4, 8, 16, 32, 64, 128};
-  for (int32_t x0 = x1; x0 <= x2; x0 += band) {
-    const int32_t used = std::min(band, x2 - x0 + 1);
-    int32_t* d[band];
-    const int8_t* m[band];
-    double carry[band] = {};
-    for (int32_t j = 0; j < band; ++j) {
-      d[j] = destination.col(x0 + std::min(j, used - 1));
-      m[j] = mask.col(x0 + std::min(j, used - 1));
-    }
-    int32_t z = z1;
-    if (used == band) {
-      f64x4 c[2 * squares] = {};
-      for (; z + 7 <= z2; z += 8) {
-        // Per square, byte p of the flags holds row p, bit j its column j.
-        uint64_t flags[squares];
-        for (int32_t s = 0; s < squares; ++s) {
-          uint64_t w = 0;
-          for (int32_t j = 0; j < 8; ++j) w |= uint64_t{nonzero_bits(m[8 * s + j] + (z - 1))} << (8 * j);
-          flags[s] = transpose_bits(w);
-        }
-        if ((flags[0] | flags[1]) == 0) {
-          for (f64x4& k : c) k = f64x4{};
-          continue;
-        }
-        i32x8 v[squares][8];
-        // Values and carries of magnitude below 2^30: their sums stay
-        // inside the 32-bit range. The bits of a float compare as its
-        // magnitude once the sign is cleared (a NaN lies above).
-        i32x8 large{};
-        for (int32_t s = 0; s < squares; ++s) {
-          for (int32_t j = 0; j < 8; ++j) {
-            v[s][j] = load8(d[8 * s + j] + (z - 1));
-            large |= (v[s][j] & 0x7fffffff) >= 0x4e800000;  // 2^30
-          }
-          transpose8(v[s]);
-        }
-        bool in_range = true;
-        for (int32_t l = 0; l < 8; ++l) in_range = in_range && large[l] == 0;
-        for (const f64x4& k : c)
-          for (int32_t l = 0; l < 4; ++l) in_range = in_range && k[l] < 2.0 && k[l] > -2.0;
-        const auto step = [&](auto&& counts) {
-          for (int32_t p = 0; p < 8; ++p)
-            for (int32_t s = 0; s < squares; ++s) {
-              const i32x8 f = ((i32x8{} + static_cast<int32_t>((flags[s] >> (8 * p)) & 0xffu)) & bit) != 0;
-              const f32x8 x = reinterpret_cast<f32x8>(v[s][p]);
-              const f64x4 x_lo = __builtin_convertvector(__builtin_shufflevector(x, x, 0, 1, 2, 3), f64x4);
-              const f64x4 x_hi = __builtin_convertvector(__builtin_shufflevector(x, x, 4, 5, 6, 7), f64x4);
-              const f64x4 f_lo = __builtin_convertvector(__builtin_shufflevector(f, f, 0, 1, 2, 3), f64x4);
-              const f64x4 f_hi = __builtin_convertvector(__builtin_shufflevector(f, f, 4, 5, 6, 7), f64x4);
-              const i32x4 r_lo = counts(x_lo, f_lo, c[2 * s]);
-              const i32x4 r_hi = counts(x_hi, f_hi, c[2 * s + 1]);
-              v[s][p] = f ? __builtin_shufflevector(r_lo, r_hi, 0, 1, 2, 3, 4, 5, 6, 7) : v[s][p];
-            }
-        };
-        if (in_range)
-          step([](f64x4 x, f64x4 f, f64x4& k) { return carried_counts4_in_range(x, f, k); });
-        else
-          step([](f64x4 x, f64x4 f, f64x4& k) { return carried_counts4(x, f, k); });
-        for (int32_t s = 0; s < squares; ++s) {
-          transpose8(v[s]);
-          for (int32_t j = 0; j < 8; ++j) store8(d[8 * s + j] + (z - 1), v[s][j]);
-        }
+  for (int32_t x = x1; x <= x2; ++x) {
+    int32_t* d = destination.col(x);
+    const int8_t* m = mask.col(x);
+    double carry = 0.0;
+    for (int32_t z = z1; z <= z2; ++z) {
+      if (m[z - 1] == 0) {
+        carry = 0.0;
+        continue;
       }
-      for (int32_t k = 0; k < 2 * squares; ++k)
-        for (int32_t l = 0; l < 4; ++l) carry[4 * k + l] = c[k][l];
+      d[z - 1] = carried_count(fval(d[z - 1]), carry);
     }
-    for (; z <= z2; ++z)
-      for (int32_t j = 0; j < used; ++j) {
-        if (m[j][z - 1] == 0) {
-          carry[j] = 0.0;
-          continue;
-        }
-        d[j][z - 1] = carried_count(fval(d[j][z - 1]), carry[j]);
-      }
   }
 }
 
@@ -1822,39 +1696,24 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
     convert(sx1 - 1, sx1 - 1, sz1, sz2, there);
     convert(sx2 + 1, sx2 + 1, sz1, sz2, there);
   };
-  bool rounded = false;
+  // Back to counts: the window's flagged pixels rounded down each column's
+  // run with the error carried, those of the copy's columns in the copy.
   if (sx1 <= sx2 && sz1 <= sz2) {
-    // In waves when their memory is to be had, else in the scalar lanes;
-    // the results are the same.
     waves<int32_t> w(sx1, sx2, sz1, sz2);
     buf.value.resize(w.values());
     buf.flag.resize(w.flags());
+    buf.need.resize(static_cast<std::size_t>(w.rows / 8));
     w.value = buf.value.data();
     w.flag = buf.flag.data();
     ring(true);
-    if (w.value != nullptr && w.flag != nullptr) {
-      buf.need.resize(static_cast<std::size_t>(w.rows / 8));
-      fill_waves(destination, mask, sx1, sz1, w, buf.need.data());
-      for (int32_t pass = 0; pass < 4; ++pass) {
-        sweep_waves<1>(w);
-        sweep_waves<-1>(w);
-      }
-      round_waves(w, destination, mask, sx1, sz1, z1 < sz1, z2 > sz2);
-      empty_waves(w, destination, mask, sx1, sz1);
-      rounded = true;
-    } else {
-      convert(sx1, sx2, sz1, sz2, true);
-      for (int32_t pass = 0; pass < 4; ++pass) {
-        smoothing_sweep_lanes<1>(destination, mask, sx1, sx2, sz1, sz2);
-        smoothing_sweep_lanes<-1>(destination, mask, sx1, sx2, sz1, sz2);
-      }
-      convert(sx1, sx2, sz1, sz2, false);
+    fill_waves(destination, mask, sx1, sz1, w, buf.need.data());
+    for (int32_t pass = 0; pass < 4; ++pass) {
+      sweep_waves<1>(w);
+      sweep_waves<-1>(w);
     }
+    round_waves(w, destination, mask, sx1, sz1, z1 < sz1, z2 > sz2);
+    empty_waves(w, destination, mask, sx1, sz1);
     ring(false);
-  }
-  // Back to counts: the window's flagged pixels rounded down each column's
-  // run with the error carried; the columns of the copy were rounded there.
-  if (rounded) {
     round_to_counts(destination, mask, x1, sx1 - 1, z1, z2);
     round_to_counts(destination, mask, sx2 + 1, x2, z1, z2);
   } else {
