@@ -452,42 +452,41 @@ bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_window& box,
       const auto plain = [&](int32_t z) {
         if ((ex == nullptr || ex[z - 1] == want) && col[z - 1] > above) test(z);
       };
-      // A column with few pixels to test (the disks of the surroundings
-      // are a few percent of an image) takes them one by one, eight filter
-      // bytes at a time: the whole column's rings would cost more.
-      if (ex != nullptr && sizeof(T) == 1) {
-        const int32_t len = box.z2 - box.z1 + 1;
-        int32_t wanted = 0;
-        for (int32_t z = box.z1; z <= box.z2; ++z) wanted += ex[z - 1] == want;
-        if (wanted * 8 < len) {
+      // Rows z0..z1 one by one; under a filter of bytes, eight filter bytes
+      // with no pixel to test are passed at once.
+      const auto plain_rows = [&](int32_t z0, int32_t z1) {
+        int32_t z = z0;
+        if (ex != nullptr && sizeof(T) == 1) {
           const uint64_t ones = 0x0101010101010101u, pattern = ones * static_cast<uint8_t>(want);
-          int32_t z = box.z1;
-          for (; z + 7 <= box.z2 && wanted > 0; z += 8) {
+          for (; z + 7 <= z1; z += 8) {
             uint64_t word;
             std::memcpy(&word, ex + (z - 1), 8);
             const uint64_t diff = word ^ pattern;
             if (((diff - ones) & ~diff & 0x8080808080808080u) == 0) continue;  // no byte is `want`
-            for (int32_t q = z; q < z + 8; ++q) {
-              wanted -= ex[q - 1] == want;
-              plain(q);
-            }
+            for (int32_t q = z; q < z + 8; ++q) plain(q);
           }
-          for (; z <= box.z2 && wanted > 0; ++z) plain(z);
-          if (poll.poll()) return false;
-          if (progress != nullptr) progress->progressupdate(bar_value(static_cast<float>(x) * 80.0f / xmax));
-          continue;
         }
+        for (; z <= z1; ++z) plain(z);
+      };
+      // A column with few pixels to test (the disks of the surroundings
+      // are a few percent of an image) takes them one by one: the whole
+      // column's rings would cost more.
+      bool few = false;
+      if (ex != nullptr) {
+        int32_t wanted = 0;
+        for (int32_t z = box.z1; z <= box.z2; ++z) wanted += ex[z - 1] == want;
+        few = wanted * 8 < box.z2 - box.z1 + 1;
       }
-      bool vec = n > 0 && x - 2 >= w.xlo && x + 2 <= w.xhi;
+      bool vec = !few && n > 0 && x - 2 >= w.xlo && x + 2 <= w.xhi;
       std::array<std::size_t, 5> slot{};
       for (int32_t j = 0; j < 5 && vec; ++j) {
         slot[static_cast<std::size_t>(j)] = column_sums(x - 2 + j);
         vec = small[slot[static_cast<std::size_t>(j)]];
       }
       if (!vec) {
-        for (int32_t z = box.z1; z <= box.z2; ++z) plain(z);
+        plain_rows(box.z1, box.z2);
       } else {
-        for (int32_t z = box.z1; z < za; ++z) plain(z);
+        plain_rows(box.z1, za - 1);
         const int32_t* s3[3] = {v3.data() + slot[1] * un, v3.data() + slot[2] * un, v3.data() + slot[3] * un};
         const int32_t* s5[5] = {v5.data() + slot[0] * un, v5.data() + slot[1] * un, v5.data() + slot[2] * un,
                                 v5.data() + slot[3] * un, v5.data() + slot[4] * un};
@@ -505,7 +504,7 @@ bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_window& box,
             deep |= rings > 2;
           }
         }
-        for (int32_t z = zb + 1; z <= box.z2; ++z) plain(z);
+        plain_rows(zb + 1, box.z2);
       }
       // Stop leaves the mask as it was: nothing has been written to it yet.
       if (poll.poll()) return false;
