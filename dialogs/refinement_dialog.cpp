@@ -120,31 +120,9 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r)
   const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
   const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
   std::string text;
-  // A message box keeps its lines as given: a long note (what was held and
-  // why) is broken at blanks into lines of about equal length, so that the
-  // box stays as wide as its other lines rather than the width of the
-  // screen.
-  static constexpr std::size_t widest = 120;
   const auto line = [&text](const std::string& l) {
-    const std::size_t pieces = (l.size() + widest - 1) / widest;
-    const std::size_t target = pieces > 1 ? std::min(widest, (l.size() + pieces - 1) / pieces + 8) : widest;
-    std::size_t at = 0;
-    while (true) {
-      if (!text.empty()) text += '\r';
-      if (l.size() - at <= target) {
-        text += l.substr(at);
-        return;
-      }
-      std::size_t cut = l.rfind(' ', at + target);
-      if (cut == std::string::npos || cut <= at) cut = l.find(' ', at + target);
-      if (cut == std::string::npos) {
-        text += l.substr(at);
-        return;
-      }
-      text += l.substr(at, cut - at);
-      at = l.find_first_not_of(' ', cut);
-      if (at == std::string::npos) return;
-    }
+    if (!text.empty()) text += '\r';
+    text += l;
   };
   if (!r.fitted) {
     line("The refinement made no fit.");

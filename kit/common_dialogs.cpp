@@ -2,9 +2,39 @@
 // and recorded for WInfoDialog and for the test harness.
 #include "kit/common_dialogs.hpp"
 
+#include <algorithm>
+
 #include "kit/detail.hpp"
 
 namespace kit {
+
+std::string message_lines(std::string_view text) {
+  std::string out;
+  std::size_t i = 0;
+  while (i <= text.size()) {
+    std::size_t end = text.find_first_of("\r\n", i);
+    if (end == std::string_view::npos) end = text.size();
+    const std::string_view l = text.substr(i, end - i);
+    const std::size_t pieces = (l.size() + message_width - 1) / message_width;
+    const std::size_t target = pieces > 1 ? std::min(message_width, (l.size() + pieces - 1) / pieces + 8) : message_width;
+    std::size_t at = 0;
+    while (l.size() - at > target) {
+      std::size_t cut = l.rfind(' ', at + target);
+      if (cut == std::string_view::npos || cut <= at) cut = l.find(' ', at + target);
+      if (cut == std::string_view::npos) break;
+      const std::size_t next = l.find_first_not_of(' ', cut);
+      if (next == std::string_view::npos) break;
+      out.append(l.substr(at, cut - at));
+      out += '\n';
+      at = next;
+    }
+    out.append(l.substr(at));
+    if (end == text.size()) break;
+    out += '\n';
+    i = end + (text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? 2 : 1);
+  }
+  return out;
+}
 
 using detail::mstate;
 

@@ -4,6 +4,7 @@
 #ifndef KIT_COMMON_DIALOGS_HPP
 #define KIT_COMMON_DIALOGS_HPP
 
+#include <cstddef>
 #include <cstdint>
 #include <string>
 #include <string_view>
@@ -21,6 +22,13 @@ void WSelectFile(std::string_view filter, int32_t flags, std::string& name, std:
 void WSelectDir(int32_t flags, std::string& directory, std::string_view title);
 // colour: the start colour in, the chosen one out (WRGB form).
 void WSelectColour(int32_t& colour);
+
+// The text of a message box as it is shown: its lines (ended by a carriage
+// return, a line feed or both) as given, but those longer than
+// message_width characters broken at blanks into lines of about equal
+// length, so that a long note does not make the box as wide as the screen.
+inline constexpr std::size_t message_width = 120;
+std::string message_lines(std::string_view text);
 
 // File-chooser flags.
 inline constexpr int32_t select_save = 1;

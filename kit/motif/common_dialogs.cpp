@@ -274,7 +274,7 @@ int32_t motif_backend::message_box(const message_box_request& r) {
   Arg args[16];
   Cardinal n = 0;
   shell_args(args, n);
-  XmString text = xm_string(r.text);
+  XmString text = xm_string(message_lines(r.text));
   std::string title_text(r.title);
   XtSetArg(args[n], XmNtitle, title_text.c_str()), ++n;
   XtSetArg(args[n], XmNmessageString, text), ++n;

@@ -72,25 +72,6 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
             "Chi2 (minimised): 1.2500 at the start, 0.12300E-01 at the end\r"
             "Average |Obs-Calc| distance: 0.07590 mm at the start, 0.00720 mm at the end (240 spots)\r" +
                 r.message + "\r=> Tilt_y_offset is held at its starting value 0.00000");
-  // A long note is broken at blanks into lines of at most 120 characters,
-  // its words all kept.
-  const std::string note =
-      "=> All peak sets were taken at one spindle angle: a turn of the crystal about the beam cannot be told from a "
-      "tilt of the detector about it. Tilt_y_offset is held at its starting value 0.00000 (refine it from images at "
-      "two spindle angles or more)";
-  r.held = {" " + note + " "};
-  const std::string text = refinement_outcome_text(r);
-  const std::string tail = text.substr(text.find("=> All"));
-  std::string joined;
-  std::size_t lines = 0;
-  for (std::size_t at = 0; at <= tail.size(); ++lines) {
-    const std::size_t end = std::min(tail.find('\r', at), tail.size());
-    EXPECT_LE(end - at, 120u) << tail.substr(at, end - at);
-    joined += (joined.empty() ? "" : " ") + tail.substr(at, end - at);
-    at = end + 1;
-  }
-  EXPECT_EQ(joined, note);
-  EXPECT_GE(lines, 2u);
   r.converged = false;
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 31), "The refinement did NOT converge");
   const tessaryne::refinement_run::refinement_outcome none;

@@ -348,3 +348,38 @@ TEST_F(dialog_lifecycle, message_boxes_and_choosers_record_their_answers) {
 
 }  // namespace
 }  // namespace kit_test
+
+TEST(MessageLines, LongLinesBrokenAtBlanksIntoLinesOfAboutEqualLength) {
+  // The note the refinement shows when it holds the detector's tilt.
+  const std::string note =
+      "=> All peak sets were taken at one spindle angle: a turn of the crystal about the beam cannot be told from a "
+      "tilt of the detector about it. Tilt_y_offset is held at its starting value 0.00000 (refine it from images at "
+      "two spindle angles or more)";
+  const std::string shown = kit::message_lines("The refinement converged.\r" + note + "\r\nshort\nlast");
+  std::vector<std::string> lines;
+  for (std::size_t at = 0;;) {
+    const std::size_t end = shown.find('\n', at);
+    lines.push_back(shown.substr(at, end == std::string::npos ? std::string::npos : end - at));
+    if (end == std::string::npos) break;
+    at = end + 1;
+  }
+  ASSERT_GE(lines.size(), 5u);
+  EXPECT_EQ(lines.front(), "The refinement converged.");
+  EXPECT_EQ(lines[lines.size() - 2], "short");
+  EXPECT_EQ(lines.back(), "last");
+  std::string joined;
+  std::size_t shortest = note.size(), longest = 0;
+  for (std::size_t k = 1; k + 2 < lines.size(); ++k) {
+    joined += (k == 1 ? "" : " ") + lines[k];
+    shortest = std::min(shortest, lines[k].size());
+    longest = std::max(longest, lines[k].size());
+  }
+  EXPECT_EQ(joined, note) << "every word kept, in order";
+  EXPECT_LE(longest, kit::message_width);
+  EXPECT_GE(shortest, longest / 2) << "no short last piece";
+  // A line without a blank stays whole; short texts are unchanged.
+  const std::string word(300, 'x');
+  EXPECT_EQ(kit::message_lines(word), word);
+  EXPECT_EQ(kit::message_lines("Do you want to quit?\rReally?"), "Do you want to quit?\nReally?");
+  EXPECT_EQ(kit::message_lines(""), "");
+}
