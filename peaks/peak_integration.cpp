@@ -197,6 +197,11 @@ inline int32_t carried_count(float v, double& carry) {
   return r;
 }
 
+// The high bit of each byte of w that is 0 set, where the lowest such bit is
+// exact (a borrow may set those above it): whether eight mask bytes hold an
+// unflagged pixel, and the first one.
+inline uint64_t zero_bytes(uint64_t w) { return (w - 0x0101010101010101u) & ~w & 0x8080808080808080u; }
+
 // The first row from z to e whose mask byte is not 0, or e + 1: eight bytes
 // at a time, since on most images the flagged pixels are few.
 inline int32_t next_flagged(const int8_t* m, int32_t z, int32_t e) {
@@ -216,7 +221,7 @@ inline int32_t next_unflagged(const int8_t* m, int32_t z, int32_t nrow) {
   for (; z + 7 <= nrow; z += 8) {
     uint64_t w;
     std::memcpy(&w, m + (z - 1), 8);
-    const uint64_t zero = (w - 0x0101010101010101u) & ~w & 0x8080808080808080u;
+    const uint64_t zero = zero_bytes(w);
     if (zero != 0) return z + std::countr_zero(zero) / 8;
   }
   while (z <= nrow && m[z - 1] != 0) ++z;
@@ -233,7 +238,7 @@ inline void take_unflagged_rows(const int8_t* __restrict m, int32_t n, int32_t x
   for (; i + 8 <= n; i += 8) {
     uint64_t w;
     std::memcpy(&w, m + i, 8);
-    if (((w - 0x0101010101010101u) & ~w & 0x8080808080808080u) == 0) continue;  // no zero byte
+    if (zero_bytes(w) == 0) continue;
     if (w == 0) {
       // On most images nearly every pixel is unflagged, and a column is
       // taken once: eight rows that all change go at once.
@@ -1587,11 +1592,11 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         uint64_t word, known8;
         std::memcpy(&word, m + (z - 1), 8);
         std::memcpy(&known8, known + i, 8);
-        const uint64_t zero_bytes = (word - 0x0101010101010101u) & ~word & 0x8080808080808080u;
+        const uint64_t unflagged = zero_bytes(word);
         if (word == 0) {
           std::fill_n(at + i, 8, x);
           std::memset(known + i, 0, 8);
-        } else if (zero_bytes == 0 && known8 == 0x0101010101010101u) {
+        } else if (unflagged == 0 && known8 == 0x0101010101010101u) {
           std::memcpy(d + (z - 1), mean_of_row + i, 8 * sizeof(int32_t));
         } else {
           for (int q = 0; q < 8; ++q) {
@@ -1614,12 +1619,7 @@ void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cma
         }
       }
     } else {
-      for (int32_t z = z1; z <= z2; ++z) {
-        const std::size_t i = static_cast<std::size_t>(z - z1);
-        const bool here = m[z - 1] == 0;
-        at[i] = here ? x : at[i];
-        known[i] = here ? uint8_t{0} : known[i];
-      }
+      take_unflagged(m, x);
     }
   }
   // Left, up and down, columns ascending.
