@@ -312,7 +312,11 @@ spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_c
   in.edge = edg_circl_cut;
   in.progress_bar = true;
   spot_integration_result res = integrate_calculated_spots(in, vis, js.peak_list(img));
-  res.ran = true;
+  // Without the calculated spots there is nothing to write: the caller says why.
+  if (res.outcome.status == stage_status::missing_input) {
+    say(" => " + res.outcome.message);
+    return res;
+  }
   res.file = integrated_file_name(js.file_im(img));
   res.written = write_integrated_reflections(js, res.file, vis, res.flags, &inst);
   say("=> Done!");
