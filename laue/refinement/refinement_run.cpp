@@ -3,6 +3,7 @@
 #include "laue/refinement/refinement_run.hpp"
 
 #include <algorithm>
+#include <cstdio>
 #include <cctype>
 #include <cmath>
 #include <ctime>
@@ -514,12 +515,17 @@ std::string write_refinement_job(std::string_view code_in, const crystal_record&
     write_excluded_regions(instrument.exclr, unit.get());
   }
   {
-    const std::string peaks = indexed_peaks_file_name(code);
+    // Named as the job file names it, from the image (a code with a dot in
+    // it keeps the dot).
+    const std::string peaks = indexed_peaks_file_name(js.file_im(1));
     vorx::unit_guard unit(create_file(peaks));
     if (unit.get() < 0) return "Cannot create the file: " + peaks;
     put(unit.get(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3));
     for (const refinement_set& set : sets) write_indexed_peak_set(unit.get(), set.name, set.spindle, set.spots, set.rms);
   }
+  // The writer says nothing of a failure: a job file of an earlier run goes
+  // first, so that the one found afterwards is this one.
+  std::remove((code + ".kxl").c_str());
   write_refinement_file(js, code, request.vary, request.correl, request.tol, request.maxfun);
   if (!vorx::file_exists(code + ".kxl")) return "Cannot create the file: " + code + ".kxl";
   return {};

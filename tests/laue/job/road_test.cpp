@@ -37,6 +37,7 @@
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "tests/laue/simulation/simulation_fixtures.hpp"
 
 namespace tessaryne {
 namespace {
@@ -100,17 +101,6 @@ std::vector<int32_t> simulated_image(float spindle) {
   return image;
 }
 
-// A scratch folder that is the working directory while the test runs: the
-// peak and refinement files are written beside the job, as by the program.
-struct in_scratch_folder {
-  fs::path old = fs::current_path();
-  explicit in_scratch_folder(const fs::path& d) {
-    fs::create_directories(d);
-    fs::current_path(d);
-  }
-  ~in_scratch_folder() { fs::current_path(old); }
-};
-
 vorx::mat3f ub_of(const job_state& js, const vorx::vec3f& angles) {
   vorx::mat3f u;
   vorx::set_rotation_matrix(angles, u);
@@ -168,11 +158,9 @@ std::set<fs::path> files_in(const fs::path& d) {
 }
 
 TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
-  // A folder of its own, empty: the other tests of the road, run beside
-  // this one, write their files in the binary folder.
-  const fs::path own = fs::path(TESS_BINARY_DIR) / "road_in_memory";
-  fs::remove_all(own);
-  const in_scratch_folder in_own(own);
+  // A folder of its own, empty: the peak and refinement files of the
+  // program's routines are written beside the job, in the working folder.
+  const sim_test::in_scratch_dir in_own("road_in_memory");
   const std::set<fs::path> before = files_in(fs::current_path());
   ASSERT_TRUE(before.empty());
   held_stdout console;
@@ -257,14 +245,15 @@ TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
   EXPECT_GE(near_scale, static_cast<std::ptrdiff_t>(ratio.size() * 7 / 10));
 
   // Asked for, the same refinement as files: torvelle reads them back and
-  // fits what refine fitted, on the values as the files round them.
-  const in_scratch_folder folder(fs::path(TESS_BINARY_DIR) / "road_files");
+  // fits what refine fitted, on the values as the files round them. A code
+  // with a dot names its peak file as the job file does.
+  const sim_test::in_scratch_dir folder("road_files");
   const refinement_run::refinement_request request{.vary = {"VARY  b  c", "VARY  Phi_angls"}, .start = found.angles};
-  ASSERT_EQ(write_refinement_job("road_mem", crystal, instrument, sets, request), "");
+  ASSERT_EQ(write_refinement_job("road.mem", crystal, instrument, sets, request), "");
   held_stdout program_lines;
   refinement_run::run_state from_files;
   job_state js;
-  refinement_run::torvelle(from_files, js, "road_mem");
+  refinement_run::torvelle(from_files, js, "road.mem");
   program_lines.take();
   EXPECT_TRUE(from_files.result.converged) << from_files.result.message;
   for (int k = 14; k <= 21; ++k) EXPECT_NEAR(js.off_set(k), refined.off_set(k), 2.0e-4f) << k;
@@ -324,7 +313,7 @@ TEST(Road, AStageMissingAnInputSaysSo) {
 }
 
 TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
-  const in_scratch_folder folder(fs::path(TESS_BINARY_DIR) / "road");
+  const sim_test::in_scratch_dir folder("road");
   testing::internal::CaptureStdout();
   job_state js;
   refinement_run::run_state refinement;
