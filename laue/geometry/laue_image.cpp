@@ -27,7 +27,9 @@ bool is_sphere(std::string_view shape) {
   return vorx::trim_right(vorx::l_case(shape.substr(0, 10))) == "sphere";
 }
 
-void ellipse_params(const laue_spot_setup& setup, float dist, const laue_sample_type& sample, float phi,
+// turn: the sample's turn from its frame at the goniometer zero to its place
+// on the image.
+void ellipse_params(const laue_spot_setup& setup, float dist, const laue_sample_type& sample, const vorx::mat3f& turn,
                     const laue_ref_type& ref, std::array<float, 3>& ellipse) {
   ellipse = {0.0f, 0.0f, 0.0f};
   const float dh = sample.divergence[0], dv = sample.divergence[1];
@@ -48,8 +50,7 @@ void ellipse_params(const laue_spot_setup& setup, float dist, const laue_sample_
     return;
   }
   // Corner model: the spot seen from the sample's centre and from the ends of
-  // its half-axes turned with the spindle, each widened by the divergence.
-  const vorx::mat3f rz = vorx::matrix_rz(-phi, "D");
+  // its half-axes turned with the goniometer, each widened by the divergence.
   const float pairs[5][2] = {{ref.gamma, ref.nu},
                              {ref.gamma + dh / 2.0f, ref.nu},
                              {ref.gamma - dh / 2.0f, ref.nu},
@@ -60,7 +61,7 @@ void ellipse_params(const laue_spot_setup& setup, float dist, const laue_sample_
   laue_ref_type copy;
   copy.status = ref.status;
   for (int j = 0; j < 3; ++j) {
-    const vorx::vec3f pj = rz * sample.half_axes.column(j);
+    const vorx::vec3f pj = turn * sample.half_axes.column(j);
     for (int sgn = -1; sgn <= 1; ++sgn) {
       const vorx::vec3f disp = static_cast<float>(sgn) * pj;
       for (const auto& gn : pairs) {
@@ -381,11 +382,13 @@ void set_sample(laue_sample_type& sample) {
 
 void calc_ellipse_params(const laue_diffractometer_type& ldiff, const laue_sample_type& sample, float phi,
                          const laue_ref_type& ref, std::array<float, 3>& ellipse) {
-  ellipse_params(laue_spot_setup(ldiff), ldiff.dist, sample, phi, ref, ellipse);
+  ellipse_params(laue_spot_setup(ldiff), ldiff.dist, sample, vorx::matrix_rz(-phi, "D"), ref, ellipse);
 }
 
-void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, float phi,
-                     const laue_sample_type& sample, laue_image_array<float>& image) {
+namespace {
+
+void laue_image_turned(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, const vorx::mat3f& turn,
+                       const laue_sample_type& sample, laue_image_array<float>& image) {
   const int32_t nr = std::max(ldiff.np_v, 0), nc = std::max(ldiff.np_h, 0);
   image.nrow = nr;
   image.ncol = nc;
@@ -402,7 +405,7 @@ void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_
   for (std::size_t k = 0; k < n && dx != 0.0f && dz != 0.0f; ++k) {
     const laue_ref_type& ref = list.reflections[k];
     std::array<float, 3> el;
-    ellipse_params(setup, ldiff.dist, sample, phi, ref, el);
+    ellipse_params(setup, ldiff.dist, sample, turn, ref, el);
     const float a = el[0], b = el[1];
     if (!(a > 0.0f && b > 0.0f)) continue;  // no ellipse, no profile
     const float x = ref.x + ldiff.shift_x, z = ref.z + ldiff.shift_z;
@@ -434,6 +437,18 @@ void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_
   }
   if (in_batch > 0) add_spots(batch.data(), in_batch, grid, boxes, factors);
   scale_to_top(image.pixels);
+}
+
+}  // namespace
+
+void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, float phi,
+                     const laue_sample_type& sample, laue_image_array<float>& image) {
+  laue_image_turned(ldiff, list, vorx::matrix_rz(-phi, "D"), sample, image);
+}
+
+void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list,
+                     const goniometer_setting& at, const laue_sample_type& sample, laue_image_array<float>& image) {
+  laue_image_turned(ldiff, list, goniometer_rotation(at), sample, image);
 }
 
 void calc_laue_background(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, int32_t radius,

@@ -24,6 +24,7 @@
 
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/geometry/orientation_frames.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
@@ -115,6 +116,10 @@ struct laue_image_array {
 // scaled; an instrument with a single pixel row or column gets no spots.
 void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, float phi,
                      const laue_sample_type& sample, laue_image_array<float>& image);
+// The same with the sample turned by the whole goniometer setting of the
+// image (spindle, chi and phi), as its reflection list was made.
+void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list,
+                     const goniometer_setting& at, const laue_sample_type& sample, laue_image_array<float>& image);
 
 // Background under the spots of a measured image (np_v x np_h counts,
 // column-major; mask -1 on pixels to leave alone): the pixels within radius

@@ -188,7 +188,7 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
 
   if (!opt.calc || !opt.setting) return res;
   laue_image_array<float> calc;
-  calc_laue_image(inst, js.ref_lst, opt.setting->spindle, opt.sample ? *opt.sample : js.sample, calc);
+  calc_laue_image(inst, js.ref_lst, *opt.setting, opt.sample ? *opt.sample : js.sample, calc);
   if (!opt.calc_image) return res;
   fill_counts(calc, *opt.calc_image);
   const std::span<const int32_t> pixels(opt.calc_image->data(), opt.calc_image->size());

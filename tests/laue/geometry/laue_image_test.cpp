@@ -328,3 +328,28 @@ TEST_P(LaueImageKernels, AgreeWithThePlainLoops) {
   EXPECT_EQ(bad, 0);
 }
 INSTANTIATE_TEST_SUITE_P(Samples, LaueImageKernels, ::testing::Values(false, true));
+
+// The sample of a calculated image turns with the whole goniometer: phi adds
+// to the spindle's turn about the vertical (R = Rz(-spindle) Ry(chi) Rz(phi)),
+// and chi tips the block, which changes its spots' shapes.
+TEST(LaueImage, TheSampleTurnsWithTheWholeGoniometerSetting) {
+  const laue_diffractometer_type d = laue_test::default_cylinder();
+  laue_sample_type s;
+  s.shape = "block";
+  s.size = {3.0f, 0.4f, 1.0f};
+  s.divergence = {0.1f, 0.1f};
+  set_sample(s);
+  const laue_ref_list_type list = list_of({spot_at(-60.0f, 20.0f, 1000.0f), spot_at(80.0f, -30.0f, 800.0f)});
+  laue_image_array<float> by_spindle, by_setting, tipped;
+  calc_laue_image(d, list, 20.0f, s, by_spindle);
+  calc_laue_image(d, list, goniometer_setting{.spindle = 30.0f, .chi = 0.0f, .phi = 10.0f}, s, by_setting);
+  calc_laue_image(d, list, goniometer_setting{.spindle = 30.0f, .chi = 60.0f, .phi = 10.0f}, s, tipped);
+  ASSERT_EQ(by_spindle.pixels.size(), by_setting.pixels.size());
+  float same = 0.0f, apart = 0.0f;
+  for (std::size_t p = 0; p < by_spindle.pixels.size(); ++p) {
+    same = std::max(same, std::fabs(by_setting.pixels[p] - by_spindle.pixels[p]));
+    apart = std::max(apart, std::fabs(tipped.pixels[p] - by_spindle.pixels[p]));
+  }
+  EXPECT_LT(same, 1.0f);
+  EXPECT_GT(apart, 1000.0f);
+}

@@ -179,7 +179,7 @@ TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
   laue_image_array<float> simulated;
   laue_sample_type sample;
   sample.size = {4.0f, 4.0f, 4.0f};
-  calc_laue_image(det, truth_spots.list, at.spindle, sample, simulated);
+  calc_laue_image(det, truth_spots.list, at, sample, simulated);
   pixel_array<int32_t> image, background;
   pixel_array<int8_t> mask;
   ASSERT_TRUE(image.allocate(rows, cols) && background.allocate(rows, cols) && mask.allocate(rows, cols));
