@@ -140,13 +140,14 @@ void apply_mask_result(const mask_orientation_result& r, int32_t resolution) {
   }
   if (!r.found) {
     say(" => Problem: " + std::string(vorx::trim_right(r.message)));
-    return nothing_found(r.message.empty() ? std::string_view{} : vorx::trim_both(r.message));
+    return nothing_found(vorx::trim_both(r.message));
   }
   const u_angles found{r.u_angles};
   say(" => Here is the result: " + angles_text(found.deg));
   ANG_IN = found.deg;
   const mask_overlap_score now = overlap_score_current(curr_u_angles, resolution);
-  const mask_overlap_score score = overlap_score_current(found, resolution);
+  // The search scored its result at the resolution it wrote back.
+  const mask_overlap_score& score = r.overlap;
   const std::string text = "Orientation found (U angles at spindle 0):" + angles_text(found.deg) + "\r" +
                            std::to_string(r.indexed) + " of the " + std::to_string(r.peaks) +
                            " peaks of the mask indexed, RMS " +
@@ -281,12 +282,6 @@ int32_t offer_solutions(const orient_solution_list& solutions, const std::string
   }
 }
 
-// The kit's message boxes break lines at carriage returns.
-std::string box_lines(std::string text) {
-  std::replace(text.begin(), text.end(), '\n', '\r');
-  return text;
-}
-
 }  // namespace
 
 int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, std::string_view warning) {
@@ -297,7 +292,7 @@ int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, st
 }
 
 int32_t choose_solution(const orientation_found& found) {
-  const std::string head = box_lines(orientation_found_summary(found)) + "\r\r" +
+  const std::string head = orientation_found_summary(found) + "\r\r" +
                            solutions_text(found.solutions, found.spots);
   return offer_solutions(found.solutions, head, !found.supported || !found.message.empty());
 }
@@ -352,7 +347,7 @@ void orient_angles_compare_dialog() {
   if (s.nsol == 0) {
     say(" => Problem: " + std::string(vorx::trim_right(MESS)));
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
-                     box_lines(orientation_found_summary(found)) + "\rThe current orientation is kept.",
+                     orientation_found_summary(found) + "\rThe current orientation is kept.",
                      "Impossible to orient");
     return;
   }
