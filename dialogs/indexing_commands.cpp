@@ -114,10 +114,7 @@ orientation_found orient_from_current_spots(progress_reporter* progress) {
   const laue_diffractometer_type& inst = instrument_in_force(job(), img_n);
   const orient_tables& tables = orient_tables_for(st, cell, spg, inst, cnd);
   orientation_found found = find_orientation(tables, inst, orefl, cnd, {.progress = progress});
-  if (found.message != orient_search_stopped) {
-    st.found = found;
-    st.s = found.solutions;
-  }
+  if (found.message != orient_search_stopped) st.found = found;
   return found;
 }
 

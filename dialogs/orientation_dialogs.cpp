@@ -99,17 +99,6 @@ std::string angles_text(const vorx::vec3f& a) {
   return vorx::write_f(a[0], 10, 4) + vorx::write_f(a[1], 10, 4) + vorx::write_f(a[2], 10, 4);
 }
 
-// What the indexing of the image shown gave once an orientation was kept.
-std::string indexing_text(int32_t indexed) {
-  if (img_n < 1 || img_n > n_img || img_n > file_im.size() || img_n > peak_list.size()) return {};
-  const std::string name(vorx::trim_right(file_im(img_n)));
-  if (indexed < 0)
-    return "Image " + std::to_string(img_n) + ": 4 peaks or fewer, no peak file written.";
-  return "Image " + std::to_string(img_n) + ": " + std::to_string(indexed) + " of " +
-         std::to_string(peak_list(img_n).n) + " peaks indexed, written to " + indexed_peaks_file_name(name) +
-         " and " + unindexed_peaks_file_name(name) + ".";
-}
-
 // The orientation kept: the image's saved orientation, its peaks indexed,
 // the orienting window showing it; the window says what was applied and
 // what the indexing gave.
@@ -284,11 +273,18 @@ int32_t offer_solutions(const orient_solution_list& solutions, const std::string
 
 }  // namespace
 
-int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, std::string_view warning) {
-  std::string head = solutions_text(solutions, spots);
-  const bool warned = !vorx::trim_both(warning).empty();
-  if (warned) head += "\r\rThe search warns: " + std::string(vorx::trim_both(warning));
-  return offer_solutions(solutions, head, warned);
+std::string indexing_text(int32_t indexed) {
+  if (img_n < 1 || img_n > n_img || img_n > file_im.size() || img_n > peak_list.size()) return {};
+  const std::string name(vorx::trim_right(file_im(img_n)));
+  const std::string image = "Image " + std::to_string(img_n) + ": ";
+  if (indexed < 0 && !save_orient_indexes())
+    return image + "a calculated or dummy image has no peaks of its own, no peak file written.";
+  if (indexed < 0 && std::min<int32_t>(peak_list(img_n).n, static_cast<int32_t>(peak_list(img_n).peak.size())) <= 4)
+    return image + "4 peaks or fewer, no peak file written.";
+  if (indexed < 0) return image + "the peak files could not be written in the working folder.";
+  return image + std::to_string(indexed) + " of " +
+         std::to_string(peak_list(img_n).n) + " peaks indexed, written to " + indexed_peaks_file_name(name) +
+         " and " + unindexed_peaks_file_name(name) + ".";
 }
 
 int32_t choose_solution(const orientation_found& found) {

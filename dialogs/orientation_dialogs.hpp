@@ -12,7 +12,6 @@
 #include <array>
 #include <cstdint>
 #include <string>
-#include <string_view>
 #include <vector>
 
 #include "laue/orientation/laue_orientation.hpp"
@@ -42,17 +41,17 @@ struct orient_solution_list;
 // supported first: most spots indexed, then the RMS), each with its spots
 // indexed of the `spots` offered and its RMS distance.
 std::string solutions_text(const orient_solution_list& solutions, int32_t spots);
-// The solution the user applies, asked in a message box that lists them
-// all with the search's warning: each in the ranking's order is offered in
-// turn (Yes applies it, No offers the next, Cancel keeps the current
-// orientation). The first is offered by default, unless the search warned:
-// then nothing is applied without the user's word. 0 for none.
-int32_t choose_solution(const orient_solution_list& solutions, int32_t spots, std::string_view warning);
+// What the indexing of the image shown gave once an orientation was kept,
+// from save_orient's count: -1 says why no peak file was written.
+std::string indexing_text(int32_t indexed);
 struct orientation_found;
-// The same for what a search by angles found: the box shows how sure the
-// search is (spots indexed of those offered, the runner-up, the RMS, what
-// chance indexes, what was widened) above the list, and a search that is
-// not clearly supported offers nothing by default.
+// The solution the user applies, asked in a message box that shows how sure
+// the search is (spots indexed of those offered, the runner-up, the RMS,
+// what chance indexes, what was widened) above the list: each in the
+// ranking's order is offered in turn (Yes applies it, No offers the next,
+// Cancel keeps the current orientation). The first is offered by default,
+// unless the search is not clearly supported: then nothing is applied
+// without the user's word. 0 for none.
 int32_t choose_solution(const orientation_found& found);
 
 // A found peak of the mask: its pixel (column x, row z) and its counts.

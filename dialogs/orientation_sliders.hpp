@@ -41,8 +41,12 @@ void ini_sim_gui();
 void spindle_update(std::optional<float> angle = std::nullopt);
 // The current orientation becomes the saved orientation of the image shown,
 // whose peaks are indexed into its two peak files: the count indexed, -1
-// when no file was written (too few peaks, or a dummy image).
+// when no file was written (too few peaks, a dummy image, or the files
+// could not be written).
 int32_t save_orient();
+// Whether saving the orientation indexes the image shown: a dummy or
+// calculated image has no observed peaks of its own.
+bool save_orient_indexes();
 // Menu command 40122.
 void show_multiplicity_on_off();
 // Opens a file in the configured editor, or in the kit's own editor window

@@ -53,9 +53,10 @@ int32_t save_orient() {
   orient_img_n = img_n;
   saved_u_angles = curr_u_angles;
   orient_known = true;
-  // A dummy or calculated image has no observed peaks of its own.
-  return apply_offsets || !dummy_image ? output_indexed_reflections(cnd.dmmtol) : -1;
+  return save_orient_indexes() ? output_indexed_reflections(cnd.dmmtol) : -1;
 }
+
+bool save_orient_indexes() { return apply_offsets || !dummy_image; }
 
 void show_multiplicity_on_off() {
   multiplicity_mark = 1 - multiplicity_mark;

@@ -200,7 +200,6 @@ struct orientation_found {
 // application holds one.
 struct orientation_search_state {
   indexing_conditions_type cnd;  // the conditions of the last search, kept between uses
-  orient_solution_list s;        // the solutions of the last search
   laue_ref_list_type orefl;      // the observed spots of the current image
   orientation_found found;       // the last search by angles, with how sure it is
   // The tables of the last search by angles (with their wider tables once

@@ -93,7 +93,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   // Angle comparison on the first image, the dialog's conditions as offered.
   h->push(110, kit::button_ok);
   send(kit::msg_command, 40010);
-  ASSERT_GE(orientation_search().s.nsol, 1) << MESS;
+  ASSERT_GE(orientation_search().found.solutions.nsol, 1) << MESS;
   EXPECT_TRUE(orient_known);
   orient_tables tables;
   build_orient_tables(cell, spg, lauediff, cnd, tables, false);

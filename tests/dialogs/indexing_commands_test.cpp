@@ -139,13 +139,12 @@ void thirty_spots_on_the_cylinder() {
 
 TEST(IndexingCommands, AStoppedAngleSearchLeavesTheLastSolutions) {
   thirty_spots_on_the_cylinder();
-  orient_solution_list& s = orientation_search().s;
-  s = orient_solution_list{};
+  orientation_search().found = orientation_found{};
+  orient_solution_list& s = orientation_search().found.solutions;
   s.nsol = 1;
   s.order = {1};
   s.sol.resize(1);
   s.sol[0].rms = 0.25f;
-  orientation_search().found = orientation_found{};
   orient_test::stopping_reporter stop(0);
   EXPECT_EQ(orient_from_current_spots(&stop).message, orient_search_stopped);
   ASSERT_EQ(s.nsol, 1);

@@ -162,8 +162,11 @@ TEST_F(orientation, ConditionsAreReadBackAndRelaxedMeansNotStrict) {
 
 // A solution that indexes 4 of 30 spots fits them more closely than one
 // that indexes 30: the best supported is offered first, both are shown.
-orient_solution_list four_and_thirty() {
-  orient_solution_list list;
+// A search that found two solutions for 30 spots: the better-supported
+// second indexes them all, the first only four with a smaller RMS.
+orientation_found four_and_thirty() {
+  orientation_found f;
+  orient_solution_list& list = f.solutions;
   list.nsol = 2;
   list.sol.resize(2);
   list.sol[0].rms = 0.0020f;
@@ -171,33 +174,60 @@ orient_solution_list four_and_thirty() {
   list.sol[1].rms = 0.0300f;
   list.sol[1].nindexed = 30;
   list.order = {2, 1};
-  return list;
+  f.spots = 30;
+  f.indexed = 30;
+  f.runner_up = 4;
+  f.rms = 0.0300f;
+  f.supported = true;
+  return f;
 }
 
 TEST_F(orientation, TheBestSupportedSolutionIsOfferedFirstAndAnotherCanBeChosen) {
-  const orient_solution_list list = four_and_thirty();
+  const orientation_found found = four_and_thirty();
   // No answer given: the box's default applies the first offered.
-  EXPECT_EQ(choose_solution(list, 30, ""), 2);
+  EXPECT_EQ(choose_solution(found), 2);
   ASSERT_EQ(box_texts().size(), 1u);
   const std::string text = box_texts()[0];
+  EXPECT_NE(text.find("Spots offered: 30; the first solution indexes 30"), std::string::npos) << text;
   EXPECT_NE(text.find("#2: 30 of 30 spots indexed, RMS 0.0300 mm"), std::string::npos) << text;
   EXPECT_NE(text.find("#1: 4 of 30 spots indexed, RMS 0.0020 mm"), std::string::npos) << text;
   EXPECT_NE(text.find("Apply solution #2"), std::string::npos) << text;
   EXPECT_EQ(harness::common_dialogs().back().title, "Orientation solutions");
   // No offers the next one, and No again comes back to the first.
   h.answer_box(kit::answer_second).answer_box(kit::answer_first);
-  EXPECT_EQ(choose_solution(list, 30, ""), 1);
+  EXPECT_EQ(choose_solution(found), 1);
   h.answer_box(kit::answer_second).answer_box(kit::answer_second).answer_box(kit::answer_first);
-  EXPECT_EQ(choose_solution(list, 30, ""), 2);
+  EXPECT_EQ(choose_solution(found), 2);
   h.answer_box(kit::answer_third);
-  EXPECT_EQ(choose_solution(list, 30, ""), 0);
-  // A warned search applies nothing unless the user says so.
-  EXPECT_EQ(choose_solution(list, 30, "The first solution indexes few spots"), 0);
-  EXPECT_NE(box_texts().back().find("The search warns: The first solution indexes few spots"), std::string::npos);
+  EXPECT_EQ(choose_solution(found), 0);
+  // A search that is not clearly supported applies nothing unless the user says so.
+  orientation_found doubtful = found;
+  doubtful.supported = false;
+  doubtful.message = "The first solution indexes few spots";
+  EXPECT_EQ(choose_solution(doubtful), 0);
+  EXPECT_NE(box_texts().back().find("The first solution indexes few spots"), std::string::npos);
   h.answer_box(kit::answer_first);
-  EXPECT_EQ(choose_solution(list, 30, "The first solution indexes few spots"), 2);
-  orient_solution_list none;
-  EXPECT_EQ(choose_solution(none, 30, ""), 0);
+  EXPECT_EQ(choose_solution(doubtful), 2);
+  EXPECT_EQ(choose_solution(orientation_found{}), 0);
+}
+
+// What the box says of the peak files once an orientation is kept: the
+// count indexed, or why nothing was written.
+TEST_F(orientation, TheKeptOrientationSaysWhyNoPeakFileWasWritten) {
+  one_image(8, 8);
+  ASSERT_TRUE(file_im.allocate(1, std::string("quartz_01.hbin")) && peak_list.allocate(1));
+  peak_list(1).n = 3;
+  peak_list(1).peak.resize(3);
+  EXPECT_EQ(indexing_text(-1), "Image 1: 4 peaks or fewer, no peak file written.");
+  peak_list(1).n = 12;
+  peak_list(1).peak.resize(12);
+  EXPECT_EQ(indexing_text(-1), "Image 1: the peak files could not be written in the working folder.");
+  EXPECT_NE(indexing_text(9).find("Image 1: 9 of 12 peaks indexed, written to "), std::string::npos);
+  dummy_image = true;
+  EXPECT_EQ(indexing_text(-1), "Image 1: a calculated or dummy image has no peaks of its own, no peak file written.");
+  dummy_image = false;
+  file_im.release();
+  peak_list.release();
 }
 
 TEST_F(orientation, StartFromTheCurrentOrientationClampsTheRanges) {
