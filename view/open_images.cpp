@@ -200,18 +200,6 @@ constexpr std::string_view others_opened = "These images could not be read; the 
 constexpr std::string_view none_opened = "No image could be read:";
 constexpr std::string_view before_kept = "No image could be read; the images shown before are kept:";
 
-// A reader's console line as a reason in a box: without its arrows and
-// its "ERROR:".
-std::string plain_reason(std::string_view line) {
-  for (;;) {
-    const std::size_t at = line.find_first_not_of("=> ");
-    line.remove_prefix(at == std::string_view::npos ? line.size() : at);
-    if (!line.starts_with("ERROR:")) break;
-    line.remove_prefix(6);
-  }
-  return std::string(line);
-}
-
 // The images that could not be read, each with its reason, in a box.
 void tell_not_read(const std::vector<std::string>& not_read, std::string_view heading) {
   if (not_read.empty()) return;
@@ -338,11 +326,11 @@ void open_exp_images() {
     const int32_t failed = read_files_into_stack(files, before.files_text);
     if (failed == 0) break;
     if (failed < 0) {
-      not_read.push_back(plain_reason(detail::image_read_failure));
+      not_read.push_back(vorx::message_reason(detail::image_read_failure));
       files.clear();
     } else {
       not_read.push_back(trimmed(after_last_slash(files[static_cast<std::size_t>(failed - 1)])) + ": " +
-                         plain_reason(detail::image_read_failure));
+                         vorx::message_reason(detail::image_read_failure));
       files.erase(files.begin() + (failed - 1));
     }
     put_back(std::move(before));

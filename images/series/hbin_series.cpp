@@ -99,8 +99,9 @@ series_attempt read_series(job_state& js, const std::string& dir, const std::vec
   const int32_t nfiles = static_cast<int32_t>(names.size());
   js.n_hd = nfiles;
   js.hd.allocate(js.n_hd);
-  auto refuse = [&](int32_t i, std::string why) {
-    console_line(why);
+  // The console gets the reader's line, the box its reason.
+  auto refuse = [&](int32_t i, const std::string& line, std::string why) {
+    console_line(line);
     a.ok = false;
     a.failed = i;
     a.why = std::move(why);
@@ -119,8 +120,9 @@ series_attempt read_series(job_state& js, const std::string& dir, const std::vec
     read_header_2d_image(dir + name, series_max_header, js.hd(i), header_ok, mess, unit);
     vorx::unit_guard file(unit > 0 ? unit : -1);
     if (!header_ok) {
-      const std::string why(vorx::trim_both(mess));
-      return refuse(i, why.empty() ? "=> Error reading the header of " + dir + name : why);
+      const std::string line(vorx::trim_both(mess));
+      if (line.empty()) return refuse(i, "=> Error reading the header of " + dir + name, "the header could not be read");
+      return refuse(i, line, vorx::message_reason(line));
     }
     if (js.hd(i).nrow != js.lauediff.np_v || js.hd(i).ncol != js.lauediff.np_h) {
       console_line("=> Error: incompatible size of images with that expected from the instrument");
@@ -165,7 +167,8 @@ series_attempt read_series(job_state& js, const std::string& dir, const std::vec
       ++j;
       console_line("=> Reading image #" + vorx::write_i(j, 3));
       if (!header_ok || !read_binary_2d_image(unit, h, js.data2d.image(j), f))
-        return refuse(i, "=> Error reading frame" + vorx::write_i(f, 4) + " of file: " + dir + name);
+        return refuse(i, "=> Error reading frame" + vorx::write_i(f, 4) + " of file: " + dir + name,
+                      "frame " + std::to_string(f) + " could not be read");
       for (int k = 0; k < 4; ++k) {
         float v = 0.0f;
         if (motor[static_cast<std::size_t>(k)] > 0 && motor_in(h, motor[static_cast<std::size_t>(k)], f, v))
@@ -210,9 +213,7 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
     const series_attempt a = read_series(js, dir, list.names);
     ok = a.ok;
     if (a.ok || a.failed == 0 || !not_read) return;
-    std::string_view why = vorx::trim_both(a.why);
-    if (why.starts_with("=> ")) why.remove_prefix(3);
-    not_read->push_back(list.names[static_cast<std::size_t>(a.failed - 1)] + ": " + std::string(why));
+    not_read->push_back(list.names[static_cast<std::size_t>(a.failed - 1)] + ": " + a.why);
     list.names.erase(list.names.begin() + (a.failed - 1));
   }
   ok = false;

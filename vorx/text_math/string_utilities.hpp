@@ -57,6 +57,10 @@ void ucase(std::string& text);
 std::string pack_string(std::string_view text);
 // The text without the last occurrence of the trimmed tail and all after it.
 std::string strip_string(std::string_view text, std::string_view tail);
+// The reason a console line gives, for a message box: trimmed, without its
+// leading arrows ("=> "), "ERROR:" and the name of the routine that
+// reported it ("Read_Header_2D_Image -> ").
+std::string message_reason(std::string_view line);
 // Non-overlapping occurrences of the trimmed sub-text in the trimmed text;
 // 0 for a blank sub-text.
 int32_t string_count(std::string_view text, std::string_view sub);

@@ -55,6 +55,27 @@ std::string strip_string(std::string_view text, std::string_view tail) {
   return std::string(trim_right(r));
 }
 
+std::string message_reason(std::string_view line) {
+  for (;;) {
+    line = trim_both(line);
+    const std::size_t at = line.find_first_not_of("=> ");
+    line.remove_prefix(at == std::string_view::npos ? line.size() : at);
+    if (line.starts_with("ERROR:")) {
+      line.remove_prefix(6);
+      continue;
+    }
+    // A routine's name is one word of letters, digits and underscores.
+    const std::size_t arrow = line.find(" -> ");
+    if (arrow != std::string_view::npos && arrow > 0 &&
+        line.substr(0, arrow).find_first_not_of(
+            "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789_") == std::string_view::npos) {
+      line.remove_prefix(arrow + 4);
+      continue;
+    }
+    return std::string(line);
+  }
+}
+
 int32_t string_count(std::string_view text, std::string_view sub) {
   const std::string_view t = trim_right(text);
   const std::string_view s = trim_right(sub);

@@ -193,7 +193,7 @@ TEST_F(HbinSeries, FailuresLeaveTheStack) {
   EXPECT_EQ(js.data2d(2, 3, 2), 40205);
   EXPECT_EQ(js.file_im(1), "good.hbin");
   ASSERT_EQ(not_read.size(), 2u);
-  EXPECT_EQ(not_read[0].rfind("cut.hbin: ", 0), 0u) << not_read[0];
+  EXPECT_EQ(not_read[0], "cut.hbin: File too short for its frames: " + series_dir() + "/cut.hbin");
   EXPECT_EQ(not_read[1], "big.hbin: 3 x 3 pixels (rows x columns), the instrument's detector 2 x 3");
   EXPECT_EQ(vorx::get_logunit(), free_unit);
 

@@ -41,6 +41,22 @@ TEST(StringBlanks, PackStripAndCount) {
   EXPECT_EQ(n, 2);
 }
 
+TEST(StringMessages, AReasonLosesItsArrowsErrorWordAndRoutine) {
+  const struct {
+    const char* line;
+    const char* reason;
+  } cases[] = {
+      {"=> ERROR: the file is empty", "the file is empty"},
+      {"  Read_Header_2D_Image -> Error opening the file: a.hbin", "Error opening the file: a.hbin"},
+      {"=> Read_Header_2D_Image -> Unknown size of the header in file: b.hbin",
+       "Unknown size of the header in file: b.hbin"},
+      // An arrow inside the reason is part of it.
+      {"=> Error: x -> y is not allowed", "Error: x -> y is not allowed"},
+      {"=> ", ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(message_reason(c.line), c.reason) << c.line;
+}
+
 TEST(StringSets, EqualSetsText) {
   const std::vector<std::string> a{"a", "a"}, b{"a", "b"}, c{"x", "y", "z"};
   EXPECT_TRUE(equal_sets_text(a, 2, b, 2));  // duplicates are not paired off
