@@ -2,6 +2,7 @@
 // orient-around windows.
 #include "dialogs/tool_windows.hpp"
 
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/window_placement.hpp"
 #include "kit/codes.hpp"
@@ -14,12 +15,12 @@ namespace tessaryne {
 
 void dlog_rt_zoom() {
   if (!rt_diag) {
-    kit::WDialogLoad(dlg_real_time_zoom);
+    kit::WDialogLoad(fields::real_time_zoom::dialog);
     kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
     rt_diag = true;
   } else {
-    kit::WDialogSelect(dlg_real_time_zoom);
-    kit::WDialogUnload(dlg_real_time_zoom);
+    kit::WDialogSelect(fields::real_time_zoom::dialog);
+    kit::WDialogUnload(fields::real_time_zoom::dialog);
     rt_diag = false;
   }
 }

@@ -59,11 +59,6 @@ inline std::vector<int32_t> compressed_matrix;  // (nrow div b) x (ncol div b), 
 inline bool press = false;
 
 inline constexpr int32_t menu_model3d = 30002;
-inline constexpr int32_t dlg_m3d_format = 122;
-inline constexpr int32_t dlg_m3d_obspos = 123;
-inline constexpr int32_t dlg_m3d_litpos = 130;
-inline constexpr int32_t dlg_m3d_scaling = 131;
-inline constexpr int32_t dlg_m3d_infomodel = 132;
 
 // Binning factor of a view window of `area` pixels.
 int32_t view_3d_binning(int32_t area);

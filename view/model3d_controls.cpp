@@ -118,19 +118,19 @@ void model3d_obscalcpos() { position_from_angles(obsdistance, obsangelev, obsang
 void model3d_litcalcpos() { position_from_angles(litdistance, litangelev, litangrot, litxpos, litypos, litzpos); }
 
 void model3d_obscontrolupdate() {
-  kit::WDialogSelect(dlg_m3d_obspos);
+  kit::WDialogSelect(fields::m3d_observer::dialog);
   kit::WDialogPutString(fields::m3d_observer::x, f82(obsxpos));
   kit::WDialogPutString(fields::m3d_observer::y, f82(obsypos));
   kit::WDialogPutString(fields::m3d_observer::z, f82(obszpos));
   kit::WindowSelect(iwin_gl);
   kit::WindowOutStatusBar(3, " Rotation : " + f82(obsangrot));
   kit::WindowOutStatusBar(4, " Elevation : " + f82(obsangelev));
-  kit::WDialogSelect(dlg_m3d_obspos);
+  kit::WDialogSelect(fields::m3d_observer::dialog);
   draw_sketch(ibmpobs, kit::WRGB(194, 162, 156), kit::WRGB(255, 50, 50), obsangrot, obsangelev, fields::m3d_observer::sketch);
 }
 
 void model3d_litcontrolupdate() {
-  kit::WDialogSelect(dlg_m3d_litpos);
+  kit::WDialogSelect(fields::m3d_light::dialog);
   kit::WDialogPutString(fields::m3d_light::x, f82(litxpos));
   kit::WDialogPutString(fields::m3d_light::y, f82(litypos));
   kit::WDialogPutString(fields::m3d_light::z, f82(litzpos));
@@ -138,7 +138,7 @@ void model3d_litcontrolupdate() {
 }
 
 void dialog_m3d_obspos() {
-  kit::WDialogLoad(dlg_m3d_obspos);
+  kit::WDialogLoad(fields::m3d_observer::dialog);
   irot = static_cast<int32_t>(obsangrot);
   ielev = static_cast<int32_t>(obsangelev);
   idist = static_cast<int32_t>(obsdistance);
@@ -149,8 +149,8 @@ void dialog_m3d_obspos() {
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   model3d_obscontrolupdate();
   kit::WMessageEnable(kit::msg_field_changed, 1);
-  position_loop(dlg_m3d_obspos, fields::m3d_observer::close, [](int32_t field) {
-    kit::WDialogSelect(dlg_m3d_obspos);
+  position_loop(fields::m3d_observer::dialog, fields::m3d_observer::close, [](int32_t field) {
+    kit::WDialogSelect(fields::m3d_observer::dialog);
     int32_t v = 0;
     if (field == fields::m3d_observer::elevation) {
       kit::WDialogGetTrackbar(fields::m3d_observer::elevation, v);
@@ -168,12 +168,12 @@ void dialog_m3d_obspos() {
     model3d_obscontrolupdate();
     model3d_showmodel();
   });
-  kit::WDialogUnload(dlg_m3d_obspos);
+  kit::WDialogUnload(fields::m3d_observer::dialog);
   kit::WMessageEnable(kit::msg_field_changed, 0);
 }
 
 void dialog_m3d_litpos() {
-  kit::WDialogLoad(dlg_m3d_litpos);
+  kit::WDialogLoad(fields::m3d_light::dialog);
   ilitrot = static_cast<int32_t>(litangrot);
   ilitelev = static_cast<int32_t>(litangelev);
   kit::WDialogPutTrackbar(fields::m3d_light::rotation, ilitrot);
@@ -182,8 +182,8 @@ void dialog_m3d_litpos() {
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   model3d_litcontrolupdate();
   kit::WMessageEnable(kit::msg_field_changed, 1);
-  position_loop(dlg_m3d_litpos, fields::m3d_light::close, [](int32_t field) {
-    kit::WDialogSelect(dlg_m3d_litpos);
+  position_loop(fields::m3d_light::dialog, fields::m3d_light::close, [](int32_t field) {
+    kit::WDialogSelect(fields::m3d_light::dialog);
     int32_t v = 0;
     if (field == fields::m3d_light::elevation) {
       kit::WDialogGetTrackbar(fields::m3d_light::elevation, v);
@@ -198,12 +198,12 @@ void dialog_m3d_litpos() {
     model3d_litcontrolupdate();
     model3d_showmodel();
   });
-  kit::WDialogUnload(dlg_m3d_litpos);
+  kit::WDialogUnload(fields::m3d_light::dialog);
   kit::WMessageEnable(kit::msg_field_changed, 0);
 }
 
 void dialog_m3d_scaling() {
-  kit::WDialogLoad(dlg_m3d_scaling);
+  kit::WDialogLoad(fields::m3d_scaling::dialog);
   kit::WDialogPutReal(fields::m3d_scaling::x_scale, xscale);
   kit::WDialogPutReal(fields::m3d_scaling::y_scale, yscale);
   kit::WDialogPutReal(fields::m3d_scaling::z_scale, zscale);
@@ -224,30 +224,30 @@ void dialog_m3d_scaling() {
       model3d_showmodel();
     }
   }
-  kit::WDialogUnload(dlg_m3d_scaling);
+  kit::WDialogUnload(fields::m3d_scaling::dialog);
 }
 
 void dialog_m3d_infomodel() {
-  kit::WDialogLoad(dlg_m3d_infomodel);
+  kit::WDialogLoad(fields::m3d_info::dialog);
   kit::WDialogPutInteger(fields::m3d_info::vertices, kit::WInfo3dInteger(1));
   kit::WDialogPutInteger(fields::m3d_info::facets, kit::WInfo3dInteger(2));
   kit::WDialogPutInteger(fields::m3d_info::max_vertices, kit::WInfo3dInteger(3));
   kit::WDialogPutInteger(fields::m3d_info::max_facets, kit::WInfo3dInteger(4));
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
-  kit::WDialogUnload(dlg_m3d_infomodel);
+  kit::WDialogUnload(fields::m3d_info::dialog);
 }
 
 void m3d_saveasfile() {
-  kit::WDialogLoad(dlg_m3d_format);
+  kit::WDialogLoad(fields::m3d_format::dialog);
   if (!vorx::text_equal(op_system, "WIND")) kit::WDialogFieldState(fields::m3d_format::metafile, kit::field_disabled);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modal);
   if (kit::WInfoDialog(kit::info_exit_button) != kit::button_ok) {
-    kit::WDialogUnload(dlg_m3d_format);
+    kit::WDialogUnload(fields::m3d_format::dialog);
     return;
   }
   int32_t option = 0;
   kit::WDialogGetRadioButton(fields::m3d_format::postscript, option);
-  kit::WDialogUnload(dlg_m3d_format);
+  kit::WDialogUnload(fields::m3d_format::dialog);
   // Drivers by the kit's names, so that each option writes the format its
   // text promises.
   static constexpr int32_t drivers[6] = {kit::hardcopy_postscript, kit::hardcopy_svg, kit::hardcopy_bitmap,

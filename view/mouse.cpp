@@ -158,7 +158,7 @@ void mainwindowmousedown(float x, float y) {
   yini = yold = y;
   main_win();
   if (cortar) {
-    kit::WDialogSelect(dlg_linear_profile);
+    kit::WDialogSelect(fields::linear_profile::dialog);
     kit::WDialogGetTrackbar(fields::linear_profile::thickness, bezier_thicknes);
     if (bezier_thicknes == 0) bezier_thicknes = 1;
     main_win();

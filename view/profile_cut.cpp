@@ -77,10 +77,10 @@ void flag_cut() {
 
 void dlog_start_cut() {
   inicut = ini_bend_drag = moveear = zoomear = peakear = ini_bend = false;
-  kit::WDialogLoad(dlg_linear_profile);
+  kit::WDialogLoad(fields::linear_profile::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
   cut_diag = true;
-  kit::WDialogSelect(dlg_linear_profile);
+  kit::WDialogSelect(fields::linear_profile::dialog);
   kit::IGrSelect(kit::target_field, fields::linear_profile::picture);
   kit::IGrAreaClear();
   xold = yold = x_pline = y_pline = x1_curv = y1_curv = x2_curv = y2_curv = 1.0f;
@@ -88,9 +88,9 @@ void dlog_start_cut() {
 
 void end_cut() {
   cortar = ini_bend_drag = ini_bend = inicut = false;
-  kit::WDialogSelect(dlg_linear_profile);
+  kit::WDialogSelect(fields::linear_profile::dialog);
   kit::IGrSelect(kit::target_field, 0);
-  kit::WDialogUnload(dlg_linear_profile);
+  kit::WDialogUnload(fields::linear_profile::dialog);
   cut_diag = false;
   x_bezier.clear();
   y_bezier.clear();
@@ -98,7 +98,7 @@ void end_cut() {
 }
 
 void repaintbezier() {
-  kit::WDialogSelect(dlg_linear_profile);
+  kit::WDialogSelect(fields::linear_profile::dialog);
   kit::WDialogGetTrackbar(fields::linear_profile::thickness, bezier_thicknes);
   if (bezier_thicknes == 0) bezier_thicknes = 1;
   udate_bend();
@@ -179,7 +179,7 @@ void paint_bezier_cut(std::span<const float> x, std::span<const float> y) {
 
 void paint_cut(int32_t n) {
   n = std::min(n, m_points);
-  kit::WDialogSelect(dlg_linear_profile);
+  kit::WDialogSelect(fields::linear_profile::dialog);
   kit::IGrSelect(kit::target_field, fields::linear_profile::picture);
   kit::IGrPlotMode(kit::plot_normal);
   if (n >= 1) {

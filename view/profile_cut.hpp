@@ -22,7 +22,6 @@ inline float x_pline = 0.0f, y_pline = 0.0f;
 inline std::vector<float> x_bezier;  // empty: no cut curve
 inline std::vector<float> y_bezier;
 inline int32_t bezier_thicknes = 0;
-inline constexpr int32_t dlg_linear_profile = 103;
 
 // The work arrays hold m_points samples (h, k, l by sample
 // for the index arrays), allocated once at the first use of the tool.

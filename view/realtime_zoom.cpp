@@ -125,7 +125,7 @@ void realtime_pointer() {
   snap_for(x, y);
   const std::size_t n = static_cast<std::size_t>(zm_siz + 1) * static_cast<std::size_t>(zm_siz + 1);
   kit::WBitmapGetData(rtbmp, std::span<const int32_t>(img_tmp_z.data(), n));
-  kit::WDialogSelect(dlg_real_time_zoom);
+  kit::WDialogSelect(fields::real_time_zoom::dialog);
   kit::IGrSelect(kit::target_field, fields::real_time_zoom::picture);
   kit::WBitmapPut(rtbmp, 0, 1);
   main_win();

@@ -19,7 +19,6 @@ inline int32_t zm_siz = 60;
 inline bool fpic = false;
 inline constexpr std::size_t img_tmp_z_size = 91204;  // 302 x 302
 inline std::array<int32_t, img_tmp_z_size> img_tmp_z{};
-inline constexpr int32_t dlg_real_time_zoom = 102;
 
 void realtime_pointer();
 void get_zoomed_image(float x, float y, int32_t& xnm, int32_t& ynm, cimage_i32 image, std::span<int32_t> rgb);

@@ -5,7 +5,7 @@ Usage: gen_resources.py OUTPUT.cpp INPUT.res...
        gen_resources.py --fields OUTPUT.hpp INPUT.res...
 
 The second form writes the header of the named dialog fields instead: for
-every dialog with a name, a namespace tessaryne::fields::NAME holding the
+every dialog, a namespace tessaryne::fields::NAME holding the
 dialog's number as `dialog` and each named field's number under its name.
 
 Each source holds one menu, dialog, accelerator table, tool bar, string table,
@@ -310,8 +310,6 @@ def parse_dialog(path, lines):
     names = [f['name'] for f in d['fields'] if 'name' in f]
     if len(names) != len(set(names)):
         raise ResError('%s: a field name occurs twice in dialog %d' % (path, d['id']))
-    if names and d['name'] is None:
-        raise ResError('%s: dialog %d names fields but not itself' % (path, d['id']))
     # A dialog is found by what it is, not by its number: its source is
     # named after it.
     if d['name'] is None:
@@ -485,8 +483,6 @@ def fields_header(dialogs):
            '', '#include <cstdint>', '', 'namespace tessaryne::fields {', '']
     seen = {}
     for d in sorted(dialogs, key=lambda d: d['id']):
-        if d['name'] is None:
-            continue
         if d['name'] in seen:
             raise ResError('dialogs %d and %d have one name, %s' % (seen[d['name']], d['id'], d['name']))
         seen[d['name']] = d['id']

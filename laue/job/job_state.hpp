@@ -83,7 +83,7 @@ struct image_stack_record {
   per_image_array<float> img_chi_ang;
   per_image_array<float> img_gam_ang;
   per_image_array<laue_diffractometer_type> mod_ldiff;  // instrument of each image, offsets applied
-  // The headers of the files of the last series (module hbinary_images):
+  // The headers of the files of the last series:
   // hd(i) for file i, also the header of image i when every file holds one
   // frame; the image window fills them too for images of other formats.
   per_image_array<header_type> hd;
@@ -186,7 +186,7 @@ struct reflections_record {
   std::array<int32_t, 6> fnd_param{30, 0, 30, 3, 8, 50};
 };
 
-// The simulated pattern (module laue_siml_modl) and its intensity factors.
+// The simulated pattern and its intensity factors.
 struct pattern_record {
   vorx::reflection_list_type hkl;  // every reflection the beam can excite, with |F|
   float stlmax = 0.0f;             // 1 / (2 d_min)

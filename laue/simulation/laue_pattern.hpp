@@ -28,8 +28,8 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/job_state.hpp"
-#include "laue/job/background_under_peaks.hpp"
 #include "laue/job/stage_result.hpp"
+#include "laue/simulation/spot_map.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -117,12 +117,6 @@ visible_result visible_reflections(const crystal_record& crystal, const instrume
 // is not changed. An image outside the stack: nothing is done.
 void visible_reflections_of(job_state& js, int32_t img);
 
-// Rebuilds the job's vref_mask (nrow x ncol of the image stack, zeros): the nearest
-// pixel of each reflection's spot that lies on the image holds the
-// reflection's number in the list, of several on one pixel the one of least
-// index sum (build_spot_map, the display's map); pixels excluded by the
-// exclusion mask hold -1.
-void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list);
 
 // Nearly monochromatic beam on lauediff: ref_lst with plain |F|^2.
 void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_y, float phi_z,

@@ -12,6 +12,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/image_stack.hpp"
+#include "laue/job/job_state.hpp"
 
 namespace tessaryne {
 
@@ -38,6 +39,13 @@ int32_t index_sum(const laue_ref_type& r);
 // `pixels` when given.
 void build_spot_map(const laue_diffractometer_type& inst, const laue_ref_list_type& list, int32_t nrow, int32_t ncol,
                     pixel_array<int32_t>& map, std::vector<spot_pixel>* pixels = nullptr);
+
+// Rebuilds the job's vref_mask (nrow x ncol of the image stack, zeros): the nearest
+// pixel of each reflection's spot that lies on the image holds the
+// reflection's number in the list, of several on one pixel the one of least
+// index sum (build_spot_map, the display's map); pixels excluded by the
+// exclusion mask hold -1.
+void set_mask_hkl(job_state& js, const laue_diffractometer_type& ldiff, const laue_ref_list_type& list);
 
 }  // namespace tessaryne
 

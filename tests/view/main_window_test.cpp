@@ -427,7 +427,7 @@ TEST_F(window_test, RealTimeZoomSnapAndWheel) {
   realtime_pointer();
   EXPECT_EQ(xnm, 10);
   EXPECT_EQ(ynm, 8);
-  kit::WDialogLoad(dlg_real_time_zoom);
+  kit::WDialogLoad(fields::real_time_zoom::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_modeless);
   rt_diag = true;
   realtime_pointer();

@@ -217,45 +217,45 @@ TEST_F(model3d_test, ObserverDialogTruncatesAndClampsTheElevation) {
   h.then([] {
      EXPECT_EQ(irot, -45);
      EXPECT_EQ(idist, 20);
-     EXPECT_EQ(kit::headless::harness::field_text(dlg_m3d_obspos, fields::m3d_observer::y),
+     EXPECT_EQ(kit::headless::harness::field_text(fields::m3d_observer::dialog, fields::m3d_observer::y),
                "    7.65");  // F8.2, leading blanks kept
    })
-      .trackbar(dlg_m3d_obspos, fields::m3d_observer::distance, 2)
+      .trackbar(fields::m3d_observer::dialog, fields::m3d_observer::distance, 2)
       .then([] {
         EXPECT_EQ(obsdistance, 2.0f);
         EXPECT_NEAR(std::hypot(obsxpos, obsypos, obszpos), 2.0f, 1e-5f);
       })
-      .trackbar(dlg_m3d_obspos, fields::m3d_observer::elevation, 89)
-      .push(dlg_m3d_obspos, fields::m3d_observer::close);
+      .trackbar(fields::m3d_observer::dialog, fields::m3d_observer::elevation, 89)
+      .push(fields::m3d_observer::dialog, fields::m3d_observer::close);
   dialog_m3d_obspos();
   EXPECT_FLOAT_EQ(obsangelev, 89.0f);
   EXPECT_FLOAT_EQ(obsangrot, -45.7f);  // only its own trackbar makes it whole
   EXPECT_EQ(kit::headless::harness::status(iwin_gl, 4), " Elevation :    89.00");
-  EXPECT_FALSE(kit::headless::harness::dialog_loaded(dlg_m3d_obspos));
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(fields::m3d_observer::dialog));
 }
 
 TEST_F(model3d_test, LightDialogMovesTheLightAtItsFixedDistance) {
   open_region();
   model3d_buildmodel();
-  h.trackbar(dlg_m3d_litpos, fields::m3d_light::rotation, 90)
-      .trackbar(dlg_m3d_litpos, fields::m3d_light::elevation, 0)
-      .push(dlg_m3d_litpos, fields::m3d_light::close);
+  h.trackbar(fields::m3d_light::dialog, fields::m3d_light::rotation, 90)
+      .trackbar(fields::m3d_light::dialog, fields::m3d_light::elevation, 0)
+      .push(fields::m3d_light::dialog, fields::m3d_light::close);
   dialog_m3d_litpos();
   // Rotation 90 moves the light from +z to +x; the distance stays 12.
   EXPECT_NEAR(litxpos, 12.0f, 1e-4f);
   EXPECT_NEAR(litypos, 0.0f, 1e-4f);
   EXPECT_NEAR(litzpos, 0.0f, 1e-4f);
   EXPECT_EQ(litdistance, 12.0f);
-  EXPECT_FALSE(kit::headless::harness::dialog_loaded(dlg_m3d_litpos));
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(fields::m3d_light::dialog));
 }
 
 TEST_F(model3d_test, ScaleDialogAcceptsOnlyTheRange) {
   open_region();
   model3d_buildmodel();
-  h.type(dlg_m3d_scaling, fields::m3d_scaling::x_scale, "5.0")
-      .type(dlg_m3d_scaling, fields::m3d_scaling::y_scale, "0.2")
-      .type(dlg_m3d_scaling, fields::m3d_scaling::z_scale, "2.0");
-  h.push(dlg_m3d_scaling, 1);
+  h.type(fields::m3d_scaling::dialog, fields::m3d_scaling::x_scale, "5.0")
+      .type(fields::m3d_scaling::dialog, fields::m3d_scaling::y_scale, "0.2")
+      .type(fields::m3d_scaling::dialog, fields::m3d_scaling::z_scale, "2.0");
+  h.push(fields::m3d_scaling::dialog, 1);
   dialog_m3d_scaling();
   EXPECT_FLOAT_EQ(xscale, 5.0f);
   EXPECT_FLOAT_EQ(yscale, 0.2f);
@@ -284,7 +284,7 @@ TEST_F(model3d_test, SaveAsAndPrintWriteTheModel) {
   std::filesystem::current_path(dir_);  // the proposed names are relative
   op_system = "LINU";
   // Option 2 of the format dialog: SVG under the proposed "filename".
-  h.radio(dlg_m3d_format, 1013).push(dlg_m3d_format, 1);
+  h.radio(fields::m3d_format::dialog, 1013).push(fields::m3d_format::dialog, 1);
   m3d_saveasfile();
   const std::string svg = slurp(dir_ / "filename");
   // Lit shading fills every facet: the 5 x 3 quadrilaterals of the surface
@@ -293,7 +293,7 @@ TEST_F(model3d_test, SaveAsAndPrintWriteTheModel) {
   EXPECT_EQ(count_of(svg, "fill=\"#d27d23\""), 15u);
   // Cancelling the format dialog writes nothing.
   std::filesystem::remove(dir_ / "filename");
-  h.push(dlg_m3d_format, 2);
+  h.push(fields::m3d_format::dialog, 2);
   m3d_saveasfile();
   EXPECT_FALSE(std::filesystem::exists(dir_ / "filename"));
   // Printing on Linux writes PostScript under its own proposed name.
@@ -325,7 +325,7 @@ TEST_F(model3d_test, ViewOfTheWindowOpensAndClosesTheChild) {
   const int32_t next = probe + 1;
   h.then([] { EXPECT_EQ(kit::headless::harness::status(iwin_gl, 5), "Model 3D"); })
       .command(40078, next)
-      .push(dlg_m3d_infomodel, 1)
+      .push(fields::m3d_info::dialog, 1)
       .close(next);
   view_3d(cimage_i32{img.data(), 32, 64});
   EXPECT_EQ(range3d.cell, (std::array<int32_t, 4>{3, 21, 2, 41}));

@@ -25,8 +25,8 @@ TEST_F(window_test, StraightCutSumsItsStripAndBendsIntoACurve) {
   flag_cut();
   ASSERT_TRUE(cortar);
   EXPECT_TRUE(cut_diag);
-  EXPECT_TRUE(harness::dialog_loaded(dlg_linear_profile));
-  kit::WDialogSelect(dlg_linear_profile);
+  EXPECT_TRUE(harness::dialog_loaded(fields::linear_profile::dialog));
+  kit::WDialogSelect(fields::linear_profile::dialog);
   kit::WDialogPutTrackbar(fields::linear_profile::thickness, 1);  // half-width 1: three lines
 
   pointer(kit::msg_mouse_down, 10, 10);
@@ -88,7 +88,7 @@ TEST_F(window_test, StraightCutSumsItsStripAndBendsIntoACurve) {
   EXPECT_FALSE(cortar);
   EXPECT_FALSE(cut_diag);
   EXPECT_TRUE(x_bezier.empty());
-  EXPECT_FALSE(harness::dialog_loaded(dlg_linear_profile));
+  EXPECT_FALSE(harness::dialog_loaded(fields::linear_profile::dialog));
 }
 
 }  // namespace
