@@ -136,7 +136,7 @@ void integrate_calculated_spots(int32_t size, int32_t border) {
   const spot_integration_result r = integrate_circular_boundary(job(), size, border);
   if (!r.ran) {
     const std::string why = r.outcome.message.empty() ? std::string("No image to integrate") : r.outcome.message;
-    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why + ": nothing was written.", "Integrated Intensities");
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why + ". Nothing was written.", "Integrated Intensities");
     return;
   }
   if (!r.written) {

@@ -155,12 +155,15 @@ TEST_F(calc_spots, TheBoxNamesTheFileWrittenAndItsSpots) {
   integrate_calculated_spots(3, 1);
   file_im(1) = "no_such_folder/img.tif";
   integrate_calculated_spots(3, 1);
+  file_im(1) = "bare.tif";
+  v.count = 0;
+  integrate_calculated_spots(3, 1);
   img_n = 0;
   integrate_calculated_spots(3, 1);
   testing::internal::GetCapturedStdout();
   std::filesystem::current_path(old);
   const std::vector<std::string> boxes = box_texts();
-  ASSERT_EQ(boxes.size(), 3u);
+  ASSERT_EQ(boxes.size(), 4u);
   EXPECT_NE(boxes[0].find("The file " + (dir_ / "img_IntegInt.hkl").string() + " has been written"),
             std::string::npos)
       << boxes[0];
@@ -169,7 +172,9 @@ TEST_F(calc_spots, TheBoxNamesTheFileWrittenAndItsSpots) {
   EXPECT_NE(boxes[0].find("1 reflection lies off the image"), std::string::npos) << boxes[0];
   EXPECT_TRUE(std::filesystem::exists(dir_ / "img_IntegInt.hkl"));
   EXPECT_NE(boxes[1].find("no_such_folder/img_IntegInt.hkl could not be written"), std::string::npos) << boxes[1];
-  EXPECT_NE(boxes[2].find("No image"), std::string::npos) << boxes[2];
+  EXPECT_EQ(boxes[2], "No calculated spots: compute the visible reflections of the image first. Nothing was written.");
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "bare_IntegInt.hkl"));
+  EXPECT_EQ(boxes[3], "No image to integrate. Nothing was written.");
   vref_list.release();
   peak_list.release();
   file_im.release();

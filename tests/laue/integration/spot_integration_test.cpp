@@ -2,6 +2,7 @@
 // peaks, the observed intensities and the integrated-intensity file.
 #include <algorithm>
 #include <cmath>
+#include <filesystem>
 #include <random>
 #include <sstream>
 
@@ -144,6 +145,24 @@ TEST(SpotIntegration, IntensitiesReachTheVisibleReflections) {
   EXPECT_EQ(lines[8].substr(0, 24), "   1   2   3       100.0");
   // Pixel position of the spot, columns 107-126.
   EXPECT_EQ(lines[8].substr(106, 20), "     20.00     10.00");
+}
+
+// Without calculated spots there is nothing to integrate: the routine says
+// so, writes no file and leaves the earlier one as it was.
+TEST(SpotIntegration, WithoutCalculatedSpotsNothingIsWritten) {
+  const sim_test::in_scratch_dir dir("integration_none");
+  const integration_image img;
+  js.vref_list(1).count = 0;
+  testing::internal::CaptureStdout();
+  const spot_integration_result res = integrate_circular_boundary(js, 3, 2);
+  const std::string out = testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(res.ran);
+  EXPECT_FALSE(res.written);
+  EXPECT_EQ(res.outcome.status, stage_status::missing_input);
+  EXPECT_EQ(res.outcome.message, "No calculated spots: compute the visible reflections of the image first");
+  EXPECT_NE(out.find(" => No calculated spots"), std::string::npos) << out;
+  EXPECT_EQ(out.find("=> Done!"), std::string::npos) << out;
+  EXPECT_FALSE(std::filesystem::exists("run12_IntegInt.hkl"));
 }
 
 // The reflections of the flags' image: (x, z) mm = (column, row) on the 60 x
