@@ -366,10 +366,8 @@ TEST_F(road_on_cylinder, TheTruthTypedOnTheSecondImageAndRefinedFromEitherImageS
   calculated_spots_on_the_truth(m, 0.11f);
 }
 
-// "All Possible Rotations" with its dialog's defaults (every angle 0-360
-// in steps of one degree) on the image at spindle 30, from a start far
-// off: it finds the truth or says that it found none, in a few seconds.
-class road_scan : public road_job, public ::testing::WithParamInterface<const char*> {
+// The job opened on the detector named by the parameter.
+class road_on_detector : public road_job, public ::testing::WithParamInterface<const char*> {
  protected:
   void SetUp() override {
     road_job::SetUp();
@@ -377,7 +375,10 @@ class road_scan : public road_job, public ::testing::WithParamInterface<const ch
   }
 };
 
-TEST_P(road_scan, WithTheDialogsDefaultsTheFullScanFindsTheTruthOrSaysItFoundNone) {
+// "All Possible Rotations" with its dialog's defaults (every angle 0-360
+// in steps of one degree) on the image at spindle 30, from a start far
+// off: it finds the truth or says that it found none, in a few seconds.
+TEST_P(road_on_detector, WithTheDialogsDefaultsTheFullScanFindsTheTruthOrSaysItFoundNone) {
   using namespace tessaryne;
   go_to_image(2);
   start_from({{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}}, false);
@@ -397,9 +398,6 @@ TEST_P(road_scan, WithTheDialogsDefaultsTheFullScanFindsTheTruthOrSaysItFoundNon
     EXPECT_EQ(current_ub.m, before.m) << said;
   }
 }
-
-INSTANTIATE_TEST_SUITE_P(Detectors, road_scan, ::testing::Values("cylinder", "flat"),
-                         [](const auto& info) { return std::string(info.param); });
 
 // One line of an image's "_IntegInt.hkl": indices, intensity, sigma, the
 // position in pixels, and whether a flag ends it.
@@ -436,15 +434,7 @@ std::vector<integrated_line> read_integrated(const std::string& name) {
 // every image's calculated spots, its calculated image and the pixel
 // columns of its integration list lie on the simulated truth, and the
 // strong spots integrate to the counts painted into the image.
-class road_after_refinement : public road_job, public ::testing::WithParamInterface<const char*> {
- protected:
-  void SetUp() override {
-    road_job::SetUp();
-    open_job(std::string(GetParam()) == "flat");
-  }
-};
-
-TEST_P(road_after_refinement, EveryImagesSpotsImageAndIntegrationLieOnTheTruth) {
+TEST_P(road_on_detector, EveryImagesSpotsImageAndIntegrationLieOnTheTruth) {
   using namespace tessaryne;
   go_to_image(2);
   orient_with(command::angles);
@@ -530,7 +520,7 @@ TEST_P(road_after_refinement, EveryImagesSpotsImageAndIntegrationLieOnTheTruth) 
   }
 }
 
-INSTANTIATE_TEST_SUITE_P(Detectors, road_after_refinement, ::testing::Values("cylinder", "flat"),
+INSTANTIATE_TEST_SUITE_P(Detectors, road_on_detector, ::testing::Values("cylinder", "flat"),
                          [](const auto& info) { return std::string(info.param); });
 
 // The detector that took the series stood tilted by (0.2, 0, 0.25) degree

@@ -236,6 +236,26 @@ class script {
   std::thread watchdog_;
 };
 
+// The box on screen when it is a message box, else null.
+inline Widget message_box() {
+  std::string what;
+  Widget w = mt::common_dialog(&what);
+  return what == "message box" ? w : nullptr;
+}
+
+// The steps that open a menu and choose an item of it (a cascade of
+// cascades when more are given); `done`, when given, waits for what the
+// item brings up.
+inline void choose(std::vector<step>& steps, const std::string& what, const std::vector<int32_t>& path, int32_t item,
+                   std::function<bool()> done = nullptr) {
+  for (std::size_t k = 0; k < path.size(); ++k) {
+    const int32_t cascade = path[k], next = k + 1 < path.size() ? path[k + 1] : item;
+    steps.push_back({"open the menu of " + what, [cascade] { click(mt::menu_item(0, cascade)); },
+                     [next] { return on_screen(mt::menu_item(0, next)); }});
+  }
+  steps.push_back({"choose " + what, [item] { click(mt::menu_item(0, item)); }, std::move(done), 30.0});
+}
+
 // The flags of the program's windows outlive a re-initialisation, as in the
 // program: a test that runs the program again in the same process starts
 // them as a new process does.

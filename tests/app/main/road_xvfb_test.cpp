@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
+#include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/state/science_records.hpp"
 #include "app/utilities.hpp"
@@ -37,25 +38,10 @@ namespace {
 
 using namespace desktop_test;
 
-constexpr int32_t dlg_threshold = 116, dlg_refinement = 138, dlg_cutting = 134;
+namespace fields = tessaryne::fields;
 
-Widget message_box() {
-  std::string what;
-  Widget w = mt::common_dialog(&what);
-  return what == "message box" ? w : nullptr;
-}
-
-// The steps that open a menu and choose an item of it (a cascade of
-// cascades when more are given).
-void choose(std::vector<step>& steps, const std::string& what, const std::vector<int32_t>& path, int32_t item,
-            std::function<bool()> done) {
-  for (std::size_t k = 0; k < path.size(); ++k) {
-    const int32_t cascade = path[k], next = k + 1 < path.size() ? path[k + 1] : item;
-    steps.push_back({"open the menu of " + what, [cascade] { click(mt::menu_item(0, cascade)); },
-                     [next] { return on_screen(mt::menu_item(0, next)); }});
-  }
-  steps.push_back({"choose " + what, [item] { click(mt::menu_item(0, item)); }, std::move(done), 30.0});
-}
+constexpr int32_t dlg_threshold = fields::peak_finding_threshold::dialog, dlg_refinement = fields::refinement::dialog,
+                  dlg_cutting = fields::cutting_area::dialog;
 
 // A box on screen, kept as a picture, answered with its first button.
 void answer_box(std::vector<step>& steps, const std::string& what, const char* picture = nullptr) {
@@ -159,7 +145,7 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   choose(steps, "saving the indexed peaks", {40014}, 40120, [] { return message_box() != nullptr; });
   answer_box(steps, "the files written", "road_peak_files.png");
   choose(steps, "the refinement", {40117}, 40116, [] { return on_screen(mt::dialog_shell(dlg_refinement)); });
-  steps.push_back({"Refine", [] { click(mt::field_widget(dlg_refinement, 1301)); },
+  steps.push_back({"Refine", [] { click(mt::field_widget(dlg_refinement, fields::refinement::refine)); },
                    [] { return tessaryne::refinement().result.fitted; }, 30.0});
   answer_box(steps, "the refinement's outcome", "road_refinement_outcome.png");
   steps.push_back({"picture of the refinement",
@@ -180,9 +166,9 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   steps.push_back({"the cutting dialog", nullptr, [] { return on_screen(mt::dialog_shell(dlg_cutting)); }});
   // A click on the scale gives it the keyboard; the arrow keys step it,
   // one key for each look at its value.
-  steps.push_back({"disks of 8 pixels", [] { click(mt::field_widget(dlg_cutting, 1202)); },
+  steps.push_back({"disks of 8 pixels", [] { click(mt::field_widget(dlg_cutting, fields::cutting_area::size_bar)); },
                    [] {
-                     const int v = scale_value(mt::field_widget(dlg_cutting, 1202));
+                     const int v = scale_value(mt::field_widget(dlg_cutting, fields::cutting_area::size_bar));
                      if (v != 8) key(v > 8 ? XK_Left : XK_Right);
                      return v == 8;
                    }});

@@ -67,12 +67,6 @@ Widget chooser() {
   return what == "file" ? w : nullptr;
 }
 
-Widget message_box() {
-  std::string what;
-  Widget w = mt::common_dialog(&what);
-  return what == "message box" ? w : nullptr;
-}
-
 Dimension width_of(Widget w) {
   Dimension d = 0;
   if (w) XtVaGetValues(w, XmNwidth, &d, nullptr);
@@ -189,15 +183,6 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
 
   std::string why;
   std::vector<step> steps;
-  auto menu = [&](const char* name, std::vector<int32_t> path) {
-    for (std::size_t k = 0; k + 1 < path.size(); ++k) {
-      const int32_t here = path[k], next = path[k + 1];
-      steps.push_back({std::string("open the menu to ") + name, [here] { click(mt::menu_item(0, here)); },
-                       [next] { return on_screen(mt::menu_item(0, next)); }});
-    }
-    const int32_t last = path.back();
-    steps.push_back({std::string("choose ") + name, [last] { click(mt::menu_item(0, last)); }, nullptr, 0.0});
-  };
   auto job_open = [] {
     return tessaryne::img_opn && tessaryne::n_img == 2 && on_screen(mt::canvas(0)) && !chooser();
   };
@@ -218,7 +203,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
   steps.push_back({"the main window", nullptr, [] { return on_screen(mt::canvas(0)); }});
 
   // ---- the chooser: whole names at once, and the size the user gives it
-  menu("File > Open", {40111, tessaryne::cmd_open});
+  choose(steps, "File > Open", {40111}, tessaryne::cmd_open);
   steps.push_back({"the chooser lists the folder", nullptr, [] {
                      Widget box = chooser();
                      return box && on_screen(XtParent(box)) &&
@@ -303,7 +288,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                    },
                    3.0});
   shot("the job's first image", [] { return mt::window_shell(0); }, "window_first_image.png");
-  menu("File > Open again", {40111, tessaryne::cmd_open});
+  choose(steps, "File > Open again", {40111}, tessaryne::cmd_open);
   // At least that width: it grows further only where the job's own path,
   // proposed in the selection, needs more.
   steps.push_back({"the chooser opens at the width given before", nullptr,
@@ -328,7 +313,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                      tessaryne::putpaint();
                    },
                    nullptr});
-  menu("Stepwise rotating around nodals", {40015, 40024, 40030});
+  choose(steps, "Stepwise rotating around nodals", {40015, 40024}, 40030);
   steps.push_back({"the command says a nodal spot must be marked, and how", nullptr,
                    [] {
                      Widget box = message_box();
@@ -394,7 +379,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                    },
                    3.0});
   shot("the marked spot zoomed in", [] { return mt::window_shell(0); }, "window_nodal_marked_zoomed.png");
-  menu("Stepwise rotating around nodals with a spot marked", {40015, 40024, 40030});
+  choose(steps, "Stepwise rotating around nodals with a spot marked", {40015, 40024}, 40030);
   steps.push_back(
       {"its dialog opens", nullptr, [] { return on_screen(mt::dialog_shell(tessaryne::dlg_orient_nodals)); }});
   steps.push_back({"Cancel it", [] { click(mt::field_widget(tessaryne::dlg_orient_nodals, kit::button_cancel)); },
@@ -418,7 +403,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                        mt::capture(mt::canvas(0), *picture);
                      },
                      nullptr});
-    menu(("File > New" + run).c_str(), {40111, 40099});
+    choose(steps, "File > New" + run, {40111}, 40099);
     for (int box = 1; box <= cancel_at; ++box) {
       const bool cancel = box == cancel_at;
       const std::string what = std::string(cancel ? "Cancel" : "OK") + " in box " + std::to_string(box) + run;
@@ -511,7 +496,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
                                      kit::WInfoWindow(kit::info_window_height)};
                    },
                    nullptr});
-  menu("the job in the File menu", {40111, tessaryne::cmd_recent_first});
+  choose(steps, "the job in the File menu", {40111}, tessaryne::cmd_recent_first);
   steps.push_back({"the job open again", nullptr, job_open, 20.0});
   steps.push_back({"the same size, the real-time zoom open again", nullptr,
                    [size_before, &why] {
@@ -530,7 +515,7 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
   shot("the job opened again", [] { return mt::window_shell(0); }, "window_reopened.png");
 
   // ---- the laboratory rotations have a Close button of their own
-  menu("Simulation of Laboratory Rotations", {40015, 40157});
+  choose(steps, "Simulation of Laboratory Rotations", {40015}, 40157);
   steps.push_back({"the window is shown", nullptr, [] { return on_screen(mt::dialog_shell(104)); }});
   shot("the laboratory rotations", [] { return mt::dialog_shell(104); }, "window_laboratory.png");
   steps.push_back({"its Close button closes it", [] { click(mt::field_widget(104, kit::button_cancel)); },
