@@ -7,6 +7,8 @@
 
 #include "app/state/global_parameters.hpp"
 #include "kit/dialogs.hpp"
+#include "laue/geometry/orientation_frames.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -90,6 +92,12 @@ void check_limits(int32_t dialog, const slider_fields (&f)[3], const limit_range
 
 float to_degrees(float radians) { return static_cast<float>(static_cast<double>(radians) * vorx::to_deg); }
 
+// The goniometer setting of motor angles read on the image shown: the
+// spindle motor with that image's offset in force, as its own angle is.
+goniometer_setting motors_in_force(float omega, float chi, float phi) {
+  return {.spindle = omega + spindle_offset_in_force(job(), img_n), .chi = chi, .phi = phi};
+}
+
 }  // namespace
 
 void calc_slid_pos(float angle, int32_t& lower, int32_t& upper, int32_t& position) {
@@ -132,10 +140,14 @@ void updatesliders(vorx::vec3f& angles) {
   for (int i = 0; i < 3; ++i) kit::WDialogPutReal(orient_sliders[i].value, angles[i]);
 }
 
-void updatespindle(float& rotation) {
+float updatespindle_degrees() {
   const float spindle = read_slider(spindle_slider);
   kit::WDialogPutReal(spindle_slider.value, spindle);
-  rotation = static_cast<float>(-static_cast<double>(spindle) * vorx::to_rad);
+  return spindle;
+}
+
+void updatespindle(float& rotation) {
+  rotation = static_cast<float>(-static_cast<double>(updatespindle_degrees()) * vorx::to_rad);
 }
 
 void set_simulation_sliders(const std::array<float, 4>& angles, bool one_degree) {
@@ -170,9 +182,7 @@ void simulation_updatesliders(vorx::vec3f& angles) {
   kit::WDialogPutReal(omega_slider.value, omega);
   kit::WDialogPutReal(chi_slider.value, chi);
   kit::WDialogPutReal(phi_slider.value, phi);
-  const vorx::mat3f r =
-      vorx::matrix_rz(-omega, "D") * vorx::matrix_ry(chi, "D") * vorx::matrix_rz(phi, "D") * current_u;
-  get_phi_xyz(r, angles[0], angles[1], angles[2], "D");
+  get_phi_xyz(goniometer_rotation(motors_in_force(omega, chi, phi)) * current_u, angles[0], angles[1], angles[2], "D");
 }
 
 bool simulation_psi_slider(vorx::vec3f& angles) {
@@ -184,10 +194,15 @@ bool simulation_psi_slider(vorx::vec3f& angles) {
   const float psi = read_slider(psi_slider);
   kit::WDialogPutReal(psi_slider.value, psi);
   const vorx::mat3f r = vorx::rot_matrix(vorx::vec3f{{h, k, l}}, psi);
+  // The motors that turn the crystal by r: r = Rz(-omega) Ry(chi) Rz(-phi')
+  // is the goniometer's Rz(-omega) Ry(chi) Rz(phi) with phi = -phi', and the
+  // spindle motor stands short of the turn by the offset in force.
   float omega = 0.0f, chi = 0.0f, phi = 0.0f;
   vorx::get_omegachiphi(r, omega, chi, phi, "D");
-  set_simulation_sliders({omega, chi, phi, psi}, true);
-  get_phi_xyz(r * current_ub.m, angles[0], angles[1], angles[2], "D");
+  set_simulation_sliders({omega - spindle_offset_in_force(job(), img_n), chi, -phi, psi}, true);
+  // Orientation angles are those of the rotation r U; r UB would mix the
+  // cell's B into them.
+  get_phi_xyz(r * current_u, angles[0], angles[1], angles[2], "D");
   return true;
 }
 

@@ -34,6 +34,8 @@ void updatesliders(vorx::vec3f& angles);
 // The spindle slider of the current dialog: the angle is shown, and minus it
 // in radians returned.
 void updatespindle(float& rotation);
+// The same spindle angle in degrees, as the slider shows it.
+float updatespindle_degrees();
 
 // Dialog 104: Omega, Chi, Phi and Psi (degrees) on their sliders; with
 // one_degree the first three on one-degree windows, else on the standard

@@ -46,9 +46,9 @@ void put_current_angles() {
 
 void restore_orient() {
   if (!image_shown()) return;
+  // The saved orientation on the image shown, its UB as it is.
   orientation_update u;
   u.setting = setting_in_force(job(), img_n);
-  u.u_angles = curr_u_angles;
   update_orientation(job(), u);
   kit::WDialogSelect(dlg_orienting_angles);
   spindle_update(img_spdl(img_n));

@@ -11,6 +11,7 @@
 #include "app/state/global_parameters.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/dialogs.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/main_window.hpp"
@@ -51,11 +52,35 @@ void take_angles_deg(float ax, float ay, float az) {
   phi_z = az;
 }
 
-// The spindle slider: the crystal at the goniometer zero turned by it.
+// The spindle slider's angle (degrees). The slider steps by a hundredth of
+// its window, so the image's own spindle (30.123) stands on a step near it
+// (30.12): on that step the slider is taken for the image's angle itself,
+// and the crystal is not turned by the step's rounding.
+float slider_spindle() {
+  float spindle = updatespindle_degrees();
+  if (img_n < 1 || img_n > img_spdl.size()) return spindle;
+  const float own = img_spdl(img_n);
+  int32_t lower = 0, upper = 0, position = 0;
+  kit::WDialogGetInteger(fields::orienting_angles::spindle_lower, lower);
+  kit::WDialogGetInteger(fields::orienting_angles::spindle_upper, upper);
+  if (upper <= lower) return spindle;
+  calc_slid_pos(own, lower, upper, position);
+  if (position >= 0 && position <= 100 && slid_angle(position, lower, upper) == spindle) {
+    spindle = own;
+    kit::WDialogPutReal(fields::orienting_angles::spindle, spindle);
+  }
+  return spindle;
+}
+
+// The spindle slider: the crystal at the goniometer zero turned by the
+// whole setting of the image shown with the slider's spindle in place of
+// its own. The slider shows the motor's angle, so the image's spindle
+// offset in force is added as it is to that image's own angle: at the
+// image's spindle the sliders then stand where "save" reads them back.
 void apply_spindle() {
-  float minus_omega = 0.0f;
-  updatespindle(minus_omega);
-  guimat = vorx::matrix_rz(minus_omega) * current_u;
+  goniometer_setting at = setting_in_force(job(), img_n);
+  at.spindle = slider_spindle() + spindle_offset_in_force(job(), img_n);
+  guimat = goniometer_rotation(at) * current_u;
   calc_rot();
   slidedialogchangeangles(phi_x_rad, phi_y_rad, phi_z_rad, true);
 }

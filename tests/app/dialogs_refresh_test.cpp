@@ -7,6 +7,10 @@
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "kit/dialogs.hpp"
+#include "laue/geometry/orientation_frames.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
 #include "shell_fixture.hpp"
 
 namespace {
@@ -149,6 +153,26 @@ TEST_F(sliders, SlidersBackToAngles) {
   EXPECT_NEAR(a[0], 0.0f, 1e-4);
   EXPECT_NEAR(a[1], 0.0f, 1e-4);
   EXPECT_NEAR(a[2], 30.0f, 1e-4);
+
+  // On an image whose spindle offset is in force the Omega motor turns the
+  // crystal by its angle and the offset, as the image's own spindle does.
+  ASSERT_TRUE(img_spdl.allocate(1));
+  n_img = img_n = 1;
+  apply_offsets = true;
+  job().spindle_offset = {0.5f};
+  vorx::set_rotation_matrix(vorx::vec3f{{10.0f, 20.0f, 30.0f}}, current_u);
+  put_slider(1029, 30, 1030, 31, fields::orientation_simulation::omega_slider, 0);
+  put_slider(1208, 20, 1209, 21, fields::orientation_simulation::chi_slider, 0);
+  put_slider(1211, 40, 1212, 41, fields::orientation_simulation::phi_slider, 0);
+  simulation_updatesliders(a);
+  vorx::vec3f want{};
+  get_phi_xyz(goniometer_rotation({.spindle = 30.5f, .chi = 20.0f, .phi = 40.0f}) * current_u, want[0], want[1],
+              want[2], "D");
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], want[k], 1e-3f) << k;
+  apply_offsets = false;
+  job().spindle_offset.clear();
+  n_img = img_n = 0;
+  img_spdl.release();
 }
 
 TEST_F(sliders, PsiTurnsAboutTheTypedAxis) {
@@ -161,15 +185,48 @@ TEST_F(sliders, PsiTurnsAboutTheTypedAxis) {
   EXPECT_NEAR(a[1], 0.0f, 1e-4);
   EXPECT_NEAR(a[2], 90.0f, 1e-3) << "90 degrees about z";
   kit::WDialogSelect(104);
-  EXPECT_EQ(get_int(1211), -90) << "phi = -90 on a one-degree window";
-  EXPECT_EQ(get_int(1212), -89);
+  EXPECT_EQ(get_int(1211), 90) << "phi = 90 on a one-degree window: the goniometer's Rz(phi) is the turn";
+  EXPECT_EQ(get_int(1212), 91);
   EXPECT_EQ(get_track(fields::orientation_simulation::psi_slider), 75);
 
   kit::WDialogPutString(fields::orientation_simulation::psi_axis, "1 2");
   kit::WDialogPutTrackbar(fields::orientation_simulation::psi_slider, 10);
   EXPECT_FALSE(simulation_psi_slider(a)) << "an axis of two numbers is refused";
   kit::WDialogSelect(104);
-  EXPECT_EQ(get_int(1211), -90) << "nothing changed";
+  EXPECT_EQ(get_int(1211), 90) << "nothing changed";
+}
+
+// A monoclinic crystal turned by Psi about an oblique axis, on an image with
+// a spindle offset in force: the angles are those of the rotation r U (not
+// of r UB, which holds the cell), and the Omega, Chi and Phi sliders that
+// the turn sets give back the same crystal when they are read.
+TEST_F(sliders, PsiAndTheGoniometerSlidersItSetsAgree) {
+  vorx::cell_type mono;
+  vorx::set_crystal_cell(vorx::vec3f{{6.1f, 7.3f, 8.2f}}, vorx::vec3f{{90.0f, 104.5f, 90.0f}}, mono);
+  vorx::set_rotation_matrix(vorx::vec3f{{10.0f, 20.0f, 30.0f}}, current_u);
+  current_ub = tessaryne::ub_spindle0{current_u * mono.BL_M};
+  ASSERT_TRUE(img_spdl.allocate(1) && mod_ldiff.allocate(1));
+  n_img = img_n = 1;
+  apply_offsets = true;
+  job().spindle_offset = {0.75f};
+  kit::WDialogSelect(104);
+  kit::WDialogPutString(fields::orientation_simulation::psi_axis, "1 2 3");
+  put_slider(1409, -180, 1410, 180, fields::orientation_simulation::psi_slider, 61);  // 39.6 degrees
+  vorx::vec3f a{};
+  ASSERT_TRUE(simulation_psi_slider(a));
+  const vorx::mat3f r = vorx::rot_matrix(vorx::vec3f{{1.0f, 2.0f, 3.0f}}, 39.6f);
+  vorx::vec3f want{};
+  get_phi_xyz(r * current_u, want[0], want[1], want[2], "D");
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(a[k], want[k], 1e-3f) << k;
+  vorx::vec3f back{};
+  simulation_updatesliders(back);
+  // The sliders stand on steps of 0.01 degree.
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(back[k], a[k], 0.02f) << k;
+  apply_offsets = false;
+  job().spindle_offset.clear();
+  n_img = img_n = 0;
+  img_spdl.release();
+  mod_ldiff.release();
 }
 
 }  // namespace

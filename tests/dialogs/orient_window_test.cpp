@@ -9,6 +9,9 @@
 #include "image_stack_fixture.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
 #include "view/current_message.hpp"
 
 namespace fields = tessaryne::fields;
@@ -61,6 +64,63 @@ TEST_F(dialogs, TypedAnglesRecentreTheSliders) {
     EXPECT_GE(std::stof(harness::field_text(fields::orienting_angles::dialog, upper[k])), want[k]);
   }
   close_orient();
+}
+
+// An image with chi, phi and a spindle offset in force, its spindle between
+// two steps of the slider: the sliders stand on the crystal as the image
+// sees it, and saving them gives back the crystal it was.
+TEST_F(dialogs, SlidersStandOnTheWholeSettingAndSavingKeepsTheCrystal) {
+  make_stack(16, 16, {{}});
+  vorx::set_crystal_cell(vorx::vec3f{{6.1f, 7.3f, 8.2f}}, vorx::vec3f{{90.0f, 104.5f, 90.0f}}, cell);
+  bl = cell.BL_M;
+  bl_inv = cell.BL_Minv;
+  ASSERT_TRUE(img_spdl.allocate(1) && img_chi_ang.allocate(1) && img_phi_ang.allocate(1) && mod_ldiff.allocate(1));
+  mod_ldiff(1) = lauediff;
+  struct row {
+    const char* why;
+    goniometer_setting motors;
+    float offset;
+  };
+  const row rows[] = {
+      {"spindle between two slider steps, chi, phi, an offset", {30.123f, 20.0f, 40.0f}, 0.5f},
+      {"negative angles", {-75.0f, -35.0f, 110.0f}, -0.25f},
+      {"the goniometer zero", {}, 0.0f},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    img_spdl(1) = r.motors.spindle;
+    img_chi_ang(1) = r.motors.chi;
+    img_phi_ang(1) = r.motors.phi;
+    apply_offsets = true;
+    job().spindle_offset = {r.offset};
+    const goniometer_setting at = setting_in_force(job(), 1);
+    EXPECT_EQ(at.spindle, r.motors.spindle + r.offset);
+    orientation_update u;
+    u.setting = at;
+    u.u_angles = u_angles{{{10.0f, 20.0f, 30.0f}}};
+    update_orientation(job(), u);
+    const vorx::mat3f ub = current_ub.m, turned = goniometer_rotation(at) * current_u;
+    img_opn = true;
+    slid_diag = false;
+    dlog_open_orient();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(guimat(i, j), turned(i, j), 2e-6f) << i << "," << j;
+    h.push(fields::orienting_angles::dialog, fields::orienting_angles::save);
+    for (;;) {
+      kit::WMessage(itype, message);
+      if (itype == kit::msg_push_button) break;
+    }
+    slidedialogpushbutton();
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) EXPECT_NEAR(current_ub.m(i, j), ub(i, j), 1e-6f) << i << "," << j;
+    close_orient();
+  }
+  apply_offsets = img_opn = false;
+  job().spindle_offset.clear();
+  img_spdl.release();
+  img_chi_ang.release();
+  img_phi_ang.release();
+  mod_ldiff.release();
 }
 
 }  // namespace
