@@ -34,9 +34,10 @@ int32_t nint(float v) { return static_cast<int32_t>(std::lround(v)); }
 
 void setting_vref_list(int32_t img) {
   if (img < 1 || img > vref_list.size() || img > vref_list_set.size()) return;
+  // The orientation stands on the image at its setting; its UB is kept as
+  // it is rather than rebuilt from its angles.
   orientation_update u;
   u.setting = setting_in_force(job(), img);
-  u.u_angles = curr_u_angles;
   update_orientation(job(), u);
   visible_reflections_of(job(), img);
 }
@@ -87,12 +88,19 @@ void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
       out("!     Space Group");
       out("SpGr  " + trimmed(spg.hm_symbol));
       out("INSTR         " + trimmed(instrm_file));
-      out("!    Spindle angle of the current image");
-      out(fmt("(a,f11.5)", {"SPINDLE  ", img_n <= img_spdl.size() ? img_spdl(img_n) : 0.0f}));
+      // R_UB_MAT is the crystal as this image saw it, at the whole setting in
+      // force; the SPINDLE line says that setting: the spindle as it acted
+      // (with its offset) first, where a reader of one angle takes it, then
+      // chi and phi. A reader turns R_UB_MAT back to the goniometer zero with
+      // the three, and the ORIENT angles are of that zero.
+      const goniometer_setting at = setting_in_force(tessaryne::job(), img_n);
+      const lab_ub m = in_laboratory(current_ub, at);
+      out("!    Spindle angle of the current image (with its offset), chi and phi");
+      out(fmt("(a,3f11.5)", {"SPINDLE  ", at.spindle, at.chi, at.phi}));
       out("!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
       out(fmt("(a,3f11.5)", {"ORIENT  ", curr_u_angles[0], curr_u_angles[1], curr_u_angles[2]}));
       out("R_UB_MAT  ");
-      for (int i = 0; i < 3; ++i) out(fmt("(3f12.6)", {current_m.m(i, 0), current_m.m(i, 1), current_m.m(i, 2)}));
+      for (int i = 0; i < 3; ++i) out(fmt("(3f12.6)", {m.m(i, 0), m.m(i, 1), m.m(i, 2)}));
       out("      ");
       out("!  Conditions for searching k-vectors  ");
       out("K_RANGE  0.0 0.5   0.0  0.5   0.0 0.5  ");

@@ -13,6 +13,10 @@
 
 #include "app/state/global_parameters.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/geometry/orientation_frames.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
 #include "view/main_window.hpp"
 
 namespace {
@@ -115,6 +119,46 @@ TEST_F(manual_peaks_test, NoSatellitesWritesNoJobFileAndOffsetsFollowARefinement
   EXPECT_EQ(lines[33], "END_OFFSETS");
   off_set = instrument_offsets_type{};
   apply_offsets = false;
+}
+
+// An image with chi, phi and a spindle offset in force: the job file's
+// SPINDLE line gives that setting (a reader of one angle takes the spindle
+// as it acted) and R_UB_MAT is the crystal at it, whatever setting the
+// orientation was last put on.
+TEST_F(manual_peaks_test, TheJobFileSaysTheWholeSettingOfItsMatrix) {
+  vorx::set_crystal_cell(vorx::vec3f{{6.1f, 7.3f, 8.2f}}, vorx::vec3f{{90.0f, 104.5f, 90.0f}}, cell);
+  bl = cell.BL_M;
+  bl_inv = cell.BL_Minv;
+  orientation_update u;
+  u.u_angles = u_angles{{{10.0f, 20.0f, 30.0f}}};
+  update_orientation(job(), u);  // at the goniometer zero
+  img_spdl(1) = 30.0f;
+  ASSERT_TRUE(img_chi_ang.allocate(1, 20.0f) && img_phi_ang.allocate(1, 40.0f));
+  apply_offsets = true;
+  job().spindle_offset = {0.5f};
+  mask[idx(10, 10)] = 1;
+  mask[idx(12, 14)] = 5;
+  run();
+  std::ifstream in(dir_ / "img.sat");
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  ASSERT_GE(lines.size(), 14u);
+  ASSERT_EQ(lines[7].substr(0, 9), "SPINDLE  ");
+  goniometer_setting at;
+  std::istringstream(lines[7].substr(9)) >> at.spindle >> at.chi >> at.phi;
+  EXPECT_FLOAT_EQ(at.spindle, 30.5f);
+  EXPECT_FLOAT_EQ(at.chi, 20.0f);
+  EXPECT_FLOAT_EQ(at.phi, 40.0f);
+  ASSERT_EQ(lines[10], "R_UB_MAT  ");
+  lab_ub m;
+  for (int i = 0; i < 3; ++i) std::istringstream(lines[11 + i]) >> m.m(i, 0) >> m.m(i, 1) >> m.m(i, 2);
+  const ub_spindle0 back = to_spindle0(m, at);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(back.m(i, j), current_ub.m(i, j), 2e-6f) << i << "," << j;
+  apply_offsets = false;
+  job().spindle_offset.clear();
+  img_chi_ang.release();
+  img_phi_ang.release();
 }
 
 }  // namespace
