@@ -59,9 +59,21 @@ void restore_orient() {
 }
 
 void follow_image_shown() {
-  if (!slid_diag) return;
-  restore_orient();
-  updatesliderdialog();
+  if (slid_diag) {
+    restore_orient();
+    updatesliderdialog();
+    return;
+  }
+  if (!image_shown()) return;
+  // The window closed, its trial orientation is the one in force: every
+  // step that recomputes the calculated spots from the slider angles (the
+  // integration at the calculated positions among them) then starts from
+  // the orientation on this image, not from that of another image or from
+  // the angles of the reset before a job was opened.
+  orientation_update u;
+  u.setting = setting_in_force(job(), img_n);
+  update_orientation(job(), u);
+  turn_to(curr_orient.deg);
 }
 
 void show_current_orientation() {

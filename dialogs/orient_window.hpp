@@ -24,9 +24,11 @@ void slidedialogpushbutton();
 // The orientation of the current image from the kept angles, shown in the
 // window. Nothing without an open image set.
 void restore_orient();
-// After the image shown changed, with the window open: the orientation on
-// the new image at its own setting, and its calculated spots recomputed and
-// drawn. Nothing while the window is closed.
+// After the image shown changed, or a job put its orientation in force:
+// the orientation on the image shown at its own setting. With the window
+// open its sliders take it and the calculated spots are recomputed and
+// drawn; with the window closed the slider angles alone take it, so that a
+// later recomputation from them is of this orientation on this image.
 void follow_image_shown();
 // The current orientation on the image shown becomes the window's: its
 // sliders and its three angle fields hold the laboratory angles

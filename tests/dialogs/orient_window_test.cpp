@@ -123,5 +123,37 @@ TEST_F(dialogs, SlidersStandOnTheWholeSettingAndSavingKeepsTheCrystal) {
   mod_ldiff.release();
 }
 
+// With the window closed, the slider angles that every recomputation of the
+// calculated spots starts from follow the orientation on the image shown:
+// not the zeros of the reset before the job was opened, nor the angles of
+// another image.
+TEST_F(dialogs, ClosedSlidersFollowTheOrientationOnTheImageShown) {
+  make_stack(16, 16, {{}, {}});
+  vorx::set_crystal_cell(vorx::vec3f{{5.5f, 7.7f, 5.4f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, cell);
+  bl = cell.BL_M;
+  bl_inv = cell.BL_Minv;
+  ASSERT_TRUE(img_spdl.allocate(2) && img_chi_ang.allocate(2) && img_phi_ang.allocate(2));
+  img_spdl(2) = 30.0f;
+  img_chi_ang(2) = 20.0f;
+  orientation_update u;
+  u.u_angles = u_angles{{{70.0f, 300.0f, 150.0f}}};
+  update_orientation(job(), u);  // as a job file gives it, at the goniometer zero
+  img_opn = true;
+  slid_diag = false;
+  for (int32_t img : {1, 2}) {
+    SCOPED_TRACE(img);
+    img_n = img;
+    follow_image_shown();
+    const lab_angles want = to_lab_angles(u_angles{{{70.0f, 300.0f, 150.0f}}}, setting_in_force(job(), img));
+    EXPECT_NEAR(phi_x, want[0], 2e-3f);
+    EXPECT_NEAR(phi_y, want[1], 2e-3f);
+    EXPECT_NEAR(phi_z, want[2], 2e-3f);
+  }
+  img_opn = false;
+  img_spdl.release();
+  img_chi_ang.release();
+  img_phi_ang.release();
+}
+
 }  // namespace
 }  // namespace dialogs_test
