@@ -127,6 +127,9 @@ void reload_current_kxl() {
     std::fflush(stdout);
     return;
   }
+  // The job read again puts its orientation in force at the goniometer
+  // zero: it goes back on the image shown, the sliders' angles with it.
+  follow_image_shown();
 }
 
 // "The file: <name> has been created" and the question whether to see it.
@@ -370,7 +373,11 @@ std::vector<int32_t> open_tool_windows() {
 // their own commands, when the new job allows them.
 void after_job_opened(const std::vector<int32_t>& tool_windows, bool& quit) {
   if (!img_opn) return;
-  if (n_img >= 2 && img_n != 1) first_image();
+  // The job's orientation on the image shown, the sliders' angles with it.
+  if (n_img >= 2 && img_n != 1)
+    first_image();
+  else
+    follow_image_shown();
   mousemov_status_bar();
   check_grayed();
   for (int32_t id : tool_windows) {

@@ -5,7 +5,9 @@
 // both images, the refinement of UB and cell against both, and the
 // integration at the calculated positions. The orientation found and
 // refined is held against the crystal's true one, and every file written on
-// the way is read back by the readers that use it.
+// the way is read back by the readers that use it. A job that gives its
+// orientation is integrated straight after opening, on an image with chi
+// and phi too.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -99,7 +101,9 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   build_orient_tables(cell, spg, lauediff, cnd, tables, false);
   ASSERT_TRUE(tables.ok) << tables.message;
   const vorx::mat3f truth = true_ub();
-  EXPECT_LT(laue_misorientation(tables, truth, ub_of(curr_u_angles.deg)), 0.5f);
+  // The search takes the marked pixels' centres for the spots: within a few
+  // hundredths of a degree.
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(curr_u_angles.deg)), 0.03f);
 
   // Both images indexed into their peak files.
   send(kit::msg_command, 40120);
@@ -143,10 +147,11 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   }
   refinement_run::torvelle(refinement(), tessaryne::job(), "road_ref");
   const vorx::vec3f refined{{off_set(19), off_set(20), off_set(21)}};
-  EXPECT_LT(laue_misorientation(tables, truth, ub_of(refined)), 0.05f);
-  EXPECT_NEAR(off_set(14), 7.7f, 0.01f);
-  EXPECT_NEAR(off_set(15), 5.4f, 0.01f);
-  EXPECT_LT(refinement().rms, 1.0f);
+  // The refinement fits the peaks' own positions, to a fraction of a pixel.
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(refined)), 0.001f);
+  EXPECT_NEAR(off_set(14), 7.7f, 0.001f);
+  EXPECT_NEAR(off_set(15), 5.4f, 0.001f);
+  EXPECT_LT(refinement().rms, 0.05f);
   for (const char* f : {"road_ref.ubr", "road_ref_new.kxl", "road_ref_instrm.inf"}) EXPECT_TRUE(fs::exists(f)) << f;
 
   // The refined orientation applied as the dialog applies it and saved,
@@ -203,6 +208,69 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   testing::internal::GetCapturedStdout();
   EXPECT_EQ(spindle_value, 0.0f);
   EXPECT_GE(peaks.n, indexed_first);
+}
+
+// A job whose ORIENT line gives the true crystal, opened with File > Open,
+// its second image taken with chi and phi: the integration at the
+// calculated positions, asked for at once on each image, writes the spots
+// of the crystal the job gave, where that image has them.
+TEST_F(shell, AJobsOrientationIsTheOneItsLaterStepsUse) {
+  using namespace tessaryne;
+  shell_test::scratch_dir dir("road_orient");
+  struct in_folder {
+    fs::path old = fs::current_path();
+    explicit in_folder(const std::string& d) { fs::current_path(d); }
+    ~in_folder() { fs::current_path(old); }
+  } folder(dir.str());
+  open_window();
+  initializetessaryne();
+  std::vector<true_spot> made[2];
+  testing::internal::CaptureStdout();
+  write_road_job(dir.str(), false, 0.0f, made, {}, 20.0f, 40.0f);
+  std::ofstream(dir.file("road.kxl"), std::ios::app) << "ORIENT " << true_angles[0] << " " << true_angles[1] << " "
+                                                      << true_angles[2] << "\n";
+  h->answer_file(dir.file("road.kxl"));
+  send(kit::msg_command, cmd_open);
+  const std::string opening = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(cell_loaded && instrm_loaded && img_opn && orient_known) << opening;
+  ASSERT_EQ(n_img, 2);
+  EXPECT_EQ(img_chi_ang(2), 20.0f);
+  EXPECT_EQ(img_phi_ang(2), 40.0f);
+  ASSERT_EQ(img_n, 1);
+  for (int32_t img : {1, 2}) {
+    SCOPED_TRACE(img);
+    if (img == 2) send(kit::msg_command, cmd_next_image);
+    ASSERT_EQ(img_n, img);
+    int32_t probe = 0;
+    kit::WindowOpenChild(probe, kit::window_options{});
+    kit::WindowCloseChild(probe);
+    h->answer_box(kit::answer_first)
+        .trackbar(134, 1202, 6)
+        .trackbar(134, 1203, 2)
+        .push(134, 1)
+        .close(probe + 1)
+        .answer_box(kit::answer_first);
+    testing::internal::CaptureStdout();
+    send(kit::msg_command, 40091);
+    const std::string out = testing::internal::GetCapturedStdout();
+    // Each line written is a reflection of the crystal at the place the
+    // simulation of this image put it.
+    const std::map<indices_key, std::pair<float, float>> truth = positions_by_indices(made[img - 1]);
+    const std::vector<std::string> integ = lines_of(integrated_file_name(image_names[img - 1]));
+    int32_t written = 0, on_truth = 0;
+    for (std::size_t i = 8; i < integ.size(); ++i) {
+      int32_t h_ = 0, k_ = 0, l_ = 0;
+      float obs = 0.0f, sigma = 0.0f, tth = 0.0f, d = 0.0f, gamma = 0.0f, nu = 0.0f, lambda = 0.0f, x = 0.0f, z = 0.0f;
+      if (vorx::read_fmt("(3i4,2f12.1,5f10.4,2f10.2)", integ[i],
+                         {h_, k_, l_, obs, sigma, tth, d, gamma, nu, lambda, x, z}) != vorx::read_ok)
+        continue;
+      ++written;
+      const auto t = truth.find({h_, k_, l_});
+      on_truth += t != truth.end() && std::hypot(t->second.first - x, t->second.second - z) < 0.05f;
+    }
+    EXPECT_GE(written, 150) << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
+    EXPECT_EQ(on_truth, written);
+  }
 }
 
 }  // namespace

@@ -128,13 +128,13 @@ inline std::vector<painted_spot> painted[2];
 // predicts it, with every visible reflection kept as the truth: the 80
 // brightest spots (harmonics on one pixel summed) painted over a flat
 // background, column after column as the stack holds it.
-inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot>& truth,
+inline std::vector<int32_t> simulated_image(const tessaryne::goniometer_setting& at, std::vector<true_spot>& truth,
                                             std::vector<painted_spot>& spots_painted,
                                             const tessaryne::laue_diffractometer_type& inst) {
   using namespace tessaryne;
   const int32_t rows = lauediff.np_v, cols = lauediff.np_h;
   orientation_update u;
-  u.setting.spindle = spindle;
+  u.setting = at;
   u.u_angles = tessaryne::u_angles{true_angles};
   update_orientation(job(), u);
   reflection_generation(job(), false);
@@ -187,9 +187,11 @@ inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot
 // The instrument file, the two images and the job file road.kxl, in the
 // folder. The second image's crystal may stand turned by spindle_error
 // beyond the angle its header gives, and the detector that took both may
-// stand off the nominal one that the instrument file gives by offsets.
+// stand off the nominal one that the instrument file gives by offsets. The
+// second image may be taken with chi and phi as well (its header says them).
 inline void write_road_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2],
-                           const tessaryne::instrument_offsets_type& detector_off = {}) {
+                           const tessaryne::instrument_offsets_type& detector_off = {}, float chi2 = 0.0f,
+                           float phi2 = 0.0f) {
   using namespace tessaryne;
   lauediff = road_instrument(flat);
   laue_diffractometer_type taken = lauediff;
@@ -207,8 +209,14 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
   for (int k = 0; k < 2; ++k) {
     header_type hdr;
     bool ok = false;
-    make_laue_header(lauediff, {spindles[k], 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
-    const float turned = spindles[k] + (k == 1 ? spindle_error : 0.0f);
+    const float chi = k == 1 ? chi2 : 0.0f, phi = k == 1 ? phi2 : 0.0f;
+    // The header's motors: spindle, then phi and chi under their names (a
+    // series reads its motors by the names of its first image).
+    make_laue_header(lauediff, {spindles[k], phi, chi, 0.0f}, {}, hdr, ok);
+    hdr.motor_names[1] = "   Phi";
+    hdr.motor_names[2] = "   Chi";
+    hdr.motor_units[1] = hdr.motor_units[2] = "Degrees";
+    const goniometer_setting turned{.spindle = spindles[k] + (k == 1 ? spindle_error : 0.0f), .chi = chi, .phi = phi};
     write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k], painted[k], taken), ok);
     ASSERT_TRUE(ok) << image_names[k];
   }
