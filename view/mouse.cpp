@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <vector>
 
 #include "app/state/global_parameters.hpp"
 #include "app/resources/dialog_fields.hpp"
@@ -75,42 +76,78 @@ bool nearest_mark(const mask_i8& mask, int32_t reach, int32_t& row, int32_t& col
   return best >= 0;
 }
 
+// One pixel of the peak mask a click changed, and its new value.
+struct mark_change {
+  int32_t row, col;
+  int8_t now;
+};
+
+// The peak list after one changed pixel: a mark taken away takes its peak
+// (the peak on that pixel) out; a peak marked again (or made a satellite)
+// stays as it was but for its satellite flag; a new mark is a new peak.
+void follow_mark(cimage_i32 image, peak_list_type& list, const mark_change& change) {
+  const auto on_pixel = [&](const peak_type& p) {
+    return std::lround(p.pos[0]) == change.row && std::lround(p.pos[1]) == change.col;
+  };
+  std::vector<peak_type>& peaks = list.peak;
+  peaks.resize(static_cast<std::size_t>(std::clamp<int32_t>(list.n, 0, static_cast<int32_t>(peaks.size()))));
+  const auto at = std::find_if(peaks.begin(), peaks.end(), on_pixel);
+  if (change.now == mask_none) {
+    peaks.erase(std::remove_if(peaks.begin(), peaks.end(), on_pixel), peaks.end());
+  } else if (at != peaks.end()) {
+    at->satellite = change.now == mask_satellite;
+  } else {
+    // A new peak, where the click put it, among the others by its counts.
+    peak_type p;
+    p.pos = {static_cast<float>(change.row), static_cast<float>(change.col)};
+    p.cdm = p.pos;
+    p.intensity = static_cast<float>(image(change.row, change.col));
+    p.satellite = change.now == mask_satellite;
+    const auto before =
+        std::find_if(peaks.begin(), peaks.end(), [&](const peak_type& q) { return q.intensity < p.intensity; });
+    peaks.insert(before, p);
+  }
+  list.n = static_cast<int32_t>(peaks.size());
+}
+
 // With add false (the calculated spots are shown and the click also picks
-// one of them) a click away from every peak adds none.
+// one of them) a click away from every peak adds none. The image's peak
+// list follows the pixels the click changed, one peak for each; every other
+// peak keeps what its search measured: its position to a fraction of a
+// pixel, its ellipse, its integrated intensity and its place in the list.
 bool peak_click(bool add) {
   if (img_n < 1 || img_n > mask2d.nimg() || img_n > data2d.nimg() || img_n > peak_list.size()) return false;
   mask_i8 mask = mask2d.plane(img_n);
-  bool found = false;
+  std::vector<mark_change> changes;
+  const auto set = [&](int32_t r, int32_t c, int8_t v) {
+    mask(r, c) = v;
+    changes.push_back({r, c, v});
+  };
   // Pixels of the square that lie off the image are passed over.
   for (int32_t c = xnm - 2; c <= xnm + 2; ++c)
     for (int32_t r = ynm - 2; r <= ynm + 2; ++r) {
       if (!mask.inside(r, c)) continue;
-      int8_t& m = mask(r, c);
+      const int8_t m = mask(r, c);
       if (m == mask_peak || m == mask_satellite) {
-        m = mask_selected;
+        set(r, c, mask_selected);
         peaks_found = true;
-        found = true;
       } else if (m == mask_selected) {
-        m = mask_none;
-        found = true;
+        set(r, c, mask_none);
       }
     }
   // Beyond the square the click acts on the one peak nearest to it.
   int32_t r = 0, c = 0;
-  if (!found && nearest_mark(mask, click_reach(), r, c)) {
-    int8_t& m = mask(r, c);
-    m = m == mask_selected ? mask_none : mask_selected;
+  if (changes.empty() && nearest_mark(mask, click_reach(), r, c)) {
+    set(r, c, mask(r, c) == mask_selected ? mask_none : mask_selected);
     peaks_found = true;
-    found = true;
   }
-  if (!found) {
+  if (changes.empty()) {
     if (!add || !mask.inside(ynm, xnm)) return false;
-    mask(ynm, xnm) = mouse_function == 3 ? mask_satellite : mask_peak;
+    set(ynm, xnm, mouse_function == 3 ? mask_satellite : mask_peak);
     peaks_found = true;
   }
   peak_list_type& list = peak_list(img_n);
-  arrange_peaklist(std::as_const(data2d).plane(img_n), std::as_const(mask2d).plane(img_n), list,
-                   integration_radius_default);
+  for (const mark_change& change : changes) follow_mark(std::as_const(data2d).plane(img_n), list, change);
   kxl_file_cond[2] = 0;
   kxl_file_cond[3] = 0;
   kxl_file_cond[4] = 1;

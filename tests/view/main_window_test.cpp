@@ -3,8 +3,12 @@
 // mouse tools and the status bar.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstring>
 #include <cstdlib>
+#include <vector>
 
 #include "app/resources/dialog_fields.hpp"
 #include "kit/codes.hpp"
@@ -336,6 +340,57 @@ TEST_F(window_test, PeakClicksAddSelectAndRemove) {
   pointer(kit::msg_mouse_up, 40, 30);
   mainwindowmouseup();
   EXPECT_EQ(mask2d(30, 30, 2), 0);
+}
+
+// A click marks (or unmarks) one peak and changes nothing of the others: a
+// search's peaks keep their positions to a fraction of a pixel, their
+// ellipses, intensities and places in the list, however the list was made.
+TEST_F(window_test, MarkingAPeakChangesNoOtherPeak) {
+  open_series();
+  setmousefunction(2);
+  circl_siz = 3;  // a click reaches the marks within three pixels
+  peak_list_type& list = peak_list(2);
+  const auto measured = [](float z, float x, float intensity) {
+    peak_type p;
+    p.npix = 9;
+    p.pos = {z, x};
+    p.cdm = {z + 0.1f, x - 0.1f};
+    p.lmax = 2.5f;
+    p.lmin = 1.5f;
+    p.axis_angle = 30.0f;
+    p.intensity = intensity;
+    p.sigma = 12.0f;
+    return p;
+  };
+  // By decreasing intensity, as a search leaves them; the marks at the
+  // pixels nearest their positions.
+  list.peak = {measured(10.3f, 40.4f, 9000.0f), measured(20.6f, 12.2f, 5000.0f), measured(5.45f, 55.7f, 800.0f)};
+  list.n = 3;
+  for (const peak_type& p : list.peak) mask2d(std::lround(p.pos[0]), std::lround(p.pos[1]), 2) = mask_peak;
+  const std::vector<peak_type> searched = list.peak;
+  const auto same = [](const peak_type& a, const peak_type& b) { return std::memcmp(&a, &b, sizeof a) == 0; };
+
+  click_at(12.0f, 21.0f);  // the second peak's pixel: marked as the nodal spot
+  EXPECT_EQ(mask2d(21, 12, 2), mask_selected);
+  ASSERT_EQ(list.n, 3);
+  for (int k = 0; k < 3; ++k) EXPECT_TRUE(same(list.peak[k], searched[k])) << "peak " << k;
+
+  click_at(12.0f, 21.0f);  // again: that peak alone goes
+  EXPECT_EQ(mask2d(21, 12, 2), mask_none);
+  ASSERT_EQ(list.n, 2);
+  EXPECT_TRUE(same(list.peak[0], searched[0]));
+  EXPECT_TRUE(same(list.peak[1], searched[2]));
+
+  click_at(30.0f, 25.0f);  // an empty place: a new peak at the pixel, placed by its counts
+  ASSERT_EQ(list.n, 3);
+  const float counts = static_cast<float>(count_of(2, 25, 30));
+  const auto added = std::find_if(list.peak.begin(), list.peak.end(),
+                                  [](const peak_type& p) { return p.pos == std::array<float, 2>{25.0f, 30.0f}; });
+  ASSERT_NE(added, list.peak.end());
+  EXPECT_EQ(added->intensity, counts);
+  EXPECT_TRUE(same(list.peak[0], searched[0]));
+  EXPECT_TRUE(same(*(added + 1), searched[2]));
+  for (std::size_t k = 1; k < list.peak.size(); ++k) EXPECT_GE(list.peak[k - 1].intensity, list.peak[k].intensity);
 }
 
 // A click reaches the one mark nearest to it within the marker's size (or
