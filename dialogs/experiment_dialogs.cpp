@@ -251,7 +251,7 @@ bool instrument_dialog() {
   return true;
 }
 
-void sample_dialog(bool& ok) {
+void sample_dialog(bool& ok, sample_spindle* spindle) {
   show_modal(fields::sample::dialog);
   kit::WDialogPutString(fields::sample::reflection_file, "Reflections_File.hkl");
   kit::WDialogPutString(fields::sample::image_file, "Image_File.img");
@@ -271,6 +271,13 @@ void sample_dialog(bool& ok) {
     kit::WDialogPutCheckBox(fields::sample::change_spindle, kit::checked);
     kit::WDialogPutReal(fields::sample::spindle, spindle_value);
     sample_dialog_called = true;
+  }
+  // A value offered at every opening: a box ticked later takes it, not the
+  // resource's blank field.
+  float shown = 0.0f;
+  if (spindle != nullptr) {
+    kit::WDialogPutReal(fields::sample::spindle, spindle->offered);
+    shown = get_real(fields::sample::spindle);
   }
   for (;;) {
     const int32_t button = wait_button(false);
@@ -296,7 +303,13 @@ void sample_dialog(bool& ok) {
   sample.divergence = {get_real(fields::sample::divergence_h), get_real(fields::sample::divergence_v)};
   int32_t take_spindle = kit::unchecked;
   kit::WDialogGetCheckBox(fields::sample::change_spindle, take_spindle);
-  if (take_spindle == kit::checked) spindle_value = get_real(fields::sample::spindle);
+  if (take_spindle == kit::checked) {
+    spindle_value = get_real(fields::sample::spindle);
+    // The field shows the offered angle to four decimals: left as shown, it
+    // is that angle itself.
+    if (spindle != nullptr && spindle_value == shown) spindle_value = spindle->offered;
+  }
+  if (spindle != nullptr) spindle->taken = take_spindle == kit::checked;
   set_sample(sample);
   set_calcimage_header(job(), sample, choice);
   ok = true;

@@ -17,9 +17,19 @@ bool wave_dialog();
 // The whole detector geometry of lauediff, and the image size when no images
 // are open. True on OK.
 bool instrument_dialog();
+// The spindle the calculated image is asked for at: the angle the dialog
+// offers beside "Change Spindle to value:" at every opening, and whether
+// the box was ticked when the dialog was accepted (then spindle_value holds
+// the field's value, typed or as offered).
+struct sample_spindle {
+  float offered = 0.0f;
+  bool taken = false;
+};
+
 // The simulated sample and the output names of the calculated image; ok is
-// false on Cancel.
-void sample_dialog(bool& ok);
+// false on Cancel. Without a spindle to offer, the field shows spindle_value
+// at the first opening only.
+void sample_dialog(bool& ok, sample_spindle* spindle = nullptr);
 
 }  // namespace tessaryne
 

@@ -256,26 +256,29 @@ void integrate_calculated_positions() {
   }
 }
 
-// The calculated image is made for the image shown, at its spindle and on
-// its instrument; without images, at the job's spindle. A spindle typed
-// into the sample dialog (its box checked, a new value) is taken as typed.
+// The calculated image is made for the image shown, at its setting and on
+// its instrument; without images, at the job's spindle. The sample dialog
+// offers the image's own spindle (the job's without images); its box
+// ticked, the value in the field is the spindle, typed or as offered. On an
+// image the typed angle replaces the spindle motor's alone: the image's chi,
+// phi and spindle offset in force stay.
 void calculated_image() {
-  const float offered = spindle_value;
-  bool ok = false;
-  sample_dialog(ok);
-  if (!ok) return;
   const bool shown = img_opn && img_n >= 1 && img_n <= img_spdl.size();
-  const bool typed = spindle_value != offered;
+  sample_spindle asked{.offered = shown ? img_spdl(img_n) : spindle_value};
+  bool ok = false;
+  sample_dialog(ok, &asked);
+  if (!ok) return;
   reflection_file_options o;
   o.visible = true;
   o.intensity = true;
   o.calc = true;
   o.file = hkl_file;
   o.sample = &sample;
-  // The image's chi and phi stay those of the image shown; a typed spindle
-  // replaces its spindle alone.
   goniometer_setting at = setting_in_force(job(), shown ? img_n : 0);
-  if (!shown || typed) at.spindle = spindle_value;
+  if (!shown)
+    at.spindle = spindle_value;
+  else if (asked.taken)
+    at.spindle = spindle_value + spindle_offset_in_force(job(), img_n);
   o.setting = at;
   o.calc_image = &calc_image;
   o.instrument = &instrument_in_force(job(), shown ? img_n : 0);

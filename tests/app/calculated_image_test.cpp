@@ -183,6 +183,38 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
             "The image could not be written to no_such_folder/calc.hbin (it is calculated, at spindle   12.500)");
   EXPECT_EQ(tessaryne::img_spdl(2), 30.0f);
 
+  // The box offers the spindle of the image shown at every opening, and a
+  // ticked box takes its field: as offered, or typed even when the typed
+  // angle is the job's own. On an image whose spindle offset is in force
+  // the spindle motor's angle is offered and the offset added to it.
+  tessaryne::spindle_value = 0.0f;
+  ASSERT_TRUE(tessaryne::mod_ldiff.allocate(2, tessaryne::lauediff));
+  tessaryne::apply_offsets = true;
+  tessaryne::job().spindle_offset = {0.0f, 0.25f};
+  std::string offered;
+  h->then([&] { offered = kit::headless::harness::field_text(fields::sample::dialog, fields::sample::spindle); })
+      .check(fields::sample::dialog, fields::sample::change_spindle, true)
+      .push(fields::sample::dialog, kit::button_ok)
+      .answer_box(kit::answer_second)
+      .answer_box(kit::answer_second);
+  send_command(40103);
+  EXPECT_NE(offered.find("30.0000"), std::string::npos) << offered;
+  said = box_texts();
+  ASSERT_EQ(said.size(), 10u);
+  EXPECT_EQ(first_line(said[9]), "The image Image_File.img has been created at spindle   30.250");
+  h->check(fields::sample::dialog, fields::sample::change_spindle, true)
+      .type(fields::sample::dialog, fields::sample::spindle, "0")
+      .push(fields::sample::dialog, kit::button_ok)
+      .answer_box(kit::answer_second)
+      .answer_box(kit::answer_second);
+  send_command(40103);
+  said = box_texts();
+  ASSERT_EQ(said.size(), 12u);
+  EXPECT_EQ(first_line(said[11]), "The image Image_File.img has been created at spindle    0.250");
+  tessaryne::apply_offsets = false;
+  tessaryne::job().spindle_offset.clear();
+  tessaryne::mod_ldiff.release();
+
   fs::current_path(old);
   tessaryne::img_opn = false;
   tessaryne::img_spdl.release();
