@@ -2,7 +2,9 @@
 // pattern simulated by our own code, its peaks found, the orientation
 // searched from them, the peaks indexed, the orientation and cell refined
 // in memory and the calculated spots integrated, each stage on the records
-// it reads and returning what it found with its outcome, no file written.
+// it reads and returning what it found with its outcome, no file written;
+// on the cylinder and on a flat plate, at goniometer settings with the
+// spindle, chi and phi turned.
 // Then the stages refusing what they lack, and the application's layer over
 // the same road: a series of two .hbin images of the crystal written and
 // read back, the refinement through its job and peak files, the angle and
@@ -46,6 +48,10 @@ namespace fs = std::filesystem;
 
 constexpr int32_t rows = 500, cols = 1000;  // a coarse copy of the default cylinder
 const vorx::vec3f true_angles{{70.0f, 300.0f, 150.0f}};
+// What the road gives (degrees of misorientation from the truth): the found
+// orientation, fitted to the spots it indexes, and the refined one; and the
+// orientations found on images whose spots are painted on whole pixels.
+constexpr float found_within = 0.005f, refined_within = 0.001f, found_on_pixels = 0.03f;
 
 // The job's crystal and instrument, as a job file would give them.
 void load_job(job_state& js) {
@@ -157,20 +163,48 @@ std::set<fs::path> files_in(const fs::path& d) {
   return f;
 }
 
-TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
+// A flat plate across the beam, with the pixels of the cylinder's copy.
+instrument_record flat_instrument() {
+  instrument_record in = road_instrument();
+  laue_diffractometer_type& d = in.lauediff;
+  d.det_type = "Rec";
+  d.dist = 100.0f;
+  d.dim_h = d.dim_v = 400.0f;
+  d.np_h = d.np_v = 500;
+  d.xo = d.zo = 250.5f;
+  d.displaced = true;
+  calc_rd_rod(d);
+  calc_angular_laue_limits(d);
+  return in;
+}
+
+// One road: a detector and the goniometer setting of the image.
+struct road_case {
+  const char* why;
+  bool flat;
+  goniometer_setting at;
+};
+
+void PrintTo(const road_case& c, std::ostream* os) { *os << c.why; }
+
+class RoadAtSetting : public testing::TestWithParam<road_case> {};
+
+TEST_P(RoadAtSetting, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
+  const road_case& rc = GetParam();
+  const goniometer_setting at = rc.at;
   // A folder of its own, empty: the peak and refinement files of the
   // program's routines are written beside the job, in the working folder.
-  const sim_test::in_scratch_dir in_own("road_in_memory");
+  const sim_test::in_scratch_dir in_own(std::string("road_in_memory_") + rc.why);
   const std::set<fs::path> before = files_in(fs::current_path());
   ASSERT_TRUE(before.empty());
   held_stdout console;
   const crystal_record crystal = road_crystal();
-  const instrument_record instrument = road_instrument();
+  const instrument_record instrument = rc.flat ? flat_instrument() : road_instrument();
   const laue_diffractometer_type& det = instrument.lauediff;
+  const int32_t nr = det.np_v, nc = det.np_h;
   pattern_record pattern;
   laue_ref_list_type capacity;
   ASSERT_TRUE(generate_reflections(crystal, instrument, pattern, capacity).outcome.ok());
-  const goniometer_setting at{};
   vorx::mat3f u;
   vorx::set_rotation_matrix(true_angles, u);
   const ub_spindle0 truth{u * crystal.cell.BL_M};
@@ -182,7 +216,7 @@ TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
   calc_laue_image(det, truth_spots.list, at, sample, simulated);
   pixel_array<int32_t> image, background;
   pixel_array<int8_t> mask;
-  ASSERT_TRUE(image.allocate(rows, cols) && background.allocate(rows, cols) && mask.allocate(rows, cols));
+  ASSERT_TRUE(image.allocate(nr, nc) && background.allocate(nr, nc) && mask.allocate(nr, nc));
   std::transform(simulated.pixels.begin(), simulated.pixels.end(), image.data(),
                  [](float v) { return static_cast<int32_t>(v); });
   peak_list_type peaks;
@@ -194,18 +228,28 @@ TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
   const visible_result spots = visible_reflections(crystal, instrument, pattern, in_laboratory(*found.ub, at), det);
   indexing_result indexed = index_peaks(det, spots.list, 3.0f, peaks);
   ASSERT_TRUE(indexed.outcome.ok()) << indexed.outcome.message;
+  // The refinement's sets carry the spindle of their image alone: on an
+  // image with chi or phi it would fit the crystal at the wrong setting, so
+  // there the calculated spots of the integration are those of the found
+  // orientation and the refinement is left for the end (skipped).
+  const bool setting_refinable = at.chi == 0.0f && at.phi == 0.0f;
   const std::vector<refinement_run::refinement_set> sets{{"road_000", at.spindle, indexed.obs, indexed.rms}};
   refinement_run::run_state run;
-  const refinement_run::refinement_result refined =
-      refine(run, crystal, instrument, sets, {.vary = {"VARY  b  c", "VARY  Phi_angls"}, .start = found.angles});
-  ASSERT_TRUE(refined.outcome.ok()) << refined.outcome.message;
-  visible_result calculated = visible_reflections(crystal, instrument, pattern, in_laboratory(refined.ub, at), det);
+  refinement_run::refinement_result refined;
+  ub_spindle0 integrated_at = *found.ub;
+  if (setting_refinable) {
+    refined =
+        refine(run, crystal, instrument, sets, {.vary = {"VARY  b  c", "VARY  Phi_angls"}, .start = found.angles});
+    ASSERT_TRUE(refined.outcome.ok()) << refined.outcome.message;
+    integrated_at = refined.ub;
+  }
+  visible_result calculated = visible_reflections(crystal, instrument, pattern, in_laboratory(integrated_at, at), det);
   laue_image_array<int32_t> bridged;
   const std::vector<int8_t> nothing_excluded(image.size(), 0);
   calc_laue_background(det, calculated.list, 6, {image.data(), image.size()}, nothing_excluded, bridged);
   std::copy(bridged.pixels.begin(), bridged.pixels.end(), background.data());
   pixel_array<int32_t> map;
-  build_spot_map(det, calculated.list, rows, cols, map);
+  build_spot_map(det, calculated.list, nr, nc, map);
   spot_integration_input on_image;
   on_image.instrument = &det;
   on_image.image = std::as_const(image).plane(1);
@@ -220,34 +264,42 @@ TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
 
   orient_tables tables;
   build_orient_tables(crystal.cell, crystal.spg, det, cond, tables, false);
-  vorx::mat3f u_refined;
-  vorx::set_rotation_matrix(refined.orientation.deg, u_refined);
-  EXPECT_LT(laue_misorientation(tables, truth.m, found.ub->m), 0.5f);
-  EXPECT_LT(laue_misorientation(tables, truth.m, u_refined * crystal.cell.BL_M), 0.001f);
-  EXPECT_NEAR(refined.lengths[1], 7.7f, 0.002f);
-  EXPECT_NEAR(refined.lengths[2], 5.4f, 0.002f);
-  EXPECT_GE(indexed.indexed, 30);
+  EXPECT_LT(laue_misorientation(tables, truth.m, found.ub->m), found_within);
+  // The image is clean: every peak found is a spot of the crystal.
+  EXPECT_GE(peaks.n, 20);
+  EXPECT_EQ(indexed.indexed, peaks.n);
   ASSERT_TRUE(integrated.outcome.ok()) << integrated.outcome.message;
   EXPECT_GE(integrated.good, integrated.spots * 9 / 10);
   // A good spot's counts are its reflection's calculated intensity times the
-  // image's one scale, less the profile's tail beyond the disk.
+  // image's one scale, less the profile's tail beyond the disk. The image
+  // holds whole counts, and a faint spot beside a bright one takes some of
+  // its tail: the scale is held on the spots of some 500 counts and more
+  // (a calculated intensity of 10 and more), harmonics on one spot sharing
+  // its counts.
   std::vector<float> ratio;
   for (int32_t k = 1; k <= calculated.list.count; ++k)
-    if (integrated.flags[static_cast<std::size_t>(k - 1)] == 0 && calculated.list.reflection(k).int_calc > 0.0f)
+    if (integrated.flags[static_cast<std::size_t>(k - 1)] == 0 && calculated.list.reflection(k).int_calc >= 10.0f)
       ratio.push_back(calculated.list.reflection(k).int_obs / calculated.list.reflection(k).int_calc);
-  // Harmonics on one spot share its counts, and spots close to others take
-  // some of theirs: most, not all, follow the scale.
-  ASSERT_GE(ratio.size(), 100u);
+  ASSERT_GE(ratio.size(), 50u);
   std::sort(ratio.begin(), ratio.end());
   const float scale = ratio[ratio.size() / 2];
   const auto near_scale =
       std::count_if(ratio.begin(), ratio.end(), [scale](float r) { return std::fabs(r / scale - 1.0f) < 0.05f; });
-  EXPECT_GE(near_scale, static_cast<std::ptrdiff_t>(ratio.size() * 7 / 10));
+  EXPECT_GE(near_scale, static_cast<std::ptrdiff_t>(ratio.size() * 8 / 10));
+
+  if (!setting_refinable)
+    GTEST_SKIP() << "refinement not run: its sets (refinement_set) carry the image's spindle alone, so on an image "
+                    "with chi or phi it fits the crystal at Rz(-spindle) and takes the chi and phi turn into U";
+  vorx::mat3f u_refined;
+  vorx::set_rotation_matrix(refined.orientation.deg, u_refined);
+  EXPECT_LT(laue_misorientation(tables, truth.m, u_refined * crystal.cell.BL_M), refined_within);
+  EXPECT_NEAR(refined.lengths[1], 7.7f, 0.002f);
+  EXPECT_NEAR(refined.lengths[2], 5.4f, 0.002f);
 
   // Asked for, the same refinement as files: torvelle reads them back and
   // fits what refine fitted, on the values as the files round them. A code
   // with a dot names its peak file as the job file does.
-  const sim_test::in_scratch_dir folder("road_files");
+  const sim_test::in_scratch_dir folder(std::string("road_files_") + rc.why);
   const refinement_run::refinement_request request{.vary = {"VARY  b  c", "VARY  Phi_angls"}, .start = found.angles};
   ASSERT_EQ(write_refinement_job("road.mem", crystal, instrument, sets, request), "");
   held_stdout program_lines;
@@ -259,6 +311,20 @@ TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
   for (int k = 14; k <= 21; ++k) EXPECT_NEAR(js.off_set(k), refined.off_set(k), 2.0e-4f) << k;
   EXPECT_EQ(from_files.result.end.count, refined.spots);
 }
+
+// The goniometer zero, the spindle alone, and spindle, chi and phi together
+// (one with negative angles), on the cylinder and on the flat plate: every
+// stage that turns the crystal takes the whole setting.
+const road_case road_cases[] = {
+    {"cylinder_at_zero", false, {}},
+    {"cylinder_spindle_30", false, {.spindle = 30.0f}},
+    {"cylinder_spindle_chi_phi", false, {.spindle = 30.0f, .chi = 20.0f, .phi = 40.0f}},
+    {"cylinder_negative_angles", false, {.spindle = -75.0f, .chi = -35.0f, .phi = 110.0f}},
+    {"flat_at_zero", true, {}},
+    {"flat_spindle_chi_phi", true, {.spindle = 30.0f, .chi = 20.0f, .phi = 40.0f}},
+};
+INSTANTIATE_TEST_SUITE_P(Goniometer, RoadAtSetting, testing::ValuesIn(road_cases),
+                         [](const testing::TestParamInfo<road_case>& i) { return std::string(i.param.why); });
 
 // Each stage given records that lack what it needs says which, and does
 // nothing; none of them prints.
@@ -387,13 +453,15 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   build_orient_tables(js.cell, js.spg, js.lauediff, cond, tables, false);
   ASSERT_TRUE(tables.ok) << tables.message;
   const vorx::mat3f truth = ub_of(js, true_angles);
-  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, js.curr_u_angles.deg)), 0.5f);
+  // The images are painted on whole pixels: the searches find the crystal
+  // within a few hundredths of a degree, the refinement closer.
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, js.curr_u_angles.deg)), found_on_pixels);
   const vorx::vec3f refined{{js.off_set(19), js.off_set(20), js.off_set(21)}};
-  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, refined)), 0.05f)
+  EXPECT_LT(laue_misorientation(tables, truth, ub_of(js, refined)), 0.01f)
       << out.substr(out.size() > 3000 ? out.size() - 3000 : 0);
-  EXPECT_NEAR(js.off_set(14), 7.7f, 0.01f);
-  EXPECT_NEAR(js.off_set(15), 5.4f, 0.01f);
-  EXPECT_LT(refinement.rms, 1.0f);
+  EXPECT_NEAR(js.off_set(14), 7.7f, 0.002f);
+  EXPECT_NEAR(js.off_set(15), 5.4f, 0.002f);
+  EXPECT_LT(refinement.rms, 0.5f);
 
   // The same crystal found by the library calls on the second image, at
   // spindle 30: what they find is of that image's frame, and kept through
@@ -406,8 +474,8 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   second.setting = at30;
   second.lab_matrix = found.ranked(1).ub;
   update_orientation(js, second);
-  EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), 0.5f);
-  EXPECT_LT(laue_misorientation(tables, truth, to_spindle0(found.ranked(1).ub, at30).m), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), found_on_pixels);
+  EXPECT_LT(laue_misorientation(tables, truth, to_spindle0(found.ranked(1).ub, at30).m), found_on_pixels);
   // The mask search gives U angles, of the crystal at the goniometer zero.
   orient_mask_input in;
   in.cell = &js.cell;
@@ -431,7 +499,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   scanned.setting = at30;
   scanned.u_angles = u_angles{a};
   update_orientation(js, scanned);
-  EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), 0.5f);
+  EXPECT_LT(laue_misorientation(tables, truth, js.current_ub.m), found_on_pixels);
 }
 
 }  // namespace
