@@ -121,16 +121,64 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
     mask_trt_f_calculated_pos(job(), xmin, ymin, xmax, ymax, data2d.plane(img_n), size, mask2d.plane(img_n));
     std::puts("  Cutting the peaks");
     background_work work;
-    make_background(job(), img_n, xmin, ymin, xmax, ymax, border, background_margin_default, work);
+    if (!make_background(job(), img_n, xmin, ymin, xmax, ymax, border, background_margin_default, work)) {
+      // An integration over no background, or an older one, would be wrong.
+      ok = false;
+      std::puts("  The background under the spots could not be made");
+      kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                       "The background under the calculated spots could not be made (not enough memory): "
+                       "nothing is integrated.",
+                       "Integrated Intensities");
+    }
   } else {
     // The calculated spots no longer match the image arrays (or there is no
-    // image): nothing is marked rather than writing past them.
+    // image): nothing is marked rather than writing past them, and nothing
+    // is integrated over the marks and background of before.
+    ok = false;
     std::puts("  No image matching the calculated spots: mask and background not changed");
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     "The calculated spots do not match the image shown: nothing is marked or integrated.",
+                     "Integrated Intensities");
   }
   std::printf("%s\n", vorx::fmt("(a,i5)", {"  siz_circl_cut =", size}).c_str());
   std::printf("%s\n", vorx::fmt("(a,i5)", {"  edg_circl_cut =", border}).c_str());
   std::fflush(stdout);
 }
+
+namespace {
+
+std::string shown_path(const std::string& file) {
+  std::error_code ec;
+  const std::filesystem::path where = std::filesystem::absolute(file, ec);
+  return ec ? file : where.string();
+}
+
+// How many spots were flagged, and why.
+std::string flagged_counts(const spot_integration_result& r) {
+  const int32_t flagged = r.spots - r.good;
+  std::string text = std::to_string(r.spots) + (r.spots == 1 ? " spot" : " spots") + " integrated, " +
+                     std::to_string(r.good) + " of them good";
+  if (flagged > 0) {
+    text += "; " + std::to_string(flagged) + " flagged:";
+    const std::pair<int32_t, const char*> counts[] = {{r.saturated, " saturated"},
+                                                       {r.edge, " at the image's edge"},
+                                                       {r.overlap, " overlapping another"},
+                                                       {r.excluded, " on excluded pixels"},
+                                                       {r.no_background, " without a background"}};
+    bool first = true;
+    for (const auto& [k, what] : counts)
+      if (k > 0) {
+        text += (first ? " " : ", ") + std::to_string(k) + what;
+        first = false;
+      }
+  }
+  if (r.off_image > 0)
+    text += "\r" + std::to_string(r.off_image) + (r.off_image == 1 ? " reflection lies" : " reflections lie") +
+            " off the image";
+  return text;
+}
+
+}  // namespace
 
 void integrate_calculated_spots(int32_t size, int32_t border) {
   const spot_integration_result r = integrate_circular_boundary(job(), size, border);
@@ -139,28 +187,28 @@ void integrate_calculated_spots(int32_t size, int32_t border) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why + ". Nothing was written.", "Integrated Intensities");
     return;
   }
+  if (r.outcome.status == stage_status::failed) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     r.outcome.message + ".\r" + flagged_counts(r) + "\rThe file " + r.file +
+                         " was not written; the intensities are kept in memory only.",
+                     "Integrated Intensities");
+    return;
+  }
   if (!r.written) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
                      "The file " + r.file + " could not be written: the intensities are kept in memory only.",
                      "Integrated Intensities");
     return;
   }
-  std::error_code ec;
-  const std::filesystem::path where = std::filesystem::absolute(r.file, ec);
-  std::string text = "The file " + (ec ? r.file : where.string()) + " has been written" + "\r" +
-                     std::to_string(r.spots) + (r.spots == 1 ? " spot" : " spots") + " integrated, " +
-                     std::to_string(r.good) + " of them good";
-  const std::pair<int32_t, const char*> counts[] = {{r.saturated, " saturated"},
-                                                     {r.edge, " at the image's edge"},
-                                                     {r.overlap, " overlapping another"},
-                                                     {r.excluded, " on excluded pixels"},
-                                                     {r.no_background, " without a background"}};
-  for (const auto& [k, what] : counts)
-    if (k > 0) text += ", " + std::to_string(k) + what;
-  if (r.off_image > 0)
-    text += "\r" + std::to_string(r.off_image) + (r.off_image == 1 ? " reflection lies" : " reflections lie") +
-            " off the image";
-  text += "\rFlagged spots carry a negative sigma and their flags at the end of the line.";
+  const int32_t flagged = r.spots - r.good + r.off_image;
+  std::string text = "The file " + shown_path(r.file) + " has been written\r" + flagged_counts(r);
+  if (!r.flags_written) {
+    text += "\rThe file " + r.flags_file + " could not be written: which spots were flagged is not kept.";
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Integrated Intensities");
+    return;
+  }
+  text += flagged > 0 ? "\rThe flagged spots, and their causes, are listed in " + shown_path(r.flags_file) + "."
+                      : "\rNo spot was flagged.";
   kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Integrated Intensities");
 }
 

@@ -30,9 +30,10 @@ inline int32_t limited_border(int32_t size, int32_t border) { return border > si
 // calculated spots and background2d holds the image with them cut out.
 void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border);
 // Integrates the current image at its calculated spots (circles of the
-// size, background border) and says in a box which file was written where,
-// how many spots were integrated and how many flagged, or that the file
-// could not be written.
+// size, background border) and says in a box which files were written
+// where, how many spots were integrated and how many flagged and why; or,
+// with a warning, that no spot was good and nothing was written, or that a
+// file could not be written.
 void integrate_calculated_spots(int32_t size, int32_t border);
 
 }  // namespace tessaryne

@@ -57,9 +57,14 @@ void take_peak(laue_ref_type& r, const peak_type& p) {
   r.sigma_obs = p.sigma;
 }
 
-void finish(job_state& js, int32_t img) {
-  write_integrated_reflections(js, integrated_file_name(js.file_im(img)), js.vref_list(img));
-  say("=> Done!");
+// The pair of files of the image, and the console's word on them.
+integrated_files write_files(job_state& js, const std::string& name, laue_ref_list_type& vis,
+                             std::span<const uint32_t> flags, const laue_diffractometer_type* inst) {
+  integrated_files w = write_integrated_reflections(js, name, vis, flags, inst);
+  if (!w.list) say(" => The file " + name + " could not be written");
+  else if (!w.flags) say(" => The file " + w.flags_file + " could not be written");
+  else say("=> Done!");
+  return w;
 }
 
 // The reflections of one spot: those on one pixel.
@@ -71,33 +76,66 @@ struct spot_group {
   int32_t peak = -1;  // its entry in the integrated peaks
 };
 
-// The co-prime integer row of a reflection's indices, or nothing for
-// indices that are not integers (satellites).
-std::optional<std::array<int32_t, 3>> row_of(const laue_ref_type& r) {
-  std::array<int32_t, 3> h{};
-  for (int q = 0; q < 3; ++q) {
-    const float v = r.indices[static_cast<std::size_t>(q)];
-    if (!(std::fabs(v) < 1.0e6f) || std::fabs(v - std::round(v)) > 1.0e-3f) return std::nullopt;
-    h[static_cast<std::size_t>(q)] = static_cast<int32_t>(std::lround(v));
-  }
-  std::array<int32_t, 3> reduced{};
-  int32_t n = 1;
-  nodal_indices(h, reduced, n);
-  return reduced;
-}
-
 // Whether every reflection of the group is a harmonic of its owner (one row
 // of reflections, one domain, no satellite among them).
 bool one_row(const laue_ref_list_type& list, const spot_group& g) {
-  const laue_ref_type& o = list.reflection(g.owner);
-  const auto first = row_of(o);
+  const auto first = harmonic_row(list.reflection(g.owner));
   for (const int32_t m : g.members) {
     if (m == g.owner) continue;
-    const laue_ref_type& r = list.reflection(m);
-    const auto row = row_of(r);
-    if (!first || !row || *row != *first || r.domain != o.domain || r.kvec_index != 0 || o.kvec_index != 0) return false;
+    const auto row = harmonic_row(list.reflection(m));
+    if (!first || !row || *row != *first) return false;
   }
   return true;
+}
+
+// A row of the integrated list that a reader must not take as a good
+// measurement: the reflection whose line carries its intensity, its pixel,
+// its flags, and whether it has lines in the list at all.
+struct flagged_spot {
+  int32_t shown = 0;
+  float xp = 0.0f, zp = 0.0f;
+  uint32_t flags = 0;
+  bool listed = true;
+};
+
+std::string_view base_name(std::string_view path) {
+  const std::size_t slash = path.rfind('/');
+  return slash == std::string_view::npos ? path : path.substr(slash + 1);
+}
+
+// The name without its extension. The extension comes from the base name:
+// a dot in a directory of the path is none, and cutting there would write
+// beside the directory.
+std::string_view stem(std::string_view path) {
+  const std::string_view name = vorx::trim_right(path);
+  const std::size_t slash = name.rfind('/');
+  const std::size_t dot = name.rfind('.');
+  const bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
+  return has_ext ? name.substr(0, dot) : name;
+}
+
+// The file of the flagged spots of an integrated list: fixed columns, one
+// line a spot, so that a reader of the list can set those lines aside.
+bool write_flagged_spots(const std::string& name, std::string_view list_name, const laue_ref_list_type& refl,
+                         std::span<const flagged_spot> spots) {
+  const int32_t lun = create_text_file(name);
+  if (lun < 0) return false;
+  vorx::unit_guard close_file(lun);
+  bool ok = true;
+  const auto put = [&](std::string_view line) { ok = vorx::write_record(lun, line) == 0 && ok; };
+  put("  => Spots of " + std::string(base_name(list_name)) + " integrated with a flag, or not integrated: " +
+      std::to_string(spots.size()) + (spots.size() == 1 ? " spot" : " spots"));
+  put("  => h k l: the reflection whose line carries the spot's intensity; Listed no: the spot has no line");
+  put("");
+  put("   h   k   l    X(pix)    Z(Pix)  Listed  Causes");
+  for (const flagged_spot& s : spots) {
+    const laue_ref_type& r = refl.reflection(s.shown);
+    const std::string causes = s.flags != 0 ? spot_flag_text(s.flags) : std::string("not-integrated");
+    put(vorx::fmt("(3i4,2f10.2)", {nint_clamped(r.indices[0]), nint_clamped(r.indices[1]), nint_clamped(r.indices[2]),
+                                   s.xp, s.zp}) +
+        (s.listed ? "  yes     " : "  no      ") + causes);
+  }
+  return vorx::close_unit(close_file.release()) == 0 && ok;
 }
 
 }  // namespace
@@ -116,14 +154,10 @@ std::string spot_flag_text(uint32_t flags) {
 }
 
 std::string integrated_file_name(std::string_view image_name) {
-  // The stem comes from the base name: a dot in a directory of the path is
-  // no extension, and cutting there would write beside the directory.
-  const std::string_view name = vorx::trim_right(image_name);
-  const std::size_t slash = name.rfind('/');
-  const std::size_t dot = name.rfind('.');
-  const bool has_ext = dot != std::string_view::npos && (slash == std::string_view::npos || dot > slash);
-  return vorx::cut(std::string(has_ext ? name.substr(0, dot) : name) + "_IntegInt.hkl", 256);
+  return vorx::cut(std::string(stem(image_name)) + "_IntegInt.hkl", 256);
 }
+
+std::string flagged_spots_file_name(std::string_view list_name) { return std::string(stem(list_name)) + "_flags.txt"; }
 
 spot_integration_result integrate_calculated_spots(const spot_integration_input& in, laue_ref_list_type& vis,
                                                    peak_list_type& pl) {
@@ -254,7 +288,6 @@ spot_integration_result integrate_calculated_spots(const spot_integration_input&
       res.flags[static_cast<std::size_t>(m - 1)] = g.flags;
       if (p) {
         take_peak(r, *p);
-        if (g.flags != 0) r.sigma_obs = -std::fabs(r.sigma_obs);
       } else {
         r.int_obs = 0.0f;
         r.sigma_obs = -1.0f;
@@ -318,8 +351,16 @@ spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_c
     return res;
   }
   res.file = integrated_file_name(js.file_im(img));
-  res.written = write_integrated_reflections(js, res.file, vis, res.flags, &inst);
-  say("=> Done!");
+  res.flags_file = flagged_spots_file_name(res.file);
+  // No spot good: a list of flagged or missing intensities would read as
+  // a measurement, so the earlier files stay as they were.
+  if (res.outcome.status == stage_status::failed) {
+    say(" => " + res.outcome.message + ": " + res.file + " is not written");
+    return res;
+  }
+  const integrated_files w = write_files(js, res.file, vis, res.flags, &inst);
+  res.written = w.list;
+  res.flags_written = w.flags;
   return res;
 }
 
@@ -340,17 +381,20 @@ void integrate_circular_boundary_old(job_state& js, int32_t siz_circl_cut, int32
     integrated_intensity(image, mask, background, p, siz_circl_cut, edg_circl_cut);
     take_peak(r, p);
   }
-  finish(js, img);
+  write_files(js, integrated_file_name(js.file_im(img)), vis, {}, nullptr);
 }
 
-bool write_integrated_reflections(job_state& js, std::string_view filename, laue_ref_list_type& refl,
-                                  std::span<const uint32_t> flags, const laue_diffractometer_type* instrument) {
+integrated_files write_integrated_reflections(job_state& js, std::string_view filename, laue_ref_list_type& refl,
+                                              std::span<const uint32_t> flags,
+                                              const laue_diffractometer_type* instrument) {
   // The positions in pixels, and the harmonics counted, on the instrument
   // that placed the spots.
   const laue_diffractometer_type& inst = instrument ? *instrument : instrument_in_force(js, js.img_n);
+  integrated_files out;
   const std::string name(vorx::trim_right(filename));
+  out.flags_file = flagged_spots_file_name(name);
   const int32_t lun = create_text_file(name);
-  if (lun < 0) return false;
+  if (lun < 0) return out;
   vorx::unit_guard close_file(lun);
   bool ok = true;
   const auto put = [&](std::string_view line) { ok = vorx::write_record(lun, line) == 0 && ok; };
@@ -365,7 +409,7 @@ bool write_integrated_reflections(job_state& js, std::string_view filename, laue
   put("  => The list of visible reflections (Status=0) is output with integrated intensity");
   say("  => The list of the first 200 visible reflections is output in the screen");
 
-  const int32_t n = std::max(refl.count, 0);
+  const int32_t n = std::max(std::min(refl.count, static_cast<int32_t>(refl.reflections.size())), 0);
   std::vector<int32_t> order(static_cast<std::size_t>(n));
   for (int32_t k = 0; k < n; ++k) order[static_cast<std::size_t>(k)] = k + 1;
   if (n >= 2) {
@@ -378,47 +422,41 @@ bool write_integrated_reflections(job_state& js, std::string_view filename, laue
   for (int t = 0; t < 2; ++t) say("");
   say(integ_header);
 
-  // A flagged reflection's line ends with the words of its flags.
-  const auto line = [&](int32_t s, int32_t j, const laue_ref_type& r, float obs, float sigma, float xp, float zp,
-                        bool carries) {
-    std::string text = vorx::fmt(
+  const auto line = [&](const laue_ref_type& r, float obs, float sigma, float xp, float zp) {
+    const std::string text = vorx::fmt(
         "(3i4,2f12.1,5f10.4,4f10.2,2i6)",
         {nint_clamped(r.indices[0]), nint_clamped(r.indices[1]), nint_clamped(r.indices[2]), obs, sigma, r.two_theta,
          r.d_spacing, r.gamma, r.nu, r.lambda, r.x, r.z, xp, zp, r.multiplicity, r.nodal_index});
-    const uint32_t f = carries && j >= 1 && static_cast<std::size_t>(j) <= flags.size() ? flags[static_cast<std::size_t>(j - 1)] : 0;
-    if (f != 0) text += "  " + spot_flag_text(f);
     put(text);
-    if (s <= console_lines) say(text);
+    if (++out.lines <= console_lines) say(text);
   };
-  int32_t s = 1;
-  while (s <= n) {
-    const int32_t j = order[static_cast<std::size_t>(s - 1)];
-    laue_ref_type& first = refl.reflection(j);
-    laue_mult(inst, js.spg, first);
+  // Harmonics share a direction, not just a 2theta: mirror images of a row
+  // lie at its 2theta too, and a group taken as the next M lines of the
+  // 2theta order would mix the two spots.
+  std::vector<flagged_spot> flagged;
+  for (const std::vector<int32_t>& row : harmonic_rows(refl, order)) {
+    laue_ref_type& first = refl.reflection(row.front());
     float xp = 0.0f, zp = 0.0f;
     mil_to_pix(inst, first.x, first.z, xp, zp);
-    const int32_t m = first.multiplicity;
-    if (m < 2) {
-      line(s, j, first, first.int_obs, first.sigma_obs, xp, zp, true);
-      ++s;
-      continue;
+    uint32_t f = 0;
+    for (const int32_t m : row) {
+      laue_mult(inst, js.spg, refl.reflection(m));
+      if (static_cast<std::size_t>(m) <= flags.size()) f |= flags[static_cast<std::size_t>(m - 1)];
     }
-    // The harmonics of one spot: the last carries the spot's intensity. A
-    // group that would reach past the list ends with the list.
-    const int32_t last = std::min(s + m - 1, n);
-    for (int32_t t = s; t <= last; ++t) {
-      const int32_t jt = order[static_cast<std::size_t>(t - 1)];
-      laue_ref_type& r = refl.reflection(jt);
-      laue_mult(inst, js.spg, r);
-      if (t < last)
-        line(t, jt, r, -1.0f, 0.1f, xp, zp, false);
-      else
-        line(t, jt, r, r.int_obs, r.sigma_obs, xp, zp, true);
-    }
-    s = last + 1;
+    const laue_ref_type& carrier = refl.reflection(row.back());
+    const bool measured = carrier.sigma_obs >= 0.0f;  // NaN is no measurement either
+    if (f != 0 || !measured) flagged.push_back({row.back(), xp, zp, f, measured});
+    if (!measured) continue;
+    for (std::size_t t = 0; t + 1 < row.size(); ++t) line(refl.reflection(row[t]), -1.0f, 0.1f, xp, zp);
+    line(carrier, carrier.int_obs, carrier.sigma_obs, xp, zp);
   }
   // Buffered lines count as written only once they are out.
-  return vorx::close_unit(close_file.release()) == 0 && ok;
+  out.list = vorx::close_unit(close_file.release()) == 0 && ok;
+  out.flagged = static_cast<int32_t>(flagged.size());
+  out.left_out = static_cast<int32_t>(
+      std::count_if(flagged.begin(), flagged.end(), [](const flagged_spot& s) { return !s.listed; }));
+  out.flags = write_flagged_spots(out.flags_file, name, refl, flagged);
+  return out;
 }
 
 void mask_trt_f_calculated_pos(job_state& js, float xmin, float ymin, float xmax, float ymax,

@@ -32,7 +32,7 @@ enum spot_flag : uint32_t {
   spot_off_image = 16,     // its spot lies off the image: not integrated
   spot_no_background = 32  // no background image of this image: not integrated
 };
-// The flags as the words the integrated-intensity file writes, blank-separated.
+// The flags as the words the file of flagged spots writes, blank-separated.
 std::string spot_flag_text(uint32_t flags);
 
 // What an integration at the calculated spots did.
@@ -41,6 +41,8 @@ struct spot_integration_result {
   bool ran = false;        // the image and its arrays were there
   std::string file;        // the integrated-intensity file
   bool written = false;    // and it was written
+  std::string flags_file;  // the file of its flagged spots, beside it
+  bool flags_written = false;
   int32_t spots = 0;       // spots on the image (harmonics on one pixel are one spot)
   int32_t good = 0;        // of them integrated without a flag
   int32_t saturated = 0, edge = 0, overlap = 0, excluded = 0, no_background = 0;  // with that flag
@@ -51,11 +53,13 @@ struct spot_integration_result {
 // Integrates every spot of the current image's visible reflections once, at
 // its pixel of the map built from the instrument in force on the image
 // (set_mask_hkl), over the job's background image; the reflections on one
-// pixel (harmonics) share the spot's intensity. A good spot's reflections
-// take its intensity (0.1 when negative) and sigma; a flagged one that was
-// integrated keeps its intensity with the sigma negative; one that could not
-// be integrated gets 0 with sigma -1. The spots become the image's peak
-// list (largest first), and the integrated-intensity file is written.
+// pixel (harmonics) share the spot's intensity. A spot's reflections take
+// its intensity (0.1 when negative) and sigma, flagged or not (the flags are
+// in the result); one that could not be integrated gets 0 with sigma -1,
+// which says that nothing was measured. The spots become the image's peak
+// list (largest first). The integrated-intensity file and the file of its
+// flagged spots are written unless the integration failed (no spot good):
+// then an earlier pair is left as it was.
 spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
 // What the integration of one image's calculated spots reads: the
 // instrument in force on the image, its counts, the background under its
@@ -83,16 +87,33 @@ struct spot_integration_input {
 spot_integration_result integrate_calculated_spots(const spot_integration_input& in, laue_ref_list_type& vis,
                                                    peak_list_type& peaks);
 void integrate_circular_boundary_old(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
-// Writes the visible reflections, by ascending 2theta, with their integrated
-// intensities (the harmonics of one spot share its pixel position, from the
-// instrument given, else the one in force on the image shown; the flags of a
-// reflection follow its line), and the first 200 lines on the console.
-// False when the file could not be written.
-bool write_integrated_reflections(job_state& js, std::string_view filename, laue_ref_list_type& reflections,
-                                  std::span<const uint32_t> flags = {},
-                                  const laue_diffractometer_type* instrument = nullptr);
+// What write_integrated_reflections wrote.
+struct integrated_files {
+  bool list = false;       // the integrated-intensity file, whole
+  std::string flags_file;  // the file of the flagged spots
+  bool flags = false;      // and it was written whole
+  int32_t lines = 0;       // reflection lines of the list
+  int32_t flagged = 0;     // spots named in the flags' file
+  int32_t left_out = 0;    // of them without a measured intensity, so without lines in the list
+};
+// Writes the visible reflections with their integrated intensities, and the
+// first 200 lines on the console. The reflections come by rows of
+// harmonics (one direction, one spot), the rows by ascending 2theta; the
+// lines of a row share its pixel position (from the instrument given, else
+// the one in force on the image shown), and only its last line carries the
+// spot's intensity (the others -1.0 +- 0.1). A row whose intensity was not
+// measured (negative sigma) has no line. Every line keeps the fixed layout
+// of 138 columns with a standard deviation of 0 or more. Beside it, the
+// file of the flagged spots names each row flagged (flags, entry i - 1 for
+// reflection i) or left out, with its causes.
+integrated_files write_integrated_reflections(job_state& js, std::string_view filename,
+                                              laue_ref_list_type& reflections, std::span<const uint32_t> flags = {},
+                                              const laue_diffractometer_type* instrument = nullptr);
 // The name of the integrated-intensity file of an image file.
 std::string integrated_file_name(std::string_view image_name);
+// The name of the file of flagged spots beside an integrated-intensity
+// file: its stem followed by "_flags.txt".
+std::string flagged_spots_file_name(std::string_view list_name);
 
 // Marks the integration areas of the calculated spots of the map vref_mask
 // (set_mask_hkl) in the box (columns xmin..xmax, rows ymin..ymax, pixels): 1

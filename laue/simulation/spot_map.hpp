@@ -6,7 +6,10 @@
 #ifndef TESSARYNE_LAUE_SIMULATION_SPOT_MAP_HPP
 #define TESSARYNE_LAUE_SIMULATION_SPOT_MAP_HPP
 
+#include <array>
 #include <cstdint>
+#include <optional>
+#include <span>
 #include <vector>
 
 #include "laue/geometry/laue_instrument.hpp"
@@ -31,6 +34,22 @@ std::vector<spot_pixel> spot_pixels(const laue_diffractometer_type& inst, const 
 // |nint h| + |nint k| + |nint l|: of the harmonics on one pixel the first
 // order has the least.
 int32_t index_sum(const laue_ref_type& r);
+
+// The row of harmonics a reflection belongs to: its co-prime indices and
+// its twin domain. Reflections of one row scatter along one direction and
+// fall on one spot; mirror images of a row share its 2theta but not its
+// row. Nothing for a satellite or indices that are not integers: such a
+// reflection is a row of its own.
+using harmonic_row_key = std::array<int32_t, 4>;
+std::optional<harmonic_row_key> harmonic_row(const laue_ref_type& r);
+
+// The reflections of the list (numbers from 1) gathered into their rows of
+// harmonics, one row on one spot (positions within same_spot_mm): each row
+// holds its reflections in the order given, and the rows come in the order
+// of their first reflection there. Numbers of the order outside the list
+// are left out.
+inline constexpr float same_spot_mm = 0.05f;
+std::vector<std::vector<int32_t>> harmonic_rows(const laue_ref_list_type& list, std::span<const int32_t> order);
 
 // The map of nrow x ncol (made anew): each pixel holds the number of the
 // reflection that owns it, 0 for none. Of several reflections on one pixel

@@ -14,6 +14,7 @@
 #include <fstream>
 #include <map>
 #include <ostream>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -30,6 +31,7 @@
 #include "kit/dialogs.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/integration/spot_integration.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
@@ -400,7 +402,8 @@ TEST_P(road_on_detector, WithTheDialogsDefaultsTheFullScanFindsTheTruthOrSaysItF
 }
 
 // One line of an image's "_IntegInt.hkl": indices, intensity, sigma, the
-// position in pixels, and whether a flag ends it.
+// position in pixels, and whether the file of flagged spots beside it names
+// the line's reflection.
 struct integrated_line {
   vorx::vec3f h;
   double intensity, sigma;
@@ -410,6 +413,10 @@ struct integrated_line {
 
 std::vector<integrated_line> read_integrated(const std::string& name) {
   std::vector<integrated_line> lines;
+  std::set<std::string> flagged;
+  std::ifstream flags(tessaryne::flagged_spots_file_name(name));
+  for (std::string l; std::getline(flags, l);)
+    if (l.size() > 12 && l[0] == ' ' && l.find("=>") == std::string::npos) flagged.insert(l.substr(0, 12));
   std::ifstream in(name);
   bool table = false;
   for (std::string l; std::getline(in, l);) {
@@ -424,7 +431,7 @@ std::vector<integrated_line> read_integrated(const std::string& name) {
     e.sigma = std::stod(l.substr(24, 12));
     e.px = std::stof(l.substr(106, 10));
     e.pz = std::stof(l.substr(116, 10));
-    e.flagged = l.size() > 138;
+    e.flagged = flagged.count(l.substr(0, 12)) > 0;
     lines.push_back(e);
   }
   return lines;

@@ -139,6 +139,25 @@ TEST_F(calc_spots, IntegrateMarksSpotsInsideTheViewOnly) {
   ref_lst = laue_ref_list_type{};
 }
 
+// Without visible lists of the image's stack the spots cannot be marked:
+// the box says so and the integration does not go on over the marks and
+// background of before.
+TEST_F(calc_spots, WithoutAMatchingImageNothingIsIntegrated) {
+  h.answer_box(kit::answer_first);
+  h.push(fields::cutting_area::dialog, 1);
+  mask2d(3, 3, 1) = 2;
+  bool ok = true;
+  int32_t size = 0, border = 0;
+  testing::internal::CaptureStdout();
+  integrate_f_calc_spots(ok, size, border);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(mask2d(3, 3, 1), 2);
+  const std::vector<std::string> boxes = box_texts();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back(), "The calculated spots do not match the image shown: nothing is marked or integrated.");
+}
+
 TEST_F(calc_spots, TheBoxNamesTheFileWrittenAndItsSpots) {
   pixels_of_one_millimetre();
   ASSERT_TRUE(vref_list.allocate(1));
@@ -158,23 +177,42 @@ TEST_F(calc_spots, TheBoxNamesTheFileWrittenAndItsSpots) {
   file_im(1) = "bare.tif";
   v.count = 0;
   integrate_calculated_spots(3, 1);
+  // Only the spot at the edge: none is good, and nothing is written.
+  file_im(1) = "edge.tif";
+  v.reflections = {shown_spot(1, 1, 0, 2, 10)};
+  v.count = 1;
+  integrate_calculated_spots(3, 1);
   img_n = 0;
   integrate_calculated_spots(3, 1);
   testing::internal::GetCapturedStdout();
   std::filesystem::current_path(old);
-  const std::vector<std::string> boxes = box_texts();
-  ASSERT_EQ(boxes.size(), 4u);
-  EXPECT_NE(boxes[0].find("The file " + (dir_ / "img_IntegInt.hkl").string() + " has been written"),
-            std::string::npos)
-      << boxes[0];
-  EXPECT_NE(boxes[0].find("2 spots integrated, 1 of them good, 1 at the image's edge"), std::string::npos)
-      << boxes[0];
-  EXPECT_NE(boxes[0].find("1 reflection lies off the image"), std::string::npos) << boxes[0];
+  std::vector<kit::common_dialog_record> boxes;
+  for (const kit::common_dialog_record& r : kit::headless::harness::common_dialogs())
+    if (r.what == "message box") boxes.push_back(r);
+  ASSERT_EQ(boxes.size(), 5u);
+  const std::string& written = boxes[0].text;
+  EXPECT_NE(written.find("The file " + (dir_ / "img_IntegInt.hkl").string() + " has been written"), std::string::npos)
+      << written;
+  EXPECT_NE(written.find("2 spots integrated, 1 of them good; 1 flagged: 1 at the image's edge"), std::string::npos)
+      << written;
+  EXPECT_NE(written.find("1 reflection lies off the image"), std::string::npos) << written;
+  EXPECT_NE(written.find("are listed in " + (dir_ / "img_IntegInt_flags.txt").string()), std::string::npos)
+      << written;
+  EXPECT_EQ(boxes[0].icon, kit::icon_information);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "img_IntegInt.hkl"));
-  EXPECT_NE(boxes[1].find("no_such_folder/img_IntegInt.hkl could not be written"), std::string::npos) << boxes[1];
-  EXPECT_EQ(boxes[2], "No calculated spots: compute the visible reflections of the image first. Nothing was written.");
+  EXPECT_TRUE(std::filesystem::exists(dir_ / "img_IntegInt_flags.txt"));
+  EXPECT_NE(boxes[1].text.find("no_such_folder/img_IntegInt.hkl could not be written"), std::string::npos)
+      << boxes[1].text;
+  EXPECT_EQ(boxes[2].text,
+            "No calculated spots: compute the visible reflections of the image first. Nothing was written.");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "bare_IntegInt.hkl"));
-  EXPECT_EQ(boxes[3], "No image to integrate. Nothing was written.");
+  EXPECT_EQ(boxes[3].text,
+            "No spot could be integrated without a flag.\r1 spot integrated, 0 of them good; 1 flagged: 1 at the "
+            "image's edge\rThe file edge_IntegInt.hkl was not written; the intensities are kept in memory only.");
+  EXPECT_EQ(boxes[3].icon, kit::icon_exclamation);
+  EXPECT_FALSE(std::filesystem::exists(dir_ / "edge_IntegInt.hkl"));
+  EXPECT_EQ(boxes[4].text, "No image to integrate. Nothing was written.");
+  for (std::size_t b = 1; b < boxes.size(); ++b) EXPECT_EQ(boxes[b].icon, kit::icon_exclamation) << b;
   vref_list.release();
   peak_list.release();
   file_im.release();

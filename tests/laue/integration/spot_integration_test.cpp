@@ -2,8 +2,12 @@
 // peaks, the observed intensities and the integrated-intensity file.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <filesystem>
+#include <map>
+#include <numeric>
 #include <random>
+#include <set>
 #include <sstream>
 
 #include "laue/job/background_under_peaks.hpp"
@@ -24,6 +28,14 @@ std::vector<std::string> split_lines(const std::string& text) {
   return out;
 }
 
+// Columns 1-12 of a line: h, k, l in four columns each.
+std::string indices_columns(const laue_ref_type& r) {
+  char text[16];
+  std::snprintf(text, sizeof text, "%4d%4d%4d", static_cast<int>(std::lround(r.indices[0])),
+                static_cast<int>(std::lround(r.indices[1])), static_cast<int>(std::lround(r.indices[2])));
+  return text;
+}
+
 TEST(SpotIntegration, FileNames) {
   struct row { const char* image; const char* want; };
   const row rows[] = {
@@ -36,6 +48,9 @@ TEST(SpotIntegration, FileNames) {
       {"data/run.1/img0001.tif", "data/run.1/img0001_IntegInt.hkl"},
   };
   for (const row& r : rows) EXPECT_EQ(integrated_file_name(r.image), r.want) << r.image;
+  // The flagged spots' file keeps the list's stem.
+  EXPECT_EQ(flagged_spots_file_name("run12_IntegInt.hkl"), "run12_IntegInt_flags.txt");
+  EXPECT_EQ(flagged_spots_file_name("data/run.1/img0001_IntegInt.hkl"), "data/run.1/img0001_IntegInt_flags.txt");
 }
 
 TEST(SpotIntegration, MaskAroundCalculatedSpots) {
@@ -219,28 +234,47 @@ TEST(SpotIntegration, SpotsThatCannotBeGoodSayWhy) {
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(res.ran);
   EXPECT_TRUE(res.written);
+  EXPECT_TRUE(res.flags_written);
+  EXPECT_EQ(res.flags_file, "run12_IntegInt_flags.txt");
   ASSERT_EQ(res.flags.size(), std::size(table));
+  // The list holds the integrated spots alone, flagged or not, each line in
+  // its 138 columns with a sigma of 0 or more; the flags' file names every
+  // flagged spot with its cause, and whether it has a line.
   const auto lines = sim_test::read_lines("run12_IntegInt.hkl");
-  ASSERT_EQ(lines.size(), 8u + std::size(table));
+  const auto flagged = sim_test::read_lines("run12_IntegInt_flags.txt");
+  ASSERT_EQ(flagged.size(), 4u + std::size(table) - 1);
+  EXPECT_EQ(flagged[3], "   h   k   l    X(pix)    Z(Pix)  Listed  Causes");
+  std::size_t line = 8, flag_line = 4;
   for (std::size_t i = 0; i < std::size(table); ++i) {
     const row& t = table[i];
     const laue_ref_type& r = v.reflection(static_cast<int32_t>(i + 1));
     EXPECT_EQ(res.flags[i], t.flags) << i;
     if (t.flags == 0) {
       EXPECT_FLOAT_EQ(r.int_obs, 100.0f);
-      EXPECT_GT(r.sigma_obs, 0.0f);
-    } else if (t.integrated) {
-      EXPECT_LT(r.sigma_obs, 0.0f) << "a flagged intensity is never a good one, " << i;
+    }
+    if (t.integrated) {
+      EXPECT_GT(r.sigma_obs, 0.0f) << i;
     } else {
       EXPECT_EQ(r.int_obs, 0.0f) << i;
-      EXPECT_EQ(r.sigma_obs, -1.0f) << i;
+      EXPECT_EQ(r.sigma_obs, -1.0f) << "nothing measured, " << i;
     }
-    // The file's lines follow 2theta, the order of the table; a flagged
-    // line ends with its flag's word after the Nodal column.
-    const std::string& line = lines[8 + i];
-    EXPECT_EQ(line.size() > 138 ? line.substr(140) : std::string(), t.word) << line;
-    EXPECT_EQ(line.find("         0.0         0.0"), std::string::npos) << line;
+    // Both files follow 2theta, the order of the table.
+    const std::string hkl = indices_columns(r);
+    if (t.integrated) {
+      ASSERT_LT(line, lines.size());
+      const std::string& l = lines[line++];
+      EXPECT_EQ(l.size(), 138u) << l;
+      EXPECT_EQ(l.substr(0, 12), hkl);
+      EXPECT_GT(std::stof(l.substr(24, 12)), 0.0f) << l;
+    }
+    if (t.flags != 0) {
+      ASSERT_LT(flag_line, flagged.size());
+      const std::string& f = flagged[flag_line++];
+      EXPECT_EQ(f.substr(0, 12), hkl) << f;
+      EXPECT_EQ(f.substr(32), std::string(t.integrated ? "  yes     " : "  no      ") + t.word) << f;
+    }
   }
+  EXPECT_EQ(line, lines.size());
   EXPECT_EQ(res.spots, 8) << "the two rows on one pixel are one spot";
   EXPECT_EQ(res.good, 1);
   EXPECT_EQ(res.overlap, 3);
@@ -252,15 +286,21 @@ TEST(SpotIntegration, SpotsThatCannotBeGoodSayWhy) {
   EXPECT_EQ(saturated, 1) << "the saturated spot's peak is flagged for the display";
   js.hd.release();
 
-  // Without a background image nothing is integrated.
+  // Without a background image nothing is integrated: that has failed, and
+  // the files of before stay as they were.
   js.background2d.release();
   testing::internal::CaptureStdout();
   const spot_integration_result bare = integrate_circular_boundary(js, 3, 2);
-  testing::internal::GetCapturedStdout();
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(bare.outcome.status, stage_status::failed);
   EXPECT_EQ(bare.no_background, bare.spots);
   EXPECT_EQ(bare.flags[0], spot_no_background);
   EXPECT_EQ(v.reflection(1).sigma_obs, -1.0f);
-  EXPECT_EQ(sim_test::read_lines("run12_IntegInt.hkl")[8].substr(140), "no-background");
+  EXPECT_FALSE(bare.written);
+  EXPECT_EQ(said.find("=> Done!"), std::string::npos) << said;
+  EXPECT_NE(said.find("run12_IntegInt.hkl is not written"), std::string::npos) << said;
+  EXPECT_EQ(sim_test::read_lines("run12_IntegInt.hkl"), lines);
+  EXPECT_EQ(sim_test::read_lines("run12_IntegInt_flags.txt"), flagged);
 }
 
 TEST(SpotIntegration, PixelsFromTheInstrumentInForce) {
@@ -464,6 +504,219 @@ TEST(SpotIntegration, HarmonicsShareTheirSpot) {
   EXPECT_EQ(lines[9].substr(12, 24), "        -1.0         0.1");
   EXPECT_EQ(lines[10].substr(12, 24), "        -1.0         0.1");
   EXPECT_EQ(lines[11].substr(12, 24), "        77.0         8.0");
+}
+
+// A calculated spot for the list's layout: (x, z) mm = (column, row).
+laue_ref_type listed(float h, float k, float l, float col, float row, float two_theta, float d, float lambda, float obs,
+                     float sigma) {
+  laue_ref_type r;
+  r.indices = vorx::vec3f{{h, k, l}};
+  r.x = col;
+  r.z = row;
+  r.two_theta = two_theta;
+  r.d_spacing = d;
+  r.lambda = lambda;
+  r.int_obs = obs;
+  r.sigma_obs = sigma;
+  return r;
+}
+
+// The lines of the list in the columns of their layout, each written here
+// field by field from the rule: a good spot, a flagged one (its sigma as
+// measured, its flag in the flags' file alone), one not integrated (no
+// line), and two rows of harmonics whose mirror images lie at their 2theta
+// to the rounding: each row's lines stand together on its own pixel, the
+// last one with the row's intensity.
+TEST(SpotIntegration, ListLinesKeepTheirColumns) {
+  const sim_test::in_scratch_dir dir("integration_layout");
+  const integration_image img;
+  js.lauediff.lambda_min = 0.8f;  // (1 1 0) and (2 2 0) at 1.8 and 0.9 angstrom share a spot
+  laue_ref_list_type& v = js.vref_list(1);
+  v.reflections = {
+      listed(1, -2, 3, 20, 10, 45.1234f, 1.2346f, 1.5f, 1234.5f, 35.27f),
+      listed(2, 0, 1, 40, 30, 50.0f, 2.2361f, 1.5f, 50.0f, 7.5f),
+      listed(3, 1, 1, -20, 10, 55.0f, 1.5076f, 1.5f, 0.0f, -1.0f),
+      listed(1, 1, 0, 30, 20, 29.99f, 3.5355f, 1.8f, 500.0f, 22.0f),
+      listed(1, -1, 0, 30, 5, 30.00f, 3.5355f, 1.8f, 300.0f, 17.0f),
+      listed(2, 2, 0, 30, 20, 30.01f, 1.7678f, 0.9f, 500.0f, 22.0f),
+      listed(2, -2, 0, 30, 5, 30.02f, 1.7678f, 0.9f, 300.0f, 17.0f),
+  };
+  v.count = 7;
+  v.reflection(1).gamma = -12.5f;
+  v.reflection(1).nu = 3.25f;
+  const std::vector<uint32_t> flags = {0, spot_edge, spot_off_image, 0, 0, 0, 0};
+  testing::internal::CaptureStdout();
+  const integrated_files w = write_integrated_reflections(js, "layout_IntegInt.hkl", v, flags, &js.lauediff);
+  testing::internal::GetCapturedStdout();
+  EXPECT_TRUE(w.list);
+  EXPECT_TRUE(w.flags);
+  EXPECT_EQ(w.lines, 6);
+  EXPECT_EQ(w.flagged, 2);
+  EXPECT_EQ(w.left_out, 1);
+  //            h   k   l   Integ-Intens     Sigma      2theta   d-spacing      Gamma         Nu      Lambda
+  //        X(mm)     Z(mm)       X(pix)     Z(Pix)   Mult  Nodal
+  const std::vector<std::string> want = {
+      "   1   1   0" "        -1.0" "         0.1" "   29.9900" "    3.5355" "    0.0000" "    0.0000" "    1.8000"
+      "     30.00" "     20.00" "     30.00" "     20.00" "     2" "     1",
+      "   2   2   0" "       500.0" "        22.0" "   30.0100" "    1.7678" "    0.0000" "    0.0000" "    0.9000"
+      "     30.00" "     20.00" "     30.00" "     20.00" "     2" "     2",
+      "   1  -1   0" "        -1.0" "         0.1" "   30.0000" "    3.5355" "    0.0000" "    0.0000" "    1.8000"
+      "     30.00" "      5.00" "     30.00" "      5.00" "     2" "     1",
+      "   2  -2   0" "       300.0" "        17.0" "   30.0200" "    1.7678" "    0.0000" "    0.0000" "    0.9000"
+      "     30.00" "      5.00" "     30.00" "      5.00" "     2" "     2",
+      "   1  -2   3" "      1234.5" "        35.3" "   45.1234" "    1.2346" "  -12.5000" "    3.2500" "    1.5000"
+      "     20.00" "     10.00" "     20.00" "     10.00" "     1" "     1",
+      "   2   0   1" "        50.0" "         7.5" "   50.0000" "    2.2361" "    0.0000" "    0.0000" "    1.5000"
+      "     40.00" "     30.00" "     40.00" "     30.00" "     1" "     1",
+  };
+  const auto lines = sim_test::read_lines("layout_IntegInt.hkl");
+  ASSERT_EQ(lines.size(), 8u + want.size());
+  for (std::size_t i = 0; i < want.size(); ++i) {
+    EXPECT_EQ(want[i].size(), 138u);
+    EXPECT_EQ(lines[8 + i], want[i]) << "line " << 9 + i;
+  }
+  const std::vector<std::string> flagged = {
+      "  => Spots of layout_IntegInt.hkl integrated with a flag, or not integrated: 2 spots",
+      "  => h k l: the reflection whose line carries the spot's intensity; Listed no: the spot has no line",
+      "",
+      "   h   k   l    X(pix)    Z(Pix)  Listed  Causes",
+      "   2   0   1" "     40.00" "     30.00" "  yes     edge",
+      "   3   1   1" "    -20.00" "     10.00" "  no      off-image",
+  };
+  EXPECT_EQ(sim_test::read_lines("layout_IntegInt_flags.txt"), flagged);
+}
+
+// A cubic crystal with its axes on the laboratory's (U the identity): the
+// mirror images of a row scatter at its 2theta. Each spot painted on its one
+// pixel with counts of its own over a flat background: every row of
+// harmonics of the visible list (one direction: the same co-prime indices)
+// has its lines together, as many as the row holds, on its own pixel, the
+// last one carrying its spot's counts; a row without lines is named in the
+// flags' file.
+TEST(SpotIntegration, EveryRowHasItsLinesWhenMirrorsShareTheir2Theta) {
+  const sim_test::in_scratch_dir dir("integration_mirrors");
+  sim_test::simulate_setup(5.0f, "P m -3 m", 0.8f, 3.2f, 0.7f);
+  js.lauediff.np_h = 800;
+  js.lauediff.np_v = 400;
+  js.lauediff.xo = 400.0f;
+  js.lauediff.zo = 200.0f;
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f);
+  const laue_ref_list_type list = js.ref_lst;
+  ASSERT_GT(list.count, 50);
+  js.n_img = js.img_n = 1;
+  js.nrow = 400;
+  js.ncol = 800;
+  js.data2d.allocate(js.nrow, js.ncol, 1);
+  js.mask2d.allocate(js.nrow, js.ncol, 1);
+  js.background2d.allocate(js.nrow, js.ncol);
+  std::fill(js.data2d.all().begin(), js.data2d.all().end(), 50);
+  std::fill(js.background2d.all().begin(), js.background2d.all().end(), 50);
+  js.background_made = background_making{};
+  js.peak_list.allocate(1);
+  js.vref_list.allocate(1);
+  js.file_im.allocate(1, std::string("mirrors.tif"));
+  js.mask_excl = excl_mask_type{};
+  js.vref_list(1) = list;
+
+  // The rows by their co-prime indices; each row's spot painted on its
+  // pixel with 1000 + 10 k counts, k the row's number.
+  struct truth_row {
+    std::vector<int32_t> members;
+    int32_t col = 0, row = 0;
+    double counts = 0.0;
+    float two_theta = 0.0f;
+  };
+  std::map<std::array<int32_t, 3>, truth_row> rows;
+  for (int32_t i = 1; i <= list.count; ++i) {
+    const laue_ref_type& r = list.reflection(i);
+    std::array<int32_t, 3> h{};
+    for (int q = 0; q < 3; ++q) h[static_cast<std::size_t>(q)] = static_cast<int32_t>(std::lround(r.indices[q]));
+    const int32_t g = std::gcd(std::gcd(std::abs(h[0]), std::abs(h[1])), std::abs(h[2]));
+    for (int32_t& c : h) c /= g;
+    truth_row& t = rows[h];
+    t.members.push_back(i);
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(js.lauediff, r.x, r.z, px, pz);
+    t.col = static_cast<int32_t>(std::lround(px));
+    t.row = static_cast<int32_t>(std::lround(pz));
+    t.two_theta = r.two_theta;
+  }
+  int32_t k = 0, mirrored = 0;
+  for (auto& [h, t] : rows) {
+    t.counts = 1000.0 + 10.0 * ++k;
+    if (t.row >= 1 && t.row <= js.nrow && t.col >= 1 && t.col <= js.ncol)
+      js.data2d(t.row, t.col, 1) += static_cast<int32_t>(t.counts);
+    for (const auto& [h2, o] : rows) mirrored += h2 != h && o.two_theta == t.two_theta;
+  }
+  ASSERT_GE(mirrored, 20) << "rows that share their 2theta with another";
+
+  testing::internal::CaptureStdout();
+  const spot_integration_result res = integrate_circular_boundary(js, 3, 1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(res.written && res.flags_written) << res.outcome.message;
+
+  struct line_read {
+    std::array<int32_t, 3> h;
+    double intensity, sigma;
+    float px, pz;
+  };
+  std::vector<line_read> lines;
+  const auto text = sim_test::read_lines("mirrors_IntegInt.hkl");
+  for (std::size_t i = 8; i < text.size(); ++i) {
+    const std::string& l = text[i];
+    ASSERT_EQ(l.size(), 138u) << l;
+    line_read e{};
+    for (std::size_t q = 0; q < 3; ++q) e.h[q] = std::stoi(l.substr(4 * q, 4));
+    e.intensity = std::stod(l.substr(12, 12));
+    e.sigma = std::stod(l.substr(24, 12));
+    e.px = std::stof(l.substr(106, 10));
+    e.pz = std::stof(l.substr(116, 10));
+    EXPECT_GE(e.sigma, 0.0) << l;
+    lines.push_back(e);
+  }
+  std::set<std::array<int32_t, 3>> left_out;
+  for (const std::string& l : sim_test::read_lines("mirrors_IntegInt_flags.txt"))
+    if (l.size() > 40 && l.substr(32, 8) == "  no    ")
+      left_out.insert({std::stoi(l.substr(0, 4)), std::stoi(l.substr(4, 4)), std::stoi(l.substr(8, 4))});
+
+  int32_t checked = 0;
+  for (const auto& [h0, t] : rows) {
+    std::set<std::array<int32_t, 3>> members;
+    for (const int32_t i : t.members) {
+      const laue_ref_type& r = list.reflection(i);
+      members.insert({static_cast<int32_t>(std::lround(r.indices[0])), static_cast<int32_t>(std::lround(r.indices[1])),
+                      static_cast<int32_t>(std::lround(r.indices[2]))});
+    }
+    std::vector<std::size_t> at;
+    for (std::size_t i = 0; i < lines.size(); ++i)
+      if (members.count(lines[i].h)) at.push_back(i);
+    const std::string name = std::to_string(h0[0]) + " " + std::to_string(h0[1]) + " " + std::to_string(h0[2]);
+    if (at.empty()) {
+      bool named = false;
+      for (const auto& m : members) named = named || left_out.count(m);
+      EXPECT_TRUE(named) << "row " << name << " has neither lines nor a flag";
+      continue;
+    }
+    ASSERT_EQ(at.size(), t.members.size()) << "row " << name;
+    EXPECT_EQ(at.back() - at.front() + 1, at.size()) << "the lines of row " << name << " stand together";
+    for (const std::size_t i : at) {
+      EXPECT_NEAR(lines[i].px, static_cast<float>(t.col), 0.5f) << "row " << name;
+      EXPECT_NEAR(lines[i].pz, static_cast<float>(t.row), 0.5f) << "row " << name;
+      if (i != at.back()) {
+        EXPECT_EQ(lines[i].intensity, -1.0) << "row " << name;
+      }
+    }
+    const uint32_t f = res.flags[static_cast<std::size_t>(t.members.front() - 1)];
+    if (f == 0) {
+      EXPECT_NEAR(lines[at.back()].intensity, t.counts, 0.05) << "row " << name;
+      ++checked;
+    }
+  }
+  EXPECT_GE(checked, 30);
+  js.data2d.release();
+  js.mask2d.release();
+  js.background2d.release();
+  js.vref_mask.release();
 }
 
 TEST(SpotIntegration, ConsoleShowsTheFirst200) {
