@@ -194,7 +194,7 @@ TEST(Road, SimulatedPeaksOrientedIndexedRefinedAndIntegratedInMemory) {
   const visible_result spots = visible_reflections(crystal, instrument, pattern, in_laboratory(*found.ub, at), det);
   indexing_result indexed = index_peaks(det, spots.list, 3.0f, peaks);
   ASSERT_TRUE(indexed.outcome.ok()) << indexed.outcome.message;
-  const std::vector<refinement_run::refinement_set> sets{{"road_000", at.spindle, indexed.obs, indexed.rms}};
+  const std::vector<refinement_run::refinement_set> sets{{"road_000", {at, 0.0f}, indexed.obs, indexed.rms}};
   refinement_run::run_state run;
   const refinement_run::refinement_result refined =
       refine(run, crystal, instrument, sets, {.vary = {"VARY  b  c", "VARY  Phi_angls"}, .start = found.angles});
@@ -370,7 +370,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   laue_ref_list_type obs;
   float rms = 0.0f;
   ASSERT_GE(index_observed_peaks(js.lauediff, js.ref_lst, 3.0f, js.peak_list(1), obs, rms), 30);
-  ASSERT_TRUE(write_indexed_peak_files("road_000.hbin", js.img_spdl(1), obs, rms, 3.0f));
+  ASSERT_TRUE(write_indexed_peak_files("road_000.hbin", {{js.img_spdl(1), 0.0f, 0.0f}, 0.0f}, obs, rms, 3.0f));
   for (int k = 0; k < 3; ++k) {
     js.off_set(13 + k) = js.cell.lengths[k];
     js.off_set(16 + k) = js.cell.angles[k];

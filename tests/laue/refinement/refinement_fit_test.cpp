@@ -617,7 +617,7 @@ TEST(RefinementFit, TwoRefinementsInARowGiveTheInstrumentOfOne) {
     vorx::set_rotation_matrix({{js.off_set(19), js.off_set(20), js.off_set(21)}}, u);
     tm::calc_visible_reflections_list(sim, js, in_force, u * js.cell.BL_M);
     laue_ref_list_type obs;
-    EXPECT_EQ(index_and_write_peak_files(in_force, 2.5f, sim.ref_list, peaks, "img_0.tif", 0.0f, obs, js.lauediff),
+    EXPECT_EQ(index_and_write_peak_files(in_force, 2.5f, sim.ref_list, peaks, "img_0.tif", {}, obs, js.lauediff),
               peaks.n);
     write_refinement_file(js, "twice", vary, 50.0f, 1.0e-6f, 3000);
     mgr::run_state run;
