@@ -116,7 +116,14 @@ void end_with(run_state& run, std::string_view message) {
   std::string_view why = vorx::trim_both(message);
   if (why.rfind("=>", 0) == 0) why = vorx::trim_both(why.substr(2));
   run.result.failure = std::string(why);
-  if (run.lun > 0) vorx::close_unit(run.lun);
+  // The log keeps what the run did before it stopped: it is named too.
+  if (run.lun > 0) {
+    const std::string name(vorx::trim_right(vorx::unit_file_name(run.lun)));
+    if (vorx::close_unit(run.lun) == 0)
+      run.result.written.push_back(name);
+    else
+      run.result.unwritten.push_back(name + " (it could not be written whole)");
+  }
   run.lun = -1;
   run.model.i_out = -1;
 }

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -130,11 +131,12 @@ inline std::vector<painted_spot> painted[2];
 // background, column after column as the stack holds it.
 inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot>& truth,
                                             std::vector<painted_spot>& spots_painted,
-                                            const tessaryne::laue_diffractometer_type& inst) {
+                                            const tessaryne::laue_diffractometer_type& inst, float chi = 0.0f,
+                                            float phi = 0.0f) {
   using namespace tessaryne;
   const int32_t rows = lauediff.np_v, cols = lauediff.np_h;
   orientation_update u;
-  u.setting.spindle = spindle;
+  u.setting = {spindle, chi, phi};
   u.u_angles = tessaryne::u_angles{true_angles};
   update_orientation(job(), u);
   reflection_generation(job(), false);
@@ -188,8 +190,11 @@ inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot
 // folder. The second image's crystal may stand turned by spindle_error
 // beyond the angle its header gives, and the detector that took both may
 // stand off the nominal one that the instrument file gives by offsets.
+// The crystal of image k may also stand at chi[k] and phi[k] (which the
+// single-image files do not carry: the test puts them in the job).
 inline void write_road_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2],
-                           const tessaryne::instrument_offsets_type& detector_off = {}) {
+                           const tessaryne::instrument_offsets_type& detector_off = {},
+                           const std::array<float, 2>& chi = {}, const std::array<float, 2>& phi = {}) {
   using namespace tessaryne;
   lauediff = road_instrument(flat);
   laue_diffractometer_type taken = lauediff;
@@ -209,7 +214,7 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
     bool ok = false;
     make_laue_header(lauediff, {spindles[k], 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
     const float turned = spindles[k] + (k == 1 ? spindle_error : 0.0f);
-    write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k], painted[k], taken), ok);
+    write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k], painted[k], taken, chi[k], phi[k]), ok);
     ASSERT_TRUE(ok) << image_names[k];
   }
   std::ofstream(dir + "/road.kxl") << "Title orthorhombic crystal, two images\n"
