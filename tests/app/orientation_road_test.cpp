@@ -639,6 +639,58 @@ TEST_F(road_with_detector_offsets, TheRefinementFindsThemFromTheNominalInstrumen
   EXPECT_LT(off_truth(), refined_deg);
 }
 
+// The detector stood off the nominal one in its distance and pixel origin
+// too. Oriented on the nominal instrument and refined with the distance and
+// the origin free beside the dialog's defaults, the fit reaches the spots'
+// own scatter and finds each offset within five of its e.s.d.s; pairs of
+// offsets that move the spots alike (the tilt about the cylinder's axis and
+// the origin across it, the displacement along the axis and the origin
+// along it) carry e.s.d.s that say so.
+class road_with_more_offsets : public road_job, public ::testing::WithParamInterface<const char*> {
+ protected:
+  static ts::instrument_offsets_type taken() {
+    ts::instrument_offsets_type o;
+    o.dist = 0.5f;
+    o.tilt_x = 0.2f;
+    o.tilt_z = 0.25f;
+    o.rod_x = 0.375f;
+    o.rod_y = -0.25f;
+    o.rod_z = 0.3f;
+    o.orig_z = 1.5f;
+    return o;
+  }
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(std::string(GetParam()) == "flat", 0.0f, taken());
+  }
+};
+
+TEST_P(road_with_more_offsets, TheFitReachesTheSpotsAndFindsTheOffsets) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from({{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}}, false);
+  h->push(110, kit::button_ok).answer_box(kit::answer_first);
+  send(kit::msg_command, static_cast<int32_t>(command::angles));
+  ASSERT_LT(off_truth(), 0.5f);
+  send(kit::msg_command, 40120);
+  for (int32_t box : {1256, 1260, 1274}) h->check(138, box, true);  // Orig_x, Orig_z, Dist
+  refine_shown(false);
+  const refinement_run::refinement_outcome r = refinement().result;
+  EXPECT_TRUE(r.converged) << r.message;
+  EXPECT_EQ(box_texts().back().rfind("The refinement converged.", 0), 0u) << box_texts().back();
+  EXPECT_LT(off_truth(), refined_deg);
+  // The peaks lie about 0.02 mm from the simulated spots.
+  EXPECT_LT(r.end.mean, 0.02f);
+  const instrument_offsets_type want = taken();
+  for (int k : {1, 2, 4, 7, 8, 9, 10, 11})
+    if (sigma_off_set(k) > 0.0f) EXPECT_NEAR(off_set(k), want(k), 5.0f * sigma_off_set(k)) << "component " << k;
+  EXPECT_GT(sigma_off_set(1), 0.0f);
+  EXPECT_NEAR(off_set(1), want(1), 0.01f) << "the distance";
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, road_with_more_offsets, ::testing::Values("cylinder", "flat"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // The second image was taken 0.25 degree beyond the spindle its header
 // gives. A refinement of both images' peaks with that image's spindle offset
 // free finds it; put in force, it turns the crystal on that image alone.
