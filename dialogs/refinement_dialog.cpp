@@ -181,7 +181,7 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
   }
   if (r.converged)
     line("The refinement converged.");
-  else if (!r.fits_spots && r.engine_converged && r.at_minimum)
+  else if (!r.fits_spots && r.at_minimum)
     line("The refinement stopped far from the spots: its result is not to be trusted.");
   else
     line("The refinement did NOT converge: its result is not a minimum.");

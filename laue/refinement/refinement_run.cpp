@@ -237,6 +237,13 @@ void fit_model(run_state& run, instrument_record& js) {
   if (chi2_start >= 1.0e35f) chi2_start = m.cond.chi2_start;
   run.result.fitted = m.cond.chi2_start < 1.0e35f;
   bool engine_converged = m.cond.reached;
+  // An engine that found no further reduction within its tolerance has
+  // stopped where it can do no better: a fresh start tells whether that is
+  // the minimum, as it does for one that converged.
+  const auto settled = [&m, &run]() {
+    return m.cond.reached || run.texte.find("is too small!") != std::string::npos;
+  };
+  bool engine_settled = settled();
   std::string closing = run.texte;
 
   // Fresh starts from the result: a fit at its minimum stays there. A fall
@@ -246,7 +253,7 @@ void fit_model(run_state& run, instrument_record& js) {
   bool at_minimum = false;
   int32_t restarts = 0;
   constexpr int32_t max_restarts = 12;
-  while (run.result.fitted && engine_converged && restarts < max_restarts && used < budget) {
+  while (run.result.fitted && engine_settled && restarts < max_restarts && used < budget) {
     const float before = run.chi2;
     const vorx::fit_parameters_type kept = m.vs;
     const std::string kept_text = run.texte;
@@ -263,9 +270,10 @@ void fit_model(run_state& run, instrument_record& js) {
       break;
     }
     engine_converged = m.cond.reached;
+    engine_settled = settled();
     closing = run.texte;
     if (static_cast<double>(before - run.chi2) < enough * before) {
-      at_minimum = engine_converged;
+      at_minimum = engine_settled;
       break;
     }
   }
@@ -282,13 +290,13 @@ void fit_model(run_state& run, instrument_record& js) {
   run.result.at_minimum = at_minimum;
   run.result.restarts = restarts;
   run.result.fits_spots = run.result.end.count > 0 && run.result.end.rms <= sigma;
-  run.result.converged = run.result.fitted && engine_converged && at_minimum && run.result.fits_spots;
+  run.result.converged = run.result.fitted && at_minimum && run.result.fits_spots;
   run.result.chi2_start = chi2_start;
   run.result.chi2 = run.chi2;
   run.result.message = std::string(vorx::trim_right(closing));
   run.result.held = m.held_notes;
   std::vector<std::string>& advice = run.result.advice;
-  if (run.result.fitted && !(engine_converged && at_minimum)) {
+  if (run.result.fitted && !at_minimum) {
     if (used >= budget)
       advice.push_back("The fit used its " + std::to_string(budget) +
                        " evaluations before it settled: raise Maxfun and refine again.");

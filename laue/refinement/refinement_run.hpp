@@ -34,13 +34,13 @@ namespace tessaryne::refinement_run {
 // and in every run on the same spots), beside the distances it stands for.
 struct refinement_outcome {
   bool fitted = false;     // the engine ran a fit (enough spots for the free parameters)
-  // The fit stands at its minimum (the engine converged, and a fresh start
+  // The fit stands at its minimum (the engine settled, and a fresh start
   // of the engine from its result moved nothing beyond a tenth of an
   // e.s.d.) and its spots lie within a pixel of the model. Only then is it
   // said to have converged.
   bool converged = false;
   bool engine_converged = false;  // the engine's closing message says it converged
-  bool at_minimum = false;        // a fresh start from the result found nothing lower
+  bool at_minimum = false;        // a fresh start from the settled result found nothing lower
   bool fits_spots = false;        // RMS distance within one pixel
   float pixel = 0.0f;             // mm, the spot precision the residual is held to
   int32_t restarts = 0;           // fresh starts of the engine after its first run

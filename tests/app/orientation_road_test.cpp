@@ -409,7 +409,9 @@ TEST_F(road_on_cylinder, ARefinementThatCannotRunChangesNothingAndSaysWhy) {
     // The detector's offsets and distortions (the dialog shows the cell and
     // the orientation in components 13-21 of its own).
     for (int k = 1; k <= instrument_offsets_type::components; ++k)
-      if (k < 13 || k > 21) EXPECT_EQ(off_set(k), off(k)) << "component " << k;
+      if (k < 13 || k > 21) {
+        EXPECT_EQ(off_set(k), off(k)) << "component " << k;
+      }
   }
 }
 
@@ -683,7 +685,9 @@ TEST_P(road_with_more_offsets, TheFitReachesTheSpotsAndFindsTheOffsets) {
   EXPECT_LT(r.end.mean, 0.02f);
   const instrument_offsets_type want = taken();
   for (int k : {1, 2, 4, 7, 8, 9, 10, 11})
-    if (sigma_off_set(k) > 0.0f) EXPECT_NEAR(off_set(k), want(k), 5.0f * sigma_off_set(k)) << "component " << k;
+    if (sigma_off_set(k) > 0.0f) {
+      EXPECT_NEAR(off_set(k), want(k), 5.0f * sigma_off_set(k)) << "component " << k;
+    }
   EXPECT_GT(sigma_off_set(1), 0.0f);
   EXPECT_NEAR(off_set(1), want(1), 0.01f) << "the distance";
 }

@@ -205,6 +205,17 @@ TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   EXPECT_FLOAT_EQ(js.spindle_value, 30.25f);
 }
 
+TEST(IndexedPeaks, AFileTheDiskCannotTakeIsNotReportedWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+  const in_scratch_dir dir("indexed_peaks_full");
+  peak_fixture f;
+  laue_ref_list_type obs;
+  std::filesystem::create_symlink("/dev/full", "full_peaks.inf");
+  std::string why;
+  EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "full.tif", {}, obs, f.inst, &why), -1);
+  EXPECT_EQ(why, "The peak file full_peaks.inf could not be written whole (is the disk full?)");
+}
+
 TEST(IndexedPeaks, NothingIndexedOrTooFewPeaks) {
   const in_scratch_dir dir("indexed_peaks_none");
   {

@@ -609,6 +609,22 @@ TEST(RefinementFit, AMinimumFarFromTheSpotsIsNotCalledConverged) {
   EXPECT_NE(o.console.find("more than a pixel"), std::string::npos);
 }
 
+// Every result file is named among those written or, when the disk takes
+// nothing (a full device), among those that could not be written whole.
+TEST(RefinementFit, EveryFileWrittenIsNamedAndAFullDiskIsSaid) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+  const in_dir dir("fit_files");
+  const series sr{truth{}};
+  fs::create_symlink("/dev/full", "fit.tsol");
+  const outcome o = refine(sr, {turned(truth{}.angles, 0.02f)}, {"VARY  Phi_angls"});
+  ASSERT_TRUE(o.result.fitted) << o.console;
+  EXPECT_EQ(o.result.written, (std::vector<std::string>{"fit.ubr", "fit_instrm.inf", "fit_new.kxl", "fit.bkf",
+                                                        "img_0.hkl", "img_1.hkl"}));
+  ASSERT_EQ(o.result.unwritten.size(), 1u);
+  EXPECT_EQ(o.result.unwritten[0].rfind("fit.tsol (it could not be written whole", 0), 0u) << o.result.unwritten[0];
+  EXPECT_NE(o.console.find("The file fit.tsol could not be written whole"), std::string::npos);
+}
+
 TEST(RefinementHolds, WhatTheSpotsCannotFix) {
   struct row {
     const char* group;
