@@ -246,7 +246,7 @@ struct start_point {
   vorx::vec3f lengths = true_lengths;
 };
 
-void write_job(const start_point& s, const std::vector<std::string>& vary) {
+void write_job(const start_point& s, const std::vector<std::string>& vary, int maxfun = 3000) {
   std::ofstream job("fit.kxl");
   job << "Title: simulated monoclinic crystal\n"
       << "Cell " << vorx::write_f(s.lengths[0], 12, 6) << vorx::write_f(s.lengths[1], 12, 6)
@@ -263,7 +263,8 @@ void write_job(const start_point& s, const std::vector<std::string>& vary) {
          "CHEBYCHEV    8\n"
          "  0 0 0 0 0 0 0 0   !x\n  0 0 0 0 0 0 0 0   !z\n"
          "END_CHEBYCHEV\n"
-         "LSQ_CONDITIONS\n  Corrmax   50.000\n  Maxfun   3000\n  Tol    1.0e-6\nEND_LSQ_CONDITIONS\n";
+         "LSQ_CONDITIONS\n  Corrmax   50.000\n"
+      << "  Maxfun " << vorx::write_i(maxfun, 6) << "\n  Tol    1.0e-6\nEND_LSQ_CONDITIONS\n";
   for (const std::string& v : vary) job << v << "\n";
 }
 
@@ -292,9 +293,9 @@ struct outcome {
 };
 
 outcome refine(const series& sr, const start_point& start, const std::vector<std::string>& vary,
-               float header_rms = 0.05f) {
+               float header_rms = 0.05f, int maxfun = 3000) {
   write_peaks(sr.t, sr.ids, sr.xz, header_rms);
-  write_job(start, vary);
+  write_job(start, vary, maxfun);
   mgr::run_state run;
   job_state js;
   testing::internal::CaptureStdout();
@@ -607,6 +608,21 @@ TEST(RefinementFit, AMinimumFarFromTheSpotsIsNotCalledConverged) {
   ASSERT_FALSE(o.result.advice.empty());
   EXPECT_NE(o.result.advice[0].find("more than a pixel"), std::string::npos) << o.result.advice[0];
   EXPECT_NE(o.console.find("more than a pixel"), std::string::npos);
+}
+
+// A fit cut short by its budget of evaluations is no minimum: it is not
+// called converged and says to raise the budget.
+TEST(RefinementFit, AFitCutShortByItsBudgetSaysSo) {
+  const in_dir dir("fit_budget");
+  truth t;
+  t.off = issue_offsets;
+  const series sr(t);
+  const outcome o = refine(sr, {turned(t.angles, 0.5f)}, phi_tilt_rod, 0.05f, 12);
+  ASSERT_TRUE(o.result.fitted) << o.console;
+  EXPECT_FALSE(o.result.converged);
+  EXPECT_FALSE(o.result.at_minimum);
+  ASSERT_FALSE(o.result.advice.empty());
+  EXPECT_EQ(o.result.advice[0], "The fit used its 12 evaluations before it settled: raise Maxfun and refine again.");
 }
 
 // Every result file is named among those written or, when the disk takes
