@@ -305,6 +305,36 @@ int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t
                 std::string(vorx::trim_both(vorx::write_f(st.cell.lengths[static_cast<std::size_t>(p - 1)], 12, 5))) +
                 " and the other lengths are refined against it (their e.s.d.s are those of their ratios to it)");
   }
+  // On a cylinder about the sample with its axis upright, turning it about
+  // its axis (Tilt_z) shifts every spot along the arc by one length, and
+  // moving it along its axis (rOD_z) shifts every spot up by one length:
+  // each is a shift of the pixel origin, so the origin's offset beside it
+  // is held and the other takes both.
+  const auto free = [&](int32_t p) { return st.vs.code[static_cast<std::size_t>(p - 1)] != 0; };
+  constexpr int32_t tilt_z = vs_offsets + 3, rod_z = vs_offsets + 8, orig_x = vs_offsets + 9, orig_z = vs_offsets + 10;
+  if (det_type_is(st.lauediff, "Cyl") && detector_tilts_about_beam(st.lauediff) &&
+      std::fabs(st.lauediff.tilt_x) < 1.0f && std::fabs(st.lauediff.tilt_y) < 1.0f) {
+    const auto hold_origin = [&](int32_t origin, const char* name, const char* other, const char* how) {
+      hold(origin, std::string(" => On the cylinder ") + how + " moves every spot as a shift of the pixel origin does: " +
+                       name + " is held at its starting value " +
+                       std::string(vorx::trim_both(vorx::write_f(value(st.vs, origin), 12, 5))) + " and " + other +
+                       " takes both");
+    };
+    if (free(orig_x) && free(tilt_z))
+      hold_origin(orig_x, "orig_x_offset", "Tilt_z_offset", "a turn of the detector about its axis (Tilt_z)");
+    if (free(orig_z) && free(rod_z))
+      hold_origin(orig_z, "orig_z_offset", "rOD_z_offset", "a displacement of the detector along its axis (rOD_z)");
+  }
+  // A flat plate stands where its distance and centre angles put it: its
+  // frame is made from them alone, so a displacement offset moves no spot.
+  if (det_type_is(st.lauediff, "Rec"))
+    for (int32_t c = 0; c < 3; ++c) {
+      static constexpr const char* names[3] = {"rOD_x_offset", "rOD_y_offset", "rOD_z_offset"};
+      const int32_t p = vs_offsets + 6 + c;
+      if (free(p))
+        hold(p, std::string(" => A flat plate stands where its distance and centre angles put it: ") + names[c] +
+                    " moves no spot and is held (refine Dist_offset, Gamma_c_offset and Nu_c_offset instead)");
+    }
   constexpr int32_t tilt_y = vs_offsets + 2;
   if (st.vs.code[static_cast<std::size_t>(tilt_y - 1)] != 0 && st.obc.nset >= 1 && one_spindle(st) &&
       orientation_turns_about_beam(st) && detector_tilts_about_beam(st.lauediff))

@@ -177,6 +177,12 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
 //   about the sample, a plate centred on the beam): crystal and detector
 //   turned together about the beam put every spot where it was. Only the
 //   spindle axis, seen at two spindle angles, tells the two turns apart.
+// - The pixel origin's offsets beside the cylinder's turn about its axis
+//   (Tilt_z, against orig_x) and its displacement along it (rOD_z, against
+//   orig_z), on a cylinder about the sample: each moves every spot by one
+//   shift, as the origin does.
+// - The displacement offsets (rOD) of a flat plate, whose frame is made
+//   from its distance and centre angles alone.
 // Returns the number of parameters held.
 int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t> lun = std::nullopt);
 

@@ -644,10 +644,10 @@ TEST_F(road_with_detector_offsets, TheRefinementFindsThemFromTheNominalInstrumen
 // The detector stood off the nominal one in its distance and pixel origin
 // too. Oriented on the nominal instrument and refined with the distance and
 // the origin free beside the dialog's defaults, the fit reaches the spots'
-// own scatter and finds each offset within five of its e.s.d.s; pairs of
-// offsets that move the spots alike (the tilt about the cylinder's axis and
-// the origin across it, the displacement along the axis and the origin
-// along it) carry e.s.d.s that say so.
+// own scatter and finds each offset within five of its e.s.d.s. On the
+// cylinder the origin moves the spots as the turn about its axis and the
+// displacement along it do: the origin is held, the refinement says so,
+// and those two take its shift.
 class road_with_more_offsets : public road_job, public ::testing::WithParamInterface<const char*> {
  protected:
   static ts::instrument_offsets_type taken() {
@@ -683,12 +683,33 @@ TEST_P(road_with_more_offsets, TheFitReachesTheSpotsAndFindsTheOffsets) {
   EXPECT_LT(off_truth(), refined_deg);
   // The peaks lie about 0.02 mm from the simulated spots.
   EXPECT_LT(r.end.mean, 0.02f);
-  const instrument_offsets_type want = taken();
-  for (int k : {1, 2, 4, 7, 8, 9, 10, 11})
-    if (sigma_off_set(k) > 0.0f) {
-      EXPECT_NEAR(off_set(k), want(k), 5.0f * sigma_off_set(k)) << "component " << k;
-    }
-  EXPECT_GT(sigma_off_set(1), 0.0f);
+  instrument_offsets_type want = taken();
+  if (std::string(GetParam()) == "cylinder") {
+    EXPECT_EQ(r.held.size(), 3u);
+    for (const char* held : {"orig_x_offset is held", "orig_z_offset is held", "Tilt_y_offset is held"})
+      EXPECT_TRUE(std::any_of(r.held.begin(), r.held.end(),
+                              [&](const std::string& h) { return h.find(held) != std::string::npos; }))
+          << held;
+    EXPECT_EQ(off_set.orig_x, 0.0f);
+    EXPECT_EQ(off_set.orig_z, 0.0f);
+    // The origin's shift taken by the displacement along the axis: the
+    // spots move up by orig_z pixels, down by rOD_z.
+    want.rod_z -= want.orig_z * lauediff.dim_v / static_cast<float>(lauediff.np_v - 1);
+    want.orig_z = 0.0f;
+  } else {
+    // A plate's frame is made from its distance and centre angles: the
+    // displacement moved neither the plate that took the images nor the
+    // refined one, and the refinement says it holds it.
+    EXPECT_TRUE(std::any_of(r.held.begin(), r.held.end(), [](const std::string& h) {
+      return h.find("rOD_x_offset moves no spot and is held") != std::string::npos;
+    }));
+    want.rod_x = want.rod_y = want.rod_z = 0.0f;
+  }
+  for (int k : {1, 2, 4, 7, 8, 9, 10, 11}) {
+    EXPECT_NEAR(off_set(k), want(k), 5.0f * sigma_off_set(k) + 1e-6f) << "component " << k;
+    // Only what the spots cannot tell carries an e.s.d. above a hundredth.
+    EXPECT_LT(sigma_off_set(k), 0.01f) << "component " << k;
+  }
   EXPECT_NEAR(off_set(1), want(1), 0.01f) << "the distance";
 }
 

@@ -668,6 +668,12 @@ TEST(RefinementHolds, WhatTheSpotsCannotFix) {
       // stands on the beam.
       {"P 1 21/c 1", {7, 8, 9, 12}, {30.0f}, {12}, 0.0f},
       {"P 1 21/c 1", {7, 8, 9, 12}, {30.0f}, {}, 60.0f},
+      // On the cylinder the origin moves the spots as its turn about its
+      // axis and its displacement along it do; on a plate it does not, and
+      // a plate's displacement moves nothing.
+      {"P 1 21/c 1", {7, 8, 9, 13, 18, 19, 20}, {0.0f, 30.0f}, {19, 20}},
+      {"P 1 21/c 1", {7, 8, 9, 19, 20}, {0.0f, 30.0f}, {}},
+      {"P 1 21/c 1", {7, 8, 9, 13, 18, 19, 20}, {0.0f, 30.0f}, {18}, 0.0f},
   };
   for (const row& r : rows) {
     tm::refinement_state st;
