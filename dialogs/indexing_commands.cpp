@@ -41,12 +41,18 @@ bool current_mask_input(orient_mask_input& in, progress_reporter* progress) {
   return true;
 }
 
-int32_t output_indexed_reflections(float tol, std::optional<int32_t> img) {
+int32_t output_indexed_reflections(float tol, std::optional<int32_t> img, std::string* failure) {
   const int32_t i = img.value_or(img_n);
   if (!image_ready(i)) return -1;
   visible_reflections_of(job(), i);
+  // The set is recorded where the crystal stood: the image's motors and the
+  // spindle offset in force, the setting its visible spots were made at.
+  peak_set_setting at;
+  at.spindle_offset = spindle_offset_in_force(job(), i);
+  at.motors = setting_in_force(job(), i);
+  at.motors.spindle = img_spdl(i);
   const int32_t n = index_and_write_peak_files(instrument_in_force(job(), i), tol, vref_list(i), peak_list(i),
-                                               file_im(i), img_spdl(i), orefl, lauediff);
+                                               file_im(i), at, orefl, lauediff, failure);
   if (n >= 0 && i == img_n) ipeak_file = upeak_file = true;
   return n;
 }
@@ -65,10 +71,13 @@ indexed_files_report save_indexed_peaks_all_images(progress_reporter* progress) 
       progress->progressupdate(100 * (i - 1) / n_img);
     }
     if (!image_ready(i)) continue;
-    const int32_t n = output_indexed_reflections(cnd.dmmtol, i);
+    std::string failure;
+    const int32_t n = output_indexed_reflections(cnd.dmmtol, i, &failure);
     const std::string name(vorx::trim_right(file_im(i)));
     if (n >= 0)
       report.written.push_back({indexed_peaks_file_name(name), unindexed_peaks_file_name(name), n, peak_list(i).n});
+    else if (!failure.empty())
+      report.failed.push_back(failure);
     else
       report.skipped.push_back(name);
   }
@@ -88,6 +97,7 @@ std::string indexed_files_text(const indexed_files_report& report) {
     text += "\rNot written (4 peaks or fewer):";
     for (const std::string& name : report.skipped) text += " " + name;
   }
+  for (const std::string& why : report.failed) text += "\r" + why;
   if (report.stopped) text += "\rStopped before the last image: the others keep their files";
   return text;
 }

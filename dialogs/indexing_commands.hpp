@@ -26,9 +26,12 @@ namespace tessaryne {
 // the image's setting in force, on its instrument in force, into vref_list
 // (vref_list_set, vref_mask); with more than 4 peaks in its list, orefl
 // rebuilt from them, the peaks indexed within tol mm and the image's two
-// peak files rewritten. The current orientation is not changed. The count
-// indexed, -1 when no file was written.
-int32_t output_indexed_reflections(float tol, std::optional<int32_t> img = std::nullopt);
+// peak files rewritten, each set with the image's whole goniometer setting
+// (its motors and the spindle offset in force). The current orientation is
+// not changed. The count indexed, -1 when no file was written (failure, when
+// given, then says why if a file could not be written).
+int32_t output_indexed_reflections(float tol, std::optional<int32_t> img = std::nullopt,
+                                   std::string* failure = nullptr);
 
 // What the indexing of all images wrote: the folder and, per image written,
 // the two files and the count indexed of the peaks.
@@ -40,6 +43,7 @@ struct indexed_files_report {
   };
   std::vector<image_files> written;
   std::vector<std::string> skipped;  // images with too few peaks for files
+  std::vector<std::string> failed;   // why a file of an image could not be written
   bool stopped = false;
 };
 

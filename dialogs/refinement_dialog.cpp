@@ -87,23 +87,61 @@ int32_t image_of_set(const refinement_model::obscalc_reflection_list& obc, int32
   return obc.nset == 1 ? img_n : 0;
 }
 
-void refine() {
+// What a refinement that comes to nothing must leave as it found: the
+// offsets, distortions and their flags, which the run reads and rewrites.
+struct offsets_before {
+  instrument_offsets_type off, sigma;
+  cheb_table coefficients{}, sigma_coefficients{};
+  int32_t n_coefficients = 0;
+  bool chebyshev = false, in_force = false;
+};
+
+offsets_before keep_offsets() {
+  return {off_set, sigma_off_set, cheb, sigma_cheb, ncoeff, cheb_ref, apply_offsets};
+}
+
+void put_back(const offsets_before& b) {
+  off_set = b.off;
+  sigma_off_set = b.sigma;
+  cheb = b.coefficients;
+  sigma_cheb = b.sigma_coefficients;
+  ncoeff = b.n_coefficients;
+  cheb_ref = b.chebyshev;
+  // The menu's check follows the state: the command toggles both.
+  if (apply_offsets != b.in_force) activate_offsets();
+}
+
+// The refinement of the image shown. True when its result was put in force;
+// a run that failed or made no fit leaves the orientation and the offsets
+// as they were (the box then says what it wrote).
+bool refine() {
   read_boxes(1, 32);
   int32_t n_cheb = 0;
   VARY_LINES = vary_lines_of(IC, n_cheb);
+  const offsets_before before = keep_offsets();
   // a, b and c refined together leave the scale undetermined: a stays fixed.
   if (IC[0] == 1 && IC[1] == 1 && IC[2] == 1) IC[0] = 0;
   ncoeff = n_cheb;
   if (n_cheb >= 1) cheb_ref = true;
   apply_offsets = false;
   activate_offsets();
-  write_refinement_file(job(), trimmed(FILEREF), VARY_LINES, CORREL, refinement_tol, MAXFUN);
+  const std::string code = trimmed(FILEREF);
+  std::remove((code + ".kxl").c_str());
+  write_refinement_file(job(), code, VARY_LINES, CORREL, refinement_tol, MAXFUN);
+  const bool job_written = vorx::file_exists(code + ".kxl");
   refinement().ok = false;  // the record keeps the last run's outcome otherwise
-  refinement_run::torvelle(refinement(), job(), trimmed(FILEREF));
-  if (!refinement().ok) {
-    // The caller's box says why, from the run's outcome.
-    say(" => The refinement did not run: nothing has been changed");
-    return;
+  if (job_written) {
+    refinement_run::torvelle(refinement(), job(), code);
+  } else {
+    refinement().result = refinement_run::refinement_outcome();
+    refinement().result.failure = "The refinement job file " + code + ".kxl could not be written";
+  }
+  refinement_run::refinement_outcome& result = refinement().result;
+  if (job_written) result.written.insert(result.written.begin(), code + ".kxl");
+  if (!refinement().ok || !result.fitted) {
+    put_back(before);
+    say(" => The refinement did not run: the orientation and the offsets are as they were");
+    return false;
   }
   apply_refinement(refinement().model.obc);
   say(" => Orientation updated!");
@@ -112,11 +150,12 @@ void refine() {
   say(" => Instrument updated!");
   show_current_orientation();
   kit::WDialogSelect(dlg);
+  return true;
 }
 
 }  // namespace
 
-std::string refinement_outcome_text(const refinement_run::refinement_outcome& r) {
+std::string refinement_outcome_text(const refinement_run::refinement_outcome& r, bool applied) {
   const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
   const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
   std::string text;
@@ -124,18 +163,42 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r)
     if (!text.empty()) text += '\r';
     text += l;
   };
-  if (!r.fitted) {
-    line("The refinement made no fit.");
-    line(r.message.empty() ? std::string("See the console and the log (.ubr) of the job for why.") : r.message);
-    line("The orientation and the instrument are unchanged.");
+  const auto files = [&]() {
+    if (!r.written.empty()) {
+      std::string l = "Files written:";
+      for (const std::string& f : r.written) l += " " + f;
+      line(l);
+    }
+    for (const std::string& f : r.unwritten) line("Not written: " + f);
+  };
+  if (!r.failure.empty() || !r.fitted) {
+    line(r.failure.empty() ? "The refinement made no fit." : "The refinement did not run: " + r.failure);
+    if (r.failure.empty())
+      line(r.message.empty() ? std::string("See the console and the log (.ubr) of the job for why.") : r.message);
+    line("The orientation, the instrument and its offsets are as they were.");
+    files();
     return text;
   }
-  line(r.converged ? "The refinement converged." : "The refinement did NOT converge: its result is not a minimum.");
+  if (r.converged)
+    line("The refinement converged.");
+  else if (!r.fits_spots && r.at_minimum)
+    line("The refinement stopped far from the spots: its result is not to be trusted.");
+  else
+    line("The refinement did NOT converge: its result is not a minimum.");
   line("Chi2 (minimised): " + g(r.chi2_start) + " at the start, " + g(r.chi2) + " at the end");
   line("Average |Obs-Calc| distance: " + mm(r.start.mean) + " mm at the start, " + mm(r.end.mean) + " mm at the end (" +
        std::to_string(r.end.count) + " spots)");
   line(r.message);
+  for (const std::string& a : r.advice) line(a);
   for (const std::string& held : r.held) line(trimmed(vorx::trim_both(held)));
+  // The window refines the peaks of the image shown: what one image cannot
+  // tell apart, a series can, through the script it writes.
+  if (std::any_of(r.held.begin(), r.held.end(),
+                  [](const std::string& h) { return h.find("Tilt_y_offset is held") != std::string::npos; }))
+    line("This window refines the peaks of the image shown alone; the *.torvex Script button writes the script "
+         "with which Torvelle refines the images of a series together.");
+  if (applied) line("The refined orientation and offsets are in force.");
+  files();
   return text;
 }
 
@@ -318,10 +381,10 @@ void refinement_procedure() {
         show_current_orientation();
         return true;
       }
-      refine();
+      const bool applied = refine();
       const refinement_run::refinement_outcome& result = refinement().result;
-      kit::WMessageBox(kit::mb_ok, result.fitted && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
-                       refinement_outcome_text(result), "Refinement of the Current Orientation");
+      kit::WMessageBox(kit::mb_ok, applied && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
+                       refinement_outcome_text(result, applied), "Refinement of the Current Orientation");
       kit::WDialogSelect(dlg);
     } else if (button == fields::refinement::torvex_script) {
       create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);

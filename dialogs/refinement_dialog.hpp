@@ -45,11 +45,15 @@ void apply_refinement(const refinement_model::obscalc_reflection_list& obc);
 // The nine VARY lines of the check-box states (IC 1..32 at [0..31]); the
 // count of Chebyshev coefficients ticked comes back in n_cheb.
 std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb);
-// What the window tells after a refinement: whether it converged, the chi2
-// it minimised and the average distance of the spots, each at the start and
-// at the end, the engine's closing message and what was held and why. Lines
-// are separated by carriage returns, as message boxes take them.
-std::string refinement_outcome_text(const refinement_run::refinement_outcome& result);
+// What the window tells after a refinement: whether it converged (only a
+// fit at its minimum whose spots lie within a pixel of the model did), the
+// chi2 it minimised and the average distance of the spots, each at the
+// start and at the end, the engine's closing message, what to try when the
+// fit is not to be trusted, what was held and why, whether the result was
+// put in force (applied), and the files the run wrote and those it could
+// not. A run that failed or made no fit says why and that nothing changed.
+// Lines are separated by carriage returns, as message boxes take them.
+std::string refinement_outcome_text(const refinement_run::refinement_outcome& result, bool applied = false);
 
 // The lines of a .torvex script.
 std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::string& image_base,

@@ -3,7 +3,10 @@
 // the refinement and the job files read back, and the peak mask rebuilt from
 // a peak list.
 #include <algorithm>
+#include <array>
+#include <cerrno>
 #include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "laue/geometry/laue_spots.hpp"
@@ -105,52 +108,127 @@ int32_t index_observed_peaks(const laue_diffractometer_type& ldiff, const laue_r
   return nind;
 }
 
-bool write_indexed_peak_files(std::string_view image_name, float spindle, const laue_ref_list_type& obs, float rms,
-                              float tol) {
+namespace {
+
+// The fields after the RMS of a SPINDLE line, in the order written.
+constexpr const char* setting_keys[3] = {"CHI", "PHI", "SPINDLE_OFFSET"};
+
+// Writes a line and keeps the first failure.
+struct checked_lines {
+  int32_t unit;
+  int status = 0;
+  void put(std::string_view line) {
+    const int st = vorx::write_record(unit, line);
+    if (status == 0) status = st;
+  }
+};
+
+// Closes a unit the writer owns and tells whether everything written to it
+// reached the file.
+bool closed_whole(vorx::unit_guard& u, const checked_lines& lines) {
+  const int st = vorx::close_unit(u.release());
+  return lines.status == 0 && st == 0;
+}
+
+}  // namespace
+
+peak_set_setting peak_set_setting_of(float spindle_in_force, std::string_view line) {
+  peak_set_setting at;
+  const std::size_t colon = line.find(':');
+  std::array<float, 3> v{0.0f, 0.0f, 0.0f};
+  if (colon != std::string_view::npos) {
+    const std::string after(line.substr(colon + 1));
+    for (int k = 0; k < 3; ++k) {
+      // Whole words only: "PHI" is no part of "SPINDLE_OFFSET" but the
+      // search must not take one key for the end of another.
+      const std::string key = setting_keys[k];
+      std::size_t at_key = 0;
+      while ((at_key = after.find(key, at_key)) != std::string::npos) {
+        const bool starts = at_key == 0 || after[at_key - 1] == ' ';
+        const std::size_t past = at_key + key.size();
+        if (starts && (past >= after.size() || after[past] == ' ')) break;
+        at_key = past;
+      }
+      if (at_key == std::string::npos) continue;
+      char* end = nullptr;
+      const std::string rest = after.substr(at_key + key.size());
+      const float x = std::strtof(rest.c_str(), &end);
+      if (end != rest.c_str() && std::isfinite(x)) v[static_cast<std::size_t>(k)] = x;
+    }
+  }
+  at.spindle_offset = v[2];
+  at.motors = {spindle_in_force - v[2], v[0], v[1]};
+  return at;
+}
+
+bool write_indexed_peak_set(int32_t unit, std::string_view name, const peak_set_setting& at,
+                            const laue_ref_list_type& obs, float rms) {
+  const int32_t n = std::min<int32_t>(obs.count, static_cast<int32_t>(obs.reflections.size()));
+  int32_t nind = 0;
+  for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
+  checked_lines out{unit};
+  out.put("NEW DATA SET :    " + std::string(name));
+  const goniometer_setting turned = at.in_force();
+  std::string spindle_line =
+      vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", turned.spindle, nind, "  reflections, initial RMS: ", rms});
+  // The layout readers know ends with the RMS; the rest of the setting
+  // follows only where it is not the goniometer zero.
+  if (at.motors.chi != 0.0f || at.motors.phi != 0.0f || at.spindle_offset != 0.0f)
+    spindle_line += vorx::fmt("(2x,a,f10.4,2x,a,f10.4,2x,a,f10.4)", {setting_keys[0], at.motors.chi, setting_keys[1],
+                                                                     at.motors.phi, setting_keys[2], at.spindle_offset});
+  out.put(spindle_line);
+  for (int32_t i = 1; i <= n; ++i) {
+    const laue_ref_type& o = obs.reflection(i);
+    if (o.status == laue_status_non_indexed) continue;
+    out.put(vorx::fmt("(2f11.4,3x,3i5,f14.0)",
+                      {o.x, o.z, nint(o.indices[0]), nint(o.indices[1]), nint(o.indices[2]), o.int_obs}));
+  }
+  return out.status == 0;
+}
+
+bool write_indexed_peak_files(std::string_view image_name, const peak_set_setting& at, const laue_ref_list_type& obs,
+                              float rms, float tol, std::string* failure) {
   const std::string name(vorx::trim_right(image_name));
   const int32_t n = std::min<int32_t>(obs.count, static_cast<int32_t>(obs.reflections.size()));
   int32_t nind = 0;
   for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
 
-  const vorx::unit_guard ip(create_text_file(indexed_peaks_file_name(name)));
-  const vorx::unit_guard up(create_text_file(unindexed_peaks_file_name(name)));
-  if (ip.get() < 0 || up.get() < 0) return false;
-  vorx::write_record(ip.get(), "NUMBER OF DATA SETS:  1");
-  vorx::write_record(up.get(), "  UNINDEXED PEAKS OF IMAGE: " + name);
-  if (nind == 0) {
+  const std::string indexed_name = indexed_peaks_file_name(name), unindexed_name = unindexed_peaks_file_name(name);
+  const auto failed = [&](const std::string& file, const char* why) {
+    const std::string text = "The peak file " + file + " " + why;
+    say("=> " + text);
+    if (failure) *failure = text;
+    return false;
+  };
+  vorx::unit_guard ip(create_text_file(indexed_name));
+  if (ip.get() < 0) return failed(indexed_name, "could not be created");
+  vorx::unit_guard up(create_text_file(unindexed_name));
+  if (up.get() < 0) return failed(unindexed_name, "could not be created");
+  checked_lines in_ip{ip.get()}, in_up{up.get()};
+  // A file that announces a set must hold one: with nothing indexed the
+  // file says so, and an earlier indexing's sets are not left behind.
+  in_ip.put(nind == 0 ? "NUMBER OF DATA SETS:  0" : "NUMBER OF DATA SETS:  1");
+  in_up.put("  UNINDEXED PEAKS OF IMAGE: " + name);
+  if (nind == 0)
     say(vorx::fmt("(a,f8.3,a)",
                   {"=> No reflection has been indexed with the given tolerance: ", tol, " ... increase the tolerance!"}));
-    return true;
-  }
-  write_indexed_peak_set(ip.get(), name, spindle, obs, rms);
+  else if (!write_indexed_peak_set(ip.get(), name, at, obs, rms) && in_ip.status == 0)
+    in_ip.status = EIO;
   int32_t nu = 0;
   for (int32_t i = 1; i <= n; ++i) {
     const laue_ref_type& o = obs.reflection(i);
     if (o.status == laue_status_non_indexed)
-      vorx::write_record(up.get(), vorx::fmt("(i6,2f11.4,f14.0)", {++nu, o.x, o.z, o.int_obs}));
+      in_up.put(vorx::fmt("(i6,2f11.4,f14.0)", {++nu, o.x, o.z, o.int_obs}));
   }
-  vorx::write_record(up.get(), vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", nu}));
+  in_up.put(vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", nu}));
+  if (!closed_whole(ip, in_ip)) return failed(indexed_name, "could not be written whole (is the disk full?)");
+  if (!closed_whole(up, in_up)) return failed(unindexed_name, "could not be written whole (is the disk full?)");
   return true;
 }
 
-void write_indexed_peak_set(int32_t unit, std::string_view name, float spindle, const laue_ref_list_type& obs,
-                            float rms) {
-  const int32_t n = std::min<int32_t>(obs.count, static_cast<int32_t>(obs.reflections.size()));
-  int32_t nind = 0;
-  for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
-  vorx::write_record(unit, "NEW DATA SET :    " + std::string(name));
-  vorx::write_record(unit, vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", spindle, nind, "  reflections, initial RMS: ", rms}));
-  for (int32_t i = 1; i <= n; ++i) {
-    const laue_ref_type& o = obs.reflection(i);
-    if (o.status == laue_status_non_indexed) continue;
-    vorx::write_record(unit, vorx::fmt("(2f11.4,3x,3i5,f14.0)", {o.x, o.z, nint(o.indices[0]), nint(o.indices[1]),
-                                                                   nint(o.indices[2]), o.int_obs}));
-  }
-}
-
 int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,
-                                   peak_list_type& peaks, std::string_view image_name, float spindle,
-                                   laue_ref_list_type& obs, const laue_diffractometer_type& base) {
+                                   peak_list_type& peaks, std::string_view image_name, const peak_set_setting& at,
+                                   laue_ref_list_type& obs, const laue_diffractometer_type& base, std::string* failure) {
   if (std::min<int32_t>(peaks.n, static_cast<int32_t>(peaks.peak.size())) <= 4) return -1;
   float rms = 0.0f;
   const int32_t nind = index_observed_peaks(ldiff, visible, tol, peaks, obs, rms);
@@ -164,7 +242,7 @@ int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float 
     mil_to_pix(ldiff, o.x, o.z, px, pz);
     pix_to_mil(base, px, pz, o.x, o.z);
   }
-  if (!write_indexed_peak_files(image_name, spindle, in_file, rms, tol)) return -1;
+  if (!write_indexed_peak_files(image_name, at, in_file, rms, tol, failure)) return -1;
   return nind;
 }
 

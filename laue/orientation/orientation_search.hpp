@@ -426,17 +426,39 @@ struct indexing_result {
 indexing_result index_peaks(const laue_diffractometer_type& ldiff, const laue_ref_list_type& visible, float tol,
                             peak_list_type& peaks);
 
+// Where a peak set was taken: the goniometer's motors as the image gives
+// them and the refined spindle offset in force on it when it was indexed.
+// The crystal stood at the setting in force, the spindle with its offset.
+struct peak_set_setting {
+  goniometer_setting motors;
+  float spindle_offset = 0.0f;
+  goniometer_setting in_force() const { return {motors.spindle + spindle_offset, motors.chi, motors.phi}; }
+  friend bool operator==(const peak_set_setting&, const peak_set_setting&) = default;
+};
+
 // The two peak files of an image from its indexed spots: the image name up
 // to the last "." of its base name, with "_peaks.inf" and
-// "_unindexed_peaks.inf". With nothing indexed both hold only their first
-// line and the console says so. False when a file cannot be written.
-bool write_indexed_peak_files(std::string_view image_name, float spindle, const laue_ref_list_type& obs, float rms,
-                              float tol);
+// "_unindexed_peaks.inf". With nothing indexed the peak file announces no
+// set ("NUMBER OF DATA SETS:  0"), every peak is in the unindexed file and
+// the console says so. A file that cannot be created, written or closed
+// whole gives false, with its name and why in failure when it is given.
+bool write_indexed_peak_files(std::string_view image_name, const peak_set_setting& at, const laue_ref_list_type& obs,
+                              float rms, float tol, std::string* failure = nullptr);
 
 // The block of one set in a peak file, on an open unit: its "NEW DATA SET"
-// and "SPINDLE" lines, then a row for each indexed spot.
-void write_indexed_peak_set(int32_t unit, std::string_view name, float spindle, const laue_ref_list_type& obs,
-                            float rms);
+// and "SPINDLE" lines, then a row for each indexed spot. The SPINDLE line
+// gives the spindle in force (what a reader that knows nothing else turns
+// the crystal by); when chi, phi or the spindle offset is not 0 it goes on
+// after the RMS with "CHI", "PHI" and "SPINDLE_OFFSET" and their values (the
+// part of the spindle that is a refined offset), which readers of the
+// spindle, count and RMS alone pass over. False when a line could not be
+// written.
+bool write_indexed_peak_set(int32_t unit, std::string_view name, const peak_set_setting& at,
+                            const laue_ref_list_type& obs, float rms);
+// What a SPINDLE line gives of its set: the spindle in force as written and,
+// from the fields after the RMS, chi, phi and the spindle offset (0 where
+// absent); motors.spindle is the spindle in force less the offset.
+peak_set_setting peak_set_setting_of(float spindle_in_force, std::string_view spindle_line);
 
 // The indexing step of an image once its visible reflections are known:
 // with more than 4 peaks, index_observed_peaks with ldiff (the instrument in
@@ -446,10 +468,12 @@ void write_indexed_peak_set(int32_t unit, std::string_view name, float spindle, 
 // job's own instrument, whatever origin ldiff carries: the refinement and
 // the job's peak reader read them so, and adding a refined origin offset to
 // positions already measured from the moved origin would count it twice.
-// Returns the count indexed (-1 when no file was written).
+// Returns the count indexed (-1 when no file was written; failure, when
+// given, then says why a file could not be).
 int32_t index_and_write_peak_files(const laue_diffractometer_type& ldiff, float tol, const laue_ref_list_type& visible,
-                                   peak_list_type& peaks, std::string_view image_name, float spindle,
-                                   laue_ref_list_type& obs, const laue_diffractometer_type& base);
+                                   peak_list_type& peaks, std::string_view image_name, const peak_set_setting& at,
+                                   laue_ref_list_type& obs, const laue_diffractometer_type& base,
+                                   std::string* failure = nullptr);
 
 // The names of the two files of an image.
 std::string indexed_peaks_file_name(std::string_view image_name);

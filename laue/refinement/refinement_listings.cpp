@@ -77,7 +77,7 @@ void calc_visible_reflections_list(refinement_state& st, const instrument_record
 }
 
 bool write_visible_reflections_file(refinement_state& st, std::string_view filename,
-                                    const laue_diffractometer_type& ldiff, float spindle) {
+                                    const laue_diffractometer_type& ldiff, const goniometer_setting& at) {
   laue_ref_list_type& ref_list = st.ref_list;
   vorx::unit_options opt;
   opt.action = vorx::unit_action::write;
@@ -91,7 +91,11 @@ bool write_visible_reflections_file(refinement_state& st, std::string_view filen
   vorx::put_line(u, "       ---------------------------------------------------- ");
   vorx::put_line(u, "");
   vorx::put_line(u, "  => The list of visible reflections (Status=0) is output");
-  vorx::put_line(u, "     The corrected spindle angle for the image is: " + vorx::write_f(spindle, 8, 3));
+  std::string angles = "     The corrected spindle angle for the image is: " + vorx::write_f(at.spindle, 8, 3);
+  // The other goniometer angles follow on the line only where they act.
+  if (at.chi != 0.0f || at.phi != 0.0f)
+    angles += "   Chi: " + vorx::write_f(at.chi, 8, 3) + "   Phi: " + vorx::write_f(at.phi, 8, 3);
+  vorx::put_line(u, angles);
   vorx::put_line(u, "     The X,Z positions in mm and pixels are corrected for distortions ");
   vorx::put_line(u, "     Lambda_Min: " + vorx::write_f(ldiff.lambda_min, 8, 5));
   vorx::put_line(u, "     Lambda_Max: " + vorx::write_f(ldiff.lambda_max, 8, 5));
@@ -120,8 +124,8 @@ bool write_visible_reflections_file(refinement_state& st, std::string_view filen
     row += vorx::write_i(r.multiplicity, 6) + vorx::write_i(r.nodal_index, 6);
     vorx::put_line(u, row);
   }
-  vorx::flush_unit(u);
-  return true;
+  // Every line must reach the file: the close says whether they did.
+  return vorx::close_unit(unit.release()) == 0;
 }
 
 void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& n) {
@@ -131,7 +135,11 @@ void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& 
   for (int32_t s = 1; s <= obc.nset; ++s) {
     vorx::put_line(lun, "");
     vorx::put_line(lun, " => List of observed and calculated Laue spot positions for set #" + vorx::write_i(s, 3));
-    vorx::put_line(lun, "    With spindle angle: " + vorx::write_f(obc.spindle[static_cast<std::size_t>(s - 1)], 9, 3));
+    const std::size_t si = static_cast<std::size_t>(s - 1);
+    std::string with = "    With spindle angle: " + vorx::write_f(obc.spindle[si], 9, 3);
+    if (obc.chi[si] != 0.0f || obc.phi[si] != 0.0f)
+      with += "   chi: " + vorx::write_f(obc.chi[si], 9, 3) + "   phi: " + vorx::write_f(obc.phi[si], 9, 3);
+    vorx::put_line(lun, with);
     vorx::put_line(lun, "");
     vorx::put_line(lun, "    Spot#      Xobs      Zobs     Xcalc     Zcalc      Dist       H    K    L      Intensity");
     for (int32_t k = 1; k <= obc.npeaks[static_cast<std::size_t>(s - 1)]; ++k) {

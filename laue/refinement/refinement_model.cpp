@@ -115,9 +115,10 @@ laue_diffractometer_type instrument_of_set(const refinement_state& st, int32_t s
   return ld;
 }
 
+// The set's UB in the laboratory: the crystal at the goniometer zero turned
+// by the whole setting the set was taken at.
 vorx::mat3f set_ub(const refinement_state& st, int32_t s) {
-  const std::size_t i = static_cast<std::size_t>(s - 1);
-  return vorx::matrix_rz(-(st.obc.spindle[i] + st.obc.spindle_offset[i]), "D") * st.current_ub;
+  return goniometer_rotation(set_setting(st.obc, s)) * st.current_ub;
 }
 
 void save_values(refinement_state& st) { std::copy(st.vs.pv.begin(), st.vs.pv.end(), st.lvs.pv.begin()); }
@@ -235,9 +236,11 @@ int32_t scale_held_length(const refinement_state& st) {
 }
 
 // Whether the free orientation angles can turn the crystal about the beam
-// (laboratory y): y lies in the span of their axes.
+// (laboratory y) as the sets see it: the beam, taken back to the goniometer
+// zero by the sets' common setting R, lies in the span of their axes.
 bool orientation_turns_about_beam(const refinement_state& st) {
   const std::array<vorx::vec3d, 3> axes = orientation_axes(st.phi_angls);
+  const vorx::mat3f r = goniometer_rotation(set_setting(st.obc, 1));
   // Gram-Schmidt on the free axes, then what is left of y.
   std::vector<vorx::vec3d> basis;
   for (int k = 0; k < 3; ++k) {
@@ -247,7 +250,8 @@ bool orientation_turns_about_beam(const refinement_state& st) {
     const double nv = std::sqrt(dot(v, v));
     if (nv > 1.0e-6) basis.push_back(v * (1.0 / nv));
   }
-  vorx::vec3d y{{0.0, 1.0, 0.0}};
+  // R^T y: the second row of R.
+  vorx::vec3d y{{r(1, 0), r(1, 1), r(1, 2)}};
   for (const vorx::vec3d& b : basis) y = y - b * dot(y, b);
   return std::sqrt(dot(y, y)) < 1.0e-6;
 }
@@ -262,15 +266,17 @@ bool detector_tilts_about_beam(const laue_diffractometer_type& d) {
   return off <= 0.01 * reach;
 }
 
-// Every peak set at one spindle angle, its offset included, and none of
-// those offsets free.
+// Every peak set at one goniometer setting (spindle with its offset, chi
+// and phi), and none of the spindle offsets free.
 bool one_spindle(const refinement_state& st) {
   const obscalc_reflection_list& obc = st.obc;
+  const goniometer_setting first = set_setting(obc, 1);
   for (int32_t s = 1; s <= obc.nset; ++s) {
     const int32_t p = vs_spindle_pos(s);
     if (in_room(p) && p <= st.vs.np && st.vs.code[static_cast<std::size_t>(p - 1)] != 0) return false;
-    const std::size_t i = static_cast<std::size_t>(s - 1);
-    if (std::fabs((obc.spindle[i] + obc.spindle_offset[i]) - (obc.spindle[0] + obc.spindle_offset[0])) > 1.0e-3f)
+    const goniometer_setting at = set_setting(obc, s);
+    if (std::fabs(at.spindle - first.spindle) > 1.0e-3f || std::fabs(at.chi - first.chi) > 1.0e-3f ||
+        std::fabs(at.phi - first.phi) > 1.0e-3f)
       return false;
   }
   return true;
@@ -299,13 +305,43 @@ int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t
                 std::string(vorx::trim_both(vorx::write_f(st.cell.lengths[static_cast<std::size_t>(p - 1)], 12, 5))) +
                 " and the other lengths are refined against it (their e.s.d.s are those of their ratios to it)");
   }
+  // On a cylinder about the sample with its axis upright, turning it about
+  // its axis (Tilt_z) shifts every spot along the arc by one length, and
+  // moving it along its axis (rOD_z) shifts every spot up by one length:
+  // each is a shift of the pixel origin, so the origin's offset beside it
+  // is held and the other takes both.
+  const auto free = [&](int32_t p) { return st.vs.code[static_cast<std::size_t>(p - 1)] != 0; };
+  constexpr int32_t tilt_z = vs_offsets + 3, rod_z = vs_offsets + 8, orig_x = vs_offsets + 9, orig_z = vs_offsets + 10;
+  if (det_type_is(st.lauediff, "Cyl") && detector_tilts_about_beam(st.lauediff) &&
+      std::fabs(st.lauediff.tilt_x) < 1.0f && std::fabs(st.lauediff.tilt_y) < 1.0f) {
+    const auto hold_origin = [&](int32_t origin, const char* name, const char* other, const char* how) {
+      hold(origin, std::string(" => On the cylinder ") + how + " moves every spot as a shift of the pixel origin does: " +
+                       name + " is held at its starting value " +
+                       std::string(vorx::trim_both(vorx::write_f(value(st.vs, origin), 12, 5))) + " and " + other +
+                       " takes both");
+    };
+    if (free(orig_x) && free(tilt_z))
+      hold_origin(orig_x, "orig_x_offset", "Tilt_z_offset", "a turn of the detector about its axis (Tilt_z)");
+    if (free(orig_z) && free(rod_z))
+      hold_origin(orig_z, "orig_z_offset", "rOD_z_offset", "a displacement of the detector along its axis (rOD_z)");
+  }
+  // A flat plate stands where its distance and centre angles put it: its
+  // frame is made from them alone, so a displacement offset moves no spot.
+  if (det_type_is(st.lauediff, "Rec"))
+    for (int32_t c = 0; c < 3; ++c) {
+      static constexpr const char* names[3] = {"rOD_x_offset", "rOD_y_offset", "rOD_z_offset"};
+      const int32_t p = vs_offsets + 6 + c;
+      if (free(p))
+        hold(p, std::string(" => A flat plate stands where its distance and centre angles put it: ") + names[c] +
+                    " moves no spot and is held (refine Dist_offset, Gamma_c_offset and Nu_c_offset instead)");
+    }
   constexpr int32_t tilt_y = vs_offsets + 2;
   if (st.vs.code[static_cast<std::size_t>(tilt_y - 1)] != 0 && st.obc.nset >= 1 && one_spindle(st) &&
       orientation_turns_about_beam(st) && detector_tilts_about_beam(st.lauediff))
-    hold(tilt_y, " => All peak sets were taken at one spindle angle: a turn of the crystal about the beam cannot be "
-                 "told from a tilt of the detector about it. Tilt_y_offset is held at its starting value " +
+    hold(tilt_y, " => All peak sets were taken at one goniometer setting: a turn of the crystal about the beam "
+                 "cannot be told from a tilt of the detector about it. Tilt_y_offset is held at its starting value " +
                      std::string(vorx::trim_both(vorx::write_f(value(st.vs, tilt_y), 12, 5))) +
-                     " (refine it from images at two spindle angles or more)");
+                     " (only peak sets of two spindle angles or more, refined together, tell the two apart)");
   return static_cast<int32_t>(st.held_notes.size());
 }
 

@@ -29,6 +29,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/geometry/orientation_frames.hpp"
 #include "laue/job/job_state.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/lsq/optimization_lsq.hpp"
@@ -49,8 +50,9 @@ struct obscalc_reflection_list {
   int32_t nset = 0;
   int32_t max_peaks = 0;               // slots per set, the largest npeaks
   std::vector<int32_t> npeaks;         // per set
-  std::vector<float> spindle;          // degrees
-  std::vector<float> spindle_offset;   // degrees, refinable
+  std::vector<float> spindle;          // degrees, the motor's angle
+  std::vector<float> spindle_offset;   // degrees, refinable, added to the spindle
+  std::vector<float> chi, phi;         // degrees, the other goniometer angles of the set
   std::vector<vorx::vec3f> local_rod;  // mm, refinable per-set sample displacement
   std::vector<float> rms;              // mm, from the indexing; 1.0 when not given
   std::vector<laue_ref_type> obs_spots;
@@ -65,6 +67,10 @@ struct obscalc_reflection_list {
     return static_cast<std::size_t>(s - 1) * static_cast<std::size_t>(max_peaks) + static_cast<std::size_t>(k - 1);
   }
 };
+
+// The goniometer setting set s (1..nset) was taken at, as the model turns
+// its crystal: the spindle with its offset, chi and phi.
+goniometer_setting set_setting(const obscalc_reflection_list& obc, int32_t s);
 
 // Empty record: no sets and no arrays.
 void clear_obscalc(obscalc_reflection_list& obc);
@@ -143,10 +149,14 @@ constexpr int32_t vs_rod_pos(int32_t ns, int32_t nc, int32_t s, int32_t c) {
 void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, vorx::vec3f& phi_angls, bool& ok,
                                 std::optional<int32_t> lun = std::nullopt);
 // The spots of all sets and the unindexed ones are counted into nobs and
-// unindexed when they are given.
+// unindexed when they are given. Each set's spindle, chi, phi and spindle
+// offset are those its SPINDLE line gives. A file that is not text, that
+// announces more sets or peaks than it holds, or whose set or peak lines
+// cannot be read (or hold values that are not numbers) is refused: ok
+// false, the record empty, and why (also on the log) says what is wrong.
 void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, bool& ok,
                         std::optional<int32_t> lun = std::nullopt, int32_t* nobs = nullptr,
-                        int32_t* unindexed = nullptr);
+                        int32_t* unindexed = nullptr, std::string* why = nullptr);
 void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offsets, obscalc_reflection_list& list,
                              bool& ok, std::optional<int32_t> lun = std::nullopt);
 // A block with a coefficient other than zero sets cheb_ref, when it is given.
@@ -167,6 +177,12 @@ void read_chebychev(std::string_view kxl, int32_t& nc, cheb_table& coeff, bool& 
 //   about the sample, a plate centred on the beam): crystal and detector
 //   turned together about the beam put every spot where it was. Only the
 //   spindle axis, seen at two spindle angles, tells the two turns apart.
+// - The pixel origin's offsets beside the cylinder's turn about its axis
+//   (Tilt_z, against orig_x) and its displacement along it (rOD_z, against
+//   orig_z), on a cylinder about the sample: each moves every spot by one
+//   shift, as the origin does.
+// - The displacement offsets (rOD) of a flat plate, whose frame is made
+//   from its distance and centre angles alone.
 // Returns the number of parameters held.
 int32_t hold_undetermined_parameters(refinement_state& st, std::optional<int32_t> lun = std::nullopt);
 
@@ -265,9 +281,11 @@ void generate_reflections(refinement_state& st, const laue_diffractometer_type& 
 // apply_offsets is set.
 void calc_visible_reflections_list(refinement_state& st, const instrument_record& js, const laue_diffractometer_type& ldiff,
                                    const vorx::mat3f& ub);
-// False when the file cannot be created.
+// False when the file cannot be created or written whole.
+// The head gives the corrected spindle angle of the set and, when they are
+// not 0, its chi and phi on the same line.
 bool write_visible_reflections_file(refinement_state& st, std::string_view filename,
-                                    const laue_diffractometer_type& ldiff, float spindle);
+                                    const laue_diffractometer_type& ldiff, const goniometer_setting& at);
 void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& n);
 // A turn of the crystal about the beam (or about any laboratory axis) moves
 // the spots much as a tilt of the detector about the same axis does, and no

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -110,6 +111,8 @@ void allocate_obscalc(obscalc_reflection_list& list, int32_t nset, int32_t max_p
   list.npeaks.assign(ns, 0);
   list.spindle.assign(ns, 0.0f);
   list.spindle_offset.assign(ns, 0.0f);
+  list.chi.assign(ns, 0.0f);
+  list.phi.assign(ns, 0.0f);
   list.local_rod.assign(ns, vorx::vec3f{});
   list.rms.assign(ns, 0.0f);
   list.set_name.assign(ns, std::string());
@@ -117,6 +120,11 @@ void allocate_obscalc(obscalc_reflection_list& list, int32_t nset, int32_t max_p
   init_laue_ref(blank);
   list.obs_spots.assign(ns * static_cast<std::size_t>(list.max_peaks), blank);
   list.cal_spots = list.obs_spots;
+}
+
+goniometer_setting set_setting(const obscalc_reflection_list& obc, int32_t s) {
+  const std::size_t i = static_cast<std::size_t>(s - 1);
+  return {obc.spindle[i] + obc.spindle_offset[i], obc.chi[i], obc.phi[i]};
 }
 
 void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, vorx::vec3f& phi_angls, bool& ok,
@@ -149,37 +157,60 @@ void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, vorx::
 }
 
 void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, bool& ok, std::optional<int32_t> lun,
-                        int32_t* nobs_out, int32_t* unindexed_out) {
+                        int32_t* nobs_out, int32_t* unindexed_out, std::string* why) {
   // The counts are handed over once the rows are read (both zero after a
   // damaged row); a file that cannot be read leaves them as they were.
   const auto hand_over = [&](int32_t spots, int32_t without_indices) {
     if (nobs_out) *nobs_out = spots;
     if (unindexed_out) *unindexed_out = without_indices;
   };
+  const std::string file(peaks);
+  // A file refused says why, on the log and to the caller: the record is
+  // then empty and ok false.
+  const auto refuse = [&](const std::string& text) {
+    clear_obscalc(list);
+    log_line(lun, " => " + text);
+    if (why) *why = text;
+  };
   clear_obscalc(list);
   ok = false;
+  if (why) why->clear();
   std::vector<std::string> lines;
   if (!read_job_lines(peaks, lines)) return;
   // An empty file holds no peak file's first line, and a negative count of
   // sets is no count: both are refused, where a first line without a count
   // reads as no set at all.
-  if (lines.empty()) return log_line(lun, " => The peak file " + std::string(peaks) + " is empty");
+  if (lines.empty()) return refuse("The peak file " + file + " is empty");
+  // A peak file is plain text: bytes below the blank other than a tab (a
+  // binary file, or text in UTF-16, whose every other byte is 0) would be
+  // read as no set at all, or as numbers they are not.
+  for (const std::string& line : lines)
+    for (const char ch : line) {
+      const auto b = static_cast<unsigned char>(ch);
+      if (b < 0x20 && b != '\t' && b != '\r' && b != '\f')
+        return refuse("The peak file " + file + " is not a text file of peaks (binary data, or text in UTF-16)");
+    }
   int32_t ns = 0;
   {
     const std::size_t colon = lines[0].find(':');
     float v = 0.0f;
     if (colon != std::string::npos && read_one(tail(lines[0], colon + 1), v)) {
       if (v < 0.0f || !std::isfinite(v))
-        return log_line(lun, " => Number of data sets " + std::string(vorx::trim_both(tail(lines[0], colon + 1))) +
-                                 " in " + std::string(peaks) + ": not a count");
+        return refuse("The number of data sets " + std::string(vorx::trim_both(tail(lines[0], colon + 1))) +
+                      " in the peak file " + file + " is not a count");
       ns = as_integer(v);
     }
     if (colon == std::string::npos)
-      log_line(lun, " => Warning: the first line of " + std::string(peaks) + " gives no number of data sets");
+      log_line(lun, " => Warning: the first line of " + file + " gives no number of data sets");
   }
-  // A count no file could hold is a damaged first line, not a request for
-  // millions of empty sets.
-  ns = std::min<int32_t>(ns, static_cast<int32_t>(lines.size()));
+  // Each set has its header line: a count beyond them is a damaged file,
+  // not a request for millions of empty sets.
+  int32_t headers = 0;
+  for (std::size_t i = 1; i < lines.size(); ++i)
+    if (left_adjusted(lines[i]).compare(0, 12, "NEW DATA SET") == 0) ++headers;
+  if (ns > headers)
+    return refuse("The peak file " + file + " announces " + std::to_string(ns) + " data sets and holds " +
+                  std::to_string(headers));
   std::vector<int32_t> np(static_cast<std::size_t>(ns), 0);
   std::vector<float> angle(static_cast<std::size_t>(ns), 0.0f);
   std::vector<std::string> names(static_cast<std::size_t>(ns));
@@ -193,19 +224,28 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
     const std::size_t colon = line.find(':');
     names[static_cast<std::size_t>(l - 1)] =
         colon == std::string::npos ? line : std::string(vorx::trim_right(left_adjusted(tail(line, colon + 1))));
-    if (i + 1 >= lines.size()) break;
-    const std::string next = left_adjusted(lines[++i]);
-    if (!starts_with_nocase(next, "spindle")) continue;
+    const std::string next = i + 1 < lines.size() ? left_adjusted(lines[i + 1]) : std::string();
+    if (!starts_with_nocase(next, "spindle"))
+      return refuse("The data set " + std::to_string(l) + " of the peak file " + file +
+                    " has no SPINDLE line after its header");
+    ++i;
     float v[2] = {0.0f, 0.0f};
     const std::size_t got = read_numbers(vorx::substr1(next, 8, 26), v);
-    if (got >= 1) angle[static_cast<std::size_t>(l - 1)] = v[0];
-    if (got >= 2) np[static_cast<std::size_t>(l - 1)] = std::max(as_integer(v[1]), 0);
+    if (got < 2 || !std::isfinite(v[0]) || !std::isfinite(v[1]) || v[1] < 0.0f)
+      return refuse("The SPINDLE line of data set " + std::to_string(l) + " of the peak file " + file +
+                    " gives no spindle angle and number of peaks");
+    angle[static_cast<std::size_t>(l - 1)] = v[0];
+    np[static_cast<std::size_t>(l - 1)] = as_integer(v[1]);
   }
-  int32_t mx = 0;
-  for (int32_t c : np) mx = std::max(mx, c);
-  // The rows of a set are lines of the file: a count beyond them is damage.
-  mx = std::min<int32_t>(mx, static_cast<int32_t>(lines.size()));
-  for (int32_t& c : np) c = std::min(c, mx);
+  int32_t mx = 0, total = 0;
+  for (int32_t c : np) {
+    mx = std::max(mx, c);
+    total = static_cast<int32_t>(std::min<int64_t>(int64_t{total} + c, int64_t{1} << 30));
+  }
+  // The rows of the sets are lines of the file: counts beyond them are damage.
+  if (total > static_cast<int32_t>(lines.size()))
+    return refuse("The peak file " + file + " announces " + std::to_string(total) + " peaks and holds " +
+                  std::to_string(lines.size()) + " lines");
   allocate_obscalc(list, ns, mx);
   for (int32_t s = 0; s < ns; ++s) {
     list.npeaks[static_cast<std::size_t>(s)] = np[static_cast<std::size_t>(s)];
@@ -220,19 +260,30 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
     const std::string line = left_adjusted(lines[i]);
     if (!starts_with_nocase(line, "spindle")) continue;
     ++s;
+    const std::size_t si = static_cast<std::size_t>(s - 1);
     const std::size_t colon = line.find(':');
     float r = 1.0f;
     // Each spot is weighed by 0.2 of this figure: a zero or negative one would
     // give weights that are not finite, so it counts as not given.
     if (colon == std::string::npos || !read_one(tail(line, colon + 1), r) || !(r > 0.0f) || !std::isfinite(r)) r = 1.0f;
-    list.rms[static_cast<std::size_t>(s - 1)] = r;
-    for (int32_t m = 1; m <= list.npeaks[static_cast<std::size_t>(s - 1)]; ++m) {
+    list.rms[si] = r;
+    // The rest of the setting, where the line gives it: the spindle read is
+    // the one in force, of which the offset is the refined part.
+    const peak_set_setting at = peak_set_setting_of(list.spindle[si], line);
+    list.spindle[si] = at.motors.spindle;
+    list.spindle_offset[si] = at.spindle_offset;
+    list.chi[si] = at.motors.chi;
+    list.phi[si] = at.motors.phi;
+    for (int32_t m = 1; m <= list.npeaks[si]; ++m) {
       float v[6];
-      if (++i >= lines.size() || read_numbers(lines[i], v) != 6) {
-        // A missing or damaged row: no half-read record is left behind.
-        clear_obscalc(list);
+      const bool read = ++i < lines.size() && read_numbers(lines[i], v) == 6;
+      const bool numbers = read && std::all_of(std::begin(v), std::end(v), [](float x) { return std::isfinite(x); });
+      if (!numbers) {
+        // A damaged row leaves no half-read record behind, and no counts.
         hand_over(0, 0);
-        return;
+        return refuse("Peak " + std::to_string(m) + " of data set " + std::to_string(s) + " of the peak file " + file +
+                      (read ? " holds a value that is not a number"
+                            : " cannot be read as x, z, h, k, l and the intensity"));
       }
       laue_ref_type& o = list.obs(m, s);
       laue_ref_type& c = list.cal(m, s);
@@ -254,10 +305,15 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
   log_line(lun, "");
   log_line(lun, " => Input number of different peak-sets: " + vorx::write_i(list.nset, 4));
   log_line(lun, " => Spindle angle and number of peaks for each set: ");
-  for (int32_t k = 1; k <= list.nset; ++k)
-    log_line(lun, "      Set #" + vorx::write_i(k, 3) +
-                      vorx::write_f(list.spindle[static_cast<std::size_t>(k - 1)], 9, 3) +
-                      vorx::write_i(list.npeaks[static_cast<std::size_t>(k - 1)], 8));
+  for (int32_t k = 1; k <= list.nset; ++k) {
+    const std::size_t ki = static_cast<std::size_t>(k - 1);
+    log_line(lun, "      Set #" + vorx::write_i(k, 3) + vorx::write_f(list.spindle[ki], 9, 3) +
+                      vorx::write_i(list.npeaks[ki], 8));
+    if (list.chi[ki] != 0.0f || list.phi[ki] != 0.0f || list.spindle_offset[ki] != 0.0f)
+      log_line(lun, "            chi " + vorx::write_f(list.chi[ki], 9, 3) + "   phi " +
+                        vorx::write_f(list.phi[ki], 9, 3) + "   spindle offset " +
+                        vorx::write_f(list.spindle_offset[ki], 9, 4));
+  }
   log_line(lun, "");
   log_line(lun, " => Total number of           spots: " + vorx::write_i(nobs, 6));
   log_line(lun, " => Total number of unindexed spots: " + vorx::write_i(unindexed, 6));

@@ -91,16 +91,39 @@ int32_t create_file(const std::string& name) {
   return u;
 }
 
-// Writes one result file through its writer and closes it at once.
+// Writes one result file through its writer and closes it at once; the
+// run's outcome names it among the files written, or among those that could
+// not be, with why.
 template <class Writer>
-void result_file(const std::string& name, Writer&& writer) {
+void result_file(run_state& run, const std::string& name, Writer&& writer) {
   vorx::unit_guard unit(create_file(name));
-  if (unit.get() > 0) writer(unit.get());
+  if (unit.get() < 0) {
+    run.result.unwritten.push_back(name + " (it could not be created)");
+    return;
+  }
+  writer(unit.get());
+  if (vorx::close_unit(unit.release()) != 0) {
+    console(" => The file " + name + " could not be written whole");
+    run.result.unwritten.push_back(name + " (it could not be written whole: is the disk full?)");
+    return;
+  }
+  run.result.written.push_back(name);
 }
 
 void end_with(run_state& run, std::string_view message) {
   console(message);
-  if (run.lun > 0) vorx::close_unit(run.lun);
+  // The console's line without its arrow, for the caller's box.
+  std::string_view why = vorx::trim_both(message);
+  if (why.rfind("=>", 0) == 0) why = vorx::trim_both(why.substr(2));
+  run.result.failure = std::string(why);
+  // The log keeps what the run did before it stopped: it is named too.
+  if (run.lun > 0) {
+    const std::string name(vorx::trim_right(vorx::unit_file_name(run.lun)));
+    if (vorx::close_unit(run.lun) == 0)
+      run.result.written.push_back(name);
+    else
+      run.result.unwritten.push_back(name + " (it could not be written whole)");
+  }
   run.lun = -1;
   run.model.i_out = -1;
 }
@@ -117,11 +140,54 @@ void evaluate_at_vector(tm::refinement_state& m, instrument_record& js, int32_t 
   tm::dist_over_sigma(m, js, residuals, static_cast<int32_t>(x.size()), x, fvec, iflag);
 }
 
+// One run of the engine from the values of the vector, within what is
+// left of the budget of residual evaluations (used counts them): the free
+// angles enter it as their turn from where they stand.
+void engine_run(run_state& run, instrument_record& js, int32_t residuals, const std::vector<float>& typical,
+                int32_t budget, int32_t& used) {
+  tm::refinement_state& m = run.model;
+  const auto residual = [&m, &js, &used](int32_t rows, int32_t cols, std::span<const float> x, std::span<float> fvec,
+                                         int32_t& iflag) {
+    if (iflag == 1) ++used;
+    tm::dist_over_sigma(m, js, rows, cols, x, fvec, iflag);
+  };
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t p = static_cast<std::size_t>(tm::vs_angles - 1 + k);
+    if (m.vs.code[p] == 0) continue;
+    m.phi_origin[k] = m.vs.pv[p];
+    m.vs.pv[p] = 0.0f;
+  }
+  const int32_t maxfun = m.cond.maxfun;
+  m.cond.maxfun = std::max(budget - used, 1);
+  // Each run judges its trials against its own best: a best carried over
+  // from an earlier run would refuse every trial of this one.
+  tm::reset_refinement_model(m);
+  vorx::lm_dif(residual, residuals, m.cond, m.vs, run.chi2, run.texte, nullptr, std::nullopt, typical);
+  m.cond.maxfun = maxfun;
+  for (int k = 0; k < 3; ++k) {
+    m.vs.pv[static_cast<std::size_t>(tm::vs_angles - 1 + k)] += m.phi_origin[k];
+    m.phi_origin[k] = 0.0f;
+  }
+}
+
+int32_t free_count(const vorx::fit_parameters_type& vs) {
+  int32_t n = 0;
+  for (int32_t p = 0; p < std::clamp(vs.np, 0, vorx::max_free_par); ++p) n += vs.code[static_cast<std::size_t>(p)] != 0;
+  return n;
+}
+
 // The fit of a run whose model is read (crystal, instrument, starting
 // orientation, peak sets, VARY codes and conditions): from the starting
 // vector to the refined values in the offsets record and the model's U and
 // UB, with the outcome in run.result. It writes to the run's log when one
 // is open, and to the console only what the model's to_console lets it.
+//
+// A start some way off can lead the engine into a valley where it stops
+// short, or to a minimum of the wrong spots: so the orientation is fitted
+// alone first when more is free, and the engine is started afresh from its
+// result until a fresh start moves nothing that counts (a tenth of an
+// e.s.d.). Only a fit at its minimum whose spots lie within a pixel of the
+// model is said to have converged; any other says what to try.
 void fit_model(run_state& run, instrument_record& js) {
   tm::refinement_state& m = run.model;
   const std::optional<int32_t> lun = run.lun > 0 ? std::optional<int32_t>(run.lun) : std::nullopt;
@@ -137,41 +203,115 @@ void fit_model(run_state& run, instrument_record& js) {
   log(run, " => Every spot coordinate weighs with sigma = one pixel = " + write_f(sigma, 8, 4) +
                " mm: Chi2 = Sum{((obs-calc)/sigma)^2} / (2 x indexed spots - free parameters)");
 
-  // Each run judges its trials against its own best: a best average carried
-  // over from an earlier run would refuse every trial of this one and leave
-  // the starting orientation as the refined one.
-  tm::reset_refinement_model(m);
   run.texte.clear();
   const int32_t residuals = tm::residual_count(m);
   evaluate_at_vector(m, js, residuals);
   run.result.start = tm::obscalc_statistics(m);
-  const auto residual = [&m, &js](int32_t rows, int32_t cols, std::span<const float> x, std::span<float> fvec,
-                                  int32_t& iflag) { tm::dist_over_sigma(m, js, rows, cols, x, fvec, iflag); };
-  // The free angles enter the fit as their turn from the start.
-  for (int k = 0; k < 3; ++k) {
-    const std::size_t p = static_cast<std::size_t>(tm::vs_angles - 1 + k);
-    if (m.vs.code[p] == 0) continue;
-    m.phi_origin[k] = m.vs.pv[p];
-    m.vs.pv[p] = 0.0f;
-  }
+  run.result.pixel = sigma;
   const std::vector<float> typical = tm::typical_sizes(m, js);
-  vorx::lm_dif(residual, residuals, m.cond, m.vs, run.chi2, run.texte, nullptr, std::nullopt, typical);
-  for (int k = 0; k < 3; ++k) {
-    m.vs.pv[static_cast<std::size_t>(tm::vs_angles - 1 + k)] += m.phi_origin[k];
-    m.phi_origin[k] = 0.0f;
+  const int32_t budget = std::max(m.cond.maxfun, 1);
+  int32_t used = 0;
+  const int32_t n_all = free_count(m.vs);
+  const int32_t dof = residuals - n_all;
+  float chi2_start = 1.0e35f;
+
+  // The orientation alone, when more is free and the start is more than a
+  // pixel off: the offsets then start from the crystal put on the spots.
+  int32_t n_orient = 0;
+  for (int k = 0; k < 3; ++k) n_orient += m.vs.code[static_cast<std::size_t>(tm::vs_angles - 1 + k)] != 0;
+  if (n_orient > 0 && n_orient < n_all && run.result.start.rms > sigma) {
+    const std::vector<int16_t> codes(m.vs.code.begin(), m.vs.code.end());
+    for (int32_t p = 1; p <= m.vs.np; ++p)
+      if (p < tm::vs_angles || p >= tm::vs_angles + 3) m.vs.code[static_cast<std::size_t>(p - 1)] = 0;
+    log(run, "");
+    log(run, " => The orientation alone first, from a start " + write_f(run.result.start.rms, 8, 4) +
+                 " mm (RMS) off the spots:");
+    engine_run(run, js, residuals, typical, budget, used);
+    std::copy(codes.begin(), codes.end(), m.vs.code.begin());
+    // The chi2 at the start on the same degrees of freedom as the full fit.
+    if (m.cond.chi2_start < 1.0e35f && dof > 0)
+      chi2_start = m.cond.chi2_start * static_cast<float>(residuals - n_orient) / static_cast<float>(dof);
+    log(run, " => Then every free parameter:");
   }
-  // The engine's last call may have been a Jacobian column or a trial it
-  // refused, and a fit that could not start made no call at all: the
-  // listing is of the spots at the fitted values, so the model is evaluated
-  // there once more.
+  engine_run(run, js, residuals, typical, budget, used);
+  if (chi2_start >= 1.0e35f) chi2_start = m.cond.chi2_start;
+  run.result.fitted = m.cond.chi2_start < 1.0e35f;
+  bool engine_converged = m.cond.reached;
+  // An engine that found no further reduction within its tolerance has
+  // stopped where it can do no better: a fresh start tells whether that is
+  // the minimum, as it does for one that converged.
+  const auto settled = [&m, &run]() {
+    return m.cond.reached || run.texte.find("is too small!") != std::string::npos;
+  };
+  bool engine_settled = settled();
+  std::string closing = run.texte;
+
+  // Fresh starts from the result: a fit at its minimum stays there. A fall
+  // of the chi2 of d (relative) moves the parameters by sqrt(d dof) e.s.d.s:
+  // below a tenth of one the fit stands where it is.
+  const double enough = std::max(0.01 / std::max(dof, 1), 1.0e-6);
+  bool at_minimum = false;
+  int32_t restarts = 0;
+  constexpr int32_t max_restarts = 12;
+  while (run.result.fitted && engine_settled && restarts < max_restarts && used < budget) {
+    const float before = run.chi2;
+    const vorx::fit_parameters_type kept = m.vs;
+    const std::string kept_text = run.texte;
+    engine_run(run, js, residuals, typical, budget, used);
+    ++restarts;
+    if (!(run.chi2 < before)) {
+      // Nothing lower: the result stands, with the e.s.d.s of this run.
+      if (!(run.chi2 <= before)) {
+        m.vs = kept;
+        run.chi2 = before;
+        run.texte = kept_text;
+      }
+      at_minimum = true;
+      break;
+    }
+    engine_converged = m.cond.reached;
+    engine_settled = settled();
+    closing = run.texte;
+    if (static_cast<double>(before - run.chi2) < enough * before) {
+      at_minimum = engine_settled;
+      break;
+    }
+  }
+  if (restarts > 0)
+    log(run, " => The engine started afresh " + std::to_string(restarts) +
+                 " time(s) from its result: Chi2 " + std::string(vorx::trim_both(write_f(run.chi2, 15, 5))));
+
+  // The listing is of the spots at the fitted values, so the model is
+  // evaluated there once more (the engine's last call may have been a
+  // Jacobian column or a trial it refused).
   evaluate_at_vector(m, js, residuals);
   run.result.end = tm::obscalc_statistics(m);
-  run.result.fitted = m.cond.chi2_start < 1.0e35f;
-  run.result.converged = m.cond.reached;
-  run.result.chi2_start = m.cond.chi2_start;
+  run.result.engine_converged = engine_converged;
+  run.result.at_minimum = at_minimum;
+  run.result.restarts = restarts;
+  run.result.fits_spots = run.result.end.count > 0 && run.result.end.rms <= sigma;
+  run.result.converged = run.result.fitted && at_minimum && run.result.fits_spots;
+  run.result.chi2_start = chi2_start;
   run.result.chi2 = run.chi2;
-  run.result.message = std::string(vorx::trim_right(run.texte));
+  run.result.message = std::string(vorx::trim_right(closing));
   run.result.held = m.held_notes;
+  std::vector<std::string>& advice = run.result.advice;
+  if (run.result.fitted && !at_minimum) {
+    if (used >= budget)
+      advice.push_back("The fit used its " + std::to_string(budget) +
+                       " evaluations before it settled: raise Maxfun and refine again.");
+    else
+      advice.push_back("The fit still moved when started afresh: refine again from its result.");
+  }
+  if (run.result.fitted && !run.result.fits_spots && run.result.end.count > 0) {
+    advice.push_back("The spots lie " + std::string(vorx::trim_both(write_f(run.result.end.rms, 10, 4))) +
+                     " mm (RMS) from the model, more than a pixel (" +
+                     std::string(vorx::trim_both(write_f(sigma, 10, 4))) +
+                     " mm): found peaks fit to a fraction of one, so this is not the true minimum.");
+    advice.push_back("Try: put the orientation on the spots first (refine the orientation alone), re-index the "
+                     "peaks with the result and refine again; then free the offsets a few at a time.");
+  }
+  for (const std::string& a : advice) both(run, " => " + a);
   if (lun) {
     tm::write_obscal(m, *lun, run.rms, run.n);
     vorx::info_lsq_lm_vs(run.chi2, *lun, m.cond, m.vs);
@@ -422,7 +562,10 @@ refinement_result refine(run_state& run, const crystal_record& crystal, const in
     const refinement_set& set = sets[static_cast<std::size_t>(s - 1)];
     const std::size_t si = static_cast<std::size_t>(s - 1);
     obc.npeaks[si] = set.spots.count;
-    obc.spindle[si] = set.spindle;
+    obc.spindle[si] = set.at.motors.spindle;
+    obc.spindle_offset[si] = set.at.spindle_offset;
+    obc.chi[si] = set.at.motors.chi;
+    obc.phi[si] = set.at.motors.phi;
     obc.rms[si] = set.rms > 0.0f && std::isfinite(set.rms) ? set.rms : 1.0f;
     obc.set_name[si] = set.name.substr(0, 80);
     for (int32_t k = 1; k <= set.spots.count; ++k) {
@@ -483,8 +626,10 @@ refinement_result refine(run_state& run, const crystal_record& crystal, const in
   r.spots = run.result.end.count;
   if (!r.fit.fitted)
     r.outcome = stage_outcome::failure("Too few indexed spots for the free parameters: " + r.fit.message);
-  else if (!r.fit.converged)
+  else if (!r.fit.converged) {
     r.outcome.message = r.fit.message;
+    for (const std::string& a : r.fit.advice) r.outcome.message += "\r" + a;
+  }
   return r;
 }
 
@@ -513,6 +658,7 @@ std::string write_refinement_job(std::string_view code_in, const crystal_record&
     if (unit.get() < 0) return "Cannot create the file: " + js.instrm_file;
     write_laue_instrm(instrument.lauediff, unit.get());
     write_excluded_regions(instrument.exclr, unit.get());
+    if (vorx::close_unit(unit.release()) != 0) return "Cannot write the whole file: " + js.instrm_file;
   }
   {
     // Named as the job file names it, from the image (a code with a dot in
@@ -520,8 +666,10 @@ std::string write_refinement_job(std::string_view code_in, const crystal_record&
     const std::string peaks = indexed_peaks_file_name(js.file_im(1));
     vorx::unit_guard unit(create_file(peaks));
     if (unit.get() < 0) return "Cannot create the file: " + peaks;
-    put(unit.get(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3));
-    for (const refinement_set& set : sets) write_indexed_peak_set(unit.get(), set.name, set.spindle, set.spots, set.rms);
+    bool whole = vorx::write_record(unit.get(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3)) == 0;
+    for (const refinement_set& set : sets)
+      whole = write_indexed_peak_set(unit.get(), set.name, set.at, set.spots, set.rms) && whole;
+    if (vorx::close_unit(unit.release()) != 0 || !whole) return "Cannot write the whole file: " + peaks;
   }
   // The writer says nothing of a failure: a job file of an earlier run goes
   // first, so that the one found afterwards is this one.
@@ -552,6 +700,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   // Without its log the run would leave no record of what it did.
   if (lun < 0) {
     console(" => Cannot create the file: " + code + ".ubr");
+    run.result.failure = "Cannot create the refinement log " + code + ".ubr: nothing was refined";
     return;
   }
   banner(run, true);
@@ -573,8 +722,13 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   tm::read_peaks_file_and_orient(m.kxl_file, m.peaks_file, m.phi_angls, ok, lun);
   if (!ok)
     return end_with(run, " => Error reading the name of the peaks file or orientation angles in " + m.kxl_file);
-  tm::read_indexed_peaks(m.peaks_file, m.obc, ok, lun, &m.nobs, &m.unindexed);
-  if (!ok) return end_with(run, " => Error reading the indexed peaks in " + m.peaks_file);
+  std::string refused;
+  tm::read_indexed_peaks(m.peaks_file, m.obc, ok, lun, &m.nobs, &m.unindexed, &refused);
+  if (!ok)
+    return end_with(run, refused.empty() ? " => Error reading the indexed peaks in " + m.peaks_file : " => " + refused);
+  if (m.nobs - m.unindexed < 1)
+    return end_with(run, " => The peak file " + m.peaks_file +
+                             " holds no indexed peak: index the peaks of the image (with a larger tolerance) first");
   tm::read_offsets_parameters(m.kxl_file, js.off_set, m.obc, ok, lun);
   if (!ok) return end_with(run, " => Error reading the offset type in " + m.kxl_file);
   tm::read_chebychev(m.kxl_file, js.ncoeff, js.cheb, ok, lun, &js.cheb_ref);
@@ -604,13 +758,13 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   matrix_block(run);
   tm::update_instrument_parameters(m);
 
-  result_file(code + "_instrm.inf", [&m](int32_t u) {
+  result_file(run, code + "_instrm.inf", [&m](int32_t u) {
     write_laue_instrm(m.m_lauediff, u);
     write_excluded_regions(m.exclr, u);
   });
-  result_file(code + "_new.kxl", [&](int32_t u) { write_new_kxl(run, js, u); });
-  result_file(code + ".bkf", [&](int32_t u) { write_bkfx(run, u); });
-  result_file(code + ".tsol", [&](int32_t u) { write_tsol(run, u); });
+  result_file(run, code + "_new.kxl", [&](int32_t u) { write_new_kxl(run, js, u); });
+  result_file(run, code + ".bkf", [&](int32_t u) { write_bkfx(run, u); });
+  result_file(run, code + ".tsol", [&](int32_t u) { write_tsol(run, u); });
 
   int32_t nfree = 0;
   for (int32_t p = 0; p < m.vs.np; ++p) nfree += m.vs.code[static_cast<std::size_t>(p)] != 0 ? 1 : 0;
@@ -630,16 +784,22 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   for (int32_t s = 1; s <= m.obc.nset; ++s) {
     const std::size_t si = static_cast<std::size_t>(s - 1);
     run.spindle = m.obc.spindle[si] + m.obc.spindle_offset[si];
-    run.rl = vorx::matrix_rz(-run.spindle, "D") * m.current_ub;
+    // The set's crystal at its whole goniometer setting.
+    const goniometer_setting at = tm::set_setting(m.obc, s);
+    run.rl = goniometer_rotation(at) * m.current_ub;
     tm::calc_visible_reflections_list(m, js, m.m_lauediff, run.rl);
     last_name = reflection_file_name(m.obc.set_name[si], s);
     console(" => Writing reflection file: " + last_name);
-    if (!tm::write_visible_reflections_file(m, last_name, m.m_lauediff, run.spindle))
-      console(" => Cannot create the file: " + last_name);
+    if (tm::write_visible_reflections_file(m, last_name, m.m_lauediff, at)) {
+      run.result.written.push_back(last_name);
+    } else {
+      console(" => Cannot write the file: " + last_name);
+      run.result.unwritten.push_back(last_name + " (it could not be created or written whole)");
+    }
     run.texto += last_name + ",";
   }
   if (m.obc.nset == 1)
-    result_file(last_name.substr(0, last_name.size() - 4) + ".corr", [&](int32_t u) { write_corr_file(run, js, u); });
+    result_file(run, last_name.substr(0, last_name.size() - 4) + ".corr", [&](int32_t u) { write_corr_file(run, js, u); });
 
   run.tfin = cpu_seconds();
   const std::string cpu = " => CPU-time: " + write_f(run.tfin - run.tini, 8, 3) + " seconds";
@@ -655,7 +815,10 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   console(" => Input File (Intarsol): " + code + ".tsol");
   console(" => List of reflections in files : " + run.texto + " -> to be read by integration programs");
   datim(lun);
-  vorx::close_unit(lun);
+  if (vorx::close_unit(lun) == 0)
+    run.result.written.insert(run.result.written.begin(), code + ".ubr");
+  else
+    run.result.unwritten.insert(run.result.unwritten.begin(), code + ".ubr (it could not be written whole)");
   run.lun = -1;
   m.i_out = -1;
   const int32_t held = vorx::unit_of_file(m.kxl_file);

@@ -19,6 +19,7 @@
 #include "images/tiff_image.hpp"
 #include "laue/job/job_state.hpp"
 #include "laue/job/stage_result.hpp"
+#include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
@@ -33,11 +34,26 @@ namespace tessaryne::refinement_run {
 // and in every run on the same spots), beside the distances it stands for.
 struct refinement_outcome {
   bool fitted = false;     // the engine ran a fit (enough spots for the free parameters)
-  bool converged = false;  // and its closing message says it converged
+  // The fit stands at its minimum (the engine settled, and a fresh start
+  // of the engine from its result moved nothing beyond a tenth of an
+  // e.s.d.) and its spots lie within a pixel of the model. Only then is it
+  // said to have converged.
+  bool converged = false;
+  bool engine_converged = false;  // the engine's closing message says it converged
+  bool at_minimum = false;        // a fresh start from the settled result found nothing lower
+  bool fits_spots = false;        // RMS distance within one pixel
+  float pixel = 0.0f;             // mm, the spot precision the residual is held to
+  int32_t restarts = 0;           // fresh starts of the engine after its first run
   float chi2_start = 0.0f, chi2 = 0.0f;
   refinement_model::spot_statistics start, end;  // the spots on the detector, all sets
   std::string message;     // the engine's closing message
   std::vector<std::string> held;  // what was held because the spots cannot fix it, and why
+  std::vector<std::string> advice;  // what to try when the fit is not to be trusted
+  // Why a run stopped before its fit (a file missing, refused or not
+  // written), empty when it ran through.
+  std::string failure;
+  std::vector<std::string> written;    // the files the run wrote, in order
+  std::vector<std::string> unwritten;  // the files it could not write, each with why
 };
 
 struct run_state {
@@ -75,7 +91,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code);
 // unindexed spots are carried without a residual).
 struct refinement_set {
   std::string name;   // the image's file name, which names the set
-  float spindle = 0.0f;  // degrees
+  peak_set_setting at;  // the goniometer's motors and the spindle offset refined from
   laue_ref_list_type spots;
   float rms = 1.0f;   // mm, of the indexing
 };

@@ -226,7 +226,7 @@ TEST_F(shell, AJobsOrientationIsTheOneItsLaterStepsUse) {
   initializetessaryne();
   std::vector<true_spot> made[2];
   testing::internal::CaptureStdout();
-  write_road_job(dir.str(), false, 0.0f, made, {}, 20.0f, 40.0f);
+  write_road_job(dir.str(), false, 0.0f, made, {}, {0.0f, 20.0f}, {0.0f, 40.0f});
   std::ofstream(dir.file("road.kxl"), std::ios::app) << "ORIENT " << true_angles[0] << " " << true_angles[1] << " "
                                                       << true_angles[2] << "\n";
   h->answer_file(dir.file("road.kxl"));

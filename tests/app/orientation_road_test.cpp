@@ -8,6 +8,7 @@
 // must keep that frame, and afterwards the calculated spots of every image
 // must lie on the simulated ones.
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <filesystem>
@@ -132,18 +133,24 @@ int32_t peaks_with_right_indices(int32_t k, const vorx::mat3f& m, const std::vec
 // images by the threshold search.
 class road_job : public shell {
  protected:
-  void open_job(bool on_flat_plate, float spindle_error = 0.0f, const ts::instrument_offsets_type& detector_off = {}) {
+  void open_job(bool on_flat_plate, float spindle_error = 0.0f, const ts::instrument_offsets_type& detector_off = {},
+                const std::array<float, 2>& chi = {}, const std::array<float, 2>& phi = {}) {
     dir = std::make_unique<shell_test::scratch_dir>("orientation_road");
     old = fs::current_path();
     fs::current_path(dir->str());
     open_window();
     ts::initializetessaryne();
-    write_road_job(dir->str(), on_flat_plate, spindle_error, truth, detector_off);
+    write_road_job(dir->str(), on_flat_plate, spindle_error, truth, detector_off, chi, phi);
     ts::cnd = ts::indexing_conditions_type{};
     h->answer_file(dir->file("road.kxl"));
     send(kit::msg_command, ts::cmd_open);
     ASSERT_TRUE(ts::cell_loaded && ts::instrm_loaded && ts::img_opn);
     ASSERT_EQ(ts::n_img, 2);
+    // The goniometer's other angles, which the image files do not carry.
+    for (int32_t i = 1; i <= 2; ++i) {
+      ts::img_chi_ang(i) = chi[static_cast<std::size_t>(i - 1)];
+      ts::img_phi_ang(i) = phi[static_cast<std::size_t>(i - 1)];
+    }
     h->type(116, 1002, "10").type(116, 1003, "10").radio(116, 1152).push(116, kit::button_ok);
     send(kit::msg_command, 40043);
     for (int32_t i = 1; i <= 2; ++i) ASSERT_GE(ts::peak_list(i).n, 30) << "image " << i;
@@ -366,6 +373,48 @@ TEST_F(road_on_cylinder, TheTruthTypedOnTheSecondImageAndRefinedFromEitherImageS
   EXPECT_LT(laue_misorientation(tables, from_second.m, current_ub.m), 2e-3f);
   ASSERT_TRUE(integer_map(current_ub.m, m));
   calculated_spots_on_the_truth(m, 0.11f);
+}
+
+// A refinement that cannot run leaves everything as it was: the offsets
+// stay off as they were, the orientation stays, and the box says why and
+// names the files the attempt wrote.
+TEST_F(road_on_cylinder, ARefinementThatCannotRunChangesNothingAndSaysWhy) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from(true_angles, true);
+  send(kit::msg_command, 40120);
+  struct row {
+    const char* what;
+    std::string peaks;
+    const char* why;
+  };
+  const row rows[] = {
+      {"binary garbage", std::string("\x89PNG\r\n\x1a\n\0\0\0\rIHDR", 16), "is not a text file of peaks"},
+      {"nothing indexed", "NUMBER OF DATA SETS:  0\n", "holds no indexed peak"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    std::ofstream("road_030_peaks.inf", std::ios::binary) << r.peaks;
+    if (apply_offsets) send(kit::msg_command, 40115);
+    ASSERT_FALSE(apply_offsets);
+    const ub_spindle0 before = current_ub;
+    const instrument_offsets_type off = off_set;
+    refine_shown(false);
+    const std::string said = box_texts().back();
+    EXPECT_EQ(said.rfind("The refinement did not run: ", 0), 0u) << said;
+    EXPECT_NE(said.find(r.why), std::string::npos) << said;
+    EXPECT_NE(said.find("road_030_peaks.inf"), std::string::npos) << said;
+    EXPECT_NE(said.find("\rThe orientation, the instrument and its offsets are as they were."), std::string::npos);
+    EXPECT_NE(said.find("\rFiles written: road_030_ref.kxl road_030_ref.ubr"), std::string::npos) << said;
+    EXPECT_FALSE(apply_offsets);
+    EXPECT_EQ(current_ub.m, before.m);
+    // The detector's offsets and distortions (the dialog shows the cell and
+    // the orientation in components 13-21 of its own).
+    for (int k = 1; k <= instrument_offsets_type::components; ++k)
+      if (k < 13 || k > 21) {
+        EXPECT_EQ(off_set(k), off(k)) << "component " << k;
+      }
+  }
 }
 
 // The job opened on the detector named by the parameter.
@@ -599,6 +648,81 @@ TEST_F(road_with_detector_offsets, TheRefinementFindsThemFromTheNominalInstrumen
   EXPECT_LT(off_truth(), refined_deg);
 }
 
+// The detector stood off the nominal one in its distance and pixel origin
+// too. Oriented on the nominal instrument and refined with the distance and
+// the origin free beside the dialog's defaults, the fit reaches the spots'
+// own scatter and finds each offset within five of its e.s.d.s. On the
+// cylinder the origin moves the spots as the turn about its axis and the
+// displacement along it do: the origin is held, the refinement says so,
+// and those two take its shift.
+class road_with_more_offsets : public road_job, public ::testing::WithParamInterface<const char*> {
+ protected:
+  static ts::instrument_offsets_type taken() {
+    ts::instrument_offsets_type o;
+    o.dist = 0.5f;
+    o.tilt_x = 0.2f;
+    o.tilt_z = 0.25f;
+    o.rod_x = 0.375f;
+    o.rod_y = -0.25f;
+    o.rod_z = 0.3f;
+    o.orig_z = 1.5f;
+    return o;
+  }
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(std::string(GetParam()) == "flat", 0.0f, taken());
+  }
+};
+
+TEST_P(road_with_more_offsets, TheFitReachesTheSpotsAndFindsTheOffsets) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from({{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}}, false);
+  h->push(110, kit::button_ok).answer_box(kit::answer_first);
+  send(kit::msg_command, static_cast<int32_t>(command::angles));
+  ASSERT_LT(off_truth(), 0.5f);
+  send(kit::msg_command, 40120);
+  for (int32_t box : {1256, 1260, 1274}) h->check(138, box, true);  // Orig_x, Orig_z, Dist
+  refine_shown(false);
+  const refinement_run::refinement_outcome r = refinement().result;
+  EXPECT_TRUE(r.converged) << r.message;
+  EXPECT_EQ(box_texts().back().rfind("The refinement converged.", 0), 0u) << box_texts().back();
+  EXPECT_LT(off_truth(), refined_deg);
+  // The peaks lie about 0.02 mm from the simulated spots.
+  EXPECT_LT(r.end.mean, 0.02f);
+  instrument_offsets_type want = taken();
+  if (std::string(GetParam()) == "cylinder") {
+    EXPECT_EQ(r.held.size(), 3u);
+    for (const char* held : {"orig_x_offset is held", "orig_z_offset is held", "Tilt_y_offset is held"})
+      EXPECT_TRUE(std::any_of(r.held.begin(), r.held.end(),
+                              [&](const std::string& h) { return h.find(held) != std::string::npos; }))
+          << held;
+    EXPECT_EQ(off_set.orig_x, 0.0f);
+    EXPECT_EQ(off_set.orig_z, 0.0f);
+    // The origin's shift taken by the displacement along the axis: the
+    // spots move up by orig_z pixels, down by rOD_z.
+    want.rod_z -= want.orig_z * lauediff.dim_v / static_cast<float>(lauediff.np_v - 1);
+    want.orig_z = 0.0f;
+  } else {
+    // A plate's frame is made from its distance and centre angles: the
+    // displacement moved neither the plate that took the images nor the
+    // refined one, and the refinement says it holds it.
+    EXPECT_TRUE(std::any_of(r.held.begin(), r.held.end(), [](const std::string& h) {
+      return h.find("rOD_x_offset moves no spot and is held") != std::string::npos;
+    }));
+    want.rod_x = want.rod_y = want.rod_z = 0.0f;
+  }
+  for (int k : {1, 2, 4, 7, 8, 9, 10, 11}) {
+    EXPECT_NEAR(off_set(k), want(k), 5.0f * sigma_off_set(k) + 1e-6f) << "component " << k;
+    // Only what the spots cannot tell carries an e.s.d. above a hundredth.
+    EXPECT_LT(sigma_off_set(k), 0.01f) << "component " << k;
+  }
+  EXPECT_NEAR(off_set(1), want(1), 0.01f) << "the distance";
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, road_with_more_offsets, ::testing::Values("cylinder", "flat"),
+                         [](const auto& info) { return std::string(info.param); });
+
 // The second image was taken 0.25 degree beyond the spindle its header
 // gives. A refinement of both images' peaks with that image's spindle offset
 // free finds it; put in force, it turns the crystal on that image alone.
@@ -652,11 +776,12 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   ASSERT_EQ(refinement().model.obc.nset, 2);
   apply_refinement(refinement().model.obc);
   // The offset found belongs to the second image; the first keeps its
-  // spindle. (How close the refinement comes to the 0.25 degree is the
-  // refinement's own matter: here it stops short of it.)
+  // spindle. The peaks carry the 0.25 degree to a few ten-thousandths.
+  EXPECT_TRUE(refinement().result.converged) << refinement().result.message;
   const float found = refinement().model.obc.spindle_offset[1];
-  EXPECT_GT(found, 0.1f);
-  EXPECT_LT(found, 0.4f);
+  const float esd = refinement().model.vs.spv[static_cast<std::size_t>(refinement_model::vs_spindle_pos(2) - 1)];
+  EXPECT_GT(esd, 0.0f);
+  EXPECT_NEAR(found, 0.25f, std::min(5.0f * esd, 5.0e-4f)) << "e.s.d. " << esd;
   ASSERT_EQ(job().spindle_offset.size(), 2u);
   EXPECT_EQ(job().spindle_offset[1], found);
   EXPECT_EQ(job().spindle_offset[0], 0.0f);
@@ -680,7 +805,12 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   send(kit::msg_command, 40115);
   EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);
   visible_reflections_of(job(), 2);
-  EXPECT_LT(with_offset, 0.6f * mean_distance(vref_list(2), 2, m));
+  // With the offset in force the calculated spots are the simulated ones to
+  // a few thousandths of a millimetre; without it they lie over a millimetre
+  // off (0.25 degree at 160 mm and beyond).
+  const float without = mean_distance(vref_list(2), 2, m);
+  EXPECT_LT(with_offset, 0.005f);
+  EXPECT_GT(without, 1.0f);
 
   // A job opened afterwards starts from its own files: nothing refined for
   // the job before is in force on its images, even with the offsets on.
@@ -697,6 +827,58 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.0f);
   EXPECT_EQ(mod_ldiff(2).tilt_x, lauediff.tilt_x);
 }
+
+// Both images taken with chi and phi not 0, the second turned 0.25 degree
+// beyond its spindle's reading, that offset in force on it: the peak files
+// record each image's whole setting, and the refinement through the dialog
+// from either image, started from the truth, keeps it the truth and says
+// that it converged.
+class road_with_chi_phi : public road_job, public ::testing::WithParamInterface<const char*> {
+ protected:
+  static constexpr std::array<float, 2> chi{12.0f, 12.0f}, phi{-30.0f, 35.0f};
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(std::string(GetParam()) == "flat", 0.25f, {}, chi, phi);
+    ts::job().spindle_offset = {0.0f, 0.25f};
+    if (!ts::apply_offsets) send(kit::msg_command, 40115);
+    ts::offsets_to_every_image(ts::job());
+  }
+};
+
+TEST_P(road_with_chi_phi, RefinedFromEitherImageTheOrientationStaysTheTruth) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from(true_angles, true);
+  send(kit::msg_command, 40120);
+  // Each peak file holds where its image was taken.
+  for (int k = 0; k < 2; ++k) {
+    refinement_model::obscalc_reflection_list obc;
+    bool ok = false;
+    refinement_model::read_indexed_peaks(std::string(image_names[k]).substr(0, 8) + "_peaks.inf", obc, ok);
+    ASSERT_TRUE(ok && obc.nset == 1);
+    EXPECT_EQ(refinement_model::set_setting(obc, 1), setting_in_force(job(), k + 1));
+    EXPECT_GE(obc.npeaks[0], 30);
+  }
+  vorx::mat3f m{};
+  for (int32_t img : {2, 1}) {
+    SCOPED_TRACE("refined on image " + std::to_string(img));
+    go_to_image(img);
+    refine_shown(false);
+    const refinement_run::refinement_outcome& r = refinement().result;
+    EXPECT_TRUE(r.converged) << r.message;
+    EXPECT_EQ(box_texts().back().rfind("The refinement converged.", 0), 0u) << box_texts().back();
+    EXPECT_LT(off_truth(), refined_deg);
+    // The peaks lie 0.02 mm from the simulated spots.
+    EXPECT_LT(r.end.mean, 0.05f);
+    // The offset in force was the truth, and stays in force.
+    EXPECT_EQ(setting_in_force(job(), 2).spindle, 30.25f);
+    ASSERT_TRUE(integer_map(current_ub.m, m));
+    calculated_spots_on_the_truth(m, spot_mm);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Detectors, road_with_chi_phi, ::testing::Values("cylinder", "flat"),
+                         [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Commands, road,
                          ::testing::Values(road_case{"cylinder", command::angles}, road_case{"cylinder", command::nodal},

@@ -6,6 +6,7 @@
 #pragma once
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstddef>
 #include <cstdint>
@@ -124,7 +125,7 @@ struct painted_spot {
 // The painted spots of the two images of the last series written.
 inline std::vector<painted_spot> painted[2];
 
-// One image of the true crystal at the spindle angle as the program
+// One image of the true crystal at the goniometer setting as the program
 // predicts it, with every visible reflection kept as the truth: the 80
 // brightest spots (harmonics on one pixel summed) painted over a flat
 // background, column after column as the stack holds it.
@@ -188,10 +189,11 @@ inline std::vector<int32_t> simulated_image(const tessaryne::goniometer_setting&
 // folder. The second image's crystal may stand turned by spindle_error
 // beyond the angle its header gives, and the detector that took both may
 // stand off the nominal one that the instrument file gives by offsets. The
-// second image may be taken with chi and phi as well (its header says them).
+// goniometer of image k may stand at chi[k] and phi[k]: its header then
+// carries them as the motors "Chi" and "Phi".
 inline void write_road_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2],
-                           const tessaryne::instrument_offsets_type& detector_off = {}, float chi2 = 0.0f,
-                           float phi2 = 0.0f) {
+                           const tessaryne::instrument_offsets_type& detector_off = {},
+                           const std::array<float, 2>& chi = {}, const std::array<float, 2>& phi = {}) {
   using namespace tessaryne;
   lauediff = road_instrument(flat);
   laue_diffractometer_type taken = lauediff;
@@ -209,14 +211,16 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
   for (int k = 0; k < 2; ++k) {
     header_type hdr;
     bool ok = false;
-    const float chi = k == 1 ? chi2 : 0.0f, phi = k == 1 ? phi2 : 0.0f;
-    // The header's motors: spindle, then phi and chi under their names (a
+    const float chi_k = chi[static_cast<std::size_t>(k)], phi_k = phi[static_cast<std::size_t>(k)];
+    // The header's motors: spindle, then chi and phi under their names (a
     // series reads its motors by the names of its first image).
-    make_laue_header(lauediff, {spindles[k], phi, chi, 0.0f}, {}, hdr, ok);
-    hdr.motor_names[1] = "   Phi";
-    hdr.motor_names[2] = "   Chi";
-    hdr.motor_units[1] = hdr.motor_units[2] = "Degrees";
-    const goniometer_setting turned{.spindle = spindles[k] + (k == 1 ? spindle_error : 0.0f), .chi = chi, .phi = phi};
+    make_laue_header(lauediff, {spindles[k], chi_k, phi_k, 0.0f}, {}, hdr, ok);
+    if (chi != std::array<float, 2>{} || phi != std::array<float, 2>{}) {
+      hdr.motor_names[1] = "   Chi";
+      hdr.motor_names[2] = "   Phi";
+      hdr.motor_units[1] = hdr.motor_units[2] = "Degrees";
+    }
+    const goniometer_setting turned{.spindle = spindles[k] + (k == 1 ? spindle_error : 0.0f), .chi = chi_k, .phi = phi_k};
     write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k], painted[k], taken), ok);
     ASSERT_TRUE(ok) << image_names[k];
   }

@@ -59,7 +59,7 @@ TEST_F(simdialogs, TorvexScriptLines) {
 
 TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
   tessaryne::refinement_run::refinement_outcome r;
-  r.fitted = r.converged = true;
+  r.fitted = r.converged = r.engine_converged = r.at_minimum = r.fits_spots = true;
   r.chi2_start = 1.25f;
   r.chi2 = 0.0123f;
   r.start.mean = 0.0759f;
@@ -67,17 +67,38 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
   r.end.count = 240;
   r.message = "Initial Chi2:  1.2500         Convergence reached: The relative error in the sum of squares is at most";
   r.held = {" => Tilt_y_offset is held at its starting value 0.00000 "};
-  EXPECT_EQ(refinement_outcome_text(r),
+  r.written = {"a_ref.kxl", "a_ref.ubr", "a.hkl"};
+  const std::string torvelle =
+      "This window refines the peaks of the image shown alone; the *.torvex Script button writes the script with "
+      "which Torvelle refines the images of a series together.";
+  EXPECT_EQ(refinement_outcome_text(r, true),
             "The refinement converged.\r"
             "Chi2 (minimised): 1.2500 at the start, 0.12300E-01 at the end\r"
             "Average |Obs-Calc| distance: 0.07590 mm at the start, 0.00720 mm at the end (240 spots)\r" +
-                r.message + "\r=> Tilt_y_offset is held at its starting value 0.00000");
-  r.converged = false;
+                r.message + "\r=> Tilt_y_offset is held at its starting value 0.00000\r" + torvelle +
+                "\rThe refined orientation and offsets are in force.\rFiles written: a_ref.kxl a_ref.ubr a.hkl");
+  // At a minimum far from the spots, or not at a minimum: never converged,
+  // and the advice follows.
+  r.converged = r.fits_spots = false;
+  r.advice = {"The spots lie 1.7 mm (RMS) from the model"};
+  const std::string far = refinement_outcome_text(r, true);
+  EXPECT_EQ(far.substr(0, far.find('\r')), "The refinement stopped far from the spots: its result is not to be trusted.");
+  EXPECT_NE(far.find("\rThe spots lie 1.7 mm (RMS) from the model\r"), std::string::npos) << far;
+  r.at_minimum = false;
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 31), "The refinement did NOT converge");
+
   const tessaryne::refinement_run::refinement_outcome none;
   EXPECT_EQ(refinement_outcome_text(none),
             "The refinement made no fit.\rSee the console and the log (.ubr) of the job for why.\r"
-            "The orientation and the instrument are unchanged.");
+            "The orientation, the instrument and its offsets are as they were.");
+  tessaryne::refinement_run::refinement_outcome failed;
+  failed.failure = "The peak file a_peaks.inf is not a text file of peaks (binary data, or text in UTF-16)";
+  failed.written = {"a_ref.kxl"};
+  failed.unwritten = {"a_ref.ubr (it could not be written whole)"};
+  EXPECT_EQ(refinement_outcome_text(failed),
+            "The refinement did not run: " + failed.failure +
+                "\rThe orientation, the instrument and its offsets are as they were.\rFiles written: a_ref.kxl"
+                "\rNot written: a_ref.ubr (it could not be written whole)");
 }
 
 class refinement : public simdialogs {

@@ -245,7 +245,14 @@ int close_unit(int32_t unit) {
   int st = 0;
   std::FILE* f = it->second->f;
   it->second->f = nullptr;
-  if (f && std::fclose(f) != 0) st = errno ? errno : EIO;
+  // A write that failed earlier (a full disk, say) leaves the stream's
+  // error flag set: the close reports it, so that a caller that checks the
+  // close learns that the file is not whole.
+  if (f) {
+    const bool failed_before = std::ferror(f) != 0;
+    if (std::fclose(f) != 0) st = errno ? errno : EIO;
+    else if (failed_before) st = EIO;
+  }
   open_units_table().erase(it);
   return st;
 }

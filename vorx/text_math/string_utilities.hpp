@@ -231,6 +231,8 @@ int open_unit(int32_t unit, std::string_view name, const unit_options& options =
 // Takes a free unit and opens the file under it: the unit, or -1 with
 // iostat telling why (unit_not_open when no number was free).
 int32_t open_free_unit(std::string_view name, const unit_options& options, int& iostat);
+// 0 when the file was written whole and closed; an error number when the
+// close or any write to the unit before it failed.
 int close_unit(int32_t unit);
 // Deletes the file after closing it.
 int close_unit_delete(int32_t unit);

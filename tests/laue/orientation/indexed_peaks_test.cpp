@@ -13,6 +13,7 @@
 #include "laue/job_files/job_files.hpp"
 #include "tests/laue/test_job.hpp"
 #include "tests/scratch_dir.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 
 namespace {
 
@@ -99,7 +100,7 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
   const in_scratch_dir dir("indexed_peaks");
   peak_fixture f;
   laue_ref_list_type obs;
-  ASSERT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "scan_001.tif", 12.5f, obs, f.inst), 5);
+  ASSERT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "scan_001.tif", {{12.5f, 0.0f, 0.0f}, 0.0f}, obs, f.inst), 5);
   EXPECT_EQ(obs.count, 6);
   EXPECT_EQ(f.peaks.peak[0].ref_num, 1);
   EXPECT_EQ(f.peaks.peak[4].ref_num, -1);
@@ -168,21 +169,78 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
     }
 }
 
+// An image taken with chi, phi and a refined spindle offset in force: the
+// SPINDLE line keeps its columns with the spindle in force, and the rest of
+// the setting follows the RMS. Both readers turn the crystal by what they
+// read: the job's by the spindle in force, the refinement's by the whole
+// setting with the offset as its refined part.
+TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
+  const in_scratch_dir dir("indexed_peaks_setting");
+  peak_fixture f;
+  laue_ref_list_type obs;
+  const peak_set_setting at{{30.0f, 12.5f, -40.0f}, 0.25f};
+  ASSERT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "tilted.tif", at, obs, f.inst), 5);
+  const std::vector<std::string> lines = read_lines("tilted_peaks.inf");
+  ASSERT_GE(lines.size(), 3u);
+  EXPECT_EQ(lines[2],
+            "SPINDLE    30.2500     5  reflections, initial RMS:   0.3000  CHI   12.5000  PHI  -40.0000  "
+            "SPINDLE_OFFSET    0.2500");
+  refinement_model::obscalc_reflection_list obc;
+  bool ok = false;
+  refinement_model::read_indexed_peaks("tilted_peaks.inf", obc, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(obc.nset, 1);
+  EXPECT_EQ(obc.npeaks[0], 5);
+  EXPECT_FLOAT_EQ(obc.rms[0], 0.3f);
+  EXPECT_EQ(refinement_model::set_setting(obc, 1), at.in_force());
+  EXPECT_FLOAT_EQ(obc.spindle_offset[0], 0.25f);
+  js.lauediff = f.inst;
+  js.fich_kxl = vorx::file_list_type{};
+  js.fich_kxl.lines = {"IMAGE_DIRECTORY .", "PEAKS_FILE tilted_peaks.inf"};
+  js.fich_kxl.line_count = 2;
+  js.image_directory = ".";
+  js.peaks = peak_list_type{};
+  load_job_peaks(js);
+  EXPECT_EQ(js.peaks.n, 6);
+  EXPECT_FLOAT_EQ(js.spindle_value, 30.25f);
+}
+
+TEST(IndexedPeaks, AFileTheDiskCannotTakeIsNotReportedWritten) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+  const in_scratch_dir dir("indexed_peaks_full");
+  peak_fixture f;
+  laue_ref_list_type obs;
+  std::filesystem::create_symlink("/dev/full", "full_peaks.inf");
+  std::string why;
+  EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "full.tif", {}, obs, f.inst, &why), -1);
+  EXPECT_EQ(why, "The peak file full_peaks.inf could not be written whole (is the disk full?)");
+}
+
 TEST(IndexedPeaks, NothingIndexedOrTooFewPeaks) {
   const in_scratch_dir dir("indexed_peaks_none");
   {
     peak_fixture f(5.0f);  // every visible spot 5 mm away
     laue_ref_list_type obs;
-    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "run.hbin", 0.0f, obs, f.inst), 0);
-    EXPECT_EQ(read_lines("run_peaks.inf"), std::vector<std::string>{"NUMBER OF DATA SETS:  1"});
-    EXPECT_EQ(read_lines("run_unindexed_peaks.inf"), std::vector<std::string>{"  UNINDEXED PEAKS OF IMAGE: run.hbin"});
+    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "run.hbin", {}, obs, f.inst), 0);
+    // The file announces no set rather than one it does not hold; every
+    // peak is an unindexed one.
+    EXPECT_EQ(read_lines("run_peaks.inf"), std::vector<std::string>{"NUMBER OF DATA SETS:  0"});
+    const std::vector<std::string> u = read_lines("run_unindexed_peaks.inf");
+    ASSERT_EQ(u.size(), static_cast<std::size_t>(f.peaks.n) + 2);
+    EXPECT_EQ(u.front(), "  UNINDEXED PEAKS OF IMAGE: run.hbin");
+    EXPECT_EQ(u.back(), "  TOTAL NUMBER OF UNINDEXED PEAKS: " + vorx::write_i(f.peaks.n, 6));
+    refinement_model::obscalc_reflection_list obc;
+    bool ok = false;
+    refinement_model::read_indexed_peaks("run_peaks.inf", obc, ok);
+    EXPECT_TRUE(ok);
+    EXPECT_EQ(obc.nset, 0);
   }
   {
     peak_fixture f;
     f.peaks.peak.resize(4);
     f.peaks.n = 4;
     laue_ref_list_type obs;
-    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "four.tif", 0.0f, obs, f.inst), -1);
+    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "four.tif", {}, obs, f.inst), -1);
     EXPECT_FALSE(std::filesystem::exists("four_peaks.inf"));
     EXPECT_FALSE(std::filesystem::exists("four_unindexed_peaks.inf"));
   }

@@ -53,6 +53,12 @@ struct truth {
   vorx::vec3f angles{{35.0f, 190.0f, 120.0f}};
   offsets11 off{};
   std::vector<float> spindles{0.0f, 30.0f};
+  // Per set, when given: chi and phi, and the turn of the spindle beyond
+  // its motor's angle (the truth of its offset).
+  std::vector<float> chi, phi, spindle_error;
+  // Per set, when given: the spindle offset in force when it was indexed,
+  // recorded in the peak file.
+  std::vector<float> recorded_offset;
   int per_set = 120;
   double scatter = 0.005;  // mm, each coordinate
   unsigned seed = 7;
@@ -132,6 +138,13 @@ vorx::vec3f turned(const vorx::vec3f& angles, float deg) {
   return out;
 }
 
+float per_set(const std::vector<float>& v, std::size_t s) { return s < v.size() ? v[s] : 0.0f; }
+
+// The goniometer setting the crystal of set s truly stood at.
+goniometer_setting true_setting(const truth& t, std::size_t s) {
+  return {t.spindles[s] + per_set(t.spindle_error, s), per_set(t.chi, s), per_set(t.phi, s)};
+}
+
 struct spot_id {
   vorx::vec3f hkl;
   int set;
@@ -154,7 +167,7 @@ std::vector<double> positions(const truth& t, const laue_diffractometer_type& no
     laue_ref_type r;
     init_laue_ref(r);
     r.indices = id.hkl;
-    calc_laue_spot_xz_angles(setup, r, vorx::matrix_rz(-t.spindles[static_cast<std::size_t>(id.set)], "D") * ub);
+    calc_laue_spot_xz_angles(setup, r, goniometer_rotation(true_setting(t, static_cast<std::size_t>(id.set))) * ub);
     xz.push_back(r.status == laue_status_on_detector ? r.x + off[9] * px : 1.0e9);
     xz.push_back(r.status == laue_status_on_detector ? r.z + off[10] * pz : 1.0e9);
   }
@@ -177,7 +190,7 @@ std::vector<spot_id> observed_reflections(const truth& t, const laue_diffractome
   const vorx::mat3f ub = u_of(t.angles).as<float>() * b;
   std::vector<spot_id> ids;
   for (std::size_t s = 0; s < t.spindles.size(); ++s) {
-    tm::calc_visible_reflections_list(st, js, det, vorx::matrix_rz(-t.spindles[s], "D") * ub);
+    tm::calc_visible_reflections_list(st, js, det, goniometer_rotation(true_setting(t, s)) * ub);
     std::vector<vorx::vec3f> fundamental;
     for (int k = 1; k <= st.ref_list.count; ++k) {
       const laue_ref_type& r = st.ref_list.reflection(k);
@@ -202,8 +215,15 @@ void write_peaks(const truth& t, const std::vector<spot_id>& ids, const std::vec
   for (std::size_t s = 0; s < t.spindles.size(); ++s) {
     const auto n = std::count_if(ids.begin(), ids.end(), [&](const spot_id& i) { return i.set == static_cast<int>(s); });
     out << "NEW DATA SET :    img_" << s << ".tif\n";
-    out << "SPINDLE " << vorx::write_f(t.spindles[s], 10, 4) << vorx::write_i(static_cast<int>(n), 6)
-        << "  reflections, initial RMS: " << vorx::write_f(header_rms, 8, 4) << "\n";
+    // The spindle in force and the rest of the setting as the program
+    // writes them: the motors and the offset recorded.
+    const float offset = per_set(t.recorded_offset, s);
+    out << "SPINDLE " << vorx::write_f(t.spindles[s] + offset, 10, 4) << vorx::write_i(static_cast<int>(n), 6)
+        << "  reflections, initial RMS: " << vorx::write_f(header_rms, 8, 4);
+    if (per_set(t.chi, s) != 0.0f || per_set(t.phi, s) != 0.0f || offset != 0.0f)
+      out << "  CHI " << vorx::write_f(per_set(t.chi, s), 10, 4) << "  PHI " << vorx::write_f(per_set(t.phi, s), 10, 4)
+          << "  SPINDLE_OFFSET " << vorx::write_f(offset, 10, 4);
+    out << "\n";
     for (std::size_t k = 0; k < ids.size(); ++k) {
       if (ids[k].set != static_cast<int>(s)) continue;
       out << vorx::write_f(xz[2 * k] + noise(gen), 11, 4) << vorx::write_f(xz[2 * k + 1] + noise(gen), 11, 4) << "   ";
@@ -226,7 +246,7 @@ struct start_point {
   vorx::vec3f lengths = true_lengths;
 };
 
-void write_job(const start_point& s, const std::vector<std::string>& vary) {
+void write_job(const start_point& s, const std::vector<std::string>& vary, int maxfun = 3000) {
   std::ofstream job("fit.kxl");
   job << "Title: simulated monoclinic crystal\n"
       << "Cell " << vorx::write_f(s.lengths[0], 12, 6) << vorx::write_f(s.lengths[1], 12, 6)
@@ -243,7 +263,8 @@ void write_job(const start_point& s, const std::vector<std::string>& vary) {
          "CHEBYCHEV    8\n"
          "  0 0 0 0 0 0 0 0   !x\n  0 0 0 0 0 0 0 0   !z\n"
          "END_CHEBYCHEV\n"
-         "LSQ_CONDITIONS\n  Corrmax   50.000\n  Maxfun   3000\n  Tol    1.0e-6\nEND_LSQ_CONDITIONS\n";
+         "LSQ_CONDITIONS\n  Corrmax   50.000\n"
+      << "  Maxfun " << vorx::write_i(maxfun, 6) << "\n  Tol    1.0e-6\nEND_LSQ_CONDITIONS\n";
   for (const std::string& v : vary) job << v << "\n";
 }
 
@@ -263,6 +284,7 @@ struct series {
 };
 
 struct outcome {
+  std::vector<float> spindle_offset, sigma_spindle;
   vorx::vec3f angles, lengths;
   offsets11 off, sigma;
   float sigma_a = 0.0f;
@@ -271,9 +293,9 @@ struct outcome {
 };
 
 outcome refine(const series& sr, const start_point& start, const std::vector<std::string>& vary,
-               float header_rms = 0.05f) {
+               float header_rms = 0.05f, int maxfun = 3000) {
   write_peaks(sr.t, sr.ids, sr.xz, header_rms);
-  write_job(start, vary);
+  write_job(start, vary, maxfun);
   mgr::run_state run;
   job_state js;
   testing::internal::CaptureStdout();
@@ -288,6 +310,9 @@ outcome refine(const series& sr, const start_point& start, const std::vector<std
     o.sigma[k] = js.sigma_off_set(k + 1);
   }
   o.result = run.result;
+  o.spindle_offset = run.model.obc.spindle_offset;
+  for (int32_t k = 1; k <= run.model.obc.nset; ++k)
+    o.sigma_spindle.push_back(run.model.vs.spv[static_cast<std::size_t>(tm::vs_spindle_pos(k) - 1)]);
   return o;
 }
 
@@ -517,6 +542,105 @@ TEST(RefinementFit, OneSpindleHoldsTheDetectorsTiltAboutTheBeam) {
     EXPECT_LE(std::fabs(o.off[free[i]] - t.off[free[i]]), 5.0 * e.sd(static_cast<int>(i) + 3)) << offset_names[free[i]];
 }
 
+// Images taken with chi and phi not 0, one of them turned 0.25 degree
+// beyond its spindle's reading, another indexed with a spindle offset in
+// force, on the cylinder and on a flat plate, the detector off the nominal
+// one: the refinement turns each set's crystal by its whole setting and
+// finds the orientation, the offsets and the spindle error.
+TEST(RefinementFit, EachSetTurnsByItsWholeGoniometerSetting) {
+  for (const bool flat : {false, true}) {
+    SCOPED_TRACE(flat ? "flat plate" : "cylinder");
+    const in_dir dir("fit_setting");
+    truth t;
+    t.flat = flat;
+    t.spindles = {0.0f, 30.0f, 75.0f};
+    t.chi = {20.0f, 20.0f, -15.0f};
+    t.phi = {30.0f, 30.0f, 60.0f};
+    t.spindle_error = {0.0f, 0.25f, 0.1f};
+    t.recorded_offset = {0.0f, 0.0f, 0.1f};
+    t.off = flat ? offsets11{0.8f, 0.08f, -0.06f, 0.10f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f} : issue_offsets;
+    const std::vector<int> free = flat ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{1, 2, 3, 6, 7, 8};
+    std::vector<std::string> vary = {"VARY  Phi_angls", "VARY  Tilt_x_offset  Tilt_y_offset  Tilt_z_offset",
+                                     "VARY  spindle_offset 2"};
+    vary.push_back(flat ? "VARY  Dist_offset" : "VARY  rOD_x_offset  rOD_y_offset  rOD_z_offset");
+    const series sr(t);
+    const outcome o = refine(sr, {turned(t.angles, 0.1f)}, vary);
+    ASSERT_TRUE(o.result.fitted) << o.console;
+    EXPECT_TRUE(o.result.converged) << o.result.message;
+    EXPECT_TRUE(o.result.at_minimum && o.result.fits_spots);
+    EXPECT_LT(misorientation(o.angles, t.angles), 0.005) << o.console;
+    // The spots lie at their scatter from the model: 0.005 mm per
+    // coordinate, a mean distance of 0.0063 mm.
+    EXPECT_LT(o.result.end.mean, 0.008f);
+    ASSERT_EQ(o.spindle_offset.size(), 3u);
+    EXPECT_NEAR(o.spindle_offset[1], 0.25f, std::max(5.0f * o.sigma_spindle[1], 1e-4f));
+    EXPECT_LT(std::fabs(o.spindle_offset[1] - 0.25f), 0.003f);
+    EXPECT_FLOAT_EQ(o.spindle_offset[2], 0.1f) << "the offset recorded with the set stays in force";
+    const derived_errors e = standard_errors(sr, free);
+    for (std::size_t i = 0; i < free.size(); ++i) {
+      const int k = free[i];
+      EXPECT_LE(std::fabs(o.off[k] - t.off[k]), 5.0 * e.sd(static_cast<int>(i) + 3))
+          << offset_names[k] << " refined " << o.off[k] << ", true " << t.off[k];
+    }
+    // The reflection file of each set is made at its whole setting: its
+    // head says so.
+    const auto head = lines_of("img_2.hkl");
+    ASSERT_GT(head.size(), 6u);
+    EXPECT_EQ(head[5], "     The corrected spindle angle for the image is:   75.100   Chi:  -15.000   Phi:   60.000");
+  }
+}
+
+// A fit whose spots cannot lie on the model (a fifth of them carry the
+// indices of other reflections) ends at a minimum far above the spots'
+// precision: the run does not call it converged and says what to try.
+TEST(RefinementFit, AMinimumFarFromTheSpotsIsNotCalledConverged) {
+  const in_dir dir("fit_far");
+  truth t;
+  t.off = issue_offsets;
+  series sr(t);
+  // Indices moved round among every fifth spot.
+  for (std::size_t k = 0; k + 5 < sr.ids.size(); k += 5) std::swap(sr.ids[k].hkl, sr.ids[k + 5].hkl);
+  const outcome o = refine(sr, {turned(t.angles, 0.05f)}, phi_tilt_rod);
+  ASSERT_TRUE(o.result.fitted) << o.console;
+  EXPECT_FALSE(o.result.converged);
+  EXPECT_FALSE(o.result.fits_spots);
+  EXPECT_GT(o.result.end.rms, o.result.pixel);
+  ASSERT_FALSE(o.result.advice.empty());
+  EXPECT_NE(o.result.advice[0].find("more than a pixel"), std::string::npos) << o.result.advice[0];
+  EXPECT_NE(o.console.find("more than a pixel"), std::string::npos);
+}
+
+// A fit cut short by its budget of evaluations is no minimum: it is not
+// called converged and says to raise the budget.
+TEST(RefinementFit, AFitCutShortByItsBudgetSaysSo) {
+  const in_dir dir("fit_budget");
+  truth t;
+  t.off = issue_offsets;
+  const series sr(t);
+  const outcome o = refine(sr, {turned(t.angles, 0.5f)}, phi_tilt_rod, 0.05f, 12);
+  ASSERT_TRUE(o.result.fitted) << o.console;
+  EXPECT_FALSE(o.result.converged);
+  EXPECT_FALSE(o.result.at_minimum);
+  ASSERT_FALSE(o.result.advice.empty());
+  EXPECT_EQ(o.result.advice[0], "The fit used its 12 evaluations before it settled: raise Maxfun and refine again.");
+}
+
+// Every result file is named among those written or, when the disk takes
+// nothing (a full device), among those that could not be written whole.
+TEST(RefinementFit, EveryFileWrittenIsNamedAndAFullDiskIsSaid) {
+  if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+  const in_dir dir("fit_files");
+  const series sr{truth{}};
+  fs::create_symlink("/dev/full", "fit.tsol");
+  const outcome o = refine(sr, {turned(truth{}.angles, 0.02f)}, {"VARY  Phi_angls"});
+  ASSERT_TRUE(o.result.fitted) << o.console;
+  EXPECT_EQ(o.result.written, (std::vector<std::string>{"fit.ubr", "fit_instrm.inf", "fit_new.kxl", "fit.bkf",
+                                                        "img_0.hkl", "img_1.hkl"}));
+  ASSERT_EQ(o.result.unwritten.size(), 1u);
+  EXPECT_EQ(o.result.unwritten[0].rfind("fit.tsol (it could not be written whole", 0), 0u) << o.result.unwritten[0];
+  EXPECT_NE(o.console.find("The file fit.tsol could not be written whole"), std::string::npos);
+}
+
 TEST(RefinementHolds, WhatTheSpotsCannotFix) {
   struct row {
     const char* group;
@@ -544,6 +668,12 @@ TEST(RefinementHolds, WhatTheSpotsCannotFix) {
       // stands on the beam.
       {"P 1 21/c 1", {7, 8, 9, 12}, {30.0f}, {12}, 0.0f},
       {"P 1 21/c 1", {7, 8, 9, 12}, {30.0f}, {}, 60.0f},
+      // On the cylinder the origin moves the spots as its turn about its
+      // axis and its displacement along it do; on a plate it does not, and
+      // a plate's displacement moves nothing.
+      {"P 1 21/c 1", {7, 8, 9, 13, 18, 19, 20}, {0.0f, 30.0f}, {19, 20}},
+      {"P 1 21/c 1", {7, 8, 9, 19, 20}, {0.0f, 30.0f}, {}},
+      {"P 1 21/c 1", {7, 8, 9, 13, 18, 19, 20}, {0.0f, 30.0f}, {18}, 0.0f},
   };
   for (const row& r : rows) {
     tm::refinement_state st;
@@ -617,7 +747,7 @@ TEST(RefinementFit, TwoRefinementsInARowGiveTheInstrumentOfOne) {
     vorx::set_rotation_matrix({{js.off_set(19), js.off_set(20), js.off_set(21)}}, u);
     tm::calc_visible_reflections_list(sim, js, in_force, u * js.cell.BL_M);
     laue_ref_list_type obs;
-    EXPECT_EQ(index_and_write_peak_files(in_force, 2.5f, sim.ref_list, peaks, "img_0.tif", 0.0f, obs, js.lauediff),
+    EXPECT_EQ(index_and_write_peak_files(in_force, 2.5f, sim.ref_list, peaks, "img_0.tif", {}, obs, js.lauediff),
               peaks.n);
     write_refinement_file(js, "twice", vary, 50.0f, 1.0e-6f, 3000);
     mgr::run_state run;

@@ -146,6 +146,70 @@ TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
   }
 }
 
+// What is not a peak file is refused with the reason, never read as a few
+// sets or as numbers it does not hold.
+TEST(IndexedPeaks, FilesThatAreNoPeakFilesAreRefusedWithWhy) {
+  const std::string set = "NEW DATA SET : x\nSPINDLE 0.0 1 : 0.1\n";
+  std::string utf16;
+  for (const char ch : std::string("NUMBER OF DATA SETS:  1\n")) utf16 += std::string{ch, '\0'};
+  struct row {
+    const char* what;
+    std::string text;
+    const char* why;
+  };
+  const row rows[] = {
+      {"binary bytes", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\x00", 12) + "\n", "not a text file"},
+      {"UTF-16 text", utf16, "not a text file"},
+      {"two thousand million sets announced", "NUMBER OF DATA SETS: 2000000000\n" + set + "1 2 3 4 5 6\n",
+       "announces 2000000000 data sets and holds 1"},
+      {"more peaks announced than lines", "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\nSPINDLE 0.0 900 : 0.1\n1 2 3 4 5 6\n",
+       "announces 900 peaks"},
+      {"a row of nan", "NUMBER OF DATA SETS: 1\n" + set + "nan nan 1 0 0 5\n", "not a number"},
+      {"a row of inf", "NUMBER OF DATA SETS: 1\n" + set + "1 inf 1 0 0 5\n", "not a number"},
+      {"a header without its SPINDLE line", "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\n1 2 3 4 5 6\n",
+       "has no SPINDLE line"},
+      {"a SPINDLE line without a count", "NUMBER OF DATA SETS: 1\nNEW DATA SET : x\nSPINDLE 0.0\n1 2 3 4 5 6\n",
+       "gives no spindle angle and number of peaks"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    obscalc_reflection_list list;
+    bool ok = true;
+    std::string why;
+    read_indexed_peaks(scratch_file("garbage.inf", r.text), list, ok, std::nullopt, nullptr, nullptr, &why);
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(list.nset, 0);
+    EXPECT_NE(why.find(r.why), std::string::npos) << why;
+    EXPECT_NE(why.find("garbage.inf"), std::string::npos) << why;
+  }
+}
+
+// The SPINDLE line gives the spindle in force; after the RMS it may go on
+// with chi, phi and the part of the spindle that is a refined offset.
+TEST(IndexedPeaks, TheWholeGoniometerSettingOfEachSet) {
+  obscalc_reflection_list list;
+  bool ok = false;
+  read_indexed_peaks(scratch_file("setting.inf",
+                                  "NUMBER OF DATA SETS:  2\n"
+                                  "NEW DATA SET :    a.tif\n"
+                                  "SPINDLE    30.2500     1  reflections, initial RMS:   0.0200"
+                                  "  CHI   12.5000  PHI  -40.0000  SPINDLE_OFFSET    0.2500\n"
+                                  "    50.2500    10.0000       1   -2    3         1234.\n"
+                                  "NEW DATA SET :    b.tif\n"
+                                  "SPINDLE    60.0000     1  reflections, initial RMS:   0.0300\n"
+                                  "    50.2500    10.0000       1   -2    3         1234.\n"),
+                     list, ok);
+  ASSERT_TRUE(ok);
+  ASSERT_EQ(list.nset, 2);
+  EXPECT_FLOAT_EQ(list.spindle[0], 30.0f);
+  EXPECT_FLOAT_EQ(list.spindle_offset[0], 0.25f);
+  EXPECT_FLOAT_EQ(list.chi[0], 12.5f);
+  EXPECT_FLOAT_EQ(list.phi[0], -40.0f);
+  EXPECT_FLOAT_EQ(list.rms[0], 0.02f);
+  EXPECT_EQ(set_setting(list, 1), (goniometer_setting{30.25f, 12.5f, -40.0f}));
+  EXPECT_EQ(set_setting(list, 2), (goniometer_setting{60.0f, 0.0f, 0.0f}));
+}
+
 TEST(OffsetsBlock, KeywordsInTableOrderAndTheEndLine) {
   obscalc_reflection_list list;
   allocate_obscalc(list, 2, 1);
