@@ -124,17 +124,17 @@ struct painted_spot {
 // The painted spots of the two images of the last series written.
 inline std::vector<painted_spot> painted[2];
 
-// One image of the true crystal at the spindle angle as the program
+// One image of the true crystal at the goniometer setting as the program
 // predicts it, with every visible reflection kept as the truth: the 80
 // brightest spots (harmonics on one pixel summed) painted over a flat
 // background, column after column as the stack holds it.
-inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot>& truth,
+inline std::vector<int32_t> simulated_image(const tessaryne::goniometer_setting& at, std::vector<true_spot>& truth,
                                             std::vector<painted_spot>& spots_painted,
                                             const tessaryne::laue_diffractometer_type& inst) {
   using namespace tessaryne;
   const int32_t rows = lauediff.np_v, cols = lauediff.np_h;
   orientation_update u;
-  u.setting.spindle = spindle;
+  u.setting = at;
   u.u_angles = tessaryne::u_angles{true_angles};
   update_orientation(job(), u);
   reflection_generation(job(), false);
@@ -184,12 +184,22 @@ inline std::vector<int32_t> simulated_image(float spindle, std::vector<true_spot
   return image;
 }
 
+// The chi and phi (degrees) of the goniometer for each image; when any is
+// not 0 the images' headers carry them as the motors "Chi" and "Phi".
+struct series_tilts {
+  float chi[2] = {0.0f, 0.0f};
+  float phi[2] = {0.0f, 0.0f};
+  bool any() const { return chi[0] != 0.0f || chi[1] != 0.0f || phi[0] != 0.0f || phi[1] != 0.0f; }
+};
+
 // The instrument file, the two images and the job file road.kxl, in the
 // folder. The second image's crystal may stand turned by spindle_error
-// beyond the angle its header gives, and the detector that took both may
-// stand off the nominal one that the instrument file gives by offsets.
+// beyond the angle its header gives, the goniometer may stand at chi and
+// phi, and the detector that took both may stand off the nominal one that
+// the instrument file gives by offsets.
 inline void write_road_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2],
-                           const tessaryne::instrument_offsets_type& detector_off = {}) {
+                           const tessaryne::instrument_offsets_type& detector_off = {},
+                           const series_tilts& tilts = {}) {
   using namespace tessaryne;
   lauediff = road_instrument(flat);
   laue_diffractometer_type taken = lauediff;
@@ -208,7 +218,15 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
     header_type hdr;
     bool ok = false;
     make_laue_header(lauediff, {spindles[k], 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
-    const float turned = spindles[k] + (k == 1 ? spindle_error : 0.0f);
+    if (tilts.any()) {
+      // The second and third motors become the goniometer's chi and phi.
+      hdr.motor_names[1] = "   Chi";
+      hdr.motor_names[2] = "   Phi";
+      hdr.motor_units[1] = hdr.motor_units[2] = "Degrees";
+      hdr.motor_value(2, 1) = tilts.chi[k];
+      hdr.motor_value(3, 1) = tilts.phi[k];
+    }
+    const goniometer_setting turned{spindles[k] + (k == 1 ? spindle_error : 0.0f), tilts.chi[k], tilts.phi[k]};
     write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k], painted[k], taken), ok);
     ASSERT_TRUE(ok) << image_names[k];
   }
