@@ -612,6 +612,29 @@ INSTANTIATE_TEST_SUITE_P(Commands, road_on_goniometer,
                            return std::string(info.param.detector) + how;
                          });
 
+// Ranges that miss the crystal by 40 degrees: the scan applies nothing,
+// and its box says how far the best came, why that is not enough and what
+// to change.
+TEST_F(road_on_cylinder, AScanThatMissesTheCrystalSaysWhyAndKeepsTheOrientation) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from(true_angles, true);
+  const ub_spindle0 before = current_ub;
+  const int32_t from[3] = {1086, 1076, 1078}, to[3] = {1075, 1077, 1079};
+  for (int k = 0; k < 3; ++k) {
+    const auto c = static_cast<int32_t>(std::lround(true_angles[k])) + 40;
+    h->type(115, from[k], std::to_string(c - 4)).type(115, to[k], std::to_string(c + 4));
+  }
+  h->push(115, kit::button_ok);
+  send(kit::msg_command, static_cast<int32_t>(command::scan));
+  const std::string said = box_texts().back();
+  EXPECT_NE(said.find(" peaks of the mask indexed, RMS "), std::string::npos) << said;
+  EXPECT_NE(said.find("No clearly supported orientation: the best indexes "), std::string::npos) << said;
+  EXPECT_NE(said.find("; widen the angle ranges, raise the maximum Miller index (now 3)"), std::string::npos) << said;
+  EXPECT_NE(said.find("The current orientation is kept."), std::string::npos) << said;
+  EXPECT_EQ(current_ub.m, before.m);
+}
+
 // The truth kept, then other angles typed into the orienting window and
 // turned to (Rotate to typed Angles draws them without keeping them): the
 // full scan finds the truth again and compares it with the pattern shown,
