@@ -35,7 +35,9 @@ namespace {
 
 constexpr double deg = vorx::to_deg;
 constexpr int32_t min_resolution = 10;
-// The cells of the grid, by their votes, that are fitted to the peaks.
+// The best cells of the grid by their votes, or turns about the nodal spot
+// by their overlap, each a different orientation, that are refined and
+// judged on the peaks.
 constexpr std::size_t kept = 12;
 // The largest regions of the mask taken as peaks: enough for any pattern,
 // and a bound on the work per cell of the grid.

@@ -344,12 +344,47 @@ TEST(MaskOrientation, TheTurnAboutANodalTellsTheCrystalFromItsPseudoTwin) {
   }
 }
 
+// Handed the twin alone, the judge tries the half turns about the short
+// rows of the twin, meets the crystal among them and ranks it first, the
+// twin as the runner-up.
+TEST(MaskOrientation, TheJudgeTriesTheTwinLawsOfItsBest) {
+  const orient_test::crystal_case crystal{"P 1 21/c 1", 10.0f, 7.0f, 5.2f, 90.0f, 104.5f, 90.0f};
+  orient_test::load_crystal(js, crystal);
+  orient_test::make_detector("flat forward", js.lauediff);
+  reflection_generation(js, false);
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+  const vorx::mat3f truth = rotation_of_angles({{154.8f, 20.2f, 28.4f}}) * js.cell.BL_M;
+  laue_ref_list_type spots;
+  orient_test::to_spot_list(js.lauediff,
+                            orient_test::observed_list(orient_test::true_pattern(js, truth), js.lauediff, {.n_true = 40}, 7),
+                            spots);
+  // The half turn about a* in the laboratory.
+  vorx::vec3f n = truth * vorx::vec3f{{1.0f, 0.0f, 0.0f}};
+  n = n / std::sqrt(vorx::dot(n, n));
+  vorx::mat3f half{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) half(i, j) = 2.0f * n[i] * n[j] - (i == j ? 1.0f : 0.0f);
+  const vorx::mat3f twin[1] = {half * truth};
+  orient_tables t;
+  indexing_conditions_type cond;
+  build_orient_tables(js.cell, js.spg, js.lauediff, cond, t, false);
+  ASSERT_GT(laue_misorientation(t, twin[0], truth), 170.0f);
+  const orientation_found f = judge_orientations(t, js.lauediff, spots, cond, twin, 1000);
+  ASSERT_TRUE(f.supported) << f.message;
+  ASSERT_GE(f.solutions.nsol, 2);
+  EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, truth), 0.01f);
+  EXPECT_GT(laue_misorientation(t, f.solutions.ranked(2).ub.m, truth), 170.0f);
+  EXPECT_EQ(f.indexed, f.spots);
+  EXPECT_GT(f.runner_up, f.spots / 2);
+  EXPECT_LT(f.runner_up, f.indexed);
+}
+
 // A back-reflection plate: the crystal of short axes shows its strong spots
 // on rows of low indices, the one of long axes (25, 15 and 30.5 A) on rows
 // that reach indices of 5 and more along its long axes, beyond the rows the
 // scan compares at first; it then compares the rows by length. Each is
-// found by the full scan with the dialog's defaults, never another
-// orientation in its place.
+// found by the full scan with the dialog's defaults and by the turn about
+// the spot of a row of low indices, never another orientation in its place.
 TEST(MaskOrientation, TheFullScanOnABackReflectionPlate) {
   const struct {
     orient_test::crystal_case crystal;
@@ -371,6 +406,10 @@ TEST(MaskOrientation, TheFullScanOnABackReflectionPlate) {
     if (c.widened) {
       EXPECT_NE(r.widened.find("rows by length, up to that of index 4"), std::string::npos) << r.widened;
     }
+    m.mark_nodal();
+    const mask_orientation_result nodal = orient_about_nodal(m.cond, {-1, 1, -1, 1, -1, 1, 300}, m.in);
+    ASSERT_TRUE(nodal.found) << nodal.message;
+    EXPECT_LT(m.error_of(nodal.u_angles), 0.005f);
   }
 }
 
