@@ -401,7 +401,11 @@ struct mask_orientation_result {
 // counted into bins of the x step, so that the whole grid is gone through
 // without placing each of its orientations; the best of the grid are
 // refined by the overlap with halved steps, then judged on the peaks
-// (judge_orientations) against all the orientations of the grid.
+// (judge_orientations) against all the orientations of the grid. When
+// nothing is clearly supported, and neither too few peaks nor two
+// orientations in doubt are the reason, the scan goes on with the rows by
+// length up to maxind + 1, then maxind + 2 (a long axis, back reflection),
+// and widened says so.
 mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn,
                                        const orient_mask_input& in);
 
@@ -416,8 +420,9 @@ void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& o
 // that spot's direction and turned about it in hkl(7) steps per rotation;
 // the best turns by their overlap (each a different orientation) are
 // refined by the overlap with halved steps and judged on the peaks
-// (judge_orientations). Without a marked spot message is
-// "=> NO nodal spot selected" (also printed) and nothing is found.
+// (judge_orientations), with the rows by length next as orient_on_mask
+// goes on. Without a marked spot message is "=> NO nodal spot selected"
+// (also printed) and nothing is found.
 mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl,
                                            const orient_mask_input& in);
 // orient_about_nodal with the program's interface: ok and the angles (U at
