@@ -10,12 +10,14 @@
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/state/science_records.hpp"
+#include "dialogs/orientation_sliders.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/laue_pattern.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
 #include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 
@@ -36,9 +38,27 @@ bool current_mask_input(orient_mask_input& in, progress_reporter* progress) {
   in.spg = &spg;
   in.ldiff = &instrument_in_force(job(), img_n);
   in.mask = mask2d.plane(img_n);
-  in.spindle = setting_in_force(job(), img_n).spindle;
+  if (data2d.allocated() && img_n <= data2d.nimg()) in.counts = std::as_const(data2d).plane(img_n);
+  in.at = setting_in_force(job(), img_n);
   in.progress = progress;
   return true;
+}
+
+u_angles shown_u_angles() {
+  // The orienting window draws the pattern of its angles, laboratory angles
+  // on the image shown, which "Rotate to typed Angles" changes without
+  // keeping them.
+  if (slid_diag && image_ready(img_n)) return to_u_angles(lab_angles{{phi_x, phi_y, phi_z}}, setting_in_force(job(), img_n));
+  return curr_u_angles;
+}
+
+float misorientation_of(const u_angles& a, const u_angles& b) {
+  orient_tables t;
+  build_orient_tables(cell, spg, lauediff, cnd, t, false);
+  vorx::mat3f ua{}, ub{};
+  vorx::set_rotation_matrix(a.deg, ua);
+  vorx::set_rotation_matrix(b.deg, ub);
+  return t.ok ? laue_misorientation(t, ua * cell.BL_M, ub * cell.BL_M) : 180.0f;
 }
 
 int32_t output_indexed_reflections(float tol, std::optional<int32_t> img, std::string* failure) {

@@ -68,14 +68,23 @@ std::string indexed_files_text(const indexed_files_report& report);
 // the record as it was. The result is returned either way.
 orientation_found orient_from_current_spots(progress_reporter* progress = nullptr);
 
-// The mask search input of the image shown: its peak mask, setting and
-// instrument in force, the crystal. False without an image.
+// The mask search input of the image shown: its peak mask and counts, its
+// goniometer setting (spindle in force, chi, phi) and instrument in force,
+// the crystal. False without an image.
 bool current_mask_input(orient_mask_input& in, progress_reporter* progress = nullptr);
 
+// The U angles (at the goniometer zero) of the pattern drawn on the image
+// shown: the orienting window's angles while it is open (typed angles
+// turned to are drawn before they are kept), else the current orientation.
+u_angles shown_u_angles();
+// The misorientation (degrees, up to the Laue class of the crystal)
+// between two U angle sets.
+float misorientation_of(const u_angles& a, const u_angles& b);
+
 // orient_on_mask and orient_about_nodal on the peak mask of the image
-// shown, with its spindle and instrument in force, and cnd: what the search
-// found (U angles of the crystal at the goniometer zero, whatever image is
-// shown), or nothing when there is no image to search.
+// shown, with its goniometer setting and instrument in force, and cnd: what
+// the search found (U angles of the crystal at the goniometer zero,
+// whatever image is shown), or nothing when there is no image to search.
 std::optional<mask_orientation_result> orient_on_current_mask(std::array<int32_t, 10>& orn,
                                                               progress_reporter* progress = nullptr);
 std::optional<mask_orientation_result> orient_about_current_nodal(const std::array<int32_t, 7>& hkl,

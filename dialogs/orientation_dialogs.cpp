@@ -112,16 +112,34 @@ void keep_and_tell(const std::string& applied) {
                    "Automatic Orientation");
 }
 
+// An orientation found this close to the one shown is that one refined:
+// nothing to ask.
+constexpr float same_as_shown_deg = 0.5f;
+
 std::string score_text(const mask_overlap_score& s) {
   return std::string(vorx::trim_both(vorx::write_f(s.score, 9, 3))) + " (" + std::to_string(s.on_peaks) + " of " +
          std::to_string(s.calculated) + " calculated bins on peaks)";
 }
 
-// What a mask search found becomes the current orientation, unless the
-// current one overlaps the peaks at least as well and the user keeps it.
-// The window shows what the search found (its peaks indexed, RMS, last
-// step) and both overlap scores; a search that found nothing says why and
-// changes nothing.
+// How sure a mask search is, as the angle search says it: the peaks of the
+// mask its first orientation indexes, the runner-up's, the RMS, what chance
+// indexes.
+std::string mask_support_text(const mask_orientation_result& r) {
+  return std::to_string(r.indexed) + " of the " + std::to_string(r.peaks) + " peaks of the mask indexed, RMS " +
+         std::string(vorx::trim_both(vorx::write_f(r.rms, 10, 4))) + " mm; " +
+         (r.runner_up > 0 ? "the next orientation indexes " + std::to_string(r.runner_up)
+                          : std::string("no other orientation")) +
+         "; chance indexes about " + std::string(vorx::trim_both(vorx::write_f(r.chance, 10, 1))) + "; last step " +
+         std::string(vorx::trim_both(vorx::write_f(r.final_step, 10, 3))) + " degree, " + std::to_string(r.tried) +
+         " orientations tried";
+}
+
+// What a mask search found becomes the current orientation when it is
+// clearly supported, unless the pattern shown (the orienting window's
+// angles, typed or kept) is another orientation that overlaps the peaks at
+// least as well and the user keeps it. The window shows how sure the
+// search is and both overlap scores; a search that found nothing clearly
+// supported says why and what to change, and changes nothing.
 void apply_mask_result(const mask_orientation_result& r, int32_t resolution) {
   if (r.stopped) {
     say(" =>" + std::string(orient_search_stopped));
@@ -129,27 +147,28 @@ void apply_mask_result(const mask_orientation_result& r, int32_t resolution) {
   }
   if (!r.found) {
     say(" => Problem: " + std::string(vorx::trim_right(r.message)));
-    return nothing_found(vorx::trim_both(r.message));
+    const std::string why(vorx::trim_both(r.message));
+    return nothing_found((r.peaks > 0 ? mask_support_text(r) + ".\r" : std::string()) + why +
+                         (why.empty() ? "" : ".\rThe current orientation is kept."));
   }
   const u_angles found{r.u_angles};
   say(" => Here is the result: " + angles_text(found.deg));
   ANG_IN = found.deg;
-  const mask_overlap_score now = overlap_score_current(curr_u_angles, resolution);
+  const u_angles shown = shown_u_angles();
+  const mask_overlap_score now = overlap_score_current(shown, resolution);
   // The search scored its result at the resolution it wrote back.
   const mask_overlap_score& score = r.overlap;
-  const std::string text = "Orientation found (U angles at spindle 0):" + angles_text(found.deg) + "\r" +
-                           std::to_string(r.indexed) + " of the " + std::to_string(r.peaks) +
-                           " peaks of the mask indexed, RMS " +
-                           std::string(vorx::trim_both(vorx::write_f(r.rms, 10, 4))) + " mm; last step " +
-                           std::string(vorx::trim_both(vorx::write_f(r.final_step, 10, 3))) + " degree, " +
-                           std::to_string(r.tried) + " orientations tried\r" + "Overlap score of the peaks: found " +
-                           score_text(score) + ", current " + score_text(now) + "\r";
-  if (orient_known && now.score >= score.score) {
+  const std::string text = "Orientation found (U angles at the goniometer zero):" + angles_text(found.deg) + "\r" +
+                           mask_support_text(r) + "\r" +
+                           (r.widened.empty() ? std::string() : std::string(vorx::trim_both(r.widened)) + "\r") +
+                           "Overlap score of the peaks: found " + score_text(score) + ", shown " + score_text(now) +
+                           "\r";
+  if ((orient_known || slid_diag) && now.score >= score.score && misorientation_of(shown, found) > same_as_shown_deg) {
     kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 2,
-                     text + "The current orientation overlaps the peaks as well or better. Replace it?",
+                     text + "The orientation shown overlaps the peaks as well or better. Replace it?",
                      "Automatic Orientation");
     if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first) {
-      say(" => The current orientation is kept");
+      say(" => The orientation shown is kept");
       return;
     }
   }

@@ -7,7 +7,12 @@
 // closed form (the turn keeps the x components of both, and the angle
 // between them about x is the difference of their azimuths), so every pair
 // of a row and a peak with matching x components votes for the x bin of its
-// turn. The best cells of the grid are then fitted to the peaks' centroids.
+// turn. The best cells of the grid are then fitted to the peaks' centroids
+// and judged as the search by angles judges its solutions.
+//
+// The crystal stands on the image at the goniometer setting of the image,
+// R = Rz(-spindle) Ry(chi) Rz(phi): the laboratory matrix is R U B, and the
+// searches give U (the crystal at the goniometer zero).
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
@@ -30,7 +35,9 @@ namespace {
 
 constexpr double deg = vorx::to_deg;
 constexpr int32_t min_resolution = 10;
-// The cells of the grid, by their votes, that are fitted to the peaks.
+// The best cells of the grid by their votes, or turns about the nodal spot
+// by their overlap, each a different orientation, that are refined and
+// judged on the peaks.
 constexpr std::size_t kept = 12;
 // The largest regions of the mask taken as peaks: enough for any pattern,
 // and a bound on the work per cell of the grid.
@@ -38,6 +45,8 @@ constexpr std::size_t max_peaks = 400;
 // A row closer than this (sine) to the x axis hardly moves with the turn
 // about it: it fixes no x angle.
 constexpr float min_radius = 0.15f;
+// How far (pixels) beyond a marked region the counts weigh into its centre.
+constexpr int32_t centre_reach = 2;
 
 // The largest common divisor of three indices, 0 for three zeros.
 int32_t gcd3(int32_t a, int32_t b, int32_t c) { return std::abs(vorx::pgcd(vorx::pgcd(a, b), c)); }
@@ -58,27 +67,39 @@ bool usable(const orient_mask_input& in) {
   return in.cell && in.spg && in.ldiff && !in.mask.empty() && in.cell->volume > 0.0f && !in.spg->operators.empty();
 }
 
+// The rows of the crystal a search places: at level 0 those with indices
+// up to maxind of the conditions; at level k the rows no longer than
+// maxind + k times the longest reciprocal axis, where a long direct axis
+// or back reflection puts the bright spots (rows of high index along a
+// long axis).
+constexpr int32_t widest_level = 2;
+constexpr int32_t max_maxind = 20;  // what the tables take
+int32_t level_maxind(const indexing_conditions_type& cond, int32_t level) { return cond.maxind + level; }
+
 // The overlap of the spots of an orientation with the observed peaks.
 class mask_overlap {
  public:
-  mask_overlap(const orient_mask_input& in, const indexing_conditions_type& cond)
+  mask_overlap(const orient_mask_input& in, const indexing_conditions_type& cond, int32_t level = 0)
       : in_(in), setup_(*in.ldiff), b_(in.cell->BL_M), strict_(cond.strict) {
-    build_orient_tables(*in.cell, *in.spg, *in.ldiff, cond, tables_, false);
+    indexing_conditions_type c = cond;
+    c.maxind = level_maxind(cond, level);
+    build_orient_tables(*in.cell, *in.spg, *in.ldiff, c, tables_, false, level > 0);
     for (const orient_tables::row& r : tables_.rows)
       if (!strict_ || r.reachable) rows_.push_back(&r);
     const laue_diffractometer_type& ld = *in.ldiff;
     const float mx = ld.np_h > 1 ? ld.dim_h / static_cast<float>(ld.np_h - 1) : 1.0f;
     const float mz = ld.np_v > 1 ? ld.dim_v / static_cast<float>(ld.np_v - 1) : 1.0f;
     mm_per_pixel_ = std::max(std::min(std::fabs(mx), std::fabs(mz)), 1.0e-6f);
-    spindle_ = vorx::matrix_rz(-in.spindle, "D");
+    setting_ = goniometer_rotation(in.at);
   }
 
   float mm_per_pixel() const { return mm_per_pixel_; }
   const orient_tables& tables() const { return tables_; }
   const std::vector<const orient_tables::row*>& rows() const { return rows_; }
   // The laboratory matrix of U on the image.
-  vorx::mat3f lab(const vorx::mat3f& u) const { return spindle_ * u * b_; }
-  const vorx::mat3f& spindle() const { return spindle_; }
+  vorx::mat3f lab(const vorx::mat3f& u) const { return setting_ * u * b_; }
+  // The goniometer rotation of the image.
+  const vorx::mat3f& setting() const { return setting_; }
 
   // Bins as wide as a rotation by step_deg moves a spot (about 2 step
   // dist), never below the resolution nor above a quarter of the image.
@@ -150,7 +171,7 @@ class mask_overlap {
   const orient_mask_input& in_;
   laue_spot_setup setup_;
   vorx::mat3f b_{};
-  vorx::mat3f spindle_ = vorx::mat3f::identity();
+  vorx::mat3f setting_ = vorx::mat3f::identity();
   bool strict_ = true;
   float mm_per_pixel_ = 1.0f;
   orient_tables tables_;
@@ -161,31 +182,31 @@ class mask_overlap {
 };
 
 // The peaks of the mask: its regions of marked pixels (touching at edges
-// or corners), the largest first, as spots at their centroids.
+// or corners), the largest first, as spots at their centroids; with the
+// image's counts, at the centroid of the counts about the region.
 laue_ref_list_type mask_peaks(const orient_mask_input& in) {
   const cmask_i8& m = in.mask;
+  const bool weighted = !in.counts.empty() && in.counts.same_shape(m);
   struct region {
     double sx = 0.0, sz = 0.0;
     int32_t size = 0;
   };
   std::vector<region> regions;
   std::vector<uint8_t> seen(m.size(), 0);
-  std::vector<std::pair<int32_t, int32_t>> stack;
+  std::vector<std::pair<int32_t, int32_t>> stack, pixels;
   const auto at = [&m](int32_t z, int32_t x) {
     return static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(m.nrow) * static_cast<std::size_t>(x - 1);
   };
   for (int32_t x = 1; x <= m.ncol; ++x)
     for (int32_t z = 1; z <= m.nrow; ++z) {
       if (seen[at(z, x)] || !is_peak_mark(m.at(z, x))) continue;
-      region r;
       seen[at(z, x)] = 1;
       stack.assign(1, {z, x});
+      pixels.clear();
       while (!stack.empty()) {
         const auto [pz, px] = stack.back();
         stack.pop_back();
-        r.sx += px;
-        r.sz += pz;
-        ++r.size;
+        pixels.push_back({pz, px});
         for (int32_t dz = -1; dz <= 1; ++dz)
           for (int32_t dx = -1; dx <= 1; ++dx) {
             const int32_t qz = pz + dz, qx = px + dx;
@@ -194,6 +215,44 @@ laue_ref_list_type mask_peaks(const orient_mask_input& in) {
             stack.push_back({qz, qx});
           }
       }
+      region r;
+      r.size = static_cast<int32_t>(pixels.size());
+      double sum = 0.0;
+      if (weighted) {
+        // The counts about the region, its box and two pixels beyond (a peak
+        // search may mark one pixel of a spot), above their least.
+        int32_t z0 = pixels.front().first, z1 = z0, x0 = pixels.front().second, x1 = x0;
+        for (const auto& [pz, px] : pixels) {
+          z0 = std::min(z0, pz);
+          z1 = std::max(z1, pz);
+          x0 = std::min(x0, px);
+          x1 = std::max(x1, px);
+        }
+        z0 = std::max(z0 - centre_reach, 1);
+        x0 = std::max(x0 - centre_reach, 1);
+        z1 = std::min(z1 + centre_reach, m.nrow);
+        x1 = std::min(x1 + centre_reach, m.ncol);
+        double least = in.counts.at(z0, x0);
+        for (int32_t px = x0; px <= x1; ++px)
+          for (int32_t pz = z0; pz <= z1; ++pz) least = std::min(least, static_cast<double>(in.counts.at(pz, px)));
+        for (int32_t px = x0; px <= x1; ++px)
+          for (int32_t pz = z0; pz <= z1; ++pz) {
+            const double w = static_cast<double>(in.counts.at(pz, px)) - least;
+            r.sx += w * px;
+            r.sz += w * pz;
+            sum += w;
+          }
+      }
+      if (!(sum > 0.0)) {
+        r.sx = r.sz = 0.0;
+        for (const auto& [pz, px] : pixels) {
+          r.sx += px;
+          r.sz += pz;
+        }
+        sum = r.size;
+      }
+      r.sx /= sum;
+      r.sz /= sum;
       regions.push_back(r);
     }
   std::stable_sort(regions.begin(), regions.end(), [](const region& a, const region& b) { return a.size > b.size; });
@@ -203,8 +262,7 @@ laue_ref_list_type mask_peaks(const orient_mask_input& in) {
   for (std::size_t k = 0; k < regions.size(); ++k) {
     laue_ref_type& s = spots.reflections[k];
     s.status = laue_status_on_detector;
-    pix_to_mil(*in.ldiff, static_cast<float>(regions[k].sx / regions[k].size),
-               static_cast<float>(regions[k].sz / regions[k].size), s.x, s.z);
+    pix_to_mil(*in.ldiff, static_cast<float>(regions[k].sx), static_cast<float>(regions[k].sz), s.x, s.z);
     s.int_obs = static_cast<float>(regions[k].size);
     calc_spherical_angles_from_xz(*in.ldiff, s, true);
   }
@@ -260,12 +318,6 @@ struct cell_votes {
   int32_t votes = 0;
 };
 
-// The smallest difference of two angles (degrees).
-float angle_apart(float a, float b) {
-  const float d = std::fabs(into_360(a - b));
-  return std::min(d, 360.0f - d);
-}
-
 // The votes of the grid: for every (y, z), the x bin of most turns that
 // bring a row onto a peak; the best cells, two within two steps of each
 // other counted once.
@@ -273,15 +325,15 @@ class turn_votes {
  public:
   turn_votes(const mask_overlap& overlap, const laue_diffractometer_type& ld, const laue_ref_list_type& peaks,
              const axis_grid (&grid)[3], bool strict)
-      : grid_(grid) {
-    const vorx::mat3f& spin = overlap.spindle();
-    const vorx::mat3f unspin = transpose(spin);
-    // The peaks in the frame before the spindle, by their x component.
+      : grid_(grid), tables_(overlap.tables()),
+        apart_(2.0f * std::max({grid[0].step, grid[1].step, grid[2].step})) {
+    const vorx::mat3f unturn = transpose(overlap.setting());
+    // The peaks in the frame of the goniometer zero, by their x component.
     for (int32_t k = 1; k <= peaks.count; ++k) {
       const vorx::vec3f& v = peaks.reflection(k).scattering_vector;
       const float vn = std::sqrt(vorx::dot(v, v));
       if (!(vn > 0.0f)) continue;
-      const vorx::vec3f d = unspin * (v / vn);
+      const vorx::vec3f d = unturn * (v / vn);
       peak_.push_back({d[0], std::atan2(d[2], d[1]), -v[1] / vn});
     }
     std::stable_sort(peak_.begin(), peak_.end(), [](const peak& a, const peak& b) { return a.x < b.x; });
@@ -316,22 +368,30 @@ class turn_votes {
       const vorx::vec3f v = w * row_[i];
       const float rad = std::sqrt(std::max(0.0f, 1.0f - v[0] * v[0]));
       if (rad < min_radius) continue;
-      const float phi = std::atan2(v[2], v[1]);
-      const float half = static_cast<float>(tol_ / rad * deg) / gx.step;  // bins
       const auto lo = std::lower_bound(peak_.begin(), peak_.end(), v[0] - tol_x,
                                        [](const peak& p, float x) { return p.x < x; });
+      // Most rows meet no peak: the azimuth only for those that do.
+      if (lo == peak_.end() || lo->x > v[0] + tol_x) continue;
+      const float phi = std::atan2(v[2], v[1]);
+      const float half = static_cast<float>(tol_ / rad * deg) / gx.step;  // bins
       for (auto it = lo; it != peak_.end() && it->x <= v[0] + tol_x; ++it) {
         if (!lights_[i * peak_.size() + static_cast<std::size_t>(it - peak_.begin())]) continue;
-        const float turn = static_cast<float>(sense_ * (it->phi - phi) * deg);
-        const float t = into_360(turn - gx.from);
+        // Both azimuths lie in [-pi, pi]: the turn within two whole turns.
+        float t = static_cast<float>(sense_ * (it->phi - phi) * deg) - gx.from;
+        while (t < 0.0f) t += 360.0f;
+        while (t >= 360.0f) t -= 360.0f;
         if (!gx.round && t > gx.span + half * gx.step) continue;
         const float c = t / gx.step;
         auto first = static_cast<int32_t>(std::ceil(c - half)), last = static_cast<int32_t>(std::floor(c + half));
         if (first > last) first = last = static_cast<int32_t>(std::lround(c));
         for (int32_t b = first; b <= last; ++b) {
           int32_t k = b;
-          if (gx.round) k = ((k % gx.n) + gx.n) % gx.n;
-          if (k < 0 || k >= gx.n) continue;
+          if (gx.round) {
+            while (k < 0) k += gx.n;
+            while (k >= gx.n) k -= gx.n;
+          } else if (k < 0 || k >= gx.n) {
+            continue;
+          }
           ++votes_[static_cast<std::size_t>(k)];
         }
       }
@@ -340,14 +400,14 @@ class turn_votes {
     return {vorx::vec3f{{gx.angle(static_cast<int32_t>(best - votes_.begin())), ay, az}}, *best};
   }
 
-  // Keeps the cell among the best.
+  // Keeps the cell among the best; a cell within two steps of a kept one,
+  // or of its copies under the Laue class (the same pattern), is that one.
   void keep(const cell_votes& c, std::vector<cell_votes>& best) const {
     if (c.votes <= 0) return;
     if (best.size() >= kept && c.votes <= best.back().votes) return;
+    const vorx::mat3f ub = u_of(c.a) * tables_.b;
     for (cell_votes& e : best) {
-      bool near = true;
-      for (int i = 0; i < 3; ++i) near = near && angle_apart(e.a[i], c.a[i]) <= 2.0f * grid_[i].step;
-      if (!near) continue;
+      if (laue_misorientation(tables_, u_of(e.a) * tables_.b, ub) > apart_) continue;
       if (c.votes > e.votes) e = c;
       std::stable_sort(best.begin(), best.end(), [](const cell_votes& p, const cell_votes& q) { return p.votes > q.votes; });
       return;
@@ -362,6 +422,8 @@ class turn_votes {
     float x, phi, sin_t;
   };
   const axis_grid (&grid_)[3];
+  const orient_tables& tables_;
+  float apart_ = 2.0f;  // degrees
   std::vector<peak> peak_;
   std::vector<vorx::vec3f> row_;
   std::vector<char> lights_;
@@ -370,46 +432,147 @@ class turn_votes {
   float tol_ = 0.0f;
 };
 
-// A count with one decimal, without padding.
-std::string one_decimal(float v) {
-  const std::string s = vorx::write_f(v, 16, 1);
-  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
-}
-
 // The angles of U from its laboratory matrix on the image.
 vorx::vec3f u_angles_of(const vorx::mat3f& lab, const mask_overlap& overlap, const vorx::cell_type& cell) {
-  const vorx::mat3f u = transpose(overlap.spindle()) * lab * cell.BL_Minv;
+  const vorx::mat3f u = transpose(overlap.setting()) * lab * cell.BL_Minv;
   vorx::vec3f a{};
   get_phi_xyz(u, a[0], a[1], a[2], "D");
   for (float& v : a) v = into_360(v);
   return a;
 }
 
-// Climbs the overlap from a cell with halved steps, down to the angle that
-// moves a spot by half a bin of the resolution.
-vorx::vec3f climb(mask_overlap& overlap, const vorx::vec3f& start, float step, int32_t res, float finest,
+// Climbs the overlap from U with halved steps, down to finest: at each
+// step U turned about the 26 directions to the neighbours of a cube's
+// centre (turns about fixed axes, which angle steps near y = 90 are not),
+// as long as a turn overlaps better.
+vorx::mat3f climb(mask_overlap& overlap, vorx::mat3f u, float step, int32_t res, float finest,
                   search_progress& progress, bool& stopped) {
-  vorx::vec3f a = start;
-  while (step > finest && !stopped) {
+  while (step > finest) {
     step = std::max(0.5f * step, finest);
     const int32_t bin = overlap.bin_for_step(step, res);
-    vorx::vec3f best = a;
-    float best_score = overlap.score(u_of(a), bin).score;
-    for (int i = -1; i <= 1; ++i)
-      for (int j = -1; j <= 1; ++j)
-        for (int k = -1; k <= 1; ++k) {
-          if ((stopped = progress.stop())) return a;
-          const vorx::vec3f b{{a[0] + static_cast<float>(i) * step, a[1] + static_cast<float>(j) * step,
-                               a[2] + static_cast<float>(k) * step}};
-          const float s = overlap.score(u_of(b), bin).score;
-          if (s > best_score) {
-            best_score = s;
-            best = b;
+    float best_score = overlap.score(u, bin).score;
+    for (int moves = 0; moves < 3; ++moves) {
+      vorx::mat3f best = u;
+      for (int i = -1; i <= 1; ++i)
+        for (int j = -1; j <= 1; ++j)
+          for (int k = -1; k <= 1; ++k) {
+            if (i == 0 && j == 0 && k == 0) continue;
+            if ((stopped = progress.stop())) return u;
+            const vorx::vec3f axis{{static_cast<float>(i), static_cast<float>(j), static_cast<float>(k)}};
+            vorx::mat3f b = u;
+            rotate_around_a_vector(axis, static_cast<float>(step / deg) * std::sqrt(vorx::dot(axis, axis)), b);
+            const float sc = overlap.score(b, bin).score;
+            if (sc > best_score) {
+              best_score = sc;
+              best = b;
+            }
           }
-        }
-    a = best;
+      if (best == u) break;
+      u = best;
+    }
   }
-  return a;
+  return u;
+}
+
+// The starts (U) climbed on the overlap from step, then judged on the
+// peaks of the mask into out (the count of orientations tried taken from
+// the progress, over every level gone through).
+void finish(mask_overlap& overlap, const laue_ref_list_type& peaks, const std::vector<vorx::mat3f>& starts, float step,
+            int32_t res, const indexing_conditions_type& cond, const orient_mask_input& in, search_progress& progress,
+            mask_orientation_result& out) {
+  const float finest = std::min(
+      0.25f * step,
+      static_cast<float>(deg * 0.25 * static_cast<double>(res) * overlap.mm_per_pixel() / std::max(in.ldiff->dist, 1.0f)));
+  std::vector<vorx::mat3f> labs;
+  for (const vorx::mat3f& u0 : starts) {
+    bool stopped = false;
+    const vorx::mat3f u = climb(overlap, u0, step, res, finest, progress, stopped);
+    if (stopped) {
+      out.stopped = true;
+      out.message = orient_search_stopped;
+      return;
+    }
+    labs.push_back(overlap.lab(u));
+  }
+  out.tried = progress.tried();
+  const orientation_found f = judge_orientations(overlap.tables(), *in.ldiff, peaks, cond, labs, out.tried);
+  out.indexed = f.indexed;
+  out.runner_up = f.runner_up;
+  out.rms = f.rms;
+  out.chance = f.chance;
+  out.too_few = f.too_few;
+  out.doubtful = f.doubtful;
+  if (f.solutions.nsol > 0) {
+    out.u_angles = u_angles_of(f.solutions.ranked(1).ub.m, overlap, *in.cell);
+    out.overlap = overlap.score(u_of(out.u_angles), res);
+  }
+  out.found = f.supported && f.solutions.nsol > 0;
+  out.message = out.found ? std::string() : f.message.empty() ? std::string(" No orientation found on the mask") : f.message;
+}
+
+// What a search may change to find a clearly supported orientation: its
+// own conditions, and how it could try fewer orientations.
+struct search_changes {
+  std::string own;
+  std::string fewer_tries;
+};
+
+// A value with one decimal, without padding.
+std::string one_decimal(float v) {
+  const std::string s = vorx::write_f(v, 16, 1);
+  return s.substr(std::min(s.find_first_not_of(' '), s.size()));
+}
+
+// What to change, by why nothing was clearly supported: two orientations
+// in doubt need more peaks or the user's judgement (the message says so),
+// too few peaks more peaks or less room for chance, anything else the
+// conditions.
+std::string what_to_change(const mask_orientation_result& r, const indexing_conditions_type& cond,
+                           const search_changes& changes) {
+  const std::string conditions = " in the conditions of \"Angle comparisons of Obs-Calc peaks\"";
+  const std::string tolerance = "take a smaller distance tolerance (now " + one_decimal(cond.dmmtol) + " mm)";
+  if (r.doubtful) return "; more peaks may tell them apart";
+  if (r.too_few)
+    return "; find more peaks (a lower threshold of the peak search)" + changes.fewer_tries + " or " + tolerance +
+           conditions + ", so that chance indexes fewer of them";
+  return "; " + changes.own + ", raise the maximum Miller index (now " + std::to_string(cond.maxind) + ")" +
+         (cond.strict ? ", allow relaxed conditions" : "") + " or " + tolerance + conditions +
+         ", or check the cell, the instrument and the peaks";
+}
+
+// The levels of rows (level_maxind) a search goes through, from 0 up to
+// the first whose result is clearly supported; search(level, out) fills
+// out for one level (false: stop now, out says why). More rows cannot help
+// two orientations in doubt or too few peaks. The result of the level that
+// indexes the most, with what was widened or what to change.
+template <class search_fn>
+mask_orientation_result through_levels(const indexing_conditions_type& cond, const search_changes& changes,
+                                       search_fn&& search) {
+  mask_orientation_result best;
+  int32_t reached = 0;
+  for (int32_t level = 0; level <= widest_level && level_maxind(cond, level) <= max_maxind; ++level) {
+    mask_orientation_result r;
+    if (!search(level, r) || r.stopped) return r;
+    if (r.found) {
+      if (level > 0)
+        r.widened = " Found with the rows by length, up to that of index " + std::to_string(level_maxind(cond, level)) +
+                    " on the longest reciprocal axis (the conditions ask for indices up to " +
+                    std::to_string(cond.maxind) + ")";
+      return r;
+    }
+    if (level == 0 || r.indexed > best.indexed) {
+      const std::string first = level == 0 ? r.message : best.message;
+      best = r;
+      best.message = first;
+    }
+    reached = level;
+    if (r.too_few || r.doubtful) break;
+  }
+  if (reached > 0)
+    best.message += "; nor with the rows by length, up to that of index " + std::to_string(level_maxind(cond, reached)) +
+                    " on the longest reciprocal axis";
+  best.message += what_to_change(best, cond, changes);
+  return best;
 }
 
 // The program's interface to a result: ok, and the angles when found.
@@ -439,11 +602,6 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
     return out;
   }
   const int32_t res = orn[9];
-  mask_overlap overlap(in, cond);
-  if (!overlap.tables().ok) {
-    out.message = overlap.tables().message;
-    return out;
-  }
   const laue_ref_list_type peaks = mask_peaks(in);
   out.peaks = peaks.count;
   if (peaks.count < 3) {
@@ -452,10 +610,12 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   }
   const axis_grid grid[3] = {axis_of(orn, 0), axis_of(orn, 1), axis_of(orn, 2)};
   out.final_step = std::max({grid[0].step, grid[1].step, grid[2].step});
-
-  search_progress progress(in.progress);
-  turn_votes votes(overlap, *in.ldiff, peaks, grid, cond.strict);
-  std::vector<cell_votes> best;
+  const bool whole = grid[0].round && grid[1].round && grid[2].round;
+  search_changes changes;
+  changes.own = std::string(whole ? "the ranges took every orientation" : "widen the angle ranges") +
+                (out.final_step > 1.0f ? ", take steps of 1 degree" : "");
+  changes.fewer_tries = ", scan narrower ranges about a start known to be near (\"Take as starting point the current "
+                        "orientation\")";
   // (x, y, z) and (x + 180, 180 - y, z + 180) are one orientation: over
   // whole turns whose steps divide 180, y from 90 to 270 adds none.
   const auto halves = [](const axis_grid& g) {
@@ -463,60 +623,41 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
     return g.round && std::fabs(n - std::round(n)) < 1.0e-4f;
   };
   const bool twice = halves(grid[0]) && halves(grid[1]) && halves(grid[2]);
-  for (int32_t j = 0; j < grid[1].n; ++j) {
-    const float ay = into_360(grid[1].angle(j));
-    if (twice && ay > 90.0f && ay < 270.0f) continue;
-    for (int32_t k = 0; k < grid[2].n; ++k) {
-      if (progress.stop(grid[0].n)) {
-        out.stopped = true;
-        out.message = orient_search_stopped;
-        return out;
+  search_progress progress(in.progress);
+
+  return through_levels(cond, changes, [&](int32_t level, mask_orientation_result& r) {
+    r.peaks = out.peaks;
+    r.final_step = out.final_step;
+    mask_overlap overlap(in, cond, level);
+    if (!overlap.tables().ok) {
+      r.message = overlap.tables().message;
+      return false;
+    }
+    turn_votes votes(overlap, *in.ldiff, peaks, grid, cond.strict);
+    std::vector<cell_votes> best;
+    for (int32_t j = 0; j < grid[1].n; ++j) {
+      const float ay = into_360(grid[1].angle(j));
+      if (twice && ay > 90.0f && ay < 270.0f) continue;
+      for (int32_t k = 0; k < grid[2].n; ++k) {
+        if (progress.stop(grid[0].n)) {
+          r.stopped = true;
+          r.message = orient_search_stopped;
+          return false;
+        }
+        votes.keep(votes.at(grid[1].angle(j), grid[2].angle(k)), best);
       }
-      votes.keep(votes.at(grid[1].angle(j), grid[2].angle(k)), best);
     }
-  }
-  out.tried = progress.tried();
-  if (best.empty()) {
-    out.message = " No orientation of the ranges brings a row onto the peaks of the mask";
-    return out;
-  }
-
-  // Each of the best cells climbed on the overlap and fitted to the peaks;
-  // the first by the peaks it indexes, then the RMS.
-  const float finest = std::min(
-      0.25f * out.final_step,
-      static_cast<float>(deg * 0.25 * static_cast<double>(res) * overlap.mm_per_pixel() / std::max(in.ldiff->dist, 1.0f)));
-  orientation_check first;
-  vorx::mat3f first_lab{};
-  bool any = false;
-  for (const cell_votes& c : best) {
-    bool stopped = false;
-    const vorx::vec3f a = climb(overlap, c.a, out.final_step, res, finest, progress, stopped);
-    if (stopped) {
-      out.stopped = true;
-      out.message = orient_search_stopped;
-      return out;
+    r.tried = progress.tried();
+    if (best.empty()) {
+      r.message = " No orientation of the ranges brings a row onto the peaks of the mask";
+      return true;
     }
-    vorx::mat3f lab = overlap.lab(u_of(a));
-    const orientation_check chk = refine_on_spots(overlap.tables(), *in.ldiff, peaks, cond, lab, out.tried);
-    if (!any || chk.indexed > first.indexed || (chk.indexed == first.indexed && chk.rms < first.rms)) {
-      first = chk;
-      first_lab = lab;
-      any = true;
-    }
-  }
-  out.u_angles = u_angles_of(first_lab, overlap, *in.cell);
-  out.indexed = first.indexed;
-  out.rms = first.rms;
-  out.overlap = overlap.score(u_of(out.u_angles), res);
-  out.found = first.supported;
-  if (!out.found)
-    out.message = " No orientation found on the mask: the best of " + std::to_string(out.tried) +
-                  " orientations indexes " + std::to_string(first.indexed) + " of " + std::to_string(peaks.count) +
-                  " peaks, where chance indexes about " + one_decimal(first.chance);
-  return out;
+    std::vector<vorx::mat3f> starts;
+    for (const cell_votes& c : best) starts.push_back(u_of(c.a));
+    finish(overlap, peaks, starts, r.final_step, res, cond, in, progress, r);
+    return true;
+  });
 }
-
 
 void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
                 float& a_x, float& a_y, float& a_z, bool& ok, float* final_step) {
@@ -562,57 +703,93 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
   }
   const vorx::vec3f dir = v / vn;
 
-  mask_overlap overlap(in, cond);
-  const int32_t steps = std::max(hkl[6], 1);
-  const float turn = static_cast<float>(2.0 * vorx::pi / steps);
-  const int32_t bin = overlap.bin_for_step(static_cast<float>(360.0 / steps), min_resolution);
-  // The lab rotation R turns into the crystal's U through the spindle:
-  // R = Rz(-spindle) U.
-  const vorx::mat3f unspin = vorx::matrix_rz(in.spindle, "D");
-  search_progress progress(in.progress);
-  float best = -1.0f;
-  vorx::mat3f best_u = vorx::mat3f::identity();
-  for (int32_t h = std::min(hkl[0], hkl[1]); h <= std::max(hkl[0], hkl[1]); ++h)
-    for (int32_t k = std::min(hkl[2], hkl[3]); k <= std::max(hkl[2], hkl[3]); ++k)
-      for (int32_t l = std::min(hkl[4], hkl[5]); l <= std::max(hkl[4], hkl[5]); ++l) {
-        // A multiple of a row lies on the same spot: the row stands for it.
-        if (gcd3(h, k, l) != 1) continue;
-        const vorx::vec3f hv{{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
-        vorx::mat3f r0{};
-        vorx::get_matrix_moving_v_to_u(in.cell->BL_M * hv, dir, r0);
-        for (int32_t t = 0; t < steps; ++t) {
-          if (progress.stop()) {
-            out.stopped = true;
-            out.message = orient_search_stopped;
-            return out;
-          }
-          vorx::mat3f r = r0;
-          rotate_around_a_vector(dir, turn * static_cast<float>(t), r);
-          const vorx::mat3f u = unspin * r;
-          const float sc = overlap.score(u, bin).score;
-          if (sc > best) {
-            best = sc;
-            best_u = u;
-          }
-        }
-      }
-  if (best < 0.0f) {
+  const laue_ref_list_type peaks = mask_peaks(in);
+  out.peaks = peaks.count;
+  if (peaks.count < 3) {
+    out.message = " The mask holds " + std::to_string(peaks.count) + " peaks: at least three are needed";
+    return out;
+  }
+  bool any = false;
+  for (int32_t h = std::min(hkl[0], hkl[1]); h <= std::max(hkl[0], hkl[1]) && !any; ++h)
+    for (int32_t k = std::min(hkl[2], hkl[3]); k <= std::max(hkl[2], hkl[3]) && !any; ++k)
+      for (int32_t l = std::min(hkl[4], hkl[5]); l <= std::max(hkl[4], hkl[5]) && !any; ++l) any = gcd3(h, k, l) == 1;
+  if (!any) {
     out.message = " No index triple in the ranges";
     return out;
   }
-  vorx::vec3f a{};
-  get_phi_xyz(best_u, a[0], a[1], a[2], "D");
-  // Two steps of the turn on either side, in whole degrees.
-  const auto half = static_cast<int32_t>(std::ceil(2.0 * 360.0 / steps));
-  std::array<int32_t, 10> orn{};
-  for (int i = 0; i < 3; ++i) {
-    const auto c = static_cast<int32_t>(std::lround(a[i]));
-    orn[static_cast<std::size_t>(3 * i)] = c - half;
-    orn[static_cast<std::size_t>(3 * i + 1)] = c + half;
-    orn[static_cast<std::size_t>(3 * i + 2)] = 1;
-  }
-  orn[9] = min_resolution;
-  return orient_on_mask(cond, orn, in);
+  const int32_t steps = std::max(hkl[6], 1);
+  out.final_step = static_cast<float>(360.0 / steps);
+  const float turn = static_cast<float>(2.0 * vorx::pi / steps);
+  search_changes changes;
+  changes.own = "mark the spot of another row of low indices, widen the index ranges or take more steps per rotation "
+                "(now " + std::to_string(steps) + ")";
+  search_progress progress(in.progress);
+
+  return through_levels(cond, changes, [&](int32_t level, mask_orientation_result& r) {
+    r.peaks = out.peaks;
+    r.final_step = out.final_step;
+    mask_overlap overlap(in, cond, level);
+    if (!overlap.tables().ok) {
+      r.message = overlap.tables().message;
+      return false;
+    }
+    const int32_t bin = overlap.bin_for_step(out.final_step, min_resolution);
+    // The turn R about the spot is of the crystal on the image: U = G^T R,
+    // G the goniometer rotation of the image.
+    const vorx::mat3f unturn = transpose(overlap.setting());
+    // The best turns, each a different orientation: the turn of the
+    // crystal's own copy about a pseudo-symmetric row may overlap the coarse
+    // bins a little better than the crystal itself.
+    struct turn_found {
+      vorx::mat3f u;
+      float score;
+    };
+    std::vector<turn_found> best;
+    const float apart = 2.0f * out.final_step;
+    const auto by_score = [](const turn_found& p, const turn_found& q) { return p.score > q.score; };
+    const auto keep = [&](const vorx::mat3f& u, float sc) {
+      if (best.size() >= kept && sc <= best.back().score) return;
+      for (turn_found& e : best)
+        if (laue_misorientation(overlap.tables(), e.u * in.cell->BL_M, u * in.cell->BL_M) < apart) {
+          if (sc > e.score) e = {u, sc};
+          std::stable_sort(best.begin(), best.end(), by_score);
+          return;
+        }
+      best.push_back({u, sc});
+      std::stable_sort(best.begin(), best.end(), by_score);
+      if (best.size() > kept) best.resize(kept);
+    };
+    for (int32_t h = std::min(hkl[0], hkl[1]); h <= std::max(hkl[0], hkl[1]); ++h)
+      for (int32_t k = std::min(hkl[2], hkl[3]); k <= std::max(hkl[2], hkl[3]); ++k)
+        for (int32_t l = std::min(hkl[4], hkl[5]); l <= std::max(hkl[4], hkl[5]); ++l) {
+          // A multiple of a row lies on the same spot: the row stands for it.
+          if (gcd3(h, k, l) != 1) continue;
+          const vorx::vec3f hv{{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
+          vorx::mat3f r0{};
+          vorx::get_matrix_moving_v_to_u(in.cell->BL_M * hv, dir, r0);
+          for (int32_t t = 0; t < steps; ++t) {
+            if (progress.stop()) {
+              r.stopped = true;
+              r.message = orient_search_stopped;
+              return false;
+            }
+            vorx::mat3f rot = r0;
+            rotate_around_a_vector(dir, turn * static_cast<float>(t), rot);
+            const vorx::mat3f u = unturn * rot;
+            const float sc = overlap.score(u, bin).score;
+            if (sc > 0.0f) keep(u, sc);
+          }
+        }
+    r.tried = progress.tried();
+    if (best.empty()) {
+      r.message = " No turn about the marked spot brings the rows of the crystal onto the peaks of the mask";
+      return true;
+    }
+    std::vector<vorx::mat3f> starts;
+    for (const turn_found& e : best) starts.push_back(e.u);
+    finish(overlap, peaks, starts, out.final_step, min_resolution, cond, in, progress, r);
+    return true;
+  });
 }
 
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,

@@ -621,8 +621,8 @@ void rotate_around_a_vector(const vorx::vec3f& axis, float angle, vorx::mat3f& r
 
 void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                          const laue_diffractometer_type& ldiff, const indexing_conditions_type& cond,
-                         orient_tables& t, bool with_pairs) {
-  build_tables(cell, spg, ldiff, cond, t, with_pairs, false);
+                         orient_tables& t, bool with_pairs, bool by_length) {
+  build_tables(cell, spg, ldiff, cond, t, with_pairs, by_length);
 }
 
 const orient_tables& orient_tables_for(orientation_search_state& st, const vorx::cell_type& cell,
@@ -902,12 +902,14 @@ constexpr float spread_share = 0.25f;
 // of the candidates tried is below this.
 constexpr double log10_false_alarm = -4.0;
 
-// Whether k of n spots, two of them fitted by construction, stand out from
-// chance (share p per spot) over the candidates tried.
-bool beyond_chance(int32_t k, int32_t n, double p, int64_t candidates) {
+// Whether k of n spots, built of them fitted by construction (the two
+// orienting spots of a search by angles; none for an orientation found
+// otherwise), stand out from chance (share p per spot) over the candidates
+// tried.
+bool beyond_chance(int32_t k, int32_t n, double p, int64_t candidates, int32_t built = 2) {
   if (k < min_indexed + 2) return false;
   const double bonferroni = std::log10(static_cast<double>(std::max<int64_t>(candidates, 1)));
-  return log10_tail(k - 2, n - 2, p) + bonferroni < log10_false_alarm;
+  return log10_tail(k - built, n - built, p) + bonferroni < log10_false_alarm;
 }
 
 // The spread (mm) of the distances of the spots indexed from their rows,
@@ -932,14 +934,14 @@ int32_t close_count(const score_result& sc, float tight) {
 // The distance (mm) within which spots count as fitted closely: three
 // times the spread of the closest fit among the solutions that chance does
 // not explain.
-float tight_distance(const std::vector<ranked>& found, int32_t n, double p, int64_t tries);
+float tight_distance(const std::vector<ranked>& found, int32_t n, double p, int64_t tries, int32_t built);
 
 // Whether k of n spots are the support an orientation needs: beyond
 // chance, and more than half of the list (partial solutions, such as a
 // twin's orientation sharing a sublattice with the crystal's, explain a
 // part only).
-bool clearly_supported(int32_t k, int32_t n, double p, int64_t candidates) {
-  return 2 * k > n && beyond_chance(k, n, p, candidates);
+bool clearly_supported(int32_t k, int32_t n, double p, int64_t candidates, int32_t built = 2) {
+  return 2 * k > n && beyond_chance(k, n, p, candidates, built);
 }
 
 // Whether a second orientation with k2 spots leaves the first with k1 in
@@ -949,10 +951,10 @@ bool in_doubt(int32_t k1, int32_t k2) {
   return static_cast<double>(k1 - k2) < std::max(3.0, 0.2 * static_cast<double>(k1));
 }
 
-float tight_distance(const std::vector<ranked>& found, int32_t n, double p, int64_t tries) {
+float tight_distance(const std::vector<ranked>& found, int32_t n, double p, int64_t tries, int32_t built) {
   float sigma = std::numeric_limits<float>::infinity();
   for (const ranked& e : found)
-    if (clearly_supported(e.score.count, n, p, tries)) sigma = std::min(sigma, spread_of(e.score));
+    if (clearly_supported(e.score.count, n, p, tries, built)) sigma = std::min(sigma, spread_of(e.score));
   return std::isfinite(sigma) ? std::max(3.0f * sigma, outlier_floor) : outlier_floor;
 }
 
@@ -1012,17 +1014,19 @@ float median_distance(const score_result& sc) {
 // The verdict on the first solution of a stage.
 struct verdict {
   bool supported = false;
+  bool doubtful = false;  // another orientation fits nearly as many spots closely
   std::string message;
 };
 
-verdict judge(const std::vector<ranked>& found, int32_t n, double chance, int64_t tries, float dmmtol) {
+verdict judge(const std::vector<ranked>& found, int32_t n, double chance, int64_t tries, float dmmtol,
+             int32_t built = 2) {
   verdict v;
   if (found.empty()) {
     v.message = std::string(msg_no_solution);
     return v;
   }
   const score_result& first = found.front().score;
-  if (!clearly_supported(first.count, n, chance, tries)) {
+  if (!clearly_supported(first.count, n, chance, tries, built)) {
     v.message = " No clearly supported orientation: the best indexes " + std::to_string(first.count) + " of " +
                 std::to_string(n) + " spots, where chance indexes about " + fixed(static_cast<float>(chance * n), 1);
     return v;
@@ -1041,7 +1045,7 @@ verdict judge(const std::vector<ranked>& found, int32_t n, double chance, int64_
   // fit shows it: a copy that fits its spots only within the tolerance
   // (a pseudo-symmetry, a turn about a row at the centre of a small
   // detector) counts few of them, another crystal in the list many.
-  const float tight = tight_distance(found, n, chance, tries);
+  const float tight = tight_distance(found, n, chance, tries, built);
   const int32_t k1 = close_count(first, tight);
   int32_t k2 = 0, rival = 0;
   for (std::size_t j = 1; j < found.size(); ++j) {
@@ -1052,6 +1056,7 @@ verdict judge(const std::vector<ranked>& found, int32_t n, double chance, int64_
     }
   }
   if (in_doubt(k1, k2)) {
+    v.doubtful = true;
     v.message = " Two orientations fit nearly as many spots within " + fixed(tight, 2) + " mm (solution 1: " +
                 std::to_string(k1) + ", solution " + std::to_string(rival) + ": " + std::to_string(k2) + " of " +
                 std::to_string(n) + "): a second crystal or a pseudo-symmetry; check before applying either";
@@ -1560,6 +1565,7 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     out.runner_up = found.size() > 1 ? found[1].score.count : 0;
   }
   out.supported = v.supported && !capped;
+  out.doubtful = v.doubtful;
   out.message = v.message;
   out.conditions = cond;
   if (out.supported && found.front().stage > 0) {
@@ -1574,6 +1580,7 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
                   " (the conditions ask for the first " + std::to_string(cond.norient) + " spots, " +
                   fixed(cond.ang_min, 1) + " degrees apart, indices up to " + std::to_string(cond.maxind) + ")";
   } else if (!out.supported && !capped && hopeless) {
+    out.too_few = true;
     out.message += "; with " + std::to_string(n) +
                    " spots even an orientation that indexes all of them would not stand out from chance in a wider"
                    " search: more spots are needed";
@@ -1695,6 +1702,109 @@ orientation_check refine_on_spots(const orient_tables& t, const laue_diffractome
   if (!out.supported)
     out.message = " The orientation indexes " + std::to_string(sc.count) + " of " + std::to_string(n) +
                   " spots, where chance indexes about " + fixed(out.chance, 1) + ": it is not clearly supported";
+  return out;
+}
+
+namespace {
+
+// The two-fold turns about the short rows of the reciprocal and of the
+// direct lattice (indices up to 2), in the laboratory frame of lab: the
+// twin laws of a pseudo-symmetric crystal are among them, and a copy of an
+// orientation turned by one of them puts many of its spots where the
+// orientation does.
+std::vector<vorx::mat3f> short_row_twofolds(const orient_tables& t, const vorx::mat3f& lab) {
+  const vorx::mat3f metric_inv = vorx::invert_sp(transpose(t.b) * t.b);
+  std::vector<vorx::mat3f> turns;
+  for (int32_t h = 0; h <= 2; ++h)
+    for (int32_t k = -2; k <= 2; ++k)
+      for (int32_t l = -2; l <= 2; ++l) {
+        // One of each pair of opposite rows.
+        if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
+        if (gcd3(h, k, l) != 1) continue;
+        const vorx::vec3f c{{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
+        for (const vorx::vec3f& axis : {lab * c, lab * (metric_inv * c)}) {
+          const vorx::vec3f n = unit(axis);
+          vorx::mat3f r{};
+          for (int i = 0; i < 3; ++i)
+            for (int j = 0; j < 3; ++j) r(i, j) = 2.0f * n[i] * n[j] - (i == j ? 1.0f : 0.0f);
+          turns.push_back(r * lab);
+        }
+      }
+  return turns;
+}
+
+}  // namespace
+
+orientation_found judge_orientations(const orient_tables& t, const laue_diffractometer_type& ldiff,
+                                     const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                                     std::span<const vorx::mat3f> candidates, int64_t tries) {
+  orientation_found out;
+  out.spots = std::max<int32_t>(std::min<int32_t>(spots.count, static_cast<int32_t>(spots.reflections.size())), 0);
+  out.conditions = cond;
+  out.candidates = std::max<int64_t>(tries, 1);
+  if (!t.ok) {
+    out.message = t.message;
+    return out;
+  }
+  if (!(cond.dmmtol > 0.0f)) {
+    out.message = " The angular and distance tolerances must be positive";
+    return out;
+  }
+  const prepared_spots prep = prepare(ldiff, spots, cond.dmmtol);
+  if (!prep.failure.empty()) {
+    out.message = prep.failure;
+    return out;
+  }
+  out.skipped = prep.skipped;
+  const auto n = static_cast<int32_t>(prep.obs.size());
+  const candidate_scorer scorer(t, ldiff, prep.obs, cond);
+  const double p = chance_share(t, scorer);
+  out.chance = static_cast<float>(p * n);
+  // Nothing was fitted by construction: every spot indexed counts.
+  constexpr int32_t built = 0;
+  std::vector<ranked> found;
+  const auto add = [&](const vorx::mat3f& lab) {
+    ranked e;
+    e.sol.ub.m = lab;
+    fit_to_spots(t, scorer, prep.obs, e.sol.ub.m, e.score);
+    if (e.score.count > 0) merge_into(t, found, {e});
+  };
+  for (const vorx::mat3f& c : candidates) add(c);
+  // The pseudo-symmetric copies of the first: a copy that indexes more
+  // becomes the first (and its copies are tried in turn), one that indexes
+  // nearly as many leaves the first in doubt.
+  vorx::mat3f tried_copies_of{};
+  for (int round = 0; round < 3 && !found.empty() && !(found.front().sol.ub.m == tried_copies_of); ++round) {
+    tried_copies_of = found.front().sol.ub.m;
+    for (const vorx::mat3f& copy : short_row_twofolds(t, tried_copies_of))
+      if (laue_misorientation(t, copy, tried_copies_of) >= same_solution_deg) add(copy);
+  }
+  const verdict v = judge(found, n, p, out.candidates, cond.dmmtol, built);
+  for (std::size_t j = 0; j < found.size() && static_cast<int32_t>(j) < std::max(cond.nmax_sol, 1); ++j) {
+    orient_solution_type s = found[j].sol;
+    s.nindexed = found[j].score.count;
+    s.rms = found[j].score.rms();
+    get_phi_xyz(s.ub.m * t.b_inv, s.angles.deg[0], s.angles.deg[1], s.angles.deg[2], "D");
+    out.solutions.sol.push_back(s);
+    out.solutions.order.push_back(static_cast<int32_t>(j + 1));
+  }
+  out.solutions.nsol = static_cast<int32_t>(out.solutions.sol.size());
+  if (!found.empty()) {
+    out.indexed = found.front().score.count;
+    out.rms = found.front().score.rms();
+    out.runner_up = found.size() > 1 ? found[1].score.count : 0;
+  }
+  out.supported = v.supported;
+  out.doubtful = v.doubtful;
+  out.message = v.message;
+  // Too few spots for any orientation to stand out says more than the
+  // count of the best.
+  out.too_few = !beyond_chance(n, n, p, out.candidates, built);
+  if (!v.supported && out.too_few)
+    out.message = " No orientation can be clearly supported by " + std::to_string(n) +
+                  " spots: even one that indexes all of them would not stand out from chance (about " +
+                  fixed(out.chance, 1) + " of them) among the " + std::to_string(out.candidates) +
+                  " orientations tried";
   return out;
 }
 

@@ -20,6 +20,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -124,10 +125,13 @@ struct orient_tables {
 
 // The tables of the crystal; tables.ok false with its message for a cell or
 // group that is not set or a maxind below 1. Without with_pairs only the
-// rows are built (the mask searches need no pair table).
+// rows are built (the mask searches need no pair table). by_length takes
+// the rows no longer than maxind times the longest reciprocal axis in
+// place of those with indices up to maxind (a long direct axis puts bright
+// spots on rows of high index along it).
 void build_orient_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg,
                          const laue_diffractometer_type& ldiff, const indexing_conditions_type& cond,
-                         orient_tables& tables, bool with_pairs = true);
+                         orient_tables& tables, bool with_pairs = true, bool by_length = false);
 
 // The harmonics n (bit n - 1, n <= 32) of a row of d-spacing d1 that lie
 // within the instrument's resolution and, for a spot whose Bragg angle has
@@ -189,6 +193,8 @@ struct orientation_found {
   float chance = 0.0f;             // spots an orientation unrelated to the crystal indexes on average
   int64_t candidates = 0;          // candidate orientations scored
   bool supported = false;          // the first solution is clearly supported
+  bool too_few = false;            // even an orientation indexing every spot would not stand out from chance
+  bool doubtful = false;           // another orientation fits nearly as many spots closely
   std::string message;             // empty only when supported
   // The conditions of the search that gave the solutions, and, when they
   // are wider than those asked for, what was widened.
@@ -296,6 +302,20 @@ orientation_check refine_on_spots(const orient_tables& tables, const laue_diffra
                                   const laue_ref_list_type& spots, const indexing_conditions_type& cond,
                                   vorx::mat3f& ub, int64_t tries = 1);
 
+// Orientations found otherwise than by angles (the laboratory matrices at
+// the goniometer setting of the spots) judged as find_orientation judges
+// its solutions: each fitted to the spots it indexes, copies under the Laue
+// class merged, the two-fold copies of the first about its short rows
+// (the twin laws of a pseudo-symmetry) tried as well, ranked by the spots
+// indexed, then the RMS. The first is clearly supported when chance cannot
+// explain its spots over the tries orientations gone through (none of its
+// spots fitted by construction), when they lie well within the tolerance
+// and when no other orientation fits nearly as many of them closely;
+// otherwise message says why not. candidates is tries.
+orientation_found judge_orientations(const orient_tables& tables, const laue_diffractometer_type& ldiff,
+                                     const laue_ref_list_type& spots, const indexing_conditions_type& cond,
+                                     std::span<const vorx::mat3f> candidates, int64_t tries);
+
 // The misorientation (degrees) between two UB matrices of the crystal of the
 // tables: the smallest rotation taking ub_b onto ub_a or onto one of its
 // copies under the Laue class. Its error is far below 0.001 degree at every
@@ -308,22 +328,26 @@ float laue_misorientation(const orient_tables& tables, const vorx::mat3f& ub_a, 
 // ---------------------------------------------------------------------------
 
 // What the mask searches compare: the crystal, the instrument of the image,
-// the image's spindle angle and its peak mask (1, 2 and 5 mark peaks). A
-// progress window, when given, shows the orientations tried and is polled
-// between them: Stop ends the search with ok false, the angles not set.
+// the goniometer setting the image was taken at (the spindle in force, chi
+// and phi) and its peak mask (1, 2 and 5 mark peaks), with the image's
+// counts when known (the peaks' centres then follow the counts, not the
+// edges of the marked regions alone). A progress window, when given, shows
+// the orientations tried and is polled between them: Stop ends the search
+// with ok false, the angles not set.
 struct orient_mask_input {
   const vorx::cell_type* cell = nullptr;
   const vorx::space_group_type* spg = nullptr;
   const laue_diffractometer_type* ldiff = nullptr;
   cmask_i8 mask;
-  float spindle = 0.0f;  // degrees
+  cimage_i32 counts;  // may be empty
+  goniometer_setting at;
   progress_reporter* progress = nullptr;
 };
 
 // The angles the mask searches take and give are those of the crystal's U
-// at spindle 0 (degrees, U = Rx Ry Rz): the laboratory matrix of the image
-// is Rz(-spindle) U B, with the spindle of orient_mask_input. An angle set
-// applies as u_angles with no spindle of its own.
+// at the goniometer zero (degrees, U = Rx Ry Rz): the laboratory matrix of
+// the image is R U B with R = goniometer_rotation(at) of orient_mask_input.
+// An angle set applies as u_angles at that setting.
 
 // How the calculated spots of an orientation meet the observed peaks, both
 // binned by the resolution (pixels per bin): the bins the calculated spots
@@ -335,30 +359,38 @@ struct mask_overlap_score {
   int32_t on_peaks = 0;
   float score = 0.0f;
 };
-// The score of any U angle set (degrees, at spindle 0) on the mask at a
-// resolution (raised to 10 below 10): what the dialog shows for the current
-// orientation beside the one found. Zero for input that lacks a crystal, an
-// instrument or a mask.
+// The score of any U angle set (degrees, at the goniometer zero) on the
+// mask at a resolution (raised to 10 below 10): what the dialog shows for
+// the orientation shown beside the one found. Zero for input that lacks a
+// crystal, an instrument or a mask.
 mask_overlap_score mask_overlap_of(const indexing_conditions_type& cond, int32_t resolution,
                                    const orient_mask_input& in, const vorx::vec3f& u_angles);
 
-// What a mask search found. found: a clearly supported orientation, its U
-// angles (degrees, at spindle 0, in [0, 360)) fitted to the peaks of the
-// mask (connected marked pixels, their centroids) it indexes within dmmtol;
-// else message says why not, and the angles are those of the best
-// candidate (not to be applied). overlap is the result's score at the
-// search's resolution; final_step the last step (degrees) of the grid.
+// What a mask search found, and how sure it is, as a search by angles
+// says it (judge_orientations on the peaks of the mask: its regions of
+// connected marked pixels at their centroids). found: the first
+// orientation is clearly supported, its U angles (degrees, at the
+// goniometer zero, in [0, 360)) fitted to the peaks it indexes within
+// dmmtol; else message says why not and what to change, and the angles are
+// those of the best candidate (not to be applied). overlap is the result's
+// score at the search's resolution; final_step the last step (degrees) of
+// the grid or of the turn.
 struct mask_orientation_result {
   bool found = false;
   bool stopped = false;  // Stop in the progress window: nothing set
   vorx::vec3f u_angles{};
   mask_overlap_score overlap;
-  int32_t peaks = 0;    // peaks of the mask
-  int32_t indexed = 0;  // of them indexed by the result
-  float rms = 0.0f;     // mm
+  int32_t peaks = 0;      // peaks of the mask
+  int32_t indexed = 0;    // of them indexed by the first orientation
+  int32_t runner_up = 0;  // by the best other one (0 when there is none)
+  float rms = 0.0f;       // mm
+  float chance = 0.0f;    // peaks an orientation unrelated to the crystal indexes on average
   float final_step = 0.0f;
-  int64_t tried = 0;    // orientations of the grid gone through
-  std::string message;
+  int64_t tried = 0;      // orientations of the grid or of the turns gone through
+  bool too_few = false;   // the mask holds too few peaks for any orientation to stand out from chance
+  bool doubtful = false;  // another orientation fits nearly as many peaks closely
+  std::string message;    // empty only when found
+  std::string widened;    // when found with rows beyond those of the conditions, which
 };
 
 // The orientation over the angle ranges of orn(1..9) (x from, x to, x step,
@@ -368,35 +400,40 @@ struct mask_orientation_result {
 // crystal (indices up to maxind) onto the direction of a peak of the mask is
 // counted into bins of the x step, so that the whole grid is gone through
 // without placing each of its orientations; the best of the grid are
-// refined by the overlap with halved steps, then fitted to the peaks
-// (refine_on_spots), judged against all the orientations of the grid.
+// refined by the overlap with halved steps, then judged on the peaks
+// (judge_orientations) against all the orientations of the grid. When
+// nothing is clearly supported, and neither too few peaks nor two
+// orientations in doubt are the reason, the scan goes on with the rows by
+// length up to maxind + 1, then maxind + 2 (a long axis, back reflection),
+// and widened says so.
 mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn,
                                        const orient_mask_input& in);
 
-// orient_on_mask with the program's interface: ok and the angles (U at
-// spindle 0) set only when an orientation was found; final_step (when
-// given) receives the last step of the grid.
+// orient_on_mask with the program's interface: ok and the angles (U at the
+// goniometer zero) set only when an orientation was found; final_step
+// (when given) receives the last step of the grid.
 void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
                 float& a_x, float& a_y, float& a_z, bool& ok, float* final_step = nullptr);
 
 // The orientation about the spot marked 2 (the first such pixel, rows
 // outer, columns inner): every index triple of the ranges hkl(1..6) is put on
 // that spot's direction and turned about it in hkl(7) steps per rotation;
-// the best overlap is then refined by orient_on_mask within two steps of it.
-// Without a marked spot message is "=> NO nodal spot selected" (also
-// printed) and nothing is found.
+// the best turns by their overlap (each a different orientation) are
+// refined by the overlap with halved steps and judged on the peaks
+// (judge_orientations), with the rows by length next as orient_on_mask
+// goes on. Without a marked spot message is "=> NO nodal spot selected"
+// (also printed) and nothing is found.
 mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl,
                                            const orient_mask_input& in);
 // orient_about_nodal with the program's interface: ok and the angles (U at
-// spindle 0) set only when an orientation was found.
+// the goniometer zero) set only when an orientation was found.
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,
                   float& a_x, float& a_y, float& a_z, bool& ok);
 
 // The score of mask_overlap_of alone: of the U angles (degrees, the
 // crystal at the goniometer zero) on the mask, with bins of the resolution
 // (pixels, at least 10); 0 when the input lacks a crystal, an instrument or
-// a mask. The dialogs show it for the orientation found beside the current
-// one.
+// a mask.
 float f_a_overlap_score(const indexing_conditions_type& cond, const orient_mask_input& in, const vorx::vec3f& u_deg,
                         int32_t resolution);
 

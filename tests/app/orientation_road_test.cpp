@@ -1,6 +1,7 @@
 // tests/app/orientation_road_test.cpp: the road of a job through the
 // application's own commands from each orientation command, on either image
-// of a two-image series (spindle 0 and 30), on the cylinder and on a flat
+// of a two-image series (spindle 0 and 30; and a series taken at chi and
+// phi with a spindle offset in force), on the cylinder and on a flat
 // plate. The series is the program's own simulation of a known crystal. The
 // orientation found on either image must be kept as the same UB at the
 // goniometer zero, every peak of both images must get the indices of the
@@ -146,10 +147,10 @@ class road_job : public shell {
     send(kit::msg_command, ts::cmd_open);
     ASSERT_TRUE(ts::cell_loaded && ts::instrm_loaded && ts::img_opn);
     ASSERT_EQ(ts::n_img, 2);
-    // The goniometer's other angles, which the image files do not carry.
+    // The goniometer's other angles, as the images' headers give them.
     for (int32_t i = 1; i <= 2; ++i) {
-      ts::img_chi_ang(i) = chi[static_cast<std::size_t>(i - 1)];
-      ts::img_phi_ang(i) = phi[static_cast<std::size_t>(i - 1)];
+      ASSERT_EQ(ts::img_chi_ang(i), chi[static_cast<std::size_t>(i - 1)]) << "image " << i;
+      ASSERT_EQ(ts::img_phi_ang(i), phi[static_cast<std::size_t>(i - 1)]) << "image " << i;
     }
     h->type(116, 1002, "10").type(116, 1003, "10").radio(116, 1152).push(116, kit::button_ok);
     send(kit::msg_command, 40043);
@@ -165,9 +166,13 @@ class road_job : public shell {
 
   float off_truth() const { return ts::laue_misorientation(tables, true_ub(), ts::current_ub.m); }
 
+  // "All Possible Rotations" with the dialog's defaults on the image shown.
+  void full_scan_finds_the_truth();
+
   // The orientation command on the image shown, from a start far enough off
-  // that only a right result passes.
-  void orient_with(command how) {
+  // that only a right result passes. The scan takes its ranges about the
+  // start from the dialog's button, or typed (by_button false).
+  void orient_with(command how, bool by_button = true) {
     using namespace tessaryne;
     const vorx::vec3f far{{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}};
     if (how == command::angles) {
@@ -180,8 +185,18 @@ class road_job : public shell {
     } else {
       // A start a few degrees off, taken by the dialog's button: the scan
       // ranges must be those of the crystal at the goniometer zero.
-      start_from({{true_angles[0] + 1.5f, true_angles[1] - 1.0f, true_angles[2] + 2.0f}}, true);
-      h->type(115, 1175, "4").push(115, 1174).push(115, kit::button_ok);
+      const vorx::vec3f start{{true_angles[0] + 1.5f, true_angles[1] - 1.0f, true_angles[2] + 2.0f}};
+      start_from(start, true);
+      if (by_button) {
+        h->type(115, 1175, "4").push(115, 1174).push(115, kit::button_ok);
+      } else {
+        const int32_t from[3] = {1086, 1076, 1078}, to[3] = {1075, 1077, 1079};
+        for (int k = 0; k < 3; ++k) {
+          const auto c = static_cast<int32_t>(std::lround(start[k]));
+          h->type(115, from[k], std::to_string(c - 4)).type(115, to[k], std::to_string(c + 4));
+        }
+        h->push(115, kit::button_ok);
+      }
     }
     send(kit::msg_command, static_cast<int32_t>(how));
   }
@@ -285,14 +300,20 @@ class road_on_cylinder : public road_job {
 };
 
 // What each command finds by itself is the orientation to the peaks'
-// precision (0.005-0.02 degree on this series: the peaks lie 0.02 mm from
-// the simulated spots, 120-250 mm from the crystal, and the searches fit a
-// few tens of them); the refinement from there reaches 0.002. A spindle
-// applied twice or not at all would be 30 degrees.
+// precision (0.005-0.02 degree on this series for the angle search, which
+// fits 30 peaks; 0.002-0.004 for the mask searches, which fit every peak
+// of the mask at the centre of its counts: the peaks lie 0.02 mm from the
+// simulated spots, 120-250 mm from the crystal); the refinement from there
+// reaches 0.002. A spindle applied twice or not at all would be 30 degrees,
+// chi or phi left out tens of degrees.
 constexpr float found_deg = 0.03f;
+constexpr float mask_found_deg = 0.01f;
+float found_deg_of(command how) { return how == command::angles ? found_deg : mask_found_deg; }
 constexpr float refined_deg = 0.01f;
 // The refined spots: five times the peaks' scatter about the simulated ones.
 constexpr float spot_mm = 0.11f;
+// The spots drawn for an orientation found, on average.
+constexpr float drawn_mm = 0.05f;
 
 TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefinement) {
   using namespace tessaryne;
@@ -304,7 +325,7 @@ TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefi
     ASSERT_EQ(img_n, img);
     orient_with(how);
     found[img - 1] = current_ub;
-    EXPECT_LT(off_truth(), found_deg);
+    EXPECT_LT(off_truth(), found_deg_of(how));
     EXPECT_TRUE(orient_known);
     // The orienting window's three angle fields show the orientation found,
     // as laboratory angles of the image shown.
@@ -314,7 +335,7 @@ TEST_P(road, FromEitherImageTheUbAtSpindleZeroIsTheTruthAndStaysSoThroughTheRefi
     const lab_angles expected = to_lab_angles(curr_u_angles, setting_in_force(job(), img));
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(std::remainder(curr_orient[k] - expected[k], 360.0f), 0.0f, 1e-2f);
   }
-  EXPECT_LT(laue_misorientation(tables, found[0].m, found[1].m), 2.0f * found_deg);
+  EXPECT_LT(laue_misorientation(tables, found[0].m, found[1].m), 2.0f * found_deg_of(how));
 
   // Both images indexed: every peak has the indices of its reflection.
   send(kit::msg_command, 40120);
@@ -427,13 +448,11 @@ class road_on_detector : public road_job, public ::testing::WithParamInterface<c
 };
 
 // "All Possible Rotations" with its dialog's defaults (every angle 0-360
-// in steps of one degree) on the image at spindle 30, from a start far
-// off: it finds the truth or says that it found none, in a few seconds.
-TEST_P(road_on_detector, WithTheDialogsDefaultsTheFullScanFindsTheTruthOrSaysItFoundNone) {
+// in steps of one degree) on the image shown, from a start far off: the
+// truth, said to be clearly supported, in a few seconds.
+void road_job::full_scan_finds_the_truth() {
   using namespace tessaryne;
-  go_to_image(2);
   start_from({{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}}, false);
-  const ub_spindle0 before = current_ub;
   const std::size_t boxes = box_texts().size();
   h->push(115, kit::button_ok);
   const auto t0 = std::chrono::steady_clock::now();
@@ -442,12 +461,16 @@ TEST_P(road_on_detector, WithTheDialogsDefaultsTheFullScanFindsTheTruthOrSaysItF
   EXPECT_LT(seconds, 10.0);
   ASSERT_GT(box_texts().size(), boxes);
   const std::string said = box_texts().back();
-  if (said.find("It is now the current orientation.") != std::string::npos) {
-    EXPECT_LT(off_truth(), 0.05f) << said;
-    EXPECT_NE(said.find("Overlap score of the peaks: found "), std::string::npos) << said;
-  } else {
-    EXPECT_EQ(current_ub.m, before.m) << said;
-  }
+  EXPECT_NE(said.find("It is now the current orientation."), std::string::npos) << said;
+  EXPECT_NE(said.find(" peaks of the mask indexed, RMS "), std::string::npos) << said;
+  EXPECT_NE(said.find("; chance indexes about "), std::string::npos) << said;
+  EXPECT_NE(said.find("Overlap score of the peaks: found "), std::string::npos) << said;
+  EXPECT_LT(off_truth(), mask_found_deg) << said;
+}
+
+TEST_P(road_on_detector, WithTheDialogsDefaultsTheFullScanFindsTheTruth) {
+  go_to_image(2);
+  full_scan_finds_the_truth();
 }
 
 // One line of an image's "_IntegInt.hkl": indices, intensity, sigma, the
@@ -578,6 +601,118 @@ TEST_P(road_on_detector, EveryImagesSpotsImageAndIntegrationLieOnTheTruth) {
 
 INSTANTIATE_TEST_SUITE_P(Detectors, road_on_detector, ::testing::Values("cylinder", "flat"),
                          [](const auto& info) { return std::string(info.param); });
+
+// The series taken with the goniometer at chi 20, phi 40 (first image) and
+// chi -35, phi 110 (second image), the second image 0.4 degree beyond the
+// spindle its header gives and that offset in force, as a refinement
+// leaves it.
+class road_on_goniometer : public road_job, public ::testing::WithParamInterface<road_case> {
+ protected:
+  static constexpr float spindle_off = 0.4f;
+  void SetUp() override {
+    road_job::SetUp();
+    open_job(std::string(GetParam().detector) == "flat", spindle_off, {}, {20.0f, -35.0f}, {40.0f, 110.0f});
+    ts::job().spindle_offset = {0.0f, spindle_off};
+    ts::apply_offsets = false;
+    send(kit::msg_command, 40115);  // the offsets in force
+  }
+};
+
+// Each orientation command on either image: the crystal at the goniometer
+// zero is the truth, the box says so, and the spots drawn on the image lie
+// on the simulated ones; the full scan with its dialog's defaults too.
+TEST_P(road_on_goniometer, EachCommandFindsTheTruthWhateverTheSettingOfTheImage) {
+  using namespace tessaryne;
+  const command how = GetParam().how;
+  ASSERT_TRUE(apply_offsets);
+  // The images' headers give chi and phi; the spindle offset is in force.
+  EXPECT_EQ(setting_in_force(job(), 1), (goniometer_setting{0.0f, 20.0f, 40.0f}));
+  EXPECT_EQ(setting_in_force(job(), 2), (goniometer_setting{30.0f + spindle_off, -35.0f, 110.0f}));
+  for (int32_t img : {2, 1}) {
+    SCOPED_TRACE("oriented on image " + std::to_string(img));
+    go_to_image(img);
+    const std::size_t boxes = box_texts().size();
+    // The scan's ranges from the dialog's button, which reads the orienting
+    // window's sliders: they stand on the image's whole setting.
+    orient_with(how);
+    ASSERT_GT(box_texts().size(), boxes);
+    const std::string said = box_texts().back();
+    EXPECT_NE(said.find(how == command::angles ? " applied: " : "It is now the current orientation."),
+              std::string::npos)
+        << said;
+    EXPECT_LT(off_truth(), found_deg_of(how)) << said;
+    vorx::mat3f m{};
+    ASSERT_TRUE(integer_map(current_ub.m, m));
+    // The calculated spots of the image: on the simulated ones to the
+    // peaks' precision.
+    ASSERT_TRUE(vref_list_set(img));
+    EXPECT_LT(mean_distance(vref_list(img), img, m), drawn_mm);
+  }
+  if (how == command::scan) full_scan_finds_the_truth();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, road_on_goniometer,
+                         ::testing::Values(road_case{"cylinder", command::angles}, road_case{"cylinder", command::nodal},
+                                           road_case{"cylinder", command::scan}, road_case{"flat", command::angles},
+                                           road_case{"flat", command::nodal}, road_case{"flat", command::scan}),
+                         [](const auto& info) {
+                           const char* how = info.param.how == command::angles  ? "Angles"
+                                             : info.param.how == command::nodal ? "Nodal"
+                                                                                : "Scan";
+                           return std::string(info.param.detector) + how;
+                         });
+
+// Ranges that miss the crystal by 40 degrees: the scan applies nothing,
+// and its box says how far the best came, why that is not enough and what
+// to change.
+TEST_F(road_on_cylinder, AScanThatMissesTheCrystalSaysWhyAndKeepsTheOrientation) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from(true_angles, true);
+  const ub_spindle0 before = current_ub;
+  const int32_t from[3] = {1086, 1076, 1078}, to[3] = {1075, 1077, 1079};
+  for (int k = 0; k < 3; ++k) {
+    const auto c = static_cast<int32_t>(std::lround(true_angles[k])) + 40;
+    h->type(115, from[k], std::to_string(c - 4)).type(115, to[k], std::to_string(c + 4));
+  }
+  h->push(115, kit::button_ok);
+  send(kit::msg_command, static_cast<int32_t>(command::scan));
+  const std::string said = box_texts().back();
+  EXPECT_NE(said.find(" peaks of the mask indexed, RMS "), std::string::npos) << said;
+  EXPECT_NE(said.find("No clearly supported orientation: the best indexes "), std::string::npos) << said;
+  EXPECT_NE(said.find("; widen the angle ranges, raise the maximum Miller index (now 3)"), std::string::npos) << said;
+  EXPECT_NE(said.find("The current orientation is kept."), std::string::npos) << said;
+  EXPECT_EQ(current_ub.m, before.m);
+}
+
+// The truth kept, then other angles typed into the orienting window and
+// turned to (Rotate to typed Angles draws them without keeping them): the
+// full scan finds the truth again and compares it with the pattern shown,
+// which it beats, so it asks nothing and the truth is shown and kept.
+TEST_F(road_on_cylinder, TheFullScanComparesWithThePatternShown) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from(true_angles, true);
+  send(kit::msg_command, 40148);
+  ASSERT_TRUE(slid_diag);
+  const lab_angles off = to_lab_angles(u_angles{{true_angles[0] + 25.0f, true_angles[1] - 15.0f, true_angles[2] + 10.0f}},
+                                       setting_in_force(job(), 2));
+  kit::WDialogSelect(106);
+  for (int k = 0; k < 3; ++k) kit::WDialogPutReal(1013 + k, off[k]);
+  send(kit::msg_push_button, 1032, 106);
+  EXPECT_NEAR(std::remainder(phi_x - off[0], 360.0f), 0.0f, 0.01f);
+  const std::size_t boxes = box_texts().size();
+  h->push(115, kit::button_ok);
+  send(kit::msg_command, static_cast<int32_t>(command::scan));
+  for (std::size_t k = boxes; k < box_texts().size(); ++k)
+    EXPECT_EQ(box_texts()[k].find("Replace it?"), std::string::npos) << box_texts()[k];
+  ASSERT_GT(box_texts().size(), boxes);
+  EXPECT_NE(box_texts().back().find("It is now the current orientation."), std::string::npos) << box_texts().back();
+  EXPECT_LT(off_truth(), mask_found_deg);
+  // The window shows what was kept.
+  const float shown[3] = {phi_x, phi_y, phi_z};
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(std::remainder(shown[k] - curr_orient[k], 360.0f), 0.0f, 0.01f);
+}
 
 // The detector that took the series stood tilted by (0.2, 0, 0.25) degree
 // and displaced by (0.375, -0.25, 0.3) mm from the nominal one the job's

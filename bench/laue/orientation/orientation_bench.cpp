@@ -164,7 +164,7 @@ void BM_mask_all_rotations(benchmark::State& state) {
   in.spg = &js.spg;
   in.ldiff = &inst;
   in.mask = cmask_i8(pixels.data(), inst.np_v, inst.np_h);
-  in.spindle = 30.0f;
+  in.at.spindle = 30.0f;
   const indexing_conditions_type cond;
   mask_orientation_result r;
   for (auto _ : state) {

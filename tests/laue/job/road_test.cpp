@@ -470,7 +470,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
   in.spg = &js.spg;
   in.ldiff = &js.lauediff;
   in.mask = js.mask2d.plane(2);
-  in.spindle = at30.spindle;
+  in.at = at30;
   std::array<int32_t, 10> orn{};
   for (int i = 0; i < 3; ++i) {
     const auto c = static_cast<int32_t>(std::lround(true_angles[i]));

@@ -2,8 +2,10 @@
 // spots of a known orientation.
 #include <gtest/gtest.h>
 
-#include <chrono>
+#include <algorithm>
+#include <ctime>
 #include <cmath>
+#include <string>
 #include <vector>
 
 #include "laue/orientation/orientation_search.hpp"
@@ -12,6 +14,7 @@
 #include "peaks/peak_search.hpp"
 #include "tests/laue/test_job.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/math_3d.hpp"
 
 namespace {
@@ -92,7 +95,9 @@ TEST(MaskOrientation, FromFiveDegreesOff) {
   EXPECT_EQ(ax, before[0]);
   const mask_orientation_result none = orient_on_mask(f.cond, orn, f.in);
   EXPECT_FALSE(none.found);
-  EXPECT_EQ(none.message.rfind(" No orientation found on the mask: the best of ", 0), 0u) << none.message;
+  EXPECT_EQ(none.message.rfind(" No clearly supported orientation: the best indexes ", 0), 0u) << none.message;
+  EXPECT_NE(none.message.find("; widen the angle ranges, raise the maximum Miller index (now 3)"), std::string::npos)
+      << none.message;
   // The overlap of the truth beats that of the best of those ranges.
   EXPECT_GT(mask_overlap_of(f.cond, 10, f.in, f.truth).score, none.overlap.score);
 }
@@ -137,25 +142,35 @@ TEST(MaskOrientation, StopThroughTheProgressWindowSetsNoAngles) {
   EXPECT_EQ(ax, -1.0f);
 }
 
-// The image of a known crystal at a spindle angle on a coarse copy of a
-// detector, and the mask its threshold search marks.
+// The image of a known crystal (U at the goniometer zero) at a goniometer
+// setting on a coarse copy of a detector, its brightest spots only when
+// keep is given (as a plate records the strong ones), the mask its
+// threshold search marks and the image's counts. nodal: the pixel of the
+// brightest spot on a row with indices up to 1 (the given row if any),
+// where the user would click.
 struct imaged_mask {
-  vorx::mat3f u{};  // the true U at spindle 0
+  vorx::mat3f u{};
   laue_diffractometer_type inst;
+  std::vector<int32_t> image;
   std::vector<int8_t> pixels;
   orient_mask_input in;
   orient_tables tables;
   indexing_conditions_type cond;
+  int32_t nodal_row = 0, nodal_col = 0;
 
-  imaged_mask(const orient_test::crystal_case& c, const char* detector, vorx::vec3f angles, float spindle) {
+  imaged_mask(const orient_test::crystal_case& c, const char* detector, const vorx::mat3f& u_true,
+              const goniometer_setting& at, float mm_per_pixel = 0.4f, std::size_t keep = 0,
+              const vorx::vec3f* row = nullptr)
+      : u(u_true) {
     orient_test::load_crystal(js, c);
     orient_test::make_detector(detector, js.lauediff);
     reflection_generation(js, false);
     for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
-    vorx::set_rotation_matrix(angles, u);
-    const vorx::mat3f lab = vorx::matrix_rz(-spindle, "D") * u * js.cell.BL_M;
-    std::vector<int32_t> image;
-    orient_test::pattern_image(orient_test::true_pattern(js, lab), js.lauediff, 0.4f, inst, image);
+    std::vector<orient_test::pattern_spot> truth =
+        orient_test::true_pattern(js, goniometer_rotation(at) * u * js.cell.BL_M);
+    if (keep > 0 && truth.size() > keep) truth.resize(keep);
+    orient_test::pattern_image(truth, js.lauediff, mm_per_pixel, inst, image);
+    pick_nodal(truth, row);
     pixels.assign(image.size(), 0);
     peak_list_type peaks;
     peak_find_threshold(js.fnd_param, cimage_i32(image.data(), inst.np_v, inst.np_h),
@@ -164,8 +179,14 @@ struct imaged_mask {
     in.spg = &js.spg;
     in.ldiff = &inst;
     in.mask = cmask_i8(pixels.data(), inst.np_v, inst.np_h);
-    in.spindle = spindle;
+    in.counts = cimage_i32(image.data(), inst.np_v, inst.np_h);
+    in.at = at;
     build_orient_tables(js.cell, js.spg, inst, cond, tables, false);
+  }
+
+  void mark_nodal() {
+    ASSERT_GT(nodal_row, 0) << "no spot of a low-index row on the detector";
+    mask_i8(pixels.data(), inst.np_v, inst.np_h).at(nodal_row, nodal_col) = mask_selected;
   }
 
   float error_of(const vorx::vec3f& a) const {
@@ -173,7 +194,54 @@ struct imaged_mask {
     vorx::set_rotation_matrix(a, found);
     return laue_misorientation(tables, found * js.cell.BL_M, u * js.cell.BL_M);
   }
+
+ private:
+  // js.ref_lst holds the reflections of the pattern just made.
+  void pick_nodal(const std::vector<orient_test::pattern_spot>& truth, const vorx::vec3f* want) {
+    float best = -1.0f;
+    for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+      const laue_ref_type& r = js.ref_lst.reflection(k);
+      const float m = std::max({std::fabs(r.indices[0]), std::fabs(r.indices[1]), std::fabs(r.indices[2])});
+      if (!(m > 0.0f)) continue;
+      const vorx::vec3f h = r.indices / m;  // a row of indices up to 1 when its largest divides the others
+      bool low = true, wanted = want == nullptr;
+      for (int i = 0; i < 3; ++i) low = low && std::fabs(h[i] - std::round(h[i])) < 1e-4f;
+      if (want) wanted = vorx::dot(h - *want, h - *want) < 1e-6f || vorx::dot(h + *want, h + *want) < 1e-6f;
+      if (!low || !wanted || r.int_calc <= best) continue;
+      // Only a spot the image shows.
+      const bool painted = std::any_of(truth.begin(), truth.end(), [&r](const orient_test::pattern_spot& p) {
+        return std::hypot(p.x - r.x, p.z - r.z) < 0.01f;
+      });
+      float px = 0.0f, pz = 0.0f;
+      mil_to_pix(inst, r.x, r.z, px, pz);
+      if (!painted || px < 3.0f || pz < 3.0f || px > static_cast<float>(inst.np_h - 3) ||
+          pz > static_cast<float>(inst.np_v - 3))
+        continue;
+      best = r.int_calc;
+      nodal_col = static_cast<int32_t>(std::lround(px));
+      nodal_row = static_cast<int32_t>(std::lround(pz));
+    }
+  }
 };
+
+vorx::mat3f rotation_of_angles(const vorx::vec3f& a) {
+  vorx::mat3f u{};
+  vorx::set_rotation_matrix(a, u);
+  return u;
+}
+
+// Ranges of half width d (degrees, steps of 1) about the U angles a.
+std::array<int32_t, 10> ranges_about(const vorx::vec3f& a, int32_t d) {
+  std::array<int32_t, 10> orn{};
+  for (int i = 0; i < 3; ++i) {
+    const auto c = static_cast<int32_t>(std::lround(a[i]));
+    orn[static_cast<std::size_t>(3 * i)] = c - d;
+    orn[static_cast<std::size_t>(3 * i + 1)] = c + d;
+    orn[static_cast<std::size_t>(3 * i + 2)] = 1;
+  }
+  orn[9] = 10;
+  return orn;
+}
 
 // The decomposition the grid relies on: U(x, y, z) = Rx(x) U(0, y, z).
 TEST(MaskOrientation, AnglesTurnAboutXLast) {
@@ -185,10 +253,24 @@ TEST(MaskOrientation, AnglesTurnAboutXLast) {
   for (int k = 0; k < 9; ++k) EXPECT_NEAR(product.a[k], whole.a[k], 1e-5f);
 }
 
+// The processor time of this thread: what the search costs, whatever else
+// the machine runs beside the suite.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double instrumented_slowdown = 4.0;  // the sanitized build runs a few times slower
+#else
+constexpr double instrumented_slowdown = 1.0;
+#endif
+
 // "All Possible Rotations" with the dialog's defaults (every angle from 0
 // to 360 by 1 degree, resolution 30) on the image at spindle 0 and 30, the
-// cylinder and a flat plate: the truth to 0.05 degree, its overlap that of
-// the truth (within the binning's noise), in under 10 seconds.
+// cylinder and a flat plate: the truth, its overlap that of the truth
+// (within the binning's noise), in under 10 seconds.
 TEST(MaskOrientation, AllRotationsWithTheDialogDefaults) {
   const struct {
     orient_test::crystal_case crystal;
@@ -201,19 +283,177 @@ TEST(MaskOrientation, AllRotationsWithTheDialogDefaults) {
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(std::string(c.crystal.group) + " on the " + c.detector);
-    imaged_mask m(c.crystal, c.detector, c.angles, c.spindle);
+    imaged_mask m(c.crystal, c.detector, rotation_of_angles(c.angles), {.spindle = c.spindle});
     std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
-    const auto t0 = std::chrono::steady_clock::now();
+    const double t0 = thread_seconds();
     const mask_orientation_result r = orient_on_mask(m.cond, orn, m.in);
-    const double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - t0).count();
+    const double seconds = thread_seconds() - t0;
     ASSERT_TRUE(r.found) << r.message;
     EXPECT_EQ(r.message, "");
-    EXPECT_LT(m.error_of(r.u_angles), 0.05f);
+    // The peaks' centres from the counts put the fit within a few
+    // thousandths of a degree.
+    EXPECT_LT(m.error_of(r.u_angles), 0.005f);
     EXPECT_GE(r.overlap.score, 0.95f * mask_overlap_of(m.cond, 30, m.in, c.angles).score);
     std::printf("%s: %.4f degree off, %d of %d peaks, %.1f s\n", c.detector, m.error_of(r.u_angles), r.indexed, r.peaks, seconds);
     EXPECT_GT(r.indexed, r.peaks / 2);
-    EXPECT_LT(seconds, 10.0);
+    EXPECT_LT(seconds, 10.0 * instrumented_slowdown);
   }
+}
+
+// Both searches on images taken at goniometer settings with chi and phi, and
+// with the spindle in force off the motor's angle: the crystal they give
+// at the goniometer zero is the truth whatever the setting (a search that
+// modelled the spindle alone would be off by about chi and phi).
+TEST(MaskOrientation, EveryGoniometerAxisTurnsTheCrystalOnTheImage) {
+  const orient_test::crystal_case crystal{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f};
+  const vorx::vec3f truth{{70.0f, 300.0f, 150.0f}};
+  const goniometer_setting settings[] = {{30.0f, 0.0f, 0.0f}, {30.4f, 20.0f, 40.0f}, {-12.0f, -35.0f, 110.0f}};
+  for (const char* detector : {"cylinder", "flat forward"})
+    for (const goniometer_setting& at : settings) {
+      SCOPED_TRACE(std::string(detector) + " at spindle " + std::to_string(at.spindle) + ", chi " +
+                   std::to_string(at.chi) + ", phi " + std::to_string(at.phi));
+      imaged_mask m(crystal, detector, rotation_of_angles(truth), at);
+      std::array<int32_t, 10> orn = ranges_about({{truth[0] + 3.0f, truth[1] - 2.0f, truth[2] + 2.0f}}, 6);
+      const mask_orientation_result scan = orient_on_mask(m.cond, orn, m.in);
+      ASSERT_TRUE(scan.found) << scan.message;
+      EXPECT_LT(m.error_of(scan.u_angles), 0.005f);
+      m.mark_nodal();
+      const mask_orientation_result nodal = orient_about_nodal(m.cond, {-1, 1, -1, 1, -1, 1, 300}, m.in);
+      ASSERT_TRUE(nodal.found) << nodal.message;
+      EXPECT_LT(m.error_of(nodal.u_angles), 0.005f);
+      EXPECT_EQ(nodal.message, "");
+      EXPECT_GT(nodal.indexed, nodal.peaks / 2);
+      EXPECT_GT(nodal.runner_up, 0);
+      EXPECT_LT(nodal.runner_up, nodal.indexed);
+    }
+}
+
+// A monoclinic crystal whose lattice nearly maps onto itself by a half turn
+// about a*: 2 (a / c) |cos(beta)| = 0.93 at beta = 104.5. The spot of a* is
+// marked, so the turn about it meets the crystal and its twin half a turn
+// apart, and their overlaps on coarse bins are alike; the twin puts most
+// spots near the crystal's, the rest a little off. The search must give the
+// crystal, with the twin as the runner-up.
+TEST(MaskOrientation, TheTurnAboutANodalTellsTheCrystalFromItsPseudoTwin) {
+  const orient_test::crystal_case crystal{"P 1 21/c 1", 10.0f, 7.0f, 5.2f, 90.0f, 104.5f, 90.0f};
+  orient_test::load_crystal(js, crystal);
+  // a* onto the scattering direction of a spot at 2theta 35 on the plate,
+  // then turned about it.
+  const float two_theta = 35.0f / static_cast<float>(vorx::to_deg), azimuth = 30.0f / static_cast<float>(vorx::to_deg);
+  const vorx::vec3f kf{{std::sin(two_theta) * std::cos(azimuth), std::cos(two_theta), std::sin(two_theta) * std::sin(azimuth)}};
+  const vorx::vec3f q = (kf - vorx::vec3f{{0.0f, 1.0f, 0.0f}}) / std::sqrt(vorx::dot(kf - vorx::vec3f{{0.0f, 1.0f, 0.0f}}, kf - vorx::vec3f{{0.0f, 1.0f, 0.0f}}));
+  const vorx::vec3f a_star{{1.0f, 0.0f, 0.0f}};
+  for (const float psi : {160.0f, 40.0f}) {
+    SCOPED_TRACE("turned by " + std::to_string(psi));
+    vorx::mat3f u{};
+    vorx::get_matrix_moving_v_to_u(js.cell.BL_M * a_star, q, u);
+    rotate_around_a_vector(q, psi / static_cast<float>(vorx::to_deg), u);
+    imaged_mask m(crystal, "flat forward", u, {}, 0.5f, 80, &a_star);
+    m.mark_nodal();
+    const mask_orientation_result r = orient_about_nodal(m.cond, {-1, 1, -1, 1, -1, 1, 300}, m.in);
+    ASSERT_TRUE(r.found) << r.message;
+    EXPECT_LT(m.error_of(r.u_angles), 0.005f);
+    EXPECT_EQ(r.indexed, r.peaks);
+    EXPECT_GT(r.runner_up, r.peaks / 2);  // the twin
+  }
+}
+
+// Handed the twin alone, the judge tries the half turns about the short
+// rows of the twin, meets the crystal among them and ranks it first, the
+// twin as the runner-up.
+TEST(MaskOrientation, TheJudgeTriesTheTwinLawsOfItsBest) {
+  const orient_test::crystal_case crystal{"P 1 21/c 1", 10.0f, 7.0f, 5.2f, 90.0f, 104.5f, 90.0f};
+  orient_test::load_crystal(js, crystal);
+  orient_test::make_detector("flat forward", js.lauediff);
+  reflection_generation(js, false);
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+  const vorx::mat3f truth = rotation_of_angles({{154.8f, 20.2f, 28.4f}}) * js.cell.BL_M;
+  laue_ref_list_type spots;
+  orient_test::to_spot_list(js.lauediff,
+                            orient_test::observed_list(orient_test::true_pattern(js, truth), js.lauediff, {.n_true = 40}, 7),
+                            spots);
+  // The half turn about a* in the laboratory.
+  vorx::vec3f n = truth * vorx::vec3f{{1.0f, 0.0f, 0.0f}};
+  n = n / std::sqrt(vorx::dot(n, n));
+  vorx::mat3f half{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) half(i, j) = 2.0f * n[i] * n[j] - (i == j ? 1.0f : 0.0f);
+  const vorx::mat3f twin[1] = {half * truth};
+  orient_tables t;
+  indexing_conditions_type cond;
+  build_orient_tables(js.cell, js.spg, js.lauediff, cond, t, false);
+  ASSERT_GT(laue_misorientation(t, twin[0], truth), 170.0f);
+  const orientation_found f = judge_orientations(t, js.lauediff, spots, cond, twin, 1000);
+  ASSERT_TRUE(f.supported) << f.message;
+  ASSERT_GE(f.solutions.nsol, 2);
+  EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, truth), 0.01f);
+  EXPECT_GT(laue_misorientation(t, f.solutions.ranked(2).ub.m, truth), 170.0f);
+  EXPECT_EQ(f.indexed, f.spots);
+  EXPECT_GT(f.runner_up, f.spots / 2);
+  EXPECT_LT(f.runner_up, f.indexed);
+}
+
+// A back-reflection plate: the crystal of short axes shows its strong spots
+// on rows of low indices, the one of long axes (25, 15 and 30.5 A) on rows
+// that reach indices of 5 and more along its long axes, beyond the rows the
+// scan compares at first; it then compares the rows by length. Each is
+// found by the full scan with the dialog's defaults and by the turn about
+// the spot of a row of low indices, never another orientation in its place.
+TEST(MaskOrientation, TheFullScanOnABackReflectionPlate) {
+  const struct {
+    orient_test::crystal_case crystal;
+    vorx::vec3f angles;
+    bool widened;
+  } cases[] = {
+      {{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f}, {{10.0f, 20.0f, 30.0f}}, false},
+      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, {{70.0f, 300.0f, 150.0f}}, true},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.crystal.group);
+    imaged_mask m(c.crystal, "flat back", rotation_of_angles(c.angles), {.spindle = 30.0f}, 0.5f, 80);
+    std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
+    const mask_orientation_result r = orient_on_mask(m.cond, orn, m.in);
+    ASSERT_TRUE(r.found) << r.message;
+    EXPECT_LT(m.error_of(r.u_angles), 0.005f);
+    EXPECT_EQ(r.indexed, r.peaks);
+    EXPECT_EQ(!r.widened.empty(), c.widened) << r.widened;
+    if (c.widened) {
+      EXPECT_NE(r.widened.find("rows by length, up to that of index 4"), std::string::npos) << r.widened;
+    }
+    m.mark_nodal();
+    const mask_orientation_result nodal = orient_about_nodal(m.cond, {-1, 1, -1, 1, -1, 1, 300}, m.in);
+    ASSERT_TRUE(nodal.found) << nodal.message;
+    EXPECT_LT(m.error_of(nodal.u_angles), 0.005f);
+  }
+}
+
+// Four peaks cannot single out an orientation among millions: the scan
+// says so and what to change, instead of a best that "indexes 4 of 4".
+TEST(MaskOrientation, TooFewPeaksToStandOutFromChanceAreSaidSo) {
+  mask_fixture f;
+  // The four first regions of the mask kept, the rest cleared.
+  const mask_i8 m(f.pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+  int32_t kept_regions = 0;
+  for (int32_t x = 1; x <= m.ncol; ++x)
+    for (int32_t z = 1; z <= m.nrow; ++z) {
+      if (m.at(z, x) != mask_peak) continue;
+      const bool new_region = !(m.inside(z - 1, x) && m.at(z - 1, x) == mask_peak) && !(m.inside(z, x - 1) && m.at(z, x - 1) != 0);
+      if (new_region) ++kept_regions;
+      if (kept_regions > 4) m.at(z, x) = 0;
+    }
+  std::array<int32_t, 10> orn{0, 360, 2, 0, 360, 2, 0, 360, 2, 30};
+  const mask_orientation_result r = orient_on_mask(f.cond, orn, f.in);
+  EXPECT_FALSE(r.found);
+  EXPECT_TRUE(r.too_few);
+  EXPECT_EQ(r.peaks, 4);
+  EXPECT_EQ(r.message.rfind(" No orientation can be clearly supported by " + std::to_string(r.peaks) +
+                                " spots: even one that indexes all of them would not stand out from chance",
+                            0),
+            0u)
+      << r.message;
+  EXPECT_NE(r.message.find("; find more peaks (a lower threshold of the peak search), scan narrower ranges"),
+            std::string::npos)
+      << r.message;
 }
 
 }  // namespace
