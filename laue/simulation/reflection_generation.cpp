@@ -77,13 +77,16 @@ stage_outcome generate_sphere(const crystal_record& crystal, const instrument_re
                            vorx::get_maxnumref(pattern.stlmax, crystal.cell.volume, std::nullopt, spg.multiplicity);
   pattern.maxnumref = clamp_count(estimate);
   if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", pattern.maxnumref, " stlmax: ", pattern.stlmax}));
+  // Generated aside and handed over whole: the job's list shares its
+  // records with the job's copies.
+  vorx::reflection_list_type made;
   if (estimate <= vorx::max_sphere_reflections)
-    vorx::hkl_gen_sxtal_list(crystal.cell, spg, 0.0f, pattern.stlmax, pattern.maxnumref, pattern.hkl,
+    vorx::hkl_gen_sxtal_list(crystal.cell, spg, 0.0f, pattern.stlmax, pattern.maxnumref, made,
                              {.ord = pattern.ord, .hlim = std::nullopt});
   if (estimate > vorx::max_sphere_reflections || vorx::err_refl) {
     // Refused, not cut short: a list missing part of the sphere would
     // simulate a pattern with holes and say nothing of them.
-    pattern.hkl = vorx::reflection_list_type{};
+    pattern.hkl = generated_reflection_list{};
     pattern.maxnumref = 0;
     allocate_laue_ref_list(ref_lst, 0);
     pattern.ref_capacity = 0;
@@ -93,21 +96,22 @@ stage_outcome generate_sphere(const crystal_record& crystal, const instrument_re
                                  " are generated: give a larger RESOL or shortest wavelength in the instrument file";
     return stage_outcome::failure(pattern.generation_refused);
   }
-  if (verbose) say("=> Generated " + count_field(pattern.hkl.nref) + " reflections");
+  if (verbose) say("=> Generated " + count_field(made.nref) + " reflections");
   if (crystal.a.natoms >= 1) {
     // One evaluation, which nothing later reads the tables of: evaluated
     // by blocks, whose tables stay small where those of a large list
     // would hold several times the list's own memory.
     vorx::structure_factor_tables tables;
-    vorx::structure_factors_in_blocks(tables, crystal.a, spg, pattern.hkl, "NUC", std::nullopt, i_sf);
+    vorx::structure_factors_in_blocks(tables, crystal.a, spg, made, "NUC", std::nullopt, i_sf);
     // The listing goes to the job's log; with no log open its lines would
     // go nowhere, and for a large list their formatting is most of the time.
     if (i_sf && (*i_sf == vorx::stdout_unit || vorx::unit_is_open(*i_sf)))
-      vorx::write_structure_factors_crys(*i_sf, pattern.hkl, "NUC");
+      vorx::write_structure_factors_crys(*i_sf, made, "NUC");
     if (verbose)
       say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
                                    instrument.lauediff.d_min, " Angstroms"}));
   }
+  pattern.hkl = std::move(made);
   return {};
 }
 
