@@ -14,16 +14,19 @@
 
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "peaks/image_view.hpp"
+#include "vorx/text_math/shared_vector.hpp"
 
 namespace tessaryne {
 
 // Exclusion mask of one image, 1 on excluded pixels, laid out as the images
-// of the stack are (column by column, the row index fastest).
+// of the stack are (column by column, the row index fastest). Copies share
+// the pixels until one of them is rebuilt or written (the job is copied
+// before every command; a detector's mask is 8 MB).
 struct excl_mask_type {
   bool exists = false;  // set_mask_excl has run
   int32_t rows = 0;
   int32_t cols = 0;
-  std::vector<uint8_t> v;
+  vorx::shared_vector<uint8_t> v;
 
   // Pixel (i, j) from 1; the caller keeps it inside the image.
   bool operator()(int32_t i, int32_t j) const {

@@ -1,6 +1,9 @@
 // app/commands/command_guard.hpp: what stands between a failing command and
 // the user's work. A checkpoint keeps a copy of the job's record (everything
-// but its pixel arrays) and puts it back; the guard runs one handler of the
+// but its pixel arrays) and puts it back. The copy shares the records of the
+// large lists with the job (shared_vector): a message that changes nothing
+// copies none of them, and a command that changes a list copies that list
+// once, at its first change; the guard runs one handler of the
 // message loop, and when an exception escapes it, puts the job back, takes
 // down what the handler left open, says in a message box what failed and
 // lets the program go on.

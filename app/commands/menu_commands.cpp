@@ -161,7 +161,11 @@ void visible_reflection_list() {
 // Regenerate: the reflections of the crystal and the instrument again.
 void regenerate(bool new_structure_factors) {
   if (new_structure_factors) struc_fact_new = true;
-  if (cell_loaded && instrm_loaded) reflection_generation(job());
+  if (!cell_loaded || !instrm_loaded) return;
+  reflection_generation(job());
+  // A generation that made nothing says why where the user looks.
+  if (!job().generation_refused.empty())
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, job().generation_refused, "Error Message");
 }
 
 void load_instrument() {

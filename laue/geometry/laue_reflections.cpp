@@ -37,20 +37,15 @@ std::string_view laue_status_comment(int32_t status, bool with_peak_text) {
 
 void init_laue_ref(laue_ref_type& ref) {
   const int32_t domain = ref.domain;
-  std::vector<int32_t> extra = std::move(ref.extra_ints);
   ref = laue_ref_type{};
   ref.status = 0;
   ref.domain = domain;
-  ref.extra_ints = std::move(extra);
 }
 
-void allocate_laue_ref_list(laue_ref_list_type& list, int32_t n, std::optional<int32_t> m) {
-  std::vector<laue_ref_type> fresh(static_cast<std::size_t>(std::max(n, 0)));
-  for (auto& r : fresh) {
-    r.status = 0;
-    if (m) r.extra_ints.assign(static_cast<std::size_t>(std::max(*m, 0)), 0);
-  }
-  list.reflections = std::move(fresh);
+void allocate_laue_ref_list(laue_ref_list_type& list, int32_t n) {
+  laue_ref_type zero;
+  zero.status = 0;
+  list.reflections.assign(static_cast<std::size_t>(std::max(n, 0)), zero);
   list.count = n;
 }
 

@@ -11,10 +11,12 @@
 #include <optional>
 #include <span>
 #include <string_view>
+#include <type_traits>
 #include <vector>
 
 #include "laue/geometry/laue_instrument.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/shared_vector.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
@@ -44,8 +46,10 @@ struct laue_ref_type {
   int32_t kvec_index = 0;  // satellite: number of its propagation vector, else 0
   int32_t star_arm = 0;
   int32_t harmonic = 0;
-  std::vector<int32_t> extra_ints;  // sized only on request; nothing reads it
 };
+// A plain record: the lists of 10^5 to 10^6 of them copy as one block of
+// memory (each image's visible list, the copy of a list a command changes).
+static_assert(std::is_trivially_copyable_v<laue_ref_type>);
 
 // Status codes.
 inline constexpr int32_t laue_status_on_detector = 0;
@@ -62,22 +66,23 @@ inline constexpr int32_t laue_status_opposite_side = -3;
 // for status 4: with_peak_text = false gives it the text of unknown codes.
 std::string_view laue_status_comment(int32_t status, bool with_peak_text = true);
 
-// A counted list; reflections are numbered from 1 at reflection(i).
+// A counted list; reflections are numbered from 1 at reflection(i). Copies
+// share the records until one of them is changed (shared_vector): the job
+// keeps a list for every image and copies them all before each command.
 struct laue_ref_list_type {
   int32_t count = 0;
-  std::vector<laue_ref_type> reflections;
+  vorx::shared_vector<laue_ref_type> reflections;
 
   laue_ref_type& reflection(int32_t i) { return reflections[static_cast<std::size_t>(i - 1)]; }
   const laue_ref_type& reflection(int32_t i) const { return reflections[static_cast<std::size_t>(i - 1)]; }
 };
 
-// Every field 0 except domain and extra_ints, which keep their values.
+// Every field 0 except domain, which keeps its value.
 void init_laue_ref(laue_ref_type& ref);
 
 // A fresh array of max(n, 0) reflections (the old ones are dropped), count
-// = n, every element with status 0, domain 1 and all numbers 0. With m, each
-// element's extra_ints holds max(m, 0) zeros.
-void allocate_laue_ref_list(laue_ref_list_type& list, int32_t n, std::optional<int32_t> m = std::nullopt);
+// = n, every element with status 0, domain 1 and all numbers 0.
+void allocate_laue_ref_list(laue_ref_list_type& list, int32_t n);
 
 // ---------------------------------------------------------------------------
 // Multiplicity and nodal indices

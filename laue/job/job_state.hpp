@@ -13,7 +13,8 @@
 //
 // job_record is everything but the pixel arrays: a plain value that copies
 // whole (what a command may change, kept so that a failed command can be
-// undone), composed of the records of its models (image stack, instrument,
+// undone; its large lists share their records between copies until one of
+// them changes, so the copy taken before each command is cheap), composed of the records of its models (image stack, instrument,
 // crystal, orientation, reflections and peaks, simulated pattern, files) and
 // the view's state above them. job_state adds the pixel arrays, which are
 // move-only: a stack of full-size images is never copied by accident, so
@@ -33,6 +34,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/geometry/orientation_frames.hpp"
+#include "laue/job/generated_reflections.hpp"
 #include "laue/job/image_stack.hpp"
 #include "laue/job/intensity_corrections.hpp"
 #include "peaks/excluded_regions.hpp"
@@ -188,13 +190,14 @@ struct reflections_record {
 
 // The simulated pattern and its intensity factors.
 struct pattern_record {
-  vorx::reflection_list_type hkl;  // every reflection the beam can excite, with |F|
+  generated_reflection_list hkl;  // every reflection the beam can excite, with |F|
   float stlmax = 0.0f;             // 1 / (2 d_min)
   vorx::vec3i ord{{3, 2, 1}};      // generation loop order: h slowest, l fastest
   int32_t maxnumref = 0;           // estimate, then the number generated
   int32_t ref_capacity = 0;        // entries allocated in ref_lst by the generation
-  // Why the last generation left hkl empty (more reflections than the
-  // library builds a list for); empty after one that generated.
+  // Why the last generation left hkl empty (an instrument with neither a
+  // resolution nor a band, more reflections than the library builds a list
+  // for); empty after one that generated.
   std::string generation_refused;
   vorx::space_group_type sp_gr;    // P -1 (etc.) of the lattice, for {k, -k} stars
   lab_ub mrub{};                   // M = R UB of the last visible-list computation

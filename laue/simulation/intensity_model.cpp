@@ -15,7 +15,7 @@ void allocate_corrections(int32_t n, intensity_corrections_type& corr, bool& ok)
   const std::size_t m = n > 0 ? static_cast<std::size_t>(n) : 0;
   try {
     corr.lambda3.assign(m, 0.0f);
-    for (std::vector<float>* v :
+    for (vorx::shared_vector<float>* v :
          {&corr.flux, &corr.lorentz, &corr.polarization, &corr.absorption, &corr.efficiency, &corr.spare})
       v->assign(m, 1.0f);
   } catch (const std::bad_alloc&) {

@@ -50,7 +50,10 @@ void read_instrument(job_state& js, bool* size_changed = nullptr, bool read_excl
 // With struc_fact_new, the reflections up to the instrument's resolution and
 // their nuclear structure factors (listed on i_sf); always re-sizes ref_lst
 // for the band, the propagation-vector stars and the twin domains, and
-// copies the B matrices into bl and bl_inv.
+// copies the B matrices into bl and bl_inv. A generation that makes nothing
+// (no resolution nor band, more reflections than a list is made for) says
+// why on the console and in the job's log, verbose or not, and leaves the
+// reason in generation_refused with hkl and ref_lst empty.
 void reflection_generation(job_state& js, bool verbose = true);
 
 // What a generation of the reflections found.

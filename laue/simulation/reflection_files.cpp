@@ -65,7 +65,8 @@ std::vector<int32_t> writing_order(const laue_ref_list_type& list, bool visible,
 }
 
 // Factor k of one array of the corrections record, or otherwise beyond it.
-float correction(const intensity_corrections_type& corr, const std::vector<float>& v, int32_t k, float otherwise) {
+float correction(const intensity_corrections_type& corr, const vorx::shared_vector<float>& v, int32_t k,
+                 float otherwise) {
   return k >= 1 && k <= corr.nref && static_cast<std::size_t>(k) <= v.size() ? v[static_cast<std::size_t>(k - 1)]
                                                                              : otherwise;
 }

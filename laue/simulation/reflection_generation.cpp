@@ -49,6 +49,18 @@ float band_stl_limit(const laue_diffractometer_type& d) {
   return 1.05f / shortest;
 }
 
+// A generation that made nothing leaves nothing of the last one: no
+// reflections, no room for visible ones, and the reason in
+// generation_refused, which the job's notes and the visible-list stages give.
+stage_outcome refuse(pattern_record& pattern, laue_ref_list_type& ref_lst, stage_outcome outcome) {
+  pattern.hkl = generated_reflection_list{};
+  pattern.maxnumref = 0;
+  allocate_laue_ref_list(ref_lst, 0);
+  pattern.ref_capacity = 0;
+  pattern.generation_refused = outcome.message;
+  return outcome;
+}
+
 // The sphere of reflections up to the instrument's resolution with their
 // nuclear structure factors (the listing on i_sf), into the pattern's hkl.
 // Says on the console only with verbose; a refusal is in the outcome.
@@ -57,7 +69,8 @@ stage_outcome generate_sphere(const crystal_record& crystal, const instrument_re
                               bool verbose) {
   pattern.generation_refused.clear();
   pattern.ord = vorx::vec3i{{3, 2, 1}};
-  pattern.stlmax = 1.0f / (2.0f * instrument.lauediff.d_min);
+  const float d_min = instrument.lauediff.d_min;
+  pattern.stlmax = d_min > 0.0f ? 1.0f / (2.0f * d_min) : std::numeric_limits<float>::infinity();
   const float band = band_stl_limit(instrument.lauediff);
   if (!(pattern.stlmax <= band)) {
     // A resolution finer than the band can reach (or none at all) would
@@ -69,45 +82,58 @@ stage_outcome generate_sphere(const crystal_record& crystal, const instrument_re
   }
   if (!std::isfinite(pattern.stlmax) || pattern.stlmax <= 0.0f) {
     // Without a resolution the sphere of reflections has no end.
-    if (verbose) say("=> HKLs have NOT been generated");
-    return stage_outcome::missing("The instrument gives neither a resolution nor a wavelength band");
+    return refuse(pattern, ref_lst,
+                  stage_outcome::missing("The instrument gives neither a resolution nor a wavelength band: no "
+                                         "reflections were generated"));
   }
   const vorx::space_group_type& spg = crystal.spg;
   const int64_t estimate = int64_t{std::max(spg.centre_flag, 1)} * spg.reduced_op_count *
                            vorx::get_maxnumref(pattern.stlmax, crystal.cell.volume, std::nullopt, spg.multiplicity);
   pattern.maxnumref = clamp_count(estimate);
   if (verbose) say(vorx::fmt("(a,i8,a,f8.4)", {"=> MaxNumRef:", pattern.maxnumref, " stlmax: ", pattern.stlmax}));
-  if (estimate <= vorx::max_sphere_reflections)
-    vorx::hkl_gen_sxtal_list(crystal.cell, spg, 0.0f, pattern.stlmax, pattern.maxnumref, pattern.hkl,
-                             {.ord = pattern.ord, .hlim = std::nullopt});
-  if (estimate > vorx::max_sphere_reflections || vorx::err_refl) {
+  // The estimate is only printed: the generator counts the shell itself and
+  // refuses it, with its true size, only when it holds more than the limit.
+  // Generated aside and handed over whole: the job's list shares its records
+  // with the job's copies.
+  vorx::reflection_list_type made;
+  int32_t count = 0;
+  vorx::hkl_gen_sxtal_list(crystal.cell, spg, 0.0f, pattern.stlmax, count, made,
+                           {.ord = pattern.ord, .hlim = std::nullopt});
+  if (vorx::err_refl) {
     // Refused, not cut short: a list missing part of the sphere would
     // simulate a pattern with holes and say nothing of them.
-    pattern.hkl = vorx::reflection_list_type{};
-    pattern.maxnumref = 0;
-    allocate_laue_ref_list(ref_lst, 0);
-    pattern.ref_capacity = 0;
-    pattern.generation_refused = "About " + std::to_string(estimate) + " reflections up to sin(theta)/lambda " +
-                                 std::string(vorx::trim_both(vorx::fmt("(f8.4)", {pattern.stlmax}))) +
-                                 " for this cell; at most " + std::to_string(vorx::max_sphere_reflections) +
-                                 " are generated: give a larger RESOL or shortest wavelength in the instrument file";
-    return stage_outcome::failure(pattern.generation_refused);
+    const std::string up_to = "up to sin(theta)/lambda " +
+                              std::string(vorx::trim_both(vorx::fmt("(f8.4)", {pattern.stlmax}))) + " for this cell";
+    // Counted, unless the box of indices to search was itself beyond the
+    // generator's reach (a billion candidates): then the volume of the
+    // sphere tells about how many there are.
+    const std::string counted =
+        count > vorx::max_sphere_reflections
+            ? std::to_string(count) + " reflections " + up_to
+            : "About " + std::to_string(vorx::get_maxnumref(pattern.stlmax, crystal.cell.volume)) + " reflections " +
+                  up_to + ", too many to count";
+    const std::string why =
+        counted + "; at most " + std::to_string(vorx::max_sphere_reflections) + " are generated";
+    return refuse(pattern, ref_lst,
+                  stage_outcome::failure(why + ": give a larger RESOL or shortest wavelength in the instrument file"));
   }
-  if (verbose) say("=> Generated " + count_field(pattern.hkl.nref) + " reflections");
+  pattern.maxnumref = count;
+  if (verbose) say("=> Generated " + count_field(made.nref) + " reflections");
   if (crystal.a.natoms >= 1) {
     // One evaluation, which nothing later reads the tables of: evaluated
     // by blocks, whose tables stay small where those of a large list
     // would hold several times the list's own memory.
     vorx::structure_factor_tables tables;
-    vorx::structure_factors_in_blocks(tables, crystal.a, spg, pattern.hkl, "NUC", std::nullopt, i_sf);
+    vorx::structure_factors_in_blocks(tables, crystal.a, spg, made, "NUC", std::nullopt, i_sf);
     // The listing goes to the job's log; with no log open its lines would
     // go nowhere, and for a large list their formatting is most of the time.
     if (i_sf && (*i_sf == vorx::stdout_unit || vorx::unit_is_open(*i_sf)))
-      vorx::write_structure_factors_crys(*i_sf, pattern.hkl, "NUC");
+      vorx::write_structure_factors_crys(*i_sf, made, "NUC");
     if (verbose)
       say(vorx::fmt("(a,f8.4,a)", {"=> Structure factors calculated and written up to a resolution of: ",
                                    instrument.lauediff.d_min, " Angstroms"}));
   }
+  pattern.hkl = std::move(made);
   return {};
 }
 
@@ -150,9 +176,11 @@ void generate(job_state& js, bool verbose) {
   if (js.struc_fact_new) {
     const stage_outcome made = generate_sphere(js, js, js, js.ref_lst, js.i_sf, verbose);
     if (!made.ok()) {
-      if (!js.generation_refused.empty()) {
-        say("=> " + js.generation_refused);
-        say("=> HKLs have NOT been generated");
+      // Said whether verbose or not, and kept in the job's log: the job's
+      // notes and the visible-list stages give generation_refused too.
+      for (const std::string& line : {"=> " + js.generation_refused, std::string("=> HKLs have NOT been generated")}) {
+        say(line);
+        if (js.i_sf != vorx::stdout_unit && vorx::unit_is_open(js.i_sf)) vorx::put_line(js.i_sf, line);
       }
       return;
     }

@@ -6,7 +6,8 @@
 // This runs on every move of the orientation sliders over 1e5 to 1e6
 // generated reflections: the instrument is read once into a spot setup, the
 // candidate record is reused, and the list grows only when the generation's
-// estimate of its size falls short.
+// estimate of its size falls short. The list is cut to what it holds after
+// each pass, its room kept.
 #include <algorithm>
 #include <cstddef>
 
@@ -56,11 +57,9 @@ struct visible_pass {
       ref.x += shift[0];
       ref.z += shift[1];
     }
-    if (static_cast<std::size_t>(n) >= list.reflections.size())
-      list.reflections.resize(std::max<std::size_t>(2 * list.reflections.size(), 1024));
-    laue_ref_type& e = list.reflections[static_cast<std::size_t>(n)];
+    const std::size_t at = static_cast<std::size_t>(n);
+    laue_ref_type& e = at < list.reflections.size() ? (list.reflections[at] = ref) : list.reflections.emplace_back(ref);
     ++n;
-    e = ref;
     e.domain = domain;
     if (f_calc) e.int_calc = *f_calc * *f_calc;
   }
@@ -117,9 +116,21 @@ void twin_domains(const crystal_record& c, visible_pass& pass, const vorx::mat3f
   for (int32_t d = 2; d <= nd; ++d) pass.domain(u * (c.tw.domain_mat[static_cast<std::size_t>(d - 1)] * bl), d);
 }
 
+// A list about to be rebuilt that shares its records with a copy (the job's
+// undo copy taken before a command, or an image's list) is rebuilt in room
+// of its own: copying records that are overwritten next would be waste.
+void start_list(laue_ref_list_type& list) {
+  if (!list.reflections.shared()) return;
+  const std::size_t room = list.reflections.size();
+  list.reflections.clear();
+  list.reflections.reserve(room);
+}
+
+// The list holds the stored entries and no more: copies of it (an image's
+// visible list, the undo copy) then cost what it holds, while its room
+// stays for the next rebuild.
 void finish_list(laue_ref_list_type& list, int32_t n) {
-  // Entries past the stored ones keep what they held; only the count moves.
-  if (list.reflections.size() < static_cast<std::size_t>(n)) list.reflections.resize(static_cast<std::size_t>(n));
+  list.reflections.resize(static_cast<std::size_t>(n));
   list.count = n;
 }
 
@@ -136,6 +147,7 @@ void white_list(const crystal_record& crystal, const instrument_record& instrume
   pass.distortion = !all && (instrument.cheb_ref || instrument.apply_offsets);
   pass.satellites = crystal.kvec_given && !crystal.kvec_supress;
   init_laue_ref(pass.ref);
+  start_list(list);
   pass.domain(m, 1);
   if (!all) twin_domains(crystal, pass, u, bl);
   const int32_t n = pass.n;
@@ -200,7 +212,12 @@ void visible_reflections_of(job_state& js, int32_t img) {
   o.ub = in_laboratory(js.current_ub, setting_in_force(js, img));
   o.instrument = &inst;
   recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, o);
-  js.vref_list(img) = js.ref_lst;
+  // The image's own records, as many as it holds: ref_lst keeps its room
+  // for the next computation instead of handing it to the image.
+  const laue_ref_list_type& found = js.ref_lst;
+  laue_ref_list_type& v = js.vref_list(img);
+  v.reflections.assign(found.reflections.begin(), found.reflections.begin() + found.count);
+  v.count = found.count;
   js.vref_list_set(img) = true;
   set_mask_hkl(js, inst, js.vref_list(img));
 }
@@ -214,6 +231,7 @@ void recalc_reflection_list_monochromatic(job_state& js, float phi_x, float phi_
   vorx::mat3f u{};
   const vorx::mat3f m = orientation(js, phi_x, phi_y, phi_z, ub, js.siml_u_mono, u);
   init_laue_ref(pass.ref);
+  start_list(js.ref_lst);
   pass.domain(m, 1);
   twin_domains(js, pass, u, js.bl);
   finish_list(js.ref_lst, pass.n);

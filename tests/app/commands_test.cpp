@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <set>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
@@ -495,6 +496,46 @@ TEST_F(shell, InstrumentFilesOfJobsAndMenuAreFoundOrReported) {
   EXPECT_EQ(tessaryne::lauediff.np_h, 640);
   EXPECT_EQ(tessaryne::lauediff.np_v, 320);
   std::filesystem::current_path(cwd);
+}
+
+// An instrument chosen from the menu under whose resolution the crystal has
+// more reflections than a list is made for: the box says how many, and
+// what to change.
+TEST_F(shell, AGenerationThatMakesNothingSaysWhyInABox) {
+  shell_test::scratch_dir dir("generation");
+  tessaryne::laue_diffractometer_type ld;
+  tessaryne::init_laue_instrm(ld);
+  ld.np_h = 640;
+  ld.np_v = 320;
+  for (const auto& [name, d_min] : {std::pair{"det.inf", 1.0f}, std::pair{"fine.inf", 0.05f}}) {
+    ld.lambda_min = 0.1f;
+    ld.lambda_max = 4.0f;
+    ld.lambda_c = 2.05f;
+    ld.d_min = d_min;
+    int st = 0;
+    const int32_t unit = vorx::open_free_unit(
+        dir.file(name), {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false},
+        st);
+    tessaryne::write_laue_instrm(ld, unit);
+    vorx::close_unit(unit);
+  }
+  dir.write("job.kxl", "Title cube\nCell 5 5 5 90 90 90\nSpgr P 1\nINSTRM det.inf\n");
+  tessaryne::kxl_file = dir.file("job.kxl");
+  testing::internal::CaptureStdout();
+  tessaryne::finishopeningfile();
+  ASSERT_GT(tessaryne::job().hkl.nref, 0);
+  h->answer_file(dir.file("fine.inf"));
+  send(kit::msg_command, 0, 40022);
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(tessaryne::job().hkl.nref, 0);
+  ASSERT_FALSE(box_texts().empty());
+  const std::string box = box_texts().back();
+  EXPECT_NE(box.find(" reflections up to sin(theta)/lambda 10.0000 for this cell; at most 4000000 are generated: give "
+                     "a larger RESOL or shortest wavelength in the instrument file"),
+            std::string::npos)
+      << box;
+  // The points of the sphere |h| <= 100 of the 5 A cube, about 4.19 million.
+  EXPECT_NEAR(std::stod(box.substr(0, box.find(' '))), 4.18879e6, 2e4) << box;
 }
 
 // A job whose list names an image that is not there opens the others and

@@ -91,31 +91,41 @@ void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, floa
   init_err_refl();
   num_ref = 0;
   // Every reflection of the shell lies in the automatic box, so its size
-  // bounds the count. The working array reserves the size estimate of the
-  // shell (capped by the box): it does not grow in practice, and a large
-  // cell does not hold the whole box.
+  // bounds the count and the time of the loop.
   const vec3i m = index_limits(cell, smax);
   const int64_t ncap = (2 * int64_t{m[0]} + 1) * (2 * int64_t{m[1]} + 1) * (2 * int64_t{m[2]} + 1);
-  const int64_t estimate =
-      smax > 0.0f ? int64_t{get_maxnumref(smax, cell.volume, smin > 0.0f ? std::optional<float>(smin) : std::nullopt)} + 64
-                  : 0;
-  if (std::min(estimate, ncap) > max_sphere_reflections || ncap > max_sphere_box) {
-    char why[160];
+  if (ncap > max_sphere_box) {
+    char why[200];
     std::snprintf(why, sizeof why,
-                  " Too many reflections up to sin(theta)/lambda %.4g: about %lld in a box of %lld indices,"
-                  " at most %lld are generated",
-                  static_cast<double>(smax), static_cast<long long>(std::min(estimate, ncap)),
-                  static_cast<long long>(ncap), static_cast<long long>(max_sphere_reflections));
+                  " Too many indices to search up to sin(theta)/lambda %.4g: a box of %lld indices,"
+                  " at most %lld are searched",
+                  static_cast<double>(smax), static_cast<long long>(ncap), static_cast<long long>(max_sphere_box));
     raise_error(err_refl, err_refl_mess, why);
     return;
   }
+  // The estimate only reserves room. The shell itself is counted: past the
+  // limit its reflections are counted on without being kept, so a list just
+  // under the limit is made whatever the estimate said, one over it is
+  // refused with its true size, and the memory never exceeds the limit's.
+  const int64_t estimate =
+      smax > 0.0f ? int64_t{get_maxnumref(smax, cell.volume, smin > 0.0f ? std::optional<float>(smin) : std::nullopt)} + 64
+                  : 0;
   std::vector<reflect_type> work;
-  work.reserve(static_cast<std::size_t>(std::clamp<int64_t>(estimate, 0, ncap)));
-  num_ref = generate(cell, spg, smin, smax, limits, [&](int32_t n, const vec3i& h, int32_t mult, float s) {
-    if (n >= ncap) return false;
-    work.push_back({h, mult, s, 0});
+  work.reserve(static_cast<std::size_t>(std::clamp<int64_t>(std::min(estimate, ncap), 0, max_sphere_reflections)));
+  const int32_t found = generate(cell, spg, smin, smax, limits, [&](int32_t n, const vec3i& h, int32_t mult, float s) {
+    if (n < max_sphere_reflections) work.push_back({h, mult, s, 0});
     return true;
   });
+  if (found > max_sphere_reflections) {
+    char why[200];
+    std::snprintf(why, sizeof why, " Too many reflections up to sin(theta)/lambda %.4g: %lld, at most %lld are generated",
+                  static_cast<double>(smax), static_cast<long long>(found),
+                  static_cast<long long>(max_sphere_reflections));
+    raise_error(err_refl, err_refl_mess, why);
+    num_ref = found;
+    return;
+  }
+  num_ref = found;
   list.ref.resize(work.size());
   for (std::size_t i = 0; i < work.size(); ++i) {
     list.ref[i].h = work[i].h;

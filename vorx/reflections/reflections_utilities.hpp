@@ -26,7 +26,8 @@
 // - Reflection numbers keep their 1-based meaning; list storage is 0-based
 //   (ref[i - 1] is reflection i).
 // - The error pair is set only by write_asu and by hkl_gen_sxtal_list when it
-//   refuses a shell larger than max_sphere_reflections.
+//   refuses a shell of more than max_sphere_reflections reflections or an
+//   index box of more than max_sphere_box indices.
 #ifndef VORX_REFLECTIONS_REFLECTIONS_UTILITIES_HPP
 #define VORX_REFLECTIONS_REFLECTIONS_UTILITIES_HPP
 
@@ -199,8 +200,8 @@ struct hkl_gen_limits {
 
 // The most reflections a full-sphere list is built for: 4 million records of
 // 56 bytes, with the generator's working copy about 320 MB. A shell that
-// would hold more (a resolution far beyond what any experiment measures),
-// or whose index box would take more than max_sphere_box candidates, is
+// holds more (a resolution far beyond what any experiment measures), or
+// whose index box would take more than max_sphere_box candidates, is
 // refused instead of exhausting the memory or the time.
 inline constexpr int64_t max_sphere_reflections = 4'000'000;
 inline constexpr int64_t max_sphere_box = int64_t{1} << 30;
@@ -208,8 +209,10 @@ inline constexpr int64_t max_sphere_box = int64_t{1} << 30;
 // Every h /= 0 with smin <= s <= smax that is not systematically absent, in
 // loop order, with its multiplicity (hkl_multi without Friedel's law) and s;
 // every other field zero. The list is always rebuilt. A shell beyond the
-// limits above leaves the list empty, num_ref 0 and the error pair set
-// (the pair is cleared on entry).
+// limits above leaves the list empty and the error pair set (the pair is
+// cleared on entry); num_ref is then the number of reflections the shell
+// holds when more than max_sphere_reflections were counted, 0 when the box
+// was too large to search.
 void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, float smin, float smax, int32_t& num_ref,
                         reflection_list_type& list, const hkl_gen_limits& limits = {});
 // The same into the caller's array: every element is reset first; when the

@@ -49,7 +49,6 @@ TEST(LaueRecords, DefaultsResetAndAllocation) {
   laue_ref_type fresh;
   EXPECT_EQ(fresh.status, -1);
   EXPECT_EQ(fresh.domain, 1);
-  EXPECT_TRUE(fresh.extra_ints.empty());
 
   laue_ref_type r;
   r.domain = 3;
@@ -57,27 +56,24 @@ TEST(LaueRecords, DefaultsResetAndAllocation) {
   r.lambda = 1.5f;
   r.x = 4.0f;
   r.harmonic = 2;
-  r.extra_ints = {5, 6};
   init_laue_ref(r);
   EXPECT_EQ(r.domain, 3);
   EXPECT_EQ(r.status, 0);
   EXPECT_EQ(r.lambda, 0.0f);
   EXPECT_EQ(r.x, 0.0f);
   EXPECT_EQ(r.harmonic, 0);
-  EXPECT_EQ(r.extra_ints, (std::vector<int32_t>{5, 6}));
 
   laue_ref_list_type list;
   EXPECT_EQ(list.count, 0);
   allocate_laue_ref_list(list, 3);
   list.reflection(2).lambda = 2.0f;
   list.reflection(2).domain = 2;
-  allocate_laue_ref_list(list, 2, 4);  // drops the earlier ones
+  allocate_laue_ref_list(list, 2);  // drops the earlier ones
   ASSERT_EQ(list.reflections.size(), 2u);
   for (const auto& e : list.reflections) {
     EXPECT_EQ(e.status, 0);
     EXPECT_EQ(e.domain, 1);
     EXPECT_EQ(e.lambda, 0.0f);
-    EXPECT_EQ(e.extra_ints, (std::vector<int32_t>{0, 0, 0, 0}));
   }
   allocate_laue_ref_list(list, 0);
   EXPECT_EQ(list.count, 0);

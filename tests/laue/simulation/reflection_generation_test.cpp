@@ -125,6 +125,64 @@ TEST(ReflectionGeneration, AShellBeyondTheLimitIsRefused) {
   EXPECT_TRUE(js.generation_refused.empty());
 }
 
+// The limit holds the list itself, not an estimate of it: a shell just
+// under four million reflections, which the volume of its sphere with the
+// estimate's margin puts above the limit, is generated whole; one just over
+// it is refused with the number of reflections it holds.
+TEST(ReflectionGeneration, TheLimitCountsTheList) {
+  struct row {
+    float edge;
+    bool refused;
+  };
+  const auto all = [](int, int, int) { return true; };
+  for (const row r : {row{24.4f, false}, row{26.0f, true}}) {
+    SCOPED_TRACE(r.edge);
+    const std::string out = generated(r.edge, "P 1", 0.4f, 4.0f, 0.25f);
+    ASSERT_NEAR(js.stlmax, 2.0f, 1e-6f);
+    // Points on the sphere itself go either way in single precision.
+    const int32_t least = count_points(r.edge, 2.0f * (1.0f - 1e-6f), all);
+    const int32_t most = count_points(r.edge, 2.0f * (1.0f + 1e-6f), all);
+    ASSERT_EQ(least > vorx::max_sphere_reflections, r.refused);
+    if (!r.refused) {
+      EXPECT_GT(vorx::get_maxnumref(2.0f, js.cell.volume), vorx::max_sphere_reflections) << "the estimate was over";
+      EXPECT_TRUE(js.generation_refused.empty()) << js.generation_refused;
+      EXPECT_GE(js.hkl.nref, least);
+      EXPECT_LE(js.hkl.nref, most);
+      continue;
+    }
+    EXPECT_EQ(js.hkl.nref, 0);
+    EXPECT_EQ(js.ref_lst.count, 0);
+    const std::string& why = js.generation_refused;
+    const std::string tail = " reflections up to sin(theta)/lambda 2.0000 for this cell; at most 4000000 are generated: "
+                             "give a larger RESOL or shortest wavelength in the instrument file";
+    ASSERT_NE(why.find(tail), std::string::npos) << why;
+    const int64_t said = std::stoll(why.substr(0, why.find(' ')));
+    EXPECT_GE(said, least);
+    EXPECT_LE(said, most);
+    EXPECT_NE(out.find("=> " + why), std::string::npos) << out;
+  }
+}
+
+// An instrument with neither a resolution nor a band has no sphere to
+// generate in: said, quiet or not, and kept as the reason of the empty list.
+TEST(ReflectionGeneration, NoResolutionNorBandIsSaid) {
+  sim_test::simulate_setup();
+  ASSERT_GT(js.hkl.nref, 0);
+  js.lauediff.d_min = 0.0f;
+  js.lauediff.lambda_min = js.lauediff.lambda_max = js.lauediff.lambda_c = 0.0f;
+  js.struc_fact_new = true;
+  testing::internal::CaptureStdout();
+  reflection_generation(js, false);
+  const std::string out = testing::internal::GetCapturedStdout();
+  const std::string why =
+      "The instrument gives neither a resolution nor a wavelength band: no reflections were generated";
+  EXPECT_EQ(js.generation_refused, why);
+  EXPECT_EQ(out, "=> " + why + "\n=> HKLs have NOT been generated\n");
+  EXPECT_EQ(js.hkl.nref, 0) << "nothing of the last instrument's reflections is left";
+  EXPECT_EQ(js.ref_lst.count, 0);
+  EXPECT_TRUE(js.struc_fact_new);
+}
+
 // The count is printed whole when it outgrows its six columns.
 TEST(ReflectionGeneration, CountOfAMillionIsPrintedWhole) {
   const std::string out = generated(20.0f, "P 1", 0.6f, 4.0f, 0.3f);

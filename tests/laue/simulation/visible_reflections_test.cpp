@@ -2,6 +2,8 @@
 // condition itself and against the full list of excited reflections.
 #include <cmath>
 #include <map>
+#include <utility>
+#include <vector>
 
 #include "simulation_fixtures.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -97,6 +99,47 @@ TEST(VisibleReflections, ListGrowsBeyondTheEstimate) {
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   EXPECT_EQ(js.ref_lst.count, n);
   for (int32_t k = 1; k <= n; ++k) EXPECT_EQ(js.ref_lst.reflection(k).status, 0);
+}
+
+// Each list holds what was found and no more: an image's visible list is
+// as large as its count, and the simulated list keeps its room for the next
+// pass. A copy of the simulated list (as the undo of a command keeps) is
+// left as it was by the next pass, which neither copies nor writes its
+// records.
+TEST(VisibleReflections, ListsHoldWhatTheyFound) {
+  sim_test::simulate_setup();
+  js.vref_list.allocate(1);
+  js.vref_list_set.allocate(1, false);
+  js.img_spdl.allocate(1, 0.0f);
+  vorx::mat3f u{};
+  vorx::set_rotation_matrix(vorx::vec3f{{10.0f, 20.0f, 30.0f}}, u);
+  js.current_ub.m = u * js.cell.BL_M;
+  visible_reflections_of(js, 1);
+  const laue_ref_list_type& v = js.vref_list(1);
+  const int32_t n = v.count;
+  ASSERT_GT(n, 5);
+  ASSERT_LT(n, js.ref_capacity);
+  EXPECT_EQ(v.reflections.size(), static_cast<std::size_t>(n));
+  EXPECT_EQ(v.reflections.capacity(), static_cast<std::size_t>(n));
+  EXPECT_EQ(js.ref_lst.count, n);
+  EXPECT_EQ(js.ref_lst.reflections.size(), static_cast<std::size_t>(n));
+  EXPECT_GE(js.ref_lst.reflections.capacity(), static_cast<std::size_t>(js.ref_capacity));
+  for (int32_t k = 1; k <= n; ++k) {
+    EXPECT_EQ(v.reflection(k).indices, js.ref_lst.reflection(k).indices);
+    EXPECT_EQ(v.reflection(k).x, js.ref_lst.reflection(k).x);
+  }
+  EXPECT_TRUE(js.vref_list_set(1));
+
+  const laue_ref_list_type kept = js.ref_lst;
+  const laue_ref_type* records = kept.reflections.data();
+  std::vector<float> xs;
+  for (const laue_ref_type& r : kept.reflections) xs.push_back(r.x);
+  recalc_reflection_list(js, 40.0f, 50.0f, 60.0f);
+  EXPECT_EQ(kept.reflections.data(), records);
+  EXPECT_NE(std::as_const(js.ref_lst).reflections.data(), records);
+  ASSERT_EQ(kept.reflections.size(), xs.size());
+  for (std::size_t k = 0; k < xs.size(); ++k) EXPECT_EQ(kept.reflections[k].x, xs[k]);
+  EXPECT_EQ(js.ref_lst.reflections.size(), static_cast<std::size_t>(js.ref_lst.count));
 }
 
 TEST(VisibleReflections, SatellitesOfAPropagationVector) {
