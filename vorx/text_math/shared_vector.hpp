@@ -97,13 +97,16 @@ class shared_vector {
   T& emplace_back(A&&... a) {
     return own().emplace_back(std::forward<A>(a)...);
   }
+  // The offsets are taken before the elements are made this vector's own:
+  // a position read through a const view points into the shared elements.
   T* insert(const T* at, const T& value) {
-    const difference_type k = at - data();
+    const difference_type k = at - std::as_const(*this).data();
     std::vector<T>& v = own();
     return v.data() + (v.insert(v.begin() + k, value) - v.begin());
   }
   T* erase(const T* first, const T* last) {
-    const difference_type k = first - data(), m = last - data();
+    const T* base = std::as_const(*this).data();
+    const difference_type k = first - base, m = last - base;
     std::vector<T>& v = own();
     return v.data() + (v.erase(v.begin() + k, v.begin() + m) - v.begin());
   }

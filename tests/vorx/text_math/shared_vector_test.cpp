@@ -34,6 +34,12 @@ TEST(SharedVector, AChangeToACopyLeavesTheOthersAndActsAsAVector) {
       {"one put in", [](auto& v) { v.insert(v.begin() + 1, 42); }, [](auto& v) { v.insert(v.begin() + 1, 42); }},
       {"two taken out", [](auto& v) { v.erase(v.begin() + 1, v.begin() + 3); },
        [](auto& v) { v.erase(v.begin() + 1, v.begin() + 3); }},
+      // Positions read through a const view point into the shared elements.
+      {"put in at a const position", [](auto& v) { v.insert(std::as_const(v).begin() + 1, 42); },
+       [](auto& v) { v.insert(v.begin() + 1, 42); }},
+      {"taken out at const positions",
+       [](auto& v) { v.erase(std::as_const(v).begin() + 1, std::as_const(v).begin() + 3); },
+       [](auto& v) { v.erase(v.begin() + 1, v.begin() + 3); }},
       {"emptied", [](auto& v) { v.clear(); }, [](auto& v) { v.clear(); }},
       {"refilled", [](auto& v) { v.assign(2, 4); }, [](auto& v) { v.assign(2, 4); }},
       {"given a list", [](auto& v) { v = {3, 2, 1}; }, [](auto& v) { v = {3, 2, 1}; }},
