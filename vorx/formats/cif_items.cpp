@@ -254,7 +254,8 @@ std::vector<std::string> cif_visible_lines(std::span<const std::string> lines) {
 }  // namespace detail
 
 void read_cif_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& vcell,
-                   std::array<float, 6>* std_cell) {
+                   std::array<float, 6>* std_cell, std::array<bool, 6>* read) {
+  if (read) read->fill(false);
   vcell = {1.0f, 1.0f, 1.0f, 90.0f, 90.0f, 90.0f};
   std::array<float, 6> sig{};
   static constexpr std::string_view names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
@@ -268,6 +269,7 @@ void read_cif_cell(std::span<const std::string> lines, int32_t& first, int32_t l
     if (item.found && !missing && item.rest_of_line.size() <= 1 && one_value_std(item.value, v, s)) {
       vcell[static_cast<std::size_t>(k)] = v;
       sig[static_cast<std::size_t>(k)] = s;
+      if (read) (*read)[static_cast<std::size_t>(k)] = true;
     }
   }
   if (std_cell) *std_cell = sig;

@@ -130,7 +130,7 @@ int32_t distinct_operators(std::span<const std::string> ops) {
   return static_cast<int32_t>(seen.size());
 }
 
-[[gnu::cold]] void note(std::string_view why) { raise_error(warn_form, warn_form_mess, why); }
+[[gnu::cold]] void note(std::string_view why) { detail::note_form(why); }
 
 // The group of a block. The file's own operators win when they form a
 // group: a symbol that names the same group only names it (the record then
@@ -367,8 +367,33 @@ void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, c
   const int32_t last = table[static_cast<std::size_t>(p)];
 
   std::array<float, 6> v{}, s{};
+  std::array<bool, 6> given{};
   int32_t n = first;
-  read_cif_cell(lines, n, last, v, &s);
+  read_cif_cell(lines, n, last, v, &s, &given);
+  if (const std::string why = detail::cell_fault(v); !why.empty()) {
+    form_fail(" => Problems reading Cell Parameters on CIF file: " + why);
+    return;
+  }
+  // A cell item the block does not give as a number keeps its default, 1 A
+  // or 90 degrees, which the caller is told: a structure in a cell of 1 A
+  // is rarely what the file meant.
+  {
+    static constexpr std::string_view names[6] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                                  "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+    // An angle the block leaves out is a right angle, as monoclinic blocks
+    // may have it; one it writes as "?" is noted with the lengths.
+    std::string absent;
+    bool length_absent = false, angle_absent = false;
+    for (int k = 0; k < 6; ++k)
+      if (!given[static_cast<std::size_t>(k)] && (k < 3 || detail::cif_item(lines, first, last, names[k]).found)) {
+        absent += (absent.empty() ? "" : ", ") + std::string(names[k]);
+        (k < 3 ? length_absent : angle_absent) = true;
+      }
+    if (!absent.empty())
+      note(" => The CIF block gives no number for " + absent + ": " +
+           (length_absent && angle_absent ? "1 A and 90 degrees are" : length_absent ? "1 A is" : "90 degrees are") +
+           " taken");
+  }
   set_crystal_cell({{v[0], v[1], v[2]}}, {{v[3], v[4], v[5]}}, cell, frame ? *frame : std::string_view("A"),
                    vec3f{{s[0], s[1], s[2]}}, vec3f{{s[3], s[4], s[5]}});
   cell.length_sigmas = {{s[0], s[1], s[2]}};

@@ -22,8 +22,11 @@ inline std::string err_form_mess;
 void init_err_form();
 
 // A note of a reader that read its file but had to choose between two things
-// the file says (a CIF whose operators and symbol name different groups):
-// set beside success, cleared by that reader on entry.
+// the file says (a CIF whose operators and symbol name different groups) or
+// took a value the file does not give (a CIF cell length "?", a SHELX LATT
+// code that names no lattice, a PCR phase of -3 atoms): set beside success,
+// cleared by the CIF, SHELX and PCR readers and their dispatcher on entry;
+// several notes of one reading are joined by ";".
 inline bool warn_form = false;
 inline std::string warn_form_mess;
 

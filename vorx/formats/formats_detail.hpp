@@ -73,10 +73,16 @@ cif_item_type cif_item(std::span<const std::string> lines, int32_t first, int32_
 // item, and "loop_ # atoms" is a loop_ line.
 std::vector<std::string> cif_visible_lines(std::span<const std::string> lines);
 
-// The cell lengths positive and the angles between 0 and 180 degrees, all
-// finite: anything else is no cell (a missing or malformed cell line gives
-// zeros).
-bool usable_cell(const std::array<float, 6>& c);
+// Why six values a, b, c, alpha, beta, gamma are no cell, empty when they
+// are one: the lengths between 0.01 and 100000 angstrom (beyond, the metric
+// and volume overflow or vanish in single precision; no crystal comes near),
+// the angles between 0 and 180 degrees and closing a cell of positive
+// volume, all finite (a missing or malformed cell line gives zeros).
+std::string cell_fault(const std::array<float, 6>& c);
+
+// A note beside success (warn_form): what a reader took that the file did
+// not say plainly. Notes of one reading are joined, the first kept first.
+void note_form(std::string_view why);
 
 // A count the number readers gave as a real, as an integer when it lies in
 // lo..hi; false for anything else (infinite, NaN, out of range), which a

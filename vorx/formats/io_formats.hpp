@@ -109,7 +109,8 @@ inline constexpr std::size_t structure_line_length = 132;
 //   empty list that receives the file's lines cut to 132 characters;
 // - frame: the Cartesian frame code of the cell.
 // The space group and atoms (and the job block) are reset on entry, the
-// cell is not. Clears err_form; success is err_form false.
+// cell is not. Clears err_form and warn_form; success is err_form false,
+// with warn_form telling what was taken that the file does not give.
 void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, space_group_type& space_group,
                                     atom_list_type& atoms, std::optional<std::string_view> mode = std::nullopt,
                                     std::optional<int32_t> phase = std::nullopt, job_info_type* job_info = nullptr,
@@ -122,6 +123,14 @@ void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, 
 // refuses is such a failure. The CIF reader builds the group from the
 // block's own operators when they form one (the symbol then only names it),
 // else from the symbol, and says in warn_form when the two disagree.
+// Every reader refuses a cell that is no cell (a length outside 0.01 to
+// 100000 A, an angle outside 0 to 180 degrees, angles that close no
+// volume), and notes in warn_form what it reads leniently: a CIF cell item
+// that is no number, a SHELX file without SFAC line, an SFAC number beyond
+// the elements listed, a LATT code that names no lattice, a PCR phase whose
+// atom count is negative or larger than its list. The SHELX reader refuses
+// an SFAC line that names no element and an atom whose SFAC number is no
+// place of the element table (1 to 15).
 void readn_set_xtal_cif(std::span<const std::string> lines, int32_t count, cell_type& cell,
                         space_group_type& space_group, atom_list_type& atoms,
                         std::optional<std::string_view> frame = std::nullopt,
@@ -207,9 +216,10 @@ void read_file_atomlist(std::span<const std::string> lines, int32_t first, int32
 // to the line found), fills only its own outputs and reports nothing: an
 // absent or unreadable item leaves its default.
 
-// The six cell values (default 1, 1, 1, 90, 90, 90) and their uncertainties.
+// The six cell values (default 1, 1, 1, 90, 90, 90) and their uncertainties;
+// read, when given, tells which of the six the block gave as a number.
 void read_cif_cell(std::span<const std::string> lines, int32_t& first, int32_t last, std::array<float, 6>& vcell,
-                   std::array<float, 6>* std_cell = nullptr);
+                   std::array<float, 6>* std_cell = nullptr, std::array<bool, 6>* read = nullptr);
 // Quoted Hermann-Mauguin symbol, its setting suffix normalised (":R",
 // ":1"); blank when absent or unquoted.
 void read_cif_hm(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& spgr,

@@ -114,6 +114,7 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
                         std::optional<int32_t> phase) {
   space_group = space_group_type{};
   atoms = atom_list_type{};
+  clear_error(warn_form, warn_form_mess);
   const pcr_lines f{lines.first(static_cast<std::size_t>(std::clamp<int32_t>(count, 0, static_cast<int32_t>(lines.size())))),
                     std::clamp<int32_t>(count, 0, static_cast<int32_t>(lines.size()))};
   const detail::pcr_phases ph = detail::find_pcr_phases(f.lines, pcr_max_phases);
@@ -144,8 +145,13 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
     for (int32_t j = i + 1; j <= last; ++j) {
       if (!f.data(j)) continue;
       const numbers nb = numbers_of(before_hash(f.at(j)));
-      if (nb.n != 6 || !detail::usable_cell({nb.v[0], nb.v[1], nb.v[2], nb.v[3], nb.v[4], nb.v[5]})) {
+      if (nb.n != 6) {
         form_fail(" => Problems reading Cell Parameters on PCR file ");
+        return;
+      }
+      if (const std::string why = detail::cell_fault({nb.v[0], nb.v[1], nb.v[2], nb.v[3], nb.v[4], nb.v[5]});
+          !why.empty()) {
+        form_fail(" => Problems reading Cell Parameters on PCR file: " + why);
         return;
       }
       cell_read = true;
@@ -195,6 +201,10 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
     }
     break;
   }
+  // Fewer than no atoms is no count: the phase is read without atoms, and
+  // the caller is told.
+  if (n_atoms < 0)
+    detail::note_form(" => The PCR phase announces " + std::to_string(n_atoms) + " atoms (Nat): it is read without atoms");
   if (n_atoms < 1) return;
   allocate_atom_list(n_atoms, atoms);
 
@@ -203,7 +213,13 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
     const std::string l = f.at(i);
     if (l.find("!Atom") != std::string::npos && l.find("Typ") != std::string::npos) heading = i;
   }
-  if (heading == 0) return;
+  // Announced atoms that the phase does not list stay in the list blank, at
+  // the origin with occupancy 0, which the caller is told.
+  const auto short_of = [&](int32_t listed) {
+    detail::note_form(" => The PCR phase announces " + std::to_string(n_atoms) + " atoms (Nat) and lists " +
+                      std::to_string(listed) + ": the others are left blank");
+  };
+  if (heading == 0) return short_of(0);
   bool skip = false;
   int32_t read = 0;
   for (int32_t i = heading + 1; i <= last; ++i) {
@@ -235,6 +251,7 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
     }
     if (++read == n_atoms) return;
   }
+  short_of(read);
 }
 
 }  // namespace vorx

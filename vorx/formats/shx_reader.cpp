@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cctype>
 #include <cmath>
+#include <cstdio>
 #include <optional>
 
 #include "vorx/formats/formats_detail.hpp"
@@ -24,6 +25,8 @@ constexpr std::size_t shx_max_generators = 192;
 constexpr std::size_t shx_generator_length = 60;
 constexpr std::size_t shx_operator_length = 80;
 constexpr std::size_t shx_record_length = 80;
+// Places of the element table the SFAC numbers of atoms refer to.
+constexpr std::size_t shx_max_elements = 15;
 // SHELXL numbers its free variables up to 99 (the occupancy code 991 names
 // the last one).
 constexpr std::size_t shx_max_fvar = 99;
@@ -348,8 +351,11 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
     } else {
       continue;
     }
-    // An SFAC number that names no element gives a blank symbol; the range
-    // is checked on the real, whose conversion could otherwise overflow.
+    // An SFAC number beyond the elements listed, up to the 15 places of the
+    // element table, gives a blank symbol, which the caller is told; one that
+    // names no place of the table at all (0, negative, beyond 15) is a fault
+    // of a file that lists its elements. The range is checked on the real, whose conversion could
+    // otherwise overflow.
     int32_t sfac = 0;
     if (detail::count_in_range(v[0], 1, static_cast<int32_t>(elem_atm.size()), sfac)) {
       const std::string& e = elem_atm[static_cast<std::size_t>(sfac - 1)];
@@ -357,6 +363,22 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
         a.chem_symbol = cut(std::string{static_cast<char>(std::toupper(static_cast<unsigned char>(char_at(e, 1)))),
                                         static_cast<char>(std::tolower(static_cast<unsigned char>(char_at(e, 2))))},
                             2);
+    } else {
+      char number[32];
+      std::snprintf(number, sizeof number, "%g", static_cast<double>(v[0]));
+      const std::string listed = std::to_string(elem_atm.size()) + (elem_atm.size() == 1 ? " element" : " elements");
+      const std::string atom = std::string(trim_right(w[0]));
+      // Without SFAC line every atom is blank, which the caller is told once.
+      if (!elem_atm.empty() && !detail::count_in_range(v[0], 1, static_cast<int32_t>(shx_max_elements), sfac)) {
+        if (ok)
+          form_fail(" => Atom " + atom + " of the SHELX file names scattering factor " + number +
+                    ", which is no SFAC number (1 to 15); SFAC lists " + listed);
+        ok = false;
+        continue;
+      }
+      if (!elem_atm.empty())
+        detail::note_form(" => Atom " + atom + " names scattering factor " + number + ", but SFAC lists " + listed +
+                          ": it has no chemical symbol");
     }
     a.x = {{v[1], v[2], v[3]}};
     a.u_type = "u_ij";
@@ -409,10 +431,55 @@ void read_shx_atom(std::span<const std::string> lines, int32_t first, int32_t la
   atoms_of_records(shx_records(lines, first, last), fvar_count, fvar, elem_atm, cell, atoms);
 }
 
+namespace {
+
+// The element names of the SFAC records from the first one on: the words
+// that begin with a letter, in order, so that the long form (one element a
+// record, followed by its scattering-factor coefficients) numbers its
+// elements as SHELX does. A record whose words name no element ("SFAC 0
+// 99") is refused; a file without SFAC is read, its atoms without chemical
+// symbol, and said so. `start` moves to the first SFAC record.
+bool element_names(std::span<const std::string> records, int32_t& start, int32_t n, int32_t& count,
+                   std::array<std::string, 15>& names) {
+  for (auto& e : names) e.clear();
+  count = 0;
+  std::array<std::string, 15> first;
+  int32_t first_count = 0;
+  read_shx_cont(records, start, n, first_count, first);
+  if (first_count == 0) {
+    detail::note_form(" => The SHELX file has no SFAC line: its atoms have no chemical symbol");
+    return true;
+  }
+  const int32_t end = std::min<int32_t>(n, static_cast<int32_t>(records.size()));
+  for (int32_t i = std::max(start, 1); i <= end; ++i) {
+    const std::string_view r = records[static_cast<std::size_t>(i - 1)];
+    if (first_word_upper(r) != "SFAC") continue;
+    std::array<std::string, 15> w;
+    int32_t nw = 0;
+    getword(trim_both(r).substr(4), w, nw, 2);
+    nw = std::min<int32_t>(nw, static_cast<int32_t>(w.size()));
+    bool any = false;
+    for (int32_t k = 0; k < nw; ++k) {
+      const std::string& word = w[static_cast<std::size_t>(k)];
+      if (word.empty() || !std::isalpha(static_cast<unsigned char>(word[0]))) continue;
+      any = true;
+      if (count < static_cast<int32_t>(names.size())) names[static_cast<std::size_t>(count++)] = word;
+    }
+    if (nw > 0 && !any) {
+      form_fail(" => SFAC names no chemical element: " + std::string(trim_both(r)));
+      return false;
+    }
+  }
+  return true;
+}
+
+}  // namespace
+
 void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_type& cell,
                         space_group_type& space_group, atom_list_type& atoms, std::optional<std::string_view> frame) {
   atoms = atom_list_type{};
   space_group = space_group_type{};
+  clear_error(warn_form, warn_form_mess);
   const std::size_t n_given = static_cast<std::size_t>(std::clamp<int32_t>(count, 0, static_cast<int32_t>(lines.size())));
   const std::vector<std::string> records = shx_records(lines, 1, static_cast<int32_t>(n_given));
   const std::span<const std::string> l(records);
@@ -421,8 +488,10 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
 
   std::array<float, 6> c{}, s{};
   read_shx_cell(l, start, n, c, &s);
-  if (!detail::usable_cell(c)) {
-    form_fail(" => Problems reading Cell Parameters on SHELX file ");
+  if (const std::string why = detail::cell_fault(c); !why.empty()) {
+    const bool none = std::all_of(c.begin(), c.end(), [](float v) { return v == 0.0f; });
+    form_fail(" => Problems reading Cell Parameters on SHELX file: " +
+              (none ? std::string("no CELL line with the wavelength and six cell parameters") : why));
     return;
   }
   set_crystal_cell({{c[0], c[1], c[2]}}, {{c[3], c[4], c[5]}}, cell, frame ? *frame : std::string_view("A"),
@@ -432,6 +501,11 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
 
   int32_t latt = 1;
   read_shx_latt(l, start, n, latt);
+  // A code that names no lattice is read as SHELX reads no centring: the
+  // structure is taken primitive, centrosymmetric for a positive code.
+  if (latt == 0 || std::abs(latt) > 7)
+    detail::note_form(" => LATT " + std::to_string(latt) + " names no lattice (1 to 7, negative when acentric): read as " +
+                      (latt > 0 ? "primitive and centrosymmetric" : "primitive and acentric"));
   std::vector<std::string> symm_car(shx_max_generators);
   int32_t n_symm = 0;
   read_shx_symm(l, start, n, n_symm, symm_car);
@@ -468,7 +542,7 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
 
   std::array<std::string, 15> elem;
   int32_t n_elem = 0;
-  read_shx_cont(l, start, n, n_elem, elem);
+  if (!element_names(l, start, n, n_elem, elem)) return;
   std::array<float, shx_max_fvar> fvar{};
   int32_t fvar_count = 1;
   read_shx_fvar(l, start, n, fvar_count, fvar);

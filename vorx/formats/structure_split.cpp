@@ -3,6 +3,7 @@
 // of its format; a caller's line list spares the reading.
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
@@ -49,12 +50,35 @@ bool count_in_range(float v, int32_t lo, int32_t hi, int32_t& count) {
   return true;
 }
 
-bool usable_cell(const std::array<float, 6>& c) {
+std::string cell_fault(const std::array<float, 6>& c) {
+  const auto text = [](float v) {
+    char b[32];
+    std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
+    return std::string(b);
+  };
   for (int k = 0; k < 3; ++k)
-    if (!(std::isfinite(c[k]) && c[k] > 0.0f)) return false;
+    if (!(std::isfinite(c[k]) && c[k] >= 0.01f && c[k] <= 1.0e5f))
+      return "the cell length " + text(c[k]) + " is no length from 0.01 to 100000 A";
   for (int k = 3; k < 6; ++k)
-    if (!(std::isfinite(c[k]) && c[k] > 0.0f && c[k] < 180.0f)) return false;
-  return true;
+    if (!(std::isfinite(c[k]) && c[k] > 0.0f && c[k] < 180.0f))
+      return "the cell angle " + text(c[k]) + " is no angle between 0 and 180 degrees";
+  // The volume is a b c sqrt(D); angles whose D is not positive close no
+  // cell (60, 60, 120 lie in one plane).
+  constexpr double rad = 3.14159265358979323846 / 180.0;
+  const double ca = std::cos(c[3] * rad), cb = std::cos(c[4] * rad), cg = std::cos(c[5] * rad);
+  const double d = 1.0 - ca * ca - cb * cb - cg * cg + 2.0 * ca * cb * cg;
+  if (!(d > 1.0e-6))
+    return "the cell angles " + text(c[3]) + ", " + text(c[4]) + ", " + text(c[5]) + " close no cell (its volume is 0)";
+  return {};
+}
+
+void note_form(std::string_view why) {
+  if (!warn_form) {
+    raise_error(warn_form, warn_form_mess, why);
+    return;
+  }
+  warn_form_mess += ";";
+  warn_form_mess += why;
 }
 
 bool build_spacegroup(std::string_view text, space_group_type& spg, const set_spacegroup_options& options,
@@ -80,6 +104,7 @@ void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, 
   atoms = atom_list_type{};
   if (job_info) *job_info = job_info_type{};
   init_err_form();
+  clear_error(warn_form, warn_form_mess);
 
   std::vector<std::string> work;
   int32_t count = 0;

@@ -36,6 +36,10 @@ bool file_holds(int64_t lines, int64_t groups, int64_t per_group, int64_t per_li
 // than its file holds.
 void header_exceeds_file(int32_t numor, std::string_view what);
 
+// The refusal of a header that announces fewer than no frames, detector
+// cells or angles ("frames", "detector cells", "angles"); false then.
+bool counts_not_negative(int32_t numor, int32_t frames, int32_t cells, int32_t angles);
+
 // Characters i..j (from 1) of a text, blank past its end.
 std::string chars(std::string_view s, std::size_t i, std::size_t j);
 

@@ -2,6 +2,7 @@
 // header and frame line counts, and one frame's counts in detector shape.
 #include <cmath>
 #include <filesystem>
+#include <utility>
 
 #include "vorx/instruments/numor_detail.hpp"
 #include "vorx/text_math/error_pair.hpp"
@@ -45,6 +46,16 @@ bool file_holds(int64_t lines, int64_t groups, int64_t per_group, int64_t per_li
 
 void header_exceeds_file(int32_t numor, std::string_view what) {
   fail(" The header of Numor:" + numor_text(numor) + " asks for more " + std::string(what) + " than the file holds");
+}
+
+bool counts_not_negative(int32_t numor, int32_t frames, int32_t cells, int32_t angles) {
+  const std::pair<int32_t, const char*> counts[] = {{frames, "frames"}, {cells, "detector cells"}, {angles, "angles"}};
+  for (const auto& [n, what] : counts)
+    if (n < 0) {
+      fail(" The header of Numor:" + numor_text(numor) + " announces " + std::to_string(n) + " " + what);
+      return false;
+    }
+  return true;
 }
 
 std::string chars(std::string_view s, std::size_t i, std::size_t j) {

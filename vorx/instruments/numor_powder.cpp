@@ -124,6 +124,7 @@ void read_numor_k7q(std::string_view filename, powder_numor_type& num, bool inst
     num.n_frames = ival(blocks, 7);
     num.nbdata = ival(blocks, 24);
   }
+  if (!counts_not_negative(num.numor, num.n_frames, num.nbdata, num.n_angles)) return;
   if (read_block(blocks, s.lines, F, 1) && blocks.nval_f >= 1) {
     num.scan_type = "2theta";
     num.wavelength = fval(blocks, 18);
@@ -201,6 +202,7 @@ void read_numor_k7r(std::string_view filename, powder_numor_type& num, bool inst
     }
   }
   if (layout == 1) {
+    if (!counts_not_negative(num.numor, num.n_frames, num.nbdata, num.n_angles)) return;
     const auto nlines = static_cast<int64_t>(s.lines.size());
     if (!file_holds(nlines, 1, num.nbdata, 10)) return header_exceeds_file(num.numor, "counts");
     if (!file_holds(nlines, 1, static_cast<int64_t>(num.n_angles) + 4, 5)) return header_exceeds_file(num.numor, "angles");
@@ -253,6 +255,7 @@ void read_numor_k8r(std::string_view filename, powder_numor_type& num, bool inst
   if (read_block(blocks, s.lines, I, 1) && blocks.nval_i >= 1) {
     take_scan_integers(blocks, num);
   }
+  if (!counts_not_negative(num.numor, num.n_frames, num.nbdata, num.n_angles)) return;
   if (read_block(blocks, s.lines, F, 1) && blocks.nval_f >= 1) {
     num.wavelength = fval(blocks, 18);
     for (int k = 0; k < 3; ++k) num.scan[static_cast<std::size_t>(k)] = fval(blocks, 36 + k);

@@ -152,6 +152,7 @@ void whole_file_reader(std::string_view filename, sxtal_numor_type& num, std::st
   if (chars(a_text(blocks, lines, 1, nchar), 1, 4).find(name) == std::string::npos)
     return fail("This numor does not correspond with " + std::string(name) + " Format");
   if (!header_values(blocks, lines, num, test, name, true)) return;
+  if (!counts_not_negative(num.numor, num.n_frames, num.nbdata, num.n_angles)) return;
   // Every frame brings its own F and I block after those of the header.
   // Held in every mode: a header alone must not announce frames the file
   // lacks, which whoever lists the record would walk through.
@@ -238,6 +239,7 @@ void read_numor_n62(std::string_view filename, sxtal_numor_type& num, std::optio
     header_values(blocks, header, num, point_test::none, "N62", false);
     if (err_qvtdata) return;
   }
+  if (!counts_not_negative(num.numor, num.n_frames, num.nbdata, num.n_angles)) return;
   // The header is read alone: what it announces is held against the frames'
   // size and the file's (a line takes a byte at least), in every mode.
   {

@@ -9,6 +9,7 @@
 //   centring_vectors.cpp     get_centring_vectors
 //   group_closure.cpp        check_generator, get_so_from_gener
 //   hall_from_generators.cpp get_hallsymb_from_gener
+//   group_identity.cpp       operators_form_group, row_of_operators, identify_in_table
 //   generator_symbols.cpp    get_gensymb_from_gener
 //   operator_routes.cpp      get_so_from_fix and the GEN / ITC / FIX routes
 //
@@ -111,11 +112,29 @@ void get_so_from_fix(lattice_work_type& lat, int& system, int& centre, int& latt
 // and hall as they were.
 void get_hallsymb_from_gener(space_group_type& spg, std::string* hall = nullptr);
 
-// The first settings row whose group has the operators of spg (its reduced
-// operators, inversion partners and conventional centring), 0 when none has
-// or the lattice letter is no conventional one. The error pair is left as
-// it was.
-int row_of_operators(const space_group_type& spg);
+// The operators form a group: no operator twice (translations compared
+// modulo 1) and every product among them.
+bool operators_form_group(std::span<const sym_oper_type> ops);
+
+// The first settings row whose group has the operators of spg (all of its
+// listed operators, translations modulo 1), the row `first` tried before the
+// others; 0 when none has. The error pair is left as it was.
+int row_of_operators(const space_group_type& spg, int first = 0);
+
+// Where a group stands to the settings table: the row whose group it is,
+// exactly as the row lists it, or in the coordinates x = Q x_row + s of
+// other axes Q (a proper relabelling of a, b, c, signs included; the
+// identity first) and another origin s. row 0: the group is in none of these
+// (a cell that is no tabulated one, or operators that form no group). The
+// IT number is the row's, since a proper change of axes and origin keeps the
+// type of a space group. The error pair is left as it was.
+struct table_identity {
+  int row = 0;
+  bool exact = false;
+  mat3i axes = mat3i::identity();
+  vec3f origin{};
+};
+table_identity identify_in_table(const space_group_type& spg);
 
 // The table fields of settings row `row` (1..612): number, hm_symbol,
 // hall_symbol, laue_symbol, point_group_symbol, table_setting and

@@ -1,11 +1,11 @@
 // vorx/symmetry/hall_from_generators.cpp: get_hallsymb_from_gener, the Hall
-// symbol of a group known only by its operators, and the table identity of
-// such a group. The operators are matched against the rotation matrices of
-// Hall's notation, at most four are chosen as generators in the order the
-// notation writes them, and the symbol is looked up among the tabulated
-// settings; a setting the symbol does not find (its tabulated symbol carries
-// an origin vector, or names other generators) is found by comparing the
-// group's operators with those of the table's groups.
+// symbol of a group known only by its operators. The operators are matched
+// against the rotation matrices of Hall's notation, at most four are chosen
+// as generators in the order the notation writes them, and the symbol is
+// looked up among the tabulated settings; a setting the symbol does not find
+// (its tabulated symbol carries an origin vector, or names other generators)
+// is found by comparing the group's operators with those of the table's
+// groups (group_identity.cpp).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -134,128 +134,6 @@ void find_axis(int o, const mat3i& rot, char& axis, char& axis2) {
   }
 }
 
-// ---------------------------------------------------------------------------
-// Operator sets, for recognising a group among the table's groups
-// ---------------------------------------------------------------------------
-
-// One operator as integers: the rotation and the translation in 48ths,
-// reduced into [0, 48). Centres of symmetry at multiples of 1/48 keep their
-// inversion partners on this grid.
-using op_key = std::array<int32_t, 12>;
-constexpr int key_den = 48;
-
-op_key key_of(const mat3i& r, const vec3f& t) {
-  op_key k{};
-  for (int e = 0; e < 9; ++e) k[static_cast<std::size_t>(e)] = r.a[e];
-  for (int i = 0; i < 3; ++i) {
-    const int n = static_cast<int>(std::lround(t[i] * static_cast<float>(key_den))) % key_den;
-    k[static_cast<std::size_t>(9 + i)] = n < 0 ? n + key_den : n;
-  }
-  return k;
-}
-
-// The whole group of a reduced set: inversion partners, then the centring
-// copies; sorted, so that two groups compare as plain vectors.
-std::vector<op_key> full_set(std::span<const mat3i> rot, std::span<const vec3f> tr, int n, int centre_flag,
-                             const vec3f& centre_coords, std::span<const vec3f> centring) {
-  std::vector<op_key> keys;
-  const bool centric = centre_flag != 1;
-  keys.reserve(static_cast<std::size_t>(n) * (centric ? 2u : 1u) * (centring.size() + 1));
-  const vec3f twice = 2.0f * centre_coords;
-  const auto put = [&](const mat3i& r, const vec3f& t) {
-    keys.push_back(key_of(r, t));
-    for (const vec3f& c : centring) keys.push_back(key_of(r, t + c));
-  };
-  for (int k = 0; k < n; ++k) {
-    const mat3i& r = rot[static_cast<std::size_t>(k)];
-    const vec3f& t = tr[static_cast<std::size_t>(k)];
-    put(r, t);
-    if (centric) put(-r, (centre_flag == 0 ? twice : vec3f{}) - t);
-  }
-  std::sort(keys.begin(), keys.end());
-  keys.erase(std::unique(keys.begin(), keys.end()), keys.end());
-  return keys;
-}
-
-// Non-null centring vectors of a conventional letter.
-std::vector<vec3f> conventional_centring(char letter) {
-  std::vector<vec3f> v;
-  switch (letter) {
-    case 'A': v.push_back(ltr_a(2)); break;
-    case 'B': v.push_back(ltr_b(2)); break;
-    case 'C': v.push_back(ltr_c(2)); break;
-    case 'I': v.push_back(ltr_i(2)); break;
-    case 'R': v.push_back(ltr_r(2)), v.push_back(ltr_r(3)); break;
-    case 'F': v.push_back(ltr_f(2)), v.push_back(ltr_f(3)), v.push_back(ltr_f(4)); break;
-    default: break;
-  }
-  return v;
-}
-
-// Order of each point group of the table and whether it holds -1.
-struct point_group_facts {
-  int order;
-  bool centric;
-};
-constexpr point_group_facts pg_facts[42] = {
-    {1, false},  {2, true},   {2, false},  {2, false},  {4, true},   {4, false},  {4, false},  {4, false},
-    {4, false},  {8, true},   {4, false},  {4, false},  {8, true},   {8, false},  {8, false},  {8, false},
-    {8, false},  {16, true},  {3, false},  {6, true},   {6, false},  {6, false},  {12, true},  {6, false},
-    {6, false},  {12, true},  {6, false},  {6, false},  {12, true},  {12, false}, {12, false}, {12, false},
-    {12, false}, {24, true},  {12, false}, {24, true},  {24, false}, {24, false}, {48, true},  {24, true},
-    {48, true},  {12, true}};
-
-char hall_lattice_letter(std::string_view hall) {
-  for (char c : hall)
-    if (c != ' ' && c != '-') return c >= 'a' && c <= 'z' ? static_cast<char>(c - 'a' + 'A') : c;
-  return ' ';
-}
-
-// The error pair, which the Hall parser overwrites, kept for the caller.
-struct saved_module_state {
-  bool err = err_symm;
-  std::string mess = err_symm_mess;
-  ~saved_module_state() {
-    err_symm = err;
-    err_symm_mess = mess;
-  }
-};
-
-// The operators of a settings row, by its Hall symbol.
-bool row_set(int row, std::vector<op_key>& keys) {
-  std::array<mat3i, 48> r;
-  std::array<vec3f, 48> t;
-  int system = 0, centre = 1, lattice_index = 0, n = 0, ngen = 0;
-  std::string lattice_symbol;
-  vec3f centre_position;
-  lattice_work_type lat;
-  get_so_from_hall(lat, system, centre, lattice_index, n, r, t, lattice_symbol, centre_position, ngen,
-                   spgr_info_row(row).hall_symbol);
-  if (err_symm || lattice_index < 1) return false;
-  constexpr std::string_view red = "PABCIRF";
-  const std::vector<vec3f> centring = conventional_centring(red[static_cast<std::size_t>(lattice_index - 1)]);
-  keys = full_set(r, t, n, centre, centre_position, centring);
-  return true;
-}
-
-// The first row holding the group's operators, 0 when none does. `first`,
-// when not 0, is tried before the others.
-int row_with_operators(const std::vector<op_key>& mine, char letter, int point_order, bool centric, int first) {
-  saved_module_state keep;
-  std::vector<op_key> theirs;
-  if (first > 0 && row_set(first, theirs) && theirs == mine) return first;
-  for (int row = 1; row <= spgr_info_rows; ++row) {
-    if (row == first) continue;
-    const spacegroup_setting_row_type& r = spgr_info_row(row);
-    if (hall_lattice_letter(r.hall_symbol) != letter) continue;
-    if (r.pg_index < 1 || r.pg_index > 42) continue;
-    const point_group_facts& f = pg_facts[r.pg_index - 1];
-    if (f.order != point_order || f.centric != centric) continue;
-    if (row_set(row, theirs) && theirs == mine) return row;
-  }
-  return 0;
-}
-
 bool same_text_nocase(std::string_view a, std::string_view b, std::size_t width) {
   for (std::size_t i = 0; i < width; ++i) {
     char x = i < a.size() ? a[i] : ' ';
@@ -267,31 +145,7 @@ bool same_text_nocase(std::string_view a, std::string_view b, std::size_t width)
   return true;
 }
 
-// The first row holding the operators of spg, `first` tried before the
-// others; 0 for a lattice letter that is no conventional one.
-int row_holding(const space_group_type& spg, int first) {
-  const char letter = spg.lattice_letter;
-  if (letter == 'Z' || letter == ' ' || letter == '\0') return 0;
-  const int nops = std::clamp(spg.reduced_op_count, 0, static_cast<int>(spg.operators.size()));
-  const std::vector<vec3f> centring = conventional_centring(letter);
-  std::vector<mat3i> rot(static_cast<std::size_t>(nops));
-  std::vector<vec3f> tra(static_cast<std::size_t>(nops));
-  for (int i = 0; i < nops; ++i) {
-    rot[static_cast<std::size_t>(i)] = spg.operators[static_cast<std::size_t>(i)].rotation;
-    tra[static_cast<std::size_t>(i)] = spg.operators[static_cast<std::size_t>(i)].translation;
-  }
-  const std::vector<op_key> mine = full_set(rot, tra, nops, spg.centre_flag, spg.centre_coords, centring);
-  const bool centric = spg.centre_flag != 1;
-  const int point_order = static_cast<int>(mine.size()) / (static_cast<int>(centring.size()) + 1);
-  return row_with_operators(mine, letter, point_order, centric, first);
-}
-
 }  // namespace
-
-int row_of_operators(const space_group_type& spg) {
-  if (spgr_info.empty()) set_spgr_info();
-  return row_holding(spg, 0);
-}
 
 void set_row_fields(int row, space_group_type& spg) {
   if (spgr_info.empty()) set_spgr_info();
@@ -524,7 +378,7 @@ void get_hallsymb_from_gener(space_group_type& spg, std::string* hall) {
   int by_symbol = 0;
   for (int r = 1; r <= spgr_info_rows && by_symbol == 0; ++r)
     if (same_text_nocase(spgr_info_row(r).hall_symbol, symbol, spgr_hall_length)) by_symbol = r;
-  const int row = row_holding(spg, by_symbol);
+  const int row = row_of_operators(spg, by_symbol);
 
   if (symbol[0] != '-') symbol.insert(0, 1, ' ');
 

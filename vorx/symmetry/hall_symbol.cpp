@@ -174,30 +174,59 @@ struct matrix_symbol {
 // The change of basis of a strict parse, the text between "(" and a final
 // ")": an origin shift of three whole twelfths apart by blanks ("(0 0 1)",
 // "(0 0 -6)", "(0 0 10)"), or an operator in x,y,z form ("(x,y,-x+z)",
-// "(x-z,y,z+1/4)") whose matrix has determinant 1 or -1 and whose
-// translation is a whole number of twelfths. The shift (v) is the operator
-// (x+v1, y+v2, z+v3).
+// "(x-z,y,z+1/4)", "(x+1/8,y+1/8,z+1/8)", "(-y+z,x+z,-x+y+z)") whose matrix
+// is not singular and whose translation is a fraction of a small
+// denominator. The operator gives the new coordinates of a point, x' = M x +
+// v; a shift (v) alone is M = 1. v is held in units of 1/den.
 struct basis_change {
   mat3i m = mat3i::identity();
   vec3i v{};
+  int den = 12;
 };
+
+// The largest denominator taken in a change of basis, and the largest
+// volume change (a centred cell becomes primitive by at most a factor of 4).
+constexpr int max_basis_den = 96;
+constexpr int max_basis_det = 4;
 
 int determinant(const mat3i& m) {
   return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
          m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
 }
 
-// The inverse of a matrix of determinant 1 or -1: its adjugate times the
-// determinant, an integer matrix again.
-mat3i unimodular_inverse(const mat3i& m) {
-  const int d = determinant(m);
+// The adjugate: m times it is det(m) times the identity.
+mat3i adjugate(const mat3i& m) {
   mat3i r;
   for (int i = 0; i < 3; ++i)
     for (int j = 0; j < 3; ++j) {
       const int i1 = (j + 1) % 3, i2 = (j + 2) % 3, j1 = (i + 1) % 3, j2 = (i + 2) % 3;
-      r(i, j) = d * (m(i1, j1) * m(i2, j2) - m(i1, j2) * m(i2, j1));
+      r(i, j) = m(i1, j1) * m(i2, j2) - m(i1, j2) * m(i2, j1);
     }
   return r;
+}
+
+// The inverse of a matrix of determinant 1 or -1, an integer matrix again.
+mat3i unimodular_inverse(const mat3i& m) {
+  const int d = determinant(m);
+  mat3i r = adjugate(m);
+  for (int e = 0; e < 9; ++e) r.a[e] *= d;
+  return r;
+}
+
+int gcd(int a, int b) {
+  a = std::abs(a), b = std::abs(b);
+  while (b != 0) {
+    const int r = a % b;
+    a = b, b = r;
+  }
+  return a;
+}
+
+// The smallest denominator up to max_basis_den of a value read as a real.
+int denominator_of(double x) {
+  for (int d = 1; d <= max_basis_den; ++d)
+    if (std::fabs(x * d - std::round(x * d)) < 1e-4 * d) return d;
+  return 0;
 }
 
 bool strict_basis_change(std::string_view v, basis_change& out) {
@@ -211,13 +240,16 @@ bool strict_basis_change(std::string_view v, basis_change& out) {
     read_xsym(inner, 1, out.m, &t, false);
     if (err_symm) return false;
     const int d = determinant(out.m);
-    if (d != 1 && d != -1) return false;
+    if (d == 0 || std::abs(d) > max_basis_det) return false;
+    int den = 12;
     for (int i = 0; i < 3; ++i) {
-      const double twelfths = 12.0 * static_cast<double>(t[i]);
-      const double whole = std::round(twelfths);
-      if (std::fabs(twelfths - whole) > 1e-3 || std::fabs(whole) > 1200.0) return false;
-      out.v[i] = static_cast<int>(whole);
+      const int di = denominator_of(static_cast<double>(t[i]));
+      if (di == 0 || std::fabs(t[i]) > 100.0f) return false;
+      den = den / gcd(den, di) * di;
+      if (den > max_basis_den * 12) return false;
     }
+    out.den = den;
+    for (int i = 0; i < 3; ++i) out.v[i] = static_cast<int>(std::lround(static_cast<double>(t[i]) * den));
     return true;
   }
   int comp = 0;
@@ -257,6 +289,105 @@ char lattice_of_centring(const vec3i (&c)[3], int nc) {
     if (all) return letter;
   }
   return 0;
+}
+
+// Integer vectors modulo den, the components in [0, den).
+vec3i reduce_mod(const vec3i& t, int den) {
+  vec3i r;
+  for (int i = 0; i < 3; ++i) r[i] = ((t[i] % den) + den) % den;
+  return r;
+}
+
+// The closed group of nt table entries (translations in twelfths, lattice
+// letter lat, inversion at `inversion` twelfths when centre is not 1) in the
+// new coordinates x' = M x + v of a change of basis: each operator W becomes
+// V W V^-1, so R' = M R M^-1 and t' = M t + v - R' v, the inversion's
+// translation M t + 2 v. The new cell must be one of the lattice: its edges
+// lattice translations, every rotation integral again, and its centring
+// translations, the old lattice points M c, a conventional set, whose letter
+// replaces lat (R 3 on rhombohedral axes is primitive). Exact in units of
+// 1/den; false when the cell is no cell of the lattice.
+bool move_closed_group(const basis_change& basis, const std::array<seitz, max_table>& table, int nt, char& lat,
+                       int& centre, const vec3i& inversion, std::span<mat3i> rotations, std::span<vec3f> translations,
+                       vec3f& centre_position) {
+  const mat3i& m = basis.m;
+  const int det = determinant(m);
+  const mat3i adj = adjugate(m);
+  const int den = basis.den;
+  const int k12 = den / 12;
+  vec3i cent[3];
+  const int ncent = centring_twelfths(lat, cent);
+  // The new cell edges M^-1 e_i = adj e_i / det are lattice vectors: with
+  // some centring c (or none), 12 adj e_i - det 12 c is a multiple of 12 det.
+  const int modulus = 12 * std::abs(det);
+  for (int i = 0; i < 3; ++i) {
+    vec3i edge;
+    for (int j = 0; j < 3; ++j) edge[j] = 12 * adj(j, i);
+    bool lattice_vector = reduce_mod(edge, modulus) == vec3i{};
+    for (int c = 0; c < ncent && !lattice_vector; ++c)
+      lattice_vector = reduce_mod(edge - det * cent[c], modulus) == vec3i{};
+    if (!lattice_vector) return false;
+  }
+  // The new centring translations, in twelfths when they are any
+  // conventional ones.
+  vec3i moved[3];
+  int nmoved = 0;
+  for (int c = 0; c < ncent; ++c) {
+    const vec3i p = reduce_mod(k12 * (m * cent[c]), den);
+    if (p == vec3i{}) continue;
+    vec3i p12;
+    for (int i = 0; i < 3; ++i) {
+      if (p[i] % k12 != 0) return false;
+      p12[i] = p[i] / k12;
+    }
+    bool seen = false;
+    for (int q = 0; q < nmoved && !seen; ++q) seen = moved[q] == p12;
+    if (!seen) moved[nmoved++] = p12;
+  }
+  const char letter = nmoved == 0 ? 'P' : lattice_of_centring(moved, nmoved);
+  if (letter == 0) return false;
+  lat = letter;
+  vec3i now[3];
+  const int nnow = centring_twelfths(lat, now);
+  const auto same_mod_lattice = [&](const vec3i& a, const vec3i& b) {
+    if (reduce_mod(a - b, den) == vec3i{}) return true;
+    for (int c = 0; c < nnow; ++c)
+      if (reduce_mod(a - b - k12 * now[c], den) == vec3i{}) return true;
+    return false;
+  };
+  // Of the translations equal modulo the new centring, the smallest.
+  const auto representative = [&](const vec3i& t) {
+    vec3i best = reduce_mod(t, den);
+    for (int c = 0; c < nnow; ++c) {
+      const vec3i cand = reduce_mod(t - k12 * now[c], den);
+      if (cand[0] + cand[1] + cand[2] < best[0] + best[1] + best[2]) best = cand;
+    }
+    return best;
+  };
+  const vec3i v = basis.v;
+  for (int k = 0; k < nt; ++k) {
+    const seitz& e = table[static_cast<std::size_t>(k)];
+    const mat3i p = m * e.r * adj;
+    mat3i r;
+    for (int x = 0; x < 9; ++x) {
+      if (p.a[x] % det != 0) return false;
+      r.a[x] = p.a[x] / det;
+    }
+    const vec3i t = representative(k12 * (m * e.t) + v - r * v);
+    rotations[static_cast<std::size_t>(k)] = r;
+    for (int i = 0; i < 3; ++i)
+      translations[static_cast<std::size_t>(k)][i] = static_cast<float>(static_cast<double>(t[i]) / den);
+  }
+  if (centre != 1) {
+    const vec3i ti = reduce_mod(k12 * (m * inversion) + 2 * v, den);
+    const bool at_origin = same_mod_lattice(ti, vec3i{});
+    centre = at_origin ? 2 : 0;
+    const vec3i tr = at_origin ? vec3i{} : representative(ti);
+    for (int i = 0; i < 3; ++i) centre_position[i] = static_cast<float>(0.5 * tr[i] / den);
+  } else {
+    centre_position = vec3f{};
+  }
+  return true;
 }
 
 // The parse behind get_so_from_hall; `entered` receives the number of
@@ -485,7 +616,10 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
   // W' = V W V^-1, that is R' = M R M^-1 and t' = M t + v - R' v; for a
   // shift alone the translation gains v - R v and the inversion's 2 v. The
   // centring vectors become M c, which must be the set of a lattice letter.
-  if (has_shift) {
+  // A change of basis in twelfths that keeps the cell's volume is applied
+  // to the generators; any other moves the closed group (below).
+  const bool general_basis = has_shift && (basis.den != 12 || std::abs(determinant(basis.m)) != 1);
+  if (has_shift && !general_basis) {
     const mat3i& mv = basis.m;
     const mat3i mi = unimodular_inverse(mv);
     for (int k = 0; k < nsym; ++k) {
@@ -574,11 +708,20 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
     symm_fail(" Dimension of Table exceeded (II)");
     return;
   }
-  n = nt;
-  for (int k = 0; k < nt; ++k) {
-    const seitz& e = table[static_cast<std::size_t>(k)];
-    rotations[static_cast<std::size_t>(k)] = e.r;
-    for (int i = 0; i < 3; ++i) translations[static_cast<std::size_t>(k)][i] = static_cast<float>(e.t[i]) / 12.0f;
+  if (general_basis) {
+    if (!move_closed_group(basis, table, nt, lat, centre, inversion, rotations, translations, centre_position)) {
+      symm_fail("");
+      return;
+    }
+    lattice_index = static_cast<int>(red.find(lat)) + 1;
+    n = nt;
+  } else {
+    n = nt;
+    for (int k = 0; k < nt; ++k) {
+      const seitz& e = table[static_cast<std::size_t>(k)];
+      rotations[static_cast<std::size_t>(k)] = e.r;
+      for (int i = 0; i < 3; ++i) translations[static_cast<std::size_t>(k)][i] = static_cast<float>(e.t[i]) / 12.0f;
+    }
   }
   char code = ' ';
   get_crystal_system_r_op(nt, rotations, system, code);

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
+#include <string>
+#include <utility>
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/symmetry/group_closure.hpp"
@@ -217,11 +220,17 @@ std::string short_of_full(std::string_view w) {
 
 // The setting written after ":" fits a row when it is the row's own setting
 // code (":2" for origin choice 2, ":H" for hexagonal axes, ":b1" ...) or the
-// one its symbol carries; no setting fits every row.
+// one its symbol carries; no setting fits every row. The origin choice of a
+// setting of other axes is the first character of its code ("2cab" is
+// origin choice 2 of P n c b), so ":2" fits it as well.
 bool setting_fits(int row, std::string_view suffix) {
   if (suffix.empty()) return true;
   const spacegroup_setting_row_type& r = spgr_info_row(row);
-  if (field_equal(trim_both(r.setting_code), suffix, std::max(suffix.size(), r.setting_code.size()), true)) return true;
+  const std::string_view code = trim_both(r.setting_code);
+  if (field_equal(code, suffix, std::max(suffix.size(), r.setting_code.size()), true)) return true;
+  if ((suffix == "1" || suffix == "2") && code.size() > 1 && code[0] == suffix[0] &&
+      (code[1] < '0' || code[1] > '9'))
+    return true;
   const std::size_t c = r.hm_symbol.find(':');
   return c != std::string::npos &&
          field_equal(trim_right(std::string_view(r.hm_symbol).substr(c + 1)), suffix, spgr_hm_length, true);
@@ -334,34 +343,6 @@ std::string quoted(std::string_view text) { return "\"" + std::string(trim_both(
   symm_fail(std::string(failed_without_message) + ": " + why);
 }
 
-// The operators of a group built from a free Hall symbol form a group:
-// products stay in the set and no operator comes twice (C 3 is no group: a
-// C centring does not go with a three-fold axis). Translations are compared
-// in 24ths, which every Hall symbol and its centre use.
-bool closes_into_group(const std::vector<sym_oper_type>& ops) {
-  const auto key_of = [](const mat3i& r, const vec3f& t) {
-    uint64_t k = 0;
-    for (int e = 0; e < 9; ++e) k = (k << 3) | static_cast<uint64_t>((r.a[e] + 3) & 7);
-    for (int i = 0; i < 3; ++i) {
-      const long n = std::lround(static_cast<double>(t[i]) * 24.0);
-      k = (k << 5) | static_cast<uint64_t>(((n % 24) + 24) % 24);
-    }
-    return k;
-  };
-  std::vector<uint64_t> keys;
-  keys.reserve(ops.size());
-  for (const sym_oper_type& o : ops) keys.push_back(key_of(o.rotation, o.translation));
-  std::sort(keys.begin(), keys.end());
-  if (std::adjacent_find(keys.begin(), keys.end()) != keys.end()) return false;
-  for (const sym_oper_type& a : ops)
-    for (const sym_oper_type& b : ops) {
-      const mat3i r = a.rotation * b.rotation;
-      const vec3f t = a.rotation.as<float>() * b.translation + a.translation;
-      if (!std::binary_search(keys.begin(), keys.end(), key_of(r, t))) return false;
-    }
-  return true;
-}
-
 int first_row_of_number(int n) {
   for (int r = 1; r <= spgr_info_rows; ++r)
     if (spgr_info_row(r).it_number == n) return r;
@@ -439,10 +420,22 @@ void parse_hms_into(std::string_view symbol, reduced_set_type& w) {
                   symbol);
 }
 
-// The Wyckoff row of a group: the row keyed by its symbol, else, for a group
-// from a settings row, the row of the same setting under another symbol of
-// the table (the monoclinic rows hold both the full symbol, P 1 21/C 1, and
-// the short one, P 21/C, that keys the Wyckoff table).
+// The Wyckoff row of a settings row: that of its symbol, else that of another
+// symbol of the same setting (the monoclinic rows hold both the full symbol,
+// P 1 21/C 1, and the short one, P 21/C, that keys the Wyckoff table).
+int wyckoff_row_of_setting(int row) {
+  const spacegroup_setting_row_type& mine = spgr_info_row(row);
+  for (int r = first_row_of_number(mine.it_number); r > 0 && r <= spgr_info_rows; ++r) {
+    const spacegroup_setting_row_type& t = spgr_info_row(r);
+    if (t.it_number != mine.it_number) break;
+    if (t.hall_symbol != mine.hall_symbol) continue;
+    if (const int w = wyckoff_row_of(t.hm_symbol); w > 0) return w;
+  }
+  return 0;
+}
+
+// The Wyckoff row of a group: the row keyed by its symbol, else that of its
+// settings row.
 int wyckoff_row_for(const space_group_type& spg, int row) {
   if (const int w = wyckoff_row_of(spg.hm_symbol); w > 0) return w;
   if (row == 0 && spg.number > 0) {
@@ -455,29 +448,124 @@ int wyckoff_row_for(const space_group_type& spg, int row) {
       }
     }
   }
-  if (row == 0) return 0;
-  const spacegroup_setting_row_type& mine = spgr_info_row(row);
-  for (int r = first_row_of_number(mine.it_number); r > 0 && r <= spgr_info_rows; ++r) {
-    const spacegroup_setting_row_type& t = spgr_info_row(r);
-    if (t.it_number != mine.it_number) break;
-    if (t.hall_symbol != mine.hall_symbol) continue;
-    if (const int w = wyckoff_row_of(t.hm_symbol); w > 0) return w;
+  return row == 0 ? 0 : wyckoff_row_of_setting(row);
+}
+
+// The special positions of Wyckoff row w, each representative moved to the
+// group's origin: a point x of the row's group is x + origin of the group.
+void fill_wyckoff_from(space_group_type& spg, int w, const vec3f& origin) {
+  const wyckoff_table_row& wr = wyckoff_table[w - 1];
+  const bool moved = origin != vec3f{};
+  spg.wyckoff.count = wr.special_count;
+  for (int k = 0; k < wr.special_count; ++k) {
+    special_orbit_type& o = spg.wyckoff.orbits[static_cast<std::size_t>(k)];
+    std::string rep(wr.representatives[k]);
+    if (moved) {
+      mat3i wi;
+      vec3f t;
+      const bool save_err = err_symm;
+      const std::string save_mess = err_symm_mess;
+      // A representative's matrix is singular by nature.
+      read_xsym(rep, 1, wi, &t);
+      err_symm = save_err;
+      err_symm_mess = save_mess;
+      get_symsymbr(wi.as<float>(), modulo_lat(t + origin), rep, special_text_length);
+    }
+    int count = 0;
+    wyckoff_orbit(spg, rep, count, o.texts);
+    o.text_count = count;
+    o.multiplicity = spg.centring_count * count;
   }
-  return 0;
 }
 
 void fill_wyckoff(space_group_type& spg, int row) {
   const int w = wyckoff_row_for(spg, row);
-  if (w == 0) return;
-  const wyckoff_table_row& wr = wyckoff_table[w - 1];
-  spg.wyckoff.count = wr.special_count;
-  for (int k = 0; k < wr.special_count; ++k) {
-    special_orbit_type& o = spg.wyckoff.orbits[static_cast<std::size_t>(k)];
-    int count = 0;
-    wyckoff_orbit(spg, wr.representatives[k], count, o.texts);
-    o.text_count = count;
-    o.multiplicity = spg.centring_count * count;
+  if (w > 0) fill_wyckoff_from(spg, w, vec3f{});
+}
+
+// A fraction of a small denominator as the tables write one (1/12, -1/8,
+// 0), else the decimal.
+std::string fraction_text(float x) {
+  const double v = static_cast<double>(x);
+  for (int d = 1; d <= 96; ++d) {
+    const double n = std::round(v * d);
+    if (std::fabs(v * d - n) < 1e-4 * d) {
+      if (n == 0.0) return "0";
+      const long num = std::lround(n);
+      return d == 1 ? std::to_string(num) : std::to_string(num) + "/" + std::to_string(d);
+    }
   }
+  char buf[32];
+  std::snprintf(buf, sizeof buf, "%.4f", v);
+  return buf;
+}
+
+// A group that is the group of a settings row on another origin or other
+// axes, or in another cell: the row's IT number, and in the setting text
+// which row and how. A symbol route keeps the text given as the group's
+// symbol (no tabulated symbol names this setting); on the row's own axes the
+// asymmetric unit and the special positions are the row's, moved to the
+// group's origin. A fixed list keeps its own fields and only gains the name.
+void name_by_identity(space_group_type& spg, const table_identity& id, bool other_cell, std::string_view given,
+                      bool fixed_list) {
+  const spacegroup_setting_row_type& r = spgr_info_row(id.row);
+  spg.number = r.it_number;
+  std::string hm(trim_right(r.hm_symbol));
+  if (hm.size() > 1) hm = hm.substr(0, 1) + l_case(hm.substr(1));
+  std::string how = hm + " (No. " + std::to_string(r.it_number) + ")";
+  if (other_cell)
+    how += " in another cell";
+  else if (!(id.axes == mat3i::identity()))
+    how += " on relabelled axes";
+  if (!other_cell && id.origin != vec3f{})
+    how += ", its origin at " + fraction_text(id.origin[0]) + "," + fraction_text(id.origin[1]) + "," +
+           fraction_text(id.origin[2]);
+  spg.setting_text = cut(std::string(trim_right(spg.setting_text)) + ": " + how, setting_text_length);
+  if (!trim_both(given).empty()) spg.hm_symbol = std::string(trim_both(given));
+  if (fixed_list || other_cell || !(id.axes == mat3i::identity())) return;
+  for (int i = 0; i < 3; ++i) {
+    spg.asymmetric_unit[0][i] = static_cast<float>(r.asu_limits[static_cast<std::size_t>(i)]) / 24.0f + id.origin[i];
+    spg.asymmetric_unit[1][i] = static_cast<float>(r.asu_limits[static_cast<std::size_t>(i + 3)]) / 24.0f + id.origin[i];
+  }
+  if (const int w = wyckoff_row_of_setting(id.row); w > 0) fill_wyckoff_from(spg, w, id.origin);
+}
+
+// The IT number of a Hall symbol with a change of basis into a cell that no
+// setting of the table uses: that of the group the symbol names before the
+// change, which keeps its type. A change that turns the hand (determinant
+// below 0) exchanges the two groups of an enantiomorphic pair, P 41 and
+// P 43. Row 0 when the text has no such change or its group is no row's.
+table_identity identity_through_basis(std::string_view hall) {
+  table_identity none;
+  const std::size_t open = hall.rfind('(');
+  const std::size_t close = hall.rfind(')');
+  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return none;
+  const std::string_view change = hall.substr(open + 1, close - open - 1);
+  if (change.find_first_of("xyzXYZ") == std::string_view::npos) return none;
+  const bool save_err = err_symm;
+  const std::string save_mess = err_symm_mess;
+  mat3i m;
+  read_xsym(change, 1, m, nullptr, false);
+  const int det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+                  m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+  space_group_type before;
+  set_spacegroup(trim_right(hall.substr(0, open)), before);
+  const int number = err_symm ? 0 : before.number;
+  err_symm = save_err;
+  err_symm_mess = save_mess;
+  if (number == 0) return none;
+  static constexpr std::pair<int, int> enantiomorphs[] = {{76, 78},   {91, 95},   {92, 96},   {144, 145},
+                                                          {151, 153}, {152, 154}, {169, 170}, {171, 172},
+                                                          {178, 179}, {180, 181}, {212, 213}};
+  int n = number;
+  if (det < 0)
+    for (const auto& [a, b] : enantiomorphs) {
+      if (n == a) n = b;
+      else if (n == b) n = a;
+    }
+  table_identity id;
+  id.row = first_row_of_number(n);
+  return id;
 }
 
 // Equal modulo lattice translations, component by component.
@@ -690,8 +778,10 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
     }
     case route_kind::hal:
       parse_hall_into(hall_text, w, free_hall);
+      // A free symbol is kept whole: cut, it would name another group or
+      // none ("-F 2uv 2vw (x+1/8,y+1/8,z+1/8)").
       if (row == 0)
-        spg.hall_symbol = cut(hall_text, hall_symbol_length);
+        spg.hall_symbol = free_hall ? std::string(trim_both(hall_text)) : cut(hall_text, hall_symbol_length);
       else
         set_row_fields(row, spg);
       spg.setting_text = "Generated from Hall symbol";
@@ -751,7 +841,9 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       }
     }
   }
-  if (free_hall && !closes_into_group(spg.operators)) {
+  // A free Hall symbol need not name a group: C 3 does not, a C centring
+  // does not go with a three-fold axis.
+  if (free_hall && !operators_form_group(spg.operators)) {
     reset_group(spg);
     if (options.mode)
       symm_fail(failed_without_message);
@@ -759,13 +851,21 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       refuse_text(text, "");
     return;
   }
-  // A group read from a Hall symbol that is not the table's text is still
-  // the table's group when it has a row's operators ("-C 2ac 2" is C m c m,
-  // "P 31 2 (0 0 4)" is P 31 2 1): number, symbols, classes and asymmetric
-  // unit come from that row.
-  if (free_hall && row == 0) {
-    row = row_of_operators(spg);
-    if (row > 0) set_row_fields(row, spg);
+  // A group no table row was chosen for is looked for among the table's
+  // groups: one with a row's operators is that row's group ("-C 2ac 2" is
+  // C m c e, "P 31 2 (0 0 4)" is P 31 2 1), and for a symbol route number,
+  // symbols, classes and asymmetric unit come from that row. One that is a
+  // row's group on another origin or other axes ("P 2yb (0 0 1)") keeps its
+  // own operators and symbol and is named by the row's number below.
+  table_identity identity;
+  const bool symbol_route = route == route_kind::hal || route == route_kind::hms || route == route_kind::itc;
+  if (row == 0 && symbol_route) {
+    identity = identify_in_table(spg);
+    if (identity.exact) {
+      row = identity.row;
+      set_row_fields(row, spg);
+      identity = table_identity{};
+    }
   }
   spg.operator_texts.resize(spg.operators.size());
   for (std::size_t k = 0; k < spg.operators.size(); ++k)
@@ -800,6 +900,21 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   if (route == route_kind::gen) {
     get_hallsymb_from_gener(spg);
     if (err_symm) return;
+  }
+
+  // A group from operators is named after its Hall symbol has looked for
+  // its row.
+  if (spg.number == 0 && !symbol_route) identity = identify_in_table(spg);
+  bool other_cell = false;
+  if (spg.number == 0 && identity.row == 0 && route == route_kind::hal && free_hall) {
+    identity = identity_through_basis(hall_text);
+    other_cell = identity.row > 0;
+  }
+  if (spg.number == 0 && identity.row > 0) {
+    name_by_identity(spg, identity, other_cell,
+                     route == route_kind::gen || route == route_kind::fix ? std::string_view() : std::string_view(text),
+                     fixed_list);
+    return;
   }
 
   if (len_trim(spg.hm_symbol) > 0) {

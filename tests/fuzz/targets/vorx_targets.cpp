@@ -21,6 +21,8 @@ std::string run_structure(std::span<const uint8_t> bytes, std::string_view exten
   vorx::space_group_type group;
   vorx::atom_list_type atoms;
   readn_set_xtal_structure_split(path, cell, group, atoms, mode);
+  // A structure read with a note gives the note, marked as one.
+  if (!vorx::err_form && vorx::warn_form) return "note:" + outcome(true, vorx::warn_form_mess);
   return outcome(vorx::err_form, vorx::err_form_mess);
 }
 std::string run_cif(std::span<const uint8_t> bytes) { return run_structure(bytes, ".cif", "cif"); }

@@ -298,6 +298,53 @@ TEST(CifReader, ValuesAsTheGrammarWritesThem) {
   EXPECT_EQ(s.atoms.atoms[1].chem_symbol, "C");
 }
 
+// A cell item written "?" keeps its default, and the caller is told; a cell
+// that is no cell is refused.
+TEST(CifReader, CellItemsThatAreNoNumbers) {
+  const std::string atoms =
+      "_symmetry_space_group_name_H-M 'P 1'\n"
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 0 0 0\n\n";
+  struct row {
+    const char* cell;
+    const char* note;   // nullptr: read without note
+    const char* error;  // nullptr: read
+  };
+  const row rows[] = {
+      {"_cell_length_a ?\n_cell_length_b 6\n_cell_length_c 7\n",
+       " => The CIF block gives no number for _cell_length_a: 1 A is taken", nullptr},
+      {"_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_beta ?\n",
+       " => The CIF block gives no number for _cell_angle_beta: 90 degrees are taken", nullptr},
+      {"_cell_length_a 5\n_cell_length_b .\n_cell_length_c 7\n_cell_angle_gamma ?\n",
+       " => The CIF block gives no number for _cell_length_b, _cell_angle_gamma: 1 A and 90 degrees are taken", nullptr},
+      // Angles the block leaves out are right angles, without a word.
+      {"_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n", nullptr, nullptr},
+      {"_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 180\n", nullptr,
+       " => Problems reading Cell Parameters on CIF file: the cell angle 180 is no angle between 0 and 180 degrees"},
+      {"_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 1e30\n", nullptr,
+       " => Problems reading Cell Parameters on CIF file: the cell length 1e+30 is no length from 0.01 to 100000 A"},
+      {"_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_angle_alpha 60\n_cell_angle_beta 60\n"
+       "_cell_angle_gamma 120\n",
+       nullptr, " => Problems reading Cell Parameters on CIF file: the cell angles 60, 60, 120 close no cell (its volume "
+                "is 0)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cell);
+    const structure s = read_cif("data_x\n" + std::string(r.cell) + atoms);
+    EXPECT_EQ(err_form, r.error != nullptr) << err_form_mess;
+    EXPECT_EQ(warn_form, r.note != nullptr) << warn_form_mess;
+    if (r.error) {
+      EXPECT_EQ(err_form_mess, r.error);
+      EXPECT_EQ(s.atoms.natoms, 0);
+      continue;
+    }
+    if (r.note) {
+      EXPECT_EQ(warn_form_mess, r.note);
+    }
+    EXPECT_EQ(s.atoms.natoms, 1);
+    EXPECT_GT(s.cell.volume, 0.9f);
+  }
+}
+
 // A magnetic CIF file has a magnetic group and no nuclear one: the nuclear
 // reader says where it belongs rather than that it has no symmetry.
 TEST(CifReader, MagneticFileIsSentToItsReader) {

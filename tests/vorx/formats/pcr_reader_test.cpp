@@ -29,6 +29,7 @@ TEST(PcrReader, FirstPhase) {
   structure s;
   readn_set_xtal_structure_split(fixture, s.cell, s.spg, s.atoms, "PCR");
   ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_FALSE(warn_form) << warn_form_mess;
   EXPECT_FLOAT_EQ(s.cell.lengths[0], 5.64f);
   EXPECT_NEAR(s.cell.volume, 5.64 * 5.64 * 5.64, 1e-2);
   EXPECT_EQ(s.spg.number, 225);
@@ -57,6 +58,8 @@ TEST(PcrReader, SecondPhaseAndShortAtomList) {
   EXPECT_EQ(s.atoms.atoms[0].mult, 2);  // 2b of P 63/m m c
   EXPECT_EQ(s.atoms.atoms[1].mult, 2);  // 2c
   EXPECT_EQ(s.atoms.atoms[2].label, "");
+  EXPECT_TRUE(warn_form);
+  EXPECT_EQ(warn_form_mess, " => The PCR phase announces 3 atoms (Nat) and lists 2: the others are left blank");
 
   // Beyond the phases: the last line alone, no cell there, refused.
   structure t = read_pcr(lines, 3);
@@ -104,7 +107,8 @@ TEST(PcrReader, BadCellSpaceGroupAndAtomCount) {
   EXPECT_EQ(err_form_mess, " => Problems reading Cell Parameters on PCR file ");
   EXPECT_EQ(s.atoms.natoms, 0);
   s = read_pcr(lines_of(head + "! alpha gamma\n 0 0 0 90 90 90\n!Nat\n7 0 0\n"));
-  EXPECT_EQ(err_form_mess, " => Problems reading Cell Parameters on PCR file ");
+  EXPECT_EQ(err_form_mess,
+            " => Problems reading Cell Parameters on PCR file: the cell length 0 is no length from 0.01 to 100000 A");
   s = read_pcr(lines_of(head + "! alpha gamma\n 5 5 5 90 90 90\n!Nat\n7 0 0\n"));
   EXPECT_EQ(err_form_mess, " => Problems reading Space group on PCR file ");
   EXPECT_EQ(s.atoms.natoms, 0);
@@ -112,6 +116,14 @@ TEST(PcrReader, BadCellSpaceGroupAndAtomCount) {
   s = read_pcr(lines_of(head + "! alpha gamma\n 5 5 5 90 90 90\n!Nat\n123456 0 0\nP 1   <--Space\n"));
   EXPECT_FALSE(err_form) << err_form_mess;
   EXPECT_EQ(s.atoms.natoms, 12345);
+  EXPECT_EQ(warn_form_mess, " => The PCR phase announces 12345 atoms (Nat) and lists 0: the others are left blank");
+  // A negative count is read as none, and said so.
+  s = read_pcr(lines_of(head + "! alpha gamma\n 5 5 5 90 90 90\n!Nat\n-3 0 0\nP 1   <--Space\n!Atom Typ\nC1 C 0 0 0\n"));
+  EXPECT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(s.spg.number, 1);
+  EXPECT_EQ(s.atoms.natoms, 0);
+  EXPECT_TRUE(warn_form);
+  EXPECT_EQ(warn_form_mess, " => The PCR phase announces -3 atoms (Nat): it is read without atoms");
   // A symbol the builder refuses is the reader's error, not some group.
   s = read_pcr(lines_of(head + "! alpha gamma\n 5 5 5 90 90 90\n!Nat\n1\nP 21/q   <--Space\n"));
   EXPECT_TRUE(err_form);

@@ -23,11 +23,14 @@ TEST(ReaderRegression, CorpusReplays) {
       {"shx_occupancy_overflow.res", "shx",
        " => Atom C3 of the SHELX file has a value that is no finite number (nan or inf): C3 1 0.3 0.3 0.3 1E39 0.05", 2,
        "C"},
-      // No SFAC number names an element.
+      // No SFAC number names an element: the first atom is refused.
       {"shx_sfac_overflow.res", "shx",
-       " => Atom C3 of the SHELX file has a value that is no finite number (nan or inf): C3 1E39 0.3 0.3 0.3 11 0.05", 2,
+       " => Atom C1 of the SHELX file names scattering factor 3e+09, which is no SFAC number (1 to 15); SFAC lists 1 "
+       "element",
+       0, ""},
+      {"shx_no_cell.res", "shx",
+       " => Problems reading Cell Parameters on SHELX file: no CELL line with the wavelength and six cell parameters", 0,
        ""},
-      {"shx_no_cell.res", "shx", " => Problems reading Cell Parameters on SHELX file ", 0, ""},
       {"pcr_infinite_phases.pcr", "pcr", " No Phase information was found in this PCR file. Please, check it! ", 0,
        ""},
       {"pcr_infinite_phases_npatt.pcr", "pcr",

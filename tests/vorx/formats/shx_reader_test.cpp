@@ -91,7 +91,10 @@ TEST(ShxReader, InstructionOrderAndLineForms) {
   ASSERT_EQ(s.atoms.natoms, 3);
   EXPECT_EQ(s.atoms.atoms[0].label, "C123");
   EXPECT_EQ(s.atoms.atoms[1].label, "C1234");
-  EXPECT_EQ(s.atoms.atoms[2].chem_symbol, "");  // SFAC number 7 names nothing
+  // SFAC number 7 names no element listed: read without a symbol, and said.
+  EXPECT_EQ(s.atoms.atoms[2].chem_symbol, "");
+  EXPECT_TRUE(warn_form);
+  EXPECT_EQ(warn_form_mess, " => Atom X1 names scattering factor 7, but SFAC lists 2 elements: it has no chemical symbol");
 
   int32_t first = 1, count = 0;
   std::vector<std::string> ops(3);
@@ -253,12 +256,29 @@ TEST(ShxReader, RefusedCellsAndGroups) {
     const char* text;
     const char* message;
   };
-  const std::string cell_message = " => Problems reading Cell Parameters on SHELX file ";
+  const std::string cell_message = " => Problems reading Cell Parameters on SHELX file: ";
+  const std::string no_cell = cell_message + "no CELL line with the wavelength and six cell parameters";
+  const std::string zero = cell_message + "the cell length 0 is no length from 0.01 to 100000 A";
+  const std::string huge = cell_message + "the cell length 1e+30 is no length from 0.01 to 100000 A";
+  const std::string flat = cell_message + "the cell angle 180 is no angle between 0 and 180 degrees";
+  const std::string plane = cell_message + "the cell angles 60, 60, 120 close no cell (its volume is 0)";
   const row rows[] = {
-      {"CELL0.71073 5 6 7 90 90 90\nSFAC C\nC1 1 0 0 0 11 0.01\n", cell_message.c_str()},
-      {"CELL 5 6 7 90 90 90\nSFAC C\nC1 1 0 0 0 11 0.01\n", cell_message.c_str()},  // no wavelength
-      {"TITL no cell\nSFAC C\nC1 1 0 0 0 11 0.01\n", cell_message.c_str()},
-      {"CELL 0.71073 5 0 7 90 90 90\nSFAC C\n", cell_message.c_str()},
+      {"CELL0.71073 5 6 7 90 90 90\nSFAC C\nC1 1 0 0 0 11 0.01\n", no_cell.c_str()},
+      {"CELL 5 6 7 90 90 90\nSFAC C\nC1 1 0 0 0 11 0.01\n", no_cell.c_str()},  // no wavelength
+      {"TITL no cell\nSFAC C\nC1 1 0 0 0 11 0.01\n", no_cell.c_str()},
+      {"CELL 0.71073 5 0 7 90 90 90\nSFAC C\n", zero.c_str()},
+      // Beyond single precision's metric, and angles that close no cell.
+      {"CELL 0.71073 1e30 6 7 90 90 90\nSFAC C\nC1 1 0 0 0 11 0.01\n", huge.c_str()},
+      {"CELL 0.71073 5 6 7 180 90 90\nSFAC C\nC1 1 0 0 0 11 0.01\n", flat.c_str()},
+      {"CELL 0.71073 5 5 5 60 60 120\nSFAC C\nC1 1 0 0 0 11 0.01\n", plane.c_str()},
+      // Scattering factors that name no place of the element table.
+      {"CELL 0.71073 5 6 7 90 90 90\nSFAC C\nC1 0 0 0 0 11 0.01\n",
+       " => Atom C1 of the SHELX file names scattering factor 0, which is no SFAC number (1 to 15); SFAC lists 1 "
+       "element"},
+      {"CELL 0.71073 5 6 7 90 90 90\nSFAC C H\nC1 99 0 0 0 11 0.01\n",
+       " => Atom C1 of the SHELX file names scattering factor 99, which is no SFAC number (1 to 15); SFAC lists 2 "
+       "elements"},
+      {"CELL 0.71073 5 6 7 90 90 90\nSFAC 0 99\nC1 1 0 0 0 11 0.01\n", " => SFAC names no chemical element: SFAC 0 99"},
       {"CELL 0.71073 5 6 7 90 90 90\nSYMM 2X,Y,Z\nSFAC C\nC1 1 0 0 0 11 0.01\n",
        " => Space group of the SYMM and LATT lines not accepted: The matrix corresponding to a generator has a "
        "determinant with absolute value different of 1."},

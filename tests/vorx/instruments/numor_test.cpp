@@ -137,6 +137,7 @@ TEST(numor_sxtal, header_numbers_beyond_the_file_are_refused) {
     const char* code;
     std::size_t line, column;  // the 8-character field written over, from 0
     const char* message;       // empty: the file still reads, as without the edit
+    long long value = 99999999;
   };
   const edit edits[] = {
       {"M7  ", 12, 24, " The header of Numor:004023 asks for more counts than the file holds"},  // counts a frame
@@ -147,12 +148,17 @@ TEST(numor_sxtal, header_numbers_beyond_the_file_are_refused) {
       {"M7  ", 6, 0, ""},
       {"N62 ", 10, 48, " The header of Numor:004023 asks for more frames than the file holds"},
       {"N62 ", 12, 24, " The header of Numor:004023 asks for more counts than the file holds"},
+      // Fewer than none is no count either.
+      {"M7  ", 10, 48, " The header of Numor:004023 announces -7 frames", -7},
+      {"M7  ", 12, 24, " The header of Numor:004023 announces -1 detector cells", -1},
+      {"N62 ", 10, 48, " The header of Numor:004023 announces -7 frames", -7},
+      {"N62 ", 10, 32, " The header of Numor:004023 announces -3 angles", -3},
   };
   for (const edit& e : edits) {
     numor_file f = sxtal_numor(e.code, 2, 6);
     std::string& l = f.lines[e.line];
     l.resize(std::max(l.size(), e.column + 8), ' ');
-    l.replace(e.column, 8, write_i(99999999, 8));
+    l.replace(e.column, 8, write_i(e.value, 8));
     const std::string path = f.write("announced.numor");
     sxtal_numor_type num;
     read_sxtal_numor(path, e.code, num);
@@ -283,6 +289,12 @@ TEST(numor_powder, k7q_k8r_and_p48) {
   read_powder_numor(path, "K7Q", p);
   EXPECT_EQ(err_qvtdata_mess, " The header of Numor:000100 asks for more counts than the file holds");
   EXPECT_FALSE(p.counts.allocated());
+  numor_file negative = k7q;
+  negative.lines[24].replace(48, 8, write_i(-7, 8));
+  negative.write("k7q.numor");
+  read_powder_numor(path, "K7Q", p);
+  EXPECT_TRUE(err_qvtdata);
+  EXPECT_EQ(err_qvtdata_mess, " The header of Numor:000100 announces -7 frames");
   std::remove(path.c_str());
   read_powder_numor("/data/000123.Z", "K7Q", p);
   EXPECT_EQ(err_qvtdata_mess, " Numor file is compressed. Please uncompress the numor before to use this routine");

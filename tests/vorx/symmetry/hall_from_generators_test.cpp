@@ -137,9 +137,10 @@ TEST_F(HallFromGenerators, ModuleStateIsKept) {
 }
 
 // A group built from the operators of any tabulated setting, with its
-// origin moved: never refused, and named only as a setting that really
-// holds its operators.
-TEST_F(HallFromGenerators, ShiftedSettingsAreNamedOnlyWhenTheyAreTabulated) {
+// origin moved: never refused, always named by the number of that setting,
+// and named as a tabulated setting only by one that really holds its
+// operators.
+TEST_F(HallFromGenerators, ShiftedSettingsKeepTheirNumber) {
   const vec3f p{{0.125f, 1.0f / 6.0f, 0.25f}};
   for (int row = 1; row <= spgr_info_rows; ++row) {
     space_group_type ref;
@@ -159,10 +160,14 @@ TEST_F(HallFromGenerators, ShiftedSettingsAreNamedOnlyWhenTheyAreTabulated) {
     set_spacegroup(" ", g, o);
     ASSERT_FALSE(err_symm) << row << ": " << err_symm_mess;
     EXPECT_EQ(g.multiplicity, ref.multiplicity) << row;
-    if (g.number > 0) {
+    EXPECT_EQ(g.number, spgr_info_row(row).it_number) << row;
+    if (trimmed(g.setting_text) == "Tabulated Setting") {
       space_group_type named;
       set_spacegroup(g.hall_symbol, named, h);
       EXPECT_EQ(symm_test::op_set(named), symm_test::op_set(g)) << row << " named " << g.hall_symbol;
+    } else {
+      EXPECT_EQ(trimmed(g.hm_symbol), "Unknown") << row;
+      EXPECT_NE(g.setting_text.find("(No. " + std::to_string(g.number) + ")"), std::string::npos) << row;
     }
   }
 }

@@ -244,20 +244,23 @@ TEST_F(SpaceGroupBuild, HermannMauguinRoute) {
   EXPECT_TRUE(g.hexagonal);
   EXPECT_EQ(g.asymmetric_unit[1][2], 0.25f);
 
-  // The full cubic symbol in the Hermann-Mauguin mode is the cubic group.
+  // The full cubic symbol in the Hermann-Mauguin mode is the cubic group,
+  // and as no row carries this text it is named by the row whose operators
+  // it has.
   g = build("P 4/m -3 2/m", "HMS");
   ASSERT_FALSE(err_symm) << err_symm_mess;
   EXPECT_EQ(g.multiplicity, 48);
   EXPECT_EQ(g.crystal_system, "Cubic");
   EXPECT_EQ(symm_test::op_set(g), symm_test::op_set(build("P m -3 m")));
   EXPECT_EQ(g.laue_symbol, "m-3m");
-  EXPECT_EQ(g.wyckoff.count, 0);  // no table row carries this text
+  EXPECT_EQ(g.number, 221);
+  EXPECT_EQ(g.hm_symbol, "P m -3 m");
+  EXPECT_EQ(g.wyckoff.count, 13);
 
-  // A symbol the table lacks: the text itself, classes from the operators.
   g = build("P 2/m 2/m 2/m", "HMS");
   ASSERT_FALSE(err_symm) << err_symm_mess;
-  EXPECT_EQ(g.number, 0);
-  EXPECT_EQ(g.hm_symbol, "P 2/m 2/m 2/m");
+  EXPECT_EQ(g.number, 47);
+  EXPECT_EQ(g.hm_symbol, "P m m m");
   EXPECT_EQ(g.laue_symbol, "mmm");
   EXPECT_EQ(g.point_group_symbol, "mmm");
   EXPECT_EQ(g.multiplicity, 8);
@@ -283,15 +286,29 @@ TEST_F(SpaceGroupBuild, HallRoute) {
   EXPECT_EQ(g.hm_symbol, "P 1 21/c 1");
   EXPECT_EQ(g.table_setting, "b1");
   EXPECT_EQ(g.setting_text, "Generated from Hall symbol");
-  // A free Hall symbol: no row, no Wyckoff block.
+  // A free Hall symbol of no row: P 1 1 2/a with its centre at 1/4,0,1/4,
+  // named by that number with its own symbol.
   g = build("P 2 -1ac");
   EXPECT_FALSE(err_symm) << err_symm_mess;
-  EXPECT_EQ(g.number, 0);
+  EXPECT_EQ(g.number, 13);
+  EXPECT_EQ(g.hm_symbol, "P 2 -1ac");
   EXPECT_EQ(g.hall_symbol, "P 2 -1AC");
+  EXPECT_EQ(g.setting_text, "Generated from Hall symbol: P 1 1 2/a (No. 13), its origin at 1/4,0,1/4");
   EXPECT_EQ(symm_test::texts(g), "x,y,z; -x,-y,z; -x+1/2,-y,-z+1/2; x+1/2,y,-z+1/2");
   EXPECT_EQ(g.centre_text, "Centric (-1 not at origin)  Gen(-1):-x+1/2,-y,-z+1/2");
   EXPECT_EQ(g.laue_symbol, "2/m");
-  EXPECT_EQ(g.wyckoff.count, 0);
+  // The special positions and asymmetric unit of a standard setting move to
+  // the group's origin: the centres 2a of P 21/c at 0,0,0 and 0,1/2,1/2 are
+  // at 0,0,1/3 and 0,1/2,5/6 when the origin moves by 0,0,1/3.
+  g = build("-P 2ybc (0 0 4)");
+  EXPECT_FALSE(err_symm) << err_symm_mess;
+  EXPECT_EQ(g.number, 14);
+  ASSERT_EQ(g.wyckoff.count, 4);
+  const special_orbit_type& a = g.wyckoff.orbits[0];
+  ASSERT_EQ(a.text_count, 2);
+  EXPECT_EQ(a.texts[0], "0,0,1/3");
+  EXPECT_EQ(a.texts[1], "0,1/2,5/6");
+  EXPECT_FLOAT_EQ(g.asymmetric_unit[0][2], 1.0f / 3.0f);
 }
 
 // The parsers' own messages, through the routes a mode names; without a

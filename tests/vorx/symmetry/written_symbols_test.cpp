@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cctype>
+#include <set>
 
 #include "symm_fixture.hpp"
 
@@ -318,8 +320,134 @@ TEST_F(WrittenSymbols, HallChangeOfBasisMovesEveryOperator) {
     }
     EXPECT_EQ(symm_test::op_set(moved), want) << text;
     EXPECT_EQ(moved.multiplicity, base.multiplicity) << text;
+    EXPECT_EQ(moved.number, spgr_info_row(row).it_number) << text;
   }
   EXPECT_GT(centric, 300);
+}
+
+// Every setting of the table re-spelt on another origin, on relabelled axes
+// and in a mirrored frame keeps its IT number: a proper change of origin and
+// axes keeps the type of a space group, and a mirror exchanges only the two
+// members of an enantiomorphic pair (P 41 and P 43).
+TEST_F(WrittenSymbols, EverySettingKeepsItsNumberOnAnotherOriginAndAxes) {
+  const std::pair<int, int> enantiomorphs[] = {{76, 78},   {91, 95},   {92, 96},   {144, 145},
+                                               {151, 153}, {152, 154}, {169, 170}, {171, 172},
+                                               {178, 179}, {180, 181}, {212, 213}};
+  const auto mirrored = [&](int n) {
+    for (const auto& [a, b] : enantiomorphs) {
+      if (n == a) return b;
+      if (n == b) return a;
+    }
+    return n;
+  };
+  // The test's own origin shift, in 24ths: v = (1/8, -1/6, 1/4).
+  const std::array<int, 3> v{3, -4, 6};
+  for (int row = 1; row <= spgr_info_rows; ++row) {
+    const std::string hall = trimmed(spgr_info_row(row).hall_symbol);
+    if (hall.find('(') != std::string::npos) continue;
+    const int number = spgr_info_row(row).it_number;
+    const space_group_type base = build(hall, "HAL");
+    ASSERT_FALSE(err_symm) << row;
+
+    const std::string shifted = hall + " (x+1/8,y-1/6,z+1/4)";
+    const space_group_type moved = build(shifted);
+    ASSERT_FALSE(err_symm) << shifted << ": " << err_symm_mess;
+    std::set<symm_test::xop> want;
+    for (symm_test::xop o : symm_test::op_list(base)) {
+      for (int i = 0; i < 3; ++i) {
+        int rv = 0;
+        for (int j = 0; j < 3; ++j) rv += o.r[3 * i + j] * v[static_cast<std::size_t>(j)];
+        o.t[i] = symm_test::mod_den(o.t[i] + v[static_cast<std::size_t>(i)] - rv);
+      }
+      want.insert(o);
+    }
+    EXPECT_EQ(symm_test::op_set(moved), want) << shifted;
+    EXPECT_EQ(moved.number, number) << shifted;
+
+    // The obverse centring of R is a lattice of its own axes only: relabelled
+    // it is no conventional one, and the symbol is refused.
+    if (hall.find('R') != std::string::npos) continue;
+    for (const auto& [axes, hand] : {std::pair<const char*, bool>{" (y,z,x)", false}, {" (y,x,-z)", false},
+                                     {" (y,x,z)", true}, {" (x,y,-z)", true}}) {
+      const std::string text = hall + axes;
+      const space_group_type g = build(text);
+      ASSERT_FALSE(err_symm) << text << ": " << err_symm_mess;
+      EXPECT_EQ(g.multiplicity, base.multiplicity) << text;
+      EXPECT_EQ(g.number, hand ? mirrored(number) : number) << text;
+    }
+  }
+}
+
+// Texts that build a group in a setting no row lists as it stands, and
+// settings of the table written with their origin choice: each names the
+// IT number of its group, and the tabulated symbol of its setting when it
+// has one. P 2yb (0 0 1) is P 1 21 1 with the origin moved along c; a
+// mirror turns P 41 into P 43; R 3 in the cell (-y+z,x+z,-x+y+z) is R 3 on
+// rhombohedral axes; F 2 2 in the primitive cell of its lattice keeps the
+// four operators of one lattice point.
+TEST_F(WrittenSymbols, EveryTextThatBuildsAGroupNamesItsNumber) {
+  struct case_t {
+    const char* text;
+    int number;
+    const char* tabulated;  // the setting's symbol, or null: the text is kept
+    int multiplicity;
+  };
+  const case_t cases[] = {
+      {"P 2yb (0 0 1)", 4, nullptr, 2},
+      {"-P 2ybc (0 0 4)", 14, nullptr, 4},
+      {"P 2 -1ac", 13, nullptr, 4},
+      {"P 3x", 143, nullptr, 3},
+      {"-P 4 2 3 (x+1/4,y+1/4,z+1/4)", 221, nullptr, 48},
+      {"P 2x (x+y,y,z)", 3, nullptr, 2},
+      {"F 2 2 (-x+y+z,x-y+z,x+y-z)", 22, nullptr, 4},
+      {"P 41 (x,y,-z)", 78, "P 43", 4},
+      {"P 41 (y,x,z)", 78, "P 43", 4},
+      {"-F 2uv 2vw (x+1/8,y+1/8,z+1/8)", 70, "F d d d:1", 32},
+      {"-F 4vw 2vw 3 (x+1/8,y+1/8,z+1/8)", 227, "F d -3 m:1", 192},
+      {"R 3 (-y+z,x+z,-x+y+z)", 146, "R 3:R", 3},
+      {"R 3 2\" (-y+z,x+z,-x+y+z)", 155, "R 3 2:R", 6},
+      {"-R 3 2\" (-y+z,x+z,-x+y+z)", 166, "R -3 m:R", 12},
+      {"-R 3 2\"c (-y+z,x+z,-x+y+z)", 167, "R -3 c:R", 12},
+  };
+  for (const case_t& c : cases) {
+    const space_group_type g = build(c.text);
+    ASSERT_FALSE(err_symm) << c.text << ": " << err_symm_mess;
+    EXPECT_EQ(g.number, c.number) << c.text;
+    EXPECT_EQ(g.multiplicity, c.multiplicity) << c.text;
+    if (c.tabulated) {
+      EXPECT_EQ(lower(g.hm_symbol), lower(c.tabulated)) << c.text;
+      EXPECT_EQ(symm_test::op_set(g), symm_test::op_set(build(c.tabulated))) << c.text;
+    } else {
+      EXPECT_EQ(g.hm_symbol, c.text);
+      EXPECT_NE(g.setting_text.find("(No. " + std::to_string(c.number) + ")"), std::string::npos) << c.text;
+    }
+  }
+  // A shifted group keeps its own operators.
+  const std::vector<symm_test::xop> shifted = symops::hall_group("P 2yb (0 0 1)");
+  EXPECT_EQ(symm_test::op_set(build("P 2yb (0 0 1)")), std::set<symm_test::xop>(shifted.begin(), shifted.end()));
+
+  // Origin choice 2 of the settings on other axes, as written, compact and
+  // with a blank before the colon; origin choice 2 has its centre at the
+  // origin, origin choice 1 away from it.
+  const std::pair<const char*, int> origin_choices[] = {{"P n c b", 50}, {"P c n a", 50}, {"P n m m", 59},
+                                                        {"P m n m", 59}, {"C c c b", 68}, {"A b a a", 68},
+                                                        {"A c a a", 68}, {"B b c b", 68}, {"B b a b", 68}};
+  for (const auto& [symbol, number] : origin_choices) {
+    const space_group_type standard = build(symbol);
+    ASSERT_FALSE(err_symm) << symbol;
+    for (const std::string& body : {std::string(symbol), without_blanks(symbol), std::string(symbol) + " "}) {
+      for (const char* choice : {":2", ":1"}) {
+        const std::string text = body + choice;
+        const space_group_type g = build(text);
+        ASSERT_FALSE(err_symm) << text << ": " << err_symm_mess;
+        EXPECT_EQ(g.number, number) << text;
+        EXPECT_EQ(g.centre_flag, choice[1] == '2' ? 2 : 0) << text;
+        if (choice[1] == '2') {
+          EXPECT_EQ(symm_test::op_set(g), symm_test::op_set(standard)) << text;
+        }
+      }
+    }
+  }
 }
 
 // The centre flag of every row, by every route, against the operators: 1
