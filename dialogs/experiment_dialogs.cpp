@@ -100,7 +100,25 @@ bool wave_dialog() {
   f.put(fields::wavelength::lambda_min, lauediff.lambda_min);
   f.put(fields::wavelength::lambda_max, lauediff.lambda_max);
   f.put(fields::wavelength::d_min, lauediff.d_min);
-  const int32_t button = wait_button(true);
+  int32_t button = 0;
+  for (;;) {
+    button = wait_button(true);
+    if (button != kit::button_ok) break;
+    // A band or resolution no reflection can be generated for is said and
+    // not taken; the dialog stays for another value.
+    // Held against the default detector: only the band and the resolution
+    // are edited here.
+    laue_diffractometer_type e;
+    init_laue_instrm(e);
+    e.lambda_min = f.get(fields::wavelength::lambda_min);
+    e.lambda_max = f.get(fields::wavelength::lambda_max);
+    e.d_min = f.get(fields::wavelength::d_min);
+    const std::string why = instrument_fault(e);
+    if (why.empty()) break;
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "The wavelengths are not changed: " + why + ".",
+                     "Error Message");
+    kit::WDialogSelect(fields::wavelength::dialog);
+  }
   if (button == kit::button_ok) {
     lauediff.lambda_min = f.get(fields::wavelength::lambda_min);
     lauediff.lambda_max = f.get(fields::wavelength::lambda_max);
@@ -171,53 +189,83 @@ bool instrument_dialog() {
   const float old_tx = d.tilt_x, old_ty = d.tilt_y, old_tz = d.tilt_z;
   const float old_gc = d.gamma_c, old_nc = d.nu_c;
 
-  if (wait_button(true) != kit::button_ok) {
-    std::puts(" => Instrument modifications canceled!");
+  // The edit is made on a copy and put in force only when it describes a
+  // detector: a value no instrument has is said in a box and the dialog
+  // stays, the instrument as it was.
+  laue_diffractometer_type e;
+  int32_t rows = 0, cols = 0;
+  for (;;) {
+    if (wait_button(true) != kit::button_ok) {
+      std::puts(" => Instrument modifications canceled!");
+      std::fflush(stdout);
+      close_dialog(fields::instrument::dialog);
+      return false;
+    }
+    e = d;
+    rows = get_integer(fields::instrument::rows);
+    cols = get_integer(fields::instrument::columns);
+    // The image arrays keep the size they were opened with: with images open a
+    // new pixel count would let later code index past them, so it is refused.
+    if (n_img > 0 && (rows != nrow || cols != ncol)) {
+      std::puts(" => Pixel numbers not changed: images are open with their own size");
+      std::fflush(stdout);
+      rows = nrow;
+      cols = ncol;
+    }
+    e.np_h = cols;
+    e.np_v = rows;
+    e.gamma_p_min = f.get(fields::instrument::gamma_p_min);
+    e.gamma_p_max = f.get(fields::instrument::gamma_p_max);
+    e.gamma_m_min = f.get(fields::instrument::gamma_m_min);
+    e.gamma_m_max = f.get(fields::instrument::gamma_m_max);
+    e.nu_min = f.get(fields::instrument::nu_min);
+    e.nu_max = f.get(fields::instrument::nu_max);
+    e.x_min = f.get(fields::instrument::x_min);
+    e.x_max = f.get(fields::instrument::x_max);
+    e.z_min = f.get(fields::instrument::z_min);
+    e.z_max = f.get(fields::instrument::z_max);
+    e.dist = f.get(fields::instrument::distance);
+    e.dim_v = f.get(fields::instrument::v_dimension);
+    e.dim_h = f.get(fields::instrument::h_dimension);
+    e.tilt_x = f.get(fields::instrument::tilt_x);
+    e.tilt_y = f.get(fields::instrument::tilt_y);
+    e.tilt_z = f.get(fields::instrument::tilt_z);
+    e.gamma_c = f.get(fields::instrument::gamma_c);
+    e.nu_c = f.get(fields::instrument::nu_c);
+    e.xo = f.get(fields::instrument::x_origin);
+    e.zo = f.get(fields::instrument::z_origin);
+    int32_t geometry = 1;
+    kit::WDialogGetRadioButton(fields::instrument::cylindrical, geometry);
+    e.det_type = geometry == 1 ? "Cyl" : "Rec";
+    if (e.det_type == "Cyl")
+      e.rod = {f.get(fields::instrument::rod_x), f.get(fields::instrument::rod_y), f.get(fields::instrument::rod_z)};
+    // Only the values edited here are held: the band and the resolution
+    // are the wavelength dialog's, taken from a default instrument.
+    laue_diffractometer_type probe = e;
+    {
+      laue_diffractometer_type band;
+      init_laue_instrm(band);
+      probe.lambda_min = band.lambda_min;
+      probe.lambda_max = band.lambda_max;
+      probe.d_min = band.d_min;
+    }
+    const std::string why = instrument_fault(probe);
+    if (why.empty()) break;
+    std::printf(" => Instrument not changed: %s\n", why.c_str());
     std::fflush(stdout);
-    close_dialog(fields::instrument::dialog);
-    return false;
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "The instrument is not changed: " + why + ".",
+                     "Error Message");
+    kit::WDialogSelect(fields::instrument::dialog);
   }
 
-  const int32_t rows = get_integer(fields::instrument::rows), cols = get_integer(fields::instrument::columns);
-  // The image arrays keep the size they were opened with: with images open a
-  // new pixel count would let later code index past them, so it is refused.
-  if (n_img > 0 && (rows != nrow || cols != ncol)) {
-    std::puts(" => Pixel numbers not changed: images are open with their own size");
-    std::fflush(stdout);
-  } else {
-    nrow = rows;
-    ncol = cols;
-  }
-  d.np_h = ncol;
-  d.np_v = nrow;
-  d.gamma_p_min = f.get(fields::instrument::gamma_p_min);
-  d.gamma_p_max = f.get(fields::instrument::gamma_p_max);
-  d.gamma_m_min = f.get(fields::instrument::gamma_m_min);
-  d.gamma_m_max = f.get(fields::instrument::gamma_m_max);
-  d.nu_min = f.get(fields::instrument::nu_min);
-  d.nu_max = f.get(fields::instrument::nu_max);
-  d.x_min = f.get(fields::instrument::x_min);
-  d.x_max = f.get(fields::instrument::x_max);
-  d.z_min = f.get(fields::instrument::z_min);
-  d.z_max = f.get(fields::instrument::z_max);
-  d.dist = f.get(fields::instrument::distance);
-  d.dim_v = f.get(fields::instrument::v_dimension);
-  d.dim_h = f.get(fields::instrument::h_dimension);
-  d.tilt_x = f.get(fields::instrument::tilt_x);
-  d.tilt_y = f.get(fields::instrument::tilt_y);
-  d.tilt_z = f.get(fields::instrument::tilt_z);
+  nrow = rows;
+  ncol = cols;
+  d = e;
   if (std::fabs(d.tilt_x) > 1.0e-4f || std::fabs(d.tilt_y) > 1.0e-4f || std::fabs(d.tilt_z) > 1.0e-4f)
     d.tilted = true;
-  d.gamma_c = f.get(fields::instrument::gamma_c);
-  d.nu_c = f.get(fields::instrument::nu_c);
-  d.xo = f.get(fields::instrument::x_origin);
-  d.zo = f.get(fields::instrument::z_origin);
   d.info = get_string(fields::instrument::info);
   d.name = get_string(fields::instrument::name);
   d.rot_order = get_string(fields::instrument::rot_order);
-  int32_t geometry = 1;
-  kit::WDialogGetRadioButton(fields::instrument::cylindrical, geometry);
-  d.det_type = geometry == 1 ? "Cyl" : "Rec";
 
   float px = d.xo, pz = d.zo;
   if (std::fabs(d.xo) < 1.0f && std::fabs(d.zo) < 1.0f) {
@@ -230,7 +278,6 @@ bool instrument_dialog() {
   d.shift_z = -z;
 
   if (det_type_is(d, "Cyl")) {
-    d.rod = {f.get(fields::instrument::rod_x), f.get(fields::instrument::rod_y), f.get(fields::instrument::rod_z)};
     if (std::fabs(d.rod[0]) > 1.0e-4f || std::fabs(d.rod[1]) > 1.0e-4f || std::fabs(d.rod[2]) > 1.0e-4f)
       d.displaced = true;
   }

@@ -154,6 +154,7 @@ void run_orient() {
       open_kxl(picked);
       kit::WDialogSelect(fields::launch_ostrevin::dialog);
       if (picked) {
+        add_last_opened_kxl();
         F_CODE = job_code_of(kxl_file, SEP_CHAR);
         say(" => f_code=(" + F_CODE + ")");
         kit::WDialogPutString(fields::launch_ostrevin::file_code, F_CODE);

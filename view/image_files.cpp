@@ -155,10 +155,8 @@ void open_kxl(bool& ok) {
   say("=> KXL_FILE= " + trimmed(kxl_file));
   kit::WSelectFile(filter, kit::select_must_exist, kxl_file, "Open KXL-File");
   ok = chooser_ok(kxl_file);
-  if (ok)
-    add_last_opened_kxl();
-  else
-    say("=> Opening KXL file canceled!");
+  // The recent files take the job once it has opened, not the choice.
+  if (!ok) say("=> Opening KXL file canceled!");
 }
 
 void open_inst(bool& ok) {

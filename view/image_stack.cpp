@@ -25,6 +25,7 @@ void resize_arrs(bool& ok) {
   inicoord();
   ok = false;
   const int32_t n = n_img;
+  job().image_unread.clear();  // a new stack: no image of it is known unread yet
 
   if (!mod_ldiff.allocate(std::max(n, 1), lauediff)) {
     say(fmt("(a,i6,a)", {"=> Error allocating Mod_LDiff for ", n, " images"}));

@@ -115,7 +115,13 @@ void clear_cache();
 
 // Opening a series.
 void open_exp_img();
+// The series of image_file. A file that cannot be read keeps its place in
+// the stack, empty, its reason in image_unread and in a box; when none can
+// be read the images shown before stay.
 void open_exp_images();
+// The same for the images of a job's list: their places are kept even when
+// none can be read, so that the images keep the numbers of the list.
+void open_job_images();
 void multiple_files_from_string(std::string_view text, std::vector<std::string>& files, bool names_only = false);
 void set_menus_state();
 void activate_offsets();

@@ -55,6 +55,7 @@ struct shown_stack {
   per_image_array<bool> refs_set, flags;
   per_image_array<header_type> headers;
   per_image_array<uint32_t> names;
+  std::vector<std::string> unread;
   int32_t images = 0, shown = 0, headers_n = 0, rows = 0, cols = 0, rows_small = 0, cols_small = 0, current = 0;
   bool open = false;
   std::string files_text;
@@ -79,6 +80,7 @@ shown_stack take_stack() {
   s.flags = std::move(imageflags);
   s.headers = std::move(hd);
   s.names = std::move(textures);
+  s.unread = std::move(job().image_unread);
   s.images = n_img;
   s.shown = img_n;
   s.headers_n = n_hd;
@@ -118,6 +120,7 @@ void put_back(shown_stack&& s) {
   if (textures.size() > 0) glGenTextures(textures.size(), textures.begin());
   imageflags = std::move(s.flags);
   for (bool& f : imageflags) f = false;
+  job().image_unread = std::move(s.unread);
   n_img = s.images;
   img_n = s.shown;
   n_hd = s.headers_n;
@@ -196,22 +199,55 @@ void multiple_files_from_string(std::string_view text, std::vector<std::string>&
 
 namespace {
 
-constexpr std::string_view others_opened = "These images could not be read; the others were opened:";
-constexpr std::string_view none_opened = "No image could be read:";
-constexpr std::string_view before_kept = "No image could be read; the images shown before are kept:";
+// The images of a series that could not be read as they are, one line each:
+// "Image 2 of 5, b.tif: reason".
+struct read_report {
+  std::vector<std::string> not_read;  // kept as empty places
+  std::vector<std::string> stand_ins;  // shown with a stand-in image
+  bool empty() const { return not_read.empty() && stand_ins.empty(); }
+};
 
-// The images that could not be read, each with its reason, in a box.
-void tell_not_read(const std::vector<std::string>& not_read, std::string_view heading) {
-  if (not_read.empty()) return;
+std::string image_line(int32_t i, int32_t n, std::string_view name, std::string_view why) {
+  return "Image " + std::to_string(i) + " of " + std::to_string(n) + ", " + std::string(name) + ": " +
+         std::string(why);
+}
+
+// What could not be read as it is, in one box under the heading that says
+// what the window shows.
+void tell_not_read(const read_report& r, std::string_view heading) {
+  if (r.empty()) return;
   std::string text(heading);
-  for (const std::string& n : not_read) text += "\r" + n;
+  for (const std::string& n : r.not_read) text += "\r" + n;
+  if (!r.stand_ins.empty()) {
+    if (!r.not_read.empty()) text += "\rShown with a stand-in image:";
+    for (const std::string& n : r.stand_ins) text += "\r" + n;
+  }
   kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, vorx::cut(text, 2000), "Error Message");
 }
 
-// The files read one by one into a stack made for them. 0 when every one
-// was read, else the number (from 1) of the first that could not be, or -1
-// when the stack could not be made; detail::image_read_failure says why.
-int32_t read_files_into_stack(const std::vector<std::string>& files, const std::string& shown_before) {
+constexpr std::string_view places_kept =
+    "These images could not be read: their places in the series are kept, empty, and marked in the window:";
+constexpr std::string_view stand_ins_only = "These images could not be read and are shown with a stand-in image:";
+constexpr std::string_view before_kept = "No image could be read; the images shown before are kept:";
+
+// The place of image i kept empty: no counts, no header of its own, its
+// reason on record for the window and for the next box.
+void keep_place(int32_t i, const std::string& why) {
+  std::span<int32_t> pixels = data2d.image(i);
+  std::fill(pixels.begin(), pixels.end(), 0);
+  hd(i) = header_type{};
+  img_spdl(i) = img_phi_ang(i) = img_chi_ang(i) = img_gam_ang(i) = 0.0f;
+  std::vector<std::string>& unread = job().image_unread;
+  if (unread.size() < static_cast<std::size_t>(n_img)) unread.resize(static_cast<std::size_t>(n_img));
+  unread[static_cast<std::size_t>(i - 1)] = why;
+  resizeloadedimage(i);
+}
+
+// The files read one by one, each once, into a stack made for them. A file
+// that cannot be read keeps its place. The number of files read, or -1 when
+// the stack could not be made (detail::image_read_failure says why).
+int32_t read_files_into_stack(const std::vector<std::string>& files, const std::string& shown_before,
+                              read_report& report) {
   image_file = shown_before;
   detail::image_read_failure.clear();
   n_img = static_cast<int32_t>(files.size());
@@ -227,18 +263,46 @@ int32_t read_files_into_stack(const std::vector<std::string>& files, const std::
     detail::image_read_failed("=> Error Allocating arrays for Images. Reduce the number of images");
     return -1;
   }
+  job().image_unread.assign(static_cast<std::size_t>(n_img), std::string());
+  int32_t read = 0;
   for (int32_t i = 1; i <= n_img; ++i) {
     const std::string& f = files[static_cast<std::size_t>(i - 1)];
     image_file = f;
     file_im(i) = vorx::cut(trimmed(after_last_slash(f)), 80);
     img_n = i;
+    detail::image_read_failure.clear();
+    detail::image_read_warning.clear();
     startworking("Opening image " + trimmed(file_im(i)) + ".");
     read_laue_images();
     stopworking();
-    if (!detail::image_read_failure.empty()) return i;
+    const std::string name = trimmed(file_im(i));
+    if (detail::image_read_failure.empty()) {
+      ++read;
+      if (!detail::image_read_warning.empty())
+        report.stand_ins.push_back(image_line(i, n_img, name, detail::image_read_warning));
+      continue;
+    }
+    const std::string why = vorx::message_reason(detail::image_read_failure);
+    keep_place(i, why);
+    report.not_read.push_back(image_line(i, n_img, name, why));
   }
-  return 0;
+  return read;
 }
+
+// The hbin loader's reasons, each under its image's number.
+read_report hbin_report() {
+  read_report r;
+  for (int32_t i = 1; i <= n_img; ++i) {
+    const std::string_view why = image_unread_reason(job(), i);
+    if (why.empty()) continue;
+    // The frames of one file share its reason: the file is named once.
+    if (i > 1 && image_unread_reason(job(), i - 1) == why && file_im(i - 1) == file_im(i)) continue;
+    r.not_read.push_back(image_line(i, n_img, trimmed(file_im(i)), why));
+  }
+  return r;
+}
+
+void open_series(bool keep_every_place);
 
 }  // namespace
 
@@ -258,7 +322,17 @@ void open_exp_img() {
   kit::IOsDirChange(trimmed(kxl_directory));
 }
 
-void open_exp_images() {
+void open_exp_images() { open_series(false); }
+
+void open_job_images() { open_series(true); }
+
+namespace {
+
+// The series of image_file opened. keep_every_place: the job's list, whose
+// images keep their places even when none can be read (a saved job still
+// names them); otherwise a selection that gives no image leaves the images
+// shown before.
+void open_series(bool keep_every_place) {
   using vorx::fmt;
   if (vorx::len_trim(image_file) == 0) return;
   say("=> Content of Images_File: " + nulltospace(image_file));
@@ -295,7 +369,9 @@ void open_exp_images() {
     if (!read) {
       say("=> Error opening Images *.hbin : " + current_name());
       img_opn = false;
-      tell_not_read(not_read, none_opened);
+      read_report none;
+      none.not_read = not_read;
+      tell_not_read(none, "No image could be read:");
       return;
     }
     say(fmt("(a,i5)", {"=> Images read ", n_img}));
@@ -312,43 +388,36 @@ void open_exp_images() {
     }
     detail::resize_and_paint_all();
     common_end();
-    tell_not_read(not_read, others_opened);
+    tell_not_read(hbin_report(), places_kept);
     return;
   }
 
   std::vector<std::string> files;
   multiple_files_from_string(image_file, files);
   shown_stack before = take_stack();
-  // A file that cannot be read is left out and the others are read again;
-  // with none left the images shown before stay as they were.
-  std::vector<std::string> not_read;
-  for (;;) {
-    const int32_t failed = read_files_into_stack(files, before.files_text);
-    if (failed == 0) break;
-    if (failed < 0) {
-      not_read.push_back(vorx::message_reason(detail::image_read_failure));
-      files.clear();
-    } else {
-      not_read.push_back(trimmed(after_last_slash(files[static_cast<std::size_t>(failed - 1)])) + ": " +
-                         vorx::message_reason(detail::image_read_failure));
-      files.erase(files.begin() + (failed - 1));
-    }
+  read_report report;
+  const int32_t read = read_files_into_stack(files, before.files_text, report);
+  if (read < 0 || (read == 0 && !keep_every_place)) {
+    // Nothing to show in the place of what was shown.
+    if (read < 0) report.not_read.push_back(vorx::message_reason(detail::image_read_failure));
     put_back(std::move(before));
-    if (files.empty()) break;
-    before = take_stack();
-  }
-  if (files.empty()) {
     main_win();
     if (img_opn)
       paint(img_n);
     else
       putpaint();
-    tell_not_read(not_read, before_kept);
+    tell_not_read(report, before_kept);
     return;
   }
+  // The last image is the one shown, read or kept empty.
+  img_opn = true;
+  img_n = n_img;
+  if (!image_unread_reason(job(), n_img).empty()) paint(n_img);
   common_end();
-  tell_not_read(not_read, others_opened);
+  tell_not_read(report, report.not_read.empty() ? stand_ins_only : places_kept);
 }
+
+}  // namespace
 
 void set_menus_state() {
   if (!img_opn) return;

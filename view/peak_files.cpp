@@ -98,6 +98,10 @@ void import_exp_peaks() {
   const int32_t unit = vorx::open_free_unit(vorx::trim_right(name), opt, iostat);
   if (unit < 0 || iostat != 0) {
     detail::say("=> Import of exp. peaks canceled!");
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     "The peaks file " + std::string(vorx::trim_right(name)) + " " + vorx::unreadable_reason(iostat) +
+                         ". The peaks of the image are kept.",
+                     "Error Message");
     return;
   }
   std::vector<std::string> records;
@@ -122,12 +126,12 @@ void import_exp_peaks() {
   }
   detail::say("=> Number of peaks to import: " + vorx::list_directed({count}));
 
-  peak_list_type& list = peak_list(img_n);
-  list.peak.assign(static_cast<std::size_t>(count), peak_type{});
-  list.n = count;
-  mask_i8 mask = mask2d.plane(img_n);
-  std::fill(mask.data, mask.data + mask.size(), mask_none);
+  // Every position is checked before the image's peaks are replaced: a
+  // file with a position off the image, or one that is no number, leaves
+  // them as they were.
   const cimage_i32 image = std::as_const(data2d).plane(img_n);
+  std::vector<peak_type> found;
+  found.reserve(static_cast<std::size_t>(count));
   std::size_t pos = 0;
   for (int32_t k = 1; k <= count;) {
     float a = 0, c = 0;
@@ -138,22 +142,35 @@ void import_exp_peaks() {
     }
     if (st > 0) continue;
     float x = a, z = c;
-    if (!pixels) mil_to_pix(lauediff, a, c, x, z);
-    const int32_t col = static_cast<int32_t>(x), row = static_cast<int32_t>(z);
-    if (col < 1 || col > ncol || row < 1 || row > nrow) {
+    if (std::isfinite(a) && std::isfinite(c) && !pixels) mil_to_pix(lauediff, a, c, x, z);
+    const bool inside = std::isfinite(x) && std::isfinite(z) && x >= 1.0f && x < static_cast<float>(ncol) + 1.0f &&
+                        z >= 1.0f && z < static_cast<float>(nrow) + 1.0f;
+    if (!inside) {
       detail::say("Out of bounds peak: " + vorx::list_directed({a, c}));
       detail::say("Peak position should be in mm, or put text \"!unit=px\" on the first line!");
       detail::say("Import canceled!");
-      list.clear();
-      std::fill(mask.data, mask.data + mask.size(), mask_none);
-      break;
+      kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                       "Import of " + std::string(vorx::trim_right(name)) + " canceled: peak " + std::to_string(k) +
+                           " (" + std::string(vorx::trim_both(vorx::list_directed({a, c}))) + ") " +
+                           (pixels ? "is not a pixel of the image" : "is not a position in mm on the image") +
+                           ". The peaks of the image are kept.",
+                       "Error Message");
+      return;
     }
-    mask(row, col) = mask_peak;
-    peak_type& p = list.peak[static_cast<std::size_t>(k - 1)];
+    const int32_t col = static_cast<int32_t>(x), row = static_cast<int32_t>(z);
+    peak_type p;
     p.pos = {static_cast<float>(row), static_cast<float>(col)};
     p.intensity = static_cast<float>(image(row, col));
+    found.push_back(p);
     ++k;
   }
+  peak_list_type& list = peak_list(img_n);
+  list.peak = std::move(found);
+  list.n = static_cast<int32_t>(list.peak.size());
+  mask_i8 mask = mask2d.plane(img_n);
+  std::fill(mask.data, mask.data + mask.size(), mask_none);
+  for (const peak_type& p : list.peak)
+    mask(static_cast<int32_t>(p.pos[0]), static_cast<int32_t>(p.pos[1])) = mask_peak;
   if (list.n >= 2) sort_peaklist(list.peak, list.n);
   putpaint();
 }

@@ -15,7 +15,9 @@
 #include "images/series/hbinary_images.hpp"
 #include "images/read_laue_image.hpp"
 #include "images/tiff_image.hpp"
+#include "kit/codes.hpp"
 #include "kit/graphics.hpp"
+#include "kit/windows.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "images/binary_images.hpp"
@@ -136,6 +138,16 @@ void read_laue_images() {
   }
 
   const std::string path = trimmed(image_file);
+  const bool reo_road = !ends_with_any(path, {".tif", ".TIF", ".bin", ".BIN"}) &&
+                        path.find(".mccd") == std::string::npos && path.find(".kcd") == std::string::npos &&
+                        ends_with_any(path, {".reo", ".REO", ".img", ".IMG"});
+  // Every reader takes a file of the disc, and only one: a device would be
+  // read without end. A .reo or .img that cannot be read has its stand-in.
+  if (const int code = vorx::readable_file(path); code != 0 && !reo_road) {
+    detail::image_read_failed(" ===> The image file " + path + " " + vorx::unreadable_reason(code));
+    no_image_read();
+    return;
+  }
   std::span<int32_t> slice = data2d.image(img_n);
   image_i32 plane = data2d.plane(img_n);
   bool ok = false;
@@ -200,6 +212,7 @@ void read_laue_images() {
         say(line);
         say(" ===> A dummy image is generated!");
         std::fill(slice.begin(), slice.end(), 20);
+        detail::image_read_warning = "could not be read; a uniform image of 20 counts stands in its place";
       }
       img_spdl(img_n) = 0.0f;
     } else if (ends_with_any(path, {".asc", ".ASC"})) {
@@ -214,7 +227,18 @@ void read_laue_images() {
       say("=> Bitmap file selected");
       int32_t bmp = 0;
       kit::WBitmapCreate(bmp, ncol, nrow);
+      kit::WInfoError(kit::error_last);  // a failure left by an earlier call is not this load's
       kit::WBitmapLoad(bmp, path, kit::bitmap_load_into);
+      if (kit::WInfoError(kit::error_last) != 0) {
+        // A text or any other file that is no picture: the bitmap would stay
+        // white and be shown as an image of counts 16777215.
+        kit::WBitmapDestroy(bmp);
+        detail::image_read_failed(" ===> The file " + path +
+                                  " is no image the program reads (TIFF, .hbin, .bin, .raw, .bn, .asc or a BMP, PNG, "
+                                  "JPEG or PCX picture)");
+        no_image_read();
+        return;
+      }
       std::vector<int32_t> buffer(static_cast<std::size_t>(ncol) * static_cast<std::size_t>(nrow), 0);
       kit::WBitmapPutData(bmp, buffer);
       for (int32_t r = 1; r <= nrow; ++r)

@@ -117,6 +117,8 @@ void image_in_title() {
   if (img_opn && img_n >= 1 && img_n <= n_img) {
     title += " - image " + std::to_string(img_n) + " of " + std::to_string(n_img);
     if (img_n <= file_im.size()) title += ": " + std::string(vorx::trim_right(file_im(img_n)));
+    if (const std::string_view why = image_unread_reason(job(), img_n); !why.empty())
+      title += " - NOT READ (" + std::string(why) + ")";
   }
   kit::WindowTitle(kit::main_window, title);
 }
@@ -208,6 +210,25 @@ void putpaint() {
   glVertex2f(right, top);
   glEnd();
   glDisable(GL_TEXTURE_2D);
+
+  // An image whose file could not be read keeps its place, crossed out, so
+  // that its empty counts are not taken for an image.
+  if (!image_unread_reason(job(), currentimage).empty()) {
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glBegin(GL_LINES);
+    glVertex2f(0.5f, 0.5f);
+    glVertex2f(right, top);
+    glVertex2f(0.5f, top);
+    glVertex2f(right, 0.5f);
+    glEnd();
+    glBegin(GL_LINE_LOOP);
+    glVertex2f(0.5f, 0.5f);
+    glVertex2f(right, 0.5f);
+    glVertex2f(right, top);
+    glVertex2f(0.5f, top);
+    glEnd();
+    oglsetdefaultcolor();
+  }
 
   // Observed peaks of the shown image, inside the view window.
   if (img_n >= 1 && img_n <= mask2d.nimg() && mask2d.nrow() == nrow && mask2d.ncol() == ncol) {

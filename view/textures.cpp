@@ -122,7 +122,10 @@ void paint(int32_t img) {
       int32_t lo = INT32_MAX, hi = INT32_MIN;
       const int32_t first = one_img_scale == 1 ? currentimage : 1;
       const int32_t last = one_img_scale == 1 ? currentimage : n_img;
-      for (int32_t k = first; k <= last; ++k) intensity_limits(data2dsmall.plane(k), r0, r1, c0, c1, lo, hi);
+      // The empty places of images not read hold no counts of the series.
+      for (int32_t k = first; k <= last; ++k)
+        if (k == currentimage || image_unread_reason(job(), k).empty())
+          intensity_limits(data2dsmall.plane(k), r0, r1, c0, c1, lo, hi);
 
       texture_texels(data2dsmall.plane(currentimage), lo, hi, x_bz, y_bz, setting(set_color_theme).int_value, paint_x,
                      imgtmp2);

@@ -36,6 +36,9 @@ void resize_and_paint_all();
 inline std::string image_read_failure;
 // A read that failed: the console line, kept as the reason when it is the first.
 void image_read_failed(const std::string& line);
+// What a read that went on took in place of the file (a stand-in image),
+// for the user's box; empty when the file was read as it is.
+inline std::string image_read_warning;
 
 }  // namespace tessaryne::detail
 

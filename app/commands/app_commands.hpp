@@ -72,10 +72,14 @@ std::string command_title(int32_t command);
 
 // ---- jobs and images -------------------------------------------------------------
 
-// Opens recent-file entry n (1..4).
-void openmenufile(int32_t n);
-// Opens the job named in kxl_file, from the start state.
-void finishopeningfile();
+// Opens recent-file entry n (1..4) as finishopeningfile does; false when
+// it did not open, the job that was open staying.
+bool openmenufile(int32_t n);
+// Opens the job file kxl_file as the job: the program re-initialised, the
+// file read, its images opened. A file that does not open as a job (missing,
+// not a file, no cell or space group) is said so in a box and changes
+// nothing: false then, and the job that was open stays.
+bool finishopeningfile();
 void previousimage();
 void nextimage();
 

@@ -48,43 +48,6 @@ void enable_navigation() {
   for (int32_t id : {cmd_first_image, cmd_previous_image, cmd_last_image, cmd_next_image}) enable(id, true);
 }
 
-// The images of the job's list that exist stay in it; the others are taken
-// out and returned by name, so that a series with one file missing still
-// opens the rest. The list is the file chooser's multiple selection: a
-// folder, then the names, NUL between them, or a single path; every entry
-// is the folder, "/" and the name, as the series loader reads it.
-std::vector<std::string> drop_missing_images(std::string& list) {
-  const std::string_view text = std::string_view(list).substr(0, vorx::len_trim(list));
-  std::vector<std::string> missing;
-  if (text.empty()) return missing;
-  const std::size_t first = text.find('\0');
-  if (first == std::string_view::npos) {
-    if (!vorx::file_exists(text)) {
-      missing.emplace_back(text);
-      list.clear();
-    }
-    return missing;
-  }
-  const std::string folder(text.substr(0, first));
-  std::string kept = folder;
-  bool any = false;
-  for (std::size_t start = first + 1; start <= text.size();) {
-    std::size_t end = text.find('\0', start);
-    if (end == std::string_view::npos) end = text.size();
-    const std::string name(vorx::trim_right(text.substr(start, end - start)));
-    start = end + 1;
-    if (name.empty()) continue;
-    if (vorx::file_exists(folder + "/" + name)) {
-      kept += '\0' + name;
-      any = true;
-    } else {
-      missing.push_back(folder + "/" + name);
-    }
-  }
-  if (!missing.empty()) list = any ? kept : std::string();
-  return missing;
-}
-
 // One box for what the opening could not take as the job gave it.
 void tell(const std::vector<std::string>& notes, const std::string& job_name) {
   if (notes.empty()) return;
@@ -95,15 +58,21 @@ void tell(const std::vector<std::string>& notes, const std::string& job_name) {
 
 }  // namespace
 
-void openmenufile(int32_t n) {
-  if (n < 1 || n > recent_count) return;
+bool openmenufile(int32_t n) {
+  if (n < 1 || n > recent_count) return false;
+  const std::string job_before = kxl_file;
   kxl_file = lastopened[static_cast<std::size_t>(n - 1)];
   const char sep = static_cast<char>(kit::WInfoSystem(kit::sys_path_separator));
   const std::string name = trim(kxl_file);
+  std::string folder_before;
+  kit::IOsDirName(folder_before);
   // A name without a directory part leaves the working directory as it is.
   if (const std::size_t at = name.rfind(sep); at != std::string::npos) kit::IOsDirChange(name.substr(0, at + 1));
-  add_last_opened_kxl();
-  finishopeningfile();
+  if (finishopeningfile()) return true;
+  // The job that is open stays, in its own folder.
+  kxl_file = job_before;
+  kit::IOsDirChange(trim(folder_before));
+  return false;
 }
 
 void report_instrument_failure() {
@@ -111,38 +80,50 @@ void report_instrument_failure() {
   std::string why;
   if (!vorx::file_exists(name))
     why = "Instrument file NOT found: " + name;
+  else if (const int code = vorx::readable_file(name); code != 0)
+    why = "The instrument file " + name + " " + vorx::unreadable_reason(code);
   else if (!instrument_file_has_content(name))
     why = "The instrument file is empty: " + name;
   else if (error_laue_mod)
-    why = trim(error_mess_laue_mod);
+    why = trim(error_full_laue_mod.empty() ? error_mess_laue_mod : error_full_laue_mod);
   else
     why = "Error reading the instrument file: " + name;
   kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why, "Error Message");
 }
 
-void finishopeningfile() {
-  initializetessaryne();
+bool finishopeningfile() {
   const std::string name = trim(kxl_file);
-  bool found = false;
-  // Only the job's own INSTRM line names its instrument.
-  instrm_file.clear();
-  if (std::error_code ec; std::filesystem::is_directory(name, ec)) {
-    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, name + " is a folder, not a job file", "Error Message");
-    return;
-  }
-  read_kxl_file(job(), found, true, &resiz);
-  if (!found) {
+  // The file is tried in records of its own first: one that will not open
+  // as a job leaves the job that is open as it is, and out of the recent
+  // files.
+  const job_file_check check = check_job_file(name);
+  if (!check.found) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
     std::printf("=> File not found: <%s>\n", name.c_str());
     std::fflush(stdout);
-    return;
+    return false;
   }
-  std::vector<std::string> notes = job().job_notes;
-  if (!cell_loaded) {
+  if (!check.opens) {
     std::string text = "Error reading the unit cell or the space group symbol";
+    for (const std::string& n : check.notes) text += '\r' + n;
+    text += "\rThe job that was open is kept.";
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Information");
+    return false;
+  }
+  initializetessaryne();
+  front_f();
+  add_last_opened_kxl();
+  bool found = false;
+  // Only the job's own INSTRM line names its instrument.
+  instrm_file.clear();
+  read_kxl_file(job(), found, true, &resiz);
+  std::vector<std::string> notes = job().job_notes;
+  if (!found || !cell_loaded) {
+    // The file changed since it was tried: say what the reading found.
+    std::string text = found ? "Error reading the unit cell or the space group symbol" : "File not found: " + name;
     for (const std::string& n : notes) text += '\r' + n;
     kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Information");
-    return;
+    return true;
   }
   if (instrm_loaded && resiz) {
     size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
@@ -151,14 +132,9 @@ void finishopeningfile() {
     hkl_mask.allocate(nrow, ncol);
     main_win();
   }
-  const std::vector<std::string> missing = drop_missing_images(image_file);
-  if (!missing.empty()) {
-    notes.push_back(image_file.empty() ? "None of the job's images exists:" : "Not found, the other images are opened:");
-    notes.insert(notes.end(), missing.begin(), missing.end());
-    for (const std::string& m : missing) std::printf("=> Image file NOT found: %s\n", m.c_str());
-    std::fflush(stdout);
-  }
-  open_exp_images();
+  // Every image of the list keeps its place, read or not: the box of the
+  // images says which could not be read, and a saved job names them all.
+  open_job_images();
   tell(notes, name);
   if (img_opn) {
     if (ipeak_file && img_n >= 1 && img_n <= peak_list.size()) {
@@ -176,6 +152,7 @@ void finishopeningfile() {
     std::fflush(stdout);
   }
   setcursor();
+  return true;
 }
 
 void previousimage() {

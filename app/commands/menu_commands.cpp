@@ -158,39 +158,65 @@ void visible_reflection_list() {
   show_a_list("The file: Reflections_File.hkl has been created", "Visible Reflection List");
 }
 
-// Regenerate: the reflections of the crystal and the instrument again.
-void regenerate(bool new_structure_factors) {
+// The reflections of the crystal and the instrument again; why the
+// generation made nothing, empty when it made its list.
+std::string generate_again(bool new_structure_factors) {
   if (new_structure_factors) struc_fact_new = true;
-  if (!cell_loaded || !instrm_loaded) return;
+  if (!cell_loaded || !instrm_loaded) return {};
   reflection_generation(job());
-  // A generation that made nothing says why where the user looks.
-  if (!job().generation_refused.empty())
-    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, job().generation_refused, "Error Message");
+  return job().generation_refused;
+}
+
+// Regenerate, and a generation that made nothing says why where the user
+// looks.
+void regenerate(bool new_structure_factors) {
+  const std::string why = generate_again(new_structure_factors);
+  if (!why.empty()) kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why, "Error Message");
 }
 
 void load_instrument() {
+  // The file name is the job's until a file has been read in its place.
+  const std::string file_before = instrm_file;
   open_inst(fpicd);
-  if (fpicd) {
-    // A file that cannot be read leaves the instrument loaded before, with
-    // its excluded regions, in place.
-    const laue_diffractometer_type before = lauediff;
-    const bool loaded_before = instrm_loaded;
-    if (instrument_file_has_content(instrm_file)) read_instrument(job(), &resiz);
-    else instrm_loaded = false;
-    if (!instrm_loaded) {
-      report_instrument_failure();
-      lauediff = before;
-      instrm_loaded = loaded_before;
-      return;
-    }
-    if (instrm_loaded && resiz) {
-      bool reallocated = false;
-      resize_arrs(reallocated);
-      size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
-      if (reallocated) hkl_mask.allocate(nrow, ncol);
-    }
+  if (!fpicd) {
+    instrm_file = file_before;
+    regenerate(true);
+    return;
   }
-  regenerate(true);
+  // A file that cannot be read, or whose resolution and band give more
+  // reflections than can be generated for the crystal, leaves the
+  // instrument loaded before, with its excluded regions and reflections, in
+  // place.
+  const laue_diffractometer_type before = lauediff;
+  const bool loaded_before = instrm_loaded;
+  const auto put_back = [&] {
+    lauediff = before;
+    instrm_loaded = loaded_before;
+    instrm_file = file_before;
+  };
+  if (instrument_file_has_content(instrm_file)) read_instrument(job(), &resiz);
+  else instrm_loaded = false;
+  if (!instrm_loaded) {
+    report_instrument_failure();
+    put_back();
+    return;
+  }
+  // One box says both what was refused and that the instrument before stays.
+  if (const std::string refused = generate_again(true); !refused.empty()) {
+    const std::string why = "The instrument file " + trim(instrm_file) + " is not loaded: " + refused;
+    std::printf(" => %s\n", why.c_str());
+    std::fflush(stdout);
+    put_back();
+    generate_again(true);
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why, "Error Message");
+    return;
+  }
+  if (resiz) {
+    bool reallocated = false;
+    resize_arrs(reallocated);
+    size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
+    if (reallocated) hkl_mask.allocate(nrow, ncol);
+  }
 }
 
 void peak_save() {
@@ -399,12 +425,14 @@ void dispatch(int32_t id, bool& quit) {
     // ---- File
     case cmd_exit: quit = true; return;
     case cmd_open: {
+      const std::string job_before = kxl_file;
       open_kxl(fpicd);
       if (!fpicd) return;
       const std::vector<int32_t> tools = open_tool_windows();
-      initializetessaryne();
-      front_f();
-      finishopeningfile();
+      if (!finishopeningfile()) {
+        kxl_file = job_before;  // the job that is open stays, under its own name
+        return;
+      }
       if (img_opn) contrast();
       after_job_opened(tools, quit);
       return;
@@ -415,7 +443,7 @@ void dispatch(int32_t id, bool& quit) {
       return;
     case 40123: case 40124: case 40125: case 40126: {
       const std::vector<int32_t> tools = open_tool_windows();
-      openmenufile(id - 40122);
+      if (!openmenufile(id - 40122)) return;
       if (img_opn) contrast();
       after_job_opened(tools, quit);
       return;

@@ -85,102 +85,148 @@ std::string nulltospace(std::string_view text) {
 
 namespace {
 
-// One reading of the series' files. The index (from 1) of a file that
-// cannot be read, with the reason, or 0 with ok false when the stack
-// could not be made.
-struct series_attempt {
-  bool ok = true;
-  int32_t failed = 0;
+// What one file of the series gave: the frames it fills (one for a file
+// whose header was refused), and why it could not be read, empty when it was.
+struct series_file {
+  int32_t frames = 0;
   std::string why;
 };
 
-series_attempt read_series(job_state& js, const std::string& dir, const std::vector<std::string>& names) {
-  series_attempt a;
+// The reason and console line of a header that cannot be taken, empty when
+// it can.
+std::string header_fault(const job_state& js, int32_t i, const std::string& dir, const std::string& name,
+                         bool header_ok, const std::string& mess) {
+  if (!header_ok) {
+    const std::string line(vorx::trim_both(mess));
+    console_line(line.empty() ? "=> Error reading the header of " + dir + name : line);
+    // The box says plainly that a file is not there, or no file.
+    if (const int code = vorx::readable_file(dir + name); code != 0)
+      return "The image file " + dir + name + " " + vorx::unreadable_reason(code);
+    return line.empty() ? std::string("the header could not be read") : vorx::message_reason(line);
+  }
+  if (js.hd(i).nrow != js.lauediff.np_v || js.hd(i).ncol != js.lauediff.np_h) {
+    console_line("=> Error: incompatible size of images with that expected from the instrument");
+    console_line("=> Image size (according to header), Rows & Columns: " + vorx::write_i(js.hd(i).nrow, 8) +
+                 vorx::write_i(js.hd(i).ncol, 8));
+    return std::to_string(js.hd(i).nrow) + " x " + std::to_string(js.hd(i).ncol) +
+           " pixels (rows x columns), the instrument's detector " + std::to_string(js.lauediff.np_v) + " x " +
+           std::to_string(js.lauediff.np_h);
+  }
+  return {};
+}
+
+// Reads the series. With keep_places a file that cannot be read keeps its
+// place in the stack (one image for a refused header, its frames for a
+// frame that fails), empty, with its reason in js.image_unread; without, the
+// first such file ends the reading, and a refused header leaves the stack
+// as it was. The number of frames read, or -1 when the stack could not be
+// made; the reasons of the files not read in files.
+int32_t read_series(job_state& js, const std::string& dir, const std::vector<std::string>& names, bool keep_places,
+                    std::vector<series_file>& files) {
   const int32_t nfiles = static_cast<int32_t>(names.size());
-  js.n_hd = nfiles;
-  js.hd.allocate(js.n_hd);
-  // The console gets the reader's line, the box its reason.
-  auto refuse = [&](int32_t i, const std::string& line, std::string why) {
-    console_line(line);
-    a.ok = false;
-    a.failed = i;
-    a.why = std::move(why);
-    return a;
-  };
+  files.assign(static_cast<std::size_t>(nfiles), {});
+  std::vector<header_type> headers(static_cast<std::size_t>(nfiles));
 
   // Headers first, each file checked and closed again: a file is re-opened
-  // for its frames, so that a series never holds more units than one.
-  int32_t total = 0;
-  for (int32_t i = 1; i <= nfiles; ++i) {
-    const std::string& name = names[static_cast<std::size_t>(i - 1)];
-    console_line(" File #" + vorx::write_i(i, 4) + ": " + name);
-    bool header_ok = false;
-    std::string mess;
-    int32_t unit = -1;
-    read_header_2d_image(dir + name, series_max_header, js.hd(i), header_ok, mess, unit);
-    vorx::unit_guard file(unit > 0 ? unit : -1);
-    if (!header_ok) {
-      const std::string line(vorx::trim_both(mess));
-      if (line.empty()) return refuse(i, "=> Error reading the header of " + dir + name, "the header could not be read");
-      return refuse(i, line, vorx::message_reason(line));
+  // for its frames, so that a series never holds more units than one. The
+  // headers go into the job only when its stack is made anew.
+  int32_t total = 0, readable = 0;
+  {
+    job_state probe;  // hd(i) of a file for the checks, without touching the job's
+    probe.lauediff = js.lauediff;
+    probe.hd.allocate(1);
+    for (int32_t i = 1; i <= nfiles; ++i) {
+      const std::string& name = names[static_cast<std::size_t>(i - 1)];
+      series_file& f = files[static_cast<std::size_t>(i - 1)];
+      console_line(" File #" + vorx::write_i(i, 4) + ": " + name);
+      bool header_ok = false;
+      std::string mess;
+      int32_t unit = -1;
+      read_header_2d_image(dir + name, series_max_header, probe.hd(1), header_ok, mess, unit);
+      vorx::unit_guard file(unit > 0 ? unit : -1);
+      f.why = header_fault(probe, 1, dir, name, header_ok, mess);
+      if (f.why.empty() && probe.hd(1).n_frames < 1) f.why = "the file holds no frame";
+      headers[static_cast<std::size_t>(i - 1)] = probe.hd(1);
+      if (!f.why.empty()) {
+        if (!keep_places) return 0;
+        headers[static_cast<std::size_t>(i - 1)] = header_type{};
+        f.frames = 1;
+      } else {
+        f.frames = probe.hd(1).n_frames;
+        ++readable;
+      }
+      total += f.frames;
     }
-    if (js.hd(i).nrow != js.lauediff.np_v || js.hd(i).ncol != js.lauediff.np_h) {
-      console_line("=> Error: incompatible size of images with that expected from the instrument");
-      console_line("=> Image size (according to header), Rows & Columns: " + vorx::write_i(js.hd(i).nrow, 8) +
-                   vorx::write_i(js.hd(i).ncol, 8));
-      a.ok = false;
-      a.failed = i;
-      a.why = std::to_string(js.hd(i).nrow) + " x " + std::to_string(js.hd(i).ncol) +
-              " pixels (rows x columns), the instrument's detector " + std::to_string(js.lauediff.np_v) + " x " +
-              std::to_string(js.lauediff.np_h);
-      return a;
-    }
-    total += std::max(js.hd(i).n_frames, 0);
   }
+  if (readable == 0) return 0;
 
-  js.nrow = js.hd(1).nrow;
-  js.ncol = js.hd(1).ncol;
+  js.n_hd = nfiles;
+  js.hd.allocate(js.n_hd);
+  for (int32_t i = 1; i <= nfiles; ++i) js.hd(i) = std::move(headers[static_cast<std::size_t>(i - 1)]);
+  js.nrow = js.lauediff.np_v;
+  js.ncol = js.lauediff.np_h;
   console_line("=> Number of images: " + vorx::write_i(total, 4));
   js.n_img = total;
-  if (!reallocate_arrays(js)) {
-    a.ok = false;  // no frame may go into a stack that is not there
-    return a;
-  }
+  if (!reallocate_arrays(js)) return -1;  // no frame may go into a stack that is not there
+  js.image_unread.assign(static_cast<std::size_t>(total), std::string());
 
-  const std::array<int32_t, 4> motor{motor_index(js.hd(1), "Omega"), motor_index(js.hd(1), "Phi"),
-                                     motor_index(js.hd(1), "Chi"), motor_index(js.hd(1), "Gamma")};
+  int32_t first_good = 0;
+  for (int32_t i = 1; i <= nfiles && first_good == 0; ++i)
+    if (files[static_cast<std::size_t>(i - 1)].why.empty()) first_good = i;
+  const header_type& h1 = js.hd(first_good);
+  const std::array<int32_t, 4> motor{motor_index(h1, "Omega"), motor_index(h1, "Phi"), motor_index(h1, "Chi"),
+                                     motor_index(h1, "Gamma")};
   per_image_array<float>* const angle[4] = {&js.img_spdl, &js.img_phi_ang, &js.img_chi_ang, &js.img_gam_ang};
 
-  int32_t j = 0;
+  int32_t j = 0, read = 0;
   for (int32_t i = 1; i <= nfiles; ++i) {
     const std::string& name = names[static_cast<std::size_t>(i - 1)];
-    // Positions the file at its first frame; the frames' values go into hd(i).
-    header_type again;
-    bool header_ok = false;
-    std::string mess;
-    int32_t unit = -1;
-    read_header_2d_image(dir + name, series_max_header, again, header_ok, mess, unit);
-    vorx::unit_guard file(unit > 0 ? unit : -1);
+    series_file& f = files[static_cast<std::size_t>(i - 1)];
+    // The name of the file read, or for one of another kind the name as
+    // listed: a job saved later names the files of its list.
+    std::string shown;
+    if (!hbin_file_name(name, shown)) shown = name;
     header_type& h = js.hd(i);
-    const std::string shown = name.find(".hbin") == std::string::npos ? name + ".hbin" : name;
-    for (int32_t f = 1; f <= h.n_frames; ++f) {
+    bool header_ok = false;
+    int32_t unit = -1;
+    if (f.why.empty()) {
+      // Positions the file at its first frame; the frames' values go into hd(i).
+      header_type again;
+      std::string mess;
+      read_header_2d_image(dir + name, series_max_header, again, header_ok, mess, unit);
+    }
+    vorx::unit_guard file(unit > 0 ? unit : -1);
+    for (int32_t fr = 1; fr <= f.frames; ++fr) {
       ++j;
-      console_line("=> Reading image #" + vorx::write_i(j, 3));
-      if (!header_ok || !read_binary_2d_image(unit, h, js.data2d.image(j), f))
-        return refuse(i, "=> Error reading frame" + vorx::write_i(f, 4) + " of file: " + dir + name,
-                      "frame " + std::to_string(f) + " could not be read");
+      js.file_im(j) = vorx::cut(shown, file_im_length);
+      if (f.why.empty()) {
+        console_line("=> Reading image #" + vorx::write_i(j, 3));
+        if (!header_ok || !read_binary_2d_image(unit, h, js.data2d.image(j), fr)) {
+          console_line("=> Error reading frame" + vorx::write_i(fr, 4) + " of file: " + dir + name);
+          f.why = "frame " + std::to_string(fr) + " could not be read";
+          if (!keep_places) return -1;
+        }
+      }
+      if (!f.why.empty()) {
+        // The place of a frame not read stays empty, even where the reader
+        // had begun to fill it.
+        std::span<int32_t> plane = js.data2d.image(j);
+        std::fill(plane.begin(), plane.end(), 0);
+        js.image_unread[static_cast<std::size_t>(j - 1)] = f.why;
+        continue;
+      }
+      ++read;
       for (int k = 0; k < 4; ++k) {
         float v = 0.0f;
-        if (motor[static_cast<std::size_t>(k)] > 0 && motor_in(h, motor[static_cast<std::size_t>(k)], f, v))
+        if (motor[static_cast<std::size_t>(k)] > 0 && motor_in(h, motor[static_cast<std::size_t>(k)], fr, v))
           (*angle[k])(j) = v;
       }
-      js.file_im(j) = vorx::cut(shown, file_im_length);
     }
   }
 
   if (js.lauediff.flip_h || js.lauediff.flip_v)
     for (int32_t k = 1; k <= js.n_img; ++k) flip_2d(js.data2d.plane(k), js.lauediff.flip_v, js.lauediff.flip_h);
-  return a;
+  return read;
 }
 
 }  // namespace
@@ -207,16 +253,16 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
     dir.clear();
   }
 
-  // A file that cannot be read is left out and the others are read again:
-  // one bad file does not cost the user the whole series.
-  while (!list.names.empty()) {
-    const series_attempt a = read_series(js, dir, list.names);
-    ok = a.ok;
-    if (a.ok || a.failed == 0 || !not_read) return;
-    not_read->push_back(list.names[static_cast<std::size_t>(a.failed - 1)] + ": " + a.why);
-    list.names.erase(list.names.begin() + (a.failed - 1));
-  }
-  ok = false;
+  // Asked for what could not be read, every file is read once and one that
+  // cannot be keeps its place: the images keep the numbers of the list.
+  std::vector<series_file> files;
+  const int32_t read = read_series(js, dir, list.names, not_read != nullptr, files);
+  bool all = true;
+  for (const series_file& f : files) all = all && f.why.empty();
+  ok = read > 0 && (all || not_read);
+  if (!not_read) return;
+  for (std::size_t i = 0; i < files.size(); ++i)
+    if (!files[i].why.empty()) not_read->push_back(list.names[i] + ": " + files[i].why);
 }
 
 }  // namespace tessaryne

@@ -22,16 +22,19 @@ namespace tessaryne {
 // the directory named does not exist and nothing changed. ok false: a
 // header could not be read, an image size differs from the instrument's,
 // or the stack could not be made; each prints its reason. When a header
-// fails, the image stack (and nrow, ncol, n_img) still hold the previous
+// fails, the image stack (and nrow, ncol, n_img, hd) still hold the previous
 // images. With both true, n_img images stand in data2d with their angles
 // in img_spdl, img_phi_ang, img_chi_ang, img_gam_ang (from the motors
-// "Omega", "Phi", "Chi", "Gamma" of header 1, the last match winning) and
-// their file names in file_im.
+// "Omega", "Phi", "Chi", "Gamma" of the first header read, the last match
+// winning) and their file names in file_im.
 //
-// With not_read, a file whose header or frames cannot be read, or whose
-// size is not the instrument's, is left out and the others are read: each
-// file left out is added there as "name: reason", and ok is false only
-// when none could be read or the stack could not be made.
+// With not_read, every file is read once and one whose header or frames
+// cannot be read, or whose size is not the instrument's, keeps its place:
+// one empty image for a refused header, its frames for a frame that fails,
+// named in file_im and with its reason in image_unread. Each such file is
+// added there as "name: reason", and ok is false only when no frame could
+// be read (a series whose every header is refused leaves the stack as it
+// was) or the stack could not be made.
 void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, bool& dir_found,
                           std::vector<std::string>* not_read = nullptr);
 

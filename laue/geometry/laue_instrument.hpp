@@ -62,6 +62,9 @@ bool det_type_is(const laue_diffractometer_type& ldiff, std::string_view kind);
 inline constexpr std::size_t error_mess_laue_mod_length = 120;
 inline bool error_laue_mod = false;
 inline std::string error_mess_laue_mod;
+// The same message before the cut: a long file name leaves the reason past
+// the 120 characters, and a message box has room for both.
+inline std::string error_full_laue_mod;
 
 void init_err_laue_mod();
 
@@ -91,11 +94,21 @@ struct read_laue_instrm_options {
 inline constexpr int32_t max_detector_pixels_side = 65536;
 inline constexpr int64_t max_detector_pixels = int64_t{1} << 26;
 
+// Why no spot could be placed on the instrument, empty when it can: pixel
+// counts outside the bounds above, a detector without width or height, a
+// distance at or behind the sample, a wavelength band that is empty or
+// reversed, a resolution below zero, or a length, angle or wavelength that
+// is no number. The instrument dialogs hold an edit to it.
+std::string instrument_fault(const laue_diffractometer_type& ldiff);
+
 // Reads an instrument file. The outcome is error_laue_mod with its message.
 // Besides the unreadable values, a file refuses: a number that is not
-// finite (nan, inf), pixel counts outside the bounds above, and a file with
-// no keyword of an instrument (an empty or a foreign file), which would
-// pass the default instrument off as the one read.
+// finite (nan, inf), pixel counts outside the bounds above, a detector
+// without width or height, a distance at or behind the sample (after an
+// octagon's is derived from its width), and a file with no keyword of an
+// instrument (an empty or a foreign file), which would pass the default
+// instrument off as the one read. The file must be a regular file: a device
+// is not read. A byte-order mark before the first keyword is passed over.
 void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff,
                       const read_laue_instrm_options& options = {});
 

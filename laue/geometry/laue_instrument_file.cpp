@@ -22,6 +22,7 @@ namespace {
 [[gnu::cold]] void laue_fail(std::string_view why) {
   error_laue_mod = true;
   error_mess_laue_mod.assign(why.substr(0, error_mess_laue_mod_length));
+  error_full_laue_mod.assign(why);
 }
 
 // Lines of the file are records of 120 characters; longer ones are cut.
@@ -197,7 +198,35 @@ bool det_type_is(const laue_diffractometer_type& ldiff, std::string_view kind) {
   return vorx::l_case(vorx::trim_right(ldiff.det_type)) == vorx::l_case(vorx::trim_right(kind));
 }
 
-void init_err_laue_mod() { vorx::clear_error(error_laue_mod, error_mess_laue_mod); }
+std::string instrument_fault(const laue_diffractometer_type& d) {
+  const float reals[] = {d.dist,        d.dim_h,       d.dim_v,       d.xo,          d.zo,     d.gamma_c,
+                         d.nu_c,        d.tilt_x,      d.tilt_y,      d.tilt_z,      d.rod[0], d.rod[1],
+                         d.rod[2],      d.lambda_min,  d.lambda_max,  d.d_min,       d.x_min,  d.x_max,
+                         d.z_min,       d.z_max,       d.gamma_p_min, d.gamma_p_max, d.nu_min, d.nu_max,
+                         d.gamma_m_min, d.gamma_m_max};
+  for (float v : reals)
+    if (!std::isfinite(v)) return "a value of the instrument is not a number";
+  if (!pixel_counts_fit(d.np_h, d.np_v))
+    return "pixels of the detector " + std::to_string(d.np_h) + " x " + std::to_string(d.np_v) +
+           " out of range (2 to " + std::to_string(max_detector_pixels_side) + " each, at most " +
+           std::to_string(max_detector_pixels) + " in all)";
+  if (!(d.dim_h > 0.0f && d.dim_v > 0.0f))
+    return "detector of " + real_text(d.dim_h) + " x " + real_text(d.dim_v) +
+           " mm: its width and height must be above 0";
+  if (!(d.dist > 0.0f)) return "distance sample-detector " + real_text(d.dist) + " mm: it must be above 0";
+  if (!(d.lambda_min >= 0.0f && d.lambda_max > 0.0f && d.lambda_min <= d.lambda_max))
+    return "wavelength limits " + real_text(d.lambda_min) + " to " + real_text(d.lambda_max) +
+           ": no band (0 <= min <= max, max > 0)";
+  if (d.d_min < 0.0f) return "resolution d_min " + real_text(d.d_min) + ": it must not be below 0";
+  if (d.d_min <= 0.0f && d.lambda_min <= 0.0f)
+    return "resolution d_min and minimum wavelength both zero: no limit for the harmonics";
+  return {};
+}
+
+void init_err_laue_mod() {
+  vorx::clear_error(error_laue_mod, error_mess_laue_mod);
+  error_full_laue_mod.clear();
+}
 
 void init_laue_instrm(laue_diffractometer_type& ldiff) {
   const std::string revert_pix = ldiff.revert_pix;
@@ -286,6 +315,11 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
     } else if (key == "DIM_XZP") {
       if (!numbers(value, {ldiff.dim_h, ldiff.dim_v, ldiff.np_h, ldiff.np_v}))
         return fail(", reading the dimension and pixels of the detector");
+      // Every millimetre of the detector is a fraction of these: a detector
+      // without width or height puts each spot at infinity.
+      if (!(ldiff.dim_h > 0.0f && ldiff.dim_v > 0.0f))
+        return fail(", detector of " + real_text(ldiff.dim_h) + " x " + real_text(ldiff.dim_v) +
+                    " mm: its width and height must be above 0");
       // The image stack is sized by these counts: a negative or absurd one
       // would pass here and fail there without a word.
       if (!pixel_counts_fit(ldiff.np_h, ldiff.np_v))
@@ -361,6 +395,15 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
   if (ldiff.d_min <= 0.0f && ldiff.lambda_min <= 0.0f)
     return fail(", resolution d_min and minimum wavelength both zero: no limit for the harmonics");
 
+  if (det_type_is(ldiff, "Oct")) {
+    // Eight flat detectors of width dim_h / 8 around the sample: tan 22.5 deg.
+    ldiff.dist = static_cast<float>(0.0625 * static_cast<double>(ldiff.dim_h) / 0.41421356237309503);
+  }
+  // The distance divides every angle of a spot: at 0 or behind the sample
+  // no spot lies on the detector.
+  if (!(ldiff.dist > 0.0f))
+    return fail(", distance sample-detector " + real_text(ldiff.dist) + " mm: it must be above 0");
+
   if (!origin_given) {
     ldiff.xo = static_cast<float>(ldiff.np_h) * 0.5f;
     ldiff.zo = static_cast<float>(ldiff.np_v) * 0.5f;
@@ -379,10 +422,6 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
     ldiff.shift_z = -z;
   } else {
     ldiff.shift_x = ldiff.shift_z = 0.0f;
-  }
-  if (det_type_is(ldiff, "Oct")) {
-    // Eight flat detectors of width dim_h / 8 around the sample: tan 22.5 deg.
-    ldiff.dist = static_cast<float>(0.0625 * static_cast<double>(ldiff.dim_h) / 0.41421356237309503);
   }
   own.reset();
   calc_rd_rod(ldiff);

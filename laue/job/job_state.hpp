@@ -26,6 +26,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "images/header_type.hpp"
@@ -93,7 +94,17 @@ struct image_stack_record {
   std::string image_file;           // image list of the job, 90000 characters
   std::string image_directory;
   bool dummy_image = false;  // the stack holds a generated image
+  // Why the file of image i could not be read (element i - 1), empty (or no
+  // element) when it was. Such an image keeps its place, empty, so that the
+  // images keep the numbers of their list and a saved job names every file.
+  std::vector<std::string> image_unread;
 };
+
+// The reason image img of the stack could not be read; empty when it was.
+inline std::string_view image_unread_reason(const image_stack_record& s, int32_t img) {
+  if (img < 1 || static_cast<std::size_t>(img) > s.image_unread.size()) return {};
+  return s.image_unread[static_cast<std::size_t>(img - 1)];
+}
 
 // The instrument with its refinable offsets and distortions.
 struct instrument_record {

@@ -4,6 +4,7 @@
 // after the keyword's letters, names and matrix rows from the line as
 // written, so that their case is kept.
 #include <algorithm>
+#include <cerrno>
 #include <array>
 #include <cmath>
 #include <filesystem>
@@ -63,6 +64,18 @@ std::string first_word(std::string_view adj) {
 }
 
 bool read_ok(int status) { return status == vorx::read_ok; }
+
+// Free-format reals that are numbers: the list reader takes "nan" and "inf"
+// as values, and no angle, matrix element, vector or spread of a job is
+// either. Such a line counts as one that cannot be read.
+bool read_numbers(std::string_view text, std::initializer_list<vorx::ftarget> targets) {
+  return read_ok(vorx::read_list(text, targets)) && vorx::finite_targets(targets);
+}
+
+// What the job file said, for a note: the line as written, trimmed.
+std::string in_quotes(std::string_view line) { return "\"" + std::string(vorx::trim_both(line)) + "\""; }
+
+void note(job_state& js, std::string why) { js.job_notes.push_back(std::move(why)); }
 
 int32_t job_count(const job_state& js) {
   return static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(js.fich_kxl.line_count, 0)),
@@ -147,7 +160,13 @@ void orientation_pass(job_state& js) {
     if (!is_uvw && !is_orient && !is_ub) continue;
     if (is_orient) {
       vorx::vec3f ang{};
-      if (!read_ok(vorx::read_list(from_column(adj, 7), {ang[0], ang[1], ang[2]}))) ang = {};
+      if (!read_numbers(from_column(adj, 7), {ang[0], ang[1], ang[2]})) {
+        // Taken as the standard orientation, as an unreadable line always
+        // was, but said: the user meant another.
+        ang = {};
+        note(js, in_quotes(job_line(js, i)) + ": the orientation angles could not be read as numbers; the standard "
+                                           "orientation (0, 0, 0) is taken");
+      }
       js.curr_u_angles = u_angles{ang};
       js.saved_u_angles = u_angles{ang};
       say(vorx::fmt("(a,3f9.4)", {"=> Current orientation read: ", ang[0], ang[1], ang[2]}));
@@ -164,6 +183,7 @@ void orientation_pass(job_state& js) {
       if (!read_ok(vorx::read_list(from_column(adj, 7), {v[0], v[1], v[2], v[3], v[4], v[5]}))) {
         js.curr_u_angles = {};
         say("=> Error Reading uvw and hkl for orienting ... assuming standard orientation! ");
+        note(js, in_quotes(job_line(js, i)) + ": uvw and hkl could not be read; the standard orientation is taken");
         return;
       }
       // [u v w] as the reciprocal vector G uvw, whose B image is the
@@ -182,6 +202,8 @@ void orientation_pass(job_state& js) {
       if (ierr != 0) {
         js.curr_u_angles = {};
         say("=> Error calculating UB from uvw & hkl ... assuming standard orientation! ");
+        note(js, in_quotes(job_line(js, i)) + ": the direction and the reflection are parallel or zero and fix no "
+                                           "orientation; the standard orientation is taken");
         return;
       }
       say(vorx::fmt("(a,3i4,a,3i4,a)", {"=> Current orientation (or_uvw) read: uvw[", v[0], v[1], v[2], "]  hkl[",
@@ -190,10 +212,23 @@ void orientation_pass(job_state& js) {
     } else {
       bool rows_ok = i + 3 <= n;
       for (int r = 0; rows_ok && r < 3; ++r)
-        rows_ok = read_ok(vorx::read_list(job_line(js, i + 1 + r), {ub(r, 0), ub(r, 1), ub(r, 2)}));
+        rows_ok = read_numbers(job_line(js, i + 1 + r), {ub(r, 0), ub(r, 1), ub(r, 2)});
       if (!rows_ok) {
         js.curr_u_angles = {};
         say("=> Error Reading the UB-matrix! ");
+        note(js, "The UB matrix after " + in_quotes(job_line(js, i)) +
+                     " could not be read as three rows of three numbers; the standard orientation is taken");
+        return;
+      }
+      // A matrix that flattens the lattice is no orientation: every later
+      // step would divide by its determinant.
+      const auto length = [](const vorx::vec3f& v) { return std::sqrt(vorx::dot(v, v)); };
+      const float scale = length(ub.row(0)) * length(ub.row(1)) * length(ub.row(2));
+      if (!(std::fabs(vorx::determ_a_r(ub)) > 1.0e-6f * scale)) {
+        js.curr_u_angles = {};
+        say("=> Error Reading the UB-matrix! ");
+        note(js, "The UB matrix after " + in_quotes(job_line(js, i)) +
+                     " is singular (its rows are dependent); the standard orientation is taken");
         return;
       }
       write_matrix_rows("=> Read UB-matrix: ", ub);
@@ -228,9 +263,11 @@ void simulation_parameters_pass(job_state& js) {
     for (const parameter& s : params) {
       if (!begins(adj, s.key)) continue;
       float v = 0.0f;
-      if (!read_ok(vorx::read_list(from_column(adj, s.key.size() + 1), {v}))) {
+      if (!read_numbers(from_column(adj, s.key.size() + 1), {v})) {
         *s.value = s.fallback;
         say(vorx::fmt("(a,f8.4,a)", {std::string(s.error), s.fallback, " radians"}));
+        note(js, in_quotes(job_line(js, i)) + ": the value could not be read as a number; the default " +
+                     std::string(vorx::trim_both(vorx::fmt("(f8.4)", {s.fallback}))) + " radians is taken");
         continue;
       }
       say(vorx::fmt("(a,f8.4,a)", {std::string(s.read), v, " minutes"}));
@@ -261,7 +298,11 @@ void kvec_pass(job_state& js, std::optional<int32_t> log) {
     const std::string adj = adjusted(job_line(js, i));
     if (begins(adj, "kvec") && nk < 4) {
       vorx::vec3f k{};
-      if (!read_ok(vorx::read_list(from_column(adj, 5), {k[0], k[1], k[2]}))) continue;
+      if (!read_numbers(from_column(adj, 5), {k[0], k[1], k[2]})) {
+        note(js, in_quotes(job_line(js, i)) + ": the propagation vector could not be read as three numbers; the line "
+                                           "is left out");
+        continue;
+      }
       ++nk;
       const std::size_t j = static_cast<std::size_t>(nk - 1);
       js.kvec[j] = k;
@@ -277,7 +318,10 @@ void kvec_pass(job_state& js, std::optional<int32_t> log) {
       reduce_star(js, nk, log);
     } else if (begins(adj, "dkmin")) {
       float d = 1.5f;
-      if (!read_ok(vorx::read_list(from_column(adj, 6), {d}))) d = 1.5f;
+      if (!read_numbers(from_column(adj, 6), {d})) {
+        d = 1.5f;
+        note(js, in_quotes(job_line(js, i)) + ": the minimum d-spacing could not be read as a number; 1.5 is taken");
+      }
       js.dklim = d;
       if (log) {
         vorx::put_line(*log, vorx::fmt("(a,f8.4)", {"=> The minimum d-spacing for satellites is: ", d}));
@@ -365,6 +409,13 @@ bool instrument_pass(job_state& js, bool* resize) {
       js.instrm_loaded = false;
       return false;
     }
+    if (const int code = vorx::readable_file(js.instrm_file); code != 0) {
+      const std::string why = "The instrument file " + js.instrm_file + " " + vorx::unreadable_reason(code);
+      say("=> " + why);
+      js.job_notes.push_back(why);
+      js.instrm_loaded = false;
+      return false;
+    }
     if (!instrument_file_has_content(js.instrm_file)) {
       say("=> Instrument file is empty!");
       js.job_notes.push_back("The instrument file is empty: " + js.instrm_file);
@@ -374,7 +425,8 @@ bool instrument_pass(job_state& js, bool* resize) {
     read_instrument(js, resize);
     if (!js.instrm_loaded) {
       // Refused: the instrument in force stays, and so do its regions.
-      js.job_notes.push_back(std::string(vorx::trim_right(error_mess_laue_mod)));
+      js.job_notes.push_back(
+          std::string(vorx::trim_right(error_full_laue_mod.empty() ? error_mess_laue_mod : error_full_laue_mod)));
       return false;
     }
     if (js.exclr.nrect == 0 && js.exclr.ncirc == 0) {
@@ -446,24 +498,24 @@ void offsets_pass(job_state& js) {
       if (key != s.key) continue;
       known = true;
       float v = 0.0f;
-      good = read_ok(vorx::read_list(rest, {v}));
+      good = read_numbers(rest, {v});
       if (good) js.off_set(s.component) = v;
     }
     if (!known) {
       if (key == "local_rodx" || key == "local_rody" || key == "local_rodz") {
         int32_t set = 0;
         float v = 0.0f;
-        good = read_ok(vorx::read_list(rest, {set, v}));
+        good = read_numbers(rest, {set, v});
         const int comp = 7 + (key.back() - 'x');
         if (good && std::fabs(v) > 1.0e-5f && std::fabs(js.off_set(comp)) < 1.0e-5f) js.off_set(comp) = v;
       } else if (key == "cell") {
         std::array<float, 6> c{};
-        good = read_ok(vorx::read_list(rest, {c[0], c[1], c[2], c[3], c[4], c[5]}));
+        good = read_numbers(rest, {c[0], c[1], c[2], c[3], c[4], c[5]});
         if (good)
           for (int k = 0; k < 6; ++k) js.off_set(13 + k) = c[static_cast<std::size_t>(k)];
       } else if (key == "orient") {
         std::array<float, 3> o{};
-        good = read_ok(vorx::read_list(rest, {o[0], o[1], o[2]}));
+        good = read_numbers(rest, {o[0], o[1], o[2]});
         if (good)
           for (int k = 0; k < 3; ++k) js.off_set(19 + k) = o[static_cast<std::size_t>(k)];
       } else if (key == "chebychev") {
@@ -475,7 +527,7 @@ void offsets_pass(job_state& js) {
           for (int s = 0; s < 2 && good; ++s) {
             std::vector<vorx::ftarget> targets;
             for (int k = 0; k < nc; ++k) targets.emplace_back(t[static_cast<std::size_t>(s)][static_cast<std::size_t>(k)]);
-            good = read_ok(vorx::read_list(job_line(js, i + 1 + s), targets));
+            good = read_ok(vorx::read_list(job_line(js, i + 1 + s), targets)) && vorx::finite_targets(targets);
           }
           if (good) {
             js.cheb = t;
@@ -485,7 +537,12 @@ void offsets_pass(job_state& js) {
         }
       }
     }
-    if (!good) break;  // the block ends at its first unreadable value
+    if (!good) {
+      // The block ends at its first unreadable value; what came before stays.
+      note(js, in_quotes(job_line(js, i)) + ": the offsets could not be read as numbers; the offsets stop before "
+                                         "this line");
+      break;
+    }
   }
   js.apply_offsets = true;
   orientation_update u;
@@ -499,6 +556,8 @@ void offsets_pass(job_state& js) {
 }  // namespace
 
 bool instrument_file_has_content(const std::string& name) {
+  // A device would be read for ever (/dev/zero is one endless line).
+  if (vorx::readable_file(name) != 0) return false;
   std::ifstream in(std::string(vorx::trim_right(name)));
   std::string line;
   while (std::getline(in, line)) {
@@ -506,6 +565,55 @@ bool instrument_file_has_content(const std::string& name) {
     if (at != std::string::npos && line[at] != '!' && line[at] != '#') return true;
   }
   return false;
+}
+
+namespace {
+
+// The crystal part of the job file kxl_file into the job's crystal: true
+// when a cell and a space group were read; the reason in job_notes when not.
+bool read_job_crystal(job_state& js) {
+  // A folder exists too, yet holds no job: said so, rather than as a file
+  // that contains nothing; a device would be read without end.
+  if (const int code = vorx::readable_file(js.kxl_file); code != 0) {
+    const std::string name(vorx::trim_right(js.kxl_file));
+    const std::string why = code == EISDIR ? name + " is a folder, not a job file"
+                                           : "The job file " + name + " " + vorx::unreadable_reason(code);
+    say("=> " + why);
+    js.job_notes.push_back(why);
+    return false;
+  }
+  js.fich_kxl = vorx::file_list_type{};
+  vorx::readn_set_xtal_structure_split(js.kxl_file, js.cell, js.spg, js.a, "KXL", std::nullopt, nullptr, &js.fich_kxl);
+  if (vorx::err_form) {
+    say("=> " + std::string(vorx::trim_right(vorx::err_form_mess)));
+    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_form_mess)));
+    return false;
+  }
+  // A space-group text that names no group leaves a group without
+  // operators: the crystal is not loaded, whatever the reader reported.
+  if (js.spg.multiplicity < 1) {
+    say("=> " + std::string(vorx::trim_right(vorx::err_symm_mess)));
+    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_symm_mess)));
+    return false;
+  }
+  if (const std::string why = cell_fault(js.cell); !why.empty()) {
+    say("=> " + why);
+    js.job_notes.push_back(why);
+    return false;
+  }
+  return true;
+}
+
+}  // namespace
+
+job_file_check check_job_file(std::string_view kxl_file) {
+  job_file_check c;
+  job_state trial;
+  trial.kxl_file = std::string(vorx::trim_right(kxl_file));
+  c.found = vorx::file_exists(trial.kxl_file);
+  if (c.found) c.opens = read_job_crystal(trial);
+  c.notes = std::move(trial.job_notes);
+  return c;
 }
 
 void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool reload) {
@@ -516,15 +624,6 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   js.job_notes.clear();
   ok = vorx::file_exists(js.kxl_file);
   if (!ok) return;
-  // A folder exists too, yet holds no job: said so, rather than as a file
-  // that contains nothing.
-  if (std::error_code ec; std::filesystem::is_directory(std::string(vorx::trim_right(js.kxl_file)), ec)) {
-    const std::string why = std::string(vorx::trim_right(js.kxl_file)) + " is a folder, not a job file";
-    say("=> " + why);
-    js.job_notes.push_back(why);
-    js.cell_loaded = false;
-    return;
-  }
 
   // The job code is the base name without its extension: a dot in a
   // directory of the path is no extension.
@@ -536,25 +635,7 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
     js.filecod = std::string(base);
   }
 
-  js.fich_kxl = vorx::file_list_type{};
-  vorx::readn_set_xtal_structure_split(js.kxl_file, js.cell, js.spg, js.a, "KXL", std::nullopt, nullptr, &js.fich_kxl);
-  if (vorx::err_form) {
-    say("=> " + std::string(vorx::trim_right(vorx::err_form_mess)));
-    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_form_mess)));
-    js.cell_loaded = false;
-    return;
-  }
-  // A space-group text that names no group leaves a group without
-  // operators: the crystal is not loaded, whatever the reader reported.
-  if (js.spg.multiplicity < 1) {
-    say("=> " + std::string(vorx::trim_right(vorx::err_symm_mess)));
-    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_symm_mess)));
-    js.cell_loaded = false;
-    return;
-  }
-  if (const std::string why = cell_fault(js.cell); !why.empty()) {
-    say("=> " + why);
-    js.job_notes.push_back(why);
+  if (!read_job_crystal(js)) {
     js.cell_loaded = false;
     return;
   }

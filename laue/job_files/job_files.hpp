@@ -26,6 +26,17 @@ namespace tessaryne {
 // the place of one.
 bool instrument_file_has_content(const std::string& name);
 
+// Whether the job file would open as a job: it exists (found), and is a
+// file whose crystal part gives a cell and a space group (opens); notes say
+// why not. Reads into records of its own: nothing of a job is touched, so
+// that a file that will not open costs the job that is open nothing.
+struct job_file_check {
+  bool found = false;
+  bool opens = false;
+  std::vector<std::string> notes;
+};
+job_file_check check_job_file(std::string_view kxl_file);
+
 // Loads the job file kxl_file into the job's state: crystal, log file,
 // orientation, mosaic and divergence, twins, propagation vectors, excluded
 // regions, and (read_instr) the instrument; without reload also the image

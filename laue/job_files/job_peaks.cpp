@@ -17,6 +17,22 @@ constexpr int32_t peaks_unit = 156;
 
 void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
 
+// Free-format numbers of a line, every real among them a number: the list
+// reader takes "nan" and "inf", and no angle, position or intensity is either.
+bool numbers(std::string_view text, std::initializer_list<vorx::ftarget> targets) {
+  return vorx::read_list(text, targets) == vorx::read_ok && vorx::finite_targets(targets);
+}
+
+// A peak line that is not numbers ends its file's peaks, as an unreadable
+// one does; the user is told where.
+void stopped_at(job_state& js, const std::string& file, int32_t line, std::string_view rec) {
+  const std::string why = "Line " + std::to_string(line) + " of the peaks file " + file + " (\"" +
+                          std::string(vorx::trim_both(rec)) +
+                          "\") is not a peak of numbers: the peaks after it are left out";
+  say("=> " + why);
+  js.job_notes.push_back(why);
+}
+
 int32_t open_for_reading(std::string_view name, std::optional<int32_t> fixed_unit = std::nullopt) {
   const vorx::unit_options o{vorx::unit_action::read, vorx::unit_status::old, vorx::unit_form::formatted, 0, false};
   if (fixed_unit) return vorx::open_unit(*fixed_unit, name, o) == 0 ? *fixed_unit : -1;
@@ -80,11 +96,17 @@ void load_job_peaks(job_state& js) {
     return;
   }
   int32_t npk = 0;
-  if (vorx::read_list(l3.size() > 8 ? std::string_view(l3).substr(8) : std::string_view(), {js.spindle_value, npk}) !=
-      vorx::read_ok) {
+  float spindle = 0.0f;
+  if (!numbers(l3.size() > 8 ? std::string_view(l3).substr(8) : std::string_view(), {spindle, npk})) {
     say("=> Error reading in " + name + " for spindle value and number of indexed peaks");
+    // The spindle angle sets the orientation of every image shown: one that
+    // is no number would put them all out of sight.
+    js.job_notes.push_back("The peaks file " + name +
+                           " gives no spindle angle and number of peaks on its third line (\"" +
+                           std::string(vorx::trim_both(l3)) + "\"): its peaks are not loaded");
     return;
   }
+  js.spindle_value = spindle;
   // Each indexed peak has a line of its own after the three header lines:
   // the count is held to the lines there are, so that a damaged count sizes
   // nothing the file cannot fill, and the difference is told.
@@ -116,10 +138,13 @@ void load_job_peaks(job_state& js) {
       while (lines_read < npk + nu && vorx::read_record(sl.get(), rec) == 0) {
         int32_t j = 0, npix = 0;
         peak_type p;
-        if (vorx::read_fmt("(2i6,2f10.2,4x,2f10.2,4x,f8.0,3f10.2)", rec,
-                           {j, npix, p.cdm[0], p.cdm[1], p.pos[0], p.pos[1], p.intensity, p.lmax, p.lmin,
-                            p.axis_angle}) != vorx::read_ok)
+        const std::initializer_list<vorx::ftarget> fields{j,         npix,     p.cdm[0],    p.cdm[1], p.pos[0],
+                                                          p.pos[1],  p.intensity, p.lmax,   p.lmin,   p.axis_angle};
+        if (vorx::read_fmt("(2i6,2f10.2,4x,2f10.2,4x,f8.0,3f10.2)", rec, fields) != vorx::read_ok) break;
+        if (!vorx::finite_targets(fields)) {
+          stopped_at(js, search_list, lines_read + 2, rec);
           break;
+        }
         ++lines_read;
         if (j < 1 || j > npk + nu) continue;
         p.npix = npix;
@@ -138,6 +163,11 @@ void load_job_peaks(job_state& js) {
         npk = k - 1;
         break;
       }
+      if (!vorx::finite_targets({x, z, h, kk, l, inten})) {
+        stopped_at(js, name, k + 3, rec);
+        npk = k - 1;
+        break;
+      }
       peak_type& p = js.peaks.peak[static_cast<std::size_t>(k - 1)];
       p.intensity = inten;
       place(js, p, x, z);
@@ -151,6 +181,10 @@ void load_job_peaks(job_state& js) {
       for (int32_t m = 1; m <= nu && cf.get() > 0; ++m) {
         float num = 0.0f, x = 0.0f, z = 0.0f, inten = 0.0f;
         if (vorx::read_record(cf.get(), rec) != 0 || vorx::read_list(rec, {num, x, z, inten}) != vorx::read_ok) break;
+        if (!vorx::finite_targets({num, x, z, inten})) {
+          stopped_at(js, companion, m + 1, rec);
+          break;
+        }
         peak_type& p = js.peaks.peak[static_cast<std::size_t>(npk + m - 1)];
         p.intensity = inten;
         place(js, p, x, z);

@@ -2,6 +2,7 @@
 // confirmed quit, the dispatcher of the message loop, every menu command,
 // stepping through images, opening recent jobs and the contrast state.
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <filesystem>
 #include <set>
@@ -384,7 +385,9 @@ TEST_F(images, ArithmeticOfTwoImagesNeedsTwo) {
 
 // ---- jobs ---------------------------------------------------------------------------------
 
-TEST_F(shell, RecentEntryWhoseFileWasDeletedStaysOnTopAndLeavesTheApplicationEmpty) {
+// A recent entry whose file was deleted is refused with a box: the open job,
+// its name, the working directory and the list stay as they were.
+TEST_F(shell, RecentEntryWhoseFileWasDeletedLeavesTheOpenJob) {
   shell_test::scratch_dir dir("recent");
   const std::string gone = dir.file("gone.kxl");
   const std::string other = dir.file("other.kxl");
@@ -394,6 +397,7 @@ TEST_F(shell, RecentEntryWhoseFileWasDeletedStaysOnTopAndLeavesTheApplicationEmp
   tessaryne::menu_items = 4;
   tessaryne::n_img = 2;
   tessaryne::cell_loaded = true;
+  tessaryne::kxl_file = other;
   const std::string cwd = std::filesystem::current_path().string();
 
   send(kit::msg_command, 0, 40124);
@@ -401,13 +405,11 @@ TEST_F(shell, RecentEntryWhoseFileWasDeletedStaysOnTopAndLeavesTheApplicationEmp
   ASSERT_FALSE(box_texts().empty());
   EXPECT_EQ(box_texts().back(), "File not found: " + gone);
   EXPECT_EQ(boxes().back().title, "Error Message");
-  EXPECT_EQ(tessaryne::lastopened[0], gone);
-  EXPECT_EQ(tessaryne::lastopened[1], other);
-  EXPECT_EQ(tessaryne::kxl_file, gone);
-  EXPECT_EQ(tessaryne::n_img, 0);
-  EXPECT_FALSE(tessaryne::cell_loaded);
-  EXPECT_EQ(std::filesystem::current_path().string(), dir.str()) << "the working directory is the job's folder";
-  std::filesystem::current_path(cwd);
+  EXPECT_EQ(tessaryne::lastopened, (std::array<std::string, tessaryne::recent_count>{other, gone, "", ""}));
+  EXPECT_EQ(tessaryne::kxl_file, other);
+  EXPECT_EQ(tessaryne::n_img, 2);
+  EXPECT_TRUE(tessaryne::cell_loaded);
+  EXPECT_EQ(std::filesystem::current_path().string(), cwd);
 }
 
 TEST_F(shell, RecentJobsOpenThroughTheJobReader) {
@@ -500,7 +502,7 @@ TEST_F(shell, InstrumentFilesOfJobsAndMenuAreFoundOrReported) {
 
 // An instrument chosen from the menu under whose resolution the crystal has
 // more reflections than a list is made for: the box says how many, and
-// what to change.
+// what to change, and the instrument and reflections before stay.
 TEST_F(shell, AGenerationThatMakesNothingSaysWhyInABox) {
   shell_test::scratch_dir dir("generation");
   tessaryne::laue_diffractometer_type ld;
@@ -523,23 +525,26 @@ TEST_F(shell, AGenerationThatMakesNothingSaysWhyInABox) {
   tessaryne::kxl_file = dir.file("job.kxl");
   testing::internal::CaptureStdout();
   tessaryne::finishopeningfile();
-  ASSERT_GT(tessaryne::job().hkl.nref, 0);
+  const int32_t nref = tessaryne::job().hkl.nref;
+  ASSERT_GT(nref, 0);
   h->answer_file(dir.file("fine.inf"));
   send(kit::msg_command, 0, 40022);
   testing::internal::GetCapturedStdout();
-  EXPECT_EQ(tessaryne::job().hkl.nref, 0);
-  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(tessaryne::job().hkl.nref, nref);
+  ASSERT_EQ(box_texts().size(), 1u);
   const std::string box = box_texts().back();
   EXPECT_NE(box.find(" reflections up to sin(theta)/lambda 10.0000 for this cell; at most 4000000 are generated: give "
                      "a larger RESOL or shortest wavelength in the instrument file"),
             std::string::npos)
       << box;
   // The points of the sphere |h| <= 100 of the 5 A cube, about 4.19 million.
-  EXPECT_NEAR(std::stod(box.substr(0, box.find(' '))), 4.18879e6, 2e4) << box;
+  const std::string lead = "The instrument file " + dir.file("fine.inf") + " is not loaded: ";
+  ASSERT_EQ(box.rfind(lead, 0), 0u) << box;
+  EXPECT_NEAR(std::stod(box.substr(lead.size())), 4.18879e6, 2e4) << box;
 }
 
-// A job whose list names an image that is not there opens the others and
-// says which is missing; one whose instrument file is garbage is refused
+// A job whose list names an image that is not there opens the others, keeps
+// the missing one's place and says which it is; one whose instrument file is garbage is refused
 // with a box that gives the reason, the instrument in force staying.
 TEST_F(shell, JobsWithAMissingImageOrAGarbageInstrumentSayWhy) {
   shell_test::scratch_dir dir("missing");
@@ -584,11 +589,14 @@ TEST_F(shell, JobsWithAMissingImageOrAGarbageInstrumentSayWhy) {
   send(kit::msg_command, 0, tessaryne::cmd_open);
   const std::string out = testing::internal::GetCapturedStdout();
   ASSERT_TRUE(tessaryne::img_opn) << out;
-  EXPECT_EQ(tessaryne::n_img, 2);
-  EXPECT_EQ(vorx::trim_right(tessaryne::file_im(2)), "c_020.hbin");
+  ASSERT_EQ(tessaryne::n_img, 3) << "the missing image keeps its place";
+  EXPECT_EQ(vorx::trim_right(tessaryne::file_im(2)), "b_010.hbin");
+  EXPECT_EQ(vorx::trim_right(tessaryne::file_im(3)), "c_020.hbin");
+  EXPECT_EQ(tessaryne::data2d(5, 5, 3), 100);
   ASSERT_EQ(box_texts().size(), 1u) << out;
-  EXPECT_EQ(box_texts()[0], "Opening " + dir.file("three.kxl") + ":\rNot found, the other images are opened:\r" +
-                                dir.file("b_010.hbin"));
+  EXPECT_EQ(box_texts()[0], "These images could not be read: their places in the series are kept, empty, and marked "
+                            "in the window:\rImage 2 of 3, b_010.hbin: The image file " +
+                                dir.file("b_010.hbin") + " does not exist");
 
   testing::internal::CaptureStdout();
   h->answer_file(dir.file("garbage.kxl"));
@@ -600,12 +608,10 @@ TEST_F(shell, JobsWithAMissingImageOrAGarbageInstrumentSayWhy) {
   EXPECT_EQ(tessaryne::lauediff.dist, ld.dist);
   EXPECT_EQ(tessaryne::lauediff.np_h, 4000);
   ASSERT_EQ(box_texts().size(), 1u);
-  // The message is cut at its field's length, trailing blanks trimmed.
-  EXPECT_EQ(box_texts()[0], "Opening " + dir.file("garbage.kxl") + ":\r" +
-                                vorx::cut("Error in file: " + dir.file("garbage.inf") +
-                                              ", pixels of the detector -2000 x 1000 out of range (2 to "
-                                              "65536 each, at most 67108864 in all)",
-                                          tessaryne::error_mess_laue_mod_length));
+  // The box has the whole message, the reason after a long file name too.
+  EXPECT_EQ(box_texts()[0], "Opening " + dir.file("garbage.kxl") + ":\rError in file: " + dir.file("garbage.inf") +
+                                ", pixels of the detector -2000 x 1000 out of range (2 to 65536 each, at most "
+                                "67108864 in all)");
 }
 
 TEST_F(shell, ReinitialisingTwiceLeavesTheStateOfOnce) {

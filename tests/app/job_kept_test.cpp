@@ -5,8 +5,11 @@
 // and keeps the window's size and the tool windows the user had open.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
+#include <fstream>
 #include <new>
 #include <stdexcept>
 #include <string>
@@ -20,6 +23,7 @@
 #include "kit/codes.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "shell_fixture.hpp"
 #include "tests/app/small_job.hpp"
 #include "view/main_window.hpp"
@@ -174,6 +178,155 @@ TEST_F(job_kept, FileNewCancelledInAnyBoxLeavesTheJobAndItsImages) {
     for (int32_t d : dialogs) EXPECT_FALSE(harness::dialog_loaded(d));
     EXPECT_FALSE(std::filesystem::exists(folder->file("new_job.kxl")));
     EXPECT_FALSE(std::filesystem::exists(folder->file("MyLaueInst.inf")));
+  }
+}
+
+// A file that does not open as a job, chosen with File > Open or from the
+// recent files: the box says why, and the job that is open stays with its
+// images, its name and its place at the top of the recent files.
+TEST_F(job_kept, AJobFileThatWillNotOpenKeepsTheOpenJob) {
+  open_job();
+  const job_seen before = job_seen::now();
+  const auto recent = tessaryne::lastopened;
+  ASSERT_EQ(recent[0], before.job_file);
+  std::ofstream(folder->file("words.kxl")) << "These are the notes of the night shift.\n";
+  std::string noise(2000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 131 + 7) % 256);
+  std::ofstream(folder->file("noise.kxl"), std::ios::binary) << noise;
+  std::filesystem::create_directories(folder->file("folder.kxl"));
+  struct row {
+    std::string file;
+    bool from_recent;
+    std::string says;  // the start of the box
+  };
+  const row rows[] = {
+      {folder->file("words.kxl"), false, "Error reading the unit cell or the space group symbol\r"},
+      {folder->file("noise.kxl"), false, "Error reading the unit cell or the space group symbol\r"},
+      {"/dev/zero", false,
+       "Error reading the unit cell or the space group symbol\rThe job file /dev/zero is a device or a pipe, not a "
+       "file\rThe job that was open is kept."},
+      {folder->file("folder.kxl"), false,
+       "Error reading the unit cell or the space group symbol\r" + folder->file("folder.kxl") +
+           " is a folder, not a job file\rThe job that was open is kept."},
+      {folder->file("words.kxl"), true, "Error reading the unit cell or the space group symbol\r"},
+      {folder->file("gone.kxl"), true, "File not found: " + folder->file("gone.kxl")},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.file + (r.from_recent ? " from the recent files" : " from File > Open"));
+    const std::size_t shown = box_texts().size();
+    testing::internal::CaptureStdout();
+    if (r.from_recent) {
+      tessaryne::lastopened[1] = r.file;
+      send(kit::msg_command, tessaryne::cmd_recent_first + 1);
+    } else {
+      h->answer_file(r.file);
+      send(kit::msg_command, tessaryne::cmd_open);
+    }
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(box_texts().size(), shown + 1) << said;
+    EXPECT_EQ(box_texts().back().rfind(r.says, 0), 0u) << box_texts().back();
+    EXPECT_TRUE(job_seen::now() == before);
+    EXPECT_EQ(tessaryne::lastopened[0], recent[0]) << "the failed file goes to no place of the list";
+    if (!r.from_recent) {
+      EXPECT_EQ(tessaryne::lastopened, recent);
+    }
+    EXPECT_EQ(std::filesystem::current_path(), folder->str());
+    tessaryne::lastopened = recent;
+  }
+  // The program still answers, on the job it kept.
+  send(kit::msg_command, tessaryne::cmd_next_image);
+  EXPECT_EQ(tessaryne::img_n, 2);
+}
+
+// An image of the job's list that cannot be read keeps its place: the
+// images keep their numbers, the window marks the empty one, and the job
+// saved afterwards names every file of the list.
+TEST_F(job_kept, AnImageThatCannotBeReadKeepsItsPlaceAndIsSavedWithTheJob) {
+  const std::string job = small_job::write_job(folder->str(), 2);
+  std::filesystem::remove(folder->file("spots.tif"));
+  h->answer_file(job);
+  testing::internal::CaptureStdout();
+  send(kit::msg_command, tessaryne::cmd_open);
+  const std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_TRUE(tessaryne::img_opn) << said;
+  ASSERT_EQ(tessaryne::n_img, 2);
+  EXPECT_EQ(tessaryne::file_im(1), "spots.tif");
+  EXPECT_EQ(tessaryne::file_im(2), "spots_2.tif");
+  const std::string why = "The image file " + folder->file("spots.tif") + " does not exist";
+  EXPECT_EQ(tessaryne::image_unread_reason(tessaryne::job(), 1), why);
+  EXPECT_TRUE(tessaryne::image_unread_reason(tessaryne::job(), 2).empty());
+  const auto& s = small_job::job_spots[0];
+  EXPECT_EQ(tessaryne::data2d(s[0], s[1], 1), 0) << "the place of the missing image is empty";
+  EXPECT_GT(tessaryne::data2d(s[0], s[1] + 30, 2), 40000) << "the other image is read, its spot above the background";
+  const std::vector<std::string> texts = box_texts();
+  ASSERT_EQ(texts.size(), 1u) << said;
+  EXPECT_EQ(texts[0], "These images could not be read: their places in the series are kept, empty, and marked in the "
+                      "window:\rImage 1 of 2, spots.tif: " + why);
+  EXPECT_EQ(tessaryne::img_n, 1);
+  EXPECT_EQ(kit::state().windows.at(kit::main_window).title,
+            "Tessaryne - image 1 of 2: spots.tif - NOT READ (" + why + ")");
+
+  // The job written now lists both images, in their order.
+  tessaryne::kxl_file_cond = {0, 1, 0, 0, 0, 0};
+  testing::internal::CaptureStdout();
+  tessaryne::write_kxl_file(tessaryne::job(), folder->file("saved.kxl"), "3.52 3.52 3.52 90 90 90", "F m -3 m",
+                            "detector.inf", 1);
+  testing::internal::GetCapturedStdout();
+  std::ifstream in(folder->file("saved.kxl"));
+  std::vector<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.push_back(l);
+  const auto at = std::find(lines.begin(), lines.end(), "IMAGE_FILES    2");
+  ASSERT_NE(at, lines.end());
+  ASSERT_GE(lines.end() - at, 3);
+  EXPECT_EQ(*(at + 1), "   spots.tif");
+  EXPECT_EQ(*(at + 2), "   spots_2.tif");
+}
+
+// Load Instrument with a file that reads but cannot serve the open crystal,
+// or that is refused: the instrument in force stays, with its file name
+// and its reflections, and a box says why.
+TEST_F(job_kept, AnInstrumentThatCannotServeTheJobLeavesTheOneInForce) {
+  open_job();
+  const job_seen before = job_seen::now();
+  const std::string file_before = tessaryne::instrm_file;
+  const float d_min = tessaryne::lauediff.d_min;
+  const int32_t nref = tessaryne::job().hkl.nref;
+  ASSERT_GT(nref, 0);
+  std::ifstream in(folder->file("detector.inf"));
+  std::string good;
+  for (std::string l; std::getline(in, l);) good += l + "\n";
+  // The line of a keyword put in its place (the file's first line names
+  // the keywords too).
+  const auto with = [](std::string text, const std::string& key, const std::string& line) {
+    const std::size_t at = text.find("\n" + key + " ");
+    EXPECT_NE(at, std::string::npos) << key;
+    if (at != std::string::npos) text.replace(at + 1, text.find('\n', at + 1) - at - 1, line);
+    return text;
+  };
+  std::ofstream(folder->file("fine.inf"))
+      << with(with(good, "RESOL", "RESOL 1e-6"), "WAV_LIMITS", "WAV_LIMITS 0.001 4.0");
+  std::ofstream(folder->file("touching.inf")) << with(good, "DIST_DET", "DIST_DET 0");
+  const std::pair<std::string, std::string> rows[] = {
+      {folder->file("fine.inf"), "The instrument file " + folder->file("fine.inf") + " is not loaded: "},
+      {folder->file("touching.inf"),
+       "Error in file: " + folder->file("touching.inf") + ", distance sample-detector 0.000 mm: it must be above 0"},
+      {"/dev/zero", "The instrument file /dev/zero is a device or a pipe, not a file"},
+  };
+  for (const auto& [file, says] : rows) {
+    SCOPED_TRACE(file);
+    const std::size_t shown = box_texts().size();
+    h->answer_file(file);
+    testing::internal::CaptureStdout();
+    send(kit::msg_command, 40022);  // Load Instrument
+    const std::string said = testing::internal::GetCapturedStdout();
+    ASSERT_EQ(box_texts().size(), shown + 1) << said;
+    if (!says.empty()) {
+      EXPECT_EQ(box_texts().back().rfind(says, 0), 0u) << box_texts().back();
+    }
+    EXPECT_TRUE(job_seen::now() == before);
+    EXPECT_EQ(tessaryne::instrm_file, file_before);
+    EXPECT_EQ(tessaryne::lauediff.d_min, d_min);
+    EXPECT_EQ(tessaryne::job().hkl.nref, nref);
   }
 }
 

@@ -51,6 +51,7 @@ TEST_F(simdialogs, WaveDialogWithImagesChangesOnlyTheCurrentImagesCopy) {
   img_n = 2;
   img_opn = true;
   mod_ldiff(1).lambda_min = mod_ldiff(2).lambda_min = 0.7f;
+  lauediff.lambda_max = 3.0f;
   h.type(fields::wavelength::dialog, fields::wavelength::lambda_min, "0.4").push(fields::wavelength::dialog, 1);
   wave_dialog();
   img_opn = false;
@@ -138,6 +139,7 @@ TEST_F(instrument, OkWithoutEditsKeepsEveryValue) {
   lauediff.dist = 159.155f;
   lauediff.gamma_c = 0.123456f;
   lauediff.lambda_min = 0.512345f;
+  lauediff.lambda_max = 3.0f;
   const std::size_t before = box_texts().size();
   h.push(fields::instrument::dialog, 1);
   instrument_dialog();
@@ -187,6 +189,56 @@ TEST_F(instrument, PixelCountsStayWhileImagesAreOpen) {
   EXPECT_EQ(ncol, 900);
   EXPECT_EQ(lauediff.np_v, 450);
   EXPECT_EQ(lauediff.np_h, 900);
+}
+
+// A value no detector or band has is said in a box and the dialog stays
+// open with it; cancelled then, the instrument is as it was.
+TEST_F(instrument, ValuesNoInstrumentHasAreRefusedWithABox) {
+  struct row {
+    int32_t dialog, field;
+    const char* value;
+    const char* says;
+  };
+  const row rows[] = {
+      {fields::instrument::dialog, fields::instrument::distance, "0",
+       "The instrument is not changed: distance sample-detector 0"},
+      {fields::instrument::dialog, fields::instrument::distance, "-159",
+       "The instrument is not changed: distance sample-detector -159"},
+      {fields::instrument::dialog, fields::instrument::h_dimension, "0",
+       "The instrument is not changed: detector of 0"},
+      {fields::instrument::dialog, fields::instrument::columns, "65536",
+       "The instrument is not changed: pixels of the detector 65536 x 2000 out of range"},
+      {fields::wavelength::dialog, fields::wavelength::lambda_max, "0",
+       "The wavelengths are not changed: wavelength limits"},
+      {fields::wavelength::dialog, fields::wavelength::d_min, "-1",
+       "The wavelengths are not changed: resolution d_min"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.says) + " / " + r.value);
+    lauediff.lambda_min = 0.7f;
+    lauediff.lambda_max = 3.0f;
+    lauediff.d_min = 0.8f;
+    const laue_diffractometer_type before = lauediff;
+    const std::size_t shown = box_texts().size();
+    bool open_again = false;
+    h.type(r.dialog, r.field, r.value)
+        .push(r.dialog, 1)
+        .then([&] { open_again = kit::headless::harness::dialog_shown(r.dialog); })
+        .push(r.dialog, 2);
+    testing::internal::CaptureStdout();
+    if (r.dialog == fields::wavelength::dialog) wave_dialog();
+    else instrument_dialog();
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(box_texts().size(), shown + 1);
+    EXPECT_EQ(box_texts().back().rfind(r.says, 0), 0u) << box_texts().back();
+    EXPECT_TRUE(open_again) << "the dialog stays for another value";
+    EXPECT_EQ(lauediff.dist, before.dist);
+    EXPECT_EQ(lauediff.dim_h, before.dim_h);
+    EXPECT_EQ(lauediff.np_h, before.np_h);
+    EXPECT_EQ(lauediff.lambda_max, before.lambda_max);
+    EXPECT_EQ(lauediff.d_min, before.d_min);
+    EXPECT_FALSE(instrm_loaded);
+  }
 }
 
 TEST_F(simdialogs, SampleDialogFillsTheSpindleOnlyAtItsFirstOpening) {

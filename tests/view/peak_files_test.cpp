@@ -10,6 +10,8 @@
 namespace view_test {
 namespace {
 
+using kit::headless::harness;
+
 TEST_F(window_test, ImportTakesPixelsOrMillimetres) {
   open_series();
   const std::string file = (dir_ / "spots.peaks").string();
@@ -35,17 +37,31 @@ TEST_F(window_test, ImportTakesPixelsOrMillimetres) {
   EXPECT_EQ(mask2d(16, 32, 2), 1) << "0 mm is the origin pixel";
   EXPECT_EQ(mask2d(14, 42, 2), 1);
   EXPECT_EQ(mask2d(5, 10, 2), 0) << "the earlier mask is cleared";
-  {
-    std::ofstream f(file);
-    f << "0 0\n500 0\n";
+  // A peak off the image, or one that is no number, cancels the import
+  // with a box, and the image keeps the peaks it had.
+  for (const char* text : {"0 0\n500 0\n", "0 0\nnan 1\n", "0 0\n1 inf\n"}) {
+    SCOPED_TRACE(text);
+    {
+      std::ofstream f(file);
+      f << text;
+    }
+    h.answer_file(file);
+    import_exp_peaks();
+    EXPECT_EQ(list.n, 2);
+    EXPECT_EQ(mask2d(16, 32, 2), 1);
+    EXPECT_EQ(mask2d(14, 42, 2), 1);
+    ASSERT_FALSE(harness::common_dialogs().empty());
+    EXPECT_EQ(harness::common_dialogs().back().text.rfind("Import of " + file + " canceled: peak 2 (", 0), 0u)
+        << harness::common_dialogs().back().text;
   }
-  h.answer_file(file);
-  import_exp_peaks();
-  EXPECT_EQ(list.n, 0) << "a peak off the image cancels the import";
-  EXPECT_EQ(mask2d(16, 32, 2), 0);
   h.cancel_file();
   import_exp_peaks();
-  EXPECT_EQ(list.n, 0);
+  EXPECT_EQ(list.n, 2);
+  h.answer_file((dir_ / "none.peaks").string());
+  import_exp_peaks();
+  EXPECT_EQ(list.n, 2);
+  EXPECT_EQ(harness::common_dialogs().back().text,
+            "The peaks file " + (dir_ / "none.peaks").string() + " does not exist. The peaks of the image are kept.");
 }
 
 TEST_F(window_test, AllPeaksTableNumbersRowsAcrossImages) {

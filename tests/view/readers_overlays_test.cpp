@@ -10,6 +10,8 @@
 
 #include "images/binary_files.hpp"
 #include "kit/codes.hpp"
+#include "kit/graphics.hpp"
+#include "kit/model.hpp"
 #include "tests/view/window_fixture.hpp"
 
 namespace view_test {
@@ -53,11 +55,17 @@ TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
   ASSERT_TRUE(img_opn);
   EXPECT_EQ(data2d(3, 5, 1), 3005);
 
-  // A .reo that cannot be read still shows an image of 20 counts.
+  // A .reo that cannot be read still shows an image of 20 counts, and the
+  // user is told that it stands in for the file.
   image_file = (dir_ / "missing.reo").string();
   open_exp_images();
   EXPECT_TRUE(img_opn);
   EXPECT_EQ(data2d(7, 7, 1), 20);
+  EXPECT_TRUE(image_unread_reason(job(), 1).empty());
+  ASSERT_FALSE(harness::common_dialogs().empty());
+  EXPECT_EQ(harness::common_dialogs().back().text,
+            "These images could not be read and are shown with a stand-in image:\rImage 1 of 1, missing.reo: could "
+            "not be read; a uniform image of 20 counts stands in its place");
 
   // A short .raw: the read fails, the user is told which file and why, and
   // the image shown before stays.
@@ -71,7 +79,8 @@ TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
   EXPECT_EQ(data2d(7, 7, 1), 20);
   ASSERT_FALSE(harness::common_dialogs().empty());
   EXPECT_EQ(harness::common_dialogs().back().text,
-            "No image could be read; the images shown before are kept:\rshort.raw: Error reading RAW image file " +
+            "No image could be read; the images shown before are kept:\rImage 1 of 1, short.raw: Error reading RAW "
+            "image file " +
                 shortraw);
 }
 
@@ -99,13 +108,22 @@ TEST_F(window_test, UnreadableImagesAreReportedAndLeaveTheShownSeries) {
   struct row {
     std::string files;  // what the chooser returned
     const char* why;
-    const char* says;
+    std::string says;
   };
   const std::string dir = dir_.string();
+  std::ofstream(dir_ / "notes.txt") << "Counts of the night run\n1 2 3\n";
+  std::string noise(3000, '\0');
+  for (std::size_t i = 0; i < noise.size(); ++i) noise[i] = static_cast<char>((i * 7919 + 13) % 251);
+  std::ofstream(dir_ / "noise.png", std::ios::binary) << noise;
   const row table[] = {
-      {dir + "/gone.tif", "missing file", "Unable to open TIF image file: " },
+      {dir + "/gone.tif", "missing file", "The image file " + dir + "/gone.tif does not exist"},
       {dir + "/cut1000.tif", "pixels cut short", "is cut short: it holds 1000 bytes, an image of 32 x 64 pixels needs 4104"},
       {dir + "/cut6.tif", "header cut short", "is cut short: it holds 6 bytes"},
+      // Files that are no pictures would have been shown as white images.
+      {dir + "/notes.txt", "a text file", "notes.txt is no image the program reads"},
+      {dir + "/noise.png", "random bytes", "noise.png is no image the program reads"},
+      {"/dev/zero", "a device", "The image file /dev/zero is a device or a pipe, not a file"},
+      {dir, "a folder", "is a folder, not a file"},
   };
   for (const row& r : table) {
     SCOPED_TRACE(r.why);
@@ -125,24 +143,60 @@ TEST_F(window_test, UnreadableImagesAreReportedAndLeaveTheShownSeries) {
     EXPECT_TRUE(std::equal(before.begin(), before.end(), data2d.all().begin(), data2d.all().end()));
   }
 
-  // Of three files one is missing and one cut short: the readable one is
-  // opened, the box names the two left out with their reasons, and the
-  // background made from the series before is no longer on record.
+  // Of three files one is missing and one cut short: each file is read
+  // once, the readable one is opened, the two others keep their places,
+  // empty, crossed out in the window, named in the title and in the box with
+  // their reasons; the background made from the series before is no longer
+  // on record.
   job().background_made.img = 1;
   const std::string nul(1, '\0');
   image_file = dir + nul + "gone.tif" + nul + "whole.tif" + nul + "cut1000.tif";
   const std::size_t boxes = harness::common_dialogs().size();
+  testing::internal::CaptureStdout();
   open_exp_images();
+  const std::string console = testing::internal::GetCapturedStdout();
   ASSERT_EQ(harness::common_dialogs().size(), boxes + 1);
   const std::string said = harness::common_dialogs().back().text;
-  EXPECT_EQ(said.rfind("These images could not be read; the others were opened:", 0), 0u) << said;
-  EXPECT_NE(said.find("gone.tif: Unable to open TIF image file"), std::string::npos) << said;
-  EXPECT_NE(said.find("cut1000.tif: "), std::string::npos) << said;
+  EXPECT_EQ(said, "These images could not be read: their places in the series are kept, empty, and marked in the "
+                  "window:\rImage 1 of 3, gone.tif: The image file " + dir + "/gone.tif does not exist\rImage 3 of 3, "
+                  "cut1000.tif: The TIF file " + dir + "/cut1000.tif is cut short: it holds 1000 bytes, an image of 32 "
+                  "x 64 pixels needs 4104");
+  std::size_t reads = 0;
+  for (std::size_t at = 0; (at = console.find("=> Trial to read", at)) != std::string::npos; ++at) ++reads;
+  EXPECT_EQ(reads, 3u) << "each file is read once";
   EXPECT_TRUE(img_opn);
-  ASSERT_EQ(n_img, 1);
-  EXPECT_EQ(file_im(1), "whole.tif");
-  EXPECT_EQ(data2d(3, 3, 1), 100);
+  ASSERT_EQ(n_img, 3);
+  EXPECT_EQ(file_im(1), "gone.tif");
+  EXPECT_EQ(file_im(2), "whole.tif");
+  EXPECT_EQ(file_im(3), "cut1000.tif");
+  EXPECT_EQ(data2d(3, 3, 2), 100);
+  for (int32_t k : {1, 3}) {
+    SCOPED_TRACE(k);
+    EXPECT_FALSE(image_unread_reason(job(), k).empty());
+    for (int32_t v : data2d.image(k)) ASSERT_EQ(v, 0);
+  }
+  EXPECT_TRUE(image_unread_reason(job(), 2).empty());
   EXPECT_EQ(job().background_made.img, 0);
+
+  // The image shown is the last, kept empty: its title says so and a red
+  // cross goes over it; the image read has neither.
+  const auto red_across = [] {
+    int32_t red = 0;
+    for (float c = 1.0f; c <= static_cast<float>(cols); c += 0.25f)
+      for (float r : {static_cast<float>(rows) / 2.0f, static_cast<float>(rows) / 2.0f + 0.5f})
+        if (const int32_t p = shown(c, r); (p & 0xFF) > 160 && (p >> 8 & 0xFF) < 90 && (p >> 16 & 0xFF) < 90)
+          ++red;  // the lines may be smoothed
+    return red;
+  };
+  ASSERT_EQ(img_n, 3);
+  EXPECT_EQ(kit::state().windows.at(kit::main_window).title,
+            "Tessaryne - image 3 of 3: cut1000.tif - NOT READ (The TIF file " + dir +
+                "/cut1000.tif is cut short: it holds 1000 bytes, an image of 32 x 64 pixels needs 4104)");
+  EXPECT_GT(red_across(), 0);
+  img_n = 2;
+  paint(2);
+  EXPECT_EQ(kit::state().windows.at(kit::main_window).title, "Tessaryne - image 2 of 3: whole.tif");
+  EXPECT_EQ(red_across(), 0);
 }
 
 TEST_F(window_test, DisplaySizeHalvesLargeDetectorsTogether) {

@@ -78,6 +78,10 @@ struct record_reader {
 
 const mat3f identity3 = mat3f::identity();
 
+// The most pixels a detector of the file may have: 8192 x 8192, beyond any
+// area detector in use and a frame of 256 MB of counts.
+constexpr int64_t max_detector_cells = int64_t{1} << 26;
+
 // The keywords of the instrument definition file, each between blanks.
 constexpr std::string_view instrument_keys =
     " INFO NAME GEOM BLFR DIST_UNITS ANGL_UNITS ROT_ORDER DET_TYPE DIST_DET WAVE WAVE_LIMITS WAV_LIMITS DIM_XZP DIM_XZ"
@@ -108,6 +112,12 @@ bool read_table(record_reader& rd, frame_array& table) {
     for (int32_t k = 1; k <= table.cols; ++k) table(r, k) = row[static_cast<std::size_t>(k - 1)];
   }
   return true;
+}
+
+// Why a file that exists would not open: a device or a pipe is no file to
+// read, and the plain message would leave the user guessing.
+std::string not_regular_note(int ios) {
+  return ios == unit_not_regular ? " (" + unreadable_reason(ios) + ")" : std::string();
 }
 
 }  // namespace
@@ -236,7 +246,7 @@ void read_current_instrm(current_instrument_type& current, std::string_view file
   const int32_t unit = open_free_unit(name, unit_options{}, ios);
   warn_qvtdata = false;
   warn_qvtdata_mess.clear();
-  if (unit < 0) return fail("Error opening the file: " + name);
+  if (unit < 0) return fail("Error opening the file: " + name + not_regular_note(ios));
   unit_guard guard(unit);
   init_current_instrument(current);
   bool any_keyword = false;  // a line of a keyword of the format
@@ -285,6 +295,10 @@ void read_current_instrm(current_instrument_type& current, std::string_view file
       }
     } else if (key == "DIST_DET") {
       if (!read({c.dist_samp_detr}, ", reading the distance sample-detector")) return;
+      // Every angle of the detector is measured from the sample at this distance.
+      if (!(c.dist_samp_detr > 0.0f))
+        return fail(prefix + ", distance sample-detector " +
+                    std::string(trim_both(fmt("(f12.3)", {c.dist_samp_detr}))) + ": it must be above 0");
     } else if (key == "WAVE") {
       if (!read({c.wave}, ", reading the wavelength")) return;
       c.wave_min = c.wave_max = orient_wave = c.wave;
@@ -293,6 +307,14 @@ void read_current_instrm(current_instrument_type& current, std::string_view file
       orient_wave = (c.wave_max - c.wave_min) * 0.5f;
     } else if (key == "DIM_XZP" || key == "DIM_XZ" || key == "DIM_XY") {
       if (!read({c.horiz, c.vert, c.np_horiz, c.np_vert}, ", reading the dimensions of the detector")) return;
+      // The efficiency table and the frames of the detector are sized by
+      // the pixels: a count no detector has would size them beyond memory.
+      if (!(c.horiz > 0.0f && c.vert > 0.0f) || c.np_horiz < 1 || c.np_vert < 1 ||
+          int64_t{c.np_horiz} * c.np_vert > max_detector_cells)
+        return fail(prefix + ", dimensions of the detector " + std::string(trim_both(fmt("(f12.3)", {c.horiz}))) +
+                    " x " + std::string(trim_both(fmt("(f12.3)", {c.vert}))) + " mm, " + std::to_string(c.np_horiz) +
+                    " x " + std::to_string(c.np_vert) + " pixels: sizes above 0, at most " +
+                    std::to_string(max_detector_cells) + " pixels");
       alpha_rows = c.np_vert;
       alpha_cols = c.np_horiz;
     } else if (key == "GAPS_CA_AN" || key == "GAPS_DET") {
@@ -401,7 +423,7 @@ void read_current_instrm(current_instrument_type& current, std::string_view file
         return fail("Error the alpha file: " + std::string(trim_right(side)) + ", does not exist!");
       int ios2 = 0;
       const int32_t su = open_free_unit(trim_right(side), unit_options{}, ios2);
-      if (su < 0) return fail("Error opening the file: " + std::string(trim_right(side)));
+      if (su < 0) return fail("Error opening the file: " + std::string(trim_right(side)) + not_regular_note(ios2));
       unit_guard side_guard(su);
       const std::string side_fail = "Error in file: " + std::string(trim_right(side)) + ", reading the efficiency of 2D-detector";
       if (!file_holds_table(std::string(trim_right(side)), alpha_rows, alpha_cols)) return fail(side_fail);

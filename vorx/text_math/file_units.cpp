@@ -34,6 +34,7 @@ struct open_unit_entry {
   std::size_t len = 0;          // bytes held in buf
   bool at_eof = false;          // the file gave no more bytes
   bool writing = false;         // the last operation was a write
+  bool first_record = true;     // the next record is the file's first line
 
   ~open_unit_entry() {
     if (f) std::fclose(f);
@@ -182,6 +183,23 @@ bool file_exists(std::string_view name) {
   return !n.empty() && ::stat(n.c_str(), &st) == 0;
 }
 
+int readable_file(std::string_view name) {
+  const std::string n = file_name_of(name);
+  struct stat st {};
+  if (n.empty() || ::stat(n.c_str(), &st) != 0) return ENOENT;
+  if (S_ISDIR(st.st_mode)) return EISDIR;
+  return S_ISREG(st.st_mode) ? 0 : unit_not_regular;
+}
+
+std::string unreadable_reason(int code) {
+  switch (code) {
+    case ENOENT: return "does not exist";
+    case EISDIR: return "is a folder, not a file";
+    case unit_not_regular: return "is a device or a pipe, not a file";
+    default: return std::string("cannot be opened: ") + std::strerror(code);
+  }
+}
+
 int32_t unit_of_file(std::string_view name) {
   const std::string n = file_name_of(name);
   struct stat st {};
@@ -212,6 +230,7 @@ int open_unit(int32_t unit, std::string_view name, const unit_options& options) 
   if (exists && S_ISDIR(st.st_mode)) return EISDIR;
   if (options.status == unit_status::old && !exists) return ENOENT;
   if (options.status == unit_status::new_file && exists) return EEXIST;
+  if (exists && options.action != unit_action::write && !S_ISREG(st.st_mode)) return unit_not_regular;
   errno = 0;
   std::FILE* f = std::fopen(n.c_str(), fopen_mode(options, exists));
   if (!f) return errno ? errno : EIO;
@@ -219,6 +238,7 @@ int open_unit(int32_t unit, std::string_view name, const unit_options& options) 
   e->f = f;
   e->name = n;
   e->opt = options;
+  e->first_record = !options.append;
   struct stat fs {};
   if (::fstat(::fileno(f), &fs) == 0) {
     e->dev = fs.st_dev;
@@ -271,6 +291,7 @@ int rewind_unit(int32_t unit) {
   e->writing = false;
   e->pos = e->len = 0;
   e->at_eof = false;
+  e->first_record = true;
   std::rewind(e->f);
   return 0;
 }
@@ -314,6 +335,8 @@ int read_record(int32_t unit, std::string& record) {
   }
   // Lines written on systems that end them with CR LF.
   if (!record.empty() && record.back() == '\r') record.pop_back();
+  if (e->first_record && record.starts_with("\xEF\xBB\xBF")) record.erase(0, 3);
+  e->first_record = false;
   return 0;
 }
 
@@ -322,6 +345,7 @@ int write_record(int32_t unit, std::string_view record) {
   if (!e) return unit_not_open;
   if (!can_write(*e) || e->opt.form != unit_form::formatted) return unit_wrong_access;
   if (int st = begin_write(*e)) return st;
+  e->first_record = false;
   if (std::fwrite(record.data(), 1, record.size(), e->f) != record.size() || std::fputc('\n', e->f) == EOF)
     return errno ? errno : EIO;
   return 0;

@@ -163,6 +163,7 @@ inline constexpr int unit_not_open = 5001;       // no file is open under the nu
 inline constexpr int unit_bad_number = 5002;     // the number is not positive
 inline constexpr int unit_wrong_access = 5003;   // the operation does not suit how the unit was opened
 inline constexpr int unit_bad_record = 5004;     // an unformatted record whose framing is broken
+inline constexpr int unit_not_regular = 5005;    // a device, a pipe or a socket: no file a reader takes
 
 enum class unit_action : unsigned char { read, write, readwrite };
 // old: must exist; new_file: must not exist; replace: created or emptied;
@@ -226,7 +227,20 @@ int32_t unit_of_file(std::string_view name);
 // The name the unit was opened with; blank when it is not open.
 std::string unit_file_name(int32_t unit);
 
-// Opens the file under the unit; a unit already open is closed first.
+// Whether a reader may take the file: 0 for a regular file (links
+// followed), else ENOENT, EISDIR or unit_not_regular. A device gives bytes
+// without end (/dev/zero) and a pipe may never answer, so no reader of a
+// user's file opens one; open_unit asks this for every unit that reads.
+int readable_file(std::string_view name);
+// Why a reader refused the file, as the end of a sentence about it: "does
+// not exist", "is a folder, not a file", "is a device or a pipe, not a
+// file"; for any other code the system's text.
+std::string unreadable_reason(int code);
+
+// Opens the file under the unit; a unit already open is closed first. A
+// unit that reads takes regular files only (readable_file). A text unit
+// drops the UTF-8 byte-order mark that some editors put before the first
+// line, which would otherwise hide the file's first keyword.
 int open_unit(int32_t unit, std::string_view name, const unit_options& options = {});
 // Takes a free unit and opens the file under it: the unit, or -1 with
 // iostat telling why (unit_not_open when no number was free).

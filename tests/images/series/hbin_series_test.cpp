@@ -123,11 +123,14 @@ TEST_F(HbinSeries, ListForms) {
   EXPECT_TRUE(ok);
   EXPECT_EQ(lines[1], "=> Directory: " + series_dir() + "/");
 
-  // A NUL after the last name: an empty name, which cannot be read.
+  // A NUL after the last name: an empty name, which cannot be read; the
+  // stack read before stays as it was.
   lines = load(series_dir() + std::string(1, '\0') + "img_0001.hbin" + std::string(1, '\0'), ok, dir_found);
   EXPECT_FALSE(ok);
   EXPECT_TRUE(dir_found);
-  EXPECT_EQ(js.n_hd, 2);
+  EXPECT_EQ(js.n_hd, 1);
+  EXPECT_EQ(js.n_img, 1);
+  EXPECT_EQ(js.data2d(1, 1, 1), 30100);
 
   // A path in the root is opened there, not in the working directory that
   // holds a file of that name.
@@ -179,8 +182,9 @@ TEST_F(HbinSeries, FailuresLeaveTheStack) {
   EXPECT_EQ(lines[lines.size() - 2], "=> Error: incompatible size of images with that expected from the instrument");
   EXPECT_EQ(lines.back(), "=> Image size (according to header), Rows & Columns:        3       3");
 
-  // Asked for what could not be read, the loader leaves those files out
-  // and opens the others, whichever place in the list they hold.
+  // Asked for what could not be read, the loader reads every file once and
+  // keeps the place of each that cannot be, empty and named, whichever
+  // place in the list it holds: the images keep the numbers of the list.
   std::vector<std::string> not_read;
   const std::string nul(1, '\0');
   stdout_lines([&] {
@@ -188,10 +192,20 @@ TEST_F(HbinSeries, FailuresLeaveTheStack) {
                          &not_read);
   });
   EXPECT_TRUE(ok);
-  EXPECT_EQ(js.n_img, 2);
-  EXPECT_EQ(js.n_hd, 1);
-  EXPECT_EQ(js.data2d(2, 3, 2), 40205);
-  EXPECT_EQ(js.file_im(1), "good.hbin");
+  ASSERT_EQ(js.n_img, 4);
+  EXPECT_EQ(js.n_hd, 3);
+  EXPECT_EQ(js.data2d(2, 3, 3), 40205) << "the second frame of good.hbin is image 3";
+  const std::vector<std::string> names{"cut.hbin", "good.hbin", "good.hbin", "big.hbin"};
+  for (int32_t j = 1; j <= 4; ++j) {
+    SCOPED_TRACE(j);
+    EXPECT_EQ(js.file_im(j), names[static_cast<std::size_t>(j - 1)]);
+    const bool kept_empty = j == 1 || j == 4;
+    EXPECT_EQ(js.image_unread[static_cast<std::size_t>(j - 1)].empty(), !kept_empty);
+    if (kept_empty) {
+      for (int32_t v : js.data2d.image(j)) ASSERT_EQ(v, 0);
+    }
+  }
+  EXPECT_EQ(js.image_unread[3], "3 x 3 pixels (rows x columns), the instrument's detector 2 x 3");
   ASSERT_EQ(not_read.size(), 2u);
   EXPECT_EQ(not_read[0], "cut.hbin: File too short for its frames: " + series_dir() + "/cut.hbin");
   EXPECT_EQ(not_read[1], "big.hbin: 3 x 3 pixels (rows x columns), the instrument's detector 2 x 3");

@@ -169,6 +169,9 @@ TEST(InstrumentFile, FailuresGiveTheirMessages) {
        ", pixels of the detector 100000 x 100000 out of range (2 to 65536 each, at most 67108864 in all)"},
       {"DIM_XZP 800 400 65536 2000\n",
        ", pixels of the detector 65536 x 2000 out of range (2 to 65536 each, at most 67108864 in all)"},
+      // A detector without width or height.
+      {"DIM_XZP 0 0 4000 2000\n", ", detector of 0.000 x 0.000 mm: its width and height must be above 0"},
+      {"DIM_XZP 800 -400 4000 2000\n", ", detector of 800.000 x -400.000 mm: its width and height must be above 0"},
   };
   for (const auto& c : cases) {
     const std::string path = write_file("bad.inf", std::string("DIST_DET 200\n") + c.text + "NAME after\n");
@@ -176,6 +179,7 @@ TEST(InstrumentFile, FailuresGiveTheirMessages) {
     read_laue_instrm(path + "  ", d);
     EXPECT_TRUE(error_laue_mod) << c.text;
     EXPECT_EQ(error_mess_laue_mod, ("Error in file: " + path + c.suffix).substr(0, 120)) << c.text;
+    EXPECT_EQ(error_full_laue_mod, "Error in file: " + path + c.suffix) << "uncut, for a box";
     // The read stops at the bad line: what came before is kept, nothing after.
     EXPECT_EQ(d.dist, 200.0f) << c.text;
     EXPECT_EQ(d.name, "LAUE_DIFF") << c.text;
@@ -204,6 +208,49 @@ TEST(InstrumentFile, AFileWithoutKeywordsIsRefused) {
   // The largest detector taken.
   read_text("large.inf", "DIM_XZP 800 400 8192 8192\n");
   EXPECT_FALSE(error_laue_mod) << error_mess_laue_mod;
+}
+
+// The distance the file leaves at its end: an octagon's follows its width
+// whatever its line says, every other detector's must lie in front of the
+// sample.
+TEST(InstrumentFile, TheDistanceMustBeAboveZero) {
+  struct row {
+    const char* text;
+    const char* suffix;  // nullptr: read
+  };
+  const row rows[] = {
+      {"DIST_DET 0\n", ", distance sample-detector 0.000 mm: it must be above 0"},
+      {"DIST_DET -159.155\n", ", distance sample-detector -159.155 mm: it must be above 0"},
+      {"DET_TYPE Rec\nDIST_DET -1\n", ", distance sample-detector -1.000 mm: it must be above 0"},
+      {"DET_TYPE Oct\nDIST_DET -1\n", nullptr},
+      {"DIST_DET 0.5\n", nullptr},
+  };
+  for (const row& r : rows) {
+    const std::string path = write_file("distance.inf", r.text);
+    laue_diffractometer_type d;
+    read_laue_instrm(path, d);
+    EXPECT_EQ(error_laue_mod, r.suffix != nullptr) << r.text << error_mess_laue_mod;
+    if (r.suffix) {
+      EXPECT_EQ(error_mess_laue_mod, ("Error in file: " + path + r.suffix).substr(0, 120)) << r.text;
+    } else {
+      EXPECT_GT(d.dist, 0.0f) << r.text;
+    }
+  }
+}
+
+// A byte-order mark before the first keyword does not hide it; a device is
+// refused at once instead of being read without end.
+TEST(InstrumentFile, ByteOrderMarkIsTakenAndADeviceRefused) {
+  const auto d = read_text("bom.inf", "\xEF\xBB\xBF" "DIM_XZP 100 50 500 250\nEND\n");
+  EXPECT_FALSE(error_laue_mod) << error_mess_laue_mod;
+  EXPECT_EQ(d.np_h, 500);
+  EXPECT_EQ(d.np_v, 250);
+  for (const char* device : {"/dev/zero", "/dev/urandom"}) {
+    laue_diffractometer_type dev;
+    read_laue_instrm(device, dev);
+    EXPECT_TRUE(error_laue_mod);
+    EXPECT_EQ(error_mess_laue_mod, std::string("Read_Laue_Instrm -> Error opening the file: ") + device);
+  }
 }
 
 TEST(InstrumentFile, MissingFileLeavesANewRecord) {

@@ -2,6 +2,7 @@
 // and their precedence, simulation parameters, propagation vectors,
 // excluded regions, image list, the job's peaks and the offsets block.
 #include <cmath>
+#include <cstdio>
 #include <fstream>
 
 #include "laue/job_files/job_files.hpp"
@@ -139,6 +140,56 @@ TEST(JobFile, OrientationPrecedence) {
   }
 }
 
+// Numbers that are none (nan, inf), or lines that cannot be read, are
+// taken as the reader always took an unreadable line, and said: the
+// orientation stays a rotation, the spreads and vectors keep numbers.
+TEST(JobFile, ValuesThatAreNoNumbersAreRefusedWithANote) {
+  const sim_test::in_scratch_dir dir("job_garbage");
+  struct row {
+    const char* body;
+    const char* note;  // part of the one note the reading gives
+    bool known;        // orient_known
+  };
+  const row rows[] = {
+      {"ORIENT nan nan nan\n", "the orientation angles could not be read as numbers", true},
+      {"ORIENT 10 inf 30\n", "the orientation angles could not be read as numbers", true},
+      {"UB_MATRIX\n nan nan nan\n nan nan nan\n nan nan nan\n", "could not be read as three rows of three numbers",
+       false},
+      {"UB_MATRIX\n 0.2 0 0\n 0.4 0 0\n 0 0 0.2\n", "is singular (its rows are dependent)", false},
+      {"UB_MATRIX\n 0 0 0\n 0 0 0\n 0 0 0\n", "is singular (its rows are dependent)", false},
+      {"OR_UVW 1 0 0 1 0 0\n", "are parallel or zero and fix no orientation", false},
+      {"KVEC nan 0 0\nKVEC 0.5 0 0\n", "the propagation vector could not be read as three numbers", false},
+      {"MOSAIC_SPREAD inf\n", "the value could not be read as a number; the default 0.0052 radians is taken", false},
+      {"DIVERGENCE_MIN nan\n", "the value could not be read as a number; the default 0.0035 radians is taken", false},
+      {"DKMIN nan\n", "the minimum d-spacing could not be read as a number; 1.5 is taken", false},
+      {"ORIENT 0 0 0\nOFFSETS\nDIST 1.5\nTILT_X nan\nTILT_Y 2\n", "the offsets stop before this line", true},
+  };
+  int k = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.body);
+    bool ok = false;
+    const std::string out = read_job(write_job("garbage" + std::to_string(k++) + ".kxl", r.body), ok);
+    ASSERT_TRUE(js.cell_loaded) << out;
+    ASSERT_EQ(js.job_notes.size(), 1u) << out;
+    EXPECT_NE(js.job_notes[0].find(r.note), std::string::npos) << js.job_notes[0];
+    EXPECT_EQ(js.orient_known, r.known);
+    for (int i = 0; i < 9; ++i) ASSERT_TRUE(std::isfinite(js.current_ub.m.a[i])) << "UB element " << i;
+    expect_angles(js.curr_u_angles.deg, 0, 0, 0, r.body);
+    EXPECT_TRUE(std::isfinite(js.mosaic_spread) && std::isfinite(js.max_divergence) && std::isfinite(js.dklim));
+    for (int32_t v = 0; v < js.nkvec; ++v)
+      for (int c = 0; c < 3; ++c) EXPECT_TRUE(std::isfinite(js.kvec[static_cast<std::size_t>(v)][c]));
+  }
+  EXPECT_EQ(js.nkvec, 0) << "the last job has no vector";
+  bool ok = false;
+  read_job(write_job("kvec.kxl", rows[6].body), ok);
+  ASSERT_EQ(js.nkvec, 1) << "the line of numbers after the refused one is taken";
+  EXPECT_FLOAT_EQ(js.kvec[0][0], 0.5f);
+  read_job(write_job("offsets.kxl", rows[10].body), ok);
+  EXPECT_FLOAT_EQ(js.off_set(1), 1.5f) << "the offsets before the line stay";
+  EXPECT_FLOAT_EQ(js.off_set(3), 0.0f);
+  js.apply_offsets = false;
+}
+
 TEST(JobFile, DirectionAlongTheBeam) {
   const sim_test::in_scratch_dir dir("job_uvw");
   bool ok = false;
@@ -263,6 +314,52 @@ TEST(JobFile, APeakCountBeyondTheFileIsHeldToItsLines) {
     const int32_t read = count[0] == '-' ? 0 : 1;
     EXPECT_EQ(js.peaks.n, read) << count;
     EXPECT_LE(js.peaks.peak.capacity(), 16u) << count;
+  }
+}
+
+// A spindle angle or a peak that is no number: the peaks file is refused,
+// or read up to that line, and the user is told where.
+TEST(JobFile, PeaksThatAreNoNumbersStopTheirFile) {
+  const sim_test::in_scratch_dir dir("job_nan_peaks");
+  struct row {
+    const char* spindle_line;
+    const char* rows;        // of the indexed file
+    const char* unindexed;   // the companion file, "" for none
+    int32_t peaks;           // loaded
+    float spindle;           // afterwards (0: untouched)
+    const char* note;
+  };
+  const row table[] = {
+      {"SPINDLE   nan   2  0.1", "10.0 5.0 1 0 0 100\n1 1 0 0 0 3\n", "", 0, 0.0f,
+       "gives no spindle angle and number of peaks on its third line (\"SPINDLE   nan   2  0.1\"): its peaks are not "
+       "loaded"},
+      {"SPINDLE   12.5   3  0.1", "10.0 5.0 1 0 0 100\nnan 5.0 1 0 0 100\n1 1 0 0 0 3\n", "", 1, 12.5f,
+       "Line 5 of the peaks file img6_peaks.inf (\"nan 5.0 1 0 0 100\") is not a peak of numbers"},
+      {"SPINDLE   12.5   2  0.1", "10.0 5.0 1 0 0 inf\n1 1 0 0 0 3\n", "", 0, 12.5f,
+       "Line 4 of the peaks file img6_peaks.inf"},
+      {"SPINDLE   12.5   1  0.1", "10.0 5.0 1 0 0 100\n", "unindexed\n1 1.0 1.0 50\n2 -inf 2.0 60\n    2\n", 3, 12.5f,
+       "Line 3 of the peaks file img6_unindexed_peaks.inf"},
+  };
+  for (const row& r : table) {
+    SCOPED_TRACE(r.spindle_line);
+    {
+      std::ofstream p("img6_peaks.inf");
+      p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img6.tif\n" << r.spindle_line << "\n" << r.rows;
+    }
+    std::remove("img6_unindexed_peaks.inf");
+    if (*r.unindexed) std::ofstream("img6_unindexed_peaks.inf") << r.unindexed;
+    js.spindle_value = 0.0f;
+    bool ok = false;
+    const std::string out = read_job(write_job("nan_peaks.kxl", "ORIENT 0 0 0\nIMAGE_DIRECTORY " +
+                                                                   sim_test::scratch("job_nan_peaks") +
+                                                                   "\nPEAKS_FILE img6_peaks.inf\n"),
+                                     ok);
+    ASSERT_EQ(js.job_notes.size(), 1u) << out;
+    EXPECT_NE(js.job_notes[0].find(r.note), std::string::npos) << js.job_notes[0];
+    EXPECT_EQ(js.peaks.n, r.peaks) << out;
+    EXPECT_FLOAT_EQ(js.spindle_value, r.spindle);
+    for (const peak_type& p : js.peaks.peak)
+      EXPECT_TRUE(std::isfinite(p.pos[0]) && std::isfinite(p.pos[1]) && std::isfinite(p.intensity));
   }
 }
 

@@ -86,7 +86,16 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
                       // Tables announced larger than the file are refused before they are sized.
                       {"RESOLUTION_SURFACE 100000 100000\n1 2\n",
                        ", reading the dimension of resolution surface of the 2D-detector"},
-                      {"DIM_XZ 1 1 2000000000 2000000000\nDET_ALPHAS\n1 2 3\n", ", reading the efficiency of 2D-detector"},
+                      {"DIM_XZ 1 1 8000 8000\nDET_ALPHAS\n1 2 3\n", ", reading the efficiency of 2D-detector"},
+                      // No detector stands at the sample or behind it, nor has no size or no pixels.
+                      {"DIST_DET 0\n", ", distance sample-detector 0.000: it must be above 0"},
+                      {"DIST_DET -488\n", ", distance sample-detector -488.000: it must be above 0"},
+                      {"DIM_XZ 256 198 65536 65536\n",
+                       ", dimensions of the detector 256.000 x 198.000 mm, 65536 x 65536 pixels: sizes above 0, at "
+                       "most 67108864 pixels"},
+                      {"DIM_XZ 0 0 10 10\n",
+                       ", dimensions of the detector 0.000 x 0.000 mm, 10 x 10 pixels: sizes above 0, at most 67108864 "
+                       "pixels"},
                       {"NUM_ANG 1\nRANGE_TIME\ngamma 11\n", ", more than 10 pairs range - time for motor: gamma 11"}};
   for (const row& r : rows) {
     const std::string p = file("bad_instr.txt", r.text);
@@ -113,12 +122,15 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
   read_current_instrm(current, alpha);
   EXPECT_EQ(err_qvtdata_mess, "Error the alpha file: /nonexistent/alphas, does not exist!");
   std::remove(alpha.c_str());
-  // A side file with no size (a device) can hold no table: read, it would never end.
+  // A device holds no file: read, it would never end.
   const std::string device = file("device.txt", "DIM_XZ 1 1 2 2\nALPHA_FILE /dev/zero\n");
   init_err_qvtdata();
   read_current_instrm(current, device);
-  EXPECT_EQ(err_qvtdata_mess, "Error in file: /dev/zero, reading the efficiency of 2D-detector");
+  EXPECT_EQ(err_qvtdata_mess, "Error opening the file: /dev/zero (is a device or a pipe, not a file)");
   std::remove(device.c_str());
+  init_err_qvtdata();
+  read_current_instrm(current, "/dev/urandom");
+  EXPECT_EQ(err_qvtdata_mess, "Error opening the file: /dev/urandom (is a device or a pipe, not a file)");
 }
 
 TEST_F(instrument, defaults_keyword_round_trip_and_ub_update) {

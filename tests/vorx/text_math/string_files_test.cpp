@@ -1,6 +1,7 @@
 // File units, the shared table of open files, and line files read through it.
 #include <gtest/gtest.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <fstream>
 #include <string>
@@ -132,6 +133,55 @@ TEST(FileUnits, TextRecordsRoundTripAndCrLf) {
   std::vector<std::string> got;
   while (read_record(in.get(), r) == 0) got.push_back(r);
   EXPECT_EQ(got, (std::vector<std::string>{"one", "two", "last without end"}));
+}
+
+// A byte-order mark belongs to the file, not to its first line: it goes
+// from the first record only, and again after a rewind.
+TEST(FileUnits, ByteOrderMarkLeavesTheFirstRecord) {
+  const std::string path = write_file("bom.txt", "\xEF\xBB\xBFINFO one\n\xEF\xBB\xBFsecond\n");
+  int st = 0;
+  unit_guard in(open_free_unit(path, {}, st));
+  std::string r;
+  ASSERT_EQ(read_record(in.get(), r), 0);
+  EXPECT_EQ(r, "INFO one");
+  ASSERT_EQ(read_record(in.get(), r), 0);
+  EXPECT_EQ(r, "\xEF\xBB\xBFsecond") << "inside the file the bytes are text";
+  ASSERT_EQ(rewind_unit(in.get()), 0);
+  ASSERT_EQ(read_record(in.get(), r), 0);
+  EXPECT_EQ(r, "INFO one");
+  std::vector<std::string> lines(1);
+  reading_lines(path, 1, lines, 256);
+  EXPECT_EQ(lines[0], "INFO one");
+}
+
+// A reader takes regular files only: a device gives bytes without end and
+// a folder none. Writing to a device stays possible.
+TEST(FileUnits, ReadersOpenRegularFilesOnly) {
+  struct row {
+    std::string name;
+    int code;
+    const char* why;
+  };
+  const row rows[] = {
+      {write_file("plain.txt", "x\n"), 0, ""},
+      {"/dev/zero", unit_not_regular, "is a device or a pipe, not a file"},
+      {"/dev/urandom", unit_not_regular, "is a device or a pipe, not a file"},
+      {tess_test::scratch_dir(), EISDIR, "is a folder, not a file"},
+      {scratch("never_written"), ENOENT, "does not exist"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.name);
+    EXPECT_EQ(readable_file(r.name), r.code);
+    int st = 0;
+    unit_guard in(open_free_unit(r.name, {}, st));
+    EXPECT_EQ(st, r.code);
+    EXPECT_EQ(in.get() > 0, r.code == 0);
+    EXPECT_EQ(r.code != 0 ? unreadable_reason(r.code) : std::string(), r.why);
+  }
+  int st = 0;
+  unit_guard out(open_free_unit("/dev/null", {unit_action::write, unit_status::unknown}, st));
+  EXPECT_EQ(st, 0);
+  EXPECT_EQ(write_record(out.get(), "nothing"), 0);
 }
 
 TEST(FileUnits, UnformattedStreamAndDirectRecords) {
