@@ -536,6 +536,7 @@ void motif_backend::field_updated(int32_t dialog, int32_t field) {
       if (g->type == field_radio)
         if (const field_model* gm = d->field(g->id)) sync_field(*g, *gm);
   if (d->focus != v->focus && v->shown_type) sync_dialog(*v, *d);
+  sync_note(*v, *d);
 }
 
 // ---- the event loop ------------------------------------------------------------
