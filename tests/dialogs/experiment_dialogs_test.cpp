@@ -123,7 +123,7 @@ TEST_F(instrument, LimitsQuestionOnlyWhenTheGeometryMoved) {
     EXPECT_EQ(boxes.size() > before, r.want_box);
     if (r.want_box) {
       EXPECT_EQ(boxes.back(),
-                "V Dimension and/or H Dimention and/or Dist(R) Sample-Detector\r\rhas changed\r\r"
+                "V Dimension and/or H Dimension and/or Dist(R) Sample-Detector\r\rhas changed\r\r"
                 "Recalculate (Gamma,Nu,X,Z) Limits");
     }
     // Answered No (or not asked): the limit stays as typed.
