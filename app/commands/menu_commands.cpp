@@ -118,6 +118,16 @@ void contrast() { initialize_dialogs(); }
 
 void reload_current_kxl() {
   const std::string name = trim(kxl_file);
+  // Without an open job there is nothing to read again: the name may still
+  // be the last job of the recent list, whose crystal was never loaded.
+  if (name.empty() || !cell_loaded) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
+                     "No job is open, so there is no job file to read again.\rFile > Open opens one.",
+                     "Information Message");
+    std::puts("=> Reload current KXL: no job is open");
+    std::fflush(stdout);
+    return;
+  }
   bool found = false;
   // The job again, without its image list.
   read_kxl_file(job(), found, false, nullptr, true);
@@ -127,6 +137,13 @@ void reload_current_kxl() {
     std::fflush(stdout);
     return;
   }
+  if (!cell_loaded) {
+    std::string text = "Error reading the unit cell or the space group symbol";
+    for (const std::string& n : job().job_notes) text += '\r' + n;
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Information");
+    return;
+  }
+  kit::WindowOutStatusBar(1, "Job file " + name + " read again");
 }
 
 // "The file: <name> has been created" and the question whether to see it.
