@@ -114,7 +114,10 @@ void about() {
   kit::WDialogUnload(fields::about::dialog);
 }
 
-void contrast() { initialize_dialogs(); }
+void contrast() {
+  initialize_dialogs();
+  if (img_opn) putpaint();
+}
 
 void reload_current_kxl() {
   const std::string name = trim(kxl_file);
