@@ -245,8 +245,10 @@ bool user_leave_field(int32_t dialog, int32_t field, int32_t entered) {
   if (f->type == field_integer || f->type == field_real || f->type == field_double) {
     // A text that is not a number, or outside the range, goes back to the
     // last valid value: the program never reads a value it did not allow,
-    // and the note beside the field says so.
-    if (std::string why = detail::refusal_note(*f, f->text); why.empty()) {
+    // and the note beside the field says so. A text left as the program put
+    // it is the program's own value and not the user's to answer for.
+    if (f->text == f->valid_text) {
+    } else if (std::string why = detail::refusal_note(*f, f->text); why.empty()) {
       f->valid_text = f->text;
     } else {
       f->text = f->valid_text;

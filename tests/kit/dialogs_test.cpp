@@ -85,6 +85,14 @@ TEST_F(dialog_fields, a_note_lasts_until_its_field_changes) {
   EXPECT_EQ(harness::note(test_dialog, f_fixed), "") << "the newer note replaces the older";
   WDialogPutNote(f_int, "");
   EXPECT_EQ(harness::note(test_dialog), "");
+  // A value the program put outside the range, left as it is, is the
+  // program's: passing through the field refuses nothing.
+  WDialogPutInteger(f_int, 0);
+  ASSERT_TRUE(user_leave_field(test_dialog, f_int, f_text));
+  EXPECT_EQ(harness::note(test_dialog), "");
+  int32_t v = -1;
+  WDialogGetInteger(f_int, v);
+  EXPECT_EQ(v, 0);
   WDialogPutNote(f_fixed, "kept");
   WDialogHide();
   EXPECT_EQ(harness::note(test_dialog), "") << "a hidden dialog shows no note";
