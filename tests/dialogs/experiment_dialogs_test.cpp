@@ -225,6 +225,19 @@ TEST_F(simdialogs, SampleDialogFillsTheSpindleOnlyAtItsFirstOpening) {
   EXPECT_FALSE(ok);
   EXPECT_FLOAT_EQ(sample.size[0], 2.0f);
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(148));
+
+  // Sizes no sample has are refused where they are typed.
+  std::string small, large;
+  h.type(fields::sample::dialog, fields::sample::size_1, "-1")
+      .then([&] { small = kit::headless::harness::note(fields::sample::dialog, fields::sample::size_1); })
+      .type(fields::sample::dialog, fields::sample::size_2, "1e30")
+      .then([&] { large = kit::headless::harness::note(fields::sample::dialog, fields::sample::size_2); })
+      .push(fields::sample::dialog, 1);
+  sample_dialog(ok);
+  EXPECT_EQ(small, "-1 is below the smallest value allowed, 0.0001: 2.0000 kept");
+  EXPECT_EQ(large, "1e30 is above the largest value allowed, 100: 1.0000 kept");
+  EXPECT_FLOAT_EQ(sample.size[0], 2.0f);
+  EXPECT_FLOAT_EQ(sample.size[1], 1.0f);
 }
 
 }  // namespace
