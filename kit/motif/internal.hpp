@@ -62,6 +62,7 @@ struct window_view {
   std::vector<Widget> status_frames, status_labels;
   std::vector<int32_t> status_widths;
   std::vector<std::string> status_texts;
+  std::vector<std::string> status_shown;  // as the labels show them: blanks narrowed where the bar is full
   std::vector<int32_t> status_layout;  // left edge and width of each part, as last applied
   std::string title;
   int32_t cursor = -1;
