@@ -304,6 +304,37 @@ TEST_F(MotifMainWindow, StatusBarSizeAndScreenshot) {
   save_screenshot(mt::window_shell(0), "main_window.png");
 }
 
+// A protocol error spoils one request, not the session: it is told on the
+// console and the window goes on. A lost connection is told before the
+// program ends.
+TEST_F(MotifMainWindow, AnXErrorIsToldAndTheSessionGoesOnALostDisplayIsToldAtTheEnd) {
+  open_main_window();
+  mt::settle();
+  const int before = mt::x_errors();
+  testing::internal::CaptureStderr();
+  XMapWindow(mt::display(), 0x1FFFFFFF);  // a window that is not there: BadWindow
+  XCreatePixmap(mt::display(), XtWindow(mt::canvas(0)), 0, 10, 24);  // a pixmap of no width: BadValue
+  XSync(mt::display(), False);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mt::x_errors(), before + 2);
+  EXPECT_NE(told.find("X error ignored, the program goes on: BadWindow"), std::string::npos) << told;
+  EXPECT_NE(told.find("BadValue"), std::string::npos) << told;
+  const int32_t parts[] = {5000, -1};
+  kit::WindowStatusBarParts(parts);
+  kit::WindowOutStatusBar(1, "still here");
+  mt::settle();
+  ASSERT_NE(mt::status_part(0, 1), nullptr);
+  EXPECT_EQ(label_of(mt::status_part(0, 1)), "still here");
+
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        close(ConnectionNumber(mt::display()));
+        XSync(mt::display(), False);
+      },
+      testing::ExitedWithCode(1), "the connection to the X display .* was lost");
+}
+
 // Texts of fixed columns that together are wider than the window: their
 // runs of blanks are narrowed so that every part, the last too, is shown
 // whole; texts that fit are shown as they are.
