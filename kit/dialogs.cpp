@@ -147,7 +147,8 @@ std::string trimmed_text(std::string_view t) {
 
 // A bound as the user would type it.
 std::string bound_text(const field_model& f, double v) {
-  if (f.type == field_integer) return std::to_string(static_cast<long long>(std::clamp(v, -2147483648.0, 2147483647.0)));
+  if (f.type == field_integer)
+    return std::to_string(static_cast<long long>(std::clamp(v, -2147483648.0, 2147483647.0)));
   char b[32];
   std::snprintf(b, sizeof b, "%.6g", v);
   return b;

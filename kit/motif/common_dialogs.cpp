@@ -244,7 +244,8 @@ void take_ok(Widget box) {
     XtAppAddActions(XtWidgetToApplicationContext(box), actions, 1);
     action_added = true;
   }
-  XtOverrideTranslations(text, XtParseTranslationTable("<Key>Return: kit-chooser-ok()\n<Key>KP_Enter: kit-chooser-ok()"));
+  XtOverrideTranslations(text,
+                         XtParseTranslationTable("<Key>Return: kit-chooser-ok()\n<Key>KP_Enter: kit-chooser-ok()"));
   XtAddCallback(box, XmNcancelCallback, answered, answer_tag(2));
 }
 

@@ -140,7 +140,8 @@ TEST(DesktopFields, SaysWhatItRefusesAndDoesWhatItShows) {
   answer_ok("the box that no job is open");
 
   // ---- the chooser: a name that is not there, and Escape
-  choose(steps, "File > Open", {40111}, tessaryne::cmd_open, [] { return chooser() && on_screen(XtParent(chooser())); });
+  choose(steps, "File > Open", {40111}, tessaryne::cmd_open,
+         [] { return chooser() && on_screen(XtParent(chooser())); });
   steps.push_back({"a folder that does not exist, Return", [] { type_selection("/no/such/folder/job.kxl"); },
                    [&why] {
                      why = chooser_says();
@@ -153,7 +154,8 @@ TEST(DesktopFields, SaysWhatItRefusesAndDoesWhatItShows) {
                      return chooser() &&
                             why == "There is no file " + (dir / "missing.kxl").string() + ": choose a file that exists";
                    }});
-  picture(steps, "the chooser's word on a missing file", [] { return XtParent(chooser()); }, "fields_chooser_missing.png");
+  picture(steps, "the chooser's word on a missing file", [] { return XtParent(chooser()); },
+          "fields_chooser_missing.png");
   steps.push_back({"Escape closes the chooser", [] { key(XK_Escape); },
                    [] { return !chooser() && !tessaryne::img_opn; }});
 
@@ -171,11 +173,13 @@ TEST(DesktopFields, SaysWhatItRefusesAndDoesWhatItShows) {
   choose(steps, "File > Preferences", {40111}, 40038, [] { return on_screen(mt::dialog_shell(dlg_preferences)); });
   steps.push_back({"Apply", [] { click(mt::field_widget(dlg_preferences, fields::preferences::apply)); },
                    after_the_redraw([opened] { return same_pixels(canvas_now(), *opened); }), 5.0});
-  steps.push_back({"Cancel", [] {
+  steps.push_back({"Cancel",
+                   [] {
                      raise(mt::dialog_shell(dlg_preferences));
                      click(mt::field_widget(dlg_preferences, kit::button_cancel));
                    },
                    [] { return !kit::state().dialogs.count(dlg_preferences); }});
+
   // ---- the peak search: a block size below the smallest is refused where
   // it is typed; OK waits for the note to be read, and the next OK runs
   // with the value kept.
@@ -257,7 +261,8 @@ TEST(DesktopFields, SaysWhatItRefusesAndDoesWhatItShows) {
   picture(steps, "the Preferences", [] { return mt::dialog_shell(dlg_preferences); }, "fields_preferences.png");
   steps.push_back({"Apply", [] { click(mt::field_widget(dlg_preferences, fields::preferences::apply)); },
                    after_the_redraw([contrasted] { return same_pixels(canvas_now(), *contrasted); }), 5.0});
-  steps.push_back({"Cancel", [] {
+  steps.push_back({"Cancel",
+                   [] {
                      raise(mt::dialog_shell(dlg_preferences));
                      click(mt::field_widget(dlg_preferences, kit::button_cancel));
                    },
