@@ -377,13 +377,13 @@ std::array<double, 3> beam_turn(const vorx::vec3f& angles) {
 
 const std::vector<std::string> phi_tilt_rod{"VARY  Phi_angls", "VARY  Tilt_x_offset  Tilt_y_offset  Tilt_z_offset",
                                             "VARY  rOD_x_offset  rOD_y_offset  rOD_z_offset"};
-const offsets11 issue_offsets{0.0f, 0.08f, -0.06f, 0.10f, 0.0f, 0.0f, 0.15f, -0.10f, 0.12f, 0.0f, 0.0f};
+const offsets11 cylinder_offsets{0.0f, 0.08f, -0.06f, 0.10f, 0.0f, 0.0f, 0.15f, -0.10f, 0.12f, 0.0f, 0.0f};
 
 TEST(RefinementFit, ReachesTheMinimumFromStartsAwayFromTheTruth) {
   struct row {
     const char* what;
     bool flat;
-    float offsets;  // times those of the issue's cylinder (on the plate: its tilts and 2 mm of distance)
+    float offsets;  // times those of the tilted cylinder (on the plate: its tilts and 2 mm of distance)
     float turn;     // degrees off at the start
     std::vector<float> spindles;
   };
@@ -400,7 +400,7 @@ TEST(RefinementFit, ReachesTheMinimumFromStartsAwayFromTheTruth) {
     truth t;
     t.flat = r.flat;
     t.spindles = r.spindles;
-    t.off = scaled(issue_offsets, r.offsets);
+    t.off = scaled(cylinder_offsets, r.offsets);
     // A plate's position is its distance and centre angles, not a displacement.
     if (r.flat) t.off[6] = t.off[7] = t.off[8] = 0.0f, t.off[0] = 0.8f * r.offsets;
     const std::vector<int> free = r.flat ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{1, 2, 3, 6, 7, 8};
@@ -431,7 +431,7 @@ TEST(RefinementFit, ReachesTheMinimumFromStartsAwayFromTheTruth) {
 TEST(RefinementFit, TheCrystalsTurnAboutTheBeamAndTheDetectorsTiltAboutItAreReportedTogether) {
   const in_dir dir("fit_beam");
   truth t;
-  t.off = issue_offsets;
+  t.off = cylinder_offsets;
   const series sr(t);
   const outcome o = refine(sr, {turned(t.angles, 0.05f)}, phi_tilt_rod);
   ASSERT_TRUE(o.result.converged) << o.result.message;
@@ -500,7 +500,7 @@ TEST(RefinementFit, OneSpindleHoldsTheDetectorsTiltAboutTheBeam) {
   const in_dir dir("fit_one_spindle");
   truth t;
   t.spindles = {30.0f};
-  t.off = issue_offsets;
+  t.off = cylinder_offsets;
   t.off[2] = 0.0f;
   const series sr(t);
   const outcome o = refine(sr, {turned(t.angles, 0.05f)}, phi_tilt_rod);
