@@ -33,12 +33,17 @@ void checkworkingdirectory() {
     kit::IOsDirChange(trimmed(wd_directory));
     kit::IOsDirName(wd_directory);
   } else {
-    for (char& c : wd_directory)
+    // The bundle is found whatever the case of its name (".App",
+    // "/Contents"), but left for its folder by the folder's own name: on a
+    // volume that tells cases apart the lower-cased name is another folder,
+    // mostly one that does not exist.
+    std::string lower = wd_directory;
+    for (char& c : lower)
       if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    const std::size_t app = wd_directory.find(".app");
-    if (app != std::string::npos && wd_directory.find("/contents") != std::string::npos) {
+    const std::size_t app = lower.find(".app");
+    if (app != std::string::npos && lower.find("/contents") != std::string::npos) {
       // The separator in front of the bundle's name; s counts from 1.
-      const std::size_t slash = wd_directory.rfind('/', app);
+      const std::size_t slash = lower.rfind('/', app);
       if (slash != std::string::npos) {
         const std::size_t s = slash + 1;
         wd_directory.resize(s);

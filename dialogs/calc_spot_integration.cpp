@@ -74,24 +74,34 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
   int32_t kind = 0;
   kit::win_message message;
   kit::dialog_loop loop;
-  // Every message, not only the track bars' own, reads the bars back.
-  loop.message = [&](int32_t kind, const kit::win_message&) {
+  // Every message, not only the track bars' own, reads the bars back; a
+  // number typed into a field (inside the bar's range: the kit refuses
+  // another, with a note) moves its bar.
+  loop.message = [&](int32_t kind, const kit::win_message& m) {
     int32_t new_size = 0, new_border = 0;
     kit::WDialogGetTrackbar(fields::cutting_area::size_bar, new_size);
     kit::WDialogGetTrackbar(fields::cutting_area::border_bar, new_border);
-    kit::WDialogPutInteger(fields::cutting_area::size, new_size);
-    kit::WDialogPutInteger(fields::cutting_area::border, new_border);
+    if (kind == kit::msg_field_changed && m.value1 == fields::cutting_area::size)
+      kit::WDialogGetInteger(fields::cutting_area::size, new_size);
+    if (kind == kit::msg_field_changed && m.value1 == fields::cutting_area::border)
+      kit::WDialogGetInteger(fields::cutting_area::border, new_border);
     if (kind == kit::msg_push_button) return true;
-    if (new_size == size && new_border == border) {
-      if (kind == kit::msg_expose) paint_circle(size, border);
-      return false;
+    const int32_t held = limited_border(new_size, new_border);
+    if (new_size != size || held != border) {
+      size = new_size;
+      border = held;
+      paint_circle(size, border);
+    } else if (kind == kit::msg_expose) {
+      paint_circle(size, border);
     }
-    size = new_size;
-    border = limited_border(size, new_border);
-    if (border != new_border) kit::WDialogPutTrackbar(fields::cutting_area::border_bar, border);
+    kit::WDialogPutTrackbar(fields::cutting_area::size_bar, size);
+    kit::WDialogPutTrackbar(fields::cutting_area::border_bar, border);
     kit::WDialogPutInteger(fields::cutting_area::size, size);
     kit::WDialogPutInteger(fields::cutting_area::border, border);
-    paint_circle(size, border);
+    if (held != new_border)
+      kit::WDialogPutNote(fields::cutting_area::border, "A border of " + std::to_string(new_border) +
+                                                            " is more than half the circle: " + std::to_string(held) +
+                                                            " is used");
     return false;
   };
   kit::run_dialog_loop(loop, kind, message);
@@ -162,7 +172,7 @@ std::string flagged_counts(const spot_integration_result& r) {
     text += "; " + std::to_string(flagged) + " flagged:";
     const std::pair<int32_t, const char*> counts[] = {{r.saturated, " saturated"},
                                                        {r.edge, " at the image's edge"},
-                                                       {r.overlap, " overlapping another"},
+                                                       {r.overlap, " overlapping another spot"},
                                                        {r.excluded, " on excluded pixels"},
                                                        {r.no_background, " without a background"}};
     bool first = true;

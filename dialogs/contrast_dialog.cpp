@@ -107,10 +107,37 @@ int32_t selected_theme() {
   return position >= 1 && position <= 10 ? position : color_theme();
 }
 
+// Why the typed limits cannot be drawn with ("" when they can): an end at
+// or before the start, or a window outside every count, would show the
+// image in one colour.
+std::string limits_refusal(int32_t lo, int32_t hi, int32_t& field) {
+  field = fields::contrast::upper;
+  if (hi == 0) return {};
+  const std::string not_applied = ": the limits are not applied";
+  if (hi <= lo) return "Max " + std::to_string(hi) + " is not above Min " + std::to_string(lo) + not_applied;
+  if (hi <= tot_min)
+    return "Max " + std::to_string(hi) + " is not above the smallest count of the images, " + std::to_string(tot_min) +
+           not_applied;
+  field = fields::contrast::lower;
+  if (lo >= tot_max)
+    return "Min " + std::to_string(lo) + " is not below the largest count of the images, " + std::to_string(tot_max) +
+           not_applied;
+  return {};
+}
+
 void limits_button() {
   int32_t lo = 0, hi = 0;
   kit::WDialogGetInteger(fields::contrast::lower, lo);
   kit::WDialogGetInteger(fields::contrast::upper, hi);
+  int32_t field = 0;
+  if (const std::string why = limits_refusal(lo, hi, field); !why.empty()) {
+    kit::WDialogPutNote(field, why);
+    std::printf(" => %s\n", why.c_str());
+    std::fflush(stdout);
+    return;
+  }
+  kit::WDialogPutNote(fields::contrast::upper, {});
+  kit::WDialogPutNote(fields::contrast::lower, {});
   if (hi != 0) {
     max_contrast = hi;
     min_contrast = lo;
@@ -121,6 +148,15 @@ void limits_button() {
 void defaults_button() {
   int32_t& lo = setting(set_contrast_min).int_value;
   int32_t& hi = setting(set_contrast_max).int_value;
+  int32_t field = 0;
+  if (const std::string why = limits_refusal(std::max(lo, tot_min), std::min(hi, tot_max), field); !why.empty()) {
+    const std::string text = "The default limits of the Preferences, " + std::to_string(lo) + " and " +
+                             std::to_string(hi) + ", cannot be used: " + why.substr(0, why.find(':'));
+    kit::WDialogPutNote(fields::contrast::defaults, text);
+    std::printf(" => %s\n", text.c_str());
+    std::fflush(stdout);
+    return;
+  }
   lo = std::max(lo, tot_min);
   hi = std::min(hi, tot_max);
   apply_limits(lo, hi);

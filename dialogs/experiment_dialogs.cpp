@@ -288,7 +288,7 @@ bool instrument_dialog() {
       differs(d.nu_c, old_nc)) {
     const std::string cr2 = "\r\r";
     kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
-                     "V Dimension and/or H Dimention and/or Dist(R) Sample-Detector" + cr2 + "has changed" + cr2 +
+                     "V Dimension and/or H Dimension and/or Dist(R) Sample-Detector" + cr2 + "has changed" + cr2 +
                          "Recalculate (Gamma,Nu,X,Z) Limits",
                      "Question");
     if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) calc_angular_laue_limits(d);

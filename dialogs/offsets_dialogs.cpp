@@ -104,7 +104,7 @@ void reindex_observed_reflections() {
   kit::WDialogLoad(fields::reindex::dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   kit::WDialogSelect(fields::reindex::dialog);
-  kit::WDialogPutString(fields::reindex::tolerance, vorx::write_f(TOL, 8, 3));
+  kit::WDialogPutReal(fields::reindex::tolerance, TOL);
   const std::string name = img_n >= 1 && img_n <= file_im.size() ? file_im(img_n) : std::string();
   const std::string fileind = vorx::cut(indexed_peaks_file_name(name), 132);
   const std::string fileund = vorx::cut(unindexed_peaks_file_name(name), 132);
@@ -121,11 +121,10 @@ void reindex_observed_reflections() {
     // user no way out but Close.
     if (message.value1 == kit::button_ok || message.value1 == kit::button_cancel) return true;
     if (message.value1 == fields::reindex::apply) {
-      std::string text;
-      kit::WDialogGetString(fields::reindex::tolerance, text);
-      float t = TOL;
-      if (vorx::read_list(text, {t}) == vorx::read_ok && t > 0.0f) TOL = t;
-      kit::WDialogPutString(fields::reindex::tolerance, vorx::write_f(TOL, 8, 3));
+      // The field holds a tolerance the indexing can use: the kit refuses
+      // another, with a note, and keeps the last.
+      kit::WDialogGetReal(fields::reindex::tolerance, TOL);
+      kit::WDialogPutReal(fields::reindex::tolerance, TOL);
       output_indexed_reflections(TOL);
       show_counts();
     }

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <optional>
 #include <span>
 #include <string>
@@ -55,21 +56,25 @@ void dialog_step(int32_t dialog, int32_t first_radio, std::span<const param_fiel
   all_images = false;
   kit::WDialogLoad(dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  for (const param_field& f : fields) kit::WDialogPutInteger(f.field, param[f.element - 1]);
+  for (const param_field& f : fields) {
+    // The fields take no value the search cannot work with: the kit refuses
+    // a smaller one, and the note beside the field says so.
+    kit::WDialogRangeInteger(f.field, f.smallest, std::numeric_limits<int32_t>::max());
+    int32_t& v = param[f.element - 1];
+    const int32_t given = v;
+    v = std::max(v, f.smallest);
+    kit::WDialogPutInteger(f.field, v);
+    // A value from a job file below the smallest is raised, in the open.
+    if (given != v)
+      kit::WDialogPutNote(f.field, std::to_string(given) + " is below the smallest value the search can use: " +
+                                       std::to_string(v) + " is used");
+  }
   kit::WDialogPutRadioButton(first_radio);
   kit::dialog_loop loop;
   // The expose of the main window below may have drawn elsewhere.
   loop.dialog = dialog;
   loop.before_wait = [&] {
-    for (const param_field& f : fields) {
-      int32_t v = param[f.element - 1];
-      kit::WDialogGetInteger(f.field, v);
-      if (v < f.smallest) {
-        v = f.smallest;
-        kit::WDialogPutInteger(f.field, v);
-      }
-      param[f.element - 1] = v;
-    }
+    for (const param_field& f : fields) kit::WDialogGetInteger(f.field, param[f.element - 1]);
   };
   loop.expose = putpaint;
   loop.push_button = [](const kit::win_message&) { return true; };

@@ -68,7 +68,20 @@ void size_from_mm(float mm) {
   putpaint();
 }
 
-void save() {
+// Default contrast limits that would draw every image in one colour: an
+// upper limit (0 stands for the fraction) at or below the lower.
+bool limits_usable() {
+  int32_t lo = 0, hi = 0;
+  kit::WDialogGetInteger(1352, lo);
+  kit::WDialogGetInteger(1351, hi);
+  if (hi == 0 || hi > lo) return true;
+  kit::WDialogPutNote(1351, "Max " + std::to_string(hi) + " is not above Min " + std::to_string(lo) +
+                                ": nothing is saved (Max 0 takes the contrast fraction)");
+  return false;
+}
+
+bool save() {
+  if (!limits_usable()) return false;
   for (const integer_field& f : integer_fields) kit::WDialogGetInteger(f.field, setting(f.setting).int_value);
   float mm = 0.0f;
   kit::WDialogGetReal(fields::preferences::size_mm, mm);
@@ -79,6 +92,7 @@ void save() {
   saveallregistry();
   std::puts(" => Preferences saved!");
   std::fflush(stdout);
+  return true;
 }
 
 }  // namespace
@@ -114,6 +128,9 @@ void dlog_preferences() {
   size_px2mm(circl_siz, mm);
   kit::WDialogPutReal(fields::preferences::size_mm, mm);
   kit::WDialogPutTrackbar(fields::preferences::size_bar, truncated(10.0f * mm));
+  // The theme the window draws with, not a blank choice.
+  const int32_t theme = setting(set_color_theme).int_value;
+  if (theme >= 1 && theme <= 10) kit::WDialogPutOption(fields::preferences::theme, theme);
   preferencesupdatepeak();
 
   kit::dialog_loop loop;
@@ -141,7 +158,7 @@ void dlog_preferences() {
     } else if (button == fields::preferences::apply) {
       restore_main_drawing();
     } else if (button == kit::button_ok || button == kit::button_cancel) {
-      if (button == kit::button_ok) save();
+      if (button == kit::button_ok && !save()) return false;
       restore_main_drawing();
       kit::WDialogSelect(dlg_preferences);
       kit::WDialogHide();

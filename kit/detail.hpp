@@ -5,6 +5,7 @@
 #define KIT_DETAIL_HPP
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 
 #include "kit/backend.hpp"
@@ -67,6 +68,14 @@ void build_toolbar(window_model& w, int32_t toolbar_id);
 void select_radio(dialog_model& d, const field_model& f);
 // A numeric field's text reads as a number inside the field's range.
 bool numeric_text_valid(const field_model& f, std::string_view text);
+// Why the text cannot stand in the field ("" when it can): "\"abc\" is not a
+// number", "-5 is below the smallest value allowed, 0".
+std::string numeric_refusal(const field_model& f, std::string_view text);
+// The note of a refused text: the reason and the value kept.
+std::string refusal_note(const field_model& f, std::string_view text);
+// Puts a note beside a field of the dialog, or takes it away ("", only when
+// it is that field's).
+void set_note(dialog_model& d, int32_t field, std::string text);
 
 // Collects the programs started without waiting that have ended.
 void reap_children();

@@ -1,6 +1,8 @@
 // kit/dialogs.cpp: loaded dialogs, their fields and the modal loop.
 #include <algorithm>
+#include <cstdio>
 #include <initializer_list>
+#include <string>
 
 #include "kit/detail.hpp"
 #include "kit/dialogs.hpp"
@@ -135,15 +137,69 @@ void select_radio(dialog_model& d, const field_model& f) {
     if (g.type == field_radio && g.radio_group == f.radio_group) g.checked = &g == &f ? checked : unchecked;
 }
 
-bool numeric_text_valid(const field_model& f, std::string_view text) {
-  if (f.type == field_integer) {
-    int32_t v = 0;
-    if (!read_integer_text(text, v)) return false;
-    return !f.has_range || (v >= f.lower && v <= f.upper);
-  }
+namespace {
+
+std::string trimmed_text(std::string_view t) {
+  while (!t.empty() && (t.front() == ' ' || t.front() == '\t')) t.remove_prefix(1);
+  while (!t.empty() && (t.back() == ' ' || t.back() == '\t')) t.remove_suffix(1);
+  return std::string(t);
+}
+
+// A bound as the user would type it.
+std::string bound_text(const field_model& f, double v) {
+  if (f.type == field_integer)
+    return std::to_string(static_cast<long long>(std::clamp(v, -2147483648.0, 2147483647.0)));
+  char b[32];
+  std::snprintf(b, sizeof b, "%.6g", v);
+  return b;
+}
+
+bool sign_and_digits(std::string_view t) {
+  if (!t.empty() && (t.front() == '+' || t.front() == '-')) t.remove_prefix(1);
+  return !t.empty() && t.find_first_not_of("0123456789") == std::string_view::npos;
+}
+
+}  // namespace
+
+std::string numeric_refusal(const field_model& f, std::string_view text) {
+  const std::string t = trimmed_text(text);
+  const std::string quoted = "\"" + t + "\"";
+  if (t.empty()) return "The field needs a number";
   double v = 0.0;
-  if (!read_real_text(text, v)) return false;
-  return !f.has_range || (v >= f.lower && v <= f.upper);
+  if (f.type == field_integer) {
+    int32_t i = 0;
+    if (!read_integer_text(text, i)) {
+      if (sign_and_digits(t)) return t + " is too large for the field";
+      if (read_real_text(text, v)) return t + " is not a whole number";
+      return quoted + " is not a number";
+    }
+    v = i;
+  } else if (!read_real_text(text, v)) {
+    return real_text_form(text) ? t + " is too large for the field" : quoted + " is not a number";
+  }
+  if (f.has_range && v < f.lower) return t + " is below the smallest value allowed, " + bound_text(f, f.lower);
+  if (f.has_range && v > f.upper) return t + " is above the largest value allowed, " + bound_text(f, f.upper);
+  return {};
+}
+
+bool numeric_text_valid(const field_model& f, std::string_view text) { return numeric_refusal(f, text).empty(); }
+
+std::string refusal_note(const field_model& f, std::string_view text) {
+  const std::string why = numeric_refusal(f, text);
+  if (why.empty()) return why;
+  const std::string kept = trimmed_text(f.valid_text);
+  return why + (kept.empty() ? ": the field stays empty" : ": " + kept + " kept");
+}
+
+void set_note(dialog_model& d, int32_t field, std::string text) {
+  if (text.empty() && d.note_field != field) return;
+  const int32_t before = d.note_field;
+  d.note_field = text.empty() ? 0 : field;
+  d.note = std::move(text);
+  ++d.notes;
+  // The field the note was beside is told too: it no longer has it.
+  if (before && before != field) be().field_updated(d.id, before);
+  be().field_updated(d.id, field);
 }
 
 }  // namespace detail
@@ -232,6 +288,8 @@ void WDialogHide() {
     return;
   }
   d->shown = 0;
+  d->note_field = 0;
+  d->note.clear();
   detail::be().dialog_hidden(d->id);
 }
 
@@ -258,6 +316,12 @@ void WDialogUnload(int32_t dialog) {
 namespace {
 
 void changed(const field_model& f) { detail::be().field_updated(mstate().current_dialog, f.id); }
+
+// The program gave the field another text: a note about what it held goes.
+void drop_note(const field_model& f, const std::string& before) {
+  dialog_model* d = detail::dialog(mstate().current_dialog);
+  if (d && d->note_field == f.id && f.text != before) detail::set_note(*d, f.id, {});
+}
 
 // The current dialog's field when it is of one of the types, else nullptr
 // with the failure recorded.
@@ -294,8 +358,10 @@ void WDialogPutReal(int32_t field, double value, std::string_view format) {
   std::string_view fmt = !format.empty()     ? format
                          : !f->format.empty() ? std::string_view(f->format)
                                               : std::string_view(default_real_format);
-  f->text = format_real(value, fmt, f->type != field_double);
+  const std::string before = f->text;
+  f->text = shown_real(value, fmt, f->type != field_double);
   f->valid_text = f->text;
+  drop_note(*f, before);
   changed(*f);
 }
 
@@ -310,8 +376,10 @@ void WDialogGetInteger(int32_t field, int32_t& value) {
 void WDialogPutInteger(int32_t field, int32_t value) {
   field_model* f = typed_field(field, {field_integer, field_text});
   if (!f) return;
+  const std::string before = f->text;
   f->text = std::to_string(value);
   f->valid_text = f->text;
+  drop_note(*f, before);
   changed(*f);
 }
 
@@ -357,12 +425,20 @@ void WDialogPutString(int32_t field, std::string_view text) {
     default: break;
   }
   int32_t max = f->res ? f->res->max_length : 0;
+  const std::string before = f->text;
   f->text = std::string(max > 0 && text.size() > static_cast<std::size_t>(max) ? text.substr(0, max) : text);
   if (f->type == field_integer || f->type == field_real || f->type == field_double) {
     if (detail::numeric_text_valid(*f, f->text)) f->valid_text = f->text;
     else f->text = f->valid_text;
   }
+  drop_note(*f, before);
   changed(*f);
+}
+
+void WDialogPutNote(int32_t field, std::string_view text) {
+  field_model* f = current_field(field);
+  if (!f) return;
+  detail::set_note(*detail::dialog(mstate().current_dialog), field, std::string(text));
 }
 
 void WDialogGetCheckBox(int32_t field, int32_t& state) {
@@ -544,7 +620,7 @@ void WGridGetReal(int32_t field, int32_t column, int32_t row, float& value) {
 void WGridPutReal(int32_t field, int32_t column, int32_t row, double value) {
   field_model* f = nullptr;
   if (grid_cell* c = cell(field, column, row, &f)) {
-    c->text = format_real(value, default_real_format, true);
+    c->text = shown_real(value, default_real_format, true);
     changed(*f);
   }
 }

@@ -28,10 +28,13 @@ void WDialogHide();
 void WDialogUnload(int32_t dialog = 0);
 
 // Numbers: a range-limited field accepts only values inside its range; the
-// user's text that is not a number, or lies outside, is put back to the last
-// valid value when the field is left. Reals show in the field's format
-// (Fortran edit descriptor, the resources' or "(G15.5E2)") unless a format is
-// passed here.
+// user's text that is not a finite number, or lies outside, is put back to
+// the last valid value when the field is left, and a note beside the field
+// says what was refused and what was kept (a button press that left the field
+// waits: the dialog stays for the note to be read). Reals show in the
+// field's format (Fortran edit descriptor, the resources' or "(G15.5E2)")
+// unless a format is passed here; a value too wide for a fixed format shows in
+// exponent form of the same width rather than as stars.
 void WDialogGetReal(int32_t field, float& value);
 void WDialogGetReal(int32_t field, double& value);
 void WDialogPutReal(int32_t field, double value, std::string_view format = {});
@@ -62,6 +65,12 @@ void WDialogRangeProgressBar(int32_t field, int32_t minimum, int32_t maximum);
 void WDialogFieldState(int32_t field, int32_t state);
 // Puts the keyboard focus into a field.
 void WDialogSetField(int32_t field);
+// A note beside a field, saying what the program refused or changed of what
+// the user gave it (the same note the kit puts for a refused number); ""
+// takes the field's note away. A dialog shows one note at a time: a new one
+// replaces the last. It goes when the user edits the field, the program puts
+// another value into it, or the dialog is hidden.
+void WDialogPutNote(int32_t field, std::string_view text);
 
 int32_t WInfoDialog(int32_t item);
 

@@ -2,6 +2,7 @@
 // the way a desktop toolkit delivers them.
 #include <algorithm>
 #include <cmath>
+#include <string>
 
 #include "kit/detail.hpp"
 #include "kit/dialog_layout.hpp"
@@ -227,6 +228,8 @@ bool user_edit_text(int32_t dialog, int32_t field, std::string_view text) {
   }
   int32_t max = f->res ? f->res->max_length : 0;
   f->text = std::string(max > 0 && text.size() > static_cast<std::size_t>(max) ? text.substr(0, max) : text);
+  // The user answers the note by typing anew.
+  if (dialog_model* d = detail::dialog(dialog); d && d->note_field == field) detail::set_note(*d, field, {});
   detail::be().field_updated(dialog, field);
   return true;
 }
@@ -241,9 +244,17 @@ bool user_leave_field(int32_t dialog, int32_t field, int32_t entered) {
   d->focus = entered;
   if (f->type == field_integer || f->type == field_real || f->type == field_double) {
     // A text that is not a number, or outside the range, goes back to the
-    // last valid value: the program never reads a value it did not allow.
-    if (detail::numeric_text_valid(*f, f->text)) f->valid_text = f->text;
-    else f->text = f->valid_text;
+    // last valid value: the program never reads a value it did not allow,
+    // and the note beside the field says so. A text left as the program put
+    // it is the program's own value and not the user's to answer for.
+    if (f->text == f->valid_text) {
+    } else if (std::string why = detail::refusal_note(*f, f->text); why.empty()) {
+      f->valid_text = f->text;
+    } else {
+      f->text = f->valid_text;
+      ++d->refusals;
+      detail::set_note(*d, field, std::move(why));
+    }
     detail::be().field_updated(dialog, field);
   }
   win_message m = from(dialog);

@@ -37,9 +37,11 @@ bool user_close_dialog(int32_t dialog);  // the close box: button 2
 // what was drawn at their top left), and a resize message of the dialog
 // carries the new size.
 bool user_resize_dialog(int32_t dialog, int32_t width, int32_t height);
-// Typing changes the text only; leaving the field validates it (a number that
-// does not read or lies outside the range goes back to the last valid value)
-// and sends the field-changed message (left field, entered field).
+// Typing changes the text only (and takes away the field's note); leaving
+// the field validates it (a number that does not read or lies outside the
+// range goes back to the last valid value, with a note beside the field that
+// says so, and the dialog's count of refusals grows) and sends the
+// field-changed message (left field, entered field).
 bool user_edit_text(int32_t dialog, int32_t field, std::string_view text);
 bool user_leave_field(int32_t dialog, int32_t field, int32_t entered);
 bool user_set_check(int32_t dialog, int32_t field, int32_t state);

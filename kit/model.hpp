@@ -123,6 +123,15 @@ struct dialog_model {
   int32_t focus = 0;
   int32_t exit_button = 0;
   surface canvas;  // the dialog's own surface (IGrSelect target_field, 0)
+  // What was refused or changed in a field, shown beside it: the kit's own
+  // word on a typed number it put back, or the program's (WDialogPutNote).
+  // One at a time; 0 and "" when none.
+  int32_t note_field = 0;
+  std::string note;
+  uint32_t notes = 0;  // grows with every note put, the same one again too
+  // Grows with every typed number the kit refuses: a backend whose button
+  // press left a field sees that the press must wait until the note is read.
+  uint32_t refusals = 0;
 
   field_model* field(int32_t fid);
   const field_model* field(int32_t fid) const;

@@ -2,7 +2,11 @@
 // formatter and field readers.
 #include "kit/numbers.hpp"
 
+#include <algorithm>
 #include <charconv>
+#include <cmath>
+#include <cstdio>
+#include <cstring>
 
 #include "vorx/text_math/fortran_format.hpp"
 
@@ -48,6 +52,20 @@ std::string format_real(double value, std::string_view format, bool single) {
   return vorx::fmt(format, {value});
 }
 
+std::string shown_real(double value, std::string_view format, bool single) {
+  std::string text = format_real(value, format, single);
+  if (text.empty() || text.find_first_not_of('*') != std::string::npos || !std::isfinite(value)) return text;
+  const double v = single ? static_cast<double>(static_cast<float>(value)) : value;
+  const int width = static_cast<int>(text.size());
+  for (int digits = std::min(width, 16); digits >= 0; --digits) {
+    char b[64];
+    std::snprintf(b, sizeof b, "%.*E", digits, v);
+    const int n = static_cast<int>(std::strlen(b));
+    if (n <= width) return std::string(static_cast<std::size_t>(width - n), ' ') + b;
+  }
+  return text;
+}
+
 bool read_real_text(std::string_view text, double& value) {
   std::string_view t = trimmed(text);
   if (!one_real_token(t)) return false;
@@ -55,9 +73,13 @@ bool read_real_text(std::string_view text, double& value) {
   // A field with a decimal point reads as written; without one, d = 0 keeps
   // the digits an integer.
   if (vorx::read_f(t, 0, v) != vorx::read_ok) return false;
+  // "1e999" has the form of a number but no value a field can hold.
+  if (!std::isfinite(v)) return false;
   value = v;
   return true;
 }
+
+bool real_text_form(std::string_view text) { return one_real_token(trimmed(text)); }
 
 bool read_integer_text(std::string_view text, int32_t& value) {
   std::string_view t = trimmed(text);

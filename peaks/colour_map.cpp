@@ -8,7 +8,7 @@ namespace tessaryne {
 
 const char* const colour_theme_labels[10] = {
     "HEAT",          "Blue Green",          "Black and White",          "Rainbow",          "Dark Bright Rainbow",
-    "Inverted HEAT", "Inverted Blue Green", "Inverted Black and White", "Inverted Rainbow", "Brigth Dark Rainbow"};
+    "Inverted HEAT", "Inverted Blue Green", "Inverted Black and White", "Inverted Rainbow", "Bright Dark Rainbow"};
 
 namespace {
 // Integer part of a single-precision component.

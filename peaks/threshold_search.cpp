@@ -45,9 +45,9 @@ namespace tessaryne {
 namespace {
 
 
-// Working values of the mask during the scan, told apart from the Part's
-// marks so that no copy of the image is needed; finish_marks turns them into
-// the final values.
+// Working values of the mask during the scan, above the mask's own marks
+// (up to 5) so that no copy of the image is needed; finish_marks turns them
+// into the final values.
 constexpr int8_t taken_none = 6;      // taken by a region that was too small: 0
 constexpr int8_t taken_peak = 7;      // taken, and a centroid's pixel: 1
 // Added to 0 or 1 on a seed candidate that no region has taken; any other

@@ -65,6 +65,11 @@ void initialize_dialogs() {
   x_contr = (i_min + i_max) * 0.5f;
   y_contr = 0.5f;
   calc_curv_points(x_contr, y_contr, i_min, 0.0f, i_max, 1.0f, x_bz, y_bz);
+  // The textures were drawn with the curve that was in force before: they
+  // are drawn again with this one, so what the window shows is the contrast
+  // that the dialog, the Preferences and the next redraw all work from.
+  if (imageflags.allocated())
+    for (bool& f : imageflags) f = false;
 }
 
 void initializetessaryne() {

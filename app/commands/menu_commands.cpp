@@ -114,22 +114,53 @@ void about() {
   kit::WDialogUnload(fields::about::dialog);
 }
 
-void contrast() { initialize_dialogs(); }
+void contrast() {
+  initialize_dialogs();
+  if (img_opn) putpaint();
+}
 
 void reload_current_kxl() {
   const std::string name = trim(kxl_file);
-  bool found = false;
-  // The job again, without its image list.
-  read_kxl_file(job(), found, false, nullptr, true);
-  if (!found) {
+  // Without an open job there is nothing to read again: the name may still
+  // be the last job of the recent list, whose crystal was never loaded.
+  if (name.empty() || !cell_loaded) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
+                     "No job is open, so there is no job file to read again.\rFile > Open opens one.",
+                     "Information Message");
+    std::puts("=> Reload current KXL: no job is open");
+    std::fflush(stdout);
+    return;
+  }
+  // The file is tried in records of its own first, as File > Open tries
+  // it: one that no longer opens as a job leaves the job as it is.
+  const job_file_check check = check_job_file(name);
+  if (!check.found) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "File not found: " + name, "Error Message");
     std::printf("=> File not found: <%s>\n", name.c_str());
     std::fflush(stdout);
     return;
   }
+  if (!check.opens) {
+    std::string text = "Error reading the unit cell or the space group symbol";
+    for (const std::string& n : check.notes) text += '\r' + n;
+    text += "\rThe job is kept as it was.";
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Information");
+    return;
+  }
+  bool found = false;
+  // The job again, without its image list.
+  read_kxl_file(job(), found, false, nullptr, true);
+  if (!found || !cell_loaded) {
+    // The file changed since it was tried: say what the reading found.
+    std::string text = found ? "Error reading the unit cell or the space group symbol" : "File not found: " + name;
+    for (const std::string& n : job().job_notes) text += '\r' + n;
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, text, "Information");
+    return;
+  }
   // The job read again puts its orientation in force at the goniometer
   // zero: it goes back on the image shown, the sliders' angles with it.
   follow_image_shown();
+  kit::WindowOutStatusBar(1, "Job file " + name + " read again");
 }
 
 // "The file: <name> has been created" and the question whether to see it.

@@ -276,6 +276,12 @@ int32_t harness::field_state(int32_t dialog, int32_t fid) {
 
 bool harness::dialog_loaded(int32_t dialog) { return state().dialogs.count(dialog) != 0; }
 
+std::string harness::note(int32_t dialog, int32_t field) {
+  auto it = state().dialogs.find(dialog);
+  if (it == state().dialogs.end() || it->second.note_field == 0) return {};
+  return field == 0 || it->second.note_field == field ? it->second.note : std::string();
+}
+
 int32_t harness::dialog_shown(int32_t dialog) {
   auto it = state().dialogs.find(dialog);
   return it == state().dialogs.end() ? 0 : it->second.shown;

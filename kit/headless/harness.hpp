@@ -96,6 +96,9 @@ class harness {
   static std::string field_text(int32_t dialog, int32_t field);
   static int32_t field_state(int32_t dialog, int32_t field);
   static bool dialog_loaded(int32_t dialog);
+  // The note the dialog shows beside a field ("" none); with a field, only
+  // when the note is beside that one.
+  static std::string note(int32_t dialog, int32_t field = 0);
   static int32_t dialog_shown(int32_t dialog);
   static const menu_node* menu_item(int32_t command, int32_t window = 0);
   static const toolbar_button* tool_button(int32_t command, int32_t window = 0);

@@ -10,9 +10,11 @@
 #include <Xm/Protocols.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "kit/detail.hpp"
 #include "kit/input.hpp"
@@ -70,6 +72,47 @@ const char* family_of(int32_t family) {
     case 3: return "Bitstream Vera Sans Mono,DejaVu Sans Mono,Liberation Mono,monospace";
     default: return "Liberation Sans,Arial,DejaVu Sans,sans-serif";
   }
+}
+
+// X errors seen since the program started, and how many were told.
+int x_error_count = 0;
+constexpr int x_errors_told = 50;
+
+// A protocol error (a window gone before the request reached the server, a
+// value a new monitor layout no longer takes, a window manager racing us)
+// spoils one request, not the session: it is told on the console and the
+// program goes on with its job. Xlib's own handler would end the process.
+int x_error(Display* d, XErrorEvent* e) {
+  ++x_error_count;
+  if (x_error_count > x_errors_told) return 0;
+  char what[160] = "";
+  XGetErrorText(d, e->error_code, what, sizeof what);
+  char request[80] = "";
+  if (e->request_code < 128) {
+    const std::string code = std::to_string(e->request_code);
+    XGetErrorDatabaseText(d, "XRequest", code.c_str(), "", request, sizeof request);
+  }
+  std::fprintf(stderr, "=> kit: X error ignored, the program goes on: %s (request %s%s%d.%d, resource 0x%lx)\n", what,
+               request, *request ? " " : "", e->request_code, e->minor_code, e->resourceid);
+  if (x_error_count == x_errors_told) std::fprintf(stderr, "=> kit: further X errors are not told\n");
+  std::fflush(stderr);
+  return 0;
+}
+
+// The connection itself is gone (the X server ended, the session was
+// closed): nothing can be shown or asked any more. Xlib ends the process
+// when this returns; the user learns why, instead of a bare exit, and the
+// process ends at once rather than running exit handlers that would call
+// on the dead connection again.
+int x_io_error(Display* d) {
+  const int error = errno;
+  std::fflush(stdout);
+  std::fprintf(stderr,
+               "=> kit: the connection to the X display %s was lost (%s): the program cannot go on and ends; "
+               "what it had not written to a file is lost\n",
+               d ? DisplayString(d) : "", error ? std::strerror(error) : "closed by the server");
+  std::fflush(stderr);
+  std::_Exit(1);
 }
 
 }  // namespace
@@ -212,6 +255,8 @@ void motif_backend::open_display() {
                  std::getenv("DISPLAY") ? std::getenv("DISPLAY") : "");
     return;
   }
+  XSetErrorHandler(x_error);
+  XSetIOErrorHandler(x_io_error);
   // Point sizes as the dialog layouts were made for: 96 dots per inch
   // whatever the screen claims, so a dialog unit is the same number of pixels
   // everywhere.
@@ -536,6 +581,7 @@ void motif_backend::field_updated(int32_t dialog, int32_t field) {
       if (g->type == field_radio)
         if (const field_model* gm = d->field(g->id)) sync_field(*g, *gm);
   if (d->focus != v->focus && v->shown_type) sync_dialog(*v, *d);
+  sync_note(*v, *d);
 }
 
 // ---- the event loop ------------------------------------------------------------
@@ -695,6 +741,7 @@ const menu_view* find_item(const std::vector<menu_view>& items, int32_t command)
 }  // namespace
 
 Display* display() { return b() ? b()->dpy() : nullptr; }
+int x_errors() { return x_error_count; }
 XtAppContext app() { return b() ? b()->app() : nullptr; }
 
 Widget window_shell(int32_t window) {

@@ -14,6 +14,7 @@
 #include <Xm/Text.h>
 #include <Xm/TextF.h>
 #include <Xm/ComboBox.h>
+#include <X11/keysym.h>
 #include <dirent.h>
 #include <fnmatch.h>
 #include <sys/stat.h>
@@ -220,6 +221,11 @@ void filter_chosen(Widget, XtPointer fsb, XtPointer data) {
   XmFileSelectionDoSearch(static_cast<Widget>(fsb), nullptr);
 }
 
+void chooser_ok_action(Widget, XEvent*, String*, Cardinal*) {
+  if (motif_backend* b = running())
+    if (common_view* c = b->common(); c && c->answer == 0) c->answer = 1;
+}
+
 // OK of a chooser answers at once, whatever the box would do with the
 // selection itself (move into a directory, refuse a name not in its list):
 // the chooser's own loop decides on the selection.
@@ -227,8 +233,57 @@ void take_ok(Widget box) {
   Widget ok = XmFileSelectionBoxGetChild(box, XmDIALOG_OK_BUTTON);
   XtRemoveAllCallbacks(ok, XmNactivateCallback);
   XtAddCallback(ok, XmNactivateCallback, answered, answer_tag(1));
-  XtAddCallback(box, XmNokCallback, answered, answer_tag(1));  // Return in the selection
+  XtAddCallback(box, XmNokCallback, answered, answer_tag(1));
+  // Return in the selection answers as OK does, with the name as typed: the
+  // box's own handling of the key puts its last selection back over a name
+  // in a folder that does not exist, and says nothing.
+  Widget text = XmFileSelectionBoxGetChild(box, XmDIALOG_TEXT);
+  static bool action_added = false;
+  if (!action_added) {
+    static XtActionsRec actions[] = {{const_cast<char*>("kit-chooser-ok"), chooser_ok_action}};
+    XtAppAddActions(XtWidgetToApplicationContext(box), actions, 1);
+    action_added = true;
+  }
+  XtOverrideTranslations(text,
+                         XtParseTranslationTable("<Key>Return: kit-chooser-ok()\n<Key>KP_Enter: kit-chooser-ok()"));
   XtAddCallback(box, XmNcancelCallback, answered, answer_tag(2));
+}
+
+// What the chooser says about the name typed: in the selection's own label,
+// in a dark red, or the label's usual "Selection" again ("" text).
+void chooser_note(motif_backend& b, Widget box, const std::string& text) {
+  Widget label = XmFileSelectionBoxGetChild(box, XmDIALOG_SELECTION_LABEL);
+  if (!label) return;
+  XmString s = xm_string(text.empty() ? "Selection" : text);
+  XtVaSetValues(label, XmNlabelString, s, XmNforeground, b.pixel(text.empty() ? 0x000000 : 0x0000B0), nullptr);
+  XmStringFree(s);
+}
+
+// Escape closes the chooser as Cancel does, wherever the focus is: the
+// lists and the filter choice keep the key to themselves otherwise.
+void escape_pressed(Widget, XtPointer, XEvent* e, Boolean*) {
+  if (e->type != KeyPress) return;
+  if (XLookupKeysym(&e->xkey, 0) != XK_Escape) return;
+  if (motif_backend* b = running())
+    if (common_view* c = b->common(); c && c->answer == 0) c->answer = 2;
+}
+
+void escape_closes(Widget w) {
+  // Gadgets have no window and take no events of their own.
+  if (!XtIsWidget(w)) return;
+  XtAddEventHandler(w, KeyPressMask, False, escape_pressed, nullptr);
+  if (!XtIsComposite(w)) return;
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  for (Cardinal i = 0; i < count; ++i) escape_closes(children[i]);
+}
+
+// The folder part of a path ("/" for a name in the root), "" for a bare name.
+std::string folder_of(const std::string& path) {
+  const std::size_t slash = path.rfind('/');
+  if (slash == std::string::npos) return {};
+  return slash == 0 ? "/" : path.substr(0, slash);
 }
 
 // Colour chooser: three scales and a sample.
@@ -395,6 +450,7 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
     XmStringFree(s);
   }
   XtManageChild(box);
+  escape_closes(shell);
   fit_names(box);
   std::string chosen;
   run_until([&] {
@@ -421,10 +477,26 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
       if (!chosen.empty() && chosen[0] != '/') chosen = here + (here.empty() || here.back() == '/' ? "" : "/") + chosen;
     }
     // Several names come from the list, so they exist.
-    const bool usable = names.size() >= 2 || (!chosen.empty() && !is_dir(chosen) &&
-                                               (!(r.flags & select_must_exist) || exists(chosen)));
-    if (!usable) common_.answer = 0;  // stays open, as a chooser does on a name it cannot take
-    return usable;
+    if (names.size() >= 2) return true;
+    common_.answer = 0;  // stays open, as a chooser does on a name it cannot take, and says why
+    if (chosen.empty() || chosen == here || chosen + "/" == here) {
+      chooser_note(*this, box, "Type a file name, or choose one from the list");
+    } else if (is_dir(chosen)) {
+      // A folder typed: the chooser goes there.
+      XmString d = xm_string(chosen);
+      XtVaSetValues(box, XmNdirectory, d, nullptr);
+      XmStringFree(d);
+      XmFileSelectionDoSearch(box, nullptr);
+      chooser_note(*this, box, "");
+    } else if (const std::string folder = folder_of(chosen); !folder.empty() && !is_dir(folder)) {
+      chooser_note(*this, box, "There is no folder " + folder + ": choose a folder that exists");
+    } else if ((r.flags & select_must_exist) && !exists(chosen)) {
+      chooser_note(*this, box, "There is no file " + chosen + ": choose a file that exists");
+    } else {
+      common_.answer = 1;
+      return true;
+    }
+    return false;
   });
   const bool ok = common_.answer == 1;
   keep_chooser_size(shell);
@@ -474,6 +546,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
     XmStringFree(s);
   }
   XtManageChild(box);
+  escape_closes(shell);
   fit_names(box);
   std::string chosen;
   run_until([&] {
@@ -481,8 +554,10 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
     chosen = xm_text(box, XmNdirSpec);
     if (chosen.empty()) chosen = xm_text(box, XmNdirectory);
     while (chosen.size() > 1 && chosen.back() == '/') chosen.pop_back();
-    if (!is_dir(chosen)) common_.answer = 0;
-    return is_dir(chosen);
+    if (is_dir(chosen)) return true;
+    common_.answer = 0;
+    chooser_note(*this, box, "There is no folder " + chosen + ": choose a folder that exists");
+    return false;
   });
   const bool ok = common_.answer == 1;
   keep_chooser_size(shell);

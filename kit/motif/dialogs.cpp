@@ -124,6 +124,14 @@ std::string wrapped(XftFont* font, Display* d, const std::string& text, int32_t 
 
 // ---- callbacks ---------------------------------------------------------------
 
+// The note leaves the screen once the user goes on elsewhere, as a tool tip
+// does; the model keeps it, and the next note puts it back.
+void put_note_away(dialog_view& v) {
+  if (!v.note || v.note_put_away) return;
+  v.note_put_away = true;
+  XtUnmanageChild(v.note);
+}
+
 void text_changed(Widget w, XtPointer tag, XtPointer) {
   motif_backend* b = live_backend();
   if (!b) return;
@@ -133,6 +141,7 @@ void text_changed(Widget w, XtPointer tag, XtPointer) {
   // that one was left for this one.
   if (f->d->edited && f->d->edited != f->id) b->commit_edit(*f->d, f->id);
   f->d->edited = f->id;
+  if (f->d->note_field != f->id) put_note_away(*f->d);
   user_edit_text(f->d->id, f->id, f->text);
 }
 
@@ -161,18 +170,33 @@ void text_activated(Widget, XtPointer tag, XtPointer) {
   if (!dm) return;
   for (const field_model& g : dm->fields)
     if (g.type == field_button && g.res && (g.res->style & style_default_button) && g.state == field_enabled) {
-      b->commit_edit(*f->d, g.id);
-      user_push_button(f->d->id, g.id);
+      // A number the kit refused on the way: the dialog stays with its note.
+      if (b->commit_edit(*f->d, g.id) || g.id == button_cancel) user_push_button(f->d->id, g.id);
       return;
     }
 }
 
-void button_pressed(Widget, XtPointer tag, XtPointer) {
+void button_pressed(Widget, XtPointer tag, XtPointer data) {
   motif_backend* b = live_backend();
   if (!b) return;
   field_view* f = tag_fv(tag);
-  b->commit_edit(*f->d, f->id);
-  user_push_button(f->d->id, f->id);
+  dialog_view& v = *f->d;
+  // A press that made the kit refuse a typed number waits: the dialog stays
+  // with the note, read before the program acts on the value kept; the next
+  // press goes through. The focus may have left the field for the button
+  // as the press began, a moment before it ends here. Cancel never waits.
+  const auto* cbs = static_cast<XmPushButtonCallbackStruct*>(data);
+  const XEvent* e = cbs ? cbs->event : nullptr;
+  const Time now = e && (e->type == ButtonPress || e->type == ButtonRelease) ? e->xbutton.time
+                   : e && (e->type == KeyPress || e->type == KeyRelease)    ? e->xkey.time
+                                                                              : XtLastTimestampProcessed(b->dpy());
+  const bool just_refused = v.refused_for == f->id && now - v.refused_at < 1000;
+  v.refused_for = 0;
+  const bool refused = !b->commit_edit(v, f->id) || just_refused;
+  if (refused && f->id != button_cancel) return;
+  // The note was read: the user went on. A new one comes with the press.
+  put_note_away(v);
+  user_push_button(v.id, f->id);
 }
 
 void toggle_changed(Widget w, XtPointer tag, XtPointer) {
@@ -249,7 +273,7 @@ void spin(field_view* f, int32_t step) {
     if (!read_real_text(fm->valid_text, v) && !is_blank(fm->valid_text)) return;
     v += step;
     if (fm->has_range) v = std::clamp(v, fm->lower, fm->upper);
-    next = format_real(v, fm->format.empty() ? default_real_format : fm->format, fm->type != field_double);
+    next = shown_real(v, fm->format.empty() ? default_real_format : fm->format, fm->type != field_double);
   }
   // A step changes the field in place: typed, and left for itself.
   user_edit_text(f->d->id, f->id, next);
@@ -768,10 +792,12 @@ void motif_backend::place_fields(dialog_view& v, const dialog_model& m) {
     }
     XtVaSetValues(main, XmNx, p.x, XmNy, p.y, XmNwidth, p.w, XmNheight, p.h, nullptr);
   }
+  place_note(v);
 }
 
 void motif_backend::sync_dialog(dialog_view& v, const dialog_model& m) {
   for (std::size_t i = 0; i < v.fields.size() && i < m.fields.size(); ++i) sync_field(*v.fields[i], m.fields[i]);
+  sync_note(v, m);
   if (v.shown_type && m.focus != v.focus) {
     v.focus = m.focus;
     if (field_view* f = v.field(m.focus); f && f->w && XtIsManaged(f->outer ? f->outer : f->w))
@@ -968,17 +994,123 @@ void motif_backend::settle_focus(dialog_view& v) {
   commit_edit(v, entered);
 }
 
-void motif_backend::commit_edit(dialog_view& v, int32_t entered) {
+bool motif_backend::commit_edit(dialog_view& v, int32_t entered) {
   // The field losing the focus, and the one typed into (the user may type
   // into the next field before the leave of the last was settled): each is
   // reported once, except the one the focus is in, whose edit goes on.
   const int32_t pending[2] = {v.leaving, v.edited != v.leaving ? v.edited : 0};
   v.leaving = 0;
+  const dialog_model* m = detail::dialog(v.id);
+  const uint32_t refusals = m ? m->refusals : 0;
   for (int32_t left : pending) {
     if (!left || left == entered) continue;
     if (left == v.edited) v.edited = 0;
     user_leave_field(v.id, left, entered);
   }
+  m = detail::dialog(v.id);
+  if (!m || m->refusals == refusals) return true;
+  v.refused_for = entered;
+  v.refused_at = XtLastTimestampProcessed(dpy());
+  return false;
+}
+
+void motif_backend::sync_note(dialog_view& v, const dialog_model& m) {
+  if (!v.board || m.notes == v.notes) return;
+  v.notes = m.notes;
+  v.note_field = m.note_field;
+  v.note_text = m.note;
+  if (!v.note) {
+    Arg a[12];
+    Cardinal k = 0;
+    XtSetArg(a[k], XmNbackground, pixel(0xD8FFFF)), ++k;  // a pale yellow, as a tool tip
+    XtSetArg(a[k], XmNforeground, pixel(0x000000)), ++k;
+    XtSetArg(a[k], XmNborderWidth, 1), ++k;
+    XtSetArg(a[k], XmNborderColor, pixel(0x404040)), ++k;
+    XtSetArg(a[k], XmNmarginWidth, 3), ++k;
+    XtSetArg(a[k], XmNmarginHeight, 1), ++k;
+    XtSetArg(a[k], XmNalignment, XmALIGNMENT_BEGINNING), ++k;
+    XtSetArg(a[k], XmNrecomputeSize, True), ++k;
+    XtSetArg(a[k], XmNtraversalOn, False), ++k;
+    v.note = XmCreateLabel(v.board, const_cast<char*>("note"), a, k);
+    // A click on the note puts it away, for what it covers.
+    XtAddEventHandler(
+        v.note, ButtonPressMask, False,
+        [](Widget w, XtPointer tag, XEvent*, Boolean*) {
+          static_cast<dialog_view*>(tag)->note_put_away = true;
+          XtUnmanageChild(w);
+        },
+        &v);
+  }
+  v.note_put_away = false;
+  if (v.note_text.empty() || !v.field(v.note_field)) {
+    XtUnmanageChild(v.note);
+    return;
+  }
+  place_note(v);
+}
+
+void motif_backend::place_note(dialog_view& v) {
+  field_view* f = v.note ? v.field(v.note_field) : nullptr;
+  if (!f || v.note_text.empty() || v.note_put_away) return;
+  Widget at = f->outer ? f->outer : f->w;
+  Position fx = 0, fy = 0;
+  Dimension fw = 0, fh = 0, bw = 0, bh = 0;
+  XtVaGetValues(at, XmNx, &fx, XmNy, &fy, XmNwidth, &fw, XmNheight, &fh, nullptr);
+  XtVaGetValues(v.board, XmNwidth, &bw, XmNheight, &bh, nullptr);
+  // Lines no wider than the dialog.
+  const std::string text = wrapped_lines(xft_font(0), dpy(), x_text(v.note_text), std::max(40, bw - 16));
+  XmString s = xm_string(text);
+  XtVaSetValues(v.note, XmNlabelString, s, nullptr);
+  XmStringFree(s);
+  Dimension nw = 0, nh = 0;
+  XtVaGetValues(v.note, XmNwidth, &nw, XmNheight, &nh, nullptr);
+  // Beside the field, where it hides the least of what the user works
+  // (buttons, fields, boxes): under it, over it, at its right or left, in
+  // that order where they hide as much.
+  struct box {
+    int x, y, w, h;
+  };
+  const int W = nw, H = nh, right_edge = std::max(2, static_cast<int>(bw) - W - 4);
+  const int bottom_edge = std::max(0, static_cast<int>(bh) - H - 2);
+  auto inside = [&](int x, int y) {
+    return box{std::clamp(x, 2, right_edge), std::clamp(y, 0, bottom_edge), W, H};
+  };
+  const box places[] = {inside(fx, fy + fh + 1),           inside(fx + fw - W, fy + fh + 1),
+                        inside(fx, fy - H - 3),            inside(fx + fw - W, fy - H - 3),
+                        inside(fx + fw + 4, fy + (fh - H) / 2), inside(fx - W - 4, fy + (fh - H) / 2)};
+  auto hidden = [&](const box& b) {
+    long area = 0;
+    for (const auto& other : v.fields) {
+      if (other.get() == f || other->type == field_label || other->type == field_group) continue;
+      // Worst over a field typed into, then over a button.
+      const long weight = is_text_type(other->type) || other->type == field_combo || other->type == field_listbox ||
+                                  other->type == field_grid
+                              ? 8
+                          : other->type == field_button ? 4
+                                                        : 1;
+      Widget o = other->outer ? other->outer : other->w;
+      if (!o || !XtIsManaged(o)) continue;
+      Position ox = 0, oy = 0;
+      Dimension ow = 0, oh = 0;
+      XtVaGetValues(o, XmNx, &ox, XmNy, &oy, XmNwidth, &ow, XmNheight, &oh, nullptr);
+      const int w = std::min(b.x + b.w, ox + ow) - std::max(b.x, static_cast<int>(ox));
+      const int h = std::min(b.y + b.h, oy + oh) - std::max(b.y, static_cast<int>(oy));
+      if (w > 0 && h > 0) area += weight * w * h;
+    }
+    // Over the field itself it would hide what was refused.
+    const int w = std::min(b.x + b.w, fx + fw) - std::max(b.x, static_cast<int>(fx));
+    const int h = std::min(b.y + b.h, fy + fh) - std::max(b.y, static_cast<int>(fy));
+    if (w > 0 && h > 0) area += 16L * w * h;
+    return area;
+  };
+  box best = places[0];
+  long least = hidden(best);
+  for (const box& b : places)
+    if (const long a = hidden(b); a < least) least = a, best = b;
+  const int x = best.x, y = best.y;
+  XtVaSetValues(v.note, XmNx, x, XmNy, y, nullptr);
+  XtManageChild(v.note);
+  if (XtIsRealized(v.note)) XRaiseWindow(dpy(), XtWindow(v.note));
 }
 
 }  // namespace kit::motif

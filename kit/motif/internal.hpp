@@ -62,6 +62,7 @@ struct window_view {
   std::vector<Widget> status_frames, status_labels;
   std::vector<int32_t> status_widths;
   std::vector<std::string> status_texts;
+  std::vector<std::string> status_shown;  // as the labels show them: blanks narrowed where the bar is full
   std::vector<int32_t> status_layout;  // left edge and width of each part, as last applied
   std::string title;
   int32_t cursor = -1;
@@ -112,6 +113,18 @@ struct dialog_view {
   // background (fields stand on it).
   Pixmap surface = 0;
   uint64_t surface_serial = 0;
+  // The note beside a field (a label over the dialog's other fields), and
+  // the field and text it shows.
+  Widget note = nullptr;
+  int32_t note_field = 0;
+  std::string note_text;
+  uint32_t notes = 0;            // the model's count of notes when it was last shown
+  bool note_put_away = false;    // put away by a click: back with the next note
+  // The last leave the kit refused: the field it was left for, and when (the
+  // server's time), so that the press of a button that took the focus
+  // waits for the note.
+  int32_t refused_for = 0;
+  Time refused_at = 0;
   field_view* field(int32_t id);
 };
 
@@ -201,7 +214,11 @@ class motif_backend final : public backend {
   void place_fields(dialog_view& v, const dialog_model& m);
   void show_surface(dialog_view& v, const dialog_model& m);
   void settle_focus(dialog_view& v);
-  void commit_edit(dialog_view& v, int32_t entered);
+  // Reports the pending edits as left for `entered`; false when the kit
+  // refused a typed number among them (its note is then on screen).
+  bool commit_edit(dialog_view& v, int32_t entered);
+  void sync_note(dialog_view& v, const dialog_model& m);
+  void place_note(dialog_view& v);
   bool ensure_dialog(int32_t id);  // builds and realizes a loaded dialog's widgets
 
   Widget gl_widget(int32_t kind, int32_t id, int32_t dialog);

@@ -17,6 +17,8 @@ namespace kit::motif::testing {
 
 Display* display();
 XtAppContext app();
+// The X protocol errors the kit has logged and passed over since the start.
+int x_errors();
 
 // Widgets of the open windows (handle 0 the main window); nullptr when the
 // window, item or part is not there.

@@ -490,6 +490,7 @@ void motif_backend::sync_status(window_view& v, const window_model& m) {
     v.status_frames.clear();
     v.status_labels.clear();
     v.status_texts.clear();
+    v.status_shown.clear();
     v.status_widths = m.status_widths;
     if (!m.status_widths.empty()) {
       const XftFont* font = xft_font(0);
@@ -534,6 +535,7 @@ void motif_backend::sync_status(window_view& v, const window_model& m) {
         v.status_frames.push_back(frame);
         v.status_labels.push_back(label);
         v.status_texts.emplace_back(" ");
+        v.status_shown.emplace_back(" ");
         if (rest) break;
       }
       XtVaSetValues(v.main, XmNmessageWindow, v.status, nullptr);
@@ -544,13 +546,23 @@ void motif_backend::sync_status(window_view& v, const window_model& m) {
   }
   for (std::size_t i = 0; i < v.status_labels.size(); ++i) {
     const std::string text = i < m.status_texts.size() && !m.status_texts[i].empty() ? m.status_texts[i] : " ";
-    if (v.status_texts[i] != text) {
-      set_label(v.status_labels[i], text);
-      v.status_texts[i] = text;
-    }
+    v.status_texts[i] = text;
   }
   layout_status(v);
 }
+
+namespace {
+
+// The text with every run of blanks inside it narrowed to one: the columns
+// of a fixed layout, given up where the bar has no room for them.
+std::string narrowed_blanks(const std::string& text) {
+  std::string out;
+  for (std::size_t i = 0; i < text.size(); ++i)
+    if (text[i] != ' ' || out.empty() || out.back() != ' ') out += text[i];
+  return out;
+}
+
+}  // namespace
 
 void motif_backend::fit_shell(window_view& v) {
   // The drawing area keeps its size; the shell takes the height of the bars
@@ -569,33 +581,60 @@ void motif_backend::layout_status(window_view& v) {
   if (!v.status || v.status_frames.empty()) return;
   const int32_t total = std::max<int32_t>(v.width, 1);
   const std::size_t n = v.status_frames.size();
-  std::vector<int32_t> layout;  // left edge and width of each part
-  int32_t x = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const bool rest = i + 1 == n;
-    int32_t width = rest ? total - x : static_cast<int32_t>(static_cast<int64_t>(v.status_widths[i]) * total / 10000);
-    if (!rest) {
-      // The text with the frame's shadows and a little air on each side.
-      XmRenderTable rt = nullptr;
-      XtVaGetValues(v.status_labels[i], XmNrenderTable, &rt, nullptr);
-      XmString s = xm_string(v.status_texts[i]);
-      const int32_t need = (rt ? static_cast<int32_t>(XmStringWidth(rt, s)) : 0) + 12;
-      XmStringFree(s);
-      // The part that takes the rest keeps a little room.
-      width = std::clamp(std::max(width, need), 1, std::max(1, total - x - 8));
+  XmRenderTable rt = nullptr;
+  XtVaGetValues(v.status_labels[0], XmNrenderTable, &rt, nullptr);
+  // The text with the frame's shadows and a little air on each side.
+  auto need = [rt](const std::string& text) {
+    XmString s = xm_string(text);
+    const int32_t w = (rt ? static_cast<int32_t>(XmStringWidth(rt, s)) : 0) + 12;
+    XmStringFree(s);
+    return w;
+  };
+  auto place = [&](const std::vector<std::string>& texts, std::vector<int32_t>& layout) {
+    layout.clear();
+    int32_t x = 0;
+    bool whole = true;
+    for (std::size_t i = 0; i < n; ++i) {
+      const bool rest = i + 1 == n;
+      const int32_t wants = need(texts[i]);
+      int32_t width = rest ? total - x : static_cast<int32_t>(static_cast<int64_t>(v.status_widths[i]) * total / 10000);
+      // A part is never narrower than its text; the part that takes the
+      // rest keeps a little room.
+      if (!rest) width = std::clamp(std::max(width, wants), 1, std::max(1, total - x - 8));
+      if (width < wants) whole = false;
+      layout.push_back(x);
+      layout.push_back(width);
+      x += width;
     }
-    layout.push_back(x);
-    layout.push_back(width);
-    x += width;
+    return whole;
+  };
+  // Where the texts do not all fit, their runs of blanks are narrowed
+  // first, so that no part (mostly the last) is cut off.
+  std::vector<std::string> shown = v.status_texts;
+  std::vector<int32_t> layout;
+  if (!place(shown, layout)) {
+    for (std::string& t : shown) t = narrowed_blanks(t);
+    place(shown, layout);
   }
+  for (std::size_t i = 0; i < n; ++i)
+    if (v.status_shown[i] != shown[i]) {
+      set_label(v.status_labels[i], shown[i]);
+      v.status_shown[i] = shown[i];
+    }
   if (layout == v.status_layout) return;
   v.status_layout = layout;
   syncing = true;
   // The last part too gets its width, so that no part asks the form to be
   // wider than the window.
-  for (std::size_t i = 0; i < n; ++i)
-    XtVaSetValues(v.status_frames[i], XmNleftOffset, layout[2 * i], XmNwidth, std::max(1, layout[2 * i + 1]),
-                  nullptr);
+  // Its label too: a label keeps the width its longest text gave it, and
+  // the frame, made to hold it, would push the part over the one before.
+  for (std::size_t i = 0; i < n; ++i) {
+    Dimension shadow = 0;
+    XtVaGetValues(v.status_frames[i], XmNshadowThickness, &shadow, nullptr);
+    const int32_t width = std::max(1, layout[2 * i + 1]);
+    XtVaSetValues(v.status_labels[i], XmNwidth, std::max(1, width - 2 * shadow), nullptr);
+    XtVaSetValues(v.status_frames[i], XmNleftOffset, layout[2 * i], XmNwidth, width, nullptr);
+  }
   syncing = false;
 }
 

@@ -47,7 +47,7 @@ class working_directory : public shell {
 };
 
 TEST_F(working_directory, OutOfABundleToTheFolderThatHoldsIt) {
-  scratch_dir dir("wd");
+  scratch_dir dir("InTools");  // capitals in the path, as in /Users/ann/Tools
   const std::filesystem::path inside = std::filesystem::path(dir.str()) / "Viewer.app" / "Contents" / "MacOS";
   std::filesystem::create_directories(inside);
   std::filesystem::current_path(inside);
@@ -69,12 +69,12 @@ TEST_F(working_directory, OutOfABundleToTheFolderThatHoldsIt) {
 }
 
 TEST_F(working_directory, AFolderOutsideABundleStays) {
-  scratch_dir dir("wdplain");
+  scratch_dir dir("PlainData");
   std::filesystem::current_path(dir.str());
   tessaryne::op_system = "MACO";
   tessaryne::checkworkingdirectory();
   EXPECT_EQ(std::filesystem::current_path().string(), dir.str());
-  EXPECT_EQ(tessaryne::wd_directory, dir.str()) << "already lower case";
+  EXPECT_EQ(tessaryne::wd_directory, dir.str()) << "the folder's own name, whatever its case";
   EXPECT_TRUE(tessaryne::wd_done);
 }
 

@@ -183,7 +183,7 @@ TEST_F(shell, EveryCommandIsAnsweredAndNoneSilently) {
       {40167, "Sorry, this option is not yet implemented."},
       {40154, "Sorry, this option is not yet implemented."},
       {40118, "The Apply_Offset status is off"},
-      {40166, "File not found: "},
+      {40166, "No job is open, so there is no job file to read again.\rFile > Open opens one."},
       {40123, "File not found: "}, {40124, "File not found: "}, {40125, "File not found: "}, {40126, "File not found: "},
       {40155, "No address of the update feed is set (setting UpdateFeedAddress)."},
       {40036, "The file: Reflections_File.hkl has been created\rDo you want to see the results?"},

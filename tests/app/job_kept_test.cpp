@@ -27,6 +27,7 @@
 #include "shell_fixture.hpp"
 #include "tests/app/small_job.hpp"
 #include "view/main_window.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 
 namespace {
 
@@ -236,6 +237,33 @@ TEST_F(job_kept, AJobFileThatWillNotOpenKeepsTheOpenJob) {
   // The program still answers, on the job it kept.
   send(kit::msg_command, tessaryne::cmd_next_image);
   EXPECT_EQ(tessaryne::img_n, 2);
+}
+
+// The job's own file spoilt while it is open: Reload current KXL says why
+// and keeps the job, its crystal included, as it was.
+TEST_F(job_kept, AJobFileSpoiltSinceItOpenedIsNotReadAgain) {
+  open_job();
+  const job_seen before = job_seen::now();
+  const std::string name(vorx::trim_right(tessaryne::kxl_file));
+  std::ifstream in(name);
+  std::string good;
+  for (std::string l; std::getline(in, l);) good += l + "\n";
+  in.close();
+  std::ofstream(name) << "These are the notes of the night shift.\n";
+  const std::size_t shown = box_texts().size();
+  testing::internal::CaptureStdout();
+  send(kit::msg_command, 40166);  // Reload current KXL
+  const std::string said = testing::internal::GetCapturedStdout();
+  ASSERT_EQ(box_texts().size(), shown + 1) << said;
+  const std::string box = box_texts().back();
+  EXPECT_EQ(box.rfind("Error reading the unit cell or the space group symbol\r", 0), 0u) << box;
+  EXPECT_NE(box.find("The job is kept as it was."), std::string::npos) << box;
+  EXPECT_TRUE(job_seen::now() == before);
+  // Mended, the file is read again.
+  std::ofstream(name) << good;
+  send(kit::msg_command, 40166);
+  EXPECT_EQ(box_texts().size(), shown + 1);
+  EXPECT_TRUE(job_seen::now() == before);
 }
 
 // An image of the job's list that cannot be read keeps its place: the

@@ -61,6 +61,33 @@ TEST_F(calc_spots, BorderIsHeldToHalfTheSize) {
   EXPECT_EQ(edg_circl_cut_old, 5) << "Cancel keeps the offered values";
 }
 
+// Numbers typed into the fields move the bars; a border too wide for the
+// circle is held to half of it in the open, and a size beyond the bar is
+// refused where it is typed.
+TEST_F(calc_spots, TypedValuesMoveTheBarsOrSayWhyNot) {
+  std::string size_note, border_note, border_shown;
+  int32_t size_track = 0, border_track = 0;
+  h.type(fields::cutting_area::dialog, fields::cutting_area::size, "999")
+      .then([&] { size_note = kit::headless::harness::note(fields::cutting_area::dialog, fields::cutting_area::size); })
+      .type(fields::cutting_area::dialog, fields::cutting_area::size, "30")
+      .type(fields::cutting_area::dialog, fields::cutting_area::border, "20")
+      .then([&] {
+        kit::WDialogGetTrackbar(fields::cutting_area::size_bar, size_track);
+        kit::WDialogGetTrackbar(fields::cutting_area::border_bar, border_track);
+        border_shown = kit::headless::harness::field_text(fields::cutting_area::dialog, fields::cutting_area::border);
+        border_note = kit::headless::harness::note(fields::cutting_area::dialog, fields::cutting_area::border);
+      })
+      .push(fields::cutting_area::dialog, 2);
+  bool ok = true;
+  int32_t size = 0, border = 0;
+  integrate_f_calc_spots(ok, size, border);
+  EXPECT_EQ(size_note, "999 is above the largest value allowed, 100: 20 kept");
+  EXPECT_EQ(size_track, 30);
+  EXPECT_EQ(border_track, 15);
+  EXPECT_EQ(std::stoi(border_shown), 15);
+  EXPECT_EQ(border_note, "A border of 20 is more than half the circle: 15 is used");
+}
+
 TEST_F(calc_spots, QuestionCancelledChangesNothing) {
   h.answer_box(kit::answer_second);
   bool ok = true;

@@ -112,6 +112,62 @@ TEST_F(contrast, LimitsAreClampedAndAZeroUpperLimitUsesTheFraction) {
   EXPECT_EQ(show_max_lim, 10000);
 }
 
+// Limits that would draw every image in one colour are not applied: the
+// note says which limit and why, and the curve stays as it was. The
+// Preferences' defaults are held to the same rule.
+TEST_F(contrast, LimitsThatDrawOneColourAreRefusedWithANote) {
+  struct row {
+    const char *lower, *upper;
+    int32_t field;
+    const char* note;
+  };
+  const row rows[] = {
+      {"0", "-5", fields::contrast::upper, "Max -5 is not above Min 0: the limits are not applied"},
+      {"3000", "3000", fields::contrast::upper, "Max 3000 is not above Min 3000: the limits are not applied"},
+      {"-100", "-50", fields::contrast::upper,
+       "Max -50 is not above the smallest count of the images, 0: the limits are not applied"},
+      {"10000", "20000", fields::contrast::lower,
+       "Min 10000 is not below the largest count of the images, 10000: the limits are not applied"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(std::string(r.lower) + " to " + r.upper);
+    std::string note;
+    h.type(fields::contrast::dialog, fields::contrast::lower, r.lower)
+        .type(fields::contrast::dialog, fields::contrast::upper, r.upper)
+        .push(fields::contrast::dialog, fields::contrast::limits)
+        .then([&] { note = kit::headless::harness::note(fields::contrast::dialog, r.field); })
+        .push(fields::contrast::dialog, 1);
+    dlog_contrast();
+    EXPECT_EQ(note, r.note);
+    EXPECT_FLOAT_EQ(i_min, 0.0f);
+    EXPECT_FLOAT_EQ(i_max, 0.5f);
+    EXPECT_EQ(max_contrast, 5000);
+    EXPECT_FLOAT_EQ(x_bz.back(), 0.5f);
+  }
+  // Good limits after refused ones: applied, and the note goes.
+  std::string note = "unread";
+  h.type(fields::contrast::dialog, fields::contrast::upper, "-5")
+      .push(fields::contrast::dialog, fields::contrast::limits)
+      .type(fields::contrast::dialog, fields::contrast::upper, "4000")
+      .push(fields::contrast::dialog, fields::contrast::limits)
+      .then([&] { note = kit::headless::harness::note(fields::contrast::dialog); })
+      .push(fields::contrast::dialog, 1);
+  dlog_contrast();
+  EXPECT_EQ(note, "");
+  EXPECT_FLOAT_EQ(i_max, 0.4f);
+
+  setting(set_contrast_min).int_value = 20000;
+  setting(set_contrast_max).int_value = 30000;
+  h.push(fields::contrast::dialog, fields::contrast::defaults)
+      .then([&] { note = kit::headless::harness::note(fields::contrast::dialog, fields::contrast::defaults); })
+      .push(fields::contrast::dialog, 1);
+  dlog_contrast();
+  EXPECT_EQ(note,
+            "The default limits of the Preferences, 20000 and 30000, cannot be used: Max 10000 is not above Min 20000");
+  EXPECT_FLOAT_EQ(i_max, 0.4f);
+  EXPECT_EQ(setting(set_contrast_min).int_value, 20000) << "the settings are not changed";
+}
+
 TEST_F(contrast, TrackBarsDragEachOtherAlong) {
   struct row {
     float from_min, from_max;

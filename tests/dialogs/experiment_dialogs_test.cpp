@@ -124,7 +124,7 @@ TEST_F(instrument, LimitsQuestionOnlyWhenTheGeometryMoved) {
     EXPECT_EQ(boxes.size() > before, r.want_box);
     if (r.want_box) {
       EXPECT_EQ(boxes.back(),
-                "V Dimension and/or H Dimention and/or Dist(R) Sample-Detector\r\rhas changed\r\r"
+                "V Dimension and/or H Dimension and/or Dist(R) Sample-Detector\r\rhas changed\r\r"
                 "Recalculate (Gamma,Nu,X,Z) Limits");
     }
     // Answered No (or not asked): the limit stays as typed.
@@ -277,6 +277,19 @@ TEST_F(simdialogs, SampleDialogFillsTheSpindleOnlyAtItsFirstOpening) {
   EXPECT_FALSE(ok);
   EXPECT_FLOAT_EQ(sample.size[0], 2.0f);
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(148));
+
+  // Sizes no sample has are refused where they are typed.
+  std::string small, large;
+  h.type(fields::sample::dialog, fields::sample::size_1, "-1")
+      .then([&] { small = kit::headless::harness::note(fields::sample::dialog, fields::sample::size_1); })
+      .type(fields::sample::dialog, fields::sample::size_2, "1e30")
+      .then([&] { large = kit::headless::harness::note(fields::sample::dialog, fields::sample::size_2); })
+      .push(fields::sample::dialog, 1);
+  sample_dialog(ok);
+  EXPECT_EQ(small, "-1 is below the smallest value allowed, 0.0001: 2.0000 kept");
+  EXPECT_EQ(large, "1e30 is above the largest value allowed, 100: 1.0000 kept");
+  EXPECT_FLOAT_EQ(sample.size[0], 2.0f);
+  EXPECT_FLOAT_EQ(sample.size[1], 1.0f);
 }
 
 }  // namespace

@@ -103,6 +103,20 @@ TEST_F(simdialogs, ReindexDialogCountsPeakRowsAndKeepsItsTolerance) {
   reindex_observed_reflections();
   EXPECT_EQ(tol, "   3.000");
   EXPECT_EQ(indexed, "    0");
+
+  // A tolerance the indexing cannot use is refused where it is typed.
+  std::string note;
+  h.type(fields::reindex::dialog, fields::reindex::tolerance, "1e30")
+      .then([&] {
+        tol = kit::headless::harness::field_text(fields::reindex::dialog, fields::reindex::tolerance);
+        note = kit::headless::harness::note(fields::reindex::dialog, fields::reindex::tolerance);
+      })
+      .push(fields::reindex::dialog, fields::reindex::apply)
+      .push(fields::reindex::dialog, 2);
+  reindex_observed_reflections();
+  EXPECT_EQ(tol, "   3.000");
+  EXPECT_EQ(note, "1e30 is above the largest value allowed, 100: 3.000 kept");
+  EXPECT_FLOAT_EQ(TOL, 3.0f);
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(142));
   file_im.release();
   TOL = 2.5f;

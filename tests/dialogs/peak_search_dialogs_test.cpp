@@ -47,25 +47,40 @@ TEST_F(dialogs, ViewingImageSearchesOnlyTheImageShown) {
   EXPECT_EQ(kit::headless::harness::status(0, 1), std::to_string(spots2.size()) + " peaks found in image 2");
 }
 
-// A value below the smallest the search can use is put back into the field
-// at the next message; what was typed stays even when the dialog is
+// A value below the smallest the search can use is refused where it is
+// typed: the field keeps its value and the note beside it says why; the
+// smallest itself is taken. What was typed stays even when the dialog is
 // cancelled, and nothing is searched then.
-TEST_F(dialogs, SmallValuesAreRaisedAndKeptOnCancel) {
+TEST_F(dialogs, ValuesBelowTheSmallestAreRefusedWithANote) {
   struct row {
     int32_t dialog, field;
     const char* typed;
     int32_t element, want;
+    const char* note;
   };
+  // Start values {30, 8, 30, 3, 8, 50}.
   const row rows[] = {
-      {116, 1003, "0", 1, 3}, {116, 1002, "1", 3, 2}, {116, 1120, "2", 6, 5}, {116, 1119, "-4", 5, 1},
-      {105, 1003, "0", 1, 3}, {105, 1002, "1", 3, 1}, {105, 1002, "0", 3, 1}, {105, 1004, "-1", 2, 0},
+      {116, 1003, "0", 1, 30, "0 is below the smallest value allowed, 3: 30 kept"},
+      {116, 1002, "1", 3, 30, "1 is below the smallest value allowed, 2: 30 kept"},
+      {116, 1120, "-50", 6, 50, "-50 is below the smallest value allowed, 5: 50 kept"},
+      {116, 1119, "-4", 5, 8, "-4 is below the smallest value allowed, 1: 8 kept"},
+      {116, 1120, "5", 6, 5, ""},
+      {116, 1002, "2", 3, 2, ""},
+      {105, 1002, "0", 3, 2, "0 is below the smallest value allowed, 1: 2 kept"},
+      {105, 1002, "1", 3, 1, ""},
+      {105, 1004, "-1", 2, 8, "-1 is below the smallest value allowed, 0: 8 kept"},
+      {105, 1004, "0", 2, 0, ""},
+      {105, 1003, "abc", 1, 30, "\"abc\" is not a number: 30 kept"},
   };
   make_stack(90, 180, {spots1});
   for (const row& r : rows) {
     SCOPED_TRACE(std::to_string(r.dialog) + " field " + std::to_string(r.field) + " typed " + r.typed);
-    std::string shown;
+    std::string shown, note;
     h.type(r.dialog, r.field, r.typed)
-        .then([&] { shown = kit::headless::harness::field_text(r.dialog, r.field); })
+        .then([&] {
+          shown = kit::headless::harness::field_text(r.dialog, r.field);
+          note = kit::headless::harness::note(r.dialog, r.field);
+        })
         .push(r.dialog, 2);
     if (r.dialog == 116)
       find_peaks_threshold();
@@ -73,14 +88,31 @@ TEST_F(dialogs, SmallValuesAreRaisedAndKeptOnCancel) {
       find_peaks_kob();
     EXPECT_EQ(fnd_param[static_cast<std::size_t>(r.element - 1)], r.want);
     EXPECT_EQ(std::stoi(shown), r.want);
+    EXPECT_EQ(note, r.note);
     EXPECT_EQ(peak_list(1).n, 0);
     EXPECT_FALSE(peaks_found);
   }
   // The next opening shows the kept value.
   std::string shown;
-  h.then([&] { shown = kit::headless::harness::field_text(116, 1003); }).push(116, 2);
+  h.then([&] { shown = kit::headless::harness::field_text(105, 1002); }).push(105, 2);
+  find_peaks_kob();
+  EXPECT_EQ(std::stoi(shown), 1);
+}
+
+// A value the search cannot use that comes from elsewhere (a job file's
+// conditions) is raised when the dialog opens, and the note says so.
+TEST_F(dialogs, AValueFromAJobFileBelowTheSmallestIsRaisedInTheOpen) {
+  make_stack(90, 180, {spots1});
+  fnd_param[5] = 2;
+  std::string shown, note;
+  h.then([&] {
+     shown = kit::headless::harness::field_text(116, 1120);
+     note = kit::headless::harness::note(116, 1120);
+   }).push(116, 2);
   find_peaks_threshold();
-  EXPECT_EQ(std::stoi(shown), 3);
+  EXPECT_EQ(shown, "5");
+  EXPECT_EQ(note, "2 is below the smallest value the search can use: 5 is used");
+  EXPECT_EQ(fnd_param[5], 5);
 }
 
 TEST_F(dialogs, SlopeSearchCoversOnlyTheZoomedArea) {

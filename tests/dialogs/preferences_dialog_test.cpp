@@ -105,5 +105,34 @@ TEST_F(preferences, ThemeComboAndButtonsThatChangeNothing) {
   EXPECT_EQ(circl_siz, size);
 }
 
+// The combo shows the theme the window draws with; default contrast limits
+// out of order are not saved, the note says why, and the dialog stays for
+// them to be mended.
+TEST_F(preferences, ShowsTheThemeInForceAndSavesOnlyLimitsInOrder) {
+  setting(set_color_theme).int_value = 4;
+  int32_t theme_shown = 0;
+  std::string note;
+  bool still_shown = false;
+  h.then([&] {
+     theme_shown = kit::headless::harness::field(fields::preferences::dialog, fields::preferences::theme)->option;
+   })
+      .type(fields::preferences::dialog, 1352, "500")
+      .type(fields::preferences::dialog, 1351, "100")
+      .push(fields::preferences::dialog, 1)
+      .then([&] {
+        note = kit::headless::harness::note(fields::preferences::dialog, 1351);
+        still_shown = kit::headless::harness::dialog_shown(fields::preferences::dialog) != 0;
+      })
+      .type(fields::preferences::dialog, 1351, "0")
+      .push(fields::preferences::dialog, 1);
+  dlog_preferences();
+  EXPECT_EQ(theme_shown, 4);
+  EXPECT_EQ(note, "Max 100 is not above Min 500: nothing is saved (Max 0 takes the contrast fraction)");
+  EXPECT_TRUE(still_shown);
+  // Max 0 stands for the fraction: saved.
+  EXPECT_EQ(stored(set_contrast_min).int_value, 500);
+  EXPECT_EQ(stored(set_contrast_max).int_value, 0);
+}
+
 }  // namespace
 }  // namespace dialogs_test

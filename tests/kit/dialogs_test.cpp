@@ -7,6 +7,7 @@
 #include "fixture.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
+#include "kit/input.hpp"
 #include "kit/messages.hpp"
 
 namespace kit_test {
@@ -29,28 +30,72 @@ class dialog_fields : public kit_fixture {
   }
 };
 
+// Whatever is refused is said beside the field, with the value kept; a text
+// that stands takes the note away.
 TEST_F(dialog_fields, an_out_of_range_integer_keeps_its_previous_value_when_left) {
   struct row {
     const char* typed;
     const char* shown;
     int32_t value;
+    const char* note;
   };
   const row rows[] = {
-      {"7", "7", 7},      // inside the range
-      {"11", "7", 7},     // above it: back to the last valid value
-      {"0", "7", 7},      // below it
-      {"10", "10", 10},   // the bound itself counts
-      {"abc", "10", 10},  // not a number
-      {"", "10", 10},     // empty
-      {"3 4", "10", 10},  // two numbers
-      {" 2 ", " 2 ", 2},  // blanks around one number
+      {"7", "7", 7, ""},                                                       // inside the range
+      {"11", "7", 7, "11 is above the largest value allowed, 10: 7 kept"},    // back to the last valid value
+      {"0", "7", 7, "0 is below the smallest value allowed, 1: 7 kept"},
+      {"10", "10", 10, ""},                                                    // the bound itself counts
+      {"abc", "10", 10, "\"abc\" is not a number: 10 kept"},
+      {"nan", "10", 10, "\"nan\" is not a number: 10 kept"},
+      {"", "10", 10, "The field needs a number: 10 kept"},
+      {"3 4", "10", 10, "\"3 4\" is not a number: 10 kept"},                  // two numbers
+      {"2.5", "10", 10, "2.5 is not a whole number: 10 kept"},
+      {"99999999999", "10", 10, "99999999999 is too large for the field: 10 kept"},
+      {" 2 ", " 2 ", 2, ""},  // blanks around one number
   };
   for (const row& r : rows) {
     h.type(test_dialog, f_int, r.typed);
     h.play_all();
     EXPECT_EQ(harness::field_text(test_dialog, f_int), r.shown) << "typed " << r.typed;
     EXPECT_EQ(get_int(f_int), r.value) << "typed " << r.typed;
+    EXPECT_EQ(harness::note(test_dialog), r.note) << "typed " << r.typed;
   }
+}
+
+// A note goes when the user types into its field again or the program puts
+// another value there, and a dialog shows one note at a time.
+TEST_F(dialog_fields, a_note_lasts_until_its_field_changes) {
+  h.type(test_dialog, f_int, "x");
+  h.play_all();
+  EXPECT_EQ(harness::note(test_dialog, f_int), "\"x\" is not a number: 5 kept");
+  EXPECT_EQ(harness::note(test_dialog, f_fixed), "");
+  WDialogPutInteger(f_int, 5);  // the same value: the note stays
+  EXPECT_NE(harness::note(test_dialog), "");
+  WDialogPutInteger(f_int, 6);
+  EXPECT_EQ(harness::note(test_dialog), "");
+
+  h.type(test_dialog, f_int, "x");
+  h.play_all();
+  ASSERT_TRUE(user_edit_text(test_dialog, f_int, "8"));
+  EXPECT_EQ(harness::note(test_dialog), "") << "typing answers the note";
+
+  WDialogPutNote(f_fixed, "3.5 is used");
+  h.type(test_dialog, f_int, "0");
+  h.play_all();
+  EXPECT_EQ(harness::note(test_dialog, f_int), "0 is below the smallest value allowed, 1: 6 kept");
+  EXPECT_EQ(harness::note(test_dialog, f_fixed), "") << "the newer note replaces the older";
+  WDialogPutNote(f_int, "");
+  EXPECT_EQ(harness::note(test_dialog), "");
+  // A value the program put outside the range, left as it is, is the
+  // program's: passing through the field refuses nothing.
+  WDialogPutInteger(f_int, 0);
+  ASSERT_TRUE(user_leave_field(test_dialog, f_int, f_text));
+  EXPECT_EQ(harness::note(test_dialog), "");
+  int32_t v = -1;
+  WDialogGetInteger(f_int, v);
+  EXPECT_EQ(v, 0);
+  WDialogPutNote(f_fixed, "kept");
+  WDialogHide();
+  EXPECT_EQ(harness::note(test_dialog), "") << "a hidden dialog shows no note";
 }
 
 TEST_F(dialog_fields, leaving_a_field_sends_left_and_entered_fields) {
@@ -96,7 +141,10 @@ TEST_F(dialog_fields, reals_show_in_their_format) {
       {f_general, 12.5, "", "     12.500    "},
       {f_general, 3.5, "(F8.1)", "     3.5"},
       {f_general, 1.0e-6, "(1pe12.5)", " 1.00000E-06"},
-      {f_fixed, 123456789.0, "", "********"},
+      // Too wide for the fixed format: exponent form in the same width.
+      {f_fixed, 123456789.0, "", "1.23E+08"},
+      {f_fixed, -1.0e30, "", "-1.0E+30"},
+      {f_general, 1.0e30, "(F5.1)", "1E+30"},
   };
   for (const row& r : rows) {
     WDialogPutReal(r.field, r.value, r.format);
@@ -123,6 +171,15 @@ TEST_F(dialog_fields, reals_read_back_what_the_field_shows) {
   h.play_all();
   WDialogGetReal(f_general, d);
   EXPECT_DOUBLE_EQ(d, 1.0);
+  EXPECT_EQ(harness::note(test_dialog), "-0.5 is below the smallest value allowed, 0: 1.0000 kept");
+  // A number with no finite value is no number a field can hold.
+  h.type(test_dialog, f_general, "1e999");
+  h.type(test_dialog, f_fixed, "inf");
+  h.play_all();
+  WDialogGetReal(f_general, d);
+  EXPECT_DOUBLE_EQ(d, 1.0);
+  EXPECT_EQ(harness::field_text(test_dialog, f_fixed), "1.25e1");
+  EXPECT_EQ(harness::note(test_dialog), "\"inf\" is not a number: 1.25e1 kept");
 }
 
 TEST_F(dialog_fields, texts_captions_and_length_limits) {

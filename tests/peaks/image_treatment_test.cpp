@@ -131,7 +131,7 @@ TEST(ColourMap, ThemesAndBands) {
     red_green_blue(c.level, r, g, b, c.code);
     EXPECT_EQ((std::array<int32_t, 3>{r, g, b}), c.rgb) << "code " << c.code << " level " << c.level;
   }
-  EXPECT_STREQ(colour_theme_labels[9], "Brigth Dark Rainbow");
+  EXPECT_STREQ(colour_theme_labels[9], "Bright Dark Rainbow");
 }
 
 TEST(ColourMap, CurvePoints) {

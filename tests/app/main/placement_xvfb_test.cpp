@@ -8,12 +8,15 @@
 #include <X11/StringDefs.h>
 #include <X11/extensions/Xrandr.h>
 
+#include <string>
+
 #include "app/resources/resources.hpp"
 #include "app/window_placement.hpp"
 #include "kit/backend.hpp"
 #include "kit/motif/backend.hpp"
 #include "kit/motif/testing.hpp"
 #include "kit/windows.hpp"
+#include "tests/kit/motif/two_monitors.hpp"
 
 namespace {
 
@@ -26,33 +29,9 @@ class two_monitors : public ::testing::Test {
     kit::use_backend(&kit::motif::backend_factory);
     kit::WInitialise();
     if (!kit::motif::display_available()) GTEST_SKIP() << "no X display";
-    Display* d = mt::display();
-    Window root = DefaultRootWindow(d);
-    XRRScreenResources* res = XRRGetScreenResources(d, root);
-    ASSERT_TRUE(res && res->noutput > 0) << "no RandR output";
-    struct def {
-      const char* name;
-      int x, width, height;
-      bool output;
-    };
-    // The first takes over the screen's output; the second is virtual.
-    const def defs[] = {{"left", 0, 1920, 1080, true}, {"right", 1920, 1280, 1024, false}};
-    for (const def& m : defs) {
-      XRRMonitorInfo* info = XRRAllocateMonitor(d, m.output ? 1 : 0);
-      info->name = XInternAtom(d, m.name, False);
-      info->primary = m.output;
-      info->x = m.x;
-      info->y = 0;
-      info->width = m.width;
-      info->height = m.height;
-      info->mwidth = m.width / 4;
-      info->mheight = m.height / 4;
-      if (m.output) info->outputs[0] = res->outputs[0];
-      XRRSetMonitor(d, root, info);
-      XRRFreeMonitors(info);
-    }
-    XRRFreeScreenResources(res);
-    XSync(d, False);
+    monitors_before = kit_test::two_monitor_layout::count(mt::display());
+    const std::string why = layout.add(mt::display());
+    ASSERT_TRUE(why.empty()) << why;
     tessaryne::moni_info.clear();
     tessaryne::nmoni = 0;
     tessaryne::nmonisave = 0;
@@ -60,7 +39,13 @@ class two_monitors : public ::testing::Test {
   void TearDown() override {
     kit::WindowClose();
     mt::settle();
+    if (Display* d = mt::display()) {
+      layout.remove();
+      EXPECT_EQ(kit_test::two_monitor_layout::count(d), monitors_before) << "the server is left as it was found";
+    }
   }
+  kit_test::two_monitor_layout layout;
+  int monitors_before = 0;
 };
 
 // The drawing area's place and size as the X server has them.

@@ -112,9 +112,10 @@ std::size_t changed(const kit::raster& a, const kit::raster& b) {
 }
 
 // The image lies in the drawing area where the view puts it, its pixels
-// square: the image's flat background fills the area but for the black of
-// what lies beyond the image's edges. The main window is raised first: a
-// tool window over it would be captured with it.
+// square: the image's flat background (white, in the test's colour theme)
+// fills the area but for the black of what lies beyond the image's edges.
+// The main window is raised first: a tool window over it would be captured
+// with it.
 bool image_rectangle_where_the_view_puts_it(std::string& why) {
   using namespace tessaryne;
   XRaiseWindow(mt::display(), XtWindow(mt::window_shell(0)));
@@ -180,6 +181,10 @@ TEST(DesktopWindow, AsAPersonMeetsIt) {
   std::filesystem::current_path(dir);
 
   if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
+  // The flat background is the images' lowest count, drawn at the bottom of
+  // the colour scale: Inverted HEAT draws it white, apart from the black
+  // beyond the image's edges.
+  kit::IOsRegistryPut(tessaryne::settings_key, 6, "ColorTheme");
 
   std::string why;
   std::vector<step> steps;

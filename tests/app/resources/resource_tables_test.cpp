@@ -322,7 +322,7 @@ TEST_F(resources, frames_stretch_fields_and_side_tables) {
   EXPECT_EQ(shapes->option, 1);
   EXPECT_EQ(shapes->options[10], "Twin_Domain3");
   EXPECT_EQ(harness::field(fields::preferences::dialog, fields::preferences::theme)->option, 0);  // no selection
-  EXPECT_EQ(harness::field(fields::preferences::dialog, fields::preferences::shape)->options[6], "Trianle Down");
+  EXPECT_EQ(harness::field(fields::preferences::dialog, fields::preferences::shape)->options[6], "Triangle Down");
   kit::WDialogLoad(146);
   EXPECT_TRUE(harness::field(fields::manual_change::dialog, fields::manual_change::list)->options.empty());
   EXPECT_EQ(harness::field(fields::manual_change::dialog, fields::manual_change::list)->res->max_length, 20);

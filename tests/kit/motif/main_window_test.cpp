@@ -304,4 +304,78 @@ TEST_F(MotifMainWindow, StatusBarSizeAndScreenshot) {
   save_screenshot(mt::window_shell(0), "main_window.png");
 }
 
+// A protocol error spoils one request, not the session: it is told on the
+// console and the window goes on. A lost connection is told before the
+// program ends.
+TEST_F(MotifMainWindow, AnXErrorIsToldAndTheSessionGoesOnALostDisplayIsToldAtTheEnd) {
+  open_main_window();
+  mt::settle();
+  const int before = mt::x_errors();
+  testing::internal::CaptureStderr();
+  XMapWindow(mt::display(), 0x1FFFFFFF);  // a window that is not there: BadWindow
+  XCreatePixmap(mt::display(), XtWindow(mt::canvas(0)), 0, 10, 24);  // a pixmap of no width: BadValue
+  XSync(mt::display(), False);
+  const std::string told = testing::internal::GetCapturedStderr();
+  EXPECT_EQ(mt::x_errors(), before + 2);
+  EXPECT_NE(told.find("X error ignored, the program goes on: BadWindow"), std::string::npos) << told;
+  EXPECT_NE(told.find("BadValue"), std::string::npos) << told;
+  const int32_t parts[] = {5000, -1};
+  kit::WindowStatusBarParts(parts);
+  kit::WindowOutStatusBar(1, "still here");
+  mt::settle();
+  ASSERT_NE(mt::status_part(0, 1), nullptr);
+  EXPECT_EQ(label_of(mt::status_part(0, 1)), "still here");
+
+  GTEST_FLAG_SET(death_test_style, "fast");
+  EXPECT_EXIT(
+      {
+        close(ConnectionNumber(mt::display()));
+        XSync(mt::display(), False);
+      },
+      testing::ExitedWithCode(1), "the connection to the X display .* was lost");
+}
+
+// Texts of fixed columns that together are wider than the window: their
+// runs of blanks are narrowed so that every part, the last too, is shown
+// whole; texts that fit are shown as they are.
+TEST_F(MotifMainWindow, StatusPartsThatDoNotFitNarrowTheirBlanksRatherThanBeCut) {
+  open_main_window();
+  const int32_t parts[] = {800, 150, 150, -1};
+  kit::WindowStatusBarParts(parts);
+  const std::string texts[] = {
+      "Ni_sample_0001_scan.tif: (h k l)=    1   -1    1    (x,z)=   80.22   19.00   Lambda:   1.0384  Gamma:   28.88",
+      "( 480, 219)-pix", " Num.Ref:       8", " 2Theta:     0.2040  D-spacing:   659.9163   for Lambda:     2.3500"};
+  for (int32_t k = 0; k < 4; ++k) kit::WindowOutStatusBar(k + 1, texts[k]);
+  mt::settle();
+  auto whole = [](int32_t k) {
+    Widget label = mt::status_part(0, k);
+    XmRenderTable rt = nullptr;
+    XmString s = nullptr;
+    XtVaGetValues(label, XmNrenderTable, &rt, XmNlabelString, &s, nullptr);
+    Dimension width = 0;
+    Position x = 0;
+    XtVaGetValues(XtParent(label), XmNwidth, &width, XmNx, &x, nullptr);
+    // Whole, inside the window, and not under the part before.
+    Position before = 0;
+    if (k > 1) {
+      Dimension w = 0;
+      XtVaGetValues(XtParent(mt::status_part(0, k - 1)), XmNx, &before, XmNwidth, &w, nullptr);
+      before = static_cast<Position>(before + w);
+    }
+    const bool fits = width >= XmStringWidth(rt, s) && x + width <= 1000 && x >= before;
+    XmStringFree(s);
+    return fits;
+  };
+  for (int32_t k = 1; k <= 4; ++k) EXPECT_TRUE(whole(k)) << "part " << k << " is cut off";
+  EXPECT_EQ(label_of(mt::status_part(0, 4)), " 2Theta: 0.2040 D-spacing: 659.9163 for Lambda: 2.3500");
+  EXPECT_EQ(label_of(mt::status_part(0, 2)), "( 480, 219)-pix");
+  save_screenshot(mt::window_shell(0), "status_bar_full.png");
+
+  // Room again: the columns come back.
+  kit::WindowOutStatusBar(1, "spots.tif");
+  mt::settle();
+  EXPECT_EQ(label_of(mt::status_part(0, 4)), texts[3]);
+  EXPECT_TRUE(whole(4));
+}
+
 }  // namespace kit_test

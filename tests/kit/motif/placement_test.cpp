@@ -5,7 +5,7 @@
 // two outputs reports them). The application's placement rules that choose
 // the sizes and positions are tested with the application.
 #include "fixture.hpp"  // first: GoogleTest before the X headers and their macros
-#include <X11/extensions/Xrandr.h>
+#include "two_monitors.hpp"
 
 namespace kit_test {
 
@@ -88,34 +88,19 @@ class TwoMonitors : public motif_fixture {
   void SetUp() override {
     motif_fixture::SetUp();
     if (IsSkipped()) return;
-    Display* d = mt::display();
-    Window root = DefaultRootWindow(d);
-    XRRScreenResources* res = XRRGetScreenResources(d, root);
-    ASSERT_TRUE(res && res->noutput > 0) << "no RandR output";
-    struct def {
-      const char* name;
-      int x, width, height;
-      bool output;
-    };
-    // The first takes over the screen's output; the second is virtual.
-    const def defs[] = {{"left", 0, 1920, 1080, true}, {"right", 1920, 1280, 1024, false}};
-    for (const def& m : defs) {
-      XRRMonitorInfo* info = XRRAllocateMonitor(d, m.output ? 1 : 0);
-      info->name = XInternAtom(d, m.name, False);
-      info->primary = m.output;
-      info->x = m.x;
-      info->y = 0;
-      info->width = m.width;
-      info->height = m.height;
-      info->mwidth = m.width / 4;
-      info->mheight = m.height / 4;
-      if (m.output) info->outputs[0] = res->outputs[0];
-      XRRSetMonitor(d, root, info);
-      XRRFreeMonitors(info);
-    }
-    XRRFreeScreenResources(res);
-    XSync(d, False);
+    monitors_before = two_monitor_layout::count(mt::display());
+    const std::string why = layout.add(mt::display());
+    ASSERT_TRUE(why.empty()) << why;
   }
+  void TearDown() override {
+    if (Display* d = mt::display()) {
+      layout.remove();
+      EXPECT_EQ(two_monitor_layout::count(d), monitors_before) << "the server is left as it was found";
+    }
+    motif_fixture::TearDown();
+  }
+  two_monitor_layout layout;
+  int monitors_before = 0;
 };
 
 TEST_F(TwoMonitors, TheSecondMonitorIsReportedAndUsed) {

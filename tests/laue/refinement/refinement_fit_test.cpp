@@ -402,13 +402,13 @@ std::array<double, 3> beam_turn(const vorx::vec3f& angles) {
 
 const std::vector<std::string> phi_tilt_rod{"VARY  Phi_angls", "VARY  Tilt_x_offset  Tilt_y_offset  Tilt_z_offset",
                                             "VARY  rOD_x_offset  rOD_y_offset  rOD_z_offset"};
-const offsets11 issue_offsets{0.0f, 0.08f, -0.06f, 0.10f, 0.0f, 0.0f, 0.15f, -0.10f, 0.12f, 0.0f, 0.0f};
+const offsets11 cylinder_offsets{0.0f, 0.08f, -0.06f, 0.10f, 0.0f, 0.0f, 0.15f, -0.10f, 0.12f, 0.0f, 0.0f};
 
 TEST(RefinementFit, ReachesTheMinimumFromStartsAwayFromTheTruth) {
   struct row {
     const char* what;
     bool flat;
-    float offsets;  // times those of the issue's cylinder (on the plate: its tilts and 2 mm of distance)
+    float offsets;  // times those of the tilted cylinder (on the plate: its tilts and 2 mm of distance)
     float turn;     // degrees off at the start
     std::vector<float> spindles;
   };
@@ -425,7 +425,7 @@ TEST(RefinementFit, ReachesTheMinimumFromStartsAwayFromTheTruth) {
     truth t;
     t.flat = r.flat;
     t.spindles = r.spindles;
-    t.off = scaled(issue_offsets, r.offsets);
+    t.off = scaled(cylinder_offsets, r.offsets);
     // A plate's position is its distance and centre angles, not a displacement.
     if (r.flat) t.off[6] = t.off[7] = t.off[8] = 0.0f, t.off[0] = 0.8f * r.offsets;
     const std::vector<int> free = r.flat ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{1, 2, 3, 6, 7, 8};
@@ -456,7 +456,7 @@ TEST(RefinementFit, ReachesTheMinimumFromStartsAwayFromTheTruth) {
 TEST(RefinementFit, TheCrystalsTurnAboutTheBeamAndTheDetectorsTiltAboutItAreReportedTogether) {
   const in_dir dir("fit_beam");
   truth t;
-  t.off = issue_offsets;
+  t.off = cylinder_offsets;
   const series sr(t);
   const outcome o = refine(sr, {turned(t.angles, 0.05f)}, phi_tilt_rod);
   ASSERT_TRUE(o.result.converged) << o.result.message;
@@ -525,7 +525,7 @@ TEST(RefinementFit, OneSpindleHoldsTheDetectorsTiltAboutTheBeam) {
   const in_dir dir("fit_one_spindle");
   truth t;
   t.spindles = {30.0f};
-  t.off = issue_offsets;
+  t.off = cylinder_offsets;
   t.off[2] = 0.0f;
   const series sr(t);
   const outcome o = refine(sr, {turned(t.angles, 0.05f)}, phi_tilt_rod);
@@ -558,7 +558,7 @@ TEST(RefinementFit, EachSetTurnsByItsWholeGoniometerSetting) {
     t.phi = {30.0f, 30.0f, 60.0f};
     t.spindle_error = {0.0f, 0.25f, 0.1f};
     t.recorded_offset = {0.0f, 0.0f, 0.1f};
-    t.off = flat ? offsets11{0.8f, 0.08f, -0.06f, 0.10f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f} : issue_offsets;
+    t.off = flat ? offsets11{0.8f, 0.08f, -0.06f, 0.10f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f} : cylinder_offsets;
     const std::vector<int> free = flat ? std::vector<int>{0, 1, 2, 3} : std::vector<int>{1, 2, 3, 6, 7, 8};
     std::vector<std::string> vary = {"VARY  Phi_angls", "VARY  Tilt_x_offset  Tilt_y_offset  Tilt_z_offset",
                                      "VARY  spindle_offset 2"};
@@ -596,7 +596,7 @@ TEST(RefinementFit, EachSetTurnsByItsWholeGoniometerSetting) {
 TEST(RefinementFit, AMinimumFarFromTheSpotsIsNotCalledConverged) {
   const in_dir dir("fit_far");
   truth t;
-  t.off = issue_offsets;
+  t.off = cylinder_offsets;
   series sr(t);
   // Indices moved round among every fifth spot.
   for (std::size_t k = 0; k + 5 < sr.ids.size(); k += 5) std::swap(sr.ids[k].hkl, sr.ids[k + 5].hkl);
@@ -615,7 +615,7 @@ TEST(RefinementFit, AMinimumFarFromTheSpotsIsNotCalledConverged) {
 TEST(RefinementFit, AFitCutShortByItsBudgetSaysSo) {
   const in_dir dir("fit_budget");
   truth t;
-  t.off = issue_offsets;
+  t.off = cylinder_offsets;
   const series sr(t);
   const outcome o = refine(sr, {turned(t.angles, 0.5f)}, phi_tilt_rod, 0.05f, 12);
   ASSERT_TRUE(o.result.fitted) << o.console;
