@@ -120,6 +120,9 @@ struct instrument_record {
   float mosaic_spread = 0.0052360f;   // radians (0.3 degree)
   float max_divergence = 0.0034907f;  // radians (0.2 degree)
   float spindle_value = 0.0f;
+  // Where the job's peak file was taken (the spindle in force, chi, phi):
+  // the orientation read with the offsets is put in force there.
+  goniometer_setting peaks_setting;
 
   // Refinable offsets of the instrument (with the refined cell and
   // orientation) and their standard deviations, the Chebyshev distortion

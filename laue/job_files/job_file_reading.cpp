@@ -546,7 +546,7 @@ void offsets_pass(job_state& js) {
   }
   js.apply_offsets = true;
   orientation_update u;
-  u.setting.spindle = js.spindle_value;
+  u.setting = js.peaks_setting;
   u.u_angles = js.curr_u_angles;
   update_orientation(js, u);
   js.orient_known = true;

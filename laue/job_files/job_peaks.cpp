@@ -5,6 +5,7 @@
 #include <string>
 
 #include "laue/job_files/job_files.hpp"
+#include "laue/orientation/orientation_search.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -107,6 +108,9 @@ void load_job_peaks(job_state& js) {
     return;
   }
   js.spindle_value = spindle;
+  // The rest of the setting follows the RMS where it is not the goniometer
+  // zero; a line of the older layout gives the spindle alone.
+  js.peaks_setting = peak_set_setting_of(spindle, l3).in_force();
   // Each indexed peak has a line of its own after the three header lines:
   // the count is held to the lines there are, so that a damaged count sizes
   // nothing the file cannot fill, and the difference is told.

@@ -290,6 +290,26 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   // The orientation after the offsets turns with the image's spindle.
   EXPECT_NEAR(js.current_r(0, 1), vorx::matrix_rz(-35.5f, "D")(0, 1), 1e-6f);
   js.apply_offsets = false;
+
+  // A peak file of an image at chi and phi: the orientation is put in
+  // force at the whole setting it gives.
+  {
+    std::ofstream p("img7_peaks.inf");
+    p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img7.tif\n"
+         "SPINDLE    35.7500     2  reflections, initial RMS:   0.1000  CHI   12.5000  PHI  -40.0000  "
+         "SPINDLE_OFFSET    0.2500\n";
+    p << "10.0 5.0 1 0 0 100\n-20.0 2.0 0 1 0 200\n";
+  }
+  read_job(write_job("peaks_tilted.kxl",
+                     "ORIENT 10 20 30\nIMAGE_DIRECTORY " + sim_test::scratch("job_peaks") +
+                         "\nPEAKS_FILE img7_peaks.inf\nOFFSETS\nDIST 1.5\nEND_OFFSETS\n"),
+           ok);
+  const goniometer_setting tilted{35.75f, 12.5f, -40.0f};
+  EXPECT_EQ(js.peaks_setting, tilted);
+  const vorx::mat3f r = goniometer_rotation(tilted);
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) EXPECT_NEAR(js.current_r(i, j), r(i, j), 1e-6f) << i << " " << j;
+  js.apply_offsets = false;
 }
 
 // A count the file does not hold sizes nothing and is told.

@@ -203,6 +203,7 @@ TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   load_job_peaks(js);
   EXPECT_EQ(js.peaks.n, 6);
   EXPECT_FLOAT_EQ(js.spindle_value, 30.25f);
+  EXPECT_EQ(js.peaks_setting, at.in_force()) << "the job's reader takes the whole setting too";
 }
 
 TEST(IndexedPeaks, AFileTheDiskCannotTakeIsNotReportedWritten) {
