@@ -161,6 +161,7 @@ void apply_mask_result(const mask_orientation_result& r, int32_t resolution) {
   const std::string text = "Orientation found (U angles at the goniometer zero):" + angles_text(found.deg) + "\r" +
                            mask_support_text(r) + "\r" +
                            (r.widened.empty() ? std::string() : std::string(vorx::trim_both(r.widened)) + "\r") +
+                           (r.note.empty() ? std::string() : std::string(vorx::trim_both(r.note)) + "\r") +
                            "Overlap score of the peaks: found " + score_text(score) + ", shown " + score_text(now) +
                            "\r";
   if ((orient_known || slid_diag) && now.score >= score.score && misorientation_of(shown, found) > same_as_shown_deg) {

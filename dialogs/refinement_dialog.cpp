@@ -126,15 +126,17 @@ bool refine() {
   apply_offsets = false;
   activate_offsets();
   const std::string code = trimmed(FILEREF);
-  std::remove((code + ".kxl").c_str());
-  write_refinement_file(job(), code, VARY_LINES, CORREL, refinement_tol, MAXFUN);
-  const bool job_written = vorx::file_exists(code + ".kxl");
+  // The run reads the job file just written, never one an earlier run left:
+  // a file that could not be written whole stops it here.
+  const std::string not_written = write_refinement_file(job(), code, VARY_LINES, CORREL, refinement_tol, MAXFUN);
+  const bool job_written = not_written.empty();
   refinement().ok = false;  // the record keeps the last run's outcome otherwise
   if (job_written) {
     refinement_run::torvelle(refinement(), job(), code);
   } else {
+    say(" => " + not_written);
     refinement().result = refinement_run::refinement_outcome();
-    refinement().result.failure = "The refinement job file " + code + ".kxl could not be written";
+    refinement().result.failure = not_written;
   }
   refinement_run::refinement_outcome& result = refinement().result;
   if (job_written) result.written.insert(result.written.begin(), code + ".kxl");
@@ -321,14 +323,30 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   int32_t first = 0, last = 0;
   kit::WDialogGetInteger(fields::refinement::first_image, first);
   kit::WDialogGetInteger(fields::refinement::last_image, last);
-  write_refinement_file(job(), trimmed(kxl_code), vary_lines, correl, tol, maxfun, true);
+  const auto refused = [](const std::string& why) {
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why, "Create *.torvex script");
+  };
+  // A script names its job file: without that file there is no script.
+  const std::string not_written = write_refinement_file(job(), trimmed(kxl_code), vary_lines, correl, tol, maxfun, true);
+  if (!not_written.empty()) {
+    say(" => " + not_written);
+    return refused(not_written + ".\rNo script was written.");
+  }
+  const std::string job_file = trimmed(kxl_code) + ".kxl";
   const std::string script = trimmed(image_base) + ".torvex";
   std::ofstream out(script, std::ios::trunc);
   if (!out) {
     say("Create_Torvelle_Script ioErr=1 " + trimmed(image_base));
-    return;
+    return refused("The script " + script + " could not be created.\rThe job file " + job_file + " was written.");
   }
   for (const std::string& line : torvex_lines(kxl_code, image_base, ext, first, last)) out << line << '\n';
+  out.close();
+  if (!out) {
+    std::remove(script.c_str());
+    say("Create_Torvelle_Script ioErr=2 " + trimmed(image_base));
+    return refused("The script " + script + " could not be written whole: the incomplete file was removed.\rThe job "
+                   "file " + job_file + " was written.");
+  }
 }
 
 void refinement_procedure() {

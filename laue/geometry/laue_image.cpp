@@ -380,9 +380,9 @@ void set_sample(laue_sample_type& sample) {
   }
 }
 
-void calc_ellipse_params(const laue_diffractometer_type& ldiff, const laue_sample_type& sample, float phi,
-                         const laue_ref_type& ref, std::array<float, 3>& ellipse) {
-  ellipse_params(laue_spot_setup(ldiff), ldiff.dist, sample, vorx::matrix_rz(-phi, "D"), ref, ellipse);
+void calc_ellipse_params(const laue_diffractometer_type& ldiff, const laue_sample_type& sample,
+                         const goniometer_setting& at, const laue_ref_type& ref, std::array<float, 3>& ellipse) {
+  ellipse_params(laue_spot_setup(ldiff), ldiff.dist, sample, goniometer_rotation(at), ref, ellipse);
 }
 
 namespace {
@@ -440,11 +440,6 @@ void laue_image_turned(const laue_diffractometer_type& ldiff, const laue_ref_lis
 }
 
 }  // namespace
-
-void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, float phi,
-                     const laue_sample_type& sample, laue_image_array<float>& image) {
-  laue_image_turned(ldiff, list, vorx::matrix_rz(-phi, "D"), sample, image);
-}
 
 void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list,
                      const goniometer_setting& at, const laue_sample_type& sample, laue_image_array<float>& image) {

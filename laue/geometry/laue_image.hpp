@@ -87,10 +87,11 @@ void set_sample(laue_sample_type& sample);
 
 // The spot ellipse (a, b mm, theta degrees from x towards z of the axis a):
 // sphere from its diameter and the divergence; any other shape from the 45
-// spot positions of the sample's centre and half-axis ends, turned by the
-// spindle angle phi, each widened by the divergence.
-void calc_ellipse_params(const laue_diffractometer_type& ldiff, const laue_sample_type& sample, float phi,
-                         const laue_ref_type& ref, std::array<float, 3>& ellipse);
+// spot positions of the sample's centre and half-axis ends, the sample
+// turned by the whole goniometer setting of the image (spindle, chi and
+// phi), each widened by the divergence.
+void calc_ellipse_params(const laue_diffractometer_type& ldiff, const laue_sample_type& sample,
+                         const goniometer_setting& at, const laue_ref_type& ref, std::array<float, 3>& ellipse);
 
 // ---------------------------------------------------------------------------
 // Calculated image and background
@@ -114,10 +115,8 @@ struct laue_image_array {
 // pixel is 65000. A spot without an ellipse (a zero semi-axis) or with no
 // weight in its box adds nothing; an image with no positive pixel is not
 // scaled; an instrument with a single pixel row or column gets no spots.
-void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list, float phi,
-                     const laue_sample_type& sample, laue_image_array<float>& image);
-// The same with the sample turned by the whole goniometer setting of the
-// image (spindle, chi and phi), as its reflection list was made.
+// The sample is turned by the whole goniometer setting of the image
+// (spindle, chi and phi), as its reflection list was made.
 void calc_laue_image(const laue_diffractometer_type& ldiff, const laue_ref_list_type& list,
                      const goniometer_setting& at, const laue_sample_type& sample, laue_image_array<float>& image);
 

@@ -50,7 +50,7 @@ void get_rotations_vc_vlab(std::string_view axis, const vorx::mat3f& m, const vo
 }
 
 void calc_reflection_orbit(const laue_diffractometer_type& ldiff, const laue_ref_type& ref, const vorx::mat3f& ub,
-                           float phi1, float phi2, int32_t n, int32_t unit) {
+                           const goniometer_setting& at, float phi1, float phi2, int32_t n, int32_t unit) {
   const laue_spot_setup setup(ldiff);
   laue_ref_type copy;
   copy.indices = ref.indices;
@@ -70,7 +70,9 @@ void calc_reflection_orbit(const laue_diffractometer_type& ldiff, const laue_ref
   const float step = n > 1 ? (phi2 - phi1) / static_cast<float>(n - 1) : 0.0f;
   for (int32_t i = 1; i <= n; ++i) {
     const float phi = phi1 + static_cast<float>(i - 1) * step;
-    const vorx::mat3f turned = vorx::matrix_rz(-phi, "D") * ub;
+    goniometer_setting g = at;
+    g.spindle = phi;
+    const vorx::mat3f turned = goniometer_rotation(g) * ub;
     calc_laue_spot_xz_angles(setup, copy, turned);
     const vorx::vec3f& q = copy.scattering_vector;
     if (copy.status == laue_status_on_detector) {

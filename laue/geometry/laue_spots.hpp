@@ -25,6 +25,7 @@
 
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
+#include "laue/geometry/orientation_frames.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
@@ -189,9 +190,11 @@ void get_rotations_vc_vlab(std::string_view axis, const vorx::mat3f& m, const vo
                            vorx::mat3f* r = nullptr);
 
 // Lists on the unit the spot of the reflection (its indices) at n spindle
-// angles from phi1 to phi2 (UB turned by Rz(-phi)); n = 1 lists phi1 alone.
+// angles from phi1 to phi2; n = 1 lists phi1 alone. UB is the crystal's at
+// the goniometer zero, turned at each angle by the whole setting at with
+// that angle as its spindle (chi and phi stay those of at).
 void calc_reflection_orbit(const laue_diffractometer_type& ldiff, const laue_ref_type& ref, const vorx::mat3f& ub,
-                           float phi1, float phi2, int32_t n, int32_t unit);
+                           const goniometer_setting& at, float phi1, float phi2, int32_t n, int32_t unit);
 
 }  // namespace tessaryne
 

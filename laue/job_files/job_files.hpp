@@ -77,9 +77,12 @@ void allocate_simple_peaks(int32_t n, simple_peaks_type& sp);
 // The refinement job file code.kxl from the offsets record (cell, angles,
 // detector offsets, or zeros with zero_offsets), the Chebyshev coefficients,
 // the least-squares conditions and the parameter lines (a bare "VARY" line
-// is left out).
-void write_refinement_file(job_state& js, std::string_view code, std::span<const std::string> vary_lines, float correl,
-                           float tol, int32_t maxfun, bool zero_offsets = false);
+// is left out). Empty when the file was written whole and closed; else why
+// not: it could not be created (an earlier file of the name stays as it
+// was), or a write or the close failed (the incomplete file is removed).
+[[nodiscard]] std::string write_refinement_file(job_state& js, std::string_view code,
+                                                std::span<const std::string> vary_lines, float correl, float tol,
+                                                int32_t maxfun, bool zero_offsets = false);
 
 // An empty line and " => Date: dd/mm/yyyy  Time: hh:mm:ss.sss" on the unit.
 void datim(int32_t lun);

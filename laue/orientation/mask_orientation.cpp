@@ -507,6 +507,7 @@ void finish(mask_overlap& overlap, const laue_ref_list_type& peaks, const std::v
     out.overlap = overlap.score(u_of(out.u_angles), res);
   }
   out.found = f.supported && f.solutions.nsol > 0;
+  if (out.found) out.note = f.note;
   out.message = out.found ? std::string() : f.message.empty() ? std::string(" No orientation found on the mask") : f.message;
 }
 
@@ -523,15 +524,15 @@ std::string one_decimal(float v) {
   return s.substr(std::min(s.find_first_not_of(' '), s.size()));
 }
 
-// What to change, by why nothing was clearly supported: two orientations
-// in doubt need more peaks or the user's judgement (the message says so),
-// too few peaks more peaks or less room for chance, anything else the
+// What to change, by why nothing was clearly supported: for two
+// orientations in doubt the message already says what would settle it,
+// too few peaks need more peaks or less room for chance, anything else the
 // conditions.
 std::string what_to_change(const mask_orientation_result& r, const indexing_conditions_type& cond,
                            const search_changes& changes) {
   const std::string conditions = " in the conditions of \"Angle comparisons of Obs-Calc peaks\"";
   const std::string tolerance = "take a smaller distance tolerance (now " + one_decimal(cond.dmmtol) + " mm)";
-  if (r.doubtful) return "; more peaks may tell them apart";
+  if (r.doubtful) return {};
   if (r.too_few)
     return "; find more peaks (a lower threshold of the peak search)" + changes.fewer_tries + " or " + tolerance +
            conditions + ", so that chance indexes fewer of them";

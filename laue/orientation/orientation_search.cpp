@@ -1016,10 +1016,149 @@ struct verdict {
   bool supported = false;
   bool doubtful = false;  // another orientation fits nearly as many spots closely
   std::string message;
+  // With a clearly supported first: the runner-up that indexes nearly as
+  // many spots, and why the first was preferred (empty when none does).
+  std::string note;
 };
 
-verdict judge(const std::vector<ranked>& found, int32_t n, double chance, int64_t tries, float dmmtol,
-             int32_t built = 2) {
+// The turn that takes one orientation onto another or onto one of its
+// copies under the Laue class: its angle (degrees) and its axis in the
+// laboratory.
+struct relative_turn {
+  double angle = 180.0;
+  vorx::vec3d axis{};
+};
+
+relative_turn turn_between(const orient_tables& t, const vorx::mat3f& ub_a, const vorx::mat3f& ub_b) {
+  relative_turn best;
+  const std::vector<vorx::mat3f> identity_only{vorx::mat3f::identity()};
+  const std::vector<vorx::mat3f>& rots = t.laue_rotations.empty() ? identity_only : t.laue_rotations;
+  const vorx::mat3d a = ub_a.as<double>();
+  bool first = true;
+  for (const vorx::mat3f& r : rots) {
+    const vorx::mat3d d = a * vorx::invert_dp((ub_b * transpose(r)).as<double>());
+    const vorx::vec3d s{{0.5 * (d(2, 1) - d(1, 2)), 0.5 * (d(0, 2) - d(2, 0)), 0.5 * (d(1, 0) - d(0, 1))}};
+    const double c = 0.5 * (d(0, 0) + d(1, 1) + d(2, 2) - 1.0);
+    const double sn = std::sqrt(vorx::dot(s, s));
+    const double angle = std::atan2(sn, c) * vorx::to_deg;
+    if (!first && angle >= best.angle) continue;
+    first = false;
+    best.angle = angle;
+    if (sn > 1.0e-3) {
+      best.axis = s / sn;
+      continue;
+    }
+    // Near a half turn the skew part vanishes: the symmetric part is
+    // c I + (1 - c) n n^T, and its largest column less c I gives n.
+    int j = 0;
+    for (int k = 1; k < 3; ++k)
+      if (d(k, k) > d(j, j)) j = k;
+    vorx::vec3d col{{0.5 * (d(0, j) + d(j, 0)), 0.5 * (d(1, j) + d(j, 1)), 0.5 * (d(2, j) + d(j, 2))}};
+    col[j] -= c;
+    const double len = std::sqrt(vorx::dot(col, col));
+    best.axis = len > 0.0 ? col / len : vorx::vec3d{};
+  }
+  return best;
+}
+
+// Small integers along v (within a degree), the largest index at most 4,
+// as "h k l"; empty when v is no such row. Without a sense (the axis of a
+// half turn) the first index that is not 0 is made positive.
+std::string lattice_row(const vorx::vec3d& v, bool sensed) {
+  const double top = std::max({std::fabs(v[0]), std::fabs(v[1]), std::fabs(v[2])});
+  if (!(top > 0.0)) return {};
+  for (int m = 1; m <= 4; ++m) {
+    int32_t c[3];
+    for (int i = 0; i < 3; ++i) c[i] = static_cast<int32_t>(std::lround(m * v[i] / top));
+    if (gcd3(c[0], c[1], c[2]) != 1) continue;
+    const vorx::vec3d w{{double(c[0]), double(c[1]), double(c[2])}};
+    const double cs = vorx::dot(w, v) / std::sqrt(vorx::dot(w, w) * vorx::dot(v, v));
+    if (!(cs > std::cos(1.0 / vorx::to_deg))) continue;
+    const int32_t lead = c[0] != 0 ? c[0] : c[1] != 0 ? c[1] : c[2];
+    if (!sensed && lead < 0)
+      for (int32_t& x : c) x = -x;
+    return std::to_string(c[0]) + " " + std::to_string(c[1]) + " " + std::to_string(c[2]);
+  }
+  return {};
+}
+
+// How solution k stands to the first: the turn between them and, when its
+// axis is a short row of the first's lattice, that row; a half turn about
+// one is a pseudo-symmetry of the lattice (a twin law).
+std::string relation_text(const orient_tables& t, const vorx::mat3f& ub1, const vorx::mat3f& ubk, int32_t k) {
+  const relative_turn turn = turn_between(t, ub1, ubk);
+  // The axis n as a reciprocal row (n = UB h) or a direct one (uvw = UB^T n).
+  const vorx::vec3d h = vorx::invert_dp(ub1.as<double>()) * turn.axis;
+  const vorx::vec3d uvw = transpose(ub1.as<double>()) * turn.axis;
+  const bool half_turn = turn.angle >= 178.0;
+  const std::string rec = lattice_row(h, !half_turn), dir = lattice_row(uvw, !half_turn);
+  const auto weight = [](const std::string& r) {
+    int32_t w = 0;
+    for (char ch : r) w += ch >= '1' && ch <= '9' ? ch - '0' : 0;
+    return w;
+  };
+  std::string about;
+  if (!rec.empty() && (dir.empty() || weight(rec) <= weight(dir)))
+    about = " about the normal of (" + rec + ")";
+  else if (!dir.empty())
+    about = " about [" + dir + "]";
+  return "solution " + std::to_string(k) + " is solution 1 turned by " + fixed(static_cast<float>(turn.angle), 1) +
+         " degrees" + about +
+         (half_turn && !about.empty() ? ", a pseudo-symmetry of the lattice, a twin law" : std::string());
+}
+
+// How far the first and another solution differ at the spots both index:
+// the sums of their squared distances (mm^2), and how many times the noise
+// of the spots (spread sigma per coordinate) their difference stands: the
+// second's spots lie off the first's by d_k, which adds sum d_k^2 to its
+// sum with a noise of 2 sigma sqrt(sum d_k^2).
+struct fit_contrast {
+  double first = 0.0, second = 0.0;
+  double z = 0.0;
+};
+
+fit_contrast contrast(const score_result& a, const score_result& b, float sigma) {
+  fit_contrast c;
+  for (std::size_t k = 0; k < a.d2.size() && k < b.d2.size(); ++k) {
+    if (!a.indexes(k) || !b.indexes(k)) continue;
+    c.first += a.d2[k];
+    c.second += b.d2[k];
+  }
+  const double excess = c.second - c.first;
+  // Below the floor nobody can tell a spot from its row.
+  const double s = std::max(static_cast<double>(sigma), static_cast<double>(outlier_floor) / 3.0);
+  c.z = excess > 0.0 ? std::sqrt(excess) / (2.0 * s) : 0.0;
+  return c;
+}
+
+std::string rms_pair(const score_result& a, const score_result& b, const char* between) {
+  return "RMS " + fixed(a.rms(), 3) + between + fixed(b.rms(), 3) + " mm";
+}
+
+// What would tell two orientations apart that the spots cannot: a
+// tighter tolerance when the first leads only by spots it fits loosely,
+// nothing of the positions when the two put their spots at the same
+// places, else more spots or more precise ones.
+std::string what_settles(const score_result& first, const score_result& rival, int32_t k1, int32_t k2, int32_t n,
+                         float tight, float dmmtol, float sigma) {
+  if (k2 >= k1 && rival.count < first.count)
+    return "solution 1 leads by spots it fits only loosely: a tighter distance tolerance (about " + fixed(tight, 2) +
+           " mm, now " + fixed(dmmtol, 2) + ") ranks them by their close fits";
+  const fit_contrast c = contrast(first, rival, sigma);
+  if (c.z < 1.0)
+    return "their spots coincide within the spots' precision (" + rms_pair(first, rival, " and ") +
+           "): no more spots or images tell them apart, only the intensities can";
+  // The contrast grows as the root of the count: three noises need
+  // (3 / z)^2 times as many spots.
+  const auto need = static_cast<int64_t>(std::ceil(static_cast<double>(n) * 9.0 / (c.z * c.z)));
+  return "solution 1 fits closer (" + rms_pair(first, rival, " against ") + "); more spots (" +
+         (need > n ? "about " + std::to_string(need) + ": " : std::string()) +
+         "a lower threshold of the peak search, or the peaks of a second image at another spindle angle) or more "
+         "precise peak positions would settle it";
+}
+
+verdict judge(const orient_tables& t, const std::vector<ranked>& found, int32_t n, double chance, int64_t tries,
+              float dmmtol, int32_t built = 2) {
   verdict v;
   if (found.empty()) {
     v.message = std::string(msg_no_solution);
@@ -1055,14 +1194,31 @@ verdict judge(const std::vector<ranked>& found, int32_t n, double chance, int64_
       rival = static_cast<int32_t>(j + 1);
     }
   }
+  const vorx::mat3f& ub1 = found.front().sol.ub.m;
   if (in_doubt(k1, k2)) {
+    const ranked& r = found[static_cast<std::size_t>(rival - 1)];
     v.doubtful = true;
     v.message = " Two orientations fit nearly as many spots within " + fixed(tight, 2) + " mm (solution 1: " +
                 std::to_string(k1) + ", solution " + std::to_string(rival) + ": " + std::to_string(k2) + " of " +
-                std::to_string(n) + "): a second crystal or a pseudo-symmetry; check before applying either";
+                std::to_string(n) + "; " + relation_text(t, ub1, r.sol.ub.m, rival) +
+                "): at the spots' precision they cannot be told apart; " +
+                what_settles(first, r.score, k1, k2, n, tight, dmmtol, spread_of(first)) +
+                "; check before applying either";
     return v;
   }
   v.supported = true;
+  // A runner-up that indexes nearly as many spots within the tolerance is
+  // named, with what set the first above it.
+  if (found.size() > 1 && in_doubt(first.count, found[1].score.count)) {
+    const score_result& second = found[1].score;
+    v.note = " Solution 2 also indexes " + std::to_string(second.count) + " of the " + std::to_string(n) +
+             " spots within the distance tolerance of " + fixed(dmmtol, 2) + " mm: " +
+             relation_text(t, ub1, found[1].sol.ub.m, 2) +
+             ". Solution 1 is preferred by its closer fit at the spots' precision: " + std::to_string(k1) +
+             " of its spots lie within " + fixed(tight, 2) + " mm of their rows, " +
+             std::to_string(close_count(second, tight)) + " of solution 2's (" + rms_pair(first, second, " against ") +
+             ")";
+  }
   return v;
 }
 
@@ -1531,7 +1687,7 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     merge_into(t, found, r.found);
     if (stage == 0) first_stage = r;
     levels = stage;
-    v = judge(found, n, std::max(chance, 0.0), static_cast<int64_t>(all_matches), cond.dmmtol);
+    v = judge(t, found, n, std::max(chance, 0.0), static_cast<int64_t>(all_matches), cond.dmmtol);
     // A clearly supported solution ends the widening when it explains most
     // of the list, or, after the first wider search, when its spots sit
     // well within the tolerance: a pseudo-symmetric copy fits loosely.
@@ -1567,6 +1723,7 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
   out.supported = v.supported && !capped;
   out.doubtful = v.doubtful;
   out.message = v.message;
+  if (out.supported) out.note = v.note;
   out.conditions = cond;
   if (out.supported && found.front().stage > 0) {
     const int32_t st = found.front().stage;
@@ -1584,7 +1741,9 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     out.message += "; with " + std::to_string(n) +
                    " spots even an orientation that indexes all of them would not stand out from chance in a wider"
                    " search: more spots are needed";
-  } else if (!out.supported && !capped) {
+  } else if (!out.supported && !capped && !out.doubtful) {
+    // Two orientations in doubt are not told apart by wider conditions:
+    // the message says what would.
     out.message += widen_advice(cond, levels, n);
   }
   if (capped) out.message = std::string(msg_cap) + (out.message.empty() ? "" : ":" + out.message);
@@ -1666,8 +1825,9 @@ std::string orientation_found_summary(const orientation_found& f) {
     s += f.runner_up > 0 ? "; the next " + std::to_string(f.runner_up) : "; no other solution";
     s += "; chance indexes about " + fixed(f.chance, 1);
   }
-  if (!f.message.empty()) s += ".\n" + std::string(vorx::trim_right(f.message));
-  if (!f.widened.empty()) s += ".\n" + std::string(vorx::trim_right(f.widened));
+  if (!f.message.empty()) s += ".\n" + std::string(vorx::trim_both(f.message));
+  if (!f.note.empty()) s += ".\n" + std::string(vorx::trim_both(f.note));
+  if (!f.widened.empty()) s += ".\n" + std::string(vorx::trim_both(f.widened));
   return s;
 }
 
@@ -1779,7 +1939,7 @@ orientation_found judge_orientations(const orient_tables& t, const laue_diffract
     for (const vorx::mat3f& copy : short_row_twofolds(t, tried_copies_of))
       if (laue_misorientation(t, copy, tried_copies_of) >= same_solution_deg) add(copy);
   }
-  const verdict v = judge(found, n, p, out.candidates, cond.dmmtol, built);
+  const verdict v = judge(t, found, n, p, out.candidates, cond.dmmtol, built);
   for (std::size_t j = 0; j < found.size() && static_cast<int32_t>(j) < std::max(cond.nmax_sol, 1); ++j) {
     orient_solution_type s = found[j].sol;
     s.nindexed = found[j].score.count;
@@ -1797,6 +1957,7 @@ orientation_found judge_orientations(const orient_tables& t, const laue_diffract
   out.supported = v.supported;
   out.doubtful = v.doubtful;
   out.message = v.message;
+  out.note = v.note;
   // Too few spots for any orientation to stand out says more than the
   // count of the best.
   out.too_few = !beyond_chance(n, n, p, out.candidates, built);

@@ -182,7 +182,9 @@ void get_orient_from_xz_spots(const orient_tables& tables, const laue_diffractom
 // `chance` of them, and the search tried many such candidates) and no other
 // orientation, other than its copies under the Laue class, indexes nearly
 // as many. Otherwise message says why it is not, or why nothing was found
-// and which condition to widen; the solutions found are listed all the same.
+// and which condition to widen (for two orientations that fit alike, how
+// they stand to each other and what would tell them apart); the solutions
+// found are listed all the same.
 struct orientation_found {
   orient_solution_list solutions;  // most spots indexed first, then the least RMS
   int32_t spots = 0;               // spots offered to the search
@@ -196,6 +198,10 @@ struct orientation_found {
   bool too_few = false;            // even an orientation indexing every spot would not stand out from chance
   bool doubtful = false;           // another orientation fits nearly as many spots closely
   std::string message;             // empty only when supported
+  // With a clearly supported first: the runner-up that indexes nearly as
+  // many spots within the tolerance, how it stands to the first, and how
+  // the first was preferred (its closer fit at the spots' precision).
+  std::string note;
   // The conditions of the search that gave the solutions, and, when they
   // are wider than those asked for, what was widened.
   indexing_conditions_type conditions;
@@ -275,8 +281,9 @@ orientation_from_peaks find_orientation(const crystal_record& crystal, const lau
 
 // Text for the window: spots offered and left out, spots the first
 // solution indexes, the runner-up's, the RMS, what chance indexes and, on
-// lines of their own, the message when the first is not clearly supported
-// and what a wider search widened.
+// lines of their own, the message when the first is not clearly supported,
+// the note on a runner-up that indexes nearly as many, and what a wider
+// search widened.
 std::string orientation_found_summary(const orientation_found& found);
 
 // The rule every command applies to choose among solutions: the most spots
@@ -390,6 +397,7 @@ struct mask_orientation_result {
   bool too_few = false;   // the mask holds too few peaks for any orientation to stand out from chance
   bool doubtful = false;  // another orientation fits nearly as many peaks closely
   std::string message;    // empty only when found
+  std::string note;       // when found: a runner-up indexing nearly as many peaks, and why the first won
   std::string widened;    // when found with rows beyond those of the conditions, which
 };
 

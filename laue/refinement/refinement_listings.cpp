@@ -182,31 +182,72 @@ void write_rotation_tilt_correlations(const refinement_state& st, int32_t lun) {
     return static_cast<double>(vs.spv[static_cast<std::size_t>(p - 1)]) * vs.spv[static_cast<std::size_t>(q - 1)] *
            vs.correl[static_cast<std::size_t>(i) + static_cast<std::size_t>(j) * static_cast<std::size_t>(n)];
   };
-  const std::array<vorx::vec3d, 3> axes =
+  // The angles turn the crystal at the goniometer zero about axes0; a set
+  // taken at the setting R sees that turn about R axes0 in the laboratory,
+  // where the detector tilts. Sets at one setting share one listing.
+  const std::array<vorx::vec3d, 3> axes0 =
       orientation_axes({{vs.pv[vs_angles - 1], vs.pv[vs_angles], vs.pv[vs_angles + 1]}});
+  struct setting_group {
+    goniometer_setting at;
+    std::vector<int32_t> sets;
+  };
+  std::vector<setting_group> groups;
+  const auto same = [](const goniometer_setting& a, const goniometer_setting& b) {
+    return std::fabs(a.spindle - b.spindle) <= 1.0e-3f && std::fabs(a.chi - b.chi) <= 1.0e-3f &&
+           std::fabs(a.phi - b.phi) <= 1.0e-3f;
+  };
+  for (int32_t s = 1; s <= st.obc.nset; ++s) {
+    const goniometer_setting at = set_setting(st.obc, s);
+    auto g = std::find_if(groups.begin(), groups.end(), [&](const setting_group& e) { return same(e.at, at); });
+    if (g == groups.end()) groups.push_back({at, {s}});
+    else g->sets.push_back(s);
+  }
+  if (groups.empty()) groups.push_back({});
   static constexpr const char* labels[3] = {"    About x          : ", "    About y (beam)   : ",
                                             "    About z (spindle): "};
   bool head = false;
-  for (int k = 0; k < 3; ++k) {
-    const int32_t tilt = vs_offsets + 1 + k;
-    const double var_t = cov(tilt, tilt);
-    double var_r = 0.0, cov_rt = 0.0;
-    for (int a = 0; a < 3; ++a) {
-      const double ak = axes[static_cast<std::size_t>(a)][k];
-      cov_rt += ak * cov(vs_angles + a, tilt);
-      for (int b = 0; b < 3; ++b) var_r += ak * axes[static_cast<std::size_t>(b)][k] * cov(vs_angles + a, vs_angles + b);
+  for (const setting_group& g : groups) {
+    const vorx::mat3f r = goniometer_rotation(g.at);
+    std::array<vorx::vec3d, 3> axes;
+    for (int a = 0; a < 3; ++a)
+      for (int i = 0; i < 3; ++i) {
+        double v = 0.0;
+        for (int j = 0; j < 3; ++j) v += static_cast<double>(r(i, j)) * axes0[static_cast<std::size_t>(a)][j];
+        axes[static_cast<std::size_t>(a)][i] = v;
+      }
+    bool named = false;
+    for (int k = 0; k < 3; ++k) {
+      const int32_t tilt = vs_offsets + 1 + k;
+      const double var_t = cov(tilt, tilt);
+      double var_r = 0.0, cov_rt = 0.0;
+      for (int a = 0; a < 3; ++a) {
+        const double ak = axes[static_cast<std::size_t>(a)][k];
+        cov_rt += ak * cov(vs_angles + a, tilt);
+        for (int b = 0; b < 3; ++b)
+          var_r += ak * axes[static_cast<std::size_t>(b)][k] * cov(vs_angles + a, vs_angles + b);
+      }
+      if (!(var_t > 0.0) || !(var_r > 0.0)) continue;
+      if (!head) {
+        vorx::put_line(lun, "");
+        vorx::put_line(lun,
+                       " => Turns of the crystal about the laboratory axes against the detector tilts about them:");
+        head = true;
+      }
+      // Sets at several settings see the one turn about several axes.
+      if (!named && groups.size() > 1) {
+        std::string line = g.sets.size() > 1 ? "    Peak sets" : "    Peak set";
+        for (std::size_t i = 0; i < g.sets.size(); ++i) line += (i == 0 ? " #" : ", #") + std::to_string(g.sets[i]);
+        vorx::put_line(lun, line + " at spindle " + std::string(vorx::trim_both(vorx::write_f(g.at.spindle, 9, 3))) +
+                                ", chi " + std::string(vorx::trim_both(vorx::write_f(g.at.chi, 9, 3))) + ", phi " +
+                                std::string(vorx::trim_both(vorx::write_f(g.at.phi, 9, 3))) + ":");
+        named = true;
+      }
+      const double c = 100.0 * cov_rt / std::sqrt(var_r * var_t);
+      vorx::put_line(lun, labels[k] + std::string("crystal e.s.d. ") + vorx::write_f(std::sqrt(var_r), 10, 5) +
+                              " deg   " + std::string(vorx::trim_right(vs.nampar[static_cast<std::size_t>(tilt - 1)])) +
+                              " e.s.d. " + vorx::write_f(std::sqrt(var_t), 10, 5) + " deg   correlation" +
+                              vorx::write_i(std::lround(c), 5) + "%");
     }
-    if (!(var_t > 0.0) || !(var_r > 0.0)) continue;
-    if (!head) {
-      vorx::put_line(lun, "");
-      vorx::put_line(lun, " => Turns of the crystal about the laboratory axes against the detector tilts about them:");
-      head = true;
-    }
-    const double r = 100.0 * cov_rt / std::sqrt(var_r * var_t);
-    vorx::put_line(lun, labels[k] + std::string("crystal e.s.d. ") + vorx::write_f(std::sqrt(var_r), 10, 5) +
-                            " deg   " + std::string(vorx::trim_right(vs.nampar[static_cast<std::size_t>(tilt - 1)])) + " e.s.d. " +
-                            vorx::write_f(std::sqrt(var_t), 10, 5) + " deg   correlation" +
-                            vorx::write_i(std::lround(r), 5) + "%");
   }
 }
 

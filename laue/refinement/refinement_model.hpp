@@ -293,7 +293,10 @@ void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& 
 // left in vs, the e.s.d. of the crystal's turn about each laboratory axis
 // (x, y the beam, z the spindle), and its correlation with the detector
 // tilt about that axis, for each axis whose tilt was refined together with
-// the orientation. Nothing when no such pair was free.
+// the orientation. The crystal is seen as each peak set saw it, turned by
+// the set's whole goniometer setting; sets at different settings get a
+// listing each, headed by the sets and their setting. Nothing when no such
+// pair was free.
 void write_rotation_tilt_correlations(const refinement_state& st, int32_t lun);
 
 }  // namespace tessaryne::refinement_model

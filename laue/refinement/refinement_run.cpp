@@ -671,12 +671,7 @@ std::string write_refinement_job(std::string_view code_in, const crystal_record&
       whole = write_indexed_peak_set(unit.get(), set.name, set.at, set.spots, set.rms) && whole;
     if (vorx::close_unit(unit.release()) != 0 || !whole) return "Cannot write the whole file: " + peaks;
   }
-  // The writer says nothing of a failure: a job file of an earlier run goes
-  // first, so that the one found afterwards is this one.
-  std::remove((code + ".kxl").c_str());
-  write_refinement_file(js, code, request.vary, request.correl, request.tol, request.maxfun);
-  if (!vorx::file_exists(code + ".kxl")) return "Cannot create the file: " + code + ".kxl";
-  return {};
+  return write_refinement_file(js, code, request.vary, request.correl, request.tol, request.maxfun);
 }
 
 // ---------------------------------------------------------------------------

@@ -133,7 +133,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   for (int32_t k : {2, 3, 7, 8, 9}) ic[static_cast<std::size_t>(k - 1)] = 1;
   int32_t n_cheb = 0;
   const std::array<std::string, 9> vary = vary_lines_of(ic, n_cheb);
-  write_refinement_file(job(), "road_ref", vary, CORREL, refinement_tol, MAXFUN);
+  ASSERT_EQ(write_refinement_file(job(), "road_ref", vary, CORREL, refinement_tol, MAXFUN), "");
   {
     std::ofstream out("road_both_peaks.inf");
     for (const std::string& l : both) out << l << "\n";

@@ -892,7 +892,7 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
     off_set(19 + k) = curr_u_angles[k];
   }
   const std::vector<std::string> vary{"VARY  Phi_angls", "VARY  spindle_offset 2"};
-  write_refinement_file(job(), "both_ref", vary, 50.0f, 1.0e-6f, 800);
+  ASSERT_EQ(write_refinement_file(job(), "both_ref", vary, 50.0f, 1.0e-6f, 800), "");
   std::vector<std::string> lines;
   {
     std::ifstream in("both_ref.kxl");

@@ -209,6 +209,15 @@ TEST_F(orientation, TheBestSupportedSolutionIsOfferedFirstAndAnotherCanBeChosen)
   h.answer_box(kit::answer_first);
   EXPECT_EQ(choose_solution(doubtful), 2);
   EXPECT_EQ(choose_solution(orientation_found{}), 0);
+  // A supported search whose runner-up indexes nearly as many spots is
+  // applied as before; the box names the runner-up and why it lost.
+  orientation_found twinned = found;
+  twinned.runner_up = 29;
+  twinned.note = " Solution 1 is preferred by its closer fit at the spots' precision";
+  EXPECT_EQ(choose_solution(twinned), 2);
+  EXPECT_NE(box_texts().back().find("; the next 29; chance indexes about 0.0.\nSolution 1 is preferred by its closer"),
+            std::string::npos)
+      << box_texts().back();
 }
 
 // What the box says of the peak files once an orientation is kept: the

@@ -191,5 +191,67 @@ TEST_F(refinement, ScriptNeedsAnImageCode) {
   std::filesystem::current_path(old);
 }
 
+// A job file that cannot be created (a folder that is not there, a name
+// taken by a folder, as an earlier run's file would be taken) or written
+// whole (a full disk): the box says so, nothing is refined and the offsets
+// and their switches are as they were.
+TEST_F(refinement, AJobFileNotWrittenWholeRefinesNothing) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+  const auto old = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  std::filesystem::create_directory("taken_ref.kxl");
+  std::filesystem::create_symlink("/dev/full", "full_ref.kxl");
+  const struct {
+    const char* code;
+    const char* says;
+  } rows[] = {
+      {"no_such_folder/a_ref",
+       "The refinement did not run: The refinement job file no_such_folder/a_ref.kxl could not be created (No such "
+       "file or directory)\r"},
+      {"taken_ref", "The refinement did not run: The refinement job file taken_ref.kxl could not be created (Is a "
+                    "directory)\r"},
+      {"full_ref", "The refinement did not run: The refinement job file full_ref.kxl could not be written whole (No "
+                   "space left on device): the incomplete file was removed\r"},
+  };
+  IC_SET = true;
+  ncoeff = 0;
+  cheb_ref = false;
+  const bool offsets_were = apply_offsets;
+  off_set(2) = 0.25f;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.code);
+    h.type(fields::refinement::dialog, fields::refinement::refinement_code, r.code)
+        .check(fields::refinement::dialog, 1284, true)
+        .push(fields::refinement::dialog, fields::refinement::refine)
+        .push(fields::refinement::dialog, 1);
+    refinement_procedure();
+    const std::vector<std::string> boxes = box_texts();
+    ASSERT_FALSE(boxes.empty());
+    EXPECT_EQ(boxes.back().rfind(r.says, 0), 0u) << boxes.back();
+    EXPECT_NE(boxes.back().find("The orientation, the instrument and its offsets are as they were."), std::string::npos);
+    EXPECT_EQ(boxes.back().find("Files written"), std::string::npos) << boxes.back();
+    EXPECT_EQ(apply_offsets, offsets_were);
+    EXPECT_EQ(ncoeff, 0);
+    EXPECT_FALSE(cheb_ref);
+    EXPECT_FLOAT_EQ(off_set(2), 0.25f);
+    EXPECT_FALSE(std::filesystem::exists(std::string(r.code) + ".ubr")) << "no run, no log";
+  }
+  EXPECT_TRUE(std::filesystem::is_directory("taken_ref.kxl"));
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("full_ref.kxl")));
+
+  // The script names its job file: without it, no script.
+  std::filesystem::create_symlink("/dev/full", "full_ref.kxl");
+  h.type(fields::refinement::dialog, fields::refinement::image_code, "img.tif")
+      .type(fields::refinement::dialog, fields::refinement::kxl_code, "full_ref")
+      .push(fields::refinement::dialog, fields::refinement::torvex_script)
+      .push(fields::refinement::dialog, 1);
+  refinement_procedure();
+  EXPECT_EQ(box_texts().back(),
+            "The refinement job file full_ref.kxl could not be written whole (No space left on device): the incomplete "
+            "file was removed.\rNo script was written.");
+  EXPECT_FALSE(std::filesystem::exists("img.torvex"));
+  std::filesystem::current_path(old);
+}
+
 }  // namespace
 }  // namespace simdialogs_test

@@ -58,7 +58,7 @@ void BM_calc_laue_image(benchmark::State& state) {
 
   // Box pixels, as the image routine bounds each spot.
   std::array<float, 3> el;
-  calc_ellipse_params(d, s, 0.0f, list.reflections[0], el);
+  calc_ellipse_params(d, s, goniometer_setting{}, list.reflections[0], el);
   const float h = 4.0f * std::max(el[0], el[1]);
   const float dx = (d.x_max - d.x_min) / static_cast<float>(d.np_h - 1), dz = (d.z_max - d.z_min) / static_cast<float>(d.np_v - 1);
   double box_pixels = 0, box_lines = 0;
@@ -70,10 +70,10 @@ void BM_calc_laue_image(benchmark::State& state) {
   }
 
   laue_image_array<float> image;
-  calc_laue_image(d, list, 0.0f, s, image);  // the image's pages, once
+  calc_laue_image(d, list, goniometer_setting{}, s, image);  // the image's pages, once
   bench_limit::loop_timer timer;
   for (auto _ : state) {
-    calc_laue_image(d, list, 0.0f, s, image);
+    calc_laue_image(d, list, goniometer_setting{}, s, image);
     benchmark::DoNotOptimize(image.pixels.data());
   }
   timer.stop();

@@ -49,7 +49,7 @@ void prepare(bench_state& b, bool chebyshev) {
     obc.spindle[s - 1] = 30.0f * static_cast<float>(s - 1);
     obc.rms[s - 1] = 0.2f;
     obc.npeaks[s - 1] = spots_per_set;
-    calc_visible_reflections_list(st, js, st.lauediff, vorx::matrix_rz(-obc.spindle[s - 1], "D") * st.current_ub);
+    calc_visible_reflections_list(st, js, st.lauediff, goniometer_rotation(set_setting(obc, s)) * st.current_ub);
     for (int32_t k = 1; k <= spots_per_set; ++k) {
       const laue_ref_type& r = st.ref_list.reflection(1 + (k - 1) % st.ref_list.count);
       obc.obs(k, s) = r;

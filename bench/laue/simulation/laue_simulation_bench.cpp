@@ -80,7 +80,7 @@ void BM_calculated_image(benchmark::State& state) {
   laue_sample_type smp;
   laue_image_array<float> image;
   for (auto _ : state) {
-    calc_laue_image(js.lauediff, js.ref_lst, 0.0f, smp, image);
+    calc_laue_image(js.lauediff, js.ref_lst, goniometer_setting{}, smp, image);
     benchmark::DoNotOptimize(image.pixels.data());
   }
   state.counters["spots"] = static_cast<double>(js.ref_lst.count);

@@ -112,7 +112,7 @@ TEST(SpotEllipse, SpheresAndDivergence) {
     s.shape = c.shape;
     s.divergence = {c.dh, c.dv};
     std::array<float, 3> e;
-    calc_ellipse_params(d, s, 0.0f, r, e);
+    calc_ellipse_params(d, s, goniometer_setting{}, r, e);
     EXPECT_NEAR(e[0], c.a, 1e-4f) << c.shape << " " << c.dh << " " << c.dv;
     EXPECT_NEAR(e[1], c.b, 1e-4f) << c.shape << " " << c.dh << " " << c.dv;
     EXPECT_EQ(e[2], c.theta);
@@ -134,7 +134,7 @@ TEST(SpotEllipse, CornerModel) {
   r.gamma = 30.0f;
   r.nu = 10.0f;
   std::array<float, 3> e;
-  calc_ellipse_params(d, s, 25.0f, r, e);
+  calc_ellipse_params(d, s, goniometer_setting{.spindle = 25.0f}, r, e);
   // The 4 mm axis stands upright whatever the spindle: its ends are seen
   // about 4 mm apart up the cylinder, and the 1 mm ones across.
   EXPECT_NEAR(e[0], 2.0f, 0.15f);
@@ -142,14 +142,14 @@ TEST(SpotEllipse, CornerModel) {
   EXPECT_GT(e[1], 0.3f);
   EXPECT_LT(e[1], 1.5f);
   r.status = 2;
-  calc_ellipse_params(d, s, 25.0f, r, e);
+  calc_ellipse_params(d, s, goniometer_setting{.spindle = 25.0f}, r, e);
   EXPECT_EQ(e, (std::array<float, 3>{0.0f, 0.0f, 0.0f}));
 }
 
 TEST(LaueImage, EmptyListIsTheFlatLevelScaled) {
   laue_image_array<float> img;
   img.pixels = {1.0f};
-  calc_laue_image(small_detector(), laue_ref_list_type{}, 0.0f, laue_sample_type{}, img);
+  calc_laue_image(small_detector(), laue_ref_list_type{}, goniometer_setting{}, laue_sample_type{}, img);
   ASSERT_EQ(img.nrow, 101);
   ASSERT_EQ(img.ncol, 201);
   ASSERT_EQ(img.pixels.size(), 101u * 201u);
@@ -164,7 +164,7 @@ TEST(LaueImage, SpotsAddTheirIntensityWithTheirProfile) {
   const auto list = list_of({spot_at(0.0f, 0.0f, 1000.0f), spot_at(39.6f, -5.0f, 500.0f),
                              spot_at(10.0f, 10.0f, 0.0f), spot_at(1000.0f, 0.0f, 800.0f)});
   laue_image_array<float> img;
-  calc_laue_image(d, list, 0.0f, s, img);
+  calc_laue_image(d, list, goniometer_setting{}, s, img);
   const float top = *std::max_element(img.pixels.begin(), img.pixels.end());
   EXPECT_NEAR(top, 65000.0f, 0.01f);
   // Undo the scaling from a pixel far from every spot, level 11 before it.
@@ -190,14 +190,14 @@ TEST(LaueImage, DegenerateInputsDrawNothing) {
   laue_ref_type off = spot_at(0.0f, 0.0f, 100.0f);
   off.status = 3;
   laue_image_array<float> img;
-  calc_laue_image(d, list_of({off}), 0.0f, s, img);
+  calc_laue_image(d, list_of({off}), goniometer_setting{}, s, img);
   for (float v : img.pixels) ASSERT_FLOAT_EQ(v, 65000.0f);
   // Spots at no position or far beyond the image draw nothing.
-  calc_laue_image(d, list_of({spot_at(NAN, 0.0f, 100.0f), spot_at(0.0f, 3e30f, 100.0f)}), 0.0f,
+  calc_laue_image(d, list_of({spot_at(NAN, 0.0f, 100.0f), spot_at(0.0f, 3e30f, 100.0f)}), goniometer_setting{},
                   laue_sample_type{}, img);
   for (float v : img.pixels) ASSERT_FLOAT_EQ(v, 65000.0f);
   d.np_h = 1;  // no pixel spacing
-  calc_laue_image(d, list_of({spot_at(0, 0, 100)}), 0.0f, laue_sample_type{}, img);
+  calc_laue_image(d, list_of({spot_at(0, 0, 100)}), goniometer_setting{}, laue_sample_type{}, img);
   EXPECT_EQ(img.pixels.size(), 101u);
   for (float v : img.pixels) ASSERT_FLOAT_EQ(v, 65000.0f);
 }
@@ -259,7 +259,7 @@ std::vector<float> plain_laue_image(const laue_diffractometer_type& d, const lau
   std::vector<float> box;
   for (const laue_ref_type& ref : list.reflections) {
     std::array<float, 3> el;
-    calc_ellipse_params(d, s, 0.0f, ref, el);
+    calc_ellipse_params(d, s, goniometer_setting{}, ref, el);
     const float a = el[0], b = el[1], h = 4.0f * std::max(a, b);
     const float x = ref.x + d.shift_x, z = ref.z + d.shift_z;
     int32_t r0, r1, c0, c1;
@@ -317,7 +317,7 @@ TEST_P(LaueImageKernels, AgreeWithThePlainLoops) {
   for (int k = 0; k < 3000; ++k) spots.push_back(spot_at(ux(gen), uz(gen), ui(gen)));
   const laue_ref_list_type list = list_of(std::move(spots));
   laue_image_array<float> img;
-  calc_laue_image(d, list, 0.0f, s, img);
+  calc_laue_image(d, list, goniometer_setting{}, s, img);
   const std::vector<float> want = plain_laue_image(d, list, s);
   ASSERT_EQ(img.pixels.size(), want.size());
   int bad = 0;
@@ -341,7 +341,7 @@ TEST(LaueImage, TheSampleTurnsWithTheWholeGoniometerSetting) {
   set_sample(s);
   const laue_ref_list_type list = list_of({spot_at(-60.0f, 20.0f, 1000.0f), spot_at(80.0f, -30.0f, 800.0f)});
   laue_image_array<float> by_spindle, by_setting, tipped;
-  calc_laue_image(d, list, 20.0f, s, by_spindle);
+  calc_laue_image(d, list, goniometer_setting{.spindle = 20.0f}, s, by_spindle);
   calc_laue_image(d, list, goniometer_setting{.spindle = 30.0f, .chi = 0.0f, .phi = 10.0f}, s, by_setting);
   calc_laue_image(d, list, goniometer_setting{.spindle = 30.0f, .chi = 60.0f, .phi = 10.0f}, s, tipped);
   ASSERT_EQ(by_spindle.pixels.size(), by_setting.pixels.size());

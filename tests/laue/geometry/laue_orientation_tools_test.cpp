@@ -99,7 +99,7 @@ TEST(ReflectionOrbit, ListsEachSpindleAngle) {
   laue_ref_type ref;
   ref.indices = vorx::vec3f{{3, -3, 0}};
   const auto lines =
-      lines_written("orbit.txt", [&](int32_t u) { calc_reflection_orbit(d, ref, ub, 0.0f, 90.0f, 10, u); });
+      lines_written("orbit.txt", [&](int32_t u) { calc_reflection_orbit(d, ref, ub, {}, 0.0f, 90.0f, 10, u); });
   ASSERT_EQ(lines.size(), 16u);
   EXPECT_EQ(lines[2], "   => Orbit of reflection (   3  -3   0), when spindle goes from:    0.000 to:   90.000");
   EXPECT_EQ(lines[3], "   => The d-spacing of the reflection is:    2.35702 angstroms");
@@ -121,7 +121,18 @@ TEST(ReflectionOrbit, ListsEachSpindleAngle) {
   EXPECT_EQ(lines[15].find("<--"), std::string::npos);
   // Turned to 45 degrees q = (0, -0.4243, 0): excited only at 4.71, above the band.
   const auto one =
-      lines_written("orbit1.txt", [&](int32_t u) { calc_reflection_orbit(d, ref, ub, 45.0f, 45.0f, 1, u); });
+      lines_written("orbit1.txt", [&](int32_t u) { calc_reflection_orbit(d, ref, ub, {}, 45.0f, 45.0f, 1, u); });
   ASSERT_EQ(one.size(), 7u);
   EXPECT_TRUE(one[6].ends_with(" )  <--  Outside Ewald spheres")) << one[6];
+  // The crystal turned by phi 90 about the vertical, then tipped by chi 90
+  // about the beam, then by the spindle of each row (the setting's own 7 is
+  // replaced): q = Rz(-s) Ry(90) Rz(90) (0.3, -0.3, 0) = Rz(-s) (0, 0.3, -0.3),
+  // (0.3, 0, -0.3) at spindle 90.
+  const auto tipped = lines_written("orbit_chi.txt", [&](int32_t u) {
+    calc_reflection_orbit(d, ref, ub, goniometer_setting{.spindle = 7.0f, .chi = 90.0f, .phi = 90.0f}, 0.0f, 90.0f,
+                          2, u);
+  });
+  ASSERT_EQ(tipped.size(), 8u);
+  EXPECT_NE(tipped[6].find("(  0.00000  0.30000 -0.30000 )"), std::string::npos) << tipped[6];
+  EXPECT_NE(tipped[7].find("(  0.30000  0.00000 -0.30000 )"), std::string::npos) << tipped[7];
 }

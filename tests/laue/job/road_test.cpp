@@ -431,7 +431,7 @@ TEST(Road, ASeriesIsReadSimulatedOrientedAndRefinedWithoutTheApplication) {
     js.off_set(19 + k) = js.curr_u_angles[k];
   }
   const std::vector<std::string> vary{"VARY  b  c", "VARY  Phi_angls"};
-  write_refinement_file(js, "road_ref", vary, 50.0f, 1.0e-6f, 800);
+  ASSERT_EQ(write_refinement_file(js, "road_ref", vary, 50.0f, 1.0e-6f, 800), "");
   refinement_run::torvelle(refinement, js, "road_ref");
   // --- end of the road ---
 

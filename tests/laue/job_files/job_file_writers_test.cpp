@@ -1,6 +1,7 @@
 // Job files written from the current state, checked against their layouts
 // and read back by the job reader.
 #include <cmath>
+#include <filesystem>
 #include <fstream>
 
 #include "laue/job_files/job_files.hpp"
@@ -155,7 +156,7 @@ TEST(RefinementFile, LayoutAndZeroOffsets) {
   js.cheb[1][7] = 0.5f;
   const std::vector<std::string> vary{"VARY   ", "VARY  Dist_offset      ", "VARY", "VARY", "VARY",
                                       "VARY", "VARY", "VARY", "VARY"};
-  write_refinement_file(js, "ref_job ", vary, 50.0f, 1.0e-5f, 300);
+  ASSERT_EQ(write_refinement_file(js, "ref_job ", vary, 50.0f, 1.0e-5f, 300), "");
   auto lines = sim_test::read_lines("ref_job.kxl");
   ASSERT_EQ(lines.size(), 38u);
   EXPECT_EQ(lines[2], "Cell      5.00000     5.00000     5.00000   90.0000   90.0000   90.0000");
@@ -167,7 +168,7 @@ TEST(RefinementFile, LayoutAndZeroOffsets) {
   EXPECT_EQ(lines[33], "  Maxfun   300");
   EXPECT_EQ(lines[34], "  Tol      1.0000E-05");
   EXPECT_EQ(lines[37], "VARY  Dist_offset      ") << "written with its trailing blanks";
-  write_refinement_file(js, "ref_zero", vary, 50.0f, 1.0e-5f, 300, true);
+  ASSERT_EQ(write_refinement_file(js, "ref_zero", vary, 50.0f, 1.0e-5f, 300, true), "");
   lines = sim_test::read_lines("ref_zero.kxl");
   EXPECT_EQ(lines[13], "   Dist            0.00000");
   EXPECT_EQ(lines[28].substr(56), "  0.5000   !z");
@@ -185,6 +186,32 @@ TEST(RefinementFile, LayoutAndZeroOffsets) {
   EXPECT_FLOAT_EQ(js.off_set(1), 1.25f);
   EXPECT_FLOAT_EQ(js.cheb[1][7], 0.5f);
   js.apply_offsets = false;
+}
+
+// A job file that is not written whole says why: one that cannot be
+// created leaves an earlier file of the name as it was; one cut short by a
+// full disk is removed, so that no run takes it for a whole job.
+TEST(RefinementFile, AFileNotWrittenWholeSaysWhy) {
+  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
+  const sim_test::in_scratch_dir dir("writer_refinement_fails");
+  std::filesystem::remove_all("full.kxl");
+  std::filesystem::create_symlink("/dev/full", "full.kxl");
+  std::filesystem::create_directories("taken.kxl");
+  const std::vector<std::string> vary(9, "VARY  Phi_angls");
+  testing::internal::CaptureStdout();
+  const std::string full = write_refinement_file(js, "full", vary, 50.0f, 1.0e-5f, 300);
+  const std::string taken = write_refinement_file(js, "taken", vary, 50.0f, 1.0e-5f, 300);
+  const std::string nowhere = write_refinement_file(js, "no_such_folder/ref", vary, 50.0f, 1.0e-5f, 300);
+  const std::string said = testing::internal::GetCapturedStdout();
+  EXPECT_EQ(full, "The refinement job file full.kxl could not be written whole (No space left on device): the "
+                  "incomplete file was removed");
+  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("full.kxl")));
+  EXPECT_EQ(taken, "The refinement job file taken.kxl could not be created (Is a directory)");
+  EXPECT_TRUE(std::filesystem::is_directory("taken.kxl"));
+  EXPECT_EQ(nowhere, "The refinement job file no_such_folder/ref.kxl could not be created (No such file or directory)");
+  EXPECT_NE(said.find("=> Error writing the file: full.kxl"), std::string::npos) << said;
+  EXPECT_NE(said.find("=> Error creating the file: taken.kxl"), std::string::npos) << said;
+  std::filesystem::remove_all("taken.kxl");
 }
 
 TEST(RefinementFile, DateLine) {

@@ -64,7 +64,7 @@ TEST(RefinementJobReading, TheRefinementsOwnFile) {
   for (int k = 16; k <= 18; ++k) js.off_set(k) = 90.0f;
   js.off_set(20) = 7.5f;
   const std::vector<std::string> vary(9, "VARY");
-  write_refinement_file(js, "ref", vary, 50.0f, 1.0e-5f, 100);
+  ASSERT_EQ(write_refinement_file(js, "ref", vary, 50.0f, 1.0e-5f, 100), "");
   reading r;
   r.run("ref.kxl");
   EXPECT_FALSE(error_laue_utilities) << error_mess_laue_utilities;

@@ -355,6 +355,12 @@ TEST(MaskOrientation, TheTurnAboutANodalTellsTheCrystalFromItsPseudoTwin) {
     EXPECT_LT(m.error_of(r.u_angles), 0.005f);
     EXPECT_EQ(r.indexed, r.peaks);
     EXPECT_GT(r.runner_up, r.peaks / 2);  // the twin
+    // The twin indexes every peak within the tolerance too: the result
+    // names it and says why the crystal was preferred.
+    EXPECT_NE(r.note.find("Solution 2 also indexes " + std::to_string(r.runner_up)), std::string::npos) << r.note;
+    EXPECT_NE(r.note.find(", a pseudo-symmetry of the lattice, a twin law. Solution 1 is preferred by its closer fit"),
+              std::string::npos)
+        << r.note;
   }
 }
 
@@ -390,6 +396,9 @@ TEST(MaskOrientation, TheJudgeTriesTheTwinLawsOfItsBest) {
   EXPECT_GT(laue_misorientation(t, f.solutions.ranked(2).ub.m, truth), 170.0f);
   EXPECT_EQ(f.indexed, f.spots);
   EXPECT_GT(f.runner_up, f.spots / 2);
+  EXPECT_NE(f.note.find("turned by 179.8 degrees about the normal of (1 0 0), a pseudo-symmetry of the lattice"),
+            std::string::npos)
+      << f.note;
   EXPECT_LT(f.runner_up, f.indexed);
 }
 

@@ -17,6 +17,7 @@
 #include "orientation_fixtures.hpp"
 #include "tests/laue/test_job.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 
 namespace {
 
@@ -491,3 +492,77 @@ TEST(OrientationSearch, RefineOnSpotsFitsAndJudgesOneOrientation) {
 }
 
 }  // namespace
+
+// A monoclinic cell whose half turn about a* nearly maps its lattice onto
+// itself: with c = -2 a cos(beta) the turn takes a to a + c exactly (a
+// twin by pseudo-merohedry), and c a little longer leaves the turned
+// lattice a little off. The search finds the crystal and its twin; it says
+// which it prefers and why, or that the spots cannot tell them apart and
+// what would.
+TEST(OrientationSearch, NearTwinIsNamedAndExactTwinIsLeftInDoubt) {
+  const float a = 10.2f, beta = 105.0f;
+  const float exact_c = -2.0f * a * std::cos(beta / 57.29577951f);
+  const struct {
+    const char* why;
+    float c;
+    const char* detector;
+    float jitter;
+    bool supported;
+    std::vector<const char*> says;  // in the note when supported, else in the message
+  } cases[] = {
+      {"near twin, cylinder", 5.30f, "cylinder", 0.1f, true,
+       {"Solution 2 also indexes 30 of the 30 spots within the distance tolerance of 3.00 mm: solution 2 is solution 1"
+        " turned by 180.0 degrees about ",
+        ", a pseudo-symmetry of the lattice, a twin law. Solution 1 is preferred by its closer fit at the spots'"
+        " precision: 30 of its spots lie within "}},
+      {"near twin, plate", 5.30f, "flat forward", 0.0f, true, {"Solution 2 also indexes 30 of the 30", "a twin law"}},
+      {"exact twin", exact_c, "cylinder", 0.1f, false,
+       {" Two orientations fit nearly as many spots within ", "at the spots' precision they cannot be told apart",
+        "their spots coincide within the spots' precision",
+        "no more spots or images tell them apart, only the intensities can"}},
+      {"near twin, loose spots", 5.30f, "flat forward", 0.3f, false,
+       {"at the spots' precision they cannot be told apart", "solution 1 fits closer (RMS ",
+        "more spots (about ", "the peaks of a second image at another spindle angle"}},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.why);
+    orient_test::load_crystal(js, {"P 1 21/c 1", a, 8.2f, c.c, 90.0f, beta, 90.0f});
+    orient_test::make_detector(c.detector, js.lauediff);
+    reflection_generation(js, false);
+    for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+    orient_test::lcg rng(17u);
+    const vorx::mat3f ub = orient_test::random_rotation(rng) * js.cell.BL_M;
+    // The twin: the crystal turned by 180 degrees about its a* (ub's first column).
+    vorx::vec3f n = ub * vorx::vec3f{{1.0f, 0.0f, 0.0f}};
+    n = n / std::sqrt(vorx::dot(n, n));
+    vorx::mat3f half{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) half(i, j) = 2.0f * n[i] * n[j] - (i == j ? 1.0f : 0.0f);
+    const vorx::mat3f twin = half * ub;
+    const laue_ref_list_type spots = recipe_spots(ub, {.jitter = c.jitter}, 5u);
+    orient_tables t;
+    build_orient_tables(js.cell, js.spg, js.lauediff, {}, t);
+    const orientation_found f = find_orientation(t, js.lauediff, spots, {});
+    ASSERT_GE(f.solutions.nsol, 2) << f.message;
+    EXPECT_EQ(f.supported, c.supported) << f.message;
+    EXPECT_EQ(f.doubtful, !c.supported);
+    // The crystal and its twin are the first two, each fitted to the spots.
+    const vorx::mat3f& one = f.solutions.ranked(1).ub.m;
+    const vorx::mat3f& two = f.solutions.ranked(2).ub.m;
+    EXPECT_LT(std::min(laue_misorientation(t, one, ub) + laue_misorientation(t, two, twin),
+                       laue_misorientation(t, one, twin) + laue_misorientation(t, two, ub)),
+              0.3f);
+    const std::string& text = c.supported ? f.note : f.message;
+    if (c.supported) {
+      // A right answer stays as it was found: the truth first, no warning.
+      EXPECT_EQ(f.message, "");
+      EXPECT_LT(laue_misorientation(t, one, ub), 0.05f);
+      EXPECT_NE(orientation_found_summary(f).find(std::string(vorx::trim_both(f.note))), std::string::npos);
+    } else {
+      EXPECT_EQ(f.note, "");
+      // Wider conditions cannot tell a twin apart: no advice to widen them.
+      EXPECT_EQ(f.message.find("widen"), std::string::npos) << f.message;
+    }
+    for (const char* piece : c.says) EXPECT_NE(text.find(piece), std::string::npos) << piece << "\n" << text;
+  }
+}

@@ -749,7 +749,7 @@ TEST(RefinementFit, TwoRefinementsInARowGiveTheInstrumentOfOne) {
     laue_ref_list_type obs;
     EXPECT_EQ(index_and_write_peak_files(in_force, 2.5f, sim.ref_list, peaks, "img_0.tif", {}, obs, js.lauediff),
               peaks.n);
-    write_refinement_file(js, "twice", vary, 50.0f, 1.0e-6f, 3000);
+    EXPECT_EQ(write_refinement_file(js, "twice", vary, 50.0f, 1.0e-6f, 3000), "");
     mgr::run_state run;
     testing::internal::CaptureStdout();
     mgr::torvelle(run, js, "twice");

@@ -5,12 +5,18 @@
 // layout and the cell ties of each crystal system.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
+#include <cstdio>
+#include <fstream>
+#include <vector>
 #include <string>
 
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace {
 
@@ -393,3 +399,150 @@ TEST_F(RefinementModel, VectorLayoutNamesAndWriteBack) {
 }
 
 }  // namespace
+
+namespace {
+
+// Right-handed turns about the axes (degrees), in double.
+using m3 = std::array<std::array<double, 3>, 3>;
+m3 mul(const m3& a, const m3& b) {
+  m3 c{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) c[i][j] += a[i][k] * b[k][j];
+  return c;
+}
+m3 turn(int axis, double deg) {
+  const double a = deg * 3.14159265358979323846 / 180.0, c = std::cos(a), s = std::sin(a);
+  const int p = (axis + 1) % 3, q = (axis + 2) % 3;
+  m3 r{};
+  r[axis][axis] = 1.0;
+  r[p][p] = r[q][q] = c;
+  r[p][q] = -s;
+  r[q][p] = s;
+  return r;
+}
+
+// The laboratory axis about which a small change of orientation angle a
+// turns the crystal of a set at (spindle, chi, phi): the axial vector of
+// M(angle + h) M(angle)^T, M = Rz(-spindle) Ry(chi) Rz(phi) Rx Ry Rz,
+// by central differences.
+std::array<double, 3> lab_axis(std::array<double, 3> angles, int a, const std::array<double, 3>& setting) {
+  const auto m = [&](const std::array<double, 3>& g) {
+    const m3 r = mul(mul(turn(2, -setting[0]), turn(1, setting[1])), turn(2, setting[2]));
+    return mul(r, mul(mul(turn(0, g[0]), turn(1, g[1])), turn(2, g[2])));
+  };
+  const double h = 1.0e-3;
+  std::array<double, 3> up = angles, down = angles;
+  up[static_cast<std::size_t>(a)] += h;
+  down[static_cast<std::size_t>(a)] -= h;
+  const m3 mu = m(up), md = m(down);
+  // d = M(up) M(down)^T, a turn by 2h about the axis.
+  m3 d{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      for (int k = 0; k < 3; ++k) d[i][j] += mu[i][k] * md[j][k];
+  const double per = 2.0 * h * 3.14159265358979323846 / 180.0;
+  return {0.5 * (d[2][1] - d[1][2]) / per, 0.5 * (d[0][2] - d[2][0]) / per, 0.5 * (d[1][0] - d[0][1]) / per};
+}
+
+}  // namespace
+
+// The listing of the crystal's turns against the detector tilts, at peak
+// sets taken at goniometer settings other than zero, against the turn of
+// the crystal each set sees worked out afresh from the matrices: the
+// e.s.d. of the turn about each laboratory axis and its correlation with
+// the tilt about that axis. Sets at one setting share a listing.
+TEST(RefinementListing, TurnsAgainstTiltsFollowEachSetsSetting) {
+  const std::array<double, 3> phi{{20.0, -35.0, 50.0}};
+  // Free: the three angles (7-9) and the three tilts (11-13), in order.
+  const int32_t free[6] = {7, 8, 9, 11, 12, 13};
+  const double esd[6] = {0.02, 0.03, 0.015, 0.05, 0.04, 0.06};
+  // A correlation matrix: unit diagonal, positive definite.
+  const double corr[6][6] = {{1.0, 0.3, -0.2, 0.6, 0.1, -0.4}, {0.3, 1.0, 0.25, -0.1, 0.5, 0.2},
+                             {-0.2, 0.25, 1.0, 0.15, -0.3, 0.55}, {0.6, -0.1, 0.15, 1.0, 0.05, -0.2},
+                             {0.1, 0.5, -0.3, 0.05, 1.0, 0.1}, {-0.4, 0.2, 0.55, -0.2, 0.1, 1.0}};
+  const struct {
+    const char* why;
+    std::vector<std::array<double, 3>> sets;  // spindle (offset included), chi, phi
+    std::vector<std::string> heads;           // the line before each listing; none for one setting
+  } rows[] = {
+      {"the goniometer zero", {{0.0, 0.0, 0.0}}, {}},
+      {"one setting", {{30.0, 25.0, 40.0}, {30.0, 25.0, 40.0}}, {}},
+      {"two settings",
+       {{30.0, 25.0, 40.0}, {-70.0, 0.0, 0.0}, {30.0, 25.0, 40.0}},
+       {"    Peak sets #1, #3 at spindle 30.000, chi 25.000, phi 40.000:",
+        "    Peak set #2 at spindle -70.000, chi 0.000, phi 0.000:"}},
+  };
+  for (const auto& row : rows) {
+    SCOPED_TRACE(row.why);
+    refinement_state st;
+    st.vs.np = vs_fixed_count;
+    st.vs.correl.assign(36, 0.0);
+    for (int i = 0; i < 6; ++i) {
+      const auto p = static_cast<std::size_t>(free[i] - 1);
+      st.vs.code[p] = 1;
+      st.vs.spv[p] = static_cast<float>(esd[i]);
+      for (int j = 0; j < 6; ++j) st.vs.correl[static_cast<std::size_t>(i + 6 * j)] = corr[i][j];
+    }
+    for (int a = 0; a < 3; ++a) st.vs.pv[static_cast<std::size_t>(vs_angles - 1 + a)] = static_cast<float>(phi[a]);
+    st.vs.nampar[10] = "Tilt_x_offset";
+    st.vs.nampar[11] = "Tilt_y_offset";
+    st.vs.nampar[12] = "Tilt_z_offset";
+    const auto nset = static_cast<int32_t>(row.sets.size());
+    allocate_obscalc(st.obc, nset, 1);
+    for (int32_t s = 0; s < nset; ++s) {
+      const auto& g = row.sets[static_cast<std::size_t>(s)];
+      // The spindle in force is the motor's angle with its offset.
+      st.obc.spindle[static_cast<std::size_t>(s)] = static_cast<float>(g[0]) - 1.5f;
+      st.obc.spindle_offset[static_cast<std::size_t>(s)] = 1.5f;
+      st.obc.chi[static_cast<std::size_t>(s)] = static_cast<float>(g[1]);
+      st.obc.phi[static_cast<std::size_t>(s)] = static_cast<float>(g[2]);
+    }
+    const std::string path = ::testing::TempDir() + "turns_against_tilts.txt";
+    int ios = 0;
+    const int32_t lun = vorx::open_free_unit(
+        path, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, ios);
+    ASSERT_GT(lun, 0);
+    write_rotation_tilt_correlations(st, lun);
+    ASSERT_EQ(vorx::close_unit(lun), 0);
+    std::vector<std::string> lines;
+    {
+      std::ifstream in(path);
+      for (std::string l; std::getline(in, l);) lines.push_back(l);
+    }
+    // The distinct settings in the order of their first set.
+    std::vector<std::array<double, 3>> settings;
+    for (const auto& g : row.sets)
+      if (std::find(settings.begin(), settings.end(), g) == settings.end()) settings.push_back(g);
+    const std::size_t per = row.heads.empty() ? 3 : 4;
+    ASSERT_EQ(lines.size(), 2 + per * settings.size());
+    EXPECT_EQ(lines[1], " => Turns of the crystal about the laboratory axes against the detector tilts about them:");
+    static const char* const axes[3] = {"x          ", "y (beam)   ", "z (spindle)"};
+    static const char* const tilts[3] = {"Tilt_x_offset", "Tilt_y_offset", "Tilt_z_offset"};
+    for (std::size_t g = 0; g < settings.size(); ++g) {
+      std::size_t at = 2 + per * g;
+      if (!row.heads.empty()) {
+        EXPECT_EQ(lines[at], row.heads[g]);
+        ++at;
+      }
+      std::array<std::array<double, 3>, 3> w;
+      for (int a = 0; a < 3; ++a) w[static_cast<std::size_t>(a)] = lab_axis(phi, a, settings[g]);
+      for (int k = 0; k < 3; ++k) {
+        // The crystal's turn about laboratory axis k: sum over a of w_a[k] d(angle a).
+        double var_r = 0.0, cov_rt = 0.0;
+        for (int a = 0; a < 3; ++a) {
+          cov_rt += w[static_cast<std::size_t>(a)][k] * esd[a] * esd[3 + k] * corr[a][3 + k];
+          for (int b = 0; b < 3; ++b)
+            var_r += w[static_cast<std::size_t>(a)][k] * w[static_cast<std::size_t>(b)][k] * esd[a] * esd[b] *
+                     corr[a][b];
+        }
+        const double r = 100.0 * cov_rt / std::sqrt(var_r * esd[3 + k] * esd[3 + k]);
+        char want[200];
+        std::snprintf(want, sizeof want,
+                      "    About %s: crystal e.s.d. %10.5f deg   %s e.s.d. %10.5f deg   correlation%5ld%%", axes[k],
+                      std::sqrt(var_r), tilts[k], esd[3 + k], std::lround(r));
+        EXPECT_EQ(lines[at + static_cast<std::size_t>(k)], want);
+      }
+    }
+  }
+}
