@@ -102,8 +102,11 @@ stage_outcome generate_sphere(const crystal_record& crystal, const instrument_re
   if (vorx::err_refl) {
     // Refused, not cut short: a list missing part of the sphere would
     // simulate a pattern with holes and say nothing of them.
+    // Four decimals as the listing gives them, in the exponent form where
+    // those would not fit: a box of asterisks says nothing.
+    const char* stl_form = pattern.stlmax < 999.99995f ? "(f8.4)" : "(1pe12.4)";
     const std::string up_to = "up to sin(theta)/lambda " +
-                              std::string(vorx::trim_both(vorx::fmt("(f8.4)", {pattern.stlmax}))) + " for this cell";
+                              std::string(vorx::trim_both(vorx::fmt(stl_form, {pattern.stlmax}))) + " for this cell";
     // Counted, unless the box of indices to search was itself beyond the
     // generator's reach (a billion candidates): then the volume of the
     // sphere tells about how many there are.

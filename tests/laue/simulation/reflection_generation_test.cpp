@@ -163,6 +163,18 @@ TEST(ReflectionGeneration, TheLimitCountsTheList) {
   }
 }
 
+// A sphere too large to search says its size in numbers, not in the
+// asterisks of a field it overflows.
+TEST(ReflectionGeneration, ASphereBeyondReachIsSaidInNumbers) {
+  generated(5.0f, "P 1", 0.001f, 4.0f, 1e-6f);
+  ASSERT_NEAR(js.stlmax, 1050.0f, 0.1f);
+  const std::string& why = js.generation_refused;
+  EXPECT_EQ(why.find('*'), std::string::npos) << why;
+  EXPECT_NE(why.find(" reflections up to sin(theta)/lambda 1.0500E+03 for this cell, too many to count"),
+            std::string::npos)
+      << why;
+}
+
 // An instrument with neither a resolution nor a band has no sphere to
 // generate in: said, quiet or not, and kept as the reason of the empty list.
 TEST(ReflectionGeneration, NoResolutionNorBandIsSaid) {
