@@ -893,6 +893,22 @@ prepared_spots prepare(const laue_diffractometer_type& ldiff, const laue_ref_lis
   return p;
 }
 
+// The spots of an orientation to be judged, or why none can be: the
+// tables, the distance tolerance and the spots themselves must serve.
+prepared_spots prepare_to_judge(const orient_tables& t, const laue_diffractometer_type& ldiff,
+                                const laue_ref_list_type& spots, const indexing_conditions_type& cond) {
+  prepared_spots refused;
+  if (!t.ok) {
+    refused.failure = t.message.empty() ? std::string(" The orientation tables could not be built") : t.message;
+    return refused;
+  }
+  if (!(cond.dmmtol > 0.0f)) {
+    refused.failure = " The angular and distance tolerances must be positive";
+    return refused;
+  }
+  return prepare(ldiff, spots, cond.dmmtol);
+}
+
 // The most the median distance of the spots indexed from their rows may
 // be, as a share of the distance tolerance.
 constexpr float spread_share = 0.25f;
@@ -1836,15 +1852,7 @@ orientation_check refine_on_spots(const orient_tables& t, const laue_diffractome
                                   vorx::mat3f& ub, int64_t tries) {
   orientation_check out;
   out.spots = std::max<int32_t>(std::min<int32_t>(spots.count, static_cast<int32_t>(spots.reflections.size())), 0);
-  if (!t.ok) {
-    out.message = t.message;
-    return out;
-  }
-  if (!(cond.dmmtol > 0.0f)) {
-    out.message = " The angular and distance tolerances must be positive";
-    return out;
-  }
-  const prepared_spots prep = prepare(ldiff, spots, cond.dmmtol);
+  const prepared_spots prep = prepare_to_judge(t, ldiff, spots, cond);
   if (!prep.failure.empty()) {
     out.message = prep.failure;
     return out;
@@ -1902,15 +1910,7 @@ orientation_found judge_orientations(const orient_tables& t, const laue_diffract
   out.spots = std::max<int32_t>(std::min<int32_t>(spots.count, static_cast<int32_t>(spots.reflections.size())), 0);
   out.conditions = cond;
   out.candidates = std::max<int64_t>(tries, 1);
-  if (!t.ok) {
-    out.message = t.message;
-    return out;
-  }
-  if (!(cond.dmmtol > 0.0f)) {
-    out.message = " The angular and distance tolerances must be positive";
-    return out;
-  }
-  const prepared_spots prep = prepare(ldiff, spots, cond.dmmtol);
+  const prepared_spots prep = prepare_to_judge(t, ldiff, spots, cond);
   if (!prep.failure.empty()) {
     out.message = prep.failure;
     return out;

@@ -22,6 +22,24 @@ namespace vorx {
 
 namespace {
 
+// Keeps the module's error pair through a step whose own failure the
+// caller judges (a representative's singular matrix, a trial build): the
+// pair is as it was when the guard goes.
+class kept_symm_error {
+ public:
+  kept_symm_error() : err_(err_symm), mess_(err_symm_mess) {}
+  ~kept_symm_error() {
+    err_symm = err_;
+    err_symm_mess = mess_;
+  }
+  kept_symm_error(const kept_symm_error&) = delete;
+  kept_symm_error& operator=(const kept_symm_error&) = delete;
+
+ private:
+  bool err_;
+  std::string mess_;
+};
+
 // Tabulated symbols that the Hermann-Mauguin parser does not place in their
 // tabulated setting; they are built from their rows' Hall symbols.
 constexpr std::string_view hall_built[7] = {"P N M 21", "P 21 N M", "P M 21 N", "B A M B",
@@ -463,12 +481,11 @@ void fill_wyckoff_from(space_group_type& spg, int w, const vec3f& origin) {
     if (moved) {
       mat3i wi;
       vec3f t;
-      const bool save_err = err_symm;
-      const std::string save_mess = err_symm_mess;
-      // A representative's matrix is singular by nature.
-      read_xsym(rep, 1, wi, &t);
-      err_symm = save_err;
-      err_symm_mess = save_mess;
+      {
+        // A representative's matrix is singular by nature.
+        const kept_symm_error kept;
+        read_xsym(rep, 1, wi, &t);
+      }
       get_symsymbr(wi.as<float>(), modulo_lat(t + origin), rep, special_text_length);
     }
     int count = 0;
@@ -542,17 +559,17 @@ table_identity identity_through_basis(std::string_view hall) {
   if (open == std::string_view::npos || close == std::string_view::npos || close < open) return none;
   const std::string_view change = hall.substr(open + 1, close - open - 1);
   if (change.find_first_of("xyzXYZ") == std::string_view::npos) return none;
-  const bool save_err = err_symm;
-  const std::string save_mess = err_symm_mess;
   mat3i m;
-  read_xsym(change, 1, m, nullptr, false);
-  const int det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
-                  m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
-  space_group_type before;
-  set_spacegroup(trim_right(hall.substr(0, open)), before);
-  const int number = err_symm ? 0 : before.number;
-  err_symm = save_err;
-  err_symm_mess = save_mess;
+  int det = 0, number = 0;
+  {
+    const kept_symm_error kept;
+    read_xsym(change, 1, m, nullptr, false);
+    det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
+          m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
+    space_group_type before;
+    set_spacegroup(trim_right(hall.substr(0, open)), before);
+    number = err_symm ? 0 : before.number;
+  }
   if (number == 0) return none;
   static constexpr std::pair<int, int> enantiomorphs[] = {{76, 78},   {91, 95},   {92, 96},   {144, 145},
                                                           {151, 153}, {152, 154}, {169, 170}, {171, 172},
@@ -633,11 +650,11 @@ void get_row_generators(int row, std::string& generators) {
   if (row < 1 || row > spgr_info_rows) return;
   ensure_tables();
   const spacegroup_setting_row_type& r = spgr_info_row(row);
-  const bool save_err = err_symm;
-  const std::string save_mess = err_symm_mess;
-  const int standard = spacegroup_row_of_number(std::to_string(r.it_number), "");
-  err_symm = save_err;
-  err_symm_mess = save_mess;
+  int standard = 0;
+  {
+    const kept_symm_error kept;
+    standard = spacegroup_row_of_number(std::to_string(r.it_number), "");
+  }
   if (standard == row) {
     std::string list;
     get_generators(std::to_string(r.it_number), list);
@@ -934,13 +951,12 @@ void wyckoff_orbit(const space_group_type& spg, std::string_view representative,
 
   mat3i wi;
   vec3f t0;
-  // A representative's matrix is singular by nature: the determinant check
-  // has nothing to say about it.
-  const bool save_err = err_symm;
-  const std::string save_mess = err_symm_mess;
-  read_xsym(rep, 1, wi, &t0);
-  err_symm = save_err;
-  err_symm_mess = save_mess;
+  {
+    // A representative's matrix is singular by nature: the determinant
+    // check has nothing to say about it.
+    const kept_symm_error kept;
+    read_xsym(rep, 1, wi, &t0);
+  }
 
   // The members found so far, as numbers: images are compared modulo the
   // lattice and its centring, so neither the way a table text is written nor
