@@ -33,6 +33,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "peaks/bit_matrix.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
@@ -422,18 +423,6 @@ inline uint64_t flag_bits(const int8_t* p, int32_t n, bool whole) {
 #endif
   for (int32_t r = 0; r < n; ++r) bits |= static_cast<uint64_t>((p[r] & 0xC0) == seed_flag) << r;
   return bits;
-}
-
-// a[i] bit j <-> a[j] bit i: the 64 x 64 bit matrix by blocks, swapping
-// the two off-diagonal halves of every block of side 64, 32, ..., 2.
-inline void transpose64(uint64_t a[64]) {
-  uint64_t m = 0x00000000FFFFFFFFull;
-  for (int j = 32; j != 0; j >>= 1, m ^= m << j)
-    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-      const uint64_t x = ((a[k] >> j) ^ a[k | j]) & m;
-      a[k] ^= x << j;
-      a[k | j] ^= x;
-    }
 }
 
 // The seed bitmap of rows z0 .. z0 + 63 (those up to z_last) from the flags
