@@ -39,6 +39,7 @@
 #include <new>
 #include <numbers>
 #include <optional>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
@@ -1071,18 +1072,17 @@ struct window_bounds {
 // weight per pixel: the weights are followed within `reach` pixels of the
 // disk (the peak's tile), beyond which less than 2^-20 of them is left.
 //
-// Speed. The transposed sweeps visit only the tile's pixels that the
-// smoothing moves, a column's run of them at a time, the weight handed down
-// the run in a register; each update is the transposed one in the same
-// order, so the weights are the same numbers. What the sweeps give depends
-// on the tile's moved pixels and its disk alone: a tile whose moved pixels
-// and disk are those of one of the last few tiles takes the weights found
-// there (disks wider than the spacing of their spots flag the whole field,
-// and then every peak away from its edges has the same tile). The nearest
-// unflagged pixels come from bitmaps of the unflagged pixels by columns and
-// by rows, made once per image, one look-up for a whole run of flagged
-// pixels, and each run hands the weights of its pixels to the local means
-// at its two ends at once.
+// Speed. The transposed sweeps of a tile run in waves of anti-diagonals,
+// as the smoothing's own sweeps do, in single precision (see
+// transposed_wave). What they give depends on the tile's moved pixels and
+// its disk alone: a tile whose moved pixels and disk are those of one of the
+// last few tiles takes the weights found there (disks wider than the
+// spacing of their spots flag nearly the whole field, and then most peaks
+// have the same tile). The nearest unflagged pixels come from bitmaps of the
+// unflagged pixels by columns and by rows, made once per image, one look-up
+// for a whole run of flagged pixels; each run hands the weights of its
+// pixels to the local means at its two ends at once, and a column's share
+// of the variance is taken while its pixels are at hand.
 
 // Bitmaps of a line of pixels: bit p of the line (from 0) in bit p % 64 of
 // word p / 64. The last set bit before p and the first after it, -1 for
@@ -1144,9 +1144,10 @@ void clear_runs(const uint64_t* line, int32_t lo, int32_t hi, F&& f) {
 struct spread_tile {
   int32_t nx = 0, nz = 0;
   uint64_t hash = 0, used = 0;
-  std::vector<int8_t> moved;                 // by columns, in whole words of eight
+  int32_t words = 0;                         // of a column of moved
+  std::vector<uint64_t> moved;               // by columns, bit i for row i
   std::vector<std::array<int32_t, 2>> disk;  // per column: its rows lo..hi in the disk, from 0
-  std::vector<double> y;                     // nz + 2 rows by nx + 2 columns, a ring around the tile
+  std::vector<float> y;                      // by columns
 };
 
 // A run of flagged pixels of a tile's column (rows a..b, from 0) or row
@@ -1161,9 +1162,58 @@ struct flagged_run {
   double weight = 0.0;
 };
 
+// The weights of the local means on the pixels of their squares, in blocks
+// of square_side x square_side pixels (by columns), found by their number
+// (block column x the blocks of a column + block row) in an open table.
+constexpr int32_t square_side = 16;
+class square_blocks {
+ public:
+  double* at(int64_t key) {
+    if (slots_.empty() || 2 * (keys_.size() + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] < 0) {
+        slots_[i] = static_cast<int32_t>(keys_.size());
+        keys_.push_back(key);
+        values_.resize(keys_.size() * block_size, 0.0);
+        return values_.data() + (keys_.size() - 1) * block_size;
+      }
+      if (keys_[static_cast<std::size_t>(slots_[i])] == key)
+        return values_.data() + static_cast<std::size_t>(slots_[i]) * block_size;
+    }
+  }
+  std::size_t used() const { return keys_.size(); }
+  int64_t key_of(std::size_t k) const { return keys_[k]; }
+  const double* block(std::size_t k) const { return values_.data() + k * block_size; }
+  void clear() {
+    if (keys_.empty()) return;
+    std::fill(slots_.begin(), slots_.end(), -1);
+    keys_.clear();
+    values_.clear();
+  }
+
+ private:
+  static constexpr std::size_t block_size = static_cast<std::size_t>(square_side) * square_side;
+  static std::size_t hash(int64_t key) {
+    return static_cast<std::size_t>(static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u >> 20);
+  }
+  void grow() {
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), -1);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      std::size_t i = hash(keys_[k]) & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = static_cast<int32_t>(k);
+    }
+  }
+  std::vector<int32_t> slots_;
+  std::vector<int64_t> keys_;
+  std::vector<double> values_;
+};
+
 // The tables of the spread, kept with the integration's work record: the
 // flags and their bitmaps for an image, the tile in hand, the last tiles
-// swept.
+// swept, the smoothing's waves of a tile and the runs of flagged pixels.
 struct spread_tables {
   work_vector<int8_t> flag;
   std::vector<int8_t> across;
@@ -1171,31 +1221,220 @@ struct spread_tables {
   spread_tile tile;
   std::array<spread_tile, 4> seen;
   uint64_t clock = 0;
-  std::vector<double> w;
+  std::vector<float> wave_values, wave_edges;
+  std::vector<uint32_t> wave_flags;
   std::vector<flagged_run> col_runs, row_runs;
-  std::vector<int32_t> col_first, row_first, cursor, rows_with_ends;
-  std::vector<std::array<int32_t, 3>> moved_runs;  // column, first and last row
-  std::vector<std::pair<int64_t, double>> outside;
+  std::vector<int32_t> col_first, row_first, rows_with_ends;
+  std::vector<int32_t> starts, starts_first, row_now, row_ends;  // the row runs by the column they start at
+  std::vector<double> row_parts;
+  std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
+  square_blocks squares;
 };
 
-// Sum over the n pixels of a column's stretch of (d - w)^2 max(count, 0).
+// The transposed sweeps in waves, as the smoothing's own sweeps go (see
+// wave_pass): a wave holds tile_lanes columns of the tile, column j's row i
+// at storage row i + j + 1, so that a storage row is an anti-diagonal whose
+// pixels do not depend on one another. A transposed update takes what its
+// earlier neighbours passed to it (the storage row before: the same lane
+// and the lane before ascending, the lane after descending), adds it to
+// what it holds in the order the plain transposed sweep adds it, passes a
+// quarter of the sum on and keeps nothing; its later neighbours' quarters
+// come to it from the storage row after. The column before a wave is read
+// from the quarters its wave passed (side), and the quarters a wave's edge
+// column passes to the wave swept before it are added when it is done.
+// Storage rows 0 and nz + tile_lanes hold no pixel. In single precision:
+// the weights are then good to some 10^-7 of themselves, as the spread's
+// own cut of the weights beyond the tile is to 2^-20 of the disk's.
+using tile_vector = float __attribute__((vector_size(32)));
+using tile_mask = int32_t __attribute__((vector_size(32)));
+constexpr int32_t tile_width = 8, tile_lanes = 4 * tile_width;
+static_assert(tile_lanes == 32, "one flag word per storage row");
+
+// Lanes a[7], b[0 .. 6], and a[1 .. 7], b[0].
+inline tile_vector lanes_after(tile_vector a, tile_vector b) {
+  return __builtin_shufflevector(a, b, 7, 8, 9, 10, 11, 12, 13, 14);
+}
+inline tile_vector lanes_before(tile_vector a, tile_vector b) {
+  return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8);
+}
+
+// One wave's transposed sweep, storage rows ascending (dir 1) or
+// descending. side[i]: the quarter the column beside the wave that was
+// swept first passed along row i (none without it); first[i] and last[i]:
+// those the wave's first and last columns pass.
+template <int dir>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-double weighted_squares(const double* w, const int32_t* counts, int32_t n, double d) {
+void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float* side, float* first, float* last) {
+  using V = tile_vector;
+  constexpr int32_t W = tile_width, N = tile_lanes;
+  constexpr tile_mask bit{1, 2, 4, 8, 16, 32, 64, 128};
+  std::fill(first, first + nz, 0.0f);
+  std::fill(last, last + nz, 0.0f);
+  const int32_t rows = nz + N + 1;
+  V qp[4], hp[4];
+  bool live = false;  // qp and hp hold the quarters and the kept sums of the row behind
+  const auto load = [&](int32_t s, V* out) {
+    for (int32_t v = 0; v < 4; ++v) std::memcpy(&out[v], value + static_cast<std::ptrdiff_t>(s) * N + W * v, sizeof(V));
+  };
+  const auto store = [&](int32_t s, const V* in) {
+    for (int32_t v = 0; v < 4; ++v) std::memcpy(value + static_cast<std::ptrdiff_t>(s) * N + W * v, &in[v], sizeof(V));
+  };
+  for (int32_t n = 0; n < rows - 1; ++n) {
+    const int32_t s = dir > 0 ? 1 + n : rows - 2 - n;
+    const int32_t behind = s - dir;  // the storage row swept before, whose sums this one finishes
+    // The side lane's row: lane 0's ascending, the last lane's descending.
+    const int32_t i_side = dir > 0 ? s - 1 : s - N;
+    const float in = side != nullptr && i_side >= 0 && i_side < nz ? side[i_side] : 0.0f;
+    // Rows that neither move a weight nor take one keep theirs.
+    if (flag[s] == 0 && flag[behind] == 0 && in == 0.0f) {
+      if (live) store(behind, hp);
+      live = false;
+      continue;
+    }
+    if (!live) {
+      for (V& q : qp) q = V{};
+      load(behind, hp);
+    }
+    V cur[4], q[4], held[4];
+    load(s, cur);
+    const uint32_t word = flag[s];
+    const V edge = V{} + in;
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < 4; ++v) {
+      // From the earlier neighbour along the row, then along the column.
+      V along;
+      if constexpr (dir > 0)
+        along = lanes_after(v == 0 ? edge : qp[v - 1], qp[v]);
+      else
+        along = lanes_before(qp[v], v == 3 ? edge : qp[v + 1]);
+      const V sum = (cur[v] + along) + qp[v];
+      const tile_mask moved = ((tile_mask{} + static_cast<int32_t>((word >> (W * v)) & 0xffu)) & bit) != 0;
+      q[v] = moved ? 0.25f * sum : V{};
+      held[v] = q[v] == 0 ? sum : V{};
+    }
+    V out[4];
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < 4; ++v) {
+      // The row behind takes this one's quarters: along its column first,
+      // then along its row (the lane after ascending, before descending; at
+      // the wave's edge from the wave swept later).
+      V along;
+      if constexpr (dir > 0)
+        along = lanes_before(q[v], v == 3 ? V{} : q[v + 1]);
+      else
+        along = lanes_after(v == 0 ? V{} : q[v - 1], q[v]);
+      out[v] = (hp[v] + q[v]) + along;
+    }
+    store(behind, out);
+    if (s - 1 >= 0 && s - 1 < nz) first[s - 1] = q[0][0];
+    if (s - N >= 0 && s - N < nz) last[s - N] = q[3][W - 1];
+    for (int32_t v = 0; v < 4; ++v) {
+      qp[v] = q[v];
+      hp[v] = held[v];
+    }
+    live = true;
+  }
+  if (live) store(dir > 0 ? rows - 1 : 0, hp);
+}
+
+// A tile's eight transposed sweeps in waves, from its disk and moved pixels
+// to the weights in k.y, the last sweep first, each in the reverse of its
+// order. A moved pixel's weight goes a quarter to each neighbour; weights
+// that leave the tile are dropped.
+void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>& flags, std::vector<float>& edges) {
+  constexpr int32_t N = tile_lanes;
+  const int32_t nz = k.nz, nx = k.nx;
+  const int32_t count = (nx + N - 1) / N, rows = nz + N + 1;
+  const std::size_t wave = static_cast<std::size_t>(rows) * N;
+  store.assign(wave * count, 0.0f);
+  flags.assign(static_cast<std::size_t>(rows) * count, 0);
+  edges.resize(2 * static_cast<std::size_t>(nz) * count);
+  for (int32_t c = 0; c < nx; ++c) {
+    const int32_t g = c / N, j = c % N;
+    float* col = store.data() + wave * g + j;
+    uint32_t* f = flags.data() + static_cast<std::size_t>(rows) * g + j + 1;
+    const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
+    for (int32_t i = lo; i <= hi; ++i) col[static_cast<std::size_t>(i + j + 1) * N] = 1.0f;
+    const uint64_t* m = k.moved.data() + static_cast<std::size_t>(c) * k.words;
+    for (int32_t w = 0; w < k.words; ++w)
+      for (uint64_t bits = m[w]; bits != 0; bits &= bits - 1) f[64 * w + std::countr_zero(bits)] |= uint32_t{1} << j;
+  }
+  const auto value = [&](int32_t g) { return store.data() + wave * g; };
+  const auto flag = [&](int32_t g) { return flags.data() + static_cast<std::size_t>(rows) * g; };
+  const auto first = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g) * nz; };
+  const auto last = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g + 1) * nz; };
+  for (int32_t sweep = 0; sweep < 8; ++sweep) {
+    if (sweep % 2 == 0) {
+      for (int32_t g = 0; g < count; ++g) {
+        transposed_wave<1>(value(g), flag(g), nz, g > 0 ? last(g - 1) : nullptr, first(g), last(g));
+        if (g > 0)
+          for (int32_t i = 0; i < nz; ++i) value(g - 1)[static_cast<std::size_t>(i + N) * N + (N - 1)] += first(g)[i];
+      }
+    } else {
+      for (int32_t g = count - 1; g >= 0; --g) {
+        transposed_wave<-1>(value(g), flag(g), nz, g + 1 < count ? first(g + 1) : nullptr, first(g), last(g));
+        if (g + 1 < count)
+          for (int32_t i = 0; i < nz; ++i) value(g + 1)[static_cast<std::size_t>(i + 1) * N] += last(g)[i];
+      }
+    }
+  }
+  k.y.resize(static_cast<std::size_t>(nz) * nx);
+  for (int32_t c = 0; c < nx; ++c) {
+    const int32_t g = c / N, j = c % N;
+    const float* col = store.data() + wave * g + j + static_cast<std::size_t>(j + 1) * N;
+    float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
+    for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * N];
+  }
+}
+
+// The parts of pixels 0..n-1 of a column's run: with ends = col_ends +
+// row_ends[i] ends of the runs through it that have a mean, a pixel hands
+// y / ends to each (held in row_parts for its row's run) and keeps nothing;
+// hands[i] = ends. The sum of the parts, for the column's run.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+double hand_parts(const float* y, const int32_t* row_ends, int32_t col_ends, int32_t n, int8_t* hands,
+                  double* row_parts) {
+  double sum = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t e = col_ends + row_ends[i];
+    hands[i] = static_cast<int8_t>(e);
+    const double part = e > 0 ? static_cast<double>(y[i]) / static_cast<double>(e > 0 ? e : 1) : 0.0;
+    row_parts[i] += part;
+    sum += part;
+  }
+  return sum;
+}
+
+// Sum over the n pixels of a column's stretch of (d - w)^2 max(count, 0),
+// w the weight a pixel keeps: y, or nothing where it hands it on (hands[i]
+// not 0; none does without hands).
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+double weighted_squares(const float* y, const int8_t* hands, const int32_t* counts, int32_t n, double d) {
   using f64x4 = double __attribute__((vector_size(32)));
+  using f32x4 = float __attribute__((vector_size(16)));
   using i32x4 = int32_t __attribute__((vector_size(16)));
+  using i8x4 = int8_t __attribute__((vector_size(4)));
+  using i64x4 = int64_t __attribute__((vector_size(32)));
   f64x4 acc{};
   int32_t i = 0;
   for (; i + 4 <= n; i += 4) {
-    f64x4 wv;
+    f32x4 yv;
     i32x4 cv;
-    std::memcpy(&wv, w + i, sizeof wv);
+    std::memcpy(&yv, y + i, sizeof yv);
     std::memcpy(&cv, counts + i, sizeof cv);
-    const f64x4 c = d - wv;
+    f64x4 w = __builtin_convertvector(yv, f64x4);
+    if (hands != nullptr) {
+      i8x4 hv;
+      std::memcpy(&hv, hands + i, sizeof hv);
+      w = __builtin_convertvector(hv, i64x4) != 0 ? f64x4{} : w;
+    }
+    const f64x4 c = d - w;
     acc += c * c * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
   }
   double s = (acc[0] + acc[1]) + (acc[2] + acc[3]);
   for (; i < n; ++i) {
-    const double c = d - w[i];
+    const double w = hands != nullptr && hands[i] != 0 ? 0.0 : static_cast<double>(y[i]);
+    const double c = d - w;
     s += c * c * std::max(counts[i], 0);
   }
   return s;
@@ -1225,6 +1464,7 @@ class background_spread {
     sz1_ = std::max(win_.z1, 2);
     sz2_ = std::min(win_.z2, nrow_ - 1);
     make_bitmaps();
+    blocks_per_column_ = (nrow_ + square_side - 1) / square_side;
   }
 
   bool usable() const { return usable_; }
@@ -1263,45 +1503,21 @@ class background_spread {
     }
     if (!any) return 0.0;
     const spread_tile& s = weights();  // the tile in hand is now another
-    const std::size_t stride = static_cast<std::size_t>(nz_) + 2;
-    const double* y = s.y.data();
     flagged_runs();
-    // No run hands a weight to a local mean: every weight stays where the
-    // sweeps left it.
-    const double* w = y + stride + 1;
-    std::size_t w_stride = stride;
-    if (!t_.rows_with_ends.empty() || any_column_end_) {
-      hand_to_means(y);
-      w = t_.w.data();
-      w_stride = static_cast<std::size_t>(nz_);
-    }
+    t_.squares.clear();
+    // Where no run hands a weight to a local mean every pixel keeps what
+    // the sweeps left it.
+    handed_ = !t_.rows_with_ends.empty() || any_column_end_;
     double var = 0.0;
-    for (int32_t c = 0; c < nx_; ++c) {
-      const double* wc = w + static_cast<std::size_t>(c) * w_stride;
-      const int32_t* sc = src_.col(tx1_ + c) + (tz1_ - 1);
-      const auto [lo, hi] = s.disk[static_cast<std::size_t>(c)];
-      if (lo > hi) {
-        var += weighted_squares(wc, sc, nz_, 0.0);
-      } else {
-        var += weighted_squares(wc, sc, lo, 0.0);
-        var += weighted_squares(wc + lo, sc + lo, hi - lo + 1, 1.0);
-        var += weighted_squares(wc + hi + 1, sc + hi + 1, nz_ - hi - 1, 0.0);
-      }
+    if (handed_) {
+      var = hand_to_means(s);
+    } else {
+      for (int32_t c = 0; c < nx_; ++c) var += column_variance(s, c, nullptr);
     }
-    // The weights of local means on pixels outside the tile.
-    std::vector<std::pair<int64_t, double>>& out = t_.outside;
-    std::sort(out.begin(), out.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-    for (std::size_t i = 0; i < out.size();) {
-      const int64_t kq = out[i].first;
-      double u = 0.0;
-      for (; i < out.size() && out[i].first == kq; ++i) u += out[i].second;
-      var += u * u * std::max(src_.data[static_cast<std::size_t>(kq)], 0);
-    }
-    return var;
+    return var + squares_variance(s);
   }
 
  private:
-  int64_t key(int32_t z, int32_t x) const { return static_cast<int64_t>(x - 1) * nrow_ + (z - 1); }
   const uint64_t* column_bits(int32_t x) const { return t_.by_col.data() + static_cast<std::size_t>(x - 1) * wc_; }
   const uint64_t* row_bits(int32_t z) const { return t_.by_row.data() + static_cast<std::size_t>(z - 1) * wr_; }
   const int8_t* flags(int32_t x) const { return t_.flag.data() + static_cast<std::size_t>(x - 1) * nrow_; }
@@ -1411,100 +1627,203 @@ class background_spread {
     t_.row_first[static_cast<std::size_t>(nz_)] = static_cast<int32_t>(rr.size());
   }
 
+  // Column c's part of the tile's sum of (d - w)^2 count, w the weight each
+  // pixel keeps (none where hands says it hands it on); the next column's
+  // counts are fetched meanwhile.
+  double column_variance(const spread_tile& s, int32_t c, const int8_t* hc) const {
+    const std::size_t o = static_cast<std::size_t>(c) * nz_;
+    const float* yc = s.y.data() + o;
+    const int32_t* sc = src_.col(tx1_ + c) + (tz1_ - 1);
+    if (c + 1 < nx_)
+      for (int32_t r = 0; r < nz_; r += 16) __builtin_prefetch(sc + nrow_ + r);
+    const auto [lo, hi] = s.disk[static_cast<std::size_t>(c)];
+    if (lo > hi) return weighted_squares(yc, hc, sc, nz_, 0.0);
+    return weighted_squares(yc, hc, sc, lo, 0.0) +
+           weighted_squares(yc + lo, hc == nullptr ? nullptr : hc + lo, sc + lo, hi - lo + 1, 1.0) +
+           weighted_squares(yc + hi + 1, hc == nullptr ? nullptr : hc + hi + 1, sc + hi + 1, nz_ - hi - 1, 0.0);
+  }
+
   // The weights on the values the interpolation gave, handed back to the
-  // local means (the ends of the runs through them) or, where none has a
-  // mean or the pixel lies outside the window, to the counts themselves:
-  // the weights on the counts into w (the tile) and `outside`.
-  void hand_to_means(const double* y) {
-    const std::size_t stride = static_cast<std::size_t>(nz_) + 2;
-    std::vector<double>& w = t_.w;
-    w.resize(static_cast<std::size_t>(nx_) * nz_);
-    t_.cursor.assign(t_.row_first.begin(), t_.row_first.end() - 1);
+  // local means: a flagged pixel of the window hands its weight in equal
+  // parts to the ends with a mean of its column's run and of its row's
+  // (hands, per pixel, says to how many; where there are none, or outside
+  // the window, the pixel keeps its weight, which rests on its own count).
+  // Column by column, the row runs taken up where they start, each column's
+  // part of the tile's sum taken as soon as its pixels are known; each run's
+  // sum of parts then goes in equal shares over the squares of its ends.
+  double hand_to_means(const spread_tile& s) {
+    const float* y = s.y.data();
+    double var = 0.0;
+    std::vector<int8_t>& hands = t_.hands;
+    hands.assign(static_cast<std::size_t>(nx_) * nz_, 0);
     std::vector<flagged_run>& rr = t_.row_runs;
-    const auto row_run = [&](int32_t r, int32_t c) -> flagged_run& {
-      int32_t& k = t_.cursor[static_cast<std::size_t>(r)];
-      while (rr[static_cast<std::size_t>(k)].b < c) ++k;
-      return rr[static_cast<std::size_t>(k)];
+    // The row runs by the column they start at.
+    std::vector<int32_t>& first = t_.starts_first;
+    std::vector<int32_t>& starts = t_.starts;
+    first.assign(static_cast<std::size_t>(nx_) + 1, 0);
+    for (const flagged_run& run : rr) ++first[static_cast<std::size_t>(run.a) + 1];
+    for (int32_t c = 0; c < nx_; ++c) first[static_cast<std::size_t>(c) + 1] += first[static_cast<std::size_t>(c)];
+    starts.resize(rr.size());
+    {
+      std::vector<int32_t>& fill = t_.row_now;
+      fill.assign(first.begin(), first.end() - 1);
+      for (std::size_t k = 0; k < rr.size(); ++k)
+        starts[static_cast<std::size_t>(fill[static_cast<std::size_t>(rr[k].a)]++)] = static_cast<int32_t>(k);
+    }
+    std::vector<int32_t>& now = t_.row_now;  // the row run each row is in
+    std::vector<int32_t>& row_ends = t_.row_ends;
+    std::vector<double>& parts = t_.row_parts;
+    now.assign(static_cast<std::size_t>(nz_), -1);
+    row_ends.assign(static_cast<std::size_t>(nz_), 0);
+    parts.assign(static_cast<std::size_t>(nz_), 0.0);
+    const auto close = [&](int32_t r) {
+      const int32_t k = now[static_cast<std::size_t>(r)];
+      if (k >= 0) rr[static_cast<std::size_t>(k)].weight = parts[static_cast<std::size_t>(r)];
+      parts[static_cast<std::size_t>(r)] = 0.0;
     };
-    const std::vector<int32_t>& rows = t_.rows_with_ends;
+    const int32_t c0 = std::max(win_.x1 - tx1_, 0), c1 = std::min(win_.x2 - tx1_, nx_ - 1);
+    const int32_t r0 = std::max(win_.z1 - tz1_, 0), r1 = std::min(win_.z2 - tz1_, nz_ - 1);
     for (int32_t c = 0; c < nx_; ++c) {
-      const double* yc = y + static_cast<std::size_t>(c + 1) * stride + 1;
-      double* wc = w.data() + static_cast<std::size_t>(c) * nz_;
-      std::copy(yc, yc + nz_, wc);
-      const int32_t x = tx1_ + c;
-      if (x < win_.x1 || x > win_.x2) continue;
+      if (c < c0 || c > c1) {
+        var += column_variance(s, c, nullptr);
+        continue;
+      }
+      for (int32_t k = first[static_cast<std::size_t>(c)]; k < first[static_cast<std::size_t>(c) + 1]; ++k) {
+        const flagged_run& run = rr[static_cast<std::size_t>(starts[static_cast<std::size_t>(k)])];
+        close(run.line);
+        now[static_cast<std::size_t>(run.line)] = starts[static_cast<std::size_t>(k)];
+        row_ends[static_cast<std::size_t>(run.line)] = run.ends;
+      }
+      // Row runs that start before the window's first column.
+      if (c == c0)
+        for (std::size_t k = 0; k < rr.size(); ++k)
+          if (rr[k].a < c0 && rr[k].b >= c0) {
+            now[static_cast<std::size_t>(rr[k].line)] = static_cast<int32_t>(k);
+            row_ends[static_cast<std::size_t>(rr[k].line)] = rr[k].ends;
+          }
+      const std::size_t o = static_cast<std::size_t>(c) * nz_;
       for (int32_t i = t_.col_first[static_cast<std::size_t>(c)]; i < t_.col_first[static_cast<std::size_t>(c) + 1]; ++i) {
         flagged_run& run = t_.col_runs[static_cast<std::size_t>(i)];
-        const int32_t ra = std::max(run.a, win_.z1 - tz1_), rb = std::min(run.b, win_.z2 - tz1_);
-        const auto take = [&](int32_t r, flagged_run& across) {
-          const int32_t n = run.ends + across.ends;
-          if (n == 0) return;
-          const double v = yc[r];
-          wc[r] = 0.0;
-          if (v == 0.0) return;
-          const double e = v / n;
-          run.weight += e;
-          across.weight += e;
-        };
-        if (run.ends > 0) {
-          for (int32_t r = ra; r <= rb; ++r) take(r, row_run(r, c));
-        } else {
-          for (auto it = std::lower_bound(rows.begin(), rows.end(), ra); it != rows.end() && *it <= rb; ++it)
-            take(*it, row_run(*it, c));
+        const int32_t a = std::max(run.a, r0), b = std::min(run.b, r1);
+        if (a > b) continue;
+        // A run without ends whose rows have none either hands nothing.
+        if (run.ends == 0) {
+          const std::vector<int32_t>& rows = t_.rows_with_ends;
+          const auto it = std::lower_bound(rows.begin(), rows.end(), a);
+          if (it == rows.end() || *it > b) continue;
         }
+        run.weight = hand_parts(y + o + a, row_ends.data() + a, run.ends, b - a + 1, hands.data() + o + a,
+                                parts.data() + a);
       }
+      var += column_variance(s, c, hands.data() + o);
     }
-    t_.outside.clear();
+    for (int32_t r = 0; r < nz_; ++r) close(r);
     for (const flagged_run& run : t_.col_runs)
       for (int e = 0; e < 2; ++e)
         if (run.count[e] > 0 && run.weight != 0.0) add_square(run.end[e], tx1_ + run.line, run.weight / run.count[e]);
     for (const flagged_run& run : rr)
       for (int e = 0; e < 2; ++e)
         if (run.count[e] > 0 && run.weight != 0.0) add_square(tz1_ + run.line, run.end[e], run.weight / run.count[e]);
+    return var;
   }
 
-  // A local mean's weight on each unflagged pixel of its square.
+  // A local mean's weight on each unflagged pixel of its square, into the
+  // square blocks.
   void add_square(int32_t zc, int32_t xc, double each) {
     const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
-    for (int32_t cc = c0; cc <= c1; ++cc) {
-      const int8_t* f = flags(cc);
-      const bool in_tile = cc >= tx1_ && cc <= tx2_;
-      double* wc = t_.w.data() + static_cast<std::ptrdiff_t>(cc - tx1_) * nz_ - tz1_;
-      for (int32_t rr = r0; rr <= r1; ++rr) {
-        if (f[rr - 1] != 0) continue;
-        if (in_tile && rr >= tz1_ && rr <= tz2_)
-          wc[rr] += each;
-        else
-          t_.outside.push_back({key(rr, cc), each});
+    if (r0 > r1) return;
+    for (int32_t x = c0; x <= c1; ++x) {
+      const uint64_t* line = column_bits(x);
+      const int32_t bx = (x - 1) / square_side, j = (x - 1) % square_side;
+      for (int32_t z = r0; z <= r1;) {
+        const int32_t bz = (z - 1) / square_side;
+        double* col = t_.squares.at(static_cast<int64_t>(bx) * blocks_per_column_ + bz) + j * square_side - bz * square_side - 1;
+        const int32_t end = std::min(r1, (bz + 1) * square_side);
+        // The unflagged rows z..end: bits z - 1 .. end - 1 of the column.
+        for (int32_t p = z - 1; p <= end - 1;) {
+          const int32_t w = p / 64;
+          uint64_t bits = line[w] >> (p % 64);
+          const int32_t len = std::min(end - 1, 64 * w + 63) - p + 1;
+          if (len < 64) bits &= (uint64_t{1} << len) - 1;
+          for (; bits != 0; bits &= bits - 1) col[p + 1 + std::countr_zero(bits)] += each;
+          p += len;
+        }
+        z = end + 1;
       }
     }
+  }
+
+  // The squares' part of the variance: on pixels outside the tile their
+  // weights alone, on those of the tile what they change of the tile's sum
+  // (where the pixel keeps a weight of its own, d - w less the square's s,
+  // squared: s^2 - 2 (d - w) s more).
+  double squares_variance(const spread_tile& s) const {
+    double var = 0.0;
+    const square_blocks& sq = t_.squares;
+    for (std::size_t k = 0; k < sq.used(); ++k) {
+      const int64_t key = sq.key_of(k);
+      const int32_t bx = static_cast<int32_t>(key / blocks_per_column_), bz = static_cast<int32_t>(key % blocks_per_column_);
+      const double* b = sq.block(k);
+      for (int32_t j = 0; j < square_side; ++j) {
+        const int32_t x = bx * square_side + j + 1;
+        for (int32_t i = 0; i < square_side; ++i) {
+          const double u = b[j * square_side + i];
+          if (u == 0.0) continue;
+          const int32_t z = bz * square_side + i + 1;
+          const double count = std::max(src_(z, x), 0);
+          if (x < tx1_ || x > tx2_ || z < tz1_ || z > tz2_) {
+            var += u * u * count;
+            continue;
+          }
+          const int32_t c = x - tx1_, r = z - tz1_;
+          const std::size_t o = static_cast<std::size_t>(c) * nz_ + r;
+          const auto [lo, hi] = s.disk[static_cast<std::size_t>(c)];
+          const double kept = handed_ && t_.hands[o] != 0 ? 0.0 : static_cast<double>(s.y[o]);
+          const double d = (r >= lo && r <= hi ? 1.0 : 0.0) - kept;
+          var += (u * u - 2.0 * d * u) * count;
+        }
+      }
+    }
+    return var;
   }
 
   // The tile's weights after the eight sweeps backwards, or those of a tile
   // seen before with the same moved pixels and disk.
   const spread_tile& weights() {
     spread_tile& k = t_.tile;
-    const std::size_t n = static_cast<std::size_t>(nx_) * nz_;
-    k.moved.assign((n + 7) / 8 * 8, 0);
+    k.words = (nz_ + 63) / 64;
+    const std::size_t words = static_cast<std::size_t>(k.words);
+    k.moved.assign(words * nx_, 0);
     const int32_t cx1 = std::max(tx1_, sx1_), cx2 = std::min(tx2_, sx2_);
     const int32_t cz1 = std::max(tz1_, sz1_), cz2 = std::min(tz2_, sz2_);
-    if (cx1 <= cx2 && cz1 <= cz2)
-      for (int32_t x = cx1; x <= cx2; ++x)
-        std::memcpy(k.moved.data() + static_cast<std::size_t>(x - tx1_) * nz_ + (cz1 - tz1_), flags(x) + (cz1 - 1),
-                    static_cast<std::size_t>(cz2 - cz1 + 1));
+    if (cx1 <= cx2 && cz1 <= cz2) {
+      // The rows the smoothing moves, as bits of a column of the tile.
+      const int32_t ra = cz1 - tz1_, rb = cz2 - tz1_;
+      for (int32_t x = cx1; x <= cx2; ++x) {
+        uint64_t* m = k.moved.data() + static_cast<std::size_t>(x - tx1_) * words;
+        const uint64_t* line = column_bits(x);
+        for (int32_t w = 0; w < k.words; ++w) {
+          const int32_t lo = std::max(ra, 64 * w), hi = std::min(rb, 64 * w + 63);
+          if (lo > hi) continue;
+          // Bits lo..hi of the tile's column: the line's from tz1 - 1 + lo.
+          const int32_t q = tz1_ - 1 + lo, qw = q / 64, qb = q % 64;
+          uint64_t v = line[qw] >> qb;
+          if (qb != 0 && qw + 1 < wc_) v |= line[qw + 1] << (64 - qb);
+          const int32_t len = hi - lo + 1;
+          v = ~v & (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1);
+          m[w] = v << (lo - 64 * w);
+        }
+      }
+    }
     uint64_t hash = (static_cast<uint64_t>(nx_) << 32) ^ static_cast<uint64_t>(nz_);
     const auto mix = [&](uint64_t v) {
       hash = (hash ^ v) * 0xff51afd7ed558ccdu;
       hash ^= hash >> 29;
     };
-    for (std::size_t i = 0; i < k.moved.size(); i += 8) {
-      uint64_t word;
-      std::memcpy(&word, k.moved.data() + i, 8);
-      mix(word);
-    }
+    for (const uint64_t word : k.moved) mix(word);
     for (const auto& [lo, hi] : k.disk) mix(static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32 | static_cast<uint32_t>(hi));
     k.hash = hash;
     for (spread_tile& s : t_.seen)
@@ -1512,98 +1831,13 @@ class background_spread {
         s.used = ++t_.clock;
         return s;
       }
-    sweep_backwards(k);
+    sweep_tile(k, t_.wave_values, t_.wave_flags, t_.wave_edges);
     spread_tile* oldest = &t_.seen[0];
     for (spread_tile& s : t_.seen)
       if (s.used < oldest->used) oldest = &s;
     std::swap(*oldest, k);
     oldest->used = ++t_.clock;
     return *oldest;
-  }
-
-  // The eight sweeps backwards: the last one first, each in the reverse of
-  // its order. A moved pixel's weight goes a quarter to each neighbour;
-  // weights that leave the tile are dropped (the ring around it holds them).
-  void sweep_backwards(spread_tile& k) {
-    const int32_t nz = k.nz, nx = k.nx;
-    const std::ptrdiff_t stride = nz + 2;
-    k.y.assign(static_cast<std::size_t>(stride) * (static_cast<std::size_t>(nx) + 2), 0.0);
-    for (int32_t c = 0; c < nx; ++c) {
-      const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
-      double* p = k.y.data() + (c + 1) * stride + 1;
-      for (int32_t r = lo; r <= hi; ++r) p[r] = 1.0;
-    }
-    std::vector<std::array<int32_t, 3>>& runs = t_.moved_runs;
-    runs.clear();
-    for (int32_t c = 0; c < nx; ++c) {
-      const int8_t* m = k.moved.data() + static_cast<std::size_t>(c) * nz;
-      int32_t r = 0;
-      while (r < nz) {
-        if (r + 8 <= nz) {
-          uint64_t word;
-          std::memcpy(&word, m + r, 8);
-          if (word == 0) {
-            r += 8;
-            continue;
-          }
-        }
-        if (m[r] == 0) {
-          ++r;
-          continue;
-        }
-        const int32_t a = r;
-        while (r < nz && m[r] != 0) ++r;
-        runs.push_back({c, a, r - 1});
-      }
-    }
-    double* const y = k.y.data();
-    for (int32_t sweep = 0; sweep < 8; ++sweep) {
-      if (sweep % 2 == 0) {
-        for (const auto& [c, a, b] : runs) down_run(y + (c + 1) * stride + 1, stride, a, b);
-      } else {
-        for (auto it = runs.rbegin(); it != runs.rend(); ++it) up_run(y + ((*it)[0] + 1) * stride + 1, stride, (*it)[1], (*it)[2]);
-      }
-    }
-  }
-
-  // One column's run a..b of moved pixels, rows ascending (p[r] is its row
-  // r): each takes the quarter its upper neighbour passed down, keeps
-  // nothing (a weight too small to pass keeps itself) and passes a quarter
-  // of what it held to each neighbour.
-  static void down_run(double* p, std::ptrdiff_t stride, int32_t a, int32_t b) {
-    double passed = 0.0, held = 0.0;
-    for (int32_t r = a; r <= b; ++r) {
-      const double v = p[r] + passed;
-      const double q = 0.25 * v;
-      if (r > a)
-        p[r - 1] = held + q;
-      else
-        p[r - 1] += q;
-      p[r - stride] += q;
-      p[r + stride] += q;
-      held = q == 0.0 ? v : 0.0;
-      passed = q;
-    }
-    p[b] = held;
-    p[b + 1] += passed;
-  }
-  // The same rows descending.
-  static void up_run(double* p, std::ptrdiff_t stride, int32_t a, int32_t b) {
-    double passed = 0.0, held = 0.0;
-    for (int32_t r = b; r >= a; --r) {
-      const double v = p[r] + passed;
-      const double q = 0.25 * v;
-      if (r < b)
-        p[r + 1] = held + q;
-      else
-        p[r + 1] += q;
-      p[r - stride] += q;
-      p[r + stride] += q;
-      held = q == 0.0 ? v : 0.0;
-      passed = q;
-    }
-    p[a] = held;
-    p[a - 1] += passed;
   }
 
   spread_tables& t_;
@@ -1614,6 +1848,8 @@ class background_spread {
   int32_t wc_ = 0, wr_ = 0;
   bool usable_ = false;
   bool any_column_end_ = false;
+  bool handed_ = false;  // some pixel of the tile hands its weight to a local mean
+  int32_t blocks_per_column_ = 0;
   int32_t tx1_ = 1, tx2_ = 0, tz1_ = 1, tz2_ = 0, nx_ = 0, nz_ = 0;
 };
 

@@ -674,8 +674,9 @@ TEST(BackgroundSpread, WeightsOfTheBackgroundsOwnMaking) {
 }
 
 // The spread the integration gives, against the plain per-peak walk of the
-// weights (spread_reference.hpp) on the same background: the same numbers
-// up to the order of the additions. Peaks scattered over spots and their
+// weights in double precision (spread_reference.hpp) on the same
+// background: the same sigmas to a unit or two of their last place (the
+// integration carries the smoothing's weights in single precision). Peaks scattered over spots and their
 // surroundings (some near the edges and outside the window), a field
 // flagged throughout, where every tile away from the edges is the same
 // (the integration then sweeps one of them), a regular grid of the same
@@ -686,7 +687,7 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
     const char* what;
     int32_t nrow, ncol, radius, margin, h;
     float xlo, zlo, xhi, zhi;  // the window, 0 for the whole image
-    bool flag_all, grid, fractional, noise;
+    bool flag_all, grid, fractional, noise, streaks = false;
   };
   const spread_case cases[] = {
       {"spots and surroundings", 150, 210, 7, background_margin_default, 5, 0, 0, 0, 0, false, false, false, false},
@@ -694,6 +695,8 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
       {"flagged throughout", 130, 170, 12, background_margin_default, 5, 0, 0, 0, 0, true, true, false, false},
       {"grid at fractions", 160, 200, 8, background_margin_default, 4, 0, 0, 0, 0, false, true, true, false},
       {"scattered -1 marks", 140, 190, 10, 2, 2, 0, 0, 0, 0, false, false, false, true},
+      // Streaks whose ends lie far outside the tiles they cross.
+      {"long streaks", 180, 260, 6, 1, 3, 0, 0, 0, 0, false, false, false, false, true},
   };
   for (const spread_case& c : cases) {
     SCOPED_TRACE(c.what);
@@ -713,6 +716,11 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
       for (auto& m : mask.data) m = gen() % 9 == 0 ? int8_t{-1} : int8_t{0};
     if (c.noise)
       for (int32_t x = 1; x <= c.ncol; ++x) mask.at(c.nrow / 3, x) = -1;
+    if (c.streaks) {
+      for (int32_t x = 5; x <= c.ncol - 12; ++x)
+        for (int32_t z = 60; z <= 63; ++z) mask.at(z, x) = mask_region;
+      for (int32_t z = 3; z <= c.nrow - 30; ++z) mask.at(z, 130) = mask_region;
+    }
     std::vector<peak_type> peaks;
     for (const auto& sp : spots) {
       const int32_t z = static_cast<int32_t>(std::lround(sp.z)), x = static_cast<int32_t>(std::lround(sp.x));
