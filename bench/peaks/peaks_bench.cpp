@@ -10,7 +10,7 @@
 //
 // Every kernel is timed in processor time of its thread with its work
 // record kept from call to call, and set against the least a pass over the
-// same image can cost (bench_limit::or_pass, a vectorised read of every
+// same image can cost (bench_limit::read_pass, a vectorised read of every
 // count) in the same run: counters kernel_ms, pass_ms, ratio. Each also
 // reports the page faults of a steady call, and of a call with a fresh
 // work record (fresh_ms, fresh_faults); the FirstCall benchmarks time one
@@ -182,11 +182,21 @@ struct integration_call {
 // ---------------------------------------------------------------------------
 
 // Sets kernel_ms, pass_ms and ratio: the kernel's processor time per call
-// against the vectorised pass over the same image, timed after the loop.
+// against the least pass over the same image, timed after the loop: one
+// read of every count for the searches, one read and one write of a value
+// per pixel for the integration, which writes its background.
 void report_against_pass(benchmark::State& state, const peaks_test::owned_image& img, double kernel_seconds,
-                         double calls) {
+                         double calls, bool writes) {
+  std::vector<int32_t> out(writes ? img.data.size() : 0, 1);
   const double pass = bench_limit::best_seconds(
-      [&] { benchmark::DoNotOptimize(bench_limit::or_pass(img.data.data(), img.data.size())); }, false, 20);
+      [&] {
+        if (writes)
+          bench_limit::read_write_pass(img.data.data(), out.data(), img.data.size());
+        else
+          benchmark::DoNotOptimize(bench_limit::read_pass(img.data.data(), img.data.size()));
+        benchmark::ClobberMemory();
+      },
+      false, 20);
   const double kernel = kernel_seconds / std::max(calls, 1.0);
   state.counters["kernel_ms"] = 1e3 * kernel;
   state.counters["pass_ms"] = 1e3 * pass;
@@ -249,7 +259,7 @@ void steady(benchmark::State& state, workload w, Prepare&& prepare) {
   }
   state.counters["peaks"] = peaks;
   state.counters["faults"] = faults / std::max(calls, 1.0);
-  report_against_pass(state, img, spent, calls);
+  report_against_pass(state, img, spent, calls, integration);
   if constexpr (integration) {
     state.counters["surroundings_ms"] = 1e3 * call.side / (calls + 1);
     state.counters["cut_peak_ms"] = 1e3 * call.cut / (calls + 1);
@@ -298,7 +308,7 @@ void BM_EstimateSpots(benchmark::State& state) {
     spent += cpu_seconds() - t0;
     ++calls;
   }
-  report_against_pass(state, img, spent, calls);
+  report_against_pass(state, img, spent, calls, false);
 }
 
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
@@ -376,7 +386,7 @@ int child_main(const char* what) {
   img.ncol = cols;
   if (img.data.size() != static_cast<std::size_t>(rows) * cols) return 1;
   // A process that has loaded its image has read it; the mask is its own.
-  benchmark::DoNotOptimize(bench_limit::or_pass(img.data.data(), img.data.size()));
+  benchmark::DoNotOptimize(bench_limit::read_pass(img.data.data(), img.data.size()));
   if (kernel == "threshold") {
     threshold_call c;
     return fresh_process::time_one_call([&] { return c(img); });
@@ -420,7 +430,8 @@ void BM_FirstCallInProcess(benchmark::State& state, const char* kernel) {
   state.counters["wall_ms"] = f.wall_ms;
   state.counters["faults"] = f.faults;
   state.counters["peaks"] = f.result;
-  report_against_pass(state, image_of(w), f.cpu_ms / 1e3, 1.0);
+  const bool writes = std::string(kernel) == "integration" || std::string(kernel) == "background";
+  report_against_pass(state, image_of(w), f.cpu_ms / 1e3, 1.0, writes);
 }
 
 // Arguments: 0 the dense image, 1 the Laue image.
