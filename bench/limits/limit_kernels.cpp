@@ -5,6 +5,8 @@
 // registers in every loop (ymm on AVX2).
 #include "bench/limits/limit_kernels.hpp"
 
+#include <immintrin.h>
+
 #include <algorithm>
 #include <cstring>
 
@@ -16,12 +18,43 @@ int32_t read_pass(const int32_t* p, std::size_t n) {
   return out;
 }
 
+// The writes of a whole image go past the cache (streaming stores): an
+// ordinary store first reads the line it fills, and the least a pass that
+// writes n values can cost is their write alone.
+#ifdef __AVX2__
+namespace {
+// Elements to store one at a time before out reaches a 32-byte boundary.
+template <class T>
+std::size_t head_of(const T* out, std::size_t n) {
+  const auto miss = reinterpret_cast<std::uintptr_t>(out) % 32;
+  return std::min(n, miss == 0 ? 0 : (32 - miss) / sizeof(T));
+}
+}  // namespace
+#endif
+
 void read_write_pass(const int32_t* p, int32_t* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = p[i] + 1;
+  std::size_t i = 0;
+#ifdef __AVX2__
+  for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = p[i] + 1;
+  const __m256i one = _mm256_set1_epi32(1);
+  for (; i + 8 <= n; i += 8)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), one));
+  _mm_sfence();
+#endif
+  for (; i < n; ++i) out[i] = p[i] + 1;
 }
 
 void widen_pass(const uint16_t* p, int32_t* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = p[i];
+  std::size_t i = 0;
+#ifdef __AVX2__
+  for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = p[i];
+  for (; i + 8 <= n; i += 8)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+  _mm_sfence();
+#endif
+  for (; i < n; ++i) out[i] = p[i];
 }
 
 void read_four_write_one(const int32_t* p, int32_t* out, std::size_t n) {
@@ -43,7 +76,14 @@ void multiply_add_pass(const float* a, float s, float* out, std::size_t n) {
 }
 
 void fill_pass(float* out, std::size_t n, float v) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = v;
+  std::size_t i = 0;
+#ifdef __AVX2__
+  for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = v;
+  const __m256 lanes = _mm256_set1_ps(v);
+  for (; i + 8 <= n; i += 8) _mm256_stream_ps(out + i, lanes);
+  _mm_sfence();
+#endif
+  for (; i < n; ++i) out[i] = v;
 }
 
 namespace {

@@ -16,7 +16,8 @@ namespace bench_limit {
 int32_t read_pass(const int32_t* p, std::size_t n);
 
 // One read of n counts and one write of n 32-bit values: out[i] = p[i] + 1
-// (the least a pass that writes a result for each count can cost).
+// (the least a pass that writes a result for each count can cost). This
+// and the other passes that write a whole image store past the cache.
 void read_write_pass(const int32_t* p, int32_t* out, std::size_t n);
 
 // n 16-bit counts widened to 32 bits: what the least reader of a 16-bit
