@@ -3,7 +3,8 @@
 // least work over the same data (a plain pass over the bytes, memcpy, a
 // vectorised exponential or cosine over the same count) and reports it with
 // the ratio of the two, so that a figure read on a loaded machine still
-// says how much is left to gain.
+// says how much is left to gain. The limits' kernels are compiled for this
+// machine (bench/limits/); this header times them and reports the ratios.
 #ifndef TESSARYNE_BENCH_BENCH_LIMIT_HPP
 #define TESSARYNE_BENCH_BENCH_LIMIT_HPP
 
@@ -16,57 +17,15 @@
 #include <cstring>
 #include <vector>
 
+#include "bench/limits/limit_kernels.hpp"
+
 namespace bench_limit {
-
-using lanes8 = int32_t __attribute__((vector_size(32)));
-
-// The least any pass that reads n counts can cost: one vectorised read of
-// them, ORed together (no carry, no conversion), built for the machine's
-// best vector unit. A plain `for (v : image) s += v` compiles to a scalar
-// loop at the project's -O2 and takes three times as long.
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"), maybe_unused]]
-static int32_t or_pass(const int32_t* p, std::size_t n) {
-  lanes8 acc[4] = {};
-  std::size_t i = 0;
-  for (; i + 32 <= n; i += 32)
-    for (int k = 0; k < 4; ++k) {
-      lanes8 v;
-      std::memcpy(&v, p + i + 8 * k, sizeof v);
-      acc[k] |= v;
-    }
-  int32_t out = 0;
-  for (; i < n; ++i) out |= p[i];
-  for (const lanes8& a : acc)
-    for (int q = 0; q < 8; ++q) out |= a[q];
-  return out;
-}
-
-// The least a pass that reads 4n counts and writes n can cost: out[i]
-// the OR of p[i], p[i + n], p[i + 2n] and p[i + 3n], four streams read
-// and one written, vectorised.
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default"), maybe_unused]]
-static void read_four_write_one(const int32_t* p, int32_t* out, std::size_t n) {
-  const int32_t *a = p, *b = p + n, *c = p + 2 * n, *d = p + 3 * n;
-  for (std::size_t i = 0; i < n; ++i) out[i] = a[i] | b[i] | c[i] | d[i];
-}
 
 // A colour table of 4096 RGB entries (grey levels) for lookup_stream.
 inline std::vector<uint8_t> grey_table() {
   std::vector<uint8_t> t(4096 * 3);
   for (std::size_t k = 0; k < 4096; ++k) t[3 * k] = t[3 * k + 1] = t[3 * k + 2] = static_cast<uint8_t>(k >> 4);
   return t;
-}
-
-// The least a mapping of n counts in lo..hi to RGB texels can cost: each
-// count read in memory order, its entry of a 4096-entry table (the count's
-// place in lo..hi, shifted to fit) looked up, three bytes written.
-inline void lookup_stream(const int32_t* v, std::size_t n, int32_t lo, int32_t hi, const uint8_t* table, uint8_t* out) {
-  int shift = 0;
-  while ((static_cast<int64_t>(hi) - lo) >> shift >= 4096) ++shift;
-  for (std::size_t i = 0; i < n; ++i, out += 3) {
-    const int64_t k = std::clamp<int64_t>(static_cast<int64_t>(v[i]) - lo, 0, static_cast<int64_t>(hi) - lo) >> shift;
-    std::memcpy(out, table + 3 * k, 3);
-  }
 }
 
 // Seconds of this thread's processor time (the clock Google Benchmark

@@ -39,10 +39,11 @@
 #include <new>
 #include <numbers>
 #include <optional>
-#include <unordered_map>
+#include <type_traits>
 #include <utility>
 #include <vector>
 
+#include "peaks/bit_matrix.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
 #include "peaks/work_record_impl.hpp"
@@ -678,11 +679,6 @@ void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out, std::vector<int8_t>&
   }
 }
 
-void grow_marks(cmask_i8 mask, int32_t margin, int8_t* out) {
-  std::vector<int8_t> across;
-  grow_marks(mask, margin, out, across);
-}
-
 // Peak pixels of the mask (1, 2, 5) in row order: rows outer, columns inner.
 // A column of the mask goes 32 bytes at a time: the peaks are a few pixels
 // among millions.
@@ -930,6 +926,31 @@ void add_float_runs(const float_run* runs, int32_t n) {
   for (int32_t l = 0; l < n; ++l) *runs[l].sum = sum[l];
 }
 
+// The trunc of the integration, as the conversion to an integer gives it
+// for any finite value held to the range.
+inline int64_t trunc_held(float v) { return static_cast<int64_t>(std::clamp(v, -4.0e9f, 4.0e9f)); }
+
+// The rows lo..hi (within za..zb) of a column whose pixels lie in a disk,
+// trunc(z - z0)^2 < room, zt = trunc(z0); false when there are none.
+// trunc(z - z0) grows with z: the rows before the run are a prefix of the
+// column and those after it a suffix. Both ends lie near z0 -+ the root of
+// room; from there each is walked to the exact test (the float offsets can
+// move it by a row).
+inline bool disk_rows(float z0, int64_t zt, int64_t room, int32_t za, int32_t zb, int32_t& lo, int32_t& hi) {
+  if (room <= 0) return false;
+  const auto dz = [&](int32_t z) { return trunc_held(static_cast<float>(z) - z0); };
+  const auto before = [&](int32_t z) { return dz(z) < 0 && dz(z) * dz(z) >= room; };
+  const auto after = [&](int32_t z) { return dz(z) > 0 && dz(z) * dz(z) >= room; };
+  const auto reach = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
+  lo = static_cast<int32_t>(std::clamp<int64_t>(zt - reach, za, static_cast<int64_t>(zb) + 1));
+  hi = static_cast<int32_t>(std::clamp<int64_t>(zt + reach, static_cast<int64_t>(za) - 1, zb));
+  while (lo > za && !before(lo - 1)) --lo;
+  while (lo <= zb && before(lo)) ++lo;
+  while (hi < zb && !after(hi + 1)) ++hi;
+  while (hi >= za && after(hi)) --hi;
+  return lo <= hi;
+}
+
 // The integration of one disk, a column at a time in ascending columns:
 // every peak of a list can then take its columns from one pass over the
 // image, the columns of the image and the background in cache while every
@@ -943,14 +964,14 @@ class disk_sum {
     x0_ = peak.pos[1];
     if (!std::isfinite(z0_) || !std::isfinite(x0_)) return false;
     const float r = static_cast<float>(radius);
-    xa_ = static_cast<int32_t>(std::max<int64_t>(tr(x0_ - r), 1));
-    xb_ = static_cast<int32_t>(std::min<int64_t>(tr(x0_ + r), ncol));
-    za_ = static_cast<int32_t>(std::max<int64_t>(tr(z0_ - r), 1));
-    zb_ = static_cast<int32_t>(std::min<int64_t>(tr(z0_ + r), nrow));
+    xa_ = static_cast<int32_t>(std::max<int64_t>(trunc_held(x0_ - r), 1));
+    xb_ = static_cast<int32_t>(std::min<int64_t>(trunc_held(x0_ + r), ncol));
+    za_ = static_cast<int32_t>(std::max<int64_t>(trunc_held(z0_ - r), 1));
+    zb_ = static_cast<int32_t>(std::min<int64_t>(trunc_held(z0_ + r), nrow));
     // A disk without rows has no columns either.
     if (za_ > zb_) xa_ = xb_ + 1;
     r2_ = static_cast<int64_t>(radius) * radius;
-    zt_ = tr(z0_);
+    zt_ = trunc_held(z0_);
     return true;
   }
 
@@ -962,23 +983,9 @@ class disk_sum {
   // integers, the run's terms are left in `pending` for the caller to add
   // (add_float_runs) before the disk's next column.
   void column(int32_t x, cimage_i32 image, cimage_i32 background, std::vector<float_run>& pending) {
-    const int64_t dx = tr(static_cast<float>(x) - x0_);
-    const int64_t room = r2_ - dx * dx;
-    if (room <= 0) return;
-    // trunc(z - z0) grows with z: the rows before the run are a prefix of
-    // the column and those after it a suffix. Both ends lie near z0 -+ the
-    // root of what is left of R^2; from there each is walked to the exact
-    // test (the float offsets can move it by a row).
-    const auto before = [&](int32_t z) { return dz_of(z) < 0 && dz2(z) >= room; };
-    const auto after = [&](int32_t z) { return dz_of(z) > 0 && dz2(z) >= room; };
-    const auto reach = static_cast<int64_t>(std::sqrt(static_cast<double>(room)));
-    int32_t lo = static_cast<int32_t>(std::clamp<int64_t>(zt_ - reach, za_, zb_ + 1));
-    int32_t hi = static_cast<int32_t>(std::clamp<int64_t>(zt_ + reach, za_ - 1, zb_));
-    while (lo > za_ && !before(lo - 1)) --lo;
-    while (lo <= zb_ && before(lo)) ++lo;
-    while (hi < zb_ && !after(hi + 1)) ++hi;
-    while (hi >= za_ && after(hi)) --hi;
-    if (lo > hi) return;
+    const int64_t dx = trunc_held(static_cast<float>(x) - x0_);
+    int32_t lo = 0, hi = -1;
+    if (!disk_rows(z0_, zt_, r2_ - dx * dx, za_, zb_, lo, hi)) return;
     const int32_t* im = image.col(x) + (lo - 1);
     const int32_t* bg = background.col(x) + (lo - 1);
     const int32_t len = hi - lo + 1;
@@ -1024,16 +1031,6 @@ class disk_sum {
   }
 
  private:
-  // trunc, as the conversion to an integer gives it for any finite value
-  // held to the range; a call of the library's trunc per test of a row
-  // would cost more than the row's sum.
-  static int64_t tr(float v) { return static_cast<int64_t>(std::clamp(v, -4.0e9f, 4.0e9f)); }
-  int64_t dz_of(int32_t z) const { return tr(static_cast<float>(z) - z0_); }
-  int64_t dz2(int32_t z) const {
-    const int64_t dz = dz_of(z);
-    return dz * dz;
-  }
-
   float z0_ = 0, x0_ = 0;
   int32_t xa_ = 1, xb_ = 0, za_ = 1, zb_ = 0;
   int64_t r2_ = 0, zt_ = 0;
@@ -1073,29 +1070,401 @@ struct window_bounds {
 //
 // Along a chain of flagged pixels a sweep passes on at most half of a
 // weight per pixel: the weights are followed within `reach` pixels of the
-// disk, beyond which less than 2^-20 of them is left.
+// disk (the peak's tile), beyond which less than 2^-20 of them is left.
+//
+// Speed. The transposed sweeps of a tile run in waves of anti-diagonals,
+// as the smoothing's own sweeps do, in single precision (see
+// transposed_wave). What they give depends on the tile's moved pixels and
+// its disk alone: a tile whose moved pixels and disk are those of one of the
+// last few tiles takes the weights found there (disks wider than the
+// spacing of their spots flag nearly the whole field, and then most peaks
+// have the same tile). The nearest unflagged pixels come from bitmaps of the
+// unflagged pixels by columns and by rows, made once per image, one look-up
+// for a whole run of flagged pixels; each run hands the weights of its
+// pixels to the local means at its two ends at once, and a column's share
+// of the variance is taken while its pixels are at hand.
+
+// Bitmaps of a line of pixels: bit p of the line (from 0) in bit p % 64 of
+// word p / 64. The last set bit before p and the first after it, -1 for
+// none, and the set bits of lo..hi.
+inline int32_t last_set_before(const uint64_t* line, int32_t p) {
+  if (p <= 0) return -1;
+  int32_t w = (p - 1) / 64;
+  uint64_t bits = line[w] & (~uint64_t{0} >> (63 - (p - 1) % 64));
+  while (bits == 0) {
+    if (w == 0) return -1;
+    bits = line[--w];
+  }
+  return 64 * w + 63 - std::countl_zero(bits);
+}
+inline int32_t first_set_after(const uint64_t* line, int32_t words, int32_t p) {
+  const int32_t q = p + 1;
+  if (q >= 64 * words) return -1;
+  int32_t w = q / 64;
+  uint64_t bits = line[w] & (~uint64_t{0} << (q % 64));
+  while (bits == 0) {
+    if (++w >= words) return -1;
+    bits = line[w];
+  }
+  return 64 * w + std::countr_zero(bits);
+}
+inline int32_t set_bits_between(const uint64_t* line, int32_t lo, int32_t hi) {
+  if (lo > hi) return 0;
+  const int32_t w0 = lo / 64, w1 = hi / 64;
+  const uint64_t m0 = ~uint64_t{0} << (lo % 64), m1 = ~uint64_t{0} >> (63 - hi % 64);
+  if (w0 == w1) return std::popcount(line[w0] & m0 & m1);
+  int32_t n = std::popcount(line[w0] & m0) + std::popcount(line[w1] & m1);
+  for (int32_t w = w0 + 1; w < w1; ++w) n += std::popcount(line[w]);
+  return n;
+}
+// f(a, b) for every run a..b of clear bits within lo..hi, in order; the
+// line's words reach past hi.
+template <class F>
+void clear_runs(const uint64_t* line, int32_t lo, int32_t hi, F&& f) {
+  int32_t p = lo;
+  while (p <= hi) {
+    int32_t w = p / 64;
+    uint64_t bits = ~line[w] & (~uint64_t{0} << (p % 64));
+    while (bits == 0) {
+      if (64 * ++w > hi) return;
+      bits = ~line[w];
+    }
+    const int32_t a = 64 * w + std::countr_zero(bits);
+    if (a > hi) return;
+    bits = line[w] & (~uint64_t{0} << (a % 64));
+    while (bits == 0 && 64 * (w + 1) <= hi) bits = line[++w];
+    const int32_t b = bits == 0 ? hi : std::min(hi, 64 * w + std::countr_zero(bits) - 1);
+    f(a, b);
+    p = b + 2;
+  }
+}
+
+// A tile's weights as the transposed sweeps left them, with what they
+// depend on: its size, its pixels that the smoothing moves and its disk.
+struct spread_tile {
+  int32_t nx = 0, nz = 0;
+  uint64_t hash = 0, used = 0;
+  int32_t words = 0;                         // of a column of moved
+  std::vector<uint64_t> moved;               // by columns, bit i for row i
+  std::vector<std::array<int32_t, 2>> disk;  // per column: its rows lo..hi in the disk, from 0
+  std::vector<float> y;                      // by columns
+};
+
+// A run of flagged pixels of a tile's column (rows a..b, from 0) or row
+// (columns a..b): the unflagged pixels at its two ends (row or column from
+// 1), the pixels of their local means (0 where there is no such pixel or
+// mean), how many ends have a mean, and the weight the run hands them.
+struct flagged_run {
+  int32_t line = 0, a = 0, b = 0;
+  int32_t end[2] = {0, 0};
+  int32_t count[2] = {0, 0};
+  int32_t ends = 0;
+  double weight = 0.0;
+};
+
+// The weights of the local means on the pixels of their squares, in blocks
+// of square_side x square_side pixels (by columns), found by their number
+// (block column x the blocks of a column + block row) in an open table.
+constexpr int32_t square_side = 16;
+class square_blocks {
+ public:
+  double* at(int64_t key) {
+    if (slots_.empty() || 2 * (keys_.size() + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i] < 0) {
+        slots_[i] = static_cast<int32_t>(keys_.size());
+        keys_.push_back(key);
+        values_.resize(keys_.size() * block_size, 0.0);
+        return values_.data() + (keys_.size() - 1) * block_size;
+      }
+      if (keys_[static_cast<std::size_t>(slots_[i])] == key)
+        return values_.data() + static_cast<std::size_t>(slots_[i]) * block_size;
+    }
+  }
+  std::size_t used() const { return keys_.size(); }
+  int64_t key_of(std::size_t k) const { return keys_[k]; }
+  const double* block(std::size_t k) const { return values_.data() + k * block_size; }
+  void clear() {
+    if (keys_.empty()) return;
+    std::fill(slots_.begin(), slots_.end(), -1);
+    keys_.clear();
+    values_.clear();
+  }
+
+ private:
+  static constexpr std::size_t block_size = static_cast<std::size_t>(square_side) * square_side;
+  static std::size_t hash(int64_t key) {
+    return static_cast<std::size_t>(static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u >> 20);
+  }
+  void grow() {
+    slots_.assign(std::max<std::size_t>(64, 2 * slots_.size()), -1);
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t k = 0; k < keys_.size(); ++k) {
+      std::size_t i = hash(keys_[k]) & mask;
+      while (slots_[i] >= 0) i = (i + 1) & mask;
+      slots_[i] = static_cast<int32_t>(k);
+    }
+  }
+  std::vector<int32_t> slots_;
+  std::vector<int64_t> keys_;
+  std::vector<double> values_;
+};
+
+// The tables of the spread, kept with the integration's work record: the
+// flags and their bitmaps for an image, the tile in hand, the last tiles
+// swept, the smoothing's waves of a tile and the runs of flagged pixels.
+struct spread_tables {
+  work_vector<int8_t> flag;
+  std::vector<int8_t> across;
+  work_vector<uint64_t> by_col, by_row;  // set where unflagged
+  spread_tile tile;
+  std::array<spread_tile, 4> seen;
+  uint64_t clock = 0;
+  std::vector<float> wave_values, wave_edges;
+  std::vector<uint32_t> wave_flags;
+  std::vector<flagged_run> col_runs, row_runs;
+  std::vector<int32_t> col_first, row_first, rows_with_ends;
+  std::vector<int32_t> starts, starts_first, row_now, row_ends;  // the row runs by the column they start at
+  std::vector<double> row_parts;
+  std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
+  square_blocks squares;
+};
+
+// The transposed sweeps in waves, as the smoothing's own sweeps go (see
+// wave_pass): a wave holds tile_lanes columns of the tile, column j's row i
+// at storage row i + j + 1, so that a storage row is an anti-diagonal whose
+// pixels do not depend on one another. A transposed update takes what its
+// earlier neighbours passed to it (the storage row before: the same lane
+// and the lane before ascending, the lane after descending), adds it to
+// what it holds in the order the plain transposed sweep adds it, passes a
+// quarter of the sum on and keeps nothing; its later neighbours' quarters
+// come to it from the storage row after. The column before a wave is read
+// from the quarters its wave passed (side), and the quarters a wave's edge
+// column passes to the wave swept before it are added when it is done.
+// Storage rows 0 and nz + tile_lanes hold no pixel. In single precision:
+// the weights are then good to some 10^-7 of themselves, as the spread's
+// own cut of the weights beyond the tile is to 2^-20 of the disk's.
+using tile_vector = float __attribute__((vector_size(32)));
+using tile_mask = int32_t __attribute__((vector_size(32)));
+constexpr int32_t tile_width = 8, tile_lanes = 4 * tile_width;
+static_assert(tile_lanes == 32, "one flag word per storage row");
+
+// Lanes a[7], b[0 .. 6], and a[1 .. 7], b[0].
+inline tile_vector lanes_after(tile_vector a, tile_vector b) {
+  return __builtin_shufflevector(a, b, 7, 8, 9, 10, 11, 12, 13, 14);
+}
+inline tile_vector lanes_before(tile_vector a, tile_vector b) {
+  return __builtin_shufflevector(a, b, 1, 2, 3, 4, 5, 6, 7, 8);
+}
+
+// One wave's transposed sweep, storage rows ascending (dir 1) or
+// descending. side[i]: the quarter the column beside the wave that was
+// swept first passed along row i (none without it); first[i] and last[i]:
+// those the wave's first and last columns pass.
+template <int dir>
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float* side, float* first, float* last) {
+  using V = tile_vector;
+  constexpr int32_t W = tile_width, N = tile_lanes;
+  constexpr tile_mask bit{1, 2, 4, 8, 16, 32, 64, 128};
+  std::fill(first, first + nz, 0.0f);
+  std::fill(last, last + nz, 0.0f);
+  const int32_t rows = nz + N + 1;
+  V qp[4], hp[4];
+  bool live = false;  // qp and hp hold the quarters and the kept sums of the row behind
+  const auto load = [&](int32_t s, V* out) {
+    for (int32_t v = 0; v < 4; ++v) std::memcpy(&out[v], value + static_cast<std::ptrdiff_t>(s) * N + W * v, sizeof(V));
+  };
+  const auto store = [&](int32_t s, const V* in) {
+    for (int32_t v = 0; v < 4; ++v) std::memcpy(value + static_cast<std::ptrdiff_t>(s) * N + W * v, &in[v], sizeof(V));
+  };
+  for (int32_t n = 0; n < rows - 1; ++n) {
+    const int32_t s = dir > 0 ? 1 + n : rows - 2 - n;
+    const int32_t behind = s - dir;  // the storage row swept before, whose sums this one finishes
+    // The side lane's row: lane 0's ascending, the last lane's descending.
+    const int32_t i_side = dir > 0 ? s - 1 : s - N;
+    const float in = side != nullptr && i_side >= 0 && i_side < nz ? side[i_side] : 0.0f;
+    // Rows that neither move a weight nor take one keep theirs.
+    if (flag[s] == 0 && flag[behind] == 0 && in == 0.0f) {
+      if (live) store(behind, hp);
+      live = false;
+      continue;
+    }
+    if (!live) {
+      for (V& q : qp) q = V{};
+      load(behind, hp);
+    }
+    V cur[4], q[4], held[4];
+    load(s, cur);
+    const uint32_t word = flag[s];
+    const V edge = V{} + in;
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < 4; ++v) {
+      // From the earlier neighbour along the row, then along the column.
+      V along;
+      if constexpr (dir > 0)
+        along = lanes_after(v == 0 ? edge : qp[v - 1], qp[v]);
+      else
+        along = lanes_before(qp[v], v == 3 ? edge : qp[v + 1]);
+      const V sum = (cur[v] + along) + qp[v];
+      const tile_mask moved = ((tile_mask{} + static_cast<int32_t>((word >> (W * v)) & 0xffu)) & bit) != 0;
+      q[v] = moved ? 0.25f * sum : V{};
+      held[v] = q[v] == 0 ? sum : V{};
+    }
+    V out[4];
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < 4; ++v) {
+      // The row behind takes this one's quarters: along its column first,
+      // then along its row (the lane after ascending, before descending; at
+      // the wave's edge from the wave swept later).
+      V along;
+      if constexpr (dir > 0)
+        along = lanes_before(q[v], v == 3 ? V{} : q[v + 1]);
+      else
+        along = lanes_after(v == 0 ? V{} : q[v - 1], q[v]);
+      out[v] = (hp[v] + q[v]) + along;
+    }
+    store(behind, out);
+    if (s - 1 >= 0 && s - 1 < nz) first[s - 1] = q[0][0];
+    if (s - N >= 0 && s - N < nz) last[s - N] = q[3][W - 1];
+    for (int32_t v = 0; v < 4; ++v) {
+      qp[v] = q[v];
+      hp[v] = held[v];
+    }
+    live = true;
+  }
+  if (live) store(dir > 0 ? rows - 1 : 0, hp);
+}
+
+// A tile's eight transposed sweeps in waves, from its disk and moved pixels
+// to the weights in k.y, the last sweep first, each in the reverse of its
+// order. A moved pixel's weight goes a quarter to each neighbour; weights
+// that leave the tile are dropped.
+void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>& flags, std::vector<float>& edges) {
+  constexpr int32_t N = tile_lanes;
+  const int32_t nz = k.nz, nx = k.nx;
+  const int32_t count = (nx + N - 1) / N, rows = nz + N + 1;
+  const std::size_t wave = static_cast<std::size_t>(rows) * N;
+  store.assign(wave * count, 0.0f);
+  flags.assign(static_cast<std::size_t>(rows) * count, 0);
+  edges.resize(2 * static_cast<std::size_t>(nz) * count);
+  for (int32_t c = 0; c < nx; ++c) {
+    const int32_t g = c / N, j = c % N;
+    float* col = store.data() + wave * g + j;
+    uint32_t* f = flags.data() + static_cast<std::size_t>(rows) * g + j + 1;
+    const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
+    for (int32_t i = lo; i <= hi; ++i) col[static_cast<std::size_t>(i + j + 1) * N] = 1.0f;
+    const uint64_t* m = k.moved.data() + static_cast<std::size_t>(c) * k.words;
+    for (int32_t w = 0; w < k.words; ++w)
+      for (uint64_t bits = m[w]; bits != 0; bits &= bits - 1) f[64 * w + std::countr_zero(bits)] |= uint32_t{1} << j;
+  }
+  const auto value = [&](int32_t g) { return store.data() + wave * g; };
+  const auto flag = [&](int32_t g) { return flags.data() + static_cast<std::size_t>(rows) * g; };
+  const auto first = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g) * nz; };
+  const auto last = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g + 1) * nz; };
+  for (int32_t sweep = 0; sweep < 8; ++sweep) {
+    if (sweep % 2 == 0) {
+      for (int32_t g = 0; g < count; ++g) {
+        transposed_wave<1>(value(g), flag(g), nz, g > 0 ? last(g - 1) : nullptr, first(g), last(g));
+        if (g > 0)
+          for (int32_t i = 0; i < nz; ++i) value(g - 1)[static_cast<std::size_t>(i + N) * N + (N - 1)] += first(g)[i];
+      }
+    } else {
+      for (int32_t g = count - 1; g >= 0; --g) {
+        transposed_wave<-1>(value(g), flag(g), nz, g + 1 < count ? first(g + 1) : nullptr, first(g), last(g));
+        if (g + 1 < count)
+          for (int32_t i = 0; i < nz; ++i) value(g + 1)[static_cast<std::size_t>(i + 1) * N] += last(g)[i];
+      }
+    }
+  }
+  k.y.resize(static_cast<std::size_t>(nz) * nx);
+  for (int32_t c = 0; c < nx; ++c) {
+    const int32_t g = c / N, j = c % N;
+    const float* col = store.data() + wave * g + j + static_cast<std::size_t>(j + 1) * N;
+    float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
+    for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * N];
+  }
+}
+
+// The parts of pixels 0..n-1 of a column's run: with ends = col_ends +
+// row_ends[i] ends of the runs through it that have a mean, a pixel hands
+// y / ends to each (held in row_parts for its row's run) and keeps nothing;
+// hands[i] = ends. The sum of the parts, for the column's run.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+double hand_parts(const float* y, const int32_t* row_ends, int32_t col_ends, int32_t n, int8_t* hands,
+                  double* row_parts) {
+  double sum = 0.0;
+  for (int32_t i = 0; i < n; ++i) {
+    const int32_t e = col_ends + row_ends[i];
+    hands[i] = static_cast<int8_t>(e);
+    const double part = e > 0 ? static_cast<double>(y[i]) / static_cast<double>(e > 0 ? e : 1) : 0.0;
+    row_parts[i] += part;
+    sum += part;
+  }
+  return sum;
+}
+
+// Sum over the n pixels of a column's stretch of (d - w)^2 max(count, 0),
+// w the weight a pixel keeps: y, or nothing where it hands it on (hands[i]
+// not 0; none does without hands).
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+double weighted_squares(const float* y, const int8_t* hands, const int32_t* counts, int32_t n, double d) {
+  using f64x4 = double __attribute__((vector_size(32)));
+  using f32x4 = float __attribute__((vector_size(16)));
+  using i32x4 = int32_t __attribute__((vector_size(16)));
+  using i8x4 = int8_t __attribute__((vector_size(4)));
+  using i64x4 = int64_t __attribute__((vector_size(32)));
+  f64x4 acc{};
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    f32x4 yv;
+    i32x4 cv;
+    std::memcpy(&yv, y + i, sizeof yv);
+    std::memcpy(&cv, counts + i, sizeof cv);
+    f64x4 w = __builtin_convertvector(yv, f64x4);
+    if (hands != nullptr) {
+      i8x4 hv;
+      std::memcpy(&hv, hands + i, sizeof hv);
+      w = __builtin_convertvector(hv, i64x4) != 0 ? f64x4{} : w;
+    }
+    const f64x4 c = d - w;
+    acc += c * c * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+  }
+  double s = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+  for (; i < n; ++i) {
+    const double w = hands != nullptr && hands[i] != 0 ? 0.0 : static_cast<double>(y[i]);
+    const double c = d - w;
+    s += c * c * std::max(counts[i], 0);
+  }
+  return s;
+}
+
 class background_spread {
  public:
   static constexpr int32_t reach = 24;
 
-  explicit background_spread(const background_recipe& how)
-      : src_(how.source),
+  background_spread(const background_recipe& how, spread_tables& t)
+      : t_(t),
+        src_(how.source),
         nrow_(how.source.nrow),
         ncol_(how.source.ncol),
         h_(how.half_width),
         win_(how.xlo, how.zlo, how.xhi, how.zhi, how.source.nrow, how.source.ncol) {
     usable_ = !src_.empty() && how.mask.same_shape(src_);
     if (!usable_) return;
-    flag_.resize(src_.size());
+    t.flag.resize(src_.size());
     if (how.margin > 0) {
-      grow_marks(how.mask, std::min(how.margin, std::max(nrow_, ncol_)), flag_.data());
+      grow_marks(how.mask, std::min(how.margin, std::max(nrow_, ncol_)), t.flag.data(), t.across);
     } else {
-      for (std::size_t k = 0; k < flag_.size(); ++k) flag_[k] = static_cast<int8_t>(how.mask.data[k] != 0);
+      for (std::size_t k = 0; k < t.flag.size(); ++k) t.flag[k] = static_cast<int8_t>(how.mask.data[k] != 0);
     }
     sx1_ = std::max(win_.x1, 2);
     sx2_ = std::min(win_.x2, ncol_ - 1);
     sz1_ = std::max(win_.z1, 2);
     sz2_ = std::min(win_.z2, nrow_ - 1);
+    make_bitmaps();
+    blocks_per_column_ = (nrow_ + square_side - 1) / square_side;
   }
 
   bool usable() const { return usable_; }
@@ -1106,206 +1475,382 @@ class background_spread {
     const float z0 = pos[0], x0 = pos[1];
     if (!std::isfinite(z0) || !std::isfinite(x0)) return 0.0;
     const float r = static_cast<float>(radius);
-    const auto tr = [](float v) { return static_cast<int64_t>(std::clamp(v, -4.0e9f, 4.0e9f)); };
-    const int32_t xa = static_cast<int32_t>(std::max<int64_t>(tr(x0 - r), 1));
-    const int32_t xb = static_cast<int32_t>(std::min<int64_t>(tr(x0 + r), ncol_));
-    const int32_t za = static_cast<int32_t>(std::max<int64_t>(tr(z0 - r), 1));
-    const int32_t zb = static_cast<int32_t>(std::min<int64_t>(tr(z0 + r), nrow_));
+    const int32_t xa = static_cast<int32_t>(std::max<int64_t>(trunc_held(x0 - r), 1));
+    const int32_t xb = static_cast<int32_t>(std::min<int64_t>(trunc_held(x0 + r), ncol_));
+    const int32_t za = static_cast<int32_t>(std::max<int64_t>(trunc_held(z0 - r), 1));
+    const int32_t zb = static_cast<int32_t>(std::min<int64_t>(trunc_held(z0 + r), nrow_));
     if (xa > xb || za > zb) return 0.0;
     const int64_t r2 = static_cast<int64_t>(radius) * radius;
-    const auto in_disk = [&](int32_t z, int32_t x) {
-      if (x < xa || x > xb || z < za || z > zb) return false;
-      const int64_t dx = tr(static_cast<float>(x) - x0), dz = tr(static_cast<float>(z) - z0);
-      return dx * dx + dz * dz < r2;
-    };
-    // The tile the weights are followed in.
-    t_ = {std::max(xa - reach, 1), std::min(xb + reach, ncol_), std::max(za - reach, 1), std::min(zb + reach, nrow_)};
-    y_.assign(t_.size(), 0.0);
+    // The tile the weights are followed in, and the disk's rows in it.
+    tx1_ = std::max(xa - reach, 1);
+    tx2_ = std::min(xb + reach, ncol_);
+    tz1_ = std::max(za - reach, 1);
+    tz2_ = std::min(zb + reach, nrow_);
+    nx_ = tx2_ - tx1_ + 1;
+    nz_ = tz2_ - tz1_ + 1;
+    spread_tile& k = t_.tile;
+    k.nx = nx_;
+    k.nz = nz_;
+    k.disk.assign(static_cast<std::size_t>(nx_), {0, -1});
+    const int64_t zt = trunc_held(z0);
     bool any = false;
-    for (int32_t x = xa; x <= xb; ++x)
-      for (int32_t z = za; z <= zb; ++z)
-        if (in_disk(z, x)) {
-          y_[t_.at(z, x)] = 1.0;
-          any = true;
-        }
+    for (int32_t x = xa; x <= xb; ++x) {
+      const int64_t dx = trunc_held(static_cast<float>(x) - x0);
+      int32_t lo = 0, hi = -1;
+      if (!disk_rows(z0, zt, r2 - dx * dx, za, zb, lo, hi)) continue;
+      k.disk[static_cast<std::size_t>(x - tx1_)] = {lo - tz1_, hi - tz1_};
+      any = true;
+    }
     if (!any) return 0.0;
-    transpose_smoothing();
-    nearest_unflagged();
-
-    // The weights on the values the interpolation gave, handed back to the
-    // local means or to the counts themselves.
-    centres_.clear();
-    direct_.clear();
-    for (int32_t x = t_.x1; x <= t_.x2; ++x)
-      for (int32_t z = t_.z1; z <= t_.z2; ++z) {
-        const std::size_t k = t_.at(z, x);
-        const double w = y_[k];
-        if (w == 0.0) continue;
-        if (!flagged(z, x) || !win_.contains(z, x)) {
-          direct_.push_back({key(z, x), w});
-          continue;
-        }
-        int64_t c[4];
-        int32_t n = 0;
-        const auto take = [&](int32_t zc, int32_t xc) {
-          if (zc >= 1 && zc <= nrow_ && xc >= 1 && xc <= ncol_ && count_of(zc, xc) > 0) c[n++] = key(zc, xc);
-        };
-        take(up_[k], x);
-        take(down_[k], x);
-        take(z, left_[k]);
-        take(z, right_[k]);
-        if (n == 0) {
-          direct_.push_back({key(z, x), w});
-          continue;
-        }
-        for (int32_t d = 0; d < n; ++d) centres_.push_back({c[d], w / n});
-      }
-    std::sort(centres_.begin(), centres_.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
-
-    // The region the weights on counts reach: the tile and the squares of
-    // the local means.
-    grid reg = t_;
-    for (const auto& [kc, u] : centres_) {
-      const int32_t xc = column_of(kc), zc = row_of(kc);
-      reg.x1 = std::min(reg.x1, std::max(xc - h_, 2));
-      reg.x2 = std::max(reg.x2, std::min(xc + h_, ncol_ - 1));
-      reg.z1 = std::min(reg.z1, std::max(zc - h_, 2));
-      reg.z2 = std::max(reg.z2, std::min(zc + h_, nrow_ - 1));
-    }
-    w_.assign(reg.size(), 0.0);
-    for (const auto& [kq, w] : direct_) w_[reg.at(row_of(kq), column_of(kq))] += w;
-    for (std::size_t i = 0; i < centres_.size();) {
-      const int64_t kc = centres_[i].first;
-      double u = 0.0;
-      for (; i < centres_.size() && centres_[i].first == kc; ++i) u += centres_[i].second;
-      const int32_t xc = column_of(kc), zc = row_of(kc);
-      const double each = u / count_of(zc, xc);
-      const int32_t r0 = std::max(zc - h_, 2), r1 = std::min(zc + h_, nrow_ - 1);
-      const int32_t c0 = std::max(xc - h_, 2), c1 = std::min(xc + h_, ncol_ - 1);
-      for (int32_t cc = c0; cc <= c1; ++cc)
-        for (int32_t rr = r0; rr <= r1; ++rr)
-          if (!flagged(rr, cc)) w_[reg.at(rr, cc)] += each;
-    }
+    const spread_tile& s = weights();  // the tile in hand is now another
+    flagged_runs();
+    t_.squares.clear();
+    // Where no run hands a weight to a local mean every pixel keeps what
+    // the sweeps left it.
+    handed_ = !t_.rows_with_ends.empty() || any_column_end_;
     double var = 0.0;
-    for (int32_t x = reg.x1; x <= reg.x2; ++x) {
-      const int32_t* col = src_.col(x);
-      for (int32_t z = reg.z1; z <= reg.z2; ++z) {
-        const double c = (in_disk(z, x) ? 1.0 : 0.0) - w_[reg.at(z, x)];
-        if (c != 0.0) var += c * c * std::max(col[z - 1], 0);
+    if (handed_) {
+      var = hand_to_means(s);
+    } else {
+      for (int32_t c = 0; c < nx_; ++c) var += column_variance(s, c, nullptr);
+    }
+    return var + squares_variance(s);
+  }
+
+ private:
+  const uint64_t* column_bits(int32_t x) const { return t_.by_col.data() + static_cast<std::size_t>(x - 1) * wc_; }
+  const uint64_t* row_bits(int32_t z) const { return t_.by_row.data() + static_cast<std::size_t>(z - 1) * wr_; }
+  const int8_t* flags(int32_t x) const { return t_.flag.data() + static_cast<std::size_t>(x - 1) * nrow_; }
+
+  // Bit z - 1 of column x's words and bit x - 1 of row z's are set where
+  // (z, x) is unflagged; the rows' words are the columns' turned 64 x 64.
+  void make_bitmaps() {
+    wc_ = (nrow_ + 63) / 64;
+    wr_ = (ncol_ + 63) / 64;
+    t_.by_col.resize(static_cast<std::size_t>(wc_) * ncol_);
+    t_.by_row.resize(static_cast<std::size_t>(wr_) * nrow_);
+    for (int32_t x = 1; x <= ncol_; ++x) {
+      const int8_t* f = flags(x);
+      uint64_t* out = t_.by_col.data() + static_cast<std::size_t>(x - 1) * wc_;
+      for (int32_t w = 0; w < wc_; ++w) {
+        const int32_t z0 = 64 * w, n = std::min(64, nrow_ - z0);
+        uint64_t bits = 0;
+        int32_t q = 0;
+        for (; q + 8 <= n; q += 8) bits |= static_cast<uint64_t>(nonzero_bits(f + z0 + q)) << q;
+        for (; q < n; ++q) bits |= static_cast<uint64_t>(f[z0 + q] != 0) << q;
+        out[w] = ~bits & (n == 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1);
+      }
+    }
+    uint64_t a[64];
+    for (int32_t rb = 0; rb < wc_; ++rb)
+      for (int32_t cb = 0; cb < wr_; ++cb) {
+        for (int32_t i = 0; i < 64; ++i) {
+          const int32_t x = 64 * cb + i + 1;
+          a[i] = x <= ncol_ ? t_.by_col[static_cast<std::size_t>(x - 1) * wc_ + rb] : 0;
+        }
+        transpose64(a);
+        for (int32_t i = 0; i < 64 && 64 * rb + i < nrow_; ++i)
+          t_.by_row[static_cast<std::size_t>(64 * rb + i) * wr_ + cb] = a[i];
+      }
+  }
+
+  // Unflagged pixels strictly inside the border in the square of a local
+  // mean: its divisor.
+  int32_t count_of(int32_t zc, int32_t xc) const {
+    const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
+    const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
+    const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
+    const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
+    int32_t n = 0;
+    if (r0 <= r1)
+      for (int32_t c = c0; c <= c1; ++c) n += set_bits_between(column_bits(c), r0 - 1, r1 - 1);
+    return n;
+  }
+
+  // The ends of a run of flagged pixels: each unflagged pixel with a local
+  // mean.
+  void take_ends(flagged_run& run, int32_t before, int32_t after, int32_t limit, bool by_rows) const {
+    const int32_t at[2] = {before, after};
+    run.ends = 0;
+    for (int e = 0; e < 2; ++e) {
+      run.end[e] = at[e];
+      run.count[e] = 0;
+      if (at[e] < 1 || at[e] > limit) continue;
+      run.count[e] = by_rows ? count_of(tz1_ + run.line, at[e]) : count_of(at[e], tx1_ + run.line);
+      run.ends += run.count[e] > 0;
+    }
+    run.weight = 0.0;
+  }
+
+  // The runs of flagged pixels of the tile's columns and rows, with their
+  // ends.
+  void flagged_runs() {
+    std::vector<flagged_run>& cr = t_.col_runs;
+    std::vector<flagged_run>& rr = t_.row_runs;
+    cr.clear();
+    rr.clear();
+    t_.col_first.resize(static_cast<std::size_t>(nx_) + 1);
+    t_.row_first.resize(static_cast<std::size_t>(nz_) + 1);
+    any_column_end_ = false;
+    for (int32_t c = 0; c < nx_; ++c) {
+      t_.col_first[static_cast<std::size_t>(c)] = static_cast<int32_t>(cr.size());
+      const uint64_t* line = column_bits(tx1_ + c);
+      clear_runs(line, tz1_ - 1, tz2_ - 1, [&](int32_t a, int32_t b) {
+        flagged_run run;
+        run.line = c;
+        run.a = a - (tz1_ - 1);
+        run.b = b - (tz1_ - 1);
+        const int32_t up = last_set_before(line, a) + 1, down = first_set_after(line, wc_, b);
+        take_ends(run, up, down < 0 ? nrow_ + 1 : down + 1, nrow_, false);
+        any_column_end_ = any_column_end_ || run.ends > 0;
+        cr.push_back(run);
+      });
+    }
+    t_.col_first[static_cast<std::size_t>(nx_)] = static_cast<int32_t>(cr.size());
+    t_.rows_with_ends.clear();
+    for (int32_t r = 0; r < nz_; ++r) {
+      t_.row_first[static_cast<std::size_t>(r)] = static_cast<int32_t>(rr.size());
+      const uint64_t* line = row_bits(tz1_ + r);
+      bool ends = false;
+      clear_runs(line, tx1_ - 1, tx2_ - 1, [&](int32_t a, int32_t b) {
+        flagged_run run;
+        run.line = r;
+        run.a = a - (tx1_ - 1);
+        run.b = b - (tx1_ - 1);
+        const int32_t left = last_set_before(line, a) + 1, right = first_set_after(line, wr_, b);
+        take_ends(run, left, right < 0 ? ncol_ + 1 : right + 1, ncol_, true);
+        ends = ends || run.ends > 0;
+        rr.push_back(run);
+      });
+      if (ends) t_.rows_with_ends.push_back(r);
+    }
+    t_.row_first[static_cast<std::size_t>(nz_)] = static_cast<int32_t>(rr.size());
+  }
+
+  // Column c's part of the tile's sum of (d - w)^2 count, w the weight each
+  // pixel keeps (none where hands says it hands it on); the next column's
+  // counts are fetched meanwhile.
+  double column_variance(const spread_tile& s, int32_t c, const int8_t* hc) const {
+    const std::size_t o = static_cast<std::size_t>(c) * nz_;
+    const float* yc = s.y.data() + o;
+    const int32_t* sc = src_.col(tx1_ + c) + (tz1_ - 1);
+    if (c + 1 < nx_)
+      for (int32_t r = 0; r < nz_; r += 16) __builtin_prefetch(sc + nrow_ + r);
+    const auto [lo, hi] = s.disk[static_cast<std::size_t>(c)];
+    if (lo > hi) return weighted_squares(yc, hc, sc, nz_, 0.0);
+    return weighted_squares(yc, hc, sc, lo, 0.0) +
+           weighted_squares(yc + lo, hc == nullptr ? nullptr : hc + lo, sc + lo, hi - lo + 1, 1.0) +
+           weighted_squares(yc + hi + 1, hc == nullptr ? nullptr : hc + hi + 1, sc + hi + 1, nz_ - hi - 1, 0.0);
+  }
+
+  // The weights on the values the interpolation gave, handed back to the
+  // local means: a flagged pixel of the window hands its weight in equal
+  // parts to the ends with a mean of its column's run and of its row's
+  // (hands, per pixel, says to how many; where there are none, or outside
+  // the window, the pixel keeps its weight, which rests on its own count).
+  // Column by column, the row runs taken up where they start, each column's
+  // part of the tile's sum taken as soon as its pixels are known; each run's
+  // sum of parts then goes in equal shares over the squares of its ends.
+  double hand_to_means(const spread_tile& s) {
+    const float* y = s.y.data();
+    double var = 0.0;
+    std::vector<int8_t>& hands = t_.hands;
+    hands.assign(static_cast<std::size_t>(nx_) * nz_, 0);
+    std::vector<flagged_run>& rr = t_.row_runs;
+    // The row runs by the column they start at.
+    std::vector<int32_t>& first = t_.starts_first;
+    std::vector<int32_t>& starts = t_.starts;
+    first.assign(static_cast<std::size_t>(nx_) + 1, 0);
+    for (const flagged_run& run : rr) ++first[static_cast<std::size_t>(run.a) + 1];
+    for (int32_t c = 0; c < nx_; ++c) first[static_cast<std::size_t>(c) + 1] += first[static_cast<std::size_t>(c)];
+    starts.resize(rr.size());
+    {
+      std::vector<int32_t>& fill = t_.row_now;
+      fill.assign(first.begin(), first.end() - 1);
+      for (std::size_t k = 0; k < rr.size(); ++k)
+        starts[static_cast<std::size_t>(fill[static_cast<std::size_t>(rr[k].a)]++)] = static_cast<int32_t>(k);
+    }
+    std::vector<int32_t>& now = t_.row_now;  // the row run each row is in
+    std::vector<int32_t>& row_ends = t_.row_ends;
+    std::vector<double>& parts = t_.row_parts;
+    now.assign(static_cast<std::size_t>(nz_), -1);
+    row_ends.assign(static_cast<std::size_t>(nz_), 0);
+    parts.assign(static_cast<std::size_t>(nz_), 0.0);
+    const auto close = [&](int32_t r) {
+      const int32_t k = now[static_cast<std::size_t>(r)];
+      if (k >= 0) rr[static_cast<std::size_t>(k)].weight = parts[static_cast<std::size_t>(r)];
+      parts[static_cast<std::size_t>(r)] = 0.0;
+    };
+    const int32_t c0 = std::max(win_.x1 - tx1_, 0), c1 = std::min(win_.x2 - tx1_, nx_ - 1);
+    const int32_t r0 = std::max(win_.z1 - tz1_, 0), r1 = std::min(win_.z2 - tz1_, nz_ - 1);
+    for (int32_t c = 0; c < nx_; ++c) {
+      if (c < c0 || c > c1) {
+        var += column_variance(s, c, nullptr);
+        continue;
+      }
+      for (int32_t k = first[static_cast<std::size_t>(c)]; k < first[static_cast<std::size_t>(c) + 1]; ++k) {
+        const flagged_run& run = rr[static_cast<std::size_t>(starts[static_cast<std::size_t>(k)])];
+        close(run.line);
+        now[static_cast<std::size_t>(run.line)] = starts[static_cast<std::size_t>(k)];
+        row_ends[static_cast<std::size_t>(run.line)] = run.ends;
+      }
+      // Row runs that start before the window's first column.
+      if (c == c0)
+        for (std::size_t k = 0; k < rr.size(); ++k)
+          if (rr[k].a < c0 && rr[k].b >= c0) {
+            now[static_cast<std::size_t>(rr[k].line)] = static_cast<int32_t>(k);
+            row_ends[static_cast<std::size_t>(rr[k].line)] = rr[k].ends;
+          }
+      const std::size_t o = static_cast<std::size_t>(c) * nz_;
+      for (int32_t i = t_.col_first[static_cast<std::size_t>(c)]; i < t_.col_first[static_cast<std::size_t>(c) + 1]; ++i) {
+        flagged_run& run = t_.col_runs[static_cast<std::size_t>(i)];
+        const int32_t a = std::max(run.a, r0), b = std::min(run.b, r1);
+        if (a > b) continue;
+        // A run without ends whose rows have none either hands nothing.
+        if (run.ends == 0) {
+          const std::vector<int32_t>& rows = t_.rows_with_ends;
+          const auto it = std::lower_bound(rows.begin(), rows.end(), a);
+          if (it == rows.end() || *it > b) continue;
+        }
+        run.weight = hand_parts(y + o + a, row_ends.data() + a, run.ends, b - a + 1, hands.data() + o + a,
+                                parts.data() + a);
+      }
+      var += column_variance(s, c, hands.data() + o);
+    }
+    for (int32_t r = 0; r < nz_; ++r) close(r);
+    for (const flagged_run& run : t_.col_runs)
+      for (int e = 0; e < 2; ++e)
+        if (run.count[e] > 0 && run.weight != 0.0) add_square(run.end[e], tx1_ + run.line, run.weight / run.count[e]);
+    for (const flagged_run& run : rr)
+      for (int e = 0; e < 2; ++e)
+        if (run.count[e] > 0 && run.weight != 0.0) add_square(tz1_ + run.line, run.end[e], run.weight / run.count[e]);
+    return var;
+  }
+
+  // A local mean's weight on each unflagged pixel of its square, into the
+  // square blocks.
+  void add_square(int32_t zc, int32_t xc, double each) {
+    const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
+    const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
+    const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
+    const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
+    if (r0 > r1) return;
+    for (int32_t x = c0; x <= c1; ++x) {
+      const uint64_t* line = column_bits(x);
+      const int32_t bx = (x - 1) / square_side, j = (x - 1) % square_side;
+      for (int32_t z = r0; z <= r1;) {
+        const int32_t bz = (z - 1) / square_side;
+        double* col = t_.squares.at(static_cast<int64_t>(bx) * blocks_per_column_ + bz) + j * square_side - bz * square_side - 1;
+        const int32_t end = std::min(r1, (bz + 1) * square_side);
+        // The unflagged rows z..end: bits z - 1 .. end - 1 of the column.
+        for (int32_t p = z - 1; p <= end - 1;) {
+          const int32_t w = p / 64;
+          uint64_t bits = line[w] >> (p % 64);
+          const int32_t len = std::min(end - 1, 64 * w + 63) - p + 1;
+          if (len < 64) bits &= (uint64_t{1} << len) - 1;
+          for (; bits != 0; bits &= bits - 1) col[p + 1 + std::countr_zero(bits)] += each;
+          p += len;
+        }
+        z = end + 1;
+      }
+    }
+  }
+
+  // The squares' part of the variance: on pixels outside the tile their
+  // weights alone, on those of the tile what they change of the tile's sum
+  // (where the pixel keeps a weight of its own, d - w less the square's s,
+  // squared: s^2 - 2 (d - w) s more).
+  double squares_variance(const spread_tile& s) const {
+    double var = 0.0;
+    const square_blocks& sq = t_.squares;
+    for (std::size_t k = 0; k < sq.used(); ++k) {
+      const int64_t key = sq.key_of(k);
+      const int32_t bx = static_cast<int32_t>(key / blocks_per_column_), bz = static_cast<int32_t>(key % blocks_per_column_);
+      const double* b = sq.block(k);
+      for (int32_t j = 0; j < square_side; ++j) {
+        const int32_t x = bx * square_side + j + 1;
+        for (int32_t i = 0; i < square_side; ++i) {
+          const double u = b[j * square_side + i];
+          if (u == 0.0) continue;
+          const int32_t z = bz * square_side + i + 1;
+          const double count = std::max(src_(z, x), 0);
+          if (x < tx1_ || x > tx2_ || z < tz1_ || z > tz2_) {
+            var += u * u * count;
+            continue;
+          }
+          const int32_t c = x - tx1_, r = z - tz1_;
+          const std::size_t o = static_cast<std::size_t>(c) * nz_ + r;
+          const auto [lo, hi] = s.disk[static_cast<std::size_t>(c)];
+          const double kept = handed_ && t_.hands[o] != 0 ? 0.0 : static_cast<double>(s.y[o]);
+          const double d = (r >= lo && r <= hi ? 1.0 : 0.0) - kept;
+          var += (u * u - 2.0 * d * u) * count;
+        }
       }
     }
     return var;
   }
 
- private:
-  struct grid {
-    int32_t x1 = 1, x2 = 0, z1 = 1, z2 = 0;
-    std::size_t size() const { return static_cast<std::size_t>(x2 - x1 + 1) * static_cast<std::size_t>(z2 - z1 + 1); }
-    std::size_t at(int32_t z, int32_t x) const {
-      return static_cast<std::size_t>(x - x1) * static_cast<std::size_t>(z2 - z1 + 1) + static_cast<std::size_t>(z - z1);
+  // The tile's weights after the eight sweeps backwards, or those of a tile
+  // seen before with the same moved pixels and disk.
+  const spread_tile& weights() {
+    spread_tile& k = t_.tile;
+    k.words = (nz_ + 63) / 64;
+    const std::size_t words = static_cast<std::size_t>(k.words);
+    k.moved.assign(words * nx_, 0);
+    const int32_t cx1 = std::max(tx1_, sx1_), cx2 = std::min(tx2_, sx2_);
+    const int32_t cz1 = std::max(tz1_, sz1_), cz2 = std::min(tz2_, sz2_);
+    if (cx1 <= cx2 && cz1 <= cz2) {
+      // The rows the smoothing moves, as bits of a column of the tile.
+      const int32_t ra = cz1 - tz1_, rb = cz2 - tz1_;
+      for (int32_t x = cx1; x <= cx2; ++x) {
+        uint64_t* m = k.moved.data() + static_cast<std::size_t>(x - tx1_) * words;
+        const uint64_t* line = column_bits(x);
+        for (int32_t w = 0; w < k.words; ++w) {
+          const int32_t lo = std::max(ra, 64 * w), hi = std::min(rb, 64 * w + 63);
+          if (lo > hi) continue;
+          // Bits lo..hi of the tile's column: the line's from tz1 - 1 + lo.
+          const int32_t q = tz1_ - 1 + lo, qw = q / 64, qb = q % 64;
+          uint64_t v = line[qw] >> qb;
+          if (qb != 0 && qw + 1 < wc_) v |= line[qw + 1] << (64 - qb);
+          const int32_t len = hi - lo + 1;
+          v = ~v & (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1);
+          m[w] = v << (lo - 64 * w);
+        }
+      }
     }
-  };
-
-  bool flagged(int32_t z, int32_t x) const {
-    return flag_[static_cast<std::size_t>(x - 1) * static_cast<std::size_t>(nrow_) + static_cast<std::size_t>(z - 1)] != 0;
-  }
-  int64_t key(int32_t z, int32_t x) const { return static_cast<int64_t>(x - 1) * nrow_ + (z - 1); }
-  int32_t row_of(int64_t k) const { return static_cast<int32_t>(k % nrow_) + 1; }
-  int32_t column_of(int64_t k) const { return static_cast<int32_t>(k / nrow_) + 1; }
-
-  // Unflagged pixels strictly inside the border in the square of a local
-  // mean: its divisor. Each square is counted once per recipe.
-  int32_t count_of(int32_t zc, int32_t xc) {
-    const int64_t k = key(zc, xc);
-    const auto it = counts_.find(k);
-    if (it != counts_.end()) return it->second;
-    int32_t n = 0;
-    const int32_t r0 = std::max(zc - h_, 2), r1 = std::min(zc + h_, nrow_ - 1);
-    const int32_t c0 = std::max(xc - h_, 2), c1 = std::min(xc + h_, ncol_ - 1);
-    for (int32_t cc = c0; cc <= c1; ++cc)
-      for (int32_t rr = r0; rr <= r1; ++rr) n += !flagged(rr, cc);
-    counts_.emplace(k, n);
-    return n;
-  }
-
-  // The eight sweeps backwards: the last one first, each in the reverse of
-  // its order. A smoothed pixel's weight goes a quarter to each neighbour.
-  void transpose_smoothing() {
-    const int32_t cx1 = std::max(t_.x1, sx1_), cx2 = std::min(t_.x2, sx2_);
-    const int32_t cz1 = std::max(t_.z1, sz1_), cz2 = std::min(t_.z2, sz2_);
-    if (cx1 > cx2 || cz1 > cz2) return;
-    const std::ptrdiff_t stride = t_.z2 - t_.z1 + 1;
-    const auto update = [&](int32_t z, int32_t x) {
-      if (!flagged(z, x)) return;
-      const std::size_t k = t_.at(z, x);
-      const double q = 0.25 * y_[k];
-      if (q == 0.0) return;
-      y_[k] = 0.0;
-      if (z > t_.z1) y_[k - 1] += q;
-      if (z < t_.z2) y_[k + 1] += q;
-      if (x > t_.x1) y_[k - stride] += q;
-      if (x < t_.x2) y_[k + stride] += q;
+    uint64_t hash = (static_cast<uint64_t>(nx_) << 32) ^ static_cast<uint64_t>(nz_);
+    const auto mix = [&](uint64_t v) {
+      hash = (hash ^ v) * 0xff51afd7ed558ccdu;
+      hash ^= hash >> 29;
     };
-    for (int32_t sweep = 0; sweep < 8; ++sweep) {
-      if (sweep % 2 == 0) {
-        for (int32_t x = cx1; x <= cx2; ++x)
-          for (int32_t z = cz1; z <= cz2; ++z) update(z, x);
-      } else {
-        for (int32_t x = cx2; x >= cx1; --x)
-          for (int32_t z = cz2; z >= cz1; --z) update(z, x);
+    for (const uint64_t word : k.moved) mix(word);
+    for (const auto& [lo, hi] : k.disk) mix(static_cast<uint64_t>(static_cast<uint32_t>(lo)) << 32 | static_cast<uint32_t>(hi));
+    k.hash = hash;
+    for (spread_tile& s : t_.seen)
+      if (s.nx == k.nx && s.nz == k.nz && s.hash == k.hash && s.disk == k.disk && s.moved == k.moved) {
+        s.used = ++t_.clock;
+        return s;
       }
-    }
+    sweep_tile(k, t_.wave_values, t_.wave_flags, t_.wave_edges);
+    spread_tile* oldest = &t_.seen[0];
+    for (spread_tile& s : t_.seen)
+      if (s.used < oldest->used) oldest = &s;
+    std::swap(*oldest, k);
+    oldest->used = ++t_.clock;
+    return *oldest;
   }
 
-  // For every pixel of the tile the nearest unflagged pixel up, down, left
-  // and right (0 or past the image for none), walking out of the tile where
-  // needed.
-  void nearest_unflagged() {
-    up_.assign(t_.size(), 0);
-    down_.assign(t_.size(), 0);
-    left_.assign(t_.size(), 0);
-    right_.assign(t_.size(), 0);
-    for (int32_t x = t_.x1; x <= t_.x2; ++x) {
-      int32_t a = t_.z1 - 1;
-      while (a >= 1 && flagged(a, x)) --a;
-      for (int32_t z = t_.z1; z <= t_.z2; ++z) {
-        up_[t_.at(z, x)] = a;
-        if (!flagged(z, x)) a = z;
-      }
-      int32_t b = t_.z2 + 1;
-      while (b <= nrow_ && flagged(b, x)) ++b;
-      for (int32_t z = t_.z2; z >= t_.z1; --z) {
-        down_[t_.at(z, x)] = b;
-        if (!flagged(z, x)) b = z;
-      }
-    }
-    for (int32_t z = t_.z1; z <= t_.z2; ++z) {
-      int32_t a = t_.x1 - 1;
-      while (a >= 1 && flagged(z, a)) --a;
-      for (int32_t x = t_.x1; x <= t_.x2; ++x) {
-        left_[t_.at(z, x)] = a;
-        if (!flagged(z, x)) a = x;
-      }
-      int32_t b = t_.x2 + 1;
-      while (b <= ncol_ && flagged(z, b)) ++b;
-      for (int32_t x = t_.x2; x >= t_.x1; --x) {
-        right_[t_.at(z, x)] = b;
-        if (!flagged(z, x)) b = x;
-      }
-    }
-  }
-
+  spread_tables& t_;
   cimage_i32 src_;
   int32_t nrow_ = 0, ncol_ = 0, h_ = 0;
   window_bounds win_;
   int32_t sx1_ = 0, sx2_ = -1, sz1_ = 0, sz2_ = -1;
+  int32_t wc_ = 0, wr_ = 0;
   bool usable_ = false;
-  std::vector<int8_t> flag_;
-  grid t_;
-  std::vector<double> y_, w_;
-  std::vector<int32_t> up_, down_, left_, right_;
-  std::vector<std::pair<int64_t, double>> centres_, direct_;
-  std::unordered_map<int64_t, int32_t> counts_;
+  bool any_column_end_ = false;
+  bool handed_ = false;  // some pixel of the tile hands its weight to a local mean
+  int32_t blocks_per_column_ = 0;
+  int32_t tx1_ = 1, tx2_ = 0, tz1_ = 1, tz2_ = 0, nx_ = 0, nz_ = 0;
 };
 
 }  // namespace
@@ -1317,6 +1862,7 @@ struct work_record<integration_work_tag>::tables {
   std::vector<disk_sum> disks;
   std::vector<int32_t> order, active;
   std::vector<float_run> pending;
+  spread_tables spread;
 };
 template class work_record<integration_work_tag>;
 
@@ -1376,7 +1922,7 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
   }
   for (const int32_t k : active) disks[k].finish(peaks[k], factor, full);
   if (options.recipe == nullptr) return;
-  background_spread spread(*options.recipe);
+  background_spread spread(*options.recipe, work.spread);
   if (!spread.usable() || !options.recipe->source.same_shape(background)) return;
   for (std::size_t k = 0; k < peaks.size(); ++k)
     if (std::isfinite(peaks[k].pos[0]) && std::isfinite(peaks[k].pos[1]))
@@ -1399,7 +1945,8 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
   }
   d.finish(peak, factor, options.full_scale);
   if (options.recipe == nullptr || !options.recipe->source.same_shape(background)) return;
-  background_spread spread(*options.recipe);
+  spread_tables tables;
+  background_spread spread(*options.recipe, tables);
   if (spread.usable()) peak.sigma = static_cast<float>(std::sqrt(spread.variance(peak.pos, radius)));
 }
 

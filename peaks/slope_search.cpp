@@ -230,12 +230,14 @@ bool vertical_sums(const int32_t* col, int32_t n, int32_t* __restrict v3, int32_
 // x - 2..x + 2): out[i] is 1 when the pixel is above `above` and each ring
 // mean (integer division, towards zero) falls below the value before it by
 // more than the slope. In 32-bit lanes: the caller holds every value below
-// 2^26 in magnitude, so no box of 25 of them can wrap.
+// 2^26 in magnitude, so no box of 25 of them can wrap. True when any
+// pixel passes.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void inner_rings_pass(const int32_t* const* v3, const int32_t* const* v5, const int32_t* centre, int32_t n,
+bool inner_rings_pass(const int32_t* const* v3, const int32_t* const* v5, const int32_t* centre, int32_t n,
                       int32_t slope, int32_t above, bool two, uint8_t* __restrict out) {
   int32_t i = 0;
   const vi8 all = two ? vi8{} : vi8{} - 1;
+  vi8 any{};
   for (; i + 8 <= n; i += 8) {
     const vi8 v = load8(centre + i);
     const vi8 b3 = load8(v3[0] + i) + load8(v3[1] + i) + load8(v3[2] + i);
@@ -244,16 +246,21 @@ void inner_rings_pass(const int32_t* const* v3, const int32_t* const* v5, const 
     const vi8 m1 = (s1 + ((s1 >> 31) & 7)) >> 3;
     const vi8 m2 = (s2 + ((s2 >> 31) & 15)) >> 4;
     const vi8 pass = (v > above) & (slope + m1 < v) & ((slope + m2 < m1) | all);
+    any |= pass;
     const vu8 bytes = __builtin_convertvector(pass & 1, vu8);
     std::memcpy(out + i, &bytes, sizeof bytes);
   }
+  int32_t passed = 0;
+  for (int q = 0; q < 8; ++q) passed |= any[q];
   for (; i < n; ++i) {
     const int32_t v = centre[i];
     const int32_t s1 = v3[0][i] + v3[1][i] + v3[2][i] - v;
     const int32_t s2 = v5[0][i] + v5[1][i] + v5[2][i] + v5[3][i] + v5[4][i] - (s1 + v);
     const int32_t m1 = s1 / 8, m2 = s2 / 16;
     out[i] = static_cast<uint8_t>((v > above) && (slope + m1 < v) && (!two || slope + m2 < m1));
+    passed |= out[i];
   }
+  return passed != 0;
 }
 
 struct table32_rings {
@@ -304,10 +311,21 @@ void steep_lanes(const box_sums32& t, const int32_t* centre, int32_t z, int32_t 
 }
 
 // The steep pixels among `found` (rows of columns of one strip, in order)
-// whose state is 2, settled from a table of the strip.
+// whose state is 2, settled from a table of the strip; or, when they are so
+// few that their rings hold fewer pixels than a sixteenth of the strip's
+// table, from the image itself (the same exact sums).
 void settle_deep(cimage_i32 img, const ring_window& w, int32_t s0, int32_t s1, int32_t rings, int32_t slope,
                  box_sums32& t32, box_sums& t64, const std::vector<double>& inv, std::span<candidate> found) {
   const int32_t reach = std::max(rings, 0);
+  const auto deep = static_cast<double>(std::count_if(found.begin(), found.end(), [](const candidate& c) { return c.state == 2; }));
+  const double ring_pixels = 4.0 * reach * (reach + 1.0);
+  const double table_pixels = (w.zhi - w.zlo + 1.0) * (s1 - s0 + 1.0 + 2.0 * reach);
+  if (deep * ring_pixels * 16.0 < table_pixels) {
+    const direct_rings ring{img, w};
+    for (candidate& c : found)
+      if (c.state == 2) c.state = steep_pixel(img(c.z, c.x), c.z, c.x, rings, slope, ring) ? 1 : 0;
+    return;
+  }
   t32.rebuild(img, w.zlo, w.zhi, std::max(w.xlo, s0 - reach), std::min(w.xhi, s1 + reach));
   if (!t32.fits(rings) || slope <= -(1 << 26) || slope >= (1 << 26) || rings > 100000) {
     t64.rebuild(img, w.zlo, w.zhi, std::max(w.xlo, s0 - reach), std::min(w.xhi, s1 + reach));
@@ -490,12 +508,21 @@ bool steep_pixels(cimage_i32 img, const ring_window& w, const pixel_window& box,
         const int32_t* s3[3] = {v3.data() + slot[1] * un, v3.data() + slot[2] * un, v3.data() + slot[3] * un};
         const int32_t* s5[5] = {v5.data() + slot[0] * un, v5.data() + slot[1] * un, v5.data() + slot[2] * un,
                                 v5.data() + slot[3] * un, v5.data() + slot[4] * un};
-        inner_rings_pass(s3, s5, col + (za - 1), n, slope, above32, rings >= 2, pass.data());
-        if (ex != nullptr)
+        const bool passed = inner_rings_pass(s3, s5, col + (za - 1), n, slope, above32, rings >= 2, pass.data());
+        if (passed && ex != nullptr)
           for (int32_t i = 0; i < n; ++i)
             pass[static_cast<std::size_t>(i)] &= static_cast<uint8_t>(ex[za - 1 + i] == want);
-        // Few pixels pass: whole words of eight flags at a time.
-        for (std::size_t i = 0; i < un; i += 8) {
+        // Few pixels pass: whole words of eight flags at a time, four words
+        // looked at together.
+        for (std::size_t i = 0; passed && i < un; i += 8) {
+          if (i % 32 == 0 && i + 32 <= un) {
+            uint64_t four[4];
+            std::memcpy(four, pass.data() + i, sizeof four);
+            if ((four[0] | four[1] | four[2] | four[3]) == 0) {
+              i += 24;
+              continue;
+            }
+          }
           uint64_t bits;
           std::memcpy(&bits, pass.data() + i, 8);
           for (; bits != 0; bits &= bits - 1) {
@@ -629,7 +656,8 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
     const double direct = static_cast<double>(local.size()) * side * side;
     const double by_columns = std::min(static_cast<double>(ncol), static_cast<double>(local.size()) * side) *
                               (static_cast<double>(bh) + side) * 4.0;
-    for (const auto& [z, x] : local) {
+    for (std::size_t i = 0; i < local.size(); ++i) {
+      const auto [z, x] = local[i];
       bool keep = true;
       if (d >= 0 && direct <= by_columns) {
         const int32_t v = image(z, x);
@@ -649,7 +677,7 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
       }
       if (keep) {
         mask(z, x) = mask_peak;
-        ++count;
+        local[static_cast<std::size_t>(count++)] = {z, x};  // the peaks, in the order of the list
       }
     }
   }
@@ -657,32 +685,15 @@ bool peak_find(float xmin, float ymin, float xmax, float ymax, cimage_i32 image,
     progress->progressupdate(95);
     progress->progresschangesub("Finishing jobs");
   }
-  // Phase 3: the list, column by column.
+  // Phase 3: the list, column by column, down each column: the order of
+  // the steep pixels, which the peaks kept at the front of `local`.
   peak_list.n = count;
   peak_list.peak.assign(static_cast<std::size_t>(count), peak_type{});
-  std::size_t e = 0;
-  for (int32_t x = box.x1; x <= box.x2 && e < peak_list.peak.size(); ++x) {
-    const int8_t* m = mask.col(x);
-    const int32_t* col = image.col(x);
-    // The window holds 0 but at its peaks: eight marks at a time.
-    int32_t z = box.z1;
-    for (; z + 7 <= box.z2; z += 8) {
-      uint64_t word;
-      std::memcpy(&word, m + (z - 1), 8);
-      if (word == 0) continue;
-      for (int32_t q = z; q < z + 8 && e < peak_list.peak.size(); ++q) {
-        if (m[q - 1] != mask_peak) continue;
-        peak_type& p = peak_list.peak[e++];
-        p.pos = {static_cast<float>(q), static_cast<float>(x)};
-        p.intensity = static_cast<float>(col[q - 1]);
-      }
-    }
-    for (; z <= box.z2 && e < peak_list.peak.size(); ++z) {
-      if (m[z - 1] != mask_peak) continue;
-      peak_type& p = peak_list.peak[e++];
-      p.pos = {static_cast<float>(z), static_cast<float>(x)};
-      p.intensity = static_cast<float>(col[z - 1]);
-    }
+  for (std::size_t e = 0; e < peak_list.peak.size(); ++e) {
+    const auto [z, x] = scratch.local[e];
+    peak_type& p = peak_list.peak[e];
+    p.pos = {static_cast<float>(z), static_cast<float>(x)};
+    p.intensity = static_cast<float>(image(z, x));
   }
   if (progress != nullptr) progress->progressupdate(100);
   return true;

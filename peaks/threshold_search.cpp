@@ -33,6 +33,7 @@
 #include <emmintrin.h>
 #endif
 
+#include "peaks/bit_matrix.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
@@ -91,14 +92,25 @@ struct work_record<threshold_work_tag>::tables {
   work_vector<uint8_t> any_negative;
   work_vector<int32_t> count;
   work_vector<int32_t> top;  // the block's largest value, 0 at least
-  // clipped_mean's counts of each value, clip_bins + 1 (the last a sink for
-  // the values not counted), all zero between blocks
+  work_vector<int32_t> col_top;  // the same of each column's part of a block, one block column at a time
+  // clipped_mean's counts of each value, clip_bins + 1, then its four
+  // tallies of each value while it counts them, 4 (clip_bins + 1) (the
+  // last four a sink for the values not counted); all zero between blocks
   work_vector<int32_t> bins;
   // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
   // row order, each row in whole words: bit (x - 1) % 64 of word
   // (x - 1) / 64 of row z - band_z0.
   work_vector<uint64_t> seeds;
   std::size_t words = 0;
+  // The flags of the seed candidates as bits, column by column: bit
+  // (z - 1) % 64 of word (x - 1) cwords + (z - 1) / 64 is set while pixel
+  // (z, x) is a flagged candidate past the band (the band is made from
+  // these), so that the mask is not read again for the bands.
+  work_vector<uint64_t> flags;
+  std::size_t cwords = 0;
+  // Columns whose marks may hold working values or flags: finish_marks
+  // passes over these alone.
+  work_vector<uint8_t> marked_col;
   work_vector<int32_t> xmin_r, xmax_r;
   std::vector<std::array<int32_t, 2>> extra;  // centroid pixels that became seeds
   work_vector<peak_type> found;
@@ -170,6 +182,7 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
                    int32_t* bins) {
   double limit = clip_level(mean);
   int32_t counted = -1;  // the cut the bins hold the values up to, -1 before they are filled
+  int32_t lowest = clip_bins;  // no value below this one is counted
   clipped_sums c;
   // Each round leaves out at least one more pixel, or ends; the rounds of a
   // smooth spot are a handful to some tens.
@@ -180,23 +193,37 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
       c = clipped_sums{};
       for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
     } else if (counted < 0) {
-      c = clipped_sums{};
+      // Without a branch, each pixel counted in one of four tallies by its
+      // row (so that a run of equal values does not wait on one counter),
+      // the values left out in a sink; the tallies are then added up.
+      int32_t* const tallies = bins + clip_bins + 1;
+      int64_t sum = 0;
+      int32_t n = 0, over = 0;
       for (int32_t x = x0; x <= x1; ++x) {
         const int32_t* d = image.col(x);
         const int8_t* m = mask.col(x);
         for (int32_t z = z0 - 1; z < z1; ++z) {
-          if (m[z] == mask_no_seed) continue;
           const int32_t v = d[z];
-          if (v > cut) {
-            c.over = true;
-            continue;
-          }
-          c.sum += v;
-          ++c.n;
-          ++bins[v >= 0 ? v : clip_bins];
+          const int32_t live = m[z] != mask_no_seed;
+          const int32_t keep = live & (v <= cut);
+          over |= live & (v > cut);
+          sum += keep ? v : 0;
+          n += keep;
+          const int32_t slot = keep & (v >= 0) ? v : clip_bins;
+          lowest = std::min(lowest, slot);
+          ++tallies[4 * slot + (z & 3)];
         }
       }
-      bins[clip_bins] = 0;
+      for (int32_t v = lowest; v <= cut; ++v) {
+        int32_t* const q = tallies + 4 * v;
+        bins[v] = (q[0] + q[1]) + (q[2] + q[3]);
+        q[0] = q[1] = q[2] = q[3] = 0;
+      }
+      std::fill(tallies + 4 * clip_bins, tallies + 4 * clip_bins + 4, 0);
+      c = clipped_sums{};
+      c.sum = sum;
+      c.n = n;
+      c.over = over != 0;
       counted = cut;
     } else {
       // Counts and values are not negative here: unsigned products, which
@@ -228,7 +255,7 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
     mean = next;
     limit = next_limit;
   }
-  if (counted >= 0) std::fill(bins, bins + counted + 1, 0);
+  if (counted >= 0) std::fill(bins + lowest, bins + counted + 1, 0);
   return mean;
 }
 
@@ -264,16 +291,23 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   t.any_negative.assign(nblocks, 0);
   t.count.assign(nblocks, 0);
   t.top.assign(nblocks, 0);
-  if (t.bins.size() != static_cast<std::size_t>(clip_bins) + 1) t.bins.assign(static_cast<std::size_t>(clip_bins) + 1, 0);
+  if (t.bins.size() != 5 * (static_cast<std::size_t>(clip_bins) + 1))
+    t.bins.assign(5 * (static_cast<std::size_t>(clip_bins) + 1), 0);
+  // The largest count of each column's stretch of each block row, for the
+  // columns of one block column (the last takes the columns beyond it).
+  t.col_top.resize(static_cast<std::size_t>(ncol - (k.nbx - 1) * k.width) * k.nbz);
   t.words = (static_cast<std::size_t>(ncol) + 63) / 64;
   t.seeds.resize(static_cast<std::size_t>(band_rows) * t.words);  // every band writes all of it
+  t.cwords = (static_cast<std::size_t>(nrow) + 63) / 64;
+  t.flags.assign(t.cwords * static_cast<std::size_t>(ncol), 0);
+  t.marked_col.assign(static_cast<std::size_t>(ncol) + 1, 0);
   const bool have_excl = !excl.empty();
   const int32_t x_blocks = k.nbx * k.width;  // columns that belong to a block
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
 
   // The mask's first values and the block sums, down the columns as the
   // image lies in memory.
-  const auto first_values = [&](int32_t x) {
+  const auto first_values = [&](int32_t x, int32_t x0) {
     const int32_t* d = image.col(x);
     int8_t* m = mask.col(x);
     if (have_excl) {
@@ -319,6 +353,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       t.any_negative[kb] |= bits < 0;
       t.count[kb] += alive;
       t.top[kb] = std::max(t.top[kb], top);
+      t.col_top[static_cast<std::size_t>(x - x0) * k.nbz + br] = top;
     }
   };
 
@@ -358,22 +393,42 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   // Seed candidates, column by column; one threshold holds for a column's
   // rows of one block row (the rows after the last whole block take the
   // last). Most stretches hold none, which a branch-free look finds first.
-  const auto seed_candidates = [&](int32_t x) {
+  // A column's stretch of a whole block whose largest count is not above
+  // the threshold holds none, and is not read again.
+  const bool rows_beyond = nrow > k.nbz * k.height;
+  const auto seed_candidates = [&](int32_t x, int32_t x0) {
     const int32_t* d = image.col(x);
     int8_t* m = mask.col(x);
     const int32_t* thr_col = k.thr.data() + k.col_off[x];
+    const bool in_blocks = x <= x_blocks;
     for (int32_t br = 0; br < k.nbz; ++br) {
       const int32_t c0 = std::max(br * k.height + 1, zs_lo);
       const int32_t c1 = std::min(br == k.nbz - 1 ? nrow : br * k.height + k.height, zs_hi);
       if (c0 > c1) continue;
       const int32_t thr = thr_col[static_cast<std::size_t>(br) * k.nbx];
+      if (in_blocks && (br < k.nbz - 1 || !rows_beyond) &&
+          t.col_top[static_cast<std::size_t>(x - x0) * k.nbz + br] <= thr)
+        continue;
       int32_t above = 0;
       for (int32_t z = c0 - 1; z < c1; ++z) above |= d[z] > thr;
       if (above == 0) continue;
       // The mask holds 0 or -1 here: the flag goes on the 0 of a pixel
-      // above the threshold.
-      for (int32_t z = c0 - 1; z < c1; ++z)
-        m[z] = static_cast<int8_t>(m[z] | ((d[z] > thr) & (m[z] == 0) ? seed_flag : 0));
+      // above the threshold, and its bit into the column's words.
+      uint64_t* const words = t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords;
+      int32_t word = (c0 - 1) / 64;
+      uint64_t bits = 0;
+      for (int32_t z = c0 - 1; z < c1; ++z) {
+        if (z / 64 != word) {
+          words[word] |= bits;
+          bits = 0;
+          word = z / 64;
+        }
+        const bool flag = (d[z] > thr) & (m[z] == 0);
+        m[z] = static_cast<int8_t>(m[z] | (flag ? seed_flag : 0));
+        bits |= static_cast<uint64_t>(flag) << (z % 64);
+      }
+      words[word] |= bits;
+      t.marked_col[x] = 1;
     }
   };
 
@@ -384,71 +439,47 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   // thresholds and go with it.
   for (int32_t bc = 0; bc < k.nbx; ++bc) {
     const int32_t x0 = bc * k.width + 1, x1 = bc == k.nbx - 1 ? ncol : x0 + k.width - 1;
-    for (int32_t x = x0; x <= x1; ++x) first_values(x);
+    for (int32_t x = x0; x <= x1; ++x) first_values(x, x0);
     thresholds(bc);
-    for (int32_t x = std::max(x0, xs_lo); x <= std::min(x1, xs_hi); ++x) seed_candidates(x);
+    for (int32_t x = std::max(x0, xs_lo); x <= std::min(x1, xs_hi); ++x) seed_candidates(x, x0);
     if (progress != nullptr)
       progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(x1) / static_cast<float>(ncol)));
   }
 }
 
 // The final marks from the working values: 6, 7 and the flagged 0 and 1
-// leave their lowest bit.
-void finish_marks(mask_i8 mask) {
-  int8_t* m = mask.data;
-  const std::size_t n = mask.size();
-  for (std::size_t i = 0; i < n; ++i) {
-    const int8_t c = m[i];
-    m[i] = c < taken_none ? c : static_cast<int8_t>(c & 1);
+// leave their lowest bit, in the columns that may hold them.
+void finish_marks(mask_i8 mask, const uint8_t* marked_col) {
+  const auto n = static_cast<std::size_t>(mask.nrow);
+  for (int32_t x = 1; x <= mask.ncol; ++x) {
+    if (!marked_col[x]) continue;
+    int8_t* m = mask.col(x);
+    for (std::size_t i = 0; i < n; ++i) {
+      const int8_t c = m[i];
+      m[i] = c < taken_none ? c : static_cast<int8_t>(c & 1);
+    }
   }
 }
 
-// Bit r (r < n) of the result: the pixel p[r] of a mask column is a flagged
-// seed candidate. The bytes p[0 .. 63] must lie in the mask when `whole`.
-inline uint64_t flag_bits(const int8_t* p, int32_t n, bool whole) {
-  uint64_t bits = 0;
-#if defined(__SSE2__)
-  if (whole) {
-    const __m128i top = _mm_set1_epi8(static_cast<char>(0xC0)), want = _mm_set1_epi8(seed_flag);
-    for (int q = 0; q < 4; ++q) {
-      const __m128i v = _mm_loadu_si128(reinterpret_cast<const __m128i*>(p + 16 * q));
-      const auto lanes = static_cast<uint32_t>(_mm_movemask_epi8(_mm_cmpeq_epi8(_mm_and_si128(v, top), want)));
-      bits |= static_cast<uint64_t>(lanes) << (16 * q);
-    }
-    return n >= 64 ? bits : bits & ((uint64_t{1} << n) - 1);
-  }
-#else
-  (void)whole;
-#endif
-  for (int32_t r = 0; r < n; ++r) bits |= static_cast<uint64_t>((p[r] & 0xC0) == seed_flag) << r;
-  return bits;
-}
-
-// a[i] bit j <-> a[j] bit i: the 64 x 64 bit matrix by blocks, swapping
-// the two off-diagonal halves of every block of side 64, 32, ..., 2.
-inline void transpose64(uint64_t a[64]) {
-  uint64_t m = 0x00000000FFFFFFFFull;
-  for (int j = 32; j != 0; j >>= 1, m ^= m << j)
-    for (int k = 0; k < 64; k = ((k | j) + 1) & ~j) {
-      const uint64_t x = ((a[k] >> j) ^ a[k | j]) & m;
-      a[k] ^= x << j;
-      a[k | j] ^= x;
-    }
-}
-
-// The seed bitmap of rows z0 .. z0 + 63 (those up to z_last) from the flags
-// of the mask, 64 columns at a time.
-void build_band(cmask_i8 mask, int32_t z0, int32_t z_last, std::size_t words, uint64_t* band) {
+// The seed bitmap of rows z0 .. z0 + 63 (those up to z_last) from the flag
+// bits of the columns (cwords words each), 64 columns at a time.
+void build_band(const uint64_t* flags, std::size_t cwords, int32_t ncol, int32_t z0, int32_t z_last,
+                std::size_t words, uint64_t* band) {
   const int32_t n = std::min(band_rows, z_last - z0 + 1);
-  const std::size_t size = mask.size();
+  const uint64_t rows = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
+  const auto r0 = static_cast<std::size_t>(z0 - 1);
+  const std::size_t w0 = r0 / 64;
+  const auto shift = static_cast<unsigned>(r0 % 64);
+  const bool two = shift != 0 && w0 + 1 < cwords;
   uint64_t a[64];
   for (std::size_t w = 0; w < words; ++w) {
     const int32_t x0 = static_cast<int32_t>(w * 64) + 1;
-    const int32_t nx = std::min(64, mask.ncol - x0 + 1);
+    const int32_t nx = std::min(64, ncol - x0 + 1);
     uint64_t any = 0;
     for (int32_t i = 0; i < nx; ++i) {
-      const std::size_t o = static_cast<std::size_t>(z0 - 1) + static_cast<std::size_t>(mask.nrow) * (x0 - 1 + i);
-      a[i] = flag_bits(mask.data + o, n, o + 64 <= size);
+      const uint64_t* c = flags + static_cast<std::size_t>(x0 - 1 + i) * cwords + w0;
+      const uint64_t v = (c[0] >> shift) | (two ? c[1] << (64 - shift) : 0);
+      a[i] = v & rows;
       any |= a[i];
     }
     if (any == 0) {
@@ -568,6 +599,9 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   t.extra.clear();
   uint64_t* const seeds = t.seeds.data();
   const std::size_t words = t.words;
+  uint64_t* const flag_p = t.flags.data();
+  const std::size_t cwords = t.cwords;
+  uint8_t* const marked_p = t.marked_col.data();
   int32_t band_z0 = zs_lo - band_rows;  // no band yet
   // Rows past the band keep their candidates as flags, which the marks of
   // a region overwrite; rows before it are done with.
@@ -575,6 +609,9 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     const auto r = static_cast<uint32_t>(z - band_z0);
     if (r < static_cast<uint32_t>(band_rows))
       seeds[r * words + static_cast<std::size_t>(x - 1) / 64] &= ~(uint64_t{1} << ((x - 1) % 64));
+    else if (z >= band_z0)
+      flag_p[static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64] &=
+          ~(uint64_t{1} << ((z - 1) % 64));
   };
   int32_t scan_z = zs_lo, scan_x = xs_lo;  // no candidate before this pixel is a seed
   int32_t restart = zs_lo;  // the row where the scan restarts after a region
@@ -592,7 +629,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     while (scan_z <= zs_hi && z0 == 0) {
       if (scan_z >= band_z0 + band_rows) {
         band_z0 = scan_z;
-        build_band(mask, band_z0, zs_hi, words, seeds);
+        build_band(flag_p, cwords, ncol, band_z0, zs_hi, words, seeds);
       }
       const uint64_t* row = seeds + static_cast<std::size_t>(scan_z - band_z0) * words;
       std::size_t w = static_cast<std::size_t>(scan_x - 1) / 64;
@@ -699,6 +736,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         r.szv += fz * fv;
         r.sxv += fx * fv;
         msk_p[o] = mask_region;
+        marked_p[x] = 1;
         drop_seed(z, x);
         edge |= z == 1 || z == nrow || x == 1 || x == ncol;
       }
@@ -731,6 +769,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         --p;
       } else {
         int8_t& m = mask(zr, xr);
+        marked_p[xr] = 1;
         const bool was_dead = m == mask_no_seed;
         // A free candidate stays one, now marked 1.
         m = is_taken(m) ? taken_peak : was_dead ? mask_peak : static_cast<int8_t>(mask_peak | (m & seed_flag));
@@ -765,7 +804,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
       xmax_r[z] = 0;
     }
   }
-  finish_marks(mask);
+  finish_marks(mask, t.marked_col.data());
 
   // Step 10 onwards: cleaning.
   if (progress != nullptr) {

@@ -78,14 +78,19 @@ void set_bytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(rows) * cols);
 }
 
-// The limit: memcpy of the file's 16 MB of pixels, between two buffers
-// touched before, on the wall clock (real_time) or this thread's
-// processor time.
-double memcpy_seconds(bool real_time = true) {
-  std::vector<unsigned char> from(2 * files().image.size(), 1), to(2 * files().image.size());
+// The limit: the least any reader of the file's pixels does once the file
+// is in memory (the page cache): one read of its 16 MB of 16-bit counts and
+// one write of them widened into the 32 MB plane (bench_limit::widen_pass,
+// built for this machine), between buffers touched before, on the wall
+// clock (real_time) or this thread's processor time. The system's copy and
+// the plane's write alone (BM_TiffSystemCopyOnly, BM_PlaneWriteOnly) are
+// parts of that work, each below it.
+double widen_seconds(bool real_time = true) {
+  std::vector<uint16_t> from(files().image.size(), 1);
+  std::vector<int32_t> to(files().image.size(), 0);
   return bench_limit::best_seconds(
       [&] {
-        std::memcpy(to.data(), from.data(), from.size());
+        bench_limit::widen_pass(from.data(), to.data(), from.size());
         benchmark::DoNotOptimize(to.data());
       },
       real_time);
@@ -101,7 +106,7 @@ struct limit_timers {
   void report(benchmark::State& state) const {
     const double wall_s = wall.elapsed(), cpu_s = cpu.elapsed();
     const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    const double limit = memcpy_seconds(), limit_cpu = memcpy_seconds(false);
+    const double limit = widen_seconds(), limit_cpu = widen_seconds(false);
     state.counters["limit_ms"] = limit * 1e3;
     state.counters["x_limit"] = wall_s / iterations / limit;
     state.counters["x_limit_cpu"] = cpu_s / iterations / limit_cpu;

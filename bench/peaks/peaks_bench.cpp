@@ -10,7 +10,7 @@
 //
 // Every kernel is timed in processor time of its thread with its work
 // record kept from call to call, and set against the least a pass over the
-// same image can cost (bench_limit::or_pass, a vectorised read of every
+// same image can cost (bench_limit::read_pass, a vectorised read of every
 // count) in the same run: counters kernel_ms, pass_ms, ratio. Each also
 // reports the page faults of a steady call, and of a call with a fresh
 // work record (fresh_ms, fresh_faults); the FirstCall benchmarks time one
@@ -25,6 +25,7 @@
 #include <cstdlib>
 #include <ctime>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <sstream>
 #include <string>
@@ -108,8 +109,12 @@ struct slope_call {
   }
 };
 
-// "Integrate Peaks" on the peaks of a slope search: the surroundings, the
-// background under peaks, then the list integrated over the background.
+// "Integrate Peaks" on the peaks of a slope search, as the program runs it:
+// the surroundings, the background under peaks with its recipe recorded,
+// then the list integrated over the background, each sigma from the
+// background's making. With `spread` false the sigmas take the fixed count
+// of background pixels instead: the same command without the spread, the
+// yardstick of what the spread adds.
 struct integration_call {
   std::vector<int8_t> found, mask;
   std::vector<int32_t> background = std::vector<int32_t>(static_cast<std::size_t>(rows) * cols);
@@ -119,6 +124,7 @@ struct integration_call {
   integration_work integrating;
   std::array<int32_t, 6> fnd{};
   int32_t radius = 0;
+  bool spread = true;
   double side = 0, cut = 0, integ = 0;  // seconds of the three steps
   double cut_min = 1e9, integ_min = 1e9;  // the quickest call of each
   double timed = 0;                     // of the last call
@@ -135,24 +141,31 @@ struct integration_call {
   void surroundings(const peaks_test::owned_image& img) {
     mask_trt_side_peak(1, 1, cols, rows, img.cview(), mask_i8(mask.data(), rows, cols), fnd, radius, search);
   }
+  background_recipe recipe(const peaks_test::owned_image& img) const {
+    return {img.cview(), cmask_i8(mask.data(), rows, cols), 1, 1, static_cast<float>(cols), static_cast<float>(rows), 5,
+            background_margin_default};
+  }
+  void make_background(const background_recipe& how) { cut_peak(how, image_i32(background.data(), rows, cols), under); }
+  void integrate(const peaks_test::owned_image& img, const background_recipe& how) {
+    arrange_peaklist(img.cview(), how.mask, list, radius, cimage_i32(background.data(), rows, cols), integrating,
+                     {.recipe = spread ? &how : nullptr, .full_scale = std::nullopt});
+  }
   // The background under peaks and the disks integrated over it.
   int32_t background_and_disks(const peaks_test::owned_image& img) {
-    const mask_i8 m(mask.data(), rows, cols);
-    cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols), 5, background_margin_default,
-             under);
-    arrange_peaklist(img.cview(), m, list, radius, cimage_i32(background.data(), rows, cols), integrating);
+    const background_recipe how = recipe(img);
+    make_background(how);
+    integrate(img, how);
     return list.n;
   }
   int32_t operator()(const peaks_test::owned_image& img) {
     start();
-    const mask_i8 m(mask.data(), rows, cols);
+    const background_recipe how = recipe(img);
     const double t0 = cpu_seconds();
     surroundings(img);
     const double t1 = cpu_seconds();
-    cut_peak(1, 1, cols, rows, img.cview(), m, image_i32(background.data(), rows, cols), 5, background_margin_default,
-             under);
+    make_background(how);
     const double t2 = cpu_seconds();
-    arrange_peaklist(img.cview(), m, list, radius, cimage_i32(background.data(), rows, cols), integrating);
+    integrate(img, how);
     const double t3 = cpu_seconds();
     side += t1 - t0;
     cut_min = std::min(cut_min, t2 - t1);
@@ -169,11 +182,21 @@ struct integration_call {
 // ---------------------------------------------------------------------------
 
 // Sets kernel_ms, pass_ms and ratio: the kernel's processor time per call
-// against the vectorised pass over the same image, timed after the loop.
+// against the least pass over the same image, timed after the loop: one
+// read of every count for the searches, one read and one write of a value
+// per pixel for the integration, which writes its background.
 void report_against_pass(benchmark::State& state, const peaks_test::owned_image& img, double kernel_seconds,
-                         double calls) {
+                         double calls, bool writes) {
+  std::vector<int32_t> out(writes ? img.data.size() : 0, 1);
   const double pass = bench_limit::best_seconds(
-      [&] { benchmark::DoNotOptimize(bench_limit::or_pass(img.data.data(), img.data.size())); }, false, 20);
+      [&] {
+        if (writes)
+          bench_limit::read_write_pass(img.data.data(), out.data(), img.data.size());
+        else
+          benchmark::DoNotOptimize(bench_limit::read_pass(img.data.data(), img.data.size()));
+        benchmark::ClobberMemory();
+      },
+      false, 20);
   const double kernel = kernel_seconds / std::max(calls, 1.0);
   state.counters["kernel_ms"] = 1e3 * kernel;
   state.counters["pass_ms"] = 1e3 * pass;
@@ -203,14 +226,24 @@ double kernel_seconds(const Call& call, double whole) {
 }
 
 // The steady loop of a kernel: its work record kept, one call per
-// iteration, faults counted.
+// iteration, faults counted. The integration runs beside it, call for
+// call, the same command without the spread (counters without_ms and
+// x_without, the command's time over that one).
 template <class Call, class Prepare>
 void steady(benchmark::State& state, workload w, Prepare&& prepare) {
   const auto& img = image_of(w);
   Call call;
   prepare(call);
   call(img);  // the tables of this image size, once
-  double spent = 0, faults = 0, calls = 0;
+  constexpr bool integration = std::is_same_v<Call, integration_call>;
+  std::optional<Call> plain;
+  if constexpr (integration) {
+    plain.emplace();
+    prepare(*plain);
+    plain->spread = false;
+    (*plain)(img);
+  }
+  double spent = 0, faults = 0, calls = 0, without = 0;
   int32_t peaks = 0;
   for (auto _ : state) {
     const long f0 = thread_faults();
@@ -219,16 +252,22 @@ void steady(benchmark::State& state, workload w, Prepare&& prepare) {
     spent += kernel_seconds(call, cpu_seconds() - t0);
     faults += static_cast<double>(thread_faults() - f0);
     ++calls;
+    if constexpr (integration) {
+      (*plain)(img);
+      without += plain->timed;
+    }
   }
   state.counters["peaks"] = peaks;
   state.counters["faults"] = faults / std::max(calls, 1.0);
-  report_against_pass(state, img, spent, calls);
-  if constexpr (std::is_same_v<Call, integration_call>) {
+  report_against_pass(state, img, spent, calls, integration);
+  if constexpr (integration) {
     state.counters["surroundings_ms"] = 1e3 * call.side / (calls + 1);
     state.counters["cut_peak_ms"] = 1e3 * call.cut / (calls + 1);
     state.counters["integration_ms"] = 1e3 * call.integ / (calls + 1);
     state.counters["cut_peak_min_ms"] = 1e3 * call.cut_min;
     state.counters["integration_min_ms"] = 1e3 * call.integ_min;
+    state.counters["without_ms"] = 1e3 * without / std::max(calls, 1.0);
+    state.counters["x_without"] = spent / std::max(without, 1e-9);
   }
   report_fresh_record<Call>(state, img, prepare);
 }
@@ -269,7 +308,7 @@ void BM_EstimateSpots(benchmark::State& state) {
     spent += cpu_seconds() - t0;
     ++calls;
   }
-  report_against_pass(state, img, spent, calls);
+  report_against_pass(state, img, spent, calls, false);
 }
 
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
@@ -347,7 +386,7 @@ int child_main(const char* what) {
   img.ncol = cols;
   if (img.data.size() != static_cast<std::size_t>(rows) * cols) return 1;
   // A process that has loaded its image has read it; the mask is its own.
-  benchmark::DoNotOptimize(bench_limit::or_pass(img.data.data(), img.data.size()));
+  benchmark::DoNotOptimize(bench_limit::read_pass(img.data.data(), img.data.size()));
   if (kernel == "threshold") {
     threshold_call c;
     return fresh_process::time_one_call([&] { return c(img); });
@@ -391,7 +430,8 @@ void BM_FirstCallInProcess(benchmark::State& state, const char* kernel) {
   state.counters["wall_ms"] = f.wall_ms;
   state.counters["faults"] = f.faults;
   state.counters["peaks"] = f.result;
-  report_against_pass(state, image_of(w), f.cpu_ms / 1e3, 1.0);
+  const bool writes = std::string(kernel) == "integration" || std::string(kernel) == "background";
+  report_against_pass(state, image_of(w), f.cpu_ms / 1e3, 1.0, writes);
 }
 
 // Arguments: 0 the dense image, 1 the Laue image.

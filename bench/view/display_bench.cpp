@@ -105,7 +105,7 @@ void BM_intensity_limits(benchmark::State& state) {
   }
   timer.stop();
   bench_limit::report(state, timer,
-                      bench_limit::best_seconds([&] { benchmark::DoNotOptimize(bench_limit::or_pass(img.data(), img.size())); }));
+                      bench_limit::best_seconds([&] { benchmark::DoNotOptimize(bench_limit::read_pass(img.data(), img.size())); }));
   state.SetItemsProcessed(state.iterations() * rows * cols);
 }
 BENCHMARK(BM_intensity_limits)->Unit(benchmark::kMillisecond);

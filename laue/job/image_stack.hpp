@@ -13,6 +13,7 @@
 
 #if __has_include(<sys/mman.h>)
 #include <sys/mman.h>
+#include <unistd.h>
 #endif
 
 #include <algorithm>
@@ -34,7 +35,7 @@ namespace tessaryne {
 // from the system as fresh zero pages, aligned for large pages where the
 // system offers them: a first load touches every page of the stack once,
 // and with 4 kB pages that fault count, not the reading, sets the time of a
-// 4 GB load. Small blocks come from calloc.
+// 4 GB load. Blocks below 4 MB come from calloc.
 class zeroed_block {
  public:
   zeroed_block() = default;
@@ -83,8 +84,46 @@ class zeroed_block {
   }
   void* get() const { return data_; }
 
+  // The first `bytes` back to zero. In a block from the system only the
+  // pages in memory are written; the others are handed back (they read as
+  // zero again), so that clearing a block a load never touched, as the
+  // peak marks and the background of a stack only read, brings none of its
+  // pages in.
+  void clear(std::size_t bytes) {
+#if __has_include(<sys/mman.h>)
+    if (map_base_) {
+      const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+      auto* const p = static_cast<unsigned char*>(data_);  // on a page boundary
+      const std::size_t pages = (bytes + page - 1) / page;
+      constexpr std::size_t chunk = 4096;
+      unsigned char in[chunk];
+      for (std::size_t first = 0; first < pages; first += chunk) {
+        const std::size_t n = std::min(chunk, pages - first);
+        if (::mincore(p + first * page, n * page, in) != 0) {
+          std::memset(p + first * page, 0, std::min(n * page, bytes - first * page));
+          continue;
+        }
+        for (std::size_t i = 0; i < n;) {
+          std::size_t j = i;
+          while (j < n && (in[j] & 1) == (in[i] & 1)) ++j;
+          unsigned char* const from = p + (first + i) * page;
+          const std::size_t length = std::min((j - i) * page, bytes - (first + i) * page);
+          if ((in[i] & 1) == 0 && ::madvise(from, (j - i) * page, MADV_DONTNEED) == 0) {
+            i = j;
+            continue;
+          }
+          std::memset(from, 0, length);
+          i = j;
+        }
+      }
+      return;
+    }
+#endif
+    std::memset(data_, 0, bytes);
+  }
+
  private:
-  static constexpr std::size_t large_block = std::size_t{32} << 20;
+  static constexpr std::size_t large_block = std::size_t{4} << 20;
   static constexpr std::size_t large_page = std::size_t{2} << 20;
   void swap(zeroed_block& o) noexcept {
     std::swap(data_, o.data_);
@@ -124,7 +163,8 @@ class pixel_array {
   // (extents below 1 count as 0: an allocated, empty array). False, with
   // nothing held, when the memory cannot be had. A block of the same size
   // as the one held is cleared and kept: loading a series like the last one
-  // then costs a clear instead of touching fresh pages again.
+  // then costs a clear instead of touching fresh pages again, and the pages
+  // the last one never touched stay out of memory.
   bool allocate(int32_t nrow, int32_t ncol, int32_t nimg = 1) {
     const std::size_t r = extent(nrow), c = extent(ncol), n = extent(nimg);
     std::size_t plane = 0, total = 0, bytes = 0;
@@ -135,7 +175,7 @@ class pixel_array {
     }
     ++generation_;
     if (allocated() && total == size_) {
-      std::memset(block_.get(), 0, bytes);
+      block_.clear(bytes);
     } else {
       release();
       if (!block_.make(bytes)) return false;

@@ -17,6 +17,7 @@
 
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
+#include "spread_reference.hpp"
 #include "synthetic_image.hpp"
 
 namespace {
@@ -669,6 +670,109 @@ TEST(BackgroundSpread, WeightsOfTheBackgroundsOwnMaking) {
     opt.recipe = &how;
     integrated_intensity(src.cview(), mask.cview(), bg.cview(), p, disks[i].r, 5, opt);
     EXPECT_NEAR(p.sigma * p.sigma, want[i], 1e-3 * want[i]) << "disk " << i;
+  }
+}
+
+// The spread the integration gives, against the plain per-peak walk of the
+// weights in double precision (spread_reference.hpp) on the same
+// background: the same sigmas to a unit or two of their last place (the
+// integration carries the smoothing's weights in single precision). Peaks scattered over spots and their
+// surroundings (some near the edges and outside the window), a field
+// flagged throughout, where every tile away from the edges is the same
+// (the integration then sweeps one of them), a regular grid of the same
+// spots at whole and at fractional positions, and marks -1 scattered and
+// along a row.
+TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
+  struct spread_case {
+    const char* what;
+    int32_t nrow, ncol, radius, margin, h;
+    float xlo, zlo, xhi, zhi;  // the window, 0 for the whole image
+    bool flag_all, grid, fractional, noise, streaks = false;
+  };
+  const spread_case cases[] = {
+      {"spots and surroundings", 150, 210, 7, background_margin_default, 5, 0, 0, 0, 0, false, false, false, false},
+      {"window inside the image", 150, 210, 9, 1, 3, 20.4f, 15.6f, 180.2f, 130.5f, false, false, false, false},
+      {"flagged throughout", 130, 170, 12, background_margin_default, 5, 0, 0, 0, 0, true, true, false, false},
+      {"grid at fractions", 160, 200, 8, background_margin_default, 4, 0, 0, 0, 0, false, true, true, false},
+      {"scattered -1 marks", 140, 190, 10, 2, 2, 0, 0, 0, 0, false, false, false, true},
+      // Streaks whose ends lie far outside the tiles they cross.
+      {"long streaks", 180, 260, 6, 1, 3, 0, 0, 0, 0, false, false, false, false, true},
+  };
+  for (const spread_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::mt19937 gen(21);
+    std::uniform_real_distribution<double> u(0.0, 1.0);
+    std::vector<peaks_test::spot> spots;
+    if (c.grid) {
+      for (int32_t z = 20; z < c.nrow; z += 30)
+        for (int32_t x = 20; x < c.ncol; x += 30) spots.push_back({double(z), double(x), 300.0 + 2000.0 * u(gen), 2.0});
+    } else {
+      for (int32_t k = 0; k < 14; ++k)
+        spots.push_back({2.0 + (c.nrow - 4) * u(gen), 2.0 + (c.ncol - 4) * u(gen), 200.0 + 4000.0 * u(gen), 1.5 + u(gen)});
+    }
+    const owned_image img = peaks_test::poisson_image(c.nrow, c.ncol, 40.0, spots, 31);
+    owned_mask mask(c.nrow, c.ncol);
+    if (c.noise)
+      for (auto& m : mask.data) m = gen() % 9 == 0 ? int8_t{-1} : int8_t{0};
+    if (c.noise)
+      for (int32_t x = 1; x <= c.ncol; ++x) mask.at(c.nrow / 3, x) = -1;
+    if (c.streaks) {
+      for (int32_t x = 5; x <= c.ncol - 12; ++x)
+        for (int32_t z = 60; z <= 63; ++z) mask.at(z, x) = mask_region;
+      for (int32_t z = 3; z <= c.nrow - 30; ++z) mask.at(z, 130) = mask_region;
+    }
+    std::vector<peak_type> peaks;
+    for (const auto& sp : spots) {
+      const int32_t z = static_cast<int32_t>(std::lround(sp.z)), x = static_cast<int32_t>(std::lround(sp.x));
+      mask.at(z, x) = mask_peak;
+      peak_type p;
+      p.pos = {static_cast<float>(z), static_cast<float>(x)};
+      if (c.fractional) p.pos = {static_cast<float>(sp.z + 0.37), static_cast<float>(sp.x - 0.21)};
+      peaks.push_back(p);
+    }
+    const std::array<int32_t, 6> fnd{30, 8, 2, 3, 8, 50};
+    if (c.flag_all) {
+      for (auto& m : mask.data) m = m == 0 ? mask_disk : m;
+    } else {
+      testing::internal::CaptureStdout();
+      mask_trt_side_peak(1, 1, c.ncol, c.nrow, img.cview(), mask.view(), fnd, c.radius);
+      testing::internal::GetCapturedStdout();
+    }
+    const bool whole = c.xhi == 0;
+    const background_recipe how{img.cview(), mask.cview(), whole ? 1.0f : c.xlo, whole ? 1.0f : c.zlo,
+                                whole ? static_cast<float>(c.ncol) : c.xhi, whole ? static_cast<float>(c.nrow) : c.zhi,
+                                c.h, c.margin};
+    owned_image bg(c.nrow, c.ncol);
+    background_work work;
+    testing::internal::CaptureStdout();
+    cut_peak(how, bg.view(), work);
+    testing::internal::GetCapturedStdout();
+    // A peak in a corner, one on the last row and one off the image.
+    for (const std::array<float, 2> at : {std::array<float, 2>{1, 1}, {float(c.nrow), float(c.ncol) / 2}, {-40, 5}}) {
+      peak_type p;
+      p.pos = at;
+      peaks.push_back(p);
+    }
+    integration_options opt;
+    opt.recipe = &how;
+    integrate_peaks(img.cview(), bg.cview(), peaks, c.radius, 5, opt);
+    const owned_mask grown = grown_by_hand(mask, c.margin);
+    peaks_test::plain_spread plain(img.cview(), grown.data, how.xlo, how.zlo, how.xhi, how.zhi, c.h);
+    int32_t compared = 0;
+    for (const peak_type& p : peaks) {
+      const double want = plain.variance(p.pos, c.radius);
+      const float sigma = static_cast<float>(std::sqrt(want));
+      EXPECT_NEAR(p.sigma, sigma, 2.5e-7f * sigma) << "peak at " << p.pos[0] << ", " << p.pos[1];
+      compared += want > 0.0;
+      // The single integration reads the same spread.
+      peak_type one;
+      one.pos = p.pos;
+      integrated_intensity(img.cview(), mask.cview(), bg.cview(), one, c.radius, 5, opt);
+      EXPECT_EQ(one.sigma, p.sigma);
+    }
+    // A disk without flagged pixels in the window has the source itself
+    // for background: no spread. Most spots have one.
+    EXPECT_GE(2 * compared, static_cast<int32_t>(spots.size()));
   }
 }
 

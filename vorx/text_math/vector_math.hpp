@@ -16,6 +16,7 @@
 #define VORX_TEXT_MATH_VECTOR_MATH_HPP
 
 #include <bit>
+#include <type_traits>
 #include <cstdint>
 #include <cstring>
 
@@ -31,6 +32,8 @@ using vf8 = float __attribute__((vector_size(32)));
 using vi8 = int32_t __attribute__((vector_size(32)));
 using vd8 = double __attribute__((vector_size(64)));
 using vl8 = int64_t __attribute__((vector_size(64)));
+using vd4 = double __attribute__((vector_size(32)));
+using vl4 = int64_t __attribute__((vector_size(32)));
 
 [[gnu::always_inline]] inline vf8 load(const float* p) {
   vf8 v;
@@ -40,8 +43,33 @@ using vl8 = int64_t __attribute__((vector_size(64)));
 [[gnu::always_inline]] inline void store(float* p, vf8 v) { std::memcpy(p, &v, sizeof v); }
 [[gnu::always_inline]] inline vf8 splat(float x) { return vf8{} + x; }
 [[gnu::always_inline]] inline vd8 splat(double x) { return vd8{} + x; }
+template <class VD>
+[[gnu::always_inline]] inline VD splat_as(double x) { return VD{} + x; }
 [[gnu::always_inline]] inline vd8 widen(vf8 v) { return __builtin_convertvector(v, vd8); }
 [[gnu::always_inline]] inline vf8 narrow(vd8 v) { return __builtin_convertvector(v, vf8); }
+
+// The integer lanes of a vector of doubles (the type of its comparisons).
+template <class VD>
+using mask_of = std::conditional_t<sizeof(VD) == sizeof(vd8), vl8, vl4>;
+
+// Lanes of a where mask is set (all ones), of b where it is clear, and a
+// with its sign flipped where mask is set, spelled in bits.
+template <class VD, class VL = mask_of<VD>>
+[[gnu::always_inline]] inline VD select(VL mask, VD a, VD b) {
+  return std::bit_cast<VD>((std::bit_cast<VL>(a) & mask) | (std::bit_cast<VL>(b) & ~mask));
+}
+template <class VD, class VL = mask_of<VD>>
+[[gnu::always_inline]] inline VD negate_where(VL mask, VD a) {
+  return std::bit_cast<VD>(std::bit_cast<VL>(a) ^ (mask & (VL{} + INT64_MIN)));
+}
+
+// The two halves of eight doubles, and eight doubles from two halves. The
+// eight-lane functions below work a half at a time: on a unit of four
+// doubles GCC would otherwise split each conditional into lane-by-lane
+// branches and spill the many live values of the polynomials.
+[[gnu::always_inline]] inline vd4 low_half(vd8 v) { return __builtin_shufflevector(v, v, 0, 1, 2, 3); }
+[[gnu::always_inline]] inline vd4 high_half(vd8 v) { return __builtin_shufflevector(v, v, 4, 5, 6, 7); }
+[[gnu::always_inline]] inline vd8 join(vd4 lo, vd4 hi) { return __builtin_shufflevector(lo, hi, 0, 1, 2, 3, 4, 5, 6, 7); }
 
 // Adding 1.5 * 2^52 rounds a double of magnitude below 2^51 to an integer
 // (to nearest, the mode the program runs in) and leaves that integer in the
@@ -53,15 +81,17 @@ inline constexpr double round_magic = 0x1.8p52;
 // (truncation below 2e-16 relative), times 2^n built in the exponent bits.
 // Arguments are clamped to [-160, 100], where the float result is already
 // 0 or infinity; a NaN stays NaN.
-[[gnu::always_inline]] inline vd8 exp_d(vd8 x) {
-  const vd8 lo = splat(-160.0), hi = splat(100.0);
-  vd8 xc = x < lo ? lo : x;
-  xc = xc > hi ? hi : xc;
-  const vd8 k = xc * 1.4426950408889634 + round_magic;
-  const vd8 n = k - round_magic;
+template <class VD>
+[[gnu::always_inline]] inline VD exp_lanes(VD x) {
+  using VL = mask_of<VD>;
+  const VD lo = splat_as<VD>(-160.0), hi = splat_as<VD>(100.0);
+  VD xc = select(x < lo, lo, x);
+  xc = select(xc > hi, hi, xc);
+  const VD k = xc * 1.4426950408889634 + round_magic;
+  const VD n = k - round_magic;
   // ln 2 in two parts; the first has 32 significant bits, so n times it is exact.
-  const vd8 r = (xc - n * 0x1.62e42fefp-1) - n * 0x1.473de6af278edp-34;
-  vd8 p = splat(1.0 / 479001600.0);
+  const VD r = (xc - n * 0x1.62e42fefp-1) - n * 0x1.473de6af278edp-34;
+  VD p = splat_as<VD>(1.0 / 479001600.0);
   p = p * r + 1.0 / 39916800.0;
   p = p * r + 1.0 / 3628800.0;
   p = p * r + 1.0 / 362880.0;
@@ -74,10 +104,12 @@ inline constexpr double round_magic = 0x1.8p52;
   p = p * r + 0.5;
   p = p * r + 1.0;
   p = p * r + 1.0;
-  const vl8 bits = ((std::bit_cast<vl8>(k) + 1023) << 52);
-  const vd8 result = p * std::bit_cast<vd8>(bits);
-  return x != x ? x : result;
+  const VL bits = ((std::bit_cast<VL>(k) + 1023) << 52);
+  const VD result = p * std::bit_cast<VD>(bits);
+  return select(x != x, x, result);
 }
+
+[[gnu::always_inline]] inline vd8 exp_d(vd8 x) { return join(exp_lanes(low_half(x)), exp_lanes(high_half(x))); }
 
 // e^x of eight floats.
 [[gnu::always_inline]] inline vf8 exp8(vf8 x) { return narrow(exp_d(widen(x))); }
@@ -99,37 +131,43 @@ inline constexpr float trig_reduce_limit = 1.0e5f;
 // of 33 bits, so the products with n are exact), |r| <= pi/4, sin r and
 // cos r by their Taylor series to r^15 and r^16 (truncation below 1e-16),
 // then the quadrant of n. With WithSine false only the cosine is formed.
-template <bool WithSine>
-[[gnu::always_inline]] inline void sincos_d(vd8 x, vd8& s, vd8& c) {
-  const vd8 k = x * 0.6366197723675814 + round_magic;
-  const vd8 n = k - round_magic;
-  const vd8 r = ((x - n * 0x1.921fb544p+0) - n * 0x1.0b4611a6p-34) - n * 0x1.3198a2e037073p-69;
-  const vd8 r2 = r * r;
-  vd8 ps = splat(1.0 / 1307674368000.0);
+template <bool WithSine, class VD>
+[[gnu::always_inline]] inline void sincos_lanes(VD x, VD& s, VD& c) {
+  using VL = mask_of<VD>;
+  const VD k = x * 0.6366197723675814 + round_magic;
+  const VD n = k - round_magic;
+  const VD r = ((x - n * 0x1.921fb544p+0) - n * 0x1.0b4611a6p-34) - n * 0x1.3198a2e037073p-69;
+  const VD r2 = r * r;
+  VD ps = splat_as<VD>(1.0 / 1307674368000.0);
   ps = -ps * r2 + 1.0 / 6227020800.0;
   ps = ps * r2 - 1.0 / 39916800.0;
   ps = ps * r2 + 1.0 / 362880.0;
   ps = ps * r2 - 1.0 / 5040.0;
   ps = ps * r2 + 1.0 / 120.0;
   ps = ps * r2 - 1.0 / 6.0;
-  const vd8 sin_r = r + (r * r2) * ps;
-  vd8 pc = splat(1.0 / 20922789888000.0);
+  const VD sin_r = r + (r * r2) * ps;
+  VD pc = splat_as<VD>(1.0 / 20922789888000.0);
   pc = pc * r2 - 1.0 / 87178291200.0;
   pc = pc * r2 + 1.0 / 479001600.0;
   pc = pc * r2 - 1.0 / 3628800.0;
   pc = pc * r2 + 1.0 / 40320.0;
   pc = pc * r2 - 1.0 / 720.0;
   pc = pc * r2 + 1.0 / 24.0;
-  const vd8 cos_r = (1.0 - 0.5 * r2) + (r2 * r2) * pc;
+  const VD cos_r = (1.0 - 0.5 * r2) + (r2 * r2) * pc;
   // Quadrant q = n mod 4 from the low bits of the rounded sum.
-  const vl8 q = std::bit_cast<vl8>(k) & 3;
-  const vl8 swap = (q & 1) != 0;
-  const vd8 cos_mag = swap ? sin_r : cos_r;
-  c = ((q + 1) & 2) != 0 ? -cos_mag : cos_mag;
-  if constexpr (WithSine) {
-    const vd8 sin_mag = swap ? cos_r : sin_r;
-    s = (q & 2) != 0 ? -sin_mag : sin_mag;
-  }
+  const VL q = std::bit_cast<VL>(k) & 3;
+  const VL swap = (q & 1) != 0;
+  c = negate_where(((q + 1) & 2) != 0, select(swap, sin_r, cos_r));
+  if constexpr (WithSine) s = negate_where((q & 2) != 0, select(swap, cos_r, sin_r));
+}
+
+template <bool WithSine>
+[[gnu::always_inline]] inline void sincos_d(vd8 x, vd8& s, vd8& c) {
+  vd4 s0{}, c0, s1{}, c1;
+  sincos_lanes<WithSine>(low_half(x), s0, c0);
+  sincos_lanes<WithSine>(high_half(x), s1, c1);
+  c = join(c0, c1);
+  if constexpr (WithSine) s = join(s0, s1);
 }
 
 }  // namespace vorx::simd

@@ -7,8 +7,11 @@
 // disk.
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include <cstdint>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 #include <vector>
@@ -108,6 +111,84 @@ void BM_ReadHbinSeriesAgain(benchmark::State& state) {
   read_series(state, js, false);
 }
 BENCHMARK(BM_ReadHbinSeriesAgain)->Unit(benchmark::kMillisecond)->Iterations(3)->UseRealTime();
+
+// Bytes of [p, p + n) in memory (pages the process has touched).
+std::size_t resident_bytes(const void* p, std::size_t n) {
+  if (p == nullptr || n == 0) return 0;
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(p) / page * page;
+  const std::size_t pages = (reinterpret_cast<std::uintptr_t>(p) + n - start + page - 1) / page;
+  std::vector<unsigned char> in(pages);
+  if (::mincore(reinterpret_cast<void*>(start), pages * page, in.data()) != 0) return 0;
+  std::size_t count = 0;
+  for (const unsigned char c : in) count += c & 1;
+  return count * page;
+}
+
+// The resident set of this process, bytes.
+std::size_t process_resident() {
+  long pages = 0, resident = 0;
+  if (std::FILE* f = std::fopen("/proc/self/statm", "r")) {
+    if (std::fscanf(f, "%ld %ld", &pages, &resident) != 2) resident = 0;
+    std::fclose(f);
+  }
+  return static_cast<std::size_t>(resident) * static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+}
+
+// The memory of a stack of ten frames after they are read, array by array.
+// Each copy of the pixels and what asks for it:
+//   data2d        the counts of every image, 4 bytes a pixel (32 MB an
+//                 image here): the stack's own array;
+//   mask2d        the peak marks of every image, 1 byte a pixel (8 MB an
+//                 image), reserved with the stack; its pages come in as a
+//                 search or the display first writes them, so a stack only
+//                 read holds none of them;
+//   background2d  one image for the whole stack (32 MB), written by the
+//                 background under peaks; untouched by a load;
+//   display copy  data2dsmall, made by the view (not in this benchmark):
+//                 each image halved until it fits "ImageMaxX" x "ImageMaxY"
+//                 (2048 x 1024 by default, so 2000 x 1000 here: 8 MB an
+//                 image).
+// Nothing else may hold a frame: the reader widens each block of the file
+// straight into the stack. other_MiB is the growth of the process beyond
+// the arrays (the reader's buffers, the page tables): it stays at a few MiB.
+void BM_StackOfTenFrames(benchmark::State& state) {
+  constexpr int frames = 10;
+  const series_files& f = files();
+  header_type h;
+  double total = 0, counts = 0, marks = 0, background = 0;
+  const bool again = state.range(0) == 1;
+  for (auto _ : state) {
+    job_state js;
+    const std::size_t before = process_resident();
+    for (int load = 0; load <= (again ? 1 : 0); ++load) {
+      js.n_img = frames;
+      js.nrow = f.header.nrow;
+      js.ncol = f.header.ncol;
+      if (!reallocate_arrays(js)) {
+        state.SkipWithError("stack not allocated");
+        break;
+      }
+      for (int j = 1; j <= frames; ++j)
+        if (!read_one(f.names[static_cast<std::size_t>(j - 1)], js.data2d.image(j), h))
+          state.SkipWithError("read failed");
+    }
+    total = static_cast<double>(process_resident() - before);
+    counts = static_cast<double>(resident_bytes(js.data2d.data(), js.data2d.size() * sizeof(int32_t)));
+    marks = static_cast<double>(resident_bytes(js.mask2d.data(), js.mask2d.size()));
+    background = static_cast<double>(resident_bytes(js.background2d.data(), js.background2d.size() * sizeof(int32_t)));
+  }
+  constexpr double mib = 1024.0 * 1024.0;
+  state.counters["resident_MiB"] = total / mib;
+  state.counters["data2d_MiB"] = counts / mib;
+  state.counters["mask2d_MiB"] = marks / mib;
+  state.counters["background2d_MiB"] = background / mib;
+  state.counters["other_MiB"] = (total - counts - marks - background) / mib;
+  state.counters["counts_MB"] = 4.0 * frames * f.header.nrow * f.header.ncol / 1e6;
+}
+// Arguments: 0 a first load, 1 a second series of the same size loaded
+// into the stack the first one left.
+BENCHMARK(BM_StackOfTenFrames)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(1)->UseRealTime();
 
 // One image into a plane already in memory: the reader alone, without the
 // first touch of new stack pages.

@@ -15,27 +15,10 @@
 
 #include "bench/bench_limit.hpp"
 #include "laue/geometry/laue_image.hpp"
-#include "vorx/text_math/vector_math.hpp"
 
 namespace {
 
 using namespace tessaryne;
-
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void exp_pass(const float* in, float* out, std::size_t m) {
-  for (std::size_t i = 0; i < m; i += vorx::simd::lanes)
-    vorx::simd::store(out + i, vorx::simd::exp8(vorx::simd::load(in + i)));
-}
-
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void multiply_add_pass(const float* a, float s, float* out, std::size_t m) {
-  for (std::size_t i = 0; i < m; ++i) out[i] += a[i] * s;
-}
-
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void fill_pass(float* out, std::size_t m, float v) {
-  for (std::size_t i = 0; i < m; ++i) out[i] = v;
-}
 
 void BM_calc_laue_image(benchmark::State& state) {
   laue_diffractometer_type d;
@@ -80,16 +63,16 @@ void BM_calc_laue_image(benchmark::State& state) {
   std::vector<float> in(1 << 14), out(1 << 14), whole(image.pixels.size());
   for (std::size_t i = 0; i < in.size(); ++i) in[i] = -0.004f * static_cast<float>(i % 9000);
   const double exps = bench_limit::best_seconds([&] {
-    for (double done = 0; done < box_lines; done += static_cast<double>(in.size())) exp_pass(in.data(), out.data(), in.size());
+    for (double done = 0; done < box_lines; done += static_cast<double>(in.size())) bench_limit::exp_pass(in.data(), out.data(), in.size());
     benchmark::DoNotOptimize(out.data());
   });
   const double products = bench_limit::best_seconds([&] {
     for (double done = 0; done < box_pixels; done += static_cast<double>(in.size()))
-      multiply_add_pass(in.data(), 0.5f, out.data(), in.size());
+      bench_limit::multiply_add_pass(in.data(), 0.5f, out.data(), in.size());
     benchmark::DoNotOptimize(out.data());
   });
   const double write = bench_limit::best_seconds([&] {
-    fill_pass(whole.data(), whole.size(), 1.0f);
+    bench_limit::fill_pass(whole.data(), whole.size(), 1.0f);
     benchmark::DoNotOptimize(whole.data());
   });
   bench_limit::report(state, timer, exps + products + write);

@@ -66,30 +66,36 @@ structure make(bool aniso) {
   return st;
 }
 
-// The limits: n single-precision cosines (or exponentials) of the vector
-// kernels over a buffer that stays in cache, the least any table of n terms
-// can cost; built for the best vector unit, as the kernels are.
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void vector_pass(const float* in, float* out, std::size_t m, bool exp) {
-  for (std::size_t i = 0; i < m; i += simd::lanes) {
-    const simd::vf8 x = simd::load(in + i);
-    if (exp) {
-      simd::store(out + i, simd::exp8(x));
-    } else {
-      simd::vd8 s, c;
-      simd::sincos_d<false>(simd::widen(x), s, c);
-      simd::store(out + i, simd::narrow(c));
-    }
+// The limits: as many cosines and exponentials as the tables hold, each
+// from its own reduction and polynomial (bench/limits/, compiled for this
+// machine), over buffers that stay in cache: the least any table of those
+// terms can cost. In single precision (the tables' type) and in double
+// (the precision the kernels work in, so that their single-precision
+// results round correctly).
+template <class T>
+double vector_limit(std::size_t cosines, std::size_t exponentials) {
+  std::vector<T> in(1 << 13), ein(1 << 13), out(1 << 13);
+  for (std::size_t i = 0; i < in.size(); ++i) {
+    in[i] = T(0.37) * T(i % 977);
+    ein[i] = T(-0.001) * T(i % 5000);
   }
-}
-
-double vector_limit(std::size_t n, bool exp) {
-  std::vector<float> in(1 << 14), out(1 << 14);
-  for (std::size_t i = 0; i < in.size(); ++i) in[i] = exp ? -0.001f * float(i % 5000) : 0.37f * float(i % 977);
   return bench_limit::best_seconds([&] {
-    for (std::size_t done = 0; done < n; done += in.size()) vector_pass(in.data(), out.data(), in.size(), exp);
+    for (std::size_t done = 0; done < cosines; done += in.size()) bench_limit::cos_pass(in.data(), out.data(), in.size());
+    for (std::size_t done = 0; done < exponentials; done += in.size())
+      bench_limit::exp_pass(ein.data(), out.data(), in.size());
     benchmark::DoNotOptimize(out.data());
   });
+}
+
+// Sets limit_ms and x_limit against the single-precision loop,
+// limit_double_ms and x_limit_double against the double one.
+void report_limits(benchmark::State& state, const bench_limit::loop_timer& timer, std::size_t cosines,
+                   std::size_t exponentials) {
+  const double d = vector_limit<double>(cosines, exponentials);
+  bench_limit::report(state, timer, vector_limit<float>(cosines, exponentials));
+  const auto iterations = std::max<benchmark::IterationCount>(state.iterations(), 1);
+  state.counters["limit_double_ms"] = d * 1e3;
+  state.counters["x_limit_double"] = timer.elapsed() / static_cast<double>(iterations) / d;
 }
 
 std::size_t phase_terms(const structure& st) {
@@ -104,10 +110,12 @@ long process_faults() {
 
 // The first build of a process, before any table exists (what a job's
 // first reflection list costs), the first evaluation, then a second build
-// and evaluation of the same list, in wall time; and the least any fresh
-// table costs on this machine: a std::vector<float> of 16 MB allocated and
-// zero-filled after the tables (so that it reuses nothing). Each in a new
-// process of this binary (fresh_process.hpp), the median of seven.
+// and evaluation of the same list, in wall time; and the least the first
+// build needs on this machine: as many fresh bytes as it writes (the
+// operators' indices and phases and the absences of every reflection; the
+// tables the evaluation fills come zeroed from the system untouched),
+// allocated after the tables and zero-filled, in the same process. Each in a
+// new process of this binary (fresh_process.hpp), the median of seven.
 int first_build_child() {
   structure_factor_tables tables;
   structure st = make(false);
@@ -126,7 +134,9 @@ int first_build_child() {
   structure_factors(tables, st.atoms, st.g, st.list, "NUC");
   const double second_evaluation = bench_limit::now(true) - t0;
   t0 = bench_limit::now(true);
-  std::vector<float> fresh(std::size_t{4} << 20);
+  const std::size_t written = tables.hr.size() * sizeof(tables.hr[0]) + tables.ht.size() * sizeof(tables.ht[0]) +
+                              tables.lattice_absent.size();
+  std::vector<unsigned char> fresh(written);
   benchmark::DoNotOptimize(fresh.data());
   const double limit = bench_limit::now(true) - t0;
   fresh_process::print_figures({1e3 * build, 1e3 * second, 1e3 * evaluation, 1e3 * second_evaluation,
@@ -172,7 +182,8 @@ void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) 
     benchmark::DoNotOptimize(st.list.ref.data());
   }
   timer.stop();
-  bench_limit::report(state, timer, vector_limit(phase_terms(st), false));
+  // Half the atoms of the anisotropic case take an exponential per operator.
+  report_limits(state, timer, phase_terms(st), std::size_t{num_atoms} * num_reflections + (aniso ? phase_terms(st) / 2 : 0));
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
@@ -187,7 +198,7 @@ void BM_TemperatureTable(benchmark::State& state) {
     benchmark::DoNotOptimize(tables.th.data());
   }
   timer.stop();
-  bench_limit::report(state, timer, vector_limit(std::size_t{num_atoms} * num_reflections, true));
+  report_limits(state, timer, 0, std::size_t{num_atoms} * num_reflections);
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
@@ -201,7 +212,7 @@ void BM_PhaseTable(benchmark::State& state) {
     benchmark::DoNotOptimize(tables.ajh.data());
   }
   timer.stop();
-  bench_limit::report(state, timer, vector_limit(phase_terms(st), false));
+  report_limits(state, timer, phase_terms(st), 0);
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 

@@ -3,9 +3,14 @@
 // the per-image records.
 #include <gtest/gtest.h>
 
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <algorithm>
 #include <cstdint>
 #include <limits>
 #include <utility>
+#include <vector>
 
 #include "laue/job/image_stack.hpp"
 
@@ -47,6 +52,35 @@ TEST(ImageStack, FullSizeStackMadeAgain) {
   pixel_array<int32_t> moved = std::move(s);
   EXPECT_FALSE(s.allocated());
   EXPECT_EQ(moved.nimg(), 1);
+}
+
+// Pages of [p, p + n) in memory.
+std::size_t resident_pages(const void* p, std::size_t n) {
+  const auto page = static_cast<std::size_t>(::sysconf(_SC_PAGESIZE));
+  const auto start = reinterpret_cast<std::uintptr_t>(p) / page * page;
+  const std::size_t pages = (reinterpret_cast<std::uintptr_t>(p) + n - start + page - 1) / page;
+  std::vector<unsigned char> in(pages);
+  if (::mincore(reinterpret_cast<void*>(start), pages * page, in.data()) != 0) return pages;
+  return static_cast<std::size_t>(std::count_if(in.begin(), in.end(), [](unsigned char c) { return (c & 1) != 0; }));
+}
+
+TEST(ImageStack, MadeAgainLeavesUntouchedPagesOutOfMemory) {
+  // Marks of three full-size images of which only the first and the last
+  // byte were written (a stack that was read, its marks unused): made
+  // again, the whole block reads zero and the middle image, which no one
+  // touched, is still not in memory (a large page may reach over its ends).
+  pixel_array<int8_t> m;
+  ASSERT_TRUE(m.allocate(2000, 4000, 3));
+  for (std::size_t i = 0; i < m.plane_size(); i += 1000) m.data()[i] = 1;
+  m.data()[m.size() - 1] = 2;
+  ASSERT_TRUE(m.allocate(2000, 4000, 3));
+  const std::size_t large = std::size_t{2} << 20;
+  EXPECT_EQ(resident_pages(m.data() + m.plane_size() + large, m.plane_size() - 2 * large), 0u);
+  EXPECT_TRUE(std::all_of(m.data(), m.data() + m.size(), [](int8_t v) { return v == 0; }));
+  // One byte a page written everywhere, made again: every page back to zero.
+  for (std::size_t i = 0; i < m.size(); i += 4096) m.data()[i] = 3;
+  ASSERT_TRUE(m.allocate(2000, 4000, 3));
+  EXPECT_TRUE(std::all_of(m.data(), m.data() + m.size(), [](int8_t v) { return v == 0; }));
 }
 
 TEST(ImageStack, EmptyAndImpossibleAllocations) {

@@ -6,6 +6,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <vector>
 
@@ -107,7 +108,46 @@ void check_against_plain(const random_structure& st) {
   EXPECT_GT(exact, static_cast<int>(0.8 * static_cast<double>(na * st.list.ref.size())));
 }
 
+// The path with fused multiply-adds against the portable path: the same
+// bits in every table. Some atoms here have displacements so large that the
+// temperature factors of the outer reflections fall below the normal floats
+// or to zero, where the quick path hands over to the portable one.
+// Returns the count of subnormal temperature factors.
+std::ptrdiff_t check_paths_agree(random_structure st) {
+  for (std::size_t j = 1; j < st.at.atoms.size(); j += 7) st.at.atoms[j].biso = 20.0f * static_cast<float>(j);
+  structure_factor_tables tables;
+  init_structure_factors(tables, st.list, st.at, st.g, "NUC");
+  EXPECT_FALSE(err_sfac) << err_sfac_mess;
+  const std::span<const atom_type> atoms(st.at.atoms);
+  std::vector<const adp6*> betas;
+  for (const atom_type& a : st.at.atoms) betas.push_back(a.thermal_type == "aniso" ? &a.u : nullptr);
+  const auto nref = static_cast<int32_t>(st.list.ref.size());
+  const std::size_t n = st.list.ref.size() * atoms.size();
+  const bool with_sine = st.g.centre_flag != 2;
+  std::vector<float> a[2], b[2], th[2];
+  for (int portable = 0; portable < 2; ++portable) {
+    a[portable].assign(n, -1.0f);
+    b[portable].assign(n, -1.0f);
+    th[portable].assign(n, -1.0f);
+    fill_phase_table(tables, atoms, betas, nref, sfac_operator_count(st.g), with_sine, a[portable].data(),
+                     b[portable].data(), portable == 1);
+    fill_temperature_table(atoms, st.list.ref, th[portable].data(), portable == 1);
+  }
+  const auto same_bits = [](const std::vector<float>& x, const std::vector<float>& y) {
+    return std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
+  };
+  EXPECT_TRUE(same_bits(a[0], a[1]));
+  EXPECT_TRUE(same_bits(b[0], b[1]));
+  EXPECT_TRUE(same_bits(th[0], th[1]));
+  return std::count_if(th[1].begin(), th[1].end(), [](float t) { return t > 0.0f && !std::isnormal(t); });
+}
+
 TEST(SfacKernels, FullSizeAcentricWithSines) { check_against_plain(make("P 21 21 21", 100, 40000)); }
+
+TEST(SfacKernels, FusedPathGivesThePortableBits) {
+  EXPECT_GT(check_paths_agree(make("P 21 21 21", 100, 40000)), 0);
+  check_paths_agree(make("P 1 21/c 1", 13, 3000));
+}
 
 TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) { check_against_plain(make("P 1 21/c 1", 13, 3000)); }
 

@@ -1,0 +1,228 @@
+// bench/limits/limit_kernels.cpp: the limits' kernels, compiled with
+// -O3 -march=native (bench/limits/CMakeLists.txt). Each loop is written so
+// that the compiler vectorises it (no branch, no call); the build checks
+// nothing, but `objdump -d` of this object shows the machine's widest
+// registers in every loop (ymm on AVX2).
+#include "bench/limits/limit_kernels.hpp"
+
+#include <immintrin.h>
+
+#include <algorithm>
+#include <cstring>
+
+namespace bench_limit {
+
+int32_t read_pass(const int32_t* p, std::size_t n) {
+  int32_t out = 0;
+  for (std::size_t i = 0; i < n; ++i) out |= p[i];
+  return out;
+}
+
+// The writes of a whole image go past the cache (streaming stores): an
+// ordinary store first reads the line it fills, and the least a pass that
+// writes n values can cost is their write alone.
+#ifdef __AVX2__
+namespace {
+// Elements to store one at a time before out reaches a 32-byte boundary.
+template <class T>
+std::size_t head_of(const T* out, std::size_t n) {
+  const auto miss = reinterpret_cast<std::uintptr_t>(out) % 32;
+  return std::min(n, miss == 0 ? 0 : (32 - miss) / sizeof(T));
+}
+}  // namespace
+#endif
+
+void read_write_pass(const int32_t* p, int32_t* out, std::size_t n) {
+  std::size_t i = 0;
+#ifdef __AVX2__
+  for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = p[i] + 1;
+  const __m256i one = _mm256_set1_epi32(1);
+  for (; i + 8 <= n; i += 8)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_add_epi32(_mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i)), one));
+  _mm_sfence();
+#endif
+  for (; i < n; ++i) out[i] = p[i] + 1;
+}
+
+void widen_pass(const uint16_t* p, int32_t* out, std::size_t n) {
+  std::size_t i = 0;
+#ifdef __AVX2__
+  for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = p[i];
+  for (; i + 8 <= n; i += 8)
+    _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i),
+                        _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
+  _mm_sfence();
+#endif
+  for (; i < n; ++i) out[i] = p[i];
+}
+
+void read_four_write_one(const int32_t* p, int32_t* out, std::size_t n) {
+  const int32_t *a = p, *b = p + n, *c = p + 2 * n, *d = p + 3 * n;
+  for (std::size_t i = 0; i < n; ++i) out[i] = a[i] | b[i] | c[i] | d[i];
+}
+
+void lookup_stream(const int32_t* v, std::size_t n, int32_t lo, int32_t hi, const uint8_t* table, uint8_t* out) {
+  int shift = 0;
+  while ((static_cast<int64_t>(hi) - lo) >> shift >= 4096) ++shift;
+  for (std::size_t i = 0; i < n; ++i, out += 3) {
+    const int64_t k = std::clamp<int64_t>(static_cast<int64_t>(v[i]) - lo, 0, static_cast<int64_t>(hi) - lo) >> shift;
+    std::memcpy(out, table + 3 * k, 3);
+  }
+}
+
+void multiply_add_pass(const float* a, float s, float* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] += a[i] * s;
+}
+
+void fill_pass(float* out, std::size_t n, float v) {
+  std::size_t i = 0;
+#ifdef __AVX2__
+  for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = v;
+  const __m256 lanes = _mm256_set1_ps(v);
+  for (; i + 8 <= n; i += 8) _mm256_stream_ps(out + i, lanes);
+  _mm_sfence();
+#endif
+  for (; i < n; ++i) out[i] = v;
+}
+
+namespace {
+
+// Near-minimax polynomials (Chebyshev fits) on |r| <= pi/4 in r^2: sin r =
+// r S(r^2), cos r = C(r^2); and exp r on |r| <= ln2 / 2.
+template <class T>
+struct coefficients;
+
+template <>
+struct coefficients<float> {
+  static constexpr float two_over_pi = 0.63661977236758134f;
+  static constexpr float pio2[3] = {1.5703125f, 4.8375129699707031e-4f, 7.5497899548918822e-8f};
+  static constexpr float s[4] = {0.99999999691770355f, -0.16666650673996773f, 8.3320357855973084e-3f,
+                                 -1.9503904250840799e-4f};
+  static constexpr float c[4] = {0.99999997232849431f, -0.49999856419182183f, 4.1655014924883755e-2f,
+                                 -1.3585779264842408e-3f};
+  static constexpr float log2e = 1.4426950408889634f;
+  static constexpr float ln2[2] = {0.693115234375f, 3.1946184945309417e-5f};
+  static constexpr float e[6] = {1.0000000754548972f, 1.0000000107715701f, 0.49998869378303398f,
+                                 0.16666505260408123f, 4.1917507249615261e-2f, 8.3691484908563466e-3f};
+};
+
+template <>
+struct coefficients<double> {
+  static constexpr double two_over_pi = 0.6366197723675813430755351;
+  static constexpr double pio2[3] = {1.570796326734125614166260, 6.077100506303965976595549e-11,
+                                     2.022266248795950732399685e-21};
+  static constexpr double s[7] = {0.99999999999999999685,      -0.16666666666666616666,
+                                  0.0083333333333203624567,    -0.00019841269828650300013,
+                                  2.7557313376400129128e-6,    -2.5050716974102745028e-8,
+                                  1.5894736651849095259e-10};
+  static constexpr double c[7] = {0.99999999999999995284,      -0.49999999999999250779,
+                                  0.041666666666472305795,     -0.0013888888869978658824,
+                                  0.000024801578538562986336,  -2.7555233884847418601e-7,
+                                  2.063045437966229288e-9};
+  static constexpr double log2e = 1.442695040888963407359925;
+  static constexpr double ln2[2] = {0.693147180601954460144043, -4.200915072681084729182343e-11};
+  static constexpr double e[12] = {0.99999999999999999693,     0.99999999999999999976,    0.50000000000000183855,
+                                   0.16666666666666680806,     0.041666666666488095495,   0.0083333333333196006109,
+                                   0.0013888888952314774652,   0.00019841269890047113707, 0.000024801485482328492419,
+                                   2.7557240918578969823e-6,   2.7632639639041029749e-7,  2.5110037605963777712e-8};
+};
+
+template <class T, std::size_t N>
+inline T horner(const T (&p)[N], T z) {
+  T v = p[N - 1];
+  for (std::size_t k = N - 1; k-- > 0;) v = v * z + p[k];
+  return v;
+}
+
+template <class T>
+struct bits_of;
+template <>
+struct bits_of<float> { using type = uint32_t; static constexpr float round = 12582912.0f; };
+template <>
+struct bits_of<double> { using type = uint64_t; static constexpr double round = 6755399441055744.0; };
+
+template <class T>
+inline typename bits_of<T>::type bits(T x) {
+  typename bits_of<T>::type b;
+  std::memcpy(&b, &x, sizeof b);
+  return b;
+}
+
+template <class T>
+inline T value(typename bits_of<T>::type b) {
+  T x;
+  std::memcpy(&x, &b, sizeof x);
+  return x;
+}
+
+// sin x and cos x from x reduced to |r| <= pi/4 (the nearest multiple q of
+// pi/2 taken off in three parts; adding 1.5 x 2^23, or 2^52, rounds x 2/pi
+// to an integer, whose low bits are then those of the sum) and its quadrant.
+template <class T>
+inline void sincos_one(T x, T& s, T& c) {
+  using K = coefficients<T>;
+  using B = typename bits_of<T>::type;
+  const T shifted = x * K::two_over_pi + bits_of<T>::round;
+  const T q = shifted - bits_of<T>::round;
+  const B n = bits(shifted);
+  const T r = ((x - q * K::pio2[0]) - q * K::pio2[1]) - q * K::pio2[2];
+  const T z = r * r;
+  const B sr = bits(r * horner(K::s, z)), cr = bits(horner(K::c, z));
+  const B swap = B{0} - (n & 1);  // all ones in odd quadrants
+  constexpr int top = 8 * sizeof(T) - 1;
+  s = value<T>(((sr & ~swap) | (cr & swap)) ^ ((n & 2) << (top - 1)));
+  c = value<T>(((cr & ~swap) | (sr & swap)) ^ (((n + 1) & 2) << (top - 1)));
+}
+
+// exp x = 2^k exp r, k the nearest integer to x / ln 2 (rounded as in
+// sincos_one; the sum's low bits are k's) and 2^k made from its bits
+// (k within the type's normal range here).
+template <class T>
+inline T exp_one(T x) {
+  using K = coefficients<T>;
+  using B = typename bits_of<T>::type;
+  const T shifted = x * K::log2e + bits_of<T>::round;
+  const T k = shifted - bits_of<T>::round;
+  const T r = (x - k * K::ln2[0]) - k * K::ln2[1];
+  constexpr int mantissa = sizeof(T) == 4 ? 23 : 52;
+  constexpr B bias = sizeof(T) == 4 ? 127 : 1023;
+  const B scale = (bits(shifted) - bits(bits_of<T>::round) + bias) << mantissa;
+  return horner(K::e, r) * value<T>(scale);
+}
+
+}  // namespace
+
+void cos_pass(const float* x, float* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    float s, c;
+    sincos_one(x[i], s, c);
+    out[i] = c;
+  }
+}
+
+void cos_pass(const double* x, double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) {
+    double s, c;
+    sincos_one(x[i], s, c);
+    out[i] = c;
+  }
+}
+
+void sincos_pass(const float* x, float* s, float* c, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) sincos_one(x[i], s[i], c[i]);
+}
+
+void sincos_pass(const double* x, double* s, double* c, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) sincos_one(x[i], s[i], c[i]);
+}
+
+void exp_pass(const float* x, float* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = exp_one(x[i]);
+}
+
+void exp_pass(const double* x, double* out, std::size_t n) {
+  for (std::size_t i = 0; i < n; ++i) out[i] = exp_one(x[i]);
+}
+
+}  // namespace bench_limit
