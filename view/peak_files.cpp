@@ -139,8 +139,14 @@ void import_exp_peaks() {
     if (st > 0) continue;
     float x = a, z = c;
     if (!pixels) mil_to_pix(lauediff, a, c, x, z);
-    const int32_t col = static_cast<int32_t>(x), row = static_cast<int32_t>(z);
-    if (col < 1 || col > ncol || row < 1 || row > nrow) {
+    // Pixel k is centred at k (from 1, as the peak searches measure): a
+    // position marks its nearest pixel and stays the peak's own, so that a
+    // list written by the program imports unchanged. Cutting the fraction
+    // off moved every peak by half a pixel on average, and an orientation
+    // refined on them by as much.
+    const bool on_image = x >= 0.5f && x < static_cast<float>(ncol) + 0.5f && z >= 0.5f &&
+                          z < static_cast<float>(nrow) + 0.5f;
+    if (!on_image) {
       detail::say("Out of bounds peak: " + vorx::list_directed({a, c}));
       detail::say("Peak position should be in mm, or put text \"!unit=px\" on the first line!");
       detail::say("Import canceled!");
@@ -148,9 +154,11 @@ void import_exp_peaks() {
       std::fill(mask.data, mask.data + mask.size(), mask_none);
       break;
     }
+    const auto col = static_cast<int32_t>(std::lround(x)), row = static_cast<int32_t>(std::lround(z));
     mask(row, col) = mask_peak;
     peak_type& p = list.peak[static_cast<std::size_t>(k - 1)];
-    p.pos = {static_cast<float>(row), static_cast<float>(col)};
+    p.pos = {z, x};
+    p.cdm = p.pos;
     p.intensity = static_cast<float>(image(row, col));
     ++k;
   }
