@@ -183,6 +183,10 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
   }
   if (r.converged)
     line("The refinement converged.");
+  else if (!r.enough_spots)
+    line("The refinement rests on too few spots: its result is not to be trusted.");
+  else if (r.pulled)
+    line("The refinement is pulled by spots far from the model: its result is not to be trusted.");
   else if (!r.fits_spots && r.at_minimum)
     line("The refinement stopped far from the spots: its result is not to be trusted.");
   else
@@ -191,6 +195,7 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
   line("Average |Obs-Calc| distance: " + mm(r.start.mean) + " mm at the start, " + mm(r.end.mean) + " mm at the end (" +
        std::to_string(r.end.count) + " spots)");
   line(r.message);
+  for (const std::string& l : r.left_out) line(l);
   for (const std::string& a : r.advice) line(a);
   for (const std::string& held : r.held) line(trimmed(vorx::trim_both(held)));
   // The window refines the peaks of the image shown: what one image cannot

@@ -143,8 +143,13 @@ void import_exp_peaks() {
     if (st > 0) continue;
     float x = a, z = c;
     if (std::isfinite(a) && std::isfinite(c) && !pixels) mil_to_pix(lauediff, a, c, x, z);
-    const bool inside = std::isfinite(x) && std::isfinite(z) && x >= 1.0f && x < static_cast<float>(ncol) + 1.0f &&
-                        z >= 1.0f && z < static_cast<float>(nrow) + 1.0f;
+    // Pixel k is centred at k (from 1, as the peak searches measure): a
+    // position marks its nearest pixel and stays the peak's own, so that a
+    // list written by the program imports unchanged. Cutting the fraction
+    // off moved every peak by half a pixel on average, and an orientation
+    // refined on them by as much.
+    const bool inside = std::isfinite(x) && std::isfinite(z) && x >= 0.5f && x < static_cast<float>(ncol) + 0.5f &&
+                        z >= 0.5f && z < static_cast<float>(nrow) + 0.5f;
     if (!inside) {
       detail::say("Out of bounds peak: " + vorx::list_directed({a, c}));
       detail::say("Peak position should be in mm, or put text \"!unit=px\" on the first line!");
@@ -157,9 +162,10 @@ void import_exp_peaks() {
                        "Error Message");
       return;
     }
-    const int32_t col = static_cast<int32_t>(x), row = static_cast<int32_t>(z);
+    const auto col = static_cast<int32_t>(std::lround(x)), row = static_cast<int32_t>(std::lround(z));
     peak_type p;
-    p.pos = {static_cast<float>(row), static_cast<float>(col)};
+    p.pos = {z, x};
+    p.cdm = p.pos;
     p.intensity = static_cast<float>(image(row, col));
     found.push_back(p);
     ++k;
@@ -170,7 +176,7 @@ void import_exp_peaks() {
   mask_i8 mask = mask2d.plane(img_n);
   std::fill(mask.data, mask.data + mask.size(), mask_none);
   for (const peak_type& p : list.peak)
-    mask(static_cast<int32_t>(p.pos[0]), static_cast<int32_t>(p.pos[1])) = mask_peak;
+    mask(static_cast<int32_t>(std::lround(p.pos[0])), static_cast<int32_t>(std::lround(p.pos[1]))) = mask_peak;
   if (list.n >= 2) sort_peaklist(list.peak, list.n);
   putpaint();
 }

@@ -176,6 +176,71 @@ int32_t free_count(const vorx::fit_parameters_type& vs) {
   return n;
 }
 
+// A spot of the peak sets by its place, with the statuses it was read
+// with (observed and calculated), for the spots left out of a fit.
+struct spot_place {
+  int32_t set, k, obs_status, cal_status;
+};
+
+// The spots of the sets that lie far beyond the scatter of the others at
+// the model's present values. The median distance of the spots from the
+// model gives their scatter (a spot's distance, for a round scatter of s
+// in each coordinate, has its median at 1.1774 s); a spot beyond six times
+// that, and beyond half a pixel, is no measurement of its reflection: a
+// peak given the indices of a neighbour, two spots found as one, or a
+// spurious peak near a reflection. The spots already left out are
+// evaluated with the others, so that one the model comes back to is taken
+// again.
+struct far_spots {
+  std::vector<spot_place> places;
+  std::vector<float> distances;
+  float limit = 0.0f, median = 0.0f;
+  int32_t spots = 0;  // every spot evaluated
+};
+
+far_spots find_far_spots(tm::refinement_state& m, instrument_record& js, const std::vector<spot_place>& left,
+                         float pixel) {
+  tm::obscalc_reflection_list& obc = m.obc;
+  for (const spot_place& p : left) {
+    obc.obs(p.k, p.set).status = p.obs_status;
+    obc.cal(p.k, p.set).status = p.cal_status;
+  }
+  evaluate_at_vector(m, js, tm::residual_count(m));
+  far_spots out;
+  std::vector<std::pair<spot_place, float>> all;
+  for (int32_t s = 1; s <= obc.nset; ++s)
+    for (int32_t k = 1; k <= obc.npeaks[static_cast<std::size_t>(s - 1)]; ++k) {
+      const laue_ref_type& o = obc.obs(k, s);
+      const laue_ref_type& c = obc.cal(k, s);
+      if (o.status == laue_status_non_indexed || c.status != laue_status_on_detector) continue;
+      all.push_back({{s, k, o.status, c.status}, std::hypot(o.x - c.x, o.z - c.z)});
+    }
+  // The statuses the spots were read with, for those left out before.
+  for (auto& [place, d] : all)
+    for (const spot_place& p : left)
+      if (p.set == place.set && p.k == place.k) place = p;
+  out.spots = static_cast<int32_t>(all.size());
+  if (all.empty()) return out;
+  std::vector<float> d;
+  for (const auto& a : all) d.push_back(a.second);
+  std::nth_element(d.begin(), d.begin() + static_cast<std::ptrdiff_t>(d.size() / 2), d.end());
+  out.median = d[d.size() / 2];
+  out.limit = std::max(6.0f * out.median / 1.1774f, 0.5f * pixel);
+  for (const auto& [place, dist] : all)
+    if (dist > out.limit) {
+      out.places.push_back(place);
+      out.distances.push_back(dist);
+    }
+  return out;
+}
+
+bool same_places(const std::vector<spot_place>& a, const std::vector<spot_place>& b) {
+  if (a.size() != b.size()) return false;
+  for (std::size_t i = 0; i < a.size(); ++i)
+    if (a[i].set != b[i].set || a[i].k != b[i].k) return false;
+  return true;
+}
+
 // The fit of a run whose model is read (crystal, instrument, starting
 // orientation, peak sets, VARY codes and conditions): from the starting
 // vector to the refined values in the offsets record and the model's U and
@@ -186,8 +251,13 @@ int32_t free_count(const vorx::fit_parameters_type& vs) {
 // short, or to a minimum of the wrong spots: so the orientation is fitted
 // alone first when more is free, and the engine is started afresh from its
 // result until a fresh start moves nothing that counts (a tenth of an
-// e.s.d.). Only a fit at its minimum whose spots lie within a pixel of the
-// model is said to have converged; any other says what to try.
+// e.s.d.). Least squares follow a spot that is no measurement of its
+// reflection (a peak at 2 mm among peaks at 0.05 mm weighs as much as
+// 1600 of them): such spots are left out and the fit made again, until the
+// spots left out stay the same, as long as they are few (a quarter at
+// most); the result names them. Only a fit at its minimum whose spots lie
+// within a pixel of the model, are more than the free parameters and pull
+// it no more, is said to have converged; any other says what to try.
 void fit_model(run_state& run, instrument_record& js) {
   tm::refinement_state& m = run.model;
   const std::optional<int32_t> lun = run.lun > 0 ? std::optional<int32_t>(run.lun) : std::nullopt;
@@ -204,7 +274,7 @@ void fit_model(run_state& run, instrument_record& js) {
                " mm: Chi2 = Sum{((obs-calc)/sigma)^2} / (2 x indexed spots - free parameters)");
 
   run.texte.clear();
-  const int32_t residuals = tm::residual_count(m);
+  int32_t residuals = tm::residual_count(m);
   evaluate_at_vector(m, js, residuals);
   run.result.start = tm::obscalc_statistics(m);
   run.result.pixel = sigma;
@@ -212,7 +282,6 @@ void fit_model(run_state& run, instrument_record& js) {
   const int32_t budget = std::max(m.cond.maxfun, 1);
   int32_t used = 0;
   const int32_t n_all = free_count(m.vs);
-  const int32_t dof = residuals - n_all;
   float chi2_start = 1.0e35f;
 
   // The orientation alone, when more is free and the start is more than a
@@ -220,6 +289,7 @@ void fit_model(run_state& run, instrument_record& js) {
   int32_t n_orient = 0;
   for (int k = 0; k < 3; ++k) n_orient += m.vs.code[static_cast<std::size_t>(tm::vs_angles - 1 + k)] != 0;
   if (n_orient > 0 && n_orient < n_all && run.result.start.rms > sigma) {
+    const int32_t dof = residuals - n_all;
     const std::vector<int16_t> codes(m.vs.code.begin(), m.vs.code.end());
     for (int32_t p = 1; p <= m.vs.np; ++p)
       if (p < tm::vs_angles || p >= tm::vs_angles + 3) m.vs.code[static_cast<std::size_t>(p - 1)] = 0;
@@ -233,50 +303,86 @@ void fit_model(run_state& run, instrument_record& js) {
       chi2_start = m.cond.chi2_start * static_cast<float>(residuals - n_orient) / static_cast<float>(dof);
     log(run, " => Then every free parameter:");
   }
-  engine_run(run, js, residuals, typical, budget, used);
-  if (chi2_start >= 1.0e35f) chi2_start = m.cond.chi2_start;
-  run.result.fitted = m.cond.chi2_start < 1.0e35f;
-  bool engine_converged = m.cond.reached;
-  // An engine that found no further reduction within its tolerance has
-  // stopped where it can do no better: a fresh start tells whether that is
-  // the minimum, as it does for one that converged.
-  const auto settled = [&m, &run]() {
-    return m.cond.reached || run.texte.find("is too small!") != std::string::npos;
-  };
-  bool engine_settled = settled();
-  std::string closing = run.texte;
 
-  // Fresh starts from the result: a fit at its minimum stays there. A fall
-  // of the chi2 of d (relative) moves the parameters by sqrt(d dof) e.s.d.s:
-  // below a tenth of one the fit stands where it is.
-  const double enough = std::max(0.01 / std::max(dof, 1), 1.0e-6);
-  bool at_minimum = false;
+  // Every free parameter, then fresh starts from the result: a fit at its
+  // minimum stays there. A fall of the chi2 of d (relative) moves the
+  // parameters by sqrt(d dof) e.s.d.s: below a tenth of one the fit stands
+  // where it is.
+  bool engine_converged = false, at_minimum = false;
   int32_t restarts = 0;
-  constexpr int32_t max_restarts = 12;
-  while (run.result.fitted && engine_settled && restarts < max_restarts && used < budget) {
-    const float before = run.chi2;
-    const vorx::fit_parameters_type kept = m.vs;
-    const std::string kept_text = run.texte;
+  std::string closing;
+  const auto settle = [&]() {
     engine_run(run, js, residuals, typical, budget, used);
-    ++restarts;
-    if (!(run.chi2 < before)) {
-      // Nothing lower: the result stands, with the e.s.d.s of this run.
-      if (!(run.chi2 <= before)) {
-        m.vs = kept;
-        run.chi2 = before;
-        run.texte = kept_text;
-      }
-      at_minimum = true;
-      break;
-    }
+    if (chi2_start >= 1.0e35f) chi2_start = m.cond.chi2_start;
+    run.result.fitted = m.cond.chi2_start < 1.0e35f;
     engine_converged = m.cond.reached;
-    engine_settled = settled();
+    // An engine that found no further reduction within its tolerance has
+    // stopped where it can do no better: a fresh start tells whether that
+    // is the minimum, as it does for one that converged.
+    const auto settled = [&m, &run]() {
+      return m.cond.reached || run.texte.find("is too small!") != std::string::npos;
+    };
+    bool engine_settled = settled();
     closing = run.texte;
-    if (static_cast<double>(before - run.chi2) < enough * before) {
-      at_minimum = engine_settled;
+    const double enough = std::max(0.01 / std::max(residuals - n_all, 1), 1.0e-6);
+    at_minimum = false;
+    constexpr int32_t max_restarts = 12;
+    for (int32_t fresh = 0; run.result.fitted && engine_settled && fresh < max_restarts && used < budget; ++fresh) {
+      const float before = run.chi2;
+      const vorx::fit_parameters_type kept = m.vs;
+      const std::string kept_text = run.texte;
+      engine_run(run, js, residuals, typical, budget, used);
+      ++restarts;
+      if (!(run.chi2 < before)) {
+        // Nothing lower: the result stands, with the e.s.d.s of this run.
+        if (!(run.chi2 <= before)) {
+          m.vs = kept;
+          run.chi2 = before;
+          run.texte = kept_text;
+        }
+        at_minimum = true;
+        break;
+      }
+      engine_converged = m.cond.reached;
+      engine_settled = settled();
+      closing = run.texte;
+      if (static_cast<double>(before - run.chi2) < enough * before) {
+        at_minimum = engine_settled;
+        break;
+      }
+    }
+  };
+  settle();
+
+  // The spots far beyond the others' scatter left out, and the fit made
+  // again, until the same spots stay out.
+  const auto mm = [](float v) { return std::string(vorx::trim_both(write_f(v, 10, 3))); };
+  std::vector<spot_place> left;
+  far_spots far;
+  constexpr int32_t max_rounds = 5;
+  for (int32_t round = 0; run.result.fitted && round < max_rounds; ++round) {
+    far = find_far_spots(m, js, left, sigma);
+    if (same_places(far.places, left)) break;
+    // Many spots far off are no few bad ones: the model does not describe
+    // the spots, and leaving them out would fit what is left to anything.
+    const auto n_far = static_cast<int32_t>(far.places.size());
+    if (n_far > 0 && (4 * n_far > far.spots || far.spots - n_far <= n_all)) {
+      run.result.pulled = true;
       break;
     }
+    left = far.places;
+    for (const spot_place& p : left) m.obc.obs(p.k, p.set).status = m.obc.cal(p.k, p.set).status = laue_status_non_indexed;
+    residuals = tm::residual_count(m);
+    log(run, "");
+    log(run, left.empty() ? std::string(" => Every spot near the model again: the fit made again with all of them:")
+                          : " => " + std::to_string(left.size()) + " spot(s) more than " + mm(far.limit) +
+                                " mm from the model left out, and the fit made again:");
+    settle();
   }
+  // The spots left out of the fit made stay out of its figures and its
+  // listing (the last search took them back in).
+  for (const spot_place& p : left) m.obc.obs(p.k, p.set).status = m.obc.cal(p.k, p.set).status = laue_status_non_indexed;
+  residuals = tm::residual_count(m);
   if (restarts > 0)
     log(run, " => The engine started afresh " + std::to_string(restarts) +
                  " time(s) from its result: Chi2 " + std::string(vorx::trim_both(write_f(run.chi2, 15, 5))));
@@ -290,11 +396,31 @@ void fit_model(run_state& run, instrument_record& js) {
   run.result.at_minimum = at_minimum;
   run.result.restarts = restarts;
   run.result.fits_spots = run.result.end.count > 0 && run.result.end.rms <= sigma;
-  run.result.converged = run.result.fitted && at_minimum && run.result.fits_spots;
+  run.result.enough_spots = run.result.end.count > n_all;
+  run.result.converged =
+      run.result.fitted && at_minimum && run.result.fits_spots && run.result.enough_spots && !run.result.pulled;
   run.result.chi2_start = chi2_start;
   run.result.chi2 = run.chi2;
   run.result.message = std::string(vorx::trim_right(closing));
   run.result.held = m.held_notes;
+  if (!left.empty()) {
+    std::string line = std::to_string(left.size()) + " of " + std::to_string(far.spots) +
+                       " spots left out of the fit: they lie more than " + mm(far.limit) +
+                       " mm from the model, where half the spots lie within " + mm(far.median) +
+                       " mm (peaks given the indices of another reflection, spots found as one, or spurious peaks):";
+    for (std::size_t i = 0; i < left.size(); ++i) {
+      const laue_ref_type& o = m.obc.obs(left[i].k, left[i].set);
+      line += (i == 0 ? " " : ", ") + std::string("spot ") + std::to_string(left[i].k) +
+              (m.obc.nset > 1 ? " of set " + std::to_string(left[i].set) : std::string()) + " (" +
+              std::to_string(std::lround(o.indices[0])) + " " + std::to_string(std::lround(o.indices[1])) + " " +
+              std::to_string(std::lround(o.indices[2])) + ") at " + mm(far.distances[i]) + " mm";
+      if (i + 1 == 10 && left.size() > 10) {
+        line += " and " + std::to_string(left.size() - 10) + " more";
+        break;
+      }
+    }
+    run.result.left_out.push_back(line);
+  }
   std::vector<std::string>& advice = run.result.advice;
   if (run.result.fitted && !at_minimum) {
     if (used >= budget)
@@ -311,6 +437,17 @@ void fit_model(run_state& run, instrument_record& js) {
     advice.push_back("Try: put the orientation on the spots first (refine the orientation alone), re-index the "
                      "peaks with the result and refine again; then free the offsets a few at a time.");
   }
+  if (run.result.fitted && !run.result.enough_spots)
+    advice.push_back(std::to_string(run.result.end.count) + " spots for " + std::to_string(n_all) +
+                     " free parameters: the model passes through so few spots whatever the crystal, and nothing "
+                     "tests it. Index more peaks (the orientation may not be the crystal's if few are indexed), or "
+                     "free fewer parameters.");
+  if (run.result.pulled)
+    advice.push_back(std::to_string(far.places.size()) + " of " + std::to_string(far.spots) +
+                     " spots lie more than " + mm(far.limit) + " mm from the model, where half the spots lie within " +
+                     mm(far.median) + " mm: too many to leave out, and they pull the fit. Re-index the peaks with a "
+                     "smaller distance tolerance, or check the orientation, the cell and the instrument.");
+  for (const std::string& a : run.result.left_out) both(run, " => " + a);
   for (const std::string& a : advice) both(run, " => " + a);
   if (lun) {
     tm::write_obscal(m, *lun, run.rms, run.n);

@@ -36,12 +36,21 @@ struct refinement_outcome {
   bool fitted = false;     // the engine ran a fit (enough spots for the free parameters)
   // The fit stands at its minimum (the engine settled, and a fresh start
   // of the engine from its result moved nothing beyond a tenth of an
-  // e.s.d.) and its spots lie within a pixel of the model. Only then is it
-  // said to have converged.
+  // e.s.d.), its spots lie within a pixel of the model, they outnumber the
+  // free parameters and none pulls it that could not be left out. Only
+  // then is it said to have converged.
   bool converged = false;
   bool engine_converged = false;  // the engine's closing message says it converged
   bool at_minimum = false;        // a fresh start from the settled result found nothing lower
   bool fits_spots = false;        // RMS distance within one pixel
+  // The spots outnumber the free parameters: with fewer, the fit passes
+  // through them whatever the crystal, and nothing tests it.
+  bool enough_spots = false;
+  // Spots that lay far beyond the scatter of the others and were left out
+  // of the fit, said in one line each; and spots that would have to be
+  // left out but are too many to leave (the fit is pulled by them).
+  std::vector<std::string> left_out;
+  bool pulled = false;
   float pixel = 0.0f;             // mm, the spot precision the residual is held to
   int32_t restarts = 0;           // fresh starts of the engine after its first run
   float chi2_start = 0.0f, chi2 = 0.0f;

@@ -59,7 +59,7 @@ TEST_F(simdialogs, TorvexScriptLines) {
 
 TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
   tessaryne::refinement_run::refinement_outcome r;
-  r.fitted = r.converged = r.engine_converged = r.at_minimum = r.fits_spots = true;
+  r.fitted = r.converged = r.engine_converged = r.at_minimum = r.fits_spots = r.enough_spots = true;
   r.chi2_start = 1.25f;
   r.chi2 = 0.0123f;
   r.start.mean = 0.0759f;
@@ -86,6 +86,15 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
   EXPECT_NE(far.find("\rThe spots lie 1.7 mm (RMS) from the model\r"), std::string::npos) << far;
   r.at_minimum = false;
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 31), "The refinement did NOT converge");
+  // Spots left out are named after the engine's message; a fit pulled by
+  // far spots, or on fewer spots than it frees parameters, says so first.
+  r.left_out = {"2 of 80 spots left out of the fit"};
+  EXPECT_NE(refinement_outcome_text(r).find(r.message + "\r2 of 80 spots left out of the fit\rThe spots lie"),
+            std::string::npos);
+  r.pulled = true;
+  EXPECT_EQ(refinement_outcome_text(r).substr(0, 46), "The refinement is pulled by spots far from the");
+  r.enough_spots = false;
+  EXPECT_EQ(refinement_outcome_text(r).substr(0, 43), "The refinement rests on too few spots: its ");
 
   const tessaryne::refinement_run::refinement_outcome none;
   EXPECT_EQ(refinement_outcome_text(none),

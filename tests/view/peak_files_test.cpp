@@ -2,6 +2,8 @@
 // spot positions in pixels or millimetres.
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 
@@ -23,10 +25,34 @@ TEST_F(window_test, ImportTakesPixelsOrMillimetres) {
   import_exp_peaks();
   peak_list_type& list = peak_list(2);
   ASSERT_EQ(list.n, 3);
-  EXPECT_EQ(mask2d(5, 10, 2), 1) << "10.9 pixels is column 10";
+  EXPECT_EQ(mask2d(5, 11, 2), 1) << "10.9 pixels lies in column 11, centred at 11";
+  EXPECT_EQ(mask2d(5, 10, 2), 0);
   EXPECT_EQ(mask2d(7, 20, 2), 1);
   EXPECT_EQ(mask2d(8, 30, 2), 1) << "a record of one number takes the second from the next";
   EXPECT_GE(list.peak[0].intensity, list.peak[1].intensity) << "sorted by intensity";
+  const auto imported_at = [&list](float row, float col) {
+    return std::any_of(list.peak.begin(), list.peak.end(), [&](const peak_type& p) {
+      return std::fabs(p.pos[0] - row) < 2e-3f && std::fabs(p.pos[1] - col) < 2e-3f;
+    });
+  };
+  EXPECT_TRUE(imported_at(5.2f, 10.9f)) << "the position read is the peak's";
+  // A spot list the program wrote imports with its peaks where they were
+  // (the file holds hundredths of a millimetre, a pixel here).
+  peak_list_type written;
+  for (const auto& [row, col] : {std::pair{6.37f, 12.81f}, std::pair{20.62f, 40.45f}}) {
+    peak_type p;
+    p.pos = {row, col};
+    p.intensity = 100.0f;
+    written.peak.push_back(p);
+  }
+  written.n = 2;
+  peak_sav_writ(2, written, file, 0.0f, true);
+  h.answer_file(file);
+  import_exp_peaks();
+  ASSERT_EQ(list.n, 2);
+  EXPECT_TRUE(imported_at(6.37f, 12.81f) && imported_at(20.62f, 40.45f));
+  EXPECT_EQ(mask2d(6, 13, 2), 1);
+  EXPECT_EQ(mask2d(21, 40, 2), 1);
   {
     std::ofstream f(file);
     f << "! XZ_spots\n0.0 0.0\n10.0 -2.0\n";
@@ -36,7 +62,7 @@ TEST_F(window_test, ImportTakesPixelsOrMillimetres) {
   ASSERT_EQ(list.n, 2);
   EXPECT_EQ(mask2d(16, 32, 2), 1) << "0 mm is the origin pixel";
   EXPECT_EQ(mask2d(14, 42, 2), 1);
-  EXPECT_EQ(mask2d(5, 10, 2), 0) << "the earlier mask is cleared";
+  EXPECT_EQ(mask2d(5, 11, 2), 0) << "the earlier mask is cleared";
   // A peak off the image, or one that is no number, cancels the import
   // with a box, and the image keeps the peaks it had.
   for (const char* text : {"0 0\n500 0\n", "0 0\nnan 1\n", "0 0\n1 inf\n"}) {

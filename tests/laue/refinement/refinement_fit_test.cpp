@@ -610,6 +610,78 @@ TEST(RefinementFit, AMinimumFarFromTheSpotsIsNotCalledConverged) {
   EXPECT_NE(o.console.find("more than a pixel"), std::string::npos);
 }
 
+// Spots that are no measurement of their reflections (a peak given the
+// indices of a neighbour 2 mm away, two spots found as one): a few are left
+// out, named, and the fit on the others reaches the truth; many pull the
+// fit, which is then not called converged. A fit on fewer spots than its
+// free parameters passes through them whatever the crystal: never
+// converged either.
+TEST(RefinementFit, SpotsFarFromTheirReflectionsAreLeftOutWhenFewAndNeverPassForAFit) {
+  struct row {
+    const char* what;
+    int per_set;
+    std::size_t moved_every;  // every n-th spot moved 2 mm; 0 none
+    bool converged, left_out, pulled, enough;
+  };
+  const row rows[] = {
+      {"three spots of 240 moved", 120, 80, true, true, false, true},
+      {"a third of the spots moved", 120, 3, false, false, true, true},
+      {"four spots for eight free parameters", 2, 0, false, false, false, false},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    const in_dir dir("fit_outliers");
+    truth t;
+    t.off = cylinder_offsets;
+    t.per_set = r.per_set;
+    series sr(t);
+    std::vector<int32_t> moved;
+    for (std::size_t k = r.moved_every ? 7 : sr.ids.size(); k < sr.ids.size(); k += r.moved_every) {
+      // 2 mm, each in another direction: no shift of the detector takes them.
+      const double turn = 1.7 * static_cast<double>(moved.size());
+      sr.xz[2 * k] += 2.0 * std::cos(turn);
+      sr.xz[2 * k + 1] += 2.0 * std::sin(turn);
+      // The spot's number in its set, as the result names it.
+      moved.push_back(static_cast<int32_t>(
+          std::count_if(sr.ids.begin(), sr.ids.begin() + static_cast<std::ptrdiff_t>(k) + 1,
+                        [&](const spot_id& i) { return i.set == sr.ids[k].set; })));
+    }
+    // Eight free parameters for the four spots: as many as their coordinates.
+    const std::vector<std::string> vary =
+        r.enough ? phi_tilt_rod
+                 : std::vector<std::string>{"VARY  Phi_angls", "VARY  Tilt_x_offset  Tilt_z_offset",
+                                            "VARY  rOD_x_offset  rOD_y_offset  rOD_z_offset"};
+    const outcome o = refine(sr, {turned(t.angles, 0.02f)}, vary);
+    ASSERT_TRUE(o.result.fitted) << o.console;
+    EXPECT_EQ(o.result.converged, r.converged) << o.console;
+    EXPECT_EQ(o.result.pulled, r.pulled);
+    EXPECT_EQ(o.result.enough_spots, r.enough);
+    ASSERT_EQ(o.result.left_out.size(), r.left_out ? 1u : 0u);
+    if (r.left_out) {
+      const std::string& said = o.result.left_out[0];
+      EXPECT_EQ(said.rfind(std::to_string(moved.size()) + " of 240 spots left out of the fit: they lie more than ", 0),
+                0u)
+          << said;
+      for (int32_t k : moved) EXPECT_NE(said.find("spot " + std::to_string(k) + " of set "), std::string::npos) << k;
+      EXPECT_NE(o.console.find(said), std::string::npos);
+      EXPECT_EQ(o.result.end.count, 240 - static_cast<int32_t>(moved.size()));
+      // The others fit as if the moved ones were not there: to the scatter
+      // of the spots (0.005 mm a coordinate, 0.0007 degree here).
+      EXPECT_LT(misorientation(o.angles, t.angles), 0.003);
+      EXPECT_LT(o.result.end.rms, 0.01f);
+      for (int k : {1, 3, 6, 8}) EXPECT_NEAR(o.off[k], t.off[k], 5.0f * o.sigma[k] + 1e-5f) << offset_names[k];
+    }
+    if (r.pulled) {
+      EXPECT_NE(o.console.find("too many to leave out, and they pull the fit"), std::string::npos);
+    }
+    if (!r.enough) {
+      EXPECT_NE(o.console.find("4 spots for 8 free parameters: the model passes through so few spots"),
+                std::string::npos)
+          << o.console;
+    }
+  }
+}
+
 // A fit cut short by its budget of evaluations is no minimum: it is not
 // called converged and says to raise the budget.
 TEST(RefinementFit, AFitCutShortByItsBudgetSaysSo) {
