@@ -9,6 +9,7 @@
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
+#include <functional>
 #include <fstream>
 #include <new>
 #include <stdexcept>
@@ -74,9 +75,11 @@ class job_kept : public shell {
     folder.reset();
     shell::TearDown();
   }
-  // File > Open of the two-image job, as a person chooses it.
-  void open_job() {
+  // File > Open of the two-image job, as a person chooses it; `spoil`
+  // changes its files first.
+  void open_job(const std::function<void()>& spoil = {}) {
     const std::string job = small_job::write_job(folder->str(), 2);
+    if (spoil) spoil();
     h->answer_file(job);
     testing::internal::CaptureStdout();
     send(kit::msg_command, tessaryne::cmd_open);
@@ -270,14 +273,7 @@ TEST_F(job_kept, AJobFileSpoiltSinceItOpenedIsNotReadAgain) {
 // images keep their numbers, the window marks the empty one, and the job
 // saved afterwards names every file of the list.
 TEST_F(job_kept, AnImageThatCannotBeReadKeepsItsPlaceAndIsSavedWithTheJob) {
-  const std::string job = small_job::write_job(folder->str(), 2);
-  std::filesystem::remove(folder->file("spots.tif"));
-  h->answer_file(job);
-  testing::internal::CaptureStdout();
-  send(kit::msg_command, tessaryne::cmd_open);
-  const std::string said = testing::internal::GetCapturedStdout();
-  ASSERT_TRUE(tessaryne::img_opn) << said;
-  ASSERT_EQ(tessaryne::n_img, 2);
+  open_job([this] { std::filesystem::remove(folder->file("spots.tif")); });
   EXPECT_EQ(tessaryne::file_im(1), "spots.tif");
   EXPECT_EQ(tessaryne::file_im(2), "spots_2.tif");
   const std::string why = "The image file " + folder->file("spots.tif") + " does not exist";
@@ -287,7 +283,7 @@ TEST_F(job_kept, AnImageThatCannotBeReadKeepsItsPlaceAndIsSavedWithTheJob) {
   EXPECT_EQ(tessaryne::data2d(s[0], s[1], 1), 0) << "the place of the missing image is empty";
   EXPECT_GT(tessaryne::data2d(s[0], s[1] + 30, 2), 40000) << "the other image is read, its spot above the background";
   const std::vector<std::string> texts = box_texts();
-  ASSERT_EQ(texts.size(), 1u) << said;
+  ASSERT_EQ(texts.size(), 1u);
   EXPECT_EQ(texts[0], "These images could not be read: their places in the series are kept, empty, and marked in the "
                       "window:\rImage 1 of 2, spots.tif: " + why);
   EXPECT_EQ(tessaryne::img_n, 1);

@@ -58,16 +58,18 @@ std::vector<std::string> lines_of(const std::string& name) {
 
 std::string stem(const std::string& image) { return image.substr(0, image.rfind('.')); }
 
+// The job's folder is the working directory, as after File > Open, and the
+// old one comes back however the test ends.
+struct in_folder {
+  fs::path old = fs::current_path();
+  explicit in_folder(const std::string& d) { fs::current_path(d); }
+  ~in_folder() { fs::current_path(old); }
+};
+
 TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   using namespace tessaryne;
   shell_test::scratch_dir dir("road");
-  // The job's folder is the working directory, as after File > Open, and
-  // the old one comes back however the test ends.
-  struct in_folder {
-    fs::path old = fs::current_path();
-    explicit in_folder(const std::string& d) { fs::current_path(d); }
-    ~in_folder() { fs::current_path(old); }
-  } folder(dir.str());
+  const in_folder folder(dir.str());
   open_window();
   initializetessaryne();
   std::vector<true_spot> made[2];
@@ -217,11 +219,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
 TEST_F(shell, AJobsOrientationIsTheOneItsLaterStepsUse) {
   using namespace tessaryne;
   shell_test::scratch_dir dir("road_orient");
-  struct in_folder {
-    fs::path old = fs::current_path();
-    explicit in_folder(const std::string& d) { fs::current_path(d); }
-    ~in_folder() { fs::current_path(old); }
-  } folder(dir.str());
+  const in_folder folder(dir.str());
   open_window();
   initializetessaryne();
   std::vector<true_spot> made[2];

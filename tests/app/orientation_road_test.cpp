@@ -651,16 +651,20 @@ TEST_P(road_on_goniometer, EachCommandFindsTheTruthWhateverTheSettingOfTheImage)
   if (how == command::scan) full_scan_finds_the_truth();
 }
 
+// Each orientation command on each detector, named for the test list.
+const auto every_command =
+    ::testing::Values(road_case{"cylinder", command::angles}, road_case{"cylinder", command::nodal},
+                      road_case{"cylinder", command::scan}, road_case{"flat", command::angles},
+                      road_case{"flat", command::nodal}, road_case{"flat", command::scan});
+std::string road_case_name(const ::testing::TestParamInfo<road_case>& info) {
+  const char* how = info.param.how == command::angles  ? "Angles"
+                    : info.param.how == command::nodal ? "Nodal"
+                                                       : "Scan";
+  return std::string(info.param.detector) + how;
+}
+
 INSTANTIATE_TEST_SUITE_P(Commands, road_on_goniometer,
-                         ::testing::Values(road_case{"cylinder", command::angles}, road_case{"cylinder", command::nodal},
-                                           road_case{"cylinder", command::scan}, road_case{"flat", command::angles},
-                                           road_case{"flat", command::nodal}, road_case{"flat", command::scan}),
-                         [](const auto& info) {
-                           const char* how = info.param.how == command::angles  ? "Angles"
-                                             : info.param.how == command::nodal ? "Nodal"
-                                                                                : "Scan";
-                           return std::string(info.param.detector) + how;
-                         });
+                         every_command, road_case_name);
 
 // Ranges that miss the crystal by 40 degrees: the scan applies nothing,
 // and its box says how far the best came, why that is not enough and what
@@ -1016,14 +1020,6 @@ INSTANTIATE_TEST_SUITE_P(Detectors, road_with_chi_phi, ::testing::Values("cylind
                          [](const auto& info) { return std::string(info.param); });
 
 INSTANTIATE_TEST_SUITE_P(Commands, road,
-                         ::testing::Values(road_case{"cylinder", command::angles}, road_case{"cylinder", command::nodal},
-                                           road_case{"cylinder", command::scan}, road_case{"flat", command::angles},
-                                           road_case{"flat", command::nodal}, road_case{"flat", command::scan}),
-                         [](const auto& info) {
-                           const char* how = info.param.how == command::angles  ? "Angles"
-                                             : info.param.how == command::nodal ? "Nodal"
-                                                                                : "Scan";
-                           return std::string(info.param.detector) + how;
-                         });
+                         every_command, road_case_name);
 
 }  // namespace

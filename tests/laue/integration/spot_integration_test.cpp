@@ -180,17 +180,25 @@ TEST(SpotIntegration, WithoutCalculatedSpotsNothingIsWritten) {
   EXPECT_FALSE(std::filesystem::exists("run12_IntegInt.hkl"));
 }
 
+// A calculated spot for the list's layout: (x, z) mm = (column, row).
+laue_ref_type listed(float h, float k, float l, float col, float row, float two_theta, float d, float lambda, float obs,
+                     float sigma) {
+  laue_ref_type r;
+  r.indices = vorx::vec3f{{h, k, l}};
+  r.x = col;
+  r.z = row;
+  r.two_theta = two_theta;
+  r.d_spacing = d;
+  r.lambda = lambda;
+  r.int_obs = obs;
+  r.sigma_obs = sigma;
+  return r;
+}
+
 // The reflections of the flags' image: (x, z) mm = (column, row) on the 60 x
 // 40 image of 1 mm pixels, radius 3.
 laue_ref_type placed(float h, float k, float l, float col, float row, float two_theta) {
-  laue_ref_type r;
-  r.indices = vorx::vec3f{{h, k, l}};
-  r.d_spacing = 5.0f / std::sqrt(h * h + k * k + l * l);
-  r.lambda = 1.2f;
-  r.two_theta = two_theta;
-  r.x = col;
-  r.z = row;
-  return r;
+  return listed(h, k, l, col, row, two_theta, 5.0f / std::sqrt(h * h + k * k + l * l), 1.2f, 0.0f, 0.0f);
 }
 
 TEST(SpotIntegration, SpotsThatCannotBeGoodSayWhy) {
@@ -504,21 +512,6 @@ TEST(SpotIntegration, HarmonicsShareTheirSpot) {
   EXPECT_EQ(lines[9].substr(12, 24), "        -1.0         0.1");
   EXPECT_EQ(lines[10].substr(12, 24), "        -1.0         0.1");
   EXPECT_EQ(lines[11].substr(12, 24), "        77.0         8.0");
-}
-
-// A calculated spot for the list's layout: (x, z) mm = (column, row).
-laue_ref_type listed(float h, float k, float l, float col, float row, float two_theta, float d, float lambda, float obs,
-                     float sigma) {
-  laue_ref_type r;
-  r.indices = vorx::vec3f{{h, k, l}};
-  r.x = col;
-  r.z = row;
-  r.two_theta = two_theta;
-  r.d_spacing = d;
-  r.lambda = lambda;
-  r.int_obs = obs;
-  r.sigma_obs = sigma;
-  return r;
 }
 
 // The lines of the list in the columns of their layout, each written here

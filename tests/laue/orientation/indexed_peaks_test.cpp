@@ -96,6 +96,17 @@ struct peak_fixture {
   }
 };
 
+// The peaks file read as a job of this instrument names it, in this folder.
+void read_as_job_peaks(const peak_fixture& f, const char* file) {
+  js.lauediff = f.inst;
+  js.fich_kxl = vorx::file_list_type{};
+  js.fich_kxl.lines = {"IMAGE_DIRECTORY .", std::string("PEAKS_FILE ") + file};
+  js.fich_kxl.line_count = 2;
+  js.image_directory = ".";
+  js.peaks = peak_list_type{};
+  load_job_peaks(js);
+}
+
 TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
   const in_scratch_dir dir("indexed_peaks");
   peak_fixture f;
@@ -148,13 +159,7 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
 
   // The job's reader: the indexed peaks, then the unindexed one, at their
   // pixel positions.
-  js.lauediff = f.inst;
-  js.fich_kxl = vorx::file_list_type{};
-  js.fich_kxl.lines = {"IMAGE_DIRECTORY .", "PEAKS_FILE scan_001_peaks.inf"};
-  js.fich_kxl.line_count = 2;
-  js.image_directory = ".";
-  js.peaks = peak_list_type{};
-  load_job_peaks(js);
+  read_as_job_peaks(f, "scan_001_peaks.inf");
   ASSERT_EQ(js.peaks.n, 6);
   EXPECT_FLOAT_EQ(js.spindle_value, 12.5f);
   int k = 0;
@@ -194,13 +199,7 @@ TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   EXPECT_FLOAT_EQ(obc.rms[0], 0.3f);
   EXPECT_EQ(refinement_model::set_setting(obc, 1), at.in_force());
   EXPECT_FLOAT_EQ(obc.spindle_offset[0], 0.25f);
-  js.lauediff = f.inst;
-  js.fich_kxl = vorx::file_list_type{};
-  js.fich_kxl.lines = {"IMAGE_DIRECTORY .", "PEAKS_FILE tilted_peaks.inf"};
-  js.fich_kxl.line_count = 2;
-  js.image_directory = ".";
-  js.peaks = peak_list_type{};
-  load_job_peaks(js);
+  read_as_job_peaks(f, "tilted_peaks.inf");
   EXPECT_EQ(js.peaks.n, 6);
   EXPECT_FLOAT_EQ(js.spindle_value, 30.25f);
   EXPECT_EQ(js.peaks_setting, at.in_force()) << "the job's reader takes the whole setting too";
