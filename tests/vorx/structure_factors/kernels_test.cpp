@@ -129,7 +129,7 @@ std::ptrdiff_t check_paths_agree(random_structure st) {
     a[portable].assign(n, -1.0f);
     b[portable].assign(n, -1.0f);
     th[portable].assign(n, -1.0f);
-    fill_phase_table(tables, atoms, betas, nref, sfac_operator_count(st.g), with_sine, a[portable].data(),
+    fill_phase_table(tables, atoms, betas, 0, nref, sfac_operator_count(st.g), with_sine, a[portable].data(),
                      b[portable].data(), portable == 1);
     fill_temperature_table(atoms, st.list.ref, th[portable].data(), portable == 1);
   }
