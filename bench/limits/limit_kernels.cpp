@@ -45,6 +45,12 @@ void read_write_pass(const int32_t* p, int32_t* out, std::size_t n) {
   for (; i < n; ++i) out[i] = p[i] + 1;
 }
 
+void copy_pass(const void* from, void* to, std::size_t n) {
+  // The string copy: the processor splits it into whole lines and keeps
+  // more of them in flight than a loop of vector loads does.
+  asm volatile("rep movsb" : "+D"(to), "+S"(from), "+c"(n) : : "memory");
+}
+
 void widen_pass(const uint16_t* p, int32_t* out, std::size_t n) {
   std::size_t i = 0;
 #ifdef __AVX2__
