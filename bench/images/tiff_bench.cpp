@@ -106,9 +106,21 @@ struct whole_pages {
 // the plane's write alone (BM_TiffSystemCopyOnly, BM_PlaneWriteOnly) are
 // parts of that work, each below it, and are held against limits of their
 // own (copy_seconds, write_seconds).
+// The limits' buffers, made once: whole pages had at the first use are kept
+// for every later limit, which would otherwise be timed on whole or small
+// pages as the system has them free at the moment.
+const whole_pages& source_pages() {
+  static const whole_pages p(2 * files().image.size());
+  return p;
+}
+const whole_pages& plane_pages() {
+  static const whole_pages p(4 * files().image.size());
+  return p;
+}
+
 double widen_seconds(bool real_time = true) {
   const std::size_t n = files().image.size();
-  const whole_pages from(2 * n), to(4 * n);
+  const whole_pages &from = source_pages(), &to = plane_pages();
   return bench_limit::best_seconds(
       [&] {
         bench_limit::widen_pass(from.as<uint16_t>(), to.as<int32_t>(), n);
@@ -128,7 +140,7 @@ double widen_seconds(bool real_time = true) {
 // limit paying for address translations the copy does not.)
 double copy_seconds(bool real_time = true) {
   const std::size_t n = 2 * files().image.size(), band = std::size_t{4} << 20;
-  const whole_pages from(n);
+  const whole_pages& from = source_pages();
   std::vector<unsigned char> to(band);
   return bench_limit::best_seconds(
       [&] {
@@ -141,7 +153,7 @@ double copy_seconds(bool real_time = true) {
 
 double write_seconds(bool real_time = true) {
   const std::size_t n = files().image.size();
-  const whole_pages to(4 * n);
+  const whole_pages& to = plane_pages();
   return bench_limit::best_seconds(
       [&] {
         bench_limit::fill_pass(to.as<float>(), n, 1.0f);
@@ -304,7 +316,25 @@ BENCHMARK(BM_WriteTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// Figures (8-core AMD EPYC VM with AVX-512, RelWithDebInfo, files in the
+// Figures of 2026-12-18 (15-core AMD EPYC VM with AVX2, no AVX-512, 8 MB of
+// L3, RelWithDebInfo, one thread pinned with taskset -c 13, files in the
+// page cache, a sanitizer build and another helper's runs beside at a load
+// of 4.3 to 8; medians of 5 repetitions, two runs). The limits now stand on
+// whole 2 MB pages and each part has its own; "before" is the limit of the
+// widening on small pages for every row (4.5-5.3 ms):
+//                              time        x_limit before   x_limit now (limit)
+//   BM_ReadTiffRows            7.1-11.5 ms 1.6-2.3          3.7-3.8 (widen 1.9 ms)
+//   BM_ReadTiffFileOrder       4.7-6.6 ms  1.1-1.2          2.4-3.3 (widen)
+//   BM_TiffSystemCopyOnly      1.5-3.6 ms  0.37-0.57        1.1-2.0 (copy 1.3-1.8 ms)
+//   BM_PlaneWriteOnly          2.8-3.6 ms  0.67-0.76        2.8     (write 1.0 ms)
+//   BM_ReadTiffRowsFreshPlane  7.0-11.8 ms 1.7-2.2          3.5-4.0 (widen)
+//   BM_WriteTiff               118-162 ms
+// The plane's 32 MB take 1.0 ms stored past the cache on whole pages and
+// 2.8-3.6 ms on the small pages the image stack's planes have: most of what
+// the readers are above their limits now. Planes advised into whole pages
+// (as the structure-factor tables are) would take most of it back.
+//
+// Earlier figures (8-core AMD EPYC VM with AVX-512, RelWithDebInfo, files in the
 // page cache, the machine shared with other builds and test runs at a load
 // of 26 to 31, medians of 5 repetitions; x_limit is the time over memcpy of
 // the file's 16 MB timed in the same run, 0.67-0.94 ms, x_limit_cpu the same
