@@ -148,6 +148,8 @@ TEST(SfacKernels, FullSizeAcentricWithSines) { check_against_plain(make("P 21 21
 
 TEST(SfacKernels, FusedPathGivesThePortableBits) {
   EXPECT_GT(check_paths_agree(make("P 21 21 21", 100, 40000)), 0);
+  // The cosines alone, as the benchmarked lists take them.
+  check_paths_agree(make("P 1 21/c 1", 100, 40000));
   check_paths_agree(make("P 1 21/c 1", 13, 3000));
 }
 
