@@ -310,30 +310,32 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::
 
 // Figures of 2026-12-18 (RelWithDebInfo, one thread pinned with taskset -c
 // 13, AMD EPYC VM of 15 cores with AVX2 and FMA, no AVX-512, 8 MB of L3,
-// shared with a sanitizer build and another helper's runs at a load of 4.6
-// to 5.1; medians of 5 repetitions, the build before and this one run in
-// turn twice). x_limit_rounding is the bound (see vector_limit); the full
-// double loop and the single-precision one beside it.
-//                                 before   now      x_limit_rounding  x_limit_double    x_limit
-//                                                    now              before  now        now
-//   BM_StructureFactors/nuc       76-81   76-77 ms  1.83-2.00         1.77-1.86 1.66-1.78 4.9-5.3
-//   BM_StructureFactors/xra       91-95   84-85 ms  2.03-2.17         2.07-2.18 1.86-1.92 5.5-6.0
-//   BM_StructureFactors/nuc_aniso 121-123 116-119   2.20-2.25         2.05-2.07 1.95-2.01 6.1-6.3
-//   BM_TemperatureTable           21      19 ms     1.69-1.71         1.57-1.59 1.42-1.43 5.3
-//   BM_PhaseTable                 50-54   50-52 ms  1.70-1.82         1.65-1.72 1.59-1.68 4.4-4.7
-//   BM_InitTables/nuc             8.1-8.7 8.2 ms
+// shared with another helper's runs at a load of 4.4 to 4.8; medians of 5
+// repetitions, the build before and this one run in turn twice).
+// x_limit_rounding is the bound (see vector_limit), "before" held against
+// the bound timed beside it; the full double loop and the single-precision
+// one are shown too.
+//                                 before    now       x_limit_rounding  x_limit_double       x_limit
+//                                                     before  now       before    now        now
+//   BM_StructureFactors/nuc       82 ms     77-79 ms  1.95    1.83-1.84 1.77-1.78 1.65-1.68  5.0
+//   BM_StructureFactors/xra       96 ms     86-88 ms  2.28    2.02-2.07 2.09      1.84-1.87  5.5-5.6
+//   BM_StructureFactors/nuc_aniso 122-125   117-119   2.31    2.20-2.21 2.05-2.09 1.96-1.99  6.1-6.2
+//   BM_TemperatureTable           21 ms     20 ms     1.89    1.74-1.77 1.57-1.58 1.47-1.49  5.5
+//   BM_PhaseTable                 55 ms     51-52 ms  1.78    1.66-1.70 1.66-1.67 1.55-1.58  4.3
+//   BM_InitTables/nuc             9.3-9.5   9.5-10.4 ms
 //   BM_FirstInitTables            3.6 ms (x_limit 2.7 against 1.3 ms of fresh bytes, 333 faults)
-// The limits were 37-46 ms (rounding), 41-46 ms (double), 15-16 ms (single)
-// for the neutron list. The sums now take a block of rows while it is in
-// the cache and eight reflections at a time (xra gained most: its sums read
-// af0 too); the fused exponential's polynomial was a rolled loop. Tried and
-// left (no gain beyond the noise of some 5 %): Estrin's scheme for the
-// polynomials, one half-period polynomial for the cosines without sines,
-// bjh left unwritten where already zero, the rows' reordering deferred by a
-// row. What is left is the kernels' own overhead over the bare loop: the
-// narrowing of each phase to float and back, the check of every value
-// against the rounding boundaries, and the stores of th, ajh and bjh (48 MB
-// an evaluation), which the bound does not pay.
+// The limits for the neutron list: 42 ms (rounding), 46 ms (double), 15.5 ms
+// (single). The sums now take a block of rows while it is in the cache and
+// eight reflections at a time (xra gained most: its sums read af0 too); the
+// fused exponential's polynomial was a rolled loop, and the two halves of
+// every eight lanes now step side by side. Tried and left (no gain beyond
+// the noise of some 5 %): Estrin's scheme for the polynomials, one
+// half-period polynomial for the cosines without sines, bjh left unwritten
+// where already zero, the rows' reordering deferred by a row. What is left
+// is the kernels' own work over the bare loop: the narrowing of each phase
+// to float and back, the check of every value against the rounding
+// boundaries, the anisotropic factors' quadratic forms, and the stores of
+// th, ajh and bjh (48 MB an evaluation), none of which the bound pays.
 //
 // Earlier figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with
 // AVX-512, shared with seven other builds at a load of 10 to 25). x_limit is
