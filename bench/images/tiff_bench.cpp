@@ -8,6 +8,7 @@
 #include <benchmark/benchmark.h>
 #include <fcntl.h>
 #include <stdlib.h>
+#include <sys/mman.h>
 #include <unistd.h>
 
 #include <algorithm>
@@ -78,20 +79,85 @@ void set_bytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(rows) * cols);
 }
 
+// A zero-filled block of at least `bytes` on a 2 MB boundary in whole 2 MB
+// pages where the system has them: the page cache the reads copy from is
+// mapped so, and a limit's buffer on small pages would pay for address
+// translations the reader's source does not.
+struct whole_pages {
+  std::size_t bytes;
+  std::unique_ptr<unsigned char, decltype(&std::free)> p;
+  explicit whole_pages(std::size_t n)
+      : bytes((n + (2 << 20) - 1) / (2 << 20) * (2 << 20)),
+        p(static_cast<unsigned char*>(std::aligned_alloc(2 << 20, bytes)), &std::free) {
+    ::madvise(p.get(), bytes, MADV_HUGEPAGE);
+    std::memset(p.get(), 0, bytes);
+  }
+  template <class T>
+  T* as() const {
+    return reinterpret_cast<T*>(p.get());
+  }
+};
+
 // The limit: the least any reader of the file's pixels does once the file
 // is in memory (the page cache): one read of its 16 MB of 16-bit counts and
 // one write of them widened into the 32 MB plane (bench_limit::widen_pass,
 // built for this machine), between buffers touched before, on the wall
 // clock (real_time) or this thread's processor time. The system's copy and
 // the plane's write alone (BM_TiffSystemCopyOnly, BM_PlaneWriteOnly) are
-// parts of that work, each below it.
+// parts of that work, each below it, and are held against limits of their
+// own (copy_seconds, write_seconds).
+// The limits' buffers, made once: whole pages had at the first use are kept
+// for every later limit, which would otherwise be timed on whole or small
+// pages as the system has them free at the moment.
+const whole_pages& source_pages() {
+  static const whole_pages p(2 * files().image.size());
+  return p;
+}
+const whole_pages& plane_pages() {
+  static const whole_pages p(4 * files().image.size());
+  return p;
+}
+
 double widen_seconds(bool real_time = true) {
-  std::vector<uint16_t> from(files().image.size(), 1);
-  std::vector<int32_t> to(files().image.size(), 0);
+  const std::size_t n = files().image.size();
+  const whole_pages &from = source_pages(), &to = plane_pages();
   return bench_limit::best_seconds(
       [&] {
-        bench_limit::widen_pass(from.data(), to.data(), from.size());
+        bench_limit::widen_pass(from.as<uint16_t>(), to.as<int32_t>(), n);
+        benchmark::DoNotOptimize(to.as<int32_t>());
+      },
+      real_time);
+}
+
+// The limits of the parts, each the least its own work needs: the
+// system's copy cannot take less than a copy of the file's 16 MB, from a
+// buffer of that size out of the cache in whole pages like the file's, in
+// the same 4 MB bands into one buffer, with the string copy the system
+// itself uses (bench_limit::copy_pass); nor the plane's write less than
+// 32 MB stored past the cache (bench_limit::fill_pass). The widening limit
+// above holds both and is no bound of either part alone. (Against a source
+// on small pages the system's copy came out at 0.5-0.7 of the limit, the
+// limit paying for address translations the copy does not.)
+double copy_seconds(bool real_time = true) {
+  const std::size_t n = 2 * files().image.size(), band = std::size_t{4} << 20;
+  const whole_pages& from = source_pages();
+  std::vector<unsigned char> to(band);
+  return bench_limit::best_seconds(
+      [&] {
+        for (std::size_t at = 0; at < n; at += band)
+          bench_limit::copy_pass(from.as<unsigned char>() + at, to.data(), std::min(band, n - at));
         benchmark::DoNotOptimize(to.data());
+      },
+      real_time);
+}
+
+double write_seconds(bool real_time = true) {
+  const std::size_t n = files().image.size();
+  const whole_pages& to = plane_pages();
+  return bench_limit::best_seconds(
+      [&] {
+        bench_limit::fill_pass(to.as<float>(), n, 1.0f);
+        benchmark::DoNotOptimize(to.as<float>());
       },
       real_time);
 }
@@ -101,12 +167,15 @@ double widen_seconds(bool real_time = true) {
 // included: on a machine shared with other work the wall clock counts the
 // time the thread waited for a processor.
 struct limit_timers {
+  double (*limit_of)(bool real_time) = widen_seconds;
   bench_limit::loop_timer wall{true}, cpu{false};
+  limit_timers() = default;
+  explicit limit_timers(double (*limit)(bool)) : limit_of(limit) {}
   // The loop's times are taken before the limit is timed.
   void report(benchmark::State& state) const {
     const double wall_s = wall.elapsed(), cpu_s = cpu.elapsed();
     const auto iterations = static_cast<double>(std::max<benchmark::IterationCount>(state.iterations(), 1));
-    const double limit = widen_seconds(), limit_cpu = widen_seconds(false);
+    const double limit = limit_of(true), limit_cpu = limit_of(false);
     state.counters["limit_ms"] = limit * 1e3;
     state.counters["x_limit"] = wall_s / iterations / limit;
     state.counters["x_limit_cpu"] = cpu_s / iterations / limit_cpu;
@@ -161,7 +230,7 @@ void BM_TiffSystemCopyOnly(benchmark::State& state) {
   const int fd = ::open(f.tiff.c_str(), O_RDONLY);
   const std::size_t total = 2 * f.image.size(), band = std::size_t{4} << 20;
   std::vector<unsigned char> buf(band);
-  const limit_timers timers;
+  const limit_timers timers(copy_seconds);
   for (auto _ : state) {
     for (std::size_t at = 0; at < total; at += band) {
       const std::size_t n = std::min(band, total - at);
@@ -180,7 +249,7 @@ void BM_PlaneWriteOnly(benchmark::State& state) {
   const bench_files& f = files();
   const stack_plane plane(f.image.size());
   std::vector<uint16_t> chunk(std::size_t{1} << 16, 7);
-  const limit_timers timers;
+  const limit_timers timers(write_seconds);
   for (auto _ : state) {
     for (std::size_t at = 0; at < plane.n; at += chunk.size())
       pixel_blocks::detail::widen_u16(plane.p + at, chunk.data(), std::min(chunk.size(), plane.n - at), false, true);
@@ -247,7 +316,25 @@ BENCHMARK(BM_WriteTiff)->Unit(benchmark::kMillisecond)->UseRealTime();
 
 }  // namespace
 
-// Figures (8-core AMD EPYC VM with AVX-512, RelWithDebInfo, files in the
+// Figures of 2026-12-18 (15-core AMD EPYC VM with AVX2, no AVX-512, 8 MB of
+// L3, RelWithDebInfo, one thread pinned with taskset -c 13, files in the
+// page cache, a sanitizer build and another helper's runs beside at a load
+// of 4.3 to 8; medians of 5 repetitions, two runs). The limits now stand on
+// whole 2 MB pages and each part has its own; "before" is the limit of the
+// widening on small pages for every row (4.5-5.3 ms):
+//                              time        x_limit before   x_limit now (limit)
+//   BM_ReadTiffRows            7.1-11.5 ms 1.6-2.3          3.7-3.8 (widen 1.9 ms)
+//   BM_ReadTiffFileOrder       4.7-6.6 ms  1.1-1.2          2.4-3.3 (widen)
+//   BM_TiffSystemCopyOnly      1.5-3.6 ms  0.37-0.57        1.1-2.0 (copy 1.3-1.8 ms)
+//   BM_PlaneWriteOnly          2.8-3.6 ms  0.67-0.76        2.8     (write 1.0 ms)
+//   BM_ReadTiffRowsFreshPlane  7.0-11.8 ms 1.7-2.2          3.5-4.0 (widen)
+//   BM_WriteTiff               118-162 ms
+// The plane's 32 MB take 1.0 ms stored past the cache on whole pages and
+// 2.8-3.6 ms on the small pages the image stack's planes have: most of what
+// the readers are above their limits now. Planes advised into whole pages
+// (as the structure-factor tables are) would take most of it back.
+//
+// Earlier figures (8-core AMD EPYC VM with AVX-512, RelWithDebInfo, files in the
 // page cache, the machine shared with other builds and test runs at a load
 // of 26 to 31, medians of 5 repetitions; x_limit is the time over memcpy of
 // the file's 16 MB timed in the same run, 0.67-0.94 ms, x_limit_cpu the same

@@ -20,6 +20,11 @@ int32_t read_pass(const int32_t* p, std::size_t n);
 // and the other passes that write a whole image store past the cache.
 void read_write_pass(const int32_t* p, int32_t* out, std::size_t n);
 
+// n bytes copied with the string instruction the system's own copies use
+// (rep movsb), which on some machines (AMD EPYC here) reads memory faster
+// than any loop of vector loads: the least a copy of the bytes can cost.
+void copy_pass(const void* from, void* to, std::size_t n);
+
 // n 16-bit counts widened to 32 bits: what the least reader of a 16-bit
 // image does once its bytes are in memory.
 void widen_pass(const uint16_t* p, int32_t* out, std::size_t n);
@@ -45,6 +50,12 @@ void sincos_pass(const float* x, float* s, float* c, std::size_t n);
 void sincos_pass(const double* x, double* s, double* c, std::size_t n);
 void exp_pass(const float* x, float* out, std::size_t n);
 void exp_pass(const double* x, double* out, std::size_t n);
+
+// The same in double precision good to some 10^-13 (shorter polynomials):
+// the least a float result that must be the correctly rounded value needs,
+// as no evaluation good to an ulp of float can say which way it rounds.
+void cos_pass_float_rounding(const double* x, double* out, std::size_t n);
+void exp_pass_float_rounding(const double* x, double* out, std::size_t n);
 
 }  // namespace bench_limit
 

@@ -59,6 +59,32 @@ void store(reflection_type& r, float a, float b) {
   r.f_imag = b;
 }
 
+// The sums of rows 0..nref-1 of the atom tables: term(row, i, a, b) adds
+// atom i's terms of reflection row to that reflection's running sums, for
+// the atoms in their order, and finish(row, a, b) takes the sums. One
+// reflection's additions form a chain that waits on the adder at every
+// step; the rows go eight at a time, each with its own sums, so that eight
+// such chains keep the adder busy while every reflection's terms are still
+// added in the order of its atoms: the same bits as one row at a time.
+template <class Term, class Finish>
+void sum_by_rows(int32_t first, int32_t last, int32_t natoms, Term term, Finish finish) {
+  constexpr int32_t rows = 8;
+  int32_t j = first;
+  for (; j + rows <= last; j += rows) {
+    float a[rows] = {}, b[rows] = {};
+    for (int32_t i = 0; i < natoms; ++i) {
+#pragma GCC unroll 8
+      for (int32_t r = 0; r < rows; ++r) term(static_cast<std::size_t>(j + r), i, a[r], b[r]);
+    }
+    for (int32_t r = 0; r < rows; ++r) finish(j + r, a[r], b[r]);
+  }
+  for (; j < last; ++j) {
+    float a = 0.0f, b = 0.0f;
+    for (int32_t i = 0; i < natoms; ++i) term(static_cast<std::size_t>(j), i, a, b);
+    finish(j, a, b);
+  }
+}
+
 bool sums_fit(const structure_factor_tables& tables, const reflection_list_type& reflections, int32_t natoms) {
   const sf_tables_record& b = tables.sf_tables_built;
   return natoms >= 0 && natoms <= b.natoms && reflection_count(reflections) == b.nref &&
@@ -71,6 +97,109 @@ void evaluate(const structure_factor_tables& tables, reflection_list_type& refle
     sum_ab_neutnuc(tables, reflections, atom_count(atoms), group.centre_flag);
   else
     sum_ab(tables, reflections, atom_count(atoms), group.centre_flag);
+}
+
+// Rows first..last-1 of sum_ab and sum_ab_neutnuc, the tables known to fit.
+void xray_rows(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
+               int32_t centre_flag, int32_t first, int32_t last) {
+  const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
+  // Tables of a neutron mode hold no af0: its entries are zero there, one
+  // row of zeros read for every reflection.
+  const std::vector<float> no_f0(tables.af0.empty() ? na : 0, 0.0f);
+  const float* f0 = tables.af0.empty() ? no_f0.data() : tables.af0.data();
+  const std::size_t f0_stride = tables.af0.empty() ? 0 : na;
+  const float* t = tables.th.data();
+  const float* aj = tables.ajh.data();
+  const float* bj = tables.bjh.data();
+  const float* fpp = tables.afpp.data();
+  const auto finish = [&](int32_t j, float a, float b) {
+    // extinguished by the centring: A = B = 0
+    if (tables.lattice_absent[static_cast<std::size_t>(j)]) a = b = 0.0f;
+    store(reflections.ref[static_cast<std::size_t>(j)], a, b);
+  };
+  if (centre_flag == 2) {
+    sum_by_rows(first, last, natoms, [&](std::size_t row, int32_t i, float& a, float& b) {
+      const std::size_t e = row * na + static_cast<std::size_t>(i);
+      a += f0[row * f0_stride + static_cast<std::size_t>(i)] * t[e] * aj[e];
+      b += fpp[i] * t[e] * aj[e];
+    }, finish);
+  } else {
+    // (af0 + i afpp)(ajh + i bjh)
+    sum_by_rows(first, last, natoms, [&](std::size_t row, int32_t i, float& a, float& b) {
+      const std::size_t e = row * na + static_cast<std::size_t>(i);
+      const float f = f0[row * f0_stride + static_cast<std::size_t>(i)];
+      a += t[e] * (f * aj[e] - fpp[i] * bj[e]);
+      b += t[e] * (f * bj[e] + fpp[i] * aj[e]);
+    }, finish);
+  }
+}
+
+void nuclear_rows(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
+                  int32_t centre_flag, int32_t first, int32_t last) {
+  const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
+  const float* b_len = tables.afp.data();
+  const float* t = tables.th.data();
+  const float* aj = tables.ajh.data();
+  const float* bj = tables.bjh.data();
+  if (centre_flag == 2) {
+    sum_by_rows(first, last, natoms, [&](std::size_t row, int32_t i, float& a, float&) {
+      const std::size_t e = row * na + static_cast<std::size_t>(i);
+      a += b_len[i] * t[e] * aj[e];
+    }, [&](int32_t j, float a, float) {
+      reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
+      if (tables.lattice_absent[static_cast<std::size_t>(j)]) a = 0.0f;
+      // Real by symmetry: the sign alone carries the phase.
+      r.f_calc = std::abs(a);
+      r.phase = a >= 0.0f ? 0.0f : 180.0f;
+      r.f_real = a;
+      r.f_imag = 0.0f;
+    });
+  } else {
+    sum_by_rows(first, last, natoms, [&](std::size_t row, int32_t i, float& a, float& b) {
+      const std::size_t e = row * na + static_cast<std::size_t>(i);
+      const float bt = b_len[i] * t[e];
+      a += bt * aj[e];
+      b += bt * bj[e];
+    }, [&](int32_t j, float a, float b) {
+      if (tables.lattice_absent[static_cast<std::size_t>(j)]) a = b = 0.0f;
+      store(reflections.ref[static_cast<std::size_t>(j)], a, b);
+    });
+  }
+}
+
+// The rows of ajh, bjh and th a block at a time, each block summed at once
+// while its rows are still in the cache, instead of the whole tables
+// written out to memory by one pass and read back by the next (at 16 MB a
+// table for a list of 40,000 reflections and 100 atoms): every entry and
+// every sum is that of the separate passes.
+void tables_and_sums(structure_factor_tables& tables, reflection_list_type& reflections,
+                     const atom_list_type& atoms, const space_group_type& group, std::string_view code) {
+  const int32_t nref = reflection_count(reflections);
+  const int32_t natoms = atom_count(atoms);
+  const int32_t nops = sfac_operator_count(group);
+  if (!tables_fit(tables, nref, natoms, nops) || !sums_fit(tables, reflections, natoms)) {
+    fail_tables_misfit();
+    return;
+  }
+  const std::span<const atom_type> list = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
+  const std::vector<const adp6*> betas = atom_betas(list);
+  const bool with_sine = group.centre_flag != 2;
+  const bool nuclear = sfac_mode_nuclear(code);
+  const auto na = static_cast<std::size_t>(natoms);
+  // Some 8192 entries a block: the block's rows of the four tables read
+  // (128 kB) stay in the second-level cache.
+  const int32_t block = natoms == 0 ? std::max(nref, 1) : std::max(8, 8192 / natoms / 8 * 8);
+  for (int32_t first = 0; first < nref; first += block) {
+    const int32_t m = std::min(block, nref - first);
+    const auto f = static_cast<std::size_t>(first);
+    fill_temperature_table(list, std::span(reflections.ref).subspan(f, static_cast<std::size_t>(m)),
+                           tables.th.data() + f * na);
+    fill_phase_table(tables, list, betas, first, m, nops, with_sine, tables.ajh.data(), tables.bjh.data());
+    if (nuclear)
+      nuclear_rows(tables, reflections, natoms, group.centre_flag, first, first + m);
+    else
+      xray_rows(tables, reflections, natoms, group.centre_flag, first, first + m);
+  }
 }
 
 }  // namespace
@@ -94,9 +223,7 @@ void structure_factors(structure_factor_tables& tables, const atom_list_type& at
       return;
     }
   }
-  calc_table_th(tables, reflections, atoms);
-  if (!err_sfac) calc_table_ab(tables, reflections, atoms, group);
-  if (!err_sfac) evaluate(tables, reflections, atoms, group, code);
+  tables_and_sums(tables, reflections, atoms, group, code);
   if (err_sfac) zero_results(reflections);
 }
 
@@ -132,34 +259,7 @@ void sum_ab(const structure_factor_tables& tables, reflection_list_type& reflect
     fail_tables_misfit();
     return;
   }
-  const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
-  const int32_t nref = tables.sf_tables_built.nref;
-  // Tables of a neutron mode hold no af0: its entries are zero there.
-  const std::vector<float> no_f0(tables.af0.empty() ? na : 0, 0.0f);
-  for (int32_t j = 0; j < nref; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * na;
-    const float* f0 = tables.af0.empty() ? no_f0.data() : tables.af0.data() + row;
-    const float* t = tables.th.data() + row;
-    const float* aj = tables.ajh.data() + row;
-    const float* bj = tables.bjh.data() + row;
-    float a = 0.0f, b = 0.0f;
-    if (tables.lattice_absent[static_cast<std::size_t>(j)]) {
-      // extinguished by the centring: A = B = 0
-    } else if (centre_flag == 2) {
-      for (int32_t i = 0; i < natoms; ++i) {
-        a += f0[i] * t[i] * aj[i];
-        b += tables.afpp[static_cast<std::size_t>(i)] * t[i] * aj[i];
-      }
-    } else {
-      // (af0 + i afpp)(ajh + i bjh)
-      for (int32_t i = 0; i < natoms; ++i) {
-        const float fpp = tables.afpp[static_cast<std::size_t>(i)];
-        a += t[i] * (f0[i] * aj[i] - fpp * bj[i]);
-        b += t[i] * (f0[i] * bj[i] + fpp * aj[i]);
-      }
-    }
-    store(reflections.ref[static_cast<std::size_t>(j)], a, b);
-  }
+  xray_rows(tables, reflections, natoms, centre_flag, 0, tables.sf_tables_built.nref);
 }
 
 void sum_ab_neutnuc(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
@@ -169,36 +269,7 @@ void sum_ab_neutnuc(const structure_factor_tables& tables, reflection_list_type&
     fail_tables_misfit();
     return;
   }
-  const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
-  const int32_t nref = tables.sf_tables_built.nref;
-  const float* b_len = tables.afp.data();
-  for (int32_t j = 0; j < nref; ++j) {
-    const std::size_t row = static_cast<std::size_t>(j) * na;
-    const float* t = tables.th.data() + row;
-    const float* aj = tables.ajh.data() + row;
-    const float* bj = tables.bjh.data() + row;
-    reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
-    float a = 0.0f;
-    const bool absent = tables.lattice_absent[static_cast<std::size_t>(j)] != 0;
-    if (centre_flag == 2) {
-      // Real by symmetry: the sign alone carries the phase.
-      if (!absent)
-        for (int32_t i = 0; i < natoms; ++i) a += b_len[i] * t[i] * aj[i];
-      r.f_calc = std::abs(a);
-      r.phase = a >= 0.0f ? 0.0f : 180.0f;
-      r.f_real = a;
-      r.f_imag = 0.0f;
-    } else {
-      float b = 0.0f;
-      if (!absent)
-        for (int32_t i = 0; i < natoms; ++i) {
-          const float bt = b_len[i] * t[i];
-          a += bt * aj[i];
-          b += bt * bj[i];
-        }
-      store(r, a, b);
-    }
-  }
+  nuclear_rows(tables, reflections, natoms, centre_flag, 0, tables.sf_tables_built.nref);
 }
 
 void modify_sf(structure_factor_tables& tables, reflection_list_type& reflections, const atom_list_type& atoms,

@@ -342,15 +342,12 @@ void calc_table_ab(structure_factor_tables& tables, const reflection_list_type& 
     fail_tables_misfit();
     return;
   }
-  std::vector<const adp6*> betas(static_cast<std::size_t>(natoms), nullptr);
-  for (int32_t j = 0; j < natoms; ++j)
-    betas[static_cast<std::size_t>(j)] = aniso_betas(atoms.atoms[static_cast<std::size_t>(j)]);
+  const std::span<const atom_type> list = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
   // A centre at the origin pairs every term with its conjugate: the sines
   // cancel. Off the origin (flag 0) the partners are in the operator list and
   // both sums are needed.
   const bool with_sine = group.centre_flag != 2;
-
-  fill_phase_table(tables, std::span(atoms.atoms).first(static_cast<std::size_t>(natoms)), betas, nref, nops, with_sine,
+  fill_phase_table(tables, list, atom_betas(list), 0, nref, nops, with_sine,
                    tables.ajh.data(), tables.bjh.data());
 }
 

@@ -68,34 +68,52 @@ structure make(bool aniso) {
 
 // The limits: as many cosines and exponentials as the tables hold, each
 // from its own reduction and polynomial (bench/limits/, compiled for this
-// machine), over buffers that stay in cache: the least any table of those
-// terms can cost. In single precision (the tables' type) and in double
-// (the precision the kernels work in, so that their single-precision
-// results round correctly).
-template <class T>
-double vector_limit(std::size_t cosines, std::size_t exponentials) {
+// machine), over buffers that stay in cache. The tables hold
+// single-precision values, but each is the correctly rounded cosine, sine
+// or exponential of its single-precision argument, the same bits on every
+// machine and path (the kernels' tests hold the fused path to the portable
+// one); no evaluation good to an ulp of float can say which way a value
+// rounds. The bound is therefore x_limit_rounding: in double precision,
+// polynomials good to some 10^-13, as close as a value must come to round
+// to the right float (the least this result needs). x_limit_double is the
+// same with polynomials good to the double's last place, x_limit the loop
+// in single precision good to an ulp (eight lanes to four, four terms to
+// six or seven, a third of the double loops' time here): what a kernel
+// whose values may be an ulp off would be held to, not a bound of these.
+template <class T, class Cos, class Exp>
+double vector_limit(std::size_t cosines, std::size_t exponentials, Cos cos_pass, Exp exp_pass) {
   std::vector<T> in(1 << 13), ein(1 << 13), out(1 << 13);
   for (std::size_t i = 0; i < in.size(); ++i) {
     in[i] = T(0.37) * T(i % 977);
     ein[i] = T(-0.001) * T(i % 5000);
   }
   return bench_limit::best_seconds([&] {
-    for (std::size_t done = 0; done < cosines; done += in.size()) bench_limit::cos_pass(in.data(), out.data(), in.size());
-    for (std::size_t done = 0; done < exponentials; done += in.size())
-      bench_limit::exp_pass(ein.data(), out.data(), in.size());
+    for (std::size_t done = 0; done < cosines; done += in.size()) cos_pass(in.data(), out.data(), in.size());
+    for (std::size_t done = 0; done < exponentials; done += in.size()) exp_pass(ein.data(), out.data(), in.size());
     benchmark::DoNotOptimize(out.data());
   });
 }
 
 // Sets limit_ms and x_limit against the single-precision loop,
-// limit_double_ms and x_limit_double against the double one.
+// limit_double_ms and x_limit_double against the full double one,
+// limit_rounding_ms and x_limit_rounding against the bound.
 void report_limits(benchmark::State& state, const bench_limit::loop_timer& timer, std::size_t cosines,
                    std::size_t exponentials) {
-  const double d = vector_limit<double>(cosines, exponentials);
-  bench_limit::report(state, timer, vector_limit<float>(cosines, exponentials));
+  using float_pass = void (*)(const float*, float*, std::size_t);
+  using double_pass = void (*)(const double*, double*, std::size_t);
+  const double d = vector_limit<double>(cosines, exponentials, static_cast<double_pass>(bench_limit::cos_pass),
+                                        static_cast<double_pass>(bench_limit::exp_pass));
+  const double r = vector_limit<double>(cosines, exponentials, bench_limit::cos_pass_float_rounding,
+                                        bench_limit::exp_pass_float_rounding);
+  bench_limit::report(state, timer,
+                      vector_limit<float>(cosines, exponentials, static_cast<float_pass>(bench_limit::cos_pass),
+                                          static_cast<float_pass>(bench_limit::exp_pass)));
   const auto iterations = std::max<benchmark::IterationCount>(state.iterations(), 1);
+  const double per_iteration = timer.elapsed() / static_cast<double>(iterations);
   state.counters["limit_double_ms"] = d * 1e3;
-  state.counters["x_limit_double"] = timer.elapsed() / static_cast<double>(iterations) / d;
+  state.counters["x_limit_double"] = per_iteration / d;
+  state.counters["limit_rounding_ms"] = r * 1e3;
+  state.counters["x_limit_rounding"] = per_iteration / r;
 }
 
 std::size_t phase_terms(const structure& st) {
@@ -290,7 +308,36 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
 
-// Last figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with
+// Figures of 2026-12-18 (RelWithDebInfo, one thread pinned with taskset -c
+// 13, AMD EPYC VM of 15 cores with AVX2 and FMA, no AVX-512, 8 MB of L3,
+// shared with another helper's runs at a load of 4.4 to 4.8; medians of 5
+// repetitions, the build before and this one run in turn twice).
+// x_limit_rounding is the bound (see vector_limit), "before" held against
+// the bound timed beside it; the full double loop and the single-precision
+// one are shown too.
+//                                 before    now       x_limit_rounding  x_limit_double       x_limit
+//                                                     before  now       before    now        now
+//   BM_StructureFactors/nuc       82 ms     77-79 ms  1.95    1.83-1.84 1.77-1.78 1.65-1.68  5.0
+//   BM_StructureFactors/xra       96 ms     86-88 ms  2.28    2.02-2.07 2.09      1.84-1.87  5.5-5.6
+//   BM_StructureFactors/nuc_aniso 122-125   117-119   2.31    2.20-2.21 2.05-2.09 1.96-1.99  6.1-6.2
+//   BM_TemperatureTable           21 ms     20 ms     1.89    1.74-1.77 1.57-1.58 1.47-1.49  5.5
+//   BM_PhaseTable                 55 ms     51-52 ms  1.78    1.66-1.70 1.66-1.67 1.55-1.58  4.3
+//   BM_InitTables/nuc             9.3-9.5   9.5-10.4 ms
+//   BM_FirstInitTables            3.6 ms (x_limit 2.7 against 1.3 ms of fresh bytes, 333 faults)
+// The limits for the neutron list: 42 ms (rounding), 46 ms (double), 15.5 ms
+// (single). The sums now take a block of rows while it is in the cache and
+// eight reflections at a time (xra gained most: its sums read af0 too); the
+// fused exponential's polynomial was a rolled loop, and the two halves of
+// every eight lanes now step side by side. Tried and left (no gain beyond
+// the noise of some 5 %): Estrin's scheme for the polynomials, one
+// half-period polynomial for the cosines without sines, bjh left unwritten
+// where already zero, the rows' reordering deferred by a row. What is left
+// is the kernels' own work over the bare loop: the narrowing of each phase
+// to float and back, the check of every value against the rounding
+// boundaries, the anisotropic factors' quadratic forms, and the stores of
+// th, ajh and bjh (48 MB an evaluation), none of which the bound pays.
+//
+// Earlier figures (RelWithDebInfo, one thread, AMD EPYC VM of 8 cores with
 // AVX-512, shared with seven other builds at a load of 10 to 25). x_limit is
 // the time over the vector cosine (or exponential) of as many terms, timed
 // in the same run; "before" is the scalar cosf/expf loop of the same tables

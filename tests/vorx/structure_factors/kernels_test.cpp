@@ -5,9 +5,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstring>
 #include <random>
+#include <string>
 #include <vector>
 
 #include "sf_test_util.hpp"
@@ -129,7 +131,7 @@ std::ptrdiff_t check_paths_agree(random_structure st) {
     a[portable].assign(n, -1.0f);
     b[portable].assign(n, -1.0f);
     th[portable].assign(n, -1.0f);
-    fill_phase_table(tables, atoms, betas, nref, sfac_operator_count(st.g), with_sine, a[portable].data(),
+    fill_phase_table(tables, atoms, betas, 0, nref, sfac_operator_count(st.g), with_sine, a[portable].data(),
                      b[portable].data(), portable == 1);
     fill_temperature_table(atoms, st.list.ref, th[portable].data(), portable == 1);
   }
@@ -146,9 +148,61 @@ TEST(SfacKernels, FullSizeAcentricWithSines) { check_against_plain(make("P 21 21
 
 TEST(SfacKernels, FusedPathGivesThePortableBits) {
   EXPECT_GT(check_paths_agree(make("P 21 21 21", 100, 40000)), 0);
+  // The cosines alone, as the benchmarked lists take them.
+  check_paths_agree(make("P 1 21/c 1", 100, 40000));
   check_paths_agree(make("P 1 21/c 1", 13, 3000));
 }
 
 TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) { check_against_plain(make("P 1 21/c 1", 13, 3000)); }
+
+// The sums of a list, eight reflections side by side and a block of rows at
+// a time, against the one-reflection loop over the tables they leave:
+// the same bits, in both radiations (X-rays with f''), with and without
+// sines, with lattice absences (C 2/c), partial blocks and a partial
+// group of eight rows at the end.
+TEST(SfacKernels, SumsOfSeveralRowsGiveTheRowByRowBits) {
+  for (const char* symbol : {"C 1 2/c 1", "P 21 21 21"})
+    for (const char* mode : {"NUC", "XRA"}) {
+      SCOPED_TRACE(std::string(symbol) + " " + mode);
+      random_structure st = make(symbol, 13, 1403);
+      structure_factor_tables tables;
+      init_structure_factors(tables, st.list, st.at, st.g, mode, 1.54059f);
+      ASSERT_FALSE(err_sfac) << err_sfac_mess;
+      structure_factors(tables, st.at, st.g, st.list, mode, 1.54059f);
+      ASSERT_FALSE(err_sfac) << err_sfac_mess;
+      const bool nuclear = std::string_view(mode) == "NUC";
+      const bool centric = st.g.centre_flag == 2;
+      const std::size_t na = st.at.atoms.size();
+      int absent = 0, mismatches = 0;
+      for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
+        const std::size_t row = j * na;
+        float a = 0.0f, b = 0.0f;
+        if (tables.lattice_absent[j]) {
+          ++absent;
+        } else {
+          for (std::size_t i = 0; i < na; ++i) {
+            const float t = tables.th[row + i], aj = tables.ajh[row + i], bj = tables.bjh[row + i];
+            if (nuclear) {
+              const float bt = tables.afp[i] * t;
+              a += centric ? tables.afp[i] * t * aj : bt * aj;
+              if (!centric) b += bt * bj;
+            } else if (centric) {
+              a += tables.af0[row + i] * t * aj;
+              b += tables.afpp[i] * t * aj;
+            } else {
+              a += t * (tables.af0[row + i] * aj - tables.afpp[i] * bj);
+              b += t * (tables.af0[row + i] * bj + tables.afpp[i] * aj);
+            }
+          }
+        }
+        const reflection_type& r = st.list.ref[j];
+        if (std::bit_cast<uint32_t>(r.f_real) != std::bit_cast<uint32_t>(a) ||
+            std::bit_cast<uint32_t>(r.f_imag) != std::bit_cast<uint32_t>(b))
+          if (++mismatches < 5) ADD_FAILURE() << "reflection " << j << ": " << r.f_real << " " << r.f_imag << " / " << a << " " << b;
+      }
+      EXPECT_EQ(mismatches, 0);
+      EXPECT_EQ(absent > 0, st.g.centring_count > 1);
+    }
+}
 
 }  // namespace
