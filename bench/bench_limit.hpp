@@ -9,12 +9,15 @@
 #define TESSARYNE_BENCH_BENCH_LIMIT_HPP
 
 #include <benchmark/benchmark.h>
+#include <sys/mman.h>
 #include <time.h>
 
 #include <algorithm>
 #include <cstddef>
 #include <cstdint>
 #include <cstring>
+#include <cstdlib>
+#include <memory>
 #include <vector>
 
 #include "bench/limits/limit_kernels.hpp"
@@ -73,6 +76,25 @@ inline void report(benchmark::State& state, const loop_timer& timer, double limi
   state.counters["limit_ms"] = limit_seconds * 1e3;
   state.counters["x_limit"] = per_iteration / limit_seconds;
 }
+
+// A zero-filled block of at least `bytes` on a 2 MB boundary in whole 2 MB
+// pages where the system has them: the page cache a reader copies from is
+// mapped so, and a limit's buffer on small pages would pay for address
+// translations the reader's source does not.
+struct whole_pages {
+  std::size_t bytes;
+  std::unique_ptr<unsigned char, decltype(&std::free)> p;
+  explicit whole_pages(std::size_t n)
+      : bytes((n + (2 << 20) - 1) / (2 << 20) * (2 << 20)),
+        p(static_cast<unsigned char*>(std::aligned_alloc(2 << 20, bytes)), &std::free) {
+    ::madvise(p.get(), bytes, MADV_HUGEPAGE);
+    std::memset(p.get(), 0, bytes);
+  }
+  template <class T>
+  T* as() const {
+    return reinterpret_cast<T*>(p.get());
+  }
+};
 
 }  // namespace bench_limit
 

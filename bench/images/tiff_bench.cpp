@@ -79,25 +79,6 @@ void set_bytes(benchmark::State& state) {
   state.SetBytesProcessed(state.iterations() * 2 * static_cast<int64_t>(rows) * cols);
 }
 
-// A zero-filled block of at least `bytes` on a 2 MB boundary in whole 2 MB
-// pages where the system has them: the page cache the reads copy from is
-// mapped so, and a limit's buffer on small pages would pay for address
-// translations the reader's source does not.
-struct whole_pages {
-  std::size_t bytes;
-  std::unique_ptr<unsigned char, decltype(&std::free)> p;
-  explicit whole_pages(std::size_t n)
-      : bytes((n + (2 << 20) - 1) / (2 << 20) * (2 << 20)),
-        p(static_cast<unsigned char*>(std::aligned_alloc(2 << 20, bytes)), &std::free) {
-    ::madvise(p.get(), bytes, MADV_HUGEPAGE);
-    std::memset(p.get(), 0, bytes);
-  }
-  template <class T>
-  T* as() const {
-    return reinterpret_cast<T*>(p.get());
-  }
-};
-
 // The limit: the least any reader of the file's pixels does once the file
 // is in memory (the page cache): one read of its 16 MB of 16-bit counts and
 // one write of them widened into the 32 MB plane (bench_limit::widen_pass,
@@ -109,18 +90,18 @@ struct whole_pages {
 // The limits' buffers, made once: whole pages had at the first use are kept
 // for every later limit, which would otherwise be timed on whole or small
 // pages as the system has them free at the moment.
-const whole_pages& source_pages() {
-  static const whole_pages p(2 * files().image.size());
+const bench_limit::whole_pages& source_pages() {
+  static const bench_limit::whole_pages p(2 * files().image.size());
   return p;
 }
-const whole_pages& plane_pages() {
-  static const whole_pages p(4 * files().image.size());
+const bench_limit::whole_pages& plane_pages() {
+  static const bench_limit::whole_pages p(4 * files().image.size());
   return p;
 }
 
 double widen_seconds(bool real_time = true) {
   const std::size_t n = files().image.size();
-  const whole_pages &from = source_pages(), &to = plane_pages();
+  const bench_limit::whole_pages &from = source_pages(), &to = plane_pages();
   return bench_limit::best_seconds(
       [&] {
         bench_limit::widen_pass(from.as<uint16_t>(), to.as<int32_t>(), n);
@@ -140,7 +121,7 @@ double widen_seconds(bool real_time = true) {
 // limit paying for address translations the copy does not.)
 double copy_seconds(bool real_time = true) {
   const std::size_t n = 2 * files().image.size(), band = std::size_t{4} << 20;
-  const whole_pages& from = source_pages();
+  const bench_limit::whole_pages& from = source_pages();
   std::vector<unsigned char> to(band);
   return bench_limit::best_seconds(
       [&] {
@@ -153,7 +134,7 @@ double copy_seconds(bool real_time = true) {
 
 double write_seconds(bool real_time = true) {
   const std::size_t n = files().image.size();
-  const whole_pages& to = plane_pages();
+  const bench_limit::whole_pages& to = plane_pages();
   return bench_limit::best_seconds(
       [&] {
         bench_limit::fill_pass(to.as<float>(), n, 1.0f);

@@ -187,11 +187,19 @@ void change_lists() {
 double copied_limit() {
   const job_state& js = job();
   const std::size_t bytes = (js.ref_lst.reflections.size() + js.vref_list(1).reflections.size()) * sizeof(laue_ref_type);
-  std::vector<char> from(bytes, 1), to(bytes);
-  return bench_limit::best_seconds([&] {
-    std::memcpy(to.data(), from.data(), bytes);
-    benchmark::DoNotOptimize(to.data());
+  // The least a copy of them costs: the quicker of the system's memcpy and
+  // the string copy built for this machine, between buffers in whole pages
+  // touched before (memcpy alone, on small pages, was slower than the undo).
+  static const bench_limit::whole_pages from(bytes), to(bytes);
+  const double system = bench_limit::best_seconds([&] {
+    std::memcpy(to.as<char>(), from.as<char>(), bytes);
+    benchmark::DoNotOptimize(to.as<char>());
   }, true);
+  const double string = bench_limit::best_seconds([&] {
+    bench_limit::copy_pass(from.as<char>(), to.as<char>(), bytes);
+    benchmark::DoNotOptimize(to.as<char>());
+  }, true);
+  return std::min(system, string);
 }
 
 void BM_command_undo_copy(benchmark::State& state) {
@@ -243,3 +251,7 @@ BENCHMARK(BM_failed_command_undo)->Unit(benchmark::kMillisecond)->UseRealTime();
 // Before the lists shared their records, each message copied them whole
 // (every visible list at the simulated list's full room, 815,857 records of
 // 128 bytes): 1.15 GB for this job, 410-445 ms a message.
+// Later (2026-12-18, core pinned, load about 10; the limit the quicker of
+// memcpy and the machine's string copy between buffers in whole pages):
+//   BM_command_undo_copy          10.5 ms     1.68 x the 6.2 ms limit
+//   BM_failed_command_undo        12.9 ms     2.11 x
