@@ -1143,7 +1143,7 @@ void clear_runs(const uint64_t* line, int32_t lo, int32_t hi, F&& f) {
 // depend on: its size, its pixels that the smoothing moves and its disk.
 struct spread_tile {
   int32_t nx = 0, nz = 0;
-  uint64_t hash = 0, used = 0;
+  uint64_t hash = 0, used = 0, born = 0;  // used: how often taken in this spread
   int32_t words = 0;                         // of a column of moved
   std::vector<uint64_t> moved;               // by columns, bit i for row i
   std::vector<std::array<int32_t, 2>> disk;  // per column: its rows lo..hi in the disk, from 0
@@ -1219,7 +1219,7 @@ struct spread_tables {
   std::vector<int8_t> across;
   work_vector<uint64_t> by_col, by_row;  // set where unflagged
   spread_tile tile;
-  std::array<spread_tile, 4> seen;
+  std::array<spread_tile, 8> seen;
   uint64_t clock = 0;
   std::vector<float> wave_values, wave_edges;
   std::vector<uint32_t> wave_flags;
@@ -1247,6 +1247,9 @@ struct spread_tables {
 // own cut of the weights beyond the tile is to 2^-20 of the disk's.
 using tile_vector = float __attribute__((vector_size(32)));
 using tile_mask = int32_t __attribute__((vector_size(32)));
+// A tile vector as it lies in a storage row (rows are 128 bytes, their
+// vectors need no more than a float's alignment).
+using tile_vector_ref = float __attribute__((vector_size(32), aligned(4), may_alias));
 constexpr int32_t tile_width = 8, tile_lanes = 4 * tile_width;
 static_assert(tile_lanes == 32, "one flag word per storage row");
 
@@ -1273,11 +1276,17 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
   const int32_t rows = nz + N + 1;
   V qp[4], hp[4];
   bool live = false;  // qp and hp hold the quarters and the kept sums of the row behind
+  // Whole vectors straight from and to the storage row: copies through
+  // memcpy went by the stack, a sixth of the time of a wave.
   const auto load = [&](int32_t s, V* out) {
-    for (int32_t v = 0; v < 4; ++v) std::memcpy(&out[v], value + static_cast<std::ptrdiff_t>(s) * N + W * v, sizeof(V));
+    const tile_vector_ref* p = reinterpret_cast<const tile_vector_ref*>(value + static_cast<std::ptrdiff_t>(s) * N);
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < 4; ++v) out[v] = p[v];
   };
   const auto store = [&](int32_t s, const V* in) {
-    for (int32_t v = 0; v < 4; ++v) std::memcpy(value + static_cast<std::ptrdiff_t>(s) * N + W * v, &in[v], sizeof(V));
+    tile_vector_ref* p = reinterpret_cast<tile_vector_ref*>(value + static_cast<std::ptrdiff_t>(s) * N);
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < 4; ++v) p[v] = in[v];
   };
   for (int32_t n = 0; n < rows - 1; ++n) {
     const int32_t s = dir > 0 ? 1 + n : rows - 2 - n;
@@ -1390,12 +1399,37 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
 // The parts of pixels 0..n-1 of a column's run: with ends = col_ends +
 // row_ends[i] ends of the runs through it that have a mean, a pixel hands
 // y / ends to each (held in row_parts for its row's run) and keeps nothing;
-// hands[i] = ends. The sum of the parts, for the column's run.
+// hands[i] = ends. The sum of the parts, for the column's run. Four pixels
+// at a time, and four at once that hand nothing skipped: on a field
+// flagged throughout most runs reach no mean, yet cross a row that does.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 double hand_parts(const float* y, const int32_t* row_ends, int32_t col_ends, int32_t n, int8_t* hands,
                   double* row_parts) {
-  double sum = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
+  using f64x4 = double __attribute__((vector_size(32)));
+  using f32x4 = float __attribute__((vector_size(16)));
+  using i32x4 = int32_t __attribute__((vector_size(16)));
+  using i64x4 = int64_t __attribute__((vector_size(32)));
+  f64x4 acc{};
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    i32x4 e;
+    std::memcpy(&e, row_ends + i, sizeof e);
+    e += col_ends;
+    for (int32_t l = 0; l < 4; ++l) hands[i + l] = static_cast<int8_t>(e[l]);
+    if ((e[0] | e[1] | e[2] | e[3]) == 0) continue;
+    f32x4 yv;
+    std::memcpy(&yv, y + i, sizeof yv);
+    const i64x4 some = __builtin_convertvector(e, i64x4) > 0;
+    const f64x4 by = __builtin_convertvector(some ? __builtin_convertvector(e, i64x4) : i64x4{} + 1, f64x4);
+    const f64x4 part = some ? __builtin_convertvector(yv, f64x4) / by : f64x4{};
+    f64x4 parts;
+    std::memcpy(&parts, row_parts + i, sizeof parts);
+    parts += part;
+    std::memcpy(row_parts + i, &parts, sizeof parts);
+    acc += part;
+  }
+  double sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+  for (; i < n; ++i) {
     const int32_t e = col_ends + row_ends[i];
     hands[i] = static_cast<int8_t>(e);
     const double part = e > 0 ? static_cast<double>(y[i]) / static_cast<double>(e > 0 ? e : 1) : 0.0;
@@ -1464,6 +1498,12 @@ class background_spread {
     sz1_ = std::max(win_.z1, 2);
     sz2_ = std::min(win_.z2, nrow_ - 1);
     make_bitmaps();
+    // Tiles of an earlier spread are another image's, or this one's again
+    // (a repeated command should cost what the first did).
+    for (spread_tile& s : t.seen) {
+      s.nx = s.nz = 0;
+      s.used = s.born = 0;
+    }
     blocks_per_column_ = (nrow_ + square_side - 1) / square_side;
   }
 
@@ -1828,16 +1868,21 @@ class background_spread {
     k.hash = hash;
     for (spread_tile& s : t_.seen)
       if (s.nx == k.nx && s.nz == k.nz && s.hash == k.hash && s.disk == k.disk && s.moved == k.moved) {
-        s.used = ++t_.clock;
+        ++s.used;
         return s;
       }
     sweep_tile(k, t_.wave_values, t_.wave_flags, t_.wave_edges);
-    spread_tile* oldest = &t_.seen[0];
+    // The tile taken least often gives way (the oldest of those): on a
+    // regular grid the tile of a clean neighbourhood comes back between
+    // runs of tiles that a missed spot or an edge makes each different,
+    // which would push it out of a cache of the last few.
+    spread_tile* out = &t_.seen[0];
     for (spread_tile& s : t_.seen)
-      if (s.used < oldest->used) oldest = &s;
-    std::swap(*oldest, k);
-    oldest->used = ++t_.clock;
-    return *oldest;
+      if (s.used < out->used || (s.used == out->used && s.born < out->born)) out = &s;
+    std::swap(*out, k);
+    out->used = 1;
+    out->born = ++t_.clock;
+    return *out;
   }
 
   spread_tables& t_;
@@ -1924,9 +1969,25 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
   if (options.recipe == nullptr) return;
   background_spread spread(*options.recipe, work.spread);
   if (!spread.usable() || !options.recipe->source.same_shape(background)) return;
+  // The peaks in bands of columns, down one band and up the next: a peak's
+  // tile then mostly overlaps the last one's, whose counts and bitmaps are
+  // still in the cache (in the list's order, by intensity, each tile was
+  // fetched anew from the image), and neighbours on a regular grid come in
+  // turn to the last tiles swept. Each spread depends on its peak alone.
+  order.clear();
   for (std::size_t k = 0; k < peaks.size(); ++k)
-    if (std::isfinite(peaks[k].pos[0]) && std::isfinite(peaks[k].pos[1]))
-      peaks[k].sigma = static_cast<float>(std::sqrt(spread.variance(peaks[k].pos, radius)));
+    if (std::isfinite(peaks[k].pos[0]) && std::isfinite(peaks[k].pos[1])) order.push_back(static_cast<int32_t>(k));
+  constexpr float band = 64.0f;
+  const auto band_of = [&](int32_t k) { return std::floor(std::clamp(peaks[k].pos[1], -1.0e9f, 1.0e9f) / band); };
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    const float ba = band_of(a), bb = band_of(b);
+    if (ba != bb) return ba < bb;
+    const bool up = std::fmod(std::fabs(ba), 2.0f) == 1.0f;
+    const float za = peaks[a].pos[0], zb = peaks[b].pos[0];
+    if (za != zb) return up ? za > zb : za < zb;
+    return a < b;
+  });
+  for (const int32_t k : order) peaks[k].sigma = static_cast<float>(std::sqrt(spread.variance(peaks[k].pos, radius)));
 }
 
 }  // namespace
