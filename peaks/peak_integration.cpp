@@ -43,6 +43,8 @@
 #include <utility>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "peaks/bit_matrix.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
@@ -1168,7 +1170,10 @@ struct flagged_run {
 constexpr int32_t square_side = 16;
 class square_blocks {
  public:
-  double* at(int64_t key) {
+  double* at(int64_t key) { return values_.data() + index_of(key) * block_size; }
+  // The block's number, a new block of zeros if it had none (which moves
+  // the blocks: pointers into them do not outlive it, numbers do).
+  std::size_t index_of(int64_t key) {
     if (slots_.empty() || 2 * (keys_.size() + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
@@ -1176,12 +1181,12 @@ class square_blocks {
         slots_[i] = static_cast<int32_t>(keys_.size());
         keys_.push_back(key);
         values_.resize(keys_.size() * block_size, 0.0);
-        return values_.data() + (keys_.size() - 1) * block_size;
+        return keys_.size() - 1;
       }
-      if (keys_[static_cast<std::size_t>(slots_[i])] == key)
-        return values_.data() + static_cast<std::size_t>(slots_[i]) * block_size;
+      if (keys_[static_cast<std::size_t>(slots_[i])] == key) return static_cast<std::size_t>(slots_[i]);
     }
   }
+  double* block(std::size_t k) { return values_.data() + k * block_size; }
   std::size_t used() const { return keys_.size(); }
   int64_t key_of(std::size_t k) const { return keys_[k]; }
   const double* block(std::size_t k) const { return values_.data() + k * block_size; }
@@ -1270,7 +1275,12 @@ template <int dir>
 void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float* side, float* first, float* last) {
   using V = tile_vector;
   constexpr int32_t W = tile_width, N = tile_lanes;
-  constexpr tile_mask bit{1, 2, 4, 8, 16, 32, 64, 128};
+  // Lane l of vector v tests bit 8 v + l of a storage row's flag word.
+  constexpr tile_mask bits[4] = {{1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 4, 1 << 5, 1 << 6, 1 << 7},
+                                 {1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14, 1 << 15},
+                                 {1 << 16, 1 << 17, 1 << 18, 1 << 19, 1 << 20, 1 << 21, 1 << 22, 1 << 23},
+                                 {1 << 24, 1 << 25, 1 << 26, 1 << 27, 1 << 28, 1 << 29, 1 << 30,
+                                  static_cast<int32_t>(0x80000000u)}};
   std::fill(first, first + nz, 0.0f);
   std::fill(last, last + nz, 0.0f);
   const int32_t rows = nz + N + 1;
@@ -1306,7 +1316,7 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
     }
     V cur[4], q[4], held[4];
     load(s, cur);
-    const uint32_t word = flag[s];
+    const tile_mask word = tile_mask{} + static_cast<int32_t>(flag[s]);
     const V edge = V{} + in;
 #pragma GCC unroll 4
     for (int32_t v = 0; v < 4; ++v) {
@@ -1317,9 +1327,9 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       else
         along = lanes_before(qp[v], v == 3 ? edge : qp[v + 1]);
       const V sum = (cur[v] + along) + qp[v];
-      const tile_mask moved = ((tile_mask{} + static_cast<int32_t>((word >> (W * v)) & 0xffu)) & bit) != 0;
+      const tile_mask moved = (word & bits[v]) != 0;
       q[v] = moved ? 0.25f * sum : V{};
-      held[v] = q[v] == 0 ? sum : V{};
+      held[v] = moved ? V{} : sum;
     }
     V out[4];
 #pragma GCC unroll 4
@@ -1364,10 +1374,24 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
     uint32_t* f = flags.data() + static_cast<std::size_t>(rows) * g + j + 1;
     const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
     for (int32_t i = lo; i <= hi; ++i) col[static_cast<std::size_t>(i + j + 1) * N] = 1.0f;
+    // Every bit of a word at once (in vectors): nearly all pixels of a
+    // tile move on a field flagged throughout.
     const uint64_t* m = k.moved.data() + static_cast<std::size_t>(c) * k.words;
-    for (int32_t w = 0; w < k.words; ++w)
-      for (uint64_t bits = m[w]; bits != 0; bits &= bits - 1) f[64 * w + std::countr_zero(bits)] |= uint32_t{1} << j;
+    for (int32_t w = 0; w < k.words; ++w) {
+      const uint64_t bits = m[w];
+      if (bits == 0) continue;
+      uint32_t* fw = f + 64 * w;
+      const int32_t len = std::min(64, nz - 64 * w);
+      for (int32_t i = 0; i < len; ++i) fw[i] |= static_cast<uint32_t>((bits >> i) & 1u) << j;
+    }
   }
+  // Weights carried along a sweep lose three quarters a pixel and pass
+  // below the least normal float within some 60 pixels: arithmetic on
+  // subnormal values costs the processor many times a normal one, and such
+  // weights (under 10^-37 of the disk's) change no variance. They are taken
+  // as zero while the tile is swept.
+  const unsigned int csr = _mm_getcsr();
+  _mm_setcsr(csr | 0x8040u);  // flush to zero, subnormal inputs as zero
   const auto value = [&](int32_t g) { return store.data() + wave * g; };
   const auto flag = [&](int32_t g) { return flags.data() + static_cast<std::size_t>(rows) * g; };
   const auto first = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g) * nz; };
@@ -1387,12 +1411,18 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
       }
     }
   }
+  _mm_setcsr(csr);
+  // Out by storage rows, read in the order they lie (a column at a time
+  // read one value of each 128-byte row).
   k.y.resize(static_cast<std::size_t>(nz) * nx);
-  for (int32_t c = 0; c < nx; ++c) {
-    const int32_t g = c / N, j = c % N;
-    const float* col = store.data() + wave * g + j + static_cast<std::size_t>(j + 1) * N;
-    float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
-    for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * N];
+  for (int32_t g = 0; g < count; ++g) {
+    const int32_t lanes = std::min(N, nx - g * N);
+    float* out = k.y.data() + static_cast<std::size_t>(g) * N * nz;
+    for (int32_t st = 1; st < nz + lanes; ++st) {
+      const float* row = value(g) + static_cast<std::size_t>(st) * N;
+      const int32_t j0 = std::max(0, st - nz), j1 = std::min(lanes - 1, st - 1);
+      for (int32_t j = j0; j <= j1; ++j) out[static_cast<std::size_t>(j) * nz + (st - 1 - j)] = row[j];
+    }
   }
 }
 
@@ -1775,22 +1805,37 @@ class background_spread {
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
     if (r0 > r1) return;
+    // A square of the usual sizes meets at most two blocks down and two
+    // across: their numbers are looked up once, not once a column.
+    const int32_t bz0 = (r0 - 1) / square_side, bx0 = (c0 - 1) / square_side;
+    const bool few = (c1 - 1) / square_side - bx0 < 2 && (r1 - 1) / square_side - bz0 < 2;
+    std::size_t found[2][2] = {};
+    bool known[2][2] = {{false, false}, {false, false}};
     for (int32_t x = c0; x <= c1; ++x) {
       const uint64_t* line = column_bits(x);
       const int32_t bx = (x - 1) / square_side, j = (x - 1) % square_side;
       for (int32_t z = r0; z <= r1;) {
         const int32_t bz = (z - 1) / square_side;
-        double* col = t_.squares.at(static_cast<int64_t>(bx) * blocks_per_column_ + bz) + j * square_side - bz * square_side - 1;
-        const int32_t end = std::min(r1, (bz + 1) * square_side);
-        // The unflagged rows z..end: bits z - 1 .. end - 1 of the column.
-        for (int32_t p = z - 1; p <= end - 1;) {
-          const int32_t w = p / 64;
-          uint64_t bits = line[w] >> (p % 64);
-          const int32_t len = std::min(end - 1, 64 * w + 63) - p + 1;
-          if (len < 64) bits &= (uint64_t{1} << len) - 1;
-          for (; bits != 0; bits &= bits - 1) col[p + 1 + std::countr_zero(bits)] += each;
-          p += len;
+        const int64_t key = static_cast<int64_t>(bx) * blocks_per_column_ + bz;
+        std::size_t b = 0;
+        if (!few) {
+          b = t_.squares.index_of(key);
+        } else {
+          if (!known[bx - bx0][bz - bz0]) {
+            found[bx - bx0][bz - bz0] = t_.squares.index_of(key);
+            known[bx - bx0][bz - bz0] = true;
+          }
+          b = found[bx - bx0][bz - bz0];
         }
+        double* col = t_.squares.block(b) + j * square_side - bz * square_side - 1;
+        const int32_t end = std::min(r1, (bz + 1) * square_side);
+        // The unflagged rows z..end: bits z - 1 .. end - 1 of the column,
+        // at most 16 of them; the others take a zero, which changes no sum.
+        const int32_t p = z - 1, len = end - z + 1, w = p / 64, q = p % 64;
+        uint64_t bits = line[w] >> q;
+        if (q + len > 64) bits |= line[w + 1] << (64 - q);
+        double* at = col + p + 1;
+        for (int32_t i = 0; i < len; ++i) at[i] += ((bits >> i) & 1u) != 0 ? each : 0.0;
         z = end + 1;
       }
     }
