@@ -1216,6 +1216,57 @@ class square_blocks {
   std::vector<double> values_;
 };
 
+// The divisors of the local means at the ends of runs, by pixel (column x
+// rows + row, from 0), in an open table: neighbouring tiles share most of
+// their ends, and a divisor counts a whole square.
+class end_counts {
+ public:
+  // The count held for the pixel, or -1 with the slot to fill.
+  int32_t* find(int64_t key, bool& fresh) {
+    if (slots_.empty() || 2 * (used_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].key < 0) {
+        slots_[i].key = key;
+        ++used_;
+        fresh = true;
+        return &slots_[i].count;
+      }
+      if (slots_[i].key == key) {
+        fresh = false;
+        return &slots_[i].count;
+      }
+    }
+  }
+  void clear() {
+    if (used_ == 0) return;
+    std::fill(slots_.begin(), slots_.end(), slot{});
+    used_ = 0;
+  }
+
+ private:
+  struct slot {
+    int64_t key = -1;
+    int32_t count = 0;
+  };
+  static std::size_t hash(int64_t key) {
+    return static_cast<std::size_t>(static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u >> 17);
+  }
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, 2 * old.size()), slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const slot& o : old)
+      if (o.key >= 0) {
+        std::size_t i = hash(o.key) & mask;
+        while (slots_[i].key >= 0) i = (i + 1) & mask;
+        slots_[i] = o;
+      }
+  }
+  std::vector<slot> slots_;
+  std::size_t used_ = 0;
+};
+
 // The tables of the spread, kept with the integration's work record: the
 // flags and their bitmaps for an image, the tile in hand, the last tiles
 // swept, the smoothing's waves of a tile and the runs of flagged pixels.
@@ -1234,6 +1285,7 @@ struct spread_tables {
   std::vector<double> row_parts;
   std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
   square_blocks squares;
+  end_counts ends;
 };
 
 // The transposed sweeps in waves, as the smoothing's own sweeps go (see
@@ -1382,6 +1434,11 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
       if (bits == 0) continue;
       uint32_t* fw = f + 64 * w;
       const int32_t len = std::min(64, nz - 64 * w);
+      const uint32_t bit = uint32_t{1} << j;
+      if (len == 64 && bits == ~uint64_t{0}) {
+        for (int32_t i = 0; i < 64; ++i) fw[i] |= bit;
+        continue;
+      }
       for (int32_t i = 0; i < len; ++i) fw[i] |= static_cast<uint32_t>((bits >> i) & 1u) << j;
     }
   }
@@ -1412,17 +1469,12 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
     }
   }
   _mm_setcsr(csr);
-  // Out by storage rows, read in the order they lie (a column at a time
-  // read one value of each 128-byte row).
   k.y.resize(static_cast<std::size_t>(nz) * nx);
-  for (int32_t g = 0; g < count; ++g) {
-    const int32_t lanes = std::min(N, nx - g * N);
-    float* out = k.y.data() + static_cast<std::size_t>(g) * N * nz;
-    for (int32_t st = 1; st < nz + lanes; ++st) {
-      const float* row = value(g) + static_cast<std::size_t>(st) * N;
-      const int32_t j0 = std::max(0, st - nz), j1 = std::min(lanes - 1, st - 1);
-      for (int32_t j = j0; j <= j1; ++j) out[static_cast<std::size_t>(j) * nz + (st - 1 - j)] = row[j];
-    }
+  for (int32_t c = 0; c < nx; ++c) {
+    const int32_t g = c / N, j = c % N;
+    const float* col = store.data() + wave * g + j + static_cast<std::size_t>(j + 1) * N;
+    float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
+    for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * N];
   }
 }
 
@@ -1534,6 +1586,7 @@ class background_spread {
       s.nx = s.nz = 0;
       s.used = s.born = 0;
     }
+    t.ends.clear();
     blocks_per_column_ = (nrow_ + square_side - 1) / square_side;
   }
 
@@ -1626,7 +1679,13 @@ class background_spread {
 
   // Unflagged pixels strictly inside the border in the square of a local
   // mean: its divisor.
-  int32_t count_of(int32_t zc, int32_t xc) const {
+  int32_t count_of(int32_t zc, int32_t xc) {
+    bool fresh = false;
+    int32_t* held = t_.ends.find(static_cast<int64_t>(xc - 1) * nrow_ + (zc - 1), fresh);
+    if (fresh) *held = square_count(zc, xc);
+    return *held;
+  }
+  int32_t square_count(int32_t zc, int32_t xc) const {
     const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
@@ -1639,7 +1698,7 @@ class background_spread {
 
   // The ends of a run of flagged pixels: each unflagged pixel with a local
   // mean.
-  void take_ends(flagged_run& run, int32_t before, int32_t after, int32_t limit, bool by_rows) const {
+  void take_ends(flagged_run& run, int32_t before, int32_t after, int32_t limit, bool by_rows) {
     const int32_t at[2] = {before, after};
     run.ends = 0;
     for (int e = 0; e < 2; ++e) {
