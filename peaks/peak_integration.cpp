@@ -1285,6 +1285,7 @@ struct spread_tables {
   std::vector<double> row_parts;
   std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
   square_blocks squares;
+  std::vector<int32_t> square_order;
   end_counts ends;
 };
 
@@ -1637,6 +1638,7 @@ class background_spread {
     } else {
       for (int32_t c = 0; c < nx_; ++c) var += column_variance(s, c, nullptr);
     }
+    settle_squares();
     return var + squares_variance(s);
   }
 
@@ -1857,46 +1859,68 @@ class background_spread {
   }
 
   // A local mean's weight on each unflagged pixel of its square, into the
-  // square blocks.
+  // square blocks as differences down each column of the square: the weight
+  // at its first row, less it after its last (settle_squares sums them down
+  // the columns; the flagged pixels then take none). Two values a column in
+  // place of one per pixel: on a field flagged throughout every run that
+  // meets a gap ends in it, and the squares of their ends overlap nearly
+  // all over.
   void add_square(int32_t zc, int32_t xc, double each) {
     const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
     if (r0 > r1) return;
-    // A square of the usual sizes meets at most two blocks down and two
-    // across: their numbers are looked up once, not once a column.
-    const int32_t bz0 = (r0 - 1) / square_side, bx0 = (c0 - 1) / square_side;
-    const bool few = (c1 - 1) / square_side - bx0 < 2 && (r1 - 1) / square_side - bz0 < 2;
+    // Every block from the first row's to the one after the last row's
+    // holds the sums of the column; of the usual sizes a square meets two
+    // down and two across, whose numbers are looked up once.
+    const int32_t bz0 = (r0 - 1) / square_side, bz1 = r1 / square_side, bx0 = (c0 - 1) / square_side;
+    const bool few = (c1 - 1) / square_side - bx0 < 2 && bz1 - bz0 < 2;
     std::size_t found[2][2] = {};
     bool known[2][2] = {{false, false}, {false, false}};
-    for (int32_t x = c0; x <= c1; ++x) {
-      const uint64_t* line = column_bits(x);
-      const int32_t bx = (x - 1) / square_side, j = (x - 1) % square_side;
-      for (int32_t z = r0; z <= r1;) {
-        const int32_t bz = (z - 1) / square_side;
-        const int64_t key = static_cast<int64_t>(bx) * blocks_per_column_ + bz;
-        std::size_t b = 0;
-        if (!few) {
-          b = t_.squares.index_of(key);
-        } else {
-          if (!known[bx - bx0][bz - bz0]) {
-            found[bx - bx0][bz - bz0] = t_.squares.index_of(key);
-            known[bx - bx0][bz - bz0] = true;
-          }
-          b = found[bx - bx0][bz - bz0];
-        }
-        double* col = t_.squares.block(b) + j * square_side - bz * square_side - 1;
-        const int32_t end = std::min(r1, (bz + 1) * square_side);
-        // The unflagged rows z..end: bits z - 1 .. end - 1 of the column,
-        // at most 16 of them; the others take a zero, which changes no sum.
-        const int32_t p = z - 1, len = end - z + 1, w = p / 64, q = p % 64;
-        uint64_t bits = line[w] >> q;
-        if (q + len > 64) bits |= line[w + 1] << (64 - q);
-        double* at = col + p + 1;
-        for (int32_t i = 0; i < len; ++i) at[i] += ((bits >> i) & 1u) != 0 ? each : 0.0;
-        z = end + 1;
+    const auto block_of = [&](int32_t bx, int32_t bz) {
+      const int64_t key = static_cast<int64_t>(bx) * blocks_per_column_ + bz;
+      if (!few) return t_.squares.index_of(key);
+      if (!known[bx - bx0][bz - bz0]) {
+        found[bx - bx0][bz - bz0] = t_.squares.index_of(key);
+        known[bx - bx0][bz - bz0] = true;
       }
+      return found[bx - bx0][bz - bz0];
+    };
+    const auto at = [&](int32_t z, int32_t x) -> double& {
+      const int32_t bx = (x - 1) / square_side, bz = (z - 1) / square_side;
+      return t_.squares.block(block_of(bx, bz))[((x - 1) % square_side) * square_side + (z - 1) % square_side];
+    };
+    for (int32_t x = c0; x <= c1; ++x) {
+      for (int32_t bz = bz0 + 1; bz < bz1; ++bz) block_of((x - 1) / square_side, bz);
+      at(r0, x) += each;
+      at(r1 + 1, x) -= each;
+    }
+  }
+
+  // The squares' weights summed down each column of blocks, in the order of
+  // the blocks (by column, then row), each block's columns carried on from
+  // the block above.
+  void settle_squares() {
+    square_blocks& sq = t_.squares;
+    std::vector<int32_t>& order = t_.square_order;
+    order.resize(sq.used());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int32_t>(k);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return sq.key_of(static_cast<std::size_t>(a)) < sq.key_of(static_cast<std::size_t>(b));
+    });
+    int64_t above = -2;
+    const double* carry = nullptr;
+    for (const int32_t k : order) {
+      const int64_t key = sq.key_of(static_cast<std::size_t>(k));
+      double* b = sq.block(static_cast<std::size_t>(k));
+      const bool on = key == above + 1 && key % blocks_per_column_ != 0;
+      for (int32_t j = 0; j < square_side; ++j) {
+        double run = on ? carry[j * square_side + square_side - 1] : 0.0;
+        for (int32_t i = 0; i < square_side; ++i) b[j * square_side + i] = run += b[j * square_side + i];
+      }
+      above = key;
+      carry = b;
     }
   }
 
@@ -1913,7 +1937,16 @@ class background_spread {
       const double* b = sq.block(k);
       for (int32_t j = 0; j < square_side; ++j) {
         const int32_t x = bx * square_side + j + 1;
-        for (int32_t i = 0; i < square_side; ++i) {
+        if (x < 2 || x > ncol_ - 1) continue;
+        // The rows of the block the squares can weigh: unflagged, off the
+        // border.
+        const uint64_t* line = column_bits(x);
+        const int32_t p = bz * square_side;  // the block's first row, from 0
+        uint32_t open = static_cast<uint32_t>(line[p / 64] >> (p % 64)) & 0xffffu;
+        if (p == 0) open &= ~1u;
+        if (p + square_side >= nrow_) open &= (nrow_ - 1 - p >= 32 ? ~0u : (1u << (nrow_ - 1 - p)) - 1u);
+        for (; open != 0; open &= open - 1) {
+          const int32_t i = std::countr_zero(open);
           const double u = b[j * square_side + i];
           if (u == 0.0) continue;
           const int32_t z = bz * square_side + i + 1;
