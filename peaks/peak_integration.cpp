@@ -1275,7 +1275,7 @@ struct spread_tables {
   std::vector<int8_t> across;
   work_vector<uint64_t> by_col, by_row;  // set where unflagged
   spread_tile tile;
-  std::array<spread_tile, 8> seen;
+  std::array<spread_tile, 16> seen;
   uint64_t clock = 0;
   std::vector<float> wave_values, wave_edges;
   std::vector<uint32_t> wave_flags;
@@ -1502,9 +1502,16 @@ double hand_parts(const float* y, const int32_t* row_ends, int32_t col_ends, int
     if ((e[0] | e[1] | e[2] | e[3]) == 0) continue;
     f32x4 yv;
     std::memcpy(&yv, y + i, sizeof yv);
-    const i64x4 some = __builtin_convertvector(e, i64x4) > 0;
-    const f64x4 by = __builtin_convertvector(some ? __builtin_convertvector(e, i64x4) : i64x4{} + 1, f64x4);
-    const f64x4 part = some ? __builtin_convertvector(yv, f64x4) / by : f64x4{};
+    // A pixel has at most four ends (two of its column's run, two of its
+    // row's): a product with the reciprocal, in place of a division that
+    // would set the pace of the loop.
+    const i64x4 e64 = __builtin_convertvector(e, i64x4);
+    const f64x4 inv = e64 == 1 ? f64x4{} + 1.0
+                      : e64 == 2 ? f64x4{} + 0.5
+                      : e64 == 3 ? f64x4{} + 1.0 / 3.0
+                      : e64 == 4 ? f64x4{} + 0.25
+                                 : f64x4{};
+    const f64x4 part = __builtin_convertvector(yv, f64x4) * inv;
     f64x4 parts;
     std::memcpy(&parts, row_parts + i, sizeof parts);
     parts += part;
@@ -1515,7 +1522,8 @@ double hand_parts(const float* y, const int32_t* row_ends, int32_t col_ends, int
   for (; i < n; ++i) {
     const int32_t e = col_ends + row_ends[i];
     hands[i] = static_cast<int8_t>(e);
-    const double part = e > 0 ? static_cast<double>(y[i]) / static_cast<double>(e > 0 ? e : 1) : 0.0;
+    constexpr double inv[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
+    const double part = e > 0 && e <= 4 ? static_cast<double>(y[i]) * inv[e] : 0.0;
     row_parts[i] += part;
     sum += part;
   }
@@ -1532,23 +1540,33 @@ double weighted_squares(const float* y, const int8_t* hands, const int32_t* coun
   using i32x4 = int32_t __attribute__((vector_size(16)));
   using i8x4 = int8_t __attribute__((vector_size(4)));
   using i64x4 = int64_t __attribute__((vector_size(32)));
-  f64x4 acc{};
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  // Two sums side by side: one waits on the last addition of the other.
+  f64x4 acc[2] = {};
+  const auto term = [&](int32_t at) {
     f32x4 yv;
     i32x4 cv;
-    std::memcpy(&yv, y + i, sizeof yv);
-    std::memcpy(&cv, counts + i, sizeof cv);
+    std::memcpy(&yv, y + at, sizeof yv);
+    std::memcpy(&cv, counts + at, sizeof cv);
     f64x4 w = __builtin_convertvector(yv, f64x4);
     if (hands != nullptr) {
       i8x4 hv;
-      std::memcpy(&hv, hands + i, sizeof hv);
+      std::memcpy(&hv, hands + at, sizeof hv);
       w = __builtin_convertvector(hv, i64x4) != 0 ? f64x4{} : w;
     }
     const f64x4 c = d - w;
-    acc += c * c * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+    return c * c * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+  };
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    acc[0] += term(i);
+    acc[1] += term(i + 4);
   }
-  double s = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+  if (i + 4 <= n) {
+    acc[0] += term(i);
+    i += 4;
+  }
+  const f64x4 both = acc[0] + acc[1];
+  double s = (both[0] + both[1]) + (both[2] + both[3]);
   for (; i < n; ++i) {
     const double w = hands != nullptr && hands[i] != 0 ? 0.0 : static_cast<double>(y[i]);
     const double c = d - w;
