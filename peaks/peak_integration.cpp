@@ -1078,9 +1078,10 @@ struct window_bounds {
 // as the smoothing's own sweeps do, in single precision (see
 // transposed_wave). What they give depends on the tile's moved pixels and
 // its disk alone: a tile whose moved pixels and disk are those of one of the
-// last few tiles takes the weights found there (disks wider than the
-// spacing of their spots flag nearly the whole field, and then most peaks
-// have the same tile). The nearest unflagged pixels come from bitmaps of the
+// tiles kept takes the weights found there (disks wider than the spacing of
+// their spots flag nearly the whole field, and then most peaks have the
+// same tile); the peaks go in bands across the image, so that a tile's
+// counts and bitmaps are mostly still in the cache from the last one. The nearest unflagged pixels come from bitmaps of the
 // unflagged pixels by columns and by rows, made once per image, one look-up
 // for a whole run of flagged pixels; each run hands the weights of its
 // pixels to the local means at its two ends at once, and a column's share
