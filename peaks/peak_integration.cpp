@@ -43,6 +43,8 @@
 #include <utility>
 #include <vector>
 
+#include <xmmintrin.h>
+
 #include "peaks/bit_matrix.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/rounding.hpp"
@@ -1076,9 +1078,10 @@ struct window_bounds {
 // as the smoothing's own sweeps do, in single precision (see
 // transposed_wave). What they give depends on the tile's moved pixels and
 // its disk alone: a tile whose moved pixels and disk are those of one of the
-// last few tiles takes the weights found there (disks wider than the
-// spacing of their spots flag nearly the whole field, and then most peaks
-// have the same tile). The nearest unflagged pixels come from bitmaps of the
+// tiles kept takes the weights found there (disks wider than the spacing of
+// their spots flag nearly the whole field, and then most peaks have the
+// same tile); the peaks go in bands across the image, so that a tile's
+// counts and bitmaps are mostly still in the cache from the last one. The nearest unflagged pixels come from bitmaps of the
 // unflagged pixels by columns and by rows, made once per image, one look-up
 // for a whole run of flagged pixels; each run hands the weights of its
 // pixels to the local means at its two ends at once, and a column's share
@@ -1143,7 +1146,7 @@ void clear_runs(const uint64_t* line, int32_t lo, int32_t hi, F&& f) {
 // depend on: its size, its pixels that the smoothing moves and its disk.
 struct spread_tile {
   int32_t nx = 0, nz = 0;
-  uint64_t hash = 0, used = 0;
+  uint64_t hash = 0, used = 0, born = 0;  // used: how often taken in this spread
   int32_t words = 0;                         // of a column of moved
   std::vector<uint64_t> moved;               // by columns, bit i for row i
   std::vector<std::array<int32_t, 2>> disk;  // per column: its rows lo..hi in the disk, from 0
@@ -1168,7 +1171,10 @@ struct flagged_run {
 constexpr int32_t square_side = 16;
 class square_blocks {
  public:
-  double* at(int64_t key) {
+  double* at(int64_t key) { return values_.data() + index_of(key) * block_size; }
+  // The block's number, a new block of zeros if it had none (which moves
+  // the blocks: pointers into them do not outlive it, numbers do).
+  std::size_t index_of(int64_t key) {
     if (slots_.empty() || 2 * (keys_.size() + 1) > slots_.size()) grow();
     const std::size_t mask = slots_.size() - 1;
     for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
@@ -1176,12 +1182,12 @@ class square_blocks {
         slots_[i] = static_cast<int32_t>(keys_.size());
         keys_.push_back(key);
         values_.resize(keys_.size() * block_size, 0.0);
-        return values_.data() + (keys_.size() - 1) * block_size;
+        return keys_.size() - 1;
       }
-      if (keys_[static_cast<std::size_t>(slots_[i])] == key)
-        return values_.data() + static_cast<std::size_t>(slots_[i]) * block_size;
+      if (keys_[static_cast<std::size_t>(slots_[i])] == key) return static_cast<std::size_t>(slots_[i]);
     }
   }
+  double* block(std::size_t k) { return values_.data() + k * block_size; }
   std::size_t used() const { return keys_.size(); }
   int64_t key_of(std::size_t k) const { return keys_[k]; }
   const double* block(std::size_t k) const { return values_.data() + k * block_size; }
@@ -1211,6 +1217,57 @@ class square_blocks {
   std::vector<double> values_;
 };
 
+// The divisors of the local means at the ends of runs, by pixel (column x
+// rows + row, from 0), in an open table: neighbouring tiles share most of
+// their ends, and a divisor counts a whole square.
+class end_counts {
+ public:
+  // The count held for the pixel, or -1 with the slot to fill.
+  int32_t* find(int64_t key, bool& fresh) {
+    if (slots_.empty() || 2 * (used_ + 1) > slots_.size()) grow();
+    const std::size_t mask = slots_.size() - 1;
+    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
+      if (slots_[i].key < 0) {
+        slots_[i].key = key;
+        ++used_;
+        fresh = true;
+        return &slots_[i].count;
+      }
+      if (slots_[i].key == key) {
+        fresh = false;
+        return &slots_[i].count;
+      }
+    }
+  }
+  void clear() {
+    if (used_ == 0) return;
+    std::fill(slots_.begin(), slots_.end(), slot{});
+    used_ = 0;
+  }
+
+ private:
+  struct slot {
+    int64_t key = -1;
+    int32_t count = 0;
+  };
+  static std::size_t hash(int64_t key) {
+    return static_cast<std::size_t>(static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u >> 17);
+  }
+  void grow() {
+    std::vector<slot> old = std::move(slots_);
+    slots_.assign(std::max<std::size_t>(1024, 2 * old.size()), slot{});
+    const std::size_t mask = slots_.size() - 1;
+    for (const slot& o : old)
+      if (o.key >= 0) {
+        std::size_t i = hash(o.key) & mask;
+        while (slots_[i].key >= 0) i = (i + 1) & mask;
+        slots_[i] = o;
+      }
+  }
+  std::vector<slot> slots_;
+  std::size_t used_ = 0;
+};
+
 // The tables of the spread, kept with the integration's work record: the
 // flags and their bitmaps for an image, the tile in hand, the last tiles
 // swept, the smoothing's waves of a tile and the runs of flagged pixels.
@@ -1219,7 +1276,7 @@ struct spread_tables {
   std::vector<int8_t> across;
   work_vector<uint64_t> by_col, by_row;  // set where unflagged
   spread_tile tile;
-  std::array<spread_tile, 4> seen;
+  std::array<spread_tile, 16> seen;
   uint64_t clock = 0;
   std::vector<float> wave_values, wave_edges;
   std::vector<uint32_t> wave_flags;
@@ -1229,6 +1286,8 @@ struct spread_tables {
   std::vector<double> row_parts;
   std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
   square_blocks squares;
+  std::vector<int32_t> square_order;
+  end_counts ends;
 };
 
 // The transposed sweeps in waves, as the smoothing's own sweeps go (see
@@ -1247,6 +1306,9 @@ struct spread_tables {
 // own cut of the weights beyond the tile is to 2^-20 of the disk's.
 using tile_vector = float __attribute__((vector_size(32)));
 using tile_mask = int32_t __attribute__((vector_size(32)));
+// A tile vector as it lies in a storage row (rows are 128 bytes, their
+// vectors need no more than a float's alignment).
+using tile_vector_ref = float __attribute__((vector_size(32), aligned(4), may_alias));
 constexpr int32_t tile_width = 8, tile_lanes = 4 * tile_width;
 static_assert(tile_lanes == 32, "one flag word per storage row");
 
@@ -1267,17 +1329,28 @@ template <int dir>
 void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float* side, float* first, float* last) {
   using V = tile_vector;
   constexpr int32_t W = tile_width, N = tile_lanes;
-  constexpr tile_mask bit{1, 2, 4, 8, 16, 32, 64, 128};
+  // Lane l of vector v tests bit 8 v + l of a storage row's flag word.
+  constexpr tile_mask bits[4] = {{1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 4, 1 << 5, 1 << 6, 1 << 7},
+                                 {1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14, 1 << 15},
+                                 {1 << 16, 1 << 17, 1 << 18, 1 << 19, 1 << 20, 1 << 21, 1 << 22, 1 << 23},
+                                 {1 << 24, 1 << 25, 1 << 26, 1 << 27, 1 << 28, 1 << 29, 1 << 30,
+                                  static_cast<int32_t>(0x80000000u)}};
   std::fill(first, first + nz, 0.0f);
   std::fill(last, last + nz, 0.0f);
   const int32_t rows = nz + N + 1;
   V qp[4], hp[4];
   bool live = false;  // qp and hp hold the quarters and the kept sums of the row behind
+  // Whole vectors straight from and to the storage row: copies through
+  // memcpy went by the stack, a sixth of the time of a wave.
   const auto load = [&](int32_t s, V* out) {
-    for (int32_t v = 0; v < 4; ++v) std::memcpy(&out[v], value + static_cast<std::ptrdiff_t>(s) * N + W * v, sizeof(V));
+    const tile_vector_ref* p = reinterpret_cast<const tile_vector_ref*>(value + static_cast<std::ptrdiff_t>(s) * N);
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < 4; ++v) out[v] = p[v];
   };
   const auto store = [&](int32_t s, const V* in) {
-    for (int32_t v = 0; v < 4; ++v) std::memcpy(value + static_cast<std::ptrdiff_t>(s) * N + W * v, &in[v], sizeof(V));
+    tile_vector_ref* p = reinterpret_cast<tile_vector_ref*>(value + static_cast<std::ptrdiff_t>(s) * N);
+#pragma GCC unroll 4
+    for (int32_t v = 0; v < 4; ++v) p[v] = in[v];
   };
   for (int32_t n = 0; n < rows - 1; ++n) {
     const int32_t s = dir > 0 ? 1 + n : rows - 2 - n;
@@ -1297,7 +1370,7 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
     }
     V cur[4], q[4], held[4];
     load(s, cur);
-    const uint32_t word = flag[s];
+    const tile_mask word = tile_mask{} + static_cast<int32_t>(flag[s]);
     const V edge = V{} + in;
 #pragma GCC unroll 4
     for (int32_t v = 0; v < 4; ++v) {
@@ -1308,9 +1381,9 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       else
         along = lanes_before(qp[v], v == 3 ? edge : qp[v + 1]);
       const V sum = (cur[v] + along) + qp[v];
-      const tile_mask moved = ((tile_mask{} + static_cast<int32_t>((word >> (W * v)) & 0xffu)) & bit) != 0;
+      const tile_mask moved = (word & bits[v]) != 0;
       q[v] = moved ? 0.25f * sum : V{};
-      held[v] = q[v] == 0 ? sum : V{};
+      held[v] = moved ? V{} : sum;
     }
     V out[4];
 #pragma GCC unroll 4
@@ -1355,10 +1428,29 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
     uint32_t* f = flags.data() + static_cast<std::size_t>(rows) * g + j + 1;
     const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
     for (int32_t i = lo; i <= hi; ++i) col[static_cast<std::size_t>(i + j + 1) * N] = 1.0f;
+    // Every bit of a word at once (in vectors): nearly all pixels of a
+    // tile move on a field flagged throughout.
     const uint64_t* m = k.moved.data() + static_cast<std::size_t>(c) * k.words;
-    for (int32_t w = 0; w < k.words; ++w)
-      for (uint64_t bits = m[w]; bits != 0; bits &= bits - 1) f[64 * w + std::countr_zero(bits)] |= uint32_t{1} << j;
+    for (int32_t w = 0; w < k.words; ++w) {
+      const uint64_t bits = m[w];
+      if (bits == 0) continue;
+      uint32_t* fw = f + 64 * w;
+      const int32_t len = std::min(64, nz - 64 * w);
+      const uint32_t bit = uint32_t{1} << j;
+      if (len == 64 && bits == ~uint64_t{0}) {
+        for (int32_t i = 0; i < 64; ++i) fw[i] |= bit;
+        continue;
+      }
+      for (int32_t i = 0; i < len; ++i) fw[i] |= static_cast<uint32_t>((bits >> i) & 1u) << j;
+    }
   }
+  // Weights carried along a sweep lose three quarters a pixel and pass
+  // below the least normal float within some 60 pixels: arithmetic on
+  // subnormal values costs the processor many times a normal one, and such
+  // weights (under 10^-37 of the disk's) change no variance. They are taken
+  // as zero while the tile is swept.
+  const unsigned int csr = _mm_getcsr();
+  _mm_setcsr(csr | 0x8040u);  // flush to zero, subnormal inputs as zero
   const auto value = [&](int32_t g) { return store.data() + wave * g; };
   const auto flag = [&](int32_t g) { return flags.data() + static_cast<std::size_t>(rows) * g; };
   const auto first = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g) * nz; };
@@ -1378,6 +1470,7 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
       }
     }
   }
+  _mm_setcsr(csr);
   k.y.resize(static_cast<std::size_t>(nz) * nx);
   for (int32_t c = 0; c < nx; ++c) {
     const int32_t g = c / N, j = c % N;
@@ -1390,15 +1483,48 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
 // The parts of pixels 0..n-1 of a column's run: with ends = col_ends +
 // row_ends[i] ends of the runs through it that have a mean, a pixel hands
 // y / ends to each (held in row_parts for its row's run) and keeps nothing;
-// hands[i] = ends. The sum of the parts, for the column's run.
+// hands[i] = ends. The sum of the parts, for the column's run. Four pixels
+// at a time, and four at once that hand nothing skipped: on a field
+// flagged throughout most runs reach no mean, yet cross a row that does.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 double hand_parts(const float* y, const int32_t* row_ends, int32_t col_ends, int32_t n, int8_t* hands,
                   double* row_parts) {
-  double sum = 0.0;
-  for (int32_t i = 0; i < n; ++i) {
+  using f64x4 = double __attribute__((vector_size(32)));
+  using f32x4 = float __attribute__((vector_size(16)));
+  using i32x4 = int32_t __attribute__((vector_size(16)));
+  using i64x4 = int64_t __attribute__((vector_size(32)));
+  f64x4 acc{};
+  int32_t i = 0;
+  for (; i + 4 <= n; i += 4) {
+    i32x4 e;
+    std::memcpy(&e, row_ends + i, sizeof e);
+    e += col_ends;
+    for (int32_t l = 0; l < 4; ++l) hands[i + l] = static_cast<int8_t>(e[l]);
+    if ((e[0] | e[1] | e[2] | e[3]) == 0) continue;
+    f32x4 yv;
+    std::memcpy(&yv, y + i, sizeof yv);
+    // A pixel has at most four ends (two of its column's run, two of its
+    // row's): a product with the reciprocal, in place of a division that
+    // would set the pace of the loop.
+    const i64x4 e64 = __builtin_convertvector(e, i64x4);
+    const f64x4 inv = e64 == 1 ? f64x4{} + 1.0
+                      : e64 == 2 ? f64x4{} + 0.5
+                      : e64 == 3 ? f64x4{} + 1.0 / 3.0
+                      : e64 == 4 ? f64x4{} + 0.25
+                                 : f64x4{};
+    const f64x4 part = __builtin_convertvector(yv, f64x4) * inv;
+    f64x4 parts;
+    std::memcpy(&parts, row_parts + i, sizeof parts);
+    parts += part;
+    std::memcpy(row_parts + i, &parts, sizeof parts);
+    acc += part;
+  }
+  double sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+  for (; i < n; ++i) {
     const int32_t e = col_ends + row_ends[i];
     hands[i] = static_cast<int8_t>(e);
-    const double part = e > 0 ? static_cast<double>(y[i]) / static_cast<double>(e > 0 ? e : 1) : 0.0;
+    constexpr double inv[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
+    const double part = e > 0 && e <= 4 ? static_cast<double>(y[i]) * inv[e] : 0.0;
     row_parts[i] += part;
     sum += part;
   }
@@ -1415,23 +1541,33 @@ double weighted_squares(const float* y, const int8_t* hands, const int32_t* coun
   using i32x4 = int32_t __attribute__((vector_size(16)));
   using i8x4 = int8_t __attribute__((vector_size(4)));
   using i64x4 = int64_t __attribute__((vector_size(32)));
-  f64x4 acc{};
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
+  // Two sums side by side: one waits on the last addition of the other.
+  f64x4 acc[2] = {};
+  const auto term = [&](int32_t at) {
     f32x4 yv;
     i32x4 cv;
-    std::memcpy(&yv, y + i, sizeof yv);
-    std::memcpy(&cv, counts + i, sizeof cv);
+    std::memcpy(&yv, y + at, sizeof yv);
+    std::memcpy(&cv, counts + at, sizeof cv);
     f64x4 w = __builtin_convertvector(yv, f64x4);
     if (hands != nullptr) {
       i8x4 hv;
-      std::memcpy(&hv, hands + i, sizeof hv);
+      std::memcpy(&hv, hands + at, sizeof hv);
       w = __builtin_convertvector(hv, i64x4) != 0 ? f64x4{} : w;
     }
     const f64x4 c = d - w;
-    acc += c * c * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+    return c * c * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+  };
+  int32_t i = 0;
+  for (; i + 8 <= n; i += 8) {
+    acc[0] += term(i);
+    acc[1] += term(i + 4);
   }
-  double s = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+  if (i + 4 <= n) {
+    acc[0] += term(i);
+    i += 4;
+  }
+  const f64x4 both = acc[0] + acc[1];
+  double s = (both[0] + both[1]) + (both[2] + both[3]);
   for (; i < n; ++i) {
     const double w = hands != nullptr && hands[i] != 0 ? 0.0 : static_cast<double>(y[i]);
     const double c = d - w;
@@ -1464,6 +1600,13 @@ class background_spread {
     sz1_ = std::max(win_.z1, 2);
     sz2_ = std::min(win_.z2, nrow_ - 1);
     make_bitmaps();
+    // Tiles of an earlier spread are another image's, or this one's again
+    // (a repeated command should cost what the first did).
+    for (spread_tile& s : t.seen) {
+      s.nx = s.nz = 0;
+      s.used = s.born = 0;
+    }
+    t.ends.clear();
     blocks_per_column_ = (nrow_ + square_side - 1) / square_side;
   }
 
@@ -1514,6 +1657,7 @@ class background_spread {
     } else {
       for (int32_t c = 0; c < nx_; ++c) var += column_variance(s, c, nullptr);
     }
+    settle_squares();
     return var + squares_variance(s);
   }
 
@@ -1556,7 +1700,13 @@ class background_spread {
 
   // Unflagged pixels strictly inside the border in the square of a local
   // mean: its divisor.
-  int32_t count_of(int32_t zc, int32_t xc) const {
+  int32_t count_of(int32_t zc, int32_t xc) {
+    bool fresh = false;
+    int32_t* held = t_.ends.find(static_cast<int64_t>(xc - 1) * nrow_ + (zc - 1), fresh);
+    if (fresh) *held = square_count(zc, xc);
+    return *held;
+  }
+  int32_t square_count(int32_t zc, int32_t xc) const {
     const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
@@ -1569,7 +1719,7 @@ class background_spread {
 
   // The ends of a run of flagged pixels: each unflagged pixel with a local
   // mean.
-  void take_ends(flagged_run& run, int32_t before, int32_t after, int32_t limit, bool by_rows) const {
+  void take_ends(flagged_run& run, int32_t before, int32_t after, int32_t limit, bool by_rows) {
     const int32_t at[2] = {before, after};
     run.ends = 0;
     for (int e = 0; e < 2; ++e) {
@@ -1728,31 +1878,68 @@ class background_spread {
   }
 
   // A local mean's weight on each unflagged pixel of its square, into the
-  // square blocks.
+  // square blocks as differences down each column of the square: the weight
+  // at its first row, less it after its last (settle_squares sums them down
+  // the columns; the flagged pixels then take none). Two values a column in
+  // place of one per pixel: on a field flagged throughout every run that
+  // meets a gap ends in it, and the squares of their ends overlap nearly
+  // all over.
   void add_square(int32_t zc, int32_t xc, double each) {
     const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
     if (r0 > r1) return;
-    for (int32_t x = c0; x <= c1; ++x) {
-      const uint64_t* line = column_bits(x);
-      const int32_t bx = (x - 1) / square_side, j = (x - 1) % square_side;
-      for (int32_t z = r0; z <= r1;) {
-        const int32_t bz = (z - 1) / square_side;
-        double* col = t_.squares.at(static_cast<int64_t>(bx) * blocks_per_column_ + bz) + j * square_side - bz * square_side - 1;
-        const int32_t end = std::min(r1, (bz + 1) * square_side);
-        // The unflagged rows z..end: bits z - 1 .. end - 1 of the column.
-        for (int32_t p = z - 1; p <= end - 1;) {
-          const int32_t w = p / 64;
-          uint64_t bits = line[w] >> (p % 64);
-          const int32_t len = std::min(end - 1, 64 * w + 63) - p + 1;
-          if (len < 64) bits &= (uint64_t{1} << len) - 1;
-          for (; bits != 0; bits &= bits - 1) col[p + 1 + std::countr_zero(bits)] += each;
-          p += len;
-        }
-        z = end + 1;
+    // Every block from the first row's to the one after the last row's
+    // holds the sums of the column; of the usual sizes a square meets two
+    // down and two across, whose numbers are looked up once.
+    const int32_t bz0 = (r0 - 1) / square_side, bz1 = r1 / square_side, bx0 = (c0 - 1) / square_side;
+    const bool few = (c1 - 1) / square_side - bx0 < 2 && bz1 - bz0 < 2;
+    std::size_t found[2][2] = {};
+    bool known[2][2] = {{false, false}, {false, false}};
+    const auto block_of = [&](int32_t bx, int32_t bz) {
+      const int64_t key = static_cast<int64_t>(bx) * blocks_per_column_ + bz;
+      if (!few) return t_.squares.index_of(key);
+      if (!known[bx - bx0][bz - bz0]) {
+        found[bx - bx0][bz - bz0] = t_.squares.index_of(key);
+        known[bx - bx0][bz - bz0] = true;
       }
+      return found[bx - bx0][bz - bz0];
+    };
+    const auto at = [&](int32_t z, int32_t x) -> double& {
+      const int32_t bx = (x - 1) / square_side, bz = (z - 1) / square_side;
+      return t_.squares.block(block_of(bx, bz))[((x - 1) % square_side) * square_side + (z - 1) % square_side];
+    };
+    for (int32_t x = c0; x <= c1; ++x) {
+      for (int32_t bz = bz0 + 1; bz < bz1; ++bz) block_of((x - 1) / square_side, bz);
+      at(r0, x) += each;
+      at(r1 + 1, x) -= each;
+    }
+  }
+
+  // The squares' weights summed down each column of blocks, in the order of
+  // the blocks (by column, then row), each block's columns carried on from
+  // the block above.
+  void settle_squares() {
+    square_blocks& sq = t_.squares;
+    std::vector<int32_t>& order = t_.square_order;
+    order.resize(sq.used());
+    for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int32_t>(k);
+    std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+      return sq.key_of(static_cast<std::size_t>(a)) < sq.key_of(static_cast<std::size_t>(b));
+    });
+    int64_t above = -2;
+    const double* carry = nullptr;
+    for (const int32_t k : order) {
+      const int64_t key = sq.key_of(static_cast<std::size_t>(k));
+      double* b = sq.block(static_cast<std::size_t>(k));
+      const bool on = key == above + 1 && key % blocks_per_column_ != 0;
+      for (int32_t j = 0; j < square_side; ++j) {
+        double run = on ? carry[j * square_side + square_side - 1] : 0.0;
+        for (int32_t i = 0; i < square_side; ++i) b[j * square_side + i] = run += b[j * square_side + i];
+      }
+      above = key;
+      carry = b;
     }
   }
 
@@ -1769,7 +1956,16 @@ class background_spread {
       const double* b = sq.block(k);
       for (int32_t j = 0; j < square_side; ++j) {
         const int32_t x = bx * square_side + j + 1;
-        for (int32_t i = 0; i < square_side; ++i) {
+        if (x < 2 || x > ncol_ - 1) continue;
+        // The rows of the block the squares can weigh: unflagged, off the
+        // border.
+        const uint64_t* line = column_bits(x);
+        const int32_t p = bz * square_side;  // the block's first row, from 0
+        uint32_t open = static_cast<uint32_t>(line[p / 64] >> (p % 64)) & 0xffffu;
+        if (p == 0) open &= ~1u;
+        if (p + square_side >= nrow_) open &= (nrow_ - 1 - p >= 32 ? ~0u : (1u << (nrow_ - 1 - p)) - 1u);
+        for (; open != 0; open &= open - 1) {
+          const int32_t i = std::countr_zero(open);
           const double u = b[j * square_side + i];
           if (u == 0.0) continue;
           const int32_t z = bz * square_side + i + 1;
@@ -1828,16 +2024,21 @@ class background_spread {
     k.hash = hash;
     for (spread_tile& s : t_.seen)
       if (s.nx == k.nx && s.nz == k.nz && s.hash == k.hash && s.disk == k.disk && s.moved == k.moved) {
-        s.used = ++t_.clock;
+        ++s.used;
         return s;
       }
     sweep_tile(k, t_.wave_values, t_.wave_flags, t_.wave_edges);
-    spread_tile* oldest = &t_.seen[0];
+    // The tile taken least often gives way (the oldest of those): on a
+    // regular grid the tile of a clean neighbourhood comes back between
+    // runs of tiles that a missed spot or an edge makes each different,
+    // which would push it out of a cache of the last few.
+    spread_tile* out = &t_.seen[0];
     for (spread_tile& s : t_.seen)
-      if (s.used < oldest->used) oldest = &s;
-    std::swap(*oldest, k);
-    oldest->used = ++t_.clock;
-    return *oldest;
+      if (s.used < out->used || (s.used == out->used && s.born < out->born)) out = &s;
+    std::swap(*out, k);
+    out->used = 1;
+    out->born = ++t_.clock;
+    return *out;
   }
 
   spread_tables& t_;
@@ -1924,9 +2125,25 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
   if (options.recipe == nullptr) return;
   background_spread spread(*options.recipe, work.spread);
   if (!spread.usable() || !options.recipe->source.same_shape(background)) return;
+  // The peaks in bands of columns, down one band and up the next: a peak's
+  // tile then mostly overlaps the last one's, whose counts and bitmaps are
+  // still in the cache (in the list's order, by intensity, each tile was
+  // fetched anew from the image), and neighbours on a regular grid come in
+  // turn to the last tiles swept. Each spread depends on its peak alone.
+  order.clear();
   for (std::size_t k = 0; k < peaks.size(); ++k)
-    if (std::isfinite(peaks[k].pos[0]) && std::isfinite(peaks[k].pos[1]))
-      peaks[k].sigma = static_cast<float>(std::sqrt(spread.variance(peaks[k].pos, radius)));
+    if (std::isfinite(peaks[k].pos[0]) && std::isfinite(peaks[k].pos[1])) order.push_back(static_cast<int32_t>(k));
+  constexpr float band = 64.0f;
+  const auto band_of = [&](int32_t k) { return std::floor(std::clamp(peaks[k].pos[1], -1.0e9f, 1.0e9f) / band); };
+  std::sort(order.begin(), order.end(), [&](int32_t a, int32_t b) {
+    const float ba = band_of(a), bb = band_of(b);
+    if (ba != bb) return ba < bb;
+    const bool up = std::fmod(std::fabs(ba), 2.0f) == 1.0f;
+    const float za = peaks[a].pos[0], zb = peaks[b].pos[0];
+    if (za != zb) return up ? za > zb : za < zb;
+    return a < b;
+  });
+  for (const int32_t k : order) peaks[k].sigma = static_cast<float>(std::sqrt(spread.variance(peaks[k].pos, radius)));
 }
 
 }  // namespace

@@ -522,3 +522,33 @@ int main(int argc, char** argv) {
 // flagged and those gains are small: its background is the eight sweeps
 // (some 29 ms, bound by memory), the filling (16), the rounding (10), the
 // emptying (7) and the walks (8).
+// The integration figures above count no spread: its sigmas then came from
+// a fixed count of background pixels.
+// 2026-12-18 (the same AMD EPYC VM, now 15 cores of Zen 2 with AVX2, one
+// core pinned; other builds, a sanitizer build among them, at a load of 4
+// to 9; medians of five repetitions, the code before these changes, "before",
+// run in turn with this one). "Integrate Peaks" as the program runs it:
+// kernel_ms the surroundings, the background under peaks and the integration
+// with each sigma from the background's spread; without_ms the same command
+// with sigmas from the fixed count; x_without their ratio, the spread's cost;
+// integration_min_ms the quickest integration step (disks and spreads). CPU ms:
+//                          dense r 90      dense r 30      laue r 12
+//   x_without              2.10-2.36       1.51            1.33
+//     before               2.76-2.85       1.67            1.37
+//   kernel_ms              638-717         435             199
+//   without_ms             298-314         288             146
+//   integration_min_ms     383-413         156             40
+//     before               535-602         202             62
+// The searches in the same hour, against a read pass of 5-8 ms (0.8 idle,
+// so the ratios read low under load): threshold dense 162-228 ms x32-35,
+// laue 25 ms x3.9-4.0; slope dense 95-104 ms x16-20, laue 31-50 ms x5-7.
+// The spread on the dense image at r 90 (755 peaks, tiles of 229 x 229
+// pixels, nearly all flagged): some 290 tiles are swept (a spot the search
+// missed leaves a gap that makes its neighbours' tiles each different), at
+// some 0.4 ms a tile for the eight transposed sweeps; the others come from
+// the sixteen tiles kept, by use. What each peak still costs, about as much
+// again, is the hand-over to the local means and the sums over its tile's
+// 50,000 pixels, bound by fetching their counts and weights. The peaks go
+// in bands across the image so that a tile's counts are mostly still in the
+// cache; weights below the least normal float are taken as zero in the
+// sweeps; a local mean's square goes in as differences down its columns.

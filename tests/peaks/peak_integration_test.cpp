@@ -697,6 +697,8 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
       {"scattered -1 marks", 140, 190, 10, 2, 2, 0, 0, 0, 0, false, false, false, true},
       // Streaks whose ends lie far outside the tiles they cross.
       {"long streaks", 180, 260, 6, 1, 3, 0, 0, 0, 0, false, false, false, false, true},
+      // Local means whose squares span three blocks of the squares' table.
+      {"wide local means", 150, 210, 8, background_margin_default, 9, 0, 0, 0, 0, false, false, false, true},
   };
   for (const spread_case& c : cases) {
     SCOPED_TRACE(c.what);
