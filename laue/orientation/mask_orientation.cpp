@@ -542,18 +542,28 @@ std::string what_to_change(const mask_orientation_result& r, const indexing_cond
 }
 
 // The levels of rows (level_maxind) a search goes through, from 0 up to
-// the first whose result is clearly supported; search(level, out) fills
-// out for one level (false: stop now, out says why). More rows cannot help
+// the first whose result is clearly supported; search(overlap, out) fills
+// out for one level, given its tables (false: stop now, out says why); a
+// level without tables stops with their message. Each level's result
+// starts with the peaks and final step of `start`. More rows cannot help
 // two orientations in doubt or too few peaks. The result of the level that
 // indexes the most, with what was widened or what to change.
 template <class search_fn>
 mask_orientation_result through_levels(const indexing_conditions_type& cond, const search_changes& changes,
+                                       const orient_mask_input& in, const mask_orientation_result& start,
                                        search_fn&& search) {
   mask_orientation_result best;
   int32_t reached = 0;
   for (int32_t level = 0; level <= widest_level && level_maxind(cond, level) <= max_maxind; ++level) {
     mask_orientation_result r;
-    if (!search(level, r) || r.stopped) return r;
+    r.peaks = start.peaks;
+    r.final_step = start.final_step;
+    mask_overlap overlap(in, cond, level);
+    if (!overlap.tables().ok) {
+      r.message = overlap.tables().message;
+      return r;
+    }
+    if (!search(overlap, r) || r.stopped) return r;
     if (r.found) {
       if (level > 0)
         r.widened = " Found with the rows by length, up to that of index " + std::to_string(level_maxind(cond, level)) +
@@ -626,14 +636,7 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   const bool twice = halves(grid[0]) && halves(grid[1]) && halves(grid[2]);
   search_progress progress(in.progress);
 
-  return through_levels(cond, changes, [&](int32_t level, mask_orientation_result& r) {
-    r.peaks = out.peaks;
-    r.final_step = out.final_step;
-    mask_overlap overlap(in, cond, level);
-    if (!overlap.tables().ok) {
-      r.message = overlap.tables().message;
-      return false;
-    }
+  return through_levels(cond, changes, in, out, [&](mask_overlap& overlap, mask_orientation_result& r) {
     turn_votes votes(overlap, *in.ldiff, peaks, grid, cond.strict);
     std::vector<cell_votes> best;
     for (int32_t j = 0; j < grid[1].n; ++j) {
@@ -726,14 +729,7 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
                 "(now " + std::to_string(steps) + ")";
   search_progress progress(in.progress);
 
-  return through_levels(cond, changes, [&](int32_t level, mask_orientation_result& r) {
-    r.peaks = out.peaks;
-    r.final_step = out.final_step;
-    mask_overlap overlap(in, cond, level);
-    if (!overlap.tables().ok) {
-      r.message = overlap.tables().message;
-      return false;
-    }
+  return through_levels(cond, changes, in, out, [&](mask_overlap& overlap, mask_orientation_result& r) {
     const int32_t bin = overlap.bin_for_step(out.final_step, min_resolution);
     // The turn R about the spot is of the crystal on the image: U = G^T R,
     // G the goniometer rotation of the image.
