@@ -1419,12 +1419,15 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   const int32_t nz = k.nz, nx = k.nx;
   const int32_t count = (nx + N - 1) / N, rows = nz + N + 1;
   const std::size_t wave = static_cast<std::size_t>(rows) * N;
-  store.assign(wave * count, 0.0f);
+  // The waves from a cache line's start: a storage row's vectors that
+  // straddle two lines cost two loads and two stores each.
+  store.assign(wave * count + 16, 0.0f);
+  float* const base = store.data() + (16 - reinterpret_cast<std::uintptr_t>(store.data()) / sizeof(float) % 16) % 16;
   flags.assign(static_cast<std::size_t>(rows) * count, 0);
   edges.resize(2 * static_cast<std::size_t>(nz) * count);
   for (int32_t c = 0; c < nx; ++c) {
     const int32_t g = c / N, j = c % N;
-    float* col = store.data() + wave * g + j;
+    float* col = base + wave * g + j;
     uint32_t* f = flags.data() + static_cast<std::size_t>(rows) * g + j + 1;
     const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
     for (int32_t i = lo; i <= hi; ++i) col[static_cast<std::size_t>(i + j + 1) * N] = 1.0f;
@@ -1451,7 +1454,7 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   // as zero while the tile is swept.
   const unsigned int csr = _mm_getcsr();
   _mm_setcsr(csr | 0x8040u);  // flush to zero, subnormal inputs as zero
-  const auto value = [&](int32_t g) { return store.data() + wave * g; };
+  const auto value = [&](int32_t g) { return base + wave * g; };
   const auto flag = [&](int32_t g) { return flags.data() + static_cast<std::size_t>(rows) * g; };
   const auto first = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g) * nz; };
   const auto last = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g + 1) * nz; };
@@ -1474,7 +1477,7 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   k.y.resize(static_cast<std::size_t>(nz) * nx);
   for (int32_t c = 0; c < nx; ++c) {
     const int32_t g = c / N, j = c % N;
-    const float* col = store.data() + wave * g + j + static_cast<std::size_t>(j + 1) * N;
+    const float* col = base + wave * g + j + static_cast<std::size_t>(j + 1) * N;
     float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
     for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * N];
   }
