@@ -1312,6 +1312,14 @@ using tile_vector_ref = float __attribute__((vector_size(32), aligned(4), may_al
 constexpr int32_t tile_width = 8, tile_lanes = 4 * tile_width;
 static_assert(tile_lanes == 32, "one flag word per storage row");
 
+// Where a wave's column j lies in its storage rows: its neighbours along
+// the row are then the same lane of the vectors beside (but for the
+// columns at the vectors' ends, one lane on), which spares three of a
+// row's four lane shifts each way. Columns 0 and tile_lanes - 1 stay at
+// the row's ends.
+constexpr int32_t wave_lane(int32_t j) { return j % 4 * tile_width + j / 4; }
+static_assert(wave_lane(0) == 0 && wave_lane(tile_lanes - 1) == tile_lanes - 1);
+
 // Lanes a[7], b[0 .. 6], and a[1 .. 7], b[0].
 inline tile_vector lanes_after(tile_vector a, tile_vector b) {
   return __builtin_shufflevector(a, b, 7, 8, 9, 10, 11, 12, 13, 14);
@@ -1329,11 +1337,12 @@ template <int dir>
 void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float* side, float* first, float* last) {
   using V = tile_vector;
   constexpr int32_t W = tile_width, N = tile_lanes;
-  // Lane l of vector v tests bit 8 v + l of a storage row's flag word.
-  constexpr tile_mask bits[4] = {{1 << 0, 1 << 1, 1 << 2, 1 << 3, 1 << 4, 1 << 5, 1 << 6, 1 << 7},
-                                 {1 << 8, 1 << 9, 1 << 10, 1 << 11, 1 << 12, 1 << 13, 1 << 14, 1 << 15},
-                                 {1 << 16, 1 << 17, 1 << 18, 1 << 19, 1 << 20, 1 << 21, 1 << 22, 1 << 23},
-                                 {1 << 24, 1 << 25, 1 << 26, 1 << 27, 1 << 28, 1 << 29, 1 << 30,
+  // Lane l of vector v holds the wave's column 4 l + v (see wave_lane)
+  // and tests that bit of a storage row's flag word.
+  constexpr tile_mask bits[4] = {{1 << 0, 1 << 4, 1 << 8, 1 << 12, 1 << 16, 1 << 20, 1 << 24, 1 << 28},
+                                 {1 << 1, 1 << 5, 1 << 9, 1 << 13, 1 << 17, 1 << 21, 1 << 25, 1 << 29},
+                                 {1 << 2, 1 << 6, 1 << 10, 1 << 14, 1 << 18, 1 << 22, 1 << 26, 1 << 30},
+                                 {1 << 3, 1 << 7, 1 << 11, 1 << 15, 1 << 19, 1 << 23, 1 << 27,
                                   static_cast<int32_t>(0x80000000u)}};
   std::fill(first, first + nz, 0.0f);
   std::fill(last, last + nz, 0.0f);
@@ -1377,9 +1386,9 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       // From the earlier neighbour along the row, then along the column.
       V along;
       if constexpr (dir > 0)
-        along = lanes_after(v == 0 ? edge : qp[v - 1], qp[v]);
+        along = v > 0 ? qp[v - 1] : lanes_after(edge, qp[3]);
       else
-        along = lanes_before(qp[v], v == 3 ? edge : qp[v + 1]);
+        along = v < 3 ? qp[v + 1] : lanes_before(qp[0], edge);
       const V sum = (cur[v] + along) + qp[v];
       const tile_mask moved = (word & bits[v]) != 0;
       q[v] = moved ? 0.25f * sum : V{};
@@ -1393,9 +1402,9 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       // the wave's edge from the wave swept later).
       V along;
       if constexpr (dir > 0)
-        along = lanes_before(q[v], v == 3 ? V{} : q[v + 1]);
+        along = v < 3 ? q[v + 1] : lanes_before(q[0], V{});
       else
-        along = lanes_after(v == 0 ? V{} : q[v - 1], q[v]);
+        along = v > 0 ? q[v - 1] : lanes_after(V{}, q[3]);
       out[v] = (hp[v] + q[v]) + along;
     }
     store(behind, out);
@@ -1427,7 +1436,7 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   edges.resize(2 * static_cast<std::size_t>(nz) * count);
   for (int32_t c = 0; c < nx; ++c) {
     const int32_t g = c / N, j = c % N;
-    float* col = base + wave * g + j;
+    float* col = base + wave * g + wave_lane(j);
     uint32_t* f = flags.data() + static_cast<std::size_t>(rows) * g + j + 1;
     const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
     for (int32_t i = lo; i <= hi; ++i) col[static_cast<std::size_t>(i + j + 1) * N] = 1.0f;
@@ -1477,7 +1486,7 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   k.y.resize(static_cast<std::size_t>(nz) * nx);
   for (int32_t c = 0; c < nx; ++c) {
     const int32_t g = c / N, j = c % N;
-    const float* col = base + wave * g + j + static_cast<std::size_t>(j + 1) * N;
+    const float* col = base + wave * g + wave_lane(j) + static_cast<std::size_t>(j + 1) * N;
     float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
     for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * N];
   }
