@@ -1312,13 +1312,13 @@ using tile_vector_ref = float __attribute__((vector_size(32), aligned(4), may_al
 constexpr int32_t tile_width = 8, tile_lanes = 4 * tile_width;
 static_assert(tile_lanes == 32, "one flag word per storage row");
 
-// Where a wave's column j lies in its storage rows: its neighbours along
-// the row are then the same lane of the vectors beside (but for the
-// columns at the vectors' ends, one lane on), which spares three of a
-// row's four lane shifts each way. Columns 0 and tile_lanes - 1 stay at
-// the row's ends.
-constexpr int32_t wave_lane(int32_t j) { return j % 4 * tile_width + j / 4; }
-static_assert(wave_lane(0) == 0 && wave_lane(tile_lanes - 1) == tile_lanes - 1);
+// Where column j of a wave of m vectors lies in its storage rows: its
+// neighbours along the row are then the same lane of the vectors beside
+// (but for the columns at the vectors' ends, one lane on), which spares
+// all lane shifts but one each way. A wave's first and last columns stay
+// at the row's ends.
+constexpr int32_t wave_lane(int32_t j, int32_t m) { return j % m * tile_width + j / m; }
+static_assert(wave_lane(0, 4) == 0 && wave_lane(tile_lanes - 1, 4) == tile_lanes - 1);
 
 // Lanes a[7], b[0 .. 6], and a[1 .. 7], b[0].
 inline tile_vector lanes_after(tile_vector a, tile_vector b) {
@@ -1331,35 +1331,34 @@ inline tile_vector lanes_before(tile_vector a, tile_vector b) {
 // One wave's transposed sweep, storage rows ascending (dir 1) or
 // descending. side[i]: the quarter the column beside the wave that was
 // swept first passed along row i (none without it); first[i] and last[i]:
-// those the wave's first and last columns pass.
-template <int dir>
+// those the wave's first and last columns pass. A wave of M vectors holds
+// 8 M columns (all but a tile's last wave: four).
+template <int dir, int M>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float* side, float* first, float* last) {
   using V = tile_vector;
-  constexpr int32_t W = tile_width, N = tile_lanes;
-  // Lane l of vector v holds the wave's column 4 l + v (see wave_lane)
+  constexpr int32_t W = tile_width, N = M * tile_width;
+  // Lane l of vector v holds the wave's column M l + v (see wave_lane)
   // and tests that bit of a storage row's flag word.
-  constexpr tile_mask bits[4] = {{1 << 0, 1 << 4, 1 << 8, 1 << 12, 1 << 16, 1 << 20, 1 << 24, 1 << 28},
-                                 {1 << 1, 1 << 5, 1 << 9, 1 << 13, 1 << 17, 1 << 21, 1 << 25, 1 << 29},
-                                 {1 << 2, 1 << 6, 1 << 10, 1 << 14, 1 << 18, 1 << 22, 1 << 26, 1 << 30},
-                                 {1 << 3, 1 << 7, 1 << 11, 1 << 15, 1 << 19, 1 << 23, 1 << 27,
-                                  static_cast<int32_t>(0x80000000u)}};
+  tile_mask bits[M];
+  for (int32_t v = 0; v < M; ++v)
+    for (int32_t l = 0; l < W; ++l) bits[v][l] = static_cast<int32_t>(uint32_t{1} << (M * l + v));
   std::fill(first, first + nz, 0.0f);
   std::fill(last, last + nz, 0.0f);
   const int32_t rows = nz + N + 1;
-  V qp[4], hp[4];
+  V qp[M], hp[M];
   bool live = false;  // qp and hp hold the quarters and the kept sums of the row behind
   // Whole vectors straight from and to the storage row: copies through
   // memcpy went by the stack, a sixth of the time of a wave.
   const auto load = [&](int32_t s, V* out) {
     const tile_vector_ref* p = reinterpret_cast<const tile_vector_ref*>(value + static_cast<std::ptrdiff_t>(s) * N);
 #pragma GCC unroll 4
-    for (int32_t v = 0; v < 4; ++v) out[v] = p[v];
+    for (int32_t v = 0; v < M; ++v) out[v] = p[v];
   };
   const auto store = [&](int32_t s, const V* in) {
     tile_vector_ref* p = reinterpret_cast<tile_vector_ref*>(value + static_cast<std::ptrdiff_t>(s) * N);
 #pragma GCC unroll 4
-    for (int32_t v = 0; v < 4; ++v) p[v] = in[v];
+    for (int32_t v = 0; v < M; ++v) p[v] = in[v];
   };
   for (int32_t n = 0; n < rows - 1; ++n) {
     const int32_t s = dir > 0 ? 1 + n : rows - 2 - n;
@@ -1377,40 +1376,40 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       for (V& q : qp) q = V{};
       load(behind, hp);
     }
-    V cur[4], q[4], held[4];
+    V cur[M], q[M], held[M];
     load(s, cur);
     const tile_mask word = tile_mask{} + static_cast<int32_t>(flag[s]);
     const V edge = V{} + in;
 #pragma GCC unroll 4
-    for (int32_t v = 0; v < 4; ++v) {
+    for (int32_t v = 0; v < M; ++v) {
       // From the earlier neighbour along the row, then along the column.
       V along;
       if constexpr (dir > 0)
-        along = v > 0 ? qp[v - 1] : lanes_after(edge, qp[3]);
+        along = v > 0 ? qp[v - 1] : lanes_after(edge, qp[M - 1]);
       else
-        along = v < 3 ? qp[v + 1] : lanes_before(qp[0], edge);
+        along = v < M - 1 ? qp[v + 1] : lanes_before(qp[0], edge);
       const V sum = (cur[v] + along) + qp[v];
       const tile_mask moved = (word & bits[v]) != 0;
       q[v] = moved ? 0.25f * sum : V{};
       held[v] = moved ? V{} : sum;
     }
-    V out[4];
+    V out[M];
 #pragma GCC unroll 4
-    for (int32_t v = 0; v < 4; ++v) {
+    for (int32_t v = 0; v < M; ++v) {
       // The row behind takes this one's quarters: along its column first,
       // then along its row (the lane after ascending, before descending; at
       // the wave's edge from the wave swept later).
       V along;
       if constexpr (dir > 0)
-        along = v < 3 ? q[v + 1] : lanes_before(q[0], V{});
+        along = v < M - 1 ? q[v + 1] : lanes_before(q[0], V{});
       else
-        along = v > 0 ? q[v - 1] : lanes_after(V{}, q[3]);
+        along = v > 0 ? q[v - 1] : lanes_after(V{}, q[M - 1]);
       out[v] = (hp[v] + q[v]) + along;
     }
     store(behind, out);
     if (s - 1 >= 0 && s - 1 < nz) first[s - 1] = q[0][0];
-    if (s - N >= 0 && s - N < nz) last[s - N] = q[3][W - 1];
-    for (int32_t v = 0; v < 4; ++v) {
+    if (s - N >= 0 && s - N < nz) last[s - N] = q[M - 1][W - 1];
+    for (int32_t v = 0; v < M; ++v) {
       qp[v] = q[v];
       hp[v] = held[v];
     }
@@ -1426,20 +1425,34 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
 void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>& flags, std::vector<float>& edges) {
   constexpr int32_t N = tile_lanes;
   const int32_t nz = k.nz, nx = k.nx;
-  const int32_t count = (nx + N - 1) / N, rows = nz + N + 1;
-  const std::size_t wave = static_cast<std::size_t>(rows) * N;
+  const int32_t count = (nx + N - 1) / N;
+  // The last wave as narrow as its columns allow: of the usual tiles' 229
+  // columns it holds 5, and at full width it cost an eighth of the sweeps.
+  const int32_t rest = nx - (count - 1) * N;
+  const int32_t last_m = rest <= tile_width ? 1 : rest <= 2 * tile_width ? 2 : 4;
+  const auto m_of = [&](int32_t g) { return g + 1 < count ? 4 : last_m; };
+  const auto width = [&](int32_t g) { return m_of(g) * tile_width; };
+  const auto rows_of = [&](int32_t g) { return nz + width(g) + 1; };
+  // Wave g's values from (rows + 1) N g, its flags from (rows + 1) g: all
+  // waves before the last are full.
+  const std::size_t full_rows = static_cast<std::size_t>(nz + N + 1);
+  const std::size_t last_size = static_cast<std::size_t>(rows_of(count - 1)) * width(count - 1);
   // The waves from a cache line's start: a storage row's vectors that
   // straddle two lines cost two loads and two stores each.
-  store.assign(wave * count + 16, 0.0f);
+  store.assign(full_rows * N * (count - 1) + last_size + 16, 0.0f);
   float* const base = store.data() + (16 - reinterpret_cast<std::uintptr_t>(store.data()) / sizeof(float) % 16) % 16;
-  flags.assign(static_cast<std::size_t>(rows) * count, 0);
+  flags.assign(full_rows * count, 0);
   edges.resize(2 * static_cast<std::size_t>(nz) * count);
+  const auto value = [&](int32_t g) { return base + full_rows * N * g; };
+  const auto flag = [&](int32_t g) { return flags.data() + full_rows * g; };
+  const auto first = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g) * nz; };
+  const auto last = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g + 1) * nz; };
   for (int32_t c = 0; c < nx; ++c) {
-    const int32_t g = c / N, j = c % N;
-    float* col = base + wave * g + wave_lane(j);
-    uint32_t* f = flags.data() + static_cast<std::size_t>(rows) * g + j + 1;
+    const int32_t g = c / N, j = c % N, w_g = width(g);
+    float* col = value(g) + wave_lane(j, m_of(g));
+    uint32_t* f = flag(g) + j + 1;
     const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
-    for (int32_t i = lo; i <= hi; ++i) col[static_cast<std::size_t>(i + j + 1) * N] = 1.0f;
+    for (int32_t i = lo; i <= hi; ++i) col[static_cast<std::size_t>(i + j + 1) * w_g] = 1.0f;
     // Every bit of a word at once (in vectors): nearly all pixels of a
     // tile move on a field flagged throughout.
     const uint64_t* m = k.moved.data() + static_cast<std::size_t>(c) * k.words;
@@ -1463,22 +1476,28 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   // as zero while the tile is swept.
   const unsigned int csr = _mm_getcsr();
   _mm_setcsr(csr | 0x8040u);  // flush to zero, subnormal inputs as zero
-  const auto value = [&](int32_t g) { return base + wave * g; };
-  const auto flag = [&](int32_t g) { return flags.data() + static_cast<std::size_t>(rows) * g; };
-  const auto first = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g) * nz; };
-  const auto last = [&](int32_t g) { return edges.data() + static_cast<std::size_t>(2 * g + 1) * nz; };
+  const auto wave = [&](auto dir, int32_t g, const float* side) {
+    constexpr int d = decltype(dir)::value;
+    switch (m_of(g)) {
+      case 1: transposed_wave<d, 1>(value(g), flag(g), nz, side, first(g), last(g)); break;
+      case 2: transposed_wave<d, 2>(value(g), flag(g), nz, side, first(g), last(g)); break;
+      default: transposed_wave<d, 4>(value(g), flag(g), nz, side, first(g), last(g)); break;
+    }
+  };
   for (int32_t sweep = 0; sweep < 8; ++sweep) {
     if (sweep % 2 == 0) {
       for (int32_t g = 0; g < count; ++g) {
-        transposed_wave<1>(value(g), flag(g), nz, g > 0 ? last(g - 1) : nullptr, first(g), last(g));
+        wave(std::integral_constant<int, 1>{}, g, g > 0 ? last(g - 1) : nullptr);
         if (g > 0)
           for (int32_t i = 0; i < nz; ++i) value(g - 1)[static_cast<std::size_t>(i + N) * N + (N - 1)] += first(g)[i];
       }
     } else {
       for (int32_t g = count - 1; g >= 0; --g) {
-        transposed_wave<-1>(value(g), flag(g), nz, g + 1 < count ? first(g + 1) : nullptr, first(g), last(g));
-        if (g + 1 < count)
-          for (int32_t i = 0; i < nz; ++i) value(g + 1)[static_cast<std::size_t>(i + 1) * N] += last(g)[i];
+        wave(std::integral_constant<int, -1>{}, g, g + 1 < count ? first(g + 1) : nullptr);
+        if (g + 1 < count) {
+          const std::size_t w1 = static_cast<std::size_t>(width(g + 1));
+          for (int32_t i = 0; i < nz; ++i) value(g + 1)[static_cast<std::size_t>(i + 1) * w1] += last(g)[i];
+        }
       }
     }
   }
@@ -1486,9 +1505,10 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   k.y.resize(static_cast<std::size_t>(nz) * nx);
   for (int32_t c = 0; c < nx; ++c) {
     const int32_t g = c / N, j = c % N;
-    const float* col = base + wave * g + wave_lane(j) + static_cast<std::size_t>(j + 1) * N;
+    const std::size_t w_g = static_cast<std::size_t>(width(g));
+    const float* col = value(g) + wave_lane(j, m_of(g)) + static_cast<std::size_t>(j + 1) * w_g;
     float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
-    for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * N];
+    for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * w_g];
   }
 }
 
