@@ -77,8 +77,9 @@ struct block_table {
   int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
 };
 
-// clipped_mean counts the values below this one by one.
-constexpr int32_t clip_bins = 1 << 16;
+// clipped_mean copies a block of up to this many pixels into one run of
+// memory (1 MB); a larger block is read from the image in every round.
+constexpr std::size_t clip_copy_max = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -93,10 +94,8 @@ struct work_record<threshold_work_tag>::tables {
   work_vector<int32_t> count;
   work_vector<int32_t> top;  // the block's largest value, 0 at least
   work_vector<int32_t> col_top;  // the same of each column's part of a block, one block column at a time
-  // clipped_mean's counts of each value, clip_bins + 1, then its four
-  // tallies of each value while it counts them, 4 (clip_bins + 1) (the
-  // last four a sink for the values not counted); all zero between blocks
-  work_vector<int32_t> bins;
+  // clipped_mean's copy of a block's counts (those not -1), grown as needed
+  work_vector<int32_t> block_counts;
   // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
   // row order, each row in whole words: bit (x - 1) % 64 of word
   // (x - 1) / 64 of row z - band_z0.
@@ -161,6 +160,29 @@ void add_clipped(const int32_t* d, const int8_t* m, int32_t len, int32_t limit, 
   }
 }
 
+// The same over a run of counts that are all counted (a block's copy).
+// Cloned for wider vectors: a block's rounds are most of the preparation
+// of an image full of spots.
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+void add_clipped_run(const int32_t* d, std::size_t len, int32_t limit, clipped_sums& out) {
+  for (std::size_t z0 = 0; z0 < len; z0 += 65536) {
+    const std::size_t z1 = std::min(len, z0 + 65536);
+    uint32_t lo = 0;
+    int32_t hi = 0, n = 0;
+    for (std::size_t z = z0; z < z1; ++z) {
+      const int32_t v = d[z];
+      const int32_t keep = static_cast<int32_t>(v <= limit);
+      const int32_t w = v & -keep;
+      lo += static_cast<uint32_t>(w) & 0xFFFFu;
+      hi += w >> 16;
+      n += keep;
+    }
+    out.sum += static_cast<int64_t>(hi) * 65536 + lo;
+    out.n += n;
+    out.over |= n != static_cast<int32_t>(z1 - z0);
+  }
+}
+
 // The background of a block that holds a spot: the mean of its counts (the
 // pixels not -1) without those above clip_level of the mean, taken again
 // without the next ones until none is left out. The plain mean of a block
@@ -173,72 +195,45 @@ void add_clipped(const int32_t* d, const int8_t* m, int32_t len, int32_t limit, 
 // no negative count, the plain mean's single-precision sum down the
 // columns is the same number).
 //
-// The limit only falls from round to round, so once it is below
-// clip_bins, one pass counts the block's values into `bins`, and each
-// further round takes out the values between its limit and the last one;
-// `bins` is all zero again on return. Above clip_bins each round is a pass
-// of its own.
+// Every round is a pass over the block's counts: a block of at most
+// clip_copy_max pixels is first copied into `copy` (its `live` pixels not
+// -1 alone, when some are), so that the rounds read one run of memory in
+// whole vectors; a larger one is read from the image each round.
 float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float mean,
-                   int32_t* bins) {
+                   int32_t live, work_vector<int32_t>& copy) {
+  const auto h = static_cast<std::size_t>(z1 - z0 + 1);
+  const std::size_t pixels = h * static_cast<std::size_t>(x1 - x0 + 1);
+  const bool copied = pixels <= clip_copy_max;
+  std::size_t len = 0;
+  if (copied) {
+    if (copy.size() < pixels) copy.resize(pixels);
+    int32_t* out = copy.data();
+    const bool all = static_cast<std::size_t>(live) == pixels;
+    for (int32_t x = x0; x <= x1; ++x) {
+      const int32_t* d = image.col(x) + (z0 - 1);
+      if (all) {
+        std::copy(d, d + h, out + len);
+        len += h;
+      } else {
+        const int8_t* m = mask.col(x) + (z0 - 1);
+        for (std::size_t z = 0; z < h; ++z) {
+          out[len] = d[z];
+          len += m[z] != mask_no_seed;
+        }
+      }
+    }
+  }
   double limit = clip_level(mean);
-  int32_t counted = -1;  // the cut the bins hold the values up to, -1 before they are filled
-  int32_t lowest = clip_bins;  // no value below this one is counted
-  clipped_sums c;
   // Each round leaves out at least one more pixel, or ends; the rounds of a
   // smooth spot are a handful to some tens.
   for (int round = 0; round < 64; ++round) {
     // Counts are integers: "v > limit" is "v > floor(limit)".
     const auto cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
-    if (cut >= clip_bins) {
-      c = clipped_sums{};
-      for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
-    } else if (counted < 0) {
-      // Without a branch, each pixel counted in one of four tallies by its
-      // row (so that a run of equal values does not wait on one counter),
-      // the values left out in a sink; the tallies are then added up.
-      int32_t* const tallies = bins + clip_bins + 1;
-      int64_t sum = 0;
-      int32_t n = 0, over = 0;
-      for (int32_t x = x0; x <= x1; ++x) {
-        const int32_t* d = image.col(x);
-        const int8_t* m = mask.col(x);
-        for (int32_t z = z0 - 1; z < z1; ++z) {
-          const int32_t v = d[z];
-          const int32_t live = m[z] != mask_no_seed;
-          const int32_t keep = live & (v <= cut);
-          over |= live & (v > cut);
-          sum += keep ? v : 0;
-          n += keep;
-          const int32_t slot = keep & (v >= 0) ? v : clip_bins;
-          lowest = std::min(lowest, slot);
-          ++tallies[4 * slot + (z & 3)];
-        }
-      }
-      for (int32_t v = lowest; v <= cut; ++v) {
-        int32_t* const q = tallies + 4 * v;
-        bins[v] = (q[0] + q[1]) + (q[2] + q[3]);
-        q[0] = q[1] = q[2] = q[3] = 0;
-      }
-      std::fill(tallies + 4 * clip_bins, tallies + 4 * clip_bins + 4, 0);
-      c = clipped_sums{};
-      c.sum = sum;
-      c.n = n;
-      c.over = over != 0;
-      counted = cut;
+    clipped_sums c;
+    if (copied) {
+      add_clipped_run(copy.data(), len, cut, c);
     } else {
-      // Counts and values are not negative here: unsigned products, which
-      // vectorise.
-      uint32_t k = 0;
-      uint64_t s = 0;
-      for (int32_t v = cut + 1; v <= counted; ++v) {
-        k += static_cast<uint32_t>(bins[v]);
-        s += static_cast<uint64_t>(static_cast<uint32_t>(bins[v])) * static_cast<uint32_t>(v);
-      }
-      std::fill(bins + cut + 1, bins + counted + 1, 0);
-      c.n -= static_cast<int32_t>(k);
-      c.sum -= static_cast<int64_t>(s);
-      c.over |= k != 0;
-      counted = cut;
+      for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
     }
     if (c.n == 0) break;
     const float next = static_cast<float>(c.sum) / static_cast<float>(c.n);
@@ -255,7 +250,6 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
     mean = next;
     limit = next_limit;
   }
-  if (counted >= 0) std::fill(bins + lowest, bins + counted + 1, 0);
   return mean;
 }
 
@@ -291,8 +285,6 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   t.any_negative.assign(nblocks, 0);
   t.count.assign(nblocks, 0);
   t.top.assign(nblocks, 0);
-  if (t.bins.size() != 5 * (static_cast<std::size_t>(clip_bins) + 1))
-    t.bins.assign(5 * (static_cast<std::size_t>(clip_bins) + 1), 0);
   // The largest count of each column's stretch of each block row, for the
   // columns of one block column (the last takes the columns beyond it).
   t.col_top.resize(static_cast<std::size_t>(ncol - (k.nbx - 1) * k.width) * k.nbz);
@@ -380,7 +372,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       float mean = s / static_cast<float>(n);
       // A spot in the block is no part of its background: see clipped_mean.
       if (mean > 0.0f && static_cast<double>(t.top[kb]) > clip_level(mean))
-        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, t.bins.data());
+        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, n, t.block_counts);
       // A block of negative counts has no counting sigma; its threshold is
       // held at 0 or more, so that a taken pixel can never be a seed again
       // and the scan always ends.
