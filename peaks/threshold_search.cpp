@@ -59,6 +59,8 @@ constexpr int32_t band_rows = 64;
 
 // The largest region copied for its fill (1 MB of counts).
 constexpr std::size_t tile_max = std::size_t{1} << 18;
+// Columns fetched ahead of the one copied.
+constexpr int32_t tile_ahead = 8;
 
 inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
 // Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
@@ -749,7 +751,13 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
       if (tw * th <= tile_max) {
         if (t.tile.size() < tw * th) t.tile.resize(tw * th);
         int32_t* const tl = t.tile.data();
+        // Each column is a page of its own: the columns a few ahead are
+        // fetched while one is copied, so that their misses overlap.
+        for (int32_t x = xl; x <= std::min(xr, xl + tile_ahead - 1); ++x)
+          for (std::size_t i = 0; i < th; i += 16) __builtin_prefetch(img_p + at(ztop, x) + i);
         for (int32_t x = xl; x <= xr; ++x) {
+          if (x + tile_ahead <= xr)
+            for (std::size_t i = 0; i < th; i += 16) __builtin_prefetch(img_p + at(ztop, x + tile_ahead) + i);
           const int32_t* d = img_p + at(ztop, x);
           int32_t* o = tl + (x - xl);
           for (std::size_t i = 0; i < th; ++i) o[i * tw] = d[i];
