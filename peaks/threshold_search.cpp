@@ -57,9 +57,10 @@ constexpr int8_t seed_flag = 0x40;
 // Rows of the seed bitmap: one bit-matrix transpose of 64 x 64.
 constexpr int32_t band_rows = 64;
 
-// The neighbourhood fetched ahead of a trace: columns seed +- 40, rows
-// seed .. seed + 80, the extent of a large spot.
-constexpr int32_t prefetch_half_width = 40, prefetch_rows = 80;
+// The largest region copied for its fill (1 MB of counts).
+constexpr std::size_t tile_max = std::size_t{1} << 18;
+// Columns fetched ahead of the one copied.
+constexpr int32_t tile_ahead = 8;
 
 inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
 // Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
@@ -77,8 +78,9 @@ struct block_table {
   int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
 };
 
-// clipped_mean counts the values below this one by one.
-constexpr int32_t clip_bins = 1 << 16;
+// clipped_mean copies a block of up to this many pixels into one run of
+// memory (1 MB); a larger block is read from the image in every round.
+constexpr std::size_t clip_copy_max = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -92,11 +94,9 @@ struct work_record<threshold_work_tag>::tables {
   work_vector<uint8_t> any_negative;
   work_vector<int32_t> count;
   work_vector<int32_t> top;  // the block's largest value, 0 at least
-  work_vector<int32_t> col_top;  // the same of each column's part of a block, one block column at a time
-  // clipped_mean's counts of each value, clip_bins + 1, then its four
-  // tallies of each value while it counts them, 4 (clip_bins + 1) (the
-  // last four a sink for the values not counted); all zero between blocks
-  work_vector<int32_t> bins;
+  work_vector<int32_t> col_top;  // the largest count of each column's part of a block, excluded pixels too, one block column at a time
+  // clipped_mean's copy of a block's counts (those not -1), grown as needed
+  work_vector<int32_t> block_counts;
   // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
   // row order, each row in whole words: bit (x - 1) % 64 of word
   // (x - 1) / 64 of row z - band_z0.
@@ -108,6 +108,14 @@ struct work_record<threshold_work_tag>::tables {
   // these), so that the mask is not read again for the bands.
   work_vector<uint64_t> flags;
   std::size_t cwords = 0;
+  // The pixels a region may take (above their threshold and not taken), in
+  // bits laid out as `flags` over the whole image: the trace reads these,
+  // a few cache lines and one page around a spot, where its counts and
+  // marks lie a page apart from column to column.
+  work_vector<uint64_t> open;
+  // A region's counts over the rows and columns its extents span, row by
+  // row, copied column by column from the image for the fill and moments.
+  work_vector<int32_t> tile;
   // Columns whose marks may hold working values or flags: finish_marks
   // passes over these alone.
   work_vector<uint8_t> marked_col;
@@ -161,6 +169,29 @@ void add_clipped(const int32_t* d, const int8_t* m, int32_t len, int32_t limit, 
   }
 }
 
+// The same over a run of counts that are all counted (a block's copy).
+// Cloned for wider vectors: a block's rounds are most of the preparation
+// of an image full of spots.
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+void add_clipped_run(const int32_t* d, std::size_t len, int32_t limit, clipped_sums& out) {
+  for (std::size_t z0 = 0; z0 < len; z0 += 65536) {
+    const std::size_t z1 = std::min(len, z0 + 65536);
+    uint32_t lo = 0;
+    int32_t hi = 0, n = 0;
+    for (std::size_t z = z0; z < z1; ++z) {
+      const int32_t v = d[z];
+      const int32_t keep = static_cast<int32_t>(v <= limit);
+      const int32_t w = v & -keep;
+      lo += static_cast<uint32_t>(w) & 0xFFFFu;
+      hi += w >> 16;
+      n += keep;
+    }
+    out.sum += static_cast<int64_t>(hi) * 65536 + lo;
+    out.n += n;
+    out.over |= n != static_cast<int32_t>(z1 - z0);
+  }
+}
+
 // The background of a block that holds a spot: the mean of its counts (the
 // pixels not -1) without those above clip_level of the mean, taken again
 // without the next ones until none is left out. The plain mean of a block
@@ -173,72 +204,45 @@ void add_clipped(const int32_t* d, const int8_t* m, int32_t len, int32_t limit, 
 // no negative count, the plain mean's single-precision sum down the
 // columns is the same number).
 //
-// The limit only falls from round to round, so once it is below
-// clip_bins, one pass counts the block's values into `bins`, and each
-// further round takes out the values between its limit and the last one;
-// `bins` is all zero again on return. Above clip_bins each round is a pass
-// of its own.
+// Every round is a pass over the block's counts: a block of at most
+// clip_copy_max pixels is first copied into `copy` (its `live` pixels not
+// -1 alone, when some are), so that the rounds read one run of memory in
+// whole vectors; a larger one is read from the image each round.
 float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float mean,
-                   int32_t* bins) {
+                   int32_t live, work_vector<int32_t>& copy) {
+  const auto h = static_cast<std::size_t>(z1 - z0 + 1);
+  const std::size_t pixels = h * static_cast<std::size_t>(x1 - x0 + 1);
+  const bool copied = pixels <= clip_copy_max;
+  std::size_t len = 0;
+  if (copied) {
+    if (copy.size() < pixels) copy.resize(pixels);
+    int32_t* out = copy.data();
+    const bool all = static_cast<std::size_t>(live) == pixels;
+    for (int32_t x = x0; x <= x1; ++x) {
+      const int32_t* d = image.col(x) + (z0 - 1);
+      if (all) {
+        std::copy(d, d + h, out + len);
+        len += h;
+      } else {
+        const int8_t* m = mask.col(x) + (z0 - 1);
+        for (std::size_t z = 0; z < h; ++z) {
+          out[len] = d[z];
+          len += m[z] != mask_no_seed;
+        }
+      }
+    }
+  }
   double limit = clip_level(mean);
-  int32_t counted = -1;  // the cut the bins hold the values up to, -1 before they are filled
-  int32_t lowest = clip_bins;  // no value below this one is counted
-  clipped_sums c;
   // Each round leaves out at least one more pixel, or ends; the rounds of a
   // smooth spot are a handful to some tens.
   for (int round = 0; round < 64; ++round) {
     // Counts are integers: "v > limit" is "v > floor(limit)".
     const auto cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
-    if (cut >= clip_bins) {
-      c = clipped_sums{};
-      for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
-    } else if (counted < 0) {
-      // Without a branch, each pixel counted in one of four tallies by its
-      // row (so that a run of equal values does not wait on one counter),
-      // the values left out in a sink; the tallies are then added up.
-      int32_t* const tallies = bins + clip_bins + 1;
-      int64_t sum = 0;
-      int32_t n = 0, over = 0;
-      for (int32_t x = x0; x <= x1; ++x) {
-        const int32_t* d = image.col(x);
-        const int8_t* m = mask.col(x);
-        for (int32_t z = z0 - 1; z < z1; ++z) {
-          const int32_t v = d[z];
-          const int32_t live = m[z] != mask_no_seed;
-          const int32_t keep = live & (v <= cut);
-          over |= live & (v > cut);
-          sum += keep ? v : 0;
-          n += keep;
-          const int32_t slot = keep & (v >= 0) ? v : clip_bins;
-          lowest = std::min(lowest, slot);
-          ++tallies[4 * slot + (z & 3)];
-        }
-      }
-      for (int32_t v = lowest; v <= cut; ++v) {
-        int32_t* const q = tallies + 4 * v;
-        bins[v] = (q[0] + q[1]) + (q[2] + q[3]);
-        q[0] = q[1] = q[2] = q[3] = 0;
-      }
-      std::fill(tallies + 4 * clip_bins, tallies + 4 * clip_bins + 4, 0);
-      c = clipped_sums{};
-      c.sum = sum;
-      c.n = n;
-      c.over = over != 0;
-      counted = cut;
+    clipped_sums c;
+    if (copied) {
+      add_clipped_run(copy.data(), len, cut, c);
     } else {
-      // Counts and values are not negative here: unsigned products, which
-      // vectorise.
-      uint32_t k = 0;
-      uint64_t s = 0;
-      for (int32_t v = cut + 1; v <= counted; ++v) {
-        k += static_cast<uint32_t>(bins[v]);
-        s += static_cast<uint64_t>(static_cast<uint32_t>(bins[v])) * static_cast<uint32_t>(v);
-      }
-      std::fill(bins + cut + 1, bins + counted + 1, 0);
-      c.n -= static_cast<int32_t>(k);
-      c.sum -= static_cast<int64_t>(s);
-      c.over |= k != 0;
-      counted = cut;
+      for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
     }
     if (c.n == 0) break;
     const float next = static_cast<float>(c.sum) / static_cast<float>(c.n);
@@ -255,7 +259,6 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
     mean = next;
     limit = next_limit;
   }
-  if (counted >= 0) std::fill(bins + lowest, bins + counted + 1, 0);
   return mean;
 }
 
@@ -291,8 +294,6 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   t.any_negative.assign(nblocks, 0);
   t.count.assign(nblocks, 0);
   t.top.assign(nblocks, 0);
-  if (t.bins.size() != 5 * (static_cast<std::size_t>(clip_bins) + 1))
-    t.bins.assign(5 * (static_cast<std::size_t>(clip_bins) + 1), 0);
   // The largest count of each column's stretch of each block row, for the
   // columns of one block column (the last takes the columns beyond it).
   t.col_top.resize(static_cast<std::size_t>(ncol - (k.nbx - 1) * k.width) * k.nbz);
@@ -300,6 +301,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   t.seeds.resize(static_cast<std::size_t>(band_rows) * t.words);  // every band writes all of it
   t.cwords = (static_cast<std::size_t>(nrow) + 63) / 64;
   t.flags.assign(t.cwords * static_cast<std::size_t>(ncol), 0);
+  t.open.assign(t.flags.size(), 0);
   t.marked_col.assign(static_cast<std::size_t>(ncol) + 1, 0);
   const bool have_excl = !excl.empty();
   const int32_t x_blocks = k.nbx * k.width;  // columns that belong to a block
@@ -322,7 +324,9 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       const int32_t* dd = d + static_cast<std::size_t>(br) * k.height;
       const int8_t* mm = m + static_cast<std::size_t>(br) * k.height;
       int64_t sum = 0;
-      int32_t bits = 0, alive = 0, top = 0;
+      // top over the counted pixels, for the clipping; raw_top over all of
+      // them, excluded ones too, which a region may still take.
+      int32_t bits = 0, alive = 0, top = 0, raw_top = 0;
       if (k.height <= 65536) {
         // In 32-bit lanes, so that it vectorises: the low and high halves
         // of the values summed apart cannot wrap over 65536 rows.
@@ -336,6 +340,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
           bits |= v;
           alive += keep;
           top = std::max(top, v);
+          raw_top = std::max(raw_top, dd[z]);
         }
         sum = static_cast<int64_t>(hi) * 65536 + lo;
       } else {
@@ -346,6 +351,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
           bits |= v;
           alive += keep;
           top = std::max(top, v);
+          raw_top = std::max(raw_top, dd[z]);
         }
       }
       const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
@@ -353,7 +359,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       t.any_negative[kb] |= bits < 0;
       t.count[kb] += alive;
       t.top[kb] = std::max(t.top[kb], top);
-      t.col_top[static_cast<std::size_t>(x - x0) * k.nbz + br] = top;
+      t.col_top[static_cast<std::size_t>(x - x0) * k.nbz + br] = raw_top;
     }
   };
 
@@ -380,7 +386,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       float mean = s / static_cast<float>(n);
       // A spot in the block is no part of its background: see clipped_mean.
       if (mean > 0.0f && static_cast<double>(t.top[kb]) > clip_level(mean))
-        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, t.bins.data());
+        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, n, t.block_counts);
       // A block of negative counts has no counting sigma; its threshold is
       // held at 0 or more, so that a taken pixel can never be a seed again
       // and the scan always ends.
@@ -415,19 +421,24 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       // The mask holds 0 or -1 here: the flag goes on the 0 of a pixel
       // above the threshold, and its bit into the column's words.
       uint64_t* const words = t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords;
+      uint64_t* const open = t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords;
       int32_t word = (c0 - 1) / 64;
-      uint64_t bits = 0;
+      uint64_t bits = 0, open_bits = 0;
       for (int32_t z = c0 - 1; z < c1; ++z) {
         if (z / 64 != word) {
           words[word] |= bits;
-          bits = 0;
+          open[word] |= open_bits;
+          bits = open_bits = 0;
           word = z / 64;
         }
-        const bool flag = (d[z] > thr) & (m[z] == 0);
+        const bool above = d[z] > thr;
+        const bool flag = above & (m[z] == 0);
         m[z] = static_cast<int8_t>(m[z] | (flag ? seed_flag : 0));
         bits |= static_cast<uint64_t>(flag) << (z % 64);
+        open_bits |= static_cast<uint64_t>(above) << (z % 64);
       }
       words[word] |= bits;
+      open[word] |= open_bits;
       t.marked_col[x] = 1;
     }
   };
@@ -444,6 +455,19 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
     for (int32_t x = std::max(x0, xs_lo); x <= std::min(x1, xs_hi); ++x) seed_candidates(x, x0);
     if (progress != nullptr)
       progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(x1) / static_cast<float>(ncol)));
+  }
+  // The open pixels outside the seed area: its two outer rows and columns
+  // on each side, which a region may still reach.
+  for (int32_t x = 1; x <= ncol; ++x) {
+    const int32_t* d = image.col(x);
+    uint64_t* const open = t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords;
+    const bool inner = x >= xs_lo && x <= xs_hi;
+    for (int32_t z = 1; z <= nrow; ++z) {
+      if (inner && z == zs_lo && zs_lo <= zs_hi) z = zs_hi + 1;
+      if (z > nrow) break;
+      if (d[z - 1] > k.thr[k.index(z, x)])
+        open[static_cast<std::size_t>(z - 1) / 64] |= uint64_t{1} << ((z - 1) % 64);
+    }
   }
 }
 
@@ -602,6 +626,15 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   uint64_t* const flag_p = t.flags.data();
   const std::size_t cwords = t.cwords;
   uint8_t* const marked_p = t.marked_col.data();
+  uint64_t* const open_p = t.open.data();
+  const auto is_open = [=](int32_t z, int32_t x) {
+    const std::size_t i = static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64;
+    return ((open_p[i] >> ((z - 1) % 64)) & 1) != 0;
+  };
+  const auto close = [=](int32_t z, int32_t x) {
+    open_p[static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64] &=
+        ~(uint64_t{1} << ((z - 1) % 64));
+  };
   int32_t band_z0 = zs_lo - band_rows;  // no band yet
   // Rows past the band keep their candidates as flags, which the marks of
   // a region overwrite; rows before it are done with.
@@ -667,21 +700,8 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     restart = z0;
 
     // Step 6: square tracing of the region's boundary. Each step's pixel
-    // decides the next, so a trace waits on every cache miss in turn: the
-    // neighbourhood below the seed, where a spot lies, is fetched at once
-    // first (counts and marks), as many misses in flight as the memory
-    // takes.
-    {
-      const int32_t c0 = std::max(1, x0 - prefetch_half_width), c1 = std::min(ncol, x0 + prefetch_half_width);
-      const int32_t r1 = std::min(nrow, z0 + prefetch_rows);
-      for (int32_t c = c0; c <= c1; ++c) {
-        const std::size_t o = at(z0, c), e = at(r1, c);
-        for (std::size_t q = o; q <= e; q += 16) __builtin_prefetch(img_p + q);
-        __builtin_prefetch(img_p + e);
-        for (std::size_t q = o; q <= e; q += 64) __builtin_prefetch(msk_p + q);
-        __builtin_prefetch(msk_p + e);
-      }
-    }
+    // decides the next: the trace reads the open bits, which hold a spot's
+    // neighbourhood in a few cache lines.
     int32_t zmax = z0, ztop = z0;
     {
       // Beyond the image every pixel is outside: a region that reaches the
@@ -696,8 +716,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         // without a branch on them.
         const bool on = z >= 1 && x >= 1 && z <= nrow && x <= ncol;
         const int32_t zc = std::clamp(z, 1, nrow), xc = std::clamp(x, 1, ncol);
-        const std::size_t o = at(zc, xc);
-        const bool in = on & !is_taken(msk_p[o]) & (img_p[o] > thr_at(zc, xc));
+        const bool in = on & is_open(zc, xc);
         // Rows 0 and nrow + 1 of the extents exist and are never filled.
         xhi[z] = std::max(xhi[z], in ? x : 0);
         xlo[z] = std::min(xlo[z], in ? x : INT32_MAX);
@@ -715,18 +734,52 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
 
     // Step 7: fill rows ztop..zmax over their extents, row by row (the rows
     // above the seed's are the image's first two, outside the seed area,
-    // which a spot at the edge reaches).
+    // which a spot at the edge reaches). The counts come from a copy of the
+    // rows and columns the extents span, laid out row by row, unless that
+    // is larger than tile_max: row by row over the image itself every count
+    // lies on a page of its own.
+    int32_t xl = ncol + 1, xr = 0;
+    for (int32_t z = ztop; z <= zmax; ++z) {
+      xl = std::min(xl, xmin_r[z]);
+      xr = std::max(xr, xmax_r[z]);
+    }
+    const int32_t* cnt = img_p;  // count (z, x) at cnt[(z - cz) * zstep + (x - cx) * xstep]
+    std::size_t zstep = 1, xstep = stride;
+    int32_t cz = 1, cx = 1;
+    if (xl <= xr) {
+      const auto tw = static_cast<std::size_t>(xr - xl + 1), th = static_cast<std::size_t>(zmax - ztop + 1);
+      if (tw * th <= tile_max) {
+        if (t.tile.size() < tw * th) t.tile.resize(tw * th);
+        int32_t* const tl = t.tile.data();
+        // Each column is a page of its own: the columns a few ahead are
+        // fetched while one is copied, so that their misses overlap.
+        for (int32_t x = xl; x <= std::min(xr, xl + tile_ahead - 1); ++x)
+          for (std::size_t i = 0; i < th; i += 16) __builtin_prefetch(img_p + at(ztop, x) + i);
+        for (int32_t x = xl; x <= xr; ++x) {
+          if (x + tile_ahead <= xr)
+            for (std::size_t i = 0; i < th; i += 16) __builtin_prefetch(img_p + at(ztop, x + tile_ahead) + i);
+          const int32_t* d = img_p + at(ztop, x);
+          int32_t* o = tl + (x - xl);
+          for (std::size_t i = 0; i < th; ++i) o[i * tw] = d[i];
+        }
+        cnt = tl;
+        zstep = tw;
+        xstep = 1;
+        cz = ztop;
+        cx = xl;
+      }
+    }
+    const auto count_at = [&](int32_t z, int32_t x) {
+      return cnt[static_cast<std::size_t>(z - cz) * zstep + static_cast<std::size_t>(x - cx) * xstep];
+    };
     region_sums r;
     bool edge = false;
     for (int32_t z = ztop; z <= zmax; ++z) {
       const int32_t xa = xmin_r[z], xb = xmax_r[z];
       const int32_t rb = row_p[z];
       for (int32_t x = xa; x <= xb; ++x) {
-        const std::size_t o = at(z, x);
-        const int32_t kb = rb + col_p[x];
-        const int32_t d = img_p[o];
-        if (is_taken(msk_p[o]) || !(d > thr_p[kb])) continue;
-        const int32_t v = d - bkg_p[kb];
+        if (!is_open(z, x)) continue;
+        const int32_t v = count_at(z, x) - bkg_p[rb + col_p[x]];
         ++r.npix;
         r.s += v;
         const float fv = static_cast<float>(v), fz = static_cast<float>(z), fx = static_cast<float>(x);
@@ -735,7 +788,8 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         r.sx += fx;
         r.szv += fz * fv;
         r.sxv += fx * fv;
-        msk_p[o] = mask_region;
+        msk_p[at(z, x)] = mask_region;
+        close(z, x);
         marked_p[x] = 1;
         drop_seed(z, x);
         edge |= z == 1 || z == nrow || x == 1 || x == ncol;
@@ -784,7 +838,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
           const int32_t rb = row_p[z];
           for (int32_t x = xa; x <= xb; ++x) {
             const int32_t kb = rb + col_p[x];
-            const int32_t d = img_p[at(z, x)];
+            const int32_t d = count_at(z, x);
             if (!(d > thr_p[kb])) continue;
             const float w = static_cast<float>(d - bkg_p[kb]) / r.i;
             const float ddz = static_cast<float>(z) - e.pos[0], ddx = static_cast<float>(x) - e.pos[1];
