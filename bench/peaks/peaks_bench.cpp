@@ -552,3 +552,12 @@ int main(int argc, char** argv) {
 // in bands across the image so that a tile's counts are mostly still in the
 // cache; weights below the least normal float are taken as zero in the
 // sweeps; a local mean's square goes in as differences down its columns.
+// Later the same day (core 3 pinned, load about 3, medians of five), after
+// the threshold search's clipping rounds over a copy of a block's counts and
+// its trace over a bitmap of the pixels a region may take, and the spread's
+// waves aligned to cache lines with one lane shift a row:
+//   threshold search       dense 119 ms, pass 4.9 ms, x24.7   laue 18 ms, x4.4
+//     before (same hour)   dense 150-166 ms, x21-24 against a pass of 7 ms
+//   Integrate Peaks        dense r 90 x_without 2.19 (2.06-2.15 in pairs)  laue x1.33
+// The read pass itself swings from 4 to 9 ms on this machine from one run
+// to the next, and the ratios with it.

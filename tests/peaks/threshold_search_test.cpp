@@ -391,9 +391,11 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
   // bands of rows and words of columns with regions across their borders,
   // and they start from a mask left with working values and flags. The last
   // holds spots of up to 10^6 counts, whose blocks' first limits lie beyond
-  // the values the background's rounds count one by one.
+  // the values the background's rounds count one by one. The very last
+  // crosses spots with whole columns of excluded pixels brighter than any
+  // other, which the spots' regions take.
   std::mt19937 gen(99);
-  for (int trial = 0; trial < 16; ++trial) {
+  for (int trial = 0; trial < 17; ++trial) {
     SCOPED_TRACE("trial " + std::to_string(trial));
     const bool big = trial >= 12 && trial < 15;
     const int32_t nrow = big ? 200 + 40 * (trial - 12) : 60 + 20 * (trial % 3);
@@ -408,6 +410,17 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
       if (zero(gen)) img.data[k] = 0;
       if (ex(gen)) excl[k] = 1;
     }
+    if (trial == 16)
+      for (std::size_t s = 0; s < 6; ++s) {
+        // A whole column two beside a spot's centre, excluded and bright.
+        const auto col = static_cast<int32_t>(spots[s].x) + 2;
+        if (col < 1 || col > ncol) continue;
+        for (int32_t r = 1; r <= nrow; ++r) {
+          const auto k = static_cast<std::size_t>(col - 1) * static_cast<std::size_t>(nrow) + static_cast<std::size_t>(r - 1);
+          img.data[k] = 20000;
+          excl[k] = 1;
+        }
+      }
     const std::array<int32_t, 6> fnd{3 + trial % 5, 8, 1 + trial % 4, 3, 1 + trial % 3, 10 + 10 * (trial % 2)};
     owned_mask m1(img, big ? int8_t{0x41} : int8_t{0}), m2(img);
     if (big)
