@@ -58,6 +58,23 @@ std::vector<std::string> lines_of(const std::string& name) {
 
 std::string stem(const std::string& image) { return image.substr(0, image.rfind('.')); }
 
+// The answers a user gives "Integrate Peaks (calculated positions)":
+// circles of radius 6 hold the painted spots (radius 5), where those of the
+// offered 20 would cross most neighbours' and flag the spots overlapping;
+// the 3D window showing the background left under the spots is closed
+// before confirming.
+void answer_integration_dialog(kit::headless::harness& h) {
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  h.answer_box(kit::answer_first)
+      .trackbar(134, 1202, 6)
+      .trackbar(134, 1203, 2)
+      .push(134, 1)
+      .close(probe + 1)
+      .answer_box(kit::answer_first);
+}
+
 // The job's folder is the working directory, as after File > Open, and the
 // old one comes back however the test ends.
 struct in_folder {
@@ -166,19 +183,7 @@ TEST_F(shell, AJobTravelsTheWholeRoadFromImagesToIntegratedIntensities) {
   h->push(138, 1);
   send(kit::msg_command, 40116);
   save_orient();
-  // The background left under the spots is shown in the 3D window, which
-  // the user closes before confirming.
-  int32_t probe = 0;
-  kit::WindowOpenChild(probe, kit::window_options{});
-  kit::WindowCloseChild(probe);
-  // Circles of radius 6 hold the painted spots (radius 5); those of the
-  // offered 20 would cross most neighbours' and flag the spots overlapping.
-  h->answer_box(kit::answer_first)
-      .trackbar(134, 1202, 6)
-      .trackbar(134, 1203, 2)
-      .push(134, 1)
-      .close(probe + 1)
-      .answer_box(kit::answer_first);
+  answer_integration_dialog(*h);
   send(kit::msg_command, 40091);
   const std::string out = testing::internal::GetCapturedStdout();
   // Every file written reads back.
@@ -239,15 +244,7 @@ TEST_F(shell, AJobsOrientationIsTheOneItsLaterStepsUse) {
     SCOPED_TRACE(img);
     if (img == 2) send(kit::msg_command, cmd_next_image);
     ASSERT_EQ(img_n, img);
-    int32_t probe = 0;
-    kit::WindowOpenChild(probe, kit::window_options{});
-    kit::WindowCloseChild(probe);
-    h->answer_box(kit::answer_first)
-        .trackbar(134, 1202, 6)
-        .trackbar(134, 1203, 2)
-        .push(134, 1)
-        .close(probe + 1)
-        .answer_box(kit::answer_first);
+    answer_integration_dialog(*h);
     testing::internal::CaptureStdout();
     send(kit::msg_command, 40091);
     const std::string out = testing::internal::GetCapturedStdout();

@@ -6,6 +6,7 @@
 #include <filesystem>
 #include <map>
 #include <numeric>
+#include <optional>
 #include <random>
 #include <set>
 #include <sstream>
@@ -77,6 +78,24 @@ TEST(SpotIntegration, MaskAroundCalculatedSpots) {
   js.vref_mask.release();
 }
 
+// The job holds one image of nrow x ncol named `name`; with a level, its
+// counts and its background are that level everywhere.
+void one_image_job(int32_t nrow, int32_t ncol, const char* name, std::optional<int32_t> level = std::nullopt) {
+  js.n_img = js.img_n = 1;
+  js.nrow = nrow;
+  js.ncol = ncol;
+  js.data2d.allocate(js.nrow, js.ncol, 1);
+  js.mask2d.allocate(js.nrow, js.ncol, 1);
+  if (level) {
+    js.background2d.allocate(js.nrow, js.ncol);
+    std::fill(js.data2d.all().begin(), js.data2d.all().end(), *level);
+    std::fill(js.background2d.all().begin(), js.background2d.all().end(), *level);
+  }
+  js.peak_list.allocate(1);
+  js.vref_list.allocate(1);
+  js.file_im.allocate(1, std::string(name));
+}
+
 // One image of 40 rows by 60 columns, 1 mm pixels from pixel (0, 0), a flat
 // level of 5 with the background at 5, and two visible reflections.
 struct integration_image {
@@ -93,17 +112,7 @@ struct integration_image {
     js.lauediff.lambda_max = 2.0f;
     js.lauediff.d_min = 0.5f;
     js.apply_offsets = false;
-    js.n_img = js.img_n = 1;
-    js.nrow = 40;
-    js.ncol = 60;
-    js.data2d.allocate(js.nrow, js.ncol, 1);
-    js.mask2d.allocate(js.nrow, js.ncol, 1);
-    js.background2d.allocate(js.nrow, js.ncol);
-    std::fill(js.data2d.all().begin(), js.data2d.all().end(), 5);
-    std::fill(js.background2d.all().begin(), js.background2d.all().end(), 5);
-    js.peak_list.allocate(1);
-    js.vref_list.allocate(1);
-    js.file_im.allocate(1, std::string("run12.tif"));
+    one_image_job(40, 60, "run12.tif", 5);
     js.hkl_mask.allocate(js.nrow, js.ncol);
     js.mask_excl = excl_mask_type{};
     js.background_made = background_making{};  // the background is the test's own
@@ -368,14 +377,7 @@ TEST(SpotIntegration, StrongSpotsOfASimulatedImageMatchTheirTruth) {
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
   const laue_ref_list_type& list = js.ref_lst;
   ASSERT_GT(list.count, 50);
-  js.n_img = js.img_n = 1;
-  js.nrow = 400;
-  js.ncol = 800;
-  js.data2d.allocate(js.nrow, js.ncol, 1);
-  js.mask2d.allocate(js.nrow, js.ncol, 1);
-  js.peak_list.allocate(1);
-  js.vref_list.allocate(1);
-  js.file_im.allocate(1, std::string("laue.tif"));
+  one_image_job(400, 800, "laue.tif");
   js.mask_excl = excl_mask_type{};
   js.vref_list(1) = list;
 
@@ -596,18 +598,8 @@ TEST(SpotIntegration, EveryRowHasItsLinesWhenMirrorsShareTheir2Theta) {
   recalc_reflection_list(js, 0.0f, 0.0f, 0.0f);
   const laue_ref_list_type list = js.ref_lst;
   ASSERT_GT(list.count, 50);
-  js.n_img = js.img_n = 1;
-  js.nrow = 400;
-  js.ncol = 800;
-  js.data2d.allocate(js.nrow, js.ncol, 1);
-  js.mask2d.allocate(js.nrow, js.ncol, 1);
-  js.background2d.allocate(js.nrow, js.ncol);
-  std::fill(js.data2d.all().begin(), js.data2d.all().end(), 50);
-  std::fill(js.background2d.all().begin(), js.background2d.all().end(), 50);
+  one_image_job(400, 800, "mirrors.tif", 50);
   js.background_made = background_making{};
-  js.peak_list.allocate(1);
-  js.vref_list.allocate(1);
-  js.file_im.allocate(1, std::string("mirrors.tif"));
   js.mask_excl = excl_mask_type{};
   js.vref_list(1) = list;
 
