@@ -1,0 +1,148 @@
+// The integration at the calculated spots as its dialog runs it, on the
+// full 4000 x 2000 cylindrical detector: a simulated pattern of a cubic
+// crystal (Gaussian spots of 1.5 pixels over a level of 50, counting noise)
+// whose visible reflections are the spots; each call makes the background
+// under the marked disks (cut_peak) and integrates every spot with its sigma
+// from the background's spread. Beside it, call for call, the same command
+// with sigmas from a fixed count of background pixels (without_ms,
+// x_without: what the spread costs), and the least pass such a command needs
+// over the image, one read and one write of a value per pixel (pass_ms,
+// ratio). Figures at the end.
+#include <benchmark/benchmark.h>
+#include <time.h>
+
+#include <algorithm>
+#include <cmath>
+#include <random>
+#include <vector>
+
+#include "bench/bench_limit.hpp"
+#include "laue/geometry/laue_instrument.hpp"
+#include "laue/integration/spot_integration.hpp"
+#include "laue/job/background_under_peaks.hpp"
+#include "laue/job/job_state.hpp"
+#include "laue/simulation/laue_pattern.hpp"
+#include "laue/simulation/spot_map.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+
+namespace {
+
+using namespace tessaryne;
+
+job_state js;
+constexpr int32_t radius = 6, edge = 3;
+
+double cpu_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+// The crystal, its visible spots and their image: a cell of `cell` A, the
+// brightest spot of 400,000 counts.
+void setup(float cell) {
+  vorx::set_crystal_cell(vorx::vec3f{{cell, cell, cell}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, js.cell);
+  vorx::set_spacegroup("P m -3 m", js.spg);
+  js.cell_loaded = true;
+  init_laue_instrm(js.lauediff);
+  js.lauediff.lambda_min = 0.8f;
+  js.lauediff.lambda_max = 3.2f;
+  js.lauediff.lambda_c = 2.0f;
+  js.lauediff.d_min = 0.7f;
+  js.instrm_loaded = true;
+  js.apply_offsets = false;
+  js.struc_fact_new = true;
+  reflection_generation(js, false);
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+
+  js.n_img = js.img_n = 1;
+  js.nrow = js.lauediff.np_v;
+  js.ncol = js.lauediff.np_h;
+  js.data2d.allocate(js.nrow, js.ncol, 1);
+  js.mask2d.allocate(js.nrow, js.ncol, 1);
+  js.peak_list.allocate(1);
+  js.vref_list.allocate(1);
+  js.file_im.allocate(1, std::string("bench.tif"));
+  js.mask_excl = excl_mask_type{};
+  js.vref_list(1) = js.ref_lst;
+
+  const laue_ref_list_type& list = js.vref_list(1);
+  float top = 0.0f;
+  for (int32_t i = 1; i <= list.count; ++i) top = std::max(top, list.reflection(i).int_calc);
+  std::vector<double> expected(static_cast<std::size_t>(js.nrow) * static_cast<std::size_t>(js.ncol), 50.0);
+  const double sigma = 1.5, scale = top > 0.0f ? 400000.0 / top : 0.0;
+  for (int32_t i = 1; i <= list.count; ++i) {
+    const laue_ref_type& r = list.reflection(i);
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(js.lauediff, r.x, r.z, px, pz);
+    const double total = scale * r.int_calc;
+    for (int32_t c = static_cast<int32_t>(px) - 6; c <= static_cast<int32_t>(px) + 6; ++c)
+      for (int32_t row = static_cast<int32_t>(pz) - 6; row <= static_cast<int32_t>(pz) + 6; ++row)
+        if (row >= 1 && row <= js.nrow && c >= 1 && c <= js.ncol) {
+          const double dz = row - pz, dx = c - px;
+          expected[static_cast<std::size_t>(row - 1) + static_cast<std::size_t>(js.nrow) * (c - 1)] +=
+              total / (2.0 * M_PI * sigma * sigma) * std::exp(-(dz * dz + dx * dx) / (2.0 * sigma * sigma));
+        }
+  }
+  std::mt19937 gen(2026);
+  int32_t* counts = js.data2d.plane(1).data;
+  for (std::size_t k = 0; k < expected.size(); ++k)
+    counts[k] = std::min(65535, std::poisson_distribution<int32_t>(expected[k])(gen));
+  set_mask_hkl(js, js.lauediff, js.vref_list(1));
+}
+
+// One call of the command from its marks: the disks marked, the background
+// made under them, every spot integrated; the spread's recipe or none.
+double integrate_once(bool spread, background_work& work, spot_integration_result& res) {
+  const float right = static_cast<float>(js.ncol), bottom = static_cast<float>(js.nrow);
+  std::fill(js.mask2d.all().begin(), js.mask2d.all().end(), int8_t{0});
+  const double t0 = cpu_seconds();
+  mask_trt_f_calculated_pos(js, 1.0f, 1.0f, right, bottom, js.data2d.plane(1), radius, js.mask2d.plane(1));
+  make_background(js, 1, 1.0f, 1.0f, right, bottom, edge, background_margin_default, work);
+  spot_integration_input in;
+  in.instrument = &js.lauediff;
+  in.image = js.data2d.plane(1);
+  in.background = std::as_const(js.background2d).plane(1);
+  in.spot_map = std::as_const(js.vref_mask).plane(1);
+  in.excluded = &js.mask_excl;
+  if (spread) in.recipe = background_recipe_of(js, 1);
+  in.full_scale = 65535;
+  in.radius = radius;
+  in.edge = edge;
+  res = integrate_calculated_spots(in, js.vref_list(1), js.peak_list(1));
+  return cpu_seconds() - t0;
+}
+
+void BM_IntegrateCalculatedSpots(benchmark::State& state) {
+  setup(static_cast<float>(state.range(0)));
+  background_work with_work, without_work;
+  spot_integration_result res;
+  integrate_once(true, with_work, res);  // the work records' tables, once
+  integrate_once(false, without_work, res);
+  double spent = 0.0, without = 0.0, calls = 0.0;
+  for (auto _ : state) {
+    spent += integrate_once(true, with_work, res);
+    without += integrate_once(false, without_work, res);
+    ++calls;
+  }
+  std::vector<int32_t> out(js.data2d.plane(1).size(), 1);
+  const int32_t* counts = js.data2d.plane(1).data;
+  const double pass = bench_limit::best_seconds(
+      [&] {
+        bench_limit::read_write_pass(counts, out.data(), out.size());
+        benchmark::ClobberMemory();
+      },
+      false, 20);
+  const double kernel = spent / std::max(calls, 1.0);
+  state.counters["spots"] = res.spots;
+  state.counters["good"] = res.good;
+  state.counters["kernel_ms"] = 1e3 * kernel;
+  state.counters["without_ms"] = 1e3 * without / std::max(calls, 1.0);
+  state.counters["x_without"] = spent / std::max(without, 1e-9);
+  state.counters["pass_ms"] = 1e3 * pass;
+  state.counters["ratio"] = kernel / pass;
+}
+BENCHMARK(BM_IntegrateCalculatedSpots)->Arg(15)->Arg(25)->Unit(benchmark::kMillisecond)->MinTime(2.0);
+
+}  // namespace
