@@ -9,7 +9,6 @@
 // over the image, one read and one write of a value per pixel (pass_ms,
 // ratio). Figures at the end.
 #include <benchmark/benchmark.h>
-#include <time.h>
 
 #include <algorithm>
 #include <cmath>
@@ -31,12 +30,6 @@ using namespace tessaryne;
 
 job_state js;
 constexpr int32_t radius = 6, edge = 3;
-
-double cpu_seconds() {
-  timespec t{};
-  clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &t);
-  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
-}
 
 // The crystal, its visible spots and their image: a cell of `cell` A, the
 // brightest spot of 400,000 counts.
@@ -97,7 +90,7 @@ void setup(float cell) {
 double integrate_once(bool spread, background_work& work, spot_integration_result& res) {
   const float right = static_cast<float>(js.ncol), bottom = static_cast<float>(js.nrow);
   std::fill(js.mask2d.all().begin(), js.mask2d.all().end(), int8_t{0});
-  const double t0 = cpu_seconds();
+  const double t0 = bench_limit::now(false);
   mask_trt_f_calculated_pos(js, 1.0f, 1.0f, right, bottom, js.data2d.plane(1), radius, js.mask2d.plane(1));
   make_background(js, 1, 1.0f, 1.0f, right, bottom, edge, background_margin_default, work);
   spot_integration_input in;
@@ -111,7 +104,7 @@ double integrate_once(bool spread, background_work& work, spot_integration_resul
   in.radius = radius;
   in.edge = edge;
   res = integrate_calculated_spots(in, js.vref_list(1), js.peak_list(1));
-  return cpu_seconds() - t0;
+  return bench_limit::now(false) - t0;
 }
 
 void BM_IntegrateCalculatedSpots(benchmark::State& state) {
