@@ -1288,6 +1288,7 @@ struct spread_tables {
   square_blocks squares;
   std::vector<int32_t> square_order;
   end_counts ends;
+  std::vector<uint64_t> reached, passing;  // by columns of the tile, as its moved bits
 };
 
 // The transposed sweeps in waves, as the smoothing's own sweeps go (see
@@ -1677,6 +1678,8 @@ class background_spread {
       any = true;
     }
     if (!any) return 0.0;
+    moved_bits(k);
+    shrink_to_reach(k);
     const spread_tile& s = weights();  // the tile in hand is now another
     flagged_runs();
     t_.squares.clear();
@@ -2018,10 +2021,8 @@ class background_spread {
     return var;
   }
 
-  // The tile's weights after the eight sweeps backwards, or those of a tile
-  // seen before with the same moved pixels and disk.
-  const spread_tile& weights() {
-    spread_tile& k = t_.tile;
+  // The tile's bits of the pixels the smoothing moves, by columns.
+  void moved_bits(spread_tile& k) {
     k.words = (nz_ + 63) / 64;
     const std::size_t words = static_cast<std::size_t>(k.words);
     k.moved.assign(words * nx_, 0);
@@ -2046,6 +2047,95 @@ class background_spread {
         }
       }
     }
+  }
+
+  // The tile cut down to the pixels a weight can reach: the disk's, and
+  // the neighbours of every moved pixel reached, whatever lies beyond them
+  // holding none. Spots a few pixels wide, whose flags are their own disks
+  // and margins, then sweep a box of some twenty pixels in place of the
+  // sixty of the tile (and many more of them are the same box), and the
+  // runs and ends are looked for in it alone. The weights and the sum are
+  // those of the whole tile: pixels outside the box hold no weight, hand
+  // none to a mean and add nothing to the sum but what the squares give
+  // them, which they give outside a tile too. The reach grows a pixel a
+  // pass; once it touches all four sides of the tile there is nothing to
+  // cut.
+  void shrink_to_reach(spread_tile& k) {
+    const int32_t words = k.words;
+    const std::size_t n = static_cast<std::size_t>(words) * nx_;
+    std::vector<uint64_t>& r = t_.reached;
+    std::vector<uint64_t>& f = t_.passing;
+    r.assign(n, 0);
+    f.resize(n);
+    const uint64_t last_word = nz_ % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (nz_ % 64)) - 1;
+    const auto set_rows = [&](uint64_t* col, int32_t lo, int32_t hi) {
+      for (int32_t w = lo / 64; w <= hi / 64; ++w) {
+        const int32_t a = std::max(lo, 64 * w) - 64 * w, b = std::min(hi, 64 * w + 63) - 64 * w;
+        col[w] |= (~uint64_t{0} >> (63 - b)) & (~uint64_t{0} << a);
+      }
+    };
+    for (int32_t c = 0; c < nx_; ++c) {
+      const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
+      if (lo <= hi) set_rows(r.data() + static_cast<std::size_t>(c) * words, lo, hi);
+    }
+    for (;;) {
+      bool grown = false;
+      for (std::size_t i = 0; i < n; ++i) {
+        f[i] = r[i] & k.moved[i];
+      }
+      uint64_t rows_first = 0, rows_last = 0;
+      for (int32_t c = 0; c < nx_; ++c) {
+        const std::size_t o = static_cast<std::size_t>(c) * words;
+        for (int32_t w = 0; w < words; ++w) {
+          const std::size_t i = o + static_cast<std::size_t>(w);
+          uint64_t v = r[i] | f[i] << 1 | f[i] >> 1;
+          if (w > 0) v |= f[i - 1] >> 63;
+          if (w + 1 < words) v |= f[i + 1] << 63;
+          if (c > 0) v |= f[i - static_cast<std::size_t>(words)];
+          if (c + 1 < nx_) v |= f[i + static_cast<std::size_t>(words)];
+          if (w + 1 == words) v &= last_word;
+          grown = grown || v != r[i];
+          r[i] = v;
+        }
+        rows_first |= r[o];
+        rows_last |= r[o + static_cast<std::size_t>(words) - 1];
+      }
+      if (!grown) break;
+      const bool wide = std::any_of(r.begin(), r.begin() + words, [](uint64_t v) { return v != 0; }) &&
+                        std::any_of(r.end() - words, r.end(), [](uint64_t v) { return v != 0; });
+      const bool tall = (rows_first & 1u) != 0 && ((rows_last >> ((nz_ - 1) % 64)) & 1u) != 0;
+      if (wide && tall) return;
+    }
+    // The box of the pixels reached.
+    int32_t c0 = nx_, c1 = -1, r0 = nz_, r1 = -1;
+    for (int32_t c = 0; c < nx_; ++c)
+      for (int32_t w = 0; w < words; ++w) {
+        const uint64_t v = r[static_cast<std::size_t>(c) * words + static_cast<std::size_t>(w)];
+        if (v == 0) continue;
+        c0 = std::min(c0, c);
+        c1 = c;
+        r0 = std::min(r0, 64 * w + std::countr_zero(v));
+        r1 = std::max(r1, 64 * w + 63 - std::countl_zero(v));
+      }
+    if (c0 == 0 && c1 == nx_ - 1 && r0 == 0 && r1 == nz_ - 1) return;
+    for (int32_t c = c0; c <= c1; ++c) {
+      auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
+      k.disk[static_cast<std::size_t>(c - c0)] = lo <= hi ? std::array<int32_t, 2>{lo - r0, hi - r0} : std::array<int32_t, 2>{0, -1};
+    }
+    k.disk.resize(static_cast<std::size_t>(c1 - c0 + 1));
+    tx2_ = tx1_ + c1;
+    tx1_ += c0;
+    tz2_ = tz1_ + r1;
+    tz1_ += r0;
+    nx_ = k.nx = c1 - c0 + 1;
+    nz_ = k.nz = r1 - r0 + 1;
+    moved_bits(k);
+  }
+
+  // The tile's weights after the eight sweeps backwards, or those of a tile
+  // seen before with the same moved pixels and disk.
+  const spread_tile& weights() {
+    spread_tile& k = t_.tile;
     uint64_t hash = (static_cast<uint64_t>(nx_) << 32) ^ static_cast<uint64_t>(nz_);
     const auto mix = [&](uint64_t v) {
       hash = (hash ^ v) * 0xff51afd7ed558ccdu;
