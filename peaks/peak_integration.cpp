@@ -1217,57 +1217,6 @@ class square_blocks {
   std::vector<double> values_;
 };
 
-// The divisors of the local means at the ends of runs, by pixel (column x
-// rows + row, from 0), in an open table: neighbouring tiles share most of
-// their ends, and a divisor counts a whole square.
-class end_counts {
- public:
-  // The count held for the pixel, or -1 with the slot to fill.
-  int32_t* find(int64_t key, bool& fresh) {
-    if (slots_.empty() || 2 * (used_ + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      if (slots_[i].key < 0) {
-        slots_[i].key = key;
-        ++used_;
-        fresh = true;
-        return &slots_[i].count;
-      }
-      if (slots_[i].key == key) {
-        fresh = false;
-        return &slots_[i].count;
-      }
-    }
-  }
-  void clear() {
-    if (used_ == 0) return;
-    std::fill(slots_.begin(), slots_.end(), slot{});
-    used_ = 0;
-  }
-
- private:
-  struct slot {
-    int64_t key = -1;
-    int32_t count = 0;
-  };
-  static std::size_t hash(int64_t key) {
-    return static_cast<std::size_t>(static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u >> 17);
-  }
-  void grow() {
-    std::vector<slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(1024, 2 * old.size()), slot{});
-    const std::size_t mask = slots_.size() - 1;
-    for (const slot& o : old)
-      if (o.key >= 0) {
-        std::size_t i = hash(o.key) & mask;
-        while (slots_[i].key >= 0) i = (i + 1) & mask;
-        slots_[i] = o;
-      }
-  }
-  std::vector<slot> slots_;
-  std::size_t used_ = 0;
-};
-
 // The tables of the spread, kept with the integration's work record: the
 // flags and their bitmaps for an image, the tile in hand, the last tiles
 // swept, the smoothing's waves of a tile and the runs of flagged pixels.
@@ -1287,7 +1236,7 @@ struct spread_tables {
   std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
   square_blocks squares;
   std::vector<int32_t> square_order;
-  end_counts ends;
+  work_vector<int32_t> free_sums;  // unflagged pixels inside the border, summed over rows and columns
   std::vector<uint64_t> reached, passing;  // by columns of the tile, as its moved bits
 };
 
@@ -1633,13 +1582,13 @@ class background_spread {
     sz1_ = std::max(win_.z1, 2);
     sz2_ = std::min(win_.z2, nrow_ - 1);
     make_bitmaps();
+    make_free_sums();
     // Tiles of an earlier spread are another image's, or this one's again
     // (a repeated command should cost what the first did).
     for (spread_tile& s : t.seen) {
       s.nx = s.nz = 0;
       s.used = s.born = 0;
     }
-    t.ends.clear();
     blocks_per_column_ = (nrow_ + square_side - 1) / square_side;
   }
 
@@ -1733,23 +1682,41 @@ class background_spread {
       }
   }
 
+  // The unflagged pixels strictly inside the border of rows 1..z and
+  // columns 1..x, at x (rows + 1) + z: a local mean's divisor from four
+  // of them. The ends of the runs of tens of thousands of small tiles ask
+  // for a divisor each, and most are asked for again by the tiles beside.
+  void make_free_sums() {
+    const std::size_t rows = static_cast<std::size_t>(nrow_) + 1;
+    work_vector<int32_t>& s = t_.free_sums;
+    s.resize(rows * (static_cast<std::size_t>(ncol_) + 1));
+    std::fill(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(rows), 0);
+    for (int32_t x = 1; x <= ncol_; ++x) {
+      const int32_t* before = s.data() + static_cast<std::size_t>(x - 1) * rows;
+      int32_t* out = s.data() + static_cast<std::size_t>(x) * rows;
+      const int8_t* f = flags(x);
+      const bool inside = x >= 2 && x <= ncol_ - 1;
+      int32_t run = 0;
+      out[0] = 0;
+      for (int32_t z = 1; z <= nrow_; ++z) {
+        run += inside && z >= 2 && z <= nrow_ - 1 && f[z - 1] == 0;
+        out[z] = before[z] + run;
+      }
+    }
+  }
+
   // Unflagged pixels strictly inside the border in the square of a local
   // mean: its divisor.
-  int32_t count_of(int32_t zc, int32_t xc) {
-    bool fresh = false;
-    int32_t* held = t_.ends.find(static_cast<int64_t>(xc - 1) * nrow_ + (zc - 1), fresh);
-    if (fresh) *held = square_count(zc, xc);
-    return *held;
-  }
-  int32_t square_count(int32_t zc, int32_t xc) const {
+  int32_t count_of(int32_t zc, int32_t xc) const {
     const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
-    int32_t n = 0;
-    if (r0 <= r1)
-      for (int32_t c = c0; c <= c1; ++c) n += set_bits_between(column_bits(c), r0 - 1, r1 - 1);
-    return n;
+    if (r0 > r1 || c0 > c1) return 0;
+    const std::size_t rows = static_cast<std::size_t>(nrow_) + 1;
+    const int32_t* a = t_.free_sums.data() + static_cast<std::size_t>(c0 - 1) * rows;
+    const int32_t* b = t_.free_sums.data() + static_cast<std::size_t>(c1) * rows;
+    return b[r1] - b[r0 - 1] - a[r1] + a[r0 - 1];
   }
 
   // The ends of a run of flagged pixels: each unflagged pixel with a local
