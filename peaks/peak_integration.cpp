@@ -1142,6 +1142,21 @@ void clear_runs(const uint64_t* line, int32_t lo, int32_t hi, F&& f) {
   }
 }
 
+// The bits of x spread along the runs of set bits of g that hold them,
+// towards the higher bits (up) or the lower.
+inline uint64_t fill_along(uint64_t x, uint64_t g, bool up) {
+  for (int32_t step = 1; step < 64; step *= 2) {
+    if (up) {
+      x |= g & (x << step);
+      g &= g << step;
+    } else {
+      x |= g & (x >> step);
+      g &= g >> step;
+    }
+  }
+  return x;
+}
+
 // A tile's weights as the transposed sweeps left them, with what they
 // depend on: its size, its pixels that the smoothing moves and its disk.
 struct spread_tile {
@@ -1238,6 +1253,9 @@ struct spread_tables {
   std::vector<int32_t> square_order;
   work_vector<int32_t> free_sums;  // unflagged pixels inside the border, summed over rows and columns
   std::vector<uint64_t> reached, passing;  // by columns of the tile, as its moved bits
+  std::vector<double> frame;               // the squares' differences around the tile, zero between tiles
+  std::vector<uint8_t> frame_touched;      // per block of the frame
+  std::vector<int32_t> frame_blocks;       // the blocks touched, in the order touched
 };
 
 // The transposed sweeps in waves, as the smoothing's own sweeps go (see
@@ -1632,6 +1650,7 @@ class background_spread {
     const spread_tile& s = weights();  // the tile in hand is now another
     flagged_runs();
     t_.squares.clear();
+    set_frame();
     // Where no run hands a weight to a local mean every pixel keeps what
     // the sweeps left it.
     handed_ = !t_.rows_with_ends.empty() || any_column_end_;
@@ -1891,11 +1910,32 @@ class background_spread {
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
-    if (r0 > r1) return;
+    if (r0 > r1 || c0 > c1) return;
     // Every block from the first row's to the one after the last row's
     // holds the sums of the column; of the usual sizes a square meets two
     // down and two across, whose numbers are looked up once.
     const int32_t bz0 = (r0 - 1) / square_side, bz1 = r1 / square_side, bx0 = (c0 - 1) / square_side;
+    const int32_t bx1 = (c1 - 1) / square_side;
+    if (bx0 >= fbx0_ && bx1 <= fbx1_ && bz0 >= fbz0_ && bz1 <= fbz1_) {
+      // Around the tile, where nearly every end lies, by place in the
+      // frame; its blocks go to the table once the tile's ends are in.
+      const int32_t nbz = fbz1_ - fbz0_ + 1;
+      for (int32_t bx = bx0; bx <= bx1; ++bx)
+        for (int32_t bz = bz0; bz <= bz1; ++bz) {
+          const auto q = static_cast<std::size_t>((bx - fbx0_) * nbz + (bz - fbz0_));
+          if (t_.frame_touched[q] != 0) continue;
+          t_.frame_touched[q] = 1;
+          t_.frame_blocks.push_back(static_cast<int32_t>(q));
+        }
+      const std::size_t za = static_cast<std::size_t>(r0 - 1 - square_side * fbz0_);
+      const std::size_t zb = static_cast<std::size_t>(r1 - square_side * fbz0_);
+      double* col = t_.frame.data() + static_cast<std::size_t>(c0 - 1 - square_side * fbx0_) * frame_rows_;
+      for (int32_t x = c0; x <= c1; ++x, col += frame_rows_) {
+        col[za] += each;
+        col[zb] -= each;
+      }
+      return;
+    }
     const bool few = (c1 - 1) / square_side - bx0 < 2 && bz1 - bz0 < 2;
     std::size_t found[2][2] = {};
     bool known[2][2] = {{false, false}, {false, false}};
@@ -1919,11 +1959,47 @@ class background_spread {
     }
   }
 
+  // The blocks of the squares whose centres lie within the tile's reach
+  // of the local means: the tile and h pixels around it, and the row after.
+  void set_frame() {
+    const int32_t xa = std::max(tx1_ - h_, 2), xb = std::min(tx2_ + h_, ncol_ - 1);
+    const int32_t za = std::max(tz1_ - h_, 2), zb = std::min(tz2_ + h_, nrow_ - 1);
+    fbx0_ = (xa - 1) / square_side;
+    fbx1_ = (xb - 1) / square_side;
+    fbz0_ = (za - 1) / square_side;
+    fbz1_ = zb / square_side;
+    if (xa > xb || za > zb) {
+      fbx0_ = fbz0_ = 0;
+      fbx1_ = fbz1_ = -1;
+    }
+    const int32_t nbx = fbx1_ - fbx0_ + 1, nbz = fbz1_ - fbz0_ + 1;
+    frame_rows_ = static_cast<std::size_t>(std::max(nbz, 0)) * square_side;
+    const std::size_t blocks = static_cast<std::size_t>(std::max(nbx, 0)) * static_cast<std::size_t>(std::max(nbz, 0));
+    if (t_.frame_touched.size() < blocks) t_.frame_touched.resize(blocks, 0);
+    if (t_.frame.size() < blocks * square_side * square_side) t_.frame.resize(blocks * square_side * square_side, 0.0);
+  }
+
   // The squares' weights summed down each column of blocks, in the order of
   // the blocks (by column, then row), each block's columns carried on from
   // the block above.
   void settle_squares() {
     square_blocks& sq = t_.squares;
+    // The frame's blocks into the table, the frame left zero.
+    const int32_t nbz = fbz1_ - fbz0_ + 1;
+    for (const int32_t q : t_.frame_blocks) {
+      const int32_t bx = fbx0_ + q / nbz, bz = fbz0_ + q % nbz;
+      double* b = sq.block(sq.index_of(static_cast<int64_t>(bx) * blocks_per_column_ + bz));
+      for (int32_t j = 0; j < square_side; ++j) {
+        double* col = t_.frame.data() + static_cast<std::size_t>((bx - fbx0_) * square_side + j) * frame_rows_ +
+                      static_cast<std::size_t>((bz - fbz0_) * square_side);
+        for (int32_t i = 0; i < square_side; ++i) {
+          b[j * square_side + i] += col[i];
+          col[i] = 0.0;
+        }
+      }
+      t_.frame_touched[static_cast<std::size_t>(q)] = 0;
+    }
+    t_.frame_blocks.clear();
     std::vector<int32_t>& order = t_.square_order;
     order.resize(sq.used());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int32_t>(k);
@@ -2045,29 +2121,53 @@ class background_spread {
       const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
       if (lo <= hi) set_rows(r.data() + static_cast<std::size_t>(c) * words, lo, hi);
     }
-    for (;;) {
-      bool grown = false;
-      for (std::size_t i = 0; i < n; ++i) {
-        f[i] = r[i] & k.moved[i];
+    f.assign(n, 0);
+    // A column's moved pixels reached are its runs of moved pixels that
+    // hold a pixel reached, from its own or from the moved pixels reached
+    // in the columns beside; the columns go forwards and backwards, each
+    // taking its neighbours' latest, until no column grows.
+    const auto close_column = [&](int32_t c) {
+      const std::size_t o = static_cast<std::size_t>(c) * words;
+      uint64_t* rc = r.data() + o;
+      uint64_t* fc = f.data() + o;
+      const uint64_t* m = k.moved.data() + o;
+      const uint64_t* left = c > 0 ? f.data() + o - static_cast<std::size_t>(words) : nullptr;
+      const uint64_t* right = c + 1 < nx_ ? f.data() + o + static_cast<std::size_t>(words) : nullptr;
+      uint64_t carry = 0;
+      for (int32_t w = 0; w < words; ++w) {
+        const uint64_t v = rc[w] | (left != nullptr ? left[w] : 0) | (right != nullptr ? right[w] : 0);
+        fc[w] = fill_along((v & m[w]) | (carry & m[w] & 1u), m[w], true);
+        carry = fc[w] >> 63;
       }
+      carry = 0;
+      bool grown = false;
+      for (int32_t w = words - 1; w >= 0; --w) {
+        fc[w] |= fill_along(fc[w] | (carry << 63 & m[w]), m[w], false);
+        carry = fc[w] & 1u;
+      }
+      for (int32_t w = 0; w < words; ++w) {
+        uint64_t v = rc[w] | (left != nullptr ? left[w] : 0) | (right != nullptr ? right[w] : 0) | fc[w] | fc[w] << 1 |
+                     fc[w] >> 1;
+        if (w > 0) v |= fc[w - 1] >> 63;
+        if (w + 1 < words) v |= fc[w + 1] << 63;
+        if (w + 1 == words) v &= last_word;
+        grown = grown || v != rc[w];
+        rc[w] = v;
+      }
+      return grown;
+    };
+    for (int32_t pass = 0;; ++pass) {
+      bool grown = false;
+      if (pass % 2 == 0)
+        for (int32_t c = 0; c < nx_; ++c) grown = close_column(c) || grown;
+      else
+        for (int32_t c = nx_ - 1; c >= 0; --c) grown = close_column(c) || grown;
+      if (!grown) break;
       uint64_t rows_first = 0, rows_last = 0;
       for (int32_t c = 0; c < nx_; ++c) {
-        const std::size_t o = static_cast<std::size_t>(c) * words;
-        for (int32_t w = 0; w < words; ++w) {
-          const std::size_t i = o + static_cast<std::size_t>(w);
-          uint64_t v = r[i] | f[i] << 1 | f[i] >> 1;
-          if (w > 0) v |= f[i - 1] >> 63;
-          if (w + 1 < words) v |= f[i + 1] << 63;
-          if (c > 0) v |= f[i - static_cast<std::size_t>(words)];
-          if (c + 1 < nx_) v |= f[i + static_cast<std::size_t>(words)];
-          if (w + 1 == words) v &= last_word;
-          grown = grown || v != r[i];
-          r[i] = v;
-        }
-        rows_first |= r[o];
-        rows_last |= r[o + static_cast<std::size_t>(words) - 1];
+        rows_first |= r[static_cast<std::size_t>(c) * words];
+        rows_last |= r[static_cast<std::size_t>(c + 1) * words - 1];
       }
-      if (!grown) break;
       const bool wide = std::any_of(r.begin(), r.begin() + words, [](uint64_t v) { return v != 0; }) &&
                         std::any_of(r.end() - words, r.end(), [](uint64_t v) { return v != 0; });
       const bool tall = (rows_first & 1u) != 0 && ((rows_last >> ((nz_ - 1) % 64)) & 1u) != 0;
@@ -2141,6 +2241,8 @@ class background_spread {
   bool handed_ = false;  // some pixel of the tile hands its weight to a local mean
   int32_t blocks_per_column_ = 0;
   int32_t tx1_ = 1, tx2_ = 0, tz1_ = 1, tz2_ = 0, nx_ = 0, nz_ = 0;
+  int32_t fbx0_ = 0, fbx1_ = -1, fbz0_ = 0, fbz1_ = -1;  // the frame's blocks
+  std::size_t frame_rows_ = 0;
 };
 
 }  // namespace
