@@ -1959,11 +1959,15 @@ class background_spread {
     }
   }
 
-  // The blocks of the squares whose centres lie within the tile's reach
-  // of the local means: the tile and h pixels around it, and the row after.
+  // The blocks of the squares of the local means around the tile: the
+  // tile's and those of h pixels and a band around it (the row after a
+  // square is in it too). On a field flagged nearly throughout the runs of
+  // a tile's columns and rows reach well beyond it before they end; the
+  // ends further out are few.
   void set_frame() {
-    const int32_t xa = std::max(tx1_ - h_, 2), xb = std::min(tx2_ + h_, ncol_ - 1);
-    const int32_t za = std::max(tz1_ - h_, 2), zb = std::min(tz2_ + h_, nrow_ - 1);
+    constexpr int32_t band = 3 * square_side;
+    const int32_t xa = std::max(tx1_ - h_ - band, 2), xb = std::min(tx2_ + h_ + band, ncol_ - 1);
+    const int32_t za = std::max(tz1_ - h_ - band, 2), zb = std::min(tz2_ + h_ + band, nrow_ - 1);
     fbx0_ = (xa - 1) / square_side;
     fbx1_ = (xb - 1) / square_side;
     fbz0_ = (za - 1) / square_side;
