@@ -1251,7 +1251,7 @@ struct spread_tables {
   std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
   square_blocks squares;
   std::vector<int32_t> square_order;
-  work_vector<int32_t> free_sums;  // unflagged pixels inside the border, summed over rows and columns
+  work_vector<uint16_t> free_sums;  // unflagged pixels inside the border, summed over rows and columns
   std::vector<uint64_t> reached, passing;  // by columns of the tile, as its moved bits
   std::vector<double> frame;               // the squares' differences around the tile, zero between tiles
   std::vector<uint8_t> frame_touched;      // per block of the frame
@@ -1702,25 +1702,34 @@ class background_spread {
   }
 
   // The unflagged pixels strictly inside the border of rows 1..z and
-  // columns 1..x, at x (rows + 1) + z: a local mean's divisor from four
-  // of them. The ends of the runs of tens of thousands of small tiles ask
-  // for a divisor each, and most are asked for again by the tiles beside.
+  // columns 1..x, at x (rows + 1) + z, modulo 2^16: a local mean's divisor
+  // from four of them, exact while a square holds fewer pixels than that
+  // (half-widths to 127; wider squares count their bits). The ends of the
+  // runs of tens of thousands of small tiles ask for a divisor each, and
+  // 16 bits halve the pages a call clears.
+  static constexpr int32_t widest_summed = 127;
   void make_free_sums() {
+    if (h_ > widest_summed) return;
     const std::size_t rows = static_cast<std::size_t>(nrow_) + 1;
-    work_vector<int32_t>& s = t_.free_sums;
+    work_vector<uint16_t>& s = t_.free_sums;
     s.resize(rows * (static_cast<std::size_t>(ncol_) + 1));
-    std::fill(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(rows), 0);
+    std::fill(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(rows), uint16_t{0});
     for (int32_t x = 1; x <= ncol_; ++x) {
-      const int32_t* before = s.data() + static_cast<std::size_t>(x - 1) * rows;
-      int32_t* out = s.data() + static_cast<std::size_t>(x) * rows;
+      const uint16_t* before = s.data() + static_cast<std::size_t>(x - 1) * rows;
+      uint16_t* out = s.data() + static_cast<std::size_t>(x) * rows;
       const int8_t* f = flags(x);
-      const bool inside = x >= 2 && x <= ncol_ - 1;
-      int32_t run = 0;
       out[0] = 0;
-      for (int32_t z = 1; z <= nrow_; ++z) {
-        run += inside && z >= 2 && z <= nrow_ - 1 && f[z - 1] == 0;
-        out[z] = before[z] + run;
+      if (x < 2 || x > ncol_ - 1) {
+        std::copy(before + 1, before + rows, out + 1);
+        continue;
       }
+      uint16_t run = 0;
+      out[1] = before[1];
+      for (int32_t z = 2; z <= nrow_ - 1; ++z) {
+        run = static_cast<uint16_t>(run + (f[z - 1] == 0));
+        out[z] = static_cast<uint16_t>(before[z] + run);
+      }
+      if (nrow_ >= 2) out[nrow_] = static_cast<uint16_t>(before[nrow_] + run);
     }
   }
 
@@ -1732,10 +1741,15 @@ class background_spread {
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
     if (r0 > r1 || c0 > c1) return 0;
+    if (h_ > widest_summed) {
+      int32_t n = 0;
+      for (int32_t c = c0; c <= c1; ++c) n += set_bits_between(column_bits(c), r0 - 1, r1 - 1);
+      return n;
+    }
     const std::size_t rows = static_cast<std::size_t>(nrow_) + 1;
-    const int32_t* a = t_.free_sums.data() + static_cast<std::size_t>(c0 - 1) * rows;
-    const int32_t* b = t_.free_sums.data() + static_cast<std::size_t>(c1) * rows;
-    return b[r1] - b[r0 - 1] - a[r1] + a[r0 - 1];
+    const uint16_t* a = t_.free_sums.data() + static_cast<std::size_t>(c0 - 1) * rows;
+    const uint16_t* b = t_.free_sums.data() + static_cast<std::size_t>(c1) * rows;
+    return static_cast<uint16_t>(b[r1] - b[r0 - 1] - a[r1] + a[r0 - 1]);
   }
 
   // The ends of a run of flagged pixels: each unflagged pixel with a local
