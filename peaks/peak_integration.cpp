@@ -2174,12 +2174,25 @@ class background_spread {
       }
       return grown;
     };
+    // The first pass goes out from the disk's middle column both ways: on
+    // a field flagged throughout it then reaches every side at once.
+    int32_t first = -1, last = 0;
+    for (int32_t c = 0; c < nx_; ++c)
+      if (k.disk[static_cast<std::size_t>(c)][0] <= k.disk[static_cast<std::size_t>(c)][1]) {
+        if (first < 0) first = c;
+        last = c;
+      }
+    const int32_t mid = std::max(first, 0) + (last - std::max(first, 0)) / 2;
     for (int32_t pass = 0;; ++pass) {
       bool grown = false;
-      if (pass % 2 == 0)
+      if (pass == 0) {
+        for (int32_t c = mid; c < nx_; ++c) grown = close_column(c) || grown;
+        for (int32_t c = mid - 1; c >= 0; --c) grown = close_column(c) || grown;
+      } else if (pass % 2 == 0) {
         for (int32_t c = 0; c < nx_; ++c) grown = close_column(c) || grown;
-      else
+      } else {
         for (int32_t c = nx_ - 1; c >= 0; --c) grown = close_column(c) || grown;
+      }
       if (!grown) break;
       uint64_t rows_first = 0, rows_last = 0;
       for (int32_t c = 0; c < nx_; ++c) {
