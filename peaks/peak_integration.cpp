@@ -1142,6 +1142,21 @@ void clear_runs(const uint64_t* line, int32_t lo, int32_t hi, F&& f) {
   }
 }
 
+// The bits of x spread along the runs of set bits of g that hold them,
+// towards the higher bits (up) or the lower.
+inline uint64_t fill_along(uint64_t x, uint64_t g, bool up) {
+  for (int32_t step = 1; step < 64; step *= 2) {
+    if (up) {
+      x |= g & (x << step);
+      g &= g << step;
+    } else {
+      x |= g & (x >> step);
+      g &= g >> step;
+    }
+  }
+  return x;
+}
+
 // A tile's weights as the transposed sweeps left them, with what they
 // depend on: its size, its pixels that the smoothing moves and its disk.
 struct spread_tile {
@@ -1217,57 +1232,6 @@ class square_blocks {
   std::vector<double> values_;
 };
 
-// The divisors of the local means at the ends of runs, by pixel (column x
-// rows + row, from 0), in an open table: neighbouring tiles share most of
-// their ends, and a divisor counts a whole square.
-class end_counts {
- public:
-  // The count held for the pixel, or -1 with the slot to fill.
-  int32_t* find(int64_t key, bool& fresh) {
-    if (slots_.empty() || 2 * (used_ + 1) > slots_.size()) grow();
-    const std::size_t mask = slots_.size() - 1;
-    for (std::size_t i = hash(key) & mask;; i = (i + 1) & mask) {
-      if (slots_[i].key < 0) {
-        slots_[i].key = key;
-        ++used_;
-        fresh = true;
-        return &slots_[i].count;
-      }
-      if (slots_[i].key == key) {
-        fresh = false;
-        return &slots_[i].count;
-      }
-    }
-  }
-  void clear() {
-    if (used_ == 0) return;
-    std::fill(slots_.begin(), slots_.end(), slot{});
-    used_ = 0;
-  }
-
- private:
-  struct slot {
-    int64_t key = -1;
-    int32_t count = 0;
-  };
-  static std::size_t hash(int64_t key) {
-    return static_cast<std::size_t>(static_cast<uint64_t>(key) * 0x9e3779b97f4a7c15u >> 17);
-  }
-  void grow() {
-    std::vector<slot> old = std::move(slots_);
-    slots_.assign(std::max<std::size_t>(1024, 2 * old.size()), slot{});
-    const std::size_t mask = slots_.size() - 1;
-    for (const slot& o : old)
-      if (o.key >= 0) {
-        std::size_t i = hash(o.key) & mask;
-        while (slots_[i].key >= 0) i = (i + 1) & mask;
-        slots_[i] = o;
-      }
-  }
-  std::vector<slot> slots_;
-  std::size_t used_ = 0;
-};
-
 // The tables of the spread, kept with the integration's work record: the
 // flags and their bitmaps for an image, the tile in hand, the last tiles
 // swept, the smoothing's waves of a tile and the runs of flagged pixels.
@@ -1287,7 +1251,11 @@ struct spread_tables {
   std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
   square_blocks squares;
   std::vector<int32_t> square_order;
-  end_counts ends;
+  work_vector<uint16_t> free_sums;  // unflagged pixels inside the border, summed over rows and columns
+  std::vector<uint64_t> reached, passing;  // by columns of the tile, as its moved bits
+  std::vector<double> frame;               // the squares' differences around the tile, zero between tiles
+  std::vector<uint8_t> frame_touched;      // per block of the frame
+  std::vector<int32_t> frame_blocks;       // the blocks touched, in the order touched
 };
 
 // The transposed sweeps in waves, as the smoothing's own sweeps go (see
@@ -1632,13 +1600,13 @@ class background_spread {
     sz1_ = std::max(win_.z1, 2);
     sz2_ = std::min(win_.z2, nrow_ - 1);
     make_bitmaps();
+    make_free_sums();
     // Tiles of an earlier spread are another image's, or this one's again
     // (a repeated command should cost what the first did).
     for (spread_tile& s : t.seen) {
       s.nx = s.nz = 0;
       s.used = s.born = 0;
     }
-    t.ends.clear();
     blocks_per_column_ = (nrow_ + square_side - 1) / square_side;
   }
 
@@ -1677,9 +1645,12 @@ class background_spread {
       any = true;
     }
     if (!any) return 0.0;
+    moved_bits(k);
+    shrink_to_reach(k);
     const spread_tile& s = weights();  // the tile in hand is now another
     flagged_runs();
     t_.squares.clear();
+    set_frame();
     // Where no run hands a weight to a local mean every pixel keeps what
     // the sweeps left it.
     handed_ = !t_.rows_with_ends.empty() || any_column_end_;
@@ -1730,23 +1701,55 @@ class background_spread {
       }
   }
 
+  // The unflagged pixels strictly inside the border of rows 1..z and
+  // columns 1..x, at x (rows + 1) + z, modulo 2^16: a local mean's divisor
+  // from four of them, exact while a square holds fewer pixels than that
+  // (half-widths to 127; wider squares count their bits). The ends of the
+  // runs of tens of thousands of small tiles ask for a divisor each, and
+  // 16 bits halve the pages a call clears.
+  static constexpr int32_t widest_summed = 127;
+  void make_free_sums() {
+    if (h_ > widest_summed) return;
+    const std::size_t rows = static_cast<std::size_t>(nrow_) + 1;
+    work_vector<uint16_t>& s = t_.free_sums;
+    s.resize(rows * (static_cast<std::size_t>(ncol_) + 1));
+    std::fill(s.begin(), s.begin() + static_cast<std::ptrdiff_t>(rows), uint16_t{0});
+    for (int32_t x = 1; x <= ncol_; ++x) {
+      const uint16_t* before = s.data() + static_cast<std::size_t>(x - 1) * rows;
+      uint16_t* out = s.data() + static_cast<std::size_t>(x) * rows;
+      const int8_t* f = flags(x);
+      out[0] = 0;
+      if (x < 2 || x > ncol_ - 1) {
+        std::copy(before + 1, before + rows, out + 1);
+        continue;
+      }
+      uint16_t run = 0;
+      out[1] = before[1];
+      for (int32_t z = 2; z <= nrow_ - 1; ++z) {
+        run = static_cast<uint16_t>(run + (f[z - 1] == 0));
+        out[z] = static_cast<uint16_t>(before[z] + run);
+      }
+      if (nrow_ >= 2) out[nrow_] = static_cast<uint16_t>(before[nrow_] + run);
+    }
+  }
+
   // Unflagged pixels strictly inside the border in the square of a local
   // mean: its divisor.
-  int32_t count_of(int32_t zc, int32_t xc) {
-    bool fresh = false;
-    int32_t* held = t_.ends.find(static_cast<int64_t>(xc - 1) * nrow_ + (zc - 1), fresh);
-    if (fresh) *held = square_count(zc, xc);
-    return *held;
-  }
-  int32_t square_count(int32_t zc, int32_t xc) const {
+  int32_t count_of(int32_t zc, int32_t xc) const {
     const auto r0 = static_cast<int32_t>(std::max<int64_t>(int64_t{zc} - h_, 2));
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
-    int32_t n = 0;
-    if (r0 <= r1)
+    if (r0 > r1 || c0 > c1) return 0;
+    if (h_ > widest_summed) {
+      int32_t n = 0;
       for (int32_t c = c0; c <= c1; ++c) n += set_bits_between(column_bits(c), r0 - 1, r1 - 1);
-    return n;
+      return n;
+    }
+    const std::size_t rows = static_cast<std::size_t>(nrow_) + 1;
+    const uint16_t* a = t_.free_sums.data() + static_cast<std::size_t>(c0 - 1) * rows;
+    const uint16_t* b = t_.free_sums.data() + static_cast<std::size_t>(c1) * rows;
+    return static_cast<uint16_t>(b[r1] - b[r0 - 1] - a[r1] + a[r0 - 1]);
   }
 
   // The ends of a run of flagged pixels: each unflagged pixel with a local
@@ -1921,11 +1924,32 @@ class background_spread {
     const auto r1 = static_cast<int32_t>(std::min<int64_t>(int64_t{zc} + h_, nrow_ - 1));
     const auto c0 = static_cast<int32_t>(std::max<int64_t>(int64_t{xc} - h_, 2));
     const auto c1 = static_cast<int32_t>(std::min<int64_t>(int64_t{xc} + h_, ncol_ - 1));
-    if (r0 > r1) return;
+    if (r0 > r1 || c0 > c1) return;
     // Every block from the first row's to the one after the last row's
     // holds the sums of the column; of the usual sizes a square meets two
     // down and two across, whose numbers are looked up once.
     const int32_t bz0 = (r0 - 1) / square_side, bz1 = r1 / square_side, bx0 = (c0 - 1) / square_side;
+    const int32_t bx1 = (c1 - 1) / square_side;
+    if (bx0 >= fbx0_ && bx1 <= fbx1_ && bz0 >= fbz0_ && bz1 <= fbz1_) {
+      // Around the tile, where nearly every end lies, by place in the
+      // frame; its blocks go to the table once the tile's ends are in.
+      const int32_t nbz = fbz1_ - fbz0_ + 1;
+      for (int32_t bx = bx0; bx <= bx1; ++bx)
+        for (int32_t bz = bz0; bz <= bz1; ++bz) {
+          const auto q = static_cast<std::size_t>((bx - fbx0_) * nbz + (bz - fbz0_));
+          if (t_.frame_touched[q] != 0) continue;
+          t_.frame_touched[q] = 1;
+          t_.frame_blocks.push_back(static_cast<int32_t>(q));
+        }
+      const std::size_t za = static_cast<std::size_t>(r0 - 1 - square_side * fbz0_);
+      const std::size_t zb = static_cast<std::size_t>(r1 - square_side * fbz0_);
+      double* col = t_.frame.data() + static_cast<std::size_t>(c0 - 1 - square_side * fbx0_) * frame_rows_;
+      for (int32_t x = c0; x <= c1; ++x, col += frame_rows_) {
+        col[za] += each;
+        col[zb] -= each;
+      }
+      return;
+    }
     const bool few = (c1 - 1) / square_side - bx0 < 2 && bz1 - bz0 < 2;
     std::size_t found[2][2] = {};
     bool known[2][2] = {{false, false}, {false, false}};
@@ -1949,11 +1973,51 @@ class background_spread {
     }
   }
 
+  // The blocks of the squares of the local means around the tile: the
+  // tile's and those of h pixels and a band around it (the row after a
+  // square is in it too). On a field flagged nearly throughout the runs of
+  // a tile's columns and rows reach well beyond it before they end; the
+  // ends further out are few.
+  void set_frame() {
+    constexpr int32_t band = 3 * square_side;
+    const int32_t xa = std::max(tx1_ - h_ - band, 2), xb = std::min(tx2_ + h_ + band, ncol_ - 1);
+    const int32_t za = std::max(tz1_ - h_ - band, 2), zb = std::min(tz2_ + h_ + band, nrow_ - 1);
+    fbx0_ = (xa - 1) / square_side;
+    fbx1_ = (xb - 1) / square_side;
+    fbz0_ = (za - 1) / square_side;
+    fbz1_ = zb / square_side;
+    if (xa > xb || za > zb) {
+      fbx0_ = fbz0_ = 0;
+      fbx1_ = fbz1_ = -1;
+    }
+    const int32_t nbx = fbx1_ - fbx0_ + 1, nbz = fbz1_ - fbz0_ + 1;
+    frame_rows_ = static_cast<std::size_t>(std::max(nbz, 0)) * square_side;
+    const std::size_t blocks = static_cast<std::size_t>(std::max(nbx, 0)) * static_cast<std::size_t>(std::max(nbz, 0));
+    if (t_.frame_touched.size() < blocks) t_.frame_touched.resize(blocks, 0);
+    if (t_.frame.size() < blocks * square_side * square_side) t_.frame.resize(blocks * square_side * square_side, 0.0);
+  }
+
   // The squares' weights summed down each column of blocks, in the order of
   // the blocks (by column, then row), each block's columns carried on from
   // the block above.
   void settle_squares() {
     square_blocks& sq = t_.squares;
+    // The frame's blocks into the table, the frame left zero.
+    const int32_t nbz = fbz1_ - fbz0_ + 1;
+    for (const int32_t q : t_.frame_blocks) {
+      const int32_t bx = fbx0_ + q / nbz, bz = fbz0_ + q % nbz;
+      double* b = sq.block(sq.index_of(static_cast<int64_t>(bx) * blocks_per_column_ + bz));
+      for (int32_t j = 0; j < square_side; ++j) {
+        double* col = t_.frame.data() + static_cast<std::size_t>((bx - fbx0_) * square_side + j) * frame_rows_ +
+                      static_cast<std::size_t>((bz - fbz0_) * square_side);
+        for (int32_t i = 0; i < square_side; ++i) {
+          b[j * square_side + i] += col[i];
+          col[i] = 0.0;
+        }
+      }
+      t_.frame_touched[static_cast<std::size_t>(q)] = 0;
+    }
+    t_.frame_blocks.clear();
     std::vector<int32_t>& order = t_.square_order;
     order.resize(sq.used());
     for (std::size_t k = 0; k < order.size(); ++k) order[k] = static_cast<int32_t>(k);
@@ -2018,10 +2082,8 @@ class background_spread {
     return var;
   }
 
-  // The tile's weights after the eight sweeps backwards, or those of a tile
-  // seen before with the same moved pixels and disk.
-  const spread_tile& weights() {
-    spread_tile& k = t_.tile;
+  // The tile's bits of the pixels the smoothing moves, by columns.
+  void moved_bits(spread_tile& k) {
     k.words = (nz_ + 63) / 64;
     const std::size_t words = static_cast<std::size_t>(k.words);
     k.moved.assign(words * nx_, 0);
@@ -2046,6 +2108,132 @@ class background_spread {
         }
       }
     }
+  }
+
+  // The tile cut down to the pixels a weight can reach: the disk's, and
+  // the neighbours of every moved pixel reached, whatever lies beyond them
+  // holding none. Spots a few pixels wide, whose flags are their own disks
+  // and margins, then sweep a box of some twenty pixels in place of the
+  // sixty of the tile (and many more of them are the same box), and the
+  // runs and ends are looked for in it alone. The weights and the sum are
+  // those of the whole tile: pixels outside the box hold no weight, hand
+  // none to a mean and add nothing to the sum but what the squares give
+  // them, which they give outside a tile too. The reach grows a pixel a
+  // pass; once it touches all four sides of the tile there is nothing to
+  // cut.
+  void shrink_to_reach(spread_tile& k) {
+    const int32_t words = k.words;
+    const std::size_t n = static_cast<std::size_t>(words) * nx_;
+    std::vector<uint64_t>& r = t_.reached;
+    std::vector<uint64_t>& f = t_.passing;
+    r.assign(n, 0);
+    f.resize(n);
+    const uint64_t last_word = nz_ % 64 == 0 ? ~uint64_t{0} : (uint64_t{1} << (nz_ % 64)) - 1;
+    const auto set_rows = [&](uint64_t* col, int32_t lo, int32_t hi) {
+      for (int32_t w = lo / 64; w <= hi / 64; ++w) {
+        const int32_t a = std::max(lo, 64 * w) - 64 * w, b = std::min(hi, 64 * w + 63) - 64 * w;
+        col[w] |= (~uint64_t{0} >> (63 - b)) & (~uint64_t{0} << a);
+      }
+    };
+    for (int32_t c = 0; c < nx_; ++c) {
+      const auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
+      if (lo <= hi) set_rows(r.data() + static_cast<std::size_t>(c) * words, lo, hi);
+    }
+    f.assign(n, 0);
+    // A column's moved pixels reached are its runs of moved pixels that
+    // hold a pixel reached, from its own or from the moved pixels reached
+    // in the columns beside; the columns go forwards and backwards, each
+    // taking its neighbours' latest, until no column grows.
+    const auto close_column = [&](int32_t c) {
+      const std::size_t o = static_cast<std::size_t>(c) * words;
+      uint64_t* rc = r.data() + o;
+      uint64_t* fc = f.data() + o;
+      const uint64_t* m = k.moved.data() + o;
+      const uint64_t* left = c > 0 ? f.data() + o - static_cast<std::size_t>(words) : nullptr;
+      const uint64_t* right = c + 1 < nx_ ? f.data() + o + static_cast<std::size_t>(words) : nullptr;
+      uint64_t carry = 0;
+      for (int32_t w = 0; w < words; ++w) {
+        const uint64_t v = rc[w] | (left != nullptr ? left[w] : 0) | (right != nullptr ? right[w] : 0);
+        fc[w] = fill_along((v & m[w]) | (carry & m[w] & 1u), m[w], true);
+        carry = fc[w] >> 63;
+      }
+      carry = 0;
+      bool grown = false;
+      for (int32_t w = words - 1; w >= 0; --w) {
+        fc[w] |= fill_along(fc[w] | (carry << 63 & m[w]), m[w], false);
+        carry = fc[w] & 1u;
+      }
+      for (int32_t w = 0; w < words; ++w) {
+        uint64_t v = rc[w] | (left != nullptr ? left[w] : 0) | (right != nullptr ? right[w] : 0) | fc[w] | fc[w] << 1 |
+                     fc[w] >> 1;
+        if (w > 0) v |= fc[w - 1] >> 63;
+        if (w + 1 < words) v |= fc[w + 1] << 63;
+        if (w + 1 == words) v &= last_word;
+        grown = grown || v != rc[w];
+        rc[w] = v;
+      }
+      return grown;
+    };
+    // The first pass goes out from the disk's middle column both ways: on
+    // a field flagged throughout it then reaches every side at once.
+    int32_t first = -1, last = 0;
+    for (int32_t c = 0; c < nx_; ++c)
+      if (k.disk[static_cast<std::size_t>(c)][0] <= k.disk[static_cast<std::size_t>(c)][1]) {
+        if (first < 0) first = c;
+        last = c;
+      }
+    const int32_t mid = std::max(first, 0) + (last - std::max(first, 0)) / 2;
+    for (int32_t pass = 0;; ++pass) {
+      bool grown = false;
+      if (pass == 0) {
+        for (int32_t c = mid; c < nx_; ++c) grown = close_column(c) || grown;
+        for (int32_t c = mid - 1; c >= 0; --c) grown = close_column(c) || grown;
+      } else if (pass % 2 == 0) {
+        for (int32_t c = 0; c < nx_; ++c) grown = close_column(c) || grown;
+      } else {
+        for (int32_t c = nx_ - 1; c >= 0; --c) grown = close_column(c) || grown;
+      }
+      if (!grown) break;
+      uint64_t rows_first = 0, rows_last = 0;
+      for (int32_t c = 0; c < nx_; ++c) {
+        rows_first |= r[static_cast<std::size_t>(c) * words];
+        rows_last |= r[static_cast<std::size_t>(c + 1) * words - 1];
+      }
+      const bool wide = std::any_of(r.begin(), r.begin() + words, [](uint64_t v) { return v != 0; }) &&
+                        std::any_of(r.end() - words, r.end(), [](uint64_t v) { return v != 0; });
+      const bool tall = (rows_first & 1u) != 0 && ((rows_last >> ((nz_ - 1) % 64)) & 1u) != 0;
+      if (wide && tall) return;
+    }
+    // The box of the pixels reached.
+    int32_t c0 = nx_, c1 = -1, r0 = nz_, r1 = -1;
+    for (int32_t c = 0; c < nx_; ++c)
+      for (int32_t w = 0; w < words; ++w) {
+        const uint64_t v = r[static_cast<std::size_t>(c) * words + static_cast<std::size_t>(w)];
+        if (v == 0) continue;
+        c0 = std::min(c0, c);
+        c1 = c;
+        r0 = std::min(r0, 64 * w + std::countr_zero(v));
+        r1 = std::max(r1, 64 * w + 63 - std::countl_zero(v));
+      }
+    if (c0 == 0 && c1 == nx_ - 1 && r0 == 0 && r1 == nz_ - 1) return;
+    for (int32_t c = c0; c <= c1; ++c) {
+      auto [lo, hi] = k.disk[static_cast<std::size_t>(c)];
+      k.disk[static_cast<std::size_t>(c - c0)] = lo <= hi ? std::array<int32_t, 2>{lo - r0, hi - r0} : std::array<int32_t, 2>{0, -1};
+    }
+    k.disk.resize(static_cast<std::size_t>(c1 - c0 + 1));
+    tx2_ = tx1_ + c1;
+    tx1_ += c0;
+    tz2_ = tz1_ + r1;
+    tz1_ += r0;
+    nx_ = k.nx = c1 - c0 + 1;
+    nz_ = k.nz = r1 - r0 + 1;
+    moved_bits(k);
+  }
+
+  // The tile's weights after the eight sweeps backwards, or those of a tile
+  // seen before with the same moved pixels and disk.
+  const spread_tile& weights() {
+    spread_tile& k = t_.tile;
     uint64_t hash = (static_cast<uint64_t>(nx_) << 32) ^ static_cast<uint64_t>(nz_);
     const auto mix = [&](uint64_t v) {
       hash = (hash ^ v) * 0xff51afd7ed558ccdu;
@@ -2084,6 +2272,8 @@ class background_spread {
   bool handed_ = false;  // some pixel of the tile hands its weight to a local mean
   int32_t blocks_per_column_ = 0;
   int32_t tx1_ = 1, tx2_ = 0, tz1_ = 1, tz2_ = 0, nx_ = 0, nz_ = 0;
+  int32_t fbx0_ = 0, fbx1_ = -1, fbz0_ = 0, fbz1_ = -1;  // the frame's blocks
+  std::size_t frame_rows_ = 0;
 };
 
 }  // namespace

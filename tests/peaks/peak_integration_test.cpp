@@ -699,6 +699,8 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
       {"long streaks", 180, 260, 6, 1, 3, 0, 0, 0, 0, false, false, false, false, true},
       // Local means whose squares span three blocks of the squares' table.
       {"wide local means", 150, 210, 8, background_margin_default, 9, 0, 0, 0, 0, false, false, false, true},
+      // Squares of more pixels than 16 bits count.
+      {"local means wider than the image", 90, 120, 6, 1, 130, 0, 0, 0, 0, false, false, false, true},
   };
   for (const spread_case& c : cases) {
     SCOPED_TRACE(c.what);

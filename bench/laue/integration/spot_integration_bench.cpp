@@ -139,3 +139,19 @@ void BM_IntegrateCalculatedSpots(benchmark::State& state) {
 BENCHMARK(BM_IntegrateCalculatedSpots)->Arg(15)->Arg(25)->Unit(benchmark::kMillisecond)->MinTime(2.0);
 
 }  // namespace
+
+// Figures (AMD EPYC virtual machine of 15 cores, pinned to one, other
+// builds and benchmarks running beside it: load average 3 to 6; medians,
+// 5 runs at 15 A and 3 at 25 A, the old and new binaries run in turn; the
+// load moves without_ms by some 15 % between runs, x_without by some 5 %):
+//   cell   spots    before: kernel_ms without_ms x_without   after: kernel_ms without_ms x_without
+//   15 A    5,803            640-740    189-215    3.37-3.52          415-439    192-214    2.04-2.14
+//   25 A   26,871            3,737      330        11.5               2,852      356        8.1
+// The spread's tile cut down to the pixels a weight can reach (here a box
+// of some 730 pixels in place of 3,700), the divisors of the local means
+// from a summed table and the squares gathered around the tile by place
+// took the 15 A case from 3.4 to 2.1 times the command without it. At
+// 25 A the spots' flags join over nearly the whole image: every tile is
+// whole, and its sweeps (a quarter of the spread), its hand-over to the
+// local means (a quarter), the squares' part of the sum (a fifth) and
+// their settling (a seventh) stay; the goal of 2 is not met there.
