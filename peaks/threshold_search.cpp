@@ -521,7 +521,131 @@ struct region_sums {
   int32_t npix = 0;
   int64_t s = 0;  // a 32-bit sum in the original arithmetic; 64 bits cannot wrap
   float i = 0, sz = 0, sx = 0, szv = 0, sxv = 0;
+  bool edge = false;  // a pixel lies on the image's outer rows or columns
 };
+
+// What the fill and the moments of a region read and write: its counts
+// (count (z, x) at cnt[(z - cz) zstep + (x - cx) xstep]), extents, blocks
+// and bitmaps.
+struct region_view {
+  const int32_t* cnt;
+  std::size_t zstep, xstep;
+  int32_t cz, cx;
+  const int32_t* xmin;
+  const int32_t* xmax;
+  const int32_t* thr;
+  const int32_t* bkg;
+  const int32_t* row_base;
+  const int32_t* col_off;
+  int8_t* mask;
+  std::size_t stride;  // rows of the mask
+  uint64_t* open;
+  std::size_t cwords;  // words of a column of `open` and `flags`
+  uint64_t* seeds;     // the band of rows band_z0 ..., `words` a row
+  std::size_t words;
+  uint64_t* flags;
+  int32_t band_z0, nrow, ncol;
+
+  int32_t count(int32_t z, int32_t x) const {
+    return cnt[static_cast<std::size_t>(z - cz) * zstep + static_cast<std::size_t>(x - cx) * xstep];
+  }
+};
+
+// Step 7 over rows ztop..zmax: the open pixels of each row's extent are
+// the region's; they are marked, closed and lose their seed. Apart from the
+// search's loop, so that the sums, chains from pixel to pixel in a fixed
+// order, stay in registers.
+[[gnu::noinline]] region_sums fill_region(const region_view& v, int32_t ztop, int32_t zmax) {
+  // Locals of every table: a store to the mask may alias anything, and
+  // fields of `v` would be loaded again after each.
+  const int32_t* const xmin = v.xmin;
+  const int32_t* const xmax = v.xmax;
+  const int32_t* const bkg = v.bkg;
+  const int32_t* const row_base = v.row_base;
+  const int32_t* const col_off = v.col_off;
+  const int32_t* const cnt = v.cnt;
+  int8_t* const mask = v.mask;
+  uint64_t* const open = v.open;
+  uint64_t* const seeds = v.seeds;
+  uint64_t* const flags = v.flags;
+  const std::size_t cwords = v.cwords, words = v.words, stride = v.stride, zstep = v.zstep, xstep = v.xstep;
+  const int32_t cz = v.cz, cx = v.cx, band_z0 = v.band_z0, nrow = v.nrow, ncol = v.ncol;
+  int32_t npix = 0;
+  int64_t s = 0;
+  float si = 0, sz = 0, sx = 0, szv = 0, sxv = 0;
+  bool edge = false;
+  for (int32_t z = ztop; z <= zmax; ++z) {
+    const int32_t xa = xmin[z], xb = xmax[z];
+    if (xa > xb) continue;
+    const int32_t* const bkg_row = bkg + row_base[z];
+    const std::size_t zw = static_cast<std::size_t>(z - 1) / 64;
+    const uint64_t zbit = uint64_t{1} << ((z - 1) % 64);
+    // Rows of the band lose their seeds in its bitmap; rows past it keep
+    // theirs as flags by column; rows before it are done with.
+    const auto r = static_cast<uint32_t>(z - band_z0);
+    uint64_t* const band_row = r < static_cast<uint32_t>(band_rows) ? seeds + r * words : nullptr;
+    const bool past = band_row == nullptr && z >= band_z0;
+    const int32_t* const cnt_row = cnt + static_cast<std::size_t>(z - cz) * zstep;
+    int8_t* const mask_row = mask + static_cast<std::size_t>(z - 1);
+    const float fz = static_cast<float>(z);
+    const int32_t before = npix;
+    bool row_edge = false;
+    for (int32_t x = xa; x <= xb; ++x) {
+      const std::size_t col = static_cast<std::size_t>(x - 1);
+      uint64_t& o = open[col * cwords + zw];
+      if ((o & zbit) == 0) continue;
+      o &= ~zbit;
+      const int32_t d = cnt_row[static_cast<std::size_t>(x - cx) * xstep] - bkg_row[col_off[x]];
+      ++npix;
+      s += d;
+      const float fv = static_cast<float>(d), fx = static_cast<float>(x);
+      si += fv;
+      sz += fz;
+      sx += fx;
+      szv += fz * fv;
+      sxv += fx * fv;
+      mask_row[stride * col] = mask_region;
+      if (band_row != nullptr) band_row[col / 64] &= ~(uint64_t{1} << (col % 64));
+      else if (past) flags[col * cwords + zw] &= ~zbit;
+      row_edge |= x == 1 || x == ncol;
+    }
+    edge |= row_edge | ((z == 1 || z == nrow) & (npix > before));
+  }
+  region_sums out;
+  out.npix = npix;
+  out.s = s;
+  out.i = si;
+  out.sz = sz;
+  out.sx = sx;
+  out.szv = szv;
+  out.sxv = sxv;
+  out.edge = edge;
+  return out;
+}
+
+// Step 9: the second moments about (pz, px) of the pixels of the extents
+// above their threshold, each weighed by its share ri of the intensity.
+[[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, int32_t ztop, int32_t zmax, float ri,
+                                                      float pz, float px) {
+  float sxx = 0, szz = 0, szx = 0;
+  for (int32_t z = ztop; z <= zmax; ++z) {
+    const int32_t xa = v.xmin[z], xb = v.xmax[z];
+    const int32_t rb = v.row_base[z];
+    const int32_t* const cnt_row = v.cnt + static_cast<std::size_t>(z - v.cz) * v.zstep;
+    const float ddz = static_cast<float>(z) - pz;
+    for (int32_t x = xa; x <= xb; ++x) {
+      const int32_t kb = rb + v.col_off[x];
+      const int32_t d = cnt_row[static_cast<std::size_t>(x - v.cx) * v.xstep];
+      if (!(d > v.thr[kb])) continue;
+      const float w = static_cast<float>(d - v.bkg[kb]) / ri;
+      const float ddx = static_cast<float>(x) - px;
+      sxx += w * ddx * ddx;
+      szz += w * ddz * ddz;
+      szx += w * ddz * ddx;
+    }
+  }
+  return {sxx, szz, szx};
+}
 
 }  // namespace
 
@@ -630,10 +754,6 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   const auto is_open = [=](int32_t z, int32_t x) {
     const std::size_t i = static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64;
     return ((open_p[i] >> ((z - 1) % 64)) & 1) != 0;
-  };
-  const auto close = [=](int32_t z, int32_t x) {
-    open_p[static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64] &=
-        ~(uint64_t{1} << ((z - 1) % 64));
   };
   int32_t band_z0 = zs_lo - band_rows;  // no band yet
   // Rows past the band keep their candidates as flags, which the marks of
@@ -769,32 +889,14 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         cx = xl;
       }
     }
-    const auto count_at = [&](int32_t z, int32_t x) {
-      return cnt[static_cast<std::size_t>(z - cz) * zstep + static_cast<std::size_t>(x - cx) * xstep];
-    };
-    region_sums r;
-    bool edge = false;
-    for (int32_t z = ztop; z <= zmax; ++z) {
-      const int32_t xa = xmin_r[z], xb = xmax_r[z];
-      const int32_t rb = row_p[z];
-      for (int32_t x = xa; x <= xb; ++x) {
-        if (!is_open(z, x)) continue;
-        const int32_t v = count_at(z, x) - bkg_p[rb + col_p[x]];
-        ++r.npix;
-        r.s += v;
-        const float fv = static_cast<float>(v), fz = static_cast<float>(z), fx = static_cast<float>(x);
-        r.i += fv;
-        r.sz += fz;
-        r.sx += fx;
-        r.szv += fz * fv;
-        r.sxv += fx * fv;
-        msk_p[at(z, x)] = mask_region;
-        close(z, x);
-        marked_p[x] = 1;
-        drop_seed(z, x);
-        edge |= z == 1 || z == nrow || x == 1 || x == ncol;
-      }
-    }
+    const region_view rv{cnt,    zstep,  xstep, cz,     cx,    xmin_r.data(), xmax_r.data(), thr_p,   bkg_p,
+                         row_p,  col_p,  msk_p, stride, open_p, cwords,       seeds,         words,   flag_p,
+                         band_z0, nrow, ncol};
+    // Columns that may now hold working values: a few of the span may hold
+    // none, which finish_marks leaves as they are.
+    if (xl <= xr) std::fill(marked_p + xl, marked_p + xr + 1, uint8_t{1});
+    const region_sums r = fill_region(rv, ztop, zmax);
+    const bool edge = r.edge;
 
     if (r.npix < min_area) {
       // Step 8.1: too small; its pixels stay taken.
@@ -832,21 +934,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
           t.extra.insert(std::upper_bound(t.extra.begin(), t.extra.end(), std::array<int32_t, 2>{zr, xr}, before),
                          {zr, xr});
         // Step 9: moments over the same ranges, from the image itself.
-        float sxx = 0, szz = 0, szx = 0;
-        for (int32_t z = ztop; z <= zmax; ++z) {
-          const int32_t xa = xmin_r[z], xb = xmax_r[z];
-          const int32_t rb = row_p[z];
-          for (int32_t x = xa; x <= xb; ++x) {
-            const int32_t kb = rb + col_p[x];
-            const int32_t d = count_at(z, x);
-            if (!(d > thr_p[kb])) continue;
-            const float w = static_cast<float>(d - bkg_p[kb]) / r.i;
-            const float ddz = static_cast<float>(z) - e.pos[0], ddx = static_cast<float>(x) - e.pos[1];
-            sxx += w * ddx * ddx;
-            szz += w * ddz * ddz;
-            szx += w * ddz * ddx;
-          }
-        }
+        const auto [sxx, szz, szx] = region_moments(rv, ztop, zmax, r.i, e.pos[0], e.pos[1]);
         const mat2f mm{{{sxx, szx}, {szx, szz}}};
         sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
         e.npix = r.npix;
