@@ -262,6 +262,42 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
   return mean;
 }
 
+// The seed candidates of rows z0 .. z1 - 1 (from 0) of a column whose
+// mask holds 0 or -1 there: a count above `thr` is open (its bit goes into
+// the column's words of `open`), and where its mark is 0 also a candidate
+// (the flag on its mark, its bit into `flags`). Sixteen rows at a time in
+// whole vectors, from a multiple of 16, whose bits lie in one word.
+void flag_candidates(const int32_t* d, int8_t* m, int32_t z0, int32_t z1, int32_t thr, uint64_t* flags,
+                     uint64_t* open) {
+  const auto one = [&](int32_t z) {
+    const bool above = d[z] > thr;
+    const bool flag = above & (m[z] == 0);
+    m[z] = static_cast<int8_t>(m[z] | (flag ? seed_flag : 0));
+    flags[z / 64] |= static_cast<uint64_t>(flag) << (z % 64);
+    open[z / 64] |= static_cast<uint64_t>(above) << (z % 64);
+  };
+  int32_t z = z0;
+#if defined(__SSE2__)
+  for (; z < z1 && z % 16 != 0; ++z) one(z);
+  const __m128i t4 = _mm_set1_epi32(thr), zero = _mm_setzero_si128(), flag_byte = _mm_set1_epi8(seed_flag);
+  for (; z + 16 <= z1; z += 16) {
+    const auto* q = reinterpret_cast<const __m128i*>(d + z);
+    const __m128i a0 = _mm_cmpgt_epi32(_mm_loadu_si128(q), t4), a1 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 1), t4);
+    const __m128i a2 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 2), t4), a3 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 3), t4);
+    // -1 or 0 a row, narrowed to bytes in row order.
+    const __m128i above = _mm_packs_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+    auto* mq = reinterpret_cast<__m128i*>(m + z);
+    const __m128i mm = _mm_loadu_si128(mq);
+    const __m128i flag = _mm_and_si128(above, _mm_cmpeq_epi8(mm, zero));
+    _mm_storeu_si128(mq, _mm_or_si128(mm, _mm_and_si128(flag, flag_byte)));
+    const auto shift = static_cast<unsigned>(z % 64);
+    open[z / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(above))) << shift;
+    flags[z / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flag))) << shift;
+  }
+#endif
+  for (; z < z1; ++z) one(z);
+}
+
 // The mask's first values (0, or -1 on zero counts and excluded pixels), the
 // background and threshold of every block, and the seed candidates (pixels
 // of the seed area above their threshold that are not -1) in row order: one
@@ -420,25 +456,8 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       if (above == 0) continue;
       // The mask holds 0 or -1 here: the flag goes on the 0 of a pixel
       // above the threshold, and its bit into the column's words.
-      uint64_t* const words = t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords;
-      uint64_t* const open = t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords;
-      int32_t word = (c0 - 1) / 64;
-      uint64_t bits = 0, open_bits = 0;
-      for (int32_t z = c0 - 1; z < c1; ++z) {
-        if (z / 64 != word) {
-          words[word] |= bits;
-          open[word] |= open_bits;
-          bits = open_bits = 0;
-          word = z / 64;
-        }
-        const bool above = d[z] > thr;
-        const bool flag = above & (m[z] == 0);
-        m[z] = static_cast<int8_t>(m[z] | (flag ? seed_flag : 0));
-        bits |= static_cast<uint64_t>(flag) << (z % 64);
-        open_bits |= static_cast<uint64_t>(above) << (z % 64);
-      }
-      words[word] |= bits;
-      open[word] |= open_bits;
+      flag_candidates(d, m, c0 - 1, c1, thr, t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords,
+                      t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords);
       t.marked_col[x] = 1;
     }
   };
