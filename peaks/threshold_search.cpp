@@ -262,12 +262,14 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
   return mean;
 }
 
-// The seed candidates of rows z0 .. z1 - 1 (from 0) of a column whose
-// mask holds 0 or -1 there: a count above `thr` is open (its bit goes into
-// the column's words of `open`), and where its mark is 0 also a candidate
-// (the flag on its mark, its bit into `flags`). Sixteen rows at a time in
-// whole vectors, from a multiple of 16, whose bits lie in one word.
-void flag_candidates(const int32_t* d, int8_t* m, int32_t z0, int32_t z1, int32_t thr, uint64_t* flags,
+// The seed candidates of rows z0 .. z1 - 1 (from 0) of a column of nrow
+// rows whose mask holds 0 or -1 there: a count above `thr` is open (its bit
+// goes into the column's words of `open`), and where its mark is 0 also a
+// candidate (the flag on its mark, its bit into `flags`). Sixteen rows at a
+// time in whole vectors, from a multiple of 16 so that their bits lie in
+// one word; the rows of the first and last sixteen outside the stretch are
+// read and written back as they are.
+void flag_candidates(const int32_t* d, int8_t* m, int32_t z0, int32_t z1, int32_t nrow, int32_t thr, uint64_t* flags,
                      uint64_t* open) {
   const auto one = [&](int32_t z) {
     const bool above = d[z] > thr;
@@ -278,14 +280,18 @@ void flag_candidates(const int32_t* d, int8_t* m, int32_t z0, int32_t z1, int32_
   };
   int32_t z = z0;
 #if defined(__SSE2__)
-  for (; z < z1 && z % 16 != 0; ++z) one(z);
   const __m128i t4 = _mm_set1_epi32(thr), zero = _mm_setzero_si128(), flag_byte = _mm_set1_epi8(seed_flag);
-  for (; z + 16 <= z1; z += 16) {
+  const __m128i rank = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (z = z0 & ~15; z < z1 && z + 16 <= nrow; z += 16) {
     const auto* q = reinterpret_cast<const __m128i*>(d + z);
     const __m128i a0 = _mm_cmpgt_epi32(_mm_loadu_si128(q), t4), a1 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 1), t4);
     const __m128i a2 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 2), t4), a3 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 3), t4);
-    // -1 or 0 a row, narrowed to bytes in row order.
-    const __m128i above = _mm_packs_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+    // -1 or 0 a row, narrowed to bytes in row order, for the rows of the
+    // stretch alone.
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(rank, _mm_set1_epi8(static_cast<char>(std::max(z0 - z, 0) - 1))),
+                                         _mm_cmplt_epi8(rank, _mm_set1_epi8(static_cast<char>(std::min(z1 - z, 16)))));
+    const __m128i above =
+        _mm_and_si128(_mm_packs_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3)), inside);
     auto* mq = reinterpret_cast<__m128i*>(m + z);
     const __m128i mm = _mm_loadu_si128(mq);
     const __m128i flag = _mm_and_si128(above, _mm_cmpeq_epi8(mm, zero));
@@ -294,6 +300,7 @@ void flag_candidates(const int32_t* d, int8_t* m, int32_t z0, int32_t z1, int32_
     open[z / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(above))) << shift;
     flags[z / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flag))) << shift;
   }
+  z = std::max(z, z0);
 #endif
   for (; z < z1; ++z) one(z);
 }
@@ -456,7 +463,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       if (above == 0) continue;
       // The mask holds 0 or -1 here: the flag goes on the 0 of a pixel
       // above the threshold, and its bit into the column's words.
-      flag_candidates(d, m, c0 - 1, c1, thr, t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords,
+      flag_candidates(d, m, c0 - 1, c1, nrow, thr, t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords,
                       t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords);
       t.marked_col[x] = 1;
     }
