@@ -192,6 +192,26 @@ void add_clipped_run(const int32_t* d, std::size_t len, int32_t limit, clipped_s
   }
 }
 
+// The same where no count is negative and the limit is below 65536: a
+// stretch of 65536 kept counts sums below 2^32, in one 32-bit lane.
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+void add_clipped_small(const int32_t* d, std::size_t len, int32_t limit, clipped_sums& out) {
+  for (std::size_t z0 = 0; z0 < len; z0 += 65536) {
+    const std::size_t z1 = std::min(len, z0 + 65536);
+    uint32_t sum = 0;
+    int32_t n = 0;
+    for (std::size_t z = z0; z < z1; ++z) {
+      const int32_t v = d[z];
+      const int32_t keep = static_cast<int32_t>(v <= limit);
+      sum += static_cast<uint32_t>(v & -keep);
+      n += keep;
+    }
+    out.sum += sum;
+    out.n += n;
+    out.over |= n != static_cast<int32_t>(z1 - z0);
+  }
+}
+
 // The background of a block that holds a spot: the mean of its counts (the
 // pixels not -1) without those above clip_level of the mean, taken again
 // without the next ones until none is left out. The plain mean of a block
@@ -207,9 +227,10 @@ void add_clipped_run(const int32_t* d, std::size_t len, int32_t limit, clipped_s
 // Every round is a pass over the block's counts: a block of at most
 // clip_copy_max pixels is first copied into `copy` (its `live` pixels not
 // -1 alone, when some are), so that the rounds read one run of memory in
-// whole vectors; a larger one is read from the image each round.
+// whole vectors; a larger one is read from the image each round. With no
+// negative count (`nonnegative`) a round below 65536 needs no split sums.
 float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float mean,
-                   int32_t live, work_vector<int32_t>& copy) {
+                   int32_t live, bool nonnegative, work_vector<int32_t>& copy) {
   const auto h = static_cast<std::size_t>(z1 - z0 + 1);
   const std::size_t pixels = h * static_cast<std::size_t>(x1 - x0 + 1);
   const bool copied = pixels <= clip_copy_max;
@@ -240,7 +261,10 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
     const auto cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
     clipped_sums c;
     if (copied) {
-      add_clipped_run(copy.data(), len, cut, c);
+      if (nonnegative && cut < 65536)
+        add_clipped_small(copy.data(), len, cut, c);
+      else
+        add_clipped_run(copy.data(), len, cut, c);
     } else {
       for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
     }
@@ -429,7 +453,8 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       float mean = s / static_cast<float>(n);
       // A spot in the block is no part of its background: see clipped_mean.
       if (mean > 0.0f && static_cast<double>(t.top[kb]) > clip_level(mean))
-        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, n, t.block_counts);
+        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, n, !t.any_negative[kb],
+                            t.block_counts);
       // A block of negative counts has no counting sigma; its threshold is
       // held at 0 or more, so that a taken pixel can never be a seed again
       // and the scan always ends.
