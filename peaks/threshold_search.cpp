@@ -596,6 +596,7 @@ struct region_view {
   std::size_t words;
   uint64_t* flags;
   int32_t band_z0, nrow, ncol;
+  int32_t block_width, nbx;  // the blocks' columns, beyond the last whole one its own
 
   int32_t count(int32_t z, int32_t x) const {
     return cnt[static_cast<std::size_t>(z - cz) * zstep + static_cast<std::size_t>(x - cx) * xstep];
@@ -606,6 +607,53 @@ struct region_view {
 // the region's; they are marked, closed and lose their seed. Apart from the
 // search's loop, so that the sums, chains from pixel to pixel in a fixed
 // order, stay in registers.
+// One row's stretch xa..xb of a region within one block (background bkg):
+// its open pixels are taken. `seeds` says where the row's candidates are
+// dropped: 1 in the band's row `band_row`, 2 in the flags by column, 0
+// nowhere (rows before the band).
+template <int seeds>
+inline void fill_stretch(int32_t xa, int32_t xb, int32_t bkg, const int32_t* cnt, std::size_t xstep, uint64_t* open,
+                         std::size_t cwords, uint64_t zbit, int8_t* mask, std::size_t stride, uint64_t* band_row,
+                         uint64_t* flags, float fz, region_sums& r) {
+  const std::size_t c0 = static_cast<std::size_t>(xa - 1);
+  uint64_t* o = open + c0 * cwords;
+  int8_t* m = mask + c0 * stride;
+  uint64_t* f = flags + c0 * cwords;
+  // The sums in locals, which no store to the marks can reach.
+  int32_t npix = r.npix;
+  int64_t sum = r.s;
+  float si = r.i, sz = r.sz, sx = r.sx, szv = r.szv, sxv = r.sxv;
+  // x as a float counts up exactly: a column number is far below 2^24.
+  float fx = static_cast<float>(xa);
+  for (int32_t x = xa; x <= xb; ++x, o += cwords, m += stride, f += cwords, cnt += xstep, fx += 1.0f) {
+    if ((*o & zbit) == 0) continue;
+    *o &= ~zbit;
+    const int32_t d = *cnt - bkg;
+    ++npix;
+    sum += d;
+    const float fv = static_cast<float>(d);
+    si += fv;
+    sz += fz;
+    sx += fx;
+    szv += fz * fv;
+    sxv += fx * fv;
+    *m = mask_region;
+    if constexpr (seeds == 1) {
+      const auto col = static_cast<std::size_t>(x - 1);
+      band_row[col / 64] &= ~(uint64_t{1} << (col % 64));
+    } else if constexpr (seeds == 2) {
+      *f &= ~zbit;
+    }
+  }
+  r.npix = npix;
+  r.s = sum;
+  r.i = si;
+  r.sz = sz;
+  r.sx = sx;
+  r.szv = szv;
+  r.sxv = sxv;
+}
+
 [[gnu::noinline]] region_sums fill_region(const region_view& v, int32_t ztop, int32_t zmax) {
   // Locals of every table: a store to the mask may alias anything, and
   // fields of `v` would be loaded again after each.
@@ -621,10 +669,8 @@ struct region_view {
   uint64_t* const flags = v.flags;
   const std::size_t cwords = v.cwords, words = v.words, stride = v.stride, zstep = v.zstep, xstep = v.xstep;
   const int32_t cz = v.cz, cx = v.cx, band_z0 = v.band_z0, nrow = v.nrow, ncol = v.ncol;
-  int32_t npix = 0;
-  int64_t s = 0;
-  float si = 0, sz = 0, sx = 0, szv = 0, sxv = 0;
-  bool edge = false;
+  const int32_t bw = v.block_width, last_block = v.nbx - 1;
+  region_sums r;
   for (int32_t z = ztop; z <= zmax; ++z) {
     const int32_t xa = xmin[z], xb = xmax[z];
     if (xa > xb) continue;
@@ -633,45 +679,35 @@ struct region_view {
     const uint64_t zbit = uint64_t{1} << ((z - 1) % 64);
     // Rows of the band lose their seeds in its bitmap; rows past it keep
     // theirs as flags by column; rows before it are done with.
-    const auto r = static_cast<uint32_t>(z - band_z0);
-    uint64_t* const band_row = r < static_cast<uint32_t>(band_rows) ? seeds + r * words : nullptr;
-    const bool past = band_row == nullptr && z >= band_z0;
+    const auto band_r = static_cast<uint32_t>(z - band_z0);
+    uint64_t* const band_row = band_r < static_cast<uint32_t>(band_rows) ? seeds + band_r * words : nullptr;
+    const int mode = band_row != nullptr ? 1 : z >= band_z0 ? 2 : 0;
     const int32_t* const cnt_row = cnt + static_cast<std::size_t>(z - cz) * zstep;
     int8_t* const mask_row = mask + static_cast<std::size_t>(z - 1);
     const float fz = static_cast<float>(z);
-    const int32_t before = npix;
-    bool row_edge = false;
-    for (int32_t x = xa; x <= xb; ++x) {
-      const std::size_t col = static_cast<std::size_t>(x - 1);
-      uint64_t& o = open[col * cwords + zw];
-      if ((o & zbit) == 0) continue;
-      o &= ~zbit;
-      const int32_t d = cnt_row[static_cast<std::size_t>(x - cx) * xstep] - bkg_row[col_off[x]];
-      ++npix;
-      s += d;
-      const float fv = static_cast<float>(d), fx = static_cast<float>(x);
-      si += fv;
-      sz += fz;
-      sx += fx;
-      szv += fz * fv;
-      sxv += fx * fv;
-      mask_row[stride * col] = mask_region;
-      if (band_row != nullptr) band_row[col / 64] &= ~(uint64_t{1} << (col % 64));
-      else if (past) flags[col * cwords + zw] &= ~zbit;
-      row_edge |= x == 1 || x == ncol;
+    const int32_t before = r.npix;
+    const bool edge_cols = (xa == 1 && (open[zw] & zbit) != 0) ||
+                           (xb == ncol && (open[static_cast<std::size_t>(ncol - 1) * cwords + zw] & zbit) != 0);
+    // Block by block: one background over each stretch.
+    for (int32_t x0 = xa; x0 <= xb;) {
+      const int32_t b = col_off[x0];
+      const int32_t x1 = b == last_block ? xb : std::min(xb, (b + 1) * bw);
+      const int32_t* const c = cnt_row + static_cast<std::size_t>(x0 - cx) * xstep;
+      uint64_t* const o = open + zw;
+      uint64_t* const f = flags + zw;
+      if (mode == 1)
+        fill_stretch<1>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
+      else if (mode == 2)
+        fill_stretch<2>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
+      else
+        fill_stretch<0>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
+      x0 = x1 + 1;
     }
-    edge |= row_edge | ((z == 1 || z == nrow) & (npix > before));
+    // A pixel of the image's outer rows or columns taken: the open pixels
+    // of the first and last columns in the extent are.
+    r.edge |= ((z == 1 || z == nrow) && r.npix > before) || edge_cols;
   }
-  region_sums out;
-  out.npix = npix;
-  out.s = s;
-  out.i = si;
-  out.sz = sz;
-  out.sx = sx;
-  out.szv = szv;
-  out.sxv = sxv;
-  out.edge = edge;
-  return out;
+  return r;
 }
 
 // Step 9: the second moments about (pz, px) of the pixels of the extents
@@ -942,7 +978,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     }
     const region_view rv{cnt,    zstep,  xstep, cz,     cx,    xmin_r.data(), xmax_r.data(), thr_p,   bkg_p,
                          row_p,  col_p,  msk_p, stride, open_p, cwords,       seeds,         words,   flag_p,
-                         band_z0, nrow, ncol};
+                         band_z0, nrow, ncol,   blk.width,     blk.nbx};
     // Columns that may now hold working values: a few of the span may hold
     // none, which finish_marks leaves as they are.
     if (xl <= xr) std::fill(marked_p + xl, marked_p + xr + 1, uint8_t{1});
