@@ -714,21 +714,31 @@ inline void fill_stretch(int32_t xa, int32_t xb, int32_t bkg, const int32_t* cnt
 // above their threshold, each weighed by its share ri of the intensity.
 [[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, int32_t ztop, int32_t zmax, float ri,
                                                       float pz, float px) {
+  const int32_t bw = v.block_width, last_block = v.nbx - 1;
+  const std::size_t xstep = v.xstep;
   float sxx = 0, szz = 0, szx = 0;
   for (int32_t z = ztop; z <= zmax; ++z) {
     const int32_t xa = v.xmin[z], xb = v.xmax[z];
     const int32_t rb = v.row_base[z];
     const int32_t* const cnt_row = v.cnt + static_cast<std::size_t>(z - v.cz) * v.zstep;
     const float ddz = static_cast<float>(z) - pz;
-    for (int32_t x = xa; x <= xb; ++x) {
-      const int32_t kb = rb + v.col_off[x];
-      const int32_t d = cnt_row[static_cast<std::size_t>(x - v.cx) * v.xstep];
-      if (!(d > v.thr[kb])) continue;
-      const float w = static_cast<float>(d - v.bkg[kb]) / ri;
-      const float ddx = static_cast<float>(x) - px;
-      sxx += w * ddx * ddx;
-      szz += w * ddz * ddz;
-      szx += w * ddz * ddx;
+    // Block by block: one threshold and background over each stretch.
+    for (int32_t x0 = xa; x0 <= xb;) {
+      const int32_t b = v.col_off[x0];
+      const int32_t x1 = b == last_block ? xb : std::min(xb, (b + 1) * bw);
+      const int32_t thr = v.thr[rb + b], bkg = v.bkg[rb + b];
+      const int32_t* c = cnt_row + static_cast<std::size_t>(x0 - v.cx) * xstep;
+      float fx = static_cast<float>(x0);  // exact, as in the fill
+      for (int32_t x = x0; x <= x1; ++x, c += xstep, fx += 1.0f) {
+        const int32_t d = *c;
+        if (!(d > thr)) continue;
+        const float w = static_cast<float>(d - bkg) / ri;
+        const float ddx = fx - px;
+        sxx += w * ddx * ddx;
+        szz += w * ddz * ddz;
+        szx += w * ddz * ddx;
+      }
+      x0 = x1 + 1;
     }
   }
   return {sxx, szz, szx};
