@@ -60,7 +60,7 @@ constexpr int32_t band_rows = 64;
 // The largest region copied for its fill (1 MB of counts).
 constexpr std::size_t tile_max = std::size_t{1} << 18;
 // Columns fetched ahead of the one copied.
-constexpr int32_t tile_ahead = 8;
+constexpr int32_t tile_ahead = 16;
 
 inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
 // Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
