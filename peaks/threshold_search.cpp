@@ -60,7 +60,7 @@ constexpr int32_t band_rows = 64;
 // The largest region copied for its fill (1 MB of counts).
 constexpr std::size_t tile_max = std::size_t{1} << 18;
 // Columns fetched ahead of the one copied.
-constexpr int32_t tile_ahead = 8;
+constexpr int32_t tile_ahead = 16;
 
 inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
 // Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
@@ -192,6 +192,26 @@ void add_clipped_run(const int32_t* d, std::size_t len, int32_t limit, clipped_s
   }
 }
 
+// The same where no count is negative and the limit is below 65536: a
+// stretch of 65536 kept counts sums below 2^32, in one 32-bit lane.
+[[gnu::target_clones("arch=x86-64-v3", "default")]]
+void add_clipped_small(const int32_t* d, std::size_t len, int32_t limit, clipped_sums& out) {
+  for (std::size_t z0 = 0; z0 < len; z0 += 65536) {
+    const std::size_t z1 = std::min(len, z0 + 65536);
+    uint32_t sum = 0;
+    int32_t n = 0;
+    for (std::size_t z = z0; z < z1; ++z) {
+      const int32_t v = d[z];
+      const int32_t keep = static_cast<int32_t>(v <= limit);
+      sum += static_cast<uint32_t>(v & -keep);
+      n += keep;
+    }
+    out.sum += sum;
+    out.n += n;
+    out.over |= n != static_cast<int32_t>(z1 - z0);
+  }
+}
+
 // The background of a block that holds a spot: the mean of its counts (the
 // pixels not -1) without those above clip_level of the mean, taken again
 // without the next ones until none is left out. The plain mean of a block
@@ -207,9 +227,10 @@ void add_clipped_run(const int32_t* d, std::size_t len, int32_t limit, clipped_s
 // Every round is a pass over the block's counts: a block of at most
 // clip_copy_max pixels is first copied into `copy` (its `live` pixels not
 // -1 alone, when some are), so that the rounds read one run of memory in
-// whole vectors; a larger one is read from the image each round.
+// whole vectors; a larger one is read from the image each round. With no
+// negative count (`nonnegative`) a round below 65536 needs no split sums.
 float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float mean,
-                   int32_t live, work_vector<int32_t>& copy) {
+                   int32_t live, bool nonnegative, work_vector<int32_t>& copy) {
   const auto h = static_cast<std::size_t>(z1 - z0 + 1);
   const std::size_t pixels = h * static_cast<std::size_t>(x1 - x0 + 1);
   const bool copied = pixels <= clip_copy_max;
@@ -240,7 +261,10 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
     const auto cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
     clipped_sums c;
     if (copied) {
-      add_clipped_run(copy.data(), len, cut, c);
+      if (nonnegative && cut < 65536)
+        add_clipped_small(copy.data(), len, cut, c);
+      else
+        add_clipped_run(copy.data(), len, cut, c);
     } else {
       for (int32_t x = x0; x <= x1; ++x) add_clipped(image.col(x) + (z0 - 1), mask.col(x) + (z0 - 1), z1 - z0 + 1, cut, c);
     }
@@ -260,6 +284,49 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
     limit = next_limit;
   }
   return mean;
+}
+
+// The seed candidates of rows z0 .. z1 - 1 (from 0) of a column of nrow
+// rows whose mask holds 0 or -1 there: a count above `thr` is open (its bit
+// goes into the column's words of `open`), and where its mark is 0 also a
+// candidate (the flag on its mark, its bit into `flags`). Sixteen rows at a
+// time in whole vectors, from a multiple of 16 so that their bits lie in
+// one word; the rows of the first and last sixteen outside the stretch are
+// read and written back as they are.
+void flag_candidates(const int32_t* d, int8_t* m, int32_t z0, int32_t z1, int32_t nrow, int32_t thr, uint64_t* flags,
+                     uint64_t* open) {
+  const auto one = [&](int32_t z) {
+    const bool above = d[z] > thr;
+    const bool flag = above & (m[z] == 0);
+    m[z] = static_cast<int8_t>(m[z] | (flag ? seed_flag : 0));
+    flags[z / 64] |= static_cast<uint64_t>(flag) << (z % 64);
+    open[z / 64] |= static_cast<uint64_t>(above) << (z % 64);
+  };
+  int32_t z = z0;
+#if defined(__SSE2__)
+  const __m128i t4 = _mm_set1_epi32(thr), zero = _mm_setzero_si128(), flag_byte = _mm_set1_epi8(seed_flag);
+  const __m128i rank = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  for (z = z0 & ~15; z < z1 && z + 16 <= nrow; z += 16) {
+    const auto* q = reinterpret_cast<const __m128i*>(d + z);
+    const __m128i a0 = _mm_cmpgt_epi32(_mm_loadu_si128(q), t4), a1 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 1), t4);
+    const __m128i a2 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 2), t4), a3 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 3), t4);
+    // -1 or 0 a row, narrowed to bytes in row order, for the rows of the
+    // stretch alone.
+    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(rank, _mm_set1_epi8(static_cast<char>(std::max(z0 - z, 0) - 1))),
+                                         _mm_cmplt_epi8(rank, _mm_set1_epi8(static_cast<char>(std::min(z1 - z, 16)))));
+    const __m128i above =
+        _mm_and_si128(_mm_packs_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3)), inside);
+    auto* mq = reinterpret_cast<__m128i*>(m + z);
+    const __m128i mm = _mm_loadu_si128(mq);
+    const __m128i flag = _mm_and_si128(above, _mm_cmpeq_epi8(mm, zero));
+    _mm_storeu_si128(mq, _mm_or_si128(mm, _mm_and_si128(flag, flag_byte)));
+    const auto shift = static_cast<unsigned>(z % 64);
+    open[z / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(above))) << shift;
+    flags[z / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flag))) << shift;
+  }
+  z = std::max(z, z0);
+#endif
+  for (; z < z1; ++z) one(z);
 }
 
 // The mask's first values (0, or -1 on zero counts and excluded pixels), the
@@ -386,7 +453,8 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       float mean = s / static_cast<float>(n);
       // A spot in the block is no part of its background: see clipped_mean.
       if (mean > 0.0f && static_cast<double>(t.top[kb]) > clip_level(mean))
-        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, n, t.block_counts);
+        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, n, !t.any_negative[kb],
+                            t.block_counts);
       // A block of negative counts has no counting sigma; its threshold is
       // held at 0 or more, so that a taken pixel can never be a seed again
       // and the scan always ends.
@@ -420,25 +488,8 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       if (above == 0) continue;
       // The mask holds 0 or -1 here: the flag goes on the 0 of a pixel
       // above the threshold, and its bit into the column's words.
-      uint64_t* const words = t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords;
-      uint64_t* const open = t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords;
-      int32_t word = (c0 - 1) / 64;
-      uint64_t bits = 0, open_bits = 0;
-      for (int32_t z = c0 - 1; z < c1; ++z) {
-        if (z / 64 != word) {
-          words[word] |= bits;
-          open[word] |= open_bits;
-          bits = open_bits = 0;
-          word = z / 64;
-        }
-        const bool above = d[z] > thr;
-        const bool flag = above & (m[z] == 0);
-        m[z] = static_cast<int8_t>(m[z] | (flag ? seed_flag : 0));
-        bits |= static_cast<uint64_t>(flag) << (z % 64);
-        open_bits |= static_cast<uint64_t>(above) << (z % 64);
-      }
-      words[word] |= bits;
-      open[word] |= open_bits;
+      flag_candidates(d, m, c0 - 1, c1, nrow, thr, t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords,
+                      t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords);
       t.marked_col[x] = 1;
     }
   };
@@ -521,7 +572,177 @@ struct region_sums {
   int32_t npix = 0;
   int64_t s = 0;  // a 32-bit sum in the original arithmetic; 64 bits cannot wrap
   float i = 0, sz = 0, sx = 0, szv = 0, sxv = 0;
+  bool edge = false;  // a pixel lies on the image's outer rows or columns
 };
+
+// What the fill and the moments of a region read and write: its counts
+// (count (z, x) at cnt[(z - cz) zstep + (x - cx) xstep]), extents, blocks
+// and bitmaps.
+struct region_view {
+  const int32_t* cnt;
+  std::size_t zstep, xstep;
+  int32_t cz, cx;
+  const int32_t* xmin;
+  const int32_t* xmax;
+  const int32_t* thr;
+  const int32_t* bkg;
+  const int32_t* row_base;
+  const int32_t* col_off;
+  int8_t* mask;
+  std::size_t stride;  // rows of the mask
+  uint64_t* open;
+  std::size_t cwords;  // words of a column of `open` and `flags`
+  uint64_t* seeds;     // the band of rows band_z0 ..., `words` a row
+  std::size_t words;
+  uint64_t* flags;
+  int32_t band_z0, nrow, ncol;
+  int32_t block_width, nbx;  // the blocks' columns, beyond the last whole one its own
+
+  int32_t count(int32_t z, int32_t x) const {
+    return cnt[static_cast<std::size_t>(z - cz) * zstep + static_cast<std::size_t>(x - cx) * xstep];
+  }
+};
+
+// Step 7 over rows ztop..zmax: the open pixels of each row's extent are
+// the region's; they are marked, closed and lose their seed. Apart from the
+// search's loop, so that the sums, chains from pixel to pixel in a fixed
+// order, stay in registers.
+// One row's stretch xa..xb of a region within one block (background bkg):
+// its open pixels are taken. `seeds` says where the row's candidates are
+// dropped: 1 in the band's row `band_row`, 2 in the flags by column, 0
+// nowhere (rows before the band).
+template <int seeds>
+inline void fill_stretch(int32_t xa, int32_t xb, int32_t bkg, const int32_t* cnt, std::size_t xstep, uint64_t* open,
+                         std::size_t cwords, uint64_t zbit, int8_t* mask, std::size_t stride, uint64_t* band_row,
+                         uint64_t* flags, float fz, region_sums& r) {
+  const std::size_t c0 = static_cast<std::size_t>(xa - 1);
+  uint64_t* o = open + c0 * cwords;
+  int8_t* m = mask + c0 * stride;
+  uint64_t* f = flags + c0 * cwords;
+  // The sums in locals, which no store to the marks can reach.
+  int32_t npix = r.npix;
+  int64_t sum = r.s;
+  float si = r.i, sz = r.sz, sx = r.sx, szv = r.szv, sxv = r.sxv;
+  // x as a float counts up exactly: a column number is far below 2^24.
+  float fx = static_cast<float>(xa);
+  for (int32_t x = xa; x <= xb; ++x, o += cwords, m += stride, f += cwords, cnt += xstep, fx += 1.0f) {
+    if ((*o & zbit) == 0) continue;
+    *o &= ~zbit;
+    const int32_t d = *cnt - bkg;
+    ++npix;
+    sum += d;
+    const float fv = static_cast<float>(d);
+    si += fv;
+    sz += fz;
+    sx += fx;
+    szv += fz * fv;
+    sxv += fx * fv;
+    *m = mask_region;
+    if constexpr (seeds == 1) {
+      const auto col = static_cast<std::size_t>(x - 1);
+      band_row[col / 64] &= ~(uint64_t{1} << (col % 64));
+    } else if constexpr (seeds == 2) {
+      *f &= ~zbit;
+    }
+  }
+  r.npix = npix;
+  r.s = sum;
+  r.i = si;
+  r.sz = sz;
+  r.sx = sx;
+  r.szv = szv;
+  r.sxv = sxv;
+}
+
+[[gnu::noinline]] region_sums fill_region(const region_view& v, int32_t ztop, int32_t zmax) {
+  // Locals of every table: a store to the mask may alias anything, and
+  // fields of `v` would be loaded again after each.
+  const int32_t* const xmin = v.xmin;
+  const int32_t* const xmax = v.xmax;
+  const int32_t* const bkg = v.bkg;
+  const int32_t* const row_base = v.row_base;
+  const int32_t* const col_off = v.col_off;
+  const int32_t* const cnt = v.cnt;
+  int8_t* const mask = v.mask;
+  uint64_t* const open = v.open;
+  uint64_t* const seeds = v.seeds;
+  uint64_t* const flags = v.flags;
+  const std::size_t cwords = v.cwords, words = v.words, stride = v.stride, zstep = v.zstep, xstep = v.xstep;
+  const int32_t cz = v.cz, cx = v.cx, band_z0 = v.band_z0, nrow = v.nrow, ncol = v.ncol;
+  const int32_t bw = v.block_width, last_block = v.nbx - 1;
+  region_sums r;
+  for (int32_t z = ztop; z <= zmax; ++z) {
+    const int32_t xa = xmin[z], xb = xmax[z];
+    if (xa > xb) continue;
+    const int32_t* const bkg_row = bkg + row_base[z];
+    const std::size_t zw = static_cast<std::size_t>(z - 1) / 64;
+    const uint64_t zbit = uint64_t{1} << ((z - 1) % 64);
+    // Rows of the band lose their seeds in its bitmap; rows past it keep
+    // theirs as flags by column; rows before it are done with.
+    const auto band_r = static_cast<uint32_t>(z - band_z0);
+    uint64_t* const band_row = band_r < static_cast<uint32_t>(band_rows) ? seeds + band_r * words : nullptr;
+    const int mode = band_row != nullptr ? 1 : z >= band_z0 ? 2 : 0;
+    const int32_t* const cnt_row = cnt + static_cast<std::size_t>(z - cz) * zstep;
+    int8_t* const mask_row = mask + static_cast<std::size_t>(z - 1);
+    const float fz = static_cast<float>(z);
+    const int32_t before = r.npix;
+    const bool edge_cols = (xa == 1 && (open[zw] & zbit) != 0) ||
+                           (xb == ncol && (open[static_cast<std::size_t>(ncol - 1) * cwords + zw] & zbit) != 0);
+    // Block by block: one background over each stretch.
+    for (int32_t x0 = xa; x0 <= xb;) {
+      const int32_t b = col_off[x0];
+      const int32_t x1 = b == last_block ? xb : std::min(xb, (b + 1) * bw);
+      const int32_t* const c = cnt_row + static_cast<std::size_t>(x0 - cx) * xstep;
+      uint64_t* const o = open + zw;
+      uint64_t* const f = flags + zw;
+      if (mode == 1)
+        fill_stretch<1>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
+      else if (mode == 2)
+        fill_stretch<2>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
+      else
+        fill_stretch<0>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
+      x0 = x1 + 1;
+    }
+    // A pixel of the image's outer rows or columns taken: the open pixels
+    // of the first and last columns in the extent are.
+    r.edge |= ((z == 1 || z == nrow) && r.npix > before) || edge_cols;
+  }
+  return r;
+}
+
+// Step 9: the second moments about (pz, px) of the pixels of the extents
+// above their threshold, each weighed by its share ri of the intensity.
+[[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, int32_t ztop, int32_t zmax, float ri,
+                                                      float pz, float px) {
+  const int32_t bw = v.block_width, last_block = v.nbx - 1;
+  const std::size_t xstep = v.xstep;
+  float sxx = 0, szz = 0, szx = 0;
+  for (int32_t z = ztop; z <= zmax; ++z) {
+    const int32_t xa = v.xmin[z], xb = v.xmax[z];
+    const int32_t rb = v.row_base[z];
+    const int32_t* const cnt_row = v.cnt + static_cast<std::size_t>(z - v.cz) * v.zstep;
+    const float ddz = static_cast<float>(z) - pz;
+    // Block by block: one threshold and background over each stretch.
+    for (int32_t x0 = xa; x0 <= xb;) {
+      const int32_t b = v.col_off[x0];
+      const int32_t x1 = b == last_block ? xb : std::min(xb, (b + 1) * bw);
+      const int32_t thr = v.thr[rb + b], bkg = v.bkg[rb + b];
+      const int32_t* c = cnt_row + static_cast<std::size_t>(x0 - v.cx) * xstep;
+      float fx = static_cast<float>(x0);  // exact, as in the fill
+      for (int32_t x = x0; x <= x1; ++x, c += xstep, fx += 1.0f) {
+        const int32_t d = *c;
+        if (!(d > thr)) continue;
+        const float w = static_cast<float>(d - bkg) / ri;
+        const float ddx = fx - px;
+        sxx += w * ddx * ddx;
+        szz += w * ddz * ddz;
+        szx += w * ddz * ddx;
+      }
+      x0 = x1 + 1;
+    }
+  }
+  return {sxx, szz, szx};
+}
 
 }  // namespace
 
@@ -630,10 +851,6 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   const auto is_open = [=](int32_t z, int32_t x) {
     const std::size_t i = static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64;
     return ((open_p[i] >> ((z - 1) % 64)) & 1) != 0;
-  };
-  const auto close = [=](int32_t z, int32_t x) {
-    open_p[static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64] &=
-        ~(uint64_t{1} << ((z - 1) % 64));
   };
   int32_t band_z0 = zs_lo - band_rows;  // no band yet
   // Rows past the band keep their candidates as flags, which the marks of
@@ -769,32 +986,14 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         cx = xl;
       }
     }
-    const auto count_at = [&](int32_t z, int32_t x) {
-      return cnt[static_cast<std::size_t>(z - cz) * zstep + static_cast<std::size_t>(x - cx) * xstep];
-    };
-    region_sums r;
-    bool edge = false;
-    for (int32_t z = ztop; z <= zmax; ++z) {
-      const int32_t xa = xmin_r[z], xb = xmax_r[z];
-      const int32_t rb = row_p[z];
-      for (int32_t x = xa; x <= xb; ++x) {
-        if (!is_open(z, x)) continue;
-        const int32_t v = count_at(z, x) - bkg_p[rb + col_p[x]];
-        ++r.npix;
-        r.s += v;
-        const float fv = static_cast<float>(v), fz = static_cast<float>(z), fx = static_cast<float>(x);
-        r.i += fv;
-        r.sz += fz;
-        r.sx += fx;
-        r.szv += fz * fv;
-        r.sxv += fx * fv;
-        msk_p[at(z, x)] = mask_region;
-        close(z, x);
-        marked_p[x] = 1;
-        drop_seed(z, x);
-        edge |= z == 1 || z == nrow || x == 1 || x == ncol;
-      }
-    }
+    const region_view rv{cnt,    zstep,  xstep, cz,     cx,    xmin_r.data(), xmax_r.data(), thr_p,   bkg_p,
+                         row_p,  col_p,  msk_p, stride, open_p, cwords,       seeds,         words,   flag_p,
+                         band_z0, nrow, ncol,   blk.width,     blk.nbx};
+    // Columns that may now hold working values: a few of the span may hold
+    // none, which finish_marks leaves as they are.
+    if (xl <= xr) std::fill(marked_p + xl, marked_p + xr + 1, uint8_t{1});
+    const region_sums r = fill_region(rv, ztop, zmax);
+    const bool edge = r.edge;
 
     if (r.npix < min_area) {
       // Step 8.1: too small; its pixels stay taken.
@@ -832,21 +1031,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
           t.extra.insert(std::upper_bound(t.extra.begin(), t.extra.end(), std::array<int32_t, 2>{zr, xr}, before),
                          {zr, xr});
         // Step 9: moments over the same ranges, from the image itself.
-        float sxx = 0, szz = 0, szx = 0;
-        for (int32_t z = ztop; z <= zmax; ++z) {
-          const int32_t xa = xmin_r[z], xb = xmax_r[z];
-          const int32_t rb = row_p[z];
-          for (int32_t x = xa; x <= xb; ++x) {
-            const int32_t kb = rb + col_p[x];
-            const int32_t d = count_at(z, x);
-            if (!(d > thr_p[kb])) continue;
-            const float w = static_cast<float>(d - bkg_p[kb]) / r.i;
-            const float ddz = static_cast<float>(z) - e.pos[0], ddx = static_cast<float>(x) - e.pos[1];
-            sxx += w * ddx * ddx;
-            szz += w * ddz * ddz;
-            szx += w * ddz * ddx;
-          }
-        }
+        const auto [sxx, szz, szx] = region_moments(rv, ztop, zmax, r.i, e.pos[0], e.pos[1]);
         const mat2f mm{{{sxx, szx}, {szx, szz}}};
         sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
         e.npix = r.npix;

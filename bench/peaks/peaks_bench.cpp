@@ -552,6 +552,25 @@ int main(int argc, char** argv) {
 // in bands across the image so that a tile's counts are mostly still in the
 // cache; weights below the least normal float are taken as zero in the
 // sweeps; a local mean's square goes in as differences down its columns.
+// The threshold search again (core 13 pinned, other builds and benchmarks
+// at a load of 5 to 9; medians of five, the code before, "before", run in
+// turn with this one three times; CPU ms, ratio to the read pass of the
+// same run, which read 3.6-6.3 ms here):
+//   threshold search       dense 79-85 ms x12.6-16.0     laue 17.6-18.7 ms x4.4-4.6
+//     before               dense 114-117 ms x19.7-24.3   laue 18.8-21.8 ms x3.2-5.2
+// The seed candidates of a column's stretch are flagged sixteen rows at a
+// time in whole vectors, its first and last rows too; the fill and the
+// moments walk a row's extent block by block with one background each, in
+// functions of their own whose sums stay in registers; the clipping rounds
+// of counts under 65536 sum in one lane; a region's copy fetches sixteen
+// columns ahead. Left as it was: a copy of a block's counts above a level
+// near the last block's cut, for the later rounds to pass over alone (the
+// scalar split cost more than the vector rounds it saved, some seven a
+// block here), and fetching the marks ahead of the fill. What remains is
+// the first pass over the image and its marks, the fill (2.75M pixels of
+// 2,451 regions, 800 of them spots), the copies of the regions' counts
+// (their columns a page apart each) and the clipping's seven rounds over
+// each of the 3,200 blocks, every one of which holds a spot.
 // Later the same day (core 3 pinned, load about 3, medians of five), after
 // the threshold search's clipping rounds over a copy of a block's counts and
 // its trace over a bitmap of the pixels a region may take, and the spread's

@@ -438,6 +438,32 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
   }
 }
 
+// A region takes the pixels above its threshold whether excluded or not. A
+// column's stretch of a block whose counted pixels all lie under the
+// threshold holds bright pixels still when the bright ones are excluded: a
+// blob of 3 x 3 with an excluded bright stretch of 11 rows in the column
+// beside it is one region of 20 pixels, all 500 above the background.
+TEST(ThresholdSearch, ARegionTakesTheExcludedBrightStretchBesideIt) {
+  owned_image img = blobs({{25, 60, 510}});
+  std::vector<uint8_t> excl(img.data.size(), 0);
+  for (int32_t z = 20; z <= 30; ++z) {
+    img.at(z, 62) = 510;
+    excl[static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(img.nrow) * (62 - 1)] = 1;
+  }
+  const cexcl_u8 ev(excl.data(), img.nrow, img.ncol);
+  owned_mask mask(img);
+  peak_list_type list;
+  const std::array<int32_t, 6> fnd{15, 8, 9, 3, 8, 50};
+  peak_find_threshold(fnd, img.cview(), mask.view(), ev, list);
+  ASSERT_EQ(list.n, 1);
+  EXPECT_EQ(list.peak[0].npix, 20);
+  EXPECT_FLOAT_EQ(list.peak[0].intensity, 20 * 500.0f);
+  EXPECT_FLOAT_EQ(list.peak[0].pos[0], 25.0f);
+  EXPECT_FLOAT_EQ(list.peak[0].pos[1], (3 * 59 + 3 * 60 + 3 * 61 + 11 * 62) / 20.0f);
+  EXPECT_EQ(mask.at(20, 62), mask_region);
+  expect_as_literal(fnd, img, ev, list, mask);
+}
+
 // Spots that reach the image's outer rows or columns are kept and named as
 // cut by the edge: one at the left edge, a strong one 3.8 px from the top
 // (its trace used to step off the image, and the spot was lost), with two
