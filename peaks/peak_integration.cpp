@@ -1282,7 +1282,12 @@ struct spread_tables {
   std::vector<uint32_t> wave_flags;
   std::vector<flagged_run> col_runs, row_runs;
   std::vector<int32_t> col_first, row_first, rows_with_ends;
-  std::vector<int32_t> starts, starts_first, row_now, row_ends;  // the row runs by the column they start at
+  std::vector<int32_t> starts, starts_first, row_now;  // the row runs by the column they start at
+  // Per row of the tile, for a column's run with 0, 1 or 2 ends that have a
+  // mean (nz rows each, rounded up to eight): 1 / the ends with a mean of
+  // both runs through the pixel (0 for none), and whether there are any.
+  std::vector<double> row_inverse;
+  std::vector<int8_t> row_on;
   std::vector<double> row_parts;
   std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
   square_blocks squares;
@@ -1512,99 +1517,80 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   }
 }
 
-// The parts of pixels 0..n-1 of a column's run: with ends = col_ends +
-// row_ends[i] ends of the runs through it that have a mean, a pixel hands
-// y / ends to each (held in row_parts for its row's run) and keeps nothing;
-// hands[i] = ends. The sum of the parts, for the column's run. Four pixels
-// at a time, and four at once that hand nothing skipped: on a field
-// flagged throughout most runs reach no mean, yet cross a row that does.
+// One stretch of a column for the tile's sum of (d - w)^2 max(count, 0),
+// w the weight a pixel keeps, taken in the same pass as the hand-over where
+// the stretch lies in a run of flagged pixels (Hand): there a pixel whose
+// run and row run have e ends with a mean between them hands y / e to each
+// (held in row_parts for its row's run, their sum added to handed) and
+// keeps nothing; inverse[i] is 1 / e, 0 for none, and hands[i] = on[i]
+// says whether it hands. Elsewhere it keeps y. One pass over the weights
+// and counts in place of one for the hand-over and one for the sums, both
+// bound by fetching them, and the reciprocals read from a row's table in
+// place of chosen lane by lane. Eight pixels at a time, those eight that
+// hand nothing without the parts: on a field flagged throughout most runs
+// reach no mean, yet cross a row that does.
+template <bool Hand>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-double hand_parts(const float* y, const int32_t* row_ends, int32_t col_ends, int32_t n, int8_t* hands,
-                  double* row_parts) {
+double stretch_terms(const float* y, const int32_t* counts, const double* inverse, const int8_t* on, int32_t n,
+                     double d, int8_t* hands, double* row_parts, double& handed) {
   using f64x4 = double __attribute__((vector_size(32)));
   using f32x4 = float __attribute__((vector_size(16)));
   using i32x4 = int32_t __attribute__((vector_size(16)));
-  using i64x4 = int64_t __attribute__((vector_size(32)));
-  f64x4 acc{};
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    i32x4 e;
-    std::memcpy(&e, row_ends + i, sizeof e);
-    e += col_ends;
-    for (int32_t l = 0; l < 4; ++l) hands[i + l] = static_cast<int8_t>(e[l]);
-    if ((e[0] | e[1] | e[2] | e[3]) == 0) continue;
-    f32x4 yv;
-    std::memcpy(&yv, y + i, sizeof yv);
-    // A pixel has at most four ends (two of its column's run, two of its
-    // row's): a product with the reciprocal, in place of a division that
-    // would set the pace of the loop.
-    const i64x4 e64 = __builtin_convertvector(e, i64x4);
-    const f64x4 inv = e64 == 1 ? f64x4{} + 1.0
-                      : e64 == 2 ? f64x4{} + 0.5
-                      : e64 == 3 ? f64x4{} + 1.0 / 3.0
-                      : e64 == 4 ? f64x4{} + 0.25
-                                 : f64x4{};
-    const f64x4 part = __builtin_convertvector(yv, f64x4) * inv;
-    f64x4 parts;
-    std::memcpy(&parts, row_parts + i, sizeof parts);
-    parts += part;
-    std::memcpy(row_parts + i, &parts, sizeof parts);
-    acc += part;
-  }
-  double sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-  for (; i < n; ++i) {
-    const int32_t e = col_ends + row_ends[i];
-    hands[i] = static_cast<int8_t>(e);
-    constexpr double inv[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
-    const double part = e > 0 && e <= 4 ? static_cast<double>(y[i]) * inv[e] : 0.0;
-    row_parts[i] += part;
-    sum += part;
-  }
-  return sum;
-}
-
-// Sum over the n pixels of a column's stretch of (d - w)^2 max(count, 0),
-// w the weight a pixel keeps: y, or nothing where it hands it on (hands[i]
-// not 0; none does without hands).
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-double weighted_squares(const float* y, const int8_t* hands, const int32_t* counts, int32_t n, double d) {
-  using f64x4 = double __attribute__((vector_size(32)));
-  using f32x4 = float __attribute__((vector_size(16)));
-  using i32x4 = int32_t __attribute__((vector_size(16)));
-  using i8x4 = int8_t __attribute__((vector_size(4)));
-  using i64x4 = int64_t __attribute__((vector_size(32)));
   // Two sums side by side: one waits on the last addition of the other.
-  f64x4 acc[2] = {};
-  const auto term = [&](int32_t at) {
+  f64x4 acc[2] = {}, parts_acc[2] = {};
+  const auto quad = [&](int32_t at, int32_t half, bool any) {
     f32x4 yv;
     i32x4 cv;
     std::memcpy(&yv, y + at, sizeof yv);
     std::memcpy(&cv, counts + at, sizeof cv);
-    f64x4 w = __builtin_convertvector(yv, f64x4);
-    if (hands != nullptr) {
-      i8x4 hv;
-      std::memcpy(&hv, hands + at, sizeof hv);
-      w = __builtin_convertvector(hv, i64x4) != 0 ? f64x4{} : w;
+    const f64x4 yd = __builtin_convertvector(yv, f64x4);
+    f64x4 w = yd;
+    if constexpr (Hand) {
+      f64x4 inv;
+      std::memcpy(&inv, inverse + at, sizeof inv);
+      w = inv == 0.0 ? yd : f64x4{};
+      if (any) {
+        const f64x4 part = yd * inv;
+        f64x4 r;
+        std::memcpy(&r, row_parts + at, sizeof r);
+        r += part;
+        std::memcpy(row_parts + at, &r, sizeof r);
+        parts_acc[half] += part;
+      }
     }
-    const f64x4 c = d - w;
-    return c * c * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+    const f64x4 dw = d - w;
+    acc[half] += dw * dw * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
   };
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    acc[0] += term(i);
-    acc[1] += term(i + 4);
+    bool any = false;
+    if constexpr (Hand) {
+      uint64_t h;
+      std::memcpy(&h, on + i, sizeof h);
+      std::memcpy(hands + i, &h, sizeof h);
+      any = h != 0;
+    }
+    quad(i, 0, any);
+    quad(i + 4, 1, any);
   }
-  if (i + 4 <= n) {
-    acc[0] += term(i);
-    i += 4;
-  }
-  const f64x4 both = acc[0] + acc[1];
+  const f64x4 both = acc[0] + acc[1], parts = parts_acc[0] + parts_acc[1];
   double s = (both[0] + both[1]) + (both[2] + both[3]);
+  double p = (parts[0] + parts[1]) + (parts[2] + parts[3]);
   for (; i < n; ++i) {
-    const double w = hands != nullptr && hands[i] != 0 ? 0.0 : static_cast<double>(y[i]);
+    double w = static_cast<double>(y[i]);
+    if constexpr (Hand) {
+      hands[i] = on[i];
+      if (inverse[i] != 0.0) {
+        const double part = w * inverse[i];
+        row_parts[i] += part;
+        p += part;
+        w = 0.0;
+      }
+    }
     const double c = d - w;
     s += c * c * std::max(counts[i], 0);
   }
+  if constexpr (Hand) handed += p;
   return s;
 }
 
@@ -1687,7 +1673,7 @@ class background_spread {
     if (handed_) {
       var = hand_to_means(s);
     } else {
-      for (int32_t c = 0; c < nx_; ++c) var += column_variance(s, c, nullptr);
+      for (int32_t c = 0; c < nx_; ++c) var += column_variance(s, c);
     }
     settle_squares();
     return var + squares_variance(s);
@@ -1810,19 +1796,53 @@ class background_spread {
   }
 
   // Column c's part of the tile's sum of (d - w)^2 count, w the weight each
-  // pixel keeps (none where hands says it hands it on); the next column's
-  // counts are fetched meanwhile.
-  double column_variance(const spread_tile& s, int32_t c, const int8_t* hc) const {
+  // pixel keeps, with the hand-over of the column's stretches of runs (rows
+  // a..b in order, each handing to the means of its run and of its rows:
+  // see stretch_terms); the next column's counts are fetched meanwhile.
+  struct stretch {
+    int32_t a = 0, b = -1;
+    flagged_run* run = nullptr;
+  };
+  double column_variance(const spread_tile& s, int32_t c, const stretch* runs = nullptr, int32_t n_runs = 0,
+                         int8_t* hc = nullptr, double* parts = nullptr) const {
     const std::size_t o = static_cast<std::size_t>(c) * nz_;
     const float* yc = s.y.data() + o;
     const int32_t* sc = src_.col(tx1_ + c) + (tz1_ - 1);
     if (c + 1 < nx_)
       for (int32_t r = 0; r < nz_; r += 16) __builtin_prefetch(sc + nrow_ + r);
     const auto [lo, hi] = s.disk[static_cast<std::size_t>(c)];
-    if (lo > hi) return weighted_squares(yc, hc, sc, nz_, 0.0);
-    return weighted_squares(yc, hc, sc, lo, 0.0) +
-           weighted_squares(yc + lo, hc == nullptr ? nullptr : hc + lo, sc + lo, hi - lo + 1, 1.0) +
-           weighted_squares(yc + hi + 1, hc == nullptr ? nullptr : hc + hi + 1, sc + hi + 1, nz_ - hi - 1, 0.0);
+    // The disk's rows dlo .. dhi - 1, none for a column outside it.
+    const int32_t dlo = lo > hi ? nz_ : lo, dhi = lo > hi ? nz_ : hi + 1;
+    double var = 0.0, unused = 0.0;
+    int32_t k = 0;
+    for (int32_t p = 0; p < nz_;) {
+      const bool inside = p >= dlo && p < dhi;
+      int32_t q = inside ? dhi : p < dlo ? dlo : nz_;
+      const double d = inside ? 1.0 : 0.0;
+      if (k < n_runs && runs[k].a <= p) {
+        const stretch& r = runs[k];
+        q = std::min(q, r.b + 1);
+        const std::size_t table = static_cast<std::size_t>(r.run->ends) * row_stride_ + p;
+        var += stretch_terms<true>(yc + p, sc + p, t_.row_inverse.data() + table, t_.row_on.data() + table, q - p, d,
+                                   hc + p, parts + p, r.run->weight);
+        if (q == r.b + 1) ++k;
+      } else {
+        if (k < n_runs) q = std::min(q, runs[k].a);
+        var += stretch_terms<false>(yc + p, sc + p, nullptr, 0, q - p, d, nullptr, nullptr, unused);
+      }
+      p = q;
+    }
+    return var;
+  }
+
+  // The tables of row r when its run in hand has e ends with a mean.
+  void set_row_ends(int32_t r, int32_t e) {
+    constexpr double inv[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
+    for (int32_t ce = 0; ce <= 2; ++ce) {
+      const std::size_t at = static_cast<std::size_t>(ce) * row_stride_ + r;
+      t_.row_inverse[at] = inv[ce + e];
+      t_.row_on[at] = static_cast<int8_t>(ce + e != 0);
+    }
   }
 
   // The weights on the values the interpolation gave, handed back to the
@@ -1834,7 +1854,6 @@ class background_spread {
   // part of the tile's sum taken as soon as its pixels are known; each run's
   // sum of parts then goes in equal shares over the squares of its ends.
   double hand_to_means(const spread_tile& s) {
-    const float* y = s.y.data();
     double var = 0.0;
     std::vector<int8_t>& hands = t_.hands;
     hands.assign(static_cast<std::size_t>(nx_) * nz_, 0);
@@ -1853,10 +1872,12 @@ class background_spread {
         starts[static_cast<std::size_t>(fill[static_cast<std::size_t>(rr[k].a)]++)] = static_cast<int32_t>(k);
     }
     std::vector<int32_t>& now = t_.row_now;  // the row run each row is in
-    std::vector<int32_t>& row_ends = t_.row_ends;
     std::vector<double>& parts = t_.row_parts;
     now.assign(static_cast<std::size_t>(nz_), -1);
-    row_ends.assign(static_cast<std::size_t>(nz_), 0);
+    row_stride_ = (nz_ + 7) / 8 * 8;
+    t_.row_inverse.resize(3 * static_cast<std::size_t>(row_stride_));
+    t_.row_on.resize(3 * static_cast<std::size_t>(row_stride_));
+    for (int32_t r = 0; r < nz_; ++r) set_row_ends(r, 0);
     parts.assign(static_cast<std::size_t>(nz_), 0.0);
     const auto close = [&](int32_t r) {
       const int32_t k = now[static_cast<std::size_t>(r)];
@@ -1867,21 +1888,21 @@ class background_spread {
     const int32_t r0 = std::max(win_.z1 - tz1_, 0), r1 = std::min(win_.z2 - tz1_, nz_ - 1);
     for (int32_t c = 0; c < nx_; ++c) {
       if (c < c0 || c > c1) {
-        var += column_variance(s, c, nullptr);
+        var += column_variance(s, c);
         continue;
       }
       for (int32_t k = first[static_cast<std::size_t>(c)]; k < first[static_cast<std::size_t>(c) + 1]; ++k) {
         const flagged_run& run = rr[static_cast<std::size_t>(starts[static_cast<std::size_t>(k)])];
         close(run.line);
         now[static_cast<std::size_t>(run.line)] = starts[static_cast<std::size_t>(k)];
-        row_ends[static_cast<std::size_t>(run.line)] = run.ends;
+        set_row_ends(run.line, run.ends);
       }
       // Row runs that start before the window's first column.
       if (c == c0)
         for (std::size_t k = 0; k < rr.size(); ++k)
           if (rr[k].a < c0 && rr[k].b >= c0) {
             now[static_cast<std::size_t>(rr[k].line)] = static_cast<int32_t>(k);
-            row_ends[static_cast<std::size_t>(rr[k].line)] = rr[k].ends;
+            set_row_ends(rr[k].line, rr[k].ends);
           }
       const std::size_t o = static_cast<std::size_t>(c) * nz_;
       for (int32_t i = t_.col_first[static_cast<std::size_t>(c)]; i < t_.col_first[static_cast<std::size_t>(c) + 1]; ++i) {
@@ -1894,10 +1915,12 @@ class background_spread {
           const auto it = std::lower_bound(rows.begin(), rows.end(), a);
           if (it == rows.end() || *it > b) continue;
         }
-        run.weight = hand_parts(y + o + a, row_ends.data() + a, run.ends, b - a + 1, hands.data() + o + a,
-                                parts.data() + a);
+        run.weight = 0.0;
+        col_stretches_.push_back({a, b, &run});
       }
-      var += column_variance(s, c, hands.data() + o);
+      var += column_variance(s, c, col_stretches_.data(), static_cast<int32_t>(col_stretches_.size()), hands.data() + o,
+                             parts.data());
+      col_stretches_.clear();
     }
     for (int32_t r = 0; r < nz_; ++r) close(r);
     for (const flagged_run& run : t_.col_runs)
@@ -2082,6 +2105,8 @@ class background_spread {
   bool usable_ = false;
   bool any_column_end_ = false;
   bool handed_ = false;  // some pixel of the tile hands its weight to a local mean
+  std::vector<stretch> col_stretches_;  // of the column in hand
+  int32_t row_stride_ = 0;              // of the rows' tables
   int32_t blocks_per_column_ = 0;
   int32_t tx1_ = 1, tx2_ = 0, tz1_ = 1, tz2_ = 0, nx_ = 0, nz_ = 0;
 };
