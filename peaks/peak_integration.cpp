@@ -1423,6 +1423,39 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
   if (live) store(dir > 0 ? rows - 1 : 0, hp);
 }
 
+// The columns of a wave of m vectors (cols of them) out of its storage
+// rows, column j to out + j nz. Squares of eight storage rows by a vector's
+// eight lanes turned over: lane l of vector v holds column m l + v, so that
+// a square's turned rows are eight rows each of eight columns, one after
+// another. Column by column, a float from each storage row, took a tenth of
+// a tile's sweeps.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void wave_columns(const float* value, int32_t m, int32_t cols, int32_t nz, float* out) {
+  const int32_t width = m * tile_width, rows = nz + width + 1;
+  for (int32_t v = 0; v < m; ++v)
+    for (int32_t s0 = 0; s0 < rows; s0 += 8) {
+      i32x8 r[8];
+      for (int32_t a = 0; a < 8; ++a) {
+        r[a] = i32x8{};
+        if (s0 + a < rows) std::memcpy(&r[a], value + static_cast<std::ptrdiff_t>(s0 + a) * width + 8 * v, sizeof r[a]);
+      }
+      transpose8(r);
+      for (int32_t l = 0; l < 8; ++l) {
+        const int32_t j = m * l + v;
+        if (j >= cols) continue;
+        // Storage row s holds row s - j - 1 of column j.
+        const int32_t first = s0 - j - 1;
+        float* o = out + static_cast<std::ptrdiff_t>(j) * nz;
+        if (first >= 0 && first + 8 <= nz) {
+          std::memcpy(o + first, &r[l], sizeof r[l]);
+          continue;
+        }
+        for (int32_t a = 0; a < 8; ++a)
+          if (first + a >= 0 && first + a < nz) o[first + a] = std::bit_cast<float>(r[l][a]);
+      }
+    }
+}
+
 // A tile's eight transposed sweeps in waves, from its disk and moved pixels
 // to the weights in k.y, the last sweep first, each in the reverse of its
 // order. A moved pixel's weight goes a quarter to each neighbour; weights
@@ -1508,13 +1541,8 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   }
   _mm_setcsr(csr);
   k.y.resize(static_cast<std::size_t>(nz) * nx);
-  for (int32_t c = 0; c < nx; ++c) {
-    const int32_t g = c / N, j = c % N;
-    const std::size_t w_g = static_cast<std::size_t>(width(g));
-    const float* col = value(g) + wave_lane(j, m_of(g)) + static_cast<std::size_t>(j + 1) * w_g;
-    float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
-    for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * w_g];
-  }
+  for (int32_t g = 0; g < count; ++g)
+    wave_columns(value(g), m_of(g), std::min(N, nx - g * N), nz, k.y.data() + static_cast<std::size_t>(g) * N * nz);
 }
 
 // One stretch of a column for the tile's sum of (d - w)^2 max(count, 0),
