@@ -1088,28 +1088,35 @@ struct window_bounds {
 // of the variance is taken while its pixels are at hand.
 
 // Bitmaps of a line of pixels: bit p of the line (from 0) in bit p % 64 of
-// word p / 64. The last set bit before p and the first after it, -1 for
-// none, and the set bits of lo..hi.
-inline int32_t last_set_before(const uint64_t* line, int32_t p) {
-  if (p <= 0) return -1;
-  int32_t w = (p - 1) / 64;
-  uint64_t bits = line[w] & (~uint64_t{0} >> (63 - (p - 1) % 64));
-  while (bits == 0) {
-    if (w == 0) return -1;
-    bits = line[--w];
+// word p / 64, with the line's nearest set bits beyond each word: before[w]
+// the last set bit of the words before w, after[w] the first of those
+// after it (-1 for none). The last set bit before p and the first after it,
+// -1 for none, without a walk over the words between (on a field flagged
+// throughout a run's ends lie far off), and the set bits of lo..hi.
+void nearest_set_bits(const uint64_t* line, int32_t words, int32_t* before, int32_t* after) {
+  int32_t last = -1;
+  for (int32_t w = 0; w < words; ++w) {
+    before[w] = last;
+    if (line[w] != 0) last = 64 * w + 63 - std::countl_zero(line[w]);
   }
-  return 64 * w + 63 - std::countl_zero(bits);
+  int32_t next = -1;
+  for (int32_t w = words - 1; w >= 0; --w) {
+    after[w] = next;
+    if (line[w] != 0) next = 64 * w + std::countr_zero(line[w]);
+  }
 }
-inline int32_t first_set_after(const uint64_t* line, int32_t words, int32_t p) {
+inline int32_t last_set_before(const uint64_t* line, const int32_t* before, int32_t p) {
+  if (p <= 0) return -1;
+  const int32_t w = (p - 1) / 64;
+  const uint64_t bits = line[w] & (~uint64_t{0} >> (63 - (p - 1) % 64));
+  return bits != 0 ? 64 * w + 63 - std::countl_zero(bits) : before[w];
+}
+inline int32_t first_set_after(const uint64_t* line, const int32_t* after, int32_t words, int32_t p) {
   const int32_t q = p + 1;
   if (q >= 64 * words) return -1;
-  int32_t w = q / 64;
-  uint64_t bits = line[w] & (~uint64_t{0} << (q % 64));
-  while (bits == 0) {
-    if (++w >= words) return -1;
-    bits = line[w];
-  }
-  return 64 * w + std::countr_zero(bits);
+  const int32_t w = q / 64;
+  const uint64_t bits = line[w] & (~uint64_t{0} << (q % 64));
+  return bits != 0 ? 64 * w + std::countr_zero(bits) : after[w];
 }
 inline int32_t set_bits_between(const uint64_t* line, int32_t lo, int32_t hi) {
   if (lo > hi) return 0;
@@ -1275,6 +1282,7 @@ struct spread_tables {
   work_vector<int8_t> flag;
   std::vector<int8_t> across;
   work_vector<uint64_t> by_col, by_row;  // set where unflagged
+  work_vector<int32_t> col_before, col_after, row_before, row_after;  // their nearest set bits beyond each word
   spread_tile tile;
   std::array<spread_tile, 16> seen;
   uint64_t clock = 0;
@@ -1742,6 +1750,18 @@ class background_spread {
         for (int32_t i = 0; i < 64 && 64 * rb + i < nrow_; ++i)
           t_.by_row[static_cast<std::size_t>(64 * rb + i) * wr_ + cb] = a[i];
       }
+    t_.col_before.resize(t_.by_col.size());
+    t_.col_after.resize(t_.by_col.size());
+    t_.row_before.resize(t_.by_row.size());
+    t_.row_after.resize(t_.by_row.size());
+    for (int32_t x = 0; x < ncol_; ++x) {
+      const std::size_t at = static_cast<std::size_t>(x) * wc_;
+      nearest_set_bits(t_.by_col.data() + at, wc_, t_.col_before.data() + at, t_.col_after.data() + at);
+    }
+    for (int32_t z = 0; z < nrow_; ++z) {
+      const std::size_t at = static_cast<std::size_t>(z) * wr_;
+      nearest_set_bits(t_.by_row.data() + at, wr_, t_.row_before.data() + at, t_.row_after.data() + at);
+    }
   }
 
   // Unflagged pixels strictly inside the border in the square of a local
@@ -1796,7 +1816,9 @@ class background_spread {
         run.line = c;
         run.a = a - (tz1_ - 1);
         run.b = b - (tz1_ - 1);
-        const int32_t up = last_set_before(line, a) + 1, down = first_set_after(line, wc_, b);
+        const std::size_t at = static_cast<std::size_t>(tx1_ + c - 1) * wc_;
+        const int32_t up = last_set_before(line, t_.col_before.data() + at, a) + 1;
+        const int32_t down = first_set_after(line, t_.col_after.data() + at, wc_, b);
         take_ends(run, up, down < 0 ? nrow_ + 1 : down + 1, nrow_, false);
         any_column_end_ = any_column_end_ || run.ends > 0;
         cr.push_back(run);
@@ -1813,7 +1835,9 @@ class background_spread {
         run.line = r;
         run.a = a - (tx1_ - 1);
         run.b = b - (tx1_ - 1);
-        const int32_t left = last_set_before(line, a) + 1, right = first_set_after(line, wr_, b);
+        const std::size_t at = static_cast<std::size_t>(tz1_ + r - 1) * wr_;
+        const int32_t left = last_set_before(line, t_.row_before.data() + at, a) + 1;
+        const int32_t right = first_set_after(line, t_.row_after.data() + at, wr_, b);
         take_ends(run, left, right < 0 ? ncol_ + 1 : right + 1, ncol_, true);
         ends = ends || run.ends > 0;
         rr.push_back(run);
