@@ -1574,40 +1574,54 @@ double stretch_terms(const float* y, const int32_t* counts, const double* invers
   using i32x4 = int32_t __attribute__((vector_size(16)));
   // Two sums side by side: one waits on the last addition of the other.
   f64x4 acc[2] = {}, parts_acc[2] = {};
-  const auto quad = [&](int32_t at, int32_t half, bool any) {
+  const auto load_y = [&](int32_t at) {
     f32x4 yv;
-    i32x4 cv;
     std::memcpy(&yv, y + at, sizeof yv);
+    return __builtin_convertvector(yv, f64x4);
+  };
+  const auto load_counts = [&](int32_t at) {
+    i32x4 cv;
     std::memcpy(&cv, counts + at, sizeof cv);
-    const f64x4 yd = __builtin_convertvector(yv, f64x4);
-    f64x4 w = yd;
-    if constexpr (Hand) {
-      f64x4 inv;
-      std::memcpy(&inv, inverse + at, sizeof inv);
-      w = inv == 0.0 ? yd : f64x4{};
-      if (any) {
-        const f64x4 part = yd * inv;
-        f64x4 r;
-        std::memcpy(&r, row_parts + at, sizeof r);
-        r += part;
-        std::memcpy(row_parts + at, &r, sizeof r);
-        parts_acc[half] += part;
-      }
-    }
+    return __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+  };
+  const auto add_term = [&](int32_t at, int32_t half, f64x4 w) {
     const f64x4 dw = d - w;
-    acc[half] += dw * dw * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+    acc[half] += dw * dw * load_counts(at);
+  };
+  // The parts of four pixels; what they keep.
+  const auto hand_four = [&](int32_t at, int32_t half) {
+    const f64x4 yd = load_y(at);
+    f64x4 inv, r;
+    std::memcpy(&inv, inverse + at, sizeof inv);
+    const f64x4 part = yd * inv;
+    std::memcpy(&r, row_parts + at, sizeof r);
+    r += part;
+    std::memcpy(row_parts + at, &r, sizeof r);
+    parts_acc[half] += part;
+    return inv == 0.0 ? yd : f64x4{};
   };
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    bool any = false;
+    uint64_t h = 0;
     if constexpr (Hand) {
-      uint64_t h;
       std::memcpy(&h, on + i, sizeof h);
       std::memcpy(hands + i, &h, sizeof h);
-      any = h != 0;
     }
-    quad(i, 0, any);
-    quad(i + 4, 1, any);
+    if (h == 0) {
+      add_term(i, 0, load_y(i));
+      add_term(i + 4, 1, load_y(i + 4));
+      continue;
+    }
+    const f64x4 w0 = hand_four(i, 0), w1 = hand_four(i + 4, 1);
+    if (h != 0x0101010101010101u) {
+      add_term(i, 0, w0);
+      add_term(i + 4, 1, w1);
+    } else if (d != 0.0) {
+      // All eight hand their weights on: d^2 count is the count itself,
+      // and outside the disk nothing, whose counts are then not read.
+      acc[0] += load_counts(i);
+      acc[1] += load_counts(i + 4);
+    }
   }
   const f64x4 both = acc[0] + acc[1], parts = parts_acc[0] + parts_acc[1];
   double s = (both[0] + both[1]) + (both[2] + both[3]);
@@ -1812,7 +1826,9 @@ class background_spread {
       t_.col_first[static_cast<std::size_t>(c)] = static_cast<int32_t>(cr.size());
       const uint64_t* line = column_bits(tx1_ + c);
       clear_runs(line, tz1_ - 1, tz2_ - 1, [&](int32_t a, int32_t b) {
-        flagged_run run;
+        // Made in place: a copy in went by the stack, each field stored
+        // apart and the record loaded whole.
+        flagged_run& run = cr.emplace_back();
         run.line = c;
         run.a = a - (tz1_ - 1);
         run.b = b - (tz1_ - 1);
@@ -1821,7 +1837,6 @@ class background_spread {
         const int32_t down = first_set_after(line, t_.col_after.data() + at, wc_, b);
         take_ends(run, up, down < 0 ? nrow_ + 1 : down + 1, nrow_, false);
         any_column_end_ = any_column_end_ || run.ends > 0;
-        cr.push_back(run);
       });
     }
     t_.col_first[static_cast<std::size_t>(nx_)] = static_cast<int32_t>(cr.size());
@@ -1831,7 +1846,9 @@ class background_spread {
       const uint64_t* line = row_bits(tz1_ + r);
       bool ends = false;
       clear_runs(line, tx1_ - 1, tx2_ - 1, [&](int32_t a, int32_t b) {
-        flagged_run run;
+        // Made in place: a copy in went by the stack, each field stored
+        // apart and the record loaded whole.
+        flagged_run& run = rr.emplace_back();
         run.line = r;
         run.a = a - (tx1_ - 1);
         run.b = b - (tx1_ - 1);
@@ -1840,7 +1857,6 @@ class background_spread {
         const int32_t right = first_set_after(line, t_.row_after.data() + at, wr_, b);
         take_ends(run, left, right < 0 ? ncol_ + 1 : right + 1, ncol_, true);
         ends = ends || run.ends > 0;
-        rr.push_back(run);
       });
       if (ends) t_.rows_with_ends.push_back(r);
     }
