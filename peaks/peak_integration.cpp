@@ -1361,6 +1361,8 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
   const int32_t rows = nz + N + 1;
   V qp[M], hp[M];
   bool live = false;  // qp and hp hold the quarters and the kept sums of the row behind
+  bool behind_full = false;  // and all its pixels moved: hp holds zeros
+  const uint32_t full_word = N == 32 ? ~uint32_t{0} : (uint32_t{1} << N) - 1;
   // Whole vectors straight from and to the storage row: copies through
   // memcpy went by the stack, a sixth of the time of a wave.
   const auto load = [&](int32_t s, V* out) {
@@ -1383,6 +1385,7 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
     if (flag[s] == 0 && flag[behind] == 0 && in == 0.0f) {
       if (live) store(behind, hp);
       live = false;
+      behind_full = false;
       continue;
     }
     if (!live) {
@@ -1393,6 +1396,10 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
     load(s, cur);
     const tile_mask word = tile_mask{} + static_cast<int32_t>(flag[s]);
     const V edge = V{} + in;
+    // A row whose pixels all move keeps nothing, and the row after it adds
+    // nothing kept to what it passes back: the same sums without the
+    // choices lane by lane (on a field flagged throughout nearly every row).
+    const bool full = flag[s] == full_word;
 #pragma GCC unroll 4
     for (int32_t v = 0; v < M; ++v) {
       // From the earlier neighbour along the row, then along the column.
@@ -1402,9 +1409,14 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       else
         along = v < M - 1 ? qp[v + 1] : lanes_before(qp[0], edge);
       const V sum = (cur[v] + along) + qp[v];
-      const tile_mask moved = (word & bits[v]) != 0;
-      q[v] = moved ? 0.25f * sum : V{};
-      held[v] = moved ? V{} : sum;
+      if (full) {
+        q[v] = 0.25f * sum;
+        held[v] = V{};
+      } else {
+        const tile_mask moved = (word & bits[v]) != 0;
+        q[v] = moved ? 0.25f * sum : V{};
+        held[v] = moved ? V{} : sum;
+      }
     }
     V out[M];
 #pragma GCC unroll 4
@@ -1417,7 +1429,7 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
         along = v < M - 1 ? q[v + 1] : lanes_before(q[0], V{});
       else
         along = v > 0 ? q[v - 1] : lanes_after(V{}, q[M - 1]);
-      out[v] = (hp[v] + q[v]) + along;
+      out[v] = (behind_full ? q[v] : hp[v] + q[v]) + along;
     }
     store(behind, out);
     if (s - 1 >= 0 && s - 1 < nz) first[s - 1] = q[0][0];
@@ -1427,6 +1439,7 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       hp[v] = held[v];
     }
     live = true;
+    behind_full = full;
   }
   if (live) store(dir > 0 ? rows - 1 : 0, hp);
 }
