@@ -1287,6 +1287,7 @@ struct spread_tables {
   std::array<spread_tile, 16> seen;
   uint64_t clock = 0;
   std::vector<float> wave_values, wave_edges;
+  bool waves_clear = false;  // wave_values all zero, as the last copy-out left them
   std::vector<uint32_t> wave_flags;
   std::vector<flagged_run> col_runs, row_runs;
   std::vector<int32_t> col_first, row_first, rows_with_ends;
@@ -1448,17 +1449,21 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
 // rows, column j to out + j nz. Squares of eight storage rows by a vector's
 // eight lanes turned over: lane l of vector v holds column m l + v, so that
 // a square's turned rows are eight rows each of eight columns, one after
-// another. Column by column, a float from each storage row, took a tenth of
-// a tile's sweeps.
+// another. Column by column, a float from each storage row, each read came
+// from a line of its own. The storage is left all zero, ready for the next
+// tile.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-void wave_columns(const float* value, int32_t m, int32_t cols, int32_t nz, float* out) {
+void wave_columns(float* value, int32_t m, int32_t cols, int32_t nz, float* out) {
   const int32_t width = m * tile_width, rows = nz + width + 1;
   for (int32_t v = 0; v < m; ++v)
     for (int32_t s0 = 0; s0 < rows; s0 += 8) {
       i32x8 r[8];
       for (int32_t a = 0; a < 8; ++a) {
         r[a] = i32x8{};
-        if (s0 + a < rows) std::memcpy(&r[a], value + static_cast<std::ptrdiff_t>(s0 + a) * width + 8 * v, sizeof r[a]);
+        if (s0 + a >= rows) continue;
+        float* at = value + static_cast<std::ptrdiff_t>(s0 + a) * width + 8 * v;
+        std::memcpy(&r[a], at, sizeof r[a]);
+        std::memset(at, 0, sizeof r[a]);
       }
       transpose8(r);
       for (int32_t l = 0; l < 8; ++l) {
@@ -1481,7 +1486,8 @@ void wave_columns(const float* value, int32_t m, int32_t cols, int32_t nz, float
 // to the weights in k.y, the last sweep first, each in the reverse of its
 // order. A moved pixel's weight goes a quarter to each neighbour; weights
 // that leave the tile are dropped.
-void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>& flags, std::vector<float>& edges) {
+void sweep_tile(spread_tile& k, std::vector<float>& store, bool& clear, std::vector<uint32_t>& flags,
+                std::vector<float>& edges) {
   constexpr int32_t N = tile_lanes;
   const int32_t nz = k.nz, nx = k.nx;
   const int32_t count = (nx + N - 1) / N;
@@ -1498,7 +1504,11 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   const std::size_t last_size = static_cast<std::size_t>(rows_of(count - 1)) * width(count - 1);
   // The waves from a cache line's start: a storage row's vectors that
   // straddle two lines cost two loads and two stores each.
-  store.assign(full_rows * N * (count - 1) + last_size + 16, 0.0f);
+  // The copy-out leaves the waves' storage all zero: a tile of the size of
+  // the last needs no clearing of its own.
+  const std::size_t size = full_rows * N * (count - 1) + last_size + 16;
+  if (!clear || store.size() != size) store.assign(size, 0.0f);
+  clear = false;
   float* const base = store.data() + (16 - reinterpret_cast<std::uintptr_t>(store.data()) / sizeof(float) % 16) % 16;
   flags.assign(full_rows * count, 0);
   edges.resize(2 * static_cast<std::size_t>(nz) * count);
@@ -1564,6 +1574,7 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   k.y.resize(static_cast<std::size_t>(nz) * nx);
   for (int32_t g = 0; g < count; ++g)
     wave_columns(value(g), m_of(g), std::min(N, nx - g * N), nz, k.y.data() + static_cast<std::size_t>(g) * N * nz);
+  clear = true;
 }
 
 // One stretch of a column for the tile's sum of (d - w)^2 max(count, 0),
@@ -2163,7 +2174,7 @@ class background_spread {
         ++s.used;
         return s;
       }
-    sweep_tile(k, t_.wave_values, t_.wave_flags, t_.wave_edges);
+    sweep_tile(k, t_.wave_values, t_.waves_clear, t_.wave_flags, t_.wave_edges);
     // The tile taken least often gives way (the oldest of those): on a
     // regular grid the tile of a clean neighbourhood comes back between
     // runs of tiles that a missed spot or an edge makes each different,
