@@ -1531,8 +1531,9 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, bool& clear, std::vec
       uint32_t* fw = f + 64 * w;
       const int32_t len = std::min(64, nz - 64 * w);
       const uint32_t bit = uint32_t{1} << j;
-      if (len == 64 && bits == ~uint64_t{0}) {
-        for (int32_t i = 0; i < 64; ++i) fw[i] |= bit;
+      // The column's last word too: it holds the tile's last rows alone.
+      if (bits == (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1)) {
+        for (int32_t i = 0; i < len; ++i) fw[i] |= bit;
         continue;
       }
       for (int32_t i = 0; i < len; ++i) fw[i] |= static_cast<uint32_t>((bits >> i) & 1u) << j;
