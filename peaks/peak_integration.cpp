@@ -1579,24 +1579,28 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, bool& clear, std::vec
 }
 
 // One stretch of a column for the tile's sum of (d - w)^2 max(count, 0),
-// w the weight a pixel keeps, taken in the same pass as the hand-over where
-// the stretch lies in a run of flagged pixels (Hand): there a pixel whose
-// run and row run have e ends with a mean between them hands y / e to each
-// (held in row_parts for its row's run, their sum added to handed) and
-// keeps nothing; inverse[i] is 1 / e, 0 for none, and hands[i] = on[i]
-// says whether it hands. Elsewhere it keeps y. One pass over the weights
-// and counts in place of one for the hand-over and one for the sums, both
-// bound by fetching them, and the reciprocals read from a row's table in
-// place of chosen lane by lane. Eight pixels at a time, those eight that
-// hand nothing without the parts: on a field flagged throughout most runs
-// reach no mean, yet cross a row that does.
+// w the weight a pixel keeps and d 1 on the disk's rows dlo .. dhi - 1 (of
+// the stretch), taken in the same pass as the hand-over where the stretch
+// lies in a run of flagged pixels (Hand): there a pixel whose run and row
+// run have e ends with a mean between them hands y / e to each (held in
+// row_parts for its row's run, their sum added to handed) and keeps
+// nothing; inverse[i] is 1 / e, 0 for none, and hands[i] = on[i] says
+// whether it hands. Elsewhere it keeps y. One pass over the weights and
+// counts in place of one for the hand-over and one for the sums, both bound
+// by fetching them, and the reciprocals read from a row's table in place of
+// chosen lane by lane; the disk's rows chosen lane by lane only in the
+// eight pixels that cross its edge, in place of a call for each side of it.
+// Eight pixels at a time, those eight that hand nothing without the parts:
+// on a field flagged throughout most runs reach no mean, yet cross a row
+// that does.
 template <bool Hand>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 double stretch_terms(const float* y, const int32_t* counts, const double* inverse, const int8_t* on, int32_t n,
-                     double d, int8_t* hands, double* row_parts, double& handed) {
+                     int32_t dlo, int32_t dhi, int8_t* hands, double* row_parts, double& handed) {
   using f64x4 = double __attribute__((vector_size(32)));
   using f32x4 = float __attribute__((vector_size(16)));
   using i32x4 = int32_t __attribute__((vector_size(16)));
+  using i64x4 = int64_t __attribute__((vector_size(32)));
   // Two sums side by side: one waits on the last addition of the other.
   f64x4 acc[2] = {}, parts_acc[2] = {};
   const auto load_y = [&](int32_t at) {
@@ -1609,7 +1613,12 @@ double stretch_terms(const float* y, const int32_t* counts, const double* invers
     std::memcpy(&cv, counts + at, sizeof cv);
     return __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
   };
-  const auto add_term = [&](int32_t at, int32_t half, f64x4 w) {
+  // d of four pixels from at: 1 on the disk's rows.
+  const auto disk_of = [&](int32_t at) {
+    const i64x4 row = i64x4{0, 1, 2, 3} + at;
+    return row >= dlo && row < dhi ? f64x4{} + 1.0 : f64x4{};
+  };
+  const auto add_term = [&](int32_t at, int32_t half, f64x4 d, f64x4 w) {
     const f64x4 dw = d - w;
     acc[half] += dw * dw * load_counts(at);
   };
@@ -1632,16 +1641,19 @@ double stretch_terms(const float* y, const int32_t* counts, const double* invers
       std::memcpy(&h, on + i, sizeof h);
       std::memcpy(hands + i, &h, sizeof h);
     }
+    const bool inside = i >= dlo && i + 8 <= dhi, outside = i + 8 <= dlo || i >= dhi;
+    const f64x4 d0 = inside ? f64x4{} + 1.0 : outside ? f64x4{} : disk_of(i);
+    const f64x4 d1 = inside ? f64x4{} + 1.0 : outside ? f64x4{} : disk_of(i + 4);
     if (h == 0) {
-      add_term(i, 0, load_y(i));
-      add_term(i + 4, 1, load_y(i + 4));
+      add_term(i, 0, d0, load_y(i));
+      add_term(i + 4, 1, d1, load_y(i + 4));
       continue;
     }
     const f64x4 w0 = hand_four(i, 0), w1 = hand_four(i + 4, 1);
-    if (h != 0x0101010101010101u) {
-      add_term(i, 0, w0);
-      add_term(i + 4, 1, w1);
-    } else if (d != 0.0) {
+    if (h != 0x0101010101010101u || !(inside || outside)) {
+      add_term(i, 0, d0, w0);
+      add_term(i + 4, 1, d1, w1);
+    } else if (inside) {
       // All eight hand their weights on: d^2 count is the count itself,
       // and outside the disk nothing, whose counts are then not read.
       acc[0] += load_counts(i);
@@ -1662,7 +1674,7 @@ double stretch_terms(const float* y, const int32_t* counts, const double* invers
         w = 0.0;
       }
     }
-    const double c = d - w;
+    const double c = (i >= dlo && i < dhi ? 1.0 : 0.0) - w;
     s += c * c * std::max(counts[i], 0);
   }
   if constexpr (Hand) handed += p;
@@ -1909,19 +1921,17 @@ class background_spread {
     double var = 0.0, unused = 0.0;
     int32_t k = 0;
     for (int32_t p = 0; p < nz_;) {
-      const bool inside = p >= dlo && p < dhi;
-      int32_t q = inside ? dhi : p < dlo ? dlo : nz_;
-      const double d = inside ? 1.0 : 0.0;
+      int32_t q = nz_;
       if (k < n_runs && runs[k].a <= p) {
         const stretch& r = runs[k];
-        q = std::min(q, r.b + 1);
+        q = r.b + 1;
         const std::size_t table = static_cast<std::size_t>(r.run->ends) * row_stride_ + p;
-        var += stretch_terms<true>(yc + p, sc + p, t_.row_inverse.data() + table, t_.row_on.data() + table, q - p, d,
-                                   hc + p, parts + p, r.run->weight);
-        if (q == r.b + 1) ++k;
+        var += stretch_terms<true>(yc + p, sc + p, t_.row_inverse.data() + table, t_.row_on.data() + table, q - p,
+                                   dlo - p, dhi - p, hc + p, parts + p, r.run->weight);
+        ++k;
       } else {
-        if (k < n_runs) q = std::min(q, runs[k].a);
-        var += stretch_terms<false>(yc + p, sc + p, nullptr, 0, q - p, d, nullptr, nullptr, unused);
+        if (k < n_runs) q = runs[k].a;
+        var += stretch_terms<false>(yc + p, sc + p, nullptr, nullptr, q - p, dlo - p, dhi - p, nullptr, nullptr, unused);
       }
       p = q;
     }
