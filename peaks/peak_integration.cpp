@@ -1298,7 +1298,7 @@ struct spread_tables {
   std::vector<double> row_inverse;
   std::vector<int8_t> row_on;
   std::vector<double> row_parts;
-  std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
+  std::vector<int8_t> hands;  // per pixel of the tile: 1 where it hands its weight to local means
   square_blocks squares;
   std::vector<int32_t> square_order;
   end_counts ends;
@@ -1951,11 +1951,12 @@ class background_spread {
   // The weights on the values the interpolation gave, handed back to the
   // local means: a flagged pixel of the window hands its weight in equal
   // parts to the ends with a mean of its column's run and of its row's
-  // (hands, per pixel, says to how many; where there are none, or outside
-  // the window, the pixel keeps its weight, which rests on its own count).
-  // Column by column, the row runs taken up where they start, each column's
-  // part of the tile's sum taken as soon as its pixels are known; each run's
-  // sum of parts then goes in equal shares over the squares of its ends.
+  // (hands, per pixel, says whether it has any; where there are none, or
+  // outside the window, the pixel keeps its weight, which rests on its own
+  // count). Column by column, the row runs taken up where they start, each
+  // column's part of the tile's sum taken in the same pass as its pixels'
+  // hand-over; each run's sum of parts then goes in equal shares over the
+  // squares of its ends.
   double hand_to_means(const spread_tile& s) {
     double var = 0.0;
     std::vector<int8_t>& hands = t_.hands;
