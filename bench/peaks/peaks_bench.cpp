@@ -563,15 +563,16 @@ int main(int argc, char** argv) {
 // to the next, and the ratios with it.
 // The spread of "Integrate Peaks", later the same morning (core 11 pinned,
 // other builds and benchmarks at a load of 5 to 7.5; medians of five, the
-// code before, "before", run in turn with this one, two pairs). CPU ms:
+// code before, "before", run in turn with this one, two pairs, four at
+// dense r 90). CPU ms:
 //                          dense r 90      dense r 30      laue r 12
-//   x_without              1.77-1.89       1.53-1.61       1.31-1.34
+//   x_without              1.73-1.91       1.53-1.61       1.31-1.34
 //     before               2.16-2.24       1.50-1.59       1.28-1.34
-//   kernel_ms              489-610         404-481         120-130
-//     before               554-559         347-390         119-132
-//   without_ms             281-317         265-291         92-98
+//   kernel_ms              450-610         404-481         120-130
+//     before               542-559         347-390         119-132
+//   without_ms             261-317         265-291         92-98
 //     before               245-259         220-258         94-99
-//   integration_min_ms     239-274         134-158         31-35
+//   integration_min_ms     213-274         134-158         31-35
 //     before               307-330         119-140         32-36
 // The sum of the sigmas the same to twelve digits, the intensities the
 // same bit for bit. On the dense image at r 90 each of its 755 tiles now
