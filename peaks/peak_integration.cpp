@@ -1088,28 +1088,35 @@ struct window_bounds {
 // of the variance is taken while its pixels are at hand.
 
 // Bitmaps of a line of pixels: bit p of the line (from 0) in bit p % 64 of
-// word p / 64. The last set bit before p and the first after it, -1 for
-// none, and the set bits of lo..hi.
-inline int32_t last_set_before(const uint64_t* line, int32_t p) {
-  if (p <= 0) return -1;
-  int32_t w = (p - 1) / 64;
-  uint64_t bits = line[w] & (~uint64_t{0} >> (63 - (p - 1) % 64));
-  while (bits == 0) {
-    if (w == 0) return -1;
-    bits = line[--w];
+// word p / 64, with the line's nearest set bits beyond each word: before[w]
+// the last set bit of the words before w, after[w] the first of those
+// after it (-1 for none). The last set bit before p and the first after it,
+// -1 for none, without a walk over the words between (on a field flagged
+// throughout a run's ends lie far off), and the set bits of lo..hi.
+void nearest_set_bits(const uint64_t* line, int32_t words, int32_t* before, int32_t* after) {
+  int32_t last = -1;
+  for (int32_t w = 0; w < words; ++w) {
+    before[w] = last;
+    if (line[w] != 0) last = 64 * w + 63 - std::countl_zero(line[w]);
   }
-  return 64 * w + 63 - std::countl_zero(bits);
+  int32_t next = -1;
+  for (int32_t w = words - 1; w >= 0; --w) {
+    after[w] = next;
+    if (line[w] != 0) next = 64 * w + std::countr_zero(line[w]);
+  }
 }
-inline int32_t first_set_after(const uint64_t* line, int32_t words, int32_t p) {
+inline int32_t last_set_before(const uint64_t* line, const int32_t* before, int32_t p) {
+  if (p <= 0) return -1;
+  const int32_t w = (p - 1) / 64;
+  const uint64_t bits = line[w] & (~uint64_t{0} >> (63 - (p - 1) % 64));
+  return bits != 0 ? 64 * w + 63 - std::countl_zero(bits) : before[w];
+}
+inline int32_t first_set_after(const uint64_t* line, const int32_t* after, int32_t words, int32_t p) {
   const int32_t q = p + 1;
   if (q >= 64 * words) return -1;
-  int32_t w = q / 64;
-  uint64_t bits = line[w] & (~uint64_t{0} << (q % 64));
-  while (bits == 0) {
-    if (++w >= words) return -1;
-    bits = line[w];
-  }
-  return 64 * w + std::countr_zero(bits);
+  const int32_t w = q / 64;
+  const uint64_t bits = line[w] & (~uint64_t{0} << (q % 64));
+  return bits != 0 ? 64 * w + std::countr_zero(bits) : after[w];
 }
 inline int32_t set_bits_between(const uint64_t* line, int32_t lo, int32_t hi) {
   if (lo > hi) return 0;
@@ -1239,16 +1246,23 @@ struct spread_tables {
   work_vector<int8_t> flag;
   std::vector<int8_t> across;
   work_vector<uint64_t> by_col, by_row;  // set where unflagged
+  work_vector<int32_t> col_before, col_after, row_before, row_after;  // their nearest set bits beyond each word
   spread_tile tile;
   std::array<spread_tile, 16> seen;
   uint64_t clock = 0;
   std::vector<float> wave_values, wave_edges;
+  bool waves_clear = false;  // wave_values all zero, as the last copy-out left them
   std::vector<uint32_t> wave_flags;
   std::vector<flagged_run> col_runs, row_runs;
   std::vector<int32_t> col_first, row_first, rows_with_ends;
-  std::vector<int32_t> starts, starts_first, row_now, row_ends;  // the row runs by the column they start at
+  std::vector<int32_t> starts, starts_first, row_now;  // the row runs by the column they start at
+  // Per row of the tile, for a column's run with 0, 1 or 2 ends that have a
+  // mean (nz rows each, rounded up to eight): 1 / the ends with a mean of
+  // both runs through the pixel (0 for none), and whether there are any.
+  std::vector<double> row_inverse;
+  std::vector<int8_t> row_on;
   std::vector<double> row_parts;
-  std::vector<int8_t> hands;  // per pixel of the tile: ends with a mean it hands its weight to
+  std::vector<int8_t> hands;  // per pixel of the tile: 1 where it hands its weight to local means
   square_blocks squares;
   std::vector<int32_t> square_order;
   work_vector<uint16_t> free_sums;  // unflagged pixels inside the border, summed over rows and columns
@@ -1316,6 +1330,8 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
   const int32_t rows = nz + N + 1;
   V qp[M], hp[M];
   bool live = false;  // qp and hp hold the quarters and the kept sums of the row behind
+  bool behind_full = false;  // and all its pixels moved: hp holds zeros
+  const uint32_t full_word = N == 32 ? ~uint32_t{0} : (uint32_t{1} << N) - 1;
   // Whole vectors straight from and to the storage row: copies through
   // memcpy went by the stack, a sixth of the time of a wave.
   const auto load = [&](int32_t s, V* out) {
@@ -1338,6 +1354,7 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
     if (flag[s] == 0 && flag[behind] == 0 && in == 0.0f) {
       if (live) store(behind, hp);
       live = false;
+      behind_full = false;
       continue;
     }
     if (!live) {
@@ -1348,6 +1365,10 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
     load(s, cur);
     const tile_mask word = tile_mask{} + static_cast<int32_t>(flag[s]);
     const V edge = V{} + in;
+    // A row whose pixels all move keeps nothing, and the row after it adds
+    // nothing kept to what it passes back: the same sums without the
+    // choices lane by lane (on a field flagged throughout nearly every row).
+    const bool full = flag[s] == full_word;
 #pragma GCC unroll 4
     for (int32_t v = 0; v < M; ++v) {
       // From the earlier neighbour along the row, then along the column.
@@ -1357,9 +1378,14 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       else
         along = v < M - 1 ? qp[v + 1] : lanes_before(qp[0], edge);
       const V sum = (cur[v] + along) + qp[v];
-      const tile_mask moved = (word & bits[v]) != 0;
-      q[v] = moved ? 0.25f * sum : V{};
-      held[v] = moved ? V{} : sum;
+      if (full) {
+        q[v] = 0.25f * sum;
+        held[v] = V{};
+      } else {
+        const tile_mask moved = (word & bits[v]) != 0;
+        q[v] = moved ? 0.25f * sum : V{};
+        held[v] = moved ? V{} : sum;
+      }
     }
     V out[M];
 #pragma GCC unroll 4
@@ -1372,7 +1398,7 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
         along = v < M - 1 ? q[v + 1] : lanes_before(q[0], V{});
       else
         along = v > 0 ? q[v - 1] : lanes_after(V{}, q[M - 1]);
-      out[v] = (hp[v] + q[v]) + along;
+      out[v] = (behind_full ? q[v] : hp[v] + q[v]) + along;
     }
     store(behind, out);
     if (s - 1 >= 0 && s - 1 < nz) first[s - 1] = q[0][0];
@@ -1382,15 +1408,54 @@ void transposed_wave(float* value, const uint32_t* flag, int32_t nz, const float
       hp[v] = held[v];
     }
     live = true;
+    behind_full = full;
   }
   if (live) store(dir > 0 ? rows - 1 : 0, hp);
+}
+
+// The columns of a wave of m vectors (cols of them) out of its storage
+// rows, column j to out + j nz. Squares of eight storage rows by a vector's
+// eight lanes turned over: lane l of vector v holds column m l + v, so that
+// a square's turned rows are eight rows each of eight columns, one after
+// another. Column by column, a float from each storage row, each read came
+// from a line of its own. The storage is left all zero, ready for the next
+// tile.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void wave_columns(float* value, int32_t m, int32_t cols, int32_t nz, float* out) {
+  const int32_t width = m * tile_width, rows = nz + width + 1;
+  for (int32_t v = 0; v < m; ++v)
+    for (int32_t s0 = 0; s0 < rows; s0 += 8) {
+      i32x8 r[8];
+      for (int32_t a = 0; a < 8; ++a) {
+        r[a] = i32x8{};
+        if (s0 + a >= rows) continue;
+        float* at = value + static_cast<std::ptrdiff_t>(s0 + a) * width + 8 * v;
+        std::memcpy(&r[a], at, sizeof r[a]);
+        std::memset(at, 0, sizeof r[a]);
+      }
+      transpose8(r);
+      for (int32_t l = 0; l < 8; ++l) {
+        const int32_t j = m * l + v;
+        if (j >= cols) continue;
+        // Storage row s holds row s - j - 1 of column j.
+        const int32_t first = s0 - j - 1;
+        float* o = out + static_cast<std::ptrdiff_t>(j) * nz;
+        if (first >= 0 && first + 8 <= nz) {
+          std::memcpy(o + first, &r[l], sizeof r[l]);
+          continue;
+        }
+        for (int32_t a = 0; a < 8; ++a)
+          if (first + a >= 0 && first + a < nz) o[first + a] = std::bit_cast<float>(r[l][a]);
+      }
+    }
 }
 
 // A tile's eight transposed sweeps in waves, from its disk and moved pixels
 // to the weights in k.y, the last sweep first, each in the reverse of its
 // order. A moved pixel's weight goes a quarter to each neighbour; weights
 // that leave the tile are dropped.
-void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>& flags, std::vector<float>& edges) {
+void sweep_tile(spread_tile& k, std::vector<float>& store, bool& clear, std::vector<uint32_t>& flags,
+                std::vector<float>& edges) {
   constexpr int32_t N = tile_lanes;
   const int32_t nz = k.nz, nx = k.nx;
   const int32_t count = (nx + N - 1) / N;
@@ -1407,7 +1472,11 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   const std::size_t last_size = static_cast<std::size_t>(rows_of(count - 1)) * width(count - 1);
   // The waves from a cache line's start: a storage row's vectors that
   // straddle two lines cost two loads and two stores each.
-  store.assign(full_rows * N * (count - 1) + last_size + 16, 0.0f);
+  // The copy-out leaves the waves' storage all zero: a tile of the size of
+  // the last needs no clearing of its own.
+  const std::size_t size = full_rows * N * (count - 1) + last_size + 16;
+  if (!clear || store.size() != size) store.assign(size, 0.0f);
+  clear = false;
   float* const base = store.data() + (16 - reinterpret_cast<std::uintptr_t>(store.data()) / sizeof(float) % 16) % 16;
   flags.assign(full_rows * count, 0);
   edges.resize(2 * static_cast<std::size_t>(nz) * count);
@@ -1430,8 +1499,9 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
       uint32_t* fw = f + 64 * w;
       const int32_t len = std::min(64, nz - 64 * w);
       const uint32_t bit = uint32_t{1} << j;
-      if (len == 64 && bits == ~uint64_t{0}) {
-        for (int32_t i = 0; i < 64; ++i) fw[i] |= bit;
+      // The column's last word too: it holds the tile's last rows alone.
+      if (bits == (len == 64 ? ~uint64_t{0} : (uint64_t{1} << len) - 1)) {
+        for (int32_t i = 0; i < len; ++i) fw[i] |= bit;
         continue;
       }
       for (int32_t i = 0; i < len; ++i) fw[i] |= static_cast<uint32_t>((bits >> i) & 1u) << j;
@@ -1471,108 +1541,111 @@ void sweep_tile(spread_tile& k, std::vector<float>& store, std::vector<uint32_t>
   }
   _mm_setcsr(csr);
   k.y.resize(static_cast<std::size_t>(nz) * nx);
-  for (int32_t c = 0; c < nx; ++c) {
-    const int32_t g = c / N, j = c % N;
-    const std::size_t w_g = static_cast<std::size_t>(width(g));
-    const float* col = value(g) + wave_lane(j, m_of(g)) + static_cast<std::size_t>(j + 1) * w_g;
-    float* out = k.y.data() + static_cast<std::size_t>(c) * nz;
-    for (int32_t i = 0; i < nz; ++i) out[i] = col[static_cast<std::size_t>(i) * w_g];
-  }
+  for (int32_t g = 0; g < count; ++g)
+    wave_columns(value(g), m_of(g), std::min(N, nx - g * N), nz, k.y.data() + static_cast<std::size_t>(g) * N * nz);
+  clear = true;
 }
 
-// The parts of pixels 0..n-1 of a column's run: with ends = col_ends +
-// row_ends[i] ends of the runs through it that have a mean, a pixel hands
-// y / ends to each (held in row_parts for its row's run) and keeps nothing;
-// hands[i] = ends. The sum of the parts, for the column's run. Four pixels
-// at a time, and four at once that hand nothing skipped: on a field
-// flagged throughout most runs reach no mean, yet cross a row that does.
+// One stretch of a column for the tile's sum of (d - w)^2 max(count, 0),
+// w the weight a pixel keeps and d 1 on the disk's rows dlo .. dhi - 1 (of
+// the stretch), taken in the same pass as the hand-over where the stretch
+// lies in a run of flagged pixels (Hand): there a pixel whose run and row
+// run have e ends with a mean between them hands y / e to each (held in
+// row_parts for its row's run, their sum added to handed) and keeps
+// nothing; inverse[i] is 1 / e, 0 for none, and hands[i] = on[i] says
+// whether it hands. Elsewhere it keeps y. One pass over the weights and
+// counts in place of one for the hand-over and one for the sums, both bound
+// by fetching them, and the reciprocals read from a row's table in place of
+// chosen lane by lane; the disk's rows chosen lane by lane only in the
+// eight pixels that cross its edge, in place of a call for each side of it.
+// Eight pixels at a time, those eight that hand nothing without the parts:
+// on a field flagged throughout most runs reach no mean, yet cross a row
+// that does.
+template <bool Hand>
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-double hand_parts(const float* y, const int32_t* row_ends, int32_t col_ends, int32_t n, int8_t* hands,
-                  double* row_parts) {
+double stretch_terms(const float* y, const int32_t* counts, const double* inverse, const int8_t* on, int32_t n,
+                     int32_t dlo, int32_t dhi, int8_t* hands, double* row_parts, double& handed) {
   using f64x4 = double __attribute__((vector_size(32)));
   using f32x4 = float __attribute__((vector_size(16)));
   using i32x4 = int32_t __attribute__((vector_size(16)));
-  using i64x4 = int64_t __attribute__((vector_size(32)));
-  f64x4 acc{};
-  int32_t i = 0;
-  for (; i + 4 <= n; i += 4) {
-    i32x4 e;
-    std::memcpy(&e, row_ends + i, sizeof e);
-    e += col_ends;
-    for (int32_t l = 0; l < 4; ++l) hands[i + l] = static_cast<int8_t>(e[l]);
-    if ((e[0] | e[1] | e[2] | e[3]) == 0) continue;
-    f32x4 yv;
-    std::memcpy(&yv, y + i, sizeof yv);
-    // A pixel has at most four ends (two of its column's run, two of its
-    // row's): a product with the reciprocal, in place of a division that
-    // would set the pace of the loop.
-    const i64x4 e64 = __builtin_convertvector(e, i64x4);
-    const f64x4 inv = e64 == 1 ? f64x4{} + 1.0
-                      : e64 == 2 ? f64x4{} + 0.5
-                      : e64 == 3 ? f64x4{} + 1.0 / 3.0
-                      : e64 == 4 ? f64x4{} + 0.25
-                                 : f64x4{};
-    const f64x4 part = __builtin_convertvector(yv, f64x4) * inv;
-    f64x4 parts;
-    std::memcpy(&parts, row_parts + i, sizeof parts);
-    parts += part;
-    std::memcpy(row_parts + i, &parts, sizeof parts);
-    acc += part;
-  }
-  double sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
-  for (; i < n; ++i) {
-    const int32_t e = col_ends + row_ends[i];
-    hands[i] = static_cast<int8_t>(e);
-    constexpr double inv[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
-    const double part = e > 0 && e <= 4 ? static_cast<double>(y[i]) * inv[e] : 0.0;
-    row_parts[i] += part;
-    sum += part;
-  }
-  return sum;
-}
-
-// Sum over the n pixels of a column's stretch of (d - w)^2 max(count, 0),
-// w the weight a pixel keeps: y, or nothing where it hands it on (hands[i]
-// not 0; none does without hands).
-[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
-double weighted_squares(const float* y, const int8_t* hands, const int32_t* counts, int32_t n, double d) {
-  using f64x4 = double __attribute__((vector_size(32)));
-  using f32x4 = float __attribute__((vector_size(16)));
-  using i32x4 = int32_t __attribute__((vector_size(16)));
-  using i8x4 = int8_t __attribute__((vector_size(4)));
   using i64x4 = int64_t __attribute__((vector_size(32)));
   // Two sums side by side: one waits on the last addition of the other.
-  f64x4 acc[2] = {};
-  const auto term = [&](int32_t at) {
+  f64x4 acc[2] = {}, parts_acc[2] = {};
+  const auto load_y = [&](int32_t at) {
     f32x4 yv;
-    i32x4 cv;
     std::memcpy(&yv, y + at, sizeof yv);
+    return __builtin_convertvector(yv, f64x4);
+  };
+  const auto load_counts = [&](int32_t at) {
+    i32x4 cv;
     std::memcpy(&cv, counts + at, sizeof cv);
-    f64x4 w = __builtin_convertvector(yv, f64x4);
-    if (hands != nullptr) {
-      i8x4 hv;
-      std::memcpy(&hv, hands + at, sizeof hv);
-      w = __builtin_convertvector(hv, i64x4) != 0 ? f64x4{} : w;
-    }
-    const f64x4 c = d - w;
-    return c * c * __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+    return __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+  };
+  // d of four pixels from at: 1 on the disk's rows.
+  const auto disk_of = [&](int32_t at) {
+    const i64x4 row = i64x4{0, 1, 2, 3} + at;
+    return row >= dlo && row < dhi ? f64x4{} + 1.0 : f64x4{};
+  };
+  const auto add_term = [&](int32_t at, int32_t half, f64x4 d, f64x4 w) {
+    const f64x4 dw = d - w;
+    acc[half] += dw * dw * load_counts(at);
+  };
+  // The parts of four pixels; what they keep.
+  const auto hand_four = [&](int32_t at, int32_t half) {
+    const f64x4 yd = load_y(at);
+    f64x4 inv, r;
+    std::memcpy(&inv, inverse + at, sizeof inv);
+    const f64x4 part = yd * inv;
+    std::memcpy(&r, row_parts + at, sizeof r);
+    r += part;
+    std::memcpy(row_parts + at, &r, sizeof r);
+    parts_acc[half] += part;
+    return inv == 0.0 ? yd : f64x4{};
   };
   int32_t i = 0;
   for (; i + 8 <= n; i += 8) {
-    acc[0] += term(i);
-    acc[1] += term(i + 4);
+    uint64_t h = 0;
+    if constexpr (Hand) {
+      std::memcpy(&h, on + i, sizeof h);
+      std::memcpy(hands + i, &h, sizeof h);
+    }
+    const bool inside = i >= dlo && i + 8 <= dhi, outside = i + 8 <= dlo || i >= dhi;
+    const f64x4 d0 = inside ? f64x4{} + 1.0 : outside ? f64x4{} : disk_of(i);
+    const f64x4 d1 = inside ? f64x4{} + 1.0 : outside ? f64x4{} : disk_of(i + 4);
+    if (h == 0) {
+      add_term(i, 0, d0, load_y(i));
+      add_term(i + 4, 1, d1, load_y(i + 4));
+      continue;
+    }
+    const f64x4 w0 = hand_four(i, 0), w1 = hand_four(i + 4, 1);
+    if (h != 0x0101010101010101u || !(inside || outside)) {
+      add_term(i, 0, d0, w0);
+      add_term(i + 4, 1, d1, w1);
+    } else if (inside) {
+      // All eight hand their weights on: d^2 count is the count itself,
+      // and outside the disk nothing, whose counts are then not read.
+      acc[0] += load_counts(i);
+      acc[1] += load_counts(i + 4);
+    }
   }
-  if (i + 4 <= n) {
-    acc[0] += term(i);
-    i += 4;
-  }
-  const f64x4 both = acc[0] + acc[1];
+  const f64x4 both = acc[0] + acc[1], parts = parts_acc[0] + parts_acc[1];
   double s = (both[0] + both[1]) + (both[2] + both[3]);
+  double p = (parts[0] + parts[1]) + (parts[2] + parts[3]);
   for (; i < n; ++i) {
-    const double w = hands != nullptr && hands[i] != 0 ? 0.0 : static_cast<double>(y[i]);
-    const double c = d - w;
+    double w = static_cast<double>(y[i]);
+    if constexpr (Hand) {
+      hands[i] = on[i];
+      if (inverse[i] != 0.0) {
+        const double part = w * inverse[i];
+        row_parts[i] += part;
+        p += part;
+        w = 0.0;
+      }
+    }
+    const double c = (i >= dlo && i < dhi ? 1.0 : 0.0) - w;
     s += c * c * std::max(counts[i], 0);
   }
+  if constexpr (Hand) handed += p;
   return s;
 }
 
@@ -1658,7 +1731,7 @@ class background_spread {
     if (handed_) {
       var = hand_to_means(s);
     } else {
-      for (int32_t c = 0; c < nx_; ++c) var += column_variance(s, c, nullptr);
+      for (int32_t c = 0; c < nx_; ++c) var += column_variance(s, c);
     }
     settle_squares();
     return var + squares_variance(s);
@@ -1699,6 +1772,18 @@ class background_spread {
         for (int32_t i = 0; i < 64 && 64 * rb + i < nrow_; ++i)
           t_.by_row[static_cast<std::size_t>(64 * rb + i) * wr_ + cb] = a[i];
       }
+    t_.col_before.resize(t_.by_col.size());
+    t_.col_after.resize(t_.by_col.size());
+    t_.row_before.resize(t_.by_row.size());
+    t_.row_after.resize(t_.by_row.size());
+    for (int32_t x = 0; x < ncol_; ++x) {
+      const std::size_t at = static_cast<std::size_t>(x) * wc_;
+      nearest_set_bits(t_.by_col.data() + at, wc_, t_.col_before.data() + at, t_.col_after.data() + at);
+    }
+    for (int32_t z = 0; z < nrow_; ++z) {
+      const std::size_t at = static_cast<std::size_t>(z) * wr_;
+      nearest_set_bits(t_.by_row.data() + at, wr_, t_.row_before.data() + at, t_.row_after.data() + at);
+    }
   }
 
   // The unflagged pixels strictly inside the border of rows 1..z and
@@ -1781,14 +1866,17 @@ class background_spread {
       t_.col_first[static_cast<std::size_t>(c)] = static_cast<int32_t>(cr.size());
       const uint64_t* line = column_bits(tx1_ + c);
       clear_runs(line, tz1_ - 1, tz2_ - 1, [&](int32_t a, int32_t b) {
-        flagged_run run;
+        // Made in place: a copy in went by the stack, each field stored
+        // apart and the record loaded whole.
+        flagged_run& run = cr.emplace_back();
         run.line = c;
         run.a = a - (tz1_ - 1);
         run.b = b - (tz1_ - 1);
-        const int32_t up = last_set_before(line, a) + 1, down = first_set_after(line, wc_, b);
+        const std::size_t at = static_cast<std::size_t>(tx1_ + c - 1) * wc_;
+        const int32_t up = last_set_before(line, t_.col_before.data() + at, a) + 1;
+        const int32_t down = first_set_after(line, t_.col_after.data() + at, wc_, b);
         take_ends(run, up, down < 0 ? nrow_ + 1 : down + 1, nrow_, false);
         any_column_end_ = any_column_end_ || run.ends > 0;
-        cr.push_back(run);
       });
     }
     t_.col_first[static_cast<std::size_t>(nx_)] = static_cast<int32_t>(cr.size());
@@ -1798,14 +1886,17 @@ class background_spread {
       const uint64_t* line = row_bits(tz1_ + r);
       bool ends = false;
       clear_runs(line, tx1_ - 1, tx2_ - 1, [&](int32_t a, int32_t b) {
-        flagged_run run;
+        // Made in place: a copy in went by the stack, each field stored
+        // apart and the record loaded whole.
+        flagged_run& run = rr.emplace_back();
         run.line = r;
         run.a = a - (tx1_ - 1);
         run.b = b - (tx1_ - 1);
-        const int32_t left = last_set_before(line, a) + 1, right = first_set_after(line, wr_, b);
+        const std::size_t at = static_cast<std::size_t>(tz1_ + r - 1) * wr_;
+        const int32_t left = last_set_before(line, t_.row_before.data() + at, a) + 1;
+        const int32_t right = first_set_after(line, t_.row_after.data() + at, wr_, b);
         take_ends(run, left, right < 0 ? ncol_ + 1 : right + 1, ncol_, true);
         ends = ends || run.ends > 0;
-        rr.push_back(run);
       });
       if (ends) t_.rows_with_ends.push_back(r);
     }
@@ -1813,31 +1904,63 @@ class background_spread {
   }
 
   // Column c's part of the tile's sum of (d - w)^2 count, w the weight each
-  // pixel keeps (none where hands says it hands it on); the next column's
-  // counts are fetched meanwhile.
-  double column_variance(const spread_tile& s, int32_t c, const int8_t* hc) const {
+  // pixel keeps, with the hand-over of the column's stretches of runs (rows
+  // a..b in order, each handing to the means of its run and of its rows:
+  // see stretch_terms); the next column's counts are fetched meanwhile.
+  struct stretch {
+    int32_t a = 0, b = -1;
+    flagged_run* run = nullptr;
+  };
+  double column_variance(const spread_tile& s, int32_t c, const stretch* runs = nullptr, int32_t n_runs = 0,
+                         int8_t* hc = nullptr, double* parts = nullptr) const {
     const std::size_t o = static_cast<std::size_t>(c) * nz_;
     const float* yc = s.y.data() + o;
     const int32_t* sc = src_.col(tx1_ + c) + (tz1_ - 1);
     if (c + 1 < nx_)
       for (int32_t r = 0; r < nz_; r += 16) __builtin_prefetch(sc + nrow_ + r);
     const auto [lo, hi] = s.disk[static_cast<std::size_t>(c)];
-    if (lo > hi) return weighted_squares(yc, hc, sc, nz_, 0.0);
-    return weighted_squares(yc, hc, sc, lo, 0.0) +
-           weighted_squares(yc + lo, hc == nullptr ? nullptr : hc + lo, sc + lo, hi - lo + 1, 1.0) +
-           weighted_squares(yc + hi + 1, hc == nullptr ? nullptr : hc + hi + 1, sc + hi + 1, nz_ - hi - 1, 0.0);
+    // The disk's rows dlo .. dhi - 1, none for a column outside it.
+    const int32_t dlo = lo > hi ? nz_ : lo, dhi = lo > hi ? nz_ : hi + 1;
+    double var = 0.0, unused = 0.0;
+    int32_t k = 0;
+    for (int32_t p = 0; p < nz_;) {
+      int32_t q = nz_;
+      if (k < n_runs && runs[k].a <= p) {
+        const stretch& r = runs[k];
+        q = r.b + 1;
+        const std::size_t table = static_cast<std::size_t>(r.run->ends) * row_stride_ + p;
+        var += stretch_terms<true>(yc + p, sc + p, t_.row_inverse.data() + table, t_.row_on.data() + table, q - p,
+                                   dlo - p, dhi - p, hc + p, parts + p, r.run->weight);
+        ++k;
+      } else {
+        if (k < n_runs) q = runs[k].a;
+        var += stretch_terms<false>(yc + p, sc + p, nullptr, nullptr, q - p, dlo - p, dhi - p, nullptr, nullptr, unused);
+      }
+      p = q;
+    }
+    return var;
+  }
+
+  // The tables of row r when its run in hand has e ends with a mean.
+  void set_row_ends(int32_t r, int32_t e) {
+    constexpr double inv[5] = {0.0, 1.0, 0.5, 1.0 / 3.0, 0.25};
+    for (int32_t ce = 0; ce <= 2; ++ce) {
+      const std::size_t at = static_cast<std::size_t>(ce) * row_stride_ + r;
+      t_.row_inverse[at] = inv[ce + e];
+      t_.row_on[at] = static_cast<int8_t>(ce + e != 0);
+    }
   }
 
   // The weights on the values the interpolation gave, handed back to the
   // local means: a flagged pixel of the window hands its weight in equal
   // parts to the ends with a mean of its column's run and of its row's
-  // (hands, per pixel, says to how many; where there are none, or outside
-  // the window, the pixel keeps its weight, which rests on its own count).
-  // Column by column, the row runs taken up where they start, each column's
-  // part of the tile's sum taken as soon as its pixels are known; each run's
-  // sum of parts then goes in equal shares over the squares of its ends.
+  // (hands, per pixel, says whether it has any; where there are none, or
+  // outside the window, the pixel keeps its weight, which rests on its own
+  // count). Column by column, the row runs taken up where they start, each
+  // column's part of the tile's sum taken in the same pass as its pixels'
+  // hand-over; each run's sum of parts then goes in equal shares over the
+  // squares of its ends.
   double hand_to_means(const spread_tile& s) {
-    const float* y = s.y.data();
     double var = 0.0;
     std::vector<int8_t>& hands = t_.hands;
     hands.assign(static_cast<std::size_t>(nx_) * nz_, 0);
@@ -1856,10 +1979,12 @@ class background_spread {
         starts[static_cast<std::size_t>(fill[static_cast<std::size_t>(rr[k].a)]++)] = static_cast<int32_t>(k);
     }
     std::vector<int32_t>& now = t_.row_now;  // the row run each row is in
-    std::vector<int32_t>& row_ends = t_.row_ends;
     std::vector<double>& parts = t_.row_parts;
     now.assign(static_cast<std::size_t>(nz_), -1);
-    row_ends.assign(static_cast<std::size_t>(nz_), 0);
+    row_stride_ = (nz_ + 7) / 8 * 8;
+    t_.row_inverse.resize(3 * static_cast<std::size_t>(row_stride_));
+    t_.row_on.resize(3 * static_cast<std::size_t>(row_stride_));
+    for (int32_t r = 0; r < nz_; ++r) set_row_ends(r, 0);
     parts.assign(static_cast<std::size_t>(nz_), 0.0);
     const auto close = [&](int32_t r) {
       const int32_t k = now[static_cast<std::size_t>(r)];
@@ -1870,21 +1995,21 @@ class background_spread {
     const int32_t r0 = std::max(win_.z1 - tz1_, 0), r1 = std::min(win_.z2 - tz1_, nz_ - 1);
     for (int32_t c = 0; c < nx_; ++c) {
       if (c < c0 || c > c1) {
-        var += column_variance(s, c, nullptr);
+        var += column_variance(s, c);
         continue;
       }
       for (int32_t k = first[static_cast<std::size_t>(c)]; k < first[static_cast<std::size_t>(c) + 1]; ++k) {
         const flagged_run& run = rr[static_cast<std::size_t>(starts[static_cast<std::size_t>(k)])];
         close(run.line);
         now[static_cast<std::size_t>(run.line)] = starts[static_cast<std::size_t>(k)];
-        row_ends[static_cast<std::size_t>(run.line)] = run.ends;
+        set_row_ends(run.line, run.ends);
       }
       // Row runs that start before the window's first column.
       if (c == c0)
         for (std::size_t k = 0; k < rr.size(); ++k)
           if (rr[k].a < c0 && rr[k].b >= c0) {
             now[static_cast<std::size_t>(rr[k].line)] = static_cast<int32_t>(k);
-            row_ends[static_cast<std::size_t>(rr[k].line)] = rr[k].ends;
+            set_row_ends(rr[k].line, rr[k].ends);
           }
       const std::size_t o = static_cast<std::size_t>(c) * nz_;
       for (int32_t i = t_.col_first[static_cast<std::size_t>(c)]; i < t_.col_first[static_cast<std::size_t>(c) + 1]; ++i) {
@@ -1897,10 +2022,12 @@ class background_spread {
           const auto it = std::lower_bound(rows.begin(), rows.end(), a);
           if (it == rows.end() || *it > b) continue;
         }
-        run.weight = hand_parts(y + o + a, row_ends.data() + a, run.ends, b - a + 1, hands.data() + o + a,
-                                parts.data() + a);
+        run.weight = 0.0;
+        col_stretches_.push_back({a, b, &run});
       }
-      var += column_variance(s, c, hands.data() + o);
+      var += column_variance(s, c, col_stretches_.data(), static_cast<int32_t>(col_stretches_.size()), hands.data() + o,
+                             parts.data());
+      col_stretches_.clear();
     }
     for (int32_t r = 0; r < nz_; ++r) close(r);
     for (const flagged_run& run : t_.col_runs)
@@ -2247,7 +2374,7 @@ class background_spread {
         ++s.used;
         return s;
       }
-    sweep_tile(k, t_.wave_values, t_.wave_flags, t_.wave_edges);
+    sweep_tile(k, t_.wave_values, t_.waves_clear, t_.wave_flags, t_.wave_edges);
     // The tile taken least often gives way (the oldest of those): on a
     // regular grid the tile of a clean neighbourhood comes back between
     // runs of tiles that a missed spot or an edge makes each different,
@@ -2270,6 +2397,8 @@ class background_spread {
   bool usable_ = false;
   bool any_column_end_ = false;
   bool handed_ = false;  // some pixel of the tile hands its weight to a local mean
+  std::vector<stretch> col_stretches_;  // of the column in hand
+  int32_t row_stride_ = 0;              // of the rows' tables
   int32_t blocks_per_column_ = 0;
   int32_t tx1_ = 1, tx2_ = 0, tz1_ = 1, tz2_ = 0, nx_ = 0, nz_ = 0;
   int32_t fbx0_ = 0, fbx1_ = -1, fbz0_ = 0, fbz1_ = -1;  // the frame's blocks

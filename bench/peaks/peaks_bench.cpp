@@ -580,3 +580,29 @@ int main(int argc, char** argv) {
 //   Integrate Peaks        dense r 90 x_without 2.19 (2.06-2.15 in pairs)  laue x1.33
 // The read pass itself swings from 4 to 9 ms on this machine from one run
 // to the next, and the ratios with it.
+// The spread of "Integrate Peaks", later the same morning (core 11 pinned,
+// other builds and benchmarks at a load of 5 to 7.5; medians of five, the
+// code before, "before", run in turn with this one, two pairs, four at
+// dense r 90). CPU ms:
+//                          dense r 90      dense r 30      laue r 12
+//   x_without              1.73-1.91       1.53-1.61       1.31-1.34
+//     before               2.16-2.24       1.50-1.59       1.28-1.34
+//   kernel_ms              450-610         404-481         120-130
+//     before               542-559         347-390         119-132
+//   without_ms             261-317         265-291         92-98
+//     before               245-259         220-258         94-99
+//   integration_min_ms     213-274         134-158         31-35
+//     before               307-330         119-140         32-36
+// The sum of the sigmas the same to twelve digits, the intensities the
+// same bit for bit. On the dense image at r 90 each of its 755 tiles now
+// takes its hand-over to the local means and its share of the variance in
+// one pass over its weights and counts (the reciprocals of the ends from a
+// row's table, and no counts read where eight pixels off the disk all hand
+// their weights on); rows of a wave whose pixels all move are swept without the
+// choices lane by lane; a swept tile's columns come out of the waves by
+// squares of eight turned over, which leaves the waves clear for the next
+// tile; the ends of runs are found from tables of the nearest set bits. The
+// spread is still some 60 ms of transposed sweeps (about 250 tiles swept,
+// the others taken from the tiles kept), 45 ms of the pass over the tiles
+// and 35 ms of runs, squares and their sums; under this load the ratio
+// swings by a tenth from one run to the next, with without_ms itself.
