@@ -16,7 +16,6 @@
 #include "bench/fresh_process.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
-#include "vorx/text_math/vector_math.hpp"
 
 namespace {
 
@@ -68,18 +67,17 @@ structure make(bool aniso) {
 
 // The limits: as many cosines and exponentials as the tables hold, each
 // from its own reduction and polynomial (bench/limits/, compiled for this
-// machine), over buffers that stay in cache. The tables hold
-// single-precision values, but each is the correctly rounded cosine, sine
-// or exponential of its single-precision argument, the same bits on every
-// machine and path (the kernels' tests hold the fused path to the portable
-// one); no evaluation good to an ulp of float can say which way a value
-// rounds. The bound is therefore x_limit_rounding: in double precision,
-// polynomials good to some 10^-13, as close as a value must come to round
-// to the right float (the least this result needs). x_limit_double is the
-// same with polynomials good to the double's last place, x_limit the loop
-// in single precision good to an ulp (eight lanes to four, four terms to
-// six or seven, a third of the double loops' time here): what a kernel
-// whose values may be an ulp off would be held to, not a bound of these.
+// machine), over buffers that stay in cache. The tables are single
+// precision, their entries 4-byte reals, and each term an ulp or two of
+// float is as good as any: no result asks for more. The least work the
+// result needs is therefore the single-precision loop (x_limit, the bound):
+// every term a float cosine or exponential good to about an ulp, eight
+// lanes to a vector, nothing else done. It does not pay for what the
+// evaluation must do besides: form each phase from the indices and
+// coordinates (with the product by 2 pi taken in double), the anisotropic
+// factors' quadratic forms, the sums, or the stores of th, ajh and bjh
+// (48 MB an evaluation). The same loop in double precision, good to the
+// double's last place (x_limit_double), is shown beside it.
 template <class T, class Cos, class Exp>
 double vector_limit(std::size_t cosines, std::size_t exponentials, Cos cos_pass, Exp exp_pass) {
   std::vector<T> in(1 << 13), ein(1 << 13), out(1 << 13);
@@ -94,17 +92,14 @@ double vector_limit(std::size_t cosines, std::size_t exponentials, Cos cos_pass,
   });
 }
 
-// Sets limit_ms and x_limit against the single-precision loop,
-// limit_double_ms and x_limit_double against the full double one,
-// limit_rounding_ms and x_limit_rounding against the bound.
+// Sets limit_ms and x_limit against the single-precision loop (the
+// bound), limit_double_ms and x_limit_double against the double one.
 void report_limits(benchmark::State& state, const bench_limit::loop_timer& timer, std::size_t cosines,
                    std::size_t exponentials) {
   using float_pass = void (*)(const float*, float*, std::size_t);
   using double_pass = void (*)(const double*, double*, std::size_t);
   const double d = vector_limit<double>(cosines, exponentials, static_cast<double_pass>(bench_limit::cos_pass),
                                         static_cast<double_pass>(bench_limit::exp_pass));
-  const double r = vector_limit<double>(cosines, exponentials, bench_limit::cos_pass_float_rounding,
-                                        bench_limit::exp_pass_float_rounding);
   bench_limit::report(state, timer,
                       vector_limit<float>(cosines, exponentials, static_cast<float_pass>(bench_limit::cos_pass),
                                           static_cast<float_pass>(bench_limit::exp_pass)));
@@ -112,8 +107,6 @@ void report_limits(benchmark::State& state, const bench_limit::loop_timer& timer
   const double per_iteration = timer.elapsed() / static_cast<double>(iterations);
   state.counters["limit_double_ms"] = d * 1e3;
   state.counters["x_limit_double"] = per_iteration / d;
-  state.counters["limit_rounding_ms"] = r * 1e3;
-  state.counters["x_limit_rounding"] = per_iteration / r;
 }
 
 std::size_t phase_terms(const structure& st) {
