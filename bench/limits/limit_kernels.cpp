@@ -134,25 +134,6 @@ struct coefficients<double> {
                                    2.7557240918578969823e-6,   2.7632639639041029749e-7,  2.5110037605963777712e-8};
 };
 
-// Double precision good to some 10^-13 relative (interpolated at Chebyshev
-// nodes; sine 5.0e-15, cosine 7.9e-14, exponential 1.9e-14): as close as a
-// value must come to say which float it rounds to, short of the rare one
-// near a rounding boundary. The reduction constants are the full ones.
-struct float_rounding {
-  static constexpr double two_over_pi = coefficients<double>::two_over_pi;
-  static constexpr const double (&pio2)[3] = coefficients<double>::pio2;
-  static constexpr double s[6] = {0.9999999999999957,     -0.16666666666616423,   0.008333333323871319,
-                                  -0.00019841263300949318, 2.75552728800846e-06, -2.4756638966181497e-08};
-  static constexpr double c[6] = {0.9999999999999443,     -0.4999999999935036,   0.04166666654380295,
-                                  -0.0013888880388331984, 2.479892764483308e-05, -2.7173351062594807e-07};
-  static constexpr double log2e = coefficients<double>::log2e;
-  static constexpr const double (&ln2)[2] = coefficients<double>::ln2;
-  static constexpr double e[10] = {1.0000000000000135,   1.0000000000000013,     0.4999999999943886,
-                                   0.16666666666619087,  0.04166666704044989,    0.008333333365881494,
-                                   0.0013888801756162569, 0.00019841192307463318, 2.4884460224783556e-05,
-                                   2.7632053114518637e-06};
-};
-
 template <class T, std::size_t N>
 inline T horner(const T (&p)[N], T z) {
   T v = p[N - 1];
@@ -246,18 +227,6 @@ void exp_pass(const float* x, float* out, std::size_t n) {
 
 void exp_pass(const double* x, double* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = exp_one(x[i]);
-}
-
-void cos_pass_float_rounding(const double* x, double* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) {
-    double s, c;
-    sincos_one<double, float_rounding>(x[i], s, c);
-    out[i] = c;
-  }
-}
-
-void exp_pass_float_rounding(const double* x, double* out, std::size_t n) {
-  for (std::size_t i = 0; i < n; ++i) out[i] = exp_one<double, float_rounding>(x[i]);
 }
 
 }  // namespace bench_limit

@@ -51,12 +51,6 @@ void sincos_pass(const double* x, double* s, double* c, std::size_t n);
 void exp_pass(const float* x, float* out, std::size_t n);
 void exp_pass(const double* x, double* out, std::size_t n);
 
-// The same in double precision good to some 10^-13 (shorter polynomials):
-// the least a float result that must be the correctly rounded value needs,
-// as no evaluation good to an ulp of float can say which way it rounds.
-void cos_pass_float_rounding(const double* x, double* out, std::size_t n);
-void exp_pass_float_rounding(const double* x, double* out, std::size_t n);
-
 }  // namespace bench_limit
 
 #endif

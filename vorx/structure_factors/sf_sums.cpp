@@ -11,6 +11,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/vector_math.hpp"
 
 namespace vorx {
 
@@ -59,31 +60,112 @@ void store(reflection_type& r, float a, float b) {
   r.f_imag = b;
 }
 
-// The sums of rows 0..nref-1 of the atom tables: term(row, i, a, b) adds
-// atom i's terms of reflection row to that reflection's running sums, for
-// the atoms in their order, and finish(row, a, b) takes the sums. One
-// reflection's additions form a chain that waits on the adder at every
-// step; the rows go eight at a time, each with its own sums, so that eight
-// such chains keep the adder busy while every reflection's terms are still
-// added in the order of its atoms: the same bits as one row at a time.
-template <class Term, class Finish>
-void sum_by_rows(int32_t first, int32_t last, int32_t natoms, Term term, Finish finish) {
-  constexpr int32_t rows = 8;
-  int32_t j = first;
-  for (; j + rows <= last; j += rows) {
-    float a[rows] = {}, b[rows] = {};
-    for (int32_t i = 0; i < natoms; ++i) {
-#pragma GCC unroll 8
-      for (int32_t r = 0; r < rows; ++r) term(static_cast<std::size_t>(j + r), i, a[r], b[r]);
-    }
-    for (int32_t r = 0; r < rows; ++r) finish(j + r, a[r], b[r]);
-  }
-  for (; j < last; ++j) {
-    float a = 0.0f, b = 0.0f;
-    for (int32_t i = 0; i < natoms; ++i) term(static_cast<std::size_t>(j), i, a, b);
-    finish(j, a, b);
-  }
+using simd::vf8;
+
+// Lanes [0, m) of p, the others zero.
+vf8 load_part(const float* p, std::size_t m) {
+  float lanes[simd::lanes] = {};
+  std::copy(p, p + m, lanes);
+  return simd::load(lanes);
 }
+
+float lane_sum(vf8 v) { return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7])); }
+
+// What a reflection's sums are made of: the nuclear ones of afp and the
+// X-ray and electron ones of af0 and afpp, each with and without a centre at
+// the origin (then the sines cancel and A alone, or A and the f'' part, is
+// summed).
+enum class sum_kind { nuclear_centric, nuclear, xray_centric, xray };
+
+// A and B of one reflection from its rows of the tables (af0's row f0, the
+// per-atom afp or afpp fp) over atoms 0..n-1. Each term is the product the
+// one-atom sum forms; the terms are added eight atoms at a time, lane by
+// lane, and the lanes then in a fixed order (any order of the additions is
+// as good, and this one needs no chain of n additions).
+template <sum_kind K>
+phase_sums row_sums(const float* f0, const float* fp, const float* th, const float* aj, const float* bj,
+                    std::size_t n) {
+  vf8 a{}, b{};
+  const auto terms = [&](std::size_t i, std::size_t m) {
+    const auto get = [&](const float* p) { return m == simd::lanes ? simd::load(p + i) : load_part(p + i, m); };
+    const vf8 t = get(th), c = get(aj), p = get(fp);
+    if constexpr (K == sum_kind::nuclear_centric) {
+      a += p * t * c;
+    } else if constexpr (K == sum_kind::nuclear) {
+      const vf8 bt = p * t;
+      a += bt * c;
+      b += bt * get(bj);
+    } else if constexpr (K == sum_kind::xray_centric) {
+      a += get(f0) * t * c;
+      b += p * t * c;
+    } else {
+      // (af0 + i afpp)(ajh + i bjh)
+      const vf8 f = get(f0), s = get(bj);
+      a += t * (f * c - p * s);
+      b += t * (f * s + p * c);
+    }
+  };
+  std::size_t i = 0;
+  for (; i + simd::lanes <= n; i += simd::lanes) terms(i, simd::lanes);
+  if (i < n) terms(i, n - i);
+  return {lane_sum(a), lane_sum(b)};
+}
+
+// The sums of a list's reflections over its first natoms atoms, one row of
+// the tables at a time.
+struct row_summer {
+  const structure_factor_tables& tables;
+  reflection_list_type& reflections;
+  std::size_t natoms;
+  sum_kind kind;
+  // af0's rows, or one row of zeros read for every reflection where the
+  // tables of a neutron mode hold no af0.
+  std::vector<float> no_f0;
+  const float* f0;
+  std::size_t f0_stride;
+  const float* fp;
+
+  row_summer(const structure_factor_tables& t, reflection_list_type& r, int32_t n, int32_t centre_flag, bool nuclear)
+      : tables(t), reflections(r), natoms(static_cast<std::size_t>(n)),
+        kind(nuclear ? (centre_flag == 2 ? sum_kind::nuclear_centric : sum_kind::nuclear)
+                     : (centre_flag == 2 ? sum_kind::xray_centric : sum_kind::xray)),
+        no_f0(t.af0.empty() ? static_cast<std::size_t>(t.sf_tables_built.natoms) : 0, 0.0f),
+        f0(t.af0.empty() ? no_f0.data() : t.af0.data()),
+        f0_stride(t.af0.empty() ? 0 : static_cast<std::size_t>(t.sf_tables_built.natoms)),
+        fp(nuclear ? t.afp.data() : t.afpp.data()) {}
+
+  void row(int32_t j, const float* th, const float* aj, const float* bj) const {
+    const float* f = f0 + static_cast<std::size_t>(j) * f0_stride;
+    phase_sums s;
+    switch (kind) {
+      case sum_kind::nuclear_centric: s = row_sums<sum_kind::nuclear_centric>(f, fp, th, aj, bj, natoms); break;
+      case sum_kind::nuclear: s = row_sums<sum_kind::nuclear>(f, fp, th, aj, bj, natoms); break;
+      case sum_kind::xray_centric: s = row_sums<sum_kind::xray_centric>(f, fp, th, aj, bj, natoms); break;
+      case sum_kind::xray: s = row_sums<sum_kind::xray>(f, fp, th, aj, bj, natoms); break;
+    }
+    // extinguished by the centring: A = B = 0
+    if (tables.lattice_absent[static_cast<std::size_t>(j)]) s = {};
+    reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
+    if (kind == sum_kind::nuclear_centric) {
+      // Real by symmetry: the sign alone carries the phase.
+      r.f_calc = std::abs(s.a);
+      r.phase = s.a >= 0.0f ? 0.0f : 180.0f;
+      r.f_real = s.a;
+      r.f_imag = 0.0f;
+    } else {
+      store(r, s.a, s.b);
+    }
+  }
+
+  // Rows first..last-1 from the tables.
+  void rows(int32_t first, int32_t last) const {
+    const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
+    for (int32_t j = first; j < last; ++j) {
+      const std::size_t e = static_cast<std::size_t>(j) * na;
+      row(j, tables.th.data() + e, tables.ajh.data() + e, tables.bjh.data() + e);
+    }
+  }
+};
 
 bool sums_fit(const structure_factor_tables& tables, const reflection_list_type& reflections, int32_t natoms) {
   const sf_tables_record& b = tables.sf_tables_built;
@@ -99,79 +181,11 @@ void evaluate(const structure_factor_tables& tables, reflection_list_type& refle
     sum_ab(tables, reflections, atom_count(atoms), group.centre_flag);
 }
 
-// Rows first..last-1 of sum_ab and sum_ab_neutnuc, the tables known to fit.
-void xray_rows(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
-               int32_t centre_flag, int32_t first, int32_t last) {
-  const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
-  // Tables of a neutron mode hold no af0: its entries are zero there, one
-  // row of zeros read for every reflection.
-  const std::vector<float> no_f0(tables.af0.empty() ? na : 0, 0.0f);
-  const float* f0 = tables.af0.empty() ? no_f0.data() : tables.af0.data();
-  const std::size_t f0_stride = tables.af0.empty() ? 0 : na;
-  const float* t = tables.th.data();
-  const float* aj = tables.ajh.data();
-  const float* bj = tables.bjh.data();
-  const float* fpp = tables.afpp.data();
-  const auto finish = [&](int32_t j, float a, float b) {
-    // extinguished by the centring: A = B = 0
-    if (tables.lattice_absent[static_cast<std::size_t>(j)]) a = b = 0.0f;
-    store(reflections.ref[static_cast<std::size_t>(j)], a, b);
-  };
-  if (centre_flag == 2) {
-    sum_by_rows(first, last, natoms, [&](std::size_t row, int32_t i, float& a, float& b) {
-      const std::size_t e = row * na + static_cast<std::size_t>(i);
-      a += f0[row * f0_stride + static_cast<std::size_t>(i)] * t[e] * aj[e];
-      b += fpp[i] * t[e] * aj[e];
-    }, finish);
-  } else {
-    // (af0 + i afpp)(ajh + i bjh)
-    sum_by_rows(first, last, natoms, [&](std::size_t row, int32_t i, float& a, float& b) {
-      const std::size_t e = row * na + static_cast<std::size_t>(i);
-      const float f = f0[row * f0_stride + static_cast<std::size_t>(i)];
-      a += t[e] * (f * aj[e] - fpp[i] * bj[e]);
-      b += t[e] * (f * bj[e] + fpp[i] * aj[e]);
-    }, finish);
-  }
-}
-
-void nuclear_rows(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
-                  int32_t centre_flag, int32_t first, int32_t last) {
-  const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
-  const float* b_len = tables.afp.data();
-  const float* t = tables.th.data();
-  const float* aj = tables.ajh.data();
-  const float* bj = tables.bjh.data();
-  if (centre_flag == 2) {
-    sum_by_rows(first, last, natoms, [&](std::size_t row, int32_t i, float& a, float&) {
-      const std::size_t e = row * na + static_cast<std::size_t>(i);
-      a += b_len[i] * t[e] * aj[e];
-    }, [&](int32_t j, float a, float) {
-      reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
-      if (tables.lattice_absent[static_cast<std::size_t>(j)]) a = 0.0f;
-      // Real by symmetry: the sign alone carries the phase.
-      r.f_calc = std::abs(a);
-      r.phase = a >= 0.0f ? 0.0f : 180.0f;
-      r.f_real = a;
-      r.f_imag = 0.0f;
-    });
-  } else {
-    sum_by_rows(first, last, natoms, [&](std::size_t row, int32_t i, float& a, float& b) {
-      const std::size_t e = row * na + static_cast<std::size_t>(i);
-      const float bt = b_len[i] * t[e];
-      a += bt * aj[e];
-      b += bt * bj[e];
-    }, [&](int32_t j, float a, float b) {
-      if (tables.lattice_absent[static_cast<std::size_t>(j)]) a = b = 0.0f;
-      store(reflections.ref[static_cast<std::size_t>(j)], a, b);
-    });
-  }
-}
-
-// The rows of ajh, bjh and th a block at a time, each block summed at once
-// while its rows are still in the cache, instead of the whole tables
-// written out to memory by one pass and read back by the next (at 16 MB a
-// table for a list of 40,000 reflections and 100 atoms): every entry and
-// every sum is that of the separate passes.
+// The rows of th, ajh and bjh and the sums of each row at once, while the
+// row is still in the cache, rather than the whole tables written out to
+// memory by one pass and read back by the next (at 16 MB a table for a list
+// of 40,000 reflections and 100 atoms): every sum is that of sum_ab or
+// sum_ab_neutnuc over the tables left.
 void tables_and_sums(structure_factor_tables& tables, reflection_list_type& reflections,
                      const atom_list_type& atoms, const space_group_type& group, std::string_view code) {
   const int32_t nref = reflection_count(reflections);
@@ -181,25 +195,24 @@ void tables_and_sums(structure_factor_tables& tables, reflection_list_type& refl
     fail_tables_misfit();
     return;
   }
-  const std::span<const atom_type> list = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
-  const std::vector<const adp6*> betas = atom_betas(list);
-  const bool with_sine = group.centre_flag != 2;
-  const bool nuclear = sfac_mode_nuclear(code);
-  const auto na = static_cast<std::size_t>(natoms);
-  // Some 8192 entries a block: the block's rows of the four tables read
-  // (128 kB) stay in the second-level cache.
-  const int32_t block = natoms == 0 ? std::max(nref, 1) : std::max(8, 8192 / natoms / 8 * 8);
-  for (int32_t first = 0; first < nref; first += block) {
-    const int32_t m = std::min(block, nref - first);
-    const auto f = static_cast<std::size_t>(first);
-    fill_temperature_table(list, std::span(reflections.ref).subspan(f, static_cast<std::size_t>(m)),
-                           tables.th.data() + f * na);
-    fill_phase_table(tables, list, betas, first, m, nops, with_sine, tables.ajh.data(), tables.bjh.data());
-    if (nuclear)
-      nuclear_rows(tables, reflections, natoms, group.centre_flag, first, first + m);
-    else
-      xray_rows(tables, reflections, natoms, group.centre_flag, first, first + m);
-  }
+  const row_summer summer(tables, reflections, natoms, group.centre_flag, sfac_mode_nuclear(code));
+  table_rows job;
+  job.tables = &tables;
+  job.atoms = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
+  const std::vector<const adp6*> betas = atom_betas(job.atoms);
+  job.betas = betas;
+  job.reflections = std::span(reflections.ref).first(static_cast<std::size_t>(nref));
+  job.count = nref;
+  job.nops = nops;
+  job.with_sine = group.centre_flag != 2;
+  job.th = tables.th.data();
+  job.ajh = tables.ajh.data();
+  job.bjh = tables.bjh.data();
+  job.sink = [](void* s, int32_t row, const float* th, const float* aj, const float* bj) {
+    static_cast<const row_summer*>(s)->row(row, th, aj, bj);
+  };
+  job.context = const_cast<row_summer*>(&summer);
+  fill_tables(job);
 }
 
 }  // namespace
@@ -259,7 +272,7 @@ void sum_ab(const structure_factor_tables& tables, reflection_list_type& reflect
     fail_tables_misfit();
     return;
   }
-  xray_rows(tables, reflections, natoms, centre_flag, 0, tables.sf_tables_built.nref);
+  row_summer(tables, reflections, natoms, centre_flag, false).rows(0, tables.sf_tables_built.nref);
 }
 
 void sum_ab_neutnuc(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,
@@ -269,7 +282,7 @@ void sum_ab_neutnuc(const structure_factor_tables& tables, reflection_list_type&
     fail_tables_misfit();
     return;
   }
-  nuclear_rows(tables, reflections, natoms, centre_flag, 0, tables.sf_tables_built.nref);
+  row_summer(tables, reflections, natoms, centre_flag, true).rows(0, tables.sf_tables_built.nref);
 }
 
 void modify_sf(structure_factor_tables& tables, reflection_list_type& reflections, const atom_list_type& atoms,
@@ -313,28 +326,41 @@ void modify_sf(structure_factor_tables& tables, reflection_list_type& reflection
 
   const int32_t nref = tables.sf_tables_built.nref;
   const auto na = static_cast<std::size_t>(natoms);
-  if (work == "CO") {
-    // The plain sums, without the anisotropic factor of calc_table_ab.
-    const bool with_sine = group.centre_flag != 2;
-    reflection_ops ops;
-    for (int32_t j = 0; j < nref; ++j) {
-      ops.load(tables, static_cast<std::size_t>(j), tables.sf_tables_built.nops);
-      for (int32_t k = 0; k < n; ++k) {
-        const auto i = static_cast<std::size_t>(indices[static_cast<std::size_t>(k)] - 1);
-        const phase_sums p = sum_phases(ops, atoms.atoms[i].x, nullptr, with_sine);
-        tables.ajh[static_cast<std::size_t>(j) * na + i] = p.a;
-        if (with_sine) tables.bjh[static_cast<std::size_t>(j) * na + i] = p.b;
-      }
+  if (work == "CO" || work == "TH") {
+    // The listed atoms' entries as a whole evaluation forms them, the same
+    // bits; "CO" gives the plain sums, without the anisotropic factor of
+    // calc_table_ab.
+    std::vector<atom_type> listed;
+    for (int32_t k = 0; k < n; ++k) listed.push_back(atoms.atoms[static_cast<std::size_t>(indices[static_cast<std::size_t>(k)] - 1)]);
+    const std::vector<const adp6*> no_betas(listed.size(), nullptr);
+    const auto cells = listed.size() * static_cast<std::size_t>(nref);
+    std::vector<float> a(work == "CO" ? cells : 0), b(a.size()), t(work == "TH" ? cells : 0);
+    table_rows job;
+    job.tables = &tables;
+    job.atoms = listed;
+    job.betas = no_betas;
+    job.reflections = std::span(reflections.ref).first(static_cast<std::size_t>(nref));
+    job.count = nref;
+    job.nops = tables.sf_tables_built.nops;
+    job.with_sine = group.centre_flag != 2;
+    if (work == "CO") {
+      job.ajh = a.data();
+      job.bjh = b.data();
+    } else {
+      job.th = t.data();
     }
-  } else if (work == "TH") {
-    for (int32_t j = 0; j < nref; ++j) {
-      const float s = reflections.ref[static_cast<std::size_t>(j)].s;
-      const float s2 = s * s;
-      for (int32_t k = 0; k < n; ++k) {
-        const auto i = static_cast<std::size_t>(indices[static_cast<std::size_t>(k)] - 1);
-        tables.th[static_cast<std::size_t>(j) * na + i] = temperature_factor(atoms.atoms[i], s2);
+    fill_tables(job);
+    for (int32_t j = 0; j < nref; ++j)
+      for (std::size_t k = 0; k < listed.size(); ++k) {
+        const std::size_t e = static_cast<std::size_t>(j) * na + static_cast<std::size_t>(indices[k] - 1);
+        const std::size_t f = static_cast<std::size_t>(j) * listed.size() + k;
+        if (work == "TH") {
+          tables.th[e] = t[f];
+        } else {
+          tables.ajh[e] = a[f];
+          if (job.with_sine) tables.bjh[e] = b[f];
+        }
       }
-    }
   }
   evaluate(tables, reflections, atoms, group, mcode);
 }

@@ -328,8 +328,14 @@ void calc_table_th(structure_factor_tables& tables, const reflection_list_type& 
     fail_tables_misfit();
     return;
   }
-  fill_temperature_table(std::span(atoms.atoms).first(static_cast<std::size_t>(natoms)),
-                         std::span(reflections.ref).first(static_cast<std::size_t>(nref)), tables.th.data());
+  table_rows job;
+  job.atoms = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
+  const std::vector<const adp6*> betas = atom_betas(job.atoms);
+  job.betas = betas;
+  job.reflections = std::span(reflections.ref).first(static_cast<std::size_t>(nref));
+  job.count = nref;
+  job.th = tables.th.data();
+  fill_tables(job);
 }
 
 void calc_table_ab(structure_factor_tables& tables, const reflection_list_type& reflections,
@@ -342,13 +348,21 @@ void calc_table_ab(structure_factor_tables& tables, const reflection_list_type& 
     fail_tables_misfit();
     return;
   }
-  const std::span<const atom_type> list = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
+  table_rows job;
+  job.tables = &tables;
+  job.atoms = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
+  const std::vector<const adp6*> betas = atom_betas(job.atoms);
+  job.betas = betas;
+  job.reflections = std::span(reflections.ref).first(static_cast<std::size_t>(nref));
+  job.count = nref;
+  job.nops = nops;
   // A centre at the origin pairs every term with its conjugate: the sines
   // cancel. Off the origin (flag 0) the partners are in the operator list and
   // both sums are needed.
-  const bool with_sine = group.centre_flag != 2;
-  fill_phase_table(tables, list, atom_betas(list), 0, nref, nops, with_sine,
-                   tables.ajh.data(), tables.bjh.data());
+  job.with_sine = group.centre_flag != 2;
+  job.ajh = tables.ajh.data();
+  job.bjh = tables.bjh.data();
+  fill_tables(job);
 }
 
 }  // namespace vorx

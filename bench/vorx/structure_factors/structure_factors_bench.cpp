@@ -16,7 +16,6 @@
 #include "bench/fresh_process.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
-#include "vorx/text_math/vector_math.hpp"
 
 namespace {
 
@@ -68,18 +67,17 @@ structure make(bool aniso) {
 
 // The limits: as many cosines and exponentials as the tables hold, each
 // from its own reduction and polynomial (bench/limits/, compiled for this
-// machine), over buffers that stay in cache. The tables hold
-// single-precision values, but each is the correctly rounded cosine, sine
-// or exponential of its single-precision argument, the same bits on every
-// machine and path (the kernels' tests hold the fused path to the portable
-// one); no evaluation good to an ulp of float can say which way a value
-// rounds. The bound is therefore x_limit_rounding: in double precision,
-// polynomials good to some 10^-13, as close as a value must come to round
-// to the right float (the least this result needs). x_limit_double is the
-// same with polynomials good to the double's last place, x_limit the loop
-// in single precision good to an ulp (eight lanes to four, four terms to
-// six or seven, a third of the double loops' time here): what a kernel
-// whose values may be an ulp off would be held to, not a bound of these.
+// machine), over buffers that stay in cache. The tables are single
+// precision, their entries 4-byte reals, and each term an ulp or two of
+// float is as good as any: no result asks for more. The least work the
+// result needs is therefore the single-precision loop (x_limit, the bound):
+// every term a float cosine or exponential good to about an ulp, eight
+// lanes to a vector, nothing else done. It does not pay for what the
+// evaluation must do besides: form each phase from the indices and
+// coordinates (with the product by 2 pi taken in double), the anisotropic
+// factors' quadratic forms, the sums, or the stores of th, ajh and bjh
+// (48 MB an evaluation). The same loop in double precision, good to the
+// double's last place (x_limit_double), is shown beside it.
 template <class T, class Cos, class Exp>
 double vector_limit(std::size_t cosines, std::size_t exponentials, Cos cos_pass, Exp exp_pass) {
   std::vector<T> in(1 << 13), ein(1 << 13), out(1 << 13);
@@ -94,17 +92,14 @@ double vector_limit(std::size_t cosines, std::size_t exponentials, Cos cos_pass,
   });
 }
 
-// Sets limit_ms and x_limit against the single-precision loop,
-// limit_double_ms and x_limit_double against the full double one,
-// limit_rounding_ms and x_limit_rounding against the bound.
+// Sets limit_ms and x_limit against the single-precision loop (the
+// bound), limit_double_ms and x_limit_double against the double one.
 void report_limits(benchmark::State& state, const bench_limit::loop_timer& timer, std::size_t cosines,
                    std::size_t exponentials) {
   using float_pass = void (*)(const float*, float*, std::size_t);
   using double_pass = void (*)(const double*, double*, std::size_t);
   const double d = vector_limit<double>(cosines, exponentials, static_cast<double_pass>(bench_limit::cos_pass),
                                         static_cast<double_pass>(bench_limit::exp_pass));
-  const double r = vector_limit<double>(cosines, exponentials, bench_limit::cos_pass_float_rounding,
-                                        bench_limit::exp_pass_float_rounding);
   bench_limit::report(state, timer,
                       vector_limit<float>(cosines, exponentials, static_cast<float_pass>(bench_limit::cos_pass),
                                           static_cast<float_pass>(bench_limit::exp_pass)));
@@ -112,8 +107,6 @@ void report_limits(benchmark::State& state, const bench_limit::loop_timer& timer
   const double per_iteration = timer.elapsed() / static_cast<double>(iterations);
   state.counters["limit_double_ms"] = d * 1e3;
   state.counters["x_limit_double"] = per_iteration / d;
-  state.counters["limit_rounding_ms"] = r * 1e3;
-  state.counters["x_limit_rounding"] = per_iteration / r;
 }
 
 std::size_t phase_terms(const structure& st) {
@@ -308,11 +301,42 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
 
-// Figures of 2026-12-18 (RelWithDebInfo, one thread pinned with taskset -c
+// Figures of 2026-12-18, later (RelWithDebInfo, one thread pinned with
+// taskset -c 14, the same AMD EPYC VM of 15 cores with AVX2 and FMA, no
+// AVX-512, shared with other helpers' builds and benchmarks at a load of 3.4
+// to 5.6; medians of 5 repetitions, the build before and this one run in
+// turn twice; x_limit is now the single-precision loop, the bound, and
+// "before" is held against that loop timed beside it).
+//                                 before        now         x_limit      x_limit_double
+//                                                           before now   before  now
+//   BM_StructureFactors/nuc       66-75 ms      26-31 ms    4.8-5.0 2.02-2.05  1.62-1.67 0.68-0.69
+//   BM_StructureFactors/xra       72-74 ms      29-34 ms    5.5-5.7 2.19-2.20  1.84-1.91 0.73
+//   BM_StructureFactors/nuc_aniso 96-98 ms      39-48 ms    5.8-6.0 2.42-2.65  1.86-1.90 0.77-0.85
+//   BM_TemperatureTable           17 ms         5.8-7.0 ms  5.6-5.7 1.91-1.98  1.50-1.52 0.51-0.52
+//   BM_PhaseTable                 46 ms         18-22 ms    4.2-4.5 1.78-1.84  1.55-1.61 0.64-0.66
+// The tables no longer hold the correctly rounded float of each term: the
+// cosines, sines and exponentials are taken in single precision, eight
+// lanes with fused multiply-adds (within two ulps of float, three for a
+// cosine without its sine), and the checks against the rounding
+// boundaries and the second pass they called for are gone. The phase is
+// still formed as the one-atom loop forms it, its product with 2 pi in
+// double (some 3 ms of the neutron list's 26-31: a float product alone gave
+// 24 ms beside 27.6). Each row of th, ajh and bjh is summed as soon as it
+// is formed and streamed past the cache into the tables. The phases, the
+// anisotropic factors and the cosines of a row go in separate loops (short
+// chains of dependent steps, more of them in flight: 26 ms to 20 ms for the
+// phase table). Tried and left: the whole row's operators in one flat loop
+// of cosines (no gain), ordinary stores in place of the streaming ones (no
+// gain beyond the noise). What is left over the bound: the phases' products
+// in double, the sums, the stores of th, ajh and bjh (48 MB, some 4 ms of
+// the neutron list), the anisotropic atoms put back in the atoms' order
+// (some 3 ms of nuc_aniso) and their h beta h.
+//
+// Earlier figures of 2026-12-18 (RelWithDebInfo, one thread pinned with taskset -c
 // 13, AMD EPYC VM of 15 cores with AVX2 and FMA, no AVX-512, 8 MB of L3,
 // shared with another helper's runs at a load of 4.4 to 4.8; medians of 5
 // repetitions, the build before and this one run in turn twice).
-// x_limit_rounding is the bound (see vector_limit), "before" held against
+// x_limit_rounding was then the bound (a double loop good to 10^-13), "before" held against
 // the bound timed beside it; the full double loop and the single-precision
 // one are shown too.
 //                                 before    now       x_limit_rounding  x_limit_double       x_limit

@@ -1,13 +1,16 @@
-// The vectorised temperature-factor and phase-sum tables against the plain
-// one-atom loops they replace (temperature_factor, sum_phases), on a list of
-// full size: every entry within 1e-6 of the plain value (relative, or
-// absolute below 1: a sum over the operators of terms below 1 that cancel).
+// The lanes behind the temperature-factor and phase-sum tables against the
+// plain one-atom loops they replace (temperature_factor, sum_phases: the C
+// library's exp, cos and sin of the single-precision arguments): the phases
+// to the bit, each function within an ulp or two of float, each table entry
+// within a few, and the structure factors of a list within 1e-5 of the
+// largest.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <random>
 #include <string>
 #include <vector>
@@ -20,6 +23,104 @@ namespace {
 using namespace sfac_test;
 using namespace vorx::sfac_detail;
 
+// |v - ref| in units of the last place of a float of ref's size (the
+// subnormals' spacing below the normal floats).
+double ulps(double v, double ref) {
+  int e = 0;
+  std::frexp(std::max(std::fabs(ref), 0x1p-126), &e);
+  return std::fabs(v - ref) / std::ldexp(1.0, e - 24);
+}
+
+bool lanes_here() {
+  const std::vector<float> x(8, 0.0f);
+  std::vector<float> y(8);
+  return lane_functions(x, y.data(), y.data(), y.data(), y.data());
+}
+
+// Cosines and sines of arguments across the reduction's range (uniform at
+// several scales, and the floats nearest to multiples of pi/2, where the
+// values pass through zero), exponentials from where they are zero in
+// float to where they overflow, against the library in double.
+TEST(SfacKernels, LaneFunctionsWithinAnUlpOrTwoOfTheLibrary) {
+  if (!lanes_here()) GTEST_SKIP() << "no AVX2 and FMA on this machine";
+  std::mt19937 gen(5);
+  std::vector<float> trig;
+  for (const float scale : {1.0f, 10.0f, 300.0f, 5000.0f, 65000.0f}) {
+    std::uniform_real_distribution<float> u(-scale, scale);
+    for (int i = 0; i < 100000; ++i) trig.push_back(u(gen));
+  }
+  for (int k = -41000; k <= 41000; k += 7) trig.push_back(static_cast<float>(k * (M_PI / 2)));
+  trig.push_back(0.0f);
+  std::vector<float> expo;
+  std::uniform_real_distribution<float> e(-106.0f, 88.7f), near0(-0.4f, 0.4f);
+  for (int i = 0; i < 200000; ++i) expo.push_back(e(gen));
+  for (int i = 0; i < 50000; ++i) expo.push_back(near0(gen));
+  expo.resize(trig.size(), 0.0f);
+  trig.resize(trig.size() / 8 * 8);
+  expo.resize(trig.size());
+
+  const std::size_t n = trig.size();
+  std::vector<float> alone(n), c(n), s(n), ex(n), dummy(n);
+  ASSERT_TRUE(lane_functions(trig, alone.data(), c.data(), s.data(), dummy.data()));
+  ASSERT_TRUE(lane_functions(expo, dummy.data(), dummy.data(), dummy.data(), ex.data()));
+  double worst_alone = 0, worst_c = 0, worst_s = 0, worst_e = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const double x = trig[i];
+    worst_alone = std::max(worst_alone, ulps(alone[i], std::cos(x)));
+    worst_c = std::max(worst_c, ulps(c[i], std::cos(x)));
+    worst_s = std::max(worst_s, ulps(s[i], std::sin(x)));
+    worst_e = std::max(worst_e, ulps(ex[i], std::exp(double{expo[i]})));
+  }
+  // The cosine alone comes from sin r over a half period, r up to pi/2,
+  // whose roundings count most where the value nears 1 and its ulp halves.
+  EXPECT_LE(worst_alone, 3.0);
+  EXPECT_LE(worst_c, 2.0);
+  EXPECT_LE(worst_s, 2.0);
+  EXPECT_LE(worst_e, 2.0);
+
+  // The ends of the exponential: zero, infinity and NaN pass through.
+  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+  const std::vector<float> ends{-inf, -200.0f, -103.5f, 0.0f, 88.0f, 89.5f, inf, nan};
+  std::vector<float> end_exp(8);
+  ASSERT_TRUE(lane_functions(ends, dummy.data(), dummy.data(), dummy.data(), end_exp.data()));
+  EXPECT_EQ(end_exp[0], 0.0f);
+  EXPECT_EQ(end_exp[1], 0.0f);
+  EXPECT_LE(ulps(end_exp[2], std::exp(-103.5)), 1.0);
+  EXPECT_EQ(end_exp[3], 1.0f);
+  EXPECT_LE(ulps(end_exp[4], std::exp(88.0)), 2.0);
+  EXPECT_EQ(end_exp[5], inf);
+  EXPECT_EQ(end_exp[6], inf);
+  EXPECT_TRUE(std::isnan(end_exp[7]));
+}
+
+// The phase of the lanes is the one-atom loop's to the bit: the bracket
+// summed in single precision, times 2 pi in double, narrowed.
+TEST(SfacKernels, LanePhasesAreTheOneAtomLoopsBits) {
+  if (!lanes_here()) GTEST_SKIP() << "no AVX2 and FMA on this machine";
+  std::mt19937 gen(7);
+  std::uniform_int_distribution<int> hi(-80, 80);
+  std::uniform_real_distribution<float> u(-1.5f, 1.5f), tu(-40.0f, 40.0f);
+  constexpr std::size_t n = 64;
+  std::vector<float> x0(n), x1(n), x2(n), phi(n);
+  int mismatches = 0;
+  for (int trial = 0; trial < 20000; ++trial) {
+    const vec3f h{{static_cast<float>(hi(gen)), static_cast<float>(hi(gen)), static_cast<float>(hi(gen))}};
+    const float t = tu(gen);
+    for (std::size_t i = 0; i < n; ++i) {
+      x0[i] = u(gen);
+      x1[i] = u(gen);
+      x2[i] = u(gen);
+    }
+    ASSERT_TRUE(lane_phases(h, t, x0, x1, x2, phi.data()));
+    for (std::size_t i = 0; i < n; ++i) {
+      const float bracket = (h[0] * x0[i] + h[1] * x1[i]) + h[2] * x2[i] + t;
+      const auto plain = static_cast<float>(6.283185307179586 * static_cast<double>(bracket));
+      mismatches += std::bit_cast<uint32_t>(plain) != std::bit_cast<uint32_t>(phi[i]);
+    }
+  }
+  EXPECT_EQ(mismatches, 0);
+}
+
 struct random_structure {
   space_group_type g;
   atom_list_type at;
@@ -28,8 +129,8 @@ struct random_structure {
 
 // natoms atoms at random positions, every third anisotropic (positive
 // betas), and the first nref reflections of an index box with their s; the
-// last few with indices so large that the phases leave the vector
-// reduction's range.
+// last few with indices so large that the phases leave the lanes'
+// reduction.
 random_structure make(std::string_view symbol, int32_t natoms, int32_t nref) {
   random_structure st;
   st.g = group(symbol);
@@ -59,37 +160,49 @@ random_structure make(std::string_view symbol, int32_t natoms, int32_t nref) {
   return st;
 }
 
-float tolerance(float plain) { return 1.0e-6f * std::max(1.0f, std::fabs(plain)); }
-
-void check_against_plain(const random_structure& st) {
+// Every entry of th within 3 ulps of the plain loop's; every entry of ajh
+// and bjh, a sum over the operators of terms up to 1 in size, within 4 ulps
+// of its value or, where the terms cancel, of 1/2 (2^-22) for each
+// operator. Some atoms here have displacements so large that the
+// temperature factors of the outer reflections fall below the normal
+// floats or to zero. The rows beyond the reduction take the plain loop
+// itself: the same bits. Returns the count of subnormal temperature
+// factors.
+std::ptrdiff_t check_against_plain(random_structure st) {
+  for (std::size_t j = 1; j < st.at.atoms.size(); j += 7) st.at.atoms[j].biso = 20.0f * static_cast<float>(j);
   structure_factor_tables tables;
   init_structure_factors(tables, st.list, st.at, st.g, "NUC");
-  ASSERT_FALSE(err_sfac) << err_sfac_mess;
+  EXPECT_FALSE(err_sfac) << err_sfac_mess;
   calc_table_th(tables, st.list, st.at);
   calc_table_ab(tables, st.list, st.at, st.g);
-  ASSERT_FALSE(err_sfac) << err_sfac_mess;
+  EXPECT_FALSE(err_sfac) << err_sfac_mess;
 
   const bool with_sine = st.g.centre_flag != 2;
   const auto na = static_cast<std::size_t>(st.at.natoms);
   const int32_t nops = sfac_operator_count(st.g);
-  std::vector<const adp6*> betas;
-  for (const atom_type& a : st.at.atoms) betas.push_back(a.thermal_type == "aniso" ? &a.u : nullptr);
+  const double cancel = nops * 0x1p-22;
+  const std::vector<const adp6*> betas = atom_betas(st.at.atoms);
   reflection_ops ops;
-  int bad = 0, exact = 0, sines = 0;
+  int bad = 0, sines = 0;
+  std::ptrdiff_t subnormal = 0;
+  const auto within = [&](float v, float plain) {
+    return ulps(v, plain) <= 4.0 || std::fabs(double{v} - plain) <= cancel;
+  };
   for (std::size_t i = 0; i < st.list.ref.size() && bad < 10; ++i) {
     const float s = st.list.ref[i].s;
     ops.load(tables, i, nops);
+    const bool beyond = i + 3 >= st.list.ref.size();
     for (std::size_t j = 0; j < na; ++j) {
       const atom_type& a = st.at.atoms[j];
       const float t = temperature_factor(a, s * s);
       const phase_sums p = sum_phases(ops, a.x, betas[j], with_sine);
       const std::size_t e = i * na + j;
-      exact += tables.ajh[e] == p.a;
-      if (std::fabs(tables.th[e] - t) > tolerance(t) || std::fabs(tables.ajh[e] - p.a) > tolerance(p.a) ||
-          std::fabs(tables.bjh[e] - p.b) > tolerance(p.b)) {
+      subnormal += tables.th[e] > 0.0f && !std::isnormal(tables.th[e]);
+      const bool ok = beyond ? tables.ajh[e] == p.a && tables.bjh[e] == p.b
+                             : ulps(tables.th[e], t) <= 3.0 && within(tables.ajh[e], p.a) && within(tables.bjh[e], p.b);
+      if (!ok) {
         ADD_FAILURE() << "reflection " << i << " atom " << j << ": th " << tables.th[e] << " / " << t
-                      << ", ajh " << tables.ajh[e] << " / " << p.a << ", bjh " << tables.bjh[e] << " / "
-                      << p.b;
+                      << ", ajh " << tables.ajh[e] << " / " << p.a << ", bjh " << tables.bjh[e] << " / " << p.b;
         ++bad;
       }
       sines += tables.bjh[e] != 0.0f;
@@ -98,69 +211,23 @@ void check_against_plain(const random_structure& st) {
   if (!with_sine) {
     EXPECT_EQ(sines, 0);
   }
-  // The phases beyond the vector reduction go to the C library, as in the
-  // plain loop: the same bits.
-  for (std::size_t i = st.list.ref.size() - 3; i < st.list.ref.size(); ++i) {
-    ops.load(tables, i, nops);
-    const atom_type& a = st.at.atoms[1];
-    EXPECT_EQ(tables.ajh[i * na + 1], sum_phases(ops, a.x, nullptr, with_sine).a) << i;
-  }
-  // Nearly every sum agrees to the bit: the difference is the last bit of
-  // a library cosine.
-  EXPECT_GT(exact, static_cast<int>(0.8 * static_cast<double>(na * st.list.ref.size())));
+  return subnormal;
 }
 
-// The path with fused multiply-adds against the portable path: the same
-// bits in every table. Some atoms here have displacements so large that the
-// temperature factors of the outer reflections fall below the normal floats
-// or to zero, where the quick path hands over to the portable one.
-// Returns the count of subnormal temperature factors.
-std::ptrdiff_t check_paths_agree(random_structure st) {
-  for (std::size_t j = 1; j < st.at.atoms.size(); j += 7) st.at.atoms[j].biso = 20.0f * static_cast<float>(j);
-  structure_factor_tables tables;
-  init_structure_factors(tables, st.list, st.at, st.g, "NUC");
-  EXPECT_FALSE(err_sfac) << err_sfac_mess;
-  const std::span<const atom_type> atoms(st.at.atoms);
-  std::vector<const adp6*> betas;
-  for (const atom_type& a : st.at.atoms) betas.push_back(a.thermal_type == "aniso" ? &a.u : nullptr);
-  const auto nref = static_cast<int32_t>(st.list.ref.size());
-  const std::size_t n = st.list.ref.size() * atoms.size();
-  const bool with_sine = st.g.centre_flag != 2;
-  std::vector<float> a[2], b[2], th[2];
-  for (int portable = 0; portable < 2; ++portable) {
-    a[portable].assign(n, -1.0f);
-    b[portable].assign(n, -1.0f);
-    th[portable].assign(n, -1.0f);
-    fill_phase_table(tables, atoms, betas, 0, nref, sfac_operator_count(st.g), with_sine, a[portable].data(),
-                     b[portable].data(), portable == 1);
-    fill_temperature_table(atoms, st.list.ref, th[portable].data(), portable == 1);
-  }
-  const auto same_bits = [](const std::vector<float>& x, const std::vector<float>& y) {
-    return std::memcmp(x.data(), y.data(), x.size() * sizeof(float)) == 0;
-  };
-  EXPECT_TRUE(same_bits(a[0], a[1]));
-  EXPECT_TRUE(same_bits(b[0], b[1]));
-  EXPECT_TRUE(same_bits(th[0], th[1]));
-  return std::count_if(th[1].begin(), th[1].end(), [](float t) { return t > 0.0f && !std::isnormal(t); });
+TEST(SfacKernels, FullSizeAcentricWithSines) { EXPECT_GT(check_against_plain(make("P 21 21 21", 100, 40000)), 0); }
+
+TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) {
+  EXPECT_GT(check_against_plain(make("P 1 21/c 1", 100, 40000)), 0);
+  check_against_plain(make("P 1 21/c 1", 13, 3000));
 }
 
-TEST(SfacKernels, FullSizeAcentricWithSines) { check_against_plain(make("P 21 21 21", 100, 40000)); }
-
-TEST(SfacKernels, FusedPathGivesThePortableBits) {
-  EXPECT_GT(check_paths_agree(make("P 21 21 21", 100, 40000)), 0);
-  // The cosines alone, as the benchmarked lists take them.
-  check_paths_agree(make("P 1 21/c 1", 100, 40000));
-  check_paths_agree(make("P 1 21/c 1", 13, 3000));
-}
-
-TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) { check_against_plain(make("P 1 21/c 1", 13, 3000)); }
-
-// The sums of a list, eight reflections side by side and a block of rows at
-// a time, against the one-reflection loop over the tables they leave:
-// the same bits, in both radiations (X-rays with f''), with and without
-// sines, with lattice absences (C 2/c), partial blocks and a partial
-// group of eight rows at the end.
-TEST(SfacKernels, SumsOfSeveralRowsGiveTheRowByRowBits) {
+// The structure factors of a list, summed from each row of the tables as
+// the row is formed: the bits of sum_ab (sum_ab_neutnuc) over the tables
+// left, and within 1e-5 of the largest |F| of the plain one-atom loops'
+// tables summed atom by atom, in both radiations (X-rays with f''), with
+// and without sines, with lattice absences (C 2/c) and partial groups of
+// eight atoms.
+TEST(SfacKernels, SumsOfTheListAgainstThePlainLoops) {
   for (const char* symbol : {"C 1 2/c 1", "P 21 21 21"})
     for (const char* mode : {"NUC", "XRA"}) {
       SCOPED_TRACE(std::string(symbol) + " " + mode);
@@ -172,37 +239,75 @@ TEST(SfacKernels, SumsOfSeveralRowsGiveTheRowByRowBits) {
       ASSERT_FALSE(err_sfac) << err_sfac_mess;
       const bool nuclear = std::string_view(mode) == "NUC";
       const bool centric = st.g.centre_flag == 2;
+      reflection_list_type again = st.list;
+      if (nuclear)
+        sum_ab_neutnuc(tables, again, st.at.natoms, st.g.centre_flag);
+      else
+        sum_ab(tables, again, st.at.natoms, st.g.centre_flag);
+      ASSERT_FALSE(err_sfac) << err_sfac_mess;
+
       const std::size_t na = st.at.atoms.size();
-      int absent = 0, mismatches = 0;
+      const int32_t nops = sfac_operator_count(st.g);
+      const std::vector<const adp6*> betas = atom_betas(st.at.atoms);
+      reflection_ops ops;
+      std::vector<float> pa(st.list.ref.size()), pb(st.list.ref.size());
+      float largest = 0.0f;
+      int absent = 0, changed = 0;
       for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
-        const std::size_t row = j * na;
-        float a = 0.0f, b = 0.0f;
+        const reflection_type& r = st.list.ref[j];
+        changed += std::bit_cast<uint32_t>(r.f_real) != std::bit_cast<uint32_t>(again.ref[j].f_real) ||
+                   std::bit_cast<uint32_t>(r.f_imag) != std::bit_cast<uint32_t>(again.ref[j].f_imag);
         if (tables.lattice_absent[j]) {
           ++absent;
-        } else {
-          for (std::size_t i = 0; i < na; ++i) {
-            const float t = tables.th[row + i], aj = tables.ajh[row + i], bj = tables.bjh[row + i];
-            if (nuclear) {
-              const float bt = tables.afp[i] * t;
-              a += centric ? tables.afp[i] * t * aj : bt * aj;
-              if (!centric) b += bt * bj;
-            } else if (centric) {
-              a += tables.af0[row + i] * t * aj;
-              b += tables.afpp[i] * t * aj;
-            } else {
-              a += t * (tables.af0[row + i] * aj - tables.afpp[i] * bj);
-              b += t * (tables.af0[row + i] * bj + tables.afpp[i] * aj);
-            }
+          EXPECT_EQ(r.f_calc, 0.0f);
+          continue;
+        }
+        ops.load(tables, j, nops);
+        float a = 0.0f, b = 0.0f;
+        for (std::size_t i = 0; i < na; ++i) {
+          const float t = temperature_factor(st.at.atoms[i], r.s * r.s);
+          const phase_sums p = sum_phases(ops, st.at.atoms[i].x, betas[i], !centric);
+          if (nuclear) {
+            a += tables.afp[i] * t * p.a;
+            b += tables.afp[i] * t * p.b;
+          } else {
+            const float f = tables.af0[j * na + i], fpp = tables.afpp[i];
+            a += centric ? f * t * p.a : t * (f * p.a - fpp * p.b);
+            b += centric ? fpp * t * p.a : t * (f * p.b + fpp * p.a);
           }
         }
-        const reflection_type& r = st.list.ref[j];
-        if (std::bit_cast<uint32_t>(r.f_real) != std::bit_cast<uint32_t>(a) ||
-            std::bit_cast<uint32_t>(r.f_imag) != std::bit_cast<uint32_t>(b))
-          if (++mismatches < 5) ADD_FAILURE() << "reflection " << j << ": " << r.f_real << " " << r.f_imag << " / " << a << " " << b;
+        pa[j] = a;
+        pb[j] = b;
+        largest = std::max(largest, std::hypot(a, b));
       }
-      EXPECT_EQ(mismatches, 0);
+      EXPECT_EQ(changed, 0);
       EXPECT_EQ(absent > 0, st.g.centring_count > 1);
+      int off = 0;
+      for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
+        const reflection_type& r = st.list.ref[j];
+        if (std::fabs(r.f_real - pa[j]) > 1e-5f * largest || std::fabs(r.f_imag - pb[j]) > 1e-5f * largest)
+          if (++off < 5) ADD_FAILURE() << "reflection " << j << ": " << r.f_real << " " << r.f_imag << " / " << pa[j] << " " << pb[j];
+      }
+      EXPECT_EQ(off, 0);
     }
+}
+
+// The same list evaluated twice gives the same bits.
+TEST(SfacKernels, SameBitsFromRunToRun) {
+  random_structure st = make("P 21 21 21", 37, 2000);
+  structure_factor_tables tables;
+  init_structure_factors(tables, st.list, st.at, st.g, "XRA", 1.54059f);
+  structure_factors(tables, st.at, st.g, st.list, "XRA", 1.54059f);
+  const reflection_list_type first = st.list;
+  const std::vector<float> ajh(tables.ajh.begin(), tables.ajh.end()), th(tables.th.begin(), tables.th.end());
+  structure_factors(tables, st.at, st.g, st.list, "XRA", 1.54059f);
+  ASSERT_FALSE(err_sfac) << err_sfac_mess;
+  EXPECT_TRUE(std::equal(ajh.begin(), ajh.end(), tables.ajh.begin()));
+  EXPECT_TRUE(std::equal(th.begin(), th.end(), tables.th.begin()));
+  for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
+    EXPECT_EQ(std::bit_cast<uint32_t>(first.ref[j].f_real), std::bit_cast<uint32_t>(st.list.ref[j].f_real));
+    EXPECT_EQ(std::bit_cast<uint32_t>(first.ref[j].f_imag), std::bit_cast<uint32_t>(st.list.ref[j].f_imag));
+  }
 }
 
 }  // namespace
