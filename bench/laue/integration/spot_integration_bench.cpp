@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "bench/bench_limit.hpp"
+#include "bench/laue/cubic_job.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/integration/spot_integration.hpp"
 #include "laue/job/background_under_peaks.hpp"
@@ -34,19 +35,8 @@ constexpr int32_t radius = 6, edge = 3;
 // The crystal, its visible spots and their image: a cell of `cell` A, the
 // brightest spot of 400,000 counts.
 void setup(float cell) {
-  vorx::set_crystal_cell(vorx::vec3f{{cell, cell, cell}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, js.cell);
-  vorx::set_spacegroup("P m -3 m", js.spg);
-  js.cell_loaded = true;
-  init_laue_instrm(js.lauediff);
-  js.lauediff.lambda_min = 0.8f;
-  js.lauediff.lambda_max = 3.2f;
-  js.lauediff.lambda_c = 2.0f;
-  js.lauediff.d_min = 0.7f;
-  js.instrm_loaded = true;
+  bench_laue::cubic_job(js, cell, 0.7f);
   js.apply_offsets = false;
-  js.struc_fact_new = true;
-  reflection_generation(js, false);
-  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
 
   js.n_img = js.img_n = 1;

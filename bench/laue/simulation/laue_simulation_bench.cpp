@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "bench/laue/cubic_job.hpp"
 #include "laue/geometry/laue_image.hpp"
 #include "laue/job/job_state.hpp"
 #include "laue/simulation/laue_pattern.hpp"
@@ -21,20 +22,7 @@ using namespace tessaryne;
 // The job the benchmarks simulate.
 job_state js;
 
-void setup(float edge) {
-  vorx::set_crystal_cell(vorx::vec3f{{edge, edge, edge}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, js.cell);
-  vorx::set_spacegroup("P m -3 m", js.spg);
-  js.cell_loaded = true;
-  init_laue_instrm(js.lauediff);  // 4000 x 2000 pixels
-  js.lauediff.lambda_min = 0.8f;
-  js.lauediff.lambda_max = 3.2f;
-  js.lauediff.lambda_c = 2.0f;
-  js.lauediff.d_min = 0.5f;
-  js.instrm_loaded = true;
-  js.struc_fact_new = true;
-  reflection_generation(js, false);
-  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
-}
+void setup(float edge) { bench_laue::cubic_job(js, edge, 0.5f); }
 
 void BM_visible_list(benchmark::State& state) {
   setup(static_cast<float>(state.range(0)));
