@@ -86,8 +86,12 @@ void setup(float cell) {
 }
 
 // One call of the command from its marks: the disks marked, the background
-// made under them, every spot integrated; the spread's recipe or none.
-double integrate_once(bool spread, background_work& work, spot_integration_result& res) {
+// made under them, every spot integrated; the spread's recipe or none. The
+// work records are kept from call to call, as the dialog keeps them from
+// one command to the next for the images' size: the calls timed are what
+// it runs after its first command.
+double integrate_once(bool spread, background_work& work, integration_work& integrating,
+                      spot_integration_result& res) {
   const float right = static_cast<float>(js.ncol), bottom = static_cast<float>(js.nrow);
   std::fill(js.mask2d.all().begin(), js.mask2d.all().end(), int8_t{0});
   const double t0 = bench_limit::now(false);
@@ -103,6 +107,7 @@ double integrate_once(bool spread, background_work& work, spot_integration_resul
   in.full_scale = 65535;
   in.radius = radius;
   in.edge = edge;
+  in.work = &integrating;
   res = integrate_calculated_spots(in, js.vref_list(1), js.peak_list(1));
   return bench_limit::now(false) - t0;
 }
@@ -110,13 +115,14 @@ double integrate_once(bool spread, background_work& work, spot_integration_resul
 void BM_IntegrateCalculatedSpots(benchmark::State& state) {
   setup(static_cast<float>(state.range(0)));
   background_work with_work, without_work;
+  integration_work with_integrating, without_integrating;
   spot_integration_result res;
-  integrate_once(true, with_work, res);  // the work records' tables, once
-  integrate_once(false, without_work, res);
+  integrate_once(true, with_work, with_integrating, res);  // the work records' tables, once
+  integrate_once(false, without_work, without_integrating, res);
   double spent = 0.0, without = 0.0, calls = 0.0;
   for (auto _ : state) {
-    spent += integrate_once(true, with_work, res);
-    without += integrate_once(false, without_work, res);
+    spent += integrate_once(true, with_work, with_integrating, res);
+    without += integrate_once(false, without_work, without_integrating, res);
     ++calls;
   }
   std::vector<int32_t> out(js.data2d.plane(1).size(), 1);
