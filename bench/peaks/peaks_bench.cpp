@@ -114,7 +114,10 @@ struct slope_call {
 // then the list integrated over the background, each sigma from the
 // background's making. With `spread` false the sigmas take the fixed count
 // of background pixels instead: the same command without the spread, the
-// yardstick of what the spread adds.
+// yardstick of what the spread adds. The program keeps the work records
+// from one command to the next for the images' size, as the call does:
+// the steady figure is what it runs after its first command, fresh_ms what
+// that first command costs.
 struct integration_call {
   std::vector<int8_t> found, mask;
   std::vector<int32_t> background = std::vector<int32_t>(static_cast<std::size_t>(rows) * cols);
