@@ -161,3 +161,16 @@ BENCHMARK(BM_IntegrateCalculatedSpots)->Arg(15)->Arg(25)->Unit(benchmark::kMilli
 // whole, and its sweeps (a quarter of the spread), its hand-over to the
 // local means (a quarter), the squares' part of the sum (a fifth) and
 // their settling (a seventh) stay; the goal of 2 is not met there.
+// Later the same morning (core 11 pinned, other builds and benchmarks
+// beside it; medians of five at 15 A, the old and new binaries in turn;
+// one run at 25 A), with the integration's work record kept from call to
+// call as the dialog now keeps it, and the background's too (the dialog
+// made both afresh for each command before):
+//   cell   spots    before: kernel_ms without_ms x_without   after: kernel_ms without_ms x_without
+//   15 A    5,803            421-436    189-205    2.12-2.27          406-438    199-228    1.92-2.05 (median 2.03)
+//   25 A   26,871            -          -          -                  2,873      398        7.2
+// The spread's tables of a full image (its flags, the bitmaps of the
+// unflagged pixels and their nearest set bits, the summed table of the
+// unflagged pixels) are then made once for the images' size, not on every
+// command. The records the dialog keeps for a 4000 x 2000 image come to
+// some 46 MB (the background's) and 36 MB (the integration's).
