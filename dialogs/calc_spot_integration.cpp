@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
+#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
@@ -27,6 +28,33 @@
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {
+
+namespace {
+
+// The working memory of the background under the spots and of their
+// integration, kept from one command to the next for the images' size: a
+// record's tables cost fresh pages on their first call only, so that only
+// the first command on images of a size pays for them. Images of another
+// size take new records, and the old ones are freed.
+struct kept_work {
+  int32_t rows = 0, cols = 0;
+  std::unique_ptr<background_work> under;
+  std::unique_ptr<integration_work> integrating;
+};
+
+kept_work& work_for(int32_t image_rows, int32_t image_cols) {
+  static kept_work kept;
+  if (!kept.under || kept.rows != image_rows || kept.cols != image_cols) {
+    kept = kept_work{};
+    kept.under = std::make_unique<background_work>();
+    kept.integrating = std::make_unique<integration_work>();
+    kept.rows = image_rows;
+    kept.cols = image_cols;
+  }
+  return kept;
+}
+
+}  // namespace
 
 void alloc_hkl_mask() {
   hkl_mask.release();
@@ -130,8 +158,8 @@ void integrate_f_calc_spots(bool& ok, int32_t& size, int32_t& border) {
     set_mask_hkl(job(), instrument_in_force(job(), img_n), vref_list(img_n));
     mask_trt_f_calculated_pos(job(), xmin, ymin, xmax, ymax, data2d.plane(img_n), size, mask2d.plane(img_n));
     std::puts("  Cutting the peaks");
-    background_work work;
-    if (!make_background(job(), img_n, xmin, ymin, xmax, ymax, border, background_margin_default, work)) {
+    if (!make_background(job(), img_n, xmin, ymin, xmax, ymax, border, background_margin_default,
+                         *work_for(nrow, ncol).under)) {
       // An integration over no background, or an older one, would be wrong.
       ok = false;
       std::puts("  The background under the spots could not be made");
@@ -191,7 +219,8 @@ std::string flagged_counts(const spot_integration_result& r) {
 }  // namespace
 
 void integrate_calculated_spots(int32_t size, int32_t border) {
-  const spot_integration_result r = integrate_circular_boundary(job(), size, border);
+  const spot_integration_result r =
+      integrate_circular_boundary(job(), size, border, work_for(nrow, ncol).integrating.get());
   if (!r.ran) {
     const std::string why = r.outcome.message.empty() ? std::string("No image to integrate") : r.outcome.message;
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why + ". Nothing was written.", "Integrated Intensities");

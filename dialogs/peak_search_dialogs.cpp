@@ -6,6 +6,7 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <span>
 #include <string>
@@ -29,6 +30,31 @@
 namespace tessaryne {
 
 namespace {
+
+// The working memory of the search, of the background and of the
+// integration, kept from one command to the next for the images' size: a
+// record's tables cost fresh pages on their first call only, so that a
+// command on one image after the first pays only for its work. Images of
+// another size take new records, and the old ones are freed.
+struct kept_work {
+  int32_t rows = 0, cols = 0;
+  std::unique_ptr<slope_work> search;
+  std::unique_ptr<background_work> under;
+  std::unique_ptr<integration_work> integrating;
+};
+
+kept_work& work_for(int32_t image_rows, int32_t image_cols) {
+  static kept_work kept;
+  if (!kept.search || kept.rows != image_rows || kept.cols != image_cols) {
+    kept = kept_work{};
+    kept.search = std::make_unique<slope_work>();
+    kept.under = std::make_unique<background_work>();
+    kept.integrating = std::make_unique<integration_work>();
+    kept.rows = image_rows;
+    kept.cols = image_cols;
+  }
+  return kept;
+}
 
 void say(const std::string& line) {
   std::fputs(line.c_str(), stdout);
@@ -203,10 +229,12 @@ void find_peaks_kob(std::optional<bool> integrate) {
   if (integration && (!background2d.allocated() || background2d.nrow() != nrow || background2d.ncol() != ncol))
     background2d.allocate(nrow, ncol);
   // The images of a stack share one size: the working memory of the search,
-  // of the background and of the integration serves them all.
-  slope_work search;
-  background_work work;
-  integration_work integrating;
+  // of the background and of the integration serves them all, and the
+  // commands after this one.
+  kept_work& kept = work_for(nrow, ncol);
+  slope_work& search = *kept.search;
+  background_work& work = *kept.under;
+  integration_work& integrating = *kept.integrating;
   for (int32_t i = first; i <= last; ++i) {
     announce_image(i);
     const cimage_i32 image = data2d.plane(i);

@@ -2520,8 +2520,13 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
 
 void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
                      int32_t factor, const integration_options& options) {
-  if (image.empty() || !image.same_shape(background)) return;
   integration_work work;
+  integrate_peaks(image, background, peaks, radius, factor, options, work);
+}
+
+void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
+                     int32_t factor, const integration_options& options, integration_work& work) {
+  if (image.empty() || !image.same_shape(background)) return;
   integrate_list(image, background, peaks, radius, factor, options, work.get(), [](int32_t) {});
 }
 

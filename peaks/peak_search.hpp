@@ -222,6 +222,10 @@ void integrated_intensity(cimage_i32 image, cmask_i8 mask, cimage_i32 background
 // over the images.
 void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
                      int32_t factor = background_factor_default, const integration_options& options = {});
+// The same with the caller's work record, whose tables (the spread's among
+// them) a later call on an image of the same size finds ready.
+void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
+                     int32_t factor, const integration_options& options, integration_work& work);
 // Flags saturated the peaks with a pixel at or above full_scale within the
 // radius of their position (a square of half-width radius), leaving the
 // others as they were.

@@ -114,7 +114,10 @@ struct slope_call {
 // then the list integrated over the background, each sigma from the
 // background's making. With `spread` false the sigmas take the fixed count
 // of background pixels instead: the same command without the spread, the
-// yardstick of what the spread adds.
+// yardstick of what the spread adds. The program keeps the work records
+// from one command to the next for the images' size, as the call does:
+// the steady figure is what it runs after its first command, fresh_ms what
+// that first command costs.
 struct integration_call {
   std::vector<int8_t> found, mask;
   std::vector<int32_t> background = std::vector<int32_t>(static_cast<std::size_t>(rows) * cols);
@@ -606,3 +609,18 @@ int main(int argc, char** argv) {
 // the others taken from the tiles kept), 45 ms of the pass over the tiles
 // and 35 ms of runs, squares and their sums; under this load the ratio
 // swings by a tenth from one run to the next, with without_ms itself.
+// "Integrate Peaks" now keeps its work records (the search's, the
+// background's and the integration's) from one command to the next for the
+// images' size, so that only its first command on images of a size pays
+// fresh_ms; before, every command did (core 11 pinned, load of other builds
+// beside it; medians of five, the old and new binaries in turn). CPU ms:
+//                          dense r 90      dense r 30      laue r 12
+//   kernel_ms              513 (525)       337 (352)       123 (123)
+//   fresh_ms               620 (626)       439 (451)       165 (236)
+//   without_ms             270 (279)       260 (272)       94 (96)
+//   x_without              1.90 (1.88)     1.29 (1.27)     1.31 (1.28)
+// in brackets the old binary, whose steady call is the same code. What a
+// command after the first costs is kernel_ms; before, fresh_ms, which is
+// 2.2-2.3 times without_ms on the dense image at r 90. The records kept for
+// a 4000 x 2000 image come to some 46 MB for the background and 36 MB for
+// the integration, beside the slope search's strip tables.

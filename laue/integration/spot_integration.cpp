@@ -273,7 +273,10 @@ spot_integration_result integrate_calculated_spots(const spot_integration_input&
       console_progress_bar bar;
       bar.prog_bar(1, rows, rows, "integrating");
     }
-    integrate_peaks(image, background, peaks, radius, in.edge, opt);
+    if (in.work != nullptr)
+      integrate_peaks(image, background, peaks, radius, in.edge, opt, *in.work);
+    else
+      integrate_peaks(image, background, peaks, radius, in.edge, opt);
     // Counts estimated at nothing still spread by about one count: no spot
     // integrated is written as 0 +- 0.
     for (peak_type& p : peaks) p.sigma = std::max(p.sigma, 1.0f);
@@ -325,7 +328,8 @@ spot_integration_result integrate_calculated_spots(const spot_integration_input&
   return res;
 }
 
-spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut) {
+spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut,
+                                                    integration_work* work) {
   say("=> Integrating Intensities");
   if (!current_image_ready(js)) return {};
   const int32_t img = js.img_n;
@@ -344,6 +348,7 @@ spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_c
   in.radius = siz_circl_cut;
   in.edge = edg_circl_cut;
   in.progress_bar = true;
+  in.work = work;
   spot_integration_result res = integrate_calculated_spots(in, vis, js.peak_list(img));
   // Without the calculated spots there is nothing to write: the caller says why.
   if (res.outcome.status == stage_status::missing_input) {

@@ -59,8 +59,11 @@ struct spot_integration_result {
 // which says that nothing was measured. The spots become the image's peak
 // list (largest first). The integrated-intensity file and the file of its
 // flagged spots are written unless the integration failed (no spot good):
-// then an earlier pair is left as it was.
-spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut);
+// then an earlier pair is left as it was. The work record, where given, is
+// the caller's, kept from one command to the next (see
+// spot_integration_input::work).
+spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_circl_cut, int32_t edg_circl_cut,
+                                                    integration_work* work = nullptr);
 // What the integration of one image's calculated spots reads: the
 // instrument in force on the image, its counts, the background under its
 // peaks (empty: none) with the recipe it was made by (for the sigmas), the
@@ -78,6 +81,11 @@ struct spot_integration_input {
   int32_t radius = 5;  // of the integration disk, pixels
   int32_t edge = 0;
   bool progress_bar = false;  // on the console
+  // The integration's working memory, kept by the caller between calls:
+  // the spread's tables of an image's size are then made once, not on every
+  // call (a tenth of the spread of a full image's spots). None: the call
+  // makes its own.
+  integration_work* work = nullptr;
 };
 // The integration of integrate_circular_boundary on its inputs alone: the
 // intensities into the visible reflections vis, the spots into the peak

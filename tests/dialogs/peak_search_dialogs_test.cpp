@@ -189,6 +189,34 @@ TEST_F(dialogs, IntegrationAfterThresholdSearch) {
   for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(peak_list(1).peak[j].intensity, 2.0 * M_PI * 2.25 * 3000.0, 500.0);
 }
 
+// The working memory kept from one command to the next, through a command
+// on images of another size, changes no intensity and no sigma.
+TEST_F(dialogs, IntegrationTheSameAfterCommandsOnOtherImages) {
+  const auto integrate = [&](int32_t rows, int32_t cols, const std::vector<spot>& where) {
+    make_stack(rows, cols, {where});
+    h.type(116, 1002, "5").type(116, 1003, "10").push(116, 1);
+    find_peaks_threshold();
+    h.type(105, 1002, "4").push(105, 1);
+    int32_t probe = 0;
+    kit::WindowOpenChild(probe, kit::window_options{});
+    kit::WindowCloseChild(probe);
+    h.close(probe + 1);
+    find_peaks_kob(true);
+    return peak_list(1).peak;
+  };
+  const std::vector<peak_type> first = integrate(90, 180, spots1);
+  ASSERT_EQ(first.size(), 3u);
+  integrate(90, 180, spots1);
+  integrate(110, 150, spots2);
+  const std::vector<peak_type> again = integrate(90, 180, spots1);
+  ASSERT_EQ(again.size(), first.size());
+  for (std::size_t k = 0; k < first.size(); ++k) {
+    EXPECT_EQ(again[k].pos, first[k].pos);
+    EXPECT_EQ(again[k].intensity, first[k].intensity);
+    EXPECT_EQ(again[k].sigma, first[k].sigma);
+  }
+}
+
 // On a 16-bit image a spot reaching 65535 is flagged saturated by the
 // search and by the integration that follows it; the others are not.
 TEST_F(dialogs, SpotsAtFullScaleAreFlaggedSaturated) {

@@ -702,6 +702,9 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
       // Squares of more pixels than 16 bits count.
       {"local means wider than the image", 90, 120, 6, 1, 130, 0, 0, 0, 0, false, false, false, true},
   };
+  // One record kept through the cases, images of other sizes and flags
+  // before each, as the program keeps it between commands.
+  integration_work kept;
   for (const spread_case& c : cases) {
     SCOPED_TRACE(c.what);
     std::mt19937 gen(21);
@@ -760,6 +763,13 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
     integration_options opt;
     opt.recipe = &how;
     integrate_peaks(img.cview(), bg.cview(), peaks, c.radius, 5, opt);
+    std::vector<peak_type> again(peaks.size());
+    for (std::size_t k = 0; k < peaks.size(); ++k) again[k].pos = peaks[k].pos;
+    integrate_peaks(img.cview(), bg.cview(), again, c.radius, 5, opt, kept);
+    for (std::size_t k = 0; k < peaks.size(); ++k) {
+      EXPECT_EQ(again[k].intensity, peaks[k].intensity);
+      EXPECT_EQ(again[k].sigma, peaks[k].sigma);
+    }
     const owned_mask grown = grown_by_hand(mask, c.margin);
     peaks_test::plain_spread plain(img.cview(), grown.data, how.xlo, how.zlo, how.xhi, how.zhi, c.h);
     int32_t compared = 0;

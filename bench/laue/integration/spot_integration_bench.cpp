@@ -76,8 +76,12 @@ void setup(float cell) {
 }
 
 // One call of the command from its marks: the disks marked, the background
-// made under them, every spot integrated; the spread's recipe or none.
-double integrate_once(bool spread, background_work& work, spot_integration_result& res) {
+// made under them, every spot integrated; the spread's recipe or none. The
+// work records are kept from call to call, as the dialog keeps them from
+// one command to the next for the images' size: the calls timed are what
+// it runs after its first command.
+double integrate_once(bool spread, background_work& work, integration_work& integrating,
+                      spot_integration_result& res) {
   const float right = static_cast<float>(js.ncol), bottom = static_cast<float>(js.nrow);
   std::fill(js.mask2d.all().begin(), js.mask2d.all().end(), int8_t{0});
   const double t0 = bench_limit::now(false);
@@ -93,6 +97,7 @@ double integrate_once(bool spread, background_work& work, spot_integration_resul
   in.full_scale = 65535;
   in.radius = radius;
   in.edge = edge;
+  in.work = &integrating;
   res = integrate_calculated_spots(in, js.vref_list(1), js.peak_list(1));
   return bench_limit::now(false) - t0;
 }
@@ -100,13 +105,14 @@ double integrate_once(bool spread, background_work& work, spot_integration_resul
 void BM_IntegrateCalculatedSpots(benchmark::State& state) {
   setup(static_cast<float>(state.range(0)));
   background_work with_work, without_work;
+  integration_work with_integrating, without_integrating;
   spot_integration_result res;
-  integrate_once(true, with_work, res);  // the work records' tables, once
-  integrate_once(false, without_work, res);
+  integrate_once(true, with_work, with_integrating, res);  // the work records' tables, once
+  integrate_once(false, without_work, without_integrating, res);
   double spent = 0.0, without = 0.0, calls = 0.0;
   for (auto _ : state) {
-    spent += integrate_once(true, with_work, res);
-    without += integrate_once(false, without_work, res);
+    spent += integrate_once(true, with_work, with_integrating, res);
+    without += integrate_once(false, without_work, without_integrating, res);
     ++calls;
   }
   std::vector<int32_t> out(js.data2d.plane(1).size(), 1);
@@ -145,3 +151,16 @@ BENCHMARK(BM_IntegrateCalculatedSpots)->Arg(15)->Arg(25)->Unit(benchmark::kMilli
 // whole, and its sweeps (a quarter of the spread), its hand-over to the
 // local means (a quarter), the squares' part of the sum (a fifth) and
 // their settling (a seventh) stay; the goal of 2 is not met there.
+// Later the same morning (core 11 pinned, other builds and benchmarks
+// beside it; medians of five at 15 A, the old and new binaries in turn;
+// one run at 25 A), with the integration's work record kept from call to
+// call as the dialog now keeps it, and the background's too (the dialog
+// made both afresh for each command before):
+//   cell   spots    before: kernel_ms without_ms x_without   after: kernel_ms without_ms x_without
+//   15 A    5,803            421-436    189-205    2.12-2.27          406-438    199-228    1.92-2.05 (median 2.03)
+//   25 A   26,871            -          -          -                  2,873      398        7.2
+// The spread's tables of a full image (its flags, the bitmaps of the
+// unflagged pixels and their nearest set bits, the summed table of the
+// unflagged pixels) are then made once for the images' size, not on every
+// command. The records the dialog keeps for a 4000 x 2000 image come to
+// some 46 MB (the background's) and 36 MB (the integration's).
