@@ -4,13 +4,13 @@
 #include <algorithm>
 #include <cstdio>
 #include <filesystem>
-#include <memory>
 #include <string>
 #include <system_error>
 #include <utility>
 
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "dialogs/kept_work.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
@@ -28,33 +28,6 @@
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace tessaryne {
-
-namespace {
-
-// The working memory of the background under the spots and of their
-// integration, kept from one command to the next for the images' size: a
-// record's tables cost fresh pages on their first call only, so that only
-// the first command on images of a size pays for them. Images of another
-// size take new records, and the old ones are freed.
-struct kept_work {
-  int32_t rows = 0, cols = 0;
-  std::unique_ptr<background_work> under;
-  std::unique_ptr<integration_work> integrating;
-};
-
-kept_work& work_for(int32_t image_rows, int32_t image_cols) {
-  static kept_work kept;
-  if (!kept.under || kept.rows != image_rows || kept.cols != image_cols) {
-    kept = kept_work{};
-    kept.under = std::make_unique<background_work>();
-    kept.integrating = std::make_unique<integration_work>();
-    kept.rows = image_rows;
-    kept.cols = image_cols;
-  }
-  return kept;
-}
-
-}  // namespace
 
 void alloc_hkl_mask() {
   hkl_mask.release();

@@ -6,13 +6,13 @@
 #include <cmath>
 #include <cstdio>
 #include <limits>
-#include <memory>
 #include <optional>
 #include <span>
 #include <string>
 
 #include "app/progress_window.hpp"
 #include "app/state/global_parameters.hpp"
+#include "dialogs/kept_work.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
@@ -30,31 +30,6 @@
 namespace tessaryne {
 
 namespace {
-
-// The working memory of the search, of the background and of the
-// integration, kept from one command to the next for the images' size: a
-// record's tables cost fresh pages on their first call only, so that a
-// command on one image after the first pays only for its work. Images of
-// another size take new records, and the old ones are freed.
-struct kept_work {
-  int32_t rows = 0, cols = 0;
-  std::unique_ptr<slope_work> search;
-  std::unique_ptr<background_work> under;
-  std::unique_ptr<integration_work> integrating;
-};
-
-kept_work& work_for(int32_t image_rows, int32_t image_cols) {
-  static kept_work kept;
-  if (!kept.search || kept.rows != image_rows || kept.cols != image_cols) {
-    kept = kept_work{};
-    kept.search = std::make_unique<slope_work>();
-    kept.under = std::make_unique<background_work>();
-    kept.integrating = std::make_unique<integration_work>();
-    kept.rows = image_rows;
-    kept.cols = image_cols;
-  }
-  return kept;
-}
 
 void say(const std::string& line) {
   std::fputs(line.c_str(), stdout);
