@@ -207,12 +207,13 @@ void tables_and_sums(structure_factor_tables& tables, reflection_list_type& refl
   job.with_sine = group.centre_flag != 2;
   job.th = tables.th.data();
   job.ajh = tables.ajh.data();
-  job.bjh = tables.bjh.data();
+  job.bjh = job.with_sine || !tables.bjh_zero ? tables.bjh.data() : nullptr;
   job.sink = [](void* s, int32_t row, const float* th, const float* aj, const float* bj) {
     static_cast<const row_summer*>(s)->row(row, th, aj, bj);
   };
   job.context = const_cast<row_summer*>(&summer);
   fill_tables(job);
+  tables.bjh_zero = !job.with_sine;
 }
 
 }  // namespace
@@ -358,7 +359,10 @@ void modify_sf(structure_factor_tables& tables, reflection_list_type& reflection
           tables.th[e] = t[f];
         } else {
           tables.ajh[e] = a[f];
-          if (job.with_sine) tables.bjh[e] = b[f];
+          if (job.with_sine) {
+            tables.bjh[e] = b[f];
+            tables.bjh_zero = false;
+          }
         }
       }
   }

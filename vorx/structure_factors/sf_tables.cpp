@@ -228,7 +228,9 @@ void init_structure_factors(structure_factor_tables& tables, const reflection_li
   if (!fresh_table(tables.lattice_absent, r, "Error on memory for HR")) return;
   if (!fresh_table(tables.th, a * r, "Error on memory for HTR")) return;
   if (!fresh_table(tables.ajh, a * r, "Error in Memory for Aj(h)")) return;
+  tables.bjh_zero = false;
   if (!fresh_table(tables.bjh, a * r, "Error in Memory for Bj(h)")) return;
+  tables.bjh_zero = true;
   tables.sf_tables_built.nref = nref;
   tables.sf_tables_built.natoms = natoms;
   tables.sf_tables_built.nops = nops;
@@ -361,8 +363,9 @@ void calc_table_ab(structure_factor_tables& tables, const reflection_list_type& 
   // both sums are needed.
   job.with_sine = group.centre_flag != 2;
   job.ajh = tables.ajh.data();
-  job.bjh = tables.bjh.data();
+  job.bjh = job.with_sine || !tables.bjh_zero ? tables.bjh.data() : nullptr;
   fill_tables(job);
+  tables.bjh_zero = !job.with_sine;
 }
 
 }  // namespace vorx

@@ -178,6 +178,11 @@ struct structure_factor_tables {
   zeroed_table<float> th;               // (atoms, reflections): occ exp(-biso s^2), biso 0 when "aniso"
   zeroed_table<float> ajh;              // (atoms, reflections): cosine sums over the operators
   zeroed_table<float> bjh;              // (atoms, reflections): sine sums; zero for centre flag 2
+  // True while every entry of bjh is known to be zero (from the build, or
+  // an evaluation without sines): the next evaluation without sines then
+  // leaves bjh as it stands rather than write 4 bytes an entry of zeros. A
+  // caller that writes bjh itself clears it.
+  bool bjh_zero = false;
   // (reflections): 1 where a centring translation extinguishes the
   // reflection. The centring enters the sums only as the factor num_lat,
   // which is right for the reflections the lattice allows; these get F = 0,

@@ -301,6 +301,31 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
 
+// Figures of 2026-12-18, latest (RelWithDebInfo, pinned with taskset -c 14,
+// the same VM at a load of 2 to 7; medians of 5 repetitions, the build
+// before and this one run in turn twice, each x_limit against the
+// single-precision loop timed in the same run):
+//                                 before        now         x_limit              x_limit_double
+//                                                           before    now        before    now
+//   BM_StructureFactors/nuc       29-31 ms      30-32 ms    2.04-2.10 2.05-2.13  0.68-0.71 0.69-0.70
+//   BM_StructureFactors/xra       34 ms         29-39 ms    2.16-2.28 2.21-2.41  0.72-0.74 0.74-0.78
+//   BM_StructureFactors/nuc_aniso 40-47 ms      44 ms       2.43-2.48 2.32-2.44  0.78      0.74-0.76
+//   BM_TemperatureTable           6.7-6.9 ms    6.4-6.5 ms  1.91-2.08 1.81       0.51-0.55 0.49
+//   BM_PhaseTable                 20-22 ms      21-22 ms    1.79-1.84 1.81       0.64-0.68 0.65-0.66
+// and, in four earlier pairs of runs against the steps before the last,
+// nuc_aniso 2.48-2.60 before against 2.37-2.40. An evaluation without
+// sines no longer writes bjh, which already holds zeros (16 of the 48 MB
+// of stores); th is formed in the atoms' own order and the phase sums read
+// back from their lanes eight at a time by gathers; the exponentials of th
+// and of the anisotropic factors skip the test of each group's range where
+// a bound for the row or the operator keeps them normal. The goal of 2 is
+// not reached: within the noise of this machine (the bound itself moves by
+// 15 per cent from run to run) only nuc_aniso and the temperature table
+// gain. Left over the bound: the phases' products in double (not tried: a
+// float-only form exact to the same bits, with its test of doubtful lanes,
+// counts more operations than the conversions it would save), the phases
+// (a fifth of the kernel's samples), the sums.
+//
 // Figures of 2026-12-18, later (RelWithDebInfo, one thread pinned with
 // taskset -c 14, the same AMD EPYC VM of 15 cores with AVX2 and FMA, no
 // AVX-512, shared with other helpers' builds and benchmarks at a load of 3.4

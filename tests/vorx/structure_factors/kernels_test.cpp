@@ -130,7 +130,8 @@ struct random_structure {
 // natoms atoms at random positions, every third anisotropic (positive
 // betas), and the first nref reflections of an index box with their s; the
 // last few with indices so large that the phases leave the lanes'
-// reduction.
+// reduction, and before them one whose phases stay within it but whose
+// h beta h takes some anisotropic factors below the normal floats.
 random_structure make(std::string_view symbol, int32_t natoms, int32_t nref) {
   random_structure st;
   st.g = group(symbol);
@@ -150,10 +151,11 @@ random_structure make(std::string_view symbol, int32_t natoms, int32_t nref) {
   st.at = atoms(std::move(list));
   const int n = 17;
   std::vector<reflection_type> r;
-  for (int h = -n; h <= n && static_cast<int32_t>(r.size()) < nref - 3; ++h)
-    for (int k = -n; k <= n && static_cast<int32_t>(r.size()) < nref - 3; ++k)
-      for (int l = -n; l <= n && static_cast<int32_t>(r.size()) < nref - 3; ++l)
+  for (int h = -n; h <= n && static_cast<int32_t>(r.size()) < nref - 4; ++h)
+    for (int k = -n; k <= n && static_cast<int32_t>(r.size()) < nref - 4; ++k)
+      for (int l = -n; l <= n && static_cast<int32_t>(r.size()) < nref - 4; ++l)
         if (h != 0 || k != 0 || l != 0) r.push_back(refl({{h, k, l}}, hs_i({{h, k, l}}, cl)));
+  r.push_back(refl({{120, -100, 80}}, hs_i({{120, -100, 80}}, cl)));
   for (const vec3i h : {vec3i{{20001, 3, -7}}, vec3i{{-1, 40003, 2}}, vec3i{{5, 6, 90001}}})
     r.push_back(refl(h, 0.5f));
   st.list = list_of(std::move(r));

@@ -79,6 +79,33 @@ TEST(SfacTables, UnknownModeFails) {
   }
 }
 
+// bjh is left alone by an evaluation without sines only while it holds
+// zeros: sines that a group of as many operators without a centre wrote are
+// cleared by the next evaluation of a centred one, by either road.
+TEST(SfacTables, SinesOfAnotherGroupClearedWithoutSines) {
+  structure_factor_tables tables;
+  const cell_type cl = cell(5.1f, 6.2f, 7.3f);
+  const atom_list_type at = atoms({atom("Fe", "Fe", {{0.11f, 0.23f, 0.37f}}), atom("O", "O", {{0.41f, 0.07f, 0.29f}})});
+  reflection_list_type list = list_of({refl({{1, 0, 0}}, hs_i({{1, 0, 0}}, cl)), refl({{1, 2, 3}}, hs_i({{1, 2, 3}}, cl)),
+                                       refl({{0, 1, 1}}, hs_i({{0, 1, 1}}, cl))});
+  const space_group_type centred = group("P -1");
+  const space_group_type plain = group("P 1");
+  ASSERT_EQ(sfac_operator_count(centred), sfac_operator_count(plain));
+  init_structure_factors(tables, list, at, centred, "NUC");
+  ASSERT_FALSE(err_sfac) << err_sfac_mess;
+  const auto sines = [&] { return std::count_if(tables.bjh.begin(), tables.bjh.end(), [](float v) { return v != 0.0f; }); };
+  for (int road = 0; road < 2; ++road) {
+    calc_table_ab(tables, list, at, plain);
+    ASSERT_GT(sines(), 3) << road;
+    if (road == 0)
+      calc_table_ab(tables, list, at, centred);
+    else
+      structure_factors(tables, at, centred, list, "NUC");
+    EXPECT_EQ(sines(), 0) << road;
+  }
+  for (const reflection_type& r : list.ref) EXPECT_EQ(r.f_imag, 0.0f);
+}
+
 // The centre at the origin and the centring enter as one factor on the
 // scattering tables; f' of the X-ray tables stays bare.
 TEST(SfacTables, SymmetryFactorByModeAndGroup) {
