@@ -33,6 +33,7 @@ namespace tessaryne {
 namespace {
 
 constexpr std::size_t job_line_width = 132;
+constexpr std::size_t image_directory_length = 512;
 constexpr double minutes_to_radians = vorx::to_rad / 60.0;
 
 void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
@@ -83,6 +84,31 @@ int32_t job_count(const job_state& js) {
 }
 
 std::string job_line(const job_state& js, int32_t i) { return js.fich_kxl.lines[static_cast<std::size_t>(i - 1)]; }
+
+// The job file's lines as they stand. The crystal's reader keeps 132
+// characters of each, but a path on a line (the instrument, the images'
+// folder, an image) may be longer: cut short, it names a file that does not
+// exist, and the writer puts the whole of it on the line.
+std::vector<std::string> whole_lines(const job_state& js) {
+  std::vector<std::string> lines;
+  std::ifstream in(std::string(vorx::trim_right(js.kxl_file)), std::ios::binary);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (lines.empty() && l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+// Line i of the job, whole where the file holds more of it than was kept.
+std::string whole_job_line(const job_state& js, const std::vector<std::string>& whole, int32_t i) {
+  std::string kept = job_line(js, i);
+  if (i < 1 || static_cast<std::size_t>(i) > whole.size()) return kept;
+  const std::string& w = whole[static_cast<std::size_t>(i - 1)];
+  const std::string_view head = vorx::trim_right(kept);
+  if (w.size() <= job_line_width || w.compare(0, head.size(), head) != 0) return kept;
+  return w;
+}
 
 // Why the cell cannot be a crystal's, empty when it can: lengths above 0,
 // angles strictly between 0 and 180 degrees and a real, positive volume
@@ -390,9 +416,10 @@ void excluded_regions_pass(job_state& js) {
 // Returns whether the instrument was read in this call.
 bool instrument_pass(job_state& js, bool* resize) {
   const int32_t n = job_count(js);
+  const std::vector<std::string> whole = whole_lines(js);
   for (int32_t i = 1; i <= n; ++i) {
     if (!begins(adjusted(job_line(js, i)), "instr")) continue;
-    js.instrm_file = after_first_blank(vorx::trim_right(job_line(js, i)));
+    js.instrm_file = after_first_blank(vorx::trim_right(whole_job_line(js, whole, i)));
     // A relative name is relative to the job file's folder, wherever the
     // program was started from; a name found only from the working
     // directory is still taken from there.
@@ -441,11 +468,12 @@ bool instrument_pass(job_state& js, bool* resize) {
 
 void image_list_pass(job_state& js) {
   const int32_t n = job_count(js);
+  const std::vector<std::string> whole = whole_lines(js);
   bool dir_given = false, own_dir = false;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(js, i));
     if (begins(adj, "image_directory")) {
-      const std::string line = vorx::cut(job_line(js, i), job_line_width);
+      const std::string line = vorx::cut(whole_job_line(js, whole, i), 15 + image_directory_length);
       js.image_directory = std::string(vorx::trim_both(from_column(line, 16)));
       dir_given = true;
       continue;
@@ -457,7 +485,7 @@ void image_list_pass(job_state& js) {
     js.dummy_image = false;
     js.image_file.clear();
     for (int32_t k = 1; k <= count && i + k <= n; ++k) {
-      const std::string line(vorx::trim_both(job_line(js, i + k)));
+      const std::string line(vorx::trim_both(whole_job_line(js, whole, i + k)));
       if (line.empty()) continue;
       const std::string name = first_word(line);
       const std::size_t slash = name.rfind('/');

@@ -228,12 +228,16 @@ TEST(JobFile, SimulationParametersAndPropagationVectors) {
 
 TEST(JobFile, ExcludedRegionsAndImageList) {
   const sim_test::in_scratch_dir dir("job_images");
-  struct row { const char* body; std::string want; };
+  struct row { std::string body; std::string want; };
+  const std::string long_dir = "/beamline/2026/" + std::string(150, 'd') + "/series_of_the_nickel_crystal";
   const row rows[] = {
       {"EXCL_RECT 2\n1 2 3 4\n5 6 7 8\nEXCL_CIRC 1\n10 20 5\nIMAGE_FILES 2\n/data/img1.tif\nimg2.tif\n",
        std::string("/data\0img1.tif\0img2.tif", 23)},
       {"IMAGE_FILES 2\nimg1.tif\nimg2.tif\n", std::string("img1.tif\0img2.tif", 17)},
       {"IMAGE_DIRECTORY /exp/run\nIMAGE_FILES 2\nimg1.tif\n\n", std::string("/exp/run\0img1.tif", 17)},
+      // Paths beyond column 132, as the job writer puts them.
+      {"IMAGE_DIRECTORY " + long_dir + "\nIMAGE_FILES 1\nimg1.tif\n", long_dir + std::string("\0img1.tif", 9)},
+      {"IMAGE_FILES 2\n" + long_dir + "/img1.tif\nimg2.tif\n", long_dir + std::string("\0img1.tif\0img2.tif", 18)},
   };
   int i = 0;
   for (const row& r : rows) {
