@@ -421,14 +421,21 @@ TEST(JobFile, InstrumentAndNuclearStructureFactors) {
   ld.lambda_min = 0.8f;
   ld.lambda_max = 3.2f;
   ld.d_min = 1.0f;
+  // The instrument in a folder whose path reaches beyond column 132 of
+  // the job's line.
+  const std::string folder = sim_test::scratch("job_sf/" + std::string(140, 'i'));
+  std::filesystem::create_directories(folder);
   int st = 0;
   const int32_t unit = vorx::open_free_unit(
-      "inst.inf", {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+      folder + "/inst.inf",
+      {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
   write_laue_instrm(ld, unit);
   vorx::close_unit(unit);
   bool ok = false;
-  const std::string out = read_job(write_job("sf.kxl", "INSTRM inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.0\n"), ok, true);
+  const std::string out =
+      read_job(write_job("sf.kxl", "INSTRM " + folder + "/inst.inf\nATOM Ni1 NI 0.0 0.0 0.0 0.0\n"), ok, true);
   ASSERT_TRUE(js.instrm_loaded) << out;
+  EXPECT_EQ(js.instrm_file, folder + "/inst.inf");
   ASSERT_TRUE(js.atoms_given) << out;
   ASSERT_GT(js.hkl.nref, 0);
   // One nickel atom at the origin of a primitive cell (the omitted
