@@ -2183,10 +2183,12 @@ class background_spread {
       const int64_t key = sq.key_of(static_cast<std::size_t>(k));
       double* b = sq.block(static_cast<std::size_t>(k));
       const bool on = key == above + 1 && key % blocks_per_column_ != 0;
-      for (int32_t j = 0; j < square_side; ++j) {
-        double run = on ? carry[j * square_side + square_side - 1] : 0.0;
-        for (int32_t i = 0; i < square_side; ++i) b[j * square_side + i] = run += b[j * square_side + i];
-      }
+      // Row by row across the sixteen columns: their sums go side by side,
+      // where column by column each addition waited on the one before.
+      double run[square_side];
+      for (int32_t j = 0; j < square_side; ++j) run[j] = on ? carry[j * square_side + square_side - 1] : 0.0;
+      for (int32_t i = 0; i < square_side; ++i)
+        for (int32_t j = 0; j < square_side; ++j) b[j * square_side + i] = run[j] += b[j * square_side + i];
       above = key;
       carry = b;
     }
