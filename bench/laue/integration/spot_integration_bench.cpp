@@ -170,6 +170,6 @@ BENCHMARK(BM_IntegrateCalculatedSpots)->Arg(15)->Arg(25)->Unit(benchmark::kMilli
 // medians of five, the old and new binaries in turn, four pairs):
 //   cell   spots    before: kernel_ms without_ms x_without   after: kernel_ms without_ms x_without
 //   15 A    5,803            425-447    219-234    1.93-2.01          391-487    198-252    1.87-2.02
-// some 0.05 on the median of the pairs, no more than the swing from run to run; the goal of
+// a few hundredths on the median of the pairs, less than the swing from run to run; the goal of
 // 1.8 is not met. The spread is still its tiles' runs and hand-over, the
 // squares, the reach and the sweeps, each a small part of it.
