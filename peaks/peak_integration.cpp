@@ -1649,6 +1649,32 @@ double stretch_terms(const float* y, const int32_t* counts, const double* invers
   return s;
 }
 
+// The squares' weights u on one column of a block outside the tile:
+// the sum of u^2 max(count, 0) over its rows open (bit i for row i of the
+// sixteen). All sixteen at once, those closed chosen out: pixel by pixel
+// the sum waited on each addition and on a branch per pixel.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+double open_square_terms(const double* u, const int32_t* counts, uint32_t open) {
+  using f64x4 = double __attribute__((vector_size(32)));
+  using i32x4 = int32_t __attribute__((vector_size(16)));
+  using i64x4 = int64_t __attribute__((vector_size(32)));
+  static_assert(square_side == 16, "four vectors a column");
+  f64x4 acc[4];
+  const i64x4 bits = {1, 2, 4, 8};
+#pragma GCC unroll 4
+  for (int32_t q = 0; q < 4; ++q) {
+    f64x4 uv;
+    std::memcpy(&uv, u + 4 * q, sizeof uv);
+    i32x4 cv;
+    std::memcpy(&cv, counts + 4 * q, sizeof cv);
+    const f64x4 c = __builtin_convertvector(cv > 0 ? cv : i32x4{}, f64x4);
+    const i64x4 on = ((i64x4{} + static_cast<int64_t>(open >> (4 * q))) & bits) != 0;
+    acc[q] = on ? uv * uv * c : f64x4{};
+  }
+  const f64x4 sum = (acc[0] + acc[1]) + (acc[2] + acc[3]);
+  return (sum[0] + sum[1]) + (sum[2] + sum[3]);
+}
+
 class background_spread {
  public:
   static constexpr int32_t reach = 24;
@@ -2157,10 +2183,12 @@ class background_spread {
       const int64_t key = sq.key_of(static_cast<std::size_t>(k));
       double* b = sq.block(static_cast<std::size_t>(k));
       const bool on = key == above + 1 && key % blocks_per_column_ != 0;
-      for (int32_t j = 0; j < square_side; ++j) {
-        double run = on ? carry[j * square_side + square_side - 1] : 0.0;
-        for (int32_t i = 0; i < square_side; ++i) b[j * square_side + i] = run += b[j * square_side + i];
-      }
+      // Row by row across the sixteen columns: their sums go side by side,
+      // where column by column each addition waited on the one before.
+      double run[square_side];
+      for (int32_t j = 0; j < square_side; ++j) run[j] = on ? carry[j * square_side + square_side - 1] : 0.0;
+      for (int32_t i = 0; i < square_side; ++i)
+        for (int32_t j = 0; j < square_side; ++j) b[j * square_side + i] = run[j] += b[j * square_side + i];
       above = key;
       carry = b;
     }
@@ -2171,7 +2199,7 @@ class background_spread {
   // (where the pixel keeps a weight of its own, d - w less the square's s,
   // squared: s^2 - 2 (d - w) s more).
   double squares_variance(const spread_tile& s) const {
-    double var = 0.0;
+    double var = 0.0, around = 0.0;
     const square_blocks& sq = t_.squares;
     for (std::size_t k = 0; k < sq.used(); ++k) {
       const int64_t key = sq.key_of(k);
@@ -2187,13 +2215,30 @@ class background_spread {
         uint32_t open = static_cast<uint32_t>(line[p / 64] >> (p % 64)) & 0xffffu;
         if (p == 0) open &= ~1u;
         if (p + square_side >= nrow_) open &= (nrow_ - 1 - p >= 32 ? ~0u : (1u << (nrow_ - 1 - p)) - 1u);
+        const int32_t* counts = src_.col(x) + p;  // row p + i + 1 at i
+        const double* bj = b + j * square_side;
+        // Most of the blocks lie around the tile, not on it: their columns
+        // need no test of each pixel against the tile.
+        if (x < tx1_ || x > tx2_ || p + square_side < tz1_ || p + 1 > tz2_) {
+          // All sixteen rows read: within the image for a block whole in
+          // its column (the image's last column is border, never weighed).
+          if (p + square_side <= nrow_) {
+            if (open != 0) around += open_square_terms(bj, counts, open);
+            continue;
+          }
+          for (; open != 0; open &= open - 1) {
+            const int32_t i = std::countr_zero(open);
+            around += bj[i] * bj[i] * static_cast<double>(std::max(counts[i], 0));
+          }
+          continue;
+        }
         for (; open != 0; open &= open - 1) {
           const int32_t i = std::countr_zero(open);
-          const double u = b[j * square_side + i];
+          const double u = bj[i];
           if (u == 0.0) continue;
-          const int32_t z = bz * square_side + i + 1;
-          const double count = std::max(src_(z, x), 0);
-          if (x < tx1_ || x > tx2_ || z < tz1_ || z > tz2_) {
+          const int32_t z = p + i + 1;
+          const double count = std::max(counts[i], 0);
+          if (z < tz1_ || z > tz2_) {
             var += u * u * count;
             continue;
           }
@@ -2206,7 +2251,7 @@ class background_spread {
         }
       }
     }
-    return var;
+    return var + around;
   }
 
   // The tile's bits of the pixels the smoothing moves, by columns.

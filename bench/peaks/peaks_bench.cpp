@@ -624,3 +624,11 @@ int main(int argc, char** argv) {
 // 2.2-2.3 times without_ms on the dense image at r 90. The records kept for
 // a 4000 x 2000 image come to some 46 MB for the background and 36 MB for
 // the integration, beside the slope search's strip tables.
+// The squares' sum outside the tile in vectors, sixteen rows at a time, and
+// their blocks summed with the sixteen columns side by side (core 11, load
+// of other builds beside it; medians of five, old and new in turn, twice):
+//                          dense r 90
+//   kernel_ms              578-583 (559-590)
+//   without_ms             312-325 (286-311)
+//   x_without              1.76-1.85 (1.92-1.95)
+// in brackets the old binary.

@@ -164,3 +164,12 @@ BENCHMARK(BM_IntegrateCalculatedSpots)->Arg(15)->Arg(25)->Unit(benchmark::kMilli
 // unflagged pixels) are then made once for the images' size, not on every
 // command. The records the dialog keeps for a 4000 x 2000 image come to
 // some 46 MB (the background's) and 36 MB (the integration's).
+// Then the squares' part of the sum outside the tile taken sixteen rows at
+// a time in vectors, and their blocks summed down the columns with the
+// sixteen columns side by side (core 11 pinned, other builds beside it;
+// medians of five, the old and new binaries in turn, four pairs):
+//   cell   spots    before: kernel_ms without_ms x_without   after: kernel_ms without_ms x_without
+//   15 A    5,803            425-447    219-234    1.93-2.01          391-487    198-252    1.87-2.02
+// a few hundredths on the median of the pairs, less than the swing from run to run; the goal of
+// 1.8 is not met. The spread is still its tiles' runs and hand-over, the
+// squares, the reach and the sweeps, each a small part of it.
