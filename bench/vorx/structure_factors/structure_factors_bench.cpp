@@ -301,6 +301,29 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
 
+// Figures of 2026-12-18, last step (RelWithDebInfo, pinned with taskset -c
+// 14, load 4 to 10 with builds on other cores; medians of 5 repetitions,
+// the build before and this one run in turn, three pairs of all five and
+// two more of nuc_aniso and the phase table; CPU times, each x_limit
+// against the single-precision loop timed in the same run):
+//                                 before        now           x_limit              x_limit_double
+//                                                             before    now        before    now
+//   BM_StructureFactors/nuc       31.3-36.1 ms  30.6-32.2 ms  2.03-2.17 1.98-2.05  0.68-0.73 0.66-0.68
+//   BM_StructureFactors/xra       32.7-36.2 ms  32.4-33.0 ms  2.16-2.35 2.11-2.13  0.72-0.75 0.70-0.71
+//   BM_StructureFactors/nuc_aniso 43.9-46.9 ms  43.4-49.9 ms  2.33-2.48 2.28-2.41  0.74-0.79 0.73-0.76
+//   BM_TemperatureTable           6.5-6.7 ms    6.5-6.7 ms    1.82-1.87 1.84-1.85  0.49-0.50 0.49-0.50
+//   BM_PhaseTable                 21.1-22.5 ms  20.5-21.1 ms  1.79-1.86 1.73-1.79  0.65-0.67 0.63-0.64
+// (nuc_aniso's medians 44.1 before and 43.6 now, the phase table's 21.8 and
+// 20.7). The anisotropic factors are now taken beside the cosines of their
+// block instead of through a row of their own, and the blocks without them
+// go through a loop with no test of their own: the phase table and nuc gain
+// a few per cent, nuc now at 1.98-1.99 in the two quieter pairs, the rest
+// within the noise; the goal of 2 is not met with room. Tried and left out:
+// the sums read back from their lanes one atom at a time instead of by
+// gathers (42.0 and 43.1 ms either way). A profile of nuc_aniso puts about
+// a tenth of the kernel's samples on the read-back and an eighth on the
+// phases' widening and narrowing.
+//
 // Figures of 2026-12-18, latest (RelWithDebInfo, pinned with taskset -c 14,
 // the same VM at a load of 2 to 7; medians of 5 repetitions, the build
 // before and this one run in turn twice, each x_limit against the
