@@ -196,18 +196,9 @@ void tables_and_sums(structure_factor_tables& tables, reflection_list_type& refl
     return;
   }
   const row_summer summer(tables, reflections, natoms, group.centre_flag, sfac_mode_nuclear(code));
-  table_rows job;
-  job.tables = &tables;
-  job.atoms = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
-  const std::vector<const adp6*> betas = atom_betas(job.atoms);
-  job.betas = betas;
-  job.reflections = std::span(reflections.ref).first(static_cast<std::size_t>(nref));
-  job.count = nref;
-  job.nops = nops;
-  job.with_sine = group.centre_flag != 2;
+  std::vector<const adp6*> betas;
+  table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas);
   job.th = tables.th.data();
-  job.ajh = tables.ajh.data();
-  job.bjh = job.with_sine || !tables.bjh_zero ? tables.bjh.data() : nullptr;
   job.sink = [](void* s, int32_t row, const float* th, const float* aj, const float* bj) {
     static_cast<const row_summer*>(s)->row(row, th, aj, bj);
   };

@@ -350,20 +350,8 @@ void calc_table_ab(structure_factor_tables& tables, const reflection_list_type& 
     fail_tables_misfit();
     return;
   }
-  table_rows job;
-  job.tables = &tables;
-  job.atoms = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
-  const std::vector<const adp6*> betas = atom_betas(job.atoms);
-  job.betas = betas;
-  job.reflections = std::span(reflections.ref).first(static_cast<std::size_t>(nref));
-  job.count = nref;
-  job.nops = nops;
-  // A centre at the origin pairs every term with its conjugate: the sines
-  // cancel. Off the origin (flag 0) the partners are in the operator list and
-  // both sums are needed.
-  job.with_sine = group.centre_flag != 2;
-  job.ajh = tables.ajh.data();
-  job.bjh = job.with_sine || !tables.bjh_zero ? tables.bjh.data() : nullptr;
+  std::vector<const adp6*> betas;
+  const table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas);
   fill_tables(job);
   tables.bjh_zero = !job.with_sine;
 }
