@@ -189,6 +189,17 @@ TEST_F(dialogs, IntegrationAfterThresholdSearch) {
   for (int32_t j = 0; j < 3; ++j) EXPECT_NEAR(peak_list(1).peak[j].intensity, 2.0 * M_PI * 2.25 * 3000.0, 500.0);
 }
 
+// "Integrate Peaks" with the radius typed as 4, the 3D view of the
+// background it ends in closed.
+void integrate_peaks_typing_4(kit::headless::harness& h) {
+  h.type(105, 1002, "4").push(105, 1);
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  h.close(probe + 1);
+  find_peaks_kob(true);
+}
+
 // The working memory kept from one command to the next, through a command
 // on images of another size, changes no intensity and no sigma.
 TEST_F(dialogs, IntegrationTheSameAfterCommandsOnOtherImages) {
@@ -196,12 +207,7 @@ TEST_F(dialogs, IntegrationTheSameAfterCommandsOnOtherImages) {
     make_stack(rows, cols, {where});
     h.type(116, 1002, "5").type(116, 1003, "10").push(116, 1);
     find_peaks_threshold();
-    h.type(105, 1002, "4").push(105, 1);
-    int32_t probe = 0;
-    kit::WindowOpenChild(probe, kit::window_options{});
-    kit::WindowCloseChild(probe);
-    h.close(probe + 1);
-    find_peaks_kob(true);
+    integrate_peaks_typing_4(h);
     return peak_list(1).peak;
   };
   const std::vector<peak_type> first = integrate(90, 180, spots1);
@@ -238,12 +244,7 @@ TEST_F(dialogs, SpotsAtFullScaleAreFlaggedSaturated) {
   EXPECT_FALSE(saturated_at(30));
   EXPECT_FALSE(saturated_at(100));
   EXPECT_TRUE(saturated_at(150));
-  h.type(105, 1002, "4").push(105, 1);
-  int32_t probe = 0;
-  kit::WindowOpenChild(probe, kit::window_options{});
-  kit::WindowCloseChild(probe);
-  h.close(probe + 1);
-  find_peaks_kob(true);
+  integrate_peaks_typing_4(h);
   ASSERT_EQ(peak_list(1).n, 3);
   EXPECT_FALSE(saturated_at(30));
   EXPECT_TRUE(saturated_at(150));
