@@ -71,10 +71,10 @@ inline void send(int32_t kind, int32_t win, int32_t value1 = 0, int32_t value2 =
 // lower case, so a lower-cased copy of the path names it too.
 class scratch_dir {
  public:
-  explicit scratch_dir(const std::string& tag) {
+  // Under the tests' scratch folder, or under root.
+  explicit scratch_dir(const std::string& tag, const std::filesystem::path& root = tess_test::scratch_dir()) {
     static int serial = 0;
-    path_ = std::filesystem::path(tess_test::scratch_dir()) /
-            ("scratch_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
+    path_ = root / ("scratch_" + tag + "_" + std::to_string(getpid()) + "_" + std::to_string(++serial));
     std::filesystem::remove_all(path_);
     std::filesystem::create_directories(path_);
   }

@@ -4,6 +4,7 @@
 // arguments, so no test reaches the network.
 #include <sys/stat.h>
 
+#include <filesystem>
 #include <fstream>
 #include <sstream>
 #include <string>
@@ -25,7 +26,9 @@ class update : public shell {
   void SetUp() override {
     shell::SetUp();
     open_window();
-    family = std::make_unique<scratch_dir>("family");
+    // The program refuses a feed whose name is longer than 100 characters:
+    // the family folder stays short wherever the build is.
+    family = std::make_unique<scratch_dir>("family", std::filesystem::temp_directory_path());
     tessaryne::morvatine_directory = family->str() + "/";
     tessaryne::op_system = "LINU";
     kit::IOsRegistryPut(tessaryne::settings_key, address, tessaryne::update_feed_setting);

@@ -166,7 +166,8 @@ TEST(TiffRead, RefusedFiles) {
     EXPECT_TRUE(tessaryne::tiff_read_error) << c.name;
     std::string want = c.message;
     if (want.back() == ' ') want += path;
-    EXPECT_EQ(tessaryne::tiff_read_error_message, want) << c.name;
+    // The message keeps its field's characters, whatever the path's length.
+    EXPECT_EQ(tessaryne::tiff_read_error_message, want.substr(0, tessaryne::tiff_read_error_message_length)) << c.name;
     EXPECT_EQ(r.image[0], -7) << c.name << ": no pixel may be stored";
   }
   // The early failures leave the record's defaults, file name included.
@@ -177,7 +178,8 @@ TEST(TiffRead, RefusedFiles) {
   const tiff_read missing = read(scratch("no_such_image.tif"), 2, 2);
   EXPECT_FALSE(missing.ok);
   EXPECT_EQ(tessaryne::tiff_read_error_message,
-            " => ERROR: Unable to open TIF image file: " + scratch("no_such_image.tif"));
+            (" => ERROR: Unable to open TIF image file: " + scratch("no_such_image.tif"))
+                .substr(0, tessaryne::tiff_read_error_message_length));
   // A truncated file whose directory is gone reads as an image of no size.
   const tiff_read cut = read(write_bytes("r_cut.tif", truncated), 2, 2);
   EXPECT_FALSE(cut.ok);

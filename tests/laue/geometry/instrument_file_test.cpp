@@ -332,7 +332,9 @@ TEST(InstrumentFile, NoBoundForTheHarmonicsIsRefused) {
   laue_diffractometer_type d;
   read_laue_instrm(path, d);
   EXPECT_TRUE(error_laue_mod);
-  EXPECT_EQ(error_mess_laue_mod.rfind("Error in file: " + path + ", ", 0), 0u) << error_mess_laue_mod;
+  // The message keeps its field's characters, whatever the path's length.
+  EXPECT_EQ(error_mess_laue_mod.rfind(("Error in file: " + path + ", ").substr(0, error_mess_laue_mod_length), 0), 0u)
+      << error_mess_laue_mod;
   // One bound is enough.
   read_text("one_bound.inf", "RESOL 0\nEND\n");
   EXPECT_FALSE(error_laue_mod) << error_mess_laue_mod;

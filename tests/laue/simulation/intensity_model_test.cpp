@@ -154,7 +154,8 @@ TEST(SpectrumFiles, ReaderErrors) {
   init_err_laueint();
   inspectrum_histogram_type sp;
   read_incident_spectrum_file(sim_test::scratch("no_such_spectrum.dat"), sp);
-  EXPECT_EQ(err_laueint_mess, " The file: " + sim_test::scratch("no_such_spectrum.dat") + " doesn't exist!");
+  EXPECT_EQ(err_laueint_mess, (" The file: " + sim_test::scratch("no_such_spectrum.dat") + " doesn't exist!")
+                                  .substr(0, err_laueint_mess_length));
   // No keyword: nothing read, no error.
   const std::string path = sim_test::scratch("spectrum_none.dat");
   std::ofstream(path) << "1 2\n";

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "tests/scratch_dir.hpp"
+#include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -309,7 +310,8 @@ TEST(LineFiles, ReadingLinesErrors) {
   std::vector<std::string> lines{"keep"};
   reading_lines(missing + "   ", 1, lines);
   EXPECT_TRUE(err_string);
-  EXPECT_EQ(err_string_mess, "The file " + missing + " does not exist ");
+  // Each message keeps its field's characters, whatever the path's length.
+  EXPECT_EQ(err_string_mess, ("The file " + missing + " does not exist ").substr(0, error_message_length));
   EXPECT_EQ(lines[0], "keep");
 
   const std::string path = write_file("two.txt", "l1\nl2\n");
@@ -321,7 +323,8 @@ TEST(LineFiles, ReadingLinesErrors) {
   std::vector<std::string> five(5, "stale");
   reading_lines(path, 5, five);
   EXPECT_TRUE(err_string);
-  EXPECT_EQ(err_string_mess, "The file " + path + " ends after 2 lines, 5 were asked for ");
+  EXPECT_EQ(err_string_mess,
+            ("The file " + path + " ends after 2 lines, 5 were asked for ").substr(0, error_message_length));
   EXPECT_EQ(five[0], "l1");
   EXPECT_EQ(five[1], "l2");
   for (int i = 2; i < 5; ++i) EXPECT_EQ(five[i], "");
