@@ -414,9 +414,8 @@ void excluded_regions_pass(job_state& js) {
 }
 
 // Returns whether the instrument was read in this call.
-bool instrument_pass(job_state& js, bool* resize) {
+bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool* resize) {
   const int32_t n = job_count(js);
-  const std::vector<std::string> whole = whole_lines(js);
   for (int32_t i = 1; i <= n; ++i) {
     if (!begins(adjusted(job_line(js, i)), "instr")) continue;
     js.instrm_file = after_first_blank(vorx::trim_right(whole_job_line(js, whole, i)));
@@ -466,9 +465,8 @@ bool instrument_pass(job_state& js, bool* resize) {
   return false;
 }
 
-void image_list_pass(job_state& js) {
+void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
   const int32_t n = job_count(js);
-  const std::vector<std::string> whole = whole_lines(js);
   bool dir_given = false, own_dir = false;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(js, i));
@@ -688,7 +686,9 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   twin_pass(js, log);
   kvec_pass(js, log);
   excluded_regions_pass(js);
-  const bool instrument_read = read_instr && instrument_pass(js, resize);
+  // Read once for the passes that take paths from the job's lines.
+  const std::vector<std::string> whole = whole_lines(js);
+  const bool instrument_read = read_instr && instrument_pass(js, whole, resize);
   // The generation's refusal is the job's to tell, whichever call made it.
   const auto note_refusal = [&js] {
     if (js.instrm_loaded && !js.generation_refused.empty()) js.job_notes.push_back(js.generation_refused);
@@ -698,7 +698,7 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
     note_refusal();
     return;
   }
-  image_list_pass(js);
+  image_list_pass(js, whole);
   if (js.instrm_loaded && !instrument_read) reflection_generation(js);
   note_refusal();
   if (!js.orient_known) return;
