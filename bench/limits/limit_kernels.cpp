@@ -1,8 +1,10 @@
 // bench/limits/limit_kernels.cpp: the limits' kernels, compiled with
-// -O3 -march=native (bench/limits/CMakeLists.txt). Each loop is written so
-// that the compiler vectorises it (no branch, no call); the build checks
-// nothing, but `objdump -d` of this object shows the machine's widest
-// registers in every loop (ymm on AVX2).
+// -O3 -march=native (bench/limits/CMakeLists.txt) twice, once for vectors
+// of 256 bits (namespace w256) and once for the machine's widest (w512,
+// where it has AVX-512); limit_dispatch.cpp takes the quicker of the two.
+// Each loop is written so that the compiler vectorises it (no branch, no
+// call); the build checks nothing, but `objdump -d` of the objects shows
+// ymm registers in every loop of w256, and zmm in w512 on AVX-512.
 #include "bench/limits/limit_kernels.hpp"
 
 #include <immintrin.h>
@@ -10,7 +12,17 @@
 #include <algorithm>
 #include <cstring>
 
-namespace bench_limit {
+#ifndef BENCH_LIMIT_WIDTH
+#error "BENCH_LIMIT_WIDTH names the namespace of this build (w256 or w512)"
+#endif
+
+// The streaming loops below are written with intrinsics; the 512-bit build
+// takes whole zmm registers where the machine has them.
+#if defined(BENCH_LIMIT_WIDE) && defined(__AVX512F__)
+#define BENCH_LIMIT_ZMM 1
+#endif
+
+namespace bench_limit::BENCH_LIMIT_WIDTH {
 
 int32_t read_pass(const int32_t* p, std::size_t n) {
   int32_t out = 0;
@@ -23,11 +35,16 @@ int32_t read_pass(const int32_t* p, std::size_t n) {
 // writes n values can cost is their write alone.
 #ifdef __AVX2__
 namespace {
-// Elements to store one at a time before out reaches a 32-byte boundary.
+#ifdef BENCH_LIMIT_ZMM
+constexpr std::size_t vector_bytes = 64;
+#else
+constexpr std::size_t vector_bytes = 32;
+#endif
+// Elements to store one at a time before out reaches a vector's boundary.
 template <class T>
 std::size_t head_of(const T* out, std::size_t n) {
-  const auto miss = reinterpret_cast<std::uintptr_t>(out) % 32;
-  return std::min(n, miss == 0 ? 0 : (32 - miss) / sizeof(T));
+  const auto miss = reinterpret_cast<std::uintptr_t>(out) % vector_bytes;
+  return std::min(n, miss == 0 ? 0 : (vector_bytes - miss) / sizeof(T));
 }
 }  // namespace
 #endif
@@ -36,6 +53,11 @@ void read_write_pass(const int32_t* p, int32_t* out, std::size_t n) {
   std::size_t i = 0;
 #ifdef __AVX2__
   for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = p[i] + 1;
+#ifdef BENCH_LIMIT_ZMM
+  const __m512i one16 = _mm512_set1_epi32(1);
+  for (; i + 16 <= n; i += 16)
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(out + i), _mm512_add_epi32(_mm512_loadu_si512(p + i), one16));
+#endif
   const __m256i one = _mm256_set1_epi32(1);
   for (; i + 8 <= n; i += 8)
     _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i),
@@ -55,6 +77,11 @@ void widen_pass(const uint16_t* p, int32_t* out, std::size_t n) {
   std::size_t i = 0;
 #ifdef __AVX2__
   for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = p[i];
+#ifdef BENCH_LIMIT_ZMM
+  for (; i + 16 <= n; i += 16)
+    _mm512_stream_si512(reinterpret_cast<__m512i*>(out + i),
+                        _mm512_maskz_cvtepu16_epi32(0xffff, _mm256_loadu_si256(reinterpret_cast<const __m256i*>(p + i))));
+#endif
   for (; i + 8 <= n; i += 8)
     _mm256_stream_si256(reinterpret_cast<__m256i*>(out + i),
                         _mm256_cvtepu16_epi32(_mm_loadu_si128(reinterpret_cast<const __m128i*>(p + i))));
@@ -85,6 +112,10 @@ void fill_pass(float* out, std::size_t n, float v) {
   std::size_t i = 0;
 #ifdef __AVX2__
   for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = v;
+#ifdef BENCH_LIMIT_ZMM
+  const __m512 lanes16 = _mm512_set1_ps(v);
+  for (; i + 16 <= n; i += 16) _mm512_stream_ps(out + i, lanes16);
+#endif
   const __m256 lanes = _mm256_set1_ps(v);
   for (; i + 8 <= n; i += 8) _mm256_stream_ps(out + i, lanes);
   _mm_sfence();
@@ -229,4 +260,4 @@ void exp_pass(const double* x, double* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = exp_one(x[i]);
 }
 
-}  // namespace bench_limit
+}  // namespace bench_limit::BENCH_LIMIT_WIDTH
