@@ -91,7 +91,9 @@ struct work_record<threshold_work_tag>::tables {
   work_vector<uint64_t> open, seed;
   std::size_t wpr = 0;  // words of a row
   int gshift = 0;
-  work_vector<int32_t> xmin_r, xmax_r;
+  // The row extents of two regions: one region's moments are made once the
+  // next one is traced (see the scan).
+  std::array<work_vector<int32_t>, 2> xmin_r, xmax_r;
   // A region's box of counts, row by row (tile_stride a row), copied from
   // the image's columns: the fill and the moments walk rows, and row by row
   // over the image itself every count lies on a page of its own. With it
@@ -101,6 +103,9 @@ struct work_record<threshold_work_tag>::tables {
   // One row of a region's extent: its pixels' values and terms of the sums.
   work_vector<int32_t> term_v;
   work_vector<float> term_a, term_b, term_c, term_d;
+  // The moments' terms of a whole region in a tile, made before the next
+  // region takes the tile (tile_max and sixteen).
+  work_vector<float> wait_xx, wait_zz, wait_zx;
   threshold_simd simd = threshold_best_simd();
   work_vector<peak_type> found;
   work_vector<uint8_t> at_edge;  // found[i] reaches the image's outer rows or columns
@@ -267,6 +272,175 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
   return mean;
 }
 
+// The clipping's rounds in short: one pass over the block's counts (those
+// not -1) splits them at a level `low` below the cuts to come (the last
+// block's final cut less a margin): those at or below it are summed once,
+// those above it and at or below the first cut go into a list, and each
+// later round passes over that list alone, keeping the counts at or below
+// its cut. A round whose cut falls below `low` would need the counts
+// summed away: the rounds are then made again in full (clipped_mean). The
+// sums are exact integers either way, so both give the same mean.
+struct clip_split {
+  int64_t base_sum = 0;  // the counts at or below `low`
+  int32_t base_n = 0;
+  std::size_t listed = 0;  // the counts in (low, cut] in `list`
+};
+
+// The h counts of each of w columns from d, stride apart (those with a
+// mark other than -1 when m is not null), split at low and cut.
+using clip_split_fn = void (*)(const int32_t* d, const int8_t* m, std::size_t stride, int32_t w, int32_t h,
+                               int32_t low, int32_t cut, int32_t* list, clip_split& s);
+// The sum of the listed counts at or below cut, which are kept, in order,
+// at the start of the list; returns their number.
+using clip_keep_fn = std::size_t (*)(int32_t* list, std::size_t n, int32_t cut, int64_t& sum);
+
+void clip_split_plain(const int32_t* d, const int8_t* m, std::size_t stride, int32_t w, int32_t h, int32_t low,
+                      int32_t cut, int32_t* list, clip_split& s) {
+  for (int32_t x = 0; x < w; ++x, d += stride, m = m != nullptr ? m + stride : nullptr)
+    for (int32_t z = 0; z < h; ++z) {
+      if (m != nullptr && m[z] == mask_no_seed) continue;
+      const int32_t v = d[z];
+      if (v <= low) {
+        s.base_sum += v;
+        ++s.base_n;
+      } else if (v <= cut) {
+        list[s.listed++] = v;
+      }
+    }
+}
+
+std::size_t clip_keep_plain(int32_t* list, std::size_t n, int32_t cut, int64_t& sum) {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int32_t v = list[i];
+    list[k] = v;
+    const bool keep = v <= cut;
+    k += keep;
+    sum += keep ? v : 0;
+  }
+  return k;
+}
+
+#if defined(__x86_64__)
+// The exact sum of the lanes k of v, in 64 bits: the even and the odd
+// lanes apart, each sign-extended in its 64-bit lane.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i add_lanes(__m512i acc, __mmask16 k, __m512i v) {
+  const __m512i w = _mm512_maskz_mov_epi32(k, v);
+  const __m512i even = _mm512_maskz_srai_epi64(0xFF, _mm512_maskz_slli_epi64(0xFF, w, 32), 32);
+  const __m512i odd = _mm512_maskz_srai_epi64(0xFF, w, 32);
+  return _mm512_add_epi64(acc, _mm512_add_epi64(even, odd));
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline int64_t lanes_sum(__m512i acc) {
+  alignas(64) int64_t a[8];
+  _mm512_store_si512(a, acc);
+  return ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void clip_split_avx512(const int32_t* d0, const int8_t* m0,
+                                                                    std::size_t stride, int32_t w, int32_t h,
+                                                                    int32_t low, int32_t cut, int32_t* list,
+                                                                    clip_split& s) {
+  const __m512i lowv = _mm512_set1_epi32(low), cutv = _mm512_set1_epi32(cut);
+  __m512i acc = _mm512_setzero_si512();
+  int32_t n = 0;
+  std::size_t listed = s.listed;
+  for (int32_t x = 0; x < w; ++x) {
+    const int32_t* const d = d0 + static_cast<std::size_t>(x) * stride;
+    const int8_t* const m = m0 != nullptr ? m0 + static_cast<std::size_t>(x) * stride : nullptr;
+    for (int32_t z = 0; z < h; z += 16) {
+      const int32_t r = std::min(16, h - z);
+      __mmask16 live = static_cast<__mmask16>(r == 16 ? 0xFFFFu : (1u << r) - 1u);
+      if (m != nullptr)
+        live &= _mm_mask_cmpneq_epi8_mask(live, _mm_maskz_loadu_epi8(live, m + z), _mm_set1_epi8(mask_no_seed));
+      const __m512i v = _mm512_maskz_loadu_epi32(live, d + z);
+      const __mmask16 base = _mm512_mask_cmple_epi32_mask(live, v, lowv);
+      const __mmask16 mid = _mm512_mask_cmple_epi32_mask(live & static_cast<__mmask16>(~base), v, cutv);
+      acc = add_lanes(acc, base, v);
+      n += std::popcount(static_cast<uint32_t>(base));
+      _mm512_storeu_si512(list + listed, _mm512_maskz_compress_epi32(mid, v));
+      listed += static_cast<std::size_t>(std::popcount(static_cast<uint32_t>(mid)));
+    }
+  }
+  s.base_sum += lanes_sum(acc);
+  s.base_n += n;
+  s.listed = listed;
+}
+
+[[gnu::target("avx512f")]] std::size_t clip_keep_avx512(int32_t* list, std::size_t n, int32_t cut, int64_t& sum) {
+  const __m512i cutv = _mm512_set1_epi32(cut);
+  __m512i acc = _mm512_setzero_si512();
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < n; i += 16) {
+    const std::size_t r = std::min<std::size_t>(16, n - i);
+    const auto in = static_cast<__mmask16>(r == 16 ? 0xFFFFu : (1u << r) - 1u);
+    const __m512i v = _mm512_maskz_loadu_epi32(in, list + i);
+    const __mmask16 keep = _mm512_mask_cmple_epi32_mask(in, v, cutv);
+    acc = add_lanes(acc, keep, v);
+    // k <= i: the store reaches no count not yet read.
+    _mm512_storeu_si512(list + k, _mm512_maskz_compress_epi32(keep, v));
+    k += static_cast<std::size_t>(std::popcount(static_cast<uint32_t>(keep)));
+  }
+  sum += lanes_sum(acc);
+  return k;
+}
+#endif
+
+struct clip_kernels {
+  clip_split_fn split;
+  clip_keep_fn keep;
+};
+
+// clipped_mean by the split above, with `low` the level of the split;
+// false when a round's cut falls below it. `final_cut` receives the cut of
+// the last round.
+bool clipped_mean_split(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float& mean,
+                        int32_t live, int32_t low, work_vector<int32_t>& list, const clip_kernels& kern,
+                        int32_t& final_cut) {
+  const auto h = static_cast<std::size_t>(z1 - z0 + 1);
+  const std::size_t pixels = h * static_cast<std::size_t>(x1 - x0 + 1);
+  // A vector may write sixteen past the last count listed.
+  if (list.size() < pixels + 16) list.resize(pixels + 16);
+  double limit = clip_level(mean);
+  int32_t cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
+  low = std::min(low, cut);
+  const bool all = static_cast<std::size_t>(live) == pixels;
+  clip_split s;
+  kern.split(image.col(x0) + (z0 - 1), all ? nullptr : mask.col(x0) + (z0 - 1), static_cast<std::size_t>(image.nrow),
+             x1 - x0 + 1, static_cast<int32_t>(h), low, cut, list.data(), s);
+  std::size_t listed = s.listed;
+  int64_t listed_sum = 0;
+  for (std::size_t i = 0; i < listed; ++i) listed_sum += list[i];
+  float m = mean;
+  for (int round = 0; round < 64; ++round) {
+    if (round > 0) {
+      cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
+      if (cut < low) return false;
+      listed_sum = 0;
+      listed = kern.keep(list.data(), listed, cut, listed_sum);
+    }
+    final_cut = cut;
+    const int64_t sum = s.base_sum + listed_sum;
+    const int32_t n = s.base_n + static_cast<int32_t>(listed);
+    if (n == 0) break;
+    const float next = static_cast<float>(sum) / static_cast<float>(n);
+    if (!(next > 0.0f)) {
+      m = next;
+      break;
+    }
+    const double next_limit = clip_level(next);
+    // The same pixels as the round before: the mean stands.
+    if (next_limit >= limit || n == live) {
+      m = next;
+      break;
+    }
+    m = next;
+    limit = next_limit;
+  }
+  mean = m;
+  return true;
+}
+
 // ---------------------------------------------------------------------------
 // The pass over the image
 // ---------------------------------------------------------------------------
@@ -343,14 +517,10 @@ int32_t four_columns(const int32_t* __restrict d0, const int32_t* __restrict d1,
                : first_marks_and_sums<false, false>(d0, d1, d2, d3, e0, e1, e2, e3, m0, m1, m2, m3, n, rs, rc, rt);
 }
 
-// The first marks of one column and, with rs, its share of the rows' sums.
+// The first marks of one column of a block and its share of the rows' sums.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 int32_t column_first_values(const int32_t* __restrict d, const uint8_t* __restrict e, int8_t* __restrict m, int32_t n,
                             uint32_t* __restrict rs, int32_t* __restrict rc, int32_t* __restrict rt, bool first) {
-  if (rs == nullptr) {
-    first_marks(d, e, m, n);
-    return 0;
-  }
   int32_t bits = 0;
   for (int32_t z = 0; z < n; ++z) {
     const int32_t v = d[z];
@@ -546,6 +716,13 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
     return s;
   };
 
+#if defined(__x86_64__)
+  const clip_kernels clip_kern = t.simd == threshold_simd::avx512 ? clip_kernels{clip_split_avx512, clip_keep_avx512}
+                                                                   : clip_kernels{clip_split_plain, clip_keep_plain};
+#else
+  const clip_kernels clip_kern{clip_split_plain, clip_keep_plain};
+#endif
+  int32_t last_cut = 0;  // the final cut of the last block clipped
   const auto threshold_of = [&](int32_t br, int32_t bc, const block_sums& bs) {
     const int32_t r0 = br * k.height + 1, r1 = br * k.height + k.height;
     const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
@@ -567,9 +744,20 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
     }
     float mean = s / static_cast<float>(n);
     // A spot in the block is no part of its background: see clipped_mean.
-    if (mean > 0.0f && static_cast<double>(bs.top) > clip_level(mean))
-      mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, n, !bs.negative,
-                          t.block_counts);
+    if (mean > 0.0f && static_cast<double>(bs.top) > clip_level(mean)) {
+      const int32_t c0 = bc * k.width + 1, c1 = bc * k.width + k.width;
+      const bool small = static_cast<std::size_t>(k.height) * static_cast<std::size_t>(k.width) <= clip_copy_max;
+      // The split's level: below the last block's final cut by a margin
+      // of a few of its counting sigmas.
+      const int32_t low = last_cut - std::max(4, static_cast<int32_t>(std::sqrt(std::max(last_cut, 0))));
+      float m = mean;
+      if (small && clipped_mean_split(image, mask, r0, r1, c0, c1, m, n, low, t.block_counts, clip_kern, last_cut)) {
+        mean = m;
+      } else {
+        mean = clipped_mean(image, mask, r0, r1, c0, c1, mean, n, !bs.negative, t.block_counts);
+        last_cut = static_cast<int32_t>(std::min(std::floor(clip_level(mean)), 2147483647.0));
+      }
+    }
     // A block of negative counts has no counting sigma; its threshold is
     // held at 0 or more, so that a taken pixel can never be a seed again
     // and the scan always ends.
@@ -590,17 +778,20 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
       const bool in_block = x <= x_blocks;
       const uint8_t* const e = have_excl ? excl.col(x) : nullptr;
       if (in_block && x + 3 <= std::min(x1, x_blocks)) {
-        const auto c = [&](auto* p, int j) { return p + static_cast<std::size_t>(j) * rows; };
+        const int32_t* const d = image.col(x);
+        int8_t* const m = mask.col(x);
         const uint8_t* const e0 = have_excl ? e : t.no_excl.data();
         const std::size_t es = have_excl ? rows : 0;
-        bits |= four_columns(image.col(x), c(image.col(x), 1), c(image.col(x), 2), c(image.col(x), 3), e0, e0 + es,
-                             e0 + 2 * es, e0 + 3 * es, mask.col(x), c(mask.col(x), 1), c(mask.col(x), 2),
-                             c(mask.col(x), 3), nrow, t.row_sum.data(), t.row_count.data(), t.row_top.data(), have_excl,
-                             x == x0);
+        bits |= four_columns(d, d + rows, d + 2 * rows, d + 3 * rows, e0, e0 + es, e0 + 2 * es, e0 + 3 * es, m,
+                             m + rows, m + 2 * rows, m + 3 * rows, nrow, t.row_sum.data(), t.row_count.data(),
+                             t.row_top.data(), have_excl, x == x0);
         x += 4;
+      } else if (in_block) {
+        bits |= column_first_values(image.col(x), e, mask.col(x), nrow, t.row_sum.data(), t.row_count.data(),
+                                    t.row_top.data(), x == x0);
+        ++x;
       } else {
-        bits |= column_first_values(image.col(x), e, mask.col(x), nrow, in_block ? t.row_sum.data() : nullptr,
-                                    t.row_count.data(), t.row_top.data(), x == x0);
+        first_marks(image.col(x), e, mask.col(x), nrow);
         ++x;
       }
     }
@@ -766,13 +957,12 @@ void copy_box_plain(const int32_t* img, std::size_t stride, int32_t ztop, int32_
 [[gnu::target("avx512f")]] void copy_box_avx512(const int32_t* img, std::size_t stride, int32_t ztop, int32_t th,
                                                  int32_t xl, int32_t tw, int32_t* tile, std::size_t ts) {
   const auto column = [&](int32_t i) { return img + static_cast<std::size_t>(xl + i - 1) * stride + (ztop - 1); };
-  const auto fetch = [&](int32_t i0) {
-    for (int32_t i = i0; i < std::min(tw, i0 + 16); ++i)
-      for (int32_t j = 0; j < th; j += 16) _mm_prefetch(reinterpret_cast<const char*>(column(i) + j), _MM_HINT_T0);
-  };
-  fetch(0);
+  // Each column is a page of its own: the whole box is fetched first, so
+  // that the misses of all its columns overlap.
+  for (int32_t i = 0; i < tw; ++i)
+    for (int32_t j = 0; j < th + 15; j += 16)
+      _mm_prefetch(reinterpret_cast<const char*>(column(i) + std::min(j, th - 1)), _MM_HINT_T0);
   for (int32_t xc = 0; xc < tw; xc += 16) {
-    fetch(xc + 16);
     const int32_t nc = std::min(16, tw - xc);
     for (int32_t zc = 0; zc < th; zc += 16) {
       const int32_t nz = std::min(16, th - zc);
@@ -821,28 +1011,24 @@ int32_t fill_word_plain(const int32_t* crow, std::size_t xstep, int32_t cx, uint
 }
 
 // The moments' terms of the pixels above the threshold th of the columns
-// x0 .. x1 of a row (background bk), from entry n on: (w dx) dx, (w dz) dz
-// and (w dz) dx with w = (count - bk) / ri. Returns the new count.
+// x0 .. x1 of a row (background bk), from entry n on, into out's last
+// three arrays: (w dx) dx, (w dz) dz and (w dz) dx with w = (count - bk) /
+// ri. Returns the new count.
 using moment_row_fn = int32_t (*)(const int32_t* crow, std::size_t xstep, int32_t cx, int32_t x0, int32_t x1,
                                   int32_t th, int32_t bk, float ri, float px, float ddz, const row_terms& out,
                                   int32_t n);
 
 int32_t moment_row_plain(const int32_t* crow, std::size_t xstep, int32_t cx, int32_t x0, int32_t x1, int32_t th,
                          int32_t bk, float ri, float px, float ddz, const row_terms& out, int32_t n) {
-  const int32_t n0 = n;
   for (int32_t x = x0; x <= x1; ++x) {
     const int32_t d = crow[static_cast<std::size_t>(x - cx) * xstep];
-    // Kept only above the threshold, where it cannot wrap.
-    out.v[n] = static_cast<int32_t>(static_cast<uint32_t>(d) - static_cast<uint32_t>(bk));
-    out.a[n] = static_cast<float>(x);
-    n += d > th;
-  }
-  for (int32_t i = n0; i < n; ++i) {
-    const float w = static_cast<float>(out.v[i]) / ri;
-    const float ddx = out.a[i] - px;
-    out.b[i] = w * ddx * ddx;
-    out.c[i] = w * ddz * ddz;
-    out.d[i] = w * ddz * ddx;
+    if (!(d > th)) continue;
+    const float w = static_cast<float>(d - bk) / ri;
+    const float ddx = static_cast<float>(x) - px;
+    out.b[n] = w * ddx * ddx;
+    out.c[n] = w * ddz * ddz;
+    out.d[n] = w * ddz * ddx;
+    ++n;
   }
   return n;
 }
@@ -907,8 +1093,21 @@ struct region_kernels {
 // region's; they leave the open pixels and the seeds, and go into the
 // box's words. Each row's terms are made first, then summed in order: the
 // sums chain from pixel to pixel.
+// The terms of another region's moments, summed beside the fill's sums.
+struct moment_terms {
+  const float* xx;
+  const float* zz;
+  const float* zx;
+  int32_t n;
+};
+
 [[gnu::noinline]] region_sums fill_region(const region_view& v, const region_box& bx, const row_terms& rt,
-                                          fill_word_fn fill_word) {
+                                          fill_word_fn fill_word, const moment_terms& mt,
+                                          std::array<float, 3>& moments) {
+  // The other region's sums: a chain each like the fill's own, which the
+  // processor runs side by side with them.
+  float sxx = 0, szz = 0, szx = 0;
+  int32_t mi = 0;
   uint64_t* const open = v.open;
   uint64_t* const seed = v.seed;
   const int32_t nrow = v.nrow, ncol = v.ncol;
@@ -942,7 +1141,20 @@ struct region_kernels {
       }
       x0 = x1 + 1;
     }
-    for (int32_t k = 0; k < n; ++k) {
+    const int32_t both = std::min(n, mt.n - mi);
+    int32_t k = 0;
+    for (; k < both; ++k, ++mi) {
+      sum += rt.v[k];
+      si += rt.a[k];
+      sz += fz;
+      sx += rt.b[k];
+      szv += rt.c[k];
+      sxv += rt.d[k];
+      sxx += mt.xx[mi];
+      szz += mt.zz[mi];
+      szx += mt.zx[mi];
+    }
+    for (; k < n; ++k) {
       sum += rt.v[k];
       si += rt.a[k];
       sz += fz;
@@ -954,6 +1166,12 @@ struct region_kernels {
     // A pixel of the image's outer rows taken.
     edge |= (z == 1 || z == nrow) && n > 0;
   }
+  for (; mi < mt.n; ++mi) {
+    sxx += mt.xx[mi];
+    szz += mt.zz[mi];
+    szx += mt.zx[mi];
+  }
+  moments = {sxx, szz, szx};
   region_sums r;
   r.npix = npix;
   r.s = sum;
@@ -1021,6 +1239,28 @@ void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_
   }
 }
 
+// Step 9's terms for the whole region, in order, into rt's last three
+// arrays (room for every pixel of the box and sixteen more); returns their
+// number.
+int32_t region_moment_terms(const region_view& v, const region_box& bx, const row_terms& rt, moment_row_fn moment_row,
+                            float ri, float pz, float px) {
+  int32_t n = 0;
+  for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
+    const int32_t xa = v.xmin[z], xb = v.xmax[z];
+    if (xa > xb) continue;
+    const int32_t rb = v.row_base[z];
+    const int32_t* const crow = bx.cnt + static_cast<std::size_t>(z - bx.ztop) * bx.zstep;
+    const float ddz = static_cast<float>(z) - pz;
+    for (int32_t x0 = xa; x0 <= xb;) {
+      const int32_t x1 = stretch_end(v, x0, xb);
+      const int32_t b = v.col_off[x0];
+      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, rt, n);
+      x0 = x1 + 1;
+    }
+  }
+  return n;
+}
+
 // Step 9: the second moments about (pz, px) of the pixels of the extents
 // above their threshold, each weighed by its share ri of the intensity.
 // Row by row: the terms of the row's pixels above the threshold are made
@@ -1048,6 +1288,16 @@ void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_
     }
   }
   return {sxx, szz, szx};
+}
+
+// The image's counts and marks of a region's box, fetched into the second
+// level of the cache while the last region's moments are made.
+void fetch_box(const region_view& v, int32_t ztop, int32_t zmax, int32_t xl, int32_t xr) {
+  for (int32_t x = xl; x <= xr; ++x) {
+    const std::size_t c = static_cast<std::size_t>(x - 1) * v.stride;
+    for (int32_t z = ztop; z <= zmax + 15; z += 16) __builtin_prefetch(v.img + c + (std::min(z, zmax) - 1), 0, 2);
+    for (int32_t z = ztop; z <= zmax + 63; z += 64) __builtin_prefetch(v.mask + c + (std::min(z, zmax) - 1), 1, 2);
+  }
 }
 
 // The largest box copied into a tile (1 MB of counts); a larger one is read
@@ -1163,8 +1413,10 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
   // Rows 0 and nrow + 1 of the extents are where the trace steps off the
   // image; they are never filled.
-  t.xmin_r.assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
-  t.xmax_r.assign(static_cast<std::size_t>(nrow) + 2, 0);
+  for (int q = 0; q < 2; ++q) {
+    t.xmin_r[q].assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
+    t.xmax_r[q].assign(static_cast<std::size_t>(nrow) + 2, 0);
+  }
   // A row's terms, and the sixteen that a vector may write past its last.
   const std::size_t terms = static_cast<std::size_t>(ncol) + 16;
   t.term_v.resize(terms);
@@ -1173,12 +1425,51 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   t.term_c.resize(terms);
   t.term_d.resize(terms);
   const row_terms rt{t.term_v.data(), t.term_a.data(), t.term_b.data(), t.term_c.data(), t.term_d.data()};
-  int32_t* const xlo = t.xmin_r.data();
-  int32_t* const xhi = t.xmax_r.data();
+  t.wait_xx.resize(tile_max + 16);
+  t.wait_zz.resize(tile_max + 16);
+  t.wait_zx.resize(tile_max + 16);
+  int pair = 0;  // the extents of the region being traced
   work_vector<peak_type>& found = t.found;
-  const region_view rv{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
-                       seed_p,         gshift,         xlo,            xhi,     blk.thr.data(), blk.bkg.data(),
-                       blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx};
+  const region_view rv0{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
+                        seed_p,         gshift,         nullptr,        nullptr, blk.thr.data(), blk.bkg.data(),
+                        blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx};
+  // The moments of the last region kept wait until the next region is
+  // traced and its box is being fetched (they change nothing the scan
+  // reads): the fetch's misses then overlap their sums.
+  struct waiting_moments {
+    bool on = false;
+    region_view v;
+    region_box box;
+    region_kernels kernels;
+    float ri, pz, px;
+    std::size_t entry;
+  } waiting;
+  // A waiting region in a tile has its terms made before the next region's
+  // box takes the tile, and summed beside that region's fill.
+  const row_terms wt{nullptr, nullptr, t.wait_xx.data(), t.wait_zz.data(), t.wait_zx.data()};
+  moment_terms waiting_terms{nullptr, nullptr, nullptr, 0};
+  const auto waiting_in_tile = [&] { return waiting.on && waiting.box.xstep == 1; };
+  const auto make_waiting_terms = [&] {
+    const waiting_moments& w = waiting;
+    waiting_terms = {wt.b, wt.c, wt.d,
+                     region_moment_terms(w.v, w.box, wt, w.kernels.moment_row, w.ri, w.pz, w.px)};
+  };
+  const auto finish_moments = [&](const std::array<float, 3>* sums) {
+    if (!waiting.on) return;
+    const waiting_moments& w = waiting;
+    const auto [sxx, szz, szx] =
+        sums != nullptr ? *sums : region_moments(w.v, w.box, rt, w.kernels.moment_row, w.ri, w.pz, w.px);
+    peak_type& e = found[w.entry];
+    const mat2f mm{{{sxx, szx}, {szx, szz}}};
+    sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
+    int32_t* const lo = const_cast<int32_t*>(w.v.xmin);
+    int32_t* const hi = const_cast<int32_t*>(w.v.xmax);
+    for (int32_t z = w.box.ztop; z <= w.box.zmax; ++z) {
+      lo[z] = ncol + 1;
+      hi[z] = 0;
+    }
+    waiting.on = false;
+  };
   int32_t restart = zs_lo;  // the row where the scan restarts after a region
   int32_t p = 0;
 
@@ -1205,6 +1496,11 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     }
     if (z0 == 0) break;
     restart = z0;
+    int32_t* const xlo = t.xmin_r[pair].data();
+    int32_t* const xhi = t.xmax_r[pair].data();
+    region_view rv = rv0;
+    rv.xmin = xlo;
+    rv.xmax = xhi;
 
     // Step 6: square tracing of the region's boundary over the open bits.
     // Beyond the image every pixel is outside (the bitmaps' border): a
@@ -1244,6 +1540,12 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
       xr = std::max(xr, xhi[z]);
     }
     const int32_t th = zmax - ztop + 1, tw = xr - xl + 1;
+    fetch_box(rv, ztop, zmax, xl, xr);
+    const bool interleave = waiting_in_tile();
+    if (interleave)
+      make_waiting_terms();
+    else
+      finish_moments(nullptr);
     region_box box{ztop, zmax, xl, xr, image.data + (ztop - 1), 1, stride, 1, nullptr, xl / 64, xr / 64 - xl / 64 + 1};
     // The tile's rows start at the box's first word and leave room for a
     // vector past its last column.
@@ -1262,7 +1564,11 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     if (t.taken.size() < words) t.taken.resize(words);
     std::fill_n(t.taken.data(), words, 0);
     box.taken = t.taken.data();
-    const region_sums r = fill_region(rv, box, rt, kernels.fill_word);
+    std::array<float, 3> waiting_sums{};
+    const region_sums r = fill_region(rv, box, rt, kernels.fill_word,
+                                      interleave ? waiting_terms : moment_terms{nullptr, nullptr, nullptr, 0},
+                                      waiting_sums);
+    if (interleave) finish_moments(&waiting_sums);
     mark_region(rv, box, r.npix, mark_columns);
 
     if (r.npix < min_area) {
@@ -1298,12 +1604,13 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         if (m == mask_no_seed && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && (open_p[wi] & bit) != 0)
           seed_p[wi] |= bit;
         m = mask_peak;
-        // Step 9: moments over the same ranges, from the image itself.
-        const auto [sxx, szz, szx] = region_moments(rv, box, rt, kernels.moment_row, r.i, e.pos[0], e.pos[1]);
-        const mat2f mm{{{sxx, szx}, {szx, szz}}};
-        sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
         e.npix = r.npix;
         e.intensity = static_cast<float>(r.s);
+        // Step 9: moments over the same ranges, from the image itself,
+        // once the next region is traced; this region's extents stay.
+        waiting = {true, rv, box, kernels, r.i, e.pos[0], e.pos[1], static_cast<std::size_t>(p - 1)};
+        pair ^= 1;
+        continue;
       }
     }
     for (int32_t z = ztop; z <= zmax; ++z) {
@@ -1311,6 +1618,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
       xhi[z] = 0;
     }
   }
+  finish_moments(nullptr);
 
   // Step 10 onwards: cleaning.
   if (progress != nullptr) {
