@@ -1108,6 +1108,11 @@ struct moment_terms {
   // processor runs side by side with them.
   float sxx = 0, szz = 0, szx = 0;
   int32_t mi = 0;
+  const auto add_moment = [&](int32_t i) {
+    sxx += mt.xx[i];
+    szz += mt.zz[i];
+    szx += mt.zx[i];
+  };
   uint64_t* const open = v.open;
   uint64_t* const seed = v.seed;
   const int32_t nrow = v.nrow, ncol = v.ncol;
@@ -1141,36 +1146,26 @@ struct moment_terms {
       }
       x0 = x1 + 1;
     }
+    const auto add_fill = [&](int32_t k) {
+      sum += rt.v[k];
+      si += rt.a[k];
+      sz += fz;
+      sx += rt.b[k];
+      szv += rt.c[k];
+      sxv += rt.d[k];
+    };
     const int32_t both = std::min(n, mt.n - mi);
     int32_t k = 0;
     for (; k < both; ++k, ++mi) {
-      sum += rt.v[k];
-      si += rt.a[k];
-      sz += fz;
-      sx += rt.b[k];
-      szv += rt.c[k];
-      sxv += rt.d[k];
-      sxx += mt.xx[mi];
-      szz += mt.zz[mi];
-      szx += mt.zx[mi];
+      add_fill(k);
+      add_moment(mi);
     }
-    for (; k < n; ++k) {
-      sum += rt.v[k];
-      si += rt.a[k];
-      sz += fz;
-      sx += rt.b[k];
-      szv += rt.c[k];
-      sxv += rt.d[k];
-    }
+    for (; k < n; ++k) add_fill(k);
     npix += n;
     // A pixel of the image's outer rows taken.
     edge |= (z == 1 || z == nrow) && n > 0;
   }
-  for (; mi < mt.n; ++mi) {
-    sxx += mt.xx[mi];
-    szz += mt.zz[mi];
-    szx += mt.zx[mi];
-  }
+  for (; mi < mt.n; ++mi) add_moment(mi);
   moments = {sxx, szz, szx};
   region_sums r;
   r.npix = npix;
