@@ -634,13 +634,13 @@ int main(int argc, char** argv) {
 // in brackets the old binary.
 // 2026-12-19 (this machine: 15 cores of Zen 4 with AVX-512, core 13 pinned,
 // other helpers' builds and benchmarks beside it; medians of five, the code
-// before these changes, "before", run in turn with this one, three pairs;
-// CPU ms, ratio to the read pass of the same run, 0.85-1.43 ms):
+// before these changes, "before", run in turn with this one, five pairs;
+// CPU ms, ratio to the read pass of the same run, 0.85-1.6 ms):
 //                          dense                       laue
-//   threshold search       27.7-33.2 ms x21.8-32.2     5.8-7.5 ms x6.3-6.9
+//   threshold search       26.2-33.2 ms x21.8-32.2     5.8-7.5 ms x3.9-6.9
 //     fresh record         28.8-35.5 ms, 88 faults     7.1-9.9 ms, 54 faults
-//     before               40.4-43.7 ms x36.6-40.8     10.6-14.4 ms x9.0-11.8
-//     before, fresh        40.7-43.4 ms, 72 faults     12.4-14.0 ms, 48 faults
+//     before               40.4-71.8 ms x36.6-46.1     10.6-18.8 ms x9.0-12.4
+//     before, fresh        40.7-76.3 ms, 72 faults     12.4-19.9 ms, 48 faults
 // The pass over the image now writes the mask's first values and the block
 // sums four columns to a pass over the rows' sums of a block column (the
 // sums of one column at a time cost as much as reading it), and turns the
