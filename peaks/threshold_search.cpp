@@ -2,35 +2,34 @@
 // above a block-wise threshold, traced along their boundary, filled row by
 // row, measured (centroid, ellipse, intensity) and then cleaned.
 //
-// Speed. The search makes no copy of the image: the pixels that regions take
-// are told apart by working values of the mask, turned back into the final
-// marks after the scan. The seed candidates (pixels of the seed area above
-// their threshold that are not -1) are flagged in the mask itself, in the
-// one pass that also builds the mask and the block sums; the scan reads them
-// in row order from a bitmap of the next 64 rows, turned from the mask's
-// columns when the scan reaches them. A region's pixels lose their flag as
-// it marks them, so a band made later holds only what is still free, as the
-// whole-image bitmap did after its regions dropped theirs; nothing the size
-// of the image is allocated. After each region the scan goes on from its
-// seed: the pixels of that row before the seed were already found not to be
-// seeds and a region only ever takes pixels, so nothing before the seed can
-// become one, except the pixel a centroid marks 1 (a pixel that was -1),
-// which is looked at apart. The few work tables are kept by the caller from
-// call to call.
+// Speed. The image is read once in full, a block column at a time while it
+// stays in the cache: the mask's first values, the sums of the blocks down
+// the rows of the block column, its thresholds, and which of its pixels lie
+// above their threshold. Those last are two bitmaps of the whole image laid
+// out by rows (64 columns to a word, turned from the columns 64 x 64 at a
+// time): the pixels a region may still take ("open"), and the seeds, the
+// open pixels of the seed area whose mark is not -1. The scan, the trace and
+// the fill work on these by rows as the search describes them; a region's
+// pixels leave both as it takes them, and a centroid that marks a -1 pixel 1
+// makes it a seed when it is open. The mask takes its final values as the
+// regions are found, and the image itself is read again only on the pixels
+// of the regions' extents. No copy of the image is made, and the tables are
+// kept by the caller from call to call.
 //
 // Beyond the image every pixel counts as outside a region: a spot that
 // reaches the image's outer rows or columns is traced and filled like any
 // other and reported as cut by the edge, where abandoning its trace lost
 // it (a strong spot 4 px from the edge) and left its pixels in the way.
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
 #include <string>
 #include <vector>
 
-#if defined(__SSE2__)
-#include <emmintrin.h>
+#if defined(__x86_64__)
+#include <immintrin.h>
 #endif
 
 #include "peaks/bit_matrix.hpp"
@@ -44,27 +43,6 @@
 namespace tessaryne {
 
 namespace {
-
-
-// Working values of the mask during the scan, above the mask's own marks
-// (up to 5) so that no copy of the image is needed; finish_marks turns them
-// into the final values.
-constexpr int8_t taken_none = 6;      // taken by a region that was too small: 0
-constexpr int8_t taken_peak = 7;      // taken, and a centroid's pixel: 1
-// Added to 0 or 1 on a seed candidate that no region has taken; any other
-// mark written over the pixel drops it.
-constexpr int8_t seed_flag = 0x40;
-// Rows of the seed bitmap: one bit-matrix transpose of 64 x 64.
-constexpr int32_t band_rows = 64;
-
-// The largest region copied for its fill (1 MB of counts).
-constexpr std::size_t tile_max = std::size_t{1} << 18;
-// Columns fetched ahead of the one copied.
-constexpr int32_t tile_ahead = 16;
-
-inline bool is_taken(int8_t m) { return m == mask_region || m == taken_none || m == taken_peak; }
-// Only free pixels (0) and the untaken pixels of centroids (1) seed regions.
-inline bool may_seed(int8_t m) { return static_cast<uint8_t>(m & ~seed_flag) <= mask_peak; }
 
 // Background and threshold per block, with the tables that take a pixel to
 // its block. Pixels beyond the last whole block take the nearest block; an
@@ -90,37 +68,45 @@ constexpr std::size_t clip_copy_max = std::size_t{1} << 18;
 template <>
 struct work_record<threshold_work_tag>::tables {
   block_table blk;
-  work_vector<int64_t> sum;
-  work_vector<uint8_t> any_negative;
-  work_vector<int32_t> count;
-  work_vector<int32_t> top;  // the block's largest value, 0 at least
-  work_vector<int32_t> col_top;  // the largest count of each column's part of a block, excluded pixels too, one block column at a time
+  // The rows of one block column: the sum (modulo 2^32), the number and
+  // the largest of their counted pixels (those not -1, 0 at least), and the
+  // threshold of each row's block.
+  work_vector<uint32_t> row_sum;
+  work_vector<uint8_t> no_excl;  // a column of zeros, without an exclusion mask
+  work_vector<int32_t> row_count, row_top, row_thr;
   // clipped_mean's copy of a block's counts (those not -1), grown as needed
   work_vector<int32_t> block_counts;
-  // Seed candidates of rows band_z0 .. band_z0 + 63, one bit per pixel in
-  // row order, each row in whole words: bit (x - 1) % 64 of word
-  // (x - 1) / 64 of row z - band_z0.
-  work_vector<uint64_t> seeds;
-  std::size_t words = 0;
-  // The flags of the seed candidates as bits, column by column: bit
-  // (z - 1) % 64 of word (x - 1) cwords + (z - 1) / 64 is set while pixel
-  // (z, x) is a flagged candidate past the band (the band is made from
-  // these), so that the mask is not read again for the bands.
-  work_vector<uint64_t> flags;
+  // The open pixels and the seeds of the 64 columns of one word of the
+  // bitmaps, column by column (cwords words a column, bit (z - 1) % 64 of
+  // word (z - 1) / 64), before they are turned into rows.
+  work_vector<uint64_t> stage_open, stage_seed;
+  work_vector<uint64_t> seed_rows;  // the rows 3 .. nrow - 2 in a column's words
   std::size_t cwords = 0;
-  // The pixels a region may take (above their threshold and not taken), in
-  // bits laid out as `flags` over the whole image: the trace reads these,
-  // a few cache lines and one page around a spot, where its counts and
-  // marks lie a page apart from column to column.
-  work_vector<uint64_t> open;
-  // A region's counts over the rows and columns its extents span, row by
-  // row, copied column by column from the image for the fill and moments.
+  // The image with a border of one pixel that is never open, so that the
+  // trace needs no test of the image's edges: bit x % 64 of word
+  // ((x / 64) << gshift) + z for row z (0 .. nrow + 1) and column x
+  // (0 .. ncol + 1). A word holds 64 columns of a row, and the words of
+  // the rows follow one another, so that a group of columns is turned from
+  // the columns into one run of memory.
+  work_vector<uint64_t> open, seed;
+  std::size_t wpr = 0;  // words of a row
+  int gshift = 0;
+  // The row extents of two regions: one region's moments are made once the
+  // next one is traced (see the scan).
+  std::array<work_vector<int32_t>, 2> xmin_r, xmax_r;
+  // A region's box of counts, row by row (tile_stride a row), copied from
+  // the image's columns: the fill and the moments walk rows, and row by row
+  // over the image itself every count lies on a page of its own. With it
+  // the region's pixels, by rows of its box and its words of columns.
   work_vector<int32_t> tile;
-  // Columns whose marks may hold working values or flags: finish_marks
-  // passes over these alone.
-  work_vector<uint8_t> marked_col;
-  work_vector<int32_t> xmin_r, xmax_r;
-  std::vector<std::array<int32_t, 2>> extra;  // centroid pixels that became seeds
+  work_vector<uint64_t> taken;
+  // One row of a region's extent: its pixels' values and terms of the sums.
+  work_vector<int32_t> term_v;
+  work_vector<float> term_a, term_b, term_c, term_d;
+  // The moments' terms of a whole region in a tile, made before the next
+  // region takes the tile (tile_max and sixteen).
+  work_vector<float> wait_xx, wait_zz, wait_zx;
+  threshold_simd simd = threshold_best_simd();
   work_vector<peak_type> found;
   work_vector<uint8_t> at_edge;  // found[i] reaches the image's outer rows or columns
 };
@@ -172,7 +158,7 @@ void add_clipped(const int32_t* d, const int8_t* m, int32_t len, int32_t limit, 
 // The same over a run of counts that are all counted (a block's copy).
 // Cloned for wider vectors: a block's rounds are most of the preparation
 // of an image full of spots.
-[[gnu::target_clones("arch=x86-64-v3", "default")]]
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 void add_clipped_run(const int32_t* d, std::size_t len, int32_t limit, clipped_sums& out) {
   for (std::size_t z0 = 0; z0 < len; z0 += 65536) {
     const std::size_t z1 = std::min(len, z0 + 65536);
@@ -194,7 +180,7 @@ void add_clipped_run(const int32_t* d, std::size_t len, int32_t limit, clipped_s
 
 // The same where no count is negative and the limit is below 65536: a
 // stretch of 65536 kept counts sums below 2^32, in one 32-bit lane.
-[[gnu::target_clones("arch=x86-64-v3", "default")]]
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 void add_clipped_small(const int32_t* d, std::size_t len, int32_t limit, clipped_sums& out) {
   for (std::size_t z0 = 0; z0 < len; z0 += 65536) {
     const std::size_t z1 = std::min(len, z0 + 65536);
@@ -286,53 +272,355 @@ float clipped_mean(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int3
   return mean;
 }
 
-// The seed candidates of rows z0 .. z1 - 1 (from 0) of a column of nrow
-// rows whose mask holds 0 or -1 there: a count above `thr` is open (its bit
-// goes into the column's words of `open`), and where its mark is 0 also a
-// candidate (the flag on its mark, its bit into `flags`). Sixteen rows at a
-// time in whole vectors, from a multiple of 16 so that their bits lie in
-// one word; the rows of the first and last sixteen outside the stretch are
-// read and written back as they are.
-void flag_candidates(const int32_t* d, int8_t* m, int32_t z0, int32_t z1, int32_t nrow, int32_t thr, uint64_t* flags,
-                     uint64_t* open) {
-  const auto one = [&](int32_t z) {
-    const bool above = d[z] > thr;
-    const bool flag = above & (m[z] == 0);
-    m[z] = static_cast<int8_t>(m[z] | (flag ? seed_flag : 0));
-    flags[z / 64] |= static_cast<uint64_t>(flag) << (z % 64);
-    open[z / 64] |= static_cast<uint64_t>(above) << (z % 64);
-  };
-  int32_t z = z0;
-#if defined(__SSE2__)
-  const __m128i t4 = _mm_set1_epi32(thr), zero = _mm_setzero_si128(), flag_byte = _mm_set1_epi8(seed_flag);
-  const __m128i rank = _mm_setr_epi8(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
-  for (z = z0 & ~15; z < z1 && z + 16 <= nrow; z += 16) {
-    const auto* q = reinterpret_cast<const __m128i*>(d + z);
-    const __m128i a0 = _mm_cmpgt_epi32(_mm_loadu_si128(q), t4), a1 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 1), t4);
-    const __m128i a2 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 2), t4), a3 = _mm_cmpgt_epi32(_mm_loadu_si128(q + 3), t4);
-    // -1 or 0 a row, narrowed to bytes in row order, for the rows of the
-    // stretch alone.
-    const __m128i inside = _mm_and_si128(_mm_cmpgt_epi8(rank, _mm_set1_epi8(static_cast<char>(std::max(z0 - z, 0) - 1))),
-                                         _mm_cmplt_epi8(rank, _mm_set1_epi8(static_cast<char>(std::min(z1 - z, 16)))));
-    const __m128i above =
-        _mm_and_si128(_mm_packs_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3)), inside);
-    auto* mq = reinterpret_cast<__m128i*>(m + z);
-    const __m128i mm = _mm_loadu_si128(mq);
-    const __m128i flag = _mm_and_si128(above, _mm_cmpeq_epi8(mm, zero));
-    _mm_storeu_si128(mq, _mm_or_si128(mm, _mm_and_si128(flag, flag_byte)));
-    const auto shift = static_cast<unsigned>(z % 64);
-    open[z / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(above))) << shift;
-    flags[z / 64] |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(flag))) << shift;
+// The clipping's rounds in short: one pass over the block's counts (those
+// not -1) splits them at a level `low` below the cuts to come (the last
+// block's final cut less a margin): those at or below it are summed once,
+// those above it and at or below the first cut go into a list, and each
+// later round passes over that list alone, keeping the counts at or below
+// its cut. A round whose cut falls below `low` would need the counts
+// summed away: the rounds are then made again in full (clipped_mean). The
+// sums are exact integers either way, so both give the same mean.
+struct clip_split {
+  int64_t base_sum = 0;  // the counts at or below `low`
+  int32_t base_n = 0;
+  std::size_t listed = 0;  // the counts in (low, cut] in `list`
+};
+
+// The h counts of each of w columns from d, stride apart (those with a
+// mark other than -1 when m is not null), split at low and cut.
+using clip_split_fn = void (*)(const int32_t* d, const int8_t* m, std::size_t stride, int32_t w, int32_t h,
+                               int32_t low, int32_t cut, int32_t* list, clip_split& s);
+// The sum of the listed counts at or below cut, which are kept, in order,
+// at the start of the list; returns their number.
+using clip_keep_fn = std::size_t (*)(int32_t* list, std::size_t n, int32_t cut, int64_t& sum);
+
+void clip_split_plain(const int32_t* d, const int8_t* m, std::size_t stride, int32_t w, int32_t h, int32_t low,
+                      int32_t cut, int32_t* list, clip_split& s) {
+  for (int32_t x = 0; x < w; ++x, d += stride, m = m != nullptr ? m + stride : nullptr)
+    for (int32_t z = 0; z < h; ++z) {
+      if (m != nullptr && m[z] == mask_no_seed) continue;
+      const int32_t v = d[z];
+      if (v <= low) {
+        s.base_sum += v;
+        ++s.base_n;
+      } else if (v <= cut) {
+        list[s.listed++] = v;
+      }
+    }
+}
+
+std::size_t clip_keep_plain(int32_t* list, std::size_t n, int32_t cut, int64_t& sum) {
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < n; ++i) {
+    const int32_t v = list[i];
+    list[k] = v;
+    const bool keep = v <= cut;
+    k += keep;
+    sum += keep ? v : 0;
   }
-  z = std::max(z, z0);
+  return k;
+}
+
+#if defined(__x86_64__)
+// The exact sum of the lanes k of v, in 64 bits: the even and the odd
+// lanes apart, each sign-extended in its 64-bit lane.
+[[gnu::target("avx512f"), gnu::always_inline]] inline __m512i add_lanes(__m512i acc, __mmask16 k, __m512i v) {
+  const __m512i w = _mm512_maskz_mov_epi32(k, v);
+  const __m512i even = _mm512_maskz_srai_epi64(0xFF, _mm512_maskz_slli_epi64(0xFF, w, 32), 32);
+  const __m512i odd = _mm512_maskz_srai_epi64(0xFF, w, 32);
+  return _mm512_add_epi64(acc, _mm512_add_epi64(even, odd));
+}
+
+[[gnu::target("avx512f"), gnu::always_inline]] inline int64_t lanes_sum(__m512i acc) {
+  alignas(64) int64_t a[8];
+  _mm512_store_si512(a, acc);
+  return ((a[0] + a[1]) + (a[2] + a[3])) + ((a[4] + a[5]) + (a[6] + a[7]));
+}
+
+[[gnu::target("avx512f,avx512bw,avx512vl")]] void clip_split_avx512(const int32_t* d0, const int8_t* m0,
+                                                                    std::size_t stride, int32_t w, int32_t h,
+                                                                    int32_t low, int32_t cut, int32_t* list,
+                                                                    clip_split& s) {
+  const __m512i lowv = _mm512_set1_epi32(low), cutv = _mm512_set1_epi32(cut);
+  __m512i acc = _mm512_setzero_si512();
+  int32_t n = 0;
+  std::size_t listed = s.listed;
+  for (int32_t x = 0; x < w; ++x) {
+    const int32_t* const d = d0 + static_cast<std::size_t>(x) * stride;
+    const int8_t* const m = m0 != nullptr ? m0 + static_cast<std::size_t>(x) * stride : nullptr;
+    for (int32_t z = 0; z < h; z += 16) {
+      const int32_t r = std::min(16, h - z);
+      __mmask16 live = static_cast<__mmask16>(r == 16 ? 0xFFFFu : (1u << r) - 1u);
+      if (m != nullptr)
+        live &= _mm_mask_cmpneq_epi8_mask(live, _mm_maskz_loadu_epi8(live, m + z), _mm_set1_epi8(mask_no_seed));
+      const __m512i v = _mm512_maskz_loadu_epi32(live, d + z);
+      const __mmask16 base = _mm512_mask_cmple_epi32_mask(live, v, lowv);
+      const __mmask16 mid = _mm512_mask_cmple_epi32_mask(live & static_cast<__mmask16>(~base), v, cutv);
+      acc = add_lanes(acc, base, v);
+      n += std::popcount(static_cast<uint32_t>(base));
+      _mm512_storeu_si512(list + listed, _mm512_maskz_compress_epi32(mid, v));
+      listed += static_cast<std::size_t>(std::popcount(static_cast<uint32_t>(mid)));
+    }
+  }
+  s.base_sum += lanes_sum(acc);
+  s.base_n += n;
+  s.listed = listed;
+}
+
+[[gnu::target("avx512f")]] std::size_t clip_keep_avx512(int32_t* list, std::size_t n, int32_t cut, int64_t& sum) {
+  const __m512i cutv = _mm512_set1_epi32(cut);
+  __m512i acc = _mm512_setzero_si512();
+  std::size_t k = 0;
+  for (std::size_t i = 0; i < n; i += 16) {
+    const std::size_t r = std::min<std::size_t>(16, n - i);
+    const auto in = static_cast<__mmask16>(r == 16 ? 0xFFFFu : (1u << r) - 1u);
+    const __m512i v = _mm512_maskz_loadu_epi32(in, list + i);
+    const __mmask16 keep = _mm512_mask_cmple_epi32_mask(in, v, cutv);
+    acc = add_lanes(acc, keep, v);
+    // k <= i: the store reaches no count not yet read.
+    _mm512_storeu_si512(list + k, _mm512_maskz_compress_epi32(keep, v));
+    k += static_cast<std::size_t>(std::popcount(static_cast<uint32_t>(keep)));
+  }
+  sum += lanes_sum(acc);
+  return k;
+}
 #endif
-  for (; z < z1; ++z) one(z);
+
+struct clip_kernels {
+  clip_split_fn split;
+  clip_keep_fn keep;
+};
+
+// clipped_mean by the split above, with `low` the level of the split;
+// false when a round's cut falls below it. `final_cut` receives the cut of
+// the last round.
+bool clipped_mean_split(cimage_i32 image, cmask_i8 mask, int32_t z0, int32_t z1, int32_t x0, int32_t x1, float& mean,
+                        int32_t live, int32_t low, work_vector<int32_t>& list, const clip_kernels& kern,
+                        int32_t& final_cut) {
+  const auto h = static_cast<std::size_t>(z1 - z0 + 1);
+  const std::size_t pixels = h * static_cast<std::size_t>(x1 - x0 + 1);
+  // A vector may write sixteen past the last count listed.
+  if (list.size() < pixels + 16) list.resize(pixels + 16);
+  double limit = clip_level(mean);
+  int32_t cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
+  low = std::min(low, cut);
+  const bool all = static_cast<std::size_t>(live) == pixels;
+  clip_split s;
+  kern.split(image.col(x0) + (z0 - 1), all ? nullptr : mask.col(x0) + (z0 - 1), static_cast<std::size_t>(image.nrow),
+             x1 - x0 + 1, static_cast<int32_t>(h), low, cut, list.data(), s);
+  std::size_t listed = s.listed;
+  int64_t listed_sum = 0;
+  for (std::size_t i = 0; i < listed; ++i) listed_sum += list[i];
+  float m = mean;
+  for (int round = 0; round < 64; ++round) {
+    if (round > 0) {
+      cut = static_cast<int32_t>(std::min(std::floor(limit), 2147483647.0));
+      if (cut < low) return false;
+      listed_sum = 0;
+      listed = kern.keep(list.data(), listed, cut, listed_sum);
+    }
+    final_cut = cut;
+    const int64_t sum = s.base_sum + listed_sum;
+    const int32_t n = s.base_n + static_cast<int32_t>(listed);
+    if (n == 0) break;
+    const float next = static_cast<float>(sum) / static_cast<float>(n);
+    if (!(next > 0.0f)) {
+      m = next;
+      break;
+    }
+    const double next_limit = clip_level(next);
+    // The same pixels as the round before: the mean stands.
+    if (next_limit >= limit || n == live) {
+      m = next;
+      break;
+    }
+    m = next;
+    limit = next_limit;
+  }
+  mean = m;
+  return true;
+}
+
+// ---------------------------------------------------------------------------
+// The pass over the image
+// ---------------------------------------------------------------------------
+
+// The mask's first values of a column of n rows: -1 on a zero count or an
+// excluded pixel (e may be null), else 0.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+void first_marks(const int32_t* __restrict d, const uint8_t* __restrict e, int8_t* __restrict m, int32_t n) {
+  if (e != nullptr) {
+    for (int32_t z = 0; z < n; ++z) m[z] = static_cast<int8_t>(-((d[z] == 0) | (e[z] != 0)));
+  } else {
+    for (int32_t z = 0; z < n; ++z) m[z] = static_cast<int8_t>(-(d[z] == 0));
+  }
+}
+
+// The same for k adjacent columns of a block (stride apart, in the image,
+// the exclusion mask and the mask alike), whose counted pixels go into the
+// sums of the rows of its block column (started afresh by its first
+// columns). Returns the OR of the counted values: negative when one is.
+// Several columns to a pass over the rows' sums, which would otherwise cost
+// as much as the columns themselves.
+template <bool excluded, bool first>
+[[gnu::always_inline]] inline int32_t first_marks_and_sums(
+    const int32_t* __restrict d0, const int32_t* __restrict d1, const int32_t* __restrict d2,
+    const int32_t* __restrict d3, const uint8_t* __restrict e0, const uint8_t* __restrict e1,
+    const uint8_t* __restrict e2, const uint8_t* __restrict e3, int8_t* __restrict m0, int8_t* __restrict m1,
+    int8_t* __restrict m2, int8_t* __restrict m3, int32_t n, uint32_t* __restrict rs, int32_t* __restrict rc,
+    int32_t* __restrict rt) {
+  int32_t bits = 0;
+  for (int32_t z = 0; z < n; ++z) {
+    uint32_t sum = 0;
+    int32_t count = 0, top = 0;
+    const auto one = [&](const int32_t* __restrict dj, const uint8_t* __restrict ej, int8_t* __restrict mj) {
+      const int32_t v = dj[z];
+      int32_t dead = v == 0;
+      if constexpr (excluded) dead |= ej[z] != 0;
+      mj[z] = static_cast<int8_t>(-dead);
+      const int32_t w = v & (dead - 1);
+      bits |= w;
+      sum += static_cast<uint32_t>(w);
+      count += 1 - dead;
+      top = std::max(top, w);
+    };
+    one(d0, e0, m0);
+    one(d1, e1, m1);
+    one(d2, e2, m2);
+    one(d3, e3, m3);
+    if constexpr (first) {
+      rs[z] = sum;
+      rc[z] = count;
+      rt[z] = top;
+    } else {
+      rs[z] += sum;
+      rc[z] += count;
+      rt[z] = std::max(rt[z], top);
+    }
+  }
+  return bits;
+}
+
+// Four adjacent columns' first marks and their share of the rows' sums
+// (the exclusion mask's columns e0 .. e3 when there is one).
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+int32_t four_columns(const int32_t* __restrict d0, const int32_t* __restrict d1, const int32_t* __restrict d2,
+                     const int32_t* __restrict d3, const uint8_t* __restrict e0, const uint8_t* __restrict e1,
+                     const uint8_t* __restrict e2, const uint8_t* __restrict e3, int8_t* __restrict m0,
+                     int8_t* __restrict m1, int8_t* __restrict m2, int8_t* __restrict m3, int32_t n,
+                     uint32_t* __restrict rs, int32_t* __restrict rc, int32_t* __restrict rt, bool excluded,
+                     bool first) {
+  if (excluded)
+    return first ? first_marks_and_sums<true, true>(d0, d1, d2, d3, e0, e1, e2, e3, m0, m1, m2, m3, n, rs, rc, rt)
+                 : first_marks_and_sums<true, false>(d0, d1, d2, d3, e0, e1, e2, e3, m0, m1, m2, m3, n, rs, rc, rt);
+  return first ? first_marks_and_sums<false, true>(d0, d1, d2, d3, e0, e1, e2, e3, m0, m1, m2, m3, n, rs, rc, rt)
+               : first_marks_and_sums<false, false>(d0, d1, d2, d3, e0, e1, e2, e3, m0, m1, m2, m3, n, rs, rc, rt);
+}
+
+// The first marks of one column of a block and its share of the rows' sums.
+[[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
+int32_t column_first_values(const int32_t* __restrict d, const uint8_t* __restrict e, int8_t* __restrict m, int32_t n,
+                            uint32_t* __restrict rs, int32_t* __restrict rc, int32_t* __restrict rt, bool first) {
+  int32_t bits = 0;
+  for (int32_t z = 0; z < n; ++z) {
+    const int32_t v = d[z];
+    const int32_t dead = (v == 0) | (e != nullptr && e[z] != 0);
+    m[z] = static_cast<int8_t>(-dead);
+    const int32_t w = v & (dead - 1);
+    bits |= w;
+    rs[z] = first ? static_cast<uint32_t>(w) : rs[z] + static_cast<uint32_t>(w);
+    rc[z] = first ? 1 - dead : rc[z] + 1 - dead;
+    rt[z] = std::max(first ? 0 : rt[z], w);
+  }
+  return bits;
+}
+
+// A column's words of open pixels (count above the threshold of its row's
+// block, t) and of pixels marked -1, 64 rows to a word.
+using column_words_fn = void (*)(const int32_t* d, const int32_t* t, const int8_t* m, int32_t nrow, uint64_t* open,
+                                 uint64_t* dead);
+
+void column_words_tail(const int32_t* d, const int32_t* t, const int8_t* m, int32_t z0, int32_t n, uint64_t& open,
+                       uint64_t& dead) {
+  uint64_t o = 0, k = 0;
+  for (int32_t i = 0; i < n; ++i) {
+    o |= static_cast<uint64_t>(d[z0 + i] > t[z0 + i]) << i;
+    k |= static_cast<uint64_t>(m[z0 + i] < 0) << i;
+  }
+  open = o;
+  dead = k;
+}
+
+void column_words_plain(const int32_t* d, const int32_t* t, const int8_t* m, int32_t nrow, uint64_t* open,
+                        uint64_t* dead) {
+  int32_t z0 = 0;
+  std::size_t h = 0;
+#if defined(__x86_64__)
+  for (; z0 + 64 <= nrow; z0 += 64, ++h) {
+    uint64_t o = 0, k = 0;
+    for (int32_t q = 0; q < 64; q += 16) {
+      const auto* dq = reinterpret_cast<const __m128i*>(d + z0 + q);
+      const auto* tq = reinterpret_cast<const __m128i*>(t + z0 + q);
+      const __m128i a0 = _mm_cmpgt_epi32(_mm_loadu_si128(dq), _mm_loadu_si128(tq));
+      const __m128i a1 = _mm_cmpgt_epi32(_mm_loadu_si128(dq + 1), _mm_loadu_si128(tq + 1));
+      const __m128i a2 = _mm_cmpgt_epi32(_mm_loadu_si128(dq + 2), _mm_loadu_si128(tq + 2));
+      const __m128i a3 = _mm_cmpgt_epi32(_mm_loadu_si128(dq + 3), _mm_loadu_si128(tq + 3));
+      const __m128i above = _mm_packs_epi16(_mm_packs_epi32(a0, a1), _mm_packs_epi32(a2, a3));
+      o |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(above))) << q;
+      const __m128i mq = _mm_loadu_si128(reinterpret_cast<const __m128i*>(m + z0 + q));
+      k |= static_cast<uint64_t>(static_cast<uint32_t>(_mm_movemask_epi8(mq))) << q;
+    }
+    open[h] = o;
+    dead[h] = k;
+  }
+#endif
+  for (; z0 < nrow; z0 += 64, ++h) column_words_tail(d, t, m, z0, std::min(64, nrow - z0), open[h], dead[h]);
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f,avx512bw")]] void column_words_avx512(const int32_t* d, const int32_t* t, const int8_t* m,
+                                                              int32_t nrow, uint64_t* open, uint64_t* dead) {
+  int32_t z0 = 0;
+  std::size_t h = 0;
+  for (; z0 + 64 <= nrow; z0 += 64, ++h) {
+    const __mmask16 k0 = _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(d + z0), _mm512_loadu_si512(t + z0));
+    const __mmask16 k1 = _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(d + z0 + 16), _mm512_loadu_si512(t + z0 + 16));
+    const __mmask16 k2 = _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(d + z0 + 32), _mm512_loadu_si512(t + z0 + 32));
+    const __mmask16 k3 = _mm512_cmpgt_epi32_mask(_mm512_loadu_si512(d + z0 + 48), _mm512_loadu_si512(t + z0 + 48));
+    open[h] = static_cast<uint64_t>(k0) | static_cast<uint64_t>(k1) << 16 | static_cast<uint64_t>(k2) << 32 |
+              static_cast<uint64_t>(k3) << 48;
+    dead[h] = _mm512_movepi8_mask(_mm512_loadu_si512(m + z0));
+  }
+  for (; z0 < nrow; z0 += 64, ++h) column_words_tail(d, t, m, z0, std::min(64, nrow - z0), open[h], dead[h]);
+}
+#endif
+
+
+// The words of rows 1 .. nrow of one group of 64 columns (`rows`, one a
+// row from row 1) from their columns' words (stage, cwords a column), 64 x
+// 64 bits at a time.
+void turn_group(const uint64_t* stage, std::size_t cwords, int32_t nrow, uint64_t* rows) {
+  uint64_t a[64];
+  for (std::size_t h = 0; h < cwords; ++h) {
+    uint64_t any = 0;
+    for (std::size_t s = 0; s < 64; ++s) {
+      a[s] = stage[s * cwords + h];
+      any |= a[s];
+    }
+    const auto n = static_cast<std::size_t>(std::min(64, nrow - static_cast<int32_t>(h * 64)));
+    uint64_t* out = rows + h * 64;
+    if (any == 0) {
+      std::fill_n(out, n, 0);
+      continue;
+    }
+    transpose64(a);
+    std::copy_n(a, n, out);
+  }
 }
 
 // The mask's first values (0, or -1 on zero counts and excluded pixels), the
-// background and threshold of every block, and the seed candidates (pixels
-// of the seed area above their threshold that are not -1) in row order: one
-// pass over the image, block row by block row.
+// background and threshold of every block, and the bitmaps of open pixels
+// and seeds: one pass over the image, block column by block column.
 void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cutoff, threshold_scratch& t,
              progress_reporter* progress) {
   const int32_t nrow = image.nrow, ncol = image.ncol;
@@ -351,221 +639,213 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   }
   k.bkg.assign(static_cast<std::size_t>(k.nbz) * k.nbx, 0);
   k.thr.assign(k.bkg.size(), 0);
-  k.row_base.resize(static_cast<std::size_t>(nrow) + 1);
-  k.col_off.resize(static_cast<std::size_t>(ncol) + 1);
+  k.row_base.resize(static_cast<std::size_t>(nrow) + 2);
+  k.col_off.resize(static_cast<std::size_t>(ncol) + 2);
   k.row_base[0] = k.col_off[0] = 0;
   for (int32_t z = 1; z <= nrow; ++z) k.row_base[z] = std::min((z - 1) / k.height, k.nbz - 1) * k.nbx;
   for (int32_t x = 1; x <= ncol; ++x) k.col_off[x] = std::min((x - 1) / k.width, k.nbx - 1);
-  const std::size_t nblocks = k.bkg.size();
-  t.sum.assign(nblocks, 0);
-  t.any_negative.assign(nblocks, 0);
-  t.count.assign(nblocks, 0);
-  t.top.assign(nblocks, 0);
-  // The largest count of each column's stretch of each block row, for the
-  // columns of one block column (the last takes the columns beyond it).
-  t.col_top.resize(static_cast<std::size_t>(ncol - (k.nbx - 1) * k.width) * k.nbz);
-  t.words = (static_cast<std::size_t>(ncol) + 63) / 64;
-  t.seeds.resize(static_cast<std::size_t>(band_rows) * t.words);  // every band writes all of it
-  t.cwords = (static_cast<std::size_t>(nrow) + 63) / 64;
-  t.flags.assign(t.cwords * static_cast<std::size_t>(ncol), 0);
-  t.open.assign(t.flags.size(), 0);
-  t.marked_col.assign(static_cast<std::size_t>(ncol) + 1, 0);
+  k.row_base[nrow + 1] = k.row_base[nrow];
+  k.col_off[ncol + 1] = k.col_off[ncol];
+  const auto rows = static_cast<std::size_t>(nrow);
+  t.row_sum.resize(rows);
+  t.row_count.resize(rows);
+  t.row_top.resize(rows);
+  t.row_thr.resize(rows);
+  t.no_excl.assign(rows, 0);
+  t.cwords = (rows + 63) / 64;
+  t.wpr = (static_cast<std::size_t>(ncol) + 2 + 63) / 64;
+  t.gshift = std::bit_width(rows + 1);  // 2^gshift > nrow + 1
+  const std::size_t gsize = std::size_t{1} << t.gshift;
+  t.stage_open.resize(64 * t.cwords);
+  t.stage_seed.resize(64 * t.cwords);
+  t.open.resize(t.wpr * gsize);
+  t.seed.resize(t.open.size());
+  // The border rows, and the words of a row that hold no column (the
+  // border's last bit alone), are never written by the groups.
+  const std::size_t groups = static_cast<std::size_t>(ncol) / 64 + 1;
+  for (std::size_t g = 0; g < t.wpr; ++g) {
+    uint64_t* const o = t.open.data() + g * gsize;
+    uint64_t* const e = t.seed.data() + g * gsize;
+    o[0] = e[0] = o[rows + 1] = e[rows + 1] = 0;
+    if (g >= groups) {
+      std::fill_n(o, rows + 2, 0);
+      std::fill_n(e, rows + 2, 0);
+    }
+  }
+  // The seed area's rows in a column's words.
+  const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
+  t.seed_rows.assign(t.cwords, 0);
+  for (int32_t z = zs_lo; z <= zs_hi; ++z)
+    t.seed_rows[static_cast<std::size_t>(z - 1) / 64] |= uint64_t{1} << ((z - 1) % 64);
+
   const bool have_excl = !excl.empty();
   const int32_t x_blocks = k.nbx * k.width;  // columns that belong to a block
-  const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
+  const std::size_t cwords = t.cwords;
+#if defined(__x86_64__)
+  const column_words_fn column_words = t.simd == threshold_simd::avx512 ? column_words_avx512 : column_words_plain;
+#else
+  const column_words_fn column_words = column_words_plain;
+#endif
+  uint64_t dead[(65536 + 63) / 64];
+  std::vector<uint64_t> dead_big;
+  uint64_t* const dead_w = cwords <= std::size(dead) ? dead : (dead_big.resize(cwords), dead_big.data());
 
-  // The mask's first values and the block sums, down the columns as the
-  // image lies in memory.
-  const auto first_values = [&](int32_t x, int32_t x0) {
-    const int32_t* d = image.col(x);
-    int8_t* m = mask.col(x);
-    if (have_excl) {
-      const uint8_t* e = excl.col(x);
-      for (int32_t z = 0; z < nrow; ++z) m[z] = static_cast<int8_t>(-static_cast<int8_t>((d[z] == 0) | (e[z] != 0)));
+  // The sums of one block from its pixels, exactly, when the rows' sums
+  // may have wrapped or hold negative counts.
+  struct block_sums {
+    int64_t sum = 0;
+    int32_t n = 0, top = 0;
+    bool negative = false;
+  };
+  const auto exact_sums = [&](int32_t br, int32_t bc) {
+    block_sums s;
+    int32_t bits = 0;
+    for (int32_t x = bc * k.width + 1; x <= bc * k.width + k.width; ++x) {
+      const int32_t* d = image.col(x) + static_cast<std::size_t>(br) * k.height;
+      const int8_t* m = mask.col(x) + static_cast<std::size_t>(br) * k.height;
+      for (int32_t z = 0; z < k.height; ++z) {
+        const int32_t keep = m[z] + 1;  // the mask holds 0 or -1 here
+        const int32_t v = d[z] & -keep;
+        s.sum += v;
+        bits |= v;
+        s.n += keep;
+        s.top = std::max(s.top, v);
+      }
+    }
+    s.negative = bits < 0;
+    return s;
+  };
+
+#if defined(__x86_64__)
+  const clip_kernels clip_kern = t.simd == threshold_simd::avx512 ? clip_kernels{clip_split_avx512, clip_keep_avx512}
+                                                                   : clip_kernels{clip_split_plain, clip_keep_plain};
+#else
+  const clip_kernels clip_kern{clip_split_plain, clip_keep_plain};
+#endif
+  int32_t last_cut = 0;  // the final cut of the last block clipped
+  const auto threshold_of = [&](int32_t br, int32_t bc, const block_sums& bs) {
+    const int32_t r0 = br * k.height + 1, r1 = br * k.height + k.height;
+    const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
+    const int32_t n = bs.n;
+    if (n == 0) return;  // bkg and thr stay 0
+    // The sum in single precision, pixel by pixel down the columns. With
+    // no negative value and a total below 2^24 every partial sum is an
+    // exact integer, and the exact total is the same number.
+    float s = 0.0f;
+    if (!bs.negative && bs.sum < 16777216) {
+      s = static_cast<float>(bs.sum);
     } else {
-      for (int32_t z = 0; z < nrow; ++z) m[z] = static_cast<int8_t>(-static_cast<int8_t>(d[z] == 0));
-    }
-    if (x > x_blocks) return;
-    const int32_t bc = k.col_off[x];
-    for (int32_t br = 0; br < k.nbz; ++br) {
-      const int32_t* dd = d + static_cast<std::size_t>(br) * k.height;
-      const int8_t* mm = m + static_cast<std::size_t>(br) * k.height;
-      int64_t sum = 0;
-      // top over the counted pixels, for the clipping; raw_top over all of
-      // them, excluded ones too, which a region may still take.
-      int32_t bits = 0, alive = 0, top = 0, raw_top = 0;
-      if (k.height <= 65536) {
-        // In 32-bit lanes, so that it vectorises: the low and high halves
-        // of the values summed apart cannot wrap over 65536 rows.
-        uint32_t lo = 0;
-        int32_t hi = 0;
-        for (int32_t z = 0; z < k.height; ++z) {
-          const int32_t keep = mm[z] + 1;  // the mask holds 0 or -1 here
-          const int32_t v = dd[z] & -keep;
-          lo += static_cast<uint32_t>(v) & 0xFFFFu;
-          hi += v >> 16;
-          bits |= v;
-          alive += keep;
-          top = std::max(top, v);
-          raw_top = std::max(raw_top, dd[z]);
-        }
-        sum = static_cast<int64_t>(hi) * 65536 + lo;
-      } else {
-        for (int32_t z = 0; z < k.height; ++z) {
-          const int32_t keep = mm[z] + 1;
-          const int32_t v = dd[z] & -keep;
-          sum += v;
-          bits |= v;
-          alive += keep;
-          top = std::max(top, v);
-          raw_top = std::max(raw_top, dd[z]);
-        }
+      for (int32_t x = bc * k.width + 1; x <= bc * k.width + k.width; ++x) {
+        const int32_t* d = image.col(x);
+        const int8_t* m = mask.col(x);
+        for (int32_t z = r0; z <= r1; ++z)
+          if (m[z - 1] != mask_no_seed) s += static_cast<float>(d[z - 1]);
       }
-      const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
-      t.sum[kb] += sum;
-      t.any_negative[kb] |= bits < 0;
-      t.count[kb] += alive;
-      t.top[kb] = std::max(t.top[kb], top);
-      t.col_top[static_cast<std::size_t>(x - x0) * k.nbz + br] = raw_top;
     }
-  };
-
-  const auto thresholds = [&](int32_t bc) {
-    for (int32_t br = 0; br < k.nbz; ++br) {
-      const int32_t r0 = br * k.height + 1, r1 = br * k.height + k.height;
-      const std::size_t kb = static_cast<std::size_t>(br) * k.nbx + bc;
-      const int32_t n = t.count[kb];
-      if (n == 0) continue;  // bkg and thr stay 0
-      // The sum in single precision, pixel by pixel down the columns. With
-      // no negative value and a total below 2^24 every partial sum is an
-      // exact integer, and the exact total is the same number.
-      float s = 0.0f;
-      if (!t.any_negative[kb] && t.sum[kb] < 16777216) {
-        s = static_cast<float>(t.sum[kb]);
+    float mean = s / static_cast<float>(n);
+    // A spot in the block is no part of its background: see clipped_mean.
+    if (mean > 0.0f && static_cast<double>(bs.top) > clip_level(mean)) {
+      const int32_t c0 = bc * k.width + 1, c1 = bc * k.width + k.width;
+      const bool small = static_cast<std::size_t>(k.height) * static_cast<std::size_t>(k.width) <= clip_copy_max;
+      // The split's level: below the last block's final cut by a margin
+      // of a few of its counting sigmas.
+      const int32_t low = last_cut - std::max(4, static_cast<int32_t>(std::sqrt(std::max(last_cut, 0))));
+      float m = mean;
+      if (small && clipped_mean_split(image, mask, r0, r1, c0, c1, m, n, low, t.block_counts, clip_kern, last_cut)) {
+        mean = m;
       } else {
-        for (int32_t x = bc * k.width + 1; x <= bc * k.width + k.width; ++x) {
-          const int32_t* d = image.col(x);
-          const int8_t* m = mask.col(x);
-          for (int32_t z = r0; z <= r1; ++z)
-            if (m[z - 1] != mask_no_seed) s += static_cast<float>(d[z - 1]);
-        }
+        mean = clipped_mean(image, mask, r0, r1, c0, c1, mean, n, !bs.negative, t.block_counts);
+        last_cut = static_cast<int32_t>(std::min(std::floor(clip_level(mean)), 2147483647.0));
       }
-      float mean = s / static_cast<float>(n);
-      // A spot in the block is no part of its background: see clipped_mean.
-      if (mean > 0.0f && static_cast<double>(t.top[kb]) > clip_level(mean))
-        mean = clipped_mean(image, mask, r0, r1, bc * k.width + 1, bc * k.width + k.width, mean, n, !t.any_negative[kb],
-                            t.block_counts);
-      // A block of negative counts has no counting sigma; its threshold is
-      // held at 0 or more, so that a taken pixel can never be a seed again
-      // and the scan always ends.
-      const float root = mean > 0.0f ? std::sqrt(mean) : 0.0f;
-      k.bkg[kb] = nint_sp(mean);
-      k.thr[kb] = std::max(nint_sp(mean + cutoff * root), 0);
     }
-  };
-
-  // Seed candidates, column by column; one threshold holds for a column's
-  // rows of one block row (the rows after the last whole block take the
-  // last). Most stretches hold none, which a branch-free look finds first.
-  // A column's stretch of a whole block whose largest count is not above
-  // the threshold holds none, and is not read again.
-  const bool rows_beyond = nrow > k.nbz * k.height;
-  const auto seed_candidates = [&](int32_t x, int32_t x0) {
-    const int32_t* d = image.col(x);
-    int8_t* m = mask.col(x);
-    const int32_t* thr_col = k.thr.data() + k.col_off[x];
-    const bool in_blocks = x <= x_blocks;
-    for (int32_t br = 0; br < k.nbz; ++br) {
-      const int32_t c0 = std::max(br * k.height + 1, zs_lo);
-      const int32_t c1 = std::min(br == k.nbz - 1 ? nrow : br * k.height + k.height, zs_hi);
-      if (c0 > c1) continue;
-      const int32_t thr = thr_col[static_cast<std::size_t>(br) * k.nbx];
-      if (in_blocks && (br < k.nbz - 1 || !rows_beyond) &&
-          t.col_top[static_cast<std::size_t>(x - x0) * k.nbz + br] <= thr)
-        continue;
-      int32_t above = 0;
-      for (int32_t z = c0 - 1; z < c1; ++z) above |= d[z] > thr;
-      if (above == 0) continue;
-      // The mask holds 0 or -1 here: the flag goes on the 0 of a pixel
-      // above the threshold, and its bit into the column's words.
-      flag_candidates(d, m, c0 - 1, c1, nrow, thr, t.flags.data() + static_cast<std::size_t>(x - 1) * t.cwords,
-                      t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords);
-      t.marked_col[x] = 1;
-    }
+    // A block of negative counts has no counting sigma; its threshold is
+    // held at 0 or more, so that a taken pixel can never be a seed again
+    // and the scan always ends.
+    const float root = mean > 0.0f ? std::sqrt(mean) : 0.0f;
+    k.bkg[kb] = nint_sp(mean);
+    k.thr[kb] = std::max(nint_sp(mean + cutoff * root), 0);
   };
 
   // One pass over the image, a block column at a time (some hundreds of
-  // kilobytes, which stay in cache): the mask's first values and block sums
-  // of its columns, the thresholds of its blocks, then its seed candidates.
-  // Columns after the last whole block take the last block column's
-  // thresholds and go with it.
+  // kilobytes, which stay in cache): the mask's first values and the rows'
+  // sums of its columns, the thresholds of its blocks, then its open pixels
+  // and seeds. Columns after the last whole block take the last block
+  // column's thresholds and go with it.
   for (int32_t bc = 0; bc < k.nbx; ++bc) {
     const int32_t x0 = bc * k.width + 1, x1 = bc == k.nbx - 1 ? ncol : x0 + k.width - 1;
-    for (int32_t x = x0; x <= x1; ++x) first_values(x, x0);
-    thresholds(bc);
-    for (int32_t x = std::max(x0, xs_lo); x <= std::min(x1, xs_hi); ++x) seed_candidates(x, x0);
+    int32_t bits = 0;
+    for (int32_t x = x0; x <= x1;) {
+      const bool in_block = x <= x_blocks;
+      const uint8_t* const e = have_excl ? excl.col(x) : nullptr;
+      if (in_block && x + 3 <= std::min(x1, x_blocks)) {
+        const int32_t* const d = image.col(x);
+        int8_t* const m = mask.col(x);
+        const uint8_t* const e0 = have_excl ? e : t.no_excl.data();
+        const std::size_t es = have_excl ? rows : 0;
+        bits |= four_columns(d, d + rows, d + 2 * rows, d + 3 * rows, e0, e0 + es, e0 + 2 * es, e0 + 3 * es, m,
+                             m + rows, m + 2 * rows, m + 3 * rows, nrow, t.row_sum.data(), t.row_count.data(),
+                             t.row_top.data(), have_excl, x == x0);
+        x += 4;
+      } else if (in_block) {
+        bits |= column_first_values(image.col(x), e, mask.col(x), nrow, t.row_sum.data(), t.row_count.data(),
+                                    t.row_top.data(), x == x0);
+        ++x;
+      } else {
+        first_marks(image.col(x), e, mask.col(x), nrow);
+        ++x;
+      }
+    }
+    // The rows' sums are exact where no count is negative and none of the
+    // block's could reach 2^32 over the block's width.
+    for (int32_t br = 0; br < k.nbz; ++br) {
+      block_sums s;
+      const auto z0 = static_cast<std::size_t>(br) * k.height;
+      uint64_t sum = 0;
+      for (std::size_t z = z0; z < z0 + static_cast<std::size_t>(k.height); ++z) {
+        sum += t.row_sum[z];
+        s.n += t.row_count[z];
+        s.top = std::max(s.top, t.row_top[z]);
+      }
+      s.sum = static_cast<int64_t>(sum);
+      if (bits < 0 || static_cast<uint64_t>(s.top) * static_cast<uint64_t>(k.width) >= (uint64_t{1} << 32))
+        s = exact_sums(br, bc);
+      threshold_of(br, bc, s);
+    }
+    for (int32_t br = 0; br < k.nbz; ++br) {
+      const int32_t th = k.thr[static_cast<std::size_t>(br) * k.nbx + bc];
+      const int32_t z1 = br == k.nbz - 1 ? nrow : (br + 1) * k.height;
+      std::fill(t.row_thr.data() + static_cast<std::size_t>(br) * k.height, t.row_thr.data() + z1, th);
+    }
+    for (int32_t x = x0; x <= x1; ++x) {
+      const std::size_t s = static_cast<std::size_t>(x) % 64;
+      uint64_t* const so = t.stage_open.data() + s * cwords;
+      uint64_t* const ss = t.stage_seed.data() + s * cwords;
+      column_words(image.col(x), t.row_thr.data(), mask.col(x), nrow, so, dead_w);
+      const bool seeds = x >= xs_lo && x <= xs_hi;
+      for (std::size_t h = 0; h < cwords; ++h) ss[h] = seeds ? so[h] & ~dead_w[h] & t.seed_rows[h] : 0;
+      if (x == 1) {
+        // Column 0 is the border.
+        std::fill_n(t.stage_open.data(), cwords, 0);
+        std::fill_n(t.stage_seed.data(), cwords, 0);
+      }
+      if (s == 63 || x == ncol) {
+        if (x == ncol && s != 63) {
+          std::fill(t.stage_open.data() + (s + 1) * cwords, t.stage_open.data() + 64 * cwords, 0);
+          std::fill(t.stage_seed.data() + (s + 1) * cwords, t.stage_seed.data() + 64 * cwords, 0);
+        }
+        const std::size_t g = static_cast<std::size_t>(x) / 64;
+        turn_group(t.stage_open.data(), cwords, nrow, t.open.data() + g * gsize + 1);
+        turn_group(t.stage_seed.data(), cwords, nrow, t.seed.data() + g * gsize + 1);
+      }
+    }
     if (progress != nullptr)
       progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(x1) / static_cast<float>(ncol)));
   }
-  // The open pixels outside the seed area: its two outer rows and columns
-  // on each side, which a region may still reach.
-  for (int32_t x = 1; x <= ncol; ++x) {
-    const int32_t* d = image.col(x);
-    uint64_t* const open = t.open.data() + static_cast<std::size_t>(x - 1) * t.cwords;
-    const bool inner = x >= xs_lo && x <= xs_hi;
-    for (int32_t z = 1; z <= nrow; ++z) {
-      if (inner && z == zs_lo && zs_lo <= zs_hi) z = zs_hi + 1;
-      if (z > nrow) break;
-      if (d[z - 1] > k.thr[k.index(z, x)])
-        open[static_cast<std::size_t>(z - 1) / 64] |= uint64_t{1} << ((z - 1) % 64);
-    }
-  }
 }
 
-// The final marks from the working values: 6, 7 and the flagged 0 and 1
-// leave their lowest bit, in the columns that may hold them.
-void finish_marks(mask_i8 mask, const uint8_t* marked_col) {
-  const auto n = static_cast<std::size_t>(mask.nrow);
-  for (int32_t x = 1; x <= mask.ncol; ++x) {
-    if (!marked_col[x]) continue;
-    int8_t* m = mask.col(x);
-    for (std::size_t i = 0; i < n; ++i) {
-      const int8_t c = m[i];
-      m[i] = c < taken_none ? c : static_cast<int8_t>(c & 1);
-    }
-  }
-}
-
-// The seed bitmap of rows z0 .. z0 + 63 (those up to z_last) from the flag
-// bits of the columns (cwords words each), 64 columns at a time.
-void build_band(const uint64_t* flags, std::size_t cwords, int32_t ncol, int32_t z0, int32_t z_last,
-                std::size_t words, uint64_t* band) {
-  const int32_t n = std::min(band_rows, z_last - z0 + 1);
-  const uint64_t rows = n >= 64 ? ~uint64_t{0} : (uint64_t{1} << n) - 1;
-  const auto r0 = static_cast<std::size_t>(z0 - 1);
-  const std::size_t w0 = r0 / 64;
-  const auto shift = static_cast<unsigned>(r0 % 64);
-  const bool two = shift != 0 && w0 + 1 < cwords;
-  uint64_t a[64];
-  for (std::size_t w = 0; w < words; ++w) {
-    const int32_t x0 = static_cast<int32_t>(w * 64) + 1;
-    const int32_t nx = std::min(64, ncol - x0 + 1);
-    uint64_t any = 0;
-    for (int32_t i = 0; i < nx; ++i) {
-      const uint64_t* c = flags + static_cast<std::size_t>(x0 - 1 + i) * cwords + w0;
-      const uint64_t v = (c[0] >> shift) | (two ? c[1] << (64 - shift) : 0);
-      a[i] = v & rows;
-      any |= a[i];
-    }
-    if (any == 0) {
-      for (int32_t r = 0; r < band_rows; ++r) band[static_cast<std::size_t>(r) * words + w] = 0;
-      continue;
-    }
-    for (int32_t i = nx; i < 64; ++i) a[i] = 0;
-    transpose64(a);
-    for (int32_t r = 0; r < band_rows; ++r) band[static_cast<std::size_t>(r) * words + w] = a[r];
-  }
-}
+// ---------------------------------------------------------------------------
+// Regions
+// ---------------------------------------------------------------------------
 
 // One region's sums, in the order the fill takes its pixels.
 struct region_sums {
@@ -575,76 +855,319 @@ struct region_sums {
   bool edge = false;  // a pixel lies on the image's outer rows or columns
 };
 
-// What the fill and the moments of a region read and write: its counts
-// (count (z, x) at cnt[(z - cz) zstep + (x - cx) xstep]), extents, blocks
-// and bitmaps.
+// What the fill and the moments of a region read and write.
 struct region_view {
-  const int32_t* cnt;
-  std::size_t zstep, xstep;
-  int32_t cz, cx;
+  const int32_t* img;
+  int8_t* mask;
+  std::size_t stride;  // rows of the image and the mask
+  int32_t nrow, ncol;
+  uint64_t* open;
+  uint64_t* seed;
+  int gshift;
   const int32_t* xmin;
   const int32_t* xmax;
   const int32_t* thr;
   const int32_t* bkg;
   const int32_t* row_base;
   const int32_t* col_off;
-  int8_t* mask;
-  std::size_t stride;  // rows of the mask
-  uint64_t* open;
-  std::size_t cwords;  // words of a column of `open` and `flags`
-  uint64_t* seeds;     // the band of rows band_z0 ..., `words` a row
-  std::size_t words;
-  uint64_t* flags;
-  int32_t band_z0, nrow, ncol;
   int32_t block_width, nbx;  // the blocks' columns, beyond the last whole one its own
 
-  int32_t count(int32_t z, int32_t x) const {
-    return cnt[static_cast<std::size_t>(z - cz) * zstep + static_cast<std::size_t>(x - cx) * xstep];
+  // The bitmaps' word of row z that holds columns 64 w .. 64 w + 63.
+  std::size_t word(int32_t z, int32_t w) const {
+    return (static_cast<std::size_t>(w) << gshift) + static_cast<std::size_t>(z);
   }
 };
 
-// Step 7 over rows ztop..zmax: the open pixels of each row's extent are
-// the region's; they are marked, closed and lose their seed. Apart from the
-// search's loop, so that the sums, chains from pixel to pixel in a fixed
-// order, stay in registers.
-// One row's stretch xa..xb of a region within one block (background bkg):
-// its open pixels are taken. `seeds` says where the row's candidates are
-// dropped: 1 in the band's row `band_row`, 2 in the flags by column, 0
-// nowhere (rows before the band).
-template <int seeds>
-inline void fill_stretch(int32_t xa, int32_t xb, int32_t bkg, const int32_t* cnt, std::size_t xstep, uint64_t* open,
-                         std::size_t cwords, uint64_t zbit, int8_t* mask, std::size_t stride, uint64_t* band_row,
-                         uint64_t* flags, float fz, region_sums& r) {
-  const std::size_t c0 = static_cast<std::size_t>(xa - 1);
-  uint64_t* o = open + c0 * cwords;
-  int8_t* m = mask + c0 * stride;
-  uint64_t* f = flags + c0 * cwords;
-  // The sums in locals, which no store to the marks can reach.
-  int32_t npix = r.npix;
-  int64_t sum = r.s;
-  float si = r.i, sz = r.sz, sx = r.sx, szv = r.szv, sxv = r.sxv;
-  // x as a float counts up exactly: a column number is far below 2^24.
-  float fx = static_cast<float>(xa);
-  for (int32_t x = xa; x <= xb; ++x, o += cwords, m += stride, f += cwords, cnt += xstep, fx += 1.0f) {
-    if ((*o & zbit) == 0) continue;
-    *o &= ~zbit;
-    const int32_t d = *cnt - bkg;
-    ++npix;
-    sum += d;
-    const float fv = static_cast<float>(d);
-    si += fv;
-    sz += fz;
-    sx += fx;
-    szv += fz * fv;
-    sxv += fx * fv;
-    *m = mask_region;
-    if constexpr (seeds == 1) {
-      const auto col = static_cast<std::size_t>(x - 1);
-      band_row[col / 64] &= ~(uint64_t{1} << (col % 64));
-    } else if constexpr (seeds == 2) {
-      *f &= ~zbit;
+// A region's box, rows ztop..zmax and columns xl..xr: the count of (z, x)
+// at cnt[(z - ztop) zstep + (x - cx) xstep] (its tile, whose rows start at
+// the column cx = 64 gl of the box's first word, or the image itself), and
+// its pixels as the fill takes them, by rows of the box, ng words a row for
+// the words gl .. gl + ng - 1 of the bitmaps' rows.
+struct region_box {
+  int32_t ztop, zmax, xl, xr;
+  const int32_t* cnt;
+  std::size_t zstep, xstep;
+  int32_t cx;
+  uint64_t* taken;
+  int32_t gl, ng;
+};
+
+// Bits lo .. hi (0 .. 63) of a word.
+inline uint64_t bit_range(int32_t lo, int32_t hi) { return (~uint64_t{0} << lo) & (~uint64_t{0} >> (63 - hi)); }
+
+// The last column of the block stretch of a row's extent that starts at x0.
+inline int32_t stretch_end(const region_view& v, int32_t x0, int32_t xb) {
+  const int32_t b = v.col_off[x0];
+  return b == v.nbx - 1 ? xb : std::min(xb, (b + 1) * v.block_width);
+}
+
+// The box's counts copied into rows of `ts` counts, column by column of
+// the image; the copy may write up to the next multiple of 16 of the box's
+// rows and columns.
+using copy_box_fn = void (*)(const int32_t* img, std::size_t stride, int32_t ztop, int32_t th, int32_t xl, int32_t tw,
+                             int32_t* tile, std::size_t ts);
+
+void copy_box_plain(const int32_t* img, std::size_t stride, int32_t ztop, int32_t th, int32_t xl, int32_t tw,
+                    int32_t* tile, std::size_t ts) {
+  // Each column is a page of its own: the columns a few ahead are fetched
+  // while one is copied, so that their misses overlap.
+  constexpr int32_t ahead = 8;
+  const auto column = [&](int32_t i) { return img + static_cast<std::size_t>(xl + i - 1) * stride + (ztop - 1); };
+  for (int32_t i = 0; i < std::min(tw, ahead); ++i)
+    for (int32_t j = 0; j < th; j += 16) __builtin_prefetch(column(i) + j);
+  for (int32_t i = 0; i < tw; ++i) {
+    if (i + ahead < tw)
+      for (int32_t j = 0; j < th; j += 16) __builtin_prefetch(column(i + ahead) + j);
+    const int32_t* d = column(i);
+    int32_t* o = tile + i;
+    for (int32_t j = 0; j < th; ++j) o[static_cast<std::size_t>(j) * ts] = d[j];
+  }
+}
+
+#if defined(__x86_64__)
+// Sixteen columns of sixteen counts turned into sixteen rows. (The zeroing
+// forms with every lane kept: the plain ones start from an undefined
+// vector, which GCC takes for a variable used before it is set.)
+[[gnu::target("avx512f"), gnu::always_inline]] inline void transpose16(__m512i r[16]) {
+  constexpr __mmask16 all = 0xFFFF;
+  __m512i t[16], u[16];
+  for (int k = 0; k < 16; k += 2) {
+    t[k] = _mm512_maskz_unpacklo_epi32(all, r[k], r[k + 1]);
+    t[k + 1] = _mm512_maskz_unpackhi_epi32(all, r[k], r[k + 1]);
+  }
+  for (int k = 0; k < 16; k += 4) {
+    u[k] = _mm512_maskz_unpacklo_epi64(0xFF, t[k], t[k + 2]);
+    u[k + 1] = _mm512_maskz_unpackhi_epi64(0xFF, t[k], t[k + 2]);
+    u[k + 2] = _mm512_maskz_unpacklo_epi64(0xFF, t[k + 1], t[k + 3]);
+    u[k + 3] = _mm512_maskz_unpackhi_epi64(0xFF, t[k + 1], t[k + 3]);
+  }
+  // u[4 k + m], lane l: row 4 l + m, columns 4 k .. 4 k + 3.
+  for (int m = 0; m < 4; ++m) {
+    const __m512i v0 = _mm512_maskz_shuffle_i32x4(all, u[m], u[4 + m], 0x44);
+    const __m512i v1 = _mm512_maskz_shuffle_i32x4(all, u[m], u[4 + m], 0xEE);
+    const __m512i v2 = _mm512_maskz_shuffle_i32x4(all, u[8 + m], u[12 + m], 0x44);
+    const __m512i v3 = _mm512_maskz_shuffle_i32x4(all, u[8 + m], u[12 + m], 0xEE);
+    r[m] = _mm512_maskz_shuffle_i32x4(all, v0, v2, 0x88);
+    r[4 + m] = _mm512_maskz_shuffle_i32x4(all, v0, v2, 0xDD);
+    r[8 + m] = _mm512_maskz_shuffle_i32x4(all, v1, v3, 0x88);
+    r[12 + m] = _mm512_maskz_shuffle_i32x4(all, v1, v3, 0xDD);
+  }
+}
+
+[[gnu::target("avx512f")]] void copy_box_avx512(const int32_t* img, std::size_t stride, int32_t ztop, int32_t th,
+                                                 int32_t xl, int32_t tw, int32_t* tile, std::size_t ts) {
+  const auto column = [&](int32_t i) { return img + static_cast<std::size_t>(xl + i - 1) * stride + (ztop - 1); };
+  // Each column is a page of its own: the whole box is fetched first, so
+  // that the misses of all its columns overlap.
+  for (int32_t i = 0; i < tw; ++i)
+    for (int32_t j = 0; j < th + 15; j += 16)
+      _mm_prefetch(reinterpret_cast<const char*>(column(i) + std::min(j, th - 1)), _MM_HINT_T0);
+  for (int32_t xc = 0; xc < tw; xc += 16) {
+    const int32_t nc = std::min(16, tw - xc);
+    for (int32_t zc = 0; zc < th; zc += 16) {
+      const int32_t nz = std::min(16, th - zc);
+      // Masked loads: the last rows of the image's last column end its data.
+      const auto rows = static_cast<__mmask16>(nz == 16 ? 0xFFFFu : (1u << nz) - 1u);
+      __m512i r[16];
+      for (int32_t i = 0; i < 16; ++i)
+        r[i] = i < nc ? _mm512_maskz_loadu_epi32(rows, column(xc + i) + zc) : _mm512_setzero_si512();
+      transpose16(r);
+      for (int32_t j = 0; j < nz; ++j) _mm512_storeu_si512(tile + static_cast<std::size_t>(zc + j) * ts + xc, r[j]);
     }
   }
+}
+#endif
+
+// One row's pixels of a region, in the order of its columns: their values
+// above the background, and the terms of the fill's sums (value, column,
+// row times value, column times value) or of the moments.
+struct row_terms {
+  int32_t* v;
+  float* a;
+  float* b;
+  float* c;
+  float* d;
+};
+
+// The taken pixels (bits) of the word of columns base .. base + 63 of a row
+// whose count of column x is crow[(x - cx) xstep], background bk: their
+// values and the fill's terms from entry n on. Returns the new count.
+using fill_word_fn = int32_t (*)(const int32_t* crow, std::size_t xstep, int32_t cx, uint64_t bits, int32_t base,
+                                 int32_t bk, float fz, const row_terms& out, int32_t n);
+
+int32_t fill_word_plain(const int32_t* crow, std::size_t xstep, int32_t cx, uint64_t bits, int32_t base, int32_t bk,
+                        float fz, const row_terms& out, int32_t n) {
+  for (; bits != 0; bits &= bits - 1, ++n) {
+    const int32_t x = base + std::countr_zero(bits);
+    const int32_t d = crow[static_cast<std::size_t>(x - cx) * xstep] - bk;
+    const float fv = static_cast<float>(d), fx = static_cast<float>(x);
+    out.v[n] = d;
+    out.a[n] = fv;
+    out.b[n] = fx;
+    out.c[n] = fz * fv;
+    out.d[n] = fx * fv;
+  }
+  return n;
+}
+
+// The moments' terms of the pixels above the threshold th of the columns
+// x0 .. x1 of a row (background bk), from entry n on, into out's last
+// three arrays: (w dx) dx, (w dz) dz and (w dz) dx with w = (count - bk) /
+// ri. Returns the new count.
+using moment_row_fn = int32_t (*)(const int32_t* crow, std::size_t xstep, int32_t cx, int32_t x0, int32_t x1,
+                                  int32_t th, int32_t bk, float ri, float px, float ddz, const row_terms& out,
+                                  int32_t n);
+
+int32_t moment_row_plain(const int32_t* crow, std::size_t xstep, int32_t cx, int32_t x0, int32_t x1, int32_t th,
+                         int32_t bk, float ri, float px, float ddz, const row_terms& out, int32_t n) {
+  for (int32_t x = x0; x <= x1; ++x) {
+    const int32_t d = crow[static_cast<std::size_t>(x - cx) * xstep];
+    if (!(d > th)) continue;
+    const float w = static_cast<float>(d - bk) / ri;
+    const float ddx = static_cast<float>(x) - px;
+    out.b[n] = w * ddx * ddx;
+    out.c[n] = w * ddz * ddz;
+    out.d[n] = w * ddz * ddx;
+    ++n;
+  }
+  return n;
+}
+
+#if defined(__x86_64__)
+// The same sixteen columns at a time from a row of the tile (xstep 1), the
+// chosen ones packed together in their order.
+[[gnu::target("avx512f")]] int32_t fill_word_avx512(const int32_t* crow, std::size_t /*xstep*/, int32_t cx,
+                                                     uint64_t bits, int32_t base, int32_t bk, float fz,
+                                                     const row_terms& out, int32_t n) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i bkv = _mm512_set1_epi32(bk);
+  const __m512 fzv = _mm512_set1_ps(fz);
+  for (int32_t q = 0; q < 64; q += 16) {
+    const auto k = static_cast<__mmask16>(bits >> q);
+    if (k == 0) continue;
+    const __m512i d = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(k, crow + (base + q - cx)), bkv);
+    const __m512 fv = _mm512_maskz_cvtepi32_ps(0xFFFF, d);
+    const __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(lane, _mm512_set1_epi32(base + q)));
+    _mm512_storeu_si512(out.v + n, _mm512_maskz_compress_epi32(k, d));
+    _mm512_storeu_ps(out.a + n, _mm512_maskz_compress_ps(k, fv));
+    _mm512_storeu_ps(out.b + n, _mm512_maskz_compress_ps(k, fx));
+    _mm512_storeu_ps(out.c + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(fzv, fv)));
+    _mm512_storeu_ps(out.d + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(fx, fv)));
+    n += std::popcount(static_cast<uint32_t>(k));
+  }
+  return n;
+}
+
+[[gnu::target("avx512f")]] int32_t moment_row_avx512(const int32_t* crow, std::size_t /*xstep*/, int32_t cx,
+                                                      int32_t x0, int32_t x1, int32_t th, int32_t bk, float ri,
+                                                      float px, float ddz, const row_terms& out, int32_t n) {
+  const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
+  const __m512i bkv = _mm512_set1_epi32(bk), thv = _mm512_set1_epi32(th);
+  const __m512 riv = _mm512_set1_ps(ri), pxv = _mm512_set1_ps(px), dzv = _mm512_set1_ps(ddz);
+  for (int32_t x = x0; x <= x1; x += 16) {
+    const int32_t m = std::min(16, x1 - x + 1);
+    const auto in = static_cast<__mmask16>(m == 16 ? 0xFFFFu : (1u << m) - 1u);
+    const __m512i c = _mm512_maskz_loadu_epi32(in, crow + (x - cx));
+    const __mmask16 k = _mm512_mask_cmpgt_epi32_mask(in, c, thv);
+    if (k == 0) continue;
+    const __m512 w = _mm512_div_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_sub_epi32(c, bkv)), riv);
+    const __m512 ddx = _mm512_sub_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(lane, _mm512_set1_epi32(x))), pxv);
+    const __m512 wz = _mm512_mul_ps(w, dzv);
+    _mm512_storeu_ps(out.b + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(_mm512_mul_ps(w, ddx), ddx)));
+    _mm512_storeu_ps(out.c + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, dzv)));
+    _mm512_storeu_ps(out.d + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, ddx)));
+    n += std::popcount(static_cast<uint32_t>(k));
+  }
+  return n;
+}
+#endif
+
+// The kernels of one search: the portable ones, or for AVX-512 where the
+// box lies in a tile.
+struct region_kernels {
+  fill_word_fn fill_word;
+  moment_row_fn moment_row;
+};
+
+// Step 7 over the box's rows: the open pixels of each row's extent are the
+// region's; they leave the open pixels and the seeds, and go into the
+// box's words. Each row's terms are made first, then summed in order: the
+// sums chain from pixel to pixel.
+// The terms of another region's moments, summed beside the fill's sums.
+struct moment_terms {
+  const float* xx;
+  const float* zz;
+  const float* zx;
+  int32_t n;
+};
+
+[[gnu::noinline]] region_sums fill_region(const region_view& v, const region_box& bx, const row_terms& rt,
+                                          fill_word_fn fill_word, const moment_terms& mt,
+                                          std::array<float, 3>& moments) {
+  // The other region's sums: a chain each like the fill's own, which the
+  // processor runs side by side with them.
+  float sxx = 0, szz = 0, szx = 0;
+  int32_t mi = 0;
+  const auto add_moment = [&](int32_t i) {
+    sxx += mt.xx[i];
+    szz += mt.zz[i];
+    szx += mt.zx[i];
+  };
+  uint64_t* const open = v.open;
+  uint64_t* const seed = v.seed;
+  const int32_t nrow = v.nrow, ncol = v.ncol;
+  int32_t npix = 0;
+  int64_t sum = 0;
+  float si = 0, sz = 0, sx = 0, szv = 0, sxv = 0;
+  bool edge = false;
+  for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
+    const int32_t xa = v.xmin[z], xb = v.xmax[z];
+    if (xa > xb) continue;
+    const int32_t* const crow = bx.cnt + static_cast<std::size_t>(z - bx.ztop) * bx.zstep;
+    uint64_t* const trow = bx.taken + static_cast<std::size_t>(z - bx.ztop) * bx.ng - bx.gl;
+    const int32_t* const bkg_row = v.bkg + v.row_base[z];
+    const float fz = static_cast<float>(z);
+    edge |= (xa == 1 && (open[v.word(z, 0)] & 2) != 0) ||
+            (xb == ncol && ((open[v.word(z, ncol / 64)] >> (ncol % 64)) & 1) != 0);
+    int32_t n = 0;
+    // Block by block: one background over each stretch.
+    for (int32_t x0 = xa; x0 <= xb;) {
+      const int32_t x1 = stretch_end(v, x0, xb);
+      const int32_t bk = bkg_row[v.col_off[x0]];
+      for (int32_t w = x0 / 64; w <= x1 / 64; ++w) {
+        const int32_t base = w * 64;
+        const std::size_t i = v.word(z, w);
+        const uint64_t bits = open[i] & bit_range(std::max(x0 - base, 0), std::min(x1 - base, 63));
+        if (bits == 0) continue;
+        open[i] &= ~bits;
+        seed[i] &= ~bits;
+        trow[w] |= bits;
+        n = fill_word(crow, bx.xstep, bx.cx, bits, base, bk, fz, rt, n);
+      }
+      x0 = x1 + 1;
+    }
+    const auto add_fill = [&](int32_t k) {
+      sum += rt.v[k];
+      si += rt.a[k];
+      sz += fz;
+      sx += rt.b[k];
+      szv += rt.c[k];
+      sxv += rt.d[k];
+    };
+    const int32_t both = std::min(n, mt.n - mi);
+    int32_t k = 0;
+    for (; k < both; ++k, ++mi) {
+      add_fill(k);
+      add_moment(mi);
+    }
+    for (; k < n; ++k) add_fill(k);
+    npix += n;
+    // A pixel of the image's outer rows taken.
+    edge |= (z == 1 || z == nrow) && n > 0;
+  }
+  for (; mi < mt.n; ++mi) add_moment(mi);
+  moments = {sxx, szz, szx};
+  region_sums r;
   r.npix = npix;
   r.s = sum;
   r.i = si;
@@ -652,97 +1175,129 @@ inline void fill_stretch(int32_t xa, int32_t xb, int32_t bkg, const int32_t* cnt
   r.sx = sx;
   r.szv = szv;
   r.sxv = sxv;
+  r.edge = edge;
+  return r;
 }
 
-[[gnu::noinline]] region_sums fill_region(const region_view& v, int32_t ztop, int32_t zmax) {
-  // Locals of every table: a store to the mask may alias anything, and
-  // fields of `v` would be loaded again after each.
-  const int32_t* const xmin = v.xmin;
-  const int32_t* const xmax = v.xmax;
-  const int32_t* const bkg = v.bkg;
-  const int32_t* const row_base = v.row_base;
-  const int32_t* const col_off = v.col_off;
-  const int32_t* const cnt = v.cnt;
-  int8_t* const mask = v.mask;
-  uint64_t* const open = v.open;
-  uint64_t* const seeds = v.seeds;
-  uint64_t* const flags = v.flags;
-  const std::size_t cwords = v.cwords, words = v.words, stride = v.stride, zstep = v.zstep, xstep = v.xstep;
-  const int32_t cz = v.cz, cx = v.cx, band_z0 = v.band_z0, nrow = v.nrow, ncol = v.ncol;
-  const int32_t bw = v.block_width, last_block = v.nbx - 1;
-  region_sums r;
-  for (int32_t z = ztop; z <= zmax; ++z) {
-    const int32_t xa = xmin[z], xb = xmax[z];
+// The marks 3 of 64 columns' pixels (bits a[s] for column x0 + s, rows
+// from that of col(x0)), written into the columns.
+using mark_columns_fn = void (*)(const uint64_t* a, int8_t* col0, std::size_t stride);
+
+void mark_columns_plain(const uint64_t* a, int8_t* col0, std::size_t stride) {
+  for (std::size_t s = 0; s < 64; ++s)
+    for (uint64_t bits = a[s]; bits != 0; bits &= bits - 1) col0[s * stride + std::countr_zero(bits)] = mask_region;
+}
+
+#if defined(__x86_64__)
+[[gnu::target("avx512f,avx512bw")]] void mark_columns_avx512(const uint64_t* a, int8_t* col0, std::size_t stride) {
+  const __m512i marks = _mm512_set1_epi8(mask_region);
+  for (std::size_t s = 0; s < 64; ++s)
+    if (a[s] != 0) _mm512_mask_storeu_epi8(col0 + s * stride, a[s], marks);
+}
+#endif
+
+// The region's pixels marked 3. A few are marked one by one; the others
+// column by column, their words turned 64 x 64 at a time, so that each
+// column's page is visited once.
+void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_columns_fn mark_columns) {
+  const int32_t th = bx.zmax - bx.ztop + 1;
+  const auto ng = static_cast<std::size_t>(bx.ng);
+  if (npix < 256) {
+    for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
+      const uint64_t* const trow = bx.taken + static_cast<std::size_t>(z - bx.ztop) * ng;
+      for (std::size_t g = 0; g < ng; ++g)
+        for (uint64_t bits = trow[g]; bits != 0; bits &= bits - 1) {
+          const int32_t x = (bx.gl + static_cast<int32_t>(g)) * 64 + std::countr_zero(bits);
+          v.mask[static_cast<std::size_t>(x - 1) * v.stride + static_cast<std::size_t>(z - 1)] = mask_region;
+        }
+    }
+    return;
+  }
+  uint64_t a[64];
+  for (int32_t r0 = 0; r0 < th; r0 += 64) {
+    const int32_t n = std::min(64, th - r0);
+    for (std::size_t g = 0; g < ng; ++g) {
+      uint64_t any = 0;
+      for (int32_t j = 0; j < 64; ++j) {
+        a[j] = j < n ? bx.taken[static_cast<std::size_t>(r0 + j) * ng + g] : 0;
+        any |= a[j];
+      }
+      if (any == 0) continue;
+      transpose64(a);
+      // Column 0 is the border and holds no pixel: x0 - 1 is never taken.
+      const int32_t x0 = (bx.gl + static_cast<int32_t>(g)) * 64;
+      if (x0 == 0) a[0] = 0;
+      int8_t* const col0 = v.mask + static_cast<std::ptrdiff_t>(x0 - 1) * static_cast<std::ptrdiff_t>(v.stride) +
+                           (bx.ztop + r0 - 1);
+      mark_columns(a, col0, v.stride);
+    }
+  }
+}
+
+// Step 9's terms for the whole region, in order, into rt's last three
+// arrays (room for every pixel of the box and sixteen more); returns their
+// number.
+int32_t region_moment_terms(const region_view& v, const region_box& bx, const row_terms& rt, moment_row_fn moment_row,
+                            float ri, float pz, float px) {
+  int32_t n = 0;
+  for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
+    const int32_t xa = v.xmin[z], xb = v.xmax[z];
     if (xa > xb) continue;
-    const int32_t* const bkg_row = bkg + row_base[z];
-    const std::size_t zw = static_cast<std::size_t>(z - 1) / 64;
-    const uint64_t zbit = uint64_t{1} << ((z - 1) % 64);
-    // Rows of the band lose their seeds in its bitmap; rows past it keep
-    // theirs as flags by column; rows before it are done with.
-    const auto band_r = static_cast<uint32_t>(z - band_z0);
-    uint64_t* const band_row = band_r < static_cast<uint32_t>(band_rows) ? seeds + band_r * words : nullptr;
-    const int mode = band_row != nullptr ? 1 : z >= band_z0 ? 2 : 0;
-    const int32_t* const cnt_row = cnt + static_cast<std::size_t>(z - cz) * zstep;
-    int8_t* const mask_row = mask + static_cast<std::size_t>(z - 1);
-    const float fz = static_cast<float>(z);
-    const int32_t before = r.npix;
-    const bool edge_cols = (xa == 1 && (open[zw] & zbit) != 0) ||
-                           (xb == ncol && (open[static_cast<std::size_t>(ncol - 1) * cwords + zw] & zbit) != 0);
-    // Block by block: one background over each stretch.
+    const int32_t rb = v.row_base[z];
+    const int32_t* const crow = bx.cnt + static_cast<std::size_t>(z - bx.ztop) * bx.zstep;
+    const float ddz = static_cast<float>(z) - pz;
     for (int32_t x0 = xa; x0 <= xb;) {
-      const int32_t b = col_off[x0];
-      const int32_t x1 = b == last_block ? xb : std::min(xb, (b + 1) * bw);
-      const int32_t* const c = cnt_row + static_cast<std::size_t>(x0 - cx) * xstep;
-      uint64_t* const o = open + zw;
-      uint64_t* const f = flags + zw;
-      if (mode == 1)
-        fill_stretch<1>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
-      else if (mode == 2)
-        fill_stretch<2>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
-      else
-        fill_stretch<0>(x0, x1, bkg_row[b], c, xstep, o, cwords, zbit, mask_row, stride, band_row, f, fz, r);
+      const int32_t x1 = stretch_end(v, x0, xb);
+      const int32_t b = v.col_off[x0];
+      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, rt, n);
       x0 = x1 + 1;
     }
-    // A pixel of the image's outer rows or columns taken: the open pixels
-    // of the first and last columns in the extent are.
-    r.edge |= ((z == 1 || z == nrow) && r.npix > before) || edge_cols;
   }
-  return r;
+  return n;
 }
 
 // Step 9: the second moments about (pz, px) of the pixels of the extents
 // above their threshold, each weighed by its share ri of the intensity.
-[[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, int32_t ztop, int32_t zmax, float ri,
-                                                      float pz, float px) {
-  const int32_t bw = v.block_width, last_block = v.nbx - 1;
-  const std::size_t xstep = v.xstep;
+// Row by row: the terms of the row's pixels above the threshold are made
+// first, then summed in order.
+[[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, const region_box& bx, const row_terms& rt,
+                                                      moment_row_fn moment_row, float ri, float pz, float px) {
   float sxx = 0, szz = 0, szx = 0;
-  for (int32_t z = ztop; z <= zmax; ++z) {
+  for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
     const int32_t xa = v.xmin[z], xb = v.xmax[z];
+    if (xa > xb) continue;
     const int32_t rb = v.row_base[z];
-    const int32_t* const cnt_row = v.cnt + static_cast<std::size_t>(z - v.cz) * v.zstep;
+    const int32_t* const crow = bx.cnt + static_cast<std::size_t>(z - bx.ztop) * bx.zstep;
     const float ddz = static_cast<float>(z) - pz;
-    // Block by block: one threshold and background over each stretch.
+    int32_t n = 0;
     for (int32_t x0 = xa; x0 <= xb;) {
+      const int32_t x1 = stretch_end(v, x0, xb);
       const int32_t b = v.col_off[x0];
-      const int32_t x1 = b == last_block ? xb : std::min(xb, (b + 1) * bw);
-      const int32_t thr = v.thr[rb + b], bkg = v.bkg[rb + b];
-      const int32_t* c = cnt_row + static_cast<std::size_t>(x0 - v.cx) * xstep;
-      float fx = static_cast<float>(x0);  // exact, as in the fill
-      for (int32_t x = x0; x <= x1; ++x, c += xstep, fx += 1.0f) {
-        const int32_t d = *c;
-        if (!(d > thr)) continue;
-        const float w = static_cast<float>(d - bkg) / ri;
-        const float ddx = fx - px;
-        sxx += w * ddx * ddx;
-        szz += w * ddz * ddz;
-        szx += w * ddz * ddx;
-      }
+      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, rt, n);
       x0 = x1 + 1;
+    }
+    for (int32_t k = 0; k < n; ++k) {
+      sxx += rt.b[k];
+      szz += rt.c[k];
+      szx += rt.d[k];
     }
   }
   return {sxx, szz, szx};
 }
+
+// The image's counts and marks of a region's box, fetched into the second
+// level of the cache while the last region's moments are made.
+void fetch_box(const region_view& v, int32_t ztop, int32_t zmax, int32_t xl, int32_t xr) {
+  for (int32_t x = xl; x <= xr; ++x) {
+    const std::size_t c = static_cast<std::size_t>(x - 1) * v.stride;
+    for (int32_t z = ztop; z <= zmax + 15; z += 16) __builtin_prefetch(v.img + c + (std::min(z, zmax) - 1), 0, 2);
+    for (int32_t z = ztop; z <= zmax + 63; z += 64) __builtin_prefetch(v.mask + c + (std::min(z, zmax) - 1), 1, 2);
+  }
+}
+
+// The largest box copied into a tile (1 MB of counts); a larger one is read
+// from the image itself.
+constexpr std::size_t tile_max = std::size_t{1} << 18;
 
 }  // namespace
 
@@ -783,6 +1338,17 @@ void check_limits(int32_t& a, int32_t& b, int32_t& c, float x, float y, float z)
   if (z < static_cast<float>(c)) c = static_cast<int32_t>(z);
 }
 
+threshold_simd threshold_best_simd() {
+#if defined(__x86_64__)
+  if (__builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw")) return threshold_simd::avx512;
+#endif
+  return threshold_simd::portable;
+}
+
+void threshold_work_use(threshold_work& work, threshold_simd set) {
+  work.get().simd = set == threshold_simd::avx512 ? threshold_best_simd() : threshold_simd::portable;
+}
+
 threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, cexcl_u8 mask_excl,
                                     peak_list_type& peak_list, progress_reporter* progress) {
   threshold_work work;
@@ -819,91 +1385,101 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   const block_table& blk = t.blk;
   if (progress != nullptr) progress->progresschangesub("Processing frames");
 
-  // Plain pointers in the loops: the mask's bytes may alias anything, and
-  // through the views and tables every store would reload them.
-  const int32_t* const thr_p = blk.thr.data();
-  const int32_t* const bkg_p = blk.bkg.data();
-  const int32_t* const row_p = blk.row_base.data();
-  const int32_t* const col_p = blk.col_off.data();
-  const int32_t* const img_p = image.data;
   int8_t* const msk_p = mask.data;
   const std::size_t stride = static_cast<std::size_t>(nrow);
   const auto at = [=](int32_t z, int32_t x) { return static_cast<std::size_t>(z - 1) + stride * static_cast<std::size_t>(x - 1); };
-  const auto thr_at = [=](int32_t z, int32_t x) { return thr_p[row_p[z] + col_p[x]]; };
-  const auto is_seed = [=](int32_t z, int32_t x) {
-    const std::size_t o = at(z, x);
-    return may_seed(msk_p[o]) && img_p[o] > thr_at(z, x);
-  };
+  const std::size_t wpr = t.wpr;
+  const int gshift = t.gshift;
+  uint64_t* const open_p = t.open.data();
+  uint64_t* const seed_p = t.seed.data();
+  const bool avx512 = t.simd == threshold_simd::avx512;
+#if defined(__x86_64__)
+  const copy_box_fn copy_box = avx512 ? copy_box_avx512 : copy_box_plain;
+  const mark_columns_fn mark_columns = avx512 ? mark_columns_avx512 : mark_columns_plain;
+  const region_kernels tile_kernels = avx512 ? region_kernels{fill_word_avx512, moment_row_avx512}
+                                             : region_kernels{fill_word_plain, moment_row_plain};
+#else
+  const copy_box_fn copy_box = copy_box_plain;
+  const mark_columns_fn mark_columns = mark_columns_plain;
+  const region_kernels tile_kernels{fill_word_plain, moment_row_plain};
+#endif
+  const region_kernels image_kernels{fill_word_plain, moment_row_plain};
 
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
-  t.xmin_r.assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
-  t.xmax_r.assign(static_cast<std::size_t>(nrow) + 2, 0);
-  work_vector<int32_t>& xmin_r = t.xmin_r;
-  work_vector<int32_t>& xmax_r = t.xmax_r;
+  // Rows 0 and nrow + 1 of the extents are where the trace steps off the
+  // image; they are never filled.
+  for (int q = 0; q < 2; ++q) {
+    t.xmin_r[q].assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
+    t.xmax_r[q].assign(static_cast<std::size_t>(nrow) + 2, 0);
+  }
+  // A row's terms, and the sixteen that a vector may write past its last.
+  const std::size_t terms = static_cast<std::size_t>(ncol) + 16;
+  t.term_v.resize(terms);
+  t.term_a.resize(terms);
+  t.term_b.resize(terms);
+  t.term_c.resize(terms);
+  t.term_d.resize(terms);
+  const row_terms rt{t.term_v.data(), t.term_a.data(), t.term_b.data(), t.term_c.data(), t.term_d.data()};
+  t.wait_xx.resize(tile_max + 16);
+  t.wait_zz.resize(tile_max + 16);
+  t.wait_zx.resize(tile_max + 16);
+  int pair = 0;  // the extents of the region being traced
   work_vector<peak_type>& found = t.found;
-  t.extra.clear();
-  uint64_t* const seeds = t.seeds.data();
-  const std::size_t words = t.words;
-  uint64_t* const flag_p = t.flags.data();
-  const std::size_t cwords = t.cwords;
-  uint8_t* const marked_p = t.marked_col.data();
-  uint64_t* const open_p = t.open.data();
-  const auto is_open = [=](int32_t z, int32_t x) {
-    const std::size_t i = static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64;
-    return ((open_p[i] >> ((z - 1) % 64)) & 1) != 0;
+  const region_view rv0{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
+                        seed_p,         gshift,         nullptr,        nullptr, blk.thr.data(), blk.bkg.data(),
+                        blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx};
+  // The moments of the last region kept wait until the next region is
+  // traced and its box is being fetched (they change nothing the scan
+  // reads): the fetch's misses then overlap their sums.
+  struct waiting_moments {
+    bool on = false;
+    region_view v;
+    region_box box;
+    region_kernels kernels;
+    float ri, pz, px;
+    std::size_t entry;
+  } waiting;
+  // A waiting region in a tile has its terms made before the next region's
+  // box takes the tile, and summed beside that region's fill.
+  const row_terms wt{nullptr, nullptr, t.wait_xx.data(), t.wait_zz.data(), t.wait_zx.data()};
+  moment_terms waiting_terms{nullptr, nullptr, nullptr, 0};
+  const auto waiting_in_tile = [&] { return waiting.on && waiting.box.xstep == 1; };
+  const auto make_waiting_terms = [&] {
+    const waiting_moments& w = waiting;
+    waiting_terms = {wt.b, wt.c, wt.d,
+                     region_moment_terms(w.v, w.box, wt, w.kernels.moment_row, w.ri, w.pz, w.px)};
   };
-  int32_t band_z0 = zs_lo - band_rows;  // no band yet
-  // Rows past the band keep their candidates as flags, which the marks of
-  // a region overwrite; rows before it are done with.
-  const auto drop_seed = [&](int32_t z, int32_t x) {
-    const auto r = static_cast<uint32_t>(z - band_z0);
-    if (r < static_cast<uint32_t>(band_rows))
-      seeds[r * words + static_cast<std::size_t>(x - 1) / 64] &= ~(uint64_t{1} << ((x - 1) % 64));
-    else if (z >= band_z0)
-      flag_p[static_cast<std::size_t>(x - 1) * cwords + static_cast<std::size_t>(z - 1) / 64] &=
-          ~(uint64_t{1} << ((z - 1) % 64));
+  const auto finish_moments = [&](const std::array<float, 3>* sums) {
+    if (!waiting.on) return;
+    const waiting_moments& w = waiting;
+    const auto [sxx, szz, szx] =
+        sums != nullptr ? *sums : region_moments(w.v, w.box, rt, w.kernels.moment_row, w.ri, w.pz, w.px);
+    peak_type& e = found[w.entry];
+    const mat2f mm{{{sxx, szx}, {szx, szz}}};
+    sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
+    int32_t* const lo = const_cast<int32_t*>(w.v.xmin);
+    int32_t* const hi = const_cast<int32_t*>(w.v.xmax);
+    for (int32_t z = w.box.ztop; z <= w.box.zmax; ++z) {
+      lo[z] = ncol + 1;
+      hi[z] = 0;
+    }
+    waiting.on = false;
   };
-  int32_t scan_z = zs_lo, scan_x = xs_lo;  // no candidate before this pixel is a seed
   int32_t restart = zs_lo;  // the row where the scan restarts after a region
   int32_t p = 0;
-  const auto before = [](const std::array<int32_t, 2>& a, const std::array<int32_t, 2>& b) {
-    return a[0] < b[0] || (a[0] == b[0] && a[1] < b[1]);
-  };
 
   for (;;) {
-    // Step 5: the next seed in row order from the start of row `restart`.
-    // A candidate was above its threshold when it was set, and the image and
-    // thresholds do not change: only its mark can have, and the regions
-    // drop the candidates they take or reject.
+    // Step 5: the first seed in row order from the start of row `restart`.
     int32_t z0 = 0, x0 = 0;
-    while (scan_z <= zs_hi && z0 == 0) {
-      if (scan_z >= band_z0 + band_rows) {
-        band_z0 = scan_z;
-        build_band(flag_p, cwords, ncol, band_z0, zs_hi, words, seeds);
+    for (int32_t z = restart; z <= zs_hi && z0 == 0; ++z)
+      for (std::size_t w = 0; w < wpr; ++w) {
+        const uint64_t bits = seed_p[(w << gshift) + static_cast<std::size_t>(z)];
+        if (bits != 0) {
+          z0 = z;
+          x0 = static_cast<int32_t>(w * 64) + std::countr_zero(bits);
+          break;
+        }
       }
-      const uint64_t* row = seeds + static_cast<std::size_t>(scan_z - band_z0) * words;
-      std::size_t w = static_cast<std::size_t>(scan_x - 1) / 64;
-      uint64_t bits = row[w] & (~uint64_t{0} << ((scan_x - 1) % 64));
-      while (bits == 0 && ++w < words) bits = row[w];
-      if (bits == 0) {
-        ++scan_z;
-        scan_x = xs_lo;
-        continue;
-      }
-      const int32_t x = static_cast<int32_t>(w * 64 + static_cast<std::size_t>(std::countr_zero(bits))) + 1;
-      if (may_seed(msk_p[at(scan_z, x)])) {
-        z0 = scan_z;
-        x0 = x;
-      } else {
-        drop_seed(scan_z, x);
-      }
-      scan_x = x;
-    }
-    std::erase_if(t.extra, [&](const auto& e) { return e[0] < restart || !is_seed(e[0], e[1]); });
-    if (!t.extra.empty() && (z0 == 0 || before(t.extra.front(), {z0, x0}))) {
-      z0 = t.extra.front()[0];
-      x0 = t.extra.front()[1];
-    }
     if (z0 != 0) ++p;
     if (progress != nullptr) progress->progressupdate(30 + p % 60);
     if (p == max_threshold_peaks) {
@@ -915,34 +1491,33 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     }
     if (z0 == 0) break;
     restart = z0;
+    int32_t* const xlo = t.xmin_r[pair].data();
+    int32_t* const xhi = t.xmax_r[pair].data();
+    region_view rv = rv0;
+    rv.xmin = xlo;
+    rv.xmax = xhi;
 
-    // Step 6: square tracing of the region's boundary. Each step's pixel
-    // decides the next: the trace reads the open bits, which hold a spot's
-    // neighbourhood in a few cache lines.
+    // Step 6: square tracing of the region's boundary over the open bits.
+    // Beyond the image every pixel is outside (the bitmaps' border): a
+    // region that reaches the image's outer rows or columns is traced as
+    // if the image went on with background, and kept as a spot cut by the
+    // edge (the trace comes back from one step off the image at once).
     int32_t zmax = z0, ztop = z0;
     {
-      // Beyond the image every pixel is outside: a region that reaches the
-      // image's outer rows or columns is traced as if the image went on with
-      // background, and kept as a spot cut by the edge (the trace comes back
-      // from one step off the image at once).
       int32_t z = z0, x = x0, dz = 0, dx = 1;
-      int32_t* const xlo = xmin_r.data();
-      int32_t* const xhi = xmax_r.data();
       for (;;) {
         // Inside and outside alternate without a pattern: the step is taken
         // without a branch on them.
-        const bool on = z >= 1 && x >= 1 && z <= nrow && x <= ncol;
-        const int32_t zc = std::clamp(z, 1, nrow), xc = std::clamp(x, 1, ncol);
-        const bool in = on & is_open(zc, xc);
-        // Rows 0 and nrow + 1 of the extents exist and are never filled.
+        const uint64_t word = open_p[(static_cast<std::size_t>(x >> 6) << gshift) + static_cast<std::size_t>(z)];
+        const bool in = ((word >> (x & 63)) & 1) != 0;
         xhi[z] = std::max(xhi[z], in ? x : 0);
         xlo[z] = std::min(xlo[z], in ? x : INT32_MAX);
         zmax = std::max(zmax, in ? z : zmax);
         ztop = std::min(ztop, in ? z : ztop);
         // Inside: turn to (dx, -dz); outside: to (-dx, dz).
-        const int32_t turn = in ? 1 : -1, tt = dz;
-        dz = turn * dx;
-        dx = -turn * tt;
+        const int32_t ndz = in ? dx : -dx, ndx = in ? -dz : dz;
+        dz = ndz;
+        dx = ndx;
         z += dz;
         x += dx;
         if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
@@ -951,62 +1526,58 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
 
     // Step 7: fill rows ztop..zmax over their extents, row by row (the rows
     // above the seed's are the image's first two, outside the seed area,
-    // which a spot at the edge reaches). The counts come from a copy of the
-    // rows and columns the extents span, laid out row by row, unless that
-    // is larger than tile_max: row by row over the image itself every count
-    // lies on a page of its own.
+    // which a spot at the edge reaches), from a copy of the counts of the
+    // rows and columns the extents span unless that is larger than
+    // tile_max.
     int32_t xl = ncol + 1, xr = 0;
     for (int32_t z = ztop; z <= zmax; ++z) {
-      xl = std::min(xl, xmin_r[z]);
-      xr = std::max(xr, xmax_r[z]);
+      xl = std::min(xl, xlo[z]);
+      xr = std::max(xr, xhi[z]);
     }
-    const int32_t* cnt = img_p;  // count (z, x) at cnt[(z - cz) * zstep + (x - cx) * xstep]
-    std::size_t zstep = 1, xstep = stride;
-    int32_t cz = 1, cx = 1;
-    if (xl <= xr) {
-      const auto tw = static_cast<std::size_t>(xr - xl + 1), th = static_cast<std::size_t>(zmax - ztop + 1);
-      if (tw * th <= tile_max) {
-        if (t.tile.size() < tw * th) t.tile.resize(tw * th);
-        int32_t* const tl = t.tile.data();
-        // Each column is a page of its own: the columns a few ahead are
-        // fetched while one is copied, so that their misses overlap.
-        for (int32_t x = xl; x <= std::min(xr, xl + tile_ahead - 1); ++x)
-          for (std::size_t i = 0; i < th; i += 16) __builtin_prefetch(img_p + at(ztop, x) + i);
-        for (int32_t x = xl; x <= xr; ++x) {
-          if (x + tile_ahead <= xr)
-            for (std::size_t i = 0; i < th; i += 16) __builtin_prefetch(img_p + at(ztop, x + tile_ahead) + i);
-          const int32_t* d = img_p + at(ztop, x);
-          int32_t* o = tl + (x - xl);
-          for (std::size_t i = 0; i < th; ++i) o[i * tw] = d[i];
-        }
-        cnt = tl;
-        zstep = tw;
-        xstep = 1;
-        cz = ztop;
-        cx = xl;
-      }
+    const int32_t th = zmax - ztop + 1, tw = xr - xl + 1;
+    fetch_box(rv, ztop, zmax, xl, xr);
+    const bool interleave = waiting_in_tile();
+    if (interleave)
+      make_waiting_terms();
+    else
+      finish_moments(nullptr);
+    region_box box{ztop, zmax, xl, xr, image.data + (ztop - 1), 1, stride, 1, nullptr, xl / 64, xr / 64 - xl / 64 + 1};
+    // The tile's rows start at the box's first word and leave room for a
+    // vector past its last column.
+    const auto ts = static_cast<std::size_t>(box.ng) * 64 + 16;
+    region_kernels kernels = image_kernels;
+    if (ts * static_cast<std::size_t>(th) <= tile_max) {
+      if (t.tile.size() < ts * static_cast<std::size_t>(th)) t.tile.resize(ts * static_cast<std::size_t>(th));
+      box.cx = box.gl * 64;
+      copy_box(image.data, stride, ztop, th, xl, tw, t.tile.data() + (xl - box.cx), ts);
+      box.cnt = t.tile.data();
+      box.zstep = ts;
+      box.xstep = 1;
+      kernels = tile_kernels;
     }
-    const region_view rv{cnt,    zstep,  xstep, cz,     cx,    xmin_r.data(), xmax_r.data(), thr_p,   bkg_p,
-                         row_p,  col_p,  msk_p, stride, open_p, cwords,       seeds,         words,   flag_p,
-                         band_z0, nrow, ncol,   blk.width,     blk.nbx};
-    // Columns that may now hold working values: a few of the span may hold
-    // none, which finish_marks leaves as they are.
-    if (xl <= xr) std::fill(marked_p + xl, marked_p + xr + 1, uint8_t{1});
-    const region_sums r = fill_region(rv, ztop, zmax);
-    const bool edge = r.edge;
+    const std::size_t words = static_cast<std::size_t>(th) * static_cast<std::size_t>(box.ng);
+    if (t.taken.size() < words) t.taken.resize(words);
+    std::fill_n(t.taken.data(), words, 0);
+    box.taken = t.taken.data();
+    std::array<float, 3> waiting_sums{};
+    const region_sums r = fill_region(rv, box, rt, kernels.fill_word,
+                                      interleave ? waiting_terms : moment_terms{nullptr, nullptr, nullptr, 0},
+                                      waiting_sums);
+    if (interleave) finish_moments(&waiting_sums);
+    mark_region(rv, box, r.npix, mark_columns);
 
     if (r.npix < min_area) {
       // Step 8.1: too small; its pixels stay taken.
       for (int32_t z = ztop; z <= zmax; ++z)
-        for (int32_t x = xmin_r[z]; x <= xmax_r[z]; ++x)
-          if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = taken_none;
+        for (int32_t x = xlo[z]; x <= xhi[z]; ++x)
+          if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = mask_none;
       --p;
     } else {
       if (found.size() < static_cast<std::size_t>(p)) {
         found.resize(static_cast<std::size_t>(p));
         t.at_edge.resize(found.size());
       }
-      t.at_edge[static_cast<std::size_t>(p - 1)] = edge;
+      t.at_edge[static_cast<std::size_t>(p - 1)] = r.edge;
       peak_type& e = found[static_cast<std::size_t>(p - 1)];
       e = peak_type{};
       e.cdm = {r.sz / static_cast<float>(r.npix), r.sx / static_cast<float>(r.npix)};
@@ -1022,28 +1593,27 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         --p;
       } else {
         int8_t& m = mask(zr, xr);
-        marked_p[xr] = 1;
-        const bool was_dead = m == mask_no_seed;
-        // A free candidate stays one, now marked 1.
-        m = is_taken(m) ? taken_peak : was_dead ? mask_peak : static_cast<int8_t>(mask_peak | (m & seed_flag));
-        // The one pixel a region can turn into a seed: see the file comment.
-        if (was_dead && zr >= restart && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && is_seed(zr, xr))
-          t.extra.insert(std::upper_bound(t.extra.begin(), t.extra.end(), std::array<int32_t, 2>{zr, xr}, before),
-                         {zr, xr});
-        // Step 9: moments over the same ranges, from the image itself.
-        const auto [sxx, szz, szx] = region_moments(rv, ztop, zmax, r.i, e.pos[0], e.pos[1]);
-        const mat2f mm{{{sxx, szx}, {szx, szz}}};
-        sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
+        // A pixel marked -1 becomes a seed once marked 1, when it is open.
+        const std::size_t wi = rv.word(zr, xr / 64);
+        const uint64_t bit = uint64_t{1} << (xr % 64);
+        if (m == mask_no_seed && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && (open_p[wi] & bit) != 0)
+          seed_p[wi] |= bit;
+        m = mask_peak;
         e.npix = r.npix;
         e.intensity = static_cast<float>(r.s);
+        // Step 9: moments over the same ranges, from the image itself,
+        // once the next region is traced; this region's extents stay.
+        waiting = {true, rv, box, kernels, r.i, e.pos[0], e.pos[1], static_cast<std::size_t>(p - 1)};
+        pair ^= 1;
+        continue;
       }
     }
     for (int32_t z = ztop; z <= zmax; ++z) {
-      xmin_r[z] = ncol + 1;
-      xmax_r[z] = 0;
+      xlo[z] = ncol + 1;
+      xhi[z] = 0;
     }
   }
-  finish_marks(mask, t.marked_col.data());
+  finish_moments(nullptr);
 
   // Step 10 onwards: cleaning.
   if (progress != nullptr) {

@@ -632,3 +632,40 @@ int main(int argc, char** argv) {
 //   without_ms             312-325 (286-311)
 //   x_without              1.76-1.85 (1.92-1.95)
 // in brackets the old binary.
+// 2026-12-19 (this machine: 15 cores of Zen 4 with AVX-512, core 13 pinned,
+// other helpers' builds and benchmarks beside it; medians of five, the code
+// before these changes, "before", run in turn with this one, five pairs;
+// CPU ms, ratio to the read pass of the same run, 0.85-1.6 ms):
+//                          dense                       laue
+//   threshold search       26.2-33.2 ms x21.8-32.2     5.8-7.5 ms x3.9-6.9
+//     fresh record         28.8-35.5 ms, 88 faults     7.1-9.9 ms, 54 faults
+//     before               40.4-71.8 ms x36.6-46.1     10.6-18.8 ms x9.0-12.4
+//     before, fresh        40.7-76.3 ms, 72 faults     12.4-19.9 ms, 48 faults
+// The pass over the image now writes the mask's first values and the block
+// sums four columns to a pass over the rows' sums of a block column (the
+// sums of one column at a time cost as much as reading it), and turns the
+// pixels above their threshold into two bitmaps by rows (open pixels and
+// seeds, 64 x 64 bits at a time, a group of 64 columns into one run of
+// memory); the seed scan, the trace and the fill work on those, and the
+// working values and flags of the mask are gone with the pass that
+// cleared them. A region's box is copied into a tile by rows (16 x 16
+// counts turned in registers), which the fill and the moments read: by
+// rows over the image every count lay on a page of its own, and the fill
+// waited on the translation of its column's page pixel after pixel. The
+// fill and the moments make each row's terms side by side and sum them in
+// order; a region's marks go into the mask column by column, from its
+// taken bits turned 64 x 64. A region's moments wait until the next
+// region is traced: their sums then run beside the next fill's, whose
+// chains they share no step with. The clipping splits a block's counts
+// once at a level under the last block's final cut, and its later rounds
+// pass over the short list above it (a cut under that level makes the
+// rounds again in full). With AVX-512 the tile, the terms, the marks, the
+// split and the columns' bits take whole vectors; the portable kernels give
+// the same results (the tests run both). Tried and left: the block sums
+// block by block down a block column, so that its clipping found its
+// counts in the cache (the reads of 50 rows of 50 columns at a time cost
+// more than the clipping saved); fetching the whole box before its copy
+// (no change). What is left on the dense image: the boxes' counts and
+// marks fetched from memory, a page per column (some 4 ms), the fill's and
+// the moments' chains (some 5 ms), the trace (2 ms, one load after another
+// per step), the pass over the image (3 ms) and the clipping (3 ms).

@@ -231,6 +231,22 @@ void expect_same_peak(const peak_type& a, const peak_type& b, int i) {
   EXPECT_EQ(a.axis_angle, b.axis_angle);
 }
 
+// The search with the portable kernels in place of those for this
+// processor gives the same list and mask.
+void expect_portable_same(const std::array<int32_t, 6>& fnd, const owned_image& img, cexcl_u8 excl,
+                          const peak_list_type& list, const owned_mask& mask) {
+  threshold_work work;
+  threshold_work_use(work, threshold_simd::portable);
+  owned_mask portable_mask(img);
+  peak_list_type portable;
+  testing::internal::CaptureStdout();
+  peak_find_threshold(fnd, img.cview(), portable_mask.view(), excl, portable, work);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(portable.n, list.n);
+  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(portable.peak[i], list.peak[i], i);
+  EXPECT_EQ(portable_mask.data, mask.data);
+}
+
 // The search as literally described gives the same list and mask.
 void expect_as_literal(const std::array<int32_t, 6>& fnd, const owned_image& img, cexcl_u8 excl,
                        const peak_list_type& list, const owned_mask& mask) {
@@ -286,8 +302,10 @@ TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
   EXPECT_EQ(mask.at(1726, 2045), mask_none);
   // Zero counts and excluded pixels are -1 where no region covers them.
   EXPECT_EQ(mask.at(990, 3490), mask_no_seed);
-  // The search as described gives the same list and mask at full size.
+  // The search as described gives the same list and mask at full size, with
+  // either set of kernels.
   expect_as_literal(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
+  expect_portable_same(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
 }
 
 // Wide strong spots (sigma 10 px, the size of image-plate spots) every 141 px
@@ -435,7 +453,28 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
     ASSERT_EQ(fast.n, slow.n);
     for (int32_t i = 0; i < fast.n; ++i) expect_same_peak(fast.peak[i], slow.peak[i], i);
     EXPECT_EQ(m1.data, m2.data);
+    expect_portable_same(fnd, img, ev, fast, m1);
   }
+}
+
+// A region whose box is too large for the search's copy of it is read from
+// the image itself, with the same results: the rim of a plateau of 700 x 700
+// pixels over most of the image (its blocks inside stand at its level), with
+// a few spots on it and beside it.
+TEST(ThresholdSearch, ARegionLargerThanItsCopyIsReadFromTheImage) {
+  const int32_t nrow = 750, ncol = 800;
+  owned_image img = peaks_test::poisson_image(
+      nrow, ncol, 20.0, {{380.3, 400.2, 4000.0, 6.0}, {150.6, 700.4, 900.0, 3.0}, {700.1, 90.8, 1500.0, 2.5}}, 77);
+  for (int32_t x = 40; x <= 740; ++x)
+    for (int32_t z = 30; z <= 730; ++z) img.at(z, x) += 400 + (z * 7 + x * 3) % 50;
+  owned_mask mask(img);
+  peak_list_type list;
+  const std::array<int32_t, 6> fnd{10, 8, 20, 3, 8, 50};
+  peak_find_threshold(fnd, img.cview(), mask.view(), cexcl_u8(), list);
+  ASSERT_GE(list.n, 1);
+  EXPECT_GT(list.peak[0].npix, 50000);
+  expect_as_literal(fnd, img, cexcl_u8(), list, mask);
+  expect_portable_same(fnd, img, cexcl_u8(), list, mask);
 }
 
 // A region takes the pixels above its threshold whether excluded or not. A
