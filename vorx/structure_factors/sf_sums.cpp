@@ -49,121 +49,31 @@ bool tables_current(const structure_factor_tables& tables, const reflection_list
   }
 }
 
-void store(reflection_type& r, float a, float b) {
-  r.f_calc = std::sqrt(a * a + b * b);
-  float phase = atan2d_sp(b, a);
-  if (phase < 0.0f) phase += 360.0f;
-  // A tiny negative angle plus 360 rounds to 360 in single precision.
-  if (phase >= 360.0f) phase = 0.0f;
-  r.phase = phase;
-  r.f_real = a;
-  r.f_imag = b;
-}
-
-using simd::vf8;
-
-// Lanes [0, m) of p, the others zero.
-vf8 load_part(const float* p, std::size_t m) {
-  float lanes[simd::lanes] = {};
-  std::copy(p, p + m, lanes);
-  return simd::load(lanes);
-}
-
-float lane_sum(vf8 v) { return ((v[0] + v[4]) + (v[2] + v[6])) + ((v[1] + v[5]) + (v[3] + v[7])); }
-
-// What a reflection's sums are made of: the nuclear ones of afp and the
-// X-ray and electron ones of af0 and afpp, each with and without a centre at
-// the origin (then the sines cancel and A alone, or A and the f'' part, is
-// summed).
-enum class sum_kind { nuclear_centric, nuclear, xray_centric, xray };
-
-// A and B of one reflection from its rows of the tables (af0's row f0, the
-// per-atom afp or afpp fp) over atoms 0..n-1. Each term is the product the
-// one-atom sum forms; the terms are added eight atoms at a time, lane by
-// lane, and the lanes then in a fixed order (any order of the additions is
-// as good, and this one needs no chain of n additions).
-template <sum_kind K>
-phase_sums row_sums(const float* f0, const float* fp, const float* th, const float* aj, const float* bj,
-                    std::size_t n) {
-  vf8 a{}, b{};
-  const auto terms = [&](std::size_t i, std::size_t m) {
-    const auto get = [&](const float* p) { return m == simd::lanes ? simd::load(p + i) : load_part(p + i, m); };
-    const vf8 t = get(th), c = get(aj), p = get(fp);
-    if constexpr (K == sum_kind::nuclear_centric) {
-      a += p * t * c;
-    } else if constexpr (K == sum_kind::nuclear) {
-      const vf8 bt = p * t;
-      a += bt * c;
-      b += bt * get(bj);
-    } else if constexpr (K == sum_kind::xray_centric) {
-      a += get(f0) * t * c;
-      b += p * t * c;
-    } else {
-      // (af0 + i afpp)(ajh + i bjh)
-      const vf8 f = get(f0), s = get(bj);
-      a += t * (f * c - p * s);
-      b += t * (f * s + p * c);
-    }
-  };
-  std::size_t i = 0;
-  for (; i + simd::lanes <= n; i += simd::lanes) terms(i, simd::lanes);
-  if (i < n) terms(i, n - i);
-  return {lane_sum(a), lane_sum(b)};
-}
-
-// The sums of a list's reflections over its first natoms atoms, one row of
-// the tables at a time.
+// The sums of a list's reflections over their first natoms atoms: what
+// each row's A and B are made of, written into the reflections.
 struct row_summer {
   const structure_factor_tables& tables;
-  reflection_list_type& reflections;
-  std::size_t natoms;
-  sum_kind kind;
   // af0's rows, or one row of zeros read for every reflection where the
   // tables of a neutron mode hold no af0.
   std::vector<float> no_f0;
-  const float* f0;
-  std::size_t f0_stride;
-  const float* fp;
+  row_sums_job job;
 
   row_summer(const structure_factor_tables& t, reflection_list_type& r, int32_t n, int32_t centre_flag, bool nuclear)
-      : tables(t), reflections(r), natoms(static_cast<std::size_t>(n)),
-        kind(nuclear ? (centre_flag == 2 ? sum_kind::nuclear_centric : sum_kind::nuclear)
-                     : (centre_flag == 2 ? sum_kind::xray_centric : sum_kind::xray)),
-        no_f0(t.af0.empty() ? static_cast<std::size_t>(t.sf_tables_built.natoms) : 0, 0.0f),
-        f0(t.af0.empty() ? no_f0.data() : t.af0.data()),
-        f0_stride(t.af0.empty() ? 0 : static_cast<std::size_t>(t.sf_tables_built.natoms)),
-        fp(nuclear ? t.afp.data() : t.afpp.data()) {}
-
-  void row(int32_t j, const float* th, const float* aj, const float* bj) const {
-    const float* f = f0 + static_cast<std::size_t>(j) * f0_stride;
-    phase_sums s;
-    switch (kind) {
-      case sum_kind::nuclear_centric: s = row_sums<sum_kind::nuclear_centric>(f, fp, th, aj, bj, natoms); break;
-      case sum_kind::nuclear: s = row_sums<sum_kind::nuclear>(f, fp, th, aj, bj, natoms); break;
-      case sum_kind::xray_centric: s = row_sums<sum_kind::xray_centric>(f, fp, th, aj, bj, natoms); break;
-      case sum_kind::xray: s = row_sums<sum_kind::xray>(f, fp, th, aj, bj, natoms); break;
-    }
-    // extinguished by the centring: A = B = 0
-    if (tables.lattice_absent[static_cast<std::size_t>(j)]) s = {};
-    reflection_type& r = reflections.ref[static_cast<std::size_t>(j)];
-    if (kind == sum_kind::nuclear_centric) {
-      // Real by symmetry: the sign alone carries the phase.
-      r.f_calc = std::abs(s.a);
-      r.phase = s.a >= 0.0f ? 0.0f : 180.0f;
-      r.f_real = s.a;
-      r.f_imag = 0.0f;
-    } else {
-      store(r, s.a, s.b);
-    }
+      : tables(t), no_f0(t.af0.empty() ? static_cast<std::size_t>(t.sf_tables_built.natoms) : 0, 0.0f) {
+    job.kind = nuclear ? (centre_flag == 2 ? sum_kind::nuclear_centric : sum_kind::nuclear)
+                       : (centre_flag == 2 ? sum_kind::xray_centric : sum_kind::xray);
+    job.f0 = t.af0.empty() ? no_f0.data() : t.af0.data();
+    job.f0_stride = t.af0.empty() ? 0 : static_cast<std::size_t>(t.sf_tables_built.natoms);
+    job.fp = nuclear ? t.afp.data() : t.afpp.data();
+    job.natoms = static_cast<std::size_t>(n);
+    job.out = r.ref.data();
+    job.absent = t.lattice_absent.data();
   }
 
   // Rows first..last-1 from the tables.
   void rows(int32_t first, int32_t last) const {
     const auto na = static_cast<std::size_t>(tables.sf_tables_built.natoms);
-    for (int32_t j = first; j < last; ++j) {
-      const std::size_t e = static_cast<std::size_t>(j) * na;
-      row(j, tables.th.data() + e, tables.ajh.data() + e, tables.bjh.data() + e);
-    }
+    sum_rows(tables.th.data(), tables.ajh.data(), tables.bjh.data(), na, first, last - first, job);
   }
 };
 
@@ -199,10 +109,7 @@ void tables_and_sums(structure_factor_tables& tables, reflection_list_type& refl
   std::vector<const adp6*> betas;
   table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas);
   job.th = tables.th.data();
-  job.sink = [](void* s, int32_t row, const float* th, const float* aj, const float* bj) {
-    static_cast<const row_summer*>(s)->row(row, th, aj, bj);
-  };
-  job.context = const_cast<row_summer*>(&summer);
+  job.sums = &summer.job;
   fill_tables(job);
   tables.bjh_zero = !job.with_sine;
 }

@@ -70,17 +70,24 @@ struct hasher {
 }  // namespace
 
 std::uint64_t reflections_key(const reflection_list_type& reflections) {
-  hasher k;
+  // Each field of the records in a hash of its own, then the four in one:
+  // four chains of multiplications side by side rather than one four times
+  // as long (every evaluation checks its list).
+  hasher k[4];
   const int32_t n = reflection_count(reflections);
-  k.i32(n);
+  k[0].i32(n);
   for (int32_t i = 0; i < n; ++i) {
     const reflection_type& r = reflections.ref[static_cast<std::size_t>(i)];
-    k.i32(r.h[0]);
-    k.i32(r.h[1]);
-    k.i32(r.h[2]);
-    k.f32(r.s);
+    k[0].i32(r.h[0]);
+    k[1].i32(r.h[1]);
+    k[2].i32(r.h[2]);
+    k[3].f32(r.s);
   }
-  return k.h;
+  for (int f = 1; f < 4; ++f) {
+    k[0].i32(static_cast<int32_t>(k[f].h));
+    k[0].i32(static_cast<int32_t>(k[f].h >> 32));
+  }
+  return k[0].h;
 }
 
 std::uint64_t atoms_key(const atom_list_type& atoms) {

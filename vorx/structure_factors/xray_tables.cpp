@@ -212,15 +212,20 @@ void create_table_af0_xray(structure_factor_tables& tables, const reflection_lis
   } else {
     // Atoms of one species share f0; each keeps its own f'.
     const std::size_t ns = sp.species_row.size();
+    const auto na = static_cast<std::size_t>(natoms);
     std::vector<float> f0(ns);
+    // Each atom's species from 0, once for all reflections: the loop over
+    // the atoms of a reflection, 16 MB of af0 for a list of 40,000, then
+    // only reads, adds and stores.
+    std::vector<std::size_t> species(na);
+    for (std::size_t i = 0; i < na; ++i) species[i] = static_cast<std::size_t>(sp.species_of[i] - 1);
+    const float* fp = tables.afp.data();
     float* out = tables.af0.data();
-    for (int32_t j = 0; j < nref; ++j) {
+    for (int32_t j = 0; j < nref; ++j, out += na) {
       const float s = reflections.ref[static_cast<std::size_t>(j)].s;
       const float s2 = s * s;
       for (std::size_t k = 0; k < ns; ++k) f0[k] = form_factor(row_of(sp.species_row[k]), s2);
-      for (int32_t i = 0; i < natoms; ++i)
-        *out++ = f0[static_cast<std::size_t>(sp.species_of[static_cast<std::size_t>(i)] - 1)] +
-                 tables.afp[static_cast<std::size_t>(i)];
+      for (std::size_t i = 0; i < na; ++i) out[i] = f0[species[i]] + fp[i];
     }
   }
   if (unit) xray_report_table(tables, unit, atoms, sp);

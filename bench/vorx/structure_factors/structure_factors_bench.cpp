@@ -71,13 +71,14 @@ structure make(bool aniso) {
 // precision, their entries 4-byte reals, and each term an ulp or two of
 // float is as good as any: no result asks for more. The least work the
 // result needs is therefore the single-precision loop (x_limit, the bound):
-// every term a float cosine or exponential good to about an ulp, eight
-// lanes to a vector, nothing else done. It does not pay for what the
-// evaluation must do besides: form each phase from the indices and
-// coordinates (with the product by 2 pi taken in double), the anisotropic
-// factors' quadratic forms, the sums, or the stores of th, ajh and bjh
-// (48 MB an evaluation). The same loop in double precision, good to the
-// double's last place (x_limit_double), is shown beside it.
+// every term a float cosine or exponential good to about an ulp, eight or
+// sixteen lanes to a vector (whichever build the machine runs quicker),
+// nothing else done. It does not pay for what the evaluation must do
+// besides: form each phase from the indices and coordinates (with the
+// product by 2 pi rounded as in double), the anisotropic factors'
+// quadratic forms, the sums, or the stores of th, ajh and bjh (48 MB an
+// evaluation). The same loop in double precision, good to the double's
+// last place (x_limit_double), is shown beside it.
 template <class T, class Cos, class Exp>
 double vector_limit(std::size_t cosines, std::size_t exponentials, Cos cos_pass, Exp exp_pass) {
   std::vector<T> in(1 << 13), ein(1 << 13), out(1 << 13);
@@ -301,6 +302,61 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
 
+// Figures of 2026-12-19 (RelWithDebInfo, AMD EPYC Zen 4 in a KVM VM, AVX2,
+// FMA and AVX-512, pinned with taskset -c 14, other helpers' builds and
+// benchmarks on other cores; medians of 5 repetitions, the build before and
+// this one run in turn, seven pairs of the whole file; CPU times, each
+// x_limit against the limit timed in the same run, now the quicker of its
+// 256- and 512-bit builds, 2.1-3.2 ms for the neutron list):
+//                                 before       now          x_limit              x_limit_double
+//                                                           before    now        before    now
+//   BM_StructureFactors/nuc       15.2-20.7 ms 6.3-8.9 ms   4.61-5.43 2.29-3.03  1.50-1.78 0.75-1.01
+//   BM_StructureFactors/xra       13.1-22.3 ms 7.9-10.7 ms  4.68-6.75 2.80-3.44  1.53-2.22 0.95-1.13
+//   BM_StructureFactors/nuc_aniso 19.3-28.3 ms 10.7-14.7 ms 5.09-5.70 2.87-3.47  1.63-1.90 0.96-1.16
+//   BM_TemperatureTable           2.3-4.5 ms   1.6-2.4 ms   3.16-6.34 2.14-2.68  0.88-1.84 0.60-0.81
+//   BM_PhaseTable                 7.4-12.9 ms  4.8-7.7 ms   3.31-5.10 2.07-2.73  1.12-1.75 0.75-0.97
+// (medians of the seven: nuc 4.89 before, 2.97 now; xra 6.13, 3.06; nuc_aniso
+// 5.47, 3.10; the phase table 3.90, 2.50). The builds, the first build and the
+// single reflections are unchanged within the noise (BM_InitTables/xra
+// 10.9-16.7 ms before, 11.5-20.5 now; its loop over the atoms of a reflection,
+// the same code, had come to straddle a 64-byte line and lost some 10 per
+// cent, and is shorter now: 9.9-17.6 against 10.3-13.9 in five more pairs of
+// it alone). The goal of 2 is not reached: the medians are 1.5 to 1.6 times
+// it. What changed: a path of sixteen lanes (x86-64-v4) beside the eight-lane
+// one, both built from one source (sf_lanes.inc), a short row's last eight
+// atoms or fewer in a vector of eight (104 lanes for 100 atoms); the phase's
+// product with 2 pi in single precision, a pair of floats rounded with its
+// error bound either way, the row formed again with the product in double
+// where the two roundings differ (the same bits; the four conversions between
+// float and double for sixteen lanes took 8 cycles of the 30 a phase and
+// cosine took); the products of the bracket formed once for the operators
+// whose indices differ only in sign (half of them for P 21/c); the cosine's
+// odd multiple of pi/2 from one rounding, the polynomials by Horner's rule and
+// the negations inside the multiply-adds (the 512-bit multiply-adds, one a
+// cycle, are the limit: 10 a cosine and 4.5 a phase, 28 operations of all
+// kinds for the two, against 12 and 20 for the limit's cosine); the sums of
+// each row in the kernel, one reflection behind the row being formed, written
+// into its record with |F| and the phase (no second pass over the records; a
+// zero B without atan2), in sixteen running sums, the same order on every path
+// and in sum_ab; af0's rows asked for ahead; the rows' operators set up inside
+// the kernel, the list's key hashed in four lanes. Tried and left out: the
+// phases and their cosines in one loop (1.3 to 2 times slower here: one long
+// chain of steps per block), the operators' loop unrolled for two operators,
+// three blocks side by side instead of two (no gain), the lines of a row's
+// tables streamed through the next row's work instead of at its end (slower),
+// ordinary stores for them (the same). Measured apart, as the best of sixty
+// evaluations in each of four processes against the best of their limits (the
+// benchmark's mean time in this VM runs 15-40 per cent above the best, at
+// times twice it): the phase table 2.04 (8 lanes: 2.77), the temperature table
+// 1.72 (2.30), nuc 2.21 (2.56), xra 2.50 (3.20), nuc_aniso 2.75 (4.02); of
+// nuc's 6 ms, 3.45 the phase rows (the limit's cosines 2.1), 0.9 th, 0.85 the
+// 32 MB of stores of th and ajh, 0.5 the sums. Left over the bound: the phase,
+// 12.5 of the 28 operations a cosine and its phase take for sixteen lanes; the
+// stores of the tables; the per-row work (the operators, the sums and the
+// reduction of each row, some 40 cycles a row); for nuc_aniso the anisotropic
+// factors of whole blocks of sixteen (64 lanes for 50 atoms) and the atoms put
+// back in order.
+//
 // Figures of 2026-12-18, last step (RelWithDebInfo, pinned with taskset -c
 // 14, load 4 to 10 with builds on other cores; medians of 5 repetitions,
 // the build before and this one run in turn, three pairs of all five and

@@ -3,7 +3,8 @@
 // library's exp, cos and sin of the single-precision arguments): the phases
 // to the bit, each function within an ulp or two of float, each table entry
 // within a few, and the structure factors of a list within 1e-5 of the
-// largest.
+// largest; in every width of lanes the machine has (and the one-atom loops'
+// own path), each run in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -31,18 +32,36 @@ double ulps(double v, double ref) {
   return std::fabs(v - ref) / std::ldexp(1.0, e - 24);
 }
 
-bool lanes_here() {
-  const std::vector<float> x(8, 0.0f);
-  std::vector<float> y(8);
-  return lane_functions(x, y.data(), y.data(), y.data(), y.data());
+// The paths of the kernels this machine can take: the one-atom loops, and
+// the widths of lanes it has.
+std::vector<lane_width> paths_here() {
+  std::vector<lane_width> paths{lane_width::none};
+  for (const lane_width w : {lane_width::eight, lane_width::sixteen})
+    if (w <= widest_lanes()) paths.push_back(w);
+  return paths;
 }
+std::vector<lane_width> lanes_here() {
+  std::vector<lane_width> paths = paths_here();
+  paths.erase(paths.begin());
+  return paths;
+}
+std::string name_of(lane_width w) {
+  return w == lane_width::none ? "one-atom loops" : w == lane_width::eight ? "eight lanes" : "sixteen lanes";
+}
+
+// The kernels in one path for the scope, the machine's widest after it.
+struct path_scope {
+  ::testing::ScopedTrace trace;
+  explicit path_scope(lane_width w) : trace(__FILE__, __LINE__, name_of(w)) { EXPECT_EQ(use_lanes(w), w); }
+  ~path_scope() { use_lanes(widest_lanes()); }
+};
 
 // Cosines and sines of arguments across the reduction's range (uniform at
 // several scales, and the floats nearest to multiples of pi/2, where the
 // values pass through zero), exponentials from where they are zero in
 // float to where they overflow, against the library in double.
 TEST(SfacKernels, LaneFunctionsWithinAnUlpOrTwoOfTheLibrary) {
-  if (!lanes_here()) GTEST_SKIP() << "no AVX2 and FMA on this machine";
+  if (lanes_here().empty()) GTEST_SKIP() << "no AVX2 and FMA on this machine";
   std::mt19937 gen(5);
   std::vector<float> trig;
   for (const float scale : {1.0f, 10.0f, 300.0f, 5000.0f, 65000.0f}) {
@@ -60,65 +79,110 @@ TEST(SfacKernels, LaneFunctionsWithinAnUlpOrTwoOfTheLibrary) {
   expo.resize(trig.size());
 
   const std::size_t n = trig.size();
-  std::vector<float> alone(n), c(n), s(n), ex(n), dummy(n);
-  ASSERT_TRUE(lane_functions(trig, alone.data(), c.data(), s.data(), dummy.data()));
-  ASSERT_TRUE(lane_functions(expo, dummy.data(), dummy.data(), dummy.data(), ex.data()));
-  double worst_alone = 0, worst_c = 0, worst_s = 0, worst_e = 0;
-  for (std::size_t i = 0; i < n; ++i) {
-    const double x = trig[i];
-    worst_alone = std::max(worst_alone, ulps(alone[i], std::cos(x)));
-    worst_c = std::max(worst_c, ulps(c[i], std::cos(x)));
-    worst_s = std::max(worst_s, ulps(s[i], std::sin(x)));
-    worst_e = std::max(worst_e, ulps(ex[i], std::exp(double{expo[i]})));
-  }
-  // The cosine alone comes from sin r over a half period, r up to pi/2,
-  // whose roundings count most where the value nears 1 and its ulp halves.
-  EXPECT_LE(worst_alone, 3.0);
-  EXPECT_LE(worst_c, 2.0);
-  EXPECT_LE(worst_s, 2.0);
-  EXPECT_LE(worst_e, 2.0);
+  for (const lane_width w : lanes_here()) {
+    const path_scope path(w);
+    std::vector<float> alone(n), c(n), s(n), ex(n), dummy(n);
+    ASSERT_TRUE(lane_functions(trig, alone.data(), c.data(), s.data(), dummy.data()));
+    ASSERT_TRUE(lane_functions(expo, dummy.data(), dummy.data(), dummy.data(), ex.data()));
+    double worst_alone = 0, worst_c = 0, worst_s = 0, worst_e = 0;
+    for (std::size_t i = 0; i < n; ++i) {
+      const double x = trig[i];
+      worst_alone = std::max(worst_alone, ulps(alone[i], std::cos(x)));
+      worst_c = std::max(worst_c, ulps(c[i], std::cos(x)));
+      worst_s = std::max(worst_s, ulps(s[i], std::sin(x)));
+      worst_e = std::max(worst_e, ulps(ex[i], std::exp(double{expo[i]})));
+    }
+    // The cosine alone comes from sin r over a half period, r up to pi/2,
+    // whose roundings count most where the value nears 1 and its ulp halves.
+    EXPECT_LE(worst_alone, 3.0);
+    EXPECT_LE(worst_c, 2.0);
+    EXPECT_LE(worst_s, 2.0);
+    EXPECT_LE(worst_e, 2.0);
 
-  // The ends of the exponential: zero, infinity and NaN pass through.
-  const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
-  const std::vector<float> ends{-inf, -200.0f, -103.5f, 0.0f, 88.0f, 89.5f, inf, nan};
-  std::vector<float> end_exp(8);
-  ASSERT_TRUE(lane_functions(ends, dummy.data(), dummy.data(), dummy.data(), end_exp.data()));
-  EXPECT_EQ(end_exp[0], 0.0f);
-  EXPECT_EQ(end_exp[1], 0.0f);
-  EXPECT_LE(ulps(end_exp[2], std::exp(-103.5)), 1.0);
-  EXPECT_EQ(end_exp[3], 1.0f);
-  EXPECT_LE(ulps(end_exp[4], std::exp(88.0)), 2.0);
-  EXPECT_EQ(end_exp[5], inf);
-  EXPECT_EQ(end_exp[6], inf);
-  EXPECT_TRUE(std::isnan(end_exp[7]));
+    // The ends of the exponential: zero, infinity and NaN pass through.
+    const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
+    const std::vector<float> ends{-inf, -200.0f, -103.5f, 0.0f, 88.0f, 89.5f, inf, nan};
+    std::vector<float> end_exp(8);
+    ASSERT_TRUE(lane_functions(ends, dummy.data(), dummy.data(), dummy.data(), end_exp.data()));
+    EXPECT_EQ(end_exp[0], 0.0f);
+    EXPECT_EQ(end_exp[1], 0.0f);
+    EXPECT_LE(ulps(end_exp[2], std::exp(-103.5)), 1.0);
+    EXPECT_EQ(end_exp[3], 1.0f);
+    EXPECT_LE(ulps(end_exp[4], std::exp(88.0)), 2.0);
+    EXPECT_EQ(end_exp[5], inf);
+    EXPECT_EQ(end_exp[6], inf);
+    EXPECT_TRUE(std::isnan(end_exp[7]));
+  }
 }
 
 // The phase of the lanes is the one-atom loop's to the bit: the bracket
 // summed in single precision, times 2 pi in double, narrowed.
 TEST(SfacKernels, LanePhasesAreTheOneAtomLoopsBits) {
-  if (!lanes_here()) GTEST_SKIP() << "no AVX2 and FMA on this machine";
-  std::mt19937 gen(7);
-  std::uniform_int_distribution<int> hi(-80, 80);
-  std::uniform_real_distribution<float> u(-1.5f, 1.5f), tu(-40.0f, 40.0f);
-  constexpr std::size_t n = 64;
-  std::vector<float> x0(n), x1(n), x2(n), phi(n);
-  int mismatches = 0;
-  for (int trial = 0; trial < 20000; ++trial) {
-    const vec3f h{{static_cast<float>(hi(gen)), static_cast<float>(hi(gen)), static_cast<float>(hi(gen))}};
-    const float t = tu(gen);
-    for (std::size_t i = 0; i < n; ++i) {
-      x0[i] = u(gen);
-      x1[i] = u(gen);
-      x2[i] = u(gen);
+  if (lanes_here().empty()) GTEST_SKIP() << "no AVX2 and FMA on this machine";
+  for (const lane_width w : lanes_here()) {
+    const path_scope path(w);
+    std::mt19937 gen(7);
+    std::uniform_int_distribution<int> hi(-80, 80);
+    std::uniform_real_distribution<float> u(-1.5f, 1.5f), tu(-40.0f, 40.0f);
+    constexpr std::size_t n = 64;
+    std::vector<float> x0(n), x1(n), x2(n), phi(n);
+    int mismatches = 0;
+    for (int trial = 0; trial < 20000; ++trial) {
+      const vec3f h{{static_cast<float>(hi(gen)), static_cast<float>(hi(gen)), static_cast<float>(hi(gen))}};
+      const float t = tu(gen);
+      for (std::size_t i = 0; i < n; ++i) {
+        x0[i] = u(gen);
+        x1[i] = u(gen);
+        x2[i] = u(gen);
+      }
+      ASSERT_TRUE(lane_phases(h, t, x0, x1, x2, phi.data()));
+      for (std::size_t i = 0; i < n; ++i) {
+        const float bracket = (h[0] * x0[i] + h[1] * x1[i]) + h[2] * x2[i] + t;
+        const auto plain = static_cast<float>(6.283185307179586 * static_cast<double>(bracket));
+        mismatches += std::bit_cast<uint32_t>(plain) != std::bit_cast<uint32_t>(phi[i]);
+      }
     }
-    ASSERT_TRUE(lane_phases(h, t, x0, x1, x2, phi.data()));
-    for (std::size_t i = 0; i < n; ++i) {
-      const float bracket = (h[0] * x0[i] + h[1] * x1[i]) + h[2] * x2[i] + t;
-      const auto plain = static_cast<float>(6.283185307179586 * static_cast<double>(bracket));
-      mismatches += std::bit_cast<uint32_t>(plain) != std::bit_cast<uint32_t>(phi[i]);
-    }
+    EXPECT_EQ(mismatches, 0);
   }
-  EXPECT_EQ(mismatches, 0);
+}
+
+// The lanes form the product with 2 pi in single precision and leave to
+// the double product the lanes where a rounding boundary of float lies
+// within the error of theirs: brackets whose product in double lies within
+// 2^-44 of it from a midpoint between floats, from the floats of [1, 8)
+// (some 45, a few within the lanes' own error), zeros of both signs and
+// tiny brackets, as h = (1, 0, 0) makes them of x0, give the double
+// product's bits.
+TEST(SfacKernels, LanePhasesAtTheRoundingBoundaries) {
+  if (lanes_here().empty()) GTEST_SKIP() << "no AVX2 and FMA on this machine";
+  const double two_pi = 6.283185307179586;
+  std::vector<float> hard;
+  for (uint32_t bits = std::bit_cast<uint32_t>(1.0f); bits < std::bit_cast<uint32_t>(8.0f); ++bits) {
+    const float b = std::bit_cast<float>(bits);
+    const double d = two_pi * static_cast<double>(b);  // from 2 pi to 16 pi
+    // d in units of the last place of a float of its size
+    const double ulps = d * (d < 8.0 ? 0x1p21 : d < 16.0 ? 0x1p20 : d < 32.0 ? 0x1p19 : 0x1p18);
+    if (std::fabs(ulps - std::floor(ulps) - 0.5) < 0x1p-20) hard.push_back(b);
+  }
+  ASSERT_GT(hard.size(), 20u);
+  const std::size_t found = hard.size();
+  for (std::size_t i = 0; i < found; ++i) hard.push_back(-hard[i]);
+  for (const float b : {0.0f, -0.0f, 0x1p-149f, -0x1p-140f, 0x1p-126f, 1e-30f}) hard.push_back(b);
+  hard.resize((hard.size() + 15) / 16 * 16, 1.5f);
+  const std::vector<float> zeros(hard.size(), 0.0f);
+  std::vector<float> phi(hard.size());
+  for (const lane_width w : lanes_here()) {
+    const path_scope path(w);
+    ASSERT_TRUE(lane_phases({{1.0f, 0.0f, 0.0f}}, 0.0f, hard, zeros, zeros, phi.data()));
+    int mismatches = 0;
+    for (std::size_t i = 0; i < hard.size(); ++i) {
+      const float bracket = (1.0f * hard[i] + 0.0f * 0.0f) + 0.0f * 0.0f + 0.0f;
+      const auto plain = static_cast<float>(two_pi * static_cast<double>(bracket));
+      if (std::bit_cast<uint32_t>(plain) != std::bit_cast<uint32_t>(phi[i]) && ++mismatches < 5)
+        ADD_FAILURE() << "bracket " << hard[i] << ": " << phi[i] << " / " << plain;
+    }
+    EXPECT_EQ(mismatches, 0);
+  }
 }
 
 struct random_structure {
@@ -216,99 +280,135 @@ std::ptrdiff_t check_against_plain(random_structure st) {
   return subnormal;
 }
 
-TEST(SfacKernels, FullSizeAcentricWithSines) { EXPECT_GT(check_against_plain(make("P 21 21 21", 100, 40000)), 0); }
+TEST(SfacKernels, FullSizeAcentricWithSines) {
+  for (const lane_width w : lanes_here()) {
+    const path_scope path(w);
+    EXPECT_GT(check_against_plain(make("P 21 21 21", 100, 40000)), 0);
+  }
+}
 
+// 100 atoms end in a short block of sixteen lanes, 13 pad one out, 40 fill
+// two and a short one exactly.
 TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) {
-  EXPECT_GT(check_against_plain(make("P 1 21/c 1", 100, 40000)), 0);
-  check_against_plain(make("P 1 21/c 1", 13, 3000));
+  for (const lane_width w : lanes_here()) {
+    const path_scope path(w);
+    EXPECT_GT(check_against_plain(make("P 1 21/c 1", 100, 40000)), 0);
+  }
+  for (const lane_width w : paths_here()) {
+    const path_scope path(w);
+    for (const int32_t natoms : {13, 40}) check_against_plain(make("P 1 21/c 1", natoms, 3000));
+  }
 }
 
 // The structure factors of a list, summed from each row of the tables as
 // the row is formed: the bits of sum_ab (sum_ab_neutnuc) over the tables
-// left, and within 1e-5 of the largest |F| of the plain one-atom loops'
-// tables summed atom by atom, in both radiations (X-rays with f''), with
-// and without sines, with lattice absences (C 2/c) and partial groups of
-// eight atoms.
+// left, in this path and in every other, and within 1e-5 of the largest
+// |F| of the plain one-atom loops' tables summed atom by atom, in both
+// radiations (X-rays with f''), with and without sines, with lattice
+// absences (C 2/c) and partial blocks of lanes.
 TEST(SfacKernels, SumsOfTheListAgainstThePlainLoops) {
-  for (const char* symbol : {"C 1 2/c 1", "P 21 21 21"})
-    for (const char* mode : {"NUC", "XRA"}) {
-      SCOPED_TRACE(std::string(symbol) + " " + mode);
-      random_structure st = make(symbol, 13, 1403);
-      structure_factor_tables tables;
-      init_structure_factors(tables, st.list, st.at, st.g, mode, 1.54059f);
-      ASSERT_FALSE(err_sfac) << err_sfac_mess;
-      structure_factors(tables, st.at, st.g, st.list, mode, 1.54059f);
-      ASSERT_FALSE(err_sfac) << err_sfac_mess;
-      const bool nuclear = std::string_view(mode) == "NUC";
-      const bool centric = st.g.centre_flag == 2;
-      reflection_list_type again = st.list;
-      if (nuclear)
-        sum_ab_neutnuc(tables, again, st.at.natoms, st.g.centre_flag);
-      else
-        sum_ab(tables, again, st.at.natoms, st.g.centre_flag);
-      ASSERT_FALSE(err_sfac) << err_sfac_mess;
+  const auto same_bits = [](const reflection_type& r, const reflection_type& q) {
+    return std::bit_cast<uint32_t>(r.f_real) == std::bit_cast<uint32_t>(q.f_real) &&
+           std::bit_cast<uint32_t>(r.f_imag) == std::bit_cast<uint32_t>(q.f_imag) &&
+           std::bit_cast<uint32_t>(r.f_calc) == std::bit_cast<uint32_t>(q.f_calc) &&
+           std::bit_cast<uint32_t>(r.phase) == std::bit_cast<uint32_t>(q.phase);
+  };
+  for (const lane_width w : paths_here())
+    for (const char* symbol : {"C 1 2/c 1", "P 21 21 21"})
+      for (const char* mode : {"NUC", "XRA"}) {
+        const path_scope path(w);
+        SCOPED_TRACE(std::string(symbol) + " " + mode);
+        random_structure st = make(symbol, 13, 1403);
+        structure_factor_tables tables;
+        init_structure_factors(tables, st.list, st.at, st.g, mode, 1.54059f);
+        ASSERT_FALSE(err_sfac) << err_sfac_mess;
+        structure_factors(tables, st.at, st.g, st.list, mode, 1.54059f);
+        ASSERT_FALSE(err_sfac) << err_sfac_mess;
+        const bool nuclear = std::string_view(mode) == "NUC";
+        const bool centric = st.g.centre_flag == 2;
+        const auto summed = [&](lane_width in) {
+          use_lanes(in);
+          reflection_list_type again = st.list;
+          if (nuclear)
+            sum_ab_neutnuc(tables, again, st.at.natoms, st.g.centre_flag);
+          else
+            sum_ab(tables, again, st.at.natoms, st.g.centre_flag);
+          EXPECT_FALSE(err_sfac) << err_sfac_mess;
+          use_lanes(w);
+          return again;
+        };
+        const reflection_list_type again = summed(w);
+        for (const lane_width other : paths_here()) {
+          const reflection_list_type there = summed(other);
+          for (std::size_t j = 0; j < there.ref.size(); ++j)
+            EXPECT_TRUE(same_bits(there.ref[j], again.ref[j])) << name_of(other) << ", reflection " << j;
+        }
 
-      const std::size_t na = st.at.atoms.size();
-      const int32_t nops = sfac_operator_count(st.g);
-      const std::vector<const adp6*> betas = atom_betas(st.at.atoms);
-      reflection_ops ops;
-      std::vector<float> pa(st.list.ref.size()), pb(st.list.ref.size());
-      float largest = 0.0f;
-      int absent = 0, changed = 0;
-      for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
-        const reflection_type& r = st.list.ref[j];
-        changed += std::bit_cast<uint32_t>(r.f_real) != std::bit_cast<uint32_t>(again.ref[j].f_real) ||
-                   std::bit_cast<uint32_t>(r.f_imag) != std::bit_cast<uint32_t>(again.ref[j].f_imag);
-        if (tables.lattice_absent[j]) {
-          ++absent;
-          EXPECT_EQ(r.f_calc, 0.0f);
-          continue;
-        }
-        ops.load(tables, j, nops);
-        float a = 0.0f, b = 0.0f;
-        for (std::size_t i = 0; i < na; ++i) {
-          const float t = temperature_factor(st.at.atoms[i], r.s * r.s);
-          const phase_sums p = sum_phases(ops, st.at.atoms[i].x, betas[i], !centric);
-          if (nuclear) {
-            a += tables.afp[i] * t * p.a;
-            b += tables.afp[i] * t * p.b;
-          } else {
-            const float f = tables.af0[j * na + i], fpp = tables.afpp[i];
-            a += centric ? f * t * p.a : t * (f * p.a - fpp * p.b);
-            b += centric ? fpp * t * p.a : t * (f * p.b + fpp * p.a);
+        const std::size_t na = st.at.atoms.size();
+        const int32_t nops = sfac_operator_count(st.g);
+        const std::vector<const adp6*> betas = atom_betas(st.at.atoms);
+        reflection_ops ops;
+        std::vector<float> pa(st.list.ref.size()), pb(st.list.ref.size());
+        float largest = 0.0f;
+        int absent = 0, changed = 0;
+        for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
+          const reflection_type& r = st.list.ref[j];
+          changed += !same_bits(r, again.ref[j]);
+          if (tables.lattice_absent[j]) {
+            ++absent;
+            EXPECT_EQ(r.f_calc, 0.0f);
+            continue;
           }
+          ops.load(tables, j, nops);
+          float a = 0.0f, b = 0.0f;
+          for (std::size_t i = 0; i < na; ++i) {
+            const float t = temperature_factor(st.at.atoms[i], r.s * r.s);
+            const phase_sums p = sum_phases(ops, st.at.atoms[i].x, betas[i], !centric);
+            if (nuclear) {
+              a += tables.afp[i] * t * p.a;
+              b += tables.afp[i] * t * p.b;
+            } else {
+              const float f = tables.af0[j * na + i], fpp = tables.afpp[i];
+              a += centric ? f * t * p.a : t * (f * p.a - fpp * p.b);
+              b += centric ? fpp * t * p.a : t * (f * p.b + fpp * p.a);
+            }
+          }
+          pa[j] = a;
+          pb[j] = b;
+          largest = std::max(largest, std::hypot(a, b));
         }
-        pa[j] = a;
-        pb[j] = b;
-        largest = std::max(largest, std::hypot(a, b));
+        EXPECT_EQ(changed, 0);
+        EXPECT_EQ(absent > 0, st.g.centring_count > 1);
+        int off = 0;
+        for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
+          const reflection_type& r = st.list.ref[j];
+          if (std::fabs(r.f_real - pa[j]) > 1e-5f * largest || std::fabs(r.f_imag - pb[j]) > 1e-5f * largest)
+            if (++off < 5)
+              ADD_FAILURE() << "reflection " << j << ": " << r.f_real << " " << r.f_imag << " / " << pa[j] << " "
+                            << pb[j];
+        }
+        EXPECT_EQ(off, 0);
       }
-      EXPECT_EQ(changed, 0);
-      EXPECT_EQ(absent > 0, st.g.centring_count > 1);
-      int off = 0;
-      for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
-        const reflection_type& r = st.list.ref[j];
-        if (std::fabs(r.f_real - pa[j]) > 1e-5f * largest || std::fabs(r.f_imag - pb[j]) > 1e-5f * largest)
-          if (++off < 5) ADD_FAILURE() << "reflection " << j << ": " << r.f_real << " " << r.f_imag << " / " << pa[j] << " " << pb[j];
-      }
-      EXPECT_EQ(off, 0);
-    }
 }
 
 // The same list evaluated twice gives the same bits.
 TEST(SfacKernels, SameBitsFromRunToRun) {
-  random_structure st = make("P 21 21 21", 37, 2000);
-  structure_factor_tables tables;
-  init_structure_factors(tables, st.list, st.at, st.g, "XRA", 1.54059f);
-  structure_factors(tables, st.at, st.g, st.list, "XRA", 1.54059f);
-  const reflection_list_type first = st.list;
-  const std::vector<float> ajh(tables.ajh.begin(), tables.ajh.end()), th(tables.th.begin(), tables.th.end());
-  structure_factors(tables, st.at, st.g, st.list, "XRA", 1.54059f);
-  ASSERT_FALSE(err_sfac) << err_sfac_mess;
-  EXPECT_TRUE(std::equal(ajh.begin(), ajh.end(), tables.ajh.begin()));
-  EXPECT_TRUE(std::equal(th.begin(), th.end(), tables.th.begin()));
-  for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
-    EXPECT_EQ(std::bit_cast<uint32_t>(first.ref[j].f_real), std::bit_cast<uint32_t>(st.list.ref[j].f_real));
-    EXPECT_EQ(std::bit_cast<uint32_t>(first.ref[j].f_imag), std::bit_cast<uint32_t>(st.list.ref[j].f_imag));
+  for (const lane_width w : paths_here()) {
+    const path_scope path(w);
+    random_structure st = make("P 21 21 21", 37, 2000);
+    structure_factor_tables tables;
+    init_structure_factors(tables, st.list, st.at, st.g, "XRA", 1.54059f);
+    structure_factors(tables, st.at, st.g, st.list, "XRA", 1.54059f);
+    const reflection_list_type first = st.list;
+    const std::vector<float> ajh(tables.ajh.begin(), tables.ajh.end()), th(tables.th.begin(), tables.th.end());
+    structure_factors(tables, st.at, st.g, st.list, "XRA", 1.54059f);
+    ASSERT_FALSE(err_sfac) << err_sfac_mess;
+    EXPECT_TRUE(std::equal(ajh.begin(), ajh.end(), tables.ajh.begin()));
+    EXPECT_TRUE(std::equal(th.begin(), th.end(), tables.th.begin()));
+    for (std::size_t j = 0; j < st.list.ref.size(); ++j) {
+      EXPECT_EQ(std::bit_cast<uint32_t>(first.ref[j].f_real), std::bit_cast<uint32_t>(st.list.ref[j].f_real));
+      EXPECT_EQ(std::bit_cast<uint32_t>(first.ref[j].f_imag), std::bit_cast<uint32_t>(st.list.ref[j].f_imag));
+    }
   }
 }
 
