@@ -77,6 +77,57 @@ inline void report(benchmark::State& state, const loop_timer& timer, double limi
   state.counters["x_limit"] = per_iteration / limit_seconds;
 }
 
+// A kernel and its limit timed in turn, one run of the limit after each run
+// of the kernel: this machine's speed drifts from one moment to the next
+// (by half and more on a busy VM), and a limit timed apart, as its best of
+// a few runs, meets a quicker moment than the kernel's mean over its loop.
+// Each pair sees the same moment; the ratio is the median of the pairs'.
+//   bench_limit::paired pairs;
+//   for (auto _ : state) {
+//     pairs.kernel([&] { ... });
+//     state.PauseTiming();
+//     pairs.limit([&] { ... });
+//     state.ResumeTiming();
+//   }
+//   pairs.report(state);
+struct paired {
+  bool real_time = false;
+  std::vector<double> kernels, limits;
+  template <class F>
+  void kernel(F&& f) {
+    const double t0 = now(real_time);
+    f();
+    kernels.push_back(now(real_time) - t0);
+  }
+  template <class F>
+  void limit(F&& f) {
+    const double t0 = now(real_time);
+    f();
+    limits.push_back(now(real_time) - t0);
+  }
+  static double median(std::vector<double> v) {
+    if (v.empty()) return 0.0;
+    std::sort(v.begin(), v.end());
+    const std::size_t m = v.size() / 2;
+    return v.size() % 2 == 1 ? v[m] : 0.5 * (v[m - 1] + v[m]);
+  }
+  // The kernel's median time.
+  double kernel_median() const { return median(kernels); }
+  // Counters limit_ms (the limit's median), x_limit (the median of the
+  // pairs' ratios) and x_limit_best (the kernel's best over the limit's
+  // best: the two at their quickest moments).
+  void report(benchmark::State& state) const {
+    std::vector<double> ratios;
+    const std::size_t n = std::min(kernels.size(), limits.size());
+    for (std::size_t i = 0; i < n; ++i) ratios.push_back(kernels[i] / limits[i]);
+    if (n == 0) return;
+    state.counters["limit_ms"] = 1e3 * median(limits);
+    state.counters["x_limit"] = median(ratios);
+    state.counters["x_limit_best"] = *std::min_element(kernels.begin(), kernels.end()) /
+                                     *std::min_element(limits.begin(), limits.end());
+  }
+};
+
 // A zero-filled block of at least `bytes` on a 2 MB boundary in whole 2 MB
 // pages where the system has them: the page cache a reader copies from is
 // mapped so, and a limit's buffer on small pages would pay for address

@@ -79,35 +79,49 @@ structure make(bool aniso) {
 // quadratic forms, the sums, or the stores of th, ajh and bjh (48 MB an
 // evaluation). The same loop in double precision, good to the double's
 // last place (x_limit_double), is shown beside it.
-template <class T, class Cos, class Exp>
-double vector_limit(std::size_t cosines, std::size_t exponentials, Cos cos_pass, Exp exp_pass) {
-  std::vector<T> in(1 << 13), ein(1 << 13), out(1 << 13);
-  for (std::size_t i = 0; i < in.size(); ++i) {
-    in[i] = T(0.37) * T(i % 977);
-    ein[i] = T(-0.001) * T(i % 5000);
-  }
-  return bench_limit::best_seconds([&] {
-    for (std::size_t done = 0; done < cosines; done += in.size()) cos_pass(in.data(), out.data(), in.size());
-    for (std::size_t done = 0; done < exponentials; done += in.size()) exp_pass(ein.data(), out.data(), in.size());
-    benchmark::DoNotOptimize(out.data());
-  });
-}
 
-// Sets limit_ms and x_limit against the single-precision loop (the
-// bound), limit_double_ms and x_limit_double against the double one.
-void report_limits(benchmark::State& state, const bench_limit::loop_timer& timer, std::size_t cosines,
-                   std::size_t exponentials) {
-  using float_pass = void (*)(const float*, float*, std::size_t);
-  using double_pass = void (*)(const double*, double*, std::size_t);
-  const double d = vector_limit<double>(cosines, exponentials, static_cast<double_pass>(bench_limit::cos_pass),
-                                        static_cast<double_pass>(bench_limit::exp_pass));
-  bench_limit::report(state, timer,
-                      vector_limit<float>(cosines, exponentials, static_cast<float_pass>(bench_limit::cos_pass),
-                                          static_cast<float_pass>(bench_limit::exp_pass)));
-  const auto iterations = std::max<benchmark::IterationCount>(state.iterations(), 1);
-  const double per_iteration = timer.elapsed() / static_cast<double>(iterations);
-  state.counters["limit_double_ms"] = d * 1e3;
-  state.counters["x_limit_double"] = per_iteration / d;
+// One run of the loop of `cosines` cosines and `exponentials`
+// exponentials in T, over buffers that stay in the cache.
+template <class T>
+struct vector_limit {
+  std::size_t cosines, exponentials;
+  std::vector<T> in = std::vector<T>(1 << 13), ein = std::vector<T>(1 << 13), out = std::vector<T>(1 << 13);
+  vector_limit(std::size_t c, std::size_t e) : cosines(c), exponentials(e) {
+    for (std::size_t i = 0; i < in.size(); ++i) {
+      in[i] = T(0.37) * T(i % 977);
+      ein[i] = T(-0.001) * T(i % 5000);
+    }
+  }
+  void operator()() {
+    using pass = void (*)(const T*, T*, std::size_t);
+    for (std::size_t done = 0; done < cosines; done += in.size())
+      static_cast<pass>(bench_limit::cos_pass)(in.data(), out.data(), in.size());
+    for (std::size_t done = 0; done < exponentials; done += in.size())
+      static_cast<pass>(bench_limit::exp_pass)(ein.data(), out.data(), in.size());
+    benchmark::DoNotOptimize(out.data());
+  }
+};
+
+// A kernel's loop with the single-precision limit (the bound) run after
+// each of its runs, the two paired (bench_limit::paired: counters limit_ms,
+// x_limit, x_limit_best); and, once after the loop, the double loop as its
+// best of seven (limit_double_ms, x_limit_double against the kernel's
+// median).
+template <class Kernel>
+void timed_against_limits(benchmark::State& state, std::size_t cosines, std::size_t exponentials, Kernel&& kernel) {
+  vector_limit<float> bound(cosines, exponentials);
+  bench_limit::paired pairs;
+  for (auto _ : state) {
+    pairs.kernel(kernel);
+    state.PauseTiming();
+    pairs.limit(bound);
+    state.ResumeTiming();
+  }
+  pairs.report(state);
+  vector_limit<double> d(cosines, exponentials);
+  const double double_seconds = bench_limit::best_seconds(d);
+  state.counters["limit_double_ms"] = double_seconds * 1e3;
+  state.counters["x_limit_double"] = pairs.kernel_median() / double_seconds;
 }
 
 std::size_t phase_terms(const structure& st) {
@@ -188,14 +202,12 @@ void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) 
   structure_factor_tables tables;
   structure st = make(aniso);
   init_structure_factors(tables, st.list, st.atoms, st.g, mode);
-  bench_limit::loop_timer timer;
-  for (auto _ : state) {
-    structure_factors(tables, st.atoms, st.g, st.list, mode);
-    benchmark::DoNotOptimize(st.list.ref.data());
-  }
-  timer.stop();
   // Half the atoms of the anisotropic case take an exponential per operator.
-  report_limits(state, timer, phase_terms(st), std::size_t{num_atoms} * num_reflections + (aniso ? phase_terms(st) / 2 : 0));
+  timed_against_limits(state, phase_terms(st), std::size_t{num_atoms} * num_reflections + (aniso ? phase_terms(st) / 2 : 0),
+                       [&] {
+                         structure_factors(tables, st.atoms, st.g, st.list, mode);
+                         benchmark::DoNotOptimize(st.list.ref.data());
+                       });
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
@@ -204,13 +216,10 @@ void BM_TemperatureTable(benchmark::State& state) {
   structure_factor_tables tables;
   structure st = make(false);
   init_structure_factors(tables, st.list, st.atoms, st.g, "NUC");
-  bench_limit::loop_timer timer;
-  for (auto _ : state) {
+  timed_against_limits(state, 0, std::size_t{num_atoms} * num_reflections, [&] {
     calc_table_th(tables, st.list, st.atoms);
     benchmark::DoNotOptimize(tables.th.data());
-  }
-  timer.stop();
-  report_limits(state, timer, 0, std::size_t{num_atoms} * num_reflections);
+  });
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
@@ -218,13 +227,10 @@ void BM_PhaseTable(benchmark::State& state) {
   structure_factor_tables tables;
   structure st = make(false);
   init_structure_factors(tables, st.list, st.atoms, st.g, "NUC");
-  bench_limit::loop_timer timer;
-  for (auto _ : state) {
+  timed_against_limits(state, phase_terms(st), 0, [&] {
     calc_table_ab(tables, st.list, st.atoms, st.g);
     benchmark::DoNotOptimize(tables.ajh.data());
-  }
-  timer.stop();
-  report_limits(state, timer, phase_terms(st), 0);
+  });
   state.SetItemsProcessed(state.iterations() * num_reflections);
 }
 
