@@ -107,7 +107,8 @@ void tables_and_sums(structure_factor_tables& tables, reflection_list_type& refl
   }
   const row_summer summer(tables, reflections, natoms, group.centre_flag, sfac_mode_nuclear(code));
   std::vector<const adp6*> betas;
-  table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas);
+  std::vector<sym_oper_type> operators;
+  table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas, operators);
   job.th = tables.th.data();
   job.sums = &summer.job;
   fill_tables(job);
@@ -241,6 +242,9 @@ void modify_sf(structure_factor_tables& tables, reflection_list_type& reflection
     job.reflections = std::span(reflections.ref).first(static_cast<std::size_t>(nref));
     job.count = nref;
     job.nops = tables.sf_tables_built.nops;
+    std::vector<sym_oper_type> operators;
+    table_operators(group, operators);
+    if (operators.size() == static_cast<std::size_t>(job.nops)) job.operators = operators;
     job.with_sine = group.centre_flag != 2;
     if (work == "CO") {
       job.ajh = a.data();

@@ -358,7 +358,8 @@ void calc_table_ab(structure_factor_tables& tables, const reflection_list_type& 
     return;
   }
   std::vector<const adp6*> betas;
-  const table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas);
+  std::vector<sym_oper_type> operators;
+  const table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas, operators);
   fill_tables(job);
   tables.bjh_zero = !job.with_sine;
 }

@@ -1,15 +1,18 @@
 // The lanes behind the temperature-factor and phase-sum tables against the
 // plain one-atom loops they replace (temperature_factor, sum_phases: the C
-// library's exp, cos and sin of the single-precision arguments): the phases
-// to the bit, each function within an ulp or two of float, each table entry
-// within a few, and the structure factors of a list within 1e-5 of the
-// largest; in every width of lanes the machine has (and the one-atom loops'
-// own path), each run in turn.
+// library's exp, cos and sin of the single-precision arguments) and against
+// a direct sum in double: the phases to the bit, each function within an
+// ulp or two of float, each entry of th within a few of the loop's and each
+// of ajh and bjh within the error bound of its path of the direct sum, and
+// the structure factors of a list within 1e-5 of the largest; in every
+// width of lanes the machine has (and the one-atom loops' own path), each
+// run in turn.
 #include <gtest/gtest.h>
 
 #include <algorithm>
 #include <bit>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <random>
@@ -226,16 +229,80 @@ random_structure make(std::string_view symbol, int32_t natoms, int32_t nref) {
   return st;
 }
 
+// Half an ulp of 1 in single precision.
+constexpr double half_ulp = 0x1p-24;
+
+// One atom's entries of ajh and bjh summed in double from the phases in
+// double (h R x + h.t, with the operators' own translations), and the
+// bounds of the error of each path's single-precision sum:
+// - from the tables of exp(2 pi i n x): each of the three axes' factors and
+//   the translation's is within half an ulp of 1 in each part, and each
+//   term takes some twelve roundings more (the complex products, or the
+//   shared product's coefficients, each a sum over the operators of values
+//   up to 1): 24 half-ulps of 1 a term, and the running sum's roundings, a
+//   half-ulp of each partial sum (up to nops);
+// - from the phases in single precision: the bracket's three roundings
+//   and the product with 2 pi, each a half-ulp of the bracket's bound
+//   |h1'| |x1| + |h2'| |x2| + |h3'| |x3| + |h.t| (times 2 pi), and the
+//   cosine's three ulps;
+// and for an anisotropic atom, both, the factor's error: the quadratic
+// form summed in single precision (a few half-ulps of the sum of its terms'
+// magnitudes) and the exponential's two ulps, times the factor, or the
+// subnormals' spacing where that is more.
+struct direct_entry {
+  double a = 0.0, b = 0.0, products = 0.0, phases = 0.0;
+};
+
+direct_entry direct_sum(const rotated_index_type* hr, const vec3i& h, const std::vector<sym_oper_type>& ops,
+                        const atom_type& atom, const adp6* beta) {
+  direct_entry d;
+  const auto nops = static_cast<double>(ops.size());
+  for (std::size_t k = 0; k < ops.size(); ++k) {
+    const vec3i& r = hr[k].h;
+    double ht = 0.0, hx = 0.0, bound = 0.0;
+    for (int c = 0; c < 3; ++c) {
+      ht += h[c] * double{ops[k].translation[c]};
+      hx += r[c] * double{atom.x[c]};
+      bound += std::fabs(double(r[c])) * std::fabs(double{atom.x[c]});
+    }
+    bound += std::fabs(ht);
+    double tf = 1.0, factor_error = 0.0;
+    if (beta) {
+      const adp6& bt = *beta;
+      const double terms[6] = {bt[0] * double(r[0]) * r[0], bt[1] * double(r[1]) * r[1], bt[2] * double(r[2]) * r[2],
+                               2 * bt[3] * double(r[0]) * r[1], 2 * bt[4] * double(r[0]) * r[2],
+                               2 * bt[5] * double(r[1]) * r[2]};
+      double q = 0.0, magnitude = 0.0;
+      for (const double t : terms) {
+        q += t;
+        magnitude += std::fabs(t);
+      }
+      tf = std::exp(-q);
+      // (and where the factor falls below the normal floats, a few of the
+      // subnormals' spacing)
+      factor_error = tf * (8.0 * magnitude + 4.0) * half_ulp + 8.0 * 0x1p-149;
+    }
+    const double phase = two_pi * (hx + ht);
+    d.a += tf * std::cos(phase);
+    d.b += tf * std::sin(phase);
+    d.products += tf * (24.0 + nops) * half_ulp + factor_error;
+    d.phases += tf * (8.0 * two_pi * bound + 8.0) * half_ulp + factor_error;
+  }
+  return d;
+}
+
 // Every entry of th within 3 ulps of the plain loop's; every entry of ajh
-// and bjh, a sum over the operators of terms up to 1 in size, within 4 ulps
-// of its value or, where the terms cancel, of 1/2 (2^-22) for each
-// operator. Some atoms here have displacements so large that the
-// temperature factors of the outer reflections fall below the normal
-// floats or to zero. The rows beyond the reduction take the plain loop
-// itself: the same bits. Returns the count of subnormal temperature
-// factors.
-std::ptrdiff_t check_against_plain(random_structure st) {
-  for (std::size_t j = 1; j < st.at.atoms.size(); j += 7) st.at.atoms[j].biso = 20.0f * static_cast<float>(j);
+// and bjh within the bound of its path (direct_sum) of the direct sum in
+// double: the phases' for the one-atom loops and for the rows whose
+// indices pass max_turn_index, the tables' for the others. Some atoms here
+// have displacements so large that the temperature factors of the outer
+// reflections fall below the normal floats or to zero. Returns the count
+// of subnormal temperature factors; worst, where given, the largest error
+// of a tabled entry over its bound.
+std::ptrdiff_t check_against_direct(random_structure st, lane_width path, double* worst = nullptr,
+                                    bool broad_displacements = true) {
+  if (broad_displacements)
+    for (std::size_t j = 1; j < st.at.atoms.size(); j += 7) st.at.atoms[j].biso = 20.0f * static_cast<float>(j);
   structure_factor_tables tables;
   init_structure_factors(tables, st.list, st.at, st.g, "NUC");
   EXPECT_FALSE(err_sfac) << err_sfac_mess;
@@ -245,30 +312,33 @@ std::ptrdiff_t check_against_plain(random_structure st) {
 
   const bool with_sine = st.g.centre_flag != 2;
   const auto na = static_cast<std::size_t>(st.at.natoms);
-  const int32_t nops = sfac_operator_count(st.g);
-  const double cancel = nops * 0x1p-22;
+  const auto nops = static_cast<std::size_t>(sfac_operator_count(st.g));
+  std::vector<sym_oper_type> ops;
+  table_operators(st.g, ops);
+  EXPECT_EQ(ops.size(), nops);
   const std::vector<const adp6*> betas = atom_betas(st.at.atoms);
-  reflection_ops ops;
   int bad = 0, sines = 0;
   std::ptrdiff_t subnormal = 0;
-  const auto within = [&](float v, float plain) {
-    return ulps(v, plain) <= 4.0 || std::fabs(double{v} - plain) <= cancel;
-  };
   for (std::size_t i = 0; i < st.list.ref.size() && bad < 10; ++i) {
-    const float s = st.list.ref[i].s;
-    ops.load(tables, i, nops);
-    const bool beyond = i + 3 >= st.list.ref.size();
+    const reflection_type& ref = st.list.ref[i];
+    const rotated_index_type* hr = tables.hr.data() + i * nops;
+    bool tabled = path != lane_width::none;
+    for (int c = 0; c < 3; ++c) tabled = tabled && std::abs(ref.h[c]) <= max_turn_index;
+    for (std::size_t k = 0; k < nops; ++k)
+      for (int c = 0; c < 3; ++c) tabled = tabled && std::abs(hr[k].h[c]) <= max_turn_index;
     for (std::size_t j = 0; j < na; ++j) {
       const atom_type& a = st.at.atoms[j];
-      const float t = temperature_factor(a, s * s);
-      const phase_sums p = sum_phases(ops, a.x, betas[j], with_sine);
+      const float t = temperature_factor(a, ref.s * ref.s);
+      const direct_entry d = direct_sum(hr, ref.h, ops, a, betas[j]);
+      const double bound = tabled ? d.products : d.phases;
       const std::size_t e = i * na + j;
       subnormal += tables.th[e] > 0.0f && !std::isnormal(tables.th[e]);
-      const bool ok = beyond ? tables.ajh[e] == p.a && tables.bjh[e] == p.b
-                             : ulps(tables.th[e], t) <= 3.0 && within(tables.ajh[e], p.a) && within(tables.bjh[e], p.b);
-      if (!ok) {
-        ADD_FAILURE() << "reflection " << i << " atom " << j << ": th " << tables.th[e] << " / " << t
-                      << ", ajh " << tables.ajh[e] << " / " << p.a << ", bjh " << tables.bjh[e] << " / " << p.b;
+      const double off = std::max(std::fabs(tables.ajh[e] - d.a), with_sine ? std::fabs(tables.bjh[e] - d.b) : 0.0);
+      if (tabled && worst) *worst = std::max(*worst, off / bound);
+      if (ulps(tables.th[e], t) > 3.0 || !(off <= bound)) {
+        ADD_FAILURE() << "reflection " << i << " (" << ref.h[0] << " " << ref.h[1] << " " << ref.h[2] << ") atom "
+                      << j << ": th " << tables.th[e] << " / " << t << ", ajh " << tables.ajh[e] << " / " << d.a
+                      << ", bjh " << tables.bjh[e] << " / " << d.b << ", bound " << bound;
         ++bad;
       }
       sines += tables.bjh[e] != 0.0f;
@@ -283,7 +353,7 @@ std::ptrdiff_t check_against_plain(random_structure st) {
 TEST(SfacKernels, FullSizeAcentricWithSines) {
   for (const lane_width w : lanes_here()) {
     const path_scope path(w);
-    EXPECT_GT(check_against_plain(make("P 21 21 21", 100, 40000)), 0);
+    EXPECT_GT(check_against_direct(make("P 21 21 21", 100, 40000), w), 0);
   }
 }
 
@@ -292,11 +362,66 @@ TEST(SfacKernels, FullSizeAcentricWithSines) {
 TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) {
   for (const lane_width w : lanes_here()) {
     const path_scope path(w);
-    EXPECT_GT(check_against_plain(make("P 1 21/c 1", 100, 40000)), 0);
+    EXPECT_GT(check_against_direct(make("P 1 21/c 1", 100, 40000), w), 0);
   }
   for (const lane_width w : paths_here()) {
     const path_scope path(w);
-    for (const int32_t natoms : {13, 40}) check_against_plain(make("P 1 21/c 1", natoms, 3000));
+    for (const int32_t natoms : {13, 40}) check_against_direct(make("P 1 21/c 1", natoms, 3000), w);
+  }
+}
+
+// Indices up to 60 of either sign, on the axes and in general, and the
+// ends of the tables (max_turn_index itself, and one past it, which takes
+// the phases); atoms on and next to 0, 1/2 and 1 and outside the cell; in
+// groups whose operators' indices differ only in sign (one shared product,
+// or two), whose operators permute the indices (none shared), with
+// translations of 1/4, 1/3 and 1/6 (not exact in float), and with the centre
+// off the origin. Every path of the machine; the tabled entries' largest
+// error over their bound, reported, stays below 1 with room.
+TEST(SfacKernels, LargeIndicesSpecialPositionsAndTableEnds) {
+  const char* const symbols[] = {"P 1 21/c 1", "P 21 21 21", "P n n n:1", "P 43 21 2", "P 61 2 2", "P -3 1 m", "F d -3 m:2"};
+  const float near[] = {0.0f, 0x1p-24f, 0.5f, 0.5f - 0x1p-25f, 1.0f, 1.0f - 0x1p-24f, -0.125f, 0.3333333f};
+  std::mt19937 gen(3);
+  std::uniform_int_distribution<int> index(-60, 60);
+  std::uniform_real_distribution<float> coordinate(0.0f, 1.0f);
+  for (const char* symbol : symbols) {
+    SCOPED_TRACE(symbol);
+    random_structure st;
+    st.g = group(symbol);
+    const cell_type cl = cell(9.3f, 11.1f, 13.7f);
+    std::vector<atom_type> list;
+    for (std::size_t j = 0; j < 37; ++j) {
+      vec3f x{{near[j % 8], near[(j / 8 + j) % 8], coordinate(gen)}};
+      if (j >= 24) x = {{coordinate(gen), coordinate(gen), coordinate(gen)}};
+      atom_type a = atom("C", "C", x, 1.0f, 0.3f);
+      if (j % 4 == 1) {
+        a.thermal_type = "aniso";
+        a.u = {0.001f, 0.0015f, 0.0008f, 0.0001f, -0.00005f, 0.0002f};
+      }
+      list.push_back(a);
+    }
+    st.at = atoms(std::move(list));
+    std::vector<reflection_type> r;
+    for (const vec3i h : {vec3i{{60, 0, 0}}, vec3i{{-60, 0, 0}}, vec3i{{0, 60, 0}}, vec3i{{0, 0, -60}},
+                          vec3i{{60, 60, 60}}, vec3i{{-60, -60, -60}}, vec3i{{60, -60, 1}}, vec3i{{1, 0, 0}},
+                          vec3i{{0, 0, 1}}, vec3i{{-1, -1, -1}}})
+      r.push_back(refl(h, 0.3f));
+    for (int i = 0; i < 400; ++i) r.push_back(refl({{index(gen), index(gen), index(gen)}}, 0.3f));
+    // (h R stays within the tables for max_turn_index / 2 in every group here.)
+    r.push_back(refl({{max_turn_index / 2, -max_turn_index / 2, 7}}, 0.5f));
+    r.push_back(refl({{max_turn_index, 0, 0}}, 0.5f));
+    r.push_back(refl({{0, max_turn_index + 1, 0}}, 0.5f));
+    st.list = list_of(std::move(r));
+    for (const lane_width w : paths_here()) {
+      const path_scope path(w);
+      double worst = 0.0;
+      check_against_direct(st, w, &worst, false);
+      if (w != lane_width::none) {
+        EXPECT_LT(worst, 0.5);
+        std::printf("%-12s %-14s largest error of a tabled entry over its bound: %.3f\n", symbol,
+                    name_of(w).c_str(), worst);
+      }
+    }
   }
 }
 
