@@ -308,6 +308,42 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
 
+// Figures of 2026-12-19, later (RelWithDebInfo, the same VM, pinned with
+// taskset -c 14, other helpers' work on other cores at a load of 1 to 5;
+// medians of 5 repetitions, the build before and this one run in turn,
+// seven pairs of all five; CPU times, each x_limit against the limit timed
+// in the same run):
+//                                 before       now          x_limit              x_limit_double
+//                                                           before    now        before    now
+//   BM_StructureFactors/nuc       6.1-8.1 ms   5.3-7.5 ms   2.14-2.39 1.70-2.18  0.72-0.78 0.62-0.75
+//   BM_StructureFactors/xra       7.1-11.1 ms  6.5-9.2 ms   2.56-2.97 1.52-2.35  0.85-0.98 0.74-0.85
+//   BM_StructureFactors/nuc_aniso 9.4-12.8 ms  8.8-10.5 ms  2.70-2.96 2.44-2.63  0.86-1.09 0.83-0.88
+//   BM_TemperatureTable           1.4-2.0 ms   1.2-2.1 ms   1.87-2.38 1.86-2.34  0.56-0.74 0.55-0.69
+//   BM_PhaseTable                 4.4-7.1 ms   3.0-3.8 ms   2.05-2.45 1.40-1.53  0.71-0.89 0.51-0.54
+// (medians of the seven: nuc 2.22 before, 1.90 now; xra 2.59, 2.26;
+// nuc_aniso 2.74, 2.55; the temperature table, the same code, 1.94, 1.89;
+// the phase table 2.10, 1.51; seven earlier pairs with a build on four other
+// cores: 2.71 and 2.14, 3.10 and 2.57, 3.15 and 3.15, 2.47 and 2.37, 2.44
+// and 1.75). The kernel now evaluates far fewer cosines than the limit's
+// terms: none for the rows whose indices stay within max_turn_index (all of
+// this list), where each term of ajh and bjh is a product of per-atom tables
+// of exp(2 pi i n x) (formed in double once an evaluation, kept as floats,
+// index-major) and the translation's factor exp(2 pi i h.t), and one
+// product of the tables serves all the operators whose rotated indices
+// differ only in sign (both of P 21/c: 8 operations for its two terms of a
+// block of sixteen atoms, against some 56 for two phases and cosines). The
+// limit stays as many cosines as there are terms. The entries are no longer
+// the phase-and-cosine bits: within 24 + nops half-ulps of 1 a term of a
+// direct sum in double (the worst seen 0.11 of that), closer than the
+// single-precision phase, whose rounding grows with the indices. The goal
+// of 2 is reached for the phase table and nuc, not for xra (the sums read
+// af0, 16 MB an evaluation) nor nuc_aniso: its anisotropic atoms still take
+// an exponential a term (as the limit does), for whole blocks of sixteen,
+// and their terms one product an operator. Tried and left out: the products
+// without the shared one (phase table 2.0-2.1), the temperature table
+// written a line of 64 bytes at a time from the vector that forms it, without
+// the row held in the cache (2.8-4.3: slower, the cause not found).
+//
 // Figures of 2026-12-19 (RelWithDebInfo, AMD EPYC Zen 4 in a KVM VM, AVX2,
 // FMA and AVX-512, pinned with taskset -c 14, other helpers' builds and
 // benchmarks on other cores; medians of 5 repetitions, the build before and
