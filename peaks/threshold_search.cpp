@@ -56,6 +56,10 @@ struct block_table {
   int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
 };
 
+// Sums that run side by side in the lanes of one vector, each lane
+// rounding as a sum of its own would: one add a pixel for several chains.
+using lanes4 = float __attribute__((vector_size(16)));
+
 // clipped_mean copies a block of up to this many pixels into one run of
 // memory (1 MB); a larger block is read from the image in every round.
 constexpr std::size_t clip_copy_max = std::size_t{1} << 18;
@@ -89,6 +93,11 @@ struct work_record<threshold_work_tag>::tables {
   // the rows follow one another, so that a group of columns is turned from
   // the columns into one run of memory.
   work_vector<uint64_t> open, seed;
+  // Which words of a row hold a seed: bit w % 64 of word w / 64 of the
+  // row's sw words, so that the scan passes over a row in a load or two
+  // rather than a load a word, each on a line of its own.
+  work_vector<uint64_t> seed_any;
+  std::size_t sw = 0;
   std::size_t wpr = 0;  // words of a row
   int gshift = 0;
   // The row extents of two regions: one region's moments are made once the
@@ -100,12 +109,12 @@ struct work_record<threshold_work_tag>::tables {
   // the region's pixels, by rows of its box and its words of columns.
   work_vector<int32_t> tile;
   work_vector<uint64_t> taken;
-  // One row of a region's extent: its pixels' values and terms of the sums.
-  work_vector<int32_t> term_v;
-  work_vector<float> term_a, term_b, term_c, term_d;
+  // One row of a region's extent: the terms of the fill's sums or of the
+  // moments' (fill_terms).
+  work_vector<lanes4> term_fill, term_moment;
   // The moments' terms of a whole region in a tile, made before the next
   // region takes the tile (tile_max and sixteen).
-  work_vector<float> wait_xx, wait_zz, wait_zx;
+  work_vector<lanes4> wait_terms;
   threshold_simd simd = threshold_best_simd();
   work_vector<peak_type> found;
   work_vector<uint8_t> at_edge;  // found[i] reaches the image's outer rows or columns
@@ -841,6 +850,12 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
     if (progress != nullptr)
       progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(x1) / static_cast<float>(ncol)));
   }
+  t.sw = (t.wpr + 63) / 64;
+  t.seed_any.assign((rows + 2) * t.sw, 0);
+  for (std::size_t g = 0; g < groups; ++g) {
+    const uint64_t* const e = t.seed.data() + g * gsize;
+    for (std::size_t z = 1; z <= rows; ++z) t.seed_any[z * t.sw + g / 64] |= static_cast<uint64_t>(e[z] != 0) << (g % 64);
+  }
 }
 
 // ---------------------------------------------------------------------------
@@ -871,6 +886,13 @@ struct region_view {
   const int32_t* row_base;
   const int32_t* col_off;
   int32_t block_width, nbx;  // the blocks' columns, beyond the last whole one its own
+  uint64_t* seed_any;
+  std::size_t sw;
+
+  // Row z's word w holds no seed any more.
+  void seed_row_clear(int32_t z, int32_t w) const {
+    seed_any[static_cast<std::size_t>(z) * sw + static_cast<std::size_t>(w / 64)] &= ~(uint64_t{1} << (w % 64));
+  }
 
   // The bitmaps' word of row z that holds columns 64 w .. 64 w + 63.
   std::size_t word(int32_t z, int32_t w) const {
@@ -978,89 +1000,100 @@ void copy_box_plain(const int32_t* img, std::size_t stride, int32_t ztop, int32_
 }
 #endif
 
-// One row's pixels of a region, in the order of its columns: their values
-// above the background, and the terms of the fill's sums (value, column,
-// row times value, column times value) or of the moments.
-struct row_terms {
-  int32_t* v;
-  float* a;
-  float* b;
-  float* c;
-  float* d;
+// One row's pixels of a region, in the order of its columns: the terms
+// (row times value, column times value, value, column) of the fill's sums
+// (the values above the background), and the integer sum of the values.
+struct fill_terms {
+  lanes4* rec;
+  int64_t sum_v = 0;
 };
 
 // The taken pixels (bits) of the word of columns base .. base + 63 of a row
 // whose count of column x is crow[(x - cx) xstep], background bk: their
-// values and the fill's terms from entry n on. Returns the new count.
+// terms from entry n on, and their sums. Returns the new count.
 using fill_word_fn = int32_t (*)(const int32_t* crow, std::size_t xstep, int32_t cx, uint64_t bits, int32_t base,
-                                 int32_t bk, float fz, const row_terms& out, int32_t n);
+                                 int32_t bk, float fz, fill_terms& out, int32_t n);
 
 int32_t fill_word_plain(const int32_t* crow, std::size_t xstep, int32_t cx, uint64_t bits, int32_t base, int32_t bk,
-                        float fz, const row_terms& out, int32_t n) {
+                        float fz, fill_terms& out, int32_t n) {
   for (; bits != 0; bits &= bits - 1, ++n) {
     const int32_t x = base + std::countr_zero(bits);
     const int32_t d = crow[static_cast<std::size_t>(x - cx) * xstep] - bk;
-    const float fv = static_cast<float>(d), fx = static_cast<float>(x);
-    out.v[n] = d;
-    out.a[n] = fv;
-    out.b[n] = fx;
-    out.c[n] = fz * fv;
-    out.d[n] = fx * fv;
+    const float fv = static_cast<float>(d);
+    const float fx = static_cast<float>(x);
+    out.sum_v += d;
+    out.rec[n] = lanes4{fz * fv, fx * fv, fv, fx};
   }
   return n;
 }
 
-// The moments' terms of the pixels above the threshold th of the columns
-// x0 .. x1 of a row (background bk), from entry n on, into out's last
-// three arrays: (w dx) dx, (w dz) dz and (w dz) dx with w = (count - bk) /
-// ri. Returns the new count.
+// The moments' terms ((w dx) dx, (w dz) dz, (w dz) dx, 0) of the pixels
+// above the threshold th of the columns x0 .. x1 of a row (background bk),
+// from entry n on, with w = (count - bk) / ri. Returns the new count.
 using moment_row_fn = int32_t (*)(const int32_t* crow, std::size_t xstep, int32_t cx, int32_t x0, int32_t x1,
-                                  int32_t th, int32_t bk, float ri, float px, float ddz, const row_terms& out,
-                                  int32_t n);
+                                  int32_t th, int32_t bk, float ri, float px, float ddz, lanes4* out, int32_t n);
 
 int32_t moment_row_plain(const int32_t* crow, std::size_t xstep, int32_t cx, int32_t x0, int32_t x1, int32_t th,
-                         int32_t bk, float ri, float px, float ddz, const row_terms& out, int32_t n) {
+                         int32_t bk, float ri, float px, float ddz, lanes4* out, int32_t n) {
   for (int32_t x = x0; x <= x1; ++x) {
     const int32_t d = crow[static_cast<std::size_t>(x - cx) * xstep];
     if (!(d > th)) continue;
     const float w = static_cast<float>(d - bk) / ri;
     const float ddx = static_cast<float>(x) - px;
-    out.b[n] = w * ddx * ddx;
-    out.c[n] = w * ddz * ddz;
-    out.d[n] = w * ddz * ddx;
+    out[n] = lanes4{w * ddx * ddx, w * ddz * ddz, w * ddz * ddx, 0.0f};
     ++n;
   }
   return n;
 }
 
 #if defined(__x86_64__)
+// The first n lanes of a, b, c and d as records (a, b, c, d) from out on,
+// four records to a vector (which may write up to three records past them).
+[[gnu::target("avx512f"), gnu::always_inline]] inline void store_records(lanes4* out, int32_t n, __m512 a, __m512 b,
+                                                                         __m512 c, __m512 d) {
+  // Record r of vector j: lane 4 j + r of a and of b (index 16 on), then
+  // of c and of d.
+  const __m512i ab = _mm512_setr_epi32(0, 16, 0, 0, 1, 17, 0, 0, 2, 18, 0, 0, 3, 19, 0, 0);
+  const __m512i cd = _mm512_setr_epi32(0, 0, 0, 16, 0, 0, 1, 17, 0, 0, 2, 18, 0, 0, 3, 19);
+  float* const o = reinterpret_cast<float*>(out);
+  for (int32_t j = 0; 4 * j < n; ++j) {
+    const __m512i step = _mm512_set1_epi32(4 * j);
+    const __m512 lo = _mm512_maskz_permutex2var_ps(0x3333, a, _mm512_add_epi32(ab, step), b);
+    const __m512 hi = _mm512_maskz_permutex2var_ps(0xCCCC, c, _mm512_add_epi32(cd, step), d);
+    _mm512_storeu_ps(o + 16 * j, _mm512_mask_mov_ps(lo, 0xCCCC, hi));
+  }
+}
+
 // The same sixteen columns at a time from a row of the tile (xstep 1), the
 // chosen ones packed together in their order.
 [[gnu::target("avx512f")]] int32_t fill_word_avx512(const int32_t* crow, std::size_t /*xstep*/, int32_t cx,
                                                      uint64_t bits, int32_t base, int32_t bk, float fz,
-                                                     const row_terms& out, int32_t n) {
+                                                     fill_terms& out, int32_t n) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i bkv = _mm512_set1_epi32(bk);
   const __m512 fzv = _mm512_set1_ps(fz);
+  __m512i sv = _mm512_setzero_si512();
   for (int32_t q = 0; q < 64; q += 16) {
     const auto k = static_cast<__mmask16>(bits >> q);
     if (k == 0) continue;
     const __m512i d = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(k, crow + (base + q - cx)), bkv);
     const __m512 fv = _mm512_maskz_cvtepi32_ps(0xFFFF, d);
-    const __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(lane, _mm512_set1_epi32(base + q)));
-    _mm512_storeu_si512(out.v + n, _mm512_maskz_compress_epi32(k, d));
-    _mm512_storeu_ps(out.a + n, _mm512_maskz_compress_ps(k, fv));
-    _mm512_storeu_ps(out.b + n, _mm512_maskz_compress_ps(k, fx));
-    _mm512_storeu_ps(out.c + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(fzv, fv)));
-    _mm512_storeu_ps(out.d + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(fx, fv)));
-    n += std::popcount(static_cast<uint32_t>(k));
+    const __m512i xi = _mm512_add_epi32(lane, _mm512_set1_epi32(base + q));
+    const __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, xi);
+    sv = add_lanes(sv, k, d);
+    const int32_t c = std::popcount(static_cast<uint32_t>(k));
+    store_records(out.rec + n, c, _mm512_maskz_compress_ps(k, _mm512_mul_ps(fzv, fv)),
+                  _mm512_maskz_compress_ps(k, _mm512_mul_ps(fx, fv)), _mm512_maskz_compress_ps(k, fv),
+                  _mm512_maskz_compress_ps(k, fx));
+    n += c;
   }
+  out.sum_v += lanes_sum(sv);
   return n;
 }
 
 [[gnu::target("avx512f")]] int32_t moment_row_avx512(const int32_t* crow, std::size_t /*xstep*/, int32_t cx,
                                                       int32_t x0, int32_t x1, int32_t th, int32_t bk, float ri,
-                                                      float px, float ddz, const row_terms& out, int32_t n) {
+                                                      float px, float ddz, lanes4* out, int32_t n) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i bkv = _mm512_set1_epi32(bk), thv = _mm512_set1_epi32(th);
   const __m512 riv = _mm512_set1_ps(ri), pxv = _mm512_set1_ps(px), dzv = _mm512_set1_ps(ddz);
@@ -1073,10 +1106,11 @@ int32_t moment_row_plain(const int32_t* crow, std::size_t xstep, int32_t cx, int
     const __m512 w = _mm512_div_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_sub_epi32(c, bkv)), riv);
     const __m512 ddx = _mm512_sub_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(lane, _mm512_set1_epi32(x))), pxv);
     const __m512 wz = _mm512_mul_ps(w, dzv);
-    _mm512_storeu_ps(out.b + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(_mm512_mul_ps(w, ddx), ddx)));
-    _mm512_storeu_ps(out.c + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, dzv)));
-    _mm512_storeu_ps(out.d + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, ddx)));
-    n += std::popcount(static_cast<uint32_t>(k));
+    const int32_t r = std::popcount(static_cast<uint32_t>(k));
+    store_records(out + n, r, _mm512_maskz_compress_ps(k, _mm512_mul_ps(_mm512_mul_ps(w, ddx), ddx)),
+                  _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, dzv)), _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, ddx)),
+                  _mm512_setzero_ps());
+    n += r;
   }
   return n;
 }
@@ -1092,33 +1126,35 @@ struct region_kernels {
 // Step 7 over the box's rows: the open pixels of each row's extent are the
 // region's; they leave the open pixels and the seeds, and go into the
 // box's words. Each row's terms are made first, then summed in order: the
-// sums chain from pixel to pixel.
-// The terms of another region's moments, summed beside the fill's sums.
+// sums chain from pixel to pixel, four of the fill side by side in the
+// lanes of one vector, and beside them the three of another region's
+// moments (mt, n terms) in another.
+//
+// The sum of the rows is taken as an integer: while all of a sum's terms
+// are whole numbers of one sign and its total lies within 2^24, every
+// partial sum in single precision is exact, and the integer total is the
+// same number (fill_and_sum makes it again in single precision where that
+// does not hold).
 struct moment_terms {
-  const float* xx;
-  const float* zz;
-  const float* zx;
+  const lanes4* rec;
   int32_t n;
 };
+struct fill_totals {
+  int64_t v = 0, z = 0;
+};
 
-[[gnu::noinline]] region_sums fill_region(const region_view& v, const region_box& bx, const row_terms& rt,
+[[gnu::noinline]] region_sums fill_region(const region_view& v, const region_box& bx, fill_terms& rt,
                                           fill_word_fn fill_word, const moment_terms& mt,
-                                          std::array<float, 3>& moments) {
-  // The other region's sums: a chain each like the fill's own, which the
-  // processor runs side by side with them.
-  float sxx = 0, szz = 0, szx = 0;
+                                          std::array<float, 3>& moments, fill_totals& totals) {
+  lanes4 msum{};
   int32_t mi = 0;
-  const auto add_moment = [&](int32_t i) {
-    sxx += mt.xx[i];
-    szz += mt.zz[i];
-    szx += mt.zx[i];
-  };
   uint64_t* const open = v.open;
   uint64_t* const seed = v.seed;
   const int32_t nrow = v.nrow, ncol = v.ncol;
   int32_t npix = 0;
-  int64_t sum = 0;
-  float si = 0, sz = 0, sx = 0, szv = 0, sxv = 0;
+  int64_t sumz = 0;
+  lanes4 fsum{};  // Szv, Sxv, I, Sx
+  rt.sum_v = 0;
   bool edge = false;
   for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
     const int32_t xa = v.xmin[z], xb = v.xmax[z];
@@ -1140,42 +1176,58 @@ struct moment_terms {
         const uint64_t bits = open[i] & bit_range(std::max(x0 - base, 0), std::min(x1 - base, 63));
         if (bits == 0) continue;
         open[i] &= ~bits;
-        seed[i] &= ~bits;
+        if ((seed[i] & bits) != 0 && (seed[i] &= ~bits) == 0) v.seed_row_clear(z, w);
         trow[w] |= bits;
         n = fill_word(crow, bx.xstep, bx.cx, bits, base, bk, fz, rt, n);
       }
       x0 = x1 + 1;
     }
-    const auto add_fill = [&](int32_t k) {
-      sum += rt.v[k];
-      si += rt.a[k];
-      sz += fz;
-      sx += rt.b[k];
-      szv += rt.c[k];
-      sxv += rt.d[k];
-    };
+    const lanes4* const ft = rt.rec;
     const int32_t both = std::min(n, mt.n - mi);
     int32_t k = 0;
     for (; k < both; ++k, ++mi) {
-      add_fill(k);
-      add_moment(mi);
+      fsum += ft[k];
+      msum += mt.rec[mi];
     }
-    for (; k < n; ++k) add_fill(k);
+    for (; k < n; ++k) fsum += ft[k];
     npix += n;
+    sumz += static_cast<int64_t>(z) * n;
     // A pixel of the image's outer rows taken.
     edge |= (z == 1 || z == nrow) && n > 0;
   }
-  for (; mi < mt.n; ++mi) add_moment(mi);
-  moments = {sxx, szz, szx};
+  for (; mi < mt.n; ++mi) msum += mt.rec[mi];
+  moments = {msum[0], msum[1], msum[2]};
+  totals = {rt.sum_v, sumz};
   region_sums r;
   r.npix = npix;
-  r.s = sum;
-  r.i = si;
-  r.sz = sz;
-  r.sx = sx;
-  r.szv = szv;
-  r.sxv = sxv;
+  r.s = rt.sum_v;
+  r.szv = fsum[0];
+  r.sxv = fsum[1];
+  r.i = fsum[2];
+  r.sx = fsum[3];
   r.edge = edge;
+  return r;
+}
+
+// Whole numbers of one sign whose total is within 2^24 sum exactly.
+constexpr int64_t exact_float_sum = int64_t{1} << 24;
+
+// The region's fill and its sums; the sum of the rows, where its integer
+// total cannot give it, made in single precision, pixel after pixel.
+region_sums fill_and_sum(const region_view& v, const region_box& bx, fill_terms& rt, fill_word_fn fill_word,
+                         const moment_terms& mt, std::array<float, 3>& moments) {
+  fill_totals tot;
+  region_sums r = fill_region(v, bx, rt, fill_word, mt, moments, tot);
+  r.sz = static_cast<float>(tot.z);
+  if (tot.z <= exact_float_sum) return r;
+  float sz = 0;
+  for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
+    const uint64_t* const trow = bx.taken + static_cast<std::size_t>(z - bx.ztop) * bx.ng;
+    const float fz = static_cast<float>(z);
+    for (int32_t g = 0; g < bx.ng; ++g)
+      for (int32_t k = std::popcount(trow[g]); k > 0; --k) sz += fz;
+  }
+  r.sz = sz;
   return r;
 }
 
@@ -1234,10 +1286,9 @@ void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_
   }
 }
 
-// Step 9's terms for the whole region, in order, into rt's last three
-// arrays (room for every pixel of the box and sixteen more); returns their
-// number.
-int32_t region_moment_terms(const region_view& v, const region_box& bx, const row_terms& rt, moment_row_fn moment_row,
+// Step 9's terms for the whole region, in order, into out (room for every
+// pixel of the box and sixteen more); returns their number.
+int32_t region_moment_terms(const region_view& v, const region_box& bx, lanes4* out, moment_row_fn moment_row,
                             float ri, float pz, float px) {
   int32_t n = 0;
   for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
@@ -1249,7 +1300,7 @@ int32_t region_moment_terms(const region_view& v, const region_box& bx, const ro
     for (int32_t x0 = xa; x0 <= xb;) {
       const int32_t x1 = stretch_end(v, x0, xb);
       const int32_t b = v.col_off[x0];
-      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, rt, n);
+      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, out, n);
       x0 = x1 + 1;
     }
   }
@@ -1258,11 +1309,11 @@ int32_t region_moment_terms(const region_view& v, const region_box& bx, const ro
 
 // Step 9: the second moments about (pz, px) of the pixels of the extents
 // above their threshold, each weighed by its share ri of the intensity.
-// Row by row: the terms of the row's pixels above the threshold are made
-// first, then summed in order.
-[[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, const region_box& bx, const row_terms& rt,
+// Row by row: the terms of the row's pixels above the threshold (room for
+// a row and sixteen more in out) are made first, then summed in order.
+[[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, const region_box& bx, lanes4* out,
                                                       moment_row_fn moment_row, float ri, float pz, float px) {
-  float sxx = 0, szz = 0, szx = 0;
+  lanes4 sum{};
   for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
     const int32_t xa = v.xmin[z], xb = v.xmax[z];
     if (xa > xb) continue;
@@ -1273,16 +1324,12 @@ int32_t region_moment_terms(const region_view& v, const region_box& bx, const ro
     for (int32_t x0 = xa; x0 <= xb;) {
       const int32_t x1 = stretch_end(v, x0, xb);
       const int32_t b = v.col_off[x0];
-      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, rt, n);
+      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, out, n);
       x0 = x1 + 1;
     }
-    for (int32_t k = 0; k < n; ++k) {
-      sxx += rt.b[k];
-      szz += rt.c[k];
-      szx += rt.d[k];
-    }
+    for (int32_t k = 0; k < n; ++k) sum += out[k];
   }
-  return {sxx, szz, szx};
+  return {sum[0], sum[1], sum[2]};
 }
 
 // The image's counts and marks of a region's box, fetched into the second
@@ -1388,7 +1435,6 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   int8_t* const msk_p = mask.data;
   const std::size_t stride = static_cast<std::size_t>(nrow);
   const auto at = [=](int32_t z, int32_t x) { return static_cast<std::size_t>(z - 1) + stride * static_cast<std::size_t>(x - 1); };
-  const std::size_t wpr = t.wpr;
   const int gshift = t.gshift;
   uint64_t* const open_p = t.open.data();
   uint64_t* const seed_p = t.seed.data();
@@ -1414,20 +1460,15 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   }
   // A row's terms, and the sixteen that a vector may write past its last.
   const std::size_t terms = static_cast<std::size_t>(ncol) + 16;
-  t.term_v.resize(terms);
-  t.term_a.resize(terms);
-  t.term_b.resize(terms);
-  t.term_c.resize(terms);
-  t.term_d.resize(terms);
-  const row_terms rt{t.term_v.data(), t.term_a.data(), t.term_b.data(), t.term_c.data(), t.term_d.data()};
-  t.wait_xx.resize(tile_max + 16);
-  t.wait_zz.resize(tile_max + 16);
-  t.wait_zx.resize(tile_max + 16);
+  t.term_fill.resize(terms);
+  t.term_moment.resize(terms);
+  fill_terms rt{t.term_fill.data()};
+  t.wait_terms.resize(tile_max + 16);
   int pair = 0;  // the extents of the region being traced
   work_vector<peak_type>& found = t.found;
   const region_view rv0{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
                         seed_p,         gshift,         nullptr,        nullptr, blk.thr.data(), blk.bkg.data(),
-                        blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx};
+                        blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx, t.seed_any.data(), t.sw};
   // The moments of the last region kept wait until the next region is
   // traced and its box is being fetched (they change nothing the scan
   // reads): the fetch's misses then overlap their sums.
@@ -1441,19 +1482,19 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   } waiting;
   // A waiting region in a tile has its terms made before the next region's
   // box takes the tile, and summed beside that region's fill.
-  const row_terms wt{nullptr, nullptr, t.wait_xx.data(), t.wait_zz.data(), t.wait_zx.data()};
-  moment_terms waiting_terms{nullptr, nullptr, nullptr, 0};
+  moment_terms waiting_terms{nullptr, 0};
   const auto waiting_in_tile = [&] { return waiting.on && waiting.box.xstep == 1; };
   const auto make_waiting_terms = [&] {
     const waiting_moments& w = waiting;
-    waiting_terms = {wt.b, wt.c, wt.d,
-                     region_moment_terms(w.v, w.box, wt, w.kernels.moment_row, w.ri, w.pz, w.px)};
+    waiting_terms = {t.wait_terms.data(),
+                     region_moment_terms(w.v, w.box, t.wait_terms.data(), w.kernels.moment_row, w.ri, w.pz, w.px)};
   };
   const auto finish_moments = [&](const std::array<float, 3>* sums) {
     if (!waiting.on) return;
     const waiting_moments& w = waiting;
     const auto [sxx, szz, szx] =
-        sums != nullptr ? *sums : region_moments(w.v, w.box, rt, w.kernels.moment_row, w.ri, w.pz, w.px);
+        sums != nullptr ? *sums
+                        : region_moments(w.v, w.box, t.term_moment.data(), w.kernels.moment_row, w.ri, w.pz, w.px);
     peak_type& e = found[w.entry];
     const mat2f mm{{{sxx, szx}, {szx, szz}}};
     sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
@@ -1472,11 +1513,12 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     // Step 5: the first seed in row order from the start of row `restart`.
     int32_t z0 = 0, x0 = 0;
     for (int32_t z = restart; z <= zs_hi && z0 == 0; ++z)
-      for (std::size_t w = 0; w < wpr; ++w) {
-        const uint64_t bits = seed_p[(w << gshift) + static_cast<std::size_t>(z)];
-        if (bits != 0) {
+      for (std::size_t j = 0; j < t.sw; ++j) {
+        const uint64_t any = t.seed_any[static_cast<std::size_t>(z) * t.sw + j];
+        if (any != 0) {
+          const std::size_t w = j * 64 + static_cast<std::size_t>(std::countr_zero(any));
           z0 = z;
-          x0 = static_cast<int32_t>(w * 64) + std::countr_zero(bits);
+          x0 = static_cast<int32_t>(w * 64) + std::countr_zero(seed_p[(w << gshift) + static_cast<std::size_t>(z)]);
           break;
         }
       }
@@ -1560,9 +1602,8 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     std::fill_n(t.taken.data(), words, 0);
     box.taken = t.taken.data();
     std::array<float, 3> waiting_sums{};
-    const region_sums r = fill_region(rv, box, rt, kernels.fill_word,
-                                      interleave ? waiting_terms : moment_terms{nullptr, nullptr, nullptr, 0},
-                                      waiting_sums);
+    const region_sums r = fill_and_sum(rv, box, rt, kernels.fill_word,
+                                       interleave ? waiting_terms : moment_terms{nullptr, 0}, waiting_sums);
     if (interleave) finish_moments(&waiting_sums);
     mark_region(rv, box, r.npix, mark_columns);
 
@@ -1597,7 +1638,11 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         const std::size_t wi = rv.word(zr, xr / 64);
         const uint64_t bit = uint64_t{1} << (xr % 64);
         if (m == mask_no_seed && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && (open_p[wi] & bit) != 0)
+        {
           seed_p[wi] |= bit;
+          t.seed_any[static_cast<std::size_t>(zr) * t.sw + static_cast<std::size_t>(xr / 64 / 64)] |= uint64_t{1}
+                                                                                                 << (xr / 64 % 64);
+        }
         m = mask_peak;
         e.npix = r.npix;
         e.intensity = static_cast<float>(r.s);
