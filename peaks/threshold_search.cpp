@@ -60,6 +60,44 @@ struct block_table {
 // rounding as a sum of its own would: one add a pixel for several chains.
 using lanes4 = float __attribute__((vector_size(16)));
 
+// The moments' terms of the regions kept whose sums are still to run, in
+// the order of the regions: a region's moments change nothing the scan
+// reads, so that their sums run beside the fills of the regions after it,
+// whose chains they share no step with.
+struct moment_queue {
+  struct region {
+    std::size_t entry;  // in the working list
+    std::size_t end;    // its terms end here
+    lanes4 sums{};      // Sxx, Szz, Szx so far
+  };
+  work_vector<lanes4> terms;  // (w dx dx, w dz dz, w dz dx, 0) a pixel
+  std::vector<region> regions;
+  std::size_t head = 0;  // the first region not summed in full
+  std::size_t next = 0;  // its next term
+  std::size_t tail = 0;  // the end of the last region's terms
+  std::size_t done = 0;  // the regions before it have their ellipses
+
+  bool empty() const { return head == regions.size(); }
+  // Room for `more` terms after the last (and sixteen a vector may write
+  // past them); the regions summed in full are gone by then.
+  void reserve(std::size_t more) {
+    if (empty()) {
+      regions.clear();
+      head = next = tail = done = 0;
+    }
+    if (tail + more + 16 <= terms.size()) return;
+    const std::size_t shift = next;
+    std::copy(terms.begin() + static_cast<std::ptrdiff_t>(next), terms.begin() + static_cast<std::ptrdiff_t>(tail),
+              terms.begin());
+    regions.erase(regions.begin(), regions.begin() + static_cast<std::ptrdiff_t>(head));
+    for (region& r : regions) r.end -= shift;
+    head = done = 0;
+    next -= shift;
+    tail -= shift;
+    if (tail + more + 16 > terms.size()) terms.resize(std::max(tail + more + 16, 2 * terms.size()));
+  }
+};
+
 // clipped_mean copies a block of up to this many pixels into one run of
 // memory (1 MB); a larger block is read from the image in every round.
 constexpr std::size_t clip_copy_max = std::size_t{1} << 18;
@@ -100,21 +138,17 @@ struct work_record<threshold_work_tag>::tables {
   std::size_t sw = 0;
   std::size_t wpr = 0;  // words of a row
   int gshift = 0;
-  // The row extents of two regions: one region's moments are made once the
-  // next one is traced (see the scan).
-  std::array<work_vector<int32_t>, 2> xmin_r, xmax_r;
+  // The row extents of the region being traced.
+  work_vector<int32_t> xmin_r, xmax_r;
   // A region's box of counts, row by row (tile_stride a row), copied from
   // the image's columns: the fill and the moments walk rows, and row by row
   // over the image itself every count lies on a page of its own. With it
   // the region's pixels, by rows of its box and its words of columns.
   work_vector<int32_t> tile;
   work_vector<uint64_t> taken;
-  // One row of a region's extent: the terms of the fill's sums or of the
-  // moments' (fill_terms).
-  work_vector<lanes4> term_fill, term_moment;
-  // The moments' terms of a whole region in a tile, made before the next
-  // region takes the tile (tile_max and sixteen).
-  work_vector<lanes4> wait_terms;
+  // One row of a region's extent: the terms of the fill's sums (fill_terms).
+  work_vector<lanes4> term_fill;
+  moment_queue waiting;
   threshold_simd simd = threshold_best_simd();
   work_vector<peak_type> found;
   work_vector<uint8_t> at_edge;  // found[i] reaches the image's outer rows or columns
@@ -1127,27 +1161,29 @@ struct region_kernels {
 // region's; they leave the open pixels and the seeds, and go into the
 // box's words. Each row's terms are made first, then summed in order: the
 // sums chain from pixel to pixel, four of the fill side by side in the
-// lanes of one vector, and beside them the three of another region's
-// moments (mt, n terms) in another.
+// lanes of one vector, and beside them the three of the moments waiting in
+// the queue in another, region after region.
 //
 // The sum of the rows is taken as an integer: while all of a sum's terms
 // are whole numbers of one sign and its total lies within 2^24, every
 // partial sum in single precision is exact, and the integer total is the
 // same number (fill_and_sum makes it again in single precision where that
 // does not hold).
-struct moment_terms {
-  const lanes4* rec;
-  int32_t n;
-};
 struct fill_totals {
   int64_t v = 0, z = 0;
 };
 
 [[gnu::noinline]] region_sums fill_region(const region_view& v, const region_box& bx, fill_terms& rt,
-                                          fill_word_fn fill_word, const moment_terms& mt,
-                                          std::array<float, 3>& moments, fill_totals& totals) {
+                                          fill_word_fn fill_word, moment_queue& q, fill_totals& totals) {
+  const lanes4* const mt = q.terms.data();
   lanes4 msum{};
-  int32_t mi = 0;
+  std::size_t mi = q.next, mend = 0;
+  const auto load_head = [&] {
+    if (q.empty()) return;
+    msum = q.regions[q.head].sums;
+    mend = q.regions[q.head].end;
+  };
+  load_head();
   uint64_t* const open = v.open;
   uint64_t* const seed = v.seed;
   const int32_t nrow = v.nrow, ncol = v.ncol;
@@ -1183,11 +1219,18 @@ struct fill_totals {
       x0 = x1 + 1;
     }
     const lanes4* const ft = rt.rec;
-    const int32_t both = std::min(n, mt.n - mi);
     int32_t k = 0;
-    for (; k < both; ++k, ++mi) {
-      fsum += ft[k];
-      msum += mt.rec[mi];
+    while (k < n && !q.empty()) {
+      const auto both = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(n - k), mend - mi));
+      for (int32_t j = 0; j < both; ++j, ++k, ++mi) {
+        fsum += ft[k];
+        msum += mt[mi];
+      }
+      if (mi == mend) {
+        q.regions[q.head].sums = msum;
+        ++q.head;
+        load_head();
+      }
     }
     for (; k < n; ++k) fsum += ft[k];
     npix += n;
@@ -1195,8 +1238,8 @@ struct fill_totals {
     // A pixel of the image's outer rows taken.
     edge |= (z == 1 || z == nrow) && n > 0;
   }
-  for (; mi < mt.n; ++mi) msum += mt.rec[mi];
-  moments = {msum[0], msum[1], msum[2]};
+  q.next = mi;
+  if (!q.empty()) q.regions[q.head].sums = msum;
   totals = {rt.sum_v, sumz};
   region_sums r;
   r.npix = npix;
@@ -1215,9 +1258,9 @@ constexpr int64_t exact_float_sum = int64_t{1} << 24;
 // The region's fill and its sums; the sum of the rows, where its integer
 // total cannot give it, made in single precision, pixel after pixel.
 region_sums fill_and_sum(const region_view& v, const region_box& bx, fill_terms& rt, fill_word_fn fill_word,
-                         const moment_terms& mt, std::array<float, 3>& moments) {
+                         moment_queue& q) {
   fill_totals tot;
-  region_sums r = fill_region(v, bx, rt, fill_word, mt, moments, tot);
+  region_sums r = fill_region(v, bx, rt, fill_word, q, tot);
   r.sz = static_cast<float>(tot.z);
   if (tot.z <= exact_float_sum) return r;
   float sz = 0;
@@ -1286,10 +1329,14 @@ void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_
   }
 }
 
-// Step 9's terms for the whole region, in order, into out (room for every
-// pixel of the box and sixteen more); returns their number.
-int32_t region_moment_terms(const region_view& v, const region_box& bx, lanes4* out, moment_row_fn moment_row,
-                            float ri, float pz, float px) {
+// Step 9: the terms of the second moments about (pz, px) of the pixels of
+// the extents above their threshold, each weighed by its share ri of the
+// intensity, in order, after the last of the queue; `room` is the number
+// of pixels in the extents.
+void queue_moment_terms(const region_view& v, const region_box& bx, moment_row_fn moment_row, float ri, float pz,
+                        float px, std::size_t entry, std::size_t room, moment_queue& q) {
+  q.reserve(room);
+  lanes4* const out = q.terms.data() + q.tail;
   int32_t n = 0;
   for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
     const int32_t xa = v.xmin[z], xb = v.xmax[z];
@@ -1304,32 +1351,8 @@ int32_t region_moment_terms(const region_view& v, const region_box& bx, lanes4* 
       x0 = x1 + 1;
     }
   }
-  return n;
-}
-
-// Step 9: the second moments about (pz, px) of the pixels of the extents
-// above their threshold, each weighed by its share ri of the intensity.
-// Row by row: the terms of the row's pixels above the threshold (room for
-// a row and sixteen more in out) are made first, then summed in order.
-[[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, const region_box& bx, lanes4* out,
-                                                      moment_row_fn moment_row, float ri, float pz, float px) {
-  lanes4 sum{};
-  for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
-    const int32_t xa = v.xmin[z], xb = v.xmax[z];
-    if (xa > xb) continue;
-    const int32_t rb = v.row_base[z];
-    const int32_t* const crow = bx.cnt + static_cast<std::size_t>(z - bx.ztop) * bx.zstep;
-    const float ddz = static_cast<float>(z) - pz;
-    int32_t n = 0;
-    for (int32_t x0 = xa; x0 <= xb;) {
-      const int32_t x1 = stretch_end(v, x0, xb);
-      const int32_t b = v.col_off[x0];
-      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, out, n);
-      x0 = x1 + 1;
-    }
-    for (int32_t k = 0; k < n; ++k) sum += out[k];
-  }
-  return {sum[0], sum[1], sum[2]};
+  q.tail += static_cast<std::size_t>(n);
+  q.regions.push_back({entry, q.tail});
 }
 
 // The image's counts and marks of a region's box, fetched into the second
@@ -1454,57 +1477,30 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
   // Rows 0 and nrow + 1 of the extents are where the trace steps off the
   // image; they are never filled.
-  for (int q = 0; q < 2; ++q) {
-    t.xmin_r[q].assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
-    t.xmax_r[q].assign(static_cast<std::size_t>(nrow) + 2, 0);
-  }
+  t.xmin_r.assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
+  t.xmax_r.assign(static_cast<std::size_t>(nrow) + 2, 0);
+  int32_t* const xlo = t.xmin_r.data();
+  int32_t* const xhi = t.xmax_r.data();
   // A row's terms, and the sixteen that a vector may write past its last.
-  const std::size_t terms = static_cast<std::size_t>(ncol) + 16;
-  t.term_fill.resize(terms);
-  t.term_moment.resize(terms);
+  t.term_fill.resize(static_cast<std::size_t>(ncol) + 16);
   fill_terms rt{t.term_fill.data()};
-  t.wait_terms.resize(tile_max + 16);
-  int pair = 0;  // the extents of the region being traced
   work_vector<peak_type>& found = t.found;
-  const region_view rv0{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
-                        seed_p,         gshift,         nullptr,        nullptr, blk.thr.data(), blk.bkg.data(),
-                        blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx, t.seed_any.data(), t.sw};
-  // The moments of the last region kept wait until the next region is
-  // traced and its box is being fetched (they change nothing the scan
-  // reads): the fetch's misses then overlap their sums.
-  struct waiting_moments {
-    bool on = false;
-    region_view v;
-    region_box box;
-    region_kernels kernels;
-    float ri, pz, px;
-    std::size_t entry;
-  } waiting;
-  // A waiting region in a tile has its terms made before the next region's
-  // box takes the tile, and summed beside that region's fill.
-  moment_terms waiting_terms{nullptr, 0};
-  const auto waiting_in_tile = [&] { return waiting.on && waiting.box.xstep == 1; };
-  const auto make_waiting_terms = [&] {
-    const waiting_moments& w = waiting;
-    waiting_terms = {t.wait_terms.data(),
-                     region_moment_terms(w.v, w.box, t.wait_terms.data(), w.kernels.moment_row, w.ri, w.pz, w.px)};
-  };
-  const auto finish_moments = [&](const std::array<float, 3>* sums) {
-    if (!waiting.on) return;
-    const waiting_moments& w = waiting;
-    const auto [sxx, szz, szx] =
-        sums != nullptr ? *sums
-                        : region_moments(w.v, w.box, t.term_moment.data(), w.kernels.moment_row, w.ri, w.pz, w.px);
-    peak_type& e = found[w.entry];
-    const mat2f mm{{{sxx, szx}, {szx, szz}}};
-    sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
-    int32_t* const lo = const_cast<int32_t*>(w.v.xmin);
-    int32_t* const hi = const_cast<int32_t*>(w.v.xmax);
-    for (int32_t z = w.box.ztop; z <= w.box.zmax; ++z) {
-      lo[z] = ncol + 1;
-      hi[z] = 0;
+  const region_view rv{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
+                       seed_p,         gshift,         xlo,            xhi,     blk.thr.data(), blk.bkg.data(),
+                       blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx, t.seed_any.data(), t.sw};
+  // The moments of the regions kept wait in the queue, and their sums run
+  // beside the fills of the regions after them (see moment_queue).
+  moment_queue& queue = t.waiting;
+  queue.regions.clear();
+  queue.head = queue.next = queue.tail = queue.done = 0;
+  const auto finish_moments = [&] {
+    for (; queue.done < queue.head; ++queue.done) {
+      const moment_queue::region& w = queue.regions[queue.done];
+      peak_type& e = found[w.entry];
+      const float sxx = w.sums[0], szz = w.sums[1], szx = w.sums[2];
+      const mat2f mm{{{sxx, szx}, {szx, szz}}};
+      sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
     }
-    waiting.on = false;
   };
   int32_t restart = zs_lo;  // the row where the scan restarts after a region
   int32_t p = 0;
@@ -1533,11 +1529,6 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     }
     if (z0 == 0) break;
     restart = z0;
-    int32_t* const xlo = t.xmin_r[pair].data();
-    int32_t* const xhi = t.xmax_r[pair].data();
-    region_view rv = rv0;
-    rv.xmin = xlo;
-    rv.xmax = xhi;
 
     // Step 6: square tracing of the region's boundary over the open bits.
     // Beyond the image every pixel is outside (the bitmaps' border): a
@@ -1572,17 +1563,14 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     // rows and columns the extents span unless that is larger than
     // tile_max.
     int32_t xl = ncol + 1, xr = 0;
+    std::size_t extent = 0;  // pixels of the extents
     for (int32_t z = ztop; z <= zmax; ++z) {
       xl = std::min(xl, xlo[z]);
       xr = std::max(xr, xhi[z]);
+      extent += static_cast<std::size_t>(std::max(xhi[z] - xlo[z] + 1, 0));
     }
     const int32_t th = zmax - ztop + 1, tw = xr - xl + 1;
     fetch_box(rv, ztop, zmax, xl, xr);
-    const bool interleave = waiting_in_tile();
-    if (interleave)
-      make_waiting_terms();
-    else
-      finish_moments(nullptr);
     region_box box{ztop, zmax, xl, xr, image.data + (ztop - 1), 1, stride, 1, nullptr, xl / 64, xr / 64 - xl / 64 + 1};
     // The tile's rows start at the box's first word and leave room for a
     // vector past its last column.
@@ -1601,10 +1589,8 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     if (t.taken.size() < words) t.taken.resize(words);
     std::fill_n(t.taken.data(), words, 0);
     box.taken = t.taken.data();
-    std::array<float, 3> waiting_sums{};
-    const region_sums r = fill_and_sum(rv, box, rt, kernels.fill_word,
-                                       interleave ? waiting_terms : moment_terms{nullptr, 0}, waiting_sums);
-    if (interleave) finish_moments(&waiting_sums);
+    const region_sums r = fill_and_sum(rv, box, rt, kernels.fill_word, queue);
+    finish_moments();
     mark_region(rv, box, r.npix, mark_columns);
 
     if (r.npix < min_area) {
@@ -1646,11 +1632,10 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         m = mask_peak;
         e.npix = r.npix;
         e.intensity = static_cast<float>(r.s);
-        // Step 9: moments over the same ranges, from the image itself,
-        // once the next region is traced; this region's extents stay.
-        waiting = {true, rv, box, kernels, r.i, e.pos[0], e.pos[1], static_cast<std::size_t>(p - 1)};
-        pair ^= 1;
-        continue;
+        // Step 9: the moments' terms over the same ranges, now, while the
+        // box is at hand; their sums wait in the queue.
+        queue_moment_terms(rv, box, kernels.moment_row, r.i, e.pos[0], e.pos[1], static_cast<std::size_t>(p - 1),
+                           extent, queue);
       }
     }
     for (int32_t z = ztop; z <= zmax; ++z) {
@@ -1658,7 +1643,12 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
       xhi[z] = 0;
     }
   }
-  finish_moments(nullptr);
+  // The moments still waiting, alone.
+  for (; queue.head < queue.regions.size(); ++queue.head) {
+    moment_queue::region& w = queue.regions[queue.head];
+    for (; queue.next < w.end; ++queue.next) w.sums += queue.terms[queue.next];
+  }
+  finish_moments();
 
   // Step 10 onwards: cleaning.
   if (progress != nullptr) {
