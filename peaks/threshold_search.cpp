@@ -639,10 +639,71 @@ void column_words_plain(const int32_t* d, const int32_t* t, const int8_t* m, int
 #endif
 
 
+// A 64 x 64 matrix of bits turned over (transpose64).
+using transpose_fn = void (*)(uint64_t a[64]);
+
+#if defined(__x86_64__)
+// The same in eight vectors: each 8 x 8 square of bits is gathered into a
+// word of its own (its rows in reverse) by a permutation of bytes, turned
+// over by an affine map over GF(2) whose matrix is that word, and put in
+// its place by a transpose of the squares' words across the vectors and a
+// second permutation of bytes. (The zeroing forms with every lane kept:
+// the plain ones start from an undefined vector, which GCC takes for a
+// variable used before it is set.)
+[[gnu::target("avx512f,avx512bw,avx512vbmi,gfni")]] void transpose64_gfni(uint64_t a[64]) {
+  // Byte 8 C + k of a vector of rows 8 R .. 8 R + 7 from byte 8 (7 - k) + C;
+  // then, turned over, byte 8 i + R from byte 8 R + i.
+  alignas(64) uint8_t gather[64], spread[64];
+  for (int c = 0; c < 8; ++c)
+    for (int k = 0; k < 8; ++k) {
+      gather[8 * c + k] = static_cast<uint8_t>(8 * (7 - k) + c);
+      spread[8 * c + k] = static_cast<uint8_t>(8 * k + c);
+    }
+  const __m512i gi = _mm512_load_si512(gather), si = _mm512_load_si512(spread);
+  // Byte i of each word 1 << i: the map takes out column i of the square.
+  const __m512i unit = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
+  __m512i g[8];
+  for (int r = 0; r < 8; ++r)
+    g[r] = _mm512_gf2p8affine_epi64_epi8(unit, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, gi, _mm512_loadu_si512(a + 8 * r)), 0);
+  // g[R] word C is square (R, C) turned over; the squares' words move to
+  // h[C] word R.
+  __m512i t[8], u[8];
+  for (int r = 0; r < 8; r += 2) {
+    t[r] = _mm512_maskz_unpacklo_epi64(0xFF, g[r], g[r + 1]);
+    t[r + 1] = _mm512_maskz_unpackhi_epi64(0xFF, g[r], g[r + 1]);
+  }
+  const __m512i lo2 = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13), hi2 = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+  for (int h = 0; h < 8; h += 4)
+    for (int q = 0; q < 2; ++q) {
+      u[h + q] = _mm512_maskz_permutex2var_epi64(0xFF, t[h + q], lo2, t[h + q + 2]);
+      u[h + q + 2] = _mm512_maskz_permutex2var_epi64(0xFF, t[h + q], hi2, t[h + q + 2]);
+    }
+  // u[h + m] holds words m and m + 4 of four rows of squares (h / 4 the half).
+  const __m512i lo4 = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11), hi4 = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+  // u[0] = (g0..g3 word 0 | g0..g3 word 4), u[1] = word 1 | 5, u[2] = 2 | 6,
+  // u[3] = 3 | 7; u[4..7] the same of g4..g7.
+  for (int m = 0; m < 4; ++m) {
+    const __m512i h0 = _mm512_maskz_permutex2var_epi64(0xFF, u[m], lo4, u[4 + m]);
+    const __m512i h1 = _mm512_maskz_permutex2var_epi64(0xFF, u[m], hi4, u[4 + m]);
+    _mm512_storeu_si512(a + 8 * m, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, si, h0));
+    _mm512_storeu_si512(a + 8 * (m + 4), _mm512_maskz_permutexvar_epi8(~__mmask64{0}, si, h1));
+  }
+}
+#endif
+
+transpose_fn transpose_of(threshold_simd set) {
+#if defined(__x86_64__)
+  if (set == threshold_simd::avx512 && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni"))
+    return transpose64_gfni;
+#endif
+  (void)set;
+  return transpose64;
+}
+
 // The words of rows 1 .. nrow of one group of 64 columns (`rows`, one a
 // row from row 1) from their columns' words (stage, cwords a column), 64 x
 // 64 bits at a time.
-void turn_group(const uint64_t* stage, std::size_t cwords, int32_t nrow, uint64_t* rows) {
+void turn_group(const uint64_t* stage, std::size_t cwords, int32_t nrow, uint64_t* rows, transpose_fn transpose) {
   uint64_t a[64];
   for (std::size_t h = 0; h < cwords; ++h) {
     uint64_t any = 0;
@@ -656,7 +717,7 @@ void turn_group(const uint64_t* stage, std::size_t cwords, int32_t nrow, uint64_
       std::fill_n(out, n, 0);
       continue;
     }
-    transpose64(a);
+    transpose(a);
     std::copy_n(a, n, out);
   }
 }
@@ -729,6 +790,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
 #else
   const column_words_fn column_words = column_words_plain;
 #endif
+  const transpose_fn transpose = transpose_of(t.simd);
   uint64_t dead[(65536 + 63) / 64];
   std::vector<uint64_t> dead_big;
   uint64_t* const dead_w = cwords <= std::size(dead) ? dead : (dead_big.resize(cwords), dead_big.data());
@@ -877,8 +939,8 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
           std::fill(t.stage_seed.data() + (s + 1) * cwords, t.stage_seed.data() + 64 * cwords, 0);
         }
         const std::size_t g = static_cast<std::size_t>(x) / 64;
-        turn_group(t.stage_open.data(), cwords, nrow, t.open.data() + g * gsize + 1);
-        turn_group(t.stage_seed.data(), cwords, nrow, t.seed.data() + g * gsize + 1);
+        turn_group(t.stage_open.data(), cwords, nrow, t.open.data() + g * gsize + 1, transpose);
+        turn_group(t.stage_seed.data(), cwords, nrow, t.seed.data() + g * gsize + 1, transpose);
       }
     }
     if (progress != nullptr)
@@ -1294,7 +1356,8 @@ void mark_columns_plain(const uint64_t* a, int8_t* col0, std::size_t stride) {
 // The region's pixels marked 3. A few are marked one by one; the others
 // column by column, their words turned 64 x 64 at a time, so that each
 // column's page is visited once.
-void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_columns_fn mark_columns) {
+void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_columns_fn mark_columns,
+                 transpose_fn transpose) {
   const int32_t th = bx.zmax - bx.ztop + 1;
   const auto ng = static_cast<std::size_t>(bx.ng);
   if (npix < 256) {
@@ -1318,7 +1381,7 @@ void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_
         any |= a[j];
       }
       if (any == 0) continue;
-      transpose64(a);
+      transpose(a);
       // Column 0 is the border and holds no pixel: x0 - 1 is never taken.
       const int32_t x0 = (bx.gl + static_cast<int32_t>(g)) * 64;
       if (x0 == 0) a[0] = 0;
@@ -1473,6 +1536,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   const region_kernels tile_kernels{fill_word_plain, moment_row_plain};
 #endif
   const region_kernels image_kernels{fill_word_plain, moment_row_plain};
+  const transpose_fn transpose = transpose_of(t.simd);
 
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
   // Rows 0 and nrow + 1 of the extents are where the trace steps off the
@@ -1591,7 +1655,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     box.taken = t.taken.data();
     const region_sums r = fill_and_sum(rv, box, rt, kernels.fill_word, queue);
     finish_moments();
-    mark_region(rv, box, r.npix, mark_columns);
+    mark_region(rv, box, r.npix, mark_columns, transpose);
 
     if (r.npix < min_area) {
       // Step 8.1: too small; its pixels stay taken.
