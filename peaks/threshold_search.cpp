@@ -138,14 +138,15 @@ struct work_record<threshold_work_tag>::tables {
   std::size_t sw = 0;
   std::size_t wpr = 0;  // words of a row
   int gshift = 0;
-  // The row extents of the region being traced.
-  work_vector<int32_t> xmin_r, xmax_r;
+  // The row extents of two regions: the marks and the moments' terms of
+  // one are made once the next one is traced (see the scan).
+  std::array<work_vector<int32_t>, 2> xmin_r, xmax_r;
   // A region's box of counts, row by row (tile_stride a row), copied from
   // the image's columns: the fill and the moments walk rows, and row by row
   // over the image itself every count lies on a page of its own. With it
   // the region's pixels, by rows of its box and its words of columns.
   work_vector<int32_t> tile;
-  work_vector<uint64_t> taken;
+  std::array<work_vector<uint64_t>, 2> taken;
   // One row of a region's extent: the terms of the fill's sums (fill_terms).
   work_vector<lanes4> term_fill;
   moment_queue waiting;
@@ -1541,17 +1542,18 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
   // Rows 0 and nrow + 1 of the extents are where the trace steps off the
   // image; they are never filled.
-  t.xmin_r.assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
-  t.xmax_r.assign(static_cast<std::size_t>(nrow) + 2, 0);
-  int32_t* const xlo = t.xmin_r.data();
-  int32_t* const xhi = t.xmax_r.data();
+  for (int q = 0; q < 2; ++q) {
+    t.xmin_r[q].assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
+    t.xmax_r[q].assign(static_cast<std::size_t>(nrow) + 2, 0);
+  }
+  int pair = 0;  // the extents of the region being traced
   // A row's terms, and the sixteen that a vector may write past its last.
   t.term_fill.resize(static_cast<std::size_t>(ncol) + 16);
   fill_terms rt{t.term_fill.data()};
   work_vector<peak_type>& found = t.found;
-  const region_view rv{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
-                       seed_p,         gshift,         xlo,            xhi,     blk.thr.data(), blk.bkg.data(),
-                       blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx, t.seed_any.data(), t.sw};
+  const region_view rv0{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
+                        seed_p,         gshift,         nullptr,        nullptr, blk.thr.data(), blk.bkg.data(),
+                        blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx, t.seed_any.data(), t.sw};
   // The moments of the regions kept wait in the queue, and their sums run
   // beside the fills of the regions after them (see moment_queue).
   moment_queue& queue = t.waiting;
@@ -1565,6 +1567,44 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
       const mat2f mm{{{sxx, szx}, {szx, szz}}};
       sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
     }
+  };
+  // What is left of a region once its sums are made and the scan has what
+  // it reads (its pixels gone from the bitmaps, its centre's seed): its
+  // marks and the terms of its moments, made once the next region is traced
+  // and its box is being fetched, so that the fetch's misses overlap them.
+  struct later_region {
+    bool on = false;
+    region_view v;
+    region_box box;
+    region_kernels kernels;
+    int32_t npix = 0;
+    bool small = false, kept = false;
+    int32_t zr = 0, xr = 0;
+    float ri = 0, pz = 0, px = 0;
+    std::size_t entry = 0, extent = 0;
+  } later;
+  const auto finish_later = [&] {
+    if (!later.on) return;
+    const later_region& d = later;
+    mark_region(d.v, d.box, d.npix, mark_columns, transpose);
+    int32_t* const lo = const_cast<int32_t*>(d.v.xmin);
+    int32_t* const hi = const_cast<int32_t*>(d.v.xmax);
+    if (d.small) {
+      // Step 8.1: too small; its pixels stay taken.
+      for (int32_t z = d.box.ztop; z <= d.box.zmax; ++z)
+        for (int32_t x = lo[z]; x <= hi[z]; ++x)
+          if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = mask_none;
+    } else if (d.kept) {
+      mask(d.zr, d.xr) = mask_peak;
+      // Step 9: the moments' terms over the same ranges; their sums wait in
+      // the queue.
+      queue_moment_terms(d.v, d.box, d.kernels.moment_row, d.ri, d.pz, d.px, d.entry, d.extent, queue);
+    }
+    for (int32_t z = d.box.ztop; z <= d.box.zmax; ++z) {
+      lo[z] = ncol + 1;
+      hi[z] = 0;
+    }
+    later.on = false;
   };
   int32_t restart = zs_lo;  // the row where the scan restarts after a region
   int32_t p = 0;
@@ -1593,6 +1633,11 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     }
     if (z0 == 0) break;
     restart = z0;
+    int32_t* const xlo = t.xmin_r[pair].data();
+    int32_t* const xhi = t.xmax_r[pair].data();
+    region_view rv = rv0;
+    rv.xmin = xlo;
+    rv.xmax = xhi;
 
     // Step 6: square tracing of the region's boundary over the open bits.
     // Beyond the image every pixel is outside (the bitmaps' border): a
@@ -1635,6 +1680,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     }
     const int32_t th = zmax - ztop + 1, tw = xr - xl + 1;
     fetch_box(rv, ztop, zmax, xl, xr);
+    finish_later();
     region_box box{ztop, zmax, xl, xr, image.data + (ztop - 1), 1, stride, 1, nullptr, xl / 64, xr / 64 - xl / 64 + 1};
     // The tile's rows start at the box's first word and leave room for a
     // vector past its last column.
@@ -1650,18 +1696,17 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
       kernels = tile_kernels;
     }
     const std::size_t words = static_cast<std::size_t>(th) * static_cast<std::size_t>(box.ng);
-    if (t.taken.size() < words) t.taken.resize(words);
-    std::fill_n(t.taken.data(), words, 0);
-    box.taken = t.taken.data();
+    work_vector<uint64_t>& taken = t.taken[pair];
+    if (taken.size() < words) taken.resize(words);
+    std::fill_n(taken.data(), words, 0);
+    box.taken = taken.data();
     const region_sums r = fill_and_sum(rv, box, rt, kernels.fill_word, queue);
     finish_moments();
-    mark_region(rv, box, r.npix, mark_columns, transpose);
+    later = {true, rv, box, kernels, r.npix};
+    pair ^= 1;
 
     if (r.npix < min_area) {
-      // Step 8.1: too small; its pixels stay taken.
-      for (int32_t z = ztop; z <= zmax; ++z)
-        for (int32_t x = xlo[z]; x <= xhi[z]; ++x)
-          if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = mask_none;
+      later.small = true;
       --p;
     } else {
       if (found.size() < static_cast<std::size_t>(p)) {
@@ -1683,8 +1728,9 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         std::puts("  WARNING: indices of peak outside the frame!  ... peak discarded");
         --p;
       } else {
-        int8_t& m = mask(zr, xr);
-        // A pixel marked -1 becomes a seed once marked 1, when it is open.
+        // A pixel marked -1 becomes a seed once marked 1, when it is open
+        // (the region's own pixels are not: its marks can wait).
+        const int8_t m = mask(zr, xr);
         const std::size_t wi = rv.word(zr, xr / 64);
         const uint64_t bit = uint64_t{1} << (xr % 64);
         if (m == mask_no_seed && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && (open_p[wi] & bit) != 0)
@@ -1693,20 +1739,20 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
           t.seed_any[static_cast<std::size_t>(zr) * t.sw + static_cast<std::size_t>(xr / 64 / 64)] |= uint64_t{1}
                                                                                                  << (xr / 64 % 64);
         }
-        m = mask_peak;
         e.npix = r.npix;
         e.intensity = static_cast<float>(r.s);
-        // Step 9: the moments' terms over the same ranges, now, while the
-        // box is at hand; their sums wait in the queue.
-        queue_moment_terms(rv, box, kernels.moment_row, r.i, e.pos[0], e.pos[1], static_cast<std::size_t>(p - 1),
-                           extent, queue);
+        later.kept = true;
+        later.zr = zr;
+        later.xr = xr;
+        later.ri = r.i;
+        later.pz = e.pos[0];
+        later.px = e.pos[1];
+        later.entry = static_cast<std::size_t>(p - 1);
+        later.extent = extent;
       }
     }
-    for (int32_t z = ztop; z <= zmax; ++z) {
-      xlo[z] = ncol + 1;
-      xhi[z] = 0;
-    }
   }
+  finish_later();
   // The moments still waiting, alone.
   for (; queue.head < queue.regions.size(); ++queue.head) {
     moment_queue::region& w = queue.regions[queue.head];
