@@ -1646,23 +1646,35 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     // edge (the trace comes back from one step off the image at once).
     int32_t zmax = z0, ztop = z0;
     {
+      // The steps from one pixel inside to the next taken at once: inside,
+      // the trace turns to (dx, -dz) and steps, outside to (-dx, dz). From
+      // a pixel P inside, reached going d, it comes to P + l (l = (dx,
+      // -dz)), then P + l + d, then P + d, then P again, and stops at the
+      // first of them inside, going l, d, r = (-dx, dz) or -d. The three
+      // pixels are read side by side, and inside and outside, which
+      // alternate without a pattern, are taken without a branch on them.
+      const auto open_at = [&](int32_t z, int32_t x) {
+        return ((open_p[(static_cast<std::size_t>(x >> 6) << gshift) + static_cast<std::size_t>(z)] >> (x & 63)) & 1) != 0;
+      };
       int32_t z = z0, x = x0, dz = 0, dx = 1;
+      xhi[z0] = std::max(xhi[z0], x0);
+      xlo[z0] = std::min(xlo[z0], x0);
       for (;;) {
-        // Inside and outside alternate without a pattern: the step is taken
-        // without a branch on them.
-        const uint64_t word = open_p[(static_cast<std::size_t>(x >> 6) << gshift) + static_cast<std::size_t>(z)];
-        const bool in = ((word >> (x & 63)) & 1) != 0;
-        xhi[z] = std::max(xhi[z], in ? x : 0);
-        xlo[z] = std::min(xlo[z], in ? x : INT32_MAX);
-        zmax = std::max(zmax, in ? z : zmax);
-        ztop = std::min(ztop, in ? z : ztop);
-        // Inside: turn to (dx, -dz); outside: to (-dx, dz).
-        const int32_t ndz = in ? dx : -dx, ndx = in ? -dz : dz;
+        const int32_t lz = dx, lx = -dz;
+        const bool in1 = open_at(z + lz, x + lx), in2 = open_at(z + lz + dz, x + lx + dx), in3 = open_at(z + dz, x + dx);
+        const int32_t nz = in1 ? z + lz : in2 ? z + lz + dz : in3 ? z + dz : z;
+        const int32_t nx = in1 ? x + lx : in2 ? x + lx + dx : in3 ? x + dx : x;
+        const int32_t ndz = in1 ? lz : in2 ? dz : in3 ? -lz : -dz;
+        const int32_t ndx = in1 ? lx : in2 ? dx : in3 ? -lx : -dx;
+        z = nz;
+        x = nx;
         dz = ndz;
         dx = ndx;
-        z += dz;
-        x += dx;
         if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
+        xhi[z] = std::max(xhi[z], x);
+        xlo[z] = std::min(xlo[z], x);
+        zmax = std::max(zmax, z);
+        ztop = std::min(ztop, z);
       }
     }
 
