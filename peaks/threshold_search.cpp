@@ -561,6 +561,56 @@ int32_t four_columns(const int32_t* __restrict d0, const int32_t* __restrict d1,
                : first_marks_and_sums<false, false>(d0, d1, d2, d3, e0, e1, e2, e3, m0, m1, m2, m3, n, rs, rc, rt);
 }
 
+#if defined(__x86_64__)
+// The same sixteen rows at a time in whole vectors.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t four_columns_avx512(
+    const int32_t* __restrict d0, const int32_t* __restrict d1, const int32_t* __restrict d2,
+    const int32_t* __restrict d3, const uint8_t* __restrict e0, const uint8_t* __restrict e1,
+    const uint8_t* __restrict e2, const uint8_t* __restrict e3, int8_t* __restrict m0, int8_t* __restrict m1,
+    int8_t* __restrict m2, int8_t* __restrict m3, int32_t n, uint32_t* __restrict rs, int32_t* __restrict rc,
+    int32_t* __restrict rt, bool excluded, bool first) {
+  const int32_t* const d[4] = {d0, d1, d2, d3};
+  const uint8_t* const e[4] = {e0, e1, e2, e3};
+  int8_t* const m[4] = {m0, m1, m2, m3};
+  const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+  __m512i bits = zero;
+  for (int32_t z = 0; z < n; z += 16) {
+    const auto rows = static_cast<__mmask16>(n - z >= 16 ? 0xFFFFu : (1u << (n - z)) - 1u);
+    __m512i sum = zero, count = zero, top = zero;
+    for (int j = 0; j < 4; ++j) {
+      const __m512i v = _mm512_maskz_loadu_epi32(rows, d[j] + z);
+      __mmask16 dead = _mm512_cmpeq_epi32_mask(v, zero);
+      if (excluded) dead |= _mm_cmpneq_epi8_mask(_mm_maskz_loadu_epi8(rows, e[j] + z), _mm_setzero_si128());
+      _mm_mask_storeu_epi8(m[j] + z, rows, _mm_movm_epi8(dead));
+      const auto live = static_cast<__mmask16>(~dead);
+      const __m512i w = _mm512_maskz_mov_epi32(live, v);
+      bits = _mm512_or_si512(bits, w);
+      sum = _mm512_add_epi32(sum, w);
+      count = _mm512_mask_add_epi32(count, live, count, one);
+      top = _mm512_maskz_max_epi32(0xFFFF, top, w);
+    }
+    if (!first) {
+      sum = _mm512_add_epi32(sum, _mm512_maskz_loadu_epi32(rows, rs + z));
+      count = _mm512_add_epi32(count, _mm512_maskz_loadu_epi32(rows, rc + z));
+      top = _mm512_maskz_max_epi32(0xFFFF, top, _mm512_maskz_loadu_epi32(rows, rt + z));
+    }
+    _mm512_mask_storeu_epi32(rs + z, rows, sum);
+    _mm512_mask_storeu_epi32(rc + z, rows, count);
+    _mm512_mask_storeu_epi32(rt + z, rows, top);
+  }
+  alignas(64) int32_t lanes[16];
+  _mm512_store_si512(lanes, bits);
+  int32_t out = 0;
+  for (const int32_t l : lanes) out |= l;
+  return out;
+}
+#endif
+
+// The four columns' kernel of a search.
+using four_columns_fn = int32_t (*)(const int32_t*, const int32_t*, const int32_t*, const int32_t*, const uint8_t*,
+                                    const uint8_t*, const uint8_t*, const uint8_t*, int8_t*, int8_t*, int8_t*,
+                                    int8_t*, int32_t, uint32_t*, int32_t*, int32_t*, bool, bool);
+
 // The first marks of one column of a block and its share of the rows' sums.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 int32_t column_first_values(const int32_t* __restrict d, const uint8_t* __restrict e, int8_t* __restrict m, int32_t n,
@@ -788,8 +838,10 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   const std::size_t cwords = t.cwords;
 #if defined(__x86_64__)
   const column_words_fn column_words = t.simd == threshold_simd::avx512 ? column_words_avx512 : column_words_plain;
+  const four_columns_fn four = t.simd == threshold_simd::avx512 ? four_columns_avx512 : four_columns;
 #else
   const column_words_fn column_words = column_words_plain;
+  const four_columns_fn four = four_columns;
 #endif
   const transpose_fn transpose = transpose_of(t.simd);
   uint64_t dead[(65536 + 63) / 64];
@@ -888,7 +940,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
         int8_t* const m = mask.col(x);
         const uint8_t* const e0 = have_excl ? e : t.no_excl.data();
         const std::size_t es = have_excl ? rows : 0;
-        bits |= four_columns(d, d + rows, d + 2 * rows, d + 3 * rows, e0, e0 + es, e0 + 2 * es, e0 + 3 * es, m,
+        bits |= four(d, d + rows, d + 2 * rows, d + 3 * rows, e0, e0 + es, e0 + 2 * es, e0 + 3 * es, m,
                              m + rows, m + 2 * rows, m + 3 * rows, nrow, t.row_sum.data(), t.row_count.data(),
                              t.row_top.data(), have_excl, x == x0);
         x += 4;
