@@ -572,12 +572,15 @@ int32_t four_columns(const int32_t* __restrict d0, const int32_t* __restrict d1,
   const int32_t* const d[4] = {d0, d1, d2, d3};
   const uint8_t* const e[4] = {e0, e1, e2, e3};
   int8_t* const m[4] = {m0, m1, m2, m3};
+  const std::ptrdiff_t ahead = 4 * (d1 - d0);
   const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
   __m512i bits = zero;
   for (int32_t z = 0; z < n; z += 16) {
     const auto rows = static_cast<__mmask16>(n - z >= 16 ? 0xFFFFu : (1u << (n - z)) - 1u);
     __m512i sum = zero, count = zero, top = zero;
     for (int j = 0; j < 4; ++j) {
+      // The same rows of the next four columns, which follow these.
+      _mm_prefetch(reinterpret_cast<const char*>(d[j] + ahead + z), _MM_HINT_T0);
       const __m512i v = _mm512_maskz_loadu_epi32(rows, d[j] + z);
       __mmask16 dead = _mm512_cmpeq_epi32_mask(v, zero);
       if (excluded) dead |= _mm_cmpneq_epi8_mask(_mm_maskz_loadu_epi8(rows, e[j] + z), _mm_setzero_si128());
