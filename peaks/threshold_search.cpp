@@ -144,12 +144,13 @@ struct work_record<threshold_work_tag>::tables {
   // A region's box of counts, row by row (tile_stride a row), copied from
   // the image's columns: the fill and the moments walk rows, and row by row
   // over the image itself every count lies on a page of its own. With it
-  // the region's pixels, by rows of its box and its words of columns.
+  // the pixels of two regions (as the extents), by rows of their boxes and
+  // their words of columns.
   work_vector<int32_t> tile;
   std::array<work_vector<uint64_t>, 2> taken;
   // One row of a region's extent: the terms of the fill's sums (fill_terms).
   work_vector<lanes4> term_fill;
-  moment_queue waiting;
+  moment_queue waiting;  // the moments of the regions kept still to be summed
   threshold_simd simd = threshold_best_simd();
   work_vector<peak_type> found;
   work_vector<uint8_t> at_edge;  // found[i] reaches the image's outer rows or columns
@@ -1475,7 +1476,8 @@ void queue_moment_terms(const region_view& v, const region_box& bx, moment_row_f
 }
 
 // The image's counts and marks of a region's box, fetched into the second
-// level of the cache while the last region's moments are made.
+// level of the cache while the last region's marks and moments' terms are
+// made.
 void fetch_box(const region_view& v, int32_t ztop, int32_t zmax, int32_t xl, int32_t xr) {
   for (int32_t x = xl; x <= xr; ++x) {
     const std::size_t c = static_cast<std::size_t>(x - 1) * v.stride;
