@@ -56,6 +56,48 @@ struct block_table {
   int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
 };
 
+// Sums that run side by side in the lanes of one vector, each lane
+// rounding as a sum of its own would: one add a pixel for several chains.
+using lanes4 = float __attribute__((vector_size(16)));
+
+// The moments' terms of the regions kept whose sums are still to run, in
+// the order of the regions: a region's moments change nothing the scan
+// reads, so that their sums run beside the fills of the regions after it,
+// whose chains they share no step with.
+struct moment_queue {
+  struct region {
+    std::size_t entry;  // in the working list
+    std::size_t end;    // its terms end here
+    lanes4 sums{};      // Sxx, Szz, Szx so far
+  };
+  work_vector<lanes4> terms;  // (w dx dx, w dz dz, w dz dx, 0) a pixel
+  std::vector<region> regions;
+  std::size_t head = 0;  // the first region not summed in full
+  std::size_t next = 0;  // its next term
+  std::size_t tail = 0;  // the end of the last region's terms
+  std::size_t done = 0;  // the regions before it have their ellipses
+
+  bool empty() const { return head == regions.size(); }
+  // Room for `more` terms after the last (and sixteen a vector may write
+  // past them); the regions summed in full are gone by then.
+  void reserve(std::size_t more) {
+    if (empty()) {
+      regions.clear();
+      head = next = tail = done = 0;
+    }
+    if (tail + more + 16 <= terms.size()) return;
+    const std::size_t shift = next;
+    std::copy(terms.begin() + static_cast<std::ptrdiff_t>(next), terms.begin() + static_cast<std::ptrdiff_t>(tail),
+              terms.begin());
+    regions.erase(regions.begin(), regions.begin() + static_cast<std::ptrdiff_t>(head));
+    for (region& r : regions) r.end -= shift;
+    head = done = 0;
+    next -= shift;
+    tail -= shift;
+    if (tail + more + 16 > terms.size()) terms.resize(std::max(tail + more + 16, 2 * terms.size()));
+  }
+};
+
 // clipped_mean copies a block of up to this many pixels into one run of
 // memory (1 MB); a larger block is read from the image in every round.
 constexpr std::size_t clip_copy_max = std::size_t{1} << 18;
@@ -89,23 +131,26 @@ struct work_record<threshold_work_tag>::tables {
   // the rows follow one another, so that a group of columns is turned from
   // the columns into one run of memory.
   work_vector<uint64_t> open, seed;
+  // Which words of a row hold a seed: bit w % 64 of word w / 64 of the
+  // row's sw words, so that the scan passes over a row in a load or two
+  // rather than a load a word, each on a line of its own.
+  work_vector<uint64_t> seed_any;
+  std::size_t sw = 0;
   std::size_t wpr = 0;  // words of a row
   int gshift = 0;
-  // The row extents of two regions: one region's moments are made once the
-  // next one is traced (see the scan).
+  // The row extents of two regions: the marks and the moments' terms of
+  // one are made once the next one is traced (see the scan).
   std::array<work_vector<int32_t>, 2> xmin_r, xmax_r;
   // A region's box of counts, row by row (tile_stride a row), copied from
   // the image's columns: the fill and the moments walk rows, and row by row
   // over the image itself every count lies on a page of its own. With it
-  // the region's pixels, by rows of its box and its words of columns.
+  // the pixels of two regions (as the extents), by rows of their boxes and
+  // their words of columns.
   work_vector<int32_t> tile;
-  work_vector<uint64_t> taken;
-  // One row of a region's extent: its pixels' values and terms of the sums.
-  work_vector<int32_t> term_v;
-  work_vector<float> term_a, term_b, term_c, term_d;
-  // The moments' terms of a whole region in a tile, made before the next
-  // region takes the tile (tile_max and sixteen).
-  work_vector<float> wait_xx, wait_zz, wait_zx;
+  std::array<work_vector<uint64_t>, 2> taken;
+  // One row of a region's extent: the terms of the fill's sums (fill_terms).
+  work_vector<lanes4> term_fill;
+  moment_queue waiting;  // the moments of the regions kept still to be summed
   threshold_simd simd = threshold_best_simd();
   work_vector<peak_type> found;
   work_vector<uint8_t> at_edge;  // found[i] reaches the image's outer rows or columns
@@ -517,6 +562,59 @@ int32_t four_columns(const int32_t* __restrict d0, const int32_t* __restrict d1,
                : first_marks_and_sums<false, false>(d0, d1, d2, d3, e0, e1, e2, e3, m0, m1, m2, m3, n, rs, rc, rt);
 }
 
+#if defined(__x86_64__)
+// The same sixteen rows at a time in whole vectors.
+[[gnu::target("avx512f,avx512bw,avx512vl")]] int32_t four_columns_avx512(
+    const int32_t* __restrict d0, const int32_t* __restrict d1, const int32_t* __restrict d2,
+    const int32_t* __restrict d3, const uint8_t* __restrict e0, const uint8_t* __restrict e1,
+    const uint8_t* __restrict e2, const uint8_t* __restrict e3, int8_t* __restrict m0, int8_t* __restrict m1,
+    int8_t* __restrict m2, int8_t* __restrict m3, int32_t n, uint32_t* __restrict rs, int32_t* __restrict rc,
+    int32_t* __restrict rt, bool excluded, bool first) {
+  const int32_t* const d[4] = {d0, d1, d2, d3};
+  const uint8_t* const e[4] = {e0, e1, e2, e3};
+  int8_t* const m[4] = {m0, m1, m2, m3};
+  const std::ptrdiff_t ahead = 4 * (d1 - d0);
+  const __m512i zero = _mm512_setzero_si512(), one = _mm512_set1_epi32(1);
+  __m512i bits = zero;
+  for (int32_t z = 0; z < n; z += 16) {
+    const auto rows = static_cast<__mmask16>(n - z >= 16 ? 0xFFFFu : (1u << (n - z)) - 1u);
+    __m512i sum = zero, count = zero, top = zero;
+    for (int j = 0; j < 4; ++j) {
+      // The same rows of the next four columns, which follow these.
+      _mm_prefetch(reinterpret_cast<const char*>(d[j] + ahead + z), _MM_HINT_T0);
+      const __m512i v = _mm512_maskz_loadu_epi32(rows, d[j] + z);
+      __mmask16 dead = _mm512_cmpeq_epi32_mask(v, zero);
+      if (excluded) dead |= _mm_cmpneq_epi8_mask(_mm_maskz_loadu_epi8(rows, e[j] + z), _mm_setzero_si128());
+      _mm_mask_storeu_epi8(m[j] + z, rows, _mm_movm_epi8(dead));
+      const auto live = static_cast<__mmask16>(~dead);
+      const __m512i w = _mm512_maskz_mov_epi32(live, v);
+      bits = _mm512_or_si512(bits, w);
+      sum = _mm512_add_epi32(sum, w);
+      count = _mm512_mask_add_epi32(count, live, count, one);
+      top = _mm512_maskz_max_epi32(0xFFFF, top, w);
+    }
+    if (!first) {
+      sum = _mm512_add_epi32(sum, _mm512_maskz_loadu_epi32(rows, rs + z));
+      count = _mm512_add_epi32(count, _mm512_maskz_loadu_epi32(rows, rc + z));
+      top = _mm512_maskz_max_epi32(0xFFFF, top, _mm512_maskz_loadu_epi32(rows, rt + z));
+    }
+    _mm512_mask_storeu_epi32(rs + z, rows, sum);
+    _mm512_mask_storeu_epi32(rc + z, rows, count);
+    _mm512_mask_storeu_epi32(rt + z, rows, top);
+  }
+  alignas(64) int32_t lanes[16];
+  _mm512_store_si512(lanes, bits);
+  int32_t out = 0;
+  for (const int32_t l : lanes) out |= l;
+  return out;
+}
+#endif
+
+// The four columns' kernel of a search.
+using four_columns_fn = int32_t (*)(const int32_t*, const int32_t*, const int32_t*, const int32_t*, const uint8_t*,
+                                    const uint8_t*, const uint8_t*, const uint8_t*, int8_t*, int8_t*, int8_t*,
+                                    int8_t*, int32_t, uint32_t*, int32_t*, int32_t*, bool, bool);
+
 // The first marks of one column of a block and its share of the rows' sums.
 [[gnu::target_clones("arch=x86-64-v4", "arch=x86-64-v3", "default")]]
 int32_t column_first_values(const int32_t* __restrict d, const uint8_t* __restrict e, int8_t* __restrict m, int32_t n,
@@ -596,10 +694,71 @@ void column_words_plain(const int32_t* d, const int32_t* t, const int8_t* m, int
 #endif
 
 
+// A 64 x 64 matrix of bits turned over (transpose64).
+using transpose_fn = void (*)(uint64_t a[64]);
+
+#if defined(__x86_64__)
+// The same in eight vectors: each 8 x 8 square of bits is gathered into a
+// word of its own (its rows in reverse) by a permutation of bytes, turned
+// over by an affine map over GF(2) whose matrix is that word, and put in
+// its place by a transpose of the squares' words across the vectors and a
+// second permutation of bytes. (The zeroing forms with every lane kept:
+// the plain ones start from an undefined vector, which GCC takes for a
+// variable used before it is set.)
+[[gnu::target("avx512f,avx512bw,avx512vbmi,gfni")]] void transpose64_gfni(uint64_t a[64]) {
+  // Byte 8 C + k of a vector of rows 8 R .. 8 R + 7 from byte 8 (7 - k) + C;
+  // then, turned over, byte 8 i + R from byte 8 R + i.
+  alignas(64) uint8_t gather[64], spread[64];
+  for (int c = 0; c < 8; ++c)
+    for (int k = 0; k < 8; ++k) {
+      gather[8 * c + k] = static_cast<uint8_t>(8 * (7 - k) + c);
+      spread[8 * c + k] = static_cast<uint8_t>(8 * k + c);
+    }
+  const __m512i gi = _mm512_load_si512(gather), si = _mm512_load_si512(spread);
+  // Byte i of each word 1 << i: the map takes out column i of the square.
+  const __m512i unit = _mm512_set1_epi64(static_cast<long long>(0x8040201008040201ull));
+  __m512i g[8];
+  for (int r = 0; r < 8; ++r)
+    g[r] = _mm512_gf2p8affine_epi64_epi8(unit, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, gi, _mm512_loadu_si512(a + 8 * r)), 0);
+  // g[R] word C is square (R, C) turned over; the squares' words move to
+  // h[C] word R.
+  __m512i t[8], u[8];
+  for (int r = 0; r < 8; r += 2) {
+    t[r] = _mm512_maskz_unpacklo_epi64(0xFF, g[r], g[r + 1]);
+    t[r + 1] = _mm512_maskz_unpackhi_epi64(0xFF, g[r], g[r + 1]);
+  }
+  const __m512i lo2 = _mm512_setr_epi64(0, 1, 8, 9, 4, 5, 12, 13), hi2 = _mm512_setr_epi64(2, 3, 10, 11, 6, 7, 14, 15);
+  for (int h = 0; h < 8; h += 4)
+    for (int q = 0; q < 2; ++q) {
+      u[h + q] = _mm512_maskz_permutex2var_epi64(0xFF, t[h + q], lo2, t[h + q + 2]);
+      u[h + q + 2] = _mm512_maskz_permutex2var_epi64(0xFF, t[h + q], hi2, t[h + q + 2]);
+    }
+  // u[h + m] holds words m and m + 4 of four rows of squares (h / 4 the half).
+  const __m512i lo4 = _mm512_setr_epi64(0, 1, 2, 3, 8, 9, 10, 11), hi4 = _mm512_setr_epi64(4, 5, 6, 7, 12, 13, 14, 15);
+  // u[0] = (g0..g3 word 0 | g0..g3 word 4), u[1] = word 1 | 5, u[2] = 2 | 6,
+  // u[3] = 3 | 7; u[4..7] the same of g4..g7.
+  for (int m = 0; m < 4; ++m) {
+    const __m512i h0 = _mm512_maskz_permutex2var_epi64(0xFF, u[m], lo4, u[4 + m]);
+    const __m512i h1 = _mm512_maskz_permutex2var_epi64(0xFF, u[m], hi4, u[4 + m]);
+    _mm512_storeu_si512(a + 8 * m, _mm512_maskz_permutexvar_epi8(~__mmask64{0}, si, h0));
+    _mm512_storeu_si512(a + 8 * (m + 4), _mm512_maskz_permutexvar_epi8(~__mmask64{0}, si, h1));
+  }
+}
+#endif
+
+transpose_fn transpose_of(threshold_simd set) {
+#if defined(__x86_64__)
+  if (set == threshold_simd::avx512 && __builtin_cpu_supports("avx512vbmi") && __builtin_cpu_supports("gfni"))
+    return transpose64_gfni;
+#endif
+  (void)set;
+  return transpose64;
+}
+
 // The words of rows 1 .. nrow of one group of 64 columns (`rows`, one a
 // row from row 1) from their columns' words (stage, cwords a column), 64 x
 // 64 bits at a time.
-void turn_group(const uint64_t* stage, std::size_t cwords, int32_t nrow, uint64_t* rows) {
+void turn_group(const uint64_t* stage, std::size_t cwords, int32_t nrow, uint64_t* rows, transpose_fn transpose) {
   uint64_t a[64];
   for (std::size_t h = 0; h < cwords; ++h) {
     uint64_t any = 0;
@@ -613,7 +772,7 @@ void turn_group(const uint64_t* stage, std::size_t cwords, int32_t nrow, uint64_
       std::fill_n(out, n, 0);
       continue;
     }
-    transpose64(a);
+    transpose(a);
     std::copy_n(a, n, out);
   }
 }
@@ -683,9 +842,12 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
   const std::size_t cwords = t.cwords;
 #if defined(__x86_64__)
   const column_words_fn column_words = t.simd == threshold_simd::avx512 ? column_words_avx512 : column_words_plain;
+  const four_columns_fn four = t.simd == threshold_simd::avx512 ? four_columns_avx512 : four_columns;
 #else
   const column_words_fn column_words = column_words_plain;
+  const four_columns_fn four = four_columns;
 #endif
+  const transpose_fn transpose = transpose_of(t.simd);
   uint64_t dead[(65536 + 63) / 64];
   std::vector<uint64_t> dead_big;
   uint64_t* const dead_w = cwords <= std::size(dead) ? dead : (dead_big.resize(cwords), dead_big.data());
@@ -782,7 +944,7 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
         int8_t* const m = mask.col(x);
         const uint8_t* const e0 = have_excl ? e : t.no_excl.data();
         const std::size_t es = have_excl ? rows : 0;
-        bits |= four_columns(d, d + rows, d + 2 * rows, d + 3 * rows, e0, e0 + es, e0 + 2 * es, e0 + 3 * es, m,
+        bits |= four(d, d + rows, d + 2 * rows, d + 3 * rows, e0, e0 + es, e0 + 2 * es, e0 + 3 * es, m,
                              m + rows, m + 2 * rows, m + 3 * rows, nrow, t.row_sum.data(), t.row_count.data(),
                              t.row_top.data(), have_excl, x == x0);
         x += 4;
@@ -834,12 +996,18 @@ void prepare(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t b, float cut
           std::fill(t.stage_seed.data() + (s + 1) * cwords, t.stage_seed.data() + 64 * cwords, 0);
         }
         const std::size_t g = static_cast<std::size_t>(x) / 64;
-        turn_group(t.stage_open.data(), cwords, nrow, t.open.data() + g * gsize + 1);
-        turn_group(t.stage_seed.data(), cwords, nrow, t.seed.data() + g * gsize + 1);
+        turn_group(t.stage_open.data(), cwords, nrow, t.open.data() + g * gsize + 1, transpose);
+        turn_group(t.stage_seed.data(), cwords, nrow, t.seed.data() + g * gsize + 1, transpose);
       }
     }
     if (progress != nullptr)
       progress->progressupdate(static_cast<int32_t>(30.0f * static_cast<float>(x1) / static_cast<float>(ncol)));
+  }
+  t.sw = (t.wpr + 63) / 64;
+  t.seed_any.assign((rows + 2) * t.sw, 0);
+  for (std::size_t g = 0; g < groups; ++g) {
+    const uint64_t* const e = t.seed.data() + g * gsize;
+    for (std::size_t z = 1; z <= rows; ++z) t.seed_any[z * t.sw + g / 64] |= static_cast<uint64_t>(e[z] != 0) << (g % 64);
   }
 }
 
@@ -871,6 +1039,13 @@ struct region_view {
   const int32_t* row_base;
   const int32_t* col_off;
   int32_t block_width, nbx;  // the blocks' columns, beyond the last whole one its own
+  uint64_t* seed_any;
+  std::size_t sw;
+
+  // Row z's word w holds no seed any more.
+  void seed_row_clear(int32_t z, int32_t w) const {
+    seed_any[static_cast<std::size_t>(z) * sw + static_cast<std::size_t>(w / 64)] &= ~(uint64_t{1} << (w % 64));
+  }
 
   // The bitmaps' word of row z that holds columns 64 w .. 64 w + 63.
   std::size_t word(int32_t z, int32_t w) const {
@@ -978,89 +1153,100 @@ void copy_box_plain(const int32_t* img, std::size_t stride, int32_t ztop, int32_
 }
 #endif
 
-// One row's pixels of a region, in the order of its columns: their values
-// above the background, and the terms of the fill's sums (value, column,
-// row times value, column times value) or of the moments.
-struct row_terms {
-  int32_t* v;
-  float* a;
-  float* b;
-  float* c;
-  float* d;
+// One row's pixels of a region, in the order of its columns: the terms
+// (row times value, column times value, value, column) of the fill's sums
+// (the values above the background), and the integer sum of the values.
+struct fill_terms {
+  lanes4* rec;
+  int64_t sum_v = 0;
 };
 
 // The taken pixels (bits) of the word of columns base .. base + 63 of a row
 // whose count of column x is crow[(x - cx) xstep], background bk: their
-// values and the fill's terms from entry n on. Returns the new count.
+// terms from entry n on, and their sums. Returns the new count.
 using fill_word_fn = int32_t (*)(const int32_t* crow, std::size_t xstep, int32_t cx, uint64_t bits, int32_t base,
-                                 int32_t bk, float fz, const row_terms& out, int32_t n);
+                                 int32_t bk, float fz, fill_terms& out, int32_t n);
 
 int32_t fill_word_plain(const int32_t* crow, std::size_t xstep, int32_t cx, uint64_t bits, int32_t base, int32_t bk,
-                        float fz, const row_terms& out, int32_t n) {
+                        float fz, fill_terms& out, int32_t n) {
   for (; bits != 0; bits &= bits - 1, ++n) {
     const int32_t x = base + std::countr_zero(bits);
     const int32_t d = crow[static_cast<std::size_t>(x - cx) * xstep] - bk;
-    const float fv = static_cast<float>(d), fx = static_cast<float>(x);
-    out.v[n] = d;
-    out.a[n] = fv;
-    out.b[n] = fx;
-    out.c[n] = fz * fv;
-    out.d[n] = fx * fv;
+    const float fv = static_cast<float>(d);
+    const float fx = static_cast<float>(x);
+    out.sum_v += d;
+    out.rec[n] = lanes4{fz * fv, fx * fv, fv, fx};
   }
   return n;
 }
 
-// The moments' terms of the pixels above the threshold th of the columns
-// x0 .. x1 of a row (background bk), from entry n on, into out's last
-// three arrays: (w dx) dx, (w dz) dz and (w dz) dx with w = (count - bk) /
-// ri. Returns the new count.
+// The moments' terms ((w dx) dx, (w dz) dz, (w dz) dx, 0) of the pixels
+// above the threshold th of the columns x0 .. x1 of a row (background bk),
+// from entry n on, with w = (count - bk) / ri. Returns the new count.
 using moment_row_fn = int32_t (*)(const int32_t* crow, std::size_t xstep, int32_t cx, int32_t x0, int32_t x1,
-                                  int32_t th, int32_t bk, float ri, float px, float ddz, const row_terms& out,
-                                  int32_t n);
+                                  int32_t th, int32_t bk, float ri, float px, float ddz, lanes4* out, int32_t n);
 
 int32_t moment_row_plain(const int32_t* crow, std::size_t xstep, int32_t cx, int32_t x0, int32_t x1, int32_t th,
-                         int32_t bk, float ri, float px, float ddz, const row_terms& out, int32_t n) {
+                         int32_t bk, float ri, float px, float ddz, lanes4* out, int32_t n) {
   for (int32_t x = x0; x <= x1; ++x) {
     const int32_t d = crow[static_cast<std::size_t>(x - cx) * xstep];
     if (!(d > th)) continue;
     const float w = static_cast<float>(d - bk) / ri;
     const float ddx = static_cast<float>(x) - px;
-    out.b[n] = w * ddx * ddx;
-    out.c[n] = w * ddz * ddz;
-    out.d[n] = w * ddz * ddx;
+    out[n] = lanes4{w * ddx * ddx, w * ddz * ddz, w * ddz * ddx, 0.0f};
     ++n;
   }
   return n;
 }
 
 #if defined(__x86_64__)
+// The first n lanes of a, b, c and d as records (a, b, c, d) from out on,
+// four records to a vector (which may write up to three records past them).
+[[gnu::target("avx512f"), gnu::always_inline]] inline void store_records(lanes4* out, int32_t n, __m512 a, __m512 b,
+                                                                         __m512 c, __m512 d) {
+  // Record r of vector j: lane 4 j + r of a and of b (index 16 on), then
+  // of c and of d.
+  const __m512i ab = _mm512_setr_epi32(0, 16, 0, 0, 1, 17, 0, 0, 2, 18, 0, 0, 3, 19, 0, 0);
+  const __m512i cd = _mm512_setr_epi32(0, 0, 0, 16, 0, 0, 1, 17, 0, 0, 2, 18, 0, 0, 3, 19);
+  float* const o = reinterpret_cast<float*>(out);
+  for (int32_t j = 0; 4 * j < n; ++j) {
+    const __m512i step = _mm512_set1_epi32(4 * j);
+    const __m512 lo = _mm512_maskz_permutex2var_ps(0x3333, a, _mm512_add_epi32(ab, step), b);
+    const __m512 hi = _mm512_maskz_permutex2var_ps(0xCCCC, c, _mm512_add_epi32(cd, step), d);
+    _mm512_storeu_ps(o + 16 * j, _mm512_mask_mov_ps(lo, 0xCCCC, hi));
+  }
+}
+
 // The same sixteen columns at a time from a row of the tile (xstep 1), the
 // chosen ones packed together in their order.
 [[gnu::target("avx512f")]] int32_t fill_word_avx512(const int32_t* crow, std::size_t /*xstep*/, int32_t cx,
                                                      uint64_t bits, int32_t base, int32_t bk, float fz,
-                                                     const row_terms& out, int32_t n) {
+                                                     fill_terms& out, int32_t n) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i bkv = _mm512_set1_epi32(bk);
   const __m512 fzv = _mm512_set1_ps(fz);
+  __m512i sv = _mm512_setzero_si512();
   for (int32_t q = 0; q < 64; q += 16) {
     const auto k = static_cast<__mmask16>(bits >> q);
     if (k == 0) continue;
     const __m512i d = _mm512_sub_epi32(_mm512_maskz_loadu_epi32(k, crow + (base + q - cx)), bkv);
     const __m512 fv = _mm512_maskz_cvtepi32_ps(0xFFFF, d);
-    const __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(lane, _mm512_set1_epi32(base + q)));
-    _mm512_storeu_si512(out.v + n, _mm512_maskz_compress_epi32(k, d));
-    _mm512_storeu_ps(out.a + n, _mm512_maskz_compress_ps(k, fv));
-    _mm512_storeu_ps(out.b + n, _mm512_maskz_compress_ps(k, fx));
-    _mm512_storeu_ps(out.c + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(fzv, fv)));
-    _mm512_storeu_ps(out.d + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(fx, fv)));
-    n += std::popcount(static_cast<uint32_t>(k));
+    const __m512i xi = _mm512_add_epi32(lane, _mm512_set1_epi32(base + q));
+    const __m512 fx = _mm512_maskz_cvtepi32_ps(0xFFFF, xi);
+    sv = add_lanes(sv, k, d);
+    const int32_t c = std::popcount(static_cast<uint32_t>(k));
+    store_records(out.rec + n, c, _mm512_maskz_compress_ps(k, _mm512_mul_ps(fzv, fv)),
+                  _mm512_maskz_compress_ps(k, _mm512_mul_ps(fx, fv)), _mm512_maskz_compress_ps(k, fv),
+                  _mm512_maskz_compress_ps(k, fx));
+    n += c;
   }
+  out.sum_v += lanes_sum(sv);
   return n;
 }
 
 [[gnu::target("avx512f")]] int32_t moment_row_avx512(const int32_t* crow, std::size_t /*xstep*/, int32_t cx,
                                                       int32_t x0, int32_t x1, int32_t th, int32_t bk, float ri,
-                                                      float px, float ddz, const row_terms& out, int32_t n) {
+                                                      float px, float ddz, lanes4* out, int32_t n) {
   const __m512i lane = _mm512_setr_epi32(0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15);
   const __m512i bkv = _mm512_set1_epi32(bk), thv = _mm512_set1_epi32(th);
   const __m512 riv = _mm512_set1_ps(ri), pxv = _mm512_set1_ps(px), dzv = _mm512_set1_ps(ddz);
@@ -1073,10 +1259,11 @@ int32_t moment_row_plain(const int32_t* crow, std::size_t xstep, int32_t cx, int
     const __m512 w = _mm512_div_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_sub_epi32(c, bkv)), riv);
     const __m512 ddx = _mm512_sub_ps(_mm512_maskz_cvtepi32_ps(0xFFFF, _mm512_add_epi32(lane, _mm512_set1_epi32(x))), pxv);
     const __m512 wz = _mm512_mul_ps(w, dzv);
-    _mm512_storeu_ps(out.b + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(_mm512_mul_ps(w, ddx), ddx)));
-    _mm512_storeu_ps(out.c + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, dzv)));
-    _mm512_storeu_ps(out.d + n, _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, ddx)));
-    n += std::popcount(static_cast<uint32_t>(k));
+    const int32_t r = std::popcount(static_cast<uint32_t>(k));
+    store_records(out + n, r, _mm512_maskz_compress_ps(k, _mm512_mul_ps(_mm512_mul_ps(w, ddx), ddx)),
+                  _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, dzv)), _mm512_maskz_compress_ps(k, _mm512_mul_ps(wz, ddx)),
+                  _mm512_setzero_ps());
+    n += r;
   }
   return n;
 }
@@ -1092,33 +1279,37 @@ struct region_kernels {
 // Step 7 over the box's rows: the open pixels of each row's extent are the
 // region's; they leave the open pixels and the seeds, and go into the
 // box's words. Each row's terms are made first, then summed in order: the
-// sums chain from pixel to pixel.
-// The terms of another region's moments, summed beside the fill's sums.
-struct moment_terms {
-  const float* xx;
-  const float* zz;
-  const float* zx;
-  int32_t n;
+// sums chain from pixel to pixel, four of the fill side by side in the
+// lanes of one vector, and beside them the three of the moments waiting in
+// the queue in another, region after region.
+//
+// The sum of the rows is taken as an integer: while all of a sum's terms
+// are whole numbers of one sign and its total lies within 2^24, every
+// partial sum in single precision is exact, and the integer total is the
+// same number (fill_and_sum makes it again in single precision where that
+// does not hold).
+struct fill_totals {
+  int64_t v = 0, z = 0;
 };
 
-[[gnu::noinline]] region_sums fill_region(const region_view& v, const region_box& bx, const row_terms& rt,
-                                          fill_word_fn fill_word, const moment_terms& mt,
-                                          std::array<float, 3>& moments) {
-  // The other region's sums: a chain each like the fill's own, which the
-  // processor runs side by side with them.
-  float sxx = 0, szz = 0, szx = 0;
-  int32_t mi = 0;
-  const auto add_moment = [&](int32_t i) {
-    sxx += mt.xx[i];
-    szz += mt.zz[i];
-    szx += mt.zx[i];
+[[gnu::noinline]] region_sums fill_region(const region_view& v, const region_box& bx, fill_terms& rt,
+                                          fill_word_fn fill_word, moment_queue& q, fill_totals& totals) {
+  const lanes4* const mt = q.terms.data();
+  lanes4 msum{};
+  std::size_t mi = q.next, mend = 0;
+  const auto load_head = [&] {
+    if (q.empty()) return;
+    msum = q.regions[q.head].sums;
+    mend = q.regions[q.head].end;
   };
+  load_head();
   uint64_t* const open = v.open;
   uint64_t* const seed = v.seed;
   const int32_t nrow = v.nrow, ncol = v.ncol;
   int32_t npix = 0;
-  int64_t sum = 0;
-  float si = 0, sz = 0, sx = 0, szv = 0, sxv = 0;
+  int64_t sumz = 0;
+  lanes4 fsum{};  // Szv, Sxv, I, Sx
+  rt.sum_v = 0;
   bool edge = false;
   for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
     const int32_t xa = v.xmin[z], xb = v.xmax[z];
@@ -1140,42 +1331,65 @@ struct moment_terms {
         const uint64_t bits = open[i] & bit_range(std::max(x0 - base, 0), std::min(x1 - base, 63));
         if (bits == 0) continue;
         open[i] &= ~bits;
-        seed[i] &= ~bits;
+        if ((seed[i] & bits) != 0 && (seed[i] &= ~bits) == 0) v.seed_row_clear(z, w);
         trow[w] |= bits;
         n = fill_word(crow, bx.xstep, bx.cx, bits, base, bk, fz, rt, n);
       }
       x0 = x1 + 1;
     }
-    const auto add_fill = [&](int32_t k) {
-      sum += rt.v[k];
-      si += rt.a[k];
-      sz += fz;
-      sx += rt.b[k];
-      szv += rt.c[k];
-      sxv += rt.d[k];
-    };
-    const int32_t both = std::min(n, mt.n - mi);
+    const lanes4* const ft = rt.rec;
     int32_t k = 0;
-    for (; k < both; ++k, ++mi) {
-      add_fill(k);
-      add_moment(mi);
+    while (k < n && !q.empty()) {
+      const auto both = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(n - k), mend - mi));
+      for (int32_t j = 0; j < both; ++j, ++k, ++mi) {
+        fsum += ft[k];
+        msum += mt[mi];
+      }
+      if (mi == mend) {
+        q.regions[q.head].sums = msum;
+        ++q.head;
+        load_head();
+      }
     }
-    for (; k < n; ++k) add_fill(k);
+    for (; k < n; ++k) fsum += ft[k];
     npix += n;
+    sumz += static_cast<int64_t>(z) * n;
     // A pixel of the image's outer rows taken.
     edge |= (z == 1 || z == nrow) && n > 0;
   }
-  for (; mi < mt.n; ++mi) add_moment(mi);
-  moments = {sxx, szz, szx};
+  q.next = mi;
+  if (!q.empty()) q.regions[q.head].sums = msum;
+  totals = {rt.sum_v, sumz};
   region_sums r;
   r.npix = npix;
-  r.s = sum;
-  r.i = si;
-  r.sz = sz;
-  r.sx = sx;
-  r.szv = szv;
-  r.sxv = sxv;
+  r.s = rt.sum_v;
+  r.szv = fsum[0];
+  r.sxv = fsum[1];
+  r.i = fsum[2];
+  r.sx = fsum[3];
   r.edge = edge;
+  return r;
+}
+
+// Whole numbers of one sign whose total is within 2^24 sum exactly.
+constexpr int64_t exact_float_sum = int64_t{1} << 24;
+
+// The region's fill and its sums; the sum of the rows, where its integer
+// total cannot give it, made in single precision, pixel after pixel.
+region_sums fill_and_sum(const region_view& v, const region_box& bx, fill_terms& rt, fill_word_fn fill_word,
+                         moment_queue& q) {
+  fill_totals tot;
+  region_sums r = fill_region(v, bx, rt, fill_word, q, tot);
+  r.sz = static_cast<float>(tot.z);
+  if (tot.z <= exact_float_sum) return r;
+  float sz = 0;
+  for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
+    const uint64_t* const trow = bx.taken + static_cast<std::size_t>(z - bx.ztop) * bx.ng;
+    const float fz = static_cast<float>(z);
+    for (int32_t g = 0; g < bx.ng; ++g)
+      for (int32_t k = std::popcount(trow[g]); k > 0; --k) sz += fz;
+  }
+  r.sz = sz;
   return r;
 }
 
@@ -1199,7 +1413,8 @@ void mark_columns_plain(const uint64_t* a, int8_t* col0, std::size_t stride) {
 // The region's pixels marked 3. A few are marked one by one; the others
 // column by column, their words turned 64 x 64 at a time, so that each
 // column's page is visited once.
-void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_columns_fn mark_columns) {
+void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_columns_fn mark_columns,
+                 transpose_fn transpose) {
   const int32_t th = bx.zmax - bx.ztop + 1;
   const auto ng = static_cast<std::size_t>(bx.ng);
   if (npix < 256) {
@@ -1223,7 +1438,7 @@ void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_
         any |= a[j];
       }
       if (any == 0) continue;
-      transpose64(a);
+      transpose(a);
       // Column 0 is the border and holds no pixel: x0 - 1 is never taken.
       const int32_t x0 = (bx.gl + static_cast<int32_t>(g)) * 64;
       if (x0 == 0) a[0] = 0;
@@ -1234,11 +1449,14 @@ void mark_region(const region_view& v, const region_box& bx, int32_t npix, mark_
   }
 }
 
-// Step 9's terms for the whole region, in order, into rt's last three
-// arrays (room for every pixel of the box and sixteen more); returns their
-// number.
-int32_t region_moment_terms(const region_view& v, const region_box& bx, const row_terms& rt, moment_row_fn moment_row,
-                            float ri, float pz, float px) {
+// Step 9: the terms of the second moments about (pz, px) of the pixels of
+// the extents above their threshold, each weighed by its share ri of the
+// intensity, in order, after the last of the queue; `room` is the number
+// of pixels in the extents.
+void queue_moment_terms(const region_view& v, const region_box& bx, moment_row_fn moment_row, float ri, float pz,
+                        float px, std::size_t entry, std::size_t room, moment_queue& q) {
+  q.reserve(room);
+  lanes4* const out = q.terms.data() + q.tail;
   int32_t n = 0;
   for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
     const int32_t xa = v.xmin[z], xb = v.xmax[z];
@@ -1249,44 +1467,17 @@ int32_t region_moment_terms(const region_view& v, const region_box& bx, const ro
     for (int32_t x0 = xa; x0 <= xb;) {
       const int32_t x1 = stretch_end(v, x0, xb);
       const int32_t b = v.col_off[x0];
-      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, rt, n);
+      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, out, n);
       x0 = x1 + 1;
     }
   }
-  return n;
-}
-
-// Step 9: the second moments about (pz, px) of the pixels of the extents
-// above their threshold, each weighed by its share ri of the intensity.
-// Row by row: the terms of the row's pixels above the threshold are made
-// first, then summed in order.
-[[gnu::noinline]] std::array<float, 3> region_moments(const region_view& v, const region_box& bx, const row_terms& rt,
-                                                      moment_row_fn moment_row, float ri, float pz, float px) {
-  float sxx = 0, szz = 0, szx = 0;
-  for (int32_t z = bx.ztop; z <= bx.zmax; ++z) {
-    const int32_t xa = v.xmin[z], xb = v.xmax[z];
-    if (xa > xb) continue;
-    const int32_t rb = v.row_base[z];
-    const int32_t* const crow = bx.cnt + static_cast<std::size_t>(z - bx.ztop) * bx.zstep;
-    const float ddz = static_cast<float>(z) - pz;
-    int32_t n = 0;
-    for (int32_t x0 = xa; x0 <= xb;) {
-      const int32_t x1 = stretch_end(v, x0, xb);
-      const int32_t b = v.col_off[x0];
-      n = moment_row(crow, bx.xstep, bx.cx, x0, x1, v.thr[rb + b], v.bkg[rb + b], ri, px, ddz, rt, n);
-      x0 = x1 + 1;
-    }
-    for (int32_t k = 0; k < n; ++k) {
-      sxx += rt.b[k];
-      szz += rt.c[k];
-      szx += rt.d[k];
-    }
-  }
-  return {sxx, szz, szx};
+  q.tail += static_cast<std::size_t>(n);
+  q.regions.push_back({entry, q.tail});
 }
 
 // The image's counts and marks of a region's box, fetched into the second
-// level of the cache while the last region's moments are made.
+// level of the cache while the last region's marks and moments' terms are
+// made.
 void fetch_box(const region_view& v, int32_t ztop, int32_t zmax, int32_t xl, int32_t xr) {
   for (int32_t x = xl; x <= xr; ++x) {
     const std::size_t c = static_cast<std::size_t>(x - 1) * v.stride;
@@ -1388,7 +1579,6 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   int8_t* const msk_p = mask.data;
   const std::size_t stride = static_cast<std::size_t>(nrow);
   const auto at = [=](int32_t z, int32_t x) { return static_cast<std::size_t>(z - 1) + stride * static_cast<std::size_t>(x - 1); };
-  const std::size_t wpr = t.wpr;
   const int gshift = t.gshift;
   uint64_t* const open_p = t.open.data();
   uint64_t* const seed_p = t.seed.data();
@@ -1404,6 +1594,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
   const region_kernels tile_kernels{fill_word_plain, moment_row_plain};
 #endif
   const region_kernels image_kernels{fill_word_plain, moment_row_plain};
+  const transpose_fn transpose = transpose_of(t.simd);
 
   const int32_t zs_lo = 3, zs_hi = nrow - 2, xs_lo = 3, xs_hi = ncol - 2;
   // Rows 0 and nrow + 1 of the extents are where the trace steps off the
@@ -1412,58 +1603,65 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     t.xmin_r[q].assign(static_cast<std::size_t>(nrow) + 2, ncol + 1);
     t.xmax_r[q].assign(static_cast<std::size_t>(nrow) + 2, 0);
   }
-  // A row's terms, and the sixteen that a vector may write past its last.
-  const std::size_t terms = static_cast<std::size_t>(ncol) + 16;
-  t.term_v.resize(terms);
-  t.term_a.resize(terms);
-  t.term_b.resize(terms);
-  t.term_c.resize(terms);
-  t.term_d.resize(terms);
-  const row_terms rt{t.term_v.data(), t.term_a.data(), t.term_b.data(), t.term_c.data(), t.term_d.data()};
-  t.wait_xx.resize(tile_max + 16);
-  t.wait_zz.resize(tile_max + 16);
-  t.wait_zx.resize(tile_max + 16);
   int pair = 0;  // the extents of the region being traced
+  // A row's terms, and the sixteen that a vector may write past its last.
+  t.term_fill.resize(static_cast<std::size_t>(ncol) + 16);
+  fill_terms rt{t.term_fill.data()};
   work_vector<peak_type>& found = t.found;
   const region_view rv0{image.data,     msk_p,          stride,         nrow,    ncol,      open_p,
                         seed_p,         gshift,         nullptr,        nullptr, blk.thr.data(), blk.bkg.data(),
-                        blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx};
-  // The moments of the last region kept wait until the next region is
-  // traced and its box is being fetched (they change nothing the scan
-  // reads): the fetch's misses then overlap their sums.
-  struct waiting_moments {
+                        blk.row_base.data(), blk.col_off.data(), blk.width, blk.nbx, t.seed_any.data(), t.sw};
+  // The moments of the regions kept wait in the queue, and their sums run
+  // beside the fills of the regions after them (see moment_queue).
+  moment_queue& queue = t.waiting;
+  queue.regions.clear();
+  queue.head = queue.next = queue.tail = queue.done = 0;
+  const auto finish_moments = [&] {
+    for (; queue.done < queue.head; ++queue.done) {
+      const moment_queue::region& w = queue.regions[queue.done];
+      peak_type& e = found[w.entry];
+      const float sxx = w.sums[0], szz = w.sums[1], szx = w.sums[2];
+      const mat2f mm{{{sxx, szx}, {szx, szz}}};
+      sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
+    }
+  };
+  // What is left of a region once its sums are made and the scan has what
+  // it reads (its pixels gone from the bitmaps, its centre's seed): its
+  // marks and the terms of its moments, made once the next region is traced
+  // and its box is being fetched, so that the fetch's misses overlap them.
+  struct later_region {
     bool on = false;
     region_view v;
     region_box box;
     region_kernels kernels;
-    float ri, pz, px;
-    std::size_t entry;
-  } waiting;
-  // A waiting region in a tile has its terms made before the next region's
-  // box takes the tile, and summed beside that region's fill.
-  const row_terms wt{nullptr, nullptr, t.wait_xx.data(), t.wait_zz.data(), t.wait_zx.data()};
-  moment_terms waiting_terms{nullptr, nullptr, nullptr, 0};
-  const auto waiting_in_tile = [&] { return waiting.on && waiting.box.xstep == 1; };
-  const auto make_waiting_terms = [&] {
-    const waiting_moments& w = waiting;
-    waiting_terms = {wt.b, wt.c, wt.d,
-                     region_moment_terms(w.v, w.box, wt, w.kernels.moment_row, w.ri, w.pz, w.px)};
-  };
-  const auto finish_moments = [&](const std::array<float, 3>* sums) {
-    if (!waiting.on) return;
-    const waiting_moments& w = waiting;
-    const auto [sxx, szz, szx] =
-        sums != nullptr ? *sums : region_moments(w.v, w.box, rt, w.kernels.moment_row, w.ri, w.pz, w.px);
-    peak_type& e = found[w.entry];
-    const mat2f mm{{{sxx, szx}, {szx, szz}}};
-    sigma_ellipse(mm, e.lmax, e.lmin, e.axis_angle);
-    int32_t* const lo = const_cast<int32_t*>(w.v.xmin);
-    int32_t* const hi = const_cast<int32_t*>(w.v.xmax);
-    for (int32_t z = w.box.ztop; z <= w.box.zmax; ++z) {
+    int32_t npix = 0;
+    bool small = false, kept = false;
+    int32_t zr = 0, xr = 0;
+    float ri = 0, pz = 0, px = 0;
+    std::size_t entry = 0, extent = 0;
+  } later;
+  const auto finish_later = [&] {
+    if (!later.on) return;
+    const later_region& d = later;
+    mark_region(d.v, d.box, d.npix, mark_columns, transpose);
+    int32_t* const lo = const_cast<int32_t*>(d.v.xmin);
+    int32_t* const hi = const_cast<int32_t*>(d.v.xmax);
+    if (d.small) {
+      // Step 8.1: too small; its pixels stay taken.
+      for (int32_t z = d.box.ztop; z <= d.box.zmax; ++z)
+        for (int32_t x = lo[z]; x <= hi[z]; ++x)
+          if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = mask_none;
+    } else if (d.kept) {
+      mask(d.zr, d.xr) = mask_peak;
+      // Step 9: the moments' terms over the same ranges; their sums wait in
+      // the queue.
+      queue_moment_terms(d.v, d.box, d.kernels.moment_row, d.ri, d.pz, d.px, d.entry, d.extent, queue);
+    }
+    for (int32_t z = d.box.ztop; z <= d.box.zmax; ++z) {
       lo[z] = ncol + 1;
       hi[z] = 0;
     }
-    waiting.on = false;
+    later.on = false;
   };
   int32_t restart = zs_lo;  // the row where the scan restarts after a region
   int32_t p = 0;
@@ -1472,11 +1670,12 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     // Step 5: the first seed in row order from the start of row `restart`.
     int32_t z0 = 0, x0 = 0;
     for (int32_t z = restart; z <= zs_hi && z0 == 0; ++z)
-      for (std::size_t w = 0; w < wpr; ++w) {
-        const uint64_t bits = seed_p[(w << gshift) + static_cast<std::size_t>(z)];
-        if (bits != 0) {
+      for (std::size_t j = 0; j < t.sw; ++j) {
+        const uint64_t any = t.seed_any[static_cast<std::size_t>(z) * t.sw + j];
+        if (any != 0) {
+          const std::size_t w = j * 64 + static_cast<std::size_t>(std::countr_zero(any));
           z0 = z;
-          x0 = static_cast<int32_t>(w * 64) + std::countr_zero(bits);
+          x0 = static_cast<int32_t>(w * 64) + std::countr_zero(seed_p[(w << gshift) + static_cast<std::size_t>(z)]);
           break;
         }
       }
@@ -1504,23 +1703,35 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     // edge (the trace comes back from one step off the image at once).
     int32_t zmax = z0, ztop = z0;
     {
+      // The steps from one pixel inside to the next taken at once: inside,
+      // the trace turns to (dx, -dz) and steps, outside to (-dx, dz). From
+      // a pixel P inside, reached going d, it comes to P + l (l = (dx,
+      // -dz)), then P + l + d, then P + d, then P again, and stops at the
+      // first of them inside, going l, d, r = (-dx, dz) or -d. The three
+      // pixels are read side by side, and inside and outside, which
+      // alternate without a pattern, are taken without a branch on them.
+      const auto open_at = [&](int32_t z, int32_t x) {
+        return ((open_p[(static_cast<std::size_t>(x >> 6) << gshift) + static_cast<std::size_t>(z)] >> (x & 63)) & 1) != 0;
+      };
       int32_t z = z0, x = x0, dz = 0, dx = 1;
+      xhi[z0] = std::max(xhi[z0], x0);
+      xlo[z0] = std::min(xlo[z0], x0);
       for (;;) {
-        // Inside and outside alternate without a pattern: the step is taken
-        // without a branch on them.
-        const uint64_t word = open_p[(static_cast<std::size_t>(x >> 6) << gshift) + static_cast<std::size_t>(z)];
-        const bool in = ((word >> (x & 63)) & 1) != 0;
-        xhi[z] = std::max(xhi[z], in ? x : 0);
-        xlo[z] = std::min(xlo[z], in ? x : INT32_MAX);
-        zmax = std::max(zmax, in ? z : zmax);
-        ztop = std::min(ztop, in ? z : ztop);
-        // Inside: turn to (dx, -dz); outside: to (-dx, dz).
-        const int32_t ndz = in ? dx : -dx, ndx = in ? -dz : dz;
+        const int32_t lz = dx, lx = -dz;
+        const bool in1 = open_at(z + lz, x + lx), in2 = open_at(z + lz + dz, x + lx + dx), in3 = open_at(z + dz, x + dx);
+        const int32_t nz = in1 ? z + lz : in2 ? z + lz + dz : in3 ? z + dz : z;
+        const int32_t nx = in1 ? x + lx : in2 ? x + lx + dx : in3 ? x + dx : x;
+        const int32_t ndz = in1 ? lz : in2 ? dz : in3 ? -lz : -dz;
+        const int32_t ndx = in1 ? lx : in2 ? dx : in3 ? -lx : -dx;
+        z = nz;
+        x = nx;
         dz = ndz;
         dx = ndx;
-        z += dz;
-        x += dx;
         if (z == z0 && x == x0 && (dz == -1 || dx == 1)) break;
+        xhi[z] = std::max(xhi[z], x);
+        xlo[z] = std::min(xlo[z], x);
+        zmax = std::max(zmax, z);
+        ztop = std::min(ztop, z);
       }
     }
 
@@ -1530,17 +1741,15 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
     // rows and columns the extents span unless that is larger than
     // tile_max.
     int32_t xl = ncol + 1, xr = 0;
+    std::size_t extent = 0;  // pixels of the extents
     for (int32_t z = ztop; z <= zmax; ++z) {
       xl = std::min(xl, xlo[z]);
       xr = std::max(xr, xhi[z]);
+      extent += static_cast<std::size_t>(std::max(xhi[z] - xlo[z] + 1, 0));
     }
     const int32_t th = zmax - ztop + 1, tw = xr - xl + 1;
     fetch_box(rv, ztop, zmax, xl, xr);
-    const bool interleave = waiting_in_tile();
-    if (interleave)
-      make_waiting_terms();
-    else
-      finish_moments(nullptr);
+    finish_later();
     region_box box{ztop, zmax, xl, xr, image.data + (ztop - 1), 1, stride, 1, nullptr, xl / 64, xr / 64 - xl / 64 + 1};
     // The tile's rows start at the box's first word and leave room for a
     // vector past its last column.
@@ -1556,21 +1765,17 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
       kernels = tile_kernels;
     }
     const std::size_t words = static_cast<std::size_t>(th) * static_cast<std::size_t>(box.ng);
-    if (t.taken.size() < words) t.taken.resize(words);
-    std::fill_n(t.taken.data(), words, 0);
-    box.taken = t.taken.data();
-    std::array<float, 3> waiting_sums{};
-    const region_sums r = fill_region(rv, box, rt, kernels.fill_word,
-                                      interleave ? waiting_terms : moment_terms{nullptr, nullptr, nullptr, 0},
-                                      waiting_sums);
-    if (interleave) finish_moments(&waiting_sums);
-    mark_region(rv, box, r.npix, mark_columns);
+    work_vector<uint64_t>& taken = t.taken[pair];
+    if (taken.size() < words) taken.resize(words);
+    std::fill_n(taken.data(), words, 0);
+    box.taken = taken.data();
+    const region_sums r = fill_and_sum(rv, box, rt, kernels.fill_word, queue);
+    finish_moments();
+    later = {true, rv, box, kernels, r.npix};
+    pair ^= 1;
 
     if (r.npix < min_area) {
-      // Step 8.1: too small; its pixels stay taken.
-      for (int32_t z = ztop; z <= zmax; ++z)
-        for (int32_t x = xlo[z]; x <= xhi[z]; ++x)
-          if (msk_p[at(z, x)] == mask_region) msk_p[at(z, x)] = mask_none;
+      later.small = true;
       --p;
     } else {
       if (found.size() < static_cast<std::size_t>(p)) {
@@ -1592,28 +1797,37 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
         std::puts("  WARNING: indices of peak outside the frame!  ... peak discarded");
         --p;
       } else {
-        int8_t& m = mask(zr, xr);
-        // A pixel marked -1 becomes a seed once marked 1, when it is open.
+        // A pixel marked -1 becomes a seed once marked 1, when it is open
+        // (the region's own pixels are not: its marks can wait).
+        const int8_t m = mask(zr, xr);
         const std::size_t wi = rv.word(zr, xr / 64);
         const uint64_t bit = uint64_t{1} << (xr % 64);
         if (m == mask_no_seed && zr >= zs_lo && zr <= zs_hi && xr >= xs_lo && xr <= xs_hi && (open_p[wi] & bit) != 0)
+        {
           seed_p[wi] |= bit;
-        m = mask_peak;
+          t.seed_any[static_cast<std::size_t>(zr) * t.sw + static_cast<std::size_t>(xr / 64 / 64)] |= uint64_t{1}
+                                                                                                 << (xr / 64 % 64);
+        }
         e.npix = r.npix;
         e.intensity = static_cast<float>(r.s);
-        // Step 9: moments over the same ranges, from the image itself,
-        // once the next region is traced; this region's extents stay.
-        waiting = {true, rv, box, kernels, r.i, e.pos[0], e.pos[1], static_cast<std::size_t>(p - 1)};
-        pair ^= 1;
-        continue;
+        later.kept = true;
+        later.zr = zr;
+        later.xr = xr;
+        later.ri = r.i;
+        later.pz = e.pos[0];
+        later.px = e.pos[1];
+        later.entry = static_cast<std::size_t>(p - 1);
+        later.extent = extent;
       }
     }
-    for (int32_t z = ztop; z <= zmax; ++z) {
-      xlo[z] = ncol + 1;
-      xhi[z] = 0;
-    }
   }
-  finish_moments(nullptr);
+  finish_later();
+  // The moments still waiting, alone.
+  for (; queue.head < queue.regions.size(); ++queue.head) {
+    moment_queue::region& w = queue.regions[queue.head];
+    for (; queue.next < w.end; ++queue.next) w.sums += queue.terms[queue.next];
+  }
+  finish_moments();
 
   // Step 10 onwards: cleaning.
   if (progress != nullptr) {

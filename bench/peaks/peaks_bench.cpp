@@ -669,3 +669,38 @@ int main(int argc, char** argv) {
 // marks fetched from memory, a page per column (some 4 ms), the fill's and
 // the moments' chains (some 5 ms), the trace (2 ms, one load after another
 // per step), the pass over the image (3 ms) and the clipping (3 ms).
+// Later the same day (core 13 pinned, other helpers' builds beside it;
+// medians of eight, the code before these changes, "before", run in turn
+// with this one, eight pairs; CPU ms, ratio to the read pass of the same
+// run, which read 0.97-1.11 ms here, quicker than in the block above):
+//                          dense                       laue
+//   threshold search       22.1 ms x21.6 (x20.0-22.9)  4.4 ms x4.8
+//     before               24.4 ms x22.9 (x18.8-25.9)  5.4 ms x5.3
+// Both builds called in turn in one process (a harness of its own, not in
+// the tree; median of 29 pairs, the peak lists and masks the same bit for
+// bit): dense x0.83-0.88 of before, laue x0.85-0.93. The fill's four sums
+// (row and column times value, value, column) run in the lanes of one
+// vector and a region's three moments in those of another, one add a pixel
+// each (a lane rounds as a sum of its own would), the rows' sum as an
+// integer while its total is within 2^24; the moments' terms of a region
+// are made from its box at once into a queue, and their sums run beside
+// the fills of as many regions after it as they need (the next region
+// alone was often a speck too small to hide them); a region's marks and
+// terms wait until the next region is traced and its box is being fetched;
+// the 64 x 64 bit turns of the pass's groups and of a region's marks take
+// eight vectors (squares of 8 x 8 bits turned by an affine map over GF(2));
+// the trace steps from a pixel inside to the next at once, the three
+// pixels it may come to read side by side; the scan finds a row's seeds
+// from a word saying which words hold one; the pass's four columns take
+// whole vectors and fetch the same rows of the next four. Tried and left:
+// the counts of the open pixels stored by rows, sixteen columns to a strip
+// in 16 bits, by the pass while its block column was in the cache, for the
+// fill and the moments to read instead of a copy of each box (the pass's
+// writes cost some 4 ms, the scan gained nothing: its time is the sums'
+// chains and the trace, not the boxes' misses alone); the next four
+// columns fetched by the compiler's loop in stretches of 512 rows (5%
+// slower); a box's seed words fetched with its counts (no change). What is
+// left on the dense image: the pass over the image (a fifth), the fill's
+// chain of adds (one a pixel, at its latency), the boxes' counts fetched a
+// page per column (a tenth), the clipping (a tenth), and the kernels that
+// make the fill's and the moments' terms.
