@@ -231,7 +231,10 @@ double kernel_seconds(const Call& call, double whole) {
 // The steady loop of a kernel: its work record kept, one call per
 // iteration, faults counted. The integration runs beside it, call for
 // call, the same command without the spread (counters without_ms and
-// x_without, the command's time over that one).
+// x_without, the command's time over that one). The searches take a read
+// pass after each call instead: x_pass, the median of the pairs' ratios,
+// and pass_paired_ms, the pass's median, beside ratio, the mean call over
+// the least pass of twenty.
 template <class Call, class Prepare>
 void steady(benchmark::State& state, workload w, Prepare&& prepare) {
   const auto& img = image_of(w);
@@ -248,21 +251,37 @@ void steady(benchmark::State& state, workload w, Prepare&& prepare) {
   }
   double spent = 0, faults = 0, calls = 0, without = 0;
   int32_t peaks = 0;
+  std::vector<double> pair_ratios, pair_passes;
   for (auto _ : state) {
     const long f0 = thread_faults();
     const double t0 = cpu_seconds();
     peaks = call(img);
-    spent += kernel_seconds(call, cpu_seconds() - t0);
+    const double one = kernel_seconds(call, cpu_seconds() - t0);
+    spent += one;
     faults += static_cast<double>(thread_faults() - f0);
     ++calls;
     if constexpr (integration) {
       (*plain)(img);
       without += plain->timed;
+    } else {
+      // The search's read pass right after the call, in the same state of
+      // the machine: this machine's speed drifts by half from one second
+      // to the next, and a ratio of two moments apart drifts with it.
+      const double p0 = cpu_seconds();
+      benchmark::DoNotOptimize(bench_limit::read_pass(img.data.data(), img.data.size()));
+      benchmark::ClobberMemory();
+      const double pass = cpu_seconds() - p0;
+      pair_passes.push_back(pass);
+      pair_ratios.push_back(one / pass);
     }
   }
   state.counters["peaks"] = peaks;
   state.counters["faults"] = faults / std::max(calls, 1.0);
   report_against_pass(state, img, spent, calls, integration);
+  if (!pair_ratios.empty()) {
+    state.counters["x_pass"] = bench_limit::paired::median(pair_ratios);
+    state.counters["pass_paired_ms"] = 1e3 * bench_limit::paired::median(pair_passes);
+  }
   if constexpr (integration) {
     state.counters["surroundings_ms"] = 1e3 * call.side / (calls + 1);
     state.counters["cut_peak_ms"] = 1e3 * call.cut / (calls + 1);
