@@ -723,3 +723,16 @@ int main(int argc, char** argv) {
 // chain of adds (one a pixel, at its latency), the boxes' counts fetched a
 // page per column (a tenth), the clipping (a tenth), and the kernels that
 // make the fill's and the moments' terms.
+// At the end of the day (the same VM, core 12 pinned, load about 1.5, one
+// build on other cores; medians of five repetitions, CPU ms), with each
+// search call now paired with a read pass run right after it (x_pass, the
+// median of the pairs' ratios; ratio against the least pass of twenty):
+//                          dense                                laue
+//   threshold search       26.6 ms  x23.7 (pass 1.15)  x_pass 18.3    5.7 ms  x5.2  x_pass 3.8
+//   slope search           36.5 ms  x35.2              x_pass 24.5    12.8 ms x11.1 x_pass 9.1
+//   Integrate Peaks r 90   302 ms, without the spread 161 ms, x_without 1.85
+//   Integrate Peaks r 30   225 ms, 165 ms, x_without 1.32      r 12: 75 ms, 57 ms, x_without 1.33
+// The paired pass reads 1.4-1.5 ms where the least of twenty in a row
+// reads 1.0-1.2: the search's own reads leave its pages and the cache
+// otherwise than a pass run on itself. Against the least pass the dense
+// threshold search is still above 20.
