@@ -839,7 +839,7 @@ void round_waves(const waves<int32_t>& w, image_i32 destination, cmask_i8 mask, 
         const i32x4 r = general ? carried_counts4(x, f64, c[q]) : carried_counts4_in_range(x, f64, c[q]);
         if (!all_lanes) {
           const i64x4 j = 4 * q + i64x4{0, 1, 2, 3};
-          c[q] = (j >= s - nz) & (j <= s - 1) ? c[q] : kept;
+          c[q] = ((j >= s - nz) & (j <= s - 1)) ? c[q] : kept;
         }
         const i32x4 out = f32 != 0 ? r : v;
         std::memcpy(row + 4 * q, &out, sizeof out);
