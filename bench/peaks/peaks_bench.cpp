@@ -232,9 +232,9 @@ double kernel_seconds(const Call& call, double whole) {
 // iteration, faults counted. The integration runs beside it, call for
 // call, the same command without the spread (counters without_ms and
 // x_without, the command's time over that one). The searches take a read
-// pass after each call instead: x_pass, the median of the pairs' ratios,
-// and pass_paired_ms, the pass's median, beside ratio, the mean call over
-// the least pass of twenty.
+// pass after each call instead (bench_limit::paired: x_limit, the median of
+// the pairs' ratios, limit_ms, the pass's median, x_limit_best), beside
+// ratio, the mean call over the least pass of twenty.
 template <class Call, class Prepare>
 void steady(benchmark::State& state, workload w, Prepare&& prepare) {
   const auto& img = image_of(w);
@@ -251,7 +251,7 @@ void steady(benchmark::State& state, workload w, Prepare&& prepare) {
   }
   double spent = 0, faults = 0, calls = 0, without = 0;
   int32_t peaks = 0;
-  std::vector<double> pair_ratios, pair_passes;
+  bench_limit::paired pairs;  // the searches' calls and passes in turn
   for (auto _ : state) {
     const long f0 = thread_faults();
     const double t0 = cpu_seconds();
@@ -267,21 +267,17 @@ void steady(benchmark::State& state, workload w, Prepare&& prepare) {
       // The search's read pass right after the call, in the same state of
       // the machine: this machine's speed drifts by half from one second
       // to the next, and a ratio of two moments apart drifts with it.
-      const double p0 = cpu_seconds();
-      benchmark::DoNotOptimize(bench_limit::read_pass(img.data.data(), img.data.size()));
-      benchmark::ClobberMemory();
-      const double pass = cpu_seconds() - p0;
-      pair_passes.push_back(pass);
-      pair_ratios.push_back(one / pass);
+      pairs.kernels.push_back(one);
+      pairs.limit([&] {
+        benchmark::DoNotOptimize(bench_limit::read_pass(img.data.data(), img.data.size()));
+        benchmark::ClobberMemory();
+      });
     }
   }
   state.counters["peaks"] = peaks;
   state.counters["faults"] = faults / std::max(calls, 1.0);
   report_against_pass(state, img, spent, calls, integration);
-  if (!pair_ratios.empty()) {
-    state.counters["x_pass"] = bench_limit::paired::median(pair_ratios);
-    state.counters["pass_paired_ms"] = 1e3 * bench_limit::paired::median(pair_passes);
-  }
+  pairs.report(state);
   if constexpr (integration) {
     state.counters["surroundings_ms"] = 1e3 * call.side / (calls + 1);
     state.counters["cut_peak_ms"] = 1e3 * call.cut / (calls + 1);
@@ -725,11 +721,11 @@ int main(int argc, char** argv) {
 // make the fill's and the moments' terms.
 // At the end of the day (the same VM, core 12 pinned, load about 1.5, one
 // build on other cores; medians of five repetitions, CPU ms), with each
-// search call now paired with a read pass run right after it (x_pass, the
+// search call now paired with a read pass run right after it (x_limit, the
 // median of the pairs' ratios; ratio against the least pass of twenty):
 //                          dense                                laue
-//   threshold search       26.6 ms  x23.7 (pass 1.15)  x_pass 18.3    5.7 ms  x5.2  x_pass 3.8
-//   slope search           36.5 ms  x35.2              x_pass 24.5    12.8 ms x11.1 x_pass 9.1
+//   threshold search       26.6 ms  x23.7 (pass 1.15)  x_limit 18.3    5.7 ms  x5.2  x_limit 3.8
+//   slope search           36.5 ms  x35.2              x_limit 24.5    12.8 ms x11.1 x_limit 9.1
 //   Integrate Peaks r 90   302 ms, without the spread 161 ms, x_without 1.85
 //   Integrate Peaks r 30   225 ms, 165 ms, x_without 1.32      r 12: 75 ms, 57 ms, x_without 1.33
 // The paired pass reads 1.4-1.5 ms where the least of twenty in a row
