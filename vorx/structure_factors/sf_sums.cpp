@@ -243,8 +243,7 @@ void modify_sf(structure_factor_tables& tables, reflection_list_type& reflection
     job.count = nref;
     job.nops = tables.sf_tables_built.nops;
     std::vector<sym_oper_type> operators;
-    table_operators(group, operators);
-    if (operators.size() == static_cast<std::size_t>(job.nops)) job.operators = operators;
+    attach_operators(job, group, job.nops, operators);
     job.with_sine = group.centre_flag != 2;
     if (work == "CO") {
       job.ajh = a.data();
