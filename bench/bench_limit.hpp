@@ -18,6 +18,7 @@
 #include <cstring>
 #include <cstdlib>
 #include <memory>
+#include <string>
 #include <vector>
 
 #include "bench/limits/limit_kernels.hpp"
@@ -115,15 +116,16 @@ struct paired {
   double kernel_median() const { return median(kernels); }
   // Counters limit_ms (the limit's median), x_limit (the median of the
   // pairs' ratios) and x_limit_best (the kernel's best over the limit's
-  // best: the two at their quickest moments).
-  void report(benchmark::State& state) const {
+  // best: the two at their quickest moments), each name after `prefix`
+  // where a kernel is paired with a second limit too.
+  void report(benchmark::State& state, const std::string& prefix = "") const {
     std::vector<double> ratios;
     const std::size_t n = std::min(kernels.size(), limits.size());
     for (std::size_t i = 0; i < n; ++i) ratios.push_back(kernels[i] / limits[i]);
     if (n == 0) return;
-    state.counters["limit_ms"] = 1e3 * median(limits);
-    state.counters["x_limit"] = median(ratios);
-    state.counters["x_limit_best"] = *std::min_element(kernels.begin(), kernels.end()) /
+    state.counters[prefix + "limit_ms"] = 1e3 * median(limits);
+    state.counters[prefix + "x_limit"] = median(ratios);
+    state.counters[prefix + "x_limit_best"] = *std::min_element(kernels.begin(), kernels.end()) /
                                      *std::min_element(limits.begin(), limits.end());
   }
 };

@@ -19,26 +19,40 @@ double seconds() {
   return std::chrono::duration<double>(std::chrono::steady_clock::now().time_since_epoch()).count();
 }
 
+// A build's run of a pass is timed as `repeats` calls at least this long
+// (in seconds): a shorter one is below what the clock and this machine's
+// noise let two builds be told apart by.
+constexpr double shortest_timed = 50e-6;
+constexpr int most_repeats = 1 << 12;
+
 // Runs the quicker of narrow and wide on args, choosing it first where
-// choice (0 until then, 1 narrow, 2 wide) is not yet made.
+// choice (0 until then, 1 narrow, 2 wide) is not yet made: each build's
+// best of three runs of as many calls as take shortest_timed. A call that
+// even so many times takes less (an empty table) decides nothing, and the
+// next call times the builds again.
 template <class R, class... P, class... A>
 R quicker(std::atomic<int>& choice, R (*narrow)(P...), R (*wide)(P...), A... args) {
   if (choice.load(std::memory_order_relaxed) == 0) {
-    double best[2] = {1e30, 1e30};
-    for (int r = 0; r < 3; ++r)
-      for (int w = 0; w < 2; ++w) {
-        const double t0 = seconds();
+    const auto run = [&](int w, int repeats) {
+      const double t0 = seconds();
+      for (int k = 0; k < repeats; ++k) {
         if constexpr (std::is_void_v<R>) {
           (w == 0 ? narrow : wide)(args...);
         } else {
           volatile R kept = (w == 0 ? narrow : wide)(args...);
           (void)kept;
         }
-        best[w] = std::min(best[w], seconds() - t0);
       }
-    choice.store(best[1] < best[0] ? 2 : 1, std::memory_order_relaxed);
+      return seconds() - t0;
+    };
+    int repeats = 1;
+    while (run(0, repeats) < shortest_timed && repeats < most_repeats) repeats *= 2;
+    double best[2] = {1e30, 1e30};
+    for (int r = 0; r < 3; ++r)
+      for (int w = 0; w < 2; ++w) best[w] = std::min(best[w], run(w, repeats));
+    if (std::min(best[0], best[1]) >= shortest_timed) choice.store(best[1] < best[0] ? 2 : 1, std::memory_order_relaxed);
   }
-  return (choice.load(std::memory_order_relaxed) == 1 ? narrow : wide)(args...);
+  return (choice.load(std::memory_order_relaxed) == 2 ? wide : narrow)(args...);
 }
 
 }  // namespace
@@ -65,6 +79,11 @@ BENCH_LIMIT_PASS(void, sincos_pass, (const float* x, float* s, float* c, std::si
 BENCH_LIMIT_PASS(void, sincos_pass, (const double* x, double* s, double* c, std::size_t n), x, s, c, n)
 BENCH_LIMIT_PASS(void, exp_pass, (const float* x, float* out, std::size_t n), x, out, n)
 BENCH_LIMIT_PASS(void, exp_pass, (const double* x, double* out, std::size_t n), x, out, n)
+BENCH_LIMIT_PASS(void, exp_stream_pass, (const float* x, std::size_t period, const float* a, float* out, std::size_t n),
+                 x, period, a, out, n)
+BENCH_LIMIT_PASS(void, cos_sum_stream_pass,
+                 (const float* x, const float* e, std::size_t k, std::size_t period, float* out, std::size_t n), x, e,
+                 k, period, out, n)
 
 #undef BENCH_LIMIT_PASS
 

@@ -10,6 +10,7 @@
 #include <immintrin.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 
 #ifndef BENCH_LIMIT_WIDTH
@@ -165,9 +166,9 @@ struct coefficients<double> {
                                    2.7557240918578969823e-6,   2.7632639639041029749e-7,  2.5110037605963777712e-8};
 };
 
-template <class T, std::size_t N>
-inline T horner(const T (&p)[N], T z) {
-  T v = p[N - 1];
+template <class T, class C, std::size_t N>
+inline T horner(const C (&p)[N], T z) {
+  T v = T{} + p[N - 1];
   for (std::size_t k = N - 1; k-- > 0;) v = v * z + p[k];
   return v;
 }
@@ -175,9 +176,24 @@ inline T horner(const T (&p)[N], T z) {
 template <class T>
 struct bits_of;
 template <>
-struct bits_of<float> { using type = uint32_t; static constexpr float round = 12582912.0f; };
+struct bits_of<float> { using type = uint32_t; using element = float; static constexpr float round = 12582912.0f; };
 template <>
-struct bits_of<double> { using type = uint64_t; static constexpr double round = 6755399441055744.0; };
+struct bits_of<double> { using type = uint64_t; using element = double; static constexpr double round = 6755399441055744.0; };
+
+// A whole vector of floats (GCC's vector extension), for the loops whose
+// lanes the compiler would not find itself: the same steps as for one
+// float, each on every lane.
+#ifdef BENCH_LIMIT_ZMM
+constexpr std::size_t float_lanes = 16;
+#else
+constexpr std::size_t float_lanes = 8;
+#endif
+using float_vector = float __attribute__((vector_size(float_lanes * sizeof(float))));
+using bits_vector = uint32_t __attribute__((vector_size(float_lanes * sizeof(float))));
+template <>
+struct bits_of<float_vector> { using type = bits_vector; using element = float; static constexpr float round = 12582912.0f; };
+template <>
+struct coefficients<float_vector> : coefficients<float> {};
 
 template <class T>
 inline typename bits_of<T>::type bits(T x) {
@@ -206,7 +222,7 @@ inline void sincos_one(T x, T& s, T& c) {
   const T z = r * r;
   const B sr = bits(r * horner(K::s, z)), cr = bits(horner(K::c, z));
   const B swap = B{0} - (n & 1);  // all ones in odd quadrants
-  constexpr int top = 8 * sizeof(T) - 1;
+  constexpr int top = 8 * sizeof(typename bits_of<T>::element) - 1;
   s = value<T>(((sr & ~swap) | (cr & swap)) ^ ((n & 2) << (top - 1)));
   c = value<T>(((cr & ~swap) | (sr & swap)) ^ (((n + 1) & 2) << (top - 1)));
 }
@@ -220,8 +236,9 @@ inline T exp_one(T x) {
   const T shifted = x * K::log2e + bits_of<T>::round;
   const T k = shifted - bits_of<T>::round;
   const T r = (x - k * K::ln2[0]) - k * K::ln2[1];
-  constexpr int mantissa = sizeof(T) == 4 ? 23 : 52;
-  constexpr B bias = sizeof(T) == 4 ? 127 : 1023;
+  constexpr bool single = sizeof(typename bits_of<T>::element) == 4;
+  constexpr int mantissa = single ? 23 : 52;
+  constexpr auto bias = static_cast<typename bits_of<typename bits_of<T>::element>::type>(single ? 127 : 1023);
   const B scale = (bits(shifted) - bits(bits_of<T>::round) + bias) << mantissa;
   return horner(K::e, r) * value<T>(scale);
 }
@@ -258,6 +275,130 @@ void exp_pass(const float* x, float* out, std::size_t n) {
 
 void exp_pass(const double* x, double* out, std::size_t n) {
   for (std::size_t i = 0; i < n; ++i) out[i] = exp_one(x[i]);
+}
+
+namespace {
+
+// Lanes of the vectors the streaming stores of the table passes take.
+#ifdef BENCH_LIMIT_ZMM
+constexpr std::size_t table_lanes = 16;
+inline void stream_lanes(float* out, const float* v) { _mm512_stream_ps(out, _mm512_loadu_ps(v)); }
+#elif defined(__AVX2__)
+constexpr std::size_t table_lanes = 8;
+inline void stream_lanes(float* out, const float* v) { _mm256_stream_ps(out, _mm256_loadu_ps(v)); }
+#else
+constexpr std::size_t table_lanes = 8;
+inline void stream_lanes(float* out, const float* v) { std::memcpy(out, v, table_lanes * sizeof(float)); }
+#endif
+
+// A whole vector stored past the cache at out, which is on a vector's
+// boundary.
+inline void stream_vector(float* out, float_vector v) {
+#ifdef BENCH_LIMIT_ZMM
+  _mm512_stream_ps(out, reinterpret_cast<__m512>(v));
+#elif defined(__AVX2__)
+  _mm256_stream_ps(out, reinterpret_cast<__m256>(v));
+#else
+  std::memcpy(out, &v, sizeof v);
+#endif
+}
+
+// Fills out[0, n) with value(i) for i its index: the first values one at a
+// time up to a vector's boundary, then a vector at a time past the cache.
+// value is inlined into each vector's loop of lanes, which the compiler
+// turns into whole vectors.
+template <class Value>
+inline void stream_table(float* out, std::size_t n, Value&& value) {
+  std::size_t i = 0;
+#ifdef __AVX2__
+  for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = value(i);
+#endif
+  for (; i + table_lanes <= n; i += table_lanes) {
+    alignas(64) float v[table_lanes];
+    for (std::size_t l = 0; l < table_lanes; ++l) v[l] = value(i + l);
+    stream_lanes(out + i, v);
+  }
+  for (; i < n; ++i) out[i] = value(i);
+#ifdef __AVX2__
+  _mm_sfence();
+#endif
+}
+
+}  // namespace
+
+void exp_stream_pass(const float* x, std::size_t period, const float* a, float* out, std::size_t n) {
+  // The period's blocks one after the other, so that each index into x is
+  // the block's own and the loop of lanes stays free of divisions.
+  for (std::size_t base = 0; base < n; base += period) {
+    const std::size_t m = std::min(period, n - base);
+    if (a) {
+      const float* ab = a + base;
+      stream_table(out + base, m, [&](std::size_t i) { return exp_one(x[i]) * ab[i]; });
+    } else {
+      stream_table(out + base, m, [&](std::size_t i) { return exp_one(x[i]); });
+    }
+  }
+}
+
+namespace {
+
+// The sum of k terms of a vector of entries, the lanes consecutive entries:
+// the term's cosine (times its exponential where e is given). The first
+// term is taken before the loop, so that the loop of entries around this
+// always runs its steps and the compiler keeps their constants in
+// registers across it.
+template <bool with_exponentials>
+inline float_vector term_sum(const float* x, const float* e, std::size_t k, std::size_t period) {
+  const auto term = [&](std::size_t t) {
+    float_vector v, s, c;
+    std::memcpy(&v, x + t * period, sizeof v);
+    sincos_one(v, s, c);
+    if constexpr (with_exponentials) {
+      std::memcpy(&v, e + t * period, sizeof v);
+      c *= exp_one(v);
+    }
+    return c;
+  };
+  float_vector sum = term(0);
+  for (std::size_t t = 1; t < k; ++t) sum += term(t);
+  return sum;
+}
+
+template <bool with_exponentials>
+void cos_sums(const float* x, const float* e, std::size_t k, std::size_t period, float* out, std::size_t n) {
+  const bool whole = reinterpret_cast<std::uintptr_t>(out) % sizeof(float_vector) == 0;
+  for (std::size_t base = 0; base < n; base += period) {
+    const std::size_t m = std::min(period, n - base);
+    float* o = out + base;
+    std::size_t i = 0;
+    for (; i + float_lanes <= m; i += float_lanes) {
+      const float_vector sum = term_sum<with_exponentials>(x + i, e + i, k, period);
+      if (whole)
+        stream_vector(o + i, sum);
+      else
+        std::memcpy(o + i, &sum, sizeof sum);
+    }
+    if (i < m) {
+      // The last few entries from the period's first arguments: any
+      // serve, and the period holds whole vectors.
+      const float_vector sum = term_sum<with_exponentials>(x, e, k, period);
+      std::memcpy(o + i, &sum, (m - i) * sizeof(float));
+    }
+  }
+#ifdef __AVX2__
+  _mm_sfence();
+#endif
+}
+
+}  // namespace
+
+void cos_sum_stream_pass(const float* x, const float* e, std::size_t k, std::size_t period, float* out,
+                         std::size_t n) {
+  if (k == 0) return fill_pass(out, n, 0.0f);
+  if (e)
+    cos_sums<true>(x, e, k, period, out, n);
+  else
+    cos_sums<false>(x, x, k, period, out, n);
 }
 
 }  // namespace bench_limit::BENCH_LIMIT_WIDTH

@@ -65,31 +65,59 @@ structure make(bool aniso) {
   return st;
 }
 
-// The limits: as many cosines and exponentials as the tables hold, each
-// from its own reduction and polynomial (bench/limits/, compiled for this
-// machine), over buffers that stay in cache. The tables are single
-// precision, their entries 4-byte reals, and each term an ulp or two of
-// float is as good as any: no result asks for more. The least work the
-// result needs is therefore the single-precision loop (x_limit, the bound):
-// every term a float cosine or exponential good to about an ulp, eight or
-// sixteen lanes to a vector (whichever build the machine runs quicker),
-// nothing else done. It does not pay for what the evaluation must do
-// besides: form each phase from the indices and coordinates (with the
-// product by 2 pi rounded as in double), the anisotropic factors'
-// quadratic forms, the sums, or the stores of th, ajh and bjh (48 MB an
-// evaluation). The same loop in double precision, good to the double's
-// last place (x_limit_double), is shown beside it.
+// The limits. An evaluation's result is its tables: th and ajh, one 4-byte
+// real for each atom and reflection, kept for later calls (bjh too where the
+// group has no centre; P 21/c has one, and an evaluation leaves bjh
+// untouched), and the sums of an X-ray list read af0, as large. The least
+// the result needs on this machine (x_limit, the bound) is therefore as
+// many cosines and exponentials as those tables hold terms, each from its
+// own reduction and polynomial (bench/limits/, compiled for this machine),
+// in single precision (the tables' entries are 4-byte reals, and a term
+// good to an ulp or two of float is as good as any), with each table's
+// entries stored where the table keeps them, past the cache, and af0 read
+// where the sums read it: one loop, eight or sixteen lanes to a vector
+// (whichever build the machine runs quicker), whose stores and reads
+// overlap its arithmetic as far as the machine lets them. It does not pay
+// for forming each phase from the indices and coordinates, the anisotropic
+// factors' quadratic forms or the sums. Beside it, the same terms with
+// their results left in the cache (terms_x_limit: the arithmetic alone),
+// and in double precision, good to the double's last place
+// (x_limit_double).
 
-// One run of the loop of `cosines` cosines and `exponentials`
-// exponentials in T, over buffers that stay in the cache.
+// What an evaluation's tables hold: `entries` of atom and reflection, the
+// cosine table's each the sum of `per_entry` terms, the first
+// `aniso_entries` of them with an exponential for each term.
+struct table_work {
+  std::size_t entries = 0, per_entry = 0;
+  bool temperature = false, cosines = false, reads_af0 = false;
+  std::size_t aniso_entries = 0;
+  std::size_t cosine_terms() const { return cosines ? entries * per_entry : 0; }
+  std::size_t exponential_terms() const { return (temperature ? entries : 0) + aniso_entries * per_entry; }
+};
+
+// The arguments of the limits' terms: phases over a few hundred turns,
+// exponents from 0 to -5, repeating over `period` entries that stay in
+// the cache.
+constexpr std::size_t period = 1 << 13;
+template <class T>
+T phase_argument(std::size_t i) {
+  return T(0.37) * T(i % 977);
+}
+template <class T>
+T exponent_argument(std::size_t i) {
+  return T(-0.001) * T(i % 5000);
+}
+
+// The arithmetic alone: the terms' cosines and exponentials in T, over
+// buffers that stay in the cache.
 template <class T>
 struct vector_limit {
   std::size_t cosines, exponentials;
-  std::vector<T> in = std::vector<T>(1 << 13), ein = std::vector<T>(1 << 13), out = std::vector<T>(1 << 13);
-  vector_limit(std::size_t c, std::size_t e) : cosines(c), exponentials(e) {
+  std::vector<T> in = std::vector<T>(period), ein = std::vector<T>(period), out = std::vector<T>(period);
+  explicit vector_limit(const table_work& w) : cosines(w.cosine_terms()), exponentials(w.exponential_terms()) {
     for (std::size_t i = 0; i < in.size(); ++i) {
-      in[i] = T(0.37) * T(i % 977);
-      ein[i] = T(-0.001) * T(i % 5000);
+      in[i] = phase_argument<T>(i);
+      ein[i] = exponent_argument<T>(i);
     }
   }
   void operator()() {
@@ -102,30 +130,79 @@ struct vector_limit {
   }
 };
 
-// A kernel's loop with the single-precision limit (the bound) run after
-// each of its runs, the two paired (bench_limit::paired: counters limit_ms,
-// x_limit, x_limit_best); and, once after the loop, the double loop as its
+// The bound: the same terms, each table's entries stored in a table of its
+// size (whole pages, as the evaluation's own are where the system has
+// them) and af0's read from one. The terms' arguments repeat over fewer
+// entries than vector_limit's, so that those of all the operators of an
+// entry stay in the first cache together.
+struct table_limit {
+  static constexpr std::size_t period = 1 << 11;
+  table_work w;
+  std::vector<float> phases, exponents;
+  bench_limit::whole_pages th, ajh, af0;
+  explicit table_limit(const table_work& work)
+      : w(work),
+        phases(w.per_entry * period),
+        exponents(w.per_entry * period),
+        th(w.temperature ? w.entries * sizeof(float) : 0),
+        ajh(w.cosines ? w.entries * sizeof(float) : 0),
+        af0(w.reads_af0 ? w.entries * sizeof(float) : 0) {
+    for (std::size_t i = 0; i < phases.size(); ++i) {
+      phases[i] = phase_argument<float>(i);
+      exponents[i] = exponent_argument<float>(i);
+    }
+  }
+  void operator()() {
+    if (w.temperature)
+      bench_limit::exp_stream_pass(exponents.data(), period, w.reads_af0 ? af0.as<float>() : nullptr, th.as<float>(),
+                                   w.entries);
+    if (w.cosines) {
+      float* out = ajh.as<float>();
+      if (w.aniso_entries > 0)
+        bench_limit::cos_sum_stream_pass(phases.data(), exponents.data(), w.per_entry, period, out, w.aniso_entries);
+      if (w.entries > w.aniso_entries)
+        bench_limit::cos_sum_stream_pass(phases.data(), nullptr, w.per_entry, period, out + w.aniso_entries,
+                                         w.entries - w.aniso_entries);
+    }
+    benchmark::ClobberMemory();
+  }
+};
+
+// A kernel's loop with the bound run after each of its runs, the two
+// paired (bench_limit::paired: counters limit_ms, x_limit, x_limit_best),
+// and the arithmetic alone after that (terms_limit_ms, terms_x_limit,
+// terms_x_limit_best); and, once after the loop, the double loop as its
 // best of seven (limit_double_ms, x_limit_double against the kernel's
 // median).
 template <class Kernel>
-void timed_against_limits(benchmark::State& state, std::size_t cosines, std::size_t exponentials, Kernel&& kernel) {
-  vector_limit<float> bound(cosines, exponentials);
-  bench_limit::paired pairs;
+void timed_against_limits(benchmark::State& state, const table_work& w, Kernel&& kernel) {
+  table_limit bound(w);
+  vector_limit<float> terms(w);
+  bench_limit::paired pairs, arithmetic;
   for (auto _ : state) {
     pairs.kernel(kernel);
     state.PauseTiming();
     pairs.limit(bound);
+    arithmetic.kernels.push_back(pairs.kernels.back());
+    arithmetic.limit(terms);
     state.ResumeTiming();
   }
   pairs.report(state);
-  vector_limit<double> d(cosines, exponentials);
+  arithmetic.report(state, "terms_");
+  vector_limit<double> d(w);
   const double double_seconds = bench_limit::best_seconds(d);
   state.counters["limit_double_ms"] = double_seconds * 1e3;
   state.counters["x_limit_double"] = pairs.kernel_median() / double_seconds;
 }
 
-std::size_t phase_terms(const structure& st) {
-  return std::size_t{num_atoms} * num_reflections * static_cast<std::size_t>(sfac_operator_count(st.g));
+// th and ajh of the whole list, each ajh entry a sum over the reduced
+// operators.
+table_work whole_tables(const structure& st) {
+  table_work w;
+  w.entries = std::size_t{num_atoms} * num_reflections;
+  w.per_entry = static_cast<std::size_t>(sfac_operator_count(st.g));
+  w.temperature = w.cosines = true;
+  return w;
 }
 
 long process_faults() {
@@ -203,7 +280,10 @@ void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) 
   structure st = make(aniso);
   init_structure_factors(tables, st.list, st.atoms, st.g, mode);
   // Half the atoms of the anisotropic case take an exponential per operator.
-  timed_against_limits(state, phase_terms(st), std::size_t{num_atoms} * num_reflections + (aniso ? phase_terms(st) / 2 : 0),
+  table_work w = whole_tables(st);
+  w.reads_af0 = std::string(mode) == "XRA";
+  w.aniso_entries = aniso ? w.entries / 2 : 0;
+  timed_against_limits(state, w,
                        [&] {
                          structure_factors(tables, st.atoms, st.g, st.list, mode);
                          benchmark::DoNotOptimize(st.list.ref.data());
@@ -216,7 +296,9 @@ void BM_TemperatureTable(benchmark::State& state) {
   structure_factor_tables tables;
   structure st = make(false);
   init_structure_factors(tables, st.list, st.atoms, st.g, "NUC");
-  timed_against_limits(state, 0, std::size_t{num_atoms} * num_reflections, [&] {
+  table_work w = whole_tables(st);
+  w.cosines = false;
+  timed_against_limits(state, w, [&] {
     calc_table_th(tables, st.list, st.atoms);
     benchmark::DoNotOptimize(tables.th.data());
   });
@@ -227,7 +309,9 @@ void BM_PhaseTable(benchmark::State& state) {
   structure_factor_tables tables;
   structure st = make(false);
   init_structure_factors(tables, st.list, st.atoms, st.g, "NUC");
-  timed_against_limits(state, phase_terms(st), 0, [&] {
+  table_work w = whole_tables(st);
+  w.temperature = false;
+  timed_against_limits(state, w, [&] {
     calc_table_ab(tables, st.list, st.atoms, st.g);
     benchmark::DoNotOptimize(tables.ajh.data());
   });
