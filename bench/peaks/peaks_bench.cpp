@@ -732,3 +732,13 @@ int main(int argc, char** argv) {
 // reads 1.0-1.2: the search's own reads leave its pages and the cache
 // otherwise than a pass run on itself. Against the least pass the dense
 // threshold search is still above 20.
+// Later (the same VM in a slower state, core 13 pinned, a helper's build
+// and benchmark on other cores; three runs of five repetitions, medians;
+// the limits' choice of build now timed on calls long enough to tell the
+// builds apart):
+//                          dense                                      laue
+//   threshold search       24-45 ms  x17.9-23.4 (pass 1.1-2.4)  x_limit 14.2-15.1   5.2-8.9 ms  x4.2-4.7  x_limit 3.0-3.8
+//   slope search           40-72 ms  x29.8-36.4                 x_limit 22.6-24.9   12-17 ms    x10.4-10.8 x_limit 7.5-8.8
+//   Integrate Peaks r 90   x_without 1.88-1.95; r 30 1.34-1.35; laue r 12 1.32-1.33
+// The machine's speed moved by nearly two between runs (the dense search
+// 24 to 45 ms, the pass 1.1 to 2.4 ms); the paired ratio moved by a tenth.
