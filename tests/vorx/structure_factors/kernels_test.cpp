@@ -516,6 +516,55 @@ TEST(SfacKernels, SumsOfTheListAgainstThePlainLoops) {
       }
 }
 
+// Each row of th, ajh and bjh formed in a job of its own (whose operators
+// and products are the first and only ones it prepares) has the bits of
+// the same row formed in the run of the whole list, where each row's are
+// prepared while the one before is formed: with sines and without, the
+// operators' indices sharing their products along different axes as h or
+// l is zero or not, with and without anisotropic atoms, and the rows past
+// the tables and past the reduction at the end of the list.
+TEST(SfacKernels, RowsFormedAloneHaveTheListsBits) {
+  for (const lane_width w : lanes_here())
+    for (const char* symbol : {"P 1 21/c 1", "P 21 21 21"})
+      for (const bool aniso : {false, true}) {
+        const path_scope path(w);
+        SCOPED_TRACE(std::string(symbol) + (aniso ? " anisotropic" : " isotropic"));
+        random_structure st = make(symbol, 37, 1500);
+        if (!aniso)
+          for (atom_type& a : st.at.atoms) a.thermal_type = "";
+        structure_factor_tables tables;
+        init_structure_factors(tables, st.list, st.at, st.g, "NUC");
+        ASSERT_FALSE(err_sfac) << err_sfac_mess;
+        const auto nref = static_cast<int32_t>(st.list.ref.size());
+        std::vector<const adp6*> betas;
+        std::vector<sym_oper_type> operators;
+        table_rows job = whole_list_rows(tables, st.list, st.at, st.g, nref, st.at.natoms,
+                                         sfac_operator_count(st.g), betas, operators);
+        ASSERT_EQ(job.operators.size(), static_cast<std::size_t>(job.nops));
+        const std::size_t cells = st.at.atoms.size() * static_cast<std::size_t>(nref);
+        const auto formed = [&](int32_t first, int32_t count, std::vector<float> (&out)[3]) {
+          job.first = first;
+          job.count = count;
+          job.th = out[0].data();
+          job.ajh = out[1].data();
+          job.bjh = out[2].data();
+          fill_tables(job);
+        };
+        std::vector<float> whole[3], alone[3];
+        for (int t = 0; t < 3; ++t) {
+          whole[t].assign(cells, -1.0f);
+          alone[t].assign(cells, -2.0f);
+        }
+        formed(0, nref, whole);
+        for (int32_t i = 0; i < nref; ++i) formed(i, 1, alone);
+        for (int t = 0; t < 3; ++t)
+          EXPECT_EQ(std::memcmp(whole[t].data(), alone[t].data(), cells * sizeof(float)), 0) << "table " << t;
+        if (std::string_view(symbol) == "P 21 21 21") {
+          EXPECT_NE(std::count(whole[2].begin(), whole[2].end(), 0.0f), static_cast<std::ptrdiff_t>(cells));
+        }
+      }
+}
+
 // The same list evaluated twice gives the same bits.
 TEST(SfacKernels, SameBitsFromRunToRun) {
   for (const lane_width w : paths_here()) {
