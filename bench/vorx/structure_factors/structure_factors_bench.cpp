@@ -392,6 +392,43 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc, "NUC", false)->Unit(benchmark::kMill
 BENCHMARK_CAPTURE(BM_StructureFactors, xra, "XRA", false)->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::kMillisecond);
 
+// Figures of 2026-12-19, last (RelWithDebInfo, the same VM, pinned with
+// taskset -c 14; medians of 5 repetitions, the build before and this one
+// run in turn, four pairs; CPU times). x_limit is now held against the
+// bound that pays for the tables the evaluation leaves (its terms with th
+// and ajh stored past the cache, af0 read for X-rays), terms_x_limit
+// against the arithmetic alone (the bound before):
+//                                 before       now          x_limit              terms_x_limit
+//                                                           before    now        before    now
+//   BM_StructureFactors/nuc       5.1-5.8 ms   4.7-5.1 ms   1.75-1.80 1.57-1.64  1.87-1.93 1.68-1.72
+//   BM_StructureFactors/xra       6.6-7.3 ms   5.8-6.1 ms   2.01-2.09 1.79-1.88  2.30-2.45 1.82-2.11
+//   BM_StructureFactors/nuc_aniso 8.9-9.6 ms   8.1-9.1 ms   2.44-2.50 2.27-2.35  2.52-2.63 2.21-2.44
+// Each row's operators and products of the tables are now made ready while
+// the row before is formed: a row's blocks had waited on the pointers, the
+// coefficients and the translations' factors its own setup had just
+// stored (run twice, the setup cost 0.7 ms of nuc's 5.5; run once for the
+// whole list, as an experiment with wrong results, nuc took 4.0), and a
+// prefetch of hr and the records 16 rows ahead changed nothing. A row
+// formed from the tables' products takes of its operators only the
+// products of the indices the anisotropic factors need; the test that
+// those factors stay within the normal exponentials is summed in single
+// precision with the same room. The outputs are the same bits as before
+// (th, ajh, bjh, f_calc, phase, A, B over five groups, both radiations,
+// with and without anisotropic atoms, after modify_sf and a second list).
+// Earlier the same day, in a slower state of the machine (nuc 8.6-11 ms),
+// the same build before gave x_limit nuc 2.19-2.30, xra 2.29-2.36,
+// nuc_aniso 3.05-3.08 over five runs: the ratios move with the machine's
+// state too. The bound's stores cost its loop little (it runs within a few
+// per cent of the arithmetic alone). What is left over the bound in
+// nuc_aniso: two exponentials of the anisotropic factors for each of its
+// atoms and row (some 3.5 ms of 19 in the slow state; the bound pays one
+// per term as well), those atoms' products of the tables taken for each
+// operator (not shared by the operators as the isotropic atoms' are), the
+// sums put back in the atoms' order, and the setup's own instructions
+// (some 60 cycles a row). Tried and left: the sums put back in order one
+// row later (no change); the setup's coefficients summed in a local array
+// (no change).
+//
 // Figures of 2026-12-19, later (RelWithDebInfo, the same VM, pinned with
 // taskset -c 14, other helpers' work on other cores at a load of 1 to 5;
 // medians of 5 repetitions, the build before and this one run in turn,
