@@ -1,9 +1,9 @@
 // bench/limits/limit_dispatch.cpp: each pass of the limits from the
 // quicker of its two builds on this machine. The choice is made on the
-// pass's first call, from the best of three runs of each build on that
-// call's own arguments (every build writes the same results), and kept for
-// the process: the limits are timed as the best of several runs, so the
-// first call's extra runs never count.
+// pass's first call long enough to time (quicker() below), from the best
+// of three runs of each build on that call's own arguments (every build
+// writes the same results), and kept for the process: the limits are timed
+// as the best of several runs, so the first call's extra runs never count.
 #include <algorithm>
 #include <atomic>
 #include <chrono>
@@ -50,7 +50,8 @@ R quicker(std::atomic<int>& choice, R (*narrow)(P...), R (*wide)(P...), A... arg
     double best[2] = {1e30, 1e30};
     for (int r = 0; r < 3; ++r)
       for (int w = 0; w < 2; ++w) best[w] = std::min(best[w], run(w, repeats));
-    if (std::min(best[0], best[1]) >= shortest_timed) choice.store(best[1] < best[0] ? 2 : 1, std::memory_order_relaxed);
+    if (std::min(best[0], best[1]) >= shortest_timed)
+      choice.store(best[1] < best[0] ? 2 : 1, std::memory_order_relaxed);
   }
   return (choice.load(std::memory_order_relaxed) == 2 ? wide : narrow)(args...);
 }

@@ -10,7 +10,6 @@
 #include <immintrin.h>
 
 #include <algorithm>
-#include <array>
 #include <cstring>
 
 #ifndef BENCH_LIMIT_WIDTH
@@ -279,18 +278,6 @@ void exp_pass(const double* x, double* out, std::size_t n) {
 
 namespace {
 
-// Lanes of the vectors the streaming stores of the table passes take.
-#ifdef BENCH_LIMIT_ZMM
-constexpr std::size_t table_lanes = 16;
-inline void stream_lanes(float* out, const float* v) { _mm512_stream_ps(out, _mm512_loadu_ps(v)); }
-#elif defined(__AVX2__)
-constexpr std::size_t table_lanes = 8;
-inline void stream_lanes(float* out, const float* v) { _mm256_stream_ps(out, _mm256_loadu_ps(v)); }
-#else
-constexpr std::size_t table_lanes = 8;
-inline void stream_lanes(float* out, const float* v) { std::memcpy(out, v, table_lanes * sizeof(float)); }
-#endif
-
 // A whole vector stored past the cache at out, which is on a vector's
 // boundary.
 inline void stream_vector(float* out, float_vector v) {
@@ -303,44 +290,49 @@ inline void stream_vector(float* out, float_vector v) {
 #endif
 }
 
-// Fills out[0, n) with value(i) for i its index: the first values one at a
-// time up to a vector's boundary, then a vector at a time past the cache.
-// value is inlined into each vector's loop of lanes, which the compiler
-// turns into whole vectors.
+// Fills out[0, n) by blocks of `period` entries (a multiple of the lanes),
+// a vector of entries at a time: value(base, i) the vector of entries
+// base + i onwards, i within the block, whose arguments it reads at i of
+// the period (always within it). Whole vectors go past the cache where out
+// is on a vector's boundary; the entries past a block's last whole vector
+// are stored as usual.
 template <class Value>
-inline void stream_table(float* out, std::size_t n, Value&& value) {
-  std::size_t i = 0;
-#ifdef __AVX2__
-  for (const std::size_t h = head_of(out, n); i < h; ++i) out[i] = value(i);
-#endif
-  for (; i + table_lanes <= n; i += table_lanes) {
-    alignas(64) float v[table_lanes];
-    for (std::size_t l = 0; l < table_lanes; ++l) v[l] = value(i + l);
-    stream_lanes(out + i, v);
+void vector_table(float* out, std::size_t n, std::size_t period, const Value& value) {
+  const bool whole = reinterpret_cast<std::uintptr_t>(out) % sizeof(float_vector) == 0;
+  for (std::size_t base = 0; base < n; base += period) {
+    const std::size_t m = std::min(period, n - base);
+    float* o = out + base;
+    for (std::size_t i = 0; i < m; i += float_lanes) {
+      const float_vector v = value(base, i);
+      if (whole && i + float_lanes <= m)
+        stream_vector(o + i, v);
+      else
+        std::memcpy(o + i, &v, std::min(float_lanes, m - i) * sizeof(float));
+    }
   }
-  for (; i < n; ++i) out[i] = value(i);
 #ifdef __AVX2__
   _mm_sfence();
 #endif
 }
 
-}  // namespace
-
-void exp_stream_pass(const float* x, std::size_t period, const float* a, float* out, std::size_t n) {
-  // The period's blocks one after the other, so that each index into x is
-  // the block's own and the loop of lanes stays free of divisions.
-  for (std::size_t base = 0; base < n; base += period) {
-    const std::size_t m = std::min(period, n - base);
-    if (a) {
-      const float* ab = a + base;
-      stream_table(out + base, m, [&](std::size_t i) { return exp_one(x[i]) * ab[i]; });
-    } else {
-      stream_table(out + base, m, [&](std::size_t i) { return exp_one(x[i]); });
-    }
-  }
+// The vector of p[0, count), zeros after where count is below the lanes.
+inline float_vector load_lanes(const float* p, std::size_t count = float_lanes) {
+  float_vector v{};
+  if (count >= float_lanes) [[likely]]
+    std::memcpy(&v, p, sizeof v);
+  else
+    std::memcpy(&v, p, count * sizeof(float));
+  return v;
 }
 
-namespace {
+template <bool with_table>
+void exp_table(const float* x, std::size_t period, const float* a, float* out, std::size_t n) {
+  vector_table(out, n, period, [&](std::size_t base, std::size_t i) {
+    float_vector v = exp_one(load_lanes(x + i));
+    if constexpr (with_table) v *= load_lanes(a + base + i, n - base - i);
+    return v;
+  });
+}
 
 // The sum of k terms of a vector of entries, the lanes consecutive entries:
 // the term's cosine (times its exponential where e is given). The first
@@ -348,49 +340,28 @@ namespace {
 // always runs its steps and the compiler keeps their constants in
 // registers across it.
 template <bool with_exponentials>
-inline float_vector term_sum(const float* x, const float* e, std::size_t k, std::size_t period) {
-  const auto term = [&](std::size_t t) {
-    float_vector v, s, c;
-    std::memcpy(&v, x + t * period, sizeof v);
-    sincos_one(v, s, c);
-    if constexpr (with_exponentials) {
-      std::memcpy(&v, e + t * period, sizeof v);
-      c *= exp_one(v);
-    }
-    return c;
-  };
-  float_vector sum = term(0);
-  for (std::size_t t = 1; t < k; ++t) sum += term(t);
-  return sum;
-}
-
-template <bool with_exponentials>
 void cos_sums(const float* x, const float* e, std::size_t k, std::size_t period, float* out, std::size_t n) {
-  const bool whole = reinterpret_cast<std::uintptr_t>(out) % sizeof(float_vector) == 0;
-  for (std::size_t base = 0; base < n; base += period) {
-    const std::size_t m = std::min(period, n - base);
-    float* o = out + base;
-    std::size_t i = 0;
-    for (; i + float_lanes <= m; i += float_lanes) {
-      const float_vector sum = term_sum<with_exponentials>(x + i, e + i, k, period);
-      if (whole)
-        stream_vector(o + i, sum);
-      else
-        std::memcpy(o + i, &sum, sizeof sum);
-    }
-    if (i < m) {
-      // The last few entries from the period's first arguments: any
-      // serve, and the period holds whole vectors.
-      const float_vector sum = term_sum<with_exponentials>(x, e, k, period);
-      std::memcpy(o + i, &sum, (m - i) * sizeof(float));
-    }
-  }
-#ifdef __AVX2__
-  _mm_sfence();
-#endif
+  vector_table(out, n, period, [&](std::size_t, std::size_t i) {
+    const auto term = [&](std::size_t t) {
+      float_vector s, c;
+      sincos_one(load_lanes(x + t * period + i), s, c);
+      if constexpr (with_exponentials) c *= exp_one(load_lanes(e + t * period + i));
+      return c;
+    };
+    float_vector sum = term(0);
+    for (std::size_t t = 1; t < k; ++t) sum += term(t);
+    return sum;
+  });
 }
 
 }  // namespace
+
+void exp_stream_pass(const float* x, std::size_t period, const float* a, float* out, std::size_t n) {
+  if (a)
+    exp_table<true>(x, period, a, out, n);
+  else
+    exp_table<false>(x, period, nullptr, out, n);
+}
 
 void cos_sum_stream_pass(const float* x, const float* e, std::size_t k, std::size_t period, float* out,
                          std::size_t n) {
@@ -398,7 +369,7 @@ void cos_sum_stream_pass(const float* x, const float* e, std::size_t k, std::siz
   if (e)
     cos_sums<true>(x, e, k, period, out, n);
   else
-    cos_sums<false>(x, x, k, period, out, n);
+    cos_sums<false>(x, nullptr, k, period, out, n);
 }
 
 }  // namespace bench_limit::BENCH_LIMIT_WIDTH
