@@ -80,8 +80,10 @@ BENCH_LIMIT_PASS(void, sincos_pass, (const float* x, float* s, float* c, std::si
 BENCH_LIMIT_PASS(void, sincos_pass, (const double* x, double* s, double* c, std::size_t n), x, s, c, n)
 BENCH_LIMIT_PASS(void, exp_pass, (const float* x, float* out, std::size_t n), x, out, n)
 BENCH_LIMIT_PASS(void, exp_pass, (const double* x, double* out, std::size_t n), x, out, n)
-BENCH_LIMIT_PASS(void, exp_stream_pass, (const float* x, std::size_t period, const float* a, float* out, std::size_t n),
-                 x, period, a, out, n)
+BENCH_LIMIT_PASS(void, exp_stream_pass,
+                 (const float* x, std::size_t period, const float* a, float* out, std::size_t n,
+                  const result_records* records),
+                 x, period, a, out, n, records)
 BENCH_LIMIT_PASS(void, cos_sum_stream_pass,
                  (const float* x, const float* e, std::size_t k, std::size_t period, float* out, std::size_t n), x, e,
                  k, period, out, n)

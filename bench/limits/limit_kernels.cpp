@@ -295,9 +295,9 @@ inline void stream_vector(float* out, float_vector v) {
 // base + i onwards, i within the block, whose arguments it reads at i of
 // the period (always within it). Whole vectors go past the cache where out
 // is on a vector's boundary; the entries past a block's last whole vector
-// are stored as usual.
-template <class Value>
-void vector_table(float* out, std::size_t n, std::size_t period, const Value& value) {
+// are stored as usual. After each block, block_done(the entries formed).
+template <class Value, class BlockDone>
+void vector_table(float* out, std::size_t n, std::size_t period, const Value& value, const BlockDone& block_done) {
   const bool whole = reinterpret_cast<std::uintptr_t>(out) % sizeof(float_vector) == 0;
   for (std::size_t base = 0; base < n; base += period) {
     const std::size_t m = std::min(period, n - base);
@@ -309,6 +309,7 @@ void vector_table(float* out, std::size_t n, std::size_t period, const Value& va
       else
         std::memcpy(o + i, &v, std::min(float_lanes, m - i) * sizeof(float));
     }
+    block_done(base + m);
   }
 #ifdef __AVX2__
   _mm_sfence();
@@ -326,12 +327,26 @@ inline float_vector load_lanes(const float* p, std::size_t count = float_lanes) 
 }
 
 template <bool with_table>
-void exp_table(const float* x, std::size_t period, const float* a, float* out, std::size_t n) {
-  vector_table(out, n, period, [&](std::size_t base, std::size_t i) {
-    float_vector v = exp_one(load_lanes(x + i));
-    if constexpr (with_table) v *= load_lanes(a + base + i, n - base - i);
-    return v;
-  });
+void exp_table(const float* x, std::size_t period, const float* a, float* out, std::size_t n,
+               const result_records* records) {
+  // The records whose entries are all formed get their results (the least
+  // a result costs is its store: its value here is the record's number).
+  std::size_t written = 0;
+  const auto write_records = [&](std::size_t formed) {
+    if (!records) return;
+    for (const std::size_t last = std::min(records->count, formed / records->per); written < last; ++written) {
+      float* r = records->first + written * records->stride;
+      for (const std::size_t f : records->fields) r[f] = static_cast<float>(written);
+    }
+  };
+  vector_table(
+      out, n, period,
+      [&](std::size_t base, std::size_t i) {
+        float_vector v = exp_one(load_lanes(x + i));
+        if constexpr (with_table) v *= load_lanes(a + base + i, n - base - i);
+        return v;
+      },
+      write_records);
 }
 
 // The sum of k terms of a vector of entries, the lanes consecutive entries:
@@ -341,26 +356,30 @@ void exp_table(const float* x, std::size_t period, const float* a, float* out, s
 // registers across it.
 template <bool with_exponentials>
 void cos_sums(const float* x, const float* e, std::size_t k, std::size_t period, float* out, std::size_t n) {
-  vector_table(out, n, period, [&](std::size_t, std::size_t i) {
-    const auto term = [&](std::size_t t) {
-      float_vector s, c;
-      sincos_one(load_lanes(x + t * period + i), s, c);
-      if constexpr (with_exponentials) c *= exp_one(load_lanes(e + t * period + i));
-      return c;
-    };
-    float_vector sum = term(0);
-    for (std::size_t t = 1; t < k; ++t) sum += term(t);
-    return sum;
-  });
+  vector_table(
+      out, n, period,
+      [&](std::size_t, std::size_t i) {
+        const auto term = [&](std::size_t t) {
+          float_vector s, c;
+          sincos_one(load_lanes(x + t * period + i), s, c);
+          if constexpr (with_exponentials) c *= exp_one(load_lanes(e + t * period + i));
+          return c;
+        };
+        float_vector sum = term(0);
+        for (std::size_t t = 1; t < k; ++t) sum += term(t);
+        return sum;
+      },
+      [](std::size_t) {});
 }
 
 }  // namespace
 
-void exp_stream_pass(const float* x, std::size_t period, const float* a, float* out, std::size_t n) {
+void exp_stream_pass(const float* x, std::size_t period, const float* a, float* out, std::size_t n,
+                     const result_records* records) {
   if (a)
-    exp_table<true>(x, period, a, out, n);
+    exp_table<true>(x, period, a, out, n, records);
   else
-    exp_table<false>(x, period, nullptr, out, n);
+    exp_table<false>(x, period, nullptr, out, n, records);
 }
 
 void cos_sum_stream_pass(const float* x, const float* e, std::size_t k, std::size_t period, float* out,

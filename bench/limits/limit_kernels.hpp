@@ -13,6 +13,15 @@
 
 namespace bench_limit {
 
+// Where a list keeps its results: `count` records of `stride` floats from
+// `first`, each taking four results at the floats `fields` of it, one
+// record for every `per` entries of the table a pass fills.
+struct result_records {
+  float* first = nullptr;
+  std::size_t stride = 0, per = 0, count = 0;
+  std::size_t fields[4]{};
+};
+
 // The quicker here of the two builds below, chosen on each pass's first
 // call by timing both on that call's own arguments (limit_dispatch.cpp).
 #include "bench/limits/limit_passes.inc"

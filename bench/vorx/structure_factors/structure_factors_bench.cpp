@@ -7,6 +7,7 @@
 #include <sys/resource.h>
 
 #include <cmath>
+#include <cstddef>
 #include <cstdlib>
 #include <span>
 #include <string>
@@ -68,27 +69,31 @@ structure make(bool aniso) {
 // The limits. An evaluation's result is its tables: th and ajh, one 4-byte
 // real for each atom and reflection, kept for later calls (bjh too where the
 // group has no centre; P 21/c has one, and an evaluation leaves bjh
-// untouched), and the sums of an X-ray list read af0, as large. The least
-// the result needs on this machine (x_limit, the bound) is therefore as
-// many cosines and exponentials as those tables hold terms, each from its
-// own reduction and polynomial (bench/limits/, compiled for this machine),
-// in single precision (the tables' entries are 4-byte reals, and a term
-// good to an ulp or two of float is as good as any), with each table's
-// entries stored where the table keeps them, past the cache, and af0 read
-// where the sums read it: one loop, eight or sixteen lanes to a vector
-// (whichever build the machine runs quicker), whose stores and reads
-// overlap its arithmetic as far as the machine lets them. It does not pay
-// for forming each phase from the indices and coordinates, the anisotropic
-// factors' quadratic forms or the sums. Beside it, the same terms with
-// their results left in the cache (terms_x_limit: the arithmetic alone),
-// and in double precision, good to the double's last place
-// (x_limit_double).
+// untouched), and each reflection's results (|F|, its phase, A and B),
+// written where the list keeps them, in its records; the sums of an X-ray
+// list read af0, as large as a table. The least the result needs on this
+// machine (x_limit, the bound) is therefore as many cosines and
+// exponentials as those tables hold terms, each from its own reduction and
+// polynomial (bench/limits/, compiled for this machine), in single
+// precision (the tables' entries are 4-byte reals, and a term good to an
+// ulp or two of float is as good as any), with each table's entries stored
+// where the table keeps them, past the cache, af0 read where the sums read
+// it, and the results stored into records of the list's size and layout as
+// the rows of th are formed: a loop for each table, eight or sixteen lanes
+// to a vector (whichever build the machine runs quicker), whose stores and
+// reads overlap its arithmetic as far as the machine lets them. It does
+// not pay for forming each phase from the indices and coordinates, the
+// anisotropic factors' quadratic forms or the sums. Beside it, the same
+// terms with their results left in the cache (terms_x_limit: the
+// arithmetic alone), and in double precision, good to the double's last
+// place (x_limit_double).
 
 // What an evaluation's tables hold: `entries` of atom and reflection, the
 // cosine table's each the sum of `per_entry` terms, the first
-// `aniso_entries` of them with an exponential for each term.
+// `aniso_entries` of them with an exponential for each term; and the
+// `records` whose results the sums write (one row of entries each).
 struct table_work {
-  std::size_t entries = 0, per_entry = 0;
+  std::size_t entries = 0, per_entry = 0, records = 0;
   bool temperature = false, cosines = false, reads_af0 = false;
   std::size_t aniso_entries = 0;
   std::size_t cosine_terms() const { return cosines ? entries * per_entry : 0; }
@@ -139,23 +144,30 @@ struct table_limit {
   static constexpr std::size_t period = 1 << 11;
   table_work w;
   std::vector<float> phases, exponents;
-  bench_limit::whole_pages th, ajh, af0;
+  bench_limit::whole_pages th, ajh, af0, list;
+  bench_limit::result_records results;
   explicit table_limit(const table_work& work)
       : w(work),
         phases(w.per_entry * period),
         exponents(w.per_entry * period),
         th(w.temperature ? w.entries * sizeof(float) : 0),
         ajh(w.cosines ? w.entries * sizeof(float) : 0),
-        af0(w.reads_af0 ? w.entries * sizeof(float) : 0) {
+        af0(w.reads_af0 ? w.entries * sizeof(float) : 0),
+        list(w.records * sizeof(reflection_type)) {
     for (std::size_t i = 0; i < phases.size(); ++i) {
       phases[i] = phase_argument<float>(i);
       exponents[i] = exponent_argument<float>(i);
     }
+    static_assert(sizeof(reflection_type) % sizeof(float) == 0);
+    results = {list.as<float>(), sizeof(reflection_type) / sizeof(float), w.records ? w.entries / w.records : 0,
+               w.records,
+               {offsetof(reflection_type, f_calc) / sizeof(float), offsetof(reflection_type, phase) / sizeof(float),
+                offsetof(reflection_type, f_real) / sizeof(float), offsetof(reflection_type, f_imag) / sizeof(float)}};
   }
   void operator()() {
     if (w.temperature)
       bench_limit::exp_stream_pass(exponents.data(), period, w.reads_af0 ? af0.as<float>() : nullptr, th.as<float>(),
-                                   w.entries);
+                                   w.entries, w.records ? &results : nullptr);
     if (w.cosines) {
       float* out = ajh.as<float>();
       if (w.aniso_entries > 0)
@@ -283,6 +295,7 @@ void BM_StructureFactors(benchmark::State& state, const char* mode, bool aniso) 
   table_work w = whole_tables(st);
   w.reads_af0 = std::string(mode) == "XRA";
   w.aniso_entries = aniso ? w.entries / 2 : 0;
+  w.records = num_reflections;
   timed_against_limits(state, w,
                        [&] {
                          structure_factors(tables, st.atoms, st.g, st.list, mode);
