@@ -705,3 +705,37 @@ BENCHMARK_CAPTURE(BM_StructureFactors, nuc_aniso, "NUC", true)->Unit(benchmark::
 // second build 5.1-5.4 ms (it clears the kept storage), x_second_build
 // 0.5-0.55 against 3.9. The pages of th, ajh and bjh are faulted in by the
 // first evaluation, which takes 160-168 ms against 147-150 ms for later ones.
+
+// Figures of 2026-12-19, evening (RelWithDebInfo, the same VM, pinned with
+// taskset -c 5, nothing else running; medians of 5 repetitions, the build
+// of the morning and this one run in turn, four pairs, then six runs of
+// this one; CPU times). Both against the bound as it now is: it stores
+// each reflection's four results into records of the list's size and
+// layout as the rows of th are formed (an evaluation writes them into its
+// list; the bound had left them out, some 5 % of it).
+//                                 before       now          x_limit              terms_x_limit
+//                                                           before    now        before    now
+//   BM_StructureFactors/nuc       4.9-5.6 ms   4.0-5.4 ms   1.57-1.70 1.35-1.50  1.67-1.88 1.37-1.60
+//   BM_StructureFactors/xra       5.8-6.4 ms   5.2-5.9 ms   1.59-1.79 1.59-1.69  2.03-2.17 1.59-2.25
+//   BM_StructureFactors/nuc_aniso 8.3-9.6 ms   7.1-7.7 ms   2.16-2.36 1.63-1.93  2.39-2.59 1.70-2.01
+//   BM_TemperatureTable           1.3-1.8 ms   1.2-1.4 ms   1.68-2.24 1.62-1.70  1.81-2.50 1.67-1.87
+// What changed: the anisotropic atoms of a row whose operators' indices
+// are the first's up to their signs take the shared product too (their
+// terms operator by operator from Z = X E_c^rho, and the quadratic forms
+// of every operator from the first's indices, even + rho odd), where each
+// had taken its own complex products of the tables and its own quadratic
+// form (a third of their multiply-adds); the exponential of sixteen lanes
+// as 2^(n/16) from a table in one permutation, times a cubic over a
+// sixteenth of the range (two multiply-adds fewer, for th and for the
+// anisotropic factors); the coefficients of a shared product summed eight
+// side by side (the setup's scalar arithmetic runs on the same units as
+// the lanes); and the range of the rotated indices kept in registers (its
+// loop had waited on a store at every step: some 0.3 ms). Run
+// alone, the setups of a list's rows took 1.3 ms of nuc's 6.2 and the work
+// outside the rows (the list's key, the tables of the axes) 0.6 ms, in a
+// slower state. Earlier in the evening, in that slower state (nuc 6-8 ms),
+// the build without the new exponential gave nuc_aniso 2.03-2.32 and nuc
+// 1.55-1.89: the ratios move with the machine's state. Tried and left:
+// the anisotropic blocks four at a time (no change); the sums put back in
+// the atoms' order from whole blocks of lanes as they were stored (no
+// change).
