@@ -742,3 +742,8 @@ int main(int argc, char** argv) {
 //   Integrate Peaks r 90   x_without 1.88-1.95; r 30 1.34-1.35; laue r 12 1.32-1.33
 // The machine's speed moved by nearly two between runs (the dense search
 // 24 to 45 ms, the pass 1.1 to 2.4 ms); the paired ratio moved by a tenth.
+// The next day's evening (the same code, core 5 pinned, nothing else
+// running; four runs of five or three repetitions, medians): threshold
+// search dense 21-22 ms, x_limit 16.6-20.8 (18.9 the median of the four),
+// laue x_limit 4.1; slope search laue x_limit 10.1; Integrate Peaks
+// x_without 1.85 (dense r 90), 1.34 (r 30), 1.32 (laue r 12).
