@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/symmetry/group_closure.hpp"
@@ -312,18 +313,23 @@ int row_by_written_symbol(std::string_view text, bool& hall, int& bad_setting) {
   }
   // One e at most, as in every symbol that has one: the glides of each e
   // are tried in turn, and a text of many would take three tries per e.
+  // An e names one double glide, so two of its spellings can both be rows
+  // of the table (B m c m and B m a m differ only in origin); the setting
+  // the e-symbol stands for is the one the table lists first.
   const std::string_view before_colon = std::string_view(w).substr(0, colon);
   if (const std::size_t e = w.find('E'); e != std::string::npos && e < colon &&
                                           std::count(before_colon.begin(), before_colon.end(), 'E') == 1) {
     int first_bad = 0;
+    int first_row = 0;
     for (const char glide : {'A', 'B', 'C'}) {
       std::string t = w;
       t[e] = glide;
       bool h = false;
       int bad = 0;
-      if (const int r = row_by_written_symbol(t, h, bad); r > 0) return r;
+      if (const int r = row_by_written_symbol(t, h, bad); r > 0 && (first_row == 0 || r < first_row)) first_row = r;
       if (first_bad == 0) first_bad = bad;
     }
+    if (first_row > 0) return first_row;
     bad_setting = first_bad;
   }
   return 0;
@@ -355,6 +361,9 @@ std::string quoted(std::string_view text) { return "\"" + std::string(trim_both(
     why = quoted(t) + " is an operator, not a symbol; operators are read as generators";
   } else if (parser.find("Dimension of Table") != std::string_view::npos) {
     why = "the generators of " + quoted(t) + " do not close into a space group";
+  } else if (const std::string_view basis = " The change of basis"; parser.substr(0, basis.size()) == basis) {
+    // The symbol was read; what it asks of the cell cannot be done.
+    why = quoted(t) + ": t" + std::string(parser.substr(2));
   } else {
     why = quoted(t) + " is neither a Hermann-Mauguin symbol of the tables nor a Hall symbol";
   }
@@ -429,6 +438,30 @@ void copy_lattice_fields(const reduced_set_type& w, space_group_type& spg) {
 void parse_hall_into(std::string_view hall, reduced_set_type& w, bool strict = false) {
   get_so_from_hall(w.lattice, w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
                    w.centre_coords, w.generator_count, hall, strict);
+}
+
+// Whether a symbol splits, at its blanks, into a lattice letter and at most
+// three position symbols of at most four characters each. The parser cuts
+// what does not fit and reads the rest as another group: P63/mmc, written
+// without its blanks, would be P 63/m.
+bool positions_fit(std::string_view symbol) {
+  std::vector<std::string_view> positions;
+  bool letter = true;
+  for (std::size_t k = 0; k < symbol.size();) {
+    if (symbol[k] == ' ') {
+      ++k;
+      continue;
+    }
+    std::size_t e = k;
+    while (e < symbol.size() && symbol[e] != ' ') ++e;
+    std::string_view word = symbol.substr(k, e - k);
+    k = e;
+    // The lattice letter may open the first position symbol (P21/c).
+    if (letter) word.remove_prefix(1), letter = false;
+    if (!word.empty()) positions.push_back(word);
+  }
+  return positions.size() <= 3 &&
+         std::all_of(positions.begin(), positions.end(), [](std::string_view p) { return p.size() <= 4; });
 }
 
 void parse_hms_into(std::string_view symbol, reduced_set_type& w) {
@@ -770,6 +803,12 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       const std::string_view source = hms_text;
       const std::size_t q = source.find(':');
       bool by_hall = false;
+      if (row == 0 && !positions_fit(source.substr(0, q))) {
+        symm_fail(std::string(" Wrong space-group symbol: ") + std::string(trim_both(source)) +
+                  ": a position symbol has more than four characters or there are more than three; write it with "
+                  "blanks, as P 63/m m c");
+        return;
+      }
       if (q == std::string_view::npos) {
         parse_hms_into(source.substr(0, hm_symbol_length), w);
       } else if (row == 0) {
@@ -846,7 +885,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       for (int k = 0; k < n; ++k) {
         const sym_oper_type& op = spg.operators[static_cast<std::size_t>(k)];
         const vec3f t = spg.centre_flag == 0 ? twice_centre - op.translation : -op.translation;
-        spg.operators[static_cast<std::size_t>(m++)] = {-op.rotation, modulo_lat(t)};
+        spg.operators[static_cast<std::size_t>(m++)] = {-op.rotation, reduce_translation(t)};
       }
     }
     const int block = m;
@@ -854,7 +893,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       const vec3f& cv = spg.centring_vectors[static_cast<std::size_t>(c)];
       for (int k = 0; k < block; ++k) {
         const sym_oper_type& op = spg.operators[static_cast<std::size_t>(k)];
-        spg.operators[static_cast<std::size_t>(m++)] = {op.rotation, modulo_lat(op.translation + cv)};
+        spg.operators[static_cast<std::size_t>(m++)] = {op.rotation, reduce_translation(op.translation + cv)};
       }
     }
   }
