@@ -307,55 +307,93 @@ bool read_basis_component(std::string_view c, std::array<double, 3>& row, double
   return true;
 }
 
-bool strict_basis_change(std::string_view v, basis_change& out, std::string& why) {
-  out = basis_change{};
-  why.clear();
-  if (v.size() < 2 || v.front() != '(' || v.back() != ')') return false;
-  const std::string_view inner = v.substr(1, v.size() - 2);
-  if (inner.find_first_of("XYZ,") != std::string_view::npos) {
-    if (std::count(inner.begin(), inner.end(), ',') != 2 || inner.find_first_of("()") != std::string_view::npos)
-      return false;
-    std::array<std::array<double, 3>, 3> rows;
-    std::array<double, 3> t;
-    std::size_t from = 0;
-    for (int i = 0; i < 3; ++i) {
-      const std::size_t comma = i < 2 ? inner.find(',', from) : inner.size();
-      if (!read_basis_component(inner.substr(from, comma - from), rows[static_cast<std::size_t>(i)],
-                                t[static_cast<std::size_t>(i)]))
-        return false;
-      from = comma + 1;
+using real_matrix = std::array<std::array<double, 3>, 3>;
+
+// A change of basis x' = M x + t given in reals whose values are fractions
+// of small denominators, as exact integers over its denominators.
+bool from_reals(const real_matrix& rows, const std::array<double, 3>& t, basis_change& out, std::string& why) {
+  int mden = 1;
+  for (const auto& row : rows)
+    for (const double e : row) {
+      const int d = denominator_of(e);
+      if (d == 0 || std::fabs(e) > 100.0) return false;
+      mden = lcm(mden, d);
+      if (mden > max_basis_den) return false;
     }
-    int mden = 1;
-    for (const auto& row : rows)
-      for (const double e : row) {
-        const int d = denominator_of(e);
-        if (d == 0 || std::fabs(e) > 100.0) return false;
-        mden = lcm(mden, d);
-        if (mden > max_basis_den) return false;
-      }
-    out.mden = mden;
+  out.mden = mden;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      out.m(i, j) = static_cast<int>(std::lround(rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * mden));
+  // det M = det m / mden^3, between 1/8 and 8 in size.
+  const long d = determinant(out.m);
+  const long cube = static_cast<long>(mden) * mden * mden;
+  if (d == 0) return false;
+  if (std::abs(d) > max_basis_det * cube || max_basis_det * std::abs(d) < cube) {
+    why = " The change of basis changes the cell's volume more than 8 times";
+    return false;
+  }
+  int den = 12;
+  for (int i = 0; i < 3; ++i) {
+    const double ti = t[static_cast<std::size_t>(i)];
+    const int di = denominator_of(ti - std::floor(ti));
+    if (di == 0 || std::fabs(ti) > 100.0) return false;
+    den = lcm(den, di);
+    if (den > max_basis_den * 12) return false;
+  }
+  out.den = den;
+  for (int i = 0; i < 3; ++i) out.v[i] = static_cast<int>(std::lround(t[static_cast<std::size_t>(i)] * den));
+  return true;
+}
+
+// The three components of a change of basis apart by commas.
+bool read_basis_components(std::string_view inner, real_matrix& rows, std::array<double, 3>& t) {
+  if (std::count(inner.begin(), inner.end(), ',') != 2) return false;
+  std::size_t from = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t comma = i < 2 ? inner.find(',', from) : inner.size();
+    if (!read_basis_component(inner.substr(from, comma - from), rows[static_cast<std::size_t>(i)],
+                              t[static_cast<std::size_t>(i)]))
+      return false;
+    from = comma + 1;
+  }
+  return true;
+}
+
+// One change of basis between parentheses (the text inside them): in
+// x,y,z form the new coordinates, in a,b,c form the new cell edges in the
+// old ones ("(a+c,b,-a)", x' = P^-1 x with P's columns the new edges), or
+// an origin shift of three whole twelfths apart by blanks.
+bool one_basis_change(std::string_view inner, basis_change& out, std::string& why) {
+  out = basis_change{};
+  if (inner.find_first_of("()") != std::string_view::npos) return false;
+  real_matrix rows;
+  std::array<double, 3> t;
+  if (inner.find_first_of("XYZ") != std::string_view::npos) {
+    return read_basis_components(inner, rows, t) && from_reals(rows, t, out, why);
+  }
+  if (inner.find_first_of("ABC,") != std::string_view::npos) {
+    std::string xyz(inner);
+    for (char& c : xyz)
+      if (c == 'A' || c == 'B' || c == 'C') c = static_cast<char>('X' + (c - 'A'));
+    if (!read_basis_components(xyz, rows, t)) return false;
+    if (t != std::array<double, 3>{0.0, 0.0, 0.0}) {
+      why = " The change of basis in a,b,c form takes no origin shift: write it in x,y,z form";
+      return false;
+    }
+    // P(i, j) is component i of the new edge j.
+    real_matrix p;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) p[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+    const auto e = [&p](int i, int j) { return p[static_cast<std::size_t>((i + 3) % 3)][static_cast<std::size_t>((j + 3) % 3)]; };
+    const double det = e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
+                       e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+    if (std::fabs(det) < 1e-9) return false;
+    real_matrix inverse;
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j)
-        out.m(i, j) = static_cast<int>(std::lround(rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * mden));
-    // det M = det m / mden^3, between 1/4 and 4 in size.
-    const long d = determinant(out.m);
-    const long cube = static_cast<long>(mden) * mden * mden;
-    if (d == 0) return false;
-    if (std::abs(d) > max_basis_det * cube || max_basis_det * std::abs(d) < cube) {
-      why = " The change of basis changes the cell's volume more than 8 times";
-      return false;
-    }
-    int den = 12;
-    for (int i = 0; i < 3; ++i) {
-      const double ti = t[static_cast<std::size_t>(i)];
-      const int di = denominator_of(ti);
-      if (di == 0 || std::fabs(ti) > 100.0) return false;
-      den = lcm(den, di);
-      if (den > max_basis_den * 12) return false;
-    }
-    out.den = den;
-    for (int i = 0; i < 3; ++i) out.v[i] = static_cast<int>(std::lround(t[static_cast<std::size_t>(i)] * den));
-    return true;
+        inverse[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+            (e(j + 1, i + 1) * e(j + 2, i + 2) - e(j + 1, i + 2) * e(j + 2, i + 1)) / det;
+    return from_reals(inverse, t, out, why);
   }
   int comp = 0;
   std::size_t k = 0;
@@ -376,6 +414,49 @@ bool strict_basis_change(std::string_view v, basis_change& out, std::string& why
     out.v[comp++] = sign * n;
   }
   return comp == 3;
+}
+
+// The text from the first "(" to the end: one change of basis, or several
+// in a row, each applied after the one before. A symbol of the tables with
+// an origin shift of its own (P 31 2c (0 0 1)) takes a further change of
+// basis in this way.
+bool strict_basis_change(std::string_view v, basis_change& out, std::string& why) {
+  out = basis_change{};
+  why.clear();
+  bool first = true;
+  std::size_t k = 0;
+  while (k < v.size()) {
+    if (v[k] == ' ') {
+      ++k;
+      continue;
+    }
+    if (v[k] != '(') return false;
+    const std::size_t close = v.find(')', k);
+    if (close == std::string_view::npos) return false;
+    basis_change next;
+    if (!one_basis_change(v.substr(k + 1, close - k - 1), next, why)) return false;
+    if (first) {
+      out = next;
+    } else {
+      // M = M2 M1, v = M2 v1 + v2, in reals that stay small fractions.
+      real_matrix rows{};
+      std::array<double, 3> t{};
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          double sum = 0.0;
+          for (int l = 0; l < 3; ++l) sum += static_cast<double>(next.m(i, l)) * out.m(l, j);
+          rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = sum / (next.mden * out.mden);
+        }
+        double sum = 0.0;
+        for (int l = 0; l < 3; ++l) sum += static_cast<double>(next.m(i, l)) * out.v[l] / out.den;
+        t[static_cast<std::size_t>(i)] = sum / next.mden + static_cast<double>(next.v[i]) / next.den;
+      }
+      if (!from_reals(rows, t, out, why)) return false;
+    }
+    first = false;
+    k = close + 1;
+  }
+  return !first;
 }
 
 // The letter of a set of centring translations (twelfths, the null vector

@@ -335,6 +335,25 @@ int row_by_written_symbol(std::string_view text, bool& hall, int& bad_setting) {
   return 0;
 }
 
+// The row of a symbol of the tables as people write it (with its setting,
+// spelled as other programs do), 0 for a text that is none: the look-ups
+// of set_spacegroup without a mode, for a symbol followed by a change of
+// basis.
+int row_of_table_symbol(std::string_view text) {
+  const std::string spelled = respelled(text);
+  const std::string full = u_case(trim_both(spelled));
+  const std::size_t colon = full.find(':');
+  const std::string plain = std::string(trim_right(std::string_view(full).substr(0, colon)));
+  const std::string suffix = colon == std::string::npos ? std::string() : full.substr(colon + 1);
+  if (colon != std::string::npos)
+    if (const int r = row_by_hm(full); r > 0) return r;
+  if (const int r = row_by_hm(plain); r > 0) return setting_fits(r, suffix) ? r : 0;
+  bool hall = false;
+  int bad = 0;
+  const int r = row_by_written_symbol(spelled, hall, bad);
+  return r > 0 && !hall ? r : 0;
+}
+
 // Refusals that say what was wrong with the text, each naming it. The
 // first words stay those of the construction's general refusal, which
 // callers and users know.
@@ -728,6 +747,15 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       row = by_number;
       hall_text = spgr_info_row(row).hall_symbol;
       route = route_kind::hal;
+    } else if (const std::size_t open = full.find('(');
+               colon != std::string::npos && open != std::string::npos && open > colon && full.back() == ')' &&
+               row_of_table_symbol(std::string_view(full).substr(0, open)) > 0) {
+      // A setting and then a change of basis (R 3:R (z,x,y)): no Hall
+      // symbol has a colon, so the text is the table's symbol moved.
+      route = route_kind::hal;
+      hall_text = std::string(trim_right(spgr_info_row(row_of_table_symbol(std::string_view(full).substr(0, open))).hall_symbol)) +
+                  " " + full.substr(open);
+      free_hall = true;
     } else {
       // The full symbol first: P 4/n:1 and R 3:R name rows of their own.
       if (colon != std::string::npos) row = row_by_hm(full);
@@ -834,6 +862,22 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
     }
     case route_kind::hal:
       parse_hall_into(hall_text, w, free_hall);
+      // A text that is no Hall symbol may be a symbol of the tables followed
+      // by a change of basis (P 1 21/c 1 (x-z,y,z), R 3:R (z,x,y)): its
+      // row's Hall symbol takes the change, after the row's own origin
+      // shift if it has one. A Hall symbol keeps the first reading: P 31 2
+      // (0 0 4) is P 31 2 1, not P 3 1 2 moved.
+      if (err_symm && free_hall && !options.mode) {
+        const std::size_t open = full.find('(');
+        const int base = open != std::string::npos && open > 0 && full.back() == ')'
+                             ? row_of_table_symbol(std::string_view(full).substr(0, open))
+                             : 0;
+        if (base > 0) {
+          w = reduced_set_type{};
+          hall_text = std::string(trim_right(spgr_info_row(base).hall_symbol)) + " " + full.substr(open);
+          parse_hall_into(hall_text, w, true);
+        }
+      }
       // A free symbol is kept whole: cut, it would name another group or
       // none ("-F 2uv 2vw (x+1/8,y+1/8,z+1/8)").
       if (row == 0)

@@ -373,14 +373,32 @@ TEST_F(WrittenSymbols, ChangesOfBasisThatMakeAnotherCell) {
     EXPECT_EQ(symm_test::op_set(g), want) << c.text;
   }
 
-  // R 3 and R -3 m with their axes permuted: x' = P x, each operator P W P^-1.
-  for (const auto& [hall, change, inverse, number] :
-       {std::tuple{"R 3", "z,x,y", "y,z,x", 146}, std::tuple{"-R 3 2\"", "y,z,x", "z,x,y", 166}}) {
-    const std::string text = std::string(hall) + " (" + change + ")";
+  // Integral changes x' = P x + p, each operator becoming P W P^-1: R 3 and
+  // R -3 m with their axes permuted; symbols of the tables followed by a
+  // change, in x,y,z form or as the new cell edges in a,b,c form (a' = a+c,
+  // b' = b, c' = -a is x' = z, y' = y, z' = -x+z).
+  struct moved_t {
+    const char* text;
+    const char* hall;  // of the group before the change
+    const char* change;
+    const char* inverse;
+    int number;
+    char lattice;
+  };
+  const moved_t moved_cases[] = {
+      {"R 3 (z,x,y)", "R 3", "z,x,y", "y,z,x", 146, 'Z'},
+      {"-R 3 2\" (y,z,x)", "-R 3 2\"", "y,z,x", "z,x,y", 166, 'Z'},
+      {"P 1 21/c 1 (x-z,y,z)", "-P 2ybc", "x-z,y,z", "x+z,y,z", 14, 'P'},
+      {"P21/c (a+c,b,-a)", "-P 2ybc", "z,y,-x+z", "x-z,y,x", 14, 'P'},
+      {"Pnma (y,z,x+1/4)", "-P 2ac 2n", "y,z,x+1/4", "z-1/4,x,y", 62, 'P'},
+      {"R 3 :R (z,x,y)", "P 3*", "z,x,y", "y,z,x", 146, 'P'},
+      {"R -3 m:H (-x,-y,z)", "-R 3 2\"", "-x,-y,z", "-x,-y,z", 166, 'Z'},
+  };
+  for (const auto& [text, hall, change, inverse, number, lattice] : moved_cases) {
     const space_group_type g = build(text);
     ASSERT_FALSE(err_symm) << text << ": " << err_symm_mess;
     EXPECT_EQ(g.number, number) << text;
-    EXPECT_EQ(g.lattice_letter, 'Z') << text;
+    EXPECT_EQ(g.lattice_letter, lattice) << text;
     const symm_test::xop p = symm_test::parse_triplet(change), p_inverse = symm_test::parse_triplet(inverse);
     std::set<symm_test::xop> moved;
     for (const symm_test::xop& w : symops::hall_group(hall))
