@@ -85,13 +85,22 @@ void save_all_peaks() {
 }
 
 void import_exp_peaks() {
+  // The peaks go to the image shown: without one, a file chosen would be
+  // dropped unread.
+  if (img_n < 1 || img_n > n_img || img_n > peak_list.size() || img_n > mask2d.nimg()) {
+    detail::say("=> Import of exp. peaks: no image is open");
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
+                     "No image is open: the peaks of a file are imported into the image shown. Open the images "
+                     "first (File > Open Laue Images).",
+                     "Information Message");
+    return;
+  }
   std::string name;
   kit::WSelectFile("Tessaryne peaks files|*.peaks|All files|*.*|", 136, name, "Select file to import");
   if (kit::WInfoDialog(kit::info_common_exit) != 1 || vorx::len_trim(name) == 0) {
     detail::say("=> Import of exp. peaks canceled!");
     return;
   }
-  if (img_n < 1 || img_n > n_img || img_n > peak_list.size() || img_n > mask2d.nimg()) return;
   // The whole file first: a file that cannot be read changes nothing.
   vorx::unit_options opt;
   int iostat = 0;

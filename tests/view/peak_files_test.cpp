@@ -90,6 +90,16 @@ TEST_F(window_test, ImportTakesPixelsOrMillimetres) {
             "The peaks file " + (dir_ / "none.peaks").string() + " does not exist. The peaks of the image are kept.");
 }
 
+// Without an image the import says why before any chooser opens, instead
+// of reading nothing from the file chosen.
+TEST_F(window_test, ImportWithoutAnImageSaysWhy) {
+  const std::size_t before = harness::common_dialogs().size();
+  import_exp_peaks();
+  ASSERT_EQ(harness::common_dialogs().size(), before + 1) << "one box, no chooser";
+  EXPECT_EQ(harness::common_dialogs().back().text.rfind("No image is open", 0), 0u)
+      << harness::common_dialogs().back().text;
+}
+
 TEST_F(window_test, AllPeaksTableNumbersRowsAcrossImages) {
   open_series();
   for (int32_t i = 1; i <= 2; ++i) {
