@@ -281,7 +281,7 @@ TEST(ShxReader, RefusedCellsAndGroups) {
       {"CELL 0.71073 5 6 7 90 90 90\nSFAC 0 99\nC1 1 0 0 0 11 0.01\n", " => SFAC names no chemical element: SFAC 0 99"},
       {"CELL 0.71073 5 6 7 90 90 90\nSYMM 2X,Y,Z\nSFAC C\nC1 1 0 0 0 11 0.01\n",
        " => Space group of the SYMM and LATT lines not accepted: The matrix corresponding to a generator has a "
-       "determinant with absolute value different of 1."},
+       "determinant with absolute value different of 1.0"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);

@@ -101,8 +101,8 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
     const std::string p = file("bad_instr.txt", r.text);
     init_err_qvtdata();
     read_current_instrm(current, p);
-    // The message holds 150 characters: a long build folder cuts its end.
-    EXPECT_EQ(err_qvtdata_mess, ("Error in file: " + p + r.ending).substr(0, 150)) << r.text;
+    // The reason stays behind a path of any length.
+    EXPECT_EQ(err_qvtdata_mess, "Error in file: " + p + r.ending) << r.text;
     std::remove(p.c_str());
   }
   // A file without a keyword gives the defaults, as the format has it, and
@@ -200,11 +200,9 @@ TEST(calibration, four_layouts) {
   // array is sized for it.
   file("p48.cal", "P48 cells (2000000000)\n3.0 1.0\n");
   read_calibration_file(path, "P48", cal);
-  // The message holds as much of the path as its length allows: a deep
-  // build folder gives a path that does not fit.
-  EXPECT_EQ(err_qvtdata_mess,
-            (" Problem reading the number of points of the P48 detector in calibration file: " + path)
-                .substr(0, vorx::error_message_length));
+  // The message is whole, however deep the build folder: the reason comes
+  // before the path.
+  EXPECT_EQ(err_qvtdata_mess, " Problem reading the number of points of the P48 detector in calibration file: " + path);
   EXPECT_TRUE(cal.positions.empty());
   std::remove(path.c_str());
 
