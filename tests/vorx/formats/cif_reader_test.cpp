@@ -27,6 +27,15 @@ structure read_cif(const std::string& text, std::optional<int32_t> phase = std::
   return s;
 }
 
+// The same text as a file, read through the dispatcher.
+structure read_cif_file(const std::string& name, const std::string& text) {
+  const std::string path = test::write_scratch(name, text);
+  structure s;
+  readn_set_xtal_structure_split(path, s.cell, s.spg, s.atoms, "CIF");
+  std::remove(path.c_str());
+  return s;
+}
+
 const char* const spinel =
     "data_spinel\n"
     "_cell_length_a 8.3940(5)\n_cell_length_b 8.3940(5)\n_cell_length_c 8.3940(5)\n"
@@ -217,16 +226,11 @@ TEST(CifReader, LoopRowsAcrossLines) {
 
   // Through the dispatcher the lines reach the reader whole: a row longer
   // than 132 characters keeps its last values.
-  const std::string path =
-      test::write_scratch("long_row.cif", head + "C1 C 0.1 0.2 0.3 1.0 " + std::string(140, ' ') + "0.01\n");
-  cell_type cell;
-  space_group_type spg;
-  atom_list_type atoms;
-  readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
-  std::remove(path.c_str());
+  const structure wide =
+      read_cif_file("long_row.cif", head + "C1 C 0.1 0.2 0.3 1.0 " + std::string(140, ' ') + "0.01\n");
   ASSERT_FALSE(err_form) << err_form_mess;
-  ASSERT_EQ(atoms.natoms, 1);
-  EXPECT_FLOAT_EQ(atoms.atoms[0].u_equiv, 0.01f);
+  ASSERT_EQ(wide.atoms.natoms, 1);
+  EXPECT_FLOAT_EQ(wide.atoms.atoms[0].u_equiv, 0.01f);
 }
 
 // What the file says twice, or says as a list that is not a group, is read
@@ -260,15 +264,10 @@ TEST(CifReader, RepeatedNamesAndOperatorsThatAreNoGroup) {
 }
 
 TEST(CifReader, ThroughTheDispatcher) {
-  const std::string path = test::write_scratch("spinel.cif", spinel);
-  cell_type cell;
-  space_group_type spg;
-  atom_list_type atoms;
-  readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
-  std::remove(path.c_str());
+  const structure s = read_cif_file("spinel.cif", spinel);
   EXPECT_FALSE(err_form) << err_form_mess;
-  EXPECT_EQ(atoms.natoms, 2);
-  EXPECT_EQ(cell.CarType, "AB");
+  EXPECT_EQ(s.atoms.natoms, 2);
+  EXPECT_EQ(s.cell.CarType, "AB");
 }
 
 // Atoms of a monoclinic test block: one on a general position, one on the
