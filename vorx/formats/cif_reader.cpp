@@ -252,7 +252,7 @@ void read_cif_atom(std::span<const std::string> all_lines, int32_t& first, int32
       const auto word = [&](int32_t c) -> std::string_view {
         return aniso.values[r * aniso.names.size() + static_cast<std::size_t>(c)];
       };
-      const std::string_view label = cut(word(ac[0]), atom_label_length);
+      const std::string label = cut(word(ac[0]), atom_label_length);
       bool matched = false;
       for (int32_t k = 0; k < n_atom && !matched; ++k) {
         atom_type& a = work[static_cast<std::size_t>(k)];

@@ -107,7 +107,9 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
   }
   // A file without a keyword gives the defaults, as the format has it, and
   // says that it named nothing.
-  for (const char* text : {"", "! only a comment\n\n", "NOT_A_KEYWORD 3\n"}) {
+  std::string binary;
+  for (int k = 0; k < 1024; ++k) binary += static_cast<char>(k % 256);
+  for (const std::string& text : {std::string(), std::string("! only a comment\n\n"), std::string("NOT_A_KEYWORD 3\n"), binary}) {
     const std::string p = file("no_keyword.txt", text);
     init_err_qvtdata();
     read_current_instrm(current, p);
