@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "peaks/peak_search.hpp"
+#include "peaks/threshold_search_kernels.hpp"
 #include "synthetic_image.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -231,20 +232,24 @@ void expect_same_peak(const peak_type& a, const peak_type& b, int i) {
   EXPECT_EQ(a.axis_angle, b.axis_angle);
 }
 
-// The search with the portable kernels in place of those for this
-// processor gives the same list and mask.
-void expect_portable_same(const std::array<int32_t, 6>& fnd, const owned_image& img, cexcl_u8 excl,
-                          const peak_list_type& list, const owned_mask& mask) {
-  threshold_work work;
-  threshold_work_use(work, threshold_simd::portable);
-  owned_mask portable_mask(img);
-  peak_list_type portable;
-  testing::internal::CaptureStdout();
-  peak_find_threshold(fnd, img.cview(), portable_mask.view(), excl, portable, work);
-  testing::internal::GetCapturedStdout();
-  ASSERT_EQ(portable.n, list.n);
-  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(portable.peak[i], list.peak[i], i);
-  EXPECT_EQ(portable_mask.data, mask.data);
+// The search with every table of kernels this processor runs gives the
+// same list and mask as with the machine's own.
+void expect_every_table_same(const std::array<int32_t, 6>& fnd, const owned_image& img, cexcl_u8 excl,
+                             const peak_list_type& list, const owned_mask& mask) {
+  for (const threshold_kernels& k : threshold_kernel_tables()) {
+    if (!threshold_kernels_run_here(k) || &k == &threshold_kernels_for_machine()) continue;
+    SCOPED_TRACE(k.name);
+    threshold_work work;
+    threshold_work_use(work, k);
+    owned_mask other_mask(img);
+    peak_list_type other;
+    testing::internal::CaptureStdout();
+    peak_find_threshold(fnd, img.cview(), other_mask.view(), excl, other, work);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(other.n, list.n);
+    for (int32_t i = 0; i < list.n; ++i) expect_same_peak(other.peak[i], list.peak[i], i);
+    EXPECT_EQ(other_mask.data, mask.data);
+  }
 }
 
 // The search as literally described gives the same list and mask.
@@ -305,7 +310,7 @@ TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
   // The search as described gives the same list and mask at full size, with
   // either set of kernels.
   expect_as_literal(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
-  expect_portable_same(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
+  expect_every_table_same(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
 }
 
 // Wide strong spots (sigma 10 px, the size of image-plate spots) every 141 px
@@ -453,7 +458,7 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
     ASSERT_EQ(fast.n, slow.n);
     for (int32_t i = 0; i < fast.n; ++i) expect_same_peak(fast.peak[i], slow.peak[i], i);
     EXPECT_EQ(m1.data, m2.data);
-    expect_portable_same(fnd, img, ev, fast, m1);
+    expect_every_table_same(fnd, img, ev, fast, m1);
   }
 }
 
@@ -474,7 +479,7 @@ TEST(ThresholdSearch, ARegionLargerThanItsCopyIsReadFromTheImage) {
   ASSERT_GE(list.n, 1);
   EXPECT_GT(list.peak[0].npix, 50000);
   expect_as_literal(fnd, img, cexcl_u8(), list, mask);
-  expect_portable_same(fnd, img, cexcl_u8(), list, mask);
+  expect_every_table_same(fnd, img, cexcl_u8(), list, mask);
 }
 
 // A region takes the pixels above its threshold whether excluded or not. A
