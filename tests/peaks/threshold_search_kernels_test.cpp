@@ -15,7 +15,11 @@
 #include <limits>
 #include <random>
 #include <string>
+#include <new>
 #include <vector>
+
+#include <sys/mman.h>
+#include <unistd.h>
 
 #include "peaks/threshold_search_kernels.hpp"
 
@@ -29,6 +33,27 @@ std::vector<const threshold_kernels*> tables_here() {
     if (threshold_kernels_run_here(k)) out.push_back(&k);
   return out;
 }
+
+// Bytes whose end is the start of a page that may be neither read nor
+// written.
+struct guarded_bytes {
+  int8_t* data = nullptr;
+  void* map = nullptr;
+  std::size_t mapped = 0;
+  explicit guarded_bytes(std::size_t n) {
+    const auto page = static_cast<std::size_t>(sysconf(_SC_PAGESIZE));
+    const std::size_t pages = (n + page - 1) / page + 1;
+    mapped = pages * page;
+    map = mmap(nullptr, mapped, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+    if (map == MAP_FAILED) throw std::bad_alloc();
+    char* const end = static_cast<char*>(map) + (pages - 1) * page;
+    mprotect(end, page, PROT_NONE);
+    data = reinterpret_cast<int8_t*>(end - n);
+  }
+  ~guarded_bytes() { munmap(map, mapped); }
+  guarded_bytes(const guarded_bytes&) = delete;
+  guarded_bytes& operator=(const guarded_bytes&) = delete;
+};
 
 constexpr int32_t int_min = std::numeric_limits<int32_t>::min(), int_max = std::numeric_limits<int32_t>::max();
 
@@ -281,22 +306,25 @@ TEST(ThresholdKernels, ARegionsBoxTermsAndMarks) {
       SCOPED_TRACE("columns " + std::to_string(x0) + " .. " + std::to_string(x1));
       same(k->moment_terms(row.data(), cx, x0, x1, th, bk, ri, px, ddz, out.data()), want_n);
     }
-    // The marks 3 of 64 columns, the last of which may end the image: no
-    // byte beyond its rows is touched.
+    // The marks 3 of 64 columns, the last of which may end the image: the
+    // mask ends where a page that may not be read or written begins, so
+    // that a kernel touching a byte beyond the image's rows faults.
     for (const int32_t rows : {64, 40, 7}) {
-      const std::size_t stride = 100;
-      std::vector<int8_t> mask(63 * stride + static_cast<std::size_t>(rows));
-      for (auto& v : mask) v = static_cast<int8_t>(gen() % 6) - 1;
+      const std::size_t stride = 100, bytes = 63 * stride + static_cast<std::size_t>(rows);
+      guarded_bytes guard(bytes);
+      int8_t* const mask = guard.data;
+      for (std::size_t i = 0; i < bytes; ++i) mask[i] = static_cast<int8_t>(gen() % 6) - 1;
       std::array<uint64_t, 64> a{};
       for (auto& w : a) {
         w = gen() % 4 == 0 ? 0 : (static_cast<uint64_t>(gen()) << 32 | gen());
         if (rows < 64) w &= (uint64_t{1} << rows) - 1;
       }
-      std::vector<int8_t> want_mask = mask;
+      a[63] |= uint64_t{1} << (rows - 1);  // the image's very last byte
+      std::vector<int8_t> want(mask, mask + bytes);
       for (std::size_t s = 0; s < 64; ++s)
-        for (uint64_t b = a[s]; b != 0; b &= b - 1) want_mask[s * stride + static_cast<std::size_t>(std::countr_zero(b))] = 3;
-      k->mark_columns(a.data(), mask.data(), stride, rows);
-      EXPECT_EQ(mask, want_mask) << "rows " << rows;
+        for (uint64_t b = a[s]; b != 0; b &= b - 1) want[s * stride + static_cast<std::size_t>(std::countr_zero(b))] = 3;
+      k->mark_columns(a.data(), mask, stride, rows);
+      EXPECT_EQ(std::vector<int8_t>(mask, mask + bytes), want) << "rows " << rows;
     }
   }
 }
