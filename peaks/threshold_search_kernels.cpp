@@ -564,7 +564,7 @@ template <int W>
     const auto k = static_cast<uint32_t>(bits >> q) & all;
     if (k == 0) continue;
     const u32s<W> c = load<uint32_t, W>(reinterpret_cast<const uint32_t*>(row) + (base + q - cx));
-    // Unsigned, so that the lanes not taken cannot overflow.
+    // Modulo 2^32: no lane, taken or not, overflows.
     const u32s<W> du = c - static_cast<uint32_t>(bk);
     const i32s<W> d = reinterpret_cast<const i32s<W>&>(du);
     acc.add(d & lanes_of_bits<W>(k));

@@ -97,7 +97,9 @@ TEST(ThresholdKernels, FirstValuesAndTheRowsSums) {
             std::vector<uint8_t> e(d.size());
             for (auto& x : e) x = excluded(gen) ? static_cast<uint8_t>(1 + gen() % 255) : 0;
             std::vector<int8_t> m(d.size(), 7), want_m = m;
-            const std::vector<int32_t> old = counts(gen, static_cast<std::size_t>(nrow), 0, 1000);
+            std::uniform_int_distribution<int32_t> earlier(0, 1000);
+            std::vector<int32_t> old(static_cast<std::size_t>(nrow));
+            for (auto& v : old) v = earlier(gen);
             std::vector<uint32_t> sum(old.begin(), old.end()), want_sum = sum;
             std::vector<int32_t> count = old, top = old, want_count = old, want_top = old;
             int32_t want_bits = 0;
@@ -283,7 +285,8 @@ TEST(ThresholdKernels, ARegionsBoxTermsAndMarks) {
         int32_t want_n = 0;
         for (uint64_t b = bits; b != 0; b &= b - 1) {
           const int32_t x = base + std::countr_zero(b);
-          const int32_t v = row[static_cast<std::size_t>(x - cx)] - bk;
+          // Modulo 2^32, as the kernel takes a count below its background.
+          const auto v = static_cast<int32_t>(static_cast<uint32_t>(row[static_cast<std::size_t>(x - cx)]) - bk);
           want_sum += v;
           const auto fv = static_cast<float>(v), fx = static_cast<float>(x);
           want[static_cast<std::size_t>(want_n++)] = lanes4{fz * fv, fx * fv, fv, fx};
