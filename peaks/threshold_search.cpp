@@ -23,7 +23,6 @@
 // other and reported as cut by the edge, where abandoning its trace lost
 // it (a strong spot 4 px from the edge) and left its pixels in the way.
 #include <algorithm>
-#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdio>
@@ -55,7 +54,6 @@ struct block_table {
   work_vector<int32_t> row_base;  // row z (from 1) -> block row * nbx
   work_vector<int32_t> col_off;   // column x (from 1) -> block column
 
-  int32_t index(int32_t z, int32_t x) const { return row_base[z] + col_off[x]; }
   // The last column of the stretch of one block that starts at column x0,
   // within a row's extent that ends at xb.
   int32_t stretch_end(int32_t x0, int32_t xb) const {
@@ -249,6 +247,131 @@ namespace {
 // threshold, and the bitmaps
 // ---------------------------------------------------------------------------
 
+// The blocks' geometry and every table sized for the image.
+void size_tables(int32_t nrow, int32_t ncol, int32_t b, threshold_scratch& t) {
+  block_table& k = t.blk;
+  k.nbz = nrow / b;
+  k.nbx = ncol / b;
+  k.height = b;
+  k.width = b;
+  if (k.nbz == 0) {
+    k.nbz = 1;
+    k.height = nrow;
+  }
+  if (k.nbx == 0) {
+    k.nbx = 1;
+    k.width = ncol;
+  }
+  k.bkg.assign(static_cast<std::size_t>(k.nbz) * k.nbx, 0);
+  k.thr.assign(k.bkg.size(), 0);
+  k.row_base.resize(static_cast<std::size_t>(nrow) + 2);
+  k.col_off.resize(static_cast<std::size_t>(ncol) + 2);
+  k.row_base[0] = k.col_off[0] = 0;
+  for (int32_t z = 1; z <= nrow; ++z) k.row_base[z] = std::min((z - 1) / k.height, k.nbz - 1) * k.nbx;
+  for (int32_t x = 1; x <= ncol; ++x) k.col_off[x] = std::min((x - 1) / k.width, k.nbx - 1);
+  k.row_base[nrow + 1] = k.row_base[nrow];
+  k.col_off[ncol + 1] = k.col_off[ncol];
+
+  const auto rows = static_cast<std::size_t>(nrow);
+  for (auto* v : {&t.row_count, &t.row_top, &t.spare_count, &t.spare_top, &t.row_thr}) v->resize(rows);
+  t.row_sum.resize(rows);
+  t.spare_sum.resize(rows);
+  t.cwords = (rows + 63) / 64;
+  t.stage_open.resize(64 * t.cwords);
+  t.stage_seed.resize(64 * t.cwords);
+  t.dead.resize(t.cwords);
+  t.seed_rows.assign(t.cwords, 0);
+  for (int32_t z = seed_margin; z <= nrow - seed_margin + 1; ++z)
+    t.seed_rows[static_cast<std::size_t>(z - 1) / 64] |= uint64_t{1} << ((z - 1) % 64);
+
+  bitmaps& bm = t.bits;
+  bm.words_per_row = (static_cast<std::size_t>(ncol) + 2 + 63) / 64;
+  bm.gshift = std::bit_width(rows + 1);  // 2^gshift > nrow + 1
+  const std::size_t gsize = std::size_t{1} << bm.gshift;
+  bm.open.resize(bm.words_per_row * gsize);
+  bm.seed.resize(bm.open.size());
+  // The border rows, and the words of a row that hold no column (the
+  // border's last bit alone), are never written by the groups.
+  const std::size_t groups = static_cast<std::size_t>(ncol) / 64 + 1;
+  for (std::size_t g = 0; g < bm.words_per_row; ++g) {
+    uint64_t* const o = bm.open.data() + g * gsize;
+    uint64_t* const e = bm.seed.data() + g * gsize;
+    o[0] = e[0] = o[rows + 1] = e[rows + 1] = 0;
+    if (g >= groups) {
+      std::fill_n(o, rows + 2, 0);
+      std::fill_n(e, rows + 2, 0);
+    }
+  }
+}
+
+// The mask's first values of a block column's columns (-1 on a zero count or
+// an excluded pixel, else 0), and the sums of its rows over the columns of
+// its blocks, four columns to a pass over the rows' sums, which would
+// otherwise cost as much as the columns themselves. Returns the OR of the
+// counted values: negative when one is.
+int32_t first_values_of_columns(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t x0, int32_t x1,
+                                threshold_scratch& t) {
+  const threshold_kernels& k = *t.kernels;
+  const int32_t nrow = image.nrow, x_blocks = t.blk.nbx * t.blk.width;  // columns that belong to a block
+  const auto stride = static_cast<std::size_t>(nrow);
+  const block_column_rows rows{t.row_sum.data(), t.row_count.data(), t.row_top.data()};
+  const block_column_rows spare{t.spare_sum.data(), t.spare_count.data(), t.spare_top.data()};
+  int32_t bits = 0;
+  for (int32_t x = x0; x <= x1;) {
+    const uint8_t* const e = excl.empty() ? nullptr : excl.col(x);
+    if (x > x_blocks) {
+      k.first_values(image.col(x), e, mask.col(x), stride, 1, nrow, spare, true);
+      ++x;
+      continue;
+    }
+    const int32_t columns = x + 3 <= std::min(x1, x_blocks) ? 4 : 1;
+    bits |= k.first_values(image.col(x), e, mask.col(x), stride, columns, nrow, rows, x == x0);
+    x += columns;
+  }
+  return bits;
+}
+
+// The sums of one block's counted pixels (those not -1).
+struct block_sums {
+  int64_t sum = 0;
+  int32_t n = 0, top = 0;
+  bool negative = false;
+};
+
+// The sums of block row br of the block column bc from its rows' sums, which
+// are exact where no count is negative and none of the block's could reach
+// 2^32 over the block's width; else from its pixels.
+block_sums sums_of_block(cimage_i32 image, cmask_i8 mask, int32_t br, int32_t bc, int32_t bits,
+                         const threshold_scratch& t) {
+  const block_table& k = t.blk;
+  block_sums s;
+  const auto z0 = static_cast<std::size_t>(br) * k.height;
+  uint64_t sum = 0;
+  for (std::size_t z = z0; z < z0 + static_cast<std::size_t>(k.height); ++z) {
+    sum += t.row_sum[z];
+    s.n += t.row_count[z];
+    s.top = std::max(s.top, t.row_top[z]);
+  }
+  s.sum = static_cast<int64_t>(sum);
+  if (bits >= 0 && static_cast<uint64_t>(s.top) * static_cast<uint64_t>(k.width) < (uint64_t{1} << 32)) return s;
+  s = block_sums{};
+  int32_t all = 0;
+  for (int32_t x = bc * k.width + 1; x <= bc * k.width + k.width; ++x) {
+    const int32_t* d = image.col(x) + z0;
+    const int8_t* m = mask.col(x) + z0;
+    for (int32_t z = 0; z < k.height; ++z) {
+      const int32_t keep = m[z] + 1;  // the mask holds 0 or -1 here
+      const int32_t v = d[z] & -keep;
+      s.sum += v;
+      all |= v;
+      s.n += keep;
+      s.top = std::max(s.top, v);
+    }
+  }
+  s.negative = all < 0;
+  return s;
+}
+
 // Counts above this in a block of mean m stand out of its counting noise by
 // more than five standard deviations: the background leaves them out.
 constexpr double clip_sigmas = 5.0;
@@ -391,13 +514,6 @@ float clipped_background(cimage_i32 image, cmask_i8 mask, const block_of_counts&
   return m;
 }
 
-// The sums of one block's counted pixels (those not -1).
-struct block_sums {
-  int64_t sum = 0;
-  int32_t n = 0, top = 0;
-  bool negative = false;
-};
-
 // Step 3 for one block: its background bkg = nint(m) and threshold
 // thr = nint(m + c sqrt(m)), from the mean m of its counted pixels (without
 // a spot's, clipped_background).
@@ -434,124 +550,6 @@ void block_threshold(cimage_i32 image, cmask_i8 mask, int32_t br, int32_t bc, co
   const float root = mean > 0.0f ? std::sqrt(mean) : 0.0f;
   k.bkg[kb] = nint_sp(mean);
   k.thr[kb] = std::max(nint_sp(mean + cutoff * root), 0);
-}
-
-// The blocks' geometry and every table sized for the image.
-void size_tables(int32_t nrow, int32_t ncol, int32_t b, threshold_scratch& t) {
-  block_table& k = t.blk;
-  k.nbz = nrow / b;
-  k.nbx = ncol / b;
-  k.height = b;
-  k.width = b;
-  if (k.nbz == 0) {
-    k.nbz = 1;
-    k.height = nrow;
-  }
-  if (k.nbx == 0) {
-    k.nbx = 1;
-    k.width = ncol;
-  }
-  k.bkg.assign(static_cast<std::size_t>(k.nbz) * k.nbx, 0);
-  k.thr.assign(k.bkg.size(), 0);
-  k.row_base.resize(static_cast<std::size_t>(nrow) + 2);
-  k.col_off.resize(static_cast<std::size_t>(ncol) + 2);
-  k.row_base[0] = k.col_off[0] = 0;
-  for (int32_t z = 1; z <= nrow; ++z) k.row_base[z] = std::min((z - 1) / k.height, k.nbz - 1) * k.nbx;
-  for (int32_t x = 1; x <= ncol; ++x) k.col_off[x] = std::min((x - 1) / k.width, k.nbx - 1);
-  k.row_base[nrow + 1] = k.row_base[nrow];
-  k.col_off[ncol + 1] = k.col_off[ncol];
-
-  const auto rows = static_cast<std::size_t>(nrow);
-  for (auto* v : {&t.row_count, &t.row_top, &t.spare_count, &t.spare_top, &t.row_thr}) v->resize(rows);
-  t.row_sum.resize(rows);
-  t.spare_sum.resize(rows);
-  t.cwords = (rows + 63) / 64;
-  t.stage_open.resize(64 * t.cwords);
-  t.stage_seed.resize(64 * t.cwords);
-  t.dead.resize(t.cwords);
-  t.seed_rows.assign(t.cwords, 0);
-  for (int32_t z = seed_margin; z <= nrow - seed_margin + 1; ++z)
-    t.seed_rows[static_cast<std::size_t>(z - 1) / 64] |= uint64_t{1} << ((z - 1) % 64);
-
-  bitmaps& bm = t.bits;
-  bm.words_per_row = (static_cast<std::size_t>(ncol) + 2 + 63) / 64;
-  bm.gshift = std::bit_width(rows + 1);  // 2^gshift > nrow + 1
-  const std::size_t gsize = std::size_t{1} << bm.gshift;
-  bm.open.resize(bm.words_per_row * gsize);
-  bm.seed.resize(bm.open.size());
-  // The border rows, and the words of a row that hold no column (the
-  // border's last bit alone), are never written by the groups.
-  const std::size_t groups = static_cast<std::size_t>(ncol) / 64 + 1;
-  for (std::size_t g = 0; g < bm.words_per_row; ++g) {
-    uint64_t* const o = bm.open.data() + g * gsize;
-    uint64_t* const e = bm.seed.data() + g * gsize;
-    o[0] = e[0] = o[rows + 1] = e[rows + 1] = 0;
-    if (g >= groups) {
-      std::fill_n(o, rows + 2, 0);
-      std::fill_n(e, rows + 2, 0);
-    }
-  }
-}
-
-// The mask's first values of a block column's columns (-1 on a zero count or
-// an excluded pixel, else 0), and the sums of its rows over the columns of
-// its blocks, four columns to a pass over the rows' sums, which would
-// otherwise cost as much as the columns themselves. Returns the OR of the
-// counted values: negative when one is.
-int32_t first_values_of_columns(cimage_i32 image, cexcl_u8 excl, mask_i8 mask, int32_t x0, int32_t x1,
-                                threshold_scratch& t) {
-  const threshold_kernels& k = *t.kernels;
-  const int32_t nrow = image.nrow, x_blocks = t.blk.nbx * t.blk.width;  // columns that belong to a block
-  const auto stride = static_cast<std::size_t>(nrow);
-  const block_column_rows rows{t.row_sum.data(), t.row_count.data(), t.row_top.data()};
-  const block_column_rows spare{t.spare_sum.data(), t.spare_count.data(), t.spare_top.data()};
-  int32_t bits = 0;
-  for (int32_t x = x0; x <= x1;) {
-    const uint8_t* const e = excl.empty() ? nullptr : excl.col(x);
-    if (x > x_blocks) {
-      k.first_values(image.col(x), e, mask.col(x), stride, 1, nrow, spare, true);
-      ++x;
-      continue;
-    }
-    const int32_t columns = x + 3 <= std::min(x1, x_blocks) ? 4 : 1;
-    bits |= k.first_values(image.col(x), e, mask.col(x), stride, columns, nrow, rows, x == x0);
-    x += columns;
-  }
-  return bits;
-}
-
-// The sums of block row br of the block column bc from its rows' sums, which
-// are exact where no count is negative and none of the block's could reach
-// 2^32 over the block's width; else from its pixels.
-block_sums sums_of_block(cimage_i32 image, cmask_i8 mask, int32_t br, int32_t bc, int32_t bits,
-                         const threshold_scratch& t) {
-  const block_table& k = t.blk;
-  block_sums s;
-  const auto z0 = static_cast<std::size_t>(br) * k.height;
-  uint64_t sum = 0;
-  for (std::size_t z = z0; z < z0 + static_cast<std::size_t>(k.height); ++z) {
-    sum += t.row_sum[z];
-    s.n += t.row_count[z];
-    s.top = std::max(s.top, t.row_top[z]);
-  }
-  s.sum = static_cast<int64_t>(sum);
-  if (bits >= 0 && static_cast<uint64_t>(s.top) * static_cast<uint64_t>(k.width) < (uint64_t{1} << 32)) return s;
-  s = block_sums{};
-  int32_t all = 0;
-  for (int32_t x = bc * k.width + 1; x <= bc * k.width + k.width; ++x) {
-    const int32_t* d = image.col(x) + z0;
-    const int8_t* m = mask.col(x) + z0;
-    for (int32_t z = 0; z < k.height; ++z) {
-      const int32_t keep = m[z] + 1;  // the mask holds 0 or -1 here
-      const int32_t v = d[z] & -keep;
-      s.sum += v;
-      all |= v;
-      s.n += keep;
-      s.top = std::max(s.top, v);
-    }
-  }
-  s.negative = all < 0;
-  return s;
 }
 
 // The words of rows 1 .. nrow of one group of 64 columns (`rows`, one a
@@ -978,11 +976,13 @@ int32_t find_regions(fnd_params fnd_param, cimage_i32 image, mask_i8 mask, thres
     if (seed.z == 0) break;
     restart = seed.z;
 
-    // Step 6: its boundary. (The rows above the seed's are the image's
-    // first two, outside the seed area, which a spot at the edge reaches.)
+    // Step 6: its boundary.
     const auto [ztop, zmax] = trace_boundary(bm, seed, t.xmin.data(), t.xmax.data());
 
-    // Step 7: its pixels taken and marked 3.
+    // Step 7: its pixels taken and marked 3, from its top row: a region may
+    // reach above its seed's row over open pixels that are no seeds (those
+    // marked -1, and those of the image's first two rows and columns),
+    // which are its pixels like the others.
     const region_box box = box_of(image, ztop, zmax, t);
     const region_sums r = fill_region(image, box, t);
     ellipses_of_summed(t);

@@ -5,10 +5,10 @@
 // The bodies use the compiler's vector types alone, and SSE2 (every x86-64
 // processor has it) where a vector's sign bits are gathered into a word or
 // its lanes are narrowed to bytes or spread from them, which the compiler
-// would do lane by lane. A table's entry points are the
-// bodies compiled for its instruction set by a target attribute; a body
-// wider than the set's registers compiles to narrower operations, so that
-// the sixteen lanes of AVX-512 run on any processor.
+// would do lane by lane. A table's entry points are the bodies compiled for
+// its instruction set by a target attribute; a body wider than the set's
+// registers compiles to narrower operations (slowly: its vectors are kept in
+// memory), so that the sixteen lanes of AVX-512 run on any processor.
 #include "peaks/threshold_search_kernels.hpp"
 
 #include <algorithm>
