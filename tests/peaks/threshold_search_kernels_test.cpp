@@ -69,11 +69,14 @@ std::vector<int32_t> counts(std::mt19937& gen, std::size_t n, int32_t lo = -40, 
 }
 
 TEST(ThresholdKernels, TheTablesThatRunHere) {
-  std::string ran, skipped;
-  for (const threshold_kernels& k : threshold_kernel_tables())
-    (threshold_kernels_run_here(k) ? ran : skipped) += std::string(ran.empty() && threshold_kernels_run_here(k) ? "" : "; ") + k.name;
-  std::printf("threshold kernels run: %s\nnot run (no such instructions here): %s\nthe search's own: %s\n", ran.c_str(),
-              skipped.empty() ? "none" : skipped.c_str() + 2, threshold_kernels_for_machine().name);
+  const auto names = [](bool here) {
+    std::string out;
+    for (const threshold_kernels& k : threshold_kernel_tables())
+      if (threshold_kernels_run_here(k) == here) out += (out.empty() ? "" : "; ") + std::string(k.name);
+    return out.empty() ? std::string("none") : out;
+  };
+  std::printf("threshold kernels run: %s\nnot run (no such instructions here): %s\nthe search's own: %s\n",
+              names(true).c_str(), names(false).c_str(), threshold_kernels_for_machine().name);
   // Every width, whatever the processor: the tables of the baseline set run
   // on any x86-64 processor.
   std::vector<int32_t> widths;
