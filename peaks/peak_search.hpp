@@ -80,12 +80,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
                                     peak_list_type& peak_list, threshold_work& work,
                                     progress_reporter* progress = nullptr);
 
-// The threshold search's vector kernels: portable ones, or those for
-// AVX-512 where the processor has it (the default of a work record). Both
-// give the same results; the tests run each.
-enum class threshold_simd { portable, avx512 };
-threshold_simd threshold_best_simd();
-void threshold_work_use(threshold_work& work, threshold_simd set);
+// The kernels a work record's searches run: threshold_search_kernels.hpp.
 
 // Ellipse of a region from its moment matrix m = [[Sxx, Szx], [Szx, Szz]]
 // (sigma_ellipse) or from the matrix of its quadratic form m^-1 / 2

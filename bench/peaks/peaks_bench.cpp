@@ -38,6 +38,7 @@
 #include "bench/bench_limit.hpp"
 #include "bench/fresh_process.hpp"
 #include "peaks/peak_search.hpp"
+#include "peaks/threshold_search_kernels.hpp"
 #include "tests/peaks/laue_image.hpp"
 #include "tests/peaks/synthetic_image.hpp"
 
@@ -292,8 +293,23 @@ void steady(benchmark::State& state, workload w, Prepare&& prepare) {
 
 const auto no_preparation = [](auto&) {};
 
+// The label names the kernels that ran: the machine's.
 void BM_ThresholdSearch(benchmark::State& state) {
   steady<threshold_call>(state, static_cast<workload>(state.range(0)), no_preparation);
+  state.SetLabel(threshold_kernels_for_machine().name);
+}
+
+// The same with each table of kernels (arguments: the workload, the table's
+// place in threshold_kernel_tables()), what each width and instruction set
+// costs on this processor; those it cannot run are skipped.
+void BM_ThresholdSearchKernels(benchmark::State& state) {
+  const threshold_kernels& k = threshold_kernel_tables()[static_cast<std::size_t>(state.range(1))];
+  state.SetLabel(k.name);
+  if (!threshold_kernels_run_here(k)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  steady<threshold_call>(state, static_cast<workload>(state.range(0)), [&](threshold_call& c) { threshold_work_use(c.work, k); });
 }
 
 // With the start-up values on the dense image (the rings stay within its
@@ -448,6 +464,7 @@ void BM_FirstCallInProcess(benchmark::State& state, const char* kernel) {
   state.counters["wall_ms"] = f.wall_ms;
   state.counters["faults"] = f.faults;
   state.counters["peaks"] = f.result;
+  if (std::string(kernel) == "threshold") state.SetLabel(threshold_kernels_for_machine().name);
   const bool writes = std::string(kernel) == "integration" || std::string(kernel) == "background";
   report_against_pass(state, image_of(w), f.cpu_ms / 1e3, 1.0, writes);
 }
@@ -458,6 +475,12 @@ BENCHMARK_CAPTURE(BM_FirstCallInProcess, slope, "slope")->Arg(0)->Arg(1)->Iterat
 BENCHMARK_CAPTURE(BM_FirstCallInProcess, integration, "integration")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstCallInProcess, background, "background")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThresholdSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThresholdSearchKernels)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int64_t w = 0; w < 2; ++w)
+        for (std::size_t i = 0; i < threshold_kernel_tables().size(); ++i) b->Args({w, static_cast<int64_t>(i)});
+    })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Args({0, 0})->Args({0, 30})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EstimateSpots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
