@@ -1765,7 +1765,6 @@ class background_spread {
 
  private:
   const uint64_t* column_bits(int32_t x) const { return t_.by_col.data() + static_cast<std::size_t>(x - 1) * wc_; }
-  const uint64_t* row_bits(int32_t z) const { return t_.by_row.data() + static_cast<std::size_t>(z - 1) * wr_; }
   const int8_t* flags(int32_t x) const { return t_.flag.data() + static_cast<std::size_t>(x - 1) * nrow_; }
 
   // Bit z - 1 of column x's words and bit x - 1 of row z's are set where
@@ -1878,6 +1877,48 @@ class background_spread {
     run.weight = 0.0;
   }
 
+  // One line of the bitmaps of unflagged pixels, a column or a row, with
+  // its nearest set bits beyond each word and its length in pixels.
+  struct bit_line {
+    const uint64_t* bits;
+    const int32_t* before;
+    const int32_t* after;
+    int32_t words, length;
+    // The unflagged pixels (from 1) nearest to the flagged run a..b (from
+    // 0) on either side; 0 and length + 1 stand for none.
+    std::array<int32_t, 2> ends_of(int32_t a, int32_t b) const {
+      const int32_t next = first_set_after(bits, after, words, b);
+      return {last_set_before(bits, before, a) + 1, next < 0 ? length + 1 : next + 1};
+    }
+  };
+  bit_line column_line(int32_t x) const {
+    const std::size_t at = static_cast<std::size_t>(x - 1) * wc_;
+    return {t_.by_col.data() + at, t_.col_before.data() + at, t_.col_after.data() + at, wc_, nrow_};
+  }
+  bit_line row_line(int32_t z) const {
+    const std::size_t at = static_cast<std::size_t>(z - 1) * wr_;
+    return {t_.by_row.data() + at, t_.row_before.data() + at, t_.row_after.data() + at, wr_, ncol_};
+  }
+
+  // The runs of flagged pixels of one line of the tile, its pixels lo..hi
+  // (from 0), with their ends, into out as line `line` of the tile; true
+  // when an end has a mean. Columns and rows alike.
+  bool line_runs(const bit_line& l, int32_t line, int32_t lo, int32_t hi, bool by_rows, std::vector<flagged_run>& out) {
+    bool ends = false;
+    clear_runs(l.bits, lo, hi, [&](int32_t a, int32_t b) {
+      // Made in place: a copy in went by the stack, each field stored
+      // apart and the record loaded whole.
+      flagged_run& run = out.emplace_back();
+      run.line = line;
+      run.a = a - lo;
+      run.b = b - lo;
+      const auto [first, last] = l.ends_of(a, b);
+      take_ends(run, first, last, l.length, by_rows);
+      ends = ends || run.ends > 0;
+    });
+    return ends;
+  }
+
   // The runs of flagged pixels of the tile's columns and rows, with their
   // ends.
   void flagged_runs() {
@@ -1890,41 +1931,13 @@ class background_spread {
     any_column_end_ = false;
     for (int32_t c = 0; c < nx_; ++c) {
       t_.col_first[static_cast<std::size_t>(c)] = static_cast<int32_t>(cr.size());
-      const uint64_t* line = column_bits(tx1_ + c);
-      clear_runs(line, tz1_ - 1, tz2_ - 1, [&](int32_t a, int32_t b) {
-        // Made in place: a copy in went by the stack, each field stored
-        // apart and the record loaded whole.
-        flagged_run& run = cr.emplace_back();
-        run.line = c;
-        run.a = a - (tz1_ - 1);
-        run.b = b - (tz1_ - 1);
-        const std::size_t at = static_cast<std::size_t>(tx1_ + c - 1) * wc_;
-        const int32_t up = last_set_before(line, t_.col_before.data() + at, a) + 1;
-        const int32_t down = first_set_after(line, t_.col_after.data() + at, wc_, b);
-        take_ends(run, up, down < 0 ? nrow_ + 1 : down + 1, nrow_, false);
-        any_column_end_ = any_column_end_ || run.ends > 0;
-      });
+      if (line_runs(column_line(tx1_ + c), c, tz1_ - 1, tz2_ - 1, false, cr)) any_column_end_ = true;
     }
     t_.col_first[static_cast<std::size_t>(nx_)] = static_cast<int32_t>(cr.size());
     t_.rows_with_ends.clear();
     for (int32_t r = 0; r < nz_; ++r) {
       t_.row_first[static_cast<std::size_t>(r)] = static_cast<int32_t>(rr.size());
-      const uint64_t* line = row_bits(tz1_ + r);
-      bool ends = false;
-      clear_runs(line, tx1_ - 1, tx2_ - 1, [&](int32_t a, int32_t b) {
-        // Made in place: a copy in went by the stack, each field stored
-        // apart and the record loaded whole.
-        flagged_run& run = rr.emplace_back();
-        run.line = r;
-        run.a = a - (tx1_ - 1);
-        run.b = b - (tx1_ - 1);
-        const std::size_t at = static_cast<std::size_t>(tz1_ + r - 1) * wr_;
-        const int32_t left = last_set_before(line, t_.row_before.data() + at, a) + 1;
-        const int32_t right = first_set_after(line, t_.row_after.data() + at, wr_, b);
-        take_ends(run, left, right < 0 ? ncol_ + 1 : right + 1, ncol_, true);
-        ends = ends || run.ends > 0;
-      });
-      if (ends) t_.rows_with_ends.push_back(r);
+      if (line_runs(row_line(tz1_ + r), r, tx1_ - 1, tx2_ - 1, true, rr)) t_.rows_with_ends.push_back(r);
     }
     t_.row_first[static_cast<std::size_t>(nz_)] = static_cast<int32_t>(rr.size());
   }
