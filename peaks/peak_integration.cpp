@@ -2983,33 +2983,31 @@ void arrange_double_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& fi
   first.clear();
   second.clear();
   if (image.empty() || !mask.same_shape(image)) return;
-  for (int32_t x = 1; x <= mask.ncol; ++x) {
-    const int8_t* m = mask.col(x);
-    for (int32_t z = 1; z <= mask.nrow; ++z) {
-      if (m[z - 1] != mask_peak) continue;
+  // The pixels of one mark column by column, and the list of them sorted.
+  const auto marked = [&](int8_t mark) {
+    std::vector<std::array<int32_t, 2>> zx;
+    for (int32_t x = 1; x <= mask.ncol; ++x) {
+      const int8_t* m = mask.col(x);
+      for (int32_t z = 1; z <= mask.nrow; ++z)
+        if (m[z - 1] == mark) zx.push_back({z, x});
+    }
+    return zx;
+  };
+  const auto list_of = [&](const std::vector<std::array<int32_t, 2>>& zx, peak_list_type& out) {
+    for (const auto& [z, x] : zx) {
       peak_type p;
       p.pos = {static_cast<float>(z), static_cast<float>(x)};
       p.intensity = static_cast<float>(image(z, x));
-      first.peak.push_back(p);
+      out.peak.push_back(p);
     }
-  }
-  first.n = static_cast<int32_t>(first.peak.size());
-  sort_peaklist(first.peak, first.n);
-  std::vector<std::array<int32_t, 2>> zx;
-  for (int32_t x = 1; x <= mask.ncol; ++x) {
-    const int8_t* m = mask.col(x);
-    for (int32_t z = 1; z <= mask.nrow; ++z)
-      if (m[z - 1] == mask_selected) zx.push_back({z, x});
-  }
+    out.n = static_cast<int32_t>(out.peak.size());
+    sort_peaklist(out.peak, out.n);
+  };
+  list_of(marked(mask_peak), first);
+  // The second list goes row by row.
+  std::vector<std::array<int32_t, 2>> zx = marked(mask_selected);
   std::stable_sort(zx.begin(), zx.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
-  for (const auto& [z, x] : zx) {
-    peak_type p;
-    p.pos = {static_cast<float>(z), static_cast<float>(x)};
-    p.intensity = static_cast<float>(image(z, x));
-    second.peak.push_back(p);
-  }
-  second.n = static_cast<int32_t>(second.peak.size());
-  sort_peaklist(second.peak, second.n);
+  list_of(zx, second);
 }
 
 }  // namespace tessaryne
