@@ -197,6 +197,7 @@ void build_from_entry(int32_t num, magnetic_space_group_type& g, const magnetic_
   }
   if (g.group_type == 2) {
     const std::size_t unique = points.size();
+    points.reserve(2 * unique);
     moments.resize(2 * unique);
     for (std::size_t k = 0; k < unique; ++k) {
       points.push_back(points[k]);
