@@ -23,7 +23,9 @@
 #include "vorx/magnetic/magnetic_groups.hpp"
 #include "vorx/magnetic/magnetic_structures.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/symmetry/tables/symmetry_tables.hpp"
 #include "vorx/symmetry/tables/wyckoff_table.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -207,6 +209,25 @@ class InstalledDatabase : public ::testing::Test {
     ASSERT_FALSE(err_magg) << err_magg_mess;
   }
 };
+
+// The 48 + 24 point operators are those the library's own Litvin tables
+// name (the labels the Seitz symbols of the listings take), and each matrix
+// is the one its x,y,z form writes.
+TEST_F(InstalledDatabase, PointOperatorsAreLitvins) {
+  for (int n = 1; n <= 72; ++n) {
+    const bool hex = n > 48;
+    const int m = hex ? n - 48 : n;
+    SCOPED_TRACE((hex ? "hexagonal " : "") + std::to_string(m));
+    const std::string& label = hex ? point_op_hex_label(m) : point_op_label(m);
+    const std::string& xyz = hex ? point_op_hex_xyz(m) : point_op_xyz(m);
+    EXPECT_EQ(label, trim_right(hex ? litvin_point_op_hex_label(m) : litvin_point_op_label(m)));
+    EXPECT_EQ(xyz, trim_right(hex ? litvin_point_op_hex(m) : litvin_point_op(m)));
+    mat3i r;
+    read_xsym(xyz, 1, r);
+    ASSERT_FALSE(err_symm) << err_symm_mess;
+    EXPECT_EQ(hex ? point_op_hex_matrix(m) : point_op_matrix(m), r);
+  }
+}
 
 TEST_F(InstalledDatabase, EveryGroupIsFoundBuiltAndListed) {
   // Each label names its parts; the OG serial number is the record's place.
