@@ -19,10 +19,7 @@ namespace vorx {
 
 namespace {
 
-[[gnu::cold]] void form_fail(std::string_view why) {
-  err_form = true;
-  err_form_mess.assign(why.substr(0, error_message_length));
-}
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
 
 std::string remove_blanks(std::string_view s) {
   std::string r;
