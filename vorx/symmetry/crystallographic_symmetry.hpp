@@ -169,7 +169,7 @@ struct lattice_work_type {
 };
 
 void init_err_symm();
-// Raises the module's pair; the message is cut to 150 characters.
+// Raises the module's pair with the whole message.
 [[gnu::cold]] void symm_fail(std::string_view why);
 
 // ---------------------------------------------------------------------------
