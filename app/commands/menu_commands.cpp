@@ -305,8 +305,8 @@ void integrate_calculated_positions() {
   integrate_f_calc_spots(doif, size, border);
   if (doif) {
     if (background2d.allocated()) view_3d(std::as_const(background2d).plane(1));
+    // The spots recomputed are drawn over the image by the same call.
     re_calc_paint();
-    putpaint();
     kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, 1, "Continue ?", "Question");
   }
   if (doif && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {

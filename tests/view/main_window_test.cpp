@@ -132,6 +132,29 @@ TEST_F(window_test, PeakMarksAreDrawnOverTheImage) {
   EXPECT_EQ(region(), before);
 }
 
+// The repaint passes over the empty stretches of the mask eight pixels at
+// a time: a mark on any row of a column is drawn, at the ends of the
+// column and on either side of where eight bytes meet alike.
+TEST_F(window_test, APeakMarkIsDrawnOnEveryRowOfItsColumn) {
+  setting(set_color_theme).int_value = 3;
+  open_series();
+  circl_siz = 2;
+  putpaint();
+  std::vector<int32_t> before;
+  for (float r = 0.5f; r <= rows + 0.5f; r += 0.25f) before.push_back(shown(30, r));
+  for (int32_t row : {1, 2, 7, 8, 9, 16, 17, 24, 25, rows - 1, rows}) {
+    SCOPED_TRACE(row);
+    mask2d(row, 30, 2) = 1;
+    putpaint();
+    int32_t changed = 0;
+    std::size_t k = 0;
+    for (float r = 0.5f; r <= rows + 0.5f; r += 0.25f, ++k)
+      if (shown(30, r) != before[k] && std::abs(r - static_cast<float>(row)) <= 3.0f) ++changed;
+    EXPECT_GT(changed, 0) << "the ring about row " << row;
+    mask2d(row, 30, 2) = 0;
+  }
+}
+
 // A marker of the background's colour would not be seen: on a theme that
 // starts black, black markers are drawn in the theme's brightest colour; a
 // visible colour is drawn as stored, and the stored setting never changes.
