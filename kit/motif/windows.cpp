@@ -375,15 +375,20 @@ void motif_backend::sync_window(window_view& v, const window_model& m) {
 }
 
 void motif_backend::window_configured(window_view& v) {
-  // The user moved the window (or the window manager placed it).
+  // The user moved the window (or the window manager placed it). The
+  // drawing area stands below the menu bar and the tool bar.
   Window child = 0;
-  int x = 0, y = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
   XTranslateCoordinates(dpy(), XtWindow(v.shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
+  if (!v.canvas || !XtIsRealized(v.canvas) ||
+      !XTranslateCoordinates(dpy(), XtWindow(v.canvas), DefaultRootWindow(dpy()), 0, 0, &cx, &cy, &child))
+    cx = x, cy = y;
   const window_model* m = detail::window(v.handle);
-  if (!m || (m->x == x && m->y == y) || (v.x == m->x && v.y == m->y && x == v.x && y == v.y)) return;
+  if (!m || (m->x == x && m->y == y && m->client_x == cx && m->client_y == cy)) return;
+  if (v.x == m->x && v.y == m->y && x == v.x && y == v.y && m->client_x == cx && m->client_y == cy) return;
   v.x = x;
   v.y = y;
-  user_move_window(v.handle, x, y);
+  user_move_window(v.handle, x, y, cx, cy);
 }
 
 void motif_backend::sync_menu(window_view& v, const window_model& m) {

@@ -14,6 +14,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
@@ -21,6 +22,8 @@
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "dialogs/orient_window.hpp"
+#include "dialogs/stereo_window.hpp"
+#include "dialogs/tool_windows.hpp"
 #include "kit/codes.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
@@ -355,7 +358,8 @@ TEST_F(job_kept, AnInstrumentThatCannotServeTheJobLeavesTheOneInForce) {
 }
 
 // A job opened again: its first image, named in the title at once; the
-// window as the user sized it; the tool windows that were open, open again.
+// window as the user sized it; the tool windows that were open, open again
+// where the user had put them.
 TEST_F(job_kept, AJobOpenedAgainShowsImageOneAndKeepsTheWindowAndTheTools) {
   open_job();
   EXPECT_EQ(tessaryne::img_n, 1);
@@ -367,6 +371,20 @@ TEST_F(job_kept, AJobOpenedAgainShowsImageOneAndKeepsTheWindowAndTheTools) {
   EXPECT_EQ(kit::state().windows.at(kit::main_window).title, "Tessaryne - image 2 of 2: spots_2.tif");
   send(kit::msg_command, tessaryne::cmd_orienting_angles);
   ASSERT_TRUE(harness::dialog_loaded(106));
+  // The real-time zoom, the stereographic projection and the information
+  // window too, each moved aside.
+  struct tool {
+    int32_t command, dialog, x, y;
+  };
+  const tool tools[] = {{tessaryne::cmd_orienting_angles, 106, 1350, 600},
+                        {40146, 102, 1500, 80},
+                        {tessaryne::cmd_stereo, 117, 1400, 300},
+                        {tessaryne::cmd_information_dialog, 154, 40, 700}};
+  for (const tool& t : tools) {
+    if (t.command != tessaryne::cmd_orienting_angles) send(kit::msg_command, t.command);
+    ASSERT_TRUE(harness::dialog_shown(t.dialog)) << t.dialog;
+    h->move_dialog(t.dialog, t.x, t.y).play_all();
+  }
   kit::WindowSelect(kit::main_window);
   kit::WindowSizePos(1300, 700, 20, 30);
   const int32_t width = kit::WInfoWindow(kit::info_window_width), height = kit::WInfoWindow(kit::info_window_height);
@@ -381,6 +399,11 @@ TEST_F(job_kept, AJobOpenedAgainShowsImageOneAndKeepsTheWindowAndTheTools) {
   EXPECT_EQ(kit::WInfoWindow(kit::info_window_height), height);
   EXPECT_TRUE(harness::dialog_loaded(106)) << "the orienting angles open again";
   EXPECT_EQ(kit::WMenuGetState(tessaryne::cmd_orienting_angles, kit::menu_checked), 1);
+  for (const tool& t : tools) {
+    ASSERT_TRUE(harness::dialog_shown(t.dialog)) << t.dialog << " opens again";
+    const kit::dialog_model& d = kit::state().dialogs.at(t.dialog);
+    EXPECT_EQ(std::make_pair(d.x, d.y), std::make_pair(t.x, t.y)) << t.dialog << " where the user put it";
+  }
 }
 
 }  // namespace
