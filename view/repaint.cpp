@@ -301,7 +301,9 @@ void putpaint() {
     oglsetdefaultcolor();
   }
 
-  if (slid_diag) paint_calc(ref_lst);
+  // An image not read has no spots to compare: its crossed-out place gets
+  // no calculated pattern either.
+  if (slid_diag && image_unread_reason(job(), currentimage).empty()) paint_calc(ref_lst);
 
   if (showexcluded) paint_exclud_region_fig();
 
