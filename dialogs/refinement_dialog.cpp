@@ -3,6 +3,7 @@
 #include "dialogs/refinement_dialog.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 
@@ -40,6 +41,33 @@ std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::l
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+// A chi2 read at a glance: five significant figures in fixed notation
+// (1.2500, 0.012300, 123457), not the exponent form of the general format;
+// "" for a value that fixed notation cannot show so (below 1e-6, or not
+// finite).
+std::string readable_chi2(float v) {
+  if (v == 0.0f) return "0";
+  const double a = std::fabs(static_cast<double>(v));
+  if (!std::isfinite(a) || a < 1.0e-6) return {};
+  const int decimals = std::max(0, 4 - static_cast<int>(std::floor(std::log10(a))));
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimals, static_cast<double>(v));
+  return b;
+}
+
+// The engine's closing words without the chi2 its last run started from:
+// after the orientation alone and the fresh starts, that is not the start
+// of the refinement, whose chi2 the box gives once, before them.
+std::string engine_words(std::string_view message) {
+  constexpr std::string_view head = "Initial Chi2:";
+  if (message.substr(0, head.size()) != head) return std::string(message);
+  message.remove_prefix(head.size());
+  const std::size_t number = message.find_first_not_of(' ');
+  const std::size_t after = number == std::string_view::npos ? message.size() : message.find(' ', number);
+  message.remove_prefix(after == std::string_view::npos ? message.size() : after);
+  return std::string(vorx::trim_both(message));
 }
 
 // Check box of IC entry k (from 1).
@@ -160,6 +188,7 @@ bool refine() {
 std::string refinement_outcome_text(const refinement_run::refinement_outcome& r, bool applied) {
   const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
   const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
+  const auto chi2 = [&g](float v) { return readable_chi2(v).empty() ? g(v) : readable_chi2(v); };
   std::string text;
   const auto line = [&text](const std::string& l) {
     if (!text.empty()) text += '\r';
@@ -191,10 +220,10 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
     line("The refinement stopped far from the spots: its result is not to be trusted.");
   else
     line("The refinement did NOT converge: its result is not a minimum.");
-  line("Chi2 (minimised): " + g(r.chi2_start) + " at the start, " + g(r.chi2) + " at the end");
+  line("Chi2 (minimised): " + chi2(r.chi2_start) + " at the start, " + chi2(r.chi2) + " at the end");
   line("Average |Obs-Calc| distance: " + mm(r.start.mean) + " mm at the start, " + mm(r.end.mean) + " mm at the end (" +
        std::to_string(r.end.count) + " spots)");
-  line(r.message);
+  line(engine_words(r.message));
   for (const std::string& l : r.left_out) line(l);
   for (const std::string& a : r.advice) line(a);
   for (const std::string& held : r.held) line(trimmed(vorx::trim_both(held)));
