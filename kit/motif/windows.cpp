@@ -326,6 +326,9 @@ void motif_backend::build_window(window_view& v, const window_model& m) {
   v.canvas = XmCreateDrawingArea(v.main, const_cast<char*>("canvas"), cargs, cn);
   XtAddCallback(v.canvas, XmNexposeCallback, canvas_expose, item_tag(v.handle, 0));
   XtAddCallback(v.canvas, XmNresizeCallback, canvas_resized, item_tag(v.handle, 0));
+  // The drawing area moves inside the window as the menu bar and the tool
+  // bar take their heights: its place on the screen follows.
+  XtAddEventHandler(v.canvas, StructureNotifyMask, False, shell_configured, item_tag(v.handle, 0));
   XtAddEventHandler(v.canvas, KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask, False,
                     canvas_event, item_tag(v.handle, 0));
   XtManageChild(v.canvas);
