@@ -15,9 +15,9 @@
 // is over it is drawing (the circles, the 3D view, the repaints).
 // BM_exit_after_yes: File > Exit answered Yes, until the process has
 // ended, in a process of its own that opened the job (the largest one a
-// user ends). The limit is a process of this binary that holds as much
-// memory, touched, and ends at once: what ending any process of that size
-// costs.
+// user ends). The limit is a process of this binary that ends at once, its
+// libraries loaded: the least an end of the program can take. (A process
+// holding as much memory, touched, took longer to end than the program.)
 #include <benchmark/benchmark.h>
 #include <stdlib.h>
 #include <unistd.h>
@@ -26,14 +26,13 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdio>
-#include <cstring>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <map>
 #include <memory>
 #include <sstream>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
@@ -254,14 +253,9 @@ int exit_child(const std::string& job_file) {
   return run_tessaryne();
 }
 
-// "hold <bytes>": as much memory touched, and the end at once.
-int hold_child(double bytes) {
-  const auto n = static_cast<std::size_t>(bytes);
-  auto* p = static_cast<char*>(std::malloc(n));
-  if (!p) return 1;
-  for (std::size_t k = 0; k < n; k += 4096) p[k] = 1;
-  benchmark::DoNotOptimize(p);
-  std::printf("FRESH %.6f %.0f\n", fresh_process::seconds(CLOCK_MONOTONIC), bytes);
+// "end": the end at once.
+int end_child() {
+  std::printf("FRESH %.6f %.0f\n", fresh_process::seconds(CLOCK_MONOTONIC), static_cast<double>(resident_bytes()));
   std::fflush(stdout);
   return 0;
 }
@@ -291,7 +285,7 @@ void BM_exit_after_yes(benchmark::State& state) {
     }
     state.SetIterationTime(seconds);
   }
-  if (!ending_seconds("hold " + std::to_string(bytes), 5, limit, limit_bytes)) {
+  if (!ending_seconds("end", 5, limit, limit_bytes)) {
     state.SkipWithError("the limit's process gave no figures");
     return;
   }
@@ -309,7 +303,7 @@ int main(int argc, char** argv) {
     std::string kind, arg;
     in >> kind >> arg;
     if (kind == "exit") return exit_child(arg);
-    if (kind == "hold") return hold_child(std::strtod(arg.c_str(), nullptr));
+    if (kind == "end") return end_child();
     return 1;
   }
   benchmark::Initialize(&argc, argv);
