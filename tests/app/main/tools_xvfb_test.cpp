@@ -82,6 +82,15 @@ struct view_box {
   }
 };
 
+void shot_of(std::vector<step>& steps, const char* what, const char* file) {
+  steps.push_back({std::string("screenshot of ") + what,
+                   [file] {
+                     mt::settle();
+                     save_screenshot(mt::window_shell(0), file);
+                   },
+                   nullptr});
+}
+
 void answer_yes_to_quit(std::vector<step>& steps) {
   steps.push_back({"ask to quit",
                    [] {
@@ -367,6 +376,98 @@ TEST(DesktopTools, ZoomToolWindowsAndKeysAsAPersonUsesThem) {
                             kit::WMenuGetState(tessaryne::cmd_stereo, kit::menu_checked) == 0;
                    },
                    2.0});
+  answer_yes_to_quit(steps);
+  script(std::move(steps), why).run_program();
+  fs::current_path(cwd);
+  unsetenv("TESSARYNE_SETTINGS");
+  fs::remove_all(dir);
+}
+
+// A series whose second image file is gone: its place is kept, crossed
+// out in red; with the calculated spots shown on the first image, the
+// second gets none of them, and the pointer over it reads that it was not
+// read rather than counts or a reflection.
+TEST(DesktopUnread, AnImageNotReadGetsNoSpotsAndNoReadOut) {
+  const fs::path dir = fs::path(TESS_BINARY_DIR) / ("desktop_unread_" + std::to_string(getpid()));
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  const std::string job = write_job(dir, 2);
+  fs::remove(dir / "spots_2.tif");
+  kit::IOsRegistryPut(tessaryne::settings_key, job, "LastOpenedFile1", kit::reg_text);
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir);
+  if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
+
+  // Grey pixels brighter than the background: the calculated spots'
+  // markers on the default scheme. The main window is raised first: the
+  // orienting angles over it would be captured with it.
+  const auto grey_marks = [] {
+    XRaiseWindow(mt::display(), XtWindow(mt::window_shell(0)));
+    mt::settle();
+    kit::raster r;
+    if (!mt::capture(mt::canvas(0), r)) return -1;
+    int n = 0;
+    for (int y = 0; y < r.height; ++y)
+      for (int x = 0; x < r.width; ++x) {
+        const uint32_t c = rgb(r, x, y);
+        const uint32_t red = c & 0xFFu, green = c >> 8 & 0xFFu, blue = c >> 16 & 0xFFu;
+        n += red == green && green == blue && red > 60;
+      }
+    return n;
+  };
+  std::string why;
+  std::vector<step> steps;
+  steps.push_back({"the main window", nullptr, [] { return on_screen(mt::canvas(0)); }});
+  steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
+                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
+  steps.push_back({"choose the job", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
+                   [] { return message_box() && on_screen(XtParent(message_box())); }, 20.0});
+  steps.push_back({"the box names the image not read, OK",
+                   [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); },
+                   [] { return !message_box() && tessaryne::img_opn && tessaryne::n_img == 2; }, 20.0});
+  steps.push_back({"F5 shows the calculated spots",
+                   [] {
+                     pointer_to_image_corner();
+                     key(XK_F5);
+                   },
+                   [] { return tessaryne::slid_diag && on_screen(mt::dialog_shell(dlg_orient)); }});
+  steps.push_back({"the first image", [] { kit::user_command(0, tessaryne::cmd_first_image); },
+                   [] { return tessaryne::img_n == 1; }});
+  steps.push_back({"the spots drawn over the image read", nullptr,
+                   [grey_marks, &why] {
+                     mt::settle();
+                     const int n = grey_marks();
+                     why = std::to_string(n) + " grey pixels over the first image";
+                     return n > 20;
+                   },
+                   5.0});
+  shot_of(steps, "the image read with its spots", "unread_first.png");
+  steps.push_back({"cursor right to the image not read",
+                   [] {
+                     pointer_to_image_corner();
+                     key(XK_Right);
+                   },
+                   [] { return tessaryne::img_n == 2; }});
+  steps.push_back({"no spot over its red cross", nullptr,
+                   [grey_marks, &why] {
+                     mt::settle();
+                     const int n = grey_marks();
+                     why = std::to_string(n) + " grey pixels over the image not read";
+                     return n == 0;
+                   },
+                   5.0});
+  steps.push_back({"the pointer over it reads that it was not read",
+                   [] {
+                     pointer_to(mt::canvas(0));
+                     XTestFakeRelativeMotionEvent(mt::display(), 7, 5, CurrentTime);
+                     XFlush(mt::display());
+                   },
+                   [&why] {
+                     why = "the status bar reads \"" + kit_test::label_of(mt::status_part(0, 1)) + "\"";
+                     return kit_test::label_of(mt::status_part(0, 1)).rfind("spots_2.tif: NOT READ (", 0) == 0;
+                   }});
+  shot_of(steps, "the image not read", "unread_second.png");
   answer_yes_to_quit(steps);
   script(std::move(steps), why).run_program();
   fs::current_path(cwd);
