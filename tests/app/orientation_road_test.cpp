@@ -959,7 +959,7 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   h->answer_file(dir->file("road.kxl"));
   send(kit::msg_command, cmd_open);
   ASSERT_TRUE(img_opn);
-  EXPECT_TRUE(job().spindle_offset.empty());
+  EXPECT_EQ(job().spindle_offset, std::vector<float>(2, 0.0f));
   for (int k = 1; k <= instrument_offsets_type::components; ++k) EXPECT_EQ(off_set(k), 0.0f) << "component " << k;
   EXPECT_FALSE(cheb_ref);
   if (!apply_offsets) send(kit::msg_command, 40115);

@@ -300,7 +300,7 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   {
     std::ofstream p("img7_peaks.inf");
     p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img7.tif\n"
-         "SPINDLE    35.7500     2  reflections, initial RMS:   0.1000  CHI   12.5000  PHI  -40.0000  "
+         "SPINDLE    35.5000     2  reflections, initial RMS:   0.1000  CHI   12.5000  PHI  -40.0000  "
          "SPINDLE_OFFSET    0.2500\n";
     p << "10.0 5.0 1 0 0 100\n-20.0 2.0 0 1 0 200\n";
   }
