@@ -326,6 +326,41 @@ void simulation_parameters_pass(job_state& js) {
   }
 }
 
+// The peak-search conditions the job file writer puts down: the threshold
+// search's cut-off, block size, minimum area and distance, the slope
+// search's minimum distance, slope and area, as the job was saved with
+// them. The fields are those of the refinement's reader: the first 13
+// characters name the search.
+void peak_search_pass(job_state& js) {
+  const int32_t n = job_count(js);
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string adj = adjusted(job_line(js, i));
+    const std::string field(vorx::trim_right(adj.substr(0, std::min<std::size_t>(adj.size(), 13))));
+    const std::string_view values = from_column(adj, 14);
+    std::array<int32_t, 4> v{};
+    if (field == "peak_find_zq" || field == "peak_find_th") {
+      if (read_ok(vorx::read_list(values, {v[0], v[1], v[2], v[3]}))) {
+        js.fnd_param[4] = v[0];
+        js.fnd_param[5] = v[1];
+        js.fnd_param[2] = v[2];
+        js.fnd_param[0] = v[3];
+      } else {
+        note(js, in_quotes(job_line(js, i)) + ": the conditions of the threshold peak search could not be read as "
+                                           "four whole numbers; the search keeps its own");
+      }
+    } else if (field == "peak_find_kob") {
+      if (read_ok(vorx::read_list(values, {v[0], v[1], v[2]}))) {
+        js.fnd_param[0] = v[0];
+        js.fnd_param[1] = v[1];
+        js.fnd_param[2] = v[2];
+      } else {
+        note(js, in_quotes(job_line(js, i)) + ": the conditions of the slope peak search could not be read as "
+                                           "three whole numbers; the search keeps its own");
+      }
+    }
+  }
+}
+
 void twin_pass(job_state& js, std::optional<int32_t> log) {
   say("=> Looking for Twin commands");
   bool found = false;
@@ -809,6 +844,7 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
     say(vorx::fmt("(3f10.5)", {js.current_ub.m(i, 0), js.current_ub.m(i, 1), js.current_ub.m(i, 2)}));
 
   simulation_parameters_pass(js);
+  peak_search_pass(js);
   twin_pass(js, log);
   kvec_pass(js, log);
   excluded_regions_pass(js);

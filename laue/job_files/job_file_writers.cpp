@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "laue/job_files/job_files.hpp"
+#include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -164,6 +165,10 @@ void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view c
     out("! Ang_Type coprime  nmax_ref nmax_sol norient maxind exhaust angtol  dmmtol ang_min ang_max  Strict");
     out("XYZ      .false.      80       20      5      3       0     2.5      1.5     30.0    150.0   .true.");
   }
+  // The regions in force, wherever they came from: the job file's own are
+  // the ones its reader takes, before the instrument file's.
+  if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
+    for (const std::string& line : excluded_regions_lines(js.exclr)) out(line);
   for (const std::string& line : offsets_in_force_lines(js)) out(line);
 }
 

@@ -577,6 +577,10 @@ void write_new_kxl(const run_state& run, const job_state& js, int32_t unit) {
   put(unit, "IMAGE_DIRECTORY " + image_directory(run));
   put(unit, "PEAKS_FILE  " + std::string(vorx::trim_right(m.peaks_file)));
   put(unit, "INSTR       " + std::string(vorx::trim_right(m.instrm_file)));
+  // The job's regions, which a job file gives before its instrument file:
+  // the job reopened from this file excludes what the job excluded.
+  if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
+    for (const std::string& line : excluded_regions_lines(js.exclr)) put(unit, line);
   put(unit, " ");
   put(unit, "!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
   put(unit, "ORIENT   " + write_f(off_set(19), 10, 4) + write_f(off_set(20), 10, 4) + write_f(off_set(21), 10, 4));
