@@ -67,11 +67,6 @@ struct road_case {
 
 void PrintTo(const road_case& c, std::ostream* os) { *os << c.detector << " " << static_cast<int>(c.how); }
 
-void go_to_image(int32_t img) {
-  while (ts::img_n > img) send(kit::msg_command, ts::cmd_previous_image);
-  while (ts::img_n < img) send(kit::msg_command, ts::cmd_next_image);
-}
-
 // The crystal put at a start orientation (U angles), shown on the image
 // through the orienting window's Restore button.
 void start_from(const vorx::vec3f& u, bool known) {
@@ -471,42 +466,6 @@ void road_job::full_scan_finds_the_truth() {
 TEST_P(road_on_detector, WithTheDialogsDefaultsTheFullScanFindsTheTruth) {
   go_to_image(2);
   full_scan_finds_the_truth();
-}
-
-// One line of an image's "_IntegInt.hkl": indices, intensity, sigma, the
-// position in pixels, and whether the file of flagged spots beside it names
-// the line's reflection.
-struct integrated_line {
-  vorx::vec3f h;
-  double intensity, sigma;
-  float px, pz;
-  bool flagged;
-};
-
-std::vector<integrated_line> read_integrated(const std::string& name) {
-  std::vector<integrated_line> lines;
-  std::set<std::string> flagged;
-  std::ifstream flags(tessaryne::flagged_spots_file_name(name));
-  for (std::string l; std::getline(flags, l);)
-    if (l.size() > 12 && l[0] == ' ' && l.find("=>") == std::string::npos) flagged.insert(l.substr(0, 12));
-  std::ifstream in(name);
-  bool table = false;
-  for (std::string l; std::getline(in, l);) {
-    if (l.find("Integ-Intens") != std::string::npos) {
-      table = true;
-      continue;
-    }
-    if (!table || l.size() < 134) continue;
-    integrated_line e{};
-    for (int k = 0; k < 3; ++k) e.h[k] = std::stof(l.substr(static_cast<std::size_t>(4 * k), 4));
-    e.intensity = std::stod(l.substr(12, 12));
-    e.sigma = std::stod(l.substr(24, 12));
-    e.px = std::stof(l.substr(106, 10));
-    e.pz = std::stof(l.substr(116, 10));
-    e.flagged = flagged.count(l.substr(0, 12)) > 0;
-    lines.push_back(e);
-  }
-  return lines;
 }
 
 // After a refinement from the image at spindle 30, on either detector:

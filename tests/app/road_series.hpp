@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -24,7 +25,9 @@
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
 #include "images/series/hbinary_images.hpp"
+#include "kit/codes.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/integration/spot_integration.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
@@ -230,6 +233,48 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
                                       "INSTRM road_instrm.inf\n"
                                       "IMAGE_DIRECTORY " << dir << "\n"
                                       "IMAGE_FILES 2\n" << image_names[0] << "\n" << image_names[1] << "\n";
+}
+
+// The image shown stepped to image img through the Image Tools menu.
+inline void go_to_image(int32_t img) {
+  while (tessaryne::img_n > img) send(kit::msg_command, tessaryne::cmd_previous_image);
+  while (tessaryne::img_n < img) send(kit::msg_command, tessaryne::cmd_next_image);
+}
+
+// One line of an image's "_IntegInt.hkl": indices, intensity, sigma, the
+// position in pixels, and whether the file of flagged spots beside it names
+// the line's reflection.
+struct integrated_line {
+  vorx::vec3f h;
+  double intensity, sigma;
+  float px, pz;
+  bool flagged;
+};
+
+inline std::vector<integrated_line> read_integrated(const std::string& name) {
+  std::vector<integrated_line> lines;
+  std::set<std::string> flagged;
+  std::ifstream flags(tessaryne::flagged_spots_file_name(name));
+  for (std::string l; std::getline(flags, l);)
+    if (l.size() > 12 && l[0] == ' ' && l.find("=>") == std::string::npos) flagged.insert(l.substr(0, 12));
+  std::ifstream in(name);
+  bool table = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("Integ-Intens") != std::string::npos) {
+      table = true;
+      continue;
+    }
+    if (!table || l.size() < 134) continue;
+    integrated_line e{};
+    for (int k = 0; k < 3; ++k) e.h[k] = std::stof(l.substr(static_cast<std::size_t>(4 * k), 4));
+    e.intensity = std::stod(l.substr(12, 12));
+    e.sigma = std::stod(l.substr(24, 12));
+    e.px = std::stof(l.substr(106, 10));
+    e.pz = std::stof(l.substr(116, 10));
+    e.flagged = flagged.count(l.substr(0, 12)) > 0;
+    lines.push_back(e);
+  }
+  return lines;
 }
 
 }  // namespace road_series
