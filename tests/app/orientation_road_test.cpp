@@ -433,6 +433,78 @@ TEST_F(road_on_cylinder, ARefinementThatCannotRunChangesNothingAndSaysWhy) {
   }
 }
 
+// A refinement the window warns about (here one on 5 spots for 8 free
+// parameters, which passes through them whatever the crystal) goes into
+// force only on the user's yes: the default answer keeps the orientation,
+// the offsets and the offsets file beside the image as they were; yes puts
+// the result in force and writes the offsets file. And the parameters freed
+// for one job are not freed for the next job opened.
+TEST_F(road_on_cylinder, AResultNotToBeTrustedWaitsForTheUsersYes) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from(true_angles, true);
+  send(kit::msg_command, 40120);
+  {
+    std::ifstream in("road_030_peaks.inf");
+    std::vector<std::string> kept;
+    for (std::string l; std::getline(in, l) && kept.size() < 8;) kept.push_back(l);
+    ASSERT_EQ(kept.size(), 8u);
+    // The SPINDLE line announces the five rows kept.
+    kept[2] = "SPINDLE " + vorx::write_f(30.0f, 10, 4) + vorx::write_i(5, 6) + kept[2].substr(24);
+    std::ofstream out("road_030_peaks.inf");
+    for (const std::string& l : kept) out << l << "\n";
+  }
+  std::ofstream("road_030.corr") << "OFFSETS\n   Dist   0.125\nEND_OFFSETS\n";
+  const ub_spindle0 before = current_ub;
+  const bool on_before = apply_offsets;
+  const instrument_offsets_type off = off_set;
+  for (const int32_t answer : {0, kit::answer_second, kit::answer_first}) {
+    SCOPED_TRACE(answer);
+    if (answer != 0) h->answer_box(answer);
+    refine_shown(false);
+    const std::vector<std::string> said = box_texts();
+    ASSERT_GE(said.size(), 2u);
+    const std::string& asked = said[said.size() - 2];
+    EXPECT_EQ(asked.rfind("The refinement rests on too few spots: its result is not to be trusted.", 0), 0u) << asked;
+    EXPECT_NE(asked.find("Put this result in force? (No keeps the orientation and the offsets as they are.)"),
+              std::string::npos)
+        << asked;
+    std::ifstream corr("road_030.corr");
+    const std::string corr_text{std::istreambuf_iterator<char>(corr), std::istreambuf_iterator<char>()};
+    if (answer != kit::answer_first) {
+      EXPECT_NE(said.back().find("The result was not put in force: the orientation, the instrument and its offsets "
+                                 "are as they were."),
+                std::string::npos)
+          << said.back();
+      EXPECT_NE(said.back().find("Not written: road_030.corr"), std::string::npos) << said.back();
+      EXPECT_EQ(current_ub.m, before.m);
+      EXPECT_EQ(apply_offsets, on_before);
+      for (int k : {1, 2, 3, 4, 7, 8, 9, 10, 11}) EXPECT_EQ(off_set(k), off(k)) << "component " << k;
+      EXPECT_EQ(corr_text, "OFFSETS\n   Dist   0.125\nEND_OFFSETS\n") << "the file beside the image is kept";
+    } else {
+      EXPECT_NE(said.back().find("The refined orientation and offsets are in force."), std::string::npos)
+          << said.back();
+      EXPECT_NE(current_ub.m, before.m);
+      EXPECT_TRUE(apply_offsets);
+      EXPECT_NE(corr_text.find("Info: From Torvelle"), std::string::npos);
+    }
+  }
+  // The origin freed for this job; the next job opened starts from the
+  // window's first boxes.
+  h->check(138, 1256, true).push(138, kit::button_ok);
+  send(kit::msg_command, 40116);
+  ASSERT_EQ(IC[15], 0) << "boxes reach the record through Refine only";
+  h->check(138, 1256, true).push(138, 1301).answer_box(kit::answer_second).push(138, kit::button_ok);
+  send(kit::msg_command, 40116);
+  ASSERT_EQ(IC[15], 1);
+  h->answer_file(dir->file("road.kxl"));
+  send(kit::msg_command, cmd_open);
+  int32_t orig_x = -1;
+  h->then([&] { kit::WDialogGetCheckBox(1256, orig_x); }).push(138, kit::button_ok);
+  send(kit::msg_command, 40116);
+  EXPECT_EQ(orig_x, 0);
+}
+
 // The job opened on the detector named by the parameter.
 class road_on_detector : public road_job, public ::testing::WithParamInterface<const char*> {
  protected:

@@ -438,6 +438,24 @@ TEST(JobFile, ImageNamesWithBlanksAndListsThatMiscount) {
       EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
     }
   }
+  // The images of a job as its writer names them, read back.
+  js.n_img = 2;
+  ASSERT_TRUE(js.file_im.allocate(2));
+  js.file_im(1) = "scan 1.tif";
+  js.file_im(2) = "scan 2.tif";
+  js.kxl_file_cond = {0, 1, 0, 0, 0, 0};
+  js.image_directory.clear();
+  const std::string path = sim_test::scratch("written.kxl");
+  testing::internal::CaptureStdout();
+  write_kxl_file(js, path, "5.0 5.0 5.0 90 90 90", "P m -3 m", "none.inf", 1);
+  testing::internal::GetCapturedStdout();
+  bool ok = false;
+  read_job(path, ok);
+  EXPECT_EQ(js.image_file, std::string("scan 1.tif\0scan 2.tif", 21));
+  EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+  js.n_img = 0;
+  js.file_im.release();
+  js.kxl_file_cond = {};
 }
 
 // The first of repeated lines is used, and the user is told so; a cell
