@@ -332,31 +332,30 @@ void simulation_parameters_pass(job_state& js) {
 // them. The fields are those of the refinement's reader: the first 13
 // characters name the search.
 void peak_search_pass(job_state& js) {
+  // Each search's field and the fnd_param places its values go to, in the
+  // order written.
+  struct search {
+    std::initializer_list<std::string_view> fields;
+    std::vector<std::size_t> places;
+    const char* what;
+  };
+  const search searches[] = {{{"peak_find_zq", "peak_find_th"}, {4, 5, 2, 0}, "threshold peak search"},
+                             {{"peak_find_kob"}, {0, 1, 2}, "slope peak search"}};
   const int32_t n = job_count(js);
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(js, i));
     const std::string field(vorx::trim_right(adj.substr(0, std::min<std::size_t>(adj.size(), 13))));
-    const std::string_view values = from_column(adj, 14);
-    std::array<int32_t, 4> v{};
-    if (field == "peak_find_zq" || field == "peak_find_th") {
-      if (read_ok(vorx::read_list(values, {v[0], v[1], v[2], v[3]}))) {
-        js.fnd_param[4] = v[0];
-        js.fnd_param[5] = v[1];
-        js.fnd_param[2] = v[2];
-        js.fnd_param[0] = v[3];
-      } else {
-        note(js, in_quotes(job_line(js, i)) + ": the conditions of the threshold peak search could not be read as "
-                                           "four whole numbers; the search keeps its own");
+    for (const search& s : searches) {
+      if (std::find(s.fields.begin(), s.fields.end(), field) == s.fields.end()) continue;
+      std::array<int32_t, 4> v{};
+      std::vector<vorx::ftarget> targets;
+      for (std::size_t k = 0; k < s.places.size(); ++k) targets.emplace_back(v[k]);
+      if (!read_ok(vorx::read_list(from_column(adj, 14), targets))) {
+        note(js, in_quotes(job_line(js, i)) + ": the conditions of the " + s.what + " could not be read as " +
+                     std::to_string(s.places.size()) + " whole numbers; the search keeps its own");
+        continue;
       }
-    } else if (field == "peak_find_kob") {
-      if (read_ok(vorx::read_list(values, {v[0], v[1], v[2]}))) {
-        js.fnd_param[0] = v[0];
-        js.fnd_param[1] = v[1];
-        js.fnd_param[2] = v[2];
-      } else {
-        note(js, in_quotes(job_line(js, i)) + ": the conditions of the slope peak search could not be read as "
-                                           "three whole numbers; the search keeps its own");
-      }
+      for (std::size_t k = 0; k < s.places.size(); ++k) js.fnd_param[s.places[k]] = v[k];
     }
   }
 }

@@ -169,12 +169,7 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
 class job_reopened : public shell, public ::testing::WithParamInterface<reopen_case> {
  protected:
   static ts::instrument_offsets_type taken() {
-    ts::instrument_offsets_type o;
-    o.tilt_x = 0.2f;
-    o.tilt_z = 0.25f;
-    o.rod_x = 0.375f;
-    o.rod_y = -0.25f;
-    o.rod_z = 0.3f;
+    ts::instrument_offsets_type o = detector_stood_off();
     o.orig_x = 1.5f;
     o.orig_z = -1.0f;
     return o;
@@ -227,7 +222,7 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     for (int k = 0; k < 3; ++k) ASSERT_NEAR(ts::curr_u_angles[k], true_angles[k], 0.01f) << "angle " << k;
     ASSERT_TRUE(std::count(r.written.begin(), r.written.end(), "road_030.corr") == 1) << box_texts().back();
     saved = state_seen::now();
-    lines = integrate_shown();
+    lines = integrate_shown(*h);
     ASSERT_GE(lines.size(), 30u);
   }
 
@@ -246,24 +241,6 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
   void open(const std::string& name) {
     h->answer_file(dir->file(name));
     send(kit::msg_command, ts::cmd_open);
-  }
-
-  // The image shown integrated at its calculated spots (disks of 8
-  // pixels), through the command and its dialogs, as in the road.
-  std::vector<integrated_line> integrate_shown() {
-    int32_t probe = 0;
-    kit::WindowOpenChild(probe, kit::window_options{});
-    kit::WindowCloseChild(probe);
-    h->answer_box(kit::answer_first)
-        .trackbar(134, 1202, 8)
-        .push(134, 1)
-        .close(probe + 1)
-        .answer_box(kit::answer_first);
-    send(kit::msg_command, 40091);
-    const std::string name = "road_030_IntegInt.hkl";
-    std::vector<integrated_line> got = read_integrated(name);
-    fs::remove(name);
-    return got;
   }
 
   std::unique_ptr<shell_test::scratch_dir> dir;
@@ -285,7 +262,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     send(kit::msg_command, 40116);
     ASSERT_FLOAT_EQ(off_set.dist, 0.05f);
     saved = state_seen::now();
-    lines = integrate_shown();
+    lines = integrate_shown(*h);
     ASSERT_GE(lines.size(), 30u);
     // Orientation, images and the threshold search's conditions.
     namespace f = fields::kxl_file;
@@ -326,7 +303,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   // same pixels, with the same counts. An angle of 1e-4 degree moves a spot
   // by a thousandth of a pixel, which the list's two decimals may round
   // the other way.
-  const std::vector<integrated_line> again = integrate_shown();
+  const std::vector<integrated_line> again = integrate_shown(*h);
   // Harmonics on one spot share its line's numbers, in either order.
   const auto by_indices = [](const std::vector<integrated_line>& list) {
     std::map<indices_key, integrated_line> m;

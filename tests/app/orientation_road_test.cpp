@@ -588,20 +588,8 @@ TEST_P(road_on_detector, EveryImagesSpotsImageAndIntegrationLieOnTheTruth) {
     EXPECT_GE(strong, 10);
     EXPECT_EQ(lit, strong) << level << " " << box_texts().back() << " max " << *std::max_element(sorted.begin(), sorted.end());
 
-    // Integrated at the calculated spots, disks of 8 pixels.
-    // The background is shown in the 3D window, which the user closes.
-    int32_t probe = 0;
-    kit::WindowOpenChild(probe, kit::window_options{});
-    kit::WindowCloseChild(probe);
-    h->answer_box(kit::answer_first)
-        .trackbar(134, 1202, 8)
-        .push(134, 1)
-        .close(probe + 1)
-        .answer_box(kit::answer_first);
-    send(kit::msg_command, 40091);
-    const std::string name = std::string(image_names[i - 1]).substr(0, 8) + "_IntegInt.hkl";
-    const std::vector<integrated_line> lines = read_integrated(name);
-    ASSERT_GE(lines.size(), 30u) << name;
+    const std::vector<integrated_line> lines = integrate_shown(*h);
+    ASSERT_GE(lines.size(), 30u) << image_names[i - 1];
     float worst_mm = 0.0f;
     for (const integrated_line& e : lines) {
       const auto it = at.find(key_of(m * e.h));
@@ -759,15 +747,7 @@ TEST_F(road_on_cylinder, TheFullScanComparesWithThePatternShown) {
 // of the crystal about the beam, and the refinement says so.)
 class road_with_detector_offsets : public road_job {
  protected:
-  static ts::instrument_offsets_type taken() {
-    ts::instrument_offsets_type o;
-    o.tilt_x = 0.2f;
-    o.tilt_z = 0.25f;
-    o.rod_x = 0.375f;
-    o.rod_y = -0.25f;
-    o.rod_z = 0.3f;
-    return o;
-  }
+  static ts::instrument_offsets_type taken() { return detector_stood_off(); }
   void SetUp() override {
     road_job::SetUp();
     open_job(false, 0.0f, taken());
@@ -828,13 +808,8 @@ TEST_F(road_with_detector_offsets, TheRefinementFindsThemFromTheNominalInstrumen
 class road_with_more_offsets : public road_job, public ::testing::WithParamInterface<const char*> {
  protected:
   static ts::instrument_offsets_type taken() {
-    ts::instrument_offsets_type o;
+    ts::instrument_offsets_type o = detector_stood_off();
     o.dist = 0.5f;
-    o.tilt_x = 0.2f;
-    o.tilt_z = 0.25f;
-    o.rod_x = 0.375f;
-    o.rod_y = -0.25f;
-    o.rod_z = 0.3f;
     o.orig_z = 1.5f;
     return o;
   }

@@ -26,6 +26,8 @@
 #include "view/main_window.hpp"
 #include "images/series/hbinary_images.hpp"
 #include "kit/codes.hpp"
+#include "kit/headless/harness.hpp"
+#include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/integration/spot_integration.hpp"
 #include "laue/orientation/laue_orientation.hpp"
@@ -33,6 +35,7 @@
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace road_series {
@@ -188,6 +191,18 @@ inline std::vector<int32_t> simulated_image(const tessaryne::goniometer_setting&
   return image;
 }
 
+// How far the detector that took a series stood off the nominal one in its
+// tilts and its displacement (2.5 times what was once measured).
+inline tessaryne::instrument_offsets_type detector_stood_off() {
+  tessaryne::instrument_offsets_type o;
+  o.tilt_x = 0.2f;
+  o.tilt_z = 0.25f;
+  o.rod_x = 0.375f;
+  o.rod_y = -0.25f;
+  o.rod_z = 0.3f;
+  return o;
+}
+
 // The instrument file, the two images and the job file road.kxl, in the
 // folder. The second image's crystal may stand turned by spindle_error
 // beyond the angle its header gives, and the detector that took both may
@@ -275,6 +290,19 @@ inline std::vector<integrated_line> read_integrated(const std::string& name) {
     lines.push_back(e);
   }
   return lines;
+}
+
+// The image shown integrated at its calculated spots, disks of 8 pixels,
+// through the command and its dialogs (the background is shown in the 3D
+// window, which the user closes): the lines of its list.
+inline std::vector<integrated_line> integrate_shown(kit::headless::harness& h) {
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  h.answer_box(kit::answer_first).trackbar(134, 1202, 8).push(134, 1).close(probe + 1).answer_box(kit::answer_first);
+  send(kit::msg_command, 40091);
+  const std::string image(vorx::trim_right(tessaryne::file_im(tessaryne::img_n)));
+  return read_integrated(image.substr(0, image.rfind('.')) + "_IntegInt.hkl");
 }
 
 }  // namespace road_series
