@@ -586,7 +586,7 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
     for (int32_t k = i + taken + 1; k <= n && end_line == 0; ++k)
       if (begins(adjusted(job_line(js, k)), "end_image_files")) end_line = k;
     for (int32_t k = i + taken + 1; k < end_line; ++k) {
-      const std::string_view line = vorx::trim_both(job_line(js, k));
+      const std::string line(vorx::trim_both(job_line(js, k)));
       if (!line.empty() && line[0] != '!') ++beyond;
     }
     if (named < count || beyond > 0)
