@@ -496,7 +496,7 @@ void check_peak_file() {
     ipeak_file = upeak_file = false;
     return;
   }
-  std::string code = vorx::cut(file_im(img_n), 132);
+  std::string code = file_im(img_n);
   if (code.find('.') != std::string::npos) code = vorx::file_stem(code);
   code = trimmed(code);
   ipeak_file = vorx::file_exists(code + "_peaks.inf");
