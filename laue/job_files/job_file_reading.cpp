@@ -19,7 +19,6 @@
 #include "peaks/excluded_regions.hpp"
 #include "vorx/cell/atom_typedef.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
-#include "vorx/formats/formats_detail.hpp"
 #include "vorx/formats/io_formats.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
@@ -119,7 +118,7 @@ std::string whole_job_line(const job_state& js, const std::vector<std::string>& 
 std::string cell_fault(const vorx::cell_type& c) {
   const auto& l = c.lengths;
   const auto& a = c.angles;
-  const std::string why = vorx::detail::cell_fault({l[0], l[1], l[2], a[0], a[1], a[2]});
+  const std::string why = vorx::cell_parameters_fault(l, a);
   if (why.empty()) return {};
   return "Bad cell in the job file: " + why + " (the cell given:" +
          vorx::fmt("(3f10.4,3f9.3)", {l[0], l[1], l[2], a[0], a[1], a[2]}) + ")";
