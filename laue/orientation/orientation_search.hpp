@@ -102,6 +102,18 @@ struct orient_tables {
   vorx::mat3f b_inv{};
   vorx::space_group_type spg;               // for the absences of rows beyond the table
   std::vector<vorx::mat3f> laue_rotations;  // proper rotations of the Laue class, acting on h as a row
+  // The pseudo-symmetry of the lattice's rows: the rotations of the
+  // crystal's Cartesian frame (that of B h) by 2, 3, 4 or 6 about short rows
+  // that put every row of indices up to 1 within about a degree of a row,
+  // other than those of the Laue class, one of each coset, the closest
+  // first. A crystal turned by one of them puts many of its spots where
+  // the crystal itself does (a twin law): each search tries them on its
+  // best orientation.
+  struct pseudo_turn {
+    vorx::mat3f r{};
+    float obliquity = 0.0f;  // degrees: the most a row of indices up to 1 lands off a row
+  };
+  std::vector<pseudo_turn> pseudo;
   std::vector<row> rows;
   std::vector<int32_t> slot;  // row of (h, k, l), |indices| <= maxind, in loop order; -1 not co-prime
   std::vector<pair> pairs;    // by increasing angle
