@@ -107,11 +107,22 @@ vorx::vec3f reflected(const vorx::vec3f& n) { return vorx::vec3f{{0.0f, 1.0f, 0.
 struct score_result {
   int32_t count = 0;
   float sumsq = 0.0f;
+  float tol2 = 0.0f;         // the squared distance tolerance it was scored with (mm^2)
   std::vector<int32_t> hkl;  // 3 per spot, the row that indexes it (0 0 0: none)
   std::vector<float> d2;     // per spot, its squared distance from that row's spot (mm^2)
 
   float rms() const { return count > 0 ? std::sqrt(sumsq / static_cast<float>(count)) : 0.0f; }
-  bool better_than(const score_result& o) const { return count > o.count || (count == o.count && sumsq < o.sumsq); }
+  // The squared distances of the spots, that of the tolerance for a spot
+  // not indexed: a spot counts by how close it lies, so that a fit that
+  // spreads its spots over the tolerance to take in one or two more (a
+  // twin, a fit pulled by spurious spots) ranks below the close one.
+  double cost() const {
+    return static_cast<double>(sumsq) + static_cast<double>(d2.size() - static_cast<std::size_t>(count)) * tol2;
+  }
+  bool better_than(const score_result& o) const {
+    const double a = cost(), b = o.cost();
+    return a < b || (a == b && count > o.count);
+  }
   bool indexes(std::size_t k) const { return hkl[3 * k] != 0 || hkl[3 * k + 1] != 0 || hkl[3 * k + 2] != 0; }
 };
 
@@ -138,6 +149,7 @@ class candidate_scorer {
   void score(const vorx::mat3f& ub, score_result& out) const {
     out.count = 0;
     out.sumsq = 0.0f;
+    out.tol2 = tol2_;
     out.hkl.assign(3 * spots_.size(), 0);
     out.d2.assign(spots_.size(), 0.0f);
     const vorx::mat3f ub_inv = vorx::invert_sp(ub);
@@ -2324,7 +2336,7 @@ orientation_from_peaks find_orientation(const crystal_record& crystal, const lau
   }
   r.found = find_orientation(crystal.cell, crystal.spg, ldiff, spots_of_peaks(ldiff, peaks, cond.nmax_ref), cond,
                              limits);
-  const int32_t best = best_supported_solution(r.found.solutions);
+  const int32_t best = r.found.solutions.nsol > 0 ? r.found.solutions.order.front() : 0;
   if (best == 0) {
     r.outcome = stage_outcome::failure(r.found.message.empty() ? "No orientation found" : r.found.message);
     return r;
@@ -2333,22 +2345,6 @@ orientation_from_peaks find_orientation(const crystal_record& crystal, const lau
   get_phi_xyz(r.ub->m * crystal.cell.BL_Minv, r.angles.deg[0], r.angles.deg[1], r.angles.deg[2], "D");
   r.outcome.message = r.found.message;
   return r;
-}
-
-int32_t best_supported_solution(const orient_solution_list& solutions) {
-  int32_t best = 0;
-  const auto n = std::min<int32_t>(solutions.nsol, static_cast<int32_t>(solutions.sol.size()));
-  for (int32_t k = 1; k <= n; ++k) {
-    const orient_solution_type& s = solutions.solution(k);
-    if (!std::isfinite(s.rms)) continue;
-    if (best == 0) {
-      best = k;
-      continue;
-    }
-    const orient_solution_type& b = solutions.solution(best);
-    if (s.nindexed > b.nindexed || (s.nindexed == b.nindexed && s.rms < b.rms)) best = k;
-  }
-  return best;
 }
 
 std::string orientation_found_summary(const orientation_found& f) {

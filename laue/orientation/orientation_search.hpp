@@ -56,7 +56,11 @@ struct orient_solution_type {
 };
 
 // The solutions of a search; order(l), l = 1..nsol, is the number (from 1)
-// of the l-th best: most spots indexed first, then the smaller RMS.
+// of the l-th best: the least sum over the spots of the squared distance
+// from their rows, the tolerance's square for a spot not indexed (a spot
+// counts by how close it lies: a solution that fits three spots closely
+// says less than one that fits thirty, and one that spreads thirty over
+// the tolerance less than one that fits twenty-eight closely).
 struct orient_solution_list {
   int32_t nsol = 0;
   std::vector<int32_t> order;
@@ -198,7 +202,7 @@ void get_orient_from_xz_spots(const orient_tables& tables, const laue_diffractom
 // they stand to each other and what would tell them apart); the solutions
 // found are listed all the same.
 struct orientation_found {
-  orient_solution_list solutions;  // most spots indexed first, then the least RMS
+  orient_solution_list solutions;  // best first (see orient_solution_list)
   int32_t spots = 0;               // spots offered to the search
   std::vector<int32_t> skipped;    // numbers (from 1) of spots at the direct beam, left out
   int32_t indexed = 0;             // spots the first solution indexes
@@ -298,12 +302,6 @@ orientation_from_peaks find_orientation(const crystal_record& crystal, const lau
 // search widened.
 std::string orientation_found_summary(const orientation_found& found);
 
-// The rule every command applies to choose among solutions: the most spots
-// indexed, then the least RMS (a solution that fits three spots closely
-// says less than one that fits thirty). The number (from 1) of the
-// solution, 0 for an empty list.
-int32_t best_supported_solution(const orient_solution_list& solutions);
-
 // How well one orientation (ub, the laboratory matrix at the spindle of the
 // spots) explains a list of spots, after fitting its rotation to the
 // spots it indexes: the count, the RMS distance (mm), what chance would
@@ -387,7 +385,8 @@ mask_overlap_score mask_overlap_of(const indexing_conditions_type& cond, int32_t
 
 // What a mask search found, and how sure it is, as a search by angles
 // says it (judge_orientations on the peaks of the mask: its regions of
-// connected marked pixels at their centroids). found: the first
+// connected marked pixels at their centroids, the strongest first by their
+// counts above the least about them, else by their size). found: the first
 // orientation is clearly supported, its U angles (degrees, at the
 // goniometer zero, in [0, 360)) fitted to the peaks it indexes within
 // dmmtol; else message says why not and what to change, and the angles are
@@ -399,7 +398,8 @@ struct mask_orientation_result {
   bool stopped = false;  // Stop in the progress window: nothing set
   vorx::vec3f u_angles{};
   mask_overlap_score overlap;
-  int32_t peaks = 0;      // peaks of the mask
+  int32_t peaks = 0;      // peaks of the mask taken, the strongest
+  int32_t left_out = 0;   // weaker peaks of the mask beyond those taken
   int32_t indexed = 0;    // of them indexed by the first orientation
   int32_t runner_up = 0;  // by the best other one (0 when there is none)
   float rms = 0.0f;       // mm
@@ -416,16 +416,20 @@ struct mask_orientation_result {
 // The orientation over the angle ranges of orn(1..9) (x from, x to, x step,
 // y ..., z ...; degrees), the resolution (pixels per bin) of orn(10) raised
 // to 10 and written back when below. The grid follows the steps asked for:
-// at every (y, z) of the grid, every turn about x that brings a row of the
-// crystal (indices up to maxind) onto the direction of a peak of the mask is
-// counted into bins of the x step, so that the whole grid is gone through
-// without placing each of its orientations; the best of the grid are
-// refined by the overlap with halved steps, then judged on the peaks
-// (judge_orientations) against all the orientations of the grid. When
-// nothing is clearly supported, and neither too few peaks nor two
-// orientations in doubt are the reason, the scan goes on with the rows by
-// length up to maxind + 1, then maxind + 2 (a long axis, back reflection),
-// and widened says so.
+// at every (y, z) of the grid, every turn about x that brings one of the
+// shortest rows of the crystal (by length, up to that of index maxind + 2 on
+// the longest reciprocal axis) onto the direction of one of the strongest
+// peaks of the mask is counted into bins of the x step, so that the whole
+// grid is gone through without placing each of its orientations; over whole
+// turns the cells that repeat an orientation (its copies under the Laue
+// class, and cells closer than a step near the poles of y) are passed over.
+// The best of the grid are refined by the overlap with halved steps, then
+// judged on the peaks (judge_orientations) against all the orientations of
+// the grid, with the rows of indices up to maxind, then, when nothing is
+// clearly supported and neither too few peaks nor two orientations in doubt
+// are the reason, by length up to maxind + 1 and maxind + 2 (widened says
+// so); and when still nothing is, the grid is voted on again by every row
+// up to that length.
 mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn,
                                        const orient_mask_input& in);
 
