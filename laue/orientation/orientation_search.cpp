@@ -80,6 +80,21 @@ uint32_t present_harmonics(const int32_t c[3], const vorx::space_group_type& spg
   return bits;
 }
 
+// The harmonics n h (bit n - 1) whose spacing d(h) / n is not below d_lim
+// (all 32 without a limit).
+uint32_t harmonics_above(float d1, float d_lim) {
+  if (!(d_lim > 0.0f)) return 0xffffffffu;
+  const float top = std::floor(d1 / d_lim + 1.0e-4f);
+  if (top >= 32.0f) return 0xffffffffu;
+  if (top < 1.0f) return 0u;
+  return (1u << static_cast<uint32_t>(top)) - 1u;
+}
+
+uint32_t covered_harmonics(const vorx::mat3f& b, const int32_t c[3], float d_lim) {
+  const vorx::vec3f q = b * as_vec(c);
+  return harmonics_above(1.0f / std::sqrt(vorx::dot(q, q)), d_lim);
+}
+
 // The spots as the searches read them.
 struct observed_spot {
   vorx::vec3f dir{};  // unit scattering direction
@@ -266,7 +281,7 @@ class candidate_scorer {
       // cos > best_cos without the root: both sides are positive.
       if (!(qd > 0.0f) || !(qd * qd > best_cos * best_cos * qq)) continue;
       // A multiple of a row met at a smaller m is that row again.
-      if (gcd3(c[0], c[1], c[2]) != 1) continue;
+      if (!coprime(c)) continue;
       const float qn = std::sqrt(qq);
       if (strict_ && !reachable(c, qn, sp.sin_t)) continue;
       best_cos = qd / qn;
@@ -320,13 +335,25 @@ class candidate_scorer {
   bool reachable(const int32_t c[3], float qn, float sin_t) const {
     const uint32_t band = harmonics_in_band(ldiff_, 1.0f / qn, sin_t);
     if (band == 0u) return false;
-    const int32_t m = t_.maxind;
-    if (std::abs(c[0]) <= m && std::abs(c[1]) <= m && std::abs(c[2]) <= m) {
-      const int32_t n = 2 * m + 1;
-      const int32_t at = t_.slot[static_cast<std::size_t>(((c[0] + m) * n + (c[1] + m)) * n + (c[2] + m))];
-      if (at >= 0) return (t_.rows[static_cast<std::size_t>(at)].harmonics & band) != 0u;
+    const int32_t lim = t_.index_limit;
+    if (std::abs(c[0]) <= lim && std::abs(c[1]) <= lim && std::abs(c[2]) <= lim && !t_.cube_harmonics.empty()) {
+      const int32_t side = 2 * lim + 1;
+      const auto at = static_cast<std::size_t>(((c[0] + lim) * side + (c[1] + lim)) * side + (c[2] + lim));
+      if ((t_.cube_harmonics[at] & band) != 0u) return true;
+      // Harmonics beyond those the tables took (another instrument's band).
+      const uint32_t beyond = band & ~harmonics_above(1.0f / qn, t_.d_limit);
+      return beyond != 0u && present_harmonics(c, t_.spg, beyond) != 0u;
     }
     return present_harmonics(c, t_.spg, band) != 0u;
+  }
+
+  bool coprime(const int32_t c[3]) const {
+    const int32_t lim = t_.index_limit;
+    if (std::abs(c[0]) <= lim && std::abs(c[1]) <= lim && std::abs(c[2]) <= lim && !t_.cube_coprime.empty()) {
+      const int32_t side = 2 * lim + 1;
+      return t_.cube_coprime[static_cast<std::size_t>(((c[0] + lim) * side + (c[1] + lim)) * side + (c[2] + lim))] != 0;
+    }
+    return gcd3(c[0], c[1], c[2]) == 1;
   }
 
   const orient_tables& t_;
@@ -790,6 +817,7 @@ void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg
     t.index_limit = default_index_limit;
   }
   t.index_limit = std::max(t.index_limit, cond.maxind);
+  t.d_limit = d_lim;
 
   // The proper rotations of the Laue class: R, or -R for an improper one
   // (the Laue class holds the inversion).
@@ -802,6 +830,21 @@ void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg
       t.laue_rotations.push_back(r);
   }
   t.pseudo = pseudo_symmetry(t.b, t.laue_rotations);
+  {
+    const int32_t lim = t.index_limit, side = 2 * lim + 1;
+    const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    t.cube_harmonics.assign(cells, 0u);
+    t.cube_coprime.assign(cells, 0);
+    for (int32_t h = -lim; h <= lim; ++h)
+      for (int32_t k = -lim; k <= lim; ++k)
+        for (int32_t l = -lim; l <= lim; ++l) {
+          if (gcd3(h, k, l) != 1) continue;
+          const std::size_t at = static_cast<std::size_t>(((h + lim) * side + (k + lim)) * side + (l + lim));
+          const int32_t c[3] = {h, k, l};
+          t.cube_coprime[at] = 1;
+          t.cube_harmonics[at] = present_harmonics(c, spg, covered_harmonics(t.b, c, d_lim));
+        }
+  }
 
   // The rows: every index up to maxind, or, by length, every row no
   // longer than maxind times the longest reciprocal axis (a long direct
@@ -1621,6 +1664,11 @@ verdict judge(const judge_input& in, const std::vector<ranked>& found, chance_mo
   if (!most_of(first.count, n) || first.count < min_indexed + 2 || !(against.log10_p < log10_false_alarm)) {
     v.message = " No clearly supported orientation: the best indexes " + std::to_string(first.count) + " of " +
                 std::to_string(n) + " spots, where chance indexes about " + fixed(static_cast<float>(m.p * n), 1);
+    // Beyond chance but a part of the list: say so, the count alone reads
+    // as support.
+    if (!most_of(first.count, n) && first.count >= min_indexed + 2 && against.log10_p < log10_false_alarm)
+      v.message += "; that is fewer than half of them: the others may be of another crystal or domain, spurious, or"
+                   " on rows beyond those searched";
     // Said when the zone is what chance can explain.
     const int32_t on = count_on_circle(first, m);
     if (on >= min_zone && clearly_supported(first.count, n, m.p, m.tries, m.built))

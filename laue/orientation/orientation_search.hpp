@@ -126,6 +126,13 @@ struct orient_tables {
   // at most a_i / d for a reflection of spacing d, so the resolution (and
   // half the shortest wavelength) bound it; never below maxind.
   int32_t index_limit = 0;
+  // Every triple with indices up to index_limit, as slot orders them: its
+  // present harmonics n h (bit n - 1) up to n of the resolution and the
+  // shortest wavelength (n d(n h) >= their limit), 0 for a triple that is
+  // not co-prime; what scoring a candidate asks of each row it meets.
+  std::vector<uint32_t> cube_harmonics;
+  std::vector<uint8_t> cube_coprime;
+  float d_limit = 0.0f;  // the d of that limit, 0 for none
   bool strict = true;
   bool ok = false;
   std::string message;  // why the tables could not be built
