@@ -52,6 +52,22 @@ std::string where_of(const crystal_case& c, const char* detector, const goniomet
          std::to_string(at.spindle) + ", chi " + std::to_string(at.chi) + ", " + list;
 }
 
+// The full scan with the dialog's defaults on a mask of one marked pixel
+// per spot (a peak list from elsewhere), the crystal of the job on the
+// image at the setting.
+mask_orientation_result full_scan(const std::vector<orient_test::pattern_spot>& list, const goniometer_setting& at) {
+  std::vector<int8_t> pixels;
+  orient_test::spots_mask(js.lauediff, list, pixels);
+  orient_mask_input in;
+  in.cell = &js.cell;
+  in.spg = &js.spg;
+  in.ldiff = &js.lauediff;
+  in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+  in.at = at;
+  std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
+  return orient_on_mask(indexing_conditions_type{}, orn, in);
+}
+
 // A refusal that leaves two orientations in doubt names the runner-up and
 // the turn between them.
 void expect_refusal_says_why(const orientation_found& f, const std::string& where) {
@@ -118,20 +134,10 @@ TEST(AdverseLists, FullScanOnPseudoSymmetricCellsFindsTheCrystal) {
     const vorx::mat3f u = orient_test::random_rotation(rng);
     const auto list = orient_test::observed_list(orient_test::true_pattern(js, goniometer_rotation(at) * u * js.cell.BL_M),
                                                  js.lauediff, {.n_true = 45}, rng.state);
-    std::vector<int8_t> pixels;
-    orient_test::spots_mask(js.lauediff, list, pixels);
-    orient_mask_input in;
-    in.cell = &js.cell;
-    in.spg = &js.spg;
-    in.ldiff = &js.lauediff;
-    in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
-    in.at = at;
-    std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
-    const indexing_conditions_type cond;
-    const mask_orientation_result r = orient_on_mask(cond, orn, in);
+    const mask_orientation_result r = full_scan(list, at);
     ASSERT_TRUE(r.found) << r.message;
     orient_tables t;
-    build_orient_tables(js.cell, js.spg, js.lauediff, cond, t, false);
+    build_orient_tables(js.cell, js.spg, js.lauediff, {}, t, false);
     vorx::mat3f found{};
     vorx::set_rotation_matrix(r.u_angles, found);
     EXPECT_LT(laue_misorientation(t, found * js.cell.BL_M, u * js.cell.BL_M), 0.05f);
@@ -207,15 +213,7 @@ TEST(AdverseLists, OneZoneCannotFixTheTurnAboutItsAxis) {
       }
       // The full scan on the zone's spots alone.
       if (lists > 1) continue;
-      std::vector<int8_t> pixels;
-      orient_test::spots_mask(js.lauediff, list, pixels);
-      orient_mask_input in;
-      in.cell = &js.cell;
-      in.spg = &js.spg;
-      in.ldiff = &js.lauediff;
-      in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
-      std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
-      const mask_orientation_result r = orient_on_mask(cond, orn, in);
+      const mask_orientation_result r = full_scan(list, {});
       if (z.ambiguous) {
         EXPECT_FALSE(r.found) << where;
         EXPECT_FALSE(r.message.empty()) << where;
