@@ -706,7 +706,8 @@ std::string what_to_change(const mask_orientation_result& r, const indexing_cond
 // level without tables stops with their message. Each level's result
 // starts with the peaks and final step of `start`. More rows cannot help
 // two orientations in doubt or too few peaks. The result of the level that
-// indexes the most, with what was widened or what to change.
+// fits the peaks closest (the squared distances, the tolerance's square for
+// a peak not indexed), with what was widened or what to change.
 template <class search_fn>
 mask_orientation_result through_levels(const indexing_conditions_type& cond, const search_changes& changes,
                                        const orient_mask_input& in, const mask_orientation_result& start,

@@ -549,14 +549,18 @@ void fit_to_spots(const orient_tables& t, const candidate_scorer& scorer, const 
                   vorx::mat3f& ub, score_result& sc) {
   scorer.score(ub, sc);
   std::vector<char> use(spots.size(), 0), last;
+  std::vector<int32_t> last_rows;
   std::vector<float> dist;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 8; ++round) {
     dist.clear();
     for (std::size_t k = 0; k < spots.size(); ++k)
       if (sc.indexes(k)) dist.push_back(std::sqrt(sc.d2[k]));
     const float cut = std::max(outlier_factor * median_of(dist), outlier_floor);
     for (std::size_t k = 0; k < spots.size(); ++k) use[k] = sc.indexes(k) && std::sqrt(sc.d2[k]) <= cut;
-    if (use == last) break;
+    // Settled when the spots fitted and their rows are those of the last
+    // fit; the same spots on other rows (a start a few tenths of a degree
+    // off meets neighbouring rows of a long cell) are fitted again.
+    if (use == last && sc.hkl == last_rows) break;
     vorx::mat3f fitted = ub;
     if (!fit_rotation(t, spots, sc.hkl, use, fitted)) break;
     // Then on the positions.
@@ -567,6 +571,7 @@ void fit_to_spots(const orient_tables& t, const candidate_scorer& scorer, const 
     // The fit may lose a spot that only chance put within the tolerance;
     // one that loses many has gone astray.
     if (next.count < sc.count - std::max(2, sc.count / 10)) break;
+    last_rows = sc.hkl;
     ub = fitted;
     sc = std::move(next);
     last = use;

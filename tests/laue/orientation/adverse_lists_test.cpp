@@ -144,6 +144,28 @@ TEST(AdverseLists, FullScanOnPseudoSymmetricCellsFindsTheCrystal) {
   }
 }
 
+// A 40 A cell on a plate in back reflection: the rows about each spot lie a
+// few tenths of a millimetre apart, so the scan's start, a few tenths of a
+// degree off, meets neighbouring rows for some spots; the fit goes on until
+// its spots and their rows settle, and reaches the truth.
+TEST(AdverseLists, TheScansFitSettlesOnTheRowsOfALongCell) {
+  prepare({"P 1 21 1", 40.0f, 22.0f, 31.0f, 90.0f, 97.0f, 90.0f}, "flat back");
+  orient_test::lcg rng(219u);
+  vorx::mat3f u{};
+  for (int k = 0; k < 5; ++k) u = orient_test::random_rotation(rng);
+  const auto list =
+      orient_test::observed_list(orient_test::true_pattern(js, u * js.cell.BL_M), js.lauediff, {.n_true = 45}, rng.state);
+  const mask_orientation_result r = full_scan(list, {});
+  ASSERT_TRUE(r.found) << r.message;
+  orient_tables t;
+  build_orient_tables(js.cell, js.spg, js.lauediff, {}, t, false);
+  vorx::mat3f found{};
+  vorx::set_rotation_matrix(r.u_angles, found);
+  // The marked pixels are a tenth of a millimetre wide.
+  EXPECT_LT(laue_misorientation(t, found * js.cell.BL_M, u * js.cell.BL_M), 0.01f);
+  EXPECT_EQ(r.indexed, r.peaks);
+}
+
 // The spots of one zone [1 1 0] of the long orthorhombic cell: no two-fold
 // of mmm lies along [1 1 0], so a half turn about it moves none of the
 // zone's spots and takes the crystal to an orientation that is not its own.
