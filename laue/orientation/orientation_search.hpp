@@ -202,12 +202,17 @@ void get_orient_from_xz_spots(const orient_tables& tables, const laue_diffractom
 // What a search by angles found, and how sure it is. The first solution is
 // clearly supported when chance cannot explain the spots it indexes (an
 // orientation that has nothing to do with the crystal indexes about
-// `chance` of them, and the search tried many such candidates) and no other
-// orientation, other than its copies under the Laue class, indexes nearly
-// as many. Otherwise message says why it is not, or why nothing was found
-// and which condition to widen (for two orientations that fit alike, how
-// they stand to each other and what would tell them apart); the solutions
-// found are listed all the same.
+// `chance` of them, and the search tried many such candidates; the spots
+// of the list's richest circle, a zone's, count for what a zone tells: once
+// a zone of the crystal lies on their circle only their places along it
+// are left to chance) and no other orientation, other than its copies
+// under the Laue class, fits nearly as many of them closely: its copies
+// under the lattice's twin laws and, for spots of one zone, its turns about
+// the zone are tried for that. Otherwise message says why it is not, or why
+// nothing was found and which condition to widen (for two orientations that
+// fit alike, how they stand to each other and what would tell them apart:
+// a twin law, or a zone whose spots cannot fix the turn about its axis);
+// the solutions found are listed all the same.
 struct orientation_found {
   orient_solution_list solutions;  // best first (see orient_solution_list)
   int32_t spots = 0;               // spots offered to the search
@@ -268,6 +273,10 @@ const orient_tables& orient_tables_for(orientation_search_state& st, const vorx:
 // The UB of each solution is fitted to the measured positions of the spots
 // it indexes; spots whose distance from their row stands out from the
 // others (spurious spots that fell within dmmtol) are kept out of the fit.
+// The first solution of each search has its copies under the lattice's
+// twin laws (and, its spots on one zone, its turns about the zone) fitted
+// and ranked with the others, so that a twin met first brings the crystal
+// in.
 orientation_found find_orientation(const orient_tables& tables, const laue_diffractometer_type& ldiff,
                                    const laue_ref_list_type& spots, const indexing_conditions_type& cond,
                                    const orient_search_limits& limits = {});
@@ -329,9 +338,9 @@ orientation_check refine_on_spots(const orient_tables& tables, const laue_diffra
 // Orientations found otherwise than by angles (the laboratory matrices at
 // the goniometer setting of the spots) judged as find_orientation judges
 // its solutions: each fitted to the spots it indexes, copies under the Laue
-// class merged, the two-fold copies of the first about its short rows
-// (the twin laws of a pseudo-symmetry) tried as well, ranked by the spots
-// indexed, then the RMS. The first is clearly supported when chance cannot
+// class merged, the copies of the first under the lattice's twin laws (and
+// its turns about a zone that holds its spots) tried as well, ranked as
+// orient_solution_list ranks. The first is clearly supported when chance cannot
 // explain its spots over the tries orientations gone through (none of its
 // spots fitted by construction), when they lie well within the tolerance
 // and when no other orientation fits nearly as many of them closely;

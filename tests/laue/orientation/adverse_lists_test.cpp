@@ -250,10 +250,10 @@ TEST(AdverseLists, OneZoneCannotFixTheTurnAboutItsAxis) {
 }
 
 // Lists of five to eight spots, exact and noisy, and the search made with a
-// cell 3 % longer than the crystal's: never a wrong orientation called
-// sure (within a degree for the cell that is off, whose best fit is off by
-// that much).
-TEST(AdverseLists, FewSpotsAndACellOffAreNeverWrongWhenSure) {
+// cell 3 % longer than the crystal's or through a detector 3 % nearer:
+// never a wrong orientation called sure (within a degree where the cell or
+// the distance is off, whose best fit is off by about that much).
+TEST(AdverseLists, FewSpotsACellOffOrADistanceOffAreNeverWrongWhenSure) {
   const crystal_case crystals[] = {
       {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f},
       {"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f},
@@ -297,9 +297,25 @@ TEST(AdverseLists, FewSpotsAndACellOffAreNeverWrongWhenSure) {
           ++sure;
           EXPECT_LT(laue_misorientation(t_off, g.solutions.ranked(1).ub.m, u * off_cell.BL_M), 1.0f) << where << ", cell off";
         }
+        // The same spots placed through a detector 3 % nearer than it was
+        // (on one orientation of each: a search that widens all its
+        // conditions before it refuses is slow).
+        if (trial > 0) continue;
+        laue_diffractometer_type nearer = js.lauediff;
+        nearer.dist *= 0.97f;
+        laue_ref_list_type moved = spots;
+        for (laue_ref_type& r : moved.reflections) {
+          r.scattering_vector = vorx::vec3f{};
+          calc_spherical_angles_from_xz(nearer, r, true);
+        }
+        const orientation_found h = find_orientation(t, nearer, moved, cond);
+        if (h.supported) {
+          ++sure;
+          EXPECT_LT(laue_misorientation(t, h.solutions.ranked(1).ub.m, ub), 1.0f) << where << ", distance off";
+        }
       }
     }
-  std::printf("few spots and a cell off: %d clearly supported\n", sure);
+  std::printf("few spots, a cell or a distance off: %d clearly supported\n", sure);
 }
 
 }  // namespace
