@@ -1237,6 +1237,7 @@ struct chance_model {
   vorx::vec3f circle_normal{};
   std::vector<char> on_circle;
   int32_t circle_count = 0;
+  bool zone_measured = false;
   std::vector<double> p_zone;
 };
 
@@ -1341,61 +1342,69 @@ chance_count count_against_chance(const judge_input& in, const ranked& e, chance
   chance_count c;
   const auto n = static_cast<int32_t>(in.obs.size());
   const float tol = in.cond.dmmtol;
-  const double bonferroni = std::log10(static_cast<double>(std::max<int64_t>(m.tries, 1)));
+  const double bonferroni = std::log10(static_cast<double>(std::max<int64_t>(m.tries, 1))) + std::log10(2.0);
   c.zone = largest_zone(e.score);
-  if (!m.circle_sought) {
-    find_circle(in.obs, m);
-    if (m.circle_count > 0) {
-      std::vector<observed_spot> zone_spots;
-      for (std::size_t q = 0; q < in.obs.size(); ++q)
-        if (m.on_circle[q]) zone_spots.push_back(in.obs[q]);
-      m.p_zone = zone_chances(in.t, in.ldiff, in.cond, zone_spots, m.circle_normal);
-    }
-  }
+  if (!m.circle_sought) find_circle(in.obs, m);
   c.on_zone = m.circle_count;
   // The count within the tolerance, and within the spots' own precision
   // (three times their spread): chance meets a row within r less often
   // than within the tolerance, a right orientation as often. Each is held
   // against its own chance; the better of the two counts, twice the tries.
+  // The spots on the circle beyond its first two count first for nothing:
+  // when the rest stands out alone, the chances of the zones are not
+  // needed.
   const float r = std::clamp(3.0f * spread_of(e.score), outlier_floor, tol);
-  double best = 0.0;
-  for (const float radius : {tol, r}) {
-    int32_t k = 0, k_zone = 0;
-    for (std::size_t q = 0; q < e.score.d2.size(); ++q) {
-      if (!e.score.indexes(q) || e.score.d2[q] > radius * radius) continue;
-      ++k;
-      if (m.circle_count > 0 && m.on_circle[q]) ++k_zone;
-    }
-    const double p = chance_within(m.p, radius, tol, 2);
-    double log10_p = 0.0;
-    if (k_zone < min_zone) {
-      log10_p = log10_tail(k - m.built, n - m.built, p);
-    } else {
-      // Off the circle each spot counts as it stands; on it the two that
-      // lay a zone of the crystal on the circle are the two built in, or
-      // two at p.
-      int32_t k_off = k - k_zone, n_off = n - m.circle_count;
-      if (m.built < 2) {
-        k_off += 2 - m.built;
-        n_off += 2 - m.built;
+  const auto against_chance = [&](bool zones_count) {
+    double best = 0.0;
+    for (const float radius : {tol, r}) {
+      int32_t k = 0, k_zone = 0;
+      for (std::size_t q = 0; q < e.score.d2.size(); ++q) {
+        if (!e.score.indexes(q) || e.score.d2[q] > radius * radius) continue;
+        ++k;
+        if (m.circle_count > 0 && m.on_circle[q]) ++k_zone;
       }
-      const int32_t k_on = k_zone - 2, n_on = m.circle_count - 2;
-      double on_zone = log10_tail(k_on, n_on, p);
-      if (!m.p_zone.empty()) {
-        // The mean of the chances of each zone of the crystal: the rich
-        // zones dominate it.
-        std::vector<double> tails;
-        for (double pz : m.p_zone) tails.push_back(log10_tail(k_on, n_on, std::max(chance_within(pz, radius, tol, 1), p)));
-        const double top = *std::max_element(tails.begin(), tails.end());
-        double sum = 0.0;
-        for (double x : tails) sum += std::pow(10.0, x - top);
-        on_zone = top + std::log10(sum / static_cast<double>(tails.size()));
+      const double p = chance_within(m.p, radius, tol, 2);
+      double log10_p = 0.0;
+      if (k_zone < min_zone) {
+        log10_p = log10_tail(k - m.built, n - m.built, p);
+      } else {
+        // Off the circle each spot counts as it stands; on it the two that
+        // lay a zone of the crystal on the circle are the two built in, or
+        // two at p.
+        int32_t k_off = k - k_zone, n_off = n - m.circle_count;
+        if (m.built < 2) {
+          k_off += 2 - m.built;
+          n_off += 2 - m.built;
+        }
+        const int32_t k_on = k_zone - 2, n_on = m.circle_count - 2;
+        double on_zone = 0.0;
+        if (zones_count && !m.p_zone.empty()) {
+          // The mean of the chances of each zone of the crystal: the rich
+          // zones dominate it.
+          std::vector<double> tails;
+          for (double pz : m.p_zone)
+            tails.push_back(log10_tail(k_on, n_on, std::max(chance_within(pz, radius, tol, 1), p)));
+          const double top = *std::max_element(tails.begin(), tails.end());
+          double sum = 0.0;
+          for (double x : tails) sum += std::pow(10.0, x - top);
+          on_zone = top + std::log10(sum / static_cast<double>(tails.size()));
+        }
+        log10_p = log10_tail(k_off, n_off, p) + on_zone;
       }
-      log10_p = log10_tail(k_off, n_off, p) + on_zone;
+      best = std::min(best, log10_p);
     }
-    best = std::min(best, log10_p);
+    return best + bonferroni;
+  };
+  c.log10_p = against_chance(false);
+  if (c.log10_p < log10_false_alarm || m.circle_count == 0) return c;
+  if (!m.zone_measured) {
+    m.zone_measured = true;
+    std::vector<observed_spot> zone_spots;
+    for (std::size_t q = 0; q < in.obs.size(); ++q)
+      if (m.on_circle[q]) zone_spots.push_back(in.obs[q]);
+    m.p_zone = zone_chances(in.t, in.ldiff, in.cond, zone_spots, m.circle_normal);
   }
-  c.log10_p = best + bonferroni + std::log10(2.0);
+  c.log10_p = against_chance(true);
   return c;
 }
 
