@@ -685,9 +685,9 @@ std::string road_case_name(const ::testing::TestParamInfo<road_case>& info) {
 INSTANTIATE_TEST_SUITE_P(Commands, road_on_goniometer,
                          every_command, road_case_name);
 
-// Ranges that miss the crystal by 40 degrees: the scan applies nothing,
-// and its box says how far the best came, why that is not enough and what
-// to change.
+// Ranges that miss the crystal by 40 degrees: the scan applies nothing
+// unless the user says so, and its box says how far the best came, why that
+// is not enough and what to change.
 TEST_F(road_on_cylinder, AScanThatMissesTheCrystalSaysWhyAndKeepsTheOrientation) {
   using namespace tessaryne;
   go_to_image(2);
@@ -706,6 +706,17 @@ TEST_F(road_on_cylinder, AScanThatMissesTheCrystalSaysWhyAndKeepsTheOrientation)
   EXPECT_NE(said.find("; widen the angle ranges, raise the maximum Miller index (now 3)"), std::string::npos) << said;
   EXPECT_NE(said.find("The current orientation is kept."), std::string::npos) << said;
   EXPECT_EQ(current_ub.m, before.m);
+  // The best it warns about is applied only at the user's word.
+  for (int k = 0; k < 3; ++k) {
+    const auto c = static_cast<int32_t>(std::lround(true_angles[k])) + 40;
+    h->type(115, from[k], std::to_string(c - 4)).type(115, to[k], std::to_string(c + 4));
+  }
+  h->push(115, kit::button_ok).answer_box(kit::answer_first);
+  send(kit::msg_command, static_cast<int32_t>(command::scan));
+  EXPECT_NE(box_texts().back().find("is now the current orientation, although the search warned: No clearly supported"),
+            std::string::npos)
+      << box_texts().back();
+  EXPECT_FALSE(current_ub.m == before.m);
 }
 
 // The truth kept, then other angles typed into the orienting window and
