@@ -149,9 +149,12 @@ void create_kxl_file() {
   };
   const int32_t button = wait_button_or(keep_rows_consistent);
   if (button == kit::button_ok) {
-    const std::string job = get_text(fields::kxl_file::kxl_file, 80), cell_line = get_text(fields::kxl_file::cell, 80);
+    // The names are paths: cut at 80 characters, a job in a deep folder
+    // would name an instrument file that is not there, and the job saved
+    // could not be opened again.
+    const std::string job = get_text(fields::kxl_file::kxl_file, 512), cell_line = get_text(fields::kxl_file::cell, 80);
     const std::string symbol = get_text(fields::kxl_file::space_group, 20),
-                      inf = get_text(fields::kxl_file::instrument_file, 80);
+                      inf = get_text(fields::kxl_file::instrument_file, 512);
     for (std::size_t k = 0; k < 6; ++k) kxl_file_cond[k] = selected(yes_buttons[k]) ? 1 : 0;
     if (orient_img_n == 0) orient_img_n = img_n;
     write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n);
@@ -207,9 +210,9 @@ void create_kxl_ostrevane() {
   }
   if (button == kit::button_ok) {
     const std::string cell_line = get_text(fields::kxl_ostrevane::cell, 80),
-                      job = get_text(fields::kxl_ostrevane::kxl_file, 80);
+                      job = get_text(fields::kxl_ostrevane::kxl_file, 512);
     const std::string symbol = get_text(fields::kxl_ostrevane::space_group, 20),
-                      inf = get_text(fields::kxl_ostrevane::instrument_file, 80);
+                      inf = get_text(fields::kxl_ostrevane::instrument_file, 512);
     const std::string code = get_text(fields::kxl_ostrevane::image_code, 40),
                       dir = get_text(fields::kxl_ostrevane::directory, 512);
     int32_t first = 0, last = 0;

@@ -111,10 +111,22 @@ void put_back(const offsets_before& b) {
   if (apply_offsets != b.in_force) activate_offsets();
 }
 
+// The question put before a result the window warns about is put in
+// force: the default answer keeps what is in force.
+bool user_takes_untrusted(const refinement_run::refinement_outcome& result) {
+  kit::WMessageBox(kit::mb_yes_no, kit::icon_exclamation, 2,
+                   refinement_outcome_text(result) +
+                       "\rPut this result in force? (No keeps the orientation and the offsets as they are.)",
+                   "Refinement of the Current Orientation");
+  return kit::WInfoDialog(kit::info_common_exit) == kit::answer_first;
+}
+
 // The refinement of the image shown. True when its result was put in force;
 // a run that failed or made no fit leaves the orientation and the offsets
-// as they were (the box then says what it wrote).
-bool refine() {
+// as they were (the box then says what it wrote), and so does a result the
+// window warns about unless the user takes it (declined says he did not).
+bool refine(bool& declined) {
+  declined = false;
   read_boxes(1, 32);
   int32_t n_cheb = 0;
   VARY_LINES = vary_lines_of(IC, n_cheb);
@@ -145,6 +157,17 @@ bool refine() {
     say(" => The refinement did not run: the orientation and the offsets are as they were");
     return false;
   }
+  if (!result.converged) {
+    if (!user_takes_untrusted(result)) {
+      put_back(before);
+      declined = true;
+      say(" => The refined values were not put in force: the orientation and the offsets are as they were");
+      return false;
+    }
+    // Taken: its offsets file goes beside the image, where every later
+    // opening puts it in force.
+    refinement_run::write_offsets_file(refinement(), job());
+  }
   apply_refinement(refinement().model.obc);
   say(" => Orientation updated!");
   update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
@@ -157,7 +180,7 @@ bool refine() {
 
 }  // namespace
 
-std::string refinement_outcome_text(const refinement_run::refinement_outcome& r, bool applied) {
+std::string refinement_outcome_text(const refinement_run::refinement_outcome& r, bool applied, bool declined) {
   const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
   const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
   std::string text;
@@ -205,7 +228,11 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
     line("This window refines the peaks of the image shown alone; the *.torvex Script button writes the script "
          "with which Torvelle refines the images of a series together.");
   if (applied) line("The refined orientation and offsets are in force.");
+  if (declined) line("The result was not put in force: the orientation, the instrument and its offsets are as they were.");
   files();
+  if (!r.offsets_file_waiting.empty())
+    line("Not written: " + r.offsets_file_waiting + " (the offsets of a result not put in force are not put beside "
+         "the image, where every opening of it would put them in force)");
   return text;
 }
 
@@ -404,10 +431,11 @@ void refinement_procedure() {
         show_current_orientation();
         return true;
       }
-      const bool applied = refine();
+      bool declined = false;
+      const bool applied = refine(declined);
       const refinement_run::refinement_outcome& result = refinement().result;
       kit::WMessageBox(kit::mb_ok, applied && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
-                       refinement_outcome_text(result, applied), "Refinement of the Current Orientation");
+                       refinement_outcome_text(result, applied, declined), "Refinement of the Current Orientation");
       kit::WDialogSelect(dlg);
     } else if (button == fields::refinement::torvex_script) {
       create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);

@@ -89,14 +89,15 @@ void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
       out("SpGr  " + trimmed(spg.hm_symbol));
       out("INSTR         " + trimmed(instrm_file));
       // R_UB_MAT is the crystal as this image saw it, at the whole setting in
-      // force; the SPINDLE line says that setting: the spindle as it acted
-      // (with its offset) first, where a reader of one angle takes it, then
-      // chi and phi. A reader turns R_UB_MAT back to the goniometer zero with
-      // the three, and the ORIENT angles are of that zero.
+      // force. The SPINDLE line gives the spindle motor's angle first, where
+      // a reader of one angle has always taken it (and adds an offset of its
+      // own), then chi, phi and the refined spindle offset in force, each in
+      // its own field; the ORIENT angles are those of the goniometer zero.
       const goniometer_setting at = setting_in_force(tessaryne::job(), img_n);
       const lab_ub m = in_laboratory(current_ub, at);
-      out("!    Spindle angle of the current image (with its offset), chi and phi");
-      out(fmt("(a,3f11.5)", {"SPINDLE  ", at.spindle, at.chi, at.phi}));
+      const float motor = img_n >= 1 && img_n <= img_spdl.size() ? img_spdl(img_n) : at.spindle;
+      out("!    Spindle angle of the current image, chi, phi and the spindle offset in force");
+      out(fmt("(a,4f11.5)", {"SPINDLE  ", motor, at.chi, at.phi, spindle_offset_in_force(tessaryne::job(), img_n)}));
       out("!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
       out(fmt("(a,3f11.5)", {"ORIENT  ", curr_u_angles[0], curr_u_angles[1], curr_u_angles[2]}));
       out("R_UB_MAT  ");

@@ -161,6 +161,13 @@ void reload_current_kxl() {
   // zero: it goes back on the image shown, the sliders' angles with it.
   follow_image_shown();
   kit::WindowOutStatusBar(1, "Job file " + name + " read again");
+  // What the reading could not take as the file gives it (an instrument
+  // kept out, a repeated line) is said as the opening says it.
+  if (!job().job_notes.empty()) {
+    std::string text = "Reading " + name + " again:";
+    for (const std::string& n : job().job_notes) text += '\r' + n;
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Warning Message");
+  }
 }
 
 // "The file: <name> has been created" and the question whether to see it.

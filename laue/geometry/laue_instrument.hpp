@@ -10,6 +10,7 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "laue/geometry/excluded_regions_type.hpp"
@@ -83,6 +84,9 @@ struct read_laue_instrm_options {
   std::optional<int32_t> unit = std::nullopt;
   // Receives the EXCL_RECT / EXCL_CIRC lines; without it they are skipped.
   excluded_regions_type* regions = nullptr;
+  // Receives a sentence for each keyword the file gives more than once
+  // (the last one is used), when given.
+  std::vector<std::string>* notes = nullptr;
 };
 
 // The pixel counts an instrument file may give: each at least 2 (the
@@ -185,7 +189,9 @@ using cheb_table = std::array<std::array<float, max_cheb_coeff>, 2>;
 void init_offsets(instrument_offsets_type& offsets);
 
 // Reads an offsets file (.corr) into the record, and a "chebychev" block
-// into ncoeff and cheb. ok is false when the file cannot be opened or a line
+// into ncoeff and cheb. Every component the refinement writes there is
+// read, the origin offsets ("orig_x", "orig_z") and the spindle offset
+// ("spindle") among them. ok is false when the file cannot be opened or a line
 // cannot be read; a failing Chebyshev block leaves ncoeff and cheb as they were.
 void read_offsets(std::string_view filename, instrument_offsets_type& offsets, int32_t& ncoeff, cheb_table& cheb,
                   bool& ok);

@@ -7,8 +7,10 @@
 #include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "laue/job_files/job_files.hpp"
+#include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -163,6 +165,42 @@ void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view c
     out("! Ang_Type coprime  nmax_ref nmax_sol norient maxind exhaust angtol  dmmtol ang_min ang_max  Strict");
     out("XYZ      .false.      80       20      5      3       0     2.5      1.5     30.0    150.0   .true.");
   }
+  // The regions in force, wherever they came from: the job file's own are
+  // the ones its reader takes, before the instrument file's.
+  if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
+    for (const std::string& line : excluded_regions_lines(js.exclr)) out(line);
+  for (const std::string& line : offsets_in_force_lines(js)) out(line);
+}
+
+std::vector<std::string> offsets_in_force_lines(const job_state& js) {
+  if (!js.apply_offsets) return {};
+  using vorx::write_f;
+  static constexpr const char* labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
+                                             "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
+                                             "   rOD_z      ", "   orig_x     ", "   orig_z     "};
+  static constexpr const char* mlabels[4] = {"   m_Tilt     ", "   m_Twist    ", "   m_Bulge    ", "   m_Cross    "};
+  std::vector<std::string> lines{"", "!     Offsets in force: the detector's, then the spindle offset of each image",
+                                 "OFFSETS      "};
+  for (int k = 1; k <= 11; ++k) lines.push_back(labels[k - 1] + write_f(js.off_set(k), 12, 5));
+  const int32_t images = std::max(js.n_img, 0);
+  for (int32_t i = 1; i <= images; ++i) {
+    const float v =
+        static_cast<std::size_t>(i) <= js.spindle_offset.size() ? js.spindle_offset[static_cast<std::size_t>(i - 1)] : 0.0f;
+    lines.push_back("   Spindle    " + vorx::write_i(i, 4) + write_f(v, 12, 5));
+  }
+  lines.push_back("END_OFFSETS");
+  lines.push_back("MOSFLM_DISTORTIONS ");
+  for (int k = 0; k < 4; ++k) lines.push_back(mlabels[k] + write_f(js.off_set(22 + k), 12, 5));
+  lines.push_back("END_MOSFLM_DISTORTIONS ");
+  const int32_t nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
+  lines.push_back("CHEBYCHEV   " + vorx::write_i(nc, 3));
+  for (int j = 0; j < 2; ++j) {
+    std::string row;
+    for (int32_t k = 0; k < nc; ++k) row += write_f(js.cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 10, 5);
+    lines.push_back(row + (j == 0 ? "   !x " : "   !z "));
+  }
+  lines.push_back("END_CHEBYCHEV   ");
+  return lines;
 }
 
 std::string write_refinement_file(job_state& js, std::string_view code, std::span<const std::string> vary_lines,

@@ -37,6 +37,14 @@ struct job_file_check {
 };
 job_file_check check_job_file(std::string_view kxl_file);
 
+// The file a line of a job's file list names, as written: the line's text
+// without the numbers that may follow the name (the three peak-search
+// conditions the refinement's lists allow) and without a comment after
+// " !". A name with blanks in it ("scan 1.tif") is named whole, as the
+// writers put it on its line; a reader that took the first word of the line
+// would name "scan". What follows the name comes back in rest when given.
+std::string listed_file_name(std::string_view line, std::string* rest = nullptr);
+
 // Loads the job file kxl_file into the job's state: crystal, log file,
 // orientation, mosaic and divergence, twins, propagation vectors, excluded
 // regions, and (read_instr) the instrument; without reload also the image
@@ -59,9 +67,18 @@ struct kxl_write_options {
 // A new job file: the head (title, cell, space group, instrument), then for
 // a reference image ni other than -1 the blocks kxl_file_cond selects:
 // orientation, images, threshold and slope peak-search conditions, current
-// peaks (with an orient peaks file per image) and indexing conditions.
+// peaks (with an orient peaks file per image) and indexing conditions, and
+// the offsets in force, when they are (offsets_in_force_lines).
 void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
                     std::string_view instrm_name, int32_t ni, const kxl_write_options& options = {});
+
+// The offsets in force as the lines of a job file, empty while none are:
+// an OFFSETS block with the eleven detector offsets (the origin's too) and
+// a "Spindle" line for each image (its number and its offset), then the
+// distortions (MOSFLM_DISTORTIONS, CHEBYCHEV). The job file writer puts
+// them at its end, so that the job reopens with the offsets it was saved
+// with; the job reader reads every one of them back.
+std::vector<std::string> offsets_in_force_lines(const job_state& js);
 
 // The orient peaks file of image n: the peaks marked 2, then those marked 1,
 // as millimetre positions with their intensities.

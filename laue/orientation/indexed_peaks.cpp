@@ -132,7 +132,7 @@ bool closed_whole(vorx::unit_guard& u, const checked_lines& lines) {
 
 }  // namespace
 
-peak_set_setting peak_set_setting_of(float spindle_in_force, std::string_view line) {
+peak_set_setting peak_set_setting_of(float spindle_motor, std::string_view line) {
   peak_set_setting at;
   const std::size_t colon = line.find(':');
   std::array<float, 3> v{0.0f, 0.0f, 0.0f};
@@ -157,7 +157,7 @@ peak_set_setting peak_set_setting_of(float spindle_in_force, std::string_view li
     }
   }
   at.spindle_offset = v[2];
-  at.motors = {spindle_in_force - v[2], v[0], v[1]};
+  at.motors = {spindle_motor, v[0], v[1]};
   return at;
 }
 
@@ -168,9 +168,8 @@ bool write_indexed_peak_set(int32_t unit, std::string_view name, const peak_set_
   for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
   checked_lines out{unit};
   out.put("NEW DATA SET :    " + std::string(name));
-  const goniometer_setting turned = at.in_force();
   std::string spindle_line =
-      vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", turned.spindle, nind, "  reflections, initial RMS: ", rms});
+      vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", at.motors.spindle, nind, "  reflections, initial RMS: ", rms});
   // The layout readers know ends with the RMS; the rest of the setting
   // follows only where it is not the goniometer zero.
   if (at.motors.chi != 0.0f || at.motors.phi != 0.0f || at.spindle_offset != 0.0f)

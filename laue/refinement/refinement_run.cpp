@@ -478,8 +478,16 @@ void cell_lines(const run_state& run, const job_state& js, int32_t unit) {
   put(unit, "SpGr " + std::string(vorx::trim_right(run.model.spg.hm_symbol)));
 }
 
+// How the spindle offsets of the sets go into an OFFSETS block.
+enum class spindle_lines {
+  per_set,  // a job file: "Spindle", the set's number and its offset, for every set
+  one,      // an image's offsets file: "Spindle" and the offset of its one set
+};
+
 // The OFFSETS, MOSFLM_DISTORTIONS and CHEBYCHEV blocks; w, d of the offsets.
-void offset_blocks(const job_state& js, int32_t unit, int w, int d) {
+// The refined spindle offsets close the OFFSETS block: without them a job
+// reopened from these files turns its crystal by the motor's angle alone.
+void offset_blocks(const run_state& run, const job_state& js, int32_t unit, int w, int d, spindle_lines spindles) {
   const instrument_offsets_type& off_set = js.off_set;
   static constexpr const char* labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
                                              "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
@@ -487,6 +495,13 @@ void offset_blocks(const job_state& js, int32_t unit, int w, int d) {
   static constexpr const char* mlabels[4] = {"   m_Tilt     ", "   m_Twist    ", "   m_Bulge    ", "   m_Cross    "};
   put(unit, "OFFSETS");
   for (int k = 1; k <= 11; ++k) put(unit, labels[k - 1] + write_f(off_set(k), w, d));
+  const tm::obscalc_reflection_list& obc = run.model.obc;
+  const int32_t sets = std::min<int32_t>(obc.nset, static_cast<int32_t>(obc.spindle_offset.size()));
+  if (spindles == spindle_lines::one && sets >= 1)
+    put(unit, "   Spindle    " + write_f(obc.spindle_offset[0], w, d));
+  if (spindles == spindle_lines::per_set)
+    for (int32_t s = 1; s <= sets; ++s)
+      put(unit, "   Spindle    " + write_i(s, 4) + write_f(obc.spindle_offset[static_cast<std::size_t>(s - 1)], w, d));
   put(unit, "END_OFFSETS");
   put(unit, " ");
   put(unit, "MOSFLM_DISTORTIONS ");
@@ -562,11 +577,15 @@ void write_new_kxl(const run_state& run, const job_state& js, int32_t unit) {
   put(unit, "IMAGE_DIRECTORY " + image_directory(run));
   put(unit, "PEAKS_FILE  " + std::string(vorx::trim_right(m.peaks_file)));
   put(unit, "INSTR       " + std::string(vorx::trim_right(m.instrm_file)));
+  // The job's regions, which a job file gives before its instrument file:
+  // the job reopened from this file excludes what the job excluded.
+  if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
+    for (const std::string& line : excluded_regions_lines(js.exclr)) put(unit, line);
   put(unit, " ");
   put(unit, "!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
   put(unit, "ORIENT   " + write_f(off_set(19), 10, 4) + write_f(off_set(20), 10, 4) + write_f(off_set(21), 10, 4));
   put(unit, " ");
-  offset_blocks(js, unit, 10, 5);
+  offset_blocks(run, js, unit, 10, 5, spindle_lines::per_set);
   put(unit, "LSQ_CONDITIONS");
   put(unit, "   Corrmax      " + write_i(m.cond.corrmax, 5));
   put(unit, "   Maxfun       " + write_i(m.cond.maxfun, 5));
@@ -624,7 +643,16 @@ void write_corr_file(const run_state& run, const job_state& js, int32_t unit) {
   put(unit, "!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
   put(unit, "ORIENT   " + write_f(off_set(19), 12, 5) + write_f(off_set(20), 12, 5) + write_f(off_set(21), 12, 5));
   put(unit, " ");
-  offset_blocks(js, unit, 12, 5);
+  offset_blocks(run, js, unit, 12, 5, spindle_lines::one);
+}
+
+bool write_offsets_file(run_state& run, const job_state& js) {
+  if (run.result.offsets_file_waiting.empty()) return false;
+  const std::string name = run.result.offsets_file_waiting;
+  run.result.offsets_file_waiting.clear();
+  const std::size_t before = run.result.written.size();
+  result_file(run, name, [&](int32_t u) { write_corr_file(run, js, u); });
+  return run.result.written.size() > before;
 }
 
 void write_corr_kxl(const run_state& run, int32_t unit, std::string_view code) {
@@ -930,8 +958,14 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
     }
     run.texto += last_name + ",";
   }
-  if (m.obc.nset == 1)
-    result_file(run, last_name.substr(0, last_name.size() - 4) + ".corr", [&](int32_t u) { write_corr_file(run, js, u); });
+  // The offsets file beside the image is put in force on the image by
+  // every later opening, without a question: a result not to be trusted
+  // waits for the user's word (write_offsets_file) and leaves the file that
+  // was there as it is.
+  if (m.obc.nset == 1) {
+    run.result.offsets_file_waiting = last_name.substr(0, last_name.size() - 4) + ".corr";
+    if (run.result.converged) write_offsets_file(run, js);
+  }
 
   run.tfin = cpu_seconds();
   const std::string cpu = " => CPU-time: " + write_f(run.tfin - run.tini, 8, 3) + " seconds";

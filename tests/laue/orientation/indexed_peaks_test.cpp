@@ -175,10 +175,11 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
 }
 
 // An image taken with chi, phi and a refined spindle offset in force: the
-// SPINDLE line keeps its columns with the spindle in force, and the rest of
-// the setting follows the RMS. Both readers turn the crystal by what they
-// read: the job's by the spindle in force, the refinement's by the whole
-// setting with the offset as its refined part.
+// SPINDLE line keeps its columns with the motor's angle, as every reader
+// of the family takes it, and the rest of the setting (the offset in its
+// own field) follows the RMS. Both readers turn the crystal by the whole
+// setting: motor plus offset, chi and phi; an offset counted twice would
+// give 30.5.
 TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   const in_scratch_dir dir("indexed_peaks_setting");
   peak_fixture f;
@@ -188,7 +189,7 @@ TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   const std::vector<std::string> lines = read_lines("tilted_peaks.inf");
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2],
-            "SPINDLE    30.2500     5  reflections, initial RMS:   0.3000  CHI   12.5000  PHI  -40.0000  "
+            "SPINDLE    30.0000     5  reflections, initial RMS:   0.3000  CHI   12.5000  PHI  -40.0000  "
             "SPINDLE_OFFSET    0.2500");
   refinement_model::obscalc_reflection_list obc;
   bool ok = false;
@@ -201,7 +202,7 @@ TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   EXPECT_FLOAT_EQ(obc.spindle_offset[0], 0.25f);
   read_as_job_peaks(f, "tilted_peaks.inf");
   EXPECT_EQ(js.peaks.n, 6);
-  EXPECT_FLOAT_EQ(js.spindle_value, 30.25f);
+  EXPECT_FLOAT_EQ(js.spindle_value, 30.0f) << "the motor's angle, as the image gives it";
   EXPECT_EQ(js.peaks_setting, at.in_force()) << "the job's reader takes the whole setting too";
 }
 
