@@ -163,10 +163,28 @@ struct sf_tables_record {
   std::uint64_t group_key = 0;
 };
 
+// The paths of the kernels that form the temperature-factor and phase-sum
+// tables and sum their rows (sf_kernels.cpp): the one-atom loops of the
+// formulas, or lanes of a width built for a kind of processor, all of a
+// width from one source. Each path gives the same results on every
+// processor that runs it.
+enum class sf_kernel_path : uint8_t { one_atom_loops, avx2_8_lanes, avx2_16_lanes, avx512_16_lanes };
+// The quickest path this processor runs.
+sf_kernel_path sf_machine_kernels();
+// Every path, whether this processor runs it, and its name.
+std::span<const sf_kernel_path> sf_kernel_paths();
+bool sf_kernel_runs_here(sf_kernel_path path);
+std::string_view sf_kernel_name(sf_kernel_path path);
+
 // The tables of one computation, owned by its caller and passed to every
 // operation that builds or reads them: two lists (a job's and a refinement's)
 // keep two records and never overwrite each other's.
 struct structure_factor_tables {
+  // The kernels that evaluate these tables: the machine's quickest, unless
+  // a caller (a test, a benchmark) takes another; a path this processor
+  // cannot run is never taken, the machine's own serving instead.
+  sf_kernel_path kernels = sf_machine_kernels();
+
   // (atoms, reflections): f0 (+ f') times the symmetry factor; XRA, ELE.
   // Empty for tables built in a neutron mode, where every entry would be
   // zero: readers take 0 for it.
