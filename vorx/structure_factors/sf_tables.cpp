@@ -250,13 +250,12 @@ void init_structure_factors(structure_factor_tables& tables, const reflection_li
   tables.bjh_zero = false;
   if (!fresh_table(tables.bjh, a * r, "Error in Memory for Bj(h)")) return;
   tables.bjh_zero = true;
-  // The tables every evaluation writes (bjh only where the sines do not
-  // cancel) have their pages now, as the rest of the build's: a fresh
+  // The fresh tables every evaluation writes (bjh only where the sines do
+  // not cancel) have their pages now, as the rest of the build's: a fresh
   // process would otherwise take them one fault at a time inside its first
-  // evaluation.
-  fault_in(tables.th.data(), tables.th.size() * sizeof(float));
-  fault_in(tables.ajh.data(), tables.ajh.size() * sizeof(float));
-  if (group.centre_flag != 2) fault_in(tables.bjh.data(), tables.bjh.size() * sizeof(float));
+  // evaluation. (Kept storage has its pages: the call would only walk them.)
+  for (zeroed_table<float>* t : {&tables.th, &tables.ajh, &tables.bjh})
+    if (t->fresh() && (t != &tables.bjh || group.centre_flag != 2)) fault_in(t->data(), t->size() * sizeof(float));
   tables.sf_tables_built.nref = nref;
   tables.sf_tables_built.natoms = natoms;
   tables.sf_tables_built.nops = nops;

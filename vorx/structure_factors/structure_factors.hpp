@@ -80,7 +80,8 @@ class zeroed_table {
   zeroed_table(zeroed_table&& o) noexcept
       : data_(std::exchange(o.data_, nullptr)),
         size_(std::exchange(o.size_, 0)),
-        capacity_(std::exchange(o.capacity_, 0)) {}
+        capacity_(std::exchange(o.capacity_, 0)),
+        fresh_(std::exchange(o.fresh_, false)) {}
   zeroed_table& operator=(const zeroed_table& o) {
     if (this != &o) copy_from(o);
     return *this;
@@ -89,12 +90,14 @@ class zeroed_table {
     std::swap(data_, o.data_);
     std::swap(size_, o.size_);
     std::swap(capacity_, o.capacity_);
+    std::swap(fresh_, o.fresh_);
     return *this;
   }
   ~zeroed_table() { std::free(data_); }
 
   // n zeros. False when the storage cannot be had: the table is then empty.
   bool reset(std::size_t n) {
+    fresh_ = false;
     if (n <= capacity_ && capacity_ / 2 <= n) {
       if (n) std::memset(static_cast<void*>(data_), 0, n * sizeof(T));
       size_ = n;
@@ -107,8 +110,11 @@ class zeroed_table {
     data_ = static_cast<T*>(std::calloc(n, sizeof(T)));
     if (!data_) return false;
     size_ = capacity_ = n;
+    fresh_ = true;
     return true;
   }
+  // The last reset took new storage, which nothing has written yet.
+  bool fresh() const { return fresh_; }
   // No entry; the storage stays for a later reset.
   void clear() { size_ = 0; }
 
@@ -138,10 +144,12 @@ class zeroed_table {
   void copy_from(const zeroed_table& o) {
     if (!reset(o.size_)) throw std::bad_alloc();
     if (o.size_) std::memcpy(static_cast<void*>(data_), o.data_, o.size_ * sizeof(T));
+    fresh_ = false;
   }
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  bool fresh_ = false;
 };
 
 // What the tables were last built for. nops is the number of operators in hr

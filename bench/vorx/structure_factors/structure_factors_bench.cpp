@@ -334,7 +334,8 @@ void BM_ArbitraryReflections(benchmark::State& state) {
 }  // namespace
 
 int main(int argc, char** argv) {
-  if (const char* what = std::getenv(fresh_process::variable)) return std::string(what) == "first_use" ? first_use_child() : 1;
+  if (const char* what = std::getenv(fresh_process::variable))
+    return std::string(what) == "first_use" ? first_use_child() : 1;
   for (const sf_kernel_path p : sf_kernel_paths())
     if (sf_kernel_runs_here(p))
       for (const bool aniso : {false, true})

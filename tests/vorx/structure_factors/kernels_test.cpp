@@ -395,7 +395,8 @@ TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) {
 // off the origin. Every path of the machine; the tabled entries' largest
 // error over their bound, reported, stays below 1 with room.
 TEST(SfacKernels, LargeIndicesSpecialPositionsAndTableEnds) {
-  const char* const symbols[] = {"P 1 21/c 1", "P 21 21 21", "P n n n:1", "P 43 21 2", "P 61 2 2", "P -3 1 m", "F d -3 m:2"};
+  const char* const symbols[] = {"P 1 21/c 1", "P 21 21 21", "P n n n:1", "P 43 21 2",
+                                 "P 61 2 2",   "P -3 1 m",   "F d -3 m:2"};
   const float near[] = {0.0f, 0x1p-24f, 0.5f, 0.5f - 0x1p-25f, 1.0f, 1.0f - 0x1p-24f, -0.125f, 0.3333333f};
   std::mt19937 gen(3);
   std::uniform_int_distribution<int> index(-60, 60);
