@@ -179,8 +179,9 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
   send_command(40103);
   said = box_texts();
   ASSERT_EQ(said.size(), 8u);
-  EXPECT_EQ(first_line(said[7]),
-            "The image could not be written to no_such_folder/calc.hbin (it is calculated, at spindle   12.500)");
+  EXPECT_EQ(said[7],
+            "The file no_such_folder/calc.hbin was not written: No such file or directory.\rThe image is calculated, "
+            "at spindle   12.500, and not kept in a file\rDo you want to see the image?");
   EXPECT_EQ(tessaryne::img_spdl(2), 30.0f);
 
   // The box offers the spindle of the image shown at every opening, and a

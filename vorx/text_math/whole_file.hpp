@@ -31,6 +31,7 @@ struct file_write_status {
   bool older_kept = false;  // a file of that name was there and is kept as it was
 
   bool ok() const { return code == 0; }
+  explicit operator bool() const { return ok(); }
   // The system's words for the code ("No space left on device").
   std::string reason() const;
   // One sentence for a box: "The file F was not written: REASON." and, when
