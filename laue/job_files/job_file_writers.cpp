@@ -46,7 +46,7 @@ vorx::file_write_status peak_write(job_state& js, int32_t n, std::string_view fi
   if (n < 1 || n > js.data2d.nimg() || n > js.mask2d.nimg() || n > js.img_spdl.size()) return {};
   peak_list_type a_list, b_list;
   arrange_double_peaklist(js.data2d.plane(n), js.mask2d.plane(n), a_list, b_list);
-  vorx::whole_file_writer file(fil_nam);
+  vorx::whole_file_writer file = create_text_file(fil_nam);
   if (!file.is_open()) return file.status();
   const int32_t lun = file.unit();
   vorx::write_record(lun, "For use by another application ");
@@ -69,9 +69,8 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
                                                     std::string_view instrm_name, int32_t ni,
                                                     const kxl_write_options& opt) {
   std::vector<vorx::file_write_status> unwritten;
-  vorx::whole_file_writer file(kxl_name);
+  vorx::whole_file_writer file = create_text_file(kxl_name);
   if (!file.is_open()) {
-    say("=> Error creating the file: " + file.status().file);
     unwritten.push_back(file.status());
     return unwritten;
   }
@@ -175,9 +174,8 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
 std::string write_refinement_file(job_state& js, std::string_view code, std::span<const std::string> vary_lines,
                                   float correl, float tol, int32_t maxfun, bool zero_offsets) {
   const std::string name = std::string(vorx::trim_right(code)) + ".kxl";
-  vorx::whole_file_writer file(name);
+  vorx::whole_file_writer file = create_text_file(name);
   if (!file.is_open()) {
-    say("=> Error creating the file: " + name);
     return "The refinement job file " + name + " could not be created (" + file.status().reason() + ")";
   }
   const int32_t lun = file.unit();

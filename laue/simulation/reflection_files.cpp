@@ -120,9 +120,8 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
   }
   const std::string name = opt.file ? std::string(vorx::trim_right(*opt.file)) : std::string("Reflections_File.hkl");
   res.list_file = name;
-  vorx::whole_file_writer list(name);
+  vorx::whole_file_writer list = create_text_file(name);
   if (!list.is_open()) {
-    vorx::put_line(std::nullopt, "=> Error creating the file: " + name);
     res.list_status = list.status();
     return res;
   }
@@ -168,7 +167,7 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
   }
 
   {
-    vorx::whole_file_writer spectrum("incident_spectrum.dat");
+    vorx::whole_file_writer spectrum = create_text_file("incident_spectrum.dat");
     const int32_t spectrum_unit = spectrum.unit();
     if (spectrum_unit > 0) vorx::write_record(spectrum_unit, spectrum_first_line);
     out(intensity_header);
