@@ -226,10 +226,16 @@ void exporttofile(int32_t x_from, int32_t x_to, int32_t z_from, int32_t z_to, ci
   // The bitmap is itself the target here: putting it onto itself would
   // change no pixel, so the picture goes to the file as built.
   kit::IGrPlotMode(kit::plot_normal);
-  kit::WBitmapSave(membmp, file);
+  std::string why;
+  kit::WBitmapSave(membmp, file, &why);
   kit::WBitmapDestroy(membmp);
   membmp = 0;
   main_win();
+  if (!why.empty()) {
+    const std::string text = why.starts_with("The file ") ? why : "The file " + std::string(file) + " was not written: " + why + ".";
+    say("=> " + text);
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Error Message");
+  }
 }
 
 }  // namespace tessaryne

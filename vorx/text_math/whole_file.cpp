@@ -57,9 +57,11 @@ std::string file_write_status::message() const {
   return m;
 }
 
-whole_file_writer::whole_file_writer(std::string_view name, unit_form form, int32_t recl) { open(name, form, recl); }
+whole_file_writer::whole_file_writer(std::string_view name, unit_form form, int32_t recl, int32_t unit) {
+  open(name, form, recl, unit);
+}
 
-void whole_file_writer::open(std::string_view name, unit_form form, int32_t recl) {
+void whole_file_writer::open(std::string_view name, unit_form form, int32_t recl, int32_t unit) {
   status_.file = std::string(trim_right(name));
   target_ = status_.file;
   if (target_.empty()) return fail(write_step::create, ENOENT);
@@ -77,7 +79,12 @@ void whole_file_writer::open(std::string_view name, unit_form form, int32_t recl
   if (exists && S_ISCHR(st.st_mode)) {
     // A device takes the bytes where it stands; there is nothing to keep.
     int io = 0;
-    unit_ = open_free_unit(target_, options, io);
+    if (unit > 0) {
+      io = unit_is_open(unit) ? unit_not_open : open_unit(unit, target_, options);
+      unit_ = io == 0 ? unit : -1;
+    } else {
+      unit_ = open_free_unit(target_, options, io);
+    }
     if (unit_ < 0) fail(write_step::create, io ? io : EIO);
     return;
   }
@@ -106,7 +113,7 @@ void whole_file_writer::open(std::string_view name, unit_form form, int32_t recl
   const mode_t mode = exists ? (st.st_mode & 07777) : (0666 & ~creation_mask());
   [[maybe_unused]] const int moded = ::fchmod(fd, mode);
   [[maybe_unused]] const int owned = exists ? ::fchown(fd, st.st_uid, st.st_gid) : 0;
-  const int32_t u = get_logunit();
+  const int32_t u = unit > 0 ? (unit_is_open(unit) ? -1 : unit) : get_logunit();
   const int opened = u < 0 ? unit_not_open : open_unit_on_descriptor(u, fd, temp_, options);
   if (opened != 0) {
     ::close(fd);
@@ -174,6 +181,16 @@ file_write_status whole_file_writer::commit() {
       return status_;
     }
     temp_.clear();
+    // The new name reaches the disk with its folder; without it a crash
+    // could bring the older file back after the user was told it was
+    // replaced. Best effort: some file systems cannot sync a folder.
+    if (older_) {
+      const int dir = ::open(split_path(target_).first.c_str(), O_RDONLY | O_DIRECTORY);
+      if (dir >= 0) {
+        [[maybe_unused]] const int synced = ::fsync(dir);
+        ::close(dir);
+      }
+    }
   }
   status_.older_kept = false;
   return status_;

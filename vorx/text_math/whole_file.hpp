@@ -43,9 +43,11 @@ class whole_file_writer {
  public:
   // Opens the temporary file under a free unit. A name that is a symbolic
   // link writes the file it points to; a character device (/dev/null) is
-  // written in place, since it cannot be replaced. Look at is_open() or
-  // status() before writing.
-  explicit whole_file_writer(std::string_view name, unit_form form = unit_form::formatted, int32_t recl = 0);
+  // written in place, since it cannot be replaced. A module with numbers of
+  // its own gives the unit (not open); else the first free one is taken.
+  // Look at is_open() or status() before writing.
+  explicit whole_file_writer(std::string_view name, unit_form form = unit_form::formatted, int32_t recl = 0,
+                             int32_t unit = 0);
   // Open on nothing: a place for a writer that is moved in later.
   whole_file_writer() = default;
   // A writer not committed abandons its file: a command that stops halfway
@@ -70,7 +72,7 @@ class whole_file_writer {
   void abandon();
 
  private:
-  void open(std::string_view name, unit_form form, int32_t recl);
+  void open(std::string_view name, unit_form form, int32_t recl, int32_t unit);
   void fail(write_step step, int code);
 
   std::string target_;  // the path written in the end (links resolved)
