@@ -98,6 +98,53 @@ inline void put_file(const std::filesystem::path& p, const std::string& text) {
   f << text;
 }
 
+// A name a writer must refuse, made under `dir`: in a read-only folder that
+// holds an older file of that name (the writer must keep it), or, where the
+// mode does not stop this process (root), under a plain file where a folder
+// is expected: no file can be made there by anyone, though there is then no
+// older file to keep.
+class refused_target {
+ public:
+  // Each target has a folder of its own (`folder` under dir).
+  refused_target(const std::filesystem::path& dir, const std::string& name, const std::string& older,
+                 const std::string& folder = "read_only")
+      : folder_(dir / folder) {
+    put_file(folder_.path() / name, older);
+    folder_.lock();
+    if (folder_.refuses()) {
+      file_ = folder_.path() / name;
+      reason_ = "Permission denied";
+      older_ = older;
+    } else {
+      put_file(dir / "plain_file", "a file, not a folder\n");
+      file_ = dir / "plain_file" / name;
+      reason_ = "Not a directory";
+    }
+  }
+  const std::filesystem::path& file() const { return file_; }
+  // The system's words the writer must give.
+  const std::string& reason() const { return reason_; }
+  // The older file's text, when there is one to keep.
+  const std::optional<std::string>& older() const { return older_; }
+  // What the writer's status says of the file: the reason, and that the
+  // older file is kept when there is one.
+  std::string message() const {
+    return "The file " + file_.string() + " was not written: " + reason_ + "." +
+           (older_ ? " The file that was there is kept as it was." : "");
+  }
+  // The folder is as it was: the older file whole, nothing beside it.
+  bool untouched() const {
+    if (!older_) return !std::filesystem::exists(file_);
+    return file_text(file_) == *older_ && names_in(file_.parent_path()).size() == 1;
+  }
+
+ private:
+  read_only_folder folder_;
+  std::filesystem::path file_;
+  std::string reason_;
+  std::optional<std::string> older_;
+};
+
 }  // namespace tess_test
 
 #endif
