@@ -211,17 +211,23 @@ TEST_F(WriteLaueHbinFile, WrittenThenReadBackWithItsOmega) {
   EXPECT_EQ(js.n_hd, 1);
 }
 
+// A header of one frame and no items for an image of nrow x ncol.
+header_type plain_header(int32_t nrow, int32_t ncol) {
+  header_type h;
+  init_header(h);
+  h.nrow = nrow;
+  h.ncol = ncol;
+  testing::internal::CaptureStdout();
+  allocate_header(h);
+  testing::internal::GetCapturedStdout();
+  return h;
+}
+
 // An image written over an older one on a disk that fills up: the older
 // image is kept whole (a .hbin cut short would be read with frames
 // missing), nothing half written is left, and the status says why.
 TEST_F(WriteLaueHbinFile, AFullDiskKeepsTheOlderImage) {
-  header_type h;
-  init_header(h);
-  h.nrow = 64;
-  h.ncol = 64;
-  testing::internal::CaptureStdout();
-  allocate_header(h);
-  testing::internal::GetCapturedStdout();
+  const header_type h = plain_header(64, 64);
   const fs::path dir = fs::path(scratch("full_disk")).parent_path() / "full_disk";
   fs::remove_all(dir);
   fs::create_directories(dir);
@@ -246,13 +252,7 @@ TEST_F(WriteLaueHbinFile, AFullDiskKeepsTheOlderImage) {
 }
 
 TEST_F(WriteLaueHbinFile, FailuresArePrinted) {
-  header_type h;
-  init_header(h);
-  h.nrow = 1;
-  h.ncol = 2;
-  testing::internal::CaptureStdout();
-  allocate_header(h);
-  testing::internal::GetCapturedStdout();
+  const header_type h = plain_header(1, 2);
   const std::vector<int32_t> image = {5, 70000};
   bool ok = true;
 
