@@ -80,7 +80,11 @@ std::vector<entry> load() {
 bool make_dirs(const std::string& dir) {
   if (dir.empty()) return true;
   struct stat st {};
-  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;  // a file where the folder should be
+    return false;
+  }
   std::size_t slash = dir.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !make_dirs(dir.substr(0, slash))) return false;
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
