@@ -389,7 +389,8 @@ int write_record(int32_t unit, std::string_view record) {
   if (!can_write(*e) || e->opt.form != unit_form::formatted) return unit_wrong_access;
   if (int st = begin_write(*e)) return write_failed(*e, st);
   e->first_record = false;
-  if (std::fwrite(record.data(), 1, record.size(), e->f) != record.size() || std::fputc('\n', e->f) == EOF)
+  if ((!record.empty() && std::fwrite(record.data(), 1, record.size(), e->f) != record.size()) ||
+      std::fputc('\n', e->f) == EOF)
     return write_failed(*e, errno ? errno : EIO);
   return 0;
 }
@@ -435,7 +436,8 @@ int write_unformatted(int32_t unit, std::span<const unsigned char> payload) {
   if (int st = begin_write(*e)) return write_failed(*e, st);
   unsigned char head[4];
   put_le32(head, static_cast<uint32_t>(payload.size()));
-  if (std::fwrite(head, 1, 4, e->f) != 4 || std::fwrite(payload.data(), 1, payload.size(), e->f) != payload.size() ||
+  if (std::fwrite(head, 1, 4, e->f) != 4 ||
+      (!payload.empty() && std::fwrite(payload.data(), 1, payload.size(), e->f) != payload.size()) ||
       std::fwrite(head, 1, 4, e->f) != 4)
     return write_failed(*e, errno ? errno : EIO);
   return 0;
@@ -453,7 +455,8 @@ int write_bytes(int32_t unit, const void* src, std::size_t n) {
   if (!e) return unit_not_open;
   if (!can_write(*e) || e->opt.form != unit_form::stream) return unit_wrong_access;
   if (int st = begin_write(*e)) return write_failed(*e, st);
-  if (std::fwrite(src, 1, n, e->f) != n) return write_failed(*e, errno ? errno : EIO);
+  // Nothing to write may come without a buffer (an empty span's data).
+  if (n > 0 && std::fwrite(src, 1, n, e->f) != n) return write_failed(*e, errno ? errno : EIO);
   return 0;
 }
 
@@ -509,7 +512,7 @@ int write_direct(int32_t unit, int32_t rec, std::span<const unsigned char> src) 
   e->writing = true;
   const std::size_t recl = static_cast<std::size_t>(e->opt.recl);
   const std::size_t n = std::min(src.size(), recl);
-  if (std::fwrite(src.data(), 1, n, e->f) != n) return write_failed(*e, errno ? errno : EIO);
+  if (n > 0 && std::fwrite(src.data(), 1, n, e->f) != n) return write_failed(*e, errno ? errno : EIO);
   // A short record is filled with zero bytes to its length.
   for (std::size_t i = n; i < recl; ++i)
     if (std::fputc(0, e->f) == EOF) return write_failed(*e, errno ? errno : EIO);
