@@ -4,6 +4,7 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
+#include <functional>
 
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
@@ -132,20 +133,49 @@ void run_intarsol() { file_launcher("Tsol files|*.tsol|", "Select Intarsol file"
 void run_pellvane() { file_launcher("KXL files|*.kxl|", "Select KXL file for Normalization", "Pellvane"); }
 void run_fenwold2cyl() { file_launcher("Buffer files|*.buf|", "Select buffer file for fenwold2cyl", "fenwold2cyl"); }
 
-void run_orient() {
-  say(" => CALLing Ostrevin");
-  SEP_CHAR = windows(op_system) ? "\\" : "/";
-  kit::WDialogLoad(fields::launch_ostrevin::dialog);
+namespace {
+
+// A launcher's semi-modeless dialog, run until OK finds what it needs
+// (`accept`) or Cancel; other buttons go to `button`. False after Cancel,
+// when `cancelled` has been said.
+bool run_launch_dialog(int32_t dialog, const std::function<void()>& prepare,
+                       const std::function<void(const kit::win_message&)>& button, const std::function<bool()>& accept,
+                       std::string_view cancelled) {
+  kit::WDialogLoad(dialog);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(fields::launch_ostrevin::dialog);
-  kit::WDialogFieldState(fields::launch_ostrevin::steps, kit::field_disabled);
-  kit::WDialogFieldState(fields::launch_ostrevin::delta, kit::field_disabled);
-  float delta = 1.0f;
-  int32_t steps = 50;
-  bool cancelled = false;
+  kit::WDialogSelect(dialog);
+  if (prepare) prepare();
+  bool was_cancelled = false;
   kit::dialog_loop loop;
   loop.expose = putpaint;
   loop.push_button = [&](const kit::win_message& message) {
+    if (message.value1 == kit::button_ok) return accept();
+    if (message.value1 == kit::button_cancel) {
+      was_cancelled = true;
+      return true;
+    }
+    button(message);
+    return false;
+  };
+  kit::run_dialog_loop(loop);
+  kit::WDialogHide();
+  kit::WDialogUnload(dialog);
+  if (was_cancelled) say(std::string(cancelled));
+  return !was_cancelled;
+}
+
+}  // namespace
+
+void run_orient() {
+  say(" => CALLing Ostrevin");
+  SEP_CHAR = windows(op_system) ? "\\" : "/";
+  float delta = 1.0f;
+  int32_t steps = 50;
+  const auto prepare = [] {
+    kit::WDialogFieldState(fields::launch_ostrevin::steps, kit::field_disabled);
+    kit::WDialogFieldState(fields::launch_ostrevin::delta, kit::field_disabled);
+  };
+  const auto button = [](const kit::win_message& message) {
     if (message.value1 == fields::launch_ostrevin::edit_parameters) {
       kit::WDialogFieldState(fields::launch_ostrevin::steps, kit::field_enabled);
       kit::WDialogFieldState(fields::launch_ostrevin::delta, kit::field_enabled);
@@ -160,69 +190,46 @@ void run_orient() {
         say(" => f_code=(" + F_CODE + ")");
         kit::WDialogPutString(fields::launch_ostrevin::file_code, F_CODE);
       }
-    } else if (message.value1 == kit::button_ok) {
-      kit::WDialogGetReal(fields::launch_ostrevin::delta, delta);
-      kit::WDialogGetInteger(fields::launch_ostrevin::steps, steps);
-      kit::WDialogGetString(fields::launch_ostrevin::file_code, F_CODE);
-      if (!trimmed(F_CODE).empty()) return true;
-      say(" => No File Code");
-    } else if (message.value1 == kit::button_cancel) {
-      cancelled = true;
-      return true;
     }
+  };
+  const auto accept = [&] {
+    kit::WDialogGetReal(fields::launch_ostrevin::delta, delta);
+    kit::WDialogGetInteger(fields::launch_ostrevin::steps, steps);
+    kit::WDialogGetString(fields::launch_ostrevin::file_code, F_CODE);
+    if (!trimmed(F_CODE).empty()) return true;
+    say(" => No File Code");
     return false;
   };
-  kit::run_dialog_loop(loop);
-  kit::WDialogHide();
-  kit::WDialogUnload(fields::launch_ostrevin::dialog);
-  if (cancelled) {
-    say(" => Run Ostrevin canceled!");
-    return;
-  }
+  if (!run_launch_dialog(fields::launch_ostrevin::dialog, prepare, button, accept, " => Run Ostrevin canceled!")) return;
   say(" => Runing Ostrevin");
   start_program(ostrevin_command(F_CODE, delta, steps, op_system));
 }
 
 void run_gannisway() {
   say(" => CALLing Gannisway");
-  kit::WDialogLoad(fields::launch_gannisway::dialog);
-  kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
-  kit::WDialogSelect(fields::launch_gannisway::dialog);
-  bool cancelled = false;
-  kit::dialog_loop loop;
-  loop.expose = putpaint;
-  loop.push_button = [&](const kit::win_message& message) {
-    if (message.value1 == fields::launch_gannisway::browse) {
-      checkworkingdirectory();
-      kit::WSelectFile("KXL files|*.kxl|", 136, gannisway_code, "Open KXL-File");
-      kit::WDialogSelect(fields::launch_gannisway::dialog);
+  const auto button = [](const kit::win_message& message) {
+    if (message.value1 != fields::launch_gannisway::browse) return;
+    checkworkingdirectory();
+    kit::WSelectFile("KXL files|*.kxl|", 136, gannisway_code, "Open KXL-File");
+    kit::WDialogSelect(fields::launch_gannisway::dialog);
+    kit::WDialogPutString(fields::launch_gannisway::kxl_file, gannisway_code);
+    const std::string name = trimmed(gannisway_code);
+    const std::size_t slash = name.rfind('/');
+    if (name.size() > 4 && slash != std::string::npos) {
+      F_DIR = name.substr(0, slash);
+      gannisway_code = name.substr(slash + 1);
       kit::WDialogPutString(fields::launch_gannisway::kxl_file, gannisway_code);
-      const std::string name = trimmed(gannisway_code);
-      const std::size_t slash = name.rfind('/');
-      if (name.size() > 4 && slash != std::string::npos) {
-        F_DIR = name.substr(0, slash);
-        gannisway_code = name.substr(slash + 1);
-        kit::WDialogPutString(fields::launch_gannisway::kxl_file, gannisway_code);
-      } else {
-        F_DIR = "~";
-      }
-    } else if (message.value1 == kit::button_ok) {
-      kit::WDialogGetString(fields::launch_gannisway::kxl_file, gannisway_code);
-      if (!trimmed(gannisway_code).empty()) return true;
-      say(" => No valid File Code");
-    } else if (message.value1 == kit::button_cancel) {
-      cancelled = true;
-      return true;
+    } else {
+      F_DIR = "~";
     }
+  };
+  const auto accept = [] {
+    kit::WDialogGetString(fields::launch_gannisway::kxl_file, gannisway_code);
+    if (!trimmed(gannisway_code).empty()) return true;
+    say(" => No valid File Code");
     return false;
   };
-  kit::run_dialog_loop(loop);
-  kit::WDialogHide();
-  kit::WDialogUnload(fields::launch_gannisway::dialog);
-  if (cancelled) {
-    say(" => Run Gannisway Canceled!");
-    return;
-  }
+  if (!run_launch_dialog(fields::launch_gannisway::dialog, {}, button, accept, " => Run Gannisway Canceled!")) return;
   say(" => Gannisway <" + trimmed(gannisway_code) + ">");
   start_program(gannisway_command(gannisway_code, F_DIR, morvatine_directory, op_system));
 }

@@ -178,6 +178,47 @@ void tell_edge_peaks(int32_t image, const threshold_found& found, int32_t& count
   say(line);
 }
 
+// The peaks an integration could not measure, image by image: on the
+// console as they come, and in one box after the run (a run over many
+// images does not stop for each), with what to change.
+struct unmeasured_peaks {
+  int32_t peaks = 0, of = 0;    // peaks refused, of the peaks integrated
+  int32_t first = 0, last = 0;  // the images integrated
+  int32_t least = 0, most = 0;  // the radii of the images with refused peaks
+  void add(int32_t image, const peak_list_type& list, const integration_found& found, int32_t radius) {
+    if (first == 0) first = image;
+    last = image;
+    of += list.n;
+    if (found.no_background == 0) return;
+    say(" => Image " + std::to_string(image) + ": " + std::to_string(found.no_background) + " of " +
+        std::to_string(list.n) + " peaks without a background, not integrated");
+    if (peaks == 0) least = most = radius;
+    least = std::min(least, radius);
+    most = std::max(most, radius);
+    peaks += found.no_background;
+  }
+  // For the status bar after the count.
+  std::string note() const {
+    return peaks == 0 ? std::string() : ", " + std::to_string(peaks) + " without a background";
+  }
+  void tell() const {
+    if (peaks == 0) return;
+    const std::string where = first == last ? "image " + std::to_string(first)
+                                            : "images " + std::to_string(first) + " to " + std::to_string(last);
+    const std::string radii = least == most ? "radius " + std::to_string(least)
+                                            : "radii " + std::to_string(least) + " to " + std::to_string(most);
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
+                     std::to_string(peaks) + " of " + std::to_string(of) + " peaks of " + where +
+                         " were not integrated: no background could be made under them.\r"
+                         "Their disks (" + radii + " pixels) and the margins around them flag whole rows and "
+                         "columns of the image, so that no direction from those pixels reaches one of background "
+                         "and the spots would be their own background.\r"
+                         "They are left at intensity 0 with sigma -1. A smaller integration radius (the peak 2D "
+                         "radius times its factor) leaves background between the spots.",
+                     "Integrate Peaks");
+  }
+};
+
 }  // namespace
 
 void dlog_peak(std::array<int32_t, 6>& param, bool& run, bool& all_images) {
@@ -201,6 +242,7 @@ void find_peaks_kob(std::optional<bool> integrate) {
   start_progress(pw, "Peaks", last - first + 1);
   const clipped_view w = clipped();
   used_parameters used;
+  unmeasured_peaks unmeasured;
   if (integration && (!background2d.allocated() || background2d.nrow() != nrow || background2d.ncol() != ncol))
     background2d.allocate(nrow, ncol);
   // The images of a stack share one size: the working memory of the search,
@@ -236,8 +278,10 @@ void find_peaks_kob(std::optional<bool> integrate) {
       // the spread of the background subtracted.
       if (make_background(job(), i, w.x1, w.y1, w.x2, w.y2, 5, background_margin_default, work)) {
         const std::optional<background_recipe> how = background_recipe_of(job(), i);
-        arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)), integrating,
-                         {.recipe = how ? &*how : nullptr, .full_scale = detector_full_scale(job(), i)});
+        unmeasured.add(i, list,
+                       arrange_peaklist(image, mask, list, radius, cimage_i32(background2d.plane(1)), integrating,
+                                        {.recipe = how ? &*how : nullptr, .full_scale = detector_full_scale(job(), i)}),
+                       radius);
       } else {
         arrange_peaklist(image, mask, list, radius, std::nullopt, {.full_scale = detector_full_scale(job(), i)});
       }
@@ -253,7 +297,8 @@ void find_peaks_kob(std::optional<bool> integrate) {
   }
   pw.progresshide();
   putpaint();
-  tell_found(first, last, used.first.empty() ? std::string() : "; " + used.first);
+  tell_found(first, last, unmeasured.note() + (used.first.empty() ? std::string() : "; " + used.first));
+  unmeasured.tell();
   // The background left under the peaks, as a height field of the view.
   if (integration && background2d.allocated()) view_3d(background2d.plane(1));
   peaks_found = true;

@@ -244,6 +244,14 @@ void read_header_2d_image(std::string_view filename, int32_t max_length, header_
       return;
   }
 
+  // The pixels are 16-bit or 32-bit words; any other width would be read
+  // as words of 32 bits and every pixel after the first would be wrong.
+  if (hdr.nbits != 16 && hdr.nbits != 32) {
+    r.fail("Read_Header_2D_Image -> Nbits " + std::to_string(hdr.nbits) +
+           " is not read (pixels of 16 or 32 bits) in file: ");
+    return;
+  }
+
   // Frames must fit in the file before anything is sized by N_Frames: a
   // damaged count must not allocate gigabytes, and no frame may be read past
   // the end of the file. per_frame counts the 4-byte values of a block.
@@ -397,6 +405,21 @@ void read_header_2d_image(std::string_view filename, int32_t max_length, header_
     per_frame += 1;
     fk.arr->emplace(nframes, 0.0f);
     if (nframes > 0) (**fk.arr)[0] = v;
+  }
+
+  // The header and the frames it announces must make the file exactly: a
+  // stated length one byte short, or frames that carry a value the header
+  // does not list, would shift every pixel, and bytes left over mean the
+  // header does not describe the file.
+  if (const unsigned __int128 needed = frames * (pixel_bytes + 4 * per_frame); needed != data_bytes) {
+    const auto text = [](unsigned __int128 v) { return std::to_string(static_cast<unsigned long long>(v)); };
+    r.fail("Read_Header_2D_Image -> The file holds " + text(file_size) + " bytes, its header announces " +
+           text(needed + static_cast<unsigned>(length)) + " (Header_Length " + std::to_string(length) + ", then " +
+           text(frames) + (frames == 1 ? " frame" : " frames") + " of " + text(pixel_bytes + 4 * per_frame) +
+           " bytes: " + std::to_string(hdr.nrow) + " x " + std::to_string(hdr.ncol) + " pixels of " +
+           std::to_string(hdr.nbits) + " bits and " + text(per_frame) +
+           (per_frame == 1 ? " value" : " values") + ") in file: ");
+    return;
   }
 
   // Normalisation, anywhere in the text.

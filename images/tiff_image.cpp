@@ -8,6 +8,8 @@
 #include <bit>
 #include <cmath>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "images/console_line.hpp"
 #include "images/pixel_blocks.hpp"
@@ -49,22 +51,14 @@ unsigned char byte_at(tiff_reader& rd, int64_t offset) {
   return rd.buffer1[static_cast<std::size_t>(offset % tiff_record_length)];
 }
 
-// One IFD entry as the walk sees it; `field` is the offset of its value field.
-struct tiff_entry {
-  int32_t tag = 0;
-  int32_t type = 0;
-  int32_t count = 0;
-  int64_t field = 0;
-};
-
-// The first integer of an entry: 16-bit values (type 3) or 32-bit ones
+// Integer k (from 0) of an entry: 16-bit values (type 3) or 32-bit ones
 // (type 4), inside the value field when they fit in its four bytes, else at
 // the offset it holds. Nothing for other types.
-std::optional<int64_t> entry_integer(tiff_reader& rd, const tiff_entry& e) {
+std::optional<int64_t> entry_integer(tiff_reader& rd, const tiff_entry& e, int64_t k = 0) {
   const int64_t size = e.type == 3 ? 2 : e.type == 4 ? 4 : 0;
   if (size == 0) return std::nullopt;
   const int64_t at = static_cast<int64_t>(e.count) * size <= 4 ? e.field : tiff_read_int4(rd, e.field);
-  return size == 2 ? tiff_read_int2(rd, at) : tiff_read_int4(rd, at);
+  return size == 2 ? tiff_read_int2(rd, at + k * size) : tiff_read_int4(rd, at + k * size);
 }
 
 // The real of an entry: rational (type 5) or double (type 12) at the offset
@@ -97,7 +91,9 @@ struct tiff_format {
   std::optional<int64_t> bits_per_sample;
   std::optional<int64_t> compression;
   std::optional<int64_t> samples_per_pixel;
+  std::optional<int64_t> sample_format;
   bool strips = false;
+  bool tiles = false;
 };
 
 void store_entry(tiff_reader& rd, const tiff_entry& e, int32_t& width, int32_t& height, image_conditions_type& c, int64_t& data_offset,
@@ -128,15 +124,32 @@ void store_entry(tiff_reader& rd, const tiff_entry& e, int32_t& width, int32_t& 
     case 277:
       if (auto v = entry_integer(rd, e)) format.samples_per_pixel = *v;
       break;
+    case 339:
+      if (auto v = entry_integer(rd, e)) format.sample_format = *v;
+      break;
+    case 322:  // tile width, length, offsets and byte counts
+    case 323:
+    case 324:
+    case 325:
+      format.tiles = true;
+      break;
+    case 278:
+      rd.rows_per_strip = e;
+      break;
+    case 279:
+      rd.strip_byte_counts = e;
+      break;
     case 270:
       if (auto t = text(icd_comment_length)) c.comment = *t;
       break;
     case 273:
       if (auto v = entry_integer(rd, e)) {
         format.strips = true;
+        rd.strip_offsets = e;
         data_offset = *v;
-        // Several strips are read as one block, which holds only when they
-        // follow the 8-byte header one after the other.
+        // The detector files that write several strips begin them right
+        // after the 8-byte header; a file that begins them elsewhere is of
+        // another kind.
         if (e.count > 1 && *v != 8)
           tiff_fail(" => ERROR: For Multiple strip TIFF file, this routine can handle only MORLAXE TIFF format.");
       }
@@ -196,6 +209,76 @@ bool fetch_pixels(tiff_reader& rd, unsigned char* dst, int64_t start, std::size_
   if (start < 0 || start + static_cast<int64_t>(n) > rd.file_bytes) return false;
   if (vorx::set_byte_position(rd.iunit, start) != 0) return false;
   return vorx::read_bytes(rd.iunit, dst, n) == 0;
+}
+
+// Where the rows of an image lie: strip k holds rows k * rows .. (k + 1) *
+// rows - 1 (the last strip fewer) from offsets[k] on. `fault` says why the
+// directory's strips cannot be read, empty when they can.
+struct strip_layout {
+  std::vector<int64_t> offsets;
+  int64_t rows = 0;
+  std::string fault;
+};
+
+strip_layout strips_of(tiff_reader& rd, int64_t data_offset, int64_t nrow, int64_t row_bytes) {
+  strip_layout s;
+  const tiff_entry& e = *rd.strip_offsets;
+  const int64_t n = e.count;
+  const auto number = [](int64_t v) { return std::to_string(v); };
+  // A file of several strips that gives neither their rows nor their sizes
+  // holds them one after the other from the header on: one block.
+  if (n > 1 && !rd.rows_per_strip && !rd.strip_byte_counts) {
+    s.offsets = {data_offset};
+    s.rows = nrow;
+    return s;
+  }
+  if (n > nrow) {
+    s.fault = " => ERROR: The TIF directory gives " + number(n) + " strips for an image of " + number(nrow) + " rows";
+    return s;
+  }
+  std::optional<int64_t> rows = nrow;
+  if (n > 1 && rd.rows_per_strip) {
+    rows = entry_integer(rd, *rd.rows_per_strip);
+  } else if (n > 1) {
+    const auto first = entry_integer(rd, *rd.strip_byte_counts);
+    rows = first ? std::optional<int64_t>(*first / row_bytes) : std::nullopt;
+  }
+  if (!rows || *rows < 1) {
+    s.fault = " => ERROR: The TIF directory gives no number of rows per strip";
+    return s;
+  }
+  s.rows = std::min(*rows, nrow);
+  const int64_t needed = (nrow + s.rows - 1) / s.rows;
+  if (needed != n) {
+    s.fault = " => ERROR: The TIF directory gives " + number(n) + " strips, its " + number(nrow) +
+              " rows in strips of " + number(s.rows) + " need " + number(needed);
+    return s;
+  }
+  if (rd.strip_byte_counts && rd.strip_byte_counts->count < n) {
+    s.fault = " => ERROR: The TIF directory gives " + number(rd.strip_byte_counts->count) + " strip sizes for " +
+              number(n) + " strips";
+    return s;
+  }
+  s.offsets.reserve(static_cast<std::size_t>(n));
+  for (int64_t k = 0; k < n; ++k) {
+    const auto offset = entry_integer(rd, e, k);
+    const int64_t held = std::min(s.rows, nrow - k * s.rows) * row_bytes;
+    if (!offset) {
+      s.fault = " => ERROR: The TIF strip offsets are no integers";
+      return s;
+    }
+    if (rd.strip_byte_counts) {
+      const auto bytes = entry_integer(rd, *rd.strip_byte_counts, k);
+      if (!bytes || *bytes < held) {
+        s.fault = " => ERROR: TIF strip " + number(k + 1) + " holds " + number(bytes.value_or(0)) +
+                  " bytes, its rows need " + number(held);
+        return s;
+      }
+    }
+    // Offsets are 32-bit values of the file, never negative.
+    s.offsets.push_back(static_cast<uint32_t>(*offset));
+  }
+  return s;
 }
 
 }  // namespace
@@ -312,6 +395,15 @@ void open_tif_data(tiff_reader& rd, int32_t& width, int32_t& height, image_condi
   else if (format.samples_per_pixel && *format.samples_per_pixel != 1)
     tiff_fail(" => ERROR: Only one sample per pixel TIF images can be read, this one has " +
               std::to_string(*format.samples_per_pixel));
+  // Signed or floating-point samples would be read as counts of 0 to 65535.
+  else if (format.sample_format && *format.sample_format != 1)
+    tiff_fail(" => ERROR: Only TIF images of unsigned integers can be read, this one has SampleFormat " +
+              std::to_string(*format.sample_format) +
+              (*format.sample_format == 2   ? " (signed integers)"
+               : *format.sample_format == 3 ? " (floating point)"
+                                            : ""));
+  else if (format.tiles)
+    tiff_fail(" => ERROR: TIF images stored in tiles cannot be read, only images stored in strips");
   else if (!format.strips && static_cast<int64_t>(width) * height > 0)
     tiff_fail(" => ERROR: TIF file without strip offsets: " + name);
 }
@@ -346,20 +438,41 @@ void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_
     tiff_fail(" => ERROR: The image array is too small for the TIF image: " + std::string(vorx::trim_right(filename)));
     return;
   }
-  if (data_offset < 0 || data_offset + 2 * static_cast<int64_t>(n) > rd.file_bytes) {
-    tiff_fail(" => ERROR: TIF image file too short for its pixels: " + std::string(vorx::trim_right(filename)));
+  const int64_t row_bytes = 2 * static_cast<int64_t>(ncol);
+  const strip_layout strips = strips_of(rd, data_offset, nrow, row_bytes);
+  if (!strips.fault.empty()) {
+    tiff_fail(strips.fault);
     return;
   }
+  for (std::size_t k = 0; k < strips.offsets.size(); ++k) {
+    const int64_t held = std::min(strips.rows, nrow - static_cast<int64_t>(k) * strips.rows) * row_bytes;
+    if (strips.offsets[k] < 0 || strips.offsets[k] + held > rd.file_bytes) {
+      tiff_fail(" => ERROR: TIF image file too short for its pixels: " + std::string(vorx::trim_right(filename)));
+      return;
+    }
+  }
 
-  const auto fetch = [&rd](unsigned char* to, int64_t first, std::size_t bytes) {
-    return fetch_pixels(rd, to, first, bytes);
+  // The pixels as one stream of rows: byte b of it lies in strip b / strip
+  // bytes, at its offset plus the rest; a read that crosses strips is split.
+  const int64_t strip_bytes = strips.rows * row_bytes;
+  const auto fetch = [&](unsigned char* to, int64_t first, std::size_t bytes) {
+    while (bytes > 0) {
+      const auto k = static_cast<std::size_t>(first / strip_bytes);
+      const int64_t within = first % strip_bytes;
+      const std::size_t part = static_cast<std::size_t>(std::min<int64_t>(static_cast<int64_t>(bytes), strip_bytes - within));
+      if (!fetch_pixels(rd, to, strips.offsets[k] + within, part)) return false;
+      to += part;
+      first += static_cast<int64_t>(part);
+      bytes -= part;
+    }
+    return true;
   };
   bool read = false;
   if (column_order) {
     // The file order is the storage order.
-    read = pixel_blocks::read_u16_widened(fetch, data_offset, n, image.data(), false);
+    read = pixel_blocks::read_u16_widened(fetch, 0, n, image.data(), false);
   } else {
-    read = pixel_blocks::read_u16_rows_transposed(fetch, data_offset, nrow, ncol, image.data(), false);
+    read = pixel_blocks::read_u16_rows_transposed(fetch, 0, nrow, ncol, image.data(), false);
   }
   if (!read) {
     tiff_fail(" => ERROR: Unable to read the pixels of TIF image file: " + std::string(vorx::trim_right(filename)));

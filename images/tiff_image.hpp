@@ -71,6 +71,15 @@ inline constexpr int32_t tiff_record_length = 4000;
 inline constexpr int32_t tiff_unit = 77;  // the unit read_tiff_image reads on
 inline constexpr std::size_t tiff_read_error_message_length = 132;
 
+// One entry of an image file directory; `field` is the file offset of its
+// four-byte value field.
+struct tiff_entry {
+  int32_t tag = 0;
+  int32_t type = 0;
+  int32_t count = 0;
+  int64_t field = 0;
+};
+
 // The file state of one TIFF read: the record last read, its number and
 // the unit of the open file. read_tiff_image keeps one for the length of a
 // call; the header walk and the byte readers work on the one they are given.
@@ -80,6 +89,10 @@ struct tiff_reader {
   int32_t irec = -1;        // its number (from 1); -1 when none
   int32_t iunit = -1;       // unit of the open TIFF file; -1 when none
   int64_t file_bytes = 0;   // length of the open file: records past it read as zeros
+  // Where the walk found the strips: the entries of the strip offsets (273),
+  // rows per strip (278) and strip byte counts (279), read by the pixel step
+  // once the image's size is known.
+  std::optional<tiff_entry> strip_offsets, rows_per_strip, strip_byte_counts;
 
   tiff_reader() = default;
   tiff_reader(const tiff_reader&) = delete;
@@ -103,8 +116,10 @@ void init_icd(image_conditions_type& conditions);
 // image so that image(i, j) is file row i, column j; with column_order the
 // file's pixels fill the plane in storage order instead. ok is true when
 // pixels were read; the reason of a failure is in tiff_read_error_message.
-// Only 16-bit, uncompressed, one-sample images are accepted, and a file too
-// short for its pixels is refused.
+// Only 16-bit, unsigned, uncompressed, one-sample images stored in strips
+// are accepted. Each strip is read at its own offset (they may stand in any
+// order, with other data between them); strips that do not hold the rows
+// the directory gives them, or lie past the end of the file, are refused.
 void read_tiff_image(std::string_view filename, std::span<int32_t> image, int32_t& nrow, int32_t& ncol, bool& ok,
                      image_conditions_type& conditions, bool column_order = false);
 

@@ -1,6 +1,16 @@
 // peaks/noise_removal.cpp: bright-spot removal. Isolated bright pixels
 // (zingers, hot pixels) are replaced by the median of their neighbourhood;
 // the older variant finds specks by their slope profile instead.
+//
+// The neighbourhood is centred on the pixel. A square reaching one pixel
+// further down and right than up and left (side K + 1 for an odd K) gave
+// the pixels below and right of a sharp spot's peak a median taken mostly
+// off the spot, so those were cut and every spot's centre moved up and
+// left (half a pixel for spots of sigma 2 px). And a median alone cannot
+// tell a bright point from a narrow spot: its core stands well above the
+// median of any square wider than it, and so does its flank where it falls
+// off faster than the square's median. Both are known by their neighbours,
+// which rise with them, where a bright point's do not.
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -18,6 +28,24 @@ namespace tessaryne {
 
 namespace {
 constexpr int32_t noise_block = 50;
+
+// Whether the pixel (i, j) of count v, standing above the median md of its
+// square, is part of a spot rather than a bright point: two or more of its
+// eight neighbours rise above md by at least half of v - md. A bright
+// point has at most one such neighbour (alone or one of a pair), also on a
+// spot's flank well out from its centre. The top pixels of a spot of
+// sigma 1 px or more have four or more whatever the spot's centre within
+// the pixel, and a pixel of a steep flank, where the profile falls off
+// faster than the square's median, has its brighter neighbours towards the
+// centre.
+bool part_of_a_spot(cimage_i32 image, int32_t i, int32_t j, int32_t v, float md) {
+  const double half_way = 0.5 * (static_cast<double>(v) + static_cast<double>(md));
+  int32_t rising = 0;
+  for (int32_t c = j - 1; c <= j + 1; ++c)
+    for (int32_t r = i - 1; r <= i + 1; ++r)
+      if ((r != i || c != j) && static_cast<double>(image(r, c)) >= half_way) ++rising;
+  return rising >= 2;
+}
 }  // namespace
 
 void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_reporter* progress) {
@@ -25,6 +53,7 @@ void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_report
   const int32_t nrow = image.nrow, ncol = image.ncol, k = kernel;
   const float f = 1.0f + static_cast<float>(percent) * 0.01f;
   const int32_t h = std::max(1, k / 2);
+  const int32_t side = 2 * h + 1;
 
   // Block thresholds over the whole 50 x 50 blocks.
   const int32_t nby = nrow / noise_block, nbx = ncol / noise_block;
@@ -60,13 +89,12 @@ void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_report
     int32_t z, x, v;
   };
   std::vector<change> changes;
-  // The square must fit inside the image with a margin of K on each side;
+  // Candidates keep a margin of K from the border, which holds the square;
   // asked in 64 bits, since K is typed by the user, and only then is the
   // kernel buffer sized from it.
   const int64_t k64 = k;
   if (k >= 1 && nrow - k64 >= k64 + 1 && ncol - k64 >= k64 + 1) {
-    const std::size_t side = static_cast<std::size_t>(k) + 1;
-    std::vector<float> buf(side * side);
+    std::vector<float> buf(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
     for (int32_t j = k + 1; j <= ncol - k; ++j) {
       const int32_t bcol = std::min((j - 1) / noise_block, nbx - 1);
       const int32_t* col = image.col(j);
@@ -77,13 +105,13 @@ void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_report
           if (!(v > thr[static_cast<std::size_t>(brow) * nbx + bcol])) continue;
         }
         std::size_t q = 0;
-        for (int32_t c = j - h; c <= j - h + k; ++c) {
+        for (int32_t c = j - h; c <= j + h; ++c) {
           const int32_t* cc = image.col(c);
-          for (int32_t r = i - h; r <= i - h + k; ++r) buf[q++] = static_cast<float>(cc[r - 1]);
+          for (int32_t r = i - h; r <= i + h; ++r) buf[q++] = static_cast<float>(cc[r - 1]);
         }
         float md = 0.0f;
         vorx::am_median(buf, static_cast<int>(buf.size()), md);
-        if (nint_sp(md * f) < v) {
+        if (nint_sp(md * f) < v && !part_of_a_spot(image, i, j, v, md)) {
           const int32_t repl = nint_sp(md);
           // A replacement of 0 reads as "no replacement" and is not made.
           if (repl != 0) changes.push_back({i, j, repl});

@@ -1763,9 +1763,47 @@ class background_spread {
     return var + squares_variance(s);
   }
 
+  // Whether the disk of the radius around pos holds a pixel whose
+  // background is its own count: flagged, in the window, and none of the
+  // four directions from it reaches an unflagged pixel with a local mean
+  // (on a dense pattern its whole row and column are flagged). Such a
+  // pixel's background is the spot itself, and the disk measures nothing
+  // there. A column's flagged run has a value where either of its ends has
+  // a mean; only the rows of runs without one are looked at across.
+  bool own_background(const std::array<float, 2>& pos, int32_t radius) const {
+    const float z0 = pos[0], x0 = pos[1];
+    if (!std::isfinite(z0) || !std::isfinite(x0)) return false;
+    const float r = static_cast<float>(radius);
+    const int32_t xa = static_cast<int32_t>(std::max<int64_t>(trunc_held(x0 - r), win_.x1));
+    const int32_t xb = static_cast<int32_t>(std::min<int64_t>(trunc_held(x0 + r), win_.x2));
+    const int32_t za = static_cast<int32_t>(std::max<int64_t>(trunc_held(z0 - r), win_.z1));
+    const int32_t zb = static_cast<int32_t>(std::min<int64_t>(trunc_held(z0 + r), win_.z2));
+    const int64_t r2 = static_cast<int64_t>(radius) * radius, zt = trunc_held(z0);
+    const auto mean_at = [&](int32_t z, int32_t x) {
+      return z >= 1 && z <= nrow_ && x >= 1 && x <= ncol_ && count_of(z, x) > 0;
+    };
+    for (int32_t x = xa; x <= xb; ++x) {
+      const int64_t dx = trunc_held(static_cast<float>(x) - x0);
+      int32_t lo = 0, hi = -1;
+      if (!disk_rows(z0, zt, r2 - dx * dx, za, zb, lo, hi)) continue;
+      const bit_line col = column_line(x);
+      bool alone = false;
+      clear_runs(col.bits, lo - 1, hi - 1, [&](int32_t a, int32_t b) {
+        if (alone) return;
+        const auto [up, down] = col.ends_of(a, b);
+        if (mean_at(up, x) || mean_at(down, x)) return;
+        for (int32_t z = a + 1; z <= b + 1 && !alone; ++z) {
+          const auto [left, right] = row_line(z).ends_of(x - 1, x - 1);
+          alone = !mean_at(z, left) && !mean_at(z, right);
+        }
+      });
+      if (alone) return true;
+    }
+    return false;
+  }
+
  private:
   const uint64_t* column_bits(int32_t x) const { return t_.by_col.data() + static_cast<std::size_t>(x - 1) * wc_; }
-  const uint64_t* row_bits(int32_t z) const { return t_.by_row.data() + static_cast<std::size_t>(z - 1) * wr_; }
   const int8_t* flags(int32_t x) const { return t_.flag.data() + static_cast<std::size_t>(x - 1) * nrow_; }
 
   // Bit z - 1 of column x's words and bit x - 1 of row z's are set where
@@ -1878,6 +1916,48 @@ class background_spread {
     run.weight = 0.0;
   }
 
+  // One line of the bitmaps of unflagged pixels, a column or a row, with
+  // its nearest set bits beyond each word and its length in pixels.
+  struct bit_line {
+    const uint64_t* bits;
+    const int32_t* before;
+    const int32_t* after;
+    int32_t words, length;
+    // The unflagged pixels (from 1) nearest to the flagged run a..b (from
+    // 0) on either side; 0 and length + 1 stand for none.
+    std::array<int32_t, 2> ends_of(int32_t a, int32_t b) const {
+      const int32_t next = first_set_after(bits, after, words, b);
+      return {last_set_before(bits, before, a) + 1, next < 0 ? length + 1 : next + 1};
+    }
+  };
+  bit_line column_line(int32_t x) const {
+    const std::size_t at = static_cast<std::size_t>(x - 1) * wc_;
+    return {t_.by_col.data() + at, t_.col_before.data() + at, t_.col_after.data() + at, wc_, nrow_};
+  }
+  bit_line row_line(int32_t z) const {
+    const std::size_t at = static_cast<std::size_t>(z - 1) * wr_;
+    return {t_.by_row.data() + at, t_.row_before.data() + at, t_.row_after.data() + at, wr_, ncol_};
+  }
+
+  // The runs of flagged pixels of one line of the tile, its pixels lo..hi
+  // (from 0), with their ends, into out as line `line` of the tile; true
+  // when an end has a mean. Columns and rows alike.
+  bool line_runs(const bit_line& l, int32_t line, int32_t lo, int32_t hi, bool by_rows, std::vector<flagged_run>& out) {
+    bool ends = false;
+    clear_runs(l.bits, lo, hi, [&](int32_t a, int32_t b) {
+      // Made in place: a copy in went by the stack, each field stored
+      // apart and the record loaded whole.
+      flagged_run& run = out.emplace_back();
+      run.line = line;
+      run.a = a - lo;
+      run.b = b - lo;
+      const auto [first, last] = l.ends_of(a, b);
+      take_ends(run, first, last, l.length, by_rows);
+      ends = ends || run.ends > 0;
+    });
+    return ends;
+  }
+
   // The runs of flagged pixels of the tile's columns and rows, with their
   // ends.
   void flagged_runs() {
@@ -1890,41 +1970,13 @@ class background_spread {
     any_column_end_ = false;
     for (int32_t c = 0; c < nx_; ++c) {
       t_.col_first[static_cast<std::size_t>(c)] = static_cast<int32_t>(cr.size());
-      const uint64_t* line = column_bits(tx1_ + c);
-      clear_runs(line, tz1_ - 1, tz2_ - 1, [&](int32_t a, int32_t b) {
-        // Made in place: a copy in went by the stack, each field stored
-        // apart and the record loaded whole.
-        flagged_run& run = cr.emplace_back();
-        run.line = c;
-        run.a = a - (tz1_ - 1);
-        run.b = b - (tz1_ - 1);
-        const std::size_t at = static_cast<std::size_t>(tx1_ + c - 1) * wc_;
-        const int32_t up = last_set_before(line, t_.col_before.data() + at, a) + 1;
-        const int32_t down = first_set_after(line, t_.col_after.data() + at, wc_, b);
-        take_ends(run, up, down < 0 ? nrow_ + 1 : down + 1, nrow_, false);
-        any_column_end_ = any_column_end_ || run.ends > 0;
-      });
+      if (line_runs(column_line(tx1_ + c), c, tz1_ - 1, tz2_ - 1, false, cr)) any_column_end_ = true;
     }
     t_.col_first[static_cast<std::size_t>(nx_)] = static_cast<int32_t>(cr.size());
     t_.rows_with_ends.clear();
     for (int32_t r = 0; r < nz_; ++r) {
       t_.row_first[static_cast<std::size_t>(r)] = static_cast<int32_t>(rr.size());
-      const uint64_t* line = row_bits(tz1_ + r);
-      bool ends = false;
-      clear_runs(line, tx1_ - 1, tx2_ - 1, [&](int32_t a, int32_t b) {
-        // Made in place: a copy in went by the stack, each field stored
-        // apart and the record loaded whole.
-        flagged_run& run = rr.emplace_back();
-        run.line = r;
-        run.a = a - (tx1_ - 1);
-        run.b = b - (tx1_ - 1);
-        const std::size_t at = static_cast<std::size_t>(tz1_ + r - 1) * wr_;
-        const int32_t left = last_set_before(line, t_.row_before.data() + at, a) + 1;
-        const int32_t right = first_set_after(line, t_.row_after.data() + at, wr_, b);
-        take_ends(run, left, right < 0 ? ncol_ + 1 : right + 1, ncol_, true);
-        ends = ends || run.ends > 0;
-      });
-      if (ends) t_.rows_with_ends.push_back(r);
+      if (line_runs(row_line(tz1_ + r), r, tx1_ - 1, tx2_ - 1, true, rr)) t_.rows_with_ends.push_back(r);
     }
     t_.row_first[static_cast<std::size_t>(nz_)] = static_cast<int32_t>(rr.size());
   }
@@ -2465,13 +2517,22 @@ template class work_record<integration_work_tag>;
 
 namespace {
 
+// A peak whose background is partly its own counts is not measured: 0 with
+// a sigma of -1, as a calculated spot without a background is left.
+void refuse(peak_type& p) {
+  p.intensity = 0.0f;
+  p.sigma = -1.0f;
+}
+
 // Every peak of the list integrated as by integrated_intensity, in one pass
 // over the columns; after each column, `done(x)` may report the progress.
-// The spreads from the background's recipe follow, peak by peak.
+// The spreads from the background's recipe follow, peak by peak, but for
+// the peaks refused for their own background.
 template <class Progress>
-void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
-                    int32_t factor, const integration_options& options, integration_work::tables& work,
-                    Progress&& done) {
+integration_found integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
+                                 int32_t factor, const integration_options& options, integration_work::tables& work,
+                                 Progress&& done) {
+  integration_found found;
   const int32_t nrow = background.nrow, ncol = background.ncol;
   const std::optional<int32_t> full = options.full_scale;
   std::vector<disk_sum>& disks = work.disks;
@@ -2518,9 +2579,9 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
     done(x);
   }
   for (const int32_t k : active) disks[k].finish(peaks[k], factor, full);
-  if (options.recipe == nullptr) return;
+  if (options.recipe == nullptr) return found;
   background_spread spread(*options.recipe, work.spread);
-  if (!spread.usable() || !options.recipe->source.same_shape(background)) return;
+  if (!spread.usable() || !options.recipe->source.same_shape(background)) return found;
   // The peaks in bands of columns, down one band and up the next: a peak's
   // tile then mostly overlaps the last one's, whose counts and bitmaps are
   // still in the cache (in the list's order, by intensity, each tile was
@@ -2539,7 +2600,15 @@ void integrate_list(cimage_i32 image, cimage_i32 background, std::span<peak_type
     if (za != zb) return up ? za > zb : za < zb;
     return a < b;
   });
-  for (const int32_t k : order) peaks[k].sigma = static_cast<float>(std::sqrt(spread.variance(peaks[k].pos, radius)));
+  for (const int32_t k : order) {
+    if (spread.own_background(peaks[k].pos, radius)) {
+      refuse(peaks[k]);
+      ++found.no_background;
+      continue;
+    }
+    peaks[k].sigma = static_cast<float>(std::sqrt(spread.variance(peaks[k].pos, radius)));
+  }
+  return found;
 }
 
 }  // namespace
@@ -2560,19 +2629,23 @@ void integrated_intensity(cimage_i32 image, cmask_i8 /*mask*/, cimage_i32 backgr
   if (options.recipe == nullptr || !options.recipe->source.same_shape(background)) return;
   spread_tables tables;
   background_spread spread(*options.recipe, tables);
-  if (spread.usable()) peak.sigma = static_cast<float>(std::sqrt(spread.variance(peak.pos, radius)));
+  if (!spread.usable()) return;
+  if (spread.own_background(peak.pos, radius))
+    refuse(peak);
+  else
+    peak.sigma = static_cast<float>(std::sqrt(spread.variance(peak.pos, radius)));
 }
 
-void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
-                     int32_t factor, const integration_options& options) {
+integration_found integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
+                                  int32_t factor, const integration_options& options) {
   integration_work work;
-  integrate_peaks(image, background, peaks, radius, factor, options, work);
+  return integrate_peaks(image, background, peaks, radius, factor, options, work);
 }
 
-void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
-                     int32_t factor, const integration_options& options, integration_work& work) {
-  if (image.empty() || !image.same_shape(background)) return;
-  integrate_list(image, background, peaks, radius, factor, options, work.get(), [](int32_t) {});
+integration_found integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
+                                  int32_t factor, const integration_options& options, integration_work& work) {
+  if (image.empty() || !image.same_shape(background)) return {};
+  return integrate_list(image, background, peaks, radius, factor, options, work.get(), [](int32_t) {});
 }
 
 void flag_saturated_peaks(cimage_i32 image, int32_t full_scale, std::span<peak_type> peaks, int32_t radius) {
@@ -2617,21 +2690,23 @@ void sort_peaklist(std::span<peak_type> peaks, int32_t n) {
   }
 }
 
-void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
-                      std::optional<cimage_i32> background, const integration_options& options) {
+integration_found arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list,
+                                   int32_t integration_radius, std::optional<cimage_i32> background,
+                                   const integration_options& options) {
   integration_work work;
-  arrange_peaklist(image, mask, peak_list, integration_radius, background, work, options);
+  return arrange_peaklist(image, mask, peak_list, integration_radius, background, work, options);
 }
 
-void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
-                      std::optional<cimage_i32> background, integration_work& work,
-                      const integration_options& options) {
+integration_found arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list,
+                                   int32_t integration_radius, std::optional<cimage_i32> background,
+                                   integration_work& work, const integration_options& options) {
+  integration_found found;
   peak_list.clear();
-  if (image.empty() || !mask.same_shape(image)) return;
+  if (image.empty() || !mask.same_shape(image)) return found;
   if (background && !background->same_shape(image)) background.reset();
   std::vector<std::array<int32_t, 2>>& zx = work.get().zx;
   peak_pixels_by_rows(mask, zx);
-  if (zx.empty()) return;
+  if (zx.empty()) return found;
   peak_list.n = static_cast<int32_t>(zx.size());
   peak_list.peak.assign(zx.size(), peak_type{});
   for (std::size_t k = 0; k < zx.size(); ++k) {
@@ -2655,12 +2730,13 @@ void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list
       const auto upto = static_cast<int32_t>(static_cast<int64_t>(nrow) * x / ncol);
       for (; row_drawn < upto; ++row_drawn) bar.prog_bar(1, row_drawn + 1, nrow, "Integrating");
     };
-    integrate_list(image, *background, peak_list.peak, integration_radius, background_factor_default, options,
-                   work.get(), draw);
+    found = integrate_list(image, *background, peak_list.peak, integration_radius, background_factor_default,
+                           options, work.get(), draw);
     draw(ncol);
     std::puts("\n=> Done!");
   }
   sort_peaklist(peak_list.peak, peak_list.n);
+  return found;
 }
 
 void cut_peak(float xlo, float zlo, float xhi, float zhi, cimage_i32 source, cmask_i8 mask, image_i32 destination,
@@ -2907,33 +2983,31 @@ void arrange_double_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& fi
   first.clear();
   second.clear();
   if (image.empty() || !mask.same_shape(image)) return;
-  for (int32_t x = 1; x <= mask.ncol; ++x) {
-    const int8_t* m = mask.col(x);
-    for (int32_t z = 1; z <= mask.nrow; ++z) {
-      if (m[z - 1] != mask_peak) continue;
+  // The pixels of one mark column by column, and the list of them sorted.
+  const auto marked = [&](int8_t mark) {
+    std::vector<std::array<int32_t, 2>> zx;
+    for (int32_t x = 1; x <= mask.ncol; ++x) {
+      const int8_t* m = mask.col(x);
+      for (int32_t z = 1; z <= mask.nrow; ++z)
+        if (m[z - 1] == mark) zx.push_back({z, x});
+    }
+    return zx;
+  };
+  const auto list_of = [&](const std::vector<std::array<int32_t, 2>>& zx, peak_list_type& out) {
+    for (const auto& [z, x] : zx) {
       peak_type p;
       p.pos = {static_cast<float>(z), static_cast<float>(x)};
       p.intensity = static_cast<float>(image(z, x));
-      first.peak.push_back(p);
+      out.peak.push_back(p);
     }
-  }
-  first.n = static_cast<int32_t>(first.peak.size());
-  sort_peaklist(first.peak, first.n);
-  std::vector<std::array<int32_t, 2>> zx;
-  for (int32_t x = 1; x <= mask.ncol; ++x) {
-    const int8_t* m = mask.col(x);
-    for (int32_t z = 1; z <= mask.nrow; ++z)
-      if (m[z - 1] == mask_selected) zx.push_back({z, x});
-  }
+    out.n = static_cast<int32_t>(out.peak.size());
+    sort_peaklist(out.peak, out.n);
+  };
+  list_of(marked(mask_peak), first);
+  // The second list goes row by row.
+  std::vector<std::array<int32_t, 2>> zx = marked(mask_selected);
   std::stable_sort(zx.begin(), zx.end(), [](const auto& a, const auto& b) { return a[0] < b[0]; });
-  for (const auto& [z, x] : zx) {
-    peak_type p;
-    p.pos = {static_cast<float>(z), static_cast<float>(x)};
-    p.intensity = static_cast<float>(image(z, x));
-    second.peak.push_back(p);
-  }
-  second.n = static_cast<int32_t>(second.peak.size());
-  sort_peaklist(second.peak, second.n);
+  list_of(zx, second);
 }
 
 }  // namespace tessaryne

@@ -80,12 +80,7 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
                                     peak_list_type& peak_list, threshold_work& work,
                                     progress_reporter* progress = nullptr);
 
-// The threshold search's vector kernels: portable ones, or those for
-// AVX-512 where the processor has it (the default of a work record). Both
-// give the same results; the tests run each.
-enum class threshold_simd { portable, avx512 };
-threshold_simd threshold_best_simd();
-void threshold_work_use(threshold_work& work, threshold_simd set);
+// The kernels a work record's searches run: threshold_search_kernels.hpp.
 
 // Ellipse of a region from its moment matrix m = [[Sxx, Szx], [Szx, Szz]]
 // (sigma_ellipse) or from the matrix of its quadratic form m^-1 / 2
@@ -205,34 +200,49 @@ struct integration_options {
   std::optional<int32_t> full_scale;
 };
 
+// What an integration over a background could not measure.
+struct integration_found {
+  // Peaks whose disk holds a pixel that the background under peaks left at
+  // its own count: a flagged pixel of the window from which no direction
+  // reaches an unflagged one with a local mean, as where disks and their
+  // margins flag whole rows and columns of the image. The disk would take
+  // the spot for its own background; the peak is not measured (intensity
+  // 0, sigma -1). Only a background whose recipe is known can tell.
+  int32_t no_background = 0;
+};
+
 // One entry per mask value 1, 2 or 5, row by row, sorted by decreasing
 // intensity. Without a background the intensity is the image value; with one
 // every peak is integrated over the disk of the given radius. A peak whose
 // pixel (or, integrated, any pixel of its disk) is at full scale is flagged
 // saturated.
-void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
-                      std::optional<cimage_i32> background, integration_work& work,
-                      const integration_options& options = {});
-void arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list, int32_t integration_radius,
-                      std::optional<cimage_i32> background = std::nullopt, const integration_options& options = {});
+integration_found arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list,
+                                   int32_t integration_radius, std::optional<cimage_i32> background,
+                                   integration_work& work, const integration_options& options = {});
+integration_found arrange_peaklist(cimage_i32 image, cmask_i8 mask, peak_list_type& peak_list,
+                                   int32_t integration_radius, std::optional<cimage_i32> background = std::nullopt,
+                                   const integration_options& options = {});
 
 // Sum of image - background over the pixels of the disk of radius R around
 // peak.pos, and its sigma: from the making of the background when the
 // options give its recipe (the source must be this image), else with f
 // times as many background pixels as the disk's radius suggests. Writes
 // intensity, sigma and saturated only. The mask is not read. A disk without
-// pixels gives 0 and 0.
+// pixels gives 0 and 0; one that the recipe shows to rest on its own
+// counts in part gives 0 and -1 (integration_found).
 void integrated_intensity(cimage_i32 image, cmask_i8 mask, cimage_i32 background, peak_type& peak,
                           int32_t radius = integration_radius_default,
                           int32_t factor = background_factor_default, const integration_options& options = {});
 // Every peak of the list integrated as by integrated_intensity, in one pass
 // over the images.
-void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
-                     int32_t factor = background_factor_default, const integration_options& options = {});
+integration_found integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks,
+                                  int32_t radius, int32_t factor = background_factor_default,
+                                  const integration_options& options = {});
 // The same with the caller's work record, whose tables (the spread's among
 // them) a later call on an image of the same size finds ready.
-void integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks, int32_t radius,
-                     int32_t factor, const integration_options& options, integration_work& work);
+integration_found integrate_peaks(cimage_i32 image, cimage_i32 background, std::span<peak_type> peaks,
+                                  int32_t radius, int32_t factor, const integration_options& options,
+                                  integration_work& work);
 // Flags saturated the peaks with a pixel at or above full_scale within the
 // radius of their position (a square of half-width radius), leaving the
 // others as they were.

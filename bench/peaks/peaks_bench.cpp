@@ -38,6 +38,7 @@
 #include "bench/bench_limit.hpp"
 #include "bench/fresh_process.hpp"
 #include "peaks/peak_search.hpp"
+#include "peaks/threshold_search_kernels.hpp"
 #include "tests/peaks/laue_image.hpp"
 #include "tests/peaks/synthetic_image.hpp"
 
@@ -84,6 +85,18 @@ std::array<int32_t, 6> slope_fnd(const peaks_test::owned_image& img) {
 // The integration radius of those parameters, fnd(3) x fnd(4).
 int32_t integration_radius(const std::array<int32_t, 6>& fnd) { return fnd[2] * fnd[3]; }
 
+// The radius "Integrate Peaks" is timed at. On the dense image the
+// start-up values' 90 px are wider than half the spots' spacing of 100 px:
+// the disks and their margins flag every row and column of the image, no
+// spot has a background, and every peak is refused (at 60 px those near a
+// spot the search missed are spared). 45 px (4.5 sigma) is about the
+// widest that leaves background between all the spots, so the time is
+// that of a sound result.
+constexpr int32_t dense_radius = 45;
+int32_t timed_radius(workload w, const std::array<int32_t, 6>& fnd) {
+  return w == workload::dense ? dense_radius : integration_radius(fnd);
+}
+
 // ---------------------------------------------------------------------------
 // The kernels, one call each, with their work records
 // ---------------------------------------------------------------------------
@@ -122,6 +135,7 @@ struct integration_call {
   std::vector<int8_t> found, mask;
   std::vector<int32_t> background = std::vector<int32_t>(static_cast<std::size_t>(rows) * cols);
   peak_list_type list;
+  integration_found unmeasured;  // by the last call
   slope_work search;
   background_work under;
   integration_work integrating;
@@ -150,8 +164,8 @@ struct integration_call {
   }
   void make_background(const background_recipe& how) { cut_peak(how, image_i32(background.data(), rows, cols), under); }
   void integrate(const peaks_test::owned_image& img, const background_recipe& how) {
-    arrange_peaklist(img.cview(), how.mask, list, radius, cimage_i32(background.data(), rows, cols), integrating,
-                     {.recipe = spread ? &how : nullptr, .full_scale = std::nullopt});
+    unmeasured = arrange_peaklist(img.cview(), how.mask, list, radius, cimage_i32(background.data(), rows, cols),
+                                  integrating, {.recipe = spread ? &how : nullptr, .full_scale = std::nullopt});
   }
   // The background under peaks and the disks integrated over it.
   int32_t background_and_disks(const peaks_test::owned_image& img) {
@@ -286,14 +300,31 @@ void steady(benchmark::State& state, workload w, Prepare&& prepare) {
     state.counters["integration_min_ms"] = 1e3 * call.integ_min;
     state.counters["without_ms"] = 1e3 * without / std::max(calls, 1.0);
     state.counters["x_without"] = spent / std::max(without, 1e-9);
+    // Peaks refused for want of a background: 0 where the result is sound.
+    state.counters["no_background"] = call.unmeasured.no_background;
   }
   report_fresh_record<Call>(state, img, prepare);
 }
 
 const auto no_preparation = [](auto&) {};
 
+// The label names the kernels that ran: the machine's.
 void BM_ThresholdSearch(benchmark::State& state) {
   steady<threshold_call>(state, static_cast<workload>(state.range(0)), no_preparation);
+  state.SetLabel(threshold_kernels_for_machine().name);
+}
+
+// The same with each table of kernels (arguments: the workload, the table's
+// place in threshold_kernel_tables()), what each width and instruction set
+// costs on this processor; those it cannot run are skipped.
+void BM_ThresholdSearchKernels(benchmark::State& state) {
+  const threshold_kernels& k = threshold_kernel_tables()[static_cast<std::size_t>(state.range(1))];
+  state.SetLabel(k.name);
+  if (!threshold_kernels_run_here(k)) {
+    state.SkipWithError("not on this processor");
+    return;
+  }
+  steady<threshold_call>(state, static_cast<workload>(state.range(0)), [&](threshold_call& c) { threshold_work_use(c.work, k); });
 }
 
 // With the start-up values on the dense image (the rings stay within its
@@ -304,9 +335,10 @@ void BM_SlopeSearch(benchmark::State& state) {
   steady<slope_call>(state, w, [&](slope_call& c) { c.fnd = w == workload::dense ? start_up : slope_fnd(image_of(w)); });
 }
 
-// The integration radius 90 px of the start-up values on the dense image
-// (its disks cover the whole image), 30 px (three sigma of its spots), and
-// the driver's 12 px on the Laue image.
+// The dense image at 45 px (dense_radius: the widest disks that leave it a
+// background) and at 30 px (three sigma of its spots), and the driver's
+// 12 px on the Laue image (radius 0: the driver's). The peaks are those the
+// slope search finds with the start-up values (dense) or the driver's.
 void BM_IntegratePeaks(benchmark::State& state) {
   const auto w = static_cast<workload>(state.range(0));
   const int32_t radius_arg = static_cast<int32_t>(state.range(1));
@@ -418,7 +450,7 @@ int child_main(const char* what) {
     // After the slope search that found its peaks, as in the program.
     integration_call c;
     const auto fnd = w == workload::dense ? start_up : slope_fnd(img);
-    c.prepare(img, fnd, integration_radius(fnd));
+    c.prepare(img, fnd, timed_radius(w, fnd));
     return fresh_process::time_one_call([&] { return c(img); });
   }
   if (kernel == "background") {
@@ -426,7 +458,7 @@ int child_main(const char* what) {
     // its surroundings (untimed).
     integration_call c;
     const auto fnd = w == workload::dense ? start_up : slope_fnd(img);
-    c.prepare(img, fnd, integration_radius(fnd));
+    c.prepare(img, fnd, timed_radius(w, fnd));
     c.start();
     c.surroundings(img);
     return fresh_process::time_one_call([&] { return c.background_and_disks(img); });
@@ -448,6 +480,7 @@ void BM_FirstCallInProcess(benchmark::State& state, const char* kernel) {
   state.counters["wall_ms"] = f.wall_ms;
   state.counters["faults"] = f.faults;
   state.counters["peaks"] = f.result;
+  if (std::string(kernel) == "threshold") state.SetLabel(threshold_kernels_for_machine().name);
   const bool writes = std::string(kernel) == "integration" || std::string(kernel) == "background";
   report_against_pass(state, image_of(w), f.cpu_ms / 1e3, 1.0, writes);
 }
@@ -458,8 +491,14 @@ BENCHMARK_CAPTURE(BM_FirstCallInProcess, slope, "slope")->Arg(0)->Arg(1)->Iterat
 BENCHMARK_CAPTURE(BM_FirstCallInProcess, integration, "integration")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK_CAPTURE(BM_FirstCallInProcess, background, "background")->Arg(0)->Arg(1)->Iterations(1)->UseManualTime()->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_ThresholdSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_ThresholdSearchKernels)
+    ->Apply([](benchmark::internal::Benchmark* b) {
+      for (int64_t w = 0; w < 2; ++w)
+        for (std::size_t i = 0; i < threshold_kernel_tables().size(); ++i) b->Args({w, static_cast<int64_t>(i)});
+    })
+    ->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SlopeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_IntegratePeaks)->Args({0, 0})->Args({0, 30})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
+BENCHMARK(BM_IntegratePeaks)->Args({0, dense_radius})->Args({0, 30})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EstimateSpots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPeaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 
@@ -747,3 +786,21 @@ int main(int argc, char** argv) {
 // search dense 21-22 ms, x_limit 16.6-20.8 (18.9 the median of the four),
 // laue x_limit 4.1; slope search laue x_limit 10.1; Integrate Peaks
 // x_without 1.85 (dense r 90), 1.34 (r 30), 1.32 (laue r 12).
+// 2026-12-29 (15 cores of Zen 2 with AVX2, core 11 pinned, other helpers'
+// builds on other cores; five pairs of whole runs, this code and the one
+// before it in turn, medians of the pairs' ratios). "Integrate Peaks" now
+// refuses a peak whose disk holds a pixel left at its own count by the
+// background (no_background, 0 in every case timed) and is timed on the
+// dense image at 45 px in place of 90 px, where every one of its 755
+// peaks is refused: the old dense figures above (r 90) timed a result
+// without a background. CPU ms, the code before in brackets:
+//                          dense r 45      dense r 30      laue r 12
+//   kernel_ms              264 (263)       209 (205)       72 (72)
+//   without_ms             182 (180)       149 (152)       54 (53)
+//   x_without              1.45 (1.45)     1.39 (1.35)     1.35 (1.33)
+//   integration_min_ms     84 (80)         58 (57)         21 (21)
+// the same intensities and sigmas bit for bit; the test of each disk for
+// pixels without a background costs 3-5 % of the integration step. At
+// r 90, where everything is refused: kernel_ms 162 (282), x_without 1.10
+// (1.94). First call in a process, dense now at r 45 (before at r 90):
+// integration 275 ms (297), background 217 ms (233); laue 79 (82), 61 (60).

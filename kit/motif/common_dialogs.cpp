@@ -387,6 +387,28 @@ int32_t motif_backend::message_box(const message_box_request& r) {
   return answer;
 }
 
+namespace {
+
+std::string working_directory() {
+  char cwd[4096];
+  return getcwd(cwd, sizeof cwd) ? cwd : "/";
+}
+
+}  // namespace
+
+// Without the box's own filter pattern: the choosers give their filters,
+// or none, themselves.
+Widget motif_backend::chooser_box(Arg* args, Cardinal n, const char* name, const std::string& directory) {
+  XmString xdir = xm_string(directory);
+  XtSetArg(args[n], XmNdirectory, xdir), ++n;
+  chooser_size_args(args, n);
+  Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>(name), args, n);
+  XmStringFree(xdir);
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_LABEL));
+  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT));
+  return box;
+}
+
 bool motif_backend::select_file(const file_request& r, std::string& name) {
   if (!live()) return false;
   chooser_state st;
@@ -411,18 +433,11 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
   } else if (std::size_t slash = start.rfind('/'); slash != std::string::npos) {
     dir = start.substr(0, slash + 1);
   } else {
-    char cwd[4096];
-    dir = getcwd(cwd, sizeof cwd) ? cwd : "/";
+    dir = working_directory();
   }
-  XmString xdir = xm_string(dir);
-  XtSetArg(args[n], XmNdirectory, xdir), ++n;
-  chooser_size_args(args, n);
-  Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>("chooser"), args, n);
-  XmStringFree(xdir);
   // The filter's pattern field cannot show "*.a;*.b": the choice of filters
   // is a list of their labels instead.
-  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_LABEL));
-  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT));
+  Widget box = chooser_box(args, n, "chooser", dir);
   {
     Arg ca[4];
     Cardinal ck = 0;
@@ -526,17 +541,8 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
   XtSetArg(args[n], XmNfileSearchProc, search_files), ++n;
   XtSetArg(args[n], XmNfileTypeMask, XmFILE_DIRECTORY), ++n;
   std::string start = directory;
-  if (start.empty() || !is_dir(start)) {
-    char cwd[4096];
-    start = getcwd(cwd, sizeof cwd) ? cwd : "/";
-  }
-  XmString xdir = xm_string(start);
-  XtSetArg(args[n], XmNdirectory, xdir), ++n;
-  chooser_size_args(args, n);
-  Widget box = XmCreateFileSelectionDialog(parent_shell(), const_cast<char*>("directories"), args, n);
-  XmStringFree(xdir);
-  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_LABEL));
-  XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_FILTER_TEXT));
+  if (start.empty() || !is_dir(start)) start = working_directory();
+  Widget box = chooser_box(args, n, "directories", start);
   XtUnmanageChild(XmFileSelectionBoxGetChild(box, XmDIALOG_HELP_BUTTON));
   take_ok(box);
   Widget shell = XtParent(box);

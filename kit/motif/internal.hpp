@@ -233,6 +233,9 @@ class motif_backend final : public backend {
   Dimension chooser_width = 0, chooser_height = 0;
   // Size arguments of a new chooser, and the size it had when it closed.
   void chooser_size_args(Arg* args, Cardinal& n);
+  // A file selection box opening in `directory` at the choosers' size;
+  // `args` has room for two more.
+  Widget chooser_box(Arg* args, Cardinal n, const char* name, const std::string& directory);
   void keep_chooser_size(Widget shell);
 
  private:

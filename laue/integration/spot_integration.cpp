@@ -277,13 +277,19 @@ spot_integration_result integrate_calculated_spots(const spot_integration_input&
     else
       integrate_peaks(image, background, peaks, radius, in.edge, opt);
     // Counts estimated at nothing still spread by about one count: no spot
-    // integrated is written as 0 +- 0.
-    for (peak_type& p : peaks) p.sigma = std::max(p.sigma, 1.0f);
+    // integrated is written as 0 +- 0. A spot the integration refused (its
+    // disk's background is partly its own counts) keeps its sigma of -1.
+    for (peak_type& p : peaks)
+      if (p.sigma >= 0.0f) p.sigma = std::max(p.sigma, 1.0f);
   }
 
   // The spots to their reflections, and the counts of what was flagged.
   for (spot_group& g : groups) {
     const peak_type* p = g.peak >= 0 ? &peaks[static_cast<std::size_t>(g.peak)] : nullptr;
+    if (p && p->sigma < 0.0f) {
+      g.flags |= spot_no_background;
+      p = nullptr;
+    }
     if (p && p->saturated) g.flags |= spot_saturated;
     for (const int32_t m : g.members) {
       laue_ref_type& r = vis.reflection(m);
@@ -321,7 +327,7 @@ spot_integration_result integrate_calculated_spots(const spot_integration_input&
     if (k >= 2) sort_peaklist(pl.peak, k);
   }
   if (res.spots > 0 && res.good == 0)
-    res.outcome = stage_outcome::failure(res.no_background == res.spots
+    res.outcome = stage_outcome::failure(!have_background
                                              ? "No background image of this image: no spot was integrated"
                                              : "No spot could be integrated without a flag");
   return res;

@@ -30,7 +30,7 @@ enum spot_flag : uint32_t {
   spot_overlap = 4,        // another spot's disk crosses its own, or a reflection of another row on its pixel
   spot_excluded = 8,       // its disk holds excluded pixels (its centre one: not integrated)
   spot_off_image = 16,     // its spot lies off the image: not integrated
-  spot_no_background = 32  // no background image of this image: not integrated
+  spot_no_background = 32  // no background image, or one its disk takes from its own counts: not integrated
 };
 // The flags as the words the file of flagged spots writes, blank-separated.
 std::string spot_flag_text(uint32_t flags);

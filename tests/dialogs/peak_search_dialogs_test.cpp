@@ -223,6 +223,37 @@ TEST_F(dialogs, IntegrationTheSameAfterCommandsOnOtherImages) {
   }
 }
 
+// Spots closer together than their integration disks: the disks and their
+// margins flag every row and column of the image, no background can be
+// made under the spots, and each would be measured against itself. The
+// peaks are kept unmeasured (0, sigma -1), and a box and the status bar
+// say how many and why.
+TEST_F(dialogs, IntegrationWithoutRoomForABackgroundSaysSo) {
+  std::vector<spot> dense;
+  for (int32_t z = 8; z <= 56; z += 12)
+    for (int32_t x = 8; x <= 176; x += 12) dense.push_back({z, x});
+  make_stack(60, 180, {dense});
+  h.type(116, 1002, "5").type(116, 1003, "10").push(116, 1);
+  find_peaks_threshold();
+  ASSERT_EQ(peak_list(1).n, static_cast<int32_t>(dense.size()));
+  integrate_peaks_typing_4(h);
+  const peak_list_type& pl = peak_list(1);
+  ASSERT_EQ(pl.n, static_cast<int32_t>(dense.size()));
+  for (int32_t k = 0; k < pl.n; ++k) {
+    EXPECT_EQ(pl.peak[static_cast<std::size_t>(k)].intensity, 0.0f);
+    EXPECT_EQ(pl.peak[static_cast<std::size_t>(k)].sigma, -1.0f);
+  }
+  const std::string n = std::to_string(dense.size());
+  std::string box;
+  for (const kit::common_dialog_record& r : kit::headless::harness::common_dialogs())
+    if (r.what == "message box") box = r.text;
+  const std::string opening = n + " of " + n + " peaks of image 1 were not integrated: no background could be made";
+  EXPECT_EQ(box.rfind(opening, 0), 0u) << box;
+  EXPECT_NE(box.find("radius 9 pixels"), std::string::npos) << box;
+  const std::string status = kit::headless::harness::status(0, 1);
+  EXPECT_NE(status.find(n + " peaks found in image 1, " + n + " without a background"), std::string::npos) << status;
+}
+
 // On a 16-bit image a spot reaching 65535 is flagged saturated by the
 // search and by the integration that follows it; the others are not.
 TEST_F(dialogs, SpotsAtFullScaleAreFlaggedSaturated) {

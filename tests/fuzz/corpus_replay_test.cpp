@@ -4,7 +4,13 @@
 // regression input (one that once crashed, hung or tripped a sanitizer)
 // must give the message listed for it. Inputs under "pending" wait for their
 // reader to be mended and are not replayed.
+//
+// The scratch files lie in a folder of a long name with blanks: a message
+// that names the input file must come out the same under any temporary
+// folder, whole and with its reason, as the listed one (where the scratch
+// folder reads "SCRATCH").
 #include <gtest/gtest.h>
+#include <stdlib.h>
 
 #include <algorithm>
 #include <filesystem>
@@ -50,6 +56,29 @@ std::vector<fuzz_target> all_targets() {
     all.insert(all.end(), table.begin(), table.end());
   return all;
 }
+
+// Sets TMPDIR, before any reader runs, to a new folder under the system's
+// temporary folder whose path is long and holds blanks; removed at the end.
+class LongTemporaryFolder : public ::testing::Environment {
+ public:
+  void SetUp() override {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern = std::string(tmp && *tmp ? tmp : "/tmp") + "/tess replay XXXXXX";
+    ASSERT_NE(mkdtemp(pattern.data()), nullptr);
+    root_ = pattern;
+    const fs::path deep = root_ / std::string(150, 'd') / "a folder with blanks";
+    fs::create_directories(deep);
+    ASSERT_EQ(setenv("TMPDIR", deep.c_str(), 1), 0);
+  }
+  void TearDown() override {
+    std::error_code ec;
+    fs::remove_all(root_, ec);
+  }
+
+ private:
+  fs::path root_;
+};
+const auto* const long_temporary_folder = ::testing::AddGlobalTestEnvironment(new LongTemporaryFolder);
 
 class CorpusReplay : public ::testing::TestWithParam<fuzz_target> {};
 

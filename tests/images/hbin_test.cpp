@@ -309,6 +309,51 @@ TEST(HbinReader, FailuresOfTheTextHeader) {
   EXPECT_EQ(read_file(name).mess, "Read_Header_2D_Image -> Error reading the value of 'Nbits:' in file: " + name);
 }
 
+// The header and its frames must make up the file exactly: a header whose
+// stated length misses a byte, frames that carry a value the header does not
+// list, or bytes after the frames would each shift or misplace the pixels.
+TEST(HbinReader, SizesMustAddUpToTheFile) {
+  const std::string name = scratch("sizes.hbin");
+  const std::string text = with_leading_lines(minimal_body);
+  const std::size_t length = text.size();
+  // The same text stating one byte less: its last line feed becomes a pixel.
+  std::string one_short = text;
+  one_short.replace(one_short.find("Header_Length: "), 21, "Header_Length: " + i6(static_cast<long long>(length) - 1));
+  struct size_case {
+    const char* why;
+    std::string file;
+    std::size_t stated;  // the Header_Length the file gives
+  };
+  const size_case cases[] = {
+      {"Header_Length one byte short", one_short + minimal_pixels, length - 1},
+      {"a motor value the header does not list", text + le_float(10.0f) + minimal_pixels, length},
+      {"bytes after the frames", text + minimal_pixels + "\n", length},
+  };
+  for (const size_case& c : cases) {
+    put_file(name, c.file);
+    const read_result r = read_file(name);
+    EXPECT_FALSE(r.ok) << c.why;
+    EXPECT_EQ(r.mess, "Read_Header_2D_Image -> The file holds " + std::to_string(c.file.size()) +
+                          " bytes, its header announces " + std::to_string(c.stated + 12) + " (Header_Length " +
+                          std::to_string(c.stated) + ", then 1 frame of 12 bytes: 2 x 3 pixels of 16 bits and 0 " +
+                          "values) in file: " + name)
+        << c.why;
+  }
+
+  // Nbits says how wide a pixel is: a width other than 16 or 32 is not read
+  // as 32, which would take every pixel from the wrong bytes.
+  std::string eight = minimal_body;
+  eight.replace(eight.find("Nbits:   16"), 11, "Nbits:    8");
+  put_file(name, with_leading_lines(eight) + std::string(6, '\x01'));
+  EXPECT_EQ(read_file(name).mess, "Read_Header_2D_Image -> Nbits 8 is not read (pixels of 16 or 32 bits) in file: " + name);
+  std::string wide = minimal_body;
+  wide.replace(wide.find("Nbits:   16"), 11, "Nbits:   32");
+  put_file(name, with_leading_lines(wide) + le32({7, 0xFFFFFFFFu, 9, 10, 11, 12}));
+  const read_result r32 = read_file(name);
+  ASSERT_TRUE(r32.ok) << r32.mess;
+  EXPECT_EQ(r32.image, (std::vector<int32_t>{7, -1, 9, 10, 11, 12}));
+}
+
 TEST(HbinReader, MaxLengthBoundary) {
   const std::string text = with_leading_lines(minimal_body);
   const auto length = static_cast<int32_t>(text.size());

@@ -121,6 +121,68 @@ TEST(TiffRead, StripLayouts) {
   EXPECT_EQ(px(r.image, 2, 2, 2), 40);
 }
 
+// Strips read each at its offset: stored in another order, with other data
+// between them, their rows given by RowsPerStrip or by their byte counts.
+// Layouts the rows and sizes of the directory do not account for are refused.
+TEST(TiffRead, StripsAtTheirOffsets) {
+  // An image of 3 rows of 2 columns whose pixel (r, c) is 10 r + c.
+  const int w = 2, h = 3;
+  auto array_tag = [](uint16_t tag, std::vector<uint32_t> values) {
+    tiff_tag t{tag, 4, static_cast<uint32_t>(values.size()), 0, {}};
+    if (values.size() == 1) t.value = values[0];
+    else
+      for (uint32_t v : values) push32(t.blob, v);
+    return t;
+  };
+  struct layout_case {
+    const char* why;
+    std::vector<uint16_t> stored;  // the bytes from offset 8 on, as 16-bit values
+    std::vector<uint32_t> offsets, counts;
+    int rows_per_strip;  // 0: no RowsPerStrip entry
+    const char* refusal;  // nullptr: the image is read
+  };
+  const layout_case cases[] = {
+      {"rows stored 1, 3, 2", {11, 12, 31, 32, 21, 22}, {8, 16, 12}, {4, 4, 4}, 1, nullptr},
+      {"other data between the strips", {11, 12, 21, 22, 0xDEAD, 0xBEEF, 31, 32}, {8, 20}, {8, 4}, 2, nullptr},
+      {"rows per strip from the byte counts", {11, 12, 21, 22, 0, 31, 32}, {8, 18}, {8, 4}, 0, nullptr},
+      {"one strip with its size", {11, 12, 21, 22, 31, 32}, {8}, {12}, 0, nullptr},
+      {"a strip smaller than its rows", {11, 12, 21, 22, 31, 32}, {8, 16}, {8, 2}, 2,
+       " => ERROR: TIF strip 2 holds 2 bytes, its rows need 4"},
+      {"strips that do not cover the rows", {11, 12, 21, 22, 31, 32}, {8, 12}, {4, 4}, 1,
+       " => ERROR: The TIF directory gives 2 strips, its 3 rows in strips of 1 need 3"},
+      {"fewer sizes than strips", {11, 12, 21, 22, 31, 32}, {8, 12, 16}, {4, 4}, 1,
+       " => ERROR: The TIF directory gives 2 strip sizes for 3 strips"},
+      {"a strip past the end of the file", {11, 12, 21, 22, 31, 32}, {8, 5000}, {8, 4}, 2,
+       " => ERROR: TIF image file too short for its pixels: "},
+  };
+  for (const layout_case& c : cases) {
+    SCOPED_TRACE(c.why);
+    std::vector<tiff_tag> tags{short_tag(256, w), short_tag(257, h), short_tag(258, 16), short_tag(259, 1),
+                               array_tag(273, c.offsets), short_tag(277, 1), array_tag(279, c.counts)};
+    if (c.rows_per_strip) tags.push_back(short_tag(278, static_cast<uint32_t>(c.rows_per_strip)));
+    const std::string path = write_bytes("t_strip_layout.tif", make_tiff(w, h, c.stored, tags, 8, false));
+    for (const bool column_order : {false, true}) {
+      tiff_read r = read(path, h, w, column_order);
+      if (c.refusal) {
+        EXPECT_FALSE(r.ok);
+        std::string want = c.refusal;
+        if (want.back() == ' ') want += path;
+        EXPECT_EQ(tessaryne::tiff_read_error_message, want.substr(0, tessaryne::tiff_read_error_message_length));
+        EXPECT_EQ(r.image[0], -7) << "no pixel may be stored";
+        continue;
+      }
+      ASSERT_TRUE(r.ok) << tessaryne::tiff_read_error_message;
+      for (int row = 1; row <= h; ++row)
+        for (int col = 1; col <= w; ++col) {
+          // Column order fills the plane in file order: pixel k of the rows.
+          const int k = (row - 1) + h * (col - 1);
+          const int want = column_order ? 10 * (k / w + 1) + k % w + 1 : 10 * row + col;
+          EXPECT_EQ(px(r.image, h, row, col), want) << row << "," << col << (column_order ? " column order" : "");
+        }
+    }
+  }
+}
+
 TEST(TiffRead, RefusedFiles) {
   const std::vector<uint16_t> pix{1, 2, 3, 4};
   bytes_t mm = make_tiff(2, 2, pix, {});
@@ -157,6 +219,14 @@ TEST(TiffRead, RefusedFiles) {
        " => ERROR: Only one sample per pixel TIF images can be read, this one has 3"},
       {"r_nostrip.tif", make_tiff(2, 2, pix, {short_tag(256, 2), short_tag(257, 2)}, 8, false),
        " => ERROR: TIF file without strip offsets: "},
+      // Signed or real samples would be read as counts of 0 to 65535.
+      {"r_signed.tif", plus(short_tag(339, 2)),
+       " => ERROR: Only TIF images of unsigned integers can be read, this one has SampleFormat 2 (signed integers)"},
+      {"r_float.tif", plus(short_tag(339, 3)),
+       " => ERROR: Only TIF images of unsigned integers can be read, this one has SampleFormat 3 (floating point)"},
+      {"r_tiles.tif",
+       with({short_tag(256, 2), short_tag(257, 2), short_tag(322, 16), short_tag(323, 16), long_tag(324, 8)}),
+       " => ERROR: TIF images stored in tiles cannot be read, only images stored in strips"},
       {"r_short.tif", short_pixels, " => ERROR: TIF image file too short for its pixels: "},
   };
   for (const refused& c : cases) {

@@ -3,10 +3,13 @@
 // nodal-spot selection.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <fstream>
 #include <iterator>
+#include <random>
 #include <string>
 #include <vector>
 
@@ -35,7 +38,7 @@ TEST(NoiseOut, HotPixelTakesTheMedian) {
     for (int32_t z = 1; z <= 100; ++z) img.at(z, x) = 100 + (x % 2);
   owned_image want = img;
   img.at(40, 60) = 5000;
-  want.at(40, 60) = 101;  // the median of its 6 x 6 square (17 of 100, 18 of 101, itself)
+  want.at(40, 60) = 100;  // the median of the 5 x 5 square centred on it (14 of 100, 10 of 101, itself)
   img.at(3, 3) = 5000;    // closer than K + 1 to the border: never replaced
   want.at(3, 3) = 5000;
   testing::internal::CaptureStdout();
@@ -65,6 +68,80 @@ TEST(NoiseOut, KernelsWiderThanTheImageChangeNothing) {
     noise_out(k, 10, img.view());
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "=> Number of bright spots removed:       0 (  0.00%)\n") << k;
     EXPECT_EQ(img.data, want.data) << k;
+  }
+}
+
+// Sharp spots on a flat Poisson 50 at sub-pixel centres, with bright points
+// scattered among them and one on a spot's flank, treated with the dialog's
+// defaults (kernel 5, 50 %): every bright point goes, and no spot's centre
+// moves by more than 0.05 px nor any of the 50 strongest loses 2 % of its
+// counts.
+// A square reaching one pixel further down and right cut the lower right
+// of every sharp spot's core and moved its centre by (-0.48, -0.48) px at
+// sigma 2 (-0.04 at 4); a median alone cut the cores of the spots of sigma
+// 2, and 0 of the 50 strongest kept their counts within 2 %.
+TEST(NoiseOut, SharpSpotsKeepTheirCentresAndCounts) {
+  struct spot_case {
+    double sigma;
+    int32_t nrow, ncol, step;
+  };
+  const spot_case cases[] = {{2.0, 320, 480, 40}, {4.0, 400, 600, 60}};
+  for (const spot_case& c : cases) {
+    SCOPED_TRACE("sigma " + std::to_string(c.sigma));
+    std::mt19937 gen(23);
+    std::uniform_real_distribution<double> frac(-0.5, 0.5), lg(std::log(300.0), std::log(30000.0));
+    std::vector<peaks_test::spot> spots;
+    for (int32_t z = c.step / 2; z + c.step / 2 <= c.nrow; z += c.step)
+      for (int32_t x = c.step / 2; x + c.step / 2 <= c.ncol; x += c.step)
+        spots.push_back({z + frac(gen), x + frac(gen), std::exp(lg(gen)), c.sigma});
+    owned_image img = peaks_test::poisson_image(c.nrow, c.ncol, 50.0, spots, 29);
+    // Bright points half-way between spots, one of them a pair, and one on
+    // the flank of the first spot, three sigma from its centre.
+    std::vector<std::array<int32_t, 2>> points;
+    for (std::size_t k = 0; k < spots.size(); k += 5) {
+      const int32_t z = static_cast<int32_t>(spots[k].z) + c.step / 2, x = static_cast<int32_t>(spots[k].x) + c.step / 2;
+      if (z + 6 <= c.nrow && x + 6 <= c.ncol) points.push_back({z, x});
+    }
+    points.push_back({points[0][0], points[0][1] + 1});
+    points.push_back({static_cast<int32_t>(std::lround(spots[0].z + 3.0 * c.sigma)),
+                      static_cast<int32_t>(std::lround(spots[0].x))});
+    for (const auto& [z, x] : points) img.at(z, x) += 3000;
+    const owned_image before = img;
+    testing::internal::CaptureStdout();
+    noise_out(5, 50, img.view());
+    const std::string said = testing::internal::GetCapturedStdout();
+    for (const auto& [z, x] : points)
+      EXPECT_LT(img.at(z, x), before.cview()(z, x) - 2000) << "point at " << z << ", " << x;
+    // Each spot's counts above the background and its centre, over a box of
+    // four sigma around it.
+    const int32_t reach = static_cast<int32_t>(std::ceil(4.0 * c.sigma));
+    const auto measure = [&](const owned_image& im, const peaks_test::spot& s) {
+      std::array<double, 3> m{0, 0, 0};  // sum, sum z, sum x
+      const auto z0 = static_cast<int32_t>(std::lround(s.z)), x0 = static_cast<int32_t>(std::lround(s.x));
+      for (int32_t x = x0 - reach; x <= x0 + reach; ++x)
+        for (int32_t z = z0 - reach; z <= z0 + reach; ++z) {
+          const double w = im.cview()(z, x) - 50.0;
+          m[0] += w;
+          m[1] += w * z;
+          m[2] += w * x;
+        }
+      return m;
+    };
+    std::vector<std::size_t> strongest(spots.size());
+    for (std::size_t k = 0; k < spots.size(); ++k) strongest[k] = k;
+    std::sort(strongest.begin(), strongest.end(),
+              [&](std::size_t a, std::size_t b) { return spots[a].amplitude > spots[b].amplitude; });
+    strongest.resize(std::min<std::size_t>(50, strongest.size()));
+    for (std::size_t k = 0; k < spots.size(); ++k) {
+      if (k == 0) continue;  // its flank held a bright point
+      const std::array<double, 3> a = measure(before, spots[k]), b = measure(img, spots[k]);
+      EXPECT_NEAR(b[1] / b[0], a[1] / a[0], 0.05) << "spot " << k << " of amplitude " << spots[k].amplitude;
+      EXPECT_NEAR(b[2] / b[0], a[2] / a[0], 0.05) << "spot " << k << " of amplitude " << spots[k].amplitude;
+      if (std::find(strongest.begin(), strongest.end(), k) != strongest.end()) {
+        EXPECT_NEAR(b[0], a[0], 0.02 * a[0]) << "spot " << k << " of amplitude " << spots[k].amplitude;
+      }
+    }
+    EXPECT_NE(said.find("=> Number of bright spots removed: "), std::string::npos) << said;
   }
 }
 

@@ -673,26 +673,32 @@ TEST(BackgroundSpread, WeightsOfTheBackgroundsOwnMaking) {
   }
 }
 
-// The spread the integration gives, against the plain per-peak walk of the
-// weights in double precision (spread_reference.hpp) on the same
-// background: the same sigmas to a unit or two of their last place (the
-// integration carries the smoothing's weights in single precision). Peaks scattered over spots and their
-// surroundings (some near the edges and outside the window), a field
-// flagged throughout, where every tile away from the edges is the same
-// (the integration then sweeps one of them), a regular grid of the same
-// spots at whole and at fractional positions, and marks -1 scattered and
-// along a row.
-TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
+// The spread the integration gives, against the weights of the whole
+// background carried back in double precision (spread_reference.hpp) on
+// the same background: the same sigmas to a unit or two of their last
+// place (the integration carries the smoothing's weights in single
+// precision and leaves out those below 2^-20 of the disk's). Peaks
+// scattered over spots and their surroundings (some near the edges and
+// outside the window), a field flagged throughout, where no pixel has a
+// background and every peak is refused, one flagged but for a lattice of
+// lone pixels, where every tile away from the edges is the same (the
+// integration then sweeps one of them), a regular grid of the same spots
+// at whole and at fractional positions, and marks -1 scattered and along a
+// row.
+TEST(BackgroundSpread, SameAsThePlainWeightsOfTheWholeImage) {
   struct spread_case {
     const char* what;
     int32_t nrow, ncol, radius, margin, h;
     float xlo, zlo, xhi, zhi;  // the window, 0 for the whole image
-    bool flag_all, grid, fractional, noise, streaks = false;
+    bool flag_all, grid, fractional, noise, streaks = false, lattice = false;
   };
   const spread_case cases[] = {
       {"spots and surroundings", 150, 210, 7, background_margin_default, 5, 0, 0, 0, 0, false, false, false, false},
       {"window inside the image", 150, 210, 9, 1, 3, 20.4f, 15.6f, 180.2f, 130.5f, false, false, false, false},
       {"flagged throughout", 130, 170, 12, background_margin_default, 5, 0, 0, 0, 0, true, true, false, false},
+      // Unflagged pixels every 30 along diagonals: every row and column
+      // holds some, so every flagged pixel has a background.
+      {"flagged but for a lattice", 130, 170, 12, 0, 5, 0, 0, 0, 0, true, true, false, false, false, true},
       {"grid at fractions", 160, 200, 8, background_margin_default, 4, 0, 0, 0, 0, false, true, true, false},
       {"scattered -1 marks", 140, 190, 10, 2, 2, 0, 0, 0, 0, false, false, false, true},
       // Streaks whose ends lie far outside the tiles they cross.
@@ -739,7 +745,11 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
     }
     const std::array<int32_t, 6> fnd{30, 8, 2, 3, 8, 50};
     if (c.flag_all) {
-      for (auto& m : mask.data) m = m == 0 ? mask_disk : m;
+      for (int32_t x = 1; x <= c.ncol; ++x)
+        for (int32_t z = 1; z <= c.nrow; ++z) {
+          int8_t& m = mask.at(z, x);
+          if (m == 0) m = c.lattice && (x - z + 300) % 30 == 7 ? int8_t{0} : mask_disk;
+        }
     } else {
       testing::internal::CaptureStdout();
       mask_trt_side_peak(1, 1, c.ncol, c.nrow, img.cview(), mask.view(), fnd, c.radius);
@@ -762,7 +772,7 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
     }
     integration_options opt;
     opt.recipe = &how;
-    integrate_peaks(img.cview(), bg.cview(), peaks, c.radius, 5, opt);
+    const integration_found found = integrate_peaks(img.cview(), bg.cview(), peaks, c.radius, 5, opt);
     std::vector<peak_type> again(peaks.size());
     for (std::size_t k = 0; k < peaks.size(); ++k) again[k].pos = peaks[k].pos;
     integrate_peaks(img.cview(), bg.cview(), again, c.radius, 5, opt, kept);
@@ -771,22 +781,37 @@ TEST(BackgroundSpread, SameAsThePlainPerPeakWalk) {
       EXPECT_EQ(again[k].sigma, peaks[k].sigma);
     }
     const owned_mask grown = grown_by_hand(mask, c.margin);
-    peaks_test::plain_spread plain(img.cview(), grown.data, how.xlo, how.zlo, how.xhi, how.zhi, c.h);
-    int32_t compared = 0;
+    const peaks_test::plain_spread plain(img.cview(), grown.data, how.xlo, how.zlo, how.xhi, how.zhi, c.h);
+    int32_t compared = 0, refused = 0;
     for (const peak_type& p : peaks) {
-      const double want = plain.variance(p.pos, c.radius);
-      const float sigma = static_cast<float>(std::sqrt(want));
-      EXPECT_NEAR(p.sigma, sigma, 2.5e-7f * sigma) << "peak at " << p.pos[0] << ", " << p.pos[1];
-      compared += want > 0.0;
+      SCOPED_TRACE("peak at " + std::to_string(p.pos[0]) + ", " + std::to_string(p.pos[1]));
       // The single integration reads the same spread.
       peak_type one;
       one.pos = p.pos;
       integrated_intensity(img.cview(), mask.cview(), bg.cview(), one, c.radius, 5, opt);
       EXPECT_EQ(one.sigma, p.sigma);
+      EXPECT_EQ(one.intensity, p.intensity);
+      if (plain.own_background(p.pos, c.radius)) {
+        EXPECT_EQ(p.intensity, 0.0f);
+        EXPECT_EQ(p.sigma, -1.0f);
+        ++refused;
+        continue;
+      }
+      const double want = plain.variance(p.pos, c.radius);
+      const float sigma = static_cast<float>(std::sqrt(want));
+      EXPECT_NEAR(p.sigma, sigma, 2.5e-7f * sigma);
+      compared += want > 0.0;
     }
-    // A disk without flagged pixels in the window has the source itself
-    // for background: no spread. Most spots have one.
-    EXPECT_GE(2 * compared, static_cast<int32_t>(spots.size()));
+    EXPECT_EQ(found.no_background, refused);
+    if (c.flag_all && !c.lattice) {
+      // Every peak on the image, none off it.
+      EXPECT_EQ(refused, static_cast<int32_t>(peaks.size()) - 1);
+    } else {
+      // A disk without flagged pixels in the window has the source itself
+      // for background: no spread. Most spots have one.
+      EXPECT_EQ(refused, 0);
+      EXPECT_GE(2 * compared, static_cast<int32_t>(spots.size()));
+    }
   }
 }
 
@@ -827,7 +852,8 @@ double disk_counts(const peaks_test::spot& sp, int32_t radius, int32_t nrow, int
 // then the integration over that background with its recipe
 // (arrange_peaklist). Entry k for spot k.
 std::vector<peak_type> integrate_spots(const owned_image& img, const std::vector<peaks_test::spot>& spots,
-                                       int32_t radius, int32_t margin, std::optional<int32_t> full_scale) {
+                                       int32_t radius, int32_t margin, std::optional<int32_t> full_scale,
+                                       integration_found* found = nullptr, owned_mask* flags = nullptr) {
   owned_mask mask(img.nrow, img.ncol);
   for (const auto& sp : spots) mask.at(static_cast<int32_t>(std::lround(sp.z)), static_cast<int32_t>(std::lround(sp.x))) = mask_peak;
   const std::array<int32_t, 6> fnd{30, 8, 2, radius / 2, 8, 50};
@@ -842,8 +868,10 @@ std::vector<peak_type> integrate_spots(const owned_image& img, const std::vector
   integration_options opt;
   opt.recipe = &how;
   opt.full_scale = full_scale;
-  arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview(), opt);
+  const integration_found f = arrange_peaklist(img.cview(), mask.cview(), list, radius, bg.cview(), opt);
   testing::internal::GetCapturedStdout();
+  if (found) *found = f;
+  if (flags) *flags = grown_by_hand(mask, margin);
   std::vector<peak_type> by_spot(spots.size());
   EXPECT_EQ(list.n, static_cast<int32_t>(spots.size()));
   for (const peak_type& p : list.peak)
@@ -992,6 +1020,87 @@ TEST(IntegrationFlow, SigmaMatchesTheScatterForWeakAndStrongSpots) {
   }
   for (std::size_t k = 0; k < n; ++k)
     EXPECT_EQ(flagged[k], lad.kinds[k] == spot_ladder::saturated ? repeats : 0) << "spot " << k;
+}
+
+// Spots whose disks and margins flag whole rows and columns of the image
+// leave pixels from which no direction reaches the background: the
+// background there is the spot itself, and such a disk would measure next
+// to nothing (the dense benchmark image at radius 60 gave a median I/C of
+// 0.0006). Every peak whose disk holds a pixel of a row and a column both
+// flagged from edge to edge is refused (0, sigma -1) and counted; the
+// others keep their measure. A grid too dense for its radius, the same
+// grid at a radius that leaves room, and a cross of two lines of spots,
+// one across the image and one down it, where only the disks at the
+// crossing lose their background.
+TEST(IntegrationFlow, DisksThatLeaveNoBackgroundAreRefused) {
+  constexpr int32_t nrow = 140, ncol = 200;
+  std::mt19937 gen(17);
+  std::uniform_real_distribution<double> frac(-0.4, 0.4), amp(2000.0, 20000.0);
+  std::vector<peaks_test::spot> grid, cross;
+  for (int32_t z = 10; z < nrow; z += 20)
+    for (int32_t x = 10; x < ncol; x += 20) grid.push_back({z + frac(gen), x + frac(gen), amp(gen), 2.0});
+  for (int32_t x = 6; x < ncol; x += 12) cross.push_back({75 + frac(gen), x + frac(gen), amp(gen), 2.0});
+  for (int32_t z = 6; z < nrow; z += 12)
+    if (std::abs(z - 75) >= 12) cross.push_back({z + frac(gen), 102 + frac(gen), amp(gen), 2.0});
+  struct flow_case {
+    const char* what;
+    const std::vector<peaks_test::spot>* spots;
+    int32_t radius;
+    enum { all, none, some } refused;
+  };
+  const flow_case cases[] = {{"grid too dense", &grid, 14, flow_case::all},
+                             {"grid with room", &grid, 7, flow_case::none},
+                             {"cross of two lines", &cross, 9, flow_case::some}};
+  for (const flow_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    const std::vector<peaks_test::spot>& spots = *c.spots;
+    const owned_image img = peaks_test::poisson_image(nrow, ncol, 50.0, spots, 41);
+    integration_found found;
+    owned_mask flags(nrow, ncol);
+    const std::vector<peak_type> got =
+        integrate_spots(img, spots, c.radius, background_margin_default, std::nullopt, &found, &flags);
+    // The rows and the columns flagged from edge to edge.
+    std::vector<bool> full_row(nrow + 1, true), full_col(ncol + 1, true);
+    for (int32_t x = 1; x <= ncol; ++x)
+      for (int32_t z = 1; z <= nrow; ++z)
+        if (flags.at(z, x) == 0) full_row[z] = full_col[x] = false;
+    int32_t refused = 0;
+    std::vector<double> ratio;
+    for (std::size_t k = 0; k < spots.size(); ++k) {
+      const auto z0 = static_cast<int32_t>(std::lround(spots[k].z)), x0 = static_cast<int32_t>(std::lround(spots[k].x));
+      bool alone = false;
+      for (int32_t x = std::max(x0 - c.radius, 1); x <= std::min(x0 + c.radius, ncol); ++x)
+        for (int32_t z = std::max(z0 - c.radius, 1); z <= std::min(z0 + c.radius, nrow); ++z)
+          alone = alone || ((x - x0) * (x - x0) + (z - z0) * (z - z0) < c.radius * c.radius && full_row[z] &&
+                            full_col[x]);
+      if (alone) {
+        EXPECT_EQ(got[k].intensity, 0.0f) << "spot " << k;
+        EXPECT_EQ(got[k].sigma, -1.0f) << "spot " << k;
+        ++refused;
+        continue;
+      }
+      EXPECT_GT(got[k].sigma, 0.0f) << "spot " << k;
+      // What the disk holds of every spot: the neighbours' flanks too.
+      double truth = 0.0;
+      for (const auto& sp : spots)
+        peaks_test::for_each_spot_pixel(sp, nrow, ncol, [&](int32_t z, int32_t x, double mean) {
+          if ((z - z0) * (z - z0) + (x - x0) * (x - x0) < c.radius * c.radius) truth += mean;
+        });
+      ratio.push_back(got[k].intensity / truth);
+    }
+    EXPECT_EQ(found.no_background, refused);
+    switch (c.refused) {
+      case flow_case::all: EXPECT_EQ(refused, static_cast<int32_t>(spots.size())); break;
+      case flow_case::none: EXPECT_EQ(refused, 0); break;
+      case flow_case::some:
+        EXPECT_GT(refused, 0);
+        EXPECT_LT(refused, 6);
+        break;
+    }
+    if (!ratio.empty()) {
+      EXPECT_NEAR(median(ratio), 1.0, 0.03);
+    }
+  }
 }
 
 TEST(CuadAverage, MeanInsideTheBorder) {

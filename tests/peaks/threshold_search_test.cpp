@@ -6,11 +6,13 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstring>
 #include <random>
 #include <string>
 #include <vector>
 
 #include "peaks/peak_search.hpp"
+#include "peaks/threshold_search_kernels.hpp"
 #include "synthetic_image.hpp"
 #include "vorx/text_math/math_general.hpp"
 
@@ -231,20 +233,24 @@ void expect_same_peak(const peak_type& a, const peak_type& b, int i) {
   EXPECT_EQ(a.axis_angle, b.axis_angle);
 }
 
-// The search with the portable kernels in place of those for this
-// processor gives the same list and mask.
-void expect_portable_same(const std::array<int32_t, 6>& fnd, const owned_image& img, cexcl_u8 excl,
-                          const peak_list_type& list, const owned_mask& mask) {
-  threshold_work work;
-  threshold_work_use(work, threshold_simd::portable);
-  owned_mask portable_mask(img);
-  peak_list_type portable;
-  testing::internal::CaptureStdout();
-  peak_find_threshold(fnd, img.cview(), portable_mask.view(), excl, portable, work);
-  testing::internal::GetCapturedStdout();
-  ASSERT_EQ(portable.n, list.n);
-  for (int32_t i = 0; i < list.n; ++i) expect_same_peak(portable.peak[i], list.peak[i], i);
-  EXPECT_EQ(portable_mask.data, mask.data);
+// The search with every table of kernels this processor runs gives the
+// same list and mask as with the machine's own.
+void expect_every_table_same(const std::array<int32_t, 6>& fnd, const owned_image& img, cexcl_u8 excl,
+                             const peak_list_type& list, const owned_mask& mask) {
+  for (const threshold_kernels& k : threshold_kernel_tables()) {
+    if (!threshold_kernels_run_here(k) || &k == &threshold_kernels_for_machine()) continue;
+    SCOPED_TRACE(k.name);
+    threshold_work work;
+    threshold_work_use(work, k);
+    owned_mask other_mask(img);
+    peak_list_type other;
+    testing::internal::CaptureStdout();
+    peak_find_threshold(fnd, img.cview(), other_mask.view(), excl, other, work);
+    testing::internal::GetCapturedStdout();
+    ASSERT_EQ(other.n, list.n);
+    for (int32_t i = 0; i < list.n; ++i) expect_same_peak(other.peak[i], list.peak[i], i);
+    EXPECT_EQ(other_mask.data, mask.data);
+  }
 }
 
 // The search as literally described gives the same list and mask.
@@ -305,7 +311,7 @@ TEST(ThresholdSearch, FullSizeImageFindsTheSpotsInOrder) {
   // The search as described gives the same list and mask at full size, with
   // either set of kernels.
   expect_as_literal(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
-  expect_portable_same(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
+  expect_every_table_same(defaults, img, cexcl_u8(excl.data(), nrow, ncol), list, mask);
 }
 
 // Wide strong spots (sigma 10 px, the size of image-plate spots) every 141 px
@@ -453,7 +459,7 @@ TEST(ThresholdSearch, OneSweepScanEqualsTheRowRescanningSearch) {
     ASSERT_EQ(fast.n, slow.n);
     for (int32_t i = 0; i < fast.n; ++i) expect_same_peak(fast.peak[i], slow.peak[i], i);
     EXPECT_EQ(m1.data, m2.data);
-    expect_portable_same(fnd, img, ev, fast, m1);
+    expect_every_table_same(fnd, img, ev, fast, m1);
   }
 }
 
@@ -474,7 +480,7 @@ TEST(ThresholdSearch, ARegionLargerThanItsCopyIsReadFromTheImage) {
   ASSERT_GE(list.n, 1);
   EXPECT_GT(list.peak[0].npix, 50000);
   expect_as_literal(fnd, img, cexcl_u8(), list, mask);
-  expect_portable_same(fnd, img, cexcl_u8(), list, mask);
+  expect_every_table_same(fnd, img, cexcl_u8(), list, mask);
 }
 
 // A region takes the pixels above its threshold whether excluded or not. A
@@ -539,6 +545,80 @@ TEST(ThresholdSearch, SpotsAtTheEdgeAreKeptAndNamed) {
   EXPECT_GT(list.peak[number_of(top) - 1].pos[0], top.z);
   EXPECT_EQ(mask.at(1, 200), mask_region);
   expect_as_literal(fnd, img, cexcl_u8(), list, mask);
+}
+
+// The lists and masks of two images of 1000 x 2000 pixels, each with two
+// sets of parameters, pinned as hashes of every field the search writes
+// and of the mask, from when the kernels were rewritten for every lane
+// width (and the same before it): a grid of wide strong spots, whose every
+// block takes the background's clipping, and a grid of narrow spots over
+// three decades, with zero counts and an excluded rectangle. Any change of
+// a bit in a result shows here, with every table of kernels.
+uint64_t result_hash(const peak_list_type& list, const threshold_found& found, const owned_mask& mask) {
+  uint64_t h = 1469598103934665603ull;
+  const auto add = [&](const auto& v) {
+    unsigned char b[sizeof v];
+    std::memcpy(b, &v, sizeof v);
+    for (const unsigned char c : b) h = (h ^ c) * 1099511628211ull;
+  };
+  add(list.n);
+  for (const peak_type& p : list.peak) {
+    add(p.npix);
+    add(p.cdm);
+    add(p.pos);
+    add(p.lmax);
+    add(p.lmin);
+    add(p.axis_angle);
+    add(p.intensity);
+  }
+  for (const int32_t e : found.edge_peaks) add(e);
+  for (const int8_t m : mask.data) add(m);
+  return h;
+}
+
+TEST(ThresholdSearch, ResultsArePinned) {
+  struct pinned_case {
+    int image;
+    std::array<int32_t, 6> fnd;
+    int32_t peaks;
+    uint64_t hash;
+  };
+  const pinned_case cases[] = {
+      {0, {30, 8, 30, 3, 8, 50}, 200, 0x9260913780a5384cull},
+      {0, {10, 8, 9, 3, 3, 37}, 217, 0x8971ad7f0e7a0380ull},
+      {1, {30, 8, 30, 3, 8, 50}, 194, 0x26f3ae36809d69dfull},
+      {1, {10, 8, 9, 3, 3, 37}, 195, 0x6e402ac393f9d858ull},
+  };
+  const int32_t nrow = 1000, ncol = 2000;
+  std::array<owned_image, 2> images;
+  std::array<std::vector<uint8_t>, 2> excl;
+  for (int which = 0; which < 2; ++which) {
+    std::vector<spot> spots = peaks_test::spot_grid(nrow, ncol, 100, 3000.0, 30000.0, which == 0 ? 10.0 : 2.0);
+    if (which == 1)
+      for (std::size_t i = 0; i < spots.size(); ++i) spots[i].amplitude = 30.0 + 97.0 * static_cast<double>((i * 7919) % 300);
+    images[which] = peaks_test::poisson_image_tabled(nrow, ncol, 50.0, spots, 31 + which);
+    excl[which].assign(images[which].data.size(), 0);
+    if (which == 1) {
+      for (int32_t x = 700; x <= 900; ++x)
+        for (int32_t z = 200; z <= 420; ++z) excl[1][static_cast<std::size_t>(z - 1) + static_cast<std::size_t>(nrow) * (x - 1)] = 1;
+      for (std::size_t k = 0; k < images[1].data.size(); k += 97) images[1].data[k] = 0;
+    }
+  }
+  for (const threshold_kernels& k : threshold_kernel_tables()) {
+    if (!threshold_kernels_run_here(k)) continue;
+    threshold_work work;
+    threshold_work_use(work, k);
+    for (const pinned_case& c : cases) {
+      SCOPED_TRACE(std::string(k.name) + ", image " + std::to_string(c.image) + ", blocks " + std::to_string(c.fnd[5]));
+      const owned_image& img = images[c.image];
+      owned_mask mask(img);
+      peak_list_type list;
+      const threshold_found found =
+          peak_find_threshold(c.fnd, img.cview(), mask.view(), cexcl_u8(excl[c.image].data(), nrow, ncol), list, work);
+      EXPECT_EQ(list.n, c.peaks);
+      EXPECT_EQ(result_hash(list, found, mask), c.hash);
+    }
+  }
 }
 
 TEST(ThresholdSearch, EllipseOfMomentsAndOfItsQuadraticForm) {

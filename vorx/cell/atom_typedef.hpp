@@ -40,23 +40,17 @@ void init_err_atmd();
 inline constexpr std::size_t atom_label_length = 20;
 inline constexpr std::size_t atom_info_length = 40;
 
-// One atom. A default-constructed atom has the defaults init_atom_type sets.
-struct atom_type {
-  std::string label;        // 20 characters
-  std::string chem_symbol;  // 2
-  std::string scatt_symbol;  // 4, matched upper-cased against the species tables
+// What an atom and a magnetic atom both carry: the label and species, and
+// after their positions the occupancy, the displacement parameters,
+// charge, moment, species indices and the extra words, each value with its
+// sigma, multiplier and refinement code.
+struct atom_site_values {
+  std::string label;          // 20 characters, 10 for a magnetic atom
+  std::string chem_symbol;    // 2
+  std::string scatt_symbol;   // 4, matched upper-cased against the species tables
   std::string wyckoff = ".";  // 1
   bool active = true;         // inactive atoms are skipped when the cell is expanded
   int32_t z = 0;
-  int32_t mult = 0;
-  vec3f x{};
-  vec3f m_xyz{};
-  vec3f x_sigma{};
-  vec3f m_xyz_sigma{};
-  vec3f x_multiplier{};
-  vec3f m_xyz_multiplier{};
-  vec3i x_code{};
-  vec3i m_xyz_code{};
   float occ = 0.0f;
   float occ_sigma = 0.0f;
   float occ_multiplier = 0.0f;
@@ -77,8 +71,23 @@ struct atom_type {
   std::array<int32_t, 5> species_index{};
   int32_t extra_count = 0;
   std::array<float, 25> extra_real_1{};  // the first 10 travel with the atoms-in-cell record
-  std::array<float, 25> extra_real_2{};
-  std::array<int32_t, 25> extra_int{};
+  std::array<float, 25> extra_real_2{};  // left alone by init_matom_type
+  std::array<int32_t, 25> extra_int{};   // left alone by init_matom_type
+
+  friend bool operator==(const atom_site_values&, const atom_site_values&) = default;
+};
+
+// One atom. A default-constructed atom has the defaults init_atom_type sets.
+struct atom_type : atom_site_values {
+  int32_t mult = 0;
+  vec3f x{};
+  vec3f m_xyz{};
+  vec3f x_sigma{};
+  vec3f m_xyz_sigma{};
+  vec3f x_multiplier{};
+  vec3f m_xyz_multiplier{};
+  vec3i x_code{};
+  vec3i m_xyz_code{};
   std::string info = "None";  // 40 characters
 
   friend bool operator==(const atom_type&, const atom_type&) = default;
@@ -108,40 +117,12 @@ struct matom_block_type {
 
 // One magnetic atom: the atom record without its moment vector, with a
 // shorter label, ending in the magnetic block.
-struct matom_type {
-  std::string label;  // 10 characters
-  std::string chem_symbol;
-  std::string scatt_symbol;
-  std::string wyckoff = ".";
-  bool active = true;
-  int32_t z = 0;
+struct matom_type : atom_site_values {
   int32_t mult = 1;
   vec3f x{};
   vec3f x_sigma{};
   vec3f x_multiplier{};
   vec3i x_code{};
-  float occ = 0.0f;
-  float occ_sigma = 0.0f;
-  float occ_multiplier = 0.0f;
-  int32_t occ_code = 0;
-  float biso = 0.0f;
-  float biso_sigma = 0.0f;
-  float biso_multiplier = 0.0f;
-  int32_t biso_code = 0;
-  std::string u_type = "none";
-  std::string thermal_type = "isotr";
-  adp6 u{};
-  adp6 u_sigma{};
-  float u_equiv = 0.0f;
-  adp6 u_multiplier{};
-  std::array<int32_t, 6> u_code{};
-  float charge = 0.0f;
-  float moment = 0.0f;
-  std::array<int32_t, 5> species_index{};
-  int32_t extra_count = 0;
-  std::array<float, 25> extra_real_1{};
-  std::array<float, 25> extra_real_2{};  // left alone by init_matom_type
-  std::array<int32_t, 25> extra_int{};   // left alone by init_matom_type
   std::string info;
   matom_block_type magnetic_block;
 };

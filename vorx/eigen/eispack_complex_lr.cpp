@@ -137,15 +137,7 @@ void comlr_impl(int n, int low, int high, vec1<const std::int32_t> piv, rmat hr,
         if (a + size_of(hr(l, l - 1), hi(l, l - 1)) == a) break;
       }
       if (l == en) {
-        if constexpr (Vectors) {
-          hr(en, en) += tr;
-          hi(en, en) += ti;
-          wr(en) = hr(en, en);
-          wi(en) = hi(en, en);
-        } else {
-          wr(en) = hr(en, en) + tr;
-          wi(en) = hi(en, en) + ti;
-        }
+        store_complex_root<Vectors>(en, hr, hi, tr, ti, wr, wi);
         --en;
         break;
       }

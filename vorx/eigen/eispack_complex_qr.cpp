@@ -238,15 +238,7 @@ void comqr_impl(int n, int low, int high, rvec ur, rvec ui, rmat hr, rmat hi, rv
         if (tst2 == tst1) break;
       }
       if (l == en) {
-        if constexpr (Vectors) {
-          hr(en, en) += tr;
-          wr(en) = hr(en, en);
-          hi(en, en) += ti;
-          wi(en) = hi(en, en);
-        } else {
-          wr(en) = hr(en, en) + tr;
-          wi(en) = hi(en, en) + ti;
-        }
+        store_complex_root<Vectors>(en, hr, hi, tr, ti, wr, wi);
         --en;
         break;
       }

@@ -69,6 +69,22 @@ struct tridiagonal_inverse_iteration {
                double& scale);
 };
 
+// A root of the complex QR or LR iteration found at row en: the shifts
+// (tr, ti) added back. With vectors the triangle keeps it for the back
+// substitution; without, only the eigenvalue is stored.
+template <bool Vectors>
+inline void store_complex_root(int en, rmat hr, rmat hi, double tr, double ti, rvec wr, rvec wi) {
+  if constexpr (Vectors) {
+    hr(en, en) += tr;
+    hi(en, en) += ti;
+    wr(en) = hr(en, en);
+    wi(en) = hi(en, en);
+  } else {
+    wr(en) = hr(en, en) + tr;
+    wi(en) = hi(en, en) + ti;
+  }
+}
+
 // Eigenvectors of the triangular matrix that the complex QR and LR
 // iterations leave (in hr, hi, eigenvalues in wr, wi), carried through the
 // accumulated transformation z. Shared by comqr2 and comlr2.

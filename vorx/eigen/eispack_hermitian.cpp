@@ -60,18 +60,63 @@ void hermitian_back(int n, const Record& rec, cmat tau, int m, rmat zr, rmat zi)
   }
 }
 
-}  // namespace
+// The matrix being reduced, in full storage (two arrays) or packed (the
+// real parts in the lower triangle, the imaginary parts transposed above
+// it). The shared reduction reads and writes element (i, k), k < i, through
+// re and im; the diagonal, the products with it and the last steps of a row
+// differ between the two, which keep the formulas of their own algorithms.
+struct full_store {
+  rmat ar, ai;
+  double& re(int i, int k) const { return ar(i, k); }
+  double& im(int i, int k) const { return ai(i, k); }
+  void begin(int n, rvec d) const {
+    for (int i = 1; i <= n; ++i) d(i) = ar(i, i);
+  }
+  void diagonal_products(int i, int j, double& gg, double& gi) const {
+    gg += ar(j, j) * ar(i, j) + ai(j, j) * ai(i, j);
+    gi += -ar(j, j) * ai(i, j) + ai(j, j) * ar(i, j);
+  }
+  void diagonal_update(int i, int j, double f, double g, double fi, double gi, rvec e, rmat tau) const {
+    ar(j, j) = ar(j, j) - f * e(j) - g * ar(i, j) + fi * tau(2, j) + gi * ai(i, j);
+    ai(j, j) = ai(j, j) - f * tau(2, j) - g * ai(i, j) - fi * e(j) - gi * ar(i, j);
+  }
+  void end_row(int i, rvec d, double length) const {
+    const double hh = d(i);
+    d(i) = ar(i, i);
+    ar(i, i) = hh;
+    ai(i, i) = length;
+  }
+};
+struct packed_store {
+  rmat a;
+  double& re(int i, int k) const { return a(i, k); }
+  double& im(int i, int k) const { return a(k, i); }
+  void begin(int, rvec) const {}
+  void diagonal_products(int i, int j, double& gg, double& gi) const {
+    gg += a(j, j) * a(i, j);
+    gi -= a(j, j) * a(j, i);
+  }
+  // The diagonal stays real, so it has a formula of its own.
+  void diagonal_update(int, int j, double f, double g, double fi, double gi, rvec, rmat) const {
+    a(j, j) = a(j, j) - 2.0 * (f * g + fi * gi);
+  }
+  void end_row(int i, rvec d, double length) const {
+    d(i) = a(i, i);
+    a(i, i) = length;
+  }
+};
 
-void htridi(int n, eig_vec ar_, eig_vec ai_, eig_vec d_, eig_vec e_, eig_vec e2_, eig_vec tau_) {
-  rmat ar(ar_, n), ai(ai_, n), tau(tau_, 2);
-  rvec d(d_), e(e_), e2(e2_);
+// Householder reduction of a Hermitian matrix to a real symmetric
+// tridiagonal one (d, e, e2), the phases of the sub-diagonal in tau.
+template <class Store>
+void hermitian_reduce(int n, const Store& a, rvec d, rvec e, rvec e2, rmat tau) {
   tau(1, n) = 1.0;
   tau(2, n) = 0.0;
-  for (int i = 1; i <= n; ++i) d(i) = ar(i, i);
+  a.begin(n, d);
   for (int i = n; i >= 1; --i) {
     const int l = i - 1;
     double h = 0.0, scale = 0.0;
-    for (int k = 1; k <= l; ++k) scale += std::fabs(ar(i, k)) + std::fabs(ai(i, k));
+    for (int k = 1; k <= l; ++k) scale += std::fabs(a.re(i, k)) + std::fabs(a.im(i, k));
     if (l < 1 || scale == 0.0) {
       if (l >= 1) {
         tau(1, l) = 1.0;
@@ -81,70 +126,75 @@ void htridi(int n, eig_vec ar_, eig_vec ai_, eig_vec d_, eig_vec e_, eig_vec e2_
       e2(i) = 0.0;
     } else {
       for (int k = 1; k <= l; ++k) {
-        ar(i, k) /= scale;
-        ai(i, k) /= scale;
-        h += ar(i, k) * ar(i, k) + ai(i, k) * ai(i, k);
+        a.re(i, k) /= scale;
+        a.im(i, k) /= scale;
+        h += a.re(i, k) * a.re(i, k) + a.im(i, k) * a.im(i, k);
       }
       e2(i) = scale * scale * h;
       double g = std::sqrt(h);
       e(i) = scale * g;
-      double f = eispack::pythag(ar(i, l), ai(i, l));
+      double f = eispack::pythag(a.re(i, l), a.im(i, l));
       double si;
       bool update = true;
       if (f != 0.0) {
-        tau(1, l) = (ai(i, l) * tau(2, i) - ar(i, l) * tau(1, i)) / f;
-        si = (ar(i, l) * tau(2, i) + ai(i, l) * tau(1, i)) / f;
+        tau(1, l) = (a.im(i, l) * tau(2, i) - a.re(i, l) * tau(1, i)) / f;
+        si = (a.re(i, l) * tau(2, i) + a.im(i, l) * tau(1, i)) / f;
         h += f * g;
         g = 1.0 + g / f;
-        ar(i, l) *= g;
-        ai(i, l) *= g;
+        a.re(i, l) *= g;
+        a.im(i, l) *= g;
         update = l != 1;
       } else {
         tau(1, l) = -tau(1, i);
         si = tau(2, i);
-        ar(i, l) = g;
+        a.re(i, l) = g;
       }
       if (update) {
         f = 0.0;
         for (int j = 1; j <= l; ++j) {
           double gg = 0.0, gi = 0.0;
-          for (int k = 1; k <= j; ++k) {
-            gg += ar(j, k) * ar(i, k) + ai(j, k) * ai(i, k);
-            gi += -ar(j, k) * ai(i, k) + ai(j, k) * ar(i, k);
+          for (int k = 1; k <= j - 1; ++k) {
+            gg += a.re(j, k) * a.re(i, k) + a.im(j, k) * a.im(i, k);
+            gi += -a.re(j, k) * a.im(i, k) + a.im(j, k) * a.re(i, k);
           }
+          a.diagonal_products(i, j, gg, gi);
           for (int k = j + 1; k <= l; ++k) {
-            gg += ar(k, j) * ar(i, k) - ai(k, j) * ai(i, k);
-            gi += -ar(k, j) * ai(i, k) - ai(k, j) * ar(i, k);
+            gg += a.re(k, j) * a.re(i, k) - a.im(k, j) * a.im(i, k);
+            gi += -a.re(k, j) * a.im(i, k) - a.im(k, j) * a.re(i, k);
           }
           e(j) = gg / h;
           tau(2, j) = gi / h;
-          f += e(j) * ar(i, j) - tau(2, j) * ai(i, j);
+          f += e(j) * a.re(i, j) - tau(2, j) * a.im(i, j);
         }
         const double hh = f / (h + h);
         for (int j = 1; j <= l; ++j) {
-          f = ar(i, j);
+          f = a.re(i, j);
           g = e(j) - hh * f;
           e(j) = g;
-          const double fi = -ai(i, j);
+          const double fi = -a.im(i, j);
           const double gi = tau(2, j) - hh * fi;
           tau(2, j) = -gi;
-          for (int k = 1; k <= j; ++k) {
-            ar(j, k) = ar(j, k) - f * e(k) - g * ar(i, k) + fi * tau(2, k) + gi * ai(i, k);
-            ai(j, k) = ai(j, k) - f * tau(2, k) - g * ai(i, k) - fi * e(k) - gi * ar(i, k);
+          for (int k = 1; k <= j - 1; ++k) {
+            a.re(j, k) = a.re(j, k) - f * e(k) - g * a.re(i, k) + fi * tau(2, k) + gi * a.im(i, k);
+            a.im(j, k) = a.im(j, k) - f * tau(2, k) - g * a.im(i, k) - fi * e(k) - gi * a.re(i, k);
           }
+          a.diagonal_update(i, j, f, g, fi, gi, e, tau);
         }
       }
       for (int k = 1; k <= l; ++k) {
-        ar(i, k) *= scale;
-        ai(i, k) *= scale;
+        a.re(i, k) *= scale;
+        a.im(i, k) *= scale;
       }
       tau(2, l) = -si;
     }
-    const double hh = d(i);
-    d(i) = ar(i, i);
-    ar(i, i) = hh;
-    ai(i, i) = scale * std::sqrt(h);
+    a.end_row(i, d, scale * std::sqrt(h));
   }
+}
+
+}  // namespace
+
+void htridi(int n, eig_vec ar, eig_vec ai, eig_vec d, eig_vec e, eig_vec e2, eig_vec tau) {
+  hermitian_reduce(n, full_store{rmat(ar, n), rmat(ai, n)}, rvec(d), rvec(e), rvec(e2), rmat(tau, 2));
 }
 
 void htribk(int n, eig_cvec ar, eig_cvec ai, eig_cvec tau, int m, eig_vec zr, eig_vec zi) {
@@ -152,90 +202,8 @@ void htribk(int n, eig_cvec ar, eig_cvec ai, eig_cvec tau, int m, eig_vec zr, ei
                  rmat(zi, n));
 }
 
-void htrid3(int n, eig_vec a_, eig_vec d_, eig_vec e_, eig_vec e2_, eig_vec tau_) {
-  rmat a(a_, n), tau(tau_, 2);
-  rvec d(d_), e(e_), e2(e2_);
-  tau(1, n) = 1.0;
-  tau(2, n) = 0.0;
-  for (int i = n; i >= 1; --i) {
-    const int l = i - 1;
-    double h = 0.0, scale = 0.0;
-    for (int k = 1; k <= l; ++k) scale += std::fabs(a(i, k)) + std::fabs(a(k, i));
-    if (l < 1 || scale == 0.0) {
-      if (l >= 1) {
-        tau(1, l) = 1.0;
-        tau(2, l) = 0.0;
-      }
-      e(i) = 0.0;
-      e2(i) = 0.0;
-    } else {
-      for (int k = 1; k <= l; ++k) {
-        a(i, k) /= scale;
-        a(k, i) /= scale;
-        h += a(i, k) * a(i, k) + a(k, i) * a(k, i);
-      }
-      e2(i) = scale * scale * h;
-      double g = std::sqrt(h);
-      e(i) = scale * g;
-      double f = eispack::pythag(a(i, l), a(l, i));
-      double si;
-      bool update = true;
-      if (f != 0.0) {
-        tau(1, l) = (a(l, i) * tau(2, i) - a(i, l) * tau(1, i)) / f;
-        si = (a(i, l) * tau(2, i) + a(l, i) * tau(1, i)) / f;
-        h += f * g;
-        g = 1.0 + g / f;
-        a(i, l) *= g;
-        a(l, i) *= g;
-        update = l != 1;
-      } else {
-        tau(1, l) = -tau(1, i);
-        si = tau(2, i);
-        a(i, l) = g;
-      }
-      if (update) {
-        f = 0.0;
-        for (int j = 1; j <= l; ++j) {
-          double gg = 0.0, gi = 0.0;
-          for (int k = 1; k <= j - 1; ++k) {
-            gg += a(j, k) * a(i, k) + a(k, j) * a(k, i);
-            gi += -a(j, k) * a(k, i) + a(k, j) * a(i, k);
-          }
-          gg += a(j, j) * a(i, j);
-          gi -= a(j, j) * a(j, i);
-          for (int k = j + 1; k <= l; ++k) {
-            gg += a(k, j) * a(i, k) - a(j, k) * a(k, i);
-            gi += -a(k, j) * a(k, i) - a(j, k) * a(i, k);
-          }
-          e(j) = gg / h;
-          tau(2, j) = gi / h;
-          f += e(j) * a(i, j) - tau(2, j) * a(j, i);
-        }
-        const double hh = f / (h + h);
-        for (int j = 1; j <= l; ++j) {
-          f = a(i, j);
-          g = e(j) - hh * f;
-          e(j) = g;
-          const double fi = -a(j, i);
-          const double gi = tau(2, j) - hh * fi;
-          tau(2, j) = -gi;
-          // The diagonal stays real, so it has a formula of its own.
-          a(j, j) = a(j, j) - 2.0 * (f * g + fi * gi);
-          for (int k = 1; k <= j - 1; ++k) {
-            a(j, k) = a(j, k) - f * e(k) - g * a(i, k) + fi * tau(2, k) + gi * a(k, i);
-            a(k, j) = a(k, j) - f * tau(2, k) - g * a(k, i) - fi * e(k) - gi * a(i, k);
-          }
-        }
-      }
-      for (int k = 1; k <= l; ++k) {
-        a(i, k) *= scale;
-        a(k, i) *= scale;
-      }
-      tau(2, l) = -si;
-    }
-    d(i) = a(i, i);
-    a(i, i) = scale * std::sqrt(h);
-  }
+void htrid3(int n, eig_vec a, eig_vec d, eig_vec e, eig_vec e2, eig_vec tau) {
+  hermitian_reduce(n, packed_store{rmat(a, n)}, rvec(d), rvec(e), rvec(e2), rmat(tau, 2));
 }
 
 void htrib3(int n, eig_cvec a, eig_cvec tau, int m, eig_vec zr, eig_vec zi) {

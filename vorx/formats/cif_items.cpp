@@ -224,6 +224,93 @@ cif_item_type cif_item(std::span<const std::string> lines, int32_t first, int32_
   return item;
 }
 
+int32_t cif_loop_type::column(std::string_view name) const {
+  const std::string key = l_case(name);
+  for (std::size_t k = 0; k < names.size(); ++k)
+    if (names[k] == key) return static_cast<int32_t>(k);
+  return -1;
+}
+
+cif_loop_type cif_loop(std::span<const std::string> lines, int32_t first, int32_t last, std::string_view name) {
+  cif_loop_type loop;
+  const std::vector<std::string> visible = cif_visible_lines(lines);
+  const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  const auto raw = [&](int32_t i) -> const std::string& { return lines[static_cast<std::size_t>(i - 1)]; };
+  const auto values_at = [&](int32_t i, std::vector<bool>& quoted) {
+    return cif_values(visible[static_cast<std::size_t>(i - 1)], nullptr, &quoted);
+  };
+  const std::string key = l_case(name);
+  std::vector<bool> quoted;
+  // The header that holds the name: the loop_ line above it, with nothing
+  // but data names and comments between.
+  for (int32_t i = std::max(first, 1); i <= end && !loop.found; ++i) {
+    if (!raw(i).empty() && raw(i)[0] == ';') continue;
+    const std::vector<std::string> v = values_at(i, quoted);
+    if (v.empty() || quoted[0] || l_case(v[0]) != key) continue;
+    for (int32_t j = i - 1; j >= std::max(first, 1); --j) {
+      const std::vector<std::string> above = values_at(j, quoted);
+      if (above.empty()) continue;
+      if (!quoted[0] && l_case(above[0]) == "loop_") {
+        loop.found = true;
+        loop.line = j;
+      }
+      if (quoted[0] || above[0].empty() || above[0][0] != '_') break;
+    }
+  }
+  if (!loop.found) return loop;
+
+  bool header = true;
+  for (int32_t i = loop.line; i <= end; ++i) {
+    // A text field, from its opening ";" to the closing one, is one value.
+    if (!raw(i).empty() && raw(i)[0] == ';') {
+      if (header && loop.names.empty()) break;
+      header = false;
+      std::string text = raw(i).substr(1);
+      const int32_t opened = i;
+      while (i < end && !(raw(i + 1).size() >= 1 && raw(i + 1)[0] == ';')) text += "\n" + raw(++i);
+      ++i;  // the closing line
+      loop.values.push_back(std::move(text));
+      loop.value_lines.push_back(opened);
+      continue;
+    }
+    std::vector<std::string> v = values_at(i, quoted);
+    for (std::size_t k = i == loop.line ? 1 : 0; k < v.size(); ++k) {
+      const bool name_like = !quoted[k] && !v[k].empty() && v[k][0] == '_';
+      if (header && name_like) {
+        loop.names.push_back(l_case(v[k]));
+        continue;
+      }
+      if (!quoted[k] && (name_like || ends_values(v[k]))) return loop;
+      header = false;
+      loop.values.push_back(std::move(v[k]));
+      loop.value_lines.push_back(i);
+    }
+  }
+  return loop;
+}
+
+std::vector<std::pair<std::string, int32_t>> cif_repeated_names(std::span<const std::string> lines, int32_t first,
+                                                               int32_t last) {
+  const std::vector<std::string> visible = cif_visible_lines(lines);
+  const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
+  std::vector<std::pair<std::string, int32_t>> counts;
+  std::vector<bool> quoted;
+  for (int32_t i = std::max(first, 1); i <= end; ++i) {
+    const std::vector<std::string> v = cif_values(visible[static_cast<std::size_t>(i - 1)], nullptr, &quoted);
+    for (std::size_t k = 0; k < v.size(); ++k) {
+      if (quoted[k] || v[k].empty() || v[k][0] != '_') continue;
+      const std::string n = l_case(v[k]);
+      const auto at = std::find_if(counts.begin(), counts.end(), [&](const auto& c) { return c.first == n; });
+      if (at == counts.end())
+        counts.emplace_back(n, 1);
+      else
+        ++at->second;
+    }
+  }
+  std::erase_if(counts, [](const auto& c) { return c.second < 2; });
+  return counts;
+}
+
 std::vector<std::string> cif_visible_lines(std::span<const std::string> lines) {
   std::vector<std::string> out;
   out.reserve(lines.size());

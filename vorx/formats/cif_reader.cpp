@@ -23,8 +23,6 @@ namespace {
 constexpr int32_t cif_max_blocks = 250;
 constexpr int32_t cif_max_operators = 192;
 constexpr std::size_t cif_operator_length = 60;
-constexpr std::size_t cif_words = 15;
-constexpr std::size_t cif_word_length = 20;
 constexpr float eight_pi2 = 78.95683f;
 
 [[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
@@ -48,55 +46,6 @@ void value_sigma(std::string_view word, float& v, float& s) {
   }
 }
 
-// Columns of a loop header, from 1; 0 where the item is absent.
-struct loop_columns {
-  std::array<int32_t, 8> col{};
-  int32_t first_data = 0;  // 0: the header runs to the block's end
-  int32_t found() const {
-    return static_cast<int32_t>(std::count_if(col.begin(), col.end(), [](int32_t c) { return c > 0; }));
-  }
-};
-
-loop_columns read_header(std::span<const std::string> lines, int32_t start, int32_t last,
-                         std::span<const std::string_view> items, std::span<const std::string_view> counted) {
-  loop_columns h;
-  int32_t column = 0;
-  for (int32_t i = start; i <= last; ++i) {
-    const std::string l = adjusted(lines, i);
-    if (l == "#") continue;  // a comment or text-field line between the names
-    bool header = false;
-    for (std::size_t k = 0; k < items.size() && !header; ++k)
-      if (starts_with(l, items[k])) {
-        h.col[k] = ++column;
-        header = true;
-      }
-    for (std::size_t k = 0; k < counted.size() && !header; ++k)
-      if (starts_with(l, counted[k])) {
-        ++column;
-        header = true;
-      }
-    if (!header) {
-      h.first_data = i;
-      return h;
-    }
-  }
-  return h;
-}
-
-// Word of a 1-based column; blank beyond the words the line gave.
-std::string_view word_at(const std::array<std::string, cif_words>& words, int32_t nd, int32_t col) {
-  if (col < 1 || col > nd) return {};
-  return words[static_cast<std::size_t>(col - 1)];
-}
-
-// The values of a loop row by the CIF grammar: a quoted value ('O1', "C")
-// without its quotes, and a quote inside a word (O'Neil) kept.
-int32_t split_words(std::string_view line, std::array<std::string, cif_words>& words) {
-  const std::vector<std::string> values = detail::cif_values(line);
-  const std::size_t n = std::min(values.size(), cif_words);
-  for (std::size_t k = 0; k < n; ++k) words[k] = cut(values[k], cif_word_length);
-  return static_cast<int32_t>(n);
-}
 
 // Data names only a magnetic CIF file has: its group is a magnetic one.
 bool magnetic_block(std::span<const std::string> lines, int32_t first, int32_t last) {
@@ -109,28 +58,33 @@ bool magnetic_block(std::span<const std::string> lines, int32_t first, int32_t l
   return false;
 }
 
-// The listed operators, read and taken modulo the lattice, counted once
-// each; 0 when one of them does not read as an operator.
-int32_t distinct_operators(std::span<const std::string> ops) {
-  std::vector<sym_oper_type> seen;
-  for (const std::string& text : ops) {
-    sym_oper_type op;
-    read_xsym(text, 1, op.rotation, &op.translation, true);
-    if (err_symm) return 0;
-    const bool known = std::any_of(seen.begin(), seen.end(), [&](const sym_oper_type& s) {
-      if (s.rotation != op.rotation) return false;
-      for (int j = 0; j < 3; ++j) {
-        const float d = s.translation[j] - op.translation[j];
-        if (std::fabs(d - std::round(d)) > 1.0e-3f) return false;
-      }
-      return true;
-    });
-    if (!known) seen.push_back(op);
-  }
-  return static_cast<int32_t>(seen.size());
-}
-
 [[gnu::cold]] void note(std::string_view why) { detail::note_form(why); }
+
+// False, with the reason in err_form, when the values of a loop make no
+// whole number of rows. Where the rows stand one a line, the first line
+// that is not whole rows is named: that is where a value is missing or one
+// too many.
+bool whole_rows_or_fail(const detail::cif_loop_type& loop, std::span<const std::string> lines, std::string_view what) {
+  if (loop.whole_rows()) return true;
+  const std::size_t n = loop.names.size();
+  std::vector<std::pair<int32_t, std::size_t>> per_line;  // line, values on it
+  for (int32_t l : loop.value_lines) {
+    if (per_line.empty() || per_line.back().first != l) per_line.emplace_back(l, 0);
+    ++per_line.back().second;
+  }
+  const auto whole = [n](const std::pair<int32_t, std::size_t>& p) { return p.second % n == 0; };
+  const auto odd = std::find_if_not(per_line.begin(), per_line.end(), whole);
+  std::string where;
+  if (odd != per_line.end() && 2 * static_cast<std::size_t>(std::count_if(per_line.begin(), per_line.end(), whole)) >=
+                                   per_line.size()) {
+    const std::string text(trim_both(lines[static_cast<std::size_t>(odd->first - 1)]));
+    where = " (line " + std::to_string(odd->first) + " holds " + std::to_string(odd->second) + ": " +
+            (text.size() > 60 ? text.substr(0, 60) + "..." : text) + ")";
+  }
+  form_fail(" Error reading atoms: the " + std::string(what) + " holds " + std::to_string(loop.values.size()) +
+            " values, no whole number of rows of " + std::to_string(n) + " items" + where);
+  return false;
+}
 
 // The group of a block. The file's own operators win when they form a
 // group: a symbol that names the same group only names it (the record then
@@ -142,6 +96,7 @@ int32_t distinct_operators(std::span<const std::string> ops) {
 bool block_group(std::string_view symbol, std::span<const std::string> ops, space_group_type& spg) {
   space_group_type by_symbol, by_ops;
   bool symbol_ok = false, ops_ok = false, ops_closed = false;
+  int32_t listed = 0;
   std::string symbol_why, ops_why;
   if (!symbol.empty()) {
     set_spacegroup(symbol, by_symbol);
@@ -155,7 +110,8 @@ bool block_group(std::string_view symbol, std::span<const std::string> ops, spac
     ops_why = std::string(trim_both(err_symm_mess));
     // Every listed operator is in the group they generate, so as many
     // distinct ones as the group has elements means they are the group.
-    ops_closed = ops_ok && distinct_operators(ops) == by_ops.multiplicity;
+    listed = detail::distinct_operators(ops);
+    ops_closed = ops_ok && listed == by_ops.multiplicity;
   }
   const std::string quoted = "'" + std::string(symbol) + "'";
   init_err_symm();
@@ -181,6 +137,11 @@ bool block_group(std::string_view symbol, std::span<const std::string> ops, spac
     if (!symbol.empty())
       note(" => The group the symmetry operators generate is used: the symbol " + quoted + " is refused (" +
            symbol_why + ")");
+    // Operators that are not the whole group are taken as its generators,
+    // which may make a larger group than the file meant.
+    note(" => The " + std::to_string(listed > 0 ? listed : static_cast<int32_t>(ops.size())) +
+         " symmetry operators of the file form no group: taken as generators, they give a group of " +
+         std::to_string(by_ops.multiplicity));
     spg = std::move(by_ops);
     return true;
   }
@@ -194,8 +155,7 @@ bool block_group(std::string_view symbol, std::span<const std::string> ops, spac
 
 void read_cif_atom(std::span<const std::string> all_lines, int32_t& first, int32_t last, int32_t& n_atom,
                    atom_list_type& atoms) {
-  const std::vector<std::string> visible = detail::cif_visible_lines(all_lines);
-  const std::span<const std::string> lines(visible);
+  const std::span<const std::string> lines = all_lines;
   atoms = atom_list_type{};
   n_atom = 0;
   last = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
@@ -204,100 +164,110 @@ void read_cif_atom(std::span<const std::string> all_lines, int32_t& first, int32
     form_fail(" Error reading atoms");
     return;
   }
-  std::vector<atom_type> work(static_cast<std::size_t>(last - block_first + 1));
-  for (atom_type& a : work) a.occ = 0.0f;
 
-  // The atom loop: its header begins after the "loop_" above the label item.
-  std::string text;
-  int32_t at = block_first;
-  read_key_strval(lines, at, last, "_atom_site_label", text);
-  int32_t start = at;
-  for (int32_t i = at; i >= block_first; --i)
-    if (l_case(adjusted(lines, i)) == "loop_") {
-      start = i + 1;
-      break;
-    }
+  // The atom table: the loop of the coordinates, or, for a block of one
+  // atom, its items standing alone.
   static constexpr std::string_view site_items[8] = {
       "_atom_site_label",   "_atom_site_type_symbol", "_atom_site_fract_x",        "_atom_site_fract_y",
       "_atom_site_fract_z", "_atom_site_occupancy",   "_atom_site_U_iso_or_equiv", "_atom_site_B_iso_or_equiv"};
-  static constexpr std::string_view site_counted[2] = {"_atom_site_", "_oxford_atom_site_"};
-  const loop_columns h = read_header(lines, start, last, site_items, site_counted);
   enum { c_label, c_type, c_x, c_y, c_z, c_occ, c_u, c_b };
-  if (h.col[c_x] == 0 || h.col[c_y] == 0 || h.col[c_z] == 0) {
+  detail::cif_loop_type table = detail::cif_loop(lines, block_first, last, "_atom_site_fract_x");
+  if (!table.found) {
+    for (std::string_view item : site_items)
+      if (const detail::cif_item_type it = detail::cif_item(lines, block_first, last, item); it.found) {
+        table.names.push_back(l_case(item));
+        table.values.push_back(it.value);
+        table.value_lines.push_back(it.line);
+      }
+  }
+  std::array<int32_t, 8> col{};
+  for (std::size_t k = 0; k < 8; ++k) col[k] = table.column(site_items[k]);
+  if (col[c_x] < 0 || col[c_y] < 0 || col[c_z] < 0) {
     form_fail(" Error reading atoms");
     return;
   }
-  const int32_t n_items = h.found();
-  std::array<std::string, cif_words> words;
-  if (h.first_data > 0) {
-    for (int32_t i = h.first_data; i <= last; ++i) {
-      const std::string l = adjusted(lines, i);
-      if (!l.empty() && (l[0] == '#' || l[0] == '?')) continue;
-      if (l.empty() || l[0] == '_' || starts_with(l, "loop_")) break;
-      const int32_t nd = split_words(l, words);
-      if (nd < n_items) break;
-      atom_type& a = work[static_cast<std::size_t>(n_atom++)];
-      const std::string label(word_at(words, nd, h.col[c_label]));
-      a.label = cut(label, atom_label_length);
-      if (h.col[c_type] > 0) {
-        const std::string_view type = word_at(words, nd, h.col[c_type]);
-        a.scatt_symbol = cut(type, 4);
-        a.chem_symbol = detail::chem_symbol_from(type);
-      } else {
-        a.chem_symbol = detail::chem_symbol_from(label);
-        a.scatt_symbol = a.chem_symbol;
-      }
-      for (int k = 0; k < 3; ++k) value_sigma(word_at(words, nd, h.col[c_x + k]), a.x[k], a.x_sigma[k]);
-      if (h.col[c_occ] > 0) {
-        value_sigma(word_at(words, nd, h.col[c_occ]), a.occ, a.occ_sigma);
-      } else {
-        a.occ = 1.0f;
-        a.occ_sigma = 0.0f;
-      }
-      float v = 0, s = 0;
-      if (h.col[c_u] > 0) {
-        value_sigma(word_at(words, nd, h.col[c_u]), v, s);
-        a.u_equiv = v;
-        a.biso = eight_pi2 * v;
-        a.biso_sigma = eight_pi2 * s;
-      } else if (h.col[c_b] > 0) {
-        value_sigma(word_at(words, nd, h.col[c_b]), v, s);
-        a.u_equiv = v / eight_pi2;
-        a.biso = v;
-        a.biso_sigma = s;
-      }
-      a.u_type = "u_ij";
-      a.thermal_type = "isotr";
+  // A row short of a value would shift every value after it into the
+  // wrong column: the loop is refused, naming where its rows stop lining up.
+  if (!whole_rows_or_fail(table, lines, "atom loop")) return;
+
+  std::vector<atom_type> work(table.rows());
+  for (atom_type& a : work) a.occ = 0.0f;
+  bool long_label = false;
+  for (std::size_t r = 0; r < table.rows(); ++r) {
+    const auto word = [&](int32_t c) -> std::string_view {
+      return c < 0 ? std::string_view() : std::string_view(table.values[r * table.names.size() + static_cast<std::size_t>(c)]);
+    };
+    atom_type& a = work[static_cast<std::size_t>(n_atom++)];
+    const std::string_view label = word(col[c_label]);
+    a.label = cut(label, atom_label_length);
+    if (label.size() > atom_label_length && !long_label) {
+      long_label = true;
+      note(" => Atom label " + a.label + "... is longer than " + std::to_string(atom_label_length) +
+           " characters: it is cut there");
     }
+    if (col[c_type] >= 0) {
+      const std::string_view type = word(col[c_type]);
+      a.scatt_symbol = cut(type, 4);
+      a.chem_symbol = detail::chem_symbol_from(type);
+    } else {
+      a.chem_symbol = detail::chem_symbol_from(label);
+      a.scatt_symbol = a.chem_symbol;
+    }
+    for (int k = 0; k < 3; ++k) value_sigma(word(col[c_x + k]), a.x[k], a.x_sigma[k]);
+    if (col[c_occ] >= 0) {
+      value_sigma(word(col[c_occ]), a.occ, a.occ_sigma);
+    } else {
+      a.occ = 1.0f;
+      a.occ_sigma = 0.0f;
+    }
+    float v = 0, s = 0;
+    if (col[c_u] >= 0) {
+      value_sigma(word(col[c_u]), v, s);
+      a.u_equiv = v;
+      a.biso = eight_pi2 * v;
+      a.biso_sigma = eight_pi2 * s;
+    } else if (col[c_b] >= 0) {
+      value_sigma(word(col[c_b]), v, s);
+      a.u_equiv = v / eight_pi2;
+      a.biso = v;
+      a.biso_sigma = s;
+    }
+    a.u_type = "u_ij";
+    a.thermal_type = "isotr";
   }
 
-  // The anisotropic loop.
-  at = block_first;
-  read_key_strval(lines, at, last, "_atom_site_aniso_", text);
-  static constexpr std::string_view aniso_items[8] = {
-      "_atom_site_aniso_label", "_atom_site_aniso_type_symbol", "_atom_site_aniso_U_11", "_atom_site_aniso_U_22",
-      "_atom_site_aniso_U_33",  "_atom_site_aniso_U_12",        "_atom_site_aniso_U_13", "_atom_site_aniso_U_23"};
-  static constexpr std::string_view aniso_counted[1] = {"_atom_site_aniso"};
-  const loop_columns ha = read_header(lines, at, last, aniso_items, aniso_counted);
-  const bool all_u = ha.col[0] > 0 && std::all_of(ha.col.begin() + 2, ha.col.end(), [](int32_t c) { return c > 0; });
-  if (all_u && ha.first_data > 0) {
-    const int32_t n_cols = ha.found();
-    for (int32_t i = ha.first_data; i <= last; ++i) {
-      const std::string l = adjusted(lines, i);
-      if (!l.empty() && (l[0] == '#' || l[0] == '?')) continue;
-      if (l.empty()) break;
-      const int32_t nd = split_words(l, words);
-      if (nd < n_cols) break;
-      const std::string_view label = trim_right(word_at(words, nd, ha.col[0]));
-      for (int32_t k = 0; k < n_atom; ++k) {
+  // The anisotropic loop, when it gives the label and the six U.
+  static constexpr std::string_view aniso_items[7] = {"_atom_site_aniso_label", "_atom_site_aniso_U_11",
+                                                      "_atom_site_aniso_U_22",  "_atom_site_aniso_U_33",
+                                                      "_atom_site_aniso_U_12",  "_atom_site_aniso_U_13",
+                                                      "_atom_site_aniso_U_23"};
+  const detail::cif_loop_type aniso = detail::cif_loop(lines, block_first, last, "_atom_site_aniso_label");
+  std::array<int32_t, 7> ac{};
+  for (std::size_t k = 0; k < 7; ++k) ac[k] = aniso.column(aniso_items[k]);
+  if (aniso.found && std::all_of(ac.begin(), ac.end(), [](int32_t c) { return c >= 0; })) {
+    if (!whole_rows_or_fail(aniso, lines, "anisotropic loop")) return;
+    std::string unmatched;
+    int32_t n_unmatched = 0;
+    for (std::size_t r = 0; r < aniso.rows(); ++r) {
+      const auto word = [&](int32_t c) -> std::string_view {
+        return aniso.values[r * aniso.names.size() + static_cast<std::size_t>(c)];
+      };
+      const std::string label = cut(word(ac[0]), atom_label_length);
+      bool matched = false;
+      for (int32_t k = 0; k < n_atom && !matched; ++k) {
         atom_type& a = work[static_cast<std::size_t>(k)];
-        if (a.thermal_type == "aniso" || trim_right(a.label) != label) continue;
-        for (int j = 0; j < 6; ++j) value_sigma(word_at(words, nd, ha.col[2 + j]), a.u[j], a.u_sigma[j]);
+        if (a.thermal_type == "aniso" || trim_right(a.label) != trim_right(label)) continue;
+        for (int j = 0; j < 6; ++j) value_sigma(word(ac[1 + j]), a.u[j], a.u_sigma[j]);
         a.thermal_type = "aniso";
         a.biso = a.biso_sigma = 0.0f;
-        break;
+        matched = true;
       }
+      if (!matched && n_unmatched++ == 0) unmatched = std::string(trim_right(label));
     }
+    // A row for an atom the atom loop does not have is no atom to invent.
+    if (n_unmatched > 0)
+      note(" => The anisotropic loop gives " + std::to_string(n_unmatched) + (n_unmatched == 1 ? " row" : " rows") +
+           " for no atom of the atom loop (the first for " + unmatched + "): left out");
   }
 
   // Occupancies relative to the largest read; a block whose occupancies are
@@ -315,11 +285,10 @@ void read_cif_atom(std::span<const std::string> all_lines, int32_t& first, int32
       break;
     }
   if (n_atom > 0) {
-    work.resize(static_cast<std::size_t>(n_atom));
     atoms.atoms = std::move(work);
     atoms.natoms = n_atom;
   }
-  first = at;
+  first = aniso.found ? aniso.line : block_first;
 }
 
 void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, cell_type& cell,
@@ -329,9 +298,10 @@ void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, c
   atoms = atom_list_type{};
   clear_error(warn_form, warn_form_mess);
   const int32_t n_lines = std::min<int32_t>(count, static_cast<int32_t>(all_lines.size()));
-  const std::vector<std::string> visible =
-      detail::cif_visible_lines(all_lines.first(static_cast<std::size_t>(std::max(n_lines, 0))));
-  const std::span<const std::string> lines(visible);
+  // The item and loop readers hide text fields and comments themselves;
+  // the blocks are found on the lines so hidden.
+  const std::span<const std::string> lines = all_lines.first(static_cast<std::size_t>(std::max(n_lines, 0)));
+  const std::vector<std::string> visible = detail::cif_visible_lines(lines);
   if (n_lines < 1) {
     form_fail(" Error reading atoms");
     return;
@@ -343,7 +313,7 @@ void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, c
   table[0] = 1;
   int32_t from = 1;
   for (int32_t i = 1; i <= n_lines; ++i) {
-    const std::string l = l_case(adjusted(lines, i));
+    const std::string l = l_case(adjusted(visible, i));
     if (starts_with(l, "data_") && !starts_with(l, "data_global")) {
       table[0] = from = i;
       break;
@@ -351,7 +321,7 @@ void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, c
   }
   int32_t n_blocks = 0;
   for (int32_t i = from; i <= n_lines; ++i) {
-    if (!starts_with(l_case(adjusted(lines, i)), "data_")) continue;
+    if (!starts_with(l_case(adjusted(visible, i)), "data_")) continue;
     if (n_blocks >= cif_max_blocks - 1) {
       form_fail(" => Too many phases in this file ");
       return;
@@ -366,11 +336,27 @@ void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, c
   const int32_t first = table[static_cast<std::size_t>(p - 1)];
   const int32_t last = table[static_cast<std::size_t>(p)];
 
+  // A data name the block gives twice is a fault of the file; the readers
+  // take the first, and the caller is told.
+  {
+    static constexpr std::string_view used[] = {
+        "_cell_length_a", "_cell_length_b", "_cell_length_c", "_cell_angle_alpha", "_cell_angle_beta",
+        "_cell_angle_gamma", "_symmetry_space_group_name_h-m", "_space_group_name_h-m_alt",
+        "_symmetry_space_group_name_hall", "_space_group_name_hall", "_symmetry_equiv_pos_as_xyz",
+        "_space_group_symop_operation_xyz", "_atom_site_label", "_atom_site_type_symbol", "_atom_site_fract_x",
+        "_atom_site_fract_y", "_atom_site_fract_z", "_atom_site_occupancy", "_atom_site_u_iso_or_equiv",
+        "_atom_site_b_iso_or_equiv", "_atom_site_aniso_label", "_atom_site_aniso_u_11", "_atom_site_aniso_u_22",
+        "_atom_site_aniso_u_33", "_atom_site_aniso_u_12", "_atom_site_aniso_u_13", "_atom_site_aniso_u_23"};
+    for (const auto& [name, times] : detail::cif_repeated_names(lines, first, last))
+      if (std::find(std::begin(used), std::end(used), name) != std::end(used))
+        note(" => The CIF block gives " + name + " " + std::to_string(times) + " times: the first is read");
+  }
+
   std::array<float, 6> v{}, s{};
   std::array<bool, 6> given{};
   int32_t n = first;
   read_cif_cell(lines, n, last, v, &s, &given);
-  if (const std::string why = detail::cell_fault(v); !why.empty()) {
+  if (const std::string why = cell_parameters_fault(v); !why.empty()) {
     form_fail(" => Problems reading Cell Parameters on CIF file: " + why);
     return;
   }
@@ -417,7 +403,7 @@ void readn_set_xtal_cif(std::span<const std::string> all_lines, int32_t count, c
   n = first;
   read_cif_symm(lines, n, last, n_ops, ops, cif_operator_length);
   if (symbol.empty() && n_ops == 0) {
-    if (magnetic_block(lines, first, last))
+    if (magnetic_block(visible, first, last))
       form_fail(" => A magnetic CIF file: its magnetic space group is read by the magnetic CIF reader, not as a "
                 "crystal structure");
     else

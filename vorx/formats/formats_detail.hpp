@@ -8,6 +8,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 namespace vorx {
@@ -18,11 +19,11 @@ struct set_spacegroup_options;
 
 namespace vorx::detail {
 
-// The lines a structure reader works on, cut to 132 characters: those of a
-// filled list, else the file's (an empty list given receives them). A missing
-// or empty file sets err_form and gives false.
+// The lines a structure reader works on, cut to `length` characters (0:
+// whole): those of a filled list, else the file's (an empty list given
+// receives them). A missing or empty file sets err_form and gives false.
 bool structure_lines(std::string_view filename, file_list_type* list, std::vector<std::string>& work,
-                     int32_t& count);
+                     int32_t& count, std::size_t length);
 
 // Where the phases of a PCR file begin: the number of phases the file
 // announces and the first line (1-based) of each located, at most
@@ -66,6 +67,32 @@ struct cif_item_type {
 };
 cif_item_type cif_item(std::span<const std::string> lines, int32_t first, int32_t last, std::string_view name);
 
+// The loop of a block that holds the data name `name`, read by the CIF 1.1
+// grammar: the data names that follow "loop_" (lower-cased) and the values
+// after them, one stream across lines, up to the next data name, loop_,
+// data_ or save_, or the block's end; a text field is one value, "#" begins
+// a comment. Row r of the loop is values[r * names.size() ...]. found is
+// false when no loop of the block holds the name (it may stand alone).
+struct cif_loop_type {
+  bool found = false;
+  int32_t line = 0;  // the "loop_" line
+  std::vector<std::string> names;
+  std::vector<std::string> values;
+  std::vector<int32_t> value_lines;  // the line of each value
+  // The column (from 0) of a data name, compared without case; -1 when the
+  // loop does not hold it.
+  int32_t column(std::string_view name) const;
+  bool whole_rows() const { return !names.empty() && values.size() % names.size() == 0; }
+  std::size_t rows() const { return names.empty() ? 0 : values.size() / names.size(); }
+};
+cif_loop_type cif_loop(std::span<const std::string> lines, int32_t first, int32_t last, std::string_view name);
+
+// Each data name of the block that stands in it more than once (as an item
+// or in a loop header), lower-cased, with its count; names compared without
+// case, in the order of their first appearance.
+std::vector<std::pair<std::string, int32_t>> cif_repeated_names(std::span<const std::string> lines, int32_t first,
+                                                               int32_t last);
+
 // The lines as the CIF readers search them: every line of a ";" text field
 // and every line that is only a comment becomes "#" (a line all readers pass
 // over), and comments after values are cut off; other lines are kept. A data
@@ -73,12 +100,10 @@ cif_item_type cif_item(std::span<const std::string> lines, int32_t first, int32_
 // item, and "loop_ # atoms" is a loop_ line.
 std::vector<std::string> cif_visible_lines(std::span<const std::string> lines);
 
-// Why six values a, b, c, alpha, beta, gamma are no cell, empty when they
-// are one: the lengths between 0.01 and 100000 angstrom (beyond, the metric
-// and volume overflow or vanish in single precision; no crystal comes near),
-// the angles between 0 and 180 degrees and closing a cell of positive
-// volume, all finite (a missing or malformed cell line gives zeros).
-std::string cell_fault(const std::array<float, 6>& c);
+// The operators of a list, read and taken modulo the lattice, counted once
+// each; 0 when one of them does not read as an operator. A list that is a
+// group has as many as the group has elements.
+int32_t distinct_operators(std::span<const std::string> ops);
 
 // A note beside success (warn_form): what a reader took that the file did
 // not say plainly. Notes of one reading are joined, the first kept first.

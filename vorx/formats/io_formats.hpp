@@ -143,6 +143,16 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
                         space_group_type& space_group, atom_list_type& atoms,
                         std::optional<std::string_view> frame = std::nullopt);
 
+// Why six values a, b, c, alpha, beta, gamma are no cell, empty when they
+// are one: the lengths from 0.01 to 100000 angstrom (beyond, the metric and
+// the volume overflow or vanish in single precision; no crystal comes near),
+// the angles strictly between 0 and 180 degrees and closing a cell of
+// positive volume, all finite. Every structure reader and the keyword
+// file's cell refuse such a cell with this reason, and so may any other
+// reader of cell constants, so that one cell reads alike everywhere.
+std::string cell_parameters_fault(const std::array<float, 6>& constants);
+std::string cell_parameters_fault(const vec3f& lengths, const vec3f& angles);
+
 // ---------------------------------------------------------------------------
 // Keyword file: crystal part
 // ---------------------------------------------------------------------------

@@ -53,6 +53,12 @@ void read_file_cellt(std::span<const std::string> lines, int32_t first, int32_t 
     return;
   }
   const vec3f len{{v[0], v[1], v[2]}}, ang{{v[3], v[4], v[5]}};
+  // Six numbers that make no cell (a negative length gives a negative
+  // volume) are refused as the other structure readers refuse them.
+  if (const std::string why = cell_parameters_fault(len, ang); !why.empty()) {
+    form_fail(" Bad Cell Parameters... " + why);
+    return;
+  }
   const vec3f slen{{s[0], s[1], s[2]}}, sang{{s[3], s[4], s[5]}};
   set_crystal_cell(len, ang, cell, frame.value_or("A"), slen, sang);
   cell.length_sigmas = slen;
@@ -68,6 +74,10 @@ void read_file_cellc(std::span<const std::string> lines, int32_t first, int32_t 
   read_key_value(lines, ini, last, "cell", v, iv, n);
   if (n != 6) {
     form_fail(" Bad Cell Parameters...");
+    return;
+  }
+  if (const std::string why = cell_parameters_fault({v[0], v[1], v[2], v[3], v[4], v[5]}); !why.empty()) {
+    form_fail(" Bad Cell Parameters... " + why);
     return;
   }
   std::copy_n(v.begin(), 6, constants.begin());

@@ -93,11 +93,11 @@ void readn_set_xtal_structure_molcr(std::string_view filename, molecular_crystal
   if (job_info) *job_info = job_info_type{};
   molcrys = molecular_crystal_type{};
   init_err_form();
+  const std::string modec = mode ? l_case(substr1(*mode, 1, 3)) : std::string("   ");
   std::vector<std::string> work;
   int32_t count = 0;
-  if (!detail::structure_lines(filename, file_list, work, count)) return;
+  if (!detail::structure_lines(filename, file_list, work, count, modec == "cif" ? 0 : structure_line_length)) return;
 
-  const std::string modec = mode ? l_case(substr1(*mode, 1, 3)) : std::string("   ");
   const std::span<const std::string> lines(work);
   atom_list_type free_atoms;
   if (modec == "cif") {

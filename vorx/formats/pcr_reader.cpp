@@ -149,7 +149,7 @@ void readn_set_xtal_pcr(std::span<const std::string> lines, int32_t count, cell_
         form_fail(" => Problems reading Cell Parameters on PCR file ");
         return;
       }
-      if (const std::string why = detail::cell_fault({nb.v[0], nb.v[1], nb.v[2], nb.v[3], nb.v[4], nb.v[5]});
+      if (const std::string why = cell_parameters_fault({nb.v[0], nb.v[1], nb.v[2], nb.v[3], nb.v[4], nb.v[5]});
           !why.empty()) {
         form_fail(" => Problems reading Cell Parameters on PCR file: " + why);
         return;

@@ -293,6 +293,11 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
   std::vector<int32_t> parts;  // the part of each atom
   shx_part part;
   bool ok = true;
+  // Lines that are neither an instruction nor an atom: an atom line with a
+  // word that is no number, a line of text. Left out, and counted for the
+  // caller.
+  int32_t left_out = 0;
+  std::string first_left_out;
   std::array<std::string, 15> w;
   for (const std::string& line : records) {
     if (len_trim(line) == 0) continue;
@@ -349,6 +354,7 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
       a.u = {v[5], v[6], v[7], v[10], v[9], v[8]};
       a.thermal_type = "aniso";
     } else {
+      if (left_out++ == 0) first_left_out = std::string(trim_both(line));
       continue;
     }
     // An SFAC number beyond the elements listed, up to the 15 places of the
@@ -387,6 +393,12 @@ void atoms_of_records(std::span<const std::string> records, int32_t fvar_count, 
     work.push_back(std::move(a));
     parts.push_back(part.number);
   }
+
+  if (left_out > 0)
+    detail::note_form(" => " + std::to_string(left_out) + (left_out == 1 ? " line" : " lines") +
+                      " of the SHELX file " + (left_out == 1 ? "is" : "are") +
+                      " neither an instruction nor an atom and left out (the first: " +
+                      (first_left_out.size() > 60 ? first_left_out.substr(0, 60) + "..." : first_left_out) + ")");
 
   for (std::size_t k = 0; k < work.size(); ++k) {
     atom_type& a = work[k];
@@ -488,7 +500,7 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
 
   std::array<float, 6> c{}, s{};
   read_shx_cell(l, start, n, c, &s);
-  if (const std::string why = detail::cell_fault(c); !why.empty()) {
+  if (const std::string why = cell_parameters_fault(c); !why.empty()) {
     const bool none = std::all_of(c.begin(), c.end(), [](float v) { return v == 0.0f; });
     form_fail(" => Problems reading Cell Parameters on SHELX file: " +
               (none ? std::string("no CELL line with the wavelength and six cell parameters") : why));
@@ -529,6 +541,7 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
     case 7: extra.push_back("X+1/2,Y+1/2,Z"); break;
     default: break;
   }
+  const int32_t listed_symm = n_symm;
   // More generators than the table holds: the last ones are dropped.
   for (const char* e : extra)
     if (static_cast<std::size_t>(n_symm) < symm_car.size()) symm_car[static_cast<std::size_t>(n_symm++)] = e;
@@ -539,6 +552,28 @@ void readn_set_xtal_shx(std::span<const std::string> lines, int32_t count, cell_
                                  .mode = "gen"},
                                 "of the SYMM and LATT lines"))
     return;
+  // SYMM lists the operators of the group apart from the identity and what
+  // LATT adds (the inversion, the centring translations). Operators that
+  // generate more than that are not the group the file lists: they are
+  // closed as generators, and the caller is told.
+  {
+    std::vector<std::string> with_identity{"X,Y,Z"};
+    with_identity.insert(with_identity.end(), symm_car.begin(), symm_car.begin() + listed_symm);
+    const bool centric = latt >= 1;
+    const auto lattice_points = static_cast<int32_t>(extra.size()) + (centric ? 0 : 1);
+    const int32_t listed = detail::distinct_operators(with_identity) * lattice_points * (centric ? 2 : 1);
+    if (listed > 0 && space_group.multiplicity > listed) {
+      std::vector<std::string_view> added{"the identity"};
+      if (centric) added.push_back("the inversion");
+      if (lattice_points > 1) added.push_back("the centring");
+      std::string with;
+      for (std::size_t k = 0; k < added.size(); ++k)
+        with += std::string(k == 0 ? "" : k + 1 == added.size() ? " and " : ", ") + std::string(added[k]);
+      detail::note_form(" => The SYMM lines and LATT " + std::to_string(latt) + " form no group: with " + with +
+                        " they give " + std::to_string(listed) + " operators, the group they generate has " +
+                        std::to_string(space_group.multiplicity));
+    }
+  }
 
   std::array<std::string, 15> elem;
   int32_t n_elem = 0;

@@ -17,13 +17,14 @@ namespace vorx {
 namespace detail {
 
 bool structure_lines(std::string_view filename, file_list_type* list, std::vector<std::string>& work,
-                     int32_t& count) {
+                     int32_t& count, std::size_t length) {
   work.clear();
   count = 0;
+  const auto kept = [length](std::string_view l) { return std::string(length ? l.substr(0, length) : l); };
   if (list && list->line_count != 0) {
     count = std::min<int32_t>(list->line_count, static_cast<int32_t>(list->lines.size()));
     work.reserve(static_cast<std::size_t>(count));
-    for (int32_t i = 1; i <= count; ++i) work.push_back(cut(list->line(i), structure_line_length));
+    for (int32_t i = 1; i <= count; ++i) work.push_back(kept(list->line(i)));
     return true;
   }
   const std::string_view name = trim_right(filename);
@@ -33,7 +34,16 @@ bool structure_lines(std::string_view filename, file_list_type* list, std::vecto
     raise_error(err_form, err_form_mess, "The file " + std::string(name) + " contains nothing");
     return false;
   }
-  reading_lines(name, count, work, structure_line_length);
+  if (length) {
+    reading_lines(name, count, work, length);
+  } else {
+    int ios = 0;
+    const unit_guard unit(open_free_unit(name, unit_options{}, ios));
+    work.reserve(static_cast<std::size_t>(count));
+    for (std::string record; static_cast<int32_t>(work.size()) < count && unit.get() > 0 &&
+                             read_record(unit.get(), record) == 0;)
+      work.push_back(record);
+  }
   work.resize(static_cast<std::size_t>(count));
   if (list) {
     list->line_count = count;
@@ -50,7 +60,13 @@ bool count_in_range(float v, int32_t lo, int32_t hi, int32_t& count) {
   return true;
 }
 
-std::string cell_fault(const std::array<float, 6>& c) {
+}  // namespace detail
+
+std::string cell_parameters_fault(const vec3f& lengths, const vec3f& angles) {
+  return cell_parameters_fault({lengths[0], lengths[1], lengths[2], angles[0], angles[1], angles[2]});
+}
+
+std::string cell_parameters_fault(const std::array<float, 6>& c) {
   const auto text = [](float v) {
     char b[32];
     std::snprintf(b, sizeof b, "%g", static_cast<double>(v));
@@ -70,6 +86,30 @@ std::string cell_fault(const std::array<float, 6>& c) {
   if (!(d > 1.0e-6))
     return "the cell angles " + text(c[3]) + ", " + text(c[4]) + ", " + text(c[5]) + " close no cell (its volume is 0)";
   return {};
+}
+
+namespace detail {
+
+int32_t distinct_operators(std::span<const std::string> ops) {
+  std::vector<sym_oper_type> seen;
+  for (const std::string& text : ops) {
+    sym_oper_type op;
+    read_xsym(text, 1, op.rotation, &op.translation, true);
+    if (err_symm) {
+      init_err_symm();
+      return 0;
+    }
+    const bool known = std::any_of(seen.begin(), seen.end(), [&](const sym_oper_type& s) {
+      if (s.rotation != op.rotation) return false;
+      for (int j = 0; j < 3; ++j) {
+        const float d = s.translation[j] - op.translation[j];
+        if (std::fabs(d - std::round(d)) > 1.0e-3f) return false;
+      }
+      return true;
+    });
+    if (!known) seen.push_back(op);
+  }
+  return static_cast<int32_t>(seen.size());
 }
 
 void note_form(std::string_view why) {
@@ -106,11 +146,14 @@ void readn_set_xtal_structure_split(std::string_view filename, cell_type& cell, 
   init_err_form();
   clear_error(warn_form, warn_form_mess);
 
+  const std::string mode = mode_in ? l_case(substr1(*mode_in, 1, 3)) : std::string("   ");
+  // A CIF line may hold more than 132 characters (a loop row of many
+  // values, a long label): the CIF reader takes its lines whole, where a
+  // cut row would lose its last values.
   std::vector<std::string> work;
   int32_t count = 0;
-  if (!detail::structure_lines(filename, list, work, count)) return;
+  if (!detail::structure_lines(filename, list, work, count, mode == "cif" ? 0 : structure_line_length)) return;
 
-  const std::string mode = mode_in ? l_case(substr1(*mode_in, 1, 3)) : std::string("   ");
   const std::span<const std::string> lines(work);
   if (mode == "cif") {
     readn_set_xtal_cif(lines, count, cell, space_group, atoms, frame, phase);

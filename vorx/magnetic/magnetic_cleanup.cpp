@@ -23,10 +23,7 @@ namespace {
 constexpr float null_translation = 1e-4f;
 constexpr std::size_t max_translations = 192;
 
-[[gnu::cold]] void form_fail(std::string_view why) {
-  err_form = true;
-  err_form_mess.assign(why.substr(0, error_message_length));
-}
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
 
 float abs_sum(const vec3f& t) { return std::fabs(t[0]) + std::fabs(t[1]) + std::fabs(t[2]); }
 

@@ -2,6 +2,7 @@
 // space-group table and its reader for magnetic_data.txt, a fixed sequence
 // of free-format reads (each starting on a fresh line and running on to the
 // following lines while values are missing).
+#include <algorithm>
 #include <cstdlib>
 #include <fstream>
 #include <string_view>
@@ -54,6 +55,11 @@ class free_read_cursor {
     return false;
   }
   std::size_t line() const { return next_; }
+  // Nothing but blank lines from the next read on.
+  bool at_end() const {
+    return std::all_of(lines_.begin() + static_cast<std::ptrdiff_t>(std::min(next_, lines_.size())), lines_.end(),
+                       [](const std::string& l) { return trim_right(l).empty(); });
+  }
 
  private:
   const std::vector<std::string>& lines_;
@@ -147,10 +153,13 @@ bool read_wyckoff(free_read_cursor& in, magnetic_group_entry& g, bool og) {
   return true;
 }
 
+bool read_group_labels(free_read_cursor& in, magnetic_group_entry& g) {
+  return in.read({g.nlabelparts_bns[0], g.nlabelparts_bns[1], g.nlabel_bns, g.spacegroup_label_bns, g.nlabelparts_og[0],
+                g.nlabelparts_og[1], g.nlabelparts_og[2], g.nlabel_og, g.spacegroup_label_og});
+}
+
 bool read_group(free_read_cursor& in, magnetic_group_entry& g) {
-  if (!in.read({g.nlabelparts_bns[0], g.nlabelparts_bns[1], g.nlabel_bns, g.spacegroup_label_bns, g.nlabelparts_og[0],
-                g.nlabelparts_og[1], g.nlabelparts_og[2], g.nlabel_og, g.spacegroup_label_og}))
-    return false;
+  if (!read_group_labels(in, g)) return false;
   fit(g.nlabel_bns, magnetic_nlabel_length);
   fit(g.spacegroup_label_bns, magnetic_group_label_length);
   fit(g.nlabel_og, magnetic_nlabel_length);
@@ -220,10 +229,29 @@ void read_magnetic_data() {
   free_read_cursor in(lines);
   if (!read_point_ops(in, point_op_table, "Error in numbering of nonhexagonal point operators")) return;
   if (!read_point_ops(in, point_op_hex_table, "Error in numbering of hexagonal point operators")) return;
-  for (auto& g : magnetic_group_table) {
+  // The table is the 1651 groups: a file that ends early, or goes on with
+  // further group records, is another table (another conversion of the
+  // data, or a different one), and taking part of it would build the wrong
+  // group for a number.
+  for (std::size_t k = 0; k < magnetic_group_table.size(); ++k) {
+    auto& g = magnetic_group_table[k];
     g = magnetic_group_entry{};
+    if (in.at_end()) {
+      magg_fail(" => magnetic_data.txt holds " + std::to_string(k) + " group records, not the " +
+                std::to_string(magnetic_group_total) + " of the magnetic space groups");
+      return;
+    }
     if (!read_group(in, g)) return;
   }
+  magnetic_group_entry extra;
+  if (!in.at_end() && read_group_labels(in, extra)) {
+    magg_fail(" => magnetic_data.txt holds more group records than the " + std::to_string(magnetic_group_total) +
+              " of the magnetic space groups");
+    return;
+  }
+  // Anything else after the last record is no part of the table.
+  err_magg = false;
+  err_magg_mess.clear();
 }
 
 }  // namespace vorx

@@ -20,10 +20,7 @@ namespace vorx {
 
 namespace {
 
-[[gnu::cold]] void form_fail(std::string_view why) {
-  err_form = true;
-  err_form_mess.assign(why.substr(0, error_message_length));
-}
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
 
 std::string left(std::string_view s) { return std::string(trim_right(trim_both(s))); }
 

@@ -19,10 +19,7 @@ namespace vorx {
 
 namespace {
 
-[[gnu::cold]] void form_fail(std::string_view why) {
-  err_form = true;
-  err_form_mess.assign(why.substr(0, error_message_length));
-}
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
 
 std::string remove_blanks(std::string_view s) {
   std::string r;
@@ -174,10 +171,42 @@ void build_from_entry(int32_t num, magnetic_space_group_type& g, const magnetic_
           static_cast<float>(static_cast<double>(l.vector[static_cast<std::size_t>(i)]) / l.denom);
   }
 
+  // The operators come from the general position, the group's first site,
+  // which lists the coset representatives without their centring copies.
+  // A grey group's position carries no moment: 1' leaves x,y,z where it is
+  // and reverses the moment, so the site lists each point once with a zero
+  // moment matrix. Each point then stands for two operators, without and
+  // with time inversion, in the order of the group's operator list.
   const wyckoff_site_entry empty_site;
   const wyckoff_site_entry& site = e.wyckoff.empty() ? empty_site : e.wyckoff.front();
-  const int32_t n = static_cast<int32_t>(site.bns.size());
-  // The database lists the general position without its centring copies.
+  struct point_op {
+    mat3i rotation;
+    vec3f translation;
+  };
+  std::vector<point_op> points;
+  std::vector<mat3i> moments;
+  for (const auto& p : site.bns) {
+    point_op op{p.xyz, {}};
+    for (int i = 0; i < 3; ++i)
+      op.translation[i] = static_cast<float>(static_cast<double>(p.fract[static_cast<std::size_t>(i)]) / p.fract_denom);
+    points.push_back(op);
+    moments.push_back(p.mag);
+  }
+  if (g.group_type == 2) {
+    const std::size_t unique = points.size();
+    points.reserve(2 * unique);
+    moments.resize(2 * unique);
+    for (std::size_t k = 0; k < unique; ++k) {
+      points.push_back(points[k]);
+      mat3i even = points[k].rotation;
+      if (determ_a_i(even) < 0)
+        for (int32_t& v : even.a) v = -v;
+      moments[k] = even;
+      for (int32_t& v : even.a) v = -v;
+      moments[unique + k] = even;
+    }
+  }
+  const auto n = static_cast<int32_t>(points.size());
   g.multiplicity = n * g.centring_count;
   const auto total = static_cast<std::size_t>(g.multiplicity);
   g.operators.assign(total, {});
@@ -187,13 +216,11 @@ void build_from_entry(int32_t num, magnetic_space_group_type& g, const magnetic_
   int32_t anti = 0;
   const mat3i identity = mat3i::identity();
   for (int32_t k = 0; k < n; ++k) {
-    const auto& p = site.bns[static_cast<std::size_t>(k)];
     auto& op = g.operators[static_cast<std::size_t>(k)];
     auto& mop = g.magnetic_operators[static_cast<std::size_t>(k)];
-    op.rotation = p.xyz;
-    for (int i = 0; i < 3; ++i)
-      op.translation[i] = static_cast<float>(static_cast<double>(p.fract[static_cast<std::size_t>(i)]) / p.fract_denom);
-    mop.rotation = p.mag;
+    op.rotation = points[static_cast<std::size_t>(k)].rotation;
+    op.translation = points[static_cast<std::size_t>(k)].translation;
+    mop.rotation = moments[static_cast<std::size_t>(k)];
     const int32_t d = determ_a_i(op.rotation);
     mat3i signed_rotation = op.rotation;
     if (d <= 0)
@@ -256,6 +283,27 @@ void build_from_entry(int32_t num, magnetic_space_group_type& g, const magnetic_
 
 }  // namespace
 
+int32_t magnetic_group_number(std::string_view symbol) {
+  int32_t num = 0;
+  if (read_integer(symbol, num)) {
+    if (num >= 1 && num <= magnetic_group_total) return num;
+    form_fail(" => The number of the Shubnikov group: " + write_i(num, 4) + " is illegal!");
+    return 0;
+  }
+  const std::string_view wanted = trim_right(symbol);
+  for (int32_t i = 1; i <= magnetic_group_total; ++i) {
+    const auto& e = magnetic_group(i);
+    if (wanted == e.spacegroup_label_bns || wanted == e.spacegroup_label_og) return i;
+  }
+  form_fail(" => The BNS symbol: " + std::string(wanted) + " is illegal! ");
+  return 0;
+}
+
+void magnetic_group_from_table(int32_t num, magnetic_space_group_type& group, const magnetic_group_request& request) {
+  group = magnetic_space_group_type{};
+  build_from_entry(num, group, request);
+}
+
 void set_magnetic_space_group(std::string_view symbol, std::string_view setting, magnetic_space_group_type& group,
                               const magnetic_group_request& request) {
   group = magnetic_space_group_type{};
@@ -271,26 +319,10 @@ void set_magnetic_space_group(std::string_view symbol, std::string_view setting,
     finish();
     return;
   }
-
-  int32_t num = 0;
-  if (read_integer(symbol, num)) {
-    if (num < 1 || num > magnetic_group_total) {
-      form_fail(" => The number of the Shubnikov group: " + write_i(num, 4) + " is illegal!");
-      finish();
-      return;
-    }
-  } else {
-    const std::string_view wanted = trim_right(symbol);
-    num = 0;
-    for (int32_t i = 1; i <= magnetic_group_total && num == 0; ++i) {
-      const auto& e = magnetic_group(i);
-      if (wanted == e.spacegroup_label_bns || wanted == e.spacegroup_label_og) num = i;
-    }
-    if (num == 0) {
-      form_fail(" => The BNS symbol: " + std::string(wanted) + " is illegal! ");
-      finish();
-      return;
-    }
+  const int32_t num = magnetic_group_number(symbol);
+  if (num == 0) {
+    finish();
+    return;
   }
   // Leading blanks too: the database form of the keyword lines passes the
   // setting with the blanks that follow its key.
@@ -298,7 +330,7 @@ void set_magnetic_space_group(std::string_view symbol, std::string_view setting,
   const bool change = !set.empty() && set != "a,b,c;0,0,0";
 
   magnetic_space_group_type work;
-  build_from_entry(num, work, request);
+  magnetic_group_from_table(num, work, request);
   if (change)
     setting_change_maggroup(setting, work, group, request.inverse_setting);
   else

@@ -184,8 +184,10 @@ std::string magnetic_data_path();
 
 // Loads magnetic_data.txt. Clears err_magg first; failures: PARDOVIN unset
 // (three lines), " Error opening the data base: " + path, wrong numbering of
-// the point operators, and (with the line number) a file that ends early, a
-// value of the wrong kind or a count beyond the capacities.
+// the point operators, a file of fewer or more than the 1651 group records,
+// and (with the line number) a file that ends inside a record, a value of
+// the wrong kind or a count beyond the capacities. Text after the last
+// record that is no group record is no part of the table.
 void read_magnetic_data();
 
 // The binary copy magnetic_data.bin in the working directory: the same

@@ -16,10 +16,7 @@ namespace vorx {
 
 namespace {
 
-[[gnu::cold]] void form_fail(std::string_view why) {
-  err_form = true;
-  err_form_mess.assign(why.substr(0, error_message_length));
-}
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
 
 // The line, leading blanks removed, begins with `key` in any case.
 bool starts_with_key(std::string_view line, std::string_view key) {

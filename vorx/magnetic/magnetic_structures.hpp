@@ -59,6 +59,16 @@ struct magnetic_group_request {
 void set_magnetic_space_group(std::string_view symbol, std::string_view setting, magnetic_space_group_type& group,
                               const magnetic_group_request& request = {});
 
+// Its two steps over a table already loaded, which they neither load nor
+// free, so that a caller going through many groups reads the file once.
+// The number of group `symbol` (as above; the first group in table order
+// whose BNS or OG symbol it is), or 0 with err_form set to the messages
+// above; err_form is not cleared.
+int32_t magnetic_group_number(std::string_view symbol);
+// Group num (1..1651) of the table in its standard setting.
+void magnetic_group_from_table(int32_t num, magnetic_space_group_type& group,
+                               const magnetic_group_request& request = {});
+
 // ---------------------------------------------------------------------------
 // Groups from keyword lines
 // ---------------------------------------------------------------------------

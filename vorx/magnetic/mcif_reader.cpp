@@ -30,10 +30,7 @@ namespace {
 constexpr std::size_t max_rows = 384;
 constexpr float eight_pi2 = 78.95683f;
 
-[[gnu::cold]] void form_fail(std::string_view why) {
-  err_form = true;
-  err_form_mess.assign(why.substr(0, error_message_length));
-}
+[[gnu::cold]] void form_fail(std::string_view why) { raise_error(err_form, err_form_mess, why); }
 
 std::string left(std::string_view s) { return std::string(trim_right(trim_both(s))); }
 bool contains(std::string_view s, std::string_view key) { return s.find(key) != std::string_view::npos; }

@@ -169,7 +169,7 @@ struct lattice_work_type {
 };
 
 void init_err_symm();
-// Raises the module's pair; the message is cut to 150 characters.
+// Raises the module's pair with the whole message.
 [[gnu::cold]] void symm_fail(std::string_view why);
 
 // ---------------------------------------------------------------------------
@@ -308,6 +308,12 @@ void get_so_from_hms(lattice_work_type& lat, int& system, int& centre, int& latt
 // Reduces translations 1..n to [0,1) and, when asked, sets the centre code
 // to 2 minus the acentric indicator.
 void mod_trans(int n, int acentric, std::span<vec3f> translations, int* centre = nullptr);
+// modulo_lat of a translation whose exact value is a whole number of 24ths:
+// modulo_lat adds 10 in single precision and so leaves 1/3 and 1/6 some
+// 3e-7 off, where the table's Hall symbols give the nearest float. A
+// component within a few float steps of a 24th is put on it; any other
+// value is modulo_lat's.
+vec3f reduce_translation(const vec3f& t);
 
 // The position symbols of a Hermann-Mauguin symbol: 3 symbols of 4
 // characters, blank where empty.

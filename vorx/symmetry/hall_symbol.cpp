@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <vector>
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/symmetry/hall_matrices.hpp"
@@ -174,20 +175,25 @@ struct matrix_symbol {
 // The change of basis of a strict parse, the text between "(" and a final
 // ")": an origin shift of three whole twelfths apart by blanks ("(0 0 1)",
 // "(0 0 -6)", "(0 0 10)"), or an operator in x,y,z form ("(x,y,-x+z)",
-// "(x-z,y,z+1/4)", "(x+1/8,y+1/8,z+1/8)", "(-y+z,x+z,-x+y+z)") whose matrix
-// is not singular and whose translation is a fraction of a small
-// denominator. The operator gives the new coordinates of a point, x' = M x +
-// v; a shift (v) alone is M = 1. v is held in units of 1/den.
+// "(x-z,y,z+1/4)", "(x+1/8,y+1/8,z+1/8)", "(-y+z,x+z,-x+y+z)",
+// "(1/2*x+1/2*y,-1/2*x+1/2*y,z)", "(x/2+y/2,...)") whose matrix is not
+// singular and whose coefficients and translation are fractions of small
+// denominators. The operator gives the new coordinates of a point, x' = M x
+// + v; a shift (v) alone is M = 1. M is held as m / mden, v in units of
+// 1/den.
 struct basis_change {
   mat3i m = mat3i::identity();
+  int mden = 1;
   vec3i v{};
   int den = 12;
 };
 
 // The largest denominator taken in a change of basis, and the largest
-// volume change (a centred cell becomes primitive by at most a factor of 4).
+// volume change either way (a centred cell becomes primitive, or a
+// primitive one centred, by at most a factor of 4; a cell doubled along
+// its three edges is 8).
 constexpr int max_basis_den = 96;
-constexpr int max_basis_det = 4;
+constexpr int max_basis_det = 8;
 
 int determinant(const mat3i& m) {
   return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
@@ -229,28 +235,165 @@ int denominator_of(double x) {
   return 0;
 }
 
-bool strict_basis_change(std::string_view v, basis_change& out) {
-  out = basis_change{};
-  if (v.size() < 2 || v.front() != '(' || v.back() != ')') return false;
-  const std::string_view inner = v.substr(1, v.size() - 2);
-  if (inner.find_first_of("XYZ,") != std::string_view::npos) {
-    if (std::count(inner.begin(), inner.end(), ',') != 2 || inner.find_first_of("()") != std::string_view::npos)
-      return false;
-    vec3f t;
-    read_xsym(inner, 1, out.m, &t, false);
-    if (err_symm) return false;
-    const int d = determinant(out.m);
-    if (d == 0 || std::abs(d) > max_basis_det) return false;
-    int den = 12;
-    for (int i = 0; i < 3; ++i) {
-      const int di = denominator_of(static_cast<double>(t[i]));
-      if (di == 0 || std::fabs(t[i]) > 100.0f) return false;
-      den = den / gcd(den, di) * di;
-      if (den > max_basis_den * 12) return false;
+int lcm(int a, int b) { return a / gcd(a, b) * b; }
+
+// One component of a change of basis in x,y,z form, a sum of terms such as
+// x, -2y, 1/2*x, x/2, 0.5x and 1/4, into its coefficients of X, Y, Z and
+// its constant, as reals that are fractions of small denominators.
+bool read_basis_component(std::string_view c, std::array<double, 3>& row, double& constant) {
+  row = {0.0, 0.0, 0.0};
+  constant = 0.0;
+  std::size_t k = 0;
+  const auto blanks = [&]() {
+    while (k < c.size() && c[k] == ' ') ++k;
+  };
+  // A number: digits with an optional decimal part.
+  const auto number = [&](double& value) {
+    const std::size_t start = k;
+    value = 0.0;
+    while (k < c.size() && c[k] >= '0' && c[k] <= '9') value = 10.0 * value + (c[k++] - '0');
+    if (k < c.size() && c[k] == '.') {
+      double scale = 0.1;
+      for (++k; k < c.size() && c[k] >= '0' && c[k] <= '9'; ++k, scale /= 10.0) value += scale * (c[k] - '0');
     }
-    out.den = den;
-    for (int i = 0; i < 3; ++i) out.v[i] = static_cast<int>(std::lround(static_cast<double>(t[i]) * den));
+    return k > start && (k - start > 1 || c[start] != '.');
+  };
+  const auto divisor = [&](double& value) {
+    blanks();
+    if (k >= c.size() || c[k] != '/') return true;
+    ++k;
+    blanks();
+    double d = 0.0;
+    if (!number(d) || d == 0.0) return false;
+    value /= d;
     return true;
+  };
+  bool first = true;
+  blanks();
+  if (k == c.size()) return false;
+  while (k < c.size()) {
+    double sign = 1.0;
+    if (c[k] == '+' || c[k] == '-') {
+      sign = c[k] == '-' ? -1.0 : 1.0;
+      ++k;
+      blanks();
+    } else if (!first) {
+      return false;
+    }
+    first = false;
+    double value = 1.0;
+    bool has_number = false;
+    if (k < c.size() && ((c[k] >= '0' && c[k] <= '9') || c[k] == '.')) {
+      if (!number(value) || !divisor(value)) return false;
+      has_number = true;
+      blanks();
+      if (k < c.size() && c[k] == '*') {
+        ++k;
+        blanks();
+        if (k >= c.size() || (c[k] != 'X' && c[k] != 'Y' && c[k] != 'Z')) return false;
+      }
+    }
+    if (k < c.size() && (c[k] == 'X' || c[k] == 'Y' || c[k] == 'Z')) {
+      const int col = c[k++] - 'X';
+      if (!divisor(value)) return false;
+      row[static_cast<std::size_t>(col)] += sign * value;
+    } else if (has_number) {
+      constant += sign * value;
+    } else {
+      return false;
+    }
+    blanks();
+  }
+  return true;
+}
+
+using real_matrix = std::array<std::array<double, 3>, 3>;
+
+// A change of basis x' = M x + t given in reals whose values are fractions
+// of small denominators, as exact integers over its denominators.
+bool from_reals(const real_matrix& rows, const std::array<double, 3>& t, basis_change& out, std::string& why) {
+  int mden = 1;
+  for (const auto& row : rows)
+    for (const double e : row) {
+      const int d = denominator_of(e);
+      if (d == 0 || std::fabs(e) > 100.0) return false;
+      mden = lcm(mden, d);
+      if (mden > max_basis_den) return false;
+    }
+  out.mden = mden;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j)
+      out.m(i, j) = static_cast<int>(std::lround(rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] * mden));
+  // det M = det m / mden^3, between 1/8 and 8 in size.
+  const long d = determinant(out.m);
+  const long cube = static_cast<long>(mden) * mden * mden;
+  if (d == 0) return false;
+  if (std::abs(d) > max_basis_det * cube || max_basis_det * std::abs(d) < cube) {
+    why = " The change of basis changes the cell's volume more than 8 times";
+    return false;
+  }
+  int den = 12;
+  for (int i = 0; i < 3; ++i) {
+    const double ti = t[static_cast<std::size_t>(i)];
+    const int di = denominator_of(ti - std::floor(ti));
+    if (di == 0 || std::fabs(ti) > 100.0) return false;
+    den = lcm(den, di);
+    if (den > max_basis_den * 12) return false;
+  }
+  out.den = den;
+  for (int i = 0; i < 3; ++i) out.v[i] = static_cast<int>(std::lround(t[static_cast<std::size_t>(i)] * den));
+  return true;
+}
+
+// The three components of a change of basis apart by commas.
+bool read_basis_components(std::string_view inner, real_matrix& rows, std::array<double, 3>& t) {
+  if (std::count(inner.begin(), inner.end(), ',') != 2) return false;
+  std::size_t from = 0;
+  for (int i = 0; i < 3; ++i) {
+    const std::size_t comma = i < 2 ? inner.find(',', from) : inner.size();
+    if (!read_basis_component(inner.substr(from, comma - from), rows[static_cast<std::size_t>(i)],
+                              t[static_cast<std::size_t>(i)]))
+      return false;
+    from = comma + 1;
+  }
+  return true;
+}
+
+// One change of basis between parentheses (the text inside them): in
+// x,y,z form the new coordinates, in a,b,c form the new cell edges in the
+// old ones ("(a+c,b,-a)", x' = P^-1 x with P's columns the new edges), or
+// an origin shift of three whole twelfths apart by blanks.
+bool one_basis_change(std::string_view inner, basis_change& out, std::string& why) {
+  out = basis_change{};
+  if (inner.find_first_of("()") != std::string_view::npos) return false;
+  real_matrix rows;
+  std::array<double, 3> t;
+  if (inner.find_first_of("XYZ") != std::string_view::npos) {
+    return read_basis_components(inner, rows, t) && from_reals(rows, t, out, why);
+  }
+  if (inner.find_first_of("ABC,") != std::string_view::npos) {
+    std::string xyz(inner);
+    for (char& c : xyz)
+      if (c == 'A' || c == 'B' || c == 'C') c = static_cast<char>('X' + (c - 'A'));
+    if (!read_basis_components(xyz, rows, t)) return false;
+    if (t != std::array<double, 3>{0.0, 0.0, 0.0}) {
+      why = " The change of basis in a,b,c form takes no origin shift: write it in x,y,z form";
+      return false;
+    }
+    // P(i, j) is component i of the new edge j.
+    real_matrix p;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) p[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = rows[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)];
+    const auto e = [&p](int i, int j) { return p[static_cast<std::size_t>((i + 3) % 3)][static_cast<std::size_t>((j + 3) % 3)]; };
+    const double det = e(0, 0) * (e(1, 1) * e(2, 2) - e(1, 2) * e(2, 1)) - e(0, 1) * (e(1, 0) * e(2, 2) - e(1, 2) * e(2, 0)) +
+                       e(0, 2) * (e(1, 0) * e(2, 1) - e(1, 1) * e(2, 0));
+    if (std::fabs(det) < 1e-9) return false;
+    real_matrix inverse;
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        inverse[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] =
+            (e(j + 1, i + 1) * e(j + 2, i + 2) - e(j + 1, i + 2) * e(j + 2, i + 1)) / det;
+    return from_reals(inverse, t, out, why);
   }
   int comp = 0;
   std::size_t k = 0;
@@ -271,6 +414,49 @@ bool strict_basis_change(std::string_view v, basis_change& out) {
     out.v[comp++] = sign * n;
   }
   return comp == 3;
+}
+
+// The text from the first "(" to the end: one change of basis, or several
+// in a row, each applied after the one before. A symbol of the tables with
+// an origin shift of its own (P 31 2c (0 0 1)) takes a further change of
+// basis in this way.
+bool strict_basis_change(std::string_view v, basis_change& out, std::string& why) {
+  out = basis_change{};
+  why.clear();
+  bool first = true;
+  std::size_t k = 0;
+  while (k < v.size()) {
+    if (v[k] == ' ') {
+      ++k;
+      continue;
+    }
+    if (v[k] != '(') return false;
+    const std::size_t close = v.find(')', k);
+    if (close == std::string_view::npos) return false;
+    basis_change next;
+    if (!one_basis_change(v.substr(k + 1, close - k - 1), next, why)) return false;
+    if (first) {
+      out = next;
+    } else {
+      // M = M2 M1, v = M2 v1 + v2, in reals that stay small fractions.
+      real_matrix rows{};
+      std::array<double, 3> t{};
+      for (int i = 0; i < 3; ++i) {
+        for (int j = 0; j < 3; ++j) {
+          double sum = 0.0;
+          for (int l = 0; l < 3; ++l) sum += static_cast<double>(next.m(i, l)) * out.m(l, j);
+          rows[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = sum / (next.mden * out.mden);
+        }
+        double sum = 0.0;
+        for (int l = 0; l < 3; ++l) sum += static_cast<double>(next.m(i, l)) * out.v[l] / out.den;
+        t[static_cast<std::size_t>(i)] = sum / next.mden + static_cast<double>(next.v[i]) / next.den;
+      }
+      if (!from_reals(rows, t, out, why)) return false;
+    }
+    first = false;
+    k = close + 1;
+  }
+  return !first;
 }
 
 // The letter of a set of centring translations (twelfths, the null vector
@@ -300,86 +486,115 @@ vec3i reduce_mod(const vec3i& t, int den) {
 
 // The closed group of nt table entries (translations in twelfths, lattice
 // letter lat, inversion at `inversion` twelfths when centre is not 1) in the
-// new coordinates x' = M x + v of a change of basis: each operator W becomes
-// V W V^-1, so R' = M R M^-1 and t' = M t + v - R' v, the inversion's
-// translation M t + 2 v. The new cell must be one of the lattice: its edges
-// lattice translations, every rotation integral again, and its centring
-// translations, the old lattice points M c, a conventional set, whose letter
-// replaces lat (R 3 on rhombohedral axes is primitive). Exact in units of
-// 1/den; false when the cell is no cell of the lattice.
+// new coordinates x' = M x + v of a change of basis, M = m / mden: each
+// operator W becomes V W V^-1, so R' = M R M^-1 = m R m^-1 and t' = M t +
+// v - R' v, the inversion's translation M t + 2 v. The lattice stays what it
+// was; only its cell changes. The new cell must be one of the lattice (its
+// edges lattice vectors) and every rotation integral again. Its centring
+// translations are the lattice points in the new coordinates, M l modulo 1
+// for l among the old centrings and cell edges and their sums: a
+// conventional set gives its letter (R 3 on rhombohedral axes is
+// primitive, P 4 on a cell of twice the base is C 4), any other the letter
+// Z with the vectors in `z_centrings` (R 3 with its axes permuted). Exact in
+// units of 1/D, D a multiple of 12 mden and of v's denominator; the failure
+// names what the change of basis does not give.
 bool move_closed_group(const basis_change& basis, const std::array<seitz, max_table>& table, int nt, char& lat,
                        int& centre, const vec3i& inversion, std::span<mat3i> rotations, std::span<vec3f> translations,
-                       vec3f& centre_position) {
+                       vec3f& centre_position, std::vector<vec3i>& z_centrings, int& z_den) {
   const mat3i& m = basis.m;
+  const int q = basis.mden;
   const int det = determinant(m);
   const mat3i adj = adjugate(m);
-  const int den = basis.den;
-  const int k12 = den / 12;
+  const int den = lcm(basis.den, 12 * q);
+  const int k_cent = den / (12 * q);  // M c for c in twelfths, in units of 1/den
+  const int k_edge = den / q;         // M e_j in units of 1/den
+  const int k_v = den / basis.den;
   vec3i cent[3];
   const int ncent = centring_twelfths(lat, cent);
-  // The new cell edges M^-1 e_i = adj e_i / det are lattice vectors: with
-  // some centring c (or none), 12 adj e_i - det 12 c is a multiple of 12 det.
+  // The new cell edges M^-1 e_i = q adj e_i / det are lattice vectors: with
+  // some centring c (or none), 12 q adj e_i - det 12 c is a multiple of 12 det.
   const int modulus = 12 * std::abs(det);
   for (int i = 0; i < 3; ++i) {
     vec3i edge;
-    for (int j = 0; j < 3; ++j) edge[j] = 12 * adj(j, i);
+    for (int j = 0; j < 3; ++j) edge[j] = 12 * q * adj(j, i);
     bool lattice_vector = reduce_mod(edge, modulus) == vec3i{};
     for (int c = 0; c < ncent && !lattice_vector; ++c)
       lattice_vector = reduce_mod(edge - det * cent[c], modulus) == vec3i{};
-    if (!lattice_vector) return false;
-  }
-  // The new centring translations, in twelfths when they are any
-  // conventional ones.
-  vec3i moved[3];
-  int nmoved = 0;
-  for (int c = 0; c < ncent; ++c) {
-    const vec3i p = reduce_mod(k12 * (m * cent[c]), den);
-    if (p == vec3i{}) continue;
-    vec3i p12;
-    for (int i = 0; i < 3; ++i) {
-      if (p[i] % k12 != 0) return false;
-      p12[i] = p[i] / k12;
+    if (!lattice_vector) {
+      symm_fail(" The change of basis gives no cell of the lattice");
+      return false;
     }
-    bool seen = false;
-    for (int q = 0; q < nmoved && !seen; ++q) seen = moved[q] == p12;
-    if (!seen) moved[nmoved++] = p12;
   }
-  const char letter = nmoved == 0 ? 'P' : lattice_of_centring(moved, nmoved);
-  if (letter == 0) return false;
+  // The lattice points of the new cell, closed under addition modulo 1.
+  std::vector<vec3i> steps;
+  for (int c = 0; c < ncent; ++c) steps.push_back(reduce_mod(k_cent * (m * cent[c]), den));
+  for (int j = 0; j < 3; ++j) steps.push_back(reduce_mod(k_edge * vec3i{{m(0, j), m(1, j), m(2, j)}}, den));
+  std::vector<vec3i> points{vec3i{}};
+  for (std::size_t a = 0; a < points.size(); ++a)
+    for (const vec3i& st : steps) {
+      const vec3i p = reduce_mod(points[a] + st, den);
+      if (std::find(points.begin(), points.end(), p) != points.end()) continue;
+      if (static_cast<int>(points.size()) == max_centring) {
+        symm_fail(" The change of basis gives a cell of more lattice points than a group holds");
+        return false;
+      }
+      points.push_back(p);
+    }
+  points.erase(points.begin());  // the null vector
+  // A conventional letter when the points are one in twelfths.
+  char letter = points.empty() ? 'P' : 0;
+  if (letter == 0 && points.size() <= 3 && den % 12 == 0) {
+    const int k12 = den / 12;
+    vec3i moved[3];
+    bool twelfths = true;
+    for (std::size_t c = 0; c < points.size() && twelfths; ++c)
+      for (int i = 0; i < 3; ++i) {
+        twelfths = twelfths && points[c][i] % k12 == 0;
+        moved[c][i] = points[c][i] / k12;
+      }
+    if (twelfths) letter = lattice_of_centring(moved, static_cast<int>(points.size()));
+  }
+  z_centrings.clear();
+  z_den = den;
+  if (letter == 0) {
+    letter = 'Z';
+    z_centrings = points;
+  }
   lat = letter;
-  vec3i now[3];
-  const int nnow = centring_twelfths(lat, now);
   const auto same_mod_lattice = [&](const vec3i& a, const vec3i& b) {
     if (reduce_mod(a - b, den) == vec3i{}) return true;
-    for (int c = 0; c < nnow; ++c)
-      if (reduce_mod(a - b - k12 * now[c], den) == vec3i{}) return true;
+    for (const vec3i& c : points)
+      if (reduce_mod(a - b - c, den) == vec3i{}) return true;
     return false;
   };
   // Of the translations equal modulo the new centring, the smallest.
   const auto representative = [&](const vec3i& t) {
     vec3i best = reduce_mod(t, den);
-    for (int c = 0; c < nnow; ++c) {
-      const vec3i cand = reduce_mod(t - k12 * now[c], den);
+    for (const vec3i& c : points) {
+      const vec3i cand = reduce_mod(t - c, den);
       if (cand[0] + cand[1] + cand[2] < best[0] + best[1] + best[2]) best = cand;
     }
     return best;
   };
-  const vec3i v = basis.v;
+  const vec3i v = k_v * basis.v;
   for (int k = 0; k < nt; ++k) {
     const seitz& e = table[static_cast<std::size_t>(k)];
     const mat3i p = m * e.r * adj;
     mat3i r;
     for (int x = 0; x < 9; ++x) {
-      if (p.a[x] % det != 0) return false;
+      if (p.a[x] % det != 0) {
+        symm_fail(" The change of basis gives rotations that are no integer matrices");
+        return false;
+      }
       r.a[x] = p.a[x] / det;
     }
-    const vec3i t = representative(k12 * (m * e.t) + v - r * v);
+    const vec3i t = representative(k_cent * (m * e.t) + v - r * v);
     rotations[static_cast<std::size_t>(k)] = r;
     for (int i = 0; i < 3; ++i)
       translations[static_cast<std::size_t>(k)][i] = static_cast<float>(static_cast<double>(t[i]) / den);
   }
   if (centre != 1) {
-    const vec3i ti = reduce_mod(k12 * (m * inversion) + 2 * v, den);
+    const vec3i ti = reduce_mod(k_cent * (m * inversion) + 2 * v, den);
     const bool at_origin = same_mod_lattice(ti, vec3i{});
     centre = at_origin ? 2 : 0;
     const vec3i tr = at_origin ? vec3i{} : representative(ti);
@@ -483,8 +698,9 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
   while (pos < s.size()) {
     if (s[pos] == '(') {
       if (strict) {
-        if (nsym == 0 || !strict_basis_change(std::string_view(s).substr(pos), basis)) {
-          symm_fail("");
+        std::string why;
+        if (nsym == 0 || !strict_basis_change(std::string_view(s).substr(pos), basis, why)) {
+          symm_fail(why);
           return;
         }
         has_shift = true;
@@ -618,7 +834,15 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
   // centring vectors become M c, which must be the set of a lattice letter.
   // A change of basis in twelfths that keeps the cell's volume is applied
   // to the generators; any other moves the closed group (below).
-  const bool general_basis = has_shift && (basis.den != 12 || std::abs(determinant(basis.m)) != 1);
+  bool general_basis =
+      has_shift && (basis.den != 12 || basis.mden != 1 || std::abs(determinant(basis.m)) != 1);
+  // A unimodular change whose centring vectors are no conventional set (R
+  // with its axes permuted) also moves the closed group, to a Z lattice.
+  if (has_shift && !general_basis && !(basis.m == mat3i::identity())) {
+    vec3i moved[3];
+    for (int m = 0; m < ncent; ++m) moved[m] = reduce12(basis.m * cent[m]);
+    general_basis = lattice_of_centring(moved, ncent) == 0;
+  }
   if (has_shift && !general_basis) {
     const mat3i& mv = basis.m;
     const mat3i mi = unimodular_inverse(mv);
@@ -708,12 +932,14 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
     symm_fail(" Dimension of Table exceeded (II)");
     return;
   }
+  std::vector<vec3i> z_centrings;
+  int z_den = 12;
   if (general_basis) {
-    if (!move_closed_group(basis, table, nt, lat, centre, inversion, rotations, translations, centre_position)) {
-      symm_fail("");
+    if (!move_closed_group(basis, table, nt, lat, centre, inversion, rotations, translations, centre_position,
+                           z_centrings, z_den))
       return;
-    }
-    lattice_index = static_cast<int>(red.find(lat)) + 1;
+    // Z, no letter of red, is the lattices' eighth row.
+    lattice_index = lat == 'Z' ? 8 : static_cast<int>(red.find(lat)) + 1;
     n = nt;
   } else {
     n = nt;
@@ -726,7 +952,16 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
   char code = ' ';
   get_crystal_system_r_op(nt, rotations, system, code);
   lattice_symbol = std::string(1, code) + lat;
-  latsym(lat_work, std::string(1, lat));
+  if (lat == 'Z') {
+    std::vector<vec3f> vectors;
+    for (const vec3i& c : z_centrings)
+      vectors.push_back({{static_cast<float>(static_cast<double>(c[0]) / z_den),
+                          static_cast<float>(static_cast<double>(c[1]) / z_den),
+                          static_cast<float>(static_cast<double>(c[2]) / z_den)}});
+    latsym(lat_work, "Z", static_cast<int>(vectors.size()), vectors);
+  } else {
+    latsym(lat_work, std::string(1, lat));
+  }
 }
 
 }  // namespace

@@ -359,9 +359,23 @@ void shorten_cubic(hm_position_grid& hms) {
 
 }  // namespace
 
+vec3f reduce_translation(const vec3f& t) {
+  // Four steps of 2^-20, the resolution of modulo_lat's sum, with room for
+  // the roundings of the products that led here.
+  constexpr double tolerance = 4.0e-6;
+  vec3f r = modulo_lat(t);
+  for (int i = 0; i < 3; ++i) {
+    const double v = static_cast<double>(r[i]) * 24.0;
+    const double k = std::round(v);
+    if (std::fabs(v - k) < tolerance * 24.0) r[i] = k >= 24.0 ? 0.0f : static_cast<float>(k) / 24.0f;
+  }
+  return r;
+}
+
 void mod_trans(int n, int acentric, std::span<vec3f> translations, int* centre) {
   const int m = std::min<int>(n, static_cast<int>(translations.size()));
-  for (int k = 0; k < m; ++k) translations[static_cast<std::size_t>(k)] = modulo_lat(translations[static_cast<std::size_t>(k)]);
+  for (int k = 0; k < m; ++k)
+    translations[static_cast<std::size_t>(k)] = reduce_translation(translations[static_cast<std::size_t>(k)]);
   if (centre) *centre = 2 - acentric;
 }
 

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/symmetry/group_closure.hpp"
@@ -312,21 +313,45 @@ int row_by_written_symbol(std::string_view text, bool& hall, int& bad_setting) {
   }
   // One e at most, as in every symbol that has one: the glides of each e
   // are tried in turn, and a text of many would take three tries per e.
+  // An e names one double glide, so two of its spellings can both be rows
+  // of the table (B m c m and B m a m differ only in origin); the setting
+  // the e-symbol stands for is the one the table lists first.
   const std::string_view before_colon = std::string_view(w).substr(0, colon);
   if (const std::size_t e = w.find('E'); e != std::string::npos && e < colon &&
                                           std::count(before_colon.begin(), before_colon.end(), 'E') == 1) {
     int first_bad = 0;
+    int first_row = 0;
     for (const char glide : {'A', 'B', 'C'}) {
       std::string t = w;
       t[e] = glide;
       bool h = false;
       int bad = 0;
-      if (const int r = row_by_written_symbol(t, h, bad); r > 0) return r;
+      if (const int r = row_by_written_symbol(t, h, bad); r > 0 && (first_row == 0 || r < first_row)) first_row = r;
       if (first_bad == 0) first_bad = bad;
     }
+    if (first_row > 0) return first_row;
     bad_setting = first_bad;
   }
   return 0;
+}
+
+// The row of a symbol of the tables as people write it (with its setting,
+// spelled as other programs do), 0 for a text that is none: the look-ups
+// of set_spacegroup without a mode, for a symbol followed by a change of
+// basis.
+int row_of_table_symbol(std::string_view text) {
+  const std::string spelled = respelled(text);
+  const std::string full = u_case(trim_both(spelled));
+  const std::size_t colon = full.find(':');
+  const std::string plain = std::string(trim_right(std::string_view(full).substr(0, colon)));
+  const std::string suffix = colon == std::string::npos ? std::string() : full.substr(colon + 1);
+  if (colon != std::string::npos)
+    if (const int r = row_by_hm(full); r > 0) return r;
+  if (const int r = row_by_hm(plain); r > 0) return setting_fits(r, suffix) ? r : 0;
+  bool hall = false;
+  int bad = 0;
+  const int r = row_by_written_symbol(spelled, hall, bad);
+  return r > 0 && !hall ? r : 0;
 }
 
 // Refusals that say what was wrong with the text, each naming it. The
@@ -355,6 +380,9 @@ std::string quoted(std::string_view text) { return "\"" + std::string(trim_both(
     why = quoted(t) + " is an operator, not a symbol; operators are read as generators";
   } else if (parser.find("Dimension of Table") != std::string_view::npos) {
     why = "the generators of " + quoted(t) + " do not close into a space group";
+  } else if (const std::string_view basis = " The change of basis"; parser.substr(0, basis.size()) == basis) {
+    // The symbol was read; what it asks of the cell cannot be done.
+    why = quoted(t) + ": t" + std::string(parser.substr(2));
   } else {
     why = quoted(t) + " is neither a Hermann-Mauguin symbol of the tables nor a Hall symbol";
   }
@@ -429,6 +457,30 @@ void copy_lattice_fields(const reduced_set_type& w, space_group_type& spg) {
 void parse_hall_into(std::string_view hall, reduced_set_type& w, bool strict = false) {
   get_so_from_hall(w.lattice, w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
                    w.centre_coords, w.generator_count, hall, strict);
+}
+
+// Whether a symbol splits, at its blanks, into a lattice letter and at most
+// three position symbols of at most four characters each. The parser cuts
+// what does not fit and reads the rest as another group: P63/mmc, written
+// without its blanks, would be P 63/m.
+bool positions_fit(std::string_view symbol) {
+  std::vector<std::string_view> positions;
+  bool letter = true;
+  for (std::size_t k = 0; k < symbol.size();) {
+    if (symbol[k] == ' ') {
+      ++k;
+      continue;
+    }
+    std::size_t e = k;
+    while (e < symbol.size() && symbol[e] != ' ') ++e;
+    std::string_view word = symbol.substr(k, e - k);
+    k = e;
+    // The lattice letter may open the first position symbol (P21/c).
+    if (letter) word.remove_prefix(1), letter = false;
+    if (!word.empty()) positions.push_back(word);
+  }
+  return positions.size() <= 3 &&
+         std::all_of(positions.begin(), positions.end(), [](std::string_view p) { return p.size() <= 4; });
 }
 
 void parse_hms_into(std::string_view symbol, reduced_set_type& w) {
@@ -695,6 +747,15 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       row = by_number;
       hall_text = spgr_info_row(row).hall_symbol;
       route = route_kind::hal;
+    } else if (const std::size_t open = full.find('(');
+               colon != std::string::npos && open != std::string::npos && open > colon && full.back() == ')' &&
+               row_of_table_symbol(std::string_view(full).substr(0, open)) > 0) {
+      // A setting and then a change of basis (R 3:R (z,x,y)): no Hall
+      // symbol has a colon, so the text is the table's symbol moved.
+      route = route_kind::hal;
+      hall_text = std::string(trim_right(spgr_info_row(row_of_table_symbol(std::string_view(full).substr(0, open))).hall_symbol)) +
+                  " " + full.substr(open);
+      free_hall = true;
     } else {
       // The full symbol first: P 4/n:1 and R 3:R name rows of their own.
       if (colon != std::string::npos) row = row_by_hm(full);
@@ -770,6 +831,12 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       const std::string_view source = hms_text;
       const std::size_t q = source.find(':');
       bool by_hall = false;
+      if (row == 0 && !positions_fit(source.substr(0, q))) {
+        symm_fail(std::string(" Wrong space-group symbol: ") + std::string(trim_both(source)) +
+                  ": a position symbol has more than four characters or there are more than three; write it with "
+                  "blanks, as P 63/m m c");
+        return;
+      }
       if (q == std::string_view::npos) {
         parse_hms_into(source.substr(0, hm_symbol_length), w);
       } else if (row == 0) {
@@ -795,6 +862,22 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
     }
     case route_kind::hal:
       parse_hall_into(hall_text, w, free_hall);
+      // A text that is no Hall symbol may be a symbol of the tables followed
+      // by a change of basis (P 1 21/c 1 (x-z,y,z), R 3:R (z,x,y)): its
+      // row's Hall symbol takes the change, after the row's own origin
+      // shift if it has one. A Hall symbol keeps the first reading: P 31 2
+      // (0 0 4) is P 31 2 1, not P 3 1 2 moved.
+      if (err_symm && free_hall && !options.mode) {
+        const std::size_t open = full.find('(');
+        const int base = open != std::string::npos && open > 0 && full.back() == ')'
+                             ? row_of_table_symbol(std::string_view(full).substr(0, open))
+                             : 0;
+        if (base > 0) {
+          w = reduced_set_type{};
+          hall_text = std::string(trim_right(spgr_info_row(base).hall_symbol)) + " " + full.substr(open);
+          parse_hall_into(hall_text, w, true);
+        }
+      }
       // A free symbol is kept whole: cut, it would name another group or
       // none ("-F 2uv 2vw (x+1/8,y+1/8,z+1/8)").
       if (row == 0)
@@ -846,7 +929,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       for (int k = 0; k < n; ++k) {
         const sym_oper_type& op = spg.operators[static_cast<std::size_t>(k)];
         const vec3f t = spg.centre_flag == 0 ? twice_centre - op.translation : -op.translation;
-        spg.operators[static_cast<std::size_t>(m++)] = {-op.rotation, modulo_lat(t)};
+        spg.operators[static_cast<std::size_t>(m++)] = {-op.rotation, reduce_translation(t)};
       }
     }
     const int block = m;
@@ -854,7 +937,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       const vec3f& cv = spg.centring_vectors[static_cast<std::size_t>(c)];
       for (int k = 0; k < block; ++k) {
         const sym_oper_type& op = spg.operators[static_cast<std::size_t>(k)];
-        spg.operators[static_cast<std::size_t>(m++)] = {op.rotation, modulo_lat(op.translation + cv)};
+        spg.operators[static_cast<std::size_t>(m++)] = {op.rotation, reduce_translation(op.translation + cv)};
       }
     }
   }

@@ -34,7 +34,7 @@ std::string run_hbin(std::span<const uint8_t> bytes) {
   std::string mess;
   int32_t unit = -1;
   read_header_2d_image(path, 65536, hdr, ok, mess, unit);
-  if (!ok) return mess.empty() ? "header refused" : mess;
+  if (!ok) return outcome(true, mess.empty() ? "header refused" : mess);
   // The frames, as the series loader reads them, when their size is sane.
   const int64_t pixels = int64_t{hdr.nrow} * hdr.ncol;
   if (pixels > 0 && pixels <= (1 << 22)) {

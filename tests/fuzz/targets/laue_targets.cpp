@@ -29,7 +29,9 @@ std::string run_instrument(std::span<const uint8_t> bytes) {
   if (regions.rect.size() != static_cast<std::size_t>(regions.nrect) ||
       regions.circ.size() != static_cast<std::size_t>(regions.ncirc))
     std::abort();  // the record must hold as many regions as it counts
-  return outcome(error_laue_mod, error_mess_laue_mod);
+  // The whole message, as the program shows it: the pair's field would cut
+  // the reason at a place that moves with the length of the scratch path.
+  return outcome(error_laue_mod, error_full_laue_mod);
 }
 
 std::string run_excluded_regions(std::span<const uint8_t> bytes) {

@@ -146,6 +146,8 @@ std::string run_instrm(std::span<const uint8_t> bytes) {
       c.res_surf.data.size() != static_cast<std::size_t>(std::max(c.res_surf_nrows, 0)) *
                                     static_cast<std::size_t>(std::max(c.res_surf_ncols, 0)))
     std::abort();  // the surface must hold the values its counts announce
+  // A file read with the defaults for want of any keyword gives its note.
+  if (!vorx::err_qvtdata && vorx::warn_qvtdata) return "note:" + outcome(true, vorx::warn_qvtdata_mess);
   return outcome(vorx::err_qvtdata, vorx::err_qvtdata_mess);
 }
 

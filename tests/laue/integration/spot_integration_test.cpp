@@ -171,6 +171,36 @@ TEST(SpotIntegration, IntensitiesReachTheVisibleReflections) {
   EXPECT_EQ(lines[8].substr(106, 20), "     20.00     10.00");
 }
 
+// A spot whose disk lies where the marks flag whole rows and columns of the
+// image has no background: the background under peaks leaves those pixels
+// at their own counts, and the disk would measure the spot against itself.
+// It is flagged no-background and not integrated; a spot whose rows reach
+// unflagged pixels is.
+TEST(SpotIntegration, SpotsWhoseBackgroundIsTheirOwnCountsAreNotIntegrated) {
+  const sim_test::in_scratch_dir dir("integration_own_counts");
+  const integration_image img;
+  // Flagged but for a block of columns 50..60, rows 26..34: the rows of the
+  // second spot (row 30, column 40) reach it, those of the first (row 10,
+  // column 20) reach nothing.
+  for (int32_t x = 1; x <= js.ncol; ++x)
+    for (int32_t z = 1; z <= js.nrow; ++z)
+      js.mask2d(z, x, 1) = x >= 50 && z >= 26 && z <= 34 ? mask_none : mask_disk;
+  background_work work;
+  ASSERT_TRUE(make_background(js, 1, 1.0f, 1.0f, 60.0f, 40.0f, 2, 0, work));
+  testing::internal::CaptureStdout();
+  const spot_integration_result res = integrate_circular_boundary(js, 3, 2);
+  testing::internal::GetCapturedStdout();
+  const laue_ref_list_type& v = js.vref_list(1);
+  EXPECT_EQ(res.outcome.status, stage_status::done);
+  EXPECT_EQ(res.no_background, 1);
+  EXPECT_EQ(res.flags[0], spot_no_background);
+  EXPECT_EQ(v.reflection(1).int_obs, 0.0f);
+  EXPECT_EQ(v.reflection(1).sigma_obs, -1.0f) << "nothing measured";
+  EXPECT_EQ(res.flags[1] & spot_no_background, 0u);
+  EXPECT_GT(v.reflection(2).sigma_obs, 0.0f);
+  js.background_made = background_making{};
+}
+
 // Without calculated spots there is nothing to integrate: the routine says
 // so, writes no file and leaves the earlier one as it was.
 TEST(SpotIntegration, WithoutCalculatedSpotsNothingIsWritten) {

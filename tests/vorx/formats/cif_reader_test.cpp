@@ -27,6 +27,15 @@ structure read_cif(const std::string& text, std::optional<int32_t> phase = std::
   return s;
 }
 
+// The same text as a file, read through the dispatcher.
+structure read_cif_file(const std::string& name, const std::string& text) {
+  const std::string path = test::write_scratch(name, text);
+  structure s;
+  readn_set_xtal_structure_split(path, s.cell, s.spg, s.atoms, "CIF");
+  std::remove(path.c_str());
+  return s;
+}
+
 const char* const spinel =
     "data_spinel\n"
     "_cell_length_a 8.3940(5)\n_cell_length_b 8.3940(5)\n_cell_length_c 8.3940(5)\n"
@@ -125,8 +134,6 @@ TEST(CifReader, AtomLoops) {
       "# a comment line\n"
       "Cu1 d 0.5 0.5 0.5 1.0 ?\n"
       "Cu1 d 0.0 0.5 0.5 0.25 .\n"
-      "Zn1 d 0.5 0.5\n"           // too few words: the list ends
-      "Zn2 d 0.5 0.5 0.0 1 1\n"
       "loop_\n_atom_site_aniso_label\n_atom_site_aniso_U_11\n_atom_site_aniso_U_22\n_atom_site_aniso_U_33\n"
       "_atom_site_aniso_U_12\n_atom_site_aniso_U_13\n_atom_site_aniso_U_23\n"
       "Cu1 0.01 0.02 0.03 0 0 0\n"
@@ -134,6 +141,8 @@ TEST(CifReader, AtomLoops) {
       "Xx1 0.04 0.02 0.03 0 0 0\n");
   ASSERT_FALSE(err_form) << err_form_mess;
   ASSERT_EQ(s.atoms.natoms, 3);
+  // The anisotropic row of no atom is left out, and said so.
+  EXPECT_EQ(warn_form_mess, " => The anisotropic loop gives 1 row for no atom of the atom loop (the first for Xx1): left out");
   // The first fully occupied atom comes first.
   EXPECT_EQ(s.atoms.atoms[0].label, "Cu1");
   EXPECT_EQ(s.atoms.atoms[1].label, "O1");
@@ -162,16 +171,103 @@ TEST(CifReader, AtomLoops) {
   EXPECT_EQ(err_form_mess, " Error reading atoms");
 }
 
+// The rows of a loop by the CIF grammar: values run on across lines, and a
+// loop whose values are no whole number of rows is refused rather than read
+// with atoms dropped or values in the wrong columns.
+TEST(CifReader, LoopRowsAcrossLines) {
+  const std::string head =
+      "data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_symmetry_space_group_name_H-M 'P 1'\n"
+      "loop_\n_atom_site_label\n_atom_site_type_symbol\n_atom_site_fract_x\n_atom_site_fract_y\n"
+      "_atom_site_fract_z\n_atom_site_occupancy\n_atom_site_U_iso_or_equiv\n";
+  struct row {
+    const char* why;
+    std::string rows;
+    int atoms;            // atoms read; -1: refused
+    const char* message;  // the refusal, or the note beside the atoms (nullptr: none)
+  };
+  const std::string long_label(10000, 'L');
+  const row rows[] = {
+      {"a row of 6 values then one of 8", "C1 C 0.1 0.2 0.3 1.0\n0.01 O1 O 0.3 0.2 0.1 1.0 0.02\n", 2, nullptr},
+      {"a row over three lines, a blank line between rows",
+       "C1 C\n0.1 0.2\n0.3 1.0 0.01\n\nO1 O 0.3 0.2 0.1 1.0 0.02\n", 2, nullptr},
+      {"a value unknown (?) at the start of a line", "C1 C 0.1 0.2 0.3\n? 0.01\n", 1, nullptr},
+      {"a short last row", "C1 C 0.1 0.2 0.3 1.0 0.01\nO1 O 0.3 0.2 0.1 1.0 0.02\nN1 N 0.5 0.5 0.5 1.0\n", -1,
+       " Error reading atoms: the atom loop holds 20 values, no whole number of rows of 7 items (line 16 holds 6: N1 N "
+       "0.5 0.5 0.5 1.0)"},
+      {"a short row in the middle",
+       "C1 C 0.1 0.2 0.3 1.0 0.01\nO1 O 0.3 0.2 0.1 0.02\nN1 N 0.5 0.5 0.5 1.0 0.03\n", -1,
+       " Error reading atoms: the atom loop holds 20 values, no whole number of rows of 7 items (line 15 holds 6: O1 O "
+       "0.3 0.2 0.1 0.02)"},
+      {"a label of 10000 characters", long_label + " C 0.1 0.2 0.3 1.0 0.01\n", 1,
+       " => Atom label LLLLLLLLLLLLLLLLLLLL... is longer than 20 characters: it is cut there"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.why);
+    const structure s = read_cif(head + r.rows);
+    EXPECT_EQ(err_form, r.atoms < 0) << err_form_mess;
+    if (r.atoms < 0) {
+      EXPECT_EQ(err_form_mess, r.message);
+      EXPECT_EQ(s.atoms.natoms, 0);
+      continue;
+    }
+    EXPECT_EQ(warn_form_mess, r.message ? r.message : "");
+    ASSERT_EQ(s.atoms.natoms, r.atoms);
+    // Every atom has its own values, none shifted into another column.
+    const atom_type& c = s.atoms.atoms[0];
+    EXPECT_EQ(c.chem_symbol, "C");
+    EXPECT_FLOAT_EQ(c.x[2], 0.3f);
+    EXPECT_FLOAT_EQ(c.u_equiv, 0.01f);
+    if (r.atoms == 2) {
+      EXPECT_EQ(s.atoms.atoms[1].label, "O1");
+      EXPECT_FLOAT_EQ(s.atoms.atoms[1].x[0], 0.3f);
+      EXPECT_FLOAT_EQ(s.atoms.atoms[1].u_equiv, 0.02f);
+    }
+  }
+
+  // Through the dispatcher the lines reach the reader whole: a row longer
+  // than 132 characters keeps its last values.
+  const structure wide =
+      read_cif_file("long_row.cif", head + "C1 C 0.1 0.2 0.3 1.0 " + std::string(140, ' ') + "0.01\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(wide.atoms.natoms, 1);
+  EXPECT_FLOAT_EQ(wide.atoms.atoms[0].u_equiv, 0.01f);
+}
+
+// What the file says twice, or says as a list that is not a group, is read
+// as before and said: the first of a repeated name, operators as generators.
+TEST(CifReader, RepeatedNamesAndOperatorsThatAreNoGroup) {
+  const std::string atoms =
+      "loop_\n_atom_site_label\n_atom_site_fract_x\n_atom_site_fract_y\n_atom_site_fract_z\nC1 0.1 0.2 0.3\n\n";
+  const structure twice = read_cif("data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n_cell_length_a 9\n"
+                                   "_symmetry_space_group_name_H-M 'P 1'\n" + atoms);
+  ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_FLOAT_EQ(twice.cell.lengths[0], 5.0f);
+  EXPECT_EQ(warn_form_mess, " => The CIF block gives _cell_length_a 2 times: the first is read");
+
+  // x,y,z and a 4-fold axis alone are no group; as generators they make 4.
+  const structure ops = read_cif("data_x\n_cell_length_a 5\n_cell_length_b 5\n_cell_length_c 7\n"
+                                 "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-y,x,z'\n\n" + atoms);
+  ASSERT_FALSE(err_form) << err_form_mess;
+  EXPECT_EQ(ops.spg.multiplicity, 4);
+  EXPECT_EQ(warn_form_mess,
+            " => The 2 symmetry operators of the file form no group: taken as generators, they give a group of 4");
+
+  // A block of one atom may give its items without a loop.
+  const structure single = read_cif("data_x\n_cell_length_a 5\n_cell_length_b 6\n_cell_length_c 7\n"
+                                    "_symmetry_space_group_name_H-M 'P -1'\n_atom_site_label Fe1\n"
+                                    "_atom_site_fract_x 0\n_atom_site_fract_y 0.5\n_atom_site_fract_z 0\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(single.atoms.natoms, 1);
+  EXPECT_EQ(single.atoms.atoms[0].chem_symbol, "Fe");
+  EXPECT_FLOAT_EQ(single.atoms.atoms[0].x[1], 0.5f);
+  EXPECT_EQ(single.atoms.atoms[0].mult, 1);  // on an inversion centre of P -1
+}
+
 TEST(CifReader, ThroughTheDispatcher) {
-  const std::string path = test::write_scratch("spinel.cif", spinel);
-  cell_type cell;
-  space_group_type spg;
-  atom_list_type atoms;
-  readn_set_xtal_structure_split(path, cell, spg, atoms, "CIF");
-  std::remove(path.c_str());
+  const structure s = read_cif_file("spinel.cif", spinel);
   EXPECT_FALSE(err_form) << err_form_mess;
-  EXPECT_EQ(atoms.natoms, 2);
-  EXPECT_EQ(cell.CarType, "AB");
+  EXPECT_EQ(s.atoms.natoms, 2);
+  EXPECT_EQ(s.cell.CarType, "AB");
 }
 
 // Atoms of a monoclinic test block: one on a general position, one on the

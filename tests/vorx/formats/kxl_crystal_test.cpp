@@ -45,6 +45,31 @@ TEST(KxlCrystal, CellWithUncertainties) {
     EXPECT_TRUE(err_form);
     EXPECT_EQ(err_form_mess, " Bad Cell Parameters...");
   }
+
+  // Six numbers that make no cell are refused with the reason the CIF,
+  // SHELX and PCR readers give: a negative length read as it stood gave a
+  // negative volume.
+  struct no_cell {
+    const char* line;
+    const char* why;
+  };
+  const no_cell rows[] = {
+      {"cell -5 5 5 90 90 90", "the cell length -5 is no length from 0.01 to 100000 A"},
+      {"cell 5 0 5 90 90 90", "the cell length 0 is no length from 0.01 to 100000 A"},
+      {"cell 5 5 5 90 180 90", "the cell angle 180 is no angle between 0 and 180 degrees"},
+      {"cell 5 5 5 60 60 120", "the cell angles 60, 60, 120 close no cell (its volume is 0)"},
+  };
+  for (const no_cell& r : rows) {
+    SCOPED_TRACE(r.line);
+    const structure refused = read_kxl(std::string(r.line) + "\nspgr P 1\natom C1 C 0 0 0\n");
+    EXPECT_TRUE(err_form);
+    EXPECT_EQ(err_form_mess, std::string(" Bad Cell Parameters... ") + r.why);
+    EXPECT_EQ(refused.atoms.natoms, 0);
+    std::array<float, 6> c{};
+    read_file_cellc(lines_of(r.line), 1, 1, c);
+    EXPECT_EQ(err_form_mess, std::string(" Bad Cell Parameters... ") + r.why);
+    EXPECT_EQ(c[0], 0.0f) << "a refused cell is not returned";
+  }
 }
 
 TEST(KxlCrystal, SpaceGroupKeywords) {

@@ -76,6 +76,40 @@ TEST(ShxReader, LatticeCodes) {
   EXPECT_EQ(read_shx(lines_of("CELL 1 5 5 5 90 90 90\n")).spg.multiplicity, 2);
 }
 
+// What the reader takes that the file does not say plainly reaches the
+// caller's note: SYMM operators that are not the group the file lists, and
+// lines that are neither instructions nor atoms.
+TEST(ShxReader, NotesOfWhatIsTakenOrLeftOut) {
+  const std::string cell = "CELL 0.71073 5 5 7 90 90 90\n";
+  struct row {
+    std::string text;
+    int order;
+    const char* note;  // nullptr: none
+  };
+  const row rows[] = {
+      // P 4/m: the 4-fold, its inverse and the 2-fold, with LATT 1's inversion.
+      {cell + "LATT 1\nSYMM -Y,X,Z\nSYMM -X,-Y,Z\nSYMM Y,-X,Z\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n", 8, nullptr},
+      // The 4-fold alone: SHELX would take it as the whole list.
+      {cell + "LATT 1\nSYMM -Y,X,Z\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n", 8,
+       " => The SYMM lines and LATT 1 form no group: with the identity and the inversion they give 4 operators, the "
+       "group they generate has 8"},
+      {cell + "LATT -7\nSYMM -Y,X,Z\nSFAC C\nC1 1 0.1 0.2 0.3 11 0.02\n", 8,
+       " => The SYMM lines and LATT -7 form no group: with the identity and the centring they give 4 operators, the "
+       "group they generate has 8"},
+      {cell + "LATT 1\nSFAC C\nC1 1 0.1 abc 0.3 11 0.02\nO1 1 0.3 0.2 0.1 11 0.02\nthe sample was red\n", 2,
+       " => 2 lines of the SHELX file are neither an instruction nor an atom and left out (the first: C1 1 0.1 abc 0.3 "
+       "11 0.02)"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.text);
+    const structure s = read_shx(lines_of(r.text));
+    ASSERT_FALSE(err_form) << err_form_mess;
+    EXPECT_EQ(s.spg.multiplicity, r.order);
+    EXPECT_EQ(warn_form_mess, r.note ? r.note : "");
+    EXPECT_EQ(s.atoms.natoms, 1);
+  }
+}
+
 TEST(ShxReader, InstructionOrderAndLineForms) {
   // A SYMM line before CELL is not seen.
   structure s = read_shx(lines_of("SYMM -X,-Y,Z\nCELL 1 5 5 5 90 90 90\nLATT -1\n"));
@@ -91,10 +125,14 @@ TEST(ShxReader, InstructionOrderAndLineForms) {
   ASSERT_EQ(s.atoms.natoms, 3);
   EXPECT_EQ(s.atoms.atoms[0].label, "C123");
   EXPECT_EQ(s.atoms.atoms[1].label, "C1234");
-  // SFAC number 7 names no element listed: read without a symbol, and said.
+  // SFAC number 7 names no element listed: read without a symbol, and said;
+  // the anisotropic atom short of a value is no atom, and said too.
   EXPECT_EQ(s.atoms.atoms[2].chem_symbol, "");
   EXPECT_TRUE(warn_form);
-  EXPECT_EQ(warn_form_mess, " => Atom X1 names scattering factor 7, but SFAC lists 2 elements: it has no chemical symbol");
+  EXPECT_EQ(warn_form_mess,
+            " => Atom X1 names scattering factor 7, but SFAC lists 2 elements: it has no chemical symbol; => 1 line of "
+            "the SHELX file is neither an instruction nor an atom and left out (the first: CL1 2 0.1 0.2 0.3 11 0.01 "
+            "0.02   0.01 0.02 0.03)");
 
   int32_t first = 1, count = 0;
   std::vector<std::string> ops(3);
@@ -281,7 +319,7 @@ TEST(ShxReader, RefusedCellsAndGroups) {
       {"CELL 0.71073 5 6 7 90 90 90\nSFAC 0 99\nC1 1 0 0 0 11 0.01\n", " => SFAC names no chemical element: SFAC 0 99"},
       {"CELL 0.71073 5 6 7 90 90 90\nSYMM 2X,Y,Z\nSFAC C\nC1 1 0 0 0 11 0.01\n",
        " => Space group of the SYMM and LATT lines not accepted: The matrix corresponding to a generator has a "
-       "determinant with absolute value different of 1."},
+       "determinant with absolute value different of 1.0"},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.text);

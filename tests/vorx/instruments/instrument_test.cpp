@@ -101,13 +101,15 @@ TEST_F(instrument, definition_file_keywords_sections_and_errors) {
     const std::string p = file("bad_instr.txt", r.text);
     init_err_qvtdata();
     read_current_instrm(current, p);
-    // The message holds 150 characters: a long build folder cuts its end.
-    EXPECT_EQ(err_qvtdata_mess, ("Error in file: " + p + r.ending).substr(0, 150)) << r.text;
+    // The reason stays behind a path of any length.
+    EXPECT_EQ(err_qvtdata_mess, "Error in file: " + p + r.ending) << r.text;
     std::remove(p.c_str());
   }
   // A file without a keyword gives the defaults, as the format has it, and
   // says that it named nothing.
-  for (const char* text : {"", "! only a comment\n\n", "NOT_A_KEYWORD 3\n"}) {
+  std::string binary;
+  for (int k = 0; k < 1024; ++k) binary += static_cast<char>(k % 256);
+  for (const std::string& text : {std::string(), std::string("! only a comment\n\n"), std::string("NOT_A_KEYWORD 3\n"), binary}) {
     const std::string p = file("no_keyword.txt", text);
     init_err_qvtdata();
     read_current_instrm(current, p);
@@ -200,11 +202,9 @@ TEST(calibration, four_layouts) {
   // array is sized for it.
   file("p48.cal", "P48 cells (2000000000)\n3.0 1.0\n");
   read_calibration_file(path, "P48", cal);
-  // The message holds as much of the path as its length allows: a deep
-  // build folder gives a path that does not fit.
-  EXPECT_EQ(err_qvtdata_mess,
-            (" Problem reading the number of points of the P48 detector in calibration file: " + path)
-                .substr(0, vorx::error_message_length));
+  // The message is whole, however deep the build folder: the reason comes
+  // before the path.
+  EXPECT_EQ(err_qvtdata_mess, " Problem reading the number of points of the P48 detector in calibration file: " + path);
   EXPECT_TRUE(cal.positions.empty());
   std::remove(path.c_str());
 

@@ -133,7 +133,7 @@ TEST_F(DatabaseReader, ShortOrBrokenFilesFailWithoutStopping) {
     database_dir db(magnetic_data_text(0, 0, true));
     read_magnetic_data();
     EXPECT_TRUE(err_magg);
-    EXPECT_NE(err_magg_mess.find("ends before"), std::string::npos) << err_magg_mess;
+    EXPECT_EQ(err_magg_mess, " => magnetic_data.txt holds 1000 group records, not the 1651 of the magnetic space groups");
   }
   {
     std::string text = magnetic_data_text();

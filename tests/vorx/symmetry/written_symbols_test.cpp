@@ -8,6 +8,7 @@
 #include <array>
 #include <cctype>
 #include <set>
+#include <tuple>
 
 #include "symm_fixture.hpp"
 
@@ -58,6 +59,47 @@ TEST_F(WrittenSymbols, EveryRowCompactAndInLowerCase) {
       EXPECT_EQ(lower(g.hm_symbol), lower(trimmed(spgr_info_row(reading).hm_symbol))) << what;
     }
   }
+}
+
+// Every translation of a space group is a whole number of 24ths, and the
+// group of a symbol holds the nearest float to it, from whichever route
+// it was built: the products and reductions of the Hermann-Mauguin route
+// once left 1/3 and 1/6 some 3e-7 off, which the structure factors of
+// P 31 and P 61 felt.
+TEST_F(WrittenSymbols, EveryRouteGivesTranslationsOfExact24ths) {
+  const auto exact = [](const space_group_type& g, const std::string& what) {
+    for (const auto& op : g.operators)
+      for (int i = 0; i < 3; ++i) {
+        const float t = op.translation[i];
+        const float k = std::round(t * 24.0f);
+        ASSERT_EQ(t, k / 24.0f) << what << ": " << t;
+      }
+  };
+  for (int row = 1; row <= spgr_info_rows; ++row) {
+    const auto& r = spgr_info_row(row);
+    const std::string hm = trimmed(r.hm_symbol);
+    for (const auto& [text, mode] : {std::pair<std::string, const char*>{hm, nullptr}, {hm, "HMS"},
+                                     {trimmed(r.hall_symbol), "HAL"}}) {
+      const space_group_type g = mode ? build(text, std::string_view(mode)) : build(text);
+      if (err_symm) continue;  // symbols the Hermann-Mauguin parser does not take are tested elsewhere
+      exact(g, std::to_string(row) + " " + text + (mode ? std::string(" ") + mode : std::string()));
+    }
+  }
+}
+
+// With the mode "HMS" a text goes to the Hermann-Mauguin parser as it
+// stands, which splits it at its blanks: a symbol written without them is
+// refused, not cut into another group (P63/mmc into P 63/m).
+TEST_F(WrittenSymbols, HermannMauguinModeRefusesASymbolWithoutBlanks) {
+  for (const char* text : {"P63/mmc", "I41/amd", "P 2 2 2 2"}) {
+    const space_group_type g = build(text, std::string_view("HMS"));
+    EXPECT_TRUE(err_symm) << text;
+    EXPECT_EQ(g.multiplicity, 0) << text;
+    EXPECT_NE(err_symm_mess.find(std::string(" Wrong space-group symbol: ") + text), std::string::npos) << err_symm_mess;
+  }
+  EXPECT_EQ(build("P 63/m m c", std::string_view("HMS")).number, 194);
+  EXPECT_EQ(build("I 41/a m d", std::string_view("HMS")).number, 141);
+  EXPECT_EQ(build("P21/c", std::string_view("HMS")).number, 14);
 }
 
 // The spellings of papers, CIF files and other programs. Standard settings
@@ -214,6 +256,12 @@ TEST_F(WrittenSymbols, SpellingsOfOtherProgramsAndTheirRefusals) {
       {"Cm2e", 39, "C -2b -2b"},
       {"Aea2", 41, "A 2 -2ac"},
       {"Bbe2", 41, "B 2 -2bc"},
+      // An e whose two glides both name rows (B m c m and B m a m differ in
+      // origin) stands for the row the tables list first.
+      {"B m e m", 67, "-B 2 2c"},
+      {"Bmem", 67, "-B 2 2c"},
+      {"B b e b:2", 68, "-B 2bc 2b"},
+      {"Bbeb:2", 68, "-B 2bc 2b"},
       // Hall symbols with a change of basis as an operator, and origin
       // shifts of any number of twelfths.
       {"P 2yb (x,y,-x+z)", 4, "P 2yb"},
@@ -270,14 +318,92 @@ TEST_F(WrittenSymbols, SpellingsOfOtherProgramsAndTheirRefusals) {
       {"14.5", "\"14.5\" is no whole number from 1 to 230"},
       {"1e3", "\"1E3\" is no whole number from 1 to 230"},
       {"x,y,z", "\"x,y,z\" is an operator, not a symbol; operators are read as generators"},
-      // A change of basis that is no unimodular operator names no setting.
-      {"P 2 (2x,y,z)", "\"P 2 (2x,y,z)\" is neither a Hermann-Mauguin symbol of the tables nor a Hall symbol"},
+      // A change of basis the group cannot take says why.
+      {"P 2 (2x,y,z)", "\"P 2 (2x,y,z)\": the change of basis gives no cell of the lattice"},
+      {"P 3 (x/2,y,z)", "\"P 3 (x/2,y,z)\": the change of basis gives rotations that are no integer matrices"},
+      {"P 2 (1/4*x,1/4*y,z)", "\"P 2 (1/4*x,1/4*y,z)\": the change of basis changes the cell's volume more "
+                              "than 8 times"},
   };
   for (const auto& [text, why] : refused) {
     const space_group_type r = build(text);
     EXPECT_TRUE(err_symm) << text;
     EXPECT_EQ(err_symm_mess, std::string(general) + why) << text;
     EXPECT_EQ(r.multiplicity, 0) << text;
+  }
+}
+
+// Changes of basis that change the cell: fractional coefficients make a
+// larger cell with lattice points inside it, and a permutation of the axes
+// of R gives centring vectors of no letter (lattice Z). The expected groups
+// are built here from their generators, or by conjugating the table's group
+// with the (integral) change of basis.
+TEST_F(WrittenSymbols, ChangesOfBasisThatMakeAnotherCell) {
+  struct case_t {
+    const char* text;
+    int number;
+    char lattice;
+    const char* generators;  // of the group in the new cell, ";"-separated
+  };
+  const case_t cases[] = {
+      // P 4 on a cell of twice the base: C 4.
+      {"P 4 (1/2*x+1/2*y,-1/2*x+1/2*y,z)", 75, 'C', "-y,x,z; x+1/2,y+1/2,z"},
+      {"P 4 (x/2+y/2,-x/2+y/2,z)", 75, 'C', "-y,x,z; x+1/2,y+1/2,z"},
+      {"P 4 (0.5x+0.5y,-0.5x+0.5y,z)", 75, 'C', "-y,x,z; x+1/2,y+1/2,z"},
+      // P 21/c with a doubled: the c translation halves along x' = x/2.
+      {"-P 2ybc (1/2*x,y,z)", 14, 'Z', "-x,y+1/2,-z+1/2; -x,-y,-z; x+1/2,y,z"},
+      // A C cell made primitive, the reverse of the first case.
+      {"C 2y (x+y,-x+y,z)", 5, 'P', "y,x,-z"},
+      // The reverse setting of R 3.
+      {"R 3 (-x,-y,z)", 146, 'Z', "-y,x-y,z; x+1/3,y+2/3,z+1/3"},
+  };
+  for (const auto& c : cases) {
+    const space_group_type g = build(c.text);
+    ASSERT_FALSE(err_symm) << c.text << ": " << err_symm_mess;
+    EXPECT_EQ(g.number, c.number) << c.text;
+    EXPECT_EQ(g.lattice_letter, c.lattice) << c.text;
+    std::vector<symm_test::xop> gens;
+    std::string_view rest = c.generators;
+    while (!rest.empty()) {
+      const std::size_t semi = rest.find(';');
+      gens.push_back(symm_test::parse_triplet(trimmed(rest.substr(0, semi))));
+      rest = semi == std::string_view::npos ? std::string_view() : rest.substr(semi + 1);
+    }
+    const std::set<symm_test::xop> want = symm_test::closure(gens);
+    EXPECT_EQ(g.multiplicity, static_cast<int>(want.size())) << c.text;
+    EXPECT_EQ(symm_test::op_set(g), want) << c.text;
+  }
+
+  // Integral changes x' = P x + p, each operator becoming P W P^-1: R 3 and
+  // R -3 m with their axes permuted; symbols of the tables followed by a
+  // change, in x,y,z form or as the new cell edges in a,b,c form (a' = a+c,
+  // b' = b, c' = -a is x' = z, y' = y, z' = -x+z).
+  struct moved_t {
+    const char* text;
+    const char* hall;  // of the group before the change
+    const char* change;
+    const char* inverse;
+    int number;
+    char lattice;
+  };
+  const moved_t moved_cases[] = {
+      {"R 3 (z,x,y)", "R 3", "z,x,y", "y,z,x", 146, 'Z'},
+      {"-R 3 2\" (y,z,x)", "-R 3 2\"", "y,z,x", "z,x,y", 166, 'Z'},
+      {"P 1 21/c 1 (x-z,y,z)", "-P 2ybc", "x-z,y,z", "x+z,y,z", 14, 'P'},
+      {"P21/c (a+c,b,-a)", "-P 2ybc", "z,y,-x+z", "x-z,y,x", 14, 'P'},
+      {"Pnma (y,z,x+1/4)", "-P 2ac 2n", "y,z,x+1/4", "z-1/4,x,y", 62, 'P'},
+      {"R 3 :R (z,x,y)", "P 3*", "z,x,y", "y,z,x", 146, 'P'},
+      {"R -3 m:H (-x,-y,z)", "-R 3 2\"", "-x,-y,z", "-x,-y,z", 166, 'Z'},
+  };
+  for (const auto& [text, hall, change, inverse, number, lattice] : moved_cases) {
+    const space_group_type g = build(text);
+    ASSERT_FALSE(err_symm) << text << ": " << err_symm_mess;
+    EXPECT_EQ(g.number, number) << text;
+    EXPECT_EQ(g.lattice_letter, lattice) << text;
+    const symm_test::xop p = symm_test::parse_triplet(change), p_inverse = symm_test::parse_triplet(inverse);
+    std::set<symm_test::xop> moved;
+    for (const symm_test::xop& w : symops::hall_group(hall))
+      moved.insert(symm_test::compose(p, symm_test::compose(w, p_inverse)));
+    EXPECT_EQ(symm_test::op_set(g), moved) << text;
   }
 }
 

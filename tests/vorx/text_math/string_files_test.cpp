@@ -310,8 +310,8 @@ TEST(LineFiles, ReadingLinesErrors) {
   std::vector<std::string> lines{"keep"};
   reading_lines(missing + "   ", 1, lines);
   EXPECT_TRUE(err_string);
-  // Each message keeps its field's characters, whatever the path's length.
-  EXPECT_EQ(err_string_mess, ("The file " + missing + " does not exist ").substr(0, error_message_length));
+  // The message is whole, whatever the path's length.
+  EXPECT_EQ(err_string_mess, "The file " + missing + " does not exist ");
   EXPECT_EQ(lines[0], "keep");
 
   const std::string path = write_file("two.txt", "l1\nl2\n");
@@ -323,8 +323,7 @@ TEST(LineFiles, ReadingLinesErrors) {
   std::vector<std::string> five(5, "stale");
   reading_lines(path, 5, five);
   EXPECT_TRUE(err_string);
-  EXPECT_EQ(err_string_mess,
-            ("The file " + path + " ends after 2 lines, 5 were asked for ").substr(0, error_message_length));
+  EXPECT_EQ(err_string_mess, "The file " + path + " ends after 2 lines, 5 were asked for ");
   EXPECT_EQ(five[0], "l1");
   EXPECT_EQ(five[1], "l2");
   for (int i = 2; i < 5; ++i) EXPECT_EQ(five[i], "");
