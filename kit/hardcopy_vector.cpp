@@ -452,9 +452,10 @@ bool write_vector_hardcopy(int32_t driver, const std::string& file, const vector
   if (!writer) return false;
   draw_vector_page(page, *writer);
   const std::string text = std::move(out).str();
-  return vorx::write_whole_file(file, std::span<const unsigned char>(
-                                          reinterpret_cast<const unsigned char*>(text.data()), text.size()))
-      .ok();
+  const vorx::file_write_status st = vorx::write_whole_file(
+      file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+  if (!st.ok()) fail_os(st.code);  // the system's reason, for WInfoError(error_os)
+  return st.ok();
 }
 
 }  // namespace kit::detail

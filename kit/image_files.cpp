@@ -14,6 +14,7 @@
 #include <jpeglib.h>
 #include <png.h>
 
+#include "kit/detail.hpp"
 #include "vorx/text_math/whole_file.hpp"
 
 namespace kit {
@@ -392,7 +393,10 @@ bool write_picture(std::string_view file, const raster& in, std::string& why) {
   }
   const vorx::file_write_status st =
       vorx::write_whole_file(file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(buf), size));
-  if (!st.ok()) return why = st.message(), false;
+  if (!st.ok()) {
+    detail::fail_os(st.code);  // the system's reason, for WInfoError(error_os)
+    return why = st.message(), false;
+  }
   return true;
 }
 
