@@ -119,5 +119,20 @@ TEST_F(simdialogs, NewJobNotWrittenSaysWhyAndKeepsTheOlderFiles) {
   EXPECT_EQ(tess_test::names_in(dir_), before);
 }
 
+// "KXL file for Orienting" where the job file cannot be written: the box
+// names it and why, and the older job is kept whole.
+TEST_F(simdialogs, OrientingJobNotWrittenSaysWhy) {
+  const tess_test::refused_target job(dir_, "orient.kxl", "older job\n");
+  cell_loaded = false;
+  h.type(118, 1125, job.file().string()).push(118, kit::button_ok);
+  testing::internal::CaptureStdout();
+  create_kxl_file();
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), job.message());
+  EXPECT_TRUE(job.untouched());
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(118));
+}
+
 }  // namespace
 }  // namespace simdialogs_test
