@@ -106,8 +106,10 @@ void reindex_observed_reflections() {
   kit::WDialogSelect(fields::reindex::dialog);
   kit::WDialogPutReal(fields::reindex::tolerance, TOL);
   const std::string name = img_n >= 1 && img_n <= file_im.size() ? file_im(img_n) : std::string();
-  const std::string fileind = vorx::cut(indexed_peaks_file_name(name), 132);
-  const std::string fileund = vorx::cut(unindexed_peaks_file_name(name), 132);
+  // The names whole: cut to a field's width, a long folder's files were
+  // counted as missing.
+  const std::string fileind = indexed_peaks_file_name(name);
+  const std::string fileund = unindexed_peaks_file_name(name);
   const auto show_counts = [&] {
     kit::WDialogPutString(fields::reindex::indexed, vorx::write_i(peak_rows(fileind, 3), 5));
     kit::WDialogPutString(fields::reindex::unindexed, vorx::write_i(peak_rows(fileund, 2), 5));

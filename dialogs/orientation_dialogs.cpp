@@ -125,13 +125,28 @@ std::string score_text(const mask_overlap_score& s) {
 // mask its first orientation indexes, the runner-up's, the RMS, what chance
 // indexes.
 std::string mask_support_text(const mask_orientation_result& r) {
-  return std::to_string(r.indexed) + " of the " + std::to_string(r.peaks) + " peaks of the mask indexed, RMS " +
+  return std::to_string(r.indexed) + " of the " + std::to_string(r.peaks) + " peaks of the mask indexed" +
+         (r.left_out > 0 ? " (the strongest; " + std::to_string(r.left_out) + " weaker ones left out)" : std::string()) +
+         ", RMS " +
          std::string(vorx::trim_both(vorx::write_f(r.rms, 10, 4))) + " mm; " +
          (r.runner_up > 0 ? "the next orientation indexes " + std::to_string(r.runner_up)
                           : std::string("no other orientation")) +
          "; chance indexes about " + std::string(vorx::trim_both(vorx::write_f(r.chance, 10, 1))) + "; last step " +
          std::string(vorx::trim_both(vorx::write_f(r.final_step, 10, 3))) + " degree, " + std::to_string(r.tried) +
          " orientations tried";
+}
+
+// U angles of a mask search (at the goniometer zero) made the current
+// orientation on the image shown, kept and its peaks indexed; the window
+// says what was applied.
+void apply_u_angles(const u_angles& found, const std::string& applied) {
+  ANG_IN = found.deg;
+  main_win_foc = 0;
+  orientation_update u;
+  u.setting = setting_in_force(job(), img_n);
+  u.u_angles = found;
+  update_orientation(job(), u);
+  keep_and_tell(applied);
 }
 
 // What a mask search found becomes the current orientation when it is
@@ -145,13 +160,24 @@ void apply_mask_result(const mask_orientation_result& r, int32_t resolution) {
     say(" =>" + std::string(orient_search_stopped));
     return;
   }
+  const u_angles found{r.u_angles};
   if (!r.found) {
     say(" => Problem: " + std::string(vorx::trim_right(r.message)));
     const std::string why(vorx::trim_both(r.message));
-    return nothing_found((r.peaks > 0 ? mask_support_text(r) + ".\r" : std::string()) + why +
-                         (why.empty() ? "" : ".\rThe current orientation is kept."));
+    const std::string text = (r.peaks > 0 ? mask_support_text(r) + ".\r" : std::string()) + why;
+    if (r.indexed == 0) return nothing_found(text + (why.empty() ? "" : ".\rThe current orientation is kept."));
+    // The best the search warns about is the user's to apply, never the
+    // default.
+    kit::WMessageBox(kit::mb_yes_no, kit::icon_exclamation, 2,
+                     text + ".\rThe current orientation is kept. Apply the best orientation found (U angles at the"
+                            " goniometer zero:" + angles_text(found.deg) + ") all the same?",
+                     "Impossible to orient");
+    if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first) return;
+    say(" => The best orientation found is applied at the user's word: " + angles_text(found.deg));
+    return apply_u_angles(found, "The best orientation found (U angles at the goniometer zero:" +
+                                     angles_text(found.deg) + ") is now the current orientation, although the search"
+                                     " warned: " + why + ".");
   }
-  const u_angles found{r.u_angles};
   say(" => Here is the result: " + angles_text(found.deg));
   ANG_IN = found.deg;
   const u_angles shown = shown_u_angles();
@@ -173,12 +199,7 @@ void apply_mask_result(const mask_orientation_result& r, int32_t resolution) {
       return;
     }
   }
-  main_win_foc = 0;
-  orientation_update u;
-  u.setting = setting_in_force(job(), img_n);
-  u.u_angles = found;
-  update_orientation(job(), u);
-  keep_and_tell(text + "It is now the current orientation.");
+  apply_u_angles(found, text + "It is now the current orientation.");
 }
 
 void put_conditions(const indexing_conditions_type& c, int32_t n) {

@@ -5,7 +5,6 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
-#include <fstream>
 
 #include "app/dialogs_refresh.hpp"
 #include "app/resources/dialog_fields.hpp"
@@ -29,6 +28,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -139,10 +139,22 @@ void put_back(const offsets_before& b) {
   if (apply_offsets != b.in_force) activate_offsets();
 }
 
+// The question put before a result the window warns about is put in
+// force: the default answer keeps what is in force.
+bool user_takes_untrusted(const refinement_run::refinement_outcome& result) {
+  kit::WMessageBox(kit::mb_yes_no, kit::icon_exclamation, 2,
+                   refinement_outcome_text(result) +
+                       "\rPut this result in force? (No keeps the orientation and the offsets as they are.)",
+                   "Refinement of the Current Orientation");
+  return kit::WInfoDialog(kit::info_common_exit) == kit::answer_first;
+}
+
 // The refinement of the image shown. True when its result was put in force;
 // a run that failed or made no fit leaves the orientation and the offsets
-// as they were (the box then says what it wrote).
-bool refine() {
+// as they were (the box then says what it wrote), and so does a result the
+// window warns about unless the user takes it (declined says he did not).
+bool refine(bool& declined) {
+  declined = false;
   read_boxes(1, 32);
   int32_t n_cheb = 0;
   VARY_LINES = vary_lines_of(IC, n_cheb);
@@ -173,6 +185,17 @@ bool refine() {
     say(" => The refinement did not run: the orientation and the offsets are as they were");
     return false;
   }
+  if (!result.converged) {
+    if (!user_takes_untrusted(result)) {
+      put_back(before);
+      declined = true;
+      say(" => The refined values were not put in force: the orientation and the offsets are as they were");
+      return false;
+    }
+    // Taken: its offsets file goes beside the image, where every later
+    // opening puts it in force.
+    refinement_run::write_offsets_file(refinement(), job());
+  }
   apply_refinement(refinement().model.obc);
   say(" => Orientation updated!");
   update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
@@ -185,7 +208,7 @@ bool refine() {
 
 }  // namespace
 
-std::string refinement_outcome_text(const refinement_run::refinement_outcome& r, bool applied) {
+std::string refinement_outcome_text(const refinement_run::refinement_outcome& r, bool applied, bool declined) {
   const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
   const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
   const auto chi2 = [&g](float v) { return readable_chi2(v).empty() ? g(v) : readable_chi2(v); };
@@ -234,7 +257,11 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
     line("This window refines the peaks of the image shown alone; the *.torvex Script button writes the script "
          "with which Torvelle refines the images of a series together.");
   if (applied) line("The refined orientation and offsets are in force.");
+  if (declined) line("The result was not put in force: the orientation, the instrument and its offsets are as they were.");
   files();
+  if (!r.offsets_file_waiting.empty())
+    line("Not written: " + r.offsets_file_waiting + " (the offsets of a result not put in force are not put beside "
+         "the image, where every opening of it would put them in force)");
   return text;
 }
 
@@ -368,18 +395,11 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   }
   const std::string job_file = trimmed(kxl_code) + ".kxl";
   const std::string script = trimmed(image_base) + ".torvex";
-  std::ofstream out(script, std::ios::trunc);
-  if (!out) {
-    say("Create_Torvelle_Script ioErr=1 " + trimmed(image_base));
-    return refused("The script " + script + " could not be created.\rThe job file " + job_file + " was written.");
-  }
-  for (const std::string& line : torvex_lines(kxl_code, image_base, ext, first, last)) out << line << '\n';
-  out.close();
-  if (!out) {
-    std::remove(script.c_str());
-    say("Create_Torvelle_Script ioErr=2 " + trimmed(image_base));
-    return refused("The script " + script + " could not be written whole: the incomplete file was removed.\rThe job "
-                   "file " + job_file + " was written.");
+  const vorx::file_write_status st = vorx::write_whole_file(script, torvex_lines(kxl_code, image_base, ext, first, last));
+  if (!st.ok()) {
+    say("Create_Torvelle_Script ioErr=" + std::string(st.step == vorx::write_step::create ? "1 " : "2 ") +
+        trimmed(image_base));
+    return refused(st.message() + "\rThe job file " + job_file + " was written.");
   }
 }
 
@@ -433,10 +453,11 @@ void refinement_procedure() {
         show_current_orientation();
         return true;
       }
-      const bool applied = refine();
+      bool declined = false;
+      const bool applied = refine(declined);
       const refinement_run::refinement_outcome& result = refinement().result;
       kit::WMessageBox(kit::mb_ok, applied && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
-                       refinement_outcome_text(result, applied), "Refinement of the Current Orientation");
+                       refinement_outcome_text(result, applied, declined), "Refinement of the Current Orientation");
       kit::WDialogSelect(dlg);
     } else if (button == fields::refinement::torvex_script) {
       create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);

@@ -7,8 +7,11 @@
 // closed form (the turn keeps the x components of both, and the angle
 // between them about x is the difference of their azimuths), so every pair
 // of a row and a peak with matching x components votes for the x bin of its
-// turn. The best cells of the grid are then fitted to the peaks' centroids
-// and judged as the search by angles judges its solutions.
+// turn. The work of a cell is the shortest rows against the strongest peaks;
+// over whole turns the cells go through one copy of each orientation under
+// the Laue class and an even spread of the x axis's directions. The best
+// cells of the grid are then fitted to the peaks' centroids and judged as
+// the search by angles judges its solutions.
 //
 // The crystal stands on the image at the goniometer setting of the image,
 // R = Rz(-spindle) Ry(chi) Rz(phi): the laboratory matrix is R U B, and the
@@ -16,6 +19,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdlib>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -39,9 +43,17 @@ constexpr int32_t min_resolution = 10;
 // by their overlap, each a different orientation, that are refined and
 // judged on the peaks.
 constexpr std::size_t kept = 12;
-// The largest regions of the mask taken as peaks: enough for any pattern,
-// and a bound on the work per cell of the grid.
+// The strongest regions of the mask taken as peaks: enough for any
+// pattern, and a bound on the work of the judge.
 constexpr std::size_t max_peaks = 400;
+// The strongest of them that vote on the grid: a crystal's orientation
+// stands out of the votes of far fewer spots than a pattern shows, and the
+// work per cell of the grid grows with them.
+constexpr std::size_t vote_peaks = 100;
+// The shortest rows that vote: the strongest spots are on the shortest
+// rows, and the work per cell grows with them (the levels of longer rows
+// and a raised maximum index add rows that light weaker spots).
+constexpr std::size_t vote_rows = 400;
 // A row closer than this (sine) to the x axis hardly moves with the turn
 // about it: it fixes no x angle.
 constexpr float min_radius = 0.15f;
@@ -50,6 +62,21 @@ constexpr int32_t centre_reach = 2;
 
 // The largest common divisor of three indices, 0 for three zeros.
 int32_t gcd3(int32_t a, int32_t b, int32_t c) { return std::abs(vorx::pgcd(vorx::pgcd(a, b), c)); }
+
+// atan2(y, x) within about 1e-5 radian, for the turns of the votes, binned
+// by the grid's step: atan on [0, 1] as an odd polynomial of degree 9 (a
+// least-squares fit reweighted towards its largest error), the octants
+// unfolded about it.
+float azimuth(float y, float x) {
+  const float ax = std::fabs(x), ay = std::fabs(y);
+  const float big = std::max(ax, ay), small = std::min(ax, ay);
+  if (!(big > 0.0f)) return 0.0f;
+  const float t = small / big, t2 = t * t;
+  float a = t * (0.99986633f + t2 * (-0.33030480f + t2 * (0.18015930f + t2 * (-0.08515633f + t2 * 0.02084510f))));
+  if (ay > ax) a = static_cast<float>(0.5 * vorx::pi) - a;
+  if (x < 0.0f) a = static_cast<float>(vorx::pi) - a;
+  return y < 0.0f ? -a : a;
+}
 
 vorx::mat3f u_of(const vorx::vec3f& a) {
   vorx::mat3f u{};
@@ -181,15 +208,29 @@ class mask_overlap {
   uint32_t stamp_id_ = 0;
 };
 
+// The order of a region of the mask among those of equal strength: its
+// place in the scan with its bits reversed, so that a share of them taken
+// from the front spreads over the whole image (the scan runs column after
+// column).
+uint32_t spread_rank(uint32_t k) {
+  uint32_t r = 0;
+  for (int b = 0; b < 32; ++b) r |= ((k >> b) & 1u) << (31 - b);
+  return r;
+}
+
 // The peaks of the mask: its regions of marked pixels (touching at edges
-// or corners), the largest first, as spots at their centroids; with the
-// image's counts, at the centroid of the counts about the region.
-laue_ref_list_type mask_peaks(const orient_mask_input& in) {
+// or corners) as spots at their centroids; with the image's counts, at the
+// centroid of the counts about the region. The strongest first (the counts
+// above their least about the region, else the region's size), at most
+// max_peaks of them; left_out says how many more the mask holds.
+laue_ref_list_type mask_peaks(const orient_mask_input& in, int32_t& left_out) {
   const cmask_i8& m = in.mask;
   const bool weighted = !in.counts.empty() && in.counts.same_shape(m);
   struct region {
     double sx = 0.0, sz = 0.0;
+    double weight = 0.0;
     int32_t size = 0;
+    uint32_t rank = 0;
   };
   std::vector<region> regions;
   std::vector<uint8_t> seen(m.size(), 0);
@@ -253,9 +294,14 @@ laue_ref_list_type mask_peaks(const orient_mask_input& in) {
       }
       r.sx /= sum;
       r.sz /= sum;
+      r.weight = sum;
+      r.rank = spread_rank(static_cast<uint32_t>(regions.size()));
       regions.push_back(r);
     }
-  std::stable_sort(regions.begin(), regions.end(), [](const region& a, const region& b) { return a.size > b.size; });
+  std::sort(regions.begin(), regions.end(), [](const region& a, const region& b) {
+    return a.weight > b.weight || (a.weight == b.weight && a.rank < b.rank);
+  });
+  left_out = regions.size() > max_peaks ? static_cast<int32_t>(regions.size() - max_peaks) : 0;
   if (regions.size() > max_peaks) regions.resize(max_peaks);
   laue_ref_list_type spots;
   allocate_laue_ref_list(spots, static_cast<int32_t>(regions.size()));
@@ -263,11 +309,46 @@ laue_ref_list_type mask_peaks(const orient_mask_input& in) {
     laue_ref_type& s = spots.reflections[k];
     s.status = laue_status_on_detector;
     pix_to_mil(*in.ldiff, static_cast<float>(regions[k].sx), static_cast<float>(regions[k].sz), s.x, s.z);
-    s.int_obs = static_cast<float>(regions[k].size);
+    s.int_obs = static_cast<float>(regions[k].weight);
     calc_spherical_angles_from_xz(*in.ldiff, s, true);
   }
   return spots;
 }
+
+// The directions of the crystal's frame the laboratory x axis can take,
+// one of each set of copies under the Laue class, with a margin: U and U g
+// (g of the Laue class, in the crystal's Cartesian frame) are one
+// orientation, and the x axis lies along d = U^T x in the one and along
+// g^T d in the other. A scan over every orientation needs the cells of
+// one d of each set only: those for which c . d is the largest of its
+// copies' (c a direction of no symmetry), within the margin, so that the
+// cell nearest the truth's copy on that side is kept. A crystal of a Laue
+// class of k rotations is scanned in a k-th of the cells.
+class laue_region {
+ public:
+  laue_region(const orient_tables& t, float margin_rad) : eps_(2.0f * margin_rad) {
+    const vorx::vec3f c = unit_of(vorx::vec3f{{0.2171f, 0.5193f, 0.8264f}});
+    c_ = c;
+    const vorx::mat3f b_inv = vorx::invert_sp(t.b);
+    for (const vorx::mat3f& r : t.laue_rotations) {
+      const vorx::vec3f gc = t.b * transpose(r) * b_inv * c;
+      // The identity's copy is c itself.
+      if (vorx::dot(gc - c, gc - c) > 1.0e-8f) copies_.push_back(gc);
+    }
+  }
+  bool holds(const vorx::vec3f& d) const {
+    const float own = vorx::dot(c_, d);
+    for (const vorx::vec3f& gc : copies_)
+      if (vorx::dot(gc, d) > own + eps_) return false;
+    return true;
+  }
+
+ private:
+  static vorx::vec3f unit_of(const vorx::vec3f& v) { return v / std::sqrt(vorx::dot(v, v)); }
+  vorx::vec3f c_{};
+  std::vector<vorx::vec3f> copies_;
+  float eps_ = 0.0f;
+};
 
 // One axis of the grid: from, span and step (degrees), and its count of
 // angles; a whole turn is counted round, its last angle the first.
@@ -320,64 +401,122 @@ struct cell_votes {
 
 // The votes of the grid: for every (y, z), the x bin of most turns that
 // bring a row onto a peak; the best cells, two within two steps of each
-// other counted once.
+// other counted once. The first vote_peaks peaks and the max_rows shortest
+// rows vote.
 class turn_votes {
  public:
   turn_votes(const mask_overlap& overlap, const laue_diffractometer_type& ld, const laue_ref_list_type& peaks,
-             const axis_grid (&grid)[3], bool strict)
+             const axis_grid (&grid)[3], bool strict, std::size_t max_rows)
       : grid_(grid), tables_(overlap.tables()),
         apart_(2.0f * std::max({grid[0].step, grid[1].step, grid[2].step})) {
     const vorx::mat3f unturn = transpose(overlap.setting());
     // The peaks in the frame of the goniometer zero, by their x component.
-    for (int32_t k = 1; k <= peaks.count; ++k) {
+    const int32_t voting = std::min<int32_t>(peaks.count, static_cast<int32_t>(vote_peaks));
+    for (int32_t k = 1; k <= voting; ++k) {
       const vorx::vec3f& v = peaks.reflection(k).scattering_vector;
       const float vn = std::sqrt(vorx::dot(v, v));
       if (!(vn > 0.0f)) continue;
       const vorx::vec3f d = unturn * (v / vn);
-      peak_.push_back({d[0], std::atan2(d[2], d[1]), -v[1] / vn});
+      peak_.push_back({d[0], std::atan2(d[2], d[1]), -v[1] / vn, 0.0f});
     }
     std::stable_sort(peak_.begin(), peak_.end(), [](const peak& a, const peak& b) { return a.x < b.x; });
-    // The rows in the crystal's frame, before U.
-    for (const orient_tables::row* r : overlap.rows()) row_.push_back(r->dir);
+    // The shortest rows vote (the bright spots are theirs), in the
+    // crystal's frame before U, one array per component.
+    std::vector<const orient_tables::row*> voting_rows(overlap.rows().begin(), overlap.rows().end());
+    std::stable_sort(voting_rows.begin(), voting_rows.end(),
+                     [](const orient_tables::row* a, const orient_tables::row* b) { return a->d1 > b->d1; });
+    if (voting_rows.size() > max_rows) voting_rows.resize(max_rows);
+    for (const orient_tables::row* r : voting_rows) {
+      rx_.push_back(r->dir[0]);
+      ry_.push_back(r->dir[1]);
+      rz_.push_back(r->dir[2]);
+    }
+    vx_.resize(rx_.size());
     // Which row can light which peak: a harmonic in the band at its angle.
-    lights_.assign(row_.size() * peak_.size(), 1);
+    lights_.assign(rx_.size() * peak_.size(), 1);
     if (strict)
-      for (std::size_t i = 0; i < row_.size(); ++i)
+      for (std::size_t i = 0; i < rx_.size(); ++i)
         for (std::size_t j = 0; j < peak_.size(); ++j)
           lights_[i * peak_.size() + j] =
-              (overlap.rows()[i]->harmonics & harmonics_in_band(ld, overlap.rows()[i]->d1, peak_[j].sin_t)) != 0u;
+              (voting_rows[i]->harmonics & harmonics_in_band(ld, voting_rows[i]->d1, peak_[j].sin_t)) != 0u;
     // Rx(turn) takes y towards z or towards -z.
     const vorx::vec3f y_turned = u_of(vorx::vec3f{{90.0f, 0.0f, 0.0f}}) * vorx::vec3f{{0.0f, 1.0f, 0.0f}};
     sense_ = y_turned[2] >= 0.0f ? 1.0f : -1.0f;
     // A cell is at most half a step from the truth in y and z: its rows
     // are that far off.
     tol_ = static_cast<float>(0.75 * std::max(grid[1].step, grid[2].step) / deg);
+    tol_x_ = std::sin(tol_);
     votes_.assign(static_cast<std::size_t>(grid[0].n), 0);
+    // Over a whole turn the turns count in bins from the start of the x
+    // range: the bins of each azimuth, its sense and the start taken in.
+    const axis_grid& gx = grid[0];
+    bins_per_rad_ = static_cast<float>(sense_ * deg / gx.step);
+    turn_bins_ = static_cast<float>(gx.n);
+    for (peak& pk : peak_) {
+      float b = pk.phi * bins_per_rad_ - gx.from / gx.step;
+      b = std::fmod(b, turn_bins_);
+      pk.phi_bins = b < 0.0f ? b + turn_bins_ : b;
+    }
+    // The widest half width of a vote (bins), at min_radius, and one more.
+    fold_margin_ = static_cast<int32_t>(std::ceil(tol_ * deg / min_radius / gx.step)) + 2;
+    line_.assign(static_cast<std::size_t>(gx.n + 2 * fold_margin_ + 1), 0);
+    // Buckets of x as wide as the tolerance: the peaks near a row's x are
+    // those of the two or three buckets about it.
+    nbuckets_ = std::max(1, static_cast<int32_t>(std::ceil(2.0f / tol_x_)));
+    bucket_start_.assign(static_cast<std::size_t>(nbuckets_) + 1, 0);
+    for (const peak& pk : peak_) ++bucket_start_[static_cast<std::size_t>(bucket(pk.x)) + 1];
+    for (std::size_t k = 1; k < bucket_start_.size(); ++k) bucket_start_[k] += bucket_start_[k - 1];
   }
 
   std::size_t peaks() const { return peak_.size(); }
 
-  // The cell of (y, z) with most votes; its votes.
-  cell_votes at(float ay, float az) {
+  // The cell of (y, z) with most votes, w = U(0, y, z); its votes.
+  cell_votes at(float ay, float az, const vorx::mat3f& w) {
     // U = Rx(x) W: the turn about x of the rows under W.
-    const vorx::mat3f w = u_of(vorx::vec3f{{0.0f, ay, az}});
     std::fill(votes_.begin(), votes_.end(), 0);
     const axis_grid& gx = grid_[0];
-    const float tol_x = std::sin(tol_);
-    for (std::size_t i = 0; i < row_.size(); ++i) {
-      const vorx::vec3f v = w * row_[i];
-      const float rad = std::sqrt(std::max(0.0f, 1.0f - v[0] * v[0]));
-      if (rad < min_radius) continue;
-      const auto lo = std::lower_bound(peak_.begin(), peak_.end(), v[0] - tol_x,
-                                       [](const peak& p, float x) { return p.x < x; });
-      // Most rows meet no peak: the azimuth only for those that do.
-      if (lo == peak_.end() || lo->x > v[0] + tol_x) continue;
-      const float phi = std::atan2(v[2], v[1]);
-      const float half = static_cast<float>(tol_ / rad * deg) / gx.step;  // bins
-      for (auto it = lo; it != peak_.end() && it->x <= v[0] + tol_x; ++it) {
-        if (!lights_[i * peak_.size() + static_cast<std::size_t>(it - peak_.begin())]) continue;
+    const std::size_t nrow = rx_.size();
+    // The x component of every row under W first: most rows meet no peak,
+    // and the rest of W r only for those that do.
+    for (std::size_t i = 0; i < nrow; ++i) vx_[i] = w(0, 0) * rx_[i] + w(0, 1) * ry_[i] + w(0, 2) * rz_[i];
+    constexpr float min_radius2 = min_radius * min_radius;
+    for (std::size_t i = 0; i < nrow; ++i) {
+      const float vx = vx_[i];
+      const float rad2 = 1.0f - vx * vx;
+      if (rad2 < min_radius2) continue;
+      const uint32_t lo = bucket_start_[static_cast<std::size_t>(bucket(vx - tol_x_))];
+      const uint32_t hi = bucket_start_[static_cast<std::size_t>(bucket(vx + tol_x_)) + 1];
+      if (lo == hi) continue;
+      const float vy = w(1, 0) * rx_[i] + w(1, 1) * ry_[i] + w(1, 2) * rz_[i];
+      const float vz = w(2, 0) * rx_[i] + w(2, 1) * ry_[i] + w(2, 2) * rz_[i];
+      const float phi = azimuth(vz, vy);
+      const float half = static_cast<float>(tol_ / std::sqrt(rad2) * deg) / gx.step;  // bins
+      const char* lights = &lights_[i * peak_.size()];
+      if (gx.round) {
+        // A whole turn: the turn in bins, within one turn ahead, votes into
+        // a line of bins with a margin on both sides that is folded onto
+        // the turn at the end (no modulo per vote).
+        const float from = phi * bins_per_rad_;
+        for (uint32_t j = lo; j < hi; ++j) {
+          const peak& pk = peak_[j];
+          if (!(std::fabs(pk.x - vx) <= tol_x_) || !lights[j]) continue;
+          float c = pk.phi_bins - from;
+          if (c < 0.0f) c += turn_bins_;
+          if (c >= turn_bins_) c -= turn_bins_;
+          // The bins whose centres lie within half of c, or the nearest.
+          const float lo_edge = c - half + static_cast<float>(fold_margin_), hi_edge = c + half + static_cast<float>(fold_margin_);
+          const auto floor_lo = static_cast<int32_t>(lo_edge), floor_hi = static_cast<int32_t>(hi_edge);
+          int32_t first = floor_lo + (static_cast<float>(floor_lo) < lo_edge ? 1 : 0), last = floor_hi;
+          if (first > last) first = last = static_cast<int32_t>(c + 0.5f) + fold_margin_;
+          for (int32_t b = first; b <= last; ++b) ++line_[static_cast<std::size_t>(b)];
+        }
+        continue;
+      }
+      for (uint32_t j = lo; j < hi; ++j) {
+        const peak& pk = peak_[j];
+        if (!(std::fabs(pk.x - vx) <= tol_x_) || !lights[j]) continue;
         // Both azimuths lie in [-pi, pi]: the turn within two whole turns.
-        float t = static_cast<float>(sense_ * (it->phi - phi) * deg) - gx.from;
+        float t = static_cast<float>(sense_ * (pk.phi - phi) * deg) - gx.from;
         while (t < 0.0f) t += 360.0f;
         while (t >= 360.0f) t -= 360.0f;
         if (!gx.round && t > gx.span + half * gx.step) continue;
@@ -394,6 +533,15 @@ class turn_votes {
           }
           ++votes_[static_cast<std::size_t>(k)];
         }
+      }
+    }
+    if (gx.round) {
+      const auto n = static_cast<int32_t>(gx.n);
+      for (int32_t k = 0; k < static_cast<int32_t>(line_.size()); ++k) {
+        if (line_[static_cast<std::size_t>(k)] == 0) continue;
+        const int32_t at = ((k - fold_margin_) % n + n) % n;
+        votes_[static_cast<std::size_t>(at)] += line_[static_cast<std::size_t>(k)];
+        line_[static_cast<std::size_t>(k)] = 0;
       }
     }
     const auto best = std::max_element(votes_.begin(), votes_.end());
@@ -420,16 +568,27 @@ class turn_votes {
  private:
   struct peak {
     float x, phi, sin_t;
+    float phi_bins;  // sense phi less the start of the x range, in bins of the x step, in [0, n)
   };
+
+  int32_t bucket(float x) const {
+    return std::clamp(static_cast<int32_t>((x + 1.0f) * 0.5f * static_cast<float>(nbuckets_)), 0, nbuckets_ - 1);
+  }
+
   const axis_grid (&grid_)[3];
   const orient_tables& tables_;
   float apart_ = 2.0f;  // degrees
   std::vector<peak> peak_;
-  std::vector<vorx::vec3f> row_;
+  std::vector<float> rx_, ry_, rz_, vx_;
   std::vector<char> lights_;
   std::vector<int32_t> votes_;
+  std::vector<uint32_t> bucket_start_;
+  std::vector<int32_t> line_;
+  float bins_per_rad_ = 0.0f, turn_bins_ = 1.0f;
+  int32_t fold_margin_ = 0;
+  int32_t nbuckets_ = 1;
   float sense_ = 1.0f;
-  float tol_ = 0.0f;
+  float tol_ = 0.0f, tol_x_ = 0.0f;
 };
 
 // The angles of U from its laboratory matrix on the image.
@@ -547,7 +706,8 @@ std::string what_to_change(const mask_orientation_result& r, const indexing_cond
 // level without tables stops with their message. Each level's result
 // starts with the peaks and final step of `start`. More rows cannot help
 // two orientations in doubt or too few peaks. The result of the level that
-// indexes the most, with what was widened or what to change.
+// fits the peaks closest (the squared distances, the tolerance's square for
+// a peak not indexed), with what was widened or what to change.
 template <class search_fn>
 mask_orientation_result through_levels(const indexing_conditions_type& cond, const search_changes& changes,
                                        const orient_mask_input& in, const mask_orientation_result& start,
@@ -557,6 +717,7 @@ mask_orientation_result through_levels(const indexing_conditions_type& cond, con
   for (int32_t level = 0; level <= widest_level && level_maxind(cond, level) <= max_maxind; ++level) {
     mask_orientation_result r;
     r.peaks = start.peaks;
+    r.left_out = start.left_out;
     r.final_step = start.final_step;
     mask_overlap overlap(in, cond, level);
     if (!overlap.tables().ok) {
@@ -571,11 +732,13 @@ mask_orientation_result through_levels(const indexing_conditions_type& cond, con
                     std::to_string(cond.maxind) + ")";
       return r;
     }
-    if (level == 0 || r.indexed > best.indexed) {
-      const std::string first = level == 0 ? r.message : best.message;
-      best = r;
-      best.message = first;
-    }
+    // The result shown is the closest fit of the levels, with its own
+    // message: the counts the box shows are those its text names.
+    const auto cost = [&cond](const mask_orientation_result& x) {
+      return static_cast<double>(x.indexed) * x.rms * x.rms +
+             static_cast<double>(x.peaks - x.indexed) * cond.dmmtol * cond.dmmtol;
+    };
+    if (level == 0 || cost(r) < cost(best)) best = r;
     reached = level;
     if (r.too_few || r.doubtful) break;
   }
@@ -613,7 +776,7 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
     return out;
   }
   const int32_t res = orn[9];
-  const laue_ref_list_type peaks = mask_peaks(in);
+  const laue_ref_list_type peaks = mask_peaks(in, out.left_out);
   out.peaks = peaks.count;
   if (peaks.count < 3) {
     out.message = " The mask holds " + std::to_string(peaks.count) + " peaks: at least three are needed";
@@ -636,21 +799,51 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   const bool twice = halves(grid[0]) && halves(grid[1]) && halves(grid[2]);
   search_progress progress(in.progress);
 
-  return through_levels(cond, changes, in, out, [&](mask_overlap& overlap, mask_orientation_result& r) {
-    turn_votes votes(overlap, *in.ldiff, peaks, grid, cond.strict);
-    std::vector<cell_votes> best;
+  // The grid is voted on once, by the shortest rows of the widest level
+  // (a long axis puts the strongest spots on rows of high index along it,
+  // the shortest rows all the same); each level then climbs and judges the
+  // best cells with its own rows.
+  std::vector<cell_votes> best;
+  bool voted = false;
+  std::size_t rows_cap = vote_rows, rows_all = 0;
+  const auto vote = [&](mask_orientation_result& r) {
+    voted = true;
+    best.clear();
+    std::optional<mask_overlap> widest;
+    widest.emplace(in, cond, widest_level);
+    // Rows by length beyond what the tables take: those of the conditions.
+    if (!widest->tables().ok) widest.emplace(in, cond, 0);
+    const mask_overlap& voters = *widest;
+    rows_all = voters.rows().size();
+    turn_votes votes(voters, *in.ldiff, peaks, grid, cond.strict, rows_cap);
+    // Over every orientation, one copy of each under the Laue class.
+    const laue_region region(voters.tables(), static_cast<float>(1.5 * std::max(grid[1].step, grid[2].step) / deg));
     for (int32_t j = 0; j < grid[1].n; ++j) {
       const float ay = into_360(grid[1].angle(j));
       if (twice && ay > 90.0f && ay < 270.0f) continue;
+      // The x axis lies at the latitude y of the crystal's frame, and a
+      // step of z moves it by cos(y) steps: over whole turns the cells
+      // nearer than a step to the last one kept at that latitude give the
+      // same orientations turned about x, which the votes of x take.
+      const float shrink = std::fabs(std::cos(static_cast<float>(ay / deg)));
+      const int32_t every = whole ? std::max(1, static_cast<int32_t>(std::min(1.0f / std::max(shrink, 1.0e-6f), 1.0e6f))) : 1;
       for (int32_t k = 0; k < grid[2].n; ++k) {
+        if (k % every != 0) continue;
+        const vorx::mat3f w = u_of(vorx::vec3f{{0.0f, grid[1].angle(j), grid[2].angle(k)}});
+        if (whole && !region.holds(vorx::vec3f{{w(0, 0), w(0, 1), w(0, 2)}})) continue;
         if (progress.stop(grid[0].n)) {
           r.stopped = true;
           r.message = orient_search_stopped;
           return false;
         }
-        votes.keep(votes.at(grid[1].angle(j), grid[2].angle(k)), best);
+        votes.keep(votes.at(grid[1].angle(j), grid[2].angle(k), w), best);
       }
     }
+    return true;
+  };
+
+  const auto search = [&](mask_overlap& overlap, mask_orientation_result& r) {
+    if (!voted && !vote(r)) return false;
     r.tried = progress.tried();
     if (best.empty()) {
       r.message = " No orientation of the ranges brings a row onto the peaks of the mask";
@@ -660,7 +853,19 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
     for (const cell_votes& c : best) starts.push_back(u_of(c.a));
     finish(overlap, peaks, starts, r.final_step, res, cond, in, progress, r);
     return true;
-  });
+  };
+  const mask_orientation_result shortest = through_levels(cond, changes, in, out, search);
+  // What the shortest rows did not find, every row of the widest level may
+  // (the strongest spots of a long cell on rows of high index): the grid
+  // again, with them all. Two orientations in doubt or too few peaks are
+  // not changed by more rows.
+  if (shortest.found || shortest.stopped || shortest.too_few || shortest.doubtful || rows_all <= vote_rows)
+    return shortest;
+  voted = false;
+  rows_cap = rows_all;
+  mask_orientation_result every = through_levels(cond, changes, in, out, search);
+  if (every.found || every.stopped) return every;
+  return shortest;
 }
 
 void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
@@ -707,7 +912,7 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
   }
   const vorx::vec3f dir = v / vn;
 
-  const laue_ref_list_type peaks = mask_peaks(in);
+  const laue_ref_list_type peaks = mask_peaks(in, out.left_out);
   out.peaks = peaks.count;
   if (peaks.count < 3) {
     out.message = " The mask holds " + std::to_string(peaks.count) + " peaks: at least three are needed";

@@ -14,8 +14,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <limits>
+#include <numeric>
 
 #include "laue/geometry/laue_spots.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/constants.hpp"
@@ -78,6 +80,21 @@ uint32_t present_harmonics(const int32_t c[3], const vorx::space_group_type& spg
   return bits;
 }
 
+// The harmonics n h (bit n - 1) whose spacing d(h) / n is not below d_lim
+// (all 32 without a limit).
+uint32_t harmonics_above(float d1, float d_lim) {
+  if (!(d_lim > 0.0f)) return 0xffffffffu;
+  const float top = std::floor(d1 / d_lim + 1.0e-4f);
+  if (top >= 32.0f) return 0xffffffffu;
+  if (top < 1.0f) return 0u;
+  return (1u << static_cast<uint32_t>(top)) - 1u;
+}
+
+uint32_t covered_harmonics(const vorx::mat3f& b, const int32_t c[3], float d_lim) {
+  const vorx::vec3f q = b * as_vec(c);
+  return harmonics_above(1.0f / std::sqrt(vorx::dot(q, q)), d_lim);
+}
+
 // The spots as the searches read them.
 struct observed_spot {
   vorx::vec3f dir{};  // unit scattering direction
@@ -93,6 +110,7 @@ struct observed_spot {
   // (a little wider, so that rounding never loses one): rows outside it
   // are not placed on the detector at all.
   float cos_cone = 1.0f;
+  float sin_cone = 0.0f;
   float tan2_loose = 0.0f;
 };
 
@@ -104,11 +122,22 @@ vorx::vec3f reflected(const vorx::vec3f& n) { return vorx::vec3f{{0.0f, 1.0f, 0.
 struct score_result {
   int32_t count = 0;
   float sumsq = 0.0f;
+  float tol2 = 0.0f;         // the squared distance tolerance it was scored with (mm^2)
   std::vector<int32_t> hkl;  // 3 per spot, the row that indexes it (0 0 0: none)
   std::vector<float> d2;     // per spot, its squared distance from that row's spot (mm^2)
 
   float rms() const { return count > 0 ? std::sqrt(sumsq / static_cast<float>(count)) : 0.0f; }
-  bool better_than(const score_result& o) const { return count > o.count || (count == o.count && sumsq < o.sumsq); }
+  // The squared distances of the spots, that of the tolerance for a spot
+  // not indexed: a spot counts by how close it lies, so that a fit that
+  // spreads its spots over the tolerance to take in one or two more (a
+  // twin, a fit pulled by spurious spots) ranks below the close one.
+  double cost() const {
+    return static_cast<double>(sumsq) + static_cast<double>(d2.size() - static_cast<std::size_t>(count)) * tol2;
+  }
+  bool better_than(const score_result& o) const {
+    const double a = cost(), b = o.cost();
+    return a < b || (a == b && count > o.count);
+  }
   bool indexes(std::size_t k) const { return hkl[3 * k] != 0 || hkl[3 * k + 1] != 0 || hkl[3 * k + 2] != 0; }
 };
 
@@ -135,6 +164,7 @@ class candidate_scorer {
   void score(const vorx::mat3f& ub, score_result& out) const {
     out.count = 0;
     out.sumsq = 0.0f;
+    out.tol2 = tol2_;
     out.hkl.assign(3 * spots_.size(), 0);
     out.d2.assign(spots_.size(), 0.0f);
     const vorx::mat3f ub_inv = vorx::invert_sp(ub);
@@ -251,7 +281,7 @@ class candidate_scorer {
       // cos > best_cos without the root: both sides are positive.
       if (!(qd > 0.0f) || !(qd * qd > best_cos * best_cos * qq)) continue;
       // A multiple of a row met at a smaller m is that row again.
-      if (gcd3(c[0], c[1], c[2]) != 1) continue;
+      if (!coprime(c)) continue;
       const float qn = std::sqrt(qq);
       if (strict_ && !reachable(c, qn, sp.sin_t)) continue;
       best_cos = qd / qn;
@@ -305,13 +335,25 @@ class candidate_scorer {
   bool reachable(const int32_t c[3], float qn, float sin_t) const {
     const uint32_t band = harmonics_in_band(ldiff_, 1.0f / qn, sin_t);
     if (band == 0u) return false;
-    const int32_t m = t_.maxind;
-    if (std::abs(c[0]) <= m && std::abs(c[1]) <= m && std::abs(c[2]) <= m) {
-      const int32_t n = 2 * m + 1;
-      const int32_t at = t_.slot[static_cast<std::size_t>(((c[0] + m) * n + (c[1] + m)) * n + (c[2] + m))];
-      if (at >= 0) return (t_.rows[static_cast<std::size_t>(at)].harmonics & band) != 0u;
+    const int32_t lim = t_.index_limit;
+    if (std::abs(c[0]) <= lim && std::abs(c[1]) <= lim && std::abs(c[2]) <= lim && !t_.cube_harmonics.empty()) {
+      const int32_t side = 2 * lim + 1;
+      const auto at = static_cast<std::size_t>(((c[0] + lim) * side + (c[1] + lim)) * side + (c[2] + lim));
+      if ((t_.cube_harmonics[at] & band) != 0u) return true;
+      // Harmonics beyond those the tables took (another instrument's band).
+      const uint32_t beyond = band & ~harmonics_above(1.0f / qn, t_.d_limit);
+      return beyond != 0u && present_harmonics(c, t_.spg, beyond) != 0u;
     }
     return present_harmonics(c, t_.spg, band) != 0u;
+  }
+
+  bool coprime(const int32_t c[3]) const {
+    const int32_t lim = t_.index_limit;
+    if (std::abs(c[0]) <= lim && std::abs(c[1]) <= lim && std::abs(c[2]) <= lim && !t_.cube_coprime.empty()) {
+      const int32_t side = 2 * lim + 1;
+      return t_.cube_coprime[static_cast<std::size_t>(((c[0] + lim) * side + (c[1] + lim)) * side + (c[2] + lim))] != 0;
+    }
+    return gcd3(c[0], c[1], c[2]) == 1;
   }
 
   const orient_tables& t_;
@@ -507,14 +549,18 @@ void fit_to_spots(const orient_tables& t, const candidate_scorer& scorer, const 
                   vorx::mat3f& ub, score_result& sc) {
   scorer.score(ub, sc);
   std::vector<char> use(spots.size(), 0), last;
+  std::vector<int32_t> last_rows;
   std::vector<float> dist;
-  for (int round = 0; round < 6; ++round) {
+  for (int round = 0; round < 8; ++round) {
     dist.clear();
     for (std::size_t k = 0; k < spots.size(); ++k)
       if (sc.indexes(k)) dist.push_back(std::sqrt(sc.d2[k]));
     const float cut = std::max(outlier_factor * median_of(dist), outlier_floor);
     for (std::size_t k = 0; k < spots.size(); ++k) use[k] = sc.indexes(k) && std::sqrt(sc.d2[k]) <= cut;
-    if (use == last) break;
+    // Settled when the spots fitted and their rows are those of the last
+    // fit; the same spots on other rows (a start a few tenths of a degree
+    // off meets neighbouring rows of a long cell) are fitted again.
+    if (use == last && sc.hkl == last_rows) break;
     vorx::mat3f fitted = ub;
     if (!fit_rotation(t, spots, sc.hkl, use, fitted)) break;
     // Then on the positions.
@@ -525,6 +571,7 @@ void fit_to_spots(const orient_tables& t, const candidate_scorer& scorer, const 
     // The fit may lose a spot that only chance put within the tolerance;
     // one that loses many has gone astray.
     if (next.count < sc.count - std::max(2, sc.count / 10)) break;
+    last_rows = sc.hkl;
     ub = fitted;
     sc = std::move(next);
     last = use;
@@ -649,6 +696,100 @@ const orient_tables& orient_tables_for(orientation_search_state& st, const vorx:
 
 namespace {
 
+// The pseudo-symmetry of the rows: turns about rows of indices up to 2,
+// direct and reciprocal (every axis of a lattice's point group is both), of
+// the orders a lattice allows. A turn is kept when every row of indices up
+// to 1 lands within pseudo_obliquity of a row (of indices up to 8: a turn
+// that maps the rows onto a sublattice's, as c close to 2 b does, moves no
+// spot either).
+constexpr int32_t pseudo_axis_index = 2;
+constexpr int32_t pseudo_image_index = 5;
+constexpr double pseudo_obliquity = 2.5;  // degrees
+constexpr std::size_t max_pseudo = 48;
+
+// The angle (degrees) from the direction v (Cartesian) to the nearest row
+// of indices up to pseudo_image_index.
+double off_row(const vorx::mat3d& b, const vorx::mat3d& b_inv, const vorx::vec3d& v) {
+  const vorx::vec3d g = b_inv * v;
+  const double top = std::max({std::fabs(g[0]), std::fabs(g[1]), std::fabs(g[2])});
+  double best = 180.0;
+  for (int32_t m = 1; m <= pseudo_image_index; ++m) {
+    vorx::vec3d c{};
+    for (int i = 0; i < 3; ++i) c[i] = std::round(static_cast<double>(m) * g[i] / top);
+    const vorx::vec3d w = b * c;
+    const double ww = vorx::dot(w, w);
+    if (!(ww > 0.0)) continue;
+    const vorx::vec3d x = vorx::cross_product(w, v);
+    best = std::min(best, std::atan2(std::sqrt(vorx::dot(x, x)), vorx::dot(w, v)) * vorx::to_deg);
+  }
+  return best;
+}
+
+// The angle (degrees) of the rotation r.
+double turn_angle(const vorx::mat3d& r) {
+  const double sx = 0.5 * (r(2, 1) - r(1, 2)), sy = 0.5 * (r(0, 2) - r(2, 0)), sz = 0.5 * (r(1, 0) - r(0, 1));
+  return std::atan2(std::sqrt(sx * sx + sy * sy + sz * sz), 0.5 * (r(0, 0) + r(1, 1) + r(2, 2) - 1.0)) * vorx::to_deg;
+}
+
+std::vector<orient_tables::pseudo_turn> pseudo_symmetry(const vorx::mat3f& bf, const std::vector<vorx::mat3f>& laue) {
+  const vorx::mat3d b = bf.as<double>(), b_inv = vorx::invert_dp(b), a = transpose(b_inv);
+  // The Laue class in the Cartesian frame: h -> h R is q -> B R^T B^-1 q.
+  std::vector<vorx::mat3d> group;
+  for (const vorx::mat3f& r : laue) group.push_back(b * transpose(r.as<double>()) * b_inv);
+  if (group.empty()) group.push_back(vorx::mat3d::identity());
+  const auto in_group = [&](const vorx::mat3d& r) {
+    for (const vorx::mat3d& g : group)
+      if (turn_angle(r * transpose(g)) < 0.5) return true;
+    return false;
+  };
+  std::vector<vorx::vec3d> tests;
+  for (int32_t h = -1; h <= 1; ++h)
+    for (int32_t k = -1; k <= 1; ++k)
+      for (int32_t l = -1; l <= 1; ++l)
+        if (h > 0 || (h == 0 && (k > 0 || (k == 0 && l > 0)))) tests.push_back(b * vorx::vec3d{{double(h), double(k), double(l)}});
+  struct found_turn {
+    vorx::mat3d r;
+    double obliquity;
+  };
+  std::vector<found_turn> found;
+  const int32_t m = pseudo_axis_index;
+  for (int32_t u = 0; u <= m; ++u)
+    for (int32_t v = -m; v <= m; ++v)
+      for (int32_t w = -m; w <= m; ++w) {
+        if (u == 0 && (v < 0 || (v == 0 && w <= 0))) continue;
+        if (gcd3(u, v, w) != 1) continue;
+        const vorx::vec3d c{{double(u), double(v), double(w)}};
+        for (const vorx::vec3d& axis : {b * c, a * c}) {
+          const vorx::vec3d n = axis / std::sqrt(vorx::dot(axis, axis));
+          for (const int32_t order : {2, 3, 4, 6})
+            for (int32_t k = 1; k < order; ++k) {
+              // A turn of a lower order is met with that order.
+              if (std::gcd(k, order) != 1) continue;
+              const vorx::mat3d r = rotation_of((2.0 * vorx::pi * k / order) * n);
+              double worst = 0.0;
+              for (const vorx::vec3d& q : tests) {
+                worst = std::max(worst, off_row(b, b_inv, r * q));
+                if (worst > pseudo_obliquity) break;
+              }
+              if (worst > pseudo_obliquity || in_group(r)) continue;
+              bool same = false;
+              for (found_turn& f : found)
+                if (in_group(transpose(f.r) * r)) {
+                  if (worst < f.obliquity) f = {r, worst};
+                  same = true;
+                  break;
+                }
+              if (!same) found.push_back({r, worst});
+            }
+        }
+      }
+  std::stable_sort(found.begin(), found.end(), [](const found_turn& x, const found_turn& y) { return x.obliquity < y.obliquity; });
+  if (found.size() > max_pseudo) found.resize(max_pseudo);
+  std::vector<orient_tables::pseudo_turn> out;
+  for (const found_turn& f : found) out.push_back({f.r.as<float>(), static_cast<float>(f.obliquity)});
+  return out;
+}
+
 void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg, const laue_diffractometer_type& ldiff,
                   const indexing_conditions_type& cond, orient_tables& t, bool with_pairs, bool by_length) {
   t = orient_tables{};
@@ -681,6 +822,7 @@ void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg
     t.index_limit = default_index_limit;
   }
   t.index_limit = std::max(t.index_limit, cond.maxind);
+  t.d_limit = d_lim;
 
   // The proper rotations of the Laue class: R, or -R for an improper one
   // (the Laue class holds the inversion).
@@ -691,6 +833,22 @@ void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg
     if (vorx::determ_a_r(r) < 0.0f) r = -r;
     if (std::find(t.laue_rotations.begin(), t.laue_rotations.end(), r) == t.laue_rotations.end())
       t.laue_rotations.push_back(r);
+  }
+  t.pseudo = pseudo_symmetry(t.b, t.laue_rotations);
+  {
+    const int32_t lim = t.index_limit, side = 2 * lim + 1;
+    const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
+    t.cube_harmonics.assign(cells, 0u);
+    t.cube_coprime.assign(cells, 0);
+    for (int32_t h = -lim; h <= lim; ++h)
+      for (int32_t k = -lim; k <= lim; ++k)
+        for (int32_t l = -lim; l <= lim; ++l) {
+          if (gcd3(h, k, l) != 1) continue;
+          const std::size_t at = static_cast<std::size_t>(((h + lim) * side + (k + lim)) * side + (l + lim));
+          const int32_t c[3] = {h, k, l};
+          t.cube_coprime[at] = 1;
+          t.cube_harmonics[at] = present_harmonics(c, spg, covered_harmonics(t.b, c, d_lim));
+        }
   }
 
   // The rows: every index up to maxind, or, by length, every row no
@@ -886,6 +1044,7 @@ prepared_spots prepare(const laue_diffractometer_type& ldiff, const laue_ref_lis
     o.turn_per_mm = turn_per_mm(ldiff, r.x, r.z, o.kf) / (2.0f * o.sin_t);
     const float cone = std::min(1.02f * dmmtol * o.turn_per_mm, 0.5f);
     o.cos_cone = std::cos(cone);
+    o.sin_cone = std::sin(cone);
     o.tan2_loose = 1.02f * std::tan(cone) * std::tan(cone) + 1.0e-10f;
     p.obs.push_back(o);
     p.number.push_back(i);
@@ -921,7 +1080,8 @@ constexpr double log10_false_alarm = -4.0;
 // Whether k of n spots, built of them fitted by construction (the two
 // orienting spots of a search by angles; none for an orientation found
 // otherwise), stand out from chance (share p per spot) over the candidates
-// tried.
+// tried, were the spots independent: the bound of the search's own early
+// decisions, and of what a list can support at all.
 bool beyond_chance(int32_t k, int32_t n, double p, int64_t candidates, int32_t built = 2) {
   if (k < min_indexed + 2) return false;
   const double bonferroni = std::log10(static_cast<double>(std::max<int64_t>(candidates, 1)));
@@ -947,17 +1107,15 @@ int32_t close_count(const score_result& sc, float tight) {
   return c;
 }
 
-// The distance (mm) within which spots count as fitted closely: three
-// times the spread of the closest fit among the solutions that chance does
-// not explain.
-float tight_distance(const std::vector<ranked>& found, int32_t n, double p, int64_t tries, int32_t built);
+// Whether k of n spots are a part of the list an orientation must explain:
+// more than half of it (partial solutions, such as a twin's orientation
+// sharing a sublattice with the crystal's, explain a part only).
+bool most_of(int32_t k, int32_t n) { return 2 * k > n; }
 
-// Whether k of n spots are the support an orientation needs: beyond
-// chance, and more than half of the list (partial solutions, such as a
-// twin's orientation sharing a sublattice with the crystal's, explain a
-// part only).
+// Whether k of n spots are the support an orientation needs, the spots
+// taken as independent (see judge_input for the count that knows zones).
 bool clearly_supported(int32_t k, int32_t n, double p, int64_t candidates, int32_t built = 2) {
-  return 2 * k > n && beyond_chance(k, n, p, candidates, built);
+  return most_of(k, n) && beyond_chance(k, n, p, candidates, built);
 }
 
 // Whether a second orientation with k2 spots leaves the first with k1 in
@@ -967,10 +1125,304 @@ bool in_doubt(int32_t k1, int32_t k2) {
   return static_cast<double>(k1 - k2) < std::max(3.0, 0.2 * static_cast<double>(k1));
 }
 
-float tight_distance(const std::vector<ranked>& found, int32_t n, double p, int64_t tries, int32_t built) {
+// ---------------------------------------------------------------------------
+// Zones: spots indexed together
+// ---------------------------------------------------------------------------
+
+// The rows of one zone [uvw] (h . uvw = 0) lie on one great circle of
+// directions. Once an orientation puts two spots of a zone on rows of a zone
+// of the crystal, every other spot of that circle lies on the crystal's
+// zone as well, and chance has only its place along the circle to meet: a
+// zone tells the angles between its rows, one number a spot, where a spot
+// off it tells two. Counted as independent, the spots of one zone make any
+// orientation that lays a rich zone of the crystal on theirs look
+// supported; and a turn about the zone's axis, or a half turn about a row
+// of it, that takes the zone's rows onto rows of the zone moves none of its
+// spots, so the spots of one zone cannot fix it at all.
+
+struct spot_zone {
+  int32_t uvw[3] = {0, 0, 0};
+  int32_t count = 0;  // spots indexed on rows of the zone
+};
+
+// The zone axes are taken from the pairs of the first indexed spots (the
+// brightest): a zone that holds a good part of the spots has many of them.
+constexpr std::size_t zone_pair_spots = 48;
+// Fewer spots on one zone tell as much as spots anywhere.
+constexpr int32_t min_zone = 4;
+
+// The zone [uvw] of the crystal on which most of the rows of the spots a
+// candidate indexes lie.
+spot_zone largest_zone(const score_result& sc) {
+  std::vector<std::size_t> idx;
+  for (std::size_t k = 0; k < sc.d2.size(); ++k)
+    if (sc.indexes(k)) idx.push_back(k);
+  spot_zone best;
+  if (idx.size() < 3) return best;
+  const auto row = [&sc](std::size_t k) {
+    return vorx::vec3i{{sc.hkl[3 * k], sc.hkl[3 * k + 1], sc.hkl[3 * k + 2]}};
+  };
+  // Each zone once, by its co-prime axis with the first index that is not
+  // 0 made positive (packed in one integer), its pairs counted.
+  constexpr int64_t span = 4096;  // above twice the square of the largest index
+  std::vector<int64_t> keys;
+  const std::size_t m = std::min(idx.size(), zone_pair_spots);
+  keys.reserve(m * (m - 1) / 2);
+  for (std::size_t i = 0; i < m; ++i)
+    for (std::size_t j = i + 1; j < m; ++j) {
+      vorx::vec3i c = vorx::cross_product(row(idx[i]), row(idx[j]));
+      const int32_t g = gcd3(c[0], c[1], c[2]);
+      if (g == 0) continue;
+      for (int q = 0; q < 3; ++q) c[q] /= g;
+      const int32_t lead = c[0] != 0 ? c[0] : c[1] != 0 ? c[1] : c[2];
+      if (lead < 0)
+        for (int q = 0; q < 3; ++q) c[q] = -c[q];
+      keys.push_back(((c[0] + span / 2) * span + (c[1] + span / 2)) * span + (c[2] + span / 2));
+    }
+  std::sort(keys.begin(), keys.end());
+  // A zone of r spots has r (r - 1) / 2 pairs: the axes of most pairs,
+  // their spots counted over the whole list.
+  std::vector<std::pair<int64_t, std::size_t>> runs;
+  for (std::size_t a = 0; a < keys.size();) {
+    std::size_t b = a;
+    while (b < keys.size() && keys[b] == keys[a]) ++b;
+    runs.push_back({keys[a], b - a});
+    a = b;
+  }
+  std::stable_sort(runs.begin(), runs.end(), [](const auto& x, const auto& y) { return x.second > y.second; });
+  for (std::size_t a = 0; a < runs.size() && a < 4; ++a) {
+    const int64_t key = runs[a].first;
+    const int32_t c[3] = {static_cast<int32_t>(key / (span * span)) - static_cast<int32_t>(span / 2),
+                          static_cast<int32_t>((key / span) % span) - static_cast<int32_t>(span / 2),
+                          static_cast<int32_t>(key % span) - static_cast<int32_t>(span / 2)};
+    int32_t count = 0;
+    for (std::size_t k : idx) {
+      const vorx::vec3i h = row(k);
+      if (h[0] * c[0] + h[1] * c[1] + h[2] * c[2] == 0) ++count;
+    }
+    if (count > best.count) {
+      best.count = count;
+      for (int q = 0; q < 3; ++q) best.uvw[q] = c[q];
+    }
+  }
+  return best;
+}
+
+// The normal (laboratory, unit) of the circle on which ub puts the rows of
+// the zone [uvw]: q = ub h with h . uvw = 0 is normal to ub^-T uvw.
+vorx::vec3f zone_normal(const vorx::mat3f& ub, const int32_t uvw[3]) {
+  const vorx::vec3f c{{static_cast<float>(uvw[0]), static_cast<float>(uvw[1]), static_cast<float>(uvw[2])}};
+  return unit(transpose(vorx::invert_sp(ub)) * c);
+}
+
+// The spots that lie on the circle of normal nrm: a row on it could index them.
+std::vector<char> on_circle(const std::vector<observed_spot>& obs, const vorx::vec3f& nrm) {
+  std::vector<char> on(obs.size(), 0);
+  for (std::size_t k = 0; k < obs.size(); ++k) on[k] = std::fabs(vorx::dot(nrm, obs[k].dir)) <= obs[k].sin_cone;
+  return on;
+}
+
+// What chance indexes, and how many candidates it had: p for a spot
+// anywhere, and, measured on the spots of the first solution's largest
+// zone, p_zone for the spots of a zone once a zone of the crystal lies on
+// their circle, one value for each zone of the crystal tried.
+struct chance_model {
+  double p = 0.0;
+  int64_t tries = 1;
+  int32_t built = 2;
+  // The circle of the list that holds most spots (a zone of the crystal
+  // when they are its spots), once looked for: its normal, which spots lie
+  // on it, and the chances of the crystal's zones on it.
+  bool circle_sought = false;
+  vorx::vec3f circle_normal{};
+  std::vector<char> on_circle;
+  int32_t circle_count = 0;
+  bool zone_measured = false;
+  std::vector<double> p_zone;
+};
+
+// The circle through two spots of the list that holds most of its spots,
+// from the pairs of its first spots (the brightest: a zone rich enough to
+// matter holds several of them).
+constexpr std::size_t circle_pair_spots = 32;
+
+void find_circle(const std::vector<observed_spot>& obs, chance_model& m) {
+  m.circle_sought = true;
+  const std::size_t first = std::min(obs.size(), circle_pair_spots);
+  for (std::size_t i = 0; i < first; ++i)
+    for (std::size_t j = i + 1; j < first; ++j) {
+      const vorx::vec3f c = vorx::cross_product(obs[i].dir, obs[j].dir);
+      // Two spots within a few degrees fix no circle.
+      if (vorx::dot(c, c) < 0.0076f) continue;
+      const vorx::vec3f nrm = unit(c);
+      int32_t count = 0;
+      for (const observed_spot& o : obs) count += std::fabs(vorx::dot(nrm, o.dir)) <= o.sin_cone ? 1 : 0;
+      if (count > m.circle_count) {
+        m.circle_count = count;
+        m.circle_normal = nrm;
+      }
+    }
+  if (m.circle_count < min_zone) {
+    m.circle_count = 0;
+    return;
+  }
+  m.on_circle = on_circle(obs, m.circle_normal);
+}
+
+// The zones of the crystal chance lays on a circle of spots: those of the
+// pairs of its shortest rows (the richest zones, which index most).
+constexpr std::size_t zone_rows = 12;
+constexpr int32_t zone_turns = 6;
+
+std::vector<double> zone_chances(const orient_tables& t, const laue_diffractometer_type& ldiff,
+                                 const indexing_conditions_type& cond, const std::vector<observed_spot>& spots,
+                                 const vorx::vec3f& nrm) {
+  std::vector<double> out;
+  if (spots.empty()) return out;
+  std::vector<std::size_t> by_d;
+  for (std::size_t k = 0; k < t.rows.size(); ++k)
+    if ((!t.strict || t.rows[k].reachable) && t.rows[k].h[0] + t.rows[k].h[1] + t.rows[k].h[2] >= 0) by_d.push_back(k);
+  std::stable_sort(by_d.begin(), by_d.end(), [&t](std::size_t a, std::size_t b) { return t.rows[a].d1 > t.rows[b].d1; });
+  if (by_d.size() > zone_rows) by_d.resize(zone_rows);
+  const candidate_scorer scorer(t, ldiff, spots, cond);
+  std::vector<vorx::vec3f> axes;
+  for (std::size_t i = 0; i < by_d.size(); ++i)
+    for (std::size_t j = i + 1; j < by_d.size(); ++j) {
+      const vorx::vec3f a = vorx::cross_product(t.rows[by_d[i]].dir, t.rows[by_d[j]].dir);
+      if (vorx::dot(a, a) < 0.01f) continue;  // nearly parallel rows fix no zone
+      const vorx::vec3f u = unit(a);
+      bool met = false;
+      for (const vorx::vec3f& b : axes) met = met || std::fabs(vorx::dot(b, u)) > 0.9999f;
+      if (met) continue;
+      axes.push_back(u);
+      vorx::mat3f onto{};
+      vorx::get_matrix_moving_v_to_u(u, nrm, onto);
+      int64_t indexed = 0;
+      for (int32_t s = 0; s < zone_turns; ++s) {
+        // Turns spread over the circle, off its simple fractions.
+        const double psi = 2.0 * vorx::pi * (static_cast<double>(s) + 0.37) / zone_turns;
+        const vorx::mat3f turn = (rotation_of(psi * nrm.as<double>()) * onto.as<double>()).as<float>();
+        indexed += std::max(scorer.count(turn * t.b, 0), 0);
+      }
+      out.push_back(static_cast<double>(indexed) / (static_cast<double>(zone_turns) * static_cast<double>(spots.size())));
+    }
+  return out;
+}
+
+// What a judge reads besides the solutions: the tables, the instrument, the
+// conditions and the spots.
+struct judge_input {
+  const orient_tables& t;
+  const laue_diffractometer_type& ldiff;
+  const indexing_conditions_type& cond;
+  const std::vector<observed_spot>& obs;
+};
+
+// How a solution's spots stand against chance: log10 of the probability
+// that any of the candidates tried indexes as many by chance, the spots of
+// its largest zone counted for what a zone tells (the first two at p, the
+// others at the chances of the crystal's zones), and that zone.
+struct chance_count {
+  double log10_p = 0.0;
+  spot_zone zone;
+  int32_t on_zone = 0;  // spots of the list on the zone's circle
+};
+
+// The chance p of a row within the tolerance tol of a spot, taken to
+// within r: rows fall about a spot as points of a plane at random
+// (dim 2), or, along the circle of a zone, of a line (dim 1).
+double chance_within(double p, float r, float tol, int dim) {
+  if (!(r < tol)) return p;
+  const double q = std::clamp(1.0 - p, 1.0e-3, 1.0);
+  const double share = static_cast<double>(r) / static_cast<double>(tol);
+  return 1.0 - std::pow(q, dim == 2 ? share * share : share);
+}
+
+chance_count count_against_chance(const judge_input& in, const ranked& e, chance_model& m) {
+  chance_count c;
+  const auto n = static_cast<int32_t>(in.obs.size());
+  const float tol = in.cond.dmmtol;
+  const double bonferroni = std::log10(static_cast<double>(std::max<int64_t>(m.tries, 1))) + std::log10(2.0);
+  c.zone = largest_zone(e.score);
+  if (!m.circle_sought) find_circle(in.obs, m);
+  c.on_zone = m.circle_count;
+  // The count within the tolerance, and within the spots' own precision
+  // (three times their spread): chance meets a row within r less often
+  // than within the tolerance, a right orientation as often. Each is held
+  // against its own chance; the better of the two counts, twice the tries.
+  // The spots on the circle beyond its first two count first for nothing:
+  // when the rest stands out alone, the chances of the zones are not
+  // needed.
+  const float r = std::clamp(3.0f * spread_of(e.score), outlier_floor, tol);
+  const auto against_chance = [&](bool zones_count) {
+    double best = 0.0;
+    for (const float radius : {tol, r}) {
+      int32_t k = 0, k_zone = 0;
+      for (std::size_t q = 0; q < e.score.d2.size(); ++q) {
+        if (!e.score.indexes(q) || e.score.d2[q] > radius * radius) continue;
+        ++k;
+        if (m.circle_count > 0 && m.on_circle[q]) ++k_zone;
+      }
+      const double p = chance_within(m.p, radius, tol, 2);
+      double log10_p = 0.0;
+      if (k_zone < min_zone) {
+        log10_p = log10_tail(k - m.built, n - m.built, p);
+      } else {
+        // Off the circle each spot counts as it stands; on it the two that
+        // lay a zone of the crystal on the circle are the two built in, or
+        // two at p.
+        int32_t k_off = k - k_zone, n_off = n - m.circle_count;
+        if (m.built < 2) {
+          k_off += 2 - m.built;
+          n_off += 2 - m.built;
+        }
+        const int32_t k_on = k_zone - 2, n_on = m.circle_count - 2;
+        double on_zone = 0.0;
+        if (zones_count && !m.p_zone.empty()) {
+          // The mean of the chances of each zone of the crystal: the rich
+          // zones dominate it.
+          std::vector<double> tails;
+          for (double pz : m.p_zone)
+            tails.push_back(log10_tail(k_on, n_on, std::max(chance_within(pz, radius, tol, 1), p)));
+          const double top = *std::max_element(tails.begin(), tails.end());
+          double sum = 0.0;
+          for (double x : tails) sum += std::pow(10.0, x - top);
+          on_zone = top + std::log10(sum / static_cast<double>(tails.size()));
+        }
+        log10_p = log10_tail(k_off, n_off, p) + on_zone;
+      }
+      best = std::min(best, log10_p);
+    }
+    return best + bonferroni;
+  };
+  c.log10_p = against_chance(false);
+  if (c.log10_p < log10_false_alarm || m.circle_count == 0) return c;
+  if (!m.zone_measured) {
+    m.zone_measured = true;
+    std::vector<observed_spot> zone_spots;
+    for (std::size_t q = 0; q < in.obs.size(); ++q)
+      if (m.on_circle[q]) zone_spots.push_back(in.obs[q]);
+    m.p_zone = zone_chances(in.t, in.ldiff, in.cond, zone_spots, m.circle_normal);
+  }
+  c.log10_p = against_chance(true);
+  return c;
+}
+
+// Whether a solution is clearly supported: most of the list, and beyond
+// chance with its zone counted for what it tells.
+bool supported_solution(const judge_input& in, const ranked& e, chance_model& m) {
+  const auto n = static_cast<int32_t>(in.obs.size());
+  if (!most_of(e.score.count, n) || e.score.count < min_indexed + 2) return false;
+  return count_against_chance(in, e, m).log10_p < log10_false_alarm;
+}
+
+// The distance (mm) within which spots count as fitted closely: three
+// times the spread of the closest fit among the solutions that chance does
+// not explain.
+float tight_distance(const judge_input& in, const std::vector<ranked>& found, chance_model& m) {
   float sigma = std::numeric_limits<float>::infinity();
   for (const ranked& e : found)
-    if (clearly_supported(e.score.count, n, p, tries, built)) sigma = std::min(sigma, spread_of(e.score));
+    if (supported_solution(in, e, m)) sigma = std::min(sigma, spread_of(e.score));
   return std::isfinite(sigma) ? std::max(3.0f * sigma, outlier_floor) : outlier_floor;
 }
 
@@ -1101,8 +1553,18 @@ std::string lattice_row(const vorx::vec3d& v, bool sensed) {
 // How solution k stands to the first: the turn between them and, when its
 // axis is a short row of the first's lattice, that row; a half turn about
 // one is a pseudo-symmetry of the lattice (a twin law).
+// Whether ubk is ub1 turned by a pseudo-symmetry of the lattice. A copy
+// is fitted to the spots on its own: it stands off the exact turn by less
+// than the turn's obliquity.
+bool twin_related(const orient_tables& t, const vorx::mat3f& ub1, const vorx::mat3f& ubk) {
+  for (const orient_tables::pseudo_turn& p : t.pseudo)
+    if (laue_misorientation(t, ub1 * t.b_inv * p.r * t.b, ubk) < 0.5f + p.obliquity) return true;
+  return false;
+}
+
 std::string relation_text(const orient_tables& t, const vorx::mat3f& ub1, const vorx::mat3f& ubk, int32_t k) {
   const relative_turn turn = turn_between(t, ub1, ubk);
+  const bool twin_law = twin_related(t, ub1, ubk);
   // The axis n as a reciprocal row (n = UB h) or a direct one (uvw = UB^T n).
   const vorx::vec3d h = vorx::invert_dp(ub1.as<double>()) * turn.axis;
   const vorx::vec3d uvw = transpose(ub1.as<double>()) * turn.axis;
@@ -1120,7 +1582,7 @@ std::string relation_text(const orient_tables& t, const vorx::mat3f& ub1, const 
     about = " about [" + dir + "]";
   return "solution " + std::to_string(k) + " is solution 1 turned by " + fixed(static_cast<float>(turn.angle), 1) +
          " degrees" + about +
-         (half_turn && !about.empty() ? ", a pseudo-symmetry of the lattice, a twin law" : std::string());
+         (twin_law ? ", a pseudo-symmetry of the lattice, a twin law" : std::string());
 }
 
 // How far the first and another solution differ at the spots both index:
@@ -1133,10 +1595,12 @@ struct fit_contrast {
   double z = 0.0;
 };
 
-fit_contrast contrast(const score_result& a, const score_result& b, float sigma) {
+// Only the spots that a fits within tight count: a spurious spot that
+// both put within the tolerance adds noise of the tolerance's size.
+fit_contrast contrast(const score_result& a, const score_result& b, float sigma, float tight) {
   fit_contrast c;
   for (std::size_t k = 0; k < a.d2.size() && k < b.d2.size(); ++k) {
-    if (!a.indexes(k) || !b.indexes(k)) continue;
+    if (!a.indexes(k) || !b.indexes(k) || a.d2[k] > tight * tight) continue;
     c.first += a.d2[k];
     c.second += b.d2[k];
   }
@@ -1160,7 +1624,7 @@ std::string what_settles(const score_result& first, const score_result& rival, i
   if (k2 >= k1 && rival.count < first.count)
     return "solution 1 leads by spots it fits only loosely: a tighter distance tolerance (about " + fixed(tight, 2) +
            " mm, now " + fixed(dmmtol, 2) + ") ranks them by their close fits";
-  const fit_contrast c = contrast(first, rival, sigma);
+  const fit_contrast c = contrast(first, rival, sigma, tight);
   if (c.z < 1.0)
     return "their spots coincide within the spots' precision (" + rms_pair(first, rival, " and ") +
            "): no more spots or images tell them apart, only the intensities can";
@@ -1173,17 +1637,58 @@ std::string what_settles(const score_result& first, const score_result& rival, i
          "precise peak positions would settle it";
 }
 
-verdict judge(const orient_tables& t, const std::vector<ranked>& found, int32_t n, double chance, int64_t tries,
-              float dmmtol, int32_t built = 2) {
+// A contrast between two fits this many times the noise of the spots
+// cannot come of the noise: the closer fit is the crystal.
+constexpr double decisive_contrast = 5.0;
+
+// Whether the spots a solution indexes lie on the list's circle but for a
+// few (spurious spots that chance puts near a row): the list tells only
+// what one zone can.
+bool one_circle(const score_result& sc, const chance_model& m) {
+  if (m.circle_count < min_zone) return false;
+  int32_t off = 0;
+  for (std::size_t k = 0; k < sc.d2.size(); ++k) off += sc.indexes(k) && !m.on_circle[k] ? 1 : 0;
+  return off <= std::max(2, sc.count / 10);
+}
+
+// The circle named as the zone of the solution's rows that lies on it.
+std::string circle_name(const ranked& e, const spot_zone& z, const chance_model& m) {
+  if (z.count >= min_zone && std::fabs(vorx::dot(zone_normal(e.sol.ub.m, z.uvw), m.circle_normal)) > 0.9994f)
+    return "one zone, [" + std::to_string(z.uvw[0]) + " " + std::to_string(z.uvw[1]) + " " + std::to_string(z.uvw[2]) +
+           "]";
+  return "one great circle of directions, as a zone's spots do";
+}
+
+int32_t count_on_circle(const score_result& sc, const chance_model& m) {
+  int32_t on = 0;
+  for (std::size_t k = 0; k < sc.d2.size() && m.circle_count > 0; ++k) on += sc.indexes(k) && m.on_circle[k] ? 1 : 0;
+  return on;
+}
+
+verdict judge(const judge_input& in, const std::vector<ranked>& found, chance_model& m) {
   verdict v;
+  const auto n = static_cast<int32_t>(in.obs.size());
+  const float dmmtol = in.cond.dmmtol;
   if (found.empty()) {
     v.message = std::string(msg_no_solution);
     return v;
   }
   const score_result& first = found.front().score;
-  if (!clearly_supported(first.count, n, chance, tries, built)) {
+  const chance_count against = count_against_chance(in, found.front(), m);
+  if (!most_of(first.count, n) || first.count < min_indexed + 2 || !(against.log10_p < log10_false_alarm)) {
     v.message = " No clearly supported orientation: the best indexes " + std::to_string(first.count) + " of " +
-                std::to_string(n) + " spots, where chance indexes about " + fixed(static_cast<float>(chance * n), 1);
+                std::to_string(n) + " spots, where chance indexes about " + fixed(static_cast<float>(m.p * n), 1);
+    // Beyond chance but a part of the list: say so, the count alone reads
+    // as support.
+    if (!most_of(first.count, n) && first.count >= min_indexed + 2 && against.log10_p < log10_false_alarm)
+      v.message += "; that is fewer than half of them: the others may be of another crystal or domain, spurious, or"
+                   " on rows beyond those searched";
+    // Said when the zone is what chance can explain.
+    const int32_t on = count_on_circle(first, m);
+    if (on >= min_zone && clearly_supported(first.count, n, m.p, m.tries, m.built))
+      v.message += "; " + std::to_string(on) + " of them lie on " + circle_name(found.front(), against.zone, m) +
+                   ", whose spots tell only the angles between its rows: an orientation that lays any rich zone of"
+                   " the crystal on theirs indexes them";
     return v;
   }
   // A right orientation puts its spots well within the tolerance; spots
@@ -1200,7 +1705,7 @@ verdict judge(const orient_tables& t, const std::vector<ranked>& found, int32_t 
   // fit shows it: a copy that fits its spots only within the tolerance
   // (a pseudo-symmetry, a turn about a row at the centre of a small
   // detector) counts few of them, another crystal in the list many.
-  const float tight = tight_distance(found, n, chance, tries, built);
+  const float tight = tight_distance(in, found, m);
   const int32_t k1 = close_count(first, tight);
   int32_t k2 = 0, rival = 0;
   for (std::size_t j = 1; j < found.size(); ++j) {
@@ -1211,25 +1716,55 @@ verdict judge(const orient_tables& t, const std::vector<ranked>& found, int32_t 
     }
   }
   const vorx::mat3f& ub1 = found.front().sol.ub.m;
+  const float sigma = spread_of(first);
+  bool by_contrast = false;
   if (in_doubt(k1, k2)) {
     const ranked& r = found[static_cast<std::size_t>(rival - 1)];
-    v.doubtful = true;
-    v.message = " Two orientations fit nearly as many spots within " + fixed(tight, 2) + " mm (solution 1: " +
-                std::to_string(k1) + ", solution " + std::to_string(rival) + ": " + std::to_string(k2) + " of " +
-                std::to_string(n) + "; " + relation_text(t, ub1, r.sol.ub.m, rival) +
-                "): at the spots' precision they cannot be told apart; " +
-                what_settles(first, r.score, k1, k2, n, tight, dmmtol, spread_of(first)) +
-                "; check before applying either";
-    return v;
+    // Alike in count, a crystal and its twin may still differ in fit beyond
+    // any noise: at the spots both fit closely, the twin's lie off by more
+    // than the spots' own spread can account for. Only a twin puts its
+    // spots on the crystal's rows turned: an orientation that meets the
+    // spots with rows of its own choosing, dense rows of high index, may
+    // fit the noise itself, and a zone's spots cannot tell it.
+    by_contrast = k1 >= k2 && !one_circle(first, m) && twin_related(in.t, ub1, r.sol.ub.m) &&
+                  contrast(first, r.score, sigma, tight).z >= decisive_contrast;
+    if (!by_contrast) {
+      v.doubtful = true;
+      const std::string counts = "(solution 1: " + std::to_string(k1) + ", solution " + std::to_string(rival) + ": " +
+                                 std::to_string(k2) + " of " + std::to_string(n) + "; " +
+                                 relation_text(in.t, ub1, r.sol.ub.m, rival) + ")";
+      if (one_circle(first, m)) {
+        v.message = " The spots indexed lie on " + circle_name(found.front(), against.zone, m) + " (" +
+                    std::to_string(count_on_circle(first, m)) + " of " + std::to_string(first.count) +
+                    "): they cannot fix the turn of the crystal about its axis, and two orientations fit nearly as"
+                    " many spots within " + fixed(tight, 2) + " mm " + counts +
+                    "; spots off that zone (a lower threshold of the peak search, or the peaks of a second image at"
+                    " another spindle angle) would settle it; check before applying either";
+      } else {
+        v.message = " Two orientations fit nearly as many spots within " + fixed(tight, 2) + " mm " + counts +
+                    ": at the spots' precision they cannot be told apart; " +
+                    what_settles(first, r.score, k1, k2, n, tight, dmmtol, sigma) + "; check before applying either";
+      }
+      return v;
+    }
   }
   v.supported = true;
-  // A runner-up that indexes nearly as many spots within the tolerance is
-  // named, with what set the first above it.
-  if (found.size() > 1 && in_doubt(first.count, found[1].score.count)) {
+  // A runner-up that indexes nearly as many spots is named, with what set
+  // the first above it.
+  if (by_contrast) {
+    const ranked& r = found[static_cast<std::size_t>(rival - 1)];
+    const fit_contrast c = contrast(first, r.score, sigma, tight);
+    v.note = " Solution " + std::to_string(rival) + " also fits " + std::to_string(k2) + " of the " +
+             std::to_string(n) + " spots within " + fixed(tight, 2) + " mm (solution 1: " + std::to_string(k1) + "): " +
+             relation_text(in.t, ub1, r.sol.ub.m, rival) +
+             ". Solution 1 is preferred by its closer fit: at the spots both fit closely, solution " +
+             std::to_string(rival) + "'s lie off by " + fixed(static_cast<float>(c.z), 1) +
+             " times the noise of the spots (" + rms_pair(first, r.score, " against ") + ")";
+  } else if (found.size() > 1 && in_doubt(first.count, found[1].score.count)) {
     const score_result& second = found[1].score;
     v.note = " Solution 2 also indexes " + std::to_string(second.count) + " of the " + std::to_string(n) +
              " spots within the distance tolerance of " + fixed(dmmtol, 2) + " mm: " +
-             relation_text(t, ub1, found[1].sol.ub.m, 2) +
+             relation_text(in.t, ub1, found[1].sol.ub.m, 2) +
              ". Solution 1 is preferred by its closer fit at the spots' precision: " + std::to_string(k1) +
              " of its spots lie within " + fixed(tight, 2) + " mm of their rows, " +
              std::to_string(close_count(second, tight)) + " of solution 2's (" + rms_pair(first, second, " against ") +
@@ -1252,6 +1787,61 @@ void merge_into(const orient_tables& t, std::vector<ranked>& into, const std::ve
     if (!merged) into.push_back(e);
   }
   std::stable_sort(into.begin(), into.end(), [](const ranked& x, const ranked& y) { return x.score.better_than(y.score); });
+}
+
+// The copies of the first of found that the spots may not tell from it,
+// each fitted to the spots it indexes and merged in: its pseudo-symmetric
+// copies (the twin laws of the lattice applied to it), and, when the spots
+// it indexes lie on one zone, its copies turned half a turn about the
+// zone's axis and about the rows of the zone and their normals within it
+// (the turns that may take the zone's rows onto rows of it). A copy that
+// indexes more becomes the first and its own copies are tried in turn; one
+// that indexes nearly as many leaves the first in doubt. A search that met
+// the twin first, its spots spread over the tolerance, thus meets the
+// crystal too.
+void add_pseudo_copies(const orient_tables& t, const candidate_scorer& scorer, const std::vector<observed_spot>& obs,
+                       std::vector<ranked>& found) {
+  vorx::mat3f tried_copies_of{};
+  const auto half_turn = [](const vorx::vec3f& axis) {
+    const vorx::vec3f nrm = unit(axis);
+    vorx::mat3f r{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) r(i, j) = 2.0f * nrm[i] * nrm[j] - (i == j ? 1.0f : 0.0f);
+    return r;
+  };
+  for (int round = 0; round < 3 && !found.empty() && !(found.front().sol.ub.m == tried_copies_of); ++round) {
+    tried_copies_of = found.front().sol.ub.m;
+    const vorx::mat3f ub = tried_copies_of, u = ub * t.b_inv;
+    const int32_t stage = found.front().stage;
+    std::vector<vorx::mat3f> copies;
+    for (const orient_tables::pseudo_turn& p : t.pseudo) copies.push_back(u * p.r * t.b);
+    const score_result first = found.front().score;
+    const spot_zone z = largest_zone(first);
+    if (z.count >= min_zone && first.count - z.count <= std::max(2, first.count / 10)) {
+      const vorx::vec3f nrm = zone_normal(ub, z.uvw);
+      std::vector<vorx::vec3f> axes{nrm};
+      for (std::size_t k = 0; k < first.d2.size() && axes.size() < 25; ++k) {
+        if (!first.indexes(k)) continue;
+        const int32_t* h = &first.hkl[3 * k];
+        if (h[0] * z.uvw[0] + h[1] * z.uvw[1] + h[2] * z.uvw[2] != 0) continue;
+        const vorx::vec3f q = unit(ub * as_vec(h));
+        for (const vorx::vec3f& a : {q, unit(vorx::cross_product(nrm, q))}) {
+          bool met = false;
+          for (const vorx::vec3f& b : axes) met = met || std::fabs(vorx::dot(a, b)) > 0.9998f;
+          if (!met) axes.push_back(a);
+        }
+      }
+      for (const vorx::vec3f& a : axes) copies.push_back(half_turn(a) * ub);
+    }
+    for (const vorx::mat3f& copy : copies) {
+      if (laue_misorientation(t, copy, ub) < same_solution_deg) continue;
+      ranked e;
+      e.sol.ub.m = copy;
+      e.stage = stage;
+      fit_to_spots(t, scorer, obs, e.sol.ub.m, e.score);
+      if (e.score.count > 0) merge_into(t, found, {e});
+    }
+  }
 }
 
 // The conditions of the wider searches: level 1 takes at least
@@ -1651,6 +2241,7 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
   if (!spread) return refuse(" The observed spots lie on one line: their directions do not fix an orientation");
 
   progress_poll stop(limits.progress);
+  const candidate_scorer scorer(t, ldiff, obs, cond);
   int64_t budget = limits.max_candidates;
   // The conditions as given; then, while they give no clearly supported
   // orientation, wider ones: more orienting spots, those on the most zones
@@ -1701,9 +2292,14 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     if (chance < 0.0 && r.opairs > 0) chance = r.chance;
     for (ranked& e : r.found) e.stage = stage;
     merge_into(t, found, r.found);
+    // A search cut short by the bound on candidates is not to be prolonged.
+    if (!r.capped) add_pseudo_copies(t, scorer, obs, found);
     if (stage == 0) first_stage = r;
     levels = stage;
-    v = judge(t, found, n, std::max(chance, 0.0), static_cast<int64_t>(all_matches), cond.dmmtol);
+    chance_model model;
+    model.p = std::max(chance, 0.0);
+    model.tries = static_cast<int64_t>(all_matches);
+    v = judge({t, ldiff, cond, obs}, found, model);
     // A clearly supported solution ends the widening when it explains most
     // of the list, or, after the first wider search, when its spots sit
     // well within the tolerance: a pseudo-symmetric copy fits loosely.
@@ -1802,7 +2398,7 @@ orientation_from_peaks find_orientation(const crystal_record& crystal, const lau
   }
   r.found = find_orientation(crystal.cell, crystal.spg, ldiff, spots_of_peaks(ldiff, peaks, cond.nmax_ref), cond,
                              limits);
-  const int32_t best = best_supported_solution(r.found.solutions);
+  const int32_t best = r.found.solutions.nsol > 0 ? r.found.solutions.order.front() : 0;
   if (best == 0) {
     r.outcome = stage_outcome::failure(r.found.message.empty() ? "No orientation found" : r.found.message);
     return r;
@@ -1811,22 +2407,6 @@ orientation_from_peaks find_orientation(const crystal_record& crystal, const lau
   get_phi_xyz(r.ub->m * crystal.cell.BL_Minv, r.angles.deg[0], r.angles.deg[1], r.angles.deg[2], "D");
   r.outcome.message = r.found.message;
   return r;
-}
-
-int32_t best_supported_solution(const orient_solution_list& solutions) {
-  int32_t best = 0;
-  const auto n = std::min<int32_t>(solutions.nsol, static_cast<int32_t>(solutions.sol.size()));
-  for (int32_t k = 1; k <= n; ++k) {
-    const orient_solution_type& s = solutions.solution(k);
-    if (!std::isfinite(s.rms)) continue;
-    if (best == 0) {
-      best = k;
-      continue;
-    }
-    const orient_solution_type& b = solutions.solution(best);
-    if (s.nindexed > b.nindexed || (s.nindexed == b.nindexed && s.rms < b.rms)) best = k;
-  }
-  return best;
 }
 
 std::string orientation_found_summary(const orientation_found& f) {
@@ -1873,35 +2453,6 @@ orientation_check refine_on_spots(const orient_tables& t, const laue_diffractome
   return out;
 }
 
-namespace {
-
-// The two-fold turns about the short rows of the reciprocal and of the
-// direct lattice (indices up to 2), in the laboratory frame of lab: the
-// twin laws of a pseudo-symmetric crystal are among them, and a copy of an
-// orientation turned by one of them puts many of its spots where the
-// orientation does.
-std::vector<vorx::mat3f> short_row_twofolds(const orient_tables& t, const vorx::mat3f& lab) {
-  const vorx::mat3f metric_inv = vorx::invert_sp(transpose(t.b) * t.b);
-  std::vector<vorx::mat3f> turns;
-  for (int32_t h = 0; h <= 2; ++h)
-    for (int32_t k = -2; k <= 2; ++k)
-      for (int32_t l = -2; l <= 2; ++l) {
-        // One of each pair of opposite rows.
-        if (h == 0 && (k < 0 || (k == 0 && l <= 0))) continue;
-        if (gcd3(h, k, l) != 1) continue;
-        const vorx::vec3f c{{static_cast<float>(h), static_cast<float>(k), static_cast<float>(l)}};
-        for (const vorx::vec3f& axis : {lab * c, lab * (metric_inv * c)}) {
-          const vorx::vec3f n = unit(axis);
-          vorx::mat3f r{};
-          for (int i = 0; i < 3; ++i)
-            for (int j = 0; j < 3; ++j) r(i, j) = 2.0f * n[i] * n[j] - (i == j ? 1.0f : 0.0f);
-          turns.push_back(r * lab);
-        }
-      }
-  return turns;
-}
-
-}  // namespace
 
 orientation_found judge_orientations(const orient_tables& t, const laue_diffractometer_type& ldiff,
                                      const laue_ref_list_type& spots, const indexing_conditions_type& cond,
@@ -1930,16 +2481,12 @@ orientation_found judge_orientations(const orient_tables& t, const laue_diffract
     if (e.score.count > 0) merge_into(t, found, {e});
   };
   for (const vorx::mat3f& c : candidates) add(c);
-  // The pseudo-symmetric copies of the first: a copy that indexes more
-  // becomes the first (and its copies are tried in turn), one that indexes
-  // nearly as many leaves the first in doubt.
-  vorx::mat3f tried_copies_of{};
-  for (int round = 0; round < 3 && !found.empty() && !(found.front().sol.ub.m == tried_copies_of); ++round) {
-    tried_copies_of = found.front().sol.ub.m;
-    for (const vorx::mat3f& copy : short_row_twofolds(t, tried_copies_of))
-      if (laue_misorientation(t, copy, tried_copies_of) >= same_solution_deg) add(copy);
-  }
-  const verdict v = judge(t, found, n, p, out.candidates, cond.dmmtol, built);
+  add_pseudo_copies(t, scorer, prep.obs, found);
+  chance_model model;
+  model.p = p;
+  model.tries = out.candidates;
+  model.built = built;
+  const verdict v = judge({t, ldiff, cond, prep.obs}, found, model);
   for (std::size_t j = 0; j < found.size() && static_cast<int32_t>(j) < std::max(cond.nmax_sol, 1); ++j) {
     orient_solution_type s = found[j].sol;
     s.nindexed = found[j].score.count;

@@ -56,7 +56,11 @@ struct orient_solution_type {
 };
 
 // The solutions of a search; order(l), l = 1..nsol, is the number (from 1)
-// of the l-th best: most spots indexed first, then the smaller RMS.
+// of the l-th best: the least sum over the spots of the squared distance
+// from their rows, the tolerance's square for a spot not indexed (a spot
+// counts by how close it lies: a solution that fits three spots closely
+// says less than one that fits thirty, and one that spreads thirty over
+// the tolerance less than one that fits twenty-eight closely).
 struct orient_solution_list {
   int32_t nsol = 0;
   std::vector<int32_t> order;
@@ -102,6 +106,18 @@ struct orient_tables {
   vorx::mat3f b_inv{};
   vorx::space_group_type spg;               // for the absences of rows beyond the table
   std::vector<vorx::mat3f> laue_rotations;  // proper rotations of the Laue class, acting on h as a row
+  // The pseudo-symmetry of the lattice's rows: the rotations of the
+  // crystal's Cartesian frame (that of B h) by 2, 3, 4 or 6 about short rows
+  // that put every row of indices up to 1 within about a degree of a row,
+  // other than those of the Laue class, one of each coset, the closest
+  // first. A crystal turned by one of them puts many of its spots where
+  // the crystal itself does (a twin law): each search tries them on its
+  // best orientation.
+  struct pseudo_turn {
+    vorx::mat3f r{};
+    float obliquity = 0.0f;  // degrees: the most a row of indices up to 1 lands off a row
+  };
+  std::vector<pseudo_turn> pseudo;
   std::vector<row> rows;
   std::vector<int32_t> slot;  // row of (h, k, l), |indices| <= maxind, in loop order; -1 not co-prime
   std::vector<pair> pairs;    // by increasing angle
@@ -110,6 +126,13 @@ struct orient_tables {
   // at most a_i / d for a reflection of spacing d, so the resolution (and
   // half the shortest wavelength) bound it; never below maxind.
   int32_t index_limit = 0;
+  // Every triple with indices up to index_limit, as slot orders them: its
+  // present harmonics n h (bit n - 1) up to n of the resolution and the
+  // shortest wavelength (n d(n h) >= their limit), 0 for a triple that is
+  // not co-prime; what scoring a candidate asks of each row it meets.
+  std::vector<uint32_t> cube_harmonics;
+  std::vector<uint8_t> cube_coprime;
+  float d_limit = 0.0f;  // the d of that limit, 0 for none
   bool strict = true;
   bool ok = false;
   std::string message;  // why the tables could not be built
@@ -179,14 +202,19 @@ void get_orient_from_xz_spots(const orient_tables& tables, const laue_diffractom
 // What a search by angles found, and how sure it is. The first solution is
 // clearly supported when chance cannot explain the spots it indexes (an
 // orientation that has nothing to do with the crystal indexes about
-// `chance` of them, and the search tried many such candidates) and no other
-// orientation, other than its copies under the Laue class, indexes nearly
-// as many. Otherwise message says why it is not, or why nothing was found
-// and which condition to widen (for two orientations that fit alike, how
-// they stand to each other and what would tell them apart); the solutions
-// found are listed all the same.
+// `chance` of them, and the search tried many such candidates; the spots
+// of the list's richest circle, a zone's, count for what a zone tells: once
+// a zone of the crystal lies on their circle only their places along it
+// are left to chance) and no other orientation, other than its copies
+// under the Laue class, fits nearly as many of them closely: its copies
+// under the lattice's twin laws and, for spots of one zone, its turns about
+// the zone are tried for that. Otherwise message says why it is not, or why
+// nothing was found and which condition to widen (for two orientations that
+// fit alike, how they stand to each other and what would tell them apart:
+// a twin law, or a zone whose spots cannot fix the turn about its axis);
+// the solutions found are listed all the same.
 struct orientation_found {
-  orient_solution_list solutions;  // most spots indexed first, then the least RMS
+  orient_solution_list solutions;  // best first (see orient_solution_list)
   int32_t spots = 0;               // spots offered to the search
   std::vector<int32_t> skipped;    // numbers (from 1) of spots at the direct beam, left out
   int32_t indexed = 0;             // spots the first solution indexes
@@ -245,6 +273,10 @@ const orient_tables& orient_tables_for(orientation_search_state& st, const vorx:
 // The UB of each solution is fitted to the measured positions of the spots
 // it indexes; spots whose distance from their row stands out from the
 // others (spurious spots that fell within dmmtol) are kept out of the fit.
+// The first solution of each search has its copies under the lattice's
+// twin laws (and, its spots on one zone, its turns about the zone) fitted
+// and ranked with the others, so that a twin met first brings the crystal
+// in.
 orientation_found find_orientation(const orient_tables& tables, const laue_diffractometer_type& ldiff,
                                    const laue_ref_list_type& spots, const indexing_conditions_type& cond,
                                    const orient_search_limits& limits = {});
@@ -286,12 +318,6 @@ orientation_from_peaks find_orientation(const crystal_record& crystal, const lau
 // search widened.
 std::string orientation_found_summary(const orientation_found& found);
 
-// The rule every command applies to choose among solutions: the most spots
-// indexed, then the least RMS (a solution that fits three spots closely
-// says less than one that fits thirty). The number (from 1) of the
-// solution, 0 for an empty list.
-int32_t best_supported_solution(const orient_solution_list& solutions);
-
 // How well one orientation (ub, the laboratory matrix at the spindle of the
 // spots) explains a list of spots, after fitting its rotation to the
 // spots it indexes: the count, the RMS distance (mm), what chance would
@@ -312,9 +338,9 @@ orientation_check refine_on_spots(const orient_tables& tables, const laue_diffra
 // Orientations found otherwise than by angles (the laboratory matrices at
 // the goniometer setting of the spots) judged as find_orientation judges
 // its solutions: each fitted to the spots it indexes, copies under the Laue
-// class merged, the two-fold copies of the first about its short rows
-// (the twin laws of a pseudo-symmetry) tried as well, ranked by the spots
-// indexed, then the RMS. The first is clearly supported when chance cannot
+// class merged, the copies of the first under the lattice's twin laws (and
+// its turns about a zone that holds its spots) tried as well, ranked as
+// orient_solution_list ranks. The first is clearly supported when chance cannot
 // explain its spots over the tries orientations gone through (none of its
 // spots fitted by construction), when they lie well within the tolerance
 // and when no other orientation fits nearly as many of them closely;
@@ -375,7 +401,8 @@ mask_overlap_score mask_overlap_of(const indexing_conditions_type& cond, int32_t
 
 // What a mask search found, and how sure it is, as a search by angles
 // says it (judge_orientations on the peaks of the mask: its regions of
-// connected marked pixels at their centroids). found: the first
+// connected marked pixels at their centroids, the strongest first by their
+// counts above the least about them, else by their size). found: the first
 // orientation is clearly supported, its U angles (degrees, at the
 // goniometer zero, in [0, 360)) fitted to the peaks it indexes within
 // dmmtol; else message says why not and what to change, and the angles are
@@ -387,7 +414,8 @@ struct mask_orientation_result {
   bool stopped = false;  // Stop in the progress window: nothing set
   vorx::vec3f u_angles{};
   mask_overlap_score overlap;
-  int32_t peaks = 0;      // peaks of the mask
+  int32_t peaks = 0;      // peaks of the mask taken, the strongest
+  int32_t left_out = 0;   // weaker peaks of the mask beyond those taken
   int32_t indexed = 0;    // of them indexed by the first orientation
   int32_t runner_up = 0;  // by the best other one (0 when there is none)
   float rms = 0.0f;       // mm
@@ -404,16 +432,20 @@ struct mask_orientation_result {
 // The orientation over the angle ranges of orn(1..9) (x from, x to, x step,
 // y ..., z ...; degrees), the resolution (pixels per bin) of orn(10) raised
 // to 10 and written back when below. The grid follows the steps asked for:
-// at every (y, z) of the grid, every turn about x that brings a row of the
-// crystal (indices up to maxind) onto the direction of a peak of the mask is
-// counted into bins of the x step, so that the whole grid is gone through
-// without placing each of its orientations; the best of the grid are
-// refined by the overlap with halved steps, then judged on the peaks
-// (judge_orientations) against all the orientations of the grid. When
-// nothing is clearly supported, and neither too few peaks nor two
-// orientations in doubt are the reason, the scan goes on with the rows by
-// length up to maxind + 1, then maxind + 2 (a long axis, back reflection),
-// and widened says so.
+// at every (y, z) of the grid, every turn about x that brings one of the
+// shortest rows of the crystal (by length, up to that of index maxind + 2 on
+// the longest reciprocal axis) onto the direction of one of the strongest
+// peaks of the mask is counted into bins of the x step, so that the whole
+// grid is gone through without placing each of its orientations; over whole
+// turns the cells that repeat an orientation (its copies under the Laue
+// class, and cells closer than a step near the poles of y) are passed over.
+// The best of the grid are refined by the overlap with halved steps, then
+// judged on the peaks (judge_orientations) against all the orientations of
+// the grid, with the rows of indices up to maxind, then, when nothing is
+// clearly supported and neither too few peaks nor two orientations in doubt
+// are the reason, by length up to maxind + 1 and maxind + 2 (widened says
+// so); and when still nothing is, the grid is voted on again by every row
+// up to that length.
 mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn,
                                        const orient_mask_input& in);
 
@@ -492,18 +524,19 @@ bool write_indexed_peak_files(std::string_view image_name, const peak_set_settin
 
 // The block of one set in a peak file, on an open unit: its "NEW DATA SET"
 // and "SPINDLE" lines, then a row for each indexed spot. The SPINDLE line
-// gives the spindle in force (what a reader that knows nothing else turns
-// the crystal by); when chi, phi or the spindle offset is not 0 it goes on
-// after the RMS with "CHI", "PHI" and "SPINDLE_OFFSET" and their values (the
-// part of the spindle that is a refined offset), which readers of the
-// spindle, count and RMS alone pass over. False when a line could not be
-// written.
+// gives the spindle motor's angle, as the image gives it: the refinement
+// and every reader of the family add a spindle offset of their own to it,
+// so an angle with the offset already in would have it counted twice. When
+// chi, phi or the spindle offset is not 0 the line goes on after the RMS
+// with "CHI", "PHI" and "SPINDLE_OFFSET" and their values (the offset in
+// force when the peaks were indexed), which readers of the spindle, count
+// and RMS alone pass over. False when a line could not be written.
 bool write_indexed_peak_set(int32_t unit, std::string_view name, const peak_set_setting& at,
                             const laue_ref_list_type& obs, float rms);
-// What a SPINDLE line gives of its set: the spindle in force as written and,
-// from the fields after the RMS, chi, phi and the spindle offset (0 where
-// absent); motors.spindle is the spindle in force less the offset.
-peak_set_setting peak_set_setting_of(float spindle_in_force, std::string_view spindle_line);
+// What a SPINDLE line gives of its set: the spindle motor's angle as
+// written and, from the fields after the RMS, chi, phi and the spindle
+// offset (0 where absent).
+peak_set_setting peak_set_setting_of(float spindle_motor, std::string_view spindle_line);
 
 // The indexing step of an image once its visible reflections are known:
 // with more than 4 peaks, index_observed_peaks with ldiff (the instrument in

@@ -296,8 +296,9 @@ TEST_F(job_kept, AnImageThatCannotBeReadKeepsItsPlaceAndIsSavedWithTheJob) {
   // The job written now lists both images, in their order.
   tessaryne::kxl_file_cond = {0, 1, 0, 0, 0, 0};
   testing::internal::CaptureStdout();
-  tessaryne::write_kxl_file(tessaryne::job(), folder->file("saved.kxl"), "3.52 3.52 3.52 90 90 90", "F m -3 m",
-                            "detector.inf", 1);
+  EXPECT_TRUE(tessaryne::write_kxl_file(tessaryne::job(), folder->file("saved.kxl"), "3.52 3.52 3.52 90 90 90",
+                                        "F m -3 m", "detector.inf", 1)
+                  .empty());
   testing::internal::GetCapturedStdout();
   std::ifstream in(folder->file("saved.kxl"));
   std::vector<std::string> lines;
@@ -355,6 +356,36 @@ TEST_F(job_kept, AnInstrumentThatCannotServeTheJobLeavesTheOneInForce) {
     EXPECT_EQ(tessaryne::lauediff.d_min, d_min);
     EXPECT_EQ(tessaryne::job().hkl.nref, nref);
   }
+}
+
+// The job's instrument file changed to a resolution whose sphere of
+// reflections no generation can hold: the job opened again puts no
+// instrument in force, and its box says the sphere's size (not the
+// largest integer) and that the file was not loaded.
+TEST_F(job_kept, AnInstrumentWithoutGeneratedReflectionsIsNotPutInForce) {
+  open_job();
+  std::ifstream in(folder->file("detector.inf"));
+  std::string text;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("RESOL ", 0) == 0) l = "RESOL 1e-6";
+    if (l.rfind("WAV_LIMITS ", 0) == 0) l = "WAV_LIMITS 0.001 4.0";
+    text += l + "\n";
+  }
+  in.close();
+  std::ofstream(folder->file("detector.inf")) << text;
+  const auto says_not_loaded = [](const std::string& box) {
+    EXPECT_NE(box.find("detector.inf is not loaded: About "), std::string::npos) << box;
+    EXPECT_NE(box.find(" reflections up to sin(theta)/lambda "), std::string::npos) << box;
+    EXPECT_EQ(box.find("2147483647"), std::string::npos) << box;
+  };
+  h->answer_file(tessaryne::kxl_file);
+  testing::internal::CaptureStdout();
+  send(kit::msg_command, tessaryne::cmd_open);
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(box_texts().empty());
+  says_not_loaded(box_texts().back());
+  EXPECT_FALSE(tessaryne::instrm_loaded);
+  EXPECT_NE(tessaryne::lauediff.d_min, 1.0e-6f);
 }
 
 // A job opened again: its first image, named in the title at once; the

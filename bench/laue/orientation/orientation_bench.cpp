@@ -1,31 +1,39 @@
-// The orientation searches on the lists of the orientation table test (seven
-// crystal classes on four detectors, ten orientations each): perfect, noisy,
-// with 20 % and 50 % spurious spots in and out of intensity order, with
-// spots missing; a 523-spot list, a third of it spurious; the building of
-// the wider search's tables; and the mask search over 0..360 on all three
-// axes by 1 degree at resolution 30 on the image of a pattern. Each table
-// benchmark reports the mean and the worst search, the tables (wider ones
-// included) built beforehand, as a caller that keeps them between searches
-// has them.
+// The orientation searches: on the lists of the orientation table test
+// (seven crystal classes on four detectors, ten orientations each):
+// perfect, noisy, with 20 % and 50 % spurious spots in and out of intensity
+// order, with spots missing; a 523-spot list, a third of it spurious; the
+// building of the wider search's tables; the search by angles on the lists
+// where a wrong answer looks most like the crystal (pseudo-symmetric cells,
+// the spots of one zone); and the full scan ("All Possible Rotations",
+// every angle by 1 degree at resolution 30) and the turn about a nodal spot
+// on images of realistic patterns: seven crystals among them pseudo-
+// symmetric and long cells, on the three detectors at spindle 30, chi 20,
+// phi 40, hundreds of peaks with a fifth of them spurious, as the threshold
+// search finds them.
 //
-// Goals: every list under 100 ms and the 523-spot list under 0.1 s on one
-// core; the mask search under 10 s.
+// Each table benchmark reports the mean and the worst search, the tables
+// (wider ones included) built beforehand, as a caller that keeps them
+// between searches has them. The image benchmarks report the median and the
+// worst search, how many it found and how many of those are wrong, the
+// median against the other Laue program's indexing on real peak lists
+// (x_peer: its median of 1.8 s, what a user of both waits), and against the
+// least work that stands behind an answer once it is known: the judge of
+// the true orientation alone on the same peaks (its fit, chance and twin
+// laws), timed after each search (x_limit).
 //
-// Last figures (shared 8-core machine, load average 13, one core): mean /
-// worst search perfect 1.2 / 26 ms, noise 1.7 / 44 ms, 20 % spurious
-// 1.5 / 30 ms, 50 % spurious 5.1 / 40 ms, 20 % any order 6.6 / 72 ms, 50 %
-// any order 7.6 / 47 ms, 30 % missing 1.7 / 39 ms; 523 spots 31 ms (352
-// indexed); a first search with new tables that needs the wider ones 118 ms;
-// the mask search 2.3 s (109 peaks, all indexed).
+// Goals: every search within 2 s; the full scan within the other program's
+// median (x_peer below 1).
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
 #include <array>
 #include <chrono>
 #include <memory>
+#include <numeric>
 #include <string>
 #include <vector>
 
+#include "bench/bench_limit.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "peaks/peak_search.hpp"
 #include "tests/laue/orientation/orientation_fixtures.hpp"
@@ -177,6 +185,224 @@ void BM_mask_all_rotations(benchmark::State& state) {
   state.counters["found"] = r.found ? 1 : 0;
 }
 
+// The median the other Laue program's indexing takes on real peak lists.
+constexpr double peer_median_s = 1.8;
+
+double median_of(std::vector<double> v) { return bench_limit::paired::median(std::move(v)); }
+
+// The search by angles on the lists of pseudo-symmetric cells (exact,
+// noisy, spurious) and on the spots of one zone.
+void BM_angle_search_adverse(benchmark::State& state) {
+  const orient_test::crystal_case cells[] = {
+      {"C 1 2/c 1", 9.70f, 8.90f, 5.25f, 90.0f, 90.3f, 90.0f},
+      {"C 1 2/c 1", 5.30f, 9.10f, 9.70f, 90.0f, 123.0f, 90.0f},
+      {"P 4 m m", 3.992f, 3.992f, 4.036f, 90.0f, 90.0f, 90.0f},
+      {"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f},
+  };
+  struct one_case {
+    std::shared_ptr<orient_tables> tables;
+    laue_diffractometer_type inst;
+    laue_ref_list_type spots;
+    vorx::mat3f truth{};
+  };
+  std::vector<one_case> cases;
+  const indexing_conditions_type cond;
+  const goniometer_setting at{30.0f, 20.0f, 40.0f};
+  for (const auto& crystal : cells)
+    for (const char* detector : {"cylinder", "flat forward", "flat back"}) {
+      prepare(crystal, detector);
+      auto tables = std::make_shared<orient_tables>();
+      build_orient_tables(js.cell, js.spg, js.lauediff, cond, *tables);
+      orient_test::lcg rng(4242u + static_cast<uint64_t>(&crystal - cells));
+      for (const orient_test::list_recipe recipe :
+           {orient_test::list_recipe{}, {.jitter = 0.2f}, {.jitter = 0.2f, .spurious = 0.3f}})
+        for (int trial = 0; trial < 3; ++trial) {
+          const vorx::mat3f lab = goniometer_rotation(at) * orient_test::random_rotation(rng) * js.cell.BL_M;
+          one_case c{tables, js.lauediff, {}, lab};
+          orient_test::to_spot_list(
+              c.inst, orient_test::observed_list(orient_test::true_pattern(js, lab), c.inst, recipe, rng.state), c.spots);
+          cases.push_back(std::move(c));
+        }
+      // The twenty strongest spots of zones of the crystal.
+      for (const auto& zone : {std::array<int32_t, 3>{1, 0, 0}, {1, 1, 0}, {0, 1, 1}}) {
+        const vorx::mat3f lab = goniometer_rotation(at) * orient_test::random_rotation(rng) * js.cell.BL_M;
+        const int32_t uvw[3] = {zone[0], zone[1], zone[2]};
+        const auto list = orient_test::zone_pattern(js, lab, uvw, 20);
+        if (list.size() < 9) continue;
+        one_case c{tables, js.lauediff, {}, lab};
+        orient_test::to_spot_list(c.inst, list, c.spots);
+        cases.push_back(std::move(c));
+      }
+      for (const one_case& c : cases)
+        if (c.tables == tables) (void)find_orientation(*c.tables, c.inst, c.spots, cond);
+    }
+  std::vector<double> ms;
+  int32_t sure = 0, wrong = 0;
+  for (auto _ : state) {
+    for (const one_case& c : cases) {
+      const double t0 = bench_limit::now(false);
+      const orientation_found f = find_orientation(*c.tables, c.inst, c.spots, cond);
+      ms.push_back(1e3 * (bench_limit::now(false) - t0));
+      if (!f.supported) continue;
+      ++sure;
+      wrong += laue_misorientation(*c.tables, f.solutions.ranked(1).ub.m, c.truth) > 0.2f ? 1 : 0;
+    }
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  state.counters["lists"] = static_cast<double>(cases.size());
+  state.counters["mean_ms"] = std::accumulate(ms.begin(), ms.end(), 0.0) / static_cast<double>(ms.size());
+  state.counters["worst_ms"] = *std::max_element(ms.begin(), ms.end());
+  state.counters["sure"] = sure / runs;
+  state.counters["wrong"] = wrong / runs;
+}
+
+// The images of realistic patterns: each crystal's pattern on the
+// detector's coarse copy with spurious spots as bright as its own on a
+// fifth of them, and the threshold search's mask and peaks.
+struct imaged_case {
+  std::string name;
+  vorx::cell_type cell;
+  vorx::space_group_type spg;
+  laue_diffractometer_type inst;
+  std::vector<int32_t> image;
+  std::vector<int8_t> pixels;
+  peak_list_type peaks;
+  goniometer_setting at;
+  vorx::mat3f u{};
+  std::shared_ptr<orient_tables> tables;
+  int32_t nodal_row = 0, nodal_col = 0;  // the brightest spot of a row of indices up to 1
+};
+
+std::vector<imaged_case> imaged_cases() {
+  const orient_test::crystal_case crystals[] = {
+      {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f},
+      {"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f},
+      {"P -1", 5.2f, 6.3f, 7.4f, 82.0f, 95.0f, 103.0f},
+      {"C 1 2/c 1", 9.70f, 8.90f, 5.25f, 90.0f, 90.3f, 90.0f},
+      {"P 4 m m", 3.992f, 3.992f, 4.036f, 90.0f, 90.0f, 90.0f},
+      {"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f},
+      {"P 1 21 1", 40.0f, 22.0f, 31.0f, 90.0f, 97.0f, 90.0f},
+  };
+  std::vector<imaged_case> out;
+  const indexing_conditions_type cond;
+  orient_test::lcg rng(2024u);
+  for (const auto& crystal : crystals)
+    for (const char* detector : {"cylinder", "flat forward", "flat back"}) {
+      prepare(crystal, detector);
+      imaged_case c;
+      c.name = std::string(crystal.group) + " on the " + detector;
+      c.cell = js.cell;
+      c.spg = js.spg;
+      c.at = {30.0f, 20.0f, 40.0f};
+      c.u = orient_test::random_rotation(rng);
+      std::vector<orient_test::pattern_spot> truth =
+          orient_test::true_pattern(js, goniometer_rotation(c.at) * c.u * js.cell.BL_M);
+      if (truth.size() > 300) truth.resize(300);
+      const float inside = 0.9f;  // of the detector's extent, off its edges
+      const std::size_t spurious = truth.size() / 5;
+      for (std::size_t k = 0; k < spurious; ++k) {
+        orient_test::pattern_spot s;
+        const laue_diffractometer_type& d = js.lauediff;
+        s.x = rng.uniform(inside * d.x_min, inside * d.x_max) - d.shift_x;
+        s.z = rng.uniform(inside * d.z_min, inside * d.z_max) - d.shift_z;
+        s.intensity = truth[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(truth.size()) - 0.01f))].intensity;
+        truth.push_back(s);
+      }
+      std::stable_sort(truth.begin(), truth.end(),
+                       [](const auto& p, const auto& q) { return p.intensity > q.intensity; });
+      orient_test::pattern_image(truth, js.lauediff, 0.4f, c.inst, c.image);
+      c.pixels.assign(c.image.size(), 0);
+      peak_find_threshold(js.fnd_param, cimage_i32(c.image.data(), c.inst.np_v, c.inst.np_h),
+                          mask_i8(c.pixels.data(), c.inst.np_v, c.inst.np_h), cexcl_u8(), c.peaks);
+      c.tables = std::make_shared<orient_tables>();
+      build_orient_tables(c.cell, c.spg, c.inst, cond, *c.tables, false);
+      // The nodal spot: js.ref_lst holds the reflections of the pattern.
+      float best = -1.0f;
+      for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+        const laue_ref_type& r = js.ref_lst.reflection(k);
+        const float m = std::max({std::fabs(r.indices[0]), std::fabs(r.indices[1]), std::fabs(r.indices[2])});
+        if (!(m > 0.0f) || r.int_calc <= best) continue;
+        bool low = true;
+        for (int i = 0; i < 3; ++i) low = low && std::fabs(r.indices[i] / m - std::round(r.indices[i] / m)) < 1e-4f;
+        float px = 0.0f, pz = 0.0f;
+        mil_to_pix(c.inst, r.x, r.z, px, pz);
+        if (!low || px < 3.0f || pz < 3.0f || px > static_cast<float>(c.inst.np_h - 3) ||
+            pz > static_cast<float>(c.inst.np_v - 3))
+          continue;
+        best = r.int_calc;
+        c.nodal_col = static_cast<int32_t>(std::lround(px));
+        c.nodal_row = static_cast<int32_t>(std::lround(pz));
+      }
+      out.push_back(std::move(c));
+    }
+  return out;
+}
+
+// One mask search on every image, its limit after each: the judge of the
+// truth alone on the image's peaks.
+template <class search_fn>
+void mask_searches(benchmark::State& state, bool nodal, search_fn&& search) {
+  std::vector<imaged_case> cases = imaged_cases();
+  const indexing_conditions_type cond;
+  bench_limit::paired pairs;
+  std::vector<double> seconds;
+  int32_t found = 0, wrong = 0;
+  double peaks = 0.0;
+  for (auto _ : state) {
+    for (imaged_case& c : cases) {
+      if (nodal && c.nodal_row == 0) continue;
+      std::vector<int8_t> pixels = c.pixels;
+      if (nodal) pixels[static_cast<std::size_t>(c.nodal_col - 1) * static_cast<std::size_t>(c.inst.np_v) +
+                        static_cast<std::size_t>(c.nodal_row - 1)] = mask_selected;
+      orient_mask_input in;
+      in.cell = &c.cell;
+      in.spg = &c.spg;
+      in.ldiff = &c.inst;
+      in.mask = cmask_i8(pixels.data(), c.inst.np_v, c.inst.np_h);
+      in.counts = cimage_i32(c.image.data(), c.inst.np_v, c.inst.np_h);
+      in.at = c.at;
+      mask_orientation_result r;
+      pairs.kernel([&] { r = search(cond, in); });
+      seconds.push_back(pairs.kernels.back());
+      peaks += r.peaks;
+      const vorx::mat3f truth = goniometer_rotation(c.at) * c.u * c.cell.BL_M;
+      state.PauseTiming();
+      const laue_ref_list_type spots = spots_of_peaks(c.inst, c.peaks);
+      const vorx::mat3f candidates[1] = {truth};
+      pairs.limit([&] { benchmark::DoNotOptimize(judge_orientations(*c.tables, c.inst, spots, cond, candidates, 1).indexed); });
+      state.ResumeTiming();
+      if (!r.found) continue;
+      ++found;
+      vorx::mat3f uf{};
+      vorx::set_rotation_matrix(r.u_angles, uf);
+      wrong += laue_misorientation(*c.tables, uf * c.cell.BL_M, c.u * c.cell.BL_M) > 0.2f ? 1 : 0;
+    }
+  }
+  const auto runs = static_cast<double>(state.iterations());
+  const double median = median_of(seconds);
+  state.counters["images"] = static_cast<double>(seconds.size()) / runs;
+  state.counters["peaks"] = peaks / static_cast<double>(seconds.size());
+  state.counters["median_s"] = median;
+  state.counters["worst_s"] = *std::max_element(seconds.begin(), seconds.end());
+  state.counters["found"] = found / runs;
+  state.counters["wrong"] = wrong / runs;
+  state.counters["x_peer"] = median / peer_median_s;
+  pairs.report(state);
+}
+
+void BM_full_scan_realistic(benchmark::State& state) {
+  mask_searches(state, false, [](const indexing_conditions_type& cond, const orient_mask_input& in) {
+    std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
+    return orient_on_mask(cond, orn, in);
+  });
+}
+
+void BM_nodal_realistic(benchmark::State& state) {
+  mask_searches(state, true, [](const indexing_conditions_type& cond, const orient_mask_input& in) {
+    return orient_about_nodal(cond, {-1, 1, -1, 1, -1, 1, 300}, in);
+  });
+}
+
 BENCHMARK(BM_perfect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_noise)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_spurious20)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -187,5 +413,8 @@ BENCHMARK(BM_missing30)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_list_of_523)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_first_search_with_new_tables)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_mask_all_rotations)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_angle_search_adverse)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_full_scan_realistic)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_nodal_realistic)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -396,26 +396,26 @@ TEST(MaskOrientation, TheJudgeTriesTheTwinLawsOfItsBest) {
   EXPECT_GT(laue_misorientation(t, f.solutions.ranked(2).ub.m, truth), 170.0f);
   EXPECT_EQ(f.indexed, f.spots);
   EXPECT_GT(f.runner_up, f.spots / 2);
-  EXPECT_NE(f.note.find("turned by 179.8 degrees about the normal of (1 0 0), a pseudo-symmetry of the lattice"),
-            std::string::npos)
-      << f.note;
+  // About a* or, the same orientation under the two-fold about b, about c.
+  EXPECT_NE(f.note.find("turned by 179.8 degrees about "), std::string::npos) << f.note;
+  EXPECT_NE(f.note.find(", a pseudo-symmetry of the lattice, a twin law"), std::string::npos) << f.note;
   EXPECT_LT(f.runner_up, f.indexed);
 }
 
 // A back-reflection plate: the crystal of short axes shows its strong spots
 // on rows of low indices, the one of long axes (25, 15 and 30.5 A) on rows
-// that reach indices of 5 and more along its long axes, beyond the rows the
-// scan compares at first; it then compares the rows by length. Each is
-// found by the full scan with the dialog's defaults and by the turn about
-// the spot of a row of low indices, never another orientation in its place.
+// that reach indices of 5 and more along its long axes, beyond the rows of
+// the conditions' indices; the scan's votes take the shortest rows by
+// length, which reach them. Each is found by the full scan with the
+// dialog's defaults and by the turn about the spot of a row of low
+// indices, never another orientation in its place.
 TEST(MaskOrientation, TheFullScanOnABackReflectionPlate) {
   const struct {
     orient_test::crystal_case crystal;
     vorx::vec3f angles;
-    bool widened;
   } cases[] = {
-      {{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f}, {{10.0f, 20.0f, 30.0f}}, false},
-      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, {{70.0f, 300.0f, 150.0f}}, true},
+      {{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f}, {{10.0f, 20.0f, 30.0f}}},
+      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, {{70.0f, 300.0f, 150.0f}}},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.crystal.group);
@@ -425,10 +425,6 @@ TEST(MaskOrientation, TheFullScanOnABackReflectionPlate) {
     ASSERT_TRUE(r.found) << r.message;
     EXPECT_LT(m.error_of(r.u_angles), 0.005f);
     EXPECT_EQ(r.indexed, r.peaks);
-    EXPECT_EQ(!r.widened.empty(), c.widened) << r.widened;
-    if (c.widened) {
-      EXPECT_NE(r.widened.find("rows by length, up to that of index 4"), std::string::npos) << r.widened;
-    }
     m.mark_nodal();
     const mask_orientation_result nodal = orient_about_nodal(m.cond, {-1, 1, -1, 1, -1, 1, 300}, m.in);
     ASSERT_TRUE(nodal.found) << nodal.message;

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/orientation/orientation_search.hpp"
 #include "laue/simulation/spot_intensity.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/progress_reporter.hpp"
@@ -209,6 +210,47 @@ inline std::vector<pattern_spot> true_pattern(tessaryne::job_state& js, const vo
   for (const auto& [key, e] : merged) v.push_back(e);
   std::stable_sort(v.begin(), v.end(), [](const pattern_spot& p, const pattern_spot& q) { return p.intensity > q.intensity; });
   return v;
+}
+
+// The spots of one zone [uvw] of ub (reflections h with h . uvw = 0),
+// harmonics on one spot merged, the m strongest.
+inline std::vector<pattern_spot> zone_pattern(tessaryne::job_state& js, const vorx::mat3f& ub, const int32_t (&uvw)[3],
+                                              std::size_t m) {
+  using namespace tessaryne;
+  recalc_reflection_list(js, 0.0f, 0.0f, 0.0f, {.ub = tessaryne::lab_ub{ub}, .all_reflections = false, .instrument = nullptr});
+  std::map<std::pair<int64_t, int64_t>, pattern_spot> merged;
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) {
+    const laue_ref_type& r = js.ref_lst.reflection(k);
+    if (std::fabs(r.indices[0] * uvw[0] + r.indices[1] * uvw[1] + r.indices[2] * uvw[2]) > 1e-3f) continue;
+    pattern_spot& e = merged[{std::llround(r.x * 100.0f), std::llround(r.z * 100.0f)}];
+    e.intensity += r.int_calc;
+    e.x = r.x;
+    e.z = r.z;
+  }
+  std::vector<pattern_spot> v;
+  for (const auto& [key, e] : merged) v.push_back(e);
+  std::stable_sort(v.begin(), v.end(), [](const pattern_spot& p, const pattern_spot& q) { return p.intensity > q.intensity; });
+  if (v.size() > m) v.resize(m);
+  return v;
+}
+
+// A mask of the detector's own pixels with the pixel nearest each spot
+// marked, as a peak list from another program gives it (no counts).
+inline void spots_mask(const tessaryne::laue_diffractometer_type& d, const std::vector<pattern_spot>& list,
+                       std::vector<int8_t>& pixels) {
+  using namespace tessaryne;
+  pixels.assign(static_cast<std::size_t>(d.np_v) * static_cast<std::size_t>(d.np_h), 0);
+  peak_list_type peaks;
+  peaks.n = static_cast<int32_t>(list.size());
+  peaks.peak.resize(list.size());
+  for (std::size_t k = 0; k < list.size(); ++k) {
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(d, list[k].x, list[k].z, px, pz);
+    peaks.peak[k].pos[0] = pz;
+    peaks.peak[k].pos[1] = px;
+    peaks.peak[k].intensity = list[k].intensity;
+  }
+  set_mask_peak_list(d, peaks, mask_i8(pixels.data(), d.np_v, d.np_h));
 }
 
 // How a list of observed spots departs from the true pattern.

@@ -76,11 +76,16 @@ TEST(OrientationSearch, FindsTheOrientationOfSimulatedPatterns) {
     vorx::set_rotation_matrix(first.angles.deg, ua);
     const vorx::mat3f from_angles = ua * js.cell.BL_M;
     for (int k = 0; k < 9; ++k) EXPECT_NEAR(from_angles.a[k], first.ub.m.a[k], 1e-4f);
-    // Solutions are ranked and distinct up to the Laue class.
+    // Solutions are ranked by how close their spots lie (the squared
+    // distances, the tolerance's for a spot not indexed) and distinct up
+    // to the Laue class.
+    const auto cost = [&](const orient_solution_type& x) {
+      return x.nindexed * x.rms * x.rms + (spots.count - x.nindexed) * cond.dmmtol * cond.dmmtol;
+    };
     for (int32_t l = 2; l <= sol.nsol; ++l) {
       const orient_solution_type& a = sol.solution(sol.order[static_cast<std::size_t>(l - 2)]);
       const orient_solution_type& b = sol.solution(sol.order[static_cast<std::size_t>(l - 1)]);
-      EXPECT_TRUE(a.nindexed > b.nindexed || (a.nindexed == b.nindexed && a.rms <= b.rms));
+      EXPECT_LE(cost(a), cost(b) * (1.0f + 1e-5f));
       EXPECT_GE(laue_misorientation(tables, a.ub.m, b.ub.m), 1.0f);
     }
   }
@@ -449,25 +454,6 @@ TEST(OrientationSearch, WiderSearchesSayWhatTheyWidened) {
   EXPECT_NE(g.message.find("more spots are needed"), std::string::npos) << g.message;
   ASSERT_GE(g.solutions.nsol, 1);
   EXPECT_LT(laue_misorientation(t, g.solutions.ranked(1).ub.m, ub), 0.002f);
-}
-
-// The rule every command applies: the most spots, then the least RMS.
-TEST(OrientationSearch, BestSupportedSolutionCountsSpotsFirst) {
-  const auto list = [](std::vector<std::pair<int32_t, float>> v) {
-    orient_solution_list l;
-    for (const auto& [count, rms] : v) {
-      orient_solution_type s;
-      s.nindexed = count;
-      s.rms = rms;
-      l.sol.push_back(s);
-      l.order.push_back(static_cast<int32_t>(l.sol.size()));
-    }
-    l.nsol = static_cast<int32_t>(l.sol.size());
-    return l;
-  };
-  EXPECT_EQ(best_supported_solution(list({{4, 0.01f}, {30, 0.3f}, {30, 0.2f}, {12, 0.0f}})), 3);
-  EXPECT_EQ(best_supported_solution(list({{9, 0.5f}, {9, std::nanf("")}})), 1);
-  EXPECT_EQ(best_supported_solution(list({})), 0);
 }
 
 // One orientation refined on the spots: a degree off comes back to the
