@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstdio>
-#include <fstream>
 #include <vector>
 
 #include "app/dialogs_refresh.hpp"
@@ -30,6 +29,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -376,18 +376,11 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   }
   const std::string job_file = trimmed(kxl_code) + ".kxl";
   const std::string script = trimmed(image_base) + ".torvex";
-  std::ofstream out(script, std::ios::trunc);
-  if (!out) {
-    say("Create_Torvelle_Script ioErr=1 " + trimmed(image_base));
-    return refused("The script " + script + " could not be created.\rThe job file " + job_file + " was written.");
-  }
-  for (const std::string& line : torvex_lines(kxl_code, image_base, ext, first, last)) out << line << '\n';
-  out.close();
-  if (!out) {
-    std::remove(script.c_str());
-    say("Create_Torvelle_Script ioErr=2 " + trimmed(image_base));
-    return refused("The script " + script + " could not be written whole: the incomplete file was removed.\rThe job "
-                   "file " + job_file + " was written.");
+  const vorx::file_write_status st = vorx::write_whole_file(script, torvex_lines(kxl_code, image_base, ext, first, last));
+  if (!st.ok()) {
+    say("Create_Torvelle_Script ioErr=" + std::string(st.step == vorx::write_step::create ? "1 " : "2 ") +
+        trimmed(image_base));
+    return refused(st.message() + "\rThe job file " + job_file + " was written.");
   }
 }
 

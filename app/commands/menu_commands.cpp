@@ -24,6 +24,7 @@
 #include "dialogs/simulation_laboratory.hpp"
 #include "app/peak_save_dialog.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "app/update_check.hpp"
 #include "app/utilities.hpp"
 #include "app/version.hpp"
@@ -186,7 +187,7 @@ void show_a_list(const std::string& first_line, const char* title) {
 }
 
 void full_reflection_list() {
-  write_reflection_file(job());
+  if (!tell_unwritten(write_reflection_file(job()).list_status)) return;
   show_a_list("The file: Reflections_File.hkl has been created", "Full Reflection List");
 }
 
@@ -201,7 +202,7 @@ void visible_reflection_list() {
   }
   reflection_file_options visible;
   visible.visible = true;
-  write_reflection_file(job(), visible);
+  if (!tell_unwritten(write_reflection_file(job(), visible).list_status)) return;
   show_a_list("The file: Reflections_File.hkl has been created", "Visible Reflection List");
 }
 
@@ -365,18 +366,18 @@ void calculated_image() {
   o.instrument = &instrument_in_force(job(), shown ? img_n : 0);
   const reflection_file_result r = write_reflection_file(job(), o);
   if (r.list_written) {
+    tell_unwritten(r.spectrum_status);
     kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
                      "The file:" + trim(hkl_file) + " has been created" + '\r' + "Do you want to see the results?",
                      "Visible Reflection List with Intensities");
     if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) prog_editor(trim(hkl_file));
   } else {
-    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "The file:" + trim(hkl_file) + " could not be written",
-                     "Visible Reflection List with Intensities");
+    tell_unwritten(r.list_status);
   }
   const std::string spindle = vorx::write_f(o.setting->spindle, 9, 3);
   const std::string said = r.image_written ? "The image " + r.image_file + " has been created at spindle" + spindle
-                                           : "The image could not be written to " + r.image_file +
-                                                 " (it is calculated, at spindle" + spindle + ")";
+                                           : r.image_status.message() + '\r' + "The image is calculated, at spindle" +
+                                                 spindle + ", and not kept in a file";
   kit::WMessageBox(kit::mb_yes_no, r.image_written ? kit::icon_question : kit::icon_exclamation, 1,
                    said + '\r' + "Do you want to see the image?", "Calculated Image");
   if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {

@@ -15,6 +15,7 @@
 
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "vorx/text_math/vecmat.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -121,10 +122,11 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
 // heading block and the " ->.." prefix of a log.
 void write_laue_instrm(const laue_diffractometer_type& ldiff, int32_t unit, bool banner = false);
 
-// Creates (or replaces) a text file for writing on a free unit of the shared
-// table: the unit, or -1 after the console line "=> Error creating the
-// file: " and the name. The writers of peak, reflection and job files share it.
-int32_t create_text_file(std::string_view name);
+// A text file to be written whole on a free unit of the shared table: it
+// replaces an older file of the name at its commit, and only when whole.
+// When it cannot be made, the console line "=> Error creating the file: "
+// and the name. The writers of peak, reflection and job files share it.
+vorx::whole_file_writer create_text_file(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // Detector frame and pixel coordinates

@@ -486,12 +486,10 @@ void write_laue_instrm(const laue_diffractometer_type& ldiff, int32_t unit, bool
   put_line(unit, pre + "END");
 }
 
-int32_t create_text_file(std::string_view name) {
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  if (unit < 0) put_line(std::nullopt, "=> Error creating the file: " + std::string(name));
-  return unit;
+vorx::whole_file_writer create_text_file(std::string_view name) {
+  vorx::whole_file_writer file(name);
+  if (!file.is_open()) put_line(std::nullopt, "=> Error creating the file: " + file.status().file);
+  return file;
 }
 
 }  // namespace tessaryne

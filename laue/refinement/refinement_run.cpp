@@ -80,34 +80,37 @@ void matrix_block(const run_state& run) {
   }
 }
 
-// Creates (or replaces) a result file; -1 when it cannot be.
-int32_t create_file(const std::string& name) {
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  int iostat = 0;
-  const int32_t u = vorx::open_free_unit(name, opt, iostat);
-  if (u < 0) console(" => Cannot create the file: " + name);
-  return u;
+// A result file that could not be written, as the run's outcome lists it:
+// the name, then why and whether the file of the run before stays.
+std::string not_written(const vorx::file_write_status& st) {
+  const char* what = st.step == vorx::write_step::create ? "it could not be created: " : "it could not be written whole: ";
+  return st.file + " (" + what + st.reason() + (st.older_kept ? "; the file that was there is kept" : "") + ")";
 }
 
-// Writes one result file through its writer and closes it at once; the
-// run's outcome names it among the files written, or among those that could
-// not be, with why.
+// Writes one result file through its writer and puts it in place at once;
+// the run's outcome names it among the files written, or among those that
+// could not be, with why.
 template <class Writer>
 void result_file(run_state& run, const std::string& name, Writer&& writer) {
-  vorx::unit_guard unit(create_file(name));
-  if (unit.get() < 0) {
-    run.result.unwritten.push_back(name + " (it could not be created)");
-    return;
-  }
-  writer(unit.get());
-  if (vorx::close_unit(unit.release()) != 0) {
-    console(" => The file " + name + " could not be written whole");
-    run.result.unwritten.push_back(name + " (it could not be written whole: is the disk full?)");
+  vorx::whole_file_writer file = create_text_file(name);
+  if (file.is_open()) writer(file.unit());
+  const vorx::file_write_status st = file.commit();
+  if (!st.ok()) {
+    if (st.step != vorx::write_step::create) console(" => The file " + name + " could not be written whole");
+    run.result.unwritten.push_back(not_written(st));
     return;
   }
   run.result.written.push_back(name);
+}
+
+// The log goes in place of the run before's when the run ends, whatever
+// the end: it tells what the run did before it stopped.
+void close_log(run_state& run, bool first) {
+  const vorx::file_write_status st = run.log_file.commit();
+  std::vector<std::string>& list = st.ok() ? run.result.written : run.result.unwritten;
+  const std::string entry = st.ok() ? st.file : not_written(st);
+  list.insert(first ? list.begin() : list.end(), entry);
+  run.lun = -1;
 }
 
 void end_with(run_state& run, std::string_view message) {
@@ -117,13 +120,7 @@ void end_with(run_state& run, std::string_view message) {
   if (why.rfind("=>", 0) == 0) why = vorx::trim_both(why.substr(2));
   run.result.failure = std::string(why);
   // The log keeps what the run did before it stopped: it is named too.
-  if (run.lun > 0) {
-    const std::string name(vorx::trim_right(vorx::unit_file_name(run.lun)));
-    if (vorx::close_unit(run.lun) == 0)
-      run.result.written.push_back(name);
-    else
-      run.result.unwritten.push_back(name + " (it could not be written whole)");
-  }
+  if (run.lun > 0) close_log(run, false);
   run.lun = -1;
   run.model.i_out = -1;
 }
@@ -819,22 +816,21 @@ std::string write_refinement_job(std::string_view code_in, const crystal_record&
   }
   if (vorx::trim_right(js.instrm_file).empty()) {
     js.instrm_file = code + ".inf";
-    vorx::unit_guard unit(create_file(js.instrm_file));
-    if (unit.get() < 0) return "Cannot create the file: " + js.instrm_file;
-    write_laue_instrm(instrument.lauediff, unit.get());
-    write_excluded_regions(instrument.exclr, unit.get());
-    if (vorx::close_unit(unit.release()) != 0) return "Cannot write the whole file: " + js.instrm_file;
+    vorx::whole_file_writer file = create_text_file(js.instrm_file);
+    if (!file.is_open()) return "Cannot create the file: " + not_written(file.status());
+    write_laue_instrm(instrument.lauediff, file.unit());
+    write_excluded_regions(instrument.exclr, file.unit());
+    if (const vorx::file_write_status st = file.commit(); !st.ok()) return "Cannot write the whole file: " + not_written(st);
   }
   {
     // Named as the job file names it, from the image (a code with a dot in
     // it keeps the dot).
     const std::string peaks = indexed_peaks_file_name(js.file_im(1));
-    vorx::unit_guard unit(create_file(peaks));
-    if (unit.get() < 0) return "Cannot create the file: " + peaks;
-    bool whole = vorx::write_record(unit.get(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3)) == 0;
-    for (const refinement_set& set : sets)
-      whole = write_indexed_peak_set(unit.get(), set.name, set.at, set.spots, set.rms) && whole;
-    if (vorx::close_unit(unit.release()) != 0 || !whole) return "Cannot write the whole file: " + peaks;
+    vorx::whole_file_writer file = create_text_file(peaks);
+    if (!file.is_open()) return "Cannot create the file: " + not_written(file.status());
+    vorx::write_record(file.unit(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3));
+    for (const refinement_set& set : sets) write_indexed_peak_set(file.unit(), set.name, set.at, set.spots, set.rms);
+    if (const vorx::file_write_status st = file.commit(); !st.ok()) return "Cannot write the whole file: " + not_written(st);
   }
   return write_refinement_file(js, code, request.vary, request.correl, request.tol, request.maxfun);
 }
@@ -849,18 +845,14 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   run.result = refinement_outcome();
   m.to_console = true;
   banner(run, false);
-  {
-    vorx::unit_options opt;
-    opt.action = vorx::unit_action::write;
-    opt.status = vorx::unit_status::replace;
-    int iostat = 0;
-    run.lun = vorx::open_free_unit(code + ".ubr", opt, iostat);
-  }
+  run.log_file = vorx::whole_file_writer(code + ".ubr");
+  run.lun = run.log_file.unit();
   const int32_t lun = run.lun;
   // Without its log the run would leave no record of what it did.
   if (lun < 0) {
     console(" => Cannot create the file: " + code + ".ubr");
-    run.result.failure = "Cannot create the refinement log " + code + ".ubr: nothing was refined";
+    run.result.failure = "Cannot create the refinement log " + code + ".ubr (" + run.log_file.status().reason() +
+                         "): nothing was refined";
     return;
   }
   banner(run, true);
@@ -950,11 +942,11 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
     tm::calc_visible_reflections_list(m, js, m.m_lauediff, run.rl);
     last_name = reflection_file_name(m.obc.set_name[si], s);
     console(" => Writing reflection file: " + last_name);
-    if (tm::write_visible_reflections_file(m, last_name, m.m_lauediff, at)) {
+    if (const vorx::file_write_status st = tm::write_visible_reflections_file(m, last_name, m.m_lauediff, at); st.ok()) {
       run.result.written.push_back(last_name);
     } else {
       console(" => Cannot write the file: " + last_name);
-      run.result.unwritten.push_back(last_name + " (it could not be created or written whole)");
+      run.result.unwritten.push_back(not_written(st));
     }
     run.texto += last_name + ",";
   }
@@ -981,11 +973,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   console(" => Input File (Intarsol): " + code + ".tsol");
   console(" => List of reflections in files : " + run.texto + " -> to be read by integration programs");
   datim(lun);
-  if (vorx::close_unit(lun) == 0)
-    run.result.written.insert(run.result.written.begin(), code + ".ubr");
-  else
-    run.result.unwritten.insert(run.result.unwritten.begin(), code + ".ubr (it could not be written whole)");
-  run.lun = -1;
+  close_log(run, true);
   m.i_out = -1;
   const int32_t held = vorx::unit_of_file(m.kxl_file);
   if (held > 0) vorx::close_unit(held);

@@ -22,6 +22,7 @@
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/vecmat.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne::refinement_run {
 
@@ -70,6 +71,7 @@ struct refinement_outcome {
 
 struct run_state {
   int32_t lun = -1;              // the log <code>.ubr while a run is on
+  vorx::whole_file_writer log_file;  // the log's file, put in place when the run ends
   std::string title;             // 256
   image_file_names image_files;  // only its directory is used
   bool ok = false;

@@ -293,8 +293,9 @@ TEST_F(job_kept, AnImageThatCannotBeReadKeepsItsPlaceAndIsSavedWithTheJob) {
   // The job written now lists both images, in their order.
   tessaryne::kxl_file_cond = {0, 1, 0, 0, 0, 0};
   testing::internal::CaptureStdout();
-  tessaryne::write_kxl_file(tessaryne::job(), folder->file("saved.kxl"), "3.52 3.52 3.52 90 90 90", "F m -3 m",
-                            "detector.inf", 1);
+  EXPECT_TRUE(tessaryne::write_kxl_file(tessaryne::job(), folder->file("saved.kxl"), "3.52 3.52 3.52 90 90 90",
+                                        "F m -3 m", "detector.inf", 1)
+                  .empty());
   testing::internal::GetCapturedStdout();
   std::ifstream in(folder->file("saved.kxl"));
   std::vector<std::string> lines;

@@ -220,7 +220,7 @@ TEST_F(refinement, AJobFileNotWrittenWholeRefinesNothing) {
       {"taken_ref", "The refinement did not run: The refinement job file taken_ref.kxl could not be created (Is a "
                     "directory)\r"},
       {"full_ref", "The refinement did not run: The refinement job file full_ref.kxl could not be written whole (No "
-                   "space left on device): the incomplete file was removed\r"},
+                   "space left on device)\r"},
   };
   IC_SET = true;
   ncoeff = 0;
@@ -246,18 +246,18 @@ TEST_F(refinement, AJobFileNotWrittenWholeRefinesNothing) {
     EXPECT_FALSE(std::filesystem::exists(std::string(r.code) + ".ubr")) << "no run, no log";
   }
   EXPECT_TRUE(std::filesystem::is_directory("taken_ref.kxl"));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("full_ref.kxl")));
+  // A device is written where it stands: the link to it stays.
+  EXPECT_TRUE(std::filesystem::is_symlink("full_ref.kxl"));
 
   // The script names its job file: without it, no script.
-  std::filesystem::create_symlink("/dev/full", "full_ref.kxl");
   h.type(fields::refinement::dialog, fields::refinement::image_code, "img.tif")
       .type(fields::refinement::dialog, fields::refinement::kxl_code, "full_ref")
       .push(fields::refinement::dialog, fields::refinement::torvex_script)
       .push(fields::refinement::dialog, 1);
   refinement_procedure();
   EXPECT_EQ(box_texts().back(),
-            "The refinement job file full_ref.kxl could not be written whole (No space left on device): the incomplete "
-            "file was removed.\rNo script was written.");
+            "The refinement job file full_ref.kxl could not be written whole (No space left on device).\rNo script "
+            "was written.");
   EXPECT_FALSE(std::filesystem::exists("img.torvex"));
   std::filesystem::current_path(old);
 }

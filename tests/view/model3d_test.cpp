@@ -299,8 +299,15 @@ TEST_F(model3d_test, SaveAsAndPrintWriteTheModel) {
   // Printing on Linux writes PostScript under its own proposed name.
   m3d_printmodel();
   const std::string ps = slurp(dir_ / "filename.ps");
+  // A name the file cannot take: the box says which and why.
+  std::filesystem::create_directory(dir_ / "filename");
+  h.radio(fields::m3d_format::dialog, 1013).push(fields::m3d_format::dialog, 1);
+  m3d_saveasfile();
   std::filesystem::current_path(cwd);
   EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+  EXPECT_EQ(kit::headless::harness::common_dialogs().back().text,
+            "The file filename was not written: Is a directory.");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "filename"));
 }
 
 TEST_F(model3d_test, UnknownSystemCannotPrint) {

@@ -447,7 +447,7 @@ TEST(JobFile, ImageNamesWithBlanksAndListsThatMiscount) {
   js.image_directory.clear();
   const std::string path = sim_test::scratch("written.kxl");
   testing::internal::CaptureStdout();
-  write_kxl_file(js, path, "5.0 5.0 5.0 90 90 90", "P m -3 m", "none.inf", 1);
+  EXPECT_TRUE(write_kxl_file(js, path, "5.0 5.0 5.0 90 90 90", "P m -3 m", "none.inf", 1).empty());
   testing::internal::GetCapturedStdout();
   bool ok = false;
   read_job(path, ok);

@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "laue/job_files/job_files.hpp"
 #include "tests/laue/test_job.hpp"
 #include "tests/scratch_dir.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace {
@@ -206,15 +208,24 @@ TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   EXPECT_EQ(js.peaks_setting, at.in_force()) << "the job's reader takes the whole setting too";
 }
 
+// A disk that fills up while the files are written: neither is reported
+// written, the files of the indexing before stay as they were, and nothing
+// half written is left beside them.
 TEST(IndexedPeaks, AFileTheDiskCannotTakeIsNotReportedWritten) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
   const in_scratch_dir dir("indexed_peaks_full");
   peak_fixture f;
   laue_ref_list_type obs;
-  std::filesystem::create_symlink("/dev/full", "full_peaks.inf");
+  tess_test::put_file("full_peaks.inf", "older indexed\n");
+  tess_test::put_file("full_unindexed_peaks.inf", "older unindexed\n");
   std::string why;
-  EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "full.tif", {}, obs, f.inst, &why), -1);
-  EXPECT_EQ(why, "The peak file full_peaks.inf could not be written whole (is the disk full?)");
+  {
+    const tess_test::file_size_limit disk_full(32);
+    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "full.tif", {}, obs, f.inst, &why), -1);
+  }
+  EXPECT_EQ(why, "The file full_peaks.inf was not written: File too large. The file that was there is kept as it was.");
+  EXPECT_EQ(tess_test::file_text("full_peaks.inf"), "older indexed\n");
+  EXPECT_EQ(tess_test::file_text("full_unindexed_peaks.inf"), "older unindexed\n");
+  EXPECT_EQ(tess_test::names_in("."), (std::set<std::string>{"full_peaks.inf", "full_unindexed_peaks.inf"}));
 }
 
 TEST(IndexedPeaks, NothingIndexedOrTooFewPeaks) {
