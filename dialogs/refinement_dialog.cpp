@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/dialogs_refresh.hpp"
 #include "app/resources/dialog_fields.hpp"
@@ -22,6 +23,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "laue/refinement/refinement_run.hpp"
+#include "laue/job_files/crystal_in_force.hpp"
 #include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/main_window.hpp"
@@ -272,8 +274,16 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
 // instrument. The orientation is then that of the image shown, whichever
 // image was refined.
 void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
-  acell.lengths = {off_set(13), off_set(14), off_set(15)};
-  acell.angles = {off_set(16), off_set(17), off_set(18)};
+  // The images whose calculated spots were made follow what is put in force.
+  std::vector<int32_t> with_spots;
+  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
+    if (vref_list_set(i)) with_spots.push_back(i);
+  // The refined angles are those of U on the refined lattice: the refined
+  // cell is the crystal's from now on, or U with the cell before would give
+  // a UB the refinement did not find, and the job files, which write the
+  // refined cell, would reopen another crystal than the one in force.
+  if (put_cell_in_force(job(), {{off_set(13), off_set(14), off_set(15)}}, {{off_set(16), off_set(17), off_set(18)}}))
+    reflection_generation(job(), false);
   refinement_called = true;
   if (job().spindle_offset.size() < static_cast<std::size_t>(std::max(n_img, 0)))
     job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
@@ -289,8 +299,8 @@ void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   // Every image's calculated spots follow the refined crystal and
   // instrument; the image shown comes last, so the pattern left in the
   // simulation's lists is its own.
-  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
-    if (i != img_n && vref_list_set(i)) visible_reflections_of(job(), i);
+  for (int32_t i : with_spots)
+    if (i != img_n) visible_reflections_of(job(), i);
   if (img_n >= 1 && img_n <= vref_list_set.size()) visible_reflections_of(job(), img_n);
 }
 
@@ -412,12 +422,12 @@ void refinement_procedure() {
   kit::WDialogLoad(dlg);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   kit::WDialogSelect(dlg);
-  off_set(13) = acell.lengths[0];
-  off_set(14) = acell.lengths[1];
-  off_set(15) = acell.lengths[2];
-  off_set(16) = acell.angles[0];
-  off_set(17) = acell.angles[1];
-  off_set(18) = acell.angles[2];
+  off_set(13) = cell.lengths[0];
+  off_set(14) = cell.lengths[1];
+  off_set(15) = cell.lengths[2];
+  off_set(16) = cell.angles[0];
+  off_set(17) = cell.angles[1];
+  off_set(18) = cell.angles[2];
   // The refinement's angles are those of U at the goniometer zero.
   off_set(19) = curr_u_angles[0];
   off_set(20) = curr_u_angles[1];

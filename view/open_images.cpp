@@ -19,7 +19,9 @@
 #include "kit/os.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/instrument_in_force.hpp"
+#include "laue/job_files/crystal_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "view/main_window.hpp"
 #include "app/utilities.hpp"
@@ -200,10 +202,16 @@ void detail::offsets_beside_images(bool job_gave_offsets) {
       for (int32_t k = 0; k < std::clamp(ncoeff, 0, max_cheb_coeff); ++k)
         sum += std::fabs(series[static_cast<std::size_t>(k)]);
     if (sum > 1.0e-6f) cheb_ref = true;
+    // The refinement that wrote the offsets wrote the cell it refined with
+    // them: both are in force, as they were when it was taken. A cell the
+    // file gives back as the job's own, to the places written, changes
+    // nothing.
     const instrument_offsets_type& o = newest->offsets;
-    if (o.cell[0] > 0.0f && o.cell[1] > 0.0f && o.cell[2] > 0.0f)
-      vorx::set_crystal_cell({o.cell[0], o.cell[1], o.cell[2]}, {o.cell_angles[0], o.cell_angles[1], o.cell_angles[2]},
-                             acell);
+    const vorx::vec3f lengths{{o.cell[0], o.cell[1], o.cell[2]}};
+    const vorx::vec3f angles{{o.cell_angles[0], o.cell_angles[1], o.cell_angles[2]}};
+    if (cell_loaded && o.cell[0] > 0.0f && o.cell[1] > 0.0f && o.cell[2] > 0.0f &&
+        !same_cell_as_written(cell, lengths, angles) && put_cell_in_force(job(), lengths, angles))
+      reflection_generation(job(), false);
     apply_offsets = true;
   }
   if (!apply_offsets) return;

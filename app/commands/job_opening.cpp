@@ -10,7 +10,6 @@
 #include "app/commands/app_commands.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
-#include "dialogs/refinement_dialog.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
@@ -112,8 +111,6 @@ bool finishopeningfile() {
     return false;
   }
   initializetessaryne();
-  // What was chosen in the refinement dialog was chosen for the job before.
-  reset_refinement_dialog();
   front_f();
   add_last_opened_kxl();
   bool found = false;

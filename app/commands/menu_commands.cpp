@@ -120,6 +120,19 @@ void contrast() {
   if (img_opn) putpaint();
 }
 
+namespace {
+
+// One box, under its head, for what a reading could not take as the file
+// gives it; none when it took everything.
+void tell_job_notes(const std::string& head) {
+  if (job().job_notes.empty()) return;
+  std::string text = head;
+  for (const std::string& n : job().job_notes) text += '\r' + n;
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Warning Message");
+}
+
+}  // namespace
+
 void reload_current_kxl() {
   const std::string name = trim(kxl_file);
   // Without an open job there is nothing to read again: the name may still
@@ -164,11 +177,7 @@ void reload_current_kxl() {
   kit::WindowOutStatusBar(1, "Job file " + name + " read again");
   // What the reading could not take as the file gives it (an instrument
   // kept out, a repeated line) is said as the opening says it.
-  if (!job().job_notes.empty()) {
-    std::string text = "Reading " + name + " again:";
-    for (const std::string& n : job().job_notes) text += '\r' + n;
-    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Warning Message");
-  }
+  tell_job_notes("Reading " + name + " again:");
 }
 
 // "The file: <name> has been created" and the question whether to see it.
@@ -233,6 +242,9 @@ void load_instrument() {
     instrm_loaded = loaded_before;
     instrm_file = file_before;
   };
+  // What the reader says of the file (a keyword given twice, and which line
+  // is used) is said in the box, as when a job opens it.
+  job().job_notes.clear();
   if (instrument_file_has_content(instrm_file)) read_instrument(job(), &resiz);
   else instrm_loaded = false;
   if (!instrm_loaded) {
@@ -256,6 +268,7 @@ void load_instrument() {
     size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
     if (reallocated) hkl_mask.allocate(nrow, ncol);
   }
+  tell_job_notes("Loading " + trim(instrm_file) + ":");
 }
 
 void peak_save() {

@@ -825,7 +825,6 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   }
   js.cell_loaded = true;
   js.struc_fact_new = true;
-  js.acell = js.cell;
   repeated_line_notes(js);
   const std::optional<int32_t> log = open_log(js);
 

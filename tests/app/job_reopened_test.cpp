@@ -17,6 +17,7 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 #include <map>
 #include <memory>
 #include <ostream>
@@ -49,6 +50,10 @@ enum class way { orienting_kxl, refined_kxl, offsets_files, reload };
 struct reopen_case {
   const char* detector;
   way how;
+  // The job file's cell 0.5 % off the crystal's in b and c, which the
+  // refinement frees: the refined cell is the one in force, and every way
+  // must give it back.
+  bool cell_free = false;
 };
 
 const char* way_name(way w) {
@@ -61,7 +66,9 @@ const char* way_name(way w) {
   return "";
 }
 
-void PrintTo(const reopen_case& c, std::ostream* os) { *os << c.detector << " " << way_name(c.how); }
+void PrintTo(const reopen_case& c, std::ostream* os) {
+  *os << c.detector << " " << way_name(c.how) << (c.cell_free ? " cell free" : "");
+}
 
 // What one image of the job has in force.
 struct image_seen {
@@ -123,7 +130,8 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
     EXPECT_TRUE(is.orient_known);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(is.u[k], was.u[k], angle) << "orientation angle " << k;
   }
-  for (int k = 0; k < 6; ++k) EXPECT_NEAR(is.cell[k], was.cell[k], 5.0e-6f) << "cell " << k;
+  // Every file writes the lengths to five places.
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(is.cell[k], was.cell[k], 5.0e-6f + 1.0e-6f) << "cell " << k;
   EXPECT_TRUE(is.offsets_on);
   for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 25})
     EXPECT_NEAR(is.off(k), was.off(k), offset) << "offset " << k;
@@ -185,6 +193,14 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     ts::cnd = ts::indexing_conditions_type{};
     const bool flat = std::string(GetParam().detector) == "flat";
     write_road_job(dir->str(), flat, 0.25f, truth, taken(), {12.0f, 12.0f}, {-30.0f, 35.0f});
+    if (GetParam().cell_free) {
+      std::ifstream in(dir->file("road.kxl"));
+      std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string given = "Cell 5.5 7.7 5.4 90 90 90";
+      ASSERT_NE(job.find(given), std::string::npos);
+      job.replace(job.find(given), given.size(), "Cell 5.5 7.74 5.43 90 90 90");
+      std::ofstream(dir->file("road.kxl")) << job;
+    }
     std::ofstream(dir->file("road.kxl"), std::ios::app) << "EXCL_RECT 1\n    1    1     8    8\n";
     // An earlier refinement of the second image left its offsets file.
     const ts::instrument_offsets_type o = taken();
@@ -213,6 +229,8 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     ts::update_orientation(ts::job(), up);
     ts::orient_known = true;
     send(kit::msg_command, 40120);
+    // b and c free (a kept, as the window asks).
+    if (GetParam().cell_free) h->check(138, 1227, true).check(138, 1228, true);
     h->push(138, 1301).push(138, 1);
     send(kit::msg_command, 40116);
     const ts::refinement_run::refinement_outcome& r = ts::refinement().result;
@@ -221,6 +239,16 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     // refinement stays at the truth.
     for (int k = 0; k < 3; ++k) ASSERT_NEAR(ts::curr_u_angles[k], true_angles[k], 0.01f) << "angle " << k;
     ASSERT_TRUE(std::count(r.written.begin(), r.written.end(), "road_030.corr") == 1) << box_texts().back();
+    if (GetParam().cell_free) {
+      // The refined cell is the crystal's own, at the crystal's cell, and
+      // the one the calculated spots stand on from now on (the window's
+      // fields, read back on closing, hold it to five places).
+      EXPECT_NEAR(ts::cell.lengths[1], 7.7f, 2.0e-3f);
+      EXPECT_NEAR(ts::cell.lengths[2], 5.4f, 2.0e-3f);
+      EXPECT_NEAR(ts::cell.lengths[1], ts::off_set(14), 1.0e-5f);
+      EXPECT_NEAR(ts::cell.lengths[2], ts::off_set(15), 1.0e-5f);
+      EXPECT_EQ(ts::bl, ts::cell.BL_M);
+    }
     saved = state_seen::now();
     lines = integrate_shown(*h);
     ASSERT_GE(lines.size(), 30u);
@@ -345,14 +373,17 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
 
 std::vector<reopen_case> every_case() {
   std::vector<reopen_case> all;
-  for (const char* d : {"cylinder", "flat"})
-    for (way w : {way::orienting_kxl, way::refined_kxl, way::offsets_files, way::reload}) all.push_back({d, w});
+  for (bool cell_free : {false, true})
+    for (const char* d : {"cylinder", "flat"})
+      for (way w : {way::orienting_kxl, way::refined_kxl, way::offsets_files, way::reload})
+        all.push_back({d, w, cell_free});
   return all;
 }
 
 INSTANTIATE_TEST_SUITE_P(Saves, job_reopened, ::testing::ValuesIn(every_case()),
                          [](const ::testing::TestParamInfo<reopen_case>& info) {
-                           return std::string(info.param.detector) + way_name(info.param.how);
+                           return std::string(info.param.detector) + way_name(info.param.how) +
+                                  (info.param.cell_free ? "CellFree" : "");
                          });
 
 }  // namespace
