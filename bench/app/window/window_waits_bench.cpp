@@ -13,6 +13,9 @@
 // alone: the spot map, the disks cut, the background under them and the
 // integration with its files, the least the command's result needs; what
 // is over it is drawing (the circles, the 3D view, the repaints).
+// BM_integrate_first_in_process: the same command, the first of a process
+// that has just opened the job, against the stages alone as the first
+// call of such a process: what a user meets first in a session.
 // BM_exit_after_yes: File > Exit answered Yes, until the process has
 // ended, in a process of its own that opened the job (the largest one a
 // user ends). The limit is a process of this binary that ends at once, its
@@ -169,6 +172,15 @@ kit::headless::harness& program(const std::string& settings) {
   return *h;
 }
 
+// The user's answers: the positions overwritten, the circles as offered,
+// the 3D view of the background closed, Continue.
+void answer_the_integration(kit::headless::harness& h) {
+  h.answer_box(kit::answer_first)
+      .push(dlg_cutting, 1)
+      .then([] { kit::user_close_window(iwin_gl); })
+      .answer_box(kit::answer_first);
+}
+
 // The integration's own stages, as the command runs them on the image shown.
 void integration_alone(int32_t size, int32_t border) {
   vref_list(img_n) = ref_lst;
@@ -190,19 +202,13 @@ void BM_integrate_calculated_positions(benchmark::State& state) {
     state.SkipWithError("the job did not open with its calculated spots shown");
     return;
   }
-  // The first command pays for its working memory; it is the figure of the
-  // fresh process below, not of this loop.
-  const auto answer = [&h] {
-    h.answer_box(kit::answer_first)
-        .push(dlg_cutting, 1)
-        .then([] { kit::user_close_window(iwin_gl); })
-        .answer_box(kit::answer_first);
-  };
-  answer();
+  // The first command pays for its working memory: that is the figure of
+  // BM_integrate_first_in_process, not of this loop.
+  answer_the_integration(h);
   send(kit::msg_command, 40091);
   bench_limit::loop_timer timer(true);
   for (auto _ : state) {
-    answer();
+    answer_the_integration(h);
     send(kit::msg_command, 40091);
   }
   timer.stop();
@@ -217,8 +223,68 @@ BENCHMARK(BM_integrate_calculated_positions)
     ->UseRealTime();
 
 // ---------------------------------------------------------------------------
-// The end of a process
+// The first command of a process, and the end of one
 // ---------------------------------------------------------------------------
+
+// "first <job file>" and "first_alone <job file>": in a process that has
+// just opened the job and shown its calculated spots, the wall time of the
+// first "Integrate Peaks (calculated positions)", or of the integration's
+// stages alone, in ms.
+int first_child(const std::string& job_file, bool alone) {
+  const fs::path dir = fs::path(job_file).parent_path();
+  kit::headless::harness& h = program((dir / ("settings_first_" + std::to_string(getpid()))).string());
+  const quiet_console quiet;
+  open_job(h, job_file);
+  if (!slid_diag) return 1;
+  const double t0 = fresh_process::seconds(CLOCK_MONOTONIC);
+  if (alone) {
+    integration_alone(cut_circl_siz_old, edg_circl_cut_old);
+  } else {
+    answer_the_integration(h);
+    send(kit::msg_command, 40091);
+  }
+  const double ms = 1e3 * (fresh_process::seconds(CLOCK_MONOTONIC) - t0);
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, "FRESH %.6f\n", ms);
+  return write(quiet.saved, line, static_cast<std::size_t>(n)) == n ? 0 : 1;
+}
+
+// The median of `repeats` runs of a child that prints one figure.
+bool median_figure(const std::string& what, int repeats, double& figure) {
+  std::vector<double> all;
+  for (int k = 0; k < repeats; ++k) {
+    std::vector<double> f;
+    if (!fresh_process::run(what, f) || f.size() != 1) return false;
+    all.push_back(f[0]);
+  }
+  std::sort(all.begin(), all.end());
+  figure = all[all.size() / 2];
+  return true;
+}
+
+void BM_integrate_first_in_process(benchmark::State& state) {
+  const job_on_disk& files = files_of(static_cast<int32_t>(state.range(0)), static_cast<int32_t>(state.range(1)));
+  double ms = 0.0, limit_ms = 0.0;
+  for (auto _ : state) {
+    if (!median_figure("first " + files.job(), 3, ms)) {
+      state.SkipWithError("the program's process gave no figures");
+      return;
+    }
+    state.SetIterationTime(ms / 1e3);
+  }
+  if (!median_figure("first_alone " + files.job(), 3, limit_ms)) {
+    state.SkipWithError("the limit's process gave no figures");
+    return;
+  }
+  state.counters["limit_ms"] = limit_ms;
+  state.counters["x_limit"] = limit_ms > 0.0 ? ms / limit_ms : 0.0;
+}
+BENCHMARK(BM_integrate_first_in_process)
+    ->Args({2000, 4000})
+    ->Args({500, 1000})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // The pages the process holds, in bytes.
 std::size_t resident_bytes() {
@@ -304,6 +370,7 @@ int main(int argc, char** argv) {
     in >> kind >> arg;
     if (kind == "exit") return exit_child(arg);
     if (kind == "end") return end_child();
+    if (kind == "first" || kind == "first_alone") return first_child(arg, kind == "first_alone");
     return 1;
   }
   benchmark::Initialize(&argc, argv);
