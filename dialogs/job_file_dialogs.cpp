@@ -82,7 +82,28 @@ int32_t wait_button_or(const std::function<void(int32_t)>& on_change) {
   return kit::run_dialog_loop(loop).value1;
 }
 
+// The sentence of what a job file written does not keep, in a box of its
+// own when every file was written, else after the files not written.
+void tell_written(const std::vector<vorx::file_write_status>& unwritten, const std::string& not_kept,
+                  std::string_view after = {}) {
+  std::string last(after);
+  if (!not_kept.empty()) last = last.empty() ? not_kept : last + '\r' + not_kept;
+  if (!tell_unwritten(unwritten, last) || not_kept.empty()) return;
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, not_kept, "Warning Message");
+}
+
 }  // namespace
+
+std::string peaks_not_kept(const std::string& job_name, const std::string& how, int32_t kept) {
+  std::vector<int32_t> with = images_with_peaks(tessaryne::job());
+  std::erase(with, kept);
+  if (with.empty()) return {};
+  std::string names;
+  for (int32_t i : with) names += (names.empty() ? "" : ", ") + trimmed(file_im(i));
+  const std::size_t n = with.size();
+  return "The peaks of " + std::to_string(n) + (n == 1 ? " image are" : " images are") + " not kept in " +
+         job_name + ": " + names + ". " + how;
+}
 
 std::string cell_text() {
   return vorx::fmt("(3f10.5,3f9.3)", {cell.lengths[0], cell.lengths[1], cell.lengths[2], cell.angles[0],
@@ -106,9 +127,14 @@ bool kxl_new() {
     say(vorx::fmt("(a,i0,a,a)", {"kxl_new ioErr=", st.code, " ", trimmed(inf)}));
     return tell_unwritten(st, "The job file " + trimmed(job) + " was not written either: no new job was made.");
   }
-  return tell_unwritten(
-      write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1),
-      "No new job was made.");
+  const std::vector<vorx::file_write_status> unwritten =
+      write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
+  if (!tell_unwritten(unwritten, "No new job was made.")) return false;
+  // A job from nothing lists no image: what the images hold is not in it.
+  const std::string not_kept =
+      peaks_not_kept(trimmed(job), std::string("A new job lists no images. ") + keep_peaks_with_images);
+  if (!not_kept.empty()) kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, not_kept, "Warning Message");
+  return true;
 }
 
 void create_kxl_file() {
@@ -157,7 +183,15 @@ void create_kxl_file() {
                       inf = get_text(fields::kxl_file::instrument_file, 512);
     for (std::size_t k = 0; k < 6; ++k) kxl_file_cond[k] = selected(yes_buttons[k]) ? 1 : 0;
     if (orient_img_n == 0) orient_img_n = img_n;
-    tell_unwritten(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n));
+    // With the opened images the file keeps their peaks; without, it
+    // cannot (the orienting program's peak files hold spots of the mask,
+    // and no image to put them on comes back with the job).
+    const std::string not_kept =
+        kxl_file_cond[1] == 1 && orient_img_n != -1
+            ? std::string()
+            : peaks_not_kept(job, std::string("A job file keeps the peaks of the images it lists. ") +
+                                      keep_peaks_with_images);
+    tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n), not_kept);
   } else if (button == kit::button_cancel) {
     say(" => Writing KXL-file canceled!");
   }

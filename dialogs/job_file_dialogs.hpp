@@ -5,6 +5,7 @@
 #ifndef TESSARYNE_DIALOGS_JOB_FILE_DIALOGS_HPP
 #define TESSARYNE_DIALOGS_JOB_FILE_DIALOGS_HPP
 
+#include <cstdint>
 #include <string>
 #include <vector>
 
@@ -21,6 +22,14 @@ std::string cell_text();
 // the user chooses. True when both were written; a cancelled chooser writes
 // nothing.
 bool kxl_new();
+// The sentence of a box saying that the job file job_name does not keep
+// the peaks of the images that have some (but `kept`, when it is one of
+// them), then `how` to keep them; blank when no other image has peaks.
+std::string peaks_not_kept(const std::string& job_name, const std::string& how, int32_t kept = 0);
+// The way to keep the peaks of every image: the job file of the images.
+inline constexpr const char* keep_peaks_with_images =
+    "To keep them, save the job with \"KXL file for Orienting\" and \"Save opened images\": the peaks of each "
+    "image are then written beside the job file, and come back with it.";
 void create_kxl_file();
 void create_kxl_ostrevane();
 

@@ -13,6 +13,7 @@
 #include "app/state/science_records.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/offsets_dialogs.hpp"
+#include "dialogs/job_file_dialogs.hpp"
 #include "dialogs/orient_window.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
@@ -466,8 +467,19 @@ void refinement_procedure() {
       bool declined = false;
       const bool applied = refine(declined);
       const refinement_run::refinement_outcome& result = refinement().result;
+      std::string text = refinement_outcome_text(result, applied, declined);
+      // The refined job file reopens the image of its peaks alone.
+      const auto refined_job = std::find_if(result.written.begin(), result.written.end(),
+                                            [](const std::string& f) { return f.ends_with("_new.kxl"); });
+      if (refined_job != result.written.end()) {
+        const refinement_model::obscalc_reflection_list& obc = refinement().model.obc;
+        const std::string not_kept = peaks_not_kept(
+            *refined_job, std::string("That job file names the refined image alone. ") + keep_peaks_with_images,
+            obc.nset >= 1 ? image_of_set(obc, 1) : img_n);
+        if (!not_kept.empty()) text += '\r' + not_kept;
+      }
       kit::WMessageBox(kit::mb_ok, applied && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
-                       refinement_outcome_text(result, applied, declined), "Refinement of the Current Orientation");
+                       text, "Refinement of the Current Orientation");
       kit::WDialogSelect(dlg);
     } else if (button == fields::refinement::torvex_script) {
       create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);

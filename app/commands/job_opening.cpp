@@ -44,6 +44,27 @@ void mark_peaks(int32_t img) {
   }
 }
 
+// Each set of peaks on the image it was saved with: the image at its place
+// in the list when the name there is the one the set gives, else the first
+// of that name.
+void put_image_peaks(std::vector<image_peak_set>& sets, std::vector<std::string>& notes) {
+  for (image_peak_set& set : sets) {
+    int32_t img = 0;
+    if (set.number >= 1 && set.number <= n_img && trim(file_im(set.number)) == set.image) img = set.number;
+    for (int32_t i = 1; img == 0 && i <= n_img; ++i)
+      if (trim(file_im(i)) == set.image) img = i;
+    if (img == 0 || img > peak_list.size()) {
+      notes.push_back("The peaks of the image " + set.image + " are kept with the job, but it lists no such image: " +
+                      "they are not loaded");
+      continue;
+    }
+    peak_list(img) = std::move(set.peaks);
+    mark_peaks(img);
+    peaks_found = true;
+    peaks_threshold = set.threshold;
+  }
+}
+
 void enable_navigation() {
   for (int32_t id : {cmd_first_image, cmd_previous_image, cmd_last_image, cmd_next_image}) enable(id, true);
 }
@@ -117,6 +138,9 @@ bool finishopeningfile() {
   // Only the job's own INSTRM line names its instrument.
   instrm_file.clear();
   read_kxl_file(job(), found, true, &resiz);
+  // The peaks the job keeps of each of its images, put on them once open.
+  std::vector<image_peak_set> image_peaks;
+  if (found && cell_loaded) image_peaks = read_image_peaks(job());
   std::vector<std::string> notes = job().job_notes;
   if (!found || !cell_loaded) {
     // The file changed since it was tried: say what the reading found.
@@ -137,13 +161,15 @@ bool finishopeningfile() {
   // The job's own offsets, when it gives them, are in force on every image
   // (with their menu check mark); else those of the images' offsets files.
   open_job_images(apply_offsets);
-  tell(notes, name);
   if (img_opn) {
     if (ipeak_file && img_n >= 1 && img_n <= peak_list.size()) {
       peak_list(img_n) = peaks;
       mark_peaks(img_n);
     }
-  } else {
+    put_image_peaks(image_peaks, notes);
+  }
+  tell(notes, name);
+  if (!img_opn) {
     std::puts("=> Image(s) not opened, offsets not activated!");
     std::fflush(stdout);
   }

@@ -8,7 +8,9 @@
 #include <string>
 #include <vector>
 
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/job_files/job_files.hpp"
+#include "laue/orientation/orientation_search.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -34,7 +36,60 @@ std::string generated_name(const std::string& templ, int32_t j) {
   return vorx::pack_string(vorx::fixed(before + vorx::write_i(j, 5) + after, 80));
 }
 
+// The peaks of image i in the layout of the indexed peaks, every peak in
+// the unindexed file beside it in the list's order (the job reader takes
+// them as the list was): a set that names the image at its setting, with
+// no indexed row.
+std::vector<vorx::file_write_status> write_image_peaks_file(const job_state& js, int32_t i, const std::string& path) {
+  const std::string image(vorx::trim_right(js.file_im(i)));
+  peak_set_setting at;
+  at.spindle_offset = spindle_offset_in_force(js, i);
+  at.motors = setting_in_force(js, i);
+  at.motors.spindle = js.img_spdl(i);
+  std::vector<vorx::file_write_status> unwritten;
+  vorx::whole_file_writer main_file = create_text_file(path);
+  vorx::whole_file_writer companion = create_text_file(unindexed_companion(path));
+  if (main_file.is_open()) {
+    vorx::write_record(main_file.unit(), "NUMBER OF DATA SETS:  1");
+    write_indexed_peak_set(main_file.unit(), image, at, laue_ref_list_type{}, 0.0f);
+  }
+  if (companion.is_open()) {
+    const int32_t lun = companion.unit();
+    vorx::write_record(lun, "  UNINDEXED PEAKS OF IMAGE: " + image);
+    const peak_list_type& list = js.peak_list(i);
+    const int32_t n = std::min<int32_t>(list.n, static_cast<int32_t>(list.peak.size()));
+    for (int32_t k = 0; k < n; ++k) {
+      const peak_type& p = list.peak[static_cast<std::size_t>(k)];
+      float x = 0.0f, z = 0.0f;
+      pix_to_mil(js.lauediff, p.pos[1], p.pos[0], x, z);
+      vorx::write_record(lun, vorx::fmt("(i6,2f11.4,f14.0)", {k + 1, x, z, p.intensity}));
+    }
+    vorx::write_record(lun, vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", std::max(n, 0)}));
+  }
+  for (vorx::whole_file_writer* f : {&main_file, &companion})
+    if (vorx::file_write_status st = f->is_open() ? f->commit() : f->status(); !st.ok()) unwritten.push_back(std::move(st));
+  return unwritten;
+}
+
 }  // namespace
+
+std::vector<int32_t> images_with_peaks(const job_state& js) {
+  std::vector<int32_t> with;
+  for (int32_t i = 1; i <= js.n_img && i <= js.peak_list.size(); ++i)
+    if (js.peak_list(i).n > 0) with.push_back(i);
+  return with;
+}
+
+std::string image_peaks_file_name(std::string_view job_name, int32_t i) {
+  const std::string job(vorx::trim_right(job_name));
+  const std::size_t slash = job.rfind('/');
+  const std::string folder = slash == std::string::npos ? std::string() : job.substr(0, slash + 1);
+  // The stem keeps clear of "_peak": the unindexed file beside a peaks file
+  // is named from its first one.
+  std::string stem = vorx::file_stem(slash == std::string::npos ? job : job.substr(slash + 1));
+  for (std::size_t at = 0; (at = stem.find("_peak", at)) != std::string::npos;) stem[at] = '-';
+  return folder + stem + "_image" + vorx::write_i(i, 3, 3) + "_peaks.inf";
+}
 
 void allocate_simple_peaks(int32_t n, simple_peaks_type& sp) {
   const std::size_t m = n > 0 ? static_cast<std::size_t>(n) : 0;
@@ -102,6 +157,7 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
     out(vorx::fmt("(a,3f11.5)", {"ORIENT ", js.curr_u_angles[0], js.curr_u_angles[1], js.curr_u_angles[2]}));
   }
   if (on(2)) {
+    std::vector<int32_t> peaks_of_images;
     if (opt.adjust) {
       out("");
       out("!   Instruction for Ostrevin");
@@ -118,6 +174,7 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
       out(vorx::fmt("(a,i4)", {"IMAGE_FILES ", js.n_img}));
       for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i)
         out("   " + std::string(vorx::trim_right(js.file_im(i))));
+      peaks_of_images = images_with_peaks(js);
     } else if (ni >= 1 && opt.nf && opt.code_ext) {
       out("");
       out("!   List of image file names:");
@@ -134,6 +191,23 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
         out("   " + std::string(vorx::trim_right(list[static_cast<std::size_t>(i - 1)])));
     }
     out("END_IMAGE_FILES ");
+    // The peaks of the images listed, a file each beside the job: the
+    // readers of the family stop at the image list before this block.
+    if (!peaks_of_images.empty()) {
+      out("");
+      out("!   Peaks of the images: a peaks file each, beside this file");
+      out(vorx::fmt("(a,i4,a)", {"IMAGE_PEAKS ", static_cast<int32_t>(peaks_of_images.size()),
+                                 js.peaks_threshold ? "  threshold" : ""}));
+      for (int32_t i : peaks_of_images) {
+        const std::string path = image_peaks_file_name(kxl_name, i);
+        const std::size_t slash = path.rfind('/');
+        // The image's number first: no keyword of a job file begins with a
+        // digit, whatever the job is called.
+        out(vorx::write_i(i, 4) + "   " + (slash == std::string::npos ? path : path.substr(slash + 1)));
+        for (vorx::file_write_status& st : write_image_peaks_file(js, i, path)) unwritten.push_back(std::move(st));
+      }
+      out("END_IMAGE_PEAKS");
+    }
   }
   if (on(3)) {
     out("");

@@ -57,6 +57,33 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr = false, bool* resiz
 // or its peak-search list) into peaks, with the spindle angle of the image.
 void load_job_peaks(job_state& js);
 
+// The file of unindexed peaks that goes with a peaks file, in its folder:
+// its name up to the first "_peak", then "_unindexed_peaks.inf"; blank
+// without "_peak".
+std::string unindexed_companion(std::string_view peaks_file);
+
+// The peaks of one image as a job file keeps them.
+struct image_peak_set {
+  int32_t number = 0;  // the image's place in the job's list
+  std::string image;   // the image's file name, as the job's list gives it
+  peak_list_type peaks;
+  bool threshold = false;  // found by the threshold search
+};
+
+// The peaks of each image the job's IMAGE_PEAKS block names: a peaks file
+// per image, in the layout of the indexed peaks (the image's name on its
+// second line, its peaks in the unindexed file beside it), found beside
+// the job file first. What cannot be read is said in job_notes. The job
+// reader does not put them anywhere: the images are opened after it.
+std::vector<image_peak_set> read_image_peaks(job_state& js);
+
+// The numbers (from 1) of the images with at least one peak.
+std::vector<int32_t> images_with_peaks(const job_state& js);
+
+// The peaks file in which a job file named job_name keeps the peaks of its
+// image i: beside the job, named after it and the image's number.
+std::string image_peaks_file_name(std::string_view job_name, int32_t i);
+
 // Optional arguments of the job file writer.
 struct kxl_write_options {
   std::optional<int32_t> nf;                        // last image number

@@ -67,50 +67,67 @@ int64_t peaks_the_image_holds(const job_state& js) {
   return int64_t{js.lauediff.np_h} * js.lauediff.np_v;
 }
 
-// Peak position (z, x) in pixels of a spot at (x, z) mm.
+// Peak position (z, x) in pixels of a spot at (x, z) mm; a file of spots
+// gives no centre of mass apart, so the peak's is its position, as for a
+// peak imported or picked by hand.
 void place(job_state& js, peak_type& p, float x, float z) {
   float px = 0.0f, pz = 0.0f;
   mil_to_pix(js.lauediff, x, z, px, pz);
   p.pos = {pz, px};
+  p.cdm = p.pos;
 }
+
+// What one peaks file gives: the image it names, the spindle line, and the
+// peaks of the indexed file and its companion, or of the image's peak-search
+// list when one is taken.
+struct peaks_file_read {
+  bool named = false;  // the second line named an image
+  bool spindle_read = false;
+  std::string image;
+  float spindle = 0.0f;
+  goniometer_setting setting;
+  peak_list_type peaks;
+  int32_t indexed = 0, unindexed = 0;
+  bool from_search_list = false;  // the peak-search list gave at least three lines
+  bool counted = false;           // the companion was read, and the count is the peaks read
+};
 
 }  // namespace
 
-void load_job_peaks(job_state& js) {
-  std::string name;
-  bool dir_given = false;
-  const int32_t n = std::min<int32_t>(js.fich_kxl.line_count, static_cast<int32_t>(js.fich_kxl.lines.size()));
-  for (int32_t i = 1; i <= n; ++i) {
-    const std::string& line = js.fich_kxl.lines[static_cast<std::size_t>(i - 1)];
-    const std::size_t b = line.find_first_not_of(' ');
-    if (b == std::string::npos) continue;
-    const std::string adj = vorx::l_case(std::string_view(line).substr(b));
-    // The first peaks file named counts: a job names one.
-    if (name.empty() && adj.starts_with("peaks_file"))
-      name = line.size() > 10 ? vorx::cut(vorx::trim_both(std::string_view(line).substr(10)), 132) : std::string();
-    if (adj.starts_with("image_directory")) dir_given = true;
-  }
-  if (name.empty() || !dir_given || !vorx::file_exists(name)) return;
+std::string unindexed_companion(std::string_view peaks_file) {
+  // In the file's own name: a folder called "my_peaks" holds the companion
+  // as it holds the file.
+  const std::size_t slash = peaks_file.rfind('/');
+  const std::size_t base = slash == std::string_view::npos ? 0 : slash + 1;
+  const std::size_t under = peaks_file.find("_peak", base);
+  return under == std::string_view::npos ? std::string() : std::string(peaks_file.substr(0, under + 1)) + "unindexed_peaks.inf";
+}
 
+namespace {
+
+// One peaks file as the job reader takes it; search_list: the image's
+// peak-search list, when it exists, gives the peaks instead.
+peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool search_list) {
+  peaks_file_read r;
   vorx::unit_guard pf(open_for_reading(name, peaks_unit));
   if (pf.get() < 0) {
     say("=> Error opening the file: " + name + " -> No peaks available!");
-    return;
+    return r;
   }
   say(vorx::fmt("(a,a,a,i5)", {"=> File: ", name, " opened with lun=", peaks_unit}));
   std::string l1, l2, l3;
   vorx::read_record(peaks_unit, l1);
   if (vorx::read_record(peaks_unit, l2) != 0) {
     say("=> Error reading in " + name + " at the second line -> No peaks available!");
-    return;
+    return r;
   }
   const std::size_t colon = l2.find(':');
-  if (colon == std::string::npos) return;
-  const std::string image = vorx::cut(vorx::trim_both(std::string_view(l2).substr(colon + 1)), 132);
-  js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + image;
+  if (colon == std::string::npos) return r;
+  r.named = true;
+  r.image = vorx::cut(vorx::trim_both(std::string_view(l2).substr(colon + 1)), 132);
   if (vorx::read_record(peaks_unit, l3) != 0) {
     say("=> Error reading in " + name + " for spindle keyword");
-    return;
+    return r;
   }
   int32_t npk = 0;
   float spindle = 0.0f;
@@ -121,12 +138,13 @@ void load_job_peaks(job_state& js) {
     js.job_notes.push_back("The peaks file " + name +
                            " gives no spindle angle and number of peaks on its third line (\"" +
                            std::string(vorx::trim_both(l3)) + "\"): its peaks are not loaded");
-    return;
+    return r;
   }
-  js.spindle_value = spindle;
+  r.spindle_read = true;
+  r.spindle = spindle;
   // The rest of the setting follows the RMS where it is not the goniometer
   // zero; a line of the older layout gives the spindle alone.
-  js.peaks_setting = peak_set_setting_of(spindle, l3).in_force();
+  r.setting = peak_set_setting_of(spindle, l3).in_force();
   // Each indexed peak has a line of its own after the three header lines:
   // the count is held to the lines there are, so that a damaged count sizes
   // nothing the file cannot fill, and to what the image can hold; the
@@ -157,8 +175,7 @@ void load_job_peaks(job_state& js) {
     npk = static_cast<int32_t>(holds);
   }
 
-  const std::size_t under = name.find("_peak");
-  const std::string companion = under == std::string::npos ? std::string() : name.substr(0, under + 1) + "unindexed_peaks.inf";
+  const std::string companion = unindexed_companion(name);
   // The unindexed peaks take what room the image has left.
   const int64_t room = holds - npk;
   const int32_t companion_lines = companion.empty() ? 0 : count_lines(companion, 2 + room + 1).lines;
@@ -169,17 +186,18 @@ void load_job_peaks(job_state& js) {
          std::to_string(room) + " are read");
     nu = static_cast<int32_t>(room);
   }
-  js.peaks.peak.assign(static_cast<std::size_t>(npk + nu), peak_type{});
-  js.peaks.n = npk + nu;
+  peak_list_type& peaks = r.peaks;
+  peaks.peak.assign(static_cast<std::size_t>(npk + nu), peak_type{});
+  peaks.n = npk + nu;
 
-  const std::size_t dot = image.rfind('.');
-  const std::string search_list = (dot == std::string::npos ? image + "." : image.substr(0, dot + 1)) + "fpeaks";
-  if (vorx::file_exists(search_list)) {
+  const std::size_t dot = r.image.rfind('.');
+  const std::string list_name = (dot == std::string::npos ? r.image + "." : r.image.substr(0, dot + 1)) + "fpeaks";
+  if (search_list && vorx::file_exists(list_name)) {
     pf.reset();
-    const vorx::unit_guard sl(open_for_reading(search_list));
+    const vorx::unit_guard sl(open_for_reading(list_name));
     std::string rec;
     if (sl.get() < 0 || vorx::read_record(sl.get(), rec) != 0) {
-      say("=> Error reading in " + search_list + " in the first line");
+      say("=> Error reading in " + list_name + " in the first line");
     } else {
       int32_t lines_read = 0;
       while (lines_read < npk + nu && vorx::read_record(sl.get(), rec) == 0) {
@@ -189,16 +207,16 @@ void load_job_peaks(job_state& js) {
                                                           p.pos[1],  p.intensity, p.lmax,   p.lmin,   p.axis_angle};
         if (vorx::read_fmt("(2i6,2f10.2,4x,2f10.2,4x,f8.0,3f10.2)", rec, fields) != vorx::read_ok) break;
         if (!vorx::finite_targets(fields)) {
-          stopped_at(js, search_list, lines_read + 2, rec);
+          stopped_at(js, list_name, lines_read + 2, rec);
           break;
         }
         ++lines_read;
         if (j < 1 || j > npk + nu) continue;
         p.npix = npix;
         p.ref_num = -1;
-        js.peaks.peak[static_cast<std::size_t>(j - 1)] = p;
+        peaks.peak[static_cast<std::size_t>(j - 1)] = p;
       }
-      if (lines_read >= 3) js.peaks_threshold = js.peaks_found = true;
+      r.from_search_list = lines_read >= 3;
     }
   } else {
     say("=> Reading indexed peaks in " + name);
@@ -215,7 +233,7 @@ void load_job_peaks(job_state& js) {
         npk = k - 1;
         break;
       }
-      peak_type& p = js.peaks.peak[static_cast<std::size_t>(k - 1)];
+      peak_type& p = peaks.peak[static_cast<std::size_t>(k - 1)];
       p.intensity = inten;
       place(js, p, x, z);
     }
@@ -232,20 +250,106 @@ void load_job_peaks(job_state& js) {
           stopped_at(js, companion, m + 1, rec);
           break;
         }
-        peak_type& p = js.peaks.peak[static_cast<std::size_t>(npk + m - 1)];
+        peak_type& p = peaks.peak[static_cast<std::size_t>(npk + m - 1)];
         p.intensity = inten;
         place(js, p, x, z);
       }
       // Unread indexed lines shorten the list: the unindexed peaks follow
       // the indexed ones that were read.
       const int32_t total = npk + nu;
-      js.peaks.peak.resize(static_cast<std::size_t>(total));
-      js.peaks.n = total;
-      if (js.peaks.n > 3) js.peaks_found = true;
+      peaks.peak.resize(static_cast<std::size_t>(total));
+      peaks.n = total;
+      r.counted = true;
     }
   }
-  if (npk > 0) js.ipeak_file = true;
-  if (nu > 0) js.upeak_file = true;
+  r.indexed = npk;
+  r.unindexed = nu;
+  return r;
+}
+
+// A name the job gives relative to its own folder, found there first: the
+// job's own files lie beside it, wherever the program runs.
+std::string beside_job(const job_state& js, const std::string& name) {
+  if (name.empty() || name.front() == '/') return name;
+  const std::string_view job = vorx::trim_right(js.kxl_file);
+  const std::size_t slash = job.rfind('/');
+  if (slash == std::string_view::npos) return name;
+  const std::string there = std::string(job.substr(0, slash + 1)) + name;
+  return vorx::file_exists(there) ? there : name;
+}
+
+}  // namespace
+
+void load_job_peaks(job_state& js) {
+  std::string name;
+  bool dir_given = false;
+  const int32_t n = std::min<int32_t>(js.fich_kxl.line_count, static_cast<int32_t>(js.fich_kxl.lines.size()));
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string& line = js.fich_kxl.lines[static_cast<std::size_t>(i - 1)];
+    const std::size_t b = line.find_first_not_of(' ');
+    if (b == std::string::npos) continue;
+    const std::string adj = vorx::l_case(std::string_view(line).substr(b));
+    // The first peaks file named counts: a job names one.
+    if (name.empty() && adj.starts_with("peaks_file"))
+      name = line.size() > 10 ? vorx::cut(vorx::trim_both(std::string_view(line).substr(10)), 132) : std::string();
+    if (adj.starts_with("image_directory")) dir_given = true;
+  }
+  if (name.empty() || !dir_given || !vorx::file_exists(name)) return;
+
+  peaks_file_read r = read_peaks_file(js, name, true);
+  if (!r.named) return;
+  js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + r.image;
+  if (!r.spindle_read) return;
+  js.spindle_value = r.spindle;
+  js.peaks_setting = r.setting;
+  js.peaks = std::move(r.peaks);
+  if (r.from_search_list) js.peaks_threshold = js.peaks_found = true;
+  else if (r.counted && js.peaks.n > 3) js.peaks_found = true;
+  if (r.indexed > 0) js.ipeak_file = true;
+  if (r.unindexed > 0) js.upeak_file = true;
+}
+
+std::vector<image_peak_set> read_image_peaks(job_state& js) {
+  std::vector<image_peak_set> sets;
+  const int32_t n = std::min<int32_t>(js.fich_kxl.line_count, static_cast<int32_t>(js.fich_kxl.lines.size()));
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string& line = js.fich_kxl.lines[static_cast<std::size_t>(i - 1)];
+    const std::string adj = vorx::l_case(vorx::trim_both(line));
+    if (!adj.starts_with("image_peaks")) continue;
+    int32_t count = 0;
+    std::string_view rest = std::string_view(adj).substr(11);
+    if (vorx::read_list(rest, {count}) != vorx::read_ok || count < 0) {
+      js.job_notes.push_back("\"" + std::string(vorx::trim_both(line)) +
+                             "\": the number of the images' peaks files cannot be read; no image's peaks are loaded");
+      return sets;
+    }
+    const bool threshold = adj.find(" threshold") != std::string::npos;
+    for (int32_t k = 1; k <= count && i + k <= n; ++k) {
+      const std::string& entry = js.fich_kxl.lines[static_cast<std::size_t>(i + k - 1)];
+      if (vorx::l_case(vorx::trim_both(entry)).starts_with("end_")) break;
+      // The image's number, then the file's name (blanks and all).
+      const std::string_view text = vorx::trim_both(entry);
+      const std::size_t gap = text.find(' ');
+      int32_t image = 0;
+      const std::string file(gap == std::string_view::npos ? std::string_view() : vorx::trim_both(text.substr(gap)));
+      if (vorx::read_list(text.substr(0, gap), {image}) != vorx::read_ok || image < 1 || file.empty()) {
+        js.job_notes.push_back("\"" + std::string(text) + "\": no image number and peaks file; those peaks are not loaded");
+        continue;
+      }
+      const std::string path = beside_job(js, file);
+      if (!vorx::file_exists(path)) {
+        js.job_notes.push_back("The peaks file " + file + " of the job is not there: those peaks are not loaded");
+        continue;
+      }
+      peaks_file_read r = read_peaks_file(js, path, false);
+      // An unreadable spindle line has been said already.
+      if (!r.named) js.job_notes.push_back("The peaks file " + file + " names no image on its second line: its peaks are not loaded");
+      if (!r.named || !r.spindle_read) continue;
+      sets.push_back({image, r.image, std::move(r.peaks), threshold});
+    }
+    break;
+  }
+  return sets;
 }
 
 }  // namespace tessaryne

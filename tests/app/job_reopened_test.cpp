@@ -28,6 +28,7 @@
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/state/science_records.hpp"
+#include "dialogs/job_file_dialogs.hpp"
 #include "dialogs/orient_window.hpp"
 #include "kit/codes.hpp"
 #include "kit/windows.hpp"
@@ -88,6 +89,7 @@ struct state_seen {
   std::map<std::string, image_seen> images;
   ts::excluded_regions_type exclr;
   std::array<int32_t, 6> peak_search{};
+  bool peaks_threshold = false;
 
   static state_seen now() {
     state_seen s;
@@ -107,10 +109,10 @@ struct state_seen {
         const ts::peak_type& k = pl.peak[static_cast<std::size_t>(p)];
         im.peaks.push_back({k.pos[0], k.pos[1], k.intensity});
       }
-      std::sort(im.peaks.begin(), im.peaks.end());
     }
     s.exclr = ts::exclr;
     s.peak_search = ts::fnd_param;
+    s.peaks_threshold = ts::peaks_threshold;
     return s;
   }
 };
@@ -154,14 +156,33 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
     EXPECT_NEAR(a.tilt_y, b.tilt_y, offset);
     EXPECT_NEAR(a.tilt_z, b.tilt_z, offset);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.rod[k], b.rod[k], offset) << "rOD " << k;
-    // The refinement's job file names the peaks of its image, in
-    // millimetres to four places (a thousandth of a pixel here).
-    if (how == way::refined_kxl) {
+    // Every image's peaks come back: Reload leaves them as they are; the
+    // job files name peak files that give them in millimetres to four
+    // places (a thousandth of a pixel here) and the counts to the unit.
+    // The original job names none: they are searched for again.
+    // The list keeps its order (strongest first), but the refinement's
+    // peak files give the indexed peaks before the others.
+    if (how != way::offsets_files) {
       ASSERT_EQ(im.peaks.size(), w.peaks.size());
-      for (std::size_t p = 0; p < im.peaks.size(); ++p) {
-        EXPECT_NEAR(im.peaks[p][0], w.peaks[p][0], 1.0e-3f) << "peak " << p;
-        EXPECT_NEAR(im.peaks[p][1], w.peaks[p][1], 1.0e-3f) << "peak " << p;
-        EXPECT_EQ(im.peaks[p][2], w.peaks[p][2]) << "peak " << p;
+      std::vector<bool> taken(im.peaks.size(), false);
+      for (std::size_t p = 0; p < w.peaks.size(); ++p) {
+        const auto same = [&](std::size_t q) {
+          return std::fabs(im.peaks[q][0] - w.peaks[p][0]) <= 1.0e-3f &&
+                 std::fabs(im.peaks[q][1] - w.peaks[p][1]) <= 1.0e-3f &&
+                 std::fabs(im.peaks[q][2] - w.peaks[p][2]) <= 0.5f;
+        };
+        if (how != way::refined_kxl) {
+          EXPECT_TRUE(same(p)) << "peak " << p << " at " << w.peaks[p][0] << " " << w.peaks[p][1] << " is at "
+                               << im.peaks[p][0] << " " << im.peaks[p][1] << " with " << im.peaks[p][2];
+          continue;
+        }
+        std::size_t q = 0;
+        while (q < im.peaks.size() && (taken[q] || !same(q))) ++q;
+        if (q == im.peaks.size()) {
+          ADD_FAILURE() << "the peak at " << w.peaks[p][0] << " " << w.peaks[p][1] << " is not back";
+          continue;
+        }
+        taken[q] = true;
       }
     }
   }
@@ -171,6 +192,7 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
   // The job file for orienting writes the threshold search's conditions.
   if (how == way::orienting_kxl || how == way::reload) {
     EXPECT_EQ(is.peak_search, was.peak_search);
+    EXPECT_EQ(is.peaks_threshold, was.peaks_threshold);
   }
 }
 
@@ -292,6 +314,9 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     saved = state_seen::now();
     lines = integrate_shown(*h);
     ASSERT_GE(lines.size(), 30u);
+    // The integration puts the calculated positions on the peaks of the
+    // image shown: the peaks saved are those it leaves.
+    for (auto& [name, im] : state_seen::now().images) saved.images[name].peaks = im.peaks;
     // Orientation, images and the threshold search's conditions.
     namespace f = fields::kxl_file;
     h->type(f::dialog, f::kxl_file, "saved.kxl")
@@ -303,6 +328,14 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     open("saved.kxl");
     if (how == way::reload) send(kit::msg_command, 40166);
   } else if (how == way::refined_kxl) {
+    // It names the refined image alone: the refinement's box says that the
+    // other image's peaks are not in it, and how to keep them.
+    const std::vector<std::string>& said = box_texts();
+    EXPECT_TRUE(std::any_of(said.begin(), said.end(), [](const std::string& t) {
+      return t.find("The peaks of 1 image are not kept in road_030_ref_new.kxl: road_000.hbin. That job file names "
+                    "the refined image alone. To keep them, save the job with \"KXL file for Orienting\"") !=
+             std::string::npos;
+    }));
     open("road_030_ref_new.kxl");
   } else {
     open("road.kxl");
@@ -370,6 +403,48 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     EXPECT_EQ(is->flagged, was.flagged) << "spot at " << was.px << " " << was.pz;
   }
 }
+
+// The job files that list no images keep none of their peaks, and say so
+// when they are written: "KXL file for Orienting" without the opened images
+// (with the orienting program's peak files or without) and a new job.
+class job_saved_without_images : public job_reopened {};
+
+TEST_P(job_saved_without_images, SaysWhosePeaksAreNotKept) {
+  namespace f = ts::fields::kxl_file;
+  const std::string not_kept = "The peaks of 2 images are not kept in ";
+  for (const int32_t peaks_button : {f::peaks_yes, f::peaks_no}) {
+    SCOPED_TRACE(peaks_button == f::peaks_yes ? "with the orienting program's peak files" : "orientation alone");
+    const std::size_t boxes = box_texts().size();
+    h->type(f::dialog, f::kxl_file, "no_images.kxl")
+        .radio(f::dialog, f::orientation_yes)
+        .radio(f::dialog, peaks_button)
+        .radio(f::dialog, f::images_no)
+        .radio(f::dialog, f::threshold_no)
+        .radio(f::dialog, f::kob_no)
+        .push(f::dialog, kit::button_ok);
+    send(kit::msg_command, 40066);
+    ASSERT_EQ(box_texts().size(), boxes + 1);
+    EXPECT_EQ(box_texts().back(), not_kept + "no_images.kxl: road_000.hbin, road_030.hbin. A job file keeps the "
+                                             "peaks of the images it lists. " +
+                                             std::string(ts::keep_peaks_with_images));
+    std::ifstream in(dir->file("no_images.kxl"));
+    const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    EXPECT_EQ(job.find("IMAGE_PEAKS"), std::string::npos);
+  }
+  // A new job from nothing.
+  const std::size_t boxes = box_texts().size();
+  h->answer_file(dir->file("fresh.kxl")).answer_file(dir->file("fresh.inf"));
+  ASSERT_TRUE(ts::kxl_new());
+  ASSERT_EQ(box_texts().size(), boxes + 1);
+  EXPECT_EQ(box_texts().back().rfind(not_kept + dir->file("fresh.kxl") + ": road_000.hbin, road_030.hbin. A new job "
+                                                                        "lists no images.",
+                                     0),
+            0u)
+      << box_texts().back();
+}
+
+INSTANTIATE_TEST_SUITE_P(Unlisted, job_saved_without_images, ::testing::Values(reopen_case{"cylinder", way::orienting_kxl}),
+                         [](const ::testing::TestParamInfo<reopen_case>&) { return std::string("Cylinder"); });
 
 std::vector<reopen_case> every_case() {
   std::vector<reopen_case> all;

@@ -316,6 +316,47 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   js.apply_offsets = false;
 }
 
+// The images' peaks block of a job damaged by hand: each fault named in a
+// note, the peaks files that can be read still read.
+TEST(JobFile, ABlockOfImagePeaksDamagedSaysWhatIsNotLoaded) {
+  const sim_test::in_scratch_dir dir("job_image_peaks");
+  std::ofstream("no_name_peaks.inf") << "NUMBER OF DATA SETS:  1\nNO DATA SET HERE\n";
+  std::ofstream("good_peaks.inf") << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    b.tif\nSPINDLE   10.0   0\n";
+  std::ofstream("good_unindexed_peaks.inf") << "unindexed\n1 1.0 2.0 50\n    1\n";
+  const struct {
+    const char* block;
+    std::vector<std::string> notes;
+    std::size_t sets;
+  } rows[] = {
+      {"IMAGE_PEAKS many\n", {"\"IMAGE_PEAKS many\": the number of the images' peaks files cannot be read; no image's "
+                               "peaks are loaded"}, 0},
+      {"IMAGE_PEAKS 4\n   1   gone_peaks.inf\n   lost.inf\n   2   no_name_peaks.inf\n   3   good_peaks.inf\n"
+       "END_IMAGE_PEAKS\n",
+       {"The peaks file gone_peaks.inf of the job is not there: those peaks are not loaded",
+        "\"lost.inf\": no image number and peaks file; those peaks are not loaded",
+        "The peaks file no_name_peaks.inf names no image on its second line: its peaks are not loaded"},
+       1},
+      // The block ends at its end line, whatever its count.
+      {"IMAGE_PEAKS 9\n   3   good_peaks.inf\nEND_IMAGE_PEAKS\nINSTRM x.inf\n", {}, 1},
+  };
+  int k = 0;
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.block);
+    bool ok = false;
+    read_job(write_job("job_image_peaks/damaged" + std::to_string(k++) + ".kxl", r.block), ok);
+    testing::internal::CaptureStdout();
+    const std::vector<image_peak_set> sets = read_image_peaks(js);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(js.job_notes, r.notes);
+    ASSERT_EQ(sets.size(), r.sets);
+    if (r.sets == 0) continue;
+    EXPECT_EQ(sets[0].number, 3);
+    EXPECT_EQ(sets[0].image, "b.tif");
+    ASSERT_EQ(sets[0].peaks.n, 1);
+    EXPECT_EQ(sets[0].peaks.peak[0].intensity, 50.0f);
+  }
+}
+
 // A count the file does not hold sizes nothing; rows beyond the count, or
 // beyond what the image's pixels can hold, are not read: each is told.
 TEST(JobFile, APeakCountBeyondTheFileOrTheImageIsHeldAndTold) {

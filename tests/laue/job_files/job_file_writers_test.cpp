@@ -1,13 +1,16 @@
 // Job files written from the current state, checked against their layouts
 // and read back by the job reader.
+#include <algorithm>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <set>
 
 #include "laue/job_files/job_files.hpp"
+#include "laue/job_files/refinement_job_reading.hpp"
 #include "tests/laue/simulation/simulation_fixtures.hpp"
 #include "tests/write_faults.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -106,6 +109,108 @@ TEST(JobFileWriter, AllBlocksAndTheirPeaksFiles) {
   ASSERT_TRUE(js.cell_loaded);
   EXPECT_NEAR(js.curr_u_angles[1], -20.5f, 1e-4f);
   js.kxl_file_cond = {};
+}
+
+// The peaks of the images listed are kept beside the job, a file each, and
+// come back on their images, in their order, to the places written; the
+// orienting program's reader, which stops at the image list, sees the job it
+// saw. A job called like a keyword, with "_peak" in its name, takes none of
+// the block's lines for its keywords, and its images' files stay apart.
+TEST(JobFileWriter, ThePeaksOfTheImagesListedComeBackOnTheirImages) {
+  const sim_test::in_scratch_dir dir("writer_image_peaks");
+  two_images();
+  js.lauediff.np_h = 1000;
+  js.lauediff.np_v = 500;
+  js.lauediff.dim_h = 800.0f;
+  js.lauediff.dim_v = 400.0f;
+  js.lauediff.xo = 500.0f;
+  js.lauediff.zo = 250.0f;
+  sim_test::write_instrument_file(js.lauediff, "writer_image_peaks/inst.inf");
+  js.image_directory = sim_test::scratch("writer_image_peaks");
+  js.kxl_file_cond = {0, 1, 0, 0, 0, 0};
+  js.peaks_threshold = true;
+  js.peak_list.allocate(2);
+  const auto peak = [](float z, float x, float intensity) {
+    peak_type p;
+    p.pos = {z, x};
+    p.intensity = intensity;
+    return p;
+  };
+  // Strongest first, as a search leaves them; the weakest at the corner.
+  js.peak_list(1).peak = {peak(120.25f, 333.5f, 9000.0f), peak(3.0f, 997.75f, 812.0f), peak(1.0f, 1.0f, 5.0f)};
+  js.peak_list(1).n = 3;
+  js.peak_list(2).peak = {peak(250.0f, 500.0f, 70000.0f)};
+  js.peak_list(2).n = 1;
+  capture_write("orient_peaks.kxl", 1);
+  const auto lines = sim_test::read_lines("orient_peaks.kxl");
+  const auto end_images = std::find(lines.begin(), lines.end(), "END_IMAGE_FILES ");
+  ASSERT_NE(end_images, lines.end());
+  const std::vector<std::string> block(end_images + 1, lines.end());
+  ASSERT_GE(block.size(), 6u);
+  EXPECT_EQ(block[2], "IMAGE_PEAKS    2  threshold");
+  EXPECT_EQ(block[3], "   1   orient-peaks_image001_peaks.inf");
+  EXPECT_EQ(block[4], "   2   orient-peaks_image002_peaks.inf");
+  EXPECT_EQ(block[5], "END_IMAGE_PEAKS");
+  for (const char* f : {"orient-peaks_image001_unindexed_peaks.inf", "orient-peaks_image002_unindexed_peaks.inf"})
+    EXPECT_TRUE(std::filesystem::exists(f)) << f;
+
+  // The orienting program's reader: the same two images, no error.
+  error_laue_utilities = false;
+  std::string title, instr;
+  vorx::cell_type cell;
+  vorx::space_group_type spg;
+  laue_diffractometer_type inst;
+  image_file_names images;
+  peaks_file_names peak_files;
+  laue_kxl_outputs o;
+  o.image_files = &images;
+  o.peak_files = &peak_files;
+  testing::internal::CaptureStdout();
+  read_laue_kxl_file("orient_peaks.kxl", title, cell, spg, inst, instr, o);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(error_laue_utilities) << error_mess_laue_utilities;
+  ASSERT_EQ(images.n, 2);
+  EXPECT_EQ(vorx::trim_right(images.names[1]), "run2");
+  EXPECT_EQ(peak_files.n, 0);
+
+  // The job reader: no orientation, and each image its peaks back.
+  const std::vector<peak_list_type> written{js.peak_list(1), js.peak_list(2)};
+  js.kxl_file = sim_test::scratch("writer_image_peaks/orient_peaks.kxl");
+  js.program_name = "none";
+  js.orient_known = false;
+  js.job_notes.clear();
+  bool ok = false;
+  testing::internal::CaptureStdout();
+  read_kxl_file(js, ok);
+  const std::vector<image_peak_set> sets = read_image_peaks(js);
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(js.orient_known);
+  EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+  ASSERT_EQ(sets.size(), 2u);
+  for (std::size_t s = 0; s < 2; ++s) {
+    SCOPED_TRACE(s);
+    EXPECT_EQ(sets[s].number, static_cast<int32_t>(s + 1));
+    EXPECT_EQ(sets[s].image, s == 0 ? "run1.tif" : "run2");
+    EXPECT_TRUE(sets[s].threshold);
+    const peak_list_type& was = written[s];
+    ASSERT_EQ(sets[s].peaks.n, was.n);
+    for (int32_t k = 0; k < was.n; ++k) {
+      const peak_type &a = sets[s].peaks.peak[static_cast<std::size_t>(k)], &b = was.peak[static_cast<std::size_t>(k)];
+      // Millimetres to four places: an eight-thousandth of a pixel here.
+      EXPECT_NEAR(a.pos[0], b.pos[0], 2.0e-4f) << k;
+      EXPECT_NEAR(a.pos[1], b.pos[1], 2.0e-4f) << k;
+      EXPECT_EQ(a.intensity, b.intensity) << k;
+      EXPECT_EQ(a.cdm, a.pos) << k;
+    }
+  }
+
+  // Without peaks the job is written as before: no block, no files.
+  js.peak_list(1) = js.peak_list(2) = peak_list_type{};
+  capture_write("no_peaks.kxl", 1);
+  const auto plain = sim_test::read_lines("no_peaks.kxl");
+  EXPECT_EQ(std::vector<std::string>(lines.begin(), end_images + 1), plain);
+  js.kxl_file_cond = {};
+  js.peaks_threshold = false;
 }
 
 TEST(JobFileWriter, ImageNamesFromATemplateOrAList) {
