@@ -46,14 +46,14 @@ std::vector<vorx::file_write_status> write_image_peaks_file(const job_state& js,
   at.spindle_offset = spindle_offset_in_force(js, i);
   at.motors = setting_in_force(js, i);
   at.motors.spindle = js.img_spdl(i);
-  std::vector<vorx::file_write_status> unwritten;
+  // The two files go together: neither is left without the other.
   vorx::whole_file_writer main_file = create_text_file(path);
+  if (!main_file.is_open()) return {main_file.status()};
   vorx::whole_file_writer companion = create_text_file(unindexed_companion(path));
-  if (main_file.is_open()) {
-    vorx::write_record(main_file.unit(), "NUMBER OF DATA SETS:  1");
-    write_indexed_peak_set(main_file.unit(), image, at, laue_ref_list_type{}, 0.0f);
-  }
-  if (companion.is_open()) {
+  if (!companion.is_open()) return {companion.status()};
+  vorx::write_record(main_file.unit(), "NUMBER OF DATA SETS:  1");
+  write_indexed_peak_set(main_file.unit(), image, at, laue_ref_list_type{}, 0.0f);
+  {
     const int32_t lun = companion.unit();
     vorx::write_record(lun, "  UNINDEXED PEAKS OF IMAGE: " + image);
     const peak_list_type& list = js.peak_list(i);
@@ -66,9 +66,9 @@ std::vector<vorx::file_write_status> write_image_peaks_file(const job_state& js,
     }
     vorx::write_record(lun, vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", std::max(n, 0)}));
   }
-  for (vorx::whole_file_writer* f : {&main_file, &companion})
-    if (vorx::file_write_status st = f->is_open() ? f->commit() : f->status(); !st.ok()) unwritten.push_back(std::move(st));
-  return unwritten;
+  if (vorx::file_write_status st = companion.commit(); !st.ok()) return {std::move(st)};
+  if (vorx::file_write_status st = main_file.commit(); !st.ok()) return {std::move(st)};
+  return {};
 }
 
 }  // namespace
@@ -193,19 +193,27 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
     out("END_IMAGE_FILES ");
     // The peaks of the images listed, a file each beside the job: the
     // readers of the family stop at the image list before this block.
-    if (!peaks_of_images.empty()) {
+    // A file not written is not named: an older one of the name would
+    // bring back other peaks.
+    std::vector<std::string> entries;
+    for (int32_t i : peaks_of_images) {
+      const std::string path = image_peaks_file_name(kxl_name, i);
+      std::vector<vorx::file_write_status> failed = write_image_peaks_file(js, i, path);
+      if (!failed.empty()) {
+        for (vorx::file_write_status& st : failed) unwritten.push_back(std::move(st));
+        continue;
+      }
+      const std::size_t slash = path.rfind('/');
+      // The image's number first: no keyword of a job file begins with a
+      // digit, whatever the job is called.
+      entries.push_back(vorx::write_i(i, 4) + "   " + (slash == std::string::npos ? path : path.substr(slash + 1)));
+    }
+    if (!entries.empty()) {
       out("");
       out("!   Peaks of the images: a peaks file each, beside this file");
-      out(vorx::fmt("(a,i4,a)", {"IMAGE_PEAKS ", static_cast<int32_t>(peaks_of_images.size()),
+      out(vorx::fmt("(a,i4,a)", {"IMAGE_PEAKS ", static_cast<int32_t>(entries.size()),
                                  js.peaks_threshold ? "  threshold" : ""}));
-      for (int32_t i : peaks_of_images) {
-        const std::string path = image_peaks_file_name(kxl_name, i);
-        const std::size_t slash = path.rfind('/');
-        // The image's number first: no keyword of a job file begins with a
-        // digit, whatever the job is called.
-        out(vorx::write_i(i, 4) + "   " + (slash == std::string::npos ? path : path.substr(slash + 1)));
-        for (vorx::file_write_status& st : write_image_peaks_file(js, i, path)) unwritten.push_back(std::move(st));
-      }
+      for (const std::string& e : entries) out(e);
       out("END_IMAGE_PEAKS");
     }
   }

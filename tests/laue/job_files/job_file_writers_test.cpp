@@ -204,6 +204,20 @@ TEST(JobFileWriter, ThePeaksOfTheImagesListedComeBackOnTheirImages) {
     }
   }
 
+  // A peaks file that cannot be written is said, and not named by the job:
+  // the job reopened would take an older file of the name for its peaks.
+  std::filesystem::create_directories("taken_image002_peaks.inf");
+  testing::internal::CaptureStdout();
+  const std::vector<vorx::file_write_status> failed =
+      write_kxl_file(js, "taken.kxl", "5.0 5.0 5.0 90 90 90", "P m -3 m", "inst.inf", 1);
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(failed.size(), 1u);
+  EXPECT_NE(failed[0].message().find("taken_image002_peaks.inf"), std::string::npos) << failed[0].message();
+  const auto taken = sim_test::read_lines("taken.kxl");
+  EXPECT_NE(std::find(taken.begin(), taken.end(), "IMAGE_PEAKS    1  threshold"), taken.end());
+  EXPECT_EQ(std::find(taken.begin(), taken.end(), "   2   taken_image002_peaks.inf"), taken.end());
+  EXPECT_FALSE(std::filesystem::exists("taken_image002_unindexed_peaks.inf")) << "no half of a pair";
+
   // Without peaks the job is written as before: no block, no files.
   js.peak_list(1) = js.peak_list(2) = peak_list_type{};
   capture_write("no_peaks.kxl", 1);
