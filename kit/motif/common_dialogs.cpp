@@ -654,8 +654,13 @@ void editor_save(Widget, XtPointer data, XtPointer) {
   const std::string_view text = t ? std::string_view(t) : std::string_view();
   const vorx::file_write_status st = vorx::write_whole_file(
       e->file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
-  if (!st.ok()) detail::fail(detail::err_file);
   XtFree(t);
+  if (st.ok()) return;
+  detail::fail(detail::err_file);
+  detail::fail_os(st.code);
+  // The editor stays open with the text, so that it can be saved elsewhere
+  // or once there is room.
+  WMessageBox(mb_ok, icon_exclamation, 1, st.message() + "\rThe text stays in the editor.", "Error Message");
 }
 
 void editor_close(Widget, XtPointer data, XtPointer) {
