@@ -176,6 +176,45 @@ TEST_F(MotifCommonDialogs, EditorSaveOnAFullDiskKeepsTheFileAndSays) {
   mt::settle();
 }
 
+// The editor's Save writes back what it shows, so a file it cannot show
+// whole is not opened: the box says why and the file stays as it was; a
+// file not yet there opens empty, to be written.
+TEST_F(MotifCommonDialogs, EditorOpensOnlyWhatItCanShowWhole) {
+  open_main_window(700, 300);
+  scratch s;
+  const std::string binary = s.dir + "/c.txt";
+  const std::string with_nul = std::string("TITLE a\n") + '\0' + "tail\n";
+  {
+    std::ofstream(binary, std::ios::binary) << with_nul;
+  }
+  struct refused_case {
+    std::string file, why;
+  } refused[] = {
+      {binary, "holds bytes that are not text"},
+      {s.dir + "/sub", "is a folder, not a file"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file);
+    const std::size_t boxes = kit::state().common_dialogs.size();
+    answer([] { press(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); });
+    kit::WEditFile(r.file);
+    EXPECT_EQ(XtNameToWidget(mt::window_shell(0), "editor"), nullptr);
+    ASSERT_EQ(kit::state().common_dialogs.size(), boxes + 1);
+    EXPECT_EQ(kit::state().common_dialogs.back().text,
+              "The file " + r.file + " " + r.why + ".\rIt is not opened in the editor.");
+  }
+  EXPECT_EQ(tess_test::file_text(binary), with_nul);
+  const std::string fresh = s.dir + "/new.kxl";
+  kit::WEditFile(fresh);
+  Widget editor = XtNameToWidget(mt::window_shell(0), "editor");
+  ASSERT_NE(editor, nullptr);
+  char* shown = XmTextGetString(XtNameToWidget(editor, "*text"));
+  EXPECT_EQ(std::string(shown ? shown : "?"), "");
+  XtFree(shown);
+  XtDestroyWidget(editor);
+  mt::settle();
+}
+
 TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {
   open_main_window(700, 300);
   scratch s;
