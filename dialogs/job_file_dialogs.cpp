@@ -189,7 +189,10 @@ void create_kxl_file() {
     const std::string not_kept =
         kxl_file_cond[1] == 1 && orient_img_n != -1
             ? std::string()
-            : peaks_not_kept(job, std::string("A job file keeps the peaks of the images it lists. ") +
+            : peaks_not_kept(job, std::string("A job file keeps the peaks of the images it lists") +
+                                      (kxl_file_cond[4] == 1 ? "; the orienting program's peak files it names are "
+                                                               "not read back by this program. "
+                                                             : ". ") +
                                       keep_peaks_with_images);
     tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n), not_kept);
   } else if (button == kit::button_cancel) {

@@ -424,9 +424,13 @@ TEST_P(job_saved_without_images, SaysWhosePeaksAreNotKept) {
         .push(f::dialog, kit::button_ok);
     send(kit::msg_command, 40066);
     ASSERT_EQ(box_texts().size(), boxes + 1);
-    EXPECT_EQ(box_texts().back(), not_kept + "no_images.kxl: road_000.hbin, road_030.hbin. A job file keeps the "
-                                             "peaks of the images it lists. " +
-                                             std::string(ts::keep_peaks_with_images));
+    EXPECT_EQ(box_texts().back(),
+              not_kept + "no_images.kxl: road_000.hbin, road_030.hbin. A job file keeps the peaks of the images it "
+                         "lists" +
+                  (peaks_button == f::peaks_yes
+                       ? "; the orienting program's peak files it names are not read back by this program. "
+                       : ". ") +
+                  ts::keep_peaks_with_images);
     std::ifstream in(dir->file("no_images.kxl"));
     const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
     EXPECT_EQ(job.find("IMAGE_PEAKS"), std::string::npos);
