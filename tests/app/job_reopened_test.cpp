@@ -9,10 +9,12 @@
 // images with the conditions typed; the orientation is typed and refined
 // in the refinement window. Each way the program saves and reopens a job
 // (the job file for orienting, the refinement's own job file, the job
-// opened again beside the offsets and peak files the refinement wrote, and
-// Reload) must give that state back to the precision its files write it,
-// and the integration at the calculated positions that follows the same
-// lines, on the cylinder and on a flat plate.
+// opened again beside the offsets and peak files the refinement wrote, or
+// with the peaks exported and imported image by image, and Reload) must
+// give that state back, the peaks of both images with it, to the precision
+// its files write it, or say what it does not keep, and the integration at
+// the calculated positions that follows the same lines, on the cylinder and
+// on a flat plate.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -25,6 +27,7 @@
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
+#include "app/peak_save_dialog.hpp"
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/state/science_records.hpp"
@@ -46,7 +49,7 @@ namespace ts = tessaryne;
 using namespace road_series;
 using shell_test::shell;
 
-enum class way { orienting_kxl, refined_kxl, offsets_files, reload };
+enum class way { orienting_kxl, refined_kxl, offsets_files, exported_peaks, reload };
 
 struct reopen_case {
   const char* detector;
@@ -62,6 +65,7 @@ const char* way_name(way w) {
     case way::orienting_kxl: return "KxlForOrienting";
     case way::refined_kxl: return "RefinedKxl";
     case way::offsets_files: return "OffsetsAndPeakFiles";
+    case way::exported_peaks: return "ExportedPeaks";
     case way::reload: return "Reload";
   }
   return "";
@@ -128,7 +132,7 @@ constexpr float offset_place = 1.0e-5f;
 // 300.000214, 30.25 carries 2e-6 of its own).
 void expect_same_state(const state_seen& was, const state_seen& is, way how) {
   const float angle = 0.5f * angle_place(how) + 3.1e-5f, offset = 0.5f * offset_place + 2.0e-6f;
-  if (how != way::offsets_files) {
+  if (how != way::offsets_files && how != way::exported_peaks) {
     EXPECT_TRUE(is.orient_known);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(is.u[k], was.u[k], angle) << "orientation angle " << k;
   }
@@ -161,25 +165,38 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
     // places (a thousandth of a pixel here) and the counts to the unit.
     // The original job names none: they are searched for again.
     // The list keeps its order (strongest first), but the refinement's
-    // peak files give the indexed peaks before the others.
+    // peak files give the indexed peaks before the others. The spot lists
+    // of "All experimental peaks (method 2)" give the positions to two
+    // places of millimetres of the peaks with counts
+    // (those of none, which the integration at the calculated positions
+    // leaves, are not written), and their import takes the count of each
+    // peak's pixel for its intensity, and sorts by it.
     if (how != way::offsets_files) {
-      ASSERT_EQ(im.peaks.size(), w.peaks.size());
+      const bool exported = how == way::exported_peaks;
+      std::vector<std::array<float, 3>> kept;
+      for (const auto& p : w.peaks)
+        if (!exported || p[2] != 0.0f) kept.push_back(p);
+      ASSERT_EQ(im.peaks.size(), kept.size());
+      // Half the last place written, in pixels of the detector.
+      const ts::laue_diffractometer_type& d = ts::lauediff;
+      const float px_per_mm = std::max((d.np_h - 1) / d.dim_h, (d.np_v - 1) / d.dim_v);
+      const float place = exported ? 0.005f * px_per_mm + 2.0e-4f : 1.0e-3f;
       std::vector<bool> taken(im.peaks.size(), false);
-      for (std::size_t p = 0; p < w.peaks.size(); ++p) {
+      for (std::size_t p = 0; p < kept.size(); ++p) {
         const auto same = [&](std::size_t q) {
-          return std::fabs(im.peaks[q][0] - w.peaks[p][0]) <= 1.0e-3f &&
-                 std::fabs(im.peaks[q][1] - w.peaks[p][1]) <= 1.0e-3f &&
-                 std::fabs(im.peaks[q][2] - w.peaks[p][2]) <= 0.5f;
+          return std::fabs(im.peaks[q][0] - kept[p][0]) <= place &&
+                 std::fabs(im.peaks[q][1] - kept[p][1]) <= place &&
+                 (exported || std::fabs(im.peaks[q][2] - kept[p][2]) <= 0.5f);
         };
-        if (how != way::refined_kxl) {
-          EXPECT_TRUE(same(p)) << "peak " << p << " at " << w.peaks[p][0] << " " << w.peaks[p][1] << " is at "
+        if (how != way::refined_kxl && !exported) {
+          EXPECT_TRUE(same(p)) << "peak " << p << " at " << kept[p][0] << " " << kept[p][1] << " is at "
                                << im.peaks[p][0] << " " << im.peaks[p][1] << " with " << im.peaks[p][2];
           continue;
         }
         std::size_t q = 0;
         while (q < im.peaks.size() && (taken[q] || !same(q))) ++q;
         if (q == im.peaks.size()) {
-          ADD_FAILURE() << "the peak at " << w.peaks[p][0] << " " << w.peaks[p][1] << " is not back";
+          ADD_FAILURE() << "the peak at " << kept[p][0] << " " << kept[p][1] << " is not back";
           continue;
         }
         taken[q] = true;
@@ -327,6 +344,13 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     send(kit::msg_command, 40066);
     open("saved.kxl");
     if (how == way::reload) send(kit::msg_command, 40166);
+  } else if (how == way::exported_peaks) {
+    // Every peak of each image into its spot list, then the job opened
+    // again and each image's list imported.
+    for (int32_t i = 1; i <= 2; ++i) h->push(dlg_peak_save, kit::button_ok);
+    send(kit::msg_command, 40007);
+    for (auto& [name, im] : state_seen::now().images) saved.images[name].peaks = im.peaks;
+    open("road.kxl");
   } else if (how == way::refined_kxl) {
     // It names the refined image alone: the refinement's box says that the
     // other image's peaks are not in it, and how to keep them.
@@ -346,9 +370,9 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   const int32_t refined_image = how == way::refined_kxl ? 1 : 2;
   ASSERT_EQ(std::string(vorx::trim_right(file_im(refined_image))), "road_030.hbin");
   go_to_image(refined_image);
-  if (how == way::offsets_files) {
+  if (how == way::offsets_files || how == way::exported_peaks) {
     // The job file gives no orientation and no peaks: the user types the
-    // one and searches for the others again, as before.
+    // one and searches for the others again, as before, or imports them.
     orientation_update up;
     up.setting = setting_in_force(job(), refined_image);
     up.u_angles = u_angles{saved.u};
@@ -357,7 +381,14 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     // As after an orientation put in force: the window's angles and the
     // calculated spots follow it.
     show_current_orientation();
-    search_peaks();
+    if (how == way::offsets_files) search_peaks();
+    for (int32_t i = 1; i <= 2 && how == way::exported_peaks; ++i) {
+      go_to_image(i);
+      const std::string image(vorx::trim_right(file_im(i)));
+      h->answer_file(dir->file(image.substr(0, image.rfind('.')) + ".peaks"));
+      send(kit::msg_command, 40159);
+    }
+    go_to_image(refined_image);
   }
   expect_same_state(saved, state_seen::now(), how);
   // The calculated spots stand where they stood: the same lines, at the
@@ -454,7 +485,7 @@ std::vector<reopen_case> every_case() {
   std::vector<reopen_case> all;
   for (bool cell_free : {false, true})
     for (const char* d : {"cylinder", "flat"})
-      for (way w : {way::orienting_kxl, way::refined_kxl, way::offsets_files, way::reload})
+      for (way w : {way::orienting_kxl, way::refined_kxl, way::offsets_files, way::exported_peaks, way::reload})
         all.push_back({d, w, cell_free});
   return all;
 }
