@@ -84,11 +84,8 @@ int32_t wait_button_or(const std::function<void(int32_t)>& on_change) {
 
 // The sentence of what a job file written does not keep, in a box of its
 // own when every file was written, else after the files not written.
-void tell_written(const std::vector<vorx::file_write_status>& unwritten, const std::string& not_kept,
-                  std::string_view after = {}) {
-  std::string last(after);
-  if (!not_kept.empty()) last = last.empty() ? not_kept : last + '\r' + not_kept;
-  if (!tell_unwritten(unwritten, last) || not_kept.empty()) return;
+void tell_written(const std::vector<vorx::file_write_status>& unwritten, const std::string& not_kept) {
+  if (!tell_unwritten(unwritten, not_kept) || not_kept.empty()) return;
   kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, not_kept, "Warning Message");
 }
 
