@@ -100,6 +100,10 @@ goniometer_setting motors_in_force(float omega, float chi, float phi) {
 
 }  // namespace
 
+void put_angle(int32_t field, float degrees) {
+  kit::WDialogPutReal(field, std::abs(degrees) < 5.0e-5f ? 0.0f : degrees);
+}
+
 void calc_slid_pos(float angle, int32_t& lower, int32_t& upper, int32_t& position) {
   if (lower == 0 && upper == 0) {
     lower = floor_int(angle);
@@ -137,12 +141,12 @@ void slidedialogchecklimits() {
 void updatesliders(vorx::vec3f& angles) {
   kit::WDialogSelect(dlg_orient);
   for (int i = 0; i < 3; ++i) angles[i] = read_slider(orient_sliders[i]);
-  for (int i = 0; i < 3; ++i) kit::WDialogPutReal(orient_sliders[i].value, angles[i]);
+  for (int i = 0; i < 3; ++i) put_angle(orient_sliders[i].value, angles[i]);
 }
 
 float updatespindle_degrees() {
   const float spindle = read_slider(spindle_slider);
-  kit::WDialogPutReal(spindle_slider.value, spindle);
+  put_angle(spindle_slider.value, spindle);
   return spindle;
 }
 
@@ -157,7 +161,7 @@ void set_simulation_sliders(const std::array<float, 4>& angles, bool one_degree)
     int32_t position = 0;
     calc_slid_pos(angle, lower, upper, position);
     put_slider(f, lower, upper, position);
-    kit::WDialogPutReal(f.value, angle);
+    put_angle(f.value, angle);
   };
   place(chi_slider, angles[1], 0, 180);
   place(omega_slider, angles[0], -180, 180);
@@ -165,7 +169,7 @@ void set_simulation_sliders(const std::array<float, 4>& angles, bool one_degree)
   int32_t lower = -180, upper = 180, position = 0;
   calc_slid_pos(angles[3], lower, upper, position);
   put_slider(psi_slider, lower, upper, position);
-  kit::WDialogPutReal(psi_slider.value, angles[3]);
+  put_angle(psi_slider.value, angles[3]);
 }
 
 void simulation_slidedialogchecklimits() {
@@ -179,9 +183,9 @@ void simulation_updatesliders(vorx::vec3f& angles) {
   const float omega = read_slider(omega_slider);
   const float chi = read_slider(chi_slider);
   const float phi = read_slider(phi_slider);
-  kit::WDialogPutReal(omega_slider.value, omega);
-  kit::WDialogPutReal(chi_slider.value, chi);
-  kit::WDialogPutReal(phi_slider.value, phi);
+  put_angle(omega_slider.value, omega);
+  put_angle(chi_slider.value, chi);
+  put_angle(phi_slider.value, phi);
   get_phi_xyz(goniometer_rotation(motors_in_force(omega, chi, phi)) * current_u, angles[0], angles[1], angles[2], "D");
 }
 
@@ -192,7 +196,7 @@ bool simulation_psi_slider(vorx::vec3f& angles) {
   float h = 0.0f, k = 0.0f, l = 0.0f;
   if (vorx::read_list(axis_text, {h, k, l}) != vorx::read_ok) return false;
   const float psi = read_slider(psi_slider);
-  kit::WDialogPutReal(psi_slider.value, psi);
+  put_angle(psi_slider.value, psi);
   const vorx::mat3f r = vorx::rot_matrix(vorx::vec3f{{h, k, l}}, psi);
   // The motors that turn the crystal by r: r = Rz(-omega) Ry(chi) Rz(-phi')
   // is the goniometer's Rz(-omega) Ry(chi) Rz(phi) with phi = -phi', and the

@@ -16,6 +16,12 @@
 
 namespace tessaryne {
 
+// An angle's real field, as the user means the angle: one within 5e-5
+// degrees of zero shows as 0. Angles taken out of single-precision
+// matrices carry errors of up to some 4e-5 degrees, and the fields'
+// general format would show a zero angle so computed as 0.85377E-06.
+void put_angle(int32_t field, float degrees);
+
 // The track-bar position of an angle inside its limits; limits 0 and 0 ask
 // for the one-degree window [floor(angle), floor(angle) + 1].
 void calc_slid_pos(float angle, int32_t& lower, int32_t& upper, int32_t& position);

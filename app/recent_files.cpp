@@ -1,5 +1,6 @@
 // app/recent_files.cpp: the four most recent job files, their store entries
 // and the File-menu items that show them.
+#include <algorithm>
 #include <string>
 
 #include "app/state/global_parameters.hpp"
@@ -36,34 +37,33 @@ std::array<int32_t, recent_count> lengths() {
 }  // namespace
 
 void refresh_file_menu(const std::array<int32_t, recent_count>& lengths) {
-  // Walking up from the last entry removes surplus items from the bottom
-  // and adds new ones below those that exist, so 40123 is the last left.
-  const int32_t c = menu_items;
-  for (int32_t k = recent_count; k >= 1; --k) {
-    const int32_t id = cmd_recent_first - 1 + k;
+  // Entry k is item 40122 + k, so the entries are kept filled from the
+  // top: one left blank in the middle moves the ones below it up.
+  int32_t shown = 0;
+  for (int32_t k = 1; k <= recent_count; ++k)
     if (lengths[static_cast<std::size_t>(k - 1)] > 0) {
-      if (c >= k) {
-        kit::WMenuSetString(id, item_text(entry(k)));
-      } else {
-        if (menu_items < 1) {
-          kit::WMenuSetString(id, item_text(entry(k)));
-          kit::WMenuSetState(id, kit::menu_enabled, 1);
-        } else {
-          kit::WMenuItemInsert(id - 1, kit::menu_insert_after, id, item_text(entry(k)));
-        }
-        ++menu_items;
-      }
-    } else if (c >= k) {
-      entry(k).clear();
-      --menu_items;
-      if (menu_items > 0) {
-        kit::WMenuItemDelete(id);
-      } else {
-        kit::WMenuSetString(id, "no history");
-        kit::WMenuSetState(id, kit::menu_enabled, 0);
-      }
+      if (k != shown + 1) entry(shown + 1) = entry(k);
+      ++shown;
     }
+  for (int32_t k = shown + 1; k <= recent_count; ++k) entry(k).clear();
+  // The items that stand in the menu: one per entry shown, or the greyed
+  // placeholder alone. They are made and removed at the bottom of the
+  // run, so each item always follows the one before it; an item that is
+  // not there is never written to.
+  const auto id = [](int32_t k) { return cmd_recent_first - 1 + k; };
+  const int32_t standing = std::max<int32_t>(menu_items, 1);
+  const int32_t wanted = std::max<int32_t>(shown, 1);
+  for (int32_t k = standing + 1; k <= wanted; ++k) kit::WMenuItemInsert(id(k - 1), kit::menu_insert_after, id(k), " ");
+  for (int32_t k = standing; k > wanted; --k) kit::WMenuItemDelete(id(k));
+  if (shown == 0) {
+    kit::WMenuSetString(id(1), "no history");
+    kit::WMenuSetState(id(1), kit::menu_enabled, 0);
   }
+  for (int32_t k = 1; k <= shown; ++k) {
+    kit::WMenuSetString(id(k), item_text(entry(k)));
+    kit::WMenuSetState(id(k), kit::menu_enabled, 1);
+  }
+  menu_items = shown;
 }
 
 void add_last_opened_kxl() {

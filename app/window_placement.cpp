@@ -84,6 +84,16 @@ void setdlogprotect(int32_t x, int32_t y, int32_t& xs, int32_t& ys) {
   ys = m.y + (y > m.height - dh ? m.height - dh : std::max(y, 0));
 }
 
+void dialog_place_in_view(int32_t dx, int32_t dy, int32_t& xs, int32_t& ys) {
+  monitor_rect m;
+  if (!monitor_of_current_window(m)) {
+    setdlogprotect(dx, dy, xs, ys);
+    return;
+  }
+  setdlogprotect(kit::WInfoWindow(kit::info_client_x) - m.x + dx, kit::WInfoWindow(kit::info_client_y) - m.y + dy, xs,
+                 ys);
+}
+
 void getwindowinfo(int32_t& monitor, int32_t& x, int32_t& y, int32_t& width, int32_t& height) {
   monitor = kit::WInfoWindow(kit::info_window_monitor);
   x = std::min(kit::WInfoWindow(kit::info_window_x), kit::WInfoWindow(kit::info_client_x));

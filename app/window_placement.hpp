@@ -43,6 +43,10 @@ void maximizewindowsize();
 // so that it ends on the monitor, and never before the monitor's corner.
 void setdlogprotect(int32_t x, int32_t y, int32_t& xs, int32_t& ys);
 
+// The same for a place dx, dy pixels into the current window's drawing
+// area from its corner, below its menu bar and tool bar.
+void dialog_place_in_view(int32_t dx, int32_t dy, int32_t& xs, int32_t& ys);
+
 // The current window's monitor, its outer corner (the smaller of the frame's
 // and the client area's) and its client size.
 void getwindowinfo(int32_t& monitor, int32_t& x, int32_t& y, int32_t& width, int32_t& height);

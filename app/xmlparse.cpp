@@ -54,7 +54,15 @@ void xml_report_errors_string_(std::string_view text, std::string_view text2, st
 }
 
 void close_file(xml_file_type& info) {
-  if (info.file_unit >= 0) vorx::close_unit(info.file_unit);
+  if (info.writer.is_open()) {
+    const vorx::file_write_status st = info.writer.commit();
+    if (!st.ok()) {
+      info.failed = true;
+      xml_report_errors_string_("XML_CLOSE: " + st.message(), "");
+    }
+  } else if (info.file_unit >= 0) {
+    vorx::close_unit(info.file_unit);
+  }
   xml_report_details_int_("XML_CLOSE: Closing file with LU-number", info.file_unit);
   info.file_unit = -1;
 }
@@ -130,12 +138,8 @@ void xml_open(xml_file_type& info, std::string_view fname, bool must_read) {
     info.failed = true;
     return;
   }
-  vorx::unit_options options;
-  if (!must_read) {
-    options.action = vorx::unit_action::write;
-    options.status = vorx::unit_status::replace;
-  }
-  if (vorx::open_unit(unit, name, options) != 0) {
+  if (!must_read) info.writer = vorx::whole_file_writer(name, vorx::unit_form::formatted, 0, unit);
+  if (must_read ? vorx::open_unit(unit, name, vorx::unit_options{}) != 0 : !info.writer.is_open()) {
     // A directory, a file without the right to read it or a full disk.
     xml_report_errors_string_("XML_OPEN: cannot open the file:", name);
     info.file_unit = -1;

@@ -20,6 +20,8 @@
 #include <string_view>
 #include <vector>
 
+#include "vorx/text_math/whole_file.hpp"
+
 namespace tessaryne {
 
 inline constexpr std::size_t xml_line_length = 1000;
@@ -35,6 +37,8 @@ struct xml_file_type {
   bool at_end = false;
   bool failed = false;
   std::string line_buffer;  // the unread rest of the current line
+  // A file written goes in place of an older one at the close, when whole.
+  vorx::whole_file_writer writer;
 };
 
 // Module options, shared by every file.

@@ -76,7 +76,9 @@ int time_one_call(F&& f) {
 
 // In the parent: runs the measurement `name` in a new process of this
 // binary and reads back the numbers it printed; false when it gave none.
-inline bool run(const std::string& name, std::vector<double>& out) {
+// `ended`, when given, is the moment (CLOCK_MONOTONIC, seconds) the child
+// had ended and was reaped, for what a process does on its way out.
+inline bool run(const std::string& name, std::vector<double>& out, double* ended = nullptr) {
   int fd[2];
   if (pipe(fd) != 0) return false;
   posix_spawn_file_actions_t actions;
@@ -102,6 +104,7 @@ inline bool run(const std::string& name, std::vector<double>& out) {
   close(fd[0]);
   int status = 0;
   if (spawned == 0) waitpid(child, &status, 0);
+  if (ended) *ended = seconds(CLOCK_MONOTONIC);
   const std::size_t at = text.rfind("FRESH ");
   if (spawned != 0 || status != 0 || at == std::string::npos) return false;
   out.clear();

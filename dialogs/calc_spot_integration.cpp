@@ -208,14 +208,13 @@ void integrate_calculated_spots(int32_t size, int32_t border) {
   }
   if (!r.written) {
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1,
-                     "The file " + r.file + " could not be written: the intensities are kept in memory only.",
-                     "Integrated Intensities");
+                     r.list_status.message() + "\rThe intensities are kept in memory only.", "Integrated Intensities");
     return;
   }
   const int32_t flagged = r.spots - r.good + r.off_image;
   std::string text = "The file " + shown_path(r.file) + " has been written\r" + flagged_counts(r);
   if (!r.flags_written) {
-    text += "\rThe file " + r.flags_file + " could not be written: which spots were flagged is not kept.";
+    text += "\r" + r.flags_status.message() + "\rWhich spots were flagged is not kept.";
     kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Integrated Intensities");
     return;
   }

@@ -13,6 +13,7 @@
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
+#include "laue/job_files/crystal_in_force.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
@@ -91,7 +92,7 @@ bool take_new_state() {
   spg.hm_symbol = typed_symbol();
   kit::WDialogGetReal(fields::edit_cell::dklim, dklim);
   vorx::set_spacegroup(trimmed(spg.hm_symbol), spg);
-  vorx::set_crystal_cell(lengths, angles, cell);
+  put_cell_in_force(job(), lengths, angles);
   kit::WDialogGetInteger(fields::edit_cell::nkvec, nkvec);
   nkvec = vector_count(nkvec);
   if (nkvec < 1) {

@@ -71,8 +71,11 @@ int32_t output_indexed_reflections(float tol, std::optional<int32_t> img, std::s
   at.spindle_offset = spindle_offset_in_force(job(), i);
   at.motors = setting_in_force(job(), i);
   at.motors.spindle = img_spdl(i);
+  // Without a caller to report to, a file not written is told here.
+  std::string why;
   const int32_t n = index_and_write_peak_files(instrument_in_force(job(), i), tol, vref_list(i), peak_list(i),
-                                               file_im(i), at, orefl, lauediff, failure);
+                                               file_im(i), at, orefl, lauediff, failure ? failure : &why);
+  if (!why.empty()) kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, why, "Error Message");
   if (n >= 0 && i == img_n) ipeak_file = upeak_file = true;
   return n;
 }

@@ -29,7 +29,8 @@ namespace tessaryne {
 // peak files rewritten, each set with the image's whole goniometer setting
 // (its motors and the spindle offset in force). The current orientation is
 // not changed. The count indexed, -1 when no file was written (failure, when
-// given, then says why if a file could not be written).
+// given, then says why if a file could not be written; without it a box
+// says so).
 int32_t output_indexed_reflections(float tol, std::optional<int32_t> img = std::nullopt,
                                    std::string* failure = nullptr);
 

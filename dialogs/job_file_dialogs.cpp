@@ -9,6 +9,7 @@
 
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
@@ -20,6 +21,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -96,19 +98,17 @@ bool kxl_new() {
   std::string inf = "MyLaueInst.inf";
   kit::WSelectFile("INF files|*.inf;*.INF|", kit::select_save, inf, "Save INF-File");
   if (kit::WInfoDialog(kit::info_common_exit) != kit::answer_first || trimmed(inf).empty()) return false;
-  write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  int iostat = 0;
-  const int32_t unit = vorx::open_free_unit(trimmed(inf), opt, iostat);
-  if (unit < 0 || iostat != 0) {
-    say(vorx::fmt("(a,i0,a,a)", {"kxl_new ioErr=", iostat, " ", trimmed(inf)}));
-    return false;
+  // The instrument first: a job file naming an instrument file that could
+  // not be written would not open. Without both files no job is made.
+  vorx::whole_file_writer instrument(trimmed(inf));
+  if (instrument.is_open()) write_laue_instrm(lauediff, instrument.unit());
+  if (const vorx::file_write_status st = instrument.commit(); !st.ok()) {
+    say(vorx::fmt("(a,i0,a,a)", {"kxl_new ioErr=", st.code, " ", trimmed(inf)}));
+    return tell_unwritten(st, "The job file " + trimmed(job) + " was not written either: no new job was made.");
   }
-  write_laue_instrm(lauediff, unit);
-  vorx::close_unit(unit);
-  return true;
+  return tell_unwritten(
+      write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1),
+      "No new job was made.");
 }
 
 void create_kxl_file() {
@@ -149,12 +149,15 @@ void create_kxl_file() {
   };
   const int32_t button = wait_button_or(keep_rows_consistent);
   if (button == kit::button_ok) {
-    const std::string job = get_text(fields::kxl_file::kxl_file, 80), cell_line = get_text(fields::kxl_file::cell, 80);
+    // The names are paths: cut at 80 characters, a job in a deep folder
+    // would name an instrument file that is not there, and the job saved
+    // could not be opened again.
+    const std::string job = get_text(fields::kxl_file::kxl_file, 512), cell_line = get_text(fields::kxl_file::cell, 80);
     const std::string symbol = get_text(fields::kxl_file::space_group, 20),
-                      inf = get_text(fields::kxl_file::instrument_file, 80);
+                      inf = get_text(fields::kxl_file::instrument_file, 512);
     for (std::size_t k = 0; k < 6; ++k) kxl_file_cond[k] = selected(yes_buttons[k]) ? 1 : 0;
     if (orient_img_n == 0) orient_img_n = img_n;
-    write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n);
+    tell_unwritten(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n));
   } else if (button == kit::button_cancel) {
     say(" => Writing KXL-file canceled!");
   }
@@ -207,9 +210,9 @@ void create_kxl_ostrevane() {
   }
   if (button == kit::button_ok) {
     const std::string cell_line = get_text(fields::kxl_ostrevane::cell, 80),
-                      job = get_text(fields::kxl_ostrevane::kxl_file, 80);
+                      job = get_text(fields::kxl_ostrevane::kxl_file, 512);
     const std::string symbol = get_text(fields::kxl_ostrevane::space_group, 20),
-                      inf = get_text(fields::kxl_ostrevane::instrument_file, 80);
+                      inf = get_text(fields::kxl_ostrevane::instrument_file, 512);
     const std::string code = get_text(fields::kxl_ostrevane::image_code, 40),
                       dir = get_text(fields::kxl_ostrevane::directory, 512);
     int32_t first = 0, last = 0;
@@ -220,11 +223,11 @@ void create_kxl_ostrevane() {
     if (dir.empty()) {
       options.nf = last;
       options.code_ext = code;
-      write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, first, options);
+      tell_unwritten(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, first, options));
     } else if (!ostrevane_images.empty() && dir == ostrevane_directory) {
       options.nf = static_cast<int32_t>(ostrevane_images.size());
       options.list_files = std::span<const std::string>(ostrevane_images);
-      write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, 1, options);
+      tell_unwritten(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, 1, options));
     } else {
       // A directory typed by hand was never searched: there is no image
       // list to write, and a list from another directory must not be used.

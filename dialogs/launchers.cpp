@@ -4,11 +4,11 @@
 #include <cerrno>
 #include <cstdio>
 #include <cstring>
-#include <fstream>
 #include <functional>
 
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
@@ -19,6 +19,7 @@
 #include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -264,14 +265,13 @@ void create_brk_fd_param_file() {
   kit::WDialogUnload(fields::brackenfold::dialog);
   if (exit_button != kit::button_ok) return;
   const std::string myfile = "brk_fld.par";
-  std::ofstream out(myfile, std::ios::trunc);
-  if (!out) {
-    say("create_brk_fd_param_file ioErr=" + std::to_string(1) + " " + myfile);
+  const std::vector<std::string> lines = brk_fld_lines(p);
+  const vorx::file_write_status st = vorx::write_whole_file(myfile, lines);
+  if (!st.ok()) {
+    say("create_brk_fd_param_file ioErr=" + std::to_string(st.code) + " " + myfile);
+    tell_unwritten(st);
     return;
   }
-  const std::vector<std::string> lines = brk_fld_lines(p);
-  for (const std::string& l : lines) out << l << '\n';
-  out.close();
   say(" => Writing in" + myfile);
   for (std::size_t k = 0; k < lines.size(); ++k) say(k == 0 ? " => " + lines[k] : lines[k]);
 }

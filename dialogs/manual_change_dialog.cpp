@@ -13,6 +13,7 @@
 #include "kit/dialogs.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/job_files/crystal_in_force.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
@@ -105,9 +106,9 @@ void recompute(bool geometry) {
   }
   regenerateksatellites(job(), 1);
   regenerateksatellites(job(), 2);
-  const vorx::vec3f lengths = cell.lengths, angles = cell.angles;
-  vorx::set_crystal_cell(lengths, angles, cell);
-  struc_fact_new = true;
+  // The lattice entries move the cell's own numbers: its metrics, its B
+  // matrix and the UB that stands on it follow.
+  cell_numbers_in_force(job());
   reflection_generation(job(), false);
   re_calc_paint();
 }

@@ -37,7 +37,7 @@ void put_current_angles() {
   const vorx::vec3f shown = curr_orient.deg;
   if (slid_diag) {
     kit::WDialogSelect(dlg_orienting_angles);
-    for (int k = 0; k < 3; ++k) kit::WDialogPutReal(fld_angles[k], shown[k]);
+    for (int k = 0; k < 3; ++k) put_angle(fld_angles[k], shown[k]);
   }
   turn_to(shown);
 }

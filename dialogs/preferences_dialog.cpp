@@ -10,6 +10,7 @@
 
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "app/utilities.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
@@ -18,10 +19,13 @@
 #include "kit/graphics.hpp"
 #include "kit/messages.hpp"
 #include "kit/opengl.hpp"
+#include "kit/os.hpp"
+#include "kit/windows.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
 #include "view/opengl_primitives.hpp"
 #include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -89,7 +93,15 @@ bool save() {
   std::string editor;
   kit::WDialogGetString(fields::preferences::editor, editor);
   setting(set_editor_path).text_value = vorx::cut(editor, setting_text_length);
+  kit::WInfoError(kit::error_os);  // an older failure is not this save's
   saveallregistry();
+  // The store keeps its older file when it cannot write a whole one: the
+  // preferences hold for this session, and the box says so.
+  if (const int32_t code = kit::WInfoError(kit::error_os); code != 0) {
+    const vorx::file_write_status st{kit::settings_file_path(), code, vorx::write_step::write, false};
+    tell_unwritten(st, "The preferences hold until the program ends.");
+    return true;
+  }
   std::puts(" => Preferences saved!");
   std::fflush(stdout);
   return true;

@@ -7,6 +7,7 @@
 
 #include "app/resources/dialog_fields.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
@@ -17,6 +18,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -172,15 +174,9 @@ void square_dialog() {
 
     const std::string name = trimmed(file_im(img_n));
     FILEN = on_reflection ? square_file_name_hkl(name, HKL, length) : square_file_name_pixels(name, zc, xc, length);
-    vorx::unit_options opt;
-    opt.action = vorx::unit_action::write;
-    opt.status = vorx::unit_status::replace;
-    int iostat = 0;
-    const int32_t unit = vorx::open_free_unit(FILEN, opt, iostat);
-    if (unit < 0 || iostat != 0) {
-      info_box("The profile file " + FILEN + " cannot be created", "Profile box");
-      return false;
-    }
+    vorx::whole_file_writer file(FILEN);
+    if (!file.is_open()) return tell_unwritten(file.status());
+    const int32_t unit = file.unit();
     const auto put = [unit](const std::string& line) { vorx::put_line(unit, line); };
     put("TITLE: Vertical and horizontal profile for image: " + name + " around reflection: " + trimmed(HKL_STRING));
     put(vorx::fmt("(a,2i6,a,2i6,a,2i6)", {"# Profile around the point (", zc, xc, ") with extension Z:", b.z1, b.z2,
@@ -203,7 +199,7 @@ void square_dialog() {
       const float v = static_cast<float>(hprof[static_cast<std::size_t>(i - 1)]);
       put(vorx::fmt("(i6,2f12.4)", {nv + i, v, std::sqrt(v)}));
     }
-    vorx::close_unit(unit);
+    if (!tell_unwritten(file.commit())) return false;
     kit::WDialogHide();
     kit::WDialogUnload(fields::profile_box::dialog);
     std::printf("%s\n", vorx::fmt("(a,2i6)", {" => Written Horizontal profile between: ", b.x1, b.x2}).c_str());

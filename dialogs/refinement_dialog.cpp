@@ -3,8 +3,9 @@
 #include "dialogs/refinement_dialog.hpp"
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
-#include <fstream>
+#include <vector>
 
 #include "app/dialogs_refresh.hpp"
 #include "app/resources/dialog_fields.hpp"
@@ -22,12 +23,14 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "laue/refinement/refinement_run.hpp"
+#include "laue/job_files/crystal_in_force.hpp"
 #include "laue/job_files/job_files.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "view/main_window.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -40,6 +43,33 @@ std::string trimmed(std::string_view s) { return std::string(s.substr(0, vorx::l
 void say(const std::string& line) {
   std::printf("%s\n", line.c_str());
   std::fflush(stdout);
+}
+
+// A chi2 read at a glance: five significant figures in fixed notation
+// (1.2500, 0.012300, 123457), not the exponent form of the general format;
+// "" for a value that fixed notation cannot show so (below 1e-6, or not
+// finite).
+std::string readable_chi2(float v) {
+  if (v == 0.0f) return "0";
+  const double a = std::fabs(static_cast<double>(v));
+  if (!std::isfinite(a) || a < 1.0e-6) return {};
+  const int decimals = std::max(0, 4 - static_cast<int>(std::floor(std::log10(a))));
+  char b[64];
+  std::snprintf(b, sizeof b, "%.*f", decimals, static_cast<double>(v));
+  return b;
+}
+
+// The engine's closing words without the chi2 its last run started from:
+// after the orientation alone and the fresh starts, that is not the start
+// of the refinement, whose chi2 the box gives once, before them.
+std::string engine_words(std::string_view message) {
+  constexpr std::string_view head = "Initial Chi2:";
+  if (message.substr(0, head.size()) != head) return std::string(message);
+  message.remove_prefix(head.size());
+  const std::size_t number = message.find_first_not_of(' ');
+  const std::size_t after = number == std::string_view::npos ? message.size() : message.find(' ', number);
+  message.remove_prefix(after == std::string_view::npos ? message.size() : after);
+  return std::string(vorx::trim_both(message));
 }
 
 // Check box of IC entry k (from 1).
@@ -111,10 +141,22 @@ void put_back(const offsets_before& b) {
   if (apply_offsets != b.in_force) activate_offsets();
 }
 
+// The question put before a result the window warns about is put in
+// force: the default answer keeps what is in force.
+bool user_takes_untrusted(const refinement_run::refinement_outcome& result) {
+  kit::WMessageBox(kit::mb_yes_no, kit::icon_exclamation, 2,
+                   refinement_outcome_text(result) +
+                       "\rPut this result in force? (No keeps the orientation and the offsets as they are.)",
+                   "Refinement of the Current Orientation");
+  return kit::WInfoDialog(kit::info_common_exit) == kit::answer_first;
+}
+
 // The refinement of the image shown. True when its result was put in force;
 // a run that failed or made no fit leaves the orientation and the offsets
-// as they were (the box then says what it wrote).
-bool refine() {
+// as they were (the box then says what it wrote), and so does a result the
+// window warns about unless the user takes it (declined says he did not).
+bool refine(bool& declined) {
+  declined = false;
   read_boxes(1, 32);
   int32_t n_cheb = 0;
   VARY_LINES = vary_lines_of(IC, n_cheb);
@@ -145,6 +187,17 @@ bool refine() {
     say(" => The refinement did not run: the orientation and the offsets are as they were");
     return false;
   }
+  if (!result.converged) {
+    if (!user_takes_untrusted(result)) {
+      put_back(before);
+      declined = true;
+      say(" => The refined values were not put in force: the orientation and the offsets are as they were");
+      return false;
+    }
+    // Taken: its offsets file goes beside the image, where every later
+    // opening puts it in force.
+    refinement_run::write_offsets_file(refinement(), job());
+  }
   apply_refinement(refinement().model.obc);
   say(" => Orientation updated!");
   update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
@@ -157,9 +210,10 @@ bool refine() {
 
 }  // namespace
 
-std::string refinement_outcome_text(const refinement_run::refinement_outcome& r, bool applied) {
+std::string refinement_outcome_text(const refinement_run::refinement_outcome& r, bool applied, bool declined) {
   const auto g = [](float v) { return trimmed(vorx::trim_both(vorx::write_g(v, 12, 5))); };
   const auto mm = [](float v) { return trimmed(vorx::trim_both(vorx::write_f(v, 10, 5))); };
+  const auto chi2 = [&g](float v) { return readable_chi2(v).empty() ? g(v) : readable_chi2(v); };
   std::string text;
   const auto line = [&text](const std::string& l) {
     if (!text.empty()) text += '\r';
@@ -191,10 +245,10 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
     line("The refinement stopped far from the spots: its result is not to be trusted.");
   else
     line("The refinement did NOT converge: its result is not a minimum.");
-  line("Chi2 (minimised): " + g(r.chi2_start) + " at the start, " + g(r.chi2) + " at the end");
+  line("Chi2 (minimised): " + chi2(r.chi2_start) + " at the start, " + chi2(r.chi2) + " at the end");
   line("Average |Obs-Calc| distance: " + mm(r.start.mean) + " mm at the start, " + mm(r.end.mean) + " mm at the end (" +
        std::to_string(r.end.count) + " spots)");
-  line(r.message);
+  line(engine_words(r.message));
   for (const std::string& l : r.left_out) line(l);
   for (const std::string& a : r.advice) line(a);
   for (const std::string& held : r.held) line(trimmed(vorx::trim_both(held)));
@@ -205,7 +259,11 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
     line("This window refines the peaks of the image shown alone; the *.torvex Script button writes the script "
          "with which Torvelle refines the images of a series together.");
   if (applied) line("The refined orientation and offsets are in force.");
+  if (declined) line("The result was not put in force: the orientation, the instrument and its offsets are as they were.");
   files();
+  if (!r.offsets_file_waiting.empty())
+    line("Not written: " + r.offsets_file_waiting + " (the offsets of a result not put in force are not put beside "
+         "the image, where every opening of it would put them in force)");
   return text;
 }
 
@@ -216,8 +274,16 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
 // instrument. The orientation is then that of the image shown, whichever
 // image was refined.
 void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
-  acell.lengths = {off_set(13), off_set(14), off_set(15)};
-  acell.angles = {off_set(16), off_set(17), off_set(18)};
+  // The images whose calculated spots were made follow what is put in force.
+  std::vector<int32_t> with_spots;
+  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
+    if (vref_list_set(i)) with_spots.push_back(i);
+  // The refined angles are those of U on the refined lattice: the refined
+  // cell is the crystal's from now on, or U with the cell before would give
+  // a UB the refinement did not find, and the job files, which write the
+  // refined cell, would reopen another crystal than the one in force.
+  if (put_cell_in_force(job(), {{off_set(13), off_set(14), off_set(15)}}, {{off_set(16), off_set(17), off_set(18)}}))
+    reflection_generation(job(), false);
   refinement_called = true;
   if (job().spindle_offset.size() < static_cast<std::size_t>(std::max(n_img, 0)))
     job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
@@ -233,8 +299,8 @@ void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   // Every image's calculated spots follow the refined crystal and
   // instrument; the image shown comes last, so the pattern left in the
   // simulation's lists is its own.
-  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
-    if (i != img_n && vref_list_set(i)) visible_reflections_of(job(), i);
+  for (int32_t i : with_spots)
+    if (i != img_n) visible_reflections_of(job(), i);
   if (img_n >= 1 && img_n <= vref_list_set.size()) visible_reflections_of(job(), img_n);
 }
 
@@ -339,18 +405,11 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   }
   const std::string job_file = trimmed(kxl_code) + ".kxl";
   const std::string script = trimmed(image_base) + ".torvex";
-  std::ofstream out(script, std::ios::trunc);
-  if (!out) {
-    say("Create_Torvelle_Script ioErr=1 " + trimmed(image_base));
-    return refused("The script " + script + " could not be created.\rThe job file " + job_file + " was written.");
-  }
-  for (const std::string& line : torvex_lines(kxl_code, image_base, ext, first, last)) out << line << '\n';
-  out.close();
-  if (!out) {
-    std::remove(script.c_str());
-    say("Create_Torvelle_Script ioErr=2 " + trimmed(image_base));
-    return refused("The script " + script + " could not be written whole: the incomplete file was removed.\rThe job "
-                   "file " + job_file + " was written.");
+  const vorx::file_write_status st = vorx::write_whole_file(script, torvex_lines(kxl_code, image_base, ext, first, last));
+  if (!st.ok()) {
+    say("Create_Torvelle_Script ioErr=" + std::string(st.step == vorx::write_step::create ? "1 " : "2 ") +
+        trimmed(image_base));
+    return refused(st.message() + "\rThe job file " + job_file + " was written.");
   }
 }
 
@@ -363,12 +422,12 @@ void refinement_procedure() {
   kit::WDialogLoad(dlg);
   kit::WDialogShow(kit::dialog_centred, kit::dialog_centred, 0, kit::dialog_semi_modeless);
   kit::WDialogSelect(dlg);
-  off_set(13) = acell.lengths[0];
-  off_set(14) = acell.lengths[1];
-  off_set(15) = acell.lengths[2];
-  off_set(16) = acell.angles[0];
-  off_set(17) = acell.angles[1];
-  off_set(18) = acell.angles[2];
+  off_set(13) = cell.lengths[0];
+  off_set(14) = cell.lengths[1];
+  off_set(15) = cell.lengths[2];
+  off_set(16) = cell.angles[0];
+  off_set(17) = cell.angles[1];
+  off_set(18) = cell.angles[2];
   // The refinement's angles are those of U at the goniometer zero.
   off_set(19) = curr_u_angles[0];
   off_set(20) = curr_u_angles[1];
@@ -404,10 +463,11 @@ void refinement_procedure() {
         show_current_orientation();
         return true;
       }
-      const bool applied = refine();
+      bool declined = false;
+      const bool applied = refine(declined);
       const refinement_run::refinement_outcome& result = refinement().result;
       kit::WMessageBox(kit::mb_ok, applied && result.converged ? kit::icon_information : kit::icon_exclamation, 1,
-                       refinement_outcome_text(result, applied), "Refinement of the Current Orientation");
+                       refinement_outcome_text(result, applied, declined), "Refinement of the Current Orientation");
       kit::WDialogSelect(dlg);
     } else if (button == fields::refinement::torvex_script) {
       create_torvelle_script(VARY_LINES, MAXFUN, refinement_tol, CORREL);

@@ -18,15 +18,37 @@ namespace refinement_model {
 struct obscalc_reflection_list;
 }
 
-// Kept for the run: the 32 check boxes (IC 1..32 at [0..31]), the
-// least-squares conditions and the VARY lines of the last "Refine".
-inline std::array<int32_t, 32> IC{};
-inline bool IC_SET = false;
-inline float refinement_tol = 1.0e-6f;
-inline float CORREL = 50.0f;
-inline int32_t MAXFUN = 800;
-inline std::array<std::string, 9> VARY_LINES{};
-inline std::string FILEREF;
+// What the dialog keeps between its openings: the 32 check boxes (IC
+// 1..32 at [0..31]; ic_set once they have had their first values), the
+// least-squares conditions, the VARY lines of the last "Refine" and the
+// code of the refinement. They are the choices made for the job that is
+// open: opening a job starts them afresh, so that the parameters freed for
+// one job are not freed for the next one without a word.
+struct refinement_dialog_record {
+  std::array<int32_t, 32> ic{};
+  bool ic_set = false;
+  float tol = 1.0e-6f;
+  float correl = 50.0f;
+  int32_t maxfun = 800;
+  std::array<std::string, 9> vary_lines{};
+  std::string fileref;
+};
+
+namespace detail {
+inline refinement_dialog_record the_refinement_dialog;
+}  // namespace detail
+
+// The record's values as a new job has them.
+inline void reset_refinement_dialog() { detail::the_refinement_dialog = refinement_dialog_record{}; }
+
+// The record's members under the names the dialog has always used.
+inline constinit auto& IC = detail::the_refinement_dialog.ic;
+inline constinit auto& IC_SET = detail::the_refinement_dialog.ic_set;
+inline constinit auto& refinement_tol = detail::the_refinement_dialog.tol;
+inline constinit auto& CORREL = detail::the_refinement_dialog.correl;
+inline constinit auto& MAXFUN = detail::the_refinement_dialog.maxfun;
+inline constinit auto& VARY_LINES = detail::the_refinement_dialog.vary_lines;
+inline constinit auto& FILEREF = detail::the_refinement_dialog.fileref;
 
 void refinement_procedure();
 void read_fields_refinement_procedure(std::string& code, float& tol, float& correl, int32_t& maxfun);
@@ -50,10 +72,12 @@ std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_
 // chi2 it minimised and the average distance of the spots, each at the
 // start and at the end, the engine's closing message, what to try when the
 // fit is not to be trusted, what was held and why, whether the result was
-// put in force (applied), and the files the run wrote and those it could
-// not. A run that failed or made no fit says why and that nothing changed.
-// Lines are separated by carriage returns, as message boxes take them.
-std::string refinement_outcome_text(const refinement_run::refinement_outcome& result, bool applied = false);
+// put in force (applied) or that the user chose to keep what was in force
+// (declined), and the files the run wrote and those it could not. A run
+// that failed or made no fit says why and that nothing changed. Lines are
+// separated by carriage returns, as message boxes take them.
+std::string refinement_outcome_text(const refinement_run::refinement_outcome& result, bool applied = false,
+                                    bool declined = false);
 
 // The lines of a .torvex script.
 std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::string& image_base,

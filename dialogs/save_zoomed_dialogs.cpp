@@ -4,8 +4,10 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "kit/codes.hpp"
 #include "kit/dialogs.hpp"
 #include "laue/geometry/laue_instrument.hpp"
@@ -15,6 +17,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -172,17 +175,15 @@ void dlog_save_zoomed_img() {
   say(vorx::fmt("(a,2i5)", {" => x_from, x_to=", a.x1, a.x2}));
   say(vorx::fmt("(a,2i5)", {" => z_from, z_to=", a.z1, a.z2}));
   if (img_n < 1 || img_n > data2d.nimg()) return;
-  save_zoomed_img(a.x1, a.x2, a.z1, a.z2, data2d.plane(img_n), name + ".bin");
-
-  int status = 0;
-  const int32_t unit = vorx::open_free_unit(
-      name + ".inf", {.action = vorx::unit_action::write, .status = vorx::unit_status::replace}, status);
-  if (unit < 0) {
-    say("DLOG_save_zoomed_img ioErr=" + std::to_string(status) + " " + name + ".inf");
-    return;
-  }
-  vorx::unit_guard closing(unit);
-  write_area_instrument(a, p, unit);
+  std::vector<vorx::file_write_status> unwritten;
+  if (vorx::file_write_status st = save_zoomed_img(a.x1, a.x2, a.z1, a.z2, data2d.plane(img_n), name + ".bin");
+      !st.ok())
+    unwritten.push_back(std::move(st));
+  vorx::whole_file_writer instrument(name + ".inf");
+  if (instrument.is_open()) write_area_instrument(a, p, instrument.unit());
+  else say("DLOG_save_zoomed_img ioErr=" + std::to_string(instrument.status().code) + " " + name + ".inf");
+  if (vorx::file_write_status st = instrument.commit(); !st.ok()) unwritten.push_back(std::move(st));
+  tell_unwritten(unwritten);
 }
 
 void dlog_save_zoomed_img_jpeg() {

@@ -34,7 +34,7 @@ void spindle_update(std::optional<float> angle) {
   float value = 0.0f;
   if (angle) {
     value = *angle;
-    kit::WDialogPutReal(fields::orienting_angles::spindle, value);
+    put_angle(fields::orienting_angles::spindle, value);
   } else {
     kit::WDialogGetReal(fields::orienting_angles::spindle, value);
   }

@@ -229,9 +229,9 @@ void simulation_restore_orient(std::optional<vorx::mat3f> lab_matrix) {
   update_orientation(job(), u);
   spindle_update(spindle);
   kit::WDialogSelect(dlg_simulation);
-  kit::WDialogPutReal(fields::orientation_simulation::omega, spindle);
-  kit::WDialogPutReal(fields::orientation_simulation::chi, chi);
-  kit::WDialogPutReal(fields::orientation_simulation::phi, phi);
+  put_angle(fields::orientation_simulation::omega, spindle);
+  put_angle(fields::orientation_simulation::chi, chi);
+  put_angle(fields::orientation_simulation::phi, phi);
   setcurrentorientationtoangles(curr_orient.deg);
   calc_rot();
   slidedialogchangeangles(phi_x_rad, phi_y_rad, phi_z_rad, true);

@@ -67,7 +67,7 @@ float slider_spindle() {
   calc_slid_pos(own, lower, upper, position);
   if (position >= 0 && position <= 100 && slid_angle(position, lower, upper) == spindle) {
     spindle = own;
-    kit::WDialogPutReal(fields::orienting_angles::spindle, spindle);
+    put_angle(fields::orienting_angles::spindle, spindle);
   }
   return spindle;
 }

@@ -28,7 +28,10 @@ void dlog_rt_zoom() {
 void dlog_open_info_current_image() {
   kit::WDialogLoad(dlg_information);
   int32_t x = 0, y = 0;
-  setdlogprotect(30, 30, x, y);
+  // Where the user last put it; at first a little into the image, not 30
+  // pixels from the monitor's corner, where it lay over the main window's
+  // menus and tool bar.
+  if (!kit::WDialogKeptPlace(dlg_information, x, y)) dialog_place_in_view(30, 30, x, y);
   kit::WDialogShow(x, y, 0, kit::dialog_modeless);
   kit::WDialogSelect(dlg_information);
   get_info_current_image();

@@ -5,6 +5,7 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <bit>
 #include <cstring>
 #include <vector>
@@ -276,19 +277,20 @@ bool bigend_cpu() {
 
 // ---- writers ----------------------------------------------------------------
 
-int32_t write_bin_file(std::string_view filename, std::span<const unsigned char> bytes, int64_t byte_count) {
-  // Unit 111 belongs to one call at a time: a file another call holds open
-  // there is not closed behind its back.
-  if (vorx::unit_is_open(rbf::bin_unit)) return 1;
-  vorx::unit_options o;
-  o.action = vorx::unit_action::write;
-  o.status = vorx::unit_status::replace;
-  o.form = vorx::unit_form::stream;
-  if (vorx::open_unit(rbf::bin_unit, vorx::trim_right(filename), o) != 0) return 1;
+int32_t write_bin_file(std::string_view filename, std::span<const unsigned char> bytes, int64_t byte_count,
+                       vorx::file_write_status* status) {
+  // Unit 111 belongs to one call at a time: while another call holds a file
+  // there the module takes no other, for writing neither.
+  if (vorx::unit_is_open(rbf::bin_unit)) {
+    if (status) *status = {std::string(vorx::trim_right(filename)), EBUSY, vorx::write_step::create, false};
+    return 1;
+  }
+  // The file is replaced only by a whole one, so the bytes go to a
+  // temporary file beside it on a unit of its own.
   const std::size_t n = byte_count > 0 ? std::min(static_cast<std::size_t>(byte_count), bytes.size()) : 0;
-  int32_t result = 0;
-  if (n > 0 && vorx::write_bytes(rbf::bin_unit, bytes.data(), n) != 0) result = 2;
-  if (vorx::close_unit(rbf::bin_unit) != 0 && result == 0) result = 2;
+  vorx::file_write_status st = vorx::write_whole_file(filename, bytes.first(n));
+  const int32_t result = st.ok() ? 0 : st.step == vorx::write_step::create ? 1 : 2;
+  if (status) *status = std::move(st);
   return result;
 }
 

@@ -24,6 +24,8 @@
 #include <string>
 #include <string_view>
 
+#include "vorx/text_math/whole_file.hpp"
+
 namespace tessaryne {
 
 namespace binary_files {
@@ -114,8 +116,11 @@ void write_tiff_file_2d_16bits(std::string_view filename, int32_t x_resolution, 
                                const bin_write_options& options = {});
 
 // Creates or replaces the file with the first byte_count bytes (none when
-// negative): 0, 1 when it cannot be opened, 2 when it cannot be written.
-int32_t write_bin_file(std::string_view filename, std::span<const unsigned char> bytes, int64_t byte_count);
+// negative): 0, 1 when it cannot be opened, 2 when it cannot be written;
+// status, when given, names the file and the reason. The file is written
+// whole or not at all: an older file of the name stays as it was.
+int32_t write_bin_file(std::string_view filename, std::span<const unsigned char> bytes, int64_t byte_count,
+                       vorx::file_write_status* status = nullptr);
 
 // Byte writers: one value at bytes[place...], most significant byte first
 // when big_endian; they return the number of bytes stored.

@@ -23,7 +23,8 @@ void read_binary_image(std::string_view file, int32_t nrow, int32_t ncol, std::s
   vorx::put_line(std::nullopt, vorx::fmt("(a,i6,a,i6)", {"Nrow:", r.rows, " Ncol:", r.cols}));
 }
 
-bool write_binary_image(std::string_view file, int32_t nrow, int32_t ncol, std::span<const int32_t> image) {
+vorx::file_write_status write_binary_image(std::string_view file, int32_t nrow, int32_t ncol,
+                                           std::span<const int32_t> image) {
   // The .bin layout of the image files is this format.
   return write_simple_binary_image(vorx::trim_right(file), nrow, ncol, image);
 }

@@ -9,13 +9,16 @@
 #include <span>
 #include <string_view>
 
+#include "vorx/text_math/whole_file.hpp"
+
 namespace tessaryne {
 
 // ok true when an image of exactly nrow x ncol was read into image (at
 // least nrow * ncol elements).
 void read_binary_image(std::string_view file, int32_t nrow, int32_t ncol, std::span<int32_t> image, bool& ok);
-// Each value as its low 16 bits. False when the file cannot be written.
-bool write_binary_image(std::string_view file, int32_t nrow, int32_t ncol, std::span<const int32_t> image);
+// Each value as its low 16 bits, written whole or not at all.
+vorx::file_write_status write_binary_image(std::string_view file, int32_t nrow, int32_t ncol,
+                                           std::span<const int32_t> image);
 
 }  // namespace tessaryne
 

@@ -23,6 +23,7 @@
 #include <string_view>
 
 #include "images/header_type.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -64,13 +65,15 @@ struct write_header_options {
 };
 
 // Builds the text header of hdr in a buffer of hdr.header_length bytes and,
-// unless only_text, writes it at the start of a new file (replacing one),
-// whose unit stays open for the frames. Failures: the name refused or the
-// file not created ("Write_Header_2D_Image -> Error opening the file: "),
-// the text longer than header_length ("Header's length overflow! Data not
-// written!", the file left empty).
+// unless only_text, writes it at the start of a new file through out, whose
+// unit (out.unit()) stays open for the frames; the caller's out.commit()
+// puts the file in place of an older one only when it is whole. Failures:
+// the name refused or the file not created ("Write_Header_2D_Image -> Error
+// opening the file: ", out.status() says why), the text longer than
+// header_length ("Header's length overflow! Data not written!": nothing is
+// written, an older file stays).
 void write_header_2d_image(std::string_view filename, const header_type& hdr, bool& ok, std::string& mess,
-                           int32_t& unit, const write_header_options& options = {});
+                           vorx::whole_file_writer& out, const write_header_options& options = {});
 
 // Appends the data block of frame `frame` (from 1): its per-frame values,
 // then the pixels of `image` (hdr.nrow x hdr.ncol, column-major). 16-bit

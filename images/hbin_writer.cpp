@@ -132,11 +132,10 @@ std::string header_body(const header_type& h) {
 }  // namespace
 
 void write_header_2d_image(std::string_view filename, const header_type& hdr, bool& ok, std::string& mess,
-                           int32_t& unit, const write_header_options& options) {
+                           vorx::whole_file_writer& out, const write_header_options& options) {
   ok = true;
   mess.clear();
-  unit = -1;
-  vorx::unit_guard guard;
+  out.abandon();
   if (!options.only_text) {
     std::string name;
     if (!hbin_file_name(filename, name)) {
@@ -144,15 +143,12 @@ void write_header_2d_image(std::string_view filename, const header_type& hdr, bo
       mess = "Write_Header_2D_Image -> Error: Image file with extension different from .hbin!";
       return;
     }
-    int iostat = 0;
-    const int32_t u = vorx::open_free_unit(
-        name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::stream, 0, false}, iostat);
-    if (u <= 0) {
+    out = vorx::whole_file_writer(name, vorx::unit_form::stream);
+    if (!out.is_open()) {
       ok = false;
       mess = "Write_Header_2D_Image -> Error opening the file: " + name;
       return;
     }
-    guard.reset(u);
   }
 
   const std::string body = header_body(hdr);
@@ -160,20 +156,21 @@ void write_header_2d_image(std::string_view filename, const header_type& hdr, bo
   if (length > std::max<int32_t>(hdr.header_length, 0)) {
     ok = false;
     mess = "Header's length overflow! Data not written!";
-    return;  // the guard closes the file, left empty
+    // An empty file in place of an older image would lose it: nothing is
+    // put in its place.
+    out.abandon();
+    return;
   }
   const long long offset = length + 12 + 4 * (static_cast<long long>(hdr.n_environment) + hdr.n_motors);
   std::string text =
       "Image Offset: " + write_i(offset, 6) + " bytes\n" + "Header_Length: " + write_i(length, 6) + " bytes\n";
   text += body;
 
-  if (guard.get() > 0) {
-    if (vorx::write_bytes(guard.get(), text.data(), text.size()) != 0) {
-      ok = false;
-      mess = "Write_Header_2D_Image -> Error writing the file: " + vorx::unit_file_name(guard.get());
-      return;
-    }
-    unit = guard.release();
+  if (out.is_open() && vorx::write_bytes(out.unit(), text.data(), text.size()) != 0) {
+    ok = false;
+    mess = "Write_Header_2D_Image -> Error writing the file: " + out.status().file;
+    out.abandon();
+    return;
   }
   if (options.header_text.text)
     *options.header_text.text = options.header_text.length ? vorx::fixed(text, options.header_text.length) : text;

@@ -90,29 +90,23 @@ bool read_text_frame(text_run_file& in, int32_t frame, std::span<int32_t> image,
 // to a frame written with saturated counts).
 inline bool frame_not_written(std::string_view mess) { return mess.starts_with("Write_Binary_2D_Image -> Error"); }
 
-// A .hbin file written under a temporary name beside its own and renamed
-// over it once complete; dropped (the temporary removed) when not.
+// A .hbin file of a conversion, put in place of an older one only once
+// complete (the header writer's whole-file writer); dropped when not.
 class staged_hbin {
  public:
-  staged_hbin() = default;
-  staged_hbin(const staged_hbin&) = delete;
-  staged_hbin& operator=(const staged_hbin&) = delete;
-  ~staged_hbin() { discard(); }
-
-  // write_header_2d_image into the temporary file of `name` (".hbin"
-  // appended when it has no extension); ok and mess as the header writer
-  // gives them, naming the file by its own name.
+  // write_header_2d_image of `name` (".hbin" appended when it has no
+  // extension); ok and mess as the header writer gives them.
   void write_header(std::string_view name, const header_type& hdr, bool& ok, std::string& mess,
                     const header_text_out& header_text = {});
-  int32_t unit() const { return unit_; }
-  const std::string& file_name() const { return final_; }
-  // Closes and renames; false with mess when either fails (nothing is left).
+  int32_t unit() const { return out_.unit(); }
+  const std::string& file_name() const { return out_.status().file; }
+  // Closes and puts the file in place; false with mess (the file and why)
+  // when it is not whole (nothing is left of it then).
   bool commit(std::string& mess);
-  void discard();
+  void discard() { out_.abandon(); }
 
  private:
-  std::string final_, temp_;
-  int32_t unit_ = -1;
+  vorx::whole_file_writer out_;
 };
 
 }  // namespace tessaryne::numor_detail

@@ -1,10 +1,6 @@
 // images/numor_to_hbin.cpp: one whole run, read through the single-crystal
 // run-file reader, into one multi-frame .hbin file; the header every run
 // converter builds; the output file that appears only once complete.
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
@@ -90,62 +86,16 @@ std::string title_with_range(std::string_view title, std::string_view range) {
 
 void staged_hbin::write_header(std::string_view name, const header_type& hdr, bool& ok, std::string& mess,
                                const header_text_out& header_text) {
-  discard();
-  ok = false;
-  if (!hbin_file_name(name, final_)) {
-    mess = "Write_Header_2D_Image -> Error: Image file with extension different from .hbin!";
-    return;
-  }
-  // A unique hidden name in the same folder, so that the rename stays on
-  // one file system and replaces the old file in one step.
-  const std::size_t slash = final_.rfind('/');
-  const std::string dir = slash == std::string::npos ? std::string() : final_.substr(0, slash + 1);
-  const std::string base = slash == std::string::npos ? final_ : final_.substr(slash + 1);
-  std::string pattern = dir + "." + base + "-XXXXXX.hbin";
-  const int fd = mkstemps(pattern.data(), 5);
-  if (fd < 0) {
-    mess = "Write_Header_2D_Image -> Error opening the file: " + final_;
-    return;
-  }
-  // mkstemps makes the file private; the result gets the mode a new file has.
-  const mode_t mask = umask(0);
-  umask(mask);
-  fchmod(fd, static_cast<mode_t>(0666 & ~mask));
-  ::close(fd);
-  temp_ = pattern;
   write_header_options options;
   options.header_text = header_text;
-  write_header_2d_image(temp_, hdr, ok, mess, unit_, options);
-  if (!ok) {
-    if (const std::size_t at = mess.find(temp_); at != std::string::npos) mess.replace(at, temp_.size(), final_);
-    discard();
-  }
+  write_header_2d_image(name, hdr, ok, mess, out_, options);
 }
 
 bool staged_hbin::commit(std::string& mess) {
-  if (temp_.empty()) return false;
-  const int32_t u = unit_;
-  unit_ = -1;
-  // Data still buffered at the close count as written only once they are out.
-  if (u > 0 && vorx::close_unit(u) != 0) {
-    mess = "Error closing the file: " + final_;
-    discard();
-    return false;
-  }
-  if (std::rename(temp_.c_str(), final_.c_str()) != 0) {
-    mess = "Error renaming the new file to: " + final_;
-    discard();
-    return false;
-  }
-  temp_.clear();
-  return true;
-}
-
-void staged_hbin::discard() {
-  if (unit_ > 0) vorx::close_unit(unit_);
-  unit_ = -1;
-  if (!temp_.empty()) std::remove(temp_.c_str());
-  temp_.clear();
+  if (!out_.is_open()) return false;
+  const vorx::file_write_status st = out_.commit();
+  if (!st.ok()) mess = st.message();
+  return st.ok();
 }
 
 }  // namespace numor_detail

@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <bit>
+#include <cerrno>
 #include <cmath>
 #include <vector>
 
@@ -282,26 +283,32 @@ void read_simple_binary_image(std::string_view filename, int32_t nrow, int32_t n
   }
 }
 
-bool write_simple_binary_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<const int32_t> image) {
+vorx::file_write_status write_simple_binary_image(std::string_view filename, int32_t nrow, int32_t ncol,
+                                                  std::span<const int32_t> image) {
   const std::size_t n = pixels(nrow, ncol);
-  if (image.size() < n) return false;
+  if (image.size() < n) return {std::string(vorx::trim_right(filename)), EINVAL, vorx::write_step::create, false};
   std::vector<unsigned char> bytes(8 + 2 * n);
   pixel_blocks::store_u32(bytes.data(), static_cast<uint32_t>(nrow), false);
   pixel_blocks::store_u32(bytes.data() + 4, static_cast<uint32_t>(ncol), false);
   for (std::size_t k = 0; k < n; ++k)
     pixel_blocks::store_u16(bytes.data() + 8 + 2 * k, static_cast<uint16_t>(image[k] & 0xffff), false);
-  return write_bin_file(filename, bytes, static_cast<int64_t>(bytes.size())) == 0;
+  vorx::file_write_status st;
+  write_bin_file(filename, bytes, static_cast<int64_t>(bytes.size()), &st);
+  return st;
 }
 
-bool write_raw_binary_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<const int32_t> image) {
+vorx::file_write_status write_raw_binary_image(std::string_view filename, int32_t nrow, int32_t ncol,
+                                               std::span<const int32_t> image) {
   const std::size_t n = pixels(nrow, ncol);
-  if (image.size() < n) return false;
+  if (image.size() < n) return {std::string(vorx::trim_right(filename)), EINVAL, vorx::write_step::create, false};
   std::vector<unsigned char> bytes(2 * n);
   for (std::size_t k = 0; k < n; ++k) {
     const uint16_t v = image[k] > 65535 ? uint16_t{65535} : static_cast<uint16_t>(image[k] & 0xffff);
     pixel_blocks::store_u16(bytes.data() + 2 * k, v, true);
   }
-  return write_bin_file(filename, bytes, static_cast<int64_t>(bytes.size())) == 0;
+  vorx::file_write_status st;
+  write_bin_file(filename, bytes, static_cast<int64_t>(bytes.size()), &st);
+  return st;
 }
 
 }  // namespace tessaryne

@@ -32,6 +32,7 @@
 
 #include "images/header_type.hpp"
 #include "images/tiff_image.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -76,11 +77,13 @@ void read_simple_binary_image(std::string_view filename, int32_t nrow, int32_t n
 void read_reo_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<int32_t> image, bool& ok);
 
 // The .bin layout: each value as its low 16 bits, so that 0..65535 read
-// back unchanged. False when the file cannot be created or written.
-bool write_simple_binary_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<const int32_t> image);
+// back unchanged. Written whole or not at all; the status says why not.
+vorx::file_write_status write_simple_binary_image(std::string_view filename, int32_t nrow, int32_t ncol,
+                                                  std::span<const int32_t> image);
 // The .raw layout: values above 65535 as 65535, others as their low 16 bits,
-// big-endian, column by column. False when the file cannot be written.
-bool write_raw_binary_image(std::string_view filename, int32_t nrow, int32_t ncol, std::span<const int32_t> image);
+// big-endian, column by column.
+vorx::file_write_status write_raw_binary_image(std::string_view filename, int32_t nrow, int32_t ncol,
+                                               std::span<const int32_t> image);
 
 }  // namespace tessaryne
 

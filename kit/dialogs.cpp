@@ -3,6 +3,7 @@
 #include <cstdio>
 #include <initializer_list>
 #include <string>
+#include <vector>
 
 #include "kit/detail.hpp"
 #include "kit/dialogs.hpp"
@@ -239,6 +240,13 @@ void WDialogShow(int32_t x, int32_t y, int32_t focus, int32_t type) {
   int32_t wx = w ? w->x : 0, wy = w ? w->y : 0, ww = w ? w->width : 1024, wh = w ? w->height : 768;
   d->x = x == dialog_centred ? wx + (ww - d->width_px) / 2 : x;
   d->y = y == dialog_centred ? wy + (wh - d->height_px) / 2 : y;
+  // A modeless window asked for at the default place goes back where the
+  // user last put it.
+  if (int32_t kx = 0, ky = 0;
+      type == dialog_modeless && x == dialog_centred && y == dialog_centred && WDialogKeptPlace(d->id, kx, ky)) {
+    d->x = kx;
+    d->y = ky;
+  }
   d->focus = focus > 0 && d->field(focus) ? focus : detail::default_focus(*d);
   d->shown = type == dialog_modal || type == dialog_semi_modeless ? type : dialog_modeless;
   d->exit_button = 0;
@@ -271,6 +279,20 @@ void WDialogShow(int32_t x, int32_t y, int32_t focus, int32_t type) {
     if (!detail::dialog(id)) return;
     detail::be().pump(true);
   }
+}
+
+bool WDialogKeptPlace(int32_t dialog, int32_t& x, int32_t& y) {
+  const auto it = mstate().dialog_places.find(dialog);
+  if (it == mstate().dialog_places.end()) return false;
+  // A place on no monitor (the screen changed since) is not kept.
+  const std::vector<monitor_rect> ms = detail::be().monitors();
+  const bool seen = std::any_of(ms.begin(), ms.end(), [&](const monitor_rect& m) {
+    return it->second.x >= m.x && it->second.x < m.x + m.width && it->second.y >= m.y && it->second.y < m.y + m.height;
+  });
+  if (!seen && !ms.empty()) return false;
+  x = it->second.x;
+  y = it->second.y;
+  return true;
 }
 
 void WDialogSelect(int32_t dialog) {

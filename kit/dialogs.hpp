@@ -21,7 +21,14 @@ void WDialogLoad(int32_t dialog);
 // keyboard focus in `focus` (0: the first field that takes it). dialog_modal
 // returns when one of its push buttons is pressed, leaving the dialog loaded
 // but hidden; the other types return at once.
+// A modeless dialog asked for at dialog_centred (both) goes where the user
+// last moved it in this run of the program (WDialogKeptPlace), when that
+// place is still on a monitor.
 void WDialogShow(int32_t x, int32_t y, int32_t focus, int32_t type);
+// Where the user last moved the dialog in this run of the program, kept
+// over its unloading and a start of the kit again; false when it was
+// never moved, or the place is on no monitor now.
+bool WDialogKeptPlace(int32_t dialog, int32_t& x, int32_t& y);
 void WDialogSelect(int32_t dialog);
 void WDialogHide();
 // Unloads a dialog (0: the current one).

@@ -685,11 +685,12 @@ void WBitmapResize(int32_t handle, int32_t width, int32_t height) {
   blit(old, b->s.pixels, 0, 0, width, height);
 }
 
-void WBitmapSave(int32_t handle, std::string_view file) {
+void WBitmapSave(int32_t handle, std::string_view file, std::string* why) {
+  std::string reason;
   bitmap_model* b = bitmap(handle);
-  if (!b) return;
-  std::string why;
-  if (!write_picture(file, b->s.pixels, why)) fail(detail::err_file);
+  if (!b) reason = "no picture to save";
+  else if (!write_picture(file, b->s.pixels, reason)) fail(detail::err_file);
+  if (why) *why = reason;
 }
 
 void WBitmapLoad(int32_t& handle, std::string_view file, int32_t option) {

@@ -76,7 +76,9 @@ void WBitmapPutData(int32_t handle, std::span<int32_t> colours);
 void WBitmapResize(int32_t handle, int32_t width, int32_t height);
 // The picture format follows the file name's extension: .png, .jpg/.jpeg,
 // .pcx, .bmp (anything else is written as BMP). Loading goes by the content.
-void WBitmapSave(int32_t handle, std::string_view file);
+// The file is written whole or not at all (an older one stays); why, when
+// asked, says why not (blank when it was written).
+void WBitmapSave(int32_t handle, std::string_view file, std::string* why = nullptr);
 void WBitmapLoad(int32_t& handle, std::string_view file, int32_t option = bitmap_load_new);
 
 }  // namespace kit

@@ -8,12 +8,14 @@
 #include <array>
 #include <charconv>
 #include <cmath>
-#include <fstream>
 #include <ostream>
+#include <span>
+#include <sstream>
 #include <string_view>
 
 #include "kit/detail.hpp"
 #include "kit/model3d.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace kit::detail {
 
@@ -444,14 +446,16 @@ void draw_vector_page(const vector_page& page, vector_writer& writer) {
 }
 
 bool write_vector_hardcopy(int32_t driver, const std::string& file, const vector_page& page) {
-  std::ofstream out;
+  // Drawn in memory, then written whole: a full disk keeps an older file.
+  std::ostringstream out;
   std::unique_ptr<vector_writer> writer = make_vector_writer(driver, out);
   if (!writer) return false;
-  out.open(file);
-  if (!out) return false;
   draw_vector_page(page, *writer);
-  out.close();
-  return !out.fail();
+  const std::string text = std::move(out).str();
+  const vorx::file_write_status st = vorx::write_whole_file(
+      file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+  if (!st.ok()) fail_os(st.code);  // the system's reason, for WInfoError(error_os)
+  return st.ok();
 }
 
 }  // namespace kit::detail

@@ -4,13 +4,18 @@
 
 #include <csetjmp>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <fstream>
 #include <memory>
+#include <span>
 #include <vector>
 
 #include <jpeglib.h>
 #include <png.h>
+
+#include "kit/detail.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace kit {
 
@@ -367,8 +372,12 @@ bool read_picture(std::string_view file, raster& out, std::string& why) {
 
 bool write_picture(std::string_view file, const raster& in, std::string& why) {
   if (in.width < 1 || in.height < 1) return why = "empty picture", false;
-  file_ptr f(std::fopen(std::string(file).c_str(), "wb"));
-  if (!f) return why = "cannot create " + std::string(file), false;
+  // The picture is made in memory and then written whole, so that a full
+  // disk leaves an older picture of the name as it was.
+  char* buf = nullptr;
+  std::size_t size = 0;
+  file_ptr f(::open_memstream(&buf, &size));
+  if (!f) return why = "no memory for the picture", false;
   bool ok = false;
   switch (format_from_name(file)) {
     case picture_format::png: ok = write_png(f.get(), in, why); break;
@@ -376,11 +385,19 @@ bool write_picture(std::string_view file, const raster& in, std::string& why) {
     case picture_format::pcx: ok = write_pcx(f.get(), in, why); break;
     default: ok = write_bmp(f.get(), in, why); break;
   }
-  if (std::fclose(f.release()) != 0 && ok) {
-    why = "closing failed";
-    ok = false;
+  const bool built = std::fclose(f.release()) == 0 && ok;
+  const std::unique_ptr<char, decltype(&std::free)> bytes(buf, &std::free);
+  if (!built) {
+    if (ok) why = "no memory for the picture";
+    return false;
   }
-  return ok;
+  const vorx::file_write_status st =
+      vorx::write_whole_file(file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(buf), size));
+  if (!st.ok()) {
+    detail::fail_os(st.code);  // the system's reason, for WInfoError(error_os)
+    return why = st.message(), false;
+  }
+  return true;
 }
 
 }  // namespace kit

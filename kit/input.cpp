@@ -117,11 +117,15 @@ bool user_close_window(int32_t window) {
   return true;
 }
 
-bool user_move_window(int32_t window, int32_t x, int32_t y) {
+bool user_move_window(int32_t window, int32_t x, int32_t y) { return user_move_window(window, x, y, x, y); }
+
+bool user_move_window(int32_t window, int32_t x, int32_t y, int32_t client_x, int32_t client_y) {
   window_model* w = detail::window(window);
   if (!w) return false;
   w->x = x;
   w->y = y;
+  w->client_x = client_x;
+  w->client_y = client_y;
   return true;
 }
 
@@ -180,6 +184,15 @@ bool user_close_dialog(int32_t dialog) {
   win_message m = from(dialog);
   m.value1 = button_cancel;
   post(msg_push_button, m);
+  return true;
+}
+
+bool user_move_dialog(int32_t dialog, int32_t x, int32_t y) {
+  dialog_model* d = detail::dialog(dialog);
+  if (!d || !d->shown) return false;
+  d->x = x;
+  d->y = y;
+  mstate().dialog_places[dialog] = {x, y};
   return true;
 }
 

@@ -20,8 +20,10 @@ bool user_keysym(int32_t window, int32_t keysym, int32_t modifiers);
 // A key press with the kit's own key code (kit/codes.hpp).
 bool user_key(int32_t window, int32_t key);
 bool user_close_window(int32_t window);
-// The user moved a window: its new place in screen pixels (no message).
+// The user moved a window: its new place in screen pixels (no message),
+// and, when the backend knows it, that of its drawing area.
 bool user_move_window(int32_t window, int32_t x, int32_t y);
+bool user_move_window(int32_t window, int32_t x, int32_t y, int32_t client_x, int32_t client_y);
 bool user_expose(int32_t window);
 bool user_resize(int32_t window, int32_t width, int32_t height);
 // Mouse in a window's client area, in window pixels (rows from the top).
@@ -32,6 +34,9 @@ void user_timer(int32_t id);
 // Dialogs.
 bool user_push_button(int32_t dialog, int32_t field);
 bool user_close_dialog(int32_t dialog);  // the close box: button 2
+// The user moved a dialog shown: its new place in screen pixels (no
+// message), kept for the next time it is shown at the default place.
+bool user_move_dialog(int32_t dialog, int32_t x, int32_t y);
 // The user gave a resizable dialog a new size in pixels: its fields follow
 // the resize rule (picture fields get surfaces of their new size, keeping
 // what was drawn at their top left), and a resize message of the dialog

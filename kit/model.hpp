@@ -72,6 +72,10 @@ struct window_model {
   bool open = false;
   int32_t flags = 0;
   int32_t x = 0, y = 0, width = 0, height = 0;
+  // The drawing area's corner on the screen, below the menu bar and the
+  // tool bar where the backend shows them; the window's corner until the
+  // backend reports it.
+  int32_t client_x = 0, client_y = 0;
   std::string title;
   int32_t colour = 0;
   std::vector<menu_node> menu;  // top-level titles
@@ -174,12 +178,21 @@ struct common_dialog_record {
   std::string result;
 };
 
+// A place on the screen, in pixels.
+struct screen_point {
+  int32_t x = 0, y = 0;
+};
+
 struct kit_state {
   bool initialised = false;
   std::map<int32_t, window_model> windows;  // 0 the main window
   int32_t current_window = 0;
   int32_t next_child = 1;
   std::map<int32_t, dialog_model> dialogs;  // loaded dialogs
+  // Where the user last moved each dialog in this run of the program: kept
+  // when the dialog is unloaded and when the kit starts again (a job
+  // opened), so a window the user put aside comes back there.
+  std::map<int32_t, screen_point> dialog_places;
   int32_t current_dialog = 0;
   int32_t last_modal_exit = 0;
   int32_t common_exit = 0;

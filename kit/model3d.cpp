@@ -6,8 +6,12 @@
 
 #include <algorithm>
 #include <array>
+#include <cstdint>
 #include <cmath>
+#include <map>
 #include <numbers>
+#include <span>
+#include <utility>
 #include <vector>
 
 #include "kit/detail.hpp"
@@ -43,8 +47,11 @@ vec3f apply(const mat4& m, vec3f v) {
           m[2] * v.x + m[6] * v.y + m[10] * v.z + m[14]};
 }
 
+// A facet's vertex numbers (0-based) are a run of the model's one list of
+// them: a height field has hundreds of thousands of facets, and a list of
+// its own for each made building the model cost more than drawing it.
 struct facet {
-  std::vector<int32_t> v;  // 0-based
+  int32_t first = 0, count = 0;
   int32_t material = 1;
 };
 
@@ -58,6 +65,7 @@ struct model3d {
   int32_t max_vertices = 0, max_facets = 0, max_materials = 0;
   std::vector<vec3f> vertices;
   std::vector<facet> facets;
+  std::vector<int32_t> facet_vertices;  // the runs of the facets, in their order
   std::vector<int32_t> materials;  // colour per material, index from 1
   int32_t material = 1;
   mat4 m = identity();
@@ -80,6 +88,17 @@ struct model3d {
 model3d& md() {
   static model3d m;
   return m;
+}
+
+std::span<const int32_t> vertices_of(const model3d& m, const facet& f) {
+  return std::span<const int32_t>(m.facet_vertices).subspan(static_cast<std::size_t>(f.first),
+                                                            static_cast<std::size_t>(f.count));
+}
+
+// A facet of the current material on the vertices numbered from `base`.
+void add_facet(model3d& m, std::span<const int32_t> numbers, int32_t base) {
+  m.facets.push_back({static_cast<int32_t>(m.facet_vertices.size()), static_cast<int32_t>(numbers.size()), m.material});
+  for (int32_t v : numbers) m.facet_vertices.push_back(v - base);
 }
 
 int32_t material_colour(int32_t n) {
@@ -121,7 +140,7 @@ void record_projection(int32_t method) {
   for (const facet& f : m.facets) {
     std::vector<std::array<float, 2>> pts;
     bool ok = true;
-    for (int32_t i : f.v) {
+    for (int32_t i : vertices_of(m, f)) {
       float x, y;
       if (i < 0 || i >= static_cast<int32_t>(m.vertices.size()) || !project(m.vertices[i], x, y)) {
         ok = false;
@@ -196,6 +215,7 @@ void W3dNew(int32_t max_vertices, int32_t max_facets, int32_t max_materials) {
 void W3dVertices(std::span<const float> x, std::span<const float> y, std::span<const float> z) {
   model3d& m = md();
   std::size_t n = std::min({x.size(), y.size(), z.size()});
+  m.vertices.reserve(m.vertices.size() + n);
   for (std::size_t i = 0; i < n; ++i) {
     if (static_cast<int32_t>(m.vertices.size()) >= m.max_vertices) {
       detail::fail(detail::err_bad_argument);
@@ -211,10 +231,7 @@ void W3dFacet(std::span<const int32_t> vertices) {
     detail::fail(detail::err_bad_argument);
     return;
   }
-  facet f;
-  f.material = m.material;
-  for (int32_t v : vertices) f.v.push_back(v - 1);
-  m.facets.push_back(std::move(f));
+  add_facet(m, vertices, 1);
 }
 
 void W3dMaterial(int32_t material, int32_t colour) {
@@ -279,7 +296,8 @@ void W3dRevolve(std::span<const float> radius, std::span<const float> height, in
     for (std::size_t i = 0; i + 1 < n; ++i) {
       int32_t a = base + s * static_cast<int32_t>(n) + static_cast<int32_t>(i);
       int32_t b = base + s2 * static_cast<int32_t>(n) + static_cast<int32_t>(i);
-      m.facets.push_back({{a, a + 1, b + 1, b, a}, m.material});
+      const int32_t quad[] = {a, a + 1, b + 1, b, a};
+      add_facet(m, quad, 0);
     }
   }
 }
@@ -330,8 +348,148 @@ void IGrHardcopy(std::string_view file_or_end) {
   m.recording = true;
 }
 
-// Immediate-mode rendering into the current GL target: 0 wireframe, 1 hidden
-// lines, 2 solid unlit, 3-5 lit (flat or smooth shading).
+namespace {
+
+// The facets as OpenGL takes them fastest: one indexed list of triangles
+// over the model's own vertices. One call per facet (glBegin, glEnd), or
+// three vertices of its own for each triangle, cost a quarter of a second
+// for the 80,000 facets of a detector's background on every redraw, most
+// of it in the work done per vertex. A facet is cut into the fan of its
+// first vertex (the run's closing repeat of that vertex adds nothing), each
+// triangle listed from its second vertex so that the first comes last:
+// flat shading takes a triangle's last vertex, as it takes a polygon's
+// first, so each facet lit flat keeps its own normal and colour there.
+//
+// A vertex carries the colour of the facets that share it; one a facet of
+// another colour also uses is copied for that facet. Lit flat, the first
+// vertex carries the facet's normal, copied when an earlier facet has its
+// first vertex there too; lit smooth, each vertex the mean of the normals
+// of the facets around it.
+struct facet_mesh {
+  std::vector<vec3f> position, normal;
+  std::vector<uint8_t> colour;  // red, green, blue
+  std::vector<uint32_t> index;
+
+  facet_mesh(const model3d& m, int32_t method) : position(m.vertices) {
+    const bool lit = method >= 3, flat = method == 3;
+    const std::size_t n = position.size();
+    normal.assign(n, vec3f{});
+    colour.assign(3 * n, 0);
+    std::vector<int32_t> owner_colour(n, -1), facets_around(n, 0);
+    std::vector<bool> taken(n, false);
+    std::map<std::pair<int32_t, int32_t>, std::size_t> copies;  // (vertex, colour)
+    std::vector<int32_t> run;
+    const int32_t last = static_cast<int32_t>(n) - 1;
+    for (const facet& fc : m.facets) {
+      run.clear();
+      for (int32_t i : vertices_of(m, fc))
+        if (i >= 0 && i <= last) run.push_back(i);
+      if (run.size() > 3 && run.back() == run.front()) run.pop_back();
+      if (fc.count < 3 || run.size() < 3) continue;
+      const int32_t c = method == 1 ? 0xC0C0C0 : material_colour(fc.material);
+      vec3f nf;
+      if (lit) {
+        const std::span<const int32_t> v = vertices_of(m, fc);
+        const vec3f& a = position[static_cast<std::size_t>(std::clamp<int32_t>(v[0], 0, last))];
+        const vec3f& b = position[static_cast<std::size_t>(std::clamp<int32_t>(v[1], 0, last))];
+        const vec3f& d = position[static_cast<std::size_t>(std::clamp<int32_t>(v[2], 0, last))];
+        vec3f e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{d.x - a.x, d.y - a.y, d.z - a.z};
+        nf = {e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x};
+      }
+      // The vertex this facet draws through: the model's, or a copy of it
+      // (one copy for all the facets of the other colour).
+      const auto through = [&](int32_t i, bool first) {
+        std::size_t k = static_cast<std::size_t>(i);
+        const bool own = flat && first;
+        if (own && taken[k]) {
+          k = copy_of(k);
+        } else if (owner_colour[k] != -1 && owner_colour[k] != c) {
+          auto [at, made] = copies.try_emplace({i, c}, 0);
+          if (made) at->second = copy_of(k);
+          k = at->second;
+          if (own && taken[k]) k = copy_of(k);
+        }
+        if (owner_colour.size() < position.size()) {
+          owner_colour.resize(position.size(), -1);
+          facets_around.resize(position.size(), 0);
+          taken.resize(position.size(), false);
+        }
+        if (owner_colour[k] == -1) {
+          owner_colour[k] = c;
+          colour[3 * k] = static_cast<uint8_t>(c & 255);
+          colour[3 * k + 1] = static_cast<uint8_t>(c >> 8 & 255);
+          colour[3 * k + 2] = static_cast<uint8_t>(c >> 16 & 255);
+        }
+        if (own) {
+          taken[k] = true;
+          normal[k] = nf;
+        } else if (lit && !flat) {
+          normal[k] = {normal[k].x + nf.x, normal[k].y + nf.y, normal[k].z + nf.z};
+          ++facets_around[k];
+        }
+        return static_cast<uint32_t>(k);
+      };
+      const uint32_t first = through(run[0], true);
+      uint32_t prev = through(run[1], false);
+      for (std::size_t k = 2; k < run.size(); ++k) {
+        const uint32_t next = through(run[k], false);
+        index.insert(index.end(), {prev, next, first});
+        prev = next;
+      }
+    }
+    if (lit && !flat)
+      for (std::size_t k = 0; k < position.size(); ++k)
+        if (facets_around[k] > 1) {
+          const float f = 1.0f / static_cast<float>(facets_around[k]);
+          normal[k] = {normal[k].x * f, normal[k].y * f, normal[k].z * f};
+        }
+  }
+
+  std::size_t copy_of(std::size_t k) {
+    position.push_back(position[k]);
+    normal.push_back(vec3f{});
+    colour.insert(colour.end(), {0, 0, 0});
+    return position.size() - 1;
+  }
+
+  void draw(bool lit) const {
+    if (index.empty()) return;
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, sizeof(vec3f), position.data());
+    glColorPointer(3, GL_UNSIGNED_BYTE, 0, colour.data());
+    if (lit) {
+      glEnableClientState(GL_NORMAL_ARRAY);
+      glNormalPointer(GL_FLOAT, sizeof(vec3f), normal.data());
+    }
+    glDrawElements(GL_TRIANGLES, static_cast<GLsizei>(index.size()), GL_UNSIGNED_INT, index.data());
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+  }
+};
+
+// Each facet's outline as separate segments over the model's vertices (one
+// the model does not hold is passed over, the neighbours on either side
+// then joined).
+std::vector<uint32_t> outline_segments(const model3d& m) {
+  std::vector<uint32_t> segments;
+  const auto n = static_cast<int32_t>(m.vertices.size());
+  for (const facet& fc : m.facets) {
+    int32_t before = -1;
+    for (int32_t i : vertices_of(m, fc)) {
+      if (i < 0 || i >= n) continue;
+      if (before >= 0) segments.insert(segments.end(), {static_cast<uint32_t>(before), static_cast<uint32_t>(i)});
+      before = i;
+    }
+  }
+  return segments;
+}
+
+}  // namespace
+
+// Rendering into the current GL target: 0 wireframe, 1 hidden lines, 2
+// solid unlit, 3-5 lit (flat or smooth shading).
 void detail::render_model3d_gl(int32_t method) {
   const model3d& m = md();
   glClearColor(0.75f, 0.75f, 0.75f, 1.0f);
@@ -363,39 +521,30 @@ void detail::render_model3d_gl(int32_t method) {
     glEnable(GL_LIGHTING);
     glEnable(GL_LIGHT0);
     glEnable(GL_COLOR_MATERIAL);
+    // A facet's normal is the cross product of its first two edges: its
+    // length is that of the cells, and it points to whichever side the
+    // order of the vertices makes it (down, for the height field). Without
+    // these two the light reached no surface the view built, and every
+    // lit method showed the material's dark ambient colour alone.
+    glEnable(GL_NORMALIZE);
+    glLightModeli(GL_LIGHT_MODEL_TWO_SIDE, GL_TRUE);
     float pos[4] = {m.light.x, m.light.y, m.light.z, 1.0f};
     glLightfv(GL_LIGHT0, GL_POSITION, pos);
     glShadeModel(method == 3 ? GL_FLAT : GL_SMOOTH);
   } else {
     glDisable(GL_LIGHTING);
   }
-  auto colour = [](int32_t c) { glColor3f((c & 255) / 255.0f, (c >> 8 & 255) / 255.0f, (c >> 16 & 255) / 255.0f); };
-  auto vertex = [&](int32_t i) {
-    if (i >= 0 && i < static_cast<int32_t>(m.vertices.size())) glVertex3f(m.vertices[i].x, m.vertices[i].y, m.vertices[i].z);
-  };
-  if (method >= 1) {
-    for (const facet& fc : m.facets) {
-      if (fc.v.size() < 3) continue;
-      colour(method == 1 ? 0xC0C0C0 : material_colour(fc.material));
-      if (lit) {
-        const vec3f& a = m.vertices[std::clamp<int32_t>(fc.v[0], 0, static_cast<int32_t>(m.vertices.size()) - 1)];
-        const vec3f& b = m.vertices[std::clamp<int32_t>(fc.v[1], 0, static_cast<int32_t>(m.vertices.size()) - 1)];
-        const vec3f& c = m.vertices[std::clamp<int32_t>(fc.v[2], 0, static_cast<int32_t>(m.vertices.size()) - 1)];
-        vec3f e1{b.x - a.x, b.y - a.y, b.z - a.z}, e2{c.x - a.x, c.y - a.y, c.z - a.z};
-        glNormal3f(e1.y * e2.z - e1.z * e2.y, e1.z * e2.x - e1.x * e2.z, e1.x * e2.y - e1.y * e2.x);
-      }
-      glBegin(GL_POLYGON);
-      for (int32_t i : fc.v) vertex(i);
-      glEnd();
-    }
-  }
+  if (method >= 1) facet_mesh(m, method).draw(lit);
   if (method <= 1) {
     glDisable(GL_LIGHTING);
-    colour(detail::mstate().draw.colour);
-    for (const facet& fc : m.facets) {
-      glBegin(GL_LINE_STRIP);
-      for (int32_t i : fc.v) vertex(i);
-      glEnd();
+    const int32_t c = detail::mstate().draw.colour;
+    glColor3f((c & 255) / 255.0f, (c >> 8 & 255) / 255.0f, (c >> 16 & 255) / 255.0f);
+    const std::vector<uint32_t> segments = outline_segments(m);
+    if (!segments.empty()) {
+      glEnableClientState(GL_VERTEX_ARRAY);
+      glVertexPointer(3, GL_FLOAT, sizeof(vec3f), m.vertices.data());
+      glDrawElements(GL_LINES, static_cast<GLsizei>(segments.size()), GL_UNSIGNED_INT, segments.data());
+      glDisableClientState(GL_VERTEX_ARRAY);
     }
   }
   glDisable(GL_LIGHTING);

@@ -3,7 +3,6 @@
 // through a temporary file in the same directory, flushed to disk and then
 // renamed over the old one, so a crash leaves either the old or the new file,
 // never a torn one.
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -16,6 +15,8 @@
 
 #include "kit/detail.hpp"
 #include "kit/os.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace kit {
 
@@ -79,21 +80,14 @@ std::vector<entry> load() {
 bool make_dirs(const std::string& dir) {
   if (dir.empty()) return true;
   struct stat st {};
-  if (stat(dir.c_str(), &st) == 0) return S_ISDIR(st.st_mode);
+  if (stat(dir.c_str(), &st) == 0) {
+    if (S_ISDIR(st.st_mode)) return true;
+    errno = ENOTDIR;  // a file where the folder should be
+    return false;
+  }
   std::size_t slash = dir.find_last_of('/');
   if (slash != std::string::npos && slash > 0 && !make_dirs(dir.substr(0, slash))) return false;
   return mkdir(dir.c_str(), 0700) == 0 || errno == EEXIST;
-}
-
-bool write_all(int fd, const std::string& data) {
-  std::size_t done = 0;
-  while (done < data.size()) {
-    ssize_t n = ::write(fd, data.data() + done, data.size() - done);
-    if (n < 0 && errno == EINTR) continue;
-    if (n <= 0) return false;
-    done += static_cast<std::size_t>(n);
-  }
-  return true;
 }
 
 bool save(const std::vector<entry>& entries) {
@@ -107,25 +101,17 @@ bool save(const std::vector<entry>& entries) {
   std::string data = "# Tessaryne settings: key, name, type (1 text, 4 integer), value\n";
   for (const entry& e : entries)
     data += escape(e.key) + '\t' + escape(e.name) + '\t' + std::to_string(e.type) + '\t' + escape(e.value) + '\n';
-  std::string tmp = path + ".tmp.XXXXXX";
-  int fd = mkstemp(tmp.data());
-  if (fd < 0) {
-    detail::fail_os(errno);
-    return false;
+  // The store's file is replaced only by a whole one: a crash or a full
+  // disk leaves the older settings.
+  vorx::whole_file_writer out(path, vorx::unit_form::stream);
+  if (out.is_open()) {
+    vorx::write_bytes(out.unit(), data.data(), data.size());
+    if (crash_hook && vorx::flush_unit(out.unit()) == 0) crash_hook();
   }
-  bool ok = write_all(fd, data) && fsync(fd) == 0;
-  int err = errno;
-  ok = (::close(fd) == 0) && ok;
-  if (ok && crash_hook) crash_hook();
-  if (!ok || std::rename(tmp.c_str(), path.c_str()) != 0) {
-    detail::fail_os(ok ? errno : err);
-    ::unlink(tmp.c_str());
+  const vorx::file_write_status st = out.commit();
+  if (!st.ok()) {
+    detail::fail_os(st.code);
     return false;
-  }
-  // The rename itself reaches the disk with the directory.
-  if (int dfd = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY); dfd >= 0) {
-    fsync(dfd);
-    ::close(dfd);
   }
   return true;
 }

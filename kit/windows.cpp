@@ -83,6 +83,8 @@ void open_window(int32_t handle, const window_options& o) {
   monitor_rect m = monitor_of(0, 0, mon);
   w.x = o.x == default_position ? m.x + std::max(0, (m.width - w.width) / 2) : o.x;
   w.y = o.y == default_position ? m.y + std::max(0, (m.height - w.height) / 2) : o.y;
+  w.client_x = w.x;
+  w.client_y = w.y;
   w.title = std::string(o.title);
   w.colour = o.colour >= 0 ? o.colour : 0xC0C0C0;
   w.canvas.pixels.resize(w.width, w.height, opaque | static_cast<uint32_t>(w.colour));
@@ -183,8 +185,9 @@ void WindowSizePos(int32_t width, int32_t height, int32_t x, int32_t y) {
     detail::fail(detail::err_no_window);
     return;
   }
-  if (x != default_position) w->x = x;
-  if (y != default_position) w->y = y;
+  // The drawing area moves with the window.
+  if (x != default_position) w->client_x += x - w->x, w->x = x;
+  if (y != default_position) w->client_y += y - w->y, w->y = y;
   if (raster_size_ok(width, height) && (width != w->width || height != w->height)) {
     w->width = width;
     w->height = height;
@@ -266,10 +269,10 @@ int32_t WInfoWindow(int32_t item) {
   switch (item) {
     case info_window_width: return w->width;
     case info_window_height: return w->height;
-    case info_window_x:
-    case info_client_x: return w->x;
-    case info_window_y:
-    case info_client_y: return w->y;
+    case info_window_x: return w->x;
+    case info_client_x: return w->client_x;
+    case info_window_y: return w->y;
+    case info_client_y: return w->client_y;
     case info_window_monitor: {
       int32_t n = 1;
       detail::monitor_of(w->x, w->y, n);

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -44,8 +45,10 @@ struct excl_mask_type {
 void read_excluded_regions(std::string_view filename, excluded_regions_type& exclr, bool& ok,
                            std::optional<int32_t> unit = std::nullopt);
 
-// Writes the EXCL_RECT / EXCL_CIRC block at the unit's position, inverse-mask
-// numbers included, so that reading it back gives the same regions.
+// The EXCL_RECT / EXCL_CIRC block as lines, inverse-mask numbers included,
+// so that reading it back gives the same regions; written at the unit's
+// position by write_excluded_regions.
+std::vector<std::string> excluded_regions_lines(const excluded_regions_type& exclr);
 void write_excluded_regions(const excluded_regions_type& exclr, int32_t unit);
 
 // Builds mask_excl anew with the shape of the image (normally image 1 of the

@@ -123,35 +123,39 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
   for (const auto& l : excluded_regions_listing(exclr, "")) put_line(unit, l);
 }
 
-void write_excluded_regions(const excluded_regions_type& exclr, int32_t unit) {
+std::vector<std::string> excluded_regions_lines(const excluded_regions_type& exclr) {
   using vorx::write_i;
-  put_line(unit, "");
-  put_line(unit, "!  EXCLUDED REGIONS INFORMATION:");
+  std::vector<std::string> lines{"", "!  EXCLUDED REGIONS INFORMATION:"};
   // The inverse-mask number follows the count, where the readers look for it.
   auto inverse = [](int32_t k) { return k ? write_i(k, 4) : std::string(); };
   if (exclr.nrect < 1) {
-    put_line(unit, "!=> NO rectangular Excluded regions");
+    lines.push_back("!=> NO rectangular Excluded regions");
   } else {
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(exclr.nrect), exclr.rect.size());
-    put_line(unit, "EXCL_RECT " + write_i(static_cast<long long>(n), 4) + inverse(active_inv_rect(exclr)) +
-                       "   !(zmin,xmin) - (zmax,xmax) in pixels");
+    lines.push_back("EXCL_RECT " + write_i(static_cast<long long>(n), 4) + inverse(active_inv_rect(exclr)) +
+                    "   !(zmin,xmin) - (zmax,xmax) in pixels");
     for (std::size_t k = 0; k < n; ++k) {
       const auto& r = exclr.rect[k];
-      put_line(unit, " " + write_i(r.i_min, 8) + write_i(r.j_min, 8) + "    " + write_i(r.i_max, 8) +
-                         write_i(r.j_max, 8));
+      lines.push_back(" " + write_i(r.i_min, 8) + write_i(r.j_min, 8) + "    " + write_i(r.i_max, 8) +
+                      write_i(r.j_max, 8));
     }
   }
   if (exclr.ncirc < 1) {
-    put_line(unit, "!=> NO circular excluded regions ");
+    lines.push_back("!=> NO circular excluded regions ");
   } else {
     const std::size_t n = std::min<std::size_t>(static_cast<std::size_t>(exclr.ncirc), exclr.circ.size());
-    put_line(unit, "EXCL_CIRC " + write_i(static_cast<long long>(n), 4) + inverse(active_inv_circ(exclr)) +
-                       "   !(z,x)coordinates of centre and radius in pixels");
+    lines.push_back("EXCL_CIRC " + write_i(static_cast<long long>(n), 4) + inverse(active_inv_circ(exclr)) +
+                    "   !(z,x)coordinates of centre and radius in pixels");
     for (std::size_t k = 0; k < n; ++k) {
       const auto& c = exclr.circ[k];
-      put_line(unit, "  " + write_i(c.i_c, 8) + write_i(c.j_c, 8) + "    " + write_i(c.radius, 4));
+      lines.push_back("  " + write_i(c.i_c, 8) + write_i(c.j_c, 8) + "    " + write_i(c.radius, 4));
     }
   }
+  return lines;
+}
+
+void write_excluded_regions(const excluded_regions_type& exclr, int32_t unit) {
+  for (const std::string& l : excluded_regions_lines(exclr)) put_line(unit, l);
 }
 
 }  // namespace tessaryne

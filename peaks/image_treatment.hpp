@@ -13,6 +13,7 @@
 
 #include "peaks/image_view.hpp"
 #include "peaks/progress_reporter.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -112,9 +113,11 @@ void octagon_to_cylinder(double a, double c, resizable_image& image, int32_t ncz
 // Writes columns x1..x2, rows z1..z2 (brought into the image) as a raw .bin
 // file: rows and columns as two 32-bit integers, then the pixels as unsigned
 // 16-bit counts column by column, all little-endian. Counts outside 0..65535
-// are clipped to that range and their number reported. Returns false, with a
-// console message, when the file cannot be created or written.
-bool save_zoomed_img(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cimage_i32 image, std::string_view filename);
+// are clipped to that range and their number reported. The file is written
+// whole or not at all (an older one stays); the status, with a console
+// message, says why not.
+vorx::file_write_status save_zoomed_img(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cimage_i32 image,
+                                        std::string_view filename);
 
 }  // namespace tessaryne
 

@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "vorx/lsq/optimization_lsq.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne::profile_fitting {
 
@@ -89,6 +90,8 @@ struct profile_fit_state {
   std::string filecode;  // 80 characters
   std::string title;     // 132 characters
   std::string filedat;   // 80 characters
+  // The output files of the last fit that could not be written, and why.
+  std::vector<vorx::file_write_status> unwritten;
 
   fit_parameters_type vs;
   fit_controls_type c;
@@ -163,9 +166,11 @@ void peak_params(profile_fit_state& st);
 // into st.title.
 void input_data(profile_fit_state& st, const std::string& file, vh_profile_type& record);
 
-// Parameter file (st.filecode + ".pik") and plot file (st.filecode + ".xrf").
-void output_plot(const profile_fit_state& st, const vh_profile_type& profile, std::span<const float> x,
-                 std::span<const float> y_obs, std::span<const float> y_calc, float chi2);
+// Parameter file (st.filecode + ".pik") and plot file (st.filecode + ".xrf"),
+// each written whole or not at all: the files not written come back.
+std::vector<vorx::file_write_status> output_plot(const profile_fit_state& st, const vh_profile_type& profile,
+                                                 std::span<const float> x, std::span<const float> y_obs,
+                                                 std::span<const float> y_calc, float chi2);
 
 }  // namespace tessaryne::profile_fitting
 

@@ -138,6 +138,7 @@ void laue_profile_fitting(profile_fit_state& st, const vh_fit_settings& settings
 
 void quendal_manager(profile_fit_state& st, const vh_fit_settings& settings, bool full_output, int32_t lun,
                      vh_fit_quality& q) {
+  st.unwritten.clear();
   vh_profile_type& df = st.df;
   // A record the model cannot work on (no points, arrays that do not match
   // the counts, more peaks than there is room for) is a failed fit.
@@ -171,7 +172,7 @@ void quendal_manager(profile_fit_state& st, const vh_fit_settings& settings, boo
 
   if (!q.failed && full_output) {
     vorx::info_lsq_output(q.chi2, 0.0f, df.n_points, df.x, df.y_obs, df.y_calc, w, lun, st.c, st.vs);
-    output_plot(st, df, df.x, df.y_obs, df.y_calc, q.chi2);
+    st.unwritten = output_plot(st, df, df.x, df.y_obs, df.y_calc, q.chi2);
   }
 }
 

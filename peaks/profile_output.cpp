@@ -17,26 +17,23 @@ using vorx::write_e;
 using vorx::write_f;
 using vorx::write_i;
 
-// Opens a file for writing under a free unit, replacing an older one. A
-// file that cannot be created is told on standard output and skipped.
-int32_t open_for_writing(const std::string& name) {
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  int iostat = 0;
-  const int32_t u = vorx::open_free_unit(name, opt, iostat);
-  if (u < 0) vorx::put_line(std::nullopt, " => Cannot write the file: " + name + " ioErr=" + std::to_string(iostat));
-  return u;
+// A file to be written whole, replacing an older one only then. A file
+// that cannot be created is told on standard output.
+vorx::whole_file_writer open_for_writing(const std::string& name) {
+  vorx::whole_file_writer file(name);
+  if (!file.is_open())
+    vorx::put_line(std::nullopt, " => Cannot write the file: " + name + " ioErr=" + std::to_string(file.status().code));
+  return file;
 }
 
-void write_parameter_file(const profile_fit_state& st, const std::string& name, const vh_profile_type& profile,
-                          std::span<const float> x, float chi2) {
+vorx::file_write_status write_parameter_file(const profile_fit_state& st, const std::string& name,
+                                             const vh_profile_type& profile, std::span<const float> x, float chi2) {
   const fit_parameters_type& vs = st.vs;
   const fit_controls_type& c = st.c;
   const int32_t n_ba = st.n_ba;
-  const int32_t u = open_for_writing(name);
-  if (u < 0) return;
-  vorx::unit_guard guard(u);
+  vorx::whole_file_writer file = open_for_writing(name);
+  if (!file.is_open()) return file.status();
+  const int32_t u = file.unit();
   auto out = [u](const std::string& l) { vorx::write_record(u, l); };
   const auto& v = vs.pv;
   const auto& s = vs.spv;
@@ -73,13 +70,15 @@ void write_parameter_file(const profile_fit_state& st, const std::string& name, 
     out(sigmas);
   }
   out("!  Chi2 = " + write_e(chi2, 14, 4));
+  return file.commit();
 }
 
-void write_plot_file(const profile_fit_state& st, const std::string& name, const vh_profile_type& profile,
-                     std::span<const float> x, std::span<const float> y_obs, std::span<const float> y_calc) {
-  const int32_t u = open_for_writing(name);
-  if (u < 0) return;
-  vorx::unit_guard guard(u);
+vorx::file_write_status write_plot_file(const profile_fit_state& st, const std::string& name,
+                                        const vh_profile_type& profile, std::span<const float> x,
+                                        std::span<const float> y_obs, std::span<const float> y_calc) {
+  vorx::whole_file_writer file = open_for_writing(name);
+  if (!file.is_open()) return file.status();
+  const int32_t u = file.unit();
   auto out = [u](const std::string& l) { vorx::write_record(u, l); };
   const int32_t n = profile.n_points;
   const int32_t peaks = std::min(profile.n_peaks, max_profile_peaks);
@@ -117,17 +116,22 @@ void write_plot_file(const profile_fit_state& st, const std::string& name, const
         write_f(fw, 14, d) + write_f(et, 14, d) + "  " + std::string(vorx::trim_right(st.comment_hkl[k - 1])));
   }
   for (int32_t i = marked; i < n; ++i) out(curves(i));
+  return file.commit();
 }
 
 }  // namespace
 
-void output_plot(const profile_fit_state& st, const vh_profile_type& profile, std::span<const float> x,
-                 std::span<const float> y_obs, std::span<const float> y_calc, float chi2) {
+std::vector<vorx::file_write_status> output_plot(const profile_fit_state& st, const vh_profile_type& profile,
+                                                 std::span<const float> x, std::span<const float> y_obs,
+                                                 std::span<const float> y_calc, float chi2) {
+  std::vector<vorx::file_write_status> unwritten;
   const auto n = static_cast<std::size_t>(std::max(profile.n_points, 0));
-  if (n == 0 || x.size() < n || y_obs.size() < n || y_calc.size() < n) return;
+  if (n == 0 || x.size() < n || y_obs.size() < n || y_calc.size() < n) return unwritten;
   const std::string code(vorx::trim_right(st.filecode));
-  write_parameter_file(st, code + ".pik", profile, x, chi2);
-  write_plot_file(st, code + ".xrf", profile, x, y_obs, y_calc);
+  for (vorx::file_write_status s : {write_parameter_file(st, code + ".pik", profile, x, chi2),
+                                    write_plot_file(st, code + ".xrf", profile, x, y_obs, y_calc)})
+    if (!s.ok()) unwritten.push_back(std::move(s));
+  return unwritten;
 }
 
 }  // namespace tessaryne::profile_fitting

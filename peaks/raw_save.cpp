@@ -10,6 +10,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -20,7 +21,8 @@ void put_le32(std::vector<unsigned char>& out, int32_t v) {
 }
 }  // namespace
 
-bool save_zoomed_img(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cimage_i32 image, std::string_view filename) {
+vorx::file_write_status save_zoomed_img(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cimage_i32 image,
+                                        std::string_view filename) {
   const std::string name(vorx::trim_right(filename));
   std::puts(("=> Saving in file: " + name + ", the image from (" + vorx::write_i(x1, 5) + "," + vorx::write_i(z1, 5) +
              ") to (" + vorx::write_i(x2, 5) + "," + vorx::write_i(z2, 5) + ")")
@@ -52,31 +54,20 @@ bool save_zoomed_img(int32_t x1, int32_t x2, int32_t z1, int32_t z2, cimage_i32 
     }
   }
 
-  const int32_t lun = vorx::get_logunit();
-  if (lun < 0) {
-    std::puts(("=> Error: no free unit to write the file: " + name).c_str());
-    return false;
-  }
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  opt.form = vorx::unit_form::stream;
-  if (vorx::open_unit(lun, name, opt) != 0) {
-    std::puts(("=> Error: the file cannot be created: " + name).c_str());
-    return false;
-  }
-  vorx::unit_guard guard(lun);
-  const int wrote = vorx::write_bytes(lun, bytes.data(), bytes.size());
-  const int closed = vorx::close_unit(guard.release());
-  if (wrote != 0 || closed != 0) {
-    std::puts(("=> Error: writing the file failed: " + name).c_str());
-    return false;
+  // An older section of the name stays unless this one is written whole.
+  vorx::file_write_status st = vorx::write_whole_file(name, bytes);
+  if (!st.ok()) {
+    std::puts(((st.step == vorx::write_step::create ? "=> Error: the file cannot be created: "
+                                                     : "=> Error: writing the file failed: ") +
+               name)
+                  .c_str());
+    return st;
   }
   std::puts(("=> res[dx,dy](pixels)= " + vorx::write_i(dx, 6) + vorx::write_i(dz, 6)).c_str());
   std::puts(("=> Result image in File: " + name).c_str());
   if (clipped > 0)
     std::puts(("=> Warning: " + std::to_string(clipped) + " pixels outside 0..65535 were clipped to that range").c_str());
-  return true;
+  return st;
 }
 
 }  // namespace tessaryne

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "app/utilities.hpp"
 #include "kit/codes.hpp"
 #include "kit/common_dialogs.hpp"
@@ -23,6 +24,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -170,17 +172,11 @@ void save_instrument_file() {
   std::string name = "MyLaueInst.inf";
   kit::WSelectFile("INF files|*.inf;*.INF|", kit::select_save, name, "Save INF-File");
   if (!chooser_ok(name)) return;
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  int iostat = 0;
-  const int32_t unit = vorx::open_free_unit(trimmed(name), opt, iostat);
-  if (unit < 0 || iostat != 0) {
-    say(vorx::fmt("(a,i0,a,a)", {"Save_Instrument_File ioErr=", iostat, " ", trimmed(name)}));
-    return;
-  }
-  write_laue_instrm(lauediff, unit);
-  vorx::close_unit(unit);
+  vorx::whole_file_writer file(trimmed(name));
+  if (file.is_open()) write_laue_instrm(lauediff, file.unit());
+  const vorx::file_write_status st = file.commit();
+  if (!st.ok()) say(vorx::fmt("(a,i0,a,a)", {"Save_Instrument_File ioErr=", st.code, " ", trimmed(name)}));
+  tell_unwritten(st);
 }
 
 void exporttofile(int32_t x_from, int32_t x_to, int32_t z_from, int32_t z_to, cimage_i32 image,
@@ -230,10 +226,16 @@ void exporttofile(int32_t x_from, int32_t x_to, int32_t z_from, int32_t z_to, ci
   // The bitmap is itself the target here: putting it onto itself would
   // change no pixel, so the picture goes to the file as built.
   kit::IGrPlotMode(kit::plot_normal);
-  kit::WBitmapSave(membmp, file);
+  std::string why;
+  kit::WBitmapSave(membmp, file, &why);
   kit::WBitmapDestroy(membmp);
   membmp = 0;
   main_win();
+  if (!why.empty()) {
+    const std::string text = why.starts_with("The file ") ? why : "The file " + std::string(file) + " was not written: " + why + ".";
+    say("=> " + text);
+    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Error Message");
+  }
 }
 
 }  // namespace tessaryne

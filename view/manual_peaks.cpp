@@ -3,14 +3,13 @@
 // calculated reflection, and the satellite job file that groups each main
 // peak with the satellites around it.
 #include <algorithm>
-#include <cerrno>
 #include <cmath>
-#include <cstdio>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
@@ -19,6 +18,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -66,16 +66,18 @@ void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
     return std::array<int32_t, 3>{nint(h[0]), nint(h[1]), nint(h[2])};
   };
 
-  std::FILE* job = nullptr;
+  // The job file replaces the one of an earlier selection only when whole.
+  vorx::whole_file_writer job;
+  const auto out = [&job](const std::string& line) { vorx::write_record(job.unit(), line); };
   if (ns > 0) {
     std::string name = trimmed(img_n <= file_im.size() ? file_im(img_n) : std::string());
     const std::size_t dot = name.rfind('.');
     name = dot == std::string::npos ? "sat" : name.substr(0, dot + 1) + "sat";
-    job = std::fopen(name.c_str(), "w");
-    if (job == nullptr) {
-      say(fmt("(a,i0,1x,a)", {"Load_ManSelected_Peaks ioErr=", errno, name}));
+    job = vorx::whole_file_writer(name);
+    if (!job.is_open()) {
+      say(fmt("(a,i0,1x,a)", {"Load_ManSelected_Peaks ioErr=", job.status().code, name}));
+      tell_unwritten(job.status());
     } else {
-      auto out = [&](const std::string& line) { std::fprintf(job, "%s\n", line.c_str()); };
       out("TITLE   Manually selected peaks from the Laue Image: " +
           trimmed(img_n <= file_im.size() ? file_im(img_n) : std::string()));
       out("!          a         b        c        alpha     beta    gamma");
@@ -89,14 +91,15 @@ void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
       out("SpGr  " + trimmed(spg.hm_symbol));
       out("INSTR         " + trimmed(instrm_file));
       // R_UB_MAT is the crystal as this image saw it, at the whole setting in
-      // force; the SPINDLE line says that setting: the spindle as it acted
-      // (with its offset) first, where a reader of one angle takes it, then
-      // chi and phi. A reader turns R_UB_MAT back to the goniometer zero with
-      // the three, and the ORIENT angles are of that zero.
+      // force. The SPINDLE line gives the spindle motor's angle first, where
+      // a reader of one angle has always taken it (and adds an offset of its
+      // own), then chi, phi and the refined spindle offset in force, each in
+      // its own field; the ORIENT angles are those of the goniometer zero.
       const goniometer_setting at = setting_in_force(tessaryne::job(), img_n);
       const lab_ub m = in_laboratory(current_ub, at);
-      out("!    Spindle angle of the current image (with its offset), chi and phi");
-      out(fmt("(a,3f11.5)", {"SPINDLE  ", at.spindle, at.chi, at.phi}));
+      const float motor = img_n >= 1 && img_n <= img_spdl.size() ? img_spdl(img_n) : at.spindle;
+      out("!    Spindle angle of the current image, chi, phi and the spindle offset in force");
+      out(fmt("(a,4f11.5)", {"SPINDLE  ", motor, at.chi, at.phi, spindle_offset_in_force(tessaryne::job(), img_n)}));
       out("!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
       out(fmt("(a,3f11.5)", {"ORIENT  ", curr_u_angles[0], curr_u_angles[1], curr_u_angles[2]}));
       out("R_UB_MAT  ");
@@ -124,7 +127,10 @@ void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
   say(fmt("(a,i4)", {"=> Number of peaks", nb + ns}));
   say("");
   say("  NP    z-Pix     x-pix  Intensity  Satellite  ");
-  if (job != nullptr) std::fprintf(job, "\n%s\n", "!           z-Pix     x-pix  Intensity  hkl/dis_pix  nsat   Lambda  Multip  Nodal");
+  if (job.is_open()) {
+    out("");
+    out("!           z-Pix     x-pix  Intensity  hkl/dis_pix  nsat   Lambda  Multip  Nodal");
+  }
 
   int32_t k = 0;
   for (int32_t x = 1; x <= mask.ncol; ++x)
@@ -157,7 +163,7 @@ void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
       }
     }
 
-  if (job != nullptr) {
+  if (job.is_open()) {
     int32_t parents = 0;
     std::vector<int32_t> sats;
     std::vector<float> dist;
@@ -178,19 +184,17 @@ void load_manselected_peaks(cimage_i32 counts, cmask_i8 mask) {
       if (sats.empty() || R <= 0 || R > refs.count) continue;
       const laue_ref_type& ref = refs.reflection(R);
       const auto h = ref_indices(R);
-      std::fprintf(job, "%s\n",
-                   fmt("(a,2f10.3,f10.0,3i4,i6,f10.5,2i6)",
-                       {"Parent: ", P.pos[0], P.pos[1], P.intensity, h[0], h[1], h[2], static_cast<int32_t>(sats.size()),
-                        ref.lambda, ref.multiplicity, ref.nodal_index})
-                       .c_str());
+      out(fmt("(a,2f10.3,f10.0,3i4,i6,f10.5,2i6)",
+              {"Parent: ", P.pos[0], P.pos[1], P.intensity, h[0], h[1], h[2], static_cast<int32_t>(sats.size()),
+               ref.lambda, ref.multiplicity, ref.nodal_index}));
       for (std::size_t q = 0; q < sats.size(); ++q) {
         const peak_type& S = list.peak[static_cast<std::size_t>(sats[q] - 1)];
-        std::fprintf(job, "%s\n", fmt("(8x,2f10.3,f10.0,f10.3)", {S.pos[0], S.pos[1], S.intensity, dist[q]}).c_str());
+        out(fmt("(8x,2f10.3,f10.0,f10.3)", {S.pos[0], S.pos[1], S.intensity, dist[q]}));
       }
       ++parents;
     }
-    std::fprintf(job, "%s\n", fmt("(a,i4)", {"N_FPEAKS  ", parents}).c_str());
-    std::fclose(job);
+    out(fmt("(a,i4)", {"N_FPEAKS  ", parents}));
+    tell_unwritten(job.commit());
   }
 }
 

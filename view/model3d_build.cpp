@@ -5,8 +5,10 @@
 #include <array>
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "kit/graphics.hpp"
+#include "kit/model.hpp"
 #include "kit/model3d.hpp"
 #include "kit/opengl.hpp"
 #include "view/model3d.hpp"
@@ -26,6 +28,26 @@ std::string tick_text(float v) {
 }
 
 std::string trimmed(const std::string& s) { return std::string(vorx::trim_right(s)); }
+
+// The step between the rows and columns the surface's facets join: the
+// smallest that leaves no more facets than a quarter of the 3D window's
+// pixels, which the surface seen whole never covers more than about once.
+int32_t facet_step(int32_t nr, int32_t nc) {
+  const auto w = kit::state().windows.find(iwin_gl);
+  if (w == kit::state().windows.end()) return 1;
+  const int64_t most = std::max<int64_t>(int64_t{w->second.width} * w->second.height / 4, 1);
+  int32_t s = 1;
+  while (int64_t{(nr - 2) / s + 1} * ((nc - 2) / s + 1) > most) ++s;
+  return s;
+}
+
+// Rows 1, 1 + s, 1 + 2s, ... and always the last, n.
+std::vector<int32_t> grid_lines(int32_t n, int32_t s) {
+  std::vector<int32_t> at;
+  for (int32_t i = 1; i < n; i += s) at.push_back(i);
+  if (n >= 1) at.push_back(n);
+  return at;
+}
 
 // A rod of length L along the local axis: radius 0.005 with discs of radius
 // 0.025 and thickness 0.005 at both ends, the quarters and the middle.
@@ -117,10 +139,16 @@ void model3d_buildmodel() {
   kit::W3dVertices(xx, yy, zz);
   kit::IGrColourN(colorlines);
   kit::W3dMaterialN(1);
-  for (int32_t j = 1; j < nc; ++j)
-    for (int32_t i = 1; i < nr; ++i) {
-      const int32_t k = (j - 1) * nr + i;
-      const std::array<int32_t, 5> f{k, k + 1, k + nr + 1, k + nr, k};
+  // Every cell is a vertex, but the facets join every s-th row and column
+  // (and the last ones) when the region has more cells than the window can
+  // show: a surface of facets smaller than a pixel draws no finer, and its
+  // hundreds of thousands of facets took most of a second on every redraw.
+  const int32_t s = facet_step(nr, nc);
+  const std::vector<int32_t> rows = grid_lines(nr, s), cols = grid_lines(nc, s);
+  for (std::size_t b = 0; b + 1 < cols.size(); ++b)
+    for (std::size_t a = 0; a + 1 < rows.size(); ++a) {
+      const int32_t k = (cols[b] - 1) * nr + rows[a], k_row = rows[a + 1] - rows[a], k_col = (cols[b + 1] - cols[b]) * nr;
+      const std::array<int32_t, 5> f{k, k + k_row, k + k_row + k_col, k + k_col, k};
       kit::W3dFacet(f);
     }
 

@@ -20,6 +20,7 @@
 #include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -103,11 +104,16 @@ void position_loop(int32_t dialog, int32_t close, OnField on_field) {
 // Replays the model with the current light, eye and method into the
 // hardcopy opened under `name`.
 void replay(std::string_view name) {
+  kit::WInfoError(kit::error_os);  // an older failure is not this one's
   kit::IGrHardcopy(name);
   kit::W3dLight(litxpos, litypos, litzpos);
   kit::W3dEye(obsxpos, obsypos, obszpos);
   kit::W3dShow(method);
   kit::IGrHardcopy("S");
+  // The file is written whole or not at all: a failure keeps an older one.
+  if (const int32_t code = kit::WInfoError(kit::error_os); code != 0 && vorx::len_trim(name) != 0)
+    error_box(vorx::file_write_status{std::string(vorx::trim_right(name)), code, vorx::write_step::write, false}
+                  .message());
 }
 
 bool blank(const std::string& s) { return vorx::len_trim(s) == 0; }

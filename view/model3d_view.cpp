@@ -2,8 +2,6 @@
 // the view window: the region binned to a few hundred thousand cells at
 // most, its limits, and the child window with its own message loop (drag to
 // turn, wheel to move closer, spin on a timer, the menu of the view).
-#include <GL/gl.h>
-
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -131,14 +129,11 @@ void view_3d(cimage_i32 image) {
   init_model3d_i(range3d, cm, ok);
   if (ok) model3d_main();
 
-  // The 3D window used the GL context in between: the main window's state
-  // and every image texture are renewed.
+  // The 3D window drew through a context of its own: the main window's is
+  // made current again with its state. Its textures are as they were (each
+  // window's context keeps its own, or shares them), so no image is
+  // transformed anew for the next repaint.
   setup_ogl();
-  if (imageflags.size() > 0) {
-    if (textures.size() > 0) glDeleteTextures(std::min(n_img, textures.size()), textures.begin());
-    glFinish();
-    std::fill(imageflags.begin(), imageflags.begin() + imageflags.size(), false);
-  }
 }
 
 void model3d_open_state() {

@@ -3,6 +3,9 @@
 // end: excluded-pixel mask, image menus, offsets files beside the images
 // and the peak files of the current image.
 #include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -15,6 +18,10 @@
 #include "kit/menus.hpp"
 #include "kit/os.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/job_files/crystal_in_force.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "view/main_window.hpp"
 #include "app/utilities.hpp"
@@ -139,34 +146,85 @@ void put_back(shown_stack&& s) {
   ymax = s.view[3];
 }
 
-void common_end() {
+void common_end(bool job_gave_offsets) {
   if (data2d.allocated() && data2d.nimg() >= 1) set_mask_excl(exclr, std::as_const(data2d).plane(1), mask_excl);
   set_menus_state();
-  detail::offsets_beside_images();
+  detail::offsets_beside_images(job_gave_offsets);
   check_peak_file();
 }
 
+// An image's offsets file as read, with when it was written.
+struct offsets_file_read {
+  instrument_offsets_type offsets;
+  int32_t n_coefficients = 0;
+  cheb_table coefficients{};
+  std::filesystem::file_time_type written{};
+};
+
 }  // namespace
 
-void detail::offsets_beside_images() {
-  for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i) {
+void detail::offsets_beside_images(bool job_gave_offsets) {
+  const std::size_t images = static_cast<std::size_t>(std::max(n_img, 0));
+  // The spindle offsets belong to the images opened: those of the images
+  // before go with them.
+  if (job_gave_offsets)
+    job().spindle_offset.resize(images, 0.0f);
+  else
+    job().spindle_offset.assign(images, 0.0f);
+  // The job's own offsets are those it was saved with: they stand for every
+  // image, whatever offsets files lie beside them.
+  std::optional<offsets_file_read> newest;
+  for (int32_t i = 1; !job_gave_offsets && i <= n_img && i <= file_im.size(); ++i) {
     const std::string name = trimmed(file_im(i));
     if (name.find('.') == std::string::npos) continue;
     const std::string corr = vorx::file_stem(name) + ".corr";
     if (!vorx::file_exists(corr)) continue;
-    instrument_offsets_type offsets;
+    offsets_file_read r;
+    r.n_coefficients = ncoeff;
+    r.coefficients = cheb;
     bool ok = false;
-    read_offsets(corr, offsets, ncoeff, cheb, ok);
+    read_offsets(corr, r.offsets, r.n_coefficients, r.coefficients, ok);
     if (!ok) continue;
-    if (i <= mod_ldiff.size()) update_instrument(lauediff, offsets, mod_ldiff(i));
     // The spindle offset the refinement found for this image is its own.
-    if (job().spindle_offset.size() < static_cast<std::size_t>(n_img))
-      job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
-    job().spindle_offset[static_cast<std::size_t>(i - 1)] = offsets.spindle;
-    vorx::set_crystal_cell({offsets.cell[0], offsets.cell[1], offsets.cell[2]},
-                           {offsets.cell_angles[0], offsets.cell_angles[1], offsets.cell_angles[2]}, acell);
-    apply_offsets = false;
-    activate_offsets();
+    job().spindle_offset[static_cast<std::size_t>(i - 1)] = r.offsets.spindle;
+    std::error_code ec;
+    r.written = std::filesystem::last_write_time(corr, ec);
+    if (!newest || r.written >= newest->written) newest = r;
+  }
+  if (newest) {
+    // The detector's offsets are one for every image of the series, as the
+    // refinement put them in force: those of the last refinement written.
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 22, 23, 24, 25}) off_set(k) = newest->offsets(k);
+    ncoeff = newest->n_coefficients;
+    cheb = newest->coefficients;
+    float sum = 0.0f;
+    for (const auto& series : cheb)
+      for (int32_t k = 0; k < std::clamp(ncoeff, 0, max_cheb_coeff); ++k)
+        sum += std::fabs(series[static_cast<std::size_t>(k)]);
+    if (sum > 1.0e-6f) cheb_ref = true;
+    // The refinement that wrote the offsets wrote the cell it refined with
+    // them: both are in force, as they were when it was taken. A cell the
+    // file gives back as the job's own, to the places written, changes
+    // nothing.
+    const instrument_offsets_type& o = newest->offsets;
+    const vorx::vec3f lengths{{o.cell[0], o.cell[1], o.cell[2]}};
+    const vorx::vec3f angles{{o.cell_angles[0], o.cell_angles[1], o.cell_angles[2]}};
+    if (cell_loaded && o.cell[0] > 0.0f && o.cell[1] > 0.0f && o.cell[2] > 0.0f &&
+        !same_cell_as_written(cell, lengths, angles) && put_cell_in_force(job(), lengths, angles))
+      reflection_generation(job(), false);
+    apply_offsets = true;
+  }
+  if (!apply_offsets) return;
+  // In force on every image, with the menu's check mark; the orientation
+  // stands on the image shown at its setting in force.
+  offsets_to_every_image(job());
+  apply_offsets = false;
+  activate_offsets();
+  if (orient_known && img_n >= 1) {
+    orientation_update up;
+    up.setting = setting_in_force(job(), img_n);
+    up.u_angles = curr_u_angles;
+    update_orientation(job(), up);
   }
 }
 
@@ -302,7 +360,7 @@ read_report hbin_report() {
   return r;
 }
 
-void open_series(bool keep_every_place);
+void open_series(bool keep_every_place, bool job_gave_offsets);
 
 }  // namespace
 
@@ -322,17 +380,18 @@ void open_exp_img() {
   kit::IOsDirChange(trimmed(kxl_directory));
 }
 
-void open_exp_images() { open_series(false); }
+void open_exp_images() { open_series(false, false); }
 
-void open_job_images() { open_series(true); }
+void open_job_images(bool job_gave_offsets) { open_series(true, job_gave_offsets); }
 
 namespace {
 
 // The series of image_file opened. keep_every_place: the job's list, whose
 // images keep their places even when none can be read (a saved job still
 // names them); otherwise a selection that gives no image leaves the images
-// shown before.
-void open_series(bool keep_every_place) {
+// shown before. job_gave_offsets: the job file read gave the offsets in
+// force, which the offsets files beside the images do not replace.
+void open_series(bool keep_every_place, bool job_gave_offsets) {
   using vorx::fmt;
   if (vorx::len_trim(image_file) == 0) return;
   say("=> Content of Images_File: " + nulltospace(image_file));
@@ -387,7 +446,7 @@ void open_series(bool keep_every_place) {
       return;
     }
     detail::resize_and_paint_all();
-    common_end();
+    common_end(job_gave_offsets);
     tell_not_read(hbin_report(), places_kept);
     return;
   }
@@ -413,7 +472,7 @@ void open_series(bool keep_every_place) {
   img_opn = true;
   img_n = n_img;
   if (!image_unread_reason(job(), n_img).empty()) paint(n_img);
-  common_end();
+  common_end(job_gave_offsets);
   tell_not_read(report, report.not_read.empty() ? stand_ins_only : places_kept);
 }
 

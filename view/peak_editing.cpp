@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "kit/codes.hpp"
 #include "kit/menus.hpp"
 #include "laue/geometry/laue_instrument.hpp"
@@ -16,6 +17,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -84,16 +86,15 @@ void print_to_console() {
 void peak_sav_writ(int32_t count, const peak_list_type& list, std::string_view file, float angle, bool to_file) {
   using vorx::fmt;
   int32_t unit = -1;
+  vorx::whole_file_writer spots;
   if (to_file) {
-    vorx::unit_options opt;
-    opt.action = vorx::unit_action::write;
-    opt.status = vorx::unit_status::replace;
-    int iostat = 0;
-    unit = vorx::open_free_unit(vorx::trim_right(file), opt, iostat);
-    if (unit < 0 || iostat != 0) {
-      detail::say(fmt("(a,i0,1x,a)", {"Peak_Sav_Writ ioErr=", iostat, vorx::trim_right(file)}));
+    spots = vorx::whole_file_writer(file);
+    if (!spots.is_open()) {
+      detail::say(fmt("(a,i0,1x,a)", {"Peak_Sav_Writ ioErr=", spots.status().code, vorx::trim_right(file)}));
+      tell_unwritten(spots.status());
       return;
     }
+    unit = spots.unit();
     vorx::put_line(unit, vorx::list_directed({"! For use by another application "}));
     vorx::put_line(unit, vorx::list_directed({"! if you modify the following lines, you ll get what you deserve"}));
     vorx::put_line(unit, vorx::list_directed({"! XZ_spots  ", count, angle}));
@@ -133,10 +134,7 @@ void peak_sav_writ(int32_t count, const peak_list_type& list, std::string_view f
       }
     }
   }
-  if (to_file) {
-    vorx::close_unit(unit);
-    detail::say("=> saved pks");
-  }
+  if (to_file && tell_unwritten(spots.commit())) detail::say("=> saved pks");
 }
 
 void size_mm2px(float mm, int32_t& pixels) {

@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
 #include "laue/geometry/laue_instrument.hpp"
@@ -16,6 +17,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -50,16 +52,14 @@ int read_two(const std::vector<std::string>& records, std::size_t& pos, float& a
 }  // namespace
 
 void save_all_peaks() {
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  int iostat = 0;
   const std::string name = "Peaks_All_Images.pks";
-  const int32_t unit = vorx::open_free_unit(name, opt, iostat);
-  if (unit < 0 || iostat != 0) {
-    detail::say(fmt("(a,i0,1x,a)", {"=> Error: the peaks cannot be written, ioErr=", iostat, name}));
+  vorx::whole_file_writer file(name);
+  if (!file.is_open()) {
+    detail::say(fmt("(a,i0,1x,a)", {"=> Error: the peaks cannot be written, ioErr=", file.status().code, name}));
+    tell_unwritten(file.status());
     return;
   }
+  const int32_t unit = file.unit();
   vorx::put_line(unit,
                  "  Npeak Image  Num.  Npix   Cdm_x(mm)   Cdm_z(mm)    Max_x       Max_z     Intensity      Gamma         "
                  "Nu       Inertia_Tensor(Lmax,Lmin,cosAx)      Omega       Chi       Phi");
@@ -80,18 +80,27 @@ void save_all_peaks() {
       vorx::put_line(unit, row);
     }
   }
-  vorx::close_unit(unit);
+  if (!tell_unwritten(file.commit())) return;
   detail::say(fmt("(a,i7)", {"=> Total number of saved peaks is:", total}));
 }
 
 void import_exp_peaks() {
+  // The peaks go to the image shown: without one, a file chosen would be
+  // dropped unread.
+  if (img_n < 1 || img_n > n_img || img_n > peak_list.size() || img_n > mask2d.nimg()) {
+    detail::say("=> Import of exp. peaks: no image is open");
+    kit::WMessageBox(kit::mb_ok, kit::icon_information, 1,
+                     "No image is open: the peaks of a file are imported into the image shown. Open the images "
+                     "first (File > Open Laue Images).",
+                     "Information Message");
+    return;
+  }
   std::string name;
   kit::WSelectFile("Tessaryne peaks files|*.peaks|All files|*.*|", 136, name, "Select file to import");
   if (kit::WInfoDialog(kit::info_common_exit) != 1 || vorx::len_trim(name) == 0) {
     detail::say("=> Import of exp. peaks canceled!");
     return;
   }
-  if (img_n < 1 || img_n > n_img || img_n > peak_list.size() || img_n > mask2d.nimg()) return;
   // The whole file first: a file that cannot be read changes nothing.
   vorx::unit_options opt;
   int iostat = 0;

@@ -2,8 +2,10 @@
 // one for the current image or one per image with a list file naming them.
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "kit/common_dialogs.hpp"
 #include "kit/dialogs.hpp"
 #include "view/main_window.hpp"
@@ -12,6 +14,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -20,13 +23,6 @@ namespace {
 using vorx::fmt;
 
 std::string trimmed(std::string_view s) { return std::string(vorx::trim_right(s)); }
-
-int32_t open_for_writing(const std::string& name, int& iostat) {
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  return vorx::open_free_unit(name, opt, iostat);
-}
 
 // Environment item of the first frame of the current image's header; a
 // header without it gives 0.
@@ -67,14 +63,10 @@ void save_cut() {
   std::string name = "cut.dat";
   kit::WSelectFile("", 129, name, "Save Cut-Data File");
   if (vorx::len_trim(name) == 0 || kit::WInfoDialog(kit::info_common_exit) != 1) return;
-  int iostat = 0;
-  const int32_t unit = open_for_writing(trimmed(name), iostat);
-  if (unit < 0 || iostat != 0) {
-    detail::say(fmt("(a,i0,1x,a)", {"save_cut ioErr=", iostat, trimmed(name)}));
-    return;
-  }
-  write_profile(unit);
-  vorx::close_unit(unit);
+  vorx::whole_file_writer file(trimmed(name));
+  if (file.is_open()) write_profile(file.unit());
+  else detail::say(fmt("(a,i0,1x,a)", {"save_cut ioErr=", file.status().code, trimmed(name)}));
+  tell_unwritten(file.commit());
 }
 
 void save_cut_all() {
@@ -87,10 +79,11 @@ void save_cut_all() {
   const std::size_t dot = name.rfind('.');
   const std::string stem = dot == std::string::npos ? name : name.substr(0, dot);
   const std::string ext = dot == std::string::npos ? std::string() : vorx::cut(name.substr(dot + 1), 10);
-  int iostat = 0;
   const std::string list_name = trimmed(stem) + ".buf";
-  const int32_t list = open_for_writing(list_name, iostat);
-  if (list < 0 || iostat != 0) detail::say(fmt("(a,i0,1x,a)", {"save_cut_all 1 ioErr=", iostat, list_name}));
+  vorx::whole_file_writer list(list_name);
+  if (!list.is_open()) detail::say(fmt("(a,i0,1x,a)", {"save_cut_all 1 ioErr=", list.status().code, list_name}));
+  // One box at the end names every file not written.
+  std::vector<vorx::file_write_status> unwritten;
   const bool curve = x_bezier.size() >= 21 && y_bezier.size() >= 21;
   const float sx = xini, sy = yini, ex = xold, ey = yold;
   img_n = 0;
@@ -105,17 +98,15 @@ void save_cut_all() {
     }
     const std::string file =
         trimmed(stem) + std::to_string(img_n) + (dot == std::string::npos ? std::string() : "." + trimmed(ext));
-    int st = 0;
-    const int32_t unit = open_for_writing(file, st);
-    if (unit < 0 || st != 0) {
-      detail::say(fmt("(a,i0,1x,a)", {"save_cut_all 2 ioErr=", st, file}));
-      continue;
-    }
-    if (list >= 0 && iostat == 0) vorx::put_line(list, vorx::cut(file, 256));
-    write_profile(unit);
-    vorx::close_unit(unit);
+    vorx::whole_file_writer profile(file);
+    if (!profile.is_open()) detail::say(fmt("(a,i0,1x,a)", {"save_cut_all 2 ioErr=", profile.status().code, file}));
+    else write_profile(profile.unit());
+    // The list names only the profiles that are there.
+    if (vorx::file_write_status st = profile.commit(); !st.ok()) unwritten.push_back(std::move(st));
+    else if (list.is_open()) vorx::put_line(list.unit(), vorx::cut(file, 256));
   }
-  if (list >= 0 && iostat == 0) vorx::close_unit(list);
+  if (vorx::file_write_status st = list.commit(); !st.ok()) unwritten.insert(unwritten.begin(), std::move(st));
+  tell_unwritten(unwritten);
 }
 
 }  // namespace tessaryne

@@ -60,7 +60,8 @@ void get_zoomed_image(float x, float y, int32_t& snap_x, int32_t& snap_y, cimage
   if (!rt_diag) return;
 
   const bool have_mask = mask2d.nrow() == nr && mask2d.ncol() == nc && img_n >= 1 && img_n <= mask2d.nimg();
-  const bool have_hkl = slid_diag && hkl_mask.nrow() == nr && hkl_mask.ncol() == nc;
+  const bool have_hkl = slid_diag && hkl_mask.nrow() == nr && hkl_mask.ncol() == nc &&
+                        image_unread_reason(job(), img_n).empty();
   auto mask_at = [&](int32_t r, int32_t c) -> int32_t {
     return have_mask ? mask2d(std::clamp(r, 1, nr), std::clamp(c, 1, nc), img_n) : 0;
   };

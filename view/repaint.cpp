@@ -7,7 +7,9 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <string>
 #include <utility>
 #include <vector>
@@ -76,6 +78,22 @@ std::array<float, 4> marked_colour() {
     }
   }
   return {candidates[best][0] / 255.0f, candidates[best][1] / 255.0f, candidates[best][2] / 255.0f, 1.0f};
+}
+
+// The first row from `from` to `to` (from 1) whose mask byte is set, or
+// to + 1. A mask is almost all zeros: eight bytes are passed over at a time,
+// so that a repaint of a 4000 x 2000 view does not spend its time reading
+// the empty pixels one by one.
+int32_t next_marked(const int8_t* col, int32_t from, int32_t to) {
+  int32_t y = from;
+  for (; y + 7 <= to; y += 8) {
+    uint64_t eight = 0;
+    std::memcpy(&eight, col + (y - 1), sizeof eight);
+    if (eight != 0) break;
+  }
+  for (; y <= to; ++y)
+    if (col[y - 1] != 0) return y;
+  return to + 1;
 }
 
 void set_colour(const peaktype& p) {
@@ -246,9 +264,8 @@ void putpaint() {
     const std::array<float, 4> marked = marked_colour();
     for (int32_t x = c0; x <= c1; ++x) {
       const int8_t* col = mask.col(x);
-      for (int32_t y = r0; y <= r1; ++y) {
+      for (int32_t y = next_marked(col, r0, r1); y <= r1; y = next_marked(col, y + 1, r1)) {
         const int8_t m = col[y - 1];
-        if (m == 0) continue;
         const float fx = static_cast<float>(x), fy = static_cast<float>(y);
         if (m == 1 || m == 2) {
           set_colour(p1);
@@ -284,7 +301,9 @@ void putpaint() {
     oglsetdefaultcolor();
   }
 
-  if (slid_diag) paint_calc(ref_lst);
+  // An image not read has no spots to compare: its crossed-out place gets
+  // no calculated pattern either.
+  if (slid_diag && image_unread_reason(job(), currentimage).empty()) paint_calc(ref_lst);
 
   if (showexcluded) paint_exclud_region_fig();
 

@@ -151,6 +151,16 @@ void rtime_statusbar(float x, float y) {
 
 void mousemov_status_bar() {
   const float x = message.gx, y = message.gy;
+  // Over the place of an image that could not be read there are no counts
+  // and no spots to describe: the bar says so instead.
+  if (const std::string_view why = image_unread_reason(job(), img_n); img_opn && !why.empty()) {
+    kit::WindowSelect(kit::main_window);
+    const int32_t parts[] = {850, -1};
+    kit::WindowStatusBarParts(parts);
+    kit::WindowOutStatusBar(1, image_name() + ": NOT READ (" + std::string(why) + ")");
+    kit::WindowOutStatusBar(2, " ");
+    return;
+  }
   if (slid_diag && ref_lst.count > 0)
     reflection_mode(x, y);
   else

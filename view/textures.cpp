@@ -191,11 +191,11 @@ void get_info_current_image() {
   } else {
     bool ok = false;
     std::string mess, header_text;
-    int32_t unit = -1;
+    vorx::whole_file_writer no_file;
     write_header_options options;
     options.only_text = true;
     options.header_text = {&header_text, buffer_length};
-    write_header_2d_image("file", hd(img_n), ok, mess, unit, options);
+    write_header_2d_image("file", hd(img_n), ok, mess, no_file, options);
     text = "Image read from file: " + trimmed(file_im(img_n)) + "\n";
     if (ok)
       text += "  Header: \n" + trimmed(header_text);

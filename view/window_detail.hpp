@@ -23,10 +23,13 @@ void zoom_rectangle(float xa, float ya, float xb, float yb);
 // within reach of the click is marked (or its mark taken away), else one is
 // added when `add`. True when the mask changed (the window is repainted).
 bool peak_click(bool add = true);
-// The offsets file beside each image's name (stem + ".corr"), where one can
-// be read: the image's instrument copy and the cell follow it, and the
-// offsets are switched on.
-void offsets_beside_images();
+// The offsets in force on the images just opened. Unless the job file gave
+// offsets (job_gave_offsets), the offsets file beside each image's name
+// (stem + ".corr") that can be read gives that image its spindle offset,
+// and the last one written gives the detector's offsets, the distortions
+// and the cell, and switches the offsets on. While they are on, every
+// image's instrument copy carries the offsets in force.
+void offsets_beside_images(bool job_gave_offsets = false);
 // The cursor of the current tool and drag.
 void cursor_rule();
 // Every image of the stack resized and painted again, img_n moving along.

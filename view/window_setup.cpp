@@ -226,13 +226,21 @@ void resetzoom() {
 }
 
 void changezoombystep(float factor) {
-  if (!(factor != 0.0f)) return;
-  const float k = (1.0f / factor - 1.0f) / 2.0f;
-  const float dx = (xmax - xmin) * k, dy = (ymax - ymin) * k;
-  ymin -= dy;
-  ymax += dy;
-  xmin -= dx;
-  xmax += dx;
+  if (!(factor > 0.0f) || !std::isfinite(factor)) return;
+  // About the view's centre, in double: halving a span of single floats
+  // some twenty times leaves a view of no extent, one flat colour, that no
+  // step out can widen again. The spans stay between a pixel of the image
+  // and far more than the whole image, and a step that would pass either
+  // bound changes nothing, so a step out always undoes a step in.
+  const double width = static_cast<double>(xmax) - xmin, height = static_cast<double>(ymax) - ymin;
+  const double new_width = width / factor, new_height = height / factor;
+  const double extent = std::max({static_cast<double>(ncol), static_cast<double>(nrow), 1.0});
+  if (std::min(new_width, new_height) < 1.0 || std::max(new_width, new_height) > 64.0 * extent) return;
+  const double cx = 0.5 * (static_cast<double>(xmin) + xmax), cy = 0.5 * (static_cast<double>(ymin) + ymax);
+  xmin = static_cast<float>(cx - 0.5 * new_width);
+  xmax = static_cast<float>(cx + 0.5 * new_width);
+  ymin = static_cast<float>(cy - 0.5 * new_height);
+  ymax = static_cast<float>(cy + 0.5 * new_height);
   main_win();
   paint(img_n);
 }

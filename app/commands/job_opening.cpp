@@ -134,18 +134,14 @@ bool finishopeningfile() {
   }
   // Every image of the list keeps its place, read or not: the box of the
   // images says which could not be read, and a saved job names them all.
-  open_job_images();
+  // The job's own offsets, when it gives them, are in force on every image
+  // (with their menu check mark); else those of the images' offsets files.
+  open_job_images(apply_offsets);
   tell(notes, name);
   if (img_opn) {
     if (ipeak_file && img_n >= 1 && img_n <= peak_list.size()) {
       peak_list(img_n) = peaks;
       mark_peaks(img_n);
-    }
-    if (apply_offsets) {
-      // Switched on again together with its menu check mark.
-      apply_offsets = false;
-      activate_offsets();
-      offsets_to_every_image(job());
     }
   } else {
     std::puts("=> Image(s) not opened, offsets not activated!");

@@ -24,6 +24,7 @@
 #include "dialogs/simulation_laboratory.hpp"
 #include "app/peak_save_dialog.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/unwritten_files.hpp"
 #include "app/update_check.hpp"
 #include "app/utilities.hpp"
 #include "app/version.hpp"
@@ -119,6 +120,19 @@ void contrast() {
   if (img_opn) putpaint();
 }
 
+namespace {
+
+// One box, under its head, for what a reading could not take as the file
+// gives it; none when it took everything.
+void tell_job_notes(const std::string& head) {
+  if (job().job_notes.empty()) return;
+  std::string text = head;
+  for (const std::string& n : job().job_notes) text += '\r' + n;
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, text, "Warning Message");
+}
+
+}  // namespace
+
 void reload_current_kxl() {
   const std::string name = trim(kxl_file);
   // Without an open job there is nothing to read again: the name may still
@@ -161,6 +175,9 @@ void reload_current_kxl() {
   // zero: it goes back on the image shown, the sliders' angles with it.
   follow_image_shown();
   kit::WindowOutStatusBar(1, "Job file " + name + " read again");
+  // What the reading could not take as the file gives it (an instrument
+  // kept out, a repeated line) is said as the opening says it.
+  tell_job_notes("Reading " + name + " again:");
 }
 
 // "The file: <name> has been created" and the question whether to see it.
@@ -170,7 +187,7 @@ void show_a_list(const std::string& first_line, const char* title) {
 }
 
 void full_reflection_list() {
-  write_reflection_file(job());
+  if (!tell_unwritten(write_reflection_file(job()).list_status)) return;
   show_a_list("The file: Reflections_File.hkl has been created", "Full Reflection List");
 }
 
@@ -185,7 +202,7 @@ void visible_reflection_list() {
   }
   reflection_file_options visible;
   visible.visible = true;
-  write_reflection_file(job(), visible);
+  if (!tell_unwritten(write_reflection_file(job(), visible).list_status)) return;
   show_a_list("The file: Reflections_File.hkl has been created", "Visible Reflection List");
 }
 
@@ -225,6 +242,9 @@ void load_instrument() {
     instrm_loaded = loaded_before;
     instrm_file = file_before;
   };
+  // What the reader says of the file (a keyword given twice, and which line
+  // is used) is said in the box, as when a job opens it.
+  job().job_notes.clear();
   if (instrument_file_has_content(instrm_file)) read_instrument(job(), &resiz);
   else instrm_loaded = false;
   if (!instrm_loaded) {
@@ -248,6 +268,7 @@ void load_instrument() {
     size_mm2px(static_cast<float>(setting(set_point_size).int_value) / 10.0f, circl_siz);
     if (reallocated) hkl_mask.allocate(nrow, ncol);
   }
+  tell_job_notes("Loading " + trim(instrm_file) + ":");
 }
 
 void peak_save() {
@@ -305,8 +326,8 @@ void integrate_calculated_positions() {
   integrate_f_calc_spots(doif, size, border);
   if (doif) {
     if (background2d.allocated()) view_3d(std::as_const(background2d).plane(1));
+    // The spots recomputed are drawn over the image by the same call.
     re_calc_paint();
-    putpaint();
     kit::WMessageBox(kit::mb_ok_cancel, kit::icon_question, 1, "Continue ?", "Question");
   }
   if (doif && kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {
@@ -345,18 +366,18 @@ void calculated_image() {
   o.instrument = &instrument_in_force(job(), shown ? img_n : 0);
   const reflection_file_result r = write_reflection_file(job(), o);
   if (r.list_written) {
+    tell_unwritten(r.spectrum_status);
     kit::WMessageBox(kit::mb_yes_no, kit::icon_question, 1,
                      "The file:" + trim(hkl_file) + " has been created" + '\r' + "Do you want to see the results?",
                      "Visible Reflection List with Intensities");
     if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) prog_editor(trim(hkl_file));
   } else {
-    kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, "The file:" + trim(hkl_file) + " could not be written",
-                     "Visible Reflection List with Intensities");
+    tell_unwritten(r.list_status);
   }
   const std::string spindle = vorx::write_f(o.setting->spindle, 9, 3);
   const std::string said = r.image_written ? "The image " + r.image_file + " has been created at spindle" + spindle
-                                           : "The image could not be written to " + r.image_file +
-                                                 " (it is calculated, at spindle" + spindle + ")";
+                                           : r.image_status.message() + '\r' + "The image is calculated, at spindle" +
+                                                 spindle + ", and not kept in a file";
   kit::WMessageBox(kit::mb_yes_no, r.image_written ? kit::icon_question : kit::icon_exclamation, 1,
                    said + '\r' + "Do you want to see the image?", "Calculated Image");
   if (kit::WInfoDialog(kit::info_common_exit) == kit::answer_first) {

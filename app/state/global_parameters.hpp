@@ -78,7 +78,6 @@ inline constinit auto& ncoeff = detail::the_job.ncoeff;
 inline constinit auto& cheb_ref = detail::the_job.cheb_ref;
 inline constinit auto& apply_offsets = detail::the_job.apply_offsets;
 inline constinit auto& cell = detail::the_job.cell;
-inline constinit auto& acell = detail::the_job.acell;
 inline constinit auto& spg = detail::the_job.spg;
 inline constinit auto& a = detail::the_job.a;
 inline constinit auto& cell_loaded = detail::the_job.cell_loaded;

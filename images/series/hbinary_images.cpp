@@ -2,6 +2,7 @@
 // of the instrument and the writing of one .hbin file.
 #include "images/series/hbinary_images.hpp"
 
+#include <cerrno>
 #include <string>
 
 #include "images/console_line.hpp"
@@ -89,22 +90,30 @@ void make_laue_header(const laue_diffractometer_type& ldiff, const std::array<fl
   ok = true;
 }
 
-void write_laue_hbin_file(std::string_view filename, const header_type& hdr, std::span<const int32_t> image, bool& ok) {
+vorx::file_write_status write_laue_hbin_file(std::string_view filename, const header_type& hdr,
+                                             std::span<const int32_t> image, bool& ok) {
   // The message text of this writer holds 80 characters.
   constexpr std::size_t mess_length = 80;
   std::string mess;
-  int32_t unit = -1;
-  write_header_2d_image(filename, hdr, ok, mess, unit);
-  if (ok) write_binary_2d_image(unit, hdr, image, 1, &ok, &mess);
-  // Data still buffered at the close count as written only once it is out.
-  if (unit > 0 && vorx::close_unit(unit) != 0 && ok) {
-    ok = false;
-    mess = "Write_Laue_Hbin_File -> Error closing the file!";
+  vorx::whole_file_writer out;
+  write_header_2d_image(filename, hdr, ok, mess, out);
+  vorx::file_write_status st = out.status();
+  bool frame_ok = ok;
+  if (ok) {
+    write_binary_2d_image(out.unit(), hdr, image, 1, &frame_ok, &mess);
+    // Data still buffered at the close count as written only once it is out.
+    st = out.commit();
+    if (!st.ok()) mess = "Write_Laue_Hbin_File -> Error closing the file!";
+    ok = st.ok() && frame_ok;
+  } else if (st.ok()) {
+    // Refused before any file was made (the header does not fit).
+    st = {std::string(vorx::trim_right(filename)), EINVAL, vorx::write_step::create, false};
   }
   if (!ok) {
     console_line("=> Problem writing the file: " + std::string(vorx::trim_right(filename)) +
                  " -> Error Message:" + vorx::cut(mess, mess_length));
   }
+  return st;
 }
 
 }  // namespace tessaryne

@@ -15,6 +15,7 @@
 #include "images/header_type.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/job/job_state.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -51,8 +52,10 @@ void make_laue_header(const laue_diffractometer_type& ldiff, const std::array<fl
 // .hbin file with hdr as its header, and closes it. ok true means the file
 // is complete. On failure prints "=> Problem writing the file: ", the name,
 // " -> Error Message:" and the writers' message; a 16-bit frame with counts
-// above 65535 is still written, saturated, with ok false.
-void write_laue_hbin_file(std::string_view filename, const header_type& hdr, std::span<const int32_t> image, bool& ok);
+// above 65535 is still written, saturated, with ok false. The file replaces
+// an older one only when whole; the status names it and says why not.
+vorx::file_write_status write_laue_hbin_file(std::string_view filename, const header_type& hdr,
+                                             std::span<const int32_t> image, bool& ok);
 
 }  // namespace tessaryne
 

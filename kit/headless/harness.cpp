@@ -2,6 +2,7 @@
 #include "kit/headless/harness.hpp"
 
 #include "kit/codes.hpp"
+#include "kit/detail.hpp"
 #include "kit/input.hpp"
 
 namespace kit::headless {
@@ -50,6 +51,9 @@ harness* harness::active() { return active_harness; }
 harness::harness() {
   active_harness = this;
   use_backend(&make_backend);
+  // A test plays a run of the program of its own: no place a user gave a
+  // dialog in an earlier one.
+  detail::mstate().dialog_places.clear();
 }
 
 harness::~harness() {
@@ -193,6 +197,10 @@ harness& harness::expose(int32_t window) {
 harness& harness::resize(int32_t window, int32_t width, int32_t height) {
   return add(describe("resize", window),
              [=] { require(user_resize(window, width, height), describe("resize window", window)); });
+}
+
+harness& harness::move_dialog(int32_t dialog, int32_t x, int32_t y) {
+  return add(describe("move dialog", dialog), [=] { require(user_move_dialog(dialog, x, y), describe("move dialog", dialog)); });
 }
 
 harness& harness::resize_dialog(int32_t dialog, int32_t width, int32_t height) {

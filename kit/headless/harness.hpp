@@ -70,6 +70,8 @@ class harness {
   harness& close_dialog(int32_t dialog);
   harness& expose(int32_t window);
   harness& resize(int32_t window, int32_t width, int32_t height);
+  // The user drags a dialog shown to a place on the screen, in pixels.
+  harness& move_dialog(int32_t dialog, int32_t x, int32_t y);
   // The user drags a resizable dialog's frame to a size in pixels.
   harness& resize_dialog(int32_t dialog, int32_t width, int32_t height);
   harness& tick(int32_t timer = 1);

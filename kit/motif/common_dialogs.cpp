@@ -21,13 +21,16 @@
 
 #include <algorithm>
 #include <fstream>
+#include <span>
 #include <sstream>
+#include <string_view>
 
 #include "kit/common_dialogs.hpp"
 #include "kit/detail.hpp"
 #include "kit/motif/internal.hpp"
 #include "kit/motif/testing.hpp"
 #include "kit/os.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace kit::motif {
 
@@ -647,9 +650,11 @@ struct editor {
 void editor_save(Widget, XtPointer data, XtPointer) {
   auto* e = static_cast<editor*>(data);
   char* t = XmTextGetString(e->text);
-  std::ofstream out(e->file, std::ios::binary);
-  if (out && t) out << t;
-  if (!out) detail::fail(detail::err_file);
+  // The edited text replaces the file only when written whole.
+  const std::string_view text = t ? std::string_view(t) : std::string_view();
+  const vorx::file_write_status st = vorx::write_whole_file(
+      e->file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+  if (!st.ok()) detail::fail(detail::err_file);
   XtFree(t);
 }
 

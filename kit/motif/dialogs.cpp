@@ -350,6 +350,103 @@ void dialog_close_box(Widget, XtPointer tag, XtPointer) {
   user_close_dialog(id);
 }
 
+// The corner of the window on the screen as the user sees it placed: that
+// of the frame a window manager put around it (the ancestor that is a
+// child of the root), else its own. A dialog is shown again at this
+// corner, which is where a window manager puts the frame of a window asked
+// for there: the place neither creeps by the frame's title bar.
+bool outer_corner(Display* d, Window w, int& x, int& y) {
+  Window root = DefaultRootWindow(d), top = w;
+  for (;;) {
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, top, &r, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  Window child = 0;
+  return XTranslateCoordinates(d, top, root, 0, 0, &x, &y, &child) != 0;
+}
+
+// The user moved a dialog shown (or a window manager placed it): the kit
+// keeps the place for its next showing.
+void dialog_shell_configured(Widget w, XtPointer tag, XEvent* e, Boolean*) {
+  motif_backend* b = running();
+  if (!b || e->type != ConfigureNotify) return;
+  const int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(tag));
+  const dialog_view* v = b->dview(id);
+  const dialog_model* m = detail::dialog(id);
+  int x = 0, y = 0;
+  if (!v || !m || !v->shown_type || !m->shown || !XtIsRealized(w) || !outer_corner(b->dpy(), XtWindow(w), x, y)) return;
+  if (x != m->x || y != m->y) user_move_dialog(id, x, y);
+}
+
+// A push button pressed as a click presses it, through its own callback.
+void press(Widget button, XEvent* e) {
+  if (!button || !XtIsSensitive(button)) return;
+  XmPushButtonCallbackStruct cbs{};
+  cbs.reason = XmCR_ACTIVATE;
+  cbs.event = e;
+  cbs.click_count = 1;
+  XtCallCallbacks(button, XmNactivateCallback, &cbs);
+}
+
+// Escape and Return wherever the focus is in a dialog, as on the desktops
+// the program comes from: Escape presses button 2 (Cancel, Close), or in a
+// dialog without one closes it as its close box does; Return presses the
+// push button that has the focus, else the dialog's default button. Text
+// fields keep Return: a single-line one presses the default button itself
+// (once its text is taken), a multi-line one starts a new line. Without
+// this, a window of pictures and sliders (the real-time zoom, the
+// projection, the orienting angles) or one with no text field (About)
+// took neither key.
+void dialog_key(Widget w, XtPointer tag, XEvent* e, Boolean*) {
+  if (e->type != KeyPress) return;
+  const KeySym key = XLookupKeysym(&e->xkey, 0);
+  const bool escape = key == XK_Escape, enter = key == XK_Return || key == XK_KP_Enter;
+  if (!escape && !enter) return;
+  motif_backend* b = live_backend();
+  if (!b) return;
+  const int32_t id = static_cast<int32_t>(reinterpret_cast<intptr_t>(tag));
+  dialog_view* v = b->dview(id);
+  const dialog_model* m = detail::dialog(id);
+  if (!v || !m || !m->shown) return;
+  if (enter && (XmIsText(w) || XmIsTextField(w))) return;
+  const auto button = [&](auto wanted) -> Widget {
+    for (const field_model& f : m->fields)
+      if (f.type == field_button && f.state == field_enabled && wanted(f))
+        if (field_view* fv = v->field(f.id)) return fv->w;
+    return nullptr;
+  };
+  if (escape) {
+    if (Widget cancel = button([](const field_model& f) { return f.id == button_cancel; }))
+      press(cancel, e);
+    else if (m->res && (m->res->style & ws_sysmenu)) {
+      b->commit_edit(*v, 0);
+      user_close_dialog(id);
+    }
+    return;
+  }
+  if (XmIsPushButton(w)) {
+    press(w, e);
+    return;
+  }
+  press(button([](const field_model& f) { return f.res && (f.res->style & style_default_button); }), e);
+}
+
+// The key handler on every widget of the dialog: the key goes to the one
+// with the focus.
+void keys_of_dialog(Widget w, int32_t id) {
+  if (!XtIsWidget(w)) return;  // a gadget's keys reach its parent
+  XtAddEventHandler(w, KeyPressMask, False, dialog_key, reinterpret_cast<XtPointer>(static_cast<intptr_t>(id)));
+  if (!XtIsComposite(w)) return;
+  WidgetList children = nullptr;
+  Cardinal count = 0;
+  XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
+  for (Cardinal i = 0; i < count; ++i) keys_of_dialog(children[i], id);
+}
+
 void board_configured(Widget, XtPointer tag, XEvent* e, Boolean*) {
   motif_backend* b = running();
   if (!b || e->type != ConfigureNotify) return;
@@ -727,6 +824,8 @@ void motif_backend::build_dialog(dialog_view& v, const dialog_model& m) {
   v.board = XmCreateBulletinBoard(v.shell, const_cast<char*>("board"), b, bn);
   XtAddEventHandler(v.board, StructureNotifyMask, False, board_configured,
                     reinterpret_cast<XtPointer>(static_cast<intptr_t>(v.id)));
+  XtAddEventHandler(v.shell, StructureNotifyMask, False, dialog_shell_configured,
+                    reinterpret_cast<XtPointer>(static_cast<intptr_t>(v.id)));
 
   v.fields.clear();
   v.fields.reserve(m.fields.size());
@@ -739,15 +838,6 @@ void motif_backend::build_dialog(dialog_view& v, const dialog_model& m) {
   }
   for (std::size_t i = 0; i < m.fields.size(); ++i)
     if (m.fields[i].res) create_field(*this, v, *v.fields[i], *m.fields[i].res, m.fields[i]);
-  // Escape presses the cancelling button. (Return in a text field presses
-  // the default one, from the field's own callback: a bulletin board with a
-  // default button would give every button a frame for the emphasis,
-  // squeezing captions out of the rectangles the layout gives them.)
-  for (std::size_t i = 0; i < m.fields.size(); ++i) {
-    const field_model& fm = m.fields[i];
-    if (fm.type != field_button || !v.fields[i]->w) continue;
-    if (fm.id == button_cancel) XtVaSetValues(v.board, XmNcancelButton, v.fields[i]->w, nullptr);
-  }
   place_fields(v, m);
   for (auto& f : v.fields) {
     const field_model* fm = m.field(f->id);
@@ -757,6 +847,11 @@ void motif_backend::build_dialog(dialog_view& v, const dialog_model& m) {
     }
   }
   for (std::size_t i = 0; i < m.fields.size(); ++i) sync_field(*v.fields[i], m.fields[i]);
+  // Escape and Return from wherever the focus is (dialog_key). The bulletin
+  // board is given no default or cancel button of its own: it would frame
+  // every button for the emphasis, squeezing captions out of the rectangles
+  // the layout gives them, and press Cancel a second time.
+  keys_of_dialog(v.board, v.id);
   XtManageChild(v.board);
   XtRealizeWidget(v.shell);
   // The fields a group box frames lie inside it: the box goes below them
@@ -929,6 +1024,7 @@ void motif_backend::sync_field(field_view& f, const field_model& m) {
         Dimension w = 0, h = 0;
         XtVaGetValues(f.w, XmNwidth, &w, XmNheight, &h, nullptr);
         build_cells(*this, f, m, f.w, {0, 0, w, h});
+        for (Widget c : f.cells) keys_of_dialog(c, f.d->id);
       }
       const std::size_t ncol = m.column_types.size();
       for (int32_t r = 0; r < m.grid_rows; ++r)

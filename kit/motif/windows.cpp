@@ -326,6 +326,9 @@ void motif_backend::build_window(window_view& v, const window_model& m) {
   v.canvas = XmCreateDrawingArea(v.main, const_cast<char*>("canvas"), cargs, cn);
   XtAddCallback(v.canvas, XmNexposeCallback, canvas_expose, item_tag(v.handle, 0));
   XtAddCallback(v.canvas, XmNresizeCallback, canvas_resized, item_tag(v.handle, 0));
+  // The drawing area moves inside the window as the menu bar and the tool
+  // bar take their heights: its place on the screen follows.
+  XtAddEventHandler(v.canvas, StructureNotifyMask, False, shell_configured, item_tag(v.handle, 0));
   XtAddEventHandler(v.canvas, KeyPressMask | ButtonPressMask | ButtonReleaseMask | PointerMotionMask, False,
                     canvas_event, item_tag(v.handle, 0));
   XtManageChild(v.canvas);
@@ -375,15 +378,20 @@ void motif_backend::sync_window(window_view& v, const window_model& m) {
 }
 
 void motif_backend::window_configured(window_view& v) {
-  // The user moved the window (or the window manager placed it).
+  // The user moved the window (or the window manager placed it). The
+  // drawing area stands below the menu bar and the tool bar.
   Window child = 0;
-  int x = 0, y = 0;
+  int x = 0, y = 0, cx = 0, cy = 0;
   XTranslateCoordinates(dpy(), XtWindow(v.shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
+  if (!v.canvas || !XtIsRealized(v.canvas) ||
+      !XTranslateCoordinates(dpy(), XtWindow(v.canvas), DefaultRootWindow(dpy()), 0, 0, &cx, &cy, &child))
+    cx = x, cy = y;
   const window_model* m = detail::window(v.handle);
-  if (!m || (m->x == x && m->y == y) || (v.x == m->x && v.y == m->y && x == v.x && y == v.y)) return;
+  if (!m || (m->x == x && m->y == y && m->client_x == cx && m->client_y == cy)) return;
+  if (v.x == m->x && v.y == m->y && x == v.x && y == v.y && m->client_x == cx && m->client_y == cy) return;
   v.x = x;
   v.y = y;
-  user_move_window(v.handle, x, y);
+  user_move_window(v.handle, x, y, cx, cy);
 }
 
 void motif_backend::sync_menu(window_view& v, const window_model& m) {

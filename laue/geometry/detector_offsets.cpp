@@ -89,11 +89,14 @@ void read_offsets(std::string_view filename, instrument_offsets_type& offsets, i
   vorx::unit_guard guard(unit);
   ok = true;
 
+  // The origin offsets are read too: the refinement refines them and
+  // writes them into this file, and an image opened without them would
+  // stand on another origin than the one refined.
   struct single { const char* key; int component; };
   static constexpr single singles[] = {
-      {"dist", 1},    {"tilt_x", 2},   {"tilt_y", 3},   {"tilt_z", 4},    {"gamma_c", 5},  {"nu_c", 6},
-      {"rod_x", 7},   {"rod_y", 8},    {"rod_z", 9},    {"spindle", 12},  {"m_tilt", 22},  {"m_twist", 23},
-      {"m_bulge", 24}, {"m_cross", 25}};
+      {"dist", 1},     {"tilt_x", 2},   {"tilt_y", 3},  {"tilt_z", 4},  {"gamma_c", 5},  {"nu_c", 6},
+      {"rod_x", 7},    {"rod_y", 8},    {"rod_z", 9},   {"orig_x", 10}, {"orig_z", 11},  {"spindle", 12},
+      {"m_tilt", 22},  {"m_twist", 23}, {"m_bulge", 24}, {"m_cross", 25}};
 
   std::string line;
   while (next_line(unit, line)) {

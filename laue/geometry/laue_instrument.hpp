@@ -10,10 +10,12 @@
 #include <cstdint>
 #include <optional>
 #include <string>
+#include <vector>
 #include <string_view>
 
 #include "laue/geometry/excluded_regions_type.hpp"
 #include "vorx/text_math/vecmat.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -83,6 +85,9 @@ struct read_laue_instrm_options {
   std::optional<int32_t> unit = std::nullopt;
   // Receives the EXCL_RECT / EXCL_CIRC lines; without it they are skipped.
   excluded_regions_type* regions = nullptr;
+  // Receives a sentence for each keyword the file gives more than once
+  // (the last one is used), when given.
+  std::vector<std::string>* notes = nullptr;
 };
 
 // The pixel counts an instrument file may give: each at least 2 (the
@@ -117,10 +122,11 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
 // heading block and the " ->.." prefix of a log.
 void write_laue_instrm(const laue_diffractometer_type& ldiff, int32_t unit, bool banner = false);
 
-// Creates (or replaces) a text file for writing on a free unit of the shared
-// table: the unit, or -1 after the console line "=> Error creating the
-// file: " and the name. The writers of peak, reflection and job files share it.
-int32_t create_text_file(std::string_view name);
+// A text file to be written whole on a free unit of the shared table: it
+// replaces an older file of the name at its commit, and only when whole.
+// When it cannot be made, the console line "=> Error creating the file: "
+// and the name. The writers of peak, reflection and job files share it.
+vorx::whole_file_writer create_text_file(std::string_view name);
 
 // ---------------------------------------------------------------------------
 // Detector frame and pixel coordinates
@@ -185,7 +191,9 @@ using cheb_table = std::array<std::array<float, max_cheb_coeff>, 2>;
 void init_offsets(instrument_offsets_type& offsets);
 
 // Reads an offsets file (.corr) into the record, and a "chebychev" block
-// into ncoeff and cheb. ok is false when the file cannot be opened or a line
+// into ncoeff and cheb. Every component the refinement writes there is
+// read, the origin offsets ("orig_x", "orig_z") and the spindle offset
+// ("spindle") among them. ok is false when the file cannot be opened or a line
 // cannot be read; a failing Chebyshev block leaves ncoeff and cheb as they were.
 void read_offsets(std::string_view filename, instrument_offsets_type& offsets, int32_t& ncoeff, cheb_table& cheb,
                   bool& ok);

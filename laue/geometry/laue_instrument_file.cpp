@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <array>
 #include <cmath>
+#include <map>
 #include <string>
 
 #include "laue/geometry/laue_instrument.hpp"
@@ -290,6 +291,9 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
   // Whether a line named anything of an instrument: without one the file
   // (empty, or not an instrument file) holds none.
   bool keyword_read = false;
+  // Each keyword's count and its last line: a keyword given again replaces
+  // what it gave before, and the user is told which line holds.
+  std::map<std::string, std::pair<int32_t, std::string>> repeated;
   std::string raw;
   while (src.next(raw)) {
     const std::string_view line = skip_blanks(raw);
@@ -300,7 +304,14 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
     const std::string key = vorx::u_case(word.substr(0, 12));
 
     if (key == "END") break;
-    if (known_keys.find(" " + key + " ") != std::string_view::npos) keyword_read = true;
+    if (known_keys.find(" " + key + " ") != std::string_view::npos) {
+      keyword_read = true;
+      if (key != "EXCL_RECT" && key != "EXCL_CIRC") {
+        auto& [times, last] = repeated[key];
+        ++times;
+        last = std::string(vorx::trim_both(line));
+      }
+    }
     if (key == "INFO") {
       ldiff.info = vorx::cut(skip_blanks(value), 80);
     } else if (key == "NAME") {
@@ -389,6 +400,11 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
   }
 
   if (!keyword_read) return fail(", no instrument keyword found: not an instrument file");
+  if (options.notes)
+    for (const auto& [key, seen] : repeated)
+      if (seen.first > 1)
+        options.notes->push_back("The instrument file " + file + " gives " + key + " " + std::to_string(seen.first) +
+                                 " times: the last (\"" + seen.second + "\") is used");
 
   // The harmonics of a spot are counted down to the resolution limit or the
   // shortest wavelength; with neither bound the count never ends.
@@ -470,12 +486,10 @@ void write_laue_instrm(const laue_diffractometer_type& ldiff, int32_t unit, bool
   put_line(unit, pre + "END");
 }
 
-int32_t create_text_file(std::string_view name) {
-  int st = 0;
-  const int32_t unit = vorx::open_free_unit(
-      name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
-  if (unit < 0) put_line(std::nullopt, "=> Error creating the file: " + std::string(name));
-  return unit;
+vorx::whole_file_writer create_text_file(std::string_view name) {
+  vorx::whole_file_writer file(name);
+  if (!file.is_open()) put_line(std::nullopt, "=> Error creating the file: " + file.status().file);
+  return file;
 }
 
 }  // namespace tessaryne

@@ -116,13 +116,12 @@ std::string_view stem(std::string_view path) {
 
 // The file of the flagged spots of an integrated list: fixed columns, one
 // line a spot, so that a reader of the list can set those lines aside.
-bool write_flagged_spots(const std::string& name, std::string_view list_name, const laue_ref_list_type& refl,
-                         std::span<const flagged_spot> spots) {
-  const int32_t lun = create_text_file(name);
-  if (lun < 0) return false;
-  vorx::unit_guard close_file(lun);
-  bool ok = true;
-  const auto put = [&](std::string_view line) { ok = vorx::write_record(lun, line) == 0 && ok; };
+vorx::file_write_status write_flagged_spots(const std::string& name, std::string_view list_name,
+                                            const laue_ref_list_type& refl, std::span<const flagged_spot> spots) {
+  vorx::whole_file_writer file = create_text_file(name);
+  if (!file.is_open()) return file.status();
+  const int32_t lun = file.unit();
+  const auto put = [lun](std::string_view line) { vorx::write_record(lun, line); };
   put("  => Spots of " + std::string(base_name(list_name)) + " integrated with a flag, or not integrated: " +
       std::to_string(spots.size()) + (spots.size() == 1 ? " spot" : " spots"));
   put("  => h k l: the reflection whose line carries the spot's intensity; Listed no: the spot has no line");
@@ -135,7 +134,7 @@ bool write_flagged_spots(const std::string& name, std::string_view list_name, co
                                    s.xp, s.zp}) +
         (s.listed ? "  yes     " : "  no      ") + causes);
   }
-  return vorx::close_unit(close_file.release()) == 0 && ok;
+  return file.commit();
 }
 
 }  // namespace
@@ -372,6 +371,8 @@ spot_integration_result integrate_circular_boundary(job_state& js, int32_t siz_c
   const integrated_files w = write_files(js, res.file, vis, res.flags, &inst);
   res.written = w.list;
   res.flags_written = w.flags;
+  res.list_status = w.list_status;
+  res.flags_status = w.flags_status;
   return res;
 }
 
@@ -404,11 +405,13 @@ integrated_files write_integrated_reflections(job_state& js, std::string_view fi
   integrated_files out;
   const std::string name(vorx::trim_right(filename));
   out.flags_file = flagged_spots_file_name(name);
-  const int32_t lun = create_text_file(name);
-  if (lun < 0) return out;
-  vorx::unit_guard close_file(lun);
-  bool ok = true;
-  const auto put = [&](std::string_view line) { ok = vorx::write_record(lun, line) == 0 && ok; };
+  vorx::whole_file_writer file = create_text_file(name);
+  if (!file.is_open()) {
+    out.list_status = file.status();
+    return out;
+  }
+  const int32_t lun = file.unit();
+  const auto put = [lun](std::string_view line) { vorx::write_record(lun, line); };
   const auto both = [&](std::string_view line) {
     put(line);
     say(line);
@@ -461,12 +464,15 @@ integrated_files write_integrated_reflections(job_state& js, std::string_view fi
     for (std::size_t t = 0; t + 1 < row.size(); ++t) line(refl.reflection(row[t]), -1.0f, 0.1f, xp, zp);
     line(carrier, carrier.int_obs, carrier.sigma_obs, xp, zp);
   }
-  // Buffered lines count as written only once they are out.
-  out.list = vorx::close_unit(close_file.release()) == 0 && ok;
+  // Buffered lines count as written only once they are out; the list of
+  // the integration before stays unless this one is whole.
+  out.list_status = file.commit();
+  out.list = out.list_status.ok();
   out.flagged = static_cast<int32_t>(flagged.size());
   out.left_out = static_cast<int32_t>(
       std::count_if(flagged.begin(), flagged.end(), [](const flagged_spot& s) { return !s.listed; }));
-  out.flags = write_flagged_spots(out.flags_file, name, refl, flagged);
+  out.flags_status = write_flagged_spots(out.flags_file, name, refl, flagged);
+  out.flags = out.flags_status.ok();
   return out;
 }
 

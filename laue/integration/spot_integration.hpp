@@ -43,6 +43,7 @@ struct spot_integration_result {
   bool written = false;    // and it was written
   std::string flags_file;  // the file of its flagged spots, beside it
   bool flags_written = false;
+  vorx::file_write_status list_status, flags_status;  // why a file was not written
   int32_t spots = 0;       // spots on the image (harmonics on one pixel are one spot)
   int32_t good = 0;        // of them integrated without a flag
   int32_t saturated = 0, edge = 0, overlap = 0, excluded = 0, no_background = 0;  // with that flag
@@ -100,6 +101,8 @@ struct integrated_files {
   bool list = false;       // the integrated-intensity file, whole
   std::string flags_file;  // the file of the flagged spots
   bool flags = false;      // and it was written whole
+  // Each file replaces an older one only when whole; these say why not.
+  vorx::file_write_status list_status, flags_status;
   int32_t lines = 0;       // reflection lines of the list
   int32_t flagged = 0;     // spots named in the flags' file
   int32_t left_out = 0;    // of them without a measured intensity, so without lines in the list

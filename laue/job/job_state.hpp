@@ -141,8 +141,9 @@ struct instrument_record {
 
 // The crystal: cell, group, atoms, propagation vectors and twins.
 struct crystal_record {
+  // The one cell of the crystal: the simulation, the refinement and the job
+  // files all take this one (laue/job_files/crystal_in_force.hpp).
   vorx::cell_type cell;
-  vorx::cell_type acell;
   vorx::space_group_type spg;
   vorx::atom_list_type a;
   bool cell_loaded = false;

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <array>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -110,23 +111,17 @@ std::string whole_job_line(const job_state& js, const std::vector<std::string>& 
   return w;
 }
 
-// Why the cell cannot be a crystal's, empty when it can: lengths above 0,
-// angles strictly between 0 and 180 degrees and a real, positive volume
-// (three angles that no three vectors make give none). The structure
-// reader passes such numbers on as they stand.
+// Why the cell cannot be a crystal's, empty when it can: the check every
+// structure reader of the library makes (lengths from 0.01 to 100000 A,
+// angles strictly between 0 and 180 degrees closing a cell of positive
+// volume), which the job's crystal reader leaves to its callers.
 std::string cell_fault(const vorx::cell_type& c) {
   const auto& l = c.lengths;
   const auto& a = c.angles;
-  const std::string given = vorx::fmt("(3f10.4,3f9.3)", {l[0], l[1], l[2], a[0], a[1], a[2]});
-  for (int i = 0; i < 3; ++i)
-    if (!(l[i] > 0.0f) || !std::isfinite(l[i])) return "Cell lengths must be positive:" + given;
-  for (int i = 0; i < 3; ++i)
-    if (!(a[i] > 0.0f && a[i] < 180.0f)) return "Cell angles must lie between 0 and 180 degrees:" + given;
-  // From the cell's own numbers: a cell that cannot close keeps the volume
-  // of the crystal before it in the record.
-  const float volume = vorx::volume_from_cell(l, a);
-  if (!(volume > 0.0f) || !std::isfinite(volume)) return "The cell angles make no cell (no volume):" + given;
-  return {};
+  const std::string why = vorx::cell_parameters_fault(l, a);
+  if (why.empty()) return {};
+  return "Bad cell in the job file: " + why + " (the cell given:" +
+         vorx::fmt("(3f10.4,3f9.3)", {l[0], l[1], l[2], a[0], a[1], a[2]}) + ")";
 }
 
 void write_matrix_rows(std::string_view head, const vorx::mat3f& m) {
@@ -174,6 +169,33 @@ std::optional<int32_t> open_log(job_state& js) {
   vorx::write_spacegroup(js.spg, unit);
   if (js.a.natoms > 0) vorx::write_atom_list(js.a, std::nullopt, unit);
   return unit;
+}
+
+// A keyword the reader takes from its first line only, given on more
+// lines: which line is used is said, since the others are read by no one.
+void repeated_line_notes(job_state& js) {
+  struct kind {
+    std::initializer_list<std::string_view> keys;
+    const char* what;
+  };
+  const kind kinds[] = {{{"cell"}, "cell"},
+                        {{"spgr"}, "space group"},
+                        {{"instr"}, "instrument"},
+                        {{"orient", "or_uvw", "ub_matrix"}, "orientation"}};
+  const int32_t n = job_count(js);
+  for (const kind& k : kinds) {
+    int32_t times = 0;
+    std::string first;
+    for (int32_t i = 1; i <= n; ++i) {
+      const std::string adj = adjusted(job_line(js, i));
+      if (std::none_of(k.keys.begin(), k.keys.end(), [&](std::string_view key) { return begins(adj, key); }))
+        continue;
+      if (times++ == 0) first = in_quotes(job_line(js, i));
+    }
+    if (times > 1)
+      note(js, "The job file gives " + std::to_string(times) + " " + k.what + " lines: the first (" + first +
+                   ") is used");
+  }
 }
 
 void orientation_pass(job_state& js) {
@@ -303,6 +325,40 @@ void simulation_parameters_pass(job_state& js) {
   }
 }
 
+// The peak-search conditions the job file writer puts down: the threshold
+// search's cut-off, block size, minimum area and distance, the slope
+// search's minimum distance, slope and area, as the job was saved with
+// them. The fields are those of the refinement's reader: the first 13
+// characters name the search.
+void peak_search_pass(job_state& js) {
+  // Each search's field and the fnd_param places its values go to, in the
+  // order written.
+  struct search {
+    std::initializer_list<std::string_view> fields;
+    std::vector<std::size_t> places;
+    const char* what;
+  };
+  const search searches[] = {{{"peak_find_zq", "peak_find_th"}, {4, 5, 2, 0}, "threshold peak search"},
+                             {{"peak_find_kob"}, {0, 1, 2}, "slope peak search"}};
+  const int32_t n = job_count(js);
+  for (int32_t i = 1; i <= n; ++i) {
+    const std::string adj = adjusted(job_line(js, i));
+    const std::string field(vorx::trim_right(adj.substr(0, std::min<std::size_t>(adj.size(), 13))));
+    for (const search& s : searches) {
+      if (std::find(s.fields.begin(), s.fields.end(), field) == s.fields.end()) continue;
+      std::array<int32_t, 4> v{};
+      std::vector<vorx::ftarget> targets;
+      for (std::size_t k = 0; k < s.places.size(); ++k) targets.emplace_back(v[k]);
+      if (!read_ok(vorx::read_list(from_column(adj, 14), targets))) {
+        note(js, in_quotes(job_line(js, i)) + ": the conditions of the " + s.what + " could not be read as " +
+                     std::to_string(s.places.size()) + " whole numbers; the search keeps its own");
+        continue;
+      }
+      for (std::size_t k = 0; k < s.places.size(); ++k) js.fnd_param[s.places[k]] = v[k];
+    }
+  }
+}
+
 void twin_pass(job_state& js, std::optional<int32_t> log) {
   say("=> Looking for Twin commands");
   bool found = false;
@@ -416,6 +472,7 @@ void excluded_regions_pass(job_state& js) {
 // Returns whether the instrument was read in this call.
 bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool* resize) {
   const int32_t n = job_count(js);
+  const std::string file_before = js.instrm_file;
   for (int32_t i = 1; i <= n; ++i) {
     if (!begins(adjusted(job_line(js, i)), "instr")) continue;
     js.instrm_file = after_first_blank(vorx::trim_right(whole_job_line(js, whole, i)));
@@ -448,11 +505,27 @@ bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool*
       js.instrm_loaded = false;
       return false;
     }
+    const laue_diffractometer_type before = js.lauediff;
+    const bool loaded_before = js.instrm_loaded;
     read_instrument(js, resize);
     if (!js.instrm_loaded) {
       // Refused: the instrument in force stays, and so do its regions.
       js.job_notes.push_back(
           std::string(vorx::trim_right(error_full_laue_mod.empty() ? error_mess_laue_mod : error_full_laue_mod)));
+      return false;
+    }
+    if (!js.generation_refused.empty()) {
+      // An instrument whose resolution and band give the crystal no
+      // reflections it can generate would be in force with none: the one
+      // before stays, with its reflections.
+      const std::string why = "The instrument file " + js.instrm_file + " is not loaded: " + js.generation_refused;
+      say("=> " + why);
+      js.job_notes.push_back(why);
+      js.lauediff = before;
+      js.instrm_loaded = loaded_before;
+      js.instrm_file = file_before;
+      if (resize) *resize = false;
+      if (loaded_before) reflection_generation(js);
       return false;
     }
     if (js.exclr.nrect == 0 && js.exclr.ncirc == 0) {
@@ -479,13 +552,22 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
     if (!begins(adj, "image_files")) continue;
     say("=> Reading image list");
     int32_t count = 0;
-    if (!read_ok(vorx::read_list(from_column(adj, 12), {count}))) count = 0;
+    if (!read_ok(vorx::read_list(from_column(adj, 12), {count})) || count < 0) {
+      note(js, in_quotes(job_line(js, i)) + ": the number of images could not be read; no image is opened");
+      count = 0;
+    }
     js.dummy_image = false;
     js.image_file.clear();
+    // The lines the count takes, up to the list's end line; the names they
+    // give. A list that gives more or fewer names than it announces is said.
+    int32_t taken = 0, named = 0;
     for (int32_t k = 1; k <= count && i + k <= n; ++k) {
       const std::string line(vorx::trim_both(whole_job_line(js, whole, i + k)));
+      if (begins(adjusted(line), "end_")) break;
+      ++taken;
       if (line.empty()) continue;
-      const std::string name = first_word(line);
+      ++named;
+      const std::string name = listed_file_name(line);
       const std::size_t slash = name.rfind('/');
       if (slash != std::string::npos) {
         if (k == 1) {
@@ -497,6 +579,19 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
         js.image_file += name + '\0';
       }
     }
+    // Names beyond the count, where an end line shows where the list ends
+    // (without one, the lines after the list are the job's own).
+    int32_t beyond = 0, end_line = 0;
+    for (int32_t k = i + taken + 1; k <= n && end_line == 0; ++k)
+      if (begins(adjusted(job_line(js, k)), "end_image_files")) end_line = k;
+    for (int32_t k = i + taken + 1; k < end_line; ++k) {
+      const std::string line(vorx::trim_both(job_line(js, k)));
+      if (!line.empty() && line[0] != '!') ++beyond;
+    }
+    if (named < count || beyond > 0)
+      note(js, in_quotes(job_line(js, i)) + " announces " + std::to_string(count) + " image" + (count == 1 ? "" : "s") +
+                   " and the list names " + std::to_string(named + beyond) + ": " + std::to_string(named) +
+                   (named == 1 ? " is" : " are") + " opened");
     break;
   }
   if (dir_given && !own_dir) js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + js.image_file;
@@ -510,10 +605,14 @@ void offsets_pass(job_state& js) {
   bool any = false;
   for (int32_t i = 1; i <= n && !any; ++i) any = adjusted(job_line(js, i)).find("offsets") != std::string::npos;
   if (!any) return;
+  // The origin offsets are read as the refinement writes them: a job
+  // reopened without them would stand on another origin than the one
+  // refined. The spindle offset of an image comes as "spindle", the image's
+  // number (the set's, in the refinement's own job file) and the offset.
   struct single { std::string_view key; int component; };
   const single singles[] = {{"dist", 1},     {"tilt_x", 2},  {"tilt_y", 3},   {"tilt_z", 4},  {"gamma_c", 5},
-                            {"nu_c", 6},     {"rod_x", 7},   {"rod_y", 8},    {"rod_z", 9},   {"spindle", 12},
-                            {"m_tilt", 22},  {"m_twist", 23}, {"m_bulge", 24}, {"m_cross", 25}};
+                            {"nu_c", 6},     {"rod_x", 7},   {"rod_y", 8},    {"rod_z", 9},   {"orig_x", 10},
+                            {"orig_z", 11},  {"m_tilt", 22}, {"m_twist", 23}, {"m_bulge", 24}, {"m_cross", 25}};
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(js, i));
     const std::string key = first_word(std::string_view(adj).substr(0, std::min<std::size_t>(adj.size(), 15)));
@@ -526,6 +625,26 @@ void offsets_pass(job_state& js) {
       float v = 0.0f;
       good = read_numbers(rest, {v});
       if (good) js.off_set(s.component) = v;
+    }
+    if (!known && key == "spindle") {
+      known = true;
+      float image = 0.0f, v = 0.0f;
+      if (read_numbers(rest, {image, v})) {
+        const float whole = std::trunc(image);
+        // No job lists more images than its image text holds characters.
+        if (whole >= 1.0f && whole <= static_cast<float>(image_file_length) && whole == image) {
+          const std::size_t at = static_cast<std::size_t>(whole) - 1;
+          if (js.spindle_offset.size() <= at) js.spindle_offset.resize(at + 1, 0.0f);
+          js.spindle_offset[at] = v;
+        } else {
+          note(js, in_quotes(job_line(js, i)) + ": no image of the job has the number " + std::string(vorx::trim_both(
+                                                   vorx::fmt("(g12.5)", {image}))) + "; the spindle offset is not taken");
+        }
+      } else {
+        float v1 = 0.0f;
+        good = read_numbers(rest, {v1});
+        if (good) js.off_set(12) = v1;
+      }
     }
     if (!known) {
       if (key == "local_rodx" || key == "local_rody" || key == "local_rodz") {
@@ -558,6 +677,12 @@ void offsets_pass(job_state& js) {
           if (good) {
             js.cheb = t;
             js.ncoeff = nc;
+            // Coefficients other than zero are a correction in force, as
+            // the refinement that wrote them had it.
+            float sum = 0.0f;
+            for (const auto& series : t)
+              for (int k = 0; k < nc; ++k) sum += std::fabs(series[static_cast<std::size_t>(k)]);
+            if (sum > 1.0e-6f) js.cheb_ref = true;
           }
           i += 2;
         }
@@ -571,6 +696,9 @@ void offsets_pass(job_state& js) {
     }
   }
   js.apply_offsets = true;
+  // The offsets are the detector's, whether or not the job gives an
+  // orientation; only a known one is put at the setting of the job's peaks.
+  if (!js.orient_known) return;
   orientation_update u;
   u.setting = js.peaks_setting;
   u.u_angles = js.curr_u_angles;
@@ -580,6 +708,36 @@ void offsets_pass(job_state& js) {
 }
 
 }  // namespace
+
+std::string listed_file_name(std::string_view line, std::string* rest) {
+  std::string_view text = vorx::trim_both(line);
+  if (const std::size_t bang = text.find(" !"); bang != std::string_view::npos) text = vorx::trim_both(text.substr(0, bang));
+  // A word that is numbers (one, or several joined by commas) is a value.
+  const auto is_numbers = [](std::string_view w) {
+    if (w.empty()) return false;
+    for (std::size_t at = 0; at <= w.size();) {
+      const std::size_t comma = std::min(w.find(',', at), w.size());
+      const std::string_view part = w.substr(at, comma - at);
+      double v = 0.0;
+      const auto [end, ec] = std::from_chars(part.data(), part.data() + part.size(), v);
+      if (part.empty() || ec != std::errc() || end != part.data() + part.size()) return false;
+      at = comma + 1;
+    }
+    return true;
+  };
+  std::size_t name_end = text.size();
+  // The values stand after the name: at most the three conditions.
+  for (int k = 0; k < 3; ++k) {
+    const std::size_t blank = text.find_last_of(' ', name_end == 0 ? 0 : name_end - 1);
+    if (blank == std::string_view::npos || blank == 0) break;
+    const std::string_view word = text.substr(blank + 1, name_end - blank - 1);
+    if (!is_numbers(vorx::trim_both(word))) break;
+    name_end = text.find_last_not_of(' ', blank);
+    name_end = name_end == std::string_view::npos ? 0 : name_end + 1;
+  }
+  if (rest) *rest = std::string(text.substr(name_end));
+  return std::string(text.substr(0, name_end));
+}
 
 bool instrument_file_has_content(const std::string& name) {
   // A device would be read for ever (/dev/zero is one endless line).
@@ -667,7 +825,7 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   }
   js.cell_loaded = true;
   js.struc_fact_new = true;
-  js.acell = js.cell;
+  repeated_line_notes(js);
   const std::optional<int32_t> log = open_log(js);
 
   js.bl = js.cell.BL_M;
@@ -683,6 +841,7 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
     say(vorx::fmt("(3f10.5)", {js.current_ub.m(i, 0), js.current_ub.m(i, 1), js.current_ub.m(i, 2)}));
 
   simulation_parameters_pass(js);
+  peak_search_pass(js);
   twin_pass(js, log);
   kvec_pass(js, log);
   excluded_regions_pass(js);
@@ -701,8 +860,7 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   image_list_pass(js, whole);
   if (js.instrm_loaded && !instrument_read) reflection_generation(js);
   note_refusal();
-  if (!js.orient_known) return;
-  load_job_peaks(js);
+  if (js.orient_known) load_job_peaks(js);
   offsets_pass(js);
 }
 

@@ -4,15 +4,17 @@
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
-#include <cstring>
 #include <ctime>
 #include <string>
+#include <vector>
 
 #include "laue/job_files/job_files.hpp"
+#include "peaks/excluded_regions.hpp"
 #include "peaks/peak_search.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -23,13 +25,6 @@ void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
 // The name without its extension, in the 80-character work text of the
 // writers.
 std::string without_extension(std::string_view name) { return vorx::file_stem(vorx::cut(name, 80)); }
-
-// Why a file operation failed, from its status: the system's words for
-// an error number, else the unit table's.
-std::string io_reason(int st) {
-  if (st > 0 && st < vorx::unit_not_open) return std::strerror(st);
-  return st == vorx::unit_not_open ? "no file unit is free" : "error " + std::to_string(st);
-}
 
 std::string generated_name(const std::string& templ, int32_t j) {
   const std::string t = vorx::fixed(templ, 40);
@@ -49,13 +44,13 @@ void allocate_simple_peaks(int32_t n, simple_peaks_type& sp) {
   sp.intensity.assign(m, 0.0f);
 }
 
-void peak_write(job_state& js, int32_t n, std::string_view fil_nam) {
-  if (n < 1 || n > js.data2d.nimg() || n > js.mask2d.nimg() || n > js.img_spdl.size()) return;
+vorx::file_write_status peak_write(job_state& js, int32_t n, std::string_view fil_nam) {
+  if (n < 1 || n > js.data2d.nimg() || n > js.mask2d.nimg() || n > js.img_spdl.size()) return {};
   peak_list_type a_list, b_list;
   arrange_double_peaklist(js.data2d.plane(n), js.mask2d.plane(n), a_list, b_list);
-  const int32_t lun = create_text_file(std::string(vorx::trim_right(fil_nam)));
-  if (lun < 0) return;
-  const vorx::unit_guard close_it(lun);
+  vorx::whole_file_writer file = create_text_file(fil_nam);
+  if (!file.is_open()) return file.status();
+  const int32_t lun = file.unit();
   vorx::write_record(lun, "For use by another application ");
   vorx::write_record(lun, "if you modify the following lines, you ll get what you deserve");
   vorx::write_record(lun, vorx::fmt("(a,i8,f10.4)", {"XZ_spots  ", a_list.n + b_list.n, js.img_spdl(n)}));
@@ -68,13 +63,25 @@ void peak_write(job_state& js, int32_t n, std::string_view fil_nam) {
       vorx::write_record(lun, vorx::fmt("(2f12.4,f14.1,i8)", {x, z, p.intensity, ++k}));
     }
   }
+  return file.commit();
 }
 
-void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
-                    std::string_view instrm_name, int32_t ni, const kxl_write_options& opt) {
-  const int32_t lun = create_text_file(std::string(vorx::trim_right(kxl_name)));
-  if (lun < 0) return;
-  const vorx::unit_guard close_it(lun);
+std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_view kxl_name,
+                                                    std::string_view cell_string, std::string_view spg_symb,
+                                                    std::string_view instrm_name, int32_t ni,
+                                                    const kxl_write_options& opt) {
+  std::vector<vorx::file_write_status> unwritten;
+  vorx::whole_file_writer file = create_text_file(kxl_name);
+  if (!file.is_open()) {
+    unwritten.push_back(file.status());
+    return unwritten;
+  }
+  const auto finish = [&] {
+    const vorx::file_write_status st = file.commit();
+    if (!st.ok()) unwritten.insert(unwritten.begin(), st);
+    return unwritten;
+  };
+  const int32_t lun = file.unit();
   const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
   out("TITLE    KXL-file generated from a Morvatine application");
   out("!             a         b         c       Alpha     Beta    Gamma");
@@ -86,7 +93,7 @@ void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view c
   out("INSTRM  " + std::string(vorx::trim_right(instrm_name)));
   if (ni == -1) {
     say("=> No orienting instructions in KXL file");
-    return;
+    return finish();
   }
   const auto on = [&js](int k) { return js.kxl_file_cond[static_cast<std::size_t>(k - 1)] == 1; };
   if (on(1)) {
@@ -148,7 +155,7 @@ void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view c
       if (i < 1 || i > js.file_im.size()) return;
       const std::string name = vorx::cut(without_extension(js.file_im(i)) + "_orient_pk.peak", 80);
       out("   " + name);
-      peak_write(js, i, name);
+      if (vorx::file_write_status st = peak_write(js, i, name); !st.ok()) unwritten.push_back(std::move(st));
     };
     one(ni);
     for (int32_t i = 1; i <= js.n_img; ++i)
@@ -163,25 +170,54 @@ void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view c
     out("! Ang_Type coprime  nmax_ref nmax_sol norient maxind exhaust angtol  dmmtol ang_min ang_max  Strict");
     out("XYZ      .false.      80       20      5      3       0     2.5      1.5     30.0    150.0   .true.");
   }
+  // The regions in force, wherever they came from: the job file's own are
+  // the ones its reader takes, before the instrument file's.
+  if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
+    for (const std::string& line : excluded_regions_lines(js.exclr)) out(line);
+  for (const std::string& line : offsets_in_force_lines(js)) out(line);
+  return finish();
+}
+
+std::vector<std::string> offsets_in_force_lines(const job_state& js) {
+  if (!js.apply_offsets) return {};
+  using vorx::write_f;
+  static constexpr const char* labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
+                                             "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
+                                             "   rOD_z      ", "   orig_x     ", "   orig_z     "};
+  static constexpr const char* mlabels[4] = {"   m_Tilt     ", "   m_Twist    ", "   m_Bulge    ", "   m_Cross    "};
+  std::vector<std::string> lines{"", "!     Offsets in force: the detector's, then the spindle offset of each image",
+                                 "OFFSETS      "};
+  for (int k = 1; k <= 11; ++k) lines.push_back(labels[k - 1] + write_f(js.off_set(k), 12, 5));
+  const int32_t images = std::max(js.n_img, 0);
+  for (int32_t i = 1; i <= images; ++i) {
+    const float v =
+        static_cast<std::size_t>(i) <= js.spindle_offset.size() ? js.spindle_offset[static_cast<std::size_t>(i - 1)] : 0.0f;
+    lines.push_back("   Spindle    " + vorx::write_i(i, 4) + write_f(v, 12, 5));
+  }
+  lines.push_back("END_OFFSETS");
+  lines.push_back("MOSFLM_DISTORTIONS ");
+  for (int k = 0; k < 4; ++k) lines.push_back(mlabels[k] + write_f(js.off_set(22 + k), 12, 5));
+  lines.push_back("END_MOSFLM_DISTORTIONS ");
+  const int32_t nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
+  lines.push_back("CHEBYCHEV   " + vorx::write_i(nc, 3));
+  for (int j = 0; j < 2; ++j) {
+    std::string row;
+    for (int32_t k = 0; k < nc; ++k) row += write_f(js.cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 10, 5);
+    lines.push_back(row + (j == 0 ? "   !x " : "   !z "));
+  }
+  lines.push_back("END_CHEBYCHEV   ");
+  return lines;
 }
 
 std::string write_refinement_file(job_state& js, std::string_view code, std::span<const std::string> vary_lines,
                                   float correl, float tol, int32_t maxfun, bool zero_offsets) {
   const std::string name = std::string(vorx::trim_right(code)) + ".kxl";
-  int st = 0;
-  vorx::unit_guard unit(vorx::open_free_unit(
-      name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
-  if (unit.get() < 0) {
-    say("=> Error creating the file: " + name);
-    return "The refinement job file " + name + " could not be created (" + io_reason(st) + ")";
+  vorx::whole_file_writer file = create_text_file(name);
+  if (!file.is_open()) {
+    return "The refinement job file " + name + " could not be created (" + file.status().reason() + ")";
   }
-  const int32_t lun = unit.get();
-  // The first failed write is kept: the file is then not whole.
-  int failed = 0;
-  const auto out = [lun, &failed](std::string_view line) {
-    const int w = vorx::write_record(lun, line);
-    if (failed == 0) failed = w;
-  };
+  const int32_t lun = file.unit();
+  const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
   out("Title: UB-Refinement file for Laue data (Generated by Vantorel)");
   out("!          a         b        c        alpha     beta    gamma");
   const instrument_offsets_type& off_set = js.off_set;
@@ -222,15 +258,13 @@ std::string write_refinement_file(job_state& js, std::string_view code, std::spa
   out("      ");
   for (std::size_t i = 0; i < std::min<std::size_t>(vary_lines.size(), 9); ++i)
     if (vorx::trim_right(vary_lines[i]) != "VARY") out(vary_lines[i]);
-  // The close reports a write that failed before it, a full disk say.
-  const int closed = vorx::close_unit(unit.release());
-  if (failed == 0) failed = closed;
-  if (failed == 0) return {};
-  // Half a job would be read as a whole one by the next run: it goes.
-  std::remove(name.c_str());
+  // Half a job would be read as a whole one by the next run: the writer
+  // keeps the older file instead.
+  const vorx::file_write_status st = file.commit();
+  if (st.ok()) return {};
   say("=> Error writing the file: " + name);
-  return "The refinement job file " + name + " could not be written whole (" + io_reason(failed) +
-         "): the incomplete file was removed";
+  return "The refinement job file " + name + " could not be written whole (" + st.reason() + ")" +
+         (st.older_kept ? ": the file that was there is kept as it was" : "");
 }
 
 void datim(int32_t lun) {

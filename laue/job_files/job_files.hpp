@@ -18,6 +18,7 @@
 #include <vector>
 
 #include "laue/job/job_state.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -36,6 +37,14 @@ struct job_file_check {
   std::vector<std::string> notes;
 };
 job_file_check check_job_file(std::string_view kxl_file);
+
+// The file a line of a job's file list names, as written: the line's text
+// without the numbers that may follow the name (the three peak-search
+// conditions the refinement's lists allow) and without a comment after
+// " !". A name with blanks in it ("scan 1.tif") is named whole, as the
+// writers put it on its line; a reader that took the first word of the line
+// would name "scan". What follows the name comes back in rest when given.
+std::string listed_file_name(std::string_view line, std::string* rest = nullptr);
 
 // Loads the job file kxl_file into the job's state: crystal, log file,
 // orientation, mosaic and divergence, twins, propagation vectors, excluded
@@ -59,13 +68,27 @@ struct kxl_write_options {
 // A new job file: the head (title, cell, space group, instrument), then for
 // a reference image ni other than -1 the blocks kxl_file_cond selects:
 // orientation, images, threshold and slope peak-search conditions, current
-// peaks (with an orient peaks file per image) and indexing conditions.
-void write_kxl_file(job_state& js, std::string_view kxl_name, std::string_view cell_string, std::string_view spg_symb,
-                    std::string_view instrm_name, int32_t ni, const kxl_write_options& options = {});
+// peaks (with an orient peaks file per image) and indexing conditions, and
+// the offsets in force, when they are (offsets_in_force_lines).
+// Each file is written whole or not at all (an older one stays); the files
+// not written come back, the job file first.
+[[nodiscard]] std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_view kxl_name,
+                                                                  std::string_view cell_string,
+                                                                  std::string_view spg_symb,
+                                                                  std::string_view instrm_name, int32_t ni,
+                                                                  const kxl_write_options& options = {});
+
+// The offsets in force as the lines of a job file, empty while none are:
+// an OFFSETS block with the eleven detector offsets (the origin's too) and
+// a "Spindle" line for each image (its number and its offset), then the
+// distortions (MOSFLM_DISTORTIONS, CHEBYCHEV). The job file writer puts
+// them at its end, so that the job reopens with the offsets it was saved
+// with; the job reader reads every one of them back.
+std::vector<std::string> offsets_in_force_lines(const job_state& js);
 
 // The orient peaks file of image n: the peaks marked 2, then those marked 1,
 // as millimetre positions with their intensities.
-void peak_write(job_state& js, int32_t n, std::string_view fil_nam);
+vorx::file_write_status peak_write(job_state& js, int32_t n, std::string_view fil_nam);
 
 // A small peak record that nothing fills or reads.
 struct simple_peaks_type {
@@ -79,7 +102,8 @@ void allocate_simple_peaks(int32_t n, simple_peaks_type& sp);
 // the least-squares conditions and the parameter lines (a bare "VARY" line
 // is left out). Empty when the file was written whole and closed; else why
 // not: it could not be created (an earlier file of the name stays as it
-// was), or a write or the close failed (the incomplete file is removed).
+// was), or a write or the close failed (what was written is removed, and
+// an earlier file stays).
 [[nodiscard]] std::string write_refinement_file(job_state& js, std::string_view code,
                                                 std::span<const std::string> vary_lines, float correl, float tol,
                                                 int32_t maxfun, bool zero_offsets = false);

@@ -2,6 +2,7 @@
 // image as the peak indexing wrote them, or the image's peak-search list
 // when one exists, with the image's spindle angle.
 #include <algorithm>
+#include <limits>
 #include <string>
 
 #include "laue/job_files/job_files.hpp"
@@ -41,14 +42,29 @@ int32_t open_for_reading(std::string_view name, std::optional<int32_t> fixed_uni
   return vorx::open_free_unit(name, o, st);
 }
 
-int32_t count_lines(const std::string& name) {
-  if (!vorx::file_exists(name)) return 0;
+// The lines of a file, counted up to at most `most` (a file of millions of
+// lines is not read to its end to be refused), and the text of line `peek`
+// (from 1) when the file holds it.
+struct line_count {
+  int32_t lines = 0;
+  std::string peeked;
+};
+line_count count_lines(const std::string& name, int64_t most, int64_t peek = 0) {
+  line_count c;
+  if (!vorx::file_exists(name)) return c;
   const vorx::unit_guard u(open_for_reading(name));
-  if (u.get() < 0) return 0;
-  int32_t n = 0;
+  if (u.get() < 0) return c;
   std::string rec;
-  while (vorx::read_record(u.get(), rec) == 0) ++n;
-  return n;
+  while (c.lines < most && vorx::read_record(u.get(), rec) == 0)
+    if (++c.lines == peek) c.peeked = rec;
+  return c;
+}
+
+// No image holds more peaks than it has pixels; a detector without pixels
+// (no instrument read) bounds nothing but the list itself.
+int64_t peaks_the_image_holds(const job_state& js) {
+  if (js.lauediff.np_h < 1 || js.lauediff.np_v < 1) return std::numeric_limits<int32_t>::max() / 2;
+  return int64_t{js.lauediff.np_h} * js.lauediff.np_v;
 }
 
 // Peak position (z, x) in pixels of a spot at (x, z) mm.
@@ -113,19 +129,46 @@ void load_job_peaks(job_state& js) {
   js.peaks_setting = peak_set_setting_of(spindle, l3).in_force();
   // Each indexed peak has a line of its own after the three header lines:
   // the count is held to the lines there are, so that a damaged count sizes
-  // nothing the file cannot fill, and the difference is told.
-  const int32_t rows = std::max(count_lines(name) - 3, 0);
-  if (npk < 0 || npk > rows) {
-    const std::string why = "The peaks file " + name + " announces " + std::to_string(npk) +
-                            " indexed peaks and holds " + std::to_string(rows) + " lines of peaks";
+  // nothing the file cannot fill, and to what the image can hold; the
+  // difference is told, and so are rows beyond the count (the line after
+  // the last row read then begins no other data set).
+  const int64_t holds = peaks_the_image_holds(js);
+  const auto tell = [&](const std::string& why) {
     say("=> " + why);
     js.job_notes.push_back(why);
+  };
+  const int64_t announced = npk;
+  const line_count indexed = count_lines(name, 3 + holds + 1, 3 + std::clamp<int64_t>(announced, 0, holds) + 1);
+  const int32_t rows = std::max(indexed.lines - 3, 0);
+  const std::string after_rows = vorx::l_case(vorx::trim_both(indexed.peeked));
+  if (npk < 0 || (npk > rows && rows <= holds)) {
+    tell("The peaks file " + name + " announces " + std::to_string(npk) + " indexed peaks and holds " +
+         std::to_string(rows) + " lines of peaks");
     npk = std::clamp(npk, 0, rows);
+  } else if (npk <= rows && !after_rows.empty() && !after_rows.starts_with("new data set")) {
+    tell("The peaks file " + name + " announces " + std::to_string(npk) +
+         " indexed peaks and holds more lines of peaks: the lines after the " + std::to_string(npk) +
+         " announced are not read");
+  }
+  if (npk > holds) {
+    tell("The peaks file " + name + " gives " + std::to_string(npk) + " indexed peaks, more than the " +
+         std::to_string(js.lauediff.np_h) + " x " + std::to_string(js.lauediff.np_v) + " pixels of the image can hold: " +
+         std::to_string(holds) + " are read");
+    npk = static_cast<int32_t>(holds);
   }
 
   const std::size_t under = name.find("_peak");
   const std::string companion = under == std::string::npos ? std::string() : name.substr(0, under + 1) + "unindexed_peaks.inf";
-  const int32_t nu = companion.empty() ? 0 : std::max(count_lines(companion) - 2, 0);
+  // The unindexed peaks take what room the image has left.
+  const int64_t room = holds - npk;
+  const int32_t companion_lines = companion.empty() ? 0 : count_lines(companion, 2 + room + 1).lines;
+  int32_t nu = std::max(companion_lines - 2, 0);
+  if (nu > room) {
+    tell("The unindexed peaks file " + companion + " holds more peaks than the " + std::to_string(js.lauediff.np_h) +
+         " x " + std::to_string(js.lauediff.np_v) + " pixels of the image can hold beside the indexed ones: " +
+         std::to_string(room) + " are read");
+    nu = static_cast<int32_t>(room);
+  }
   js.peaks.peak.assign(static_cast<std::size_t>(npk + nu), peak_type{});
   js.peaks.n = npk + nu;
 

@@ -5,6 +5,8 @@
 #include <vector>
 
 #include "laue/job_files/refinement_job_reading.hpp"
+
+#include "laue/job_files/job_files.hpp"
 #include "peaks/excluded_regions.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/formats/io_formats.hpp"
@@ -246,7 +248,9 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
       for (int32_t k = i + 1; k <= n && static_cast<int32_t>(names.size()) < count; ++k) {
         const std::string l = left(line(k));
         if (l.empty()) continue;
-        std::string name = first_word(l);
+        // A name with blanks is the list's whole line, less its conditions.
+        std::string rest;
+        std::string name = listed_file_name(l, &rest);
         if (images) {
           const std::size_t slash = name.rfind('/');
           if (slash != std::string::npos) {
@@ -257,7 +261,7 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
         const bool end_line = low(k).starts_with("end_");
         if (end_line) break;
         peak_search_conditions_type c;
-        name_conditions(after_word(l), c);
+        name_conditions(rest, c);
         names.push_back(vorx::cut(name, 132));
         conds.push_back(c);
       }

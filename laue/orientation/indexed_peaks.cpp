@@ -4,7 +4,6 @@
 // a peak list.
 #include <algorithm>
 #include <array>
-#include <cerrno>
 #include <cmath>
 #include <cstdlib>
 #include <string>
@@ -14,6 +13,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -123,16 +123,9 @@ struct checked_lines {
   }
 };
 
-// Closes a unit the writer owns and tells whether everything written to it
-// reached the file.
-bool closed_whole(vorx::unit_guard& u, const checked_lines& lines) {
-  const int st = vorx::close_unit(u.release());
-  return lines.status == 0 && st == 0;
-}
-
 }  // namespace
 
-peak_set_setting peak_set_setting_of(float spindle_in_force, std::string_view line) {
+peak_set_setting peak_set_setting_of(float spindle_motor, std::string_view line) {
   peak_set_setting at;
   const std::size_t colon = line.find(':');
   std::array<float, 3> v{0.0f, 0.0f, 0.0f};
@@ -157,7 +150,7 @@ peak_set_setting peak_set_setting_of(float spindle_in_force, std::string_view li
     }
   }
   at.spindle_offset = v[2];
-  at.motors = {spindle_in_force - v[2], v[0], v[1]};
+  at.motors = {spindle_motor, v[0], v[1]};
   return at;
 }
 
@@ -168,9 +161,8 @@ bool write_indexed_peak_set(int32_t unit, std::string_view name, const peak_set_
   for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
   checked_lines out{unit};
   out.put("NEW DATA SET :    " + std::string(name));
-  const goniometer_setting turned = at.in_force();
   std::string spindle_line =
-      vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", turned.spindle, nind, "  reflections, initial RMS: ", rms});
+      vorx::fmt("(a,f10.4,i6,a,f8.4)", {"SPINDLE ", at.motors.spindle, nind, "  reflections, initial RMS: ", rms});
   // The layout readers know ends with the RMS; the rest of the setting
   // follows only where it is not the goniometer zero.
   if (at.motors.chi != 0.0f || at.motors.phi != 0.0f || at.spindle_offset != 0.0f)
@@ -194,17 +186,18 @@ bool write_indexed_peak_files(std::string_view image_name, const peak_set_settin
   for (int32_t i = 1; i <= n; ++i) nind += obs.reflection(i).status != laue_status_non_indexed;
 
   const std::string indexed_name = indexed_peaks_file_name(name), unindexed_name = unindexed_peaks_file_name(name);
-  const auto failed = [&](const std::string& file, const char* why) {
-    const std::string text = "The peak file " + file + " " + why;
+  const auto failed = [&](const vorx::file_write_status& st) {
+    const std::string text = st.message();
     say("=> " + text);
     if (failure) *failure = text;
     return false;
   };
-  vorx::unit_guard ip(create_text_file(indexed_name));
-  if (ip.get() < 0) return failed(indexed_name, "could not be created");
-  vorx::unit_guard up(create_text_file(unindexed_name));
-  if (up.get() < 0) return failed(unindexed_name, "could not be created");
-  checked_lines in_ip{ip.get()}, in_up{up.get()};
+  // Each file replaces the one of the indexing before only when whole.
+  vorx::whole_file_writer ip = create_text_file(indexed_name);
+  if (!ip.is_open()) return failed(ip.status());
+  vorx::whole_file_writer up = create_text_file(unindexed_name);
+  if (!up.is_open()) return failed(up.status());
+  checked_lines in_ip{ip.unit()}, in_up{up.unit()};
   // A file that announces a set must hold one: with nothing indexed the
   // file says so, and an earlier indexing's sets are not left behind.
   in_ip.put(nind == 0 ? "NUMBER OF DATA SETS:  0" : "NUMBER OF DATA SETS:  1");
@@ -212,8 +205,8 @@ bool write_indexed_peak_files(std::string_view image_name, const peak_set_settin
   if (nind == 0)
     say(vorx::fmt("(a,f8.3,a)",
                   {"=> No reflection has been indexed with the given tolerance: ", tol, " ... increase the tolerance!"}));
-  else if (!write_indexed_peak_set(ip.get(), name, at, obs, rms) && in_ip.status == 0)
-    in_ip.status = EIO;
+  else
+    write_indexed_peak_set(ip.unit(), name, at, obs, rms);
   int32_t nu = 0;
   for (int32_t i = 1; i <= n; ++i) {
     const laue_ref_type& o = obs.reflection(i);
@@ -221,8 +214,9 @@ bool write_indexed_peak_files(std::string_view image_name, const peak_set_settin
       in_up.put(vorx::fmt("(i6,2f11.4,f14.0)", {++nu, o.x, o.z, o.int_obs}));
   }
   in_up.put(vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", nu}));
-  if (!closed_whole(ip, in_ip)) return failed(indexed_name, "could not be written whole (is the disk full?)");
-  if (!closed_whole(up, in_up)) return failed(unindexed_name, "could not be written whole (is the disk full?)");
+  // The units keep their first failed write: the commit reports it.
+  if (const vorx::file_write_status st = ip.commit(); !st.ok()) return failed(st);
+  if (const vorx::file_write_status st = up.commit(); !st.ok()) return failed(st);
   return true;
 }
 

@@ -524,18 +524,19 @@ bool write_indexed_peak_files(std::string_view image_name, const peak_set_settin
 
 // The block of one set in a peak file, on an open unit: its "NEW DATA SET"
 // and "SPINDLE" lines, then a row for each indexed spot. The SPINDLE line
-// gives the spindle in force (what a reader that knows nothing else turns
-// the crystal by); when chi, phi or the spindle offset is not 0 it goes on
-// after the RMS with "CHI", "PHI" and "SPINDLE_OFFSET" and their values (the
-// part of the spindle that is a refined offset), which readers of the
-// spindle, count and RMS alone pass over. False when a line could not be
-// written.
+// gives the spindle motor's angle, as the image gives it: the refinement
+// and every reader of the family add a spindle offset of their own to it,
+// so an angle with the offset already in would have it counted twice. When
+// chi, phi or the spindle offset is not 0 the line goes on after the RMS
+// with "CHI", "PHI" and "SPINDLE_OFFSET" and their values (the offset in
+// force when the peaks were indexed), which readers of the spindle, count
+// and RMS alone pass over. False when a line could not be written.
 bool write_indexed_peak_set(int32_t unit, std::string_view name, const peak_set_setting& at,
                             const laue_ref_list_type& obs, float rms);
-// What a SPINDLE line gives of its set: the spindle in force as written and,
-// from the fields after the RMS, chi, phi and the spindle offset (0 where
-// absent); motors.spindle is the spindle in force less the offset.
-peak_set_setting peak_set_setting_of(float spindle_in_force, std::string_view spindle_line);
+// What a SPINDLE line gives of its set: the spindle motor's angle as
+// written and, from the fields after the RMS, chi, phi and the spindle
+// offset (0 where absent).
+peak_set_setting peak_set_setting_of(float spindle_motor, std::string_view spindle_line);
 
 // The indexing step of an image once its visible reflections are known:
 // with more than 4 peaks, index_observed_peaks with ldiff (the instrument in

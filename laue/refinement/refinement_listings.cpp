@@ -76,16 +76,13 @@ void calc_visible_reflections_list(refinement_state& st, const instrument_record
   }
 }
 
-bool write_visible_reflections_file(refinement_state& st, std::string_view filename,
-                                    const laue_diffractometer_type& ldiff, const goniometer_setting& at) {
+vorx::file_write_status write_visible_reflections_file(refinement_state& st, std::string_view filename,
+                                                       const laue_diffractometer_type& ldiff,
+                                                       const goniometer_setting& at) {
   laue_ref_list_type& ref_list = st.ref_list;
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  int iostat = 0;
-  vorx::unit_guard unit(vorx::open_free_unit(filename, opt, iostat));
-  if (unit.get() < 0) return false;
-  const int32_t u = unit.get();
+  vorx::whole_file_writer file(filename);
+  if (!file.is_open()) return file.status();
+  const int32_t u = file.unit();
   vorx::put_line(u, "       ---------------------------------------------------- ");
   vorx::put_line(u, "       --------- Reflection List from Torvelle --------- ");
   vorx::put_line(u, "       ---------------------------------------------------- ");
@@ -124,8 +121,8 @@ bool write_visible_reflections_file(refinement_state& st, std::string_view filen
     row += vorx::write_i(r.multiplicity, 6) + vorx::write_i(r.nodal_index, 6);
     vorx::put_line(u, row);
   }
-  // Every line must reach the file: the close says whether they did.
-  return vorx::close_unit(unit.release()) == 0;
+  // Every line must reach the file: the commit says whether they did.
+  return file.commit();
 }
 
 void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& n) {

@@ -328,6 +328,9 @@ void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offs
   ok = false;
   std::vector<std::string> lines;
   if (!read_job_lines(kxl, lines)) return;
+  // The origin offsets in both spellings the program writes: "orig_x" in
+  // the job file it refines, "Orig_x" in the refined job file (_new.kxl),
+  // which is refined again from where the first run ended.
   struct key {
     const char* word;
     int component;  // 0: a per-set value
@@ -335,7 +338,8 @@ void read_offsets_parameters(std::string_view kxl, instrument_offsets_type& offs
   };
   static constexpr key keys[] = {{"Dist", 1, 0},     {"Tilt_x", 2, 0},   {"Tilt_y", 3, 0},  {"Tilt_z", 4, 0},
                                  {"Gamma_c", 5, 0},  {"Nu_c", 6, 0},     {"rOD_x", 7, 0},   {"rOD_y", 8, 0},
-                                 {"rOD_z", 9, 0},    {"orig_x", 10, 0},  {"orig_z", 11, 0}, {"Spindle", 0, 0},
+                                 {"rOD_z", 9, 0},    {"orig_x", 10, 0},  {"orig_z", 11, 0}, {"Orig_x", 10, 0},
+                                 {"Orig_z", 11, 0},  {"Spindle", 0, 0},
                                  {"L_rODx", 0, 1},   {"L_rODy", 0, 2},   {"L_rODz", 0, 3},  {"m_Tilt", 22, 0},
                                  {"m_Twist", 23, 0}, {"m_Bulge", 24, 0}, {"m_Cross", 25, 0}};
   std::size_t i = 0;

@@ -80,34 +80,37 @@ void matrix_block(const run_state& run) {
   }
 }
 
-// Creates (or replaces) a result file; -1 when it cannot be.
-int32_t create_file(const std::string& name) {
-  vorx::unit_options opt;
-  opt.action = vorx::unit_action::write;
-  opt.status = vorx::unit_status::replace;
-  int iostat = 0;
-  const int32_t u = vorx::open_free_unit(name, opt, iostat);
-  if (u < 0) console(" => Cannot create the file: " + name);
-  return u;
+// A result file that could not be written, as the run's outcome lists it:
+// the name, then why and whether the file of the run before stays.
+std::string not_written(const vorx::file_write_status& st) {
+  const char* what = st.step == vorx::write_step::create ? "it could not be created: " : "it could not be written whole: ";
+  return st.file + " (" + what + st.reason() + (st.older_kept ? "; the file that was there is kept" : "") + ")";
 }
 
-// Writes one result file through its writer and closes it at once; the
-// run's outcome names it among the files written, or among those that could
-// not be, with why.
+// Writes one result file through its writer and puts it in place at once;
+// the run's outcome names it among the files written, or among those that
+// could not be, with why.
 template <class Writer>
 void result_file(run_state& run, const std::string& name, Writer&& writer) {
-  vorx::unit_guard unit(create_file(name));
-  if (unit.get() < 0) {
-    run.result.unwritten.push_back(name + " (it could not be created)");
-    return;
-  }
-  writer(unit.get());
-  if (vorx::close_unit(unit.release()) != 0) {
-    console(" => The file " + name + " could not be written whole");
-    run.result.unwritten.push_back(name + " (it could not be written whole: is the disk full?)");
+  vorx::whole_file_writer file = create_text_file(name);
+  if (file.is_open()) writer(file.unit());
+  const vorx::file_write_status st = file.commit();
+  if (!st.ok()) {
+    if (st.step != vorx::write_step::create) console(" => The file " + name + " could not be written whole");
+    run.result.unwritten.push_back(not_written(st));
     return;
   }
   run.result.written.push_back(name);
+}
+
+// The log goes in place of the run before's when the run ends, whatever
+// the end: it tells what the run did before it stopped.
+void close_log(run_state& run, bool first) {
+  const vorx::file_write_status st = run.log_file.commit();
+  std::vector<std::string>& list = st.ok() ? run.result.written : run.result.unwritten;
+  const std::string entry = st.ok() ? st.file : not_written(st);
+  list.insert(first ? list.begin() : list.end(), entry);
+  run.lun = -1;
 }
 
 void end_with(run_state& run, std::string_view message) {
@@ -117,13 +120,7 @@ void end_with(run_state& run, std::string_view message) {
   if (why.rfind("=>", 0) == 0) why = vorx::trim_both(why.substr(2));
   run.result.failure = std::string(why);
   // The log keeps what the run did before it stopped: it is named too.
-  if (run.lun > 0) {
-    const std::string name(vorx::trim_right(vorx::unit_file_name(run.lun)));
-    if (vorx::close_unit(run.lun) == 0)
-      run.result.written.push_back(name);
-    else
-      run.result.unwritten.push_back(name + " (it could not be written whole)");
-  }
+  if (run.lun > 0) close_log(run, false);
   run.lun = -1;
   run.model.i_out = -1;
 }
@@ -478,8 +475,16 @@ void cell_lines(const run_state& run, const job_state& js, int32_t unit) {
   put(unit, "SpGr " + std::string(vorx::trim_right(run.model.spg.hm_symbol)));
 }
 
+// How the spindle offsets of the sets go into an OFFSETS block.
+enum class spindle_lines {
+  per_set,  // a job file: "Spindle", the set's number and its offset, for every set
+  one,      // an image's offsets file: "Spindle" and the offset of its one set
+};
+
 // The OFFSETS, MOSFLM_DISTORTIONS and CHEBYCHEV blocks; w, d of the offsets.
-void offset_blocks(const job_state& js, int32_t unit, int w, int d) {
+// The refined spindle offsets close the OFFSETS block: without them a job
+// reopened from these files turns its crystal by the motor's angle alone.
+void offset_blocks(const run_state& run, const job_state& js, int32_t unit, int w, int d, spindle_lines spindles) {
   const instrument_offsets_type& off_set = js.off_set;
   static constexpr const char* labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
                                              "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
@@ -487,6 +492,13 @@ void offset_blocks(const job_state& js, int32_t unit, int w, int d) {
   static constexpr const char* mlabels[4] = {"   m_Tilt     ", "   m_Twist    ", "   m_Bulge    ", "   m_Cross    "};
   put(unit, "OFFSETS");
   for (int k = 1; k <= 11; ++k) put(unit, labels[k - 1] + write_f(off_set(k), w, d));
+  const tm::obscalc_reflection_list& obc = run.model.obc;
+  const int32_t sets = std::min<int32_t>(obc.nset, static_cast<int32_t>(obc.spindle_offset.size()));
+  if (spindles == spindle_lines::one && sets >= 1)
+    put(unit, "   Spindle    " + write_f(obc.spindle_offset[0], w, d));
+  if (spindles == spindle_lines::per_set)
+    for (int32_t s = 1; s <= sets; ++s)
+      put(unit, "   Spindle    " + write_i(s, 4) + write_f(obc.spindle_offset[static_cast<std::size_t>(s - 1)], w, d));
   put(unit, "END_OFFSETS");
   put(unit, " ");
   put(unit, "MOSFLM_DISTORTIONS ");
@@ -562,11 +574,15 @@ void write_new_kxl(const run_state& run, const job_state& js, int32_t unit) {
   put(unit, "IMAGE_DIRECTORY " + image_directory(run));
   put(unit, "PEAKS_FILE  " + std::string(vorx::trim_right(m.peaks_file)));
   put(unit, "INSTR       " + std::string(vorx::trim_right(m.instrm_file)));
+  // The job's regions, which a job file gives before its instrument file:
+  // the job reopened from this file excludes what the job excluded.
+  if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
+    for (const std::string& line : excluded_regions_lines(js.exclr)) put(unit, line);
   put(unit, " ");
   put(unit, "!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
   put(unit, "ORIENT   " + write_f(off_set(19), 10, 4) + write_f(off_set(20), 10, 4) + write_f(off_set(21), 10, 4));
   put(unit, " ");
-  offset_blocks(js, unit, 10, 5);
+  offset_blocks(run, js, unit, 10, 5, spindle_lines::per_set);
   put(unit, "LSQ_CONDITIONS");
   put(unit, "   Corrmax      " + write_i(m.cond.corrmax, 5));
   put(unit, "   Maxfun       " + write_i(m.cond.maxfun, 5));
@@ -624,7 +640,16 @@ void write_corr_file(const run_state& run, const job_state& js, int32_t unit) {
   put(unit, "!           Phi_x      Phi_y     Phi_z   of  Busing-Levy U-matrix");
   put(unit, "ORIENT   " + write_f(off_set(19), 12, 5) + write_f(off_set(20), 12, 5) + write_f(off_set(21), 12, 5));
   put(unit, " ");
-  offset_blocks(js, unit, 12, 5);
+  offset_blocks(run, js, unit, 12, 5, spindle_lines::one);
+}
+
+bool write_offsets_file(run_state& run, const job_state& js) {
+  if (run.result.offsets_file_waiting.empty()) return false;
+  const std::string name = run.result.offsets_file_waiting;
+  run.result.offsets_file_waiting.clear();
+  const std::size_t before = run.result.written.size();
+  result_file(run, name, [&](int32_t u) { write_corr_file(run, js, u); });
+  return run.result.written.size() > before;
 }
 
 void write_corr_kxl(const run_state& run, int32_t unit, std::string_view code) {
@@ -791,22 +816,21 @@ std::string write_refinement_job(std::string_view code_in, const crystal_record&
   }
   if (vorx::trim_right(js.instrm_file).empty()) {
     js.instrm_file = code + ".inf";
-    vorx::unit_guard unit(create_file(js.instrm_file));
-    if (unit.get() < 0) return "Cannot create the file: " + js.instrm_file;
-    write_laue_instrm(instrument.lauediff, unit.get());
-    write_excluded_regions(instrument.exclr, unit.get());
-    if (vorx::close_unit(unit.release()) != 0) return "Cannot write the whole file: " + js.instrm_file;
+    vorx::whole_file_writer file = create_text_file(js.instrm_file);
+    if (!file.is_open()) return "Cannot create the file: " + not_written(file.status());
+    write_laue_instrm(instrument.lauediff, file.unit());
+    write_excluded_regions(instrument.exclr, file.unit());
+    if (const vorx::file_write_status st = file.commit(); !st.ok()) return "Cannot write the whole file: " + not_written(st);
   }
   {
     // Named as the job file names it, from the image (a code with a dot in
     // it keeps the dot).
     const std::string peaks = indexed_peaks_file_name(js.file_im(1));
-    vorx::unit_guard unit(create_file(peaks));
-    if (unit.get() < 0) return "Cannot create the file: " + peaks;
-    bool whole = vorx::write_record(unit.get(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3)) == 0;
-    for (const refinement_set& set : sets)
-      whole = write_indexed_peak_set(unit.get(), set.name, set.at, set.spots, set.rms) && whole;
-    if (vorx::close_unit(unit.release()) != 0 || !whole) return "Cannot write the whole file: " + peaks;
+    vorx::whole_file_writer file = create_text_file(peaks);
+    if (!file.is_open()) return "Cannot create the file: " + not_written(file.status());
+    vorx::write_record(file.unit(), "NUMBER OF DATA SETS:" + write_i(static_cast<int32_t>(sets.size()), 3));
+    for (const refinement_set& set : sets) write_indexed_peak_set(file.unit(), set.name, set.at, set.spots, set.rms);
+    if (const vorx::file_write_status st = file.commit(); !st.ok()) return "Cannot write the whole file: " + not_written(st);
   }
   return write_refinement_file(js, code, request.vary, request.correl, request.tol, request.maxfun);
 }
@@ -821,18 +845,14 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   run.result = refinement_outcome();
   m.to_console = true;
   banner(run, false);
-  {
-    vorx::unit_options opt;
-    opt.action = vorx::unit_action::write;
-    opt.status = vorx::unit_status::replace;
-    int iostat = 0;
-    run.lun = vorx::open_free_unit(code + ".ubr", opt, iostat);
-  }
+  run.log_file = vorx::whole_file_writer(code + ".ubr");
+  run.lun = run.log_file.unit();
   const int32_t lun = run.lun;
   // Without its log the run would leave no record of what it did.
   if (lun < 0) {
     console(" => Cannot create the file: " + code + ".ubr");
-    run.result.failure = "Cannot create the refinement log " + code + ".ubr: nothing was refined";
+    run.result.failure = "Cannot create the refinement log " + code + ".ubr (" + run.log_file.status().reason() +
+                         "): nothing was refined";
     return;
   }
   banner(run, true);
@@ -922,16 +942,22 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
     tm::calc_visible_reflections_list(m, js, m.m_lauediff, run.rl);
     last_name = reflection_file_name(m.obc.set_name[si], s);
     console(" => Writing reflection file: " + last_name);
-    if (tm::write_visible_reflections_file(m, last_name, m.m_lauediff, at)) {
+    if (const vorx::file_write_status st = tm::write_visible_reflections_file(m, last_name, m.m_lauediff, at); st.ok()) {
       run.result.written.push_back(last_name);
     } else {
       console(" => Cannot write the file: " + last_name);
-      run.result.unwritten.push_back(last_name + " (it could not be created or written whole)");
+      run.result.unwritten.push_back(not_written(st));
     }
     run.texto += last_name + ",";
   }
-  if (m.obc.nset == 1)
-    result_file(run, last_name.substr(0, last_name.size() - 4) + ".corr", [&](int32_t u) { write_corr_file(run, js, u); });
+  // The offsets file beside the image is put in force on the image by
+  // every later opening, without a question: a result not to be trusted
+  // waits for the user's word (write_offsets_file) and leaves the file that
+  // was there as it is.
+  if (m.obc.nset == 1) {
+    run.result.offsets_file_waiting = last_name.substr(0, last_name.size() - 4) + ".corr";
+    if (run.result.converged) write_offsets_file(run, js);
+  }
 
   run.tfin = cpu_seconds();
   const std::string cpu = " => CPU-time: " + write_f(run.tfin - run.tini, 8, 3) + " seconds";
@@ -947,11 +973,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   console(" => Input File (Intarsol): " + code + ".tsol");
   console(" => List of reflections in files : " + run.texto + " -> to be read by integration programs");
   datim(lun);
-  if (vorx::close_unit(lun) == 0)
-    run.result.written.insert(run.result.written.begin(), code + ".ubr");
-  else
-    run.result.unwritten.insert(run.result.unwritten.begin(), code + ".ubr (it could not be written whole)");
-  run.lun = -1;
+  close_log(run, true);
   m.i_out = -1;
   const int32_t held = vorx::unit_of_file(m.kxl_file);
   if (held > 0) vorx::close_unit(held);

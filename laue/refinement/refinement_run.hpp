@@ -22,6 +22,7 @@
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/vecmat.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne::refinement_run {
 
@@ -63,10 +64,14 @@ struct refinement_outcome {
   std::string failure;
   std::vector<std::string> written;    // the files the run wrote, in order
   std::vector<std::string> unwritten;  // the files it could not write, each with why
+  // The offsets file of a run of one peak set that is still to be written:
+  // a result that did not converge leaves it to the user's word.
+  std::string offsets_file_waiting;
 };
 
 struct run_state {
   int32_t lun = -1;              // the log <code>.ubr while a run is on
+  vorx::whole_file_writer log_file;  // the log's file, put in place when the run ends
   std::string title;             // 256
   image_file_names image_files;  // only its directory is used
   bool ok = false;
@@ -88,8 +93,16 @@ struct run_state {
 
 // One complete refinement of the job <code>.kxl (trailing blanks ignored).
 // It reports only through its files, the console, the run's record and the
-// job's offsets, which it starts from and leaves refined.
+// job's offsets, which it starts from and leaves refined. The offsets file
+// of a single peak set is written only when the fit converged; otherwise
+// its name waits in run.result.offsets_file_waiting.
 void torvelle(run_state& run, job_state& js, std::string_view code);
+
+// The offsets file waiting from the last run, written from the run's state
+// and the job's offsets (it then waits no more); it is named among the
+// run's files written, or not written with why. False when none was
+// waiting or it could not be written whole.
+bool write_offsets_file(run_state& run, const job_state& js);
 
 // ---------------------------------------------------------------------------
 // Refinement in memory
@@ -153,6 +166,10 @@ std::string write_refinement_job(std::string_view code, const crystal_record& cr
 // Result files, each written to the unit the driver has just opened.
 // ---------------------------------------------------------------------------
 
+// The job file and the offsets file carry the refined spindle offsets at
+// the end of their OFFSETS block: the job file one "Spindle" line for each
+// set (its number and its offset, as the refinement reads them back), the
+// offsets file of one set its offset alone.
 void write_new_kxl(const run_state& run, const job_state& js, int32_t unit);
 void write_bkfx(const run_state& run, int32_t unit);
 void write_tsol(const run_state& run, int32_t unit);

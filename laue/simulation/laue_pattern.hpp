@@ -34,6 +34,7 @@
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -150,6 +151,9 @@ struct reflection_file_result {
   bool list_written = false;
   std::string image_file;  // the calculated image's file, when one was to be written
   bool image_written = false;
+  // Each file not written says why; the spectrum file goes with the list
+  // of intensities.
+  vorx::file_write_status list_status, spectrum_status, image_status;
 };
 
 // The reflection list (and with calc, spindle and calc_image the calculated

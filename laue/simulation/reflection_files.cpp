@@ -120,14 +120,18 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
   }
   const std::string name = opt.file ? std::string(vorx::trim_right(*opt.file)) : std::string("Reflections_File.hkl");
   res.list_file = name;
-  const int32_t lun = create_text_file(name);
-  if (lun < 0) return res;
-  vorx::unit_guard close_list(lun);
-  bool list_ok = true;
-  const auto out = [lun, &list_ok](std::string_view line) { list_ok = vorx::write_record(lun, line) == 0 && list_ok; };
-  // Buffered lines count as written only once they are out.
+  vorx::whole_file_writer list = create_text_file(name);
+  if (!list.is_open()) {
+    res.list_status = list.status();
+    return res;
+  }
+  const int32_t lun = list.unit();
+  const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
+  // Buffered lines count as written only once they are out; an older list
+  // stays unless the new one is whole.
   const auto close_the_list = [&] {
-    res.list_written = vorx::close_unit(close_list.release()) == 0 && list_ok;
+    res.list_status = list.commit();
+    res.list_written = res.list_status.ok();
   };
 
   out(rule);
@@ -163,8 +167,8 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
   }
 
   {
-    const int32_t spectrum_unit = create_text_file("incident_spectrum.dat");
-    vorx::unit_guard close_spectrum(spectrum_unit);
+    vorx::whole_file_writer spectrum = create_text_file("incident_spectrum.dat");
+    const int32_t spectrum_unit = spectrum.unit();
     if (spectrum_unit > 0) vorx::write_record(spectrum_unit, spectrum_first_line);
     out(intensity_header);
     float last = 0.0f;
@@ -183,6 +187,7 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
         last = r.lambda;
       }
     }
+    res.spectrum_status = spectrum.commit();
   }
 
   close_the_list();
@@ -197,13 +202,16 @@ reflection_file_result write_reflection_file(job_state& js, const reflection_fil
   js.calcimage_file = calculated_image_file(js.calcimage_file, with_header);
   res.image_file = js.calcimage_file;
   if (!with_header) {
-    res.image_written = write_binary_image(js.calcimage_file, calc.nrow, calc.ncol, pixels);
+    res.image_status = write_binary_image(js.calcimage_file, calc.nrow, calc.ncol, pixels);
   } else {
     // The header tells the spindle the image was made at.
     header_type header = js.calcimage_header;
     if (header.n_motors >= 1 && !header.motor_values.empty()) header.motor_values[0] = opt.setting->spindle;
-    write_laue_hbin_file(js.calcimage_file, header, pixels, res.image_written);
+    bool complete = false;
+    res.image_status = write_laue_hbin_file(js.calcimage_file, header, pixels, complete);
   }
+  // A 16-bit image with counts above 65535 is written, saturated: it is there.
+  res.image_written = res.image_status.ok();
   return res;
 }
 

@@ -5,12 +5,14 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <cstdio>
 #include <limits>
 #include <string>
 
 #include "laue/simulation/laue_pattern.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 #include "vorx/structure_factors/structure_factors.hpp"
+#include "vorx/text_math/constants.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -52,6 +54,21 @@ float band_stl_limit(const laue_diffractometer_type& d) {
 // A generation that made nothing leaves nothing of the last one: no
 // reflections, no room for visible ones, and the reason in
 // generation_refused, which the job's notes and the visible-list stages give.
+// About how many reflections the sphere up to sin(theta)/lambda smax holds
+// for a cell of this volume: its volume (4/3) pi (2 smax)^3 over that of a
+// reciprocal cell, with the margin the generation's estimate takes. In
+// double and unbounded, so that a sphere beyond the integers is not given
+// the largest integer as its count; the exponent form beyond a billion.
+std::string sphere_count_text(float smax, float volume) {
+  const double s = static_cast<double>(smax);
+  const double n = 8.0 * s * s * s * 1.05 * 4.0 * vorx::pi * static_cast<double>(volume) / 3.0;
+  if (!std::isfinite(n)) return "infinitely many";
+  if (n < 1.0e9) return std::to_string(static_cast<int64_t>(n));
+  char text[32];
+  std::snprintf(text, sizeof text, "%.1E", n);
+  return text;
+}
+
 stage_outcome refuse(pattern_record& pattern, laue_ref_list_type& ref_lst, stage_outcome outcome) {
   pattern.hkl = generated_reflection_list{};
   pattern.maxnumref = 0;
@@ -110,11 +127,10 @@ stage_outcome generate_sphere(const crystal_record& crystal, const instrument_re
     // Counted, unless the box of indices to search was itself beyond the
     // generator's reach (a billion candidates): then the volume of the
     // sphere tells about how many there are.
-    const std::string counted =
-        count > vorx::max_sphere_reflections
-            ? std::to_string(count) + " reflections " + up_to
-            : "About " + std::to_string(vorx::get_maxnumref(pattern.stlmax, crystal.cell.volume)) + " reflections " +
-                  up_to + ", too many to count";
+    const std::string counted = count > vorx::max_sphere_reflections
+                                    ? std::to_string(count) + " reflections " + up_to
+                                    : "About " + sphere_count_text(pattern.stlmax, crystal.cell.volume) +
+                                          " reflections " + up_to + ", too many to count";
     const std::string why =
         counted + "; at most " + std::to_string(vorx::max_sphere_reflections) + " are generated";
     return refuse(pattern, ref_lst,
@@ -213,7 +229,9 @@ void read_instrument(job_state& js, bool* size_changed, bool read_excluded) {
   // faulty line.
   laue_diffractometer_type read;
   excluded_regions_type regions;
-  read_laue_instrm(js.instrm_file, read, {.unit = std::nullopt, .regions = read_excluded ? &regions : nullptr});
+  // A keyword the file gives twice is said with the job's notes.
+  read_laue_instrm(js.instrm_file, read,
+                   {.unit = std::nullopt, .regions = read_excluded ? &regions : nullptr, .notes = &js.job_notes});
   if (error_laue_mod) {
     js.instrm_loaded = false;
     say("     Mess: " + std::string(vorx::trim_right(error_mess_laue_mod)));

@@ -36,7 +36,7 @@ struct visible_pass {
   const laue_diffractometer_type* inst = nullptr;
   laue_spot_setup setup;
   bool all = false;          // status >= 0 instead of status 0
-  bool distortion = false;   // Chebyshev shift of the stored spots
+  bool distortion = false;   // MOSFLM and Chebyshev corrections of the stored spots
   bool satellites = false;
   laue_ref_type ref;
   int32_t n = 0;
@@ -52,10 +52,16 @@ struct visible_pass {
   void store(int32_t domain, const float* f_calc) {
     if (!(all ? ref.status >= 0 : ref.status == 0)) return;
     if (distortion && ref.status == 0) {
+      // The refinement fits the spots with both corrections, the tilt, twist,
+      // bulge and cross terms first and the Chebyshev shift at the position
+      // they give: a spot placed without the first would stand where no
+      // refined spot stood once those terms are refined.
+      std::array<float, 2> pos{ref.x, ref.z};
+      corr_mosflm(inst->dist, instrument.off_set.mosflm(), pos);
       std::array<float, 2> shift{};
-      corr_xz_chebychev({ref.x, ref.z}, *inst, instrument.ncoeff, instrument.cheb, shift);
-      ref.x += shift[0];
-      ref.z += shift[1];
+      corr_xz_chebychev(pos, *inst, instrument.ncoeff, instrument.cheb, shift);
+      ref.x = pos[0] + shift[0];
+      ref.z = pos[1] + shift[1];
     }
     const std::size_t at = static_cast<std::size_t>(n);
     laue_ref_type& e = at < list.reflections.size() ? (list.reflections[at] = ref) : list.reflections.emplace_back(ref);

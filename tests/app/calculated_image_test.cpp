@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -18,6 +19,7 @@
 #include "images/binary_images.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "shell_fixture.hpp"
+#include "tests/write_faults.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
@@ -108,6 +110,38 @@ double lit_share(const tessaryne::goniometer_setting& at) {
 
 std::string first_line(const std::string& text) { return text.substr(0, text.find('\r')); }
 
+// The reflection list and the image of the calculated pattern on a disk
+// that fills up: each box names its file and why, and the older files are
+// kept whole, with nothing half written beside them.
+TEST_F(shell, TheoreticalImageOnAFullDiskKeepsTheOlderFiles) {
+  open_window();
+  const shell_test::scratch_dir dir("theoretical_full");
+  const fs::path old = fs::current_path();
+  fs::current_path(dir.str());
+  two_images_open();
+  tess_test::put_file("Reflections_File.hkl", "older list\n");
+  tess_test::put_file("Image_File.img", "older image\n");
+  const std::set<std::string> before = tess_test::names_in(".");
+  h->push(fields::sample::dialog, kit::button_ok).answer_box(kit::answer_first).answer_box(kit::answer_second);
+  {
+    const tess_test::file_size_limit disk_full(200);
+    send_command(40103);
+  }
+  const std::vector<std::string> said = box_texts();
+  ASSERT_EQ(said.size(), 2u);
+  const std::string kept = " was not written: File too large. The file that was there is kept as it was.";
+  EXPECT_EQ(said[0], "The file Reflections_File.hkl" + kept);
+  EXPECT_EQ(said[1], "The file Image_File.img" + kept +
+                         "\rThe image is calculated, at spindle   30.000, and not kept in a file\rDo you want to see "
+                         "the image?");
+  EXPECT_EQ(tess_test::file_text("Reflections_File.hkl"), "older list\n");
+  EXPECT_EQ(tess_test::file_text("Image_File.img"), "older image\n");
+  std::set<std::string> after = tess_test::names_in(".");
+  after.erase("incident_spectrum.dat");  // small enough for the disk
+  EXPECT_EQ(after, before);
+  fs::current_path(old);
+}
+
 TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
   open_window();
   const shell_test::scratch_dir dir("theoretical");
@@ -179,8 +213,9 @@ TEST_F(shell, TheoreticalImageAtTheSpindleOfTheImageShown) {
   send_command(40103);
   said = box_texts();
   ASSERT_EQ(said.size(), 8u);
-  EXPECT_EQ(first_line(said[7]),
-            "The image could not be written to no_such_folder/calc.hbin (it is calculated, at spindle   12.500)");
+  EXPECT_EQ(said[7],
+            "The file no_such_folder/calc.hbin was not written: No such file or directory.\rThe image is calculated, "
+            "at spindle   12.500, and not kept in a file\rDo you want to see the image?");
   EXPECT_EQ(tessaryne::img_spdl(2), 30.0f);
 
   // The box offers the spindle of the image shown at every opening, and a

@@ -5,12 +5,14 @@
 #include <array>
 #include <cmath>
 #include <filesystem>
+#include <fstream>
 #include <set>
 #include <string>
 #include <utility>
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
+#include "dialogs/refinement_dialog.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "app/state/global_parameters.hpp"
@@ -149,6 +151,23 @@ TEST_F(shell, FocusFollowsTheWindowOfTheLastMessageAndCtrlSwitchesToZoom) {
   EXPECT_EQ(tessaryne::mouse_function, 1);
   send(kit::msg_mouse_up, 0, kit::mouse_left, kit::mod_ctrl);
   EXPECT_EQ(tessaryne::mouse_function, 1) << "the tool stays switched after the release";
+}
+
+// Reset All starts the refinement window's choices afresh, as a job opened
+// does: parameters freed and conditions typed for one job are not those of
+// the next.
+TEST_F(shell, ResetAllStartsTheRefinementWindowAfresh) {
+  tessaryne::IC.fill(1);
+  tessaryne::IC_SET = true;
+  tessaryne::refinement_tol = 1.0e-3f;
+  tessaryne::MAXFUN = 12;
+  tessaryne::VARY_LINES[0] = "VARY  a  b";
+  send(kit::msg_command, 0, tessaryne::cmd_reset_all);
+  EXPECT_FALSE(tessaryne::IC_SET);
+  EXPECT_EQ(tessaryne::IC, (std::array<int32_t, 32>{}));
+  EXPECT_EQ(tessaryne::refinement_tol, 1.0e-6f);
+  EXPECT_EQ(tessaryne::MAXFUN, 800);
+  EXPECT_EQ(tessaryne::VARY_LINES[0], "");
 }
 
 // Every identifier 40001..40167 is answered: the commands act, and the menu
@@ -497,6 +516,31 @@ TEST_F(shell, InstrumentFilesOfJobsAndMenuAreFoundOrReported) {
   EXPECT_TRUE(tessaryne::instrm_loaded);
   EXPECT_EQ(tessaryne::lauediff.np_h, 640);
   EXPECT_EQ(tessaryne::lauediff.np_v, 320);
+
+  // A file that gives its detector twice is loaded with the last line, and
+  // the box says which, as the opening of a job says it.
+  {
+    std::ifstream in(dir.file("det.inf"));
+    std::string twice = "DIM_XZP   500.000  250.000   500   250\n";
+    for (std::string l; std::getline(in, l);) twice += l + "\n";
+    dir.write("twice.inf", twice);
+  }
+  const std::size_t boxes = box_texts().size();
+  h->answer_file(dir.file("twice.inf"));
+  send(kit::msg_command, 0, 40022);
+  EXPECT_TRUE(tessaryne::instrm_loaded);
+  EXPECT_EQ(tessaryne::lauediff.np_h, 640);
+  ASSERT_EQ(box_texts().size(), boxes + 1);
+  const std::string said = box_texts().back();
+  EXPECT_EQ(said.rfind("Loading " + dir.file("twice.inf") + ":\rThe instrument file " + dir.file("twice.inf") +
+                           " gives DIM_XZP 2 times: the last (\"DIM_XZP",
+                       0),
+            0u)
+      << said;
+  // A file that gives each keyword once loads without a box.
+  h->answer_file(dir.file("det.inf"));
+  send(kit::msg_command, 0, 40022);
+  EXPECT_EQ(box_texts().size(), boxes + 1);
   std::filesystem::current_path(cwd);
 }
 

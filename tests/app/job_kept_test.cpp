@@ -14,6 +14,7 @@
 #include <new>
 #include <stdexcept>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
@@ -21,6 +22,8 @@
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "dialogs/orient_window.hpp"
+#include "dialogs/stereo_window.hpp"
+#include "dialogs/tool_windows.hpp"
 #include "kit/codes.hpp"
 #include "kit/menus.hpp"
 #include "kit/windows.hpp"
@@ -293,8 +296,9 @@ TEST_F(job_kept, AnImageThatCannotBeReadKeepsItsPlaceAndIsSavedWithTheJob) {
   // The job written now lists both images, in their order.
   tessaryne::kxl_file_cond = {0, 1, 0, 0, 0, 0};
   testing::internal::CaptureStdout();
-  tessaryne::write_kxl_file(tessaryne::job(), folder->file("saved.kxl"), "3.52 3.52 3.52 90 90 90", "F m -3 m",
-                            "detector.inf", 1);
+  EXPECT_TRUE(tessaryne::write_kxl_file(tessaryne::job(), folder->file("saved.kxl"), "3.52 3.52 3.52 90 90 90",
+                                        "F m -3 m", "detector.inf", 1)
+                  .empty());
   testing::internal::GetCapturedStdout();
   std::ifstream in(folder->file("saved.kxl"));
   std::vector<std::string> lines;
@@ -354,8 +358,39 @@ TEST_F(job_kept, AnInstrumentThatCannotServeTheJobLeavesTheOneInForce) {
   }
 }
 
+// The job's instrument file changed to a resolution whose sphere of
+// reflections no generation can hold: the job opened again puts no
+// instrument in force, and its box says the sphere's size (not the
+// largest integer) and that the file was not loaded.
+TEST_F(job_kept, AnInstrumentWithoutGeneratedReflectionsIsNotPutInForce) {
+  open_job();
+  std::ifstream in(folder->file("detector.inf"));
+  std::string text;
+  for (std::string l; std::getline(in, l);) {
+    if (l.rfind("RESOL ", 0) == 0) l = "RESOL 1e-6";
+    if (l.rfind("WAV_LIMITS ", 0) == 0) l = "WAV_LIMITS 0.001 4.0";
+    text += l + "\n";
+  }
+  in.close();
+  std::ofstream(folder->file("detector.inf")) << text;
+  const auto says_not_loaded = [](const std::string& box) {
+    EXPECT_NE(box.find("detector.inf is not loaded: About "), std::string::npos) << box;
+    EXPECT_NE(box.find(" reflections up to sin(theta)/lambda "), std::string::npos) << box;
+    EXPECT_EQ(box.find("2147483647"), std::string::npos) << box;
+  };
+  h->answer_file(tessaryne::kxl_file);
+  testing::internal::CaptureStdout();
+  send(kit::msg_command, tessaryne::cmd_open);
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(box_texts().empty());
+  says_not_loaded(box_texts().back());
+  EXPECT_FALSE(tessaryne::instrm_loaded);
+  EXPECT_NE(tessaryne::lauediff.d_min, 1.0e-6f);
+}
+
 // A job opened again: its first image, named in the title at once; the
-// window as the user sized it; the tool windows that were open, open again.
+// window as the user sized it; the tool windows that were open, open again
+// where the user had put them.
 TEST_F(job_kept, AJobOpenedAgainShowsImageOneAndKeepsTheWindowAndTheTools) {
   open_job();
   EXPECT_EQ(tessaryne::img_n, 1);
@@ -367,6 +402,20 @@ TEST_F(job_kept, AJobOpenedAgainShowsImageOneAndKeepsTheWindowAndTheTools) {
   EXPECT_EQ(kit::state().windows.at(kit::main_window).title, "Tessaryne - image 2 of 2: spots_2.tif");
   send(kit::msg_command, tessaryne::cmd_orienting_angles);
   ASSERT_TRUE(harness::dialog_loaded(106));
+  // The real-time zoom, the stereographic projection and the information
+  // window too, each moved aside.
+  struct tool {
+    int32_t command, dialog, x, y;
+  };
+  const tool tools[] = {{tessaryne::cmd_orienting_angles, 106, 1350, 600},
+                        {40146, 102, 1500, 80},
+                        {tessaryne::cmd_stereo, 117, 1400, 300},
+                        {tessaryne::cmd_information_dialog, 154, 40, 700}};
+  for (const tool& t : tools) {
+    if (t.command != tessaryne::cmd_orienting_angles) send(kit::msg_command, t.command);
+    ASSERT_TRUE(harness::dialog_shown(t.dialog)) << t.dialog;
+    h->move_dialog(t.dialog, t.x, t.y).play_all();
+  }
   kit::WindowSelect(kit::main_window);
   kit::WindowSizePos(1300, 700, 20, 30);
   const int32_t width = kit::WInfoWindow(kit::info_window_width), height = kit::WInfoWindow(kit::info_window_height);
@@ -381,6 +430,11 @@ TEST_F(job_kept, AJobOpenedAgainShowsImageOneAndKeepsTheWindowAndTheTools) {
   EXPECT_EQ(kit::WInfoWindow(kit::info_window_height), height);
   EXPECT_TRUE(harness::dialog_loaded(106)) << "the orienting angles open again";
   EXPECT_EQ(kit::WMenuGetState(tessaryne::cmd_orienting_angles, kit::menu_checked), 1);
+  for (const tool& t : tools) {
+    ASSERT_TRUE(harness::dialog_shown(t.dialog)) << t.dialog << " opens again";
+    const kit::dialog_model& d = kit::state().dialogs.at(t.dialog);
+    EXPECT_EQ(std::make_pair(d.x, d.y), std::make_pair(t.x, t.y)) << t.dialog << " where the user put it";
+  }
 }
 
 }  // namespace

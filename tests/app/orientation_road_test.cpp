@@ -67,11 +67,6 @@ struct road_case {
 
 void PrintTo(const road_case& c, std::ostream* os) { *os << c.detector << " " << static_cast<int>(c.how); }
 
-void go_to_image(int32_t img) {
-  while (ts::img_n > img) send(kit::msg_command, ts::cmd_previous_image);
-  while (ts::img_n < img) send(kit::msg_command, ts::cmd_next_image);
-}
-
 // The crystal put at a start orientation (U angles), shown on the image
 // through the orienting window's Restore button.
 void start_from(const vorx::vec3f& u, bool known) {
@@ -438,6 +433,78 @@ TEST_F(road_on_cylinder, ARefinementThatCannotRunChangesNothingAndSaysWhy) {
   }
 }
 
+// A refinement the window warns about (here one on 5 spots for 8 free
+// parameters, which passes through them whatever the crystal) goes into
+// force only on the user's yes: the default answer keeps the orientation,
+// the offsets and the offsets file beside the image as they were; yes puts
+// the result in force and writes the offsets file. And the parameters freed
+// for one job are not freed for the next job opened.
+TEST_F(road_on_cylinder, AResultNotToBeTrustedWaitsForTheUsersYes) {
+  using namespace tessaryne;
+  go_to_image(2);
+  start_from(true_angles, true);
+  send(kit::msg_command, 40120);
+  {
+    std::ifstream in("road_030_peaks.inf");
+    std::vector<std::string> kept;
+    for (std::string l; std::getline(in, l) && kept.size() < 8;) kept.push_back(l);
+    ASSERT_EQ(kept.size(), 8u);
+    // The SPINDLE line announces the five rows kept.
+    kept[2] = "SPINDLE " + vorx::write_f(30.0f, 10, 4) + vorx::write_i(5, 6) + kept[2].substr(24);
+    std::ofstream out("road_030_peaks.inf");
+    for (const std::string& l : kept) out << l << "\n";
+  }
+  std::ofstream("road_030.corr") << "OFFSETS\n   Dist   0.125\nEND_OFFSETS\n";
+  const ub_spindle0 before = current_ub;
+  const bool on_before = apply_offsets;
+  const instrument_offsets_type off = off_set;
+  for (const int32_t answer : {0, kit::answer_second, kit::answer_first}) {
+    SCOPED_TRACE(answer);
+    if (answer != 0) h->answer_box(answer);
+    refine_shown(false);
+    const std::vector<std::string> said = box_texts();
+    ASSERT_GE(said.size(), 2u);
+    const std::string& asked = said[said.size() - 2];
+    EXPECT_EQ(asked.rfind("The refinement rests on too few spots: its result is not to be trusted.", 0), 0u) << asked;
+    EXPECT_NE(asked.find("Put this result in force? (No keeps the orientation and the offsets as they are.)"),
+              std::string::npos)
+        << asked;
+    std::ifstream corr("road_030.corr");
+    const std::string corr_text{std::istreambuf_iterator<char>(corr), std::istreambuf_iterator<char>()};
+    if (answer != kit::answer_first) {
+      EXPECT_NE(said.back().find("The result was not put in force: the orientation, the instrument and its offsets "
+                                 "are as they were."),
+                std::string::npos)
+          << said.back();
+      EXPECT_NE(said.back().find("Not written: road_030.corr"), std::string::npos) << said.back();
+      EXPECT_EQ(current_ub.m, before.m);
+      EXPECT_EQ(apply_offsets, on_before);
+      for (int k : {1, 2, 3, 4, 7, 8, 9, 10, 11}) EXPECT_EQ(off_set(k), off(k)) << "component " << k;
+      EXPECT_EQ(corr_text, "OFFSETS\n   Dist   0.125\nEND_OFFSETS\n") << "the file beside the image is kept";
+    } else {
+      EXPECT_NE(said.back().find("The refined orientation and offsets are in force."), std::string::npos)
+          << said.back();
+      EXPECT_NE(current_ub.m, before.m);
+      EXPECT_TRUE(apply_offsets);
+      EXPECT_NE(corr_text.find("Info: From Torvelle"), std::string::npos);
+    }
+  }
+  // The origin freed for this job; the next job opened starts from the
+  // window's first boxes.
+  h->check(138, 1256, true).push(138, kit::button_ok);
+  send(kit::msg_command, 40116);
+  ASSERT_EQ(IC[15], 0) << "boxes reach the record through Refine only";
+  h->check(138, 1256, true).push(138, 1301).answer_box(kit::answer_second).push(138, kit::button_ok);
+  send(kit::msg_command, 40116);
+  ASSERT_EQ(IC[15], 1);
+  h->answer_file(dir->file("road.kxl"));
+  send(kit::msg_command, cmd_open);
+  int32_t orig_x = -1;
+  h->then([&] { kit::WDialogGetCheckBox(1256, orig_x); }).push(138, kit::button_ok);
+  send(kit::msg_command, 40116);
+  EXPECT_EQ(orig_x, 0);
+}
+
 // The job opened on the detector named by the parameter.
 class road_on_detector : public road_job, public ::testing::WithParamInterface<const char*> {
  protected:
@@ -471,42 +538,6 @@ void road_job::full_scan_finds_the_truth() {
 TEST_P(road_on_detector, WithTheDialogsDefaultsTheFullScanFindsTheTruth) {
   go_to_image(2);
   full_scan_finds_the_truth();
-}
-
-// One line of an image's "_IntegInt.hkl": indices, intensity, sigma, the
-// position in pixels, and whether the file of flagged spots beside it names
-// the line's reflection.
-struct integrated_line {
-  vorx::vec3f h;
-  double intensity, sigma;
-  float px, pz;
-  bool flagged;
-};
-
-std::vector<integrated_line> read_integrated(const std::string& name) {
-  std::vector<integrated_line> lines;
-  std::set<std::string> flagged;
-  std::ifstream flags(tessaryne::flagged_spots_file_name(name));
-  for (std::string l; std::getline(flags, l);)
-    if (l.size() > 12 && l[0] == ' ' && l.find("=>") == std::string::npos) flagged.insert(l.substr(0, 12));
-  std::ifstream in(name);
-  bool table = false;
-  for (std::string l; std::getline(in, l);) {
-    if (l.find("Integ-Intens") != std::string::npos) {
-      table = true;
-      continue;
-    }
-    if (!table || l.size() < 134) continue;
-    integrated_line e{};
-    for (int k = 0; k < 3; ++k) e.h[k] = std::stof(l.substr(static_cast<std::size_t>(4 * k), 4));
-    e.intensity = std::stod(l.substr(12, 12));
-    e.sigma = std::stod(l.substr(24, 12));
-    e.px = std::stof(l.substr(106, 10));
-    e.pz = std::stof(l.substr(116, 10));
-    e.flagged = flagged.count(l.substr(0, 12)) > 0;
-    lines.push_back(e);
-  }
-  return lines;
 }
 
 // After a refinement from the image at spindle 30, on either detector:
@@ -557,20 +588,8 @@ TEST_P(road_on_detector, EveryImagesSpotsImageAndIntegrationLieOnTheTruth) {
     EXPECT_GE(strong, 10);
     EXPECT_EQ(lit, strong) << level << " " << box_texts().back() << " max " << *std::max_element(sorted.begin(), sorted.end());
 
-    // Integrated at the calculated spots, disks of 8 pixels.
-    // The background is shown in the 3D window, which the user closes.
-    int32_t probe = 0;
-    kit::WindowOpenChild(probe, kit::window_options{});
-    kit::WindowCloseChild(probe);
-    h->answer_box(kit::answer_first)
-        .trackbar(134, 1202, 8)
-        .push(134, 1)
-        .close(probe + 1)
-        .answer_box(kit::answer_first);
-    send(kit::msg_command, 40091);
-    const std::string name = std::string(image_names[i - 1]).substr(0, 8) + "_IntegInt.hkl";
-    const std::vector<integrated_line> lines = read_integrated(name);
-    ASSERT_GE(lines.size(), 30u) << name;
+    const std::vector<integrated_line> lines = integrate_shown(*h);
+    ASSERT_GE(lines.size(), 30u) << image_names[i - 1];
     float worst_mm = 0.0f;
     for (const integrated_line& e : lines) {
       const auto it = at.find(key_of(m * e.h));
@@ -739,15 +758,7 @@ TEST_F(road_on_cylinder, TheFullScanComparesWithThePatternShown) {
 // of the crystal about the beam, and the refinement says so.)
 class road_with_detector_offsets : public road_job {
  protected:
-  static ts::instrument_offsets_type taken() {
-    ts::instrument_offsets_type o;
-    o.tilt_x = 0.2f;
-    o.tilt_z = 0.25f;
-    o.rod_x = 0.375f;
-    o.rod_y = -0.25f;
-    o.rod_z = 0.3f;
-    return o;
-  }
+  static ts::instrument_offsets_type taken() { return detector_stood_off(); }
   void SetUp() override {
     road_job::SetUp();
     open_job(false, 0.0f, taken());
@@ -808,13 +819,8 @@ TEST_F(road_with_detector_offsets, TheRefinementFindsThemFromTheNominalInstrumen
 class road_with_more_offsets : public road_job, public ::testing::WithParamInterface<const char*> {
  protected:
   static ts::instrument_offsets_type taken() {
-    ts::instrument_offsets_type o;
+    ts::instrument_offsets_type o = detector_stood_off();
     o.dist = 0.5f;
-    o.tilt_x = 0.2f;
-    o.tilt_z = 0.25f;
-    o.rod_x = 0.375f;
-    o.rod_y = -0.25f;
-    o.rod_z = 0.3f;
     o.orig_z = 1.5f;
     return o;
   }
@@ -970,7 +976,7 @@ TEST_F(road_with_spindle_error, TheRefinedSpindleOffsetIsInForceOnItsImage) {
   h->answer_file(dir->file("road.kxl"));
   send(kit::msg_command, cmd_open);
   ASSERT_TRUE(img_opn);
-  EXPECT_TRUE(job().spindle_offset.empty());
+  EXPECT_EQ(job().spindle_offset, std::vector<float>(2, 0.0f));
   for (int k = 1; k <= instrument_offsets_type::components; ++k) EXPECT_EQ(off_set(k), 0.0f) << "component " << k;
   EXPECT_FALSE(cheb_ref);
   if (!apply_offsets) send(kit::msg_command, 40115);

@@ -12,6 +12,7 @@
 #include <cstdint>
 #include <fstream>
 #include <map>
+#include <set>
 #include <string>
 #include <tuple>
 #include <utility>
@@ -24,12 +25,17 @@
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
 #include "images/series/hbinary_images.hpp"
+#include "kit/codes.hpp"
+#include "kit/headless/harness.hpp"
+#include "kit/windows.hpp"
 #include "laue/geometry/laue_instrument.hpp"
+#include "laue/integration/spot_integration.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "laue/simulation/laue_pattern.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace road_series {
@@ -185,6 +191,18 @@ inline std::vector<int32_t> simulated_image(const tessaryne::goniometer_setting&
   return image;
 }
 
+// How far the detector that took a series stood off the nominal one in its
+// tilts and its displacement (2.5 times what was once measured).
+inline tessaryne::instrument_offsets_type detector_stood_off() {
+  tessaryne::instrument_offsets_type o;
+  o.tilt_x = 0.2f;
+  o.tilt_z = 0.25f;
+  o.rod_x = 0.375f;
+  o.rod_y = -0.25f;
+  o.rod_z = 0.3f;
+  return o;
+}
+
 // The instrument file, the two images and the job file road.kxl, in the
 // folder. The second image's crystal may stand turned by spindle_error
 // beyond the angle its header gives, and the detector that took both may
@@ -230,6 +248,61 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
                                       "INSTRM road_instrm.inf\n"
                                       "IMAGE_DIRECTORY " << dir << "\n"
                                       "IMAGE_FILES 2\n" << image_names[0] << "\n" << image_names[1] << "\n";
+}
+
+// The image shown stepped to image img through the Image Tools menu.
+inline void go_to_image(int32_t img) {
+  while (tessaryne::img_n > img) send(kit::msg_command, tessaryne::cmd_previous_image);
+  while (tessaryne::img_n < img) send(kit::msg_command, tessaryne::cmd_next_image);
+}
+
+// One line of an image's "_IntegInt.hkl": indices, intensity, sigma, the
+// position in pixels, and whether the file of flagged spots beside it names
+// the line's reflection.
+struct integrated_line {
+  vorx::vec3f h;
+  double intensity, sigma;
+  float px, pz;
+  bool flagged;
+};
+
+inline std::vector<integrated_line> read_integrated(const std::string& name) {
+  std::vector<integrated_line> lines;
+  std::set<std::string> flagged;
+  std::ifstream flags(tessaryne::flagged_spots_file_name(name));
+  for (std::string l; std::getline(flags, l);)
+    if (l.size() > 12 && l[0] == ' ' && l.find("=>") == std::string::npos) flagged.insert(l.substr(0, 12));
+  std::ifstream in(name);
+  bool table = false;
+  for (std::string l; std::getline(in, l);) {
+    if (l.find("Integ-Intens") != std::string::npos) {
+      table = true;
+      continue;
+    }
+    if (!table || l.size() < 134) continue;
+    integrated_line e{};
+    for (int k = 0; k < 3; ++k) e.h[k] = std::stof(l.substr(static_cast<std::size_t>(4 * k), 4));
+    e.intensity = std::stod(l.substr(12, 12));
+    e.sigma = std::stod(l.substr(24, 12));
+    e.px = std::stof(l.substr(106, 10));
+    e.pz = std::stof(l.substr(116, 10));
+    e.flagged = flagged.count(l.substr(0, 12)) > 0;
+    lines.push_back(e);
+  }
+  return lines;
+}
+
+// The image shown integrated at its calculated spots, disks of 8 pixels,
+// through the command and its dialogs (the background is shown in the 3D
+// window, which the user closes): the lines of its list.
+inline std::vector<integrated_line> integrate_shown(kit::headless::harness& h) {
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  h.answer_box(kit::answer_first).trackbar(134, 1202, 8).push(134, 1).close(probe + 1).answer_box(kit::answer_first);
+  send(kit::msg_command, 40091);
+  const std::string image(vorx::trim_right(tessaryne::file_im(tessaryne::img_n)));
+  return read_integrated(image.substr(0, image.rfind('.')) + "_IntegInt.hkl");
 }
 
 }  // namespace road_series

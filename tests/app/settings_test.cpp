@@ -1,10 +1,12 @@
 // tests/app/settings_test.cpp: the persistent settings and the recent job
 // files of the File menu, against the kit's settings store.
 #include <array>
+#include <functional>
 #include <string>
 
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
+#include "kit/detail.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
 
@@ -188,6 +190,62 @@ TEST_F(recent, ReopeningMovesTheFileToTheTopAndLosesNothing) {
     }
     EXPECT_EQ(items(), (std::vector<int32_t>{40123, 40124, 40125, 40126})) << r.why;
   }
+}
+
+// Where each recent-file item stands in the whole menu bar: the title of
+// the menu that holds it, once per item found.
+std::vector<std::pair<std::string, int32_t>> recent_items_anywhere() {
+  std::vector<std::pair<std::string, int32_t>> found;
+  const kit::window_model* w = kit::detail::window(0);
+  if (!w) return found;
+  std::function<void(const kit::menu_node&, const std::string&)> walk = [&](const kit::menu_node& n,
+                                                                            const std::string& title) {
+    for (const kit::menu_node& c : n.children) {
+      if (c.id >= 40123 && c.id <= 40126) found.emplace_back(title, c.id);
+      walk(c, title);
+    }
+  };
+  for (const kit::menu_node& top : w->menu) walk(top, top.text);
+  return found;
+}
+
+// The program's own start: the start state shows the (still blank) list,
+// then the stored list is read. Two stored jobs give two items of the File
+// menu and nothing in any other menu; the item that stood for "no
+// history" is written to only while it is there.
+TEST_F(recent, TwoStoredJobsAtTheProgramsStart) {
+  kit::IOsRegistryPut(key, "/x/first.kxl", "LastOpenedFile1");
+  kit::IOsRegistryPut(key, "/x/second.kxl", "LastOpenedFile2");
+  kit::IOsRegistryPut(key, "/x/third.kxl", "LastOpenedFile3");
+  tessaryne::show_recent_files();
+  EXPECT_EQ(items(), (std::vector<int32_t>{40123}));
+  EXPECT_EQ(item_text(40123), "no history");
+  tessaryne::load_preferences();
+  EXPECT_EQ(items(), (std::vector<int32_t>{40123, 40124, 40125}));
+  EXPECT_EQ(item_text(40123), "first.kxl");
+  EXPECT_EQ(item_text(40124), "second.kxl");
+  EXPECT_EQ(item_text(40125), "third.kxl");
+  for (const int32_t id : {40123, 40124, 40125}) EXPECT_TRUE(item_enabled(id)) << id;
+  const auto anywhere = recent_items_anywhere();
+  ASSERT_EQ(anywhere.size(), 3u);
+  for (const auto& [title, id] : anywhere) EXPECT_EQ(title, "File") << id;
+  // Opening one of them after that keeps the items in step.
+  open("/x/third.kxl");
+  EXPECT_EQ(items(), (std::vector<int32_t>{40123, 40124, 40125}));
+  EXPECT_EQ(item_text(40123), "third.kxl");
+  EXPECT_EQ(recent_items_anywhere().size(), 3u);
+}
+
+// A store with a gap (an entry removed by hand) still gives items that
+// open what they show: the entries move up to fill it.
+TEST_F(recent, AGapInTheStoreIsClosed) {
+  kit::IOsRegistryPut(key, "/x/one.kxl", "LastOpenedFile1");
+  kit::IOsRegistryPut(key, "/x/three.kxl", "LastOpenedFile3");
+  tessaryne::load_preferences();
+  EXPECT_EQ(items(), (std::vector<int32_t>{40123, 40124}));
+  EXPECT_EQ(item_text(40124), "three.kxl");
+  EXPECT_EQ(tessaryne::lastopened[1], "/x/three.kxl");
+  EXPECT_EQ(tessaryne::lastopened[2], "");
 }
 
 TEST_F(recent, StoredListComesBackAtStartUp) {

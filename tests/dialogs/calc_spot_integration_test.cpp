@@ -228,8 +228,9 @@ TEST_F(calc_spots, TheBoxNamesTheFileWrittenAndItsSpots) {
   EXPECT_EQ(boxes[0].icon, kit::icon_information);
   EXPECT_TRUE(std::filesystem::exists(dir_ / "img_IntegInt.hkl"));
   EXPECT_TRUE(std::filesystem::exists(dir_ / "img_IntegInt_flags.txt"));
-  EXPECT_NE(boxes[1].text.find("no_such_folder/img_IntegInt.hkl could not be written"), std::string::npos)
-      << boxes[1].text;
+  EXPECT_EQ(boxes[1].text,
+            "The file no_such_folder/img_IntegInt.hkl was not written: No such file or directory.\rThe intensities "
+            "are kept in memory only.");
   EXPECT_EQ(boxes[2].text,
             "No calculated spots: compute the visible reflections of the image first. Nothing was written.");
   EXPECT_FALSE(std::filesystem::exists(dir_ / "bare_IntegInt.hkl"));

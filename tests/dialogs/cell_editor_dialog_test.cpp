@@ -2,6 +2,10 @@
 // the vectors taken on OK, and what Cancel leaves.
 #include "app/resources/dialog_fields.hpp"
 #include "dialogs/cell_editor_dialog.hpp"
+#include "dialogs/refinement_dialog.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/geometry/geometry_calc.hpp"
 
 #include "image_stack_fixture.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -153,6 +157,42 @@ TEST_F(cell_editor, RefusedSymbolOnOkKeepsTheLoadedCell) {
   dlog_edit_cell();
   EXPECT_EQ(spg.number, 225);
   EXPECT_EQ(spg.hm_symbol, "F m -3 m");
+}
+
+// The crystal has one cell: an edited one is the cell of the orientation in
+// force (the crystal keeps its U, its lattice changed: UB = U B with the new
+// B, as the job file that writes the angles and the cell reopens it) and
+// the cell the refinement window starts from.
+TEST_F(cell_editor, AnEditedCellIsTheCellOfTheOrientationAndOfTheRefinement) {
+  load_cell();
+  bl = cell.BL_M;
+  bl_inv = cell.BL_Minv;
+  orientation_update up;
+  up.u_angles = u_angles{{{10.0f, 20.0f, 30.0f}}};
+  update_orientation(job(), up);
+  h.type(fields::edit_cell::dialog, 1033, "5.25").type(fields::edit_cell::dialog, 1046, "101.5").push(fields::edit_cell::dialog, 1);
+  dlog_edit_cell();
+  ASSERT_FLOAT_EQ(cell.lengths[0], 5.25f);
+  vorx::cell_type edited;
+  vorx::set_crystal_cell({5.25f, 6.0f, 7.0f}, {90.0f, 101.5f, 90.0f}, edited);
+  vorx::mat3f u{};
+  vorx::set_rotation_matrix(vorx::vec3f{{10.0f, 20.0f, 30.0f}}, u);
+  const vorx::mat3f want = u * edited.BL_M;
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      EXPECT_NEAR(bl(i, j), edited.BL_M(i, j), 1e-6f) << i << j;
+      EXPECT_NEAR(current_ub.m(i, j), want(i, j), 1e-6f) << i << j;
+    }
+  EXPECT_EQ(curr_u_angles.deg, (vorx::vec3f{{10.0f, 20.0f, 30.0f}}));
+  // The refinement window shows the edited cell as the one it refines.
+  std::string a, beta;
+  h.then([&] {
+     a = harness::field_text(138, 1220);
+     beta = harness::field_text(138, 1224);
+   }).push(138, 1);
+  refinement_procedure();
+  EXPECT_NEAR(std::stod(a), 5.25, 1e-5);
+  EXPECT_NEAR(std::stod(beta), 101.5, 1e-4);
 }
 
 TEST_F(cell_editor, CancelKeepsTheNewCountButNotTheVectors) {

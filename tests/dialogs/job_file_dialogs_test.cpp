@@ -1,9 +1,12 @@
 // New job-file dialogs: what they offer from the loaded job or the example
-// values, the cell line, and Cancel writing nothing.
+// values, the cell line, Cancel writing nothing, and files that cannot be
+// written.
 #include <filesystem>
+#include <set>
 
 #include "dialogs/job_file_dialogs.hpp"
 #include "dialogs_fixture.hpp"
+#include "tests/write_faults.hpp"
 
 namespace simdialogs_test {
 namespace {
@@ -76,6 +79,59 @@ TEST_F(simdialogs, NewJobWritesTheJobAndTheInstrument) {
   EXPECT_TRUE(std::filesystem::exists(job));
   EXPECT_TRUE(std::filesystem::exists(inf));
   EXPECT_NE(out.find("=> No orienting instructions in KXL file"), std::string::npos) << out;
+}
+
+// File > New in a folder that refuses the files, and on a disk that fills
+// up: a box names the file not written and why, no new job is made, the
+// older files stay whole and nothing half written is left beside them.
+TEST_F(simdialogs, NewJobNotWrittenSaysWhyAndKeepsTheOlderFiles) {
+  const tess_test::refused_target job(dir_, "new.kxl", "older job\n", "ro_job"),
+      inf(dir_, "new.inf", "older instrument\n", "ro_inf");
+  h.answer_file(job.file().string());
+  h.answer_file(inf.file().string());
+  testing::internal::CaptureStdout();
+  EXPECT_FALSE(kxl_new());
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), inf.message() + "\rThe job file " + job.file().string() +
+                                    " was not written either: no new job was made.");
+  EXPECT_TRUE(job.untouched());
+  EXPECT_TRUE(inf.untouched());
+
+  // A full disk: the instrument file does not fit.
+  const std::filesystem::path full_job = dir_ / "full.kxl", full_inf = dir_ / "full.inf";
+  tess_test::put_file(full_job, "older job\n");
+  tess_test::put_file(full_inf, "older instrument\n");
+  const std::set<std::string> before = tess_test::names_in(dir_);
+  h.answer_file(full_job.string());
+  h.answer_file(full_inf.string());
+  testing::internal::CaptureStdout();
+  {
+    const tess_test::file_size_limit disk_full(64);
+    EXPECT_FALSE(kxl_new());
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_EQ(box_texts().back(), "The file " + full_inf.string() + " was not written: File too large. The file that "
+                                "was there is kept as it was.\rThe job file " + full_job.string() +
+                                    " was not written either: no new job was made.");
+  EXPECT_EQ(tess_test::file_text(full_job), "older job\n");
+  EXPECT_EQ(tess_test::file_text(full_inf), "older instrument\n");
+  EXPECT_EQ(tess_test::names_in(dir_), before);
+}
+
+// "KXL file for Orienting" where the job file cannot be written: the box
+// names it and why, and the older job is kept whole.
+TEST_F(simdialogs, OrientingJobNotWrittenSaysWhy) {
+  const tess_test::refused_target job(dir_, "orient.kxl", "older job\n");
+  cell_loaded = false;
+  h.type(118, 1125, job.file().string()).push(118, kit::button_ok);
+  testing::internal::CaptureStdout();
+  create_kxl_file();
+  testing::internal::GetCapturedStdout();
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(), job.message());
+  EXPECT_TRUE(job.untouched());
+  EXPECT_FALSE(kit::headless::harness::dialog_loaded(118));
 }
 
 }  // namespace

@@ -1,11 +1,14 @@
 // Manual change of parameters: the bounds and track-bar position of each
 // kind of entry, a move that sets the parameter, and Cancel that puts every
 // value back.
+#include <cmath>
+
 #include "app/resources/dialog_fields.hpp"
 #include "dialogs/manual_change_dialog.hpp"
 
 #include "image_stack_fixture.hpp"
 #include "kit/messages.hpp"
+#include "laue/orientation/laue_orientation.hpp"
 #include "view/current_message.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
@@ -118,6 +121,31 @@ TEST_F(manual_change, MovesSetTheParameterAndCancelPutsEveryOneBack) {
   EXPECT_EQ(nharm[0], 1);
   EXPECT_FLOAT_EQ(lauediff.dist, 159.155f);
   EXPECT_FALSE(harness::dialog_loaded(146));
+}
+
+// A lattice entry moves the cell the orientation stands on: the scattering
+// vector UB h of (1 0 0) is 1/d = 1/a long at each value of a, the U angles
+// staying, and Cancel brings back the cell with its UB.
+TEST_F(manual_change, LatticeMovesTheUbInForce) {
+  orientation_update up;
+  up.u_angles = u_angles{{{10.0f, 20.0f, 30.0f}}};
+  update_orientation(job(), up);
+  const auto length_100 = [] {
+    const vorx::vec3f q = current_ub.m * vorx::vec3f{{1.0f, 0.0f, 0.0f}};
+    return std::sqrt(q[0] * q[0] + q[1] * q[1] + q[2] * q[2]);
+  };
+  dlog_manualchange();
+  h.option(fields::manual_change::dialog, fields::manual_change::list, 3)
+      .trackbar(fields::manual_change::dialog, fields::manual_change::track, 70);
+  serve();
+  serve();
+  ASSERT_NEAR(cell.lengths[0], 5.7f, 1e-5f);
+  EXPECT_NEAR(length_100(), 1.0f / 5.7f, 1e-6f);
+  EXPECT_EQ(curr_u_angles.deg, (vorx::vec3f{{10.0f, 20.0f, 30.0f}}));
+  h.push(fields::manual_change::dialog, 2);
+  serve();
+  EXPECT_FLOAT_EQ(cell.lengths[0], 5.5f);
+  EXPECT_NEAR(length_100(), 1.0f / 5.5f, 1e-6f);
 }
 
 }  // namespace

@@ -39,6 +39,8 @@ const row rows[] = {
     {"start-up keeps Save Instrument", {}, 40025, -1},
     {"start-up keeps the orienting-angles window", {}, 40148, -1},
     {"images enable the image commands", {.img = true}, 40149, 1},
+    {"no image greys the import of peaks into it", {}, 40159, 0},
+    {"images enable the import of peaks", {.img = true}, 40159, 1},
     {"an instrument enables Save Instrument", {.ins = true}, 40025, 1},
     {"no cell greys Modify Cell", {.ins = true}, 40027, 0},
     {"no cell keeps the slider commands", {.ins = true}, 40115, -1},

@@ -1,12 +1,14 @@
 // Orienting-angles window: the menu mark and the stereographic check box on
 // opening, the calculated spots kept on closing, and the typed angles that
 // re-centre the sliders.
+#include "app/dialogs_refresh.hpp"
 #include "app/resources/dialog_fields.hpp"
 #include "dialogs/orient_window.hpp"
 
 #include "dialogs/stereo_window.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "image_stack_fixture.hpp"
+#include "kit/dialogs.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
 #include "laue/job/instrument_in_force.hpp"
@@ -69,6 +71,30 @@ TEST_F(dialogs, TypedAnglesRecentreTheSliders) {
 // An image with chi, phi and a spindle offset in force, its spindle between
 // two steps of the slider: the sliders stand on the crystal as the image
 // sees it, and saving them gives back the crystal it was.
+// A zero angle computed in single precision is some 1e-6 degrees off:
+// the window shows it as 0, as the user means it, and the angles beyond
+// that precision as they are.
+TEST_F(dialogs, AnglesZeroToThePrecisionOfTheirArithmeticShowAsZero) {
+  dlog_open_orient();
+  kit::WDialogSelect(fields::orienting_angles::dialog);
+  struct row {
+    float angle;
+    const char* shown;
+  };
+  const row table[] = {{8.5377e-7f, "     0.0000    "}, {-4.9e-5f, "     0.0000    "}, {6.0e-5f, "    0.60000E-04"},
+                       {-0.25f, "   -0.25000    "}, {359.99998f, "     360.00    "}};
+  for (const row& r : table) {
+    put_angle(1013, r.angle);
+    EXPECT_EQ(harness::field_text(fields::orienting_angles::dialog, 1013), r.shown) << r.angle;
+  }
+  // The window's own way in: the angles of the orientation on the image.
+  curr_orient.deg = vorx::vec3f{{8.5377e-7f, 20.0f, -1.0e-6f}};
+  show_current_orientation();
+  EXPECT_EQ(harness::field_text(fields::orienting_angles::dialog, 1013), "     0.0000    ");
+  EXPECT_EQ(harness::field_text(fields::orienting_angles::dialog, 1014), "     20.000    ");
+  EXPECT_EQ(harness::field_text(fields::orienting_angles::dialog, 1015), "     0.0000    ");
+}
+
 TEST_F(dialogs, SlidersStandOnTheWholeSettingAndSavingKeepsTheCrystal) {
   make_stack(16, 16, {{}});
   vorx::set_crystal_cell(vorx::vec3f{{6.1f, 7.3f, 8.2f}}, vorx::vec3f{{90.0f, 104.5f, 90.0f}}, cell);

@@ -6,6 +6,7 @@
 
 #include "image_stack_fixture.hpp"
 #include "kit/graphics.hpp"
+#include "tests/write_faults.hpp"
 #include "view/opengl_primitives.hpp"
 
 namespace fields = tessaryne::fields;
@@ -60,6 +61,23 @@ TEST_F(preferences, SaveStoresTheFields) {
   int32_t want = 0;
   size_mm2px(2.0f, want);
   EXPECT_EQ(circl_siz, want);
+}
+
+// A settings file that cannot be written: the box names it and why, the
+// preferences hold for the session, and the older file is kept whole.
+TEST_F(preferences, SaveThatCannotBeWrittenSaysSo) {
+  const tess_test::refused_target store(dir_, "settings", "older settings\n");
+  setenv("TESSARYNE_SETTINGS", store.file().c_str(), 1);
+  h.type(fields::preferences::dialog, 1352, "17");
+  h.push(fields::preferences::dialog, 1);
+  dlog_preferences();
+  EXPECT_EQ(setting(set_contrast_min).int_value, 17);
+  const auto& boxes = kit::headless::harness::common_dialogs();
+  ASSERT_FALSE(boxes.empty());
+  EXPECT_EQ(boxes.back().text, "The file " + store.file().string() + " was not written: " + store.reason() +
+                                   ".\rThe preferences hold until the program ends.");
+  EXPECT_TRUE(store.untouched());
+  setenv("TESSARYNE_SETTINGS", (dir_ / "settings").c_str(), 1);
 }
 
 TEST_F(preferences, ShapeAndColourChangeAtOnceAndReachTheStoreOnlyOnSave) {

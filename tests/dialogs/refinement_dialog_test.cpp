@@ -65,7 +65,10 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
   r.start.mean = 0.0759f;
   r.end.mean = 0.0072f;
   r.end.count = 240;
-  r.message = "Initial Chi2:  1.2500         Convergence reached: The relative error in the sum of squares is at most";
+  // The engine's words name the chi2 its last run started from (here
+  // after fresh starts): not the refinement's start, which the box gives.
+  r.message = "Initial Chi2: 0.13000E-01     Convergence reached: The relative error in the sum of squares is at most";
+  const std::string engine = "Convergence reached: The relative error in the sum of squares is at most";
   r.held = {" => Tilt_y_offset is held at its starting value 0.00000 "};
   r.written = {"a_ref.kxl", "a_ref.ubr", "a.hkl"};
   const std::string torvelle =
@@ -73,9 +76,9 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
       "which Torvelle refines the images of a series together.";
   EXPECT_EQ(refinement_outcome_text(r, true),
             "The refinement converged.\r"
-            "Chi2 (minimised): 1.2500 at the start, 0.12300E-01 at the end\r"
+            "Chi2 (minimised): 1.2500 at the start, 0.012300 at the end\r"
             "Average |Obs-Calc| distance: 0.07590 mm at the start, 0.00720 mm at the end (240 spots)\r" +
-                r.message + "\r=> Tilt_y_offset is held at its starting value 0.00000\r" + torvelle +
+                engine + "\r=> Tilt_y_offset is held at its starting value 0.00000\r" + torvelle +
                 "\rThe refined orientation and offsets are in force.\rFiles written: a_ref.kxl a_ref.ubr a.hkl");
   // At a minimum far from the spots, or not at a minimum: never converged,
   // and the advice follows.
@@ -89,8 +92,20 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
   // Spots left out are named after the engine's message; a fit pulled by
   // far spots, or on fewer spots than it frees parameters, says so first.
   r.left_out = {"2 of 80 spots left out of the fit"};
-  EXPECT_NE(refinement_outcome_text(r).find(r.message + "\r2 of 80 spots left out of the fit\rThe spots lie"),
+  EXPECT_NE(refinement_outcome_text(r).find(engine + "\r2 of 80 spots left out of the fit\rThe spots lie"),
             std::string::npos);
+  // A start far off the spots, a fit at a minimum of no chi2, and a chi2
+  // too small for fixed notation.
+  struct chi2_case {
+    float start, end;
+    const char* line;
+  };
+  for (const chi2_case& c : {chi2_case{123456.7f, 0.0f, "Chi2 (minimised): 123457 at the start, 0 at the end"},
+                             chi2_case{98.76543f, 2.5e-7f, "Chi2 (minimised): 98.765 at the start, 0.25000E-06 at the end"}}) {
+    r.chi2_start = c.start;
+    r.chi2 = c.end;
+    EXPECT_NE(refinement_outcome_text(r).find(std::string("\r") + c.line + "\r"), std::string::npos) << c.line;
+  }
   r.pulled = true;
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 46), "The refinement is pulled by spots far from the");
   r.enough_spots = false;
@@ -220,7 +235,7 @@ TEST_F(refinement, AJobFileNotWrittenWholeRefinesNothing) {
       {"taken_ref", "The refinement did not run: The refinement job file taken_ref.kxl could not be created (Is a "
                     "directory)\r"},
       {"full_ref", "The refinement did not run: The refinement job file full_ref.kxl could not be written whole (No "
-                   "space left on device): the incomplete file was removed\r"},
+                   "space left on device)\r"},
   };
   IC_SET = true;
   ncoeff = 0;
@@ -246,18 +261,18 @@ TEST_F(refinement, AJobFileNotWrittenWholeRefinesNothing) {
     EXPECT_FALSE(std::filesystem::exists(std::string(r.code) + ".ubr")) << "no run, no log";
   }
   EXPECT_TRUE(std::filesystem::is_directory("taken_ref.kxl"));
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("full_ref.kxl")));
+  // A device is written where it stands: the link to it stays.
+  EXPECT_TRUE(std::filesystem::is_symlink("full_ref.kxl"));
 
   // The script names its job file: without it, no script.
-  std::filesystem::create_symlink("/dev/full", "full_ref.kxl");
   h.type(fields::refinement::dialog, fields::refinement::image_code, "img.tif")
       .type(fields::refinement::dialog, fields::refinement::kxl_code, "full_ref")
       .push(fields::refinement::dialog, fields::refinement::torvex_script)
       .push(fields::refinement::dialog, 1);
   refinement_procedure();
   EXPECT_EQ(box_texts().back(),
-            "The refinement job file full_ref.kxl could not be written whole (No space left on device): the incomplete "
-            "file was removed.\rNo script was written.");
+            "The refinement job file full_ref.kxl could not be written whole (No space left on device).\rNo script "
+            "was written.");
   EXPECT_FALSE(std::filesystem::exists("img.torvex"));
   std::filesystem::current_path(old);
 }

@@ -5,9 +5,12 @@
 #include <gtest/gtest.h>
 
 #include <bit>
+#include <filesystem>
+#include <set>
 
 #include "image_fixtures.hpp"
 #include "images/tiff_image.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -260,6 +263,56 @@ TEST(TiffWrite, FullDetectorStripCount) {
   ASSERT_TRUE(ok) << tiff_read_error_message;
   EXPECT_EQ(back, img);
   EXPECT_EQ(cond.x_resolution, 200);
+}
+
+// Overwriting an image on a disk that fills up: the writer says so and the
+// older image is kept whole, with nothing half written beside it (an
+// image cut short would be read as a whole one of another size).
+TEST(BinaryWrite, AFullDiskKeepsTheOlderImage) {
+  const std::filesystem::path dir = scratch("full_disk_images");
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  using writer = void (*)(const std::string&, bool&, std::string&);
+  const struct {
+    const char* file;
+    writer write;
+  } rows[] = {
+      {"img.tif",
+       [](const std::string& f, bool& ok, std::string& m) {
+         write_tiff_file_2d_16bits(f, 1, 1, 64, 64, std::vector<int32_t>(64 * 64, 1000), ok, m);
+       }},
+      {"img.raw",
+       [](const std::string& f, bool& ok, std::string& m) {
+         write_binary_file_2d_16bits(f, 64, 64, std::vector<int32_t>(64 * 64, 1000), ok, m);
+       }},
+      {"img.dat",
+       [](const std::string& f, bool& ok, std::string& m) {
+         write_binary_file_2d_16bits_noheader(f, 64, 64, std::vector<int32_t>(64 * 64, 1000), ok, m);
+       }},
+  };
+  const std::string older(6000, 'o');
+  for (const auto& r : rows) {
+    SCOPED_TRACE(r.file);
+    const std::string f = (dir / r.file).string();
+    tess_test::put_file(f, older);
+    bool ok = true;
+    std::string mess;
+    {
+      const tess_test::file_size_limit disk_full(4096);
+      r.write(f, ok, mess);
+    }
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(mess, "** Error while writing file: " + f);
+    EXPECT_EQ(tess_test::file_text(f), older);
+    // Written again with room, the same call gives the whole image.
+    r.write(f, ok, mess);
+    EXPECT_TRUE(ok) << mess;
+    EXPECT_GE(std::filesystem::file_size(f), 8192u);
+  }
+  EXPECT_EQ(tess_test::names_in(dir), (std::set<std::string>{"img.dat", "img.raw", "img.tif"}));
+  vorx::file_write_status st;
+  EXPECT_EQ(write_bin_file((dir / "x.bin").string(), {}, 0, &st), 0);
+  EXPECT_TRUE(st.ok());
 }
 
 }  // namespace

@@ -133,14 +133,13 @@ bool write_file(const std::string& name, const header_type& h, const std::vector
                 std::string* mess_out = nullptr) {
   bool ok = false;
   std::string mess;
-  int32_t unit = -1;
-  write_header_2d_image(name, h, ok, mess, unit);
+  vorx::whole_file_writer out;
+  write_header_2d_image(name, h, ok, mess, out);
   if (mess_out) *mess_out = mess;
   if (!ok) return false;
   for (std::size_t f = 0; f < frames.size(); ++f)
-    write_binary_2d_image(unit, h, frames[f], static_cast<int32_t>(f + 1));
-  vorx::close_unit(unit);
-  return true;
+    write_binary_2d_image(out.unit(), h, frames[f], static_cast<int32_t>(f + 1));
+  return out.commit().ok();
 }
 
 // ---------------------------------------------------------------------------
@@ -486,13 +485,13 @@ TEST(HbinWriter, TextOfAPlainHeader) {
   const std::string expected = with_leading_lines(body);
   bool ok = false;
   std::string mess, text;
-  int32_t unit = -1;
+  vorx::whole_file_writer none;
   write_header_options only;
   only.only_text = true;
   only.header_text = {&text, 1200};
-  write_header_2d_image(scratch("never_made"), h, ok, mess, unit, only);
+  write_header_2d_image(scratch("never_made"), h, ok, mess, none, only);
   ASSERT_TRUE(ok) << mess;
-  EXPECT_EQ(unit, -1);
+  EXPECT_FALSE(none.is_open());
   EXPECT_FALSE(fs::exists(scratch("never_made.hbin")));
   EXPECT_EQ(text, expected + std::string(1200 - expected.size(), ' '));
 
@@ -509,24 +508,25 @@ TEST(HbinWriter, LengthOverflowAndOpenFailure) {
   std::string text;
   bool ok = false;
   std::string mess;
-  int32_t unit = -1;
+  vorx::whole_file_writer none;
   write_header_options only;
   only.only_text = true;
   only.header_text = {&text, 0};
-  write_header_2d_image("x", h, ok, mess, unit, only);
+  write_header_2d_image("x", h, ok, mess, none, only);
   ASSERT_TRUE(ok);
   const auto exact = static_cast<int32_t>(text.size());
 
-  // Exactly header_length bytes fits; one byte less of room fails.
+  // Exactly header_length bytes fits; one byte less of room fails, and
+  // leaves the file written before as it was rather than an empty one.
   h.header_length = exact;
   const std::string name = scratch("overflow.hbin");
   EXPECT_TRUE(write_file(name, h, {{1}}));
+  const std::string whole = slurp(name);
   h.header_length = exact - 1;
   std::string failure;
   EXPECT_FALSE(write_file(name, h, {{1}}, &failure));
   EXPECT_EQ(failure, "Header's length overflow! Data not written!");
-  EXPECT_TRUE(fs::exists(name));
-  EXPECT_EQ(fs::file_size(name), 0u);
+  EXPECT_EQ(slurp(name), whole);
 
   h.header_length = 2048;
   const std::string nowhere = scratch("no_such_dir/sub/img.hbin");
@@ -543,11 +543,11 @@ TEST(HbinWriter, SixteenBitClampAndRangeCheck) {
   const std::string name = scratch("clamp.hbin");
   bool ok = false, frame_ok = true;
   std::string mess, frame_mess;
-  int32_t unit = -1;
-  write_header_2d_image(name, h, ok, mess, unit);
+  vorx::whole_file_writer out;
+  write_header_2d_image(name, h, ok, mess, out);
   ASSERT_TRUE(ok);
-  write_binary_2d_image(unit, h, values, 1, &frame_ok, &frame_mess);
-  vorx::close_unit(unit);
+  write_binary_2d_image(out.unit(), h, values, 1, &frame_ok, &frame_mess);
+  ASSERT_TRUE(out.commit().ok());
   EXPECT_FALSE(frame_ok);
   EXPECT_EQ(frame_mess,
             "Intensity overflow! 16 bit is not enough to represent the image ... saturated values in final image!");
@@ -562,11 +562,11 @@ TEST(HbinWriter, SixteenBitClampAndRangeCheck) {
   const check_case ok_cases[] = {{16, {0, 1, 65535, -3, 2, 2, 2, 2}}, {32, values}};
   for (const check_case& c : ok_cases) {
     header_type hc = plain_header(2, 4, c.nbits);
-    write_header_2d_image(name, hc, ok, mess, unit);
+    write_header_2d_image(name, hc, ok, mess, out);
     ASSERT_TRUE(ok);
     frame_ok = false;
-    write_binary_2d_image(unit, hc, c.image, 1, &frame_ok, &frame_mess);
-    vorx::close_unit(unit);
+    write_binary_2d_image(out.unit(), hc, c.image, 1, &frame_ok, &frame_mess);
+    ASSERT_TRUE(out.commit().ok());
     EXPECT_TRUE(frame_ok) << c.nbits;
     EXPECT_EQ(frame_mess, "Image representation is correct!");
   }
@@ -575,9 +575,9 @@ TEST(HbinWriter, SixteenBitClampAndRangeCheck) {
   EXPECT_EQ(r32.image, values);
 
   // Without ok and mess: no check, the frame is still written.
-  write_header_2d_image(name, h, ok, mess, unit);
-  write_binary_2d_image(unit, h, values, 1);
-  vorx::close_unit(unit);
+  write_header_2d_image(name, h, ok, mess, out);
+  write_binary_2d_image(out.unit(), h, values, 1);
+  ASSERT_TRUE(out.commit().ok());
   EXPECT_EQ(read_file(name).image, (std::vector<int32_t>{0, 0, 1, 32767, 32768, 65535, 65535, 65535}));
 }
 

@@ -355,14 +355,15 @@ TEST_F(numor_conversion, truncated_run_gives_the_message_and_no_file) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(out2.back(), " => Problem reading Time, Monitor, Counts, Angles parameters in the Frame: 3, Numor:001234");
   EXPECT_EQ(files(), (std::vector<std::string>{"cut.m7", "short.n62"}));
-  // The finished file cannot take its name: nothing is left behind.
+  // A folder holds the name: the file is refused before it is written, and
+  // nothing is left behind.
   s.instrument = "M7";
   s.written_frames = -1;
   write_run("whole.m7", s);
   fs::create_directory("whole.m7.hbin");
   stdout_lines([&] { numor_to_hbin("whole.m7", "m7", ok, mess); });
   EXPECT_FALSE(ok);
-  EXPECT_EQ(mess, "Error renaming the new file to: whole.m7.hbin");
+  EXPECT_EQ(mess, "Write_Header_2D_Image -> Error opening the file: whole.m7.hbin");
   EXPECT_EQ(files(), (std::vector<std::string>{"cut.m7", "short.n62", "whole.m7", "whole.m7.hbin"}));
 }
 

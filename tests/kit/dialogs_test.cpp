@@ -2,6 +2,7 @@
 // radio groups, option lists, grids, the modal loop and harmless calls on
 // dialogs that are not loaded.
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "fixture.hpp"
@@ -328,6 +329,40 @@ TEST_F(dialog_lifecycle, loading_again_gives_a_fresh_copy_and_unload_ends_it) {
   WDialogUnload(test_dialog);
   EXPECT_FALSE(harness::dialog_loaded(test_dialog));
   EXPECT_EQ(WInfoDialog(info_current_dialog), 0);
+}
+
+// A window the user put aside comes back there when it is shown again at
+// the default place: after it was unloaded, and after the kit started
+// again (a job opened); a modal dialog, or one asked for at a place of its
+// own, goes where it is asked; a place no monitor holds any more is not
+// taken.
+TEST_F(dialog_lifecycle, a_modeless_dialog_comes_back_where_the_user_put_it) {
+  const auto shown_at = [](int32_t type, int32_t x = dialog_centred, int32_t y = dialog_centred) {
+    WDialogLoad(test_dialog);
+    WDialogShow(x, y, 0, type);
+    const dialog_model& d = state().dialogs.at(test_dialog);
+    const std::pair<int32_t, int32_t> at{d.x, d.y};
+    WDialogUnload(test_dialog);
+    return at;
+  };
+  const std::pair<int32_t, int32_t> centred = shown_at(dialog_modeless);
+  int32_t x = 0, y = 0;
+  EXPECT_FALSE(WDialogKeptPlace(test_dialog, x, y));
+  WDialogLoad(test_dialog);
+  WDialogShow(dialog_centred, dialog_centred, 0, dialog_modeless);
+  h.move_dialog(test_dialog, 1500, 40).play_all();
+  WDialogUnload(test_dialog);
+  EXPECT_EQ(shown_at(dialog_modeless), (std::pair<int32_t, int32_t>{1500, 40}));
+  WInitialise();
+  WindowOpen({.width = 400, .height = 300, .title = "Test"});
+  EXPECT_EQ(shown_at(dialog_modeless), (std::pair<int32_t, int32_t>{1500, 40}));
+  EXPECT_EQ(shown_at(dialog_modeless, 10, 20), (std::pair<int32_t, int32_t>{10, 20}));
+  h.push(test_dialog, f_ok);
+  EXPECT_EQ(shown_at(dialog_modal), centred);
+  // On one monitor of 1280 x 1024 the place of before is off the screen.
+  h.monitors = {{0, 0, 1280, 1024}};
+  EXPECT_EQ(shown_at(dialog_modeless), centred);
+  EXPECT_FALSE(WDialogKeptPlace(test_dialog, x, y));
 }
 
 TEST_F(dialog_lifecycle, a_modal_dialog_returns_after_a_push_button) {

@@ -2,7 +2,11 @@
 // their files, and OpenGL through the headless backend.
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <limits>
 #include <string>
 #include <vector>
@@ -382,6 +386,156 @@ TEST_F(drawing, a_3d_model_goes_into_a_bitmap_hardcopy) {
   // the spike from its corner out past the page's right edge, 440 pixels
   // away, along the square's bottom edge at first.
   EXPECT_GT(drawn, 2 * (80 + 60) + 300);
+}
+
+// A height field of two materials as the 3D view builds one: a bump of
+// 9 x 7 vertices, a tent of another colour standing on three of its
+// vertices, a fin starting from the first vertex of one of its cells, and
+// a facet naming a vertex the model does not hold. Numbers from 1, each
+// facet closed on its first vertex.
+struct small_model {
+  std::vector<float> x, y, z;
+  std::vector<std::vector<int32_t>> facets;
+  std::vector<int32_t> material;
+  static constexpr int32_t nr = 9, nc = 7;
+  small_model() {
+    for (int32_t j = 0; j < nc; ++j)
+      for (int32_t i = 0; i < nr; ++i) {
+        x.push_back(-1.5f + 3.0f * static_cast<float>(i) / (nr - 1));
+        z.push_back(-1.5f + 3.0f * static_cast<float>(j) / (nc - 1));
+        const float dx = x.back() - 0.3f, dz = z.back() + 0.2f;
+        y.push_back(1.2f * std::exp(-(dx * dx + dz * dz)));
+      }
+    for (int32_t j = 1; j < nc; ++j)
+      for (int32_t i = 1; i < nr; ++i) {
+        const int32_t k = (j - 1) * nr + i;
+        facets.push_back({k, k + 1, k + nr + 1, k + nr, k});
+        material.push_back(1);
+      }
+    x.push_back(0.0f), y.push_back(2.0f), z.push_back(0.0f);
+    const int32_t top = static_cast<int32_t>(x.size());
+    for (const auto& side : {std::vector<int32_t>{1, nr, top, 1}, {nr, nr * nc, top, nr}})
+      facets.push_back(side), material.push_back(2);
+    // A fin of the surface's colour, its first vertex that of a cell.
+    x.push_back(0.6f), y.push_back(1.8f), z.push_back(-0.5f);
+    facets.push_back({3 * nr + 4, 3 * nr + 5, top + 1, 3 * nr + 4});
+    material.push_back(1);
+    facets.push_back({2, 3, top + 50, nr + 3, 2});
+    material.push_back(1);
+  }
+  void into_kit() const {
+    W3dNew(100, 100, 4);
+    W3dVertices(x, y, z);
+    for (std::size_t f = 0; f < facets.size(); ++f) {
+      W3dMaterialN(material[f]);
+      W3dFacet(facets[f]);
+    }
+    W3dMaterial(1, WRGB(200, 150, 40));
+    W3dMaterial(2, WRGB(30, 90, 220));
+    W3dEye(6.0f, 5.0f, 8.0f);
+    W3dLight(2.0f, 6.0f, 3.0f);
+  }
+};
+
+// The same model drawn as the kit drew it before it took arrays: each
+// facet one polygon of its own colour, with its own normal (lit flat) or
+// with each vertex's normal the mean of those of the facets of its colour
+// around it (lit smooth); the outlines line by line. The kit's own drawing
+// of an empty model sets the view, the light and the shading first.
+void draw_facet_by_facet(const small_model& m, int32_t method) {
+  W3dNew(100, 100, 4);
+  W3dEye(6.0f, 5.0f, 8.0f);
+  W3dLight(2.0f, 6.0f, 3.0f);
+  WglShow(method);
+  glEnable(GL_DEPTH_TEST);
+  const auto n = static_cast<int32_t>(m.x.size());
+  const auto at = [&](int32_t v) { return std::array<float, 3>{m.x[v - 1], m.y[v - 1], m.z[v - 1]}; };
+  const auto facet_normal = [&](const std::vector<int32_t>& f) {
+    const auto a = at(std::min(f[0], n)), b = at(std::min(f[1], n)), c = at(std::min(f[2], n));
+    const float e1[3] = {b[0] - a[0], b[1] - a[1], b[2] - a[2]}, e2[3] = {c[0] - a[0], c[1] - a[1], c[2] - a[2]};
+    return std::array<float, 3>{e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                                e1[0] * e2[1] - e1[1] * e2[0]};
+  };
+  const int32_t colours[3] = {0, WRGB(200, 150, 40), WRGB(30, 90, 220)};
+  if (method >= 3) glEnable(GL_LIGHTING);
+  for (std::size_t k = 0; k < m.facets.size() && method >= 1; ++k) {
+    const std::vector<int32_t>& f = m.facets[k];
+    const int32_t c = method == 1 ? WRGB(192, 192, 192) : colours[m.material[k]];
+    glColor3ub(c & 255, c >> 8 & 255, c >> 16 & 255);
+    if (method >= 3) {
+      const auto normal = facet_normal(f);
+      glNormal3fv(normal.data());
+    }
+    glBegin(GL_POLYGON);
+    for (int32_t v : f) {
+      if (v > n) continue;
+      if (method >= 4) {
+        std::array<float, 3> sum{};
+        int32_t around = 0;
+        for (std::size_t g = 0; g < m.facets.size(); ++g)
+          if (m.material[g] == m.material[k] &&
+              std::find(m.facets[g].begin(), m.facets[g].end() - 1, v) != m.facets[g].end() - 1) {
+            const auto ng = facet_normal(m.facets[g]);
+            for (int q = 0; q < 3; ++q) sum[static_cast<std::size_t>(q)] += ng[static_cast<std::size_t>(q)];
+            ++around;
+          }
+        for (float& q : sum) q /= static_cast<float>(around);
+        glNormal3fv(sum.data());
+      }
+      glVertex3fv(at(v).data());
+    }
+    glEnd();
+  }
+  glDisable(GL_LIGHTING);
+  if (method <= 1) {
+    glColor3ub(255, 0, 0);
+    for (const std::vector<int32_t>& f : m.facets) {
+      glBegin(GL_LINE_STRIP);
+      for (int32_t v : f)
+        if (v <= n) glVertex3fv(at(v).data());
+      glEnd();
+    }
+  }
+  glDisable(GL_DEPTH_TEST);
+}
+
+// A model of hundreds of thousands of facets drew far too slowly facet by
+// facet; the arrays it is drawn from now must draw the same picture: the
+// same facets, colours, flat normals and outlines, and under smooth shading
+// each vertex lit by the mean of the facets around it.
+TEST_F(drawing, a_3d_model_draws_as_its_facets_one_by_one) {
+  int32_t w3d = 0;
+  WindowOpenChild(w3d, {.flags = 39, .width = 240, .height = 180, .title = "model"});
+  const small_model m;
+  for (int32_t method : {0, 1, 2, 3, 4}) {
+    SCOPED_TRACE(method);
+    WglSelect(target_window, w3d, 2);
+    IGrColourN(red);
+    m.into_kit();
+    WglShow(method);
+    WglSwapBuffers();
+    const raster drawn = find_surface(target_window, w3d, 0)->pixels;
+    draw_facet_by_facet(m, method);
+    WglSwapBuffers();
+    const raster& reference = find_surface(target_window, w3d, 0)->pixels;
+    ASSERT_EQ(drawn.pixels.size(), reference.pixels.size());
+    std::size_t differ = 0, model = 0;
+    int32_t most = 0;
+    for (std::size_t k = 0; k < drawn.pixels.size(); ++k) {
+      const uint32_t a = drawn.pixels[k], b = reference.pixels[k];
+      model += (b & 0xFFFFFFu) != 0xBFBFBFu;
+      if ((a & 0xFFFFFFu) == (b & 0xFFFFFFu)) continue;
+      ++differ;
+      for (int s = 0; s < 24; s += 8)
+        most = std::max(most, std::abs(static_cast<int32_t>(a >> s & 255u) - static_cast<int32_t>(b >> s & 255u)));
+    }
+    EXPECT_GT(model, method == 0 ? 1000u : drawn.pixels.size() / 5) << "the model fills a good part of the window";
+    // Polygons and triangles meet on the same edges; a pixel on the
+    // diagonal a quadrilateral is cut along may round to a neighbour's.
+    EXPECT_LE(differ, model / 1000) << differ << " of " << model << " pixels differ, by at most " << most << " levels";
+    WglSelect(0);
+  }
+  WindowCloseChild(w3d);
 }
 
 }  // namespace

@@ -132,6 +132,29 @@ TEST_F(window_test, PeakMarksAreDrawnOverTheImage) {
   EXPECT_EQ(region(), before);
 }
 
+// The repaint passes over the empty stretches of the mask eight pixels at
+// a time: a mark on any row of a column is drawn, at the ends of the
+// column and on either side of where eight bytes meet alike.
+TEST_F(window_test, APeakMarkIsDrawnOnEveryRowOfItsColumn) {
+  setting(set_color_theme).int_value = 3;
+  open_series();
+  circl_siz = 2;
+  putpaint();
+  std::vector<int32_t> before;
+  for (float r = 0.5f; r <= rows + 0.5f; r += 0.25f) before.push_back(shown(30, r));
+  for (int32_t row : {1, 2, 7, 8, 9, 16, 17, 24, 25, rows - 1, rows}) {
+    SCOPED_TRACE(row);
+    mask2d(row, 30, 2) = 1;
+    putpaint();
+    int32_t changed = 0;
+    std::size_t k = 0;
+    for (float r = 0.5f; r <= rows + 0.5f; r += 0.25f, ++k)
+      if (shown(30, r) != before[k] && std::abs(r - static_cast<float>(row)) <= 3.0f) ++changed;
+    EXPECT_GT(changed, 0) << "the ring about row " << row;
+    mask2d(row, 30, 2) = 0;
+  }
+}
+
 // A marker of the background's colour would not be seen: on a theme that
 // starts black, black markers are drawn in the theme's brightest colour; a
 // visible colour is drawn as stored, and the stored setting never changes.
@@ -229,6 +252,34 @@ TEST_F(window_test, WholeImageRuleOfTheDetectorSizes) {
   EXPECT_NEAR(xmin, -200, 1e-2);
   EXPECT_NEAR(xmax, 4200, 1e-2);
   EXPECT_NEAR(ymax, 2000, 1e-2);
+}
+
+// Zooming in far: the view stops at about a pixel of the image instead of
+// collapsing to no extent (one flat colour), and as many steps out as in
+// bring the whole image back.
+TEST_F(window_test, StepZoomHasAFloorAndStepsOutUndoStepsIn) {
+  win_x_siz = 1000, win_y_siz = 500, ncol = 4000, nrow = 2000;
+  resetzoom();
+  const float x0 = xmin, x1 = xmax, y0 = ymin, y1 = ymax;
+  int32_t taken = 0;
+  for (int32_t k = 0; k < 26; ++k) {
+    const float before = xmax - xmin;
+    changezoombystep(2.0f);
+    if (xmax - xmin < before) ++taken;
+    ASSERT_GT(ymax - ymin, 0.0f) << "after step " << k + 1;
+  }
+  EXPECT_GE(ymax - ymin, 1.0f);
+  EXPECT_LT(ymax - ymin, 2.0f) << "the last step in reaches the floor";
+  EXPECT_NEAR(0.5f * (xmin + xmax), 0.5f * (x0 + x1), 1e-2) << "about the centre";
+  for (int32_t k = 0; k < taken; ++k) changezoombystep(0.5f);
+  EXPECT_NEAR(xmin, x0, 1e-2);
+  EXPECT_NEAR(xmax, x1, 1e-2);
+  EXPECT_NEAR(ymin, y0, 1e-2);
+  EXPECT_NEAR(ymax, y1, 1e-2);
+  // Far out, the steps stop too.
+  for (int32_t k = 0; k < 40; ++k) changezoombystep(0.5f);
+  EXPECT_LE(xmax - xmin, 64.0f * 4000.0f);
+  EXPECT_TRUE(std::isfinite(xmin) && std::isfinite(xmax));
 }
 
 TEST_F(window_test, ZoomDragFitsTheRectangleAndSmallDragsDoNothing) {

@@ -122,8 +122,9 @@ TEST_F(manual_peaks_test, NoSatellitesWritesNoJobFileAndOffsetsFollowARefinement
 }
 
 // An image with chi, phi and a spindle offset in force: the job file's
-// SPINDLE line gives that setting (a reader of one angle takes the spindle
-// as it acted) and R_UB_MAT is the crystal at it, whatever setting the
+// SPINDLE line gives the motor's angle first (where a reader of one angle
+// takes it and adds an offset of its own), then chi, phi and the offset,
+// and R_UB_MAT is the crystal at the whole setting, whatever setting the
 // orientation was last put on.
 TEST_F(manual_peaks_test, TheJobFileSaysTheWholeSettingOfItsMatrix) {
   vorx::set_crystal_cell(vorx::vec3f{{6.1f, 7.3f, 8.2f}}, vorx::vec3f{{90.0f, 104.5f, 90.0f}}, cell);
@@ -145,8 +146,11 @@ TEST_F(manual_peaks_test, TheJobFileSaysTheWholeSettingOfItsMatrix) {
   ASSERT_GE(lines.size(), 14u);
   ASSERT_EQ(lines[7].substr(0, 9), "SPINDLE  ");
   goniometer_setting at;
-  std::istringstream(lines[7].substr(9)) >> at.spindle >> at.chi >> at.phi;
-  EXPECT_FLOAT_EQ(at.spindle, 30.5f);
+  float offset = 0.0f;
+  std::istringstream(lines[7].substr(9)) >> at.spindle >> at.chi >> at.phi >> offset;
+  EXPECT_FLOAT_EQ(at.spindle, 30.0f);
+  EXPECT_FLOAT_EQ(offset, 0.5f);
+  at.spindle += offset;
   EXPECT_FLOAT_EQ(at.chi, 20.0f);
   EXPECT_FLOAT_EQ(at.phi, 40.0f);
   ASSERT_EQ(lines[10], "R_UB_MAT  ");

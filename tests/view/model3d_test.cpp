@@ -9,6 +9,7 @@
 #include <filesystem>
 #include <fstream>
 #include <sstream>
+#include <utility>
 #include <vector>
 
 #include "app/resources/dialog_fields.hpp"
@@ -137,6 +138,36 @@ TEST_F(model3d_test, VerticesFollowTheCountsAndFacetsCoverTheGrid) {
   // The surface's own facets, plus the two rods of revolution.
   EXPECT_GE(kit::WInfo3dInteger(2), (nr - 1) * (nc - 1));
   EXPECT_GE(kit::WInfo3dInteger(1), n);
+}
+
+// A region of more cells than a quarter of the window's pixels is joined
+// by facets over every second row and column, and always over the last
+// ones, so that the surface still reaches its edges; every cell stays a
+// vertex. 42 rows by 81 columns in a window of 80 x 60: rows 1, 3, ..., 41
+// and 42, columns 1, 3, ..., 81, 21 x 40 facets where the whole would have
+// 41 x 80.
+TEST_F(model3d_test, AFinerRegionThanTheWindowShowsIsJoinedOverEverySecondCell) {
+  const auto facets_in_window = [](int32_t width, int32_t height) {
+    zdata.nr = 42;
+    zdata.nc = 81;
+    zdata.v.assign(42 * 81, 0.0f);
+    for (std::size_t k = 0; k < zdata.v.size(); ++k) zdata.v[k] = static_cast<float>(k % 7);
+    x_min = 0.0f, x_max = 42.0f, y_min = 0.0f, y_max = 81.0f;
+    kit::window_options o;
+    o.width = width;
+    o.height = height;
+    kit::WindowOpenChild(iwin_gl, o);
+    model3d_open_state();
+    model3d_buildmodel();
+    const int32_t facets = kit::WInfo3dInteger(2), vertices = kit::WInfo3dInteger(1);
+    kit::WindowCloseChild(iwin_gl);
+    return std::pair{facets, vertices};
+  };
+  const auto [whole, all_vertices] = facets_in_window(400, 300);
+  const auto [joined, vertices] = facets_in_window(80, 60);
+  EXPECT_EQ(whole - joined, 41 * 80 - 21 * 40);
+  EXPECT_EQ(vertices, all_vertices);
+  EXPECT_GE(vertices, 42 * 81);
 }
 
 TEST_F(model3d_test, FlatOrSingleLineRegionGivesFiniteGeometry) {
@@ -299,8 +330,15 @@ TEST_F(model3d_test, SaveAsAndPrintWriteTheModel) {
   // Printing on Linux writes PostScript under its own proposed name.
   m3d_printmodel();
   const std::string ps = slurp(dir_ / "filename.ps");
+  // A name the file cannot take: the box says which and why.
+  std::filesystem::create_directory(dir_ / "filename");
+  h.radio(fields::m3d_format::dialog, 1013).push(fields::m3d_format::dialog, 1);
+  m3d_saveasfile();
   std::filesystem::current_path(cwd);
   EXPECT_EQ(ps.rfind("%!PS", 0), 0u);
+  EXPECT_EQ(kit::headless::harness::common_dialogs().back().text,
+            "The file filename was not written: Is a directory.");
+  EXPECT_TRUE(std::filesystem::is_directory(dir_ / "filename"));
 }
 
 TEST_F(model3d_test, UnknownSystemCannotPrint) {
@@ -334,6 +372,29 @@ TEST_F(model3d_test, ViewOfTheWindowOpensAndClosesTheChild) {
   EXPECT_EQ(zdata.nc, 40);
   EXPECT_EQ(xx.size(), 19u * 40u);
   EXPECT_EQ(kit::headless::harness::menu_item(40054, next), nullptr);  // the child is gone
+}
+
+// The 3D window draws through a context of its own: the main window's
+// textures outlive it, and the image is shown again as it was without
+// being transformed anew (each image's texture took tens of milliseconds
+// of a 4000 x 2000 detector after every 3D view).
+TEST_F(model3d_test, TheImageIsShownAgainAfterThe3DViewAsItWas) {
+  open_series();
+  putpaint();
+  std::vector<int32_t> before;
+  for (float r = 1; r <= view_test::rows; r += 3.0f)
+    for (float c = 1; c <= view_test::cols; c += 3.0f) before.push_back(shown(c, r));
+  int32_t probe = 0;
+  kit::WindowOpenChild(probe, kit::window_options{});
+  kit::WindowCloseChild(probe);
+  h.close(probe + 1);
+  view_3d(std::as_const(data2d).plane(img_n));
+  for (int32_t k = 1; k <= n_img; ++k) EXPECT_TRUE(imageflags(k)) << "image " << k << " keeps its texture";
+  putpaint();
+  std::vector<int32_t> after;
+  for (float r = 1; r <= view_test::rows; r += 3.0f)
+    for (float c = 1; c <= view_test::cols; c += 3.0f) after.push_back(shown(c, r));
+  EXPECT_EQ(after, before);
 }
 
 TEST_F(model3d_test, DragAcrossTheWindowTurnsTheView) {

@@ -6,8 +6,10 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "tests/view/window_fixture.hpp"
+#include "tests/write_faults.hpp"
 
 namespace view_test {
 namespace {
@@ -90,6 +92,16 @@ TEST_F(window_test, ImportTakesPixelsOrMillimetres) {
             "The peaks file " + (dir_ / "none.peaks").string() + " does not exist. The peaks of the image are kept.");
 }
 
+// Without an image the import says why before any chooser opens, instead
+// of reading nothing from the file chosen.
+TEST_F(window_test, ImportWithoutAnImageSaysWhy) {
+  const std::size_t before = harness::common_dialogs().size();
+  import_exp_peaks();
+  ASSERT_EQ(harness::common_dialogs().size(), before + 1) << "one box, no chooser";
+  EXPECT_EQ(harness::common_dialogs().back().text.rfind("No image is open", 0), 0u)
+      << harness::common_dialogs().back().text;
+}
+
 TEST_F(window_test, AllPeaksTableNumbersRowsAcrossImages) {
   open_series();
   for (int32_t i = 1; i <= 2; ++i) {
@@ -111,6 +123,60 @@ TEST_F(window_test, AllPeaksTableNumbersRowsAcrossImages) {
   EXPECT_EQ(lines[5].substr(0, 18), "     4     2     1");
   EXPECT_EQ(lines[5].substr(lines[5].size() - 36), "      12.500       0.000       0.000");
   EXPECT_EQ(lines[6].size(), 24u + 48u + 12u + 24u + 36u) << "no angles after the first row of an image";
+}
+
+// The peak files the user saves, on a disk that fills up and in a folder
+// that refuses them: a box names the file and why, the older file stays
+// whole, and no half-written or temporary file is left.
+TEST_F(window_test, PeakFilesNotWrittenSayWhyAndKeepTheOlderFile) {
+  open_series();
+  for (int32_t i = 1; i <= 2; ++i) {
+    peak_list(i).peak.assign(40, peak_type{});
+    for (peak_type& p : peak_list(i).peak) p.intensity = 100.0f;
+    peak_list(i).n = 40;
+  }
+  const auto cwd = std::filesystem::current_path();
+  const std::string older = "older peaks\n";
+  // A full disk, for the table of all peaks and for a spot list.
+  std::filesystem::create_directories(dir_ / "full");
+  tess_test::put_file(dir_ / "full" / "Peaks_All_Images.pks", older);
+  tess_test::put_file(dir_ / "full" / "spots.peaks", older);
+  std::filesystem::current_path(dir_ / "full");
+  {
+    const tess_test::file_size_limit disk_full(512);
+    save_all_peaks();
+    peak_sav_writ(40, peak_list(1), "spots.peaks", 0.0f, true);
+  }
+  std::filesystem::current_path(cwd);
+  const auto& boxes = harness::common_dialogs();
+  ASSERT_GE(boxes.size(), 2u);
+  for (const char* name : {"Peaks_All_Images.pks", "spots.peaks"}) {
+    SCOPED_TRACE(name);
+    const std::string said = std::string("The file ") + name +
+                             " was not written: File too large. The file that was there is kept as it was.";
+    EXPECT_TRUE(std::any_of(boxes.end() - 2, boxes.end(), [&](const auto& b) { return b.text == said; }));
+    EXPECT_EQ(tess_test::file_text(dir_ / "full" / name), older);
+  }
+  EXPECT_EQ(tess_test::names_in(dir_ / "full"), (std::set<std::string>{"Peaks_All_Images.pks", "spots.peaks"}));
+
+  // A folder that refuses the file; where the mode does not stop this
+  // process (root), a folder that takes the name does.
+  tess_test::read_only_folder ro(dir_ / "ro");
+  tess_test::put_file(ro.path() / "Peaks_All_Images.pks", older);
+  ro.lock();
+  std::string why = "Permission denied. The file that was there is kept as it was.";
+  std::filesystem::path at = ro.path();
+  if (!ro.refuses()) {
+    at = dir_ / "taken";
+    std::filesystem::create_directories(at / "Peaks_All_Images.pks");
+    why = "Is a directory.";
+  }
+  std::filesystem::current_path(at);
+  save_all_peaks();
+  std::filesystem::current_path(cwd);
+  EXPECT_EQ(harness::common_dialogs().back().text, "The file Peaks_All_Images.pks was not written: " + why);
+  EXPECT_EQ(tess_test::names_in(at), std::set<std::string>{"Peaks_All_Images.pks"});
+  EXPECT_EQ(tess_test::file_text(ro.path() / "Peaks_All_Images.pks"), older);
 }
 
 }  // namespace

@@ -19,6 +19,17 @@ namespace {
 
 using kit::headless::harness;
 
+// A calculated reflection at a place on the detector (mm).
+laue_ref_type spot(float h, float k, float l, float x_mm, float z_mm) {
+  laue_ref_type r;
+  r.indices = {h, k, l};
+  r.x = x_mm;
+  r.z = z_mm;
+  r.nodal_index = 1;
+  r.lambda = 1.5f;
+  return r;
+}
+
 TEST_F(window_test, BnValuesRoundHalvesAwayFromZeroAndFlipsTurnTheImage) {
   const std::string path = (dir_ / "one.bn").string();
   std::FILE* f = std::fopen(path.c_str(), "wb");
@@ -193,10 +204,45 @@ TEST_F(window_test, UnreadableImagesAreReportedAndLeaveTheShownSeries) {
             "Tessaryne - image 3 of 3: cut1000.tif - NOT READ (The TIF file " + dir +
                 "/cut1000.tif is cut short: it holds 1000 bytes, an image of 32 x 64 pixels needs 4104)");
   EXPECT_GT(red_across(), 0);
+
+  // With the calculated spots shown, the empty place gets none of them,
+  // and the pointer over it reads no counts and no reflection: the status
+  // bar says that the image was not read.
+  const auto near_the_spot = [] {
+    std::vector<int32_t> px;
+    for (float r = 10; r <= 22; r += 0.5f)
+      for (float c = 36; c <= 48; c += 0.5f) px.push_back(shown(c, r));
+    return px;
+  };
+  const std::vector<int32_t> empty_place = near_the_spot();
+  slid_diag = true;
+  show_multip = false;
+  circl_siz = 4;
+  ref_lst.reflections = {spot(1, 0, 0, 10.0f, 0.0f)};  // pixel (42, 16)
+  ref_lst.count = 1;
+  selectedcalcpst = 0;
+  putpaint();
+  EXPECT_EQ(near_the_spot(), empty_place) << "no spot over the image not read";
+  pointer(kit::msg_mouse_move, 42.0f, 16.0f);
+  mousemov_status_bar();
+  EXPECT_EQ(harness::status(0, 1), "cut1000.tif: NOT READ (The TIF file " + dir +
+                                       "/cut1000.tif is cut short: it holds 1000 bytes, an image of 32 x 64 pixels "
+                                       "needs 4104)");
+  EXPECT_EQ(selectedcalcpst, 0) << "no reflection picked under the pointer";
   img_n = 2;
   paint(2);
   EXPECT_EQ(kit::state().windows.at(kit::main_window).title, "Tessaryne - image 2 of 3: whole.tif");
   EXPECT_EQ(red_across(), 0);
+  const std::vector<int32_t> read_image = near_the_spot();
+  slid_diag = false;
+  putpaint();
+  EXPECT_NE(near_the_spot(), read_image) << "the spot is drawn over the image read";
+  mousemov_status_bar();
+  EXPECT_NE(harness::status(0, 1).find("whole.tif  Spindle:    0.00| x(pix)=   42.00  z(pix)=   16.00 Int.=     100"),
+            std::string::npos)
+      << harness::status(0, 1);
+  slid_diag = false;
+  ref_lst = laue_ref_list_type{};
 }
 
 TEST_F(window_test, DisplaySizeHalvesLargeDetectorsTogether) {
@@ -229,16 +275,6 @@ TEST_F(window_test, DisplaySizeHalvesLargeDetectorsTogether) {
   gettexturesize(1024, 900, tw, th);
   EXPECT_EQ(tw, 1024);
   EXPECT_EQ(th, 1024);
-}
-
-laue_ref_type spot(float h, float k, float l, float x_mm, float z_mm) {
-  laue_ref_type r;
-  r.indices = {h, k, l};
-  r.x = x_mm;
-  r.z = z_mm;
-  r.nodal_index = 1;
-  r.lambda = 1.5f;
-  return r;
 }
 
 TEST_F(window_test, CalculatedSpotsOwnTheirPixelBySmallestIndices) {

@@ -10,6 +10,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx {
 
@@ -568,27 +569,15 @@ std::vector<std::string> cif_template_lines(int32_t form, std::string_view code,
 void write_cif_template(std::string_view filename, int32_t form, std::string_view code, const cell_type& cell,
                         const space_group_type& spg, const atom_list_type& atoms) {
   const std::string name(trim_right(filename));
-  // A file open elsewhere in the program is closed and its number used
-  // again; otherwise a free number, so that no other open file is closed.
-  int32_t unit = unit_of_file(name);
-  int st = 0;
-  const unit_options opts{unit_action::write, unit_status::replace};
-  if (unit > 0) {
-    close_unit(unit);
-    st = open_unit(unit, name, opts);
-  } else {
-    unit = open_free_unit(name, opts, st);
-  }
-  if (st != 0 || unit < 0) {
-    raise_error(err_form, err_form_mess, " => Error opening the CIF file: " + name);
-    return;
-  }
-  unit_guard guard(unit);
-  for (const std::string& l : cif_template_lines(form, code, cell, spg, atoms))
-    if (write_record(unit, l) != 0) {
-      raise_error(err_form, err_form_mess, " => Error writing the CIF file: " + name);
-      return;
-    }
+  // A file open elsewhere in the program is closed first, so that what it
+  // still holds unwritten does not come after the new text.
+  if (const int32_t open = unit_of_file(name); open > 0) close_unit(open);
+  // Written whole or not at all: an older file of the name stays.
+  const file_write_status st = write_whole_file(name, cif_template_lines(form, code, cell, spg, atoms));
+  if (!st.ok())
+    raise_error(err_form, err_form_mess,
+                (st.step == write_step::create ? " => Error opening the CIF file: " : " => Error writing the CIF file: ") +
+                    name);
 }
 
 }  // namespace vorx

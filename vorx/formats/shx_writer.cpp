@@ -8,6 +8,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx {
 
@@ -70,18 +71,13 @@ void write_shx_template(std::string_view filename, int32_t code, std::string_vie
                         const cell_type& cell, const space_group_type& spg, const atom_list_type& atoms) {
   const std::string name(trim_right(filename));
   if (const int32_t open = unit_of_file(name); open > 0) close_unit(open);
-  int st = 0;
-  const int32_t unit = open_free_unit(name, {unit_action::write, unit_status::replace}, st);
-  if (st != 0 || unit < 0) {
-    raise_error(err_form, err_form_mess, " => Error opening the SHELX file: " + name);
-    return;
-  }
-  unit_guard guard(unit);
-  for (const std::string& l : shx_template_lines(code, title, lambda, z, cell, spg, atoms))
-    if (write_record(unit, l) != 0) {
-      raise_error(err_form, err_form_mess, " => Error writing the SHELX file: " + name);
-      return;
-    }
+  // Written whole or not at all: an older file of the name stays.
+  const file_write_status st = write_whole_file(name, shx_template_lines(code, title, lambda, z, cell, spg, atoms));
+  if (!st.ok())
+    raise_error(err_form, err_form_mess,
+                (st.step == write_step::create ? " => Error opening the SHELX file: "
+                                               : " => Error writing the SHELX file: ") +
+                    name);
 }
 
 }  // namespace vorx

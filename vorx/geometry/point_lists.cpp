@@ -15,6 +15,7 @@
 #include "vorx/text_math/linear_algebra.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx {
 
@@ -36,17 +37,17 @@ mat3f transpose(const mat3f& m) {
 class debug_file {
  public:
   explicit debug_file(bool on) {
-    if (!on) return;
-    unit_options o;
-    o.action = unit_action::write;
-    o.status = unit_status::replace;
-    int status = 0;
-    unit_.reset(open_free_unit("similar_debug.lis", o, status));
-    if (status != 0) unit_.release();
+    if (on) file_ = whole_file_writer("similar_debug.lis");
   }
-  bool on() const { return unit_.get() > 0; }
+  // The listing goes in place of an older one when whole.
+  ~debug_file() {
+    if (on()) file_.commit();
+  }
+  debug_file(const debug_file&) = delete;
+  debug_file& operator=(const debug_file&) = delete;
+  bool on() const { return file_.is_open(); }
   void line(std::string_view text) {
-    if (on()) write_record(unit_.get(), text);
+    if (on()) write_record(file_.unit(), text);
   }
   void point(int32_t number, const std::string& root, const vec3f& old_x, const vec3f& new_x) {
     if (!on()) return;
@@ -55,7 +56,7 @@ class debug_file {
   }
 
  private:
-  unit_guard unit_;
+  whole_file_writer file_;
 };
 
 struct work_atom {

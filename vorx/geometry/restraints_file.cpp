@@ -63,10 +63,9 @@ std::string symmetry_code(int32_t op, const vec3f& t) {
 
 bool restraints_writer::start(int32_t unit, std::string_view file, const space_group_type& spg, float restr_dmax,
                               float restr_amin) {
-  unit_options opts;
-  opts.action = unit_action::write;
-  opts.status = unit_status::replace;
-  if (open_unit(unit, trim_right(file), opts) != 0) return false;
+  // Written whole, on the caller's unit: an older file stays until then.
+  file_ = whole_file_writer(file, unit_form::formatted, 0, unit);
+  if (!file_.is_open()) return false;
   unit_ = unit;
   spg_ = &spg;
   dmax_ = restr_dmax;
@@ -171,8 +170,8 @@ void restraints_writer::angle(const angle_triple& t) {
   if (at_centre_k) store_angle_line(afix(t.ang1, t.sig1, " " + std::string(nam2) + "  " + label, "", nam1, code_j), unchecked);
 }
 
-void restraints_writer::finish() {
-  if (unit_ < 0) return;
+bool restraints_writer::finish() {
+  if (unit_ < 0) return false;
   const int32_t n_dfix = static_cast<int32_t>(restr_lines.size());
   const int32_t n_afix = static_cast<int32_t>(afix_lines.size());
   write_record(unit_, "");
@@ -192,12 +191,12 @@ void restraints_writer::finish() {
   write_record(unit_, "");
   write_record(unit_, "=> Total number of possible angle restraints: " + write_i(n_afix, 5));
   for (const std::string& l : afix_lines) write_record(unit_, trim_right(l));
-  abandon();
+  return abandon();
 }
 
-void restraints_writer::abandon() {
-  if (unit_ >= 0) close_unit(unit_);
+bool restraints_writer::abandon() {
   unit_ = -1;
+  return file_.is_open() && file_.commit().ok();
 }
 
 }  // namespace vorx::detail

@@ -12,6 +12,7 @@
 
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/vecmat.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx::detail {
 
@@ -42,15 +43,17 @@ class restraints_writer {
                 float sdd);
   void angle_header(std::string_view label_i);
   void angle(const angle_triple& t);
-  // The summary and the buffered lines, then the file is closed.
-  void finish();
+  // The summary and the buffered lines, then the file is put in place:
+  // false when it could not be written whole (an older file then stays).
+  bool finish();
   // Closes the file without its summary: what was written so far stays.
-  void abandon();
+  bool abandon();
 
  private:
   void store_angle_line(const std::string& line, bool unchecked);
 
   int32_t unit_ = -1;
+  whole_file_writer file_;
   const space_group_type* spg_ = nullptr;
   float dmax_ = 0.0f, amin_ = 0.0f;
   int32_t identity_index_ = 1;

@@ -53,7 +53,11 @@ void decompress(const std::string& uncompresscommand, const std::string& compres
   }
   if (words.empty()) return;
   words.push_back(compressed);
-  const int out = ::open(copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0644);
+  // Into a file of a unique name beside the copy, which takes its name only
+  // when the decompressor ended well: a cut or failed run must not leave a
+  // short copy that reads as the run, and an older copy stays until then.
+  std::string part = copy + ".XXXXXX";
+  const int out = ::mkstemp(part.data());
   if (out < 0) return;
   const pid_t pid = ::fork();
   if (pid == 0) {
@@ -64,11 +68,11 @@ void decompress(const std::string& uncompresscommand, const std::string& compres
     ::execvp(argv[0], argv.data());
     ::_exit(127);
   }
-  ::close(out);
-  if (pid > 0) {
-    int status = 0;
-    ::waitpid(pid, &status, 0);  // its exit status is not examined: the reader of the copy reports a bad one
-  }
+  const bool closed = ::close(out) == 0;
+  int status = -1;
+  if (pid > 0) ::waitpid(pid, &status, 0);
+  const bool whole = pid > 0 && closed && WIFEXITED(status) && WEXITSTATUS(status) == 0;
+  if (!whole || ::rename(part.c_str(), copy.c_str()) != 0) ::unlink(part.c_str());
 }
 
 }  // namespace

@@ -11,6 +11,7 @@
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx {
 
@@ -474,22 +475,16 @@ void update_current_instrm_ub(current_instrument_type& current, std::string_view
   int32_t in = open_free_unit(name, unit_options{}, ios);
   if (in < 0) return fail("Error opening the file: " + name);
   unit_guard in_guard(in);
-  unit_options w;
-  w.action = unit_action::write;
-  w.status = unit_status::replace;
-  int32_t bak = open_free_unit(name + ".bak", w, ios);
-  if (bak < 0) return fail("Error opening the backup file: " + name + ".bak");
   std::vector<std::string> lines;
   {
-    unit_guard bak_guard(bak);
     std::string l;
-    for (int32_t k = 0; k < n && read_record(in, l) == 0; ++k) {
-      l = fixed(l.substr(0, std::min<std::size_t>(120, l.size())), 120);
-      write_record(bak, l);
-      lines.push_back(l);
-    }
+    for (int32_t k = 0; k < n && read_record(in, l) == 0; ++k)
+      lines.push_back(fixed(l.substr(0, std::min<std::size_t>(120, l.size())), 120));
   }
   in_guard.reset();
+  // The backup is whole before the file is touched: without it the file is
+  // left as it was.
+  if (!write_whole_file(name + ".bak", lines).ok()) return fail("Error opening the backup file: " + name + ".bak");
   int wave_line = -1, ub_line = -1;
   for (std::size_t k = 0; k < lines.size() && (wave_line < 0 || ub_line < 0); ++k) {
     const std::string a = left_adjusted(lines[k]);
@@ -521,13 +516,8 @@ void update_current_instrm_ub(current_instrument_type& current, std::string_view
     s(i, 2) = current.current_instrm.e3[i];
   }
   set_current_orient(current, wave, ub, &s);
-  int32_t out = open_free_unit(name, w, ios);
-  if (out < 0) return fail("Error updating the file: " + name);
-  unit_guard out_guard(out);
-  for (std::size_t k = 0; k < lines.size(); ++k)
-    if (write_record(out, lines[k]) != 0)
-      return fail("Error updating the file: " + name + " at line:" + write_i(static_cast<long long>(k + 1), 4));
-  if (close_unit(out_guard.release()) != 0) fail("Error updating the file: " + name);
+  // Replaced only by a whole file: a full disk keeps the file as it was.
+  if (!write_whole_file(name, lines).ok()) fail("Error updating the file: " + name);
 }
 
 void write_current_instrm_data(const current_instrument_type& current, std::optional<int32_t> lun, bool keyword_form) {

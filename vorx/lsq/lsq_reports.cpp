@@ -9,6 +9,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx {
 namespace {
@@ -92,16 +93,14 @@ void info_lsq_output(float chi2, float flambda, int32_t nobs, std::span<const fl
   write_final_list(chi2, lun, vs);
 
   if (xy_file) {
-    unit_options opt;
-    opt.action = unit_action::write;
-    opt.status = unit_status::replace;
-    int iostat = 0;
-    const int32_t u = open_free_unit(xy_file, opt, iostat);
-    if (u < 0) return;
-    unit_guard guard(u);
+    // The curves replace an older file only when whole.
+    std::vector<std::string> lines;
+    lines.reserve(n);
     for (std::size_t i = 0; i < n; ++i)
-      write_record(u, write_f(x[i], 14, 4) + write_f(y_obs[i], 14, 4) + write_f(y_calc[i], 14, 4) +
-                          write_f(static_cast<double>(y_obs[i]) - y_calc[i], 14, 4));
+      lines.push_back(write_f(x[i], 14, 4) + write_f(y_obs[i], 14, 4) + write_f(y_calc[i], 14, 4) +
+                      write_f(static_cast<double>(y_obs[i]) - y_calc[i], 14, 4));
+    if (const file_write_status st = write_whole_file(xy_file, lines); !st.ok())
+      put_line(lun, "  => " + st.message());
   }
 }
 

@@ -12,6 +12,7 @@
 #include "vorx/text_math/interpolation.hpp"
 #include "vorx/text_math/math_general.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx {
 
@@ -133,14 +134,11 @@ void delete_noisy_points(diffraction_pattern_type& p, int32_t& noisy_count, bool
   noisy_count = 0;
   const int32_t np = std::min<int32_t>(p.num_points, static_cast<int32_t>(p.y.size()));
   if (np < 1) return fail("No Pattern points are defined");
-  unit_guard report;
+  // The report replaces an older one when whole.
+  whole_file_writer report;
   if (write_report) {
-    unit_options o;
-    o.action = unit_action::write;
-    o.status = unit_status::replace;
-    int ios = 0;
-    report.reset(open_free_unit("NoisyPoints.inf", o, ios));
-    if (report.get() > 0) {
+    report = whole_file_writer("NoisyPoints.inf");
+    if (report.is_open()) {
       for (const std::string& l :
            {" => Analysis of Noisy points of Pattern " + std::string(trim_right(p.title)), std::string(), std::string(),
             std::string(" => A Noisy point means the following:"), std::string(),
@@ -154,7 +152,7 @@ void delete_noisy_points(diffraction_pattern_type& p, int32_t& noisy_count, bool
             std::string("     dif2: cc -2.0*cd1+cd2"), std::string("    Iosci: .not.(dif1 < sc .or. dif2 < sc)"),
             std::string("   NoMono: Non monotonic ci2,ci1,cc,cd1,cd2"), std::string("  cc(new): 0.5*(ci1+cd1)"),
             std::string()})
-        put_line(report.get(), l);
+        put_line(report.unit(), l);
     }
   }
   std::vector<float> w(p.y.begin(), p.y.begin() + np);
@@ -170,22 +168,23 @@ void delete_noisy_points(diffraction_pattern_type& p, int32_t& noisy_count, bool
     const float dif1 = cc - 2.0f * ci1 + ci2, dif2 = cc - 2.0f * cd1 + cd2;
     if (dif1 <= sc || dif2 <= sc) continue;
     const float repaired = 0.5f * (ci1 + cd1);
-    if (report.get() > 0)
-      put_line(report.get(), "   Counts-left: " + nint6(ci2) + nint6(ci1) + " Counts: " + nint6(cc) + " (" +
+    if (report.is_open())
+      put_line(report.unit(), "   Counts-left: " + nint6(ci2) + nint6(ci1) + " Counts: " + nint6(cc) + " (" +
                                  nint6(repaired) + ")" + " Counts-right: " + nint6(cd1) + nint6(cd2));
     ++noisy_count;
     w[at] = repaired;
   }
-  if (report.get() > 0) {
-    put_line(report.get(), "");
+  if (report.is_open()) {
+    put_line(report.unit(), "");
     if (noisy_count == 0)
-      put_line(report.get(), " => No noisy points were found for this Pattern!");
+      put_line(report.unit(), " => No noisy points were found for this Pattern!");
     else if (noisy_count == 1)
-      put_line(report.get(), " => Only one noisy point was found for this Pattern!");
+      put_line(report.unit(), " => Only one noisy point was found for this Pattern!");
     else
-      put_line(report.get(), " => A " + write_i(noisy_count, 3) + " noisy points were found for this Pattern!");
+      put_line(report.unit(), " => A " + write_i(noisy_count, 3) + " noisy points were found for this Pattern!");
   }
   std::copy(w.begin(), w.end(), p.y.begin());
+  if (report.is_open() && !report.commit().ok()) fail("The report NoisyPoints.inf could not be written whole");
 }
 
 float calc_fwhm_peak(const diffraction_pattern_type& p, float peak_x, float peak_y, float peak_background,

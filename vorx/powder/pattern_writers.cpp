@@ -8,6 +8,7 @@
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx {
 
@@ -65,17 +66,21 @@ void bridge(diffraction_pattern_type& p, std::span<const bool> excluded, span_ra
   }
 }
 
-// An open file for writing, or the module's message when it cannot be made.
-int32_t create(std::string_view out_file) {
-  unit_options o;
-  o.action = unit_action::write;
-  o.status = unit_status::replace;
-  int ios = 0;
-  int32_t u = open_free_unit(trim_right(out_file), o, ios);
-  if (u < 0)
+// A file to write whole, or the module's message when it cannot be made.
+whole_file_writer create(std::string_view out_file) {
+  whole_file_writer out(out_file);
+  if (!out.is_open())
     raise_error(err_diffpatt, err_diffpatt_mess,
                 " Error opening the file: " + std::string(trim_right(out_file)) + " for writing!");
-  return u;
+  return out;
+}
+
+// Puts the file in place of an older one; a write that failed (a full
+// disk) leaves the older one and the module's message.
+void finish(whole_file_writer& out) {
+  const file_write_status st = out.commit();
+  if (!st.ok())
+    raise_error(err_diffpatt, err_diffpatt_mess, " Error writing the file: " + st.file + " (" + st.reason() + ")");
 }
 
 // Values `per_line` to a line under one edit descriptor.
@@ -108,9 +113,9 @@ float as_sigma(const diffraction_pattern_type& p, std::size_t i) {
 void write_pattern_freeformat(std::string_view out_file, diffraction_pattern_type& p, std::span<const bool> excluded,
                               std::optional<float> range_min, std::optional<float> range_max) {
   init_err_diffpatt();
-  const int32_t u = create(out_file);
-  if (u < 0) return;
-  unit_guard guard(u);
+  whole_file_writer out = create(out_file);
+  if (!out.is_open()) return;
+  const int32_t u = out.unit();
   const span_range r = written_range(p, range_min, range_max);
   bridge(p, excluded, r);
   if (r.i1 >= 1 && r.i2 >= r.i1) {
@@ -119,14 +124,15 @@ void write_pattern_freeformat(std::string_view out_file, diffraction_pattern_typ
                      std::string(trim_right(p.title))}));
     lines_of(u, r.i1, r.i2, 10, [&](int32_t i) { return nearest_i8(p.y[static_cast<std::size_t>(i - 1)]); });
   }
+  finish(out);
 }
 
 void write_pattern_instrm5(std::string_view out_file, diffraction_pattern_type& p, std::span<const bool> excluded,
                            std::optional<float> range_min, std::optional<float> range_max, bool with_sigma) {
   init_err_diffpatt();
-  const int32_t u = create(out_file);
-  if (u < 0) return;
-  unit_guard guard(u);
+  whole_file_writer out = create(out_file);
+  if (!out.is_open()) return;
+  const int32_t u = out.unit();
   const span_range r = written_range(p, range_min, range_max);
   bridge(p, excluded, r);
   put_line(u, trim_right(p.title));
@@ -141,19 +147,22 @@ void write_pattern_instrm5(std::string_view out_file, diffraction_pattern_type& 
   }
   put_line(u, fmt("(i6,1x,2f10.3,i5,2f18.1)", {r.i2 - r.i1 + 1, p.sample_temperature, p.setpoint_temperature,
                                                with_sigma ? 1 : 0, p.norm_monitor, p.monitor}));
-  if (r.i1 < 1 || r.i2 < r.i1) return;
-  put_line(u, fmt("(3f12.5)", {p.x[static_cast<std::size_t>(r.i1 - 1)], p.step, p.x[static_cast<std::size_t>(r.i2 - 1)]}));
-  lines_of(u, r.i1, r.i2, 8, [&](int32_t i) { return write_f(p.y[static_cast<std::size_t>(i - 1)], 14, 2); });
-  if (with_sigma)
-    lines_of(u, r.i1, r.i2, 8, [&](int32_t i) { return write_f(as_sigma(p, static_cast<std::size_t>(i - 1)), 14, 2); });
+  if (r.i1 >= 1 && r.i2 >= r.i1) {
+    put_line(u, fmt("(3f12.5)", {p.x[static_cast<std::size_t>(r.i1 - 1)], p.step, p.x[static_cast<std::size_t>(r.i2 - 1)]}));
+    lines_of(u, r.i1, r.i2, 8, [&](int32_t i) { return write_f(p.y[static_cast<std::size_t>(i - 1)], 14, 2); });
+    if (with_sigma)
+      lines_of(u, r.i1, r.i2, 8,
+               [&](int32_t i) { return write_f(as_sigma(p, static_cast<std::size_t>(i - 1)), 14, 2); });
+  }
+  finish(out);
 }
 
 void write_pattern_xysig(std::string_view out_file, const diffraction_pattern_type& p, std::span<const bool> excluded,
                          std::optional<float> range_min, std::optional<float> range_max) {
   init_err_diffpatt();
-  const int32_t u = create(out_file);
-  if (u < 0) return;
-  unit_guard guard(u);
+  whole_file_writer out = create(out_file);
+  if (!out.is_open()) return;
+  const int32_t u = out.unit();
   const span_range r = written_range(p, range_min, range_max);
   std::string collected;
   for (std::size_t i = 0; i < excluded.size(); ++i)
@@ -186,6 +195,7 @@ void write_pattern_xysig(std::string_view out_file, const diffraction_pattern_ty
     const auto k = static_cast<std::size_t>(i - 1);
     put_line(u, fmt("(3f14.5)", {p.x[k], p.y[k], as_sigma(p, k)}));
   }
+  finish(out);
 }
 
 }  // namespace vorx

@@ -68,6 +68,7 @@ struct row_summer {
     job.natoms = static_cast<std::size_t>(n);
     job.out = r.ref.data();
     job.absent = t.lattice_absent.data();
+    job.kernels = t.kernels;
   }
 
   // Rows first..last-1 from the tables.

@@ -37,6 +37,18 @@ void advise_whole_pages([[maybe_unused]] const void* p, [[maybe_unused]] std::si
 #endif
 }
 
+void fault_in([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
+#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
+  constexpr std::uintptr_t page = 4096;
+  const auto begin = reinterpret_cast<std::uintptr_t>(p);
+  const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
+  const std::uintptr_t last = (begin + bytes) & ~(page - 1);
+  // Only a hint, as above: a system without it (before Linux 5.14) leaves
+  // the pages to the first writer.
+  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
+#endif
+}
+
 int32_t atom_count(const atom_list_type& atoms) {
   return std::clamp<int32_t>(atoms.natoms, 0, static_cast<int32_t>(atoms.atoms.size()));
 }
@@ -238,6 +250,12 @@ void init_structure_factors(structure_factor_tables& tables, const reflection_li
   tables.bjh_zero = false;
   if (!fresh_table(tables.bjh, a * r, "Error in Memory for Bj(h)")) return;
   tables.bjh_zero = true;
+  // The fresh tables every evaluation writes (bjh only where the sines do
+  // not cancel) have their pages now, as the rest of the build's: a fresh
+  // process would otherwise take them one fault at a time inside its first
+  // evaluation. (Kept storage has its pages: the call would only walk them.)
+  for (zeroed_table<float>* t : {&tables.th, &tables.ajh, &tables.bjh})
+    if (t->fresh() && (t != &tables.bjh || group.centre_flag != 2)) fault_in(t->data(), t->size() * sizeof(float));
   tables.sf_tables_built.nref = nref;
   tables.sf_tables_built.natoms = natoms;
   tables.sf_tables_built.nops = nops;
@@ -338,6 +356,7 @@ void calc_table_th(structure_factor_tables& tables, const reflection_list_type& 
     return;
   }
   table_rows job;
+  job.tables = &tables;
   job.atoms = std::span(atoms.atoms).first(static_cast<std::size_t>(natoms));
   const std::vector<const adp6*> betas = atom_betas(job.atoms);
   job.betas = betas;

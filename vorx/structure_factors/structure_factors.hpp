@@ -80,7 +80,8 @@ class zeroed_table {
   zeroed_table(zeroed_table&& o) noexcept
       : data_(std::exchange(o.data_, nullptr)),
         size_(std::exchange(o.size_, 0)),
-        capacity_(std::exchange(o.capacity_, 0)) {}
+        capacity_(std::exchange(o.capacity_, 0)),
+        fresh_(std::exchange(o.fresh_, false)) {}
   zeroed_table& operator=(const zeroed_table& o) {
     if (this != &o) copy_from(o);
     return *this;
@@ -89,12 +90,14 @@ class zeroed_table {
     std::swap(data_, o.data_);
     std::swap(size_, o.size_);
     std::swap(capacity_, o.capacity_);
+    std::swap(fresh_, o.fresh_);
     return *this;
   }
   ~zeroed_table() { std::free(data_); }
 
   // n zeros. False when the storage cannot be had: the table is then empty.
   bool reset(std::size_t n) {
+    fresh_ = false;
     if (n <= capacity_ && capacity_ / 2 <= n) {
       if (n) std::memset(static_cast<void*>(data_), 0, n * sizeof(T));
       size_ = n;
@@ -107,8 +110,11 @@ class zeroed_table {
     data_ = static_cast<T*>(std::calloc(n, sizeof(T)));
     if (!data_) return false;
     size_ = capacity_ = n;
+    fresh_ = true;
     return true;
   }
+  // The last reset took new storage, which nothing has written yet.
+  bool fresh() const { return fresh_; }
   // No entry; the storage stays for a later reset.
   void clear() { size_ = 0; }
 
@@ -138,10 +144,12 @@ class zeroed_table {
   void copy_from(const zeroed_table& o) {
     if (!reset(o.size_)) throw std::bad_alloc();
     if (o.size_) std::memcpy(static_cast<void*>(data_), o.data_, o.size_ * sizeof(T));
+    fresh_ = false;
   }
   T* data_ = nullptr;
   std::size_t size_ = 0;
   std::size_t capacity_ = 0;
+  bool fresh_ = false;
 };
 
 // What the tables were last built for. nops is the number of operators in hr
@@ -163,10 +171,28 @@ struct sf_tables_record {
   std::uint64_t group_key = 0;
 };
 
+// The paths of the kernels that form the temperature-factor and phase-sum
+// tables and sum their rows (sf_kernels.cpp): the one-atom loops of the
+// formulas, or lanes of a width built for a kind of processor, all of a
+// width from one source. Each path gives the same results on every
+// processor that runs it.
+enum class sf_kernel_path : uint8_t { one_atom_loops, avx2_8_lanes, avx2_16_lanes, avx512_16_lanes };
+// The quickest path this processor runs.
+sf_kernel_path sf_machine_kernels();
+// Every path, whether this processor runs it, and its name.
+std::span<const sf_kernel_path> sf_kernel_paths();
+bool sf_kernel_runs_here(sf_kernel_path path);
+std::string_view sf_kernel_name(sf_kernel_path path);
+
 // The tables of one computation, owned by its caller and passed to every
 // operation that builds or reads them: two lists (a job's and a refinement's)
 // keep two records and never overwrite each other's.
 struct structure_factor_tables {
+  // The kernels that evaluate these tables: the machine's quickest, unless
+  // a caller (a test, a benchmark) takes another; a path this processor
+  // cannot run is never taken, the machine's own serving instead.
+  sf_kernel_path kernels = sf_machine_kernels();
+
   // (atoms, reflections): f0 (+ f') times the symmetry factor; XRA, ELE.
   // Empty for tables built in a neutron mode, where every entry would be
   // zero: readers take 0 for it.

@@ -34,6 +34,7 @@ struct open_unit_entry {
   std::size_t len = 0;          // bytes held in buf
   bool at_eof = false;          // the file gave no more bytes
   bool writing = false;         // the last operation was a write
+  int failed = 0;               // the first write or flush that failed: the file is not whole
   bool first_record = true;     // the next record is the file's first line
 
   ~open_unit_entry() {
@@ -74,6 +75,13 @@ std::string file_name_of(std::string_view name) { return std::string(trim_right(
 
 bool can_read(const open_unit_entry& e) { return e.opt.action != unit_action::write; }
 bool can_write(const open_unit_entry& e) { return e.opt.action != unit_action::read; }
+
+// Keeps the first failure of a write: a caller that writes many records
+// and checks only the close still learns why the file is not whole.
+int write_failed(open_unit_entry& e, int st) {
+  if (st != 0 && e.failed == 0) e.failed = st;
+  return st;
+}
 
 // Gives back the bytes read ahead, so that the file position is the logical
 // one before a write or a seek.
@@ -249,6 +257,29 @@ int open_unit(int32_t unit, std::string_view name, const unit_options& options) 
   return 0;
 }
 
+int open_unit_on_descriptor(int32_t unit, int fd, std::string_view name, const unit_options& options) {
+  if (unit <= 0 || fd < 0) return unit_bad_number;
+  if (options.form == unit_form::direct && options.recl <= 0) return EINVAL;
+  if (unit_is_open(unit)) close_unit(unit);
+  const bool rd = options.action != unit_action::write;
+  const bool wr = options.action != unit_action::read;
+  errno = 0;
+  std::FILE* f = ::fdopen(fd, wr ? (rd ? "r+b" : "wb") : "rb");
+  if (!f) return errno ? errno : EIO;
+  auto e = std::make_unique<open_unit_entry>();
+  e->f = f;
+  e->name = file_name_of(name);
+  e->opt = options;
+  struct stat fs {};
+  if (::fstat(fd, &fs) == 0) {
+    e->dev = fs.st_dev;
+    e->ino = fs.st_ino;
+    e->identified = true;
+  }
+  open_units_table()[unit] = std::move(e);
+  return 0;
+}
+
 int32_t open_free_unit(std::string_view name, const unit_options& options, int& iostat) {
   const int32_t unit = get_logunit();
   if (unit < 0) {
@@ -273,6 +304,8 @@ int close_unit(int32_t unit) {
     if (std::fclose(f) != 0) st = errno ? errno : EIO;
     else if (failed_before) st = EIO;
   }
+  // The first failure says best why: a full disk, not the EIO of the flag.
+  if (it->second->failed != 0) st = it->second->failed;
   open_units_table().erase(it);
   return st;
 }
@@ -287,7 +320,7 @@ int close_unit_delete(int32_t unit) {
 int rewind_unit(int32_t unit) {
   open_unit_entry* e = find_unit(unit);
   if (!e) return unit_not_open;
-  if (e->writing && std::fflush(e->f) != 0) return errno ? errno : EIO;
+  if (e->writing && std::fflush(e->f) != 0) return write_failed(*e, errno ? errno : EIO);
   e->writing = false;
   e->pos = e->len = 0;
   e->at_eof = false;
@@ -299,7 +332,17 @@ int rewind_unit(int32_t unit) {
 int flush_unit(int32_t unit) {
   open_unit_entry* e = find_unit(unit);
   if (!e) return unit_not_open;
-  if (e->writing && std::fflush(e->f) != 0) return errno ? errno : EIO;
+  if (e->writing && std::fflush(e->f) != 0) return write_failed(*e, errno ? errno : EIO);
+  return e->failed;
+}
+
+int sync_unit(int32_t unit) {
+  open_unit_entry* e = find_unit(unit);
+  if (!e) return unit_not_open;
+  if (e->writing && std::fflush(e->f) != 0) return write_failed(*e, errno ? errno : EIO);
+  if (e->failed != 0) return e->failed;
+  // A device such as /dev/null cannot be synchronised, and needs not be.
+  if (::fsync(::fileno(e->f)) != 0 && errno != EINVAL && errno != EROFS) return write_failed(*e, errno);
   return 0;
 }
 
@@ -344,10 +387,11 @@ int write_record(int32_t unit, std::string_view record) {
   open_unit_entry* e = find_unit(unit);
   if (!e) return unit_not_open;
   if (!can_write(*e) || e->opt.form != unit_form::formatted) return unit_wrong_access;
-  if (int st = begin_write(*e)) return st;
+  if (int st = begin_write(*e)) return write_failed(*e, st);
   e->first_record = false;
-  if (std::fwrite(record.data(), 1, record.size(), e->f) != record.size() || std::fputc('\n', e->f) == EOF)
-    return errno ? errno : EIO;
+  if ((!record.empty() && std::fwrite(record.data(), 1, record.size(), e->f) != record.size()) ||
+      std::fputc('\n', e->f) == EOF)
+    return write_failed(*e, errno ? errno : EIO);
   return 0;
 }
 
@@ -388,13 +432,14 @@ int write_unformatted(int32_t unit, std::span<const unsigned char> payload) {
   open_unit_entry* e = find_unit(unit);
   if (!e) return unit_not_open;
   if (!can_write(*e) || e->opt.form != unit_form::unformatted) return unit_wrong_access;
-  if (payload.size() > 0x7fffffffu) return EFBIG;
-  if (int st = begin_write(*e)) return st;
+  if (payload.size() > 0x7fffffffu) return write_failed(*e, EFBIG);
+  if (int st = begin_write(*e)) return write_failed(*e, st);
   unsigned char head[4];
   put_le32(head, static_cast<uint32_t>(payload.size()));
-  if (std::fwrite(head, 1, 4, e->f) != 4 || std::fwrite(payload.data(), 1, payload.size(), e->f) != payload.size() ||
+  if (std::fwrite(head, 1, 4, e->f) != 4 ||
+      (!payload.empty() && std::fwrite(payload.data(), 1, payload.size(), e->f) != payload.size()) ||
       std::fwrite(head, 1, 4, e->f) != 4)
-    return errno ? errno : EIO;
+    return write_failed(*e, errno ? errno : EIO);
   return 0;
 }
 
@@ -409,8 +454,9 @@ int write_bytes(int32_t unit, const void* src, std::size_t n) {
   open_unit_entry* e = find_unit(unit);
   if (!e) return unit_not_open;
   if (!can_write(*e) || e->opt.form != unit_form::stream) return unit_wrong_access;
-  if (int st = begin_write(*e)) return st;
-  if (std::fwrite(src, 1, n, e->f) != n) return errno ? errno : EIO;
+  if (int st = begin_write(*e)) return write_failed(*e, st);
+  // Nothing to write may come without a buffer (an empty span's data).
+  if (n > 0 && std::fwrite(src, 1, n, e->f) != n) return write_failed(*e, errno ? errno : EIO);
   return 0;
 }
 
@@ -419,7 +465,7 @@ int set_byte_position(int32_t unit, std::int64_t offset) {
   if (!e) return unit_not_open;
   if (e->opt.form != unit_form::stream) return unit_wrong_access;
   if (offset < 0) return EINVAL;
-  if (e->writing && std::fflush(e->f) != 0) return errno ? errno : EIO;
+  if (e->writing && std::fflush(e->f) != 0) return write_failed(*e, errno ? errno : EIO);
   e->writing = false;
   e->pos = e->len = 0;
   e->at_eof = false;
@@ -433,7 +479,7 @@ int read_direct(int32_t unit, int32_t rec, std::span<unsigned char> dst, std::si
   if (!e) return unit_not_open;
   if (!can_read(*e) || e->opt.form != unit_form::direct) return unit_wrong_access;
   if (rec < 1) return EINVAL;
-  if (e->writing && std::fflush(e->f) != 0) return errno ? errno : EIO;
+  if (e->writing && std::fflush(e->f) != 0) return write_failed(*e, errno ? errno : EIO);
   e->writing = false;
   e->pos = e->len = 0;
   e->at_eof = false;
@@ -462,14 +508,14 @@ int write_direct(int32_t unit, int32_t rec, std::span<const unsigned char> src) 
   e->pos = e->len = 0;
   e->at_eof = false;
   const off_t at = static_cast<off_t>(rec - 1) * e->opt.recl;
-  if (::fseeko(e->f, at, SEEK_SET) != 0) return errno ? errno : EIO;
+  if (::fseeko(e->f, at, SEEK_SET) != 0) return write_failed(*e, errno ? errno : EIO);
   e->writing = true;
   const std::size_t recl = static_cast<std::size_t>(e->opt.recl);
   const std::size_t n = std::min(src.size(), recl);
-  if (std::fwrite(src.data(), 1, n, e->f) != n) return errno ? errno : EIO;
+  if (n > 0 && std::fwrite(src.data(), 1, n, e->f) != n) return write_failed(*e, errno ? errno : EIO);
   // A short record is filled with zero bytes to its length.
   for (std::size_t i = n; i < recl; ++i)
-    if (std::fputc(0, e->f) == EOF) return errno ? errno : EIO;
+    if (std::fputc(0, e->f) == EOF) return write_failed(*e, errno ? errno : EIO);
   return 0;
 }
 

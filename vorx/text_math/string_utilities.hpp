@@ -245,13 +245,20 @@ int open_unit(int32_t unit, std::string_view name, const unit_options& options =
 // Takes a free unit and opens the file under it: the unit, or -1 with
 // iostat telling why (unit_not_open when no number was free).
 int32_t open_free_unit(std::string_view name, const unit_options& options, int& iostat);
+// Opens under the unit the file already open on the descriptor, which the
+// unit owns from then on (closing the unit closes it); name is what the
+// table knows it by. For a file made by mkstemp.
+int open_unit_on_descriptor(int32_t unit, int fd, std::string_view name, const unit_options& options);
 // 0 when the file was written whole and closed; an error number when the
-// close or any write to the unit before it failed.
+// close or any write to the unit before it failed (the first failure's).
 int close_unit(int32_t unit);
 // Deletes the file after closing it.
 int close_unit_delete(int32_t unit);
 int rewind_unit(int32_t unit);
+// Both give the first write that failed, when one did.
 int flush_unit(int32_t unit);
+// Flushes and asks the system to put what was written on the disk.
+int sync_unit(int32_t unit);
 
 // Formatted units: one record (line) without its terminator.
 int read_record(int32_t unit, std::string& record);
@@ -276,7 +283,9 @@ int set_byte_position(int32_t unit, std::int64_t offset);
 int read_direct(int32_t unit, int32_t rec, std::span<unsigned char> dst, std::size_t* got = nullptr);
 int write_direct(int32_t unit, int32_t rec, std::span<const unsigned char> src);
 
-// Closes its unit when it goes out of scope, on every path.
+// Closes its unit when it goes out of scope, on every path. The status of
+// that close is lost: a writer closes with close() and checks it (better:
+// writes through a whole_file_writer, whole_file.hpp).
 class unit_guard {
  public:
   explicit unit_guard(int32_t unit = -1) : unit_(unit) {}
@@ -295,10 +304,16 @@ class unit_guard {
     unit_ = -1;
     return u;
   }
-  void reset(int32_t unit = -1) {
-    if (unit_ > 0 && unit_ != unit) close_unit(unit_);
+  // Closes the unit held (unless it is the new one) and holds the new one:
+  // the status of that close.
+  int reset(int32_t unit = -1) {
+    int st = 0;
+    if (unit_ > 0 && unit_ != unit) st = close_unit(unit_);
     unit_ = unit;
+    return st;
   }
+  // Closes now: 0 when every write and the close succeeded.
+  [[nodiscard]] int close() { return reset(); }
 
  private:
   int32_t unit_;

@@ -4,8 +4,9 @@
 // search on both images, the angle comparison on the image at spindle 30,
 // the indexed peaks of both images saved, the refinement from its dialog
 // and the integration at the calculated spots, each box answered with a
-// click; screenshots of each stage are kept for a person to look at, and
-// the orientation is held against the truth of the simulation.
+// click, then all the peaks saved where their file cannot be written;
+// screenshots of each stage are kept for a person to look at, and the
+// orientation is held against the truth of the simulation.
 #include "tests/app/main/desktop_script.hpp"  // first: GoogleTest before the X headers and their macros
 #include <Xm/MessageB.h>
 #include <stdlib.h>
@@ -186,6 +187,19 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   answer_box(steps, "the intensities written", "road_integrated.png");
   picture_of_window(steps, "road_integrated_image.png");
 
+  // All the peaks saved where a folder holds the file's name, as a folder
+  // would that the user may not write to: the box says which file was not
+  // written and why.
+  auto refused = std::make_shared<std::string>();
+  steps.push_back({"a folder in the way of the peaks file",
+                   [dir] { std::filesystem::create_directory(dir / "Peaks_All_Images.pks"); },
+                   [] { return message_box() == nullptr; }});
+  choose(steps, "saving all the peaks", {40111, 40150}, 40105,
+         [] { return message_box() && on_screen(XtParent(message_box())); });
+  answer_box(steps, "the peaks not written", "road_peaks_not_written.png");
+  // The kit keeps what a box said once it is answered.
+  steps.push_back({"what the box said", [refused] { *refused = kit::state().common_dialogs.back().text; }, nullptr});
+
   steps.push_back({"ask to quit", [] { kit::user_close_window(0); }, [] { return message_box() != nullptr; }});
   steps.push_back({"answer Yes", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
@@ -196,6 +210,8 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   EXPECT_LT(*refined, 0.01f);
   std::ifstream integrated(dir / "road_030_IntegInt.hkl");
   EXPECT_TRUE(integrated.good());
+  EXPECT_EQ(*refused, "The file Peaks_All_Images.pks was not written: Is a directory.");
+  EXPECT_TRUE(std::filesystem::is_directory(dir / "Peaks_All_Images.pks"));
   std::filesystem::current_path(cwd);
   unsetenv("TESSARYNE_SETTINGS");
   std::filesystem::remove_all(dir);

@@ -6,6 +6,8 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <fstream>
+#include <set>
 #include <limits>
 #include <string>
 #include <vector>
@@ -14,6 +16,7 @@
 #include "images/series/hbin_series.hpp"
 #include "laue/job/job_state.hpp"
 #include "tests/scratch_dir.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace tessaryne {
@@ -208,14 +211,48 @@ TEST_F(WriteLaueHbinFile, WrittenThenReadBackWithItsOmega) {
   EXPECT_EQ(js.n_hd, 1);
 }
 
-TEST_F(WriteLaueHbinFile, FailuresArePrinted) {
+// A header of one frame and no items for an image of nrow x ncol.
+header_type plain_header(int32_t nrow, int32_t ncol) {
   header_type h;
   init_header(h);
-  h.nrow = 1;
-  h.ncol = 2;
+  h.nrow = nrow;
+  h.ncol = ncol;
   testing::internal::CaptureStdout();
   allocate_header(h);
   testing::internal::GetCapturedStdout();
+  return h;
+}
+
+// An image written over an older one on a disk that fills up: the older
+// image is kept whole (a .hbin cut short would be read with frames
+// missing), nothing half written is left, and the status says why.
+TEST_F(WriteLaueHbinFile, AFullDiskKeepsTheOlderImage) {
+  const header_type h = plain_header(64, 64);
+  const fs::path dir = fs::path(scratch("full_disk")).parent_path() / "full_disk";
+  fs::remove_all(dir);
+  fs::create_directories(dir);
+  const std::string name = (dir / "older.hbin").string(), older(5000, 'o');
+  {
+    std::ofstream f(name, std::ios::binary);
+    f << older;
+  }
+  const std::vector<int32_t> image(64 * 64, 7);
+  bool ok = true;
+  vorx::file_write_status st;
+  testing::internal::CaptureStdout();
+  {
+    const tess_test::file_size_limit disk_full(4096);
+    st = write_laue_hbin_file(name, h, image, ok);
+  }
+  testing::internal::GetCapturedStdout();
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(st.message(), "The file " + name + " was not written: File too large. The file that was there is kept as it was.");
+  EXPECT_EQ(tess_test::file_text(name), older);
+  EXPECT_EQ(tess_test::names_in(dir), std::set<std::string>{"older.hbin"});
+}
+
+TEST_F(WriteLaueHbinFile, FailuresArePrinted) {
+  const header_type h = plain_header(1, 2);
   const std::vector<int32_t> image = {5, 70000};
   bool ok = true;
 

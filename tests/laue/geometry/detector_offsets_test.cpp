@@ -68,7 +68,8 @@ TEST_F(Offsets, FileWithTheRefinementsLabels) {
                                       "   Dist       0.25\n"
                                       "   m_Tilt     12\n"
                                       "   rOD_x      -0.5\n"
-                                      "   orig_x     40\n"  // origin offsets are not read from the file
+                                      "   Orig_x     40\n"
+                                      "   orig_z     -4.6\n"
                                       "orient 1.5, -2.5 3.5\n"
                                       "  spindle   0.125  ! degrees\n");
   instrument_offsets_type o;
@@ -79,7 +80,9 @@ TEST_F(Offsets, FileWithTheRefinementsLabels) {
   EXPECT_EQ(o.dist, 0.25f);
   EXPECT_EQ(o.m_tilt, 12.0f);
   EXPECT_EQ(o.rod_x, -0.5f);
-  EXPECT_EQ(o.orig_x, 0.0f);
+  // The origin the refinement wrote comes back.
+  EXPECT_EQ(o.orig_x, 40.0f);
+  EXPECT_EQ(o.orig_z, -4.6f);
   EXPECT_EQ(o.spindle, 0.125f);
   EXPECT_EQ(o.cell, (std::array<float, 3>{5.4307f, 5.4307f, 5.4307f}));
   EXPECT_EQ(o.cell_angles, (std::array<float, 3>{90, 90, 90}));

@@ -300,7 +300,7 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   {
     std::ofstream p("img7_peaks.inf");
     p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img7.tif\n"
-         "SPINDLE    35.7500     2  reflections, initial RMS:   0.1000  CHI   12.5000  PHI  -40.0000  "
+         "SPINDLE    35.5000     2  reflections, initial RMS:   0.1000  CHI   12.5000  PHI  -40.0000  "
          "SPINDLE_OFFSET    0.2500\n";
     p << "10.0 5.0 1 0 0 100\n-20.0 2.0 0 1 0 200\n";
   }
@@ -316,28 +316,170 @@ TEST(JobFile, PeaksOfTheJobAndOffsets) {
   js.apply_offsets = false;
 }
 
-// A count the file does not hold sizes nothing and is told.
-TEST(JobFile, APeakCountBeyondTheFileIsHeldToItsLines) {
+// A count the file does not hold sizes nothing; rows beyond the count, or
+// beyond what the image's pixels can hold, are not read: each is told.
+TEST(JobFile, APeakCountBeyondTheFileOrTheImageIsHeldAndTold) {
   const sim_test::in_scratch_dir dir("job_count");
-  for (const char* count : {"10000000", "-3"}) {
+  struct row {
+    const char* count;
+    int32_t rows;      // of the file
+    int32_t pixels;    // of the detector: 4 x pixels / 4
+    int32_t read;
+    const char* says;
+  };
+  const row table[] = {
+      {"10000000", 1, 0, 1, "announces 10000000 indexed peaks and holds 1 lines of peaks"},
+      {"-3", 1, 0, 0, "announces -3 indexed peaks and holds 1 lines of peaks"},
+      {"3", 7, 0, 3, "announces 3 indexed peaks and holds more lines of peaks: the lines after the 3 announced are not "
+                     "read"},
+      // A detector of 4 x 2 pixels holds 8 peaks at most, whatever the file.
+      {"10", 10, 8, 8, "gives 10 indexed peaks, more than the 4 x 2 pixels of the image can hold: 8 are read"},
+      {"12", 12, 8, 8, "gives 12 indexed peaks, more than the 4 x 2 pixels of the image can hold: 8 are read"},
+  };
+  for (const row& r : table) {
+    SCOPED_TRACE(r.count);
     {
       std::ofstream p("img9_peaks.inf");
-      p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img9.tif\nSPINDLE   0.0 " << count << "\n";
-      p << "10.0 5.0 1 0 0 100\n";
+      p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img9.tif\nSPINDLE   0.0 " << r.count << "\n";
+      for (int32_t k = 0; k < r.rows; ++k) p << "10.0 5.0 1 0 0 100\n";
     }
+    js.lauediff.np_h = r.pixels > 0 ? 4 : 0;
+    js.lauediff.np_v = r.pixels > 0 ? 2 : 0;
     bool ok = false;
     const std::string out = read_job(write_job("count.kxl", "ORIENT 0 0 0\nIMAGE_DIRECTORY " +
                                                                sim_test::scratch("job_count") +
                                                                "\nPEAKS_FILE img9_peaks.inf\n"),
                                      ok);
-    const std::string why = "The peaks file img9_peaks.inf announces " + std::string(count) +
-                            " indexed peaks and holds 1 lines of peaks";
+    const std::string why = "The peaks file img9_peaks.inf " + std::string(r.says);
     EXPECT_NE(out.find("=> " + why), std::string::npos) << out;
     ASSERT_EQ(js.job_notes.size(), 1u) << out;
     EXPECT_EQ(js.job_notes[0], why);
-    const int32_t read = count[0] == '-' ? 0 : 1;
-    EXPECT_EQ(js.peaks.n, read) << count;
-    EXPECT_LE(js.peaks.peak.capacity(), 16u) << count;
+    EXPECT_EQ(js.peaks.n, r.read);
+    EXPECT_LE(js.peaks.peak.capacity(), 16u);
+  }
+  js.lauediff.np_h = js.lauediff.np_v = 0;
+}
+
+// What the job file writer puts down for the offsets in force, the reader
+// takes back: the detector offsets with the origin's, each image's spindle
+// offset, the distortions, and the correction in force with coefficients
+// other than zero; without an orientation in the job too. A spindle line
+// of one value keeps its old meaning (the record's component 12).
+TEST(JobFile, TheOffsetsInForceComeBackAsTheyWereWritten) {
+  const sim_test::in_scratch_dir dir("job_offsets_back");
+  job_state saved;
+  saved.apply_offsets = true;
+  saved.n_img = 3;
+  saved.spindle_offset = {0.0f, 0.25f, -0.125f};
+  for (int k = 1; k <= 11; ++k) saved.off_set(k) = 0.01f * static_cast<float>(k) - 0.03f;
+  saved.off_set.orig_x = 7.3f;
+  saved.off_set.orig_z = -4.6f;
+  saved.off_set.m_tilt = 1.5f;
+  saved.off_set.m_cross = -0.02f;
+  saved.ncoeff = 3;
+  saved.cheb[0] = {0.1f, -0.2f, 0.05f};
+  saved.cheb[1] = {0.0f, 0.3f, 0.0f};
+  std::string body;
+  for (const std::string& l : offsets_in_force_lines(saved)) body += l + "\n";
+  body += "spindle 0.5\n";
+  js.spindle_offset.clear();
+  js.cheb = {};
+  bool ok = false;
+  read_job(write_job("offsets_back.kxl", body), ok);
+  EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+  EXPECT_TRUE(js.apply_offsets);
+  EXPECT_FALSE(js.orient_known) << "offsets give no orientation";
+  for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 25})
+    EXPECT_NEAR(js.off_set(k), saved.off_set(k), 5e-6f) << "component " << k;
+  EXPECT_EQ(js.spindle_offset, saved.spindle_offset);
+  EXPECT_FLOAT_EQ(js.off_set(12), 0.5f);
+  EXPECT_EQ(js.ncoeff, 3);
+  for (int j = 0; j < 2; ++j)
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(js.cheb[j][k], saved.cheb[j][k], 5e-6f) << j << " " << k;
+  EXPECT_TRUE(js.cheb_ref);
+  // Nothing in force writes nothing.
+  saved.apply_offsets = false;
+  EXPECT_TRUE(offsets_in_force_lines(saved).empty());
+  js.apply_offsets = false;
+  js.spindle_offset.clear();
+  js.cheb_ref = false;
+}
+
+// A name of the image list is the line's text, blanks and all, less the
+// conditions and a comment that may follow it; a list that announces more
+// or fewer images than it names is said.
+TEST(JobFile, ImageNamesWithBlanksAndListsThatMiscount) {
+  const sim_test::in_scratch_dir dir("job_image_names");
+  struct row {
+    std::string body;
+    std::string want;
+    const char* says;  // the note, "" for none
+  };
+  const row rows[] = {
+      {"IMAGE_FILES 2\n   scan 1.tif\n   scan 2.tif\nEND_IMAGE_FILES\n", std::string("scan 1.tif\0scan 2.tif", 21), ""},
+      {"IMAGE_FILES 2\n  a.tif   12 2 8\n  b.tif ! the second\n", std::string("a.tif\0b.tif", 11), ""},
+      {"IMAGE_FILES 3\na.tif\nb.tif\nEND_IMAGE_FILES\n", std::string("a.tif\0b.tif", 11),
+       "\"IMAGE_FILES 3\" announces 3 images and the list names 2: 2 are opened"},
+      {"IMAGE_FILES 3\na.tif\nb.tif\n", std::string("a.tif\0b.tif", 11),
+       "\"IMAGE_FILES 3\" announces 3 images and the list names 2: 2 are opened"},
+      {"IMAGE_FILES 1\na.tif\nb.tif\nEND_IMAGE_FILES\n", "a.tif",
+       "\"IMAGE_FILES 1\" announces 1 image and the list names 2: 1 is opened"},
+      {"IMAGE_FILES\na.tif\n", "", "\"IMAGE_FILES\": the number of images could not be read; no image is opened"},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.body);
+    bool ok = false;
+    read_job(write_job("names.kxl", r.body), ok);
+    EXPECT_EQ(js.image_file, r.want);
+    if (*r.says) {
+      ASSERT_EQ(js.job_notes.size(), 1u);
+      EXPECT_EQ(js.job_notes[0], r.says);
+    } else {
+      EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+    }
+  }
+  // The images of a job as its writer names them, read back.
+  js.n_img = 2;
+  ASSERT_TRUE(js.file_im.allocate(2));
+  js.file_im(1) = "scan 1.tif";
+  js.file_im(2) = "scan 2.tif";
+  js.kxl_file_cond = {0, 1, 0, 0, 0, 0};
+  js.image_directory.clear();
+  const std::string path = sim_test::scratch("written.kxl");
+  testing::internal::CaptureStdout();
+  EXPECT_TRUE(write_kxl_file(js, path, "5.0 5.0 5.0 90 90 90", "P m -3 m", "none.inf", 1).empty());
+  testing::internal::GetCapturedStdout();
+  bool ok = false;
+  read_job(path, ok);
+  EXPECT_EQ(js.image_file, std::string("scan 1.tif\0scan 2.tif", 21));
+  EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+  js.n_img = 0;
+  js.file_im.release();
+  js.kxl_file_cond = {};
+}
+
+// The first of repeated lines is used, and the user is told so; a cell
+// that no structure reader of the library takes is refused alike.
+TEST(JobFile, RepeatedLinesAreSaidAndCellsOutOfRangeRefused) {
+  const sim_test::in_scratch_dir dir("job_repeated");
+  bool ok = false;
+  read_job(write_job("twice.kxl", "Cell 6 6 6 90 90 90\nINSTRM a.inf\nINSTRM b.inf\nORIENT 1 2 3\nUB_MATRIX\n"
+                                  "0.2 0 0\n0 0.2 0\n0 0 0.2\n"),
+           ok);
+  EXPECT_FLOAT_EQ(js.cell.lengths[0], 5.0f);
+  const std::vector<std::string> want = {
+      "The job file gives 2 cell lines: the first (\"Cell 5.0 5.0 5.0 90 90 90\") is used",
+      "The job file gives 2 instrument lines: the first (\"INSTRM a.inf\") is used",
+      "The job file gives 2 orientation lines: the first (\"ORIENT 1 2 3\") is used"};
+  EXPECT_EQ(js.job_notes, want);
+  for (const char* cell : {"0.005 5 5 90 90 90", "5 5 200000 90 90 90"}) {
+    SCOPED_TRACE(cell);
+    const std::string path = sim_test::scratch("range.kxl");
+    std::ofstream(path) << "TITLE t\nCell " << cell << "\nSPGR P 1\n";
+    read_job(path, ok);
+    EXPECT_FALSE(js.cell_loaded);
+    ASSERT_EQ(js.job_notes.size(), 1u);
+    EXPECT_NE(js.job_notes[0].find("is no length from 0.01 to 100000 A"), std::string::npos) << js.job_notes[0];
   }
 }
 

@@ -3,9 +3,11 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <set>
 
 #include "laue/job_files/job_files.hpp"
 #include "tests/laue/simulation/simulation_fixtures.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -15,7 +17,7 @@ using namespace tessaryne;
 
 std::string capture_write(std::string_view name, int32_t ni, const kxl_write_options& opt = {}) {
   testing::internal::CaptureStdout();
-  write_kxl_file(js, name, "5.0 5.0 5.0 90 90 90", "P m -3 m            ", "inst.inf", ni, opt);
+  EXPECT_TRUE(write_kxl_file(js, name, "5.0 5.0 5.0 90 90 90", "P m -3 m            ", "inst.inf", ni, opt).empty());
   return testing::internal::GetCapturedStdout();
 }
 
@@ -190,28 +192,33 @@ TEST(RefinementFile, LayoutAndZeroOffsets) {
 
 // A job file that is not written whole says why: one that cannot be
 // created leaves an earlier file of the name as it was; one cut short by a
-// full disk is removed, so that no run takes it for a whole job.
+// full disk is not put in place of the earlier one, so that no run takes
+// half a job for a whole one, and nothing of it is left.
 TEST(RefinementFile, AFileNotWrittenWholeSaysWhy) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
   const sim_test::in_scratch_dir dir("writer_refinement_fails");
   std::filesystem::remove_all("full.kxl");
-  std::filesystem::create_symlink("/dev/full", "full.kxl");
+  tess_test::put_file("full.kxl", "older job\n");
   std::filesystem::create_directories("taken.kxl");
   const std::vector<std::string> vary(9, "VARY  Phi_angls");
   testing::internal::CaptureStdout();
-  const std::string full = write_refinement_file(js, "full", vary, 50.0f, 1.0e-5f, 300);
+  std::string full;
+  {
+    const tess_test::file_size_limit disk_full(512);
+    full = write_refinement_file(js, "full", vary, 50.0f, 1.0e-5f, 300);
+  }
   const std::string taken = write_refinement_file(js, "taken", vary, 50.0f, 1.0e-5f, 300);
   const std::string nowhere = write_refinement_file(js, "no_such_folder/ref", vary, 50.0f, 1.0e-5f, 300);
   const std::string said = testing::internal::GetCapturedStdout();
-  EXPECT_EQ(full, "The refinement job file full.kxl could not be written whole (No space left on device): the "
-                  "incomplete file was removed");
-  EXPECT_FALSE(std::filesystem::exists(std::filesystem::symlink_status("full.kxl")));
+  EXPECT_EQ(full, "The refinement job file full.kxl could not be written whole (File too large): the file that was "
+                  "there is kept as it was");
+  EXPECT_EQ(tess_test::file_text("full.kxl"), "older job\n");
   EXPECT_EQ(taken, "The refinement job file taken.kxl could not be created (Is a directory)");
   EXPECT_TRUE(std::filesystem::is_directory("taken.kxl"));
   EXPECT_EQ(nowhere, "The refinement job file no_such_folder/ref.kxl could not be created (No such file or directory)");
   EXPECT_NE(said.find("=> Error writing the file: full.kxl"), std::string::npos) << said;
   EXPECT_NE(said.find("=> Error creating the file: taken.kxl"), std::string::npos) << said;
   std::filesystem::remove_all("taken.kxl");
+  EXPECT_EQ(tess_test::names_in("."), std::set<std::string>{"full.kxl"});
 }
 
 TEST(RefinementFile, DateLine) {

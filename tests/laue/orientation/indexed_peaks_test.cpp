@@ -5,6 +5,7 @@
 
 #include <filesystem>
 #include <fstream>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -13,6 +14,7 @@
 #include "laue/job_files/job_files.hpp"
 #include "tests/laue/test_job.hpp"
 #include "tests/scratch_dir.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace {
@@ -175,10 +177,11 @@ TEST(IndexedPeaks, FilesFollowTheLayoutAndReadBack) {
 }
 
 // An image taken with chi, phi and a refined spindle offset in force: the
-// SPINDLE line keeps its columns with the spindle in force, and the rest of
-// the setting follows the RMS. Both readers turn the crystal by what they
-// read: the job's by the spindle in force, the refinement's by the whole
-// setting with the offset as its refined part.
+// SPINDLE line keeps its columns with the motor's angle, as every reader
+// of the family takes it, and the rest of the setting (the offset in its
+// own field) follows the RMS. Both readers turn the crystal by the whole
+// setting: motor plus offset, chi and phi; an offset counted twice would
+// give 30.5.
 TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   const in_scratch_dir dir("indexed_peaks_setting");
   peak_fixture f;
@@ -188,7 +191,7 @@ TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   const std::vector<std::string> lines = read_lines("tilted_peaks.inf");
   ASSERT_GE(lines.size(), 3u);
   EXPECT_EQ(lines[2],
-            "SPINDLE    30.2500     5  reflections, initial RMS:   0.3000  CHI   12.5000  PHI  -40.0000  "
+            "SPINDLE    30.0000     5  reflections, initial RMS:   0.3000  CHI   12.5000  PHI  -40.0000  "
             "SPINDLE_OFFSET    0.2500");
   refinement_model::obscalc_reflection_list obc;
   bool ok = false;
@@ -201,19 +204,28 @@ TEST(IndexedPeaks, TheSetRecordsTheWholeGoniometerSetting) {
   EXPECT_FLOAT_EQ(obc.spindle_offset[0], 0.25f);
   read_as_job_peaks(f, "tilted_peaks.inf");
   EXPECT_EQ(js.peaks.n, 6);
-  EXPECT_FLOAT_EQ(js.spindle_value, 30.25f);
+  EXPECT_FLOAT_EQ(js.spindle_value, 30.0f) << "the motor's angle, as the image gives it";
   EXPECT_EQ(js.peaks_setting, at.in_force()) << "the job's reader takes the whole setting too";
 }
 
+// A disk that fills up while the files are written: neither is reported
+// written, the files of the indexing before stay as they were, and nothing
+// half written is left beside them.
 TEST(IndexedPeaks, AFileTheDiskCannotTakeIsNotReportedWritten) {
-  if (!std::filesystem::exists("/dev/full")) GTEST_SKIP() << "no full device here";
   const in_scratch_dir dir("indexed_peaks_full");
   peak_fixture f;
   laue_ref_list_type obs;
-  std::filesystem::create_symlink("/dev/full", "full_peaks.inf");
+  tess_test::put_file("full_peaks.inf", "older indexed\n");
+  tess_test::put_file("full_unindexed_peaks.inf", "older unindexed\n");
   std::string why;
-  EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "full.tif", {}, obs, f.inst, &why), -1);
-  EXPECT_EQ(why, "The peak file full_peaks.inf could not be written whole (is the disk full?)");
+  {
+    const tess_test::file_size_limit disk_full(32);
+    EXPECT_EQ(index_and_write_peak_files(f.inst, 1.0f, f.visible, f.peaks, "full.tif", {}, obs, f.inst, &why), -1);
+  }
+  EXPECT_EQ(why, "The file full_peaks.inf was not written: File too large. The file that was there is kept as it was.");
+  EXPECT_EQ(tess_test::file_text("full_peaks.inf"), "older indexed\n");
+  EXPECT_EQ(tess_test::file_text("full_unindexed_peaks.inf"), "older unindexed\n");
+  EXPECT_EQ(tess_test::names_in("."), (std::set<std::string>{"full_peaks.inf", "full_unindexed_peaks.inf"}));
 }
 
 TEST(IndexedPeaks, NothingIndexedOrTooFewPeaks) {

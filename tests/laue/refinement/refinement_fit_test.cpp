@@ -215,10 +215,10 @@ void write_peaks(const truth& t, const std::vector<spot_id>& ids, const std::vec
   for (std::size_t s = 0; s < t.spindles.size(); ++s) {
     const auto n = std::count_if(ids.begin(), ids.end(), [&](const spot_id& i) { return i.set == static_cast<int>(s); });
     out << "NEW DATA SET :    img_" << s << ".tif\n";
-    // The spindle in force and the rest of the setting as the program
-    // writes them: the motors and the offset recorded.
+    // The motor's angle and the rest of the setting as the program writes
+    // them: the motors and the offset recorded.
     const float offset = per_set(t.recorded_offset, s);
-    out << "SPINDLE " << vorx::write_f(t.spindles[s] + offset, 10, 4) << vorx::write_i(static_cast<int>(n), 6)
+    out << "SPINDLE " << vorx::write_f(t.spindles[s], 10, 4) << vorx::write_i(static_cast<int>(n), 6)
         << "  reflections, initial RMS: " << vorx::write_f(header_rms, 8, 4);
     if (per_set(t.chi, s) != 0.0f || per_set(t.phi, s) != 0.0f || offset != 0.0f)
       out << "  CHI " << vorx::write_f(per_set(t.chi, s), 10, 4) << "  PHI " << vorx::write_f(per_set(t.phi, s), 10, 4)

@@ -184,15 +184,15 @@ TEST(IndexedPeaks, FilesThatAreNoPeakFilesAreRefusedWithWhy) {
   }
 }
 
-// The SPINDLE line gives the spindle in force; after the RMS it may go on
-// with chi, phi and the part of the spindle that is a refined offset.
+// The SPINDLE line gives the spindle motor's angle; after the RMS it may go
+// on with chi, phi and the refined spindle offset in force on the set.
 TEST(IndexedPeaks, TheWholeGoniometerSettingOfEachSet) {
   obscalc_reflection_list list;
   bool ok = false;
   read_indexed_peaks(scratch_file("setting.inf",
                                   "NUMBER OF DATA SETS:  2\n"
                                   "NEW DATA SET :    a.tif\n"
-                                  "SPINDLE    30.2500     1  reflections, initial RMS:   0.0200"
+                                  "SPINDLE    30.0000     1  reflections, initial RMS:   0.0200"
                                   "  CHI   12.5000  PHI  -40.0000  SPINDLE_OFFSET    0.2500\n"
                                   "    50.2500    10.0000       1   -2    3         1234.\n"
                                   "NEW DATA SET :    b.tif\n"

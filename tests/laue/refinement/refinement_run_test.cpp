@@ -215,6 +215,50 @@ TEST_F(Driver, SeveralSetsWriteNoOffsetsFile) {
   EXPECT_EQ(tsol.back(), std::string(39, ' ') + "   18              6              80");
 }
 
+// What a run refined comes back from its files to their readers: the
+// origin offsets and each set's spindle offset, in the job file for the
+// refinement's reader (a set's number and its offset) and in the offsets
+// file of one set for the reader of offsets files.
+TEST(ResultFiles, TheOriginAndTheSpindleOffsetsComeBackFromEachFile) {
+  const in_dir dir("result_files");
+  mgr::run_state run;
+  job_state js;
+  tm::allocate_obscalc(run.model.obc, 2, 1);
+  run.model.obc.spindle_offset = {0.25f, -0.125f};
+  js.off_set.dist = 0.5f;
+  js.off_set.orig_x = 7.3f;
+  js.off_set.orig_z = -4.6f;
+  js.off_set.m_twist = 0.75f;
+  const auto write = [&](const std::string& name, auto&& writer) {
+    int st = 0;
+    vorx::unit_guard u(vorx::open_free_unit(
+        name, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
+    ASSERT_GE(u.get(), 0);
+    writer(u.get());
+  };
+  write("job_new.kxl", [&](int32_t u) { mgr::write_new_kxl(run, js, u); });
+  const auto kxl = lines_of("job_new.kxl");
+  EXPECT_TRUE(has_line(kxl, "   Spindle       1   0.25000"));
+  EXPECT_TRUE(has_line(kxl, "   Spindle       2  -0.12500"));
+  instrument_offsets_type back;
+  tm::obscalc_reflection_list sets;
+  tm::allocate_obscalc(sets, 2, 1);
+  bool ok = false;
+  tm::read_offsets_parameters("job_new.kxl", back, sets, ok);
+  ASSERT_TRUE(ok);
+  for (int k : {1, 10, 11}) EXPECT_FLOAT_EQ(back(k), js.off_set(k)) << "component " << k;
+  EXPECT_EQ(sets.spindle_offset, run.model.obc.spindle_offset);
+
+  run.model.obc.nset = 1;
+  write("img.corr", [&](int32_t u) { mgr::write_corr_file(run, js, u); });
+  int32_t n = 0;
+  cheb_table c{};
+  read_offsets("img.corr", back, n, c, ok);
+  ASSERT_TRUE(ok);
+  for (int k : {1, 10, 11, 23}) EXPECT_FLOAT_EQ(back(k), js.off_set(k)) << "component " << k;
+  EXPECT_FLOAT_EQ(back.spindle, 0.25f);
+}
+
 TEST_F(Driver, RunsThatStopEarlyLeaveOnlyTheLog) {
   const in_dir dir("driver_stop");
   std::string out = run("nojob");
@@ -257,7 +301,14 @@ TEST_F(Driver, AFitThatCannotStartStillListsTheSpotsOfTheStartingModel) {
   EXPECT_EQ(state.n, 20);
   EXPECT_LT(state.rms, 5.0f);
   EXPECT_GT(state.rms, 0.1f);
+  // The image's offsets file, put in force by every opening of the image,
+  // waits for the user's word on a fit that did not converge.
+  EXPECT_FALSE(fs::exists("img.corr"));
+  EXPECT_EQ(state.result.offsets_file_waiting, "img.corr");
+  EXPECT_TRUE(mgr::write_offsets_file(state, js));
   EXPECT_TRUE(fs::exists("img.corr"));
+  EXPECT_EQ(state.result.offsets_file_waiting, "");
+  EXPECT_EQ(state.result.written.back(), "img.corr");
 }
 
 TEST(ResultNames, SetCodesReflectionFilesAndImageTypes) {

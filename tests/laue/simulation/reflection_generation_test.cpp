@@ -173,6 +173,10 @@ TEST(ReflectionGeneration, ASphereBeyondReachIsSaidInNumbers) {
   EXPECT_NE(why.find(" reflections up to sin(theta)/lambda 1.0500E+03 for this cell, too many to count"),
             std::string::npos)
       << why;
+  // The sphere of radius 2 x 1050 per A over reciprocal cells of 1/125 A^-3
+  // holds (4/3) pi 2100^3 125 = 4.85E+12 points (5.1E+12 with the 5 %
+  // margin of the estimate), not the largest integer.
+  EXPECT_EQ(why.rfind("About 5.1E+12 reflections", 0), 0u) << why;
 }
 
 // An instrument with neither a resolution nor a band has no sphere to

@@ -1,5 +1,7 @@
 // The visible reflections of an orientation, checked against the Laue
 // condition itself and against the full list of excited reflections.
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <map>
 #include <utility>
@@ -195,19 +197,65 @@ TEST(VisibleReflections, TwinDomains) {
   }
 }
 
-TEST(VisibleReflections, DistortionShiftsOnlyTheSpots) {
+// The distortions in force move every stored spot as the refinement's model
+// moves it: the tilt, twist, bulge and cross terms scale the position by
+// f = 1 + (pi/18000)/L (m_tilt x + m_twist z + m_bulge r), z' = f z and
+// x' = f x + m_cross z', L the detector distance; the Chebyshev shift is
+// taken at that position. The scattering angles stay those of the spot.
+TEST(VisibleReflections, DistortionsInForceMoveOnlyTheSpots) {
+  struct distortion_case {
+    const char* what;
+    std::array<float, 4> mosflm;  // m_tilt, m_twist, m_bulge (1/100 degree), m_cross
+    float cheb1;                  // first x coefficient: shift -c/2 + c cos(theta)
+    bool apply_offsets, cheb_ref;
+  };
+  const distortion_case cases[] = {
+      {"tilt, twist, bulge and cross in force", {100.0f, -40.0f, 25.0f, 0.01f}, 0.0f, true, false},
+      {"Chebyshev refined", {0.0f, 0.0f, 0.0f, 0.0f}, 2.0f, false, true},
+      {"both, MOSFLM first", {60.0f, 30.0f, -20.0f, -0.02f}, 1.5f, true, true},
+      {"nothing in force", {100.0f, 0.0f, 0.0f, 0.0f}, 2.0f, false, false},
+  };
   sim_test::simulate_setup();
+  js.apply_offsets = js.cheb_ref = false;
   recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
-  const laue_ref_type plain = js.ref_lst.reflection(1);
+  ASSERT_GT(js.ref_lst.count, 3);
+  std::vector<laue_ref_type> plain;
+  for (int32_t k = 1; k <= js.ref_lst.count; ++k) plain.push_back(js.ref_lst.reflection(k));
+  for (const distortion_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    js.off_set.m_tilt = c.mosflm[0];
+    js.off_set.m_twist = c.mosflm[1];
+    js.off_set.m_bulge = c.mosflm[2];
+    js.off_set.m_cross = c.mosflm[3];
+    js.cheb = {};
+    js.cheb[0][0] = c.cheb1;
+    js.ncoeff = 1;
+    js.apply_offsets = c.apply_offsets;
+    js.cheb_ref = c.cheb_ref;
+    recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
+    ASSERT_EQ(js.ref_lst.count, static_cast<int32_t>(plain.size()));
+    for (std::size_t k = 0; k < plain.size(); ++k) {
+      const laue_ref_type& was = plain[k];
+      const laue_ref_type& is = js.ref_lst.reflection(static_cast<int32_t>(k + 1));
+      double x = was.x, z = was.z;
+      if (c.apply_offsets || c.cheb_ref) {
+        const double f = 1.0 + 3.14159265358979 / 18000.0 / js.lauediff.dist *
+                                   (c.mosflm[0] * x + c.mosflm[1] * z + c.mosflm[2] * std::hypot(x, z));
+        z *= f;
+        x = f * x + c.mosflm[3] * z;
+        const double t = (2.0 * x - js.lauediff.x_max - js.lauediff.x_min) / (js.lauediff.x_max - js.lauediff.x_min);
+        x += -0.5 * c.cheb1 + c.cheb1 * std::cos(std::acos(std::clamp(t, -1.0, 1.0)));
+      }
+      EXPECT_NEAR(is.x, x, 2.0e-4 * (1.0 + std::fabs(x))) << "spot " << k;
+      EXPECT_NEAR(is.z, z, 2.0e-4 * (1.0 + std::fabs(z))) << "spot " << k;
+      EXPECT_EQ(is.gamma, was.gamma) << "spot " << k;
+      EXPECT_EQ(is.two_theta, was.two_theta) << "spot " << k;
+    }
+  }
+  js.off_set = {};
   js.cheb = {};
-  js.cheb[0][0] = 2.0f;  // x shift -c(1)/2 + c(1) cos(theta)
-  js.cheb_ref = true;
-  recalc_reflection_list(js, 10.0f, 20.0f, 30.0f);
-  std::array<float, 2> shift{};
-  corr_xz_chebychev({plain.x, plain.z}, js.lauediff, js.ncoeff, js.cheb, shift);
-  EXPECT_FLOAT_EQ(js.ref_lst.reflection(1).x, plain.x + shift[0]);
-  EXPECT_EQ(js.ref_lst.reflection(1).gamma, plain.gamma);
-  js.cheb_ref = false;
+  js.ncoeff = 8;
+  js.apply_offsets = js.cheb_ref = false;
 }
 
 TEST(VisibleReflections, MonochromaticBeam) {

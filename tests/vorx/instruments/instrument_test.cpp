@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <iterator>
 
 #include "numor_fixture.hpp"
 #include "tests/scratch_dir.hpp"
@@ -289,6 +290,45 @@ TEST(numor_patterns, k7r_sum_normalisation_and_q5_grid) {
   // 8.5 degrees on: between the first two detectors, covered by none.
   EXPECT_EQ(p.contributions[68], 0);
   EXPECT_FLOAT_EQ(p.sigma[68], 1.0f);
+}
+
+// A compressed run is read from a copy in the temporary folder: the copy
+// takes its name only when the decompressor ended well, so a failed run
+// leaves no short copy and an older one as it was.
+TEST(data_tree, a_compressed_run_is_copied_whole_or_not_at_all) {
+  const std::filesystem::path root = std::filesystem::path(tess_test::scratch_dir()) / "qvtz";
+  const std::filesystem::path temp = std::filesystem::path(tess_test::scratch_dir()) / "qvtz_temp";
+  std::filesystem::create_directories(root / "253" / "k7q");
+  std::filesystem::create_directories(temp);
+  std::ofstream(root / "253" / "k7q" / "001234.Z") << "the run\n";
+  qvt_directories_type dirs;
+  set_qvt_data_directory(dirs, root.string());
+  ASSERT_FALSE(err_qvtdata) << err_qvtdata_mess;
+  dirs.qvt_temp_directory = temp.string() + "/";
+  dirs.got_qvt_temp_directory = true;
+  const auto text = [](const std::filesystem::path& f) {
+    std::ifstream in(f);
+    return std::string(std::istreambuf_iterator<char>(in), std::istreambuf_iterator<char>());
+  };
+  const auto files_in_temp = [&temp] {
+    return static_cast<int>(std::distance(std::filesystem::directory_iterator(temp), {}));
+  };
+  std::string path;
+  dirs.uncompresscommand = "cat";  // a decompressor that copies
+  get_absolute_data_path(dirs, 1234, "K7Q", path, 25, 3);
+  EXPECT_EQ(path, (temp / "001234").string());
+  EXPECT_EQ(text(temp / "001234"), "the run\n");
+  std::ofstream(temp / "001234") << "the older copy\n";
+  dirs.uncompresscommand = "false";  // one that fails
+  get_absolute_data_path(dirs, 1234, "K7Q", path, 25, 3);
+  EXPECT_EQ(text(temp / "001234"), "the older copy\n");
+  EXPECT_EQ(files_in_temp(), 1) << "nothing half written is left beside it";
+  std::filesystem::remove(temp / "001234");
+  get_absolute_data_path(dirs, 1234, "K7Q", path, 25, 3);
+  EXPECT_FALSE(std::filesystem::exists(temp / "001234"));
+  EXPECT_EQ(files_in_temp(), 0);
+  std::filesystem::remove_all(root);
+  std::filesystem::remove_all(temp);
 }
 
 TEST(data_tree, year_cycles_and_the_numor_search) {

@@ -5,8 +5,9 @@
 // ulp or two of float, each entry of th within a few of the loop's and each
 // of ajh and bjh within the error bound of its path of the direct sum, and
 // the structure factors of a list within 1e-5 of the largest; in every
-// width of lanes the machine has (and the one-atom loops' own path), each
-// run in turn.
+// path of the kernels this processor runs, each in turn. Each width is one
+// source for every target, so that a processor with AVX2 runs the body of
+// sixteen lanes an AVX-512 processor runs, in pairs of eight.
 #include <gtest/gtest.h>
 
 #include <algorithm>
@@ -35,29 +36,43 @@ double ulps(double v, double ref) {
   return std::fabs(v - ref) / std::ldexp(1.0, e - 24);
 }
 
-// The paths of the kernels this machine can take: the one-atom loops, and
-// the widths of lanes it has.
-std::vector<lane_width> paths_here() {
-  std::vector<lane_width> paths{lane_width::none};
-  for (const lane_width w : {lane_width::eight, lane_width::sixteen})
-    if (w <= widest_lanes()) paths.push_back(w);
-  return paths;
-}
-std::vector<lane_width> lanes_here() {
-  std::vector<lane_width> paths = paths_here();
-  paths.erase(paths.begin());
-  return paths;
-}
-std::string name_of(lane_width w) {
-  return w == lane_width::none ? "one-atom loops" : w == lane_width::eight ? "eight lanes" : "sixteen lanes";
-}
+using path = sf_kernel_path;
 
-// The kernels in one path for the scope, the machine's widest after it.
+// The paths of the kernels this processor runs: the one-atom loops, and
+// the lanes of each width and target it has.
+std::vector<path> paths_here() {
+  std::vector<path> paths;
+  for (const path p : sf_kernel_paths())
+    if (sf_kernel_runs_here(p)) paths.push_back(p);
+  return paths;
+}
+std::vector<path> lanes_here() {
+  std::vector<path> paths = paths_here();
+  paths.erase(std::remove(paths.begin(), paths.end(), path::one_atom_loops), paths.end());
+  return paths;
+}
+std::string name_of(path p) { return std::string(sf_kernel_name(p)); }
+
+// The path's name on every failure in the scope.
 struct path_scope {
   ::testing::ScopedTrace trace;
-  explicit path_scope(lane_width w) : trace(__FILE__, __LINE__, name_of(w)) { EXPECT_EQ(use_lanes(w), w); }
-  ~path_scope() { use_lanes(widest_lanes()); }
+  explicit path_scope(path p) : trace(__FILE__, __LINE__, name_of(p)) {}
 };
+
+// Which paths this run holds to the checks below, and which it cannot run
+// here; a processor with AVX2 runs both widths.
+TEST(SfacKernels, PathsOfThisProcessor) {
+  for (const path p : sf_kernel_paths())
+    std::printf("structure-factor kernels: %-36s %s\n", name_of(p).c_str(),
+                sf_kernel_runs_here(p) ? "run by these tests" : "not run: this processor lacks it");
+  EXPECT_TRUE(sf_kernel_runs_here(sf_machine_kernels()));
+  EXPECT_EQ(sf_kernel_runs_here(path::avx2_8_lanes), sf_kernel_runs_here(path::avx2_16_lanes));
+  if (sf_kernel_runs_here(path::avx512_16_lanes)) {
+    EXPECT_EQ(sf_machine_kernels(), path::avx512_16_lanes);
+  }
+  structure_factor_tables tables;
+  EXPECT_EQ(tables.kernels, sf_machine_kernels());
+}
 
 // Cosines and sines of arguments across the reduction's range (uniform at
 // several scales, and the floats nearest to multiples of pi/2, where the
@@ -82,11 +97,11 @@ TEST(SfacKernels, LaneFunctionsWithinAnUlpOrTwoOfTheLibrary) {
   expo.resize(trig.size());
 
   const std::size_t n = trig.size();
-  for (const lane_width w : lanes_here()) {
-    const path_scope path(w);
+  for (const path w : lanes_here()) {
+    const path_scope scope(w);
     std::vector<float> alone(n), c(n), s(n), ex(n), dummy(n);
-    ASSERT_TRUE(lane_functions(trig, alone.data(), c.data(), s.data(), dummy.data()));
-    ASSERT_TRUE(lane_functions(expo, dummy.data(), dummy.data(), dummy.data(), ex.data()));
+    ASSERT_TRUE(lane_functions(w, trig, alone.data(), c.data(), s.data(), dummy.data()));
+    ASSERT_TRUE(lane_functions(w, expo, dummy.data(), dummy.data(), dummy.data(), ex.data()));
     double worst_alone = 0, worst_c = 0, worst_s = 0, worst_e = 0;
     for (std::size_t i = 0; i < n; ++i) {
       const double x = trig[i];
@@ -106,7 +121,7 @@ TEST(SfacKernels, LaneFunctionsWithinAnUlpOrTwoOfTheLibrary) {
     const float inf = std::numeric_limits<float>::infinity(), nan = std::numeric_limits<float>::quiet_NaN();
     const std::vector<float> ends{-inf, -200.0f, -103.5f, 0.0f, 88.0f, 89.5f, inf, nan};
     std::vector<float> end_exp(8);
-    ASSERT_TRUE(lane_functions(ends, dummy.data(), dummy.data(), dummy.data(), end_exp.data()));
+    ASSERT_TRUE(lane_functions(w, ends, dummy.data(), dummy.data(), dummy.data(), end_exp.data()));
     EXPECT_EQ(end_exp[0], 0.0f);
     EXPECT_EQ(end_exp[1], 0.0f);
     EXPECT_LE(ulps(end_exp[2], std::exp(-103.5)), 1.0);
@@ -122,8 +137,8 @@ TEST(SfacKernels, LaneFunctionsWithinAnUlpOrTwoOfTheLibrary) {
 // summed in single precision, times 2 pi in double, narrowed.
 TEST(SfacKernels, LanePhasesAreTheOneAtomLoopsBits) {
   if (lanes_here().empty()) GTEST_SKIP() << "no AVX2 and FMA on this machine";
-  for (const lane_width w : lanes_here()) {
-    const path_scope path(w);
+  for (const path w : lanes_here()) {
+    const path_scope scope(w);
     std::mt19937 gen(7);
     std::uniform_int_distribution<int> hi(-80, 80);
     std::uniform_real_distribution<float> u(-1.5f, 1.5f), tu(-40.0f, 40.0f);
@@ -138,7 +153,7 @@ TEST(SfacKernels, LanePhasesAreTheOneAtomLoopsBits) {
         x1[i] = u(gen);
         x2[i] = u(gen);
       }
-      ASSERT_TRUE(lane_phases(h, t, x0, x1, x2, phi.data()));
+      ASSERT_TRUE(lane_phases(w, h, t, x0, x1, x2, phi.data()));
       for (std::size_t i = 0; i < n; ++i) {
         const float bracket = (h[0] * x0[i] + h[1] * x1[i]) + h[2] * x2[i] + t;
         const auto plain = static_cast<float>(6.283185307179586 * static_cast<double>(bracket));
@@ -174,9 +189,9 @@ TEST(SfacKernels, LanePhasesAtTheRoundingBoundaries) {
   hard.resize((hard.size() + 15) / 16 * 16, 1.5f);
   const std::vector<float> zeros(hard.size(), 0.0f);
   std::vector<float> phi(hard.size());
-  for (const lane_width w : lanes_here()) {
-    const path_scope path(w);
-    ASSERT_TRUE(lane_phases({{1.0f, 0.0f, 0.0f}}, 0.0f, hard, zeros, zeros, phi.data()));
+  for (const path w : lanes_here()) {
+    const path_scope scope(w);
+    ASSERT_TRUE(lane_phases(w, {{1.0f, 0.0f, 0.0f}}, 0.0f, hard, zeros, zeros, phi.data()));
     int mismatches = 0;
     for (std::size_t i = 0; i < hard.size(); ++i) {
       const float bracket = (1.0f * hard[i] + 0.0f * 0.0f) + 0.0f * 0.0f + 0.0f;
@@ -299,11 +314,12 @@ direct_entry direct_sum(const rotated_index_type* hr, const vec3i& h, const std:
 // reflections fall below the normal floats or to zero. Returns the count
 // of subnormal temperature factors; worst, where given, the largest error
 // of a tabled entry over its bound.
-std::ptrdiff_t check_against_direct(random_structure st, lane_width path, double* worst = nullptr,
+std::ptrdiff_t check_against_direct(random_structure st, path kernels, double* worst = nullptr,
                                     bool broad_displacements = true) {
   if (broad_displacements)
     for (std::size_t j = 1; j < st.at.atoms.size(); j += 7) st.at.atoms[j].biso = 20.0f * static_cast<float>(j);
   structure_factor_tables tables;
+  tables.kernels = kernels;
   init_structure_factors(tables, st.list, st.at, st.g, "NUC");
   EXPECT_FALSE(err_sfac) << err_sfac_mess;
   calc_table_th(tables, st.list, st.at);
@@ -322,7 +338,7 @@ std::ptrdiff_t check_against_direct(random_structure st, lane_width path, double
   for (std::size_t i = 0; i < st.list.ref.size() && bad < 10; ++i) {
     const reflection_type& ref = st.list.ref[i];
     const rotated_index_type* hr = tables.hr.data() + i * nops;
-    bool tabled = path != lane_width::none;
+    bool tabled = kernels != path::one_atom_loops;
     for (int c = 0; c < 3; ++c) tabled = tabled && std::abs(ref.h[c]) <= max_turn_index;
     for (std::size_t k = 0; k < nops; ++k)
       for (int c = 0; c < 3; ++c) tabled = tabled && std::abs(hr[k].h[c]) <= max_turn_index;
@@ -351,8 +367,8 @@ std::ptrdiff_t check_against_direct(random_structure st, lane_width path, double
 }
 
 TEST(SfacKernels, FullSizeAcentricWithSines) {
-  for (const lane_width w : lanes_here()) {
-    const path_scope path(w);
+  for (const path w : lanes_here()) {
+    const path_scope scope(w);
     EXPECT_GT(check_against_direct(make("P 21 21 21", 100, 40000), w), 0);
   }
 }
@@ -360,12 +376,12 @@ TEST(SfacKernels, FullSizeAcentricWithSines) {
 // 100 atoms end in a short block of sixteen lanes, 13 pad one out, 40 fill
 // two and a short one exactly.
 TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) {
-  for (const lane_width w : lanes_here()) {
-    const path_scope path(w);
+  for (const path w : lanes_here()) {
+    const path_scope scope(w);
     EXPECT_GT(check_against_direct(make("P 1 21/c 1", 100, 40000), w), 0);
   }
-  for (const lane_width w : paths_here()) {
-    const path_scope path(w);
+  for (const path w : paths_here()) {
+    const path_scope scope(w);
     for (const int32_t natoms : {13, 40}) check_against_direct(make("P 1 21/c 1", natoms, 3000), w);
   }
 }
@@ -379,7 +395,8 @@ TEST(SfacKernels, CentreAtTheOriginAndPartialBlocks) {
 // off the origin. Every path of the machine; the tabled entries' largest
 // error over their bound, reported, stays below 1 with room.
 TEST(SfacKernels, LargeIndicesSpecialPositionsAndTableEnds) {
-  const char* const symbols[] = {"P 1 21/c 1", "P 21 21 21", "P n n n:1", "P 43 21 2", "P 61 2 2", "P -3 1 m", "F d -3 m:2"};
+  const char* const symbols[] = {"P 1 21/c 1", "P 21 21 21", "P n n n:1", "P 43 21 2",
+                                 "P 61 2 2",   "P -3 1 m",   "F d -3 m:2"};
   const float near[] = {0.0f, 0x1p-24f, 0.5f, 0.5f - 0x1p-25f, 1.0f, 1.0f - 0x1p-24f, -0.125f, 0.3333333f};
   std::mt19937 gen(3);
   std::uniform_int_distribution<int> index(-60, 60);
@@ -412,13 +429,13 @@ TEST(SfacKernels, LargeIndicesSpecialPositionsAndTableEnds) {
     r.push_back(refl({{max_turn_index, 0, 0}}, 0.5f));
     r.push_back(refl({{0, max_turn_index + 1, 0}}, 0.5f));
     st.list = list_of(std::move(r));
-    for (const lane_width w : paths_here()) {
-      const path_scope path(w);
+    for (const path w : paths_here()) {
+      const path_scope scope(w);
       double worst = 0.0;
       check_against_direct(st, w, &worst, false);
-      if (w != lane_width::none) {
+      if (w != path::one_atom_loops) {
         EXPECT_LT(worst, 0.5);
-        std::printf("%-12s %-14s largest error of a tabled entry over its bound: %.3f\n", symbol,
+        std::printf("%-12s %-36s largest error of a tabled entry over its bound: %.3f\n", symbol,
                     name_of(w).c_str(), worst);
       }
     }
@@ -438,32 +455,33 @@ TEST(SfacKernels, SumsOfTheListAgainstThePlainLoops) {
            std::bit_cast<uint32_t>(r.f_calc) == std::bit_cast<uint32_t>(q.f_calc) &&
            std::bit_cast<uint32_t>(r.phase) == std::bit_cast<uint32_t>(q.phase);
   };
-  for (const lane_width w : paths_here())
+  for (const path w : paths_here())
     for (const char* symbol : {"C 1 2/c 1", "P 21 21 21"})
       for (const char* mode : {"NUC", "XRA"}) {
-        const path_scope path(w);
+        const path_scope scope(w);
         SCOPED_TRACE(std::string(symbol) + " " + mode);
         random_structure st = make(symbol, 13, 1403);
         structure_factor_tables tables;
+        tables.kernels = w;
         init_structure_factors(tables, st.list, st.at, st.g, mode, 1.54059f);
         ASSERT_FALSE(err_sfac) << err_sfac_mess;
         structure_factors(tables, st.at, st.g, st.list, mode, 1.54059f);
         ASSERT_FALSE(err_sfac) << err_sfac_mess;
         const bool nuclear = std::string_view(mode) == "NUC";
         const bool centric = st.g.centre_flag == 2;
-        const auto summed = [&](lane_width in) {
-          use_lanes(in);
+        const auto summed = [&](path in) {
+          tables.kernels = in;
           reflection_list_type again = st.list;
           if (nuclear)
             sum_ab_neutnuc(tables, again, st.at.natoms, st.g.centre_flag);
           else
             sum_ab(tables, again, st.at.natoms, st.g.centre_flag);
           EXPECT_FALSE(err_sfac) << err_sfac_mess;
-          use_lanes(w);
+          tables.kernels = w;
           return again;
         };
         const reflection_list_type again = summed(w);
-        for (const lane_width other : paths_here()) {
+        for (const path other : paths_here()) {
           const reflection_list_type there = summed(other);
           for (std::size_t j = 0; j < there.ref.size(); ++j)
             EXPECT_TRUE(same_bits(there.ref[j], again.ref[j])) << name_of(other) << ", reflection " << j;
@@ -524,15 +542,16 @@ TEST(SfacKernels, SumsOfTheListAgainstThePlainLoops) {
 // l is zero or not, with and without anisotropic atoms, and the rows past
 // the tables and past the reduction at the end of the list.
 TEST(SfacKernels, RowsFormedAloneHaveTheListsBits) {
-  for (const lane_width w : lanes_here())
+  for (const path w : lanes_here())
     for (const char* symbol : {"P 1 21/c 1", "P 21 21 21"})
       for (const bool aniso : {false, true}) {
-        const path_scope path(w);
+        const path_scope scope(w);
         SCOPED_TRACE(std::string(symbol) + (aniso ? " anisotropic" : " isotropic"));
         random_structure st = make(symbol, 37, 1500);
         if (!aniso)
           for (atom_type& a : st.at.atoms) a.thermal_type = "";
         structure_factor_tables tables;
+        tables.kernels = w;
         init_structure_factors(tables, st.list, st.at, st.g, "NUC");
         ASSERT_FALSE(err_sfac) << err_sfac_mess;
         const auto nref = static_cast<int32_t>(st.list.ref.size());
@@ -567,10 +586,11 @@ TEST(SfacKernels, RowsFormedAloneHaveTheListsBits) {
 
 // The same list evaluated twice gives the same bits.
 TEST(SfacKernels, SameBitsFromRunToRun) {
-  for (const lane_width w : paths_here()) {
-    const path_scope path(w);
+  for (const path w : paths_here()) {
+    const path_scope scope(w);
     random_structure st = make("P 21 21 21", 37, 2000);
     structure_factor_tables tables;
+    tables.kernels = w;
     init_structure_factors(tables, st.list, st.at, st.g, "XRA", 1.54059f);
     structure_factors(tables, st.at, st.g, st.list, "XRA", 1.54059f);
     const reflection_list_type first = st.list;

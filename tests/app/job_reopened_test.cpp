@@ -1,0 +1,389 @@
+// tests/app/job_reopened_test.cpp: a job saved is the job reopened. A
+// session on the two-image series (taken at chi 12 and phi -30 and 35, the
+// second image 0.25 degree beyond the spindle its header gives, on a
+// detector off the nominal one in its tilts, displacement and pixel origin)
+// puts a state in force through the program's commands: the offsets file an
+// earlier refinement left beside the second image gives the detector's
+// offsets with the origin's and that image's spindle offset; the job file
+// gives an excluded region; the threshold search finds the peaks of both
+// images with the conditions typed; the orientation is typed and refined
+// in the refinement window. Each way the program saves and reopens a job
+// (the job file for orienting, the refinement's own job file, the job
+// opened again beside the offsets and peak files the refinement wrote, and
+// Reload) must give that state back to the precision its files write it,
+// and the integration at the calculated positions that follows the same
+// lines, on the cylinder and on a flat plate.
+#include <algorithm>
+#include <cmath>
+#include <filesystem>
+#include <fstream>
+#include <iterator>
+#include <map>
+#include <memory>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "app/commands/app_commands.hpp"
+#include "app/resources/dialog_fields.hpp"
+#include "app/state/global_parameters.hpp"
+#include "app/state/science_records.hpp"
+#include "dialogs/orient_window.hpp"
+#include "kit/codes.hpp"
+#include "kit/windows.hpp"
+#include "laue/job/instrument_in_force.hpp"
+#include "laue/orientation/laue_orientation.hpp"
+#include "road_series.hpp"
+#include "shell_fixture.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
+
+namespace {
+
+namespace fs = std::filesystem;
+namespace ts = tessaryne;
+using namespace road_series;
+using shell_test::shell;
+
+enum class way { orienting_kxl, refined_kxl, offsets_files, reload };
+
+struct reopen_case {
+  const char* detector;
+  way how;
+  // The job file's cell 0.5 % off the crystal's in b and c, which the
+  // refinement frees: the refined cell is the one in force, and every way
+  // must give it back.
+  bool cell_free = false;
+};
+
+const char* way_name(way w) {
+  switch (w) {
+    case way::orienting_kxl: return "KxlForOrienting";
+    case way::refined_kxl: return "RefinedKxl";
+    case way::offsets_files: return "OffsetsAndPeakFiles";
+    case way::reload: return "Reload";
+  }
+  return "";
+}
+
+void PrintTo(const reopen_case& c, std::ostream* os) {
+  *os << c.detector << " " << way_name(c.how) << (c.cell_free ? " cell free" : "");
+}
+
+// What one image of the job has in force.
+struct image_seen {
+  float spindle_offset = 0.0f;
+  ts::goniometer_setting at;
+  ts::laue_diffractometer_type instrument;
+  std::vector<std::array<float, 3>> peaks;  // z, x, intensity, in order
+};
+
+// The state a user has put in force, the images by their file names.
+struct state_seen {
+  vorx::vec3f u{};
+  bool orient_known = false;
+  std::array<float, 6> cell{};
+  ts::instrument_offsets_type off;
+  bool offsets_on = false;
+  std::map<std::string, image_seen> images;
+  ts::excluded_regions_type exclr;
+  std::array<int32_t, 6> peak_search{};
+
+  static state_seen now() {
+    state_seen s;
+    s.u = ts::curr_u_angles.deg;
+    s.orient_known = ts::orient_known;
+    const vorx::cell_type& c = ts::cell;
+    s.cell = {c.lengths[0], c.lengths[1], c.lengths[2], c.angles[0], c.angles[1], c.angles[2]};
+    s.off = ts::off_set;
+    s.offsets_on = ts::apply_offsets;
+    for (int32_t i = 1; i <= ts::n_img; ++i) {
+      image_seen& im = s.images[std::string(vorx::trim_right(ts::file_im(i)))];
+      im.spindle_offset = ts::spindle_offset_in_force(ts::job(), i);
+      im.at = ts::setting_in_force(ts::job(), i);
+      im.instrument = ts::instrument_in_force(ts::job(), i);
+      const ts::peak_list_type& pl = ts::peak_list(i);
+      for (int32_t p = 0; p < pl.n; ++p) {
+        const ts::peak_type& k = pl.peak[static_cast<std::size_t>(p)];
+        im.peaks.push_back({k.pos[0], k.pos[1], k.intensity});
+      }
+      std::sort(im.peaks.begin(), im.peaks.end());
+    }
+    s.exclr = ts::exclr;
+    s.peak_search = ts::fnd_param;
+    return s;
+  }
+};
+
+// What the files of each way write: the orientation angles to 5 decimals
+// in the job file for orienting, to 4 in the refinement's; the offsets to 5
+// in every file. A value read back lies within half its last place.
+float angle_place(way w) { return w == way::refined_kxl ? 1.0e-4f : 1.0e-5f; }
+constexpr float offset_place = 1.0e-5f;
+
+// The state reopened is the state saved, image by image, to the places
+// written, with what a float holds of them (7 figures: 300.0002 read is
+// 300.000214, 30.25 carries 2e-6 of its own).
+void expect_same_state(const state_seen& was, const state_seen& is, way how) {
+  const float angle = 0.5f * angle_place(how) + 3.1e-5f, offset = 0.5f * offset_place + 2.0e-6f;
+  if (how != way::offsets_files) {
+    EXPECT_TRUE(is.orient_known);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(is.u[k], was.u[k], angle) << "orientation angle " << k;
+  }
+  // Every file writes the lengths to five places.
+  for (int k = 0; k < 6; ++k) EXPECT_NEAR(is.cell[k], was.cell[k], 5.0e-6f + 1.0e-6f) << "cell " << k;
+  EXPECT_TRUE(is.offsets_on);
+  for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 25})
+    EXPECT_NEAR(is.off(k), was.off(k), offset) << "offset " << k;
+  // The refinement's job file names the refined image alone.
+  EXPECT_EQ(is.images.size(), how == way::refined_kxl ? 1u : was.images.size());
+  for (const auto& [name, im] : is.images) {
+    SCOPED_TRACE(name);
+    const auto it = was.images.find(name);
+    ASSERT_NE(it, was.images.end());
+    const image_seen& w = it->second;
+    EXPECT_NEAR(im.spindle_offset, w.spindle_offset, offset);
+    EXPECT_NEAR(im.at.spindle, w.at.spindle, offset);
+    EXPECT_EQ(im.at.chi, w.at.chi);
+    EXPECT_EQ(im.at.phi, w.at.phi);
+    const ts::laue_diffractometer_type &a = im.instrument, &b = w.instrument;
+    EXPECT_NEAR(a.xo, b.xo, offset);
+    EXPECT_NEAR(a.zo, b.zo, offset);
+    EXPECT_NEAR(a.dist, b.dist, offset);
+    EXPECT_NEAR(a.tilt_x, b.tilt_x, offset);
+    EXPECT_NEAR(a.tilt_y, b.tilt_y, offset);
+    EXPECT_NEAR(a.tilt_z, b.tilt_z, offset);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.rod[k], b.rod[k], offset) << "rOD " << k;
+    // The refinement's job file names the peaks of its image, in
+    // millimetres to four places (a thousandth of a pixel here).
+    if (how == way::refined_kxl) {
+      ASSERT_EQ(im.peaks.size(), w.peaks.size());
+      for (std::size_t p = 0; p < im.peaks.size(); ++p) {
+        EXPECT_NEAR(im.peaks[p][0], w.peaks[p][0], 1.0e-3f) << "peak " << p;
+        EXPECT_NEAR(im.peaks[p][1], w.peaks[p][1], 1.0e-3f) << "peak " << p;
+        EXPECT_EQ(im.peaks[p][2], w.peaks[p][2]) << "peak " << p;
+      }
+    }
+  }
+  EXPECT_EQ(is.exclr.nrect, was.exclr.nrect);
+  EXPECT_EQ(is.exclr.rect, was.exclr.rect);
+  EXPECT_EQ(is.exclr.ncirc, was.exclr.ncirc);
+  // The job file for orienting writes the threshold search's conditions.
+  if (how == way::orienting_kxl || how == way::reload) {
+    EXPECT_EQ(is.peak_search, was.peak_search);
+  }
+}
+
+class job_reopened : public shell, public ::testing::WithParamInterface<reopen_case> {
+ protected:
+  static ts::instrument_offsets_type taken() {
+    ts::instrument_offsets_type o = detector_stood_off();
+    o.orig_x = 1.5f;
+    o.orig_z = -1.0f;
+    return o;
+  }
+
+  void SetUp() override {
+    shell::SetUp();
+    dir = std::make_unique<shell_test::scratch_dir>("job_reopened");
+    old = fs::current_path();
+    fs::current_path(dir->str());
+    open_window();
+    ts::initializetessaryne();
+    ts::cnd = ts::indexing_conditions_type{};
+    const bool flat = std::string(GetParam().detector) == "flat";
+    write_road_job(dir->str(), flat, 0.25f, truth, taken(), {12.0f, 12.0f}, {-30.0f, 35.0f});
+    if (GetParam().cell_free) {
+      std::ifstream in(dir->file("road.kxl"));
+      std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      const std::string given = "Cell 5.5 7.7 5.4 90 90 90";
+      ASSERT_NE(job.find(given), std::string::npos);
+      job.replace(job.find(given), given.size(), "Cell 5.5 7.74 5.43 90 90 90");
+      std::ofstream(dir->file("road.kxl")) << job;
+    }
+    std::ofstream(dir->file("road.kxl"), std::ios::app) << "EXCL_RECT 1\n    1    1     8    8\n";
+    // An earlier refinement of the second image left its offsets file.
+    const ts::instrument_offsets_type o = taken();
+    std::ofstream(dir->file("road_030.corr"))
+        << "Title an earlier refinement\nOFFSETS\n   Tilt_x     " << o.tilt_x << "\n   Tilt_z     " << o.tilt_z
+        << "\n   rOD_x      " << o.rod_x << "\n   rOD_y      " << o.rod_y << "\n   rOD_z      " << o.rod_z
+        << "\n   Orig_x     " << o.orig_x << "\n   Orig_z     " << o.orig_z << "\n   Spindle    0.25\nEND_OFFSETS\n";
+    open("road.kxl");
+    ASSERT_TRUE(ts::img_opn && ts::n_img == 2);
+    // The offsets file is in force: the detector's offsets on both images,
+    // the spindle offset on its own.
+    ASSERT_TRUE(ts::apply_offsets);
+    ASSERT_EQ(ts::setting_in_force(ts::job(), 2).spindle, 30.25f);
+    ASSERT_EQ(ts::setting_in_force(ts::job(), 1).spindle, 0.0f);
+    for (int32_t i = 1; i <= 2; ++i) ASSERT_EQ(ts::mod_ldiff(i).xo, ts::lauediff.xo + 1.5f) << "image " << i;
+
+    search_peaks();
+    for (int32_t i = 1; i <= 2; ++i) ASSERT_GE(ts::peak_list(i).n, 30) << "image " << i;
+
+    // The orientation typed (the truth), the peaks indexed, refined with the
+    // window's default boxes on the second image.
+    go_to_image(2);
+    ts::orientation_update up;
+    up.setting = ts::setting_in_force(ts::job(), 2);
+    up.u_angles = ts::u_angles{true_angles};
+    ts::update_orientation(ts::job(), up);
+    ts::orient_known = true;
+    send(kit::msg_command, 40120);
+    // b and c free (a kept, as the window asks).
+    if (GetParam().cell_free) h->check(138, 1227, true).check(138, 1228, true);
+    h->push(138, 1301).push(138, 1);
+    send(kit::msg_command, 40116);
+    const ts::refinement_run::refinement_outcome& r = ts::refinement().result;
+    ASSERT_TRUE(r.converged) << r.message;
+    // From the truth, with the spindle offset in force counted once, the
+    // refinement stays at the truth.
+    for (int k = 0; k < 3; ++k) ASSERT_NEAR(ts::curr_u_angles[k], true_angles[k], 0.01f) << "angle " << k;
+    ASSERT_TRUE(std::count(r.written.begin(), r.written.end(), "road_030.corr") == 1) << box_texts().back();
+    if (GetParam().cell_free) {
+      // The refined cell is the crystal's own, at the crystal's cell, and
+      // the one the calculated spots stand on from now on (the window's
+      // fields, read back on closing, hold it to five places).
+      EXPECT_NEAR(ts::cell.lengths[1], 7.7f, 2.0e-3f);
+      EXPECT_NEAR(ts::cell.lengths[2], 5.4f, 2.0e-3f);
+      EXPECT_NEAR(ts::cell.lengths[1], ts::off_set(14), 1.0e-5f);
+      EXPECT_NEAR(ts::cell.lengths[2], ts::off_set(15), 1.0e-5f);
+      EXPECT_EQ(ts::bl, ts::cell.BL_M);
+    }
+    saved = state_seen::now();
+    lines = integrate_shown(*h);
+    ASSERT_GE(lines.size(), 30u);
+  }
+
+  void TearDown() override {
+    if (dir) fs::current_path(old);
+    dir.reset();
+    shell::TearDown();
+  }
+
+  // The threshold search on every image with the conditions typed.
+  void search_peaks() {
+    h->type(116, 1002, "10").type(116, 1003, "10").radio(116, 1152).push(116, kit::button_ok);
+    send(kit::msg_command, 40043);
+  }
+
+  void open(const std::string& name) {
+    h->answer_file(dir->file(name));
+    send(kit::msg_command, ts::cmd_open);
+  }
+
+  std::unique_ptr<shell_test::scratch_dir> dir;
+  fs::path old;
+  std::vector<true_spot> truth[2];
+  state_seen saved;
+  std::vector<integrated_line> lines;
+};
+
+TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
+  using namespace tessaryne;
+  const way how = GetParam().how;
+  const std::size_t boxes = box_texts().size();
+  if (how == way::orienting_kxl || how == way::reload) {
+    // The distance offset moved by hand in the refinement window after the
+    // refinement: the offsets in force are no longer those the refinement
+    // wrote beside the image, and the job file is saved with them.
+    h->type(138, 1014, "0.05").push(138, 1);
+    send(kit::msg_command, 40116);
+    ASSERT_FLOAT_EQ(off_set.dist, 0.05f);
+    saved = state_seen::now();
+    lines = integrate_shown(*h);
+    ASSERT_GE(lines.size(), 30u);
+    // Orientation, images and the threshold search's conditions.
+    namespace f = fields::kxl_file;
+    h->type(f::dialog, f::kxl_file, "saved.kxl")
+        .radio(f::dialog, f::orientation_yes)
+        .radio(f::dialog, f::images_yes)
+        .radio(f::dialog, f::threshold_yes)
+        .push(f::dialog, kit::button_ok);
+    send(kit::msg_command, 40066);
+    open("saved.kxl");
+    if (how == way::reload) send(kit::msg_command, 40166);
+  } else if (how == way::refined_kxl) {
+    open("road_030_ref_new.kxl");
+  } else {
+    open("road.kxl");
+  }
+  ASSERT_TRUE(img_opn);
+  // Nothing of the state is said to be lost: no box after the saving.
+  for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+  const int32_t refined_image = how == way::refined_kxl ? 1 : 2;
+  ASSERT_EQ(std::string(vorx::trim_right(file_im(refined_image))), "road_030.hbin");
+  go_to_image(refined_image);
+  if (how == way::offsets_files) {
+    // The job file gives no orientation and no peaks: the user types the
+    // one and searches for the others again, as before.
+    orientation_update up;
+    up.setting = setting_in_force(job(), refined_image);
+    up.u_angles = u_angles{saved.u};
+    update_orientation(job(), up);
+    orient_known = true;
+    // As after an orientation put in force: the window's angles and the
+    // calculated spots follow it.
+    show_current_orientation();
+    search_peaks();
+  }
+  expect_same_state(saved, state_seen::now(), how);
+  // The calculated spots stand where they stood: the same lines, at the
+  // same pixels, with the same counts. An angle of 1e-4 degree moves a spot
+  // by a thousandth of a pixel, which the list's two decimals may round
+  // the other way.
+  const std::vector<integrated_line> again = integrate_shown(*h);
+  // Harmonics on one spot share its line's numbers, in either order.
+  const auto by_indices = [](const std::vector<integrated_line>& list) {
+    std::map<indices_key, integrated_line> m;
+    for (const integrated_line& e : list) m[key_of(e.h)] = e;
+    return m;
+  };
+  const auto before = by_indices(lines), after = by_indices(again);
+  for (const auto& [h, e] : after)
+    if (!before.count(h))
+      ADD_FAILURE() << "a line not integrated before: " << std::get<0>(h) << " " << std::get<1>(h) << " "
+                    << std::get<2>(h) << " at " << e.px << " " << e.pz;
+  for (const auto& [h, was] : before) {
+    const auto it = after.find(h);
+    if (it == after.end()) {
+      ADD_FAILURE() << "a line no longer integrated: " << std::get<0>(h) << " " << std::get<1>(h) << " "
+                    << std::get<2>(h) << " at " << was.px << " " << was.pz;
+      continue;
+    }
+    const integrated_line& is = it->second;
+    EXPECT_NEAR(is.px, was.px, 0.0101f) << std::get<0>(h) << " " << std::get<1>(h) << " " << std::get<2>(h);
+    EXPECT_NEAR(is.pz, was.pz, 0.0101f) << std::get<0>(h) << " " << std::get<1>(h) << " " << std::get<2>(h);
+  }
+  // Each spot's counts: the harmonics of a spot share one line of counts,
+  // which either of them may carry.
+  const auto spot_of = [](const std::vector<integrated_line>& list, const integrated_line& e) {
+    for (const integrated_line& o : list)
+      if (o.intensity >= 0.0 && std::hypot(o.px - e.px, o.pz - e.pz) < 0.05f) return &o;
+    return static_cast<const integrated_line*>(nullptr);
+  };
+  for (const integrated_line& was : lines) {
+    if (was.intensity < 0.0) continue;
+    const integrated_line* is = spot_of(again, was);
+    ASSERT_NE(is, nullptr) << "no counts at the spot at " << was.px << " " << was.pz;
+    EXPECT_EQ(is->intensity, was.intensity) << "spot at " << was.px << " " << was.pz;
+    EXPECT_EQ(is->sigma, was.sigma) << "spot at " << was.px << " " << was.pz;
+    EXPECT_EQ(is->flagged, was.flagged) << "spot at " << was.px << " " << was.pz;
+  }
+}
+
+std::vector<reopen_case> every_case() {
+  std::vector<reopen_case> all;
+  for (bool cell_free : {false, true})
+    for (const char* d : {"cylinder", "flat"})
+      for (way w : {way::orienting_kxl, way::refined_kxl, way::offsets_files, way::reload})
+        all.push_back({d, w, cell_free});
+  return all;
+}
+
+INSTANTIATE_TEST_SUITE_P(Saves, job_reopened, ::testing::ValuesIn(every_case()),
+                         [](const ::testing::TestParamInfo<reopen_case>& info) {
+                           return std::string(info.param.detector) + way_name(info.param.how) +
+                                  (info.param.cell_free ? "CellFree" : "");
+                         });
+
+}  // namespace
