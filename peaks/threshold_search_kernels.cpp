@@ -15,9 +15,10 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "peaks/instruction_sets.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -694,27 +695,11 @@ constexpr threshold_kernels tables[] = {
     table<baseline_entry, 16>("16 lanes, x86-64", baseline),
 };
 
-bool machine_has(std::string_view instructions) {
-#if defined(__x86_64__)
-  // The features of the sets that the compilers can ask for; every
-  // processor with AVX2 has the others of its set too.
-  const bool has_v3 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                      __builtin_cpu_supports("popcnt");
-  if (instructions == v3) return has_v3;
-  if (instructions == v4)
-    return has_v3 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512cd");
-#endif
-  return instructions == baseline;
-}
-
 }  // namespace
 
 std::span<const threshold_kernels> threshold_kernel_tables() { return tables; }
 
-bool threshold_kernels_run_here(const threshold_kernels& k) { return machine_has(k.instructions); }
+bool threshold_kernels_run_here(const threshold_kernels& k) { return processor_has(k.instructions); }
 
 const threshold_kernels& threshold_kernels_for_machine() {
   // The first table of the widest set the processor has: its own width.
