@@ -28,6 +28,7 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
 #include <cstdio>
 #include <memory>
 #include <numeric>
@@ -418,12 +419,18 @@ constexpr goniometer_setting long_setting{30.0f, 20.0f, 40.0f};
 // Each search's median and worst, how many it called sure and how many of
 // those are wrong, the median against the other program's and each search
 // paired with the judge of the truth alone on the same spots (x_limit).
-// Lists over the goal of 2 s are named on the standard error.
+// Lists over the goal of 2 s are named on the standard error; with
+// ORIENT_BENCH_EACH set, every list is, with its answer (to hold two builds'
+// answers list by list).
 struct long_tally {
   bench_limit::paired pairs;
   int32_t sure = 0, wrong = 0;
+  bool each = std::getenv("ORIENT_BENCH_EACH") != nullptr;
   void add(const std::string& name, double seconds, bool supported, float off) {
     if (seconds > 2.0) std::fprintf(stderr, "over 2 s: %s, %.2f s%s\n", name.c_str(), seconds, supported ? ", sure" : "");
+    if (each)
+      std::fprintf(stderr, "list: %s | %.4f s | %s | off %.3f\n", name.c_str(), seconds, supported ? "sure" : "not sure",
+                   supported ? off : 0.0f);
     if (!supported) return;
     ++sure;
     wrong += off > 0.2f ? 1 : 0;
