@@ -38,6 +38,7 @@
 
 #include "bench/bench_limit.hpp"
 #include "laue/orientation/orientation_search.hpp"
+#include "laue/orientation/turn_vote_kernels.hpp"
 #include "peaks/peak_search.hpp"
 #include "tests/laue/orientation/orientation_fixtures.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -421,7 +422,8 @@ constexpr goniometer_setting long_setting{30.0f, 20.0f, 40.0f};
 // paired with the judge of the truth alone on the same spots (x_limit).
 // Lists over the goal of 2 s are named on the standard error; with
 // ORIENT_BENCH_EACH set, every list is, with its answer (to hold two builds'
-// answers list by list).
+// answers list by list); with ORIENT_BENCH_ONLY set, only the lists whose
+// names hold it are searched.
 struct long_tally {
   bench_limit::paired pairs;
   int32_t sure = 0, wrong = 0;
@@ -436,6 +438,7 @@ struct long_tally {
     wrong += off > 0.2f ? 1 : 0;
   }
   void report(benchmark::State& state) const {
+    state.SetLabel(std::string("turn votes: ") + turn_vote_kernels_for_machine().name);
     const auto runs = static_cast<double>(state.iterations());
     const double median = median_of(pairs.kernels);
     state.counters["lists"] = static_cast<double>(pairs.kernels.size()) / runs;
@@ -448,9 +451,15 @@ struct long_tally {
   }
 };
 
+template <class cases_type>
+void only_named(cases_type& cases) {
+  if (const char* only = std::getenv("ORIENT_BENCH_ONLY"))
+    std::erase_if(cases, [&](const auto& c) { return c.name.find(only) == std::string::npos; });
+}
+
 // The search by angles on 30 spots of each long cell, exact and with 30 %
 // spurious spots, under the conditions asked for, an exhaustive search, a
-// maximum index of 5, and both.
+// maximum index of 5 and of 8, and both.
 void BM_long_cells_angle_search(benchmark::State& state) {
   struct one_case {
     std::string name;
@@ -479,7 +488,7 @@ void BM_long_cells_angle_search(benchmark::State& state) {
           truths.push_back(lab);
         }
       }
-      for (const int32_t maxind : {3, 5}) {
+      for (const int32_t maxind : {3, 5, 8}) {
         indexing_conditions_type cond;
         cond.maxind = maxind;
         auto tables = std::make_shared<orient_tables>();
@@ -498,6 +507,7 @@ void BM_long_cells_angle_search(benchmark::State& state) {
       }
     }
   long_tally tally;
+  only_named(cases);
   for (auto _ : state)
     for (const one_case& c : cases) {
       orientation_found f;
@@ -515,7 +525,7 @@ void BM_long_cells_angle_search(benchmark::State& state) {
 // "All Possible Rotations" with the dialog's defaults on masks of one
 // marked pixel per spot, without counts (a peak list from elsewhere): the
 // 200 strongest spots of each long cell and 60 spurious ones, with the
-// maximum index of the conditions (3) and raised to 5.
+// maximum index of the conditions (3) and raised to 5 and 8.
 void BM_long_cells_full_scan_one_pixel(benchmark::State& state) {
   struct one_case {
     std::string name;
@@ -538,7 +548,7 @@ void BM_long_cells_full_scan_one_pixel(benchmark::State& state) {
         const auto list =
             orient_test::observed_list(orient_test::true_pattern(js, goniometer_rotation(long_setting) * u * js.cell.BL_M),
                                        js.lauediff, {.n_true = 200, .spurious = 0.3f}, rng.state);
-        for (const int32_t maxind : {3, 5}) {
+        for (const int32_t maxind : {3, 5, 8}) {
           one_case c;
           c.name = std::string(crystal.group) + " on the " + detector + ", maxind " + std::to_string(maxind) + ", " +
                    std::to_string(trial);
@@ -556,6 +566,7 @@ void BM_long_cells_full_scan_one_pixel(benchmark::State& state) {
       }
     }
   long_tally tally;
+  only_named(cases);
   for (auto _ : state)
     for (one_case& c : cases) {
       orient_mask_input in;
