@@ -19,6 +19,7 @@
 #include <utility>
 
 #include "peaks/instruction_sets.hpp"
+#include "peaks/vector_lanes.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -32,39 +33,14 @@ namespace {
 // Lanes
 // ---------------------------------------------------------------------------
 
-template <class T, int N>
-struct vector_of {
-  typedef T type __attribute__((vector_size(N * sizeof(T))));
-  // The same, at any address and of any type of memory.
-  typedef T unaligned __attribute__((vector_size(N * sizeof(T)), aligned(1), may_alias));
-};
-template <class T, int N>
-using vec = typename vector_of<T, N>::type;
-
-template <int W>
-using i32s = vec<int32_t, W>;
-template <int W>
-using u32s = vec<uint32_t, W>;
-template <int W>
-using f32s = vec<float, W>;
-template <int W>
-using i64s = vec<int64_t, W>;
-
-template <class T, int N>
-[[gnu::always_inline]] inline vec<T, N> load(const T* p) {
-  return *reinterpret_cast<const typename vector_of<T, N>::unaligned*>(p);
-}
-template <class T, int N>
-[[gnu::always_inline]] inline void store(T* p, const vec<T, N>& v) {
-  *reinterpret_cast<typename vector_of<T, N>::unaligned*>(p) = v;
-}
-
-template <int W>
-[[gnu::always_inline]] inline i32s<W> lane_numbers() {
-  i32s<W> v{};
-  for (int i = 0; i < W; ++i) v[i] = i;
-  return v;
-}
+using lanes::f32s;
+using lanes::i32s;
+using lanes::i64s;
+using lanes::lane_numbers;
+using lanes::load;
+using lanes::store;
+using lanes::u32s;
+using lanes::vec;
 
 template <class V>
 [[gnu::always_inline]] inline auto lane_sum(const V& v) {
@@ -703,9 +679,7 @@ bool threshold_kernels_run_here(const threshold_kernels& k) { return processor_h
 
 const threshold_kernels& threshold_kernels_for_machine() {
   // The first table of the widest set the processor has: its own width.
-  for (const threshold_kernels& k : tables)
-    if (threshold_kernels_run_here(k)) return k;
-  return tables[std::size(tables) - 1];
+  return first_table_run_here<threshold_kernels>(tables);
 }
 
 }  // namespace tessaryne

@@ -11,10 +11,9 @@
 #include "laue/orientation/turn_vote_kernels.hpp"
 
 #include <cmath>
-#include <cstring>
-#include <iterator>
 
 #include "peaks/instruction_sets.hpp"
+#include "peaks/vector_lanes.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -24,21 +23,17 @@ namespace tessaryne {
 
 namespace {
 
-// A vector type of N lanes of T (an alias template drops the attribute).
-template <class T, int N>
-struct vector_of {
-  typedef T type __attribute__((vector_size(N * sizeof(T))));
-};
-template <int W>
-using f32s = typename vector_of<float, W>::type;
-template <int W>
-using i32s = typename vector_of<int32_t, W>::type;
+using lanes::f32s;
+using lanes::i32s;
+using lanes::lane_numbers;
 
 template <int W>
 [[gnu::always_inline]] inline f32s<W> load(const float* p) {
-  f32s<W> v;
-  std::memcpy(&v, p, sizeof v);
-  return v;
+  return lanes::load<float, W>(p);
+}
+template <int W>
+[[gnu::always_inline]] inline void store(float* p, const f32s<W>& v) {
+  lanes::store<float, W>(p, v);
 }
 
 template <int W>
@@ -111,14 +106,8 @@ template <int W>
 }
 
 template <int W>
-[[gnu::always_inline]] inline void store(float* p, const f32s<W>& v) {
-  std::memcpy(p, &v, sizeof v);
-}
-
-template <int W>
 [[gnu::always_inline]] inline void turn_rows(const turn_rows_args& a, const turn_rows_out& out) {
-  i32s<W> lane{};
-  for (int l = 0; l < W; ++l) lane[l] = l;
+  const i32s<W> lane = lane_numbers<W>();
   const float* w = a.w;
   for (int32_t i = 0; i < a.n; i += W) {
     const f32s<W> rx = load<W>(a.rx + i), ry = load<W>(a.ry + i), rz = load<W>(a.rz + i);
@@ -284,9 +273,8 @@ std::span<const turn_vote_kernels> turn_vote_kernel_tables() { return tables; }
 bool turn_vote_kernels_run_here(const turn_vote_kernels& k) { return processor_has(k.instructions); }
 
 const turn_vote_kernels& turn_vote_kernels_for_machine() {
-  for (const turn_vote_kernels& k : tables)
-    if (turn_vote_kernels_run_here(k)) return k;
-  return tables[std::size(tables) - 1];
+  // The first table of the widest set the processor has: its own width.
+  return first_table_run_here<turn_vote_kernels>(tables);
 }
 
 }  // namespace tessaryne
