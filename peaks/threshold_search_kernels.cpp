@@ -15,9 +15,11 @@
 #include <array>
 #include <bit>
 #include <cstring>
-#include <string_view>
 #include <type_traits>
 #include <utility>
+
+#include "peaks/instruction_sets.hpp"
+#include "peaks/vector_lanes.hpp"
 
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -31,39 +33,14 @@ namespace {
 // Lanes
 // ---------------------------------------------------------------------------
 
-template <class T, int N>
-struct vector_of {
-  typedef T type __attribute__((vector_size(N * sizeof(T))));
-  // The same, at any address and of any type of memory.
-  typedef T unaligned __attribute__((vector_size(N * sizeof(T)), aligned(1), may_alias));
-};
-template <class T, int N>
-using vec = typename vector_of<T, N>::type;
-
-template <int W>
-using i32s = vec<int32_t, W>;
-template <int W>
-using u32s = vec<uint32_t, W>;
-template <int W>
-using f32s = vec<float, W>;
-template <int W>
-using i64s = vec<int64_t, W>;
-
-template <class T, int N>
-[[gnu::always_inline]] inline vec<T, N> load(const T* p) {
-  return *reinterpret_cast<const typename vector_of<T, N>::unaligned*>(p);
-}
-template <class T, int N>
-[[gnu::always_inline]] inline void store(T* p, const vec<T, N>& v) {
-  *reinterpret_cast<typename vector_of<T, N>::unaligned*>(p) = v;
-}
-
-template <int W>
-[[gnu::always_inline]] inline i32s<W> lane_numbers() {
-  i32s<W> v{};
-  for (int i = 0; i < W; ++i) v[i] = i;
-  return v;
-}
+using lanes::f32s;
+using lanes::i32s;
+using lanes::i64s;
+using lanes::lane_numbers;
+using lanes::load;
+using lanes::store;
+using lanes::u32s;
+using lanes::vec;
 
 template <class V>
 [[gnu::always_inline]] inline auto lane_sum(const V& v) {
@@ -694,33 +671,15 @@ constexpr threshold_kernels tables[] = {
     table<baseline_entry, 16>("16 lanes, x86-64", baseline),
 };
 
-bool machine_has(std::string_view instructions) {
-#if defined(__x86_64__)
-  // The features of the sets that the compilers can ask for; every
-  // processor with AVX2 has the others of its set too.
-  const bool has_v3 = __builtin_cpu_supports("avx2") && __builtin_cpu_supports("fma") &&
-                      __builtin_cpu_supports("bmi") && __builtin_cpu_supports("bmi2") &&
-                      __builtin_cpu_supports("popcnt");
-  if (instructions == v3) return has_v3;
-  if (instructions == v4)
-    return has_v3 && __builtin_cpu_supports("avx512f") && __builtin_cpu_supports("avx512bw") &&
-           __builtin_cpu_supports("avx512dq") && __builtin_cpu_supports("avx512vl") &&
-           __builtin_cpu_supports("avx512cd");
-#endif
-  return instructions == baseline;
-}
-
 }  // namespace
 
 std::span<const threshold_kernels> threshold_kernel_tables() { return tables; }
 
-bool threshold_kernels_run_here(const threshold_kernels& k) { return machine_has(k.instructions); }
+bool threshold_kernels_run_here(const threshold_kernels& k) { return processor_has(k.instructions); }
 
 const threshold_kernels& threshold_kernels_for_machine() {
   // The first table of the widest set the processor has: its own width.
-  for (const threshold_kernels& k : tables)
-    if (threshold_kernels_run_here(k)) return k;
-  return tables[std::size(tables) - 1];
+  return first_table_run_here<threshold_kernels>(tables);
 }
 
 }  // namespace tessaryne

@@ -17,6 +17,7 @@
 // R = Rz(-spindle) Ry(chi) Rz(phi): the laboratory matrix is R U B, and the
 // searches give U (the crystal at the goniometer zero).
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdlib>
 #include <optional>
@@ -24,7 +25,9 @@
 #include <vector>
 
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/orientation/detector_reach.hpp"
 #include "laue/orientation/orientation_search.hpp"
+#include "laue/orientation/turn_vote_kernels.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/text_math/constants.hpp"
@@ -52,8 +55,13 @@ constexpr std::size_t max_peaks = 400;
 constexpr std::size_t vote_peaks = 100;
 // The shortest rows that vote: the strongest spots are on the shortest
 // rows, and the work per cell grows with them (the levels of longer rows
-// and a raised maximum index add rows that light weaker spots).
+// and a raised maximum index add rows that light weaker spots). A crystal
+// lays on the detector only the rows that point its way: on a detector
+// that takes in a small share of the directions (a plate in back
+// reflection, a fifth of what a cylinder takes in), the shortest rows are
+// taken until about vote_landing of them land there on average.
 constexpr std::size_t vote_rows = 400;
+constexpr double vote_landing = 80.0;
 // A row closer than this (sine) to the x axis hardly moves with the turn
 // about it: it fixes no x angle.
 constexpr float min_radius = 0.15f;
@@ -62,21 +70,6 @@ constexpr int32_t centre_reach = 2;
 
 // The largest common divisor of three indices, 0 for three zeros.
 int32_t gcd3(int32_t a, int32_t b, int32_t c) { return std::abs(vorx::pgcd(vorx::pgcd(a, b), c)); }
-
-// atan2(y, x) within about 1e-5 radian, for the turns of the votes, binned
-// by the grid's step: atan on [0, 1] as an odd polynomial of degree 9 (a
-// least-squares fit reweighted towards its largest error), the octants
-// unfolded about it.
-float azimuth(float y, float x) {
-  const float ax = std::fabs(x), ay = std::fabs(y);
-  const float big = std::max(ax, ay), small = std::min(ax, ay);
-  if (!(big > 0.0f)) return 0.0f;
-  const float t = small / big, t2 = t * t;
-  float a = t * (0.99986633f + t2 * (-0.33030480f + t2 * (0.18015930f + t2 * (-0.08515633f + t2 * 0.02084510f))));
-  if (ay > ax) a = static_cast<float>(0.5 * vorx::pi) - a;
-  if (x < 0.0f) a = static_cast<float>(vorx::pi) - a;
-  return y < 0.0f ? -a : a;
-}
 
 vorx::mat3f u_of(const vorx::vec3f& a) {
   vorx::mat3f u{};
@@ -118,6 +111,7 @@ class mask_overlap {
     const float mz = ld.np_v > 1 ? ld.dim_v / static_cast<float>(ld.np_v - 1) : 1.0f;
     mm_per_pixel_ = std::max(std::min(std::fabs(mx), std::fabs(mz)), 1.0e-6f);
     setting_ = goniometer_rotation(in.at);
+    cone_ = cone_of(ld);
   }
 
   float mm_per_pixel() const { return mm_per_pixel_; }
@@ -146,6 +140,8 @@ class mask_overlap {
       const vorx::vec3f q = m * r->h;
       if (!(q[1] < 0.0f)) continue;
       const float qn = std::sqrt(vorx::dot(q, q));
+      // Most rows of a small detector point elsewhere.
+      if (vorx::dot(q, cone_.axis) < cone_.cos_half * qn) continue;
       const vorx::vec3f nq = q / qn;
       // A harmonic present in the group, within the resolution and in the
       // band at this Bragg angle lights the spot.
@@ -201,6 +197,7 @@ class mask_overlap {
   vorx::mat3f setting_ = vorx::mat3f::identity();
   bool strict_ = true;
   float mm_per_pixel_ = 1.0f;
+  detector_cone cone_;
   orient_tables tables_;
   std::vector<const orient_tables::row*> rows_;
   std::vector<grid> grids_;
@@ -431,13 +428,16 @@ class turn_votes {
       ry_.push_back(r->dir[1]);
       rz_.push_back(r->dir[2]);
     }
-    vx_.resize(rx_.size());
-    // Which row can light which peak: a harmonic in the band at its angle.
-    lights_.assign(rx_.size() * peak_.size(), 1);
+    const std::size_t nrow = rx_.size();
+    // The kernels read a whole vector past the last row.
+    for (std::vector<float>* v : {&rx_, &ry_, &rz_}) v->resize(nrow + 16, 0.0f);
+    // Which row can light which peak, peak by peak: a harmonic in the band
+    // at its angle.
+    lights_.assign(nrow * peak_.size(), 1);
     if (strict)
-      for (std::size_t i = 0; i < rx_.size(); ++i)
-        for (std::size_t j = 0; j < peak_.size(); ++j)
-          lights_[i * peak_.size() + j] =
+      for (std::size_t j = 0; j < peak_.size(); ++j)
+        for (std::size_t i = 0; i < nrow; ++i)
+          lights_[j * nrow + i] =
               (voting_rows[i]->harmonics & harmonics_in_band(ld, voting_rows[i]->d1, peak_[j].sin_t)) != 0u;
     // Rx(turn) takes y towards z or towards -z.
     const vorx::vec3f y_turned = u_of(vorx::vec3f{{90.0f, 0.0f, 0.0f}}) * vorx::vec3f{{0.0f, 1.0f, 0.0f}};
@@ -450,22 +450,49 @@ class turn_votes {
     // Over a whole turn the turns count in bins from the start of the x
     // range: the bins of each azimuth, its sense and the start taken in.
     const axis_grid& gx = grid[0];
-    bins_per_rad_ = static_cast<float>(sense_ * deg / gx.step);
-    turn_bins_ = static_cast<float>(gx.n);
+    const float per_rad = static_cast<float>(sense_ * deg / gx.step);
+    const auto turn_bins = static_cast<float>(gx.n);
     for (peak& pk : peak_) {
-      float b = pk.phi * bins_per_rad_ - gx.from / gx.step;
-      b = std::fmod(b, turn_bins_);
-      pk.phi_bins = b < 0.0f ? b + turn_bins_ : b;
+      float b = pk.phi * per_rad - gx.from / gx.step;
+      b = std::fmod(b, turn_bins);
+      pk.phi_bins = b < 0.0f ? b + turn_bins : b;
+      px_.push_back(pk.x);
+      pb_.push_back(pk.phi_bins);
     }
-    // The widest half width of a vote (bins), at min_radius, and one more.
-    fold_margin_ = static_cast<int32_t>(std::ceil(tol_ * deg / min_radius / gx.step)) + 2;
-    line_.assign(static_cast<std::size_t>(gx.n + 2 * fold_margin_ + 1), 0);
-    // Buckets of x as wide as the tolerance: the peaks near a row's x are
-    // those of the two or three buckets about it.
-    nbuckets_ = std::max(1, static_cast<int32_t>(std::ceil(2.0f / tol_x_)));
-    bucket_start_.assign(static_cast<std::size_t>(nbuckets_) + 1, 0);
-    for (const peak& pk : peak_) ++bucket_start_[static_cast<std::size_t>(bucket(pk.x)) + 1];
-    for (std::size_t k = 1; k < bucket_start_.size(); ++k) bucket_start_[k] += bucket_start_[k - 1];
+    // Only a row whose x lies within the tolerance of a peak's can meet
+    // it: those of the x range of the peaks, sorted into buckets of a
+    // quarter of the tolerance, so that the rows (or peaks) near an x are
+    // those of the buckets about it with little to spare.
+    turn_rows_args& rows = args_.rows;
+    rows.rx = rx_.data();
+    rows.ry = ry_.data();
+    rows.rz = rz_.data();
+    rows.n = static_cast<int32_t>(nrow);
+    rows.x_lo = peak_.empty() ? -1.0f : peak_.front().x - tol_x_;
+    rows.x_hi = peak_.empty() ? 1.0f : peak_.back().x + tol_x_;
+    rows.min_radius2 = min_radius * min_radius;
+    rows.half_scale = static_cast<float>(tol_ * deg / gx.step);
+    args_.px = px_.data();
+    args_.pb = pb_.data();
+    args_.n_peaks = static_cast<int32_t>(peak_.size());
+    args_.lights = lights_.data();
+    args_.tol_x = tol_x_;
+    args_.bins_per_rad = per_rad;
+    args_.bins = gx.n;
+    // The widest half width of a vote (bins), at min_radius, and two more.
+    const int32_t margin = static_cast<int32_t>(std::ceil(tol_ * deg / min_radius / gx.step)) + 2;
+    // A peak's turn less a row's lies within half a turn before and one and
+    // a half after the start: the line of bins holds two turns, the margins
+    // and the end of the widest vote.
+    args_.line_start = (gx.n + 1) / 2 + margin;
+    args_.line_bins = 2 * gx.n + 2 * margin + 4;
+    args_.bucket_width = 0.25f * tol_x_;
+    args_.buckets = std::clamp(static_cast<int32_t>(std::ceil((rows.x_hi - rows.x_lo) / args_.bucket_width)) + 1, 1, 1 << 16);
+    turn_votes_work_for(args_, work_);
+    // The peaks by their buckets, for a part of a turn.
+    peak_start_.assign(static_cast<std::size_t>(args_.buckets) + 1, 0);
+    for (const peak& pk : peak_) ++peak_start_[static_cast<std::size_t>(bucket(pk.x)) + 1];
+    for (std::size_t k = 1; k < peak_start_.size(); ++k) peak_start_[k] += peak_start_[k - 1];
   }
 
   std::size_t peaks() const { return peak_.size(); }
@@ -473,76 +500,13 @@ class turn_votes {
   // The cell of (y, z) with most votes, w = U(0, y, z); its votes.
   cell_votes at(float ay, float az, const vorx::mat3f& w) {
     // U = Rx(x) W: the turn about x of the rows under W.
-    std::fill(votes_.begin(), votes_.end(), 0);
     const axis_grid& gx = grid_[0];
-    const std::size_t nrow = rx_.size();
-    // The x component of every row under W first: most rows meet no peak,
-    // and the rest of W r only for those that do.
-    for (std::size_t i = 0; i < nrow; ++i) vx_[i] = w(0, 0) * rx_[i] + w(0, 1) * ry_[i] + w(0, 2) * rz_[i];
-    constexpr float min_radius2 = min_radius * min_radius;
-    for (std::size_t i = 0; i < nrow; ++i) {
-      const float vx = vx_[i];
-      const float rad2 = 1.0f - vx * vx;
-      if (rad2 < min_radius2) continue;
-      const uint32_t lo = bucket_start_[static_cast<std::size_t>(bucket(vx - tol_x_))];
-      const uint32_t hi = bucket_start_[static_cast<std::size_t>(bucket(vx + tol_x_)) + 1];
-      if (lo == hi) continue;
-      const float vy = w(1, 0) * rx_[i] + w(1, 1) * ry_[i] + w(1, 2) * rz_[i];
-      const float vz = w(2, 0) * rx_[i] + w(2, 1) * ry_[i] + w(2, 2) * rz_[i];
-      const float phi = azimuth(vz, vy);
-      const float half = static_cast<float>(tol_ / std::sqrt(rad2) * deg) / gx.step;  // bins
-      const char* lights = &lights_[i * peak_.size()];
-      if (gx.round) {
-        // A whole turn: the turn in bins, within one turn ahead, votes into
-        // a line of bins with a margin on both sides that is folded onto
-        // the turn at the end (no modulo per vote).
-        const float from = phi * bins_per_rad_;
-        for (uint32_t j = lo; j < hi; ++j) {
-          const peak& pk = peak_[j];
-          if (!(std::fabs(pk.x - vx) <= tol_x_) || !lights[j]) continue;
-          float c = pk.phi_bins - from;
-          if (c < 0.0f) c += turn_bins_;
-          if (c >= turn_bins_) c -= turn_bins_;
-          // The bins whose centres lie within half of c, or the nearest.
-          const float lo_edge = c - half + static_cast<float>(fold_margin_), hi_edge = c + half + static_cast<float>(fold_margin_);
-          const auto floor_lo = static_cast<int32_t>(lo_edge), floor_hi = static_cast<int32_t>(hi_edge);
-          int32_t first = floor_lo + (static_cast<float>(floor_lo) < lo_edge ? 1 : 0), last = floor_hi;
-          if (first > last) first = last = static_cast<int32_t>(c + 0.5f) + fold_margin_;
-          for (int32_t b = first; b <= last; ++b) ++line_[static_cast<std::size_t>(b)];
-        }
-        continue;
-      }
-      for (uint32_t j = lo; j < hi; ++j) {
-        const peak& pk = peak_[j];
-        if (!(std::fabs(pk.x - vx) <= tol_x_) || !lights[j]) continue;
-        // Both azimuths lie in [-pi, pi]: the turn within two whole turns.
-        float t = static_cast<float>(sense_ * (pk.phi - phi) * deg) - gx.from;
-        while (t < 0.0f) t += 360.0f;
-        while (t >= 360.0f) t -= 360.0f;
-        if (!gx.round && t > gx.span + half * gx.step) continue;
-        const float c = t / gx.step;
-        auto first = static_cast<int32_t>(std::ceil(c - half)), last = static_cast<int32_t>(std::floor(c + half));
-        if (first > last) first = last = static_cast<int32_t>(std::lround(c));
-        for (int32_t b = first; b <= last; ++b) {
-          int32_t k = b;
-          if (gx.round) {
-            while (k < 0) k += gx.n;
-            while (k >= gx.n) k -= gx.n;
-          } else if (k < 0 || k >= gx.n) {
-            continue;
-          }
-          ++votes_[static_cast<std::size_t>(k)];
-        }
-      }
-    }
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) args_.rows.w[3 * i + j] = w(i, j);
     if (gx.round) {
-      const auto n = static_cast<int32_t>(gx.n);
-      for (int32_t k = 0; k < static_cast<int32_t>(line_.size()); ++k) {
-        if (line_[static_cast<std::size_t>(k)] == 0) continue;
-        const int32_t at = ((k - fold_margin_) % n + n) % n;
-        votes_[static_cast<std::size_t>(at)] += line_[static_cast<std::size_t>(k)];
-        line_[static_cast<std::size_t>(k)] = 0;
-      }
+      kernels_.whole_turn_votes(args_, work_, votes_.data());
+    } else {
+      vote_part_turn();
     }
     const auto best = std::max_element(votes_.begin(), votes_.end());
     return {vorx::vec3f{{gx.angle(static_cast<int32_t>(best - votes_.begin())), ay, az}}, *best};
@@ -572,21 +536,51 @@ class turn_votes {
   };
 
   int32_t bucket(float x) const {
-    return std::clamp(static_cast<int32_t>((x + 1.0f) * 0.5f * static_cast<float>(nbuckets_)), 0, nbuckets_ - 1);
+    return std::clamp(static_cast<int32_t>((x - args_.rows.x_lo) * (1.0f / args_.bucket_width)), 0, args_.buckets - 1);
+  }
+
+  // Part of a turn: the rows that can meet a peak, each vote within the x
+  // range bin by bin.
+  void vote_part_turn() {
+    std::fill(votes_.begin(), votes_.end(), 0);
+    kernels_.turn_rows(args_.rows, {work_.can.data(), work_.vx.data(), work_.phi.data(), work_.half.data()});
+    const axis_grid& gx = grid_[0];
+    const std::size_t nrow = static_cast<std::size_t>(args_.rows.n);
+    for (std::size_t k = 0; k < work_.can.size(); ++k)
+      for (uint32_t bits = work_.can[k]; bits != 0u; bits &= bits - 1u) {
+        const std::size_t i = 32 * k + static_cast<std::size_t>(std::countr_zero(bits));
+        const float vx = work_.vx[i], phi = work_.phi[i], half = work_.half[i];
+        const uint32_t lo = peak_start_[static_cast<std::size_t>(bucket(vx - tol_x_))];
+        const uint32_t hi = peak_start_[static_cast<std::size_t>(bucket(vx + tol_x_)) + 1];
+        for (uint32_t j = lo; j < hi; ++j) {
+          const peak& pk = peak_[j];
+          if (!(std::fabs(pk.x - vx) <= tol_x_) || !lights_[j * nrow + i]) continue;
+          // Both azimuths lie in [-pi, pi]: the turn within two whole turns,
+          // brought into one.
+          float t = static_cast<float>(sense_ * (pk.phi - phi) * deg) - gx.from;
+          while (t < 0.0f) t += 360.0f;
+          while (t >= 360.0f) t -= 360.0f;
+          if (t > gx.span + half * gx.step) continue;
+          const float c = t / gx.step;
+          auto first = static_cast<int32_t>(std::ceil(c - half)), last = static_cast<int32_t>(std::floor(c + half));
+          if (first > last) first = last = static_cast<int32_t>(std::lround(c));
+          for (int32_t b = std::max(first, 0); b <= std::min(last, gx.n - 1); ++b) ++votes_[static_cast<std::size_t>(b)];
+        }
+      }
   }
 
   const axis_grid (&grid_)[3];
   const orient_tables& tables_;
   float apart_ = 2.0f;  // degrees
+  const turn_vote_kernels& kernels_ = turn_vote_kernels_for_machine();
   std::vector<peak> peak_;
-  std::vector<float> rx_, ry_, rz_, vx_;
-  std::vector<char> lights_;
+  std::vector<float> px_, pb_;
+  std::vector<uint32_t> peak_start_;
+  std::vector<float> rx_, ry_, rz_;
+  std::vector<uint8_t> lights_;
+  turn_votes_args args_;
+  turn_votes_work work_;
   std::vector<int32_t> votes_;
-  std::vector<uint32_t> bucket_start_;
-  std::vector<int32_t> line_;
-  float bins_per_rad_ = 0.0f, turn_bins_ = 1.0f;
-  int32_t fold_margin_ = 0;
-  int32_t nbuckets_ = 1;
   float sense_ = 1.0f;
   float tol_ = 0.0f, tol_x_ = 0.0f;
 };
@@ -805,7 +799,12 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   // best cells with its own rows.
   std::vector<cell_votes> best;
   bool voted = false;
-  std::size_t rows_cap = vote_rows, rows_all = 0;
+  const double share = detector_share(*in.ldiff);
+  std::size_t rows_cap =
+      share * static_cast<double>(vote_rows) >= vote_landing || !(share > 0.0)
+          ? vote_rows
+          : static_cast<std::size_t>(std::min(std::ceil(vote_landing / share), 1.0e7)),
+      rows_all = 0;
   const auto vote = [&](mask_orientation_result& r) {
     voted = true;
     best.clear();
@@ -822,21 +821,25 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
       const float ay = into_360(grid[1].angle(j));
       if (twice && ay > 90.0f && ay < 270.0f) continue;
       // The x axis lies at the latitude y of the crystal's frame, and a
-      // step of z moves it by cos(y) steps: over whole turns the cells
-      // nearer than a step to the last one kept at that latitude give the
-      // same orientations turned about x, which the votes of x take.
+      // step of z moves it by cos(y) steps: over whole turns cells spread
+      // evenly along that latitude, a step apart, give every orientation
+      // (the votes of x take the turns about the axis); otherwise every
+      // cell of the grid.
       const float shrink = std::fabs(std::cos(static_cast<float>(ay / deg)));
-      const int32_t every = whole ? std::max(1, static_cast<int32_t>(std::min(1.0f / std::max(shrink, 1.0e-6f), 1.0e6f))) : 1;
-      for (int32_t k = 0; k < grid[2].n; ++k) {
-        if (k % every != 0) continue;
-        const vorx::mat3f w = u_of(vorx::vec3f{{0.0f, grid[1].angle(j), grid[2].angle(k)}});
+      const int32_t cells =
+          whole ? std::clamp(static_cast<int32_t>(std::ceil(static_cast<float>(grid[2].n) * shrink - 1.0e-4f)), 1, grid[2].n)
+                : grid[2].n;
+      const float dz = whole ? 360.0f / static_cast<float>(cells) : grid[2].step;
+      for (int32_t k = 0; k < cells; ++k) {
+        const float az = grid[2].from + static_cast<float>(k) * dz;
+        const vorx::mat3f w = u_of(vorx::vec3f{{0.0f, grid[1].angle(j), az}});
         if (whole && !region.holds(vorx::vec3f{{w(0, 0), w(0, 1), w(0, 2)}})) continue;
         if (progress.stop(grid[0].n)) {
           r.stopped = true;
           r.message = orient_search_stopped;
           return false;
         }
-        votes.keep(votes.at(grid[1].angle(j), grid[2].angle(k), w), best);
+        votes.keep(votes.at(grid[1].angle(j), az, w), best);
       }
     }
     return true;
@@ -859,7 +862,7 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   // (the strongest spots of a long cell on rows of high index): the grid
   // again, with them all. Two orientations in doubt or too few peaks are
   // not changed by more rows.
-  if (shortest.found || shortest.stopped || shortest.too_few || shortest.doubtful || rows_all <= vote_rows)
+  if (shortest.found || shortest.stopped || shortest.too_few || shortest.doubtful || rows_all <= rows_cap)
     return shortest;
   voted = false;
   rows_cap = rows_all;

@@ -1338,6 +1338,24 @@ double chance_within(double p, float r, float tol, int dim) {
   return 1.0 - std::pow(q, dim == 2 ? share * share : share);
 }
 
+// Whether a solution's spots stand out from chance as the judge counts
+// them, at the tolerance and at their own precision, though with the spots
+// taken as independent: the test of the search's own early decisions (how
+// far the matches need going, whether spurious orienting spots need a
+// second pass). Held at the tolerance alone, the spots of a long cell,
+// which chance indexes by the third within a few millimetres, never stand
+// out before the last match.
+bool stands_out(const score_result& sc, int32_t n, double p, int64_t candidates, float tol, int32_t built = 2) {
+  if (!most_of(sc.count, n) || sc.count < min_indexed + 2) return false;
+  const double bonferroni = std::log10(static_cast<double>(std::max<int64_t>(candidates, 1))) + std::log10(2.0);
+  const float r = std::clamp(3.0f * spread_of(sc), outlier_floor, tol);
+  for (const float radius : {tol, r}) {
+    const int32_t k = close_count(sc, radius);
+    if (log10_tail(k - built, n - built, chance_within(p, radius, tol, 2)) + bonferroni < log10_false_alarm) return true;
+  }
+  return false;
+}
+
 chance_count count_against_chance(const judge_input& in, const ranked& e, chance_model& m) {
   chance_count c;
   const auto n = static_cast<int32_t>(in.obs.size());
@@ -2052,11 +2070,11 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
   // spurious: with more than two of them, a right pair has one more often
   // than not, and the wider search takes more orienting spots still.
   const bool with_second_pass = r.norient <= 4;
-  // Once the first is clearly supported, every orientation that fits the
+  // Once the first stands out from chance, every orientation that fits the
   // spots as closely has come from a match whose offset is within the
   // first's own distances: the matches beyond only give orientations that
   // fit worse.
-  // How far the matches need going once the first is clearly supported:
+  // How far the matches need going once the first stands out:
   // an orientation that fits the spots as closely as it does has as many
   // pairs of orienting spots as close to the angles of their rows, so the
   // offset below which the first has its third closest pair bounds the
@@ -2116,7 +2134,7 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
     if (best.size() > kept) best.resize(kept);
     if (cond.exhaust == 0) {
       const score_result& f = best.front().score;
-      if (clearly_supported(f.count, n, p, static_cast<int64_t>(r.matches)) && f.rms() <= 0.5f * cond.dmmtol)
+      if (stands_out(f, n, p, static_cast<int64_t>(r.matches), cond.dmmtol) && f.rms() <= 0.5f * cond.dmmtol)
         stop_at = std::min(stop_at, own_bound(f));
     }
   };
@@ -2132,7 +2150,7 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
   };
 
   // First every candidate that a third orienting spot confirms; then, when
-  // none of them is clearly supported and explains most of the list, the
+  // none of them stands out from chance and explains most of the list, the
   // others, each confirmed against the whole list: two spurious spots among
   // the orienting ones then cost only the pairs they belong to.
 
@@ -2179,10 +2197,10 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
     if (last) break;
   }
   if (r.stopped) return r;
-  // Settled by a first pass that found a clearly supported solution
-  // explaining most of the list; a partial one may hide the whole.
+  // Settled by a first pass that found a solution standing out from chance
+  // and explaining most of the list; a partial one may hide the whole.
   const bool settled = !best.empty() && 4 * best.front().score.count >= 3 * n &&
-                       clearly_supported(best.front().score.count, n, p, static_cast<int64_t>(r.matches));
+                       stands_out(best.front().score, n, p, static_cast<int64_t>(r.matches), cond.dmmtol);
   if (!settled && going && with_second_pass) {
     for (const match& mt : second_pass)
       if (mt.off > stop_at || !attempt(mt, false)) break;

@@ -28,13 +28,17 @@
 #include <algorithm>
 #include <array>
 #include <chrono>
+#include <cstdlib>
+#include <cstdio>
 #include <memory>
 #include <numeric>
 #include <string>
+#include <utility>
 #include <vector>
 
 #include "bench/bench_limit.hpp"
 #include "laue/orientation/orientation_search.hpp"
+#include "laue/orientation/turn_vote_kernels.hpp"
 #include "peaks/peak_search.hpp"
 #include "tests/laue/orientation/orientation_fixtures.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
@@ -403,6 +407,192 @@ void BM_nodal_realistic(benchmark::State& state) {
   });
 }
 
+// The long cells, 25 x 15 x 30.5 A and 40 x 22 x 31 A, on the cylinder and
+// both plates at spindle 30, chi 20, phi 40: the lists where the rows about
+// each spot lie closest and the searches have the most rows to go through.
+const orient_test::crystal_case long_cells[] = {
+    {"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f},
+    {"P 1 21 1", 40.0f, 22.0f, 31.0f, 90.0f, 97.0f, 90.0f},
+};
+const char* const long_detectors[] = {"cylinder", "flat forward", "flat back"};
+constexpr goniometer_setting long_setting{30.0f, 20.0f, 40.0f};
+
+// Each search's median and worst, how many it called sure and how many of
+// those are wrong, the median against the other program's and each search
+// paired with the judge of the truth alone on the same spots (x_limit).
+// Lists over the goal of 2 s are named on the standard error; with
+// ORIENT_BENCH_EACH set, every list is, with its answer (to hold two builds'
+// answers list by list); with ORIENT_BENCH_ONLY set, only the lists whose
+// names hold it are searched.
+struct long_tally {
+  bench_limit::paired pairs;
+  int32_t sure = 0, wrong = 0;
+  bool each = std::getenv("ORIENT_BENCH_EACH") != nullptr;
+  void add(const std::string& name, double seconds, bool supported, float off) {
+    if (seconds > 2.0) std::fprintf(stderr, "over 2 s: %s, %.2f s%s\n", name.c_str(), seconds, supported ? ", sure" : "");
+    if (each)
+      std::fprintf(stderr, "list: %s | %.4f s | %s | off %.3f\n", name.c_str(), seconds, supported ? "sure" : "not sure",
+                   supported ? off : 0.0f);
+    if (!supported) return;
+    ++sure;
+    wrong += off > 0.2f ? 1 : 0;
+  }
+  void report(benchmark::State& state) const {
+    state.SetLabel(std::string("turn votes: ") + turn_vote_kernels_for_machine().name);
+    const auto runs = static_cast<double>(state.iterations());
+    const double median = median_of(pairs.kernels);
+    state.counters["lists"] = static_cast<double>(pairs.kernels.size()) / runs;
+    state.counters["median_s"] = median;
+    state.counters["worst_s"] = *std::max_element(pairs.kernels.begin(), pairs.kernels.end());
+    state.counters["sure"] = sure / runs;
+    state.counters["wrong"] = wrong / runs;
+    state.counters["x_peer"] = median / peer_median_s;
+    pairs.report(state);
+  }
+};
+
+template <class cases_type>
+void only_named(cases_type& cases) {
+  if (const char* only = std::getenv("ORIENT_BENCH_ONLY"))
+    std::erase_if(cases, [&](const auto& c) { return c.name.find(only) == std::string::npos; });
+}
+
+// The search by angles on 30 spots of each long cell, exact and with 30 %
+// spurious spots, under the conditions asked for, an exhaustive search, a
+// maximum index of 5 and of 8, and both.
+void BM_long_cells_angle_search(benchmark::State& state) {
+  struct one_case {
+    std::string name;
+    std::shared_ptr<orient_tables> tables;
+    laue_diffractometer_type inst;
+    laue_ref_list_type spots;
+    indexing_conditions_type cond;
+    vorx::mat3f truth{};
+  };
+  std::vector<one_case> cases;
+  for (const auto& crystal : long_cells)
+    for (const char* detector : long_detectors) {
+      prepare(crystal, detector);
+      orient_test::lcg rng(5150u + static_cast<uint64_t>(&crystal - long_cells));
+      std::vector<std::pair<std::string, laue_ref_list_type>> lists;
+      std::vector<vorx::mat3f> truths;
+      for (int trial = 0; trial < 8; ++trial) {
+        const vorx::mat3f lab = goniometer_rotation(long_setting) * orient_test::random_rotation(rng) * js.cell.BL_M;
+        for (const auto& [what, recipe] : {std::pair<const char*, orient_test::list_recipe>{"exact", {}},
+                                           {"30 % spurious", {.jitter = 0.2f, .spurious = 0.3f}}}) {
+          laue_ref_list_type spots;
+          orient_test::to_spot_list(js.lauediff,
+                                    orient_test::observed_list(orient_test::true_pattern(js, lab), js.lauediff, recipe, rng.state),
+                                    spots);
+          lists.push_back({std::string(what) + " " + std::to_string(trial), std::move(spots)});
+          truths.push_back(lab);
+        }
+      }
+      for (const int32_t maxind : {3, 5, 8}) {
+        indexing_conditions_type cond;
+        cond.maxind = maxind;
+        auto tables = std::make_shared<orient_tables>();
+        build_orient_tables(js.cell, js.spg, js.lauediff, cond, *tables);
+        for (const int32_t exhaust : {0, 1}) {
+          cond.exhaust = exhaust;
+          for (std::size_t k = 0; k < lists.size(); ++k) {
+            one_case c{std::string(crystal.group) + " on the " + detector + ", maxind " + std::to_string(maxind) +
+                           ", exhaust " + std::to_string(exhaust) + ", " + lists[k].first,
+                       tables, js.lauediff, lists[k].second, cond, truths[k]};
+            cases.push_back(std::move(c));
+          }
+        }
+        // The wider tables, built by the first search that needs them.
+        (void)find_orientation(*tables, js.lauediff, lists.front().second, cond);
+      }
+    }
+  long_tally tally;
+  only_named(cases);
+  for (auto _ : state)
+    for (const one_case& c : cases) {
+      orientation_found f;
+      tally.pairs.kernel([&] { f = find_orientation(*c.tables, c.inst, c.spots, c.cond); });
+      state.PauseTiming();
+      const vorx::mat3f candidates[1] = {c.truth};
+      tally.pairs.limit([&] { benchmark::DoNotOptimize(judge_orientations(*c.tables, c.inst, c.spots, c.cond, candidates, 1).indexed); });
+      state.ResumeTiming();
+      tally.add(c.name, tally.pairs.kernels.back(), f.supported,
+                f.supported ? laue_misorientation(*c.tables, f.solutions.ranked(1).ub.m, c.truth) : 0.0f);
+    }
+  tally.report(state);
+}
+
+// "All Possible Rotations" with the dialog's defaults on masks of one
+// marked pixel per spot, without counts (a peak list from elsewhere): the
+// 200 strongest spots of each long cell and 60 spurious ones, with the
+// maximum index of the conditions (3) and raised to 5 and 8.
+void BM_long_cells_full_scan_one_pixel(benchmark::State& state) {
+  struct one_case {
+    std::string name;
+    vorx::cell_type cell;
+    vorx::space_group_type spg;
+    laue_diffractometer_type inst;
+    std::vector<int8_t> pixels;
+    laue_ref_list_type spots;  // the mask's peaks, for the judge of the truth
+    std::shared_ptr<orient_tables> tables;
+    indexing_conditions_type cond;
+    vorx::mat3f u{};
+  };
+  std::vector<one_case> cases;
+  for (const auto& crystal : long_cells)
+    for (const char* detector : long_detectors) {
+      prepare(crystal, detector);
+      orient_test::lcg rng(6160u + static_cast<uint64_t>(&crystal - long_cells));
+      for (int trial = 0; trial < 2; ++trial) {
+        const vorx::mat3f u = orient_test::random_rotation(rng);
+        const auto list =
+            orient_test::observed_list(orient_test::true_pattern(js, goniometer_rotation(long_setting) * u * js.cell.BL_M),
+                                       js.lauediff, {.n_true = 200, .spurious = 0.3f}, rng.state);
+        for (const int32_t maxind : {3, 5, 8}) {
+          one_case c;
+          c.name = std::string(crystal.group) + " on the " + detector + ", maxind " + std::to_string(maxind) + ", " +
+                   std::to_string(trial);
+          c.cell = js.cell;
+          c.spg = js.spg;
+          c.inst = js.lauediff;
+          orient_test::spots_mask(js.lauediff, list, c.pixels);
+          orient_test::to_spot_list(js.lauediff, list, c.spots);
+          c.cond.maxind = maxind;
+          c.tables = std::make_shared<orient_tables>();
+          build_orient_tables(c.cell, c.spg, c.inst, c.cond, *c.tables, false);
+          c.u = u;
+          cases.push_back(std::move(c));
+        }
+      }
+    }
+  long_tally tally;
+  only_named(cases);
+  for (auto _ : state)
+    for (one_case& c : cases) {
+      orient_mask_input in;
+      in.cell = &c.cell;
+      in.spg = &c.spg;
+      in.ldiff = &c.inst;
+      in.mask = cmask_i8(c.pixels.data(), c.inst.np_v, c.inst.np_h);
+      in.at = long_setting;
+      mask_orientation_result r;
+      tally.pairs.kernel([&] {
+        std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
+        r = orient_on_mask(c.cond, orn, in);
+      });
+      state.PauseTiming();
+      const vorx::mat3f truth = goniometer_rotation(long_setting) * c.u * c.cell.BL_M;
+      const vorx::mat3f candidates[1] = {truth};
+      tally.pairs.limit([&] { benchmark::DoNotOptimize(judge_orientations(*c.tables, c.inst, c.spots, c.cond, candidates, 1).indexed); });
+      state.ResumeTiming();
+      vorx::mat3f uf{};
+      vorx::set_rotation_matrix(r.u_angles, uf);
+      tally.add(c.name, tally.pairs.kernels.back(), r.found,
+                r.found ? laue_misorientation(*c.tables, uf * c.cell.BL_M, c.u * c.cell.BL_M) : 0.0f);
+    }
+  tally.report(state);
+}
+
 BENCHMARK(BM_perfect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_noise)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_spurious20)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -416,5 +606,7 @@ BENCHMARK(BM_mask_all_rotations)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_angle_search_adverse)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_full_scan_realistic)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_nodal_realistic)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_long_cells_angle_search)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_long_cells_full_scan_one_pixel)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace
