@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "formats_test_util.hpp"
 #include "vorx/formats/io_formats.hpp"
@@ -236,6 +237,76 @@ TEST(KxlCrystal, AFailingLastAtomStopsTheReading) {
   ASSERT_EQ(s.atoms.natoms, 1);
   EXPECT_EQ(s.atoms.atoms[0].label, "O2");
   EXPECT_EQ(s.atoms.atoms[0].mult, 0);  // not completed
+}
+
+// An atom line that does not read is left out, as the format has it, and
+// said: the structure is not the one the file meant.
+TEST(KxlCrystal, AnAtomLineLeftOutIsSaid) {
+  warn_form = true;  // a note of an earlier reading is not carried over
+  warn_form_mess = " => stale";
+  const structure s = read_kxl(
+      "cell 5 6 7 90 95 90\nspgr P 21/c\n"
+      "atom O1 O 0.1 0.2\n"
+      "atom O2 O 0.1 0.2 0.3\n"
+      "atom O3 O 0.1 0.2 0.x3\n"
+      "atom O4 O 0.3 0.2 0.1\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(s.atoms.natoms, 2);
+  EXPECT_EQ(s.atoms.atoms[1].label, "O4");
+  EXPECT_EQ(s.atoms.atoms[1].mult, 4);
+  EXPECT_TRUE(warn_form);
+  EXPECT_EQ(warn_form_mess,
+            " => 2 atom lines could not be read and are left out (the first, line 3: Error reading Coordinates of "
+            "atom:O1)");
+
+  read_kxl("cell 5 6 7 90 95 90\nspgr P 21/c\natom O2 O 0.1 0.2 0.3\n");
+  EXPECT_FALSE(warn_form) << warn_form_mess;
+}
+
+// One cell that is no crystal's reads alike in every structure format: the
+// keyword file refuses it with the reason CIF and SHELX give.
+TEST(KxlCrystal, CellsRefusedAsCifAndShelxRefuseThem) {
+  struct row {
+    const char* cell;
+    const char* why;
+  };
+  const row rows[] = {
+      {"-5 5 5 90 90 90", "the cell length -5 is no length from 0.01 to 100000 A"},
+      {"0.005 5 5 90 90 90", "the cell length 0.005 is no length from 0.01 to 100000 A"},
+      {"5 5 200000 90 90 90", "the cell length 200000 is no length from 0.01 to 100000 A"},
+      {"5 5 5 90 0 90", "the cell angle 0 is no angle between 0 and 180 degrees"},
+      {"5 5 5 90 90 181", "the cell angle 181 is no angle between 0 and 180 degrees"},
+      {"5 5 5 60 60 120", "the cell angles 60, 60, 120 close no cell (its volume is 0)"},
+  };
+  const char* const names[] = {"_cell_length_a", "_cell_length_b", "_cell_length_c",
+                               "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.cell);
+    read_kxl(std::string("cell ") + r.cell + "\nspgr P 1\natom C1 C 0 0 0\n");
+    EXPECT_TRUE(err_form);
+    EXPECT_EQ(err_form_mess, std::string(" Bad Cell Parameters... ") + r.why);
+
+    std::string cif = "data_x\n";
+    std::istringstream words(r.cell);
+    for (const char* name : names) {
+      std::string w;
+      words >> w;
+      cif += std::string(name) + " " + w + "\n";
+    }
+    cif += "_symmetry_space_group_name_H-M 'P 1'\nloop_\n_atom_site_label\n_atom_site_fract_x\n"
+           "_atom_site_fract_y\n_atom_site_fract_z\nC1 0 0 0\n";
+    const auto cif_lines = lines_of(cif);
+    structure s;
+    init_err_form();
+    readn_set_xtal_cif(cif_lines, static_cast<int32_t>(cif_lines.size()), s.cell, s.spg, s.atoms);
+    EXPECT_EQ(err_form_mess, std::string(" => Problems reading Cell Parameters on CIF file: ") + r.why);
+
+    const auto shx = lines_of(std::string("TITL x\nCELL 0.71073 ") + r.cell +
+                              "\nLATT -1\nSFAC C\nC1 1 0 0 0 11 0.05\nEND\n");
+    init_err_form();
+    readn_set_xtal_shx(shx, static_cast<int32_t>(shx.size()), s.cell, s.spg, s.atoms);
+    EXPECT_EQ(err_form_mess, std::string(" => Problems reading Cell Parameters on SHELX file: ") + r.why);
+  }
 }
 
 TEST(KxlCrystal, WavelengthRangeAndTransformation) {
