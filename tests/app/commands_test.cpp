@@ -457,6 +457,44 @@ TEST_F(shell, RecentJobsOpenThroughTheJobReader) {
   std::filesystem::current_path(cwd);
 }
 
+// What the job's readers take leniently or refuse reaches the user in a
+// box that names the job file: an atom line left out and a twin law that
+// does not read in the box of the job that opens, a cell no crystal has in
+// the box of the one that does not.
+TEST_F(shell, WhatTheJobReadersSayReachesTheBox) {
+  shell_test::scratch_dir dir("reader_notes");
+  dir.write("lenient.kxl",
+            "Title x\nCell 5 5 5 90 90 90\nSpgr P m -3 m\natom C1 C 0 0 0\natom C2 C 0.5 0.5\natom C3 C 0.5 0.5 0.5\n"
+            "TWIN_typ 9\n"
+            "TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n");
+  dir.write("negative.kxl", "Title x\nCell -5.4321 5 5 90 90 90\nSpgr P 1\n");
+  const std::string cwd = std::filesystem::current_path().string();
+  tessaryne::initializetessaryne();
+
+  const std::string lenient = dir.file("lenient.kxl");
+  h->answer_file(lenient);
+  send(kit::msg_command, 0, tessaryne::cmd_open);
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0], "Opening " + lenient + ":\rThe job file " + lenient +
+                                ": 1 atom line could not be read and is left out (the first, line 5: Error reading "
+                                "Coordinates of atom:C2)\rThe job file " + lenient +
+                                ": Illegal TWIN_typ: It should be 1, 2, 3 or 4!; the twin law is not read, the "
+                                "crystal is one domain");
+  ASSERT_TRUE(tessaryne::cell_loaded);
+  EXPECT_EQ(tessaryne::job().a.natoms, 2);
+
+  const std::string negative = dir.file("negative.kxl");
+  h->answer_file(negative);
+  send(kit::msg_command, 0, tessaryne::cmd_open);
+  ASSERT_EQ(box_texts().size(), 2u);
+  EXPECT_EQ(box_texts()[1], "Error reading the unit cell or the space group symbol\rThe job file " + negative +
+                                ": Bad Cell Parameters... the cell length -5.4321 is no length from 0.01 to 100000 "
+                                "A\rThe job that was open is kept.");
+  EXPECT_EQ(tessaryne::kxl_file, lenient);
+  EXPECT_FLOAT_EQ(tessaryne::cell.lengths[0], 5.0f);
+  std::filesystem::current_path(cwd);
+}
+
 // The job's instrument named relative to the job's folder, opened from
 // another folder; an empty or missing instrument file is told in a box, and
 // an instrument file chosen from the menu that cannot be read leaves the

@@ -203,6 +203,56 @@ TEST(JobFile, DirectionAlongTheBeam) {
   EXPECT_NEAR(q[2] * 5.0f, 1.0f, 1e-5f);
 }
 
+// What the readers of a job's lines take leniently (an atom line left out,
+// a twin law or an excluded region that does not read) reaches the job's
+// notes, naming the file or quoting the line, and not the console alone.
+TEST(JobFile, WhatIsLeftOutIsSaidInTheNotes) {
+  const sim_test::in_scratch_dir dir("job_left_out");
+  struct row {
+    const char* body;
+    std::string note;  // the one note; "" for none; FILE is the job's path
+    int32_t atoms, domains, rectangles;
+  };
+  const row rows[] = {
+      {"atom C1 C 0 0 0\natom C2 C 0.5 0.5\natom C3 C 0.5 0.5 0.5\n",
+       "The job file FILE: 1 atom line could not be read and is left out (the first, line 5: Error reading "
+       "Coordinates of atom:C2)",
+       2, 1, 0},
+      {"TWIN_nam spinel law\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end\n", "", 0,
+       2, 0},
+      {"TWIN_typ 9\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n",
+       "The job file FILE: Illegal TWIN_typ: It should be 1, 2, 3 or 4!; the twin law is not read, the crystal is one "
+       "domain",
+       0, 1, 0},
+      {"EXCL_RECT two\n1 2 3 4\n",
+       "\"EXCL_RECT two\": the number of rectangular excluded regions could not be read; none is taken", 0, 1, 0},
+      {"EXCL_RECT 2\n1 2 3 4\n5 six 7 8\n",
+       "\"5 six 7 8\": rectangular excluded region 2 of 2 could not be read; it excludes nothing", 0, 1, 2},
+      {"EXCL_RECT 1\n", "The end of the job file: rectangular excluded region 1 of 1 could not be read; it excludes "
+                        "nothing",
+       0, 1, 1},
+  };
+  int k = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.body);
+    bool ok = false;
+    const std::string path = write_job("left_out" + std::to_string(k++) + ".kxl", r.body);
+    const std::string out = read_job(path, ok);
+    ASSERT_TRUE(js.cell_loaded) << out;
+    EXPECT_EQ(js.a.natoms, r.atoms);
+    EXPECT_EQ(js.tw.n_domains, r.domains);
+    EXPECT_EQ(js.exclr.nrect, r.rectangles);
+    if (r.note.empty()) {
+      EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+      continue;
+    }
+    std::string want = r.note;
+    if (const std::size_t at = want.find("FILE"); at != std::string::npos) want.replace(at, 4, path);
+    ASSERT_EQ(js.job_notes.size(), 1u) << out;
+    EXPECT_EQ(js.job_notes[0], want);
+  }
+}
+
 TEST(JobFile, SimulationParametersAndPropagationVectors) {
   const sim_test::in_scratch_dir dir("job_params");
   bool ok = false;
