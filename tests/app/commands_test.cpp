@@ -458,9 +458,10 @@ TEST_F(shell, RecentJobsOpenThroughTheJobReader) {
 }
 
 // What the job's readers take leniently or refuse reaches the user in a
-// box that names the job file: an atom line left out and a twin law that
-// does not read in the box of the job that opens, a cell no crystal has in
-// the box of the one that does not.
+// box that names the file: an atom line left out and a twin law that does
+// not read in the box of the job that opens, a line of an instrument file
+// that names no keyword in the box of Load Instrument, a cell no crystal
+// has in the box of the job that does not open.
 TEST_F(shell, WhatTheJobReadersSayReachesTheBox) {
   shell_test::scratch_dir dir("reader_notes");
   dir.write("lenient.kxl",
@@ -483,11 +484,24 @@ TEST_F(shell, WhatTheJobReadersSayReachesTheBox) {
   ASSERT_TRUE(tessaryne::cell_loaded);
   EXPECT_EQ(tessaryne::job().a.natoms, 2);
 
+  // Load Instrument: a misspelt keyword leaves the default distance, and
+  // the box says so.
+  const std::string typo = dir.file("typo.inf");
+  dir.write("typo.inf", "DIST_DET 159.155\nDIM_XZP 800 400 640 320\nWAV_LIMITS 0.7 4.0\nRESOL 1.0\n"
+                        "TILT_ANGELS 0 1.5 0\nEND\n");
+  h->answer_file(typo);
+  send(kit::msg_command, 0, 40022);
+  ASSERT_EQ(box_texts().size(), 2u);
+  EXPECT_EQ(box_texts()[1], "Loading " + typo + ":\rThe instrument file " + typo +
+                                " gives 1 line that names no instrument keyword, left out: \"TILT_ANGELS 0 1.5 0\"");
+  EXPECT_TRUE(tessaryne::instrm_loaded);
+  EXPECT_EQ(tessaryne::lauediff.np_h, 640);
+
   const std::string negative = dir.file("negative.kxl");
   h->answer_file(negative);
   send(kit::msg_command, 0, tessaryne::cmd_open);
-  ASSERT_EQ(box_texts().size(), 2u);
-  EXPECT_EQ(box_texts()[1], "Error reading the unit cell or the space group symbol\rThe job file " + negative +
+  ASSERT_EQ(box_texts().size(), 3u);
+  EXPECT_EQ(box_texts()[2], "Error reading the unit cell or the space group symbol\rThe job file " + negative +
                                 ": Bad Cell Parameters... the cell length -5.4321 is no length from 0.01 to 100000 "
                                 "A\rThe job that was open is kept.");
   EXPECT_EQ(tessaryne::kxl_file, lenient);
