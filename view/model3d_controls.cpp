@@ -278,7 +278,8 @@ void m3d_printmodel() {
       error_box("Incorrect Filename ");
       return;
     }
-    replay(" ");
+    // Named, so that a page that cannot be written is said with its file.
+    replay(file);
   } else if (vorx::text_equal(op_system, "WIND")) {
     kit::IGrHardcopySelect(1, kit::hardcopy_printer);
     std::string none;

@@ -3,6 +3,7 @@
 // field changes.
 #include "app/commands/app_commands.hpp"
 #include "app/commands/command_guard.hpp"
+#include "app/unwritten_files.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
 #include "dialogs/manual_change_dialog.hpp"
@@ -14,6 +15,7 @@
 #include "app/state/global_parameters.hpp"
 #include "app/window_placement.hpp"
 #include "kit/codes.hpp"
+#include "laue/job_files/job_files.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
 #include "view/profile_cut.hpp"
@@ -56,6 +58,8 @@ void loopmessage(bool& quit) {
       default: break;  // timers, double clicks and the rest
     }
   });
+  // The job's log took what the command wrote, or the user hears it once.
+  if (const auto fault = job_log_fault(job())) tell_unwritten(*fault, job_log_goes_on());
 }
 
 void handlekeypress() {

@@ -20,6 +20,8 @@
 #include <sys/stat.h>
 
 #include <algorithm>
+#include <cerrno>
+#include <cstring>
 #include <fstream>
 #include <span>
 #include <sstream>
@@ -30,6 +32,7 @@
 #include "kit/motif/internal.hpp"
 #include "kit/motif/testing.hpp"
 #include "kit/os.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/whole_file.hpp"
 
 namespace kit::motif {
@@ -654,8 +657,13 @@ void editor_save(Widget, XtPointer data, XtPointer) {
   const std::string_view text = t ? std::string_view(t) : std::string_view();
   const vorx::file_write_status st = vorx::write_whole_file(
       e->file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
-  if (!st.ok()) detail::fail(detail::err_file);
   XtFree(t);
+  if (st.ok()) return;
+  detail::fail(detail::err_file);
+  detail::fail_os(st.code);
+  // The editor stays open with the text, so that it can be saved elsewhere
+  // or once there is room.
+  WMessageBox(mb_ok, icon_exclamation, 1, st.message() + "\rThe text stays in the editor.", "Error Message");
 }
 
 void editor_close(Widget, XtPointer data, XtPointer) {
@@ -665,13 +673,45 @@ void editor_close(Widget, XtPointer data, XtPointer) {
 
 void editor_gone(Widget, XtPointer data, XtPointer) { delete static_cast<editor*>(data); }
 
+// The whole of a regular file into text; false when a read failed.
+bool read_text_whole(const std::string& name, std::string& text) {
+  errno = 0;
+  std::ifstream in{name, std::ios::binary};
+  if (!in) return false;
+  std::ostringstream ss;
+  ss << in.rdbuf();
+  // An empty file gives no characters to insert, which the stream counts
+  // as failed; only the bad bit is a read that failed.
+  if (in.bad()) return false;
+  text = std::move(ss).str();
+  return true;
+}
+
 }  // namespace
 
 void motif_backend::edit_file(int32_t, std::string_view file) {
   if (!live()) return;
-  std::ifstream in{std::string(file), std::ios::binary};
-  std::stringstream ss;
-  if (in) ss << in.rdbuf();
+  // The editor's Save replaces the file with what it shows: a file it could
+  // not read whole, or one whose bytes a text widget cannot hold (a NUL ends
+  // its string), would be replaced by a part of itself. Such a file is not
+  // opened; one that does not exist yet opens empty, to be written.
+  std::string content;
+  if (const int code = vorx::readable_file(file); code != ENOENT) {
+    std::string why;
+    if (code != 0) {
+      why = vorx::unreadable_reason(code);
+    } else if (!read_text_whole(std::string(file), content)) {
+      why = std::string("cannot be read: ") + std::strerror(errno ? errno : EIO);
+    } else if (content.find('\0') != std::string::npos) {
+      why = "holds bytes that are not text";
+    }
+    if (!why.empty()) {
+      detail::fail(detail::err_file);
+      WMessageBox(mb_ok, icon_exclamation, 1,
+                  "The file " + std::string(file) + " " + why + ".\rIt is not opened in the editor.", "Error Message");
+      return;
+    }
+  }
   auto* e = new editor;
   e->file = std::string(file);
   Arg args[10];
@@ -700,7 +740,6 @@ void motif_backend::edit_file(int32_t, std::string_view file) {
   XtSetArg(ta[tk], XmNbottomAttachment, XmATTACH_WIDGET), ++tk;
   XtSetArg(ta[tk], XmNbottomWidget, save), ++tk;
   e->text = XmCreateScrolledText(form, const_cast<char*>("text"), ta, tk);
-  const std::string content = ss.str();
   XmTextSetString(e->text, const_cast<char*>(content.c_str()));
   XtAddCallback(save, XmNactivateCallback, editor_save, e);
   XtAddCallback(close, XmNactivateCallback, editor_close, e);

@@ -28,6 +28,7 @@
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/math_3d.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace tessaryne {
 
@@ -133,6 +134,15 @@ void write_matrix_rows(std::string_view head, const vorx::mat3f& m) {
   say("");
 }
 
+constexpr std::string_view log_goes_on = " The session goes on; a job opened again starts a new log.";
+
+// A log's failure, under the path the user finds it by.
+vorx::file_write_status log_status(const std::string& name, int code) {
+  std::error_code ec;
+  const std::filesystem::path whole = std::filesystem::absolute(name, ec);
+  return {ec ? name : whole.lexically_normal().string(), code, vorx::write_step::write, false};
+}
+
 // The log of the job: connected on i_sf unless another unit already holds it.
 std::optional<int32_t> open_log(job_state& js) {
   const bool tess = vorx::text_equal(js.program_name, "Tessaryne");
@@ -140,12 +150,28 @@ std::optional<int32_t> open_log(job_state& js) {
   if (!tess && !vant) return std::nullopt;
   const std::string name = js.filecod + (tess ? ".log" : ".sfa");
   int32_t unit = vorx::unit_of_file(name);
-  if (unit < 0 && vorx::open_unit(js.i_sf, name, {vorx::unit_action::write, vorx::unit_status::replace,
-                                               vorx::unit_form::formatted, 0, false}) == 0)
-    unit = js.i_sf;
+  int opened = 0;
+  if (unit < 0) {
+    // The log of the job opened before ends here: what it could not take
+    // is said, as the session's check of its writes would have said it.
+    if (vorx::unit_is_open(js.i_sf)) {
+      const std::string before = vorx::unit_file_name(js.i_sf);
+      if (const int st = vorx::close_unit(js.i_sf); st != 0)
+        js.job_notes.push_back(log_status(before, st).message() + std::string(log_goes_on));
+    }
+    // Under its whole path, so that a later word about it names the file
+    // wherever the program stands by then.
+    opened = vorx::open_unit(js.i_sf, log_status(name, 0).file, {vorx::unit_action::write, vorx::unit_status::replace,
+                                                                 vorx::unit_form::formatted, 0, false});
+    if (opened == 0) unit = js.i_sf;
+  }
   if (unit < 0) {
     say(tess ? "=> File .log is already opened. Another Tessaryne is probably running."
              : "=> File .sfa is already opened. Another Vantorel probably running.");
+    // The console's guess is not always the reason: the box gives the system's.
+    vorx::file_write_status st = log_status(name, opened);
+    st.step = vorx::write_step::create;
+    js.job_notes.push_back(st.message() + " The session goes on without a log.");
     return std::nullopt;
   }
   const std::string_view stars = "    *******************************************************************";
@@ -876,9 +902,14 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   const auto note_refusal = [&js] {
     if (js.instrm_loaded && !js.generation_refused.empty()) js.job_notes.push_back(js.generation_refused);
   };
+  // The log's writes so far: a fault goes into the box of the opening.
+  const auto note_log = [&js] {
+    if (const auto fault = job_log_fault(js)) js.job_notes.push_back(fault->message() + std::string(log_goes_on));
+  };
   if (reload) {
     reflection_generation(js);
     note_refusal();
+    note_log();
     return;
   }
   image_list_pass(js, whole);
@@ -886,6 +917,20 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   note_refusal();
   if (js.orient_known) load_job_peaks(js);
   offsets_pass(js);
+  note_log();
 }
+
+std::optional<vorx::file_write_status> job_log_fault(job_state& js) {
+  if (js.i_sf == vorx::stdout_unit || !vorx::unit_is_open(js.i_sf)) return std::nullopt;
+  const int st = vorx::flush_unit(js.i_sf);
+  if (st == 0) return std::nullopt;
+  // A log that lost a write is not written on: the session goes on without
+  // it rather than tell the same fault after every command.
+  const std::string name = vorx::unit_file_name(js.i_sf);
+  [[maybe_unused]] const int closed = vorx::close_unit(js.i_sf);
+  return log_status(name, st);
+}
+
+std::string_view job_log_goes_on() { return vorx::trim_both(log_goes_on); }
 
 }  // namespace tessaryne

@@ -53,6 +53,15 @@ std::string listed_file_name(std::string_view line, std::string* rest = nullptr)
 // exists.
 void read_kxl_file(job_state& js, bool& ok, bool read_instr = false, bool* resize = nullptr, bool reload = false);
 
+// The job's log (the .log or .sfa file read_kxl_file opens on i_sf) is
+// written through the session. After a command, the first write to it that
+// failed, with the log's whole path; the log is closed then, and the
+// session goes on without it. Nothing when the log took every line or none
+// is open.
+std::optional<vorx::file_write_status> job_log_fault(job_state& js);
+// What the box says after the log's failure.
+std::string_view job_log_goes_on();
+
 // The peaks of the job's peaks file (the image's indexed and unindexed peaks,
 // or its peak-search list) into peaks, with the spindle angle of the image.
 void load_job_peaks(job_state& js);

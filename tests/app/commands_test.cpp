@@ -24,6 +24,7 @@
 #include "vorx/text_math/string_utilities.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
+#include "tests/write_faults.hpp"
 #include "view/main_window.hpp"
 
 namespace {
@@ -506,6 +507,49 @@ TEST_F(shell, WhatTheJobReadersSayReachesTheBox) {
                                 "A\rThe job that was open is kept.");
   EXPECT_EQ(tessaryne::kxl_file, lenient);
   EXPECT_FLOAT_EQ(tessaryne::cell.lengths[0], 5.0f);
+  std::filesystem::current_path(cwd);
+}
+
+// The job's log through the loop, as the user meets it: a log that cannot be
+// made is said in the opening's box and the job opens all the same; a write
+// to the log that fails in any later command is said once, in a box that
+// names the file, and the session goes on.
+TEST_F(shell, JobLogThatCannotBeWrittenIsSaidOnceAndTheJobGoesOn) {
+  shell_test::scratch_dir dir("job_log");
+  dir.write("cubic.kxl", "Title cubic\nCell 5.0 5.0 5.0 90 90 90\nSpgr P m -3 m\n");
+  const std::string log = dir.file("cubic.log");
+  const std::string cwd = std::filesystem::current_path().string();
+  tessaryne::initializetessaryne();
+  tessaryne::lastopened = {dir.file("cubic.kxl"), "", "", ""};
+  tessaryne::menu_items = 4;
+  tessaryne::program_name = "Tessaryne";  // as the entry point names it
+
+  std::filesystem::create_directory(log);
+  send(kit::msg_command, 0, 40123);
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_NE(box_texts()[0].find("\rThe file " + log + " was not written: Is a directory. The session goes on without a log."),
+            std::string::npos)
+      << box_texts()[0];
+  EXPECT_TRUE(tessaryne::cell_loaded);
+  std::filesystem::remove(log);
+
+  // Opened again (which starts afresh, boxes included) with the folder gone.
+  send(kit::msg_command, 0, 40123);
+  ASSERT_TRUE(box_texts().empty()) << box_texts().front();
+  ASSERT_TRUE(vorx::unit_is_open(tessaryne::i_sf));
+  {
+    const tess_test::file_size_limit full(std::filesystem::file_size(log) + 100);
+    vorx::put_line(tessaryne::i_sf, std::string(9000, '*'));  // more than the unit holds back
+    send(kit::msg_timer, 0);
+    send(kit::msg_timer, 0);
+  }
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0], "The file " + log +
+                                " was not written: File too large.\rThe session goes on; a job opened again starts "
+                                "a new log.");
+  EXPECT_EQ(boxes().back().title, "Error Message");
+  EXPECT_TRUE(tessaryne::cell_loaded);
+  EXPECT_FALSE(vorx::unit_is_open(tessaryne::i_sf));
   std::filesystem::current_path(cwd);
 }
 

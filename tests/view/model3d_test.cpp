@@ -19,6 +19,7 @@
 #include "laue/geometry/laue_instrument.hpp"
 #include "view/main_window.hpp"
 #include "view/model3d.hpp"
+#include "tests/write_faults.hpp"
 #include "window_fixture.hpp"
 
 namespace {
@@ -339,6 +340,28 @@ TEST_F(model3d_test, SaveAsAndPrintWriteTheModel) {
   EXPECT_EQ(kit::headless::harness::common_dialogs().back().text,
             "The file filename was not written: Is a directory.");
   EXPECT_TRUE(std::filesystem::is_directory(dir_ / "filename"));
+}
+
+// Printing on a disk that is full: the page's file is said in a box, the
+// page printed before stays whole and nothing half written is left beside it.
+TEST_F(model3d_test, PrintOnAFullDiskKeepsTheOlderPage) {
+  open_region();
+  model3d_buildmodel();
+  const auto cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir_);
+  op_system = "LINU";
+  tess_test::put_file(dir_ / "filename.ps", "%!PS an older page\n");
+  const auto before = tess_test::names_in(dir_);
+  {
+    const tess_test::file_size_limit full(64);
+    m3d_printmodel();
+  }
+  std::filesystem::current_path(cwd);
+  ASSERT_FALSE(kit::headless::harness::common_dialogs().empty());
+  EXPECT_EQ(kit::headless::harness::common_dialogs().back().text,
+            "The file filename.ps was not written: File too large.");
+  EXPECT_EQ(tess_test::file_text(dir_ / "filename.ps"), "%!PS an older page\n");
+  EXPECT_EQ(tess_test::names_in(dir_), before);
 }
 
 TEST_F(model3d_test, UnknownSystemCannotPrint) {

@@ -4,11 +4,13 @@
 // marks, in the order of the text file; matrices of the point operators by
 // rows, the others by columns, as in the text file.
 #include <cstring>
-#include <span>
 #include <fstream>
+#include <span>
+#include <sstream>
 
 #include "vorx/magnetic/magnetic_groups.hpp"
 #include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace vorx {
 
@@ -23,7 +25,7 @@ constexpr const char* binary_name = "magnetic_data.bin";
 
 class byte_writer {
  public:
-  explicit byte_writer(std::ofstream& out) : out_(out) {}
+  explicit byte_writer(std::ostream& out) : out_(out) {}
   void i(int32_t v) { out_.write(reinterpret_cast<const char*>(&v), sizeof v); }
   void text(const std::string& s, std::size_t width) { out_.write(fixed(s, width).data(), static_cast<long>(width)); }
   void rows(const mat3i& m) {
@@ -35,7 +37,7 @@ class byte_writer {
   }
 
  private:
-  std::ofstream& out_;
+  std::ostream& out_;
 };
 
 class byte_reader {
@@ -156,11 +158,9 @@ bool read_wyckoff(byte_reader& r, magnetic_group_entry& g, bool og) {
 }  // namespace
 
 void write_magnetic_binary() {
-  std::ofstream out(binary_name, std::ios::binary | std::ios::trunc);
-  if (!out) {
-    magg_fail(std::string(" => Error opening the binary data base for writing: ") + binary_name);
-    return;
-  }
+  // Made in memory and written whole: a full disk keeps the older copy
+  // rather than leave a short one that a later run would read.
+  std::ostringstream out(std::ios::binary);
   byte_writer w(out);
   auto write_point_ops = [&](std::span<const point_op_entry> table) {
     int32_t n = 0;
@@ -196,8 +196,10 @@ void write_magnetic_binary() {
       write_wyckoff(w, g, true);
     }
   }
-  out.close();
-  if (!out) magg_fail(std::string(" => Error writing the binary data base: ") + binary_name);
+  const std::string bytes = std::move(out).str();
+  const file_write_status st = write_whole_file(
+      binary_name, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(bytes.data()), bytes.size()));
+  if (!st.ok()) magg_fail(" => Error writing the binary data base: " + st.message());
 }
 
 void read_magnetic_binary() {

@@ -8,6 +8,7 @@
 #include <Xm/MessageB.h>
 #include <Xm/RowColumn.h>
 #include <Xm/Scale.h>
+#include <Xm/Text.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -17,6 +18,7 @@
 
 #include "kit/common_dialogs.hpp"
 #include "kit/graphics.hpp"
+#include "tests/write_faults.hpp"
 
 namespace kit_test {
 
@@ -128,6 +130,89 @@ TEST_F(MotifCommonDialogs, MessageBoxesShowTheirButtonsAndAnswer) {
     EXPECT_EQ(kit::WInfoDialog(kit::info_common_exit), r.answer);
     EXPECT_EQ(mt::common_dialog(), nullptr);
   }
+}
+
+// Save of the editor on a disk that is full: a box names the file and the
+// reason, the file keeps the text it had, nothing half written is left
+// beside it, and the edited text stays in the editor to be saved later.
+TEST_F(MotifCommonDialogs, EditorSaveOnAFullDiskKeepsTheFileAndSays) {
+  open_main_window(700, 300);
+  scratch s;
+  const std::string file = s.dir + "/a.kxl";
+  kit::WEditFile(file);
+  Widget editor = XtNameToWidget(mt::window_shell(0), "editor");
+  ASSERT_NE(editor, nullptr);
+  Widget text = XtNameToWidget(editor, "*text");
+  Widget save = XtNameToWidget(editor, "*save");
+  ASSERT_TRUE(text && save);
+  const std::string edited = "TITLE edited\n" + std::string(4096, '!') + "\n";
+  XmTextSetString(text, const_cast<char*>(edited.c_str()));
+  const auto before = tess_test::names_in(s.dir);
+  kit::raster box;
+  {
+    const tess_test::file_size_limit full(100);
+    answer([&box] {
+      mt::settle();
+      EXPECT_TRUE(mt::capture(XtParent(mt::common_dialog()), box));  // kept once the disk has room
+      press(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON));
+    });
+    press(save);
+  }
+  std::string why;
+  EXPECT_TRUE(kit::write_picture(std::string(TESS_BINARY_DIR) + "/editor_unwritten.png", box, why)) << why;
+  ASSERT_FALSE(kit::state().common_dialogs.empty());
+  EXPECT_EQ(kit::state().common_dialogs.back().text,
+            "The file " + file + " was not written: File too large. The file that was there is kept as it "
+            "was.\rThe text stays in the editor.");
+  EXPECT_EQ(tess_test::file_text(file), "x");
+  EXPECT_EQ(tess_test::names_in(s.dir), before);
+  char* kept = XmTextGetString(text);
+  EXPECT_EQ(std::string(kept ? kept : ""), edited);
+  XtFree(kept);
+  // With room again the same Save writes the text whole.
+  press(save);
+  EXPECT_EQ(tess_test::file_text(file), edited);
+  XtDestroyWidget(editor);
+  mt::settle();
+}
+
+// The editor's Save writes back what it shows, so a file it cannot show
+// whole is not opened: the box says why and the file stays as it was; a
+// file not yet there opens empty, to be written.
+TEST_F(MotifCommonDialogs, EditorOpensOnlyWhatItCanShowWhole) {
+  open_main_window(700, 300);
+  scratch s;
+  const std::string binary = s.dir + "/c.txt";
+  const std::string with_nul = std::string("TITLE a\n") + '\0' + "tail\n";
+  {
+    std::ofstream(binary, std::ios::binary) << with_nul;
+  }
+  struct refused_case {
+    std::string file, why;
+  } refused[] = {
+      {binary, "holds bytes that are not text"},
+      {s.dir + "/sub", "is a folder, not a file"},
+  };
+  for (const auto& r : refused) {
+    SCOPED_TRACE(r.file);
+    const std::size_t boxes = kit::state().common_dialogs.size();
+    answer([] { press(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); });
+    kit::WEditFile(r.file);
+    EXPECT_EQ(XtNameToWidget(mt::window_shell(0), "editor"), nullptr);
+    ASSERT_EQ(kit::state().common_dialogs.size(), boxes + 1);
+    EXPECT_EQ(kit::state().common_dialogs.back().text,
+              "The file " + r.file + " " + r.why + ".\rIt is not opened in the editor.");
+  }
+  EXPECT_EQ(tess_test::file_text(binary), with_nul);
+  const std::string fresh = s.dir + "/new.kxl";
+  kit::WEditFile(fresh);
+  Widget editor = XtNameToWidget(mt::window_shell(0), "editor");
+  ASSERT_NE(editor, nullptr);
+  char* shown = XmTextGetString(XtNameToWidget(editor, "*text"));
+  EXPECT_EQ(std::string(shown ? shown : "?"), "");
+  XtFree(shown);
+  XtDestroyWidget(editor);
+  mt::settle();
 }
 
 TEST_F(MotifCommonDialogs, FileChooserFiltersAndReturnsOneOrSeveralFiles) {

@@ -7,6 +7,7 @@
 
 #include "laue/job_files/job_files.hpp"
 #include "tests/laue/simulation/simulation_fixtures.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -24,7 +25,8 @@ std::string write_job(const std::string& name, const std::string& body) {
 
 // The shell's resets before a new job, and the reading itself; the console
 // output is returned.
-std::string read_job(const std::string& path, bool& ok, bool read_instr = false) {
+std::string read_job(const std::string& path, bool& ok, bool read_instr = false,
+                     const char* program = "Tessaryne") {
   sim_test::reset_simulation();
   js.orient_known = js.init_ub_given = js.init_orient_given = false;
   js.instrm_loaded = false;
@@ -34,7 +36,7 @@ std::string read_job(const std::string& path, bool& ok, bool read_instr = false)
   js.multik = {};
   js.image_directory.clear();
   js.image_file.clear();
-  js.program_name = "Tessaryne";
+  js.program_name = program;
   js.kxl_file = path;
   testing::internal::CaptureStdout();
   read_kxl_file(js, ok, read_instr);
@@ -653,6 +655,55 @@ TEST(JobFile, JobCodeAndLog) {
   for (const auto& l : lines) banners += l == "                    ------ PROGRAM TESSARYNE ------";
   EXPECT_EQ(banners, 2);
   vorx::close_unit(js.i_sf);
+}
+
+// The log of either program that cannot be made (a folder holds its name)
+// or that fills the disk: the opening's notes name the whole path and the
+// reason, and a log that lost a write is closed, so that no later command
+// writes to it or tells it again.
+TEST(JobFile, LogThatCannotBeWrittenIsSaidOnce) {
+  struct log_case {
+    const char* program;
+    const char* ending;
+  };
+  for (const log_case c : {log_case{"Tessaryne", ".log"}, log_case{"Vantorel", ".sfa"}}) {
+    SCOPED_TRACE(c.program);
+    const sim_test::in_scratch_dir dir(std::string("job_log_fault") + c.ending);
+    const std::string job = write_job("lost.kxl", "");
+    const std::string log = (std::filesystem::current_path() / (std::string("lost") + c.ending)).string();
+    bool ok = false;
+
+    std::filesystem::create_directory(log);
+    const std::string out = read_job(job, ok, false, c.program);
+    ASSERT_TRUE(ok && js.cell_loaded);
+    EXPECT_NE(out.find(std::string("=> File ") + c.ending + " is already opened."), std::string::npos) << out;
+    ASSERT_FALSE(js.job_notes.empty());
+    EXPECT_EQ(js.job_notes.back(),
+              "The file " + log + " was not written: Is a directory. The session goes on without a log.");
+    EXPECT_FALSE(job_log_fault(js));
+    std::filesystem::remove(log);
+
+    {
+      const tess_test::file_size_limit full(200);
+      read_job(job, ok, false, c.program);
+    }
+    ASSERT_TRUE(js.cell_loaded);
+    ASSERT_FALSE(js.job_notes.empty());
+    EXPECT_EQ(js.job_notes.back(), "The file " + log +
+                                       " was not written: File too large. The session goes on; a job opened again "
+                                       "starts a new log.");
+    EXPECT_FALSE(vorx::unit_is_open(js.i_sf));
+    EXPECT_LE(std::filesystem::file_size(log), 200u);
+    vorx::put_line(js.i_sf, "a line after the fault");
+    EXPECT_FALSE(job_log_fault(js));
+
+    // Opened again with room, the job starts a whole new log.
+    read_job(job, ok, false, c.program);
+    EXPECT_TRUE(js.job_notes.empty() || js.job_notes.back().find(log) == std::string::npos);
+    EXPECT_FALSE(job_log_fault(js));
+    vorx::close_unit(js.i_sf);
+    EXPECT_GT(std::filesystem::file_size(log), 200u);
+  }
 }
 
 }  // namespace

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "magnetic_fixture.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/formats/file_list.hpp"
 #include "vorx/magnetic/magnetic_groups.hpp"
 #include "vorx/magnetic/magnetic_structures.hpp"
@@ -239,6 +240,19 @@ TEST_F(BinaryCopy, RoundTripAndLayout) {
   }
   EXPECT_EQ(point_op_hex_table[23].xyz, hex[23].xyz);
   for (std::size_t k = 0; k < groups.size(); ++k) ASSERT_EQ(magnetic_group_table[k], groups[k]) << "group " << k + 1;
+
+  // On a full disk the copy written before stays whole, and nothing half
+  // written is left beside it.
+  const auto names = tess_test::names_in(".");
+  {
+    const tess_test::file_size_limit full(4000);
+    write_magnetic_binary();
+  }
+  EXPECT_TRUE(err_magg);
+  EXPECT_NE(err_magg_mess.find("magnetic_data.bin was not written: File too large."), std::string::npos)
+      << err_magg_mess;
+  EXPECT_EQ(tess_test::file_text("magnetic_data.bin"), std::string(bytes.begin(), bytes.end()));
+  EXPECT_EQ(tess_test::names_in("."), names);
 }
 
 TEST_F(BinaryCopy, MissingOrShortFilesAreReported) {
