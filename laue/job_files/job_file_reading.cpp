@@ -574,7 +574,7 @@ bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool*
     }
     if (js.exclr.nrect == 0 && js.exclr.ncirc == 0) {
       bool found = false;
-      read_excluded_regions(js.instrm_file, js.exclr, found);
+      read_excluded_regions(js.instrm_file, js.exclr, found, std::nullopt, &js.job_notes);
       if (!found) say("=> No excluded regions found!");
     }
     return js.instrm_loaded;

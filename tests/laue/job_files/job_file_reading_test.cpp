@@ -640,6 +640,29 @@ TEST(JobFile, InstrumentAndNuclearStructureFactors) {
   EXPECT_GT(js.ref_lst.count, 0);
 }
 
+// The instrument's excluded regions that do not read stop there, and the
+// job's notes say so, naming the instrument file.
+TEST(JobFile, InstrumentRegionsThatDoNotReadAreSaid) {
+  const sim_test::in_scratch_dir dir("job_inst_regions");
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);
+  const std::string inst = sim_test::scratch("job_inst_regions/inst.inf");
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      inst, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  write_laue_instrm(ld, unit);
+  vorx::put_line(unit, "EXCL_RECT 2");
+  vorx::put_line(unit, "1 2 3 4");
+  vorx::put_line(unit, "1 2 x 4");
+  vorx::close_unit(unit);
+  bool ok = false;
+  const std::string out = read_job(write_job("inst_regions.kxl", "INSTRM " + inst + "\n"), ok, true);
+  ASSERT_TRUE(js.instrm_loaded) << out;
+  const std::vector<std::string> want = {"Error reading rectangular excluded region:   2 in file " + inst +
+                                         ": the excluded regions from there on are not read"};
+  EXPECT_EQ(js.job_notes, want);
+}
+
 TEST(JobFile, JobCodeAndLog) {
   const sim_test::in_scratch_dir dir("job_log");
   bool ok = false;
