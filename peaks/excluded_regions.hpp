@@ -41,9 +41,10 @@ struct excl_mask_type {
 // Reads the regions of a job or instrument file (any other line is ignored)
 // and echoes them on the unit (standard output when absent). ok becomes true
 // when the end of the file is reached; a bad count or region line stops the
-// read with its message on standard output and ok false.
+// read with its message on standard output and ok false, and in notes, when
+// given, for the user.
 void read_excluded_regions(std::string_view filename, excluded_regions_type& exclr, bool& ok,
-                           std::optional<int32_t> unit = std::nullopt);
+                           std::optional<int32_t> unit = std::nullopt, std::vector<std::string>* notes = nullptr);
 
 // The EXCL_RECT / EXCL_CIRC block as lines, inverse-mask numbers included,
 // so that reading it back gives the same regions; written at the unit's

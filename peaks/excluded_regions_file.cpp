@@ -37,7 +37,7 @@ int32_t regions_room(int32_t n, std::size_t at, std::size_t lines) {
 }  // namespace
 
 void read_excluded_regions(std::string_view filename, excluded_regions_type& exclr, bool& ok,
-                           std::optional<int32_t> unit) {
+                           std::optional<int32_t> unit, std::vector<std::string>* notes) {
   clear_excluded_regions(exclr);
   const std::string file(vorx::trim_right(filename));
   vorx::file_list_type fl;
@@ -46,7 +46,10 @@ void read_excluded_regions(std::string_view filename, excluded_regions_type& exc
   put_line(unit, "");
   put_line(unit, "=> Information about Excluded Regions read in file " + file);
 
-  auto warn = [](const std::string& s) { put_line(std::nullopt, s); };
+  auto warn = [&](const std::string& s) {
+    put_line(std::nullopt, s);
+    if (notes) notes->push_back(s.substr(3) + ": the excluded regions from there on are not read");
+  };
   const auto n_lines = static_cast<std::size_t>(std::max<int32_t>(fl.line_count, 0));
   const std::size_t lines_held = std::min(n_lines, fl.lines.size());
   bool max_known = false;

@@ -423,6 +423,10 @@ void open_series(bool keep_every_place, bool job_gave_offsets) {
     if (!dir_found) {
       say("=> Error opening images *.hbin since the directory could not found!");
       img_opn = false;
+      read_report none;
+      none.not_read.push_back("The folder of the images " + image_file.substr(0, image_file.find('\0')) +
+                              " does not exist");
+      tell_not_read(none, "No image could be read:");
       return;
     }
     if (!read) {

@@ -86,7 +86,8 @@ struct read_laue_instrm_options {
   // Receives the EXCL_RECT / EXCL_CIRC lines; without it they are skipped.
   excluded_regions_type* regions = nullptr;
   // Receives a sentence for each keyword the file gives more than once
-  // (the last one is used), when given.
+  // (the last one is used) and one for the lines that name no keyword (left
+  // out, the first three quoted), when given.
   std::vector<std::string>* notes = nullptr;
 };
 

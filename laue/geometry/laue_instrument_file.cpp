@@ -294,6 +294,11 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
   // Each keyword's count and its last line: a keyword given again replaces
   // what it gave before, and the user is told which line holds.
   std::map<std::string, std::pair<int32_t, std::string>> repeated;
+  // Lines that name no keyword are passed over, as the format has it, but
+  // told: a misspelt or tab-separated keyword leaves its default in force.
+  // Rows of numbers are the region lines of a block not asked for.
+  int32_t not_keywords = 0;
+  std::vector<std::string> first_not_keywords;
   std::string raw;
   while (src.next(raw)) {
     const std::string_view line = skip_blanks(raw);
@@ -311,6 +316,8 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
         ++times;
         last = std::string(vorx::trim_both(line));
       }
+    } else if (std::string_view("0123456789+-.").find(line[0]) == std::string_view::npos) {
+      if (not_keywords++ < 3) first_not_keywords.push_back(vorx::cut(vorx::trim_both(line), 60));
     }
     if (key == "INFO") {
       ldiff.info = vorx::cut(skip_blanks(value), 80);
@@ -400,11 +407,20 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
   }
 
   if (!keyword_read) return fail(", no instrument keyword found: not an instrument file");
-  if (options.notes)
+  if (options.notes) {
     for (const auto& [key, seen] : repeated)
       if (seen.first > 1)
         options.notes->push_back("The instrument file " + file + " gives " + key + " " + std::to_string(seen.first) +
                                  " times: the last (\"" + seen.second + "\") is used");
+    if (not_keywords > 0) {
+      std::string quoted;
+      for (const std::string& l : first_not_keywords) quoted += (quoted.empty() ? "\"" : ", \"") + l + "\"";
+      if (not_keywords > 3) quoted += ", ...";
+      options.notes->push_back("The instrument file " + file + " gives " + std::to_string(not_keywords) +
+                               (not_keywords == 1 ? " line that names" : " lines that name") +
+                               " no instrument keyword, left out: " + quoted);
+    }
+  }
 
   // The harmonics of a spot are counted down to the resolution limit or the
   // shortest wavelength; with neither bound the count never ends.

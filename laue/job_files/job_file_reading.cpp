@@ -80,6 +80,22 @@ std::string in_quotes(std::string_view line) { return "\"" + std::string(vorx::t
 
 void note(job_state& js, std::string why) { js.job_notes.push_back(std::move(why)); }
 
+// A note that is also put on the console, where the reading is logged.
+void tell(job_state& js, const std::string& why) {
+  say("=> " + why);
+  note(js, why);
+}
+
+// A reader's message as the user reads it in the box: naming the job file
+// unless it does already, without the console's leading arrow.
+std::string of_the_job(const job_state& js, std::string_view mess) {
+  std::string_view m = vorx::trim_both(mess);
+  if (m.substr(0, 2) == "=>") m = vorx::trim_both(m.substr(2));
+  const std::string name(vorx::trim_right(js.kxl_file));
+  if (m.find(name) != std::string_view::npos) return std::string(m);
+  return "The job file " + name + ": " + std::string(m);
+}
+
 int32_t job_count(const job_state& js) {
   return static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(js.fich_kxl.line_count, 0)),
                                                     js.fich_kxl.lines.size()));
@@ -110,19 +126,6 @@ std::string whole_job_line(const job_state& js, const std::vector<std::string>& 
   const std::string_view head = vorx::trim_right(kept);
   if (w.size() <= job_line_width || w.compare(0, head.size(), head) != 0) return kept;
   return w;
-}
-
-// Why the cell cannot be a crystal's, empty when it can: the check every
-// structure reader of the library makes (lengths from 0.01 to 100000 A,
-// angles strictly between 0 and 180 degrees closing a cell of positive
-// volume), which the job's crystal reader leaves to its callers.
-std::string cell_fault(const vorx::cell_type& c) {
-  const auto& l = c.lengths;
-  const auto& a = c.angles;
-  const std::string why = vorx::cell_parameters_fault(l, a);
-  if (why.empty()) return {};
-  return "Bad cell in the job file: " + why + " (the cell given:" +
-         vorx::fmt("(3f10.4,3f9.3)", {l[0], l[1], l[2], a[0], a[1], a[2]}) + ")";
 }
 
 void write_matrix_rows(std::string_view head, const vorx::mat3f& m) {
@@ -388,11 +391,16 @@ void peak_search_pass(job_state& js) {
 void twin_pass(job_state& js, std::optional<int32_t> log) {
   say("=> Looking for Twin commands");
   bool found = false;
+  vorx::init_err_sxtgeom();
   vorx::read_twinlaw(js.tw, found, std::nullopt, &js.fich_kxl);
   if (found && js.tw.n_domains > 1) {
     js.twin_given = true;
     if (log) vorx::write_twinlaw(js.tw, *log, &js.cell);
   } else {
+    // A twin law the file gives and that does not read leaves one domain:
+    // every spot of the other domains would be missing without a word.
+    if (!found)
+      note(js, of_the_job(js, vorx::err_sxtgeom_mess) + "; the twin law is not read, the crystal is one domain");
     say(vorx::trim_right(vorx::err_sxtgeom_mess));
     js.tw.n_domains = 1;
   }
@@ -450,13 +458,20 @@ void excluded_regions_pass(job_state& js) {
     const std::string adj = adjusted(job_line(js, i));
     const bool rect = begins(adj, "excl_rect"), circ = begins(adj, "excl_circ");
     if (!rect && !circ) continue;
+    const char* kind = rect ? "rectangular" : "circular";
     int32_t count = 0;
     if (!read_ok(vorx::read_list(after_first_blank(job_line(js, i)), {count}))) {
       count = 0;
       say(std::string(rect ? "=> Warning! Error reading number of rectangular excluded regions in "
                            : "=> Warning! Error reading number of circular excluded regions in ") +
           std::string(vorx::trim_right(js.kxl_file)));
+      note(js, in_quotes(job_line(js, i)) + ": the number of " + kind +
+                   " excluded regions could not be read; none is taken");
     }
+    if (count > max_excluded_regions)
+      note(js, in_quotes(job_line(js, i)) + ": more " + kind + " excluded regions than the " +
+                   std::to_string(max_excluded_regions) + " a job holds; the first " +
+                   std::to_string(max_excluded_regions) + " are read");
     count = std::clamp(count, 0, max_excluded_regions);
     if (rect) {
       js.exclr.nrect = count;
@@ -476,10 +491,15 @@ void excluded_regions_pass(job_state& js) {
         excl_circ_type& c = js.exclr.circ[static_cast<std::size_t>(k - 1)];
         good = i <= n && read_ok(vorx::read_list(line, {c.i_c, c.j_c, c.radius}));
       }
-      if (!good)
+      if (!good) {
         say(vorx::fmt("(a,i3)", {rect ? "=> Error reading rectangular excluded region: "
                                       : "=> Error reading circular excluded region: ",
                                  k}));
+        // The region keeps its place, empty: it excludes nothing.
+        note(js, (i <= n ? in_quotes(line) : std::string("The end of the job file")) + ": " + kind +
+                     " excluded region " + std::to_string(k) + " of " + std::to_string(count) +
+                     " could not be read; it excludes nothing");
+      }
     }
   }
   say(vorx::fmt("(a,i5)", {"=> Number of rectangular excluded regions: ", js.exclr.nrect}));
@@ -520,8 +540,7 @@ bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool*
     }
     if (const int code = vorx::readable_file(js.instrm_file); code != 0) {
       const std::string why = "The instrument file " + js.instrm_file + " " + vorx::unreadable_reason(code);
-      say("=> " + why);
-      js.job_notes.push_back(why);
+      tell(js, why);
       js.instrm_loaded = false;
       return false;
     }
@@ -545,8 +564,7 @@ bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool*
       // reflections it can generate would be in force with none: the one
       // before stays, with its reflections.
       const std::string why = "The instrument file " + js.instrm_file + " is not loaded: " + js.generation_refused;
-      say("=> " + why);
-      js.job_notes.push_back(why);
+      tell(js, why);
       js.lauediff = before;
       js.instrm_loaded = loaded_before;
       js.instrm_file = file_before;
@@ -556,7 +574,7 @@ bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool*
     }
     if (js.exclr.nrect == 0 && js.exclr.ncirc == 0) {
       bool found = false;
-      read_excluded_regions(js.instrm_file, js.exclr, found);
+      read_excluded_regions(js.instrm_file, js.exclr, found, std::nullopt, &js.job_notes);
       if (!found) say("=> No excluded regions found!");
     }
     return js.instrm_loaded;
@@ -788,28 +806,34 @@ bool read_job_crystal(job_state& js) {
     const std::string name(vorx::trim_right(js.kxl_file));
     const std::string why = code == EISDIR ? name + " is a folder, not a job file"
                                            : "The job file " + name + " " + vorx::unreadable_reason(code);
-    say("=> " + why);
-    js.job_notes.push_back(why);
+    tell(js, why);
     return false;
   }
   js.fich_kxl = vorx::file_list_type{};
   vorx::readn_set_xtal_structure_split(js.kxl_file, js.cell, js.spg, js.a, "KXL", std::nullopt, nullptr, &js.fich_kxl);
+  // The structure reader refuses a cell outside what every structure
+  // reader takes (lengths from 0.01 to 100000 A, angles closing a cell),
+  // with the same reason.
   if (vorx::err_form) {
-    say("=> " + std::string(vorx::trim_right(vorx::err_form_mess)));
-    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_form_mess)));
+    tell(js, of_the_job(js, vorx::err_form_mess));
     return false;
   }
   // A space-group text that names no group leaves a group without
   // operators: the crystal is not loaded, whatever the reader reported.
   if (js.spg.multiplicity < 1) {
-    say("=> " + std::string(vorx::trim_right(vorx::err_symm_mess)));
-    js.job_notes.push_back(std::string(vorx::trim_right(vorx::err_symm_mess)));
+    tell(js, of_the_job(js, vorx::err_symm_mess));
     return false;
   }
-  if (const std::string why = cell_fault(js.cell); !why.empty()) {
-    say("=> " + why);
-    js.job_notes.push_back(why);
-    return false;
+  // What the reader took leniently (an atom line that does not read, left
+  // out) is said with the job's other notes.
+  if (vorx::warn_form) {
+    // Several notes of one reading are joined by ";".
+    std::string_view rest = vorx::warn_form_mess;
+    while (!rest.empty()) {
+      const std::size_t at = std::min(rest.find(';'), rest.size());
+      if (const std::string_view one = rest.substr(0, at); !vorx::trim_both(one).empty()) tell(js, of_the_job(js, one));
+      rest.remove_prefix(std::min(at + 1, rest.size()));
+    }
   }
   return true;
 }

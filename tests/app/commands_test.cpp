@@ -458,6 +458,58 @@ TEST_F(shell, RecentJobsOpenThroughTheJobReader) {
   std::filesystem::current_path(cwd);
 }
 
+// What the job's readers take leniently or refuse reaches the user in a
+// box that names the file: an atom line left out and a twin law that does
+// not read in the box of the job that opens, a line of an instrument file
+// that names no keyword in the box of Load Instrument, a cell no crystal
+// has in the box of the job that does not open.
+TEST_F(shell, WhatTheJobReadersSayReachesTheBox) {
+  shell_test::scratch_dir dir("reader_notes");
+  dir.write("lenient.kxl",
+            "Title x\nCell 5 5 5 90 90 90\nSpgr P m -3 m\natom C1 C 0 0 0\natom C2 C 0.5 0.5\natom C3 C 0.5 0.5 0.5\n"
+            "TWIN_typ 9\n"
+            "TWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n");
+  dir.write("negative.kxl", "Title x\nCell -5.4321 5 5 90 90 90\nSpgr P 1\n");
+  const std::string cwd = std::filesystem::current_path().string();
+  tessaryne::initializetessaryne();
+
+  const std::string lenient = dir.file("lenient.kxl");
+  h->answer_file(lenient);
+  send(kit::msg_command, 0, tessaryne::cmd_open);
+  ASSERT_EQ(box_texts().size(), 1u);
+  EXPECT_EQ(box_texts()[0], "Opening " + lenient + ":\rThe job file " + lenient +
+                                ": 1 atom line could not be read and is left out (the first, line 5: Error reading "
+                                "Coordinates of atom:C2)\rThe job file " + lenient +
+                                ": Illegal TWIN_typ: It should be 1, 2, 3 or 4!; the twin law is not read, the "
+                                "crystal is one domain");
+  ASSERT_TRUE(tessaryne::cell_loaded);
+  EXPECT_EQ(tessaryne::job().a.natoms, 2);
+
+  // Load Instrument: a misspelt keyword leaves the default distance, and
+  // the box says so.
+  const std::string typo = dir.file("typo.inf");
+  dir.write("typo.inf", "DIST_DET 159.155\nDIM_XZP 800 400 640 320\nWAV_LIMITS 0.7 4.0\nRESOL 1.0\n"
+                        "TILT_ANGELS 0 1.5 0\nEND\n");
+  h->answer_file(typo);
+  send(kit::msg_command, 0, 40022);
+  ASSERT_EQ(box_texts().size(), 2u);
+  EXPECT_EQ(box_texts()[1], "Loading " + typo + ":\rThe instrument file " + typo +
+                                " gives 1 line that names no instrument keyword, left out: \"TILT_ANGELS 0 1.5 0\"");
+  EXPECT_TRUE(tessaryne::instrm_loaded);
+  EXPECT_EQ(tessaryne::lauediff.np_h, 640);
+
+  const std::string negative = dir.file("negative.kxl");
+  h->answer_file(negative);
+  send(kit::msg_command, 0, tessaryne::cmd_open);
+  ASSERT_EQ(box_texts().size(), 3u);
+  EXPECT_EQ(box_texts()[2], "Error reading the unit cell or the space group symbol\rThe job file " + negative +
+                                ": Bad Cell Parameters... the cell length -5.4321 is no length from 0.01 to 100000 "
+                                "A\rThe job that was open is kept.");
+  EXPECT_EQ(tessaryne::kxl_file, lenient);
+  EXPECT_FLOAT_EQ(tessaryne::cell.lengths[0], 5.0f);
+  std::filesystem::current_path(cwd);
+}
+
 // The job's log through the loop, as the user meets it: a log that cannot be
 // made is said in the opening's box and the job opens all the same; a write
 // to the log that fails in any later command is said once, in a box that

@@ -134,11 +134,15 @@ TEST(ExcludedRegionsRead, FailuresStopTheRead) {
     const std::string path = write_file("fail.kxl", c.text);
     excluded_regions_type r;
     bool ok = true;
+    std::vector<std::string> notes;
     testing::internal::CaptureStdout();
-    read_excluded_regions(path, r, ok);
+    read_excluded_regions(path, r, ok, std::nullopt, &notes);
     const std::string out = testing::internal::GetCapturedStdout();
     EXPECT_FALSE(ok) << c.text;
     EXPECT_TRUE(contains(out, c.message + path + "\n")) << c.text << out;
+    // The user is told as well, not the console alone.
+    EXPECT_EQ(notes, std::vector<std::string>{std::string(c.message + 3) + path +
+                                              ": the excluded regions from there on are not read"});
     EXPECT_EQ(r.nrect, c.nrect) << c.text;
     EXPECT_EQ(r.rect.size(), static_cast<std::size_t>(c.nrect)) << c.text;
     EXPECT_EQ(r.ncirc, c.ncirc) << c.text;

@@ -93,6 +93,15 @@ TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
             "No image could be read; the images shown before are kept:\rImage 1 of 1, short.raw: Error reading RAW "
             "image file " +
                 shortraw);
+
+  // A .hbin series in a folder that does not exist: the box names it.
+  const std::string gone = (dir_ / "gone").string();
+  image_file = gone + std::string(1, '\0') + "run_001.hbin";
+  open_exp_images();
+  EXPECT_FALSE(img_opn);
+  ASSERT_FALSE(harness::common_dialogs().empty());
+  EXPECT_EQ(harness::common_dialogs().back().text,
+            "No image could be read:\rThe folder of the images " + gone + " does not exist");
 }
 
 // A series that cannot be read leaves the images shown before as they were,

@@ -377,6 +377,26 @@ void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t l
                    std::span<std::string> op_symb, std::size_t length) {
   for (auto& t : op_symb) t.clear();
   n_oper = 0;
+  const auto take = [&](const std::string& value) {
+    if (value == "?" || value == "." || value.empty()) return;
+    if (static_cast<std::size_t>(n_oper) < op_symb.size()) op_symb[static_cast<std::size_t>(n_oper++)] = cut(value, length);
+  };
+  // The operators are one column of a loop (the site number often stands
+  // beside them), read by the grammar: blank lines and comments are white
+  // space between its values, not its end.
+  for (std::string_view name : {"_symmetry_equiv_pos_as_xyz", "_space_group_symop_operation_xyz"}) {
+    const detail::cif_loop_type loop = detail::cif_loop(lines, first, last, name);
+    if (!loop.found) continue;
+    const std::size_t columns = loop.names.size();
+    for (std::size_t k = static_cast<std::size_t>(loop.column(name)); k < loop.values.size(); k += columns)
+      take(loop.values[k]);
+    first = (loop.value_lines.empty() ? loop.line : loop.value_lines.back()) + 1;
+    return;
+  }
+
+  // Outside a loop: the value after the name, and the values of the lines
+  // that follow it up to the next data name, loop or block, as older files
+  // list their operators without a loop_ line.
   const std::vector<std::string> vis = detail::cif_visible_lines(lines);
   const std::span<const std::string> v(vis);
   bool found = false;
@@ -387,40 +407,17 @@ void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t l
     text = value_of(v, n, last, "_space_group_symop_operation_xyz", found);
   }
   if (!found) return;
-  first = n;
   const int32_t end = std::min<int32_t>(last, static_cast<int32_t>(lines.size()));
-
-  // The operators are one column of a loop (the site number often stands
-  // beside them), or a single value after the name; quoted or not, for
-  // x,y,z without blanks needs no quotes.
-  int32_t header = n, column = 0, columns = 1;
-  while (header > 1 && !line_at(v, header - 1).empty() && line_at(v, header - 1)[0] == '_') --header;
-  int32_t i = n + 1;
-  if (header > 1 && l_case(line_at(v, header - 1)) == "loop_") {
-    columns = 0;
-    for (i = header; i <= end; ++i) {
-      const std::string l = line_at(v, i);
-      if (l == "#") continue;
-      if (l.empty() || l[0] != '_') break;
-      if (i == n) column = columns;
-      ++columns;
-    }
-  }
-  std::vector<std::string> values = detail::cif_values(text);
-  for (; i <= end; ++i) {
+  for (const std::string& value : detail::cif_values(text)) take(value);
+  int32_t last_value = n;
+  for (int32_t i = n + 1; i <= end; ++i) {
     const std::string l = line_at(v, i);
-    if (l.empty()) {
-      first = i + 1;
-      break;
-    }
-    if (l[0] == '#') continue;
+    if (l.empty() || l[0] == '#') continue;
     if (ends_values(l)) break;
-    for (std::string& value : detail::cif_values(l)) values.push_back(std::move(value));
+    for (const std::string& value : detail::cif_values(l)) take(value);
+    last_value = i;
   }
-  for (std::size_t k = static_cast<std::size_t>(column); k < values.size(); k += static_cast<std::size_t>(columns)) {
-    if (values[k] == "?" || values[k] == "." || values[k].empty()) continue;
-    if (static_cast<std::size_t>(n_oper) < op_symb.size()) op_symb[static_cast<std::size_t>(n_oper++)] = cut(values[k], length);
-  }
+  first = last_value + 1;
 }
 
 void read_cif_title(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title) {

@@ -12,6 +12,7 @@
 #include <vector>
 
 namespace vorx {
+struct atom_list_type;
 struct file_list_type;
 struct space_group_type;
 struct set_spacegroup_options;
@@ -104,6 +105,11 @@ std::vector<std::string> cif_visible_lines(std::span<const std::string> lines);
 // each; 0 when one of them does not read as an operator. A list that is a
 // group has as many as the group has elements.
 int32_t distinct_operators(std::span<const std::string> ops);
+
+// read_file_atomlist, which also tells each atom it leaves out: the line
+// (from 1) and the reason, when left_out is given.
+void read_atom_lines(std::span<const std::string> lines, int32_t first, int32_t last, atom_list_type& atoms,
+                     std::vector<std::pair<int32_t, std::string>>* left_out);
 
 // A note beside success (warn_form): what a reader took that the file did
 // not say plainly. Notes of one reading are joined, the first kept first.

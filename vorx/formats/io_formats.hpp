@@ -166,7 +166,9 @@ inline constexpr std::size_t kxl_spg_length = 20;
 // space group (symbol, generators or operator list) and atoms, each atom
 // completed with its multiplicity, default occupancy and betas. The job
 // block of the phase's lines goes to job_info when given. The space group,
-// atoms and job block are reset on entry; err_form tells the result.
+// atoms and job block are reset on entry and warn_form cleared; err_form
+// tells the result, warn_form the atom lines left out because they do not
+// read (the last atom line failing fails the reading).
 void readn_set_xtal_kxl(std::span<const std::string> lines, int32_t count, cell_type& cell,
                         space_group_type& space_group, atom_list_type& atoms,
                         std::optional<std::string_view> frame = std::nullopt,
@@ -237,8 +239,10 @@ void read_cif_hm(std::span<const std::string> lines, int32_t& first, int32_t las
 void read_cif_hall(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& hall,
                    std::size_t length = 20);
 // The operator texts of the symmetry item: its column of a loop (beside a
-// site number or not) or its single value, quoted or not, text fields and
-// comments passed over; n_oper of them (no more than op_symb holds).
+// site number or not), or outside a loop its value and the values of the
+// lines after it up to the next data name; quoted or not, blank lines, text
+// fields and comments passed over; n_oper of them (no more than op_symb
+// holds). first becomes the line after the last operator's line.
 void read_cif_symm(std::span<const std::string> lines, int32_t& first, int32_t last, int32_t& n_oper,
                    std::span<std::string> op_symb, std::size_t length = 60);
 void read_cif_title(std::span<const std::string> lines, int32_t& first, int32_t last, std::string& title);

@@ -157,6 +157,13 @@ void read_uvals(std::string_view line_in, atom_type& atom, std::string_view u_ty
 }
 
 void read_file_atomlist(std::span<const std::string> lines, int32_t first, int32_t last, atom_list_type& atoms) {
+  detail::read_atom_lines(lines, first, last, atoms, nullptr);
+}
+
+namespace detail {
+
+void read_atom_lines(std::span<const std::string> lines, int32_t first, int32_t last, atom_list_type& atoms,
+                     std::vector<std::pair<int32_t, std::string>>* left_out) {
   const int32_t n_lines = static_cast<int32_t>(lines.size());
   const int32_t end = std::min(last, n_lines);
   int32_t stored = 0;
@@ -164,15 +171,24 @@ void read_file_atomlist(std::span<const std::string> lines, int32_t first, int32
   for (int32_t i = std::max(first, 1); i <= end; ++i) {
     const std::string_view line = trim_both(lines[static_cast<std::size_t>(i - 1)]);
     if (upper4(line) != "ATOM") continue;
+    const auto dropped = [&] {
+      if (left_out) left_out->emplace_back(i, std::string(trim_both(err_form_mess)));
+    };
     read_atom(line, atom);
-    if (err_form) continue;
+    if (err_form) {
+      dropped();
+      continue;
+    }
     if (i < n_lines) {
       const std::string_view next = trim_both(lines[static_cast<std::size_t>(i)]);
       const std::string key = upper4(next);
       const char* u_type = key == "U_IJ" ? "u_ij" : key == "B_IJ" ? "b_ij" : key == "BETA" ? "beta" : nullptr;
       if (u_type) {
         read_uvals(next, atom, u_type);
-        if (err_form) continue;
+        if (err_form) {
+          dropped();
+          continue;
+        }
       }
     }
     if (static_cast<std::size_t>(stored) < atoms.atoms.size())
@@ -183,5 +199,7 @@ void read_file_atomlist(std::span<const std::string> lines, int32_t first, int32
   }
   atoms.natoms = stored;
 }
+
+}  // namespace detail
 
 }  // namespace vorx

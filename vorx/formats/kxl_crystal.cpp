@@ -189,6 +189,7 @@ void readn_set_xtal_kxl(std::span<const std::string> lines, int32_t count, cell_
   space_group = space_group_type{};
   atoms = atom_list_type{};
   if (job_info) *job_info = job_info_type{};
+  clear_error(warn_form, warn_form_mess);
   const int32_t n_lines = last_line(lines, count);
 
   // Phase k runs from its own "phase_" line to the next one inclusive, the
@@ -244,9 +245,19 @@ void readn_set_xtal_kxl(std::span<const std::string> lines, int32_t count, cell_
     if (starts_with(left_lower(lines[static_cast<std::size_t>(i - 1)]), "atom")) ++n_atoms;
   if (n_atoms == 0) return;
   allocate_atom_list(n_atoms, atoms);
-  read_file_atomlist(lines, first, last, atoms);
+  std::vector<std::pair<int32_t, std::string>> left_out;
+  detail::read_atom_lines(lines, first, last, atoms, &left_out);
   atoms.atoms.resize(static_cast<std::size_t>(atoms.natoms));
   if (err_form) return;
+  // An atom line that does not read is left out, as the format has it; the
+  // structure is then not the one the file meant, which the caller is told.
+  if (!left_out.empty()) {
+    const auto& [line, why] = left_out.front();
+    const std::size_t n = left_out.size();
+    detail::note_form(" => " + std::to_string(n) + (n == 1 ? " atom line" : " atom lines") +
+                      " could not be read and " + (n == 1 ? "is" : "are") + " left out (the first, line " +
+                      std::to_string(line) + ": " + why + ")");
+  }
 
   const float general = static_cast<float>(std::max(space_group.multiplicity, 1));
   for (atom_type& at : atoms.atoms) {

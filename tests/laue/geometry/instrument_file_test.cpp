@@ -288,7 +288,9 @@ TEST(InstrumentFile, ALaterGoodReadClearsTheError) {
 }
 
 TEST(InstrumentFile, KeywordsAndValues) {
-  const auto d = read_text("keywords.inf",
+  std::vector<std::string> notes;
+  laue_diffractometer_type d;
+  const std::string name = write_file("keywords.inf",
                            "   ! a comment\n"
                            "# another\n"
                            "\n"
@@ -303,7 +305,14 @@ TEST(InstrumentFile, KeywordsAndValues) {
                            "NOT_A_KEY 1 2 3\n"
                            "END\n"
                            "DIST_DET 400\n");  // after END: not read
+  read_laue_instrm(name, d, {.notes = &notes});
   ASSERT_FALSE(error_laue_mod) << error_mess_laue_mod;
+  // What the reader left out or replaced is told, naming the file.
+  const std::vector<std::string> told = {
+      "The instrument file " + name + " gives RESOL 2 times: the last (\"RESOL 0.8\") is used",
+      "The instrument file " + name + " gives 2 lines that name no instrument keyword, left out: \"DIST_DET\t300\", "
+      "\"NOT_A_KEY 1 2 3\""};
+  EXPECT_EQ(notes, told);
   EXPECT_EQ(d.dist, 200.0f);
   EXPECT_EQ(d.det_type, "cyl");
   EXPECT_EQ(d.rot_order, "XZY");

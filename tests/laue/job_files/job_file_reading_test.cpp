@@ -205,6 +205,56 @@ TEST(JobFile, DirectionAlongTheBeam) {
   EXPECT_NEAR(q[2] * 5.0f, 1.0f, 1e-5f);
 }
 
+// What the readers of a job's lines take leniently (an atom line left out,
+// a twin law or an excluded region that does not read) reaches the job's
+// notes, naming the file or quoting the line, and not the console alone.
+TEST(JobFile, WhatIsLeftOutIsSaidInTheNotes) {
+  const sim_test::in_scratch_dir dir("job_left_out");
+  struct row {
+    const char* body;
+    std::string note;  // the one note; "" for none; FILE is the job's path
+    int32_t atoms, domains, rectangles;
+  };
+  const row rows[] = {
+      {"atom C1 C 0 0 0\natom C2 C 0.5 0.5\natom C3 C 0.5 0.5 0.5\n",
+       "The job file FILE: 1 atom line could not be read and is left out (the first, line 5: Error reading "
+       "Coordinates of atom:C2)",
+       2, 1, 0},
+      {"TWIN_nam spinel law\nTWIN_typ 1\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\nTWIN_end\n", "", 0,
+       2, 0},
+      {"TWIN_typ 9\nTWIN_mat 1 0 0 0 1 0 0 0 1\nTWIN_mat 0 1 0 1 0 0 0 0 -1\n",
+       "The job file FILE: Illegal TWIN_typ: It should be 1, 2, 3 or 4!; the twin law is not read, the crystal is one "
+       "domain",
+       0, 1, 0},
+      {"EXCL_RECT two\n1 2 3 4\n",
+       "\"EXCL_RECT two\": the number of rectangular excluded regions could not be read; none is taken", 0, 1, 0},
+      {"EXCL_RECT 2\n1 2 3 4\n5 six 7 8\n",
+       "\"5 six 7 8\": rectangular excluded region 2 of 2 could not be read; it excludes nothing", 0, 1, 2},
+      {"EXCL_RECT 1\n", "The end of the job file: rectangular excluded region 1 of 1 could not be read; it excludes "
+                        "nothing",
+       0, 1, 1},
+  };
+  int k = 0;
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.body);
+    bool ok = false;
+    const std::string path = write_job("left_out" + std::to_string(k++) + ".kxl", r.body);
+    const std::string out = read_job(path, ok);
+    ASSERT_TRUE(js.cell_loaded) << out;
+    EXPECT_EQ(js.a.natoms, r.atoms);
+    EXPECT_EQ(js.tw.n_domains, r.domains);
+    EXPECT_EQ(js.exclr.nrect, r.rectangles);
+    if (r.note.empty()) {
+      EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+      continue;
+    }
+    std::string want = r.note;
+    if (const std::size_t at = want.find("FILE"); at != std::string::npos) want.replace(at, 4, path);
+    ASSERT_EQ(js.job_notes.size(), 1u) << out;
+    EXPECT_EQ(js.job_notes[0], want);
+  }
+}
+
 TEST(JobFile, SimulationParametersAndPropagationVectors) {
   const sim_test::in_scratch_dir dir("job_params");
   bool ok = false;
@@ -629,6 +679,29 @@ TEST(JobFile, InstrumentAndNuclearStructureFactors) {
   for (const auto& r : js.hkl.ref) EXPECT_NEAR(r.f_calc, 1.03f, 0.01f) << r.h[0] << r.h[1] << r.h[2];
   EXPECT_FALSE(js.monochromatic);
   EXPECT_GT(js.ref_lst.count, 0);
+}
+
+// The instrument's excluded regions that do not read stop there, and the
+// job's notes say so, naming the instrument file.
+TEST(JobFile, InstrumentRegionsThatDoNotReadAreSaid) {
+  const sim_test::in_scratch_dir dir("job_inst_regions");
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);
+  const std::string inst = sim_test::scratch("job_inst_regions/inst.inf");
+  int st = 0;
+  const int32_t unit = vorx::open_free_unit(
+      inst, {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st);
+  write_laue_instrm(ld, unit);
+  vorx::put_line(unit, "EXCL_RECT 2");
+  vorx::put_line(unit, "1 2 3 4");
+  vorx::put_line(unit, "1 2 x 4");
+  vorx::close_unit(unit);
+  bool ok = false;
+  const std::string out = read_job(write_job("inst_regions.kxl", "INSTRM " + inst + "\n"), ok, true);
+  ASSERT_TRUE(js.instrm_loaded) << out;
+  const std::vector<std::string> want = {"Error reading rectangular excluded region:   2 in file " + inst +
+                                         ": the excluded regions from there on are not read"};
+  EXPECT_EQ(js.job_notes, want);
 }
 
 TEST(JobFile, JobCodeAndLog) {

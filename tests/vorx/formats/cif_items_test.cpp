@@ -92,11 +92,13 @@ TEST(CifItems, Operators) {
   std::vector<std::string> ops(4);
   int32_t n = 0, first = 1;
   read_cif_symm(l, first, size_of(l), n, ops);
-  ASSERT_EQ(n, 3);
+  // A blank line is white space between the loop's values, not its end.
+  ASSERT_EQ(n, 4);
   EXPECT_EQ(ops[0], "x, y, z");
   EXPECT_EQ(ops[1], "-x, -y, -z");
   EXPECT_EQ(ops[2], "-x,y,-z");  // a value without blanks needs no quotes
-  EXPECT_EQ(first, 8);  // after the blank line
+  EXPECT_EQ(ops[3], "x,-y,z");
+  EXPECT_EQ(first, 9);  // after the last operator
 
   const auto none = lines_of("_cell_length_a 1\n'x,y,z'\n");
   first = 1;

@@ -112,6 +112,11 @@ TEST(CifReader, SymbolHallOrOperators) {
       {"_symmetry_space_group_name_H-M 'P 21/c'\n_symmetry_space_group_name_Hall 'P 1'\n", 4, false},
       {"_symmetry_space_group_name_H-M P21/c\n_symmetry_space_group_name_Hall '-P 2ybc'\n", 4, false},
       {"loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n'-x,-y,-z'\n\n", 2, false},
+      // Blank lines and a comment inside the loop of P 2/m: its four
+      // operators, where the first two alone would make P 2.
+      {"loop_\n_space_group_symop_id\n_space_group_symop_operation_xyz\n1 'x,y,z'\n2 '-x,y,-z'\n\n"
+       "3 '-x,-y,-z'\n# the centre\n\n4 'x,-y,z'\n\n",
+       4, false},
       {"_cell_length_a 5\n", 0, true},
   };
   for (const row& r : rows) {

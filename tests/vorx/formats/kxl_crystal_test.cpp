@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <sstream>
 
 #include "formats_test_util.hpp"
 #include "vorx/formats/io_formats.hpp"
@@ -46,29 +47,53 @@ TEST(KxlCrystal, CellWithUncertainties) {
     EXPECT_EQ(err_form_mess, " Bad Cell Parameters...");
   }
 
-  // Six numbers that make no cell are refused with the reason the CIF,
-  // SHELX and PCR readers give: a negative length read as it stood gave a
-  // negative volume.
+  // Six numbers that make no cell are refused with the reason the CIF and
+  // SHELX readers give for the same six: a negative length read as it stood
+  // gave a negative volume.
   struct no_cell {
-    const char* line;
+    const char* cell;
     const char* why;
   };
   const no_cell rows[] = {
-      {"cell -5 5 5 90 90 90", "the cell length -5 is no length from 0.01 to 100000 A"},
-      {"cell 5 0 5 90 90 90", "the cell length 0 is no length from 0.01 to 100000 A"},
-      {"cell 5 5 5 90 180 90", "the cell angle 180 is no angle between 0 and 180 degrees"},
-      {"cell 5 5 5 60 60 120", "the cell angles 60, 60, 120 close no cell (its volume is 0)"},
+      {"-5 5 5 90 90 90", "the cell length -5 is no length from 0.01 to 100000 A"},
+      {"5 0 5 90 90 90", "the cell length 0 is no length from 0.01 to 100000 A"},
+      {"0.005 5 5 90 90 90", "the cell length 0.005 is no length from 0.01 to 100000 A"},
+      {"5 5 200000 90 90 90", "the cell length 200000 is no length from 0.01 to 100000 A"},
+      {"5 5 5 90 0 90", "the cell angle 0 is no angle between 0 and 180 degrees"},
+      {"5 5 5 90 180 90", "the cell angle 180 is no angle between 0 and 180 degrees"},
+      {"5 5 5 60 60 120", "the cell angles 60, 60, 120 close no cell (its volume is 0)"},
   };
+  const char* const cif_names[] = {"_cell_length_a",    "_cell_length_b",   "_cell_length_c",
+                                   "_cell_angle_alpha", "_cell_angle_beta", "_cell_angle_gamma"};
   for (const no_cell& r : rows) {
-    SCOPED_TRACE(r.line);
-    const structure refused = read_kxl(std::string(r.line) + "\nspgr P 1\natom C1 C 0 0 0\n");
+    SCOPED_TRACE(r.cell);
+    const std::string line = std::string("cell ") + r.cell;
+    const structure refused = read_kxl(line + "\nspgr P 1\natom C1 C 0 0 0\n");
     EXPECT_TRUE(err_form);
     EXPECT_EQ(err_form_mess, std::string(" Bad Cell Parameters... ") + r.why);
     EXPECT_EQ(refused.atoms.natoms, 0);
     std::array<float, 6> c{};
-    read_file_cellc(lines_of(r.line), 1, 1, c);
+    read_file_cellc(lines_of(line), 1, 1, c);
     EXPECT_EQ(err_form_mess, std::string(" Bad Cell Parameters... ") + r.why);
     EXPECT_EQ(c[0], 0.0f) << "a refused cell is not returned";
+
+    std::string cif = "data_x\n";
+    std::istringstream words(r.cell);
+    for (const char* name : cif_names) {
+      std::string w;
+      words >> w;
+      cif += std::string(name) + " " + w + "\n";
+    }
+    const auto cif_lines = lines_of(cif + "_symmetry_space_group_name_H-M 'P 1'\n_atom_site_label C1\n"
+                                          "_atom_site_fract_x 0\n_atom_site_fract_y 0\n_atom_site_fract_z 0\n");
+    structure s;
+    init_err_form();
+    readn_set_xtal_cif(cif_lines, static_cast<int32_t>(cif_lines.size()), s.cell, s.spg, s.atoms);
+    EXPECT_EQ(err_form_mess, std::string(" => Problems reading Cell Parameters on CIF file: ") + r.why);
+    const auto shx = lines_of(std::string("TITL x\nCELL 0.71073 ") + r.cell + "\nLATT -1\nSFAC C\nC1 1 0 0 0 11 0.05\n");
+    init_err_form();
+    readn_set_xtal_shx(shx, static_cast<int32_t>(shx.size()), s.cell, s.spg, s.atoms);
+    EXPECT_EQ(err_form_mess, std::string(" => Problems reading Cell Parameters on SHELX file: ") + r.why);
   }
 }
 
@@ -236,6 +261,30 @@ TEST(KxlCrystal, AFailingLastAtomStopsTheReading) {
   ASSERT_EQ(s.atoms.natoms, 1);
   EXPECT_EQ(s.atoms.atoms[0].label, "O2");
   EXPECT_EQ(s.atoms.atoms[0].mult, 0);  // not completed
+}
+
+// An atom line that does not read is left out, as the format has it, and
+// said: the structure is not the one the file meant.
+TEST(KxlCrystal, AnAtomLineLeftOutIsSaid) {
+  warn_form = true;  // a note of an earlier reading is not carried over
+  warn_form_mess = " => stale";
+  const structure s = read_kxl(
+      "cell 5 6 7 90 95 90\nspgr P 21/c\n"
+      "atom O1 O 0.1 0.2\n"
+      "atom O2 O 0.1 0.2 0.3\n"
+      "atom O3 O 0.1 0.2 0.x3\n"
+      "atom O4 O 0.3 0.2 0.1\n");
+  ASSERT_FALSE(err_form) << err_form_mess;
+  ASSERT_EQ(s.atoms.natoms, 2);
+  EXPECT_EQ(s.atoms.atoms[1].label, "O4");
+  EXPECT_EQ(s.atoms.atoms[1].mult, 4);
+  EXPECT_TRUE(warn_form);
+  EXPECT_EQ(warn_form_mess,
+            " => 2 atom lines could not be read and are left out (the first, line 3: Error reading Coordinates of "
+            "atom:O1)");
+
+  read_kxl("cell 5 6 7 90 95 90\nspgr P 21/c\natom O2 O 0.1 0.2 0.3\n");
+  EXPECT_FALSE(warn_form) << warn_form_mess;
 }
 
 TEST(KxlCrystal, WavelengthRangeAndTransformation) {
