@@ -35,6 +35,13 @@ void stopped_at(job_state& js, const std::string& file, int32_t line, std::strin
   js.job_notes.push_back(why);
 }
 
+// A peaks file that gives nothing, or less than it holds: the console keeps
+// its line, and the job's notes, which the opening's box shows, say why.
+void not_loaded(job_state& js, std::string_view console, const std::string& why) {
+  say(console);
+  js.job_notes.push_back(why);
+}
+
 int32_t open_for_reading(std::string_view name, std::optional<int32_t> fixed_unit = std::nullopt) {
   const vorx::unit_options o{vorx::unit_action::read, vorx::unit_status::old, vorx::unit_form::formatted, 0, false};
   if (fixed_unit) return vorx::open_unit(*fixed_unit, name, o) == 0 ? *fixed_unit : -1;
@@ -111,22 +118,29 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
   peaks_file_read r;
   vorx::unit_guard pf(open_for_reading(name, peaks_unit));
   if (pf.get() < 0) {
-    say("=> Error opening the file: " + name + " -> No peaks available!");
+    not_loaded(js, "=> Error opening the file: " + name + " -> No peaks available!",
+               "The peaks file " + name + " cannot be opened: its peaks are not loaded");
     return r;
   }
   say(vorx::fmt("(a,a,a,i5)", {"=> File: ", name, " opened with lun=", peaks_unit}));
   std::string l1, l2, l3;
   vorx::read_record(peaks_unit, l1);
   if (vorx::read_record(peaks_unit, l2) != 0) {
-    say("=> Error reading in " + name + " at the second line -> No peaks available!");
+    not_loaded(js, "=> Error reading in " + name + " at the second line -> No peaks available!",
+               "The peaks file " + name + " ends before its second line: its peaks are not loaded");
     return r;
   }
   const std::size_t colon = l2.find(':');
-  if (colon == std::string::npos) return r;
+  if (colon == std::string::npos) {
+    js.job_notes.push_back("The peaks file " + name + " names no image on its second line (\"" +
+                           std::string(vorx::trim_both(l2)) + "\"): its peaks are not loaded");
+    return r;
+  }
   r.named = true;
   r.image = vorx::cut(vorx::trim_both(std::string_view(l2).substr(colon + 1)), 132);
   if (vorx::read_record(peaks_unit, l3) != 0) {
-    say("=> Error reading in " + name + " for spindle keyword");
+    not_loaded(js, "=> Error reading in " + name + " for spindle keyword",
+               "The peaks file " + name + " ends before its spindle line: its peaks are not loaded");
     return r;
   }
   int32_t npk = 0;
@@ -197,7 +211,9 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
     const vorx::unit_guard sl(open_for_reading(list_name));
     std::string rec;
     if (sl.get() < 0 || vorx::read_record(sl.get(), rec) != 0) {
-      say("=> Error reading in " + list_name + " in the first line");
+      not_loaded(js, "=> Error reading in " + list_name + " in the first line",
+                 "The peak-search list " + list_name + " cannot be read at its first line: the peaks of " + name +
+                     " are not loaded from it");
     } else {
       int32_t lines_read = 0;
       while (lines_read < npk + nu && vorx::read_record(sl.get(), rec) == 0) {
@@ -205,8 +221,8 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
         peak_type p;
         const std::initializer_list<vorx::ftarget> fields{j,         npix,     p.cdm[0],    p.cdm[1], p.pos[0],
                                                           p.pos[1],  p.intensity, p.lmax,   p.lmin,   p.axis_angle};
-        if (vorx::read_fmt("(2i6,2f10.2,4x,2f10.2,4x,f8.0,3f10.2)", rec, fields) != vorx::read_ok) break;
-        if (!vorx::finite_targets(fields)) {
+        if (vorx::read_fmt("(2i6,2f10.2,4x,2f10.2,4x,f8.0,3f10.2)", rec, fields) != vorx::read_ok ||
+            !vorx::finite_targets(fields)) {
           stopped_at(js, list_name, lines_read + 2, rec);
           break;
         }
@@ -223,12 +239,12 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
     for (int32_t k = 1; k <= npk; ++k) {
       std::string rec;
       float x = 0.0f, z = 0.0f, h = 0.0f, kk = 0.0f, l = 0.0f, inten = 0.0f;
-      if (vorx::read_record(peaks_unit, rec) != 0 ||
-          vorx::read_list(rec, {x, z, h, kk, l, inten}) != vorx::read_ok) {
+      if (vorx::read_record(peaks_unit, rec) != 0) {
         npk = k - 1;
         break;
       }
-      if (!vorx::finite_targets({x, z, h, kk, l, inten})) {
+      if (vorx::read_list(rec, {x, z, h, kk, l, inten}) != vorx::read_ok ||
+          !vorx::finite_targets({x, z, h, kk, l, inten})) {
         stopped_at(js, name, k + 3, rec);
         npk = k - 1;
         break;
@@ -241,12 +257,13 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
     const vorx::unit_guard cf(vorx::file_exists(companion) ? open_for_reading(companion) : -1);
     std::string rec;
     if (cf.get() > 0 && vorx::read_record(cf.get(), rec) != 0) {
-      say("=> Error reading in " + companion + " in the first line");
+      not_loaded(js, "=> Error reading in " + companion + " in the first line",
+                 "The unindexed peaks file " + companion + " cannot be read at its first line: its peaks are not loaded");
     } else {
       for (int32_t m = 1; m <= nu && cf.get() > 0; ++m) {
         float num = 0.0f, x = 0.0f, z = 0.0f, inten = 0.0f;
-        if (vorx::read_record(cf.get(), rec) != 0 || vorx::read_list(rec, {num, x, z, inten}) != vorx::read_ok) break;
-        if (!vorx::finite_targets({num, x, z, inten})) {
+        if (vorx::read_record(cf.get(), rec) != 0) break;
+        if (vorx::read_list(rec, {num, x, z, inten}) != vorx::read_ok || !vorx::finite_targets({num, x, z, inten})) {
           stopped_at(js, companion, m + 1, rec);
           break;
         }
@@ -294,7 +311,11 @@ void load_job_peaks(job_state& js) {
       name = line.size() > 10 ? vorx::cut(vorx::trim_both(std::string_view(line).substr(10)), 132) : std::string();
     if (adj.starts_with("image_directory")) dir_given = true;
   }
-  if (name.empty() || !dir_given || !vorx::file_exists(name)) return;
+  if (name.empty() || !dir_given) return;
+  if (!vorx::file_exists(name)) {
+    js.job_notes.push_back("The peaks file " + name + " that the job names is not there: no peaks are loaded");
+    return;
+  }
 
   peaks_file_read r = read_peaks_file(js, name, true);
   if (!r.named) return;
@@ -342,8 +363,7 @@ std::vector<image_peak_set> read_image_peaks(job_state& js) {
         continue;
       }
       peaks_file_read r = read_peaks_file(js, path, false);
-      // An unreadable spindle line has been said already.
-      if (!r.named) js.job_notes.push_back("The peaks file " + file + " names no image on its second line: its peaks are not loaded");
+      // What kept the file's peaks out has been said by its reading.
       if (!r.named || !r.spindle_read) continue;
       sets.push_back({image, r.image, std::move(r.peaks), threshold});
     }

@@ -3,6 +3,7 @@
 // excluded regions, image list, the job's peaks and the offsets block.
 #include <cmath>
 #include <cstdio>
+#include <filesystem>
 #include <fstream>
 
 #include "laue/job_files/job_files.hpp"
@@ -375,6 +376,8 @@ TEST(JobFile, ABlockOfImagePeaksDamagedSaysWhatIsNotLoaded) {
   std::ofstream("no_name_peaks.inf") << "NUMBER OF DATA SETS:  1\nNO DATA SET HERE\n";
   std::ofstream("good_peaks.inf") << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    b.tif\nSPINDLE   10.0   0\n";
   std::ofstream("good_unindexed_peaks.inf") << "unindexed\n1 1.0 2.0 50\n    1\n";
+  std::ofstream("short_peaks.inf") << "NUMBER OF DATA SETS:  1\n";
+  std::ofstream("worded_peaks.inf") << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    a.tif\nSPINDLE   10.0   1\none two\n";
   const struct {
     const char* block;
     std::vector<std::string> notes;
@@ -386,10 +389,18 @@ TEST(JobFile, ABlockOfImagePeaksDamagedSaysWhatIsNotLoaded) {
        "END_IMAGE_PEAKS\n",
        {"The peaks file gone_peaks.inf of the job is not there: those peaks are not loaded",
         "\"lost.inf\": no image number and peaks file; those peaks are not loaded",
-        "The peaks file no_name_peaks.inf names no image on its second line: its peaks are not loaded"},
+        "The peaks file " + (std::filesystem::current_path() / "no_name_peaks.inf").string() +
+            " names no image on its second line (\"NO DATA SET HERE\"): its peaks are not loaded"},
        1},
       // The block ends at its end line, whatever its count.
       {"IMAGE_PEAKS 9\n   3   good_peaks.inf\nEND_IMAGE_PEAKS\nINSTRM x.inf\n", {}, 1},
+      // A file cut before its image line, and an indexed row of words.
+      {"IMAGE_PEAKS 3\n   1   short_peaks.inf\n   2   worded_peaks.inf\n   3   good_peaks.inf\nEND_IMAGE_PEAKS\n",
+       {"The peaks file " + (std::filesystem::current_path() / "short_peaks.inf").string() +
+            " ends before its second line: its peaks are not loaded",
+        "Line 4 of the peaks file " + (std::filesystem::current_path() / "worded_peaks.inf").string() +
+            " (\"one two\") is not a peak of numbers: the peaks after it are left out"},
+       2},
   };
   int k = 0;
   for (const auto& r : rows) {
@@ -402,10 +413,10 @@ TEST(JobFile, ABlockOfImagePeaksDamagedSaysWhatIsNotLoaded) {
     EXPECT_EQ(js.job_notes, r.notes);
     ASSERT_EQ(sets.size(), r.sets);
     if (r.sets == 0) continue;
-    EXPECT_EQ(sets[0].number, 3);
-    EXPECT_EQ(sets[0].image, "b.tif");
-    ASSERT_EQ(sets[0].peaks.n, 1);
-    EXPECT_EQ(sets[0].peaks.peak[0].intensity, 50.0f);
+    EXPECT_EQ(sets.back().number, 3);
+    EXPECT_EQ(sets.back().image, "b.tif");
+    ASSERT_EQ(sets.back().peaks.n, 1);
+    EXPECT_EQ(sets.back().peaks.peak[0].intensity, 50.0f);
   }
 }
 
