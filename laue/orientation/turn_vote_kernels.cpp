@@ -1,6 +1,6 @@
-// laue/orientation/turn_vote_kernels.cpp: the full scan's kernels, each one
-// body over its lane width W, and the tables that take the bodies at a
-// width and an instruction set.
+// laue/orientation/turn_vote_kernels.cpp: the full scan's kernels and the
+// angle search's rows about a spot, each one body over its lane width W,
+// and the tables that take the bodies at a width and an instruction set.
 //
 // The bodies use the compiler's vector types alone, and SSE2 (which every
 // x86-64 processor has) for the square root and the sign bits, which the
@@ -217,7 +217,7 @@ template <int W>
 [[gnu::always_inline]] inline void spot_rows(const spot_rows_args& a, spot_rows_out& out) {
   uint32_t near = 0;
   const float cc = a.cos_cone * a.cos_cone;
-  for (int32_t m0 = 0; m0 < 16; m0 += W) {
+  for (int32_t m0 = 0; m0 < a.limit; m0 += W) {
     const f32s<W> mv = __builtin_convertvector(lane_numbers<W>() + (m0 + 1), f32s<W>);
     f32s<W> e[3], c[3];
     for (int i = 0; i < 3; ++i) {

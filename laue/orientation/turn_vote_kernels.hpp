@@ -1,5 +1,7 @@
 // laue/orientation/turn_vote_kernels.hpp: the machine kernels of the full
-// scan's votes (mask_orientation.cpp) behind one table of entry points.
+// scan's votes (mask_orientation.cpp), and of the rows about a spot that
+// the angle search scores its candidates with (orientation_search.cpp),
+// behind one table of entry points.
 //
 // At every cell (y, z) of the scan's grid the rows of the crystal are
 // turned by W = U(0, y, z), and each row whose x component lies within the
@@ -86,7 +88,7 @@ struct turn_votes_work {
 };
 void turn_votes_work_for(const turn_votes_args& a, turn_votes_work& work);
 
-// The multiples m = 1 .. limit (limit <= 16) of a spot's direction as the
+// The multiples m = 1 .. limit (limit <= 32) of a spot's direction as the
 // angle search sees it under a candidate UB: g holds the spot's indices
 // ub^-1 dir divided by their largest magnitude fm (inv_fm = 1 / fm), and
 // the row of multiple m is c = round(m g) (each index rounded as
@@ -103,14 +105,14 @@ struct spot_rows_args {
   float cos_cone = 0.0f;
   int32_t limit = 0;
 };
-// For every multiple (entry m - 1) its row, q = UB c by components, q.q
-// and q.dir, in the plain order of each sum; the rows in the cone and near
-// enough as bits (m at bit m - 1).
+// For every multiple up to the limit (entry m - 1) its row, q = UB c by
+// components, q.q and q.dir, in the plain order of each sum; the rows in
+// the cone and near enough as bits (m at bit m - 1).
 struct spot_rows_out {
-  int32_t c[3][16];
-  float q[3][16];
-  float qq[16];
-  float qd[16];
+  int32_t c[3][32];
+  float q[3][32];
+  float qq[32];
+  float qd[32];
   uint32_t near = 0;
 };
 

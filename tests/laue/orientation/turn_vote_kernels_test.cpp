@@ -206,7 +206,7 @@ TEST(TurnVoteKernels, TheAzimuthIsTheArcTangentWithinItsError) {
 spot_rows_out plain_spot_rows(const spot_rows_args& a) {
   spot_rows_out o{};
   const float cc = a.cos_cone * a.cos_cone;
-  for (int32_t l = 0; l < 16; ++l) {
+  for (int32_t l = 0; l < a.limit; ++l) {
     const auto m = static_cast<float>(l + 1);
     float e[3], c[3];
     for (int i = 0; i < 3; ++i) {
@@ -225,7 +225,7 @@ spot_rows_out plain_spot_rows(const spot_rows_args& a) {
     const float along = m * a.inv_fm + wpar;
     o.qq[l] = o.q[0][l] * o.q[0][l] + o.q[1][l] * o.q[1][l] + o.q[2][l] * o.q[2][l];
     o.qd[l] = o.q[0][l] * a.dir[0] + o.q[1][l] * a.dir[1] + o.q[2][l] * a.dir[2];
-    const bool near = l < a.limit && along > 0.0f && wsq - wpar * wpar <= a.tan2_loose * (along * along) &&
+    const bool near = along > 0.0f && wsq - wpar * wpar <= a.tan2_loose * (along * along) &&
                       o.qq[l] > 0.0f && o.qd[l] > 0.0f && o.qd[l] * o.qd[l] > cc * o.qq[l];
     if (near) o.near |= 1u << l;
   }
@@ -233,7 +233,8 @@ spot_rows_out plain_spot_rows(const spot_rows_args& a) {
 }
 
 // Spots on rows of a long oblique cell (where many multiples lie near the
-// spot) and spots anywhere, under every limit: the same rows, sums and
+// spot) and spots anywhere, under every limit up to the largest maximum
+// index (20, more than one vector of the widest table): the same rows, sums and
 // bits as the plain definition, in every table.
 TEST(TurnVoteKernels, EveryTableGivesThePlainRowsAboutASpot) {
   orient_test::lcg rng(4242u);
@@ -280,7 +281,7 @@ TEST(TurnVoteKernels, EveryTableGivesThePlainRowsAboutASpot) {
       const float cone = rng.uniform(0.2f, 3.0f) * 0.0174533f;
       a.cos_cone = std::cos(cone);
       a.tan2_loose = std::tan(1.05f * cone) * std::tan(1.05f * cone);
-      a.limit = 1 + trial % 16;
+      a.limit = 1 + trial % 20;
       SCOPED_TRACE(std::string(k.name) + ", trial " + std::to_string(trial));
       spot_rows_out got{};
       k.spot_rows(a, got);
