@@ -17,6 +17,7 @@
 #include <numeric>
 
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/orientation/turn_vote_kernels.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/reflections/reflections_utilities.hpp"
@@ -266,30 +267,39 @@ class candidate_scorer {
     const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
     if (!(fm > 0.0f)) return false;
     const vorx::vec3f g = f / fm;
-    uint32_t lanes = cone_lanes(ub, g, 1.0f / fm, sp, index_limit_);
+    spot_rows_args a;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) a.ub[i + 3 * j] = ub(i, j);
+    for (int i = 0; i < 3; ++i) {
+      a.g[i] = g[i];
+      a.dir[i] = sp.dir[i];
+    }
+    a.inv_fm = 1.0f / fm;
+    a.tan2_loose = sp.tan2_loose;
+    a.cos_cone = sp.cos_cone;
+    a.limit = index_limit_;
+    spot_rows_out rows;
+    kernels_.spot_rows(a, rows);
     float best_cos = sp.cos_cone;
-    bool found = false;
-    vorx::vec3f best_q{};
-    for (; lanes != 0u; lanes &= lanes - 1u) {
-      const int32_t m = std::countr_zero(lanes) + 1;
-      int32_t c[3];
-      for (int i = 0; i < 3; ++i) c[i] = nearest_int(static_cast<float>(m) * g[i]);
-      const vorx::vec3f q = ub * as_vec(c);
-      const float qq = vorx::dot(q, q);
-      if (!(qq > 0.0f)) continue;
-      const float qd = vorx::dot(q, sp.dir);
+    int32_t best = -1;
+    for (uint32_t lanes = rows.near; lanes != 0u; lanes &= lanes - 1u) {
+      const int l = std::countr_zero(lanes);
+      const float qq = rows.qq[l], qd = rows.qd[l];
       // cos > best_cos without the root: both sides are positive.
-      if (!(qd > 0.0f) || !(qd * qd > best_cos * best_cos * qq)) continue;
+      if (!(qd * qd > best_cos * best_cos * qq)) continue;
+      const int32_t c[3] = {rows.c[0][l], rows.c[1][l], rows.c[2][l]};
       // A multiple of a row met at a smaller m is that row again.
       if (!coprime(c)) continue;
       const float qn = std::sqrt(qq);
       if (strict_ && !reachable(c, qn, sp.sin_t)) continue;
       best_cos = qd / qn;
-      best_q = q / qn;
-      for (int i = 0; i < 3; ++i) h[i] = c[i];
-      found = true;
+      best = l;
     }
-    if (!found || !(best_q[1] < 0.0f)) return false;
+    if (best < 0) return false;
+    const float qn = std::sqrt(rows.qq[best]);
+    const vorx::vec3f best_q{{rows.q[0][best] / qn, rows.q[1][best] / qn, rows.q[2][best] / qn}};
+    if (!(best_q[1] < 0.0f)) return false;
+    for (int i = 0; i < 3; ++i) h[i] = rows.c[i][best];
     float x = 0.0f, z = 0.0f;
     if (!calc_laue_xz_position_kf(setup_, reflected(best_q), x, z)) return false;
     d2 = (x - sp.x) * (x - sp.x) + (z - sp.z) * (z - sp.z);
@@ -363,6 +373,7 @@ class candidate_scorer {
   float tol2_ = 0.0f;
   bool strict_ = true;
   int32_t index_limit_ = default_index_limit;
+  const turn_vote_kernels& kernels_ = turn_vote_kernels_for_machine();
 };
 
 // ---------------------------------------------------------------------------

@@ -1,6 +1,6 @@
-// laue/orientation/turn_vote_kernels.cpp: the full scan's kernels, each one
-// body over its lane width W, and the tables that take the bodies at a
-// width and an instruction set.
+// laue/orientation/turn_vote_kernels.cpp: the full scan's kernels and the
+// angle search's rows about a spot, each one body over its lane width W,
+// and the tables that take the bodies at a width and an instruction set.
 //
 // The bodies use the compiler's vector types alone, and SSE2 (which every
 // x86-64 processor has) for the square root and the sign bits, which the
@@ -211,6 +211,43 @@ template <int W>
   }
 }
 
+// The rows about a spot, W multiples at a time: the sums are those of the
+// scalar code, term by term in the same order.
+template <int W>
+[[gnu::always_inline]] inline void spot_rows(const spot_rows_args& a, spot_rows_out& out) {
+  uint32_t near = 0;
+  const float cc = a.cos_cone * a.cos_cone;
+  for (int32_t m0 = 0; m0 < a.limit; m0 += W) {
+    const f32s<W> mv = __builtin_convertvector(lane_numbers<W>() + (m0 + 1), f32s<W>);
+    f32s<W> e[3], c[3];
+    for (int i = 0; i < 3; ++i) {
+      const f32s<W> x = mv * a.g[i];
+      const i32s<W> r = __builtin_convertvector(x + 64.5f, i32s<W>) - 64;
+      lanes::store<int32_t, W>(&out.c[i][m0], r);
+      c[i] = __builtin_convertvector(r, f32s<W>);
+      e[i] = c[i] - x;
+    }
+    f32s<W> w[3], q[3];
+    for (int i = 0; i < 3; ++i) {
+      w[i] = a.ub[i] * e[0] + a.ub[i + 3] * e[1] + a.ub[i + 6] * e[2];
+      q[i] = a.ub[i] * c[0] + a.ub[i + 3] * c[1] + a.ub[i + 6] * c[2];
+      store<W>(&out.q[i][m0], q[i]);
+    }
+    const f32s<W> wpar = w[0] * a.dir[0] + w[1] * a.dir[1] + w[2] * a.dir[2];
+    const f32s<W> wsq = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+    const f32s<W> along = mv * a.inv_fm + wpar;
+    const f32s<W> qq = q[0] * q[0] + q[1] * q[1] + q[2] * q[2];
+    const f32s<W> qd = q[0] * a.dir[0] + q[1] * a.dir[1] + q[2] * a.dir[2];
+    store<W>(&out.qq[m0], qq);
+    store<W>(&out.qd[m0], qd);
+    const i32s<W> in = (along > 0.0f) & ((wsq - wpar * wpar) <= a.tan2_loose * (along * along)) & (qq > 0.0f) &
+                       (qd > 0.0f) & ((qd * qd) > cc * qq) & ((lane_numbers<W>() + m0) < a.limit);
+    for (int l = 0; l < W; ++l)
+      if (in[l] != 0) near |= 1u << (m0 + l);
+  }
+  out.near = near;
+}
+
 // ---------------------------------------------------------------------------
 // The tables
 // ---------------------------------------------------------------------------
@@ -223,7 +260,19 @@ template <int W>
 void baseline_votes(const turn_votes_args& a, turn_votes_work& work, int32_t* votes) {
   whole_turn_votes<W>(a, work, votes);
 }
+template <int W>
+void baseline_spot_rows(const spot_rows_args& a, spot_rows_out& out) {
+  spot_rows<W>(a, out);
+}
 #if defined(__x86_64__)
+template <int W>
+[[gnu::target("arch=x86-64-v3")]] void v3_spot_rows(const spot_rows_args& a, spot_rows_out& out) {
+  spot_rows<W>(a, out);
+}
+template <int W>
+[[gnu::target("arch=x86-64-v4")]] void v4_spot_rows(const spot_rows_args& a, spot_rows_out& out) {
+  spot_rows<W>(a, out);
+}
 template <int W>
 [[gnu::target("arch=x86-64-v3")]] void v3_rows(const turn_rows_args& a, const turn_rows_out& out) {
   turn_rows<W>(a, out);
@@ -247,13 +296,13 @@ constexpr const char baseline[] = "x86-64", v3[] = "x86-64-v3", v4[] = "x86-64-v
 // The machine's choice first among those of its instruction set.
 constexpr turn_vote_kernels tables[] = {
 #if defined(__x86_64__)
-    {"16 lanes, x86-64-v4", v4, 16, &v4_rows<16>, &v4_votes<16>},
-    {"8 lanes, x86-64-v3", v3, 8, &v3_rows<8>, &v3_votes<8>},
-    {"16 lanes, x86-64-v3", v3, 16, &v3_rows<16>, &v3_votes<16>},
+    {"16 lanes, x86-64-v4", v4, 16, &v4_rows<16>, &v4_votes<16>, &v4_spot_rows<16>},
+    {"8 lanes, x86-64-v3", v3, 8, &v3_rows<8>, &v3_votes<8>, &v3_spot_rows<8>},
+    {"16 lanes, x86-64-v3", v3, 16, &v3_rows<16>, &v3_votes<16>, &v3_spot_rows<16>},
 #endif
-    {"4 lanes, x86-64", baseline, 4, &baseline_rows<4>, &baseline_votes<4>},
-    {"8 lanes, x86-64", baseline, 8, &baseline_rows<8>, &baseline_votes<8>},
-    {"16 lanes, x86-64", baseline, 16, &baseline_rows<16>, &baseline_votes<16>},
+    {"4 lanes, x86-64", baseline, 4, &baseline_rows<4>, &baseline_votes<4>, &baseline_spot_rows<4>},
+    {"8 lanes, x86-64", baseline, 8, &baseline_rows<8>, &baseline_votes<8>, &baseline_spot_rows<8>},
+    {"16 lanes, x86-64", baseline, 16, &baseline_rows<16>, &baseline_votes<16>, &baseline_spot_rows<16>},
 };
 
 }  // namespace

@@ -1,5 +1,7 @@
 // laue/orientation/turn_vote_kernels.hpp: the machine kernels of the full
-// scan's votes (mask_orientation.cpp) behind one table of entry points.
+// scan's votes (mask_orientation.cpp), and of the rows about a spot that
+// the angle search scores its candidates with (orientation_search.cpp),
+// behind one table of entry points.
 //
 // At every cell (y, z) of the scan's grid the rows of the crystal are
 // turned by W = U(0, y, z), and each row whose x component lies within the
@@ -86,6 +88,34 @@ struct turn_votes_work {
 };
 void turn_votes_work_for(const turn_votes_args& a, turn_votes_work& work);
 
+// The multiples m = 1 .. limit (limit <= 32) of a spot's direction as the
+// angle search sees it under a candidate UB: g holds the spot's indices
+// ub^-1 dir divided by their largest magnitude fm (inv_fm = 1 / fm), and
+// the row of multiple m is c = round(m g) (each index rounded as
+// int(x + 64.5) - 64). A row is in the spot's cone when the part of UB e
+// across dir (e = c - m g) is within tan2_loose of (m / fm + UB e . dir)
+// squared, and that sum positive, and it is near enough when, with
+// q = UB c, q.q > 0, q.dir > 0 and (q.dir)^2 > (cos_cone cos_cone) q.q.
+struct spot_rows_args {
+  float ub[9] = {};  // by columns, as vorx's mat3 keeps it
+  float g[3] = {};
+  float dir[3] = {};
+  float inv_fm = 0.0f;
+  float tan2_loose = 0.0f;
+  float cos_cone = 0.0f;
+  int32_t limit = 0;
+};
+// For every multiple up to the limit (entry m - 1) its row, q = UB c by
+// components, q.q and q.dir, in the plain order of each sum; the rows in
+// the cone and near enough as bits (m at bit m - 1).
+struct spot_rows_out {
+  int32_t c[3][32];
+  float q[3][32];
+  float qq[32];
+  float qd[32];
+  uint32_t near = 0;
+};
+
 struct turn_vote_kernels {
   const char* name;          // "8 lanes, x86-64-v3": the width and the instruction set
   const char* instructions;  // "x86-64-v3": the set, by the name of its target
@@ -95,6 +125,9 @@ struct turn_vote_kernels {
   // The votes of the cell of a.rows.w over a whole turn into votes (a.bins
   // of them, overwritten).
   void (*whole_turn_votes)(const turn_votes_args& a, turn_votes_work& work, int32_t* votes);
+  // The rows about one spot of the angle search (orientation_search.cpp),
+  // whose scoring of candidates is the work of the same processor.
+  void (*spot_rows)(const spot_rows_args& a, spot_rows_out& out);
 };
 
 // Every table built, the machine's choice first.

@@ -428,17 +428,17 @@ struct long_tally {
   bench_limit::paired pairs;
   int32_t sure = 0, wrong = 0;
   bool each = std::getenv("ORIENT_BENCH_EACH") != nullptr;
-  void add(const std::string& name, double seconds, bool supported, float off) {
+  void add(const std::string& name, double seconds, bool supported, float off, const std::string& detail = {}) {
     if (seconds > 2.0) std::fprintf(stderr, "over 2 s: %s, %.2f s%s\n", name.c_str(), seconds, supported ? ", sure" : "");
     if (each)
-      std::fprintf(stderr, "list: %s | %.4f s | %s | off %.3f\n", name.c_str(), seconds, supported ? "sure" : "not sure",
-                   supported ? off : 0.0f);
+      std::fprintf(stderr, "list: %s | %.4f s | %s | off %.3f%s\n", name.c_str(), seconds, supported ? "sure" : "not sure",
+                   supported ? off : 0.0f, detail.c_str());
     if (!supported) return;
     ++sure;
     wrong += off > 0.2f ? 1 : 0;
   }
   void report(benchmark::State& state) const {
-    state.SetLabel(std::string("turn votes: ") + turn_vote_kernels_for_machine().name);
+    state.SetLabel(std::string("turn votes and spot rows: ") + turn_vote_kernels_for_machine().name);
     const auto runs = static_cast<double>(state.iterations());
     const double median = median_of(pairs.kernels);
     state.counters["lists"] = static_cast<double>(pairs.kernels.size()) / runs;
@@ -516,8 +516,20 @@ void BM_long_cells_angle_search(benchmark::State& state) {
       const vorx::mat3f candidates[1] = {c.truth};
       tally.pairs.limit([&] { benchmark::DoNotOptimize(judge_orientations(*c.tables, c.inst, c.spots, c.cond, candidates, 1).indexed); });
       state.ResumeTiming();
+      // What the search answered beyond its verdict: the count, the fit, the
+      // candidates tried, the message and the first solution's angles, so
+      // that two builds' answers can be held side by side list by list.
+      std::string detail = " | " + std::to_string(f.indexed) + " indexed, rms " + std::to_string(f.rms) + ", " +
+                           std::to_string(f.candidates) + " candidates, " + std::to_string(f.solutions.nsol) +
+                           " solutions |" + f.message;
+      if (f.solutions.nsol > 0) {
+        const auto& a = f.solutions.ranked(1).angles.deg;
+        char first[80];
+        std::snprintf(first, sizeof first, " | first %.4f %.4f %.4f", a[0], a[1], a[2]);
+        detail += first;
+      }
       tally.add(c.name, tally.pairs.kernels.back(), f.supported,
-                f.supported ? laue_misorientation(*c.tables, f.solutions.ranked(1).ub.m, c.truth) : 0.0f);
+                f.supported ? laue_misorientation(*c.tables, f.solutions.ranked(1).ub.m, c.truth) : 0.0f, detail);
     }
   tally.report(state);
 }

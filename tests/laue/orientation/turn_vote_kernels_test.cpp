@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <bit>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -197,6 +198,108 @@ TEST(TurnVoteKernels, TheAzimuthIsTheArcTangentWithinItsError) {
   EXPECT_EQ(plain_azimuth(0.0f, 0.0f), 0.0f);
   EXPECT_NEAR(plain_azimuth(0.0f, -1.0f), 3.14159265f, 2.0e-5f);
   EXPECT_NEAR(plain_azimuth(-1.0f, 0.0f), -1.5707963f, 2.0e-5f);
+}
+
+
+// The rows about one spot of the angle search as plainly defined, multiple
+// by multiple.
+spot_rows_out plain_spot_rows(const spot_rows_args& a) {
+  spot_rows_out o{};
+  const float cc = a.cos_cone * a.cos_cone;
+  for (int32_t l = 0; l < a.limit; ++l) {
+    const auto m = static_cast<float>(l + 1);
+    float e[3], c[3];
+    for (int i = 0; i < 3; ++i) {
+      const float x = m * a.g[i];
+      o.c[i][l] = static_cast<int32_t>(x + 64.5f) - 64;
+      c[i] = static_cast<float>(o.c[i][l]);
+      e[i] = c[i] - x;
+    }
+    float w[3];
+    for (int i = 0; i < 3; ++i) {
+      w[i] = a.ub[i] * e[0] + a.ub[i + 3] * e[1] + a.ub[i + 6] * e[2];
+      o.q[i][l] = a.ub[i] * c[0] + a.ub[i + 3] * c[1] + a.ub[i + 6] * c[2];
+    }
+    const float wpar = w[0] * a.dir[0] + w[1] * a.dir[1] + w[2] * a.dir[2];
+    const float wsq = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
+    const float along = m * a.inv_fm + wpar;
+    o.qq[l] = o.q[0][l] * o.q[0][l] + o.q[1][l] * o.q[1][l] + o.q[2][l] * o.q[2][l];
+    o.qd[l] = o.q[0][l] * a.dir[0] + o.q[1][l] * a.dir[1] + o.q[2][l] * a.dir[2];
+    const bool near = along > 0.0f && wsq - wpar * wpar <= a.tan2_loose * (along * along) &&
+                      o.qq[l] > 0.0f && o.qd[l] > 0.0f && o.qd[l] * o.qd[l] > cc * o.qq[l];
+    if (near) o.near |= 1u << l;
+  }
+  return o;
+}
+
+// Spots on rows of a long oblique cell (where many multiples lie near the
+// spot) and spots anywhere, under every limit up to the largest maximum
+// index (20, more than one vector of the widest table): the same rows, sums and
+// bits as the plain definition, in every table.
+TEST(TurnVoteKernels, EveryTableGivesThePlainRowsAboutASpot) {
+  orient_test::lcg rng(4242u);
+  // B of a 40 x 22 x 31 A cell, beta 97 degrees, turned, by columns.
+  const float b[9] = {0.025f, 0.0f, 0.0f, 0.0f, 0.04545f, 0.0f, 0.00397f, 0.0f, 0.03253f};
+  int32_t tables = 0, near_rows = 0;
+  for (const turn_vote_kernels& k : turn_vote_kernel_tables()) {
+    if (!turn_vote_kernels_run_here(k)) continue;
+    ++tables;
+    for (int trial = 0; trial < 400; ++trial) {
+      spot_rows_args a;
+      // A rotation by three random half-angles (a unit quaternion).
+      float qv[4];
+      float qn = 0.0f;
+      for (float& v : qv) {
+        v = rng.uniform(-1.0f, 1.0f);
+        qn += v * v;
+      }
+      for (float& v : qv) v /= std::sqrt(qn);
+      const float w = qv[0], x = qv[1], y = qv[2], z = qv[3];
+      const float r[9] = {1 - 2 * (y * y + z * z), 2 * (x * y + w * z), 2 * (x * z - w * y),
+                          2 * (x * y - w * z),     1 - 2 * (x * x + z * z), 2 * (y * z + w * x),
+                          2 * (x * z + w * y),     2 * (y * z - w * x),     1 - 2 * (x * x + y * y)};
+      for (int i = 0; i < 3; ++i)
+        for (int j = 0; j < 3; ++j) {
+          float s = 0.0f;
+          for (int l = 0; l < 3; ++l) s += r[i + 3 * l] * b[l + 3 * j];
+          a.ub[i + 3 * j] = s;
+        }
+      // The spot's indices: a row of index up to 7 slightly off, or any.
+      float f[3];
+      for (float& v : f)
+        v = trial % 2 == 0 ? std::round(rng.uniform(-7.5f, 7.5f)) + rng.uniform(-0.02f, 0.02f) : rng.uniform(-9.0f, 9.0f);
+      const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
+      if (!(fm > 0.0f)) continue;
+      float d[3], dn = 0.0f;
+      for (int i = 0; i < 3; ++i) {
+        a.g[i] = f[i] / fm;
+        d[i] = a.ub[i] * f[0] + a.ub[i + 3] * f[1] + a.ub[i + 6] * f[2];
+        dn += d[i] * d[i];
+      }
+      for (int i = 0; i < 3; ++i) a.dir[i] = d[i] / std::sqrt(dn);
+      a.inv_fm = std::sqrt(dn) / fm;
+      const float cone = rng.uniform(0.2f, 3.0f) * 0.0174533f;
+      a.cos_cone = std::cos(cone);
+      a.tan2_loose = std::tan(1.05f * cone) * std::tan(1.05f * cone);
+      a.limit = 1 + trial % 20;
+      SCOPED_TRACE(std::string(k.name) + ", trial " + std::to_string(trial));
+      spot_rows_out got{};
+      k.spot_rows(a, got);
+      const spot_rows_out want = plain_spot_rows(a);
+      ASSERT_EQ(got.near, want.near);
+      near_rows += std::popcount(want.near);
+      for (int32_t l = 0; l < a.limit; ++l) {
+        for (int i = 0; i < 3; ++i) {
+          ASSERT_EQ(got.c[i][l], want.c[i][l]) << "multiple " << l + 1;
+          ASSERT_EQ(bits_of(got.q[i][l]), bits_of(want.q[i][l])) << "multiple " << l + 1;
+        }
+        ASSERT_EQ(bits_of(got.qq[l]), bits_of(want.qq[l])) << "multiple " << l + 1;
+        ASSERT_EQ(bits_of(got.qd[l]), bits_of(want.qd[l])) << "multiple " << l + 1;
+      }
+    }
+  }
+  EXPECT_GT(tables, 0);
+  EXPECT_GT(near_rows, 100 * tables);
 }
 
 }  // namespace
