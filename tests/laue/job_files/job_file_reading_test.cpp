@@ -748,6 +748,9 @@ TEST(JobFile, LogThatCannotBeWrittenIsSaidOnce) {
     const std::string log = (std::filesystem::current_path() / (std::string("lost") + c.ending)).string();
     bool ok = false;
 
+    // The log of an earlier run in the same scratch folder gives way to
+    // the folder that takes its name.
+    std::filesystem::remove_all(log);
     std::filesystem::create_directory(log);
     const std::string out = read_job(job, ok, false, c.program);
     ASSERT_TRUE(ok && js.cell_loaded);
