@@ -407,7 +407,9 @@ struct facet_mesh {
           auto [at, made] = copies.try_emplace({i, c}, 0);
           if (made) at->second = copy_of(k);
           k = at->second;
-          if (own && taken[k]) k = copy_of(k);
+          // A copy made just now is past the ends of the marks below, and
+          // no facet's first vertex yet.
+          if (own && !made && taken[k]) k = copy_of(k);
         }
         if (owner_colour.size() < position.size()) {
           owner_colour.resize(position.size(), -1);
