@@ -388,7 +388,6 @@ void motif_backend::window_configured(window_view& v) {
     cx = x, cy = y;
   const window_model* m = detail::window(v.handle);
   if (!m || (m->x == x && m->y == y && m->client_x == cx && m->client_y == cy)) return;
-  if (v.x == m->x && v.y == m->y && x == v.x && y == v.y && m->client_x == cx && m->client_y == cy) return;
   v.x = x;
   v.y = y;
   user_move_window(v.handle, x, y, cx, cy);
