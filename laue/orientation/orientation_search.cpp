@@ -148,9 +148,6 @@ struct score_result {
 constexpr double crystal_share = 0.5;
 constexpr double log_doubt = -6.9;  // 1e-3
 
-using v4f = float __attribute__((vector_size(16)));
-using v4i = int32_t __attribute__((vector_size(16)));
-
 class candidate_scorer {
  public:
   candidate_scorer(const orient_tables& t, const laue_diffractometer_type& ldiff, const std::vector<observed_spot>& spots,
@@ -229,22 +226,18 @@ class candidate_scorer {
   // most wrong candidates.
   bool near_table_row(const vorx::mat3f& ub, const vorx::mat3f& ub_inv, int32_t k, const std::vector<char>& can_be) const {
     const observed_spot& sp = spots_[static_cast<std::size_t>(k)];
-    const vorx::vec3f f = ub_inv * sp.dir;
-    const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
-    if (!(fm > 0.0f)) return false;
-    const vorx::vec3f g = f / fm;
+    spot_rows_out rows;
+    if (!rows_about(ub, ub_inv, sp, t_.maxind, rows)) return false;
     const int32_t m = t_.maxind, side = 2 * m + 1;
-    for (uint32_t lanes = cone_lanes(ub, g, 1.0f / fm, sp, m); lanes != 0u; lanes &= lanes - 1u) {
-      const auto mult = static_cast<float>(std::countr_zero(lanes) + 1);
-      int32_t c[3];
-      for (int i = 0; i < 3; ++i) c[i] = nearest_int(mult * g[i]);
+    for (uint32_t lanes = rows.near; lanes != 0u; lanes &= lanes - 1u) {
+      const int l = std::countr_zero(lanes);
+      const int32_t c[3] = {rows.c[0][l], rows.c[1][l], rows.c[2][l]};
       const int32_t at = t_.slot[static_cast<std::size_t>(((c[0] + m) * side + (c[1] + m)) * side + (c[2] + m))];
-      if (at < 0 || !can_be[static_cast<std::size_t>(at)]) continue;
-      const vorx::vec3f q = ub * as_vec(c);
-      const float qn = std::sqrt(vorx::dot(q, q));
-      if (!(qn > 0.0f) || !(vorx::dot(q, sp.dir) > sp.cos_cone * qn) || !(q[1] < 0.0f)) continue;
+      if (at < 0 || !can_be[static_cast<std::size_t>(at)] || !(rows.q[1][l] < 0.0f)) continue;
+      const float qn = std::sqrt(rows.qq[l]);
+      const vorx::vec3f q{{rows.q[0][l] / qn, rows.q[1][l] / qn, rows.q[2][l] / qn}};
       float x = 0.0f, z = 0.0f;
-      if (!calc_laue_xz_position_kf(setup_, reflected(q / qn), x, z)) continue;
+      if (!calc_laue_xz_position_kf(setup_, reflected(q), x, z)) continue;
       if ((x - sp.x) * (x - sp.x) + (z - sp.z) * (z - sp.z) <= tol2_) return true;
     }
     return false;
@@ -263,23 +256,8 @@ class candidate_scorer {
   // placed on the detector: indexed when within the tolerance.
   bool index_spot(const vorx::mat3f& ub, const vorx::mat3f& ub_inv, const observed_spot& sp, int32_t h[3],
                   float& d2) const {
-    const vorx::vec3f f = ub_inv * sp.dir;
-    const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
-    if (!(fm > 0.0f)) return false;
-    const vorx::vec3f g = f / fm;
-    spot_rows_args a;
-    for (int j = 0; j < 3; ++j)
-      for (int i = 0; i < 3; ++i) a.ub[i + 3 * j] = ub(i, j);
-    for (int i = 0; i < 3; ++i) {
-      a.g[i] = g[i];
-      a.dir[i] = sp.dir[i];
-    }
-    a.inv_fm = 1.0f / fm;
-    a.tan2_loose = sp.tan2_loose;
-    a.cos_cone = sp.cos_cone;
-    a.limit = index_limit_;
     spot_rows_out rows;
-    kernels_.spot_rows(a, rows);
+    if (!rows_about(ub, ub_inv, sp, index_limit_, rows)) return false;
     float best_cos = sp.cos_cone;
     int32_t best = -1;
     for (uint32_t lanes = rows.near; lanes != 0u; lanes &= lanes - 1u) {
@@ -306,38 +284,27 @@ class candidate_scorer {
     return d2 <= tol2_;
   }
 
-  // Nearest integer of |x| <= 16: the offset keeps it positive, so that
-  // the conversion's truncation rounds.
-  static int32_t nearest_int(float x) { return static_cast<int32_t>(x + 64.5f) - 64; }
-
-  // Which multiples m (bit m - 1, m <= limit) of the direction g (the spot's
-  // indices, largest 1, divided by inv_fm) can hold a row within the spot's
-  // cone at all, four at a time: the nearest triple c = round(m g) of m is
-  // m g + e, and UB c is (m / fm) dir + UB e; the row is within the cone
-  // when the part of UB e across dir is below tan(cone) times the part
-  // along it. Most spots of a wrong candidate have none, and this is where
-  // the time goes.
-  static uint32_t cone_lanes(const vorx::mat3f& ub, const vorx::vec3f& g, float inv_fm, const observed_spot& sp,
-                             int32_t limit) {
-    uint32_t lanes = 0;
-    for (int32_t m0 = 1; m0 <= limit; m0 += 4) {
-      const v4f mv = v4f{0.0f, 1.0f, 2.0f, 3.0f} + static_cast<float>(m0);
-      v4f e[3];
-      for (int i = 0; i < 3; ++i) {
-        const v4f x = mv * g[i];
-        const v4f r = __builtin_convertvector(__builtin_convertvector(x + 64.5f, v4i), v4f) - 64.0f;
-        e[i] = r - x;
-      }
-      v4f w[3];
-      for (int i = 0; i < 3; ++i) w[i] = ub(i, 0) * e[0] + ub(i, 1) * e[1] + ub(i, 2) * e[2];
-      const v4f wpar = w[0] * sp.dir[0] + w[1] * sp.dir[1] + w[2] * sp.dir[2];
-      const v4f wsq = w[0] * w[0] + w[1] * w[1] + w[2] * w[2];
-      const v4f a = mv * inv_fm + wpar;
-      const v4i in = (a > 0.0f) & ((wsq - wpar * wpar) <= sp.tan2_loose * (a * a));
-      for (int l = 0; l < 4; ++l)
-        if (in[l] != 0 && m0 + l <= limit) lanes |= 1u << (m0 + l - 1);
+  // The multiples up to limit of the spot's direction under ub and the rows
+  // of those in its cone and near enough (rows.near); false when ub gives
+  // the direction no indices.
+  bool rows_about(const vorx::mat3f& ub, const vorx::mat3f& ub_inv, const observed_spot& sp, int32_t limit,
+                  spot_rows_out& rows) const {
+    const vorx::vec3f f = ub_inv * sp.dir;
+    const float fm = std::max({std::fabs(f[0]), std::fabs(f[1]), std::fabs(f[2])});
+    if (!(fm > 0.0f)) return false;
+    spot_rows_args a;
+    for (int j = 0; j < 3; ++j)
+      for (int i = 0; i < 3; ++i) a.ub[i + 3 * j] = ub(i, j);
+    for (int i = 0; i < 3; ++i) {
+      a.g[i] = f[i] / fm;
+      a.dir[i] = sp.dir[i];
     }
-    return lanes;
+    a.inv_fm = 1.0f / fm;
+    a.tan2_loose = sp.tan2_loose;
+    a.cos_cone = sp.cos_cone;
+    a.limit = limit;
+    kernels_.spot_rows(a, rows);
+    return true;
   }
 
   // A harmonic of the row that the group lets through and that the band and

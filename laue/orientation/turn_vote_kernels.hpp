@@ -130,7 +130,8 @@ struct turn_vote_kernels {
   void (*spot_rows)(const spot_rows_args& a, spot_rows_out& out);
 };
 
-// Every table built, the machine's choice first.
+// Every table built, the widest instruction set first and within each set
+// its own width first: the machine's choice is the first it runs.
 std::span<const turn_vote_kernels> turn_vote_kernel_tables();
 // Whether this processor has the instructions of a table.
 bool turn_vote_kernels_run_here(const turn_vote_kernels& k);

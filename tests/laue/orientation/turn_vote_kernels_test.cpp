@@ -128,6 +128,30 @@ void make_cell(cell_case& c, int32_t rows, int32_t peaks, float x_from, float x_
   a.buckets = static_cast<int32_t>(std::ceil((a.rows.x_hi - a.rows.x_lo) / a.bucket_width)) + 1;
 }
 
+// Which tables this run checks, in its output; every width runs on any
+// x86-64 processor (the baseline's tables), and the machine's own table is
+// one it runs, the widest instruction set it has.
+TEST(TurnVoteKernels, TheTablesThatRunHere) {
+  const auto names = [](bool here) {
+    std::string out;
+    for (const turn_vote_kernels& k : turn_vote_kernel_tables())
+      if (turn_vote_kernels_run_here(k) == here) out += (out.empty() ? "" : "; ") + std::string(k.name);
+    return out.empty() ? std::string("none") : out;
+  };
+  const turn_vote_kernels& own = turn_vote_kernels_for_machine();
+  std::printf("turn vote kernels run: %s\nnot run (no such instructions here): %s\nthe searches' own: %s\n",
+              names(true).c_str(), names(false).c_str(), own.name);
+  std::vector<int32_t> widths;
+  for (const turn_vote_kernels& k : turn_vote_kernel_tables())
+    if (turn_vote_kernels_run_here(k)) widths.push_back(k.lanes);
+  for (const int32_t w : {4, 8, 16}) EXPECT_NE(std::find(widths.begin(), widths.end(), w), widths.end()) << w;
+  EXPECT_TRUE(turn_vote_kernels_run_here(own));
+  for (const turn_vote_kernels& k : turn_vote_kernel_tables()) {
+    if (&k == &own) break;
+    EXPECT_FALSE(turn_vote_kernels_run_here(k)) << k.name << " runs here and comes before " << own.name;
+  }
+}
+
 uint32_t bits_of(float v) {
   uint32_t b;
   std::memcpy(&b, &v, sizeof b);
