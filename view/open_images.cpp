@@ -287,6 +287,7 @@ constexpr std::string_view places_kept =
     "These images could not be read: their places in the series are kept, empty, and marked in the window:";
 constexpr std::string_view stand_ins_only = "These images could not be read and are shown with a stand-in image:";
 constexpr std::string_view before_kept = "No image could be read; the images shown before are kept:";
+constexpr std::string_view nothing_read = "No image could be read:";
 
 // The place of image i kept empty: no counts, no header of its own, its
 // reason on record for the window and for the next box.
@@ -426,7 +427,7 @@ void open_series(bool keep_every_place, bool job_gave_offsets) {
       read_report none;
       none.not_read.push_back("The folder of the images " + image_file.substr(0, image_file.find('\0')) +
                               " does not exist");
-      tell_not_read(none, "No image could be read:");
+      tell_not_read(none, nothing_read);
       return;
     }
     if (!read) {
@@ -469,7 +470,8 @@ void open_series(bool keep_every_place, bool job_gave_offsets) {
       paint(img_n);
     else
       putpaint();
-    tell_not_read(report, before_kept);
+    // Kept only when there were images to keep.
+    tell_not_read(report, img_opn ? before_kept : nothing_read);
     return;
   }
   // The last image is the one shown, read or kept empty.

@@ -53,19 +53,9 @@ std::vector<vorx::file_write_status> write_image_peaks_file(const job_state& js,
   if (!companion.is_open()) return {companion.status()};
   vorx::write_record(main_file.unit(), "NUMBER OF DATA SETS:  1");
   write_indexed_peak_set(main_file.unit(), image, at, laue_ref_list_type{}, 0.0f);
-  {
-    const int32_t lun = companion.unit();
-    vorx::write_record(lun, "  UNINDEXED PEAKS OF IMAGE: " + image);
-    const peak_list_type& list = js.peak_list(i);
-    const int32_t n = std::min<int32_t>(list.n, static_cast<int32_t>(list.peak.size()));
-    for (int32_t k = 0; k < n; ++k) {
-      const peak_type& p = list.peak[static_cast<std::size_t>(k)];
-      float x = 0.0f, z = 0.0f;
-      pix_to_mil(js.lauediff, p.pos[1], p.pos[0], x, z);
-      vorx::write_record(lun, vorx::fmt("(i6,2f11.4,f14.0)", {k + 1, x, z, p.intensity}));
-    }
-    vorx::write_record(lun, vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", std::max(n, 0)}));
-  }
+  laue_ref_list_type spots = spots_of_peaks(js.lauediff, js.peak_list(i), 0);
+  for (laue_ref_type& s : spots.reflections) s.status = laue_status_non_indexed;
+  write_unindexed_peak_set(companion.unit(), image, spots);
   if (vorx::file_write_status st = companion.commit(); !st.ok()) return {std::move(st)};
   if (vorx::file_write_status st = main_file.commit(); !st.ok()) return {std::move(st)};
   return {};

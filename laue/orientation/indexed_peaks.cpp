@@ -178,6 +178,19 @@ bool write_indexed_peak_set(int32_t unit, std::string_view name, const peak_set_
   return out.status == 0;
 }
 
+bool write_unindexed_peak_set(int32_t unit, std::string_view name, const laue_ref_list_type& obs) {
+  const int32_t n = std::min<int32_t>(obs.count, static_cast<int32_t>(obs.reflections.size()));
+  checked_lines out{unit};
+  out.put("  UNINDEXED PEAKS OF IMAGE: " + std::string(name));
+  int32_t nu = 0;
+  for (int32_t i = 1; i <= n; ++i) {
+    const laue_ref_type& o = obs.reflection(i);
+    if (o.status == laue_status_non_indexed) out.put(vorx::fmt("(i6,2f11.4,f14.0)", {++nu, o.x, o.z, o.int_obs}));
+  }
+  out.put(vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", nu}));
+  return out.status == 0;
+}
+
 bool write_indexed_peak_files(std::string_view image_name, const peak_set_setting& at, const laue_ref_list_type& obs,
                               float rms, float tol, std::string* failure) {
   const std::string name(vorx::trim_right(image_name));
@@ -197,23 +210,16 @@ bool write_indexed_peak_files(std::string_view image_name, const peak_set_settin
   if (!ip.is_open()) return failed(ip.status());
   vorx::whole_file_writer up = create_text_file(unindexed_name);
   if (!up.is_open()) return failed(up.status());
-  checked_lines in_ip{ip.unit()}, in_up{up.unit()};
+  checked_lines in_ip{ip.unit()};
   // A file that announces a set must hold one: with nothing indexed the
   // file says so, and an earlier indexing's sets are not left behind.
   in_ip.put(nind == 0 ? "NUMBER OF DATA SETS:  0" : "NUMBER OF DATA SETS:  1");
-  in_up.put("  UNINDEXED PEAKS OF IMAGE: " + name);
   if (nind == 0)
     say(vorx::fmt("(a,f8.3,a)",
                   {"=> No reflection has been indexed with the given tolerance: ", tol, " ... increase the tolerance!"}));
   else
     write_indexed_peak_set(ip.unit(), name, at, obs, rms);
-  int32_t nu = 0;
-  for (int32_t i = 1; i <= n; ++i) {
-    const laue_ref_type& o = obs.reflection(i);
-    if (o.status == laue_status_non_indexed)
-      in_up.put(vorx::fmt("(i6,2f11.4,f14.0)", {++nu, o.x, o.z, o.int_obs}));
-  }
-  in_up.put(vorx::fmt("(a,i6)", {"  TOTAL NUMBER OF UNINDEXED PEAKS: ", nu}));
+  write_unindexed_peak_set(up.unit(), name, obs);
   // The units keep their first failed write: the commit reports it.
   if (const vorx::file_write_status st = ip.commit(); !st.ok()) return failed(st);
   if (const vorx::file_write_status st = up.commit(); !st.ok()) return failed(st);

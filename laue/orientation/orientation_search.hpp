@@ -533,6 +533,11 @@ bool write_indexed_peak_files(std::string_view image_name, const peak_set_settin
 // and RMS alone pass over. False when a line could not be written.
 bool write_indexed_peak_set(int32_t unit, std::string_view name, const peak_set_setting& at,
                             const laue_ref_list_type& obs, float rms);
+// The unindexed peak file of a set, on an open unit: a head naming the
+// image, a row for each spot of obs that is not indexed (numbered from 1,
+// its millimetres and intensity) and their total. False when a line could
+// not be written.
+bool write_unindexed_peak_set(int32_t unit, std::string_view name, const laue_ref_list_type& obs);
 // What a SPINDLE line gives of its set: the spindle motor's angle as
 // written and, from the fields after the RMS, chi, phi and the spindle
 // offset (0 where absent).

@@ -56,6 +56,18 @@ TEST_F(window_test, BnValuesRoundHalvesAwayFromZeroAndFlipsTurnTheImage) {
 }
 
 TEST_F(window_test, AscAndFailedReadsByTheirEndings) {
+  // With nothing open before, a failed read keeps no images and says none.
+  const std::string first = (dir_ / "first.raw").string();
+  std::FILE* g = std::fopen(first.c_str(), "wb");
+  std::fputs("abcd", g);
+  std::fclose(g);
+  image_file = first;
+  open_exp_images();
+  EXPECT_FALSE(img_opn);
+  ASSERT_FALSE(harness::common_dialogs().empty());
+  EXPECT_EQ(harness::common_dialogs().back().text,
+            "No image could be read:\rImage 1 of 1, first.raw: Error reading RAW image file " + first);
+
   const std::string path = (dir_ / "one.asc").string();
   std::FILE* f = std::fopen(path.c_str(), "w");
   for (int32_t r = 1; r <= rows; ++r)
