@@ -292,7 +292,8 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
   // (empty, or not an instrument file) holds none.
   bool keyword_read = false;
   // Each keyword's count and its last line: a keyword given again replaces
-  // what it gave before, and the user is told which line holds.
+  // what it gave before, and the user is told which line holds. Region
+  // blocks and FLIP lines add to what came before instead, and are not told.
   std::map<std::string, std::pair<int32_t, std::string>> repeated;
   // Lines that name no keyword are passed over, as the format has it, but
   // told: a misspelt or tab-separated keyword leaves its default in force.
@@ -311,7 +312,7 @@ void read_laue_instrm(std::string_view filename, laue_diffractometer_type& ldiff
     if (key == "END") break;
     if (known_keys.find(" " + key + " ") != std::string_view::npos) {
       keyword_read = true;
-      if (key != "EXCL_RECT" && key != "EXCL_CIRC") {
+      if (key != "EXCL_RECT" && key != "EXCL_CIRC" && key != "FLIP") {
         auto& [times, last] = repeated[key];
         ++times;
         last = std::string(vorx::trim_both(line));

@@ -303,6 +303,8 @@ TEST(InstrumentFile, KeywordsAndValues) {
                            "RESOL 0.8\n"                  // the last line wins
                            "REVERT_PIX yesplease\n"
                            "NOT_A_KEY 1 2 3\n"
+                           "FLIP H\n"
+                           "FLIP V\n"                     // flips add up: no line replaces another
                            "END\n"
                            "DIST_DET 400\n");  // after END: not read
   read_laue_instrm(name, d, {.notes = &notes});
@@ -319,6 +321,7 @@ TEST(InstrumentFile, KeywordsAndValues) {
   EXPECT_EQ(d.info, "My  plate, second");
   EXPECT_EQ(d.d_min, 0.8f);
   EXPECT_EQ(d.revert_pix, "yes");
+  EXPECT_TRUE(d.flip_h && d.flip_v);
 }
 
 TEST(InstrumentFile, WavelengthLimitsTakeTheirCentre) {
