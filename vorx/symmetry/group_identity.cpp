@@ -3,17 +3,19 @@
 // with its translation in [0,1), sorted by rotation, then translation) and
 // compared as sets: first as they stand, then with the origin moved and the
 // axes relabelled, so that a group built from a shifted or permuted symbol,
-// or from generators in such a setting, still names its IT number.
+// or from generators in such a setting, still names its IT number; last,
+// for a group in a cell of no table setting, in its conventional cell.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <string>
-#include <utility>
 #include <vector>
 
 #include "vorx/symmetry/group_closure.hpp"
 #include "vorx/symmetry/tables/symmetry_tables.hpp"
+#include "vorx/text_math/math_3d.hpp"
 
 namespace vorx {
 
@@ -512,23 +514,12 @@ ivec times(const mat3i& m, const ivec& v) {
 
 bool is_zero(const ivec& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
 
-long long gcd_ll(long long a, long long b) {
-  a = std::llabs(a), b = std::llabs(b);
-  while (b != 0) a = std::exchange(b, a % b);
-  return a;
-}
-
 // The smallest denominator up to 96 of a fraction held as a real; 0 when it
 // has none.
 int denominator_of(double x) {
   for (int d = 1; d <= 96; ++d)
     if (std::fabs(x * d - std::round(x * d)) < 1e-5 * d) return d;
   return 0;
-}
-
-int determinant(const mat3i& m) {
-  return m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
-         m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
 }
 
 // The determinant of the matrix with these columns, in 64 bits: lattice
@@ -564,7 +555,7 @@ bool lattice_of(const std::vector<vec3d>& centring, translation_lattice& lat) {
     for (int i = 0; i < 3; ++i) {
       const int d = denominator_of(c[i]);
       if (d == 0) return false;
-      den = den / gcd_ll(den, d) * d;
+      den = den / std::gcd(den, d) * d;
     }
   lat.den = den;
   lat.centring = {ivec{}};
@@ -661,7 +652,7 @@ ivec axis_of(const mat3i& r) {
              static_cast<long long>(u[2]) * v[0] - static_cast<long long>(u[0]) * v[2],
              static_cast<long long>(u[0]) * v[1] - static_cast<long long>(u[1]) * v[0]};
       if (is_zero(c)) continue;
-      const long long d = gcd_ll(gcd_ll(c[0], c[1]), c[2]);
+      const long long d = std::gcd(std::gcd(c[0], c[1]), c[2]);
       for (long long& x : c) x /= d;
       return c;
     }
@@ -692,7 +683,7 @@ bool conventional_edges(const std::vector<mat3i>& rotations, const translation_l
                         std::array<ivec, 3>& edges) {
   std::vector<mat3i> proper;
   for (const mat3i& r : rotations) {
-    const mat3i p = determinant(r) < 0 ? -r : r;
+    const mat3i p = determ_a_i(r) < 0 ? -r : r;
     if (std::find(proper.begin(), proper.end(), p) == proper.end()) proper.push_back(p);
   }
   std::array<std::vector<mat3i>, 7> by_order;
