@@ -86,6 +86,35 @@ bool whole_rows_or_fail(const detail::cif_loop_type& loop, std::span<const std::
   return false;
 }
 
+// False, with the reason in err_form, when a row of a loop of whole rows
+// runs over a line break and starts or ends inside a line. CIF lets a row
+// span lines, and writers start each row on a line of its own; a row that
+// ends in the middle of the next line is one value short (and the next one
+// over), so every value after it would sit in the wrong column.
+bool rows_line_up_or_fail(const detail::cif_loop_type& loop, std::span<const std::string> lines,
+                          std::string_view what) {
+  const std::size_t n = loop.names.size();
+  const std::size_t total = loop.values.size();
+  const auto line_of = [&](std::size_t k) { return loop.value_lines[k]; };
+  for (std::size_t first = 0; first + n <= total; first += n) {
+    const std::size_t last = first + n - 1;
+    if (line_of(first) == line_of(last)) continue;
+    const bool starts_inside = first > 0 && line_of(first - 1) == line_of(first);
+    const bool ends_inside = last + 1 < total && line_of(last + 1) == line_of(last);
+    if (!starts_inside && !ends_inside) continue;
+    const int32_t at = line_of(first);
+    std::size_t on_line = 0;
+    for (std::size_t k = 0; k < total; ++k) on_line += line_of(k) == at ? 1 : 0;
+    const std::string text(trim_both(lines[static_cast<std::size_t>(at - 1)]));
+    form_fail(" Error reading atoms: row " + std::to_string(first / n + 1) + " of the " + std::string(what) + " (" +
+              std::to_string(n) + " items) " + (starts_inside ? "starts inside" : "ends inside") +
+              " a line, a value missing or one too many (line " + std::to_string(at) + " holds " +
+              std::to_string(on_line) + ": " + (text.size() > 60 ? text.substr(0, 60) + "..." : text) + ")");
+    return false;
+  }
+  return true;
+}
+
 // The group of a block. The file's own operators win when they form a
 // group: a symbol that names the same group only names it (the record then
 // carries the symbol's table identity), one that names another group or is
@@ -188,7 +217,13 @@ void read_cif_atom(std::span<const std::string> all_lines, int32_t& first, int32
   }
   // A row short of a value would shift every value after it into the
   // wrong column: the loop is refused, naming where its rows stop lining up.
-  if (!whole_rows_or_fail(table, lines, "atom loop")) return;
+  if (!whole_rows_or_fail(table, lines, "atom loop") || !rows_line_up_or_fail(table, lines, "atom loop")) return;
+  // A loop of the atom items with no values names no atom: the block would
+  // give a structure without atoms in silence.
+  if (table.rows() == 0) {
+    form_fail(" Error reading atoms: the atom loop has no rows");
+    return;
+  }
 
   std::vector<atom_type> work(table.rows());
   for (atom_type& a : work) a.occ = 0.0f;
@@ -245,7 +280,8 @@ void read_cif_atom(std::span<const std::string> all_lines, int32_t& first, int32
   std::array<int32_t, 7> ac{};
   for (std::size_t k = 0; k < 7; ++k) ac[k] = aniso.column(aniso_items[k]);
   if (aniso.found && std::all_of(ac.begin(), ac.end(), [](int32_t c) { return c >= 0; })) {
-    if (!whole_rows_or_fail(aniso, lines, "anisotropic loop")) return;
+    if (!whole_rows_or_fail(aniso, lines, "anisotropic loop") || !rows_line_up_or_fail(aniso, lines, "anisotropic loop"))
+      return;
     std::string unmatched;
     int32_t n_unmatched = 0;
     for (std::size_t r = 0; r < aniso.rows(); ++r) {

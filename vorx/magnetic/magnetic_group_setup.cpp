@@ -9,6 +9,7 @@
 #include "vorx/formats/file_list.hpp"
 #include "vorx/magnetic/magnetic_groups.hpp"
 #include "vorx/magnetic/magnetic_structures.hpp"
+#include "vorx/symmetry/crystallographic_symmetry.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/linear_algebra.hpp"
@@ -236,8 +237,10 @@ void build_from_entry(int32_t num, magnetic_space_group_type& g, const magnetic_
       const auto src = static_cast<std::size_t>(k);
       const auto dst = static_cast<std::size_t>(k + l * n);
       g.operators[dst].rotation = g.operators[src].rotation;
+      // Reduced to the exact 24ths as a space group's translations are:
+      // 1/3 + 1/3 in single precision is not the 2/3 the table means.
       g.operators[dst].translation =
-          modulo_lat(g.operators[src].translation + g.centring_vectors[static_cast<std::size_t>(l)]);
+          reduce_translation(g.operators[src].translation + g.centring_vectors[static_cast<std::size_t>(l)]);
       g.magnetic_operators[dst] = g.magnetic_operators[src];
       g.moment_texts[dst] = g.moment_texts[src];
       std::string ignored;
@@ -299,6 +302,23 @@ int32_t magnetic_group_number(std::string_view symbol) {
   return 0;
 }
 
+std::string other_convention_match(std::string_view symbol, int32_t num) {
+  const std::string_view wanted = trim_right(symbol);
+  const auto& found = magnetic_group(num);
+  const bool as_bns = wanted == found.spacegroup_label_bns;
+  for (int32_t i = 1; i <= magnetic_group_total; ++i) {
+    if (i == num) continue;
+    const auto& e = magnetic_group(i);
+    // The convention the symbol was not matched in.
+    if (wanted != (as_bns ? e.spacegroup_label_og : e.spacegroup_label_bns)) continue;
+    return " => " + std::string(wanted) + " is taken as the " + (as_bns ? "BNS" : "OG") + " symbol of group " +
+           std::to_string(num) + " (BNS " + found.nlabel_bns + " " + found.spacegroup_label_bns + "); it is also the " +
+           (as_bns ? "OG" : "BNS") + " symbol of group " + std::to_string(i) + " (BNS " + e.nlabel_bns + " " +
+           e.spacegroup_label_bns + "): give that group by its number";
+  }
+  return {};
+}
+
 void magnetic_group_from_table(int32_t num, magnetic_space_group_type& group, const magnetic_group_request& request) {
   group = magnetic_space_group_type{};
   build_from_entry(num, group, request);
@@ -308,6 +328,7 @@ void set_magnetic_space_group(std::string_view symbol, std::string_view setting,
                               const magnetic_group_request& request) {
   group = magnetic_space_group_type{};
   init_err_form();
+  clear_error(warn_form, warn_form_mess);
   auto finish = [&] {
     if (!request.keep_database) deallocate_database();
   };
@@ -324,6 +345,12 @@ void set_magnetic_space_group(std::string_view symbol, std::string_view setting,
     finish();
     return;
   }
+  // The first group in table order whose BNS or OG symbol it is, as the
+  // look-up has always taken; a symbol that names another group in the
+  // other convention is said, or the user would get the other group
+  // without knowing (P_C2, BNS 3.6, is the OG symbol of C_a2, BNS 5.17).
+  if (const std::string other = other_convention_match(symbol, num); !other.empty())
+    raise_error(warn_form, warn_form_mess, other);
   // Leading blanks too: the database form of the keyword lines passes the
   // setting with the blanks that follow its key.
   const std::string_view set = trim_both(setting);

@@ -55,7 +55,10 @@ struct magnetic_group_request {
 // call and frees it afterwards unless keep_database. Clears err_form;
 // failures " => The number of the Shubnikov group: " num " is illegal!",
 // " => The BNS symbol: " symbol " is illegal! ", the database's own message
-// when it cannot be loaded; a failing setting change sets err_symm.
+// when it cannot be loaded; a failing setting change sets err_symm. Clears
+// warn_form and sets it, beside success, when the symbol matched is also
+// another group's symbol in the other convention (33 BNS symbols are an
+// earlier group's OG symbol), naming that group.
 void set_magnetic_space_group(std::string_view symbol, std::string_view setting, magnetic_space_group_type& group,
                               const magnetic_group_request& request = {});
 
@@ -65,6 +68,10 @@ void set_magnetic_space_group(std::string_view symbol, std::string_view setting,
 // whose BNS or OG symbol it is), or 0 with err_form set to the messages
 // above; err_form is not cleared.
 int32_t magnetic_group_number(std::string_view symbol);
+// The note set_magnetic_space_group gives when `symbol`, matched as group
+// num's BNS (OG) symbol, is also the OG (BNS) symbol of another group;
+// empty when it is not.
+std::string other_convention_match(std::string_view symbol, int32_t num);
 // Group num (1..1651) of the table in its standard setting.
 void magnetic_group_from_table(int32_t num, magnetic_space_group_type& group,
                                const magnetic_group_request& request = {});

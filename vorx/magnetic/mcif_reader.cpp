@@ -351,15 +351,25 @@ class mcif_scan {
   magnetic_space_group_type& g_;
 };
 
-// The time inversion after the last comma of a coordinate text.
-bool split_time_inversion(const std::string& word, std::string& xyz, int& p) {
-  const std::size_t comma = word.rfind(',');
-  if (comma == std::string::npos) return false;
-  xyz = word.substr(0, comma);
+// How a time inversion field reads: +1 and -1 are the only values an
+// operation can have; any other number would scale the moments it carries
+// (",+2" doubles them) and grow without bound through the centrings.
+enum class time_field { read, unreadable, not_unit };
+
+time_field read_time_inversion(std::string_view text, int& p) {
   int32_t v = 0;
-  if (read_list(word.substr(comma + 1), {v}) != read_ok) return false;
+  if (read_list(text, {v}) != read_ok) return time_field::unreadable;
+  if (v != 1 && v != -1) return time_field::not_unit;
   p = v;
-  return true;
+  return time_field::read;
+}
+
+// The time inversion after the last comma of a coordinate text.
+time_field split_time_inversion(const std::string& word, std::string& xyz, int& p) {
+  const std::size_t comma = word.rfind(',');
+  if (comma == std::string::npos) return time_field::unreadable;
+  xyz = word.substr(0, comma);
+  return read_time_inversion(std::string_view(word).substr(comma + 1), p);
 }
 
 bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, magnetic_space_group_type& g) {
@@ -372,8 +382,9 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
     form_fail(" No symmetry operators have been provided in the MCIF file " + std::string(trim_right(name)));
     return false;
   }
-  auto time_fail = [](const std::string& row) {
-    form_fail(" Error reading the time inversion in line: " + std::string(trim_right(row)));
+  auto time_fail = [](const std::string& row, time_field why = time_field::unreadable) {
+    form_fail(" Error reading the time inversion in line: " + std::string(trim_right(row)) +
+              (why == time_field::not_unit ? ": a time inversion is +1 or -1" : ""));
     return false;
   };
   if (b.four_column_rows && b.n_op_b == 0) {
@@ -384,8 +395,10 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
     g.moment_texts.assign(n, {});
     for (std::size_t k = 0; k < n; ++k) {
       const auto w = words_of(left(b.SYM_STRINGS[k]));
-      int32_t p = 0;
-      if (w.size() < 4 || read_list(w[3], {p}) != read_ok) return time_fail(b.SYM_STRINGS[k]);
+      int p = 0;
+      if (w.size() < 4) return time_fail(b.SYM_STRINGS[k]);
+      if (const time_field f = read_time_inversion(w[3], p); f != time_field::read)
+        return time_fail(b.SYM_STRINGS[k], f);
       g.operator_texts[k] = cut(w[1], 40);
       g.moment_texts[k] = cut(w[2], 40);
       g.magnetic_operators[k].time_inversion = static_cast<float>(p);
@@ -406,7 +419,9 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
       const auto w = words_of(left(b.SYM_STRINGS[k]));
       int p = 0;
       std::string xyz;
-      if (w.size() < 2 || !split_time_inversion(w[1], xyz, p)) return time_fail(b.SYM_STRINGS[k]);
+      if (w.size() < 2) return time_fail(b.SYM_STRINGS[k]);
+      if (const time_field f = split_time_inversion(w[1], xyz, p); f != time_field::read)
+        return time_fail(b.SYM_STRINGS[k], f);
       auto& op = g.operators[k];
       auto& mop = g.magnetic_operators[k];
       g.operator_texts[k] = cut(xyz, 40);
@@ -427,7 +442,9 @@ bool build_group(const mcif_blocks& b, std::string_view name, cell_type& cell, m
       const auto w = words_of(left(b.CENT_STRINGS[c]));
       int p = 0;
       std::string xyz;
-      if (w.size() < 2 || !split_time_inversion(w[1], xyz, p)) return time_fail(b.CENT_STRINGS[c]);
+      if (w.size() < 2) return time_fail(b.CENT_STRINGS[c]);
+      if (const time_field f = split_time_inversion(w[1], xyz, p); f != time_field::read)
+        return time_fail(b.CENT_STRINGS[c], f);
       mat3i r;
       vec3f t{};
       read_xsym(xyz, 1, r, &t);

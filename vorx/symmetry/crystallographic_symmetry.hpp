@@ -289,10 +289,12 @@ int get_pointgroup_num(std::string_view text);
 // three whole twelfths nor an x,y,z operator of determinant 1 or -1 with a
 // translation in twelfths). A strict change of basis V gives W' = V W V^-1,
 // the centring following it into the lattice letter whose translations it
-// makes.
+// makes. `why`, when given, receives the reason of a refusal in words ("\"5\"
+// is no rotation order (1, 2, 3, 4 or 6)"), the pair keeping its message.
 void get_so_from_hall(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int& n,
                       std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
-                      vec3f& centre_position, int& generator_count, std::string_view hall, bool strict = false);
+                      vec3f& centre_position, int& generator_count, std::string_view hall, bool strict = false,
+                      std::string* why = nullptr);
 // The generators a Hall symbol names, as ";"-separated operator texts: its
 // generator matrices, then the inversion and the centring translations of
 // the lattice (the identity alone for P 1). Blank, with the pair set, when

@@ -136,6 +136,15 @@ struct table_identity {
 };
 table_identity identify_in_table(const space_group_type& spg);
 
+// The space-group type of a group in any cell, a cell of no table setting
+// included: the group is carried into its conventional cell (found from
+// its rotations and lattice, right-handed, so that a change of hand does
+// not turn P 41 into P 43 unseen) and identified there. The row is one of
+// the type's settings; axes and origin are those of the conventional cell,
+// not of the group's. row 0 when the operators form no crystallographic
+// group. The error pair is left as it was.
+table_identity identify_type(const space_group_type& spg);
+
 // The table fields of settings row `row` (1..612): number, hm_symbol,
 // hall_symbol, laue_symbol, point_group_symbol, table_setting and
 // asymmetric_unit. The error pair is left as it was.

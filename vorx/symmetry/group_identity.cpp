@@ -3,16 +3,19 @@
 // with its translation in [0,1), sorted by rotation, then translation) and
 // compared as sets: first as they stand, then with the origin moved and the
 // axes relabelled, so that a group built from a shifted or permuted symbol,
-// or from generators in such a setting, still names its IT number.
+// or from generators in such a setting, still names its IT number; last,
+// for a group in a cell of no table setting, in its conventional cell.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <numeric>
 #include <string>
 #include <vector>
 
 #include "vorx/symmetry/group_closure.hpp"
 #include "vorx/symmetry/tables/symmetry_tables.hpp"
+#include "vorx/text_math/math_3d.hpp"
 
 namespace vorx {
 
@@ -443,37 +446,11 @@ op_set relabelled(const op_set& s, const mat3i& q) {
   return out;
 }
 
-}  // namespace
 
-bool operators_form_group(std::span<const sym_oper_type> ops) {
-  op_set s;
-  s.reserve(ops.size());
-  for (const sym_oper_type& o : ops) s.push_back({o.rotation, o.translation.as<double>()});
-  make_canonical(s);
-  const std::size_t n = s.size();
-  drop_repeats(s);
-  if (s.size() != n) return false;
-  for (const canonical_op& a : s)
-    for (const canonical_op& b : s)
-      if (!holds(s, a.r * b.r, a.r.as<double>() * b.t + a.t)) return false;
-  return true;
-}
-
-int row_of_operators(const space_group_type& spg, int first) {
-  if (spgr_info.empty()) set_spgr_info();
-  saved_module_state keep;
-  const op_set mine = set_of(spg);
-  if (mine.empty()) return 0;
-  for (const table_group* c : candidates(mine, first))
-    if (same_set(mine, c->ops)) return c->row;
-  return 0;
-}
-
-table_identity identify_in_table(const space_group_type& spg) {
-  if (spgr_info.empty()) set_spgr_info();
-  saved_module_state keep;
+// Where a canonical set stands to the table: a row's group exactly, or on
+// relabelled axes and another origin.
+table_identity identify_set(const op_set& mine) {
   table_identity id;
-  const op_set mine = set_of(spg);
   if (mine.empty()) return id;
   const std::vector<const table_group*> rows = candidates(mine, 0);
   for (const table_group* c : rows)
@@ -512,6 +489,409 @@ table_identity identify_in_table(const space_group_type& spg) {
       return id;
     }
   return id;
+}
+
+
+// ---------------------------------------------------------------------------
+// The type of a group in a cell of no table setting. The conventional cell
+// is found from the rotations themselves, as the Tables define it: its c (b
+// for a monoclinic group) along the principal axis, its other edges the
+// shortest lattice vectors along the other axes or in the plane across the
+// principal one, the hexagonal b the three-fold's image of a, the cubic b
+// and c the images of a by a three-fold. Lengths are those of a metric the
+// rotations keep (the sum of R^T R over the point group), the only one they
+// know. In that cell the group is a table group on some origin and axes.
+// ---------------------------------------------------------------------------
+
+using ivec = std::array<long long, 3>;
+
+ivec times(const mat3i& m, const ivec& v) {
+  ivec w{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) w[static_cast<std::size_t>(i)] += m(i, j) * v[static_cast<std::size_t>(j)];
+  return w;
+}
+
+bool is_zero(const ivec& v) { return v[0] == 0 && v[1] == 0 && v[2] == 0; }
+
+// The smallest denominator up to 96 of a fraction held as a real; 0 when it
+// has none.
+int denominator_of(double x) {
+  for (int d = 1; d <= 96; ++d)
+    if (std::fabs(x * d - std::round(x * d)) < 1e-5 * d) return d;
+  return 0;
+}
+
+// The determinant of the matrix with these columns, in 64 bits: lattice
+// vectors over a denominator of a few hundred overflow 32.
+long long determinant(const std::array<ivec, 3>& c) {
+  return c[0][0] * (c[1][1] * c[2][2] - c[2][1] * c[1][2]) - c[1][0] * (c[0][1] * c[2][2] - c[2][1] * c[0][2]) +
+         c[2][0] * (c[0][1] * c[1][2] - c[1][1] * c[0][2]);
+}
+
+// The lattice of the translations, Z^3 and the centring vectors, as integer
+// vectors over a common denominator.
+struct translation_lattice {
+  long long den = 1;
+  std::vector<ivec> centring;  // den times each centring vector, null one first
+  std::array<ivec, 3> basis{};
+
+  bool holds(const ivec& w) const {
+    for (const ivec& c : centring) {
+      bool in = true;
+      for (int i = 0; i < 3 && in; ++i) in = (w[static_cast<std::size_t>(i)] - c[static_cast<std::size_t>(i)]) % den == 0;
+      if (in) return true;
+    }
+    return false;
+  }
+};
+
+// The lattice and a basis of it, from the generators den e_i and den c by
+// column operations (a Hermite form): false when a centring vector is no
+// fraction of a small denominator.
+bool lattice_of(const std::vector<vec3d>& centring, translation_lattice& lat) {
+  long long den = 1;
+  for (const vec3d& c : centring)
+    for (int i = 0; i < 3; ++i) {
+      const int d = denominator_of(c[i]);
+      if (d == 0) return false;
+      den = den / std::gcd(den, d) * d;
+    }
+  lat.den = den;
+  lat.centring = {ivec{}};
+  std::vector<ivec> cols;
+  for (int i = 0; i < 3; ++i) {
+    ivec e{};
+    e[static_cast<std::size_t>(i)] = den;
+    cols.push_back(e);
+  }
+  for (const vec3d& c : centring) {
+    ivec w;
+    for (int i = 0; i < 3; ++i) w[static_cast<std::size_t>(i)] = std::llround(c[i] * static_cast<double>(den));
+    lat.centring.push_back(w);
+    cols.push_back(w);
+  }
+  for (std::size_t i = 0; i < 3; ++i) {
+    for (std::size_t j = i + 1; j < cols.size(); ++j)
+      while (cols[j][i] != 0) {
+        const long long q = cols[i][i] / cols[j][i];
+        for (std::size_t k = 0; k < 3; ++k) cols[i][k] -= q * cols[j][k];
+        std::swap(cols[i], cols[j]);
+      }
+    if (cols[i][i] == 0) return false;
+  }
+  for (std::size_t i = 0; i < 3; ++i) lat.basis[i] = cols[i];
+  return true;
+}
+
+// A metric every rotation keeps.
+using imetric = std::array<std::array<long long, 3>, 3>;
+
+imetric kept_metric(const std::vector<mat3i>& rotations) {
+  imetric g{};
+  for (const mat3i& r : rotations)
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j)
+        for (int k = 0; k < 3; ++k)
+          g[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] += static_cast<long long>(r(k, i)) * r(k, j);
+  return g;
+}
+
+long long inner(const imetric& g, const ivec& u, const ivec& v) {
+  long long s = 0;
+  for (std::size_t i = 0; i < 3; ++i)
+    for (std::size_t j = 0; j < 3; ++j) s += u[i] * g[i][j] * v[j];
+  return s;
+}
+
+// The basis made short under the metric (Lenstra-Lenstra-Lovasz, three
+// vectors), so that the short vectors of the lattice have small
+// coefficients in it.
+void shorten(std::array<ivec, 3>& b, const imetric& g) {
+  const auto mu = [&](std::size_t i, std::size_t j, const std::array<std::array<double, 3>, 3>& m,
+                      const std::array<double, 3>& nn) {
+    double s = static_cast<double>(inner(g, b[i], b[j]));
+    for (std::size_t k = 0; k < j; ++k) s -= m[j][k] * m[i][k] * nn[k];
+    return s / nn[j];
+  };
+  for (int guard = 0; guard < 1000; ++guard) {
+    // Gram-Schmidt coefficients and squared lengths.
+    std::array<std::array<double, 3>, 3> m{};
+    std::array<double, 3> nn{};
+    for (std::size_t i = 0; i < 3; ++i) {
+      for (std::size_t j = 0; j < i; ++j) m[i][j] = mu(i, j, m, nn);
+      double s = static_cast<double>(inner(g, b[i], b[i]));
+      for (std::size_t j = 0; j < i; ++j) s -= m[i][j] * m[i][j] * nn[j];
+      nn[i] = s;
+    }
+    bool changed = false;
+    for (std::size_t i = 1; i < 3 && !changed; ++i) {
+      for (std::size_t j = i; j-- > 0;) {
+        const long long q = std::llround(m[i][j]);
+        if (q == 0) continue;
+        for (std::size_t k = 0; k < 3; ++k) b[i][k] -= q * b[j][k];
+        changed = true;
+      }
+      if (!changed && nn[i] < (0.75 - m[i][i - 1] * m[i][i - 1]) * nn[i - 1]) {
+        std::swap(b[i], b[i - 1]);
+        changed = true;
+      }
+    }
+    if (!changed) return;
+  }
+}
+
+// The integer direction of the axis of a proper rotation other than the
+// identity: the kernel of R - I.
+ivec axis_of(const mat3i& r) {
+  const mat3i a = r - mat3i::identity();
+  for (int p = 0; p < 3; ++p)
+    for (int q = p + 1; q < 3; ++q) {
+      const vec3i u = a.row(p), v = a.row(q);
+      ivec c{static_cast<long long>(u[1]) * v[2] - static_cast<long long>(u[2]) * v[1],
+             static_cast<long long>(u[2]) * v[0] - static_cast<long long>(u[0]) * v[2],
+             static_cast<long long>(u[0]) * v[1] - static_cast<long long>(u[1]) * v[0]};
+      if (is_zero(c)) continue;
+      const long long d = std::gcd(std::gcd(c[0], c[1]), c[2]);
+      for (long long& x : c) x /= d;
+      return c;
+    }
+  return {};
+}
+
+int order_of(const mat3i& r) {
+  mat3i p = r;
+  for (int k = 1; k <= 6; ++k) {
+    if (p == mat3i::identity()) return k;
+    p = p * r;
+  }
+  return 0;
+}
+
+// The shortest lattice vector along an integer direction (over den).
+ivec along(const translation_lattice& lat, const ivec& u) {
+  for (long long j = 1; j <= lat.den; ++j) {
+    const ivec w{j * u[0], j * u[1], j * u[2]};
+    if (lat.holds(w)) return w;
+  }
+  return {lat.den * u[0], lat.den * u[1], lat.den * u[2]};
+}
+
+// The conventional cell's edges (over den), right-handed; false when the
+// rotations make no crystallographic point group.
+bool conventional_edges(const std::vector<mat3i>& rotations, const translation_lattice& lattice,
+                        std::array<ivec, 3>& edges) {
+  std::vector<mat3i> proper;
+  for (const mat3i& r : rotations) {
+    const mat3i p = determ_a_i(r) < 0 ? -r : r;
+    if (std::find(proper.begin(), proper.end(), p) == proper.end()) proper.push_back(p);
+  }
+  std::array<std::vector<mat3i>, 7> by_order;
+  for (const mat3i& p : proper) {
+    const int n = order_of(p);
+    if (n == 0) return false;
+    by_order[static_cast<std::size_t>(n)].push_back(p);
+  }
+  const imetric g = kept_metric(rotations);
+  std::array<ivec, 3> basis = lattice.basis;
+  shorten(basis, g);
+  // The short lattice vectors, shortest first.
+  std::vector<std::pair<long long, ivec>> short_vectors;
+  constexpr long long reach = 4;
+  for (long long i = -reach; i <= reach; ++i)
+    for (long long j = -reach; j <= reach; ++j)
+      for (long long k = -reach; k <= reach; ++k) {
+        ivec w;
+        for (std::size_t c = 0; c < 3; ++c) w[c] = i * basis[0][c] + j * basis[1][c] + k * basis[2][c];
+        if (!is_zero(w)) short_vectors.emplace_back(inner(g, w, w), w);
+      }
+  std::stable_sort(short_vectors.begin(), short_vectors.end(),
+                   [](const auto& x, const auto& y) { return x.first < y.first; });
+  // The shortest vector the rotation of order n turns in its plane (the
+  // sum of its images is then null), and the next one not along it.
+  const auto in_plane = [&](const mat3i& r, const ivec& not_along) -> ivec {
+    const int n = order_of(r);
+    for (const auto& [len, w] : short_vectors) {
+      ivec sum{}, image = w;
+      for (int k = 0; k < n; ++k) {
+        for (std::size_t c = 0; c < 3; ++c) sum[c] += image[c];
+        image = times(r, image);
+      }
+      if (!is_zero(sum)) continue;
+      const ivec cross{w[1] * not_along[2] - w[2] * not_along[1], w[2] * not_along[0] - w[0] * not_along[2],
+                       w[0] * not_along[1] - w[1] * not_along[0]};
+      if (is_zero(not_along) || !is_zero(cross)) return w;
+    }
+    return {};
+  };
+  const std::size_t n2 = by_order[2].size(), n3 = by_order[3].size(), n4 = by_order[4].size();
+  ivec a, b, c;
+  if (n3 > 2) {
+    // Cubic: a along a two-fold of the cell's axes (the squares of the
+    // four-folds, or every two-fold of 23 and m-3), b and c its turns.
+    const mat3i axial = n4 > 0 ? by_order[4].front() * by_order[4].front() : by_order[2].front();
+    const mat3i& three = by_order[3].front();
+    a = along(lattice, axis_of(axial));
+    b = times(three, a);
+    c = times(three, b);
+  } else if (n3 == 2 || n4 > 0) {
+    // Trigonal, hexagonal and tetragonal: c along the principal axis, a the
+    // shortest vector across it, b its turn by the three- or four-fold.
+    const mat3i& turn = n3 == 2 ? by_order[3].front() : by_order[4].front();
+    c = along(lattice, axis_of(turn));
+    a = in_plane(turn, ivec{});
+    b = times(turn, a);
+  } else if (n2 == 3) {
+    // Orthorhombic: the three two-fold axes.
+    a = along(lattice, axis_of(by_order[2][0]));
+    b = along(lattice, axis_of(by_order[2][1]));
+    c = along(lattice, axis_of(by_order[2][2]));
+  } else if (n2 == 1) {
+    // Monoclinic: b along the two-fold, a and c the two shortest across it.
+    const mat3i& two = by_order[2].front();
+    b = along(lattice, axis_of(two));
+    a = in_plane(two, ivec{});
+    c = in_plane(two, a);
+  } else {
+    return false;
+  }
+  const long long det = determinant({a, b, c});
+  if (det == 0) return false;
+  if (det < 0) {
+    // The proper hand keeps the type: P 41 is not P 43.
+    if (n3 > 2) {
+      for (long long& x : a) x = -x;
+      for (long long& x : b) x = -x;
+    }
+    for (long long& x : c) x = -x;
+  }
+  edges = {a, b, c};
+  return true;
+}
+
+// The adjugate of the matrix with these columns, by rows: row i of it
+// times column j is det when i is j, else 0.
+std::array<ivec, 3> adjugate_rows(const std::array<ivec, 3>& col) {
+  const auto m = [&col](int i, int j) { return col[static_cast<std::size_t>(j)][static_cast<std::size_t>(i)]; };
+  std::array<ivec, 3> a{};
+  for (int i = 0; i < 3; ++i)
+    for (int j = 0; j < 3; ++j) {
+      const int r0 = (j + 1) % 3, r1 = (j + 2) % 3, c0 = (i + 1) % 3, c1 = (i + 2) % 3;
+      a[static_cast<std::size_t>(i)][static_cast<std::size_t>(j)] = m(r0, c0) * m(r1, c1) - m(r0, c1) * m(r1, c0);
+    }
+  return a;
+}
+
+// The type of a set in any cell: the row of the table group it is in its
+// conventional cell, row 0 when none.
+table_identity type_of_set(const op_set& mine) {
+  table_identity none;
+  if (mine.empty()) return none;
+  const std::vector<mat3i> rot = rotations_of(mine);
+  const bool centric = std::find(rot.begin(), rot.end(), -mat3i::identity()) != rot.end();
+  if (rot.size() == 1 || (rot.size() == 2 && centric)) {
+    // Triclinic: the cell plays no part.
+    table_identity id;
+    const int number = rot.size() == 2 ? 2 : 1;
+    for (int r = 1; r <= spgr_info_rows && id.row == 0; ++r)
+      if (spgr_info_row(r).it_number == number) id.row = r;
+    return id;
+  }
+  translation_lattice lattice;
+  std::array<ivec, 3> edges;
+  if (!lattice_of(centring_of(mine), lattice) || !conventional_edges(rot, lattice, edges)) return none;
+  // x' = C^-1 x with C = E / den, E's columns the edges over den:
+  // C^-1 = den adj(E) / det(E).
+  const std::array<ivec, 3> adj = adjugate_rows(edges);
+  const long long det = determinant(edges);
+  const auto by_adjugate = [&adj](const vec3d& v) {
+    vec3d w;
+    for (std::size_t i = 0; i < 3; ++i)
+      w[static_cast<int>(i)] = static_cast<double>(adj[i][0]) * v[0] + static_cast<double>(adj[i][1]) * v[1] +
+                               static_cast<double>(adj[i][2]) * v[2];
+    return w;
+  };
+  const double to_new = static_cast<double>(lattice.den) / static_cast<double>(det);
+  // The lattice points of the new cell: every lattice vector's coordinates
+  // modulo 1, closed under sums.
+  std::vector<vec3d> points = {vec3d{}};
+  const auto add_point = [&points](const vec3d& p) {
+    const vec3d q = mod1(p);
+    for (const vec3d& o : points)
+      if (same_mod1(o, q)) return false;
+    points.push_back(q);
+    return true;
+  };
+  std::vector<ivec> generators = lattice.centring;
+  for (int i = 0; i < 3; ++i) {
+    ivec w{};
+    w[static_cast<std::size_t>(i)] = lattice.den;
+    generators.push_back(w);
+  }
+  for (const ivec& w : generators) {
+    const vec3d v{{static_cast<double>(w[0]), static_cast<double>(w[1]), static_cast<double>(w[2])}};
+    add_point((1.0 / static_cast<double>(det)) * by_adjugate(v));
+  }
+  for (std::size_t i = 0; i < points.size() && points.size() <= 8; ++i)
+    for (std::size_t j = 0; j <= i && points.size() <= 8; ++j) add_point(points[i] + points[j]);
+  if (points.size() > 4) return none;
+  op_set moved;
+  for (const canonical_op& o : mine) {
+    // R' = adj(E) R E / det(E), an integer matrix for a cell of the lattice.
+    mat3i r;
+    for (std::size_t j = 0; j < 3; ++j) {
+      const ivec re = times(o.r, edges[j]);
+      for (std::size_t i = 0; i < 3; ++i) {
+        const long long v = adj[i][0] * re[0] + adj[i][1] * re[1] + adj[i][2] * re[2];
+        if (v % det != 0) return none;
+        r(static_cast<int>(i), static_cast<int>(j)) = static_cast<int32_t>(v / det);
+      }
+    }
+    const vec3d t = to_new * by_adjugate(o.t);
+    for (const vec3d& p : points) moved.push_back({r, t + p});
+  }
+  make_canonical(moved);
+  drop_repeats(moved);
+  table_identity id = identify_set(moved);
+  id.exact = false;
+  return id;
+}
+}  // namespace
+
+bool operators_form_group(std::span<const sym_oper_type> ops) {
+  op_set s;
+  s.reserve(ops.size());
+  for (const sym_oper_type& o : ops) s.push_back({o.rotation, o.translation.as<double>()});
+  make_canonical(s);
+  const std::size_t n = s.size();
+  drop_repeats(s);
+  if (s.size() != n) return false;
+  for (const canonical_op& a : s)
+    for (const canonical_op& b : s)
+      if (!holds(s, a.r * b.r, a.r.as<double>() * b.t + a.t)) return false;
+  return true;
+}
+
+int row_of_operators(const space_group_type& spg, int first) {
+  if (spgr_info.empty()) set_spgr_info();
+  saved_module_state keep;
+  const op_set mine = set_of(spg);
+  if (mine.empty()) return 0;
+  for (const table_group* c : candidates(mine, first))
+    if (same_set(mine, c->ops)) return c->row;
+  return 0;
+}
+
+table_identity identify_in_table(const space_group_type& spg) {
+  if (spgr_info.empty()) set_spgr_info();
+  saved_module_state keep;
+  return identify_set(set_of(spg));
+}
+
+table_identity identify_type(const space_group_type& spg) {
+  if (spgr_info.empty()) set_spgr_info();
+  saved_module_state keep;
+  return type_of_set(set_of(spg));
 }
 
 }  // namespace vorx

@@ -608,9 +608,17 @@ bool move_closed_group(const basis_change& basis, const std::array<seitz, max_ta
 // The parse behind get_so_from_hall; `entered` receives the number of
 // generator matrices entered into the table (entries 2 .. entered + 1).
 // `strict` reads the whole text and refuses what the lenient reading skips.
+// A refusal leaves the message of the pair as the parser has always set it
+// (often none) and its reason, for the callers that name it, in `why_out`.
 void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& lattice_index, int& n,
                 std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
-                vec3f& centre_position, int& generator_count, std::string_view hall, int& entered, bool strict) {
+                vec3f& centre_position, int& generator_count, std::string_view hall, int& entered, bool strict,
+                std::string* why_out = nullptr) {
+  const auto refuse = [why_out](std::string_view message, std::string_view reason) {
+    symm_fail(message);
+    if (why_out) *why_out = reason;
+  };
+  if (why_out) why_out->clear();
   entered = 0;
   system = 0;
   centre = 1;
@@ -655,11 +663,11 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
           // Only translation letters may follow the -1.
           for (std::size_t k = pos + 2; k < region.size(); ++k)
             if (traslacion.find(region[k]) == std::string_view::npos && region[k] != ' ') {
-              symm_fail("");
+              refuse("", "only translation letters may follow the -1 of a centre off the origin");
               return;
             }
           if (pos == 0 || s[pos - 1] != ' ' || trim_right(region).substr(pos).find(' ') != std::string_view::npos) {
-            symm_fail("");
+            refuse("", "the -1 of a centre off the origin is the last matrix symbol, after a blank");
             return;
           }
         }
@@ -679,13 +687,14 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
   const std::size_t li = red.find(letter);
   if (letter == ' ' || li == std::string_view::npos) {
     lattice_index = 0;
-    symm_fail(" IBRAVL is Equal Zero");
+    refuse(" IBRAVL is Equal Zero", letter == ' ' ? std::string("it begins with no lattice letter")
+                                                  : std::string(1, letter) + " is no lattice letter (P, A, B, C, I, R or F)");
     return;
   }
   lattice_index = static_cast<int>(li) + 1;
   // A strict symbol has one blank after its lattice letter.
   if (strict && lattice_pos + 1 < s.size() && s[lattice_pos + 1] != ' ') {
-    symm_fail("");
+    refuse("", "one blank follows the lattice letter");
     return;
   }
 
@@ -700,7 +709,12 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
       if (strict) {
         std::string why;
         if (nsym == 0 || !strict_basis_change(std::string_view(s).substr(pos), basis, why)) {
-          symm_fail(why);
+          // A change of basis that reads but cannot be done says why in
+          // its message; one that does not read is named here.
+          refuse(why, !why.empty() ? std::string_view()
+                      : nsym == 0  ? std::string_view("a change of basis follows the matrix symbols")
+                                   : std::string_view("the change of basis is no origin shift of three twelfths and "
+                                                      "no operator in x,y,z or a,b,c form"));
           return;
         }
         has_shift = true;
@@ -716,7 +730,7 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
           continue;
         }
         if (comp >= 3) {
-          symm_fail("");
+          refuse("", "the change-of-basis vector has more than three components");
           return;
         }
         const std::size_t d = shift.find(c);
@@ -729,7 +743,7 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
     }
     if (nsym == 4) {
       // No group needs more than four generator matrices.
-      symm_fail("");
+      refuse("", "a Hall symbol has at most four matrix symbols");
       return;
     }
     std::size_t end = s.find(' ', pos);
@@ -742,7 +756,9 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
       ++i;
     }
     if (i >= word.size() || rotacion.find(word[i]) == std::string_view::npos) {
-      symm_fail("");
+      refuse("", i < word.size() ? "\"" + std::string(1, word[i]) + "\" is no rotation order (1, 2, 3, 4 or 6)"
+                 : word.empty()    ? std::string("two blanks stand together")
+                                   : "\"" + std::string(word) + "\" has no rotation order");
       return;
     }
     m.order = word[i] - '0';
@@ -763,7 +779,7 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
       if (const std::size_t a = ejes_rotacion.find(c); a != std::string_view::npos) {
         // One axis to a matrix: a second one would replace the first unseen.
         if (strict && axis_given) {
-          symm_fail("");
+          refuse("", "\"" + std::string(word) + "\" names two axes");
           return;
         }
         axis_given = true;
@@ -772,18 +788,19 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
         for (int k = 0; k < 3; ++k) m.t[k] += tras_val[l][k];
       } else if (c >= '1' && c <= '5') {
         if (m.order != 3 && m.order != 4 && m.order != 6) {
-          symm_fail("");
+          refuse("", "\"" + std::string(word) + "\": a screw digit needs a rotation of order 3, 4 or 6");
           return;
         }
         // A screw subscript follows its order and is below it: 31, 43, 65.
         if (strict && (i != order_at + 1 || c - '0' >= m.order)) {
-          symm_fail("");
+          refuse("", "\"" + std::string(word) +
+                         "\": the screw digit follows its rotation order and is below it (31, 43, 65)");
           return;
         }
         const int axis = m.axis != no_axis ? m.axis : default_axis();
         // A screw needs one of the three cell axes.
         if (axis > ax_z) {
-          symm_fail("");
+          refuse("", "\"" + std::string(word) + "\": a screw needs one of the axes x, y and z");
           return;
         }
         m.t = vec3i{};
@@ -791,14 +808,14 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
       } else if (strict) {
         // A character with no meaning in a matrix symbol: the text is no
         // Hall symbol (P 2/m, P 21/c) rather than one to read around.
-        symm_fail("");
+        refuse("", "\"" + std::string(1, c) + "\" has no meaning in a matrix symbol (\"" + std::string(word) + "\")");
         return;
       }
     }
     if (m.axis == no_axis) m.axis = default_axis();
     mat3i r;
     if (!generator_matrix(m.order, m.axis, sym[0].axis, r)) {
-      symm_fail("");
+      refuse("", "\"" + std::string(word) + "\": there is no such rotation on that axis");
       return;
     }
     m.r = m.sign < 0 ? -r : r;
@@ -813,13 +830,13 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
     for (int k = 0; k < nsym; ++k) {
       const matrix_symbol& m = sym[static_cast<std::size_t>(k)];
       if (m.order == 1 && ((m.sign > 0 && nsym > 1) || reduce12(m.t) != vec3i{})) {
-        symm_fail("");
+        refuse("", "a 1 stands beside other matrix symbols or with a translation");
         return;
       }
     }
     // Only P -1ac, whose matrix is the centre, may name none.
     if (nsym == 0 && centre != 0) {
-      symm_fail("");
+      refuse("", "it names no matrix symbol");
       return;
     }
   }
@@ -857,7 +874,7 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
       for (int m = 0; m < ncent; ++m) moved[m] = reduce12(mv * cent[m]);
       const char letter = lattice_of_centring(moved, ncent);
       if (letter == 0) {
-        symm_fail("");
+        refuse("", "the change of basis gives centring vectors of no lattice");
         return;
       }
       lat = letter;
@@ -910,7 +927,7 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
         reduce_by_lattice(lat, p.t);
         if (in_table(table, nt, p, cent, ncent)) continue;
         if (nt == max_table) {
-          symm_fail(" Dimension of Table exceeded (II)");
+          refuse(" Dimension of Table exceeded (II)", "its generators do not close into a space group");
           return;
         }
         table[static_cast<std::size_t>(nt++)] = p;
@@ -923,13 +940,13 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
   // three-fold with a c translation, whose cube is x,y,z+1/2.
   for (int k = 1; k < nt; ++k)
     if (table[static_cast<std::size_t>(k)].r == identidad) {
-      symm_fail("");
+      refuse("", "its generators give a pure translation that is no centring of its lattice");
       return;
     }
 
   const int room = static_cast<int>(std::min(rotations.size(), translations.size()));
   if (nt > room) {
-    symm_fail(" Dimension of Table exceeded (II)");
+    refuse(" Dimension of Table exceeded (II)", "its group has more operators than the room given");
     return;
   }
   std::vector<vec3i> z_centrings;
@@ -968,10 +985,11 @@ void parse_hall(lattice_work_type& lat_work, int& system, int& centre, int& latt
 
 void get_so_from_hall(lattice_work_type& lat, int& system, int& centre, int& lattice_index, int& n,
                       std::span<mat3i> rotations, std::span<vec3f> translations, std::string& lattice_symbol,
-                      vec3f& centre_position, int& generator_count, std::string_view hall, bool strict) {
+                      vec3f& centre_position, int& generator_count, std::string_view hall, bool strict,
+                      std::string* why) {
   int entered = 0;
   parse_hall(lat, system, centre, lattice_index, n, rotations, translations, lattice_symbol, centre_position,
-             generator_count, hall, entered, strict);
+             generator_count, hall, entered, strict, why);
 }
 
 void get_generators_from_hall(std::string_view hall, std::string& generators) {

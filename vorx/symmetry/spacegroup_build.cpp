@@ -389,6 +389,24 @@ std::string quoted(std::string_view text) { return "\"" + std::string(trim_both(
   symm_fail(std::string(failed_without_message) + ": " + why);
 }
 
+// A text the Hall mode read as a Hall symbol and refused: the parser's own
+// message when it has one, then the text and why.
+[[gnu::cold]] void refuse_hall(std::string_view text, std::string_view parser, std::string_view reason) {
+  const std::string_view basis = " The change of basis";
+  const bool of_basis = parser.substr(0, basis.size()) == basis;
+  const std::string head = len_trim(parser) == 0 || of_basis ? std::string(failed_without_message) : std::string(parser);
+  const std::string why = !reason.empty() ? std::string(reason)
+                          : of_basis      ? "t" + std::string(trim_right(parser.substr(2)))
+                                          : std::string("it is no Hall symbol");
+  symm_fail(head + ": " + quoted(text) + ": " + why);
+}
+
+// The table's symbol of a row as the record holds it: P M -3 as P m -3.
+std::string shown_symbol(int row) {
+  std::string hm(trim_right(spgr_info_row(row).hm_symbol));
+  return hm.size() > 1 ? hm.substr(0, 1) + l_case(hm.substr(1)) : hm;
+}
+
 int first_row_of_number(int n) {
   for (int r = 1; r <= spgr_info_rows; ++r)
     if (spgr_info_row(r).it_number == n) return r;
@@ -454,9 +472,9 @@ void copy_lattice_fields(const reduced_set_type& w, space_group_type& spg) {
   spg.reduced_op_count = w.count;
 }
 
-void parse_hall_into(std::string_view hall, reduced_set_type& w, bool strict = false) {
+void parse_hall_into(std::string_view hall, reduced_set_type& w, bool strict = false, std::string* why = nullptr) {
   get_so_from_hall(w.lattice, w.system, w.centre, w.lattice_index, w.count, w.rotations, w.translations, w.lattice_symbol,
-                   w.centre_coords, w.generator_count, hall, strict);
+                   w.centre_coords, w.generator_count, hall, strict, why);
 }
 
 // Whether a symbol splits, at its blanks, into a lattice letter and at most
@@ -599,44 +617,6 @@ void name_by_identity(space_group_type& spg, const table_identity& id, bool othe
   if (const int w = wyckoff_row_of_setting(id.row); w > 0) fill_wyckoff_from(spg, w, id.origin);
 }
 
-// The IT number of a Hall symbol with a change of basis into a cell that no
-// setting of the table uses: that of the group the symbol names before the
-// change, which keeps its type. A change that turns the hand (determinant
-// below 0) exchanges the two groups of an enantiomorphic pair, P 41 and
-// P 43. Row 0 when the text has no such change or its group is no row's.
-table_identity identity_through_basis(std::string_view hall) {
-  table_identity none;
-  const std::size_t open = hall.rfind('(');
-  const std::size_t close = hall.rfind(')');
-  if (open == std::string_view::npos || close == std::string_view::npos || close < open) return none;
-  const std::string_view change = hall.substr(open + 1, close - open - 1);
-  if (change.find_first_of("xyzXYZ") == std::string_view::npos) return none;
-  mat3i m;
-  int det = 0, number = 0;
-  {
-    const kept_symm_error kept;
-    read_xsym(change, 1, m, nullptr, false);
-    det = m(0, 0) * (m(1, 1) * m(2, 2) - m(1, 2) * m(2, 1)) - m(0, 1) * (m(1, 0) * m(2, 2) - m(1, 2) * m(2, 0)) +
-          m(0, 2) * (m(1, 0) * m(2, 1) - m(1, 1) * m(2, 0));
-    space_group_type before;
-    set_spacegroup(trim_right(hall.substr(0, open)), before);
-    number = err_symm ? 0 : before.number;
-  }
-  if (number == 0) return none;
-  static constexpr std::pair<int, int> enantiomorphs[] = {{76, 78},   {91, 95},   {92, 96},   {144, 145},
-                                                          {151, 153}, {152, 154}, {169, 170}, {171, 172},
-                                                          {178, 179}, {180, 181}, {212, 213}};
-  int n = number;
-  if (det < 0)
-    for (const auto& [a, b] : enantiomorphs) {
-      if (n == a) n = b;
-      else if (n == b) n = a;
-    }
-  table_identity id;
-  id.row = first_row_of_number(n);
-  return id;
-}
-
 // Equal modulo lattice translations, component by component.
 bool equal_mod1(const vec3f& a, const vec3f& b) {
   for (int i = 0; i < 3; ++i) {
@@ -739,6 +719,11 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   std::string hms_text(spelled);
   // A free Hall symbol, read as it stands.
   bool free_hall = false;
+  // The row a Hermann-Mauguin text of the HMS mode names in other
+  // spellings, which its group must be.
+  int named_row = 0;
+  // Why a free Hall symbol was refused, in words.
+  std::string hall_why;
 
   if (!options.mode) {
     const int by_number = spacegroup_row_of_number(norm, " Number of Space Group out of limits");
@@ -805,6 +790,24 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
     if (mode == "HMS") {
       route = route_kind::hms;
       row = row_by_hm(norm);
+      // The seven symbols the Hermann-Mauguin parser does not place in their
+      // tabulated setting are built from their rows' Hall symbols, as
+      // without a mode; parsed, they would carry the row's number and
+      // symbol over another setting's operators.
+      if (row > 0 && std::find(std::begin(hall_built), std::end(hall_built), trim_right(spgr_info_row(row).hm_symbol)) !=
+                         std::end(hall_built)) {
+        route = route_kind::hal;
+        hall_text = spgr_info_row(row).hall_symbol;
+      }
+      // A symbol of the tables written without blanks (Pm-3, P432,
+      // P4/n:1): the mode reads a symbol's parts apart by blanks, so it may
+      // read such a text as another group, which is then refused.
+      if (row == 0 && trim_both(full_plain).find(' ') == std::string::npos) {
+        bool hall = false;
+        int bad = 0;
+        named_row = row_by_written_symbol(spelled, hall, bad);
+        if (hall) named_row = 0;
+      }
     } else if (mode == "HAL") {
       route = route_kind::hal;
       row = row_by_hall(full);
@@ -861,7 +864,7 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       break;
     }
     case route_kind::hal:
-      parse_hall_into(hall_text, w, free_hall);
+      parse_hall_into(hall_text, w, free_hall, &hall_why);
       // A text that is no Hall symbol may be a symbol of the tables followed
       // by a change of basis (P 1 21/c 1 (x-z,y,z), R 3:R (z,x,y)): its
       // row's Hall symbol takes the change, after the row's own origin
@@ -898,10 +901,17 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
       break;
   }
   if (err_symm) {
+    const std::string parser = err_symm_mess;
     if (free_hall && !options.mode) {
-      const std::string parser = err_symm_mess;
       reset_group(spg);
       refuse_text(text, parser);
+    } else if (free_hall) {
+      reset_group(spg);
+      refuse_hall(text, parser, hall_why);
+    } else if (named_row > 0) {
+      symm_fail(std::string(trim_right(parser)) + ": " + quoted(text) +
+                " is read with its parts apart by blanks in the Hermann-Mauguin mode: write it " +
+                shown_symbol(named_row));
     }
     if (len_trim(err_symm_mess) == 0) err_symm_mess = failed_without_message;
     return;
@@ -946,9 +956,22 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   if (free_hall && !operators_form_group(spg.operators)) {
     reset_group(spg);
     if (options.mode)
-      symm_fail(failed_without_message);
+      refuse_hall(text, "", "its operators do not form a space group");
     else
       refuse_text(text, "");
+    return;
+  }
+  // A text the HMS mode read as another group than the one it names.
+  if (named_row > 0 && row_of_operators(spg, named_row) != named_row) {
+    const int read_as = row_of_operators(spg);
+    const int read_count = spg.multiplicity;
+    reset_group(spg);
+    symm_fail(std::string(failed_without_message) + ": " + quoted(text) +
+              ": the Hermann-Mauguin mode reads the parts of a symbol apart by blanks, and reads this text as " +
+              (read_as > 0 ? shown_symbol(read_as) + " (No. " + std::to_string(spgr_info_row(read_as).it_number) + ")"
+                           : "another group, of " + std::to_string(read_count) + " operators") +
+              ", not " + shown_symbol(named_row) + " (No. " + std::to_string(spgr_info_row(named_row).it_number) +
+              "): write it " + shown_symbol(named_row));
     return;
   }
   // A group no table row was chosen for is looked for among the table's
@@ -1006,8 +1029,11 @@ void set_spacegroup(std::string_view text, space_group_type& spg, const set_spac
   // its row.
   if (spg.number == 0 && !symbol_route) identity = identify_in_table(spg);
   bool other_cell = false;
-  if (spg.number == 0 && identity.row == 0 && route == route_kind::hal && free_hall) {
-    identity = identity_through_basis(hall_text);
+  // In a cell of no table setting (a change of basis of a Hall symbol,
+  // P 2y (a,b,2c)) the group is still of a type: found from its operators
+  // in its conventional cell, as every other group's is.
+  if (spg.number == 0 && identity.row == 0 && symbol_route) {
+    identity = identify_type(spg);
     other_cell = identity.row > 0;
   }
   if (spg.number == 0 && identity.row > 0) {

@@ -192,7 +192,22 @@ TEST(CifReader, LoopRowsAcrossLines) {
   };
   const std::string long_label(10000, 'L');
   const row rows[] = {
-      {"a row of 6 values then one of 8", "C1 C 0.1 0.2 0.3 1.0\n0.01 O1 O 0.3 0.2 0.1 1.0 0.02\n", 2, nullptr},
+      // A row that runs over a line break starts and ends at a line's ends:
+      // one that ends inside the next line has lost a value to it, or the
+      // next row has one too many, and no count can tell which.
+      {"a row of 6 values then one of 8", "C1 C 0.1 0.2 0.3 1.0\n0.01 O1 O 0.3 0.2 0.1 1.0 0.02\n", -1,
+       " Error reading atoms: row 1 of the atom loop (7 items) ends inside a line, a value missing or one too many "
+       "(line 14 holds 6: C1 C 0.1 0.2 0.3 1.0)"},
+      {"a row short of its U, the next one over", "C1 C 0.1 0.2 0.3 1.0\nO1 O 0.3 0.2 0.1 1.0 0.02 0.05\n", -1,
+       " Error reading atoms: row 1 of the atom loop (7 items) ends inside a line, a value missing or one too many "
+       "(line 14 holds 6: C1 C 0.1 0.2 0.3 1.0)"},
+      {"a row with one value over, the next short", "C1 C 0.1 0.2 0.3 1.0 0.01 0.7\nO1 O 0.3 0.2 0.1 1.0\n", -1,
+       " Error reading atoms: row 2 of the atom loop (7 items) starts inside a line, a value missing or one too many "
+       "(line 14 holds 8: C1 C 0.1 0.2 0.3 1.0 0.01 0.7)"},
+      {"two whole rows on one line", "C1 C 0.1 0.2 0.3 1.0 0.01 O1 O 0.3 0.2 0.1 1.0 0.02\n", 2, nullptr},
+      {"no rows", "\n", -1, " Error reading atoms: the atom loop has no rows"},
+      {"no rows before the next loop", "loop_\n_symmetry_equiv_pos_as_xyz\n'x,y,z'\n", -1,
+       " Error reading atoms: the atom loop has no rows"},
       {"a row over three lines, a blank line between rows",
        "C1 C\n0.1 0.2\n0.3 1.0 0.01\n\nO1 O 0.3 0.2 0.1 1.0 0.02\n", 2, nullptr},
       {"a value unknown (?) at the start of a line", "C1 C 0.1 0.2 0.3\n? 0.01\n", 1, nullptr},

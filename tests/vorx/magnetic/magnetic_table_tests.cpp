@@ -232,7 +232,7 @@ TEST_F(InstalledDatabase, EveryGroupIsFoundBuiltAndListed) {
   // Each label names its parts; the OG serial number is the record's place.
   std::map<int32_t, int> by_type;
   std::set<std::string> bns_numbers, og_numbers;
-  int bns_symbol_taken_by_earlier_og = 0;
+  int bns_symbol_taken_by_earlier_og = 0, og_symbol_also_later_bns = 0;
   char tmpl[] = "/tmp/magnetic_table_XXXXXX";
   const int fd = mkstemp(tmpl);
   close(fd);
@@ -274,6 +274,21 @@ TEST_F(InstalledDatabase, EveryGroupIsFoundBuiltAndListed) {
       ++bns_symbol_taken_by_earlier_og;
       EXPECT_LT(by_bns, k);
       EXPECT_EQ(magnetic_group(by_bns).spacegroup_label_og, e.spacegroup_label_bns);
+      // The group taken says that the symbol names this one as BNS.
+      const std::string note = other_convention_match(e.spacegroup_label_bns, by_bns);
+      EXPECT_NE(note.find("is taken as the OG symbol of group " + std::to_string(by_bns) + " "), std::string::npos)
+          << note;
+      EXPECT_NE(note.find("also the BNS symbol of group " + std::to_string(k) + " (BNS " + e.nlabel_bns + " "),
+                std::string::npos)
+          << note;
+    } else {
+      EXPECT_EQ(other_convention_match(e.spacegroup_label_bns, k), "");
+    }
+    // An OG symbol taken for its group is also some later group's BNS
+    // symbol exactly when that later group's BNS look-up lands here.
+    if (e.magtype == 4 && e.spacegroup_label_og != e.spacegroup_label_bns) {
+      const std::string note = other_convention_match(e.spacegroup_label_og, k);
+      if (!note.empty()) ++og_symbol_also_later_bns;
     }
     EXPECT_FALSE(err_form) << err_form_mess;
 
@@ -289,6 +304,12 @@ TEST_F(InstalledDatabase, EveryGroupIsFoundBuiltAndListed) {
     op_set built;
     for (std::size_t i = 0; i < g.operators.size(); ++i) {
       const auto& op = g.operators[i];
+      // Exact 24ths, as a space group's: the centring copies of R lattices
+      // once carried 2/3 as 1/3 + 1/3 in single precision, ulps off.
+      for (int c = 0; c < 3; ++c) {
+        const float t = op.translation[c];
+        EXPECT_EQ(t, static_cast<float>(std::lround(t * 24.0f)) / 24.0f) << "operator " << i + 1 << " component " << c;
+      }
       const auto& m = g.magnetic_operators[i];
       const op_key key = key_of(op.rotation, op.translation, m.time_inversion);
       EXPECT_TRUE(built.insert(key).second) << "operator " << i + 1 << " twice";
@@ -354,6 +375,7 @@ TEST_F(InstalledDatabase, EveryGroupIsFoundBuiltAndListed) {
   close_unit(record_unit);
   EXPECT_EQ(by_type, (std::map<int32_t, int>{{1, 230}, {2, 230}, {3, 674}, {4, 517}}));
   EXPECT_EQ(bns_symbol_taken_by_earlier_og, 33);
+  EXPECT_EQ(og_symbol_also_later_bns, 33);
 
   // The readable listing opens every group with its number.
   {
@@ -423,6 +445,19 @@ TEST_F(InstalledDatabase, GroupsAcrossTypesAndSettings) {
     EXPECT_EQ(g.standard_setting, *r.setting == '\0');
   }
   EXPECT_FALSE(database_allocated);
+  // The symbol the first match takes for another group's says so.
+  magnetic_space_group_type g;
+  set_magnetic_space_group("P_C2", "", g);
+  EXPECT_EQ(g.shubnikov_number, 13);
+  EXPECT_TRUE(warn_form);
+  EXPECT_EQ(warn_form_mess,
+            " => P_C2 is taken as the OG symbol of group 13 (BNS 5.17 C_a2); it is also the BNS symbol of group 23 "
+            "(BNS 3.6 P_C2): give that group by its number");
+  set_magnetic_space_group("23", "", g);
+  EXPECT_EQ(g.bns_symbol, "P_C2");
+  EXPECT_FALSE(warn_form);
+  set_magnetic_space_group("C_a2", "", g);
+  EXPECT_FALSE(warn_form) << warn_form_mess;
   read_magnetic_data();  // the suite's table again
 }
 

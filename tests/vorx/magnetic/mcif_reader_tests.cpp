@@ -225,6 +225,23 @@ TEST_F(McifReader, Failures) {
        " Error reading the asymmetric unit of magnetic atoms"},
       {"time inversion", "2 -x,y+1/2,-z+1/2,-1", "2 -x,y+1/2,-z+1/2,one",
        " Error reading the time inversion in line: 2 -x,y+1/2,-z+1/2,one"},
+      // A time inversion is +1 or -1: another number would scale the moments
+      // (+2 doubles them) and, multiplied through the centrings, overflow.
+      {"time inversion +2", "2 -x,y+1/2,-z+1/2,-1", "2 -x,y+1/2,-z+1/2,+2",
+       " Error reading the time inversion in line: 2 -x,y+1/2,-z+1/2,+2: a time inversion is +1 or -1"},
+      {"time inversion 0", "3 -x,-y,-z,+1", "3 -x,-y,-z,0",
+       " Error reading the time inversion in line: 3 -x,-y,-z,0: a time inversion is +1 or -1"},
+      {"time inversion 1333333333", "1 x,y,z,+1\n2 -x", "1 x,y,z,+1333333333\n2 -x",
+       " Error reading the time inversion in line: 1 x,y,z,+1333333333: a time inversion is +1 or -1"},
+      {"centring time inversion -2", "2 x+1/2,y+1/2,z,-1", "2 x+1/2,y+1/2,z,-2",
+       " Error reading the time inversion in line: 2 x+1/2,y+1/2,z,-2: a time inversion is +1 or -1"},
+      {"four-column time inversion 2",
+       "_space_group_symop_magn_operation.id\n_space_group_symop_magn_operation.xyz\n1 x,y,z,+1\n2 -x,y+1/2,-z+1/2,-1\n"
+       "3 -x,-y,-z,+1\n4 x,-y+1/2,z+1/2,-1\n",
+       "_magnetic_space_group_symop_id\n_magnetic_space_group_symop_operation_xyz\n"
+       "_magnetic_space_group_symop_operation_mxmymz\n_magnetic_space_group_symop_operation_timereversal\n"
+       "1 x,y,z mx,my,mz 1\n2 -x,-y,-z mx,my,mz 2\n",
+       " Error reading the time inversion in line: 2 -x,-y,-z mx,my,mz 2: a time inversion is +1 or -1"},
       {"parent number", "_parent_space_group.IT_number  14", "_parent_space_group.IT_number  P21/c",
        " Error reading the number of the parent space group"},
   };

@@ -315,8 +315,9 @@ TEST_F(SpaceGroupBuild, HallRoute) {
 // mode the refusals name the text (written_symbols_test.cpp).
 TEST_F(SpaceGroupBuild, Failures) {
   const std::tuple<const char*, const char*, const char*> cases[] = {
-      {"Q 2", "HAL", " IBRAVL is Equal Zero"},
-      {"P 5", "HAL", "Error in the provided symbol/number of the space group"},
+      {"Q 2", "HAL", " IBRAVL is Equal Zero: \"Q 2\": Q is no lattice letter (P, A, B, C, I, R or F)"},
+      {"P 5", "HAL", "Error in the provided symbol/number of the space group: \"P 5\": \"5\" is no rotation order (1, 2, 3, "
+                     "4 or 6)"},
       {"P 23", "HMS", " Screw axis: 2 3 not allowed"},
   };
   for (const auto& [text, mode, message] : cases) {

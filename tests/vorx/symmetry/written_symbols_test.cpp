@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <array>
 #include <cctype>
+#include <map>
 #include <set>
 #include <tuple>
 
@@ -217,9 +218,39 @@ TEST_F(WrittenSymbols, TextsThatAreNoGroupAreRefused) {
     EXPECT_EQ(g.number, 0) << text;
     EXPECT_FALSE(g.hexagonal) << text;  // nothing refused leaves its flag behind
   }
-  // In the Hall mode a free symbol is read as strictly.
-  build("P 2/m", "HAL");
-  EXPECT_EQ(err_symm_mess, not_a_group);
+  // In the Hall mode a free symbol is read as strictly, and a refusal says
+  // what of the text is no Hall symbol: the parser's own message first when
+  // it has one.
+  const std::pair<const char*, const char*> hall_mode[] = {
+      {"P 2/m", "\"/\" has no meaning in a matrix symbol (\"2/M\")"},
+      {"P 5", "\"5\" is no rotation order (1, 2, 3, 4 or 6)"},
+      {"P -", "\"-\" has no rotation order"},
+      {"P 2 2 2 2 2", "a Hall symbol has at most four matrix symbols"},
+      {"P 21", "\"21\": a screw digit needs a rotation of order 3, 4 or 6"},
+      {"P 44", "\"44\": the screw digit follows its rotation order and is below it (31, 43, 65)"},
+      {"P 2xy", "\"2XY\" names two axes"},
+      {"P 4\"", "\"4\"\": there is no such rotation on that axis"},
+      {"P2", "one blank follows the lattice letter"},
+      {"P 2 1", "a 1 stands beside other matrix symbols or with a translation"},
+      {"P 1c", "a 1 stands beside other matrix symbols or with a translation"},
+      {"P 2 -1ab2", "only translation letters may follow the -1 of a centre off the origin"},
+      {"P 2-1ab", "the -1 of a centre off the origin is the last matrix symbol, after a blank"},
+      {"P (0 0 1)", "a change of basis follows the matrix symbols"},
+      {"P 2 (x,y)", "the change of basis is no origin shift of three twelfths and no operator in x,y,z or a,b,c form"},
+      {"P 41 (2a,b,c)", "the change of basis gives rotations that are no integer matrices"},
+      {"C 3", "its operators do not form a space group"},
+      {"P 3c", "its generators give a pure translation that is no centring of its lattice"},
+  };
+  for (const auto& [text, why] : hall_mode) {
+    const space_group_type g = build(text, "HAL");
+    EXPECT_TRUE(err_symm) << text;
+    EXPECT_EQ(err_symm_mess, std::string(not_a_group) + ": \"" + text + "\": " + why) << text;
+    EXPECT_EQ(g.multiplicity, 0) << text;
+  }
+  build("Q 2", "HAL");
+  EXPECT_EQ(err_symm_mess, " IBRAVL is Equal Zero: \"Q 2\": Q is no lattice letter (P, A, B, C, I, R or F)");
+  build("P 3 2x", "HAL");
+  EXPECT_EQ(err_symm_mess, " Dimension of Table exceeded (II): \"P 3 2x\": its generators do not close into a space group");
 }
 
 // The spellings of other crystallographic programs and of the current
@@ -504,6 +535,143 @@ TEST_F(WrittenSymbols, EverySettingKeepsItsNumberOnAnotherOriginAndAxes) {
   }
 }
 
+// Every Hall symbol of the table with changes of basis in both forms, in
+// chains and ending in twelfths shifts: the group built carries the number
+// of its type, which a proper change of basis keeps and a mirror turns into
+// its enantiomorph's, and the order its new cell holds (the old order times
+// the cell's volume over the old one's). Where the operators built are a
+// setting of the table, the group carries that setting's symbol; where they
+// are none, the text stays its symbol and the setting text names the type.
+TEST_F(WrittenSymbols, EveryHallSymbolWithAChangeOfBasisIsNamedByItsOperators) {
+  const std::pair<int, int> enantiomorphs[] = {{76, 78},   {91, 95},   {92, 96},   {144, 145},
+                                               {151, 153}, {152, 154}, {169, 170}, {171, 172},
+                                               {178, 179}, {180, 181}, {212, 213}};
+  const auto mirrored = [&](int n) {
+    for (const auto& [a, b] : enantiomorphs) {
+      if (n == a) return b;
+      if (n == b) return a;
+    }
+    return n;
+  };
+  struct change_t {
+    const char* text;
+    bool mirror;
+    int volume_num, volume_den;  // the new cell's volume over the old one's
+  };
+  const change_t changes[] = {
+      {"(x,y,z+1/12)", false, 1, 1},
+      {"(1 2 3)", false, 1, 1},
+      {"(b,c,a)", false, 1, 1},
+      {"(a+c,b,-a)", false, 1, 1},
+      {"(-a,b,c)", true, 1, 1},
+      {"(-x,y,z)", true, 1, 1},
+      {"(-a,-b,-c)", true, 1, 1},
+      {"(a,b,2c)", false, 2, 1},
+      {"(2a,b,c)", false, 2, 1},
+      {"(a-b,a+b,c)", false, 2, 1},
+      {"(x,y,1/2*z+1/6)", false, 2, 1},
+      {"(x-y,x+y,z)", false, 1, 2},
+      {"(a,b,2c) (0 0 1)", false, 2, 1},
+      {"(x,y,z+1/4) (x+1/12,y,z)", false, 1, 1},
+      {"(c,a,b) (x+1/12,y+1/6,z)", false, 1, 1},
+      {"(a,b,-c) (0 0 5)", true, 1, 1},
+  };
+  // The first row of each group of the table, by its operators.
+  std::map<std::set<symm_test::xop>, int> row_of;
+  for (int row = 1; row <= spgr_info_rows; ++row)
+    row_of.emplace(symm_test::op_set(build(spgr_info_row(row).hall_symbol, "HAL")), row);
+  int built = 0, tabulated = 0, refused = 0;
+  for (int row = 1; row <= spgr_info_rows; ++row) {
+    const auto& r = spgr_info_row(row);
+    const int order = build(r.hall_symbol, "HAL").multiplicity;
+    for (const change_t& c : changes) {
+      const std::string text = trimmed(r.hall_symbol) + " " + c.text;
+      const space_group_type g = build(text);
+      if (err_symm) {
+        // A cell the lattice has no vectors for, or in which the rotations
+        // are no integer matrices, is refused naming why.
+        EXPECT_NE(err_symm_mess.find(": the change of basis gives "), std::string::npos) << text << ": " << err_symm_mess;
+        ++refused;
+        continue;
+      }
+      ++built;
+      const int number = c.mirror ? mirrored(r.it_number) : r.it_number;
+      EXPECT_EQ(g.number, number) << text;
+      EXPECT_EQ(g.multiplicity * c.volume_den, order * c.volume_num) << text;
+      const auto found = row_of.find(symm_test::op_set(g));
+      if (found != row_of.end()) {
+        ++tabulated;
+        EXPECT_EQ(spgr_info_row(found->second).it_number, number) << text;
+        EXPECT_EQ(lower(g.hm_symbol), lower(trimmed(spgr_info_row(found->second).hm_symbol))) << text;
+      } else {
+        EXPECT_EQ(g.hm_symbol, text);
+        EXPECT_NE(g.setting_text.find("(No. " + std::to_string(number) + ")"), std::string::npos)
+            << text << ": " << g.setting_text;
+      }
+    }
+  }
+  // Every kind is met: settings of the table, groups in cells of none, and
+  // refusals.
+  EXPECT_GT(built, 8000);
+  EXPECT_GT(tabulated, 2000);
+  EXPECT_GT(refused, 500);
+}
+
+// Every Hermann-Mauguin symbol of the table in the HMS mode is its row's
+// group, with its number and symbol; written without blanks (Pm-3, P432,
+// P4/n:1) a symbol is read by the mode as its parts apart by blanks allow:
+// either as its row's group or refused naming the symbol to write, never as
+// another group.
+TEST_F(WrittenSymbols, EveryTableSymbolInTheHermannMauguinMode) {
+  int compact_read = 0, compact_refused = 0;
+  for (int row = 1; row <= spgr_info_rows; ++row) {
+    const auto& r = spgr_info_row(row);
+    const std::string hm = trimmed(r.hm_symbol);
+    const std::set<symm_test::xop> want = symm_test::op_set(build(r.hall_symbol, "HAL"));
+    const space_group_type g = build(hm, "HMS");
+    ASSERT_FALSE(err_symm) << hm << ": " << err_symm_mess;
+    EXPECT_EQ(symm_test::op_set(g), want) << hm;
+    EXPECT_EQ(g.number, r.it_number) << hm;
+    EXPECT_EQ(lower(g.hm_symbol), lower(hm)) << hm;
+
+    const std::string compact = without_blanks(hm);
+    if (compact == hm) continue;
+    const space_group_type c = build(compact, "HMS");
+    if (!err_symm) {
+      ++compact_read;
+      EXPECT_EQ(symm_test::op_set(c), want) << compact;
+      EXPECT_EQ(c.number, r.it_number) << compact;
+      continue;
+    }
+    ++compact_refused;
+    EXPECT_EQ(c.multiplicity, 0) << compact;
+    EXPECT_NE(err_symm_mess.find("write it"), std::string::npos) << compact << ": " << err_symm_mess;
+  }
+  EXPECT_GT(compact_read, 60);
+  EXPECT_GT(compact_refused, 400);
+  // The texts once read as other groups.
+  const std::pair<const char*, const char*> cases[] = {
+      {"Pm-3", "\"Pm-3\": the Hermann-Mauguin mode reads the parts of a symbol apart by blanks, and reads this text as P 3 "
+               "(No. 143), not P m -3 (No. 200): write it P m -3"},
+      {"P432", "\"P432\": the Hermann-Mauguin mode reads the parts of a symbol apart by blanks, and reads this text as P 43 "
+               "(No. 78), not P 4 3 2 (No. 207): write it P 4 3 2"},
+      {"P4/n:1", "\"P4/n:1\": the Hermann-Mauguin mode reads the parts of a symbol apart by blanks, and reads this text as "
+                 "P 4/n (No. 85), not P 4/n:1 (No. 85): write it P 4/n:1"},
+  };
+  for (const auto& [text, why] : cases) {
+    build(text, "HMS");
+    EXPECT_EQ(err_symm_mess, std::string("Error in the provided symbol/number of the space group: ") + why) << text;
+  }
+  build("F432", "HMS");
+  EXPECT_NE(err_symm_mess.find("not F 4 3 2 (No. 209): write it F 4 3 2"), std::string::npos) << err_symm_mess;
+  // A text the mode's parser refuses says how to write it.
+  build("Pnma", "HMS");
+  EXPECT_NE(err_symm_mess.find("\"Pnma\" is read with its parts apart by blanks in the Hermann-Mauguin mode: write it "
+                               "P n m a"),
+            std::string::npos)
+      << err_symm_mess;
+}
+
 // Texts that build a group in a setting no row lists as it stands, and
 // settings of the table written with their origin choice: each names the
 // IT number of its group, and the tabulated symbol of its setting when it
@@ -534,6 +702,11 @@ TEST_F(WrittenSymbols, EveryTextThatBuildsAGroupNamesItsNumber) {
       {"R 3 2\" (-y+z,x+z,-x+y+z)", 155, "R 3 2:R", 6},
       {"-R 3 2\" (-y+z,x+z,-x+y+z)", 166, "R -3 m:R", 12},
       {"-R 3 2\"c (-y+z,x+z,-x+y+z)", 167, "R -3 c:R", 12},
+      // Symbols of no row in a cell of twice the height: the number of
+      // their operators, not of another group the text resembles.
+      {"P 31 2 (x,y,1/2*z+1/6)", 151, nullptr, 12},
+      {"P 62 2 (x,y,1/2*z+1/6)", 180, nullptr, 24},
+      {"P 2y (a,b,2c)", 3, nullptr, 4},
   };
   for (const case_t& c : cases) {
     const space_group_type g = build(c.text);
