@@ -102,7 +102,7 @@ std::string peaks_not_kept(const std::string& job_name, const std::string& how, 
          job_name + ": " + names + ". " + how;
 }
 
-std::string held_not_kept(const std::string& job_name) {
+std::string held_not_kept(const std::string& job_name, bool in_the_dialog) {
   // What the job holds, by block of the file, with the question that keeps it.
   struct held {
     bool holds;
@@ -133,8 +133,10 @@ std::string held_not_kept(const std::string& job_name) {
       t += (k == 0 ? "" : k + 1 == parts.size() ? last : ", ") + parts[k];
     return t;
   };
-  return "The job file " + job_name + " does not keep " + joined(whats, " and ") +
-         ". To keep " + (whats.size() == 1 ? "it" : "them") + ", answer Yes to " + joined(questions, " and ") + ".";
+  const std::string keep = ". To keep " + std::string(whats.size() == 1 ? "it" : "them") + ", ";
+  return "The job file " + job_name + " does not keep " + joined(whats, " and ") + keep +
+         (in_the_dialog ? "answer Yes to " + joined(questions, " and ") + "."
+                        : std::string("save the job with \"KXL file for Orienting\"."));
 }
 
 std::string cell_text() {
@@ -162,9 +164,12 @@ bool kxl_new() {
   const std::vector<vorx::file_write_status> unwritten =
       write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
   if (!tell_unwritten(unwritten, "No new job was made.")) return false;
-  // A job from nothing lists no image: what the images hold is not in it.
-  const std::string not_kept =
+  // A job from nothing keeps the crystal and the instrument alone: what
+  // else the job holds, and the peaks of its images, is not in it.
+  std::string not_kept = held_not_kept(trimmed(job), false);
+  const std::string peaks_left =
       peaks_not_kept(trimmed(job), std::string("A new job lists no images. ") + keep_peaks_with_images);
+  if (!peaks_left.empty()) not_kept += (not_kept.empty() ? "" : "\r") + peaks_left;
   if (!not_kept.empty()) kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, not_kept, "Warning Message");
   return true;
 }
@@ -226,7 +231,7 @@ void create_kxl_file() {
                                                                "not read back by this program. "
                                                              : ". ") +
                                       keep_peaks_with_images);
-    std::string not_kept = held_not_kept(job);
+    std::string not_kept = held_not_kept(job, true);
     if (!peaks_left.empty()) not_kept += (not_kept.empty() ? "" : "\r") + peaks_left;
     tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n), not_kept);
   } else if (button == kit::button_cancel) {

@@ -34,7 +34,9 @@ inline constexpr const char* keep_peaks_with_images =
 // job_name, written with the blocks kxl_file_cond chooses, leaves out: the
 // orientation, the images, the conditions of the search that found the
 // peaks; blank when it keeps them all. The peaks have their own sentence.
-std::string held_not_kept(const std::string& job_name);
+// in_the_dialog: the way to keep them is the dialog's questions; else the
+// job saved for orienting.
+std::string held_not_kept(const std::string& job_name, bool in_the_dialog);
 void create_kxl_file();
 void create_kxl_ostrevane();
 

@@ -669,7 +669,9 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
     std::string first_folder;
     for (std::size_t k = 0; k < names.size(); ++k) {
       const listed& l = names[k];
-      const std::string folder = l.folder.value_or(list_folder);
+      // "." is the folder of the names beside the job.
+      std::string folder = l.folder.value_or(list_folder);
+      if (folder == "." || folder == "./") folder.clear();
       const std::string given = folder.empty() ? l.name : folder == "/" ? "/" + l.name : folder + "/" + l.name;
       const std::string path = beside_job_file(js.kxl_file, given);
       const std::string at = folder_of(path);

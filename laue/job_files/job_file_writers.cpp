@@ -331,7 +331,10 @@ std::string write_refinement_file(job_state& js, std::string_view code, std::spa
   out("!     Space Group");
   out("SpGr  " + std::string(vorx::trim_right(js.spg.hm_symbol)));
   out("!     External Files");
-  out("IMAGE_DIRECTORY " + std::string(vorx::trim_right(js.image_directory)));
+  // The folder of the image refined, where its peaks files are found: the
+  // images of a job need not share one.
+  const std::string_view folder = image_folder_of(js, js.img_n);
+  out("IMAGE_DIRECTORY " + std::string(folder.empty() ? vorx::trim_right(js.image_directory) : folder));
   const std::string image = js.img_n >= 1 && js.img_n <= js.file_im.size() ? js.file_im(js.img_n) : std::string();
   out("PEAKS_FILE    " + std::string(vorx::trim_right(without_extension(image))) + "_peaks.inf");
   out("INSTR         " + std::string(vorx::trim_right(js.instrm_file)));

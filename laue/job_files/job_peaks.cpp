@@ -88,10 +88,10 @@ void place(job_state& js, peak_type& p, float x, float z) {
 // or one beyond what a float holds) is no spot of the image: nothing can be
 // marked or indexed there. The program's own empty peaks stand at pixel 0,
 // a pixel off the edge (the integration fills its list with them), and come
-// back as they were saved: a peak is off the detector beyond that pixel. A
-// detector without pixels bounds nothing.
+// back as they were saved: a peak is off the detector beyond that pixel.
+// Without an instrument read there is no detector to bound them.
 bool off_detector(const job_state& js, const peak_type& p) {
-  if (js.lauediff.np_h < 1 || js.lauediff.np_v < 1) return false;
+  if (!js.instrm_loaded || js.lauediff.np_h < 1 || js.lauediff.np_v < 1) return false;
   const auto out = [](float v, int32_t n) { return !(v >= -0.5f && v <= static_cast<float>(n) + 1.5f); };
   return out(p.pos[1], js.lauediff.np_h) || out(p.pos[0], js.lauediff.np_v);
 }

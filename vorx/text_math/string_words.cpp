@@ -215,7 +215,11 @@ std::string whole_folder(std::string_view filename) {
   std::error_code ec;
   fs::path whole = fs::absolute(file, ec);
   if (ec) whole = file;
-  whole = whole.lexically_normal().parent_path();
+  // The folder's own links are followed, so that ".." steps back from the
+  // folder the file is in; the file itself may be a link of its folder.
+  whole = whole.parent_path();
+  if (const fs::path real = fs::weakly_canonical(whole, ec); !ec) whole = real;
+  whole = whole.lexically_normal();
   std::string s = whole.string();
   // "/a/b/" normalised keeps an empty last step; the folder is "/a/b".
   while (s.size() > 1 && s.back() == '/') s.pop_back();

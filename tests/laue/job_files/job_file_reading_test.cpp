@@ -690,9 +690,15 @@ TEST(JobFile, PeaksOffTheDetectorAreRefusedAndTheWritersOwnLinesRead) {
   const sim_test::in_scratch_dir dir("job_off_detector");
   struct keep_detector {
     laue_diffractometer_type was = js.lauediff;
-    ~keep_detector() { js.lauediff = was; }
+    ~keep_detector() {
+      js.lauediff = was;
+      js.instrm_loaded = false;
+    }
   } kept;
-  init_laue_instrm(js.lauediff);  // 4000 x 2000 pixels, 800 x 400 mm
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);  // 4000 x 2000 pixels, 800 x 400 mm
+  ld.d_min = 1.5f;
+  const std::string inf = sim_test::write_instrument_file(ld, "job_off_detector/off.inf");
   {
     std::ofstream p("img5_peaks.inf");
     p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img5.tif\nSPINDLE   10.0   4  0.1\n"
@@ -700,9 +706,11 @@ TEST(JobFile, PeaksOffTheDetectorAreRefusedAndTheWritersOwnLinesRead) {
     std::ofstream u("img5_unindexed_peaks.inf");
     u << "unindexed\n1 1.0 1.0 50\n2 2.0 -1e6 60\n    2\n";
   }
-  const std::string head = "ORIENT 0 0 0\nIMAGE_DIRECTORY " + sim_test::scratch("job_off_detector") + "\n";
+  const std::string head =
+      "ORIENT 0 0 0\nINSTRM " + inf + "\nIMAGE_DIRECTORY " + sim_test::scratch("job_off_detector") + "\n";
   bool ok = false;
-  read_job(write_job("off.kxl", head + "PEAKS_FILE img5_peaks.inf\t\n"), ok);
+  read_job(write_job("off.kxl", head + "PEAKS_FILE img5_peaks.inf\t\n"), ok, true);
+  ASSERT_TRUE(js.instrm_loaded);
   const std::vector<std::string> want{
       "The peaks file img5_peaks.inf gives 2 peaks outside the detector's 4000 x 2000 pixels (the first, line 5: "
       "\"1e6 5.0 1 0 0 200\"): they are not loaded",
@@ -719,7 +727,7 @@ TEST(JobFile, PeaksOffTheDetectorAreRefusedAndTheWritersOwnLinesRead) {
   // under "peaks_files": no peaks file of its own is said missing.
   read_job(write_job("listed.kxl", head + "\n!     Current Peaks\npeaks_files    1\n   img5_orient_pk.peak\n"
                                           "end_peaks_files\n"),
-           ok);
+           ok, true);
   EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
   EXPECT_EQ(js.peaks.n, 0);
 }
