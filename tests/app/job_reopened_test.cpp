@@ -362,7 +362,9 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
   }
 
   // The road job moved into a folder "sub" of the images' folder, naming
-  // its instrument and images from there: by "../" or by whole paths.
+  // its instrument and images from there: by "../", or by whole paths with
+  // the second image in a folder of its own (its offsets file with it, and
+  // where the first image's folder has it).
   std::string job_in_a_subfolder() {
     std::ifstream in(dir->file("road.kxl"));
     std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
@@ -373,8 +375,15 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     };
     replace("INSTRM road_instrm.inf", "INSTRM ../road_instrm.inf");
     replace("IMAGE_DIRECTORY " + dir->str() + "\n", "");
-    const std::string folder = GetParam().how == way::images_by_path ? dir->str() + "/" : std::string("../");
-    for (const char* image : image_names) replace(std::string("\n") + image, "\n" + folder + image);
+    if (GetParam().how == way::images_by_path) {
+      fs::create_directories(dir->file("elsewhere"));
+      fs::rename(dir->file(image_names[1]), dir->file(std::string("elsewhere/") + image_names[1]));
+      fs::copy_file(dir->file("road_030.corr"), dir->file("elsewhere/road_030.corr"));
+      replace(std::string("\n") + image_names[0], "\n" + dir->file(image_names[0]));
+      replace(std::string("\n") + image_names[1], "\n" + dir->file(std::string("elsewhere/") + image_names[1]));
+    } else {
+      for (const char* image : image_names) replace(std::string("\n") + image, std::string("\n../") + image);
+    }
     fs::create_directories(dir->file("sub"));
     std::ofstream(dir->file("sub/road.kxl")) << job;
     return "sub/road.kxl";
