@@ -476,15 +476,14 @@ void excluded_regions_pass(job_state& js) {
     const int32_t follow = n - i;
     const int32_t most = std::min(follow, max_excluded_regions);
     if (count > most) {
-      const std::string holds = follow == 0 ? std::string("no line after it") : std::to_string(follow) +
-                                                                                   (follow == 1 ? " line" : " lines") +
-                                                                                   " after it";
+      const std::string holds =
+          follow == 0 ? std::string("no line") : std::to_string(follow) + (follow == 1 ? " line" : " lines");
+      const std::string read =
+          most == 0 ? std::string("none is") : std::to_string(most) + (most == 1 ? " is" : " are");
+      const std::string at_most =
+          count > max_excluded_regions ? " (a job holds " + std::to_string(max_excluded_regions) + " at most)" : "";
       note(js, head + ": " + std::to_string(count) + " " + kind + " excluded region" + (count == 1 ? "" : "s") +
-                   " announced" +
-                   (count > max_excluded_regions ? " (a job holds " + std::to_string(max_excluded_regions) + " at most)"
-                                                 : std::string()) +
-                   " and the job file holds " + holds + ": " + (most == 0 ? std::string("none is") :
-                   std::to_string(most) + (most == 1 ? " is" : " are")) + " read");
+                   " announced" + at_most + " and the job file holds " + holds + " after it: " + read + " read");
     }
     count = std::clamp(count, 0, most);
     if (rect) {
@@ -600,7 +599,7 @@ bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool*
 
 void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
   const int32_t n = job_count(js);
-  bool dir_given = false, own_dir = false;
+  bool dir_given = false;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(js, i));
     if (begins(adj, "image_directory")) {
@@ -626,6 +625,7 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
     };
     std::vector<listed> names;
     int32_t taken = 0;
+    bool own_dir = false;
     for (int32_t k = 1; k <= count && i + k <= n; ++k) {
       const std::string line(vorx::trim_both(whole_job_line(js, whole, i + k)));
       if (begins(adjusted(line), "end_")) break;
@@ -688,7 +688,8 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
     js.image_directory = first_folder.empty() ? std::string(".") : first_folder;
     return;
   }
-  if (dir_given && !own_dir) js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + js.image_file;
+  // No name listed: the images' directory alone, as the list always gave it.
+  if (dir_given) js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + js.image_file;
   // The last separator goes: the kit's multiple selection ends with a name.
   if (!js.image_file.empty() && js.image_file.back() == '\0') js.image_file.back() = ' ';
   js.image_file = vorx::cut(js.image_file, image_file_length);

@@ -368,7 +368,8 @@ void load_job_peaks(job_state& js) {
     // The first peaks file named counts: a job names one. "peaks_files"
     // opens the orienting program's list of its images' peak files, which
     // the job writer puts down itself: it names no peaks file of its own.
-    const bool list_of_files = adj.starts_with("peaks_files") && (adj.size() == 11 || adj[11] == ' ' || adj[11] == '\t');
+    const bool list_of_files =
+        adj.starts_with("peaks_files") && (adj.size() == 11 || adj[11] == ' ' || adj[11] == '\t');
     if (name.empty() && adj.starts_with("peaks_file") && !list_of_files)
       name = line.size() > 10 ? vorx::cut(vorx::trim_space(std::string_view(line).substr(10)), 132) : std::string();
     if (adj.starts_with("image_directory")) dir_given = true;
@@ -395,7 +396,9 @@ void load_job_peaks(job_state& js) {
 std::vector<image_peak_set> read_image_peaks(job_state& js) {
   std::vector<image_peak_set> sets;
   const int32_t n = std::min<int32_t>(js.fich_kxl.line_count, static_cast<int32_t>(js.fich_kxl.lines.size()));
-  const auto line_at = [&js](int32_t i) -> const std::string& { return js.fich_kxl.lines[static_cast<std::size_t>(i - 1)]; };
+  const auto line_at = [&js](int32_t i) -> const std::string& {
+    return js.fich_kxl.lines[static_cast<std::size_t>(i - 1)];
+  };
   const auto quoted = [](std::string_view line) { return "\"" + std::string(vorx::trim_space(line)) + "\""; };
   int32_t block = 0;
   for (int32_t i = 1; i <= n; ++i) {

@@ -680,7 +680,8 @@ TEST_P(job_saved_without_images, SaysWhosePeaksAreNotKept) {
   EXPECT_EQ(box_texts().back().rfind("The job file " + fresh + " does not keep the orientation, the list of the 2 "
                                      "images and the conditions of the threshold peak search that found the peaks. "
                                      "To keep them, save the job with \"KXL file for Orienting\".\r" +
-                                         not_kept + fresh + ": road_000.hbin, road_030.hbin. A new job lists no images.",
+                                         not_kept + fresh + ": road_000.hbin, road_030.hbin. A new job lists no "
+                                                            "images.",
                                      0),
             0u)
       << box_texts().back();

@@ -567,7 +567,8 @@ TEST(JobFile, ImageNamesWithBlanksAndListsThatMiscount) {
   // The images beside the job, which names no folder for them.
   const std::string at = tess_test::scratch_dir() + std::string(1, '\0');
   const row rows[] = {
-      {"IMAGE_FILES 2\n   scan 1.tif\n   scan 2.tif\nEND_IMAGE_FILES\n", at + std::string("scan 1.tif\0scan 2.tif", 21), ""},
+      {"IMAGE_FILES 2\n   scan 1.tif\n   scan 2.tif\nEND_IMAGE_FILES\n", at + std::string("scan 1.tif\0scan 2.tif", 21),
+       ""},
       {"IMAGE_FILES 2\n  a.tif   12 2 8\n  b.tif ! the second\n", at + std::string("a.tif\0b.tif", 11), ""},
       {"IMAGE_FILES 3\na.tif\nb.tif\nEND_IMAGE_FILES\n", at + std::string("a.tif\0b.tif", 11),
        "\"IMAGE_FILES 3\" announces 3 images and the list names 2: 2 are opened"},
