@@ -102,6 +102,43 @@ std::string peaks_not_kept(const std::string& job_name, const std::string& how, 
          job_name + ": " + names + ". " + how;
 }
 
+std::string held_not_kept(const std::string& job_name, bool in_the_dialog) {
+  // What the job holds, by block of the file, with the question that keeps it.
+  struct held {
+    bool holds;
+    std::string what;
+    const char* question;
+  };
+  const std::string images = std::to_string(n_img) + (n_img == 1 ? " image" : " images");
+  const held blocks[] = {
+      {orient_known, "the orientation", "Save current orientation"},
+      {img_opn && n_img >= 1, "the list of the " + images, "Save opened images"},
+      {peaks_found && peaks_threshold, "the conditions of the threshold peak search that found the peaks",
+       "Save Current peakfind(Threshold) parameters"},
+      {peaks_found && !peaks_threshold, "the conditions of the slope (KOB) peak search that found the peaks",
+       "Save Current peakfind (KOB) parameters"},
+  };
+  const std::size_t block_of[] = {0, 1, 2, 3};
+  std::vector<std::string> whats, questions;
+  for (std::size_t k = 0; k < std::size(blocks); ++k) {
+    const bool written = orient_img_n != -1 && kxl_file_cond[block_of[k]] == 1;
+    if (!blocks[k].holds || written) continue;
+    whats.push_back(blocks[k].what);
+    questions.push_back("\"" + std::string(blocks[k].question) + "\"");
+  }
+  if (whats.empty()) return {};
+  const auto joined = [](const std::vector<std::string>& parts, const char* last) {
+    std::string t;
+    for (std::size_t k = 0; k < parts.size(); ++k)
+      t += (k == 0 ? "" : k + 1 == parts.size() ? last : ", ") + parts[k];
+    return t;
+  };
+  const std::string keep = ". To keep " + std::string(whats.size() == 1 ? "it" : "them") + ", ";
+  return "The job file " + job_name + " does not keep " + joined(whats, " and ") + keep +
+         (in_the_dialog ? "answer Yes to " + joined(questions, " and ") + "."
+                        : std::string("save the job with \"KXL file for Orienting\"."));
+}
+
 std::string cell_text() {
   return vorx::fmt("(3f10.5,3f9.3)", {cell.lengths[0], cell.lengths[1], cell.lengths[2], cell.angles[0],
                                       cell.angles[1], cell.angles[2]});
@@ -127,9 +164,12 @@ bool kxl_new() {
   const std::vector<vorx::file_write_status> unwritten =
       write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
   if (!tell_unwritten(unwritten, "No new job was made.")) return false;
-  // A job from nothing lists no image: what the images hold is not in it.
-  const std::string not_kept =
+  // A job from nothing keeps the crystal and the instrument alone: what
+  // else the job holds, and the peaks of its images, is not in it.
+  std::string not_kept = held_not_kept(trimmed(job), false);
+  const std::string peaks_left =
       peaks_not_kept(trimmed(job), std::string("A new job lists no images. ") + keep_peaks_with_images);
+  if (!peaks_left.empty()) not_kept += (not_kept.empty() ? "" : "\r") + peaks_left;
   if (!not_kept.empty()) kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, not_kept, "Warning Message");
   return true;
 }
@@ -183,7 +223,7 @@ void create_kxl_file() {
     // With the opened images the file keeps their peaks; without, it
     // cannot (the orienting program's peak files hold spots of the mask,
     // and no image to put them on comes back with the job).
-    const std::string not_kept =
+    const std::string peaks_left =
         kxl_file_cond[1] == 1 && orient_img_n != -1
             ? std::string()
             : peaks_not_kept(job, std::string("A job file keeps the peaks of the images it lists") +
@@ -191,6 +231,8 @@ void create_kxl_file() {
                                                                "not read back by this program. "
                                                              : ". ") +
                                       keep_peaks_with_images);
+    std::string not_kept = held_not_kept(job, true);
+    if (!peaks_left.empty()) not_kept += (not_kept.empty() ? "" : "\r") + peaks_left;
     tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n), not_kept);
   } else if (button == kit::button_cancel) {
     say(" => Writing KXL-file canceled!");

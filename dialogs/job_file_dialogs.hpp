@@ -30,6 +30,13 @@ std::string peaks_not_kept(const std::string& job_name, const std::string& how, 
 inline constexpr const char* keep_peaks_with_images =
     "To keep them, save the job with \"KXL file for Orienting\" and \"Save opened images\": the peaks of each "
     "image are then written beside the job file, and come back with it.";
+// The sentence of a box saying what the job holds that the job file
+// job_name, written with the blocks kxl_file_cond chooses, leaves out: the
+// orientation, the images, the conditions of the search that found the
+// peaks; blank when it keeps them all. The peaks have their own sentence.
+// in_the_dialog: the way to keep them is the dialog's questions; else the
+// job saved for orienting.
+std::string held_not_kept(const std::string& job_name, bool in_the_dialog);
 void create_kxl_file();
 void create_kxl_ostrevane();
 

@@ -109,7 +109,7 @@ void run_range(bool all_images, int32_t& first, int32_t& last) {
 
 void announce_image(int32_t i) {
   std::string name = i <= file_im.size() ? file_im(i) : std::string();
-  name.resize(file_im_length, ' ');
+  if (name.size() < file_im_length) name.resize(file_im_length, ' ');
   say(" => Img #" + vorx::write_i(i, 3) + "  File: " + name);
 }
 

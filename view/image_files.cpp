@@ -138,11 +138,14 @@ void open_buffer_file() {
     putpaint();
     return;
   }
+  job().image_folder.assign(static_cast<std::size_t>(n_img), std::string());
   for (int32_t i = 1; i <= n_img; ++i) {
     const std::string& name = names[static_cast<std::size_t>(i - 1)];
     image_file = name;
     const std::size_t slash = name.rfind('/');
-    file_im(i) = vorx::cut(slash == std::string::npos ? name : name.substr(slash + 1), 80);
+    // The name whole, its folder kept apart, as for every series opened.
+    file_im(i) = slash == std::string::npos ? name : name.substr(slash + 1);
+    job().image_folder[static_cast<std::size_t>(i - 1)] = vorx::whole_folder(name);
     img_n = i;
     read_laue_images();
   }

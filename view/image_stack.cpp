@@ -26,6 +26,7 @@ void resize_arrs(bool& ok) {
   ok = false;
   const int32_t n = n_img;
   job().image_unread.clear();  // a new stack: no image of it is known unread yet
+  job().image_folder.clear();  // nor the folder of any of its images
 
   if (!mod_ldiff.allocate(std::max(n, 1), lauediff)) {
     say(fmt("(a,i6,a)", {"=> Error allocating Mod_LDiff for ", n, " images"}));

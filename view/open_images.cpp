@@ -62,7 +62,7 @@ struct shown_stack {
   per_image_array<bool> refs_set, flags;
   per_image_array<header_type> headers;
   per_image_array<uint32_t> names;
-  std::vector<std::string> unread;
+  std::vector<std::string> unread, folders;
   int32_t images = 0, shown = 0, headers_n = 0, rows = 0, cols = 0, rows_small = 0, cols_small = 0, current = 0;
   bool open = false;
   std::string files_text;
@@ -88,6 +88,7 @@ shown_stack take_stack() {
   s.headers = std::move(hd);
   s.names = std::move(textures);
   s.unread = std::move(job().image_unread);
+  s.folders = std::move(job().image_folder);
   s.images = n_img;
   s.shown = img_n;
   s.headers_n = n_hd;
@@ -128,6 +129,7 @@ void put_back(shown_stack&& s) {
   imageflags = std::move(s.flags);
   for (bool& f : imageflags) f = false;
   job().image_unread = std::move(s.unread);
+  job().image_folder = std::move(s.folders);
   n_img = s.images;
   img_n = s.shown;
   n_hd = s.headers_n;
@@ -238,8 +240,11 @@ void multiple_files_from_string(std::string_view text, std::vector<std::string>&
     const std::size_t first = t.find('\0');
     const std::string prefix = vorx::cut(std::string(t.substr(0, first)) + "/", 400);
     say("=> dir:" + prefix);
+    // A name that is a whole path stands in its own folder: a job lists
+    // each image in the folder it was opened from.
     auto entry = [&](std::string_view name) {
-      return names_only ? std::string(name) : vorx::cut(prefix + std::string(name), 512);
+      if (names_only || (!name.empty() && name[0] == '/')) return std::string(name);
+      return prefix + std::string(name);
     };
     std::size_t start = first + 1;
     for (std::size_t p = start; p < len; ++p) {
@@ -250,7 +255,7 @@ void multiple_files_from_string(std::string_view text, std::vector<std::string>&
     }
     files.push_back(entry(vorx::trim_right(t.substr(std::min(start, len)))));
   } else if (len > 0) {
-    files.push_back(std::string(text.substr(0, std::min<std::size_t>(512, text.size()))));
+    files.push_back(std::string(t));
   }
   say(fmt("(a,i5,a)", {"=> ", static_cast<int32_t>(files.size()), " files were selected!"}));
 }
@@ -323,11 +328,15 @@ int32_t read_files_into_stack(const std::vector<std::string>& files, const std::
     return -1;
   }
   job().image_unread.assign(static_cast<std::size_t>(n_img), std::string());
+  job().image_folder.assign(static_cast<std::size_t>(n_img), std::string());
   int32_t read = 0;
   for (int32_t i = 1; i <= n_img; ++i) {
     const std::string& f = files[static_cast<std::size_t>(i - 1)];
     image_file = f;
-    file_im(i) = vorx::cut(trimmed(after_last_slash(f)), 80);
+    // The name whole: cut short, it names another file, whose peaks and
+    // offsets are not the image's, and a job saved would list that file.
+    file_im(i) = trimmed(after_last_slash(f));
+    job().image_folder[static_cast<std::size_t>(i - 1)] = vorx::whole_folder(f);
     img_n = i;
     detail::image_read_failure.clear();
     detail::image_read_warning.clear();

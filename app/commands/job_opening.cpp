@@ -48,6 +48,9 @@ void mark_peaks(int32_t img) {
 // in the list when the name there is the one the set gives, else the first
 // of that name.
 void put_image_peaks(std::vector<image_peak_set>& sets, std::vector<std::string>& notes) {
+  // The file that gave each image its peaks: a second file for the same
+  // image would replace them without a word.
+  std::vector<std::string> given(static_cast<std::size_t>(std::max(n_img, 0)));
   for (image_peak_set& set : sets) {
     int32_t img = 0;
     if (set.number >= 1 && set.number <= n_img && trim(file_im(set.number)) == set.image) img = set.number;
@@ -58,6 +61,13 @@ void put_image_peaks(std::vector<image_peak_set>& sets, std::vector<std::string>
                       "they are not loaded");
       continue;
     }
+    std::string& first = given[static_cast<std::size_t>(img - 1)];
+    if (!first.empty()) {
+      notes.push_back("The job names two peaks files for the image " + set.image + " (image " + std::to_string(img) +
+                      "): the first, " + first + ", is loaded, not " + set.file);
+      continue;
+    }
+    first = set.file.empty() ? std::string("the first") : set.file;
     peak_list(img) = std::move(set.peaks);
     mark_peaks(img);
     peaks_found = true;

@@ -92,16 +92,22 @@ struct series_file {
   std::string why;
 };
 
+// The file of a name of the list: in the list's folder, unless the name is
+// a whole path.
+std::string path_in(const std::string& dir, const std::string& name) {
+  return !name.empty() && name[0] == '/' ? name : dir + name;
+}
+
 // The reason and console line of a header that cannot be taken, empty when
 // it can.
-std::string header_fault(const job_state& js, int32_t i, const std::string& dir, const std::string& name,
-                         bool header_ok, const std::string& mess) {
+std::string header_fault(const job_state& js, int32_t i, const std::string& path, bool header_ok,
+                         const std::string& mess) {
   if (!header_ok) {
     const std::string line(vorx::trim_both(mess));
-    console_line(line.empty() ? "=> Error reading the header of " + dir + name : line);
+    console_line(line.empty() ? "=> Error reading the header of " + path : line);
     // The box says plainly that a file is not there, or no file.
-    if (const int code = vorx::readable_file(dir + name); code != 0)
-      return "The image file " + dir + name + " " + vorx::unreadable_reason(code);
+    if (const int code = vorx::readable_file(path); code != 0)
+      return "The image file " + path + " " + vorx::unreadable_reason(code);
     return line.empty() ? std::string("the header could not be read") : vorx::message_reason(line);
   }
   if (js.hd(i).nrow != js.lauediff.np_v || js.hd(i).ncol != js.lauediff.np_h) {
@@ -142,9 +148,9 @@ int32_t read_series(job_state& js, const std::string& dir, const std::vector<std
       bool header_ok = false;
       std::string mess;
       int32_t unit = -1;
-      read_header_2d_image(dir + name, series_max_header, probe.hd(1), header_ok, mess, unit);
+      read_header_2d_image(path_in(dir, name), series_max_header, probe.hd(1), header_ok, mess, unit);
       vorx::unit_guard file(unit > 0 ? unit : -1);
-      f.why = header_fault(probe, 1, dir, name, header_ok, mess);
+      f.why = header_fault(probe, 1, path_in(dir, name), header_ok, mess);
       if (f.why.empty() && probe.hd(1).n_frames < 1) f.why = "the file holds no frame";
       headers[static_cast<std::size_t>(i - 1)] = probe.hd(1);
       if (!f.why.empty()) {
@@ -169,6 +175,7 @@ int32_t read_series(job_state& js, const std::string& dir, const std::vector<std
   js.n_img = total;
   if (!reallocate_arrays(js)) return -1;  // no frame may go into a stack that is not there
   js.image_unread.assign(static_cast<std::size_t>(total), std::string());
+  js.image_folder.assign(static_cast<std::size_t>(total), std::string());
 
   int32_t first_good = 0;
   for (int32_t i = 1; i <= nfiles && first_good == 0; ++i)
@@ -193,16 +200,18 @@ int32_t read_series(job_state& js, const std::string& dir, const std::vector<std
       // Positions the file at its first frame; the frames' values go into hd(i).
       header_type again;
       std::string mess;
-      read_header_2d_image(dir + name, series_max_header, again, header_ok, mess, unit);
+      read_header_2d_image(path_in(dir, name), series_max_header, again, header_ok, mess, unit);
     }
     vorx::unit_guard file(unit > 0 ? unit : -1);
     for (int32_t fr = 1; fr <= f.frames; ++fr) {
       ++j;
-      js.file_im(j) = vorx::cut(shown, file_im_length);
+      // The name whole, without the folder, which the image keeps apart.
+      js.file_im(j) = std::string(vorx::trim_right(shown.substr(shown.rfind('/') + 1)));
+      js.image_folder[static_cast<std::size_t>(j - 1)] = vorx::whole_folder(path_in(dir, shown));
       if (f.why.empty()) {
         console_line("=> Reading image #" + vorx::write_i(j, 3));
         if (!header_ok || !read_binary_2d_image(unit, h, js.data2d.image(j), fr)) {
-          console_line("=> Error reading frame" + vorx::write_i(fr, 4) + " of file: " + dir + name);
+          console_line("=> Error reading frame" + vorx::write_i(fr, 4) + " of file: " + path_in(dir, name));
           f.why = "frame " + std::to_string(fr) + " could not be read";
           if (!keep_places) return -1;
         }
@@ -253,6 +262,10 @@ void read_laue_hbin_files(job_state& js, std::string_view file_list, bool& ok, b
     dir.clear();
   }
 
+  // A name that is a whole path stands in its own folder, not the list's
+  // (a job keeps each image in the folder it was opened from).
+  // A name that is a whole path stands in its own folder, not the list's
+  // (a job keeps each image in the folder it was opened from): see path_in.
   // Asked for what could not be read, every file is read once and one that
   // cannot be keeps its place: the images keep the numbers of the list.
   std::vector<series_file> files;

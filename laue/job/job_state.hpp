@@ -55,6 +55,8 @@ namespace tessaryne {
 inline constexpr std::size_t program_name_length = 80;
 inline constexpr std::size_t path_length = 512;
 inline constexpr std::size_t image_file_length = 90000;
+// The column an image's name fills on the console; the name itself is kept
+// whole, since a name cut short names another file.
 inline constexpr std::size_t file_im_length = 80;
 
 // What the background under peaks of background2d was made from: the image,
@@ -80,7 +82,7 @@ struct image_stack_record {
   int32_t nrow = 450;                 // rows of every image
   int32_t ncol = 900;                 // columns of every image
   background_making background_made;  // what background2d was last made from
-  per_image_array<std::string> file_im;  // file name without directory, 80 characters
+  per_image_array<std::string> file_im;  // file name without directory, whole
   per_image_array<float> img_spdl;       // spindle angle
   per_image_array<float> img_phi_ang;
   per_image_array<float> img_chi_ang;
@@ -98,7 +100,17 @@ struct image_stack_record {
   // element) when it was. Such an image keeps its place, empty, so that the
   // images keep the numbers of their list and a saved job names every file.
   std::vector<std::string> image_unread;
+  // The folder of the file of image i (element i - 1) as a whole path, as
+  // the series was opened; empty (or no element) when not known. A job
+  // saved names each image in its own folder.
+  std::vector<std::string> image_folder;
 };
+
+// The folder image img was read from; empty when not known.
+inline std::string_view image_folder_of(const image_stack_record& s, int32_t img) {
+  if (img < 1 || static_cast<std::size_t>(img) > s.image_folder.size()) return {};
+  return s.image_folder[static_cast<std::size_t>(img - 1)];
+}
 
 // The reason image img of the stack could not be read; empty when it was.
 inline std::string_view image_unread_reason(const image_stack_record& s, int32_t img) {

@@ -210,7 +210,8 @@ void repeated_line_notes(job_state& js) {
   const kind kinds[] = {{{"cell"}, "cell"},
                         {{"spgr"}, "space group"},
                         {{"instr"}, "instrument"},
-                        {{"orient", "or_uvw", "ub_matrix"}, "orientation"}};
+                        {{"orient", "or_uvw", "ub_matrix"}, "orientation"},
+                        {{"image_files"}, "image list"}};
   const int32_t n = job_count(js);
   for (const kind& k : kinds) {
     int32_t times = 0;
@@ -468,11 +469,23 @@ void excluded_regions_pass(job_state& js) {
       note(js, in_quotes(job_line(js, i)) + ": the number of " + kind +
                    " excluded regions could not be read; none is taken");
     }
-    if (count > max_excluded_regions)
-      note(js, in_quotes(job_line(js, i)) + ": more " + kind + " excluded regions than the " +
-                   std::to_string(max_excluded_regions) + " a job holds; the first " +
-                   std::to_string(max_excluded_regions) + " are read");
-    count = std::clamp(count, 0, max_excluded_regions);
+    // Each region has a line of its own after the count: a count beyond
+    // the lines that follow sizes nothing the file cannot fill, and is said
+    // once.
+    const std::string head = in_quotes(job_line(js, i));
+    const int32_t follow = n - i;
+    const int32_t most = std::min(follow, max_excluded_regions);
+    if (count > most) {
+      const std::string holds =
+          follow == 0 ? std::string("no line") : std::to_string(follow) + (follow == 1 ? " line" : " lines");
+      const std::string read =
+          most == 0 ? std::string("none is") : std::to_string(most) + (most == 1 ? " is" : " are");
+      const std::string at_most =
+          count > max_excluded_regions ? " (a job holds " + std::to_string(max_excluded_regions) + " at most)" : "";
+      note(js, head + ": " + std::to_string(count) + " " + kind + " excluded region" + (count == 1 ? "" : "s") +
+                   " announced" + at_most + " and the job file holds " + holds + " after it: " + read + " read");
+    }
+    count = std::clamp(count, 0, most);
     if (rect) {
       js.exclr.nrect = count;
       js.exclr.rect.assign(static_cast<std::size_t>(count), excl_rect_type{});
@@ -480,27 +493,38 @@ void excluded_regions_pass(job_state& js) {
       js.exclr.ncirc = count;
       js.exclr.circ.assign(static_cast<std::size_t>(count), excl_circ_type{});
     }
+    // The regions that do not read keep their places, empty: they exclude
+    // nothing. One sentence says them all.
+    int32_t unread = 0;
+    std::string first_unread;
+    int32_t first_k = 0;
     for (int32_t k = 1; k <= count; ++k) {
       ++i;
-      const std::string line = i <= n ? job_line(js, i) : std::string();
+      const std::string line = job_line(js, i);
       bool good = false;
       if (rect) {
         excl_rect_type& r = js.exclr.rect[static_cast<std::size_t>(k - 1)];
-        good = i <= n && read_ok(vorx::read_list(line, {r.i_min, r.j_min, r.i_max, r.j_max}));
+        good = read_ok(vorx::read_list(line, {r.i_min, r.j_min, r.i_max, r.j_max}));
       } else {
         excl_circ_type& c = js.exclr.circ[static_cast<std::size_t>(k - 1)];
-        good = i <= n && read_ok(vorx::read_list(line, {c.i_c, c.j_c, c.radius}));
+        good = read_ok(vorx::read_list(line, {c.i_c, c.j_c, c.radius}));
       }
-      if (!good) {
-        say(vorx::fmt("(a,i3)", {rect ? "=> Error reading rectangular excluded region: "
-                                      : "=> Error reading circular excluded region: ",
-                                 k}));
-        // The region keeps its place, empty: it excludes nothing.
-        note(js, (i <= n ? in_quotes(line) : std::string("The end of the job file")) + ": " + kind +
-                     " excluded region " + std::to_string(k) + " of " + std::to_string(count) +
-                     " could not be read; it excludes nothing");
+      if (good) continue;
+      say(vorx::fmt("(a,i3)", {rect ? "=> Error reading rectangular excluded region: "
+                                    : "=> Error reading circular excluded region: ",
+                               k}));
+      if (unread++ == 0) {
+        first_unread = in_quotes(line);
+        first_k = k;
       }
     }
+    if (unread == 1)
+      note(js, first_unread + ": " + kind + " excluded region " + std::to_string(first_k) + " of " +
+                   std::to_string(count) + " could not be read; it excludes nothing");
+    else if (unread > 1)
+      note(js, head + ": " + std::to_string(unread) + " of its " + std::to_string(count) + " " + kind +
+                   " excluded regions could not be read (the first, region " + std::to_string(first_k) + ": " +
+                   first_unread + "); they exclude nothing");
   }
   say(vorx::fmt("(a,i5)", {"=> Number of rectangular excluded regions: ", js.exclr.nrect}));
   if (js.exclr.nrect > 0) {
@@ -521,16 +545,7 @@ bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool*
   const std::string file_before = js.instrm_file;
   for (int32_t i = 1; i <= n; ++i) {
     if (!begins(adjusted(job_line(js, i)), "instr")) continue;
-    js.instrm_file = after_first_blank(vorx::trim_right(whole_job_line(js, whole, i)));
-    // A relative name is relative to the job file's folder, wherever the
-    // program was started from; a name found only from the working
-    // directory is still taken from there.
-    const std::string job(vorx::trim_right(js.kxl_file));
-    if (const std::size_t slash = job.rfind('/'); !js.instrm_file.empty() && js.instrm_file[0] != '/' &&
-                                                  slash != std::string::npos) {
-      const std::string beside = job.substr(0, slash + 1) + js.instrm_file;
-      if (vorx::file_exists(beside) || !vorx::file_exists(js.instrm_file)) js.instrm_file = beside;
-    }
+    js.instrm_file = beside_job_file(js.kxl_file, after_first_blank(vorx::trim_right(whole_job_line(js, whole, i))));
     say("=> Instrument file: " + js.instrm_file);
     if (!vorx::file_exists(js.instrm_file)) {
       say("=> Instrument file NOT found!");
@@ -584,7 +599,7 @@ bool instrument_pass(job_state& js, const std::vector<std::string>& whole, bool*
 
 void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
   const int32_t n = job_count(js);
-  bool dir_given = false, own_dir = false;
+  bool dir_given = false;
   for (int32_t i = 1; i <= n; ++i) {
     const std::string adj = adjusted(job_line(js, i));
     if (begins(adj, "image_directory")) {
@@ -603,26 +618,29 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
     js.dummy_image = false;
     js.image_file.clear();
     // The lines the count takes, up to the list's end line; the names they
-    // give. A list that gives more or fewer names than it announces is said.
-    int32_t taken = 0, named = 0;
+    // give, each with the folder its line writes (none: the list's).
+    struct listed {
+      std::optional<std::string> folder;
+      std::string name;
+    };
+    std::vector<listed> names;
+    int32_t taken = 0;
+    bool own_dir = false;
     for (int32_t k = 1; k <= count && i + k <= n; ++k) {
       const std::string line(vorx::trim_both(whole_job_line(js, whole, i + k)));
       if (begins(adjusted(line), "end_")) break;
       ++taken;
       if (line.empty()) continue;
-      ++named;
       const std::string name = listed_file_name(line);
       const std::size_t slash = name.rfind('/');
-      if (slash != std::string::npos) {
-        if (k == 1) {
-          js.image_file += name.substr(0, slash) + '\0';
-          own_dir = true;
-        }
-        js.image_file += name.substr(slash + 1) + '\0';
-      } else {
-        js.image_file += name + '\0';
+      if (slash == std::string::npos) {
+        names.push_back({std::nullopt, name});
+        continue;
       }
+      names.push_back({slash == 0 ? std::string("/") : name.substr(0, slash), name.substr(slash + 1)});
+      if (k == 1) own_dir = true;
     }
+    const int32_t named = static_cast<int32_t>(names.size());
     // Names beyond the count, where an end line shows where the list ends
     // (without one, the lines after the list are the job's own).
     int32_t beyond = 0, end_line = 0;
@@ -636,9 +654,42 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
       note(js, in_quotes(job_line(js, i)) + " announces " + std::to_string(count) + " image" + (count == 1 ? "" : "s") +
                    " and the list names " + std::to_string(named + beyond) + ": " + std::to_string(named) +
                    (named == 1 ? " is" : " are") + " opened");
-    break;
+    if (names.empty()) break;
+    // A name without a folder is in the list's: the first line's own, else
+    // the images' directory. Every image keeps the folder its line gives:
+    // the list's folder is that of the first image, and an image in
+    // another is named by its whole path. A list without any folder would
+    // lose its first name to the folder's place.
+    const std::string list_folder =
+        own_dir ? *names.front().folder : dir_given ? std::string(vorx::trim_right(js.image_directory)) : std::string();
+    const auto folder_of = [](const std::string& path) {
+      const std::size_t slash = path.rfind('/');
+      return slash == std::string::npos ? std::string() : slash == 0 ? std::string("/") : path.substr(0, slash);
+    };
+    std::string first_folder;
+    for (std::size_t k = 0; k < names.size(); ++k) {
+      const listed& l = names[k];
+      // "." is the folder of the names beside the job.
+      std::string folder = l.folder.value_or(list_folder);
+      if (folder == "." || folder == "./") folder.clear();
+      const std::string given = folder.empty() ? l.name : folder == "/" ? "/" + l.name : folder + "/" + l.name;
+      const std::string path = beside_job_file(js.kxl_file, given);
+      const std::string at = folder_of(path);
+      if (k == 0) {
+        first_folder = at;
+        js.image_file = (at.empty() ? std::string(".") : at) + '\0' + l.name;
+      } else if (at == first_folder) {
+        js.image_file += '\0' + l.name;
+      } else {
+        const std::string whole_at = vorx::whole_folder(path);
+        js.image_file += '\0' + (whole_at == "/" ? whole_at : whole_at + "/") + l.name;
+      }
+    }
+    js.image_directory = first_folder.empty() ? std::string(".") : first_folder;
+    return;
   }
-  if (dir_given && !own_dir) js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + js.image_file;
+  // No name listed: the images' directory alone, as the list always gave it.
+  if (dir_given) js.image_file = std::string(vorx::trim_right(js.image_directory)) + '\0' + js.image_file;
   // The last separator goes: the kit's multiple selection ends with a name.
   if (!js.image_file.empty() && js.image_file.back() == '\0') js.image_file.back() = ' ';
   js.image_file = vorx::cut(js.image_file, image_file_length);
@@ -781,6 +832,15 @@ std::string listed_file_name(std::string_view line, std::string* rest) {
   }
   if (rest) *rest = std::string(text.substr(name_end));
   return std::string(text.substr(0, name_end));
+}
+
+std::string beside_job_file(std::string_view kxl_file, const std::string& name) {
+  if (name.empty() || name[0] == '/') return name;
+  const std::string_view job = vorx::trim_right(kxl_file);
+  const std::size_t slash = job.rfind('/');
+  if (slash == std::string_view::npos) return name;
+  const std::string beside = std::string(job.substr(0, slash + 1)) + name;
+  return vorx::file_exists(beside) || !vorx::file_exists(name) ? beside : name;
 }
 
 bool instrument_file_has_content(const std::string& name) {

@@ -24,9 +24,24 @@ namespace {
 
 void say(std::string_view line) { vorx::put_line(std::nullopt, line); }
 
-// The name without its extension, in the 80-character work text of the
-// writers.
-std::string without_extension(std::string_view name) { return vorx::file_stem(vorx::cut(name, 80)); }
+// The name without its extension. Whole: a name cut at 80 characters, as
+// the writers' work texts once held it, names another file, and two images
+// of one long stem would write one file.
+std::string without_extension(std::string_view name) { return vorx::file_stem(name); }
+
+// A count or a number in a field of width w, wider where it does not fit:
+// asterisks would give a count no reader takes.
+std::string count_field(int32_t n, int w) {
+  return vorx::write_i(n, std::max(w, static_cast<int>(std::to_string(n).size()) + 1));
+}
+
+// The folder a file written beside the job goes to ("" for the working
+// folder, where the job is named without one).
+std::string folder_of_job(std::string_view kxl_name) {
+  const std::string job(vorx::trim_right(kxl_name));
+  const std::size_t slash = job.rfind('/');
+  return slash == std::string::npos ? std::string() : job.substr(0, slash + 1);
+}
 
 std::string generated_name(const std::string& templ, int32_t j) {
   const std::string t = vorx::fixed(templ, 40);
@@ -73,12 +88,15 @@ std::vector<int32_t> images_with_peaks(const job_state& js) {
 std::string image_peaks_file_name(std::string_view job_name, int32_t i) {
   const std::string job(vorx::trim_right(job_name));
   const std::size_t slash = job.rfind('/');
-  const std::string folder = slash == std::string::npos ? std::string() : job.substr(0, slash + 1);
+  const std::string folder = folder_of_job(job);
   // The stem keeps clear of "_peak": the unindexed file beside a peaks file
   // is named from its first one.
   std::string stem = vorx::file_stem(slash == std::string::npos ? job : job.substr(slash + 1));
   for (std::size_t at = 0; (at = stem.find("_peak", at)) != std::string::npos;) stem[at] = '-';
-  return folder + stem + "_image" + vorx::write_i(i, 3, 3) + "_peaks.inf";
+  // Three digits at least, as many as the number has: images 1000 and on
+  // would share one name of asterisks, each file written over the last.
+  const int digits = std::max(3, static_cast<int>(std::to_string(i).size()));
+  return folder + stem + "_image" + vorx::write_i(i, digits, digits) + "_peaks.inf";
 }
 
 void allocate_simple_peaks(int32_t n, simple_peaks_type& sp) {
@@ -153,17 +171,29 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
       out("!   Instruction for Ostrevin");
       out("Adjust_Spindle");
     }
-    if (vorx::len_trim(js.image_directory) > 0 && !opt.list_files) {
+    // The opened images, each in the folder it was read from: the list's
+    // folder is the first image's, and an image in another is named by its
+    // whole path. A folder not known is the images' directory.
+    const bool listed = js.n_img >= 1 && !opt.nf;
+    const auto folder = [&js](int32_t i) {
+      const std::string_view f = image_folder_of(js, i);
+      return std::string(f.empty() ? vorx::trim_right(js.image_directory) : f);
+    };
+    const std::string directory = listed ? folder(1) : std::string(vorx::trim_right(js.image_directory));
+    if (!directory.empty() && !opt.list_files) {
       out("");
       out("!   Directory of images:");
-      out("IMAGE_DIRECTORY  " + std::string(vorx::trim_right(js.image_directory)));
+      out("IMAGE_DIRECTORY  " + directory);
     }
-    if (js.n_img >= 1 && !opt.nf) {
+    if (listed) {
       out("");
       out("!   List of image file names:");
-      out(vorx::fmt("(a,i4)", {"IMAGE_FILES ", js.n_img}));
-      for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i)
-        out("   " + std::string(vorx::trim_right(js.file_im(i))));
+      out("IMAGE_FILES " + count_field(js.n_img, 4));
+      for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i) {
+        const std::string name(vorx::trim_right(js.file_im(i)));
+        const std::string at = folder(i);
+        out("   " + (at == directory || at.empty() ? name : (at == "/" ? at : at + "/") + name));
+      }
       peaks_of_images = images_with_peaks(js);
     } else if (ni >= 1 && opt.nf && opt.code_ext) {
       out("");
@@ -196,13 +226,13 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
       const std::size_t slash = path.rfind('/');
       // The image's number first: no keyword of a job file begins with a
       // digit, whatever the job is called.
-      entries.push_back(vorx::write_i(i, 4) + "   " + (slash == std::string::npos ? path : path.substr(slash + 1)));
+      entries.push_back(count_field(i, 4) + "   " + (slash == std::string::npos ? path : path.substr(slash + 1)));
     }
     if (!entries.empty()) {
       out("");
       out("!   Peaks of the images: a peaks file each, beside this file");
-      out(vorx::fmt("(a,i4,a)", {"IMAGE_PEAKS ", static_cast<int32_t>(entries.size()),
-                                 js.peaks_threshold ? "  threshold" : ""}));
+      out("IMAGE_PEAKS " + count_field(static_cast<int32_t>(entries.size()), 4) +
+          (js.peaks_threshold ? "  threshold" : ""));
       for (const std::string& e : entries) out(e);
       out("END_IMAGE_PEAKS");
     }
@@ -222,12 +252,15 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
   if (on(5)) {
     out("");
     out("!     Current Peaks");
-    out(vorx::fmt("(a,i4)", {"peaks_files ", js.n_img}));
+    out("peaks_files " + count_field(js.n_img, 4));
+    // Each peaks file beside the job, where its line names it: a job saved
+    // into another folder than the working one keeps its files with it.
+    const std::string beside = folder_of_job(kxl_name);
     const auto one = [&](int32_t i) {
       if (i < 1 || i > js.file_im.size()) return;
-      const std::string name = vorx::cut(without_extension(js.file_im(i)) + "_orient_pk.peak", 80);
+      const std::string name = without_extension(js.file_im(i)) + "_orient_pk.peak";
       out("   " + name);
-      if (vorx::file_write_status st = peak_write(js, i, name); !st.ok()) unwritten.push_back(std::move(st));
+      if (vorx::file_write_status st = peak_write(js, i, beside + name); !st.ok()) unwritten.push_back(std::move(st));
     };
     one(ni);
     for (int32_t i = 1; i <= js.n_img; ++i)
@@ -298,7 +331,10 @@ std::string write_refinement_file(job_state& js, std::string_view code, std::spa
   out("!     Space Group");
   out("SpGr  " + std::string(vorx::trim_right(js.spg.hm_symbol)));
   out("!     External Files");
-  out("IMAGE_DIRECTORY " + std::string(vorx::trim_right(js.image_directory)));
+  // The folder of the image refined, where its peaks files are found: the
+  // images of a job need not share one.
+  const std::string_view folder = image_folder_of(js, js.img_n);
+  out("IMAGE_DIRECTORY " + std::string(folder.empty() ? vorx::trim_right(js.image_directory) : folder));
   const std::string image = js.img_n >= 1 && js.img_n <= js.file_im.size() ? js.file_im(js.img_n) : std::string();
   out("PEAKS_FILE    " + std::string(vorx::trim_right(without_extension(image))) + "_peaks.inf");
   out("INSTR         " + std::string(vorx::trim_right(js.instrm_file)));

@@ -46,6 +46,11 @@ job_file_check check_job_file(std::string_view kxl_file);
 // would name "scan". What follows the name comes back in rest when given.
 std::string listed_file_name(std::string_view line, std::string* rest = nullptr);
 
+// Where a file the job file kxl_file names is found: a relative name is
+// relative to the job's folder, wherever the program was started from; a
+// name found only from the working directory is still taken from there.
+std::string beside_job_file(std::string_view kxl_file, const std::string& name);
+
 // Loads the job file kxl_file into the job's state: crystal, log file,
 // orientation, mosaic and divergence, twins, propagation vectors, excluded
 // regions, and (read_instr) the instrument; without reload also the image
@@ -77,6 +82,7 @@ struct image_peak_set {
   std::string image;   // the image's file name, as the job's list gives it
   peak_list_type peaks;
   bool threshold = false;  // found by the threshold search
+  std::string file;        // the peaks file, as the job names it
 };
 
 // The peaks of each image the job's IMAGE_PEAKS block names: a peaks file

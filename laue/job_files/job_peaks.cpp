@@ -84,6 +84,41 @@ void place(job_state& js, peak_type& p, float x, float z) {
   p.cdm = p.pos;
 }
 
+// A peak at a position no pixel of the detector holds (a position of 1e6 mm,
+// or one beyond what a float holds) is no spot of the image: nothing can be
+// marked or indexed there. The program's own empty peaks stand at pixel 0,
+// a pixel off the edge (the integration fills its list with them), and come
+// back as they were saved: a peak is off the detector beyond that pixel.
+// Without an instrument read there is no detector to bound them.
+bool off_detector(const job_state& js, const peak_type& p) {
+  if (!js.instrm_loaded || js.lauediff.np_h < 1 || js.lauediff.np_v < 1) return false;
+  const auto out = [](float v, int32_t n) { return !(v >= -0.5f && v <= static_cast<float>(n) + 1.5f); };
+  return out(p.pos[1], js.lauediff.np_h) || out(p.pos[0], js.lauediff.np_v);
+}
+
+// The peaks of one file that lie off the detector, told in one sentence.
+struct off_detector_tally {
+  int32_t n = 0;
+  int32_t first_line = 0;
+  std::string first;
+  void add(int32_t line, std::string_view rec) {
+    if (n++ == 0) {
+      first_line = line;
+      first = std::string(vorx::trim_space(rec));
+    }
+  }
+  void tell(job_state& js, const std::string& file) const {
+    if (n == 0) return;
+    const std::string why = "The peaks file " + file + " gives " + std::to_string(n) + (n == 1 ? " peak" : " peaks") +
+                            " outside the detector's " + std::to_string(js.lauediff.np_h) + " x " +
+                            std::to_string(js.lauediff.np_v) + " pixels (the first, line " +
+                            std::to_string(first_line) + ": \"" + first + "\"): " +
+                            (n == 1 ? "it is" : "they are") + " not loaded";
+    say("=> " + why);
+    js.job_notes.push_back(why);
+  }
+};
+
 // What one peaks file gives: the image it names, the spindle line, and the
 // peaks of the indexed file and its companion, or of the image's peak-search
 // list when one is taken.
@@ -137,7 +172,9 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
     return r;
   }
   r.named = true;
-  r.image = vorx::cut(vorx::trim_both(std::string_view(l2).substr(colon + 1)), 132);
+  // The name whole: cut short it is another image's, and the peaks would
+  // find no image of the job to go on.
+  r.image = std::string(vorx::trim_space(std::string_view(l2).substr(colon + 1)));
   if (vorx::read_record(peaks_unit, l3) != 0) {
     not_loaded(js, "=> Error reading in " + name + " for spindle keyword",
                "The peaks file " + name + " ends before its spindle line: its peaks are not loaded");
@@ -203,6 +240,9 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
   peak_list_type& peaks = r.peaks;
   peaks.peak.assign(static_cast<std::size_t>(npk + nu), peak_type{});
   peaks.n = npk + nu;
+  // The peaks refused for lying off the detector, by their places.
+  std::vector<char> refused(static_cast<std::size_t>(npk + nu), 0);
+  off_detector_tally off_main, off_companion, off_list;
 
   const std::size_t dot = r.image.rfind('.');
   const std::string list_name = (dot == std::string::npos ? r.image + "." : r.image.substr(0, dot + 1)) + "fpeaks";
@@ -231,6 +271,10 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
         p.npix = npix;
         p.ref_num = -1;
         peaks.peak[static_cast<std::size_t>(j - 1)] = p;
+        if (off_detector(js, p)) {
+          off_list.add(lines_read + 1, rec);
+          refused[static_cast<std::size_t>(j - 1)] = 1;
+        }
       }
       r.from_search_list = lines_read >= 3;
     }
@@ -252,6 +296,10 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
       peak_type& p = peaks.peak[static_cast<std::size_t>(k - 1)];
       p.intensity = inten;
       place(js, p, x, z);
+      if (off_detector(js, p)) {
+        off_main.add(k + 3, rec);
+        refused[static_cast<std::size_t>(k - 1)] = 1;
+      }
     }
     pf.reset();
     const vorx::unit_guard cf(vorx::file_exists(companion) ? open_for_reading(companion) : -1);
@@ -270,6 +318,10 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
         peak_type& p = peaks.peak[static_cast<std::size_t>(npk + m - 1)];
         p.intensity = inten;
         place(js, p, x, z);
+        if (off_detector(js, p)) {
+          off_companion.add(m + 1, rec);
+          refused[static_cast<std::size_t>(npk + m - 1)] = 1;
+        }
       }
       // Unread indexed lines shorten the list: the unindexed peaks follow
       // the indexed ones that were read.
@@ -279,20 +331,27 @@ peaks_file_read read_peaks_file(job_state& js, const std::string& name, bool sea
       r.counted = true;
     }
   }
+  // What lies off the detector goes: the peaks that stay keep their order.
+  if (off_main.n + off_companion.n + off_list.n > 0) {
+    std::vector<peak_type> kept;
+    const std::size_t indexed_places = static_cast<std::size_t>(npk);
+    for (std::size_t k = 0; k < peaks.peak.size(); ++k) {
+      if (!refused[k]) {
+        kept.push_back(peaks.peak[k]);
+        continue;
+      }
+      if (k < indexed_places) --npk;
+      else --nu;
+    }
+    peaks.peak = std::move(kept);
+    peaks.n = static_cast<int32_t>(peaks.peak.size());
+    off_main.tell(js, name);
+    off_companion.tell(js, companion);
+    off_list.tell(js, list_name);
+  }
   r.indexed = npk;
   r.unindexed = nu;
   return r;
-}
-
-// A name the job gives relative to its own folder, found there first: the
-// job's own files lie beside it, wherever the program runs.
-std::string beside_job(const job_state& js, const std::string& name) {
-  if (name.empty() || name.front() == '/') return name;
-  const std::string_view job = vorx::trim_right(js.kxl_file);
-  const std::size_t slash = job.rfind('/');
-  if (slash == std::string_view::npos) return name;
-  const std::string there = std::string(job.substr(0, slash + 1)) + name;
-  return vorx::file_exists(there) ? there : name;
 }
 
 }  // namespace
@@ -306,9 +365,13 @@ void load_job_peaks(job_state& js) {
     const std::size_t b = line.find_first_not_of(' ');
     if (b == std::string::npos) continue;
     const std::string adj = vorx::l_case(std::string_view(line).substr(b));
-    // The first peaks file named counts: a job names one.
-    if (name.empty() && adj.starts_with("peaks_file"))
-      name = line.size() > 10 ? vorx::cut(vorx::trim_both(std::string_view(line).substr(10)), 132) : std::string();
+    // The first peaks file named counts: a job names one. "peaks_files"
+    // opens the orienting program's list of its images' peak files, which
+    // the job writer puts down itself: it names no peaks file of its own.
+    const bool list_of_files =
+        adj.starts_with("peaks_files") && (adj.size() == 11 || adj[11] == ' ' || adj[11] == '\t');
+    if (name.empty() && adj.starts_with("peaks_file") && !list_of_files)
+      name = line.size() > 10 ? vorx::cut(vorx::trim_space(std::string_view(line).substr(10)), 132) : std::string();
     if (adj.starts_with("image_directory")) dir_given = true;
   }
   if (name.empty() || !dir_given) return;
@@ -333,31 +396,48 @@ void load_job_peaks(job_state& js) {
 std::vector<image_peak_set> read_image_peaks(job_state& js) {
   std::vector<image_peak_set> sets;
   const int32_t n = std::min<int32_t>(js.fich_kxl.line_count, static_cast<int32_t>(js.fich_kxl.lines.size()));
+  const auto line_at = [&js](int32_t i) -> const std::string& {
+    return js.fich_kxl.lines[static_cast<std::size_t>(i - 1)];
+  };
+  const auto quoted = [](std::string_view line) { return "\"" + std::string(vorx::trim_space(line)) + "\""; };
+  int32_t block = 0;
   for (int32_t i = 1; i <= n; ++i) {
-    const std::string& line = js.fich_kxl.lines[static_cast<std::size_t>(i - 1)];
-    const std::string adj = vorx::l_case(vorx::trim_both(line));
+    const std::string& line = line_at(i);
+    const std::string adj = vorx::l_case(vorx::trim_space(line));
     if (!adj.starts_with("image_peaks")) continue;
+    // The job keeps one block; a second one, written by hand or pasted
+    // from another job, would give other peaks to the same images.
+    if (block != 0) {
+      js.job_notes.push_back("The job file gives a second block of the images' peaks (" + quoted(line) +
+                             "): the first (" + quoted(line_at(block)) + ") is read");
+      break;
+    }
+    block = i;
     int32_t count = 0;
     std::string_view rest = std::string_view(adj).substr(11);
     if (vorx::read_list(rest, {count}) != vorx::read_ok || count < 0) {
-      js.job_notes.push_back("\"" + std::string(vorx::trim_both(line)) +
-                             "\": the number of the images' peaks files cannot be read; no image's peaks are loaded");
+      js.job_notes.push_back(quoted(line) +
+                             ": the number of the images' peaks files cannot be read; no image's peaks are loaded");
       return sets;
     }
     const bool threshold = adj.find(" threshold") != std::string::npos;
+    int32_t taken = 0, named = 0;
     for (int32_t k = 1; k <= count && i + k <= n; ++k) {
-      const std::string& entry = js.fich_kxl.lines[static_cast<std::size_t>(i + k - 1)];
-      if (vorx::l_case(vorx::trim_both(entry)).starts_with("end_")) break;
+      const std::string& entry = line_at(i + k);
+      if (vorx::l_case(vorx::trim_space(entry)).starts_with("end_")) break;
+      ++taken;
       // The image's number, then the file's name (blanks and all).
-      const std::string_view text = vorx::trim_both(entry);
-      const std::size_t gap = text.find(' ');
+      const std::string_view text = vorx::trim_space(entry);
+      if (text.empty()) continue;
+      ++named;
+      const std::size_t gap = text.find_first_of(" \t");
       int32_t image = 0;
-      const std::string file(gap == std::string_view::npos ? std::string_view() : vorx::trim_both(text.substr(gap)));
+      const std::string file(gap == std::string_view::npos ? std::string_view() : vorx::trim_space(text.substr(gap)));
       if (vorx::read_list(text.substr(0, gap), {image}) != vorx::read_ok || image < 1 || file.empty()) {
-        js.job_notes.push_back("\"" + std::string(text) + "\": no image number and peaks file; those peaks are not loaded");
+        js.job_notes.push_back(quoted(text) + ": no image number and peaks file; those peaks are not loaded");
         continue;
       }
-      const std::string path = beside_job(js, file);
+      const std::string path = beside_job_file(js.kxl_file, file);
       if (!vorx::file_exists(path)) {
         js.job_notes.push_back("The peaks file " + file + " of the job is not there: those peaks are not loaded");
         continue;
@@ -365,9 +445,22 @@ std::vector<image_peak_set> read_image_peaks(job_state& js) {
       peaks_file_read r = read_peaks_file(js, path, false);
       // What kept the file's peaks out has been said by its reading.
       if (!r.named || !r.spindle_read) continue;
-      sets.push_back({image, r.image, std::move(r.peaks), threshold});
+      sets.push_back({image, r.image, std::move(r.peaks), threshold, file});
     }
-    break;
+    // Entries beyond the count, up to the block's end line (without one,
+    // the lines after the count are the job's own).
+    int32_t beyond = 0, end_line = 0;
+    for (int32_t k = i + taken + 1; k <= n && end_line == 0; ++k)
+      if (vorx::l_case(vorx::trim_space(line_at(k))).starts_with("end_image_peaks")) end_line = k;
+    for (int32_t k = i + taken + 1; k < end_line; ++k) {
+      const std::string_view t = vorx::trim_space(line_at(k));
+      if (!t.empty() && t[0] != '!') ++beyond;
+    }
+    if (named < count || beyond > 0)
+      js.job_notes.push_back(quoted(line) + " announces " + std::to_string(count) + " peaks file" +
+                             (count == 1 ? "" : "s") + " and the block names " + std::to_string(named + beyond) +
+                             ": " + std::to_string(named) + (named == 1 ? " is" : " are") + " read");
+    i = std::max(i + taken, end_line);
   }
   return sets;
 }

@@ -40,6 +40,7 @@
 #include "road_series.hpp"
 #include "shell_fixture.hpp"
 #include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
 namespace {
@@ -49,7 +50,31 @@ namespace ts = tessaryne;
 using namespace road_series;
 using shell_test::shell;
 
-enum class way { orienting_kxl, refined_kxl, offsets_files, exported_peaks, reload };
+// The roads of the last rows: the images of the job in its parent folder
+// or named by their whole paths, saved for orienting into another folder;
+// a job of 1,001 tiny images whose names are longer than 80 characters; the
+// orienting program's peak files saved with "Current peaks" into another
+// folder than the working one; and a reopened job exported as the dialog
+// comes.
+enum class way {
+  orienting_kxl,
+  refined_kxl,
+  offsets_files,
+  exported_peaks,
+  reload,
+  images_in_parent,
+  images_by_path,
+  thousand_images,
+  current_peaks,
+  export_defaults
+};
+
+// The ways saved by "KXL file for Orienting" with the orientation, the
+// images and the threshold search's conditions.
+bool saved_for_orienting(way w) {
+  return w == way::orienting_kxl || w == way::reload || w == way::images_in_parent || w == way::images_by_path ||
+         w == way::thousand_images;
+}
 
 struct reopen_case {
   const char* detector;
@@ -67,6 +92,11 @@ const char* way_name(way w) {
     case way::offsets_files: return "OffsetsAndPeakFiles";
     case way::exported_peaks: return "ExportedPeaks";
     case way::reload: return "Reload";
+    case way::images_in_parent: return "ImagesInParentFolder";
+    case way::images_by_path: return "ImagesByWholePath";
+    case way::thousand_images: return "ThousandAndOneImages";
+    case way::current_peaks: return "CurrentPeaksBesideTheJob";
+    case way::export_defaults: return "ReopenedJobExportedAsTheDialogComes";
   }
   return "";
 }
@@ -207,7 +237,7 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
   EXPECT_EQ(is.exclr.rect, was.exclr.rect);
   EXPECT_EQ(is.exclr.ncirc, was.exclr.ncirc);
   // The job file for orienting writes the threshold search's conditions.
-  if (how == way::orienting_kxl || how == way::reload) {
+  if (saved_for_orienting(how)) {
     EXPECT_EQ(is.peak_search, was.peak_search);
     EXPECT_EQ(is.peaks_threshold, was.peaks_threshold);
   }
@@ -227,9 +257,17 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     dir = std::make_unique<shell_test::scratch_dir>("job_reopened");
     old = fs::current_path();
     fs::current_path(dir->str());
-    open_window();
+    // Each image opened is drawn once: a thousand of them in a small window.
+    if (GetParam().how == way::thousand_images)
+      kit::WindowOpen({.flags = 39, .width = 120, .height = 60, .menu = 30001, .toolbar = 30102, .title = "Tessaryne"});
+    else
+      open_window();
     ts::initializetessaryne();
     ts::cnd = ts::indexing_conditions_type{};
+    if (GetParam().how == way::thousand_images) {
+      open_many_tiny_images();
+      return;
+    }
     const bool flat = std::string(GetParam().detector) == "flat";
     write_road_job(dir->str(), flat, 0.25f, truth, taken(), {12.0f, 12.0f}, {-30.0f, 35.0f});
     if (GetParam().cell_free) {
@@ -247,7 +285,8 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
         << "Title an earlier refinement\nOFFSETS\n   Tilt_x     " << o.tilt_x << "\n   Tilt_z     " << o.tilt_z
         << "\n   rOD_x      " << o.rod_x << "\n   rOD_y      " << o.rod_y << "\n   rOD_z      " << o.rod_z
         << "\n   Orig_x     " << o.orig_x << "\n   Orig_z     " << o.orig_z << "\n   Spindle    0.25\nEND_OFFSETS\n";
-    open("road.kxl");
+    open(GetParam().how == way::images_in_parent || GetParam().how == way::images_by_path ? job_in_a_subfolder()
+                                                                                          : "road.kxl");
     ASSERT_TRUE(ts::img_opn && ts::n_img == 2);
     // The offsets file is in force: the detector's offsets on both images,
     // the spindle offset on its own.
@@ -310,6 +349,170 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     send(kit::msg_command, ts::cmd_open);
   }
 
+  // "KXL file for Orienting" with the orientation, the opened images and
+  // the threshold search's conditions.
+  void save_for_orienting(const std::string& name) {
+    namespace f = ts::fields::kxl_file;
+    h->type(f::dialog, f::kxl_file, name)
+        .radio(f::dialog, f::orientation_yes)
+        .radio(f::dialog, f::images_yes)
+        .radio(f::dialog, f::threshold_yes)
+        .push(f::dialog, kit::button_ok);
+    send(kit::msg_command, 40066);
+  }
+
+  // The road job moved into a folder "sub" of the images' folder, naming
+  // its instrument and images from there: by "../", or by whole paths with
+  // the second image in a folder of its own (its offsets file with it, and
+  // where the first image's folder has it).
+  std::string job_in_a_subfolder() {
+    std::ifstream in(dir->file("road.kxl"));
+    std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+    const auto replace = [&job](const std::string& from, const std::string& to) {
+      const std::size_t at = job.find(from);
+      ASSERT_NE(at, std::string::npos) << from;
+      job.replace(at, from.size(), to);
+    };
+    replace("INSTRM road_instrm.inf", "INSTRM ../road_instrm.inf");
+    replace("IMAGE_DIRECTORY " + dir->str() + "\n", "");
+    if (GetParam().how == way::images_by_path) {
+      fs::create_directories(dir->file("elsewhere"));
+      fs::rename(dir->file(image_names[1]), dir->file(std::string("elsewhere/") + image_names[1]));
+      fs::copy_file(dir->file("road_030.corr"), dir->file("elsewhere/road_030.corr"));
+      replace(std::string("\n") + image_names[0], "\n" + dir->file(image_names[0]));
+      replace(std::string("\n") + image_names[1], "\n" + dir->file(std::string("elsewhere/") + image_names[1]));
+    } else {
+      for (const char* image : image_names) replace(std::string("\n") + image, std::string("\n../") + image);
+    }
+    fs::create_directories(dir->file("sub"));
+    std::ofstream(dir->file("sub/road.kxl")) << job;
+    return "sub/road.kxl";
+  }
+
+  // 1,001 images of 8 x 4 pixels under names of 90 characters, with the
+  // orientation, a distance offset and a region in the job, and a peak on
+  // each of the last three images: those of images 1000 and 1001 must not
+  // share a file when saved.
+  void open_many_tiny_images() {
+    using namespace ts;
+    lauediff = road_instrument(false);
+    lauediff.np_h = 8;
+    lauediff.np_v = 4;
+    lauediff.xo = 4.0f;
+    lauediff.zo = 2.0f;
+    load_crystal();
+    {
+      int st = 0;
+      vorx::unit_guard unit(vorx::open_free_unit(
+          dir->file("tiny.inf"),
+          {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
+      write_laue_instrm(lauediff, unit.get());
+    }
+    std::string job = "Title many images\nCell 5.5 7.7 5.4 90 90 90\nSpgr P n m a\nINSTRM tiny.inf\nORIENT 70 300 150\n"
+                      "IMAGE_DIRECTORY " + dir->str() + "\nIMAGE_FILES 1001\n";
+    std::vector<int32_t> counts(32);
+    for (int32_t i = 1; i <= 1001; ++i) {
+      const std::string name = "a_series_of_tiny_images_of_the_orthorhombic_crystal_taken_every_tenth_of_a_degree_" +
+                               vorx::write_i(i, 4, 4) + ".hbin";
+      header_type hdr;
+      bool ok = false;
+      make_laue_header(lauediff, {0.1f * static_cast<float>(i), 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
+      for (std::size_t k = 0; k < counts.size(); ++k) counts[k] = 100 + static_cast<int32_t>((k * 7 + i) % 50);
+      ASSERT_TRUE(write_laue_hbin_file(dir->file(name), hdr, counts, ok).ok()) << name;
+      job += name + "\n";
+    }
+    std::ofstream(dir->file("many.kxl")) << job << "OFFSETS\n   Dist       0.05\nEND_OFFSETS\nEXCL_RECT 1\n 1 1 2 2\n";
+    open("many.kxl");
+    ASSERT_TRUE(img_opn && n_img == 1001);
+    ASSERT_GT(vorx::trim_right(file_im(1001)).size(), 80u);
+    for (int32_t i = 999; i <= 1001; ++i) {
+      peak_list_type& pl = peak_list(i);
+      pl.peak.assign(1, peak_type{});
+      pl.n = 1;
+      pl.peak[0].pos = {static_cast<float>(i - 998), static_cast<float>(i - 995)};
+      pl.peak[0].cdm = pl.peak[0].pos;
+      pl.peak[0].intensity = static_cast<float>(i);
+    }
+    peaks_found = peaks_threshold = true;
+    saved = state_seen::now();
+  }
+
+  // The 1,001 images saved for orienting and reopened: each image's peaks in
+  // a file of its own, every image with its whole name.
+  void thousand_images_come_back() {
+    const std::size_t boxes = box_texts().size();
+    save_for_orienting("saved.kxl");
+    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    for (const char* file : {"saved_image999_peaks.inf", "saved_image1000_peaks.inf", "saved_image1001_peaks.inf"})
+      EXPECT_TRUE(fs::exists(dir->file(file))) << file;
+    open("saved.kxl");
+    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    ASSERT_EQ(ts::n_img, 1001);
+    expect_same_state(saved, state_seen::now(), way::thousand_images);
+  }
+
+  // "Current peaks" with the orientation, into a folder other than the
+  // working one: the orienting program's peak files go beside the job, and
+  // the job reopens with its orientation and no word of a peaks file.
+  void current_peaks_beside_the_job() {
+    namespace f = ts::fields::kxl_file;
+    fs::create_directories(dir->file("sub"));
+    std::size_t boxes = box_texts().size();
+    h->type(f::dialog, f::kxl_file, "sub/current.kxl")
+        .radio(f::dialog, f::orientation_yes)
+        .radio(f::dialog, f::peaks_yes)
+        .push(f::dialog, kit::button_ok);
+    send(kit::msg_command, 40066);
+    for (const char* image : image_names) {
+      const std::string peaks = vorx::file_stem(image) + "_orient_pk.peak";
+      EXPECT_TRUE(fs::exists(dir->file("sub/" + peaks))) << peaks;
+      EXPECT_FALSE(fs::exists(dir->file(peaks))) << peaks;
+    }
+    // The images are not listed: the box says so, and that their peaks
+    // are not kept.
+    ASSERT_EQ(box_texts().size(), boxes + 1);
+    EXPECT_NE(box_texts().back().find("sub/current.kxl does not keep the list of the 2 images"), std::string::npos)
+        << box_texts().back();
+    boxes = box_texts().size();
+    open("sub/current.kxl");
+    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    EXPECT_TRUE(ts::orient_known);
+    for (int k = 0; k < 3; ++k) EXPECT_NEAR(ts::curr_u_angles[k], saved.u[k], 1.0e-5f) << "angle " << k;
+  }
+
+  // A job reopened with its orientation, images and peaks, exported by
+  // "KXL file for Orienting" as the dialog comes: the box names each thing
+  // the file leaves out, and the file reopens with what it keeps.
+  void exported_as_the_dialog_comes() {
+    save_for_orienting("saved.kxl");
+    open("saved.kxl");
+    ASSERT_TRUE(ts::img_opn && ts::orient_known && ts::peaks_found);
+    const state_seen reopened = state_seen::now();
+    std::size_t boxes = box_texts().size();
+    namespace f = ts::fields::kxl_file;
+    h->type(f::dialog, f::kxl_file, "exported.kxl").push(f::dialog, kit::button_ok);
+    send(kit::msg_command, 40066);
+    ASSERT_EQ(box_texts().size(), boxes + 1);
+    EXPECT_EQ(box_texts().back(),
+              "The job file exported.kxl does not keep the orientation, the list of the 2 images and the conditions "
+              "of the threshold peak search that found the peaks. To keep them, answer Yes to \"Save current "
+              "orientation\", \"Save opened images\" and \"Save Current peakfind(Threshold) parameters\".\rThe "
+              "peaks of 2 images are not kept in exported.kxl: road_000.hbin, road_030.hbin. A job file keeps the "
+              "peaks of the images it lists. " +
+                  std::string(ts::keep_peaks_with_images));
+    boxes = box_texts().size();
+    open("exported.kxl");
+    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    EXPECT_FALSE(ts::orient_known);
+    EXPECT_EQ(ts::n_img, 0);
+    const state_seen is = state_seen::now();
+    for (int k = 0; k < 6; ++k) EXPECT_NEAR(is.cell[k], reopened.cell[k], 6.0e-6f) << "cell " << k;
+    EXPECT_TRUE(is.offsets_on);
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11})
+      EXPECT_NEAR(is.off(k), reopened.off(k), 0.5f * offset_place + 2.0e-6f) << "offset " << k;
+    EXPECT_EQ(is.exclr.rect, reopened.exclr.rect);
+  }
+
   std::unique_ptr<shell_test::scratch_dir> dir;
   fs::path old;
   std::vector<true_spot> truth[2];
@@ -321,7 +524,10 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   using namespace tessaryne;
   const way how = GetParam().how;
   const std::size_t boxes = box_texts().size();
-  if (how == way::orienting_kxl || how == way::reload) {
+  if (how == way::thousand_images) return thousand_images_come_back();
+  if (how == way::current_peaks) return current_peaks_beside_the_job();
+  if (how == way::export_defaults) return exported_as_the_dialog_comes();
+  if (saved_for_orienting(how)) {
     // The distance offset moved by hand in the refinement window after the
     // refinement: the offsets in force are no longer those the refinement
     // wrote beside the image, and the job file is saved with them.
@@ -334,15 +540,11 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     // The integration puts the calculated positions on the peaks of the
     // image shown: the peaks saved are those it leaves.
     for (auto& [name, im] : state_seen::now().images) saved.images[name].peaks = im.peaks;
-    // Orientation, images and the threshold search's conditions.
-    namespace f = fields::kxl_file;
-    h->type(f::dialog, f::kxl_file, "saved.kxl")
-        .radio(f::dialog, f::orientation_yes)
-        .radio(f::dialog, f::images_yes)
-        .radio(f::dialog, f::threshold_yes)
-        .push(f::dialog, kit::button_ok);
-    send(kit::msg_command, 40066);
-    open("saved.kxl");
+    // Orientation, images and the threshold search's conditions; a job
+    // whose images are in another folder is saved into a third.
+    const std::string job = how == way::images_in_parent || how == way::images_by_path ? "sub/saved.kxl" : "saved.kxl";
+    save_for_orienting(job);
+    open(job);
     if (how == way::reload) send(kit::msg_command, 40166);
   } else if (how == way::exported_peaks) {
     // Every peak of each image into its spot list, then the job opened
@@ -456,8 +658,11 @@ TEST_P(job_saved_without_images, SaysWhosePeaksAreNotKept) {
     send(kit::msg_command, 40066);
     ASSERT_EQ(box_texts().size(), boxes + 1);
     EXPECT_EQ(box_texts().back(),
-              not_kept + "no_images.kxl: road_000.hbin, road_030.hbin. A job file keeps the peaks of the images it "
-                         "lists" +
+              "The job file no_images.kxl does not keep the list of the 2 images and the conditions of the threshold "
+              "peak search that found the peaks. To keep them, answer Yes to \"Save opened images\" and \"Save "
+              "Current peakfind(Threshold) parameters\".\r" +
+                  not_kept + "no_images.kxl: road_000.hbin, road_030.hbin. A job file keeps the peaks of the images it "
+                             "lists" +
                   (peaks_button == f::peaks_yes
                        ? "; the orienting program's peak files it names are not read back by this program. "
                        : ". ") +
@@ -471,8 +676,12 @@ TEST_P(job_saved_without_images, SaysWhosePeaksAreNotKept) {
   h->answer_file(dir->file("fresh.kxl")).answer_file(dir->file("fresh.inf"));
   ASSERT_TRUE(ts::kxl_new());
   ASSERT_EQ(box_texts().size(), boxes + 1);
-  EXPECT_EQ(box_texts().back().rfind(not_kept + dir->file("fresh.kxl") + ": road_000.hbin, road_030.hbin. A new job "
-                                                                        "lists no images.",
+  const std::string fresh = dir->file("fresh.kxl");
+  EXPECT_EQ(box_texts().back().rfind("The job file " + fresh + " does not keep the orientation, the list of the 2 "
+                                     "images and the conditions of the threshold peak search that found the peaks. "
+                                     "To keep them, save the job with \"KXL file for Orienting\".\r" +
+                                         not_kept + fresh + ": road_000.hbin, road_030.hbin. A new job lists no "
+                                                            "images.",
                                      0),
             0u)
       << box_texts().back();
@@ -487,6 +696,11 @@ std::vector<reopen_case> every_case() {
     for (const char* d : {"cylinder", "flat"})
       for (way w : {way::orienting_kxl, way::refined_kxl, way::offsets_files, way::exported_peaks, way::reload})
         all.push_back({d, w, cell_free});
+  // Where the files of a job lie and what a save leaves out: one detector
+  // shows them.
+  for (way w : {way::images_in_parent, way::images_by_path, way::thousand_images, way::current_peaks,
+                way::export_defaults})
+    all.push_back({"cylinder", w});
   return all;
 }
 

@@ -608,6 +608,8 @@ TEST_F(window_test, MultipleSelectionsSplitIntoPaths) {
       {"/d" + nul + "a.tif" + nul + "b.tif", {"/d/a.tif", "/d/b.tif"}},
       {"/d/one.tif", {"/d/one.tif"}},
       {"/d" + nul + nul + "b.tif", {"/d/", "/d/b.tif"}},
+      // A job lists an image of another folder by its whole path.
+      {"/d" + nul + "a.tif" + nul + "/e/b.tif", {"/d/a.tif", "/e/b.tif"}},
       {"   ", {}},
   };
   for (const row& r : rows_) {

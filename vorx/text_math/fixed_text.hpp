@@ -30,6 +30,16 @@ constexpr std::string_view trim_both(std::string_view s) {
   return trim_right(s);
 }
 
+// Leading and trailing white space (blanks, tabs, returns, form feeds)
+// removed: a file name on a line of free text ends where its letters do,
+// whatever an editor left after it.
+constexpr std::string_view trim_space(std::string_view s) {
+  constexpr std::string_view white = " \t\r\n\v\f";
+  const std::size_t b = s.find_first_not_of(white);
+  if (b == std::string_view::npos) return {};
+  return s.substr(b, s.find_last_not_of(white) - b + 1);
+}
+
 // Assignment to a field of n characters: cut to n, or filled with blanks to n.
 inline std::string fixed(std::string_view s, std::size_t n) {
   std::string r(s.substr(0, n));

@@ -106,6 +106,10 @@ void get_extension(std::string_view filename, std::string& extension, bool dotte
 // The name without that extension: up to the last "." of the base name, the
 // whole (trimmed) name when the base name has no dot.
 std::string file_stem(std::string_view filename);
+// The folder of a file as a whole path: absolute from the working directory
+// of the moment, without "." and ".." steps ("/" for a file in the root).
+// A file is found by it wherever the program stands later.
+std::string whole_folder(std::string_view filename);
 
 // Every occurrence of sub replaced by repl (both with their full lengths,
 // trailing blanks included). When repl contains sub the occurrences are cut

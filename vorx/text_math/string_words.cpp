@@ -1,5 +1,6 @@
 // Error pair, case, blank packing, sub-text search, words and path pieces of the text module.
 #include <algorithm>
+#include <filesystem>
 
 #include "vorx/text_math/error_pair.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -206,6 +207,23 @@ void get_dirname(std::string_view filename, std::string& directory) {
     return;
   }
   directory = std::string(trim_right(name.substr(0, p)));
+}
+
+std::string whole_folder(std::string_view filename) {
+  namespace fs = std::filesystem;
+  const fs::path file{std::string(trim_right(filename))};
+  std::error_code ec;
+  fs::path whole = fs::absolute(file, ec);
+  if (ec) whole = file;
+  // The folder's own links are followed, so that ".." steps back from the
+  // folder the file is in; the file itself may be a link of its folder.
+  whole = whole.parent_path();
+  if (const fs::path real = fs::weakly_canonical(whole, ec); !ec) whole = real;
+  whole = whole.lexically_normal();
+  std::string s = whole.string();
+  // "/a/b/" normalised keeps an empty last step; the folder is "/a/b".
+  while (s.size() > 1 && s.back() == '/') s.pop_back();
+  return s;
 }
 
 void get_extension(std::string_view filename, std::string& extension, bool dotted) {

@@ -200,6 +200,30 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   // The kit keeps what a box said once it is answered.
   steps.push_back({"what the box said", [refused] { *refused = kit::state().common_dialogs.back().text; }, nullptr});
 
+  // The job exported for orienting without its orientation and images (the
+  // search offers the rest): the box names what the file leaves out of what
+  // the job holds.
+  auto left_out = std::make_shared<std::string>();
+  choose(steps, "the job file for orienting", {40111, 40150}, 40066,
+         [] { return on_screen(mt::dialog_shell(fields::kxl_file::dialog)); });
+  steps.push_back({"picture of the dialog",
+                   [] {
+                     mt::settle();
+                     save_screenshot(mt::dialog_shell(fields::kxl_file::dialog), "road_export_dialog.png");
+                   },
+                   nullptr});
+  steps.push_back({"a name, No for the orientation and the images, OK",
+                   [] {
+                     namespace f = fields::kxl_file;
+                     retype(mt::field_widget(f::dialog, f::kxl_file), "exported.kxl");
+                     click(mt::field_widget(f::dialog, f::orientation_no));
+                     click(mt::field_widget(f::dialog, f::images_no));
+                     click(mt::field_widget(f::dialog, kit::button_ok));
+                   },
+                   [] { return message_box() && on_screen(XtParent(message_box())); }});
+  answer_box(steps, "what the job file leaves out", "road_export_left_out.png");
+  steps.push_back({"what that box said", [left_out] { *left_out = kit::state().common_dialogs.back().text; }, nullptr});
+
   steps.push_back({"ask to quit", [] { kit::user_close_window(0); }, [] { return message_box() != nullptr; }});
   steps.push_back({"answer Yes", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); }, nullptr});
 
@@ -212,6 +236,12 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   EXPECT_TRUE(integrated.good());
   EXPECT_EQ(*refused, "The file Peaks_All_Images.pks was not written: Is a directory.");
   EXPECT_TRUE(std::filesystem::is_directory(dir / "Peaks_All_Images.pks"));
+  EXPECT_EQ(left_out->rfind("The job file exported.kxl does not keep the orientation and the list of the 2 images. "
+                            "To keep them, answer Yes to \"Save current orientation\" and \"Save opened images\".\r",
+                            0),
+            0u)
+      << *left_out;
+  EXPECT_NE(left_out->find("The peaks of 2 images are not kept in exported.kxl"), std::string::npos) << *left_out;
   std::filesystem::current_path(cwd);
   unsetenv("TESSARYNE_SETTINGS");
   std::filesystem::remove_all(dir);

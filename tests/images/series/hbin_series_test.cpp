@@ -146,6 +146,20 @@ TEST_F(HbinSeries, ListForms) {
   EXPECT_FALSE(ok);
   EXPECT_EQ(lines.back(), "Read_Header_2D_Image -> Error: Image file with extension different from .hbin!");
 
+  // A name that is a whole path is read from its own folder, and the
+  // folder of each image is kept, whole.
+  const std::string other = scratch("series_elsewhere");
+  std::filesystem::create_directories(other);
+  write_bytes("series_elsewhere/img_0002.hbin", make_hbin(2, 3, 1, {}, {}, pixel_of(4)));
+  load(series_dir() + std::string(1, '\0') + "img_0001.hbin" + std::string(1, '\0') + other + "/img_0002.hbin", ok,
+       dir_found);
+  EXPECT_TRUE(ok);
+  ASSERT_EQ(js.n_img, 2);
+  EXPECT_EQ(js.file_im(2), "img_0002.hbin");
+  EXPECT_EQ(js.data2d(1, 1, 2), 40100);
+  EXPECT_EQ(image_folder_of(js, 1), vorx::whole_folder(series_dir() + "/img_0001.hbin"));
+  EXPECT_EQ(image_folder_of(js, 2), vorx::whole_folder(other + "/img_0002.hbin"));
+
   const char nul_text[] = {'a', 'b', '\0', 'c', ' ', ' ', ' ', ' ', ' ', ' '};
   EXPECT_EQ(nulltospace(std::string_view(nul_text, 10)), "ab c");
   EXPECT_EQ(nulltospace(std::string_view("x\0\0  ", 5)), "x  ");

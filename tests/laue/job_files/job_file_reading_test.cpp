@@ -231,9 +231,17 @@ TEST(JobFile, WhatIsLeftOutIsSaidInTheNotes) {
        "\"EXCL_RECT two\": the number of rectangular excluded regions could not be read; none is taken", 0, 1, 0},
       {"EXCL_RECT 2\n1 2 3 4\n5 six 7 8\n",
        "\"5 six 7 8\": rectangular excluded region 2 of 2 could not be read; it excludes nothing", 0, 1, 2},
-      {"EXCL_RECT 1\n", "The end of the job file: rectangular excluded region 1 of 1 could not be read; it excludes "
-                        "nothing",
+      // A count beyond the lines that follow sizes nothing, and is said once.
+      {"EXCL_RECT 1\n", "\"EXCL_RECT 1\": 1 rectangular excluded region announced and the job file holds no line "
+                        "after it: none is read",
+       0, 1, 0},
+      {"EXCL_RECT 1000000\n1 2 3 4\n", "\"EXCL_RECT 1000000\": 1000000 rectangular excluded regions announced and "
+                                      "the job file holds 1 line after it: 1 is read",
        0, 1, 1},
+      {"EXCL_CIRC 3\n1 2 3\nnot a circle\nnor this\n",
+       "\"EXCL_CIRC 3\": 2 of its 3 circular excluded regions could not be read (the first, region 2: "
+       "\"not a circle\"); they exclude nothing",
+       0, 1, 0},
   };
   int k = 0;
   for (const row& r : rows) {
@@ -283,16 +291,36 @@ TEST(JobFile, ExcludedRegionsAndImageList) {
   const sim_test::in_scratch_dir dir("job_images");
   struct row { std::string body; std::string want; };
   const std::string long_dir = "/beamline/2026/" + std::string(150, 'd') + "/series_of_the_nickel_crystal";
+  const std::string in_jobs = tess_test::scratch_dir();
   const row rows[] = {
       {"EXCL_RECT 2\n1 2 3 4\n5 6 7 8\nEXCL_CIRC 1\n10 20 5\nIMAGE_FILES 2\n/data/img1.tif\nimg2.tif\n",
        std::string("/data\0img1.tif\0img2.tif", 23)},
-      {"IMAGE_FILES 2\nimg1.tif\nimg2.tif\n", std::string("img1.tif\0img2.tif", 17)},
+      // Without a folder, the images are beside the job: the list's folder
+      // comes first, or its first name would take the folder's place.
+      {"IMAGE_FILES 2\nimg1.tif\nimg2.tif\n", in_jobs + std::string("\0img1.tif\0img2.tif", 18)},
       {"IMAGE_DIRECTORY /exp/run\nIMAGE_FILES 2\nimg1.tif\n\n", std::string("/exp/run\0img1.tif", 17)},
       // Paths beyond column 132, as the job writer puts them.
       {"IMAGE_DIRECTORY " + long_dir + "\nIMAGE_FILES 1\nimg1.tif\n", long_dir + std::string("\0img1.tif", 9)},
       {"IMAGE_FILES 2\n" + long_dir + "/img1.tif\nimg2.tif\n", long_dir + std::string("\0img1.tif\0img2.tif", 18)},
   };
   int i = 0;
+  // A folder a line gives relative is the job's folder's, wherever the
+  // program runs; a later line keeps its own folder, named whole.
+  std::filesystem::create_directories(in_jobs + "/img");
+  std::ofstream(in_jobs + "/img/base.tif") << "an image\n";
+  const std::string whole_other = std::filesystem::path(in_jobs + "/other").lexically_normal().string();
+  const row with_folders[] = {
+      {"IMAGE_FILES 1\nimg/base.tif\n", in_jobs + "/img" + std::string("\0base.tif", 9)},
+      {"IMAGE_FILES 3\n/data/a.tif\n/other/b.tif\nc.tif\n", std::string("/data\0a.tif\0/other/b.tif\0c.tif", 30)},
+      {"IMAGE_FILES 2\nimg/base.tif\nother/" + std::string(90, 'n') + ".tif\n",
+       in_jobs + "/img" + std::string("\0base.tif\0", 10) + whole_other + "/" + std::string(90, 'n') + ".tif"},
+  };
+  for (const row& r : with_folders) {
+    SCOPED_TRACE(r.body);
+    bool ok = false;
+    read_job(write_job("folders.kxl", r.body), ok);
+    EXPECT_EQ(js.image_file, r.want);
+  }
   for (const row& r : rows) {
     bool ok = false;
     read_job(write_job("images" + std::to_string(i++) + ".kxl", r.body), ok);
@@ -392,8 +420,18 @@ TEST(JobFile, ABlockOfImagePeaksDamagedSaysWhatIsNotLoaded) {
         "The peaks file " + (std::filesystem::current_path() / "no_name_peaks.inf").string() +
             " names no image on its second line (\"NO DATA SET HERE\"): its peaks are not loaded"},
        1},
-      // The block ends at its end line, whatever its count.
-      {"IMAGE_PEAKS 9\n   3   good_peaks.inf\nEND_IMAGE_PEAKS\nINSTRM x.inf\n", {}, 1},
+      // The block ends at its end line, whatever its count, and a count
+      // that is not the block's is said.
+      {"IMAGE_PEAKS 9\n   3   good_peaks.inf\nEND_IMAGE_PEAKS\nINSTRM x.inf\n",
+       {"\"IMAGE_PEAKS 9\" announces 9 peaks files and the block names 1: 1 is read"}, 1},
+      {"IMAGE_PEAKS 1\n   3   good_peaks.inf\n   4   good_peaks.inf\nEND_IMAGE_PEAKS\n",
+       {"\"IMAGE_PEAKS 1\" announces 1 peaks file and the block names 2: 1 is read"}, 1},
+      // A second block is not read; a tab after a name is no part of it.
+      {"IMAGE_PEAKS 1\n   3   good_peaks.inf\t\nEND_IMAGE_PEAKS\nIMAGE_PEAKS 1\n   1   worded_peaks.inf\n"
+       "END_IMAGE_PEAKS\n",
+       {"The job file gives a second block of the images' peaks (\"IMAGE_PEAKS 1\"): the first (\"IMAGE_PEAKS 1\") is "
+        "read"},
+       1},
       // A file cut before its image line, and an indexed row of words.
       {"IMAGE_PEAKS 3\n   1   short_peaks.inf\n   2   worded_peaks.inf\n   3   good_peaks.inf\nEND_IMAGE_PEAKS\n",
        {"The peaks file " + (std::filesystem::current_path() / "short_peaks.inf").string() +
@@ -424,6 +462,10 @@ TEST(JobFile, ABlockOfImagePeaksDamagedSaysWhatIsNotLoaded) {
 // beyond what the image's pixels can hold, are not read: each is told.
 TEST(JobFile, APeakCountBeyondTheFileOrTheImageIsHeldAndTold) {
   const sim_test::in_scratch_dir dir("job_count");
+  struct keep_detector {
+    laue_diffractometer_type was = js.lauediff;
+    ~keep_detector() { js.lauediff = was; }
+  } kept;
   struct row {
     const char* count;
     int32_t rows;      // of the file
@@ -447,8 +489,12 @@ TEST(JobFile, APeakCountBeyondTheFileOrTheImageIsHeldAndTold) {
       p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img9.tif\nSPINDLE   0.0 " << r.count << "\n";
       for (int32_t k = 0; k < r.rows; ++k) p << "10.0 5.0 1 0 0 100\n";
     }
+    // The spots lie on the detector, 800 x 400 mm, whatever its pixels.
+    init_laue_instrm(js.lauediff);
     js.lauediff.np_h = r.pixels > 0 ? 4 : 0;
     js.lauediff.np_v = r.pixels > 0 ? 2 : 0;
+    js.lauediff.xo = 0.5f * static_cast<float>(js.lauediff.np_h);
+    js.lauediff.zo = 0.5f * static_cast<float>(js.lauediff.np_v);
     bool ok = false;
     const std::string out = read_job(write_job("count.kxl", "ORIENT 0 0 0\nIMAGE_DIRECTORY " +
                                                                sim_test::scratch("job_count") +
@@ -461,7 +507,6 @@ TEST(JobFile, APeakCountBeyondTheFileOrTheImageIsHeldAndTold) {
     EXPECT_EQ(js.peaks.n, r.read);
     EXPECT_LE(js.peaks.peak.capacity(), 16u);
   }
-  js.lauediff.np_h = js.lauediff.np_v = 0;
 }
 
 // What the job file writer puts down for the offsets in force, the reader
@@ -519,14 +564,17 @@ TEST(JobFile, ImageNamesWithBlanksAndListsThatMiscount) {
     std::string want;
     const char* says;  // the note, "" for none
   };
+  // The images beside the job, which names no folder for them.
+  const std::string at = tess_test::scratch_dir() + std::string(1, '\0');
   const row rows[] = {
-      {"IMAGE_FILES 2\n   scan 1.tif\n   scan 2.tif\nEND_IMAGE_FILES\n", std::string("scan 1.tif\0scan 2.tif", 21), ""},
-      {"IMAGE_FILES 2\n  a.tif   12 2 8\n  b.tif ! the second\n", std::string("a.tif\0b.tif", 11), ""},
-      {"IMAGE_FILES 3\na.tif\nb.tif\nEND_IMAGE_FILES\n", std::string("a.tif\0b.tif", 11),
+      {"IMAGE_FILES 2\n   scan 1.tif\n   scan 2.tif\nEND_IMAGE_FILES\n", at + std::string("scan 1.tif\0scan 2.tif", 21),
+       ""},
+      {"IMAGE_FILES 2\n  a.tif   12 2 8\n  b.tif ! the second\n", at + std::string("a.tif\0b.tif", 11), ""},
+      {"IMAGE_FILES 3\na.tif\nb.tif\nEND_IMAGE_FILES\n", at + std::string("a.tif\0b.tif", 11),
        "\"IMAGE_FILES 3\" announces 3 images and the list names 2: 2 are opened"},
-      {"IMAGE_FILES 3\na.tif\nb.tif\n", std::string("a.tif\0b.tif", 11),
+      {"IMAGE_FILES 3\na.tif\nb.tif\n", at + std::string("a.tif\0b.tif", 11),
        "\"IMAGE_FILES 3\" announces 3 images and the list names 2: 2 are opened"},
-      {"IMAGE_FILES 1\na.tif\nb.tif\nEND_IMAGE_FILES\n", "a.tif",
+      {"IMAGE_FILES 1\na.tif\nb.tif\nEND_IMAGE_FILES\n", at + "a.tif",
        "\"IMAGE_FILES 1\" announces 1 image and the list names 2: 1 is opened"},
       {"IMAGE_FILES\na.tif\n", "", "\"IMAGE_FILES\": the number of images could not be read; no image is opened"},
   };
@@ -555,7 +603,7 @@ TEST(JobFile, ImageNamesWithBlanksAndListsThatMiscount) {
   testing::internal::GetCapturedStdout();
   bool ok = false;
   read_job(path, ok);
-  EXPECT_EQ(js.image_file, std::string("scan 1.tif\0scan 2.tif", 21));
+  EXPECT_EQ(js.image_file, at + std::string("scan 1.tif\0scan 2.tif", 21));
   EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
   js.n_img = 0;
   js.file_im.release();
@@ -568,14 +616,16 @@ TEST(JobFile, RepeatedLinesAreSaidAndCellsOutOfRangeRefused) {
   const sim_test::in_scratch_dir dir("job_repeated");
   bool ok = false;
   read_job(write_job("twice.kxl", "Cell 6 6 6 90 90 90\nINSTRM a.inf\nINSTRM b.inf\nORIENT 1 2 3\nUB_MATRIX\n"
-                                  "0.2 0 0\n0 0.2 0\n0 0 0.2\n"),
+                                  "0.2 0 0\n0 0.2 0\n0 0 0.2\nIMAGE_FILES 1\n/d/a.tif\nIMAGE_FILES 1\n/d/b.tif\n"),
            ok);
   EXPECT_FLOAT_EQ(js.cell.lengths[0], 5.0f);
   const std::vector<std::string> want = {
       "The job file gives 2 cell lines: the first (\"Cell 5.0 5.0 5.0 90 90 90\") is used",
       "The job file gives 2 instrument lines: the first (\"INSTRM a.inf\") is used",
-      "The job file gives 2 orientation lines: the first (\"ORIENT 1 2 3\") is used"};
+      "The job file gives 2 orientation lines: the first (\"ORIENT 1 2 3\") is used",
+      "The job file gives 2 image list lines: the first (\"IMAGE_FILES 1\") is used"};
   EXPECT_EQ(js.job_notes, want);
+  EXPECT_EQ(js.image_file, std::string("/d\0a.tif", 8));
   for (const char* cell : {"0.005 5 5 90 90 90", "5 5 200000 90 90 90"}) {
     SCOPED_TRACE(cell);
     const std::string path = sim_test::scratch("range.kxl");
@@ -631,6 +681,56 @@ TEST(JobFile, PeaksThatAreNoNumbersStopTheirFile) {
     for (const peak_type& p : js.peaks.peak)
       EXPECT_TRUE(std::isfinite(p.pos[0]) && std::isfinite(p.pos[1]) && std::isfinite(p.intensity));
   }
+}
+
+// Peaks at positions no pixel of the detector holds (1e6 mm, 3e38 mm) are
+// refused, in one sentence for each file; those on it are read. The job
+// writer's own list of the orienting program's peak files names no peaks
+// file of the job, and a tab after a peaks file's name is no part of it.
+TEST(JobFile, PeaksOffTheDetectorAreRefusedAndTheWritersOwnLinesRead) {
+  const sim_test::in_scratch_dir dir("job_off_detector");
+  struct keep_detector {
+    laue_diffractometer_type was = js.lauediff;
+    ~keep_detector() {
+      js.lauediff = was;
+      js.instrm_loaded = false;
+    }
+  } kept;
+  laue_diffractometer_type ld;
+  init_laue_instrm(ld);  // 4000 x 2000 pixels, 800 x 400 mm
+  ld.d_min = 1.5f;
+  const std::string inf = sim_test::write_instrument_file(ld, "job_off_detector/off.inf");
+  {
+    std::ofstream p("img5_peaks.inf");
+    p << "NUMBER OF DATA SETS:  1\nNEW DATA SET :    img5.tif\nSPINDLE   10.0   4  0.1\n"
+         "10.0 5.0 1 0 0 100\n1e6 5.0 1 0 0 200\n-20.0 2.0 0 1 0 300\n3e38 -3e38 1 1 0 400\n";
+    std::ofstream u("img5_unindexed_peaks.inf");
+    u << "unindexed\n1 1.0 1.0 50\n2 2.0 -1e6 60\n    2\n";
+  }
+  const std::string head =
+      "ORIENT 0 0 0\nINSTRM " + inf + "\nIMAGE_DIRECTORY " + sim_test::scratch("job_off_detector") + "\n";
+  bool ok = false;
+  read_job(write_job("off.kxl", head + "PEAKS_FILE img5_peaks.inf\t\n"), ok, true);
+  ASSERT_TRUE(js.instrm_loaded);
+  const std::vector<std::string> want{
+      "The peaks file img5_peaks.inf gives 2 peaks outside the detector's 4000 x 2000 pixels (the first, line 5: "
+      "\"1e6 5.0 1 0 0 200\"): they are not loaded",
+      "The peaks file img5_unindexed_peaks.inf gives 1 peak outside the detector's 4000 x 2000 pixels (the first, "
+      "line 3: \"2 2.0 -1e6 60\"): it is not loaded"};
+  EXPECT_EQ(js.job_notes, want);
+  ASSERT_EQ(js.peaks.n, 3);
+  EXPECT_EQ(js.peaks.peak.size(), 3u);
+  const float kept_intensities[3] = {100.0f, 300.0f, 50.0f};
+  for (int k = 0; k < 3; ++k) EXPECT_EQ(js.peaks.peak[static_cast<std::size_t>(k)].intensity, kept_intensities[k]);
+  EXPECT_TRUE(js.ipeak_file && js.upeak_file);
+
+  // A job saved with "Current peaks" lists its images' orient peak files
+  // under "peaks_files": no peaks file of its own is said missing.
+  read_job(write_job("listed.kxl", head + "\n!     Current Peaks\npeaks_files    1\n   img5_orient_pk.peak\n"
+                                          "end_peaks_files\n"),
+           ok, true);
+  EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+  EXPECT_EQ(js.peaks.n, 0);
 }
 
 TEST(JobFile, PeakSearchListReplacesTheIndexingFiles) {
