@@ -82,6 +82,14 @@ int32_t wait_button_or(const std::function<void(int32_t)>& on_change) {
   return kit::run_dialog_loop(loop).value1;
 }
 
+// The sentences of what a job file keeps otherwise than in force, after the
+// one of what it does not keep, a line each.
+std::string joined(const std::string& not_kept, const std::vector<std::string>& said) {
+  std::string text = not_kept;
+  for (const std::string& s : said) text += (text.empty() ? "" : "\r") + s;
+  return text;
+}
+
 // The sentence of what a job file written does not keep, in a box of its
 // own when every file was written, else after the files not written.
 void tell_written(const std::vector<vorx::file_write_status>& unwritten, const std::string& not_kept) {
@@ -124,12 +132,15 @@ bool kxl_new() {
     say(vorx::fmt("(a,i0,a,a)", {"kxl_new ioErr=", st.code, " ", trimmed(inf)}));
     return tell_unwritten(st, "The job file " + trimmed(job) + " was not written either: no new job was made.");
   }
+  std::vector<std::string> offsets_said;
+  kxl_write_options options;
+  options.notes = &offsets_said;
   const std::vector<vorx::file_write_status> unwritten =
-      write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
+      write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1, options);
   if (!tell_unwritten(unwritten, "No new job was made.")) return false;
   // A job from nothing lists no image: what the images hold is not in it.
-  const std::string not_kept =
-      peaks_not_kept(trimmed(job), std::string("A new job lists no images. ") + keep_peaks_with_images);
+  const std::string not_kept = joined(
+      peaks_not_kept(trimmed(job), std::string("A new job lists no images. ") + keep_peaks_with_images), offsets_said);
   if (!not_kept.empty()) kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, not_kept, "Warning Message");
   return true;
 }
@@ -191,7 +202,13 @@ void create_kxl_file() {
                                                                "not read back by this program. "
                                                              : ". ") +
                                       keep_peaks_with_images);
-    tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n), not_kept);
+    // What the file cannot keep of the offsets in force is said with it.
+    std::vector<std::string> offsets_said;
+    kxl_write_options options;
+    options.notes = &offsets_said;
+    const std::vector<vorx::file_write_status> unwritten =
+        write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n, options);
+    tell_written(unwritten, joined(not_kept, offsets_said));
   } else if (button == kit::button_cancel) {
     say(" => Writing KXL-file canceled!");
   }
@@ -254,14 +271,18 @@ void create_kxl_ostrevane() {
     kit::WDialogGetInteger(fields::kxl_ostrevane::last_image, last);
     kxl_write_options options;
     options.adjust = true;
+    std::vector<std::string> offsets_said;
+    options.notes = &offsets_said;
     if (dir.empty()) {
       options.nf = last;
       options.code_ext = code;
-      tell_unwritten(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, first, options));
+      tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, first, options),
+                   joined({}, offsets_said));
     } else if (!ostrevane_images.empty() && dir == ostrevane_directory) {
       options.nf = static_cast<int32_t>(ostrevane_images.size());
       options.list_files = std::span<const std::string>(ostrevane_images);
-      tell_unwritten(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, 1, options));
+      tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, 1, options),
+                   joined({}, offsets_said));
     } else {
       // A directory typed by hand was never searched: there is no image
       // list to write, and a list from another directory must not be used.

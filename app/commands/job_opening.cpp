@@ -159,8 +159,9 @@ bool finishopeningfile() {
   // Every image of the list keeps its place, read or not: the box of the
   // images says which could not be read, and a saved job names them all.
   // The job's own offsets, when it gives them, are in force on every image
-  // (with their menu check mark); else those of the images' offsets files.
-  open_job_images(apply_offsets);
+  // (with their menu check mark); else each image's own offsets file, which
+  // the box names.
+  for (std::string& said : open_job_images(apply_offsets)) notes.push_back(std::move(said));
   if (img_opn) {
     if (ipeak_file && img_n >= 1 && img_n <= peak_list.size()) {
       peak_list(img_n) = peaks;

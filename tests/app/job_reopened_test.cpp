@@ -49,7 +49,22 @@ namespace ts = tessaryne;
 using namespace road_series;
 using shell_test::shell;
 
-enum class way { orienting_kxl, refined_kxl, offsets_files, exported_peaks, reload };
+enum class way {
+  orienting_kxl,
+  refined_kxl,
+  offsets_files,
+  exported_peaks,
+  reload,
+  // "KXL file for Orienting" naming the refinement's instrument file, which
+  // holds the refined detector: the offsets kept are those to it.
+  typed_instrument,
+  // The offsets switched off, the job saved under a name holding the word
+  // "offsets" (its peak files carry the name): they stay off.
+  keyword_name,
+  // Each image with an offsets file of its own, the job opened from
+  // another folder and from the recent list, then saved and opened again.
+  own_offsets_files,
+};
 
 struct reopen_case {
   const char* detector;
@@ -67,6 +82,9 @@ const char* way_name(way w) {
     case way::offsets_files: return "OffsetsAndPeakFiles";
     case way::exported_peaks: return "ExportedPeaks";
     case way::reload: return "Reload";
+    case way::typed_instrument: return "KxlForOrientingNamingTheRefinedInstrument";
+    case way::keyword_name: return "NameHoldingAKeywordOffsetsOff";
+    case way::own_offsets_files: return "EachImageItsOwnOffsetsFile";
   }
   return "";
 }
@@ -127,20 +145,32 @@ struct state_seen {
 float angle_place(way w) { return w == way::refined_kxl ? 1.0e-4f : 1.0e-5f; }
 constexpr float offset_place = 1.0e-5f;
 
+// The job files of this program keep the offsets in force as they are;
+// the refinement's files (the refined job file, the offsets file beside
+// the refined image) write them to five places.
+bool offsets_exact(way w) { return w != way::refined_kxl && w != way::offsets_files && w != way::exported_peaks; }
+
 // The state reopened is the state saved, image by image, to the places
 // written, with what a float holds of them (7 figures: 300.0002 read is
-// 300.000214, 30.25 carries 2e-6 of its own).
+// 300.000214, 30.25 carries 2e-6 of its own); the offsets in force as they
+// were where the file keeps them so.
 void expect_same_state(const state_seen& was, const state_seen& is, way how) {
-  const float angle = 0.5f * angle_place(how) + 3.1e-5f, offset = 0.5f * offset_place + 2.0e-6f;
+  const float angle = 0.5f * angle_place(how) + 3.1e-5f;
+  const float offset = offsets_exact(how) ? 0.0f : 0.5f * offset_place + 2.0e-6f;
   if (how != way::offsets_files && how != way::exported_peaks) {
     EXPECT_TRUE(is.orient_known);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(is.u[k], was.u[k], angle) << "orientation angle " << k;
   }
   // Every file writes the lengths to five places.
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(is.cell[k], was.cell[k], 5.0e-6f + 1.0e-6f) << "cell " << k;
-  EXPECT_TRUE(is.offsets_on);
-  for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 25})
-    EXPECT_NEAR(is.off(k), was.off(k), offset) << "offset " << k;
+  EXPECT_EQ(is.offsets_on, was.offsets_on);
+  // Switched off, the offsets are in force nowhere; to another instrument
+  // than the one they were refined on, they are other numbers that give
+  // the same detector (below).
+  if (was.offsets_on && how != way::typed_instrument) {
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 25})
+      EXPECT_NEAR(is.off(k), was.off(k), offset) << "offset " << k;
+  }
   // The refinement's job file names the refined image alone.
   EXPECT_EQ(is.images.size(), how == way::refined_kxl ? 1u : was.images.size());
   for (const auto& [name, im] : is.images) {
@@ -160,6 +190,9 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
     EXPECT_NEAR(a.tilt_y, b.tilt_y, offset);
     EXPECT_NEAR(a.tilt_z, b.tilt_z, offset);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.rod[k], b.rod[k], offset) << "rOD " << k;
+    if (offsets_exact(how)) {
+      EXPECT_EQ(a.rd, b.rd);
+    }
     // Every image's peaks come back: Reload leaves them as they are; the
     // job files name peak files that give them in millimetres to four
     // places (a thousandth of a pixel here) and the counts to the unit.
@@ -249,12 +282,13 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
         << "\n   Orig_x     " << o.orig_x << "\n   Orig_z     " << o.orig_z << "\n   Spindle    0.25\nEND_OFFSETS\n";
     open("road.kxl");
     ASSERT_TRUE(ts::img_opn && ts::n_img == 2);
-    // The offsets file is in force: the detector's offsets on both images,
-    // the spindle offset on its own.
+    // The offsets file is in force on its image, with its spindle offset;
+    // the other image, which has none, stands on the instrument.
     ASSERT_TRUE(ts::apply_offsets);
     ASSERT_EQ(ts::setting_in_force(ts::job(), 2).spindle, 30.25f);
     ASSERT_EQ(ts::setting_in_force(ts::job(), 1).spindle, 0.0f);
-    for (int32_t i = 1; i <= 2; ++i) ASSERT_EQ(ts::mod_ldiff(i).xo, ts::lauediff.xo + 1.5f) << "image " << i;
+    ASSERT_EQ(ts::mod_ldiff(2).xo, ts::lauediff.xo + 1.5f);
+    ASSERT_EQ(ts::mod_ldiff(1).xo, ts::lauediff.xo);
 
     search_peaks();
     for (int32_t i = 1; i <= 2; ++i) ASSERT_GE(ts::peak_list(i).n, 30) << "image " << i;
@@ -320,14 +354,33 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
 TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   using namespace tessaryne;
   const way how = GetParam().how;
-  const std::size_t boxes = box_texts().size();
-  if (how == way::orienting_kxl || how == way::reload) {
-    // The distance offset moved by hand in the refinement window after the
-    // refinement: the offsets in force are no longer those the refinement
-    // wrote beside the image, and the job file is saved with them.
-    h->type(138, 1014, "0.05").push(138, 1);
-    send(kit::msg_command, 40116);
-    ASSERT_FLOAT_EQ(off_set.dist, 0.05f);
+  // The boxes the opening shows: it says which offsets files it put in
+  // force, and which it kept out, and nothing of the state is said lost.
+  std::vector<std::string> opening_says;
+  const std::string road_030_corr = dir->file("road_030.corr");
+  if (how == way::orienting_kxl || how == way::reload || how == way::typed_instrument || how == way::keyword_name) {
+    if (how == way::keyword_name) {
+      // The offsets switched off (Apply Distortions): the spots stand on
+      // the instrument without them.
+      send(kit::msg_command, 40115);
+      ASSERT_FALSE(apply_offsets);
+      // The switch alone leaves the orientation at the image's setting with
+      // the spindle offset: U is put at the setting in force again, and the
+      // calculated spots follow it.
+      orientation_update up;
+      up.setting = setting_in_force(job(), img_n);
+      up.u_angles = curr_u_angles;
+      update_orientation(job(), up);
+      show_current_orientation();
+    } else {
+      // The distance offset moved by hand in the refinement window after
+      // the refinement: the offsets in force are no longer those the
+      // refinement wrote beside the image, and the job file is saved with
+      // them.
+      h->type(138, 1014, "0.05").push(138, 1);
+      send(kit::msg_command, 40116);
+      ASSERT_FLOAT_EQ(off_set.dist, 0.05f);
+    }
     saved = state_seen::now();
     lines = integrate_shown(*h);
     ASSERT_GE(lines.size(), 30u);
@@ -336,13 +389,24 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     for (auto& [name, im] : state_seen::now().images) saved.images[name].peaks = im.peaks;
     // Orientation, images and the threshold search's conditions.
     namespace f = fields::kxl_file;
-    h->type(f::dialog, f::kxl_file, "saved.kxl")
+    const std::string job_name = how == way::keyword_name ? "road_offsets.kxl" : "saved.kxl";
+    h->type(f::dialog, f::kxl_file, job_name)
         .radio(f::dialog, f::orientation_yes)
         .radio(f::dialog, f::images_yes)
-        .radio(f::dialog, f::threshold_yes)
-        .push(f::dialog, kit::button_ok);
+        .radio(f::dialog, f::threshold_yes);
+    if (how == way::typed_instrument) h->type(f::dialog, f::instrument_file, "road_030_ref_instrm.inf");
+    h->push(f::dialog, kit::button_ok);
     send(kit::msg_command, 40066);
-    open("saved.kxl");
+    if (how == way::keyword_name) {
+      // The job's peak files carry its name.
+      std::ifstream in(dir->file(job_name));
+      const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(job.find("road_offsets_image001_peaks.inf"), std::string::npos);
+      opening_says.push_back("Opening " + dir->file(job_name) +
+                             ":\rThe job keeps the detector offsets switched off: the offsets files beside its "
+                             "images are not put in force (" + road_030_corr + ")");
+    }
+    open(job_name);
     if (how == way::reload) send(kit::msg_command, 40166);
   } else if (how == way::exported_peaks) {
     // Every peak of each image into its spot list, then the job opened
@@ -361,12 +425,98 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
              std::string::npos;
     }));
     open("road_030_ref_new.kxl");
+  } else if (how == way::own_offsets_files) {
+    // The first image gets an offsets file of its own, other than the one
+    // the refinement left beside the second.
+    std::ofstream(dir->file("road_000.corr")) << "Title the first image's own\nOFFSETS\n   Dist       0.2\n"
+                                                 "   Tilt_y     0.0333333\n   Orig_x     -2\n   Orig_z     0.5\n"
+                                                 "   Spindle    -0.1\nEND_OFFSETS\n";
+    instrument_offsets_type first;
+    first.dist = 0.2f;
+    first.tilt_y = 0.0333333f;
+    first.orig_x = -2.0f;
+    first.orig_z = 0.5f;
+    instrument_offsets_type second;
+    int32_t n = ncoeff;
+    cheb_table c = cheb;
+    bool ok = false;
+    read_offsets(road_030_corr, second, n, c, ok);
+    ASSERT_TRUE(ok);
+    // Opened from a folder that holds neither the job nor its images, then
+    // from the recent list, which opens it in its own folder.
+    const fs::path elsewhere = fs::path(dir->str()) / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::current_path(elsewhere);
+    const std::string in_force = "Opening " + dir->file("road.kxl") +
+                                 ":\rThe offsets files beside the images are in force: image 1, " +
+                                 dir->file("road_000.corr") + "; image 2, " + road_030_corr;
+    state_seen first_opening;
+    for (const bool recent : {false, true}) {
+      SCOPED_TRACE(recent ? "from the recent list" : "from another folder");
+      if (recent)
+        send(kit::msg_command, 40123);
+      else
+        open("road.kxl");
+      ASSERT_TRUE(img_opn && n_img == 2);
+      EXPECT_EQ(box_texts(), std::vector<std::string>{in_force});
+      // Each image on its own file, bit for bit.
+      ASSERT_TRUE(apply_offsets);
+      for (const auto& [i, o] : {std::pair{1, first}, std::pair{2, second}}) {
+        laue_diffractometer_type want;
+        update_instrument(lauediff, o, want);
+        const laue_diffractometer_type& got = instrument_in_force(job(), i);
+        EXPECT_EQ(got.dist, want.dist) << "image " << i;
+        EXPECT_EQ(got.xo, want.xo) << "image " << i;
+        EXPECT_EQ(got.zo, want.zo) << "image " << i;
+        EXPECT_EQ(got.tilt_x, want.tilt_x) << "image " << i;
+        EXPECT_EQ(got.tilt_y, want.tilt_y) << "image " << i;
+        EXPECT_EQ(got.rod, want.rod) << "image " << i;
+        EXPECT_EQ(got.rd, want.rd) << "image " << i;
+      }
+      EXPECT_EQ(spindle_offset_in_force(job(), 1), -0.1f);
+      EXPECT_EQ(spindle_offset_in_force(job(), 2), second.spindle);
+      // The job gives no orientation: the user types it, as before.
+      go_to_image(2);
+      orientation_update up;
+      up.setting = setting_in_force(job(), 2);
+      up.u_angles = u_angles{saved.u};
+      update_orientation(job(), up);
+      orient_known = true;
+      show_current_orientation();
+      if (!recent) {
+        first_opening = state_seen::now();
+        lines = integrate_shown(*h);
+        ASSERT_GE(lines.size(), 30u);
+      } else {
+        expect_same_state(first_opening, state_seen::now(), how);
+      }
+    }
+    saved = first_opening;
+    // Saved with its orientation and images, it keeps each image's offsets.
+    namespace f = fields::kxl_file;
+    h->type(f::dialog, f::kxl_file, "each.kxl")
+        .radio(f::dialog, f::orientation_yes)
+        .radio(f::dialog, f::images_yes)
+        .radio(f::dialog, f::threshold_no)
+        .push(f::dialog, kit::button_ok);
+    send(kit::msg_command, 40066);
+    open("each.kxl");
   } else {
     open("road.kxl");
   }
+  if (how == way::offsets_files || how == way::exported_peaks) {
+    // The refinement left its offsets file beside the refined image alone:
+    // the other image, without one, stands on the instrument.
+    opening_says.push_back("Opening " + dir->file("road.kxl") +
+                           ":\rThe offsets files beside the images are in force: image 2, " + road_030_corr +
+                           "\r1 image has no offsets file of its own that is put in force: it stands on the "
+                           "instrument without offsets");
+    saved.images["road_000.hbin"].instrument = lauediff;
+  }
   ASSERT_TRUE(img_opn);
-  // Nothing of the state is said to be lost: no box after the saving.
-  for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+  // The opening starts the kit anew: the boxes are those of the opening
+  // (and of Reload).
+  EXPECT_EQ(box_texts(), opening_says);
   const int32_t refined_image = how == way::refined_kxl ? 1 : 2;
   ASSERT_EQ(std::string(vorx::trim_right(file_im(refined_image))), "road_030.hbin");
   go_to_image(refined_image);
@@ -430,7 +580,14 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     const integrated_line* is = spot_of(again, was);
     ASSERT_NE(is, nullptr) << "no counts at the spot at " << was.px << " " << was.pz;
     EXPECT_EQ(is->intensity, was.intensity) << "spot at " << was.px << " " << was.pz;
-    EXPECT_EQ(is->sigma, was.sigma) << "spot at " << was.px << " " << was.pz;
+    // Switched off, the spots moved before the integration that gave the
+    // lines: the marks the first one left beyond the view's window stand
+    // in the spread of the background under a few spots, which a job
+    // opened again does not hold. Their counts are the same.
+    if (how == way::keyword_name)
+      EXPECT_NEAR(is->sigma, was.sigma, 2.0e-3 * was.sigma) << "spot at " << was.px << " " << was.pz;
+    else
+      EXPECT_EQ(is->sigma, was.sigma) << "spot at " << was.px << " " << was.pz;
     EXPECT_EQ(is->flagged, was.flagged) << "spot at " << was.px << " " << was.pz;
   }
 }
@@ -487,6 +644,9 @@ std::vector<reopen_case> every_case() {
     for (const char* d : {"cylinder", "flat"})
       for (way w : {way::orienting_kxl, way::refined_kxl, way::offsets_files, way::exported_peaks, way::reload})
         all.push_back({d, w, cell_free});
+  // What these ways keep does not hang on the cell.
+  for (const char* d : {"cylinder", "flat"})
+    for (way w : {way::typed_instrument, way::keyword_name, way::own_offsets_files}) all.push_back({d, w, false});
   return all;
 }
 
