@@ -329,11 +329,14 @@ std::vector<std::string> detail::offsets_beside_images(std::span<const std::stri
         text += (k == 0 ? "" : "; ") + images_text(files.at(order[k]).images) + ", " + order[k];
       if (order.size() > shown) text += "; and " + std::to_string(order.size() - shown) + " files more";
       said.push_back(text);
-      if (without > 0)
-        said.push_back(std::to_string(without) + (without == 1 ? " image has" : " images have") +
-                       " no offsets file of its own that is put in force: " +
-                       (in_force_before ? "the offsets in force before stay on it"
-                                        : "it stands on the instrument without offsets"));
+      if (without > 0) {
+        const bool one = without == 1;
+        said.push_back(std::to_string(without) + (one ? " image has" : " images have") + " no offsets file of " +
+                       (one ? "its" : "their") + " own that is put in force: " +
+                       (in_force_before ? std::string(one ? "the offsets in force before stay on it"
+                                                          : "the offsets in force before stay on them")
+                                        : std::string(one ? "it stands" : "they stand") + " on the instrument without offsets"));
+      }
       bool distortions_apart = false, cells_apart = false;
       for (const std::string& f : order) {
         const offsets_file_read& r = files.at(f);

@@ -5,10 +5,10 @@
 #include <charconv>
 #include <chrono>
 #include <cmath>
-#include <limits>
-#include <optional>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -384,10 +384,12 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
   for (const std::string& line : offsets_in_force_lines(js, named_read ? &named_instrument : nullptr, opt.notes))
     out(line);
   // Switched off, they stay off: an offsets file beside an image the job
-  // lists would put offsets in force when it is opened again.
+  // lists would put offsets in force when it is opened again. No word of
+  // these lines holds "offsets", which the family's job readers take, in
+  // any line, for the opening of an offsets block.
   if (!js.apply_offsets && images_listed && !offsets_files_of_listed_images(js).empty()) {
     out("");
-    out("!     Detector offsets and distortions switched off (Apply Distortions)");
+    out("!     Detector corrections switched off (Apply Distortions)");
     out("Apply_Distortions  off");
   }
   return finish();

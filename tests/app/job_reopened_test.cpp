@@ -3,18 +3,23 @@
 // second image 0.25 degree beyond the spindle its header gives, on a
 // detector off the nominal one in its tilts, displacement and pixel origin)
 // puts a state in force through the program's commands: the offsets file an
-// earlier refinement left beside the second image gives the detector's
-// offsets with the origin's and that image's spindle offset; the job file
-// gives an excluded region; the threshold search finds the peaks of both
-// images with the conditions typed; the orientation is typed and refined
-// in the refinement window. Each way the program saves and reopens a job
-// (the job file for orienting, the refinement's own job file, the job
+// earlier refinement left beside the second image gives that image its
+// offsets with the origin's and its spindle offset; the job file gives an
+// excluded region; the threshold search finds the peaks of both images with
+// the conditions typed; the orientation is typed and refined in the
+// refinement window, which puts the refined offsets on both images. Each
+// way the program saves and reopens a job (the job file for orienting, also
+// naming the refinement's instrument file or under a name holding a
+// keyword with the offsets off, the refinement's own job file, the job
 // opened again beside the offsets and peak files the refinement wrote, or
-// with the peaks exported and imported image by image, and Reload) must
-// give that state back, the peaks of both images with it, to the precision
-// its files write it, or say what it does not keep, and the integration at
-// the calculated positions that follows the same lines, on the cylinder and
-// on a flat plate.
+// with the peaks exported and imported image by image, each image with an
+// offsets file of its own from another folder and from the recent list,
+// and Reload) must give that state back, the peaks of both images with it,
+// to the precision its files write it (the job files of the program as the
+// same floats), or say what it does not keep, and the integration at the
+// calculated positions that follows the same lines, on the cylinder and on
+// a flat plate. Offsets files that cannot serve are refused by the opening,
+// which names them.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -442,6 +447,12 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     bool ok = false;
     read_offsets(road_030_corr, second, n, c, ok);
     ASSERT_TRUE(ok);
+    // The refined job opened first puts its peaks file's peaks in the
+    // job's peaks; the peaks file the indexing left beside the second
+    // image in the job's folder is found again from the recent list, and
+    // must bring the peaks of the job before onto no image.
+    open("road_030_ref_new.kxl");
+    ASSERT_GT(peaks.n, 0);
     // Opened from a folder that holds neither the job nor its images, then
     // from the recent list, which opens it in its own folder.
     const fs::path elsewhere = fs::path(dir->str()) / "elsewhere";
@@ -637,6 +648,101 @@ TEST_P(job_saved_without_images, SaysWhosePeaksAreNotKept) {
 
 INSTANTIATE_TEST_SUITE_P(Unlisted, job_saved_without_images, ::testing::Values(reopen_case{"cylinder", way::orienting_kxl}),
                          [](const ::testing::TestParamInfo<reopen_case>&) { return std::string("Cylinder"); });
+
+// An offsets file beside an image that gives no offsets fit to be put in
+// force is refused when the job is opened, and the opening's box names it
+// with the reason: the image stands on the instrument and the offsets stay
+// off. One that gives a keyword twice is put in force, and said.
+class bad_offsets_file : public shell {
+ protected:
+  void SetUp() override {
+    shell::SetUp();
+    dir = std::make_unique<shell_test::scratch_dir>("bad_offsets");
+    old = fs::current_path();
+    fs::current_path(dir->str());
+    open_window();
+    ts::initializetessaryne();
+    write_road_job(dir->str(), false, 0.0f, truth);
+  }
+  void TearDown() override {
+    if (dir) fs::current_path(old);
+    dir.reset();
+    shell::TearDown();
+  }
+  std::unique_ptr<shell_test::scratch_dir> dir;
+  fs::path old;
+  std::vector<true_spot> truth[2];
+};
+
+TEST_F(bad_offsets_file, IsRefusedAndNamedInTheOpeningsBox) {
+  // The first bytes of a program, NULs among them.
+  static constexpr char elf_head[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0\x3e\0\n\xff\xfe\xfd";
+  struct bad_case {
+    const char* what;
+    std::string text;
+    const char* says;  // after the file's name
+    bool in_force;
+  };
+  const bad_case cases[] = {
+      {"a distance of no number", "OFFSETS\n   Dist   nan\nEND_OFFSETS\n",
+       " of image 2 is not put in force: line 2 \"Dist   nan\": its value cannot be read as a number", false},
+      {"an origin beyond the detector", "OFFSETS\n   Orig_x   1e30\nEND_OFFSETS\n",
+       " of image 2 is not put in force: its origin offset orig_x 1e+30 lies beyond 1000 pixels, the detector's width",
+       false},
+      {"a spindle offset beyond a turn", "   Spindle   -1e30\n",
+       " of image 2 is not put in force: its spindle offset -1e+30 lies beyond 360 degrees", false},
+      {"a million coefficients", "CHEBYCHEV 1000000\n 1 2\n 3 4\n",
+       " of image 2 is not put in force: line 1 \"CHEBYCHEV 1000000\": 1000000 Chebychev coefficients, at most 20",
+       false},
+      {"a cell of no crystal", "Cell 1e30 1e30 1e30 90 90 90\n   Dist 0.1\n",
+       " of image 2 is not put in force: its cell: the cell length 1e+30 is no length from 0.01 to 100000 A", false},
+      {"bytes of no text", std::string(elf_head, sizeof elf_head - 1),
+       " of image 2 is not put in force: it holds no offsets: no line begins with a keyword of an offsets file", false},
+      {"a distance given twice", "   Dist  0.1\n   Tilt_x 0.01\n   Dist  0.2\n",
+       ": it gives dist 2 times: the last (line 3 \"Dist  0.2\") is taken", true},
+  };
+  const std::string corr = dir->file("road_030.corr");
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(corr, std::ios::binary) << c.text;
+    h->answer_file(dir->file("road.kxl"));
+    send(kit::msg_command, ts::cmd_open);
+    ASSERT_TRUE(ts::img_opn && ts::n_img == 2);
+    std::string box = "Opening " + dir->file("road.kxl") + ":\rThe offsets file " + corr + c.says;
+    if (c.in_force)
+      box += "\rThe offsets files beside the images are in force: image 2, " + corr +
+             "\r1 image has no offsets file of its own that is put in force: it stands on the instrument without "
+             "offsets";
+    EXPECT_EQ(box_texts(), std::vector<std::string>{box});
+    EXPECT_EQ(ts::apply_offsets, c.in_force);
+    EXPECT_EQ(ts::mod_ldiff(2).dist, ts::lauediff.dist + (c.in_force ? 0.2f : 0.0f));
+    EXPECT_EQ(ts::mod_ldiff(2).xo, ts::lauediff.xo);
+    EXPECT_EQ(ts::setting_in_force(ts::job(), 2).spindle, ts::img_spdl(2));
+    EXPECT_EQ(ts::cell.lengths[0], 5.5f);
+  }
+}
+
+// Images opened through the menu take the offsets files beside them too,
+// from any folder, and a box of their own names them.
+TEST_F(bad_offsets_file, ImagesOpenedFromTheMenuNameTheirOffsetsFiles) {
+  h->answer_file(dir->file("road.kxl"));
+  send(kit::msg_command, ts::cmd_open);
+  ASSERT_TRUE(ts::img_opn && !ts::apply_offsets);
+  const std::string corr = dir->file("road_030.corr");
+  std::ofstream(corr) << "OFFSETS\n   Orig_z   -1.5\n   Spindle  0.125\nEND_OFFSETS\n";
+  const fs::path elsewhere = fs::path(dir->str()) / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::current_path(elsewhere);
+  h->answer_file(dir->file("road_030.hbin"));
+  send(kit::msg_command, 40002);
+  ASSERT_TRUE(ts::img_opn && ts::n_img == 1);
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(),
+            "Offsets of the images opened:\rThe offsets files beside the images are in force: image 1, " + corr);
+  EXPECT_TRUE(ts::apply_offsets);
+  EXPECT_EQ(ts::mod_ldiff(1).zo, ts::lauediff.zo - 1.5f);
+  EXPECT_EQ(ts::spindle_offset_in_force(ts::job(), 1), 0.125f);
+}
 
 std::vector<reopen_case> every_case() {
   std::vector<reopen_case> all;

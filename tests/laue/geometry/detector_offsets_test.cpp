@@ -183,6 +183,8 @@ TEST_F(Offsets, UnreadableFilesAndValues) {
 // why, never taken as offsets of zero or of no number; a keyword given
 // again is read, and said.
 TEST_F(Offsets, BadFilesAreRefusedAndSayWhy) {
+  // The first bytes of a program, NULs among them.
+  static constexpr char elf_head[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0\x3e\0\n\xff\xfe\xfd";
   struct bad_case {
     const char* what;
     std::string text;
@@ -198,7 +200,7 @@ TEST_F(Offsets, BadFilesAreRefusedAndSayWhy) {
       {"empty", "", "it holds no offsets: no line begins with a keyword of an offsets file"},
       {"another file", "TITLE a job\nSpGr P 1\n! dist 3\nIMAGE_FILES 1\n",
        "it holds no offsets: no line begins with a keyword of an offsets file"},
-      {"bytes of no text", std::string("\x7f" "ELF\x02\x01\x01\0\0\0\x03\0\x3e\0\n\xff\xfe\xfd", 20),
+      {"bytes of no text", std::string(elf_head, sizeof elf_head - 1),
        "it holds no offsets: no line begins with a keyword of an offsets file"},
   };
   for (const bad_case& c : cases) {

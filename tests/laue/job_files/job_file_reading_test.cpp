@@ -555,6 +555,7 @@ TEST(JobFile, OffsetsOnlyFromTheirOwnLines) {
     bool on;
     bool kept_off;
     const char* says;  // the note, "" for none
+    std::vector<float> spindles{};
   };
   const row rows[] = {
       {"names", "! Offsets in force: none\nIMAGE_FILES 1\n   Fe_offsets.tif\nEND_IMAGE_FILES\nIMAGE_PEAKS 1\n"
@@ -566,10 +567,15 @@ TEST(JobFile, OffsetsOnlyFromTheirOwnLines) {
        "The job's offsets are not put in force: its origin offset orig_x 1e+30 lies beyond 4000 pixels, the "
        "detector's width"},
       {"an image's beyond a turn", "OFFSETS\n dist 0.5\nEND_OFFSETS\nIMAGE_OFFSETS 2\n  1  400\n  2  0.25\n", true,
-       false, "The job's spindle offset of image 1 is not put in force: its spindle offset 400 lies beyond 360 degrees"},
+       false, "The job's spindle offset of image 1 is not put in force: its spindle offset 400 lies beyond 360 degrees",
+       {0.0f, 0.25f}},
       {"an image's line short", "OFFSETS\nEND_OFFSETS\nIMAGE_OFFSETS 1\n  2  0.25  1 2 3\n", true, false,
        "\"2  0.25  1 2 3\": an image's offsets are its number, its spindle offset and, for an image that stands "
        "apart, its eleven detector offsets; the line is not taken"},
+      // The spindle offsets of the refinement's own job file (a set's, that
+      // of its image there) and of the writers before.
+      {"a set's", "OFFSETS\n   Set_Spindle   1   0.5\nEND_OFFSETS\n", true, false, "", {0.5f}},
+      {"an image's of before", "OFFSETS\n   Spindle    2    -0.25\nEND_OFFSETS\n", true, false, "", {0.0f, -0.25f}},
   };
   for (const row& r : rows) {
     SCOPED_TRACE(r.what);
@@ -587,8 +593,8 @@ TEST(JobFile, OffsetsOnlyFromTheirOwnLines) {
     if (!r.on) {
       EXPECT_EQ(js.off_set.orig_x, 0.0f);
     }
+    EXPECT_EQ(js.spindle_offset, r.spindles);
   }
-  EXPECT_EQ(js.spindle_offset, std::vector<float>{}) << "the line short gives nothing";
   js.apply_offsets = false;
   js.job_offsets_off = false;
   js.spindle_offset.clear();
