@@ -82,6 +82,14 @@ int32_t wait_button_or(const std::function<void(int32_t)>& on_change) {
   return kit::run_dialog_loop(loop).value1;
 }
 
+// The sentences of what a job file keeps otherwise than in force, after the
+// one of what it does not keep, a line each.
+std::string joined(const std::string& not_kept, const std::vector<std::string>& said) {
+  std::string text = not_kept;
+  for (const std::string& s : said) text += (text.empty() ? "" : "\r") + s;
+  return text;
+}
+
 // The sentence of what a job file written does not keep, in a box of its
 // own when every file was written, else after the files not written.
 void tell_written(const std::vector<vorx::file_write_status>& unwritten, const std::string& not_kept) {
@@ -127,15 +135,15 @@ std::string held_not_kept(const std::string& job_name, bool in_the_dialog) {
     questions.push_back("\"" + std::string(blocks[k].question) + "\"");
   }
   if (whats.empty()) return {};
-  const auto joined = [](const std::vector<std::string>& parts, const char* last) {
+  const auto listed = [](const std::vector<std::string>& parts, const char* last) {
     std::string t;
     for (std::size_t k = 0; k < parts.size(); ++k)
       t += (k == 0 ? "" : k + 1 == parts.size() ? last : ", ") + parts[k];
     return t;
   };
   const std::string keep = ". To keep " + std::string(whats.size() == 1 ? "it" : "them") + ", ";
-  return "The job file " + job_name + " does not keep " + joined(whats, " and ") + keep +
-         (in_the_dialog ? "answer Yes to " + joined(questions, " and ") + "."
+  return "The job file " + job_name + " does not keep " + listed(whats, " and ") + keep +
+         (in_the_dialog ? "answer Yes to " + listed(questions, " and ") + "."
                         : std::string("save the job with \"KXL file for Orienting\"."));
 }
 
@@ -161,15 +169,20 @@ bool kxl_new() {
     say(vorx::fmt("(a,i0,a,a)", {"kxl_new ioErr=", st.code, " ", trimmed(inf)}));
     return tell_unwritten(st, "The job file " + trimmed(job) + " was not written either: no new job was made.");
   }
+  std::vector<std::string> offsets_said;
+  kxl_write_options options;
+  options.notes = &offsets_said;
   const std::vector<vorx::file_write_status> unwritten =
-      write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1);
+      write_kxl_file(tessaryne::job(), trimmed(job), cell_line, trimmed(spg.hm_symbol), trimmed(inf), -1, options);
   if (!tell_unwritten(unwritten, "No new job was made.")) return false;
   // A job from nothing keeps the crystal and the instrument alone: what
-  // else the job holds, and the peaks of its images, is not in it.
+  // else the job holds, the peaks of its images and what the offsets in
+  // force lose in it are said.
   std::string not_kept = held_not_kept(trimmed(job), false);
   const std::string peaks_left =
       peaks_not_kept(trimmed(job), std::string("A new job lists no images. ") + keep_peaks_with_images);
   if (!peaks_left.empty()) not_kept += (not_kept.empty() ? "" : "\r") + peaks_left;
+  not_kept = joined(not_kept, offsets_said);
   if (!not_kept.empty()) kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, not_kept, "Warning Message");
   return true;
 }
@@ -233,7 +246,13 @@ void create_kxl_file() {
                                       keep_peaks_with_images);
     std::string not_kept = held_not_kept(job, true);
     if (!peaks_left.empty()) not_kept += (not_kept.empty() ? "" : "\r") + peaks_left;
-    tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n), not_kept);
+    // What the file cannot keep of the offsets in force is said with it.
+    std::vector<std::string> offsets_said;
+    kxl_write_options options;
+    options.notes = &offsets_said;
+    const std::vector<vorx::file_write_status> unwritten =
+        write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, orient_img_n, options);
+    tell_written(unwritten, joined(not_kept, offsets_said));
   } else if (button == kit::button_cancel) {
     say(" => Writing KXL-file canceled!");
   }
@@ -296,14 +315,18 @@ void create_kxl_ostrevane() {
     kit::WDialogGetInteger(fields::kxl_ostrevane::last_image, last);
     kxl_write_options options;
     options.adjust = true;
+    std::vector<std::string> offsets_said;
+    options.notes = &offsets_said;
     if (dir.empty()) {
       options.nf = last;
       options.code_ext = code;
-      tell_unwritten(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, first, options));
+      tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, first, options),
+                   joined({}, offsets_said));
     } else if (!ostrevane_images.empty() && dir == ostrevane_directory) {
       options.nf = static_cast<int32_t>(ostrevane_images.size());
       options.list_files = std::span<const std::string>(ostrevane_images);
-      tell_unwritten(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, 1, options));
+      tell_written(write_kxl_file(tessaryne::job(), job, cell_line, symbol, inf, 1, options),
+                   joined({}, offsets_said));
     } else {
       // A directory typed by hand was never searched: there is no image
       // list to write, and a list from another directory must not be used.

@@ -151,7 +151,7 @@ void open_buffer_file() {
   }
   paint(img_n);
   if (img_opn) set_menus_state();
-  detail::offsets_beside_images();
+  detail::tell_offsets(detail::offsets_beside_images(names));
 }
 
 void open_kxl(bool& ok) {

@@ -122,8 +122,11 @@ void open_exp_images();
 // The same for the images of a job's list: their places are kept even when
 // none can be read, so that the images keep the numbers of the list. When
 // the job file gave offsets (job_gave_offsets) they, not the offsets files
-// beside the images, are in force on every image.
-void open_job_images(bool job_gave_offsets = false);
+// beside the images, are in force on every image (those of the images it
+// keeps apart on theirs); a job that keeps them switched off reads no
+// offsets file. What the offsets put in force, refused or could not take
+// comes back, for the opening's box.
+std::vector<std::string> open_job_images(bool job_gave_offsets = false);
 void multiple_files_from_string(std::string_view text, std::vector<std::string>& files, bool names_only = false);
 void set_menus_state();
 void activate_offsets();

@@ -4,7 +4,7 @@
 // and the peak files of the current image.
 #include <algorithm>
 #include <cmath>
-#include <filesystem>
+#include <map>
 #include <optional>
 #include <string>
 #include <vector>
@@ -27,6 +27,7 @@
 #include "app/utilities.hpp"
 #include "view/window_detail.hpp"
 #include "vorx/cell/crystal_metrics.hpp"
+#include "vorx/formats/io_formats.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -148,78 +149,213 @@ void put_back(shown_stack&& s) {
   ymax = s.view[3];
 }
 
-void common_end(bool job_gave_offsets) {
+std::vector<std::string> common_end(std::span<const std::string> paths, detail::offsets_source from) {
   if (data2d.allocated() && data2d.nimg() >= 1) set_mask_excl(exclr, std::as_const(data2d).plane(1), mask_excl);
   set_menus_state();
-  detail::offsets_beside_images(job_gave_offsets);
+  std::vector<std::string> said = detail::offsets_beside_images(paths, from);
   check_peak_file();
+  return said;
 }
 
-// An image's offsets file as read, with when it was written.
+// The path each image of a .hbin series was read from: the series' folder
+// (the text before its first NUL, or the folder of its one path) and the
+// image's file name.
+std::vector<std::string> hbin_paths(std::string_view text) {
+  const std::string t(vorx::trim_right(text));
+  std::string folder;
+  if (const std::size_t nul = t.find('\0'); nul != std::string::npos) {
+    folder = std::string(vorx::trim_right(t.substr(0, nul)));
+  } else if (const std::size_t slash = t.rfind('/'); slash != std::string::npos) {
+    folder = slash == 0 ? std::string("/") : t.substr(0, slash);
+  }
+  if (!folder.empty() && folder.back() != '/') folder += '/';
+  std::vector<std::string> paths;
+  for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i) paths.push_back(folder + trimmed(file_im(i)));
+  return paths;
+}
+
+// An image's offsets file as read: its offsets, the distortion
+// coefficients it gives (those before where it gives none), whether it can
+// be put in force, and the images that take it.
 struct offsets_file_read {
   instrument_offsets_type offsets;
   int32_t n_coefficients = 0;
   cheb_table coefficients{};
-  std::filesystem::file_time_type written{};
+  bool taken = false;
+  std::vector<int32_t> images;
 };
+
+// "image 2" or "images 2 to 5" (the frames of one .hbin file).
+std::string images_text(const std::vector<int32_t>& images) {
+  if (images.size() == 1) return "image " + std::to_string(images.front());
+  return "images " + std::to_string(images.front()) + " to " + std::to_string(images.back());
+}
+
+// The distortions and the cell, which stand for every image, as two files give them.
+bool same_distortions(const offsets_file_read& a, const offsets_file_read& b) {
+  for (int k = 22; k <= 25; ++k)
+    if (a.offsets(k) != b.offsets(k)) return false;
+  if (a.n_coefficients != b.n_coefficients) return false;
+  for (int j = 0; j < 2; ++j)
+    for (int32_t k = 0; k < std::clamp(a.n_coefficients, 0, max_cheb_coeff); ++k)
+      if (a.coefficients[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)] !=
+          b.coefficients[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)])
+        return false;
+  return true;
+}
+bool gives_cell(const offsets_file_read& r) { return r.offsets.cell[0] > 0.0f; }
+bool same_cell(const offsets_file_read& a, const offsets_file_read& b) {
+  return a.offsets.cell == b.offsets.cell && a.offsets.cell_angles == b.offsets.cell_angles;
+}
 
 }  // namespace
 
-void detail::offsets_beside_images(bool job_gave_offsets) {
+std::vector<std::string> detail::offsets_beside_images(std::span<const std::string> paths, offsets_source from) {
+  std::vector<std::string> said;
   const std::size_t images = static_cast<std::size_t>(std::max(n_img, 0));
+  const int32_t stack = std::min(n_img, mod_ldiff.size());
+  const bool in_force_before = apply_offsets;
+  const auto path_of = [&](int32_t i) {
+    return static_cast<std::size_t>(i) <= paths.size() ? trimmed(paths[static_cast<std::size_t>(i - 1)])
+                                                       : trimmed(file_im(i));
+  };
+  // The offsets file beside image i's file, empty when its name has no
+  // extension to put ".corr" in the place of.
+  const auto offsets_file_of = [&](int32_t i) {
+    const std::string path = path_of(i);
+    return after_last_slash(path).find('.') == std::string::npos ? std::string() : vorx::file_stem(path) + ".corr";
+  };
   // The spindle offsets belong to the images opened: those of the images
   // before go with them.
-  if (job_gave_offsets)
+  if (from == offsets_source::job_file)
     job().spindle_offset.resize(images, 0.0f);
   else
     job().spindle_offset.assign(images, 0.0f);
-  // The job's own offsets are those it was saved with: they stand for every
-  // image, whatever offsets files lie beside them.
-  std::optional<offsets_file_read> newest;
-  for (int32_t i = 1; !job_gave_offsets && i <= n_img && i <= file_im.size(); ++i) {
-    const std::string name = trimmed(file_im(i));
-    if (name.find('.') == std::string::npos) continue;
-    const std::string corr = vorx::file_stem(name) + ".corr";
-    if (!vorx::file_exists(corr)) continue;
-    offsets_file_read r;
-    r.n_coefficients = ncoeff;
-    r.coefficients = cheb;
-    bool ok = false;
-    read_offsets(corr, r.offsets, r.n_coefficients, r.coefficients, ok);
-    if (!ok) continue;
-    // The spindle offset the refinement found for this image is its own.
-    job().spindle_offset[static_cast<std::size_t>(i - 1)] = r.offsets.spindle;
-    std::error_code ec;
-    r.written = std::filesystem::last_write_time(corr, ec);
-    if (!newest || r.written >= newest->written) newest = r;
+
+  if (from == offsets_source::job_file) {
+    // The job's own offsets are those it was saved with: they stand for
+    // every image, whatever offsets files lie beside them, and the images
+    // it keeps apart take theirs.
+    offsets_to_every_image(job());
+    for (const auto& [i, own] : job().job_image_offsets) {
+      if (i > stack) {
+        said.push_back("The job gives offsets of its image " + std::to_string(i) + ", but lists " +
+                       std::to_string(n_img) + (n_img == 1 ? " image" : " images") + ": they are not taken");
+        continue;
+      }
+      update_instrument(lauediff, own, mod_ldiff(i));
+    }
+  } else if (from == offsets_source::kept_off) {
+    std::vector<std::string> lying;
+    for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i)
+      if (const std::string corr = offsets_file_of(i); !corr.empty() && vorx::file_exists(corr) &&
+                                                       std::find(lying.begin(), lying.end(), corr) == lying.end())
+        lying.push_back(corr);
+    std::string names;
+    for (const std::string& f : lying) names += (names.empty() ? "" : ", ") + f;
+    if (!lying.empty())
+      said.push_back("The job keeps the detector offsets switched off: the offsets files beside its images are not "
+                     "put in force (" + names + ")");
+  } else {
+    // Each image stands on its own file; one without stays as it was.
+    if (in_force_before)
+      offsets_to_every_image(job());
+    else
+      for (int32_t i = 1; i <= stack; ++i) mod_ldiff(i) = lauediff;
+    std::map<std::string, offsets_file_read> files;
+    std::vector<std::string> order;  // the files taken, in the order of their first image
+    int32_t without = 0;
+    for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i) {
+      const std::string corr = offsets_file_of(i);
+      if (corr.empty() || !vorx::file_exists(corr)) {
+        ++without;
+        continue;
+      }
+      auto [it, first] = files.try_emplace(corr);
+      offsets_file_read& r = it->second;
+      if (first) {
+        r.n_coefficients = ncoeff;
+        r.coefficients = cheb;
+        bool ok = false;
+        offsets_file_said file_said;
+        read_offsets(corr, r.offsets, r.n_coefficients, r.coefficients, ok, &file_said);
+        std::string why = ok ? offsets_fault(lauediff, r.offsets, r.n_coefficients, r.coefficients) : file_said.refused;
+        if (why.empty() && gives_cell(r))
+          why = vorx::cell_parameters_fault({r.offsets.cell[0], r.offsets.cell[1], r.offsets.cell[2],
+                                             r.offsets.cell_angles[0], r.offsets.cell_angles[1],
+                                             r.offsets.cell_angles[2]});
+        r.taken = why.empty();
+        if (r.taken)
+          for (const std::string& n : file_said.notes) said.push_back("The offsets file " + corr + ": " + n);
+        else
+          said.push_back("The offsets file " + corr + " of image " + std::to_string(i) + " is not put in force: " + why);
+      }
+      if (!r.taken) {
+        ++without;
+        continue;
+      }
+      if (r.images.empty()) order.push_back(corr);
+      r.images.push_back(i);
+      if (i <= stack) update_instrument(lauediff, r.offsets, mod_ldiff(i));
+      job().spindle_offset[static_cast<std::size_t>(i - 1)] = r.offsets.spindle;
+    }
+    if (!order.empty()) {
+      // What stands for every image, the distortions and the cell, comes
+      // from the last file taken, in the order of the images; so do the
+      // offsets the refinement window starts from.
+      const std::string& last_name = order.back();
+      const offsets_file_read& last = files.at(last_name);
+      for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 22, 23, 24, 25}) off_set(k) = last.offsets(k);
+      ncoeff = last.n_coefficients;
+      cheb = last.coefficients;
+      float sum = 0.0f;
+      for (const auto& series : cheb)
+        for (int32_t k = 0; k < std::clamp(ncoeff, 0, max_cheb_coeff); ++k)
+          sum += std::fabs(series[static_cast<std::size_t>(k)]);
+      if (sum > 1.0e-6f) cheb_ref = true;
+      // The refinement that wrote the offsets wrote the cell it refined with
+      // them: both are in force, as they were when it was taken. A cell the
+      // file gives back as the job's own, to the places written, changes
+      // nothing.
+      const instrument_offsets_type& o = last.offsets;
+      const vorx::vec3f lengths{{o.cell[0], o.cell[1], o.cell[2]}};
+      const vorx::vec3f angles{{o.cell_angles[0], o.cell_angles[1], o.cell_angles[2]}};
+      if (cell_loaded && gives_cell(last) && !same_cell_as_written(cell, lengths, angles) &&
+          put_cell_in_force(job(), lengths, angles))
+        reflection_generation(job(), false);
+      apply_offsets = true;
+
+      std::string text = "The offsets files beside the images are in force: ";
+      constexpr std::size_t shown = 6;
+      for (std::size_t k = 0; k < order.size() && k < shown; ++k)
+        text += (k == 0 ? "" : "; ") + images_text(files.at(order[k]).images) + ", " + order[k];
+      if (order.size() > shown) text += "; and " + std::to_string(order.size() - shown) + " files more";
+      said.push_back(text);
+      if (without > 0) {
+        const bool one = without == 1;
+        said.push_back(std::to_string(without) + (one ? " image has" : " images have") + " no offsets file of " +
+                       (one ? "its" : "their") + " own that is put in force: " +
+                       (in_force_before ? std::string(one ? "the offsets in force before stay on it"
+                                                          : "the offsets in force before stay on them")
+                                        : std::string(one ? "it stands" : "they stand") + " on the instrument without offsets"));
+      }
+      bool distortions_apart = false, cells_apart = false;
+      for (const std::string& f : order) {
+        const offsets_file_read& r = files.at(f);
+        distortions_apart = distortions_apart || !same_distortions(r, last);
+        cells_apart = cells_apart || (gives_cell(r) && gives_cell(last) && !same_cell(r, last));
+      }
+      if (distortions_apart)
+        said.push_back("The offsets files give other distortions (MOSFLM and Chebychev), which stand for every "
+                       "image: those of " + last_name + " are in force");
+      if (cells_apart)
+        said.push_back("The offsets files give other cells: that of " + last_name + " is in force");
+    }
   }
-  if (newest) {
-    // The detector's offsets are one for every image of the series, as the
-    // refinement put them in force: those of the last refinement written.
-    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 22, 23, 24, 25}) off_set(k) = newest->offsets(k);
-    ncoeff = newest->n_coefficients;
-    cheb = newest->coefficients;
-    float sum = 0.0f;
-    for (const auto& series : cheb)
-      for (int32_t k = 0; k < std::clamp(ncoeff, 0, max_cheb_coeff); ++k)
-        sum += std::fabs(series[static_cast<std::size_t>(k)]);
-    if (sum > 1.0e-6f) cheb_ref = true;
-    // The refinement that wrote the offsets wrote the cell it refined with
-    // them: both are in force, as they were when it was taken. A cell the
-    // file gives back as the job's own, to the places written, changes
-    // nothing.
-    const instrument_offsets_type& o = newest->offsets;
-    const vorx::vec3f lengths{{o.cell[0], o.cell[1], o.cell[2]}};
-    const vorx::vec3f angles{{o.cell_angles[0], o.cell_angles[1], o.cell_angles[2]}};
-    if (cell_loaded && o.cell[0] > 0.0f && o.cell[1] > 0.0f && o.cell[2] > 0.0f &&
-        !same_cell_as_written(cell, lengths, angles) && put_cell_in_force(job(), lengths, angles))
-      reflection_generation(job(), false);
-    apply_offsets = true;
-  }
-  if (!apply_offsets) return;
-  // In force on every image, with the menu's check mark; the orientation
-  // stands on the image shown at its setting in force.
-  offsets_to_every_image(job());
+  job().job_image_offsets.clear();
+  if (!apply_offsets) return said;
+  // In force, with the menu's check mark; the orientation stands on the
+  // image shown at its setting in force.
   apply_offsets = false;
   activate_offsets();
   if (orient_known && img_n >= 1) {
@@ -228,6 +364,14 @@ void detail::offsets_beside_images(bool job_gave_offsets) {
     up.u_angles = curr_u_angles;
     update_orientation(job(), up);
   }
+  return said;
+}
+
+void detail::tell_offsets(const std::vector<std::string>& said) {
+  if (said.empty()) return;
+  std::string text = "Offsets of the images opened:";
+  for (const std::string& s : said) text += "\r" + s;
+  kit::WMessageBox(kit::mb_ok, kit::icon_exclamation, 1, vorx::cut(text, 4000), "Warning Message");
 }
 
 void multiple_files_from_string(std::string_view text, std::vector<std::string>& files, bool names_only) {
@@ -370,7 +514,7 @@ read_report hbin_report() {
   return r;
 }
 
-void open_series(bool keep_every_place, bool job_gave_offsets);
+std::vector<std::string> open_series(bool keep_every_place, detail::offsets_source offsets);
 
 }  // namespace
 
@@ -390,9 +534,14 @@ void open_exp_img() {
   kit::IOsDirChange(trimmed(kxl_directory));
 }
 
-void open_exp_images() { open_series(false, false); }
+void open_exp_images() { detail::tell_offsets(open_series(false, detail::offsets_source::beside_images)); }
 
-void open_job_images(bool job_gave_offsets) { open_series(true, job_gave_offsets); }
+std::vector<std::string> open_job_images(bool job_gave_offsets) {
+  using detail::offsets_source;
+  return open_series(true, job_gave_offsets       ? offsets_source::job_file
+                           : job().job_offsets_off ? offsets_source::kept_off
+                                                   : offsets_source::beside_images);
+}
 
 namespace {
 
@@ -400,10 +549,11 @@ namespace {
 // images keep their places even when none can be read (a saved job still
 // names them); otherwise a selection that gives no image leaves the images
 // shown before. job_gave_offsets: the job file read gave the offsets in
-// force, which the offsets files beside the images do not replace.
-void open_series(bool keep_every_place, bool job_gave_offsets) {
+// force, which the offsets files beside the images do not replace. What
+// the offsets put in force comes back for the opening's box.
+std::vector<std::string> open_series(bool keep_every_place, detail::offsets_source offsets) {
   using vorx::fmt;
-  if (vorx::len_trim(image_file) == 0) return;
+  if (vorx::len_trim(image_file) == 0) return {};
   say("=> Content of Images_File: " + nulltospace(image_file));
   // A background made from an image before is not one of the images now
   // read, even where the stack keeps its size.
@@ -419,7 +569,7 @@ void open_series(bool keep_every_place, bool job_gave_offsets) {
     say("=> ************************************************************");
     img_opn = false;
     orient_known = false;
-    return;
+    return {};
   }
 
   if (image_file.find(".hbin") != std::string::npos) {
@@ -437,7 +587,7 @@ void open_series(bool keep_every_place, bool job_gave_offsets) {
       none.not_read.push_back("The folder of the images " + image_file.substr(0, image_file.find('\0')) +
                               " does not exist");
       tell_not_read(none, nothing_read);
-      return;
+      return {};
     }
     if (!read) {
       say("=> Error opening Images *.hbin : " + current_name());
@@ -445,7 +595,7 @@ void open_series(bool keep_every_place, bool job_gave_offsets) {
       read_report none;
       none.not_read = not_read;
       tell_not_read(none, "No image could be read:");
-      return;
+      return {};
     }
     say(fmt("(a,i5)", {"=> Images read ", n_img}));
     exclr.imax = nrow;
@@ -457,12 +607,12 @@ void open_series(bool keep_every_place, bool job_gave_offsets) {
     if (!ok) {
       say("=> Error opening Images *.hbin : " + current_name());
       img_opn = false;
-      return;
+      return {};
     }
     detail::resize_and_paint_all();
-    common_end(job_gave_offsets);
+    std::vector<std::string> said = common_end(hbin_paths(image_file), offsets);
     tell_not_read(hbin_report(), places_kept);
-    return;
+    return said;
   }
 
   std::vector<std::string> files;
@@ -481,14 +631,15 @@ void open_series(bool keep_every_place, bool job_gave_offsets) {
       putpaint();
     // Kept only when there were images to keep.
     tell_not_read(report, img_opn ? before_kept : nothing_read);
-    return;
+    return {};
   }
   // The last image is the one shown, read or kept empty.
   img_opn = true;
   img_n = n_img;
   if (!image_unread_reason(job(), n_img).empty()) paint(n_img);
-  common_end(job_gave_offsets);
+  std::vector<std::string> said = common_end(files, offsets);
   tell_not_read(report, report.not_read.empty() ? stand_ins_only : places_kept);
+  return said;
 }
 
 }  // namespace

@@ -4,7 +4,9 @@
 #define TESSARYNE_VIEW_WINDOW_DETAIL_HPP
 
 #include <cstdint>
+#include <span>
 #include <string>
+#include <vector>
 
 namespace tessaryne::detail {
 
@@ -23,13 +25,28 @@ void zoom_rectangle(float xa, float ya, float xb, float yb);
 // within reach of the click is marked (or its mark taken away), else one is
 // added when `add`. True when the mask changed (the window is repainted).
 bool peak_click(bool add = true);
-// The offsets in force on the images just opened. Unless the job file gave
-// offsets (job_gave_offsets), the offsets file beside each image's name
-// (stem + ".corr") that can be read gives that image its spindle offset,
-// and the last one written gives the detector's offsets, the distortions
-// and the cell, and switches the offsets on. While they are on, every
-// image's instrument copy carries the offsets in force.
-void offsets_beside_images(bool job_gave_offsets = false);
+// Where the offsets of the images just opened come from.
+enum class offsets_source {
+  beside_images,  // each image's own offsets file, when one lies beside it
+  job_file,       // the job file read: off_set on every image, job_image_offsets on their images
+  kept_off,       // the job keeps them switched off: no offsets file is read
+};
+// The offsets in force on the images just opened, paths[i - 1] the file
+// image i was read from (its name in file_im beyond the paths given).
+// Beside the images: the offsets file beside each image's file (its stem +
+// ".corr", in the image's folder, wherever the program stands) that reads
+// and can serve the instrument gives that image its instrument and its
+// spindle offset; the last one taken gives the distortions and the cell,
+// which stand for every image, and off_set. Images without one keep the
+// instrument (with the offsets in force before, when there were). Any
+// taken switches the offsets on, with the menu's check mark. The sentences
+// for the opening's box come back: the files put in force, those refused
+// and why, and where the files disagree on what stands for every image.
+std::vector<std::string> offsets_beside_images(std::span<const std::string> paths,
+                                               offsets_source from = offsets_source::beside_images);
+// The sentences of offsets_beside_images in a box of their own, for an
+// opening of images that has no box of its own.
+void tell_offsets(const std::vector<std::string>& said);
 // The cursor of the current tool and drag.
 void cursor_rule();
 // Every image of the stack resized and painted again, img_n moving along.

@@ -148,6 +148,11 @@ bool finishopeningfile() {
   // Only the job's own INSTRM line names its instrument.
   instrm_file.clear();
   read_kxl_file(job(), found, true, &resiz);
+  // The job's own peaks file was read (its peaks are in `peaks`): the
+  // opening of the images sets ipeak_file again for a peaks file found
+  // beside the image in the working folder, which puts nothing in `peaks`,
+  // and the peaks of the job opened before would go onto the image.
+  const bool job_peaks_read = ipeak_file;
   // The peaks the job keeps of each of its images, put on them once open.
   std::vector<image_peak_set> image_peaks;
   if (found && cell_loaded) image_peaks = read_image_peaks(job());
@@ -169,10 +174,11 @@ bool finishopeningfile() {
   // Every image of the list keeps its place, read or not: the box of the
   // images says which could not be read, and a saved job names them all.
   // The job's own offsets, when it gives them, are in force on every image
-  // (with their menu check mark); else those of the images' offsets files.
-  open_job_images(apply_offsets);
+  // (with their menu check mark); else each image's own offsets file, which
+  // the box names.
+  for (std::string& said : open_job_images(apply_offsets)) notes.push_back(std::move(said));
   if (img_opn) {
-    if (ipeak_file && img_n >= 1 && img_n <= peak_list.size()) {
+    if (job_peaks_read && img_n >= 1 && img_n <= peak_list.size()) {
       peak_list(img_n) = peaks;
       mark_peaks(img_n);
     }

@@ -3,10 +3,14 @@
 // spot position (MOSFLM-type tilt/twist/bulge/cross and Chebyshev series).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <limits>
+#include <map>
 #include <string>
 #include <vector>
 
 #include "laue/geometry/laue_instrument.hpp"
+#include "vorx/formats/io_formats.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -50,25 +54,27 @@ namespace {
 // Lines of the offsets file are records of 132 characters.
 constexpr std::size_t corr_line_length = 132;
 
-bool next_line(int32_t unit, std::string& line) {
+bool next_line(int32_t unit, std::string& line, int32_t& number) {
   if (vorx::read_record(unit, line) != 0) return false;
   if (line.size() > corr_line_length) line.resize(corr_line_length);
+  ++number;
   return true;
 }
 
 // n values in free format from the next lines of the unit, starting on a new
 // line and running over as many as they need. A series of no values still
-// takes its line, as the refinement writes one.
-bool read_series(int32_t unit, int32_t n, float* dst) {
+// takes its line, as the refinement writes one. False when the file ends
+// first, a value cannot be read or is no number.
+bool read_series(int32_t unit, int32_t n, float* dst, int32_t& number) {
   std::vector<vorx::ftarget> targets;
   for (int32_t k = 0; k < n; ++k) targets.emplace_back(dst[k]);
   std::string text, line;
-  while (next_line(unit, line)) {
+  while (next_line(unit, line, number)) {
     if (n == 0) return true;
     text += ' ';
     text += line;
     const int st = vorx::read_list(text, targets);
-    if (st != vorx::read_end) return st == vorx::read_ok;
+    if (st != vorx::read_end) return st == vorx::read_ok && vorx::finite_targets(targets);
   }
   return false;
 }
@@ -77,17 +83,42 @@ bool read_series(int32_t unit, int32_t n, float* dst) {
   put_line(std::nullopt, " => " + std::string(what) + " in file: " + std::string(file));
 }
 
+std::string quoted_line(int32_t number, std::string_view line) {
+  return "line " + std::to_string(number) + " \"" + vorx::cut(vorx::trim_both(line), 60) + "\"";
+}
+
+std::string number_text(double v) {
+  char b[32];
+  std::snprintf(b, sizeof b, "%g", v);
+  return b;
+}
+
 }  // namespace
 
 void read_offsets(std::string_view filename, instrument_offsets_type& offsets, int32_t& ncoeff, cheb_table& cheb,
-                  bool& ok) {
+                  bool& ok, offsets_file_said* said) {
   offsets = instrument_offsets_type{};
   ok = false;
+  offsets_file_said none;
+  offsets_file_said& out = said ? *said : none;
+  out = offsets_file_said{};
   const std::string file(vorx::trim_right(filename));
+  // A folder or a device holds no offsets (/dev/zero is one endless line).
+  if (const int code = vorx::readable_file(file); code != 0) {
+    out.refused = "it " + vorx::unreadable_reason(code);
+    return;
+  }
   const int32_t unit = vorx::get_logunit();
-  if (unit < 0 || vorx::open_unit(unit, file) != 0) return;
+  if (unit < 0 || vorx::open_unit(unit, file) != 0) {
+    out.refused = "it cannot be opened";
+    return;
+  }
   vorx::unit_guard guard(unit);
   ok = true;
+  const auto refuse = [&](std::string why) {
+    ok = false;
+    out.refused = std::move(why);
+  };
 
   // The origin offsets are read too: the refinement refines them and
   // writes them into this file, and an image opened without them would
@@ -98,8 +129,14 @@ void read_offsets(std::string_view filename, instrument_offsets_type& offsets, i
       {"rod_x", 7},    {"rod_y", 8},    {"rod_z", 9},   {"orig_x", 10}, {"orig_z", 11},  {"spindle", 12},
       {"m_tilt", 22},  {"m_twist", 23}, {"m_bulge", 24}, {"m_cross", 25}};
 
+  // A keyword given again replaces what it gave: the user is told which
+  // line holds, as for the instrument file. A file without one keyword (an
+  // empty file, another kind of file, bytes of no text) gives no offsets,
+  // not offsets of zero.
+  std::map<std::string, std::pair<int32_t, std::string>> given;
   std::string line;
-  while (next_line(unit, line)) {
+  int32_t number = 0;
+  while (next_line(unit, line, number)) {
     // The keyword is the first word of the line's first 15 characters, in
     // any case; its values follow it on the line.
     const std::string head = vorx::l_case(std::string_view(line).substr(0, 15));
@@ -108,57 +145,130 @@ void read_offsets(std::string_view filename, instrument_offsets_type& offsets, i
     const std::size_t stop = head.find(' ', lead);
     const std::string key = head.substr(lead, stop == std::string::npos ? std::string::npos : stop - lead);
     const std::string_view values = std::string_view(line).substr(std::min(line.size(), lead + key.size()));
+    const int32_t at = number;
+    const auto seen = [&] {
+      auto& [times, last] = given[key];
+      ++times;
+      last = quoted_line(at, line);
+    };
+    const auto unreadable = [&](std::string_view what) {
+      refuse(quoted_line(at, line) + ": " + std::string(what));
+    };
 
     if (key == "cell") {
-      if (vorx::read_list(values, {offsets.cell[0], offsets.cell[1], offsets.cell[2], offsets.cell_angles[0],
-                                   offsets.cell_angles[1], offsets.cell_angles[2]}) != vorx::read_ok) {
-        ok = false;
-        return;
-      }
+      seen();
+      if (!(vorx::read_list(values, {offsets.cell[0], offsets.cell[1], offsets.cell[2], offsets.cell_angles[0],
+                                     offsets.cell_angles[1], offsets.cell_angles[2]}) == vorx::read_ok &&
+            vorx::finite_targets({offsets.cell[0], offsets.cell[1], offsets.cell[2], offsets.cell_angles[0],
+                                  offsets.cell_angles[1], offsets.cell_angles[2]})))
+        return unreadable("the six cell constants cannot be read as numbers");
     } else if (key == "orient") {
-      if (vorx::read_list(values, {offsets.orient[0], offsets.orient[1], offsets.orient[2]}) != vorx::read_ok) {
-        ok = false;
-        return;
-      }
+      seen();
+      if (!(vorx::read_list(values, {offsets.orient[0], offsets.orient[1], offsets.orient[2]}) == vorx::read_ok &&
+            vorx::finite_targets({offsets.orient[0], offsets.orient[1], offsets.orient[2]})))
+        return unreadable("the three orientation angles cannot be read as numbers");
     } else if (key == "chebychev") {
+      seen();
       // Read in full before anything is stored, so that a bad block leaves
       // the coefficients in force as they were.
       int32_t n = 0;
       if (vorx::read_list(values, {n}) != vorx::read_ok || n < 0) {
         report("Error reading the number of Chebychev coefficients", file);
-        ok = false;
-        return;
+        return refuse(quoted_line(at, line) + ": the number of Chebychev coefficients cannot be read");
       }
       if (n > max_cheb_coeff) {
         report("Error: " + std::to_string(n) + " Chebychev coefficients, at most " + std::to_string(max_cheb_coeff),
                file);
-        ok = false;
-        return;
+        return refuse(quoted_line(at, line) + ": " + std::to_string(n) + " Chebychev coefficients, at most " +
+                      std::to_string(max_cheb_coeff));
       }
       cheb_table c = cheb;
-      if (!read_series(unit, n, c[0].data())) {
+      if (!read_series(unit, n, c[0].data(), number)) {
         report("Error reading the x series of Chebychev coefficients", file);
-        ok = false;
-        return;
+        return refuse(quoted_line(at, line) + ": the x series of its " + std::to_string(n) +
+                      " coefficients cannot be read as numbers");
       }
-      if (!read_series(unit, n, c[1].data())) {
+      if (!read_series(unit, n, c[1].data(), number)) {
         report("Error reading the z series of Chebychev coefficients", file);
-        ok = false;
-        return;
+        return refuse(quoted_line(at, line) + ": the z series of its " + std::to_string(n) +
+                      " coefficients cannot be read as numbers");
       }
       ncoeff = n;
       cheb = c;
     } else {
       for (const single& s : singles) {
         if (key != s.key) continue;
-        if (vorx::read_list(values, {offsets(s.component)}) != vorx::read_ok) {
-          ok = false;
-          return;
-        }
+        seen();
+        float& v = offsets(s.component);
+        if (!(vorx::read_list(values, {v}) == vorx::read_ok && std::isfinite(v)))
+          return unreadable("its value cannot be read as a number");
         break;
       }
     }
   }
+  if (given.empty()) return refuse("it holds no offsets: no line begins with a keyword of an offsets file");
+  for (const auto& [key, seen] : given)
+    if (seen.first > 1)
+      out.notes.push_back("it gives " + key + " " + std::to_string(seen.first) + " times: the last (" + seen.second +
+                          ") is taken");
+}
+
+std::string offsets_fault(const laue_diffractometer_type& ldiff, const instrument_offsets_type& o, int32_t ncoeff,
+                          const cheb_table& cheb) {
+  for (int k = 1; k <= 25; ++k)
+    if (!std::isfinite(o(k))) return "its component " + std::to_string(k) + " is no number";
+  // Corrections of a detector, not another detector: each bounded by what
+  // the detector itself measures. A value beyond puts the spots off the
+  // plate or turns the crystal by more than a turn.
+  // Of an instrument that cannot place a spot itself (none loaded yet), the
+  // bounds of the fixed quantities alone: its own fault is not theirs.
+  const bool measured = instrument_fault(ldiff).empty();
+  constexpr float any = std::numeric_limits<float>::max();
+  struct bound { const char* name; float value, limit; const char* unit; };
+  const float reach = measured ? std::max({ldiff.dist, ldiff.dim_h, ldiff.dim_v}) : any;
+  const float sheet = measured ? std::max(ldiff.dim_h, ldiff.dim_v) : any;
+  const bound bounds[] = {
+      {"distance offset", o.dist, measured ? ldiff.dist : any, " mm, the detector's distance"},
+      {"tilt offset Tilt_x", o.tilt_x, 180.0f, " degrees"},
+      {"tilt offset Tilt_y", o.tilt_y, 180.0f, " degrees"},
+      {"tilt offset Tilt_z", o.tilt_z, 180.0f, " degrees"},
+      {"offset Gamma_c", o.gamma_c, 180.0f, " degrees"},
+      {"offset Nu_c", o.nu_c, 180.0f, " degrees"},
+      {"displacement offset rOD_x", o.rod_x, reach, " mm, the detector's size"},
+      {"displacement offset rOD_y", o.rod_y, reach, " mm, the detector's size"},
+      {"displacement offset rOD_z", o.rod_z, reach, " mm, the detector's size"},
+      {"origin offset orig_x", o.orig_x, measured ? static_cast<float>(ldiff.np_h) : any, " pixels, the detector's width"},
+      {"origin offset orig_z", o.orig_z, measured ? static_cast<float>(ldiff.np_v) : any, " pixels, the detector's height"},
+      {"spindle offset", o.spindle, 360.0f, " degrees"},
+      {"distortion m_Tilt", o.m_tilt, 18000.0f, " hundredths of a degree"},
+      {"distortion m_Twist", o.m_twist, 18000.0f, " hundredths of a degree"},
+      {"distortion m_Bulge", o.m_bulge, 18000.0f, " hundredths of a degree"},
+      {"distortion m_Cross", o.m_cross, 1.0f, ""},
+  };
+  for (const bound& b : bounds)
+    if (!(std::fabs(b.value) <= b.limit))
+      return "its " + std::string(b.name) + " " + number_text(b.value) + " lies beyond " + number_text(b.limit) + b.unit;
+  const int32_t n = std::clamp(ncoeff, 0, max_cheb_coeff);
+  for (int j = 0; j < 2; ++j)
+    for (int32_t k = 0; k < n; ++k) {
+      const float c = cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)];
+      if (!(std::fabs(c) <= sheet))
+        return std::string("its Chebychev coefficient ") + std::to_string(k + 1) + (j == 0 ? " of x " : " of z ") +
+               number_text(c) + " lies beyond " + number_text(sheet) + " mm, the detector's size";
+    }
+  // A cell given (its first length other than 0) is the crystal's: it must
+  // be one the structure readers take.
+  if (o.cell[0] != 0.0f || o.cell[1] != 0.0f || o.cell[2] != 0.0f) {
+    if (std::string why = vorx::cell_parameters_fault({o.cell[0], o.cell[1], o.cell[2], o.cell_angles[0],
+                                                       o.cell_angles[1], o.cell_angles[2]});
+        !why.empty())
+      return "its cell: " + why;
+  }
+  if (!measured) return {};
+  laue_diffractometer_type corrected;
+  update_instrument(ldiff, o, corrected);
+  if (std::string why = instrument_fault(corrected); !why.empty()) return "the instrument with them: " + why;
+  return {};
 }
 
 void update_instrument(const laue_diffractometer_type& ldiff, const instrument_offsets_type& offsets,

@@ -191,13 +191,37 @@ using cheb_table = std::array<std::array<float, max_cheb_coeff>, 2>;
 // Components 1-12 and 19-25 to zero; the cell (13-18) is kept.
 void init_offsets(instrument_offsets_type& offsets);
 
+// What a reading of an offsets file says besides its values: why the file
+// is refused (empty when it is read), and what it reads otherwise than as
+// written (a keyword given again: its last line is taken), each the end of
+// a sentence about the file.
+struct offsets_file_said {
+  std::string refused;
+  std::vector<std::string> notes;
+};
+
 // Reads an offsets file (.corr) into the record, and a "chebychev" block
 // into ncoeff and cheb. Every component the refinement writes there is
 // read, the origin offsets ("orig_x", "orig_z") and the spindle offset
-// ("spindle") among them. ok is false when the file cannot be opened or a line
-// cannot be read; a failing Chebyshev block leaves ncoeff and cheb as they were.
+// ("spindle") among them. ok is false when the file is refused: it is no
+// regular file or cannot be opened, a keyword's values cannot be read or are
+// no numbers (nan, inf), a "chebychev" count is not 0 to 20, or no line
+// names a keyword (an empty or a foreign file gives no offsets, not zeros).
+// A failing Chebyshev block leaves ncoeff and cheb as they were.
 void read_offsets(std::string_view filename, instrument_offsets_type& offsets, int32_t& ncoeff, cheb_table& cheb,
-                  bool& ok);
+                  bool& ok, offsets_file_said* said = nullptr);
+
+// Why offsets read from a file cannot be put in force on the instrument,
+// empty when they can: a component that is no number, a correction beyond
+// what the detector measures (a distance offset beyond its distance, an
+// origin offset beyond its pixels, a displacement beyond its size, an
+// angle beyond 180 degrees, a spindle offset beyond a turn, a MOSFLM
+// parameter beyond 180 degrees or a cross term beyond 1, a Chebyshev
+// coefficient beyond the detector's size), a cell the structure readers
+// refuse (when the record gives one), or an instrument with them that
+// instrument_fault refuses.
+std::string offsets_fault(const laue_diffractometer_type& ldiff, const instrument_offsets_type& offsets,
+                          int32_t ncoeff, const cheb_table& cheb);
 
 // The instrument with the offsets added, tilted and displaced set, rd (and
 // rod for "Rec") recomputed; the shifts are kept, so that the origin offsets

@@ -27,6 +27,7 @@
 #include <cstdint>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "images/header_type.hpp"
@@ -149,6 +150,13 @@ struct instrument_record {
   // The refined spindle offset of each image (element img - 1; a missing
   // element is 0): in force with the offsets, read through setting_in_force.
   std::vector<float> spindle_offset;
+  // What a job file read gives of its images' offsets, for the opening of
+  // the images, which takes them: the images whose instrument stands apart
+  // (their number and their own offsets to the job's instrument; the other
+  // images take off_set), and that the job keeps the offsets switched off
+  // (the offsets files beside its images are not put in force).
+  std::vector<std::pair<int32_t, instrument_offsets_type>> job_image_offsets;
+  bool job_offsets_off = false;
 };
 
 // The crystal: cell, group, atoms, propagation vectors and twins.

@@ -695,15 +695,78 @@ void image_list_pass(job_state& js, const std::vector<std::string>& whole) {
   js.image_file = vorx::cut(js.image_file, image_file_length);
 }
 
-void offsets_pass(job_state& js) {
+// The offsets of single images (IMAGE_OFFSETS, from line i on): each line
+// is an image's number and its spindle offset, and for an image whose
+// instrument stands apart its eleven detector offsets. The spindle offsets
+// go with the others read; the detector offsets wait for the images.
+void image_offsets_block(job_state& js, int32_t i, const std::vector<std::string>& whole) {
   const int32_t n = job_count(js);
+  int32_t count = 0;
+  const std::string adj = adjusted(job_line(js, i));
+  if (!read_ok(vorx::read_list(from_column(adj, first_word(adj).size() + 1), {count})) || count < 0) {
+    note(js, in_quotes(job_line(js, i)) + ": the number of images could not be read; no image takes offsets of "
+                                         "its own");
+    return;
+  }
+  for (int32_t k = i + 1; k <= n && k <= i + count; ++k) {
+    const std::string line = whole_job_line(js, whole, k);
+    if (begins(adjusted(line), "end_")) break;
+    std::array<float, 13> v{};
+    std::vector<vorx::ftarget> targets(v.begin(), v.end());
+    std::size_t taken = 0;
+    const int st = vorx::read_list(line, targets, taken);
+    const bool read = (st == vorx::read_ok || (st == vorx::read_end && taken == 2)) && (taken == 2 || taken == 13) &&
+                      vorx::finite_targets(std::span<const vorx::ftarget>(targets.data(), taken));
+    const float image = v[0];
+    // No job lists more images than its image text holds characters.
+    if (!read || !(image >= 1.0f && image <= static_cast<float>(image_file_length) && image == std::trunc(image))) {
+      note(js, in_quotes(line) + ": an image's offsets are its number, its spindle offset and, for an image "
+                                 "that stands apart, its eleven detector offsets; the line is not taken");
+      continue;
+    }
+    const std::size_t at = static_cast<std::size_t>(image) - 1;
+    if (js.spindle_offset.size() <= at) js.spindle_offset.resize(at + 1, 0.0f);
+    js.spindle_offset[at] = v[1];
+    if (taken < 13) continue;
+    instrument_offsets_type own;
+    for (int c = 1; c <= 11; ++c) own(c) = v[static_cast<std::size_t>(c + 1)];
+    own.spindle = v[1];
+    js.job_image_offsets.emplace_back(static_cast<int32_t>(image), own);
+  }
+}
+
+void offsets_pass(job_state& js, const std::vector<std::string>& whole) {
+  const int32_t n = job_count(js);
+  js.job_image_offsets.clear();
+  js.job_offsets_off = false;
+  // The block is opened by its keyword where it stands, at the start of a
+  // line: a file name or a comment that holds the word (a job called
+  // Fe_offsets.kxl names its peak files after itself) opens nothing.
   bool any = false;
-  for (int32_t i = 1; i <= n && !any; ++i) any = adjusted(job_line(js, i)).find("offsets") != std::string::npos;
-  if (!any) return;
+  for (int32_t i = 1; i <= n && !any; ++i) any = first_word(adjusted(job_line(js, i))) == "offsets";
+  if (!any) {
+    // A job saved with the offsets switched off keeps them off: the
+    // offsets files beside its images would put others in force.
+    for (int32_t i = 1; i <= n && !js.job_offsets_off; ++i) {
+      const std::string adj = adjusted(job_line(js, i));
+      js.job_offsets_off = first_word(adj) == "apply_distortions" &&
+                           first_word(vorx::trim_both(from_column(adj, first_word(adj).size() + 1))) == "off";
+    }
+    return;
+  }
+  // What the block puts in force is checked before it is: offsets that
+  // cannot serve the instrument leave those before as they were.
+  const instrument_offsets_type off_before = js.off_set;
+  const cheb_table cheb_before = js.cheb;
+  const int32_t ncoeff_before = js.ncoeff;
+  const bool cheb_ref_before = js.cheb_ref;
+  const std::vector<float> spindles_before = js.spindle_offset;
   // The origin offsets are read as the refinement writes them: a job
   // reopened without them would stand on another origin than the one
-  // refined. The spindle offset of an image comes as "spindle", the image's
-  // number (the set's, in the refinement's own job file) and the offset.
+  // refined. The spindle offset of an image comes in the IMAGE_OFFSETS
+  // block; as "Set_Spindle", the set's number (that of its image) and the
+  // offset, in the refinement's own job file; as "spindle", the image's
+  // number and the offset, in the files of earlier writers.
   struct single { std::string_view key; int component; };
   const single singles[] = {{"dist", 1},     {"tilt_x", 2},  {"tilt_y", 3},   {"tilt_z", 4},  {"gamma_c", 5},
                             {"nu_c", 6},     {"rod_x", 7},   {"rod_y", 8},    {"rod_z", 9},   {"orig_x", 10},
@@ -714,6 +777,10 @@ void offsets_pass(job_state& js) {
     const std::string_view rest = from_column(adj, key.size() + 1);
     bool good = true;
     bool known = false;
+    if (first_word(adj) == "image_offsets") {
+      image_offsets_block(js, i, whole);
+      continue;
+    }
     for (const single& s : singles) {
       if (key != s.key) continue;
       known = true;
@@ -721,24 +788,28 @@ void offsets_pass(job_state& js) {
       good = read_numbers(rest, {v});
       if (good) js.off_set(s.component) = v;
     }
-    if (!known && key == "spindle") {
+    // "Set_Spindle" is the refinement's own job file's line of a set: its
+    // number (that of its image there) and its offset.
+    if (!known && (key == "spindle" || key == "set_spindle")) {
       known = true;
       float image = 0.0f, v = 0.0f;
       if (read_numbers(rest, {image, v})) {
-        const float whole = std::trunc(image);
+        const float whole_number = std::trunc(image);
         // No job lists more images than its image text holds characters.
-        if (whole >= 1.0f && whole <= static_cast<float>(image_file_length) && whole == image) {
-          const std::size_t at = static_cast<std::size_t>(whole) - 1;
+        if (whole_number >= 1.0f && whole_number <= static_cast<float>(image_file_length) && whole_number == image) {
+          const std::size_t at = static_cast<std::size_t>(whole_number) - 1;
           if (js.spindle_offset.size() <= at) js.spindle_offset.resize(at + 1, 0.0f);
           js.spindle_offset[at] = v;
         } else {
           note(js, in_quotes(job_line(js, i)) + ": no image of the job has the number " + std::string(vorx::trim_both(
                                                    vorx::fmt("(g12.5)", {image}))) + "; the spindle offset is not taken");
         }
-      } else {
+      } else if (key == "spindle") {
         float v1 = 0.0f;
         good = read_numbers(rest, {v1});
         if (good) js.off_set(12) = v1;
+      } else {
+        good = false;
       }
     }
     if (!known) {
@@ -790,6 +861,34 @@ void offsets_pass(job_state& js) {
       break;
     }
   }
+  // The cell components are the crystal's own cell line, already checked.
+  instrument_offsets_type detector = js.off_set;
+  for (int k = 13; k <= 18; ++k) detector(k) = 0.0f;
+  if (const std::string why = offsets_fault(js.lauediff, detector, js.ncoeff, js.cheb); !why.empty()) {
+    note(js, "The job's offsets are not put in force: " + why);
+    js.off_set = off_before;
+    js.cheb = cheb_before;
+    js.ncoeff = ncoeff_before;
+    js.cheb_ref = cheb_ref_before;
+    js.spindle_offset = spindles_before;
+    js.job_image_offsets.clear();
+    return;
+  }
+  for (std::size_t at = 0; at < js.spindle_offset.size(); ++at) {
+    instrument_offsets_type one;
+    one.spindle = js.spindle_offset[at];
+    if (const std::string why = offsets_fault(js.lauediff, one, 0, js.cheb); !why.empty()) {
+      note(js, "The job's spindle offset of image " + std::to_string(at + 1) + " is not put in force: " + why);
+      js.spindle_offset[at] = 0.0f;
+    }
+  }
+  std::erase_if(js.job_image_offsets, [&js](const std::pair<int32_t, instrument_offsets_type>& own) {
+    const std::string why = offsets_fault(js.lauediff, own.second, 0, js.cheb);
+    if (!why.empty())
+      note(js, "The job's offsets of image " + std::to_string(own.first) + " are not put in force: " + why +
+                   "; it takes the job's offsets of every image");
+    return !why.empty();
+  });
   js.apply_offsets = true;
   // The offsets are the detector's, whether or not the job gives an
   // orientation; only a known one is put at the setting of the job's peaks.
@@ -834,13 +933,14 @@ std::string listed_file_name(std::string_view line, std::string* rest) {
   return std::string(text.substr(0, name_end));
 }
 
-std::string beside_job_file(std::string_view kxl_file, const std::string& name) {
-  if (name.empty() || name[0] == '/') return name;
+std::string beside_job_file(std::string_view kxl_file, std::string_view name) {
+  const std::string given(name);
+  if (given.empty() || given[0] == '/') return given;
   const std::string_view job = vorx::trim_right(kxl_file);
   const std::size_t slash = job.rfind('/');
-  if (slash == std::string_view::npos) return name;
-  const std::string beside = std::string(job.substr(0, slash + 1)) + name;
-  return vorx::file_exists(beside) || !vorx::file_exists(name) ? beside : name;
+  if (slash == std::string_view::npos) return given;
+  const std::string beside = std::string(job.substr(0, slash + 1)) + given;
+  return vorx::file_exists(beside) || !vorx::file_exists(given) ? beside : given;
 }
 
 bool instrument_file_has_content(const std::string& name) {
@@ -976,7 +1076,7 @@ void read_kxl_file(job_state& js, bool& ok, bool read_instr, bool* resize, bool 
   if (js.instrm_loaded && !instrument_read) reflection_generation(js);
   note_refusal();
   if (js.orient_known) load_job_peaks(js);
-  offsets_pass(js);
+  offsets_pass(js, whole);
   note_log();
 }
 

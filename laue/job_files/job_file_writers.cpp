@@ -2,9 +2,13 @@
 // the sibling orienting program, with the orient peaks file of each image,
 // and the job that drives the refinement.
 #include <algorithm>
+#include <charconv>
 #include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <ctime>
+#include <limits>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -55,7 +59,10 @@ std::string generated_name(const std::string& templ, int32_t j) {
 // the unindexed file beside it in the list's order (the job reader takes
 // them as the list was): a set that names the image at its setting, with
 // no indexed row.
-std::vector<vorx::file_write_status> write_image_peaks_file(const job_state& js, int32_t i, const std::string& path) {
+// The millimetres are those of the instrument the job names, through which
+// its reading puts the peaks back on their pixels.
+std::vector<vorx::file_write_status> write_image_peaks_file(const job_state& js, int32_t i, const std::string& path,
+                                                            const laue_diffractometer_type& named) {
   const std::string image(vorx::trim_right(js.file_im(i)));
   peak_set_setting at;
   at.spindle_offset = spindle_offset_in_force(js, i);
@@ -68,12 +75,106 @@ std::vector<vorx::file_write_status> write_image_peaks_file(const job_state& js,
   if (!companion.is_open()) return {companion.status()};
   vorx::write_record(main_file.unit(), "NUMBER OF DATA SETS:  1");
   write_indexed_peak_set(main_file.unit(), image, at, laue_ref_list_type{}, 0.0f);
-  laue_ref_list_type spots = spots_of_peaks(js.lauediff, js.peak_list(i), 0);
+  laue_ref_list_type spots = spots_of_peaks(named, js.peak_list(i), 0);
   for (laue_ref_type& s : spots.reflections) s.status = laue_status_non_indexed;
   write_unindexed_peak_set(companion.unit(), image, spots);
   if (vorx::file_write_status st = companion.commit(); !st.ok()) return {std::move(st)};
   if (vorx::file_write_status st = main_file.commit(); !st.ok()) return {std::move(st)};
   return {};
+}
+
+// The instrument's value that offsets component k (1 to 11) adds to, as
+// update_instrument adds it.
+float& offset_field(laue_diffractometer_type& d, int k) {
+  switch (k) {
+    case 1: return d.dist;
+    case 2: return d.tilt_x;
+    case 3: return d.tilt_y;
+    case 4: return d.tilt_z;
+    case 5: return d.gamma_c;
+    case 6: return d.nu_c;
+    case 7: return d.rod[0];
+    case 8: return d.rod[1];
+    case 9: return d.rod[2];
+    case 10: return d.xo;
+    default: return d.zo;
+  }
+}
+float offset_field(const laue_diffractometer_type& d, int k) {
+  return offset_field(const_cast<laue_diffractometer_type&>(d), k);
+}
+
+// The shortest text that reads back as the same float: the job keeps the
+// offsets in force as they are, not to a number of places.
+std::string exact(float v, std::size_t width = 16) {
+  char b[32];
+  const auto r = std::to_chars(b, b + sizeof b, v);
+  std::string t(b, r.ptr);
+  return t.size() < width ? std::string(width - t.size(), ' ') + t : ' ' + t;
+}
+
+// The offset that takes the named instrument's value to the one in force,
+// added in single precision as update_instrument adds it; none when no
+// float near the difference does (it always does within a few units of its
+// last place).
+std::optional<float> offset_between(float named, float in_force) {
+  const float d = in_force - named;
+  float up = d, down = d;
+  for (int step = 0; step < 8; ++step) {
+    if (named + up == in_force) return up;
+    if (named + down == in_force) return down;
+    up = std::nextafter(up, std::numeric_limits<float>::infinity());
+    down = std::nextafter(down, -std::numeric_limits<float>::infinity());
+  }
+  return std::nullopt;
+}
+
+// What of the named instrument no offset carries, where it is not the
+// instrument in force: the fields named, or empty.
+std::string fields_apart(const laue_diffractometer_type& named, const laue_diffractometer_type& base) {
+  std::vector<std::string> apart;
+  const auto differ = [&](bool d, const char* what) {
+    if (d) apart.push_back(what);
+  };
+  differ(vorx::u_case(vorx::trim_right(named.det_type)) != vorx::u_case(vorx::trim_right(base.det_type)),
+         "detector type");
+  differ(vorx::l_case(named.rot_order) != vorx::l_case(base.rot_order), "tilt order");
+  differ(named.np_h != base.np_h || named.np_v != base.np_v, "pixels");
+  differ(named.dim_h != base.dim_h || named.dim_v != base.dim_v, "size");
+  differ(named.flip_h != base.flip_h || named.flip_v != base.flip_v, "flips");
+  differ(named.lambda_min != base.lambda_min || named.lambda_max != base.lambda_max, "wavelength band");
+  differ(named.d_min != base.d_min, "resolution");
+  differ(named.gamma_p_min != base.gamma_p_min || named.gamma_p_max != base.gamma_p_max ||
+             named.gamma_m_min != base.gamma_m_min || named.gamma_m_max != base.gamma_m_max ||
+             named.nu_min != base.nu_min || named.nu_max != base.nu_max,
+         "angular limits");
+  differ(named.x_min != base.x_min || named.x_max != base.x_max || named.z_min != base.z_min ||
+             named.z_max != base.z_max,
+         "millimetre limits");
+  differ(named.shift_x != base.shift_x || named.shift_z != base.shift_z, "origin's millimetre shift");
+  std::string text;
+  for (std::size_t k = 0; k < apart.size(); ++k)
+    text += (k == 0 ? "" : k + 1 == apart.size() ? " and " : ", ") + apart[k];
+  return text;
+}
+
+constexpr const char* offset_labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
+                                           "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
+                                           "   rOD_z      ", "   orig_x     ", "   orig_z     "};
+
+// The offsets files that lie beside the images as the job file lists them
+// (its image folder and each image's name), which an opening of the job
+// would read.
+std::vector<std::string> offsets_files_of_listed_images(const job_state& js) {
+  const std::string folder(vorx::trim_right(js.image_directory));
+  std::vector<std::string> found;
+  for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i) {
+    const std::string name(vorx::trim_right(js.file_im(i)));
+    if (name.find('.') == std::string::npos) continue;
+    const std::string corr = vorx::file_stem(folder.empty() ? name : folder + "/" + name) + ".corr";
+    if (vorx::file_exists(corr) && std::find(found.begin(), found.end(), corr) == found.end()) found.push_back(corr);
+  }
+  return found;
 }
 
 }  // namespace
@@ -146,6 +247,38 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
   };
   const int32_t lun = file.unit();
   const auto out = [lun](std::string_view line) { vorx::write_record(lun, line); };
+  const auto tell = [&opt](std::string why) {
+    if (opt.notes) opt.notes->push_back(std::move(why));
+  };
+  // The offsets are those to the instrument the job names, as its reading
+  // will find it: a job that names the refinement's instrument file, which
+  // holds the refined detector, must not add the offsets to it again.
+  // The same instrument places the peaks kept in millimetres.
+  laue_diffractometer_type named_instrument = js.lauediff;
+  bool named_read = false;
+  {
+    const std::string path = beside_job_file(kxl_name, vorx::trim_both(instrm_name));
+    if (const int code = vorx::readable_file(path); code != 0) {
+      if (js.apply_offsets)
+        tell("The instrument file " + path + " that the job names " + vorx::unreadable_reason(code) +
+             ": the offsets it keeps are those to the instrument in force, " +
+             std::string(vorx::trim_right(js.instrm_file)));
+    } else {
+      laue_diffractometer_type file;
+      read_laue_instrm(path, file);
+      named_read = !error_laue_mod;
+      if (named_read) named_instrument = file;
+      if (!named_read && js.apply_offsets)
+        tell("The instrument file " + path + " that the job names cannot be read (" +
+             std::string(vorx::trim_right(error_full_laue_mod.empty() ? error_mess_laue_mod : error_full_laue_mod)) +
+             "): the offsets it keeps are those to the instrument in force, " +
+             std::string(vorx::trim_right(js.instrm_file)));
+    }
+    if (named_read && js.apply_offsets)
+      if (const std::string apart = fields_apart(named_instrument, js.lauediff); !apart.empty())
+        tell("The instrument file " + path + " that the job names is not the instrument in force in its " + apart +
+             ", which no offset carries: the job opens again with the file's");
+  }
   out("TITLE    KXL-file generated from a Morvatine application");
   out("!             a         b         c       Alpha     Beta    Gamma");
   out("CELL    " + std::string(vorx::trim_right(cell_string)));
@@ -164,6 +297,7 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
     out("! Orientation angles of U-matrix (Phi_x, Phi_y, Phi_z)");
     out(vorx::fmt("(a,3f11.5)", {"ORIENT ", js.curr_u_angles[0], js.curr_u_angles[1], js.curr_u_angles[2]}));
   }
+  bool images_listed = false;
   if (on(2)) {
     std::vector<int32_t> peaks_of_images;
     if (opt.adjust) {
@@ -195,6 +329,7 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
         out("   " + (at == directory || at.empty() ? name : (at == "/" ? at : at + "/") + name));
       }
       peaks_of_images = images_with_peaks(js);
+      images_listed = true;
     } else if (ni >= 1 && opt.nf && opt.code_ext) {
       out("");
       out("!   List of image file names:");
@@ -218,7 +353,7 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
     std::vector<std::string> entries;
     for (int32_t i : peaks_of_images) {
       const std::string path = image_peaks_file_name(kxl_name, i);
-      std::vector<vorx::file_write_status> failed = write_image_peaks_file(js, i, path);
+      std::vector<vorx::file_write_status> failed = write_image_peaks_file(js, i, path, named_instrument);
       if (!failed.empty()) {
         for (vorx::file_write_status& st : failed) unwritten.push_back(std::move(st));
         continue;
@@ -279,38 +414,98 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
   // the ones its reader takes, before the instrument file's.
   if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
     for (const std::string& line : excluded_regions_lines(js.exclr)) out(line);
-  for (const std::string& line : offsets_in_force_lines(js)) out(line);
+  for (const std::string& line : offsets_in_force_lines(js, named_read ? &named_instrument : nullptr, opt.notes))
+    out(line);
+  // Switched off, they stay off: an offsets file beside an image the job
+  // lists would put offsets in force when it is opened again. No word of
+  // these lines holds "offsets", which the family's job readers take, in
+  // any line, for the opening of an offsets block.
+  if (!js.apply_offsets && images_listed && !offsets_files_of_listed_images(js).empty()) {
+    out("");
+    out("!     Detector corrections switched off (Apply Distortions)");
+    out("Apply_Distortions  off");
+  }
   return finish();
 }
 
-std::vector<std::string> offsets_in_force_lines(const job_state& js) {
-  if (!js.apply_offsets) return {};
-  using vorx::write_f;
-  static constexpr const char* labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
-                                             "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
-                                             "   rOD_z      ", "   orig_x     ", "   orig_z     "};
-  static constexpr const char* mlabels[4] = {"   m_Tilt     ", "   m_Twist    ", "   m_Bulge    ", "   m_Cross    "};
-  std::vector<std::string> lines{"", "!     Offsets in force: the detector's, then the spindle offset of each image",
-                                 "OFFSETS      "};
-  for (int k = 1; k <= 11; ++k) lines.push_back(labels[k - 1] + write_f(js.off_set(k), 12, 5));
-  const int32_t images = std::max(js.n_img, 0);
-  for (int32_t i = 1; i <= images; ++i) {
-    const float v =
-        static_cast<std::size_t>(i) <= js.spindle_offset.size() ? js.spindle_offset[static_cast<std::size_t>(i - 1)] : 0.0f;
-    lines.push_back("   Spindle    " + vorx::write_i(i, 4) + write_f(v, 12, 5));
+std::vector<std::string> image_offsets_lines(std::span<const image_offsets_entry> entries) {
+  if (entries.empty()) return {};
+  std::vector<std::string> lines{
+      "!     Offsets of single images: the image's number, its spindle offset and, for an image whose",
+      "!     instrument stands apart, its Dist, Tilt_x, Tilt_y, Tilt_z, Gamma_c, Nu_c, rOD_x, rOD_y, rOD_z,",
+      "!     orig_x and orig_z",
+      "IMAGE_OFFSETS " + vorx::write_i(static_cast<int32_t>(entries.size()), 6)};
+  for (const image_offsets_entry& e : entries) {
+    // The image's number first: no keyword of a job file begins with a
+    // digit, so that no reader takes the line for one.
+    std::string line = vorx::write_i(e.image, 6) + exact(e.spindle);
+    if (e.detector)
+      for (float v : *e.detector) line += exact(v);
+    lines.push_back(line);
   }
+  lines.push_back("END_IMAGE_OFFSETS");
+  return lines;
+}
+
+std::vector<std::string> offsets_in_force_lines(const job_state& js, const laue_diffractometer_type* named,
+                                                std::vector<std::string>* notes) {
+  const auto tell = [notes](std::string why) {
+    if (notes) notes->push_back(std::move(why));
+  };
+  if (!js.apply_offsets) return {};
+  const laue_diffractometer_type& base = js.lauediff;
+  const laue_diffractometer_type& file = named ? *named : base;
+  // The detector in force on every image (the refinement's and the job's
+  // offsets are the detector's), and each offset to the named instrument:
+  // its own value where that instrument is the base one, which keeps
+  // off_set as it is, else the difference that gives the same detector.
+  laue_diffractometer_type common;
+  update_instrument(base, js.off_set, common);
+  bool exact_all = true;
+  const auto to_named = [&](const laue_diffractometer_type& in_force, int k, bool every_image) {
+    if (every_image && offset_field(file, k) == offset_field(base, k)) return js.off_set(k);
+    const std::optional<float> d = offset_between(offset_field(file, k), offset_field(in_force, k));
+    if (!d) exact_all = false;
+    return d.value_or(offset_field(in_force, k) - offset_field(file, k));
+  };
+  std::vector<std::string> lines{"", "!     Offsets in force, to the instrument this job names", "OFFSETS      "};
+  for (int k = 1; k <= 11; ++k) lines.push_back(offset_labels[k - 1] + exact(to_named(common, k, true)));
   lines.push_back("END_OFFSETS");
+  static constexpr const char* mlabels[4] = {"   m_Tilt     ", "   m_Twist    ", "   m_Bulge    ", "   m_Cross    "};
   lines.push_back("MOSFLM_DISTORTIONS ");
-  for (int k = 0; k < 4; ++k) lines.push_back(mlabels[k] + write_f(js.off_set(22 + k), 12, 5));
+  for (int k = 0; k < 4; ++k) lines.push_back(mlabels[k] + exact(js.off_set(22 + k)));
   lines.push_back("END_MOSFLM_DISTORTIONS ");
   const int32_t nc = std::clamp(js.ncoeff, 0, max_cheb_coeff);
   lines.push_back("CHEBYCHEV   " + vorx::write_i(nc, 3));
   for (int j = 0; j < 2; ++j) {
     std::string row;
-    for (int32_t k = 0; k < nc; ++k) row += write_f(js.cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 10, 5);
+    for (int32_t k = 0; k < nc; ++k) row += exact(js.cheb[static_cast<std::size_t>(j)][static_cast<std::size_t>(k)], 0);
     lines.push_back(row + (j == 0 ? "   !x " : "   !z "));
   }
   lines.push_back("END_CHEBYCHEV   ");
+
+  // The images that stand apart (an offsets file of their own put them
+  // there) and every spindle offset of an image: where the readers of the
+  // family skip them, after the blocks they read.
+  std::vector<image_offsets_entry> apart;
+  for (int32_t i = 1; i <= std::max(js.n_img, 0); ++i) {
+    image_offsets_entry e{i, 0.0f, std::nullopt};
+    if (static_cast<std::size_t>(i) <= js.spindle_offset.size()) e.spindle = js.spindle_offset[static_cast<std::size_t>(i - 1)];
+    // An image beyond the stack has no instrument of its own.
+    const laue_diffractometer_type& in_force = i <= js.mod_ldiff.size() ? js.mod_ldiff(i) : common;
+    bool own = false;
+    for (int k = 1; k <= 11; ++k) own = own || offset_field(in_force, k) != offset_field(common, k);
+    if (own) {
+      std::array<float, 11> d{};
+      for (int k = 1; k <= 11; ++k) d[static_cast<std::size_t>(k - 1)] = to_named(in_force, k, false);
+      e.detector = d;
+    }
+    if (e.spindle != 0.0f || own) apart.push_back(e);
+  }
+  for (std::string& l : image_offsets_lines(apart)) lines.push_back(std::move(l));
+
+  if (!exact_all)
+    tell("An offset to the instrument the job names could not be written to give the detector in force exactly");
   return lines;
 }
 

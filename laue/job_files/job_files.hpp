@@ -10,6 +10,7 @@
 #ifndef LAUE_JOB_FILES_JOB_FILES_HPP
 #define LAUE_JOB_FILES_JOB_FILES_HPP
 
+#include <array>
 #include <cstdint>
 #include <optional>
 #include <span>
@@ -49,7 +50,7 @@ std::string listed_file_name(std::string_view line, std::string* rest = nullptr)
 // Where a file the job file kxl_file names is found: a relative name is
 // relative to the job's folder, wherever the program was started from; a
 // name found only from the working directory is still taken from there.
-std::string beside_job_file(std::string_view kxl_file, const std::string& name);
+std::string beside_job_file(std::string_view kxl_file, std::string_view name);
 
 // Loads the job file kxl_file into the job's state: crystal, log file,
 // orientation, mosaic and divergence, twins, propagation vectors, excluded
@@ -105,13 +106,19 @@ struct kxl_write_options {
   std::optional<std::string> code_ext;              // template of image names, "run_.tif"
   std::optional<std::span<const std::string>> list_files;  // explicit names, entry i at [i - 1]
   bool adjust = false;                              // the spindle-adjust instruction
+  // Receives a sentence for what the file cannot keep as it is in force.
+  std::vector<std::string>* notes = nullptr;
 };
 
 // A new job file: the head (title, cell, space group, instrument), then for
 // a reference image ni other than -1 the blocks kxl_file_cond selects:
 // orientation, images, threshold and slope peak-search conditions, current
 // peaks (with an orient peaks file per image) and indexing conditions, and
-// the offsets in force, when they are (offsets_in_force_lines).
+// the offsets in force, when they are (offsets_in_force_lines), to the
+// instrument file it names, read as the job's reading will find it; when
+// they are switched off and an offsets file lies beside an image listed,
+// the line "Apply_Distortions  off", which keeps them off when the job is
+// opened again. notes (options) receives what the file cannot keep.
 // Each file is written whole or not at all (an older one stays); the files
 // not written come back, the job file first.
 [[nodiscard]] std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_view kxl_name,
@@ -120,13 +127,29 @@ struct kxl_write_options {
                                                                   std::string_view instrm_name, int32_t ni,
                                                                   const kxl_write_options& options = {});
 
-// The offsets in force as the lines of a job file, empty while none are:
-// an OFFSETS block with the eleven detector offsets (the origin's too) and
-// a "Spindle" line for each image (its number and its offset), then the
-// distortions (MOSFLM_DISTORTIONS, CHEBYCHEV). The job file writer puts
-// them at its end, so that the job reopens with the offsets it was saved
-// with; the job reader reads every one of them back.
-std::vector<std::string> offsets_in_force_lines(const job_state& js);
+// The offsets in force as the lines of a job file that names the instrument
+// `named` (the base instrument in force when null): an OFFSETS block with
+// the eleven detector offsets (the origin's too) to that instrument, so
+// that it gives the detector in force; the distortions (MOSFLM_DISTORTIONS,
+// CHEBYCHEV); then an IMAGE_OFFSETS block (image_offsets_lines) for the
+// images whose instrument stands apart and every spindle offset of an
+// image. Every value is written so that it reads back as the same float.
+// Empty while none are in force. The job file writer puts them at its end;
+// notes receives what they cannot keep.
+std::vector<std::string> offsets_in_force_lines(const job_state& js, const laue_diffractometer_type* named = nullptr,
+                                                std::vector<std::string>* notes = nullptr);
+
+// One image's line of a job file's IMAGE_OFFSETS block: its number, its
+// spindle offset and, for an image whose instrument stands apart, its
+// eleven detector offsets (components 1 to 11). The block stands after the
+// OFFSETS block, where no reader of the family takes its lines for offsets
+// of the detector: each line begins with the image's number.
+struct image_offsets_entry {
+  int32_t image = 0;
+  float spindle = 0.0f;
+  std::optional<std::array<float, 11>> detector;
+};
+std::vector<std::string> image_offsets_lines(std::span<const image_offsets_entry> entries);
 
 // The orient peaks file of image n: the peaks marked 2, then those marked 1,
 // as millimetre positions with their intensities.

@@ -477,13 +477,17 @@ void cell_lines(const run_state& run, const job_state& js, int32_t unit) {
 
 // How the spindle offsets of the sets go into an OFFSETS block.
 enum class spindle_lines {
-  per_set,  // a job file: "Spindle", the set's number and its offset, for every set
+  per_set,  // a job file: "Set_Spindle", the set's number and its offset, for every set
   one,      // an image's offsets file: "Spindle" and the offset of its one set
 };
 
 // The OFFSETS, MOSFLM_DISTORTIONS and CHEBYCHEV blocks; w, d of the offsets.
 // The refined spindle offsets close the OFFSETS block: without them a job
 // reopened from these files turns its crystal by the motor's angle alone.
+// A set's line is "Set_Spindle": the refinement's reader finds its
+// "Spindle" in the line, with the set's number and the offset after it,
+// while a job reader, which takes a line whose first word is "Spindle" for
+// the one spindle offset of the detector, passes it over.
 void offset_blocks(const run_state& run, const job_state& js, int32_t unit, int w, int d, spindle_lines spindles) {
   const instrument_offsets_type& off_set = js.off_set;
   static constexpr const char* labels[11] = {"   Dist       ", "   Tilt_x     ", "   Tilt_y     ", "   Tilt_z     ",
@@ -498,7 +502,7 @@ void offset_blocks(const run_state& run, const job_state& js, int32_t unit, int 
     put(unit, "   Spindle    " + write_f(obc.spindle_offset[0], w, d));
   if (spindles == spindle_lines::per_set)
     for (int32_t s = 1; s <= sets; ++s)
-      put(unit, "   Spindle    " + write_i(s, 4) + write_f(obc.spindle_offset[static_cast<std::size_t>(s - 1)], w, d));
+      put(unit, "   Set_Spindle" + write_i(s, 4) + write_f(obc.spindle_offset[static_cast<std::size_t>(s - 1)], w, d));
   put(unit, "END_OFFSETS");
   put(unit, " ");
   put(unit, "MOSFLM_DISTORTIONS ");

@@ -3,18 +3,23 @@
 // second image 0.25 degree beyond the spindle its header gives, on a
 // detector off the nominal one in its tilts, displacement and pixel origin)
 // puts a state in force through the program's commands: the offsets file an
-// earlier refinement left beside the second image gives the detector's
-// offsets with the origin's and that image's spindle offset; the job file
-// gives an excluded region; the threshold search finds the peaks of both
-// images with the conditions typed; the orientation is typed and refined
-// in the refinement window. Each way the program saves and reopens a job
-// (the job file for orienting, the refinement's own job file, the job
+// earlier refinement left beside the second image gives that image its
+// offsets with the origin's and its spindle offset; the job file gives an
+// excluded region; the threshold search finds the peaks of both images with
+// the conditions typed; the orientation is typed and refined in the
+// refinement window, which puts the refined offsets on both images. Each
+// way the program saves and reopens a job (the job file for orienting, also
+// naming the refinement's instrument file or under a name holding a
+// keyword with the offsets off, the refinement's own job file, the job
 // opened again beside the offsets and peak files the refinement wrote, or
-// with the peaks exported and imported image by image, and Reload) must
-// give that state back, the peaks of both images with it, to the precision
-// its files write it, or say what it does not keep, and the integration at
-// the calculated positions that follows the same lines, on the cylinder and
-// on a flat plate.
+// with the peaks exported and imported image by image, each image with an
+// offsets file of its own from another folder and from the recent list,
+// and Reload) must give that state back, the peaks of both images with it,
+// to the precision its files write it (the job files of the program as the
+// same floats), or say what it does not keep, and the integration at the
+// calculated positions that follows the same lines, on the cylinder and on
+// a flat plate. Offsets files that cannot serve are refused by the opening,
+// which names them.
 #include <algorithm>
 #include <cmath>
 #include <filesystem>
@@ -54,8 +59,9 @@ using shell_test::shell;
 // or named by their whole paths, saved for orienting into another folder;
 // a job of 1,001 tiny images whose names are longer than 80 characters; the
 // orienting program's peak files saved with "Current peaks" into another
-// folder than the working one; and a reopened job exported as the dialog
-// comes.
+// folder than the working one; a reopened job exported as the dialog
+// comes; and the offsets through the save dialog's instrument, a job's name
+// and each image's own offsets file.
 enum class way {
   orienting_kxl,
   refined_kxl,
@@ -66,14 +72,23 @@ enum class way {
   images_by_path,
   thousand_images,
   current_peaks,
-  export_defaults
+  export_defaults,
+  // "KXL file for Orienting" naming the refinement's instrument file, which
+  // holds the refined detector: the offsets kept are those to it.
+  typed_instrument,
+  // The offsets switched off, the job saved under a name holding the word
+  // "offsets" (its peak files carry the name): they stay off.
+  keyword_name,
+  // Each image with an offsets file of its own, the job opened from
+  // another folder and from the recent list, then saved and opened again.
+  own_offsets_files,
 };
 
 // The ways saved by "KXL file for Orienting" with the orientation, the
 // images and the threshold search's conditions.
 bool saved_for_orienting(way w) {
   return w == way::orienting_kxl || w == way::reload || w == way::images_in_parent || w == way::images_by_path ||
-         w == way::thousand_images;
+         w == way::typed_instrument || w == way::keyword_name;
 }
 
 struct reopen_case {
@@ -97,6 +112,9 @@ const char* way_name(way w) {
     case way::thousand_images: return "ThousandAndOneImages";
     case way::current_peaks: return "CurrentPeaksBesideTheJob";
     case way::export_defaults: return "ReopenedJobExportedAsTheDialogComes";
+    case way::typed_instrument: return "KxlForOrientingNamingTheRefinedInstrument";
+    case way::keyword_name: return "NameHoldingAKeywordOffsetsOff";
+    case way::own_offsets_files: return "EachImageItsOwnOffsetsFile";
   }
   return "";
 }
@@ -157,20 +175,32 @@ struct state_seen {
 float angle_place(way w) { return w == way::refined_kxl ? 1.0e-4f : 1.0e-5f; }
 constexpr float offset_place = 1.0e-5f;
 
+// The job files of this program keep the offsets in force as they are;
+// the refinement's files (the refined job file, the offsets file beside
+// the refined image) write them to five places.
+bool offsets_exact(way w) { return w != way::refined_kxl && w != way::offsets_files && w != way::exported_peaks; }
+
 // The state reopened is the state saved, image by image, to the places
 // written, with what a float holds of them (7 figures: 300.0002 read is
-// 300.000214, 30.25 carries 2e-6 of its own).
+// 300.000214, 30.25 carries 2e-6 of its own); the offsets in force as they
+// were where the file keeps them so.
 void expect_same_state(const state_seen& was, const state_seen& is, way how) {
-  const float angle = 0.5f * angle_place(how) + 3.1e-5f, offset = 0.5f * offset_place + 2.0e-6f;
+  const float angle = 0.5f * angle_place(how) + 3.1e-5f;
+  const float offset = offsets_exact(how) ? 0.0f : 0.5f * offset_place + 2.0e-6f;
   if (how != way::offsets_files && how != way::exported_peaks) {
     EXPECT_TRUE(is.orient_known);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(is.u[k], was.u[k], angle) << "orientation angle " << k;
   }
   // Every file writes the lengths to five places.
   for (int k = 0; k < 6; ++k) EXPECT_NEAR(is.cell[k], was.cell[k], 5.0e-6f + 1.0e-6f) << "cell " << k;
-  EXPECT_TRUE(is.offsets_on);
-  for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 25})
-    EXPECT_NEAR(is.off(k), was.off(k), offset) << "offset " << k;
+  EXPECT_EQ(is.offsets_on, was.offsets_on);
+  // Switched off, the offsets are in force nowhere; to another instrument
+  // than the one they were refined on, they are other numbers that give
+  // the same detector (below).
+  if (was.offsets_on && how != way::typed_instrument) {
+    for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 25})
+      EXPECT_NEAR(is.off(k), was.off(k), offset) << "offset " << k;
+  }
   // The refinement's job file names the refined image alone.
   EXPECT_EQ(is.images.size(), how == way::refined_kxl ? 1u : was.images.size());
   for (const auto& [name, im] : is.images) {
@@ -190,6 +220,9 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
     EXPECT_NEAR(a.tilt_y, b.tilt_y, offset);
     EXPECT_NEAR(a.tilt_z, b.tilt_z, offset);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(a.rod[k], b.rod[k], offset) << "rOD " << k;
+    if (offsets_exact(how)) {
+      EXPECT_EQ(a.rd, b.rd);
+    }
     // Every image's peaks come back: Reload leaves them as they are; the
     // job files name peak files that give them in millimetres to four
     // places (a thousandth of a pixel here) and the counts to the unit.
@@ -288,12 +321,13 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     open(GetParam().how == way::images_in_parent || GetParam().how == way::images_by_path ? job_in_a_subfolder()
                                                                                           : "road.kxl");
     ASSERT_TRUE(ts::img_opn && ts::n_img == 2);
-    // The offsets file is in force: the detector's offsets on both images,
-    // the spindle offset on its own.
+    // The offsets file is in force on its image, with its spindle offset;
+    // the other image, which has none, stands on the instrument.
     ASSERT_TRUE(ts::apply_offsets);
     ASSERT_EQ(ts::setting_in_force(ts::job(), 2).spindle, 30.25f);
     ASSERT_EQ(ts::setting_in_force(ts::job(), 1).spindle, 0.0f);
-    for (int32_t i = 1; i <= 2; ++i) ASSERT_EQ(ts::mod_ldiff(i).xo, ts::lauediff.xo + 1.5f) << "image " << i;
+    ASSERT_EQ(ts::mod_ldiff(2).xo, ts::lauediff.xo + 1.5f);
+    ASSERT_EQ(ts::mod_ldiff(1).xo, ts::lauediff.xo);
 
     search_peaks();
     for (int32_t i = 1; i <= 2; ++i) ASSERT_GE(ts::peak_list(i).n, 30) << "image " << i;
@@ -351,13 +385,15 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
 
   // "KXL file for Orienting" with the orientation, the opened images and
   // the threshold search's conditions.
-  void save_for_orienting(const std::string& name) {
+  // An instrument file typed in its field is named by the job instead.
+  void save_for_orienting(const std::string& name, const std::string& instrument = "") {
     namespace f = ts::fields::kxl_file;
     h->type(f::dialog, f::kxl_file, name)
         .radio(f::dialog, f::orientation_yes)
         .radio(f::dialog, f::images_yes)
-        .radio(f::dialog, f::threshold_yes)
-        .push(f::dialog, kit::button_ok);
+        .radio(f::dialog, f::threshold_yes);
+    if (!instrument.empty()) h->type(f::dialog, f::instrument_file, instrument);
+    h->push(f::dialog, kit::button_ok);
     send(kit::msg_command, 40066);
   }
 
@@ -446,7 +482,8 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     for (const char* file : {"saved_image999_peaks.inf", "saved_image1000_peaks.inf", "saved_image1001_peaks.inf"})
       EXPECT_TRUE(fs::exists(dir->file(file))) << file;
     open("saved.kxl");
-    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    // The opening starts the kit anew: its boxes are the opening's own.
+    for (const std::string& t : box_texts()) ADD_FAILURE() << t;
     ASSERT_EQ(ts::n_img, 1001);
     expect_same_state(saved, state_seen::now(), way::thousand_images);
   }
@@ -457,7 +494,7 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
   void current_peaks_beside_the_job() {
     namespace f = ts::fields::kxl_file;
     fs::create_directories(dir->file("sub"));
-    std::size_t boxes = box_texts().size();
+    const std::size_t boxes = box_texts().size();
     h->type(f::dialog, f::kxl_file, "sub/current.kxl")
         .radio(f::dialog, f::orientation_yes)
         .radio(f::dialog, f::peaks_yes)
@@ -473,9 +510,8 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     ASSERT_EQ(box_texts().size(), boxes + 1);
     EXPECT_NE(box_texts().back().find("sub/current.kxl does not keep the list of the 2 images"), std::string::npos)
         << box_texts().back();
-    boxes = box_texts().size();
     open("sub/current.kxl");
-    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    for (const std::string& t : box_texts()) ADD_FAILURE() << t;
     EXPECT_TRUE(ts::orient_known);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(ts::curr_u_angles[k], saved.u[k], 1.0e-5f) << "angle " << k;
   }
@@ -488,7 +524,7 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     open("saved.kxl");
     ASSERT_TRUE(ts::img_opn && ts::orient_known && ts::peaks_found);
     const state_seen reopened = state_seen::now();
-    std::size_t boxes = box_texts().size();
+    const std::size_t boxes = box_texts().size();
     namespace f = ts::fields::kxl_file;
     h->type(f::dialog, f::kxl_file, "exported.kxl").push(f::dialog, kit::button_ok);
     send(kit::msg_command, 40066);
@@ -500,9 +536,8 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
               "peaks of 2 images are not kept in exported.kxl: road_000.hbin, road_030.hbin. A job file keeps the "
               "peaks of the images it lists. " +
                   std::string(ts::keep_peaks_with_images));
-    boxes = box_texts().size();
     open("exported.kxl");
-    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    for (const std::string& t : box_texts()) ADD_FAILURE() << t;
     EXPECT_FALSE(ts::orient_known);
     EXPECT_EQ(ts::n_img, 0);
     const state_seen is = state_seen::now();
@@ -523,17 +558,36 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
 TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   using namespace tessaryne;
   const way how = GetParam().how;
-  const std::size_t boxes = box_texts().size();
   if (how == way::thousand_images) return thousand_images_come_back();
   if (how == way::current_peaks) return current_peaks_beside_the_job();
   if (how == way::export_defaults) return exported_as_the_dialog_comes();
+  // The boxes the opening shows: it says which offsets files it put in
+  // force, and which it kept out, and nothing of the state is said lost.
+  std::vector<std::string> opening_says;
+  const std::string road_030_corr = dir->file("road_030.corr");
   if (saved_for_orienting(how)) {
-    // The distance offset moved by hand in the refinement window after the
-    // refinement: the offsets in force are no longer those the refinement
-    // wrote beside the image, and the job file is saved with them.
-    h->type(138, 1014, "0.05").push(138, 1);
-    send(kit::msg_command, 40116);
-    ASSERT_FLOAT_EQ(off_set.dist, 0.05f);
+    if (how == way::keyword_name) {
+      // The offsets switched off (Apply Distortions): the spots stand on
+      // the instrument without them.
+      send(kit::msg_command, 40115);
+      ASSERT_FALSE(apply_offsets);
+      // The switch alone leaves the orientation at the image's setting with
+      // the spindle offset: U is put at the setting in force again, and the
+      // calculated spots follow it.
+      orientation_update up;
+      up.setting = setting_in_force(job(), img_n);
+      up.u_angles = curr_u_angles;
+      update_orientation(job(), up);
+      show_current_orientation();
+    } else {
+      // The distance offset moved by hand in the refinement window after
+      // the refinement: the offsets in force are no longer those the
+      // refinement wrote beside the image, and the job file is saved with
+      // them.
+      h->type(138, 1014, "0.05").push(138, 1);
+      send(kit::msg_command, 40116);
+      ASSERT_FLOAT_EQ(off_set.dist, 0.05f);
+    }
     saved = state_seen::now();
     lines = integrate_shown(*h);
     ASSERT_GE(lines.size(), 30u);
@@ -542,9 +596,20 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     for (auto& [name, im] : state_seen::now().images) saved.images[name].peaks = im.peaks;
     // Orientation, images and the threshold search's conditions; a job
     // whose images are in another folder is saved into a third.
-    const std::string job = how == way::images_in_parent || how == way::images_by_path ? "sub/saved.kxl" : "saved.kxl";
-    save_for_orienting(job);
-    open(job);
+    const std::string job_name = how == way::images_in_parent || how == way::images_by_path ? "sub/saved.kxl"
+                                 : how == way::keyword_name                                   ? "road_offsets.kxl"
+                                                                                              : "saved.kxl";
+    save_for_orienting(job_name, how == way::typed_instrument ? "road_030_ref_instrm.inf" : "");
+    if (how == way::keyword_name) {
+      // The job's peak files carry its name.
+      std::ifstream in(dir->file(job_name));
+      const std::string job((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
+      EXPECT_NE(job.find("road_offsets_image001_peaks.inf"), std::string::npos);
+      opening_says.push_back("Opening " + dir->file(job_name) +
+                             ":\rThe job keeps the detector offsets switched off: the offsets files beside its "
+                             "images are not put in force (" + road_030_corr + ")");
+    }
+    open(job_name);
     if (how == way::reload) send(kit::msg_command, 40166);
   } else if (how == way::exported_peaks) {
     // Every peak of each image into its spot list, then the job opened
@@ -563,12 +628,104 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
              std::string::npos;
     }));
     open("road_030_ref_new.kxl");
+  } else if (how == way::own_offsets_files) {
+    // The first image gets an offsets file of its own, other than the one
+    // the refinement left beside the second.
+    std::ofstream(dir->file("road_000.corr")) << "Title the first image's own\nOFFSETS\n   Dist       0.2\n"
+                                                 "   Tilt_y     0.0333333\n   Orig_x     -2\n   Orig_z     0.5\n"
+                                                 "   Spindle    -0.1\nEND_OFFSETS\n";
+    instrument_offsets_type first;
+    first.dist = 0.2f;
+    first.tilt_y = 0.0333333f;
+    first.orig_x = -2.0f;
+    first.orig_z = 0.5f;
+    instrument_offsets_type second;
+    int32_t n = ncoeff;
+    cheb_table c = cheb;
+    bool ok = false;
+    read_offsets(road_030_corr, second, n, c, ok);
+    ASSERT_TRUE(ok);
+    // The refined job opened first puts its peaks file's peaks in the
+    // job's peaks; the peaks file the indexing left beside the second
+    // image in the job's folder is found again from the recent list, and
+    // must bring the peaks of the job before onto no image.
+    open("road_030_ref_new.kxl");
+    ASSERT_GT(peaks.n, 0);
+    // Opened from a folder that holds neither the job nor its images, then
+    // from the recent list, which opens it in its own folder.
+    const fs::path elsewhere = fs::path(dir->str()) / "elsewhere";
+    fs::create_directories(elsewhere);
+    fs::current_path(elsewhere);
+    const std::string in_force = "Opening " + dir->file("road.kxl") +
+                                 ":\rThe offsets files beside the images are in force: image 1, " +
+                                 dir->file("road_000.corr") + "; image 2, " + road_030_corr;
+    state_seen first_opening;
+    for (const bool recent : {false, true}) {
+      SCOPED_TRACE(recent ? "from the recent list" : "from another folder");
+      if (recent)
+        send(kit::msg_command, 40123);
+      else
+        open("road.kxl");
+      ASSERT_TRUE(img_opn && n_img == 2);
+      EXPECT_EQ(box_texts(), std::vector<std::string>{in_force});
+      // Each image on its own file, bit for bit.
+      ASSERT_TRUE(apply_offsets);
+      for (const auto& [i, o] : {std::pair{1, first}, std::pair{2, second}}) {
+        laue_diffractometer_type want;
+        update_instrument(lauediff, o, want);
+        const laue_diffractometer_type& got = instrument_in_force(job(), i);
+        EXPECT_EQ(got.dist, want.dist) << "image " << i;
+        EXPECT_EQ(got.xo, want.xo) << "image " << i;
+        EXPECT_EQ(got.zo, want.zo) << "image " << i;
+        EXPECT_EQ(got.tilt_x, want.tilt_x) << "image " << i;
+        EXPECT_EQ(got.tilt_y, want.tilt_y) << "image " << i;
+        EXPECT_EQ(got.rod, want.rod) << "image " << i;
+        EXPECT_EQ(got.rd, want.rd) << "image " << i;
+      }
+      EXPECT_EQ(spindle_offset_in_force(job(), 1), -0.1f);
+      EXPECT_EQ(spindle_offset_in_force(job(), 2), second.spindle);
+      // The job gives no orientation: the user types it, as before.
+      go_to_image(2);
+      orientation_update up;
+      up.setting = setting_in_force(job(), 2);
+      up.u_angles = u_angles{saved.u};
+      update_orientation(job(), up);
+      orient_known = true;
+      show_current_orientation();
+      if (!recent) {
+        first_opening = state_seen::now();
+        lines = integrate_shown(*h);
+        ASSERT_GE(lines.size(), 30u);
+      } else {
+        expect_same_state(first_opening, state_seen::now(), how);
+      }
+    }
+    saved = first_opening;
+    // Saved with its orientation and images, it keeps each image's offsets.
+    namespace f = fields::kxl_file;
+    h->type(f::dialog, f::kxl_file, "each.kxl")
+        .radio(f::dialog, f::orientation_yes)
+        .radio(f::dialog, f::images_yes)
+        .radio(f::dialog, f::threshold_no)
+        .push(f::dialog, kit::button_ok);
+    send(kit::msg_command, 40066);
+    open("each.kxl");
   } else {
     open("road.kxl");
   }
+  if (how == way::offsets_files || how == way::exported_peaks) {
+    // The refinement left its offsets file beside the refined image alone:
+    // the other image, without one, stands on the instrument.
+    opening_says.push_back("Opening " + dir->file("road.kxl") +
+                           ":\rThe offsets files beside the images are in force: image 2, " + road_030_corr +
+                           "\r1 image has no offsets file of its own that is put in force: it stands on the "
+                           "instrument without offsets");
+    saved.images["road_000.hbin"].instrument = lauediff;
+  }
   ASSERT_TRUE(img_opn);
-  // Nothing of the state is said to be lost: no box after the saving.
-  for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+  // The opening starts the kit anew: the boxes are those of the opening
+  // (and of Reload).
+  EXPECT_EQ(box_texts(), opening_says);
   const int32_t refined_image = how == way::refined_kxl ? 1 : 2;
   ASSERT_EQ(std::string(vorx::trim_right(file_im(refined_image))), "road_030.hbin");
   go_to_image(refined_image);
@@ -632,7 +789,14 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     const integrated_line* is = spot_of(again, was);
     ASSERT_NE(is, nullptr) << "no counts at the spot at " << was.px << " " << was.pz;
     EXPECT_EQ(is->intensity, was.intensity) << "spot at " << was.px << " " << was.pz;
-    EXPECT_EQ(is->sigma, was.sigma) << "spot at " << was.px << " " << was.pz;
+    // Switched off, the spots moved before the integration that gave the
+    // lines: the marks the first one left beyond the view's window stand
+    // in the spread of the background under a few spots, which a job
+    // opened again does not hold. Their counts are the same.
+    if (how == way::keyword_name)
+      EXPECT_NEAR(is->sigma, was.sigma, 2.0e-3 * was.sigma) << "spot at " << was.px << " " << was.pz;
+    else
+      EXPECT_EQ(is->sigma, was.sigma) << "spot at " << was.px << " " << was.pz;
     EXPECT_EQ(is->flagged, was.flagged) << "spot at " << was.px << " " << was.pz;
   }
 }
@@ -690,6 +854,101 @@ TEST_P(job_saved_without_images, SaysWhosePeaksAreNotKept) {
 INSTANTIATE_TEST_SUITE_P(Unlisted, job_saved_without_images, ::testing::Values(reopen_case{"cylinder", way::orienting_kxl}),
                          [](const ::testing::TestParamInfo<reopen_case>&) { return std::string("Cylinder"); });
 
+// An offsets file beside an image that gives no offsets fit to be put in
+// force is refused when the job is opened, and the opening's box names it
+// with the reason: the image stands on the instrument and the offsets stay
+// off. One that gives a keyword twice is put in force, and said.
+class bad_offsets_file : public shell {
+ protected:
+  void SetUp() override {
+    shell::SetUp();
+    dir = std::make_unique<shell_test::scratch_dir>("bad_offsets");
+    old = fs::current_path();
+    fs::current_path(dir->str());
+    open_window();
+    ts::initializetessaryne();
+    write_road_job(dir->str(), false, 0.0f, truth);
+  }
+  void TearDown() override {
+    if (dir) fs::current_path(old);
+    dir.reset();
+    shell::TearDown();
+  }
+  std::unique_ptr<shell_test::scratch_dir> dir;
+  fs::path old;
+  std::vector<true_spot> truth[2];
+};
+
+TEST_F(bad_offsets_file, IsRefusedAndNamedInTheOpeningsBox) {
+  // The first bytes of a program, NULs among them.
+  static constexpr char elf_head[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0\x3e\0\n\xff\xfe\xfd";
+  struct bad_case {
+    const char* what;
+    std::string text;
+    const char* says;  // after the file's name
+    bool in_force;
+  };
+  const bad_case cases[] = {
+      {"a distance of no number", "OFFSETS\n   Dist   nan\nEND_OFFSETS\n",
+       " of image 2 is not put in force: line 2 \"Dist   nan\": its value cannot be read as a number", false},
+      {"an origin beyond the detector", "OFFSETS\n   Orig_x   1e30\nEND_OFFSETS\n",
+       " of image 2 is not put in force: its origin offset orig_x 1e+30 lies beyond 1000 pixels, the detector's width",
+       false},
+      {"a spindle offset beyond a turn", "   Spindle   -1e30\n",
+       " of image 2 is not put in force: its spindle offset -1e+30 lies beyond 360 degrees", false},
+      {"a million coefficients", "CHEBYCHEV 1000000\n 1 2\n 3 4\n",
+       " of image 2 is not put in force: line 1 \"CHEBYCHEV 1000000\": 1000000 Chebychev coefficients, at most 20",
+       false},
+      {"a cell of no crystal", "Cell 1e30 1e30 1e30 90 90 90\n   Dist 0.1\n",
+       " of image 2 is not put in force: its cell: the cell length 1e+30 is no length from 0.01 to 100000 A", false},
+      {"bytes of no text", std::string(elf_head, sizeof elf_head - 1),
+       " of image 2 is not put in force: it holds no offsets: no line begins with a keyword of an offsets file", false},
+      {"a distance given twice", "   Dist  0.1\n   Tilt_x 0.01\n   Dist  0.2\n",
+       ": it gives dist 2 times: the last (line 3 \"Dist  0.2\") is taken", true},
+  };
+  const std::string corr = dir->file("road_030.corr");
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::ofstream(corr, std::ios::binary) << c.text;
+    h->answer_file(dir->file("road.kxl"));
+    send(kit::msg_command, ts::cmd_open);
+    ASSERT_TRUE(ts::img_opn && ts::n_img == 2);
+    std::string box = "Opening " + dir->file("road.kxl") + ":\rThe offsets file " + corr + c.says;
+    if (c.in_force)
+      box += "\rThe offsets files beside the images are in force: image 2, " + corr +
+             "\r1 image has no offsets file of its own that is put in force: it stands on the instrument without "
+             "offsets";
+    EXPECT_EQ(box_texts(), std::vector<std::string>{box});
+    EXPECT_EQ(ts::apply_offsets, c.in_force);
+    EXPECT_EQ(ts::mod_ldiff(2).dist, ts::lauediff.dist + (c.in_force ? 0.2f : 0.0f));
+    EXPECT_EQ(ts::mod_ldiff(2).xo, ts::lauediff.xo);
+    EXPECT_EQ(ts::setting_in_force(ts::job(), 2).spindle, ts::img_spdl(2));
+    EXPECT_EQ(ts::cell.lengths[0], 5.5f);
+  }
+}
+
+// Images opened through the menu take the offsets files beside them too,
+// from any folder, and a box of their own names them.
+TEST_F(bad_offsets_file, ImagesOpenedFromTheMenuNameTheirOffsetsFiles) {
+  h->answer_file(dir->file("road.kxl"));
+  send(kit::msg_command, ts::cmd_open);
+  ASSERT_TRUE(ts::img_opn && !ts::apply_offsets);
+  const std::string corr = dir->file("road_030.corr");
+  std::ofstream(corr) << "OFFSETS\n   Orig_z   -1.5\n   Spindle  0.125\nEND_OFFSETS\n";
+  const fs::path elsewhere = fs::path(dir->str()) / "elsewhere";
+  fs::create_directories(elsewhere);
+  fs::current_path(elsewhere);
+  h->answer_file(dir->file("road_030.hbin"));
+  send(kit::msg_command, 40002);
+  ASSERT_TRUE(ts::img_opn && ts::n_img == 1);
+  ASSERT_FALSE(box_texts().empty());
+  EXPECT_EQ(box_texts().back(),
+            "Offsets of the images opened:\rThe offsets files beside the images are in force: image 1, " + corr);
+  EXPECT_TRUE(ts::apply_offsets);
+  EXPECT_EQ(ts::mod_ldiff(1).zo, ts::lauediff.zo - 1.5f);
+  EXPECT_EQ(ts::spindle_offset_in_force(ts::job(), 1), 0.125f);
+}
+
 std::vector<reopen_case> every_case() {
   std::vector<reopen_case> all;
   for (bool cell_free : {false, true})
@@ -701,6 +960,9 @@ std::vector<reopen_case> every_case() {
   for (way w : {way::images_in_parent, way::images_by_path, way::thousand_images, way::current_peaks,
                 way::export_defaults})
     all.push_back({"cylinder", w});
+  // What these ways keep does not hang on the cell.
+  for (const char* d : {"cylinder", "flat"})
+    for (way w : {way::typed_instrument, way::keyword_name, way::own_offsets_files}) all.push_back({d, w, false});
   return all;
 }
 

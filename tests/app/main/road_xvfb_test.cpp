@@ -6,13 +6,16 @@
 // and the integration at the calculated spots, each box answered with a
 // click, then all the peaks saved where their file cannot be written;
 // screenshots of each stage are kept for a person to look at, and the
-// orientation is held against the truth of the simulation.
+// orientation is held against the truth of the simulation. The same job
+// with an offsets file beside each image, chosen from the recent entries
+// of a program started in another folder, names them in its box.
 #include "tests/app/main/desktop_script.hpp"  // first: GoogleTest before the X headers and their macros
 #include <Xm/MessageB.h>
 #include <stdlib.h>
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <memory>
 #include <string>
 #include <vector>
@@ -30,6 +33,7 @@
 #include "kit/os.hpp"
 #include "kit/windows.hpp"
 #include "laue/geometry/laue_spots.hpp"
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "tests/app/road_series.hpp"
 #include "view/main_window.hpp"
@@ -242,6 +246,72 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
             0u)
       << *left_out;
   EXPECT_NE(left_out->find("The peaks of 2 images are not kept in exported.kxl"), std::string::npos) << *left_out;
+  std::filesystem::current_path(cwd);
+  unsetenv("TESSARYNE_SETTINGS");
+  std::filesystem::remove_all(dir);
+}
+
+// Each image of a job takes the offsets file beside its own file, wherever
+// the program was started: the job chosen from the File menu's recent
+// entries says in its box which file is in force on which image, and which
+// file is refused and why; a picture of the box is kept.
+TEST(DesktopRoad, EachImagesOffsetsFileIsNamedInTheOpeningsBox) {
+  const std::filesystem::path dir =
+      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_offsets_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir / "elsewhere");
+  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir / "elsewhere");
+
+  if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
+  std::vector<road_series::true_spot> truth[2];
+  road_series::write_road_job(dir.string(), false, 0.0f, truth);
+  std::ofstream(dir / "road_000.corr") << "OFFSETS\n   Orig_x   2.5\n   Spindle  0.125\nEND_OFFSETS\n";
+  std::ofstream(dir / "road_030.corr") << "OFFSETS\n   Dist   nan\nEND_OFFSETS\n";
+  kit::IOsRegistryPut(tessaryne::settings_key, (dir / "road.kxl").string(), "LastOpenedFile1", kit::reg_text);
+
+  auto said = std::make_shared<std::string>();
+  std::string why;
+  std::vector<step> steps;
+  steps.push_back({"the main window", nullptr, [] { return on_screen(mt::canvas(0)); }});
+  steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
+                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
+  steps.push_back({"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
+                   [] { return message_box() && on_screen(XtParent(message_box())); }, 20.0});
+  answer_box(steps, "the offsets of the images", "offsets_opening_box.png");
+  steps.push_back({"what the box said", [said] { *said = kit::state().common_dialogs.back().text; }, nullptr});
+  picture_of_window(steps, "offsets_opened.png");
+  steps.push_back({"ask to quit", [] { kit::user_close_window(0); }, [] { return message_box() != nullptr; }});
+  steps.push_back({"answer Yes", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); }, nullptr});
+
+  // What the program holds, taken before it quits and lets its job go.
+  auto first_xo = std::make_shared<float>(), second_dist = std::make_shared<float>(),
+       base_xo = std::make_shared<float>(), base_dist = std::make_shared<float>();
+  auto spindle = std::make_shared<float>();
+  steps.insert(steps.end() - 2, {"the instruments in force",
+                                 [=] {
+                                   using namespace tessaryne;
+                                   *first_xo = instrument_in_force(job(), 1).xo;
+                                   *second_dist = instrument_in_force(job(), 2).dist;
+                                   *base_xo = lauediff.xo;
+                                   *base_dist = lauediff.dist;
+                                   *spindle = spindle_offset_in_force(job(), 1);
+                                 },
+                                 nullptr});
+
+  script(std::move(steps), why).run_program();
+  if (!why.empty()) ADD_FAILURE() << why;
+  const std::string job = (dir / "road.kxl").string();
+  EXPECT_EQ(*said, "Opening " + job + ":\rThe offsets file " + (dir / "road_030.corr").string() +
+                       " of image 2 is not put in force: line 2 \"Dist   nan\": its value cannot be read as a "
+                       "number\rThe offsets files beside the images are in force: image 1, " +
+                       (dir / "road_000.corr").string() +
+                       "\r1 image has no offsets file of its own that is put in force: it stands on the instrument "
+                       "without offsets");
+  EXPECT_EQ(*first_xo, *base_xo + 2.5f);
+  EXPECT_EQ(*second_dist, *base_dist);
+  EXPECT_EQ(*spindle, 0.125f);
   std::filesystem::current_path(cwd);
   unsetenv("TESSARYNE_SETTINGS");
   std::filesystem::remove_all(dir);

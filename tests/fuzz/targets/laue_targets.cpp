@@ -1,7 +1,7 @@
 // The instrument file, the excluded regions of a job file, the indexed peak
 // files, the job (keyword) file with the refinement's readers of it, the
-// job's peaks, and the job's crystal and instrument with the reflections
-// generated for them.
+// job's peaks, the job's crystal and instrument with the reflections
+// generated for them, and an image's offsets file.
 #include <cstdlib>
 #include <filesystem>
 #include <vector>
@@ -78,6 +78,26 @@ std::string run_keyword(std::span<const uint8_t> bytes) {
   return crystal;
 }
 
+// The offsets file a refinement leaves beside an image, then the offsets it
+// gives against the default instrument, as an opening of the image takes
+// them: what is refused, else what is read otherwise than as written.
+std::string run_offsets(std::span<const uint8_t> bytes) {
+  const std::string path = scratch(bytes, ".corr");
+  instrument_offsets_type offsets;
+  int32_t n = 8;
+  cheb_table coeff{};
+  bool ok = false;
+  offsets_file_said said;
+  read_offsets(path, offsets, n, coeff, ok, &said);
+  if (n < 0 || n > max_cheb_coeff) std::abort();  // the count stays within the table
+  laue_diffractometer_type d;
+  init_laue_instrm(d);
+  std::string message = ok ? offsets_fault(d, offsets, n, coeff) : said.refused;
+  if (ok != said.refused.empty()) std::abort();  // a refusal says why, and only a refusal
+  for (const std::string& note : said.notes) message += (message.empty() ? "" : " | ") + note;
+  return outcome(!message.empty(), message);
+}
+
 // What a job reading told its user, one note after another.
 std::string notes_of(const job_state& js) {
   std::string out;
@@ -127,7 +147,8 @@ std::string run_reflgen(std::span<const uint8_t> bytes) {
 
 constexpr fuzz_target targets[] = {{"instrument", run_instrument}, {"keyword", run_keyword},
                                    {"peaks", run_peaks},           {"regions", run_excluded_regions},
-                                   {"jobpeaks", run_jobpeaks},     {"reflgen", run_reflgen}};
+                                   {"jobpeaks", run_jobpeaks},     {"reflgen", run_reflgen},
+                                   {"offsets", run_offsets}};
 
 }  // namespace
 

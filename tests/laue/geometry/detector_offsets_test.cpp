@@ -4,6 +4,7 @@
 
 #include <cmath>
 #include <string>
+#include <vector>
 
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
@@ -171,10 +172,110 @@ TEST_F(Offsets, UnreadableFilesAndValues) {
   EXPECT_EQ(o.nu_c, 0.0f);
 
   // Keywords are whole first words of the first 15 columns.
-  read_offsets(write_file("words.corr", "distance 9\n            dist 4\nm_tilts 1\n"), o, ncoeff, cheb, ok);
+  read_offsets(write_file("words.corr", "distance 9\n            dist 4\nm_tilts 1\nnu_c 2\n"), o, ncoeff, cheb, ok);
   EXPECT_TRUE(ok);
   EXPECT_EQ(o.dist, 0.0f);
   EXPECT_EQ(o.m_tilt, 0.0f);
+  EXPECT_EQ(o.nu_c, 2.0f);
+}
+
+// A file that gives no offsets as written is refused, with its line and
+// why, never taken as offsets of zero or of no number; a keyword given
+// again is read, and said.
+TEST_F(Offsets, BadFilesAreRefusedAndSayWhy) {
+  // The first bytes of a program, NULs among them.
+  static constexpr char elf_head[] = "\x7f" "ELF\x02\x01\x01\0\0\0\x03\0\x3e\0\n\xff\xfe\xfd";
+  struct bad_case {
+    const char* what;
+    std::string text;
+    const char* why;
+  };
+  const bad_case cases[] = {
+      {"no number", "dist nan\n", "line 1 \"dist nan\": its value cannot be read as a number"},
+      {"infinite", "   m_Tilt 0\n   Orig_z  -inf\n", "line 2 \"Orig_z  -inf\": its value cannot be read as a number"},
+      {"one value of many", "dist 0.5\ntilt_y abc\nnu_c 2\n", "line 2 \"tilt_y abc\": its value cannot be read as a number"},
+      {"cell", "cell 5 5 nan 90 90 90\n", "line 1 \"cell 5 5 nan 90 90 90\": the six cell constants cannot be read as numbers"},
+      {"count beyond the table", "chebychev 1000000\n1\n1\n",
+       "line 1 \"chebychev 1000000\": 1000000 Chebychev coefficients, at most 20"},
+      {"empty", "", "it holds no offsets: no line begins with a keyword of an offsets file"},
+      {"another file", "TITLE a job\nSpGr P 1\n! dist 3\nIMAGE_FILES 1\n",
+       "it holds no offsets: no line begins with a keyword of an offsets file"},
+      {"bytes of no text", std::string(elf_head, sizeof elf_head - 1),
+       "it holds no offsets: no line begins with a keyword of an offsets file"},
+  };
+  for (const bad_case& c : cases) {
+    SCOPED_TRACE(c.what);
+    instrument_offsets_type o;
+    bool ok = true;
+    offsets_file_said said;
+    testing::internal::CaptureStdout();
+    read_offsets(write_file("bad.corr", c.text), o, ncoeff, cheb, ok, &said);
+    testing::internal::GetCapturedStdout();
+    EXPECT_FALSE(ok);
+    EXPECT_EQ(said.refused, c.why);
+  }
+  // Neither a folder nor a device is read as a file.
+  offsets_file_said said;
+  instrument_offsets_type o;
+  bool ok = true;
+  read_offsets(tess_test::scratch_dir(), o, ncoeff, cheb, ok, &said);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(said.refused, "it is a folder, not a file");
+  read_offsets("/dev/zero", o, ncoeff, cheb, ok, &said);
+  EXPECT_FALSE(ok);
+  EXPECT_EQ(said.refused, "it is a device or a pipe, not a file");
+
+  read_offsets(write_file("twice.corr", "dist 0.1\n  Tilt_x 1\n   DIST 0.2\n"), o, ncoeff, cheb, ok, &said);
+  EXPECT_TRUE(ok);
+  EXPECT_TRUE(said.refused.empty());
+  EXPECT_EQ(o.dist, 0.2f);
+  EXPECT_EQ(said.notes, std::vector<std::string>{"it gives dist 2 times: the last (line 3 \"DIST 0.2\") is taken"});
+}
+
+// Offsets read are corrections of the detector: each is bounded by what the
+// detector measures, the cell a file gives by what the structure readers
+// take, and the instrument with them must place spots.
+TEST_F(Offsets, CorrectionsBeyondTheDetectorAreRefused) {
+  const laue_diffractometer_type d = default_instrument();  // 159.155 mm, 800 x 400 mm, 4000 x 2000 pixels
+  struct fault_case {
+    int component;
+    float value;
+    const char* says;  // "" for offsets that serve
+  };
+  const fault_case cases[] = {
+      {1, 1.0e30f, "its distance offset 1e+30 lies beyond 159.155 mm, the detector's distance"},
+      {1, -159.155f, "the instrument with them: distance sample-detector 0.000 mm: it must be above 0"},
+      {1, -159.0f, ""},
+      {2, 181.0f, "its tilt offset Tilt_x 181 lies beyond 180 degrees"},
+      {7, 801.0f, "its displacement offset rOD_x 801 lies beyond 800 mm, the detector's size"},
+      {10, 4001.0f, "its origin offset orig_x 4001 lies beyond 4000 pixels, the detector's width"},
+      {10, -4000.0f, ""},
+      {11, 1.0e30f, "its origin offset orig_z 1e+30 lies beyond 2000 pixels, the detector's height"},
+      {12, -361.0f, "its spindle offset -361 lies beyond 360 degrees"},
+      {12, 359.5f, ""},
+      {22, 18001.0f, "its distortion m_Tilt 18001 lies beyond 18000 hundredths of a degree"},
+      {25, 1.5f, "its distortion m_Cross 1.5 lies beyond 1"},
+      {13, 1.0e30f, "its cell: the cell length 1e+30 is no length from 0.01 to 100000 A"},
+  };
+  for (const fault_case& c : cases) {
+    SCOPED_TRACE(c.component);
+    instrument_offsets_type o;
+    if (c.component == 13) o.cell = {1.0f, 5.0f, 5.0f}, o.cell_angles = {90.0f, 90.0f, 90.0f};
+    o(c.component) = c.value;
+    EXPECT_EQ(offsets_fault(d, o, 0, cheb), c.says);
+  }
+  instrument_offsets_type none;
+  cheb[1][2] = 1.0e30f;
+  EXPECT_EQ(offsets_fault(d, none, 2, cheb), "") << "beyond the count, a coefficient is not used";
+  EXPECT_EQ(offsets_fault(d, none, 3, cheb),
+            "its Chebychev coefficient 3 of z 1e+30 lies beyond 800 mm, the detector's size");
+  // An instrument that cannot place spots itself (none read yet) is not the
+  // offsets' fault: only what they measure alone is bounded.
+  laue_diffractometer_type unread;
+  none.orig_x = 1.0e6f;
+  EXPECT_EQ(offsets_fault(unread, none, 0, cheb), "");
+  none.spindle = 400.0f;
+  EXPECT_EQ(offsets_fault(unread, none, 0, cheb), "its spindle offset 400 lies beyond 360 degrees");
 }
 
 TEST_F(Offsets, UpdateInstrumentAddsTheOffsets) {

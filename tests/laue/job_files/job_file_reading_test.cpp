@@ -10,6 +10,7 @@
 #include "tests/laue/simulation/simulation_fixtures.hpp"
 #include "tests/write_faults.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
 
@@ -510,26 +511,45 @@ TEST(JobFile, APeakCountBeyondTheFileOrTheImageIsHeldAndTold) {
 }
 
 // What the job file writer puts down for the offsets in force, the reader
-// takes back: the detector offsets with the origin's, each image's spindle
-// offset, the distortions, and the correction in force with coefficients
-// other than zero; without an orientation in the job too. A spindle line
-// of one value keeps its old meaning (the record's component 12).
+// takes back as the same floats: the detector offsets with the origin's,
+// every image's spindle offset, the offsets of an image whose instrument
+// stands apart, the distortions, and the correction in force with
+// coefficients other than zero; without an orientation in the job too. A
+// reader of the family takes a line whose first word is "spindle" for the
+// detector's one spindle offset (the record's component 12): no line of
+// the block is one, and such a line keeps that meaning here.
 TEST(JobFile, TheOffsetsInForceComeBackAsTheyWereWritten) {
   const sim_test::in_scratch_dir dir("job_offsets_back");
   job_state saved;
+  init_laue_instrm(saved.lauediff);
   saved.apply_offsets = true;
   saved.n_img = 3;
-  saved.spindle_offset = {0.0f, 0.25f, -0.125f};
-  for (int k = 1; k <= 11; ++k) saved.off_set(k) = 0.01f * static_cast<float>(k) - 0.03f;
+  // Values no number of places writes: a third, a seventh, 1e-7.
+  saved.spindle_offset = {0.0f, 0.25f, -1.0f / 7.0f};
+  for (int k = 1; k <= 11; ++k) saved.off_set(k) = 0.01f * static_cast<float>(k) - 0.03f + 1.0f / 3000.0f;
   saved.off_set.orig_x = 7.3f;
-  saved.off_set.orig_z = -4.6f;
+  saved.off_set.orig_z = -1.0e-7f;
   saved.off_set.m_tilt = 1.5f;
-  saved.off_set.m_cross = -0.02f;
+  saved.off_set.m_cross = -0.02f / 3.0f;
   saved.ncoeff = 3;
-  saved.cheb[0] = {0.1f, -0.2f, 0.05f};
+  saved.cheb[0] = {0.1f, -0.2f, 0.05f / 3.0f};
   saved.cheb[1] = {0.0f, 0.3f, 0.0f};
+  // Image 2 stands on offsets of its own (an offsets file beside it put
+  // them in force).
+  ASSERT_TRUE(saved.mod_ldiff.allocate(3));
+  for (int32_t i = 1; i <= 3; ++i) update_instrument(saved.lauediff, saved.off_set, saved.mod_ldiff(i));
+  instrument_offsets_type own = saved.off_set;
+  own.dist = 0.5f / 3.0f;
+  own.orig_x = -2.0f;
+  own.tilt_y = 0.0f;
+  update_instrument(saved.lauediff, own, saved.mod_ldiff(2));
   std::string body;
-  for (const std::string& l : offsets_in_force_lines(saved)) body += l + "\n";
+  const std::vector<std::string> lines = offsets_in_force_lines(saved);
+  for (const std::string& l : lines) {
+    std::string head = vorx::l_case(vorx::trim_both(std::string_view(l).substr(0, std::min<std::size_t>(l.size(), 15))));
+    EXPECT_NE(head.substr(0, head.find(' ')), "spindle") << l;
+    body += l + "\n";
+  }
   body += "spindle 0.5\n";
   js.spindle_offset.clear();
   js.cheb = {};
@@ -539,19 +559,90 @@ TEST(JobFile, TheOffsetsInForceComeBackAsTheyWereWritten) {
   EXPECT_TRUE(js.apply_offsets);
   EXPECT_FALSE(js.orient_known) << "offsets give no orientation";
   for (int k : {1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 22, 23, 24, 25})
-    EXPECT_NEAR(js.off_set(k), saved.off_set(k), 5e-6f) << "component " << k;
+    EXPECT_EQ(js.off_set(k), saved.off_set(k)) << "component " << k;
   EXPECT_EQ(js.spindle_offset, saved.spindle_offset);
   EXPECT_FLOAT_EQ(js.off_set(12), 0.5f);
   EXPECT_EQ(js.ncoeff, 3);
-  for (int j = 0; j < 2; ++j)
-    for (int k = 0; k < 3; ++k) EXPECT_NEAR(js.cheb[j][k], saved.cheb[j][k], 5e-6f) << j << " " << k;
+  EXPECT_EQ(js.cheb, saved.cheb);
   EXPECT_TRUE(js.cheb_ref);
+  ASSERT_EQ(js.job_image_offsets.size(), 1u);
+  EXPECT_EQ(js.job_image_offsets[0].first, 2);
+  laue_diffractometer_type back;
+  update_instrument(saved.lauediff, js.job_image_offsets[0].second, back);
+  const laue_diffractometer_type& was = saved.mod_ldiff(2);
+  EXPECT_EQ(back.dist, was.dist);
+  EXPECT_EQ(back.xo, was.xo);
+  EXPECT_EQ(back.zo, was.zo);
+  EXPECT_EQ(back.tilt_y, was.tilt_y);
+  EXPECT_EQ(back.rod, was.rod);
+  EXPECT_EQ(back.rd, was.rd);
   // Nothing in force writes nothing.
   saved.apply_offsets = false;
   EXPECT_TRUE(offsets_in_force_lines(saved).empty());
   js.apply_offsets = false;
   js.spindle_offset.clear();
+  js.job_image_offsets.clear();
   js.cheb_ref = false;
+  js.cheb = {};
+}
+
+// A keyword is recognised where it stands: the word "offsets" in a file
+// name or a comment opens no offsets block (a job named after its offsets
+// names its peak files after itself), and the switched-off line keeps the
+// offsets files beside the images out. Bad values of the block leave the
+// offsets as they were, and say so.
+TEST(JobFile, OffsetsOnlyFromTheirOwnLines) {
+  const sim_test::in_scratch_dir dir("job_offsets_words");
+  init_laue_instrm(js.lauediff);
+  struct row {
+    const char* what;
+    std::string body;
+    bool on;
+    bool kept_off;
+    const char* says;  // the note, "" for none
+    std::vector<float> spindles{};
+  };
+  const row rows[] = {
+      {"names", "! Offsets in force: none\nIMAGE_FILES 1\n   Fe_offsets.tif\nEND_IMAGE_FILES\nIMAGE_PEAKS 1\n"
+                "   1   Fe_offsets_image001_peaks.inf\nEND_IMAGE_PEAKS\n",
+       false, false, ""},
+      {"switched off", "Apply_Distortions  off\n", false, true, ""},
+      {"opened", "  OFFSETS\n dist 0.5\nEND_OFFSETS\n", true, false, ""},
+      {"beyond the detector", "OFFSETS\n   orig_x  1e30\nEND_OFFSETS\n", false, false,
+       "The job's offsets are not put in force: its origin offset orig_x 1e+30 lies beyond 4000 pixels, the "
+       "detector's width"},
+      {"an image's beyond a turn", "OFFSETS\n dist 0.5\nEND_OFFSETS\nIMAGE_OFFSETS 2\n  1  400\n  2  0.25\n", true,
+       false, "The job's spindle offset of image 1 is not put in force: its spindle offset 400 lies beyond 360 degrees",
+       {0.0f, 0.25f}},
+      {"an image's line short", "OFFSETS\nEND_OFFSETS\nIMAGE_OFFSETS 1\n  2  0.25  1 2 3\n", true, false,
+       "\"2  0.25  1 2 3\": an image's offsets are its number, its spindle offset and, for an image that stands "
+       "apart, its eleven detector offsets; the line is not taken"},
+      // The spindle offsets of the refinement's own job file (a set's, that
+      // of its image there) and of the writers before.
+      {"a set's", "OFFSETS\n   Set_Spindle   1   0.5\nEND_OFFSETS\n", true, false, "", {0.5f}},
+      {"an image's of before", "OFFSETS\n   Spindle    2    -0.25\nEND_OFFSETS\n", true, false, "", {0.0f, -0.25f}},
+  };
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.what);
+    js.spindle_offset.clear();
+    bool ok = false;
+    read_job(write_job("words.kxl", r.body), ok);
+    EXPECT_EQ(js.apply_offsets, r.on);
+    EXPECT_EQ(js.job_offsets_off, r.kept_off);
+    if (*r.says) {
+      ASSERT_EQ(js.job_notes.size(), 1u);
+      EXPECT_EQ(js.job_notes[0], r.says);
+    } else {
+      EXPECT_TRUE(js.job_notes.empty()) << js.job_notes.front();
+    }
+    if (!r.on) {
+      EXPECT_EQ(js.off_set.orig_x, 0.0f);
+    }
+    EXPECT_EQ(js.spindle_offset, r.spindles);
+  }
+  js.apply_offsets = false;
+  js.job_offsets_off = false;
+  js.spindle_offset.clear();
 }
 
 // A name of the image list is the line's text, blanks and all, less the

@@ -18,7 +18,11 @@ namespace {
 
 using namespace tessaryne;
 
+// The layouts are those of a job without excluded regions or offsets in
+// force, whatever a job read before left in the state.
 std::string capture_write(std::string_view name, int32_t ni, const kxl_write_options& opt = {}) {
+  js.exclr = excluded_regions_type{};
+  js.apply_offsets = false;
   testing::internal::CaptureStdout();
   EXPECT_TRUE(write_kxl_file(js, name, "5.0 5.0 5.0 90 90 90", "P m -3 m            ", "inst.inf", ni, opt).empty());
   return testing::internal::GetCapturedStdout();

@@ -11,12 +11,15 @@
 #include <string>
 #include <vector>
 
+#include "laue/job_files/job_files.hpp"
 #include "laue/refinement/refinement_run.hpp"
 #include "tests/laue/refinement/run_folder.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
+#include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
+#include "vorx/text_math/whole_file.hpp"
 
 namespace {
 
@@ -238,8 +241,15 @@ TEST(ResultFiles, TheOriginAndTheSpindleOffsetsComeBackFromEachFile) {
   };
   write("job_new.kxl", [&](int32_t u) { mgr::write_new_kxl(run, js, u); });
   const auto kxl = lines_of("job_new.kxl");
-  EXPECT_TRUE(has_line(kxl, "   Spindle       1   0.25000"));
-  EXPECT_TRUE(has_line(kxl, "   Spindle       2  -0.12500"));
+  EXPECT_TRUE(has_line(kxl, "   Set_Spindle   1   0.25000"));
+  EXPECT_TRUE(has_line(kxl, "   Set_Spindle   2  -0.12500"));
+  // A job reader takes a line whose first word is "Spindle" for the
+  // detector's one spindle offset: none of the file is one.
+  const auto first_word = [](const std::string& line) {
+    std::string head = vorx::l_case(vorx::trim_both(std::string_view(line).substr(0, std::min<std::size_t>(line.size(), 15))));
+    return head.substr(0, head.find(' '));
+  };
+  for (const std::string& line : kxl) EXPECT_NE(first_word(line), "spindle") << line;
   instrument_offsets_type back;
   tm::obscalc_reflection_list sets;
   tm::allocate_obscalc(sets, 2, 1);
@@ -248,6 +258,28 @@ TEST(ResultFiles, TheOriginAndTheSpindleOffsetsComeBackFromEachFile) {
   ASSERT_TRUE(ok);
   for (int k : {1, 10, 11}) EXPECT_FLOAT_EQ(back(k), js.off_set(k)) << "component " << k;
   EXPECT_EQ(sets.spindle_offset, run.model.obc.spindle_offset);
+
+  // The offsets a job file for orienting keeps, through the same reader:
+  // the detector's as they are in force; the images' spindle offsets stand
+  // where it does not read them, for a set is not an image there.
+  js.apply_offsets = true;
+  js.n_img = 2;
+  js.spindle_offset = {0.5f, -0.75f};
+  js.off_set.tilt_y = 1.0f / 3.0f;
+  std::vector<std::string> kept;
+  for (const std::string& line : offsets_in_force_lines(js)) {
+    EXPECT_NE(first_word(line), "spindle") << line;
+    kept.push_back(line);
+  }
+  ASSERT_TRUE(vorx::write_whole_file("orienting.kxl", kept).ok());
+  instrument_offsets_type taken;
+  tm::obscalc_reflection_list orienting_sets;
+  tm::allocate_obscalc(orienting_sets, 2, 1);
+  tm::read_offsets_parameters("orienting.kxl", taken, orienting_sets, ok);
+  ASSERT_TRUE(ok);
+  for (int k : {1, 3, 10, 11}) EXPECT_EQ(taken(k), js.off_set(k)) << "component " << k;
+  EXPECT_EQ(orienting_sets.spindle_offset, (std::vector<float>{0.0f, 0.0f}));
+  js.apply_offsets = false;
 
   run.model.obc.nset = 1;
   write("img.corr", [&](int32_t u) { mgr::write_corr_file(run, js, u); });
