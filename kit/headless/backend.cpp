@@ -40,6 +40,9 @@ class headless_backend final : public backend {
     return h && !h->monitors.empty() ? h->monitors : std::vector<monitor_rect>{{0, 0, 1920, 1080}};
   }
 
+  // The editor shows any file; the script closes its window.
+  bool edit_file(int32_t, std::string_view) override { return true; }
+
   void help_file(std::string_view file) override {
     if (harness* h = harness::active()) h->help_files.emplace_back(file);
   }
