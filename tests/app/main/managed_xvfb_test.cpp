@@ -37,7 +37,7 @@ namespace {
 using namespace desktop_test;
 namespace fs = std::filesystem;
 
-constexpr int32_t dlg_about = 144, dlg_laboratory = 104;
+constexpr int32_t dlg_about = 144, dlg_laboratory = 104, dlg_kxl_file = 118;
 
 // Where a top-level window stands as a person sees it: the corner and size
 // of its frame (the window itself without a window manager), the window
@@ -139,10 +139,14 @@ int32_t child_window() {
 void quit(std::vector<step>& steps) {
   steps.push_back({"ask to quit",
                    [] {
-                     // After a failed step a box or a window that holds the
-                     // program may still be up.
+                     // After a failed step a box, a dialog or a window that
+                     // holds the program may still be up.
                      if (Widget b = message_box()) click(XmMessageBoxGetChild(b, XmDIALOG_OK_BUTTON));
                      if (const int32_t h = child_window(); h > 0) kit::user_close_window(h);
+                     std::vector<int32_t> shown;
+                     for (const auto& [id, d] : kit::state().dialogs)
+                       if (d.shown) shown.push_back(id);
+                     for (int32_t id : shown) kit::user_push_button(id, kit::button_cancel);
                      kit::user_close_window(0);
                    },
                    [] { return message_box() && on_screen(XtParent(message_box())); }});
@@ -408,6 +412,37 @@ TEST(DesktopManaged, BoxesAndWindowsCloseOnEscape) {
                      key(XK_Escape);
                    },
                    [] { return !message_box() && on_screen(mt::canvas(0)); }});
+
+  // ---- the job file for orienting: the cell shows whole, Escape cancels
+  choose(steps, "File > Export > KXL file for Orienting", {40111, 40150}, 40066,
+         [] { return on_screen(mt::dialog_shell(dlg_kxl_file)); });
+  steps.push_back({"the cell field shows the whole cell", nullptr,
+                   [&why] {
+                     mt::settle();
+                     Widget f = mt::field_widget(dlg_kxl_file, 1127);
+                     char* t = f ? XmTextFieldGetString(f) : nullptr;
+                     const std::string text = t ? t : "";
+                     XtFree(t);
+                     XmRenderTable fonts = nullptr;
+                     Dimension width = 0, margin = 0, shadow = 0, highlight = 0;
+                     XtVaGetValues(f, XmNrenderTable, &fonts, XmNwidth, &width, XmNmarginWidth, &margin,
+                                   XmNshadowThickness, &shadow, XmNhighlightThickness, &highlight, nullptr);
+                     XmString s = XmStringCreateLocalized(const_cast<char*>(text.c_str()));
+                     const int need = static_cast<int>(XmStringWidth(fonts, s));
+                     XmStringFree(s);
+                     const int room = width - 2 * (margin + shadow + highlight);
+                     why = "\"" + text + "\" needs " + std::to_string(need) + " pixels in a field of " +
+                           std::to_string(room);
+                     return text.find("90.000   90.000   90.000") != std::string::npos && need <= room;
+                   },
+                   3.0});
+  screen_shot(steps, "the job file for orienting", "kxl_file.png");
+  steps.push_back({"Escape cancels it",
+                   [] {
+                     pointer_to(mt::dialog_shell(dlg_kxl_file));
+                     key(XK_Escape);
+                   },
+                   [] { return !kit::state().dialogs.count(dlg_kxl_file); }});
 
   // ---- the laboratory rotations open over the image, below the menus
   choose(steps, "Simulation of Laboratory Rotations", {40015}, 40157,
