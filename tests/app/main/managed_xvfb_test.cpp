@@ -116,15 +116,18 @@ void screen_shot(std::vector<step>& steps, const char* what, const char* file) {
 void open_recent_job(std::vector<step>& steps, const std::string& what) {
   steps.push_back({"open the File menu for " + what, [] { click(mt::menu_item(0, 40111)); },
                    [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
-  // Opening a job builds the window anew.
-  auto old_shell = std::make_shared<Widget>();
+  // Opening a job builds the window anew: another X window (a widget's
+  // memory may be used again).
+  auto old_window = std::make_shared<Window>();
   steps.push_back({"choose " + what,
-                   [old_shell] {
-                     *old_shell = mt::window_shell(0);
+                   [old_window] {
+                     *old_window = XtWindow(mt::window_shell(0));
                      click(mt::menu_item(0, tessaryne::cmd_recent_first));
                    },
-                   [old_shell] {
-                     return mt::window_shell(0) != *old_shell && tessaryne::img_opn && on_screen(mt::canvas(0));
+                   [old_window] {
+                     Widget shell = mt::window_shell(0);
+                     return shell && XtIsRealized(shell) && XtWindow(shell) != *old_window && tessaryne::img_opn &&
+                            on_screen(mt::canvas(0));
                    },
                    20.0});
 }
@@ -243,6 +246,33 @@ TEST(DesktopManaged, FiveJobsOpenedKeepTheMainWindowWhereTheUserPutItAtItsSize) 
                      1.0});
   }
   screen_shot(steps, "the window after five jobs", "five_jobs.png");
+  // Escape sizes the window for its monitor, 1600 x 1200: a drawing area
+  // of 1200 x 800 with its corner at (180, 150); a job opened then keeps
+  // that too.
+  steps.push_back({"Escape", [] {
+                     pointer_to(mt::canvas(0));
+                     key(XK_Escape);
+                   },
+                   [] { return placement::of(0).canvas_w == 1200; }});
+  settled(steps, "the window settles after Escape");
+  auto reset = std::make_shared<placement>();
+  steps.push_back({"the window where Escape puts it", nullptr,
+                   [reset, &why] {
+                     *reset = placement::of(0);
+                     why = reset->text();
+                     return reset->frame_x == 180 && reset->frame_y == 150 && reset->canvas_w == 1200 &&
+                            reset->canvas_h == 800;
+                   },
+                   2.0});
+  open_recent_job(steps, "the job after Escape");
+  settled(steps, "the window settles after the job");
+  steps.push_back({"the window where Escape put it", nullptr,
+                   [reset, &why] {
+                     const placement p = placement::of(0);
+                     why = "Escape put it at " + reset->text() + "; after the job: " + p.text();
+                     return p == *reset;
+                   },
+                   1.0});
   quit(steps);
   script(std::move(steps), why).run_program();
 }
