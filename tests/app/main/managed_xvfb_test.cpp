@@ -1,9 +1,11 @@
 // tests/app/main/managed_xvfb_test.cpp: the window a person works in all
 // day, through real X events, run with and without a window manager
-// (openbox): the main window keeps the place the user gave it and its size
-// over five jobs opened in turn, its frame measured each time; the text
-// editor shows the file in its one window and gives the program back once
-// closed; boxes and windows close on Escape, the 3D view on Return too.
+// (openbox): the main window keeps the place and the size the user gave it
+// over five jobs opened in turn, its frame measured each time (under the
+// window manager the user moves it by its title bar and sizes it by its
+// frame's corner first); the text editor shows the file in its one window
+// and gives the program back once closed; boxes and windows close on
+// Escape, the 3D view on Return too.
 #include "tests/app/main/desktop_script.hpp"  // first: GoogleTest before the X headers and their macros
 #include <X11/Xlib.h>
 #include <X11/extensions/XTest.h>
@@ -228,6 +230,35 @@ TEST(DesktopManaged, FiveJobsOpenedKeepTheMainWindowWhereTheUserPutItAtItsSize) 
                               kit::state().windows.at(kit::main_window).y == p.frame_y;
                      }});
     settled(steps, "the window stands where it was put");
+    // And makes it larger by the grip at the frame's bottom right corner.
+    auto resized_from = std::make_shared<placement>();
+    steps.push_back({"a person drags the frame's corner",
+                     [resized_from] {
+                       Display* d = mt::display();
+                       const placement p = placement::of(0);
+                       *resized_from = p;
+                       const auto pause = [d](int ms) {
+                         XSync(d, False);
+                         usleep(static_cast<useconds_t>(ms) * 1000);
+                       };
+                       XTestFakeMotionEvent(d, -1, p.frame_x + p.frame_w - 3, p.frame_y + p.frame_h - 2, CurrentTime);
+                       XTestFakeButtonEvent(d, 1, True, CurrentTime);
+                       pause(60);
+                       for (int k = 1; k <= 10; ++k) {
+                         XTestFakeRelativeMotionEvent(d, 10, 6, CurrentTime);
+                         pause(20);
+                       }
+                       XTestFakeButtonEvent(d, 1, False, CurrentTime);
+                       XFlush(d);
+                     },
+                     [resized_from, &why] {
+                       const placement p = placement::of(0);
+                       why = "the window was " + resized_from->text() + ", is " + p.text();
+                       return p.canvas_w == resized_from->canvas_w + 100 && p.canvas_h == resized_from->canvas_h + 60 &&
+                              p.frame_x == resized_from->frame_x && p.frame_y == resized_from->frame_y &&
+                              tessaryne::win_x_siz == p.canvas_w && tessaryne::win_y_siz == p.canvas_h;
+                     }});
+    settled(steps, "the window stands at the size it was given");
   }
   auto first = std::make_shared<placement>();
   steps.push_back({"where it stands", [first] { *first = placement::of(0); }, nullptr});
