@@ -171,6 +171,15 @@ class script {
  public:
   // `why` is where the checks say what they saw, told with a step that fails.
   script(std::vector<step> steps, const std::string& why) : steps_(std::move(steps)), why_(why) {}
+  // A tick still waiting in the backend's idle queue (a run that ended
+  // early, after a failed step) must not reach a script that is gone: the
+  // next test's program runs on the same backend.
+  ~script() {
+    *alive_ = false;
+    stop();
+  }
+  script(const script&) = delete;
+  script& operator=(const script&) = delete;
 
   void start() {
     watchdog_ = std::thread([this] {
@@ -189,7 +198,9 @@ class script {
         }
       }
     });
-    mt::when_idle([this] { tick(); }, 100);
+    mt::when_idle([this, alive = alive_] {
+      if (*alive) tick();
+    }, 100);
   }
   void stop() {
     finished_ = true;
@@ -238,7 +249,9 @@ class script {
       at_ = steps_.size() - 2;
       acted_ = false;
     }
-    mt::when_idle([this] { tick(); }, 20);
+    mt::when_idle([this, alive = alive_] {
+      if (*alive) tick();
+    }, 20);
   }
 
   std::vector<step> steps_;
@@ -250,6 +263,7 @@ class script {
   std::atomic<int> ticks_{0};
   std::atomic<bool> finished_{false};
   std::thread watchdog_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The box on screen when it is a message box, else null.
