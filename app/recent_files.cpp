@@ -1,6 +1,7 @@
 // app/recent_files.cpp: the four most recent job files, their store entries
 // and the File-menu items that show them.
 #include <algorithm>
+#include <filesystem>
 #include <string>
 
 #include "app/state/global_parameters.hpp"
@@ -26,6 +27,29 @@ std::string item_text(const std::string& path) {
   const std::string p = path.substr(0, vorx::len_trim(path));
   const std::size_t at = p.rfind(sep);
   return at == std::string::npos ? p : p.substr(at + 1);
+}
+
+// One name for one file in the list: absolute, without "." and ".."
+// where taking them out names the same file (a ".." after a link may not),
+// else the path with its links resolved.
+std::string listed_name(const std::string& path) {
+  namespace fs = std::filesystem;
+  std::error_code ec;
+  const fs::path whole = fs::absolute(path, ec);
+  if (ec) return path;
+  const fs::path plain = whole.lexically_normal();
+  if (plain == whole) return plain.string();
+  if (fs::equivalent(plain, whole, ec) && !ec) return plain.string();
+  ec.clear();
+  const fs::path resolved = fs::weakly_canonical(whole, ec);
+  return ec ? plain.string() : resolved.string();
+}
+
+// The same job: one name, or two names of one file (a link).
+bool same_job(const std::string& a, const std::string& b) {
+  if (a == b) return true;
+  std::error_code ec;
+  return (std::filesystem::equivalent(a, b, ec) && !ec) || listed_name(a) == listed_name(b);
 }
 
 std::array<int32_t, recent_count> lengths() {
@@ -67,10 +91,16 @@ void refresh_file_menu(const std::array<int32_t, recent_count>& lengths) {
 }
 
 void add_last_opened_kxl() {
-  const std::string file = kxl_file.substr(0, vorx::len_trim(kxl_file));
-  auto same = [&](int32_t k) { return entry(k).substr(0, vorx::len_trim(entry(k))) == file; };
+  // A job reached through another name (through "..", a relative name or a
+  // link) is the one in the list, not a second entry.
+  const std::string given = kxl_file.substr(0, vorx::len_trim(kxl_file));
+  const std::string file = given.empty() ? given : listed_name(given);
+  auto same = [&](int32_t k) {
+    const std::string listed = entry(k).substr(0, vorx::len_trim(entry(k)));
+    return !listed.empty() && same_job(listed, file);
+  };
   if (same(1)) {
-    // Already at the top: nothing moves.
+    entry(1) = file;  // already at the top, under the one name
   } else if (same(2)) {
     entry(2) = entry(1);
     entry(1) = file;

@@ -5,6 +5,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <vector>
 
 #include "app/dialogs_refresh.hpp"
@@ -60,17 +61,46 @@ std::string readable_chi2(float v) {
   return b;
 }
 
+// A number the engine writes in E form (0.10000E-05) as the Tolerance
+// field shows it (1.00000E-06): read with a zero before the point, the
+// same tolerance looks ten times larger than the one typed.
+std::string tolerance_as_typed(std::string_view word) {
+  const std::size_t e = word.find('E');
+  const bool e_form = word.size() > 2 && e != std::string_view::npos && word.substr(0, 2) == "0." &&
+                      e + 1 < word.size() && (word[e + 1] == '-' || word[e + 1] == '+');
+  if (!e_form) return std::string(word);
+  const std::string text(word);
+  char* end = nullptr;
+  const double v = std::strtod(text.c_str(), &end);
+  if (end != text.c_str() + text.size()) return text;
+  return std::string(vorx::trim_both(vorx::write_e(v, 12, 5, 0, 1)));
+}
+
 // The engine's closing words without the chi2 its last run started from:
 // after the orientation alone and the fresh starts, that is not the start
-// of the refinement, whose chi2 the box gives once, before them.
+// of the refinement, whose chi2 the box gives once, before them. The
+// tolerance they name is written as its field shows it.
 std::string engine_words(std::string_view message) {
   constexpr std::string_view head = "Initial Chi2:";
-  if (message.substr(0, head.size()) != head) return std::string(message);
-  message.remove_prefix(head.size());
-  const std::size_t number = message.find_first_not_of(' ');
-  const std::size_t after = number == std::string_view::npos ? message.size() : message.find(' ', number);
-  message.remove_prefix(after == std::string_view::npos ? message.size() : after);
-  return std::string(vorx::trim_both(message));
+  if (message.substr(0, head.size()) == head) {
+    message.remove_prefix(head.size());
+    const std::size_t number = message.find_first_not_of(' ');
+    const std::size_t after = number == std::string_view::npos ? message.size() : message.find(' ', number);
+    message.remove_prefix(after == std::string_view::npos ? message.size() : after);
+  }
+  // Word by word, one blank between them (the engine's fixed columns pad
+  // its numbers).
+  std::string words;
+  for (std::size_t at = 0; at < message.size();) {
+    std::size_t blank = message.find(' ', at);
+    if (blank == std::string_view::npos) blank = message.size();
+    if (blank > at) {
+      if (!words.empty()) words += ' ';
+      words += tolerance_as_typed(message.substr(at, blank - at));
+    }
+    at = blank + 1;
+  }
+  return words;
 }
 
 // Check box of IC entry k (from 1).

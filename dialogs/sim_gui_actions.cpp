@@ -82,10 +82,16 @@ void prog_editor(std::string_view file) {
     int32_t handle = 0;
     kit::WindowOpenChild(handle, {.flags = 0, .width = 640, .height = 480, .title = "Morvatine Editor"});
     ic_editor = handle;
+    kit::WInfoError(kit::error_last);
     kit::WEditFile(trimmed(file));
-    kit::dialog_loop loop;
-    loop.close_request = [](const kit::win_message&) { return true; };
-    kit::run_dialog_loop(loop);
+    // The editor shows the file in this window, and its Close (or the
+    // window's close box) asks for the window to close; a file it could
+    // not show was told in a box, and there is nothing to wait for.
+    if (kit::WInfoError(kit::error_last) == 0) {
+      kit::dialog_loop loop;
+      loop.close_request = [handle](const kit::win_message& m) { return m.win == handle; };
+      kit::run_dialog_loop(loop);
+    }
     kit::WindowCloseChild(handle);
   } else {
     kit::IOsCommandArgs(editor_command(editor, file));

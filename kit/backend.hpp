@@ -88,7 +88,10 @@ class backend {
   virtual bool select_file(const file_request& request, std::string& name) = 0;
   virtual bool select_dir(std::string_view title, std::string& directory) = 0;
   virtual bool select_colour(int32_t& colour) = 0;
-  virtual void edit_file(int32_t /*window*/, std::string_view /*file*/) {}
+  // Shows the file in an editor inside the window; false when there is none
+  // (the null backend) or the file cannot be shown, and then the window is
+  // left as it was.
+  virtual bool edit_file(int32_t /*window*/, std::string_view /*file*/) { return false; }
   virtual void help_file(std::string_view /*file*/) {}
 
   // OpenGL. make_current creates the context on first use and resizes its

@@ -100,6 +100,14 @@ void post_no_input() {
       s.queue.push_back({msg_push_button, m});
       return;
     }
+  // A window whose editor is open waits for its close request the same way.
+  for (const auto& [handle, w] : s.windows)
+    if (w.open && handle != main_window && !w.edited_file.empty()) {
+      win_message m;
+      m.win = handle;
+      s.queue.push_back({msg_close_request, m});
+      return;
+    }
   s.queue.push_back({msg_close_request, win_message{}});
 }
 

@@ -34,8 +34,8 @@ inline constexpr int32_t err_bad_argument = 9;
 // before it. Returns false when the kind is switched off.
 bool post(int32_t kind, const win_message& m);
 // What a backend posts when it waits and nothing can ever give input: the
-// cancelling button of a modal dialog on screen, else a close request of
-// the main window.
+// cancelling button of a modal dialog on screen, else a close request of a
+// child window whose editor is open, else one of the main window.
 void post_no_input();
 
 // The window a message of handle `h` goes to, nullptr when it is not open.

@@ -236,10 +236,25 @@ void WDialogShow(int32_t x, int32_t y, int32_t focus, int32_t type) {
     fail(detail::err_no_dialog);
     return;
   }
+  // The middle of the main window's drawing area; a dialog taller than the
+  // area starts at its top, below the menu bar and the tool bar, and the
+  // monitor keeps it whole where it can.
   const window_model* w = detail::window(main_window);
-  int32_t wx = w ? w->x : 0, wy = w ? w->y : 0, ww = w ? w->width : 1024, wh = w ? w->height : 768;
+  int32_t wx = w ? w->client_x : 0, wy = w ? w->client_y : 0, ww = w ? w->width : 1024, wh = w ? w->height : 768;
   d->x = x == dialog_centred ? wx + (ww - d->width_px) / 2 : x;
-  d->y = y == dialog_centred ? wy + (wh - d->height_px) / 2 : y;
+  d->y = y == dialog_centred ? wy + std::max(0, (wh - d->height_px) / 2) : y;
+  if (x == dialog_centred || y == dialog_centred) {
+    std::vector<monitor_rect> ms = detail::be().monitors();
+    if (ms.empty()) ms.push_back({0, 0, 1920, 1080});
+    monitor_rect m = ms.front();
+    for (const monitor_rect& r : ms)
+      if (wx >= r.x && wx < r.x + r.width && wy >= r.y && wy < r.y + r.height) m = r;
+    const auto inside = [](int32_t at, int32_t size, int32_t from, int32_t room) {
+      return std::max(from, std::min(at, from + room - size));
+    };
+    if (x == dialog_centred) d->x = inside(d->x, d->width_px, m.x, m.width);
+    if (y == dialog_centred) d->y = inside(d->y, d->height_px, m.y, m.height);
+  }
   // A modeless window asked for at the default place goes back where the
   // user last put it.
   if (int32_t kx = 0, ky = 0;

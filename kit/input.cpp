@@ -85,6 +85,7 @@ bool user_keysym(int32_t window, int32_t keysym, int32_t modifiers) {
   switch (keysym) {
     case 0xFF09: key = key_tab; break;
     case 0xFF0D: key = key_return; break;
+    case 0xFF8D: key = key_return; break;  // the keypad's Enter
     case 0xFF1B: key = key_escape; break;
     case 0xFF52: key = key_up; break;
     case 0xFF54: key = key_down; break;

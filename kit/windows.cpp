@@ -335,8 +335,12 @@ void WEditFile(std::string_view file) {
     detail::fail(detail::err_no_window);
     return;
   }
+  // A window waits for its editor's close only while one shows the file.
+  if (!detail::be().edit_file(w->handle, file)) {
+    detail::fail(detail::err_file);
+    return;
+  }
   w->edited_file = std::string(file);
-  detail::be().edit_file(w->handle, file);
 }
 
 void WHelpFile(std::string_view file) { detail::be().help_file(file); }

@@ -65,7 +65,10 @@ int32_t WInfoError(int32_t item);
 // A text for an error code.
 void WInfoErrorMessage(int32_t code, std::string& text);
 
-// Shows a text file in the kit's editor inside the current window.
+// Shows a text file in the kit's editor inside the current window, with Save
+// and Close; Close (or the window's close box) sends the window's close
+// request, once a change not saved was saved or given up. A file the editor
+// cannot show is told in a box and leaves a kit error (WInfoError).
 void WEditFile(std::string_view file);
 // Opens a help document in the platform's viewer.
 void WHelpFile(std::string_view file);

@@ -39,6 +39,19 @@ inline float ymax = 450.0f;
 inline int32_t win_x_siz = 0;  // drawing area, screen pixels
 inline int32_t win_y_siz = 0;
 
+// ---- the title --------------------------------------------------------------
+// The title names the image shown. Opening a job or a series reads and
+// draws every image in turn: it holds the title meanwhile, which names the
+// image shown once the last hold ends.
+inline int32_t title_holds = 0;
+class title_hold {
+ public:
+  title_hold();
+  ~title_hold();
+  title_hold(const title_hold&) = delete;
+  title_hold& operator=(const title_hold&) = delete;
+};
+
 // ---- open images and textures ----------------------------------------------
 inline bool img_opn = false;
 inline per_image_array<uint32_t> textures;  // OpenGL texture name of each image

@@ -1,7 +1,8 @@
 // view/model3d_view.cpp: the 3D height-field view of the image region inside
 // the view window: the region binned to a few hundred thousand cells at
 // most, its limits, and the child window with its own message loop (drag to
-// turn, wheel to move closer, spin on a timer, the menu of the view).
+// turn, wheel to move closer, spin on a timer, the menu of the view, Escape
+// or Return to close it).
 #include <algorithm>
 #include <array>
 #include <cmath>
@@ -191,6 +192,9 @@ bool model3d_message(int32_t kind, const kit::win_message& msg) {
     case kit::msg_expose:
     case kit::msg_resize: model3d_showmodel(); return false;
     case kit::msg_close_request: return true;
+    // The window holds the program until it closes: Escape and Return close
+    // it, as they close a dialog.
+    case kit::msg_key_down: return msg.value1 == kit::key_escape || msg.value1 == kit::key_return;
     case kit::msg_timer: {
       if (msg.value1 != 1) return false;
       // The spin restarts from -180 (or 180) plus one step, unlike a drag,

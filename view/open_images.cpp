@@ -554,6 +554,7 @@ namespace {
 std::vector<std::string> open_series(bool keep_every_place, detail::offsets_source offsets) {
   using vorx::fmt;
   if (vorx::len_trim(image_file) == 0) return {};
+  const title_hold title;
   say("=> Content of Images_File: " + nulltospace(image_file));
   // A background made from an image before is not one of the images now
   // read, even where the stack keeps its size.

@@ -27,6 +27,7 @@
 #include "view/main_window.hpp"
 #include "view/profile_cut.hpp"
 #include "view/opengl_primitives.hpp"
+#include "view/window_detail.hpp"
 #include "app/utilities.hpp"
 #include "app/version.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -128,9 +129,11 @@ void draw_front_page() {
   kit::WGrTextString(0.5f, 0.10f, "SVN Version: " + std::string(revision_date));
 }
 
+}  // namespace
+
 // The title says which image is shown, wherever the pointer is.
-void image_in_title() {
-  if (!kit::state().windows.count(kit::main_window)) return;
+void detail::image_in_title() {
+  if (title_holds > 0 || !kit::state().windows.count(kit::main_window)) return;
   std::string title = "Tessaryne";
   if (img_opn && img_n >= 1 && img_n <= n_img) {
     title += " - image " + std::to_string(img_n) + " of " + std::to_string(n_img);
@@ -141,8 +144,16 @@ void image_in_title() {
   kit::WindowTitle(kit::main_window, title);
 }
 
+title_hold::title_hold() { ++title_holds; }
+
+title_hold::~title_hold() {
+  if (--title_holds == 0) detail::image_in_title();
+}
+
+namespace {
+
 void end_of_repaint() {
-  image_in_title();
+  detail::image_in_title();
   repaint = true;
   xnr_old = xmin - 50.0f;
   ynr_old = ymin - 50.0f;

@@ -51,6 +51,9 @@ void tell_offsets(const std::vector<std::string>& said);
 void cursor_rule();
 // Every image of the stack resized and painted again, img_n moving along.
 void resize_and_paint_all();
+// The main window's title names the image shown, unless it is held
+// (title_hold).
+void image_in_title();
 // The first reason an image of the series being opened could not be read
 // (the console's own line); empty while every read went well.
 inline std::string image_read_failure;

@@ -226,16 +226,38 @@ void resetzoom() {
 }
 
 void changezoombystep(float factor) {
-  if (!(factor > 0.0f) || !std::isfinite(factor)) return;
+  if (!(factor > 0.0f) || !std::isfinite(factor) || factor == 1.0f) return;
   // About the view's centre, in double: halving a span of single floats
   // some twenty times leaves a view of no extent, one flat colour, that no
-  // step out can widen again. The spans stay between a pixel of the image
-  // and far more than the whole image, and a step that would pass either
-  // bound changes nothing, so a step out always undoes a step in.
+  // step out can widen again. The view spans at least a pixel of the image
+  // and at most the whole image: past the whole image a step out only
+  // makes the image smaller, so that as many steps out as were taken in
+  // bring the whole image back, and pressing on leaves it there. A step
+  // refused says so.
   const double width = static_cast<double>(xmax) - xmin, height = static_cast<double>(ymax) - ymin;
   const double new_width = width / factor, new_height = height / factor;
-  const double extent = std::max({static_cast<double>(ncol), static_cast<double>(nrow), 1.0});
-  if (std::min(new_width, new_height) < 1.0 || std::max(new_width, new_height) > 64.0 * extent) return;
+  if (factor > 1.0f && std::min(new_width, new_height) < 1.0) {
+    kit::WindowOutStatusBar(1, "Zoomed in as far as it goes");
+    return;
+  }
+  if (factor < 1.0f) {
+    const float x0 = xmin, x1 = xmax, y0 = ymin, y1 = ymax;
+    detail::whole_image_view();
+    const double whole_width = static_cast<double>(xmax) - xmin, whole_height = static_cast<double>(ymax) - ymin;
+    xmin = x0, xmax = x1, ymin = y0, ymax = y1;
+    // Within a thousandth: the steps in from the whole image and back out
+    // round in single floats.
+    const double near_whole = 1.0 - 1e-3;
+    if (width >= near_whole * whole_width && height >= near_whole * whole_height) {
+      kit::WindowOutStatusBar(1, "The whole image is shown");
+      return;
+    }
+    if (new_width >= near_whole * whole_width || new_height >= near_whole * whole_height) {
+      resetzoom();
+      paint(img_n);
+      return;
+    }
+  }
   const double cx = 0.5 * (static_cast<double>(xmin) + xmax), cy = 0.5 * (static_cast<double>(ymin) + ymax);
   xmin = static_cast<float>(cx - 0.5 * new_width);
   xmax = static_cast<float>(cx + 0.5 * new_width);

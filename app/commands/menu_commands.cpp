@@ -477,6 +477,7 @@ void dispatch(int32_t id, bool& quit) {
     // ---- File
     case cmd_exit: quit = true; return;
     case cmd_open: {
+      const title_hold title;
       const std::string job_before = kxl_file;
       open_kxl(fpicd);
       if (!fpicd) return;
@@ -494,6 +495,7 @@ void dispatch(int32_t id, bool& quit) {
       front_f();
       return;
     case 40123: case 40124: case 40125: case 40126: {
+      const title_hold title;
       const std::vector<int32_t> tools = open_tool_windows();
       if (!openmenufile(id - 40122)) return;
       if (img_opn) contrast();

@@ -40,6 +40,16 @@ class headless_backend final : public backend {
     return h && !h->monitors.empty() ? h->monitors : std::vector<monitor_rect>{{0, 0, 1920, 1080}};
   }
 
+  void window_updated(int32_t handle) override {
+    harness* h = harness::active();
+    const window_model* w = detail::window(handle);
+    if (h && w && handle == main_window && (h->main_titles.empty() || h->main_titles.back() != w->title))
+      h->main_titles.push_back(w->title);
+  }
+
+  // The editor shows any file; the script closes its window.
+  bool edit_file(int32_t, std::string_view) override { return true; }
+
   void help_file(std::string_view file) override {
     if (harness* h = harness::active()) h->help_files.emplace_back(file);
   }

@@ -114,6 +114,9 @@ class harness {
   std::vector<monitor_rect> monitors{{0, 0, 1920, 1080}};
   // Files and help documents the kit was asked to show.
   std::vector<std::string> help_files;
+  // Every title the main window took, in turn (a title set again to what it
+  // was is not a new one).
+  std::vector<std::string> main_titles;
   std::vector<int32_t> timers_started;
 
   // Used by the backend.

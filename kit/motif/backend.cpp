@@ -522,7 +522,27 @@ void motif_backend::flush() {
   XFlush(dpy_);
 }
 
+// The corner of the window on the screen as the user sees it placed: that
+// of the frame a window manager put around it (the ancestor that is a
+// child of the root), else its own. A window or dialog is shown again at
+// this corner, which is where a window manager puts the frame of a window
+// asked for there: the place neither creeps by the frame's title bar.
+bool outer_corner(Display* d, Window w, int& x, int& y) {
+  Window root = DefaultRootWindow(d), top = w;
+  for (;;) {
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, top, &r, &parent, &children, &n)) return false;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) break;
+    top = parent;
+  }
+  Window child = 0;
+  return XTranslateCoordinates(d, top, root, 0, 0, &x, &y, &child) != 0;
+}
+
 void motif_backend::repaint() {
+  map_new_windows();
   for (auto& [h, v] : windows_)
     if (const window_model* m = detail::window(h)) show_raster(v->canvas, m->canvas.pixels, v->shown, m->canvas.serial, false);
   for (auto& [id, v] : dialogs_) {
@@ -538,6 +558,7 @@ void motif_backend::repaint() {
 
 void motif_backend::dialog_shown(int32_t dialog) {
   if (!dpy_ || !ensure_dialog(dialog)) return;
+  map_new_windows();
   dialog_view& v = *dview(dialog);
   const dialog_model& m = *detail::dialog(dialog);
   sync_dialog(v, m);
@@ -814,16 +835,18 @@ void settle() {
   if (b()) b()->settle();
 }
 
-bool capture(Widget w, raster& out) {
+bool capture(Widget w, raster& out) { return w && XtIsRealized(w) && capture_window(XtWindow(w), out); }
+
+bool capture_window(Window w, raster& out) {
   Display* d = display();
-  if (!d || !w || !XtIsRealized(w)) return false;
+  if (!d || !w) return false;
   XWindowAttributes a{};
-  if (!XGetWindowAttributes(d, XtWindow(w), &a) || a.map_state != IsViewable) return false;
+  if (!XGetWindowAttributes(d, w, &a) || a.map_state != IsViewable) return false;
   // Read from the root window so that children with other visuals, GL
   // windows among them, come out as the screen shows them.
   Window child = 0;
   int rx = 0, ry = 0;
-  XTranslateCoordinates(d, XtWindow(w), a.root, 0, 0, &rx, &ry, &child);
+  XTranslateCoordinates(d, w, a.root, 0, 0, &rx, &ry, &child);
   // Only the part on the screen can be read; a window partly off it gives
   // that part.
   XWindowAttributes ra{};

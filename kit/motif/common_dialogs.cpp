@@ -29,6 +29,7 @@
 
 #include "kit/common_dialogs.hpp"
 #include "kit/detail.hpp"
+#include "kit/input.hpp"
 #include "kit/motif/internal.hpp"
 #include "kit/motif/testing.hpp"
 #include "kit/os.hpp"
@@ -265,24 +266,29 @@ void chooser_note(motif_backend& b, Widget box, const std::string& text) {
   XmStringFree(s);
 }
 
-// Escape closes the chooser as Cancel does, wherever the focus is: the
-// lists and the filter choice keep the key to themselves otherwise.
-void escape_pressed(Widget, XtPointer, XEvent* e, Boolean*) {
+// Escape closes a chooser as Cancel does and a box as its last button
+// does, wherever the focus is: the lists and the filter choice keep the key
+// to themselves otherwise, a box with OK alone has no Cancel to take it, and
+// the box's own Cancel of Yes, No and Cancel is the No. The handler comes
+// before the widget's own keys and keeps the key from them.
+void escape_pressed(Widget, XtPointer answer, XEvent* e, Boolean* go_on) {
   if (e->type != KeyPress) return;
   if (XLookupKeysym(&e->xkey, 0) != XK_Escape) return;
+  *go_on = False;
   if (motif_backend* b = running())
-    if (common_view* c = b->common(); c && c->answer == 0) c->answer = 2;
+    if (common_view* c = b->common(); c && c->answer == 0)
+      c->answer = static_cast<int32_t>(reinterpret_cast<intptr_t>(answer));
 }
 
-void escape_closes(Widget w) {
+void escape_closes(Widget w, int32_t answer = 2) {
   // Gadgets have no window and take no events of their own.
   if (!XtIsWidget(w)) return;
-  XtAddEventHandler(w, KeyPressMask, False, escape_pressed, nullptr);
+  XtInsertEventHandler(w, KeyPressMask, False, escape_pressed, answer_tag(answer), XtListHead);
   if (!XtIsComposite(w)) return;
   WidgetList children = nullptr;
   Cardinal count = 0;
   XtVaGetValues(w, XmNchildren, &children, XmNnumChildren, &count, nullptr);
-  for (Cardinal i = 0; i < count; ++i) escape_closes(children[i]);
+  for (Cardinal i = 0; i < count; ++i) escape_closes(children[i], answer);
 }
 
 // The folder part of a path ("/" for a name in the root), "" for a bare name.
@@ -332,6 +338,7 @@ void motif_backend::keep_chooser_size(Widget shell) {
 
 int32_t motif_backend::message_box(const message_box_request& r) {
   if (!live()) return r.default_button > 0 ? r.default_button : 1;
+  map_new_windows();
   Arg args[16];
   Cardinal n = 0;
   shell_args(args, n);
@@ -380,7 +387,9 @@ int32_t motif_backend::message_box(const message_box_request& r) {
     XtAddCallback(box, callbacks[i], answered, answer_tag(i + 1));
   }
   Widget shell = XtParent(box);
+  // Escape answers as the close box does: the last, cancelling button.
   close_answers(*this, shell, count);
+  escape_closes(box, count);
   common_ = {shell, box, "message box", 0, {}};
   XtManageChild(box);
   run_until([this] { return common_.answer != 0; });
@@ -414,6 +423,7 @@ Widget motif_backend::chooser_box(Arg* args, Cardinal n, const char* name, const
 
 bool motif_backend::select_file(const file_request& r, std::string& name) {
   if (!live()) return false;
+  map_new_windows();
   chooser_state st;
   st.filters = parse_filters(r.filter);
   the_chooser = &st;
@@ -530,6 +540,7 @@ bool motif_backend::select_file(const file_request& r, std::string& name) {
 
 bool motif_backend::select_dir(std::string_view title, std::string& directory) {
   if (!live()) return false;
+  map_new_windows();
   chooser_state st;
   st.directories = true;
   st.filters = parse_filters("");
@@ -582,6 +593,7 @@ bool motif_backend::select_dir(std::string_view title, std::string& directory) {
 
 bool motif_backend::select_colour(int32_t& colour) {
   if (!live()) return false;
+  map_new_windows();
   Arg args[12];
   Cardinal n = 0;
   shell_args(args, n);
@@ -645,33 +657,55 @@ bool motif_backend::select_colour(int32_t& colour) {
 
 namespace {
 
-struct editor {
-  Widget shell = nullptr, text = nullptr;
-  std::string file;
-};
+XtPointer window_tag(int32_t window) { return reinterpret_cast<XtPointer>(static_cast<intptr_t>(window)); }
 
-void editor_save(Widget, XtPointer data, XtPointer) {
-  auto* e = static_cast<editor*>(data);
-  char* t = XmTextGetString(e->text);
-  // The edited text replaces the file only when written whole.
-  const std::string_view text = t ? std::string_view(t) : std::string_view();
-  const vorx::file_write_status st = vorx::write_whole_file(
-      e->file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+editor_view* editor_of(XtPointer tag) {
+  motif_backend* b = running();
+  window_view* v = b ? b->wview(static_cast<int32_t>(reinterpret_cast<intptr_t>(tag))) : nullptr;
+  return v ? v->editor.get() : nullptr;
+}
+
+std::string editor_text(const editor_view& e) {
+  char* t = XmTextGetString(e.text);
+  std::string text = t ? t : "";
   XtFree(t);
-  if (st.ok()) return;
+  return text;
+}
+
+// The edited text replaces the file only when written whole; false when it
+// was not written (the box says why).
+bool save_editor(editor_view& e) {
+  const std::string text = editor_text(e);
+  const vorx::file_write_status st = vorx::write_whole_file(
+      e.file, std::span<const unsigned char>(reinterpret_cast<const unsigned char*>(text.data()), text.size()));
+  if (st.ok()) {
+    e.saved = text;
+    return true;
+  }
   detail::fail(detail::err_file);
   detail::fail_os(st.code);
   // The editor stays open with the text, so that it can be saved elsewhere
   // or once there is room.
   WMessageBox(mb_ok, icon_exclamation, 1, st.message() + "\rThe text stays in the editor.", "Error Message");
+  return false;
 }
 
-void editor_close(Widget, XtPointer data, XtPointer) {
-  auto* e = static_cast<editor*>(data);
-  XtDestroyWidget(e->shell);
+void editor_save(Widget, XtPointer tag, XtPointer) {
+  if (editor_view* e = editor_of(tag)) save_editor(*e);
 }
 
-void editor_gone(Widget, XtPointer data, XtPointer) { delete static_cast<editor*>(data); }
+// Close, and Escape anywhere in the editor: the window's close request, on
+// which the program that opened the editor closes the window.
+void editor_close(Widget, XtPointer tag, XtPointer) {
+  motif_backend* b = running();
+  const int32_t window = static_cast<int32_t>(reinterpret_cast<intptr_t>(tag));
+  window_view* v = b ? b->wview(window) : nullptr;
+  if (v && v->editor && b->editor_may_close(*v)) user_close_window(window);
+}
+
+void editor_key(Widget w, XtPointer tag, XEvent* e, Boolean*) {
+  if (e->type == KeyPress && XLookupKeysym(&e->xkey, 0) == XK_Escape) editor_close(w, tag, nullptr);
+}
 
 // The whole of a regular file into text; false when a read failed.
 bool read_text_whole(const std::string& name, std::string& text) {
@@ -689,8 +723,26 @@ bool read_text_whole(const std::string& name, std::string& text) {
 
 }  // namespace
 
-void motif_backend::edit_file(int32_t, std::string_view file) {
-  if (!live()) return;
+bool motif_backend::editor_may_close(window_view& v) {
+  editor_view* e = v.editor.get();
+  if (!e) return true;
+  // A second Close while the question is on screen waits for its answer.
+  if (e->asking) return false;
+  if (editor_text(*e) == e->saved) return true;
+  e->asking = true;
+  WMessageBox(mb_yes_no_cancel, icon_question, 1,
+              "The text of " + e->file + " was changed.\rSave it before the editor closes?", v.title);
+  e->asking = false;
+  switch (detail::mstate().common_exit) {
+    case answer_first: return save_editor(*e);
+    case answer_second: return true;
+    default: return false;
+  }
+}
+
+bool motif_backend::edit_file(int32_t window, std::string_view file) {
+  window_view* v = wview(window);
+  if (!live() || !v || !v->main) return false;
   // The editor's Save replaces the file with what it shows: a file it could
   // not read whole, or one whose bytes a text widget cannot hold (a NUL ends
   // its string), would be replaced by a part of itself. Such a file is not
@@ -707,26 +759,31 @@ void motif_backend::edit_file(int32_t, std::string_view file) {
     }
     if (!why.empty()) {
       detail::fail(detail::err_file);
+      // A child window opened for the editor stays off the screen: no
+      // empty window stands behind the box.
+      if (window != main_window) {
+        v->mapped = true;
+        XtPopdown(v->shell);
+      }
       WMessageBox(mb_ok, icon_exclamation, 1,
                   "The file " + std::string(file) + " " + why + ".\rIt is not opened in the editor.", "Error Message");
-      return;
+      return false;
     }
   }
-  auto* e = new editor;
+  if (v->editor) XtDestroyWidget(v->editor->form);
+  auto e = std::make_unique<editor_view>();
   e->file = std::string(file);
-  Arg args[10];
-  Cardinal n = 0;
-  shell_args(args, n);
-  XtSetArg(args[n], XmNtitle, e->file.c_str()), ++n;
-  XtSetArg(args[n], XmNwidth, 640), ++n;
-  XtSetArg(args[n], XmNheight, 480), ++n;
-  e->shell = XtCreatePopupShell("editor", topLevelShellWidgetClass, parent_shell(), args, n);
-  XtAddCallback(e->shell, XmNdestroyCallback, editor_gone, e);
-  Widget form = XmCreateForm(e->shell, const_cast<char*>("form"), nullptr, 0);
+  e->saved = content;
+  const window_model* m = detail::window(window);
+  Arg fa[4];
+  Cardinal fn = 0;
+  XtSetArg(fa[fn], XmNwidth, m ? m->width : 640), ++fn;
+  XtSetArg(fa[fn], XmNheight, m ? m->height : 480), ++fn;
+  e->form = XmCreateForm(v->main, const_cast<char*>("editor"), fa, fn);
   XmString save_s = xm_string("Save"), close_s = xm_string("Close");
-  Widget save = XtVaCreateManagedWidget("save", xmPushButtonWidgetClass, form, XmNlabelString, save_s,
+  Widget save = XtVaCreateManagedWidget("save", xmPushButtonWidgetClass, e->form, XmNlabelString, save_s,
                                         XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_FORM, nullptr);
-  Widget close = XtVaCreateManagedWidget("close", xmPushButtonWidgetClass, form, XmNlabelString, close_s,
+  Widget close = XtVaCreateManagedWidget("close", xmPushButtonWidgetClass, e->form, XmNlabelString, close_s,
                                          XmNbottomAttachment, XmATTACH_FORM, XmNleftAttachment, XmATTACH_WIDGET,
                                          XmNleftWidget, save, nullptr);
   XmStringFree(save_s);
@@ -739,13 +796,21 @@ void motif_backend::edit_file(int32_t, std::string_view file) {
   XtSetArg(ta[tk], XmNrightAttachment, XmATTACH_FORM), ++tk;
   XtSetArg(ta[tk], XmNbottomAttachment, XmATTACH_WIDGET), ++tk;
   XtSetArg(ta[tk], XmNbottomWidget, save), ++tk;
-  e->text = XmCreateScrolledText(form, const_cast<char*>("text"), ta, tk);
+  e->text = XmCreateScrolledText(e->form, const_cast<char*>("text"), ta, tk);
   XmTextSetString(e->text, const_cast<char*>(content.c_str()));
-  XtAddCallback(save, XmNactivateCallback, editor_save, e);
-  XtAddCallback(close, XmNactivateCallback, editor_close, e);
+  XtAddCallback(save, XmNactivateCallback, editor_save, window_tag(window));
+  XtAddCallback(close, XmNactivateCallback, editor_close, window_tag(window));
+  for (Widget w : {e->text, save, close}) XtAddEventHandler(w, KeyPressMask, False, editor_key, window_tag(window));
   XtManageChild(e->text);
-  XtManageChild(form);
-  XtPopup(e->shell, XtGrabNone);
+  // The editor takes the place of the drawing area, in the one window.
+  XtUnmanageChild(v->canvas);
+  XtVaSetValues(v->main, XmNworkWindow, e->form, nullptr);
+  XtManageChild(e->form);
+  const std::string title = v->title + " - " + e->file;
+  XtVaSetValues(v->shell, XmNtitle, title.c_str(), nullptr);
+  XmProcessTraversal(e->text, XmTRAVERSE_CURRENT);
+  v->editor = std::move(e);
+  return true;
 }
 
 void motif_backend::help_file(std::string_view file) {

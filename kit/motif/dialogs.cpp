@@ -350,25 +350,6 @@ void dialog_close_box(Widget, XtPointer tag, XtPointer) {
   user_close_dialog(id);
 }
 
-// The corner of the window on the screen as the user sees it placed: that
-// of the frame a window manager put around it (the ancestor that is a
-// child of the root), else its own. A dialog is shown again at this
-// corner, which is where a window manager puts the frame of a window asked
-// for there: the place neither creeps by the frame's title bar.
-bool outer_corner(Display* d, Window w, int& x, int& y) {
-  Window root = DefaultRootWindow(d), top = w;
-  for (;;) {
-    Window r = 0, parent = 0, *children = nullptr;
-    unsigned int n = 0;
-    if (!XQueryTree(d, top, &r, &parent, &children, &n)) return false;
-    if (children) XFree(children);
-    if (parent == root || parent == 0) break;
-    top = parent;
-  }
-  Window child = 0;
-  return XTranslateCoordinates(d, top, root, 0, 0, &x, &y, &child) != 0;
-}
-
 // The user moved a dialog shown (or a window manager placed it): the kit
 // keeps the place for its next showing.
 void dialog_shell_configured(Widget w, XtPointer tag, XEvent* e, Boolean*) {

@@ -50,6 +50,16 @@ struct tool_view {
   bool checked = false;
 };
 
+// The kit's editor shown inside a window, in the place of its drawing area.
+struct editor_view {
+  Widget form = nullptr, text = nullptr;
+  std::string file;
+  // The text as read or last saved: a change not saved is asked about
+  // before the editor closes.
+  std::string saved;
+  bool asking = false;  // the question is on screen
+};
+
 struct window_view {
   int32_t handle = 0;
   Widget shell = nullptr, main = nullptr, menubar = nullptr, toolbar = nullptr, canvas = nullptr,
@@ -68,6 +78,10 @@ struct window_view {
   int32_t cursor = -1;
   int32_t x = 0, y = 0, width = 0, height = 0;  // as last applied
   shown_raster shown;
+  std::unique_ptr<editor_view> editor;
+  // Put on the screen (or kept off it for good): a window is mapped at the
+  // backend's next pass, once the calls that complete it have come.
+  bool mapped = false;
 };
 
 struct dialog_view;
@@ -161,7 +175,10 @@ class motif_backend final : public backend {
   bool select_file(const file_request& request, std::string& name) override;
   bool select_dir(std::string_view title, std::string& directory) override;
   bool select_colour(int32_t& colour) override;
-  void edit_file(int32_t window, std::string_view file) override;
+  bool edit_file(int32_t window, std::string_view file) override;
+  // True when the window's editor may close: nothing changed since the last
+  // save, or the user saved the change or gave it up.
+  bool editor_may_close(window_view& v);
   void help_file(std::string_view file) override;
 
   bool gl_make_current(gl_surface& s) override;
@@ -206,6 +223,8 @@ class motif_backend final : public backend {
   void sync_status(window_view& v, const window_model& m);
   void layout_status(window_view& v);
   void fit_shell(window_view& v);
+  void map_new_windows();
+  void map_window(window_view& v);
   void window_configured(window_view& v);
   // dialogs.cpp
   void build_dialog(dialog_view& v, const dialog_model& m);
@@ -272,6 +291,10 @@ class motif_backend final : public backend {
 
 // The running Motif backend, nullptr when another one runs.
 motif_backend* running();
+
+// The screen corner of a top-level window's frame, or of the window itself
+// without a window manager; false when the server cannot tell.
+bool outer_corner(Display* d, Window w, int& x, int& y);
 
 // The kit's modifier and button-state bits of an X event's state.
 inline int32_t kit_modifiers(unsigned int state) {

@@ -58,6 +58,8 @@ void settle();
 // top), children included, cut to the screen; false when it is not on
 // screen.
 bool capture(Widget w, raster& out);
+// The same of any window, a window manager's frame among them.
+bool capture_window(Window w, raster& out);
 
 }  // namespace kit::motif::testing
 

@@ -72,7 +72,12 @@ void tool_chosen(Widget w, XtPointer tag, XtPointer) {
 }
 
 void close_box(Widget, XtPointer tag, XtPointer) {
-  if (running()) user_close_window(tag_window(tag));
+  motif_backend* b = running();
+  if (!b) return;
+  const int32_t window = tag_window(tag);
+  // An editor in the window keeps it open for a change not saved.
+  if (window_view* v = b->wview(window); v && !b->editor_may_close(*v)) return;
+  user_close_window(window);
 }
 
 void canvas_event(Widget, XtPointer tag, XEvent* e, Boolean*) {
@@ -343,12 +348,32 @@ void motif_backend::build_window(window_view& v, const window_model& m) {
     XtManageChild(v.toolbar);
   }
   sync_status(v, m);
-  XtPopup(v.shell, XtGrabNone);
   if (Cursor c = cursor_for(m.cursor)) XDefineCursor(dpy(), XtWindow(v.shell), c);
   v.cursor = m.cursor;
   v.x = m.x;
   v.y = m.y;
-  XmProcessTraversal(v.canvas, XmTRAVERSE_CURRENT);
+}
+
+// A window opened since the last pass goes on the screen with what the
+// program gave it right after opening it (the status bar): grown after a
+// window manager framed it, the window would take the room from its drawing
+// area instead. It goes before a box or a dialog shown over it.
+void motif_backend::map_new_windows() {
+  for (auto& [h, v] : windows_)
+    if (!v->mapped) map_window(*v);
+}
+
+void motif_backend::map_window(window_view& v) {
+  v.mapped = true;
+  if (!v.shell) return;
+  // A child window stays over the main window, as a dialog does: the 3D
+  // view and the editor hold the program while they are open, and a click
+  // on the main window must not hide them behind it.
+  if (v.handle != main_window)
+    if (window_view* m = wview(main_window); m && m->shell && XtIsRealized(m->shell))
+      XSetTransientForHint(dpy(), XtWindow(v.shell), XtWindow(m->shell));
+  XtPopup(v.shell, XtGrabNone);
+  XmProcessTraversal(v.editor ? v.editor->text : v.canvas, XmTRAVERSE_CURRENT);
 }
 
 void motif_backend::sync_window(window_view& v, const window_model& m) {
@@ -378,11 +403,14 @@ void motif_backend::sync_window(window_view& v, const window_model& m) {
 }
 
 void motif_backend::window_configured(window_view& v) {
-  // The user moved the window (or the window manager placed it). The
-  // drawing area stands below the menu bar and the tool bar.
+  // The user moved the window (or the window manager placed it). Its place
+  // is the corner of its frame, where it is put again when built anew (a
+  // job opened); the drawing area stands below the title bar, the menu bar
+  // and the tool bar.
   Window child = 0;
   int x = 0, y = 0, cx = 0, cy = 0;
-  XTranslateCoordinates(dpy(), XtWindow(v.shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
+  if (!outer_corner(dpy(), XtWindow(v.shell), x, y))
+    XTranslateCoordinates(dpy(), XtWindow(v.shell), DefaultRootWindow(dpy()), 0, 0, &x, &y, &child);
   if (!v.canvas || !XtIsRealized(v.canvas) ||
       !XTranslateCoordinates(dpy(), XtWindow(v.canvas), DefaultRootWindow(dpy()), 0, 0, &cx, &cy, &child))
     cx = x, cy = y;

@@ -420,12 +420,16 @@ TEST_F(job_kept, AJobOpenedAgainShowsImageOneAndKeepsTheWindowAndTheTools) {
   kit::WindowSizePos(1300, 700, 20, 30);
   const int32_t width = kit::WInfoWindow(kit::info_window_width), height = kit::WInfoWindow(kit::info_window_height);
 
+  h->main_titles.clear();
   testing::internal::CaptureStdout();
   send(kit::msg_command, tessaryne::cmd_recent_first);
   testing::internal::GetCapturedStdout();
   ASSERT_TRUE(tessaryne::img_opn);
   EXPECT_EQ(tessaryne::img_n, 1);
   EXPECT_EQ(kit::state().windows.at(kit::main_window).title, "Tessaryne - image 1 of 2: spots.tif");
+  // Every image is read and drawn in turn, but the title names only the
+  // one shown at the end.
+  for (const std::string& t : h->main_titles) EXPECT_EQ(t.find("image 2 of 2"), std::string::npos) << t;
   EXPECT_EQ(kit::WInfoWindow(kit::info_window_width), width);
   EXPECT_EQ(kit::WInfoWindow(kit::info_window_height), height);
   EXPECT_TRUE(harness::dialog_loaded(106)) << "the orienting angles open again";

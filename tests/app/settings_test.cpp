@@ -1,6 +1,8 @@
 // tests/app/settings_test.cpp: the persistent settings and the recent job
 // files of the File menu, against the kit's settings store.
 #include <array>
+#include <filesystem>
+#include <fstream>
 #include <functional>
 #include <string>
 
@@ -9,6 +11,7 @@
 #include "kit/detail.hpp"
 #include "kit/menus.hpp"
 #include "shell_fixture.hpp"
+#include "tests/scratch_dir.hpp"
 
 namespace {
 
@@ -190,6 +193,46 @@ TEST_F(recent, ReopeningMovesTheFileToTheTopAndLosesNothing) {
     }
     EXPECT_EQ(items(), (std::vector<int32_t>{40123, 40124, 40125, 40126})) << r.why;
   }
+}
+
+// A job reached by another name of its file (through "..", relatively, by
+// a link, by ".." after a link) stays one entry of the list, named without
+// "." and "..".
+TEST_F(recent, OneJobUnderAnyOfItsNamesIsOneEntry) {
+  namespace fs = std::filesystem;
+  const fs::path dir = fs::path(tess_test::scratch_dir()) / "recent_names";
+  fs::remove_all(dir);
+  fs::create_directories(dir / "series" / "sub");
+  std::ofstream(dir / "series" / "job.kxl") << "TITLE x\n";
+  fs::create_directory_symlink(dir / "series", dir / "link");
+  fs::create_directory_symlink(dir / "series" / "sub", dir / "deep");
+  const std::string job = (dir / "series" / "job.kxl").string();
+  const fs::path cwd = fs::current_path();
+  fs::current_path(dir / "series");
+  struct row {
+    std::string name, listed;
+  };
+  const row rows[] = {
+      {job, job},
+      {(dir / "series" / "sub" / ".." / "job.kxl").string(), job},
+      {(dir / "series" / "." / "job.kxl").string(), job},
+      {"job.kxl", job},
+      {(dir / "link" / "job.kxl").string(), (dir / "link" / "job.kxl").string()},
+      {(dir / "deep" / ".." / "job.kxl").string(), job},
+  };
+  for (const row& r : rows) {
+    open(r.name);
+    EXPECT_EQ(tessaryne::lastopened[0], r.listed) << r.name;
+    EXPECT_EQ(tessaryne::lastopened[1], "") << r.name;
+    EXPECT_EQ(items(), (std::vector<int32_t>{40123})) << r.name;
+  }
+  open("/j/other.kxl");
+  open((dir / "series" / "sub" / ".." / "job.kxl").string());
+  EXPECT_EQ(tessaryne::lastopened[0], job);
+  EXPECT_EQ(tessaryne::lastopened[1], "/j/other.kxl");
+  EXPECT_EQ(tessaryne::lastopened[2], "");
+  fs::current_path(cwd);
+  fs::remove_all(dir);
 }
 
 // Where each recent-file item stands in the whole menu bar: the title of

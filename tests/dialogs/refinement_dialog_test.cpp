@@ -106,6 +106,26 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
     r.chi2 = c.end;
     EXPECT_NE(refinement_outcome_text(r).find(std::string("\r") + c.line + "\r"), std::string::npos) << c.line;
   }
+  // The tolerance the engine names reads as its field shows it: 1.0e-6,
+  // written 0.10000E-05 by the engine, looks like 1e-5.
+  struct words_case {
+    const char* engine;
+    const char* box;
+  };
+  for (const words_case& c :
+       {words_case{"Initial Chi2:  2.5000          Convergence reached: The relative error in the sum of squares is "
+                   "at most  0.10000E-05",
+                   "Convergence reached: The relative error in the sum of squares is at most 1.00000E-06"},
+        words_case{"Convergence NOT reached: Provided tolerance  0.25000E-09 is too small! No further reduction in the "
+                   "sum of squares is possible",
+                   "Convergence NOT reached: Provided tolerance 2.50000E-10 is too small! No further reduction in the "
+                   "sum of squares is possible"},
+        words_case{"Convergence NOT reached: Number of calls to model function with iflag=1 has reached    800",
+                   "Convergence NOT reached: Number of calls to model function with iflag=1 has reached 800"}}) {
+    r.message = c.engine;
+    EXPECT_NE(refinement_outcome_text(r).find(std::string("\r") + c.box + "\r"), std::string::npos)
+        << refinement_outcome_text(r);
+  }
   r.pulled = true;
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 46), "The refinement is pulled by spots far from the");
   r.enough_spots = false;

@@ -90,6 +90,36 @@ TEST_F(simdialogs, EditorCommandKeepsTheFileOneArgument) {
   }
 }
 
+// The built-in editor: the file shows in the one child window, which holds
+// the program until it is closed itself (a close request of the main
+// window, a key or a command does not end it); then the program goes on.
+TEST_F(simdialogs, BuiltInEditorHoldsTheProgramUntilItsOwnWindowCloses) {
+  setting(set_editor_path).text_value.clear();
+  const int32_t editor = kit::state().next_child;
+  std::string shown;
+  h.close(kit::main_window)
+      .key(kit::main_window, kit::key_right)
+      .command(40083)
+      .then([&] {
+        EXPECT_EQ(ic_editor, editor);
+        const kit::window_model& w = kit::state().windows.at(editor);
+        EXPECT_EQ(w.title, "Morvatine Editor");
+        shown = w.edited_file;
+      })
+      .close(editor)
+      .command(40083);
+  prog_editor("notes.txt  ");
+  EXPECT_EQ(shown, "notes.txt");
+  EXPECT_EQ(ic_editor, -1);
+  EXPECT_FALSE(kit::state().windows.count(editor));
+  // The next command is the program's again.
+  int32_t kind = 0;
+  kit::win_message m;
+  kit::WMessage(kind, m);
+  EXPECT_EQ(kind, kit::msg_command);
+  EXPECT_EQ(m.value1, 40083);
+}
+
 TEST_F(simdialogs, PollingReaderBlocksAfterFiveEmptyPolls) {
   cycle_times = 5;
   int32_t kind = 0;

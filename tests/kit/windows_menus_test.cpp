@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "fixture.hpp"
+#include "kit/detail.hpp"
 #include "kit/menus.hpp"
 #include "kit/messages.hpp"
 #include "kit/windows.hpp"
@@ -26,6 +27,24 @@ TEST_F(window_menus, the_menu_is_built_from_its_table) {
   ASSERT_NE(harness::menu_item(103), nullptr);
   EXPECT_EQ(harness::menu_item(103)->text, "Deep");
   EXPECT_EQ(state().windows.at(0).menu.size(), 2u);
+}
+
+// With no input to come, a child window whose editor is open is asked to
+// close, which ends the wait for it; the main window only after.
+TEST_F(window_menus, no_input_closes_an_editors_window_first) {
+  int32_t child = 0;
+  WindowOpenChild(child, {.width = 640, .height = 480, .title = "Morvatine Editor"});
+  WEditFile("notes.txt");
+  EXPECT_EQ(WInfoError(error_last), 0);
+  EXPECT_EQ(state().windows.at(child).edited_file, "notes.txt");
+  detail::post_no_input();
+  ASSERT_FALSE(state().queue.empty());
+  EXPECT_EQ(state().queue.back().kind, msg_close_request);
+  EXPECT_EQ(state().queue.back().m.win, child);
+  WindowCloseChild(child);
+  detail::post_no_input();
+  EXPECT_EQ(state().queue.back().kind, msg_close_request);
+  EXPECT_EQ(state().queue.back().m.win, main_window);
 }
 
 TEST_F(window_menus, states_texts_insertion_and_deletion) {

@@ -18,6 +18,7 @@
 #include "peaks/image_treatment.hpp"
 #include "tests/view/window_fixture.hpp"
 #include "view/display_kernels.hpp"
+#include "view/window_detail.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 
 namespace fields = tessaryne::fields;
@@ -255,12 +256,17 @@ TEST_F(window_test, WholeImageRuleOfTheDetectorSizes) {
 }
 
 // Zooming in far: the view stops at about a pixel of the image instead of
-// collapsing to no extent (one flat colour), and as many steps out as in
-// bring the whole image back.
-TEST_F(window_test, StepZoomHasAFloorAndStepsOutUndoStepsIn) {
+// collapsing to no extent (one flat colour), and says so; as many "-" as
+// "+" were pressed bring the whole image back, and no more makes it
+// smaller, from the middle or from a corner zoomed by a drag.
+TEST_F(window_test, StepZoomStopsAtAPixelAndAtTheWholeImage) {
   win_x_siz = 1000, win_y_siz = 500, ncol = 4000, nrow = 2000;
   resetzoom();
   const float x0 = xmin, x1 = xmax, y0 = ymin, y1 = ymax;
+  const auto whole = [&] {
+    return std::abs(xmin - x0) < 1e-2f && std::abs(xmax - x1) < 1e-2f && std::abs(ymin - y0) < 1e-2f &&
+           std::abs(ymax - y1) < 1e-2f;
+  };
   int32_t taken = 0;
   for (int32_t k = 0; k < 26; ++k) {
     const float before = xmax - xmin;
@@ -268,18 +274,20 @@ TEST_F(window_test, StepZoomHasAFloorAndStepsOutUndoStepsIn) {
     if (xmax - xmin < before) ++taken;
     ASSERT_GT(ymax - ymin, 0.0f) << "after step " << k + 1;
   }
+  EXPECT_EQ(taken, 10);
   EXPECT_GE(ymax - ymin, 1.0f);
   EXPECT_LT(ymax - ymin, 2.0f) << "the last step in reaches the floor";
   EXPECT_NEAR(0.5f * (xmin + xmax), 0.5f * (x0 + x1), 1e-2) << "about the centre";
+  EXPECT_EQ(kit::headless::harness::status(0, 1), "Zoomed in as far as it goes");
   for (int32_t k = 0; k < taken; ++k) changezoombystep(0.5f);
-  EXPECT_NEAR(xmin, x0, 1e-2);
-  EXPECT_NEAR(xmax, x1, 1e-2);
-  EXPECT_NEAR(ymin, y0, 1e-2);
-  EXPECT_NEAR(ymax, y1, 1e-2);
-  // Far out, the steps stop too.
-  for (int32_t k = 0; k < 40; ++k) changezoombystep(0.5f);
-  EXPECT_LE(xmax - xmin, 64.0f * 4000.0f);
-  EXPECT_TRUE(std::isfinite(xmin) && std::isfinite(xmax));
+  EXPECT_TRUE(whole());
+  for (int32_t k = taken; k < 26; ++k) changezoombystep(0.5f);
+  EXPECT_TRUE(whole()) << "x " << xmin << " to " << xmax << ", y " << ymin << " to " << ymax;
+  EXPECT_EQ(kit::headless::harness::status(0, 1), "The whole image is shown");
+  // Zoomed to a corner by a drag, the steps out end on the whole image.
+  detail::fit_rectangle(10.0f, 310.0f, 20.0f, 170.0f);
+  for (int32_t k = 0; k < 6; ++k) changezoombystep(0.5f);
+  EXPECT_TRUE(whole()) << "x " << xmin << " to " << xmax << ", y " << ymin << " to " << ymax;
 }
 
 TEST_F(window_test, ZoomDragFitsTheRectangleAndSmallDragsDoNothing) {

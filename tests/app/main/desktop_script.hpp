@@ -22,6 +22,7 @@
 #include <chrono>
 #include <cmath>
 #include <cstdio>
+#include <cstdlib>
 #include <cstring>
 #include <filesystem>
 #include <fstream>
@@ -118,9 +119,30 @@ inline int scale_value(Widget w) {
   return v;
 }
 
-// Mapped top-level windows of that title, or of that title and " - " what
-// they show: without a window manager the shells are the root's own
-// children.
+// The window carries that title, or that title and " - " what it shows;
+// under a window manager the title is the client's, inside the frame.
+inline bool titled(Window w, const char* title, int depth = 0) {
+  Display* d = mt::display();
+  char* name = nullptr;
+  if (XFetchName(d, w, &name) && name) {
+    const std::size_t n_title = std::strlen(title);
+    const bool same = std::strncmp(name, title, n_title) == 0 &&
+                      (name[n_title] == '\0' || std::strncmp(name + n_title, " - ", 3) == 0);
+    XFree(name);
+    return same;
+  }
+  if (depth >= 2) return false;
+  Window root = 0, parent = 0, *children = nullptr;
+  unsigned int n = 0;
+  bool found = false;
+  if (XQueryTree(d, w, &root, &parent, &children, &n))
+    for (unsigned int i = 0; i < n && !found; ++i) found = titled(children[i], title, depth + 1);
+  if (children) XFree(children);
+  return found;
+}
+
+// Mapped top-level windows of that title (see titled): the root's own
+// children, frames under a window manager.
 inline int count_windows(const char* title) {
   Display* d = mt::display();
   Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
@@ -130,13 +152,7 @@ inline int count_windows(const char* title) {
   for (unsigned int i = 0; i < n; ++i) {
     XWindowAttributes a{};
     if (!XGetWindowAttributes(d, children[i], &a) || a.map_state != IsViewable) continue;
-    char* name = nullptr;
-    if (XFetchName(d, children[i], &name) && name) {
-      const std::size_t n_title = std::strlen(title);
-      found += std::strncmp(name, title, n_title) == 0 &&
-               (name[n_title] == '\0' || std::strncmp(name + n_title, " - ", 3) == 0);
-      XFree(name);
-    }
+    found += titled(children[i], title);
   }
   if (children) XFree(children);
   return found;
@@ -155,6 +171,15 @@ class script {
  public:
   // `why` is where the checks say what they saw, told with a step that fails.
   script(std::vector<step> steps, const std::string& why) : steps_(std::move(steps)), why_(why) {}
+  // A tick still waiting in the backend's idle queue (a run that ended
+  // early, after a failed step) must not reach a script that is gone: the
+  // next test's program runs on the same backend.
+  ~script() {
+    *alive_ = false;
+    stop();
+  }
+  script(const script&) = delete;
+  script& operator=(const script&) = delete;
 
   void start() {
     watchdog_ = std::thread([this] {
@@ -173,7 +198,9 @@ class script {
         }
       }
     });
-    mt::when_idle([this] { tick(); }, 100);
+    mt::when_idle([this, alive = alive_] {
+      if (*alive) tick();
+    }, 100);
   }
   void stop() {
     finished_ = true;
@@ -222,7 +249,9 @@ class script {
       at_ = steps_.size() - 2;
       acted_ = false;
     }
-    mt::when_idle([this] { tick(); }, 20);
+    mt::when_idle([this, alive = alive_] {
+      if (*alive) tick();
+    }, 20);
   }
 
   std::vector<step> steps_;
@@ -234,6 +263,7 @@ class script {
   std::atomic<int> ticks_{0};
   std::atomic<bool> finished_{false};
   std::thread watchdog_;
+  std::shared_ptr<bool> alive_ = std::make_shared<bool>(true);
 };
 
 // The box on screen when it is a message box, else null.
@@ -266,6 +296,48 @@ inline void fresh_window_flags() {
   mouse_function = 0;
 }
 
+// The run has a window manager (run_xvfb.sh --wm): frames and title bars
+// around the top-level windows, which it places.
+inline bool managed_by_a_window_manager() {
+  const char* wm = std::getenv("TESS_XVFB_WM");
+  return wm && *wm;
+}
+
+// The window manager says it manages the screen (the root's
+// _NET_SUPPORTING_WM_CHECK), within ten seconds of the start.
+inline bool window_manager_ready() {
+  Display* d = mt::display();
+  const Atom check = XInternAtom(d, "_NET_SUPPORTING_WM_CHECK", False);
+  for (int k = 0; k < 200; ++k) {
+    Atom type = 0;
+    int format = 0;
+    unsigned long n = 0, left = 0;
+    unsigned char* data = nullptr;
+    const bool there = XGetWindowProperty(d, DefaultRootWindow(d), check, 0, 1, False, AnyPropertyType, &type, &format,
+                                          &n, &left, &data) == Success &&
+                       n == 1;
+    if (data) XFree(data);
+    if (there) return true;
+    usleep(50000);
+  }
+  return false;
+}
+
+// The frame a window manager put around a top-level window (the ancestor
+// that is a child of the root), or the window itself without one.
+inline Window frame_of(Window w) {
+  Display* d = mt::display();
+  Window root = DefaultRootWindow(d);
+  for (;;) {
+    Window r = 0, parent = 0, *children = nullptr;
+    unsigned int n = 0;
+    if (!XQueryTree(d, w, &r, &parent, &children, &n)) return w;
+    if (children) XFree(children);
+    if (parent == root || parent == 0) return w;
+    w = parent;
+  }
+}
+
 // The program on the desktop backend, as a person starts it: empty when it
 // can run here, else why the test is skipped.
 inline std::string start_on_the_desktop() {
@@ -276,6 +348,7 @@ inline std::string start_on_the_desktop() {
   if (!kit::motif::display_available()) return "no X display";
   int event = 0, error = 0, major = 0, minor = 0;
   if (!XTestQueryExtension(mt::display(), &event, &error, &major, &minor)) return "no XTest extension";
+  if (managed_by_a_window_manager() && !window_manager_ready()) return "the window manager did not start";
   return "";
 }
 

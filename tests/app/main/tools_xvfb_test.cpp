@@ -253,34 +253,41 @@ TEST(DesktopTools, ZoomToolWindowsAndKeysAsAPersonUsesThem) {
   steps.push_back({"the view is at least a pixel of the image", nullptr,
                    [start, steps_in, &why] {
                      const view_box v = view_box::now();
-                     why = std::to_string(*steps_in) + " steps in, the view " + std::to_string(v.width()) + " wide";
-                     return *steps_in >= 8 && *steps_in < 26 && v.width() >= 1.0f && v.y1 - v.y0 >= 1.0f;
+                     const std::string said = kit_test::label_of(mt::status_part(0, 1));
+                     why = std::to_string(*steps_in) + " steps in, the view " + std::to_string(v.width()) +
+                           " wide; the status bar says \"" + said + "\"";
+                     return *steps_in >= 8 && *steps_in < 26 && v.width() >= 1.0f && v.y1 - v.y0 >= 1.0f &&
+                            said == "Zoomed in as far as it goes";
                    },
                    1.0});
   shot("the view zoomed in as far as it goes", [] { return mt::window_shell(0); }, "tools_zoomed_in.png");
+  // As many "-" as "+" were pressed: the refused "+" do not send the
+  // image further out than it started.
   for (int k = 1; k <= 26; ++k) {
     auto before = std::make_shared<view_box>();
+    auto since = std::make_shared<clock_type::time_point>();
     steps.push_back({"- pressed, time " + std::to_string(k),
-                     [before, steps_in] {
+                     [before, since] {
                        *before = view_box::now();
-                       if (*steps_in <= 0) return;
+                       *since = clock_type::now();
                        pointer_to(mt::canvas(0));
                        key(XK_minus);
                      },
-                     [before, steps_in] {
-                       if (*steps_in <= 0) return true;
-                       if (view_box::now().same(*before)) return false;
-                       --*steps_in;
-                       return true;
+                     [before, since, steps_in] {
+                       if (!view_box::now().same(*before)) return --*steps_in, true;
+                       return clock_type::now() - *since > std::chrono::milliseconds(400);
                      }});
   }
-  steps.push_back({"the view as it was", nullptr,
-                   [start, &why] {
+  steps.push_back({"the view as it was, and the status bar says why \"-\" stopped", nullptr,
+                   [start, steps_in, &why] {
                      mt::settle();
                      const view_box v = view_box::now();
+                     const std::string said = kit_test::label_of(mt::status_part(0, 1));
                      why = "the view spans " + std::to_string(v.x0) + " to " + std::to_string(v.x1) + ", was " +
-                           std::to_string(start->x0) + " to " + std::to_string(start->x1);
-                     return v.same(*start) && image_where_the_view_puts_it(why);
+                           std::to_string(start->x0) + " to " + std::to_string(start->x1) + " (" +
+                           std::to_string(*steps_in) + " steps left in); the status bar says \"" + said + "\"";
+                     return v.same(*start) && *steps_in == 0 && said == "The whole image is shown" &&
+                            image_where_the_view_puts_it(why);
                    },
                    3.0});
   shot("the view back out", [] { return mt::window_shell(0); }, "tools_zoomed_back.png");

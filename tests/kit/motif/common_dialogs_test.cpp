@@ -12,6 +12,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <filesystem>
 #include <fstream>
 #include <functional>
@@ -135,12 +136,25 @@ TEST_F(MotifCommonDialogs, MessageBoxesShowTheirButtonsAndAnswer) {
 // Save of the editor on a disk that is full: a box names the file and the
 // reason, the file keeps the text it had, nothing half written is left
 // beside it, and the edited text stays in the editor to be saved later.
+// The editor's child window, as the program opens it for a file.
+int32_t editor_window() {
+  int32_t handle = 0;
+  kit::WindowOpenChild(handle, {.flags = 0, .width = 640, .height = 480, .title = "Morvatine Editor"});
+  return handle;
+}
+
+Widget editor_in(int32_t window) {
+  Widget shell = mt::window_shell(window);
+  return shell ? XtNameToWidget(shell, "*editor") : nullptr;
+}
+
 TEST_F(MotifCommonDialogs, EditorSaveOnAFullDiskKeepsTheFileAndSays) {
   open_main_window(700, 300);
   scratch s;
   const std::string file = s.dir + "/a.kxl";
+  const int32_t child = editor_window();
   kit::WEditFile(file);
-  Widget editor = XtNameToWidget(mt::window_shell(0), "editor");
+  Widget editor = editor_in(child);
   ASSERT_NE(editor, nullptr);
   Widget text = XtNameToWidget(editor, "*text");
   Widget save = XtNameToWidget(editor, "*save");
@@ -172,7 +186,7 @@ TEST_F(MotifCommonDialogs, EditorSaveOnAFullDiskKeepsTheFileAndSays) {
   // With room again the same Save writes the text whole.
   press(save);
   EXPECT_EQ(tess_test::file_text(file), edited);
-  XtDestroyWidget(editor);
+  kit::WindowCloseChild(child);
   mt::settle();
 }
 
@@ -196,22 +210,73 @@ TEST_F(MotifCommonDialogs, EditorOpensOnlyWhatItCanShowWhole) {
   for (const auto& r : refused) {
     SCOPED_TRACE(r.file);
     const std::size_t boxes = kit::state().common_dialogs.size();
+    const int32_t child = editor_window();
     answer([] { press(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); });
+    kit::WInfoError(kit::error_last);
     kit::WEditFile(r.file);
-    EXPECT_EQ(XtNameToWidget(mt::window_shell(0), "editor"), nullptr);
+    // The caller is told, and no empty window stays on the screen.
+    EXPECT_NE(kit::WInfoError(kit::error_last), 0);
+    EXPECT_EQ(editor_in(child), nullptr);
+    EXPECT_FALSE(on_screen(mt::window_shell(child)));
     ASSERT_EQ(kit::state().common_dialogs.size(), boxes + 1);
     EXPECT_EQ(kit::state().common_dialogs.back().text,
               "The file " + r.file + " " + r.why + ".\rIt is not opened in the editor.");
+    kit::WindowCloseChild(child);
   }
   EXPECT_EQ(tess_test::file_text(binary), with_nul);
   const std::string fresh = s.dir + "/new.kxl";
+  const int32_t child = editor_window();
   kit::WEditFile(fresh);
-  Widget editor = XtNameToWidget(mt::window_shell(0), "editor");
+  EXPECT_EQ(kit::WInfoError(kit::error_last), 0);
+  Widget editor = editor_in(child);
   ASSERT_NE(editor, nullptr);
   char* shown = XmTextGetString(XtNameToWidget(editor, "*text"));
   EXPECT_EQ(std::string(shown ? shown : "?"), "");
   XtFree(shown);
-  XtDestroyWidget(editor);
+  kit::WindowCloseChild(child);
+  mt::settle();
+}
+
+// The editor in the window it was asked into, in the place of the drawing
+// area: Close of an unchanged text asks that window to close; a change is
+// asked about first, Cancel keeps it, Yes writes it and then closes.
+TEST_F(MotifCommonDialogs, EditorCloseAsksAboutAChangeThenAsksTheWindowToClose) {
+  open_main_window(700, 300);
+  scratch s;
+  const std::string file = s.dir + "/a.kxl";
+  const int32_t child = editor_window();
+  kit::WEditFile(file);
+  Widget editor = editor_in(child);
+  ASSERT_NE(editor, nullptr);
+  mt::settle();
+  EXPECT_TRUE(on_screen(editor));
+  EXPECT_FALSE(on_screen(mt::canvas(child)));
+  Widget text = XtNameToWidget(editor, "*text");
+  Widget close = XtNameToWidget(editor, "*close");
+  ASSERT_TRUE(text && close);
+  const auto close_requests = [child] {
+    return std::count_if(kit::state().queue.begin(), kit::state().queue.end(), [child](const auto& q) {
+      return q.kind == kit::msg_close_request && q.m.win == child;
+    });
+  };
+  XmTextSetString(text, const_cast<char*>("x\nmore\n"));
+  answer([] { press(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_HELP_BUTTON)); });  // Cancel
+  press(close);
+  ASSERT_FALSE(kit::state().common_dialogs.empty());
+  EXPECT_EQ(kit::state().common_dialogs.back().text,
+            "The text of " + file + " was changed.\rSave it before the editor closes?");
+  EXPECT_EQ(close_requests(), 0);
+  EXPECT_EQ(tess_test::file_text(file), "x");
+  answer([] { press(XmMessageBoxGetChild(mt::common_dialog(), XmDIALOG_OK_BUTTON)); });  // Yes
+  press(close);
+  EXPECT_EQ(close_requests(), 1);
+  EXPECT_EQ(tess_test::file_text(file), "x\nmore\n");
+  // Saved, a second Close asks nothing.
+  const std::size_t boxes = kit::state().common_dialogs.size();
+  press(close);
+  EXPECT_EQ(close_requests(), 2);
+  EXPECT_EQ(kit::state().common_dialogs.size(), boxes);
+  kit::WindowCloseChild(child);
   mt::settle();
 }
 
