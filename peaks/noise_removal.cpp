@@ -56,10 +56,10 @@ std::vector<double> profile_products(int32_t h) {
 // the spot, make e(P + d) e(P - d) = e(P)^2 exp(-|d|^2 / s^2), and a wider
 // spot's make more. So every pair of the square about P must hold at least
 // what a spot of sigma narrowest_spot gives, within their counting noise.
-// A hot pixel, and every pixel of a cluster of them that covers less than
-// the square (2 x 2, an L, a plus), has a pair with one end off it, near
-// the background; a cluster the median leaves covers more than half the
-// square anyway.
+// A hot pixel, and every pixel of a small cluster of them (2 x 2, an L, a
+// plus, 3 x 3), has a near pair with one end off it at the background,
+// which no such spot has; a cluster the median leaves covers more than half
+// the square anyway.
 bool explained_by_a_spot(cimage_i32 image, int32_t i, int32_t j, int32_t h, double b, const std::vector<double>& q) {
   const auto noise = [](double count) { return counting_sigmas * std::sqrt(std::max(count, 1.0)); };
   const auto at_most = [&](int32_t count) { return std::max(count - b, 0.0) + noise(count); };
