@@ -213,21 +213,25 @@ bool refine(bool& declined) {
   }
   refinement_run::refinement_outcome& result = refinement().result;
   if (job_written) result.written.insert(result.written.begin(), code + ".kxl");
+  // A result not put in force leaves the files of the one last put in force
+  // as they were: opening that run's job file must give what is in force.
   if (!refinement().ok || !result.fitted) {
+    refinement_run::settle_result_files(refinement(), job(), false);
     put_back(before);
     say(" => The refinement did not run: the orientation and the offsets are as they were");
     return false;
   }
   if (!result.converged) {
-    if (!user_takes_untrusted(result)) {
+    const bool taken = user_takes_untrusted(result);
+    // Taken, its files go in place, and its offsets file beside the image,
+    // where every later opening puts it in force.
+    refinement_run::settle_result_files(refinement(), job(), taken);
+    if (!taken) {
       put_back(before);
       declined = true;
       say(" => The refined values were not put in force: the orientation and the offsets are as they were");
       return false;
     }
-    // Taken: its offsets file goes beside the image, where every later
-    // opening puts it in force.
-    refinement_run::write_offsets_file(refinement(), job());
   }
   apply_refinement(refinement().model.obc);
   say(" => Orientation updated!");
@@ -290,7 +294,9 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
     line("This window refines the peaks of the image shown alone; the *.torvex Script button writes the script "
          "with which Torvelle refines the images of a series together.");
   if (applied) line("The refined orientation and offsets are in force.");
-  if (declined) line("The result was not put in force: the orientation, the instrument and its offsets are as they were.");
+  if (declined)
+    line("The result was not put in force: the orientation, the instrument and its offsets are as they were. Its "
+         "files are beside those of the result in force, their names ending in _declined.");
   files();
   if (!r.offsets_file_waiting.empty())
     line("Not written: " + r.offsets_file_waiting + " (the offsets of a result not put in force are not put beside "

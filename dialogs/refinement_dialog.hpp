@@ -21,9 +21,9 @@ struct obscalc_reflection_list;
 // What the dialog keeps between its openings: the 32 check boxes (IC
 // 1..32 at [0..31]; ic_set once they have had their first values), the
 // least-squares conditions, the VARY lines of the last "Refine" and the
-// code of the refinement. They are the choices made for the job that is
-// open: opening a job starts them afresh, so that the parameters freed for
-// one job are not freed for the next one without a word.
+// code of the refinement. They are the user's choices for the whole run of
+// the program: a job opened or Reset All keeps them, and every opening of
+// the window shows them.
 struct refinement_dialog_record {
   std::array<int32_t, 32> ic{};
   bool ic_set = false;
@@ -38,7 +38,7 @@ namespace detail {
 inline refinement_dialog_record the_refinement_dialog;
 }  // namespace detail
 
-// The record's values as a new job has them.
+// The record's values at the start of the program.
 inline void reset_refinement_dialog() { detail::the_refinement_dialog = refinement_dialog_record{}; }
 
 // The record's members under the names the dialog has always used.

@@ -24,12 +24,12 @@ namespace tessaryne {
 // Replaces, in place, every bright point by the median of its neighbourhood,
 // then writes the count to standard output. A bright point stands above its
 // 50 x 50 block's threshold and above (1 + p/100) times the median of the
-// square of side 2 (K div 2) + 1 centred on it (K x K for an odd K), and
-// stands alone: no more than one of its eight neighbours rises above that
-// median by half as much as it does. Pixels with more are a spot's core or
-// flank and keep their counts. Pixels of the last partial blocks
-// take the threshold of the nearest whole block; an image smaller than one
-// block has no threshold test. K < 1 changes nothing.
+// square of side 2 (K div 2) + 1 centred on it (K x K for an odd K), and no
+// spot's profile explains it: the core and flanks of a spot of sigma 1.5 px
+// or more keep their counts, a hot pixel or a cluster of them goes. Pixels
+// of the last partial blocks take the threshold and the background of the
+// nearest whole block; an image smaller than one block has no threshold
+// test. K < 1 changes nothing.
 void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_reporter* progress = nullptr);
 
 // The older variant on a window: specks whose falling slope profile lasts 1

@@ -6,15 +6,18 @@
 // further down and right than up and left (side K + 1 for an odd K) gave
 // the pixels below and right of a sharp spot's peak a median taken mostly
 // off the spot, so those were cut and every spot's centre moved up and
-// left (half a pixel for spots of sigma 2 px). And a median alone cannot
-// tell a bright point from a narrow spot: its core stands well above the
-// median of any square wider than it, and so does its flank where it falls
-// off faster than the square's median. Both are known by their neighbours,
-// which rise with them, where a bright point's do not.
+// left (half a pixel for spots of sigma 2 px). A centred median alone still
+// cuts the cores and steep flanks of narrow spots, which stand above the
+// median of any wider square: the centres of spots of sigma 2 px moved by
+// up to 0.07 px at K = 5 and 0.4 px at K = 7. Such pixels keep their counts
+// when a spot's profile explains them (explained_by_a_spot); what no
+// profile explains, a hot pixel or any cluster of them, goes as the median
+// takes it.
 #include <algorithm>
 #include <array>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <vector>
 
@@ -29,22 +32,49 @@ namespace tessaryne {
 namespace {
 constexpr int32_t noise_block = 50;
 
-// Whether the pixel (i, j) of count v, standing above the median md of its
-// square, is part of a spot rather than a bright point: two or more of its
-// eight neighbours rise above md by at least half of v - md. A bright
-// point has at most one such neighbour (alone or one of a pair), also on a
-// spot's flank well out from its centre. The top pixels of a spot of
-// sigma 1 px or more have four or more whatever the spot's centre within
-// the pixel, and a pixel of a steep flank, where the profile falls off
-// faster than the square's median, has its brighter neighbours towards the
-// centre.
-bool part_of_a_spot(cimage_i32 image, int32_t i, int32_t j, int32_t v, float md) {
-  const double half_way = 0.5 * (static_cast<double>(v) + static_cast<double>(md));
-  int32_t rising = 0;
-  for (int32_t c = j - 1; c <= j + 1; ++c)
-    for (int32_t r = i - 1; r <= i + 1; ++r)
-      if ((r != i || c != j) && static_cast<double>(image(r, c)) >= half_way) ++rising;
-  return rising >= 2;
+// The narrowest spot the correction leaves whole: sigma in pixels.
+constexpr double narrowest_spot = 1.5;
+// How far, in counting sigmas, a count may lie off the profile.
+constexpr double counting_sigmas = 2.0;
+
+// The least product of two excesses at opposite offsets (dr, dc) from a
+// pixel, over its own excess squared, on a spot of sigma narrowest_spot or
+// wider, for 0 <= dc <= h, -h <= dr <= h: at [dc * side + dr + h].
+std::vector<double> profile_products(int32_t h) {
+  const int32_t side = 2 * h + 1;
+  std::vector<double> q(static_cast<std::size_t>(h + 1) * static_cast<std::size_t>(side));
+  for (int32_t dc = 0; dc <= h; ++dc)
+    for (int32_t dr = -h; dr <= h; ++dr)
+      q[static_cast<std::size_t>(dc * side + dr + h)] =
+          std::exp(-static_cast<double>(dr * dr + dc * dc) / (narrowest_spot * narrowest_spot));
+  return q;
+}
+
+// Whether a spot's profile explains the count v at (i, j) over the
+// background b. On a Gaussian spot of sigma s the excesses e over the
+// background at offsets d and -d from any pixel P, wherever P stands on
+// the spot, make e(P + d) e(P - d) = e(P)^2 exp(-|d|^2 / s^2), and a wider
+// spot's make more. So every pair of the square about P must hold at least
+// what a spot of sigma narrowest_spot gives, within their counting noise.
+// A hot pixel, and every pixel of a small cluster of them (2 x 2, an L, a
+// plus, 3 x 3), has a near pair with one end off it at the background,
+// which no such spot has; a cluster the median leaves covers more than half
+// the square anyway.
+bool explained_by_a_spot(cimage_i32 image, int32_t i, int32_t j, int32_t h, double b, const std::vector<double>& q) {
+  const auto noise = [](double count) { return counting_sigmas * std::sqrt(std::max(count, 1.0)); };
+  const auto at_most = [&](int32_t count) { return std::max(count - b, 0.0) + noise(count); };
+  const double v = image(i, j);
+  const double at_least = std::max(v - b - noise(v), 0.0);
+  const double e2 = at_least * at_least;
+  const int32_t side = 2 * h + 1;
+  for (int32_t dc = 0; dc <= h; ++dc) {
+    const int32_t* ahead = image.col(j + dc);
+    const int32_t* behind = image.col(j - dc);
+    for (int32_t dr = dc == 0 ? 1 : -h; dr <= h; ++dr)
+      if (at_most(ahead[i + dr - 1]) * at_most(behind[i - dr - 1]) < e2 * q[static_cast<std::size_t>(dc * side + dr + h)])
+        return false;
+  }
+  return true;
 }
 }  // namespace
 
@@ -84,6 +114,21 @@ void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_report
     }
   }
 
+  // The background the profiles stand on, block by block as the
+  // thresholds, when a pixel of the block first needs it: the mean of the
+  // block's counts without those of its spots. An image smaller than a
+  // block is one block.
+  std::vector<float> background(blocks ? thr.size() : 1, std::numeric_limits<float>::quiet_NaN());
+  std::vector<int32_t> block_counts;
+  const auto background_at = [&](int32_t brow, int32_t bcol) {
+    float& b = background[blocks ? static_cast<std::size_t>(brow) * nbx + bcol : 0];
+    if (std::isnan(b))
+      b = blocks ? clipped_block_background(image, brow * noise_block + 1, (brow + 1) * noise_block,
+                                            bcol * noise_block + 1, (bcol + 1) * noise_block, block_counts)
+                 : clipped_block_background(image, 1, nrow, 1, ncol, block_counts);
+    return static_cast<double>(b);
+  };
+
   // Candidates, judged on the unchanged image; replacements come after.
   struct change {
     int32_t z, x, v;
@@ -95,27 +140,38 @@ void noise_out(int32_t kernel, int32_t percent, image_i32 image, progress_report
   const int64_t k64 = k;
   if (k >= 1 && nrow - k64 >= k64 + 1 && ncol - k64 >= k64 + 1) {
     std::vector<float> buf(static_cast<std::size_t>(side) * static_cast<std::size_t>(side));
+    const std::vector<double> profile = profile_products(h);
+    // A pixel above its block's threshold is a bright spot when it stands
+    // above f times the median of its square and no spot's profile explains
+    // it.
+    const auto judge = [&](int32_t i, int32_t j, int32_t v, int32_t brow, int32_t bcol) {
+      std::size_t q = 0;
+      for (int32_t c = j - h; c <= j + h; ++c) {
+        const int32_t* cc = image.col(c);
+        for (int32_t r = i - h; r <= i + h; ++r) buf[q++] = static_cast<float>(cc[r - 1]);
+      }
+      float md = 0.0f;
+      vorx::am_median(buf, static_cast<int>(buf.size()), md);
+      if (nint_sp(md * f) < v && !explained_by_a_spot(image, i, j, h, background_at(brow, bcol), profile)) {
+        const int32_t repl = nint_sp(md);
+        // A replacement of 0 reads as "no replacement" and is not made.
+        if (repl != 0) changes.push_back({i, j, repl});
+      }
+    };
     for (int32_t j = k + 1; j <= ncol - k; ++j) {
-      const int32_t bcol = std::min((j - 1) / noise_block, nbx - 1);
+      const int32_t bcol = blocks ? std::min((j - 1) / noise_block, nbx - 1) : 0;
       const int32_t* col = image.col(j);
-      for (int32_t i = k + 1; i <= nrow - k; ++i) {
-        const int32_t v = col[i - 1];
-        if (blocks) {
-          const int32_t brow = std::min((i - 1) / noise_block, nby - 1);
-          if (!(v > thr[static_cast<std::size_t>(brow) * nbx + bcol])) continue;
-        }
-        std::size_t q = 0;
-        for (int32_t c = j - h; c <= j + h; ++c) {
-          const int32_t* cc = image.col(c);
-          for (int32_t r = i - h; r <= i + h; ++r) buf[q++] = static_cast<float>(cc[r - 1]);
-        }
-        float md = 0.0f;
-        vorx::am_median(buf, static_cast<int>(buf.size()), md);
-        if (nint_sp(md * f) < v && !part_of_a_spot(image, i, j, v, md)) {
-          const int32_t repl = nint_sp(md);
-          // A replacement of 0 reads as "no replacement" and is not made.
-          if (repl != 0) changes.push_back({i, j, repl});
-        }
+      // The rows block by block, each run under one threshold; the last
+      // block row takes the rows beyond it. Without blocks there is no
+      // threshold (no count is below the least integer).
+      for (int32_t brow = 0; brow < std::max(nby, 1); ++brow) {
+        const bool last_run = !blocks || brow == nby - 1;
+        const int32_t first = std::max(k + 1, blocks ? brow * noise_block + 1 : 1);
+        const int32_t last = last_run ? nrow - k : std::min(nrow - k, (brow + 1) * noise_block);
+        const int32_t t = blocks ? thr[static_cast<std::size_t>(brow) * nbx + bcol] : std::numeric_limits<int32_t>::min();
+        for (int32_t i = first; i <= last; ++i)
+          if (col[i - 1] > t) judge(i, j, col[i - 1], brow, bcol);
+        if (!blocks) break;
       }
       if (progress != nullptr)
         progress->progressupdate(static_cast<int32_t>(80.0f + 20.0f * static_cast<float>(j) / static_cast<float>(ncol - k)));

@@ -82,6 +82,14 @@ threshold_found peak_find_threshold(fnd_params fnd_param, cimage_i32 image, mask
 
 // The kernels a work record's searches run: threshold_search_kernels.hpp.
 
+// The background of rows z0..z1 and columns x0..x1 of an image (from 1) as
+// the threshold search takes a block's: the mean of its counts without
+// those more than five counting sigmas above it, round after round; the
+// plain mean when none stands so high. `counts` is room for a copy of the
+// block, kept from call to call.
+float clipped_block_background(cimage_i32 image, int32_t z0, int32_t z1, int32_t x0, int32_t x1,
+                               std::vector<int32_t>& counts);
+
 // Ellipse of a region from its moment matrix m = [[Sxx, Szx], [Szx, Szz]]
 // (sigma_ellipse) or from the matrix of its quadratic form m^-1 / 2
 // (itens_ellipse): semi-axes sqrt(2 lambda) and the angle of the major axis

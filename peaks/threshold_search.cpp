@@ -26,6 +26,7 @@
 #include <bit>
 #include <cmath>
 #include <cstdio>
+#include <limits>
 #include <string>
 #include <utility>
 #include <vector>
@@ -459,12 +460,11 @@ bool rounds_over_split(cimage_i32 image, cmask_i8 mask, const block_of_counts& b
 
 // The rounds in full, each a pass over a copy of the block's counts (its
 // pixels not -1 alone, when some are), which the rounds read as one run of
-// memory. With no negative count a round below 65536 needs no split sums.
-float rounds_over_copy(cimage_i32 image, cmask_i8 mask, const block_of_counts& blk, float mean, threshold_scratch& t) {
-  const threshold_kernels& k = *t.kernels;
+// memory; `copy` holds the block's pixels. With no negative count a round
+// below 65536 needs no split sums.
+float rounds_over_copy(cimage_i32 image, cmask_i8 mask, const block_of_counts& blk, float mean,
+                       const threshold_kernels& k, int32_t* copy) {
   const auto h = static_cast<std::size_t>(blk.z1 - blk.z0 + 1);
-  if (t.block_counts.size() < blk.pixels()) t.block_counts.resize(blk.pixels());
-  int32_t* const copy = t.block_counts.data();
   std::size_t len = 0;
   const bool all = static_cast<std::size_t>(blk.live) == blk.pixels();
   for (int32_t x = blk.x0; x <= blk.x1; ++x) {
@@ -509,7 +509,8 @@ float clipped_background(cimage_i32 image, cmask_i8 mask, const block_of_counts&
   const int32_t low = last_cut - std::max(4, static_cast<int32_t>(std::sqrt(std::max(last_cut, 0))));
   float m = mean;
   if (rounds_over_split(image, mask, blk, m, low, t, last_cut)) return m;
-  m = rounds_over_copy(image, mask, blk, mean, t);
+  if (t.block_counts.size() < blk.pixels()) t.block_counts.resize(blk.pixels());
+  m = rounds_over_copy(image, mask, blk, mean, *t.kernels, t.block_counts.data());
   last_cut = cut_of(clip_level(m));
   return m;
 }
@@ -1109,6 +1110,29 @@ void clean_and_order(fnd_params fnd_param, mask_i8 mask, cexcl_u8 mask_excl, int
 }
 
 }  // namespace
+
+float clipped_block_background(cimage_i32 image, int32_t z0, int32_t z1, int32_t x0, int32_t x1,
+                               std::vector<int32_t>& counts) {
+  int64_t sum = 0;
+  int32_t top = std::numeric_limits<int32_t>::min();
+  bool nonnegative = true;
+  for (int32_t x = x0; x <= x1; ++x) {
+    const int32_t* d = image.col(x);
+    for (int32_t z = z0; z <= z1; ++z) {
+      const int32_t v = d[z - 1];
+      sum += v;
+      top = std::max(top, v);
+      nonnegative = nonnegative && v >= 0;
+    }
+  }
+  const block_of_counts blk{z0, z1, x0, x1, (z1 - z0 + 1) * (x1 - x0 + 1), nonnegative};
+  float mean = static_cast<float>(sum) / static_cast<float>(blk.live);
+  if (mean > 0.0f && static_cast<double>(top) > clip_level(mean)) {
+    if (counts.size() < blk.pixels()) counts.resize(blk.pixels());
+    mean = rounds_over_copy(image, cmask_i8(), blk, mean, threshold_kernels_for_machine(), counts.data());
+  }
+  return mean;
+}
 
 // ---------------------------------------------------------------------------
 // The ellipse of a region

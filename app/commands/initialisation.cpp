@@ -8,7 +8,6 @@
 #include "app/commands/app_commands.hpp"
 #include "dialogs/orientation_sliders.hpp"
 #include "dialogs/menu_greying.hpp"
-#include "dialogs/refinement_dialog.hpp"
 #include "app/state/global_parameters.hpp"
 #include "app/utilities.hpp"
 #include "kit/common_dialogs.hpp"
@@ -131,8 +130,6 @@ void initializetessaryne() {
   fpicd = false;
   resiz = true;
   apply_offsets = false;
-  // What was chosen in the refinement window was chosen for the job before.
-  reset_refinement_dialog();
   check_grayed();
   kit::WindowOutStatusBar(1, " ");
   // A failed call above (a dialog that was not loaded) is no error of the

@@ -37,6 +37,7 @@
 
 #include "bench/bench_limit.hpp"
 #include "bench/fresh_process.hpp"
+#include "peaks/image_treatment.hpp"
 #include "peaks/peak_search.hpp"
 #include "peaks/threshold_search_kernels.hpp"
 #include "tests/peaks/laue_image.hpp"
@@ -361,6 +362,44 @@ void BM_EstimateSpots(benchmark::State& state) {
   report_against_pass(state, img, spent, calls, false);
 }
 
+// The noise correction of "Image Transformations" (bright-spot removal)
+// with the dialog's threshold of 50 % and kernels of 5 and 7 (arguments:
+// the workload, K), each call on a fresh copy of the image with 400 hot
+// pixels and clusters of them put in (the copy is not timed); its one line
+// of standard output goes nowhere while it runs.
+void BM_NoiseCorrection(benchmark::State& state) {
+  const auto& clean = image_of(static_cast<workload>(state.range(0)));
+  const auto k = static_cast<int32_t>(state.range(1));
+  peaks_test::owned_image hot = clean;
+  std::mt19937 gen(5);
+  std::uniform_int_distribution<int32_t> row(10, rows - 10), col(10, cols - 10);
+  for (int n = 0; n < 400; ++n) {
+    const int32_t z = row(gen), x = col(gen);
+    for (int32_t c = 0; c <= n % 2; ++c)
+      for (int32_t r = 0; r <= (n / 2) % 2; ++r) hot.at(z + r, x + c) += 5000;
+  }
+  peaks_test::owned_image img = hot;
+  std::fflush(stdout);
+  const int saved = dup(STDOUT_FILENO);
+  FILE* nowhere = std::fopen("/dev/null", "w");
+  if (nowhere != nullptr) dup2(fileno(nowhere), STDOUT_FILENO);
+  double spent = 0, calls = 0;
+  for (auto _ : state) {
+    img.data = hot.data;
+    const double t0 = cpu_seconds();
+    noise_out(k, 50, img.view());
+    spent += cpu_seconds() - t0;
+    ++calls;
+  }
+  std::fflush(stdout);
+  if (saved >= 0) {
+    dup2(saved, STDOUT_FILENO);
+    close(saved);
+  }
+  if (nowhere != nullptr) std::fclose(nowhere);
+  report_against_pass(state, img, spent, calls, true);
+}
+
 // sort_peaklist on 10^5 peaks whose intensities are counts (many equal
 // values, arg 0) or integrated intensities with fractions (all distinct,
 // arg 1), against std::stable_sort of the same records by decreasing
@@ -501,6 +540,7 @@ BENCHMARK(BM_SlopeSearch)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_IntegratePeaks)->Args({0, dense_radius})->Args({0, 30})->Args({1, 0})->Unit(benchmark::kMillisecond)->MinTime(2.0);
 BENCHMARK(BM_EstimateSpots)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
 BENCHMARK(BM_SortPeaks)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_NoiseCorrection)->Args({0, 5})->Args({1, 5})->Args({1, 7})->Unit(benchmark::kMillisecond);
 
 }  // namespace
 
@@ -804,3 +844,13 @@ int main(int argc, char** argv) {
 // r 90, where everything is refused: kernel_ms 162 (282), x_without 1.10
 // (1.94). First call in a process, dense now at r 45 (before at r 90):
 // integration 275 ms (297), background 217 ms (233); laue 79 (82), 61 (60).
+// The noise correction (BM_NoiseCorrection, the dialog's 50 %; 15 cores of
+// Zen 2, core 6 pinned, other helpers' builds on other cores; five runs of
+// each in turn, medians; CPU ms and the ratio to a read and write pass, the
+// code before, which kept a pixel with two bright neighbours, in brackets):
+//   dense K 5  248 x146 (251 x145)   laue K 5  42 x24 (45 x26)   laue K 7  43 x25 (47 x26)
+// On the dense image (spots of sigma 10 px) the medians of 1.4 million
+// pixels above their block's threshold are the time; on the Laue image
+// some 9,000, and the scan of the rest, now under one threshold per run of
+// a block's rows, and each block's background for the profile rule, which
+// runs on the 1,300 to 5,200 pixels the median alone would replace.

@@ -44,9 +44,16 @@ void update_orientation(job_state& js, const orientation_update& up) {
   }
   js.current_m = in_laboratory(js.current_ub, at);
 
-  if (up.u_angles && !up.ub && !up.lab_matrix && !up.lab_angles) {
+  const bool from_u_angles = up.u_angles && !up.ub && !up.lab_matrix && !up.lab_angles;
+  const bool setting_only = !up.u_angles && !up.ub && !up.lab_matrix && !up.lab_angles;
+  if (from_u_angles) {
     vorx::set_rotation_matrix(up.u_angles->deg, js.current_u);
     js.curr_u_angles = *up.u_angles;
+  } else if (setting_only) {
+    // The crystal has not turned: U and its angles stay as they are. Taken
+    // again from UB in single precision they would move by some 1e-5
+    // degree at every change of image, and a job saved and reopened would
+    // drift by as much each time.
   } else {
     js.current_u = js.current_ub.m * js.bl_inv;
     vorx::vec3f& a = js.curr_u_angles.deg;

@@ -51,7 +51,8 @@ void uvw_equiv_list(const vorx::vec3f& uvw, const vorx::space_group_type& spg, i
 // shown (setting_in_force); it gives current_r, and the laboratory matrix
 // and laboratory angles are read at it. The orientation comes from the
 // first present of ub, lab_matrix, lab_angles, u_angles; with none of them
-// the current UB is kept and only the setting changes.
+// the current UB, U and its angles are kept as they are and only the
+// setting changes.
 struct orientation_update {
   std::optional<tessaryne::lab_angles> lab_angles;  // of R U; kept as curr_orient
   goniometer_setting setting{};

@@ -76,13 +76,9 @@ void calc_visible_reflections_list(refinement_state& st, const instrument_record
   }
 }
 
-vorx::file_write_status write_visible_reflections_file(refinement_state& st, std::string_view filename,
-                                                       const laue_diffractometer_type& ldiff,
-                                                       const goniometer_setting& at) {
+void write_visible_reflections(refinement_state& st, int32_t u, const laue_diffractometer_type& ldiff,
+                               const goniometer_setting& at) {
   laue_ref_list_type& ref_list = st.ref_list;
-  vorx::whole_file_writer file(filename);
-  if (!file.is_open()) return file.status();
-  const int32_t u = file.unit();
   vorx::put_line(u, "       ---------------------------------------------------- ");
   vorx::put_line(u, "       --------- Reflection List from Torvelle --------- ");
   vorx::put_line(u, "       ---------------------------------------------------- ");
@@ -121,8 +117,6 @@ vorx::file_write_status write_visible_reflections_file(refinement_state& st, std
     row += vorx::write_i(r.multiplicity, 6) + vorx::write_i(r.nodal_index, 6);
     vorx::put_line(u, row);
   }
-  // Every line must reach the file: the commit says whether they did.
-  return file.commit();
 }
 
 void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& n) {

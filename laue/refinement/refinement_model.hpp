@@ -282,12 +282,12 @@ void generate_reflections(refinement_state& st, const laue_diffractometer_type& 
 // apply_offsets is set.
 void calc_visible_reflections_list(refinement_state& st, const instrument_record& js, const laue_diffractometer_type& ldiff,
                                    const vorx::mat3f& ub);
-// Written whole or not at all (an older file stays); the status says why not.
-// The head gives the corrected spindle angle of the set and, when they are
-// not 0, its chi and phi on the same line.
-vorx::file_write_status write_visible_reflections_file(refinement_state& st, std::string_view filename,
-                                                       const laue_diffractometer_type& ldiff,
-                                                       const goniometer_setting& at);
+// The reflection file of one set, onto the unit of its file (the run puts
+// the file in place when it is whole). The head gives the corrected spindle
+// angle of the set and, when they are not 0, its chi and phi on the same
+// line.
+void write_visible_reflections(refinement_state& st, int32_t unit, const laue_diffractometer_type& ldiff,
+                               const goniometer_setting& at);
 void write_obscal(const refinement_state& st, int32_t lun, float& rms, int32_t& n);
 // A turn of the crystal about the beam (or about any laboratory axis) moves
 // the spots much as a tilt of the detector about the same axis does, and no

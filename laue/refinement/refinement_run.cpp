@@ -87,30 +87,42 @@ std::string not_written(const vorx::file_write_status& st) {
   return st.file + " (" + what + st.reason() + (st.older_kept ? "; the file that was there is kept" : "") + ")";
 }
 
-// Writes one result file through its writer and puts it in place at once;
-// the run's outcome names it among the files written, or among those that
-// could not be, with why.
-template <class Writer>
-void result_file(run_state& run, const std::string& name, Writer&& writer) {
-  vorx::whole_file_writer file = create_text_file(name);
-  if (file.is_open()) writer(file.unit());
-  const vorx::file_write_status st = file.commit();
-  if (!st.ok()) {
-    if (st.step != vorx::write_step::create) console(" => The file " + name + " could not be written whole");
-    run.result.unwritten.push_back(not_written(st));
-    return;
-  }
-  run.result.written.push_back(name);
+// A result file put in place, or not: the run's outcome names it among the
+// files written, or among those that could not be, with why.
+void tell_result_file(run_state& run, const std::string& name, const vorx::file_write_status& st,
+                      bool first = false) {
+  std::vector<std::string>& list = st.ok() ? run.result.written : run.result.unwritten;
+  if (!st.ok() && st.step != vorx::write_step::create) console(" => The file " + name + " could not be written whole");
+  list.insert(first ? list.begin() : list.end(), st.ok() ? name : not_written(st));
 }
 
-// The log goes in place of the run before's when the run ends, whatever
-// the end: it tells what the run did before it stopped.
-void close_log(run_state& run, bool first) {
-  const vorx::file_write_status st = run.log_file.commit();
-  std::vector<std::string>& list = st.ok() ? run.result.written : run.result.unwritten;
-  const std::string entry = st.ok() ? st.file : not_written(st);
-  list.insert(first ? list.begin() : list.end(), entry);
+// A run whose result waits for the user's word: one that did not converge.
+bool result_waits(const run_state& run) { return !run.result.converged; }
+
+// Writes one result file through its writer; it goes in place at once, or
+// waits with the result (a file written on the user's word never waits).
+template <class Writer>
+void result_file(run_state& run, const std::string& name, Writer&& writer, bool may_wait = true) {
+  vorx::whole_file_writer file = create_text_file(name);
+  if (file.is_open()) writer(file.unit());
+  if (file.is_open() && may_wait && result_waits(run)) {
+    run.waiting.push_back({name, std::move(file)});
+    return;
+  }
+  tell_result_file(run, name, file.commit());
+}
+
+// The log goes in place of the run before's when the run ends: it tells
+// what the run did before it stopped. The log of a result that waits for
+// the user's word waits with it, first of its files.
+void close_log(run_state& run, bool first, bool with_result = false) {
   run.lun = -1;
+  const std::string name = run.log_file.status().file;
+  if (with_result && run.log_file.is_open() && result_waits(run)) {
+    run.waiting.insert(run.waiting.begin(), {name, std::move(run.log_file)});
+    return;
+  }
+  tell_result_file(run, name, run.log_file.commit(), first);
 }
 
 void end_with(run_state& run, std::string_view message) {
@@ -647,12 +659,36 @@ void write_corr_file(const run_state& run, const job_state& js, int32_t unit) {
   offset_blocks(run, js, unit, 12, 5, spindle_lines::one);
 }
 
+std::string declined_name(std::string_view name_in) {
+  const std::string name(vorx::trim_right(name_in));
+  const std::size_t slash = name.rfind('/');
+  const std::size_t base = slash == std::string::npos ? 0 : slash + 1;
+  const std::size_t dot = name.rfind('.');
+  const std::size_t at = dot == std::string::npos || dot <= base ? name.size() : dot;
+  return name.substr(0, at) + "_declined" + name.substr(at);
+}
+
+void settle_result_files(run_state& run, const job_state& js, bool taken) {
+  std::vector<waiting_file> files = std::move(run.waiting);
+  run.waiting.clear();
+  for (waiting_file& w : files) {
+    const std::string name = taken ? w.name : declined_name(w.name);
+    tell_result_file(run, name, taken ? w.file.commit() : w.file.commit_as(name));
+  }
+  if (taken) {
+    write_offsets_file(run, js);
+  } else if (!files.empty()) {
+    console(" => The result was declined: its files are kept beside the accepted ones, their names ending in "
+            "_declined");
+  }
+}
+
 bool write_offsets_file(run_state& run, const job_state& js) {
   if (run.result.offsets_file_waiting.empty()) return false;
   const std::string name = run.result.offsets_file_waiting;
   run.result.offsets_file_waiting.clear();
   const std::size_t before = run.result.written.size();
-  result_file(run, name, [&](int32_t u) { write_corr_file(run, js, u); });
+  result_file(run, name, [&](int32_t u) { write_corr_file(run, js, u); }, false);
   return run.result.written.size() > before;
 }
 
@@ -847,6 +883,9 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   tm::refinement_state& m = run.model;
   const std::string code(vorx::trim_right(code_in));
   run.result = refinement_outcome();
+  // Files of a run before that no word settled are given up: the files in
+  // place stay as they are.
+  run.waiting.clear();
   m.to_console = true;
   banner(run, false);
   run.log_file = vorx::whole_file_writer(code + ".ubr");
@@ -946,12 +985,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
     tm::calc_visible_reflections_list(m, js, m.m_lauediff, run.rl);
     last_name = reflection_file_name(m.obc.set_name[si], s);
     console(" => Writing reflection file: " + last_name);
-    if (const vorx::file_write_status st = tm::write_visible_reflections_file(m, last_name, m.m_lauediff, at); st.ok()) {
-      run.result.written.push_back(last_name);
-    } else {
-      console(" => Cannot write the file: " + last_name);
-      run.result.unwritten.push_back(not_written(st));
-    }
+    result_file(run, last_name, [&](int32_t u) { tm::write_visible_reflections(m, u, m.m_lauediff, at); });
     run.texto += last_name + ",";
   }
   // The offsets file beside the image is put in force on the image by
@@ -977,7 +1011,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   console(" => Input File (Intarsol): " + code + ".tsol");
   console(" => List of reflections in files : " + run.texto + " -> to be read by integration programs");
   datim(lun);
-  close_log(run, true);
+  close_log(run, true, true);
   m.i_out = -1;
   const int32_t held = vorx::unit_of_file(m.kxl_file);
   if (held > 0) vorx::close_unit(held);

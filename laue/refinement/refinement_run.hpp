@@ -69,9 +69,20 @@ struct refinement_outcome {
   std::string offsets_file_waiting;
 };
 
+// A result file written whole and waiting for the word that puts it in
+// place, under its own name or under the name of a declined result.
+struct waiting_file {
+  std::string name;
+  vorx::whole_file_writer file;
+};
+
 struct run_state {
   int32_t lun = -1;              // the log <code>.ubr while a run is on
   vorx::whole_file_writer log_file;  // the log's file, put in place when the run ends
+  // The result files of a run that did not converge, with its log: they
+  // would replace those of the last run put in force, so they wait for
+  // settle_result_files.
+  std::vector<waiting_file> waiting;
   std::string title;             // 256
   image_file_names image_files;  // only its directory is used
   bool ok = false;
@@ -93,10 +104,25 @@ struct run_state {
 
 // One complete refinement of the job <code>.kxl (trailing blanks ignored).
 // It reports only through its files, the console, the run's record and the
-// job's offsets, which it starts from and leaves refined. The offsets file
-// of a single peak set is written only when the fit converged; otherwise
-// its name waits in run.result.offsets_file_waiting.
+// job's offsets, which it starts from and leaves refined. A fit that
+// converged puts its files in place. Otherwise its result waits for the
+// user's word, and so do its files: the log, the corrected instrument, the
+// updated job file, the sibling programs' job files and the reflection
+// files are written whole but wait in run.waiting, and the offsets file of
+// a single peak set waits by its name in run.result.offsets_file_waiting.
+// A run that stops before its fit puts its log in place.
 void torvelle(run_state& run, job_state& js, std::string_view code);
+
+// The files of the last run that wait for the user's word: taken, they go
+// in place under their own names and the offsets file is written; declined,
+// each goes beside under the name declined_name gives it, and the files of
+// the run last put in force stay as they were. Each is named among the
+// run's files written, or not written with why.
+void settle_result_files(run_state& run, const job_state& js, bool taken);
+
+// The name of a declined result's file: "_declined" before the extension
+// of the base name (X_ref_new.kxl gives X_ref_new_declined.kxl).
+std::string declined_name(std::string_view name);
 
 // The offsets file waiting from the last run, written from the run's state
 // and the job's offsets (it then waits no more); it is named among the

@@ -154,21 +154,23 @@ TEST_F(shell, FocusFollowsTheWindowOfTheLastMessageAndCtrlSwitchesToZoom) {
   EXPECT_EQ(tessaryne::mouse_function, 1) << "the tool stays switched after the release";
 }
 
-// Reset All starts the refinement window's choices afresh, as a job opened
-// does: parameters freed and conditions typed for one job are not those of
-// the next.
-TEST_F(shell, ResetAllStartsTheRefinementWindowAfresh) {
-  tessaryne::IC.fill(1);
+// The refinement window's choices are the user's for the whole run of the
+// program: Reset All, which every job opened runs too, keeps the boxes
+// ticked and the conditions typed.
+TEST_F(shell, ResetAllKeepsTheRefinementWindowsChoices) {
+  std::array<int32_t, 32> ticked{};
+  ticked[15] = ticked[19] = 1;
+  tessaryne::IC = ticked;
   tessaryne::IC_SET = true;
   tessaryne::refinement_tol = 1.0e-3f;
   tessaryne::MAXFUN = 12;
   tessaryne::VARY_LINES[0] = "VARY  a  b";
   send(kit::msg_command, 0, tessaryne::cmd_reset_all);
-  EXPECT_FALSE(tessaryne::IC_SET);
-  EXPECT_EQ(tessaryne::IC, (std::array<int32_t, 32>{}));
-  EXPECT_EQ(tessaryne::refinement_tol, 1.0e-6f);
-  EXPECT_EQ(tessaryne::MAXFUN, 800);
-  EXPECT_EQ(tessaryne::VARY_LINES[0], "");
+  EXPECT_TRUE(tessaryne::IC_SET);
+  EXPECT_EQ(tessaryne::IC, ticked);
+  EXPECT_EQ(tessaryne::refinement_tol, 1.0e-3f);
+  EXPECT_EQ(tessaryne::MAXFUN, 12);
+  EXPECT_EQ(tessaryne::VARY_LINES[0], "VARY  a  b");
 }
 
 // Every identifier 40001..40167 is answered: the commands act, and the menu

@@ -21,6 +21,7 @@
 // a flat plate. Offsets files that cannot serve are refused by the opening,
 // which names them.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <filesystem>
 #include <fstream>
@@ -28,7 +29,10 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <sstream>
 #include <string>
+#include <system_error>
+#include <tuple>
 #include <vector>
 
 #include "app/commands/app_commands.hpp"
@@ -44,6 +48,7 @@
 #include "laue/orientation/laue_orientation.hpp"
 #include "road_series.hpp"
 #include "shell_fixture.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
 #include "vorx/text_math/string_utilities.hpp"
@@ -555,6 +560,56 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
   std::vector<integrated_line> lines;
 };
 
+// The calculated spots stand where they stood: the same lines, at the same
+// pixels, with the same counts. An angle of 1e-4 degree moves a spot by a
+// thousandth of a pixel, which the list's two decimals may round the other
+// way.
+// sigma_share: how far a sigma may move, as a share of itself (0: not at
+// all).
+void expect_same_lines(const std::vector<integrated_line>& lines, const std::vector<integrated_line>& again,
+                       double sigma_share = 0.0) {
+  // Harmonics on one spot share its line's numbers, in either order.
+  const auto by_indices = [](const std::vector<integrated_line>& list) {
+    std::map<indices_key, integrated_line> m;
+    for (const integrated_line& e : list) m[key_of(e.h)] = e;
+    return m;
+  };
+  const auto before = by_indices(lines), after = by_indices(again);
+  for (const auto& [h, e] : after)
+    if (!before.count(h))
+      ADD_FAILURE() << "a line not integrated before: " << std::get<0>(h) << " " << std::get<1>(h) << " "
+                    << std::get<2>(h) << " at " << e.px << " " << e.pz;
+  for (const auto& [h, was] : before) {
+    const auto it = after.find(h);
+    if (it == after.end()) {
+      ADD_FAILURE() << "a line no longer integrated: " << std::get<0>(h) << " " << std::get<1>(h) << " "
+                    << std::get<2>(h) << " at " << was.px << " " << was.pz;
+      continue;
+    }
+    const integrated_line& is = it->second;
+    EXPECT_NEAR(is.px, was.px, 0.0101f) << std::get<0>(h) << " " << std::get<1>(h) << " " << std::get<2>(h);
+    EXPECT_NEAR(is.pz, was.pz, 0.0101f) << std::get<0>(h) << " " << std::get<1>(h) << " " << std::get<2>(h);
+  }
+  // Each spot's counts: the harmonics of a spot share one line of counts,
+  // which either of them may carry.
+  const auto spot_of = [](const std::vector<integrated_line>& list, const integrated_line& e) {
+    for (const integrated_line& o : list)
+      if (o.intensity >= 0.0 && std::hypot(o.px - e.px, o.pz - e.pz) < 0.05f) return &o;
+    return static_cast<const integrated_line*>(nullptr);
+  };
+  for (const integrated_line& was : lines) {
+    if (was.intensity < 0.0) continue;
+    const integrated_line* is = spot_of(again, was);
+    ASSERT_NE(is, nullptr) << "no counts at the spot at " << was.px << " " << was.pz;
+    EXPECT_EQ(is->intensity, was.intensity) << "spot at " << was.px << " " << was.pz;
+    if (sigma_share > 0.0)
+      EXPECT_NEAR(is->sigma, was.sigma, sigma_share * was.sigma) << "spot at " << was.px << " " << was.pz;
+    else
+      EXPECT_EQ(is->sigma, was.sigma) << "spot at " << was.px << " " << was.pz;
+    EXPECT_EQ(is->flagged, was.flagged) << "spot at " << was.px << " " << was.pz;
+  }
+}
+
 TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   using namespace tessaryne;
   const way how = GetParam().how;
@@ -750,55 +805,11 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     go_to_image(refined_image);
   }
   expect_same_state(saved, state_seen::now(), how);
-  // The calculated spots stand where they stood: the same lines, at the
-  // same pixels, with the same counts. An angle of 1e-4 degree moves a spot
-  // by a thousandth of a pixel, which the list's two decimals may round
-  // the other way.
-  const std::vector<integrated_line> again = integrate_shown(*h);
-  // Harmonics on one spot share its line's numbers, in either order.
-  const auto by_indices = [](const std::vector<integrated_line>& list) {
-    std::map<indices_key, integrated_line> m;
-    for (const integrated_line& e : list) m[key_of(e.h)] = e;
-    return m;
-  };
-  const auto before = by_indices(lines), after = by_indices(again);
-  for (const auto& [h, e] : after)
-    if (!before.count(h))
-      ADD_FAILURE() << "a line not integrated before: " << std::get<0>(h) << " " << std::get<1>(h) << " "
-                    << std::get<2>(h) << " at " << e.px << " " << e.pz;
-  for (const auto& [h, was] : before) {
-    const auto it = after.find(h);
-    if (it == after.end()) {
-      ADD_FAILURE() << "a line no longer integrated: " << std::get<0>(h) << " " << std::get<1>(h) << " "
-                    << std::get<2>(h) << " at " << was.px << " " << was.pz;
-      continue;
-    }
-    const integrated_line& is = it->second;
-    EXPECT_NEAR(is.px, was.px, 0.0101f) << std::get<0>(h) << " " << std::get<1>(h) << " " << std::get<2>(h);
-    EXPECT_NEAR(is.pz, was.pz, 0.0101f) << std::get<0>(h) << " " << std::get<1>(h) << " " << std::get<2>(h);
-  }
-  // Each spot's counts: the harmonics of a spot share one line of counts,
-  // which either of them may carry.
-  const auto spot_of = [](const std::vector<integrated_line>& list, const integrated_line& e) {
-    for (const integrated_line& o : list)
-      if (o.intensity >= 0.0 && std::hypot(o.px - e.px, o.pz - e.pz) < 0.05f) return &o;
-    return static_cast<const integrated_line*>(nullptr);
-  };
-  for (const integrated_line& was : lines) {
-    if (was.intensity < 0.0) continue;
-    const integrated_line* is = spot_of(again, was);
-    ASSERT_NE(is, nullptr) << "no counts at the spot at " << was.px << " " << was.pz;
-    EXPECT_EQ(is->intensity, was.intensity) << "spot at " << was.px << " " << was.pz;
-    // Switched off, the spots moved before the integration that gave the
-    // lines: the marks the first one left beyond the view's window stand
-    // in the spread of the background under a few spots, which a job
-    // opened again does not hold. Their counts are the same.
-    if (how == way::keyword_name)
-      EXPECT_NEAR(is->sigma, was.sigma, 2.0e-3 * was.sigma) << "spot at " << was.px << " " << was.pz;
-    else
-      EXPECT_EQ(is->sigma, was.sigma) << "spot at " << was.px << " " << was.pz;
-    EXPECT_EQ(is->flagged, was.flagged) << "spot at " << was.px << " " << was.pz;
-  }
+  // Switched off, the spots moved before the integration that gave the
+  // lines: the marks the first one left beyond the view's window stand in
+  // the spread of the background under a few spots, which a job opened
+  // again does not hold. Their counts are the same.
+  expect_same_lines(lines, integrate_shown(*h), how == way::keyword_name ? 2.0e-3 : 0.0);
 }
 
 // The job files that list no images keep none of their peaks, and say so
@@ -970,6 +981,142 @@ INSTANTIATE_TEST_SUITE_P(Saves, job_reopened, ::testing::ValuesIn(every_case()),
                          [](const ::testing::TestParamInfo<reopen_case>& info) {
                            return std::string(info.param.detector) + way_name(info.param.how) +
                                   (info.param.cell_free ? "CellFree" : "");
+                         });
+
+// Kept as it was accepted: a refinement the user declines leaves the files
+// of the one in force, so that opening that run's job gives the state in
+// force; and a job saved and reopened twice is the same job bit for bit,
+// each number in force the nearest of its type to the text saved.
+class job_kept : public job_reopened {
+ protected:
+  // The save of "KXL file for Orienting" with orientation, images and the
+  // threshold search's conditions, then the job opened again and its two
+  // images shown in turn.
+  void save_and_reopen() {
+    namespace f = ts::fields::kxl_file;
+    h->type(f::dialog, f::kxl_file, "saved.kxl")
+        .radio(f::dialog, f::orientation_yes)
+        .radio(f::dialog, f::images_yes)
+        .radio(f::dialog, f::threshold_yes)
+        .push(f::dialog, kit::button_ok);
+    send(kit::msg_command, 40066);
+    open("saved.kxl");
+    ASSERT_TRUE(ts::img_opn);
+    go_to_image(1);
+    go_to_image(2);
+  }
+
+  // The text of the integration list of the image shown.
+  std::string integrated_text() {
+    integrate_shown(*h);
+    const std::string image(vorx::trim_right(ts::file_im(ts::img_n)));
+    return tess_test::file_text(dir->file(image.substr(0, image.rfind('.')) + "_IntegInt.hkl"));
+  }
+};
+
+TEST_P(job_kept, ADeclinedRefinementLeavesTheFilesOfTheOneInForce) {
+  using namespace tessaryne;
+  const std::vector<std::string> files = {"road_030_ref.ubr",  "road_030_ref_instrm.inf", "road_030_ref_new.kxl",
+                                          "road_030_ref.bkf",  "road_030_ref.tsol",       "road_030.hkl",
+                                          "road_030.corr"};
+  std::map<std::string, std::string> accepted;
+  for (const std::string& f : files) {
+    ASSERT_TRUE(fs::exists(dir->file(f))) << f;
+    accepted[f] = tess_test::file_text(dir->file(f));
+  }
+  // Five of the image's indexed peaks for nine free parameters: the window
+  // warns, and the user keeps what is in force.
+  const std::string peaks = tess_test::file_text(dir->file("road_030_peaks.inf"));
+  {
+    std::istringstream in(peaks);
+    std::vector<std::string> kept;
+    for (std::string l; std::getline(in, l) && kept.size() < 8;) kept.push_back(l);
+    ASSERT_EQ(kept.size(), 8u);
+    kept[2] = kept[2].substr(0, 18) + vorx::write_i(5, 6) + kept[2].substr(24);
+    std::ofstream out(dir->file("road_030_peaks.inf"));
+    for (const std::string& l : kept) out << l << "\n";
+  }
+  const ub_spindle0 in_force = current_ub;
+  h->push(138, 1301).answer_box(kit::answer_second).push(138, 1);
+  send(kit::msg_command, 40116);
+  ASSERT_FALSE(refinement().result.converged);
+  const std::string said = box_texts().back();
+  EXPECT_NE(said.find("The result was not put in force"), std::string::npos) << said;
+  for (const std::string& f : files) {
+    EXPECT_EQ(tess_test::file_text(dir->file(f)), accepted[f]) << f << " is the accepted run's";
+    if (f.ends_with(".corr")) continue;
+    const std::string declined = refinement_run::declined_name(f);
+    EXPECT_TRUE(fs::exists(dir->file(declined))) << declined;
+    EXPECT_NE(said.find(declined), std::string::npos) << said;
+  }
+  EXPECT_FALSE(fs::exists(dir->file("road_030_declined.corr"))) << "no offsets file of a result not in force";
+  EXPECT_EQ(current_ub.m, in_force.m);
+
+  // The accepted run's job file gives the state in force.
+  std::ofstream(dir->file("road_030_peaks.inf")) << peaks;
+  open("road_030_ref_new.kxl");
+  ASSERT_TRUE(img_opn);
+  // The opening starts the kit anew: its boxes are the opening's own.
+  for (const std::string& t : box_texts())
+    if (t.find("are not kept in") == std::string::npos) ADD_FAILURE() << t;
+  go_to_image(1);
+  expect_same_state(saved, state_seen::now(), way::refined_kxl);
+  expect_same_lines(lines, integrate_shown(*h));
+}
+
+TEST_P(job_kept, SavedAndReopenedTwiceIsTheSameJobBitForBit) {
+  using namespace tessaryne;
+  save_and_reopen();
+  const state_seen first = state_seen::now();
+  const std::string first_job = tess_test::file_text(dir->file("saved.kxl"));
+  const std::string first_lines = integrated_text();
+  save_and_reopen();
+  const state_seen second = state_seen::now();
+  const std::string second_job = tess_test::file_text(dir->file("saved.kxl"));
+  EXPECT_EQ(second_job, first_job);
+  EXPECT_EQ(integrated_text(), first_lines);
+
+  EXPECT_EQ(second.u, first.u);
+  EXPECT_EQ(second.cell, first.cell);
+  for (int k = 1; k <= instrument_offsets_type::components; ++k)
+    EXPECT_EQ(second.off(k), first.off(k)) << "offset " << k;
+  EXPECT_EQ(second.offsets_on, first.offsets_on);
+  ASSERT_EQ(second.images.size(), first.images.size());
+  const std::string shown(vorx::trim_right(file_im(img_n)));
+  for (const auto& [name, im] : second.images) {
+    SCOPED_TRACE(name);
+    const image_seen& was = first.images.at(name);
+    EXPECT_EQ(im.spindle_offset, was.spindle_offset);
+    EXPECT_EQ(im.at, was.at);
+    const laue_diffractometer_type &a = im.instrument, &b = was.instrument;
+    EXPECT_EQ(std::make_tuple(a.xo, a.zo, a.dist, a.tilt_x, a.tilt_y, a.tilt_z, a.rod[0], a.rod[1], a.rod[2]),
+              std::make_tuple(b.xo, b.zo, b.dist, b.tilt_x, b.tilt_y, b.tilt_z, b.rod[0], b.rod[1], b.rod[2]));
+    // The integration in between puts the calculated positions on the
+    // peaks of the image shown; the others' come back as they were.
+    if (name != shown) {
+      EXPECT_EQ(im.peaks, was.peaks);
+    }
+  }
+
+  // Each angle in force is the real nearest to the text of its field.
+  std::istringstream job(second_job);
+  std::string line;
+  while (std::getline(job, line) && line.rfind("ORIENT ", 0) != 0) {
+  }
+  ASSERT_EQ(line.size(), 7u + 33u) << line;
+  for (int k = 0; k < 3; ++k) {
+    const std::string field(vorx::trim_both(line.substr(7 + 11 * static_cast<std::size_t>(k), 11)));
+    float nearest = 0.0f;
+    ASSERT_EQ(std::from_chars(field.data(), field.data() + field.size(), nearest).ec, std::errc()) << field;
+    EXPECT_EQ(second.u[k], nearest) << field;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kept, job_kept,
+                         ::testing::Values(reopen_case{"cylinder", way::refined_kxl},
+                                           reopen_case{"flat", way::refined_kxl}),
+                         [](const ::testing::TestParamInfo<reopen_case>& info) {
+                           return std::string(info.param.detector) == "flat" ? "Flat" : "Cylinder";
                          });
 
 }  // namespace

@@ -438,7 +438,8 @@ TEST_F(road_on_cylinder, ARefinementThatCannotRunChangesNothingAndSaysWhy) {
 // force only on the user's yes: the default answer keeps the orientation,
 // the offsets and the offsets file beside the image as they were; yes puts
 // the result in force and writes the offsets file. And the parameters freed
-// for one job are not freed for the next job opened.
+// stay freed for the next job opened: the window's choices are the user's
+// for the whole run of the program.
 TEST_F(road_on_cylinder, AResultNotToBeTrustedWaitsForTheUsersYes) {
   using namespace tessaryne;
   go_to_image(2);
@@ -489,8 +490,7 @@ TEST_F(road_on_cylinder, AResultNotToBeTrustedWaitsForTheUsersYes) {
       EXPECT_NE(corr_text.find("Info: From Torvelle"), std::string::npos);
     }
   }
-  // The origin freed for this job; the next job opened starts from the
-  // window's first boxes.
+  // The origin freed for this job, and kept for the next one opened.
   h->check(138, 1256, true).push(138, kit::button_ok);
   send(kit::msg_command, 40116);
   ASSERT_EQ(IC[15], 0) << "boxes reach the record through Refine only";
@@ -502,7 +502,7 @@ TEST_F(road_on_cylinder, AResultNotToBeTrustedWaitsForTheUsersYes) {
   int32_t orig_x = -1;
   h->then([&] { kit::WDialogGetCheckBox(1256, orig_x); }).push(138, kit::button_ok);
   send(kit::msg_command, 40116);
-  EXPECT_EQ(orig_x, 0);
+  EXPECT_EQ(orig_x, kit::checked);
 }
 
 // The job opened on the detector named by the parameter.

@@ -20,7 +20,9 @@
 #include "app/commands/app_commands.hpp"
 #include "app/resources/resources.hpp"
 #include "app/state/global_parameters.hpp"
+#include "app/state/science_records.hpp"
 #include "app/utilities.hpp"
+#include "dialogs/refinement_dialog.hpp"
 #include "app/window_placement.hpp"
 #include "kit/headless/harness.hpp"
 #include "kit/model.hpp"
@@ -29,6 +31,7 @@
 #include "tests/scratch_dir.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace shell_test {
 
@@ -91,10 +94,15 @@ class scratch_dir {
 };
 
 // The headless kit with a private settings store; with_window also opens the
-// main window with the program's menu and tool bar.
+// main window with the program's menu and tool bar. What a test leaves in
+// force is not the next test's: the working folder it moved to, the job it
+// opened with its log, the science records of its runs and the refinement
+// window's choices (the program keeps those for its whole run) are put back
+// as the program starts, whatever order the tests run in.
 class shell : public ::testing::Test {
  protected:
   void SetUp() override {
+    start_folder = std::filesystem::current_path();
     store_dir = std::make_unique<scratch_dir>("store");
     store_env = std::make_unique<scoped_env>("TESSARYNE_SETTINGS", store_dir->file("settings"));
     h = std::make_unique<kit::headless::harness>();
@@ -112,6 +120,14 @@ class shell : public ::testing::Test {
     tessaryne::nmonisave = 0;
   }
   void TearDown() override {
+    std::error_code ec;
+    std::filesystem::current_path(start_folder, ec);
+    const int32_t log = tessaryne::i_sf;
+    if (log != vorx::stdout_unit && vorx::unit_is_open(log)) vorx::close_unit(log);
+    tessaryne::job() = tessaryne::job_state{};
+    tessaryne::refinement() = tessaryne::refinement_run::run_state{};
+    tessaryne::orientation_search() = tessaryne::orientation_search_state{};
+    tessaryne::reset_refinement_dialog();
     h.reset();
     store_env.reset();
     store_dir.reset();
@@ -133,6 +149,7 @@ class shell : public ::testing::Test {
     return t;
   }
 
+  std::filesystem::path start_folder;
   std::unique_ptr<scratch_dir> store_dir;
   std::unique_ptr<scoped_env> store_env;
   std::unique_ptr<kit::headless::harness> h;

@@ -158,6 +158,9 @@ class refinement : public simdialogs {
   }
   void TearDown() override {
     file_im.release();
+    // The window keeps its choices for the whole run of the program: the
+    // next test starts from the program's start.
+    reset_refinement_dialog();
     simdialogs::TearDown();
   }
 };

@@ -71,78 +71,181 @@ TEST(NoiseOut, KernelsWiderThanTheImageChangeNothing) {
   }
 }
 
-// Sharp spots on a flat Poisson 50 at sub-pixel centres, with bright points
-// scattered among them and one on a spot's flank, treated with the dialog's
-// defaults (kernel 5, 50 %): every bright point goes, and no spot's centre
-// moves by more than 0.05 px nor any of the 50 strongest loses 2 % of its
-// counts.
+// The bright-spot removal as its rule reads, slowly: block thresholds, then
+// every pixel above its block's threshold and above (1 + p/100) times the
+// median of the centred square of side 2 (K div 2) + 1 takes the median's
+// nearest integer (0 leaves it), all judged on the unchanged image. The
+// correction must replace what this replaces, but for what a spot's profile
+// explains.
+owned_image centred_median_correction(const owned_image& in, int32_t k, int32_t p) {
+  owned_image out = in;
+  const int32_t nrow = in.nrow, ncol = in.ncol, block = 50, h = std::max(1, k / 2);
+  const int32_t nby = nrow / block, nbx = ncol / block;
+  const cimage_i32 im = in.cview();
+  std::vector<int32_t> thr(static_cast<std::size_t>(nby * nbx));
+  for (int32_t a = 0; a < nby; ++a)
+    for (int32_t b = 0; b < nbx; ++b) {
+      std::vector<int32_t> v;
+      for (int32_t x = b * block + 1; x <= (b + 1) * block; ++x)
+        for (int32_t z = a * block + 1; z <= (a + 1) * block; ++z) v.push_back(im(z, x));
+      const int32_t lo = *std::min_element(v.begin(), v.end()), hi = *std::max_element(v.begin(), v.end());
+      const int64_t level = lo + (4 * (static_cast<int64_t>(hi) - lo)) / 5;
+      float sum = 0.0f;
+      int32_t n = 0;
+      for (int32_t c : v)
+        if (c <= level) {
+          sum += static_cast<float>(c);
+          ++n;
+        }
+      const float m = sum / static_cast<float>(n);
+      thr[static_cast<std::size_t>(a * nbx + b)] = static_cast<int32_t>(std::lround(m + 6.0f * std::sqrt(m)));
+    }
+  const float f = 1.0f + static_cast<float>(p) * 0.01f;
+  for (int32_t j = k + 1; j <= ncol - k; ++j)
+    for (int32_t i = k + 1; i <= nrow - k; ++i) {
+      const int32_t v = im(i, j);
+      if (v <= thr[static_cast<std::size_t>(std::min((i - 1) / block, nby - 1) * nbx + std::min((j - 1) / block, nbx - 1))])
+        continue;
+      std::vector<float> sq;
+      for (int32_t c = j - h; c <= j + h; ++c)
+        for (int32_t r = i - h; r <= i + h; ++r) sq.push_back(static_cast<float>(im(r, c)));
+      std::nth_element(sq.begin(), sq.begin() + static_cast<std::ptrdiff_t>(sq.size() / 2), sq.end());
+      const float md = sq[sq.size() / 2];
+      if (std::lround(md * f) < v && std::lround(md) != 0) out.at(i, j) = static_cast<int32_t>(std::lround(md));
+    }
+  return out;
+}
+
+// Hot pixels alone and in clusters (a pair, lines, an L of three, 2 x 2, a
+// plus of five, 2 x 3, 3 x 3 and, where the square holds more than twice
+// its pixels, 4 x 4) on a flat Poisson 50, weak and strong: each pixel goes
+// exactly as the centred median takes it. A rule that kept a pixel with two
+// or more bright neighbours left 16 of the 25 pixels of the 2 x 2, the L
+// and the plus of five.
+TEST(NoiseOut, ClustersGoAsTheCentredMedianTakesThem) {
+  using shape = std::vector<std::array<int32_t, 2>>;
+  shape square3, block23, square4;
+  for (int32_t a = -1; a <= 1; ++a)
+    for (int32_t b = -1; b <= 1; ++b) square3.push_back({a, b});
+  for (int32_t a = 0; a < 2; ++a)
+    for (int32_t b = 0; b < 3; ++b) block23.push_back({a, b});
+  for (int32_t a = 0; a < 4; ++a)
+    for (int32_t b = 0; b < 4; ++b) square4.push_back({a, b});
+  const shape shapes[] = {{{0, 0}},
+                          {{0, 0}, {0, 1}},
+                          {{0, -1}, {0, 0}, {0, 1}},
+                          {{-1, -1}, {0, 0}, {1, 1}},
+                          {{0, 0}, {0, 1}, {1, 0}},
+                          {{0, 0}, {0, 1}, {1, 0}, {1, 1}},
+                          {{0, 0}, {1, 0}, {-1, 0}, {0, 1}, {0, -1}},
+                          block23,
+                          square3,
+                          square4};
+  for (const int32_t k : {4, 5, 7})
+    for (const int32_t amplitude : {300, 3000, 30000}) {
+      SCOPED_TRACE("K " + std::to_string(k) + ", clusters of " + std::to_string(amplitude) + " over 50");
+      owned_image img = peaks_test::poisson_image(200, 400, 50.0, {}, 41 + static_cast<uint32_t>(k));
+      int32_t cluster_pixels = 0;
+      for (std::size_t s = 0; s < std::size(shapes); ++s) {
+        if (shapes[s].size() * 2 >= static_cast<std::size_t>((2 * (k / 2) + 1) * (2 * (k / 2) + 1))) continue;
+        for (const int32_t row : {40, 120}) {
+          const int32_t z0 = row + static_cast<int32_t>(s % 2) * 20, x0 = 20 + 36 * static_cast<int32_t>(s);
+          for (const auto& [dz, dx] : shapes[s]) {
+            img.at(z0 + dz, x0 + dx) += amplitude;
+            ++cluster_pixels;
+          }
+        }
+      }
+      const owned_image want = centred_median_correction(img, k, 50);
+      testing::internal::CaptureStdout();
+      noise_out(k, 50, img.view());
+      testing::internal::GetCapturedStdout();
+      int32_t differ = 0;
+      for (int32_t x = 1; x <= img.ncol; ++x)
+        for (int32_t z = 1; z <= img.nrow; ++z)
+          if (img.at(z, x) != want.cview()(z, x) && ++differ <= 5)
+            ADD_FAILURE() << "pixel " << z << ", " << x << " is " << img.at(z, x) << ", the median's "
+                          << want.cview()(z, x);
+      EXPECT_EQ(differ, 0) << "of " << cluster_pixels << " cluster pixels";
+    }
+}
+
+// Spots on a flat Poisson 50 at sub-pixel centres, with bright points
+// scattered among them and one on a spot's flank, treated with kernels of
+// 4, 5 and 7 and thresholds of 50 % (the dialog's) and 20 %: every bright
+// point goes, and no spot of sigma 2 px or more moves its centre by 0.05
+// px, nor any of the 50 strongest loses 2 % of its counts.
 // A square reaching one pixel further down and right cut the lower right
 // of every sharp spot's core and moved its centre by (-0.48, -0.48) px at
-// sigma 2 (-0.04 at 4); a median alone cut the cores of the spots of sigma
-// 2, and 0 of the 50 strongest kept their counts within 2 %.
-TEST(NoiseOut, SharpSpotsKeepTheirCentresAndCounts) {
+// sigma 2; the centred median alone moves the centres of spots of sigma 2
+// by up to 0.07 px at K 5 and 0.4 px at K 7, and cuts a fifth of their
+// counts.
+TEST(NoiseOut, SpotsKeepTheirCentresAndCounts) {
   struct spot_case {
     double sigma;
     int32_t nrow, ncol, step;
   };
-  const spot_case cases[] = {{2.0, 320, 480, 40}, {4.0, 400, 600, 60}};
-  for (const spot_case& c : cases) {
-    SCOPED_TRACE("sigma " + std::to_string(c.sigma));
-    std::mt19937 gen(23);
-    std::uniform_real_distribution<double> frac(-0.5, 0.5), lg(std::log(300.0), std::log(30000.0));
-    std::vector<peaks_test::spot> spots;
-    for (int32_t z = c.step / 2; z + c.step / 2 <= c.nrow; z += c.step)
-      for (int32_t x = c.step / 2; x + c.step / 2 <= c.ncol; x += c.step)
-        spots.push_back({z + frac(gen), x + frac(gen), std::exp(lg(gen)), c.sigma});
-    owned_image img = peaks_test::poisson_image(c.nrow, c.ncol, 50.0, spots, 29);
-    // Bright points half-way between spots, one of them a pair, and one on
-    // the flank of the first spot, three sigma from its centre.
-    std::vector<std::array<int32_t, 2>> points;
-    for (std::size_t k = 0; k < spots.size(); k += 5) {
-      const int32_t z = static_cast<int32_t>(spots[k].z) + c.step / 2, x = static_cast<int32_t>(spots[k].x) + c.step / 2;
-      if (z + 6 <= c.nrow && x + 6 <= c.ncol) points.push_back({z, x});
-    }
-    points.push_back({points[0][0], points[0][1] + 1});
-    points.push_back({static_cast<int32_t>(std::lround(spots[0].z + 3.0 * c.sigma)),
-                      static_cast<int32_t>(std::lround(spots[0].x))});
-    for (const auto& [z, x] : points) img.at(z, x) += 3000;
-    const owned_image before = img;
-    testing::internal::CaptureStdout();
-    noise_out(5, 50, img.view());
-    const std::string said = testing::internal::GetCapturedStdout();
-    for (const auto& [z, x] : points)
-      EXPECT_LT(img.at(z, x), before.cview()(z, x) - 2000) << "point at " << z << ", " << x;
-    // Each spot's counts above the background and its centre, over a box of
-    // four sigma around it.
-    const int32_t reach = static_cast<int32_t>(std::ceil(4.0 * c.sigma));
-    const auto measure = [&](const owned_image& im, const peaks_test::spot& s) {
-      std::array<double, 3> m{0, 0, 0};  // sum, sum z, sum x
-      const auto z0 = static_cast<int32_t>(std::lround(s.z)), x0 = static_cast<int32_t>(std::lround(s.x));
-      for (int32_t x = x0 - reach; x <= x0 + reach; ++x)
-        for (int32_t z = z0 - reach; z <= z0 + reach; ++z) {
-          const double w = im.cview()(z, x) - 50.0;
-          m[0] += w;
-          m[1] += w * z;
-          m[2] += w * x;
+  const spot_case cases[] = {{2.0, 320, 480, 40}, {2.5, 320, 480, 40}, {3.0, 360, 540, 45}, {4.0, 400, 600, 60}};
+  for (const spot_case& c : cases)
+    for (const int32_t k : {4, 5, 7})
+      for (const int32_t percent : {50, 20}) {
+        SCOPED_TRACE("sigma " + std::to_string(c.sigma) + ", K " + std::to_string(k) + ", " + std::to_string(percent) +
+                     " %");
+        std::mt19937 gen(23);
+        std::uniform_real_distribution<double> frac(-0.5, 0.5), lg(std::log(300.0), std::log(30000.0));
+        std::vector<peaks_test::spot> spots;
+        for (int32_t z = c.step / 2; z + c.step / 2 <= c.nrow; z += c.step)
+          for (int32_t x = c.step / 2; x + c.step / 2 <= c.ncol; x += c.step)
+            spots.push_back({z + frac(gen), x + frac(gen), std::exp(lg(gen)), c.sigma});
+        owned_image img = peaks_test::poisson_image(c.nrow, c.ncol, 50.0, spots, 29);
+        // Bright points half-way between spots, one of them a pair, and one
+        // on the flank of the first spot, three sigma from its centre.
+        std::vector<std::array<int32_t, 2>> points;
+        for (std::size_t s = 0; s < spots.size(); s += 5) {
+          const int32_t z = static_cast<int32_t>(spots[s].z) + c.step / 2,
+                        x = static_cast<int32_t>(spots[s].x) + c.step / 2;
+          if (z + 8 <= c.nrow && x + 8 <= c.ncol) points.push_back({z, x});
         }
-      return m;
-    };
-    std::vector<std::size_t> strongest(spots.size());
-    for (std::size_t k = 0; k < spots.size(); ++k) strongest[k] = k;
-    std::sort(strongest.begin(), strongest.end(),
-              [&](std::size_t a, std::size_t b) { return spots[a].amplitude > spots[b].amplitude; });
-    strongest.resize(std::min<std::size_t>(50, strongest.size()));
-    for (std::size_t k = 0; k < spots.size(); ++k) {
-      if (k == 0) continue;  // its flank held a bright point
-      const std::array<double, 3> a = measure(before, spots[k]), b = measure(img, spots[k]);
-      EXPECT_NEAR(b[1] / b[0], a[1] / a[0], 0.05) << "spot " << k << " of amplitude " << spots[k].amplitude;
-      EXPECT_NEAR(b[2] / b[0], a[2] / a[0], 0.05) << "spot " << k << " of amplitude " << spots[k].amplitude;
-      if (std::find(strongest.begin(), strongest.end(), k) != strongest.end()) {
-        EXPECT_NEAR(b[0], a[0], 0.02 * a[0]) << "spot " << k << " of amplitude " << spots[k].amplitude;
+        points.push_back({points[0][0], points[0][1] + 1});
+        points.push_back({static_cast<int32_t>(std::lround(spots[0].z + 3.0 * c.sigma)),
+                          static_cast<int32_t>(std::lround(spots[0].x))});
+        for (const auto& [z, x] : points) img.at(z, x) += 3000;
+        const owned_image before = img;
+        testing::internal::CaptureStdout();
+        noise_out(k, percent, img.view());
+        const std::string said = testing::internal::GetCapturedStdout();
+        for (const auto& [z, x] : points)
+          EXPECT_LT(img.at(z, x), before.cview()(z, x) - 2000) << "point at " << z << ", " << x;
+        // Each spot's counts above the background and its centre, over a
+        // box of four sigma around it.
+        const int32_t reach = static_cast<int32_t>(std::ceil(4.0 * c.sigma));
+        const auto measure = [&](const owned_image& im, const peaks_test::spot& s) {
+          std::array<double, 3> m{0, 0, 0};  // sum, sum z, sum x
+          const auto z0 = static_cast<int32_t>(std::lround(s.z)), x0 = static_cast<int32_t>(std::lround(s.x));
+          for (int32_t x = x0 - reach; x <= x0 + reach; ++x)
+            for (int32_t z = z0 - reach; z <= z0 + reach; ++z) {
+              const double w = im.cview()(z, x) - 50.0;
+              m[0] += w;
+              m[1] += w * z;
+              m[2] += w * x;
+            }
+          return m;
+        };
+        std::vector<std::size_t> strongest(spots.size());
+        for (std::size_t s = 0; s < spots.size(); ++s) strongest[s] = s;
+        std::sort(strongest.begin(), strongest.end(),
+                  [&](std::size_t a, std::size_t b) { return spots[a].amplitude > spots[b].amplitude; });
+        strongest.resize(std::min<std::size_t>(50, strongest.size()));
+        for (std::size_t s = 1; s < spots.size(); ++s) {  // the flank of the first held a bright point
+          const std::array<double, 3> a = measure(before, spots[s]), b = measure(img, spots[s]);
+          EXPECT_NEAR(b[1] / b[0], a[1] / a[0], 0.05) << "spot " << s << " of amplitude " << spots[s].amplitude;
+          EXPECT_NEAR(b[2] / b[0], a[2] / a[0], 0.05) << "spot " << s << " of amplitude " << spots[s].amplitude;
+          if (std::find(strongest.begin(), strongest.end(), s) != strongest.end()) {
+            EXPECT_NEAR(b[0], a[0], 0.02 * a[0]) << "spot " << s << " of amplitude " << spots[s].amplitude;
+          }
+        }
+        EXPECT_NE(said.find("=> Number of bright spots removed: "), std::string::npos) << said;
       }
-    }
-    EXPECT_NE(said.find("=> Number of bright spots removed: "), std::string::npos) << said;
-  }
 }
 
 TEST(Binning, BlockAverages) {

@@ -740,8 +740,11 @@ int parse_int(std::string_view s, long long& v) {
 
 // A real field: optional sign, digits with an optional point, an optional
 // exponent (E, D, Q or a bare sign). Without a point, d decimals are implied.
-int parse_real(std::string_view s, int d, double& v) {
-  v = 0.0;
+// The value is the one of the target's type nearest to the text: read as a
+// double and then narrowed, a 4-byte real could round twice.
+template <class T>
+int parse_real(std::string_view s, int d, T& v) {
+  v = 0;
   if (s.empty()) return read_ok;
   std::string mant;
   std::size_t p = 0;
@@ -755,11 +758,11 @@ int parse_real(std::string_view s, int d, double& v) {
     std::string rest;
     for (std::size_t q = p; q < s.size(); ++q) rest.push_back(static_cast<char>(std::toupper(static_cast<unsigned char>(s[q]))));
     if (rest == "INF" || rest == "INFINITY") {
-      v = neg ? -std::numeric_limits<double>::infinity() : std::numeric_limits<double>::infinity();
+      v = neg ? -std::numeric_limits<T>::infinity() : std::numeric_limits<T>::infinity();
       return read_ok;
     }
     if (rest == "NAN") {
-      v = std::numeric_limits<double>::quiet_NaN();
+      v = std::numeric_limits<T>::quiet_NaN();
       return read_ok;
     }
   }
@@ -789,17 +792,17 @@ int parse_real(std::string_view s, int d, double& v) {
   }
   if (!any) {
     if (mant == "." || mant.empty()) {
-      v = 0.0;
+      v = 0;
       return mant.empty() && p == 0 ? read_bad_value : read_ok;
     }
   }
   std::string txt = mant;
   if (!point && d > 0) ex -= d;
   txt += "e" + std::to_string(ex);
-  double r = 0.0;
+  T r = 0;
   auto res = std::from_chars(txt.data(), txt.data() + txt.size(), r);
   if (res.ec == std::errc::result_out_of_range) {
-    r = ex > 0 ? std::numeric_limits<double>::infinity() : 0.0;
+    r = ex > 0 ? std::numeric_limits<T>::infinity() : T(0);
   } else if (res.ec != std::errc()) {
     return read_bad_value;
   }
@@ -834,14 +837,18 @@ int store_field(const ftarget& t, std::string_view field, char code, int d) {
     case ftarget::kind::real4:
     case ftarget::kind::real8: {
       if (code == 'I' || code == 'A' || code == 'L') return read_bad_value;
+      const std::string digits = squeeze(field);
+      const int implied = d < 0 ? 0 : d;
+      if (t.type() == ftarget::kind::real4) {
+        float v = 0.0f;
+        const int st = parse_real(digits, implied, v);
+        if (st == read_ok) *static_cast<float*>(t.ptr()) = v;
+        return st;
+      }
       double v = 0.0;
-      const int st = parse_real(squeeze(field), d < 0 ? 0 : d, v);
-      if (st != read_ok) return st;
-      if (t.type() == ftarget::kind::real4)
-        *static_cast<float*>(t.ptr()) = static_cast<float>(v);
-      else
-        *static_cast<double*>(t.ptr()) = v;
-      return read_ok;
+      const int st = parse_real(digits, implied, v);
+      if (st == read_ok) *static_cast<double*>(t.ptr()) = v;
+      return st;
     }
     case ftarget::kind::text:
       *static_cast<std::string*>(t.ptr()) = std::string(field);
@@ -986,12 +993,16 @@ int read_list(std::string_view rec, std::span<const ftarget> targets, std::size_
       return read_ok;
     }
     if (t.type() == ftarget::kind::logical) return parse_logical(v, *static_cast<bool*>(t.ptr()));
+    if (v.empty()) return read_bad_value;
+    if (t.type() == ftarget::kind::real4) {
+      float fv = 0.0f;
+      if (parse_real(v, 0, fv) != read_ok) return read_bad_value;
+      *static_cast<float*>(t.ptr()) = fv;
+      return read_ok;
+    }
     double dv = 0.0;
-    if (v.empty() || parse_real(v, 0, dv) != read_ok) return read_bad_value;
-    if (t.type() == ftarget::kind::real4)
-      *static_cast<float*>(t.ptr()) = static_cast<float>(dv);
-    else
-      *static_cast<double*>(t.ptr()) = dv;
+    if (parse_real(v, 0, dv) != read_ok) return read_bad_value;
+    *static_cast<double*>(t.ptr()) = dv;
     return read_ok;
   };
 

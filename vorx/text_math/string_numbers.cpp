@@ -1,8 +1,11 @@
 // Numbers read from words, value(sigma) texts read and written, and the right-justified real field.
 #include <algorithm>
+#include <charconv>
 #include <cmath>
 #include <cstdio>
 #include <limits>
+#include <string>
+#include <system_error>
 #include <vector>
 
 #include "vorx/text_math/error_pair.hpp"
@@ -31,6 +34,40 @@ constexpr bool is_digit(char c) { return c >= '0' && c <= '9'; }
 const char* const getnum_bad_char = "The variable cannot be computed as a number in GETNUM ";
 const char* const getnum_bad_digit = "Limits of digit variable exceeded in GETNUM";
 
+// The digits of a mantissa as an integer, while a 4-byte real holds it
+// exactly, and how many of them stand after the point.
+struct mantissa_integer {
+  int64_t value = 0;
+  bool exact = true;
+  int after_point = 0;
+};
+
+// The 4-byte real nearest to the text [first, last) of a signed mantissa
+// and an exponent, as nearest_real's caller lays it out, whose digits make
+// m. Exact digits times an exact power of ten take one rounded operation;
+// the others the whole conversion. Beyond the range of the type the value
+// is an infinity or a zero of its sign, as the power of ten would have made
+// it.
+float nearest_real(const char* first, const char* last, bool negative, int expo, const mantissa_integer& m) {
+  static constexpr float powers[] = {1e0f, 1e1f, 1e2f, 1e3f, 1e4f, 1e5f, 1e6f, 1e7f, 1e8f, 1e9f, 1e10f};
+  const int p = expo - m.after_point;
+  if (m.exact && p >= -10 && p <= 10) {
+    const float digits = static_cast<float>(m.value);
+    const float v = p < 0 ? digits / powers[-p] : digits * powers[p];
+    return negative ? -v : v;
+  }
+  float v = 0.0f;
+  const auto [end, ec] = std::from_chars(first, last, v);
+  if (ec == std::errc() && end == last) return v;
+  // Out of range: the double tells whether it is large or small, and where
+  // it fails as well the exponent does.
+  double d = 0.0;
+  const auto wide = std::from_chars(first, last, d);
+  const bool large = wide.ec == std::errc() ? std::fabs(d) >= 1.0 : expo > 0;
+  const float magnitude = large ? std::numeric_limits<float>::infinity() : 0.0f;
+  return negative ? -magnitude : magnitude;
+}
+
 struct number_word {
   float value;
   int32_t ivalue;
@@ -50,18 +87,38 @@ const char* convert_word(std::string_view w, number_word& out) {
   const int pd = dot == std::string_view::npos ? 0 : static_cast<int>(dot) + 1;
   const int pe = e == std::string_view::npos ? 0 : static_cast<int>(e) + 1;
   const int mant_end = pe > 0 ? pe - 1 : len;
-  int g = pd > 0 ? pd - start - 1 : mant_end - start;
-  int k = g;
-  float sum = 0.0f;
+  int k = pd > 0 ? pd - start - 1 : mant_end - start;
+  // The mantissa's digits with the point where the first one stands (a later
+  // point is skipped), then the exponent, read as one number: summed digit
+  // by digit in 4-byte arithmetic, "9.12000" gave 9.12000084, not the real
+  // nearest to it. A word of ordinary length is laid out on the stack.
+  constexpr std::size_t exponent_room = 8;  // "e-100000"
+  char small[64];
+  std::string large;
+  const std::size_t room = static_cast<std::size_t>(len) + exponent_room;
+  if (room > sizeof small) large.resize(room);
+  char* const text = room > sizeof small ? large.data() : small;
+  std::size_t n = 0;
+  if (negative) text[n++] = '-';
+  bool any_digit = false;
+  mantissa_integer whole;
   int64_t ival = 0;
   constexpr int64_t int_cap = std::numeric_limits<int32_t>::max();
   for (int i = start; i <= mant_end; ++i) {
     const char c = w[static_cast<std::size_t>(i - 1)];
-    if (c == '.') continue;
+    if (c == '.') {
+      if (i == pd) text[n++] = '.';
+      continue;
+    }
     if (!is_digit(c)) return getnum_bad_digit;
     const int d = c - '0';
-    sum = sum + static_cast<float>(d) * powi(10.0f, g);
-    --g;
+    text[n++] = c;
+    any_digit = true;
+    if (whole.exact) {
+      whole.value = whole.value * 10 + d;
+      whole.exact = whole.value <= (int64_t{1} << 24);
+      if (pd > 0 && i > pd) ++whole.after_point;
+    }
     // The integer keeps the digits before the point; a longer one is held at
     // the largest 4-byte integer.
     if (k >= 0) ival = std::min(int_cap, ival * 10 + d);
@@ -82,11 +139,17 @@ const char* convert_word(std::string_view w, number_word& out) {
     }
     if (neg_exp) expo = -expo;
   }
-  if (negative) {
-    sum = -sum;
-    ival = -ival;
+  if (negative) ival = -ival;
+  // Without a digit the sum is zero, of the mantissa's sign.
+  if (!any_digit) {
+    out.value = negative ? -0.0f : 0.0f;
+  } else {
+    if (expo != 0) {
+      text[n++] = 'e';
+      n = static_cast<std::size_t>(std::to_chars(text + n, text + room, expo).ptr - text);
+    }
+    out.value = nearest_real(text, text + n, negative, expo, whole);
   }
-  out.value = pe > 0 ? sum * powi(10.0f, expo) : sum;
   out.ivalue = static_cast<int32_t>(ival);
   return nullptr;
 }

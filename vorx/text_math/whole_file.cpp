@@ -31,6 +31,26 @@ mode_t creation_mask() {
   return m;
 }
 
+// What stands at a name to be written: the path written in the end (a
+// link's file: the link stays a link) and what is there now.
+struct target_at {
+  std::string path;
+  bool exists = false;
+  struct stat st {};
+};
+
+target_at resolve(const std::string& name) {
+  target_at t{name};
+  if (::lstat(name.c_str(), &t.st) == 0 && S_ISLNK(t.st.st_mode)) {
+    if (char* real = ::realpath(name.c_str(), nullptr)) {
+      t.path = real;
+      std::free(real);
+    }
+  }
+  t.exists = ::stat(t.path.c_str(), &t.st) == 0;
+  return t;
+}
+
 // The folder of a path ("." for a bare name) and its last part.
 std::pair<std::string, std::string> split_path(const std::string& path) {
   const std::size_t slash = path.rfind('/');
@@ -66,15 +86,10 @@ void whole_file_writer::open(std::string_view name, unit_form form, int32_t recl
   target_ = status_.file;
   if (target_.empty()) return fail(write_step::create, ENOENT);
   const unit_options options{unit_action::write, unit_status::replace, form, recl, false};
-  struct stat st {};
-  // Through a link its file is replaced, and the link stays a link.
-  if (::lstat(target_.c_str(), &st) == 0 && S_ISLNK(st.st_mode)) {
-    if (char* real = ::realpath(target_.c_str(), nullptr)) {
-      target_ = real;
-      std::free(real);
-    }
-  }
-  const bool exists = ::stat(target_.c_str(), &st) == 0;
+  const target_at at = resolve(target_);
+  target_ = at.path;
+  const bool exists = at.exists;
+  const struct stat& st = at.st;
   if (exists && S_ISDIR(st.st_mode)) return fail(write_step::create, EISDIR);
   if (exists && S_ISCHR(st.st_mode)) {
     // A device takes the bytes where it stands; there is nothing to keep.
@@ -194,6 +209,35 @@ file_write_status whole_file_writer::commit() {
   }
   status_.older_kept = false;
   return status_;
+}
+
+file_write_status whole_file_writer::commit_as(std::string_view name) {
+  // Not open, or a device written in place: there is nothing to move.
+  if (unit_ <= 0 || temp_.empty()) return commit();
+  status_ = file_write_status{};
+  status_.file = std::string(trim_right(name));
+  const auto refuse = [this](int code) {
+    abandon();
+    fail(write_step::create, code);
+    return status_;
+  };
+  if (status_.file.empty()) return refuse(ENOENT);
+  const target_at at = resolve(status_.file);
+  if (at.exists && S_ISDIR(at.st.st_mode)) return refuse(EISDIR);
+  if (at.exists && !S_ISREG(at.st.st_mode)) return refuse(unit_not_regular);
+  if (at.exists && ::access(at.path.c_str(), W_OK) != 0) {
+    status_.older_kept = true;
+    return refuse(errno ? errno : EACCES);
+  }
+  target_ = at.path;
+  older_ = at.exists;
+  status_.older_kept = at.exists;
+  // The file takes the mode and group of the one it replaces, else those of
+  // a new file, as it would have had it been opened under this name.
+  const mode_t mode = at.exists ? (at.st.st_mode & 07777) : (0666 & ~creation_mask());
+  [[maybe_unused]] const int moded = ::chmod(temp_.c_str(), mode);
+  [[maybe_unused]] const int owned = at.exists ? ::chown(temp_.c_str(), at.st.st_uid, at.st.st_gid) : 0;
+  return commit();
 }
 
 file_write_status write_whole_file(std::string_view name, std::span<const unsigned char> bytes) {

@@ -68,6 +68,12 @@ class whole_file_writer {
   // file in place of the one named (synchronised to the disk first when it
   // replaces one) and gives ok; else removes it and says why. Once only.
   file_write_status commit();
+  // The same, but the file goes in place of another name, which a file
+  // whose fate is decided after its writing takes (the results of a run
+  // the user declined, kept beside the accepted ones). The name is best in
+  // the folder of the one given at opening: the finished file is moved, not
+  // copied, and the name given at opening is left as it was.
+  file_write_status commit_as(std::string_view name);
   // Closes and removes what was written; the older file stays.
   void abandon();
 

@@ -17,6 +17,7 @@
 #include <filesystem>
 #include <fstream>
 #include <memory>
+#include <sstream>
 #include <string>
 #include <vector>
 
@@ -36,8 +37,10 @@
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "tests/app/road_series.hpp"
+#include "tests/write_faults.hpp"
 #include "view/main_window.hpp"
 #include "view/model3d.hpp"
+#include "vorx/text_math/fortran_format.hpp"
 
 namespace {
 
@@ -164,6 +167,45 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   steps.push_back({"the orientation refined", [refined, off_truth] { *refined = off_truth(); }, nullptr});
   picture_of_window(steps, "road_refined.png");
 
+  // The refinement again on five of the image's peaks, which the window
+  // warns about and the user declines: the files of the refinement in
+  // force stay as they were, the declined run's go beside them.
+  auto accepted_job = std::make_shared<std::string>(), peaks = std::make_shared<std::string>();
+  steps.push_back({"five peaks left",
+                   [dir, accepted_job, peaks] {
+                     *accepted_job = tess_test::file_text(dir / "road_030_ref_new.kxl");
+                     *peaks = tess_test::file_text(dir / "road_030_peaks.inf");
+                     std::istringstream in(*peaks);
+                     std::ofstream out(dir / "road_030_peaks.inf");
+                     std::string l;
+                     for (int n = 0; n < 8 && std::getline(in, l); ++n)
+                       out << (n == 2 ? l.substr(0, 18) + vorx::write_i(5, 6) + l.substr(24) : l) << "\n";
+                   },
+                   nullptr});
+  choose(steps, "the refinement once more", {40117}, 40116, [] { return on_screen(mt::dialog_shell(dlg_refinement)); });
+  steps.push_back({"Refine", [] { click(mt::field_widget(dlg_refinement, fields::refinement::refine)); },
+                   [] { return message_box() && on_screen(XtParent(message_box())); }, 30.0});
+  steps.push_back({"picture of the question",
+                   [] {
+                     mt::settle();
+                     save_screenshot(XtParent(message_box()), "road_refinement_question.png");
+                   },
+                   nullptr});
+  auto asked = std::make_shared<std::size_t>();
+  steps.push_back({"No",
+                   [asked] {
+                     *asked = kit::state().common_dialogs.size();
+                     click(XmMessageBoxGetChild(message_box(), XmDIALOG_CANCEL_BUTTON));
+                   },
+                   [asked] { return kit::state().common_dialogs.size() > *asked; }});
+  answer_box(steps, "the declined refinement's outcome", "road_refinement_declined.png");
+  auto declined_said = std::make_shared<std::string>();
+  steps.push_back({"what it said", [declined_said] { *declined_said = kit::state().common_dialogs.back().text; },
+                   nullptr});
+  steps.push_back({"Close", [] { click(mt::field_widget(dlg_refinement, 1)); },
+                   [] { return !kit::state().dialogs.count(dlg_refinement); }});
+  steps.push_back({"the peaks back", [dir, peaks] { std::ofstream(dir / "road_030_peaks.inf") << *peaks; }, nullptr});
+
   // The integration at the calculated spots, disks of 8 pixels: the scale
   // stepped down with the keyboard from the offered 20.
   choose(steps, "the integration at the calculated spots", {40014}, 40091, [] { return message_box() != nullptr; });
@@ -239,6 +281,12 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   std::ifstream integrated(dir / "road_030_IntegInt.hkl");
   EXPECT_TRUE(integrated.good());
   EXPECT_EQ(*refused, "The file Peaks_All_Images.pks was not written: Is a directory.");
+  // Declined: the refinement in force keeps its job file, the declined
+  // run's stands beside it under its own name.
+  EXPECT_FALSE(accepted_job->empty());
+  EXPECT_EQ(tess_test::file_text(dir / "road_030_ref_new.kxl"), *accepted_job);
+  EXPECT_TRUE(std::filesystem::exists(dir / "road_030_ref_new_declined.kxl"));
+  EXPECT_NE(declined_said->find("The result was not put in force"), std::string::npos) << *declined_said;
   EXPECT_TRUE(std::filesystem::is_directory(dir / "Peaks_All_Images.pks"));
   EXPECT_EQ(left_out->rfind("The job file exported.kxl does not keep the orientation and the list of the 2 images. "
                             "To keep them, answer Yes to \"Save current orientation\" and \"Save opened images\".\r",

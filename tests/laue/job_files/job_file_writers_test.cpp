@@ -222,6 +222,28 @@ TEST(JobFileWriter, ThePeaksOfTheImagesListedComeBackOnTheirImages) {
   EXPECT_EQ(std::find(taken.begin(), taken.end(), "   2   taken_image002_peaks.inf"), taken.end());
   EXPECT_FALSE(std::filesystem::exists("taken_image002_unindexed_peaks.inf")) << "no half of a pair";
 
+  // A disc that takes the peaks files but not the job file: the job file's
+  // own failure is said first, and the older job of the name is kept whole.
+  std::uintmax_t largest_peaks = 0;
+  for (const char* f : {"orient-peaks_image001_peaks.inf", "orient-peaks_image002_peaks.inf",
+                        "orient-peaks_image001_unindexed_peaks.inf", "orient-peaks_image002_unindexed_peaks.inf"})
+    largest_peaks = std::max(largest_peaks, std::filesystem::file_size(f));
+  const std::uintmax_t limit = largest_peaks + 64;
+  ASSERT_GT(std::filesystem::file_size("orient_peaks.kxl"), limit);
+  tess_test::put_file("full.kxl", "older job\n");
+  std::vector<vorx::file_write_status> full;
+  testing::internal::CaptureStdout();
+  {
+    const tess_test::file_size_limit disk_full(static_cast<rlim_t>(limit));
+    full = write_kxl_file(js, "full.kxl", "5.0 5.0 5.0 90 90 90", "P m -3 m", "inst.inf", 1);
+  }
+  testing::internal::GetCapturedStdout();
+  ASSERT_EQ(full.size(), 1u);
+  EXPECT_EQ(full[0].file, "full.kxl");
+  EXPECT_EQ(full[0].step, vorx::write_step::write);
+  EXPECT_TRUE(full[0].older_kept);
+  EXPECT_EQ(tess_test::file_text("full.kxl"), "older job\n");
+
   // Without peaks the job is written as before: no block, no files.
   js.peak_list(1) = js.peak_list(2) = peak_list_type{};
   capture_write("no_peaks.kxl", 1);

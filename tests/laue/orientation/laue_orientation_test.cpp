@@ -79,6 +79,42 @@ TEST(Orientation, AnglesUbAndSpindleAgree) {
   EXPECT_EQ(js.curr_orient.deg, m_angles.deg);
 }
 
+// Going from image to image changes the setting alone: the crystal has not
+// turned, so U and its angles stay bit for bit (taken again from UB in
+// single precision they moved by up to 5e-5 degree at every change, and
+// every save wrote the moved ones), while the laboratory frames follow the
+// setting.
+TEST(Orientation, AChangeOfSettingAloneKeepsUAndItsAnglesBitForBit) {
+  vorx::set_crystal_cell(vorx::vec3f{{5.5f, 7.74f, 5.43f}}, vorx::vec3f{{90.0f, 90.0f, 90.0f}}, js.cell);
+  js.bl = js.cell.BL_M;
+  js.bl_inv = js.cell.BL_Minv;
+  const vorx::vec3f angle_sets[] = {{{9.12f, 300.0002f, 30.25f}}, {{123.45678f, 0.00012f, 359.99991f}},
+                                    {{47.31419f, 211.00003f, 88.88888f}}};
+  const goniometer_setting settings[] = {{.spindle = 30.25f, .chi = 12.0f, .phi = 35.0f},
+                                         {.spindle = 0.0f, .chi = 12.0f, .phi = -30.0f},
+                                         {.spindle = -17.5f}};
+  for (const vorx::vec3f& ang : angle_sets) {
+    orientation_update from_angles;
+    from_angles.u_angles = u_angles{ang};
+    update_orientation(js, from_angles);
+    const vorx::mat3f u = js.current_u, ub = js.current_ub.m;
+    for (int round = 0; round < 3; ++round)
+      for (const goniometer_setting& at : settings) {
+        orientation_update to_image;
+        to_image.setting = at;
+        update_orientation(js, to_image);
+        EXPECT_EQ(js.curr_u_angles.deg, ang) << ang[0] << " at spindle " << at.spindle;
+        EXPECT_EQ(js.current_u, u);
+        EXPECT_EQ(js.current_ub.m, ub);
+        EXPECT_EQ(js.current_setting, at);
+        expect_near(js.current_m.m, goniometer_rotation(at) * ub, 0.0f, "M = R UB");
+        vorx::mat3f lab{};
+        vorx::set_rotation_matrix(js.curr_orient.deg, lab);
+        expect_near(lab, goniometer_rotation(at) * u, 2e-5f, "laboratory angles of R U");
+      }
+  }
+}
+
 TEST(Orientation, TheGoniometerIsUndoneInOnePlace) {
   // A reciprocal vector along x with the goniometer at zero lies at
   // (cos 30, -sin 30, 0) once the spindle has turned by 30 degrees: the

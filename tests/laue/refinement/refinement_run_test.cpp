@@ -8,12 +8,15 @@
 #include <cmath>
 #include <filesystem>
 #include <fstream>
+#include <map>
+#include <set>
 #include <string>
 #include <vector>
 
 #include "laue/job_files/job_files.hpp"
 #include "laue/refinement/refinement_run.hpp"
 #include "tests/laue/refinement/run_folder.hpp"
+#include "tests/write_faults.hpp"
 #include "vorx/geometry/geometry_calc.hpp"
 #include "vorx/reflections/geometry_sxtal.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -341,6 +344,67 @@ TEST_F(Driver, AFitThatCannotStartStillListsTheSpotsOfTheStartingModel) {
   EXPECT_TRUE(fs::exists("img.corr"));
   EXPECT_EQ(state.result.offsets_file_waiting, "");
   EXPECT_EQ(state.result.written.back(), "img.corr");
+}
+
+// A run that does not converge waits for the user's word, and so do its
+// files: until then the files of the run before stay as they were; declined,
+// each goes beside them under a name that says so; taken, in their place.
+TEST_F(Driver, AResultThatWaitsLeavesTheFilesInPlaceUntilItsWord) {
+  const in_dir dir("driver_waiting");
+  write_inputs({{"img_0012_orient.tif", 0.0f}}, 60);
+  write_job("job");
+  run("job");
+  ASSERT_TRUE(state.result.converged) << state.result.message;
+  const std::vector<std::string> files = {"job.ubr",  "job_instrm.inf", "job_new.kxl", "job.bkf",
+                                          "job.tsol", "img_0012.hkl",   "img_0012.corr"};
+  std::map<std::string, std::string> accepted;
+  for (const std::string& f : files) accepted[f] = tess_test::file_text(f);
+  // The same job freeing nothing: the engine cannot start, nothing converges.
+  std::vector<std::string> keep;
+  for (const auto& l : lines_of("job.kxl"))
+    if (l.rfind("VARY  ", 0) != 0) keep.push_back(l);
+  {
+    std::ofstream job("job.kxl");
+    for (const auto& l : keep) job << l << "\n";
+    job << "VARY nothing known\n";
+  }
+  const std::set<std::string> before = tess_test::names_in(".");
+  for (const bool taken : {false, true}) {
+    SCOPED_TRACE(taken ? "taken" : "declined");
+    run("job");
+    ASSERT_FALSE(state.result.converged);
+    EXPECT_TRUE(state.result.written.empty());
+    ASSERT_EQ(state.waiting.size(), 6u);
+    EXPECT_EQ(state.waiting.front().name, "job.ubr");
+    EXPECT_EQ(state.waiting.back().name, "img_0012.hkl");
+    for (const std::string& f : files) EXPECT_EQ(tess_test::file_text(f), accepted[f]) << f << " before the word";
+    mgr::settle_result_files(state, js, taken);
+    EXPECT_TRUE(state.waiting.empty());
+    if (!taken) {
+      EXPECT_EQ(state.result.written,
+                (std::vector<std::string>{"job_declined.ubr", "job_instrm_declined.inf", "job_new_declined.kxl",
+                                          "job_declined.bkf", "job_declined.tsol", "img_0012_declined.hkl"}));
+      for (const std::string& f : files) EXPECT_EQ(tess_test::file_text(f), accepted[f]) << f << " declined";
+      EXPECT_NE(tess_test::file_text("job_new_declined.kxl"), accepted["job_new.kxl"]);
+      std::set<std::string> now = tess_test::names_in(".");
+      for (const std::string& f : state.result.written) now.erase(f);
+      EXPECT_EQ(now, before) << "nothing else is left";
+    } else {
+      EXPECT_EQ(state.result.written, (std::vector<std::string>{"job.ubr", "job_instrm.inf", "job_new.kxl", "job.bkf",
+                                                                "job.tsol", "img_0012.hkl", "img_0012.corr"}));
+      EXPECT_EQ(tess_test::file_text("job_new.kxl"), tess_test::file_text("job_new_declined.kxl"));
+      EXPECT_NE(tess_test::file_text("img_0012.corr"), accepted["img_0012.corr"]);
+    }
+  }
+}
+
+TEST(ResultNames, DeclinedFilesSayItBeforeTheirExtension) {
+  const std::pair<const char*, const char*> rows[] = {{"run_ref_new.kxl", "run_ref_new_declined.kxl"},
+                                                      {"run_ref.ubr", "run_ref_declined.ubr"},
+                                                      {"data.v2/img", "data.v2/img_declined"},
+                                                      {"/abs/a.b.hkl", "/abs/a.b_declined.hkl"},
+                                                      {"noext", "noext_declined"}};
+  for (const auto& [name, want] : rows) EXPECT_EQ(mgr::declined_name(name), want) << name;
 }
 
 TEST(ResultNames, SetCodesReflectionFilesAndImageTypes) {

@@ -226,6 +226,33 @@ TEST(FortranFormat, FieldReaders) {
   EXPECT_EQ(i, 12);
 }
 
+// A 4-byte real read from a field or a list is the one nearest to the
+// text, implied decimal point and exponent forms alike: read as a double
+// and narrowed, a decimal just above the midpoint of two reals rounds to
+// the midpoint first and then to the lower one.
+TEST(FortranFormat, RealsReadAreTheNearestOfTheirType) {
+  constexpr float above_midpoint = 0x1.000002p+0f;  // 1.0000000596046448 rounded once
+  const struct {
+    const char* format;
+    const char* field;
+  } fields[] = {{"(f18.0)", "1.0000000596046448"},
+                {"(f17.16)", "10000000596046448"},
+                {"(e22.3)", "0.10000000596046448e+1"},
+                {"(f20.16)", "1000 0000 5960 46448"}};
+  for (const auto& f : fields) {
+    float x = -1.0f;
+    EXPECT_EQ(vorx::read_fmt(f.format, f.field, {x}), 0) << f.field;
+    EXPECT_EQ(x, above_midpoint) << f.format << " " << f.field;
+  }
+  float x = -1.0f, y = -1.0f;
+  EXPECT_EQ(vorx::read_list("1.0000000596046448, 9.12000", {x, y}), 0);
+  EXPECT_EQ(x, above_midpoint);
+  EXPECT_EQ(y, 0x1.23d70ap+3f);
+  double d = -1.0;
+  EXPECT_EQ(vorx::read_fmt("(f18.0)", "1.0000000596046448", {d}), 0);
+  EXPECT_EQ(d, 1.0000000596046448);
+}
+
 TEST(FortranFormat, ListDirectedInput) {
   struct row {
     const char* text;

@@ -61,6 +61,47 @@ TEST(StringNumbers, Getnum) {
   }
 }
 
+// A number read is the 4-byte real nearest to its text (the expected
+// values are the exact roundings of the decimals, by a script of rational
+// arithmetic): summed digit by digit in single precision, 9.12000 read as
+// 9.12000084 and 160.845 one place off, and 0E99 as a NaN. Beyond the
+// range of the type the value is an infinity or a zero of its sign.
+TEST(StringNumbers, GetnumGivesTheRealNearestToTheText) {
+  const float inf = std::numeric_limits<float>::infinity();
+  const std::pair<const char*, float> rows[] = {
+      {"9.12000", 0x1.23d70ap+3f},
+      {"160.845", 0x1.41b0a4p+7f},
+      {"2007.3", 0x1.f5d334p+10f},
+      {"0.3", 0x1.333334p-2f},
+      {"123.456", 0x1.edd2f2p+6f},
+      {"12.345678", 0x1.8b0fccp+3f},
+      {"300.0002", 0x1.2c000ep+8f},
+      {"-30.25", -0x1.e4p+4f},
+      {"7.038531E-26", 0x1.5c87fap-84f},
+      // just above the midpoint of 1 and the next real: the next real
+      {"1.0000000596046448", 0x1.000002p+0f},
+      {"3.4028235E38", 0x1.fffffep+127f},
+      {"1.4E-45", 0x1p-149f},
+      {"3.5E38", inf},
+      {"-1E39", -inf},
+      {"1E-50", 0.0f},
+      {"0E99", 0.0f},
+      {"0.0000000000000000000000000000000000000000000000001E49", 1.0f},
+  };
+  for (const auto& [text, want] : rows) {
+    float v[1];
+    int32_t iv[1];
+    int32_t n = 0;
+    getnum(text, v, iv, n);
+    ASSERT_EQ(n, 1) << text;
+    EXPECT_EQ(v[0], want) << text;
+  }
+  float v[1];
+  int32_t iv[1], n = 0;
+  getnum("-1E-50", v, iv, n);
+  EXPECT_TRUE(v[0] == 0.0f && std::signbit(v[0]));
+}
+
 TEST(StringNumbers, GetnumLoneMinusIsNegativeZero) {
   float v[2];
   int32_t iv[2];

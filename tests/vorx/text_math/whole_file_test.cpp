@@ -203,6 +203,39 @@ TEST(WholeFile, AbandonedWritesLeaveTheOlderFile) {
   EXPECT_EQ(file_text(f), "whole\n");
 }
 
+// A file put under another name than the one it was opened with: the file
+// of the first name stays as it was, the other takes the text and the mode
+// of the file it replaces; a name that cannot take it leaves both names as
+// they were and nothing half written.
+TEST(WholeFile, CommittedUnderAnotherNameLeavesTheFirstAsItWas) {
+  const fs::path dir = fresh_folder("commit_as");
+  const fs::path first = dir / "run_new.kxl", other = dir / "run_new_declined.kxl";
+  put_file(first, "accepted\n");
+  put_file(other, "declined before\n");
+  ::chmod(other.c_str(), 0600);
+  {
+    whole_file_writer out(first.string());
+    write_record(out.unit(), "declined now");
+    const file_write_status st = out.commit_as(other.string());
+    ASSERT_TRUE(st.ok()) << st.message();
+    EXPECT_EQ(st.file, other.string());
+  }
+  EXPECT_EQ(file_text(first), "accepted\n");
+  EXPECT_EQ(file_text(other), "declined now\n");
+  struct stat s {};
+  ASSERT_EQ(::stat(other.c_str(), &s), 0);
+  EXPECT_EQ(s.st_mode & 07777, 0600u);
+
+  fs::create_directories(dir / "taken.kxl");
+  whole_file_writer out(first.string());
+  write_record(out.unit(), "nowhere to go");
+  const file_write_status st = out.commit_as((dir / "taken.kxl").string());
+  EXPECT_EQ(st.code, EISDIR);
+  EXPECT_EQ(st.step, write_step::create);
+  EXPECT_EQ(file_text(first), "accepted\n");
+  EXPECT_EQ(names_in(dir), (std::set<std::string>{"run_new.kxl", "run_new_declined.kxl", "taken.kxl"}));
+}
+
 // The guard of a unit gives the status of its close: the first failed write.
 TEST(WholeFile, UnitGuardCloseGivesTheWriteFailure) {
   if (!fs::exists("/dev/full")) GTEST_SKIP() << "no full device here";
