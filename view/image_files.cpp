@@ -144,7 +144,7 @@ void open_buffer_file() {
     const std::size_t slash = name.rfind('/');
     file_im(i) = vorx::cut(slash == std::string::npos ? name : name.substr(slash + 1), 80);
     img_n = i;
-    read_laue_images();
+    read_laue_images(false);
   }
   paint(img_n);
   if (img_opn) set_menus_state();

@@ -32,8 +32,13 @@ bool peak_click(bool add = true);
 void offsets_beside_images(bool job_gave_offsets = false);
 // The cursor of the current tool and drag.
 void cursor_rule();
-// Every image of the stack resized and painted again, img_n moving along.
-void resize_and_paint_all();
+// Every image of the stack resized again, img_n moving along, and the last
+// one painted: the one shown. The textures of the others are stale and are
+// built when each is first shown (paint), with the contrast and view then
+// in force, as after any change of contrast: building them all here took
+// most of the opening of a series, and the opening of a job changes the
+// contrast right after, which made them stale again.
+void resize_all_and_paint_last();
 // The first reason an image of the series being opened could not be read
 // (the console's own line); empty while every read went well.
 inline std::string image_read_failure;
