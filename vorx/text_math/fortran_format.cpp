@@ -8,6 +8,7 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
 
 namespace vorx {
@@ -24,32 +25,61 @@ std::string justify(std::string s, int w) {
   return s;
 }
 
+// The digits of q, the last just before end, two at a time; the first's
+// place.
+char* digits_before(char* end, std::uint64_t q) {
+  static constexpr char pairs[] =
+      "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+      "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+      "8081828384858687888990919293949596979899";
+  while (q >= 100) {
+    const std::uint64_t r = q % 100;
+    q /= 100;
+    end -= 2;
+    std::memcpy(end, pairs + 2 * r, 2);
+  }
+  if (q >= 10) {
+    end -= 2;
+    std::memcpy(end, pairs + 2 * q, 2);
+  } else {
+    *--end = static_cast<char>('0' + q);
+  }
+  return end;
+}
+
 // The decimal expansion of a >= 0 to d decimals, rounded to nearest, ties
-// to even, into [first, last) (room for 330 + d characters); the end.
-// to_chars with a precision is correctly rounded but takes some 100 ns. A
-// value a float holds times 10^d, d <= 7, is exact in double (24 bits times
-// 10^7 = 2^7 78125, 17 more): rounding that product to an integer, ties to
-// even, is the same correctly rounded expansion, from integers.
-char* fixed_chars(char* first, char* last, double a, int d) {
+// to even, written to end just before `end`, where a float holds a and d
+// is at most 7; its first character, or null for any other value. to_chars
+// with a precision is correctly rounded but takes some 100 ns. A value a
+// float holds times 10^d, d <= 7, is exact in double (24 bits times 10^7 =
+// 2^7 78125, 17 more): rounding that product to an integer, ties to even,
+// is the same correctly rounded expansion, from integers.
+char* small_fixed_before(char* end, double a, int d) {
   static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
   static constexpr std::uint64_t itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  if (d >= 0 && d <= 7 && a < 1.0e15 / tens[d] && static_cast<double>(static_cast<float>(a)) == a) {
-    const double y = a * tens[d];
-    // Adding 2^52 leaves no fraction below the unit, rounding to nearest
-    // with ties to even (the mode the program runs in).
-    constexpr double two52 = 4503599627370496.0;
-    const auto q = static_cast<std::uint64_t>((y + two52) - two52);
-    const std::uint64_t whole = q / itens[d], part = q % itens[d];
-    char* p = std::to_chars(first, last, whole).ptr;
-    if (d == 0) return p;
-    *p++ = '.';
-    char* frac = std::to_chars(p, last, part).ptr;
-    const auto got = frac - p;
-    if (got < d) {
-      std::copy_backward(p, frac, p + d);
-      std::fill(p, p + (d - got), '0');
-    }
-    return p + d;
+  if (!(d >= 0 && d <= 7 && a < 1.0e15 / tens[d] && static_cast<double>(static_cast<float>(a)) == a)) return nullptr;
+  const double y = a * tens[d];
+  // Adding 2^52 leaves no fraction below the unit, rounding to nearest
+  // with ties to even (the mode the program runs in).
+  constexpr double two52 = 4503599627370496.0;
+  const auto q = static_cast<std::uint64_t>((y + two52) - two52);
+  char* p = end;
+  if (d > 0) {
+    p = digits_before(p, q % itens[d]);
+    while (p > end - d) *--p = '0';
+    *--p = '.';
+  }
+  return digits_before(p, q / itens[d]);
+}
+
+// The decimal expansion of a >= 0 to d decimals, rounded to nearest, ties
+// to even, into [first, last) (room for 330 + d characters); the end.
+char* fixed_chars(char* first, char* last, double a, int d) {
+  char room[32];
+  if (const char* p = small_fixed_before(room + sizeof room, a, d)) {
+    const auto n = room + sizeof room - p;
+    std::memcpy(first, p, static_cast<std::size_t>(n));
+    return first + n;
   }
   return std::to_chars(first, last, a, std::chars_format::fixed, d).ptr;
 }
@@ -116,14 +146,17 @@ std::string special_value(double v, int w, const sign_mode& sm) {
 bool append_usual_f(std::string& out, double v, int w, int d) {
   if (!std::isfinite(v) || d <= 0 || d > 64 || w <= 0) return false;
   char room[400];
-  char* first = room + 1;
-  char* const end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
+  char* first = small_fixed_before(room + sizeof room, std::fabs(v), d);
+  char* end = room + sizeof room;
+  if (!first) {
+    first = room + 1;
+    end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
+  }
   if (std::signbit(v) && v != 0.0) *--first = '-';
   const auto n = static_cast<std::size_t>(end - first);
   if (n > static_cast<std::size_t>(w)) return false;
-  const std::size_t at = out.size() + static_cast<std::size_t>(w) - n;
-  out.resize(at + n, ' ');
-  std::copy(first, end, out.begin() + static_cast<std::ptrdiff_t>(at));
+  out.append(static_cast<std::size_t>(w) - n, ' ');
+  out.append(first, n);
   return true;
 }
 
@@ -138,9 +171,8 @@ bool append_usual_i(std::string& out, long long v, int w) {
     out.append(static_cast<std::size_t>(w), '*');
     return true;
   }
-  const std::size_t at = out.size() + static_cast<std::size_t>(w) - n;
-  out.resize(at + n, ' ');
-  std::copy(room, r.ptr, out.begin() + static_cast<std::ptrdiff_t>(at));
+  out.append(static_cast<std::size_t>(w) - n, ' ');
+  out.append(room, n);
   return true;
 }
 
