@@ -6,6 +6,7 @@
 // view in force make it now: what the window shows is what a texture built
 // afresh at that moment shows.
 #include <cstdint>
+#include <filesystem>
 #include <fstream>
 #include <string>
 #include <vector>
@@ -82,14 +83,21 @@ class textures : public shell {
  protected:
   void SetUp() override {
     shell::SetUp();
+    // File > Open moves into the job's folder, which the test removes.
+    folder_before = std::filesystem::current_path();
     open_window();
     testing::internal::CaptureStdout();
     initializetessaryne();
   }
   void TearDown() override {
     testing::internal::GetCapturedStdout();
+    std::filesystem::current_path(folder_before);
+    setting(set_sleep_time_img_play).int_value = play_pause_before;
     shell::TearDown();
   }
+
+  std::filesystem::path folder_before;
+  int32_t play_pause_before = setting(set_sleep_time_img_play).int_value;
 
   void open(const std::string& job) {
     h->answer_file(job);

@@ -29,6 +29,7 @@
 #include "tests/scratch_dir.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 
 namespace shell_test {
 
@@ -112,6 +113,9 @@ class shell : public ::testing::Test {
     tessaryne::nmonisave = 0;
   }
   void TearDown() override {
+    // A job opened with its log leaves the log open, on a folder the test
+    // removes: the next test's writes under a size limit would meet it.
+    if (tessaryne::i_sf != vorx::stdout_unit && vorx::unit_is_open(tessaryne::i_sf)) vorx::close_unit(tessaryne::i_sf);
     h.reset();
     store_env.reset();
     store_dir.reset();
