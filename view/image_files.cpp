@@ -147,7 +147,7 @@ void open_buffer_file() {
     file_im(i) = slash == std::string::npos ? name : name.substr(slash + 1);
     job().image_folder[static_cast<std::size_t>(i - 1)] = vorx::whole_folder(name);
     img_n = i;
-    read_laue_images();
+    read_laue_images(false);
   }
   paint(img_n);
   if (img_opn) set_menus_state();

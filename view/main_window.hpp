@@ -145,8 +145,10 @@ void set_menus_state();
 void activate_offsets();
 void check_peak_file();
 
-// One image by its file extension.
-void read_laue_images();
+// One image by its file extension, its display copy made; shown (its
+// texture built and the window drawn) when `show`, else left to the caller,
+// which shows the image it ends on.
+void read_laue_images(bool show = true);
 
 // Display copy and image information.
 void resizeloadedimage(int32_t i);

@@ -485,7 +485,9 @@ int32_t read_files_into_stack(const std::vector<std::string>& files, const std::
     detail::image_read_failure.clear();
     detail::image_read_warning.clear();
     startworking("Opening image " + trimmed(file_im(i)) + ".");
-    read_laue_images();
+    // The last image is the one shown: the others' textures are built when
+    // they are first shown.
+    read_laue_images(i == n_img);
     stopworking();
     const std::string name = trimmed(file_im(i));
     if (detail::image_read_failure.empty()) {
@@ -610,7 +612,7 @@ std::vector<std::string> open_series(bool keep_every_place, detail::offsets_sour
       img_opn = false;
       return {};
     }
-    detail::resize_and_paint_all();
+    detail::resize_all_and_paint_last();
     std::vector<std::string> said = common_end(hbin_paths(image_file), offsets);
     tell_not_read(hbin_report(), places_kept);
     return said;

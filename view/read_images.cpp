@@ -116,7 +116,7 @@ void detail::image_read_failed(const std::string& line) {
   if (image_read_failure.empty()) image_read_failure = std::string(vorx::trim_both(line));
 }
 
-void read_laue_images() {
+void read_laue_images(bool show) {
   using vorx::fmt;
   if (img_n < 1 || img_n > data2d.nimg() || img_n > hd.size() || img_n > img_spdl.size()) return;
   img_gam_ang(img_n) = 0.0f;
@@ -278,7 +278,7 @@ void read_laue_images() {
   const std::string name = img_n <= file_im.size() ? trimmed(file_im(img_n)) : std::string();
   startworking("Resizing image " + name + ".");
   resizeloadedimage(img_n);
-  paint(img_n);
+  if (show) paint(img_n);
 }
 
 }  // namespace tessaryne

@@ -165,22 +165,25 @@ void redo_opgl_stuff() {
     say(" Problem with OpenGL arrays!");
     return;
   }
-  detail::resize_and_paint_all();
+  detail::resize_all_and_paint_last();
   img_n = n_img;
 }
 
-// Every image of the stack reduced and turned into its texture again, each
-// with its busy text.
-void detail::resize_and_paint_all() {
+// Every image of the stack reduced, each with its busy text, then the last
+// turned into its texture and shown. The limits of a texture may come from
+// every image's display copy: all are made before the first texture.
+void detail::resize_all_and_paint_last() {
+  const auto name_of = [](int32_t i) { return i <= file_im.size() ? trimmed(file_im(i)) : std::string(); };
   for (int32_t i = 1; i <= n_img; ++i) {
     img_n = i;
-    const std::string name = i <= file_im.size() ? trimmed(file_im(i)) : std::string();
-    startworking("Resizing image " + name + ".");
+    startworking("Resizing image " + name_of(i) + ".");
     resizeloadedimage(i);
-    startworking("Painting image " + name + ".");
-    paint(i);
-    stopworking();
   }
+  if (n_img >= 1) {
+    startworking("Painting image " + name_of(n_img) + ".");
+    paint(n_img);
+  }
+  stopworking();
 }
 
 void get_info_current_image() {

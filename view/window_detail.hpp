@@ -49,8 +49,13 @@ std::vector<std::string> offsets_beside_images(std::span<const std::string> path
 void tell_offsets(const std::vector<std::string>& said);
 // The cursor of the current tool and drag.
 void cursor_rule();
-// Every image of the stack resized and painted again, img_n moving along.
-void resize_and_paint_all();
+// Every image of the stack resized again, img_n moving along, and the last
+// one painted: the one shown. The textures of the others are stale and are
+// built when each is first shown (paint), with the contrast and view then
+// in force, as after any change of contrast: building them all here took
+// most of the opening of a series, and the opening of a job changes the
+// contrast right after, which made them stale again.
+void resize_all_and_paint_last();
 // The main window's title names the image shown, unless it is held
 // (title_hold).
 void image_in_title();

@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstdint>
 #include <limits>
+#include <utility>
 
 #include "app/commands/app_commands.hpp"
 #include "dialogs/orientation_sliders.hpp"
@@ -20,6 +21,7 @@
 #include "laue/simulation/laue_pattern.hpp"
 #include "peaks/image_treatment.hpp"
 #include "view/current_message.hpp"
+#include "view/display_kernels.hpp"
 #include "view/main_window.hpp"
 
 namespace tessaryne {
@@ -40,10 +42,11 @@ void initialize_dialogs() {
     // An allocated stack without an image keeps the extremes of the range.
     tot_max = std::numeric_limits<int32_t>::min();
     tot_min = std::numeric_limits<int32_t>::max();
-    for (int32_t v : data2d.all()) {
-      tot_max = std::max(tot_max, v);
-      tot_min = std::min(tot_min, v);
-    }
+    // Every pixel of the stack, read once by the display's own pass: a job
+    // of ten full images is 320 MB, read on every opening.
+    const auto& stack = std::as_const(data2d);
+    for (int32_t k = 1; k <= stack.nimg(); ++k)
+      intensity_limits(stack.plane(k), 1, stack.nrow(), 1, stack.ncol(), tot_min, tot_max);
   } else {
     tot_max = 65535;
     tot_min = 0;

@@ -453,16 +453,22 @@ std::vector<int32_t> open_tool_windows() {
   return open;
 }
 
-// A job opened: its first image is shown, said in the status bar at once,
-// and the tool windows the user had open before open again on it, through
-// their own commands, when the new job allows them.
+// A job opened: the contrast of its images set, its first image shown with
+// it, said in the status bar at once, and the tool windows the user had
+// open before open again on it, through their own commands, when the new
+// job allows them. The image is drawn once, with the new contrast: drawn
+// with it where the opening left the view (on its last image), its texture
+// was built only to be replaced by the first image's at once.
 void after_job_opened(const std::vector<int32_t>& tool_windows, bool& quit) {
   if (!img_opn) return;
+  initialize_dialogs();
   // The job's orientation on the image shown, the sliders' angles with it.
-  if (n_img >= 2 && img_n != 1)
+  if (n_img >= 2 && img_n != 1) {
     first_image();
-  else
+  } else {
+    putpaint();
     follow_image_shown();
+  }
   mousemov_status_bar();
   check_grayed();
   for (int32_t id : tool_windows) {
@@ -486,7 +492,6 @@ void dispatch(int32_t id, bool& quit) {
         kxl_file = job_before;  // the job that is open stays, under its own name
         return;
       }
-      if (img_opn) contrast();
       after_job_opened(tools, quit);
       return;
     }
@@ -498,7 +503,6 @@ void dispatch(int32_t id, bool& quit) {
       const title_hold title;
       const std::vector<int32_t> tools = open_tool_windows();
       if (!openmenufile(id - 40122)) return;
-      if (img_opn) contrast();
       after_job_opened(tools, quit);
       return;
     }

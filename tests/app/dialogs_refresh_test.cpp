@@ -64,6 +64,11 @@ class sliders : public shell {
     kit::WDialogLoad(106);
     current_u = vorx::mat3f::identity();
     current_ub = tessaryne::ub_spindle0{vorx::mat3f::identity()};
+    // No offset of an image an earlier test opened is in force on the
+    // motors the sliders read.
+    apply_offsets = false;
+    job().spindle_offset.clear();
+    n_img = img_n = 0;
   }
 };
 

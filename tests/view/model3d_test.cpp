@@ -403,7 +403,10 @@ TEST_F(model3d_test, ViewOfTheWindowOpensAndClosesTheChild) {
 // of a 4000 x 2000 detector after every 3D view).
 TEST_F(model3d_test, TheImageIsShownAgainAfterThe3DViewAsItWas) {
   open_series();
-  putpaint();
+  // Each image shown once, so that each has its texture (the opening builds
+  // only the one it shows).
+  paint(1);
+  paint(img_n);
   std::vector<int32_t> before;
   for (float r = 1; r <= view_test::rows; r += 3.0f)
     for (float c = 1; c <= view_test::cols; c += 3.0f) before.push_back(shown(c, r));

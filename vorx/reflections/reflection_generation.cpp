@@ -12,6 +12,7 @@
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/reflections/reflections_utilities_detail.hpp"
 #include "vorx/text_math/error_pair.hpp"
+#include "vorx/text_math/whole_pages.hpp"
 
 namespace vorx {
 
@@ -110,10 +111,19 @@ void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, floa
   const int64_t estimate =
       smax > 0.0f ? int64_t{get_maxnumref(smax, cell.volume, smin > 0.0f ? std::optional<float>(smin) : std::nullopt)} + 64
                   : 0;
-  std::vector<reflect_type> work;
-  work.reserve(static_cast<std::size_t>(std::clamp<int64_t>(std::min(estimate, ncap), 0, max_sphere_reflections)));
+  // Straight into the list, whose fresh memory (100 MB for 1.7 million
+  // reflections) is asked for in whole pages: in small ones, and through a
+  // list of its own copied after, its faults took half the generation.
+  std::vector<reflection_type>& made = list.ref;
+  made.reserve(static_cast<std::size_t>(std::clamp<int64_t>(std::min(estimate, ncap), 0, max_sphere_reflections)));
+  advise_whole_pages(made.data(), made.capacity() * sizeof(reflection_type));
   const int32_t found = generate(cell, spg, smin, smax, limits, [&](int32_t n, const vec3i& h, int32_t mult, float s) {
-    if (n < max_sphere_reflections) work.push_back({h, mult, s, 0});
+    if (n < max_sphere_reflections) {
+      reflection_type& r = made.emplace_back();
+      r.h = h;
+      r.mult = mult;
+      r.s = s;
+    }
     return true;
   });
   if (found > max_sphere_reflections) {
@@ -122,16 +132,11 @@ void hkl_gen_sxtal_list(const cell_type& cell, const space_group_type& spg, floa
                   static_cast<double>(smax), static_cast<long long>(found),
                   static_cast<long long>(max_sphere_reflections));
     raise_error(err_refl, err_refl_mess, why);
+    init_reflist(list);
     num_ref = found;
     return;
   }
   num_ref = found;
-  list.ref.resize(work.size());
-  for (std::size_t i = 0; i < work.size(); ++i) {
-    list.ref[i].h = work[i].h;
-    list.ref[i].mult = work[i].mult;
-    list.ref[i].s = work[i].s;
-  }
   list.nref = num_ref;
 }
 

@@ -116,6 +116,28 @@ void tables_and_sums(structure_factor_tables& tables, reflection_list_type& refl
   tables.bjh_zero = !job.with_sine;
 }
 
+// The sums of a list whose tables nothing reads: each row of th, ajh and
+// bjh formed in the cache and summed there, as tables_and_sums sums them,
+// none of them stored (a list evaluated once wrote some 12 bytes a term to
+// memory that was never read back).
+void sums_of_rows_unkept(structure_factor_tables& tables, reflection_list_type& reflections,
+                         const atom_list_type& atoms, const space_group_type& group, std::string_view code) {
+  const int32_t nref = reflection_count(reflections);
+  const int32_t natoms = atom_count(atoms);
+  const int32_t nops = sfac_operator_count(group);
+  if (!tables_fit(tables, nref, natoms, nops) || !sums_fit(tables, reflections, natoms)) {
+    fail_tables_misfit();
+    return;
+  }
+  const row_summer summer(tables, reflections, natoms, group.centre_flag, sfac_mode_nuclear(code));
+  std::vector<const adp6*> betas;
+  std::vector<sym_oper_type> operators;
+  table_rows job = whole_list_rows(tables, reflections, atoms, group, nref, natoms, nops, betas, operators);
+  job.ajh = job.bjh = nullptr;
+  job.sums = &summer.job;
+  fill_tables(job);
+}
+
 }  // namespace
 
 void structure_factors(structure_factor_tables& tables, const atom_list_type& atoms, const space_group_type& group,
@@ -156,14 +178,18 @@ void structure_factors_in_blocks(structure_factor_tables& tables, const atom_lis
     part.ref.assign(begin, begin + m);
     part.nref = m;
     init_structure_factors(tables, part, atoms, group, mode, lambda, first == 0 ? unit : std::nullopt);
-    if (!err_sfac) structure_factors(tables, atoms, group, part, mode, lambda);
+    if (!err_sfac) sums_of_rows_unkept(tables, part, atoms, group, sfac_mode_code(mode));
     if (err_sfac) {
+      tables.sf_initialized = false;
       zero_results(reflections);
       return;
     }
     std::copy(part.ref.begin(), part.ref.end(), begin);
     first += m;
   } while (first < n);
+  // The rows of th, ajh and bjh were summed, not kept: the tables are no
+  // evaluation's a later call could take up.
+  tables.sf_initialized = false;
 }
 
 void sum_ab(const structure_factor_tables& tables, reflection_list_type& reflections, int32_t natoms,

@@ -9,9 +9,6 @@
 #include <string>
 #include <vector>
 
-#if defined(__linux__)
-#include <sys/mman.h>
-#endif
 
 #include "vorx/structure_factors/sf_detail.hpp"
 #include "vorx/text_math/error_pair.hpp"
@@ -23,31 +20,6 @@ namespace vorx {
 namespace sfac_detail {
 
 void sfac_fail(std::string_view why) { raise_error(err_sfac, err_sfac_mess, why); }
-
-void advise_whole_pages([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_HUGEPAGE)
-  constexpr std::uintptr_t whole = std::uintptr_t{1} << 21;
-  if (bytes < 2 * whole) return;
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (begin + whole - 1) & ~(whole - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(whole - 1);
-  // Only a hint: where the system has no whole pages to give, or refuses,
-  // the table is served in small pages.
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_HUGEPAGE);
-#endif
-}
-
-void fault_in([[maybe_unused]] const void* p, [[maybe_unused]] std::size_t bytes) {
-#if defined(__linux__) && defined(MADV_POPULATE_WRITE)
-  constexpr std::uintptr_t page = 4096;
-  const auto begin = reinterpret_cast<std::uintptr_t>(p);
-  const std::uintptr_t first = (begin + page - 1) & ~(page - 1);
-  const std::uintptr_t last = (begin + bytes) & ~(page - 1);
-  // Only a hint, as above: a system without it (before Linux 5.14) leaves
-  // the pages to the first writer.
-  if (last > first) madvise(reinterpret_cast<void*>(first), last - first, MADV_POPULATE_WRITE);
-#endif
-}
 
 int32_t atom_count(const atom_list_type& atoms) {
   return std::clamp<int32_t>(atoms.natoms, 0, static_cast<int32_t>(atoms.atoms.size()));

@@ -323,12 +323,15 @@ void structure_factors(structure_factor_tables& tables, const atom_list_type& at
                        std::optional<float> lambda = std::nullopt);
 
 // The same values for a list evaluated once, with its report on the unit:
-// init_structure_factors and structure_factors run over blocks of a few
-// thousand reflections in turn, so that the tables hold one block (they stay
-// in cache and take no fresh pages after the first) where those of the
-// whole list would take several times its memory (20 atoms over 1.7 million
-// reflections, 400 MB). Afterwards the tables hold the last block's; on a
-// failure every reflection gets zeros and err_sfac says why.
+// init_structure_factors and the sums of structure_factors run over blocks
+// of a few thousand reflections in turn, so that the tables hold one block
+// (they stay in cache and take no fresh pages after the first) where those
+// of the whole list would take several times its memory (20 atoms over 1.7
+// million reflections, 400 MB), and the rows of th, ajh and bjh are summed
+// as they are formed without being stored. Afterwards the tables hold the
+// last block's record and fixed tables, marked not initialised (no later
+// evaluation takes them up); on a failure every reflection gets zeros and
+// err_sfac says why.
 void structure_factors_in_blocks(structure_factor_tables& tables, const atom_list_type& atoms,
                                  const space_group_type& group, reflection_list_type& reflections,
                                  std::optional<std::string_view> mode = std::nullopt,

@@ -8,7 +8,9 @@
 #include <cmath>
 #include <cstdint>
 #include <cstdlib>
+#include <cstring>
 #include <limits>
+#include <type_traits>
 
 namespace vorx {
 namespace {
@@ -24,32 +26,83 @@ std::string justify(std::string s, int w) {
   return s;
 }
 
+// The digits of q, the last just before end, two at a time; the first's
+// place.
+constexpr char two_digit_pairs[] =
+    "00010203040506070809101112131415161718192021222324252627282930313233343536373839"
+    "40414243444546474849505152535455565758596061626364656667686970717273747576777879"
+    "8081828384858687888990919293949596979899";
+
+char* digits_before(char* end, std::uint64_t q) {
+  while (q >= 100) {
+    const std::uint64_t r = q % 100;
+    q /= 100;
+    end -= 2;
+    std::memcpy(end, two_digit_pairs + 2 * r, 2);
+  }
+  if (q >= 10) {
+    end -= 2;
+    std::memcpy(end, two_digit_pairs + 2 * q, 2);
+  } else {
+    *--end = static_cast<char>('0' + q);
+  }
+  return end;
+}
+
+// The decimal expansion of a >= 0 to d decimals, rounded to nearest, ties
+// to even, written to end just before `end`, where a float holds a and d
+// is at most 7; its first character, or null for any other value. to_chars
+// with a precision is correctly rounded but takes some 100 ns. A value a
+// float holds times 10^d, d <= 7, is exact in double (24 bits times 10^7 =
+// 2^7 78125, 17 more): rounding that product to an integer, ties to even,
+// is the same correctly rounded expansion, from integers.
+char* small_fixed_before(char* end, double a, int d) {
+  static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
+  if (!(d >= 0 && d <= 7 && a < 1.0e15 / tens[d] && static_cast<double>(static_cast<float>(a)) == a)) return nullptr;
+  const double y = a * tens[d];
+  // Adding 2^52 leaves no fraction below the unit, rounding to nearest
+  // with ties to even (the mode the program runs in).
+  constexpr double two52 = 4503599627370496.0;
+  const auto q = static_cast<std::uint64_t>((y + two52) - two52);
+  if (d == 0) return digits_before(end, q);
+  // The whole part and the decimals by a constant power of ten (a division
+  // by one read from a table is the processor's slow one), then the digits
+  // of each as chains of their own, which the processor runs side by side.
+  std::uint64_t whole = 0, part = 0;
+  const auto split = [&](auto power) {
+    whole = q / power.value;
+    part = q - whole * power.value;
+  };
+  switch (d) {
+    case 1: split(std::integral_constant<std::uint64_t, 10>{}); break;
+    case 2: split(std::integral_constant<std::uint64_t, 100>{}); break;
+    case 3: split(std::integral_constant<std::uint64_t, 1000>{}); break;
+    case 4: split(std::integral_constant<std::uint64_t, 10000>{}); break;
+    case 5: split(std::integral_constant<std::uint64_t, 100000>{}); break;
+    case 6: split(std::integral_constant<std::uint64_t, 1000000>{}); break;
+    default: split(std::integral_constant<std::uint64_t, 10000000>{}); break;
+  }
+  char* p = end;
+  int k = d;
+  for (; k >= 2; k -= 2) {
+    const std::uint64_t r = part % 100;
+    part /= 100;
+    p -= 2;
+    std::memcpy(p, two_digit_pairs + 2 * r, 2);
+  }
+  if (k == 1) *--p = static_cast<char>('0' + part);
+  *--p = '.';
+  return digits_before(p, whole);
+}
+
 // The decimal expansion of a >= 0 to d decimals, rounded to nearest, ties
 // to even, into [first, last) (room for 330 + d characters); the end.
-// to_chars with a precision is correctly rounded but takes some 100 ns. A
-// value a float holds times 10^d, d <= 7, is exact in double (24 bits times
-// 10^7 = 2^7 78125, 17 more): rounding that product to an integer, ties to
-// even, is the same correctly rounded expansion, from integers.
 char* fixed_chars(char* first, char* last, double a, int d) {
-  static constexpr double tens[] = {1, 10, 100, 1e3, 1e4, 1e5, 1e6, 1e7};
-  static constexpr std::uint64_t itens[] = {1, 10, 100, 1000, 10000, 100000, 1000000, 10000000};
-  if (d >= 0 && d <= 7 && a < 1.0e15 / tens[d] && static_cast<double>(static_cast<float>(a)) == a) {
-    const double y = a * tens[d];
-    // Adding 2^52 leaves no fraction below the unit, rounding to nearest
-    // with ties to even (the mode the program runs in).
-    constexpr double two52 = 4503599627370496.0;
-    const auto q = static_cast<std::uint64_t>((y + two52) - two52);
-    const std::uint64_t whole = q / itens[d], part = q % itens[d];
-    char* p = std::to_chars(first, last, whole).ptr;
-    if (d == 0) return p;
-    *p++ = '.';
-    char* frac = std::to_chars(p, last, part).ptr;
-    const auto got = frac - p;
-    if (got < d) {
-      std::copy_backward(p, frac, p + d);
-      std::fill(p, p + (d - got), '0');
-    }
-    return p + d;
+  char room[32];
+  if (const char* p = small_fixed_before(room + sizeof room, a, d)) {
+    const auto n = room + sizeof room - p;
+    std::memcpy(first, p, static_cast<std::size_t>(n));
+    return first + n;
   }
   return std::to_chars(first, last, a, std::chars_format::fixed, d).ptr;
 }
@@ -113,18 +166,28 @@ std::string special_value(double v, int w, const sign_mode& sm) {
 // The usual Fw.d (a finite value, d > 0, a width, no plus sign, no scale)
 // when it fits, appended right-justified at once as the rules below give it;
 // false, with nothing appended, for any other field.
+// [first, end) right-justified in w columns; false, with nothing appended,
+// when it is wider than w.
+bool append_right(std::string& out, const char* first, const char* end, int w) {
+  const auto n = static_cast<std::size_t>(end - first);
+  const auto width = static_cast<std::size_t>(w);
+  if (n > width) return false;
+  out.append(width - n, ' ');
+  out.append(first, n);
+  return true;
+}
+
 bool append_usual_f(std::string& out, double v, int w, int d) {
   if (!std::isfinite(v) || d <= 0 || d > 64 || w <= 0) return false;
   char room[400];
-  char* first = room + 1;
-  char* const end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
+  char* first = small_fixed_before(room + sizeof room, std::fabs(v), d);
+  char* end = room + sizeof room;
+  if (!first) {
+    first = room + 1;
+    end = fixed_chars(first, room + sizeof room, std::fabs(v), d);
+  }
   if (std::signbit(v) && v != 0.0) *--first = '-';
-  const auto n = static_cast<std::size_t>(end - first);
-  if (n > static_cast<std::size_t>(w)) return false;
-  const std::size_t at = out.size() + static_cast<std::size_t>(w) - n;
-  out.resize(at + n, ' ');
-  std::copy(first, end, out.begin() + static_cast<std::ptrdiff_t>(at));
-  return true;
+  return append_right(out, first, end, w);
 }
 
 // The usual Iw (a width, no minimum of digits, no plus sign): the digits
@@ -133,14 +196,7 @@ bool append_usual_i(std::string& out, long long v, int w) {
   if (w <= 0) return false;
   char room[24];
   const auto r = std::to_chars(room, room + sizeof room, v);
-  const auto n = static_cast<std::size_t>(r.ptr - room);
-  if (n > static_cast<std::size_t>(w)) {
-    out.append(static_cast<std::size_t>(w), '*');
-    return true;
-  }
-  const std::size_t at = out.size() + static_cast<std::size_t>(w) - n;
-  out.resize(at + n, ' ');
-  std::copy(room, r.ptr, out.begin() + static_cast<std::ptrdiff_t>(at));
+  if (!append_right(out, room, r.ptr, w)) out.append(static_cast<std::size_t>(w), '*');
   return true;
 }
 

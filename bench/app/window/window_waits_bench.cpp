@@ -1,10 +1,19 @@
-// bench/app/window/window_waits_bench.cpp: two waits of the window, timed
+// bench/app/window/window_waits_bench.cpp: waits of the window, timed
 // through the program's message loop on the headless kit (OpenGL drawn in
-// software, as on a machine without a graphics card), on a job of two
-// detector images opened with File > Open: the full 4000 x 2000 cylinder
-// and a 1000 x 500 copy of it, a background that varies smoothly across
-// the detector with noise of a few counts, an orthorhombic crystal in a
-// known orientation and its calculated spots shown.
+// software, as on a machine without a graphics card), with the program's
+// name set as its entry sets it (so the job's log is written), on a job of
+// two detector images opened with File > Open: the full 4000 x 2000
+// cylinder and a 1000 x 500 copy of it, a background that varies smoothly
+// across the detector with noise of a few counts, an orthorhombic crystal
+// in a known orientation and its calculated spots shown.
+//
+// BM_open_job: File > Open of a job of ten full detector images, and of a
+// job without images whose 37 A triclinic cell of 20 atoms down to 0.5 A
+// generates 1.7 million reflections with their structure factors (and
+// their listing in the job's log, 200 MB), in a session that opened it
+// before; BM_open_first_in_process the same as the first thing a fresh
+// process does. Their limits (open_limit) are the bytes the result must
+// move, without any of the program's arithmetic.
 //
 // BM_integrate_calculated_positions: "Integrate Peaks (calculated
 // positions)" answered as a user answers it (the positions overwritten,
@@ -22,6 +31,7 @@
 // libraries loaded: the least an end of the program can take. (A process
 // holding as much memory, touched, took longer to end than the program.)
 #include <benchmark/benchmark.h>
+#include <fcntl.h>
 #include <stdlib.h>
 #include <unistd.h>
 
@@ -76,13 +86,25 @@ void send(int32_t kind, int32_t value1) {
   loopmessage(quit);
 }
 
+// The jobs of the benchmarks: `images` detector images of rows x cols on
+// the cylinder with the orthorhombic crystal, or (large_cell) no image and
+// a 37 A triclinic cell of 20 atoms down to 0.5 A over the band 0.8-3.2 A,
+// some 1.7 million reflections generated with their structure factors.
+struct job_kind {
+  int32_t rows = 2000, cols = 4000, images = 2;
+  bool large_cell = false;
+  std::string tag() const {
+    return large_cell ? "large" : std::to_string(images) + "x" + std::to_string(cols);
+  }
+};
+
 // The job's files in a folder of the system's temporary directory, removed
 // when the benchmarks end.
 struct job_on_disk {
   fs::path dir;
-  job_on_disk(int32_t rows, int32_t cols) {
-    dir = fs::temp_directory_path() /
-          ("tess_window_bench_" + std::to_string(getpid()) + "_" + std::to_string(cols));
+  explicit job_on_disk(const job_kind& kind) {
+    const int32_t rows = kind.rows, cols = kind.cols;
+    dir = fs::temp_directory_path() / ("tess_window_bench_" + std::to_string(getpid()) + "_" + kind.tag());
     fs::create_directories(dir);
     laue_diffractometer_type d;
     init_laue_instrm(d);  // the 4000 x 2000 cylinder
@@ -91,8 +113,8 @@ struct job_on_disk {
     d.xo = static_cast<float>(cols) / 2.0f;
     d.zo = static_cast<float>(rows) / 2.0f;
     d.lambda_min = 0.8f;
-    d.lambda_max = 3.5f;
-    d.d_min = 0.9f;
+    d.lambda_max = kind.large_cell ? 3.2f : 3.5f;
+    d.d_min = kind.large_cell ? 0.5f : 0.9f;
     int st = 0;
     {
       vorx::unit_guard unit(vorx::open_free_unit(
@@ -100,16 +122,31 @@ struct job_on_disk {
           {vorx::unit_action::write, vorx::unit_status::replace, vorx::unit_form::formatted, 0, false}, st));
       write_laue_instrm(d, unit.get());
     }
+    if (kind.large_cell) {
+      std::ofstream job(dir / "job.kxl");
+      job << "Title large cell\nCell 37.0 37.5 36.5 89 91 92\nSpgr P 1\n";
+      const char* const elements[] = {"C", "O", "N", "Fe", "H"};
+      for (int j = 0; j < 20; ++j) {
+        job << "Atom " << elements[j % 5] << j + 1 << ' ' << elements[j % 5];
+        for (int c = 0; c < 3; ++c) job << ' ' << std::fmod(0.1 + (j + 1) * (0.618034 + 0.1 * c), 1.0);
+        job << " 0.5\n";
+      }
+      job << "INSTRM detector.inf\nORIENT 70 300 150\n";
+      return;
+    }
     uint32_t s = 12345;
     std::vector<int32_t> img(static_cast<std::size_t>(rows) * static_cast<std::size_t>(cols));
-    for (int k = 0; k < 2; ++k) {
+    for (int k = 0; k < kind.images; ++k) {
+      // The images of a longer series differ from one another, so that
+      // each has limits of its own.
+      const double phase = kind.images > 2 ? 0.3 * k : 0.0;
       // Column after column, as the image files hold it.
       for (int32_t c = 0; c < cols; ++c)
         for (int32_t r = 0; r < rows; ++r) {
           s = s * 1664525u + 1013904223u;
           const double x = static_cast<double>(c) / cols, z = static_cast<double>(r) / rows;
           img[static_cast<std::size_t>(c) * static_cast<std::size_t>(rows) + static_cast<std::size_t>(r)] =
-              static_cast<int32_t>(200.0 + 150.0 * std::sin(3.0 * x) * std::cos(2.0 * z)) +
+              static_cast<int32_t>(200.0 + 150.0 * std::sin(3.0 * x + phase) * std::cos(2.0 * z)) +
               static_cast<int32_t>(s >> 29);
         }
       header_type hdr;
@@ -117,9 +154,11 @@ struct job_on_disk {
       make_laue_header(d, {30.0f * static_cast<float>(k), 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
       write_laue_hbin_file((dir / ("image_" + std::to_string(k) + ".hbin")).string(), hdr, img, ok);
     }
-    std::ofstream(dir / "job.kxl") << "Title two images\nCell 5.5 7.7 5.4 90 90 90\nSpgr P n m a\n"
-                                      "INSTRM detector.inf\nORIENT 70 300 150\nIMAGE_DIRECTORY "
-                                   << dir.string() << "\nIMAGE_FILES 2\nimage_0.hbin\nimage_1.hbin\n";
+    std::ofstream job(dir / "job.kxl");
+    job << "Title " << kind.images << " images\nCell 5.5 7.7 5.4 90 90 90\nSpgr P n m a\n"
+        << "INSTRM detector.inf\nORIENT 70 300 150\nIMAGE_DIRECTORY " << dir.string() << "\nIMAGE_FILES "
+        << kind.images << "\n";
+    for (int k = 0; k < kind.images; ++k) job << "image_" << k << ".hbin\n";
   }
   ~job_on_disk() {
     std::error_code ec;
@@ -128,12 +167,21 @@ struct job_on_disk {
   std::string job() const { return (dir / "job.kxl").string(); }
 };
 
-const job_on_disk& files_of(int32_t rows, int32_t cols) {
-  static std::map<int32_t, std::unique_ptr<job_on_disk>> made;
-  std::unique_ptr<job_on_disk>& j = made[cols];
-  if (!j) j = std::make_unique<job_on_disk>(rows, cols);
+const job_on_disk& files_of(const job_kind& kind) {
+  static std::map<std::string, std::unique_ptr<job_on_disk>> made;
+  std::unique_ptr<job_on_disk>& j = made[kind.tag()];
+  if (!j) j = std::make_unique<job_on_disk>(kind);
   return *j;
 }
+
+int32_t pattern_record_count() { return job().hkl.nref; }
+
+// The job opened as it should: its images, or its reflections.
+bool opened(const job_kind& kind) {
+  return cell_loaded && (kind.large_cell ? pattern_record_count() > 0 : img_opn && n_img == kind.images);
+}
+
+const job_on_disk& files_of(int32_t rows, int32_t cols) { return files_of(job_kind{rows, cols, 2, false}); }
 
 // The program's console lines go nowhere while a benchmark runs.
 struct quiet_console {
@@ -167,6 +215,8 @@ kit::headless::harness& program(const std::string& settings) {
     setenv("TESSARYNE_SETTINGS", settings.c_str(), 1);
     h = new kit::headless::harness();
     register_resources();
+    // The program's name, as its entry sets it: the job's log is written.
+    program_name = "Tessaryne";
     initializetessaryne();
   }
   return *h;
@@ -221,6 +271,159 @@ BENCHMARK(BM_integrate_calculated_positions)
     ->Args({500, 1000})
     ->Unit(benchmark::kMillisecond)
     ->UseRealTime();
+
+// ---------------------------------------------------------------------------
+// Opening a job
+// ---------------------------------------------------------------------------
+
+// File > Open of the job, the file named in the chooser.
+void open_only(kit::headless::harness& h, const std::string& job_file) {
+  fs::current_path(fs::path(job_file).parent_path());
+  h.answer_file(job_file);
+  send(kit::msg_command, cmd_open);
+}
+
+// The least an opening needs, timed as the best of a few runs over memory
+// already held (the limit pays no first touch):
+//   images: each image file's bytes read in one call (the system's copy
+//   out of the page cache), its 16-bit counts widened into the stack, the
+//   stack's extremes read once, every image's display copy made (four
+//   counts read, one written) and the texels of the one image shown looked
+//   up in a colour table;
+//   large cell: the generated list's records written once and the bytes
+//   of the job's log (the listing of every reflection) written to a file
+//   in blocks of 64 kB (the system's part of the writing).
+// Both leave out all arithmetic of the job's reading, the generation and
+// the structure factors: a lower bound, not the program's own stages.
+struct open_limit {
+  job_kind kind;
+  std::vector<std::string> images;
+  std::vector<unsigned char> bytes;
+  std::vector<int32_t> stack, copies;
+  std::vector<uint8_t> table = bench_limit::grey_table(), texels;
+  std::size_t records = 0, log_bytes = 0;
+  std::vector<float> list;
+  std::vector<char> log_text;
+  fs::path log_copy;
+
+  open_limit(const job_kind& k, const job_on_disk& files) : kind(k) {
+    if (kind.large_cell) {
+      records = static_cast<std::size_t>(job().hkl.nref);
+      list.assign(records * sizeof(vorx::reflection_type) / sizeof(float), 0.0f);
+      std::error_code ec;
+      log_bytes = static_cast<std::size_t>(fs::file_size(files.dir / "job.log", ec));
+      log_text.assign(ec ? 0 : log_bytes, 'x');
+      log_copy = files.dir / "limit.log";
+      return;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(kind.rows) * static_cast<std::size_t>(kind.cols);
+    for (int32_t i = 0; i < kind.images; ++i) images.push_back((files.dir / ("image_" + std::to_string(i) + ".hbin")).string());
+    bytes.assign(static_cast<std::size_t>(fs::file_size(images.front())), 0);
+    stack.assign(pixels * static_cast<std::size_t>(kind.images), 0);
+    copies.assign(pixels / 4 * static_cast<std::size_t>(kind.images), 0);
+    texels.assign(pixels / 4 * 3, 0);
+  }
+  void operator()() {
+    if (kind.large_cell) {
+      bench_limit::fill_pass(list.data(), list.size(), 1.0f);
+      const int fd = ::open(log_copy.c_str(), O_WRONLY | O_CREAT | O_TRUNC, 0600);
+      for (std::size_t at = 0; fd >= 0 && at < log_text.size(); at += 1 << 16)
+        if (::write(fd, log_text.data() + at, std::min<std::size_t>(1 << 16, log_text.size() - at)) < 0) break;
+      if (fd >= 0) ::close(fd);
+      benchmark::ClobberMemory();
+      return;
+    }
+    const std::size_t pixels = static_cast<std::size_t>(kind.rows) * static_cast<std::size_t>(kind.cols);
+    for (std::size_t i = 0; i < images.size(); ++i) {
+      const int fd = ::open(images[i].c_str(), O_RDONLY);
+      if (fd < 0) continue;
+      const ssize_t got = ::read(fd, bytes.data(), bytes.size());
+      ::close(fd);
+      if (got < static_cast<ssize_t>(2 * pixels)) continue;
+      bench_limit::widen_pass(reinterpret_cast<const uint16_t*>(bytes.data() + bytes.size() - 2 * pixels),
+                              stack.data() + i * pixels, pixels);
+    }
+    benchmark::DoNotOptimize(bench_limit::read_pass(stack.data(), stack.size()));
+    bench_limit::read_four_write_one(stack.data(), copies.data(), copies.size());
+    bench_limit::lookup_stream(copies.data(), pixels / 4, 0, 4095, table.data(), texels.data());
+    benchmark::ClobberMemory();
+  }
+};
+
+void BM_open_job(benchmark::State& state, job_kind kind) {
+  const job_on_disk& files = files_of(kind);
+  kit::headless::harness& h = program((files.dir / "settings").string());
+  const quiet_console quiet;
+  // The first opening of a process pays for its memory: the loop times the
+  // openings a session makes after it (BM_open_first_in_process the first).
+  open_only(h, files.job());
+  if (!opened(kind)) {
+    state.SkipWithError("the job did not open");
+    return;
+  }
+  bench_limit::loop_timer timer(true);
+  for (auto _ : state) open_only(h, files.job());
+  timer.stop();
+  open_limit limit(kind, files);
+  bench_limit::report(state, timer, bench_limit::best_seconds(limit, true, 5));
+  state.counters["images"] = n_img;
+  state.counters["reflections"] = pattern_record_count();
+}
+BENCHMARK_CAPTURE(BM_open_job, ten_images, job_kind{2000, 4000, 10, false})
+    ->Unit(benchmark::kMillisecond)
+    ->UseRealTime();
+BENCHMARK_CAPTURE(BM_open_job, large_cell, job_kind{2000, 4000, 0, true})->Unit(benchmark::kMillisecond)->UseRealTime();
+
+// "open <job file>": in a fresh process, the wall time of File > Open of the
+// job, in ms: the opening a user meets first in a session.
+int open_child(const std::string& job_file) {
+  const fs::path dir = fs::path(job_file).parent_path();
+  kit::headless::harness& h = program((dir / ("settings_open_" + std::to_string(getpid()))).string());
+  const quiet_console quiet;
+  const double t0 = fresh_process::seconds(CLOCK_MONOTONIC);
+  open_only(h, job_file);
+  const double ms = 1e3 * (fresh_process::seconds(CLOCK_MONOTONIC) - t0);
+  if (!cell_loaded) return 1;
+  char line[64];
+  const int n = std::snprintf(line, sizeof line, "FRESH %.6f\n", ms);
+  return write(quiet.saved, line, static_cast<std::size_t>(n)) == n ? 0 : 1;
+}
+
+bool median_figure(const std::string& what, int repeats, double& figure);
+
+void BM_open_first_in_process(benchmark::State& state, job_kind kind) {
+  const job_on_disk& files = files_of(kind);
+  double ms = 0.0;
+  for (auto _ : state) {
+    if (!median_figure("open " + files.job(), 3, ms)) {
+      state.SkipWithError("the program's process gave no figures");
+      return;
+    }
+    state.SetIterationTime(ms / 1e3);
+  }
+  // The limit over the job as opened in this process.
+  kit::headless::harness& h = program((files.dir / "settings").string());
+  {
+    const quiet_console quiet;
+    open_only(h, files.job());
+  }
+  if (!opened(kind)) {
+    state.SkipWithError("the job did not open");
+    return;
+  }
+  open_limit limit(kind, files);
+  const double limit_s = bench_limit::best_seconds(limit, true, 5);
+  state.counters["limit_ms"] = 1e3 * limit_s;
+  state.counters["x_limit"] = ms / (1e3 * limit_s);
+}
+BENCHMARK_CAPTURE(BM_open_first_in_process, ten_images, job_kind{2000, 4000, 10, false})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
+BENCHMARK_CAPTURE(BM_open_first_in_process, large_cell, job_kind{2000, 4000, 0, true})
+    ->Iterations(1)
+    ->UseManualTime()
+    ->Unit(benchmark::kMillisecond);
 
 // ---------------------------------------------------------------------------
 // The first command of a process, and the end of one
@@ -371,6 +574,7 @@ int main(int argc, char** argv) {
     if (kind == "exit") return exit_child(arg);
     if (kind == "end") return end_child();
     if (kind == "first" || kind == "first_alone") return first_child(arg, kind == "first_alone");
+    if (kind == "open") return open_child(arg);
     return 1;
   }
   benchmark::Initialize(&argc, argv);

@@ -6,6 +6,9 @@
 // the visible spots.
 #include <benchmark/benchmark.h>
 
+#include <bit>
+#include <cstdint>
+
 #include <cmath>
 
 #include "bench/laue/cubic_job.hpp"
@@ -116,6 +119,15 @@ void BM_large_generation(benchmark::State& state) {
     benchmark::DoNotOptimize(large.hkl.ref.data());
   }
   state.counters["generated"] = static_cast<double>(large.hkl.nref);
+  // The structure factors' bits folded into 48 of them, the same in every
+  // build that gives the same values.
+  std::uint64_t h = 14695981039346656037ull;
+  for (const vorx::reflection_type& r : large.hkl.ref)
+    for (const float v : {r.f_calc, r.phase, r.f_real, r.f_imag}) {
+      h ^= std::bit_cast<std::uint32_t>(v);
+      h *= 1099511628211ull;
+    }
+  state.counters["sf_bits"] = static_cast<double>(h >> 16);
 }
 BENCHMARK(BM_large_generation)->Arg(0)->Arg(1)->Unit(benchmark::kMillisecond)->Iterations(2);
 

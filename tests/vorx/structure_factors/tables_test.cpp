@@ -335,22 +335,41 @@ TEST(SfacTables, EachRecordKeepsItsOwnList) {
   for (std::size_t i = 0; i < job.ref.size(); ++i) EXPECT_EQ(job.ref[i].f_real, want.ref[i].f_real) << i;
 }
 
-// A list evaluated by blocks (here two and a part) gets the values of the
-// list evaluated whole, in every radiation; a failure zeros the whole list,
-// and an empty list is no failure.
+// A list evaluated by blocks (here two and a part), whose rows are summed
+// without being kept, gets the values of the list evaluated whole, in
+// every radiation, with a centre of symmetry at the origin and without
+// (the sines), with an anisotropic atom; the tables it leaves are no
+// evaluation's. A failure zeros the whole list, and an empty list is no
+// failure.
 TEST(SfacTables, BlocksGiveTheWholeListsValues) {
   fe_o_structure st;
   const reflection_list_type list = box(st.cl, 10);
   ASSERT_GT(list.nref, 2 * 4096);
-  for (const char* mode : {"NUC", "XRA", "ELE"}) {
-    SCOPED_TRACE(mode);
-    const reflection_list_type want = fresh(st, list, mode);
-    reflection_list_type got = list;
-    structure_factor_tables tables;
-    structure_factors_in_blocks(tables, st.at, st.g, got, mode);
-    ASSERT_FALSE(err_sfac) << err_sfac_mess;
-    EXPECT_EQ(got.ref, want.ref);
-    EXPECT_LT(tables.sf_tables_built.nref, list.nref);
+  fe_o_structure aniso;
+  aniso.g = group("P 1");
+  aniso.at.atoms[0].thermal_type = "aniso";
+  aniso.at.atoms[0].u = {0.004f, 0.003f, 0.002f, 0.0002f, -0.0001f, 0.0003f};
+  fe_o_structure acentric;
+  acentric.g = group("P 21 21 21");
+  for (const sf_kernel_path path : sf_kernel_paths()) {
+    if (!sf_kernel_runs_here(path)) continue;
+    for (const fe_o_structure* s : {&st, &aniso, &acentric})
+      for (const char* mode : {"NUC", "XRA", "ELE"}) {
+        SCOPED_TRACE(std::string(mode) + " in " + s->g.hm_symbol + ", " + std::string(sf_kernel_name(path)));
+        reflection_list_type want = list;
+        structure_factor_tables whole;
+        whole.kernels = path;
+        init_structure_factors(whole, want, s->at, s->g, mode);
+        structure_factors(whole, s->at, s->g, want, mode);
+        reflection_list_type got = list;
+        structure_factor_tables tables;
+        tables.kernels = path;
+        structure_factors_in_blocks(tables, s->at, s->g, got, mode);
+        ASSERT_FALSE(err_sfac) << err_sfac_mess;
+        EXPECT_EQ(got.ref, want.ref);
+        EXPECT_LT(tables.sf_tables_built.nref, list.nref);
+        EXPECT_FALSE(tables.sf_initialized);
+      }
   }
   structure_factor_tables tables;
   reflection_list_type got = fresh(st, list, "NUC");
