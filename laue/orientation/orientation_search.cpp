@@ -677,9 +677,17 @@ namespace {
 // The pseudo-symmetry of the rows: turns about rows of indices up to 2,
 // direct and reciprocal (every axis of a lattice's point group is both), of
 // the orders a lattice allows. A turn is kept when every row of indices up
-// to 1 lands within pseudo_obliquity of a row (of indices up to 8: a turn
-// that maps the rows onto a sublattice's, as c close to 2 b does, moves no
-// spot either).
+// to 1 lands within pseudo_obliquity of a row of indices up to
+// pseudo_image_index (a turn that maps the rows onto a sublattice's, as c
+// close to 2 b does, moves no spot either), or when it takes the lattice
+// onto one commensurate with it: N / s, N = round(s B^-1 R B) for some s,
+// puts every row h of indices up to 1 on the row N h, whatever its index up
+// to what a spot can be indexed by (the turns of a subcell, a supercell's:
+// in a cell tripled along c the quarter turn about a takes 1 1 1 to 3 1 -9).
+// Rows of high index lie close together, so such a turn is held to
+// pseudo_obliquity / s, every entry of s B^-1 R B as near an integer as a
+// twin law's are: a turn that meets rows only because they are dense is no
+// turn of the lattice.
 constexpr int32_t pseudo_axis_index = 2;
 constexpr int32_t pseudo_image_index = 5;
 constexpr double pseudo_obliquity = 2.5;  // degrees
@@ -703,13 +711,52 @@ double off_row(const vorx::mat3d& b, const vorx::mat3d& b_inv, const vorx::vec3d
   return best;
 }
 
+double angle_between(const vorx::vec3d& a, const vorx::vec3d& b) {
+  const vorx::vec3d x = vorx::cross_product(a, b);
+  return std::atan2(std::sqrt(vorx::dot(x, x)), vorx::dot(a, b)) * vorx::to_deg;
+}
+
+// The obliquity (degrees) of the turn r (Cartesian) as a map of the lattice
+// onto a commensurate one: for the least s from 2 whose N = round(s B^-1 r
+// B) takes every row h of indices up to 1 within pseudo_obliquity / s of
+// the row N h, of indices beyond pseudo_image_index (the nearer images are
+// the plain test's) and up to limit, the most a row lands off its image;
+// negative when no s does.
+double commensurate_obliquity(const vorx::mat3d& b, const vorx::mat3d& b_inv, const vorx::mat3d& r, int32_t limit,
+                              const std::vector<vorx::vec3d>& rows) {
+  const vorx::mat3d m = b_inv * r * b;
+  for (int32_t s = 2; s <= limit; ++s) {
+    vorx::mat3d n{};
+    for (int i = 0; i < 3; ++i)
+      for (int j = 0; j < 3; ++j) n(i, j) = std::round(static_cast<double>(s) * m(i, j));
+    double worst = 0.0;
+    int32_t top = 0;
+    bool fits = true;
+    for (const vorx::vec3d& h : rows) {
+      const vorx::vec3d c = n * h;
+      const int32_t g = gcd3(static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2]));
+      if (g == 0) {
+        fits = false;
+        break;
+      }
+      for (int i = 0; i < 3; ++i) top = std::max(top, static_cast<int32_t>(std::fabs(c[i])) / g);
+      worst = std::max(worst, angle_between(r * (b * h), b * c));
+    }
+    if (!fits || top <= pseudo_image_index || top > limit) continue;
+    const double allowed = pseudo_obliquity / s;
+    if (worst <= allowed) return worst;
+  }
+  return -1.0;
+}
+
 // The angle (degrees) of the rotation r.
 double turn_angle(const vorx::mat3d& r) {
   const double sx = 0.5 * (r(2, 1) - r(1, 2)), sy = 0.5 * (r(0, 2) - r(2, 0)), sz = 0.5 * (r(1, 0) - r(0, 1));
   return std::atan2(std::sqrt(sx * sx + sy * sy + sz * sz), 0.5 * (r(0, 0) + r(1, 1) + r(2, 2) - 1.0)) * vorx::to_deg;
 }
 
-std::vector<orient_tables::pseudo_turn> pseudo_symmetry(const vorx::mat3f& bf, const std::vector<vorx::mat3f>& laue) {
+std::vector<orient_tables::pseudo_turn> pseudo_symmetry(const vorx::mat3f& bf, const std::vector<vorx::mat3f>& laue,
+                                                        int32_t index_limit) {
   const vorx::mat3d b = bf.as<double>(), b_inv = vorx::invert_dp(b), a = transpose(b_inv);
   // The Laue class in the Cartesian frame: h -> h R is q -> B R^T B^-1 q.
   std::vector<vorx::mat3d> group;
@@ -720,11 +767,14 @@ std::vector<orient_tables::pseudo_turn> pseudo_symmetry(const vorx::mat3f& bf, c
       if (turn_angle(r * transpose(g)) < 0.5) return true;
     return false;
   };
-  std::vector<vorx::vec3d> tests;
+  std::vector<vorx::vec3d> rows, tests;
   for (int32_t h = -1; h <= 1; ++h)
     for (int32_t k = -1; k <= 1; ++k)
       for (int32_t l = -1; l <= 1; ++l)
-        if (h > 0 || (h == 0 && (k > 0 || (k == 0 && l > 0)))) tests.push_back(b * vorx::vec3d{{double(h), double(k), double(l)}});
+        if (h > 0 || (h == 0 && (k > 0 || (k == 0 && l > 0)))) {
+          rows.push_back(vorx::vec3d{{double(h), double(k), double(l)}});
+          tests.push_back(b * rows.back());
+        }
   struct found_turn {
     vorx::mat3d r;
     double obliquity;
@@ -749,7 +799,8 @@ std::vector<orient_tables::pseudo_turn> pseudo_symmetry(const vorx::mat3f& bf, c
                 worst = std::max(worst, off_row(b, b_inv, r * q));
                 if (worst > pseudo_obliquity) break;
               }
-              if (worst > pseudo_obliquity || in_group(r)) continue;
+              if (worst > pseudo_obliquity) worst = commensurate_obliquity(b, b_inv, r, index_limit, rows);
+              if (worst < 0.0 || in_group(r)) continue;
               bool same = false;
               for (found_turn& f : found)
                 if (in_group(transpose(f.r) * r)) {
@@ -812,7 +863,7 @@ void build_tables(const vorx::cell_type& cell, const vorx::space_group_type& spg
     if (std::find(t.laue_rotations.begin(), t.laue_rotations.end(), r) == t.laue_rotations.end())
       t.laue_rotations.push_back(r);
   }
-  t.pseudo = pseudo_symmetry(t.b, t.laue_rotations);
+  t.pseudo = pseudo_symmetry(t.b, t.laue_rotations, t.index_limit);
   {
     const int32_t lim = t.index_limit, side = 2 * lim + 1;
     const std::size_t cells = static_cast<std::size_t>(side) * static_cast<std::size_t>(side) * static_cast<std::size_t>(side);
