@@ -1968,10 +1968,15 @@ std::vector<int32_t> zone_order(const std::vector<observed_spot>& obs, float dmm
   return order;
 }
 
+// A wider search (hope > 0) is not gone through when even an orientation
+// that indexed every spot within hope mm would not stand out from chance
+// over all the candidates: hope is the precision of the best solution so
+// far, at which the judge would count such an orientation's spots (the
+// tolerance when none stands out).
 stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& ldiff,
                        const std::vector<observed_spot>& obs, const std::vector<int32_t>& orienting,
                        std::vector<char>& done, const indexing_conditions_type& cond, int64_t max_candidates,
-                       int64_t earlier_tries, bool may_skip, float& stop_at, progress_poll& stop,
+                       int64_t earlier_tries, float hope, float& stop_at, progress_poll& stop,
                        progress_reporter* progress) {
   stage_result r;
   r.cond = cond;
@@ -2067,7 +2072,8 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
   const double p = r.chance;
   // A wider search that could not tell even an orientation indexing every
   // spot from chance over all the candidates is not worth going through.
-  if (may_skip && !clearly_supported(n, n, p, earlier_tries + static_cast<int64_t>(r.matches))) {
+  if (hope > 0.0f &&
+      !clearly_supported(n, n, chance_within(p, hope, cond.dmmtol, 2), earlier_tries + static_cast<int64_t>(r.matches))) {
     r.hopeless = true;
     return r;
   }
@@ -2325,8 +2331,15 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     const int32_t k_orient = std::clamp(c.norient, 2, n);
     std::vector<int32_t> orienting;
     for (int32_t i = 0; i < k_orient; ++i) orienting.push_back(stage == 0 ? i : on_zones[static_cast<std::size_t>(i)]);
+    // The wider searches are held at the precision of a first that stands
+    // out: a first that only its own search's few candidates support must
+    // not keep out the search that may find one explaining more.
+    const float hope = stage == 0 ? 0.0f
+                       : v.supported && !found.empty()
+                           ? std::clamp(3.0f * spread_of(found.front().score), outlier_floor, cond.dmmtol)
+                           : cond.dmmtol;
     stage_result r = run_stage(*tables, ldiff, obs, orienting, done, c, budget, static_cast<int64_t>(all_matches),
-                               stage > 0, stop_at, stop, limits.progress);
+                               hope, stop_at, stop, limits.progress);
     if (r.stopped) return refuse(orient_search_stopped);
     if (r.hopeless) {
       hopeless = true;
@@ -2349,10 +2362,15 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     v = judge({t, ldiff, cond, obs}, found, model);
     // A clearly supported solution ends the widening when it explains most
     // of the list, or, after the first wider search, when its spots sit
-    // well within the tolerance: a pseudo-symmetric copy fits loosely.
+    // well within the tolerance: a pseudo-symmetric copy fits loosely. The
+    // conditions as given may miss the crystal's rows, and an orientation
+    // they let through can fit most of a short list loosely: the first
+    // search's solution ends it only when it also explains every spot or
+    // fits them well within the tolerance.
     if (v.supported && !capped) {
       const score_result& first = found.front().score;
-      if (4 * first.count >= 3 * n || (stage >= 1 && median_distance(first) <= 0.5f * spread_share * cond.dmmtol))
+      const bool well_within = median_distance(first) <= 0.5f * spread_share * cond.dmmtol;
+      if ((4 * first.count >= 3 * n && (stage >= 1 || first.count == n || well_within)) || (stage >= 1 && well_within))
         break;
     }
   }
