@@ -1836,6 +1836,47 @@ void merge_into(const orient_tables& t, std::vector<ranked>& into, const std::ve
   std::stable_sort(into.begin(), into.end(), [](const ranked& x, const ranked& y) { return x.score.better_than(y.score); });
 }
 
+// The turns of ub about the zone z's axis, and its half turns about lines of
+// the zone's plane, that take the row of the first spot first indexes on the
+// zone onto another row of the zone (indices up to the tables' limit) and
+// then index, unfitted, nearly as many spots as first.
+std::vector<vorx::mat3f> zone_coincidences(const orient_tables& t, const vorx::mat3f& ub, const spot_zone& z,
+                                           const score_result& first, const candidate_scorer& scorer) {
+  std::vector<vorx::mat3f> out;
+  const vorx::vec3f nrm = zone_normal(ub, z.uvw);
+  vorx::vec3f q1{};
+  for (std::size_t k = 0; k < first.d2.size() && !(vorx::dot(q1, q1) > 0.0f); ++k) {
+    const int32_t* h = &first.hkl[3 * k];
+    if (first.indexes(k) && h[0] * z.uvw[0] + h[1] * z.uvw[1] + h[2] * z.uvw[2] == 0) q1 = unit(ub * as_vec(h));
+  }
+  if (!(vorx::dot(q1, q1) > 0.0f)) return out;
+  const int32_t bar = first.count - std::max(2, first.count / 10);
+  const int32_t lim = t.index_limit, side = 2 * lim + 1;
+  const vorx::vec3d n = nrm.as<double>();
+  for (int32_t h = -lim; h <= lim; ++h)
+    for (int32_t k = -lim; k <= lim; ++k)
+      for (int32_t l = -lim; l <= lim; ++l) {
+        if (h * z.uvw[0] + k * z.uvw[1] + l * z.uvw[2] != 0) continue;
+        if (t.cube_coprime[static_cast<std::size_t>(((h + lim) * side + (k + lim)) * side + (l + lim))] == 0) continue;
+        const int32_t c[3] = {h, k, l};
+        const vorx::vec3f r = unit(ub * as_vec(c));
+        if (std::fabs(vorx::dot(r, q1)) > 0.9998f) continue;
+        // The turn about the axis that takes r onto q1, and the half turn
+        // about the line between them.
+        const double angle = std::atan2(static_cast<double>(vorx::dot(vorx::cross_product(r, q1), nrm)),
+                                        static_cast<double>(vorx::dot(r, q1)));
+        vorx::vec3f mid = unit(r + q1);
+        vorx::mat3f half{};
+        for (int i = 0; i < 3; ++i)
+          for (int j = 0; j < 3; ++j) half(i, j) = 2.0f * mid[i] * mid[j] - (i == j ? 1.0f : 0.0f);
+        for (const vorx::mat3f& turn : {(rotation_of(angle * n)).as<float>(), half}) {
+          const vorx::mat3f copy = turn * ub;
+          if (scorer.count(copy, bar) >= 0) out.push_back(copy);
+        }
+      }
+  return out;
+}
+
 // The copies of the first of found that the spots may not tell from it,
 // each fitted to the spots it indexes and merged in: its pseudo-symmetric
 // copies (the twin laws of the lattice applied to it), and, when the spots
@@ -1879,6 +1920,15 @@ void add_pseudo_copies(const orient_tables& t, const candidate_scorer& scorer, c
         }
       }
       for (const vorx::vec3f& a : axes) copies.push_back(half_turn(a) * ub);
+      // A zone whose net is like itself turned (a square net by 45 degrees,
+      // any rectangular one by a half turn about a line between its rows)
+      // has its rows taken onto rows by turns about its axis and by half
+      // turns about lines of its plane that take no row onto a row of its
+      // own: when the zone holds most of the list, each that takes the row
+      // of the first spot of the zone onto another row of the zone and
+      // indexes nearly as many spots unfitted is fitted as the copies above.
+      if (most_of(first.count, static_cast<int32_t>(obs.size())))
+        for (const vorx::mat3f& copy : zone_coincidences(t, ub, z, first, scorer)) copies.push_back(copy);
     }
     for (const vorx::mat3f& copy : copies) {
       if (laue_misorientation(t, copy, ub) < same_solution_deg) continue;
