@@ -675,21 +675,25 @@ bool twin_related(const orient_tables& t, const vorx::mat3f& ub1, const vorx::ma
 struct fit_contrast {
   double first = 0.0, second = 0.0;
   double z = 0.0;
+  double z_but_one = 0.0;  // without the spot that adds most to the difference
 };
 
 // Only the spots that a fits within tight count: a spurious spot that
 // both put within the tolerance adds noise of the tolerance's size.
 fit_contrast contrast(const score_result& a, const score_result& b, float sigma, float tight) {
   fit_contrast c;
+  double most = 0.0;
   for (std::size_t k = 0; k < a.d2.size() && k < b.d2.size(); ++k) {
     if (!a.indexes(k) || !b.indexes(k) || a.d2[k] > tight * tight) continue;
     c.first += a.d2[k];
     c.second += b.d2[k];
+    most = std::max(most, static_cast<double>(b.d2[k]) - static_cast<double>(a.d2[k]));
   }
-  const double excess = c.second - c.first;
   // Below the floor nobody can tell a spot from its row.
   const double s = std::max(static_cast<double>(sigma), static_cast<double>(outlier_floor) / 3.0);
-  c.z = excess > 0.0 ? std::sqrt(excess) / (2.0 * s) : 0.0;
+  const auto z_of = [s](double excess) { return excess > 0.0 ? std::sqrt(excess) / (2.0 * s) : 0.0; };
+  c.z = z_of(c.second - c.first);
+  c.z_but_one = z_of(c.second - c.first - most);
   return c;
 }
 
@@ -698,13 +702,16 @@ fit_contrast contrast(const score_result& a, const score_result& b, float sigma,
 // spots' own spread can account for. Only a twin puts its spots on the
 // crystal's rows turned: an orientation that meets the spots with rows of its
 // own choosing, dense rows of high index, may fit the noise itself, and a
-// zone's spots cannot tell it.
+// zone's spots cannot tell it. Nor can one spot alone: a spurious spot that
+// the first happens to meet closely makes the whole contrast of two
+// orientations whose spots otherwise coincide.
 bool told_apart_by_fit(const judge_input& in, const std::vector<ranked>& found, const precision_rival& pr,
                        const chance_model& m) {
   const ranked& first = found.front();
   const ranked& r = found[static_cast<std::size_t>(pr.rival - 1)];
-  return pr.k1 >= pr.k2 && !one_circle(first.score, m) && twin_related(in.t, first.sol.ub.m, r.sol.ub.m) &&
-         contrast(first.score, r.score, pr.sigma, pr.tight).z >= decisive_contrast;
+  if (pr.k1 < pr.k2 || one_circle(first.score, m) || !twin_related(in.t, first.sol.ub.m, r.sol.ub.m)) return false;
+  const fit_contrast c = contrast(first.score, r.score, pr.sigma, pr.tight);
+  return c.z >= decisive_contrast && c.z_but_one >= decisive_contrast;
 }
 
 std::string relation_text(const orient_tables& t, const vorx::mat3f& ub1, const vorx::mat3f& ubk, int32_t k) {
