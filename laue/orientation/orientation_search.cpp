@@ -579,15 +579,10 @@ std::vector<int32_t> zone_order(const std::vector<observed_spot>& obs, float dmm
   return order;
 }
 
-// A wider search (hope > 0) is not gone through when even an orientation
-// that indexed every spot within hope mm would not stand out from chance
-// over all the candidates: hope is the precision of the best solution so
-// far, at which the judge would count such an orientation's spots (the
-// tolerance when none stands out).
 stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& ldiff,
                        const std::vector<observed_spot>& obs, const std::vector<int32_t>& orienting,
                        std::vector<char>& done, const indexing_conditions_type& cond, int64_t max_candidates,
-                       int64_t earlier_tries, float hope, float& stop_at, progress_poll& stop,
+                       int64_t earlier_tries, bool may_skip, float& stop_at, progress_poll& stop,
                        progress_reporter* progress) {
   stage_result r;
   r.cond = cond;
@@ -683,8 +678,7 @@ stage_result run_stage(const orient_tables& t, const laue_diffractometer_type& l
   const double p = r.chance;
   // A wider search that could not tell even an orientation indexing every
   // spot from chance over all the candidates is not worth going through.
-  if (hope > 0.0f &&
-      !clearly_supported(n, n, chance_within(p, hope, cond.dmmtol, 2), earlier_tries + static_cast<int64_t>(r.matches))) {
+  if (may_skip && !clearly_supported(n, n, p, earlier_tries + static_cast<int64_t>(r.matches))) {
     r.hopeless = true;
     return r;
   }
@@ -942,15 +936,8 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     const int32_t k_orient = std::clamp(c.norient, 2, n);
     std::vector<int32_t> orienting;
     for (int32_t i = 0; i < k_orient; ++i) orienting.push_back(stage == 0 ? i : on_zones[static_cast<std::size_t>(i)]);
-    // The wider searches are held at the precision of a first that stands
-    // out: a first that only its own search's few candidates support must
-    // not keep out the search that may find one explaining more.
-    const float hope = stage == 0 ? 0.0f
-                       : v.supported && !found.empty()
-                           ? std::clamp(3.0f * spread_of(found.front().score), outlier_floor, cond.dmmtol)
-                           : cond.dmmtol;
     stage_result r = run_stage(*tables, ldiff, obs, orienting, done, c, budget, static_cast<int64_t>(all_matches),
-                               hope, stop_at, stop, limits.progress);
+                               stage > 0, stop_at, stop, limits.progress);
     if (r.stopped) return refuse(orient_search_stopped);
     if (r.hopeless) {
       hopeless = true;
