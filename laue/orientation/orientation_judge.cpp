@@ -221,42 +221,95 @@ vorx::vec3f zone_normal(const vorx::mat3f& ub, const int32_t uvw[3]) {
 
 // The turns of ub about the zone z's axis, and its half turns about lines of
 // the zone's plane, that take the row of the first spot first indexes on the
-// zone onto another row of the zone (indices up to the tables' limit) and
-// then index, unfitted, nearly as many spots as first.
-std::vector<vorx::mat3f> zone_coincidences(const orient_tables& t, const vorx::mat3f& ub, const spot_zone& z,
-                                           const score_result& first, const candidate_scorer& scorer) {
+// zone onto another row of the zone (indices up to the tables' limit), put a
+// row of the zone on its second spot as well, and then index, unfitted,
+// nearly as many spots as first. In the zone's plane a row is a line at an
+// angle (mod 180 degrees) from the first spot's row: a turn by a about the
+// axis moves every line by a, a half turn about the line at b reflects the
+// line at f onto 2 b - f, so the second spot's test is a look-up among the
+// zone's lines sorted by angle.
+std::vector<vorx::mat3f> zone_coincidences(const orient_tables& t, const std::vector<observed_spot>& obs,
+                                           const vorx::mat3f& ub, const spot_zone& z, const score_result& first,
+                                           const candidate_scorer& scorer) {
   std::vector<vorx::mat3f> out;
   const vorx::vec3f nrm = zone_normal(ub, z.uvw);
-  vorx::vec3f q1{};
-  for (std::size_t k = 0; k < first.d2.size() && !(vorx::dot(q1, q1) > 0.0f); ++k) {
+  // The first two spots of the zone and their rows.
+  std::vector<std::size_t> on_zone;
+  for (std::size_t k = 0; k < first.d2.size() && on_zone.size() < 2; ++k) {
     const int32_t* h = &first.hkl[3 * k];
-    if (first.indexes(k) && h[0] * z.uvw[0] + h[1] * z.uvw[1] + h[2] * z.uvw[2] == 0) q1 = unit(ub * as_vec(h));
+    if (first.indexes(k) && h[0] * z.uvw[0] + h[1] * z.uvw[1] + h[2] * z.uvw[2] == 0) on_zone.push_back(k);
   }
-  if (!(vorx::dot(q1, q1) > 0.0f)) return out;
-  const int32_t bar = first.count - std::max(2, first.count / 10);
+  if (on_zone.size() < 2) return out;
+  const auto row_of = [&](std::size_t k) { return unit(ub * as_vec(&first.hkl[3 * k])); };
+  const vorx::vec3f q1 = row_of(on_zone[0]), e2 = unit(vorx::cross_product(nrm, q1));
+  constexpr double half_circle = vorx::pi;
+  const auto line_angle = [&](const vorx::vec3f& v) {
+    const double a = std::atan2(static_cast<double>(vorx::dot(v, e2)), static_cast<double>(vorx::dot(v, q1)));
+    return a < 0.0 ? a + half_circle : a >= half_circle ? a - half_circle : a;
+  };
+  const double theta2 = line_angle(row_of(on_zone[1]));
+  const double tol = std::asin(std::min(1.0f, obs[on_zone[1]].sin_cone));
+  // The zone's lines, each once.
+  struct line {
+    double angle;
+    int32_t c[3];
+  };
+  std::vector<line> lines;
   const int32_t lim = t.index_limit, side = 2 * lim + 1;
-  const vorx::vec3d n = nrm.as<double>();
   for (int32_t h = -lim; h <= lim; ++h)
     for (int32_t k = -lim; k <= lim; ++k)
       for (int32_t l = -lim; l <= lim; ++l) {
         if (h * z.uvw[0] + k * z.uvw[1] + l * z.uvw[2] != 0) continue;
+        if (h < 0 || (h == 0 && (k < 0 || (k == 0 && l <= 0)))) continue;
         if (t.cube_coprime[static_cast<std::size_t>(((h + lim) * side + (k + lim)) * side + (l + lim))] == 0) continue;
         const int32_t c[3] = {h, k, l};
-        const vorx::vec3f r = unit(ub * as_vec(c));
-        if (std::fabs(vorx::dot(r, q1)) > 0.9998f) continue;
-        // The turn about the axis that takes r onto q1, and the half turn
-        // about the line between them.
-        const double angle = std::atan2(static_cast<double>(vorx::dot(vorx::cross_product(r, q1), nrm)),
-                                        static_cast<double>(vorx::dot(r, q1)));
-        vorx::vec3f mid = unit(r + q1);
+        lines.push_back({line_angle(unit(ub * as_vec(c))), {h, k, l}});
+      }
+  std::sort(lines.begin(), lines.end(), [](const line& a, const line& b) { return a.angle < b.angle; });
+  const auto a_line_near = [&](double a) {
+    a = std::fmod(a, half_circle);
+    if (a < 0.0) a += half_circle;
+    const auto at = std::lower_bound(lines.begin(), lines.end(), a - tol,
+                                     [](const line& x, double v) { return x.angle < v; });
+    if (at != lines.end() && at->angle <= a + tol) return true;
+    // Across the ends of the half circle.
+    return (a - tol < 0.0 && lines.back().angle >= a - tol + half_circle) ||
+           (a + tol >= half_circle && lines.front().angle <= a + tol - half_circle);
+  };
+  // A turn that takes the zone's net onto itself puts the zone's spots as
+  // close to rows as first does, before any fit: counted within the
+  // tolerance, then within a quarter of it (the rows of a long cell meet
+  // most spots within the tolerance at any turn), then one of each
+  // orientation.
+  const int32_t slack = std::max(2, first.count / 10), bar = first.count - slack;
+  const float close = std::max({3.0f * spread_of(first), outlier_floor, spread_share * scorer.tolerance()});
+  const int32_t close_bar = close_count(first, close) - slack;
+  const vorx::vec3d n = nrm.as<double>(), u1 = q1.as<double>(), u2 = e2.as<double>();
+  score_result sc;
+  const auto take = [&](const vorx::mat3f& turn) {
+    const vorx::mat3f copy = turn * ub;
+    if (scorer.count(copy, bar) < 0) return;
+    scorer.score(copy, sc);
+    if (close_count(sc, close) < close_bar) return;
+    for (const vorx::mat3f& o : out)
+      if (laue_misorientation(t, o, copy) < same_solution_deg) return;
+    out.push_back(copy);
+  };
+  for (const line& r : lines) {
+    if (r.angle < 1.0e-4 || r.angle > half_circle - 1.0e-4) continue;  // the first spot's own row
+    // The turns by -f and -f + 180 degrees take the line at f onto q1's.
+    if (a_line_near(theta2 + r.angle))
+      for (const double a : {-r.angle, half_circle - r.angle}) take(rotation_of(a * n).as<float>());
+    // The half turns about the lines at f / 2 and f / 2 + 90 degrees.
+    if (a_line_near(r.angle - theta2))
+      for (const double b : {0.5 * r.angle, 0.5 * r.angle + 0.5 * half_circle}) {
+        const vorx::vec3d axis = std::cos(b) * u1 + std::sin(b) * u2;
         vorx::mat3f half{};
         for (int i = 0; i < 3; ++i)
-          for (int j = 0; j < 3; ++j) half(i, j) = 2.0f * mid[i] * mid[j] - (i == j ? 1.0f : 0.0f);
-        for (const vorx::mat3f& turn : {(rotation_of(angle * n)).as<float>(), half}) {
-          const vorx::mat3f copy = turn * ub;
-          if (scorer.count(copy, bar) >= 0) out.push_back(copy);
-        }
+          for (int j = 0; j < 3; ++j) half(i, j) = static_cast<float>(2.0 * axis[i] * axis[j] - (i == j ? 1.0 : 0.0));
+        take(half);
       }
+  }
   return out;
 }
 
@@ -313,7 +366,7 @@ void add_rivals(const judge_input& in, std::vector<ranked>& found) {
       // of the first spot of the zone onto another row of the zone and
       // indexes nearly as many spots unfitted is fitted as the copies above.
       if (most_of(first.count, static_cast<int32_t>(obs.size())))
-        for (const vorx::mat3f& copy : zone_coincidences(t, ub, z, first, scorer)) copies.push_back(copy);
+        for (const vorx::mat3f& copy : zone_coincidences(t, obs, ub, z, first, scorer)) copies.push_back(copy);
     }
     for (const vorx::mat3f& copy : copies) {
       if (laue_misorientation(t, copy, ub) < same_solution_deg) continue;

@@ -120,6 +120,8 @@ class candidate_scorer {
         index_limit_(std::max(t.index_limit, 1)) {}
 
   std::size_t size() const { return spots_.size(); }
+  // The distance tolerance (mm) a spot is indexed within.
+  float tolerance() const { return std::sqrt(tol2_); }
 
   void score(const vorx::mat3f& ub, score_result& out) const;
 
