@@ -132,10 +132,10 @@ namespace {
 // puts every row h of indices up to 1 on the row N h, whatever its index up
 // to what a spot can be indexed by (the turns of a subcell, a supercell's:
 // in a cell tripled along c the quarter turn about a takes 1 1 1 to 3 1 -9).
-// Rows of high index lie close together, so such a turn is held to
-// pseudo_obliquity / s, every entry of s B^-1 R B as near an integer as a
-// twin law's are: a turn that meets rows only because they are dense is no
-// turn of the lattice.
+// Rows of high index lie close together: the rows up to s times an index
+// are s^3 times as many, s^(3/2) times closer in angle, so such a turn is
+// held to pseudo_obliquity / s^(3/2), and a turn that meets rows only
+// because they are dense is no turn of the lattice.
 constexpr int32_t pseudo_axis_index = 2;
 
 constexpr int32_t pseudo_image_index = 5;
@@ -169,10 +169,10 @@ double angle_between(const vorx::vec3d& a, const vorx::vec3d& b) {
 
 // The obliquity (degrees) of the turn r (Cartesian) as a map of the lattice
 // onto a commensurate one: for the least s from 2 whose N = round(s B^-1 r
-// B) takes every row h of indices up to 1 within pseudo_obliquity / s of
-// the row N h, of indices beyond pseudo_image_index (the nearer images are
-// the plain test's) and up to limit, the most a row lands off its image;
-// negative when no s does.
+// B) takes every row h of indices up to 1 within pseudo_obliquity /
+// s^(3/2) of the row N h, of indices beyond pseudo_image_index (the nearer
+// images are the plain test's) and up to limit, the most a row lands off
+// its image; negative when no s does.
 double commensurate_obliquity(const vorx::mat3d& b, const vorx::mat3d& b_inv, const vorx::mat3d& r, int32_t limit,
                               const std::vector<vorx::vec3d>& rows) {
   const vorx::mat3d m = b_inv * r * b;
@@ -194,7 +194,7 @@ double commensurate_obliquity(const vorx::mat3d& b, const vorx::mat3d& b_inv, co
       worst = std::max(worst, angle_between(r * (b * h), b * c));
     }
     if (!fits || top <= pseudo_image_index || top > limit) continue;
-    const double allowed = pseudo_obliquity / s;
+    const double allowed = pseudo_obliquity / std::pow(static_cast<double>(s), 1.5);
     if (worst <= allowed) return worst;
   }
   return -1.0;
