@@ -221,69 +221,91 @@ vorx::vec3f zone_normal(const vorx::mat3f& ub, const int32_t uvw[3]) {
 
 // The turns of ub about the zone z's axis, and its half turns about lines of
 // the zone's plane, that take the row of the first spot first indexes on the
-// zone onto another row of the zone (indices up to the tables' limit), put a
-// row of the zone on its second spot as well, and then index, unfitted,
-// nearly as many spots as first. In the zone's plane a row is a line at an
-// angle (mod 180 degrees) from the first spot's row: a turn by a about the
-// axis moves every line by a, a half turn about the line at b reflects the
-// line at f onto 2 b - f, so the second spot's test is a look-up among the
-// zone's lines sorted by angle.
+// zone onto another row of the zone (indices up to the tables' limit) and
+// put the zone's spots on rows as closely, unfitted, as first does. In the
+// zone's plane a row is a line at an angle (mod 180 degrees) from the first
+// spot's row: a turn by a about the axis moves every line by a, a half turn
+// about the line at b reflects the line at f onto 2 b - f, so whether a
+// turn puts a line on each of the zone's spots is a look-up among the
+// zone's lines sorted by angle, and only the turns that do are placed on
+// the detector.
 std::vector<vorx::mat3f> zone_coincidences(const orient_tables& t, const std::vector<observed_spot>& obs,
                                            const vorx::mat3f& ub, const spot_zone& z, const score_result& first,
                                            const candidate_scorer& scorer) {
   std::vector<vorx::mat3f> out;
   const vorx::vec3f nrm = zone_normal(ub, z.uvw);
-  // The first two spots of the zone and their rows.
+  // The spots first indexes on the zone.
   std::vector<std::size_t> on_zone;
-  for (std::size_t k = 0; k < first.d2.size() && on_zone.size() < 2; ++k) {
+  for (std::size_t k = 0; k < first.d2.size(); ++k) {
     const int32_t* h = &first.hkl[3 * k];
     if (first.indexes(k) && h[0] * z.uvw[0] + h[1] * z.uvw[1] + h[2] * z.uvw[2] == 0) on_zone.push_back(k);
   }
-  if (on_zone.size() < 2) return out;
+  const int32_t slack = std::max(2, first.count / 10);
+  if (on_zone.size() < 2 || static_cast<int32_t>(on_zone.size()) <= slack) return out;
   const auto row_of = [&](std::size_t k) { return unit(ub * as_vec(&first.hkl[3 * k])); };
   const vorx::vec3f q1 = row_of(on_zone[0]), e2 = unit(vorx::cross_product(nrm, q1));
   constexpr double half_circle = vorx::pi;
-  const auto line_angle = [&](const vorx::vec3f& v) {
-    const double a = std::atan2(static_cast<double>(vorx::dot(v, e2)), static_cast<double>(vorx::dot(v, q1)));
-    return a < 0.0 ? a + half_circle : a >= half_circle ? a - half_circle : a;
-  };
-  const double theta2 = line_angle(row_of(on_zone[1]));
-  const double tol = std::asin(std::min(1.0f, obs[on_zone[1]].sin_cone));
-  // The zone's lines, each once.
-  struct line {
-    double angle;
-    int32_t c[3];
-  };
-  std::vector<line> lines;
-  const int32_t lim = t.index_limit, side = 2 * lim + 1;
-  for (int32_t h = -lim; h <= lim; ++h)
-    for (int32_t k = -lim; k <= lim; ++k)
-      for (int32_t l = -lim; l <= lim; ++l) {
-        if (h * z.uvw[0] + k * z.uvw[1] + l * z.uvw[2] != 0) continue;
-        if (h < 0 || (h == 0 && (k < 0 || (k == 0 && l <= 0)))) continue;
-        if (t.cube_coprime[static_cast<std::size_t>(((h + lim) * side + (k + lim)) * side + (l + lim))] == 0) continue;
-        const int32_t c[3] = {h, k, l};
-        lines.push_back({line_angle(unit(ub * as_vec(c))), {h, k, l}});
-      }
-  std::sort(lines.begin(), lines.end(), [](const line& a, const line& b) { return a.angle < b.angle; });
-  const auto a_line_near = [&](double a) {
+  const auto in_half_circle = [](double a) {
     a = std::fmod(a, half_circle);
-    if (a < 0.0) a += half_circle;
-    const auto at = std::lower_bound(lines.begin(), lines.end(), a - tol,
-                                     [](const line& x, double v) { return x.angle < v; });
-    if (at != lines.end() && at->angle <= a + tol) return true;
-    // Across the ends of the half circle.
-    return (a - tol < 0.0 && lines.back().angle >= a - tol + half_circle) ||
-           (a + tol >= half_circle && lines.front().angle <= a + tol - half_circle);
+    return a < 0.0 ? a + half_circle : a;
+  };
+  const auto line_angle = [&](const vorx::vec3f& v) {
+    return in_half_circle(std::atan2(static_cast<double>(vorx::dot(v, e2)), static_cast<double>(vorx::dot(v, q1))));
   };
   // A turn that takes the zone's net onto itself puts the zone's spots as
-  // close to rows as first does, before any fit: counted within the
-  // tolerance, then within a quarter of it (the rows of a long cell meet
-  // most spots within the tolerance at any turn), then one of each
-  // orientation.
-  const int32_t slack = std::max(2, first.count / 10), bar = first.count - slack;
+  // close to rows as first does: within a quarter of the tolerance at least
+  // (the rows of a long cell meet most spots within the tolerance at any
+  // turn), so each spot's row within that of its line.
   const float close = std::max({3.0f * spread_of(first), outlier_floor, spread_share * scorer.tolerance()});
-  const int32_t close_bar = close_count(first, close) - slack;
+  struct zone_spot {
+    double angle, tol;
+  };
+  std::vector<zone_spot> spots;
+  for (std::size_t k : on_zone)
+    spots.push_back({line_angle(row_of(k)), std::min(static_cast<double>(std::asin(std::min(1.0f, obs[k].sin_cone))),
+                                                     static_cast<double>(close * obs[k].turn_per_mm))});
+  // The zone's lines, each once, by angle: the rows h . uvw = 0, the index
+  // of a component of uvw that is not 0 solved for.
+  std::vector<double> lines;
+  const int32_t lim = t.index_limit, side = 2 * lim + 1;
+  const int32_t w = z.uvw[2] != 0 ? 2 : z.uvw[1] != 0 ? 1 : 0, u = (w + 1) % 3, v = (w + 2) % 3;
+  for (int32_t a = -lim; a <= lim; ++a)
+    for (int32_t b = -lim; b <= lim; ++b) {
+      const int32_t rest = -(a * z.uvw[u] + b * z.uvw[v]);
+      if (rest % z.uvw[w] != 0) continue;
+      int32_t c[3];
+      c[u] = a;
+      c[v] = b;
+      c[w] = rest / z.uvw[w];
+      if (std::abs(c[w]) > lim) continue;
+      if (c[0] < 0 || (c[0] == 0 && (c[1] < 0 || (c[1] == 0 && c[2] <= 0)))) continue;
+      if (t.cube_coprime[static_cast<std::size_t>(((c[0] + lim) * side + (c[1] + lim)) * side + (c[2] + lim))] == 0)
+        continue;
+      lines.push_back(line_angle(unit(ub * as_vec(c))));
+    }
+  std::sort(lines.begin(), lines.end());
+  const auto a_line_near = [&](double a, double tol) {
+    a = in_half_circle(a);
+    const auto at = std::lower_bound(lines.begin(), lines.end(), a - tol);
+    if (at != lines.end() && *at <= a + tol) return true;
+    // Across the ends of the half circle.
+    return (a - tol < 0.0 && lines.back() >= a - tol + half_circle) ||
+           (a + tol >= half_circle && lines.front() <= a + tol - half_circle);
+  };
+  // The zone's spots that a turn puts on lines: moved by a (a turn), or
+  // reflected about the line at b (mirror, the angle 2 b).
+  const auto lines_met = [&](double a, bool mirror) {
+    int32_t met = 0, missed = 0;
+    for (const zone_spot& sp : spots) {
+      (a_line_near(mirror ? a - sp.angle : sp.angle - a, sp.tol) ? met : missed) += 1;
+      if (missed > slack) break;
+    }
+    return met;
+  };
+  const auto met_bar = static_cast<int32_t>(spots.size()) - slack;
+  // Each turn's spots then counted within the tolerance, then closely, on
+  // the detector, and one of each orientation kept.
+  const int32_t bar = first.count - slack, close_bar = close_count(first, close) - slack;
   const vorx::vec3d n = nrm.as<double>(), u1 = q1.as<double>(), u2 = e2.as<double>();
   score_result sc;
   const auto take = [&](const vorx::mat3f& turn) {
@@ -295,14 +317,15 @@ std::vector<vorx::mat3f> zone_coincidences(const orient_tables& t, const std::ve
       if (laue_misorientation(t, o, copy) < same_solution_deg) return;
     out.push_back(copy);
   };
-  for (const line& r : lines) {
-    if (r.angle < 1.0e-4 || r.angle > half_circle - 1.0e-4) continue;  // the first spot's own row
-    // The turns by -f and -f + 180 degrees take the line at f onto q1's.
-    if (a_line_near(theta2 + r.angle))
-      for (const double a : {-r.angle, half_circle - r.angle}) take(rotation_of(a * n).as<float>());
+  for (const double f : lines) {
+    if (f < 1.0e-4 || f > half_circle - 1.0e-4) continue;  // the first spot's own row
+    // The turns by -f and -f + 180 degrees take the line at f onto q1's and
+    // move every line by -f.
+    if (lines_met(-f, false) >= met_bar)
+      for (const double a : {-f, half_circle - f}) take(rotation_of(a * n).as<float>());
     // The half turns about the lines at f / 2 and f / 2 + 90 degrees.
-    if (a_line_near(r.angle - theta2))
-      for (const double b : {0.5 * r.angle, 0.5 * r.angle + 0.5 * half_circle}) {
+    if (lines_met(f, true) >= met_bar)
+      for (const double b : {0.5 * f, 0.5 * f + 0.5 * half_circle}) {
         const vorx::vec3d axis = std::cos(b) * u1 + std::sin(b) * u2;
         vorx::mat3f half{};
         for (int i = 0; i < 3; ++i)
@@ -315,10 +338,12 @@ std::vector<vorx::mat3f> zone_coincidences(const orient_tables& t, const std::ve
 
 // The copies of the first of found that the spots may not tell from it,
 // each fitted to the spots it indexes and merged in: its pseudo-symmetric
-// copies (the twin laws of the lattice applied to it), and, when the spots
-// it indexes lie on one zone, its copies turned half a turn about the
+// copies (the lattice's turns of the table applied to it), and, when the
+// spots it indexes lie on one zone, its copies turned half a turn about the
 // zone's axis and about the rows of the zone and their normals within it
-// (the turns that may take the zone's rows onto rows of it). A copy that
+// (the turns that may take the zone's rows onto rows of it) and, when that
+// zone holds most of the list, the turns that take the zone's net onto
+// itself (zone_coincidences). A copy that
 // indexes more becomes the first and its own copies are tried in turn; one
 // that indexes nearly as many leaves the first in doubt. A search that met
 // the twin first, its spots spread over the tolerance, thus meets the
@@ -362,9 +387,9 @@ void add_rivals(const judge_input& in, std::vector<ranked>& found) {
       // any rectangular one by a half turn about a line between its rows)
       // has its rows taken onto rows by turns about its axis and by half
       // turns about lines of its plane that take no row onto a row of its
-      // own: when the zone holds most of the list, each that takes the row
-      // of the first spot of the zone onto another row of the zone and
-      // indexes nearly as many spots unfitted is fitted as the copies above.
+      // own: when the zone holds most of the list, those that put the zone's
+      // spots on rows as closely as the first does, unfitted, are fitted as
+      // the copies above.
       if (most_of(first.count, static_cast<int32_t>(obs.size())))
         for (const vorx::mat3f& copy : zone_coincidences(t, obs, ub, z, first, scorer)) copies.push_back(copy);
     }

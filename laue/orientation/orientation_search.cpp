@@ -177,6 +177,7 @@ double commensurate_obliquity(const vorx::mat3d& b, const vorx::mat3d& b_inv, co
                               const std::vector<vorx::vec3d>& rows) {
   const vorx::mat3d m = b_inv * r * b;
   for (int32_t s = 2; s <= limit; ++s) {
+    const double allowed = pseudo_obliquity / std::pow(static_cast<double>(s), 1.5);
     vorx::mat3d n{};
     for (int i = 0; i < 3; ++i)
       for (int j = 0; j < 3; ++j) n(i, j) = std::round(static_cast<double>(s) * m(i, j));
@@ -186,16 +187,14 @@ double commensurate_obliquity(const vorx::mat3d& b, const vorx::mat3d& b_inv, co
     for (const vorx::vec3d& h : rows) {
       const vorx::vec3d c = n * h;
       const int32_t g = gcd3(static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2]));
-      if (g == 0) {
+      worst = g == 0 ? 180.0 : std::max(worst, angle_between(r * (b * h), b * c));
+      if (worst > allowed) {
         fits = false;
         break;
       }
       for (int i = 0; i < 3; ++i) top = std::max(top, static_cast<int32_t>(std::fabs(c[i])) / g);
-      worst = std::max(worst, angle_between(r * (b * h), b * c));
     }
-    if (!fits || top <= pseudo_image_index || top > limit) continue;
-    const double allowed = pseudo_obliquity / std::pow(static_cast<double>(s), 1.5);
-    if (worst <= allowed) return worst;
+    if (fits && top > pseudo_image_index && top <= limit) return worst;
   }
   return -1.0;
 }
