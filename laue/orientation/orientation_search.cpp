@@ -961,14 +961,16 @@ orientation_found find_orientation(const orient_tables& t, const laue_diffractom
     // of the list, or, after the first wider search, when its spots sit
     // well within the tolerance: a pseudo-symmetric copy fits loosely. The
     // conditions as given may miss the crystal's rows, and an orientation
-    // they let through can fit most of a short list loosely: the first
-    // search's solution ends it only when it also explains every spot or
-    // fits them well within the tolerance.
+    // they let through can fit most of a short list loosely, where only its
+    // fit's precision sets it above chance: the first search's solution
+    // ends it only when it also explains every spot, fits them well within
+    // the tolerance or stands out from chance at the tolerance itself.
     if (v.supported && !capped) {
       const score_result& first = found.front().score;
       const bool well_within = median_distance(first) <= 0.5f * spread_share * cond.dmmtol;
-      if ((4 * first.count >= 3 * n && (stage >= 1 || first.count == n || well_within)) || (stage >= 1 && well_within))
-        break;
+      const bool settled = stage >= 1 || first.count == n || well_within ||
+                           clearly_supported(first.count, n, std::max(chance, 0.0), static_cast<int64_t>(all_matches));
+      if ((4 * first.count >= 3 * n && settled) || (stage >= 1 && well_within)) break;
     }
   }
   if (chance < 0.0) chance = 0.0;
