@@ -109,10 +109,12 @@ struct orient_tables {
   // The pseudo-symmetry of the lattice's rows: the rotations of the
   // crystal's Cartesian frame (that of B h) by 2, 3, 4 or 6 about short rows
   // that put every row of indices up to 1 within about a degree of a row,
-  // other than those of the Laue class, one of each coset, the closest
-  // first. A crystal turned by one of them puts many of its spots where
-  // the crystal itself does (a twin law): each search tries them on its
-  // best orientation.
+  // or that take the lattice onto one commensurate with it whatever the
+  // index of the rows they meet (a subcell's turns: in a cell tripled along
+  // c the quarter turn about a puts 1 1 1 on 3 1 -9), other than those of
+  // the Laue class, one of each coset, the closest first. A crystal turned
+  // by one of them puts many of its spots where the crystal itself does (a
+  // twin law): each search tries them on its best orientation.
   struct pseudo_turn {
     vorx::mat3f r{};
     float obliquity = 0.0f;  // degrees: the most a row of indices up to 1 lands off a row

@@ -10,6 +10,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,39 @@ mask_orientation_result full_scan(const std::vector<orient_test::pattern_spot>& 
   in.at = at;
   std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
   return orient_on_mask(indexing_conditions_type{}, orn, in);
+}
+
+// "Orient around nodals" with the dialog's defaults on the same mask, the
+// first spot of the list that the crystal made marked as the nodal spot.
+mask_orientation_result nodal_turn(const std::vector<orient_test::pattern_spot>& list, const goniometer_setting& at) {
+  std::vector<int8_t> pixels;
+  orient_test::spots_mask(js.lauediff, list, pixels);
+  const mask_i8 m(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+  for (const orient_test::pattern_spot& s : list) {
+    float px = 0.0f, pz = 0.0f;
+    mil_to_pix(js.lauediff, s.x, s.z, px, pz);
+    const auto row = static_cast<int32_t>(std::lround(pz)), col = static_cast<int32_t>(std::lround(px));
+    if (s.spurious || !m.inside(row, col)) continue;
+    m.at(row, col) = mask_selected;
+    break;
+  }
+  orient_mask_input in;
+  in.cell = &js.cell;
+  in.spg = &js.spg;
+  in.ldiff = &js.lauediff;
+  in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+  in.at = at;
+  return orient_about_nodal(indexing_conditions_type{}, {-1, 1, -1, 1, -1, 1, 300}, in);
+}
+
+// The misorientation of a mask search's result (U angles at the goniometer
+// zero) from the crystal's U.
+float off_of(const mask_orientation_result& r, const vorx::mat3f& u) {
+  orient_tables t;
+  build_orient_tables(js.cell, js.spg, js.lauediff, {}, t, false);
+  vorx::mat3f found{};
+  vorx::set_rotation_matrix(r.u_angles, found);
+  return laue_misorientation(t, found * js.cell.BL_M, u * js.cell.BL_M);
 }
 
 // A refusal that leaves two orientations in doubt names the runner-up and
@@ -211,6 +245,13 @@ TEST(AdverseLists, OneZoneCannotFixTheTurnAboutItsAxis) {
         EXPECT_NE(f.message.find("they cannot fix the turn of the crystal about its axis"), std::string::npos)
             << where << ": " << f.message;
         EXPECT_NE(f.message.find("solution 2 is solution 1 turned by "), std::string::npos) << where << ": " << f.message;
+        // Judged alone, as the mask searches' judge may be given it, the
+        // crystal's own orientation has its turns about the zone tried and
+        // is refused as well.
+        const vorx::mat3f alone[1] = {ub};
+        const orientation_found g = judge_orientations(t, js.lauediff, spots, cond, alone, 1);
+        EXPECT_FALSE(g.supported) << where << ", judged alone";
+        EXPECT_TRUE(g.doubtful) << where << ", judged alone: " << g.message;
       } else if (f.supported) {
         EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, ub), 0.2f) << where;
       }
@@ -316,6 +357,167 @@ TEST(AdverseLists, FewSpotsACellOffOrADistanceOffAreNeverWrongWhenSure) {
       }
     }
   std::printf("few spots, a cell or a distance off: %d clearly supported\n", sure);
+}
+
+// A cell tripled along c (P 4/m m m, 4 x 4 x 12 A, all reflections alike):
+// the quarter turn about a takes its cubic subcell onto itself, so the
+// crystal turned by it puts every spot of a row of the subcell (l a multiple
+// of 3) where the crystal does, through rows of index up to 9 (1 1 1 onto
+// 3 1 -9). Lists of 30 spots (six spurious) and of five to eight, exact and
+// noisy, on the cylinder and both plates: no search calls the turn, or
+// anything else a degree or more off, sure; on lists of the subcell's spots
+// alone the two cannot be told apart, and the refusal names the turn.
+TEST(AdverseLists, ASupercellsSubcellTurnIsNeverCalledSure) {
+  const crystal_case supercell{"P 4/m m m", 4.0f, 4.0f, 12.0f, 90.0f, 90.0f, 90.0f};
+  int32_t sure = 0, refused = 0;
+  bool turn_named = false;
+  for (const char* detector : detectors) {
+    prepare(supercell, detector);
+    const indexing_conditions_type cond;
+    orient_tables t;
+    build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
+    orient_test::lcg rng(11u);
+    for (int trial = 0; trial < 6; ++trial) {
+      const vorx::mat3f u = orient_test::random_rotation(rng);
+      const auto truth = orient_test::true_pattern(js, u * js.cell.BL_M);
+      for (const int32_t n : {5, 6, 7, 8, 30})
+        for (const float jitter : {0.0f, 0.2f}) {
+          const orient_test::list_recipe recipe{
+              .n_true = n == 30 ? 24 : n, .jitter = jitter, .spurious = n == 30 ? 0.25f : 0.0f};
+          const auto list = orient_test::observed_list(truth, js.lauediff, recipe, rng.state);
+          laue_ref_list_type spots;
+          orient_test::to_spot_list(js.lauediff, list, spots);
+          const std::string where = std::string(detector) + ", orientation " + std::to_string(trial) + ", " +
+                                    std::to_string(spots.count) + " spots, jitter " + std::to_string(jitter);
+          const orientation_found f = find_orientation(t, js.lauediff, spots, cond);
+          if (!f.supported) {
+            ++refused;
+            expect_refusal_says_why(f, where);
+            turn_named = turn_named || f.message.find("is solution 1 turned by 90.0 degrees") != std::string::npos;
+          } else {
+            ++sure;
+            EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, u * js.cell.BL_M), 1.0f)
+                << where << ": a turn of the crystal called sure (" << f.indexed << " of " << f.spots << ")";
+          }
+          // The mask searches on the lists where the turn was called sure
+          // before it was tried: the short lists of one orientation on the
+          // plate in back reflection, and one list of 30 on each detector.
+          const bool hardest = std::string_view(detector) == "flat back" && trial == 4 && n >= 6 && jitter == 0.0f;
+          if (!hardest && !(n == 30 && trial == 0 && jitter > 0.0f)) continue;
+          for (const auto& [name, r] : {std::pair<const char*, mask_orientation_result>{"full scan", full_scan(list, {})},
+                                        {"turn about a nodal", nodal_turn(list, {})}}) {
+            if (r.found) {
+              EXPECT_LT(off_of(r, u), 1.0f) << where << ", " << name << ": a turn called sure";
+            } else {
+              EXPECT_FALSE(r.message.empty()) << where << ", " << name;
+            }
+          }
+        }
+    }
+  }
+  EXPECT_TRUE(turn_named) << "no refusal named the quarter turn";
+  std::printf("supercell: %d clearly supported, %d refused\n", sure, refused);
+}
+
+// The spots of the zone (h k 0) of a tetragonal crystal, seven of them and
+// one spurious spot among them, on the plate at the side: the zone's net is
+// square, and a turn of 45 degrees about c takes every row of it onto a row
+// (1 1 0 onto 0 1 0, 1 2 0 onto -1 3 0), so the spots of the zone cannot
+// tell the crystal from that turn: never sure of either.
+TEST(AdverseLists, ASquareNetsZoneCannotTellA45DegreeTurn) {
+  prepare({"P 42/m n m", 8.8f, 8.8f, 4.56f, 90.0f, 90.0f, 90.0f}, "tilted plate");
+  const indexing_conditions_type cond;
+  orient_tables t;
+  build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
+  orient_test::lcg rng(7u);
+  const int32_t zone[3] = {0, 0, 1};
+  int32_t lists = 0;
+  for (int trial = 0; trial < 200 && lists < 40; ++trial) {
+    const vorx::mat3f ub = orient_test::random_rotation(rng) * js.cell.BL_M;
+    std::vector<orient_test::pattern_spot> list = orient_test::zone_pattern(js, ub, zone, 7);
+    if (list.size() < 7) continue;
+    ++lists;
+    const laue_diffractometer_type& d = js.lauediff;
+    orient_test::pattern_spot s;
+    s.x = rng.uniform(0.9f * d.x_min, 0.9f * d.x_max) - d.shift_x;
+    s.z = rng.uniform(0.9f * d.z_min, 0.9f * d.z_max) - d.shift_z;
+    s.spurious = true;
+    list.insert(list.begin() + 1, s);
+    laue_ref_list_type spots;
+    orient_test::to_spot_list(js.lauediff, list, spots);
+    const orientation_found f = find_orientation(t, js.lauediff, spots, cond);
+    if (f.supported) {
+      EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, ub), 1.0f) << "orientation " << trial;
+    }
+  }
+  EXPECT_EQ(lists, 40);
+}
+
+// Lists of eight spots, the second spurious, that a hunt over thousands of
+// orientations found hardest: the orientations and the lists the same
+// generator makes (its draws replayed up to the list, as they were drawn:
+// for each orientation, the rotation, then for each of eight lists the
+// spurious spot). The plate at the side sees a small part of the sphere:
+// a half turn of the monoclinic crystal fits six of the spots loosely,
+// while the conditions' rows miss the crystal, which fits seven exactly.
+// The cubic crystal's twin by the 60 degree turn about [1 1 1] puts every
+// spot where the crystal does under relaxed conditions, and fits the
+// spurious spot more closely than the crystal: that one spot must not
+// decide between them.
+TEST(AdverseLists, EightSpotsTheSecondSpuriousAreNeverWrongWhenSure) {
+  const struct {
+    crystal_case crystal;
+    const char* detector;
+    goniometer_setting at;
+    int32_t orientation;  // of the generator's draws
+    int32_t list;         // 0-3: 7 true spots and one inserted; 4-7: 8 with the second replaced; jitter 0, 0.1, 0.2, 0.5
+    int32_t norient;
+    bool relaxed;
+  } cases[] = {
+      {{"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f}, "tilted plate", {30.0f, 20.0f, 40.0f}, 90, 5, 4, false},
+      {{"F m -3 m", 9.75f, 9.75f, 9.75f, 90.0f, 90.0f, 90.0f}, "flat forward", {}, 13, 1, 5, true},
+  };
+  for (const auto& c : cases) {
+    prepare(c.crystal, c.detector);
+    indexing_conditions_type cond;
+    cond.norient = c.norient;
+    cond.strict = !c.relaxed;
+    orient_tables t;
+    build_orient_tables(js.cell, js.spg, js.lauediff, cond, t);
+    orient_test::lcg rng(3u);
+    const laue_diffractometer_type& d = js.lauediff;
+    const auto spurious_spot = [&] {
+      orient_test::pattern_spot s;
+      s.x = rng.uniform(0.9f * d.x_min, 0.9f * d.x_max) - d.shift_x;
+      s.z = rng.uniform(0.9f * d.z_min, 0.9f * d.z_max) - d.shift_z;
+      s.spurious = true;
+      return s;
+    };
+    vorx::mat3f lab{};
+    for (int32_t k = 0; k <= c.orientation; ++k) {
+      lab = goniometer_rotation(c.at) * orient_test::random_rotation(rng) * js.cell.BL_M;
+      if (k < c.orientation)
+        for (int l = 0; l < 8; ++l) (void)spurious_spot();
+    }
+    for (int l = 0; l < c.list; ++l) (void)spurious_spot();
+    const float jitters[4] = {0.0f, 0.1f, 0.2f, 0.5f};
+    auto list = orient_test::observed_list(orient_test::true_pattern(js, lab), d,
+                                           {.n_true = c.list >= 4 ? 8 : 7, .jitter = jitters[c.list % 4]}, rng.state);
+    if (c.list >= 4)
+      list[1] = spurious_spot();
+    else
+      list.insert(list.begin() + 1, spurious_spot());
+    laue_ref_list_type spots;
+    orient_test::to_spot_list(d, list, spots);
+    const std::string where = std::string(c.crystal.group) + " on the " + c.detector;
+    const orientation_found f = find_orientation(t, d, spots, cond);
+    if (f.supported) {
+      EXPECT_LT(laue_misorientation(t, f.solutions.ranked(1).ub.m, lab), 1.0f)
+          << where << ": a wrong orientation called sure (" << f.indexed << " of " << f.spots << ")" << f.note;
+    } else {
+      expect_refusal_says_why(f, where);
+    }
+  }
 }
 
 }  // namespace

@@ -138,6 +138,66 @@ TEST(OrientationSearch, TablesFollowTheLaueClassAndTheMetric) {
   EXPECT_TRUE(seen);
 }
 
+// The turns that take a lattice onto itself or onto one commensurate with
+// it, against their crystallography. A cell tripled along c (4 x 4 x 12 A)
+// has the quarter turns of its cubic subcell, one for each of the two cosets
+// of 422 in 432 (c onto a, c onto b), exact, though the one about a puts
+// 1 1 1 on 3 -1 9; with c a per cent off three times a they stay, a little
+// oblique. A cubic lattice has its twins by the 60 degree turn about [1 1 1]
+// (sigma 3) and by the half turn about [1 2 0] (sigma 5), both exact. A
+// monoclinic cell of no special metric has no exact one.
+TEST(OrientationSearch, TheTurnTableHoldsTheTurnsOfCommensurateLattices) {
+  const auto turn = [](const vorx::vec3f& axis, float deg) {
+    vorx::mat3f r = vorx::mat3f::identity();
+    rotate_around_a_vector(axis, deg / 57.29577951f, r);
+    return r;
+  };
+  const auto holds = [](const orient_tables& t, const vorx::mat3f& r, float& obliquity) {
+    for (const auto& p : t.pseudo)
+      if (laue_misorientation(t, p.r * t.b, r * t.b) < 0.01f) {
+        obliquity = p.obliquity;
+        return true;
+      }
+    return false;
+  };
+  // The Cartesian frame of B h: a* along x, b* in the x, y plane.
+  const vorx::mat3f about_a = turn(vorx::vec3f{{1, 0, 0}}, 90.0f), about_b = turn(vorx::vec3f{{0, 1, 0}}, 90.0f);
+  const struct {
+    crystal_case crystal;
+    std::vector<vorx::mat3f> turns;
+    float most_oblique;
+  } cases[] = {
+      {{"P 4/m m m", 4.0f, 4.0f, 12.0f, 90.0f, 90.0f, 90.0f}, {about_a, about_b}, 0.01f},
+      {{"P 4/m m m", 4.0f, 4.0f, 12.12f, 90.0f, 90.0f, 90.0f}, {about_a, about_b}, 2.5f / 3.0f},
+      {{"F m -3 m", 5.64f, 5.64f, 5.64f, 90.0f, 90.0f, 90.0f},
+       {turn(vorx::vec3f{{1, 1, 1}}, 60.0f), turn(vorx::vec3f{{1, 2, 0}}, 180.0f)},
+       0.01f},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(std::string(c.crystal.group) + " c = " + std::to_string(c.crystal.c));
+    orient_test::load_crystal(js, c.crystal);
+    orient_test::make_detector("cylinder", js.lauediff);
+    orient_tables t;
+    build_orient_tables(js.cell, js.spg, js.lauediff, {}, t, false);
+    ASSERT_TRUE(t.ok) << t.message;
+    for (const vorx::mat3f& r : c.turns) {
+      float obliquity = -1.0f;
+      EXPECT_TRUE(holds(t, r, obliquity));
+      EXPECT_LE(obliquity, c.most_oblique);
+    }
+  }
+  // The quarter turn about a of the tripled cell: B^-1 R B (1 1 1) is
+  // (1, -1/3, 3), along 3 -1 9 (signs as the turn's sense gives them).
+  orient_test::load_crystal(js, cases[0].crystal);
+  const vorx::vec3f image = js.cell.BL_Minv * (about_a * (js.cell.BL_M * vorx::vec3f{{1, 1, 1}}));
+  const float along[3] = {3.0f, 1.0f, 9.0f};
+  for (int i = 0; i < 3; ++i) EXPECT_NEAR(std::fabs(3.0f * image[i]), along[i], 1e-4f) << i;
+  orient_test::load_crystal(js, {"P 1 21/c 1", 5.1f, 8.2f, 9.3f, 90.0f, 104.0f, 90.0f});
+  orient_tables mono;
+  build_orient_tables(js.cell, js.spg, js.lauediff, {}, mono, false);
+  for (const auto& p : mono.pseudo) EXPECT_GT(p.obliquity, 0.5f);
+}
+
 // A rotation about a laboratory axis: about z it is Rz; about any axis it
 // keeps the axis and turns a perpendicular vector by the angle.
 TEST(OrientationSearch, RotationAroundAVector) {
