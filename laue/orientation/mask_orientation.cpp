@@ -17,6 +17,7 @@
 // R = Rz(-spindle) Ry(chi) Rz(phi): the laboratory matrix is R U B, and the
 // searches give U (the crystal at the goniometer zero).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
@@ -24,6 +25,7 @@
 #include <string>
 #include <vector>
 
+#include "laue/geometry/detector_distortion.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/orientation/detector_reach.hpp"
 #include "laue/orientation/orientation_search.hpp"
@@ -180,15 +182,57 @@ class mask_overlap {
     g.nbz = (in_.mask.nrow + bin - 1) / bin;
     g.nbx = (in_.mask.ncol + bin - 1) / bin;
     g.obs.assign(static_cast<std::size_t>(g.nbz) * static_cast<std::size_t>(g.nbx), 0);
-    for (int32_t x = 1; x <= in_.mask.ncol; ++x) {
-      const int8_t* col = in_.mask.col(x);
-      const std::size_t bx = static_cast<std::size_t>((x - 1) / bin) * static_cast<std::size_t>(g.nbz);
-      for (int32_t z = 1; z <= in_.mask.nrow; ++z)
-        if (is_peak_mark(col[z - 1])) g.obs[bx + static_cast<std::size_t>((z - 1) / bin)] = 1;
+    if (in_.distortion.in_force) {
+      // The calculated spots stand where the ideal detector puts them: so
+      // must the marked pixels they are compared with.
+      for (const std::array<float, 2>& p : ideal_marks()) {
+        const auto bx = static_cast<int32_t>((p[0] - 0.5f) / static_cast<float>(bin));
+        const auto bz = static_cast<int32_t>((p[1] - 0.5f) / static_cast<float>(bin));
+        if (!(p[0] >= 0.5f && p[1] >= 0.5f) || bx >= g.nbx || bz >= g.nbz) continue;
+        g.obs[static_cast<std::size_t>(bz) + static_cast<std::size_t>(g.nbz) * static_cast<std::size_t>(bx)] = 1;
+      }
+    } else {
+      for (int32_t x = 1; x <= in_.mask.ncol; ++x) {
+        const int8_t* col = in_.mask.col(x);
+        const std::size_t bx = static_cast<std::size_t>((x - 1) / bin) * static_cast<std::size_t>(g.nbz);
+        for (int32_t z = 1; z <= in_.mask.nrow; ++z)
+          if (is_peak_mark(col[z - 1])) g.obs[bx + static_cast<std::size_t>((z - 1) / bin)] = 1;
+      }
     }
     if (stamp_.size() < g.obs.size()) stamp_.assign(g.obs.size(), 0);
     grids_.push_back(std::move(g));
     return grids_.back();
+  }
+
+  // The marked pixels at the pixel positions (column, row) where the ideal
+  // detector would have them, found once: the Chebyshev shift undone once
+  // per column and per row (it moves x by x alone and z by z alone), the
+  // other terms per pixel.
+  const std::vector<std::array<float, 2>>& ideal_marks() {
+    if (marks_done_) return marks_;
+    marks_done_ = true;
+    const laue_diffractometer_type& ld = *in_.ldiff;
+    const cmask_i8& m = in_.mask;
+    std::vector<float> col_mm(static_cast<std::size_t>(m.ncol)), row_mm(static_cast<std::size_t>(m.nrow));
+    for (int32_t k = 1; k <= std::max(m.ncol, m.nrow); ++k) {
+      std::array<float, 2> xz{};
+      pix_to_mil(ld, static_cast<float>(k), static_cast<float>(k), xz[0], xz[1]);
+      undo_chebychev_shift(ld, in_.distortion, xz);
+      if (k <= m.ncol) col_mm[static_cast<std::size_t>(k - 1)] = xz[0];
+      if (k <= m.nrow) row_mm[static_cast<std::size_t>(k - 1)] = xz[1];
+    }
+    for (int32_t x = 1; x <= m.ncol; ++x) {
+      const int8_t* col = m.col(x);
+      for (int32_t z = 1; z <= m.nrow; ++z) {
+        if (!is_peak_mark(col[z - 1])) continue;
+        std::array<float, 2> xz{col_mm[static_cast<std::size_t>(x - 1)], row_mm[static_cast<std::size_t>(z - 1)]};
+        if (!undo_mosflm(ld, in_.distortion, xz)) continue;
+        float px = 0.0f, pz = 0.0f;
+        mil_to_pix(ld, xz[0], xz[1], px, pz);
+        marks_.push_back({px, pz});
+      }
+    }
+    return marks_;
   }
 
   const orient_mask_input& in_;
@@ -201,6 +245,8 @@ class mask_overlap {
   orient_tables tables_;
   std::vector<const orient_tables::row*> rows_;
   std::vector<grid> grids_;
+  std::vector<std::array<float, 2>> marks_;
+  bool marks_done_ = false;
   std::vector<uint32_t> stamp_;
   uint32_t stamp_id_ = 0;
 };
@@ -304,10 +350,8 @@ laue_ref_list_type mask_peaks(const orient_mask_input& in, int32_t& left_out) {
   allocate_laue_ref_list(spots, static_cast<int32_t>(regions.size()));
   for (std::size_t k = 0; k < regions.size(); ++k) {
     laue_ref_type& s = spots.reflections[k];
-    s.status = laue_status_on_detector;
-    pix_to_mil(*in.ldiff, static_cast<float>(regions[k].sx), static_cast<float>(regions[k].sz), s.x, s.z);
+    ideal_spot_at_pixel(*in.ldiff, in.distortion, static_cast<float>(regions[k].sx), static_cast<float>(regions[k].sz), s);
     s.int_obs = static_cast<float>(regions[k].weight);
-    calc_spherical_angles_from_xz(*in.ldiff, s, true);
   }
   return spots;
 }
@@ -904,9 +948,7 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
   }
   laue_ref_type spot;
   init_laue_ref(spot);
-  spot.status = laue_status_on_detector;
-  pix_to_mil(*in.ldiff, static_cast<float>(xi), static_cast<float>(zi), spot.x, spot.z);
-  calc_spherical_angles_from_xz(*in.ldiff, spot, true);
+  ideal_spot_at_pixel(*in.ldiff, in.distortion, static_cast<float>(xi), static_cast<float>(zi), spot);
   const vorx::vec3f& v = spot.scattering_vector;
   const float vn = std::sqrt(vorx::dot(v, v));
   if (!(vn > 0.0f)) {
