@@ -22,6 +22,7 @@
 #include <cmath>
 #include <cstdlib>
 #include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -73,10 +74,15 @@ constexpr double vote_landing = 80.0;
 // thorough_landing of them land on the detector for each peak. A grain's
 // spots lie on rows of every length; with that many rows most of a grain's
 // spots lie on voting rows, and a grain that holds a third of the peaks
-// rises above chance's votes. At most thorough_rows, which bounds the
-// work of the vote (rows times cells).
+// rises above chance's votes. At most thorough_rows.
 constexpr double thorough_landing = 2.0;
 constexpr std::size_t thorough_rows = 2500;
+// The thorough vote takes every row of the widest level at the least. A
+// grid of half the steps has four times the cells: it is taken when its
+// work, cells times rows, stays within thorough_work (about a second);
+// a crystal of few symmetries, or many rows, vote on the grid of the
+// steps asked for.
+constexpr double thorough_work = 1.0e8;
 // A row closer than this (sine) to the x axis hardly moves with the turn
 // about it: it fixes no x angle.
 constexpr float min_radius = 0.15f;
@@ -880,14 +886,14 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   // strongest peaks, the rows_cap shortest rows, the grid of the steps
   // asked for and its kept best cells, which finds a crystal whose strong
   // spots lie on short rows. When that finds nothing clearly supported, a
-  // thorough one: every peak and the thorough_cap shortest rows (up to a
-  // length the widest level may not reach), on a grid of half the steps,
-  // and its kept_thorough best cells. Its cells lie half as far from any
-  // orientation and the tolerance of its votes shrinks with them, so that
-  // chance's votes fall while a crystal's stay: a grain that holds a third
-  // of the peaks, whose spots lie on rows of every length (a second grain
-  // beside it, or a crystal whose bright spots are not its short rows),
-  // stands among its best cells.
+  // thorough one: every peak and more of the shortest rows (up to a length
+  // the widest level may not reach), on a grid of half the steps where the
+  // work allows, and its kept_thorough best cells. Its cells lie half as
+  // far from any orientation and the tolerance of its votes shrinks with
+  // them, so that chance's votes fall while a crystal's stay: a grain that
+  // holds a third of the peaks, whose spots lie on rows of every length (a
+  // second grain beside it, or a crystal whose bright spots are not its
+  // short rows), stands among its best cells.
   const double share = detector_share(*in.ldiff);
   const std::size_t rows_cap =
       share * static_cast<double>(vote_rows) >= vote_landing || !(share > 0.0)
@@ -896,40 +902,64 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   struct vote_pass {
     axis_grid grid[3];
     std::size_t peak_cap, row_cap, keep;
-    bool deep;  // rows beyond the widest level's when it holds fewer than row_cap
-    std::size_t peaks = 0, rows = 0, rows_all = 0, cells = 0;  // what voted, and the cells climbed
-    int32_t rows_index = 0;  // the rows voting, by length up to that of this index on the longest reciprocal axis
+    bool deep;    // rows beyond the widest level's when it holds fewer than row_cap
+    bool halves;  // on a grid of half the steps
+    std::size_t peaks = 0, rows = 0, rows_all = 0;  // what voted
+    std::size_t visited = 0, cells = 0;             // the cells voted on, and those climbed
+    int32_t level = 0;  // of the rows voting (level_maxind)
     bool ran = false;
   };
-  const double landing = share > 0.0 ? thorough_landing * static_cast<double>(peaks.count) / share : 1.0e7;
-  const std::size_t thorough_cap =
-      std::clamp(static_cast<std::size_t>(std::min(std::ceil(landing), 1.0e7)), rows_cap, std::max(rows_cap, thorough_rows));
-  vote_pass quick{{grid[0], grid[1], grid[2]}, vote_peaks, rows_cap, kept, false};
-  vote_pass thorough{{halved(grid[0]), halved(grid[1]), halved(grid[2])}, max_peaks, thorough_cap, kept_thorough, true};
+  vote_pass quick{{grid[0], grid[1], grid[2]}, vote_peaks, rows_cap, kept, false, false};
+  vote_pass thorough{{grid[0], grid[1], grid[2]}, max_peaks, rows_cap, kept_thorough, true, false};
+  // The thorough vote's grid and rows, from the cells the quick one went
+  // through.
+  const auto plan_thorough = [&] {
+    const double landing = share > 0.0 ? thorough_landing * static_cast<double>(peaks.count) / share : 1.0e7;
+    const std::size_t wanted =
+        std::clamp(static_cast<std::size_t>(std::min(std::ceil(landing), 1.0e7)), rows_cap, std::max(rows_cap, thorough_rows));
+    const double cells = std::max(static_cast<double>(quick.visited), 1.0);
+    const std::size_t every = quick.rows_all, rows = std::max(wanted, every);
+    thorough.halves = 4.0 * cells * static_cast<double>(rows) <= thorough_work;
+    const auto affordable = static_cast<std::size_t>(std::min(thorough_work / cells, 1.0e7));
+    thorough.row_cap = thorough.halves ? rows : std::max(every, std::min(wanted, affordable));
+    if (thorough.halves)
+      for (int i = 0; i < 3; ++i) thorough.grid[i] = halved(grid[i]);
+  };
   // The rows that vote: the shortest of a level's rows by length, the
   // widest level's, or for more of them one deep enough to hold as many
   // (the count of rows grows as the cube of their length).
-  std::optional<mask_overlap> widest, deeper;
-  const auto voters_for = [&](const vote_pass& pass) -> const mask_overlap& {
+  std::optional<mask_overlap> widest;
+  std::unique_ptr<mask_overlap> deeper;
+  int32_t widest_at = widest_level;
+  const auto voters_for = [&](vote_pass& pass) -> const mask_overlap& {
     if (!widest) {
       widest.emplace(in, cond, widest_level);
       // Rows by length beyond what the tables take: those of the conditions.
-      if (!widest->tables().ok) widest.emplace(in, cond, 0);
+      if (!widest->tables().ok) {
+        widest.emplace(in, cond, 0);
+        widest_at = 0;
+      }
     }
+    pass.level = widest_at;
     const std::size_t have = widest->rows().size();
     if (!pass.deep || pass.row_cap <= have || have == 0 || !widest->tables().ok) return *widest;
-    int32_t level = widest_level;
+    // The level that holds as many rows, were they all within the
+    // resolution and the band; one more when that one falls short. Rows
+    // beyond what the instrument can reach add none, however long.
     const double grow = std::cbrt(static_cast<double>(pass.row_cap) / static_cast<double>(have));
-    level = static_cast<int32_t>(std::ceil(static_cast<double>(level_maxind(cond, widest_level)) * grow)) - cond.maxind;
-    for (;; ++level) {
+    int32_t level = static_cast<int32_t>(std::ceil(static_cast<double>(level_maxind(cond, widest_at)) * grow)) - cond.maxind;
+    std::size_t had = have;
+    for (int attempt = 0; attempt < 2 && level > pass.level; ++attempt) {
       level = std::min(level, max_maxind - cond.maxind);
-      deeper.emplace(in, cond, level);
-      if (!deeper->tables().ok) {
-        deeper.reset();
-        return *widest;
-      }
-      if (deeper->rows().size() >= pass.row_cap || level_maxind(cond, level) >= max_maxind) return *deeper;
+      auto next = std::make_unique<mask_overlap>(in, cond, level);
+      if (!next->tables().ok || next->rows().size() <= had) break;
+      had = next->rows().size();
+      deeper = std::move(next);
+      pass.level = level;
+      if (had >= pass.row_cap) break;
+      level = std::min(level + std::max(1, level / 2), max_maxind - cond.maxind);
     }
+    return deeper ? *deeper : *widest;
   };
   std::vector<cell_votes> best;
   const auto vote = [&](vote_pass& pass, mask_orientation_result& r) {
@@ -941,7 +971,6 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
     pass.peaks = votes.peaks();
     pass.rows = votes.rows();
     pass.rows_all = voters.rows().size();
-    pass.rows_index = voters.tables().maxind;
     // Over every orientation, one copy of each under the Laue class.
     const laue_region region(voters.tables(), static_cast<float>(1.5 * std::max(g[1].step, g[2].step) / deg));
     for (int32_t j = 0; j < g[1].n; ++j) {
@@ -967,6 +996,7 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
           return false;
         }
         votes.keep(votes.at(g[1].angle(j), az, w), best);
+        ++pass.visited;
       }
     }
     pass.cells = best.size();
@@ -996,6 +1026,7 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   // votes.
   levels_outcome chosen = std::move(first);
   if (!chosen.r.too_few && !chosen.r.doubtful) {
+    plan_thorough();
     levels_outcome second = pass_through_levels(thorough);
     if (second.settled) return second.r;
     second.reached = std::max(second.reached, chosen.reached);
@@ -1013,13 +1044,15 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   };
   const auto rows_text = [&](const vote_pass& p) {
     return (p.rows >= p.rows_all ? "all " + std::to_string(p.rows) : "the " + std::to_string(p.rows) + " shortest") +
-           " rows up to that of index " + std::to_string(p.rows_index);
+           (p.level > 0 ? " rows up to that of index " + std::to_string(level_maxind(cond, p.level))
+                        : " rows of indices up to " + std::to_string(cond.maxind));
   };
   std::string tried = "; tried: the " + std::to_string(quick.cells) + " best orientations of a vote by " +
-                      peaks_text(quick) + " and " + rows_text(quick) + " on the longest reciprocal axis";
+                      peaks_text(quick) + " and " + rows_text(quick) + (quick.level > 0 ? " on the longest reciprocal axis" : "");
   if (thorough.ran)
-    tried += ", then the " + std::to_string(thorough.cells) + " best of a vote on a grid of half the steps by " +
-             peaks_text(thorough) + " and " + rows_text(thorough);
+    tried += ", then the " + std::to_string(thorough.cells) + " best of a vote" +
+             (thorough.halves ? " on a grid of half the steps" : "") + " by " + peaks_text(thorough) + " and " +
+             rows_text(thorough);
   tried += ", each fitted with the rows of indices up to " + std::to_string(cond.maxind);
   if (chosen.reached > 0) tried += " and with " + rows_by_length(cond, chosen.reached);
   chosen.r.message += tried + what_to_change(chosen.r, cond, changes);
