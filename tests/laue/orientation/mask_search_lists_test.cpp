@@ -5,7 +5,7 @@
 
 #include <algorithm>
 #include <array>
-#include <chrono>
+#include <ctime>
 #include <cmath>
 #include <string>
 #include <vector>
@@ -196,6 +196,267 @@ TEST(MaskSearchLists, EverySearchSeesTheSpotsWhereTheCalibratedDetectorPutsThem)
       (void)mm;
     }
   put_distortion(nullptr);
+}
+
+// ---------------------------------------------------------------------------
+// Grains the full scan must reach
+// ---------------------------------------------------------------------------
+
+// The processor time of this thread: what a search costs, whatever else
+// the machine runs beside the suite.
+double thread_seconds() {
+  timespec t{};
+  clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+  return static_cast<double>(t.tv_sec) + 1e-9 * static_cast<double>(t.tv_nsec);
+}
+
+#if defined(__SANITIZE_ADDRESS__)
+constexpr double instrumented_slowdown = 4.0;  // the sanitized build runs a few times slower
+#else
+constexpr double instrumented_slowdown = 1.0;
+#endif
+
+// A crystal on the cylinder under a wide band and a fine resolution
+// (0.3-5 A, d down to 0.3 A), as a neutron Laue camera records it: a
+// pattern of many hundred spots, of which a peak list holds a part.
+void wide_band(const crystal_case& c) {
+  orient_test::load_crystal(js, c);
+  orient_test::make_detector("cylinder", js.lauediff);
+  js.lauediff.lambda_min = 0.3f;
+  js.lauediff.lambda_max = 5.0f;
+  js.lauediff.d_min = 0.3f;
+  reflection_generation(js, false);
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+}
+
+// The spots of ub in random order: a peak list of part of the pattern
+// holds spots of every length of row, not only those of the short rows.
+std::vector<orient_test::pattern_spot> spots_in_any_order(const vorx::mat3f& ub, orient_test::lcg& rng) {
+  std::vector<orient_test::pattern_spot> v = orient_test::true_pattern(js, ub);
+  for (std::size_t k = v.size(); k > 1; --k)
+    std::swap(v[k - 1], v[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(k) - 0.01f))]);
+  return v;
+}
+
+// The full scan with the dialog's defaults on a mask of one marked pixel
+// per spot (a peak list from elsewhere), the job's crystal at the
+// goniometer zero; its processor time in seconds.
+mask_orientation_result full_scan(const std::vector<orient_test::pattern_spot>& list, double& seconds) {
+  std::vector<int8_t> pixels;
+  orient_test::spots_mask(js.lauediff, list, pixels);
+  orient_mask_input in;
+  in.cell = &js.cell;
+  in.spg = &js.spg;
+  in.ldiff = &js.lauediff;
+  in.mask = cmask_i8(pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+  std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
+  const double t0 = thread_seconds();
+  mask_orientation_result r = orient_on_mask({}, orn, in);
+  seconds = thread_seconds() - t0;
+  return r;
+}
+
+float off_of(const mask_orientation_result& r, const vorx::mat3f& u) {
+  return misorientation(ub_of_u_angles(r.u_angles), u * js.cell.BL_M);
+}
+
+// Two grains as another Laue program's lists hold them: 155 spots of
+// silicon, and mixed in among them (by intensity) 55 of a copper grain,
+// whose rows point where those of any cubic crystal do, so that silicon's
+// cell indexes them in the copper grain's orientation; and the 155 silicon
+// spots alone. The spots are any of the pattern's, not only those of its
+// short rows, so that silicon's orientation gets no more votes from the
+// strongest peaks and the shortest rows than the best of chance's: the
+// scan that climbed the best cells of that vote alone refused it. The
+// full scan finds silicon, within 2 s.
+TEST(MaskSearchLists, TheFullScanFindsTheGrainOfTheJobBesideAnother) {
+  const crystal_case si{"F d -3 m", 5.431f, 5.431f, 5.431f, 90.0f, 90.0f, 90.0f};
+  const crystal_case cu{"F m -3 m", 3.615f, 3.615f, 3.615f, 90.0f, 90.0f, 90.0f};
+  for (const uint64_t trial : {3u, 5u, 8u}) {
+    orient_test::lcg rng(900u + trial);
+    const vorx::mat3f u_si = orient_test::random_rotation(rng), u_cu = orient_test::random_rotation(rng);
+    wide_band(cu);
+    std::vector<orient_test::pattern_spot> cu_spots = orient_test::true_pattern(js, u_cu * js.cell.BL_M);
+    wide_band(si);
+    std::vector<orient_test::pattern_spot> si_spots = spots_in_any_order(u_si * js.cell.BL_M, rng);
+    for (std::size_t k = cu_spots.size(); k > 1; --k)
+      std::swap(cu_spots[k - 1], cu_spots[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(k) - 0.01f))]);
+    si_spots.resize(155);
+    cu_spots.resize(55);
+    std::vector<orient_test::pattern_spot> both = si_spots;
+    for (std::size_t k = 0; k < cu_spots.size(); ++k) {
+      orient_test::pattern_spot s = cu_spots[k];
+      s.intensity = si_spots[3 * k].intensity;
+      both.push_back(s);
+    }
+    std::stable_sort(both.begin(), both.end(), [](const auto& p, const auto& q) { return p.intensity > q.intensity; });
+    for (const auto* list : {&both, &si_spots}) {
+      SCOPED_TRACE("orientation " + std::to_string(trial) + ", " + std::to_string(list->size()) + " spots");
+      double seconds = 0.0;
+      const mask_orientation_result r = full_scan(*list, seconds);
+      ASSERT_TRUE(r.found) << r.message;
+      EXPECT_LT(off_of(r, u_si), 0.01f);
+      EXPECT_GE(r.indexed, 145);
+      EXPECT_LT(seconds, 2.0 * instrumented_slowdown);
+    }
+  }
+}
+
+// A grain that holds a third of the spots (70 of silicon beside 140 of an
+// orthorhombic grain whose cell is not the job's) is too little for the
+// scan to call sure, but the orientation it offers is the grain's, and
+// its refusal says what it tried: each vote's peaks and rows, the cells
+// climbed, the rows they were judged with.
+TEST(MaskSearchLists, AGrainOfAThirdOfTheSpotsIsReachedAndTheRefusalSaysWhatWasTried) {
+  const crystal_case si{"F d -3 m", 5.431f, 5.431f, 5.431f, 90.0f, 90.0f, 90.0f};
+  const crystal_case other{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f};
+  for (const uint64_t trial : {2u, 11u}) {
+    SCOPED_TRACE("orientation " + std::to_string(trial));
+    orient_test::lcg rng(1900u + trial);
+    const vorx::mat3f u_si = orient_test::random_rotation(rng), u_other = orient_test::random_rotation(rng);
+    wide_band(other);
+    std::vector<orient_test::pattern_spot> other_spots = spots_in_any_order(u_other * js.cell.BL_M, rng);
+    wide_band(si);
+    std::vector<orient_test::pattern_spot> list = spots_in_any_order(u_si * js.cell.BL_M, rng);
+    list.resize(70);
+    list.insert(list.end(), other_spots.begin(), other_spots.begin() + 140);
+    double seconds = 0.0;
+    const mask_orientation_result r = full_scan(list, seconds);
+    EXPECT_FALSE(r.found);
+    // The closest fit of the levels and votes gone through, with its own
+    // message: the counts the box shows are those the text names.
+    EXPECT_LT(off_of(r, u_si), 0.01f) << r.message;
+    EXPECT_EQ(r.message.rfind(" No clearly supported orientation: the best indexes " + std::to_string(r.indexed) + " of " +
+                                  std::to_string(r.peaks) + " spots",
+                              0),
+              0u)
+        << r.message;
+    EXPECT_NE(r.message.find("that is fewer than half of them: the others may be of another crystal or domain"),
+              std::string::npos)
+        << r.message;
+    EXPECT_NE(r.message.find("; tried: the 12 best orientations of a vote by the 100 strongest peaks and all 386 rows "
+                             "up to that of index 5 on the longest reciprocal axis, then the 24 best of a vote on a "
+                             "grid of half the steps by all 210 peaks and the "),
+              std::string::npos)
+        << r.message;
+    EXPECT_NE(r.message.find(" each fitted with the rows of indices up to 3 and with the rows by length, up to that of "
+                             "index 5 on the longest reciprocal axis; the ranges took every orientation"),
+              std::string::npos)
+        << r.message;
+    EXPECT_LT(seconds, 2.0 * instrumented_slowdown);
+  }
+}
+
+// Perfect lists of the 200 strongest spots of long cells on a plate in back
+// reflection, the structure factors of a real crystal (any between 0.05
+// and 1) making the strong spots any of the pattern's: found with the
+// dialog's defaults, the crystal to a thousandth of a degree.
+TEST(MaskSearchLists, PerfectListsOfLongCellsOnABackReflectionPlate) {
+  const struct {
+    crystal_case crystal;
+    uint64_t seed;
+  } lists[] = {
+      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, 41u},
+      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, 44u},
+      {{"P 1 21 1", 40.0f, 22.0f, 31.0f, 90.0f, 97.0f, 90.0f}, 52u},
+  };
+  for (const auto& l : lists) {
+    SCOPED_TRACE(std::string(l.crystal.group) + ", list " + std::to_string(l.seed));
+    orient_test::load_crystal(js, l.crystal);
+    orient_test::make_detector("flat back", js.lauediff);
+    reflection_generation(js, false);
+    orient_test::lcg rng(l.seed);
+    for (auto& r : js.hkl.ref) r.f_calc = rng.uniform(0.05f, 1.0f);
+    const vorx::mat3f u = orient_test::random_rotation(rng);
+    std::vector<orient_test::pattern_spot> list = orient_test::true_pattern(js, u * js.cell.BL_M);
+    list.resize(200);
+    double seconds = 0.0;
+    const mask_orientation_result r = full_scan(list, seconds);
+    ASSERT_TRUE(r.found) << r.message;
+    EXPECT_LT(off_of(r, u), 0.005f);
+    EXPECT_LT(seconds, 2.0 * instrumented_slowdown);
+  }
+}
+
+// ---------------------------------------------------------------------------
+// What the mask searches keep of their candidates and levels
+// ---------------------------------------------------------------------------
+
+// A monoclinic crystal whose lattice a half turn about a* nearly maps onto
+// itself (2 (a / c) |cos(beta)| = 0.93), on the plate across the beam: the
+// crystal's spots that its twin also puts within 2 mm, and five spots of
+// the twin more than 8 mm from any of the crystal's. The twin indexes one
+// spot more than the crystal, each of them loosely; the crystal indexes
+// all but the twin's five, each within a few hundredths of a millimetre.
+// Ranked by closeness (the squared distances, the tolerance's square for a
+// spot not indexed) the crystal comes first, and the scan gives it, the
+// twin named as the runner-up; ranked by the count first, the twin would.
+TEST(MaskSearchLists, TheScanRanksItsCandidatesByHowCloseTheirSpotsLie) {
+  orient_test::load_crystal(js, {"P 1 21/c 1", 10.0f, 7.0f, 5.2f, 90.0f, 104.5f, 90.0f});
+  orient_test::make_detector("flat forward", js.lauediff);
+  reflection_generation(js, false);
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+  orient_tables t;
+  build_orient_tables(js.cell, js.spg, js.lauediff, {}, t, false);
+  ASSERT_FALSE(t.pseudo.empty());
+  const vorx::mat3f u = [] {
+    vorx::mat3f m{};
+    vorx::set_rotation_matrix(vorx::vec3f{{40.0f, 12.0f, 205.0f}}, m);
+    return m;
+  }();
+  const vorx::mat3f truth = u * js.cell.BL_M, twin = u * t.pseudo.front().r * js.cell.BL_M;
+  const std::vector<orient_test::pattern_spot> crystal = orient_test::true_pattern(js, truth);
+  const std::vector<orient_test::pattern_spot> twins = orient_test::true_pattern(js, twin);
+  const auto nearest = [](const orient_test::pattern_spot& s, const std::vector<orient_test::pattern_spot>& v) {
+    float d = 1.0e9f;
+    for (const auto& p : v) d = std::min(d, std::hypot(p.x - s.x, p.z - s.z));
+    return d;
+  };
+  std::vector<orient_test::pattern_spot> list;
+  for (const auto& c : crystal)
+    if (list.size() < 60 && nearest(c, twins) < 2.0f) list.push_back(c);
+  const std::size_t shared = list.size();
+  for (const auto& w : twins)
+    if (list.size() < shared + 5 && nearest(w, crystal) > 8.0f) list.push_back(w);
+  ASSERT_EQ(list.size(), shared + 5);
+
+  double seconds = 0.0;
+  const mask_orientation_result r = full_scan(list, seconds);
+  ASSERT_TRUE(r.found) << r.message;
+  EXPECT_LT(misorientation(ub_of_u_angles(r.u_angles), truth), 0.005f);
+  EXPECT_GT(r.runner_up, r.indexed);
+  EXPECT_NE(r.note.find("a pseudo-symmetry of the lattice, a twin law. Solution 1 is preferred by its closer fit"),
+            std::string::npos)
+      << r.note;
+}
+
+// On lists that hold no crystal (sixty spots at random places) the levels
+// of rows end at different orientations, none clearly supported. The scan
+// offers the one that fits the peaks closest with its own message: the
+// counts the box shows are those its text names, never one level's counts
+// under another level's words.
+TEST(MaskSearchLists, ARefusalKeepsTheClosestLevelWithItsOwnMessage) {
+  orient_test::load_crystal(js, {"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f});
+  orient_test::make_detector("cylinder", js.lauediff);
+  reflection_generation(js, false);
+  const laue_diffractometer_type& d = js.lauediff;
+  for (const uint64_t seed : {78u, 81u, 82u}) {
+    SCOPED_TRACE("list " + std::to_string(seed));
+    orient_test::lcg rng(seed);
+    std::vector<orient_test::pattern_spot> list(60);
+    for (orient_test::pattern_spot& s : list) {
+      s.x = rng.uniform(0.95f * d.x_min, 0.95f * d.x_max) - d.shift_x;
+      s.z = rng.uniform(0.95f * d.z_min, 0.95f * d.z_max) - d.shift_z;
+    }
+    double seconds = 0.0;
+    const mask_orientation_result r = full_scan(list, seconds);
+    EXPECT_FALSE(r.found);
+    EXPECT_EQ(r.message.rfind(" No clearly supported orientation: the best indexes " + std::to_string(r.indexed) + " of " +
+                                  std::to_string(r.peaks) + " spots",
+                              0),
+              0u)
+        << r.message;
+  }
 }
 
 }  // namespace
