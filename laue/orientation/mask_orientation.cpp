@@ -70,18 +70,18 @@ constexpr std::size_t vote_peaks = 100;
 // taken until about vote_landing of them land there on average.
 constexpr std::size_t vote_rows = 400;
 constexpr double vote_landing = 80.0;
-// The rows of the thorough vote: so many of the shortest that about
-// thorough_landing of them land on the detector for each peak. A grain's
+// The rows of the thorough vote: every row of the widest level, and more
+// of the shortest when fewer than about thorough_landing of them would
+// land on the detector for each peak (at most thorough_rows). A grain's
 // spots lie on rows of every length; with that many rows most of a grain's
 // spots lie on voting rows, and a grain that holds a third of the peaks
-// rises above chance's votes. At most thorough_rows.
+// rises above chance's votes.
 constexpr double thorough_landing = 2.0;
 constexpr std::size_t thorough_rows = 2500;
-// The thorough vote takes every row of the widest level at the least. A
-// grid of half the steps has four times the cells: it is taken when its
-// work, cells times rows, stays within thorough_work (about a second);
-// a crystal of few symmetries, or many rows, vote on the grid of the
-// steps asked for.
+// A grid of half the steps has four times the cells: the thorough vote
+// takes it when its work, cells times rows, stays within thorough_work
+// (about a second); a crystal of few symmetries, or one with many rows,
+// votes on the grid of the steps asked for.
 constexpr double thorough_work = 1.0e8;
 // A row closer than this (sine) to the x axis hardly moves with the turn
 // about it: it fixes no x angle.
@@ -886,9 +886,10 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   // strongest peaks, the rows_cap shortest rows, the grid of the steps
   // asked for and its kept best cells, which finds a crystal whose strong
   // spots lie on short rows. When that finds nothing clearly supported, a
-  // thorough one: every peak and more of the shortest rows (up to a length
-  // the widest level may not reach), on a grid of half the steps where the
-  // work allows, and its kept_thorough best cells. Its cells lie half as
+  // thorough one: every peak, every row of the widest level and more of
+  // the shortest rows beyond it when the peaks ask for them, on a grid of
+  // half the steps where the work allows, and its kept_thorough best
+  // cells. Its cells lie half as
   // far from any orientation and the tolerance of its votes shrinks with
   // them, so that chance's votes fall while a crystal's stay: a grain that
   // holds a third of the peaks, whose spots lie on rows of every length (a

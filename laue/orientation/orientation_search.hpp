@@ -453,10 +453,11 @@ struct mask_orientation_result {
 // clearly supported and neither too few peaks nor two orientations in doubt
 // are the reason, by length up to maxind + 1 and maxind + 2 (widened says
 // so). When still nothing is, the grid is voted on again, thoroughly: by
-// every peak and more rows (about twice as many landing on the detector as
-// there are peaks, by length beyond maxind + 2 when needed), on a grid of
-// half the steps, and more of its best cells are refined and judged, so
-// that a grain holding a third of the peaks is reached. A refusal's
+// every peak and every row up to that length, and more (about twice as
+// many landing on the detector as there are peaks, by length beyond
+// maxind + 2) when they are fewer, on a grid of half the steps where the
+// work allows, and more of its best cells are refined and judged, so that
+// a grain holding a third of the peaks is reached. A refusal's
 // message says what was tried: the votes, the cells climbed and the rows
 // they were judged with. Without a clearly supported result, the one of the
 // levels and votes that fits the peaks closest is given.

@@ -216,28 +216,6 @@ constexpr double instrumented_slowdown = 4.0;  // the sanitized build runs a few
 constexpr double instrumented_slowdown = 1.0;
 #endif
 
-// A crystal on the cylinder under a wide band and a fine resolution
-// (0.3-5 A, d down to 0.3 A), as a neutron Laue camera records it: a
-// pattern of many hundred spots, of which a peak list holds a part.
-void wide_band(const crystal_case& c) {
-  orient_test::load_crystal(js, c);
-  orient_test::make_detector("cylinder", js.lauediff);
-  js.lauediff.lambda_min = 0.3f;
-  js.lauediff.lambda_max = 5.0f;
-  js.lauediff.d_min = 0.3f;
-  reflection_generation(js, false);
-  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
-}
-
-// The spots of ub in random order: a peak list of part of the pattern
-// holds spots of every length of row, not only those of the short rows.
-std::vector<orient_test::pattern_spot> spots_in_any_order(const vorx::mat3f& ub, orient_test::lcg& rng) {
-  std::vector<orient_test::pattern_spot> v = orient_test::true_pattern(js, ub);
-  for (std::size_t k = v.size(); k > 1; --k)
-    std::swap(v[k - 1], v[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(k) - 0.01f))]);
-  return v;
-}
-
 // The full scan with the dialog's defaults on a mask of one marked pixel
 // per spot (a peak list from elsewhere), the job's crystal at the
 // goniometer zero; its processor time in seconds.
@@ -270,32 +248,14 @@ float off_of(const mask_orientation_result& r, const vorx::mat3f& u) {
 // scan that climbed the best cells of that vote alone refused it. The
 // full scan finds silicon, within 2 s.
 TEST(MaskSearchLists, TheFullScanFindsTheGrainOfTheJobBesideAnother) {
-  const crystal_case si{"F d -3 m", 5.431f, 5.431f, 5.431f, 90.0f, 90.0f, 90.0f};
-  const crystal_case cu{"F m -3 m", 3.615f, 3.615f, 3.615f, 90.0f, 90.0f, 90.0f};
-  for (const uint64_t trial : {3u, 5u, 8u}) {
-    orient_test::lcg rng(900u + trial);
-    const vorx::mat3f u_si = orient_test::random_rotation(rng), u_cu = orient_test::random_rotation(rng);
-    wide_band(cu);
-    std::vector<orient_test::pattern_spot> cu_spots = orient_test::true_pattern(js, u_cu * js.cell.BL_M);
-    wide_band(si);
-    std::vector<orient_test::pattern_spot> si_spots = spots_in_any_order(u_si * js.cell.BL_M, rng);
-    for (std::size_t k = cu_spots.size(); k > 1; --k)
-      std::swap(cu_spots[k - 1], cu_spots[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(k) - 0.01f))]);
-    si_spots.resize(155);
-    cu_spots.resize(55);
-    std::vector<orient_test::pattern_spot> both = si_spots;
-    for (std::size_t k = 0; k < cu_spots.size(); ++k) {
-      orient_test::pattern_spot s = cu_spots[k];
-      s.intensity = si_spots[3 * k].intensity;
-      both.push_back(s);
-    }
-    std::stable_sort(both.begin(), both.end(), [](const auto& p, const auto& q) { return p.intensity > q.intensity; });
-    for (const auto* list : {&both, &si_spots}) {
-      SCOPED_TRACE("orientation " + std::to_string(trial) + ", " + std::to_string(list->size()) + " spots");
+  for (const uint64_t which : {3u, 5u, 8u}) {
+    const orient_test::two_grain_list l = orient_test::two_grains(js, which);
+    for (const auto* list : {&l.both, &l.si_alone}) {
+      SCOPED_TRACE("orientation " + std::to_string(which) + ", " + std::to_string(list->size()) + " spots");
       double seconds = 0.0;
       const mask_orientation_result r = full_scan(*list, seconds);
       ASSERT_TRUE(r.found) << r.message;
-      EXPECT_LT(off_of(r, u_si), 0.01f);
+      EXPECT_LT(off_of(r, l.u_si), 0.01f);
       EXPECT_GE(r.indexed, 145);
       EXPECT_LT(seconds, 2.0 * instrumented_slowdown);
     }
@@ -308,16 +268,15 @@ TEST(MaskSearchLists, TheFullScanFindsTheGrainOfTheJobBesideAnother) {
 // its refusal says what it tried: each vote's peaks and rows, the cells
 // climbed, the rows they were judged with.
 TEST(MaskSearchLists, AGrainOfAThirdOfTheSpotsIsReachedAndTheRefusalSaysWhatWasTried) {
-  const crystal_case si{"F d -3 m", 5.431f, 5.431f, 5.431f, 90.0f, 90.0f, 90.0f};
   const crystal_case other{"P n m a", 5.5f, 7.7f, 5.4f, 90.0f, 90.0f, 90.0f};
   for (const uint64_t trial : {2u, 11u}) {
     SCOPED_TRACE("orientation " + std::to_string(trial));
     orient_test::lcg rng(1900u + trial);
     const vorx::mat3f u_si = orient_test::random_rotation(rng), u_other = orient_test::random_rotation(rng);
-    wide_band(other);
-    std::vector<orient_test::pattern_spot> other_spots = spots_in_any_order(u_other * js.cell.BL_M, rng);
-    wide_band(si);
-    std::vector<orient_test::pattern_spot> list = spots_in_any_order(u_si * js.cell.BL_M, rng);
+    orient_test::wide_band(js, other);
+    std::vector<orient_test::pattern_spot> other_spots = orient_test::spots_in_any_order(js, u_other * js.cell.BL_M, rng);
+    orient_test::wide_band(js, orient_test::silicon);
+    std::vector<orient_test::pattern_spot> list = orient_test::spots_in_any_order(js, u_si * js.cell.BL_M, rng);
     list.resize(70);
     list.insert(list.end(), other_spots.begin(), other_spots.begin() + 140);
     double seconds = 0.0;
