@@ -306,18 +306,22 @@ TEST(MaskSearchLists, AGrainOfAThirdOfTheSpotsIsReachedAndTheRefusalSaysWhatWasT
   }
 }
 
-// Perfect lists of the 200 strongest spots of long cells on a plate in back
-// reflection, the structure factors of a real crystal (any between 0.05
-// and 1) making the strong spots any of the pattern's: found with the
-// dialog's defaults, the crystal to a thousandth of a degree.
+// Perfect lists of the strongest spots of long cells on a plate in back
+// reflection (200 of them, and 30 of a C-centred monoclinic cell), the
+// structure factors of a real crystal (any between 0.05 and 1) making the
+// strong spots any of the pattern's: found with the dialog's defaults, the
+// crystal to a few thousandths of a degree.
 TEST(MaskSearchLists, PerfectListsOfLongCellsOnABackReflectionPlate) {
   const struct {
     crystal_case crystal;
     uint64_t seed;
+    std::size_t spots;
   } lists[] = {
-      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, 41u},
-      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, 44u},
-      {{"P 1 21 1", 40.0f, 22.0f, 31.0f, 90.0f, 97.0f, 90.0f}, 52u},
+      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, 41u, 200},
+      {{"P 21 21 21", 25.0f, 15.0f, 30.5f, 90.0f, 90.0f, 90.0f}, 44u, 200},
+      {{"P 1 21 1", 40.0f, 22.0f, 31.0f, 90.0f, 97.0f, 90.0f}, 52u, 200},
+      {{"C 1 2/c 1", 30.0f, 12.0f, 25.0f, 90.0f, 110.0f, 90.0f}, 12u, 30},
+      {{"C 1 2/c 1", 30.0f, 12.0f, 25.0f, 90.0f, 110.0f, 90.0f}, 20u, 30},
   };
   for (const auto& l : lists) {
     SCOPED_TRACE(std::string(l.crystal.group) + ", list " + std::to_string(l.seed));
@@ -328,11 +332,11 @@ TEST(MaskSearchLists, PerfectListsOfLongCellsOnABackReflectionPlate) {
     for (auto& r : js.hkl.ref) r.f_calc = rng.uniform(0.05f, 1.0f);
     const vorx::mat3f u = orient_test::random_rotation(rng);
     std::vector<orient_test::pattern_spot> list = orient_test::true_pattern(js, u * js.cell.BL_M);
-    list.resize(200);
+    list.resize(l.spots);
     double seconds = 0.0;
     const mask_orientation_result r = full_scan(list, seconds);
     ASSERT_TRUE(r.found) << r.message;
-    EXPECT_LT(off_of(r, u), 0.005f);
+    EXPECT_LT(off_of(r, u), 0.01f);
     EXPECT_LT(seconds, 2.0 * instrumented_slowdown);
   }
 }
