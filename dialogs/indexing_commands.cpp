@@ -40,6 +40,7 @@ bool current_mask_input(orient_mask_input& in, progress_reporter* progress) {
   in.mask = mask2d.plane(img_n);
   if (data2d.allocated() && img_n <= data2d.nimg()) in.counts = std::as_const(data2d).plane(img_n);
   in.at = setting_in_force(job(), img_n);
+  in.distortion = distortion_in_force(job());
   in.progress = progress;
   return true;
 }

@@ -21,6 +21,7 @@
 #include "kit/dialog_loop.hpp"
 #include "kit/dialogs.hpp"
 #include "kit/messages.hpp"
+#include "laue/geometry/detector_distortion.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/job/instrument_in_force.hpp"
@@ -233,12 +234,13 @@ void get_conditions(indexing_conditions_type& c, int32_t& n) {
   c.strict = box != kit::checked;
 }
 
-// Copies one mask peak into a spot of the list.
-void put_spot(const laue_diffractometer_type& ldiff, const found_peak& p, laue_ref_type& spot) {
+// Copies one mask peak into a spot of the list, where the ideal detector
+// would have it: the search compares its direction with those of the
+// crystal's rows.
+void put_spot(const laue_diffractometer_type& ldiff, const detector_distortion& distortion, const found_peak& p,
+              laue_ref_type& spot) {
   spot = laue_ref_type{};
-  spot.status = laue_status_on_detector;
-  pix_to_mil(ldiff, static_cast<float>(p.x), static_cast<float>(p.z), spot.x, spot.z);
-  calc_spherical_angles_from_xz(ldiff, spot, true);
+  ideal_spot_at_pixel(ldiff, distortion, static_cast<float>(p.x), static_cast<float>(p.z), spot);
   spot.int_obs = p.intensity;
 }
 
@@ -254,8 +256,8 @@ std::vector<found_peak> brightest_found_peaks(std::vector<found_peak> found, std
   return found;
 }
 
-void build_orienting_spots(const laue_diffractometer_type& ldiff, cmask_i8 mask, cimage_i32 counts, int32_t n,
-                           laue_ref_list_type& spots) {
+void build_orienting_spots(const laue_diffractometer_type& ldiff, const detector_distortion& distortion, cmask_i8 mask,
+                           cimage_i32 counts, int32_t n, laue_ref_list_type& spots) {
   std::vector<found_peak> marked, found;
   for (int32_t i = 1; i <= mask.nrow; ++i)
     for (int32_t j = 1; j <= mask.ncol; ++j) {
@@ -271,8 +273,8 @@ void build_orienting_spots(const laue_diffractometer_type& ldiff, cmask_i8 mask,
   allocate_laue_ref_list(spots, count);
   spots.count = count;
   int32_t k = 1;
-  for (const found_peak& p : marked) put_spot(ldiff, p, spots.reflection(k++));
-  for (const found_peak& p : brightest) put_spot(ldiff, p, spots.reflection(k++));
+  for (const found_peak& p : marked) put_spot(ldiff, distortion, p, spots.reflection(k++));
+  for (const found_peak& p : brightest) put_spot(ldiff, distortion, p, spots.reflection(k++));
 }
 
 std::string solutions_text(const orient_solution_list& solutions, int32_t spots) {
@@ -368,7 +370,8 @@ void orient_angles_compare_dialog() {
   if (!ok) return;
   say(" => Starting automatic orientation routine based on angular comparison. Peaks used: " + vorx::write_i(n, 6));
 
-  build_orienting_spots(instrument_in_force(job(), img_n), mask, std::as_const(data2d).plane(img_n), n, orefl);
+  build_orienting_spots(instrument_in_force(job(), img_n), distortion_in_force(job()), mask,
+                        std::as_const(data2d).plane(img_n), n, orefl);
   orientation_found found;
   {
     search_window window("Orientation by angles");

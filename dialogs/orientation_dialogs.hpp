@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "laue/geometry/detector_distortion.hpp"
 #include "laue/orientation/laue_orientation.hpp"
 #include "peaks/image_view.hpp"
 #include "vorx/text_math/vecmat.hpp"
@@ -71,9 +72,10 @@ std::vector<found_peak> brightest_found_peaks(std::vector<found_peak> found, std
 // The spot list of the angle search from the current image's mask: at most
 // n entries, the marked peaks (value 2) first in scan order, then the
 // brightest found peaks (value 1); shorter when the mask holds fewer.
-// Positions in mm and directions through the instrument.
-void build_orienting_spots(const laue_diffractometer_type& ldiff, cmask_i8 mask, cimage_i32 counts, int32_t n,
-                           laue_ref_list_type& spots);
+// Positions in mm and directions through the instrument, each spot where
+// the ideal detector would have it under the distortion in force.
+void build_orienting_spots(const laue_diffractometer_type& ldiff, const detector_distortion& distortion, cmask_i8 mask,
+                           cimage_i32 counts, int32_t n, laue_ref_list_type& spots);
 
 }  // namespace tessaryne
 

@@ -318,11 +318,15 @@ void corr_xz_chebychev(const std::array<float, 2>& xz, const laue_diffractometer
   }
 }
 
-void corr_mosflm(float len, const std::array<float, 4>& mpar, std::array<float, 2>& xz) {
+float corr_mosflm_scale(float len) {
   // 1/100 degree in radians over the distance, computed in double. The
   // factor is pi/18000 to eight figures, the instrument model's own number,
   // not vorx::to_rad / 100: the corrections it gives are pinned to it.
-  const float k = static_cast<float>(1.7453292129831807e-4 / static_cast<double>(len));
+  return static_cast<float>(1.7453292129831807e-4 / static_cast<double>(len));
+}
+
+void corr_mosflm(float len, const std::array<float, 4>& mpar, std::array<float, 2>& xz) {
+  const float k = corr_mosflm_scale(len);
   const float x = xz[0], z = xz[1];
   const float f = 1.0f + k * (mpar[0] * x + mpar[1] * z + mpar[2] * std::sqrt(x * x + z * z));
   xz[1] = f * z;

@@ -240,6 +240,9 @@ void corr_xz_chebychev(const std::array<float, 2>& xz, const laue_diffractometer
 // a position (x, z mm) in place; len is the detector distance.
 // mpar is m_tilt, m_twist, m_bulge, m_cross (instrument_offsets_type::mosflm()).
 void corr_mosflm(float len, const std::array<float, 4>& mpar, std::array<float, 2>& xz);
+// The factor k of corr_mosflm, f = 1 + k (m_tilt x + m_twist z + m_bulge r):
+// 1/100 degree in radians over the distance len.
+float corr_mosflm_scale(float len);
 
 }  // namespace tessaryne
 

@@ -10,6 +10,7 @@
 #include <cstddef>
 #include <cstdint>
 
+#include "laue/geometry/detector_distortion.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/orientation_frames.hpp"
 #include "laue/job/job_state.hpp"
@@ -21,6 +22,20 @@ namespace tessaryne {
 // gets the base instrument.
 inline const laue_diffractometer_type& instrument_in_force(const job_state& js, int32_t img) {
   return js.apply_offsets && img >= 1 && img <= js.mod_ldiff.size() ? js.mod_ldiff(img) : js.lauediff;
+}
+
+// The distortion the calculated spots of every image take: the tilt,
+// twist, bulge and cross terms of the offsets and the Chebyshev series,
+// while the offsets or the Chebyshev correction are in force. A search
+// undoes it on the measured spots (undistort_position) to take their
+// directions from where the ideal detector would have them.
+inline detector_distortion distortion_in_force(const instrument_record& ir) {
+  detector_distortion d;
+  d.in_force = ir.cheb_ref || ir.apply_offsets;
+  d.mosflm = ir.off_set.mosflm();
+  d.ncoeff = ir.ncoeff;
+  d.cheb = ir.cheb;
+  return d;
 }
 
 // The refined spindle offset of an image while the offsets are in force,

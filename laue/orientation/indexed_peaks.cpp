@@ -37,7 +37,8 @@ void peak_to_spot(const laue_diffractometer_type& ldiff, const peak_type& p, lau
   calc_spherical_angles_from_xz(ldiff, o, true);
 }
 
-laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const peak_list_type& peaks, int32_t count) {
+laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const peak_list_type& peaks, int32_t count,
+                                  const detector_distortion& distortion) {
   int32_t n = std::min<int32_t>(peaks.n, static_cast<int32_t>(peaks.peak.size()));
   if (count > 0) n = std::min(n, count);
   laue_ref_list_type spots;
@@ -45,7 +46,9 @@ laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const p
   for (int32_t i = 0; i < n; ++i) {
     laue_ref_type& r = spots.reflections[static_cast<std::size_t>(i)];
     init_laue_ref(r);
-    peak_to_spot(ldiff, peaks.peak[static_cast<std::size_t>(i)], r);
+    const peak_type& p = peaks.peak[static_cast<std::size_t>(i)];
+    peak_to_spot(ldiff, p, r);
+    if (distortion.in_force) ideal_spot_at_pixel(ldiff, distortion, p.pos[1], p.pos[0], r);
   }
   spots.count = std::max(n, 0);
   return spots;

@@ -17,13 +17,17 @@
 // R = Rz(-spindle) Ry(chi) Rz(phi): the laboratory matrix is R U B, and the
 // searches give U (the crystal at the goniometer zero).
 #include <algorithm>
+#include <array>
 #include <bit>
 #include <cmath>
 #include <cstdlib>
+#include <limits>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
 
+#include "laue/geometry/detector_distortion.hpp"
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/orientation/detector_reach.hpp"
 #include "laue/orientation/orientation_search.hpp"
@@ -46,6 +50,10 @@ constexpr int32_t min_resolution = 10;
 // by their overlap, each a different orientation, that are refined and
 // judged on the peaks.
 constexpr std::size_t kept = 12;
+// The best cells of the thorough vote that are refined and judged: a grain
+// that holds a third of the peaks stands among them (its votes at half the
+// steps rise above chance's, though not always to the top).
+constexpr std::size_t kept_thorough = 24;
 // The strongest regions of the mask taken as peaks: enough for any
 // pattern, and a bound on the work of the judge.
 constexpr std::size_t max_peaks = 400;
@@ -62,6 +70,19 @@ constexpr std::size_t vote_peaks = 100;
 // taken until about vote_landing of them land there on average.
 constexpr std::size_t vote_rows = 400;
 constexpr double vote_landing = 80.0;
+// The rows of the thorough vote: every row of the widest level, and more
+// of the shortest when fewer than about thorough_landing of them would
+// land on the detector for each peak (at most thorough_rows). A grain's
+// spots lie on rows of every length; with that many rows most of a grain's
+// spots lie on voting rows, and a grain that holds a third of the peaks
+// rises above chance's votes.
+constexpr double thorough_landing = 2.0;
+constexpr std::size_t thorough_rows = 2500;
+// A grid of half the steps has four times the cells: the thorough vote
+// takes it when its work, cells times rows, stays within thorough_work
+// (about a second); a crystal of few symmetries, or one with many rows,
+// votes on the grid of the steps asked for.
+constexpr double thorough_work = 1.0e8;
 // A row closer than this (sine) to the x axis hardly moves with the turn
 // about it: it fixes no x angle.
 constexpr float min_radius = 0.15f;
@@ -180,15 +201,57 @@ class mask_overlap {
     g.nbz = (in_.mask.nrow + bin - 1) / bin;
     g.nbx = (in_.mask.ncol + bin - 1) / bin;
     g.obs.assign(static_cast<std::size_t>(g.nbz) * static_cast<std::size_t>(g.nbx), 0);
-    for (int32_t x = 1; x <= in_.mask.ncol; ++x) {
-      const int8_t* col = in_.mask.col(x);
-      const std::size_t bx = static_cast<std::size_t>((x - 1) / bin) * static_cast<std::size_t>(g.nbz);
-      for (int32_t z = 1; z <= in_.mask.nrow; ++z)
-        if (is_peak_mark(col[z - 1])) g.obs[bx + static_cast<std::size_t>((z - 1) / bin)] = 1;
+    if (in_.distortion.in_force) {
+      // The calculated spots stand where the ideal detector puts them: so
+      // must the marked pixels they are compared with.
+      for (const std::array<float, 2>& p : ideal_marks()) {
+        const auto bx = static_cast<int32_t>((p[0] - 0.5f) / static_cast<float>(bin));
+        const auto bz = static_cast<int32_t>((p[1] - 0.5f) / static_cast<float>(bin));
+        if (!(p[0] >= 0.5f && p[1] >= 0.5f) || bx >= g.nbx || bz >= g.nbz) continue;
+        g.obs[static_cast<std::size_t>(bz) + static_cast<std::size_t>(g.nbz) * static_cast<std::size_t>(bx)] = 1;
+      }
+    } else {
+      for (int32_t x = 1; x <= in_.mask.ncol; ++x) {
+        const int8_t* col = in_.mask.col(x);
+        const std::size_t bx = static_cast<std::size_t>((x - 1) / bin) * static_cast<std::size_t>(g.nbz);
+        for (int32_t z = 1; z <= in_.mask.nrow; ++z)
+          if (is_peak_mark(col[z - 1])) g.obs[bx + static_cast<std::size_t>((z - 1) / bin)] = 1;
+      }
     }
     if (stamp_.size() < g.obs.size()) stamp_.assign(g.obs.size(), 0);
     grids_.push_back(std::move(g));
     return grids_.back();
+  }
+
+  // The marked pixels at the pixel positions (column, row) where the ideal
+  // detector would have them, found once: the Chebyshev shift undone once
+  // per column and per row (it moves x by x alone and z by z alone), the
+  // other terms per pixel.
+  const std::vector<std::array<float, 2>>& ideal_marks() {
+    if (marks_done_) return marks_;
+    marks_done_ = true;
+    const laue_diffractometer_type& ld = *in_.ldiff;
+    const cmask_i8& m = in_.mask;
+    std::vector<float> col_mm(static_cast<std::size_t>(m.ncol)), row_mm(static_cast<std::size_t>(m.nrow));
+    for (int32_t k = 1; k <= std::max(m.ncol, m.nrow); ++k) {
+      std::array<float, 2> xz{};
+      pix_to_mil(ld, static_cast<float>(k), static_cast<float>(k), xz[0], xz[1]);
+      undo_chebychev_shift(ld, in_.distortion, xz);
+      if (k <= m.ncol) col_mm[static_cast<std::size_t>(k - 1)] = xz[0];
+      if (k <= m.nrow) row_mm[static_cast<std::size_t>(k - 1)] = xz[1];
+    }
+    for (int32_t x = 1; x <= m.ncol; ++x) {
+      const int8_t* col = m.col(x);
+      for (int32_t z = 1; z <= m.nrow; ++z) {
+        if (!is_peak_mark(col[z - 1])) continue;
+        std::array<float, 2> xz{col_mm[static_cast<std::size_t>(x - 1)], row_mm[static_cast<std::size_t>(z - 1)]};
+        if (!undo_mosflm(ld, in_.distortion, xz)) continue;
+        float px = 0.0f, pz = 0.0f;
+        mil_to_pix(ld, xz[0], xz[1], px, pz);
+        marks_.push_back({px, pz});
+      }
+    }
+    return marks_;
   }
 
   const orient_mask_input& in_;
@@ -201,6 +264,8 @@ class mask_overlap {
   orient_tables tables_;
   std::vector<const orient_tables::row*> rows_;
   std::vector<grid> grids_;
+  std::vector<std::array<float, 2>> marks_;
+  bool marks_done_ = false;
   std::vector<uint32_t> stamp_;
   uint32_t stamp_id_ = 0;
 };
@@ -304,10 +369,8 @@ laue_ref_list_type mask_peaks(const orient_mask_input& in, int32_t& left_out) {
   allocate_laue_ref_list(spots, static_cast<int32_t>(regions.size()));
   for (std::size_t k = 0; k < regions.size(); ++k) {
     laue_ref_type& s = spots.reflections[k];
-    s.status = laue_status_on_detector;
-    pix_to_mil(*in.ldiff, static_cast<float>(regions[k].sx), static_cast<float>(regions[k].sz), s.x, s.z);
+    ideal_spot_at_pixel(*in.ldiff, in.distortion, static_cast<float>(regions[k].sx), static_cast<float>(regions[k].sz), s);
     s.int_obs = static_cast<float>(regions[k].weight);
-    calc_spherical_angles_from_xz(*in.ldiff, s, true);
   }
   return spots;
 }
@@ -370,6 +433,14 @@ axis_grid axis_of(const std::array<int32_t, 10>& orn, int i) {
   return a;
 }
 
+// The grid of half the steps over the same ranges.
+axis_grid halved(const axis_grid& a) {
+  axis_grid h = a;
+  h.step = 0.5f * a.step;
+  h.n = a.round ? 2 * a.n : 2 * (a.n - 1) + 1;
+  return h;
+}
+
 // The count of orientations tried, shown in the progress window now and
 // then, and the window asked whether to stop.
 class search_progress {
@@ -397,18 +468,18 @@ struct cell_votes {
 };
 
 // The votes of the grid: for every (y, z), the x bin of most turns that
-// bring a row onto a peak; the best cells, two within two steps of each
-// other counted once. The first vote_peaks peaks and the max_rows shortest
-// rows vote.
+// bring a row onto a peak; the best cells (at most keep of them), two
+// within two steps of each other counted once. The first peak_cap peaks
+// and the row_cap shortest rows vote.
 class turn_votes {
  public:
   turn_votes(const mask_overlap& overlap, const laue_diffractometer_type& ld, const laue_ref_list_type& peaks,
-             const axis_grid (&grid)[3], bool strict, std::size_t max_rows)
+             const axis_grid (&grid)[3], bool strict, std::size_t row_cap, std::size_t peak_cap, std::size_t keep)
       : grid_(grid), tables_(overlap.tables()),
-        apart_(2.0f * std::max({grid[0].step, grid[1].step, grid[2].step})) {
+        apart_(2.0f * std::max({grid[0].step, grid[1].step, grid[2].step})), keep_(keep) {
     const vorx::mat3f unturn = transpose(overlap.setting());
     // The peaks in the frame of the goniometer zero, by their x component.
-    const int32_t voting = std::min<int32_t>(peaks.count, static_cast<int32_t>(vote_peaks));
+    const int32_t voting = static_cast<int32_t>(std::min<std::size_t>(static_cast<std::size_t>(std::max(peaks.count, 0)), peak_cap));
     for (int32_t k = 1; k <= voting; ++k) {
       const vorx::vec3f& v = peaks.reflection(k).scattering_vector;
       const float vn = std::sqrt(vorx::dot(v, v));
@@ -422,7 +493,7 @@ class turn_votes {
     std::vector<const orient_tables::row*> voting_rows(overlap.rows().begin(), overlap.rows().end());
     std::stable_sort(voting_rows.begin(), voting_rows.end(),
                      [](const orient_tables::row* a, const orient_tables::row* b) { return a->d1 > b->d1; });
-    if (voting_rows.size() > max_rows) voting_rows.resize(max_rows);
+    if (voting_rows.size() > row_cap) voting_rows.resize(row_cap);
     for (const orient_tables::row* r : voting_rows) {
       rx_.push_back(r->dir[0]);
       ry_.push_back(r->dir[1]);
@@ -496,6 +567,7 @@ class turn_votes {
   }
 
   std::size_t peaks() const { return peak_.size(); }
+  std::size_t rows() const { return static_cast<std::size_t>(args_.rows.n); }
 
   // The cell of (y, z) with most votes, w = U(0, y, z); its votes.
   cell_votes at(float ay, float az, const vorx::mat3f& w) {
@@ -516,7 +588,7 @@ class turn_votes {
   // or of its copies under the Laue class (the same pattern), is that one.
   void keep(const cell_votes& c, std::vector<cell_votes>& best) const {
     if (c.votes <= 0) return;
-    if (best.size() >= kept && c.votes <= best.back().votes) return;
+    if (best.size() >= keep_ && c.votes <= best.back().votes) return;
     const vorx::mat3f ub = u_of(c.a) * tables_.b;
     for (cell_votes& e : best) {
       if (laue_misorientation(tables_, u_of(e.a) * tables_.b, ub) > apart_) continue;
@@ -526,7 +598,7 @@ class turn_votes {
     }
     best.push_back(c);
     std::stable_sort(best.begin(), best.end(), [](const cell_votes& p, const cell_votes& q) { return p.votes > q.votes; });
-    if (best.size() > kept) best.resize(kept);
+    if (best.size() > keep_) best.resize(keep_);
   }
 
  private:
@@ -572,6 +644,7 @@ class turn_votes {
   const axis_grid (&grid_)[3];
   const orient_tables& tables_;
   float apart_ = 2.0f;  // degrees
+  std::size_t keep_ = kept;
   const turn_vote_kernels& kernels_ = turn_vote_kernels_for_machine();
   std::vector<peak> peak_;
   std::vector<float> px_, pb_;
@@ -694,20 +767,36 @@ std::string what_to_change(const mask_orientation_result& r, const indexing_cond
          ", or check the cell, the instrument and the peaks";
 }
 
+// How closely a result fits the peaks of the mask: the squared distances
+// of those it indexes and the tolerance's square for each other one (mm^2),
+// as the judge ranks its solutions.
+double misfit(const mask_orientation_result& r, const indexing_conditions_type& cond) {
+  return static_cast<double>(r.indexed) * r.rms * r.rms +
+         static_cast<double>(r.peaks - r.indexed) * cond.dmmtol * cond.dmmtol;
+}
+
+// What a search through the levels came to: the result, the last level
+// gone through, and whether the result stands as it is (found, stopped, or
+// a level that could not be searched) or is a refusal whose message still
+// needs what was tried and what to change.
+struct levels_outcome {
+  mask_orientation_result r;
+  int32_t reached = 0;
+  bool settled = false;
+};
+
 // The levels of rows (level_maxind) a search goes through, from 0 up to
 // the first whose result is clearly supported; search(overlap, out) fills
 // out for one level, given its tables (false: stop now, out says why); a
 // level without tables stops with their message. Each level's result
 // starts with the peaks and final step of `start`. More rows cannot help
-// two orientations in doubt or too few peaks. The result of the level that
-// fits the peaks closest (the squared distances, the tolerance's square for
-// a peak not indexed), with what was widened or what to change.
+// two orientations in doubt or too few peaks. Without a clearly supported
+// result, the level that fits the peaks closest (misfit), with its own
+// message: the counts the box shows are those its text names.
 template <class search_fn>
-mask_orientation_result through_levels(const indexing_conditions_type& cond, const search_changes& changes,
-                                       const orient_mask_input& in, const mask_orientation_result& start,
-                                       search_fn&& search) {
-  mask_orientation_result best;
-  int32_t reached = 0;
+levels_outcome through_levels(const indexing_conditions_type& cond, const orient_mask_input& in,
+                              const mask_orientation_result& start, search_fn&& search) {
+  levels_outcome out;
   for (int32_t level = 0; level <= widest_level && level_maxind(cond, level) <= max_maxind; ++level) {
     mask_orientation_result r;
     r.peaks = start.peaks;
@@ -716,31 +805,28 @@ mask_orientation_result through_levels(const indexing_conditions_type& cond, con
     mask_overlap overlap(in, cond, level);
     if (!overlap.tables().ok) {
       r.message = overlap.tables().message;
-      return r;
+      return {r, level, true};
     }
-    if (!search(overlap, r) || r.stopped) return r;
+    if (!search(overlap, r) || r.stopped) return {r, level, true};
     if (r.found) {
       if (level > 0)
         r.widened = " Found with the rows by length, up to that of index " + std::to_string(level_maxind(cond, level)) +
                     " on the longest reciprocal axis (the conditions ask for indices up to " +
                     std::to_string(cond.maxind) + ")";
-      return r;
+      return {r, level, true};
     }
-    // The result shown is the closest fit of the levels, with its own
-    // message: the counts the box shows are those its text names.
-    const auto cost = [&cond](const mask_orientation_result& x) {
-      return static_cast<double>(x.indexed) * x.rms * x.rms +
-             static_cast<double>(x.peaks - x.indexed) * cond.dmmtol * cond.dmmtol;
-    };
-    if (level == 0 || cost(r) < cost(best)) best = r;
-    reached = level;
+    if (level == 0 || misfit(r, cond) < misfit(out.r, cond)) out.r = r;
+    out.reached = level;
     if (r.too_few || r.doubtful) break;
   }
-  if (reached > 0)
-    best.message += "; nor with the rows by length, up to that of index " + std::to_string(level_maxind(cond, reached)) +
-                    " on the longest reciprocal axis";
-  best.message += what_to_change(best, cond, changes);
-  return best;
+  return out;
+}
+
+// The rows the levels up to reached took beyond those of the conditions.
+std::string rows_by_length(const indexing_conditions_type& cond, int32_t reached) {
+  return reached > 0 ? "the rows by length, up to that of index " + std::to_string(level_maxind(cond, reached)) +
+                           " on the longest reciprocal axis"
+                     : std::string();
 }
 
 // The program's interface to a result: ok, and the angles when found.
@@ -793,32 +879,103 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
   const bool twice = halves(grid[0]) && halves(grid[1]) && halves(grid[2]);
   search_progress progress(in.progress);
 
-  // The grid is voted on once, by the shortest rows of the widest level
-  // (a long axis puts the strongest spots on rows of high index along it,
-  // the shortest rows all the same); each level then climbs and judges the
-  // best cells with its own rows.
-  std::vector<cell_votes> best;
-  bool voted = false;
+  // The grid is voted on by the shortest rows of the widest level (a long
+  // axis puts the strongest spots on rows of high index along it, the
+  // shortest rows all the same); each level then climbs and judges the
+  // best cells with its own rows. First a quick vote: the vote_peaks
+  // strongest peaks, the rows_cap shortest rows, the grid of the steps
+  // asked for and its kept best cells, which finds a crystal whose strong
+  // spots lie on short rows. When that finds nothing clearly supported, a
+  // thorough one: every peak, every row of the widest level and more of
+  // the shortest rows beyond it when the peaks ask for them, on a grid of
+  // half the steps where the work allows, and its kept_thorough best
+  // cells. Its cells lie half as
+  // far from any orientation and the tolerance of its votes shrinks with
+  // them, so that chance's votes fall while a crystal's stay: a grain that
+  // holds a third of the peaks, whose spots lie on rows of every length (a
+  // second grain beside it, or a crystal whose bright spots are not its
+  // short rows), stands among its best cells.
   const double share = detector_share(*in.ldiff);
-  std::size_t rows_cap =
+  const std::size_t rows_cap =
       share * static_cast<double>(vote_rows) >= vote_landing || !(share > 0.0)
           ? vote_rows
-          : static_cast<std::size_t>(std::min(std::ceil(vote_landing / share), 1.0e7)),
-      rows_all = 0;
-  const auto vote = [&](mask_orientation_result& r) {
-    voted = true;
+          : static_cast<std::size_t>(std::min(std::ceil(vote_landing / share), 1.0e7));
+  struct vote_pass {
+    axis_grid grid[3];
+    std::size_t peak_cap, row_cap, keep;
+    bool deep;    // rows beyond the widest level's when it holds fewer than row_cap
+    bool halves;  // on a grid of half the steps
+    std::size_t peaks = 0, rows = 0, rows_all = 0;  // what voted
+    std::size_t visited = 0, cells = 0;             // the cells voted on, and those climbed
+    int32_t level = 0;  // of the rows voting (level_maxind)
+    bool ran = false;
+  };
+  vote_pass quick{{grid[0], grid[1], grid[2]}, vote_peaks, rows_cap, kept, false, false};
+  vote_pass thorough{{grid[0], grid[1], grid[2]}, max_peaks, rows_cap, kept_thorough, true, false};
+  // The thorough vote's grid and rows, from the cells the quick one went
+  // through.
+  const auto plan_thorough = [&] {
+    const double landing = share > 0.0 ? thorough_landing * static_cast<double>(peaks.count) / share : 1.0e7;
+    const std::size_t wanted =
+        std::clamp(static_cast<std::size_t>(std::min(std::ceil(landing), 1.0e7)), rows_cap, std::max(rows_cap, thorough_rows));
+    const double cells = std::max(static_cast<double>(quick.visited), 1.0);
+    const std::size_t every = quick.rows_all, rows = std::max(wanted, every);
+    thorough.halves = 4.0 * cells * static_cast<double>(rows) <= thorough_work;
+    const auto affordable = static_cast<std::size_t>(std::min(thorough_work / cells, 1.0e7));
+    thorough.row_cap = thorough.halves ? rows : std::max(every, std::min(wanted, affordable));
+    if (thorough.halves)
+      for (int i = 0; i < 3; ++i) thorough.grid[i] = halved(grid[i]);
+  };
+  // The rows that vote: the shortest of a level's rows by length, the
+  // widest level's, or for more of them one deep enough to hold as many
+  // (the count of rows grows as the cube of their length).
+  std::optional<mask_overlap> widest;
+  std::unique_ptr<mask_overlap> deeper;
+  int32_t widest_at = widest_level;
+  const auto voters_for = [&](vote_pass& pass) -> const mask_overlap& {
+    if (!widest) {
+      widest.emplace(in, cond, widest_level);
+      // Rows by length beyond what the tables take: those of the conditions.
+      if (!widest->tables().ok) {
+        widest.emplace(in, cond, 0);
+        widest_at = 0;
+      }
+    }
+    pass.level = widest_at;
+    const std::size_t have = widest->rows().size();
+    if (!pass.deep || pass.row_cap <= have || have == 0 || !widest->tables().ok) return *widest;
+    // The level that holds as many rows, were they all within the
+    // resolution and the band; one more when that one falls short. Rows
+    // beyond what the instrument can reach add none, however long.
+    const double grow = std::cbrt(static_cast<double>(pass.row_cap) / static_cast<double>(have));
+    int32_t level = static_cast<int32_t>(std::ceil(static_cast<double>(level_maxind(cond, widest_at)) * grow)) - cond.maxind;
+    std::size_t had = have;
+    for (int attempt = 0; attempt < 2 && level > pass.level; ++attempt) {
+      level = std::min(level, max_maxind - cond.maxind);
+      auto next = std::make_unique<mask_overlap>(in, cond, level);
+      if (!next->tables().ok || next->rows().size() <= had) break;
+      had = next->rows().size();
+      deeper = std::move(next);
+      pass.level = level;
+      if (had >= pass.row_cap) break;
+      level = std::min(level + std::max(1, level / 2), max_maxind - cond.maxind);
+    }
+    return deeper ? *deeper : *widest;
+  };
+  std::vector<cell_votes> best;
+  const auto vote = [&](vote_pass& pass, mask_orientation_result& r) {
+    pass.ran = true;
     best.clear();
-    std::optional<mask_overlap> widest;
-    widest.emplace(in, cond, widest_level);
-    // Rows by length beyond what the tables take: those of the conditions.
-    if (!widest->tables().ok) widest.emplace(in, cond, 0);
-    const mask_overlap& voters = *widest;
-    rows_all = voters.rows().size();
-    turn_votes votes(voters, *in.ldiff, peaks, grid, cond.strict, rows_cap);
+    const mask_overlap& voters = voters_for(pass);
+    const axis_grid(&g)[3] = pass.grid;
+    turn_votes votes(voters, *in.ldiff, peaks, g, cond.strict, pass.row_cap, pass.peak_cap, pass.keep);
+    pass.peaks = votes.peaks();
+    pass.rows = votes.rows();
+    pass.rows_all = voters.rows().size();
     // Over every orientation, one copy of each under the Laue class.
-    const laue_region region(voters.tables(), static_cast<float>(1.5 * std::max(grid[1].step, grid[2].step) / deg));
-    for (int32_t j = 0; j < grid[1].n; ++j) {
-      const float ay = into_360(grid[1].angle(j));
+    const laue_region region(voters.tables(), static_cast<float>(1.5 * std::max(g[1].step, g[2].step) / deg));
+    for (int32_t j = 0; j < g[1].n; ++j) {
+      const float ay = into_360(g[1].angle(j));
       if (twice && ay > 90.0f && ay < 270.0f) continue;
       // The x axis lies at the latitude y of the crystal's frame, and a
       // step of z moves it by cos(y) steps: over whole turns cells spread
@@ -827,48 +984,80 @@ mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std
       // cell of the grid.
       const float shrink = std::fabs(std::cos(static_cast<float>(ay / deg)));
       const int32_t cells =
-          whole ? std::clamp(static_cast<int32_t>(std::ceil(static_cast<float>(grid[2].n) * shrink - 1.0e-4f)), 1, grid[2].n)
-                : grid[2].n;
-      const float dz = whole ? 360.0f / static_cast<float>(cells) : grid[2].step;
+          whole ? std::clamp(static_cast<int32_t>(std::ceil(static_cast<float>(g[2].n) * shrink - 1.0e-4f)), 1, g[2].n)
+                : g[2].n;
+      const float dz = whole ? 360.0f / static_cast<float>(cells) : g[2].step;
       for (int32_t k = 0; k < cells; ++k) {
-        const float az = grid[2].from + static_cast<float>(k) * dz;
-        const vorx::mat3f w = u_of(vorx::vec3f{{0.0f, grid[1].angle(j), az}});
+        const float az = g[2].from + static_cast<float>(k) * dz;
+        const vorx::mat3f w = u_of(vorx::vec3f{{0.0f, g[1].angle(j), az}});
         if (whole && !region.holds(vorx::vec3f{{w(0, 0), w(0, 1), w(0, 2)}})) continue;
-        if (progress.stop(grid[0].n)) {
+        if (progress.stop(g[0].n)) {
           r.stopped = true;
           r.message = orient_search_stopped;
           return false;
         }
-        votes.keep(votes.at(grid[1].angle(j), az, w), best);
+        votes.keep(votes.at(g[1].angle(j), az, w), best);
+        ++pass.visited;
       }
     }
+    pass.cells = best.size();
     return true;
+  };
+  // One pass: its vote, then the levels climbing and judging its cells.
+  const auto pass_through_levels = [&](vote_pass& pass) {
+    bool voted = false;
+    return through_levels(cond, in, out, [&](mask_overlap& overlap, mask_orientation_result& r) {
+      if (!voted && !vote(pass, r)) return false;
+      voted = true;
+      r.tried = progress.tried();
+      if (best.empty()) {
+        r.message = " No orientation of the ranges brings a row onto the peaks of the mask";
+        return true;
+      }
+      std::vector<vorx::mat3f> starts;
+      for (const cell_votes& c : best) starts.push_back(u_of(c.a));
+      finish(overlap, peaks, starts, r.final_step, res, cond, in, progress, r);
+      return true;
+    });
   };
 
-  const auto search = [&](mask_overlap& overlap, mask_orientation_result& r) {
-    if (!voted && !vote(r)) return false;
-    r.tried = progress.tried();
-    if (best.empty()) {
-      r.message = " No orientation of the ranges brings a row onto the peaks of the mask";
-      return true;
+  levels_outcome first = pass_through_levels(quick);
+  if (first.settled) return first.r;
+  // Two orientations in doubt or too few peaks are not changed by more
+  // votes.
+  levels_outcome chosen = std::move(first);
+  if (!chosen.r.too_few && !chosen.r.doubtful) {
+    plan_thorough();
+    levels_outcome second = pass_through_levels(thorough);
+    if (second.settled) return second.r;
+    second.reached = std::max(second.reached, chosen.reached);
+    if (misfit(second.r, cond) < misfit(chosen.r, cond)) {
+      chosen = std::move(second);
+    } else {
+      chosen.reached = second.reached;
+      chosen.r.tried = second.r.tried;
     }
-    std::vector<vorx::mat3f> starts;
-    for (const cell_votes& c : best) starts.push_back(u_of(c.a));
-    finish(overlap, peaks, starts, r.final_step, res, cond, in, progress, r);
-    return true;
+  }
+  // What was tried, for the user to see what a change would add.
+  const auto peaks_text = [&](const vote_pass& p) {
+    return p.peak_cap >= static_cast<std::size_t>(peaks.count) ? "all " + std::to_string(p.peaks) + " peaks"
+                                                                 : "the " + std::to_string(p.peaks) + " strongest peaks";
   };
-  const mask_orientation_result shortest = through_levels(cond, changes, in, out, search);
-  // What the shortest rows did not find, every row of the widest level may
-  // (the strongest spots of a long cell on rows of high index): the grid
-  // again, with them all. Two orientations in doubt or too few peaks are
-  // not changed by more rows.
-  if (shortest.found || shortest.stopped || shortest.too_few || shortest.doubtful || rows_all <= rows_cap)
-    return shortest;
-  voted = false;
-  rows_cap = rows_all;
-  mask_orientation_result every = through_levels(cond, changes, in, out, search);
-  if (every.found || every.stopped) return every;
-  return shortest;
+  const auto rows_text = [&](const vote_pass& p) {
+    return (p.rows >= p.rows_all ? "all " + std::to_string(p.rows) : "the " + std::to_string(p.rows) + " shortest") +
+           (p.level > 0 ? " rows up to that of index " + std::to_string(level_maxind(cond, p.level))
+                        : " rows of indices up to " + std::to_string(cond.maxind));
+  };
+  std::string tried = "; tried: the " + std::to_string(quick.cells) + " best orientations of a vote by " +
+                      peaks_text(quick) + " and " + rows_text(quick) + (quick.level > 0 ? " on the longest reciprocal axis" : "");
+  if (thorough.ran)
+    tried += ", then the " + std::to_string(thorough.cells) + " best of a vote" +
+             (thorough.halves ? " on a grid of half the steps" : "") + " by " + peaks_text(thorough) + " and " +
+             rows_text(thorough);
+  tried += ", each fitted with the rows of indices up to " + std::to_string(cond.maxind);
+  if (chosen.reached > 0) tried += " and with " + rows_by_length(cond, chosen.reached);
+  chosen.r.message += tried + what_to_change(chosen.r, cond, changes);
+  return chosen.r;
 }
 
 void f_a_orient(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn, const orient_mask_input& in,
@@ -904,9 +1093,7 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
   }
   laue_ref_type spot;
   init_laue_ref(spot);
-  spot.status = laue_status_on_detector;
-  pix_to_mil(*in.ldiff, static_cast<float>(xi), static_cast<float>(zi), spot.x, spot.z);
-  calc_spherical_angles_from_xz(*in.ldiff, spot, true);
+  ideal_spot_at_pixel(*in.ldiff, in.distortion, static_cast<float>(xi), static_cast<float>(zi), spot);
   const vorx::vec3f& v = spot.scattering_vector;
   const float vn = std::sqrt(vorx::dot(v, v));
   if (!(vn > 0.0f)) {
@@ -937,7 +1124,7 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
                 "(now " + std::to_string(steps) + ")";
   search_progress progress(in.progress);
 
-  return through_levels(cond, changes, in, out, [&](mask_overlap& overlap, mask_orientation_result& r) {
+  levels_outcome found = through_levels(cond, in, out, [&](mask_overlap& overlap, mask_orientation_result& r) {
     const int32_t bin = overlap.bin_for_step(out.final_step, min_resolution);
     // The turn R about the spot is of the crystal on the image: U = G^T R,
     // G the goniometer rotation of the image.
@@ -995,6 +1182,10 @@ mask_orientation_result orient_about_nodal(const indexing_conditions_type& cond,
     finish(overlap, peaks, starts, out.final_step, min_resolution, cond, in, progress, r);
     return true;
   });
+  if (found.settled) return found.r;
+  if (found.reached > 0) found.r.message += "; nor with " + rows_by_length(cond, found.reached);
+  found.r.message += what_to_change(found.r, cond, changes);
+  return found.r;
 }
 
 void f_a_orient_1(const indexing_conditions_type& cond, const std::array<int32_t, 7>& hkl, const orient_mask_input& in,

@@ -1045,7 +1045,8 @@ void get_orient_from_xz_spots(const orient_tables& t, const laue_diffractometer_
 
 orientation_from_peaks find_orientation(const crystal_record& crystal, const laue_diffractometer_type& ldiff,
                                         const peak_list_type& peaks, const goniometer_setting& at,
-                                        const indexing_conditions_type& cond, const orient_search_limits& limits) {
+                                        const indexing_conditions_type& cond, const orient_search_limits& limits,
+                                        const detector_distortion& distortion) {
   orientation_from_peaks r;
   if (!(crystal.cell.volume > 0.0f) || crystal.spg.multiplicity < 1) {
     r.outcome = stage_outcome::missing("No crystal: a cell and a space group are needed to search the orientation");
@@ -1060,8 +1061,8 @@ orientation_from_peaks find_orientation(const crystal_record& crystal, const lau
                                        " peaks: at least 3 are needed to search the orientation");
     return r;
   }
-  r.found = find_orientation(crystal.cell, crystal.spg, ldiff, spots_of_peaks(ldiff, peaks, cond.nmax_ref), cond,
-                             limits);
+  r.found = find_orientation(crystal.cell, crystal.spg, ldiff, spots_of_peaks(ldiff, peaks, cond.nmax_ref, distortion),
+                             cond, limits);
   const int32_t best = r.found.solutions.nsol > 0 ? r.found.solutions.order.front() : 0;
   if (best == 0) {
     r.outcome = stage_outcome::failure(r.found.message.empty() ? "No orientation found" : r.found.message);

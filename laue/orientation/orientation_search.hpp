@@ -25,6 +25,7 @@
 #include <string_view>
 #include <vector>
 
+#include "laue/geometry/detector_distortion.hpp"
 #include "laue/geometry/laue_instrument.hpp"
 #include "laue/geometry/laue_reflections.hpp"
 #include "laue/job/job_state.hpp"
@@ -289,9 +290,11 @@ orientation_found find_orientation(const vorx::cell_type& cell, const vorx::spac
 // The spots of the first count peaks of a list (all with count 0), as the
 // searches take them: x, z (mm) of each peak's position through the
 // instrument, its intensity and scattering angles. The one conversion from
-// a peak's (row, column) position to the detector's millimetres.
+// a peak's (row, column) position to the detector's millimetres. With the
+// distortion in force, each spot is where the ideal detector would have it
+// (undistort_position), its direction from there; without, as measured.
 laue_ref_list_type spots_of_peaks(const laue_diffractometer_type& ldiff, const peak_list_type& peaks,
-                                  int32_t count = 0);
+                                  int32_t count = 0, const detector_distortion& distortion = {});
 void peak_to_spot(const laue_diffractometer_type& ldiff, const peak_type& p, laue_ref_type& spot);
 
 // What a search from a peak list found: the search itself, and the best
@@ -304,14 +307,16 @@ struct orientation_from_peaks {
 };
 
 // find_orientation on the first cond.nmax_ref peaks of the list as the peak
-// searches give it, taken on the image at the goniometer setting at: its
-// best solution undone of the setting. A crystal without a cell, an
-// instrument without a detector or fewer than three peaks are said in the
-// outcome; so is a search that found nothing (failed) or nothing clearly
-// supported (done, with the search's message).
+// searches give it, taken on the image at the goniometer setting at with
+// the detector's distortion in force (distortion_in_force): its best
+// solution undone of the setting. A crystal without a cell, an instrument
+// without a detector or fewer than three peaks are said in the outcome; so
+// is a search that found nothing (failed) or nothing clearly supported
+// (done, with the search's message).
 orientation_from_peaks find_orientation(const crystal_record& crystal, const laue_diffractometer_type& ldiff,
                                         const peak_list_type& peaks, const goniometer_setting& at,
-                                        const indexing_conditions_type& cond, const orient_search_limits& limits = {});
+                                        const indexing_conditions_type& cond, const orient_search_limits& limits = {},
+                                        const detector_distortion& distortion = {});
 
 // Text for the window: spots offered and left out, spots the first
 // solution indexes, the runner-up's, the RMS, what chance indexes and, on
@@ -366,9 +371,11 @@ float laue_misorientation(const orient_tables& tables, const vorx::mat3f& ub_a, 
 // the goniometer setting the image was taken at (the spindle in force, chi
 // and phi) and its peak mask (1, 2 and 5 mark peaks), with the image's
 // counts when known (the peaks' centres then follow the counts, not the
-// edges of the marked regions alone). A progress window, when given, shows
-// the orientations tried and is polled between them: Stop ends the search
-// with ok false, the angles not set.
+// edges of the marked regions alone), and the detector's distortion in
+// force (the peaks and the mask are then taken where the ideal detector
+// would have them). A progress window, when given, shows the orientations
+// tried and is polled between them: Stop ends the search with ok false,
+// the angles not set.
 struct orient_mask_input {
   const vorx::cell_type* cell = nullptr;
   const vorx::space_group_type* spg = nullptr;
@@ -376,6 +383,7 @@ struct orient_mask_input {
   cmask_i8 mask;
   cimage_i32 counts;  // may be empty
   goniometer_setting at;
+  detector_distortion distortion;
   progress_reporter* progress = nullptr;
 };
 
@@ -446,8 +454,15 @@ struct mask_orientation_result {
 // the grid, with the rows of indices up to maxind, then, when nothing is
 // clearly supported and neither too few peaks nor two orientations in doubt
 // are the reason, by length up to maxind + 1 and maxind + 2 (widened says
-// so); and when still nothing is, the grid is voted on again by every row
-// up to that length.
+// so). When still nothing is, the grid is voted on again, thoroughly: by
+// every peak and every row up to that length, and more (about twice as
+// many landing on the detector as there are peaks, by length beyond
+// maxind + 2) when they are fewer, on a grid of half the steps where the
+// work allows, and more of its best cells are refined and judged, so that
+// a grain holding a third of the peaks is reached. A refusal's
+// message says what was tried: the votes, the cells climbed and the rows
+// they were judged with. Without a clearly supported result, the one of the
+// levels and votes that fits the peaks closest is given.
 mask_orientation_result orient_on_mask(const indexing_conditions_type& cond, std::array<int32_t, 10>& orn,
                                        const orient_mask_input& in);
 

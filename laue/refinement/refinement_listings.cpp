@@ -7,6 +7,7 @@
 #include <string>
 #include <vector>
 
+#include "laue/job/instrument_in_force.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/fixed_text.hpp"
 #include "vorx/text_math/fortran_format.hpp"
@@ -53,20 +54,17 @@ void calc_visible_reflections_list(refinement_state& st, const instrument_record
   ref_list.count = 0;
   if (hkl.nref <= 0) return;
   const laue_spot_setup setup(ldiff);
-  const bool correct = js.cheb_ref || js.apply_offsets;
-  const std::array<float, 4> mosflm = js.off_set.mosflm();
+  const detector_distortion distortion = distortion_in_force(js);
   for (int32_t i = 1; i <= hkl.nref; ++i) {
     const vorx::vec3i& h = hkl.reflection(i).h;
     ref.indices = {{static_cast<float>(h[0]), static_cast<float>(h[1]), static_cast<float>(h[2])}};
     calc_laue_spot_xz_angles(setup, ref, ub);
     if (ref.status != laue_status_on_detector) continue;
-    if (correct) {
+    if (distortion.in_force) {
       std::array<float, 2> pos{ref.x, ref.z};
-      corr_mosflm(ldiff.dist, mosflm, pos);
-      std::array<float, 2> shift{0.0f, 0.0f};
-      corr_xz_chebychev(pos, ldiff, js.ncoeff, js.cheb, shift);
-      ref.x = pos[0] + shift[0];
-      ref.z = pos[1] + shift[1];
+      distort_position(ldiff, distortion, pos);
+      ref.x = pos[0];
+      ref.z = pos[1];
     }
     if (static_cast<std::size_t>(ref_list.count) >= ref_list.reflections.size())
       ref_list.reflections.push_back(ref);

@@ -36,7 +36,7 @@ struct visible_pass {
   const laue_diffractometer_type* inst = nullptr;
   laue_spot_setup setup;
   bool all = false;          // status >= 0 instead of status 0
-  bool distortion = false;   // MOSFLM and Chebyshev corrections of the stored spots
+  detector_distortion distortion;  // MOSFLM and Chebyshev corrections of the stored spots
   bool satellites = false;
   laue_ref_type ref;
   int32_t n = 0;
@@ -51,17 +51,15 @@ struct visible_pass {
 
   void store(int32_t domain, const float* f_calc) {
     if (!(all ? ref.status >= 0 : ref.status == 0)) return;
-    if (distortion && ref.status == 0) {
+    if (distortion.in_force && ref.status == 0) {
       // The refinement fits the spots with both corrections, the tilt, twist,
       // bulge and cross terms first and the Chebyshev shift at the position
       // they give: a spot placed without the first would stand where no
       // refined spot stood once those terms are refined.
       std::array<float, 2> pos{ref.x, ref.z};
-      corr_mosflm(inst->dist, instrument.off_set.mosflm(), pos);
-      std::array<float, 2> shift{};
-      corr_xz_chebychev(pos, *inst, instrument.ncoeff, instrument.cheb, shift);
-      ref.x = pos[0] + shift[0];
-      ref.z = pos[1] + shift[1];
+      distort_position(*inst, distortion, pos);
+      ref.x = pos[0];
+      ref.z = pos[1];
     }
     const std::size_t at = static_cast<std::size_t>(n);
     laue_ref_type& e = at < list.reflections.size() ? (list.reflections[at] = ref) : list.reflections.emplace_back(ref);
@@ -150,7 +148,8 @@ void white_list(const crystal_record& crystal, const instrument_record& instrume
   pass.inst = &inst;
   pass.setup = laue_spot_setup(inst);
   pass.all = all;
-  pass.distortion = !all && (instrument.cheb_ref || instrument.apply_offsets);
+  pass.distortion = distortion_in_force(instrument);
+  pass.distortion.in_force = pass.distortion.in_force && !all;
   pass.satellites = crystal.kvec_given && !crystal.kvec_supress;
   init_laue_ref(pass.ref);
   start_list(list);

@@ -130,13 +130,14 @@ int32_t peaks_with_right_indices(int32_t k, const vorx::mat3f& m, const std::vec
 class road_job : public shell {
  protected:
   void open_job(bool on_flat_plate, float spindle_error = 0.0f, const ts::instrument_offsets_type& detector_off = {},
-                const std::array<float, 2>& chi = {}, const std::array<float, 2>& phi = {}) {
+                const std::array<float, 2>& chi = {}, const std::array<float, 2>& phi = {},
+                const detector_terms* terms = nullptr) {
     dir = std::make_unique<shell_test::scratch_dir>("orientation_road");
     old = fs::current_path();
     fs::current_path(dir->str());
     open_window();
     ts::initializetessaryne();
-    write_road_job(dir->str(), on_flat_plate, spindle_error, truth, detector_off, chi, phi);
+    write_road_job(dir->str(), on_flat_plate, spindle_error, truth, detector_off, chi, phi, terms);
     ts::cnd = ts::indexing_conditions_type{};
     h->answer_file(dir->file("road.kxl"));
     send(kit::msg_command, ts::cmd_open);
@@ -684,6 +685,53 @@ std::string road_case_name(const ::testing::TestParamInfo<road_case>& info) {
 
 INSTANTIATE_TEST_SUITE_P(Commands, road_on_goniometer,
                          every_command, road_case_name);
+
+// A detector that distorts its spots by several pixels (tilt, twist, bulge
+// and cross terms and a Chebyshev series, as a refinement finds them), the
+// offsets file beside each image giving the terms, which opening the job
+// puts in force.
+class road_with_distortions : public road_job, public ::testing::WithParamInterface<road_case> {
+ protected:
+  void SetUp() override {
+    road_job::SetUp();
+    const detector_terms terms{{60.0f, -35.0f, 20.0f, 0.008f}, 2, {1.2f, 0.0f}, {0.0f, -0.8f}};
+    open_job(std::string(GetParam().detector) == "flat", 0.0f, {}, {}, {}, &terms);
+  }
+};
+
+// Each orientation command, on either image, sees the peaks where the
+// calibrated detector puts them: the crystal to the peaks' precision, and
+// the spots the program draws on the ones the crystal made. A command that
+// took the peaks' directions from their pixels as they are would be off by
+// a tenth of a degree, its spots several pixels off.
+TEST_P(road_with_distortions, EachCommandSeesThePeaksWhereTheCalibratedDetectorPutsThem) {
+  using namespace tessaryne;
+  const command how = GetParam().how;
+  ASSERT_TRUE(apply_offsets);
+  EXPECT_EQ(off_set.m_tilt, 60.0f);
+  EXPECT_TRUE(cheb_ref);
+  for (int32_t img : {2, 1}) {
+    SCOPED_TRACE("oriented on image " + std::to_string(img));
+    go_to_image(img);
+    const std::size_t boxes = box_texts().size();
+    orient_with(how);
+    ASSERT_GT(box_texts().size(), boxes);
+    const std::string said = box_texts().back();
+    EXPECT_NE(said.find(how == command::angles ? " applied: " : "It is now the current orientation."),
+              std::string::npos)
+        << said;
+    EXPECT_LT(off_truth(), found_deg_of(how)) << said;
+    vorx::mat3f m{};
+    ASSERT_TRUE(integer_map(current_ub.m, m));
+    ASSERT_TRUE(vref_list_set(img));
+    // The angle search fits the peaks at their marked pixels (0.8 mm on
+    // the cylinder), the mask searches at the centres of their counts.
+    EXPECT_LT(mean_distance(vref_list(img), img, m), how == command::angles ? 2.0f * drawn_mm : drawn_mm);
+  }
+  if (how == command::scan) full_scan_finds_the_truth();
+}
+
+INSTANTIATE_TEST_SUITE_P(Commands, road_with_distortions, every_command, road_case_name);
 
 // Ranges that miss the crystal by 40 degrees: the scan applies nothing
 // unless the user says so, and its box says how far the best came, why that

@@ -203,15 +203,26 @@ inline tessaryne::instrument_offsets_type detector_stood_off() {
   return o;
 }
 
+// The distortion of a detector as a refinement leaves it in an offsets
+// file: the tilt, twist, bulge and cross terms and the Chebyshev series.
+struct detector_terms {
+  std::array<float, 4> mosflm{};  // m_tilt, m_twist, m_bulge (1/100 degree), m_cross
+  int32_t ncoeff = 0;
+  std::array<float, 2> cheb_x{}, cheb_z{};  // the first two coefficients of each series (mm)
+};
+
 // The instrument file, the two images and the job file road.kxl, in the
 // folder. The second image's crystal may stand turned by spindle_error
 // beyond the angle its header gives, and the detector that took both may
 // stand off the nominal one that the instrument file gives by offsets. The
 // goniometer of image k may stand at chi[k] and phi[k]: its header then
-// carries them as the motors "Chi" and "Phi".
+// carries them as the motors "Chi" and "Phi". A detector that distorts its
+// spots (terms) records them where the distortion puts them, and the
+// offsets file beside each image gives the terms, as a refinement leaves it.
 inline void write_road_job(const std::string& dir, bool flat, float spindle_error, std::vector<true_spot> (&truth)[2],
                            const tessaryne::instrument_offsets_type& detector_off = {},
-                           const std::array<float, 2>& chi = {}, const std::array<float, 2>& phi = {}) {
+                           const std::array<float, 2>& chi = {}, const std::array<float, 2>& phi = {},
+                           const detector_terms* terms = nullptr) {
   using namespace tessaryne;
   lauediff = road_instrument(flat);
   laue_diffractometer_type taken = lauediff;
@@ -219,6 +230,20 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
       detector_off.rod_x != 0.0f || detector_off.rod_y != 0.0f || detector_off.rod_z != 0.0f)
     update_instrument(lauediff, detector_off, taken);
   load_crystal();
+  if (terms) {
+    off_set = {};
+    off_set.m_tilt = terms->mosflm[0];
+    off_set.m_twist = terms->mosflm[1];
+    off_set.m_bulge = terms->mosflm[2];
+    off_set.m_cross = terms->mosflm[3];
+    cheb = {};
+    ncoeff = terms->ncoeff;
+    for (std::size_t k = 0; k < 2; ++k) {
+      cheb[0][k] = terms->cheb_x[k];
+      cheb[1][k] = terms->cheb_z[k];
+    }
+    apply_offsets = true;
+  }
   int st = 0;
   {
     vorx::unit_guard unit(vorx::open_free_unit(
@@ -241,6 +266,19 @@ inline void write_road_job(const std::string& dir, bool flat, float spindle_erro
     const goniometer_setting turned{.spindle = spindles[k] + (k == 1 ? spindle_error : 0.0f), .chi = chi_k, .phi = phi_k};
     write_laue_hbin_file(dir + "/" + image_names[k], hdr, simulated_image(turned, truth[k], painted[k], taken), ok);
     ASSERT_TRUE(ok) << image_names[k];
+    if (terms) {
+      std::ofstream corr(dir + "/" + std::string(image_names[k]).substr(0, 8) + ".corr");
+      corr << "   m_Tilt     " << terms->mosflm[0] << "\n   m_Twist    " << terms->mosflm[1] << "\n   m_Bulge    "
+           << terms->mosflm[2] << "\n   m_Cross    " << terms->mosflm[3] << "\n   chebychev " << terms->ncoeff << "\n";
+      corr << terms->cheb_x[0] << " " << terms->cheb_x[1] << "   ! x series\n" << terms->cheb_z[0] << " "
+           << terms->cheb_z[1] << "   ! z series\n";
+    }
+  }
+  if (terms) {
+    off_set = {};
+    cheb = {};
+    ncoeff = 8;
+    apply_offsets = false;
   }
   std::ofstream(dir + "/road.kxl") << "Title orthorhombic crystal, two images\n"
                                       "Cell 5.5 7.7 5.4 90 90 90\n"

@@ -97,7 +97,7 @@ TEST_F(orientation, ThreeFoundPeaksShowFiveOrientingAndThreeSpotsAndCancelChange
 
   // The spot list of those peaks: decreasing intensity.
   laue_ref_list_type spots;
-  build_orienting_spots(lauediff, std::as_const(mask2d).plane(1), std::as_const(data2d).plane(1), 3, spots);
+  build_orienting_spots(lauediff, {}, std::as_const(mask2d).plane(1), std::as_const(data2d).plane(1), 3, spots);
   ASSERT_EQ(spots.count, 3);
   EXPECT_EQ(spots.reflection(1).int_obs, 900.0f);
   EXPECT_EQ(spots.reflection(2).int_obs, 600.0f);
@@ -120,7 +120,7 @@ TEST_F(orientation, EightMarkedAndFortyFoundGiveTheMarkedFirstAndTheBrightestAft
   EXPECT_EQ(shown_count, 30);
 
   laue_ref_list_type spots;
-  build_orienting_spots(lauediff, std::as_const(mask2d).plane(1), std::as_const(data2d).plane(1), 30, spots);
+  build_orienting_spots(lauediff, {}, std::as_const(mask2d).plane(1), std::as_const(data2d).plane(1), 30, spots);
   ASSERT_EQ(spots.count, 30);
   for (int32_t k = 1; k <= 8; ++k) EXPECT_EQ(spots.reflection(k).int_obs, static_cast<float>(10 + k - 1)) << k;
   for (int32_t k = 9; k <= 30; ++k)
@@ -131,10 +131,10 @@ TEST_F(orientation, EightMarkedAndFortyFoundGiveTheMarkedFirstAndTheBrightestAft
   EXPECT_EQ(spots.reflection(1).x, x);
   EXPECT_EQ(spots.reflection(1).z, z);
   // A list asked longer than the mask holds is cut to what is there.
-  build_orienting_spots(lauediff, std::as_const(mask2d).plane(1), std::as_const(data2d).plane(1), 100, spots);
+  build_orienting_spots(lauediff, {}, std::as_const(mask2d).plane(1), std::as_const(data2d).plane(1), 100, spots);
   EXPECT_EQ(spots.count, 48);
   // More marked peaks than the list holds: only the first n of them.
-  build_orienting_spots(lauediff, std::as_const(mask2d).plane(1), std::as_const(data2d).plane(1), 5, spots);
+  build_orienting_spots(lauediff, {}, std::as_const(mask2d).plane(1), std::as_const(data2d).plane(1), 5, spots);
   ASSERT_EQ(spots.count, 5);
   EXPECT_EQ(spots.reflection(5).int_obs, 14.0f);
 }

@@ -9,7 +9,7 @@
 // on images of realistic patterns: seven crystals among them pseudo-
 // symmetric and long cells, on the three detectors at spindle 30, chi 20,
 // phi 40, hundreds of peaks with a fifth of them spurious, as the threshold
-// search finds them.
+// search finds them; the full scan on lists of two grains.
 //
 // Each table benchmark reports the mean and the worst search, the tables
 // (wider ones included) built beforehand, as a caller that keeps them
@@ -605,6 +605,60 @@ void BM_long_cells_full_scan_one_pixel(benchmark::State& state) {
   tally.report(state);
 }
 
+// "All Possible Rotations" with the dialog's defaults on the two-grain
+// lists (155 spots of silicon, any of its pattern's, with 55 of a copper
+// grain mixed in, and the silicon spots alone; eight orientations), masks
+// of one marked pixel per spot: each search's median and worst, how many
+// it found, how many of those are wrong, and each paired with the judge of
+// the truth alone on the same spots (x_limit).
+void BM_full_scan_two_grains(benchmark::State& state) {
+  struct one_case {
+    std::string name;
+    std::vector<int8_t> pixels;
+    laue_ref_list_type spots;
+    vorx::mat3f u{};
+  };
+  std::vector<one_case> cases;
+  for (uint64_t which = 0; which < 8; ++which) {
+    const orient_test::two_grain_list l = orient_test::two_grains(js, which);
+    for (const auto* list : {&l.both, &l.si_alone}) {
+      one_case c;
+      c.name = "orientation " + std::to_string(which) + ", " + std::to_string(list->size()) + " spots";
+      orient_test::spots_mask(js.lauediff, *list, c.pixels);
+      orient_test::to_spot_list(js.lauediff, *list, c.spots);
+      c.u = l.u_si;
+      cases.push_back(std::move(c));
+    }
+  }
+  orient_tables tables;
+  build_orient_tables(js.cell, js.spg, js.lauediff, {}, tables, false);
+  long_tally tally;
+  only_named(cases);
+  const indexing_conditions_type cond;
+  for (auto _ : state)
+    for (one_case& c : cases) {
+      orient_mask_input in;
+      in.cell = &js.cell;
+      in.spg = &js.spg;
+      in.ldiff = &js.lauediff;
+      in.mask = cmask_i8(c.pixels.data(), js.lauediff.np_v, js.lauediff.np_h);
+      mask_orientation_result r;
+      tally.pairs.kernel([&] {
+        std::array<int32_t, 10> orn{0, 360, 1, 0, 360, 1, 0, 360, 1, 30};
+        r = orient_on_mask(cond, orn, in);
+      });
+      state.PauseTiming();
+      const vorx::mat3f candidates[1] = {c.u * js.cell.BL_M};
+      tally.pairs.limit([&] { benchmark::DoNotOptimize(judge_orientations(tables, js.lauediff, c.spots, cond, candidates, 1).indexed); });
+      state.ResumeTiming();
+      vorx::mat3f uf{};
+      vorx::set_rotation_matrix(r.u_angles, uf);
+      tally.add(c.name, tally.pairs.kernels.back(), r.found,
+                r.found ? laue_misorientation(tables, uf * js.cell.BL_M, c.u * js.cell.BL_M) : 0.0f);
+    }
+  tally.report(state);
+}
+
 BENCHMARK(BM_perfect)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_noise)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_spurious20)->Unit(benchmark::kMillisecond)->Iterations(1);
@@ -620,5 +674,6 @@ BENCHMARK(BM_full_scan_realistic)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_nodal_realistic)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_long_cells_angle_search)->Unit(benchmark::kMillisecond)->Iterations(1);
 BENCHMARK(BM_long_cells_full_scan_one_pixel)->Unit(benchmark::kMillisecond)->Iterations(1);
+BENCHMARK(BM_full_scan_two_grains)->Unit(benchmark::kMillisecond)->Iterations(1);
 
 }  // namespace

@@ -365,4 +365,132 @@ TEST(DesktopRoad, EachImagesOffsetsFileIsNamedInTheOpeningsBox) {
   std::filesystem::remove_all(dir);
 }
 
+// "All Possible Rotations" on the image at spindle 30 of a series whose
+// detector distorts its spots by several pixels, the offsets file beside
+// each image giving the terms, as a person runs it: the dialog's defaults
+// give the crystal, said in its box; then ranges 40 degrees off the
+// crystal, whose box says that nothing was clearly supported and what was
+// tried, and offers the best it found, which No leaves unapplied. The
+// pictures of both boxes are kept for a person to look at.
+TEST(DesktopRoad, TheFullScanOnADetectorThatDistortsItsSpots) {
+  const std::filesystem::path dir =
+      std::filesystem::path(TESS_BINARY_DIR) / ("desktop_distorted_" + std::to_string(getpid()));
+  std::filesystem::remove_all(dir);
+  std::filesystem::create_directories(dir);
+  setenv("TESSARYNE_SETTINGS", (dir / "settings").c_str(), 1);
+  const std::filesystem::path cwd = std::filesystem::current_path();
+  std::filesystem::current_path(dir);
+
+  if (const std::string cannot = start_on_the_desktop(); !cannot.empty()) GTEST_SKIP() << cannot;
+  std::vector<road_series::true_spot> truth[2];
+  const road_series::detector_terms terms{{60.0f, -35.0f, 20.0f, 0.008f}, 2, {1.2f, 0.0f}, {0.0f, -0.8f}};
+  road_series::write_road_job(dir.string(), false, 0.0f, truth, {}, {}, {}, &terms);
+  kit::IOsRegistryPut(tessaryne::settings_key, (dir / "road.kxl").string(), "LastOpenedFile1", kit::reg_text);
+
+  auto tables = std::make_shared<tessaryne::orient_tables>();
+  auto off_truth = [tables] {
+    return tessaryne::laue_misorientation(*tables, road_series::true_ub(), tessaryne::current_ub.m);
+  };
+  auto found = std::make_shared<float>(1.0e9f), kept = std::make_shared<float>(1.0e9f);
+  auto in_force = std::make_shared<bool>(false);
+  auto said_found = std::make_shared<std::string>(), said_refused = std::make_shared<std::string>();
+  std::string why;
+  std::vector<step> steps;
+  steps.push_back({"the main window", nullptr, [] { return on_screen(mt::canvas(0)); }});
+  steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
+                   [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
+  steps.push_back({"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
+                   [] { return tessaryne::img_opn && tessaryne::n_img == 2 && on_screen(mt::canvas(0)); }, 20.0});
+  steps.push_back({"the distortion in force and the tables of the crystal",
+                   [tables, in_force] {
+                     *in_force = tessaryne::apply_offsets && tessaryne::off_set.m_tilt == 60.0f && tessaryne::cheb_ref;
+                     tessaryne::build_orient_tables(tessaryne::cell, tessaryne::spg, tessaryne::lauediff,
+                                                    tessaryne::cnd, *tables, false);
+                   },
+                   [tables] { return tables->ok; }});
+  choose(steps, "the threshold peak search", {40014}, 40043,
+         [] { return on_screen(mt::dialog_shell(dlg_threshold)); });
+  steps.push_back({"radii of 10, every image, OK",
+                   [] {
+                     retype(mt::field_widget(dlg_threshold, 1002), "10");
+                     retype(mt::field_widget(dlg_threshold, 1003), "10");
+                     click(mt::field_widget(dlg_threshold, 1152));
+                     click(mt::field_widget(dlg_threshold, kit::button_ok));
+                   },
+                   [] {
+                     return !kit::state().dialogs.count(dlg_threshold) && tessaryne::peak_list.size() >= 2 &&
+                            tessaryne::peak_list(1).n >= 30 && tessaryne::peak_list(2).n >= 30;
+                   },
+                   30.0});
+  choose(steps, "the next image", {40005}, 40044, [] { return tessaryne::img_n == 2; });
+
+  // The dialog's defaults: every orientation in steps of one degree.
+  constexpr int32_t dlg_all = tessaryne::dlg_orient_all;
+  choose(steps, "All Possible Rotations", {40015, 40024}, 40104, [] { return on_screen(mt::dialog_shell(dlg_all)); });
+  steps.push_back({"OK with the defaults", [] { click(mt::field_widget(dlg_all, kit::button_ok)); },
+                   [] { return message_box() && on_screen(XtParent(message_box())); }, 30.0});
+  steps.push_back({"picture of the orientation found",
+                   [found, off_truth] {
+                     mt::settle();
+                     save_screenshot(XtParent(message_box()), "road_distorted_scan_found.png");
+                     *found = off_truth();
+                   },
+                   nullptr});
+  steps.push_back({"OK", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); },
+                   [] { return !message_box(); }});
+  // The kit keeps what a box said once it is answered.
+  steps.push_back({"what the box said", [said_found] { *said_found = kit::state().common_dialogs.back().text; }, nullptr});
+  picture_of_window(steps, "road_distorted_scan_image.png");
+
+  // Ranges 40 degrees off the crystal (its U angles 70, 300, 150).
+  choose(steps, "All Possible Rotations again", {40015, 40024}, 40104,
+         [] { return on_screen(mt::dialog_shell(dlg_all)); });
+  steps.push_back({"ranges about 30, 260, 110, OK",
+                   [] {
+                     namespace oa = fields::orient_all;
+                     const struct {
+                       int32_t from, to;
+                       const char *lo, *hi;
+                     } ranges[] = {{oa::x_from, oa::x_to, "25", "35"},
+                                   {oa::y_from, oa::y_to, "255", "265"},
+                                   {oa::z_from, oa::z_to, "105", "115"}};
+                     for (const auto& r : ranges) {
+                       retype(mt::field_widget(dlg_all, r.from), r.lo);
+                       retype(mt::field_widget(dlg_all, r.to), r.hi);
+                     }
+                     click(mt::field_widget(dlg_all, kit::button_ok));
+                   },
+                   [] { return message_box() && on_screen(XtParent(message_box())); }, 30.0});
+  steps.push_back({"picture of the refusal",
+                   [] {
+                     mt::settle();
+                     save_screenshot(XtParent(message_box()), "road_distorted_scan_refused.png");
+                   },
+                   nullptr});
+  steps.push_back({"No: the best found is not applied",
+                   [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_CANCEL_BUTTON)); },
+                   [] { return !message_box(); }});
+  steps.push_back({"what the refusal said", [said_refused] { *said_refused = kit::state().common_dialogs.back().text; },
+                   nullptr});
+  steps.push_back({"the orientation kept", [kept, off_truth] { *kept = off_truth(); }, nullptr});
+
+  steps.push_back({"ask to quit", [] { kit::user_close_window(0); }, [] { return message_box() != nullptr; }});
+  steps.push_back({"answer Yes", [] { click(XmMessageBoxGetChild(message_box(), XmDIALOG_OK_BUTTON)); }, nullptr});
+
+  script(std::move(steps), why).run_program();
+  if (!why.empty()) ADD_FAILURE() << why;
+  EXPECT_TRUE(*in_force);
+  // The mask search to the centres of the peaks' counts.
+  EXPECT_LT(*found, 0.01f) << *said_found;
+  EXPECT_NE(said_found->find("It is now the current orientation."), std::string::npos) << *said_found;
+  EXPECT_NE(said_refused->find("No clearly supported orientation: the best indexes "), std::string::npos) << *said_refused;
+  EXPECT_NE(said_refused->find("; tried: the 12 best orientations of a vote by "), std::string::npos) << *said_refused;
+  EXPECT_NE(said_refused->find(" best of a vote on a grid of half the steps by all "), std::string::npos) << *said_refused;
+  EXPECT_NE(said_refused->find("Apply the best orientation found"), std::string::npos) << *said_refused;
+  EXPECT_EQ(*kept, *found);
+  std::filesystem::current_path(cwd);
+  unsetenv("TESSARYNE_SETTINGS");
+  std::filesystem::remove_all(dir);
+}
+
 }  // namespace

@@ -346,6 +346,63 @@ inline void pattern_image(const std::vector<pattern_spot>& truth, const tessaryn
   }
 }
 
+// A crystal on the default cylinder under a wide band and a fine
+// resolution (0.3-5 A, d down to 0.3 A), as a neutron Laue camera records
+// it: a pattern of many hundred spots, of which a peak list holds a part.
+inline void wide_band(tessaryne::job_state& js, const crystal_case& c) {
+  using namespace tessaryne;
+  load_crystal(js, c);
+  make_detector("cylinder", js.lauediff);
+  js.lauediff.lambda_min = 0.3f;
+  js.lauediff.lambda_max = 5.0f;
+  js.lauediff.d_min = 0.3f;
+  reflection_generation(js, false);
+  for (auto& r : js.hkl.ref) r.f_calc = 1.0f;
+}
+
+// The spots of ub in random order: a peak list of part of the pattern
+// holds spots of every length of row, not only those of the short rows.
+inline std::vector<pattern_spot> spots_in_any_order(tessaryne::job_state& js, const vorx::mat3f& ub, lcg& rng) {
+  std::vector<pattern_spot> v = true_pattern(js, ub);
+  for (std::size_t k = v.size(); k > 1; --k)
+    std::swap(v[k - 1], v[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(k) - 0.01f))]);
+  return v;
+}
+
+// Two grains as another Laue program's lists hold them, for the job's
+// silicon: 155 spots of silicon, any of its pattern's, and mixed in among
+// them by intensity 55 of a copper grain (whose rows point where those of
+// any cubic crystal do); the silicon grain's U in u_si. Orientation
+// `which` of a fixed sequence.
+struct two_grain_list {
+  vorx::mat3f u_si{};
+  std::vector<pattern_spot> both, si_alone;
+};
+inline constexpr crystal_case silicon{"F d -3 m", 5.431f, 5.431f, 5.431f, 90.0f, 90.0f, 90.0f};
+inline constexpr crystal_case copper{"F m -3 m", 3.615f, 3.615f, 3.615f, 90.0f, 90.0f, 90.0f};
+inline two_grain_list two_grains(tessaryne::job_state& js, uint64_t which) {
+  two_grain_list l;
+  lcg rng(900u + which);
+  l.u_si = random_rotation(rng);
+  const vorx::mat3f u_cu = random_rotation(rng);
+  wide_band(js, copper);
+  std::vector<pattern_spot> cu = true_pattern(js, u_cu * js.cell.BL_M);
+  wide_band(js, silicon);
+  l.si_alone = spots_in_any_order(js, l.u_si * js.cell.BL_M, rng);
+  for (std::size_t k = cu.size(); k > 1; --k)
+    std::swap(cu[k - 1], cu[static_cast<std::size_t>(rng.uniform(0.0f, static_cast<float>(k) - 0.01f))]);
+  l.si_alone.resize(155);
+  cu.resize(55);
+  l.both = l.si_alone;
+  for (std::size_t k = 0; k < cu.size(); ++k) {
+    pattern_spot s = cu[k];
+    s.intensity = l.si_alone[3 * k].intensity;
+    l.both.push_back(s);
+  }
+  std::stable_sort(l.both.begin(), l.both.end(), [](const pattern_spot& p, const pattern_spot& q) { return p.intensity > q.intensity; });
+  return l;
+}
+
 // A progress window that answers Stop from its (after + 1)-th look on and
 // keeps the sub-texts it was shown.
 struct stopping_reporter final : tessaryne::progress_reporter {
