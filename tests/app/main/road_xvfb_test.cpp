@@ -400,7 +400,12 @@ TEST(DesktopRoad, TheFullScanOnADetectorThatDistortsItsSpots) {
   steps.push_back({"open the File menu", [] { click(mt::menu_item(0, 40111)); },
                    [] { return on_screen(mt::menu_item(0, tessaryne::cmd_recent_first)); }});
   steps.push_back({"choose the job in the File menu", [] { click(mt::menu_item(0, tessaryne::cmd_recent_first)); },
-                   [] { return tessaryne::img_opn && tessaryne::n_img == 2 && on_screen(mt::canvas(0)); }, 20.0});
+                   [] { return message_box() && on_screen(XtParent(message_box())); }, 20.0});
+  // The opening names the offsets file beside each image.
+  auto said_opened = std::make_shared<std::string>();
+  answer_box(steps, "the offsets of the images");
+  steps.push_back({"what the opening said", [said_opened] { *said_opened = kit::state().common_dialogs.back().text; },
+                   [] { return tessaryne::img_opn && tessaryne::n_img == 2 && on_screen(mt::canvas(0)); }});
   steps.push_back({"the distortion in force and the tables of the crystal",
                    [tables, in_force] {
                      *in_force = tessaryne::apply_offsets && tessaryne::off_set.m_tilt == 60.0f && tessaryne::cheb_ref;
@@ -480,6 +485,8 @@ TEST(DesktopRoad, TheFullScanOnADetectorThatDistortsItsSpots) {
   script(std::move(steps), why).run_program();
   if (!why.empty()) ADD_FAILURE() << why;
   EXPECT_TRUE(*in_force);
+  EXPECT_NE(said_opened->find("road_000.corr"), std::string::npos) << *said_opened;
+  EXPECT_NE(said_opened->find("road_030.corr"), std::string::npos) << *said_opened;
   // The mask search to the centres of the peaks' counts.
   EXPECT_LT(*found, 0.01f) << *said_found;
   EXPECT_NE(said_found->find("It is now the current orientation."), std::string::npos) << *said_found;
