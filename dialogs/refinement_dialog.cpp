@@ -312,9 +312,7 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
 // image was refined.
 void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   // The images whose calculated spots were made follow what is put in force.
-  std::vector<int32_t> with_spots;
-  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
-    if (vref_list_set(i)) with_spots.push_back(i);
+  std::vector<int32_t> with_spots = images_with_calculated_spots();
   // The refined angles are those of U on the refined lattice: the refined
   // cell is the crystal's from now on, or U with the cell before would give
   // a UB the refinement did not find, and the job files, which write the
@@ -334,11 +332,10 @@ void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   u.setting = setting_in_force(job(), img_n);
   update_orientation(job(), u);
   // Every image's calculated spots follow the refined crystal and
-  // instrument; the image shown comes last, so the pattern left in the
-  // simulation's lists is its own.
-  for (int32_t i : with_spots)
-    if (i != img_n) visible_reflections_of(job(), i);
-  if (img_n >= 1 && img_n <= vref_list_set.size()) visible_reflections_of(job(), img_n);
+  // instrument, the image shown's among them.
+  if (img_n >= 1 && img_n <= vref_list_set.size() && std::find(with_spots.begin(), with_spots.end(), img_n) == with_spots.end())
+    with_spots.push_back(img_n);
+  calculated_spots_follow(with_spots);
 }
 
 std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb) {

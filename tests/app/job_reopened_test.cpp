@@ -46,6 +46,7 @@
 #include "kit/windows.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "road_series.hpp"
 #include "shell_fixture.hpp"
 #include "tests/write_faults.hpp"
@@ -626,14 +627,6 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
       // the instrument without them.
       send(kit::msg_command, 40115);
       ASSERT_FALSE(apply_offsets);
-      // The switch alone leaves the orientation at the image's setting with
-      // the spindle offset: U is put at the setting in force again, and the
-      // calculated spots follow it.
-      orientation_update up;
-      up.setting = setting_in_force(job(), img_n);
-      up.u_angles = curr_u_angles;
-      update_orientation(job(), up);
-      show_current_orientation();
     } else {
       // The distance offset moved by hand in the refinement window after
       // the refinement: the offsets in force are no longer those the
@@ -1109,6 +1102,79 @@ TEST_P(job_kept, SavedAndReopenedTwiceIsTheSameJobBitForBit) {
     float nearest = 0.0f;
     ASSERT_EQ(std::from_chars(field.data(), field.data() + field.size(), nearest).ec, std::errc()) << field;
     EXPECT_EQ(second.u[k], nearest) << field;
+  }
+}
+
+// The offsets switched off by "Apply Distortions", then on again: each time
+// the crystal stands at the setting in force (the spindle offset of the
+// image counted or not) on the instrument in force, and the spots shown,
+// the calculated spots of each image and the spots integrated are those a
+// fresh simulation puts there.
+TEST_P(job_kept, ApplyDistortionsSwitchedPutsTheSpotsOfTheSettingInForce) {
+  using namespace tessaryne;
+  ASSERT_TRUE(apply_offsets);
+  ASSERT_EQ(img_n, 2);
+  ASSERT_NE(job().spindle_offset.at(1), 0.0f);
+  ASSERT_TRUE(vref_list_set(1) && vref_list_set(2));
+  const ub_spindle0 crystal = current_ub;
+  // The pixels of a list's spots by their indices, on an instrument.
+  using pixels = std::map<indices_key, std::pair<float, float>>;
+  const auto pixels_of = [](const laue_ref_list_type& list, const laue_diffractometer_type& inst) {
+    pixels at;
+    for (int32_t k = 1; k <= list.count; ++k) {
+      const laue_ref_type& r = list.reflection(k);
+      float px = 0.0f, pz = 0.0f;
+      mil_to_pix(inst, r.x, r.z, px, pz);
+      at[key_of(r.indices)] = {px, pz};
+    }
+    return at;
+  };
+  const auto expect_same_pixels = [](const pixels& is, const pixels& want, float within, const char* what) {
+    EXPECT_EQ(is.size(), want.size()) << what;
+    for (const auto& [h, p] : is) {
+      const auto it = want.find(h);
+      if (it == want.end()) {
+        ADD_FAILURE() << what << ": a spot no simulation puts there: " << std::get<0>(h) << " " << std::get<1>(h)
+                      << " " << std::get<2>(h);
+        continue;
+      }
+      EXPECT_NEAR(p.first, it->second.first, within) << what << " " << std::get<0>(h) << " " << std::get<1>(h) << " "
+                                                     << std::get<2>(h);
+      EXPECT_NEAR(p.second, it->second.second, within) << what << " " << std::get<0>(h) << " " << std::get<1>(h)
+                                                       << " " << std::get<2>(h);
+    }
+  };
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switched on again" : "switched off");
+    send(kit::msg_command, 40115);
+    ASSERT_EQ(apply_offsets, on);
+    EXPECT_EQ(current_ub.m, crystal.m) << "the crystal itself does not turn";
+    for (int32_t i = 1; i <= 2; ++i) {
+      const goniometer_setting at{img_spdl(i) + (on ? job().spindle_offset[static_cast<std::size_t>(i - 1)] : 0.0f),
+                                  img_chi_ang(i), img_phi_ang(i)};
+      const laue_diffractometer_type& inst = on ? mod_ldiff(i) : lauediff;
+      const visible_result fresh = visible_reflections(job(), job(), job(), in_laboratory(crystal, at), inst);
+      ASSERT_GT(fresh.list.count, 30);
+      const pixels want = pixels_of(fresh.list, inst);
+      expect_same_pixels(pixels_of(vref_list(i), inst), want, 1.0e-3f, "the image's calculated spots");
+      if (i != img_n) continue;
+      expect_same_pixels(pixels_of(ref_lst, inst), want, 1.0e-3f, "the spots shown");
+      pixels integrated;
+      for (const integrated_line& e : integrate_shown(*h)) integrated[key_of(e.h)] = {e.px, e.pz};
+      ASSERT_GE(integrated.size(), 30u);
+      // The list holds the spots on the image, to half the hundredth of a
+      // pixel it writes, beyond the thousandth the spots shown keep.
+      for (const auto& [h, p] : integrated) {
+        const auto it = want.find(h);
+        if (it == want.end()) {
+          ADD_FAILURE() << "a spot integrated that no simulation puts there: " << std::get<0>(h) << " "
+                        << std::get<1>(h) << " " << std::get<2>(h);
+          continue;
+        }
+        EXPECT_NEAR(p.first, it->second.first, 0.006f);
+        EXPECT_NEAR(p.second, it->second.second, 0.006f);
+      }
+    }
   }
 }
 
