@@ -264,8 +264,13 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
   };
   if (!r.failure.empty() || !r.fitted) {
     line(r.failure.empty() ? "The refinement made no fit." : "The refinement did not run: " + r.failure);
-    if (r.failure.empty())
-      line(r.message.empty() ? std::string("See the console and the log (.ubr) of the job for why.") : r.message);
+    if (r.failure.empty() && !r.message.empty()) line(r.message);
+    // The log to read is named: that of the result in force stays in place.
+    if (!r.log.empty())
+      line("Its log, " + r.log + ", says what the run did" +
+           (r.log_kept.empty() ? std::string(".") : "; the log of the result in force, " + r.log_kept + ", is kept."));
+    else if (r.failure.empty())
+      line("See the console for why.");
     line("The orientation, the instrument and its offsets are as they were.");
     files();
     return text;

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,9 +113,20 @@ void result_file(run_state& run, const std::string& name, Writer&& writer, bool 
   tell_result_file(run, name, file.commit());
 }
 
+// The log in place is that of a run that went to its end: the log of the
+// result in force (a declined result's lies beside it, under its own name).
+bool log_of_a_finished_run(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(" => Normal end of program")) return true;
+  return false;
+}
+
 // The log goes in place of the run before's when the run ends: it tells
 // what the run did before it stopped. The log of a result that waits for
-// the user's word waits with it, first of its files.
+// the user's word waits with it, first of its files. A run that stopped
+// before its fit leaves the log of the result in force as it is: its own
+// goes beside under the declined name.
 void close_log(run_state& run, bool first, bool with_result = false) {
   run.lun = -1;
   const std::string name = run.log_file.status().file;
@@ -122,7 +134,19 @@ void close_log(run_state& run, bool first, bool with_result = false) {
     run.waiting.insert(run.waiting.begin(), {name, std::move(run.log_file)});
     return;
   }
-  tell_result_file(run, name, run.log_file.commit(), first);
+  if (!with_result && log_of_a_finished_run(name)) {
+    const std::string beside = declined_name(name);
+    const vorx::file_write_status st = run.log_file.commit_as(beside);
+    tell_result_file(run, beside, st, first);
+    if (st.ok()) {
+      run.result.log = beside;
+      run.result.log_kept = name;
+    }
+    return;
+  }
+  const vorx::file_write_status st = run.log_file.commit();
+  tell_result_file(run, name, st, first);
+  if (st.ok()) run.result.log = name;
 }
 
 void end_with(run_state& run, std::string_view message) {
@@ -673,7 +697,9 @@ void settle_result_files(run_state& run, const job_state& js, bool taken) {
   run.waiting.clear();
   for (waiting_file& w : files) {
     const std::string name = taken ? w.name : declined_name(w.name);
-    tell_result_file(run, name, taken ? w.file.commit() : w.file.commit_as(name));
+    const vorx::file_write_status st = taken ? w.file.commit() : w.file.commit_as(name);
+    tell_result_file(run, name, st);
+    if (st.ok() && w.name.ends_with(".ubr")) run.result.log = name;
   }
   if (taken) {
     write_offsets_file(run, js);

@@ -64,6 +64,9 @@ struct refinement_outcome {
   std::string failure;
   std::vector<std::string> written;    // the files the run wrote, in order
   std::vector<std::string> unwritten;  // the files it could not write, each with why
+  // The run's log where it was put, once it is; and, for a run that stopped
+  // before its fit, the log of the result in force it left as it was.
+  std::string log, log_kept;
   // The offsets file of a run of one peak set that is still to be written:
   // a result that did not converge leaves it to the user's word.
   std::string offsets_file_waiting;

@@ -1105,6 +1105,46 @@ TEST_P(job_kept, SavedAndReopenedTwiceIsTheSameJobBitForBit) {
   }
 }
 
+// A refinement that stops before its fit (its peaks file holds no indexed
+// peak) leaves the log of the run in force as it was: its own log goes
+// beside it under the declined name, which the box names.
+TEST_P(job_kept, ARunThatStopsBeforeItsFitLeavesTheLogOfTheRunInForce) {
+  using namespace tessaryne;
+  const std::string log = dir->file("road_030_ref.ubr");
+  const std::string accepted = tess_test::file_text(log);
+  ASSERT_NE(accepted.find(" => Normal end of program: TORVELLINE"), std::string::npos);
+  const std::string peaks = tess_test::file_text(dir->file("road_030_peaks.inf"));
+  std::ofstream(dir->file("road_030_peaks.inf")) << "NUMBER OF DATA SETS:  0\n";
+  const ub_spindle0 in_force = current_ub;
+  const std::size_t boxes = box_texts().size();
+  h->push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  std::ofstream(dir->file("road_030_peaks.inf")) << peaks;
+  ASSERT_FALSE(refinement().result.failure.empty());
+  EXPECT_EQ(tess_test::file_text(log), accepted);
+  const std::string declined = dir->file("road_030_ref_declined.ubr");
+  ASSERT_TRUE(fs::exists(declined));
+  // The log of this run, which stopped (its reason is said on the console).
+  const std::string stopped = tess_test::file_text(declined);
+  EXPECT_NE(stopped.find("PROGRAM TORVELLINE"), std::string::npos);
+  EXPECT_EQ(stopped.find(" => Normal end of program"), std::string::npos);
+  ASSERT_EQ(box_texts().size(), boxes + 1);
+  const std::string said = box_texts().back();
+  EXPECT_NE(said.find("\rIts log, road_030_ref_declined.ubr, says what the run did; the log of the result in force, "
+                      "road_030_ref.ubr, is kept.\r"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(current_ub.m, in_force.m);
+
+  // A second run that stops so replaces the first one's log, not the one in force.
+  std::ofstream(dir->file("road_030_peaks.inf")) << "NUMBER OF DATA SETS:  0\n";
+  h->push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  std::ofstream(dir->file("road_030_peaks.inf")) << peaks;
+  EXPECT_EQ(tess_test::file_text(log), accepted);
+  EXPECT_TRUE(fs::exists(declined));
+}
+
 // The offsets switched off by "Apply Distortions", then on again: each time
 // the crystal stands at the setting in force (the spindle offset of the
 // image counted or not) on the instrument in force, and the spots shown,
