@@ -22,6 +22,7 @@
 #ifndef TESSARYNE_LAUE_JOB_JOB_STATE_HPP
 #define TESSARYNE_LAUE_JOB_JOB_STATE_HPP
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -105,12 +106,23 @@ struct image_stack_record {
   // the series was opened; empty (or no element) when not known. A job
   // saved names each image in its own folder.
   std::vector<std::string> image_folder;
+  // The frame of its file that image i is (element i - 1, from 1), for the
+  // images of a file of several frames; empty (or no element) where each
+  // file holds one image. A job saved names each file once: its reading
+  // gives every frame of a file.
+  std::vector<int32_t> image_frame;
 };
 
 // The folder image img was read from; empty when not known.
 inline std::string_view image_folder_of(const image_stack_record& s, int32_t img) {
   if (img < 1 || static_cast<std::size_t>(img) > s.image_folder.size()) return {};
   return s.image_folder[static_cast<std::size_t>(img - 1)];
+}
+
+// The frame of its file that image img is, 1 where not known.
+inline int32_t image_frame_of(const image_stack_record& s, int32_t img) {
+  if (img < 1 || static_cast<std::size_t>(img) > s.image_frame.size()) return 1;
+  return std::max(s.image_frame[static_cast<std::size_t>(img - 1)], 1);
 }
 
 // The reason image img of the stack could not be read; empty when it was.

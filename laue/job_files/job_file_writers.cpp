@@ -320,14 +320,20 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
       out("IMAGE_DIRECTORY  " + directory);
     }
     if (listed) {
-      out("");
-      out("!   List of image file names:");
-      out("IMAGE_FILES " + count_field(js.n_img, 4));
+      // Each file once: its reading gives every frame of it, so a file
+      // named for each of its frames would come back as that many times
+      // its frames.
+      std::vector<std::string> files;
       for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i) {
+        if (image_frame_of(js, i) > 1) continue;
         const std::string name(vorx::trim_right(js.file_im(i)));
         const std::string at = folder(i);
-        out("   " + (at == directory || at.empty() ? name : (at == "/" ? at : at + "/") + name));
+        files.push_back("   " + (at == directory || at.empty() ? name : (at == "/" ? at : at + "/") + name));
       }
+      out("");
+      out("!   List of image file names:");
+      out("IMAGE_FILES " + count_field(static_cast<int32_t>(files.size()), 4));
+      for (const std::string& f : files) out(f);
       peaks_of_images = images_with_peaks(js);
       images_listed = true;
     } else if (ni >= 1 && opt.nf && opt.code_ext) {
@@ -393,7 +399,11 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
     const std::string beside = folder_of_job(kxl_name);
     const auto one = [&](int32_t i) {
       if (i < 1 || i > js.file_im.size()) return;
-      const std::string name = without_extension(js.file_im(i)) + "_orient_pk.peak";
+      // The frames of one file share its name: the second and later each
+      // name a file of their own, or each would be written over the last.
+      const int32_t frame = image_frame_of(js, i);
+      const std::string name = without_extension(js.file_im(i)) +
+                               (frame > 1 ? "_frame" + std::to_string(frame) : std::string()) + "_orient_pk.peak";
       out("   " + name);
       if (vorx::file_write_status st = peak_write(js, i, beside + name); !st.ok()) unwritten.push_back(std::move(st));
     };

@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -42,6 +43,7 @@
 #include "app/state/science_records.hpp"
 #include "dialogs/job_file_dialogs.hpp"
 #include "dialogs/orient_window.hpp"
+#include "images/hbin_file.hpp"
 #include "kit/codes.hpp"
 #include "kit/windows.hpp"
 #include "laue/job/instrument_in_force.hpp"
@@ -88,6 +90,9 @@ enum class way {
   // Each image with an offsets file of its own, the job opened from
   // another folder and from the recent list, then saved and opened again.
   own_offsets_files,
+  // The three frames of one .hbin file opened as a series, saved for
+  // orienting with their peaks and opened again.
+  frames_of_one_file,
 };
 
 // The ways saved by "KXL file for Orienting" with the orientation, the
@@ -121,6 +126,7 @@ const char* way_name(way w) {
     case way::typed_instrument: return "KxlForOrientingNamingTheRefinedInstrument";
     case way::keyword_name: return "NameHoldingAKeywordOffsetsOff";
     case way::own_offsets_files: return "EachImageItsOwnOffsetsFile";
+    case way::frames_of_one_file: return "FramesOfOneHbinFile";
   }
   return "";
 }
@@ -308,6 +314,10 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
       return;
     }
     const bool flat = std::string(GetParam().detector) == "flat";
+    if (GetParam().how == way::frames_of_one_file) {
+      open_three_frames(flat);
+      return;
+    }
     write_road_job(dir->str(), flat, 0.25f, truth, taken(), {12.0f, 12.0f}, {-30.0f, 35.0f});
     if (GetParam().cell_free) {
       std::ifstream in(dir->file("road.kxl"));
@@ -494,6 +504,128 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     expect_same_state(saved, state_seen::now(), way::thousand_images);
   }
 
+  // The crystal at spindles 0, 30 and 60 as the three frames of one .hbin
+  // file, opened as a series ("Open Laue Images") after the road job, with
+  // the orientation typed and the peaks of every frame searched for.
+  void open_three_frames(bool flat) {
+    using namespace ts;
+    write_road_job(dir->str(), flat, 0.0f, truth);
+    header_type hdr;
+    bool ok = false;
+    make_laue_header(lauediff, {0.0f, 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
+    const std::vector<std::string> motors = hdr.motor_names, motor_units = hdr.motor_units,
+                                   environment = hdr.environment_names, environment_units = hdr.environment_units;
+    hdr.n_frames = 3;
+    header_lists lists;
+    lists.motor_names = motors;
+    lists.motor_units = motor_units;
+    lists.environment_names = environment;
+    lists.environment_units = environment_units;
+    allocate_header(hdr, lists);
+    for (int32_t f = 1; f <= 3; ++f) hdr.motor_value(1, f) = 30.0f * static_cast<float>(f - 1);
+    std::vector<std::vector<int32_t>> frames;
+    for (int32_t f = 1; f <= 3; ++f) {
+      std::vector<true_spot> spots;
+      std::vector<painted_spot> painted_spots;
+      frames.push_back(simulated_image({.spindle = 30.0f * static_cast<float>(f - 1)}, spots, painted_spots, lauediff));
+    }
+    vorx::whole_file_writer out;
+    std::string mess;
+    write_header_2d_image(dir->file("frames.hbin"), hdr, ok, mess, out);
+    ASSERT_TRUE(ok) << mess;
+    for (int32_t f = 1; f <= 3; ++f) write_binary_2d_image(out.unit(), hdr, frames[static_cast<std::size_t>(f - 1)], f);
+    ASSERT_TRUE(out.commit().ok());
+
+    open("road.kxl");
+    h->answer_file(dir->file("frames.hbin"));
+    send(kit::msg_command, 40002);
+    ASSERT_TRUE(img_opn && n_img == 3);
+    go_to_image(2);
+    orientation_update up;
+    up.setting = setting_in_force(job(), 2);
+    up.u_angles = u_angles{true_angles};
+    update_orientation(job(), up);
+    orient_known = true;
+    search_peaks();
+    for (int32_t i = 1; i <= 3; ++i) {
+      const std::span<const int32_t> plane = std::as_const(data2d).image(i);
+      ASSERT_TRUE(std::equal(plane.begin(), plane.end(), frames[static_cast<std::size_t>(i - 1)].begin()))
+          << "image " << i << " is frame " << i;
+      ASSERT_EQ(img_spdl(i), 30.0f * static_cast<float>(i - 1));
+      ASSERT_GE(peak_list(i).n, 30) << "image " << i;
+    }
+    frame_pixels = std::move(frames);
+    frame_peaks.resize(3);
+    for (int32_t i = 1; i <= 3; ++i) {
+      std::vector<std::array<float, 3>>& p = frame_peaks[static_cast<std::size_t>(i - 1)];
+      for (int32_t k = 0; k < peak_list(i).n; ++k) {
+        const peak_type& q = peak_list(i).peak[static_cast<std::size_t>(k)];
+        p.push_back({q.pos[0], q.pos[1], q.intensity});
+      }
+    }
+  }
+
+  // The series of three frames saved for orienting names its file once and
+  // reopens as the three images it was: each its own frame, spindle and
+  // peaks.
+  void frames_come_back() {
+    using namespace ts;
+    const std::size_t boxes = box_texts().size();
+    save_for_orienting("saved.kxl");
+    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    {
+      std::istringstream job(tess_test::file_text(dir->file("saved.kxl")));
+      int32_t named = 0;
+      for (std::string l; std::getline(job, l);) named += vorx::trim_both(l) == "frames.hbin";
+      EXPECT_EQ(named, 1) << "the file of the three frames is named once";
+    }
+    // The orienting program's peak files, one for each image: each frame's
+    // its own, at its spindle.
+    {
+      namespace f = ts::fields::kxl_file;
+      h->type(f::dialog, f::kxl_file, "current.kxl")
+          .radio(f::dialog, f::orientation_yes)
+          .radio(f::dialog, f::peaks_yes)
+          .push(f::dialog, kit::button_ok);
+      send(kit::msg_command, 40066);
+      std::istringstream job(tess_test::file_text(dir->file("current.kxl")));
+      std::string l;
+      while (std::getline(job, l) && l.rfind("peaks_files", 0) != 0) {
+      }
+      std::set<std::string> files;
+      while (std::getline(job, l) && l != "end_peaks_files") files.insert(std::string(vorx::trim_both(l)));
+      ASSERT_EQ(files.size(), 3u) << "a file for each frame";
+      std::set<float> spindles;
+      for (const std::string& file : files) {
+        std::istringstream peaks(tess_test::file_text(dir->file(file)));
+        for (int k = 0; k < 3 && std::getline(peaks, l); ++k) {
+        }
+        ASSERT_GE(l.size(), 28u) << file;
+        spindles.insert(std::stof(l.substr(18, 10)));
+      }
+      EXPECT_EQ(spindles, (std::set<float>{0.0f, 30.0f, 60.0f}));
+    }
+    open("saved.kxl");
+    for (const std::string& t : box_texts()) ADD_FAILURE() << t;
+    ASSERT_TRUE(img_opn);
+    ASSERT_EQ(n_img, 3);
+    for (int32_t i = 1; i <= 3; ++i) {
+      SCOPED_TRACE("image " + std::to_string(i));
+      EXPECT_EQ(std::string(vorx::trim_right(file_im(i))), "frames.hbin");
+      EXPECT_EQ(img_spdl(i), 30.0f * static_cast<float>(i - 1));
+      const std::span<const int32_t> plane = std::as_const(data2d).image(i);
+      EXPECT_TRUE(std::equal(plane.begin(), plane.end(), frame_pixels[static_cast<std::size_t>(i - 1)].begin()));
+      const std::vector<std::array<float, 3>>& was = frame_peaks[static_cast<std::size_t>(i - 1)];
+      ASSERT_EQ(peak_list(i).n, static_cast<int32_t>(was.size()));
+      for (std::size_t k = 0; k < was.size(); ++k) {
+        const peak_type& q = peak_list(i).peak[k];
+        EXPECT_NEAR(q.pos[0], was[k][0], 1.0e-3f) << "peak " << k;
+        EXPECT_NEAR(q.pos[1], was[k][1], 1.0e-3f) << "peak " << k;
+        EXPECT_NEAR(q.intensity, was[k][2], 0.5f) << "peak " << k;
+      }
+    }
+  }
+
   // "Current peaks" with the orientation, into a folder other than the
   // working one: the orienting program's peak files go beside the job, and
   // the job reopens with its orientation and no word of a peaks file.
@@ -559,6 +691,9 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
   std::vector<true_spot> truth[2];
   state_seen saved;
   std::vector<integrated_line> lines;
+  // The frames of the one file, their pixels and peaks by image number.
+  std::vector<std::vector<int32_t>> frame_pixels;
+  std::vector<std::vector<std::array<float, 3>>> frame_peaks;
 };
 
 // The calculated spots stand where they stood: the same lines, at the same
@@ -617,6 +752,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   if (how == way::thousand_images) return thousand_images_come_back();
   if (how == way::current_peaks) return current_peaks_beside_the_job();
   if (how == way::export_defaults) return exported_as_the_dialog_comes();
+  if (how == way::frames_of_one_file) return frames_come_back();
   // The boxes the opening shows: it says which offsets files it put in
   // force, and which it kept out, and nothing of the state is said lost.
   std::vector<std::string> opening_says;
@@ -962,7 +1098,7 @@ std::vector<reopen_case> every_case() {
   // Where the files of a job lie and what a save leaves out: one detector
   // shows them.
   for (way w : {way::images_in_parent, way::images_by_path, way::thousand_images, way::current_peaks,
-                way::export_defaults})
+                way::export_defaults, way::frames_of_one_file})
     all.push_back({"cylinder", w});
   // What these ways keep does not hang on the cell.
   for (const char* d : {"cylinder", "flat"})
