@@ -138,16 +138,6 @@ std::string image_stem(std::string_view name) {
   return dot == std::string::npos ? t : t.substr(0, dot);
 }
 
-// The image a peak set was measured on: the image of the set's name, else,
-// for a single set, the image shown (the refinement file names its peaks);
-// 0 when none.
-int32_t image_of_set(const refinement_model::obscalc_reflection_list& obc, int32_t s) {
-  const std::string name = trimmed(obc.set_name[static_cast<std::size_t>(s - 1)]);
-  for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i)
-    if (!name.empty() && trimmed(file_im(i)) == name) return i;
-  return obc.nset == 1 ? img_n : 0;
-}
-
 // What a refinement that comes to nothing must leave as it found: the
 // offsets, distortions and their flags, which the run reads and rewrites.
 struct offsets_before {
@@ -328,7 +318,7 @@ void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   if (job().spindle_offset.size() < static_cast<std::size_t>(std::max(n_img, 0)))
     job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
   for (int32_t s = 1; s <= obc.nset && s <= static_cast<int32_t>(obc.spindle_offset.size()); ++s) {
-    const int32_t i = image_of_set(obc, s);
+    const int32_t i = refinement_run::image_of_set(job(), obc, s);
     if (i >= 1 && i <= n_img) job().spindle_offset[static_cast<std::size_t>(i - 1)] = obc.spindle_offset[static_cast<std::size_t>(s - 1)];
   }
   offsets_to_every_image(job());
@@ -513,7 +503,7 @@ void refinement_procedure() {
         const refinement_model::obscalc_reflection_list& obc = refinement().model.obc;
         const std::string not_kept = peaks_not_kept(
             *refined_job, std::string("That job file names the refined image alone. ") + keep_peaks_with_images,
-            obc.nset >= 1 ? image_of_set(obc, 1) : img_n);
+            obc.nset >= 1 ? refinement_run::image_of_set(job(), obc, 1) : img_n);
         if (!not_kept.empty()) text += '\r' + not_kept;
       }
       kit::WMessageBox(kit::mb_ok, applied && result.converged ? kit::icon_information : kit::icon_exclamation, 1,

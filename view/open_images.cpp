@@ -224,10 +224,7 @@ std::vector<std::string> detail::offsets_beside_images(std::span<const std::stri
   };
   // The offsets file beside image i's file, empty when its name has no
   // extension to put ".corr" in the place of.
-  const auto offsets_file_of = [&](int32_t i) {
-    const std::string path = path_of(i);
-    return after_last_slash(path).find('.') == std::string::npos ? std::string() : vorx::file_stem(path) + ".corr";
-  };
+  const auto offsets_file_of = [&](int32_t i) { return offsets_file_beside(path_of(i)); };
   // The spindle offsets belong to the images opened: those of the images
   // before go with them.
   if (from == offsets_source::job_file)

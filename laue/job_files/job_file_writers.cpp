@@ -162,17 +162,14 @@ constexpr const char* offset_labels[11] = {"   Dist       ", "   Tilt_x     ", "
                                            "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
                                            "   rOD_z      ", "   orig_x     ", "   orig_z     "};
 
-// The offsets files that lie beside the images as the job file lists them
-// (its image folder and each image's name), which an opening of the job
-// would read.
+// The offsets files that lie beside the images the job file lists (each in
+// its own folder), which an opening of the job would read.
 std::vector<std::string> offsets_files_of_listed_images(const job_state& js) {
-  const std::string folder(vorx::trim_right(js.image_directory));
   std::vector<std::string> found;
   for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i) {
-    const std::string name(vorx::trim_right(js.file_im(i)));
-    if (name.find('.') == std::string::npos) continue;
-    const std::string corr = vorx::file_stem(folder.empty() ? name : folder + "/" + name) + ".corr";
-    if (vorx::file_exists(corr) && std::find(found.begin(), found.end(), corr) == found.end()) found.push_back(corr);
+    const std::string corr = offsets_file_beside(image_path_of(js, i));
+    if (!corr.empty() && vorx::file_exists(corr) && std::find(found.begin(), found.end(), corr) == found.end())
+      found.push_back(corr);
   }
   return found;
 }

@@ -496,6 +496,20 @@ void fit_model(run_state& run, instrument_record& js) {
   m.current_ub = m.current_u * m.bl;
 }
 
+// A file the run read by its name from the working folder, as the job file
+// `job` names it: by that name where the job lies in the working folder,
+// else by its whole path, so that the job, opened from any folder, finds
+// the file the run read.
+std::string named_for_job(std::string_view job, std::string_view name) {
+  const std::string n(vorx::trim_right(name));
+  if (n.empty() || n[0] == '/' || vorx::trim_right(job).find('/') == std::string_view::npos) return n;
+  // Both folders made whole the same way (a file of the working folder
+  // stands for it).
+  if (vorx::whole_folder(job) == vorx::whole_folder("any")) return n;
+  const std::string folder = vorx::whole_folder(n);
+  return (folder == "/" ? std::string() : folder) + "/" + n.substr(n.rfind('/') + 1);
+}
+
 std::string image_directory(const run_state& run) {
   return std::string(vorx::trim_right(run.image_files.directory));
 }
@@ -612,8 +626,8 @@ void write_new_kxl(const run_state& run, const job_state& js, int32_t unit) {
   cell_lines(run, js, unit);
   put(unit, "!     External Files");
   put(unit, "IMAGE_DIRECTORY " + image_directory(run));
-  put(unit, "PEAKS_FILE  " + std::string(vorx::trim_right(m.peaks_file)));
-  put(unit, "INSTR       " + std::string(vorx::trim_right(m.instrm_file)));
+  put(unit, "PEAKS_FILE  " + named_for_job(m.kxl_file, m.peaks_file));
+  put(unit, "INSTR       " + named_for_job(m.kxl_file, m.instrm_file));
   // The job's regions, which a job file gives before its instrument file:
   // the job reopened from this file excludes what the job excluded.
   if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
@@ -681,6 +695,26 @@ void write_corr_file(const run_state& run, const job_state& js, int32_t unit) {
   put(unit, "ORIENT   " + write_f(off_set(19), 12, 5) + write_f(off_set(20), 12, 5) + write_f(off_set(21), 12, 5));
   put(unit, " ");
   offset_blocks(run, js, unit, 12, 5, spindle_lines::one);
+}
+
+int32_t image_of_set(const job_state& js, const tm::obscalc_reflection_list& obc, int32_t s) {
+  if (s < 1 || s > obc.nset || static_cast<std::size_t>(s) > obc.set_name.size()) return 0;
+  const std::string_view name = vorx::trim_right(obc.set_name[static_cast<std::size_t>(s - 1)]);
+  const int32_t images = std::min(js.n_img, js.file_im.size());
+  const auto named = [&](int32_t i) { return !name.empty() && vorx::trim_right(js.file_im(i)) == name; };
+  const bool shown = js.img_n >= 1 && js.img_n <= images;
+  if (obc.nset == 1 && shown && named(js.img_n)) return js.img_n;
+  for (int32_t i = 1; i <= images; ++i)
+    if (named(i)) return i;
+  return obc.nset == 1 && shown ? js.img_n : 0;
+}
+
+std::string offsets_file_of_set(const job_state& js, const tm::obscalc_reflection_list& obc,
+                                std::string_view reflection_file) {
+  if (const int32_t img = image_of_set(js, obc, 1); img >= 1)
+    if (std::string beside = offsets_file_beside(image_path_of(js, img)); !beside.empty()) return beside;
+  const std::string name(vorx::trim_right(reflection_file));
+  return (name.ends_with(".hkl") ? name.substr(0, name.size() - 4) : name) + ".corr";
 }
 
 std::string declined_name(std::string_view name_in) {
@@ -1001,6 +1035,10 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
 
   run.texto.clear();
   tm::generate_reflections(m, m.m_lauediff);
+  // The reflection files go with the sibling programs' job files that
+  // name them by their codes: where the code puts the run's files.
+  const std::size_t code_slash = code.rfind('/');
+  const std::string code_folder = code_slash == std::string::npos ? std::string() : code.substr(0, code_slash + 1);
   std::string last_name;
   for (int32_t s = 1; s <= m.obc.nset; ++s) {
     const std::size_t si = static_cast<std::size_t>(s - 1);
@@ -1009,7 +1047,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
     const goniometer_setting at = tm::set_setting(m.obc, s);
     run.rl = goniometer_rotation(at) * m.current_ub;
     tm::calc_visible_reflections_list(m, js, m.m_lauediff, run.rl);
-    last_name = reflection_file_name(m.obc.set_name[si], s);
+    last_name = code_folder + reflection_file_name(m.obc.set_name[si], s);
     console(" => Writing reflection file: " + last_name);
     result_file(run, last_name, [&](int32_t u) { tm::write_visible_reflections(m, u, m.m_lauediff, at); });
     run.texto += last_name + ",";
@@ -1017,9 +1055,10 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   // The offsets file beside the image is put in force on the image by
   // every later opening, without a question: a result not to be trusted
   // waits for the user's word (write_offsets_file) and leaves the file that
-  // was there as it is.
+  // was there as it is. Where the program stands does not matter: the
+  // openings look beside the image.
   if (m.obc.nset == 1) {
-    run.result.offsets_file_waiting = last_name.substr(0, last_name.size() - 4) + ".corr";
+    run.result.offsets_file_waiting = offsets_file_of_set(js, m.obc, last_name);
     if (run.result.converged) write_offsets_file(run, js);
   }
 

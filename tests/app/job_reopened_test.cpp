@@ -90,6 +90,10 @@ enum class way {
   // Each image with an offsets file of its own, the job opened from
   // another folder and from the recent list, then saved and opened again.
   own_offsets_files,
+  // The peaks indexed and refined while the program stands in another
+  // folder than the images': the job opened again beside the offsets
+  // file the refinement left, which lies beside its image.
+  refined_elsewhere,
   // The three frames of one .hbin file opened as a series, saved for
   // orienting with their peaks and opened again.
   frames_of_one_file,
@@ -101,6 +105,10 @@ bool saved_for_orienting(way w) {
   return w == way::orienting_kxl || w == way::reload || w == way::images_in_parent || w == way::images_by_path ||
          w == way::typed_instrument || w == way::keyword_name;
 }
+
+// The job opened again beside the offsets file the refinement left: it
+// gives no orientation and no peaks, which the user puts back.
+bool beside_offsets_file(way w) { return w == way::offsets_files || w == way::refined_elsewhere; }
 
 struct reopen_case {
   const char* detector;
@@ -126,6 +134,7 @@ const char* way_name(way w) {
     case way::typed_instrument: return "KxlForOrientingNamingTheRefinedInstrument";
     case way::keyword_name: return "NameHoldingAKeywordOffsetsOff";
     case way::own_offsets_files: return "EachImageItsOwnOffsetsFile";
+    case way::refined_elsewhere: return "RefinedFromAnotherFolder";
     case way::frames_of_one_file: return "FramesOfOneHbinFile";
   }
   return "";
@@ -190,7 +199,7 @@ constexpr float offset_place = 1.0e-5f;
 // The job files of this program keep the offsets in force as they are;
 // the refinement's files (the refined job file, the offsets file beside
 // the refined image) write them to five places.
-bool offsets_exact(way w) { return w != way::refined_kxl && w != way::offsets_files && w != way::exported_peaks; }
+bool offsets_exact(way w) { return w != way::refined_kxl && !beside_offsets_file(w) && w != way::exported_peaks; }
 
 // The state reopened is the state saved, image by image, to the places
 // written, with what a float holds of them (7 figures: 300.0002 read is
@@ -199,7 +208,7 @@ bool offsets_exact(way w) { return w != way::refined_kxl && w != way::offsets_fi
 void expect_same_state(const state_seen& was, const state_seen& is, way how) {
   const float angle = 0.5f * angle_place(how) + 3.1e-5f;
   const float offset = offsets_exact(how) ? 0.0f : 0.5f * offset_place + 2.0e-6f;
-  if (how != way::offsets_files && how != way::exported_peaks) {
+  if (!beside_offsets_file(how) && how != way::exported_peaks) {
     EXPECT_TRUE(is.orient_known);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(is.u[k], was.u[k], angle) << "orientation angle " << k;
   }
@@ -246,7 +255,7 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
     // (those of none, which the integration at the calculated positions
     // leaves, are not written), and their import takes the count of each
     // peak's pixel for its intensity, and sorts by it.
-    if (how != way::offsets_files) {
+    if (!beside_offsets_file(how)) {
       const bool exported = how == way::exported_peaks;
       std::vector<std::array<float, 3>> kept;
       for (const auto& p : w.peaks)
@@ -356,6 +365,12 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     up.u_angles = ts::u_angles{true_angles};
     ts::update_orientation(ts::job(), up);
     ts::orient_known = true;
+    if (GetParam().how == way::refined_elsewhere) {
+      // Indexed and refined from a folder that holds neither the job nor
+      // its images: the peak files and the refinement's job files go there.
+      fs::create_directories(dir->file("elsewhere"));
+      fs::current_path(dir->file("elsewhere"));
+    }
     send(kit::msg_command, 40120);
     // b and c free (a kept, as the window asks).
     if (GetParam().cell_free) h->check(138, 1227, true).check(138, 1228, true);
@@ -366,7 +381,9 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     // From the truth, with the spindle offset in force counted once, the
     // refinement stays at the truth.
     for (int k = 0; k < 3; ++k) ASSERT_NEAR(ts::curr_u_angles[k], true_angles[k], 0.01f) << "angle " << k;
-    ASSERT_TRUE(std::count(r.written.begin(), r.written.end(), "road_030.corr") == 1) << box_texts().back();
+    // The offsets file beside the image refined, wherever the program stands.
+    const std::string corr = dir->file(GetParam().how == way::images_by_path ? "elsewhere/road_030.corr" : "road_030.corr");
+    ASSERT_TRUE(std::count(r.written.begin(), r.written.end(), corr) == 1) << box_texts().back();
     if (GetParam().cell_free) {
       // The refined cell is the crystal's own, at the crystal's cell, and
       // the one the calculated spots stand on from now on (the window's
@@ -897,7 +914,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   } else {
     open("road.kxl");
   }
-  if (how == way::offsets_files || how == way::exported_peaks) {
+  if (beside_offsets_file(how) || how == way::exported_peaks) {
     // The refinement left its offsets file beside the refined image alone:
     // the other image, without one, stands on the instrument.
     opening_says.push_back("Opening " + dir->file("road.kxl") +
@@ -913,7 +930,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   const int32_t refined_image = how == way::refined_kxl ? 1 : 2;
   ASSERT_EQ(std::string(vorx::trim_right(file_im(refined_image))), "road_030.hbin");
   go_to_image(refined_image);
-  if (how == way::offsets_files || how == way::exported_peaks) {
+  if (beside_offsets_file(how) || how == way::exported_peaks) {
     // The job file gives no orientation and no peaks: the user types the
     // one and searches for the others again, as before, or imports them.
     orientation_update up;
@@ -924,7 +941,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     // As after an orientation put in force: the window's angles and the
     // calculated spots follow it.
     show_current_orientation();
-    if (how == way::offsets_files) search_peaks();
+    if (beside_offsets_file(how)) search_peaks();
     for (int32_t i = 1; i <= 2 && how == way::exported_peaks; ++i) {
       go_to_image(i);
       const std::string image(vorx::trim_right(file_im(i)));
@@ -1102,7 +1119,8 @@ std::vector<reopen_case> every_case() {
     all.push_back({"cylinder", w});
   // What these ways keep does not hang on the cell.
   for (const char* d : {"cylinder", "flat"})
-    for (way w : {way::typed_instrument, way::keyword_name, way::own_offsets_files}) all.push_back({d, w, false});
+    for (way w : {way::typed_instrument, way::keyword_name, way::own_offsets_files, way::refined_elsewhere})
+      all.push_back({d, w, false});
   return all;
 }
 
