@@ -377,8 +377,10 @@ std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::st
 
 void read_fields_refinement_procedure(std::string& code, float& tol, float& correl, int32_t& maxfun) {
   kit::WDialogSelect(dlg);
+  // The code whole: cut, a code in a deep folder names the run's files in
+  // another.
   kit::WDialogGetString(fields::refinement::refinement_code, code);
-  code = vorx::cut(code, 80);
+  code = trimmed(code);
   for (const real_field& f : offset_fields) kit::WDialogGetReal(f.field, off_set(f.component));
   for (std::size_t j = 0; j < 8; ++j) {
     kit::WDialogGetReal(cheb_x_fields[j], cheb[0][j]);
@@ -406,7 +408,7 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   kit::WDialogSelect(dlg);
   std::string image_base;
   kit::WDialogGetString(fields::refinement::image_code, image_base);
-  image_base = trimmed(vorx::cut(image_base, 80));
+  image_base = trimmed(image_base);
   if (image_base.empty()) {
     kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "Code of images followed by .extension should be given",
                      "Create *.torvex script");
@@ -415,7 +417,7 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   std::string ext = ".tif";
   const std::size_t k = image_base.find('.');
   if (k != std::string::npos) {
-    ext = trimmed(image_base.substr(k)).substr(0, 10);
+    ext = trimmed(image_base.substr(k));
     image_base = image_base.substr(0, k);
   }
   std::string kxl_code;
@@ -464,7 +466,7 @@ void refinement_procedure() {
   update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
   const std::string image = img_n >= 1 && img_n <= file_im.size() ? trimmed(file_im(img_n)) : std::string();
   say(" => Current image: " + vorx::write_i(img_n, 3) + ": " + image);
-  FILEREF = vorx::cut(image_stem(image) + "_ref", 80);
+  FILEREF = image_stem(image) + "_ref";
   kit::WDialogPutString(fields::refinement::refinement_code, FILEREF);
   kit::WDialogPutString(fields::refinement::kxl_code, FILEREF);
   kit::WDialogPutString(fields::refinement::image_code, image);

@@ -47,12 +47,13 @@ std::string folder_of_job(std::string_view kxl_name) {
   return slash == std::string::npos ? std::string() : job.substr(0, slash + 1);
 }
 
+// The template whole, and the name made whole: a template or a name cut
+// to the columns of the dialog's text names other images.
 std::string generated_name(const std::string& templ, int32_t j) {
-  const std::string t = vorx::fixed(templ, 40);
-  const std::size_t p = t.rfind('.');
-  const std::string before = p == std::string::npos ? vorx::cut(t, 40) : t.substr(0, p);
-  const std::string after = p == std::string::npos ? std::string() : t.substr(p);
-  return vorx::pack_string(vorx::fixed(before + vorx::write_i(j, 5) + after, 80));
+  const std::size_t p = templ.rfind('.');
+  const std::string before = p == std::string::npos ? templ : templ.substr(0, p);
+  const std::string after = p == std::string::npos ? std::string() : templ.substr(p);
+  return vorx::pack_string(before + vorx::write_i(j, 5) + after);
 }
 
 // The peaks of image i in the layout of the indexed peaks, every peak in

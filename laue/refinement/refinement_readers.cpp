@@ -250,7 +250,8 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
   for (int32_t s = 0; s < ns; ++s) {
     list.npeaks[static_cast<std::size_t>(s)] = np[static_cast<std::size_t>(s)];
     list.spindle[static_cast<std::size_t>(s)] = angle[static_cast<std::size_t>(s)];
-    list.set_name[static_cast<std::size_t>(s)] = names[static_cast<std::size_t>(s)].substr(0, 80);
+    // Whole: the set's name names its reflection file and its image.
+    list.set_name[static_cast<std::size_t>(s)] = names[static_cast<std::size_t>(s)];
   }
 
   // Second pass: the rows of every set.

@@ -829,7 +829,7 @@ refinement_result refine(run_state& run, const crystal_record& crystal, const in
     obc.chi[si] = set.at.motors.chi;
     obc.phi[si] = set.at.motors.phi;
     obc.rms[si] = set.rms > 0.0f && std::isfinite(set.rms) ? set.rms : 1.0f;
-    obc.set_name[si] = set.name.substr(0, 80);
+    obc.set_name[si] = set.name;
     for (int32_t k = 1; k <= set.spots.count; ++k) {
       const laue_ref_type& spot = set.spots.reflection(k);
       laue_ref_type& o = obc.obs(k, s);

@@ -1259,6 +1259,103 @@ TEST_P(job_kept, SavedAndReopenedTwiceIsTheSameJobBitForBit) {
   }
 }
 
+// A refinement code typed with a deep folder, longer than 80 characters,
+// names every file of the run whole: the run's files lie in that folder
+// (the offsets file beside the image refined), and the updated job file
+// there opens as the state in force.
+TEST_P(job_kept, ACodeInADeepFolderNamesTheRunsFilesWhole) {
+  using namespace tessaryne;
+  std::string deep = dir->str();
+  for (const char* step : {"/an_experiment_on_the_orthorhombic_crystal_at_the_cold_neutron_laue_station",
+                           "/second_series_after_the_sample_was_turned_by_ninety_degrees_about_its_axis",
+                           "/refinements_of_each_image_with_the_detector_offsets_and_the_cell_set_free"})
+    deep += step;
+  fs::create_directories(deep);
+  const std::string code = deep + "/road_030_ref";
+  ASSERT_GT(code.size(), 256u);
+  const ub_spindle0 in_force = current_ub;
+  h->type(138, 1219, code).push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  const refinement_run::refinement_outcome& r = refinement().result;
+  ASSERT_TRUE(r.converged) << box_texts().back();
+  for (const std::string& f : {code + ".kxl", code + ".ubr", code + "_instrm.inf", code + "_new.kxl", code + ".bkf",
+                               code + ".tsol", deep + "/road_030.hkl", dir->file("road_030.corr")}) {
+    EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_EQ(std::count(r.written.begin(), r.written.end(), f), 1) << f << " named in " << box_texts().back();
+  }
+  EXPECT_TRUE(r.unwritten.empty()) << box_texts().back();
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(curr_u_angles[k], saved.u[k], 1.0e-3f) << "angle " << k;
+  // The refined job names the indexing's peaks file, which the run before
+  // refined too: the peaks come back as they were before the integration.
+  const state_seen before = saved;
+  saved = state_seen::now();
+  for (auto& [name, im] : saved.images) im.peaks = before.images.at(name).peaks;
+  lines = integrate_shown(*h);
+  // Opened from another folder than the one the run stood in, the updated
+  // job finds the peaks file it names.
+  fs::current_path(deep);
+  open(code + "_new.kxl");
+  ASSERT_TRUE(img_opn);
+  for (const std::string& t : box_texts())
+    if (t.find("are not kept in") == std::string::npos) ADD_FAILURE() << t;
+  EXPECT_NE(in_force.m, current_ub.m);
+  go_to_image(1);
+  expect_same_state(saved, state_seen::now(), way::refined_kxl);
+  expect_same_lines(lines, integrate_shown(*h));
+}
+
+// A job whose folder lies deeper than the refinement's reader keeps of a
+// line (256 characters): the refinement runs on the job's own instrument,
+// and its updated job file names the instrument and the images' folder
+// whole, so that it opens as the state in force.
+TEST_P(job_kept, AJobInADeepFolderIsRefinedOnItsOwnInstrument) {
+  using namespace tessaryne;
+  std::string deep = dir->str();
+  for (const char* step : {"/an_experiment_on_the_orthorhombic_crystal_at_the_cold_neutron_laue_station",
+                           "/second_series_after_the_sample_was_turned_by_ninety_degrees_about_its_axis",
+                           "/refinements_of_each_image_with_the_detector_offsets_and_the_cell_set_free"})
+    deep += step;
+  ASSERT_GT(deep.size(), 256u);
+  fs::create_directories(deep);
+  for (const char* f : {"road_instrm.inf", "road_000.hbin", "road_030.hbin", "road_030.corr"})
+    fs::copy_file(dir->file(f), deep + "/" + f);
+  std::string text = tess_test::file_text(dir->file("road.kxl"));
+  const std::string folder_line = "IMAGE_DIRECTORY " + dir->str();
+  ASSERT_NE(text.find(folder_line), std::string::npos);
+  text.replace(text.find(folder_line), folder_line.size(), "IMAGE_DIRECTORY " + deep);
+  std::ofstream(deep + "/road.kxl") << text;
+  open(deep + "/road.kxl");
+  ASSERT_TRUE(img_opn && n_img == 2);
+  search_peaks();
+  go_to_image(2);
+  orientation_update up;
+  up.setting = setting_in_force(job(), 2);
+  up.u_angles = u_angles{true_angles};
+  update_orientation(job(), up);
+  orient_known = true;
+  send(kit::msg_command, 40120);
+  h->push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  const refinement_run::refinement_outcome& r = refinement().result;
+  ASSERT_TRUE(r.converged) << box_texts().back();
+  // From the true orientation on the detector the images were taken with,
+  // the spots start where the peaks are: a refinement on another
+  // instrument starts a millimetre off.
+  EXPECT_LT(r.start.mean, 0.05f) << box_texts().back();
+  EXPECT_NE(std::count(r.written.begin(), r.written.end(), deep + "/road_030.corr"), 0) << box_texts().back();
+  saved = state_seen::now();
+  lines = integrate_shown(*h);
+  open("road_030_ref_new.kxl");
+  ASSERT_TRUE(img_opn);
+  for (const std::string& t : box_texts())
+    if (t.find("are not kept in") == std::string::npos) ADD_FAILURE() << t;
+  EXPECT_EQ(instrm_file, deep + "/road_instrm.inf");
+  EXPECT_EQ(image_folder_of(job(), 1), deep);
+  go_to_image(1);
+  expect_same_state(saved, state_seen::now(), way::refined_kxl);
+  expect_same_lines(lines, integrate_shown(*h));
+}
+
 // A refinement that stops before its fit (its peaks file holds no indexed
 // peak) leaves the log of the run in force as it was: its own log goes
 // beside it under the declined name, which the box names.
