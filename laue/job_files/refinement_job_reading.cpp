@@ -84,6 +84,7 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
   if (out.peak_files) *out.peak_files = peaks_file_names{};
   if (out.peak_conditions) out.peak_conditions->clear();
   if (out.index_conditions) out.index_conditions->clear();
+  if (out.instrument_read) *out.instrument_read = false;
   const std::string fname(vorx::trim_right(file_name));
 
   vorx::file_list_type list;
@@ -185,6 +186,7 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
       return;
     }
   }
+  if (out.instrument_read) *out.instrument_read = true;
   if (out.orientation) {
     job_orientation_type& o = *out.orientation;
     o.given = false;

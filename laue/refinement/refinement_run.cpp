@@ -969,7 +969,18 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   out.lun = lun;
   out.exclr = &m.exclr;
   out.image_files = &run.image_files;
+  bool instrument_read = false;
+  out.instrument_read = &instrument_read;
+  error_laue_utilities = false;
   read_laue_kxl_file(m.kxl_file, run.title, m.cell, m.spg, m.lauediff, m.instrm_file, out);
+  // A job whose crystal or instrument the reader could not take would be
+  // refined on what it left in their place (the default instrument for
+  // one not found): nothing is refined.
+  if (!instrument_read) {
+    std::string_view why = vorx::trim_both(error_mess_laue_utilities);
+    if (why.starts_with("=>")) why = vorx::trim_both(why.substr(2));
+    return end_with(run, " => " + std::string(why) + " (reading " + m.kxl_file + "): nothing was refined");
+  }
   vorx::genb(m.cell, m.bl);
   m.bl_inv = vorx::invert_sp(m.bl);
 

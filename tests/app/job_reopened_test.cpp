@@ -1396,6 +1396,26 @@ TEST_P(job_kept, ARunThatStopsBeforeItsFitLeavesTheLogOfTheRunInForce) {
   EXPECT_TRUE(fs::exists(declined));
 }
 
+// The refinement's job names an instrument file that is no longer there: the
+// run stops and says so, and nothing is refined (on the default
+// instrument, which the reader leaves in its place, it would run on).
+TEST_P(job_kept, ARunWhoseInstrumentIsGoneStopsAndSaysSo) {
+  using namespace tessaryne;
+  const std::string inf = dir->file("road_instrm.inf");
+  fs::rename(inf, inf + ".away");
+  const ub_spindle0 in_force = current_ub;
+  const instrument_offsets_type off = off_set;
+  h->push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  fs::rename(inf + ".away", inf);
+  const refinement_run::refinement_outcome& r = refinement().result;
+  EXPECT_EQ(r.failure, "The instrument file: " + inf + "  doesn't exist! (reading road_030_ref.kxl): nothing was refined");
+  EXPECT_FALSE(r.fitted);
+  EXPECT_NE(box_texts().back().find("The refinement did not run: " + r.failure), std::string::npos) << box_texts().back();
+  EXPECT_EQ(current_ub.m, in_force.m);
+  for (int k = 1; k <= 11; ++k) EXPECT_EQ(off_set(k), off(k)) << "offset " << k;
+}
+
 // The offsets switched off by "Apply Distortions", then on again: each time
 // the crystal stands at the setting in force (the spindle offset of the
 // image counted or not) on the instrument in force, and the spots shown,
