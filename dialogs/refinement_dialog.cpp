@@ -328,8 +328,8 @@ void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   update_orientation(job(), u);
   // Every image's calculated spots follow the refined crystal and
   // instrument, the image shown's among them.
-  if (img_n >= 1 && img_n <= vref_list_set.size() && std::find(with_spots.begin(), with_spots.end(), img_n) == with_spots.end())
-    with_spots.push_back(img_n);
+  const bool shown_has_spots = std::find(with_spots.begin(), with_spots.end(), img_n) != with_spots.end();
+  if (img_n >= 1 && img_n <= vref_list_set.size() && !shown_has_spots) with_spots.push_back(img_n);
   calculated_spots_follow(with_spots);
 }
 

@@ -218,7 +218,8 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
     if (key == "image_directory") {
       const std::string l = named(i);
       const std::size_t u = l.find('_');
-      directory = u == std::string::npos || u + 10 >= l.size() ? std::string() : left(std::string_view(l).substr(u + 10));
+      directory =
+          u == std::string::npos || u + 10 >= l.size() ? std::string() : left(std::string_view(l).substr(u + 10));
       // Handed back at once: a list may never follow (a refinement job
       // ends its lists at its peaks file).
       if (out.image_files) out.image_files->directory = directory;

@@ -1058,7 +1058,8 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
     const goniometer_setting at = tm::set_setting(m.obc, s);
     run.rl = goniometer_rotation(at) * m.current_ub;
     tm::calc_visible_reflections_list(m, js, m.m_lauediff, run.rl);
-    last_name = code_folder + reflection_file_name(m.obc.set_name[si], s);
+    last_name = reflection_file_name(m.obc.set_name[si], s);
+    if (!last_name.starts_with('/')) last_name = code_folder + last_name;
     console(" => Writing reflection file: " + last_name);
     result_file(run, last_name, [&](int32_t u) { tm::write_visible_reflections(m, u, m.m_lauediff, at); });
     run.texto += last_name + ",";

@@ -382,7 +382,8 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     // refinement stays at the truth.
     for (int k = 0; k < 3; ++k) ASSERT_NEAR(ts::curr_u_angles[k], true_angles[k], 0.01f) << "angle " << k;
     // The offsets file beside the image refined, wherever the program stands.
-    const std::string corr = dir->file(GetParam().how == way::images_by_path ? "elsewhere/road_030.corr" : "road_030.corr");
+    const std::string corr =
+        dir->file(GetParam().how == way::images_by_path ? "elsewhere/road_030.corr" : "road_030.corr");
     ASSERT_TRUE(std::count(r.written.begin(), r.written.end(), corr) == 1) << box_texts().back();
     if (GetParam().cell_free) {
       // The refined cell is the crystal's own, at the crystal's cell, and
@@ -1409,9 +1410,11 @@ TEST_P(job_kept, ARunWhoseInstrumentIsGoneStopsAndSaysSo) {
   send(kit::msg_command, 40116);
   fs::rename(inf + ".away", inf);
   const refinement_run::refinement_outcome& r = refinement().result;
-  EXPECT_EQ(r.failure, "The instrument file: " + inf + "  doesn't exist! (reading road_030_ref.kxl): nothing was refined");
+  EXPECT_EQ(r.failure,
+            "The instrument file: " + inf + "  doesn't exist! (reading road_030_ref.kxl): nothing was refined");
   EXPECT_FALSE(r.fitted);
-  EXPECT_NE(box_texts().back().find("The refinement did not run: " + r.failure), std::string::npos) << box_texts().back();
+  EXPECT_NE(box_texts().back().find("The refinement did not run: " + r.failure), std::string::npos)
+      << box_texts().back();
   EXPECT_EQ(current_ub.m, in_force.m);
   for (int k = 1; k <= 11; ++k) EXPECT_EQ(off_set(k), off(k)) << "offset " << k;
 }

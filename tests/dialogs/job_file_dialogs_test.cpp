@@ -144,7 +144,8 @@ TEST_F(simdialogs, OrientingJobNotWrittenSaysWhy) {
 TEST_F(simdialogs, OrientingProgramsJobAndTemplateAreTakenWhole) {
   namespace f = tessaryne::fields::kxl_ostrevane;
   std::filesystem::path deep = dir_;
-  for (int k = 0; k < 7; ++k) deep /= "a_folder_of_the_experiment_that_holds_the_images_of_one_series_" + std::to_string(k);
+  for (int k = 0; k < 7; ++k)
+    deep /= "a_folder_of_the_experiment_that_holds_the_images_of_one_series_" + std::to_string(k);
   std::filesystem::create_directories(deep);
   const std::string job = (deep / "batch.kxl").string();
   ASSERT_GT(job.size(), 512u);
