@@ -51,6 +51,10 @@ std::string get_text(int32_t field, std::size_t length) {
   return trimmed(s.substr(0, std::min(s.size(), length)));
 }
 
+// A field that names a file, a folder or a template of names, whole: cut,
+// it names another.
+std::string get_name(int32_t field) { return get_text(field, std::string::npos); }
+
 // Both job-file dialogs fill these four fields, under one number each.
 static_assert(fields::kxl_file::kxl_file == fields::kxl_ostrevane::kxl_file &&
               fields::kxl_file::cell == fields::kxl_ostrevane::cell &&
@@ -225,12 +229,12 @@ void create_kxl_file() {
   };
   const int32_t button = wait_button_or(keep_rows_consistent);
   if (button == kit::button_ok) {
-    // The names are paths: cut at 80 characters, a job in a deep folder
-    // would name an instrument file that is not there, and the job saved
-    // could not be opened again.
-    const std::string job = get_text(fields::kxl_file::kxl_file, 512), cell_line = get_text(fields::kxl_file::cell, 80);
+    // The names are paths, taken whole: cut, a job in a deep folder would
+    // be written into another, or name an instrument file that is not
+    // there, and the job saved could not be opened again.
+    const std::string job = get_name(fields::kxl_file::kxl_file), cell_line = get_text(fields::kxl_file::cell, 80);
     const std::string symbol = get_text(fields::kxl_file::space_group, 20),
-                      inf = get_text(fields::kxl_file::instrument_file, 512);
+                      inf = get_name(fields::kxl_file::instrument_file);
     for (std::size_t k = 0; k < 6; ++k) kxl_file_cond[k] = selected(yes_buttons[k]) ? 1 : 0;
     if (orient_img_n == 0) orient_img_n = img_n;
     // With the opened images the file keeps their peaks; without, it
@@ -305,11 +309,11 @@ void create_kxl_ostrevane() {
   }
   if (button == kit::button_ok) {
     const std::string cell_line = get_text(fields::kxl_ostrevane::cell, 80),
-                      job = get_text(fields::kxl_ostrevane::kxl_file, 512);
+                      job = get_name(fields::kxl_ostrevane::kxl_file);
     const std::string symbol = get_text(fields::kxl_ostrevane::space_group, 20),
-                      inf = get_text(fields::kxl_ostrevane::instrument_file, 512);
-    const std::string code = get_text(fields::kxl_ostrevane::image_code, 40),
-                      dir = get_text(fields::kxl_ostrevane::directory, 512);
+                      inf = get_name(fields::kxl_ostrevane::instrument_file);
+    const std::string code = get_name(fields::kxl_ostrevane::image_code),
+                      dir = get_name(fields::kxl_ostrevane::directory);
     int32_t first = 0, last = 0;
     kit::WDialogGetInteger(fields::kxl_ostrevane::first_image, first);
     kit::WDialogGetInteger(fields::kxl_ostrevane::last_image, last);

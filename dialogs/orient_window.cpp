@@ -14,6 +14,7 @@
 #include "kit/windows.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "view/current_message.hpp"
 #include "view/main_window.hpp"
 
@@ -79,6 +80,35 @@ void follow_image_shown() {
 void show_current_orientation() {
   put_current_angles();
   re_calc_paint(curr_orient.deg);
+}
+
+std::vector<int32_t> images_with_calculated_spots() {
+  std::vector<int32_t> with;
+  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
+    if (vref_list_set(i)) with.push_back(i);
+  return with;
+}
+
+void calculated_spots_follow(std::span<const int32_t> images) {
+  bool shown = false;
+  for (int32_t i : images) {
+    if (i == img_n)
+      shown = true;
+    else
+      visible_reflections_of(job(), i);
+  }
+  if (shown) visible_reflections_of(job(), img_n);
+}
+
+void apply_distortions_switch() {
+  const std::vector<int32_t> with_spots = images_with_calculated_spots();
+  activate_offsets();
+  if (!image_shown()) return;
+  // The crystal has not turned: its U stays, and it stands at the setting
+  // now in force (the spindle offset counted or not).
+  follow_image_shown();
+  calculated_spots_follow(with_spots);
+  show_current_orientation();
 }
 
 void dlog_open_orient() {

@@ -8,6 +8,8 @@
 #define TESSARYNE_DIALOGS_ORIENT_WINDOW_HPP
 
 #include <cstdint>
+#include <span>
+#include <vector>
 
 namespace tessaryne {
 
@@ -36,6 +38,18 @@ void follow_image_shown();
 // spots are recomputed and drawn. Called after an orientation was found or
 // refined.
 void show_current_orientation();
+// The images whose calculated spots were made.
+std::vector<int32_t> images_with_calculated_spots();
+// The calculated spots of the images given made again for the orientation
+// and the instruments in force, those of the image shown last (the
+// simulation's lists keep its own).
+void calculated_spots_follow(std::span<const int32_t> images);
+// Command 40115 "Apply Distortions (on/off)": the offsets switched, and
+// with them each image's spindle offset; the crystal then stands at the
+// setting in force on the image shown, and the calculated spots of every
+// image that has them, the ones drawn and the ones the integration takes,
+// are those of the settings and instruments now in force.
+void apply_distortions_switch();
 
 }  // namespace tessaryne
 

@@ -138,16 +138,6 @@ std::string image_stem(std::string_view name) {
   return dot == std::string::npos ? t : t.substr(0, dot);
 }
 
-// The image a peak set was measured on: the image of the set's name, else,
-// for a single set, the image shown (the refinement file names its peaks);
-// 0 when none.
-int32_t image_of_set(const refinement_model::obscalc_reflection_list& obc, int32_t s) {
-  const std::string name = trimmed(obc.set_name[static_cast<std::size_t>(s - 1)]);
-  for (int32_t i = 1; i <= n_img && i <= file_im.size(); ++i)
-    if (!name.empty() && trimmed(file_im(i)) == name) return i;
-  return obc.nset == 1 ? img_n : 0;
-}
-
 // What a refinement that comes to nothing must leave as it found: the
 // offsets, distortions and their flags, which the run reads and rewrites.
 struct offsets_before {
@@ -264,8 +254,13 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
   };
   if (!r.failure.empty() || !r.fitted) {
     line(r.failure.empty() ? "The refinement made no fit." : "The refinement did not run: " + r.failure);
-    if (r.failure.empty())
-      line(r.message.empty() ? std::string("See the console and the log (.ubr) of the job for why.") : r.message);
+    if (r.failure.empty() && !r.message.empty()) line(r.message);
+    // The log to read is named: that of the result in force stays in place.
+    if (!r.log.empty())
+      line("Its log, " + r.log + ", says what the run did" +
+           (r.log_kept.empty() ? std::string(".") : "; the log of the result in force, " + r.log_kept + ", is kept."));
+    else if (r.failure.empty())
+      line("See the console for why.");
     line("The orientation, the instrument and its offsets are as they were.");
     files();
     return text;
@@ -312,9 +307,7 @@ std::string refinement_outcome_text(const refinement_run::refinement_outcome& r,
 // image was refined.
 void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   // The images whose calculated spots were made follow what is put in force.
-  std::vector<int32_t> with_spots;
-  for (int32_t i = 1; i <= n_img && i <= vref_list_set.size(); ++i)
-    if (vref_list_set(i)) with_spots.push_back(i);
+  std::vector<int32_t> with_spots = images_with_calculated_spots();
   // The refined angles are those of U on the refined lattice: the refined
   // cell is the crystal's from now on, or U with the cell before would give
   // a UB the refinement did not find, and the job files, which write the
@@ -325,7 +318,7 @@ void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   if (job().spindle_offset.size() < static_cast<std::size_t>(std::max(n_img, 0)))
     job().spindle_offset.resize(static_cast<std::size_t>(n_img), 0.0f);
   for (int32_t s = 1; s <= obc.nset && s <= static_cast<int32_t>(obc.spindle_offset.size()); ++s) {
-    const int32_t i = image_of_set(obc, s);
+    const int32_t i = refinement_run::image_of_set(job(), obc, s);
     if (i >= 1 && i <= n_img) job().spindle_offset[static_cast<std::size_t>(i - 1)] = obc.spindle_offset[static_cast<std::size_t>(s - 1)];
   }
   offsets_to_every_image(job());
@@ -334,11 +327,10 @@ void apply_refinement(const refinement_model::obscalc_reflection_list& obc) {
   u.setting = setting_in_force(job(), img_n);
   update_orientation(job(), u);
   // Every image's calculated spots follow the refined crystal and
-  // instrument; the image shown comes last, so the pattern left in the
-  // simulation's lists is its own.
-  for (int32_t i : with_spots)
-    if (i != img_n) visible_reflections_of(job(), i);
-  if (img_n >= 1 && img_n <= vref_list_set.size()) visible_reflections_of(job(), img_n);
+  // instrument, the image shown's among them.
+  const bool shown_has_spots = std::find(with_spots.begin(), with_spots.end(), img_n) != with_spots.end();
+  if (img_n >= 1 && img_n <= vref_list_set.size() && !shown_has_spots) with_spots.push_back(img_n);
+  calculated_spots_follow(with_spots);
 }
 
 std::array<std::string, 9> vary_lines_of(std::array<int32_t, 32> ic, int32_t& n_cheb) {
@@ -385,8 +377,10 @@ std::vector<std::string> torvex_lines(const std::string& kxl_code, const std::st
 
 void read_fields_refinement_procedure(std::string& code, float& tol, float& correl, int32_t& maxfun) {
   kit::WDialogSelect(dlg);
+  // The code whole: cut, a code in a deep folder names the run's files in
+  // another.
   kit::WDialogGetString(fields::refinement::refinement_code, code);
-  code = vorx::cut(code, 80);
+  code = trimmed(code);
   for (const real_field& f : offset_fields) kit::WDialogGetReal(f.field, off_set(f.component));
   for (std::size_t j = 0; j < 8; ++j) {
     kit::WDialogGetReal(cheb_x_fields[j], cheb[0][j]);
@@ -414,7 +408,7 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   kit::WDialogSelect(dlg);
   std::string image_base;
   kit::WDialogGetString(fields::refinement::image_code, image_base);
-  image_base = trimmed(vorx::cut(image_base, 80));
+  image_base = trimmed(image_base);
   if (image_base.empty()) {
     kit::WMessageBox(kit::mb_ok, kit::icon_information, 1, "Code of images followed by .extension should be given",
                      "Create *.torvex script");
@@ -423,7 +417,7 @@ void create_torvelle_script(const std::array<std::string, 9>& vary_lines, int32_
   std::string ext = ".tif";
   const std::size_t k = image_base.find('.');
   if (k != std::string::npos) {
-    ext = trimmed(image_base.substr(k)).substr(0, 10);
+    ext = trimmed(image_base.substr(k));
     image_base = image_base.substr(0, k);
   }
   std::string kxl_code;
@@ -472,7 +466,7 @@ void refinement_procedure() {
   update_fields_refinement_procedure(refinement_tol, CORREL, MAXFUN);
   const std::string image = img_n >= 1 && img_n <= file_im.size() ? trimmed(file_im(img_n)) : std::string();
   say(" => Current image: " + vorx::write_i(img_n, 3) + ": " + image);
-  FILEREF = vorx::cut(image_stem(image) + "_ref", 80);
+  FILEREF = image_stem(image) + "_ref";
   kit::WDialogPutString(fields::refinement::refinement_code, FILEREF);
   kit::WDialogPutString(fields::refinement::kxl_code, FILEREF);
   kit::WDialogPutString(fields::refinement::image_code, image);
@@ -511,7 +505,7 @@ void refinement_procedure() {
         const refinement_model::obscalc_reflection_list& obc = refinement().model.obc;
         const std::string not_kept = peaks_not_kept(
             *refined_job, std::string("That job file names the refined image alone. ") + keep_peaks_with_images,
-            obc.nset >= 1 ? image_of_set(obc, 1) : img_n);
+            obc.nset >= 1 ? refinement_run::image_of_set(job(), obc, 1) : img_n);
         if (!not_kept.empty()) text += '\r' + not_kept;
       }
       kit::WMessageBox(kit::mb_ok, applied && result.converged ? kit::icon_information : kit::icon_exclamation, 1,

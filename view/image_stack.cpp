@@ -27,6 +27,7 @@ void resize_arrs(bool& ok) {
   const int32_t n = n_img;
   job().image_unread.clear();  // a new stack: no image of it is known unread yet
   job().image_folder.clear();  // nor the folder of any of its images
+  job().image_frame.clear();   // nor the frame of its file each one is
 
   if (!mod_ldiff.allocate(std::max(n, 1), lauediff)) {
     say(fmt("(a,i6,a)", {"=> Error allocating Mod_LDiff for ", n, " images"}));

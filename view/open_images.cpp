@@ -64,6 +64,7 @@ struct shown_stack {
   per_image_array<header_type> headers;
   per_image_array<uint32_t> names;
   std::vector<std::string> unread, folders;
+  std::vector<int32_t> frames;
   int32_t images = 0, shown = 0, headers_n = 0, rows = 0, cols = 0, rows_small = 0, cols_small = 0, current = 0;
   bool open = false;
   std::string files_text;
@@ -90,6 +91,7 @@ shown_stack take_stack() {
   s.names = std::move(textures);
   s.unread = std::move(job().image_unread);
   s.folders = std::move(job().image_folder);
+  s.frames = std::move(job().image_frame);
   s.images = n_img;
   s.shown = img_n;
   s.headers_n = n_hd;
@@ -131,6 +133,7 @@ void put_back(shown_stack&& s) {
   for (bool& f : imageflags) f = false;
   job().image_unread = std::move(s.unread);
   job().image_folder = std::move(s.folders);
+  job().image_frame = std::move(s.frames);
   n_img = s.images;
   img_n = s.shown;
   n_hd = s.headers_n;
@@ -221,10 +224,7 @@ std::vector<std::string> detail::offsets_beside_images(std::span<const std::stri
   };
   // The offsets file beside image i's file, empty when its name has no
   // extension to put ".corr" in the place of.
-  const auto offsets_file_of = [&](int32_t i) {
-    const std::string path = path_of(i);
-    return after_last_slash(path).find('.') == std::string::npos ? std::string() : vorx::file_stem(path) + ".corr";
-  };
+  const auto offsets_file_of = [&](int32_t i) { return offsets_file_beside(path_of(i)); };
   // The spindle offsets belong to the images opened: those of the images
   // before go with them.
   if (from == offsets_source::job_file)

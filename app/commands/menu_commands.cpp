@@ -600,7 +600,7 @@ void dispatch(int32_t id, bool& quit) {
     case 40120: save_indexed_peaks_all_images_command(); return;
     case 40036: full_reflection_list(); return;
     case 40037: visible_reflection_list(); return;
-    case 40115: activate_offsets(); return;
+    case 40115: apply_distortions_switch(); return;
     case 40038: dlog_preferences(); return;
     case 40027:
       dlog_edit_cell();

@@ -176,6 +176,7 @@ int32_t read_series(job_state& js, const std::string& dir, const std::vector<std
   if (!reallocate_arrays(js)) return -1;  // no frame may go into a stack that is not there
   js.image_unread.assign(static_cast<std::size_t>(total), std::string());
   js.image_folder.assign(static_cast<std::size_t>(total), std::string());
+  js.image_frame.assign(static_cast<std::size_t>(total), 1);
 
   int32_t first_good = 0;
   for (int32_t i = 1; i <= nfiles && first_good == 0; ++i)
@@ -208,6 +209,7 @@ int32_t read_series(job_state& js, const std::string& dir, const std::vector<std
       // The name whole, without the folder, which the image keeps apart.
       js.file_im(j) = std::string(vorx::trim_right(shown.substr(shown.rfind('/') + 1)));
       js.image_folder[static_cast<std::size_t>(j - 1)] = vorx::whole_folder(path_in(dir, shown));
+      js.image_frame[static_cast<std::size_t>(j - 1)] = fr;
       if (f.why.empty()) {
         console_line("=> Reading image #" + vorx::write_i(j, 3));
         if (!header_ok || !read_binary_2d_image(unit, h, js.data2d.image(j), fr)) {

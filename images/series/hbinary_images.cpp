@@ -36,6 +36,7 @@ bool pixels_failure(const job_state& js, const char* what, bool with_images) {
 bool reallocate_arrays(job_state& js) {
   js.image_unread.clear();  // a new stack: no image of it is known unread yet
   js.image_folder.clear();  // nor the folder of any of its images
+  js.image_frame.clear();   // nor the frame of its file each one is
   if (!js.mod_ldiff.allocate(js.n_img, js.lauediff)) return images_failure(js, "Mod_LDiff", 6);
   if (!js.data2d.allocate(js.nrow, js.ncol, js.n_img)) return pixels_failure(js, "Data2D", true);
   if (!js.img_spdl.allocate(js.n_img, 0.0f)) return images_failure(js, "img_spdl", 3);

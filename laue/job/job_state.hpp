@@ -22,6 +22,7 @@
 #ifndef TESSARYNE_LAUE_JOB_JOB_STATE_HPP
 #define TESSARYNE_LAUE_JOB_JOB_STATE_HPP
 
+#include <algorithm>
 #include <array>
 #include <cstddef>
 #include <cstdint>
@@ -48,6 +49,8 @@
 #include "vorx/reflections/reflections_utilities.hpp"
 #include "vorx/reflections/propagation_vectors.hpp"
 #include "vorx/symmetry/crystallographic_symmetry.hpp"
+#include "vorx/text_math/fixed_text.hpp"
+#include "vorx/text_math/string_utilities.hpp"
 #include "vorx/text_math/vecmat.hpp"
 
 namespace tessaryne {
@@ -105,12 +108,47 @@ struct image_stack_record {
   // the series was opened; empty (or no element) when not known. A job
   // saved names each image in its own folder.
   std::vector<std::string> image_folder;
+  // The frame of its file that image i is (element i - 1, from 1), for the
+  // images of a file of several frames; empty (or no element) where each
+  // file holds one image. A job saved names each file once: its reading
+  // gives every frame of a file.
+  std::vector<int32_t> image_frame;
 };
 
 // The folder image img was read from; empty when not known.
 inline std::string_view image_folder_of(const image_stack_record& s, int32_t img) {
   if (img < 1 || static_cast<std::size_t>(img) > s.image_folder.size()) return {};
   return s.image_folder[static_cast<std::size_t>(img - 1)];
+}
+
+// The frame of its file that image img is, 1 where not known.
+inline int32_t image_frame_of(const image_stack_record& s, int32_t img) {
+  if (img < 1 || static_cast<std::size_t>(img) > s.image_frame.size()) return 1;
+  return std::max(s.image_frame[static_cast<std::size_t>(img - 1)], 1);
+}
+
+// The file of image img as the series read it: its folder (that of the
+// image, else the images' directory) and its name; the name alone when
+// neither folder is known, empty for an image outside the stack.
+inline std::string image_path_of(const image_stack_record& s, int32_t img) {
+  if (img < 1 || img > s.file_im.size()) return {};
+  const std::string_view name = vorx::trim_right(s.file_im(img));
+  const std::string_view own = image_folder_of(s, img);
+  std::string folder(own.empty() ? vorx::trim_right(s.image_directory) : own);
+  if (folder.empty()) return std::string(name);
+  if (folder.back() != '/') folder += '/';
+  return folder + std::string(name);
+}
+
+// The offsets file that belongs to an image's file: beside it, its name
+// up to the last "." of the base name, then ".corr"; empty for a name
+// without an extension, which has none. The openings read it there, and
+// the refinement of the image writes it there.
+inline std::string offsets_file_beside(std::string_view image_path) {
+  const std::string path(vorx::trim_right(image_path));
+  const std::size_t slash = path.rfind('/');
+  const std::string_view base = std::string_view(path).substr(slash == std::string::npos ? 0 : slash + 1);
+  return base.find('.') == std::string_view::npos ? std::string() : vorx::file_stem(path) + ".corr";
 }
 
 // The reason image img of the stack could not be read; empty when it was.

@@ -103,29 +103,13 @@ int32_t job_count(const job_state& js) {
 
 std::string job_line(const job_state& js, int32_t i) { return js.fich_kxl.lines[static_cast<std::size_t>(i - 1)]; }
 
-// The job file's lines as they stand. The crystal's reader keeps 132
-// characters of each, but a path on a line (the instrument, the images'
-// folder, an image) may be longer: cut short, it names a file that does not
-// exist, and the writer puts the whole of it on the line.
-std::vector<std::string> whole_lines(const job_state& js) {
-  std::vector<std::string> lines;
-  std::ifstream in(std::string(vorx::trim_right(js.kxl_file)), std::ios::binary);
-  for (std::string l; std::getline(in, l);) {
-    if (!l.empty() && l.back() == '\r') l.pop_back();
-    if (lines.empty() && l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);
-    lines.push_back(std::move(l));
-  }
-  return lines;
-}
+// The job file's lines as they stand: the crystal's reader keeps 132
+// characters of each, and the writer puts a path whole on its line.
+std::vector<std::string> whole_lines(const job_state& js) { return whole_file_lines(js.kxl_file); }
 
 // Line i of the job, whole where the file holds more of it than was kept.
 std::string whole_job_line(const job_state& js, const std::vector<std::string>& whole, int32_t i) {
-  std::string kept = job_line(js, i);
-  if (i < 1 || static_cast<std::size_t>(i) > whole.size()) return kept;
-  const std::string& w = whole[static_cast<std::size_t>(i - 1)];
-  const std::string_view head = vorx::trim_right(kept);
-  if (w.size() <= job_line_width || w.compare(0, head.size(), head) != 0) return kept;
-  return w;
+  return whole_line(job_line(js, i), whole, i);
 }
 
 void write_matrix_rows(std::string_view head, const vorx::mat3f& m) {
@@ -931,6 +915,26 @@ std::string listed_file_name(std::string_view line, std::string* rest) {
   }
   if (rest) *rest = std::string(text.substr(name_end));
   return std::string(text.substr(0, name_end));
+}
+
+std::vector<std::string> whole_file_lines(std::string_view file) {
+  std::vector<std::string> lines;
+  std::ifstream in(std::string(vorx::trim_right(file)), std::ios::binary);
+  for (std::string l; std::getline(in, l);) {
+    if (!l.empty() && l.back() == '\r') l.pop_back();
+    if (lines.empty() && l.rfind("\xEF\xBB\xBF", 0) == 0) l.erase(0, 3);
+    lines.push_back(std::move(l));
+  }
+  return lines;
+}
+
+std::string whole_line(std::string_view kept, const std::vector<std::string>& whole, int32_t i) {
+  if (i < 1 || static_cast<std::size_t>(i) > whole.size()) return std::string(kept);
+  const std::string& w = whole[static_cast<std::size_t>(i - 1)];
+  const std::string_view head = vorx::trim_right(kept);
+  // Only a line the reader cut: one it kept whole stays as it was kept.
+  if (vorx::trim_right(w).size() <= kept.size() || w.compare(0, head.size(), head) != 0) return std::string(kept);
+  return w;
 }
 
 std::string beside_job_file(std::string_view kxl_file, std::string_view name) {

@@ -47,12 +47,13 @@ std::string folder_of_job(std::string_view kxl_name) {
   return slash == std::string::npos ? std::string() : job.substr(0, slash + 1);
 }
 
+// The template whole, and the name made whole: a template or a name cut
+// to the columns of the dialog's text names other images.
 std::string generated_name(const std::string& templ, int32_t j) {
-  const std::string t = vorx::fixed(templ, 40);
-  const std::size_t p = t.rfind('.');
-  const std::string before = p == std::string::npos ? vorx::cut(t, 40) : t.substr(0, p);
-  const std::string after = p == std::string::npos ? std::string() : t.substr(p);
-  return vorx::pack_string(vorx::fixed(before + vorx::write_i(j, 5) + after, 80));
+  const std::size_t p = templ.rfind('.');
+  const std::string before = p == std::string::npos ? templ : templ.substr(0, p);
+  const std::string after = p == std::string::npos ? std::string() : templ.substr(p);
+  return vorx::pack_string(before + vorx::write_i(j, 5) + after);
 }
 
 // The peaks of image i in the layout of the indexed peaks, every peak in
@@ -162,17 +163,14 @@ constexpr const char* offset_labels[11] = {"   Dist       ", "   Tilt_x     ", "
                                            "   Gamma_c    ", "   Nu_c       ", "   rOD_x      ", "   rOD_y      ",
                                            "   rOD_z      ", "   orig_x     ", "   orig_z     "};
 
-// The offsets files that lie beside the images as the job file lists them
-// (its image folder and each image's name), which an opening of the job
-// would read.
+// The offsets files that lie beside the images the job file lists (each in
+// its own folder), which an opening of the job would read.
 std::vector<std::string> offsets_files_of_listed_images(const job_state& js) {
-  const std::string folder(vorx::trim_right(js.image_directory));
   std::vector<std::string> found;
   for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i) {
-    const std::string name(vorx::trim_right(js.file_im(i)));
-    if (name.find('.') == std::string::npos) continue;
-    const std::string corr = vorx::file_stem(folder.empty() ? name : folder + "/" + name) + ".corr";
-    if (vorx::file_exists(corr) && std::find(found.begin(), found.end(), corr) == found.end()) found.push_back(corr);
+    const std::string corr = offsets_file_beside(image_path_of(js, i));
+    if (!corr.empty() && vorx::file_exists(corr) && std::find(found.begin(), found.end(), corr) == found.end())
+      found.push_back(corr);
   }
   return found;
 }
@@ -320,14 +318,20 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
       out("IMAGE_DIRECTORY  " + directory);
     }
     if (listed) {
-      out("");
-      out("!   List of image file names:");
-      out("IMAGE_FILES " + count_field(js.n_img, 4));
+      // Each file once: its reading gives every frame of it, so a file
+      // named for each of its frames would come back as that many times
+      // its frames.
+      std::vector<std::string> files;
       for (int32_t i = 1; i <= std::min(js.n_img, js.file_im.size()); ++i) {
+        if (image_frame_of(js, i) > 1) continue;
         const std::string name(vorx::trim_right(js.file_im(i)));
         const std::string at = folder(i);
-        out("   " + (at == directory || at.empty() ? name : (at == "/" ? at : at + "/") + name));
+        files.push_back("   " + (at == directory || at.empty() ? name : (at == "/" ? at : at + "/") + name));
       }
+      out("");
+      out("!   List of image file names:");
+      out("IMAGE_FILES " + count_field(static_cast<int32_t>(files.size()), 4));
+      for (const std::string& f : files) out(f);
       peaks_of_images = images_with_peaks(js);
       images_listed = true;
     } else if (ni >= 1 && opt.nf && opt.code_ext) {
@@ -393,7 +397,11 @@ std::vector<vorx::file_write_status> write_kxl_file(job_state& js, std::string_v
     const std::string beside = folder_of_job(kxl_name);
     const auto one = [&](int32_t i) {
       if (i < 1 || i > js.file_im.size()) return;
-      const std::string name = without_extension(js.file_im(i)) + "_orient_pk.peak";
+      // The frames of one file share its name: the second and later each
+      // name a file of their own, or each would be written over the last.
+      const int32_t frame = image_frame_of(js, i);
+      const std::string name = without_extension(js.file_im(i)) +
+                               (frame > 1 ? "_frame" + std::to_string(frame) : std::string()) + "_orient_pk.peak";
       out("   " + name);
       if (vorx::file_write_status st = peak_write(js, i, beside + name); !st.ok()) unwritten.push_back(std::move(st));
     };

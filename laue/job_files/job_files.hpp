@@ -47,6 +47,14 @@ job_file_check check_job_file(std::string_view kxl_file);
 // would name "scan". What follows the name comes back in rest when given.
 std::string listed_file_name(std::string_view line, std::string* rest = nullptr);
 
+// The lines of a text file as they stand, whole (a byte-order mark and the
+// carriage returns of line ends taken off). The readers of a job keep 132
+// or 256 characters of each line, but a path on a line (the instrument, the
+// images' folder, an image) may be longer: cut short, it names another file.
+std::vector<std::string> whole_file_lines(std::string_view file);
+// Line i (from 1) as a reader kept it, whole where the file holds more of it.
+std::string whole_line(std::string_view kept, const std::vector<std::string>& whole, int32_t i);
+
 // Where a file the job file kxl_file names is found: a relative name is
 // relative to the job's folder, wherever the program was started from; a
 // name found only from the working directory is still taken from there.

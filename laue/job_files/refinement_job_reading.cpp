@@ -84,6 +84,7 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
   if (out.peak_files) *out.peak_files = peaks_file_names{};
   if (out.peak_conditions) out.peak_conditions->clear();
   if (out.index_conditions) out.index_conditions->clear();
+  if (out.instrument_read) *out.instrument_read = false;
   const std::string fname(vorx::trim_right(file_name));
 
   vorx::file_list_type list;
@@ -129,6 +130,10 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
   for (int32_t i = 0; i < n; ++i) adj[static_cast<std::size_t>(i)] = adjusted(list.lines[static_cast<std::size_t>(i)]);
   const auto line = [&](int32_t i) -> const std::string& { return list.lines[static_cast<std::size_t>(i - 1)]; };
   const auto low = [&](int32_t i) -> const std::string& { return adj[static_cast<std::size_t>(i - 1)]; };
+  // The lines that name a file or a folder, whole: a path cut at the
+  // columns kept names another, which the run's result files would name.
+  const std::vector<std::string> whole = whole_file_lines(fname);
+  const auto named = [&](int32_t i) { return whole_line(line(i), whole, i); };
 
   title.clear();
   for (int32_t i = 1; i <= n; ++i)
@@ -154,7 +159,7 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
     return;
   }
   {
-    const std::string& l = line(instr_line);
+    const std::string l = named(instr_line);
     const std::size_t b = l.find(' ');
     instrm_file = b == std::string::npos ? std::string() : std::string(vorx::trim_both(std::string_view(l).substr(b + 1)));
   }
@@ -181,6 +186,7 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
       return;
     }
   }
+  if (out.instrument_read) *out.instrument_read = true;
   if (out.orientation) {
     job_orientation_type& o = *out.orientation;
     o.given = false;
@@ -210,9 +216,10 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
   for (int32_t i = 1; i <= n && !images_read && !peaks_read; ++i) {
     const std::string key = first_word(low(i));
     if (key == "image_directory") {
-      const std::size_t u = line(i).find('_');
-      directory = u == std::string::npos || u + 10 >= line(i).size() ? std::string()
-                                                                      : left(std::string_view(line(i)).substr(u + 10));
+      const std::string l = named(i);
+      const std::size_t u = l.find('_');
+      directory =
+          u == std::string::npos || u + 10 >= l.size() ? std::string() : left(std::string_view(l).substr(u + 10));
       // Handed back at once: a list may never follow (a refinement job
       // ends its lists at its peaks file).
       if (out.image_files) out.image_files->directory = directory;
@@ -246,7 +253,7 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
       }
       count = std::max(count, 0);
       for (int32_t k = i + 1; k <= n && static_cast<int32_t>(names.size()) < count; ++k) {
-        const std::string l = left(line(k));
+        const std::string l = left(named(k));
         if (l.empty()) continue;
         // A name with blanks is the list's whole line, less its conditions.
         std::string rest;
@@ -262,7 +269,7 @@ void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::ce
         if (end_line) break;
         peak_search_conditions_type c;
         name_conditions(rest, c);
-        names.push_back(vorx::cut(name, 132));
+        names.push_back(name);
         conds.push_back(c);
       }
       (images ? images_read : peaks_read) = true;

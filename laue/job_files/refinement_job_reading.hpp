@@ -53,6 +53,10 @@ struct laue_kxl_outputs {
   job_orientation_type* orientation = nullptr;
   vorx::atom_list_type* atoms = nullptr;
   bool* adjust_spindle = nullptr;
+  // Set true once the crystal, the instrument and its excluded regions are
+  // read; what the reader takes after them (the orientation, the lists) is
+  // the caller's to want.
+  bool* instrument_read = nullptr;
 };
 
 void read_laue_kxl_file(std::string_view file_name, std::string& title, vorx::cell_type& cell,

@@ -58,7 +58,7 @@ struct obscalc_reflection_list {
   std::vector<float> rms;              // mm, from the indexing; 1.0 when not given
   std::vector<laue_ref_type> obs_spots;
   std::vector<laue_ref_type> cal_spots;
-  std::vector<std::string> set_name;  // 80
+  std::vector<std::string> set_name;  // whole: it names the set's image and reflection file
 
   laue_ref_type& obs(int32_t k, int32_t s) { return obs_spots[slot(k, s)]; }
   laue_ref_type& cal(int32_t k, int32_t s) { return cal_spots[slot(k, s)]; }

@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "laue/job_files/job_files.hpp"
 #include "laue/orientation/orientation_search.hpp"
 #include "laue/refinement/refinement_model.hpp"
 #include "vorx/text_math/fixed_text.hpp"
@@ -134,10 +135,12 @@ void read_peaks_file_and_orient(std::string_view kxl, std::string& peaks, vorx::
   std::vector<std::string> lines;
   if (!read_job_lines(kxl, lines)) return;
   bool have_peaks = false, have_orient = false;
-  for (const std::string& raw : lines) {
-    const std::string line = left_adjusted(raw);
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    const std::string line = left_adjusted(lines[i]);
     if (starts_with_nocase(line, "peaks_file")) {
-      std::string name = left_adjusted(tail(line, 10));
+      // The name whole: cut at the columns kept, it names another file.
+      const std::string named = left_adjusted(whole_line(lines[i], whole_file_lines(kxl), static_cast<int32_t>(i + 1)));
+      std::string name = left_adjusted(tail(named, 10));
       const std::size_t bang = name.find('!');
       if (bang != std::string::npos) name.erase(bang);
       peaks = std::string(vorx::trim_right(name));
@@ -215,11 +218,13 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
   std::vector<float> angle(static_cast<std::size_t>(ns), 0.0f);
   std::vector<std::string> names(static_cast<std::size_t>(ns));
 
-  // First pass: names, spindle angles and peak counts.
+  // First pass: names, spindle angles and peak counts. A set's name names
+  // its image and its reflection file: it is taken whole.
+  const std::vector<std::string> whole = whole_file_lines(file);
   int32_t l = 0;
   for (std::size_t i = 1; i < lines.size() && l < ns; ++i) {
-    const std::string line = left_adjusted(lines[i]);
-    if (line.compare(0, 12, "NEW DATA SET") != 0) continue;
+    if (left_adjusted(lines[i]).compare(0, 12, "NEW DATA SET") != 0) continue;
+    const std::string line = left_adjusted(whole_line(lines[i], whole, static_cast<int32_t>(i + 1)));
     ++l;
     const std::size_t colon = line.find(':');
     names[static_cast<std::size_t>(l - 1)] =
@@ -250,7 +255,8 @@ void read_indexed_peaks(std::string_view peaks, obscalc_reflection_list& list, b
   for (int32_t s = 0; s < ns; ++s) {
     list.npeaks[static_cast<std::size_t>(s)] = np[static_cast<std::size_t>(s)];
     list.spindle[static_cast<std::size_t>(s)] = angle[static_cast<std::size_t>(s)];
-    list.set_name[static_cast<std::size_t>(s)] = names[static_cast<std::size_t>(s)].substr(0, 80);
+    // Whole: the set's name names its reflection file and its image.
+    list.set_name[static_cast<std::size_t>(s)] = names[static_cast<std::size_t>(s)];
   }
 
   // Second pass: the rows of every set.

@@ -7,6 +7,7 @@
 #include <cctype>
 #include <cmath>
 #include <ctime>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
@@ -112,9 +113,20 @@ void result_file(run_state& run, const std::string& name, Writer&& writer, bool 
   tell_result_file(run, name, file.commit());
 }
 
+// The log in place is that of a run that went to its end: the log of the
+// result in force (a declined result's lies beside it, under its own name).
+bool log_of_a_finished_run(const std::string& name) {
+  std::ifstream in(name, std::ios::binary);
+  for (std::string line; std::getline(in, line);)
+    if (line.starts_with(" => Normal end of program")) return true;
+  return false;
+}
+
 // The log goes in place of the run before's when the run ends: it tells
 // what the run did before it stopped. The log of a result that waits for
-// the user's word waits with it, first of its files.
+// the user's word waits with it, first of its files. A run that stopped
+// before its fit leaves the log of the result in force as it is: its own
+// goes beside under the declined name.
 void close_log(run_state& run, bool first, bool with_result = false) {
   run.lun = -1;
   const std::string name = run.log_file.status().file;
@@ -122,7 +134,19 @@ void close_log(run_state& run, bool first, bool with_result = false) {
     run.waiting.insert(run.waiting.begin(), {name, std::move(run.log_file)});
     return;
   }
-  tell_result_file(run, name, run.log_file.commit(), first);
+  if (!with_result && log_of_a_finished_run(name)) {
+    const std::string beside = declined_name(name);
+    const vorx::file_write_status st = run.log_file.commit_as(beside);
+    tell_result_file(run, beside, st, first);
+    if (st.ok()) {
+      run.result.log = beside;
+      run.result.log_kept = name;
+    }
+    return;
+  }
+  const vorx::file_write_status st = run.log_file.commit();
+  tell_result_file(run, name, st, first);
+  if (st.ok()) run.result.log = name;
 }
 
 void end_with(run_state& run, std::string_view message) {
@@ -472,6 +496,20 @@ void fit_model(run_state& run, instrument_record& js) {
   m.current_ub = m.current_u * m.bl;
 }
 
+// A file the run read by its name from the working folder, as the job file
+// `job` names it: by that name where the job lies in the working folder,
+// else by its whole path, so that the job, opened from any folder, finds
+// the file the run read.
+std::string named_for_job(std::string_view job, std::string_view name) {
+  const std::string n(vorx::trim_right(name));
+  if (n.empty() || n[0] == '/' || vorx::trim_right(job).find('/') == std::string_view::npos) return n;
+  // Both folders made whole the same way (a file of the working folder
+  // stands for it).
+  if (vorx::whole_folder(job) == vorx::whole_folder("any")) return n;
+  const std::string folder = vorx::whole_folder(n);
+  return (folder == "/" ? std::string() : folder) + "/" + n.substr(n.rfind('/') + 1);
+}
+
 std::string image_directory(const run_state& run) {
   return std::string(vorx::trim_right(run.image_files.directory));
 }
@@ -588,8 +626,8 @@ void write_new_kxl(const run_state& run, const job_state& js, int32_t unit) {
   cell_lines(run, js, unit);
   put(unit, "!     External Files");
   put(unit, "IMAGE_DIRECTORY " + image_directory(run));
-  put(unit, "PEAKS_FILE  " + std::string(vorx::trim_right(m.peaks_file)));
-  put(unit, "INSTR       " + std::string(vorx::trim_right(m.instrm_file)));
+  put(unit, "PEAKS_FILE  " + named_for_job(m.kxl_file, m.peaks_file));
+  put(unit, "INSTR       " + named_for_job(m.kxl_file, m.instrm_file));
   // The job's regions, which a job file gives before its instrument file:
   // the job reopened from this file excludes what the job excluded.
   if (js.exclr.nrect > 0 || js.exclr.ncirc > 0)
@@ -659,6 +697,26 @@ void write_corr_file(const run_state& run, const job_state& js, int32_t unit) {
   offset_blocks(run, js, unit, 12, 5, spindle_lines::one);
 }
 
+int32_t image_of_set(const job_state& js, const tm::obscalc_reflection_list& obc, int32_t s) {
+  if (s < 1 || s > obc.nset || static_cast<std::size_t>(s) > obc.set_name.size()) return 0;
+  const std::string_view name = vorx::trim_right(obc.set_name[static_cast<std::size_t>(s - 1)]);
+  const int32_t images = std::min(js.n_img, js.file_im.size());
+  const auto named = [&](int32_t i) { return !name.empty() && vorx::trim_right(js.file_im(i)) == name; };
+  const bool shown = js.img_n >= 1 && js.img_n <= images;
+  if (obc.nset == 1 && shown && named(js.img_n)) return js.img_n;
+  for (int32_t i = 1; i <= images; ++i)
+    if (named(i)) return i;
+  return obc.nset == 1 && shown ? js.img_n : 0;
+}
+
+std::string offsets_file_of_set(const job_state& js, const tm::obscalc_reflection_list& obc,
+                                std::string_view reflection_file) {
+  if (const int32_t img = image_of_set(js, obc, 1); img >= 1)
+    if (std::string beside = offsets_file_beside(image_path_of(js, img)); !beside.empty()) return beside;
+  const std::string name(vorx::trim_right(reflection_file));
+  return (name.ends_with(".hkl") ? name.substr(0, name.size() - 4) : name) + ".corr";
+}
+
 std::string declined_name(std::string_view name_in) {
   const std::string name(vorx::trim_right(name_in));
   const std::size_t slash = name.rfind('/');
@@ -673,7 +731,9 @@ void settle_result_files(run_state& run, const job_state& js, bool taken) {
   run.waiting.clear();
   for (waiting_file& w : files) {
     const std::string name = taken ? w.name : declined_name(w.name);
-    tell_result_file(run, name, taken ? w.file.commit() : w.file.commit_as(name));
+    const vorx::file_write_status st = taken ? w.file.commit() : w.file.commit_as(name);
+    tell_result_file(run, name, st);
+    if (st.ok() && w.name.ends_with(".ubr")) run.result.log = name;
   }
   if (taken) {
     write_offsets_file(run, js);
@@ -769,7 +829,7 @@ refinement_result refine(run_state& run, const crystal_record& crystal, const in
     obc.chi[si] = set.at.motors.chi;
     obc.phi[si] = set.at.motors.phi;
     obc.rms[si] = set.rms > 0.0f && std::isfinite(set.rms) ? set.rms : 1.0f;
-    obc.set_name[si] = set.name.substr(0, 80);
+    obc.set_name[si] = set.name;
     for (int32_t k = 1; k <= set.spots.count; ++k) {
       const laue_ref_type& spot = set.spots.reflection(k);
       laue_ref_type& o = obc.obs(k, s);
@@ -909,7 +969,18 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   out.lun = lun;
   out.exclr = &m.exclr;
   out.image_files = &run.image_files;
+  bool instrument_read = false;
+  out.instrument_read = &instrument_read;
+  error_laue_utilities = false;
   read_laue_kxl_file(m.kxl_file, run.title, m.cell, m.spg, m.lauediff, m.instrm_file, out);
+  // A job whose crystal or instrument the reader could not take would be
+  // refined on what it left in their place (the default instrument for
+  // one not found): nothing is refined.
+  if (!instrument_read) {
+    std::string_view why = vorx::trim_both(error_mess_laue_utilities);
+    if (why.starts_with("=>")) why = vorx::trim_both(why.substr(2));
+    return end_with(run, " => " + std::string(why) + " (reading " + m.kxl_file + "): nothing was refined");
+  }
   vorx::genb(m.cell, m.bl);
   m.bl_inv = vorx::invert_sp(m.bl);
 
@@ -975,6 +1046,10 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
 
   run.texto.clear();
   tm::generate_reflections(m, m.m_lauediff);
+  // The reflection files go with the sibling programs' job files that
+  // name them by their codes: where the code puts the run's files.
+  const std::size_t code_slash = code.rfind('/');
+  const std::string code_folder = code_slash == std::string::npos ? std::string() : code.substr(0, code_slash + 1);
   std::string last_name;
   for (int32_t s = 1; s <= m.obc.nset; ++s) {
     const std::size_t si = static_cast<std::size_t>(s - 1);
@@ -984,6 +1059,7 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
     run.rl = goniometer_rotation(at) * m.current_ub;
     tm::calc_visible_reflections_list(m, js, m.m_lauediff, run.rl);
     last_name = reflection_file_name(m.obc.set_name[si], s);
+    if (!last_name.starts_with('/')) last_name = code_folder + last_name;
     console(" => Writing reflection file: " + last_name);
     result_file(run, last_name, [&](int32_t u) { tm::write_visible_reflections(m, u, m.m_lauediff, at); });
     run.texto += last_name + ",";
@@ -991,9 +1067,10 @@ void torvelle(run_state& run, job_state& js, std::string_view code_in) {
   // The offsets file beside the image is put in force on the image by
   // every later opening, without a question: a result not to be trusted
   // waits for the user's word (write_offsets_file) and leaves the file that
-  // was there as it is.
+  // was there as it is. Where the program stands does not matter: the
+  // openings look beside the image.
   if (m.obc.nset == 1) {
-    run.result.offsets_file_waiting = last_name.substr(0, last_name.size() - 4) + ".corr";
+    run.result.offsets_file_waiting = offsets_file_of_set(js, m.obc, last_name);
     if (run.result.converged) write_offsets_file(run, js);
   }
 

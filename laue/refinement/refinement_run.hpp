@@ -64,6 +64,9 @@ struct refinement_outcome {
   std::string failure;
   std::vector<std::string> written;    // the files the run wrote, in order
   std::vector<std::string> unwritten;  // the files it could not write, each with why
+  // The run's log where it was put, once it is; and, for a run that stopped
+  // before its fit, the log of the result in force it left as it was.
+  std::string log, log_kept;
   // The offsets file of a run of one peak set that is still to be written:
   // a result that did not converge leaves it to the user's word.
   std::string offsets_file_waiting;
@@ -123,6 +126,19 @@ void settle_result_files(run_state& run, const job_state& js, bool taken);
 // The name of a declined result's file: "_declined" before the extension
 // of the base name (X_ref_new.kxl gives X_ref_new_declined.kxl).
 std::string declined_name(std::string_view name);
+
+// The image of the job that peak set s was measured on: the image shown
+// when its name is the set's (the frames of one file share its name), else
+// the first image of the set's name, else, for a single set, the image
+// shown (the window refines its peaks); 0 when none.
+int32_t image_of_set(const job_state& js, const refinement_model::obscalc_reflection_list& obc, int32_t s);
+
+// The offsets file a run of one peak set leaves: beside the image the set
+// was measured on, under the name every opening of the image reads; for a
+// set of no image of the job (or of a name without an extension), the
+// set's reflection file with ".corr" in the place of ".hkl".
+std::string offsets_file_of_set(const job_state& js, const refinement_model::obscalc_reflection_list& obc,
+                                std::string_view reflection_file);
 
 // The offsets file waiting from the last run, written from the run's state
 // and the job's offsets (it then waits no more); it is named among the

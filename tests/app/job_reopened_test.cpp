@@ -29,6 +29,7 @@
 #include <map>
 #include <memory>
 #include <ostream>
+#include <set>
 #include <sstream>
 #include <string>
 #include <system_error>
@@ -42,10 +43,12 @@
 #include "app/state/science_records.hpp"
 #include "dialogs/job_file_dialogs.hpp"
 #include "dialogs/orient_window.hpp"
+#include "images/hbin_file.hpp"
 #include "kit/codes.hpp"
 #include "kit/windows.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/laue_orientation.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "road_series.hpp"
 #include "shell_fixture.hpp"
 #include "tests/write_faults.hpp"
@@ -87,6 +90,13 @@ enum class way {
   // Each image with an offsets file of its own, the job opened from
   // another folder and from the recent list, then saved and opened again.
   own_offsets_files,
+  // The peaks indexed and refined while the program stands in another
+  // folder than the images': the job opened again beside the offsets
+  // file the refinement left, which lies beside its image.
+  refined_elsewhere,
+  // The three frames of one .hbin file opened as a series, saved for
+  // orienting with their peaks and opened again.
+  frames_of_one_file,
 };
 
 // The ways saved by "KXL file for Orienting" with the orientation, the
@@ -95,6 +105,10 @@ bool saved_for_orienting(way w) {
   return w == way::orienting_kxl || w == way::reload || w == way::images_in_parent || w == way::images_by_path ||
          w == way::typed_instrument || w == way::keyword_name;
 }
+
+// The job opened again beside the offsets file the refinement left: it
+// gives no orientation and no peaks, which the user puts back.
+bool beside_offsets_file(way w) { return w == way::offsets_files || w == way::refined_elsewhere; }
 
 struct reopen_case {
   const char* detector;
@@ -120,6 +134,8 @@ const char* way_name(way w) {
     case way::typed_instrument: return "KxlForOrientingNamingTheRefinedInstrument";
     case way::keyword_name: return "NameHoldingAKeywordOffsetsOff";
     case way::own_offsets_files: return "EachImageItsOwnOffsetsFile";
+    case way::refined_elsewhere: return "RefinedFromAnotherFolder";
+    case way::frames_of_one_file: return "FramesOfOneHbinFile";
   }
   return "";
 }
@@ -183,7 +199,7 @@ constexpr float offset_place = 1.0e-5f;
 // The job files of this program keep the offsets in force as they are;
 // the refinement's files (the refined job file, the offsets file beside
 // the refined image) write them to five places.
-bool offsets_exact(way w) { return w != way::refined_kxl && w != way::offsets_files && w != way::exported_peaks; }
+bool offsets_exact(way w) { return w != way::refined_kxl && !beside_offsets_file(w) && w != way::exported_peaks; }
 
 // The state reopened is the state saved, image by image, to the places
 // written, with what a float holds of them (7 figures: 300.0002 read is
@@ -192,7 +208,7 @@ bool offsets_exact(way w) { return w != way::refined_kxl && w != way::offsets_fi
 void expect_same_state(const state_seen& was, const state_seen& is, way how) {
   const float angle = 0.5f * angle_place(how) + 3.1e-5f;
   const float offset = offsets_exact(how) ? 0.0f : 0.5f * offset_place + 2.0e-6f;
-  if (how != way::offsets_files && how != way::exported_peaks) {
+  if (!beside_offsets_file(how) && how != way::exported_peaks) {
     EXPECT_TRUE(is.orient_known);
     for (int k = 0; k < 3; ++k) EXPECT_NEAR(is.u[k], was.u[k], angle) << "orientation angle " << k;
   }
@@ -239,7 +255,7 @@ void expect_same_state(const state_seen& was, const state_seen& is, way how) {
     // (those of none, which the integration at the calculated positions
     // leaves, are not written), and their import takes the count of each
     // peak's pixel for its intensity, and sorts by it.
-    if (how != way::offsets_files) {
+    if (!beside_offsets_file(how)) {
       const bool exported = how == way::exported_peaks;
       std::vector<std::array<float, 3>> kept;
       for (const auto& p : w.peaks)
@@ -307,6 +323,10 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
       return;
     }
     const bool flat = std::string(GetParam().detector) == "flat";
+    if (GetParam().how == way::frames_of_one_file) {
+      open_three_frames(flat);
+      return;
+    }
     write_road_job(dir->str(), flat, 0.25f, truth, taken(), {12.0f, 12.0f}, {-30.0f, 35.0f});
     if (GetParam().cell_free) {
       std::ifstream in(dir->file("road.kxl"));
@@ -345,6 +365,12 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     up.u_angles = ts::u_angles{true_angles};
     ts::update_orientation(ts::job(), up);
     ts::orient_known = true;
+    if (GetParam().how == way::refined_elsewhere) {
+      // Indexed and refined from a folder that holds neither the job nor
+      // its images: the peak files and the refinement's job files go there.
+      fs::create_directories(dir->file("elsewhere"));
+      fs::current_path(dir->file("elsewhere"));
+    }
     send(kit::msg_command, 40120);
     // b and c free (a kept, as the window asks).
     if (GetParam().cell_free) h->check(138, 1227, true).check(138, 1228, true);
@@ -355,7 +381,10 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     // From the truth, with the spindle offset in force counted once, the
     // refinement stays at the truth.
     for (int k = 0; k < 3; ++k) ASSERT_NEAR(ts::curr_u_angles[k], true_angles[k], 0.01f) << "angle " << k;
-    ASSERT_TRUE(std::count(r.written.begin(), r.written.end(), "road_030.corr") == 1) << box_texts().back();
+    // The offsets file beside the image refined, wherever the program stands.
+    const std::string corr =
+        dir->file(GetParam().how == way::images_by_path ? "elsewhere/road_030.corr" : "road_030.corr");
+    ASSERT_TRUE(std::count(r.written.begin(), r.written.end(), corr) == 1) << box_texts().back();
     if (GetParam().cell_free) {
       // The refined cell is the crystal's own, at the crystal's cell, and
       // the one the calculated spots stand on from now on (the window's
@@ -493,6 +522,128 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
     expect_same_state(saved, state_seen::now(), way::thousand_images);
   }
 
+  // The crystal at spindles 0, 30 and 60 as the three frames of one .hbin
+  // file, opened as a series ("Open Laue Images") after the road job, with
+  // the orientation typed and the peaks of every frame searched for.
+  void open_three_frames(bool flat) {
+    using namespace ts;
+    write_road_job(dir->str(), flat, 0.0f, truth);
+    header_type hdr;
+    bool ok = false;
+    make_laue_header(lauediff, {0.0f, 0.0f, 0.0f, 0.0f}, {}, hdr, ok);
+    const std::vector<std::string> motors = hdr.motor_names, motor_units = hdr.motor_units,
+                                   environment = hdr.environment_names, environment_units = hdr.environment_units;
+    hdr.n_frames = 3;
+    header_lists lists;
+    lists.motor_names = motors;
+    lists.motor_units = motor_units;
+    lists.environment_names = environment;
+    lists.environment_units = environment_units;
+    allocate_header(hdr, lists);
+    for (int32_t f = 1; f <= 3; ++f) hdr.motor_value(1, f) = 30.0f * static_cast<float>(f - 1);
+    std::vector<std::vector<int32_t>> frames;
+    for (int32_t f = 1; f <= 3; ++f) {
+      std::vector<true_spot> spots;
+      std::vector<painted_spot> painted_spots;
+      frames.push_back(simulated_image({.spindle = 30.0f * static_cast<float>(f - 1)}, spots, painted_spots, lauediff));
+    }
+    vorx::whole_file_writer out;
+    std::string mess;
+    write_header_2d_image(dir->file("frames.hbin"), hdr, ok, mess, out);
+    ASSERT_TRUE(ok) << mess;
+    for (int32_t f = 1; f <= 3; ++f) write_binary_2d_image(out.unit(), hdr, frames[static_cast<std::size_t>(f - 1)], f);
+    ASSERT_TRUE(out.commit().ok());
+
+    open("road.kxl");
+    h->answer_file(dir->file("frames.hbin"));
+    send(kit::msg_command, 40002);
+    ASSERT_TRUE(img_opn && n_img == 3);
+    go_to_image(2);
+    orientation_update up;
+    up.setting = setting_in_force(job(), 2);
+    up.u_angles = u_angles{true_angles};
+    update_orientation(job(), up);
+    orient_known = true;
+    search_peaks();
+    for (int32_t i = 1; i <= 3; ++i) {
+      const std::span<const int32_t> plane = std::as_const(data2d).image(i);
+      ASSERT_TRUE(std::equal(plane.begin(), plane.end(), frames[static_cast<std::size_t>(i - 1)].begin()))
+          << "image " << i << " is frame " << i;
+      ASSERT_EQ(img_spdl(i), 30.0f * static_cast<float>(i - 1));
+      ASSERT_GE(peak_list(i).n, 30) << "image " << i;
+    }
+    frame_pixels = std::move(frames);
+    frame_peaks.resize(3);
+    for (int32_t i = 1; i <= 3; ++i) {
+      std::vector<std::array<float, 3>>& p = frame_peaks[static_cast<std::size_t>(i - 1)];
+      for (int32_t k = 0; k < peak_list(i).n; ++k) {
+        const peak_type& q = peak_list(i).peak[static_cast<std::size_t>(k)];
+        p.push_back({q.pos[0], q.pos[1], q.intensity});
+      }
+    }
+  }
+
+  // The series of three frames saved for orienting names its file once and
+  // reopens as the three images it was: each its own frame, spindle and
+  // peaks.
+  void frames_come_back() {
+    using namespace ts;
+    const std::size_t boxes = box_texts().size();
+    save_for_orienting("saved.kxl");
+    for (std::size_t b = boxes; b < box_texts().size(); ++b) ADD_FAILURE() << box_texts()[b];
+    {
+      std::istringstream job(tess_test::file_text(dir->file("saved.kxl")));
+      int32_t named = 0;
+      for (std::string l; std::getline(job, l);) named += vorx::trim_both(l) == "frames.hbin";
+      EXPECT_EQ(named, 1) << "the file of the three frames is named once";
+    }
+    // The orienting program's peak files, one for each image: each frame's
+    // its own, at its spindle.
+    {
+      namespace f = ts::fields::kxl_file;
+      h->type(f::dialog, f::kxl_file, "current.kxl")
+          .radio(f::dialog, f::orientation_yes)
+          .radio(f::dialog, f::peaks_yes)
+          .push(f::dialog, kit::button_ok);
+      send(kit::msg_command, 40066);
+      std::istringstream job(tess_test::file_text(dir->file("current.kxl")));
+      std::string l;
+      while (std::getline(job, l) && l.rfind("peaks_files", 0) != 0) {
+      }
+      std::set<std::string> files;
+      while (std::getline(job, l) && l != "end_peaks_files") files.insert(std::string(vorx::trim_both(l)));
+      ASSERT_EQ(files.size(), 3u) << "a file for each frame";
+      std::set<float> spindles;
+      for (const std::string& file : files) {
+        std::istringstream peaks(tess_test::file_text(dir->file(file)));
+        for (int k = 0; k < 3 && std::getline(peaks, l); ++k) {
+        }
+        ASSERT_GE(l.size(), 28u) << file;
+        spindles.insert(std::stof(l.substr(18, 10)));
+      }
+      EXPECT_EQ(spindles, (std::set<float>{0.0f, 30.0f, 60.0f}));
+    }
+    open("saved.kxl");
+    for (const std::string& t : box_texts()) ADD_FAILURE() << t;
+    ASSERT_TRUE(img_opn);
+    ASSERT_EQ(n_img, 3);
+    for (int32_t i = 1; i <= 3; ++i) {
+      SCOPED_TRACE("image " + std::to_string(i));
+      EXPECT_EQ(std::string(vorx::trim_right(file_im(i))), "frames.hbin");
+      EXPECT_EQ(img_spdl(i), 30.0f * static_cast<float>(i - 1));
+      const std::span<const int32_t> plane = std::as_const(data2d).image(i);
+      EXPECT_TRUE(std::equal(plane.begin(), plane.end(), frame_pixels[static_cast<std::size_t>(i - 1)].begin()));
+      const std::vector<std::array<float, 3>>& was = frame_peaks[static_cast<std::size_t>(i - 1)];
+      ASSERT_EQ(peak_list(i).n, static_cast<int32_t>(was.size()));
+      for (std::size_t k = 0; k < was.size(); ++k) {
+        const peak_type& q = peak_list(i).peak[k];
+        EXPECT_NEAR(q.pos[0], was[k][0], 1.0e-3f) << "peak " << k;
+        EXPECT_NEAR(q.pos[1], was[k][1], 1.0e-3f) << "peak " << k;
+        EXPECT_NEAR(q.intensity, was[k][2], 0.5f) << "peak " << k;
+      }
+    }
+  }
+
   // "Current peaks" with the orientation, into a folder other than the
   // working one: the orienting program's peak files go beside the job, and
   // the job reopens with its orientation and no word of a peaks file.
@@ -558,6 +709,9 @@ class job_reopened : public shell, public ::testing::WithParamInterface<reopen_c
   std::vector<true_spot> truth[2];
   state_seen saved;
   std::vector<integrated_line> lines;
+  // The frames of the one file, their pixels and peaks by image number.
+  std::vector<std::vector<int32_t>> frame_pixels;
+  std::vector<std::vector<std::array<float, 3>>> frame_peaks;
 };
 
 // The calculated spots stand where they stood: the same lines, at the same
@@ -616,6 +770,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   if (how == way::thousand_images) return thousand_images_come_back();
   if (how == way::current_peaks) return current_peaks_beside_the_job();
   if (how == way::export_defaults) return exported_as_the_dialog_comes();
+  if (how == way::frames_of_one_file) return frames_come_back();
   // The boxes the opening shows: it says which offsets files it put in
   // force, and which it kept out, and nothing of the state is said lost.
   std::vector<std::string> opening_says;
@@ -626,14 +781,6 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
       // the instrument without them.
       send(kit::msg_command, 40115);
       ASSERT_FALSE(apply_offsets);
-      // The switch alone leaves the orientation at the image's setting with
-      // the spindle offset: U is put at the setting in force again, and the
-      // calculated spots follow it.
-      orientation_update up;
-      up.setting = setting_in_force(job(), img_n);
-      up.u_angles = curr_u_angles;
-      update_orientation(job(), up);
-      show_current_orientation();
     } else {
       // The distance offset moved by hand in the refinement window after
       // the refinement: the offsets in force are no longer those the
@@ -768,7 +915,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   } else {
     open("road.kxl");
   }
-  if (how == way::offsets_files || how == way::exported_peaks) {
+  if (beside_offsets_file(how) || how == way::exported_peaks) {
     // The refinement left its offsets file beside the refined image alone:
     // the other image, without one, stands on the instrument.
     opening_says.push_back("Opening " + dir->file("road.kxl") +
@@ -784,7 +931,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
   const int32_t refined_image = how == way::refined_kxl ? 1 : 2;
   ASSERT_EQ(std::string(vorx::trim_right(file_im(refined_image))), "road_030.hbin");
   go_to_image(refined_image);
-  if (how == way::offsets_files || how == way::exported_peaks) {
+  if (beside_offsets_file(how) || how == way::exported_peaks) {
     // The job file gives no orientation and no peaks: the user types the
     // one and searches for the others again, as before, or imports them.
     orientation_update up;
@@ -795,7 +942,7 @@ TEST_P(job_reopened, TheStateSavedComesBackAndIntegratesTheSameLines) {
     // As after an orientation put in force: the window's angles and the
     // calculated spots follow it.
     show_current_orientation();
-    if (how == way::offsets_files) search_peaks();
+    if (beside_offsets_file(how)) search_peaks();
     for (int32_t i = 1; i <= 2 && how == way::exported_peaks; ++i) {
       go_to_image(i);
       const std::string image(vorx::trim_right(file_im(i)));
@@ -969,11 +1116,12 @@ std::vector<reopen_case> every_case() {
   // Where the files of a job lie and what a save leaves out: one detector
   // shows them.
   for (way w : {way::images_in_parent, way::images_by_path, way::thousand_images, way::current_peaks,
-                way::export_defaults})
+                way::export_defaults, way::frames_of_one_file})
     all.push_back({"cylinder", w});
   // What these ways keep does not hang on the cell.
   for (const char* d : {"cylinder", "flat"})
-    for (way w : {way::typed_instrument, way::keyword_name, way::own_offsets_files}) all.push_back({d, w, false});
+    for (way w : {way::typed_instrument, way::keyword_name, way::own_offsets_files, way::refined_elsewhere})
+      all.push_back({d, w, false});
   return all;
 }
 
@@ -1109,6 +1257,238 @@ TEST_P(job_kept, SavedAndReopenedTwiceIsTheSameJobBitForBit) {
     float nearest = 0.0f;
     ASSERT_EQ(std::from_chars(field.data(), field.data() + field.size(), nearest).ec, std::errc()) << field;
     EXPECT_EQ(second.u[k], nearest) << field;
+  }
+}
+
+// A refinement code typed with a deep folder, longer than 80 characters,
+// names every file of the run whole: the run's files lie in that folder
+// (the offsets file beside the image refined), and the updated job file
+// there opens as the state in force.
+TEST_P(job_kept, ACodeInADeepFolderNamesTheRunsFilesWhole) {
+  using namespace tessaryne;
+  std::string deep = dir->str();
+  for (const char* step : {"/an_experiment_on_the_orthorhombic_crystal_at_the_cold_neutron_laue_station",
+                           "/second_series_after_the_sample_was_turned_by_ninety_degrees_about_its_axis",
+                           "/refinements_of_each_image_with_the_detector_offsets_and_the_cell_set_free"})
+    deep += step;
+  fs::create_directories(deep);
+  const std::string code = deep + "/road_030_ref";
+  ASSERT_GT(code.size(), 256u);
+  const ub_spindle0 in_force = current_ub;
+  h->type(138, 1219, code).push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  const refinement_run::refinement_outcome& r = refinement().result;
+  ASSERT_TRUE(r.converged) << box_texts().back();
+  for (const std::string& f : {code + ".kxl", code + ".ubr", code + "_instrm.inf", code + "_new.kxl", code + ".bkf",
+                               code + ".tsol", deep + "/road_030.hkl", dir->file("road_030.corr")}) {
+    EXPECT_TRUE(fs::exists(f)) << f;
+    EXPECT_EQ(std::count(r.written.begin(), r.written.end(), f), 1) << f << " named in " << box_texts().back();
+  }
+  EXPECT_TRUE(r.unwritten.empty()) << box_texts().back();
+  for (int k = 0; k < 3; ++k) EXPECT_NEAR(curr_u_angles[k], saved.u[k], 1.0e-3f) << "angle " << k;
+  // The refined job names the indexing's peaks file, which the run before
+  // refined too: the peaks come back as they were before the integration.
+  const state_seen before = saved;
+  saved = state_seen::now();
+  for (auto& [name, im] : saved.images) im.peaks = before.images.at(name).peaks;
+  lines = integrate_shown(*h);
+  // Opened from another folder than the one the run stood in, the updated
+  // job finds the peaks file it names.
+  fs::current_path(deep);
+  open(code + "_new.kxl");
+  ASSERT_TRUE(img_opn);
+  for (const std::string& t : box_texts())
+    if (t.find("are not kept in") == std::string::npos) ADD_FAILURE() << t;
+  EXPECT_NE(in_force.m, current_ub.m);
+  go_to_image(1);
+  expect_same_state(saved, state_seen::now(), way::refined_kxl);
+  expect_same_lines(lines, integrate_shown(*h));
+}
+
+// A job whose folder lies deeper than the refinement's reader keeps of a
+// line (256 characters): the refinement runs on the job's own instrument,
+// and its updated job file names the instrument and the images' folder
+// whole, so that it opens as the state in force.
+TEST_P(job_kept, AJobInADeepFolderIsRefinedOnItsOwnInstrument) {
+  using namespace tessaryne;
+  std::string deep = dir->str();
+  for (const char* step : {"/an_experiment_on_the_orthorhombic_crystal_at_the_cold_neutron_laue_station",
+                           "/second_series_after_the_sample_was_turned_by_ninety_degrees_about_its_axis",
+                           "/refinements_of_each_image_with_the_detector_offsets_and_the_cell_set_free"})
+    deep += step;
+  ASSERT_GT(deep.size(), 256u);
+  fs::create_directories(deep);
+  for (const char* f : {"road_instrm.inf", "road_000.hbin", "road_030.hbin", "road_030.corr"})
+    fs::copy_file(dir->file(f), deep + "/" + f);
+  std::string text = tess_test::file_text(dir->file("road.kxl"));
+  const std::string folder_line = "IMAGE_DIRECTORY " + dir->str();
+  ASSERT_NE(text.find(folder_line), std::string::npos);
+  text.replace(text.find(folder_line), folder_line.size(), "IMAGE_DIRECTORY " + deep);
+  std::ofstream(deep + "/road.kxl") << text;
+  open(deep + "/road.kxl");
+  ASSERT_TRUE(img_opn && n_img == 2);
+  search_peaks();
+  go_to_image(2);
+  orientation_update up;
+  up.setting = setting_in_force(job(), 2);
+  up.u_angles = u_angles{true_angles};
+  update_orientation(job(), up);
+  orient_known = true;
+  send(kit::msg_command, 40120);
+  h->push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  const refinement_run::refinement_outcome& r = refinement().result;
+  ASSERT_TRUE(r.converged) << box_texts().back();
+  // From the true orientation on the detector the images were taken with,
+  // the spots start where the peaks are: a refinement on another
+  // instrument starts a millimetre off.
+  EXPECT_LT(r.start.mean, 0.05f) << box_texts().back();
+  EXPECT_NE(std::count(r.written.begin(), r.written.end(), deep + "/road_030.corr"), 0) << box_texts().back();
+  saved = state_seen::now();
+  lines = integrate_shown(*h);
+  open("road_030_ref_new.kxl");
+  ASSERT_TRUE(img_opn);
+  for (const std::string& t : box_texts())
+    if (t.find("are not kept in") == std::string::npos) ADD_FAILURE() << t;
+  EXPECT_EQ(instrm_file, deep + "/road_instrm.inf");
+  EXPECT_EQ(image_folder_of(job(), 1), deep);
+  go_to_image(1);
+  expect_same_state(saved, state_seen::now(), way::refined_kxl);
+  expect_same_lines(lines, integrate_shown(*h));
+}
+
+// A refinement that stops before its fit (its peaks file holds no indexed
+// peak) leaves the log of the run in force as it was: its own log goes
+// beside it under the declined name, which the box names.
+TEST_P(job_kept, ARunThatStopsBeforeItsFitLeavesTheLogOfTheRunInForce) {
+  using namespace tessaryne;
+  const std::string log = dir->file("road_030_ref.ubr");
+  const std::string accepted = tess_test::file_text(log);
+  ASSERT_NE(accepted.find(" => Normal end of program: TORVELLINE"), std::string::npos);
+  const std::string peaks = tess_test::file_text(dir->file("road_030_peaks.inf"));
+  std::ofstream(dir->file("road_030_peaks.inf")) << "NUMBER OF DATA SETS:  0\n";
+  const ub_spindle0 in_force = current_ub;
+  const std::size_t boxes = box_texts().size();
+  h->push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  std::ofstream(dir->file("road_030_peaks.inf")) << peaks;
+  ASSERT_FALSE(refinement().result.failure.empty());
+  EXPECT_EQ(tess_test::file_text(log), accepted);
+  const std::string declined = dir->file("road_030_ref_declined.ubr");
+  ASSERT_TRUE(fs::exists(declined));
+  // The log of this run, which stopped (its reason is said on the console).
+  const std::string stopped = tess_test::file_text(declined);
+  EXPECT_NE(stopped.find("PROGRAM TORVELLINE"), std::string::npos);
+  EXPECT_EQ(stopped.find(" => Normal end of program"), std::string::npos);
+  ASSERT_EQ(box_texts().size(), boxes + 1);
+  const std::string said = box_texts().back();
+  EXPECT_NE(said.find("\rIts log, road_030_ref_declined.ubr, says what the run did; the log of the result in force, "
+                      "road_030_ref.ubr, is kept.\r"),
+            std::string::npos)
+      << said;
+  EXPECT_EQ(current_ub.m, in_force.m);
+
+  // A second run that stops so replaces the first one's log, not the one in force.
+  std::ofstream(dir->file("road_030_peaks.inf")) << "NUMBER OF DATA SETS:  0\n";
+  h->push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  std::ofstream(dir->file("road_030_peaks.inf")) << peaks;
+  EXPECT_EQ(tess_test::file_text(log), accepted);
+  EXPECT_TRUE(fs::exists(declined));
+}
+
+// The refinement's job names an instrument file that is no longer there: the
+// run stops and says so, and nothing is refined (on the default
+// instrument, which the reader leaves in its place, it would run on).
+TEST_P(job_kept, ARunWhoseInstrumentIsGoneStopsAndSaysSo) {
+  using namespace tessaryne;
+  const std::string inf = dir->file("road_instrm.inf");
+  fs::rename(inf, inf + ".away");
+  const ub_spindle0 in_force = current_ub;
+  const instrument_offsets_type off = off_set;
+  h->push(138, 1301).push(138, 1);
+  send(kit::msg_command, 40116);
+  fs::rename(inf + ".away", inf);
+  const refinement_run::refinement_outcome& r = refinement().result;
+  EXPECT_EQ(r.failure,
+            "The instrument file: " + inf + "  doesn't exist! (reading road_030_ref.kxl): nothing was refined");
+  EXPECT_FALSE(r.fitted);
+  EXPECT_NE(box_texts().back().find("The refinement did not run: " + r.failure), std::string::npos)
+      << box_texts().back();
+  EXPECT_EQ(current_ub.m, in_force.m);
+  for (int k = 1; k <= 11; ++k) EXPECT_EQ(off_set(k), off(k)) << "offset " << k;
+}
+
+// The offsets switched off by "Apply Distortions", then on again: each time
+// the crystal stands at the setting in force (the spindle offset of the
+// image counted or not) on the instrument in force, and the spots shown,
+// the calculated spots of each image and the spots integrated are those a
+// fresh simulation puts there.
+TEST_P(job_kept, ApplyDistortionsSwitchedPutsTheSpotsOfTheSettingInForce) {
+  using namespace tessaryne;
+  ASSERT_TRUE(apply_offsets);
+  ASSERT_EQ(img_n, 2);
+  ASSERT_NE(job().spindle_offset.at(1), 0.0f);
+  ASSERT_TRUE(vref_list_set(1) && vref_list_set(2));
+  const ub_spindle0 crystal = current_ub;
+  // The pixels of a list's spots by their indices, on an instrument.
+  using pixels = std::map<indices_key, std::pair<float, float>>;
+  const auto pixels_of = [](const laue_ref_list_type& list, const laue_diffractometer_type& inst) {
+    pixels at;
+    for (int32_t k = 1; k <= list.count; ++k) {
+      const laue_ref_type& r = list.reflection(k);
+      float px = 0.0f, pz = 0.0f;
+      mil_to_pix(inst, r.x, r.z, px, pz);
+      at[key_of(r.indices)] = {px, pz};
+    }
+    return at;
+  };
+  const auto expect_same_pixels = [](const pixels& is, const pixels& want, float within, const char* what) {
+    EXPECT_EQ(is.size(), want.size()) << what;
+    for (const auto& [h, p] : is) {
+      const auto it = want.find(h);
+      if (it == want.end()) {
+        ADD_FAILURE() << what << ": a spot no simulation puts there: " << std::get<0>(h) << " " << std::get<1>(h)
+                      << " " << std::get<2>(h);
+        continue;
+      }
+      EXPECT_NEAR(p.first, it->second.first, within) << what << " " << std::get<0>(h) << " " << std::get<1>(h) << " "
+                                                     << std::get<2>(h);
+      EXPECT_NEAR(p.second, it->second.second, within) << what << " " << std::get<0>(h) << " " << std::get<1>(h)
+                                                       << " " << std::get<2>(h);
+    }
+  };
+  for (const bool on : {false, true}) {
+    SCOPED_TRACE(on ? "switched on again" : "switched off");
+    send(kit::msg_command, 40115);
+    ASSERT_EQ(apply_offsets, on);
+    EXPECT_EQ(current_ub.m, crystal.m) << "the crystal itself does not turn";
+    for (int32_t i = 1; i <= 2; ++i) {
+      const goniometer_setting at{img_spdl(i) + (on ? job().spindle_offset[static_cast<std::size_t>(i - 1)] : 0.0f),
+                                  img_chi_ang(i), img_phi_ang(i)};
+      const laue_diffractometer_type& inst = on ? mod_ldiff(i) : lauediff;
+      const visible_result fresh = visible_reflections(job(), job(), job(), in_laboratory(crystal, at), inst);
+      ASSERT_GT(fresh.list.count, 30);
+      const pixels want = pixels_of(fresh.list, inst);
+      expect_same_pixels(pixels_of(vref_list(i), inst), want, 1.0e-3f, "the image's calculated spots");
+      if (i != img_n) continue;
+      expect_same_pixels(pixels_of(ref_lst, inst), want, 1.0e-3f, "the spots shown");
+      pixels integrated;
+      for (const integrated_line& e : integrate_shown(*h)) integrated[key_of(e.h)] = {e.px, e.pz};
+      ASSERT_GE(integrated.size(), 30u);
+      // The list holds the spots on the image, to half the hundredth of a
+      // pixel it writes, beyond the thousandth the spots shown keep.
+      for (const auto& [h, p] : integrated) {
+        const auto it = want.find(h);
+        if (it == want.end()) {
+          ADD_FAILURE() << "a spot integrated that no simulation puts there: " << std::get<0>(h) << " "
+                        << std::get<1>(h) << " " << std::get<2>(h);
+          continue;
+        }
+        EXPECT_NEAR(p.first, it->second.first, 0.006f);
+        EXPECT_NEAR(p.second, it->second.second, 0.006f);
+      }
+    }
   }
 }
 

@@ -478,7 +478,9 @@ TEST_F(road_on_cylinder, AResultNotToBeTrustedWaitsForTheUsersYes) {
                                  "are as they were."),
                 std::string::npos)
           << said.back();
-      EXPECT_NE(said.back().find("Not written: road_030.corr"), std::string::npos) << said.back();
+      EXPECT_NE(said.back().find("Not written: " + (std::filesystem::current_path() / "road_030.corr").string()),
+                std::string::npos)
+          << said.back();
       EXPECT_EQ(current_ub.m, before.m);
       EXPECT_EQ(apply_offsets, on_before);
       for (int k : {1, 2, 3, 4, 7, 8, 9, 10, 11}) EXPECT_EQ(off_set(k), off(k)) << "component " << k;

@@ -2,8 +2,11 @@
 // values, the cell line, Cancel writing nothing, and files that cannot be
 // written.
 #include <filesystem>
+#include <fstream>
 #include <set>
+#include <string>
 
+#include "app/resources/dialog_fields.hpp"
 #include "dialogs/job_file_dialogs.hpp"
 #include "dialogs_fixture.hpp"
 #include "tests/write_faults.hpp"
@@ -132,6 +135,38 @@ TEST_F(simdialogs, OrientingJobNotWrittenSaysWhy) {
   EXPECT_EQ(box_texts().back(), job.message());
   EXPECT_TRUE(job.untouched());
   EXPECT_FALSE(kit::headless::harness::dialog_loaded(118));
+}
+
+// The job for the orienting program named in a folder deeper than 512
+// characters, its images from a template longer than 40: both are taken
+// whole, the job written where it is named and each image named as the
+// template gives it.
+TEST_F(simdialogs, OrientingProgramsJobAndTemplateAreTakenWhole) {
+  namespace f = tessaryne::fields::kxl_ostrevane;
+  std::filesystem::path deep = dir_;
+  for (int k = 0; k < 7; ++k)
+    deep /= "a_folder_of_the_experiment_that_holds_the_images_of_one_series_" + std::to_string(k);
+  std::filesystem::create_directories(deep);
+  const std::string job = (deep / "batch.kxl").string();
+  ASSERT_GT(job.size(), 512u);
+  const std::string stem = "a_series_of_images_of_the_orthorhombic_crystal_";
+  cell_loaded = false;
+  h.type(f::dialog, f::kxl_file, job)
+      .type(f::dialog, f::image_code, stem + ".tif")
+      .type(f::dialog, f::directory, "")
+      .type(f::dialog, f::first_image, "1")
+      .type(f::dialog, f::last_image, "2")
+      .push(f::dialog, kit::button_ok);
+  testing::internal::CaptureStdout();
+  create_kxl_ostrevane();
+  testing::internal::GetCapturedStdout();
+  for (const std::string& t : box_texts()) ADD_FAILURE() << t;
+  std::ifstream in(job);
+  ASSERT_TRUE(in.good()) << job;
+  std::set<std::string> lines;
+  for (std::string l; std::getline(in, l);) lines.insert(l);
+  EXPECT_EQ(lines.count("   " + stem + "1.tif"), 1u);
+  EXPECT_EQ(lines.count("   " + stem + "2.tif"), 1u);
 }
 
 }  // namespace

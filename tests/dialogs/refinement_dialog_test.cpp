@@ -131,10 +131,20 @@ TEST_F(simdialogs, WhatTheWindowTellsAfterARefinement) {
   r.enough_spots = false;
   EXPECT_EQ(refinement_outcome_text(r).substr(0, 43), "The refinement rests on too few spots: its ");
 
-  const tessaryne::refinement_run::refinement_outcome none;
+  tessaryne::refinement_run::refinement_outcome none;
   EXPECT_EQ(refinement_outcome_text(none),
-            "The refinement made no fit.\rSee the console and the log (.ubr) of the job for why.\r"
+            "The refinement made no fit.\rSee the console for why.\r"
             "The orientation, the instrument and its offsets are as they were.");
+  // The log to read is named, and the log of the result in force said kept.
+  none.log = "a_ref_declined.ubr";
+  EXPECT_EQ(refinement_outcome_text(none),
+            "The refinement made no fit.\rIts log, a_ref_declined.ubr, says what the run did.\r"
+            "The orientation, the instrument and its offsets are as they were.");
+  none.log_kept = "a_ref.ubr";
+  EXPECT_NE(refinement_outcome_text(none).find(
+                "\rIts log, a_ref_declined.ubr, says what the run did; the log of the result in force, a_ref.ubr, is "
+                "kept.\r"),
+            std::string::npos);
   tessaryne::refinement_run::refinement_outcome failed;
   failed.failure = "The peak file a_peaks.inf is not a text file of peaks (binary data, or text in UTF-16)";
   failed.written = {"a_ref.kxl"};

@@ -14,6 +14,9 @@
 #include <stdlib.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <array>
+#include <cmath>
 #include <filesystem>
 #include <fstream>
 #include <memory>
@@ -36,6 +39,7 @@
 #include "laue/geometry/laue_spots.hpp"
 #include "laue/job/instrument_in_force.hpp"
 #include "laue/orientation/orientation_search.hpp"
+#include "laue/simulation/laue_pattern.hpp"
 #include "tests/app/road_series.hpp"
 #include "tests/write_faults.hpp"
 #include "view/main_window.hpp"
@@ -167,6 +171,33 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   steps.push_back({"the orientation refined", [refined, off_truth] { *refined = off_truth(); }, nullptr});
   picture_of_window(steps, "road_refined.png");
 
+  // "Apply Distortions" off, then on again, from its menu: each time the
+  // spots drawn are those of a fresh simulation at the setting and on the
+  // instrument then in force (pixels apart: the farthest spot of the two).
+  auto apart = std::make_shared<std::array<float, 2>>(std::array<float, 2>{1.0e9f, 1.0e9f});
+  for (const bool on : {false, true}) {
+    choose(steps, on ? "Apply Distortions on again" : "Apply Distortions off", {40015}, 40115,
+           [on] { return tessaryne::apply_offsets == on; });
+    steps.push_back({"the spots drawn",
+                     [apart, on] {
+                       using namespace tessaryne;
+                       const laue_diffractometer_type& inst = instrument_in_force(job(), img_n);
+                       const lab_ub at = in_laboratory(current_ub, setting_in_force(job(), img_n));
+                       const visible_result fresh = visible_reflections(job(), job(), job(), at, inst);
+                       float farthest = fresh.list.count == ref_lst.count ? 0.0f : 1.0e9f;
+                       for (int32_t k = 1; k <= std::min(ref_lst.count, fresh.list.count); ++k) {
+                         const laue_ref_type &a = ref_lst.reflection(k), &b = fresh.list.reflection(k);
+                         float ax = 0, az = 0, bx = 0, bz = 0;
+                         mil_to_pix(inst, a.x, a.z, ax, az);
+                         mil_to_pix(inst, b.x, b.z, bx, bz);
+                         farthest = std::max(farthest, a.indices == b.indices ? std::hypot(ax - bx, az - bz) : 1.0e9f);
+                       }
+                       (*apart)[on ? 1 : 0] = farthest;
+                     },
+                     nullptr});
+    picture_of_window(steps, on ? "road_distortions_on.png" : "road_distortions_off.png");
+  }
+
   // The refinement again on five of the image's peaks, which the window
   // warns about and the user declines: the files of the refinement in
   // force stay as they were, the declined run's go beside them.
@@ -278,6 +309,8 @@ TEST(DesktopRoad, OpenSearchOrientIndexRefineIntegrateAsAPersonDoesThem) {
   // The search to the peaks' precision, the refinement to the spots'.
   EXPECT_LT(*found, 0.03f);
   EXPECT_LT(*refined, 0.01f);
+  EXPECT_LT((*apart)[0], 1.0e-3f) << "the spots drawn with the distortions off";
+  EXPECT_LT((*apart)[1], 1.0e-3f) << "the spots drawn with the distortions on again";
   std::ifstream integrated(dir / "road_030_IntegInt.hkl");
   EXPECT_TRUE(integrated.good());
   EXPECT_EQ(*refused, "The file Peaks_All_Images.pks was not written: Is a directory.");

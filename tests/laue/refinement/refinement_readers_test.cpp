@@ -77,6 +77,27 @@ TEST(PeaksFileAndOrient, EitherOrderAnyCaseAndItsFailures) {
   EXPECT_EQ(name, "");
 }
 
+// A name longer than the 132 columns the readers keep of a line is taken
+// whole: the peaks file a refinement job names, and the image a set of a
+// peak file names (its reflection file and its offsets file follow it).
+TEST(PeaksFileAndOrient, LongNamesAreTakenWhole) {
+  const std::string image = std::string(120, 'a') + "_image_of_the_series_0012.hbin";
+  const std::string peaks = std::string(120, 'a') + "_image_of_the_series_0012_peaks.inf";
+  const std::string f = scratch_file("long.kxl", "PEAKS_FILE  " + peaks + "   ! indexed\nORIENT 1 2 3\n");
+  std::string name;
+  vorx::vec3f phi_angls{};
+  bool ok = false;
+  read_peaks_file_and_orient(f, name, phi_angls, ok);
+  EXPECT_TRUE(ok);
+  EXPECT_EQ(name, peaks);
+  const std::string p = scratch_file("long.inf", "NUMBER OF DATA SETS:  1\nNEW DATA SET :    " + image +
+                                                     "\nSPINDLE    45.0000     1  reflections\n  1 1 1 1 1 10\n");
+  obscalc_reflection_list list;
+  read_indexed_peaks(p, list, ok);
+  ASSERT_TRUE(ok);
+  EXPECT_EQ(list.set_name[0], image);
+}
+
 TEST(IndexedPeaks, TwoSetsUnindexedSpotsAndTheLog) {
   const std::string f =
       scratch_file("two.inf",

@@ -436,4 +436,46 @@ TEST(ResultNames, SetCodesReflectionFilesAndImageTypes) {
   EXPECT_EQ(mgr::image_type(state, "TIFF"), "TIFF ");
 }
 
+// The offsets file of a run of one set lies beside the set's image under
+// the name the openings read (the image's name up to its extension, its
+// "_orient" kept); a set of no image of the job, or of an image without an
+// extension, takes its reflection file's name. The frames of one file
+// share its name: the image shown is the one refined.
+TEST(ResultNames, TheOffsetsFileOfASetIsTheOneItsImageIsOpenedWith) {
+  job_state js;
+  js.n_img = 3;
+  js.file_im.allocate(3);
+  js.file_im(1) = "img_0012_orient.tif";
+  js.file_im(2) = js.file_im(3) = "frames.hbin";
+  js.image_folder = {"/exp/data", "/exp/other", "/exp/other"};
+  js.image_directory = "/exp";
+  tm::obscalc_reflection_list obc;
+  tm::allocate_obscalc(obc, 1, 0);
+  struct row {
+    const char* set;
+    int32_t shown;
+    int32_t image;
+    const char* corr;
+  };
+  const row rows[] = {{"img_0012_orient.tif", 2, 1, "/exp/data/img_0012_orient.corr"},
+                      {"frames.hbin", 3, 3, "/exp/other/frames.corr"},
+                      {"frames.hbin", 1, 2, "/exp/other/frames.corr"},
+                      // The window's single set is the image shown's.
+                      {"another.tif", 2, 2, "/exp/other/frames.corr"}};
+  for (const row& r : rows) {
+    SCOPED_TRACE(r.set);
+    obc.set_name[0] = r.set;
+    js.img_n = r.shown;
+    EXPECT_EQ(mgr::image_of_set(js, obc, 1), r.image);
+    EXPECT_EQ(mgr::offsets_file_of_set(js, obc, "out/x.hkl"), r.corr);
+  }
+  js.file_im(2) = "noext";
+  js.img_n = 2;
+  obc.set_name[0] = "noext";
+  EXPECT_EQ(mgr::offsets_file_of_set(js, obc, "out/noext.hkl"), "out/noext.corr");
+  const job_state none;
+  EXPECT_EQ(mgr::image_of_set(none, obc, 1), 0);
+  EXPECT_EQ(mgr::offsets_file_of_set(none, obc, "img_0012.hkl"), "img_0012.corr");
+}
+
 }  // namespace
